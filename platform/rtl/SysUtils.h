@@ -1,0 +1,61 @@
+#pragma once
+// The class library's exception hierarchy and number/text conversions.
+// Exception deliberately does not derive from std::exception: callers catch
+// the class library's exceptions, the system's TKZExceptions and standard
+// exceptions apart.
+
+#include "AnsiString.h"
+
+class Exception {
+public:
+    explicit Exception(const AnsiString& msg) : Message(msg) {}
+    virtual ~Exception() = default;
+    Exception(const Exception&) = default;
+    Exception& operator=(const Exception&) = default;
+    AnsiString Message;
+};
+
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EInvalidOp : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+class EZeroDivide : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+class EOverflow : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+
+// The user's number conventions; only the decimal separator matters here.
+struct TFormatSettings {
+    char DecimalSeparator = '.';
+};
+extern TFormatSettings FormatSettings;
+
+// Integer to text, "%d".
+AnsiString IntToStr(long long value);
+// 15 significant digits, trailing zeros dropped; fixed notation for decimal
+// exponents -5..14, otherwise d.dddE-n; "INF", "-INF", "NAN".
+AnsiString FloatToStr(double value);
+AnsiString FloatToStr(double value, const TFormatSettings& settings);
+// Surrounding blanks ignored; the whole rest must be a C-syntax number that
+// fits in 32 bits, else EConvertError.
+int StrToInt(const AnsiString& text);
+int StrToIntDef(const AnsiString& text, int defaultValue);
+bool TryStrToInt(const AnsiString& text, int& value);
+// Surrounding blanks ignored; C syntax with a full stop, else EConvertError.
+double StrToFloat(const AnsiString& text);
+bool TryStrToFloat(const AnsiString& text, double& value);
+
+// C-locale formatting helpers, safe on any thread.
+AnsiString CFormatDouble(const char* format, double value);
