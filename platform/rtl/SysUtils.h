@@ -58,4 +58,10 @@ double StrToFloat(const AnsiString& text);
 bool TryStrToFloat(const AnsiString& text, double& value);
 
 // C-locale formatting helpers, safe on any thread.
+// format must hold exactly one double conversion (see IsSingleDoubleFormat);
+// any other format text, null included, formats as "%g".
 AnsiString CFormatDouble(const char* format, double value);
+// True when format holds exactly one printf conversion of a double: flags
+// from "-+ #0", a width and a precision of at most three digits each, an
+// optional 'l', one of "eEfFgG"; no '*'. Literal text and "%%" are allowed.
+bool IsSingleDoubleFormat(const char* format);

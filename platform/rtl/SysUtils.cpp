@@ -1,0 +1,286 @@
+#include "SysUtils.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
+#include <system_error>
+
+TFormatSettings FormatSettings;
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string_view StripBlanks(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// [+-] digits [. digits] [e [+-] digits], or [+-] . digits [e ...]: the
+// decimal numbers the C library reads, without its hexadecimal, infinity and
+// not-a-number forms.
+bool IsDecimalNumber(std::string_view s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+        ++i;
+    }
+    std::size_t digits = 0;
+    while (i < n && IsDigit(s[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(s[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return false;
+    }
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-')) {
+            ++i;
+        }
+        std::size_t expDigits = 0;
+        while (i < n && IsDigit(s[i])) {
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0) {
+            return false;
+        }
+    }
+    return i == n;
+}
+
+locale_t CLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+} // namespace
+
+// Width and precision are bounded so that a format taken from a file cannot
+// ask for a huge buffer.
+bool IsSingleDoubleFormat(const char* format) {
+    if (!format) {
+        return false;
+    }
+    constexpr int kMaxNumberDigits = 3;
+    int conversions = 0;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') {
+            continue;
+        }
+        ++p;
+        if (*p == '%') {
+            continue;
+        }
+        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') {
+            ++p;
+        }
+        int widthDigits = 0;
+        while (IsDigit(*p)) {
+            ++p;
+            ++widthDigits;
+        }
+        if (widthDigits > kMaxNumberDigits) {
+            return false;
+        }
+        if (*p == '.') {
+            ++p;
+            int precisionDigits = 0;
+            while (IsDigit(*p)) {
+                ++p;
+                ++precisionDigits;
+            }
+            if (precisionDigits > kMaxNumberDigits) {
+                return false;
+            }
+        }
+        if (*p == 'l') {
+            ++p;
+        }
+        switch (*p) {
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+            ++conversions;
+            break;
+        default:
+            // Also the end of the text after a lone '%'.
+            return false;
+        }
+    }
+    return conversions == 1;
+}
+
+AnsiString IntToStr(long long value) {
+    return AnsiString::Format("%lld", value);
+}
+
+AnsiString FloatToStr(double value) {
+    return FloatToStr(value, FormatSettings);
+}
+
+AnsiString FloatToStr(double value, const TFormatSettings& settings) {
+    if (std::isnan(value)) {
+        return AnsiString("NAN");
+    }
+    if (std::isinf(value)) {
+        return AnsiString(value < 0 ? "-INF" : "INF");
+    }
+    if (value == 0) {
+        return AnsiString("0");
+    }
+    // 15 significant digits, correctly rounded, independent of any locale:
+    // "d.dddddddddddddde+XX".
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+    const bool negative = text.front() == '-';
+    const std::string_view body = negative ? text.substr(1) : text;
+    const std::size_t ePos = body.find('e');
+    std::string digits;
+    for (const char c : body.substr(0, ePos)) {
+        if (IsDigit(c)) {
+            digits += c;
+        }
+    }
+    int exponent = 0;
+    const std::string_view expText = body.substr(ePos + 1);
+    std::from_chars(expText.data() + (expText.front() == '+' ? 1 : 0),
+                    expText.data() + expText.size(), exponent);
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+
+    std::string out;
+    if (negative) {
+        out += '-';
+    }
+    const char sep = settings.DecimalSeparator;
+    const int count = static_cast<int>(digits.size());
+    if (exponent >= -5 && exponent <= 14) {
+        if (exponent < 0) {
+            out += '0';
+            out += sep;
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        } else if (count <= exponent + 1) {
+            out += digits;
+            out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+        } else {
+            out.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+            out += sep;
+            out.append(digits, static_cast<std::size_t>(exponent + 1), std::string::npos);
+        }
+    } else {
+        out += digits[0];
+        if (count > 1) {
+            out += sep;
+            out.append(digits, 1, std::string::npos);
+        }
+        out += 'E';
+        out += std::to_string(exponent);
+    }
+    return AnsiString(std::move(out));
+}
+
+bool TryStrToInt(const AnsiString& text, int& value) {
+    std::string_view s = StripBlanks(text.view());
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        // "+-1" is no number.
+        if (s.empty() || !IsDigit(s.front())) {
+            return false;
+        }
+    }
+    if (s.empty()) {
+        return false;
+    }
+    int32_t parsed = 0;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), parsed, 10);
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+int StrToInt(const AnsiString& text) {
+    int value = 0;
+    if (!TryStrToInt(text, value)) {
+        throw EConvertError("'" + text + "' is not a valid integer value");
+    }
+    return value;
+}
+
+int StrToIntDef(const AnsiString& text, int defaultValue) {
+    int value = 0;
+    return TryStrToInt(text, value) ? value : defaultValue;
+}
+
+bool TryStrToFloat(const AnsiString& text, double& value) {
+    const std::string_view s = StripBlanks(text.view());
+    if (!IsDecimalNumber(s)) {
+        return false;
+    }
+    const locale_t c = CLocale();
+    if (!c) {
+        return false;
+    }
+    const std::string copy(s);
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = strtod_l(copy.c_str(), &end, c);
+    if (end != copy.c_str() + copy.size()) {
+        return false;
+    }
+    // Too large for a double; a value too small to hold reads as the nearest
+    // one the type has (zero or a denormal).
+    if (errno == ERANGE && std::isinf(parsed)) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+double StrToFloat(const AnsiString& text) {
+    double value = 0;
+    if (!TryStrToFloat(text, value)) {
+        throw EConvertError("'" + text + "' is not a valid floating point value");
+    }
+    return value;
+}
+
+AnsiString CFormatDouble(const char* format, double value) {
+    if (!IsSingleDoubleFormat(format)) {
+        format = "%g";
+    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    return AnsiString::Format(format, value);
+#pragma GCC diagnostic pop
+}

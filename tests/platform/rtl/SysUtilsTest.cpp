@@ -1,0 +1,293 @@
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+// FormatSettings is program-wide: every test sets it and puts it back.
+class NumberText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = FormatSettings;
+        FormatSettings.DecimalSeparator = '.';
+    }
+    void TearDown() override { FormatSettings = saved_; }
+
+private:
+    TFormatSettings saved_;
+};
+
+TEST_F(NumberText, FloatToStrRoundsTo15DigitsAndPicksTheNotation) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {1.0, "1"},
+        {-1.5, "-1.5"},
+        {123.456, "123.456"},
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.3"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {2.0 / 3.0, "0.666666666666667"},
+        {-2.0 / 3.0, "-0.666666666666667"},
+        {1234567.0, "1234567"},
+        {100.0, "100"},
+        // Fixed notation runs from the decimal exponent -5 ...
+        {1e-5, "0.00001"},
+        {1.5e-5, "0.000015"},
+        {-1.25e-5, "-0.0000125"},
+        {1e-4, "0.0001"},
+        // ... to 14.
+        {1e14, "100000000000000"},
+        {123456789012345.0, "123456789012345"},
+        {-987654321098765.0 / 10, "-98765432109876.5"},
+        {1e-6, "1E-6"},
+        {1.5e-6, "1.5E-6"},
+        {-2.5e-10, "-2.5E-10"},
+        {1e15, "1E15"},
+        {1.5e15, "1.5E15"},
+        {1234567890123456.0, "1.23456789012346E15"},
+        {1e20, "1E20"},
+        {1e100, "1E100"},
+        {-1e-100, "-1E-100"},
+        // Rounding to 15 digits can carry into the next exponent.
+        {999999999999999.9, "1E15"},
+        {99999999999999.99, "100000000000000"},
+        {9.9999999999999999e-6, "0.00001"},
+        {0.000099999999999999995, "0.0001"},
+        {123456789.123456789, "123456789.123457"},
+        {std::numeric_limits<double>::max(), "1.79769313486232E308"},
+        {std::numeric_limits<double>::min(), "2.2250738585072E-308"},
+        {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FloatToStr(c.value), c.text) << "value " << c.value;
+    }
+}
+
+TEST_F(NumberText, FloatToStrUsesTheDecimalSeparatorOfTheSettings) {
+    FormatSettings.DecimalSeparator = ',';
+    EXPECT_EQ(FloatToStr(1.5), "1,5");
+    EXPECT_EQ(FloatToStr(-0.00001), "-0,00001");
+    EXPECT_EQ(FloatToStr(1.5e20), "1,5E20");
+    EXPECT_EQ(FloatToStr(100.0), "100");
+    EXPECT_EQ(FloatToStr(1e-7), "1E-7");
+
+    TFormatSettings point;
+    point.DecimalSeparator = '.';
+    EXPECT_EQ(FloatToStr(1.5, point), "1.5");
+    EXPECT_EQ(IntToStr(-2147483648LL), "-2147483648");
+    EXPECT_EQ(IntToStr(1234567), "1234567");
+}
+
+TEST(StrToInt, AcceptsSignedDecimalsWithSurroundingBlanks) {
+    struct Case {
+        const char* text;
+        int value;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"42", 42},
+        {"-42", -42},
+        {"+42", 42},
+        {"007", 7},
+        {"-0", 0},
+        {" 42", 42},
+        {"42 ", 42},
+        {"\t 42\r\n", 42},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"+2147483647", 2147483647},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StrToInt(c.text), c.value) << "text '" << c.text << "'";
+        int value = -1;
+        EXPECT_TRUE(TryStrToInt(c.text, value));
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST(StrToInt, RejectsAnythingElse) {
+    const std::string cases[] = {
+        "",
+        " ",
+        "abc",
+        "12abc",
+        "1 2",
+        "2147483648",
+        "-2147483649",
+        "4294967296",
+        "99999999999999999999",
+        "1.0",
+        "1e3",
+        "0x10",
+        "+-1",
+        "-+1",
+        "-",
+        "+",
+        "--1",
+        "\v42",
+        "42\f",
+        "\xA0"
+        "42",
+        std::string("42\0", 3),
+        std::string("4\0"
+                    "2",
+                    3),
+    };
+    for (const std::string& text : cases) {
+        int value = 1234;
+        EXPECT_FALSE(TryStrToInt(text, value)) << "text '" << text << "'";
+        EXPECT_EQ(value, 1234) << "a failed conversion changed the value";
+        EXPECT_THROW(StrToInt(text), EConvertError) << "text '" << text << "'";
+        EXPECT_EQ(StrToIntDef(text, -5), -5);
+    }
+}
+
+TEST(StrToInt, ErrorNamesTheText) {
+    try {
+        StrToInt("abc");
+        FAIL() << "no exception";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message, "'abc' is not a valid integer value");
+    }
+    // The conversion error is one of the class library's exceptions.
+    EXPECT_THROW(StrToInt("x"), Exception);
+    EXPECT_EQ(AnsiString(" 17 ").ToInt(), 17);
+    EXPECT_EQ(AnsiString("x").ToIntDef(3), 3);
+}
+
+TEST(StrToFloat, AcceptsCDecimalNumbersWithSurroundingBlanks) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"0", 0.0},
+        {"1.5", 1.5},
+        {"-1.5", -1.5},
+        {"+1.5", 1.5},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"-.25", -0.25},
+        {"007.5", 7.5},
+        {"1e3", 1000.0},
+        {"1E-3", 0.001},
+        {"1.5e+10", 1.5e10},
+        {"2.5E007", 2.5e7},
+        {" 2.5 ", 2.5},
+        {"\t-3\r\n", -3.0},
+        {"0.1", 0.1},
+        {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+        {"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
+        // Too small to hold: the nearest double, zero.
+        {"1e-400", 0.0},
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StrToFloat(c.text), c.value) << "text '" << c.text << "'";
+    }
+    EXPECT_TRUE(std::signbit(StrToFloat("-0")));
+    EXPECT_EQ(AnsiString("0.25").ToDouble(), 0.25);
+}
+
+TEST(StrToFloat, RejectsAnythingElse) {
+    const std::string cases[] = {
+        "",
+        " ",
+        "abc",
+        "1,5",
+        "1.5x",
+        "1e",
+        "1e+",
+        "e5",
+        ".",
+        "-",
+        "+",
+        "-.",
+        "..5",
+        "1..5",
+        "1.5.",
+        "1.5 2",
+        "inf",
+        "-inf",
+        "INF",
+        "nan",
+        "NAN",
+        "infinity",
+        "0x1p3",
+        "0x10",
+        "1e400",
+        "-1e400",
+        "--1",
+        "+-1",
+        "1e5.5",
+        "\v1",
+        "\xA0"
+        "1",
+        std::string("1.5\0", 4),
+    };
+    for (const std::string& text : cases) {
+        double value = 12.5;
+        EXPECT_FALSE(TryStrToFloat(text, value)) << "text '" << text << "'";
+        EXPECT_EQ(value, 12.5) << "a failed conversion changed the value";
+        EXPECT_THROW(StrToFloat(text), EConvertError) << "text '" << text << "'";
+    }
+    try {
+        StrToFloat("abc");
+        FAIL() << "no exception";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message, "'abc' is not a valid floating point value");
+    }
+}
+
+TEST_F(NumberText, FloatToStrReadsBackWithAFullStop) {
+    const double values[] = {0.1, -1.5e-6, 1e20, 123456.789, 2.0 / 3.0, 1e-5, 1e15};
+    for (const double v : values) {
+        const double back = StrToFloat(FloatToStr(v));
+        EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << FloatToStr(v).c_str();
+    }
+}
+
+TEST(CFormatDouble, FormatsOneDoubleAndFallsBackToG) {
+    EXPECT_EQ(CFormatDouble("%g", 0.5), "0.5");
+    EXPECT_EQ(CFormatDouble("%.3f mm", 1.5), "1.500 mm");
+    EXPECT_EQ(CFormatDouble("%% %+08.2lf %%", 2.5), "% +0002.50 %");
+    EXPECT_EQ(CFormatDouble("%E", 1e10), "1.000000E+10");
+    // Anything that is not exactly one conversion of a double formats as "%g".
+    const char* const rejected[] = {"%d", "%s", "%g %g", "no conversion", "%*g",     "%.*f", "%Lf",
+                                    "%n", "%",  "%5",    "%1000g",        "%.1000f", nullptr};
+    for (const char* format : rejected) {
+        EXPECT_FALSE(IsSingleDoubleFormat(format)) << (format ? format : "(null)");
+        EXPECT_EQ(CFormatDouble(format, 1234567.0), "1.23457e+06") << (format ? format : "(null)");
+    }
+    EXPECT_TRUE(IsSingleDoubleFormat("%999.999G"));
+}
+
+TEST(Exceptions, FormOneHierarchyApartFromTheStandardOne) {
+    static_assert(!std::is_base_of_v<std::exception, Exception>);
+    static_assert(std::is_base_of_v<Exception, EConvertError>);
+    static_assert(std::is_base_of_v<EMathError, EZeroDivide>);
+    static_assert(std::is_base_of_v<EMathError, EInvalidOp>);
+    static_assert(std::is_base_of_v<EMathError, EOverflow>);
+    static_assert(std::is_base_of_v<Exception, EMathError>);
+    try {
+        throw EZeroDivide("Floating point division by zero");
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Floating point division by zero");
+        EXPECT_NE(dynamic_cast<const EZeroDivide*>(&e), nullptr);
+        EXPECT_EQ(dynamic_cast<const EOverflow*>(&e), nullptr);
+    }
+}
+
+} // namespace

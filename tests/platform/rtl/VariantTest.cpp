@@ -1,0 +1,175 @@
+#include "platform/rtl/Variant.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class VariantTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = FormatSettings;
+        FormatSettings.DecimalSeparator = '.';
+    }
+    void TearDown() override { FormatSettings = saved_; }
+
+private:
+    TFormatSettings saved_;
+};
+
+TEST_F(VariantTest, KindCodesAreTheClassLibrarys) {
+    // Grid files store these codes, so they are fixed values.
+    EXPECT_EQ(varEmpty, 0);
+    EXPECT_EQ(varNull, 1);
+    EXPECT_EQ(varSmallint, 2);
+    EXPECT_EQ(varInteger, 3);
+    EXPECT_EQ(varSingle, 4);
+    EXPECT_EQ(varDouble, 5);
+    EXPECT_EQ(varCurrency, 6);
+    EXPECT_EQ(varDate, 7);
+    EXPECT_EQ(varOleStr, 8);
+    EXPECT_EQ(varError, 10);
+    EXPECT_EQ(varBoolean, 11);
+    EXPECT_EQ(varByte, 17);
+    EXPECT_EQ(varWord, 18);
+    EXPECT_EQ(varLongWord, 19);
+    EXPECT_EQ(varInt64, 20);
+    EXPECT_EQ(varString, 256);
+
+    EXPECT_EQ(Variant().VType(), varEmpty);
+    EXPECT_EQ(Variant::Null().VType(), varNull);
+    EXPECT_EQ(Variant(2.5).VType(), varDouble);
+    EXPECT_EQ(Variant(7).VType(), varInteger);
+    EXPECT_EQ(Variant(true).VType(), varBoolean);
+    EXPECT_EQ(Variant(AnsiString("x")).VType(), varString);
+    EXPECT_EQ(Variant("x").VType(), varString);
+
+    Variant v(1.5);
+    v.Clear();
+    EXPECT_TRUE(v.IsEmpty());
+    EXPECT_TRUE(Variant::Null().IsNull());
+}
+
+TEST_F(VariantTest, ConvertsBetweenNumbersAndText) {
+    EXPECT_EQ(Variant(1e20).AsString(), "1E20");
+    EXPECT_EQ(Variant(0.1 + 0.2).AsString(), "0.3");
+    EXPECT_EQ(Variant(-42).AsString(), "-42");
+    EXPECT_EQ(Variant(std::numeric_limits<double>::infinity()).AsString(), "INF");
+    FormatSettings.DecimalSeparator = ',';
+    EXPECT_EQ(static_cast<AnsiString>(Variant(2.5)), "2,5");
+    FormatSettings.DecimalSeparator = '.';
+
+    EXPECT_EQ(Variant("2.5").AsDouble(), 2.5);
+    EXPECT_EQ(Variant(" -1e3 ").AsDouble(), -1000.0);
+    EXPECT_EQ(static_cast<double>(Variant(7)), 7.0);
+    EXPECT_EQ(Variant(2.5).AsDouble(), 2.5);
+
+    EXPECT_EQ(Variant("12").AsInt(), 12);
+    EXPECT_EQ(Variant("2.6").AsInt(), 3);
+    EXPECT_EQ(static_cast<int>(Variant(-8)), -8);
+
+    EXPECT_EQ(Variant(AnsiString("a\0b", 3)).AsString(), AnsiString("a\0b", 3));
+}
+
+TEST_F(VariantTest, DoubleToIntRoundsHalvesToEvenWithinTheRange) {
+    struct Case {
+        double value;
+        int expected;
+    };
+    const Case cases[] = {{2.5, 2},
+                          {3.5, 4},
+                          {-2.5, -2},
+                          {2.4999, 2},
+                          {-0.6, -1},
+                          {0.0, 0},
+                          {2147483647.0, 2147483647},
+                          {-2147483648.0, -2147483647 - 1},
+                          {2147483647.4, 2147483647}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Variant(c.value).AsInt(), c.expected) << c.value;
+    }
+    const double outside[] = {2147483647.5,
+                              2147483648.0,
+                              -2147483649.0,
+                              1e300,
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    for (const double v : outside) {
+        EXPECT_THROW(Variant(v).AsInt(), EConvertError) << v;
+    }
+    EXPECT_THROW(Variant("1e10").AsInt(), EConvertError);
+    EXPECT_THROW(Variant("nan").AsInt(), EConvertError);
+}
+
+TEST_F(VariantTest, ImpossibleConversionsRaiseTheConversionError) {
+    EXPECT_THROW(Variant("abc").AsDouble(), EConvertError);
+    EXPECT_THROW(Variant("").AsDouble(), EConvertError);
+    EXPECT_THROW(Variant("1,5").AsDouble(), EConvertError);
+    EXPECT_THROW(Variant("abc").AsInt(), EConvertError);
+    EXPECT_THROW(Variant("maybe").AsBool(), EConvertError);
+    EXPECT_THROW(Variant::Null().AsDouble(), EConvertError);
+    EXPECT_THROW(Variant::Null().AsInt(), EConvertError);
+    EXPECT_THROW(Variant::Null().AsString(), EConvertError);
+    EXPECT_THROW(Variant::Null().AsBool(), EConvertError);
+    try {
+        Variant("abc").AsDouble();
+        FAIL() << "no exception";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message, "'abc' is not a valid floating point value");
+    }
+    try {
+        Variant::Null().AsDouble();
+        FAIL() << "no exception";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message, "Could not convert variant of type (Null) into type (Double)");
+    }
+}
+
+TEST_F(VariantTest, EmptyAndBooleanConversions) {
+    const Variant empty;
+    EXPECT_EQ(empty.AsDouble(), 0.0);
+    EXPECT_EQ(empty.AsInt(), 0);
+    EXPECT_EQ(empty.AsString(), "");
+    EXPECT_FALSE(empty.AsBool());
+
+    EXPECT_EQ(Variant(true).AsInt(), -1);
+    EXPECT_EQ(Variant(true).AsDouble(), -1.0);
+    EXPECT_EQ(Variant(false).AsInt(), 0);
+    EXPECT_EQ(Variant(true).AsString(), "True");
+    EXPECT_EQ(Variant(false).AsString(), "False");
+    EXPECT_TRUE(Variant("true").AsBool());
+    EXPECT_FALSE(Variant(" FALSE ").AsBool());
+    EXPECT_TRUE(Variant("-1").AsBool());
+    EXPECT_FALSE(Variant("0").AsBool());
+    EXPECT_TRUE(Variant(0.5).AsBool());
+    EXPECT_FALSE(Variant(0).AsBool());
+    EXPECT_THROW(Variant(std::numeric_limits<double>::quiet_NaN()).AsBool(), EConvertError);
+}
+
+TEST_F(VariantTest, Equality) {
+    EXPECT_EQ(Variant(), Variant());
+    EXPECT_EQ(Variant::Null(), Variant::Null());
+    EXPECT_FALSE(Variant() == Variant::Null());
+    EXPECT_EQ(Variant(1), Variant(1.0));
+    EXPECT_EQ(Variant(2.5), Variant(2.5));
+    EXPECT_FALSE(Variant(2.5) == Variant(2.6));
+    EXPECT_FALSE(Variant(1) == Variant(2));
+    EXPECT_EQ(Variant("abc"), Variant(AnsiString("abc")));
+    EXPECT_FALSE(Variant("abc") == Variant("ABC"));
+    EXPECT_FALSE(Variant(AnsiString("a\0b", 3)) == Variant(AnsiString("a\0c", 3)));
+    EXPECT_EQ(Variant(true), Variant(true));
+    EXPECT_FALSE(Variant(true) == Variant(false));
+    // Different kinds other than the numeric ones never match.
+    EXPECT_FALSE(Variant(1) == Variant("1"));
+    EXPECT_FALSE(Variant(1.0) == Variant(true));
+    EXPECT_FALSE(Variant() == Variant(0));
+    EXPECT_FALSE(Variant() == Variant(""));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(Variant(nan) == Variant(nan));
+}
+
+} // namespace
