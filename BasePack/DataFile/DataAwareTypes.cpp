@@ -1,0 +1,105 @@
+#include "DataAwareTypes.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "ParameterLabels.h"
+
+namespace {
+
+const char* const kUnlabeled = "Unlabeled Identifier";
+
+const char* const kKindNames[11] = {"Negative Undefined Type",
+                                    "Nothing",
+                                    "String",
+                                    "Integer",
+                                    "Double",
+                                    "Boolean",
+                                    "Parameter",
+                                    "Parameter Array",
+                                    "Dataset",
+                                    "Void Pointer",
+                                    "Positive Undefined Type"};
+
+// First identifier of each labelled kind, 2 to 9, and the end of the last one.
+constexpr int kRangeBase[9] = {1, 275, 1310, 1873, 2106, 2119, 2140, 2167, 2190};
+
+// The reserved label that each table must hold at a fixed identifier, with
+// the words of its report.
+struct TLabelMarker {
+    int Id;
+    const char* Expected;
+    const char* KindWord;
+    const char* ListName;
+    const char* MarkerSpelling;
+};
+
+const TLabelMarker kMarkers[8] = {
+    {265, "szDummy5", "String", "SzParmLabel", "szDummy5"},
+    {1305, "_iDummy5", "Integer", "IntParmLabel", "_iDummy5"},
+    {1868, "_dDummy5", "Double", "DblParmLabel", "_dDummy5"},
+    {2101, "_bDummy5", "Boolean", "BoolParmLabel", "_bDummy5"},
+    {2114, "tpDummy5", "Parameter", "ParmParmLabel", "_tpDummy5"},
+    {2135, "paDummy5", "Parameter array", "PAParmLabel", "_paDummy5"},
+    {2161, "xyzDummy5", "XYZ array", "XYZParmLabel", "_xyzDummy5"},
+    {2189, "_vpaDummy1", "Void pointer", "VPArrayLabel", "_vpaDummy1"},
+};
+
+const char* LabelAt(std::span<const char* const> table, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= table.size() || table[index] == nullptr)
+        return kUnlabeled;
+    return table[index];
+}
+
+} // namespace
+
+TDataAwareKind DAType(int id) {
+    if (id < 0)
+        return 0;
+    if (id == 0)
+        return 1;
+    for (int kind = 2; kind <= 9; ++kind)
+        if (id < kRangeBase[kind - 1])
+            return static_cast<TDataAwareKind>(kind);
+    return 10;
+}
+
+const char* DATypeLabel(int id) {
+    return kKindNames[DAType(id)];
+}
+
+const char* DATLabel(int id) {
+    const TDataAwareKind kind = DAType(id);
+    if (kind < 2 || kind > 9)
+        return kUnlabeled;
+    return LabelAt(ParameterLabelTables()[kind - 2], id - kRangeBase[kind - 2]);
+}
+
+const TParameterLabelTables& ParameterLabelTables() {
+    static const TParameterLabelTables tables = {
+        std::span<const char* const>(SzParmLabel),   std::span<const char* const>(IntParmLabel),
+        std::span<const char* const>(DblParmLabel),  std::span<const char* const>(BoolParmLabel),
+        std::span<const char* const>(ParmParmLabel), std::span<const char* const>(PAParmLabel),
+        std::span<const char* const>(XYZParmLabel),  std::span<const char* const>(VPArrayLabel)};
+    return tables;
+}
+
+AnsiString CheckLabelTables(const TParameterLabelTables& tables) {
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const TLabelMarker& marker = kMarkers[i];
+        const char* found = LabelAt(tables[i], marker.Id - kRangeBase[i]);
+        if (std::strcmp(found, marker.Expected) == 0)
+            continue;
+        return AnsiString("DESIGN TIME ERROR\r\n") + marker.KindWord + " parameter string list \"" +
+               marker.ListName + "\" is out of sync.\r\n" + marker.ListName + "[" +
+               marker.MarkerSpelling + "] = \"" + found + "\".";
+    }
+    return AnsiString();
+}
+
+AnsiString CheckDataAwareLabels() {
+    static std::atomic<bool> checked{false};
+    if (checked.exchange(true))
+        return AnsiString();
+    return CheckLabelTables(ParameterLabelTables());
+}
