@@ -1,6 +1,7 @@
 #include "Tkzexceptions.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 // Codes 54 to 60 were never given a text of their own; they stay empty so that
 // their message alone is shown.
@@ -207,4 +208,25 @@ TKZExceptions::TExceptionCode TKZExceptions::GetFirstStandardError() const {
 
 AnsiString TKZExceptions::GetFirstErrorMessage() const {
     return GetFirstException()->GetErrorMessage();
+}
+
+namespace {
+void DefaultShowExceptionDialog(TKZExceptions& e, bool) {
+    std::fprintf(stderr, "%s\n", e.GetErrorList().c_str());
+}
+TShowExceptionDialogHandler& ExceptionDialogHandler() {
+    static TShowExceptionDialogHandler handler = DefaultShowExceptionDialog;
+    return handler;
+}
+} // namespace
+
+void ShowExceptionDialog(TKZExceptions& e, bool filter) {
+    ExceptionDialogHandler()(e, filter);
+}
+
+TShowExceptionDialogHandler SetShowExceptionDialogHandler(TShowExceptionDialogHandler handler) {
+    TShowExceptionDialogHandler previous = ExceptionDialogHandler();
+    ExceptionDialogHandler() =
+        handler ? std::move(handler) : TShowExceptionDialogHandler(DefaultShowExceptionDialog);
+    return previous;
 }

@@ -8,6 +8,7 @@
 #include "platform/rtl/AnsiString.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // Texts of the exception codes, indexed by code (0 to 101).
@@ -76,3 +77,14 @@ private:
     AnsiString message_;
     TExceptionCode code_ = ecNoError;
 };
+
+// Presents an exception to the user (the exception dialog). The application
+// shell installs the real dialog; until then, and in tests, the installed
+// handler decides what showing means. `filter` lets the dialog stay silent for
+// a user abort or a finished batch.
+void ShowExceptionDialog(TKZExceptions& e, bool filter);
+
+using TShowExceptionDialogHandler = std::function<void(TKZExceptions&, bool)>;
+// Installs a handler and returns the previous one. An empty handler restores
+// the default, which writes the error list to standard error.
+TShowExceptionDialogHandler SetShowExceptionDialogHandler(TShowExceptionDialogHandler handler);

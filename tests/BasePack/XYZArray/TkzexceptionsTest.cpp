@@ -7,6 +7,8 @@
 #include <exception>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -194,3 +196,19 @@ TEST(TKZExceptions, Assignment) {
 }
 
 } // namespace
+
+TEST(ShowExceptionDialogTest, InstalledHandlerSeesTheChainAndTheFlag) {
+    std::vector<std::pair<AnsiString, bool>> shown;
+    auto previous = SetShowExceptionDialogHandler(
+        [&](TKZExceptions& e, bool filter) { shown.emplace_back(e.GetErrorList(), filter); });
+    TKZExceptions inner(AnsiString("inner"));
+    TKZExceptions outer(inner, "in TParameter::load().");
+    ShowExceptionDialog(outer, false);
+    ShowExceptionDialog(inner, true);
+    SetShowExceptionDialogHandler(previous);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, AnsiString("inner : in TParameter::load()."));
+    EXPECT_FALSE(shown[0].second);
+    EXPECT_EQ(shown[1].first, AnsiString("inner"));
+    EXPECT_TRUE(shown[1].second);
+}
