@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ParameterLabels.h"
+#include "platform/rtl/Dialogs.h"
 
 namespace {
 
@@ -97,9 +98,15 @@ AnsiString CheckLabelTables(const TParameterLabelTables& tables) {
     return AnsiString();
 }
 
-AnsiString CheckDataAwareLabels() {
+void ReportLabelTables(const TParameterLabelTables& tables) {
+    const AnsiString report = CheckLabelTables(tables);
+    if (!report.IsEmpty())
+        ShowMessage(report);
+}
+
+void CheckDataAwareLabels() {
     static std::atomic<bool> checked{false};
     if (checked.exchange(true))
-        return AnsiString();
-    return CheckLabelTables(ParameterLabelTables());
+        return;
+    ReportLabelTables(ParameterLabelTables());
 }

@@ -34,10 +34,13 @@ const TParameterLabelTables& ParameterLabelTables();
 // joined by CR LF), or an empty text when all eight agree.
 AnsiString CheckLabelTables(const TParameterLabelTables& tables);
 
+// Shows the report of CheckLabelTables in a message box when it is not empty.
+void ReportLabelTables(const TParameterLabelTables& tables);
+
 // The program's start-up check of its own tables, called once the program can
-// show a message: the first call answers the report for the caller to show in
-// a message box (empty when the tables agree); later calls answer nothing.
-AnsiString CheckDataAwareLabels();
+// show a message: the first call shows the report of a table out of step (and
+// nothing when all agree); later calls do nothing.
+void CheckDataAwareLabels();
 
 // The identifier constants, each named by its label. They live in a namespace
 // because several labels begin with an underscore.

@@ -194,6 +194,12 @@ const char* GetDataTypeShortName(TKZDataType type);
 const char* GetUnitTypeName(TKZUnitType type);
 const char* GetUnitMultiplierPrefix(TKZUnitMultiplier multiplier);
 
+// ---- Binary form of a description: declared in File_stream.h ----
+namespace _QRB {
+class _FILE_STREAM;
+}
+// ---- end of binary form ----
+
 class TAxisInfo {
 public:
     // The shared body of a description.
@@ -217,6 +223,16 @@ public:
         AnsiString Units;
         AnsiString Description;
         AnsiString Format;
+
+        // ---- Binary form (XYZArrayBinary.cpp) ----
+        // The eight fields in order, little-endian: DataType, UnitType and
+        // UnitMultiplier in 2 bytes each, AxisFlags in 4, then Label, Units,
+        // Description and Format as length-prefixed strings. A stored string
+        // of length 0 keeps the field's text. Both answer the stream's
+        // operator bool afterwards, failures recorded before the call included.
+        bool writeAxisInfo(_QRB::_FILE_STREAM& stream) const;
+        bool readAxisInfo(_QRB::_FILE_STREAM& stream);
+        // ---- end of binary form ----
     };
 
     // Whether equality of descriptions also compares Format.
@@ -274,6 +290,15 @@ public:
                      int32_t flags);
     // Allowed on a constant description; never unshares the body.
     void SetGraphLegendLabel(const AnsiString& label) const { graphLegendLabel_ = label; }
+
+    // ---- Binary form (XYZArrayBinary.cpp) ----
+    // As on the body; reading unshares the description first.
+    bool writeAxisInfo(_QRB::_FILE_STREAM& stream) const;
+    bool readAxisInfo(_QRB::_FILE_STREAM& stream);
+    // The array's reader and writer check every transfer of a description
+    // on its own, which the stream's sticky state cannot tell them.
+    friend class TXYZArrayBinaryForm;
+    // ---- end of binary form ----
 
     // Captions built from the description.
     AnsiString GetLabel() const;

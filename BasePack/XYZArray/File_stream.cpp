@@ -4,7 +4,10 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
+
+#include <stdio_ext.h>
 
 #include "platform/rtl/Extended.h"
 
@@ -117,6 +120,14 @@ bool _FILE_STREAM::open(const char* name, _STATUS mode) {
     std::FILE* file = std::fopen(name, mode_string);
     if (file == nullptr)
         return fail(OPEN_FAILED);
+    // Set before the first transfer, as the C library requires. Without the
+    // memory the file keeps its default buffer.
+    buffer_.reset(new (std::nothrow) char[kBufferSize]);
+    if (buffer_ && std::setvbuf(file, buffer_.get(), _IOFBF, kBufferSize) != 0)
+        buffer_.reset();
+    // A stream belongs to one thread at a time: the C library need not lock
+    // the file for every transfer.
+    __fsetlocking(file, FSETLOCKING_BYCALLER);
     const std::size_t length = std::strlen(name);
     auto copy = std::make_unique<char[]>(length + 1);
     std::memcpy(copy.get(), name, length + 1);
@@ -139,11 +150,26 @@ bool _FILE_STREAM::open(const AnsiString& name, _STATUS mode) {
     return open(name.c_str(), mode);
 }
 
+bool _FILE_STREAM::attach(std::FILE* file, _STATUS mode) {
+    close();
+    if (file == nullptr || ModeString(mode) == nullptr)
+        return fail(BAD_ARGUMENT);
+    file_ = file;
+    status_ = mode;
+    readable_ = mode == READ || mode >= WRITE_UPDATE;
+    writable_ = mode != READ;
+    mark_ = 0;
+    last_error_ = NONE;
+    direction_ = _DIRECTION::NONE;
+    return true;
+}
+
 void _FILE_STREAM::close() {
     if (file_ == nullptr)
         return;
     std::fclose(file_);
     file_ = nullptr;
+    buffer_.reset(); // only once the file no longer uses it
     status_ = CLOSED;
     name_.reset();
     readable_ = false;

@@ -95,6 +95,10 @@ public:
     // A name with an embedded NUL would open another file than the one meant,
     // so it is refused as BAD_ARGUMENT.
     bool open(const AnsiString& name, _STATUS mode);
+    // Takes over a file that is already open (a file in memory, for one) as
+    // open() would in `mode`, which must match how the file was opened; the
+    // stream closes it. The stream has no file name then.
+    bool attach(std::FILE* file, _STATUS mode);
     virtual bool write_version();
     virtual bool read_version();
     // The only operations that move bytes. True only when all n bytes moved;
@@ -141,6 +145,11 @@ private:
         return false;
     }
 
+    // The C library's buffer for files that open() opens. Records are read
+    // field by field, a few bytes at a time: with the default buffer of one
+    // disk block, the system calls, not the copying, would set the pace.
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+    std::unique_ptr<char[]> buffer_;
     std::FILE* file_ = nullptr;
     _STATUS status_ = CLOSED;
     _ERRORS last_error_ = NONE;

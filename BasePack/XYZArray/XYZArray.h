@@ -8,6 +8,7 @@
 #include "Refcount.h"
 #include "Tkzexceptions.h"
 #include "platform/rtl/AnsiString.h"
+#include "platform/rtl/Variant.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,8 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // How a value between two samples is taken; every value other than
@@ -34,6 +37,56 @@ enum : unsigned short {
 
 class TXYZArray;
 struct TXYZElement;
+struct TXYZData;        // element access (XYZArrayAccess.cpp)
+struct TXYZPathElement; // root-to-leaf paths (XYZArrayPath.cpp)
+
+// ---- Tagged values and the binary form: declared in their own units ----
+class TXYZVariant; // Xyzvariant.h
+namespace _QRB {
+class _FILE_STREAM; // File_stream.h
+}
+// ---- end of tagged values and the binary form ----
+
+// ---- Value formatting of number axes (XYZArrayFormat.cpp) ----
+// The display rules of a description applied to one value; the members of
+// TXYZAxis<double> below forward here so that the tables live in one place.
+namespace XYZValueFormat {
+AnsiString FormatData(const TAxisInfo& info, double value);
+AnsiString FormatDataWithUnit(const TAxisInfo& info, double value);
+Variant FormattedVariant(const TAxisInfo& info, double value, AnsiString& mask);
+AnsiString DataPointValue(int index);
+} // namespace XYZValueFormat
+
+// ---- Interpolation, alignment and reductions: shared vocabulary ----
+// Result codes of every interpolation, alignment, merge, reduction and
+// integration: 0 and 1 are success (1: something was extrapolated), 2 and
+// above are failures. The reductions by data type OR XYZIR_Collapsed into
+// the code of a node that was cut down to one point.
+enum : int {
+    XYZIR_Inside = 0,
+    XYZIR_Outside = 1,
+    XYZIR_PointCountMismatch = 3,
+    XYZIR_TooFewPoints = 4,
+    XYZIR_AxisTypeMismatch = 5,
+    XYZIR_NotInList = 6,
+    XYZIR_Collapsed = 0x100,
+};
+
+// (data type, X value) pairs, one after the other, at which a tree is cut.
+using TPushVector = std::vector<double>;
+
+template <class T, class A> class TXYZAxis;
+// The value of an axis at x, value i belonging to X value i of xAxis: the
+// members TXYZAxis<double>::Interpolate and <complex>::InterpolateCmplx.
+namespace XYZInterpolation {
+int AxisValue(const TXYZAxis<double, std::allocator<double>>& values, double x,
+              const TXYZAxis<double, std::allocator<double>>& xAxis, double& y, TXYZFillType fill);
+int AxisValueCmplx(
+    const TXYZAxis<std::complex<double>, std::allocator<std::complex<double>>>& values, double x,
+    const TXYZAxis<double, std::allocator<double>>& xAxis, std::complex<double>& c,
+    TXYZFillType fill);
+} // namespace XYZInterpolation
+// ---- end of interpolation vocabulary ----
 
 // One axis: an ordered list of values with the description of what they are.
 // The values live in a counted body shared by copies of the axis; readers
@@ -267,6 +320,48 @@ public:
         }
     }
 
+    // ---- Value formatting (XYZArrayFormat.cpp) ----
+    // Texts of a value as the description says to show it: names for
+    // enumerated and special data types, else the Format ("%g" when the Format
+    // is not exactly one double conversion). Only the number axes have them.
+    // The index forms read without unsharing and do not check the index.
+    AnsiString FormatData(double value) const requires std::is_same_v<T, double> {
+        return XYZValueFormat::FormatData(*this, value);
+    }
+    AnsiString FormatDataWithUnit(double value) const requires std::is_same_v<T, double> {
+        return XYZValueFormat::FormatDataWithUnit(*this, value);
+    }
+    AnsiString GetFormattedData(int index) const requires std::is_same_v<T, double> {
+        return FormatData(values()[static_cast<std::size_t>(index)]);
+    }
+    AnsiString GetFormattedDataWithUnit(int index) const requires std::is_same_v<T, double> {
+        return FormatDataWithUnit(values()[static_cast<std::size_t>(index)]);
+    }
+    // The data-point name at index 0 to 119; "" for any other index.
+    static AnsiString GetDataPointValue(int index) requires std::is_same_v<T, double> {
+        return XYZValueFormat::DataPointValue(index);
+    }
+    // A table cell: the name as text (empty mask) for enumerated and special
+    // data types, else the number with the display mask of the Format.
+    Variant GetFormattedVariant(int index, AnsiString& mask) requires std::is_same_v<T, double> {
+        return XYZValueFormat::FormattedVariant(*this, values()[static_cast<std::size_t>(index)],
+                                                mask);
+    }
+    // ---- end of value formatting ----
+
+    // ---- Interpolation (XYZArrayInterpolate.cpp) ----
+    // The value of this axis at x, where value i belongs to X value i of
+    // xAxis. Returns an XYZIR_ code and writes y (c) only on success.
+    int Interpolate(double x, const TXYZAxis<double>& xAxis, double& y,
+                    TXYZFillType fill) const requires std::is_same_v<T, double> {
+        return XYZInterpolation::AxisValue(*this, x, xAxis, y, fill);
+    }
+    int InterpolateCmplx(double x, const TXYZAxis<double>& xAxis, std::complex<double>& c,
+                         TXYZFillType fill) const requires std::is_same_v<T, std::complex<double>> {
+        return XYZInterpolation::AxisValueCmplx(*this, x, xAxis, c, fill);
+    }
+    // ---- end of interpolation ----
+
 protected:
     const std::vector<T, A>& values() const { return values_->Values; }
     // Only after MakeUnique().
@@ -431,6 +526,295 @@ public:
     // Child i; unshares the Z axis first.
     TXYZArray& operator[](unsigned int i) { return Z[i]; }
 
+    // ---- Tree walking and sharing (XYZArrayTree.cpp) ----
+    // Each applies one flag operation to one axis of every node at `level`
+    // below this one and answers the walk's result (false when a branch ends
+    // above the level; nodes visited before it keep the change).
+    bool SetZLevelXAxisFlags(unsigned int level, long flags);
+    bool SetZLevelYAxisFlags(unsigned int level, long flags);
+    bool SetZLevelZAxisFlags(unsigned int level, long flags);
+    bool SetZLevelXAxisFlag(unsigned int level, long flags);
+    bool SetZLevelYAxisFlag(unsigned int level, long flags);
+    bool SetZLevelZAxisFlag(unsigned int level, long flags);
+    bool ClearZLevelXAxisFlag(unsigned int level, long flags);
+    bool ClearZLevelYAxisFlag(unsigned int level, long flags);
+    bool ClearZLevelZAxisFlag(unsigned int level, long flags);
+    // Children whose X axis equals child 0's share its bodies (storage only).
+    void AutoReduce();
+    // AutoReduce on this node and every node below it, in pre-order.
+    void AutoReduceAll();
+    // Every body of the tree held by one axis only: run it before the tree
+    // goes to another thread.
+    void ZUnique();
+    // ---- end of tree walking and sharing ----
+
+    // ---- Appends from tagged values and bounded queues (XYZArrayQueue.cpp) ----
+    // The variant goes to each present axis in the order X, Y, Z, C, converted
+    // just before that axis; a refused conversion leaves the axes before it
+    // changed. An empty array first becomes type 5 (array variant) or 3.
+    void push_back(double x, const TXYZVariant& v);
+    void insert(unsigned int p, double x, const TXYZVariant& v);
+    // A queue of at most `maximum` positions (0 counts as 1), oldest dropped first.
+    void FIFO(unsigned int maximum, double x, const TXYZVariant& v);
+    // The same with X numbering the positions; the labels and the count of
+    // dropped positions live in the X Label: caption, "|label" per position,
+    // then a NUL and the count as 32-bit little-endian once something dropped.
+    void FIFO(unsigned int maximum, AnsiString label, const TXYZVariant& v);
+    // The count of dropped positions of a label queue; 0 when there is none.
+    int GetFIFOCounter() const;
+    // ---- end of appends and queues ----
+
+    // ---- Binary form (XYZArrayBinary.cpp) ----
+    // Appends the record of the tree; false when a transfer failed.
+    bool write(_QRB::_FILE_STREAM& stream) const;
+    // Replaces the type word and axes with the record at the stream's
+    // position. False for an unsupported version (stream error 11), a record
+    // cut short, a count larger than the bytes left or nesting deeper than
+    // MaxReadDepth levels; then the array is left as it was.
+    bool read(_QRB::_FILE_STREAM& stream);
+    static constexpr unsigned int MaxReadDepth = 256;
+    // ---- end of binary form ----
+
+    // ---- Element access and level moves (XYZArrayAccess.cpp) ----
+    // The level machinery under the reshaping members throws plain ints that
+    // the two Transpose entry points turn into their result codes (XYZTR_...).
+    // X values are compared exactly; a NaN on either side counts as a match.
+    // Position i of this node; members of absent axes as in a default element.
+    TXYZElement GetElement(unsigned int i) const;
+    // Descend depth levels by index[0..depth-1], then read or write position
+    // index[depth]. False, with nothing written, when the path leaves the tree.
+    bool GetElement(unsigned int* index, unsigned int depth, TXYZElement& element,
+                    unsigned short& type);
+    // Writes the axes whose bit is set in both mask and the node's type word.
+    bool SetElement(unsigned int* index, unsigned int depth, TXYZElement& element,
+                    unsigned short mask);
+    // Copies every position of source down to depth b into this array (which
+    // already has its X axes) with index entries a and b exchanged.
+    bool TransposeDataFrom(TXYZArray& source, unsigned int depth, unsigned int* index,
+                           unsigned int* counts, unsigned int a, unsigned int b);
+    // Inserts the element's x into the ascending X axis unless present and
+    // answers its position; -1 for a node with positions but no X axis.
+    int InsertUnique(const TXYZElement& element);
+    // The nodes of this tree by depth, each depth in depth-first order. The
+    // pointers own nothing and hold while the tree keeps its shape.
+    void BuildLevelArray(std::vector<std::vector<TXYZArray*>>& levels);
+    void BuildLevelArray(std::vector<std::vector<TXYZArray*>>& levels, int& level);
+    // Resamples every node of depth `level` onto the union of their X values
+    // unless they all carry the X values of the first. Throws XYZTR_MissingLevel
+    // for a level the tree does not reach.
+    int AlignLevel(int level, TXYZFillType fill);
+    // The data stored under the X values x, x[i] belonging to depth order[i]:
+    // 0 for a value, -1 otherwise (data may then name the last sub-array
+    // reached, Type 4). A coordinate that no X value matches finds nothing.
+    // Throws 1 when order does not fit x.
+    int GetData(std::vector<double>& x, std::vector<unsigned int>& order, TXYZData& data) const;
+    // Refills the nodes of target at depth from this tree by their X values;
+    // throws XYZTR_NotFound when a combination holds neither value nor sub-array.
+    void MoveData(TXYZArray& target, int depth, std::vector<unsigned int>& order);
+    void MoveData(TXYZArray& target, int depth, std::vector<unsigned int>& order, int& level,
+                  std::vector<double>& x);
+    // ---- end of element access and level moves ----
+
+    // ---- Root-to-leaf paths (XYZArrayPath.cpp) ----
+    // Each leaf value of this tree as the path of steps down to it, inserted
+    // into target in the level order `order`. The steps belong to the path:
+    // when an insertion throws, the steps on the way stay in it for the
+    // caller to free. level and spare are working counters.
+    void BuildRootToLeafPaths(std::vector<TXYZPathElement*>& path, int& level, int& spare,
+                              std::vector<unsigned int>& order, TXYZArray& target) const;
+    // Inserts one path: target depth j takes the X value of step order[j], and
+    // the leaves the value of step order[m - 1]. Throws TKZExceptions "Transpose
+    // error: A target dimension does not exist." when the order names no X
+    // step of this path or the path does not fit the nodes already built.
+    void Insert(std::vector<TXYZPathElement*>& path, std::vector<unsigned int>& order);
+    // The same with paths of X values ending in the leaf's X and Y value.
+    void BuildRootToLeafPaths(std::vector<double>& path, std::vector<unsigned int>& order,
+                              TXYZArray& target) const;
+    void Insert(std::vector<double>& path, std::vector<unsigned int>& order);
+    // The same with index paths into a target that already has its final
+    // shape and X values; level starts at -1, depth bounds the descent.
+    void BuildRootToLeafPaths(const TXYZArray& source, std::vector<unsigned int>& order,
+                              std::vector<unsigned int>& index, TXYZArray& target, int& level,
+                              int depth, TXYZPathElement& description) const;
+    // The leaf value at an index path: 0, or 1 (nothing written) when the
+    // path leaves the tree.
+    int GetElement(std::vector<unsigned int> index, TXYZElement& element) const;
+    void Insert(std::vector<unsigned int>& index, const TXYZElement& element,
+                TXYZPathElement& description);
+    // ---- end of root-to-leaf paths ----
+
+    // ---- Reshaping (XYZArrayReshape.cpp) ----
+    // Reorders the first order.size() levels, entry p naming the level to
+    // stand at position p. An order that is too long or names a level beyond
+    // its own length answers XYZTR_BadOrder. Works on a copy that replaces
+    // this array only on success; any other exception answers -1.
+    int Transpose(std::vector<unsigned int> order);
+    // The first level move the order asks for, in every subtree at its depth.
+    int TransposeAligning(std::vector<unsigned int> order);
+    // Moves level `level` to the top, aligning it first.
+    int Rotate(unsigned int level);
+    // Moves level max(a, b) to position min(a, b). Throws TKZExceptions for an
+    // array without X axis or without Z axis; on a failure code this array
+    // stays as it was.
+    int Transpose(unsigned int a, unsigned int b);
+    // Rebuilds this tree into target with position b of the path order put at
+    // position a (a < b): every X axis ascending, no interpolation.
+    int Transpose(TXYZArray& target, unsigned int a, unsigned int b) const;
+    // Exchanges the two levels of an array whose children are leaves, pairing
+    // values by index.
+    int TransposeFast(TXYZArray& target);
+    // Applies an order of ZDepth() + 1 entries with Transpose(order);
+    // XYZTR_BadOrder when it has another length or names no level.
+    int Reorder(std::vector<unsigned int>& order);
+    // Resamples every level below the root onto the union of its X values.
+    int MakeRectangular(std::vector<std::vector<TXYZArray*>>& levels);
+    // Stable sort of this node's positions by X; children are not sorted.
+    void SortOnX();
+    // ---- end of reshaping ----
+
+    // ---- Tree text dumps (XYZArrayDump.cpp) ----
+    // Diagnostic listings. The branch listing as lines (no line ends) or
+    // written to out, one line and a flush at a time.
+    std::vector<AnsiString> Branches() const;
+    void PrintBranches(std::ostream& out) const;
+    void ListBranch(const TXYZAxis<TXYZArray>& Z, const TXYZNumericAxis<double>& X,
+                    std::vector<AnsiString>& lines, AnsiString indent) const;
+    // The leaves' data as comma-separated rows under header lines; the last
+    // header written is kept in Name, and a header equal to Name is skipped.
+    void PrintTaggedBranches(std::ostream& out);
+    void ListTaggedBranch(std::ostream& out, const TXYZAxis<TXYZArray>& Z,
+                          const TXYZNumericAxis<double>& X, std::pair<AnsiString, AnsiString> tag);
+    // ---- end of tree text dumps ----
+
+    // ---- Graph support (XYZArrayGraph.cpp) ----
+    // Depth: Z levels along the first branch, and the range over all branches.
+    unsigned ZDepth() const;
+    void ZDepthRange(unsigned& max, unsigned& min) const;
+    bool GreaterThan3D() const;
+    bool Is3D() const;
+    // The shape of the tree as an X|Z array: x the depth of each sub-array.
+    TXYZArray ZDepthArray() const;
+    int ZDepthArray(TXYZArray& out) const;
+    bool IsGraphable() const;
+    bool IsPartiallyGraphable() const;
+    // Prunes what cannot be drawn; the const form returns a pruned copy.
+    TXYZArray& MakeGraphable();
+    TXYZArray MakeGraphable() const;
+    // Writes the default graph bits into every X description of the tree and
+    // returns the number of levels; *kind receives the kind of the leaves below.
+    int AutoSetGraphFlags(long* kind);
+    long GetPreferredGraphDefault(bool threeD);
+    // Legend labels live beside the shared descriptions, so a constant tree
+    // (and every tree sharing its sub-arrays) can be labelled.
+    void InitGraphLegendLabels(bool overwrite, bool recurse) const;
+    bool IsGLLSame(const TXYZArray& other) const;
+    // ---- end of graph support ----
+
+    // ---- Interpolation (XYZArrayInterpolate.cpp) ----
+    // The Interpolate members return an XYZIR_ code and leave their output
+    // alone on failure. Y at x of a node with X and Y axes.
+    int Interpolate(double x, double& y, TXYZFillType fill) const;
+    // The sub-array at x of a node with X and Z axes: a child, or the blend
+    // of the two children around x.
+    int Interpolate(double x, TXYZArray& result, TXYZFillType fill) const;
+    // One value of the tree at a point: x[0] for this node's X, x[1] for the
+    // children's, and so on down to the leaves.
+    int Interpolate(const double* x, double& y, TXYZFillType fill) const;
+    // The fraction of x between X[lo] (0) and X[hi] (1). Raises EInvalidOp for
+    // positions outside the axis or a logarithm of a value at or below 0, and
+    // EZeroDivide for a pair of equal X values.
+    double GetInterpolationSlope(double x, unsigned int hi, unsigned int lo,
+                                 TXYZFillType fill) const;
+    // Moves every value of this tree the fraction t of the way towards the
+    // value at the same place in other; X values blend too.
+    void ScaleArray(double t, const TXYZArray& other);
+    // ---- end of interpolation ----
+
+    // ---- Alignment and merging (XYZArrayAlign.cpp) ----
+    // Resampling builds the new axes aside and commits them at the end, so a
+    // code of 2 or more leaves the node as it was. Aligned X axes share the
+    // reference's values body and keep their own description.
+    int AlignData(const TXYZArray& ref, TXYZFillType fill);
+    int AlignZDataWithX(const TXYZArray& ref, TXYZFillType fill);
+    // Level 0 is this node, 1 its children, and so on.
+    int AlignLevelWithX(unsigned int level, const TXYZArray& ref, TXYZFillType fill);
+    // Resamples onto the ordered union of this node's X values and ref's.
+    int MergeXAlignData(const TXYZArray& ref, TXYZFillType fill);
+    // X Formats taken from the children of ref with the same X data type.
+    void SetAllXAxisFormatByType(const TXYZArray& ref);
+    // Every node onto the X values of the reference node of its X data type;
+    // the fill type of a node comes from its X axis's logarithmic flag.
+    int AlignAllDataByType(const TXYZArray& ref);
+    // Cuts every level of the data type at x: a level with children is
+    // replaced by its sub-array at x, a curve becomes one point (code with
+    // XYZIR_Collapsed), a level whose children all became points a curve.
+    int AlignAllDataByType(TKZDataType type, double x);
+    int AlignAllDataByType(const TPushVector& pairs);
+    // The same cut for trees whose leaves hold complex values.
+    int AlignAllDataByTypeCmplx(TKZDataType type, double x);
+    // ---- end of alignment and merging ----
+
+    // ---- Whole-tree arithmetic, extrema and integration (XYZArrayArith.cpp) ----
+    // Each applies one operation to the Y (or C) axis of every node that has
+    // it, a node before its children; copies made before keep their values.
+    void AddToAllY(double s);
+    void SubtractFromAllY(double s);
+    void MultiplyAllYBy(double s);
+    void DivideAllYBy(double s);
+    // By position, over the shorter of a and each node's Y axis.
+    void AddToAllY(const TXYZNumericAxis<double>& a);
+    void SubtractFromAllY(const TXYZNumericAxis<double>& a);
+    void MultiplyAllYBy(const TXYZNumericAxis<double>& a);
+    void DivideAllYBy(const TXYZNumericAxis<double>& a);
+    // Complex values only.
+    void MultiplyAllYBy(std::complex<double> s);
+    void SetAllY(double s);
+    void SetAllC(std::complex<double> s);
+    void InvertAllY();
+    void NegateAllY();
+    void AbsoluteValueAllY();
+    void SetAllYAxisInfo(TKZDataType dataType, TKZUnitType unitType, TKZUnitMultiplier multiplier,
+                         long flags, AnsiString format);
+    void SetAllYAxisFormat(AnsiString format);
+    // Over the children's own X (Y) values; children without values are
+    // skipped, and with none left min is +infinity and max -infinity.
+    void ZXMinMax(double& min, double& max) const;
+    void ZYMinMax(double& min, double& max) const;
+    // Trapezoidal integral over X; unless plain, a theta-angle curve weighs
+    // each value by |sin| of its angle. Result 0 with a failure code.
+    int IntegrateTrapezoidal(double& result, bool plain) const;
+    int IntegrateTrapezoidal(std::complex<double>& result, bool plain) const;
+    int IntegrateRangeTrapezoidal(double x1, double x2, double& result, bool plain) const;
+    // Position of x on the X axis, or -1. Both move the one search cursor
+    // that all arrays share; GetNextIndexOf goes on from it.
+    int GetIndexOf(double x) const;
+    int GetNextIndexOf(double x) const;
+    static uint32_t NextSearchIndex;
+    // ---- end of whole-tree arithmetic ----
+
+    // ---- Lookup and reduction by data type (XYZArrayLookup.cpp) ----
+    // Pre-order search for a node whose X data type is type; the value forms
+    // answer the child at the first matching X value (a leaf of the type
+    // answers itself). Null when nothing matches. Integers match the X value
+    // truncated toward zero; a value that is not finite or outside the 32-bit
+    // range matches nothing.
+    const TXYZArray* GetArrayPtrByXType(TKZDataType type) const;
+    const TXYZArray* GetArrayPtrByXType(TKZDataType type, int value) const;
+    const TXYZArray* GetArrayPtrByXType(TKZDataType type, double value) const;
+    const TXYZArray* GetArrayPtrByXType(TKZDataType type, AnsiString text) const;
+    // The occurrence-th matching X value (counted from 1).
+    const TXYZArray* GetArrayPtrByXType(TKZDataType type, int value, int occurrence) const;
+    // At the start node: truncated X value OR value non-zero.
+    const TXYZArray* GetArrayPtrByXType_UsingLogicalOR(TKZDataType type, int value) const;
+    // Throws TKZExceptions "Target array does not exist." when none matches.
+    const TXYZArray& GetArrayRefByXType(TKZDataType type, int value) const;
+    // A copy cut at position on every level of the type: a double when it
+    // became one point, else the array. Throws the result code's text for a
+    // failure.
+    TXYZVariant GetReducedArray(TKZDataType type, double position) const;
+    TXYZVariant GetReducedArray(const TPushVector& reductions) const;
+    // ---- end of lookup and reduction ----
+
 private:
     // Children that can be visited: the invariant says size(), but a node read
     // from a damaged file may hold fewer children than that.
@@ -453,3 +837,89 @@ struct TXYZElement {
     TXYZArray z;
     std::complex<double> c;
 };
+
+// ---- Element access, root-to-leaf paths and reshaping: records and codes ----
+// What GetData found: Type 0 nothing, 2 a Y value, 4 a sub-array, 8 a C value.
+struct TXYZData {
+    int32_t Type = 0;
+    TXYZElement Element; // y for Type 2, c for Type 8
+    const TXYZArray* Source = nullptr;
+};
+
+// One step of a root-to-leaf path: the value taken at one node and the
+// description of the axis it came from.
+struct TXYZPathElement {
+    uint16_t Type = 0; // array-type bits of the step's node
+    double X = 0.0;
+    double Y = 0.0;
+    std::complex<double> C;
+    TKZUnitMultiplier UnitMultiplier = UM_None;
+    TKZDataType DataType = DT_None;
+    TKZUnitType UnitType = UT_None;
+    long AxisFlags = 0;
+    AnsiString Format;
+    AnsiString Label; // the stored label, not the caption
+    const TXYZArray* Source = nullptr;
+};
+
+// Codes thrown as plain ints by the level machinery and answered by the
+// Transpose entry points; 0 is success.
+enum : int {
+    XYZTR_BadOrder = 1,      // order too long, or an entry naming no level
+    XYZTR_NoMove = 2,        // an order asking for no move above remaining levels
+    XYZTR_RepeatedLevel = 3, // an entry repeating an earlier one
+    XYZTR_MissingLevel = 4,  // a branch without the levels the move needs
+    XYZTR_NotFound = 5,      // no value or sub-array under a combination of X values
+};
+// ---- end of element access records and codes ----
+
+// ---- Tree walkers (XYZArrayTree.cpp) ----
+// A callback gets the node and the caller's data pointer and answers false to
+// stop the walk. The method forms carry an object with them (bind one with a
+// lambda or std::bind_front). Leaf walks visit every node without a Z axis;
+// level walks visit every node `level` steps below the start, and answer
+// false when a branch ends above that level. Both go depth first, children
+// in index order. The non-const walkers unshare the Z axis of every inner
+// node they pass, so a callback may change the nodes it gets; the const ones
+// copy and unshare nothing.
+using TXYZArrayConstCallback = bool (*)(const TXYZArray& array, void* data);
+using TXYZArrayCallback = bool (*)(TXYZArray& array, void* data);
+using TXYZArrayConstMethod = std::function<bool(const TXYZArray& array, void* data)>;
+using TXYZArrayMethod = std::function<bool(TXYZArray& array, void* data)>;
+
+bool RecurseXYZArray(const TXYZArray& array, TXYZArrayConstCallback callback, void* data);
+bool RecurseXYZArray(TXYZArray& array, TXYZArrayCallback callback, void* data);
+bool RecurseXYZArray(const TXYZArray& array, unsigned int level, TXYZArrayConstCallback callback,
+                     void* data);
+bool RecurseXYZArray(TXYZArray& array, unsigned int level, TXYZArrayCallback callback, void* data);
+bool CRecurseXYZArrayC(const TXYZArray& array, const TXYZArrayConstMethod& callback, void* data);
+bool CRecurseXYZArray(TXYZArray& array, const TXYZArrayMethod& callback, void* data);
+bool CRecurseXYZArrayLC(const TXYZArray& array, unsigned int level,
+                        const TXYZArrayConstMethod& callback, void* data);
+bool CRecurseXYZArrayL(TXYZArray& array, unsigned int level, const TXYZArrayMethod& callback,
+                       void* data);
+// ---- end of tree walkers ----
+
+// ---- Interpolation and merging: free functions (XYZArrayInterpolate.cpp, XYZArrayAlign.cpp) ----
+// The fixed text of a result code.
+const char* GetXYZIRErrorMessage(int code);
+// Interval search: writes the upper position hi of the pair (hi - 1, hi)
+// around *x and answers 0 inside the range, 1 outside, 4 when the axis holds
+// no pair to use (empty, or every value equal and not *x) and 6 when *x is
+// not a value of a list axis (data type 0x8000 or above). On a list axis a
+// match gives its own position, which may be 0.
+int FindInterpolationIndex(const double* x, const TXYZAxis<double>& xAxis, unsigned int* index);
+// The formulas between two samples; the callers make sure that the pair has
+// a width (and, on the logarithmic scale, values above 0).
+double InterpolateLinear(double xLo, double xHi, const double* yLo, const double* yHi, double x);
+double InterpolateLog(double xLo, double xHi, const double* yLo, const double* yHi, double x);
+std::complex<double> InterpolateCmplxLog(double xLo, double xHi, const std::complex<double>* cLo,
+                                         const std::complex<double>* cHi, double x);
+// Magnitude geometric, phase linear in X. Where no power can be formed (a
+// complex zero, a value that is not finite) the upper sample is the result.
+std::complex<double> InterpolateCmplxGeometric(const double* xLo, const double* xHi,
+                                               const std::complex<double>* cLo,
+                                               const std::complex<double>* cHi, const double* x);
+// Brings both arrays onto the union of their X values.
+int MergeXAlign(TXYZArray& a, TXYZArray& b, TXYZFillType fill);
+// ---- end of interpolation and merging ----

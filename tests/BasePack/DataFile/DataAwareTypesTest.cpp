@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BasePack/DataFile/ParameterLabels.h"
+#include "platform/rtl/Dialogs.h"
 
 namespace {
 
@@ -153,9 +154,21 @@ TEST(DataAwareTypes, SampleLookupsBothWays) {
     static_assert(std::is_same_v<decltype(DAT::szTestMethod), const TDataAwareTypes>);
 }
 
-TEST(DataAwareTypes, StartUpCheckPassesOnTheProgramsTables) {
+// Keeps every message box shown while it lives.
+struct MessageRecorder {
+    MessageRecorder()
+        : previous(SetShowMessageHandler([this](const AnsiString& m) { shown.push_back(m); })) {}
+    ~MessageRecorder() { SetShowMessageHandler(previous); }
+    std::vector<AnsiString> shown;
+    TShowMessageHandler previous;
+};
+
+TEST(DataAwareTypes, StartUpCheckShowsNothingForTheProgramsTables) {
     EXPECT_EQ(CheckLabelTables(ParameterLabelTables()), AnsiString());
-    EXPECT_EQ(CheckDataAwareLabels(), AnsiString());
+    MessageRecorder messages;
+    CheckDataAwareLabels();
+    CheckDataAwareLabels();
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 // The tables with one label dropped from the middle of table `k`.
@@ -189,6 +202,15 @@ TEST(DataAwareTypes, StartUpCheckReportsTheFirstTableOutOfStep) {
               AnsiString("DESIGN TIME ERROR\r\n"
                          "Void pointer parameter string list \"VPArrayLabel\" is out of sync.\r\n"
                          "VPArrayLabel[_vpaDummy1] = \"Unlabeled Identifier\"."));
+
+    // The report reaches the user as one message box.
+    {
+        MessageRecorder messages;
+        ReportLabelTables(ShiftedTables(1, 500).tables);
+        ReportLabelTables(ParameterLabelTables());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_NE(messages.shown[0].Pos("IntParmLabel[_iDummy5] = \"_iDummy6\"."), 0);
+    }
 
     // Only the first table out of step is reported.
     ShiftedTables both(3, 0);

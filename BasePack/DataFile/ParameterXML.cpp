@@ -1,0 +1,465 @@
+// The XML form of a parameter set: a "Frame" element per set, holding its
+// frame information, one element per value, "Graph" elements for nested sets,
+// "DATA" elements for datasets, "BDATA" elements for byte blobs and nested
+// "Frame" elements for the elements of its parameter arrays.
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+#include "Parameter.h"
+#include "XMLArrayForm.h"
+#include "platform/rtl/SysUtils.h"
+#include "xml/RiVEVParser.h"
+
+namespace {
+
+constexpr int kIntBase = 275;
+constexpr int kDblBase = 1310;
+constexpr int kBoolBase = 1873;
+constexpr int kParmBase = 2106;
+constexpr int kPABase = 2119;
+constexpr int kXYZBase = 2140;
+constexpr int kVPBase = 2167;
+
+// Texts of the data files are Windows-1252. The document is written as
+// UTF-8, which holds every one of its characters, so each text reads back
+// byte for byte; ISO-8859-1 would lose the characters of 0x80 to 0x9F (the
+// euro sign, curly quotes, dashes). Control characters other than tab, line
+// feed and carriage return have no place in an XML document at all.
+// A text of blanks alone would read back empty: the parser keeps no blank
+// character data.
+WideString ToXml(const std::string& bytes) {
+    bool blank = true;
+    for (unsigned char c : bytes) {
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            throw TKZExceptions(AnsiString("XML cannot hold a control character of a text."));
+        blank = blank && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+    }
+    if (blank && !bytes.empty())
+        throw TKZExceptions(AnsiString("XML cannot hold a text of blanks alone."));
+    return AnsiToWide(AnsiString(bytes));
+}
+
+std::string FromXml(const WideString& text) {
+    return WideToAnsi(text).std_str();
+}
+
+WideString Number(long long value) {
+    return WideString(AnsiString::Format("%lld", value));
+}
+
+// The first text child's data; empty when there is none.
+WideString TextOf(const TRiVEVElement* element) {
+    const TRiVEVText* text = element->GetFirstCharData();
+    return text ? text->Data() : WideString();
+}
+
+int IntegerOf(const WideString& text) {
+    return StrToInt(FromXml(text));
+}
+
+bool IsNamed(const TRiVEVElement* element, const char16_t* name) {
+    return element->TagName() == WideString(name);
+}
+
+// The first element of that name among `first` and its following siblings.
+TRiVEVElement* FindSibling(TRiVEVElement* first, const char16_t* name) {
+    for (TRiVEVElement* e = first; e != nullptr; e = e->NextSibling())
+        if (IsNamed(e, name))
+            return e;
+    return nullptr;
+}
+
+// How deeply "Frame" and "Graph" elements nest below `top`, counted without
+// recursion so that no document can exhaust the stack here.
+int FrameDepth(TRiVEVElement* top) {
+    struct Item {
+        TRiVEVElement* element;
+        int depth;
+    };
+    std::vector<Item> work{{top, 0}};
+    int deepest = 0;
+    while (!work.empty()) {
+        const Item item = work.back();
+        work.pop_back();
+        deepest = std::max(deepest, item.depth);
+        for (TRiVEVElement* child = item.element->GetFirstChild(); child != nullptr;
+             child = child->NextSibling()) {
+            const bool nests = IsNamed(child, u"Frame") || IsNamed(child, u"Graph");
+            work.push_back({child, item.depth + (nests ? 1 : 0)});
+        }
+    }
+    return deepest;
+}
+
+// A double as the shortest text that reads back to the same value.
+WideString DoubleText(double value) {
+    if (!std::isfinite(value))
+        throw TKZExceptions(AnsiString("XML cannot hold a value that is not a finite number."));
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return WideString(AnsiString(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
+
+TRiVEVElement* AppendElement(TRiVEVDocument* document, TRiVEVElement* parent,
+                             const WideString& name) {
+    return parent->AppendChild(document->CreateElement(name));
+}
+
+// The text goes in as it is: a text node made the usual way would take a
+// reference in the text ("&amp;") for markup and resolve it.
+void AppendText(TRiVEVDocument* document, TRiVEVElement* element, const WideString& text) {
+    if (text.IsEmpty())
+        return;
+    element->AppendChild(std::make_unique<TRiVEVText>(text, document, true));
+}
+
+TRiVEVElement* AppendTextElement(TRiVEVDocument* document, TRiVEVElement* parent,
+                                 const WideString& name, const WideString& text) {
+    TRiVEVElement* element = AppendElement(document, parent, name);
+    AppendText(document, element, text);
+    return element;
+}
+
+void AppendComment(TRiVEVDocument* document, TRiVEVElement* element, const WideString& text) {
+    std::unique_ptr<TRiVEVComment> comment = document->CreateComment(text);
+    element->SetComment(comment.get());
+    comment.release();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Reading
+
+bool TParameter::LoadXML(TRiVEVDocument* document) {
+    try {
+        TRiVEVElement* root = document ? document->GetDocumentElement() : nullptr;
+        if (root == nullptr || !root->HasChild())
+            return false;
+        TRiVEVElement* frame = FindSibling(root->GetFirstChild(), u"Frame");
+        if (frame == nullptr || !frame->HasChild())
+            return false;
+        // Deeper nesting than the binary form allows is a damaged file.
+        if (FrameDepth(frame) > MaxNesting)
+            return false;
+        int location = 0;
+        int index = 0;
+        std::vector<TDataAwareTypes> arrays;
+        LoadXMLInfoNode(frame, location, index, arrays);
+        for (TDataAwareTypes id : arrays) {
+            PAIds.push_back(id);
+            PAValues.emplace_back();
+        }
+        LoadXMLParameterAt(frame->GetFirstChild(), 0);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TParameter::LoadXMLInfoNode(TRiVEVElement* frame, int& location, int& index,
+                                 std::vector<TDataAwareTypes>& arrays) {
+    arrays.clear();
+    try {
+        TRiVEVElement* info = frame ? FindSibling(frame->GetFirstChild(), u"FrameInfo") : nullptr;
+        if (info == nullptr)
+            throw 0;
+        TRiVEVElement* first = info->GetFirstChild();
+        auto integerOf = [&](const char16_t* name) {
+            const TRiVEVElement* element = FindSibling(first, name);
+            if (element == nullptr || element->GetFirstCharData() == nullptr)
+                throw 0;
+            return IntegerOf(TextOf(element));
+        };
+        location = integerOf(u"Location");
+        index = integerOf(u"Index");
+        const int size = integerOf(u"Size");
+        if (size != 0) {
+            TRiVEVElement* type = FindSibling(first, u"Type");
+            if (type == nullptr)
+                throw 0;
+            for (TRiVEVElement* e = type; e != nullptr; e = e->NextSibling()) {
+                if (e->GetFirstCharData() == nullptr)
+                    throw 0;
+                arrays.push_back(static_cast<TDataAwareTypes>(IntegerOf(TextOf(e)) + kPABase));
+            }
+        }
+        if (arrays.size() != static_cast<std::size_t>(size < 0 ? -1 : size) || size < 0)
+            throw 0;
+    } catch (...) {
+        throw TKZExceptions(AnsiString("XML Error Reading an Info element"));
+    }
+}
+
+void TParameter::LoadXMLParameter(TRiVEVElement* first, int) {
+    LoadXMLParameterAt(first, 0);
+}
+
+void TParameter::LoadXMLParameterAt(TRiVEVElement* first, int depth) {
+    for (TRiVEVElement* e = first; e != nullptr; e = e->NextSibling()) {
+        try {
+            const WideString typeText = e->GetAttribute(u"Type");
+            const int type = typeText.IsEmpty() ? -1 : static_cast<int8_t>(IntegerOf(typeText));
+            const WideString codeText = e->GetAttribute(u"Code");
+            const int code = codeText.IsEmpty() ? -1 : static_cast<int16_t>(IntegerOf(codeText));
+
+            if (IsNamed(e, u"Frame")) {
+                if (depth >= MaxNesting)
+                    throw TKZExceptions(AnsiString("XML Error Loading File"));
+                int location = 0;
+                int index = 0;
+                std::vector<TDataAwareTypes> arrays;
+                LoadXMLInfoNode(e, location, index, arrays);
+                TParameter element;
+                for (TDataAwareTypes id : arrays) {
+                    element.PAIds.push_back(id);
+                    element.PAValues.emplace_back();
+                }
+                element.LoadXMLParameterAt(e->GetFirstChild(), depth + 1);
+                if (location < 0 || static_cast<std::size_t>(location) >= PAValues.size())
+                    throw TKZExceptions(
+                        AnsiString("XML Frame Location names no parameter array of its parent."));
+                PAValues[static_cast<std::size_t>(location)].push_back(std::move(element));
+            } else if (IsNamed(e, u"Graph")) {
+                if (depth >= MaxNesting)
+                    throw TKZExceptions(AnsiString("XML Error Loading File"));
+                const TRiVEVElement* typeElement = e->GetFirstElementByTagName(u"Type");
+                if (typeElement == nullptr)
+                    throw TKZExceptions(AnsiString("XML GRAPH missing Type element."));
+                if (typeElement->GetFirstCharData() == nullptr)
+                    throw TKZExceptions(AnsiString("XML DATA Type element must have a value"));
+                const WideString text = TextOf(typeElement);
+                const int offset = text.IsEmpty() ? -1 : IntegerOf(text);
+                TParameter nested;
+                nested.LoadXMLParameterAt(e->GetFirstChild(), depth + 1);
+                ParmIds.push_back(static_cast<TDataAwareTypes>(offset + kParmBase));
+                ParmValues.push_back(std::move(nested));
+            } else if (IsNamed(e, u"DATA")) {
+                LoadXMLXYZData(e);
+            } else if (IsNamed(e, u"BDATA")) {
+                LoadXMLBinaryData(e);
+            } else if (type == 2) {
+                SzIds.push_back(static_cast<TDataAwareTypes>(code + 1));
+                SzValues.push_back(FromXml(TextOf(e)));
+            } else if (type == 3) {
+                const int value = IntegerOf(TextOf(e));
+                IntIds.push_back(static_cast<TDataAwareTypes>(code + kIntBase));
+                IntValues.push_back(value);
+            } else if (type == 4) {
+                const double value = StrToFloat(FromXml(TextOf(e)));
+                DblIds.push_back(static_cast<TDataAwareTypes>(code + kDblBase));
+                DblValues.push_back(value);
+            } else if (type == 5) {
+                const bool value = IntegerOf(TextOf(e)) == 1;
+                BoolIds.push_back(static_cast<TDataAwareTypes>(code + kBoolBase));
+                BoolValues.push_back(value);
+            } else if (type == 1 || type >= 6) {
+                throw TKZExceptions(AnsiString(IntToStr(type)) +
+                                    " - Unknown Data Aware Type in XML File");
+            }
+        } catch (TKZExceptions& caught) {
+            TKZExceptions shown(caught, AnsiString("in TParameter::LoadXMLParameter"));
+            ShowExceptionDialog(shown, false);
+            throw;
+        } catch (...) {
+            throw TKZExceptions(AnsiString("XML Error Loading File"));
+        }
+    }
+}
+
+void TParameter::LoadXMLXYZData(TRiVEVElement* data) {
+    try {
+        if (data == nullptr || !IsNamed(data, u"DATA"))
+            throw TKZExceptions(AnsiString("XML DATA element missing"));
+        if (!data->HasChild())
+            throw TKZExceptions(AnsiString("XML DATA element must have sub elements."));
+        const TRiVEVElement* type = data->GetFirstElementByTagName(u"Type");
+        if (type == nullptr)
+            throw TKZExceptions(AnsiString("XML DATA missing Type element."));
+        if (type->GetFirstCharData() == nullptr)
+            throw TKZExceptions(AnsiString("XML DATA Type element must have a value"));
+        const TDataAwareTypes id = static_cast<TDataAwareTypes>(IntegerOf(TextOf(type)) + kXYZBase);
+        TRiVEVElement* xyz = data->GetFirstElementByTagName(u"XYZ");
+        if (xyz == nullptr)
+            throw TKZExceptions(AnsiString("XML DATA missing XYZ element."));
+        TXYZArray array;
+        if (!LoadArrayXML(array, xyz))
+            throw TKZExceptions(AnsiString("XML form of data arrays is not available."));
+        XYZIds.push_back(id);
+        XYZValues.push_back(std::move(array));
+    } catch (TKZExceptions& caught) {
+        TKZExceptions shown(caught, AnsiString("in TParameter::LoadXMLXYZData"));
+        ShowExceptionDialog(shown, false);
+        throw;
+    } catch (const AnsiString& text) {
+        throw TKZExceptions(text);
+    } catch (const char* text) {
+        throw TKZExceptions(AnsiString(text));
+    } catch (...) {
+        throw TKZExceptions(AnsiString("XML Error Loading XYZ Data"));
+    }
+}
+
+void TParameter::LoadXMLBinaryData(TRiVEVElement* bdata) {
+    try {
+        if (bdata == nullptr || !IsNamed(bdata, u"BDATA"))
+            throw 0;
+        const WideString typeText = bdata->GetAttribute(u"Type");
+        const WideString codeText = bdata->GetAttribute(u"Code");
+        if (typeText.IsEmpty() || codeText.IsEmpty())
+            throw 0;
+        if (static_cast<int8_t>(IntegerOf(typeText)) < 0)
+            throw 0;
+        const int code = static_cast<int16_t>(IntegerOf(codeText));
+        if (code < 0)
+            throw 0;
+        const std::u16string text = TextOf(bdata).u16();
+        if (text.size() % 2 != 0)
+            throw 0;
+        auto digit = [](char16_t c) { return c < u'A' ? c - u'0' : (c & 0xF) + 9; };
+        std::vector<uint8_t> bytes(text.size() / 2);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(digit(text[2 * i]) * 16 + digit(text[2 * i + 1]));
+        VPIds.push_back(static_cast<TDataAwareTypes>(code + kVPBase));
+        VPValues.push_back(std::move(bytes));
+    } catch (...) {
+        throw TKZExceptions(AnsiString("XML error reading Binary DATA element."));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool TParameter::SaveXML(AnsiString fileName) {
+    try {
+        auto document = std::make_unique<TRiVEVDocument>();
+        auto parser = std::make_unique<TRiVEVParser>(nullptr);
+        document->AssignParser(parser.get());
+        document->SetEncoding(u"UTF-8");
+
+        std::unique_ptr<TRiVEVElement> root = document->CreateElement(u"Quarvel");
+        AppendComment(document.get(), root.get(),
+                      u"Note: Incorrectly editing this file will make Quarvel unable to load it.");
+        const std::time_t now = std::time(nullptr);
+        char stamp[64] = "";
+        ctime_r(&now, stamp);
+        AppendTextElement(document.get(), root.get(), u"Time", WideString(stamp));
+        TRiVEVElement* top = document->SetDocumentElement(std::move(root));
+
+        // The file is written whatever the elements answered; a set that could
+        // not be written whole is still reported.
+        const bool whole = SaveXMLNodes(document.get(), top, 0, 0, true);
+        document->Write(fileName);
+        return whole;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TParameter::SaveXMLParmNodes(TRiVEVDocument* document, TRiVEVElement* parent, int location,
+                                  int index) {
+    return SaveXMLNodes(document, parent, location, index, true);
+}
+
+void TParameter::SaveXMLInfoNode(TRiVEVDocument* document, TRiVEVElement* frame, int location,
+                                 int index) {
+    try {
+        std::unique_ptr<TRiVEVElement> info = document->CreateElement(u"FrameInfo");
+        AppendComment(document, info.get(), u"Internal data used to help load the file.");
+        AppendTextElement(document, info.get(), u"Location", Number(location));
+        AppendTextElement(document, info.get(), u"Index", Number(index));
+        AppendTextElement(document, info.get(), u"Size",
+                          Number(static_cast<long long>(PAIds.size())));
+        for (std::size_t p = 0; p < PAIds.size(); ++p) {
+            if (PAIds[p] < kPABase)
+                throw TKZExceptions(AnsiString("XML Invalid Frame Info code"));
+            TRiVEVElement* type =
+                AppendTextElement(document, info.get(), u"Type", Number(PAIds[p] - kPABase));
+            type->SetAttribute(u"Size", Number(static_cast<long long>(PAValues[p].size())));
+            type->SetAttribute(u"Code", WideString(DATLabel(PAIds[p])));
+        }
+        frame->AppendChild(std::move(info));
+    } catch (...) {
+        throw TKZExceptions(AnsiString("XML Error creating a ParmInfo element"));
+    }
+}
+
+// The top-level set and every parameter-array element get a frame of their
+// own, for that is where the reader looks for them; a nested set is written
+// straight into its "Graph" element, where a frame would be read as a
+// parameter-array element.
+bool TParameter::SaveXMLNodes(TRiVEVDocument* document, TRiVEVElement* parent, int location,
+                              int index, bool openFrame) {
+    try {
+        TRiVEVElement* into = parent;
+        if (openFrame) {
+            into = AppendElement(document, parent, u"Frame");
+            if (!SzIds.empty()) {
+                const TDataAwareTypes id = SzIds.front();
+                if (id == DAT::szIdString || id == DAT::szIUTFrame || id == DAT::szSwitchSettings ||
+                    id == DAT::szprmNodeTag)
+                    into->SetAttribute(u"Name", ToXml(SzValues.front()));
+            }
+            SaveXMLInfoNode(document, into, location, index);
+        } else if (!PAIds.empty()) {
+            // Without frame information the reader could not tell which
+            // array an element belongs to: such a set has no XML form.
+            return false;
+        }
+
+        auto valueElement = [&](TDataAwareTypes id, int type, int base, const WideString& text) {
+            TRiVEVElement* e = AppendElement(document, into, WideString(DATLabel(id)));
+            e->SetAttribute(u"Type", Number(type));
+            e->SetAttribute(u"Code", Number(id - base));
+            AppendText(document, e, text);
+        };
+        for (std::size_t i = 0; i < SzIds.size(); ++i)
+            valueElement(SzIds[i], 2, 1, ToXml(SzValues[i]));
+        for (std::size_t i = 0; i < IntIds.size(); ++i)
+            valueElement(IntIds[i], 3, kIntBase, Number(IntValues[i]));
+        for (std::size_t i = 0; i < DblIds.size(); ++i)
+            valueElement(DblIds[i], 4, kDblBase, DoubleText(DblValues[i]));
+        for (std::size_t i = 0; i < BoolIds.size(); ++i)
+            valueElement(BoolIds[i], 5, kBoolBase, Number(BoolValues[i] ? 1 : 0));
+
+        for (std::size_t i = 0; i < XYZIds.size(); ++i) {
+            TRiVEVElement* data = AppendElement(document, into, u"DATA");
+            AppendTextElement(document, data, u"Name", WideString(DATLabel(XYZIds[i])));
+            AppendTextElement(document, data, u"Type", Number(XYZIds[i] - kXYZBase));
+            SaveArrayXML(XYZValues[i], document, data);
+        }
+        for (std::size_t i = 0; i < ParmIds.size(); ++i) {
+            TRiVEVElement* graph = AppendElement(document, into, u"Graph");
+            AppendComment(document, graph, u"Graph parameters");
+            AppendTextElement(document, graph, u"Name", WideString(DATLabel(ParmIds[i])));
+            AppendTextElement(document, graph, u"Type", Number(ParmIds[i] - kParmBase));
+            if (!ParmValues[i].SaveXMLNodes(document, graph, 0, 0, false))
+                return false;
+        }
+        for (std::size_t i = 0; i < VPIds.size(); ++i) {
+            // The reader takes no negative code.
+            if (VPIds[i] < kVPBase)
+                return false;
+            TRiVEVElement* blob = AppendElement(document, into, u"BDATA");
+            blob->SetAttribute(u"Name", WideString(DATLabel(VPIds[i])));
+            blob->SetAttribute(u"Type", u"9");
+            blob->SetAttribute(u"Code", Number(VPIds[i] - kVPBase));
+            AnsiString hex;
+            for (uint8_t byte : VPValues[i])
+                hex.cat_printf("%02X", byte);
+            AppendText(document, blob, WideString(hex));
+        }
+        for (std::size_t p = 0; p < PAValues.size(); ++p)
+            for (std::size_t k = 0; k < PAValues[p].size(); ++k)
+                if (!PAValues[p][k].SaveXMLNodes(document, into, static_cast<int>(p),
+                                                 static_cast<int>(k), true))
+                    return false;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Drawing aids under every graph painter: clip regions that own their handle,
+// the drawing canvas whose line-to walks the ten dashed trace styles itself
+// (scaled to the font, so a printed graph keeps its look), and numbers with
+// a raised exponent.
+
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Windows.h"
+
+// One GDI handle and whether this object deletes it.
+class TGdiBase {
+public:
+    TGdiBase(HGDIOBJ handle, bool owned) : handle_(handle), owned_(owned) {}
+    TGdiBase(const TGdiBase&) = delete;
+    TGdiBase& operator=(const TGdiBase&) = delete;
+
+protected:
+    ~TGdiBase() = default;
+
+    HGDIOBJ handle_;
+    bool owned_;
+};
+
+// A clip region. A null handle means no clipping.
+class TRegion : public TGdiBase {
+public:
+    // Wraps an existing handle; the region deletes it only when autoDelete
+    // is 1.
+    TRegion(HRGN handle, int autoDelete);
+    // An owned copy of the other's area; the copy of a null region is null.
+    TRegion(const TRegion& other);
+    // An owned rectangular region.
+    explicit TRegion(const TRect& rect);
+    struct Elliptic {};
+    // An owned region of the ellipse inscribed in rect.
+    TRegion(const TRect& rect, Elliptic);
+    ~TRegion();
+
+    TRegion& operator=(const TRegion&) = delete;
+
+    HRGN GetHandle() const { return static_cast<HRGN>(handle_); }
+    operator HRGN() const { return GetHandle(); }
+
+private:
+    // GDI failed to make the region: log it and go on with a null handle.
+    void CheckCreated();
+};
+
+// Selects the region as the clip region of the canvas's device context; a
+// null region removes the clipping.
+void SelectClipRegion(TCanvas* canvas, TRegion region);
+
+// The canvas all graph drawing goes through. Its dashed line-to draws the
+// trace styles 1 to 10 from pattern tables scaled to the dash unit; LineTo
+// and MoveTo stay plain and leave the pattern alone.
+class TDrawCanvas : public TControlCanvas {
+public:
+    TDrawCanvas() = default;
+
+    int GetLineStyle() const { return lineStyle_; }
+    int GetDashUnit() const { return dashUnit_; }
+    void SetLineStyle(int style);
+    void SetDashUnit(int pixels);
+    // Restarts the pattern and fills the tables from the style and unit; a
+    // style outside 1 to 10 keeps the previous tables.
+    void UpdateDashPattern();
+    // The pattern starts again with its first dash at the next line.
+    void ResetDashPattern();
+    void DashedLineTo(int x, int y);
+    // Advance through the tables, wrapping at the end marker.
+    double NextDash();
+    double NextGap();
+
+private:
+    // The walk may run: tables filled by a style 1 to 10 and a pattern whose
+    // pieces add up to more than nothing.
+    bool PatternUsable() const;
+    // Length of one whole round of the pattern.
+    double PatternPeriod() const;
+
+    double dash_[4] = {-1, -1, -1, -1};
+    double gap_[4] = {-1, -1, -1, -1};
+    double remaining_ = 0;
+    int drawing_ = 0;
+    int dashIndex_ = 0;
+    int gapIndex_ = 0;
+    int lineStyle_ = 0;
+    int dashUnit_ = 10;
+    bool tablesFilled_ = false;
+};
+
+// Writes mantissa, a raised exponent in the small font and a suffix as one
+// text; align -1 puts its right end at x, 0 centres it on x, 1 starts it at x.
+void DrawExponentText(TCanvas* canvas, TFont* font, TFont* smallFont, const char* mantissa,
+                      const char* exponent, const char* suffix, int x, int y, int align);

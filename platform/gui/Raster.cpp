@@ -1,0 +1,193 @@
+#include "Raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace raster {
+
+namespace {
+
+int64_t FloorDiv(int64_t num, int64_t den) {
+    int64_t q = num / den;
+    if ((num % den != 0) && ((num < 0) != (den < 0))) {
+        --q;
+    }
+    return q;
+}
+
+int64_t CeilDiv(int64_t num, int64_t den) {
+    return -FloorDiv(-num, den);
+}
+
+} // namespace
+
+RowShape RectShape(int64_t l, int64_t t, int64_t r, int64_t b, int64_t rowFrom, int64_t rowTo) {
+    RowShape shape;
+    const int64_t from = std::max(t, rowFrom);
+    const int64_t to = std::min(b, rowTo);
+    shape.top = from;
+    if (to < from || r < l) {
+        return shape;
+    }
+    shape.left.assign(static_cast<size_t>(to - from + 1), l);
+    shape.right.assign(static_cast<size_t>(to - from + 1), r);
+    return shape;
+}
+
+RowShape EllipseShape(int64_t l, int64_t t, int64_t r, int64_t b, int64_t rowFrom, int64_t rowTo) {
+    RowShape shape;
+    const int64_t from = std::max(t, rowFrom);
+    const int64_t to = std::min(b, rowTo);
+    shape.top = from;
+    if (to < from || r < l) {
+        return shape;
+    }
+    // Half a pixel beyond the outer pixel centres, so that the outline
+    // reaches every side of the box.
+    const double cx = (static_cast<double>(l) + static_cast<double>(r)) / 2.0;
+    const double cy = (static_cast<double>(t) + static_cast<double>(b)) / 2.0;
+    const double a = (static_cast<double>(r) - static_cast<double>(l)) / 2.0 + 0.5;
+    const double bb = (static_cast<double>(b) - static_cast<double>(t)) / 2.0 + 0.5;
+    const int64_t centreLeft = static_cast<int64_t>(std::floor(cx));
+    const int64_t centreRight = static_cast<int64_t>(std::ceil(cx));
+    const size_t rows = static_cast<size_t>(to - from + 1);
+    shape.left.resize(rows);
+    shape.right.resize(rows);
+    for (size_t i = 0; i < rows; ++i) {
+        const double dy = (static_cast<double>(from + static_cast<int64_t>(i)) - cy) / bb;
+        const double q = std::max(0.0, 1.0 - dy * dy);
+        const double dx = a * std::sqrt(q);
+        const int64_t lo = static_cast<int64_t>(std::ceil(cx - dx - 1e-9));
+        const int64_t hi = static_cast<int64_t>(std::floor(cx + dx + 1e-9));
+        shape.left[i] = std::max(l, std::min(lo, centreLeft));
+        shape.right[i] = std::min(r, std::max(hi, centreRight));
+    }
+    return shape;
+}
+
+RowShape Peel(const RowShape& shape, int times) {
+    RowShape cur = shape;
+    for (int k = 0; k < times; ++k) {
+        bool any = false;
+        for (int64_t i = 0; i < cur.Rows() && !any; ++i) {
+            any = cur.left[static_cast<size_t>(i)] <= cur.right[static_cast<size_t>(i)];
+        }
+        if (!any) {
+            break;
+        }
+        RowShape next = cur;
+        const int64_t n = cur.Rows();
+        for (int64_t i = 0; i < n; ++i) {
+            const size_t s = static_cast<size_t>(i);
+            int64_t lo = cur.left[s] + 1;
+            int64_t hi = cur.right[s] - 1;
+            if (i == 0 || i == n - 1) {
+                lo = 1;
+                hi = 0;
+            } else {
+                lo = std::max({lo, cur.left[s - 1], cur.left[s + 1]});
+                hi = std::min({hi, cur.right[s - 1], cur.right[s + 1]});
+            }
+            if (cur.left[s] > cur.right[s]) {
+                lo = 1;
+                hi = 0;
+            }
+            next.left[s] = lo;
+            next.right[s] = hi;
+        }
+        cur = std::move(next);
+    }
+    return cur;
+}
+
+void PolygonSpans(const std::vector<Vertex>& points, bool winding, int64_t rowFrom, int64_t rowTo,
+                  const SpanSink& sink) {
+    const size_t n = points.size();
+    if (n < 3) {
+        return;
+    }
+    int64_t minY = points[0].y;
+    int64_t maxY = points[0].y;
+    for (const Vertex& p : points) {
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const int64_t from = std::max(minY, rowFrom);
+    const int64_t to = std::min(maxY - 1, rowTo);
+    struct Cross {
+        int64_t x;
+        int dir;
+    };
+    std::vector<Cross> crossings;
+    for (int64_t y = from; y <= to; ++y) {
+        crossings.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const Vertex& a = points[i];
+            const Vertex& b = points[(i + 1) % n];
+            if (a.y == b.y) {
+                continue;
+            }
+            const Vertex& top = a.y < b.y ? a : b;
+            const Vertex& bottom = a.y < b.y ? b : a;
+            if (y < top.y || y >= bottom.y) {
+                continue;
+            }
+            // First pixel column whose corner lies on or right of the edge.
+            const int64_t den = bottom.y - top.y;
+            const int64_t num = top.x * den + (y - top.y) * (bottom.x - top.x);
+            crossings.push_back({CeilDiv(num, den), a.y < b.y ? 1 : -1});
+        }
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const Cross& p, const Cross& q) { return p.x < q.x; });
+        if (!winding) {
+            for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+                if (crossings[i + 1].x > crossings[i].x) {
+                    sink(y, crossings[i].x, crossings[i + 1].x - 1);
+                }
+            }
+        } else {
+            int count = 0;
+            for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+                count += crossings[i].dir;
+                if (count != 0 && crossings[i + 1].x > crossings[i].x) {
+                    sink(y, crossings[i].x, crossings[i + 1].x - 1);
+                }
+            }
+        }
+    }
+}
+
+LineSteps::LineSteps(int64_t ax0, int64_t ay0, int64_t ax1, int64_t ay1)
+    : x0(ax0), y0(ay0), dx(ax1 - ax0), dy(ay1 - ay0) {
+    const int64_t adx = dx < 0 ? -dx : dx;
+    const int64_t ady = dy < 0 ? -dy : dy;
+    xMajor = adx >= ady;
+    steps = xMajor ? adx : ady;
+}
+
+void LineSteps::At(int64_t i, int64_t& x, int64_t& y) const {
+    // The minor coordinate is rounded to the nearest pixel, halves upwards.
+    if (xMajor) {
+        x = x0 + (dx < 0 ? -i : i);
+        y = y0 + FloorDiv(2 * i * dy + steps, 2 * steps);
+    } else {
+        y = y0 + (dy < 0 ? -i : i);
+        x = x0 + FloorDiv(2 * i * dx + steps, 2 * steps);
+    }
+}
+
+void LineSteps::StepRange(int64_t from, int64_t to, int64_t& first, int64_t& last) const {
+    const int64_t start = xMajor ? x0 : y0;
+    const bool negative = xMajor ? dx < 0 : dy < 0;
+    if (!negative) {
+        first = from - start;
+        last = to - start;
+    } else {
+        first = start - to;
+        last = start - from;
+    }
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, steps - 1);
+}
+
+} // namespace raster

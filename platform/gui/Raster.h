@@ -1,0 +1,65 @@
+#pragma once
+// Pixel geometry of the drawing primitives, independent of any surface: which
+// pixels a line, a rectangle, an ellipse or a polygon covers. All ranges are
+// inclusive pixel columns and rows; coordinates are 64-bit so that sums and
+// products of 32-bit device coordinates cannot overflow.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace raster {
+
+// Rows top..top+size-1, each covering the columns [left, right]; a row with
+// left > right is empty. Describes convex shapes (rectangles, ellipses).
+struct RowShape {
+    int64_t top = 0;
+    std::vector<int64_t> left;
+    std::vector<int64_t> right;
+
+    int64_t Rows() const { return static_cast<int64_t>(left.size()); }
+};
+
+// The rows of the rectangle [l, r] x [t, b] that lie within [rowFrom, rowTo].
+RowShape RectShape(int64_t l, int64_t t, int64_t r, int64_t b, int64_t rowFrom, int64_t rowTo);
+
+// The ellipse inscribed in the pixel box [l, r] x [t, b]: it touches all four
+// sides and every row of the box holds at least its centre column(s).
+RowShape EllipseShape(int64_t l, int64_t t, int64_t r, int64_t b, int64_t rowFrom, int64_t rowTo);
+
+// Removes the shape's boundary layer (pixels with a 4-neighbour outside)
+// `times` times. Rows next to the ends of the computed row window are only
+// right when the window reaches `times` + 1 rows beyond the rows used.
+RowShape Peel(const RowShape& shape, int times);
+
+// Horizontal runs [x0, x1] on row y.
+using SpanSink = std::function<void(int64_t y, int64_t x0, int64_t x1)>;
+
+struct Vertex {
+    int64_t x;
+    int64_t y;
+};
+
+// Pixels whose top-left corner lies inside the closed polygon (left and top
+// edges inside, right and bottom edges outside), for rows [rowFrom, rowTo].
+void PolygonSpans(const std::vector<Vertex>& points, bool winding, int64_t rowFrom, int64_t rowTo,
+                  const SpanSink& sink);
+
+// The pixels of the line from (x0, y0) to (x1, y1), its end point left out:
+// max(|dx|, |dy|) pixels, one per step along the major axis. Only the steps
+// whose major coordinate lies in [majorFrom, majorTo] of the box are walked.
+struct LineSteps {
+    int64_t x0 = 0, y0 = 0;
+    int64_t dx = 0, dy = 0;
+    int64_t steps = 0;  // pixels in the whole line
+    bool xMajor = true; // |dx| >= |dy|
+
+    LineSteps(int64_t ax0, int64_t ay0, int64_t ax1, int64_t ay1);
+    // Pixel of step i, 0 <= i < steps.
+    void At(int64_t i, int64_t& x, int64_t& y) const;
+    // The steps whose pixel column (x-major) or row (y-major) lies within
+    // [from, to]; first > last when none.
+    void StepRange(int64_t from, int64_t to, int64_t& first, int64_t& last) const;
+};
+
+} // namespace raster

@@ -1,0 +1,518 @@
+#pragma once
+// The operating-system drawing interface the system is written against:
+// device contexts, pens, brushes, fonts, bitmaps and regions, addressed by
+// handles. Handles are opaque values; a stale or foreign handle makes a call
+// fail (FALSE, 0, nullptr or ERROR), never crash.
+//
+// Device contexts follow the model the painters rely on: everything drawn
+// goes through the context's current pen, brush, font, colours, modes,
+// current position and clip region, shared by all who draw on the context.
+// Pixel rules: a line leaves out its end point; a rectangle or ellipse leaves
+// out its right and bottom edges; text is placed by the top-left of its cell.
+// Nothing is antialiased.
+//
+// Coordinates are 32-bit; a drawing coordinate beyond +-2^27 makes the
+// primitive draw nothing (the current position still moves).
+
+#include "platform/rtl/Types.h"
+
+#include <cstdint>
+
+using BOOL = int;
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using UINT = unsigned int;
+using LONG = int32_t;
+using COLORREF = uint32_t;
+using ULONG_PTR = uintptr_t;
+
+inline constexpr BOOL TRUE = 1;
+inline constexpr BOOL FALSE = 0;
+
+using POINT = TPoint;
+using SIZE = TSize;
+using RECT = TRect;
+
+struct HDC__;
+struct HGDIOBJ__;
+struct HPEN__;
+struct HBRUSH__;
+struct HFONT__;
+struct HBITMAP__;
+struct HRGN__;
+using HANDLE = void*;
+using HGDIOBJ = void*;
+using HDC = HDC__*;
+using HPEN = HPEN__*;
+using HBRUSH = HBRUSH__*;
+using HFONT = HFONT__*;
+using HBITMAP = HBITMAP__*;
+using HRGN = HRGN__*;
+
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+    return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
+           (static_cast<COLORREF>(b) << 16);
+}
+constexpr BYTE GetRValue(COLORREF c) {
+    return static_cast<BYTE>(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// a * b / c with a 64-bit intermediate, rounded half away from zero; -1 when
+// c is 0 or the result does not fit.
+inline int MulDiv(int a, int b, int c) {
+    if (c == 0) {
+        return -1;
+    }
+    const int64_t num = static_cast<int64_t>(a) * b;
+    const int64_t den = c;
+    const int64_t absNum = num < 0 ? -num : num;
+    const int64_t absDen = den < 0 ? -den : den;
+    int64_t q = (absNum + absDen / 2) / absDen;
+    if ((num < 0) != (den < 0)) {
+        q = -q;
+    }
+    if (q > INT32_MAX || q < INT32_MIN) {
+        return -1;
+    }
+    return static_cast<int>(q);
+}
+
+// ---------------------------------------------------------------------------
+// Object types, stock objects
+
+inline constexpr DWORD OBJ_PEN = 1;
+inline constexpr DWORD OBJ_BRUSH = 2;
+inline constexpr DWORD OBJ_DC = 3;
+inline constexpr DWORD OBJ_FONT = 6;
+inline constexpr DWORD OBJ_BITMAP = 7;
+inline constexpr DWORD OBJ_REGION = 8;
+inline constexpr DWORD OBJ_MEMDC = 10;
+
+inline constexpr int WHITE_BRUSH = 0;
+inline constexpr int LTGRAY_BRUSH = 1;
+inline constexpr int GRAY_BRUSH = 2;
+inline constexpr int DKGRAY_BRUSH = 3;
+inline constexpr int BLACK_BRUSH = 4;
+inline constexpr int NULL_BRUSH = 5;
+inline constexpr int HOLLOW_BRUSH = NULL_BRUSH;
+inline constexpr int WHITE_PEN = 6;
+inline constexpr int BLACK_PEN = 7;
+inline constexpr int NULL_PEN = 8;
+inline constexpr int SYSTEM_FONT = 13;
+inline constexpr int DEFAULT_GUI_FONT = 17;
+
+HGDIOBJ GetStockObject(int index);
+// Selects a pen, brush, font or bitmap (memory contexts only; a bitmap can be
+// selected into one context at a time) and answers the object it replaces.
+// A region is copied as the clip region; the answer is then its region type.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+HGDIOBJ GetCurrentObject(HDC dc, UINT type);
+// An object still selected into a context stays usable there until it is
+// replaced; stock objects are never deleted.
+BOOL DeleteObject(HGDIOBJ object);
+DWORD GetObjectType(HGDIOBJ object);
+// Copies the object's description (LOGPEN, LOGBRUSH, LOGFONTA, BITMAP) and
+// answers the bytes copied; with a null buffer answers the size needed.
+int GetObjectA(HGDIOBJ object, int size, void* buffer);
+inline int GetObject(HGDIOBJ object, int size, void* buffer) {
+    return GetObjectA(object, size, buffer);
+}
+
+// ---------------------------------------------------------------------------
+// Pens and brushes
+
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DASH = 1;
+inline constexpr int PS_DOT = 2;
+inline constexpr int PS_DASHDOT = 3;
+inline constexpr int PS_DASHDOTDOT = 4;
+inline constexpr int PS_NULL = 5;
+inline constexpr int PS_INSIDEFRAME = 6;
+
+struct LOGPEN {
+    UINT lopnStyle;
+    POINT lopnWidth;
+    COLORREF lopnColor;
+};
+
+// Width 0 or 1 is a one-pixel pen; the dash styles are drawn only by
+// one-pixel pens, wider ones draw solid. Wide lines have flat ends.
+HPEN CreatePen(int style, int width, COLORREF color);
+HPEN CreatePenIndirect(const LOGPEN* pen);
+
+inline constexpr UINT BS_SOLID = 0;
+inline constexpr UINT BS_NULL = 1;
+inline constexpr UINT BS_HOLLOW = BS_NULL;
+inline constexpr UINT BS_HATCHED = 2;
+
+inline constexpr int HS_HORIZONTAL = 0;
+inline constexpr int HS_VERTICAL = 1;
+inline constexpr int HS_FDIAGONAL = 2;
+inline constexpr int HS_BDIAGONAL = 3;
+inline constexpr int HS_CROSS = 4;
+inline constexpr int HS_DIAGCROSS = 5;
+
+struct LOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    ULONG_PTR lbHatch;
+};
+
+HBRUSH CreateSolidBrush(COLORREF color);
+HBRUSH CreateHatchBrush(int hatch, COLORREF color);
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+inline constexpr int LF_FACESIZE = 32;
+inline constexpr int FW_DONTCARE = 0;
+inline constexpr int FW_NORMAL = 400;
+inline constexpr int FW_BOLD = 700;
+inline constexpr BYTE ANSI_CHARSET = 0;
+inline constexpr BYTE DEFAULT_CHARSET = 1;
+inline constexpr BYTE OUT_DEFAULT_PRECIS = 0;
+inline constexpr BYTE CLIP_DEFAULT_PRECIS = 0;
+inline constexpr BYTE DEFAULT_QUALITY = 0;
+inline constexpr BYTE NONANTIALIASED_QUALITY = 3;
+inline constexpr BYTE DEFAULT_PITCH = 0;
+inline constexpr BYTE FIXED_PITCH = 1;
+inline constexpr BYTE VARIABLE_PITCH = 2;
+
+struct LOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    char lfFaceName[LF_FACESIZE];
+};
+
+// height < 0: the character height (em) in pixels; height > 0: the cell
+// height (ascent + descent); 0: a default size. Escapement in tenths of a
+// degree, counter-clockwise, turns the text about its reference point
+// (orientation follows it). Width, precision and quality are kept but not
+// used: glyphs have their natural width and are never smoothed. "Arial" and
+// the other common face names resolve to the Liberation faces.
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, const char* faceName);
+HFONT CreateFontIndirectA(const LOGFONTA* font);
+inline HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
+                        DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
+                        DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                        DWORD pitchAndFamily, const char* faceName) {
+    return CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut,
+                       charSet, outPrecision, clipPrecision, quality, pitchAndFamily, faceName);
+}
+inline HFONT CreateFontIndirect(const LOGFONTA* font) {
+    return CreateFontIndirectA(font);
+}
+
+struct TEXTMETRICA {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    char tmFirstChar;
+    char tmLastChar;
+    char tmDefaultChar;
+    char tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+};
+using TEXTMETRIC = TEXTMETRICA;
+
+// ---------------------------------------------------------------------------
+// Bitmaps
+
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    void* bmBits;
+};
+
+// bitsPerPixel 1, 4, 8, 15, 16, 24 or 32 (anything else: 32). A new bitmap
+// is white (bits == nullptr); otherwise bits are rows of the device format,
+// top row first, each padded to 16 bits.
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+// A bitmap with the format of the bitmap selected into dc (32 bits per pixel
+// for a null dc).
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+
+// ---------------------------------------------------------------------------
+// Device contexts
+
+// A memory context holds a 1 x 1 monochrome bitmap until one is selected.
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+// Saves the context's state (objects, colours, modes, position, clip) on its
+// stack; answers the new depth, 0 on failure.
+int SaveDC(HDC dc);
+// A positive level restores that saved state; a negative one counts back
+// from the latest.
+BOOL RestoreDC(HDC dc, int savedDC);
+
+inline constexpr int HORZSIZE = 4;
+inline constexpr int VERTSIZE = 6;
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
+inline constexpr int BITSPIXEL = 12;
+inline constexpr int PLANES = 14;
+inline constexpr int NUMCOLORS = 24;
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+inline constexpr int TECHNOLOGY = 2;
+inline constexpr int DT_RASDISPLAY = 1;
+int GetDeviceCaps(HDC dc, int index);
+
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF GetTextColor(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF GetBkColor(HDC dc);
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+int SetBkMode(HDC dc, int mode);
+int GetBkMode(HDC dc);
+
+// Binary raster operations of pens and brush fills.
+inline constexpr int R2_BLACK = 1;
+inline constexpr int R2_NOTMERGEPEN = 2;
+inline constexpr int R2_MASKNOTPEN = 3;
+inline constexpr int R2_NOTCOPYPEN = 4;
+inline constexpr int R2_MASKPENNOT = 5;
+inline constexpr int R2_NOT = 6;
+inline constexpr int R2_XORPEN = 7;
+inline constexpr int R2_NOTMASKPEN = 8;
+inline constexpr int R2_MASKPEN = 9;
+inline constexpr int R2_NOTXORPEN = 10;
+inline constexpr int R2_NOP = 11;
+inline constexpr int R2_MERGENOTPEN = 12;
+inline constexpr int R2_COPYPEN = 13;
+inline constexpr int R2_MERGEPENNOT = 14;
+inline constexpr int R2_MERGEPEN = 15;
+inline constexpr int R2_WHITE = 16;
+int SetROP2(HDC dc, int rop2);
+int GetROP2(HDC dc);
+
+inline constexpr int ALTERNATE = 1;
+inline constexpr int WINDING = 2;
+int SetPolyFillMode(HDC dc, int mode);
+int GetPolyFillMode(HDC dc);
+
+inline constexpr UINT TA_NOUPDATECP = 0;
+inline constexpr UINT TA_UPDATECP = 1;
+inline constexpr UINT TA_LEFT = 0;
+inline constexpr UINT TA_RIGHT = 2;
+inline constexpr UINT TA_CENTER = 6;
+inline constexpr UINT TA_TOP = 0;
+inline constexpr UINT TA_BOTTOM = 8;
+inline constexpr UINT TA_BASELINE = 24;
+inline constexpr UINT GDI_ERROR = 0xFFFFFFFF;
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+
+// Logical coordinates plus the viewport origin give device coordinates;
+// clip regions are in device coordinates.
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
+BOOL GetViewportOrgEx(HDC dc, POINT* origin);
+BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous);
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
+BOOL GetCurrentPositionEx(HDC dc, POINT* position);
+// From the current position to (x, y), leaving out (x, y); moves there.
+BOOL LineTo(HDC dc, int x, int y);
+// Each segment as LineTo; the last point is left out. The current position
+// is neither used nor changed.
+BOOL Polyline(HDC dc, const POINT* points, int count);
+// Filled with the brush (fill mode), outlined with the pen, closed.
+BOOL Polygon(HDC dc, const POINT* points, int count);
+// Outline with the pen and fill with the brush; right and bottom edges left
+// out. Without a pen the fill is one pixel smaller in each direction.
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+// Brush fills ignore the pen and the binary raster operation.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+BOOL InvertRect(HDC dc, const RECT* rect);
+// The dotted XOR frame of a focused item; drawing it twice removes it.
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF color);
+// CLR_INVALID outside the bitmap or the clip region.
+COLORREF GetPixel(HDC dc, int x, int y);
+
+// Ternary raster operations of block transfers.
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
+inline constexpr DWORD SRCPAINT = 0x00EE0086;
+inline constexpr DWORD SRCAND = 0x008800C6;
+inline constexpr DWORD SRCINVERT = 0x00660046;
+inline constexpr DWORD SRCERASE = 0x00440328;
+inline constexpr DWORD NOTSRCCOPY = 0x00330008;
+inline constexpr DWORD NOTSRCERASE = 0x001100A6;
+inline constexpr DWORD MERGECOPY = 0x00C000CA;
+inline constexpr DWORD MERGEPAINT = 0x00BB0226;
+inline constexpr DWORD PATCOPY = 0x00F00021;
+inline constexpr DWORD PATPAINT = 0x00FB0A09;
+inline constexpr DWORD PATINVERT = 0x005A0049;
+inline constexpr DWORD DSTINVERT = 0x00550009;
+inline constexpr DWORD BLACKNESS = 0x00000042;
+inline constexpr DWORD WHITENESS = 0x00FF0062;
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+// Colour to monochrome: the source's background colour becomes white, every
+// other colour black. Monochrome to colour: black becomes the destination's
+// text colour, white its background colour.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+// Nearest-pixel scaling; a negative size mirrors.
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw,
+                int sh, DWORD rop);
+
+// ---------------------------------------------------------------------------
+// Text
+
+// The bytes are Windows-1252 text, or UTF-8 when they are valid UTF-8 with a
+// byte above 0x7F; the text ends at the first NUL.
+BOOL TextOutA(HDC dc, int x, int y, const char* text, int length);
+inline BOOL TextOut(HDC dc, int x, int y, const char* text, int length) {
+    return TextOutA(dc, x, y, text, length);
+}
+inline constexpr UINT ETO_OPAQUE = 0x0002;
+inline constexpr UINT ETO_CLIPPED = 0x0004;
+// ETO_OPAQUE fills rect with the background colour; ETO_CLIPPED clips the
+// text to rect. dx (per-character advances) must be null.
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text,
+                 UINT length, const int* dx);
+inline BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text,
+                       UINT length, const int* dx) {
+    return ExtTextOutA(dc, x, y, options, rect, text, length, dx);
+}
+// The extent of unrotated text: advance width and cell height.
+BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size);
+inline BOOL GetTextExtentPoint32(HDC dc, const char* text, int length, SIZE* size) {
+    return GetTextExtentPoint32A(dc, text, length, size);
+}
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
+inline BOOL GetTextMetrics(HDC dc, TEXTMETRICA* metrics) {
+    return GetTextMetricsA(dc, metrics);
+}
+// The face actually used for the selected font (after substitution).
+int GetTextFaceA(HDC dc, int size, char* faceName);
+inline int GetTextFace(HDC dc, int size, char* faceName) {
+    return GetTextFaceA(dc, size, faceName);
+}
+
+// ---------------------------------------------------------------------------
+// Regions and clipping
+
+inline constexpr int ERROR = 0;
+inline constexpr int NULLREGION = 1;
+inline constexpr int SIMPLEREGION = 2;
+inline constexpr int COMPLEXREGION = 3;
+inline constexpr int RGN_ERROR = ERROR;
+
+inline constexpr int RGN_AND = 1;
+inline constexpr int RGN_OR = 2;
+inline constexpr int RGN_XOR = 3;
+inline constexpr int RGN_DIFF = 4;
+inline constexpr int RGN_COPY = 5;
+
+// Regions leave out the right and bottom edges of their rectangle; the
+// ellipse of CreateEllipticRgn covers the pixels that Ellipse with a
+// one-pixel pen would draw.
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+HRGN CreateRectRgnIndirect(const RECT* rect);
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+HRGN CreateEllipticRgnIndirect(const RECT* rect);
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
+// dest := src1 (op) src2; RGN_COPY ignores src2. Answers the region type.
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
+BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
+int OffsetRgn(HRGN region, int dx, int dy);
+int GetRgnBox(HRGN region, RECT* box);
+BOOL PtInRegion(HRGN region, int x, int y);
+BOOL RectInRegion(HRGN region, const RECT* rect);
+BOOL EqualRgn(HRGN a, HRGN b);
+BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
+
+// The context keeps a copy; a null region removes the clipping. Answers the
+// type of the new clip region.
+int SelectClipRgn(HDC dc, HRGN region);
+// Combines the clip region (the whole device when there is none) with region.
+int ExtSelectClipRgn(HDC dc, HRGN region, int mode);
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+// 1 and a copy in region when a clip region is set, 0 when none, -1 on error.
+int GetClipRgn(HDC dc, HRGN region);
+// The bounding box of what can be drawn, in logical coordinates.
+int GetClipBox(HDC dc, RECT* box);
+BOOL PtVisible(HDC dc, int x, int y);
+BOOL RectVisible(HDC dc, const RECT* rect);
+
+// ---------------------------------------------------------------------------
+// System colours (fixed values)
+
+inline constexpr int COLOR_SCROLLBAR = 0;
+inline constexpr int COLOR_BACKGROUND = 1;
+inline constexpr int COLOR_ACTIVECAPTION = 2;
+inline constexpr int COLOR_INACTIVECAPTION = 3;
+inline constexpr int COLOR_MENU = 4;
+inline constexpr int COLOR_WINDOW = 5;
+inline constexpr int COLOR_WINDOWFRAME = 6;
+inline constexpr int COLOR_MENUTEXT = 7;
+inline constexpr int COLOR_WINDOWTEXT = 8;
+inline constexpr int COLOR_CAPTIONTEXT = 9;
+inline constexpr int COLOR_ACTIVEBORDER = 10;
+inline constexpr int COLOR_INACTIVEBORDER = 11;
+inline constexpr int COLOR_APPWORKSPACE = 12;
+inline constexpr int COLOR_HIGHLIGHT = 13;
+inline constexpr int COLOR_HIGHLIGHTTEXT = 14;
+inline constexpr int COLOR_BTNFACE = 15;
+inline constexpr int COLOR_BTNSHADOW = 16;
+inline constexpr int COLOR_GRAYTEXT = 17;
+inline constexpr int COLOR_BTNTEXT = 18;
+inline constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
+inline constexpr int COLOR_BTNHIGHLIGHT = 20;
+inline constexpr int COLOR_3DDKSHADOW = 21;
+inline constexpr int COLOR_3DLIGHT = 22;
+inline constexpr int COLOR_INFOTEXT = 23;
+inline constexpr int COLOR_INFOBK = 24;
+inline constexpr int COLOR_HOTLIGHT = 26;
+inline constexpr int COLOR_GRADIENTACTIVECAPTION = 27;
+inline constexpr int COLOR_GRADIENTINACTIVECAPTION = 28;
+inline constexpr int COLOR_MENUHILIGHT = 29;
+inline constexpr int COLOR_MENUBAR = 30;
+// 0 for an index outside 0..30.
+COLORREF GetSysColor(int index);

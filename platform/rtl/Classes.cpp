@@ -1,0 +1,451 @@
+#include "Classes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------
+// TPersistent, TComponent
+
+void TPersistent::Assign(const TPersistent* source) {
+    (void)source;
+    throw EConvertError("Cannot assign to this object");
+}
+
+TComponent::TComponent(TComponent* owner) {
+    if (owner)
+        owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    DestroyComponents();
+    if (owner_)
+        owner_->RemoveComponent(this);
+}
+
+TComponent* TComponent::Components(int index) const {
+    if (index < 0 || index >= ComponentCount())
+        throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
+    return components_[static_cast<std::size_t>(index)];
+}
+
+void TComponent::InsertComponent(TComponent* component) {
+    if (!component || component->owner_ == this)
+        return;
+    if (component->owner_)
+        component->owner_->RemoveComponent(component);
+    components_.push_back(component);
+    component->owner_ = this;
+}
+
+void TComponent::RemoveComponent(TComponent* component) {
+    auto it = std::find(components_.begin(), components_.end(), component);
+    if (it == components_.end())
+        return;
+    components_.erase(it);
+    component->owner_ = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+    while (!components_.empty()) {
+        TComponent* last = components_.back();
+        components_.pop_back();
+        last->owner_ = nullptr;
+        delete last;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TStream
+
+int64_t TStream::GetSize() {
+    int64_t pos = Seek(0, soCurrent);
+    int64_t size = Seek(0, soEnd);
+    Seek(pos, soBeginning);
+    return size;
+}
+
+void TStream::SetSize(int64_t size) {
+    (void)size;
+    throw EStreamError("Stream size cannot be changed");
+}
+
+void TStream::ReadBuffer(void* buffer, int count) {
+    if (count > 0 && Read(buffer, count) != count)
+        throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, int count) {
+    if (count > 0 && Write(buffer, count) != count)
+        throw EWriteError("Stream write error");
+}
+
+int64_t TStream::CopyFrom(TStream* source, int64_t count) {
+    if (count == 0) {
+        source->SetPosition(0);
+        count = source->GetSize();
+    }
+    if (count <= 0)
+        return 0;
+    std::vector<uint8_t> buffer(static_cast<std::size_t>(std::min<int64_t>(count, 1 << 16)) + 1);
+    int64_t done = 0;
+    while (done < count) {
+        int n = static_cast<int>(std::min<int64_t>(count - done, 1 << 16));
+        source->ReadBuffer(buffer.data(), n);
+        WriteBuffer(buffer.data(), n);
+        done += n;
+    }
+    return done;
+}
+
+namespace {
+
+// The position a seek asks for, or -1 when it lies before the start or
+// beyond what a 64-bit position holds.
+int64_t SeekTarget(int64_t offset, TSeekOrigin origin, int64_t position, int64_t size) {
+    int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? position : size;
+    if ((offset > 0 && base > std::numeric_limits<int64_t>::max() - offset))
+        return -1;
+    int64_t target = base + offset;
+    return target < 0 ? -1 : target;
+}
+
+// Memory streams keep their bytes in one block; its size must fit in memory.
+void CheckMemorySize(int64_t size) {
+    if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<std::size_t>::max() / 2)
+        throw EStreamError("Out of memory while expanding memory stream");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TMemoryStream
+
+int TMemoryStream::Read(void* buffer, int count) {
+    if (count <= 0 || position_ >= GetSize())
+        return 0;
+    int64_t n = std::min<int64_t>(count, GetSize() - position_);
+    std::memcpy(buffer, data_.data() + position_, static_cast<std::size_t>(n));
+    position_ += n;
+    return static_cast<int>(n);
+}
+
+int TMemoryStream::Write(const void* buffer, int count) {
+    if (count <= 0)
+        return 0;
+    int64_t end = position_ + count;
+    CheckMemorySize(end);
+    if (end > GetSize())
+        data_.resize(static_cast<std::size_t>(end));
+    std::memcpy(data_.data() + position_, buffer, static_cast<std::size_t>(count));
+    position_ = end;
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int64_t target = SeekTarget(offset, origin, position_, GetSize());
+    if (target >= 0)
+        position_ = target;
+    return position_;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+    CheckMemorySize(size);
+    data_.resize(static_cast<std::size_t>(size));
+    if (position_ > size)
+        position_ = size;
+}
+
+void TMemoryStream::Clear() {
+    data_.clear();
+    data_.shrink_to_fit();
+    position_ = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream* stream) {
+    stream->SetPosition(0);
+    int64_t size = stream->GetSize();
+    SetSize(size);
+    position_ = 0;
+    int64_t done = 0;
+    while (done < size) {
+        int n = static_cast<int>(std::min<int64_t>(size - done, 1 << 30));
+        stream->ReadBuffer(data_.data() + done, n);
+        done += n;
+    }
+}
+
+void TMemoryStream::SaveToStream(TStream* stream) {
+    int64_t done = 0;
+    int64_t size = GetSize();
+    while (done < size) {
+        int n = static_cast<int>(std::min<int64_t>(size - done, 1 << 30));
+        stream->WriteBuffer(data_.data() + done, n);
+        done += n;
+    }
+}
+
+void TMemoryStream::LoadFromFile(const AnsiString& fileName) {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&file);
+}
+
+void TMemoryStream::SaveToFile(const AnsiString& fileName) {
+    TFileStream file(fileName, fmCreate);
+    SaveToStream(&file);
+}
+
+// ---------------------------------------------------------------------------
+// TStringStream
+
+TStringStream::TStringStream(const AnsiString& text) : data_(text.std_str()) {}
+
+int TStringStream::Read(void* buffer, int count) {
+    if (count <= 0 || position_ >= GetSize())
+        return 0;
+    int64_t n = std::min<int64_t>(count, GetSize() - position_);
+    std::memcpy(buffer, data_.data() + position_, static_cast<std::size_t>(n));
+    position_ += n;
+    return static_cast<int>(n);
+}
+
+int TStringStream::Write(const void* buffer, int count) {
+    if (count <= 0)
+        return 0;
+    int64_t end = position_ + count;
+    CheckMemorySize(end);
+    if (end > GetSize())
+        data_.resize(static_cast<std::size_t>(end));
+    std::memcpy(data_.data() + position_, buffer, static_cast<std::size_t>(count));
+    position_ = end;
+    return count;
+}
+
+int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int64_t target = SeekTarget(offset, origin, position_, GetSize());
+    if (target >= 0)
+        position_ = target;
+    return position_;
+}
+
+void TStringStream::SetSize(int64_t size) {
+    CheckMemorySize(size);
+    data_.resize(static_cast<std::size_t>(size));
+    if (position_ > size)
+        position_ = size;
+}
+
+AnsiString TStringStream::ReadString(int count) {
+    if (count <= 0 || position_ >= GetSize())
+        return AnsiString();
+    int64_t n = std::min<int64_t>(count, GetSize() - position_);
+    AnsiString s(data_.data() + position_, static_cast<std::size_t>(n));
+    position_ += n;
+    return s;
+}
+
+void TStringStream::WriteString(const AnsiString& text) {
+    Write(text.data(), text.Length());
+}
+
+// ---------------------------------------------------------------------------
+// TFileStream
+
+TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : fileName_(fileName) {
+    if (mode == fmCreate) {
+        fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            throw EFCreateError(AnsiString::Format("Cannot create file \"%s\". %s",
+                                                   fileName.c_str(), std::strerror(errno)));
+        return;
+    }
+    int access = mode & 0x0003;
+    int flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+    fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC);
+    if (fd_ >= 0) {
+        struct stat st;
+        // A directory opens read-only on POSIX but is no file to stream.
+        if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            errno = EISDIR;
+        }
+    }
+    if (fd_ < 0)
+        throw EFOpenError(AnsiString::Format("Cannot open file \"%s\". %s", fileName.c_str(),
+                                             std::strerror(errno)));
+}
+
+TFileStream::~TFileStream() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+int TFileStream::Read(void* buffer, int count) {
+    if (count <= 0)
+        return 0;
+    int done = 0;
+    while (done < count) {
+        ssize_t n =
+            ::read(fd_, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
+int TFileStream::Write(const void* buffer, int count) {
+    if (count <= 0)
+        return 0;
+    int done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done,
+                            static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+    off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (pos < 0)
+        pos = ::lseek(fd_, 0, SEEK_CUR);
+    return static_cast<int64_t>(pos);
+}
+
+void TFileStream::SetSize(int64_t size) {
+    if (size < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+        throw EStreamError(AnsiString::Format("Cannot set the size of \"%s\". %s",
+                                              fileName_.c_str(),
+                                              std::strerror(size < 0 ? EINVAL : errno)));
+    if (GetPosition() > size)
+        SetPosition(size);
+}
+
+// ---------------------------------------------------------------------------
+// TStrings, TStringList
+
+AnsiString& TStringsIndexer::operator[](int index) {
+    return owner_->Get(index);
+}
+
+const AnsiString& TStringsIndexer::operator[](int index) const {
+    return static_cast<const TStrings*>(owner_)->Get(index);
+}
+
+int TStrings::Add(const AnsiString& s) {
+    int index = Count();
+    Insert(index, s);
+    return index;
+}
+
+void TStrings::AddStrings(const TStrings* other) {
+    if (!other)
+        return;
+    int n = other->Count();
+    for (int i = 0; i < n; ++i)
+        Add(other->Get(i));
+}
+
+int TStrings::IndexOf(const AnsiString& s) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Get(i).CompareIC(s) == 0)
+            return i;
+    return -1;
+}
+
+AnsiString TStrings::GetText() const {
+    std::string out;
+    for (int i = 0; i < Count(); ++i) {
+        out += Get(i).std_str();
+        out += "\r\n";
+    }
+    return AnsiString(std::move(out));
+}
+
+void TStrings::SetText(const AnsiString& text) {
+    Clear();
+    const std::string& s = text.std_str();
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == '\r' || c == '\n') {
+            Add(AnsiString(s.substr(start, i - start)));
+            if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+            ++i;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < s.size())
+        Add(AnsiString(s.substr(start)));
+}
+
+void TStrings::SaveToStream(TStream* stream) const {
+    AnsiString text = GetText();
+    stream->WriteBuffer(text.data(), text.Length());
+}
+
+void TStrings::LoadFromStream(TStream* stream) {
+    int64_t size = stream->GetSize() - stream->GetPosition();
+    if (size < 0 || size > std::numeric_limits<int>::max())
+        throw EReadError("Stream read error");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    stream->ReadBuffer(bytes.data(), static_cast<int>(size));
+    SetText(AnsiString(std::move(bytes)));
+}
+
+void TStrings::SaveToFile(const AnsiString& fileName) const {
+    TFileStream file(fileName, fmCreate);
+    SaveToStream(&file);
+}
+
+void TStrings::LoadFromFile(const AnsiString& fileName) {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&file);
+}
+
+void TStrings::Assign(const TPersistent* source) {
+    const TStrings* other = dynamic_cast<const TStrings*>(source);
+    if (!other) {
+        TPersistent::Assign(source);
+        return;
+    }
+    if (other == this)
+        return;
+    Clear();
+    AddStrings(other);
+}
+
+AnsiString& TStringList::Get(int index) {
+    if (index < 0 || index >= Count())
+        throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
+    return items_[static_cast<std::size_t>(index)];
+}
+
+void TStringList::Insert(int index, const AnsiString& s) {
+    if (index < 0 || index > Count())
+        throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
+    items_.insert(items_.begin() + index, s);
+}
+
+void TStringList::Delete(int index) {
+    if (index < 0 || index >= Count())
+        throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
+    items_.erase(items_.begin() + index);
+}

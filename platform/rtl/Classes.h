@@ -1,0 +1,269 @@
+#pragma once
+// The class library's streams, string lists and component base.
+//
+// Streams count bytes; positions and sizes are 64-bit. A file stream works on
+// a POSIX file descriptor; file names are the file system's bytes, passed to
+// the C library unchanged.
+
+#include "AnsiString.h"
+#include "SysUtils.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Errors of streams and files.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EFCreateError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EFOpenError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EFilerError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EReadError : public EFilerError {
+public:
+    using EFilerError::EFilerError;
+};
+class EWriteError : public EFilerError {
+public:
+    using EFilerError::EFilerError;
+};
+// A list index outside the list.
+class EStringListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// ---------------------------------------------------------------------------
+// Persistent objects and components
+
+class TPersistent {
+public:
+    TPersistent() = default;
+    virtual ~TPersistent() = default;
+    TPersistent(const TPersistent&) = delete;
+    TPersistent& operator=(const TPersistent&) = delete;
+
+    // Copies the source's state; a class that cannot take the source raises
+    // EConvertError.
+    virtual void Assign(const TPersistent* source);
+};
+
+// A component belongs to its owner: destroying the owner destroys every
+// component it owns. A component without owner belongs to whoever made it.
+class TComponent : public TPersistent {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+
+    TComponent* GetOwner() const { return owner_; }
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    // 0-based, as in the class library.
+    TComponent* Components(int index) const;
+
+    const AnsiString& GetName() const { return name_; }
+    void SetName(const AnsiString& name) { name_ = name; }
+    int GetTag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+
+    // Takes over a component (removing it from its former owner).
+    void InsertComponent(TComponent* component);
+    // Releases a component from this owner without destroying it.
+    void RemoveComponent(TComponent* component);
+    // Destroys every owned component, the most recently added first.
+    void DestroyComponents();
+
+private:
+    TComponent* owner_ = nullptr;
+    std::vector<TComponent*> components_;
+    AnsiString name_;
+    int tag_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Streams
+
+enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+class TStream {
+public:
+    TStream() = default;
+    virtual ~TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    // Up to count bytes; the number done, 0 at the end or on failure.
+    virtual int Read(void* buffer, int count) = 0;
+    virtual int Write(const void* buffer, int count) = 0;
+    // The new position.
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+    int64_t GetPosition() { return Seek(0, soCurrent); }
+    void SetPosition(int64_t position) { Seek(position, soBeginning); }
+    virtual int64_t GetSize();
+    virtual void SetSize(int64_t size);
+
+    // All count bytes or EReadError "Stream read error".
+    void ReadBuffer(void* buffer, int count);
+    // All count bytes or EWriteError "Stream write error".
+    void WriteBuffer(const void* buffer, int count);
+    // Copies count bytes from the source's position; count 0 copies the
+    // whole source from its beginning. Answers the bytes copied.
+    int64_t CopyFrom(TStream* source, int64_t count);
+};
+
+// A stream over a growing block of memory.
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+
+    int Read(void* buffer, int count) override;
+    int Write(const void* buffer, int count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override { return static_cast<int64_t>(data_.size()); }
+    void SetSize(int64_t size) override;
+
+    // The bytes; valid until the next change of size.
+    uint8_t* Memory() { return data_.data(); }
+    const uint8_t* Memory() const { return data_.data(); }
+    void Clear();
+    void LoadFromStream(TStream* stream);
+    void SaveToStream(TStream* stream);
+    void LoadFromFile(const AnsiString& fileName);
+    void SaveToFile(const AnsiString& fileName);
+
+private:
+    std::vector<uint8_t> data_;
+    int64_t position_ = 0;
+};
+
+// A stream over an 8-bit string.
+class TStringStream : public TStream {
+public:
+    explicit TStringStream(const AnsiString& text = AnsiString());
+
+    int Read(void* buffer, int count) override;
+    int Write(const void* buffer, int count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override { return static_cast<int64_t>(data_.size()); }
+    void SetSize(int64_t size) override;
+
+    AnsiString DataString() const { return AnsiString(data_); }
+    // Up to count bytes from the position.
+    AnsiString ReadString(int count);
+    void WriteString(const AnsiString& text);
+
+private:
+    std::string data_;
+    int64_t position_ = 0;
+};
+
+// File open modes of the class library.
+constexpr uint16_t fmCreate = 0xFF00;
+constexpr uint16_t fmOpenRead = 0x0000;
+constexpr uint16_t fmOpenWrite = 0x0001;
+constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareCompat = 0x0000;
+constexpr uint16_t fmShareExclusive = 0x0010;
+constexpr uint16_t fmShareDenyWrite = 0x0020;
+constexpr uint16_t fmShareDenyRead = 0x0030;
+constexpr uint16_t fmShareDenyNone = 0x0040;
+
+// A stream over a file. fmCreate creates or truncates the file (EFCreateError
+// on failure); the open modes open an existing file (EFOpenError). The share
+// bits have no effect here.
+class TFileStream : public TStream {
+public:
+    TFileStream(const AnsiString& fileName, uint16_t mode);
+    ~TFileStream() override;
+
+    int Read(void* buffer, int count) override;
+    int Write(const void* buffer, int count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t size) override;
+
+    const AnsiString& FileName() const { return fileName_; }
+    int Handle() const { return fd_; }
+
+private:
+    AnsiString fileName_;
+    int fd_ = -1;
+};
+
+// ---------------------------------------------------------------------------
+// String lists
+
+class TStrings;
+
+// list->Strings[i] reads and writes the i-th string (0-based).
+class TStringsIndexer {
+public:
+    explicit TStringsIndexer(TStrings* owner) : owner_(owner) {}
+    AnsiString& operator[](int index);
+    const AnsiString& operator[](int index) const;
+
+private:
+    TStrings* owner_;
+};
+
+class TStrings : public TPersistent {
+public:
+    TStrings() : Strings(this) {}
+
+    virtual int Count() const = 0;
+    // Index outside 0..Count-1: EStringListError "List index out of bounds (%d)".
+    virtual AnsiString& Get(int index) = 0;
+    virtual void Insert(int index, const AnsiString& s) = 0;
+    virtual void Delete(int index) = 0;
+    virtual void Clear() = 0;
+
+    const AnsiString& Get(int index) const { return const_cast<TStrings*>(this)->Get(index); }
+    void Put(int index, const AnsiString& s) { Get(index) = s; }
+    // Appends and answers the new string's index.
+    virtual int Add(const AnsiString& s);
+    void AddStrings(const TStrings* other);
+    // First index of a string equal without regard to ASCII case, -1 when none.
+    int IndexOf(const AnsiString& s) const;
+
+    // Every string followed by CR LF.
+    AnsiString GetText() const;
+    // Splits at CR LF, a lone LF or a lone CR; a final line break adds no
+    // empty string.
+    void SetText(const AnsiString& text);
+
+    void SaveToStream(TStream* stream) const;
+    void LoadFromStream(TStream* stream);
+    // Writes the text's bytes (CR LF line ends); EFCreateError when the file
+    // cannot be created.
+    void SaveToFile(const AnsiString& fileName) const;
+    // EFOpenError when the file cannot be opened.
+    void LoadFromFile(const AnsiString& fileName);
+
+    void Assign(const TPersistent* source) override;
+
+    TStringsIndexer Strings;
+};
+
+class TStringList : public TStrings {
+public:
+    TStringList() = default;
+
+    int Count() const override { return static_cast<int>(items_.size()); }
+    using TStrings::Get;
+    AnsiString& Get(int index) override;
+    void Insert(int index, const AnsiString& s) override;
+    void Delete(int index) override;
+    void Clear() override { items_.clear(); }
+
+private:
+    std::vector<AnsiString> items_;
+};

@@ -1,0 +1,14 @@
+#pragma once
+// File-name and file-system helpers of the class library. Names are the file
+// system's bytes; "/" is the only path separator.
+
+#include "AnsiString.h"
+
+// True only for an existing regular file (a link to one counts); a
+// directory, a device or a name with an embedded NUL is no file.
+bool FileExists(const AnsiString& fileName);
+// From the last dot of the name's last component, dot included; empty when
+// no dot follows the last "/".
+AnsiString ExtractFileExt(const AnsiString& fileName);
+// ASCII letters upper-cased; every other byte stays as it is.
+AnsiString AnsiUpperCase(const AnsiString& text);

@@ -1,0 +1,134 @@
+#pragma once
+// Ini files: "[Section]" lines followed by "Key=Value" lines.
+//
+// Section and key names are compared without regard to ASCII case; values
+// are the file's bytes, unconverted. Reading accepts CR LF, LF or CR line
+// ends and a leading UTF-8 byte-order mark; blanks around a line, a key and a
+// value are dropped; empty lines, lines beginning with ';' and lines before
+// the first section or without '=' are ignored. When a section or key occurs
+// twice, the first one counts and later keys of that name are dropped.
+// Writing produces CR LF lines, the sections in the order they were first
+// seen or added, a blank line between sections. Comments are not kept.
+//
+// Entries the syntax cannot hold (a CR or LF in a section name, key or
+// value; a key that is empty, holds '=' or begins with '[' or ';') stay
+// readable in memory but are left out of the file, so that one bad name
+// cannot corrupt the lines around it.
+//
+// Numbers in values are plain ASCII in the C convention, whatever the user's
+// locale.
+
+#include "AnsiString.h"
+#include "Classes.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class TCustomIniFile {
+public:
+    explicit TCustomIniFile(const AnsiString& fileName) : fileName_(fileName) {}
+    virtual ~TCustomIniFile() = default;
+    TCustomIniFile(const TCustomIniFile&) = delete;
+    TCustomIniFile& operator=(const TCustomIniFile&) = delete;
+
+    const AnsiString& FileName() const { return fileName_; }
+
+    // The value, or def when the key is absent (an empty value is "").
+    virtual AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
+                                  const AnsiString& def) const = 0;
+    virtual void WriteString(const AnsiString& section, const AnsiString& ident,
+                             const AnsiString& value) = 0;
+    // Decimal with an optional sign, or "0x" followed by up to 32 bits of
+    // hexadecimal (0xFFFFFFFF is -1); def when absent, not a number or out of
+    // the 32-bit range.
+    int ReadInteger(const AnsiString& section, const AnsiString& ident, int def) const;
+    void WriteInteger(const AnsiString& section, const AnsiString& ident, int value);
+    // An integer value: 0 is false, any other true; def otherwise.
+    bool ReadBool(const AnsiString& section, const AnsiString& ident, bool def) const;
+    // "1" or "0".
+    void WriteBool(const AnsiString& section, const AnsiString& ident, bool value);
+    // A decimal number with a full stop; def when absent or not a number.
+    double ReadFloat(const AnsiString& section, const AnsiString& ident, double def) const;
+
+    // Replaces the list's contents with the section's key names, in file order.
+    virtual void ReadSection(const AnsiString& section, TStrings* strings) const = 0;
+    // Replaces the list's contents with the section names, in file order.
+    virtual void ReadSections(TStrings* strings) const = 0;
+    // True when the section holds at least one key.
+    bool SectionExists(const AnsiString& section) const;
+    virtual bool ValueExists(const AnsiString& section, const AnsiString& ident) const;
+    virtual void EraseSection(const AnsiString& section) = 0;
+    virtual void DeleteKey(const AnsiString& section, const AnsiString& ident) = 0;
+    // Writes pending changes to the file; EFCreateError when it cannot be
+    // written.
+    virtual void UpdateFile() = 0;
+
+private:
+    AnsiString fileName_;
+};
+
+// The whole file held in memory: read once by the constructor (a missing or
+// unreadable file reads as empty), written back only by UpdateFile.
+class TMemIniFile : public TCustomIniFile {
+public:
+    explicit TMemIniFile(const AnsiString& fileName);
+
+    AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
+                          const AnsiString& def) const override;
+    void WriteString(const AnsiString& section, const AnsiString& ident,
+                     const AnsiString& value) override;
+    void ReadSection(const AnsiString& section, TStrings* strings) const override;
+    void ReadSections(TStrings* strings) const override;
+    bool ValueExists(const AnsiString& section, const AnsiString& ident) const override;
+    void EraseSection(const AnsiString& section) override;
+    void DeleteKey(const AnsiString& section, const AnsiString& ident) override;
+    void UpdateFile() override;
+
+    // The file's lines as UpdateFile writes them.
+    void GetStrings(TStrings* strings) const;
+    // Replaces the contents with the ini text of the lines.
+    void SetStrings(const TStrings* strings);
+    void Clear();
+
+private:
+    struct Entry {
+        AnsiString key;
+        AnsiString value;
+    };
+    struct Section {
+        AnsiString name;
+        std::vector<Entry> entries;
+        // Lower-cased key -> index into entries.
+        std::unordered_map<std::string, std::size_t> index;
+        void Reindex();
+    };
+
+    const Section* FindSection(const AnsiString& name) const;
+    Section* FindSection(const AnsiString& name);
+    Section& AddSection(const AnsiString& name);
+    void ReindexSections();
+
+    std::vector<Section> sections_;
+    // Lower-cased section name -> index into sections_.
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
+};
+
+// The file itself: every read looks at the file as it is now, every change
+// is written to it at once (EFCreateError when it cannot be).
+class TIniFile : public TCustomIniFile {
+public:
+    explicit TIniFile(const AnsiString& fileName) : TCustomIniFile(fileName) {}
+
+    AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
+                          const AnsiString& def) const override;
+    void WriteString(const AnsiString& section, const AnsiString& ident,
+                     const AnsiString& value) override;
+    void ReadSection(const AnsiString& section, TStrings* strings) const override;
+    void ReadSections(TStrings* strings) const override;
+    bool ValueExists(const AnsiString& section, const AnsiString& ident) const override;
+    void EraseSection(const AnsiString& section) override;
+    void DeleteKey(const AnsiString& section, const AnsiString& ident) override;
+    // Nothing is pending: each change is already in the file.
+    void UpdateFile() override {}
+};

@@ -1,0 +1,296 @@
+#include "BasePack/DataFile/DataFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "DataFileTestSupport.h"
+
+namespace {
+
+using namespace DAT;
+using qvtest::Bytes;
+
+// A leaf curve with the given Y values over X 0, 1, 2...
+TXYZArray Curve(std::initializer_list<double> ys) {
+    TXYZArray leaf;
+    double x = 0;
+    for (double y : ys)
+        leaf.push_back(x++, y);
+    return leaf;
+}
+
+// A top level split by data-set flags: one sub-array per flag value.
+TXYZArray SplitByDataSet(std::initializer_list<double> flags) {
+    TXYZArray top;
+    double n = 1;
+    for (double flag : flags)
+        top.push_back(flag, Curve({n++, 0.5}));
+    top.X.SetDataType(DT_DataSetType);
+    return top;
+}
+
+TParameter SampleSet() {
+    TParameter p;
+    p.SetParameter(szTestMethod, "Return Loss");
+    p.SetParameter(dStartFreqMHz, 800.0);
+    return p;
+}
+
+std::string AnsiMessage(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (TKZExceptions& e) {
+        return e.GetErrorMessage().std_str();
+    }
+    return "(nothing thrown)";
+}
+
+class DataFileTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        const std::string path = dir.File(name);
+        qvtest::WriteFile(path, bytes.data);
+        return path;
+    }
+    std::string WriteGood(const std::string& name, const TXYZArray& data) {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WriteDataFile(path.c_str(), SampleSet(), data));
+        return path;
+    }
+    qvtest::ScratchDir dir;
+    qvtest::DialogRecorder dialogs;
+    qvtest::MessageRecorder messages;
+};
+
+TEST_F(DataFileTest, WrittenFileLoadsBack) {
+    const TXYZArray data = SplitByDataSet({1, 8});
+    const std::string path = WriteGood("good.dat", data);
+
+    const std::vector<uint8_t> bytes = qvtest::ReadFile(path);
+    ASSERT_GT(bytes.size(), 56u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data())), "Quarvel Data File");
+    EXPECT_EQ(bytes[52], 5);
+
+    TDataFile file;
+    EXPECT_EQ(file.GetFileName(), AnsiString());
+    EXPECT_EQ(file.Load(path.c_str(), true), 0);
+    EXPECT_EQ(file.GetFileName(), AnsiString(path));
+    EXPECT_EQ(file.GetVersionRead(), 5);
+    EXPECT_EQ(file.GetParameters(), SampleSet());
+    EXPECT_EQ(file.GetDataArray(DST_WholeArray), data);
+    EXPECT_TRUE(dialogs.lists.empty());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(DataFileTest, EveryLoadResultCode) {
+    const Bytes block = qvtest::EmptyBlock();
+    const Bytes array = qvtest::EmptyArrayRecord();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int code;
+        std::size_t dialogs;
+    };
+    Bytes noNul;
+    noNul.Text(std::string(52, 'Q')).I32(5).Append(block).Append(array);
+    Bytes noVersion = qvtest::ContainerHeader();
+    noVersion.data.resize(54); // the version field breaks off
+    Bytes badBlock = qvtest::ContainerHeader();
+    badBlock.Append(Bytes().I32(4).I32(4));
+    Bytes newerBlock = qvtest::ContainerHeader();
+    newerBlock.Append(Bytes(block).Patch32(4, 5)).Append(array);
+    Bytes newerArray = qvtest::ContainerHeader();
+    newerArray.Append(block).I32(3).I16(0);
+    Bytes cutArray = qvtest::ContainerHeader();
+    cutArray.Append(block).I32(2).I16(1).I16(0); // the X block breaks off
+
+    const Case cases[] = {
+        {"good.dat", Bytes(qvtest::ContainerHeader()).Append(block).Append(array), 0, 0},
+        {"second-header.dat",
+         Bytes(qvtest::ContainerHeader("Quarvel Binary Data File")).Append(block).Append(array), 0,
+         0},
+        {"other-kind.dat", Bytes().Text(std::string(60, 'x')), 62, 0},
+        {"other-header.dat",
+         Bytes(qvtest::ContainerHeader("Quarvel Data File 2")).Append(block).Append(array), 62, 0},
+        {"no-nul.dat", noNul, 62, 0},
+        {"short.dat", Bytes().Text("Quarvel Data File"), 64, 0},
+        {"no-version.dat", noVersion, 64, 0},
+        {"version6.dat", Bytes(qvtest::ContainerHeader("Quarvel Data File", 6)).Append(block), 63,
+         0},
+        {"bad-block.dat", badBlock, 66, 1},
+        {"newer-block.dat", newerBlock, 66, 1},
+        {"no-block.dat", qvtest::ContainerHeader(), 66, 1},
+        {"newer-array.dat", newerArray, 68, 0},
+        {"cut-array.dat", cutArray, 68, 0},
+        {"no-array.dat", Bytes(qvtest::ContainerHeader()).Append(block), 68, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write(c.name, c.bytes);
+        dialogs.lists.clear();
+        TDataFile file;
+        EXPECT_EQ(file.Load(path.c_str(), true), c.code) << c.name;
+        EXPECT_EQ(dialogs.lists.size(), c.dialogs) << c.name;
+        EXPECT_EQ(file.GetFileName(), AnsiString(c.code == 0 ? path.c_str() : "")) << c.name;
+    }
+
+    TDataFile file;
+    EXPECT_EQ(file.Load(dir.File("missing.dat").c_str(), true), 61);
+    EXPECT_EQ(file.Load(dir.path.string().c_str(), true), 61) << "a folder is no file";
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(DataFileTest, ContainerVersionHasNoLowerBound) {
+    for (int version : {5, 4, 0, -1}) {
+        Bytes b = qvtest::ContainerHeader("Quarvel Data File", version);
+        b.Append(qvtest::EmptyBlock()).Append(qvtest::EmptyArrayRecord());
+        TDataFile file;
+        EXPECT_EQ(file.Load(Write("v.dat", b).c_str(), true), 0) << version;
+        EXPECT_EQ(file.GetVersionRead(), version);
+    }
+}
+
+TEST_F(DataFileTest, FailedLoadKeepsTheFormerNameAndWhatWasRead) {
+    const std::string good = WriteGood("good.dat", SplitByDataSet({8}));
+    TDataFile file;
+    ASSERT_EQ(file.Load(good.c_str(), true), 0);
+    Bytes cut = qvtest::ContainerHeader();
+    TParameter other;
+    other.SetParameter(szTestMethod, "Other");
+    // The block of `other`, then nothing: the array is missing.
+    std::vector<uint8_t> block(static_cast<std::size_t>(other.StorageSize()));
+    other.DataToBIN(reinterpret_cast<char*>(block.data()), 4);
+    cut.Append(block);
+    EXPECT_EQ(file.Load(Write("cut.dat", cut).c_str(), true), 68);
+    EXPECT_EQ(file.GetFileName(), AnsiString(good));
+    EXPECT_EQ(file.GetParameters().GetSzParameter(szTestMethod), "Other");
+}
+
+TEST_F(DataFileTest, ExtensionChoosesTheForm) {
+    // The binary form reads a binary file whatever its other extension.
+    Bytes good = qvtest::ContainerHeader();
+    good.Append(qvtest::EmptyBlock()).Append(qvtest::EmptyArrayRecord());
+    for (const char* name : {"plain", "file.PRM", "file.dat", "file.prm", "dir.prmx/file"}) {
+        if (std::string(name).find('/') != std::string::npos)
+            std::filesystem::create_directories(dir.path / "dir.prmx");
+        TDataFile file;
+        EXPECT_EQ(file.Load(Write(name, good).c_str(), true), 0) << name;
+    }
+    // The XML form takes any extension that begins with ".PRMX" in any case:
+    // a binary file under such a name is no XML document.
+    for (const char* name : {"file.prmx", "file.Prmx", "file.PRMX", "file.PRMXYZ"}) {
+        TDataFile file;
+        EXPECT_EQ(file.Load(Write(name, good).c_str(), true), 66) << name;
+    }
+}
+
+TEST_F(DataFileTest, ParametersOnlyLeavesTheArrayEmpty) {
+    const std::string path = WriteGood("p.dat", SplitByDataSet({1, 8}));
+    TDataFile file;
+    ASSERT_EQ(file.Load(path.c_str(), false), 0);
+    EXPECT_EQ(file.GetParameters(), SampleSet());
+    EXPECT_EQ(file.GetDataArray(DST_WholeArray), TXYZArray());
+    EXPECT_EQ(AnsiMessage([&] { file.GetDataArray(DST_FinalData); }),
+              "Datafile \"" + path + "\" does not contain individually identified data arrays.");
+    EXPECT_FALSE(file.IsDataArrayAvailable(DST_FinalData));
+}
+
+TEST_F(DataFileTest, GetDataArrayMatchesFlagsBitByBit) {
+    const TXYZArray data = SplitByDataSet({1, 8});
+    const std::string path = WriteGood("split.dat", data);
+    TDataFile file;
+    ASSERT_EQ(file.Load(path.c_str(), true), 0);
+    EXPECT_EQ(file.GetDataArray(DST_FinalData), data.Z[1]);
+    EXPECT_EQ(file.GetDataArray(DST_RawData), data.Z[0]);
+    EXPECT_EQ(file.GetDataArray(DST_RawData | DST_FinalData), data.Z[0]) << "the first match wins";
+    EXPECT_EQ(AnsiMessage([&] { file.GetDataArray(DST_Corrections); }),
+              "Requested data array does not exist in datafile \"" + path + "\".");
+    EXPECT_TRUE(file.IsDataArrayAvailable(DST_FinalData));
+    EXPECT_FALSE(file.IsDataArrayAvailable(DST_Corrections));
+    EXPECT_FALSE(file.IsDataArrayAvailable(DST_WholeArray));
+}
+
+TEST_F(DataFileTest, FlagValuesAreTruncatedAndCheckedBeforeUse) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<double> flags;
+        TKZDataSetType asked;
+        int expected; // index of the sub-array, -1 for none
+    };
+    const Case cases[] = {
+        {{9}, DST_RawData, 0},
+        {{9}, DST_FinalData, 0},
+        {{8.9}, DST_FinalData, 0},    // truncated to 8
+        {{0.99, 8}, DST_RawData, -1}, // 0.99 is 0
+        {{nan, 8}, DST_FinalData, 1},
+        {{inf, -inf, 8}, DST_FinalData, 2},
+        {{1e300, 8}, DST_FinalData, 1},
+        {{4294967304.0, 8}, DST_FinalData, 1}, // 2^32 + 8 is no integer flag
+        {{-1, 8}, DST_TemporaryData, 0},       // -1 carries every bit
+        {{2, 4}, DST_FinalData, -1},
+    };
+    for (const Case& c : cases) {
+        TXYZArray top;
+        for (std::size_t i = 0; i < c.flags.size(); ++i)
+            top.push_back(c.flags[i], Curve({static_cast<double>(i)}));
+        top.X.SetDataType(DT_DataSetType);
+        const std::string path = WriteGood("flags.dat", top);
+        TDataFile file;
+        ASSERT_EQ(file.Load(path.c_str(), true), 0);
+        if (c.expected < 0) {
+            EXPECT_FALSE(file.IsDataArrayAvailable(c.asked));
+            EXPECT_THROW(file.GetDataArray(c.asked), TKZExceptions);
+        } else {
+            EXPECT_TRUE(file.IsDataArrayAvailable(c.asked));
+            EXPECT_EQ(file.GetDataArray(c.asked), top.Z[static_cast<unsigned>(c.expected)]);
+        }
+    }
+}
+
+TEST_F(DataFileTest, ArrayWithoutDataSetAxisIsNotSplit) {
+    TXYZArray byFrequency;
+    byFrequency.push_back(8.0, Curve({1}));
+    const TXYZArray leaf = Curve({1, 2});
+    for (const TXYZArray& data : {byFrequency, leaf}) {
+        const std::string path = WriteGood("whole.dat", data);
+        TDataFile file;
+        ASSERT_EQ(file.Load(path.c_str(), true), 0);
+        EXPECT_EQ(file.GetDataArray(DST_WholeArray), data);
+        EXPECT_EQ(AnsiMessage([&] { file.GetDataArray(DST_FinalData); }),
+                  "Datafile \"" + path +
+                      "\" does not contain individually identified data arrays.");
+        EXPECT_FALSE(file.IsDataArrayAvailable(DST_FinalData));
+    }
+}
+
+TEST_F(DataFileTest, SecondLoadReadsIntoTheSameObject) {
+    TDataFile file;
+    ASSERT_EQ(file.Load(WriteGood("a.dat", SplitByDataSet({8})).c_str(), true), 0);
+    TParameter other;
+    other.SetParameter(iTabSelection, 2);
+    const std::string second = dir.File("b.dat");
+    ASSERT_TRUE(WriteDataFile(second.c_str(), other, Curve({3})));
+    ASSERT_EQ(file.Load(second.c_str(), true), 0);
+    EXPECT_EQ(file.GetParameters(), other) << "the set is emptied first";
+    EXPECT_EQ(file.GetDataArray(DST_WholeArray), Curve({3}));
+    EXPECT_EQ(file.GetFileName(), AnsiString(second));
+}
+
+TEST_F(DataFileTest, InterfaceMembersWithoutEffect) {
+    TDataFile file;
+    EXPECT_EQ(file.Save(), 0);
+    EXPECT_EQ(file.SaveXML("x"), 1);
+    EXPECT_EQ(file.SaveAs("x"), 0);
+    EXPECT_EQ(file.SaveAs("name", true), AnsiString("name"));
+    EXPECT_FALSE(file.HasExports());
+    EXPECT_EQ(file.GetCurrentVersion(), 5);
+    EXPECT_EQ(file.GetVersionRead(), 0);
+}
+
+TEST_F(DataFileTest, WriterRefusesAnUnwritablePath) {
+    EXPECT_FALSE(WriteDataFile("/nonexistent-dir/x.dat", TParameter(), TXYZArray()));
+}
+
+} // namespace

@@ -1,0 +1,518 @@
+#include "BasePack/DataFile/DataFile.h"
+#include "BasePack/DataFile/XMLArrayForm.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+#include "DataFileTestSupport.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "xml/RiVEVParser.h"
+
+namespace {
+
+using namespace DAT;
+
+const char* const kUnknown7 =
+    "7 - Unknown Data Aware Type in XML File : in TParameter::LoadXMLParameter";
+
+// A document with the given content inside the top-level frame, after an
+// empty frame information.
+std::string Doc(const std::string& frameContent,
+                const std::string& info = "<FrameInfo><Location>0</Location>"
+                                          "<Index>0</Index><Size>0</Size></FrameInfo>") {
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Quarvel><Time>now</Time>"
+           "<Frame Name=\"x\">" +
+           info + frameContent + "</Frame></Quarvel>\n";
+}
+
+struct XmlLoad {
+    int code = -1;
+    TParameter set;
+    std::vector<AnsiString> dialogs;
+};
+
+// Loads the text as a ".PRMX" data file.
+XmlLoad LoadText(const std::string& text, bool loadData = true) {
+    qvtest::ScratchDir dir;
+    const std::string path = dir.File("doc.prmx");
+    qvtest::WriteFile(path, text);
+    qvtest::DialogRecorder recorder;
+    TDataFile file;
+    XmlLoad result;
+    result.code = file.Load(path.c_str(), loadData);
+    result.set = file.GetParameters();
+    result.dialogs = recorder.lists;
+    return result;
+}
+
+TEST(ParameterXML, HandWrittenFileLoads) {
+    const XmlLoad r =
+        LoadText(Doc("<szTestMethod Type=\"2\" Code=\"0\">Gain &amp; Phase</szTestMethod>"
+                     "<iYAxisWidth Type=\"3\" Code=\"91\">12</iYAxisWidth>"
+                     "<dStartFreqMHz Type=\"4\" Code=\"0\"> 2450.25 </dStartFreqMHz>"
+                     "<bAverageOn Type=\"5\" Code=\"0\">1</bAverageOn>"
+                     "<bSmoothingOn Type=\"5\" Code=\"1\">2</bSmoothingOn>"
+                     "<Comment>skipped: no Type</Comment>"
+                     "<Zero Type=\"0\" Code=\"5\">skipped</Zero>"
+                     "<Negative Type=\"-3\" Code=\"5\">skipped</Negative>"));
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(r.dialogs.empty());
+    EXPECT_EQ(r.set.GetSzParameter(szTestMethod), "Gain & Phase");
+    EXPECT_EQ(r.set.GetIParameter(iYAxisWidth), 12);
+    EXPECT_EQ(r.set.GetDParameter(dStartFreqMHz), 2450.25);
+    EXPECT_TRUE(r.set.GetBParameter(bAverageOn));
+    EXPECT_FALSE(r.set.GetBParameter(bSmoothingOn)) << "only 1 is true";
+    std::vector<TDataAwareTypes> ids;
+    r.set.GetValidEnums(ids);
+    EXPECT_EQ(ids.size(), 5u);
+}
+
+TEST(ParameterXML, TypeIsASignedByteAndCodeASignedShort) {
+    const XmlLoad r =
+        LoadText(Doc("<any Type=\"259\" Code=\"91\">12</any>"     // 259 is 3 as a byte
+                     "<any Type=\"258\" Code=\"91\">12</any>"     // 258 is 2: a text
+                     "<any Type=\"3\" Code=\"65627\">13</any>")); // 65627 is 91 as 16 bits
+    ASSERT_EQ(r.code, 0);
+    std::vector<TDataAwareTypes> ids;
+    r.set.GetValidEnums(ids);
+    EXPECT_EQ(ids, (std::vector<TDataAwareTypes>{92, 366, 366}));
+    EXPECT_EQ(r.set.GetIParameter(366), 12) << "values append; lookups find the first";
+    EXPECT_EQ(r.set.GetSzParameter(92), "12");
+}
+
+TEST(ParameterXML, TextWithoutValue) {
+    const XmlLoad text = LoadText(Doc("<szOpComments Type=\"2\" Code=\"22\"/>"));
+    ASSERT_EQ(text.code, 0);
+    EXPECT_EQ(text.set.GetSzParameter(szOpComments), "");
+    EXPECT_FALSE(text.set.IsValid(szOpComments));
+
+    // A number without text does not convert: at the top level no dialog.
+    const XmlLoad number = LoadText(Doc("<iYAxisWidth Type=\"3\" Code=\"91\"></iYAxisWidth>"));
+    EXPECT_EQ(number.code, 66);
+    EXPECT_TRUE(number.dialogs.empty());
+    const XmlLoad bad = LoadText(Doc("<dStartFreqMHz Type=\"4\" Code=\"0\">2,5</dStartFreqMHz>"));
+    EXPECT_EQ(bad.code, 66);
+    EXPECT_TRUE(bad.dialogs.empty());
+}
+
+TEST(ParameterXML, UnknownTypeShowsItsDialog) {
+    const XmlLoad r = LoadText(Doc("<x Type=\"7\" Code=\"0\">1</x>"));
+    EXPECT_EQ(r.code, 66);
+    ASSERT_EQ(r.dialogs.size(), 1u);
+    EXPECT_EQ(r.dialogs[0], AnsiString(kUnknown7));
+    for (const char* type : {"1", "6", "127"}) {
+        const XmlLoad other = LoadText(Doc(std::string("<x Type=\"") + type + "\">1</x>"));
+        EXPECT_EQ(other.code, 66) << type;
+        EXPECT_EQ(other.dialogs.size(), 1u) << type;
+    }
+}
+
+TEST(ParameterXML, EmptyDocumentsReadAsFailureWithoutDialog) {
+    for (const std::string& text :
+         {std::string("<Quarvel/>"), std::string("<Quarvel><Time>t</Time></Quarvel>"),
+          std::string("<Quarvel><Frame/></Quarvel>"),
+          std::string("<Quarvel><Frame>text only</Frame></Quarvel>"),
+          std::string("<Quarvel><Other><Frame><x/></Frame></Other></Quarvel>")}) {
+        const XmlLoad r = LoadText(text);
+        EXPECT_EQ(r.code, 66) << text;
+        EXPECT_TRUE(r.dialogs.empty()) << text;
+    }
+}
+
+TEST(ParameterXML, BinaryData) {
+    const XmlLoad r =
+        LoadText(Doc("<vpaGraphSettings Type=\"2\" Code=\"0\">t</vpaGraphSettings>"
+                     "<BDATA Name=\"vpaGraphSettings\" Type=\"9\" Code=\"1\">0aFF</BDATA>"
+                     "<BDATA Type=\"0\" Code=\"0\"></BDATA>"));
+    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.set.GetVPSize(vpaGraphSettings), 2u);
+    uint8_t bytes[2];
+    r.set.GetParameter(vpaGraphSettings, static_cast<void*>(bytes));
+    EXPECT_EQ(bytes[0], 0x0A);
+    EXPECT_EQ(bytes[1], 0xFF);
+    EXPECT_EQ(r.set.GetVPSize(vpaGeneric), 0u);
+    EXPECT_TRUE(r.set.IsValid(vpaGeneric)) << "an empty blob is still held";
+
+    for (const char* bdata :
+         {"<BDATA Type=\"9\" Code=\"1\">0aF</BDATA>", "<BDATA Code=\"1\">00</BDATA>",
+          "<BDATA Type=\"9\">00</BDATA>", "<BDATA Type=\"-1\" Code=\"1\">00</BDATA>",
+          "<BDATA Type=\"9\" Code=\"-2\">00</BDATA>"}) {
+        const XmlLoad bad = LoadText(Doc(bdata));
+        EXPECT_EQ(bad.code, 66) << bdata;
+        ASSERT_EQ(bad.dialogs.size(), 1u) << bdata;
+        EXPECT_EQ(bad.dialogs[0], AnsiString("XML error reading Binary DATA element. : in "
+                                             "TParameter::LoadXMLParameter"));
+    }
+    // Every element's "Type" is read before its name is looked at: one that
+    // does not convert fails as any conversion does, without a dialog here.
+    const XmlLoad type = LoadText(Doc("<BDATA Type=\"x\" Code=\"1\">00</BDATA>"));
+    EXPECT_EQ(type.code, 66);
+    EXPECT_TRUE(type.dialogs.empty());
+}
+
+TEST(ParameterXML, FrameInformation) {
+    // Size 2 but three Type elements: at the top level no dialog.
+    const XmlLoad r = LoadText(Doc("", "<FrameInfo><Location>0</Location><Index>0</Index>"
+                                       "<Size>2</Size><Type>3</Type><Type>1</Type><Type>0</Type>"
+                                       "</FrameInfo>"));
+    EXPECT_EQ(r.code, 66);
+    EXPECT_TRUE(r.dialogs.empty());
+
+    for (const char* info :
+         {"<FrameInfo><Index>0</Index><Size>0</Size></FrameInfo>",
+          "<FrameInfo><Location>0</Location><Index>0</Index></FrameInfo>",
+          "<FrameInfo><Location/><Index>0</Index><Size>0</Size></FrameInfo>",
+          "<FrameInfo><Location>a</Location><Index>0</Index><Size>0</Size></FrameInfo>",
+          "<FrameInfo><Location>0</Location><Index>0</Index><Size>1</Size></FrameInfo>",
+          "<FrameInfo><Location>0</Location><Index>0</Index><Size>-1</Size></FrameInfo>",
+          "<Info/>"}) {
+        const XmlLoad bad = LoadText(Doc("", info));
+        EXPECT_EQ(bad.code, 66) << info;
+    }
+}
+
+// Two arrays in the top frame; nested frames find theirs by Location.
+TEST(ParameterXML, NestedFramesJoinTheirArray) {
+    const std::string info = "<FrameInfo><Location>0</Location><Index>0</Index><Size>2</Size>"
+                             "<Type Size=\"1\" Code=\"paEquipmentList\">0</Type>"
+                             "<Type Size=\"2\" Code=\"paNodes\">3</Type></FrameInfo>";
+    auto element = [](int location, int index, const char* id) {
+        return "<Frame Name=\"" + std::string(id) + "\"><FrameInfo><Location>" +
+               std::to_string(location) + "</Location><Index>" + std::to_string(index) +
+               "</Index><Size>0</Size></FrameInfo><szIdString Type=\"2\" Code=\"25\">" + id +
+               "</szIdString></Frame>";
+    };
+    const XmlLoad r =
+        LoadText(Doc(element(1, 0, "n0") + element(0, 0, "e0") + element(1, 1, "n1"), info));
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(r.dialogs.empty());
+    ASSERT_EQ(r.set.GetPAPSize(paNodes), 2);
+    ASSERT_EQ(r.set.GetPAPSize(paEquipmentList), 1);
+    TParameter out;
+    r.set.GetPAParameter(paNodes, out, 0);
+    EXPECT_EQ(out.GetSzParameter(szIdString), "n0");
+    r.set.GetPAParameter(paNodes, out, 1);
+    EXPECT_EQ(out.GetSzParameter(szIdString), "n1");
+    r.set.GetPAParameter(paEquipmentList, out, 0);
+    EXPECT_EQ(out.GetSzParameter(szIdString), "e0");
+
+    // A Location that names no array of the enclosing set.
+    const XmlLoad bad = LoadText(Doc(element(2, 0, "x"), info));
+    EXPECT_EQ(bad.code, 66);
+    ASSERT_EQ(bad.dialogs.size(), 1u);
+    EXPECT_EQ(bad.dialogs[0], AnsiString("XML Frame Location names no parameter array of its "
+                                         "parent. : in TParameter::LoadXMLParameter"));
+}
+
+TEST(ParameterXML, GraphHoldsANestedSet) {
+    const XmlLoad r =
+        LoadText(Doc("<Graph><!--Graph parameters--><Name>tpSettings</Name><Type>2</Type>"
+                     "<iTabSelection Type=\"3\" Code=\"99\">1</iTabSelection></Graph>"));
+    ASSERT_EQ(r.code, 0);
+    TParameter nested;
+    r.set.GetParameter(tpSettings, nested);
+    EXPECT_EQ(nested.GetIParameter(iTabSelection), 1);
+
+    const XmlLoad noType = LoadText(Doc("<Graph><Name>tpSettings</Name></Graph>"));
+    EXPECT_EQ(noType.code, 66);
+    ASSERT_EQ(noType.dialogs.size(), 1u);
+    EXPECT_EQ(noType.dialogs[0],
+              AnsiString("XML GRAPH missing Type element. : in TParameter::LoadXMLParameter"));
+    const XmlLoad noValue = LoadText(Doc("<Graph><Type/></Graph>"));
+    ASSERT_EQ(noValue.dialogs.size(), 1u);
+    EXPECT_EQ(noValue.dialogs[0], AnsiString("XML DATA Type element must have a value : in "
+                                             "TParameter::LoadXMLParameter"));
+}
+
+// One dialog per level above the failing element, plus one at its own level
+// when what it raised is already a TKZExceptions.
+TEST(ParameterXML, DialogsOfNestedDefects) {
+    const std::string convert = "<iTabSelection Type=\"3\" Code=\"99\">x</iTabSelection>";
+    const std::string unknown = "<x Type=\"7\" Code=\"0\">1</x>";
+    auto graph = [](const std::string& content) {
+        return "<Graph><Name>tpSettings</Name><Type>2</Type>" + content + "</Graph>";
+    };
+    const XmlLoad one = LoadText(Doc(graph(convert)));
+    EXPECT_EQ(one.code, 66);
+    ASSERT_EQ(one.dialogs.size(), 1u);
+    EXPECT_EQ(one.dialogs[0],
+              AnsiString("XML Error Loading File : in TParameter::LoadXMLParameter"));
+
+    const XmlLoad two = LoadText(Doc(graph(graph(convert))));
+    ASSERT_EQ(two.dialogs.size(), 2u);
+    EXPECT_EQ(two.dialogs[0], two.dialogs[1]);
+
+    const XmlLoad inner = LoadText(Doc(graph(unknown)));
+    ASSERT_EQ(inner.dialogs.size(), 2u);
+    EXPECT_EQ(inner.dialogs[0], AnsiString(kUnknown7));
+    // Each level chains the exception it caught and throws that one on.
+    EXPECT_EQ(inner.dialogs[1], AnsiString(kUnknown7));
+}
+
+TEST(ParameterXML, DatasetElementsAreChecked) {
+    struct Case {
+        const char* data;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"<DATA/>", "XML DATA element must have sub elements."},
+        {"<DATA><Name>n</Name></DATA>", "XML DATA missing Type element."},
+        {"<DATA><Type/></DATA>", "XML DATA Type element must have a value"},
+        {"<DATA><Type>1</Type></DATA>", "XML DATA missing XYZ element."},
+    };
+    for (const Case& c : cases) {
+        const XmlLoad r = LoadText(Doc(c.data));
+        EXPECT_EQ(r.code, 66) << c.data;
+        // The reader's own dialog, then that of the element's level.
+        ASSERT_EQ(r.dialogs.size(), 2u) << c.data;
+        EXPECT_EQ(r.dialogs[0], AnsiString(c.first) + " : in TParameter::LoadXMLXYZData");
+        EXPECT_EQ(r.dialogs[1], AnsiString(c.first) + " : in TParameter::LoadXMLParameter");
+    }
+}
+
+TEST(ParameterXML, MissingAndBrokenFiles) {
+    qvtest::ScratchDir dir;
+    TDataFile file;
+    EXPECT_EQ(file.Load(dir.File("missing.prmx").c_str(), true), 61);
+    EXPECT_EQ(file.Load(dir.path.string().c_str(), true), 61);
+    EXPECT_EQ(LoadText("<Quarvel><Frame>").code, 66);
+    EXPECT_EQ(LoadText("not xml at all").code, 66);
+    EXPECT_EQ(LoadText("").code, 66);
+}
+
+TEST(ParameterXML, RootWithoutXYZLoadsParametersOnly) {
+    for (bool loadData : {true, false}) {
+        qvtest::ScratchDir dir;
+        const std::string path = dir.File("p.PRMX");
+        qvtest::WriteFile(path, Doc("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>"));
+        TDataFile file;
+        ASSERT_EQ(file.Load(path.c_str(), loadData), 0);
+        EXPECT_EQ(file.GetParameters().GetIParameter(iTabSelection), 2);
+        EXPECT_EQ(file.GetDataArray(DST_WholeArray), TXYZArray());
+        EXPECT_EQ(file.GetFileName(), AnsiString(path));
+        EXPECT_THROW(file.GetDataArray(DST_FinalData), TKZExceptions);
+    }
+}
+
+TEST(ParameterXML, NumbersReadWithAFullStopInEveryLocale) {
+    const TFormatSettings saved = FormatSettings;
+    FormatSettings.DecimalSeparator = ',';
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // where it exists
+    const XmlLoad r = LoadText(Doc("<dStartFreqMHz Type=\"4\" Code=\"0\">0.125</dStartFreqMHz>"));
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    FormatSettings = saved;
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.set.GetDParameter(dStartFreqMHz), 0.125);
+}
+
+TEST(ParameterXML, NestingPastTheLimitIsADefect) {
+    std::string inner;
+    for (int i = 0; i < 300; ++i)
+        inner = "<Graph><Type>0</Type>" + inner + "</Graph>";
+    const XmlLoad r = LoadText(Doc(inner));
+    EXPECT_EQ(r.code, 66);
+    EXPECT_TRUE(r.dialogs.empty());
+
+    std::string fits;
+    for (int i = 0; i < TParameter::MaxNesting; ++i)
+        fits = "<Graph><Type>0</Type>" + fits + "</Graph>";
+    EXPECT_EQ(LoadText(Doc(fits)).code, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Writer and reader together
+
+TParameter RichSet() {
+    TParameter p;
+    p.SetParameter(szIdString, "Top & <frame>");
+    p.SetParameter(szTestMethod, "&amp; stays &amp;");
+    // Windows-1252 letters, the euro sign, curly quotes, an undefined byte,
+    // markup characters, line ends and blanks at both ends.
+    p.SetParameter(
+        szOpComments,
+        std::string("  caf\xE9 \x80 \x93q\x94 \x81 5\xB0 \"q\" 'a' > ]]>\r\nline 2\n\tend  "));
+    p.SetParameter(iTabSelection, -2147483647 - 1);
+    p.SetParameter(iYAxisWidth, 12);
+    p.SetParameter(dStartFreqMHz, 0.1);
+    p.SetParameter(dStopFreqMHz, 1e-300);
+    p.SetParameter(DAT::dStartFreqMHz + 2, 123456789.123456789);
+    p.SetParameter(bAverageOn, true);
+    p.SetParameter(bSmoothingOn, false);
+    uint8_t blob[4] = {0x00, 0x7F, 0x80, 0xFF};
+    p.SetParameter(vpaGraphSettings, 4, blob);
+    p.SetParameter(vpaGeneric, 1, blob);
+
+    TParameter graph;
+    graph.SetParameter(szIdString, "inside a graph"); // would open a frame elsewhere
+    graph.SetParameter(iTabSelection, 1);
+    TParameter deeper;
+    deeper.SetParameter(bAverageOn, true);
+    graph.SetParameter(tpEquipment, deeper);
+    p.SetParameter(tpSettings, graph);
+
+    TParameter node;
+    node.SetParameter(szprmNodeTag, "node 0");
+    node.SetParameter(iTabSelection, 5);
+    TParameter plain; // no frame-opening text
+    plain.SetParameter(iYAxisWidth, 7);
+    TParameter subNode;
+    subNode.SetParameter(szIUTFrame, "sub");
+    node.SetParameter(paNodes, subNode, 0);
+    p.SetParameter(paNodes, node, 0);
+    p.SetParameter(paNodes, plain, 1);
+    p.SetParameter(paEquipmentList, plain, 0);
+    return p;
+}
+
+TEST(ParameterXML, WriterReaderRoundTrip) {
+    qvtest::ScratchDir dir;
+    const std::string path = dir.File("round.prmx");
+    TParameter p = RichSet();
+    ASSERT_TRUE(p.SaveXML(path.c_str()));
+
+    qvtest::DialogRecorder dialogs;
+    TDataFile file;
+    ASSERT_EQ(file.Load(path.c_str(), true), 0);
+    EXPECT_TRUE(dialogs.lists.empty());
+    EXPECT_EQ(file.GetParameters(), p);
+    TStringList a, b;
+    TParameter(file.GetParameters()).TextFormatSave("", &a, "");
+    p.TextFormatSave("", &b, "");
+    EXPECT_EQ(a.GetText().std_str(), b.GetText().std_str());
+}
+
+TEST(ParameterXML, WriterLayout) {
+    qvtest::ScratchDir dir;
+    const std::string path = dir.File("layout.prmx");
+    TParameter p;
+    p.SetParameter(iYAxisWidth, 12); // no text opens the frame: it is opened anyway
+    p.SetParameter(dStartFreqMHz, 2.0 / 3.0);
+    ASSERT_TRUE(p.SaveXML(path.c_str()));
+
+    TRiVEVParser parser(nullptr);
+    TRiVEVDocument document;
+    document.AssignParser(&parser);
+    ASSERT_TRUE(parser.Parse(path.c_str(), document));
+    TRiVEVElement* root = document.GetDocumentElement();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->TagName(), WideString(u"Quarvel"));
+    ASSERT_NE(root->GetFirstComment(), nullptr);
+    EXPECT_EQ(
+        root->GetFirstComment()->Data(),
+        WideString(u"Note: Incorrectly editing this file will make Quarvel unable to load it."));
+    TRiVEVElement* time = root->GetFirstChild();
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->TagName(), WideString(u"Time"));
+    TRiVEVElement* frame = time->NextSibling();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->TagName(), WideString(u"Frame"));
+    TRiVEVElement* info = frame->GetFirstChild();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->TagName(), WideString(u"FrameInfo"));
+    TRiVEVElement* width = info->NextSibling();
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->TagName(), WideString(u"iYAxisWidth"));
+    EXPECT_EQ(width->GetAttribute(u"Type"), WideString(u"3"));
+    EXPECT_EQ(width->GetAttribute(u"Code"), WideString(u"91"));
+    EXPECT_EQ(width->GetFirstCharData()->Data(), WideString(u"12"));
+    TRiVEVElement* start = width->NextSibling();
+    ASSERT_NE(start, nullptr);
+    // The shortest text that reads back exactly, not six digits.
+    EXPECT_EQ(start->GetFirstCharData()->Data(), WideString(u"0.6666666666666666"));
+
+    const std::vector<uint8_t> bytes = qvtest::ReadFile(path);
+    const std::string text(bytes.begin(), bytes.end());
+    // UTF-8 holds every Windows-1252 character of the texts.
+    EXPECT_NE(text.find("\"UTF-8\""), std::string::npos);
+}
+
+TEST(ParameterXML, WriterArrayInformation) {
+    qvtest::ScratchDir dir;
+    const std::string path = dir.File("arrays.prmx");
+    TParameter p = RichSet();
+    ASSERT_TRUE(p.SaveXML(path.c_str()));
+    TRiVEVParser parser(nullptr);
+    TRiVEVDocument document;
+    document.AssignParser(&parser);
+    ASSERT_TRUE(parser.Parse(path.c_str(), document));
+    TRiVEVElement* frame = document.GetDocumentElement()->GetFirstChild()->NextSibling();
+    EXPECT_EQ(frame->GetAttribute(u"Name"), WideString(u"Top & <frame>"));
+    TRiVEVElement* info = frame->GetFirstChild();
+    TRiVEVElement* type = info->GetFirstElementByTagName(u"Type");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->GetFirstCharData()->Data(), WideString(u"3"));
+    EXPECT_EQ(type->GetAttribute(u"Size"), WideString(u"2"));
+    EXPECT_EQ(type->GetAttribute(u"Code"), WideString(u"paNodes"));
+    // No frame inside a Graph.
+    TRiVEVElement* graph = frame->GetFirstChild()->GetFirstElementByTagName(u"Graph");
+    EXPECT_EQ(graph, nullptr) << "FrameInfo holds no Graph";
+    int graphs = 0;
+    for (TRiVEVElement* e = frame->GetFirstChild(); e != nullptr; e = e->NextSibling()) {
+        if (e->TagName() == WideString(u"Graph")) {
+            ++graphs;
+            EXPECT_EQ(e->GetFirstElementByTagName(u"Frame"), nullptr);
+        }
+    }
+    EXPECT_EQ(graphs, 1);
+}
+
+TEST(ParameterXML, WriterRefusesWhatCannotReadBack) {
+    qvtest::ScratchDir dir;
+    TParameter nan;
+    nan.SetParameter(dStartFreqMHz, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FALSE(nan.SaveXML(dir.File("nan.prmx").c_str()));
+
+    TParameter graph;
+    graph.SetParameter(paNodes, TParameter(), 0);
+    TParameter holder;
+    holder.SetParameter(tpSettings, graph);
+    EXPECT_FALSE(holder.SaveXML(dir.File("graph.prmx").c_str()));
+
+    TParameter control;
+    control.SetParameter(szOpComments, std::string("bell\x07"));
+    EXPECT_FALSE(control.SaveXML(dir.File("control.prmx").c_str()));
+
+    TParameter fine;
+    EXPECT_FALSE(fine.SaveXML("/nonexistent-dir/x.prmx"));
+}
+
+// Data arrays in the XML form need the data model's XML reader and writer.
+TEST(ParameterXML, DatasetsInTheXmlForm) {
+    std::string withArray = Doc("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>");
+    withArray.insert(withArray.find("</Quarvel>"), "<XYZ/>");
+    if constexpr (!HasArrayXMLForm<TXYZArray>) {
+        // Without them a dataset element fails the load with a clear message,
+        const XmlLoad r = LoadText(Doc("<DATA><Name>n</Name><Type>1</Type><XYZ/></DATA>"));
+        EXPECT_EQ(r.code, 66);
+        ASSERT_EQ(r.dialogs.size(), 2u);
+        EXPECT_EQ(r.dialogs[0], AnsiString("XML form of data arrays is not available. : in "
+                                           "TParameter::LoadXMLXYZData"));
+        // the file's data array fails as a dataset when data is asked for,
+        EXPECT_EQ(LoadText(withArray, true).code, 68);
+        EXPECT_EQ(LoadText(withArray, false).code, 0);
+        // and a set holding a dataset cannot be written.
+        TParameter p;
+        p.SetParameter(xyzOutputPointsArray, TXYZArray());
+        qvtest::ScratchDir dir;
+        EXPECT_FALSE(p.SaveXML(dir.File("d.prmx").c_str()));
+    } else {
+        TXYZArray curve;
+        curve.push_back(1.0, 2.0);
+        curve.push_back(2.0, 3.5);
+        TParameter p = RichSet();
+        p.SetParameter(xyzOutputPointsArray, curve);
+        qvtest::ScratchDir dir;
+        const std::string path = dir.File("d.prmx");
+        ASSERT_TRUE(p.SaveXML(path.c_str()));
+        TDataFile file;
+        ASSERT_EQ(file.Load(path.c_str(), true), 0);
+        EXPECT_EQ(file.GetParameters(), p);
+    }
+}
+
+} // namespace

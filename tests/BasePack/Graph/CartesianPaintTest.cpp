@@ -1,0 +1,659 @@
+// The paint dispatch and the Cartesian painter, judged by what lands in the
+// bitmap: layout at 96 dpi, frame, grid, labels, traces in their colours,
+// styles and widths, clipping, and the per-column reduction.
+
+#include "BasePack/Graph/Graph.h"
+#include "tests/platform/gui/PixelTools.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+TXYZArray Curve(const std::vector<double>& x, const std::vector<double>& y) {
+    TXYZArray c;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        c.push_back(x[i], y[i]);
+    }
+    c.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
+    c.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
+    return c;
+}
+
+TXYZArray Level(const std::vector<TXYZArray>& children) {
+    TXYZArray top;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        top.push_back(static_cast<double>(i + 1), children[i]);
+    }
+    top.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Giga, 0);
+    return top;
+}
+
+// n flat traces, trace k at height k + 1, over x 0 to 10.
+TXYZArray FlatTraces(int n) {
+    std::vector<TXYZArray> curves;
+    for (int k = 0; k < n; ++k) {
+        curves.push_back(Curve({0, 10}, {k + 1.0, k + 1.0}));
+    }
+    return Level(curves);
+}
+
+// The sample sweep's shape: return loss and VSWR of a dipole over frequency.
+TXYZArray Sweep() {
+    TXYZArray loss;
+    TXYZArray vswr;
+    for (int i = 0; i <= 200; ++i) {
+        const double f = 2250.0 + 2.0 * i;
+        const double detune = f / 2450.0 - 2450.0 / f;
+        const double x = 73.0 * 9.0 * detune;
+        const double gamma =
+            std::sqrt((23.0 * 23.0 + x * x) / (123.0 * 123.0 + x * x));
+        loss.push_back(f, -20.0 * std::log10(gamma));
+        vswr.push_back(f, (1 + gamma) / (1 - gamma));
+    }
+    loss.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
+    vswr.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
+    loss.Y.SetAxisInfo(DT_UserLabel, UT_Default, UM_None, AF_Decibel);
+    loss.Y.SetLabel("Return Loss");
+    vswr.Y.SetAxisInfo(DT_VSWR, UT_None, UM_None, 0);
+    TXYZArray traces;
+    traces.push_back(4.0, loss);
+    traces.push_back(6.0, vswr);
+    traces.X.SetAxisInfo(DT_Format, UT_None, UM_None, 0);
+    return traces;
+}
+
+struct Canvas {
+    Canvas(int w, int h, TPixelFormat format = pf24bit) { MakeBitmap(bmp, w, h, format); }
+    TColor At(int x, int y) { return bmp.GetCanvas()->GetPixel(x, y); }
+    TBitmap bmp;
+};
+
+// The graph painted at 96 dpi into a w x h bitmap.
+std::unique_ptr<Canvas> Painted(TGraph& g, int w = 600, int h = 400,
+                                TPixelFormat format = pf24bit) {
+    auto c = std::make_unique<Canvas>(w, h, format);
+    g.Paint(c->bmp.GetCanvas(), TRect(0, 0, w, h));
+    return c;
+}
+
+std::unique_ptr<TFont> GraphFont(int height) {
+    auto f = std::make_unique<TFont>();
+    f->SetHandle(CreateFontA(height, 0, 0, 0, 800, 0, 0, 0, 1, 6, 0, 2, 0x21, "Arial"));
+    return f;
+}
+
+// Pixels of the box in a that differ from b.
+int Differences(TBitmap& a, TBitmap& b, const TRect& box) {
+    int n = 0;
+    for (int y = box.Top; y < box.Bottom; ++y) {
+        for (int x = box.Left; x < box.Right; ++x) {
+            n += a.GetCanvas()->GetPixel(x, y) != b.GetCanvas()->GetPixel(x, y) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// The text as the painter writes a label (normal font of px, clear brush)
+// onto a white bitmap of the same size; answers the text's cell.
+TRect Reference(TBitmap& ref, int w, int h, int px, const AnsiString& text, int x, int y) {
+    MakeBitmap(ref, w, h);
+    TCanvas* c = ref.GetCanvas();
+    auto font = GraphFont(px);
+    c->GetFont()->Assign(font.get());
+    c->GetFont()->SetColor(clBlack);
+    c->GetBrush()->SetStyle(bsClear);
+    c->TextOut(x, y, text);
+    const TSize size = c->TextExtent(text);
+    return TRect(x, y, x + size.cx, y + size.cy);
+}
+
+int TextWidth(int px, const AnsiString& text) {
+    TBitmap probe;
+    MakeBitmap(probe, 2, 2);
+    auto font = GraphFont(px);
+    probe.GetCanvas()->GetFont()->Assign(font.get());
+    return probe.GetCanvas()->TextWidth(text);
+}
+
+// Rows of the column x (within [top, bottom)) that hold the colour.
+int RunInColumn(Canvas& c, int x, int top, int bottom, TColor colour) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+        n += c.At(x, y) == colour ? 1 : 0;
+    }
+    return n;
+}
+
+constexpr TColor kRed = 0x0000FF;
+constexpr TColor kLime = 0x00FF00;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Layout
+
+TEST(CartesianLayout, RectanglesAt96DpiFollowTheFontPixelHeight) {
+    struct Case {
+        int points;
+        AnsiString title;
+        TRect paint;
+        int px;
+        TRect plot;
+    };
+    const Case cases[] = {
+        // px 16: 4 px left, 2.25 px below, px / 4 right, 0.125 px above,
+        // then a legend margin of 3 under an empty legend.
+        {12, "", TRect(0, 0, 600, 400), 16, TRect(64, 5, 596, 364)},
+        {12, "", TRect(10, 20, 610, 420), 16, TRect(74, 25, 606, 384)},
+        // A title takes 1.5 px off the top.
+        {12, "Title", TRect(0, 0, 600, 400), 16, TRect(64, 29, 596, 364)},
+        // px 10: margin 2.
+        {8, "", TRect(0, 0, 600, 400), 10, TRect(40, 3, 598, 377)},
+    };
+    for (const Case& c : cases) {
+        TGraph g;
+        g.SetFontSize(c.points);
+        g.Plot(Curve({0, 1}, {0, 1}));
+        if (!c.title.IsEmpty()) {
+            g.SetTitle(c.title);
+        }
+        auto painted = std::make_unique<Canvas>(640, 440);
+        g.Paint(painted->bmp.GetCanvas(), c.paint);
+        EXPECT_EQ(g.FontPixelHeight, c.px) << c.points;
+        EXPECT_EQ(g.GetGraphRect(), c.plot) << c.points << " " << c.title.c_str();
+        const int k = std::max(1, c.px / 16);
+        EXPECT_EQ(g.ClipRect, TRect(c.plot.Left + k, c.plot.Top + k, c.plot.Right - k,
+                                    c.plot.Bottom - k));
+        EXPECT_EQ(g.PaintRect.Top, c.paint.Top + (c.title.IsEmpty() ? 0 : 24));
+        EXPECT_TRUE(g.IsGraphValid());
+    }
+}
+
+TEST(CartesianLayout, FrameLiesOnThePlotRectanglesEdges) {
+    TGraph g;
+    g.Plot(Curve({0, 1}, {0, 1}));
+    auto c = Painted(g);
+    const TRect r = g.GetGraphRect();
+    for (int x = r.Left; x < r.Right; ++x) {
+        ASSERT_EQ(c->At(x, r.Top), clBlack) << x;
+        ASSERT_EQ(c->At(x, r.Bottom - 1), clBlack) << x;
+    }
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        ASSERT_EQ(c->At(r.Left, y), clBlack) << y;
+        ASSERT_EQ(c->At(r.Right - 1, y), clBlack) << y;
+    }
+    // Right and bottom edges lie outside, as for every rectangle.
+    EXPECT_EQ(c->At(r.Right, r.Top + 40), clWhite);
+    EXPECT_EQ(c->At(r.Left + 40, r.Bottom), clWhite);
+}
+
+TEST(CartesianLayout, TitleIsCentredAtTheTop) {
+    TGraph g;
+    g.Plot(Curve({0, 1}, {0, 1}));
+    g.SetTitle("Return Loss");
+    auto c = Painted(g);
+    TBitmap ref;
+    const int w = TextWidth(19, "Return Loss");
+    const TRect cell = Reference(ref, 600, 400, 19, "Return Loss", (600 - w) / 2, 0);
+    EXPECT_GT(CountOf(ref, clBlack), 50);
+    EXPECT_EQ(Differences(c->bmp, ref, cell), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Axes
+
+TEST(CartesianAxes, LinearTicksGridAndEngineeringExponent) {
+    TGraph g;
+    g.Plot(Curve({0, 12000}, {0, 10}));
+    g.SetScale(12000, 10, 0, 0);
+    ASSERT_EQ(g.XScale.Step, 2000.0);
+    ASSERT_EQ(g.XScale.Exponent, 3);
+    auto c = Painted(g);
+    const TRect r = g.GetGraphRect();
+    const double factor = (r.Right - r.Left) / 12000.0;
+    EXPECT_EQ(g.XFactor, factor);
+    const int mid = (r.Top + r.Bottom) / 2;
+    const int quarter = r.Top + (r.Bottom - r.Top) / 4;
+    for (int k = 1; k <= 5; ++k) {
+        const int x = static_cast<int>(k * 2000 * factor + r.Left + 0.5);
+        EXPECT_EQ(c->At(x, mid), clBlack) << "grid line " << k;
+        EXPECT_EQ(c->At(x + 3, quarter), clWhite);
+        // Ticks are labelled 2, 4, ... 10 below the axis.
+        const AnsiString label = AnsiString(2 * k);
+        const int w = TextWidth(16, label);
+        TBitmap ref;
+        const TRect cell = Reference(ref, 600, 400, 16, label, x - w / 2, r.Bottom + 2);
+        EXPECT_EQ(Differences(c->bmp, ref, cell), 0) << label.c_str();
+    }
+    // End labels, and "(x10" with a raised 3 and ")" at the right end.
+    {
+        TBitmap ref;
+        const TRect cell = Reference(ref, 600, 400, 16, "0", r.Left, r.Bottom + 2);
+        EXPECT_EQ(Differences(c->bmp, ref, cell), 0);
+    }
+    {
+        TBitmap ref;
+        MakeBitmap(ref, 600, 400);
+        auto normal = GraphFont(16);
+        auto small = GraphFont(10);
+        TCanvas* rc = ref.GetCanvas();
+        rc->GetBrush()->SetStyle(bsClear);
+        DrawExponentText(rc, normal.get(), small.get(), "(x10", "3", ")", r.Right,
+                         r.Bottom + static_cast<int>(1.2 * 16), -1);
+        const TRect box = InkBox(ref, clBlack);
+        ASSERT_FALSE(box.IsEmpty());
+        EXPECT_EQ(Differences(c->bmp, ref, TRect(box.Left - 2, box.Top, r.Right, box.Bottom + 2)), 0);
+    }
+}
+
+TEST(CartesianAxes, HorizontalLabelsKeepTwiceTheirWidthApart) {
+    // 0 to 1.2 in steps of 0.2 across a narrow plot: the labels are wider
+    // than half the tick spacing, so only some are written; every tick keeps
+    // its grid line.
+    TGraph g;
+    g.Plot(Curve({0, 1.2}, {0, 10}));
+    g.SetScale(1.2, 10, 0, 0);
+    auto c = Painted(g, 64 + 4 + 160, 300);
+    const TRect r = g.GetGraphRect();
+    ASSERT_EQ(r.Right - r.Left, 160);
+    int last = r.Left;
+    int written = 0;
+    int skipped = 0;
+    for (int k = 1; k <= 5; ++k) {
+        const int x = static_cast<int>(k * 0.2 * g.XFactor + r.Left + 0.5);
+        // Near the bottom, where the rising trace is still far left.
+        EXPECT_EQ(c->At(x, r.Bottom - 4), clBlack);
+        const AnsiString label = AnsiString::Format("%g", k * 0.2);
+        const int w = TextWidth(16, label);
+        TBitmap ref;
+        const TRect cell = Reference(ref, c->bmp.GetWidth(), 300, 16, label, x - w / 2,
+                                     r.Bottom + 2);
+        if (last + 2 * w < x && x + 2 * w < r.Right) {
+            EXPECT_EQ(Differences(c->bmp, ref, cell), 0) << label.c_str();
+            last = x;
+            ++written;
+        } else {
+            // Nothing of the skipped label: its place between the end labels
+            // stays white.
+            EXPECT_NE(Differences(c->bmp, ref, cell), 0) << label.c_str();
+            ++skipped;
+        }
+    }
+    EXPECT_GT(written, 0);
+    EXPECT_GT(skipped, 0);
+}
+
+TEST(CartesianAxes, LogarithmicAxisDrawsTheDecadeGrid) {
+    TGraph g;
+    g.Plot(Curve({1, 1000}, {0, 10}));
+    g.XScale.AutoLog = false;
+    g.XScale.Log = true;
+    g.CountTracesAndGetAutoSettings();
+    ASSERT_EQ(g.XScale.ScaleMin, 1.0);
+    ASSERT_EQ(g.XScale.ScaleMax, 1000.0);
+    auto c = Painted(g);
+    const TRect r = g.GetGraphRect();
+    const double factor = (r.Right - r.Left) / 3.0;
+    EXPECT_EQ(g.LogXFactor, factor);
+    // Near the bottom, where the rising trace is still far left.
+    const int row = r.Bottom - 4;
+    const auto column = [&](double v) {
+        return static_cast<int>(std::log10(v) * factor + r.Left + 0.5);
+    };
+    for (double decade : {1.0, 10.0, 100.0}) {
+        for (int m = decade == 1.0 ? 2 : 1; m <= 9; ++m) {
+            EXPECT_EQ(c->At(column(m * decade), row), clBlack) << m * decade;
+        }
+    }
+    // Between 1 and 2 there is no line.
+    EXPECT_EQ(c->At(column(1.4), row), clWhite);
+    // End labels "10" with exponents 0 and 3, decade labels 10^1 and 10^2.
+    TBitmap ref;
+    MakeBitmap(ref, 600, 400);
+    auto normal = GraphFont(16);
+    auto small = GraphFont(10);
+    TCanvas* rc = ref.GetCanvas();
+    rc->GetBrush()->SetStyle(bsClear);
+    DrawExponentText(rc, normal.get(), small.get(), "10", "0", "", r.Left, r.Bottom + 2, 1);
+    DrawExponentText(rc, normal.get(), small.get(), "10", "3", "", r.Right, r.Bottom + 2, -1);
+    DrawExponentText(rc, normal.get(), small.get(), "10", "1", "", column(10), r.Bottom + 2, 0);
+    DrawExponentText(rc, normal.get(), small.get(), "10", "2", "", column(100), r.Bottom + 2, 0);
+    EXPECT_EQ(Differences(c->bmp, ref, TRect(r.Left - 20, r.Bottom + 1, r.Right, r.Bottom + 19)),
+              0);
+}
+
+TEST(CartesianAxes, LogEndLabelWithAMantissa) {
+    TGraph g;
+    g.Plot(Curve({1, 2}, {0.05, 230}));
+    g.YScale.AutoLog = false;
+    g.YScale.Log = true;
+    g.CountTracesAndGetAutoSettings();
+    ASSERT_NEAR(g.YScale.ScaleMin, 0.05, 1e-12);
+    auto c = Painted(g);
+    const TRect r = g.GetGraphRect();
+    TBitmap ref;
+    MakeBitmap(ref, 600, 400);
+    auto normal = GraphFont(16);
+    auto small = GraphFont(10);
+    ref.GetCanvas()->GetBrush()->SetStyle(bsClear);
+    DrawExponentText(ref.GetCanvas(), normal.get(), small.get(), "5x10", "-2", "", r.Left - 2,
+                     r.Bottom - 16, -1);
+    const TRect box = InkBox(ref, clBlack);
+    ASSERT_FALSE(box.IsEmpty());
+    EXPECT_EQ(Differences(c->bmp, ref, box), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Traces
+
+TEST(CartesianTraces, SweepShowsFrameAndTheFirstTwoDefaultColours) {
+    TGraph g;
+    g.Plot(Sweep());
+    ASSERT_EQ(g.NumTraces, 2);
+    auto c = Painted(g, 800, 600);
+    const TRect r = g.GetGraphRect();
+    EXPECT_EQ(c->At(r.Left, (r.Top + r.Bottom) / 2), clBlack);
+    EXPECT_EQ(c->At((r.Left + r.Right) / 2, r.Bottom - 1), clBlack);
+    int red = 0;
+    int lime = 0;
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        for (int x = r.Left; x < r.Right; ++x) {
+            const TColor p = c->At(x, y);
+            red += p == kRed ? 1 : 0;
+            lime += p == kLime ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 500);
+    EXPECT_GT(lime, 500);
+    // Below the plot no trace colour: traces stay clipped.
+    for (int y = r.Bottom; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            ASSERT_NE(c->At(x, y), kRed);
+        }
+    }
+}
+
+TEST(CartesianTraces, FifoCounterShiftsColoursAndStyles) {
+    TGraph g;
+    TBitmap bmp;
+    MakeBitmap(bmp, 10, 10);
+    TDrawCanvas dc;
+    dc.SetHandle(bmp.GetCanvas()->GetHandle());
+    g.DrawCanvas = &dc;
+    g.FontPixelHeight = 16;
+    g.FIFOCounter = 8;
+    struct Case {
+        bool colour;
+        int trace;
+        TColor pen;
+        int style;
+    };
+    const Case cases[] = {
+        {true, 0, 0xFF007F, 0}, {true, 1, 0x7F7F7F, 0}, {true, 2, kRed, 1}, {true, 3, kLime, 1},
+        // A monochrome device: black, the styles take turns.
+        {false, 0, clBlack, 8}, {false, 1, clBlack, 9}, {false, 2, clBlack, 0},
+    };
+    for (const Case& c : cases) {
+        g.ColorOutput = c.colour;
+        g.TraceNumber = c.trace;
+        g.InitCanvasTrace(TTraceInfo());
+        EXPECT_EQ(dc.GetPen()->GetColor(), c.pen) << c.colour << " " << c.trace;
+        EXPECT_EQ(dc.GetFont()->GetColor(), c.pen);
+        EXPECT_EQ(dc.GetLineStyle(), c.style) << c.colour << " " << c.trace;
+        EXPECT_EQ(dc.GetPen()->GetWidth(), 1);
+    }
+    // A counter from a file may be anything: it still picks a table entry.
+    for (int fifo : {-1, -13, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        g.FIFOCounter = fifo;
+        g.ColorOutput = true;
+        g.TraceNumber = 5;
+        g.InitCanvasTrace(TTraceInfo());
+        const long long k = 5LL + fifo;
+        EXPECT_EQ(dc.GetPen()->GetColor(), g.DefaultTraceColors[((k % 10) + 10) % 10]) << fifo;
+        EXPECT_EQ(dc.GetLineStyle(), (((k % 100) + 100) % 100) / 10) << fifo;
+    }
+    // The trace's own settings win.
+    TTraceInfo own;
+    own.Color = 0x123456;
+    own.LineStyle = 4;
+    own.LineWidth = 3;
+    g.InitCanvasTrace(own);
+    EXPECT_EQ(dc.GetPen()->GetColor(), 0x123456);
+    EXPECT_EQ(dc.GetLineStyle(), 4);
+    EXPECT_EQ(dc.GetPen()->GetWidth(), 3);
+    g.DrawCanvas = nullptr;
+    dc.SetHandle(nullptr);
+}
+
+TEST(CartesianTraces, EleventhTraceIsDashedAndTheMonochromeDeviceDrawsBlack) {
+    TGraph g;
+    g.Plot(FlatTraces(11));
+    g.SetScale(10, 12, 0, 0);
+    auto c = Painted(g);
+    const TRect clip = g.ClipRect;
+    const auto rowOf = [&](double v) {
+        return static_cast<int>(v * g.YFactor + g.GetGraphRect().Bottom + 0.5);
+    };
+    const auto redIn = [&](int y) {
+        int n = 0;
+        for (int x = clip.Left; x < clip.Right; ++x) {
+            n += c->At(x, y) == kRed ? 1 : 0;
+        }
+        return n;
+    };
+    // Trace 0 is red and solid; trace 10 is red again, in style 1 (dashes
+    // of 12.8 and gaps of 3.2 pixels).
+    EXPECT_EQ(redIn(rowOf(1)), clip.Width());
+    const int dashed = redIn(rowOf(11));
+    EXPECT_GT(dashed, clip.Width() * 7 / 10);
+    EXPECT_LT(dashed, clip.Width() * 9 / 10);
+
+    // On a monochrome device every trace is black and the styles take
+    // turns: trace 0 solid, trace 1 in style 1. Both lie between grid lines.
+    TGraph m;
+    m.Plot(Level({Curve({0, 10}, {1.25, 1.25}), Curve({0, 10}, {2.75, 2.75})}));
+    m.SetScale(10, 4, 0, 0);
+    auto mono = Painted(m, 600, 400, pf1bit);
+    EXPECT_FALSE(m.ColorOutput);
+    EXPECT_EQ(CountOf(mono->bmp, clBlack) + CountOf(mono->bmp, clWhite), 600 * 400);
+    const auto monoRow = [&](double v) {
+        return static_cast<int>(v * m.YFactor + m.GetGraphRect().Bottom + 0.5);
+    };
+    int inked0 = 0;
+    int inked1 = 0;
+    for (int x = m.ClipRect.Left; x < m.ClipRect.Right; ++x) {
+        inked0 += mono->At(x, monoRow(1.25)) == clBlack ? 1 : 0;
+        inked1 += mono->At(x, monoRow(2.75)) == clBlack ? 1 : 0;
+    }
+    EXPECT_EQ(inked0, m.ClipRect.Width());
+    EXPECT_GT(inked1, m.ClipRect.Width() * 7 / 10);
+    EXPECT_LT(inked1, m.ClipRect.Width() * 9 / 10);
+}
+
+TEST(CartesianTraces, WidthsAndHighlight) {
+    TGraph g;
+    g.Plot(FlatTraces(2));
+    g.SetScale(10, 3, 0, 0);
+    g.TraceInfo[1].LineWidth = 2;
+    auto c = Painted(g);
+    const TRect clip = g.ClipRect;
+    const int x = (clip.Left + clip.Right) / 2;
+    EXPECT_EQ(RunInColumn(*c, x, clip.Top, clip.Bottom, kRed), 1);
+    EXPECT_EQ(RunInColumn(*c, x, clip.Top, clip.Bottom, kLime), 2);
+    // Highlighted: three times as thick, drawn over the graph.
+    g.HighlightTrace(1, c->bmp.GetCanvas());
+    EXPECT_EQ(RunInColumn(*c, x, clip.Top, clip.Bottom, kLime), 6);
+    g.HighlightTrace(0, c->bmp.GetCanvas());
+    EXPECT_EQ(RunInColumn(*c, x, clip.Top, clip.Bottom, kRed), 3);
+    // Out of range or hidden: nothing.
+    const std::vector<TColor> before = Snapshot(c->bmp);
+    g.HighlightTrace(2, c->bmp.GetCanvas());
+    g.HighlightTrace(-1, c->bmp.GetCanvas());
+    g.TraceInfo[0].Flags |= TIF_Hidden;
+    g.HighlightTrace(0, c->bmp.GetCanvas());
+    EXPECT_EQ(Snapshot(c->bmp), before);
+    // Nothing outside the clip rectangle of the last paint.
+    EXPECT_EQ(RunInColumn(*c, clip.Left - 1, 0, 400, kLime), 0);
+}
+
+TEST(CartesianTraces, HiddenTraceIsNotDrawn) {
+    TGraph g;
+    g.Plot(FlatTraces(2));
+    g.SetScale(10, 3, 0, 0);
+    g.SetTraceHideFlags({true, false});
+    auto c = Painted(g);
+    EXPECT_EQ(CountOf(c->bmp, kRed), 0);
+    EXPECT_GT(CountOf(c->bmp, kLime), 100);
+}
+
+TEST(CartesianTraces, ValuesFarOutsideLeaveThePlotAtItsEdge) {
+    // 1e300 and -1e300 map far beyond any integer; the segments are cut in
+    // floating point first, keeping their direction: the one between them
+    // crosses the whole plot half way between their X positions.
+    TGraph g;
+    g.Plot(Curve({0, 1, 2, 3}, {1, 1e300, -1e300, 1}));
+    g.SetScale(4, 10, -1, 0);
+    auto c = Painted(g);
+    const TRect clip = g.ClipRect;
+    const TRect r = g.GetGraphRect();
+    const int xm = static_cast<int>((1.5 + 1) * g.XFactor + r.Left + 0.5);
+    int rows = 0;
+    for (int y = clip.Top; y < clip.Bottom; ++y) {
+        bool any = false;
+        for (int x = xm - 1; x <= xm + 1; ++x) {
+            any = any || c->At(x, y) == kRed;
+        }
+        rows += any ? 1 : 0;
+    }
+    EXPECT_EQ(rows, clip.Height());
+    // Above the first and last points (at 1): the climb from the first
+    // point towards 1e300 and the crossing. Below them: the crossing and the
+    // rise from -1e300 to the last point. Each is one pixel wide.
+    const auto redInRow = [&](double v) {
+        const int y = static_cast<int>(v * g.YFactor + r.Bottom + 0.5);
+        int red = 0;
+        for (int x = clip.Left; x < clip.Right; ++x) {
+            red += c->At(x, y) == kRed ? 1 : 0;
+        }
+        return red;
+    };
+    EXPECT_EQ(redInRow(5), 2);
+    EXPECT_EQ(redInRow(0.5), 2);
+    const int x0 = static_cast<int>(1 * g.XFactor + r.Left + 0.5);
+    const int x3 = static_cast<int>(4 * g.XFactor + r.Left + 0.5);
+    EXPECT_EQ(c->At(x0, clip.Top), kRed);
+    EXPECT_EQ(c->At(x3, clip.Bottom - 1), kRed);
+}
+
+TEST(CartesianTraces, ValuesThatAreNotFiniteAreSkipped) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TGraph g;
+    g.Plot(Curve({0, 1, 2, 3}, {1, nan, 1, std::numeric_limits<double>::infinity()}));
+    g.SetScale(3, 2, 0, 0);
+    auto c = Painted(g);
+    // The line runs from the first point to the third at height 1.
+    const TRect r = g.GetGraphRect();
+    const int y = static_cast<int>((1 - 0) * g.YFactor + r.Bottom + 0.5);
+    const int x0 = static_cast<int>(0 * g.XFactor + r.Left + 0.5);
+    const int x2 = static_cast<int>(2 * g.XFactor + r.Left + 0.5);
+    for (int x = std::max(x0, g.ClipRect.Left); x < x2; ++x) {
+        ASSERT_EQ(c->At(x, y), kRed) << x;
+    }
+    // The infinite last point is left out: the line ends at the third.
+    EXPECT_NE(c->At(x2 + 3, y), kRed);
+}
+
+TEST(CartesianTraces, NoVisibleTraceShowsFrameAndCaptionsOnly) {
+    {
+        TGraph empty;
+        auto c = Painted(empty);
+        EXPECT_FALSE(empty.IsGraphValid());
+        const TRect r = empty.GetGraphRect();
+        EXPECT_EQ(c->At(r.Left, r.Top + 10), clBlack);
+        EXPECT_EQ(c->At(r.Right - 1, r.Bottom - 10), clBlack);
+    }
+    TGraph g;
+    g.Plot(Curve({0, 0}, {1, 1}));
+    g.GraphValid = false;
+    // A flat X range: nothing to scale.
+    g.XScale.ScaleMax = g.XScale.ScaleMin = 5;
+    auto c = Painted(g);
+    EXPECT_FALSE(g.IsGraphValid());
+    const TRect r = g.GetGraphRect();
+    EXPECT_EQ(c->At(r.Left, r.Top + 10), clBlack);
+    EXPECT_EQ(CountOf(c->bmp, kRed), 0);
+    // The captions are there, the grid is not.
+    EXPECT_GT(CountOf(c->bmp, clBlack), 2 * (r.Width() + r.Height()));
+    EXPECT_EQ(c->At((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), clWhite);
+
+    g.GraphValid = true;
+    g.Paint(c->bmp.GetCanvas(), TRect(0, 0, 600, 400));
+    EXPECT_TRUE(g.IsGraphValid());
+}
+
+TEST(CartesianTraces, TypesWithoutAPainterDrawNothingAndStayInvalid) {
+    for (TGraphType t : {GT_Polar, GT_Cartesian3D, GT_Spherical, GT_Temperature, GT_Radar}) {
+        TGraph g;
+        g.Plot(FlatTraces(2));
+        g.SetGraphType(t);
+        auto c = Painted(g);
+        EXPECT_EQ(CountOf(c->bmp, clWhite), 600 * 400) << int(t);
+        EXPECT_FALSE(g.IsGraphValid());
+    }
+}
+
+TEST(CartesianTraces, TargetCanvasDrawsWithItsOwnToolsAfterwards) {
+    TGraph g;
+    g.Plot(FlatTraces(1));
+    g.TraceInfo[0].LineWidth = 4;
+    auto c = Painted(g);
+    TCanvas* canvas = c->bmp.GetCanvas();
+    canvas->MoveTo(0, 398);
+    canvas->LineTo(10, 398);
+    EXPECT_EQ(c->At(5, 398), clBlack);
+    EXPECT_EQ(c->At(5, 397), clWhite);
+    EXPECT_EQ(c->At(5, 399), clWhite);
+}
+
+// ---------------------------------------------------------------------------
+// Reduction
+
+TEST(CartesianTraces, ColumnReductionIsPixelIdentical) {
+    // Dense, noisy data: many points per pixel column, steep jumps, runs
+    // that leave the plot and come back.
+    std::vector<double> x;
+    std::vector<double> y;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 6000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double noise = static_cast<double>((seed >> 8) % 1000) / 1000.0;
+        x.push_back(i * 0.01);
+        y.push_back(std::sin(i * 0.003) * 4 + noise * (i % 700 < 50 ? 12 : 1));
+    }
+    x.push_back(59.0);
+    y.push_back(-1e6);
+    x.push_back(60.0);
+    y.push_back(0.0);
+    for (int width : {1, 2}) {
+        std::vector<TColor> pictures[2];
+        for (bool reduce : {true, false}) {
+            TGraph g;
+            g.Plot(Level({Curve(x, y)}));
+            g.SetScale(60, 6, 0, -6);
+            g.TraceInfo[0].LineWidth = static_cast<uint8_t>(width);
+            TGraph::ReduceColumns = reduce;
+            auto c = Painted(g, 300, 200);
+            TGraph::ReduceColumns = true;
+            pictures[reduce ? 0 : 1] = Snapshot(c->bmp);
+        }
+        EXPECT_EQ(pictures[0], pictures[1]) << "width " << width;
+
+        EXPECT_GT(std::count(pictures[0].begin(), pictures[0].end(), kRed), 300);
+    }
+}

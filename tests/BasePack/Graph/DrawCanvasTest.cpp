@@ -1,0 +1,293 @@
+// The drawing aids: owned clip regions, the dash walker of the trace styles
+// and the raised exponent.
+
+#include "BasePack/Graph/DrawCanvas.h"
+#include "platform/rtl/Dialogs.h"
+#include "tests/platform/gui/PixelTools.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A white 24-bit bitmap with a drawing canvas on its context.
+struct DashFixture {
+    explicit DashFixture(int width, int height = 5) {
+        MakeBitmap(bmp, width, height);
+        canvas.SetHandle(bmp.GetCanvas()->GetHandle());
+    }
+    ~DashFixture() { canvas.SetHandle(nullptr); }
+
+    // '#' for black, '.' for white.
+    std::string Row(int y) { return Picture(bmp, {{clBlack, '#'}, {clWhite, '.'}})[y]; }
+
+    TBitmap bmp;
+    TDrawCanvas canvas;
+};
+
+// Message boxes during the test are recorded instead of shown.
+struct MessageRecorder {
+    MessageRecorder() {
+        previous = SetShowMessageHandler([this](const AnsiString& m) { shown.push_back(m); });
+    }
+    ~MessageRecorder() { SetShowMessageHandler(previous); }
+    TShowMessageHandler previous;
+    std::vector<AnsiString> shown;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Regions
+
+TEST(Region, RectangularRegionClipsTheCanvasAndNullRemovesIt) {
+    DashFixture f(10, 4);
+    SelectClipRegion(&f.canvas, TRegion(TRect(2, 0, 5, 4)));
+    f.canvas.MoveTo(0, 1);
+    f.canvas.LineTo(10, 1);
+    // Pixels outside the clip region cannot be read: remove it first.
+    SelectClipRegion(&f.canvas, TRegion(nullptr, 0));
+    EXPECT_EQ(f.Row(1), "..###.....");
+
+    f.canvas.MoveTo(0, 2);
+    f.canvas.LineTo(10, 2);
+    EXPECT_EQ(f.Row(2), "##########");
+}
+
+TEST(Region, CopyHoldsItsOwnAreaAndACopyOfNoClippingStaysNoClipping) {
+    DashFixture f(10, 4);
+    TRegion original(TRect(1, 0, 3, 4));
+    TRegion copy(original);
+    ASSERT_NE(copy.GetHandle(), nullptr);
+    EXPECT_NE(copy.GetHandle(), original.GetHandle());
+    EXPECT_TRUE(EqualRgn(copy, original));
+
+    // A clip region selected first, then the "no clipping" region passed by
+    // value: the copy must not turn into an empty region that hides all.
+    SelectClipRegion(&f.canvas, TRegion(TRect(0, 0, 1, 1)));
+    const TRegion none(nullptr, 0);
+    SelectClipRegion(&f.canvas, none);
+    f.canvas.MoveTo(0, 3);
+    f.canvas.LineTo(10, 3);
+    EXPECT_EQ(f.Row(3), "##########");
+}
+
+TEST(Region, EllipticRegionClipsToTheEllipse) {
+    DashFixture f(12, 12);
+    SelectClipRegion(&f.canvas, TRegion(TRect(2, 2, 10, 10), TRegion::Elliptic{}));
+    f.canvas.GetBrush()->SetColor(clBlack);
+    f.canvas.FillRect(TRect(0, 0, 12, 12));
+    SelectClipRegion(&f.canvas, TRegion(nullptr, 0));
+    // Corners of the box stay white, the middle row is inked across the box.
+    EXPECT_EQ(f.canvas.GetPixel(2, 2), clWhite);
+    EXPECT_EQ(f.canvas.GetPixel(9, 9), clWhite);
+    EXPECT_EQ(f.Row(6), "..########..");
+}
+
+TEST(Region, WrappedHandleIsDeletedOnlyWhenOwned) {
+    HRGN kept = CreateRectRgn(0, 0, 4, 4);
+    { TRegion borrowed(kept, 0); }
+    EXPECT_EQ(GetObjectType(kept), OBJ_REGION);
+    { TRegion owner(kept, 1); }
+    EXPECT_EQ(GetObjectType(kept), 0u);
+}
+
+TEST(Region, FailureIsLoggedAndNeverShownAsAMessageBox) {
+    MessageRecorder recorder;
+    testing::internal::CaptureStderr();
+    {
+        // Far beyond what a device can hold: GDI refuses the region.
+        TRegion region(TRect(-2000000000, -2000000000, 2000000000, 2000000000), TRegion::Elliptic{});
+        EXPECT_EQ(region.GetHandle(), nullptr);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Invalid GDI Handle in TGdiBase"), std::string::npos);
+    EXPECT_TRUE(recorder.shown.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Dash walker
+
+TEST(DashedLine, StyleZeroIsAPlainLineAndLeavesThePatternAlone) {
+    DashFixture f(16);
+    f.canvas.SetDashUnit(10);
+    f.canvas.SetLineStyle(2);
+    f.canvas.SetLineStyle(0);
+    f.canvas.MoveTo(0, 1);
+    f.canvas.DashedLineTo(12, 1);
+    EXPECT_EQ(f.Row(1), "############....");
+    // Back to style 2 from the same pattern state: the first dash is whole.
+    f.canvas.SetLineStyle(2);
+    f.canvas.MoveTo(0, 2);
+    f.canvas.DashedLineTo(16, 2);
+    EXPECT_EQ(f.Row(2), "#####.....#####.");
+}
+
+TEST(DashedLine, PatternRunsOnAcrossTheJointsOfAPolyline) {
+    DashFixture f(32);
+    f.canvas.SetDashUnit(10);
+    f.canvas.SetLineStyle(2); // dash 5, gap 5
+    f.canvas.MoveTo(0, 1);
+    f.canvas.DashedLineTo(12, 1);
+    EXPECT_EQ(f.Row(1), "#####.....##....................");
+    // Three pixels of the dash are left for the next line.
+    f.canvas.DashedLineTo(28, 1);
+    EXPECT_EQ(f.Row(1), "#####.....#####.....#####.......");
+    EXPECT_EQ(f.canvas.GetPenPos(), TPoint(28, 1));
+}
+
+TEST(DashedLine, LineToThePenPositionChangesNothing) {
+    DashFixture f(16);
+    f.canvas.SetDashUnit(10);
+    f.canvas.SetLineStyle(2);
+    f.canvas.MoveTo(3, 1);
+    f.canvas.DashedLineTo(3, 1);
+    f.canvas.DashedLineTo(16, 1);
+    EXPECT_EQ(f.Row(1), "...#####.....###");
+}
+
+TEST(DashedLine, StylesOneToTenAtUnitTen) {
+    struct Case {
+        int style;
+        std::string row;
+    };
+    // 0.1 x 10 per table step for styles 1 to 5, twice that for 6 to 10;
+    // a dash of length 0 is a one-pixel dot.
+    const Case cases[] = {
+        {1, "########..########..########..##"},
+        {2, "#####.....#####.....#####.....##"},
+        {3, "######..#.######..#.######..#.##"},
+        {4, "######.##.######.##.######.##.##"},
+        {5, "#######.#########.#########.####"},
+        {6, "################....############"},
+        {7, "##########..........##########.."},
+        {8, "############....#...############"},
+        {9, "############..####..############"},
+        {10, "##############..#.#.############"},
+    };
+    for (const Case& c : cases) {
+        DashFixture f(32);
+        f.canvas.SetDashUnit(10);
+        f.canvas.SetLineStyle(c.style);
+        f.canvas.MoveTo(0, 1);
+        f.canvas.DashedLineTo(32, 1);
+        EXPECT_EQ(f.Row(1), c.row) << "style " << c.style;
+    }
+}
+
+TEST(DashedLine, DotIsTwiceHalfThePenWidthPlusOnePixels) {
+    // Style 3 at unit 20: dash 12, then a dot 4 further on. The dot is drawn
+    // as a horizontal run from h left of its point to h right of it.
+    for (int width : {1, 3, 5}) {
+        DashFixture f(40, 9);
+        f.canvas.GetPen()->SetWidth(width);
+        f.canvas.SetDashUnit(20);
+        f.canvas.SetLineStyle(3);
+        f.canvas.MoveTo(0, 4);
+        f.canvas.DashedLineTo(24, 4);
+        const int h = width / 2;
+        const std::string row = f.Row(4);
+        // Columns 13 to 19 hold nothing but the dot at 16.
+        EXPECT_EQ(row.substr(13, 7), std::string(3 - h, '.') + std::string(2 * h + 1, '#') +
+                                         std::string(3 - h, '.'))
+            << "width " << width;
+    }
+}
+
+TEST(DashedLine, StyleAboveTenKeepsThePreviousTables) {
+    DashFixture f(16);
+    f.canvas.SetDashUnit(10);
+    f.canvas.SetLineStyle(2);
+    f.canvas.SetLineStyle(11);
+    f.canvas.MoveTo(0, 1);
+    f.canvas.DashedLineTo(16, 1);
+    EXPECT_EQ(f.Row(1), "#####.....#####.");
+}
+
+TEST(DashedLine, UnusablePatternsDrawAPlainLine) {
+    {
+        // No style has filled the tables yet.
+        DashFixture f(12);
+        f.canvas.SetLineStyle(11);
+        f.canvas.MoveTo(0, 1);
+        f.canvas.DashedLineTo(12, 1);
+        EXPECT_EQ(f.Row(1), "############");
+    }
+    for (int unit : {0, -10}) {
+        // Pieces that add up to nothing, or to less, would never move on.
+        DashFixture f(12);
+        f.canvas.SetDashUnit(unit);
+        f.canvas.SetLineStyle(3);
+        f.canvas.MoveTo(0, 1);
+        f.canvas.DashedLineTo(12, 1);
+        EXPECT_EQ(f.Row(1), "############") << "unit " << unit;
+    }
+}
+
+TEST(DashedLine, VeryLongSegmentSkipsWholeRoundsOutsideTheClipBox) {
+    // Ten million rounds of the pattern lie left of the bitmap; the part that
+    // shows keeps the phase it would have had.
+    DashFixture f(30);
+    f.canvas.SetDashUnit(10);
+    f.canvas.SetLineStyle(2);
+    f.canvas.MoveTo(-100000000, 1);
+    f.canvas.DashedLineTo(100000000, 1);
+    EXPECT_EQ(f.Row(1), "#####.....#####.....#####.....");
+    EXPECT_EQ(f.canvas.GetPenPos(), TPoint(100000000, 1));
+}
+
+TEST(DashedLine, DiagonalPiecesEndAtTruncatedPoints) {
+    // Style 2, unit 10 along a 3-4-5 line: the first dash ends at (3, 4).
+    DashFixture f(12, 12);
+    f.canvas.SetDashUnit(10);
+    f.canvas.SetLineStyle(2);
+    f.canvas.MoveTo(0, 0);
+    f.canvas.DashedLineTo(6, 8);
+    EXPECT_EQ(f.canvas.GetPixel(0, 0), clBlack);
+    EXPECT_EQ(f.canvas.GetPixel(2, 3), clBlack);
+    // The gap runs from (3, 4) to the end.
+    EXPECT_EQ(f.canvas.GetPixel(3, 4), clWhite);
+    EXPECT_EQ(f.canvas.GetPixel(5, 7), clWhite);
+    EXPECT_EQ(CountOf(f.bmp, clBlack), 4);
+}
+
+// ---------------------------------------------------------------------------
+// Raised exponent
+
+TEST(ExponentText, PlacesMantissaExponentAndSuffixByAlignment) {
+    auto font = std::make_unique<TFont>();
+    font->SetHandle(CreateFontA(16, 0, 0, 0, 800, 0, 0, 0, 1, 6, 0, 2, 0x21, "Arial"));
+    auto small = std::make_unique<TFont>();
+    small->SetHandle(CreateFontA(10, 0, 0, 0, 800, 0, 0, 0, 1, 6, 0, 2, 0x21, "Arial"));
+
+    TBitmap probe;
+    MakeBitmap(probe, 4, 4);
+    TCanvas* pc = probe.GetCanvas();
+    pc->GetFont()->Assign(small.get());
+    const int e = pc->TextWidth("3");
+    pc->GetFont()->Assign(font.get());
+    const int m = pc->TextWidth("(x10");
+    const int t = pc->TextWidth(")");
+    const int w = m + e + t;
+
+    for (int align : {-1, 0, 1}) {
+        DashFixture f(200, 40);
+        TCanvas* c = &f.canvas;
+        // A solid brush fills each text cell, which shows where it went.
+        c->GetBrush()->SetColor(clYellow);
+        c->GetFont()->SetColor(clRed);
+        DrawExponentText(c, font.get(), small.get(), "(x10", "3", ")", 100, 20, align);
+        const int x0 = align < 0 ? 100 - w : align == 0 ? 100 - w / 2 : 100;
+        TRect cells = InkBox(f.bmp, clYellow);
+        EXPECT_EQ(cells.Left, x0) << "align " << align;
+        EXPECT_EQ(cells.Right, x0 + w) << "align " << align;
+        // The exponent's cell starts one pixel above the mantissa's.
+        EXPECT_EQ(cells.Top, 19);
+        // The text keeps the caller's colour, whatever colour the fonts carry.
+        EXPECT_GT(CountOf(f.bmp, clRed), 0);
+        EXPECT_EQ(CountOf(f.bmp, clBlack), 0);
+        EXPECT_EQ(c->GetFont()->GetHeight(), TFont().GetHeight()) << "the font is restored";
+    }
+}

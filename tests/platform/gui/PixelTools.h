@@ -1,0 +1,73 @@
+#pragma once
+// Helpers for reading what was drawn on a bitmap.
+
+#include "platform/gui/Graphics.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+// The bitmap's rows as text: each pixel's character from the legend, '?' for
+// a colour that is not in it.
+inline std::vector<std::string> Picture(TBitmap& bmp, const std::map<TColor, char>& legend) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < bmp.GetHeight(); ++y) {
+        std::string row;
+        for (int x = 0; x < bmp.GetWidth(); ++x) {
+            const auto it = legend.find(bmp.GetCanvas()->GetPixel(x, y));
+            row += it == legend.end() ? '?' : it->second;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The smallest rectangle holding every pixel of the colour (right and bottom
+// outside); empty when there is none.
+inline TRect InkBox(TBitmap& bmp, TColor colour) {
+    TRect box(0, 0, 0, 0);
+    bool any = false;
+    for (int y = 0; y < bmp.GetHeight(); ++y) {
+        for (int x = 0; x < bmp.GetWidth(); ++x) {
+            if (bmp.GetCanvas()->GetPixel(x, y) != colour) {
+                continue;
+            }
+            if (!any) {
+                box = TRect(x, y, x + 1, y + 1);
+                any = true;
+            }
+            box.Left = std::min(box.Left, x);
+            box.Top = std::min(box.Top, y);
+            box.Right = std::max(box.Right, x + 1);
+            box.Bottom = std::max(box.Bottom, y + 1);
+        }
+    }
+    return box;
+}
+
+inline int CountOf(TBitmap& bmp, TColor colour) {
+    int n = 0;
+    for (int y = 0; y < bmp.GetHeight(); ++y) {
+        for (int x = 0; x < bmp.GetWidth(); ++x) {
+            n += bmp.GetCanvas()->GetPixel(x, y) == colour ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+inline std::vector<TColor> Snapshot(TBitmap& bmp) {
+    std::vector<TColor> pixels;
+    for (int y = 0; y < bmp.GetHeight(); ++y) {
+        for (int x = 0; x < bmp.GetWidth(); ++x) {
+            pixels.push_back(bmp.GetCanvas()->GetPixel(x, y));
+        }
+    }
+    return pixels;
+}
+
+// A white bitmap of the size and format.
+inline void MakeBitmap(TBitmap& bmp, int width, int height, TPixelFormat format = pf24bit) {
+    bmp.SetPixelFormat(format);
+    bmp.SetSize(width, height);
+}

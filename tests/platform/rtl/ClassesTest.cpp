@@ -1,0 +1,189 @@
+#include "platform/rtl/Classes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace {
+
+std::string TempPath() {
+    char name[] = "/tmp/rtl_classes_test_XXXXXX";
+    int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    return name;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(Component, OwnerDestroysWhatItOwns) {
+    static int alive = 0;
+    struct TCounted : TComponent {
+        explicit TCounted(TComponent* owner) : TComponent(owner) { ++alive; }
+        ~TCounted() override { --alive; }
+    };
+    {
+        TComponent owner(nullptr);
+        auto* a = new TCounted(&owner);
+        auto* b = new TCounted(a);
+        new TCounted(&owner);
+        EXPECT_EQ(owner.ComponentCount(), 2);
+        EXPECT_EQ(owner.Components(0), a);
+        EXPECT_EQ(b->GetOwner(), a);
+        EXPECT_EQ(alive, 3);
+        // A component destroyed early leaves its owner's list.
+        delete owner.Components(1);
+        EXPECT_EQ(owner.ComponentCount(), 1);
+        EXPECT_EQ(alive, 2);
+        // Moving to another owner.
+        TComponent other(nullptr);
+        other.InsertComponent(b);
+        EXPECT_EQ(a->ComponentCount(), 0);
+        EXPECT_EQ(b->GetOwner(), &other);
+        EXPECT_EQ(alive, 2);
+        other.RemoveComponent(b);
+        EXPECT_EQ(b->GetOwner(), nullptr);
+        delete b;
+        EXPECT_THROW(owner.Components(5), EStringListError);
+    }
+    EXPECT_EQ(alive, 0);
+    TComponent named(nullptr);
+    named.SetName("parser");
+    named.SetTag(7);
+    EXPECT_EQ(named.GetName(), AnsiString("parser"));
+    EXPECT_EQ(named.GetTag(), 7);
+}
+
+TEST(Streams, MemoryStream) {
+    TMemoryStream stream;
+    EXPECT_EQ(stream.Write("abcdef", 6), 6);
+    EXPECT_EQ(stream.GetPosition(), 6);
+    EXPECT_EQ(stream.GetSize(), 6);
+    stream.SetPosition(2);
+    char buffer[8] = {};
+    EXPECT_EQ(stream.Read(buffer, 3), 3);
+    EXPECT_STREQ(buffer, "cde");
+    EXPECT_EQ(stream.Read(buffer, 10), 1);
+    EXPECT_EQ(stream.Read(buffer, 10), 0);
+    EXPECT_EQ(stream.Seek(-2, soEnd), 4);
+    EXPECT_EQ(stream.Seek(-10, soCurrent), 4); // refused, position kept
+    stream.SetPosition(10);
+    stream.Write("!", 1);
+    EXPECT_EQ(stream.GetSize(), 11);
+    EXPECT_EQ(stream.Memory()[7], 0);
+    stream.SetSize(3);
+    EXPECT_EQ(stream.GetPosition(), 3);
+    stream.SetPosition(0);
+    EXPECT_THROW(stream.ReadBuffer(buffer, 4), EReadError);
+    stream.Clear();
+    EXPECT_EQ(stream.GetSize(), 0);
+}
+
+TEST(Streams, StringStreamAndCopy) {
+    TStringStream stream("hello");
+    EXPECT_EQ(stream.ReadString(2), AnsiString("he"));
+    stream.WriteString("LLO world");
+    EXPECT_EQ(stream.DataString(), AnsiString("heLLO world"));
+    TMemoryStream copy;
+    EXPECT_EQ(copy.CopyFrom(&stream, 0), 11);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.Memory()), 11), "heLLO world");
+    stream.SetPosition(6);
+    TStringStream tail;
+    tail.CopyFrom(&stream, 5);
+    EXPECT_EQ(tail.DataString(), AnsiString("world"));
+    EXPECT_THROW(tail.CopyFrom(&stream, 1), EReadError);
+    TStringStream binary(AnsiString("a\0b", 3));
+    EXPECT_EQ(binary.GetSize(), 3);
+}
+
+TEST(Streams, FileStream) {
+    std::string path = TempPath();
+    {
+        TFileStream out(path, fmCreate);
+        out.WriteBuffer("12345", 5);
+        EXPECT_EQ(out.GetSize(), 5);
+        out.SetSize(3);
+    }
+    EXPECT_EQ(ReadFile(path), "123");
+    {
+        TFileStream in(path, fmOpenRead | fmShareDenyWrite);
+        char buffer[4] = {};
+        EXPECT_EQ(in.Read(buffer, 4), 3);
+        EXPECT_STREQ(buffer, "123");
+        EXPECT_EQ(in.Write("x", 1), 0);
+    }
+    TMemoryStream memory;
+    memory.LoadFromFile(path);
+    EXPECT_EQ(memory.GetSize(), 3);
+    memory.SaveToFile(path);
+    std::remove(path.c_str());
+    EXPECT_THROW(TFileStream("/nonexistent/dir/f", fmCreate), EFCreateError);
+    EXPECT_THROW(TFileStream("/nonexistent/file", fmOpenRead), EFOpenError);
+    EXPECT_THROW(TFileStream("/tmp", fmOpenRead), EFOpenError);
+    try {
+        TFileStream missing("/nonexistent/file", fmOpenRead);
+    } catch (EStreamError& e) {
+        EXPECT_EQ(e.Message.Pos("Cannot open file \"/nonexistent/file\""), 1);
+    }
+}
+
+TEST(StringList, LinesAndText) {
+    TStringList list;
+    EXPECT_EQ(list.Add("one"), 0);
+    list.Add("two");
+    list.Insert(1, "between");
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Strings[1], AnsiString("between"));
+    list.Strings[1] = "mid";
+    EXPECT_EQ(list.Get(1), AnsiString("mid"));
+    EXPECT_EQ(list.IndexOf("TWO"), 2);
+    EXPECT_EQ(list.IndexOf("none"), -1);
+    EXPECT_EQ(list.GetText(), AnsiString("one\r\nmid\r\ntwo\r\n"));
+    list.Delete(0);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_THROW(list.Strings[2], EStringListError);
+    EXPECT_THROW(list.Delete(-1), EStringListError);
+
+    list.SetText("a\r\nb\nc\rd\r\n\r\ne");
+    ASSERT_EQ(list.Count(), 6);
+    EXPECT_EQ(list.Strings[3], AnsiString("d"));
+    EXPECT_EQ(list.Strings[4], AnsiString(""));
+    EXPECT_EQ(list.Strings[5], AnsiString("e"));
+    list.SetText("x\n");
+    EXPECT_EQ(list.Count(), 1);
+    list.SetText("");
+    EXPECT_EQ(list.Count(), 0);
+
+    TStringList copy;
+    list.Add("\xB0 bytes");
+    copy.Assign(&list);
+    EXPECT_EQ(copy.Strings[0], AnsiString("\xB0 bytes"));
+    copy.Assign(&copy);
+    EXPECT_EQ(copy.Count(), 1);
+    TComponent notStrings(nullptr);
+    EXPECT_THROW(copy.Assign(&notStrings), EConvertError);
+}
+
+TEST(StringList, Files) {
+    std::string path = TempPath();
+    TStringList list;
+    list.Add("first");
+    list.Add("\xE9t\xE9");
+    list.SaveToFile(path);
+    EXPECT_EQ(ReadFile(path), "first\r\n\xE9t\xE9\r\n");
+    TStringList back;
+    back.LoadFromFile(path);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.Strings[1], AnsiString("\xE9t\xE9"));
+    std::remove(path.c_str());
+    EXPECT_THROW(back.LoadFromFile(path), EFOpenError);
+    EXPECT_THROW(list.SaveToFile("/nonexistent/dir/list.txt"), EFCreateError);
+}

@@ -1,0 +1,61 @@
+#include "platform/rtl/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+TEST(FileUtils, ExtractFileExtTakesTheLastDotOfTheLastComponent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"pattern.dat", ".dat"},
+        {"/data/run.1/pattern.PRMX", ".PRMX"},
+        {"/data/run.1/pattern", ""}, // the dot belongs to a folder
+        {"pattern.", "."},           // a lone dot is an extension
+        {"archive.tar.gz", ".gz"},
+        {".hidden", ".hidden"},
+        {"", ""},
+        {"noext", ""},
+        {"dir.d/", ""},
+        {"a\\b.c", ".c"}, // a backslash is an ordinary byte here
+        {"x.prmx.bak", ".bak"},
+    };
+    for (const auto& [name, ext] : cases)
+        EXPECT_EQ(ExtractFileExt(name), AnsiString(ext)) << name;
+}
+
+TEST(FileUtils, AnsiUpperCaseChangesAsciiLettersOnly) {
+    EXPECT_EQ(AnsiUpperCase(".prmx"), AnsiString(".PRMX"));
+    EXPECT_EQ(AnsiUpperCase(".Prmx1"), AnsiString(".PRMX1"));
+    // Windows-1252 letters above 0x7F stay (0xE9 is e acute).
+    EXPECT_EQ(AnsiUpperCase(AnsiString("\xE9t\xE9")), AnsiString("\xE9T\xE9"));
+    EXPECT_EQ(AnsiUpperCase(AnsiString("a\0b", 3)), AnsiString("A\0B", 3));
+}
+
+TEST(FileUtils, FileExistsOnlyForRegularFiles) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qv_fileutils_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "file.dat").string();
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const std::string link = (dir / "link.dat").string();
+    std::filesystem::create_symlink(file, link);
+
+    EXPECT_TRUE(FileExists(file.c_str()));
+    EXPECT_TRUE(FileExists(link.c_str()));
+    EXPECT_FALSE(FileExists(dir.string().c_str()));
+    EXPECT_FALSE(FileExists((dir / "missing.dat").string().c_str()));
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_FALSE(FileExists("/dev/null"));
+    // A name with a NUL inside would name the file before the NUL.
+    EXPECT_FALSE(FileExists(AnsiString(file) + AnsiString("\0x", 2)));
+
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,279 @@
+#include "platform/rtl/IniFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class IniFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "qvini-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/QuarvelViewer.ini";
+    }
+    void TearDown() override {
+        std::remove(path_.c_str());
+        rmdir(dir_.c_str());
+    }
+
+    void WriteFile(const std::string& bytes) {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    std::string ReadFile() const {
+        std::ifstream in(path_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool FileExists() const {
+        struct stat st;
+        return stat(path_.c_str(), &st) == 0;
+    }
+    static std::vector<std::string> Names(const TStrings& list) {
+        std::vector<std::string> names;
+        for (int i = 0; i < list.Count(); ++i) {
+            names.push_back(list.Get(i).std_str());
+        }
+        return names;
+    }
+
+    AnsiString Path() const { return AnsiString(path_); }
+
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(IniFilesTest, ParsesSectionsKeysAndLineEnds) {
+    WriteFile("\xEF\xBB\xBF"
+              "orphan=before any section\n"
+              "[MostRecentFiles]\r\n"
+              "File0=/data/run 1.qvl|0\r\n"
+              "  File1 =  /data/50\xB0 C.qvl|3  \n"
+              "; a comment=not a key\n"
+              "\n"
+              "no equals sign here\n"
+              "File2=\r"
+              "file0=duplicate is ignored\n"
+              "[ Empty ]\n"
+              "[mostrecentfiles]\n"
+              "File3=a=b\n");
+    TMemIniFile ini(Path());
+    EXPECT_EQ(ini.FileName(), AnsiString(path_));
+
+    EXPECT_EQ(ini.ReadString("MostRecentFiles", "File0", "?"), "/data/run 1.qvl|0");
+    EXPECT_EQ(ini.ReadString("MOSTRECENTFILES", "file1", "?"), "/data/50\xB0 C.qvl|3");
+    EXPECT_EQ(ini.ReadString("MostRecentFiles", "File2", "?"), "");
+    EXPECT_EQ(ini.ReadString("MostRecentFiles", "File3", "?"), "a=b");
+    EXPECT_EQ(ini.ReadString("MostRecentFiles", "File9", "?"), "?");
+    EXPECT_EQ(ini.ReadString("Nowhere", "File0", "?"), "?");
+    EXPECT_EQ(ini.ReadString("MostRecentFiles", "orphan", "?"), "?");
+    EXPECT_EQ(ini.ReadString("MostRecentFiles", "; a comment", "?"), "?");
+
+    TStringList keys;
+    ini.ReadSection("mostRecentFiles", &keys);
+    EXPECT_EQ(Names(keys), (std::vector<std::string>{"File0", "File1", "File2", "File3"}));
+    TStringList sections;
+    ini.ReadSections(&sections);
+    EXPECT_EQ(Names(sections), (std::vector<std::string>{"MostRecentFiles", "Empty"}));
+
+    EXPECT_TRUE(ini.SectionExists("mostrecentfiles"));
+    EXPECT_FALSE(ini.SectionExists("Empty"));
+    EXPECT_FALSE(ini.SectionExists("Nowhere"));
+    EXPECT_TRUE(ini.ValueExists("MostRecentFiles", "FILE2"));
+    EXPECT_FALSE(ini.ValueExists("MostRecentFiles", "File9"));
+    EXPECT_FALSE(ini.ValueExists("Nowhere", "File0"));
+    // The base class answers the same through ReadSection.
+    const TCustomIniFile& base = ini;
+    EXPECT_TRUE(base.TCustomIniFile::ValueExists("MostRecentFiles", "file3"));
+    EXPECT_FALSE(base.TCustomIniFile::ValueExists("MostRecentFiles", "File9"));
+}
+
+TEST_F(IniFilesTest, IntegerBoolAndFloatConversions) {
+    WriteFile("[S]\n"
+              "dec=12\n"
+              "neg=-7\n"
+              "plus=+5\n"
+              "hex=0x1F\n"
+              "HEX=0XfF\n"
+              "allbits=0xFFFFFFFF\n"
+              "hexwide=0x100000000\n"
+              "hexbad=0x1G\n"
+              "hexempty=0x\n"
+              "big=2147483648\n"
+              "min=-2147483648\n"
+              "text=yes\n"
+              "trail=12abc\n"
+              "empty=\n"
+              "two=2\n"
+              "zero=0\n"
+              "float=1.5\n"
+              "comma=1,5\n");
+    TMemIniFile ini(Path());
+    struct Case {
+        const char* key;
+        int value;
+    };
+    const std::vector<Case> ints = {
+        {"dec", 12},     {"neg", -7},    {"plus", 5},      {"hex", 31},     {"allbits", -1},
+        {"hexwide", 99}, {"hexbad", 99}, {"hexempty", 99}, {"big", 99},     {"min", INT32_MIN},
+        {"text", 99},    {"trail", 99},  {"empty", 99},    {"missing", 99}, {"float", 99},
+    };
+    for (const Case& c : ints) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.ReadInteger("S", c.key, 99), c.value);
+    }
+    // "HEX" and "hex" are one key: the first line counts.
+    EXPECT_EQ(ini.ReadInteger("S", "HEX", 99), 31);
+
+    struct BoolCase {
+        const char* key;
+        bool withFalseDefault;
+        bool withTrueDefault;
+    };
+    const std::vector<BoolCase> bools = {
+        {"zero", false, false},   {"dec", true, true},   {"two", true, true},
+        {"neg", true, true},      {"text", false, true}, {"empty", false, true},
+        {"missing", false, true},
+    };
+    for (const BoolCase& c : bools) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.ReadBool("S", c.key, false), c.withFalseDefault);
+        EXPECT_EQ(ini.ReadBool("S", c.key, true), c.withTrueDefault);
+    }
+
+    EXPECT_EQ(ini.ReadFloat("S", "float", -1), 1.5);
+    EXPECT_EQ(ini.ReadFloat("S", "dec", -1), 12.0);
+    EXPECT_EQ(ini.ReadFloat("S", "comma", -1), -1.0);
+    EXPECT_EQ(ini.ReadFloat("S", "missing", -1), -1.0);
+}
+
+TEST_F(IniFilesTest, UpdateFileWritesCrLfAndReadsBack) {
+    {
+        TMemIniFile ini(Path());
+        ini.WriteString("MostRecentFiles", "File0", "/data/run 1.qvl|0");
+        ini.WriteInteger("DefaultGraphSettings", "LineWidth", -1);
+        ini.WriteBool("DefaultGraphSettings", "AutoScaleToVisible", true);
+        ini.WriteBool("DefaultGraphSettings", "RotatePolarZero", false);
+        ini.WriteString("MostRecentFiles", "File1", "/data/\xB0.qvl|12");
+        // Writing an existing key changes its value in place, keeping its spelling.
+        ini.WriteString("mostrecentfiles", "FILE0", "/data/run 2.qvl|1");
+        EXPECT_FALSE(FileExists());
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(ReadFile(), "[MostRecentFiles]\r\n"
+                          "File0=/data/run 2.qvl|1\r\n"
+                          "File1=/data/\xB0.qvl|12\r\n"
+                          "\r\n"
+                          "[DefaultGraphSettings]\r\n"
+                          "LineWidth=-1\r\n"
+                          "AutoScaleToVisible=1\r\n"
+                          "RotatePolarZero=0\r\n");
+
+    TMemIniFile again(Path());
+    EXPECT_EQ(again.ReadString("MostRecentFiles", "File0", ""), "/data/run 2.qvl|1");
+    EXPECT_EQ(again.ReadString("MostRecentFiles", "File1", ""), "/data/\xB0.qvl|12");
+    EXPECT_EQ(again.ReadInteger("DefaultGraphSettings", "LineWidth", 0), -1);
+    EXPECT_TRUE(again.ReadBool("DefaultGraphSettings", "AutoScaleToVisible", false));
+    EXPECT_FALSE(again.ReadBool("DefaultGraphSettings", "RotatePolarZero", true));
+}
+
+TEST_F(IniFilesTest, EraseSectionAndDeleteKey) {
+    WriteFile("[MostRecentFiles]\nFile0=a|0\nFile1=b|0\nFile2=c|0\n[Other]\nk=v\nj=w\n");
+    TMemIniFile ini(Path());
+    ini.DeleteKey("other", "K");
+    ini.DeleteKey("Other", "absent");
+    ini.DeleteKey("Absent", "k");
+    EXPECT_FALSE(ini.ValueExists("Other", "k"));
+    EXPECT_EQ(ini.ReadString("Other", "j", ""), "w");
+
+    // The recently-used list rewrites its section from scratch.
+    ini.EraseSection("mostrecentfiles");
+    ini.EraseSection("Absent");
+    EXPECT_FALSE(ini.SectionExists("MostRecentFiles"));
+    EXPECT_EQ(ini.ReadString("MostRecentFiles", "File2", "gone"), "gone");
+    ini.WriteString("MostRecentFiles", "File0", "c|0");
+    ini.WriteString("MostRecentFiles", "File1", "d|5");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(), "[Other]\r\nj=w\r\n\r\n[MostRecentFiles]\r\nFile0=c|0\r\nFile1=d|5\r\n");
+
+    TMemIniFile again(Path());
+    TStringList keys;
+    again.ReadSection("MostRecentFiles", &keys);
+    EXPECT_EQ(Names(keys), (std::vector<std::string>{"File0", "File1"}));
+}
+
+TEST_F(IniFilesTest, EntriesTheSyntaxCannotHoldStayOutOfTheFile) {
+    TMemIniFile ini(Path());
+    ini.WriteString("S", "before", "1");
+    ini.WriteString("S", "evil", "/tmp/x\n[Injected]\nkey=1");
+    ini.WriteString("S", "a=b", "2");
+    ini.WriteString("S", "[k", "3");
+    ini.WriteString("S", ";k", "4");
+    ini.WriteString("S", "", "5");
+    ini.WriteString("Bad\r\nSection", "k", "6");
+    ini.WriteString("S", "after", "7");
+    // In memory everything is still there.
+    EXPECT_EQ(ini.ReadString("S", "evil", ""), "/tmp/x\n[Injected]\nkey=1");
+    EXPECT_EQ(ini.ReadString("Bad\r\nSection", "k", ""), "6");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(), "[S]\r\nbefore=1\r\nafter=7\r\n");
+
+    TMemIniFile again(Path());
+    TStringList sections;
+    again.ReadSections(&sections);
+    EXPECT_EQ(Names(sections), std::vector<std::string>{"S"});
+    EXPECT_EQ(again.ReadString("S", "after", ""), "7");
+}
+
+TEST_F(IniFilesTest, MissingFileIsEmptyAndUnwritableFileRaises) {
+    TMemIniFile ini(Path());
+    TStringList sections;
+    ini.ReadSections(&sections);
+    EXPECT_EQ(sections.Count(), 0);
+    EXPECT_EQ(ini.ReadInteger("DefaultGraphSettings", "GraphInterval", 0), 0);
+    EXPECT_FALSE(FileExists());
+
+    TMemIniFile nowhere(AnsiString(dir_ + "/no/such/dir/x.ini"));
+    nowhere.WriteString("S", "k", "v");
+    EXPECT_THROW(nowhere.UpdateFile(), EFCreateError);
+}
+
+TEST_F(IniFilesTest, TIniFileWorksOnTheFileItself) {
+    TIniFile ini(Path());
+    // Removing what is not there does not create the file.
+    ini.EraseSection("S");
+    ini.DeleteKey("S", "k");
+    EXPECT_FALSE(FileExists());
+
+    ini.WriteInteger("S", "k", 0x7FFF);
+    ini.WriteString("S", "name", "v");
+    EXPECT_EQ(ReadFile(), "[S]\r\nk=32767\r\nname=v\r\n");
+
+    // Changes made by others are seen at the next read.
+    WriteFile("[S]\nk=4\n[T]\nx=1\n");
+    EXPECT_EQ(ini.ReadInteger("S", "k", 0), 4);
+    EXPECT_FALSE(ini.ValueExists("S", "name"));
+    TStringList sections;
+    ini.ReadSections(&sections);
+    EXPECT_EQ(Names(sections), (std::vector<std::string>{"S", "T"}));
+    TStringList keys;
+    ini.ReadSection("t", &keys);
+    EXPECT_EQ(Names(keys), std::vector<std::string>{"x"});
+
+    ini.DeleteKey("S", "K");
+    ini.EraseSection("T");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(), "[S]\r\n");
+    EXPECT_FALSE(ini.SectionExists("S"));
+}
+
+} // namespace

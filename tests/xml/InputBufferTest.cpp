@@ -1,0 +1,222 @@
+// Input buffer: byte-order marks, decoders, un-reading, block boundaries.
+
+#include "XmlTestSupport.h"
+
+using xmltest::W;
+
+namespace {
+
+// A memory stream that counts the reads made on it.
+class TCountingStream : public TMemoryStream {
+public:
+    explicit TCountingStream(const std::string& bytes) {
+        Write(bytes.data(), static_cast<int>(bytes.size()));
+        SetPosition(0);
+    }
+    int Read(void* buffer, int count) override {
+        ++reads;
+        return TMemoryStream::Read(buffer, count);
+    }
+    int reads = 0;
+};
+
+std::u16string ReadAll(TInputBuffer& buffer) {
+    std::u16string out;
+    bool flag;
+    for (char16_t c = buffer.GetChar(flag); c != 0; c = buffer.GetChar(flag))
+        out += c;
+    return out;
+}
+
+std::u16string Decode(const std::string& bytes, TEncoding encoding = n_sup) {
+    TStringStream stream{AnsiString(bytes)};
+    TInputBuffer buffer(&stream);
+    if (encoding != n_sup)
+        buffer.SetEncoding(encoding);
+    return ReadAll(buffer);
+}
+
+} // namespace
+
+TEST(InputBuffer, ByteOrderMarks) {
+    EXPECT_EQ(Decode(std::string("\xFF\xFE<\0a\0", 6)), u"<a");
+    EXPECT_EQ(Decode(std::string("\xFE\xFF\0<\0a", 6)), u"<a");
+    // U+0100 holds a zero byte and is no end of input.
+    EXPECT_EQ(Decode(std::string("\xFF\xFE\x00\x01x\0", 6)), u"\u0100x");
+    EXPECT_EQ(Decode(std::string("\xFE\xFF\x01\x00\0x", 6)), u"\u0100x");
+    // A UTF-8 mark selects UTF-8 and is not delivered.
+    EXPECT_EQ(Decode("\xEF\xBB\xBF\xC3\xA9"), u"\u00E9");
+
+    TStringStream stream{AnsiString("\xEF\xBB\xBF\xC3\xA9")};
+    TInputBuffer buffer(&stream);
+    EXPECT_EQ(buffer.GetEncoding(), UTF_8);
+    buffer.SetEncoding(i8859_1);
+    EXPECT_EQ(ReadAll(buffer), u"\u00E9");
+
+    TStringStream utf16{AnsiString(std::string("\xFE\xFF\0a", 4))};
+    TInputBuffer wide(&utf16);
+    EXPECT_TRUE(wide.IsUTF16());
+    EXPECT_TRUE(wide.IsBigEndian());
+    wide.SetEncoding(i8859_1);
+    EXPECT_EQ(ReadAll(wide), u"a");
+}
+
+TEST(InputBuffer, EightBitDecoders) {
+    invChars().Clear();
+    EXPECT_EQ(Decode("a\x80\xFF"), u"a__");
+    EXPECT_EQ(invChars().DataString(), W(u"\u0080\u00FF"));
+    invChars().Clear();
+    EXPECT_EQ(Decode("\xA0\xFF\x9F", i8859_1), u"\u00A0\u00FF_");
+    EXPECT_EQ(Decode("\xAB", i8859_2), u"\u0164");
+    EXPECT_EQ(Decode("\xA1\xA4", i8859_7), u"\u02BD_");
+    EXPECT_EQ(Decode("\xC0", i8859_5), u"\u0420");
+    invChars().Clear();
+    Decode("\x80\x81\x80");
+    EXPECT_EQ(InvCharsToString(invChars().DataString()), AnsiString("(0x0080), (0x0081)"));
+    invChars().Clear();
+    // A declaration of UTF-16 without its mark keeps the 8-bit decoder.
+    EXPECT_EQ(Decode("ab", UTF_16), u"ab");
+}
+
+TEST(InputBuffer, Utf8Decoder) {
+    EXPECT_EQ(Decode("\xC3\xA9", UTF_8), u"\u00E9");
+    EXPECT_EQ(Decode("\xE2\x82\xAC", UTF_8), u"\u20AC");
+    // Above U+FFFF: one surrogate pair.
+    EXPECT_EQ(Decode("\xF0\x9F\x98\x80!", UTF_8), u"\U0001F600!");
+    EXPECT_EQ(Decode("\xF4\x8F\xBF\xBF", UTF_8), u"\U0010FFFF");
+    // A lead byte without its sequence is its own character, and nothing
+    // after it is lost.
+    EXPECT_EQ(Decode("\xF0\x41\x42", UTF_8), u"\u00F0AB");
+    EXPECT_EQ(Decode("\xF0\x9F\x98", UTF_8), u"\u00F0\u009F\u0098");
+    EXPECT_EQ(Decode("\xF4\x90\x80\x80", UTF_8), u"\u00F4\u0090\u0080\u0080");
+    EXPECT_EQ(Decode("\xF8\x80", UTF_8), u"\u00F8\u0080");
+    // A truncated sequence at the end does not read past it.
+    EXPECT_EQ(Decode("a\xE2\x82", UTF_8), u"a\u2080");
+
+    TStringStream stream{AnsiString("\xC3\xA9z")};
+    TInputBuffer buffer(&stream);
+    buffer.SetEncoding(UTF_8);
+    bool flag;
+    EXPECT_EQ(buffer.GetChar(flag), u'\u00E9');
+    EXPECT_EQ(buffer.UnGetChar(), u'\u00E9');
+    EXPECT_EQ(buffer.GetChar(flag), u'\u00E9');
+    EXPECT_EQ(buffer.GetPrevChar(), u'\u00E9');
+    EXPECT_EQ(buffer.GetChars(1, flag), W(u"z"));
+
+    // Un-reading the halves of a pair, one or both.
+    TStringStream pair{AnsiString("\xF0\x9F\x98\x80z")};
+    TInputBuffer pairs(&pair);
+    pairs.SetEncoding(UTF_8);
+    EXPECT_EQ(pairs.GetChar(flag), 0xD83D);
+    EXPECT_EQ(pairs.GetChar(flag), 0xDE00);
+    EXPECT_EQ(pairs.UnGetChar(), 0xDE00);
+    EXPECT_EQ(pairs.GetChar(flag), 0xDE00);
+    pairs.UnGetChars(2);
+    EXPECT_EQ(pairs.GetChars(3, flag), W(u"\U0001F600z"));
+    pairs.UnGetChars(3);
+    EXPECT_EQ(pairs.GetChar(flag), 0xD83D);
+    pairs.UnGetChar();
+    EXPECT_EQ(pairs.GetChars(3, flag), W(u"\U0001F600z"));
+}
+
+TEST(InputBuffer, EndOfInputIsSticky) {
+    TStringStream stream{AnsiString("ab")};
+    TInputBuffer buffer(&stream);
+    bool flag;
+    EXPECT_EQ(buffer.GetChars(2, flag), W(u"ab"));
+    EXPECT_EQ(buffer.GetChar(flag), 0);
+    EXPECT_EQ(buffer.GetChar(flag), 0);
+    buffer.UnGetChars(3);
+    EXPECT_EQ(buffer.GetChar(flag), u'b');
+    EXPECT_EQ(buffer.GetChar(flag), 0);
+    // A zero byte inside the data also reads as the end mark.
+    EXPECT_EQ(Decode(std::string("a\0b", 3)), u"a");
+}
+
+TEST(InputBuffer, BlockBoundaries) {
+    for (int size : {TInputBuffer::BlockSize - 1, TInputBuffer::BlockSize,
+                     TInputBuffer::BlockSize + 1, 2 * TInputBuffer::BlockSize,
+                     2 * TInputBuffer::BlockSize + 5, 3 * TInputBuffer::BlockSize + 7}) {
+        std::string bytes;
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>('a' + i % 26);
+        std::u16string decoded = Decode(bytes);
+        ASSERT_EQ(decoded.size(), bytes.size()) << size;
+        EXPECT_EQ(decoded[static_cast<std::size_t>(size - 1)], static_cast<char16_t>(bytes.back()));
+    }
+}
+
+TEST(InputBuffer, UnreadingAcrossTheBlockBoundaryReadsNoFurther) {
+    std::string bytes;
+    for (int i = 0; i < 2 * TInputBuffer::BlockSize + 10; ++i)
+        bytes += static_cast<char>('a' + i % 26);
+    TCountingStream stream(bytes);
+    TInputBuffer buffer(&stream);
+    bool flag;
+    for (int i = 0; i < TInputBuffer::BlockSize - 2; ++i)
+        buffer.GetChar(flag);
+    // The last two bytes of block A, then the first three of block B.
+    std::u16string ahead;
+    for (int i = 0; i < 5; ++i)
+        ahead += buffer.GetChar(flag);
+    int reads = stream.reads;
+    buffer.UnGetChars(5);
+    std::u16string again;
+    for (int i = 0; i < 5; ++i)
+        again += buffer.GetChar(flag);
+    EXPECT_EQ(again, ahead);
+    EXPECT_EQ(stream.reads, reads);
+    // The rest arrives intact, also across the next boundary back into A.
+    std::u16string rest = ReadAll(buffer);
+    ASSERT_EQ(rest.size(), bytes.size() - TInputBuffer::BlockSize - 3);
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        ASSERT_EQ(rest[i], static_cast<char16_t>(bytes[TInputBuffer::BlockSize + 3 + i])) << i;
+
+    // Stepping back from the start of block A into the end of block B.
+    TCountingStream again2(bytes);
+    TInputBuffer second(&again2);
+    for (int i = 0; i < 2 * TInputBuffer::BlockSize - 1; ++i)
+        second.GetChar(flag);
+    std::u16string pair;
+    pair += second.GetChar(flag);
+    pair += second.GetChar(flag);
+    second.UnGetChars(2);
+    EXPECT_EQ(second.GetChar(flag), pair[0]);
+    EXPECT_EQ(second.GetChar(flag), pair[1]);
+    EXPECT_EQ(second.GetChar(flag), static_cast<char16_t>(bytes[2 * TInputBuffer::BlockSize + 1]));
+}
+
+TEST(InputBuffer, InitRestartsOnAnotherStream) {
+    TStringStream first{AnsiString("one")};
+    TStringStream second{AnsiString(std::string("\xFF\xFEt\0w\0o\0", 8))};
+    TInputBuffer buffer(&first);
+    bool flag;
+    buffer.GetChar(flag);
+    second.SetPosition(4);
+    buffer.Init(&second);
+    EXPECT_TRUE(buffer.IsUTF16());
+    EXPECT_EQ(ReadAll(buffer), u"two");
+}
+
+TEST(InputBuffer, EventsMayReplaceTheCharacter) {
+    TStringStream stream{AnsiString("a%b")};
+    TInputBuffer buffer(&stream);
+    int fired = 0;
+    buffer.OnPReference = [&](TInputBuffer* sender, char16_t& ch, bool& switchFlag) {
+        EXPECT_EQ(sender, &buffer);
+        ++fired;
+        ch = u'#';
+        switchFlag = true;
+    };
+    int ends = 0;
+    buffer.OnEndOfBuffer = [&](TInputBuffer*, char16_t&, bool&) { ++ends; };
+    bool flag;
+    EXPECT_EQ(buffer.GetChar(flag), u'a');
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(buffer.GetChar(flag), u'#');
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(buffer.GetChar(flag), u'b');
+    EXPECT_EQ(buffer.GetChar(flag), 0);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(ends, 1);
+}

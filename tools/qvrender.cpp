@@ -1,0 +1,115 @@
+// qvrender FILE OUT.png [WIDTH HEIGHT] [--type N]: loads a data file as the
+// viewer does, plots its final data into a graph, optionally chooses graph
+// type N (0 Cartesian, 1 polar, 2 Cartesian 3-D, 3 spherical, 4 temperature,
+// 5 radar, 6 automatic), paints it at 96 dpi into a WIDTH x HEIGHT bitmap
+// (800 x 600 unless given) and saves that as a PNG.
+//
+// It prints the effective graph type, the trace count and the plot
+// rectangle. Exit status: 0 when the PNG was written, 1 for a usage, load or
+// write error, 2 when the effective type has no painter yet (nothing is
+// written then).
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "BasePack/DataFile/DataFile.h"
+#include "BasePack/Graph/Graph.h"
+#include "platform/rtl/Dialogs.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: qvrender FILE OUT.png [WIDTH HEIGHT] [--type N]\n"
+                         "  WIDTH, HEIGHT 1 to 16384 (default 800 x 600); N 0 to 6\n");
+    return 1;
+}
+
+bool ReadInt(const char* text, int low, int high, int& value) {
+    return TryStrToInt(text, value) && value >= low && value <= high;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SetShowMessageHandler(
+        [](const AnsiString& message) { std::fprintf(stderr, "[message] %s\n", message.c_str()); });
+    SetShowExceptionDialogHandler([](TKZExceptions& e, bool) {
+        std::fprintf(stderr, "[exception dialog] %s\n", e.GetErrorList().c_str());
+    });
+
+    const char* positional[4] = {};
+    int count = 0;
+    int type = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--type") == 0) {
+            if (i + 1 >= argc || !ReadInt(argv[i + 1], 0, GT_Default, type)) {
+                return Usage();
+            }
+            ++i;
+        } else if (count < 4) {
+            positional[count++] = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    int width = 800;
+    int height = 600;
+    if (count == 4) {
+        if (!ReadInt(positional[2], 1, 16384, width) || !ReadInt(positional[3], 1, 16384, height)) {
+            return Usage();
+        }
+    } else if (count != 2) {
+        return Usage();
+    }
+    const char* path = positional[0];
+    const char* out = positional[1];
+
+    TDataFile file;
+    const int code = file.Load(path, true);
+    if (code != 0) {
+        std::fprintf(stderr, "qvrender: %s: %s\n", path,
+                     AnsiString(_KZErrorCodes[code]).ToDisplayUtf8().c_str());
+        return 1;
+    }
+    TGraph graph;
+    try {
+        graph.Plot(file.GetDataArray(DST_FinalData));
+    } catch (TKZExceptions& e) {
+        std::fprintf(stderr, "qvrender: %s: %s\n", path, e.GetErrorList().ToDisplayUtf8().c_str());
+        return 1;
+    }
+    if (type >= 0) {
+        graph.SetGraphType(static_cast<TGraphType>(type));
+    }
+
+    const TGraphType effective = graph.GetActualGraphType();
+    std::printf("type %d\n", static_cast<int>(effective));
+    std::printf("traces %d\n", graph.NumTraces);
+    if (effective != GT_Cartesian) {
+        std::printf("plot rectangle none\n");
+        std::fprintf(stderr, "qvrender: graph type %d has no painter yet\n",
+                     static_cast<int>(effective));
+        return 2;
+    }
+
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(width, height);
+    try {
+        graph.Paint(bitmap.GetCanvas(), TRect(0, 0, width, height));
+    } catch (TKZExceptions& e) {
+        std::fprintf(stderr, "qvrender: %s\n", e.GetErrorList().ToDisplayUtf8().c_str());
+        return 1;
+    }
+    const TRect r = graph.GetGraphRect();
+    std::printf("plot rectangle %d %d %d %d\n", r.Left, r.Top, r.Right, r.Bottom);
+    try {
+        bitmap.SavePNG(out);
+    } catch (Exception& e) {
+        std::fprintf(stderr, "qvrender: %s: %s\n", out, e.Message.ToDisplayUtf8().c_str());
+        return 1;
+    }
+    return 0;
+}

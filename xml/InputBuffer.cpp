@@ -1,0 +1,262 @@
+#include "InputBuffer.h"
+
+#include "Icxmlstrings.h"
+
+// The ring holds block A at positions 0 to BlockSize - 1 with a zero at
+// EndOfA, and block B at StartOfB to EndOfB - 1 with a zero at EndOfB. Passing
+// the end of one block reads fresh data into the other one, unless the reader
+// had stepped back into the old block, whose successor then still holds its
+// data.
+
+TInputBuffer::TInputBuffer() : FRing(std::make_unique<uint8_t[]>(RingSize)) {
+    FRing[0] = 0;
+    FRing[EndOfA] = 0;
+    FRing[StartOfB] = 0;
+    FRing[EndOfB] = 0;
+}
+
+TInputBuffer::TInputBuffer(TStream* stream) : TInputBuffer() {
+    Init(stream);
+}
+
+TInputBuffer::~TInputBuffer() = default;
+
+void TInputBuffer::Fill(int start, int& length) {
+    length = 0;
+    if (FStream) {
+        while (length < BlockSize) {
+            int n = FStream->Read(FRing.get() + start + length, BlockSize - length);
+            if (n <= 0)
+                break;
+            length += n;
+        }
+    }
+    FRing[start + length] = 0;
+    FCount = length;
+}
+
+void TInputBuffer::Init(TStream* stream) {
+    FStream = stream;
+    if (FStream)
+        FStream->SetPosition(0);
+    Fill(0, FLengthA);
+    FLengthB = 0;
+    FRing[EndOfB] = 0;
+    FPosition = -1;
+    FRefill = true;
+    FHistoryCount = 0;
+    FHistoryTop = 0;
+    FUTF16 = false;
+    FBigEndian = false;
+    FUTF8Mark = false;
+    FPendingLow = 0;
+    FEncoding = US_ASCII;
+    if (FLengthA >= 2 && FRing[0] == 0xFF && FRing[1] == 0xFE) {
+        FUTF16 = true;
+        FEncoding = UTF_16;
+        FPosition = 1;
+    } else if (FLengthA >= 2 && FRing[0] == 0xFE && FRing[1] == 0xFF) {
+        FUTF16 = true;
+        FBigEndian = true;
+        FEncoding = UTF_16;
+        FPosition = 1;
+    } else if (FLengthA >= 3 && FRing[0] == 0xEF && FRing[1] == 0xBB && FRing[2] == 0xBF) {
+        // XML 1.0 allows a UTF-8 byte-order mark; it selects UTF-8.
+        FUTF8Mark = true;
+        FEncoding = UTF_8;
+        FPosition = 2;
+    }
+}
+
+void TInputBuffer::SetEncoding(TEncoding encoding) {
+    // UTF-16 needs its mark to be read at all; a UTF-8 mark is authoritative.
+    if (FUTF16 || FUTF8Mark || encoding == UTF_16 || encoding == n_sup)
+        return;
+    FEncoding = encoding;
+}
+
+int TInputBuffer::ReadByte() {
+    for (;;) {
+        int next = FPosition + 1;
+        if (next == EndOfA) {
+            if (FRefill)
+                Fill(StartOfB, FLengthB);
+            else
+                FRefill = true;
+            FPosition = next;
+            continue;
+        }
+        if (next == EndOfB) {
+            if (FRefill)
+                Fill(0, FLengthA);
+            else
+                FRefill = true;
+            FPosition = -1;
+            continue;
+        }
+        if (next < EndOfA) {
+            if (next >= FLengthA)
+                return -1;
+        } else if (next - StartOfB >= FLengthB) {
+            return -1;
+        }
+        FPosition = next;
+        return FRing[next];
+    }
+}
+
+void TInputBuffer::UnReadByte() {
+    if (FPosition == 0) {
+        FPosition = EndOfB - 1;
+        FRefill = false;
+    } else if (FPosition == EndOfA) {
+        FPosition = EndOfA - 2;
+        FRefill = false;
+    } else if (FPosition > 0) {
+        --FPosition;
+    }
+}
+
+char16_t TInputBuffer::Decode(int& bytes) {
+    bytes = 0;
+    if (FUTF16) {
+        int b1 = ReadByte();
+        if (b1 < 0)
+            return 0;
+        int b2 = ReadByte();
+        bytes = b2 < 0 ? 1 : 2;
+        if (b2 < 0)
+            b2 = 0;
+        return static_cast<char16_t>(FBigEndian ? b1 * 256 + b2 : b2 * 256 + b1);
+    }
+    int b = ReadByte();
+    if (b < 0)
+        return 0;
+    bytes = 1;
+    if (FEncoding == UTF_8) {
+        if (b < 0x80)
+            return static_cast<char16_t>(b);
+        if ((b & 0xE0) == 0xC0) {
+            int b2 = ReadByte();
+            if (b2 >= 0)
+                ++bytes;
+            else
+                b2 = 0;
+            return static_cast<char16_t>((b & 0x1F) * 64 + (b2 & 0x3F));
+        }
+        if ((b & 0xF8) == 0xF0) {
+            // A four-byte sequence is one character above U+FFFF: it arrives
+            // as a surrogate pair, high half first. Anything else starting
+            // with such a byte is that byte's character alone.
+            int more[3] = {0, 0, 0};
+            int read = 0;
+            bool valid = true;
+            for (int i = 0; i < 3 && valid; ++i) {
+                more[i] = ReadByte();
+                if (more[i] < 0) {
+                    valid = false;
+                } else {
+                    ++read;
+                    valid = (more[i] & 0xC0) == 0x80;
+                }
+            }
+            uint32_t code = valid ? ((b & 0x07u) << 18) | ((more[0] & 0x3Fu) << 12) |
+                                        ((more[1] & 0x3Fu) << 6) | (more[2] & 0x3Fu)
+                                  : 0;
+            if (valid && code >= 0x10000 && code <= 0x10FFFF) {
+                bytes = 4;
+                code -= 0x10000;
+                FPendingLow = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+                return static_cast<char16_t>(0xD800 + (code >> 10));
+            }
+            for (int i = 0; i < read; ++i)
+                UnReadByte();
+            return static_cast<char16_t>(b);
+        }
+        if ((b & 0xF0) == 0xE0) {
+            int b2 = ReadByte();
+            if (b2 >= 0)
+                ++bytes;
+            else
+                b2 = 0;
+            int b3 = ReadByte();
+            if (b3 >= 0)
+                ++bytes;
+            else
+                b3 = 0;
+            return static_cast<char16_t>((b & 0x0F) * 4096 + (b2 & 0x3F) * 64 + (b3 & 0x3F));
+        }
+        return static_cast<char16_t>(b);
+    }
+    if (b == 0)
+        return 0;
+    TEncoding encoding = HasCodePageRow(FEncoding) ? FEncoding : US_ASCII;
+    uint16_t c = iso[encoding - 1][b];
+    if (c == 0) {
+        AddInvChar(static_cast<char16_t>(b));
+        return u'_';
+    }
+    return c;
+}
+
+char16_t TInputBuffer::GetChar(bool& switchFlag) {
+    switchFlag = false;
+    int bytes = 0;
+    char16_t ch;
+    bool pairLow = FPendingLow != 0;
+    if (pairLow) {
+        ch = FPendingLow;
+        FPendingLow = 0;
+    } else {
+        ch = Decode(bytes);
+    }
+    FHistory[FHistoryTop] = {static_cast<uint8_t>(bytes), ch, pairLow};
+    FHistoryTop = (FHistoryTop + 1) % HistorySize;
+    if (FHistoryCount < HistorySize)
+        ++FHistoryCount;
+    if (ch == u'%' && OnPReference)
+        OnPReference(this, ch, switchFlag);
+    else if (ch == 0 && OnEndOfBuffer)
+        OnEndOfBuffer(this, ch, switchFlag);
+    return ch;
+}
+
+WideString TInputBuffer::GetChars(int n, bool& switchFlag) {
+    std::u16string out;
+    switchFlag = false;
+    for (int i = 0; i < n; ++i) {
+        bool flag;
+        out += GetChar(flag);
+        switchFlag = switchFlag || flag;
+    }
+    return WideString(std::move(out));
+}
+
+char16_t TInputBuffer::UnGetChar() {
+    if (FHistoryCount == 0)
+        return 0;
+    FHistoryTop = (FHistoryTop + HistorySize - 1) % HistorySize;
+    --FHistoryCount;
+    const THistory& last = FHistory[FHistoryTop];
+    if (last.pairLow) {
+        FPendingLow = last.ch;
+        return last.ch;
+    }
+    for (int i = 0; i < last.bytes; ++i)
+        UnReadByte();
+    // Stepping back over a high half drops its low half, which the sequence
+    // delivers again.
+    FPendingLow = 0;
+    return last.ch;
+}
+
+void TInputBuffer::UnGetChars(int n) {
+    for (int i = 0; i < n; ++i)
+        UnGetChar();
+}
+
+char16_t TInputBuffer::GetPrevChar() {
+    UnGetChar();
+    bool flag;
+    return GetChar(flag);
+}

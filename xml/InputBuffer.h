@@ -1,0 +1,95 @@
+#pragma once
+// Reads a document's bytes from a stream in large blocks and hands out one
+// 16-bit character at a time, decoded from UTF-16 (recognised by its
+// byte-order mark), UTF-8 or an 8-bit code page, with un-reading of a short
+// look-ahead, also across the boundary where a new block was read.
+
+#include "Iccodepages.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/WideString.h"
+
+#include <functional>
+#include <memory>
+
+class TInputBuffer {
+public:
+    // Sender, the character read (may be replaced), the switch flag (may be set).
+    using TBufferEvent = std::function<void(TInputBuffer* sender, char16_t& ch, bool& switchFlag)>;
+
+    // Bytes of one block and of one stream read.
+    static constexpr int BlockSize = 102401;
+
+    TInputBuffer();
+    explicit TInputBuffer(TStream* stream);
+    TInputBuffer(const TInputBuffer&) = delete;
+    TInputBuffer& operator=(const TInputBuffer&) = delete;
+    ~TInputBuffer();
+
+    // Seeks the stream to its start, reads the first block and selects the
+    // decoder by the byte-order mark: FF FE or FE FF select UTF-16, EF BB BF
+    // selects UTF-8, anything else US-ASCII.
+    void Init(TStream* stream);
+    // Switches the decoder for the following characters. UTF-16 input stays
+    // UTF-16, input that began with a UTF-8 mark stays UTF-8, and UTF-16
+    // cannot be selected without its mark.
+    void SetEncoding(TEncoding encoding);
+    TEncoding GetEncoding() const { return FEncoding; }
+    bool IsUTF16() const { return FUTF16; }
+    bool IsBigEndian() const { return FBigEndian; }
+    void SetFileName(const AnsiString& name) { FFileName = name; }
+    const AnsiString& GetFileName() const { return FFileName; }
+
+    // The next character; 0 marks the end of the input. switchFlag is set
+    // as the events decide.
+    char16_t GetChar(bool& switchFlag);
+    WideString GetChars(int n, bool& switchFlag);
+    // Steps back over the last character read; answers it (0 when there is
+    // nothing to un-read).
+    char16_t UnGetChar();
+    void UnGetChars(int n);
+    // Un-reads one character and reads it again.
+    char16_t GetPrevChar();
+
+    TBufferEvent OnEndOfBuffer;
+    TBufferEvent OnPReference;
+
+private:
+    static constexpr int RingSize = 2 * (BlockSize + 1);
+    static constexpr int EndOfA = BlockSize;
+    static constexpr int StartOfB = BlockSize + 1;
+    static constexpr int EndOfB = RingSize - 1;
+    // How many characters can be un-read.
+    static constexpr int HistorySize = 64;
+
+    // A byte, or -1 past the end of the data (the position then stays).
+    int ReadByte();
+    void UnReadByte();
+    void Fill(int start, int& length);
+    char16_t Decode(int& bytes);
+
+    TEncoding FEncoding = US_ASCII;
+    bool FUTF16 = false;
+    bool FBigEndian = false;
+    // A UTF-8 byte-order mark fixes the decoder.
+    bool FUTF8Mark = false;
+    // The low surrogate still to deliver after a four-byte UTF-8 sequence.
+    char16_t FPendingLow = 0;
+    AnsiString FFileName;
+    TStream* FStream = nullptr;
+    std::unique_ptr<uint8_t[]> FRing;
+    int FPosition = -1;
+    int FCount = 0;
+    int FLengthA = 0;
+    int FLengthB = 0;
+    bool FRefill = true;
+    // Byte lengths and characters of the last characters read, newest last.
+    struct THistory {
+        uint8_t bytes;
+        char16_t ch;
+        // The second half of a surrogate pair decoded from one UTF-8 sequence.
+        bool pairLow;
+    };
+    THistory FHistory[HistorySize];
+    int FHistoryTop = 0;
+    int FHistoryCount = 0;
+};

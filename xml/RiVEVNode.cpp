@@ -1,0 +1,394 @@
+#include "RiVEVNode.h"
+
+#include "Icxmlstrings.h"
+#include "XMLCharClasses.h"
+
+#include <limits>
+
+namespace {
+
+AnsiString NameForMessage(const WideString& name) {
+    return WideToAnsi(name);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TRiVEVNode
+
+TRiVEVNode::TRiVEVNode(const WideString& name, uint8_t type, TRiVEVDocument* document)
+    : TRiVEVNode(name, type, document, false) {}
+
+TRiVEVNode::TRiVEVNode(const WideString& name, uint8_t type, TRiVEVDocument* document,
+                       bool nameMustBeValid)
+    : FName(name), FNodeType(type), FOwnerDocument(document) {
+    if (nameMustBeValid && !IsValidName(name))
+        throw ERvDOMException(
+            INVALID_CHARACTER_ERR,
+            AnsiString::Format(
+                "TRiVEVDocument.TRiVEVNode.Create(\"%s\"): invalid character(s) for name",
+                NameForMessage(name).c_str()));
+}
+
+TRiVEVNode::~TRiVEVNode() {
+    if (FNext) {
+        TRiVEVNode* rest = FNext;
+        FNext = nullptr;
+        DestroyNodeChain(rest);
+    }
+}
+
+void TRiVEVNode::ReleaseOwned(std::vector<TRiVEVNode*>& chains) {
+    (void)chains;
+}
+
+TRiVEVNode* TRiVEVNode::DetachChainOf(TRvNodeList* list) {
+    return list ? list->DetachChain() : nullptr;
+}
+
+void DestroyNodeChain(TRiVEVNode* head) {
+    std::vector<TRiVEVNode*> work;
+    work.push_back(head);
+    while (!work.empty()) {
+        TRiVEVNode* node = work.back();
+        work.pop_back();
+        if (!node)
+            continue;
+        if (node->FNext) {
+            work.push_back(node->FNext);
+            node->FNext = nullptr;
+        }
+        node->ReleaseOwned(work);
+        node->FPrevious = nullptr;
+        node->FList = nullptr;
+        delete node;
+    }
+}
+
+void TRiVEVNode::SetName(const WideString& name) {
+    if (NameMustBeValid() && !IsValidName(name))
+        throw ERvDOMException(
+            INVALID_CHARACTER_ERR,
+            AnsiString::Format(
+                "TRiVEVDocument.TRiVEVNode.Create('%s'): invalid character(s) for name",
+                NameForMessage(name).c_str()));
+    FName = name;
+}
+
+TRiVEVNode* TRiVEVNode::Next(int count) const {
+    const TRiVEVNode* node = this;
+    for (int i = 0; i < count && node; ++i)
+        node = node->FNext;
+    return const_cast<TRiVEVNode*>(node);
+}
+
+TRiVEVNode* TRiVEVNode::PreviousSibling() const {
+    for (TRiVEVNode* n = FPrevious; n; n = n->FPrevious)
+        if (n->FNodeType == FNodeType)
+            return n;
+    return nullptr;
+}
+
+TRiVEVNode* TRiVEVNode::NextSibling() const {
+    for (TRiVEVNode* n = FNext; n; n = n->FNext)
+        if (n->FNodeType == FNodeType)
+            return n;
+    return nullptr;
+}
+
+bool TRiVEVNode::IsAncestor(const TRiVEVNode* node) const {
+    if (!node)
+        return false;
+    for (const TRiVEVNode* p = FParent; p; p = p->FParent)
+        if (p == node)
+            return true;
+    return false;
+}
+
+AnsiString TRiVEVNode::TypeToTypeString() const {
+    switch (FNodeType) {
+    case ELEMENT_NODE:
+        return "ELEMENT_NODE";
+    case ATTRIBUTE_NODE:
+        return "ATTRIBUTE_NODE";
+    case TEXT_NODE:
+        return "TEXT_NODE";
+    case CDATA_SECTION_NODE:
+        return "CDATA_SECTION_NODE";
+    case COMMENT_NODE:
+        return "COMMENT_NODE";
+    case PROCESSING_INSTRUCTION_NODE:
+        return "PROCESSING_INSTRUCTION_NODE";
+    case ENTITY_REFERENCE_NODE:
+        return "ENTITY_REFERENCE_NODE";
+    case ENTITY_NODE:
+        return "ENTITY_NODE";
+    case NOTATION_NODE:
+        return "NOTATION_NODE";
+    case DOCUMENT_TYPE_NODE:
+        return "DOCUMENT_TYPE_NODE";
+    case DOCUMENT_NODE:
+        return "DOCUMENT_NODE";
+    case DOCUMENT_FRAGMENT_NODE:
+        return "DOCUMENT_FRAGMENT_NODE";
+    default:
+        return "UNKNOWN_NODE";
+    }
+}
+
+bool TRiVEVNode::ChildTypeAllowed(const TRiVEVNode* child) const {
+    if (!child)
+        return false;
+    uint8_t t = child->FNodeType;
+    switch (FNodeType) {
+    case ELEMENT_NODE:
+    case ENTITY_REFERENCE_NODE:
+    case ENTITY_NODE:
+    case DOCUMENT_FRAGMENT_NODE:
+        return t == ELEMENT_NODE || t == TEXT_NODE || t == CDATA_SECTION_NODE ||
+               t == COMMENT_NODE || t == PROCESSING_INSTRUCTION_NODE || t == ENTITY_REFERENCE_NODE;
+    case ATTRIBUTE_NODE:
+        return t == TEXT_NODE || t == ENTITY_REFERENCE_NODE;
+    case DOCUMENT_NODE:
+        return t == ELEMENT_NODE || t == COMMENT_NODE || t == PROCESSING_INSTRUCTION_NODE ||
+               t == DOCUMENT_TYPE_NODE;
+    default:
+        return false;
+    }
+}
+
+void TRiVEVNode::WriteText(TStream* stream, std::u16string_view text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        std::size_t n = std::min<std::size_t>(text.size() - done, 1u << 28);
+        stream->WriteBuffer(text.data() + done, static_cast<int>(n * sizeof(char16_t)));
+        done += n;
+    }
+}
+
+void TRiVEVNode::WriteLineStart(TStream* stream, int indent) {
+    std::u16string line = u"\r\n";
+    if (indent > 0)
+        line.append(static_cast<std::size_t>(indent), u' ');
+    WriteText(stream, line);
+}
+
+void TRiVEVNode::Write(TStream* stream, int indent) {
+    (void)indent;
+    WriteText(stream, FName.view());
+    WriteText(stream, u" ");
+    WriteText(stream, FValue.view());
+}
+
+std::unique_ptr<TRiVEVNode> TRiVEVNode::CloneNode() const {
+    auto clone = std::make_unique<TRiVEVNode>(FName, FNodeType, FOwnerDocument);
+    clone->FValue = FValue;
+    return clone;
+}
+
+// ---------------------------------------------------------------------------
+// TRvNodeList
+
+TRvNodeList::TRvNodeList(TRiVEVDocument* document, TRiVEVNode* ownerNode)
+    : FOwnerNode(ownerNode), FOwnerDocument(document) {}
+
+TRvNodeList::~TRvNodeList() {
+    DestroyNodeChain(DetachChain());
+}
+
+TRiVEVNode* TRvNodeList::DetachChain() {
+    TRiVEVNode* head = FHead;
+    FHead = nullptr;
+    FLast = nullptr;
+    return head;
+}
+
+void TRvNodeList::Clear() {
+    DestroyNodeChain(DetachChain());
+}
+
+TRiVEVNode* TRvNodeList::GetLast(uint8_t type) const {
+    if (type == 0)
+        return FLast;
+    for (TRiVEVNode* n = FLast; n; n = n->FPrevious)
+        if (n->FNodeType == type)
+            return n;
+    return nullptr;
+}
+
+TRiVEVNode* TRvNodeList::GetRoot(uint8_t type) const {
+    if (type == 0)
+        return FHead;
+    for (TRiVEVNode* n = FHead; n; n = n->FNext)
+        if (n->FNodeType == type)
+            return n;
+    return nullptr;
+}
+
+TRiVEVNode* TRvNodeList::Item(int index, uint8_t type) const {
+    TRiVEVNode* n = GetRoot(type);
+    for (int i = 1; i < index && n; ++i)
+        n = n->NextSibling();
+    return n;
+}
+
+int TRvNodeList::Length() const {
+    int count = 0;
+    for (TRiVEVNode* n = FHead; n; n = n->NextSibling())
+        ++count;
+    return count;
+}
+
+TRiVEVNode* TRvNodeList::GetChild(const WideString& name, uint8_t type) const {
+    for (TRiVEVNode* n = GetRoot(type); n; n = n->NextSibling())
+        if (XMLCompareText(n->FName, name) == 0)
+            return n;
+    return nullptr;
+}
+
+namespace {
+
+// A node may not become a child of itself or of one of its descendants: the
+// tree would own itself.
+void CheckNotAncestor(const TRiVEVNode* node, const TRiVEVNode* owner, const char* operation) {
+    // Only a node with children can be an ancestor of the owner; a childless
+    // one could only be the owner itself. This keeps building deep trees
+    // linear.
+    TRvNodeList* children = node->GetChildList();
+    bool mayBeAncestor = children && children->GetFirst();
+    for (const TRiVEVNode* p = owner; p; p = mayBeAncestor ? p->GetParent() : nullptr)
+        if (p == node)
+            throw ERvDOMException(
+                HIERARCHY_REQUEST_ERR,
+                AnsiString::Format("TRvNodeList.%s: a node cannot become its own descendant",
+                                   operation));
+}
+
+} // namespace
+
+void TRvNodeList::Link(TRiVEVNode* node, TRiVEVNode* before, TRiVEVNode* after) {
+    node->FPrevious = before;
+    node->FNext = after;
+    if (before)
+        before->FNext = node;
+    else
+        FHead = node;
+    if (after)
+        after->FPrevious = node;
+    else
+        FLast = node;
+    node->FParent = FOwnerNode;
+    node->FList = this;
+}
+
+void TRvNodeList::Unlink(TRiVEVNode* node) {
+    if (node->FPrevious)
+        node->FPrevious->FNext = node->FNext;
+    else
+        FHead = node->FNext;
+    if (node->FNext)
+        node->FNext->FPrevious = node->FPrevious;
+    else
+        FLast = node->FPrevious;
+    node->FParent = nullptr;
+    node->FNext = nullptr;
+    node->FPrevious = nullptr;
+    node->FList = nullptr;
+}
+
+TRiVEVNode* TRvNodeList::AppendChild(TRiVEVNode* node) {
+    if (!node)
+        throw ERvDOMException(INVALID_POINTER_ERR,
+                              "TRvNodeList.appendChild: you are trying to append nil node");
+    if (node->FParent || node->FList)
+        throw ERvDOMException(
+            INUSE_ATTRIBUTE_ERR,
+            AnsiString::Format(
+                "TNamedNodeMap.setNamedItem: attribute \"%s\" already in use (use clone)",
+                NameForMessage(node->FName).c_str()));
+    CheckNotAncestor(node, FOwnerNode, "appendChild");
+    Link(node, FLast, nullptr);
+    node->FOwnerDocument = FOwnerDocument;
+    return node;
+}
+
+TRiVEVNode* TRvNodeList::InsertBefore(TRiVEVNode* node, TRiVEVNode* reference) {
+    if (!reference)
+        return AppendChild(node);
+    if (!node)
+        throw ERvDOMException(INVALID_POINTER_ERR,
+                              "TRvNodeList.insertBefore: you are trying to insert nil node");
+    if (node->FParent || node->FList)
+        throw ERvDOMException(INUSE_ATTRIBUTE_ERR,
+                              "TRvNodeList.insertBefore: attribute already in use (use clone)");
+    if (reference->FList != this)
+        throw ERvDOMException(NOT_FOUND_ERR,
+                              "TRvNodeList.insertBefore: the reference node is not in this list");
+    CheckNotAncestor(node, FOwnerNode, "insertBefore");
+    Link(node, reference->FPrevious, reference);
+    return node;
+}
+
+TRiVEVNode* TRvNodeList::InsertAfter(TRiVEVNode* node, TRiVEVNode* reference) {
+    if (!reference)
+        return AppendChild(node);
+    if (!node)
+        throw ERvDOMException(INVALID_POINTER_ERR,
+                              "TRvNodeList.insertAfter: you are trying to insert nil node");
+    if (node->FParent || node->FList)
+        throw ERvDOMException(INUSE_ATTRIBUTE_ERR,
+                              "TRvNodeList.insertAfter: attribute already in use (use clone)");
+    if (reference->FList != this)
+        throw ERvDOMException(NOT_FOUND_ERR,
+                              "TRvNodeList.insertAfter: the reference node is not in this list");
+    CheckNotAncestor(node, FOwnerNode, "insertAfter");
+    Link(node, reference, reference->FNext);
+    return node;
+}
+
+std::unique_ptr<TRiVEVNode> TRvNodeList::ReplaceChild(TRiVEVNode* newNode, TRiVEVNode* oldNode) {
+    if (!newNode || !oldNode || oldNode->FList != this)
+        throw ERvDOMException(
+            INVALID_POINTER_ERR,
+            "TRvNodeList.replaceChild: you are trying to replace not exist child");
+    if (newNode->FOwnerDocument != FOwnerDocument)
+        throw ERvDOMException(WRONG_DOCUMENT_ERR, "different documents");
+    if (newNode->FParent || newNode->FList)
+        throw ERvDOMException(INUSE_ATTRIBUTE_ERR,
+                              "TRvNodeList.replaceChild: node already in use (use clone)");
+    CheckNotAncestor(newNode, FOwnerNode, "replaceChild");
+    TRiVEVNode* before = oldNode->FPrevious;
+    TRiVEVNode* after = oldNode->FNext;
+    TRiVEVNode* parent = oldNode->FParent;
+    Unlink(oldNode);
+    Link(newNode, before, after);
+    newNode->FParent = parent;
+    return std::unique_ptr<TRiVEVNode>(oldNode);
+}
+
+std::unique_ptr<TRiVEVNode> TRvNodeList::RemoveChild(TRiVEVNode* node) {
+    if (!node)
+        throw ERvDOMException(
+            INVALID_POINTER_ERR,
+            "TRvNodeList.RemoveChildNode: you are trying to remove not existing child");
+    if (node->FList != this)
+        throw ERvDOMException(
+            INVALID_POINTER_ERR,
+            "TRvNodeList.RemoveChildNode: you are trying to remove child out of list.");
+    Unlink(node);
+    return std::unique_ptr<TRiVEVNode>(node);
+}
+
+std::unique_ptr<TRiVEVNode> TRvNodeList::RemoveChild(const WideString& name, uint8_t type) {
+    return RemoveChild(GetChild(name, type));
+}
+
+void TRvNodeList::addList(TRvNodeList* other) {
+    if (!other || other == this)
+        return;
+    while (other->FHead) {
+        std::unique_ptr<TRiVEVNode> node = other->RemoveChild(other->FHead);
+        AppendChild(node.get());
+        node.release();
+    }
+}

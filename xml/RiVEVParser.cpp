@@ -1,0 +1,558 @@
+#include "RiVEVParser.h"
+
+#include <algorithm>
+
+namespace {
+
+// Tree-building actions besides the node types they create.
+constexpr int emElementEnd = 101;
+constexpr int emDocTypeEnd = 112;
+constexpr int emSystemLiteral = 28;
+constexpr int emPublicLiteral = 29;
+
+} // namespace
+
+TRiVEVParser::TRiVEVParser(TComponent* owner)
+    : TLexAnalyzer(owner), FErrors(std::make_unique<TRvErrorsList>()) {}
+
+TRiVEVParser::~TRiVEVParser() {
+    std::vector<TRiVEVDocument*> documents;
+    documents.swap(FLinkedDocuments);
+    for (TRiVEVDocument* document : documents)
+        document->ParserDestroyed(this);
+}
+
+void TRiVEVParser::LinkDocument(TRiVEVDocument* document) {
+    if (std::find(FLinkedDocuments.begin(), FLinkedDocuments.end(), document) ==
+        FLinkedDocuments.end())
+        FLinkedDocuments.push_back(document);
+}
+
+void TRiVEVParser::UnlinkDocument(TRiVEVDocument* document) {
+    FLinkedDocuments.erase(std::remove(FLinkedDocuments.begin(), FLinkedDocuments.end(), document),
+                           FLinkedDocuments.end());
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+bool TRiVEVParser::Parse(const AnsiString& fileName, std::unique_ptr<TRiVEVDocument>& document) {
+    FFileName = fileName;
+    TXMLFileStream file(fileName, xfGenericRead, xfFileShareRead, xfOpenExisting,
+                        xfFileAttributeNormal);
+    bool created = !document;
+    if (created)
+        document = std::make_unique<TRiVEVDocument>();
+    return DoParse(&file, document.get(), created);
+}
+
+bool TRiVEVParser::Parse(const AnsiString& fileName, TRiVEVDocument& document) {
+    FFileName = fileName;
+    TXMLFileStream file(fileName, xfGenericRead, xfFileShareRead, xfOpenExisting,
+                        xfFileAttributeNormal);
+    return DoParse(&file, &document, false);
+}
+
+bool TRiVEVParser::Parse(TStream* stream, std::unique_ptr<TRiVEVDocument>& document) {
+    FFileName = AnsiString();
+    bool created = !document;
+    if (created)
+        document = std::make_unique<TRiVEVDocument>();
+    return DoParse(stream, document.get(), created);
+}
+
+bool TRiVEVParser::Parse(TStream* stream, TRiVEVDocument& document) {
+    FFileName = AnsiString();
+    return DoParse(stream, &document, false);
+}
+
+bool TRiVEVParser::DoParse(TStream* stream, TRiVEVDocument* document, bool created) {
+    if (!created)
+        document->Clear();
+    FDocument = document;
+    document->AssignParser(this);
+
+    Init();
+    FMainBuffer->SetFileName(FFileName);
+    FMainBuffer->Init(stream);
+    FErrors->Clear();
+    struct TFinish {
+        TRiVEVParser* parser;
+        ~TFinish() {
+            parser->Finalize();
+            parser->FDocument = nullptr;
+            TEntityExpansionScope::EndParse();
+        }
+    } finish{this};
+    TEntityExpansionScope::BeginParse();
+
+    if (GetOwner()) {
+        if (FMainBuffer->IsUTF16()) {
+            document->SetEncodingType(UTF_16);
+        } else if (FMainBuffer->GetEncoding() == UTF_8) {
+            // A UTF-8 byte-order mark: the decoder stays UTF-8.
+            document->SetEncodingType(UTF_8);
+        } else {
+            FMainBuffer->SetEncoding(FDefaultEncoding);
+            document->SetEncodingType(FDefaultEncoding);
+        }
+    }
+    invChars().Clear();
+    FRootStarted = false;
+    FInContent = false;
+    FTextMayEndInput = FParserMode == 'e';
+
+    try {
+        if (FParserMode == 'd')
+            ParseDocument();
+        else if (FParserMode == 'e')
+            ParseEntity();
+    } catch (ERiVEVParserError& error) {
+        throw ERiVEVParserError(error.Message, error.FileName, error.LineNumber);
+    } catch (ERvDOMException& error) {
+        document->Clear();
+        throw ERvDOMException(error.Code, error.Message);
+    }
+    FInvalidChars = invChars().DataString();
+    return FValidateDocument ? Validate(document) : true;
+}
+
+bool TRiVEVParser::Validate(TRiVEVDocument* document) {
+    if (!document) {
+        FErrors->Add("[XML]: The document is empty.", nullptr);
+        return false;
+    }
+    document->AssignParser(this);
+    FErrors->Clear();
+    WideString version = document->GetAttribute(u"version");
+    if (XMLTrim(version).IsEmpty()) {
+        FErrors->Add("[XML]: The document does not have a proper version declaration.", document);
+        return false;
+    }
+    if (!(version == WideString(u"1.0"))) {
+        FErrors->Add(AnsiString::Format("[XML]: Unsupported version number \"%s\".",
+                                        WideToAnsi(version).c_str()),
+                     document);
+        return false;
+    }
+    TRvDocumentType* documentType = document->GetDocumentType();
+    if (!documentType) {
+        FErrors->Add("[XML]: Document type declaration not found.", document);
+        return false;
+    }
+    documentType->Validate();
+    if (TRiVEVElement* root = document->GetDocumentElement()) {
+        struct TDropIDs {
+            TRiVEVDocument* document;
+            ~TDropIDs() { document->SetIDAttributes(nullptr); }
+        } dropIDs{document};
+        document->SetIDAttributes(root->GetAttributesByType('2'));
+        root->Validate();
+    }
+    return FErrors->Count() == 0;
+}
+
+void TRiVEVParser::SupportedEncodings(TStrings* list) const {
+    if (!list)
+        return;
+    for (int e = i8859_1; e <= UTF_16; ++e)
+        list->Add(cps[e]);
+}
+
+// ---------------------------------------------------------------------------
+// Lexer
+
+void TRiVEVParser::LexAn() {
+    FPrevious = FLookahead;
+    for (;;) {
+        char16_t c = GetChar();
+        FCurrentChar = c;
+        if (FPIMode) {
+            SplitPIData();
+            EnterToken(tkText);
+            return;
+        }
+        if (FPrevious.Token == tkCDataStart) {
+            SplitCDSec();
+            EnterToken(tkText);
+            return;
+        }
+        if (FPrevious.Token == tkCommentStart) {
+            SplitComment();
+            EnterToken(tkText);
+            return;
+        }
+        if (!FInContent && (c == u' ' || c == u'\t' || c == u'\r'))
+            continue;
+        if (c == u'<') {
+            SplitSTag();
+            EnterLexeme(tkUnknownMarkup, true);
+            return;
+        }
+        // Character data may also begin with a character above U+FFFF,
+        // whose surrogate pair is no XML character unit by unit.
+        if (FInContent && (IsDataChar(c) || (c >= 0xD800 && c <= 0xDBFF))) {
+            int p = FPrevious.Token;
+            if (p == tkTagEnd || p == tkEmptyTagEnd || p == tkPIEnd || p == tkCommentEnd ||
+                p == tkCDataEnd) {
+                SplitCharData();
+                EnterToken(tkText);
+                return;
+            }
+        }
+        if (IsRightBracket(c)) {
+            SplitETag();
+            EnterLexeme(XMLOrd(FTokenText[0]), false);
+            return;
+        }
+        if (c == u'#') {
+            SplitPredefined();
+            EnterLexeme(tkUnknownMarkup, true);
+            return;
+        }
+        if (c == u'"' || c == u'\'') {
+            SplitLiteral();
+            EnterToken(tkLiteral);
+            return;
+        }
+        if (IsFirstNameChar(c)) {
+            SplitName();
+            EnterToken(tkName);
+            return;
+        }
+        if (c == u'\n')
+            continue;
+        if (c == 0) {
+            FLookahead.SetValues(tkEndOfInput, nullptr, -1);
+            return;
+        }
+        FTokenText.assign(1, c);
+        EnterLexeme(XMLOrd(c), true);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Grammar
+
+void TRiVEVParser::ParseDocument() {
+    LexAn();
+    if (FLookahead.Token == tkXMLDecl)
+        ParseXMLDecl();
+    ParseMisc();
+    if (FLookahead.Token == tkDocType) {
+        ParseDocTypeDecl();
+        ParseMisc();
+    }
+    FRootStarted = true;
+    ParseElement(false);
+    ParseMisc();
+}
+
+void TRiVEVParser::ParseEntity() {
+    FInContent = true;
+    // A ">" before the text lets the entity begin with character data.
+    FLookahead.SetValues(tkTagEnd, nullptr, -1);
+    LexAn();
+    ParseTextDecl();
+    Emit(ELEMENT_NODE, u"_root");
+    FRootStarted = true;
+    ParseElement(true);
+    // Whatever the content did not take would be lost silently.
+    if (FLookahead.Token != tkEndOfInput)
+        UnexpectedToken();
+    FStack->Pop();
+}
+
+void TRiVEVParser::ParseXMLDecl() {
+    Match(tkXMLDecl);
+    WideString version;
+    if (!ParseAttribute(u"version", &version))
+        Error("XML declaration: version declaration required");
+    if (XMLTrim(version).IsEmpty())
+        Error("Version declaration: version number required");
+    if (!(version == WideString(u"1.0")))
+        Error(AnsiString::Format("Version declaration: version \"%s\" is not supported.",
+                                 WideToAnsi(version).c_str()));
+    if (FStandardXML) {
+        ParseAttribute(u"encoding");
+        WideString standalone;
+        if (ParseAttribute(u"standalone", &standalone) && XMLCompareText(standalone, u"yes") != 0 &&
+            XMLCompareText(standalone, u"no") != 0)
+            Error("Standalone declaration: incorrect attribute value");
+    } else {
+        while (FLookahead.Token == tkName)
+            ParseAttribute(FLookahead.TextString());
+    }
+    Match(tkPIEnd);
+}
+
+void TRiVEVParser::ParseMisc() {
+    for (;;) {
+        if (FLookahead.Token == tkCommentStart)
+            ParseComment();
+        else if (FLookahead.Token == tkPIStart)
+            ParsePI();
+        else
+            return;
+    }
+}
+
+void TRiVEVParser::ParseDocTypeDecl() {
+    Match(tkDocType);
+    WideString name = FLookahead.TextString();
+    Match(tkName);
+    Emit(DOCUMENT_TYPE_NODE, name);
+    if (FLookahead.Token == tkName)
+        ParseExternalId();
+    if (FLookahead.Token == u'[') {
+        SkipInternalSubset();
+        Match(u'[');
+        Match(u']');
+    }
+    Emit(emDocTypeEnd, WideString());
+    Match(tkTagEnd);
+}
+
+void TRiVEVParser::SkipInternalSubset() {
+    // Declarations are not read yet: the subset is passed over up to its
+    // closing "]", which is left for the lexer. Quoted literals, comments and
+    // processing instructions may hold a "]" of their own.
+    auto skipTo = [this](const char16_t* end, const char* message) {
+        std::size_t matched = 0;
+        std::size_t length = std::char_traits<char16_t>::length(end);
+        while (matched < length) {
+            char16_t c = GetChar();
+            if (c == 0)
+                Error(message);
+            matched = c == end[matched] ? matched + 1 : (c == end[0] ? 1 : 0);
+        }
+    };
+    for (;;) {
+        char16_t c = GetChar();
+        switch (c) {
+        case 0:
+            Error("Unexpected end of file.");
+        case u'"':
+            skipTo(u"\"", "Unexpected end of file.");
+            break;
+        case u'\'':
+            skipTo(u"'", "Unexpected end of file.");
+            break;
+        case u'<': {
+            char16_t next = GetChar();
+            if (next == u'?') {
+                skipTo(u"?>", "PI does not have a matching end-tag.");
+            } else if (next == u'!') {
+                char16_t d1 = GetChar();
+                char16_t d2 = GetChar();
+                if (d1 == u'-' && d2 == u'-')
+                    skipTo(u"-->", "Comment does not have a matching end-tag.");
+                else
+                    UnGetChars(2);
+            } else {
+                UnGetChar();
+            }
+            break;
+        }
+        case u']':
+            UnGetChar();
+            return;
+        default:
+            break;
+        }
+    }
+}
+
+void TRiVEVParser::ParseElement(bool entityRoot) {
+    // Iterative over the nesting, so that deep input cannot exhaust the
+    // stack; depth counts the elements this call has open.
+    int depth = 1;
+    if (!entityRoot && !ParseStartTag())
+        return;
+    for (;;) {
+        switch (FLookahead.Token) {
+        case tkCommentStart:
+            ParseComment();
+            continue;
+        case tkPIStart:
+            ParsePI();
+            continue;
+        case tkCDataStart: {
+            Match(tkCDataStart);
+            WideString text = FLookahead.TextString();
+            Match(tkText);
+            Emit(CDATA_SECTION_NODE, text);
+            Match(tkCDataEnd);
+            continue;
+        }
+        case tkStartTag:
+            if (ParseStartTag())
+                ++depth;
+            continue;
+        case tkText: {
+            // The token's text stays valid until the parse ends.
+            const char16_t* text = FLookahead.Text;
+            Match(tkText);
+            EmitText(text);
+            continue;
+        }
+        default:
+            break;
+        }
+        if (entityRoot && depth == 1)
+            return;
+        ParseEndTag();
+        if (--depth == 0)
+            return;
+    }
+}
+
+bool TRiVEVParser::ParseStartTag() {
+    Match(tkStartTag);
+    if (FStack->Depth() >= MaxElementDepth)
+        Error(AnsiString::Format("Elements are nested too deeply (more than %d levels).",
+                                 MaxElementDepth));
+    WideString name = FLookahead.TextString();
+    Match(tkName);
+    Emit(ELEMENT_NODE, name);
+    while (FLookahead.Token == tkName)
+        ParseAttribute(FLookahead.TextString());
+    if (FLookahead.Token == tkEmptyTagEnd) {
+        Match(tkEmptyTagEnd);
+        Emit(emElementEnd, WideString());
+        return false;
+    }
+    if (FLookahead.Token != tkTagEnd)
+        Error(AnsiString::Format("Illegal occurence of \"%s\"", LookaheadText().c_str()));
+    Match(tkTagEnd);
+    return true;
+}
+
+void TRiVEVParser::ParseEndTag() {
+    Match(tkEndTagStart);
+    if (FLookahead.Token == tkName || FStandardXML) {
+        WideString endName = FLookahead.TextString();
+        Match(tkName);
+        TRiVEVNode* top = FStack->GetHead();
+        WideString startName = top ? top->GetName() : WideString();
+        if (XMLCompareStr(startName, endName) != 0)
+            Error(AnsiString::Format("Start-tag name \"%s\" does not match end-tag name \"%s\"",
+                                     WideToAnsi(startName).c_str(), WideToAnsi(endName).c_str()));
+    }
+    Emit(emElementEnd, WideString());
+    Match(tkTagEnd);
+}
+
+// ---------------------------------------------------------------------------
+// Tree building
+
+namespace {
+
+// The list a comment or processing instruction goes to: the top's, or the
+// document's without a top.
+TRvNodeList* TargetList(TRiVEVNode* top, TRiVEVDocument* document) {
+    if (!top)
+        return document->GetNodeList();
+    if (auto* container = dynamic_cast<TRvContainer*>(top))
+        return container->GetNodeList();
+    if (auto* documentType = dynamic_cast<TRvDocumentType*>(top))
+        return documentType->GetContentList();
+    return document->GetNodeList();
+}
+
+} // namespace
+
+void TRiVEVParser::Emit(int code, const WideString& text) {
+    TRiVEVNode* top = FStack->GetHead();
+    switch (code) {
+    case ELEMENT_NODE: {
+        auto element = std::make_unique<TRiVEVElement>(text, FDocument);
+        TRiVEVElement* placed;
+        if (top) {
+            auto* container = dynamic_cast<TRvContainer*>(top);
+            if (!container)
+                throw ERvDOMException(HIERARCHY_REQUEST_ERR,
+                                      "TRiVEVParser: an element cannot be placed here");
+            placed = container->GetNodeList()->AppendChild(std::move(element));
+        } else {
+            placed = FDocument->SetDocumentElement(std::move(element));
+        }
+        FStack->Push(placed);
+        return;
+    }
+    case emElementEnd:
+    case emDocTypeEnd:
+        FStack->Pop();
+        return;
+    case TEXT_NODE:
+        EmitText(text.c_bstr());
+        return;
+    case CDATA_SECTION_NODE:
+        if (auto* element = dynamic_cast<TRiVEVElement*>(top)) {
+            auto cdata = std::make_unique<TRiVEVCData>(text, FDocument);
+            element->SetCData(cdata.get());
+            cdata.release();
+        }
+        return;
+    case COMMENT_NODE:
+        TargetList(top, FDocument)->AppendChild(std::make_unique<TRiVEVComment>(text, FDocument));
+        return;
+    case DOCUMENT_TYPE_NODE: {
+        TRvDocumentType* documentType = FDocument->GetDocumentType();
+        if (documentType) {
+            documentType->SetName(text);
+        } else {
+            auto created = std::make_unique<TRvDocumentType>(text, FDocument);
+            FDocument->SetDocumentType(created.get());
+            documentType = created.release();
+        }
+        FStack->Push(documentType);
+        return;
+    }
+    case emSystemLiteral:
+        if (auto* external = dynamic_cast<TRvExternalNode*>(top))
+            external->SetSystemLiteral(text);
+        return;
+    case emPublicLiteral:
+        if (auto* external = dynamic_cast<TRvExternalNode*>(top))
+            external->SetPublicLiteral(text);
+        return;
+    default:
+        return;
+    }
+}
+
+void TRiVEVParser::EmitText(const char16_t* text) {
+    auto* element = dynamic_cast<TRiVEVElement*>(FStack->GetHead());
+    if (!element || !text)
+        return;
+    const char16_t* p = text;
+    while (*p && *p <= u' ')
+        ++p;
+    if (!*p)
+        return;
+    element->SetCharData(std::make_unique<TRiVEVText>(WideString(text), FDocument, true));
+}
+
+void TRiVEVParser::MEmit(int code, const WideString& text1, const WideString& text2) {
+    TRiVEVNode* top = FStack->GetHead();
+    switch (code) {
+    case ATTRIBUTE_NODE:
+        if (auto* container = dynamic_cast<TRvContainer*>(top)) {
+            container->FSetAttribute(text1, text2);
+        } else if (XMLCompareText(text1, u"encoding") == 0) {
+            FDocument->SetEncoding(text2);
+            FCurrentBuffer->SetEncoding(StringToEncoding(WideToAnsi(text2)));
+        } else {
+            FDocument->FSetAttribute(text1, text2);
+        }
+        return;
+    case PROCESSING_INSTRUCTION_NODE:
+        TargetList(top, FDocument)
+            ->AppendChild(std::make_unique<TRiVEVPi>(text1, text2, FDocument));
+        return;
+    default:
+        return;
+    }
+}

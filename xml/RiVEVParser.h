@@ -1,0 +1,123 @@
+#pragma once
+// The XML parser: turns an XML 1.0 document, read from a file or a stream,
+// into the document tree. This header also brings in the whole tree, so that
+// readers of XML data include only it.
+//
+// Every syntax error ends the parse with an ERiVEVParserError carrying the
+// message, the line number and the file name; errors of the tree surface as
+// ERvDOMException. A parser can parse any number of documents one after
+// another; the documents belong to the caller.
+
+#include "Iccodepages.h"
+#include "Icxmlstrings.h"
+#include "LexAnalyzer.h"
+#include "RiVEVDocument.h"
+#include "RiVEVElement.h"
+#include "RiVEVNode.h"
+#include "RvCharacterData.h"
+#include "RvCustomReference.h"
+#include "RvDocumentType.h"
+#include "RvErrorsList.h"
+#include "XMLCharClasses.h"
+#include "XMLErrors.h"
+#include "XMLFileStream.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Fired when an external definition or entity cannot be read.
+using TFileNotFoundEvent = std::function<void(TComponent* sender, const AnsiString& fileName)>;
+
+class TRiVEVParser : public TLexAnalyzer {
+public:
+    // How deeply elements may nest; deeper input is refused as a parser error.
+    static constexpr int MaxElementDepth = 4096;
+
+    explicit TRiVEVParser(TComponent* owner);
+    ~TRiVEVParser() override;
+
+    // Parses the file into the document: a null document is created and
+    // handed back, an existing one is emptied first. A file that cannot be
+    // opened raises EFCreateError before anything else happens. Answers true,
+    // or the validation's result when ValidateDocument is set.
+    bool Parse(const AnsiString& fileName, std::unique_ptr<TRiVEVDocument>& document);
+    bool Parse(const AnsiString& fileName, TRiVEVDocument& document);
+    // The stream is read from its beginning whatever its position.
+    bool Parse(TStream* stream, std::unique_ptr<TRiVEVDocument>& document);
+    bool Parse(TStream* stream, TRiVEVDocument& document);
+    // Checks a parsed document against its document type; problems go to
+    // Errors. True when there are none.
+    bool Validate(TRiVEVDocument* document);
+    // Adds the 13 encoding names "ISO-8859-1" to "UTF-16".
+    void SupportedEncodings(TStrings* list) const;
+
+    // 'd' (a document, the default) or 'e' (an external parsed entity:
+    // element content under a synthetic root element "_root").
+    void SetParserMode(char mode) { FParserMode = mode; }
+    char GetParserMode() const { return FParserMode; }
+    // The decoder for input without byte-order mark; applied only when the
+    // parser has an owner component. n_sup stores US_ASCII.
+    void SetDefEncoding(TEncoding encoding) {
+        FDefaultEncoding = encoding == n_sup ? US_ASCII : encoding;
+    }
+    TEncoding GetDefaultEncoding() const { return FDefaultEncoding; }
+
+    bool GetStandardXML() const { return FStandardXML; }
+    void SetStandardXML(bool strict) { FStandardXML = strict; }
+    bool GetValidateDocument() const { return FValidateDocument; }
+    void SetValidateDocument(bool validate) { FValidateDocument = validate; }
+    bool GetFormatedOutput() const { return FFormatedOutput; }
+    void SetFormatedOutput(bool formatted) { FFormatedOutput = formatted; }
+    bool GetRetrieveInternetURI() const { return FRetrieveInternetURI; }
+    void SetRetrieveInternetURI(bool retrieve) { FRetrieveInternetURI = retrieve; }
+    const AnsiString& GetVersion() const { return FVersion; }
+    void SetVersion(const AnsiString& version) { FVersion = version; }
+    const TFileNotFoundEvent& GetOnFileNotFound() const { return FOnFileNotFound; }
+    void SetOnFileNotFound(TFileNotFoundEvent handler) { FOnFileNotFound = std::move(handler); }
+
+    TRvErrorsList* Errors() const { return FErrors.get(); }
+    // The characters the 8-bit decoder had no mapping for, after a successful
+    // parse (or those a write had to replace).
+    const WideString& GetInvalidChars() const { return FInvalidChars; }
+    void SetInvalidChars(const WideString& chars) { FInvalidChars = chars; }
+
+    // The document lexer: one token into the lookahead.
+    void LexAn() override;
+    void Emit(int code, const WideString& text) override;
+    void MEmit(int code, const WideString& text1, const WideString& text2) override;
+
+private:
+    friend class TRiVEVDocument;
+    void LinkDocument(TRiVEVDocument* document);
+    void UnlinkDocument(TRiVEVDocument* document);
+
+    bool DoParse(TStream* stream, TRiVEVDocument* document, bool created);
+    void ParseDocument();
+    void ParseEntity();
+    void ParseXMLDecl();
+    void ParseMisc();
+    void ParseDocTypeDecl();
+    void SkipInternalSubset();
+    // An element and everything inside it; with entityRoot the content of the
+    // already open synthetic root instead.
+    void ParseElement(bool entityRoot);
+    // True when content follows (">"), false for an empty element ("/>").
+    bool ParseStartTag();
+    void ParseEndTag();
+    // The text action on a token's own text: one copy, into the node.
+    void EmitText(const char16_t* text);
+
+    bool FStandardXML = false;
+    bool FValidateDocument = false;
+    TFileNotFoundEvent FOnFileNotFound;
+    AnsiString FVersion = "1.0";
+    bool FFormatedOutput = true;
+    TEncoding FDefaultEncoding = US_ASCII;
+    bool FRetrieveInternetURI = true;
+    char FParserMode = 'd';
+    std::unique_ptr<TRvErrorsList> FErrors;
+    WideString FInvalidChars;
+    // Documents whose parser link names this parser.
+    std::vector<TRiVEVDocument*> FLinkedDocuments;
+};
