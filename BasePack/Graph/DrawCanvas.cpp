@@ -27,8 +27,8 @@ TRegion::TRegion(const TRegion& other) : TGdiBase(nullptr, true) {
     }
     handle_ = CreateRectRgn(0, 0, 0, 0);
     CheckCreated();
-    if (handle_ != nullptr && CombineRgn(GetHandle(), other.GetHandle(), nullptr, RGN_COPY) ==
-                                  ERROR) {
+    if (handle_ != nullptr &&
+        CombineRgn(GetHandle(), other.GetHandle(), nullptr, RGN_COPY) == ERROR) {
         LogGdiFailure("Unable to copy HRGN in TRegion");
     }
 }
@@ -126,8 +126,8 @@ double TDrawCanvas::PatternPeriod() const {
 bool TDrawCanvas::PatternUsable() const {
     // A negative first entry would be read as a piece of negative length,
     // and a pattern of nothing but dots never moves along the line.
-    return tablesFilled_ && static_cast<float>(dash_[0]) >= 0 &&
-           static_cast<float>(gap_[0]) >= 0 && PatternPeriod() > 0;
+    return tablesFilled_ && static_cast<float>(dash_[0]) >= 0 && static_cast<float>(gap_[0]) >= 0 &&
+           PatternPeriod() > 0;
 }
 
 namespace {

@@ -439,8 +439,8 @@ void TGraph::SetAutoHideMode(TAutoHideMode mode, int n) {
 }
 
 void TGraph::SetTraceHideFlags(const std::vector<bool>& hidden) {
-    const std::size_t n = std::min({hidden.size(), static_cast<std::size_t>(std::max(NumTraces, 0)),
-                                    TraceInfo.size()});
+    const std::size_t n = std::min(
+        {hidden.size(), static_cast<std::size_t>(std::max(NumTraces, 0)), TraceInfo.size()});
     for (std::size_t i = 0; i < n; ++i) {
         uint8_t& flags = TraceInfo[i].Flags;
         flags = hidden[i] ? (flags | TIF_Hidden) : (flags & ~TIF_Hidden);

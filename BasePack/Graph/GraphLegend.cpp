@@ -34,8 +34,8 @@ bool TGraph::EvaluateLegendEntries(const TXYZArray& plotted, int width, int heig
     const int m = LegendMargin;
     const int rows = std::max(1, px);
     LegendEntriesPerColumn = std::max(1, (height - 2 * m) / rows);
-    LegendWidth = ((LegendEntryCount - 1) / LegendEntriesPerColumn + 1) * LegendStride + 2 * m -
-                  px / 2;
+    LegendWidth =
+        ((LegendEntryCount - 1) / LegendEntriesPerColumn + 1) * LegendStride + 2 * m - px / 2;
     LegendEntriesPerRow = std::max(1, (width - 2 * m) / LegendStride);
     LegendHeight = ((LegendEntryCount - 1) / LegendEntriesPerRow + 1) * px + 2 * m;
     return width - LegendWidth > height - LegendHeight;
@@ -68,6 +68,9 @@ void TGraph::DrawHorizontalLegend(const TXYZArray& plotted) {
     LegendRightLimit = GraphRect.Right - LegendStride;
     LegendEntryX = LegendOriginX;
     LegendEntryY = LegendOriginY;
+    if (LegendEntryCount == 0) {
+        return;
+    }
     CRecurseXYZArrayC(
         plotted, [this](const TXYZArray& leaf, void*) { return DrawHorizontalLegendEntry(leaf); },
         nullptr);

@@ -496,6 +496,12 @@ void TGraph::PaintCartesian() {
 
     SelectFont(c, fonts.Normal.get());
     EvaluateLegendEntries(FPlotted, right - left, std::abs(top - bottom));
+    if (LegendEntryCount > 0 && top + LegendHeight + LegendMargin >= bottom - px) {
+        // So many entries that no plot would be left below them: the graph
+        // goes without its legend rather than without its data.
+        LegendEntryCount = 0;
+        LegendHeight = 0;
+    }
     top += LegendHeight + LegendMargin;
 
     TPen* pen = c->GetPen();

@@ -61,7 +61,8 @@ bool TDefaultGraphSettings::LoadFromIniFile(TCustomIniFile* ini) {
     FileSettingsOverPreferences = ini->ReadBool(kSection, "FileSettingsOverPreferences", false);
     GraphInterval = ini->ReadInteger(kSection, "GraphInterval", 0);
     // Kept in a byte, as the trace records hold it.
-    LineWidth = static_cast<int8_t>(static_cast<uint8_t>(ini->ReadInteger(kSection, "LineWidth", -1)));
+    LineWidth =
+        static_cast<int8_t>(static_cast<uint8_t>(ini->ReadInteger(kSection, "LineWidth", -1)));
     GPIBPlaybackFile = ini->ReadString(kSection, "GPIBPlaybackFile", "");
     Loaded = true;
     return true;

@@ -51,8 +51,7 @@ TXYZArray Sweep() {
         const double f = 2250.0 + 2.0 * i;
         const double detune = f / 2450.0 - 2450.0 / f;
         const double x = 73.0 * 9.0 * detune;
-        const double gamma =
-            std::sqrt((23.0 * 23.0 + x * x) / (123.0 * 123.0 + x * x));
+        const double gamma = std::sqrt((23.0 * 23.0 + x * x) / (123.0 * 123.0 + x * x));
         loss.push_back(f, -20.0 * std::log10(gamma));
         vswr.push_back(f, (1 + gamma) / (1 - gamma));
     }
@@ -168,8 +167,8 @@ TEST(CartesianLayout, RectanglesAt96DpiFollowTheFontPixelHeight) {
         EXPECT_EQ(g.FontPixelHeight, c.px) << c.points;
         EXPECT_EQ(g.GetGraphRect(), c.plot) << c.points << " " << c.title.c_str();
         const int k = std::max(1, c.px / 16);
-        EXPECT_EQ(g.ClipRect, TRect(c.plot.Left + k, c.plot.Top + k, c.plot.Right - k,
-                                    c.plot.Bottom - k));
+        EXPECT_EQ(g.ClipRect,
+                  TRect(c.plot.Left + k, c.plot.Top + k, c.plot.Right - k, c.plot.Bottom - k));
         EXPECT_EQ(g.PaintRect.Top, c.paint.Top + (c.title.IsEmpty() ? 0 : 24));
         EXPECT_TRUE(g.IsGraphValid());
     }
@@ -248,7 +247,8 @@ TEST(CartesianAxes, LinearTicksGridAndEngineeringExponent) {
                          r.Bottom + static_cast<int>(1.2 * 16), -1);
         const TRect box = InkBox(ref, clBlack);
         ASSERT_FALSE(box.IsEmpty());
-        EXPECT_EQ(Differences(c->bmp, ref, TRect(box.Left - 2, box.Top, r.Right, box.Bottom + 2)), 0);
+        EXPECT_EQ(Differences(c->bmp, ref, TRect(box.Left - 2, box.Top, r.Right, box.Bottom + 2)),
+                  0);
     }
 }
 
@@ -272,8 +272,8 @@ TEST(CartesianAxes, HorizontalLabelsKeepTwiceTheirWidthApart) {
         const AnsiString label = AnsiString::Format("%g", k * 0.2);
         const int w = TextWidth(16, label);
         TBitmap ref;
-        const TRect cell = Reference(ref, c->bmp.GetWidth(), 300, 16, label, x - w / 2,
-                                     r.Bottom + 2);
+        const TRect cell =
+            Reference(ref, c->bmp.GetWidth(), 300, 16, label, x - w / 2, r.Bottom + 2);
         if (last + 2 * w < x && x + 2 * w < r.Right) {
             EXPECT_EQ(Differences(c->bmp, ref, cell), 0) << label.c_str();
             last = x;
@@ -395,9 +395,14 @@ TEST(CartesianTraces, FifoCounterShiftsColoursAndStyles) {
         int style;
     };
     const Case cases[] = {
-        {true, 0, 0xFF007F, 0}, {true, 1, 0x7F7F7F, 0}, {true, 2, kRed, 1}, {true, 3, kLime, 1},
+        {true, 0, 0xFF007F, 0},
+        {true, 1, 0x7F7F7F, 0},
+        {true, 2, kRed, 1},
+        {true, 3, kLime, 1},
         // A monochrome device: black, the styles take turns.
-        {false, 0, clBlack, 8}, {false, 1, clBlack, 9}, {false, 2, clBlack, 0},
+        {false, 0, clBlack, 8},
+        {false, 1, clBlack, 9},
+        {false, 2, clBlack, 0},
     };
     for (const Case& c : cases) {
         g.ColorOutput = c.colour;
@@ -655,5 +660,18 @@ TEST(CartesianTraces, ColumnReductionIsPixelIdentical) {
         EXPECT_EQ(pictures[0], pictures[1]) << "width " << width;
 
         EXPECT_GT(std::count(pictures[0].begin(), pictures[0].end(), kRed), 300);
+    }
+}
+
+TEST(CartesianLayout, PaintRectangleTooSmallForAGraphDrawsWithoutHarm) {
+    for (const TRect& rect :
+         {TRect(0, 0, 10, 10), TRect(0, 0, 1, 1), TRect(5, 5, 5, 5), TRect(30, 30, 0, 0)}) {
+        TGraph g;
+        g.Plot(FlatTraces(3));
+        g.SetTitle("Title");
+        auto c = std::make_unique<Canvas>(40, 40);
+        g.Paint(c->bmp.GetCanvas(), rect);
+        // Nothing lands beyond the paint rectangle's reach of the bitmap.
+        EXPECT_EQ(c->At(39, 39), clWhite);
     }
 }

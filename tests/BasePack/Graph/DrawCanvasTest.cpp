@@ -99,7 +99,8 @@ TEST(Region, FailureIsLoggedAndNeverShownAsAMessageBox) {
     testing::internal::CaptureStderr();
     {
         // Far beyond what a device can hold: GDI refuses the region.
-        TRegion region(TRect(-2000000000, -2000000000, 2000000000, 2000000000), TRegion::Elliptic{});
+        TRegion region(TRect(-2000000000, -2000000000, 2000000000, 2000000000),
+                       TRegion::Elliptic{});
         EXPECT_EQ(region.GetHandle(), nullptr);
     }
     const std::string log = testing::internal::GetCapturedStderr();
@@ -156,16 +157,11 @@ TEST(DashedLine, StylesOneToTenAtUnitTen) {
     // 0.1 x 10 per table step for styles 1 to 5, twice that for 6 to 10;
     // a dash of length 0 is a one-pixel dot.
     const Case cases[] = {
-        {1, "########..########..########..##"},
-        {2, "#####.....#####.....#####.....##"},
-        {3, "######..#.######..#.######..#.##"},
-        {4, "######.##.######.##.######.##.##"},
-        {5, "#######.#########.#########.####"},
-        {6, "################....############"},
-        {7, "##########..........##########.."},
-        {8, "############....#...############"},
-        {9, "############..####..############"},
-        {10, "##############..#.#.############"},
+        {1, "########..########..########..##"}, {2, "#####.....#####.....#####.....##"},
+        {3, "######..#.######..#.######..#.##"}, {4, "######.##.######.##.######.##.##"},
+        {5, "#######.#########.#########.####"}, {6, "################....############"},
+        {7, "##########..........##########.."}, {8, "############....#...############"},
+        {9, "############..####..############"}, {10, "##############..#.#.############"},
     };
     for (const Case& c : cases) {
         DashFixture f(32);
@@ -190,8 +186,8 @@ TEST(DashedLine, DotIsTwiceHalfThePenWidthPlusOnePixels) {
         const int h = width / 2;
         const std::string row = f.Row(4);
         // Columns 13 to 19 hold nothing but the dot at 16.
-        EXPECT_EQ(row.substr(13, 7), std::string(3 - h, '.') + std::string(2 * h + 1, '#') +
-                                         std::string(3 - h, '.'))
+        EXPECT_EQ(row.substr(13, 7),
+                  std::string(3 - h, '.') + std::string(2 * h + 1, '#') + std::string(3 - h, '.'))
             << "width " << width;
     }
 }

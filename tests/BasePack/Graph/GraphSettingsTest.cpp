@@ -1,8 +1,8 @@
 // The stored records of a graph, the program-wide defaults with their ini
 // form, and the bounds that settings are kept within.
 
-#include "BasePack/Graph/Graph.h"
 #include "BasePack/Graph/GraphSettings.h"
+#include "BasePack/Graph/Graph.h"
 #include "platform/rtl/IniFiles.h"
 
 #include <gtest/gtest.h>

@@ -342,8 +342,8 @@ TEST(GraphLegendNames, NestedLevelsAddTheOuterValueAsSuffix) {
     TGraph g;
     const TXYZArray inner = Level({Curve({1, 2}), Curve({3, 4})}, 0.0, 90.0);
     g.Plot(Level({inner, inner}, 10.0, 10.0));
-    EXPECT_EQ(Names(g), (std::vector<AnsiString>{"0 MHz(10 MHz)", "90 MHz(10 MHz)",
-                                                 "0 MHz(20 MHz)", "90 MHz(20 MHz)"}));
+    EXPECT_EQ(Names(g), (std::vector<AnsiString>{"0 MHz(10 MHz)", "90 MHz(10 MHz)", "0 MHz(20 MHz)",
+                                                 "90 MHz(20 MHz)"}));
 }
 
 TEST(GraphLegendNames, LevelWithoutXNumbersChildrenOfOneKind) {
@@ -415,10 +415,11 @@ TEST(GraphDataPath, GraphPathStaysAnArrayPath) {
     TDataPath value;
     value.SetType(XYZV_XValue);
     value.resize(2);
-    for (auto call : {std::function<void()>([&] { g.SetDataPath(value); }),
-                      std::function<void()>([&] { g.SetDataPathOnly(value); }),
-                      std::function<void()>(
-                          [&] { g.SetTransposeAndDataPath(TTranspositionBridge(), value); })}) {
+    for (auto call :
+         {std::function<void()>([&] { g.SetDataPath(value); }),
+          std::function<void()>([&] { g.SetDataPathOnly(value); }), std::function<void()>([&] {
+              g.SetTransposeAndDataPath(TTranspositionBridge(), value);
+          })}) {
         EXPECT_EQ(MessageOf(call), "DataPath is not array type.");
     }
     EXPECT_EQ(g.GetDataPath().GetType(), XYZV_Array);

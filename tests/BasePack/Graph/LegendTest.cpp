@@ -219,7 +219,21 @@ TEST(LegendDraw, VerticalLegendFillsColumnsRightOfThePlot) {
         EXPECT_EQ(RunOnRow(b.bmp, 13 + 16 * k, x0, x0 + w, colour), w) << k;
     }
     const int w8 = b.Width("9 GHz");
-    EXPECT_EQ(RunOnRow(b.bmp, 13, x0 + g.LegendStride, x0 + g.LegendStride + w8,
-                       g.DefaultTraceColors[8]),
-              w8);
+    EXPECT_EQ(
+        RunOnRow(b.bmp, 13, x0 + g.LegendStride, x0 + g.LegendStride + w8, g.DefaultTraceColors[8]),
+        w8);
+}
+
+TEST(LegendDraw, LegendThatLeavesNoRoomForThePlotIsLeftOut) {
+    TGraph g;
+    g.Plot(NamedTraces(300));
+    TBitmap bmp;
+    MakeBitmap(bmp, 600, 400);
+    g.Paint(bmp.GetCanvas(), TRect(0, 0, 600, 400));
+    EXPECT_EQ(g.LegendHeight, 0);
+    EXPECT_EQ(g.GetGraphRect(), TRect(64, 5, 596, 364));
+    EXPECT_TRUE(g.IsGraphValid());
+    // The traces are drawn; nothing above the plot but the empty box row.
+    EXPECT_GT(CountIn(bmp, g.ClipRect, kRed), 100);
+    EXPECT_EQ(CountIn(bmp, TRect(0, 0, 600, 3), kRed), 0);
 }
