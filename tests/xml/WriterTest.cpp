@@ -130,8 +130,8 @@ TEST(Writer, EncodingsAndByteOrder) {
     EXPECT_NE(Written(b.document).find("<r>\xC3\xA9\xE2\x82\xAC</r>"), std::string::npos);
 
     // A character above U+FFFF is written as its one UTF-8 sequence and reads back.
-    root->AppendChild(b.document.CreateElement(u"s"))->SetCharData(
-        b.document.CreateTextNode(u"\U0001F600"));
+    root->AppendChild(b.document.CreateElement(u"s"))
+        ->SetCharData(b.document.CreateTextNode(u"\U0001F600"));
     std::string astral = Written(b.document);
     EXPECT_NE(astral.find("<s>\xF0\x9F\x98\x80</s>"), std::string::npos);
     EXPECT_EQ(Parse(astral).Root()->GetFirstChild()->GetFirstCharData()->Data(), W(u"\U0001F600"));

@@ -129,6 +129,17 @@ int RunInColumn(Canvas& c, int x, int top, int bottom, TColor colour) {
     return n;
 }
 
+// Pixels of the colour inside r.
+int CountIn(TBitmap& bmp, const TRect& r, TColor colour) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        for (int x = r.Left; x < r.Right; ++x) {
+            n += bmp.GetCanvas()->GetPixel(x, y) == colour ? 1 : 0;
+        }
+    }
+    return n;
+}
+
 constexpr TColor kRed = 0x0000FF;
 constexpr TColor kLime = 0x00FF00;
 
@@ -674,4 +685,75 @@ TEST(CartesianLayout, PaintRectangleTooSmallForAGraphDrawsWithoutHarm) {
         // Nothing lands beyond the paint rectangle's reach of the bitmap.
         EXPECT_EQ(c->At(39, 39), clWhite);
     }
+}
+
+TEST(CartesianAxes, StepsThatCannotBeWalkedDrawNoTicks) {
+    // A step of 0, and one that would make more than 10,000 ticks: the axis
+    // keeps its end labels and draws no grid; the traces are still drawn.
+    for (double step : {0.0, 1e-9}) {
+        TGraph g;
+        g.Plot(Curve({0, 1}, {0, 1}));
+        g.SetScale(1, 2, 0, -1);
+        g.XScale.Step = step;
+        auto c = Painted(g);
+        EXPECT_TRUE(g.IsGraphValid());
+        const TRect clip = g.ClipRect;
+        const int row = clip.Bottom - 3;
+        int black = 0;
+        for (int x = clip.Left; x < clip.Right; ++x) {
+            black += c->At(x, row) == clBlack ? 1 : 0;
+        }
+        EXPECT_EQ(black, 0) << step;
+        EXPECT_GT(CountOf(c->bmp, kRed), 100) << step;
+    }
+}
+
+TEST(CartesianAxes, LogarithmicAxisWithoutPositiveRangeDrawsNoDecadeGrid) {
+    TGraph g;
+    g.Plot(Curve({1, 100}, {0, 1}));
+    g.XScale.AutoLog = false;
+    g.XScale.Log = true;
+    g.CountTracesAndGetAutoSettings();
+    // A minimum of 0 or less, or a log step of 0, as a settings block from a
+    // file may hold them.
+    for (int variant = 0; variant < 2; ++variant) {
+        if (variant == 0) {
+            g.XScale.ScaleMin = -5;
+        } else {
+            g.XScale.ScaleMin = 1;
+            g.XScale.LogStep = 0;
+        }
+        auto c = Painted(g);
+        const TRect clip = g.ClipRect;
+        int black = 0;
+        for (int x = clip.Left; x < clip.Right; ++x) {
+            black += c->At(x, clip.Bottom - 3) == clBlack ? 1 : 0;
+        }
+        EXPECT_EQ(black, 0) << variant;
+    }
+}
+
+TEST(CartesianLayout, FontPixelHeightIsAtLeastOne) {
+    TGraph g;
+    g.Plot(Curve({0, 1}, {0, 1}));
+    Canvas c(200, 200);
+    g.Paint(c.bmp.GetCanvas(), TRect(0, 0, 200, 200), 0, true);
+    EXPECT_EQ(g.FontPixelHeight, 1);
+    g.FontSize = 100000; // written straight into the block
+    g.Paint(c.bmp.GetCanvas(), TRect(0, 0, 200, 200), 96, true);
+    EXPECT_EQ(g.FontPixelHeight, 96 * 500 / 72);
+}
+
+TEST(CartesianTraces, TracesTheListDoesNotHoldYetDrawAsNewTraces) {
+    TGraph g;
+    g.Plot(FlatTraces(3));
+    g.SetScale(10, 4, 0, 0);
+    g.TraceInfo.resize(1);
+    auto c = Painted(g);
+    EXPECT_GT(CountIn(c->bmp, g.ClipRect, kRed), 100);
+    EXPECT_GT(CountIn(c->bmp, g.ClipRect, kLime), 100);
+    EXPECT_GT(CountIn(c->bmp, g.ClipRect, 0xFF0000), 100);
+    g.HighlightTrace(2, c->bmp.GetCanvas());
+    const int x = (g.ClipRect.Left + g.ClipRect.Right) / 2;
+    EXPECT_EQ(RunInColumn(*c, x, g.ClipRect.Top, g.ClipRect.Bottom, 0xFF0000), 3);
 }
