@@ -7,14 +7,9 @@
 using namespace qvfuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Silence();
     const std::string path = ScratchPath("input.dat");
-    WriteBytes(path, data, size);
     TDataFile file;
-    const int code = file.Load(path.c_str(), true);
-    Check(IsLoadCode(code), "result code");
-    if (code == 0) {
-        Exercise(file);
+    if (LoadInput(file, path, data, size)) {
         // The first write may normalise what the input held (a text cut at
         // a NUL byte, an empty format that reads back as the default); from
         // then on writing and loading change nothing.

@@ -101,6 +101,21 @@ inline void Exercise(TDataFile& file) {
     parameters.RequiredFieldsFilled(missing, count);
 }
 
+// Puts the input into the scratch file at path and loads it, which must end
+// in one of the loader's result codes; a file that loads goes through what
+// the viewer does with it. True when it loaded.
+inline bool LoadInput(TDataFile& file, const std::string& path, const uint8_t* data,
+                      std::size_t size) {
+    Silence();
+    WriteBytes(path, data, size);
+    const int code = file.Load(path.c_str(), true);
+    Check(IsLoadCode(code), "result code");
+    if (code != 0)
+        return false;
+    Exercise(file);
+    return true;
+}
+
 // A set the XML writer accepts reads back from its file unchanged.
 inline void CheckXmlRoundTrip(const TParameter& parameters) {
     const std::string path = ScratchPath("again.prmx");

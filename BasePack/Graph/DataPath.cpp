@@ -1,8 +1,7 @@
 #include "DataPath.h"
+#include "PathSupport.h"
 
 #include "BasePack/Utils/Utils.h"
-#include "BasePack/XYZArray/Tkzexceptions.h"
-#include "platform/rtl/Filer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,17 +12,8 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* message) {
-    throw TKZExceptions(AnsiString(message));
-}
-
-// The children a walk may enter. A node read from a damaged file may hold
-// fewer children than its size() says; the walks never go past either.
-unsigned int ChildLimit(const TXYZArray& node) {
-    if (!node.HasZAxis())
-        return 0;
-    return std::min(node.size(), node.Z.size());
-}
+using PathSupport::ChildLimit;
+using PathSupport::Fail;
 
 bool IsValueType(TXYZVariantType type) {
     return type == XYZV_XValue || type == XYZV_YValue;
@@ -431,16 +421,8 @@ AnsiString TDataPath::PrintPath() const {
 void TDataPath::WritePath(TWriter* writer) const {
     writer->WriteInteger(-1);
     writer->WriteInteger(FType);
-    const unsigned int count = FPath.size();
-    writer->WriteInteger(static_cast<int32_t>(count));
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(count) * 4);
-    for (unsigned int i = 0; i < count; ++i) {
-        const uint32_t entry = FPath[i];
-        for (unsigned int b = 0; b < 4; ++b)
-            bytes[i * 4 + b] = static_cast<uint8_t>(entry >> (8 * b));
-    }
-    if (!bytes.empty())
-        writer->Write(bytes.data(), static_cast<int>(bytes.size()));
+    writer->WriteInteger(static_cast<int32_t>(FPath.size()));
+    PathSupport::WriteEntryWords(writer, FPath);
 }
 
 void TDataPath::ReadPath(TReader* reader) {
@@ -455,19 +437,8 @@ void TDataPath::ReadPath(TReader* reader) {
     }
     if (!IsSupportedType(static_cast<int>(std::clamp<int64_t>(type, -1, 256))))
         Fail("Unsupported DataPath type.");
-    if (count < 0 || count * 4 > reader->BytesLeft())
-        Fail("DataPath entry count exceeds the stream.");
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(count) * 4);
-    if (!bytes.empty())
-        reader->Read(bytes.data(), static_cast<int>(bytes.size()));
-    TSmartVector<unsigned int> entries;
-    entries.resize(static_cast<unsigned int>(count));
-    for (unsigned int i = 0; i < static_cast<unsigned int>(count); ++i) {
-        uint32_t entry = 0;
-        for (unsigned int b = 0; b < 4; ++b)
-            entry |= static_cast<uint32_t>(bytes[i * 4 + b]) << (8 * b);
-        entries[i] = entry;
-    }
+    const TSmartVector<unsigned int> entries =
+        PathSupport::ReadEntryWords(reader, count, "DataPath entry count exceeds the stream.");
     FType = static_cast<TXYZVariantType>(type);
     FPath = entries;
 }

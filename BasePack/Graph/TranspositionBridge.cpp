@@ -1,23 +1,13 @@
 #include "TranspositionBridge.h"
-
-#include "BasePack/XYZArray/Tkzexceptions.h"
-#include "platform/rtl/Filer.h"
+#include "PathSupport.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace {
 
-[[noreturn]] void Fail(const char* message) {
-    throw TKZExceptions(AnsiString(message));
-}
-
-unsigned int ChildLimit(const TXYZArray& node) {
-    if (!node.HasZAxis())
-        return 0;
-    return std::min(node.size(), node.Z.size());
-}
+using PathSupport::ChildLimit;
+using PathSupport::Fail;
 
 } // namespace
 
@@ -107,17 +97,8 @@ TXYZArray TTranspositionBridge::ApplyValidatedTransform(const TXYZArray& array) 
 
 void TTranspositionBridge::Write(TWriter* writer) const {
     writer->WriteInteger(1);
-    const unsigned int count = size();
-    writer->WriteInteger(static_cast<int32_t>(count));
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(count) * 4);
-    const TSmartVector<unsigned int>& entries = *this;
-    for (unsigned int i = 0; i < count; ++i) {
-        const uint32_t entry = entries[i];
-        for (unsigned int b = 0; b < 4; ++b)
-            bytes[i * 4 + b] = static_cast<uint8_t>(entry >> (8 * b));
-    }
-    if (!bytes.empty())
-        writer->Write(bytes.data(), static_cast<int>(bytes.size()));
+    writer->WriteInteger(static_cast<int32_t>(size()));
+    PathSupport::WriteEntryWords(writer, *this);
 }
 
 void TTranspositionBridge::Read(TReader* reader) {
@@ -125,21 +106,8 @@ void TTranspositionBridge::Read(TReader* reader) {
     if (version > 1)
         Fail("Newer Transposition Bridge version.");
     const int64_t count = reader->ReadInteger();
-    if (count < 0 || count * 4 > reader->BytesLeft() ||
-        count * 4 > std::numeric_limits<int32_t>::max())
-        Fail("Transposition Bridge entry count exceeds the stream.");
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(count) * 4);
-    if (!bytes.empty())
-        reader->Read(bytes.data(), static_cast<int>(bytes.size()));
-    TSmartVector<unsigned int> entries;
-    entries.resize(static_cast<unsigned int>(count));
-    for (unsigned int i = 0; i < static_cast<unsigned int>(count); ++i) {
-        uint32_t entry = 0;
-        for (unsigned int b = 0; b < 4; ++b)
-            entry |= static_cast<uint32_t>(bytes[i * 4 + b]) << (8 * b);
-        entries[i] = entry;
-    }
-    TSmartVector<unsigned int>::operator=(entries);
+    TSmartVector<unsigned int>::operator=(PathSupport::ReadEntryWords(
+        reader, count, "Transposition Bridge entry count exceeds the stream."));
 }
 
 void TTranspositionBridge::CheckAlignment(const TXYZArray& node, const TXYZArray& reference,

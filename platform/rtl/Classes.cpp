@@ -120,44 +120,69 @@ void CheckMemorySize(int64_t size) {
         throw EStreamError("Out of memory while expanding memory stream");
 }
 
+// Reading, writing, seeking and sizing of the streams that keep their bytes
+// in one growing block (a byte vector or a string) at a position of their own.
+template <class Block>
+int ReadBlock(const Block& data, int64_t& position, void* buffer, int count) {
+    const auto size = static_cast<int64_t>(data.size());
+    if (count <= 0 || position >= size)
+        return 0;
+    int64_t n = std::min<int64_t>(count, size - position);
+    std::memcpy(buffer, data.data() + position, static_cast<std::size_t>(n));
+    position += n;
+    return static_cast<int>(n);
+}
+
+template <class Block>
+int WriteBlock(Block& data, int64_t& position, const void* buffer, int count) {
+    if (count <= 0)
+        return 0;
+    // A position sought far beyond the end must not overflow the sum: such
+    // an end counts as too large (-1).
+    const int64_t end =
+        position > std::numeric_limits<int64_t>::max() - count ? -1 : position + count;
+    CheckMemorySize(end);
+    if (end > static_cast<int64_t>(data.size()))
+        data.resize(static_cast<std::size_t>(end));
+    std::memcpy(data.data() + position, buffer, static_cast<std::size_t>(count));
+    position = end;
+    return count;
+}
+
+template <class Block>
+int64_t SeekBlock(const Block& data, int64_t& position, int64_t offset, TSeekOrigin origin) {
+    int64_t target = SeekTarget(offset, origin, position, static_cast<int64_t>(data.size()));
+    if (target >= 0)
+        position = target;
+    return position;
+}
+
+template <class Block> void ResizeBlock(Block& data, int64_t& position, int64_t size) {
+    CheckMemorySize(size);
+    data.resize(static_cast<std::size_t>(size));
+    if (position > size)
+        position = size;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // TMemoryStream
 
 int TMemoryStream::Read(void* buffer, int count) {
-    if (count <= 0 || position_ >= GetSize())
-        return 0;
-    int64_t n = std::min<int64_t>(count, GetSize() - position_);
-    std::memcpy(buffer, data_.data() + position_, static_cast<std::size_t>(n));
-    position_ += n;
-    return static_cast<int>(n);
+    return ReadBlock(data_, position_, buffer, count);
 }
 
 int TMemoryStream::Write(const void* buffer, int count) {
-    if (count <= 0)
-        return 0;
-    int64_t end = position_ + count;
-    CheckMemorySize(end);
-    if (end > GetSize())
-        data_.resize(static_cast<std::size_t>(end));
-    std::memcpy(data_.data() + position_, buffer, static_cast<std::size_t>(count));
-    position_ = end;
-    return count;
+    return WriteBlock(data_, position_, buffer, count);
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int64_t target = SeekTarget(offset, origin, position_, GetSize());
-    if (target >= 0)
-        position_ = target;
-    return position_;
+    return SeekBlock(data_, position_, offset, origin);
 }
 
 void TMemoryStream::SetSize(int64_t size) {
-    CheckMemorySize(size);
-    data_.resize(static_cast<std::size_t>(size));
-    if (position_ > size)
-        position_ = size;
+    ResizeBlock(data_, position_, size);
 }
 
 void TMemoryStream::Clear() {
@@ -205,38 +230,19 @@ void TMemoryStream::SaveToFile(const AnsiString& fileName) {
 TStringStream::TStringStream(const AnsiString& text) : data_(text.std_str()) {}
 
 int TStringStream::Read(void* buffer, int count) {
-    if (count <= 0 || position_ >= GetSize())
-        return 0;
-    int64_t n = std::min<int64_t>(count, GetSize() - position_);
-    std::memcpy(buffer, data_.data() + position_, static_cast<std::size_t>(n));
-    position_ += n;
-    return static_cast<int>(n);
+    return ReadBlock(data_, position_, buffer, count);
 }
 
 int TStringStream::Write(const void* buffer, int count) {
-    if (count <= 0)
-        return 0;
-    int64_t end = position_ + count;
-    CheckMemorySize(end);
-    if (end > GetSize())
-        data_.resize(static_cast<std::size_t>(end));
-    std::memcpy(data_.data() + position_, buffer, static_cast<std::size_t>(count));
-    position_ = end;
-    return count;
+    return WriteBlock(data_, position_, buffer, count);
 }
 
 int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int64_t target = SeekTarget(offset, origin, position_, GetSize());
-    if (target >= 0)
-        position_ = target;
-    return position_;
+    return SeekBlock(data_, position_, offset, origin);
 }
 
 void TStringStream::SetSize(int64_t size) {
-    CheckMemorySize(size);
-    data_.resize(static_cast<std::size_t>(size));
-    if (position_ > size)
-        position_ = size;
+    ResizeBlock(data_, position_, size);
 }
 
 AnsiString TStringStream::ReadString(int count) {

@@ -3,6 +3,7 @@
 #include "BasePack/XYZArray/Tkzexceptions.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Filer.h"
+#include "tests/platform/rtl/RtlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -380,16 +381,8 @@ TEST(DataPath, TextForms) {
 
 // ---- Stream block ----
 
-std::vector<uint8_t> Bytes(TMemoryStream& stream) {
-    return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.GetSize());
-}
-
-void Load(TMemoryStream& stream, const std::vector<uint8_t>& bytes) {
-    stream.Clear();
-    if (!bytes.empty())
-        stream.Write(bytes.data(), static_cast<int>(bytes.size()));
-    stream.SetPosition(0);
-}
+using rtltest::LoadStream;
+using rtltest::StreamBytes;
 
 TEST(DataPathStream, WritesTheVersionedBlockExactly) {
     TMemoryStream stream;
@@ -397,8 +390,9 @@ TEST(DataPathStream, WritesTheVersionedBlockExactly) {
         TWriter writer(&stream);
         PathOf(XYZV_YValue, {1, 0x01020304}).WritePath(&writer);
     }
-    EXPECT_EQ(Bytes(stream), (std::vector<uint8_t>{0x02, 0xFF, 0x02, 0x07, 0x02, 0x02, 0x01, 0x00,
-                                                   0x00, 0x00, 0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(StreamBytes(stream),
+              (std::vector<uint8_t>{0x02, 0xFF, 0x02, 0x07, 0x02, 0x02, 0x01, 0x00, 0x00, 0x00,
+                                    0x04, 0x03, 0x02, 0x01}));
     stream.SetPosition(0);
     TReader reader(&stream);
     TDataPath back;
@@ -410,14 +404,14 @@ TEST(DataPathStream, WritesTheVersionedBlockExactly) {
 
 TEST(DataPathStream, OlderBlockWithoutVersionIsAnArrayPath) {
     TMemoryStream stream;
-    Load(stream, {0x02, 0x03, 5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0});
+    LoadStream(stream, {0x02, 0x03, 5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0});
     TReader reader(&stream);
     TDataPath path = PathOf(XYZV_XLabel, {9});
     path.ReadPath(&reader);
     EXPECT_EQ(path.GetType(), XYZV_Array);
     EXPECT_EQ(Entries(path), (std::vector<unsigned int>{5, 6, 7}));
 
-    Load(stream, {0x02, 0x00});
+    LoadStream(stream, {0x02, 0x00});
     TReader empty(&stream);
     path.ReadPath(&empty);
     EXPECT_EQ(path.GetType(), XYZV_Array);
@@ -440,7 +434,7 @@ TEST(DataPathStream, RefusalsLeaveThePathUnchanged) {
     };
     for (const Case& c : cases) {
         TMemoryStream stream;
-        Load(stream, c.bytes);
+        LoadStream(stream, c.bytes);
         TReader reader(&stream);
         TDataPath path = PathOf(XYZV_XArray, {4, 2});
         const std::string message = ThrownMessage([&] { path.ReadPath(&reader); });

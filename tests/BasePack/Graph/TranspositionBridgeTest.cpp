@@ -4,6 +4,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/platform/rtl/RtlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -187,23 +188,15 @@ TEST(TranspositionBridge, ValidFormsValidateACopyOrTheBridgeItself) {
 
 // ---- Stream block ----
 
-std::vector<uint8_t> Bytes(TMemoryStream& stream) {
-    return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.GetSize());
-}
-
-void Load(TMemoryStream& stream, const std::vector<uint8_t>& bytes) {
-    stream.Clear();
-    if (!bytes.empty())
-        stream.Write(bytes.data(), static_cast<int>(bytes.size()));
-    stream.SetPosition(0);
-}
+using rtltest::LoadStream;
+using rtltest::StreamBytes;
 
 TEST(TranspositionBridgeStream, WritesExactBytesAndReadsThemBack) {
     TMemoryStream stream;
     TWriter writer(&stream);
     Bridge({2, 0, 0x10203}).Write(&writer);
-    EXPECT_EQ(Bytes(stream), (std::vector<uint8_t>{0x02, 0x01, 0x02, 0x03, 2, 0, 0, 0, 0, 0, 0, 0,
-                                                   0x03, 0x02, 0x01, 0x00}));
+    EXPECT_EQ(StreamBytes(stream), (std::vector<uint8_t>{0x02, 0x01, 0x02, 0x03, 2, 0, 0, 0, 0, 0,
+                                                         0, 0, 0x03, 0x02, 0x01, 0x00}));
     stream.SetPosition(0);
     TReader reader(&stream);
     TTranspositionBridge back = Bridge({9});
@@ -214,12 +207,12 @@ TEST(TranspositionBridgeStream, WritesExactBytesAndReadsThemBack) {
     TMemoryStream empty;
     TWriter emptyWriter(&empty);
     TTranspositionBridge().Write(&emptyWriter);
-    EXPECT_EQ(Bytes(empty), (std::vector<uint8_t>{0x02, 0x01, 0x02, 0x00}));
+    EXPECT_EQ(StreamBytes(empty), (std::vector<uint8_t>{0x02, 0x01, 0x02, 0x00}));
 }
 
 TEST(TranspositionBridgeStream, VersionZeroReadsAsVersionOne) {
     TMemoryStream stream;
-    Load(stream, {0x02, 0x00, 0x02, 0x01, 5, 0, 0, 0});
+    LoadStream(stream, {0x02, 0x00, 0x02, 0x01, 5, 0, 0, 0});
     TReader reader(&stream);
     TTranspositionBridge bridge;
     bridge.Read(&reader);
@@ -240,7 +233,7 @@ TEST(TranspositionBridgeStream, RefusalsLeaveTheBridgeUnchanged) {
     };
     for (const Case& c : cases) {
         TMemoryStream stream;
-        Load(stream, c.bytes);
+        LoadStream(stream, c.bytes);
         TReader reader(&stream);
         TTranspositionBridge bridge = Bridge({1, 0});
         bool refused = false;

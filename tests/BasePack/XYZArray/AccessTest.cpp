@@ -1,3 +1,5 @@
+#include "TestTrees.h"
+
 #include "BasePack/XYZArray/XYZArray.h"
 
 #include <gtest/gtest.h>
@@ -10,27 +12,10 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-TXYZArray Curve(const std::vector<double>& xs, const std::vector<double>& ys) {
-    TXYZArray curve;
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        curve.push_back(xs[i], ys[i]);
-    return curve;
-}
-
-TXYZArray Level(const std::vector<double>& xs, const std::vector<TXYZArray>& children) {
-    TXYZArray level;
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        level.push_back(xs[i], children[i]);
-    return level;
-}
-
-std::vector<double> Xs(const TXYZArray& a) {
-    return std::vector<double>(a.X.begin(), a.X.end());
-}
-
-std::vector<double> Ys(const TXYZArray& a) {
-    return std::vector<double>(a.Y.begin(), a.Y.end());
-}
+using xyztest::Xs;
+using xyztest::Ys;
+using xyztest::pushed::Curve;
+using xyztest::pushed::Level;
 
 // Root over 2, 3; leaves over 10, 20 with values 100 * root + leaf.
 TXYZArray TwoByTwo() {

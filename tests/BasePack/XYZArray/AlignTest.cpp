@@ -1,3 +1,5 @@
+#include "TestTrees.h"
+
 #include "BasePack/XYZArray/XYZArray.h"
 
 #include <gtest/gtest.h>
@@ -11,40 +13,16 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-TXYZNumericAxis<double> Axis(const std::vector<double>& values, TKZDataType type) {
-    TXYZNumericAxis<double> axis;
-    axis.SetDataType(type);
-    for (double v : values)
-        axis.push_back(v);
-    return axis;
-}
-
-TXYZArray Curve(const std::vector<double>& xs, const std::vector<double>& ys,
-                TKZDataType type = DT_Frequency) {
-    TXYZArray curve(XYZ_X_AXIS | XYZ_Y_AXIS);
-    curve.X = Axis(xs, type);
-    curve.Y = Axis(ys, DT_Gain);
-    return curve;
-}
-
-TXYZArray Level(const std::vector<double>& xs, const std::vector<TXYZArray>& children,
-                TKZDataType type = DT_ThetaAngle) {
-    TXYZArray level(XYZ_X_AXIS | XYZ_Z_AXIS);
-    level.X = Axis(xs, type);
-    for (const TXYZArray& child : children)
-        level.Z.push_back(child);
-    return level;
-}
+using xyztest::Values;
+using xyztest::typed::Axis;
+using xyztest::typed::Curve;
+using xyztest::typed::Level;
 
 // A reference: X values only.
 TXYZArray Ref(const std::vector<double>& xs, TKZDataType type = DT_Time) {
     TXYZArray ref(XYZ_X_AXIS);
     ref.X = Axis(xs, type);
     return ref;
-}
-
-std::vector<double> Values(const TXYZAxis<double>& axis) {
-    return std::vector<double>(axis.begin(), axis.end());
 }
 
 TEST(TXYZArrayAlign, AlignDataResamplesOntoTheReference) {

@@ -1,3 +1,5 @@
+#include "TestTrees.h"
+
 #include "BasePack/XYZArray/XYZArray.h"
 
 #include <gtest/gtest.h>
@@ -11,32 +13,12 @@ namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 
-TXYZNumericAxis<double> Axis(const std::vector<double>& values, TKZDataType type = DT_Frequency) {
-    TXYZNumericAxis<double> axis;
-    axis.SetDataType(type);
-    for (double v : values)
-        axis.push_back(v);
-    return axis;
-}
-
-TXYZArray Curve(const std::vector<double>& xs, const std::vector<double>& ys,
-                TKZDataType type = DT_Frequency) {
-    TXYZArray curve(XYZ_X_AXIS | XYZ_Y_AXIS);
-    curve.X = Axis(xs, type);
-    curve.Y = Axis(ys, DT_Gain);
-    return curve;
-}
+using xyztest::Values;
+using xyztest::typed::Axis;
+using xyztest::typed::Curve;
 
 TXYZArray Level(const std::vector<double>& xs, const std::vector<TXYZArray>& children) {
-    TXYZArray level(XYZ_X_AXIS | XYZ_Z_AXIS);
-    level.X = Axis(xs, DT_PhiAngle);
-    for (const TXYZArray& child : children)
-        level.Z.push_back(child);
-    return level;
-}
-
-std::vector<double> Values(const TXYZAxis<double>& axis) {
-    return std::vector<double>(axis.begin(), axis.end());
+    return xyztest::typed::Level(xs, children, DT_PhiAngle);
 }
 
 // Three leaves of three values under one level.

@@ -1,6 +1,7 @@
 #include "BasePack/XYZArray/XYZArray.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "tests/platform/rtl/RtlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +49,7 @@ std::vector<std::string> Lines(const std::vector<AnsiString>& lines) {
     return out;
 }
 
-class Dump : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = FormatSettings;
-        FormatSettings.DecimalSeparator = '.';
-    }
-    void TearDown() override { FormatSettings = saved_; }
-    TFormatSettings saved_;
-};
+class Dump : public rtltest::FullStopDecimals {};
 
 TEST_F(Dump, BranchListingOfASmallTree) {
     const std::vector<std::string> expected = {

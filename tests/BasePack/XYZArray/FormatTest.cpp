@@ -1,3 +1,5 @@
+#include "TestTrees.h"
+
 #include "BasePack/XYZArray/File_stream.h"
 #include "BasePack/XYZArray/XYZArray.h"
 
@@ -11,11 +13,6 @@
 #include <set>
 #include <string>
 #include <unistd.h>
-
-// Failures show the text, not the bytes of the object.
-static void PrintTo(const AnsiString& text, std::ostream* os) {
-    *os << '"' << text.std_str() << '"';
-}
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "TestTrees.h"
+
 #include "BasePack/XYZArray/XYZArray.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +8,9 @@
 #include <ostream>
 #include <vector>
 
-// Failures show the text, not the bytes of the object.
-static void PrintTo(const AnsiString& text, std::ostream* os) {
-    *os << '"' << text.std_str() << '"';
-}
-
 namespace {
+
+using xyztest::Xs;
 
 // A curve (type 3) over an X of the given quantity and unit, with gain values.
 TXYZArray Curve(TKZDataType xType, TKZUnitType xUnit, std::vector<double> xs,
@@ -118,25 +117,21 @@ TEST(GraphSupport, DepthOfRepresentativeTrees) {
     }
 }
 
-std::vector<double> XValues(const TXYZArray& a) {
-    return std::vector<double>(a.X.begin(), a.X.end());
-}
-
 TEST(GraphSupport, DepthArrayDescribesTheShape) {
     const TXYZArray tree = Level(DT_None, UT_None, {0, 1, 2}, {Sweep(), Spherical(), EmptyLevel()});
     const TXYZArray shape = tree.ZDepthArray();
     EXPECT_EQ(shape.GetArrayType(), XYZ_X_AXIS | XYZ_Z_AXIS);
-    EXPECT_EQ(XValues(shape), (std::vector<double>{0, 2, 1}));
+    EXPECT_EQ(Xs(shape), (std::vector<double>{0, 2, 1}));
     EXPECT_EQ(shape.Z[0].size(), 0u);
-    EXPECT_EQ(XValues(shape.Z[1]), (std::vector<double>{1, 1}));
-    EXPECT_EQ(XValues(shape.Z[1].Z[0]), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(Xs(shape.Z[1]), (std::vector<double>{1, 1}));
+    EXPECT_EQ(Xs(shape.Z[1].Z[0]), (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(shape.Z[2].size(), 0u);
 
     TXYZArray out;
     EXPECT_EQ(tree.ZDepthArray(out), 2);
-    EXPECT_EQ(XValues(out), XValues(shape));
-    EXPECT_EQ(XValues(out.Z[1]), XValues(shape.Z[1]));
-    EXPECT_EQ(XValues(out.Z[1].Z[1]), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(Xs(out), Xs(shape));
+    EXPECT_EQ(Xs(out.Z[1]), Xs(shape.Z[1]));
+    EXPECT_EQ(Xs(out.Z[1].Z[1]), (std::vector<double>{0, 0, 0}));
 
     EXPECT_EQ(Sweep().ZDepthArray().size(), 0u);
     EXPECT_EQ(Sweep().ZDepthArray().GetArrayType(), XYZ_X_AXIS | XYZ_Z_AXIS);
@@ -147,12 +142,12 @@ TEST(GraphSupport, DepthArrayAppendsToWhatTheOutputHeld) {
     TXYZArray out = Curve(DT_None, UT_None, {7, 8});
     EXPECT_EQ(PolarisedSweeps().ZDepthArray(out), 0);
     EXPECT_EQ(out.GetArrayType(), XYZ_X_AXIS | XYZ_Z_AXIS);
-    EXPECT_EQ(XValues(out), (std::vector<double>{7, 8, 0, 0}));
+    EXPECT_EQ(Xs(out), (std::vector<double>{7, 8, 0, 0}));
 
     // The output may be the array itself.
     TXYZArray self = Spherical();
     EXPECT_EQ(self.ZDepthArray(self), 1);
-    EXPECT_EQ(XValues(self), (std::vector<double>{0, 1, 1, 1}));
+    EXPECT_EQ(Xs(self), (std::vector<double>{0, 1, 1, 1}));
     EXPECT_EQ(self.size(), 4u);
 }
 
@@ -217,9 +212,9 @@ TEST(GraphSupport, MakeGraphablePrunesWhatCannotBeDrawn) {
 
     const TXYZArray pruned = static_cast<const TXYZArray&>(tree).MakeGraphable();
     EXPECT_EQ(tree, original); // the const form leaves the array alone
-    EXPECT_EQ(XValues(pruned), (std::vector<double>{0, 5}));
+    EXPECT_EQ(Xs(pruned), (std::vector<double>{0, 5}));
     EXPECT_EQ(pruned.Z[0], Sweep());
-    EXPECT_EQ(XValues(pruned.Z[1]), (std::vector<double>{20}));
+    EXPECT_EQ(Xs(pruned.Z[1]), (std::vector<double>{20}));
     EXPECT_EQ(pruned.Z[1].Z[0], PhiCut());
     EXPECT_TRUE(pruned.IsGraphable());
 

@@ -1,3 +1,5 @@
+#include "TestTrees.h"
+
 #include "BasePack/XYZArray/XYZArray.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -16,21 +18,10 @@ const double kInf = std::numeric_limits<double>::infinity();
 // Stands for "output left alone".
 const double kUntouched = -12345.0;
 
-TXYZNumericAxis<double> Axis(const std::vector<double>& values, TKZDataType type = DT_Frequency) {
-    TXYZNumericAxis<double> axis;
-    axis.SetDataType(type);
-    for (double v : values)
-        axis.push_back(v);
-    return axis;
-}
-
-TXYZArray Curve(const std::vector<double>& xs, const std::vector<double>& ys,
-                TKZDataType type = DT_Frequency) {
-    TXYZArray curve(XYZ_X_AXIS | XYZ_Y_AXIS);
-    curve.X = Axis(xs, type);
-    curve.Y = Axis(ys, DT_Gain);
-    return curve;
-}
+using xyztest::Values;
+using xyztest::typed::Axis;
+using xyztest::typed::Curve;
+using xyztest::typed::Level;
 
 TXYZArray ComplexCurve(const std::vector<double>& xs, const std::vector<std::complex<double>>& cs) {
     TXYZArray curve(XYZ_X_AXIS | XYZ_C_AXIS);
@@ -38,19 +29,6 @@ TXYZArray ComplexCurve(const std::vector<double>& xs, const std::vector<std::com
     for (auto c : cs)
         curve.C.push_back(c);
     return curve;
-}
-
-// A level of children at the given X values.
-TXYZArray Level(const std::vector<double>& xs, const std::vector<TXYZArray>& children) {
-    TXYZArray level(XYZ_X_AXIS | XYZ_Z_AXIS);
-    level.X = Axis(xs, DT_ThetaAngle);
-    for (const TXYZArray& child : children)
-        level.Z.push_back(child);
-    return level;
-}
-
-std::vector<double> Values(const TXYZAxis<double>& axis) {
-    return std::vector<double>(axis.begin(), axis.end());
 }
 
 TEST(FindInterpolationIndex, SearchPositionsAndCodes) {

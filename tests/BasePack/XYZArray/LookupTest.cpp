@@ -1,3 +1,5 @@
+#include "TestTrees.h"
+
 #include "BasePack/XYZArray/XYZArray.h"
 #include "BasePack/XYZArray/Xyzvariant.h"
 
@@ -14,21 +16,8 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-TXYZNumericAxis<double> Axis(const std::vector<double>& values, TKZDataType type) {
-    TXYZNumericAxis<double> axis;
-    axis.SetDataType(type);
-    for (double v : values)
-        axis.push_back(v);
-    return axis;
-}
-
-TXYZArray Curve(const std::vector<double>& xs, const std::vector<double>& ys,
-                TKZDataType type = DT_Frequency) {
-    TXYZArray curve(XYZ_X_AXIS | XYZ_Y_AXIS);
-    curve.X = Axis(xs, type);
-    curve.Y = Axis(ys, DT_Gain);
-    return curve;
-}
+using xyztest::Values;
+using xyztest::typed::Curve;
 
 // A level of the given type whose children are the given nodes, or plain
 // curves (one per X value) when none are given.
@@ -37,15 +26,7 @@ TXYZArray Level(TKZDataType type, const std::vector<double>& xs,
     if (children.empty())
         for (double x : xs)
             children.push_back(Curve({x}, {x}));
-    TXYZArray level(XYZ_X_AXIS | XYZ_Z_AXIS);
-    level.X = Axis(xs, type);
-    for (const TXYZArray& child : children)
-        level.Z.push_back(child);
-    return level;
-}
-
-std::vector<double> Values(const TXYZAxis<double>& axis) {
-    return std::vector<double>(axis.begin(), axis.end());
+    return xyztest::typed::Level(xs, children, type);
 }
 
 TEST(TXYZArrayLookup, IntegerValuesAreTruncated) {

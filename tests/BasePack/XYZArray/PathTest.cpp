@@ -1,3 +1,5 @@
+#include "TestTrees.h"
+
 #include "BasePack/XYZArray/XYZArray.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +10,11 @@
 
 namespace {
 
+using xyztest::Xs;
+using xyztest::Ys;
+
 TXYZArray Curve(const std::vector<double>& xs, const std::vector<double>& ys) {
-    TXYZArray curve;
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        curve.push_back(xs[i], ys[i]);
+    TXYZArray curve = xyztest::pushed::Curve(xs, ys);
     // A label set first: setting one makes the data type a user label.
     curve.X.SetLabel("angle");
     curve.X.SetAxisInfo(DT_Angle, UT_Degree, UM_None, 0, "%.1f");
@@ -21,20 +24,10 @@ TXYZArray Curve(const std::vector<double>& xs, const std::vector<double>& ys) {
 }
 
 TXYZArray Level(const std::vector<double>& xs, const std::vector<TXYZArray>& children) {
-    TXYZArray level;
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        level.push_back(xs[i], children[i]);
+    TXYZArray level = xyztest::pushed::Level(xs, children);
     level.X.SetLabel("frequency");
     level.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0, "%.3f");
     return level;
-}
-
-std::vector<double> Xs(const TXYZArray& a) {
-    return std::vector<double>(a.X.begin(), a.X.end());
-}
-
-std::vector<double> Ys(const TXYZArray& a) {
-    return std::vector<double>(a.Y.begin(), a.Y.end());
 }
 
 const TXYZArray& Child(const TXYZArray& a, unsigned int i) {

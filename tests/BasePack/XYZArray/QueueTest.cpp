@@ -1,3 +1,5 @@
+#include "TestTrees.h"
+
 #include "BasePack/XYZArray/XYZArray.h"
 #include "BasePack/XYZArray/Xyzvariant.h"
 
@@ -10,9 +12,7 @@
 
 namespace {
 
-std::vector<double> Values(const TXYZAxis<double>& axis) {
-    return std::vector<double>(axis.begin(), axis.end());
-}
+using xyztest::Values;
 
 // The stored X Label of a label queue: text, NUL and the 4 counter bytes.
 std::string QueueLabel(const std::string& text, int32_t counter) {

@@ -1,3 +1,5 @@
+#include "TestTrees.h"
+
 #include "BasePack/XYZArray/XYZArray.h"
 
 #include <gtest/gtest.h>
@@ -33,19 +35,8 @@ TXYZArray Grid(const std::vector<TLevel>& levels, std::size_t depth = 0, double 
     return node;
 }
 
-TXYZArray Curve(const std::vector<double>& xs, const std::vector<double>& ys) {
-    TXYZArray curve;
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        curve.push_back(xs[i], ys[i]);
-    return curve;
-}
-
-TXYZArray Level(const std::vector<double>& xs, const std::vector<TXYZArray>& children) {
-    TXYZArray level;
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        level.push_back(xs[i], children[i]);
-    return level;
-}
+using xyztest::pushed::Curve;
+using xyztest::pushed::Level;
 
 // The leaf value stored under one X value per depth, found by exact X.
 std::optional<double> ValueAt(const TXYZArray& tree, const std::vector<double>& path) {

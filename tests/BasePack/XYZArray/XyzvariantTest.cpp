@@ -1,6 +1,7 @@
 #include "BasePack/XYZArray/Xyzvariant.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "tests/platform/rtl/RtlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +21,11 @@ std::string RefusalOf(const std::function<void()>& convert) {
     return "";
 }
 
-std::string AsDouble(const TXYZVariant& v) {
+// The refusal of the implicit conversion to T.
+template <class T> std::string As(const TXYZVariant& v) {
     return RefusalOf([&] {
-        const double d = v;
-        (void)d;
-    });
-}
-std::string AsText(const TXYZVariant& v) {
-    return RefusalOf([&] {
-        const AnsiString s = v;
-        (void)s;
-    });
-}
-std::string AsArray(const TXYZVariant& v) {
-    return RefusalOf([&] {
-        const TXYZArray a = v;
-        (void)a;
-    });
-}
-std::string AsComplex(const TXYZVariant& v) {
-    return RefusalOf([&] {
-        const std::complex<double> c = v;
-        (void)c;
+        const T converted = v;
+        (void)converted;
     });
 }
 
@@ -51,24 +35,16 @@ TXYZVariant OfType(TXYZVariantType type) {
     return v;
 }
 
-class TXYZVariantTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = FormatSettings;
-        FormatSettings.DecimalSeparator = '.';
-    }
-    void TearDown() override { FormatSettings = saved_; }
-    TFormatSettings saved_;
-};
+class TXYZVariantTest : public rtltest::FullStopDecimals {};
 
 TEST_F(TXYZVariantTest, DefaultVariantRefusesEveryConversion) {
     const TXYZVariant v;
     EXPECT_EQ(v.Type, XYZV_Undefined);
     EXPECT_FALSE(v.IsArrayType());
-    EXPECT_EQ(AsDouble(v), "Casting undefined XYZVariant to double.");
-    EXPECT_EQ(AsText(v), "Casting undefined XYZVariant to AnsiString.");
-    EXPECT_EQ(AsArray(v), "Casting undefined XYZVariant to XYZArray.");
-    EXPECT_EQ(AsComplex(v), "Casting undefined XYZVariant to complex double.");
+    EXPECT_EQ(As<double>(v), "Casting undefined XYZVariant to double.");
+    EXPECT_EQ(As<AnsiString>(v), "Casting undefined XYZVariant to AnsiString.");
+    EXPECT_EQ(As<TXYZArray>(v), "Casting undefined XYZVariant to XYZArray.");
+    EXPECT_EQ(As<std::complex<double>>(v), "Casting undefined XYZVariant to complex double.");
 }
 
 // Every kind, by its group, against the four conversions: "" means allowed.
@@ -106,10 +82,10 @@ TEST_F(TXYZVariantTest, ConversionsFollowTheGroupOfTheTag) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
         const TXYZVariant v = OfType(static_cast<TXYZVariantType>(row.type));
-        EXPECT_EQ(AsDouble(v), row.toDouble);
-        EXPECT_EQ(AsText(v), row.toText);
-        EXPECT_EQ(AsArray(v), row.toArray);
-        EXPECT_EQ(AsComplex(v), row.toComplex);
+        EXPECT_EQ(As<double>(v), row.toDouble);
+        EXPECT_EQ(As<AnsiString>(v), row.toText);
+        EXPECT_EQ(As<TXYZArray>(v), row.toArray);
+        EXPECT_EQ(As<std::complex<double>>(v), row.toComplex);
         EXPECT_EQ(v.IsArrayType(), row.isArray);
     }
 }
@@ -151,7 +127,7 @@ TEST_F(TXYZVariantTest, DoubleConversions) {
     EXPECT_EQ(s, "0.5");
     EXPECT_EQ(c, std::complex<double>(0.5, 0.0));
     EXPECT_EQ(d, 0.5);
-    EXPECT_EQ(AsArray(v), "Casting double XYZVariant to XYZArray.");
+    EXPECT_EQ(As<TXYZArray>(v), "Casting double XYZVariant to XYZArray.");
 
     // The text uses the user's decimal separator and 15 significant digits.
     FormatSettings.DecimalSeparator = ',';
@@ -169,7 +145,7 @@ TEST_F(TXYZVariantTest, ComplexConversions) {
     EXPECT_EQ(magnitude, 5.0);
     EXPECT_EQ(s, "(3, 4)");
     EXPECT_EQ(c, std::complex<double>(3.0, 4.0));
-    EXPECT_EQ(AsArray(v), "Casting complex double XYZVariant to XYZArray.");
+    EXPECT_EQ(As<TXYZArray>(v), "Casting complex double XYZVariant to XYZArray.");
 
     v = std::complex<double>(-0.5, 1e20);
     const AnsiString big = v;
@@ -186,9 +162,9 @@ TEST_F(TXYZVariantTest, ArrayConvertsOnlyToArray) {
     const TXYZArray back = v;
     EXPECT_EQ(back, curve);
     EXPECT_TRUE(back.X.IsSameAs(curve.X)); // shares, copies nothing
-    EXPECT_EQ(AsDouble(v), "Casting XYZArray XYZVariant to double.");
-    EXPECT_EQ(AsText(v), "Casting XYZArray XYZVariant to AnsiString.");
-    EXPECT_EQ(AsComplex(v), "Casting XYZArray XYZVariant to complex double.");
+    EXPECT_EQ(As<double>(v), "Casting XYZArray XYZVariant to double.");
+    EXPECT_EQ(As<AnsiString>(v), "Casting XYZArray XYZVariant to AnsiString.");
+    EXPECT_EQ(As<std::complex<double>>(v), "Casting XYZArray XYZVariant to complex double.");
 }
 
 TEST_F(TXYZVariantTest, RefusalIsAPlainMessageAndLeavesTheVariant) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -186,4 +187,17 @@ TEST(StringList, Files) {
     std::remove(path.c_str());
     EXPECT_THROW(back.LoadFromFile(path), EFOpenError);
     EXPECT_THROW(list.SaveToFile("/nonexistent/dir/list.txt"), EFCreateError);
+}
+
+TEST(Streams, WriteAtAHugePositionFailsCleanly) {
+    // A position taken from a file must not overflow the size computation.
+    const int64_t huge = std::numeric_limits<int64_t>::max() - 1;
+    TMemoryStream memory;
+    memory.Seek(huge, soBeginning);
+    EXPECT_THROW(memory.Write("ab", 2), EStreamError);
+    EXPECT_EQ(memory.GetSize(), 0);
+    TStringStream text("");
+    text.Seek(huge, soBeginning);
+    EXPECT_THROW(text.Write("ab", 2), EStreamError);
+    EXPECT_EQ(text.GetSize(), 0);
 }

@@ -1,4 +1,5 @@
 #include "platform/rtl/SysUtils.h"
+#include "RtlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,7 @@
 
 namespace {
 
-// FormatSettings is program-wide: every test sets it and puts it back.
-class NumberText : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = FormatSettings;
-        FormatSettings.DecimalSeparator = '.';
-    }
-    void TearDown() override { FormatSettings = saved_; }
-
-private:
-    TFormatSettings saved_;
-};
+class NumberText : public rtltest::FullStopDecimals {};
 
 TEST_F(NumberText, FloatToStrRoundsTo15DigitsAndPicksTheNotation) {
     struct Case {

@@ -1,4 +1,5 @@
 #include "platform/rtl/Variant.h"
+#include "RtlTestSupport.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +9,7 @@
 
 namespace {
 
-class VariantTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = FormatSettings;
-        FormatSettings.DecimalSeparator = '.';
-    }
-    void TearDown() override { FormatSettings = saved_; }
-
-private:
-    TFormatSettings saved_;
-};
+class VariantTest : public rtltest::FullStopDecimals {};
 
 TEST_F(VariantTest, KindCodesAreTheClassLibrarys) {
     // Grid files store these codes, so they are fixed values.
