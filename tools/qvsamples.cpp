@@ -13,7 +13,6 @@
 #include <string>
 
 #include "BasePack/DataFile/DataFile.h"
-#include "BasePack/DataFile/XMLArrayForm.h"
 #include "xml/RiVEVParser.h"
 
 namespace {
@@ -186,22 +185,18 @@ TParameter PatternParameters() {
 bool WriteXmlSample(const std::string& path, TParameter parameters, const TXYZArray& data) {
     if (!parameters.SaveXML(path.c_str()))
         return false;
-    if constexpr (HasArrayXMLForm<TXYZArray>) {
-        // The data array joins the written set as the root's "XYZ" element.
-        try {
-            auto parser = std::make_unique<TRiVEVParser>(nullptr);
-            auto document = std::make_unique<TRiVEVDocument>();
-            document->AssignParser(parser.get());
-            if (!parser->Parse(path.c_str(), *document))
-                return false;
-            SaveArrayXML(data, document.get(), document->GetDocumentElement());
-            document->Write(path.c_str());
-        } catch (...) {
+    // The data array joins the written set as the root's "XYZ" element.
+    try {
+        auto parser = std::make_unique<TRiVEVParser>(nullptr);
+        auto document = std::make_unique<TRiVEVDocument>();
+        document->AssignParser(parser.get());
+        if (!parser->Parse(path.c_str(), *document))
             return false;
-        }
-    } else {
-        std::fprintf(stderr, "%s: parameters only, this build has no XML form of data arrays\n",
-                     path.c_str());
+        if (!data.SaveXML(document.get(), document->GetDocumentElement()))
+            return false;
+        document->Write(path.c_str());
+    } catch (...) {
+        return false;
     }
     return true;
 }
@@ -226,11 +221,7 @@ int main(int argc, char** argv) {
     };
     write("dipole_pattern.dat", patternParameters, pattern);
     write("dipole_sweep.dat", Parameters("Return Loss", 2250.0, 2650.0, 201), Sweep());
-    // The XML form has no place for a dataset without the array's XML form.
-    TParameter xmlParameters = patternParameters;
-    if constexpr (!HasArrayXMLForm<TXYZArray>)
-        xmlParameters.ClearParameter(DAT::xyzFrequencyListMHz);
-    if (!WriteXmlSample(folder + "/dipole_pattern.prmx", xmlParameters, pattern)) {
+    if (!WriteXmlSample(folder + "/dipole_pattern.prmx", patternParameters, pattern)) {
         std::fprintf(stderr, "cannot write %s/dipole_pattern.prmx\n", folder.c_str());
         ok = false;
     }

@@ -2,6 +2,8 @@
 
 #include "Icxmlstrings.h"
 
+#include <algorithm>
+
 // The ring holds block A at positions 0 to BlockSize - 1 with a zero at
 // EndOfA, and block B at StartOfB to EndOfB - 1 with a zero at EndOfB. Passing
 // the end of one block reads fresh data into the other one, unless the reader
@@ -201,6 +203,25 @@ char16_t TInputBuffer::Decode(int& bytes) {
 
 char16_t TInputBuffer::GetChar(bool& switchFlag) {
     switchFlag = false;
+    // The common case in one step: an ASCII byte of UTF-8 input inside the
+    // block being read, which decodes to itself and fires no event.
+    if (FEncoding == UTF_8 && FPendingLow == 0 && !FUTF16) {
+        const int next = FPosition + 1;
+        const bool inBlock =
+            next < EndOfA ? next < FLengthA : next >= StartOfB && next - StartOfB < FLengthB;
+        if (inBlock) {
+            const uint8_t b = FRing[next];
+            if (b != 0 && b < 0x80 && b != '%') {
+                FPosition = next;
+                const char16_t ch = b;
+                FHistory[FHistoryTop] = {1, ch, false};
+                FHistoryTop = (FHistoryTop + 1) % HistorySize;
+                if (FHistoryCount < HistorySize)
+                    ++FHistoryCount;
+                return ch;
+            }
+        }
+    }
     int bytes = 0;
     char16_t ch;
     bool pairLow = FPendingLow != 0;
@@ -259,4 +280,35 @@ char16_t TInputBuffer::GetPrevChar() {
     UnGetChar();
     bool flag;
     return GetChar(flag);
+}
+
+void TInputBuffer::AppendPlainRun(std::u16string& text) {
+    if (FEncoding != UTF_8 || FPendingLow != 0 || FUTF16)
+        return;
+    const int first = FPosition + 1;
+    int end;
+    if (first < EndOfA)
+        end = FLengthA;
+    else if (first >= StartOfB && first < EndOfB)
+        end = StartOfB + FLengthB;
+    else
+        return;
+    const uint8_t* ring = FRing.get();
+    int p = first;
+    while (p < end) {
+        const uint8_t b = ring[p];
+        if (b < 0x20 || b >= 0x80 || b == '<' || b == '%')
+            break;
+        ++p;
+    }
+    if (p <= first)
+        return;
+    text.append(ring + first, ring + p);
+    // Only the newest characters can be un-read.
+    for (int q = std::max(first, p - HistorySize); q < p; ++q) {
+        FHistory[FHistoryTop] = {1, static_cast<char16_t>(ring[q]), false};
+        FHistoryTop = (FHistoryTop + 1) % HistorySize;
+    }
+    FHistoryCount = std::min(HistorySize, FHistoryCount + (p - first));
+    FPosition = p - 1;
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class TInputBuffer {
 public:
@@ -49,6 +50,12 @@ public:
     void UnGetChars(int n);
     // Un-reads one character and reads it again.
     char16_t GetPrevChar();
+    // Reads on, as GetChar would, over the characters of UTF-8 input that
+    // are printable ASCII other than "<" and "%" (those that decode to
+    // themselves and fire no event), up to the end of the block being read,
+    // and appends them to text. The text of a document is read this way in
+    // runs instead of one call per character.
+    void AppendPlainRun(std::u16string& text);
 
     TBufferEvent OnEndOfBuffer;
     TBufferEvent OnPReference;

@@ -17,6 +17,26 @@ bool IsValueToken(int token) {
     return token == tkName || token == tkLiteral || token == tkText || token == tkNameToken;
 }
 
+// WCompareText's equality for two texts of n units: letters a to z match
+// their capitals, everything else matches itself.
+bool SameTextInPlace(const char16_t* a, const char16_t* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        char16_t x = a[i];
+        char16_t y = b[i];
+        if (x == y)
+            continue;
+        if (x < 256 && y < 256) {
+            if (x >= u'a' && x <= u'z')
+                x = static_cast<char16_t>(x - 32);
+            if (y >= u'a' && y <= u'z')
+                y = static_cast<char16_t>(y - 32);
+        }
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int TSymTab::Hash(const char16_t* text) {
@@ -66,15 +86,26 @@ int TSymTab::Insert(const char16_t* text, int token, const char16_t** stored) {
 int TSymTab::Search(const char16_t* text, bool lexemesOnly) const {
     int bucket = Hash(text);
     const std::deque<TEntry>& entries = FBuckets[bucket];
-    WideString wanted(text);
+    const std::size_t length = std::char_traits<char16_t>::length(text);
+    // The unit's own comparison is done in place: a search runs for nearly
+    // every token, and copying both texts into strings would cost more than
+    // the comparison.
+    const bool ownCompare = XMLCompareText == WCompareText;
+    WideString wanted;
+    if (!ownCompare)
+        wanted = WideString(text, length);
     for (std::size_t i = 0; i < entries.size() && static_cast<int>(i) <= kMaxBucketIndex; ++i) {
         if (lexemesOnly && IsValueToken(entries[i].token))
             continue;
         // Only texts of the same length can be equal; the comparison itself
         // goes through the replaceable routine.
-        if (entries[i].length != static_cast<std::size_t>(wanted.Length()))
+        if (entries[i].length != length)
             continue;
-        if (XMLCompareText(WideString(entries[i].text, entries[i].length), wanted) == 0)
+        const bool equal =
+            ownCompare
+                ? SameTextInPlace(entries[i].text, text, length)
+                : XMLCompareText(WideString(entries[i].text, entries[i].length), wanted) == 0;
+        if (equal)
             return bucket + 256 * static_cast<int>(i);
     }
     return -1;
@@ -444,6 +475,7 @@ void TLexAnalyzer::SplitCharData() {
             return;
         }
         FTokenText += c;
+        FCurrentBuffer->AppendPlainRun(FTokenText);
         c = GetChar();
     }
 }

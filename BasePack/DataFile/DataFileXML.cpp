@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "DataFile.h"
-#include "XMLArrayForm.h"
 #include "platform/rtl/FileUtils.h"
 #include "xml/RiVEVParser.h"
 
@@ -27,7 +26,7 @@ int TDataFile::LoadXML(AnsiString fileName, bool loadData) {
                  e = e->NextSibling()) {
                 if (!(e->TagName() == WideString(u"XYZ")))
                     continue;
-                if (!LoadArrayXML(Data, e))
+                if (!Data.LoadXML(e))
                     throw TKZExceptions::ecDatasetReadError;
                 break;
             }

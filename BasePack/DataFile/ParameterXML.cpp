@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "Parameter.h"
-#include "XMLArrayForm.h"
 #include "platform/rtl/SysUtils.h"
 #include "xml/RiVEVParser.h"
 
@@ -286,9 +285,9 @@ void TParameter::LoadXMLXYZData(TRiVEVElement* data) {
         TRiVEVElement* xyz = data->GetFirstElementByTagName(u"XYZ");
         if (xyz == nullptr)
             throw TKZExceptions(AnsiString("XML DATA missing XYZ element."));
+        // The array reader's defects arrive as exceptions.
         TXYZArray array;
-        if (!LoadArrayXML(array, xyz))
-            throw TKZExceptions(AnsiString("XML form of data arrays is not available."));
+        array.LoadXML(xyz);
         XYZIds.push_back(id);
         XYZValues.push_back(std::move(array));
     } catch (TKZExceptions& caught) {
@@ -430,7 +429,8 @@ bool TParameter::SaveXMLNodes(TRiVEVDocument* document, TRiVEVElement* parent, i
             TRiVEVElement* data = AppendElement(document, into, u"DATA");
             AppendTextElement(document, data, u"Name", WideString(DATLabel(XYZIds[i])));
             AppendTextElement(document, data, u"Type", Number(XYZIds[i] - kXYZBase));
-            SaveArrayXML(XYZValues[i], document, data);
+            if (!XYZValues[i].SaveXML(document, data))
+                return false;
         }
         for (std::size_t i = 0; i < ParmIds.size(); ++i) {
             TRiVEVElement* graph = AppendElement(document, into, u"Graph");

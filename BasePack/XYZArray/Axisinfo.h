@@ -200,6 +200,11 @@ class _FILE_STREAM;
 }
 // ---- end of binary form ----
 
+// ---- XML form of a description: the parser's tree, declared in xml/ ----
+class TRiVEVDocument;
+class TRiVEVElement;
+// ---- end of XML form ----
+
 class TAxisInfo {
 public:
     // The shared body of a description.
@@ -233,6 +238,16 @@ public:
         bool writeAxisInfo(_QRB::_FILE_STREAM& stream) const;
         bool readAxisInfo(_QRB::_FILE_STREAM& stream);
         // ---- end of binary form ----
+
+        // ---- XML form (XYZArrayXML.cpp) ----
+        // One "Axis" element holding the eight fields as texts, appended to
+        // parent; false, with nothing appended, when a text would not read
+        // back (a control character, blanks alone, an empty Format).
+        bool SaveXML(TRiVEVDocument* document, TRiVEVElement* parent) const;
+        // Reads the fields in order and answers false at the first one
+        // missing (or not a number), the fields before it read; never raises.
+        bool LoadXML(TRiVEVElement* axis);
+        // ---- end of XML form ----
     };
 
     // Whether equality of descriptions also compares Format.
@@ -299,6 +314,13 @@ public:
     // on its own, which the stream's sticky state cannot tell them.
     friend class TXYZArrayBinaryForm;
     // ---- end of binary form ----
+
+    // ---- XML form (XYZArrayXML.cpp) ----
+    // As on the body; reading unshares the description first.
+    bool SaveXML(TRiVEVDocument* document, TRiVEVElement* parent) const;
+    bool LoadXML(TRiVEVElement* axis);
+    friend class TXYZArrayXMLForm;
+    // ---- end of XML form ----
 
     // Captions built from the description.
     AnsiString GetLabel() const;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <stdio_ext.h>
+#include <sys/stat.h>
 
 #include "platform/rtl/Extended.h"
 
@@ -303,6 +304,15 @@ long _FILE_STREAM::file_size() {
     if (file_ == nullptr) {
         fail(NOT_OPEN);
         return 0;
+    }
+    if (status_ == READ) {
+        // Nothing of a file only read from waits in the C library's buffer:
+        // the system knows its size, and the buffer survives the question.
+        struct stat info;
+        const int descriptor = fileno(file_);
+        static_assert(sizeof(info.st_size) <= sizeof(long));
+        if (descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+            return static_cast<long>(info.st_size);
     }
     const long position = std::ftell(file_);
     direction_ = _DIRECTION::NONE;

@@ -117,8 +117,9 @@ public:
     virtual bool goto_mark();
     virtual bool goto_start();
     virtual bool goto_end();
-    // Seeks to the end and back: callers that track their position take it
-    // once, not per transfer (a seek drops the C library's read buffer).
+    // Seeks to the end and back, unless the file is a regular one opened for
+    // reading, whose size the system tells: callers that track their position
+    // take it once, not per transfer (a seek drops the C library's read buffer).
     virtual long file_size();
 
     virtual uint32_t make_version_hash(unsigned char major, unsigned char minor, unsigned char bug,

@@ -47,6 +47,11 @@ class _FILE_STREAM; // File_stream.h
 }
 // ---- end of tagged values and the binary form ----
 
+// ---- XML form: the parser's tree, declared in xml/ ----
+class TRiVEVDocument;
+class TRiVEVElement;
+// ---- end of the XML form's declarations ----
+
 // ---- Value formatting of number axes (XYZArrayFormat.cpp) ----
 // The display rules of a description applied to one value; the members of
 // TXYZAxis<double> below forward here so that the tables live in one place.
@@ -574,6 +579,23 @@ public:
     bool read(_QRB::_FILE_STREAM& stream);
     static constexpr unsigned int MaxReadDepth = 256;
     // ---- end of binary form ----
+
+    // ---- XML form (XYZArrayXML.cpp) ----
+    // The "XYZ" element of the XML data files. SaveXML builds the element
+    // whole before it appends it to parent: a value that is not a finite
+    // number, a text that would not read back (a control character, blanks
+    // alone, an empty Format) or nesting deeper than MaxReadDepth raise
+    // TKZExceptions and leave parent as it was. False for a null document or
+    // parent, else true.
+    bool SaveXML(TRiVEVDocument* document, TRiVEVElement* parent) const;
+    // Appends what the element holds to this array, which it does not clear
+    // first. False for a null element; otherwise true, or at the first missing
+    // piece a TKZExceptions, EConvertError for a number text, or a plain
+    // const char* for a C axis Size without text. Either way every present
+    // axis is then cut to the shortest present one.
+    bool LoadXML(TRiVEVElement* element);
+    friend class TXYZArrayXMLForm;
+    // ---- end of XML form ----
 
     // ---- Element access and level moves (XYZArrayAccess.cpp) ----
     // The level machinery under the reshaping members throws plain ints that

@@ -186,6 +186,53 @@ TEST(InputBuffer, UnreadingAcrossTheBlockBoundaryReadsNoFurther) {
     EXPECT_EQ(second.GetChar(flag), static_cast<char16_t>(bytes[2 * TInputBuffer::BlockSize + 1]));
 }
 
+// Reading the plain runs of UTF-8 text in one step gives what reading them a
+// character at a time gives, across block boundaries too, and what a run has
+// read can be un-read like single characters.
+TEST(InputBuffer, PlainRunsReadAsSingleCharactersDo) {
+    std::string bytes = "\xEF\xBB\xBF";
+    while (bytes.size() < 2 * TInputBuffer::BlockSize + 500)
+        bytes += "<Value>0.1234 &amp; 50%x\r\n   \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80</Value>";
+    TStringStream one{AnsiString(bytes)};
+    TInputBuffer single(&one);
+    const std::u16string expected = ReadAll(single);
+
+    TStringStream two{AnsiString(bytes)};
+    TInputBuffer runs(&two);
+    std::u16string got;
+    bool flag;
+    for (;;) {
+        runs.AppendPlainRun(got);
+        const char16_t c = runs.GetChar(flag);
+        if (c == 0)
+            break;
+        got += c;
+    }
+    EXPECT_EQ(got, expected);
+
+    TStringStream three{AnsiString(bytes)};
+    TInputBuffer back(&three);
+    for (int i = 0; i < 3; ++i)
+        back.GetChar(flag); // "<Va", then a run of "lue>0.1234 &amp; 50"
+    std::u16string run;
+    back.AppendPlainRun(run);
+    EXPECT_EQ(run, u"lue>0.1234 &amp; 50");
+    back.UnGetChars(static_cast<int>(run.size()));
+    std::u16string again;
+    for (std::size_t i = 0; i < run.size(); ++i)
+        again += back.GetChar(flag);
+    EXPECT_EQ(again, run);
+    EXPECT_EQ(back.GetChar(flag), u'%');
+
+    // Only UTF-8 input is read in runs.
+    TStringStream ascii{AnsiString("plain text")};
+    TInputBuffer eightBit(&ascii);
+    std::u16string none;
+    eightBit.AppendPlainRun(none);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(eightBit.GetChar(flag), u'p');
+}
+
 TEST(InputBuffer, InitRestartsOnAnotherStream) {
     TStringStream first{AnsiString("one")};
     TStringStream second{AnsiString(std::string("\xFF\xFEt\0w\0o\0", 8))};

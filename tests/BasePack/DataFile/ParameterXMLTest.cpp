@@ -1,5 +1,4 @@
 #include "BasePack/DataFile/DataFile.h"
-#include "BasePack/DataFile/XMLArrayForm.h"
 
 #include <gtest/gtest.h>
 
@@ -481,38 +480,103 @@ TEST(ParameterXML, WriterRefusesWhatCannotReadBack) {
     EXPECT_FALSE(fine.SaveXML("/nonexistent-dir/x.prmx"));
 }
 
-// Data arrays in the XML form need the data model's XML reader and writer.
+// Datasets travel in the XML form: a "DATA" element of the set holds its
+// array as an "XYZ" element, and the root's "XYZ" element is the file's data.
 TEST(ParameterXML, DatasetsInTheXmlForm) {
-    std::string withArray = Doc("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>");
-    withArray.insert(withArray.find("</Quarvel>"), "<XYZ/>");
-    if constexpr (!HasArrayXMLForm<TXYZArray>) {
-        // Without them a dataset element fails the load with a clear message,
-        const XmlLoad r = LoadText(Doc("<DATA><Name>n</Name><Type>1</Type><XYZ/></DATA>"));
-        EXPECT_EQ(r.code, 66);
-        ASSERT_EQ(r.dialogs.size(), 2u);
-        EXPECT_EQ(r.dialogs[0], AnsiString("XML form of data arrays is not available. : in "
-                                           "TParameter::LoadXMLXYZData"));
-        // the file's data array fails as a dataset when data is asked for,
-        EXPECT_EQ(LoadText(withArray, true).code, 68);
-        EXPECT_EQ(LoadText(withArray, false).code, 0);
-        // and a set holding a dataset cannot be written.
-        TParameter p;
-        p.SetParameter(xyzOutputPointsArray, TXYZArray());
-        qvtest::ScratchDir dir;
-        EXPECT_FALSE(p.SaveXML(dir.File("d.prmx").c_str()));
-    } else {
-        TXYZArray curve;
-        curve.push_back(1.0, 2.0);
-        curve.push_back(2.0, 3.5);
-        TParameter p = RichSet();
-        p.SetParameter(xyzOutputPointsArray, curve);
-        qvtest::ScratchDir dir;
-        const std::string path = dir.File("d.prmx");
-        ASSERT_TRUE(p.SaveXML(path.c_str()));
-        TDataFile file;
-        ASSERT_EQ(file.Load(path.c_str(), true), 0);
-        EXPECT_EQ(file.GetParameters(), p);
+    // A set with datasets, nested ones included, round trips through a file.
+    TXYZArray curve;
+    curve.push_back(0.1, 2.0);
+    curve.push_back(2.0, -3.5e-9);
+    curve.Y.SetLabel("S11 &amp; S21");
+    TXYZArray sphere;
+    sphere.push_back(0.0, curve);
+    sphere.push_back(90.0, curve);
+    sphere.X.SetAxisInfo(DT_ThetaAngle, UT_Degree, UM_None, 0);
+    TParameter p = RichSet();
+    p.SetParameter(xyzOutputPointsArray, curve);
+    p.SetParameter(xyzFrequencyListMHz, sphere);
+    TParameter graph;
+    graph.SetParameter(xyzOutputPointsArray, sphere);
+    p.SetParameter(tpEquipment, graph);
+    qvtest::ScratchDir dir;
+    const std::string path = dir.File("d.prmx");
+    ASSERT_TRUE(p.SaveXML(path.c_str()));
+    TDataFile file;
+    ASSERT_EQ(file.Load(path.c_str(), true), 0);
+    EXPECT_EQ(file.GetParameters(), p);
+    TXYZArray read;
+    file.GetParameters().GetParameter(xyzFrequencyListMHz, read);
+    EXPECT_EQ(read, sphere);
+    EXPECT_EQ(read.Z[1].Y.GetLabelSetting(), AnsiString("S11 &amp; S21"));
+    EXPECT_EQ(read.Z[1].X[0], 0.1);
+
+    // A hand-written dataset loads.
+    const XmlLoad hand = LoadText(Doc("<DATA><Name>n</Name><Type>1</Type><XYZ><Version>2</Version>"
+                                      "<Type>1</Type><X><Size>2</Size><Value>4</Value>"
+                                      "<Value>5.5</Value></X></XYZ></DATA>"));
+    ASSERT_EQ(hand.code, 0);
+    EXPECT_TRUE(hand.dialogs.empty());
+    TXYZArray handArray;
+    hand.set.GetParameter(xyzOutputPointsArray, handArray);
+    ASSERT_EQ(handArray.size(), 2u);
+    EXPECT_EQ(handArray.X[1], 5.5);
+
+    // The array reader's defects fail the load with the dialogs of the
+    // dataset and of the element's level; its one plain-text defect arrives
+    // as a TKZExceptions with that text, shown at the element's level only.
+    const struct {
+        const char* xyz;
+        const char* message;
+        std::size_t dialogs;
+    } defects[] = {
+        {"<XYZ><Type>1</Type></XYZ>", "XYZ element must have a Version", 2},
+        {"<XYZ><Version>2</Version><Type>8</Type><C><Size/></C></XYZ>",
+         "C Axis Size Element must have a value", 1},
+    };
+    for (const auto& d : defects) {
+        const XmlLoad r = LoadText(Doc(std::string("<DATA><Type>1</Type>") + d.xyz + "</DATA>"));
+        EXPECT_EQ(r.code, 66) << d.xyz;
+        ASSERT_EQ(r.dialogs.size(), d.dialogs) << d.xyz;
+        EXPECT_EQ(r.dialogs.back(), AnsiString(d.message) + " : in TParameter::LoadXMLParameter");
     }
+    // A number the array reader cannot convert is another exception.
+    EXPECT_EQ(LoadText(Doc("<DATA><Type>1</Type><XYZ><Version>x</Version></XYZ></DATA>")).code, 66);
+
+    // The root's own "XYZ" element is the file's data when data is asked for.
+    std::string withArray = Doc("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>");
+    withArray.insert(withArray.find("</Quarvel>"),
+                     "<XYZ><Version>2</Version><Type>2</Type><Y><Size>1</Size>"
+                     "<Value>-1.25</Value></Y></XYZ>");
+    {
+        TDataFile data;
+        qvtest::ScratchDir d;
+        const std::string file2 = d.File("root.prmx");
+        qvtest::WriteFile(file2, withArray);
+        ASSERT_EQ(data.Load(file2.c_str(), true), 0);
+        const TXYZArray& whole = data.GetDataArray(DST_WholeArray);
+        ASSERT_EQ(whole.GetArrayType(), XYZ_Y_AXIS);
+        EXPECT_EQ(whole.Y[0], -1.25);
+        TDataFile parametersOnly;
+        ASSERT_EQ(parametersOnly.Load(file2.c_str(), false), 0);
+        EXPECT_EQ(parametersOnly.GetDataArray(DST_WholeArray), TXYZArray());
+    }
+    withArray.replace(withArray.find("<Version>2</Version><Type>2"), 20, "");
+    EXPECT_EQ(LoadText(withArray, true).code, 66);
+    EXPECT_EQ(LoadText(withArray, false).code, 0);
+
+    // A dataset the XML form cannot hold fails the writer.
+    TParameter bad;
+    TXYZArray nan;
+    nan.push_back(std::numeric_limits<double>::quiet_NaN());
+    bad.SetParameter(xyzOutputPointsArray, nan);
+    EXPECT_FALSE(bad.SaveXML(dir.File("nan-data.prmx").c_str()));
+    // So does one that would read back otherwise: an empty Format comes back
+    // as the default.
+    TXYZArray noFormat;
+    noFormat.push_back(1.0);
+    noFormat.X.SetFormat("");
+    bad.SetParameter(xyzOutputPointsArray, noFormat);
+    EXPECT_FALSE(bad.SaveXML(dir.File("format-data.prmx").c_str()));
 }
 
 } // namespace

@@ -1,0 +1,519 @@
+// The XML form of an array: an "XYZ" element holding the version, the type
+// word and one element per present axis, in the order X, Y, C, Z; each axis
+// element holds its "Axis" description, its "Size" and its values as texts,
+// and the sub-arrays of Z are nested "XYZ" elements.
+//
+// Numbers are written and read with a full stop whatever the user's locale.
+// Doubles are written as the shortest text that reads back to the very same
+// value, so a file written and read again holds what the array held.
+//
+// The reader looks every piece up among the element and all its descendants
+// in document order, the first match winning, and raises at the first one
+// missing. The lookups walk the parsed tree in place: nothing is copied.
+
+#include "XYZArray.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/WideString.h"
+#include "xml/RiVEVDocument.h"
+#include "xml/RiVEVElement.h"
+#include "xml/RvCharacterData.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace {
+
+const WideString kXYZ(u"XYZ");
+const WideString kVersion(u"Version");
+const WideString kType(u"Type");
+const WideString kAxis(u"Axis");
+const WideString kSize(u"Size");
+const WideString kValue(u"Value");
+const WideString kReal(u"Real");
+const WideString kImag(u"Imag");
+const WideString kX(u"X");
+const WideString kY(u"Y");
+const WideString kC(u"C");
+const WideString kZ(u"Z");
+const WideString kDataType(u"DataType");
+const WideString kUnitType(u"UnitType");
+const WideString kUnitMultiplier(u"UnitMultiplier");
+const WideString kAxisFlags(u"AxisFlags");
+const WideString kLabel(u"Label");
+const WideString kUnits(u"Units");
+const WideString kDescription(u"Description");
+const WideString kFormat(u"Format");
+
+constexpr int kVersionWritten = 2;
+
+[[noreturn]] void Fail(const char* message) {
+    throw TKZExceptions(AnsiString(message));
+}
+
+// ---------------------------------------------------------------------------
+// Looking pieces up
+
+// The element itself when it has the name, else its first descendant of that
+// name in document order; nil when there is none.
+TRiVEVElement* Lookup(const TRiVEVElement* element, const WideString& name) {
+    return element->GetFirstElementByTagName(name);
+}
+
+// The element after e in document order within the subtree of root; nil
+// when the walk leaves the subtree.
+TRiVEVElement* NextInSubtree(TRiVEVElement* e, const TRiVEVElement* root) {
+    if (TRiVEVElement* child = e->GetFirstChild())
+        return child;
+    while (e != root) {
+        if (TRiVEVElement* next = e->NextSibling())
+            return next;
+        e = dynamic_cast<TRiVEVElement*>(e->GetParent());
+        if (e == nullptr)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// The match of a lookup in root that follows `after`, as the lookup's list of
+// every match would give it.
+TRiVEVElement* NextMatch(TRiVEVElement* after, const TRiVEVElement* root, const WideString& name) {
+    for (TRiVEVElement* e = NextInSubtree(after, root); e != nullptr; e = NextInSubtree(e, root))
+        if (e->TagName() == name)
+            return e;
+    return nullptr;
+}
+
+// The element's text: its first text child, nil when it has none.
+const TRiVEVText* TextOf(const TRiVEVElement* element) {
+    return element->GetFirstCharData();
+}
+
+AnsiString AnsiOf(const TRiVEVText* text) {
+    return WideToAnsi(text->Data());
+}
+
+int IntegerOf(const TRiVEVText* text) {
+    return StrToInt(AnsiOf(text));
+}
+
+double DoubleOf(const TRiVEVText* text) {
+    return StrToFloat(AnsiOf(text));
+}
+
+// The container's rule, as the binary reader keeps it: every present axis
+// as long as the shortest one. Values beyond it have no partner.
+void CutToShortestAxis(TXYZArray& node) {
+    unsigned int shortest = std::numeric_limits<unsigned int>::max();
+    if (node.HasXAxis())
+        shortest = std::min(shortest, node.X.size());
+    if (node.HasYAxis())
+        shortest = std::min(shortest, node.Y.size());
+    if (node.HasZAxis())
+        shortest = std::min(shortest, node.Z.size());
+    if (node.HasCAxis())
+        shortest = std::min(shortest, node.C.size());
+    if (node.HasXAxis() && node.X.size() > shortest)
+        node.X.resize(shortest);
+    if (node.HasYAxis() && node.Y.size() > shortest)
+        node.Y.resize(shortest);
+    if (node.HasZAxis() && node.Z.size() > shortest)
+        node.Z.resize(shortest);
+    if (node.HasCAxis() && node.C.size() > shortest)
+        node.C.resize(shortest);
+}
+
+// Brings a node to the container's rule however its reading ends: an array
+// left behind by a failed read is still one that every walker can visit.
+class TSizeRuleKeeper {
+public:
+    explicit TSizeRuleKeeper(TXYZArray& node) : node_(node) {}
+    ~TSizeRuleKeeper() {
+        try {
+            CutToShortestAxis(node_);
+        } catch (...) {
+            // Only an allocation can fail here (a shared body is copied
+            // before it shrinks); the reader's own exception goes on.
+        }
+    }
+    TSizeRuleKeeper(const TSizeRuleKeeper&) = delete;
+    TSizeRuleKeeper& operator=(const TSizeRuleKeeper&) = delete;
+
+private:
+    TXYZArray& node_;
+};
+
+// The messages of a number axis, X or Y.
+struct TAxisMessages {
+    const char* missing;
+    const char* noSize;
+    const char* sizeWithoutText;
+    const char* noValues;
+    const char* valueWithoutText;
+    const char* countMismatch;
+};
+
+const TAxisMessages kXMessages{
+    "XYZ element missing X axis",
+    "XML X element must have a Size",
+    "XML X Size element must have a value",
+    "XML X Axis must have Value elements",
+    "XML X Value element must have data",
+    "XML X Axis: Number of Value elements does not agree with Size value",
+};
+
+const TAxisMessages kYMessages{
+    "XYZ element missing Y axis",
+    "XML Y element must have a Size",
+    "XML Y Size element must have a value",
+    "XML Y Axis must have Value elements",
+    "XML Y Value element must have data",
+    "XML Y Axis: Number of Value elements does not agree with Size value",
+};
+
+// A count read from a file agrees with a size only when it is that size; a
+// negative count agrees with none.
+bool Agrees(unsigned int size, int count) {
+    return count >= 0 && size == static_cast<unsigned int>(count);
+}
+
+// ---------------------------------------------------------------------------
+// Building elements
+
+WideString AsciiText(const char* first, const char* last) {
+    return WideString(std::u16string(first, last));
+}
+
+WideString NumberText(long long value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return AsciiText(buffer, result.ptr);
+}
+
+// The shortest text that reads back to the same double. The reader takes
+// decimal numbers only, so a value that is not finite has no form.
+WideString DoubleText(double value) {
+    if (!std::isfinite(value))
+        Fail("XML cannot hold a value that is not a finite number.");
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return AsciiText(buffer, result.ptr);
+}
+
+// A description's text as the document holds it. The parser keeps no text
+// of blanks alone, and XML has no place at all for the control characters
+// other than tab, line feed and carriage return.
+WideString DescriptionText(const AnsiString& text) {
+    bool blank = true;
+    for (char byte : text.view()) {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            Fail("XML cannot hold a control character of a text.");
+        blank = blank && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+    }
+    if (blank && !text.IsEmpty())
+        Fail("XML cannot hold a text of blanks alone.");
+    return AnsiToWide(text);
+}
+
+TRiVEVElement* AddElement(TRiVEVDocument* document, TRiVEVElement* parent, const WideString& name) {
+    return parent->AppendChild(document->CreateElement(name));
+}
+
+// An element with the text as it stands. The text node is built as it is
+// and appended without normalisation: a text node made from the text would
+// take a reference in it ("&amp;") for markup and resolve it. An empty text
+// leaves the element without text.
+TRiVEVElement* AddTextElement(TRiVEVDocument* document, TRiVEVElement* parent,
+                              const WideString& name, WideString text) {
+    TRiVEVElement* element = AddElement(document, parent, name);
+    if (!text.IsEmpty())
+        element->AppendChild(std::make_unique<TRiVEVText>(std::move(text), document, true));
+    return element;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The form of one node
+
+class TXYZArrayXMLForm {
+public:
+    static const TAxisInfo::TAxisInfoValues& Body(const TAxisInfo& info) { return *info.body_; }
+
+    // The "Axis" element of a description, appended to parent once whole.
+    static void WriteDescription(TRiVEVDocument* document, TRiVEVElement* parent,
+                                 const TAxisInfo::TAxisInfoValues& values) {
+        // An element without text leaves the Format as it was, which for the
+        // fresh description of a reader is the default.
+        if (values.Format.IsEmpty())
+            Fail("XML cannot hold an empty Format.");
+        std::unique_ptr<TRiVEVElement> axis = document->CreateElement(kAxis);
+        TRiVEVElement* a = axis.get();
+        AddTextElement(document, a, kDataType, NumberText(static_cast<uint16_t>(values.DataType)));
+        AddTextElement(document, a, kUnitType, NumberText(values.UnitType));
+        AddTextElement(document, a, kUnitMultiplier, NumberText(values.UnitMultiplier));
+        AddTextElement(document, a, kAxisFlags, NumberText(values.AxisFlags));
+        AddTextElement(document, a, kLabel, DescriptionText(values.Label));
+        AddTextElement(document, a, kUnits, DescriptionText(values.Units));
+        AddTextElement(document, a, kDescription, DescriptionText(values.Description));
+        AddTextElement(document, a, kFormat, DescriptionText(values.Format));
+        parent->AppendChild(std::move(axis));
+    }
+
+    // Fills the "XYZ" element xyz with the node; depth counts from 1 at the
+    // root of the tree written.
+    static void WriteNode(const TXYZArray& node, TRiVEVDocument* document, TRiVEVElement* xyz,
+                          unsigned int depth) {
+        if (depth > TXYZArray::MaxReadDepth)
+            Fail("XML cannot hold arrays nested more than 256 levels deep.");
+        AddTextElement(document, xyz, kVersion, NumberText(kVersionWritten));
+        AddTextElement(document, xyz, kType, NumberText(node.GetArrayType()));
+        if (node.HasXAxis())
+            WriteNumbers(document, xyz, kX, node.X);
+        if (node.HasYAxis())
+            WriteNumbers(document, xyz, kY, node.Y);
+        if (node.HasCAxis()) {
+            TRiVEVElement* c = AddElement(document, xyz, kC);
+            WriteDescription(document, c, Body(node.C));
+            AddTextElement(document, c, kSize, NumberText(node.C.size()));
+            for (const std::complex<double>& v : node.C) {
+                TRiVEVElement* value = AddElement(document, c, kValue);
+                AddTextElement(document, value, kReal, DoubleText(v.real()));
+                AddTextElement(document, value, kImag, DoubleText(v.imag()));
+            }
+        }
+        if (node.HasZAxis()) {
+            TRiVEVElement* z = AddElement(document, xyz, kZ);
+            WriteDescription(document, z, Body(node.Z));
+            AddTextElement(document, z, kSize, NumberText(node.Z.size()));
+            for (const TXYZArray& child : node.Z)
+                WriteNode(child, document, AddElement(document, z, kXYZ), depth + 1);
+        }
+    }
+
+    // Reads the "XYZ" element into node; depth counts from 1 at the root.
+    static void ReadNode(TXYZArray& node, TRiVEVElement* element, unsigned int depth) {
+        const TSizeRuleKeeper keeper(node);
+        if (depth > TXYZArray::MaxReadDepth)
+            Fail("XML XYZ elements are nested more than 256 levels deep");
+        if (!(element->TagName() == kXYZ))
+            Fail("Malformed XYZ DATA element");
+
+        const TRiVEVElement* version = Lookup(element, kVersion);
+        if (version == nullptr)
+            Fail("XYZ element must have a Version");
+        if (TextOf(version) == nullptr)
+            Fail("XYZ Version element must have a value");
+        // Earlier versions read as this one.
+        if (IntegerOf(TextOf(version)) > kVersionWritten)
+            Fail("Incorrect XYZ version value in XML file");
+
+        const TRiVEVElement* type = Lookup(element, kType);
+        if (type == nullptr)
+            Fail("XYZ element must have a Type");
+        if (TextOf(type) == nullptr)
+            Fail("XYZ Type element must have a value");
+        node.ArrayType = static_cast<unsigned short>(IntegerOf(TextOf(type)));
+
+        if (node.HasXAxis())
+            ReadNumbers(node.X, element, kX, kXMessages);
+        if (node.HasYAxis())
+            ReadNumbers(node.Y, element, kY, kYMessages);
+        if (node.HasCAxis())
+            ReadComplex(node.C, element);
+        if (node.HasZAxis())
+            ReadChildren(node, element, depth);
+    }
+
+private:
+    static void WriteNumbers(TRiVEVDocument* document, TRiVEVElement* xyz, const WideString& name,
+                             const TXYZNumericAxis<double>& axis) {
+        TRiVEVElement* holder = AddElement(document, xyz, name);
+        WriteDescription(document, holder, Body(axis));
+        AddTextElement(document, holder, kSize, NumberText(axis.size()));
+        for (double v : axis)
+            AddTextElement(document, holder, kValue, DoubleText(v));
+    }
+
+    // The axis's own description from an "Axis" element, when there is one;
+    // a faulty description never fails the array.
+    static void ReadDescription(TAxisInfo& info, const TRiVEVElement* holder) {
+        if (TRiVEVElement* axis = Lookup(holder, kAxis))
+            info.LoadXML(axis);
+    }
+
+    static void ReadNumbers(TXYZNumericAxis<double>& axis, const TRiVEVElement* element,
+                            const WideString& name, const TAxisMessages& m) {
+        TRiVEVElement* holder = Lookup(element, name);
+        if (holder == nullptr)
+            Fail(m.missing);
+        ReadDescription(axis, holder);
+        const TRiVEVElement* size = Lookup(holder, kSize);
+        if (size == nullptr)
+            Fail(m.noSize);
+        if (TextOf(size) == nullptr)
+            Fail(m.sizeWithoutText);
+        const int count = IntegerOf(TextOf(size));
+        if (count != 0) {
+            TRiVEVElement* value = Lookup(holder, kValue);
+            if (value == nullptr)
+                Fail(m.noValues);
+            // The first `count` values; fewer when the element holds fewer.
+            for (int i = 0; i < count && value != nullptr; ++i) {
+                const TRiVEVText* text = TextOf(value);
+                if (text == nullptr)
+                    Fail(m.valueWithoutText);
+                axis.push_back(DoubleOf(text));
+                if (i + 1 < count)
+                    value = NextMatch(value, holder, kValue);
+            }
+        }
+        if (!Agrees(axis.size(), count))
+            Fail(m.countMismatch);
+    }
+
+    static void ReadComplex(TXYZNumericAxis<std::complex<double>>& axis,
+                            const TRiVEVElement* element) {
+        TRiVEVElement* holder = Lookup(element, kC);
+        if (holder == nullptr)
+            Fail("Could not find a C axis");
+        ReadDescription(axis, holder);
+        const TRiVEVElement* size = Lookup(holder, kSize);
+        if (size == nullptr)
+            Fail("C Axis must have a size element");
+        // This one defect has always been raised as the text alone; the
+        // readers of the data files turn it into a TKZExceptions.
+        if (TextOf(size) == nullptr)
+            throw "C Axis Size Element must have a value";
+        const int count = IntegerOf(TextOf(size));
+        if (count != 0) {
+            TRiVEVElement* value = Lookup(holder, kValue);
+            if (value == nullptr)
+                Fail("XML C Axis must have Value elements");
+            for (int i = 0; i < count && value != nullptr; ++i) {
+                // A missing or empty part counts as 0.
+                double re = 0.0;
+                double im = 0.0;
+                if (const TRiVEVElement* real = Lookup(value, kReal); real && TextOf(real))
+                    re = DoubleOf(TextOf(real));
+                if (const TRiVEVElement* imag = Lookup(value, kImag); imag && TextOf(imag))
+                    im = DoubleOf(TextOf(imag));
+                axis.push_back(std::complex<double>(re, im));
+                if (i + 1 < count)
+                    value = NextMatch(value, holder, kValue);
+            }
+        }
+        if (!Agrees(axis.size(), count))
+            Fail("XML C Axis: Number of Value elements does not agree with Size value ");
+    }
+
+    static void ReadChildren(TXYZArray& node, const TRiVEVElement* element, unsigned int depth) {
+        const TRiVEVElement* holder = Lookup(element, kZ);
+        if (holder == nullptr)
+            Fail("Could not find the Z axis in a XYZ element");
+        ReadDescription(node.Z, holder);
+        const TRiVEVElement* size = Lookup(holder, kSize);
+        if (size == nullptr)
+            Fail("XML XYZ Z element must have a Size");
+        if (TextOf(size) == nullptr)
+            Fail("XML XYZ Z Size element must have a value");
+        // Only checked for a number: the children are counted as read.
+        (void)IntegerOf(TextOf(size));
+        TXYZArray child;
+        for (TRiVEVElement* e = holder->GetFirstChild(); e != nullptr; e = e->NextSibling()) {
+            if (!(e->TagName() == kXYZ))
+                continue;
+            ReadNode(child, e, depth + 1);
+            node.Z.push_back(child);
+            child.ClearAll();
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Descriptions
+
+bool TAxisInfo::TAxisInfoValues::SaveXML(TRiVEVDocument* document, TRiVEVElement* parent) const {
+    if (document == nullptr || parent == nullptr)
+        return false;
+    try {
+        TXYZArrayXMLForm::WriteDescription(document, parent, *this);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TAxisInfo::TAxisInfoValues::LoadXML(TRiVEVElement* axis) {
+    if (axis == nullptr)
+        return false;
+    try {
+        // A number field is 0 unless its element has a text, and a missing
+        // element ends the reading there.
+        auto number = [axis](const WideString& name, const char* missing) {
+            const TRiVEVElement* element = Lookup(axis, name);
+            if (element == nullptr)
+                Fail(missing);
+            return TextOf(element) ? IntegerOf(TextOf(element)) : 0;
+        };
+        auto text = [axis](const WideString& name, const char* missing, AnsiString& field) {
+            const TRiVEVElement* element = Lookup(axis, name);
+            if (element == nullptr)
+                Fail(missing);
+            if (TextOf(element) != nullptr)
+                field = AnsiOf(TextOf(element));
+        };
+        DataType = DT_None;
+        DataType = static_cast<TKZDataType>(
+            static_cast<uint16_t>(number(kDataType, "XML XYZ Axis DataType element not found")));
+        UnitType = 0;
+        UnitType =
+            static_cast<uint16_t>(number(kUnitType, "XML XYZ Axis UnitType element not found"));
+        UnitMultiplier = 0;
+        UnitMultiplier = static_cast<uint16_t>(
+            number(kUnitMultiplier, "XML XYZ Axis UnitMultiplier element not found"));
+        AxisFlags = 0;
+        AxisFlags = number(kAxisFlags, "XML XYZ Axis AxisFlags element not found");
+        text(kLabel, "XML XYZ Axis Label element not found", Label);
+        text(kUnits, "XML XYZ Axis Units element not found", Units);
+        text(kDescription, "XML XYZ Axis Description element not found", Description);
+        text(kFormat, "XML XYZ Axis Format element not found", Format);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TAxisInfo::SaveXML(TRiVEVDocument* document, TRiVEVElement* parent) const {
+    return body_->SaveXML(document, parent);
+}
+
+bool TAxisInfo::LoadXML(TRiVEVElement* axis) {
+    // The body may be shared with another array, which must not change.
+    MakeUnique();
+    return body_->LoadXML(axis);
+}
+
+// ---------------------------------------------------------------------------
+// Arrays
+
+bool TXYZArray::SaveXML(TRiVEVDocument* document, TRiVEVElement* parent) const {
+    if (document == nullptr || parent == nullptr)
+        return false;
+    std::unique_ptr<TRiVEVElement> xyz = document->CreateElement(kXYZ);
+    TXYZArrayXMLForm::WriteNode(*this, document, xyz.get(), 1);
+    parent->AppendChild(std::move(xyz));
+    return true;
+}
+
+bool TXYZArray::LoadXML(TRiVEVElement* element) {
+    if (element == nullptr)
+        return false;
+    TXYZArrayXMLForm::ReadNode(*this, element, 1);
+    return true;
+}

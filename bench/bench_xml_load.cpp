@@ -1,0 +1,220 @@
+// Reading a spherical measurement from its XML form: the bytes parsed into a
+// document by our XML parser and the "XYZ" element read with
+// TXYZArray::LoadXML, against the same bytes parsed by expat with handlers
+// that only count what they are given. The array (2 x 181 x 361 complex
+// values) is written by TXYZArray::SaveXML, about 17 MB of UTF-8; the bytes
+// stay in memory, so neither side reads a file. The ratio of the two is
+// printed at the end.
+//
+// expat is the yardstick of this benchmark only; the product never links it.
+//
+// As in the binary reader's benchmark, every allocation stays in the heap and
+// nothing freed goes back to the kernel, so that both sides work on memory
+// that is already mapped and the ratio does not measure page faults.
+
+#include "BasePack/XYZArray/XYZArray.h"
+#include "platform/rtl/Classes.h"
+#include "xml/RiVEVParser.h"
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <algorithm>
+#include <climits>
+#include <complex>
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One polarisation pair over the sphere: 2 x 181 theta x 361 phi complex
+// values, phi on the X axis of each curve (the binary reader's tree).
+TXYZArray SphericalTree() {
+    TXYZArray curve;
+    for (int phi = 0; phi <= 360; ++phi)
+        curve.push_back(phi, std::complex<double>(0.0, 0.0));
+    curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
+    curve.C.SetAxisInfo(DT_ElectricField, UT_VoltPerMeter, UM_Micro, AF_Decibel);
+    TXYZArray polarisations;
+    for (int p = 0; p < 2; ++p) {
+        TXYZArray thetas;
+        for (int theta = 0; theta <= 180; ++theta) {
+            TXYZArray values = curve;
+            std::complex<double>* c = values.C.begin();
+            for (int phi = 0; phi <= 360; ++phi)
+                c[phi] = {0.001 * theta * phi + p, 0.5 * phi - theta};
+            thetas.push_back(theta, values);
+        }
+        thetas.X.SetAxisInfo(DT_ThetaAngle, UT_Degree, UM_None, 0);
+        polarisations.push_back(p, thetas);
+    }
+    polarisations.X.SetDataType(DT_Polarization);
+    return polarisations;
+}
+
+// The tree as the data files hold a dataset: an "XYZ" element in a "DATA"
+// element, in UTF-8.
+std::string XmlBytes(const TXYZArray& tree) {
+    TRiVEVParser parser(nullptr);
+    TRiVEVDocument document;
+    document.AssignParser(&parser);
+    document.SetEncoding(u"UTF-8");
+    TRiVEVElement* root = document.SetDocumentElement(document.CreateElement(u"DATA"));
+    tree.SaveXML(&document, root);
+    TStringStream out;
+    document.Write(&out);
+    return out.DataString().std_str();
+}
+
+// The bytes as a read-only stream, so that neither side copies its input.
+class TBytesStream : public TStream {
+public:
+    explicit TBytesStream(const std::string& bytes) : bytes_(bytes) {}
+    int Read(void* buffer, int count) override {
+        const std::size_t n = std::min<std::size_t>(count < 0 ? 0 : static_cast<std::size_t>(count),
+                                                    bytes_.size() - position_);
+        std::memcpy(buffer, bytes_.data() + position_, n);
+        position_ += n;
+        return static_cast<int>(n);
+    }
+    int Write(const void*, int) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        int64_t base = 0;
+        if (origin == soCurrent)
+            base = static_cast<int64_t>(position_);
+        else if (origin == soEnd)
+            base = static_cast<int64_t>(bytes_.size());
+        const int64_t target =
+            std::clamp<int64_t>(base + offset, 0, static_cast<int64_t>(bytes_.size()));
+        position_ = static_cast<std::size_t>(target);
+        return target;
+    }
+    int64_t GetSize() override { return static_cast<int64_t>(bytes_.size()); }
+
+private:
+    const std::string& bytes_;
+    std::size_t position_ = 0;
+};
+
+void ParseAndLoad(benchmark::State& state, const std::string* bytes, const TXYZArray* expected) {
+    for (auto _ : state) {
+        TRiVEVParser parser(nullptr);
+        TRiVEVDocument document;
+        TBytesStream stream(*bytes);
+        parser.Parse(&stream, document);
+        TXYZArray array;
+        TRiVEVElement* root = document.GetDocumentElement();
+        if (!root || !array.LoadXML(root->GetFirstChild()) || array.TotalSize() == 0) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(array);
+    }
+    TRiVEVParser parser(nullptr);
+    TRiVEVDocument document;
+    TBytesStream stream(*bytes);
+    parser.Parse(&stream, document);
+    TXYZArray array;
+    array.LoadXML(document.GetDocumentElement()->GetFirstChild());
+    if (!(array == *expected))
+        state.SkipWithError("the tree read differs from the one written");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes->size()));
+}
+
+struct TExpatCounts {
+    long elements = 0;
+    long characters = 0;
+};
+
+void XMLCALL StartElement(void* data, const XML_Char*, const XML_Char**) {
+    ++static_cast<TExpatCounts*>(data)->elements;
+}
+void XMLCALL EndElement(void*, const XML_Char*) {}
+void XMLCALL CharacterData(void* data, const XML_Char*, int length) {
+    static_cast<TExpatCounts*>(data)->characters += length;
+}
+
+void ExpatParse(benchmark::State& state, const std::string* bytes) {
+    for (auto _ : state) {
+        TExpatCounts counts;
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        XML_SetUserData(parser, &counts);
+        XML_SetElementHandler(parser, StartElement, EndElement);
+        XML_SetCharacterDataHandler(parser, CharacterData);
+        const bool ok =
+            XML_Parse(parser, bytes->data(), static_cast<int>(bytes->size()), 1) == XML_STATUS_OK;
+        XML_ParserFree(parser);
+        if (!ok || counts.elements == 0) {
+            state.SkipWithError("expat failed");
+            break;
+        }
+        benchmark::DoNotOptimize(counts);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes->size()));
+}
+
+// Passes every run on to the console and keeps the time of each benchmark:
+// the median when repetitions were asked for, else the mean per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration)
+                means_[name] = run.GetAdjustedRealTime();
+        }
+    }
+    // The time of `name` in its unit, 0 when it did not run.
+    double Time(const std::string& name) const {
+        if (auto m = medians_.find(name); m != medians_.end())
+            return m->second;
+        if (auto m = means_.find(name); m != means_.end())
+            return m->second;
+        return 0.0;
+    }
+
+private:
+    std::map<std::string, double> medians_;
+    std::map<std::string, double> means_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    const TXYZArray sphere = SphericalTree();
+    const std::string bytes = XmlBytes(sphere);
+    benchmark::RegisterBenchmark("XML_parse_LoadXML/sphere", ParseAndLoad, &bytes, &sphere)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("expat_parse/sphere", ExpatParse, &bytes)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.Time("XML_parse_LoadXML/sphere/real_time");
+    const double expat = reporter.Time("expat_parse/sphere/real_time");
+    if (ours > 0 && expat > 0)
+        std::printf("XML load ratio sphere (%.1f MB): parse + LoadXML / expat parse = %.2f "
+                    "(target <= 5)\n",
+                    static_cast<double>(bytes.size()) / 1048576.0, ours / expat);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,136 @@
+// Feeds arbitrary bytes to the XML parser and every document it makes to the
+// array's XML reader, at the root element and at the first "XYZ" element
+// inside it. Whether the reader accepts the element or raises one of its
+// exceptions, every node keeps the container's size rule and the nesting
+// limit. What it accepts must write back into a document that reads again to
+// the very same tree, unless a text holds a control character.
+#include "BasePack/XYZArray/File_stream.h"
+#include "BasePack/XYZArray/XYZArray.h"
+#include "platform/rtl/SysUtils.h"
+#include "xml/RiVEVParser.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using _QRB::_FILE_STREAM;
+
+namespace {
+
+void Check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+void CheckTree(const TXYZArray& node, unsigned int depth) {
+    Check(depth <= TXYZArray::MaxReadDepth, "depth");
+    const unsigned int n = node.size();
+    Check(!node.HasXAxis() || node.X.size() == n, "X length");
+    Check(!node.HasYAxis() || node.Y.size() == n, "Y length");
+    Check(!node.HasZAxis() || node.Z.size() == n, "Z length");
+    Check(!node.HasCAxis() || node.C.size() == n, "C length");
+    if (!node.HasZAxis())
+        return;
+    for (unsigned int i = 0; i < n; ++i)
+        CheckTree(node.Z[i], depth + 1);
+}
+
+// The binary form holds every description field and every value bit for bit.
+std::vector<uint8_t> BinaryImage(const TXYZArray& array) {
+    char* buffer = nullptr;
+    std::size_t length = 0;
+    std::FILE* file = open_memstream(&buffer, &length);
+    Check(file != nullptr, "memory stream");
+    {
+        _FILE_STREAM stream;
+        stream.attach(file, _FILE_STREAM::WRITE);
+        Check(array.write(stream), "binary write");
+    }
+    std::vector<uint8_t> bytes(buffer, buffer + length);
+    std::free(buffer);
+    return bytes;
+}
+
+std::unique_ptr<TRiVEVDocument> Parse(TRiVEVParser& parser, const std::string& bytes) {
+    std::unique_ptr<TRiVEVDocument> document;
+    TStringStream stream{AnsiString(bytes)};
+    try {
+        parser.Parse(&stream, document);
+    } catch (ERiVEVParserError&) {
+        return nullptr;
+    } catch (ERvDOMException&) {
+        // A node the tree refuses (a processing instruction whose target is
+        // no name, for one) ends the parse with the tree's own error.
+        return nullptr;
+    }
+    return document;
+}
+
+// True when the reader accepted the element; its exceptions answer false.
+bool Load(TXYZArray& array, TRiVEVElement* element) {
+    try {
+        Check(array.LoadXML(element), "a present element reads or raises");
+        return true;
+    } catch (TKZExceptions&) {
+    } catch (EConvertError&) {
+    } catch (const char*) {
+    }
+    return false;
+}
+
+void RoundTrip(const TXYZArray& array) {
+    TRiVEVParser parser(nullptr);
+    TRiVEVDocument document;
+    document.AssignParser(&parser);
+    document.SetEncoding(u"UTF-8");
+    TRiVEVElement* root = document.SetDocumentElement(document.CreateElement(u"Doc"));
+    try {
+        Check(array.SaveXML(&document, root), "what was read can be written");
+    } catch (TKZExceptions& e) {
+        // The parser lets a raw control character through in a text, which
+        // the writer refuses to put into a document; nothing else is refused.
+        Check(e.GetErrorMessage() == AnsiString("XML cannot hold a control character of a text."),
+              "what was read can be written");
+        Check(!root->HasChild(), "a refused array leaves nothing behind");
+        return;
+    }
+    TStringStream out;
+    document.Write(&out);
+
+    TRiVEVParser again(nullptr);
+    std::unique_ptr<TRiVEVDocument> reread = Parse(again, out.DataString().std_str());
+    Check(reread != nullptr, "written document parses");
+    TXYZArray back;
+    Check(Load(back, reread->GetDocumentElement()->GetFirstChild()), "written array reads");
+    Check(BinaryImage(back) == BinaryImage(array), "same tree");
+}
+
+void Exercise(TRiVEVElement* element) {
+    TXYZArray array;
+    const bool loaded = Load(array, element);
+    CheckTree(array, 1);
+    if (loaded)
+        RoundTrip(array);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    TRiVEVParser parser(nullptr);
+    std::unique_ptr<TRiVEVDocument> document = Parse(parser, bytes);
+    if (!document)
+        return 0;
+    TRiVEVElement* root = document->GetDocumentElement();
+    if (root == nullptr)
+        return 0;
+    Exercise(root);
+    if (TRiVEVElement* nested = root->GetFirstElementByTagName(u"XYZ"); nested && nested != root)
+        Exercise(nested);
+    return 0;
+}
