@@ -80,6 +80,35 @@ enum : int {
 // (data type, X value) pairs, one after the other, at which a tree is cut.
 using TPushVector = std::vector<double>;
 
+// ---- Storage of axis values ----
+// Complex values are kept with this allocator. It builds values as the
+// standard one does when given something to build them from; a value made
+// without (the vector's default insertion) is only room, left for the caller
+// to write whole before anything reads it. TXYZAxis::resize still gives
+// zeros; resize_for_overwrite gives the room, so that a block read from a
+// file is written into the axis once instead of being zeroed first.
+template <class T> class TXYZValueAllocator {
+public:
+    using value_type = T;
+    TXYZValueAllocator() noexcept = default;
+    template <class U> TXYZValueAllocator(const TXYZValueAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    template <class U> void construct(U*) noexcept {
+        static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+    }
+    template <class U, class First, class... Rest>
+    void construct(U* p, First&& first, Rest&&... rest) {
+        std::construct_at(p, std::forward<First>(first), std::forward<Rest>(rest)...);
+    }
+    template <class U> bool operator==(const TXYZValueAllocator<U>&) const noexcept { return true; }
+};
+template <class T> struct TXYZValueStorage { using type = std::allocator<T>; };
+template <> struct TXYZValueStorage<std::complex<double>> {
+    using type = TXYZValueAllocator<std::complex<double>>;
+};
+// ---- end of storage of axis values ----
+
 template <class T, class A> class TXYZAxis;
 // The value of an axis at x, value i belonging to X value i of xAxis: the
 // members TXYZAxis<double>::Interpolate and <complex>::InterpolateCmplx.
@@ -87,8 +116,8 @@ namespace XYZInterpolation {
 int AxisValue(const TXYZAxis<double, std::allocator<double>>& values, double x,
               const TXYZAxis<double, std::allocator<double>>& xAxis, double& y, TXYZFillType fill);
 int AxisValueCmplx(
-    const TXYZAxis<std::complex<double>, std::allocator<std::complex<double>>>& values, double x,
-    const TXYZAxis<double, std::allocator<double>>& xAxis, std::complex<double>& c,
+    const TXYZAxis<std::complex<double>, TXYZValueAllocator<std::complex<double>>>& values,
+    double x, const TXYZAxis<double, std::allocator<double>>& xAxis, std::complex<double>& c,
     TXYZFillType fill);
 } // namespace XYZInterpolation
 // ---- end of interpolation vocabulary ----
@@ -96,7 +125,7 @@ int AxisValueCmplx(
 // One axis: an ordered list of values with the description of what they are.
 // The values live in a counted body shared by copies of the axis; readers
 // never unshare it, writers always do first.
-template <class T, class A = std::allocator<T>> class TXYZAxis : public TAxisInfo {
+template <class T, class A = typename TXYZValueStorage<T>::type> class TXYZAxis : public TAxisInfo {
 public:
     class TSVValues : public RCObject {
     public:
@@ -157,6 +186,15 @@ public:
         return own().data() + own().size();
     }
     void resize(unsigned int n) {
+        MakeUnique();
+        if constexpr (std::is_same_v<A, TXYZValueAllocator<T>>)
+            own().resize(n, T());
+        else
+            own().resize(n);
+    }
+    // Grows or cuts the axis to n values; the new ones are room only, for the
+    // caller to write whole before anything reads them.
+    void resize_for_overwrite(unsigned int n) requires std::is_same_v<A, TXYZValueAllocator<T>> {
         MakeUnique();
         own().resize(n);
     }
@@ -392,7 +430,8 @@ private:
 
 // An axis of numbers with arithmetic on its values. Every operation unshares
 // the values first and leaves the description alone.
-template <class T, class A = std::allocator<T>> class TXYZNumericAxis : public TXYZAxis<T, A> {
+template <class T, class A = typename TXYZValueStorage<T>::type>
+class TXYZNumericAxis : public TXYZAxis<T, A> {
     using Base = TXYZAxis<T, A>;
 
 public:

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -40,7 +39,7 @@ public:
     static constexpr uint32_t MaxChildrenReserved = 4096;
     // Distinct type words kept as empty arrays to copy from.
     static constexpr std::size_t MaxEmptyTypes = 16;
-    // Distinct descriptions kept to share; the least recently read goes first.
+    // Distinct descriptions kept to share; the one kept longest goes first.
     static constexpr std::size_t MaxSharedDescriptions = 8;
     // The longest description whose bytes are kept to be recognised again.
     static constexpr std::size_t MaxImageBytes = 256;
@@ -460,14 +459,19 @@ private:
     // The `count` values of a block into the empty axis; the form is the
     // in-memory image of the values on a little-endian machine. The axis is
     // made room for a piece at a time, each piece just before its bytes are
-    // copied over its zeros, while it is still in the cache.
+    // copied into it. Complex values get bare room (zeroing them costs as
+    // much as the copy); numbers are zeroed first, a cheap fill while the
+    // piece is in the cache. A block that fails leaves a node nobody reads.
     template <class T> bool ReadBlock(TXYZNumericAxis<T>& axis, uint32_t count) {
         axis.reserve(count);
         constexpr uint32_t piece = static_cast<uint32_t>(PieceBytes / sizeof(T));
         uint32_t done = 0;
         while (done < count) {
             const uint32_t n = std::min(piece, count - done);
-            axis.resize(done + n);
+            if constexpr (requires { axis.resize_for_overwrite(n); })
+                axis.resize_for_overwrite(done + n);
+            else
+                axis.resize(done + n);
             if (!Take(axis.begin() + done, uint64_t{n} * sizeof(T)))
                 return false;
             done += n;

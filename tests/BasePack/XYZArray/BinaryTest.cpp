@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,90 @@ TEST_F(BinaryForm, SiblingsWithEqualXShareItAfterReading) {
     EXPECT_FALSE(back.Z[2].X.IsSameAs(back.Z[0].X));
 }
 
+// The reader lets siblings share X axes while it reads them; what it leaves
+// must be exactly what AutoReduce makes of the same tree.
+TEST_F(BinaryForm, SharingAfterReadingIsWhatAutoReduceGives) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto level = [](std::initializer_list<std::vector<double>> xs, const char* format) {
+        TXYZArray level;
+        double x = 0;
+        bool first = true;
+        for (const std::vector<double>& values : xs) {
+            TXYZArray curve;
+            for (double v : values)
+                curve.push_back(v, 1.0);
+            if (!first)
+                curve.X.SetFormat(format);
+            first = false;
+            level.push_back(x++, curve);
+        }
+        return level;
+    };
+    struct Case {
+        const char* name;
+        TXYZArray tree;
+    };
+    const Case cases[] = {
+        {"equal", level({{1, 2}, {1, 2}, {1, 2}}, "%g")},
+        {"NaN never equal", level({{nan, 2}, {nan, 2}}, "%g")},
+        {"minus zero equals zero", level({{-0.0, 2}, {0.0, 2}}, "%g")},
+        {"other Format", level({{1, 2}, {1, 2}}, "%.2f")},
+        {"other count", level({{1, 2}, {1, 2, 3}}, "%g")},
+    };
+    for (bool withFormat : {false, true}) {
+        TAxisInfo::CompareWithDataFormat = withFormat;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (withFormat ? ", Formats compared" : ""));
+            const TXYZArray back = RoundTrip(c.tree);
+            TXYZArray reduced = c.tree;
+            reduced.ZUnique();
+            reduced.AutoReduce();
+            ASSERT_EQ(back.size(), reduced.size());
+            for (unsigned int i = 1; i < back.size(); ++i) {
+                EXPECT_EQ(back.Z[i].X.IsSameAs(back.Z[0].X),
+                          reduced.Z[i].X.IsSameAs(reduced.Z[0].X))
+                    << i;
+                EXPECT_EQ(back.Z[i].X.GetFormat(), reduced.Z[i].X.GetFormat()) << i;
+                EXPECT_EQ(back.Z[i].X.HasSameDataAs(back.Z[0].X),
+                          reduced.Z[i].X.HasSameDataAs(reduced.Z[0].X))
+                    << i;
+            }
+        }
+    }
+
+    // A sibling whose X axis is cut to its shorter Y keeps its own Format.
+    TAxisInfo::CompareWithDataFormat = false;
+    TXYZArray cut = Curve({1, 2}, 2);
+    cut.X.SetFormat("%.2f");
+    cut.Y.pop_back();
+    const TXYZArray back = RoundTrip(Level({Curve({1, 2}, 1), cut}));
+    EXPECT_EQ(back.Z[1].X.size(), 1u);
+    EXPECT_EQ(back.Z[1].X.GetFormat(), "%.2f");
+}
+
+// Equal descriptions read from a file share one body; a change to one of
+// them is its own.
+TEST_F(BinaryForm, EqualDescriptionsShareOneBodyUntilOneChanges) {
+    TXYZArray level;
+    for (int i = 0; i < 3; ++i) {
+        TXYZArray curve(XYZ_X_AXIS | XYZ_C_AXIS);
+        curve.push_back(i, std::complex<double>(i, 1.0));
+        curve.C.SetAxisInfo(DT_ElectricField, UT_VoltPerMeter, UM_Micro, AF_Decibel);
+        curve.C.SetLabel("field");
+        level.push_back(i, curve);
+    }
+    TXYZArray back = RoundTrip(level);
+    const TAxisInfo& first = back.Z[0].C;
+    EXPECT_TRUE(first.IsSameAs(back.Z[1].C));
+    EXPECT_TRUE(first.IsSameAs(back.Z[2].C));
+    back.Z[1].C.SetUnits("mine");
+    EXPECT_EQ(back.Z[1].C.GetUnits(), "mine");
+    EXPECT_EQ(back.Z[0].C.GetLabelSetting(), "field");
+    EXPECT_EQ(back.Z[2].C.GetUnitType(), UT_VoltPerMeter);
+    EXPECT_EQ(back.Z[0], level.Z[0]);
+    EXPECT_EQ(back.Z[2], level.Z[2]);
+}
+
 TEST_F(BinaryForm, QueueLabelLosesItsCounterOnTheWay) {
     TXYZArray queue;
     for (const char* label : {"a", "b", "c"})
@@ -407,6 +492,70 @@ TEST_F(BinaryForm, RecordsFollowEachOtherOnTheStream) {
     EXPECT_EQ(stream.file_position(), static_cast<long>(2 + first.size() + second.size()));
     EXPECT_EQ(a, Curve({1, 2}, 1));
     EXPECT_EQ(b, Level({Curve({3}, 1)}));
+}
+
+// The reader takes its bytes in large pieces; whatever it took beyond the
+// record goes back, so that the stream goes on right behind the record, on
+// a file as in memory, and after a refused record right behind the field
+// refused.
+TEST_F(BinaryForm, TheStreamGoesOnRightBehindTheRecord) {
+    const TXYZArray tree = Level({Curve({1, 2}, 1), Curve({1, 2}, 2)});
+    const std::string path = ::testing::TempDir() + "binary_form_follows.bin";
+    {
+        _FILE_STREAM out;
+        ASSERT_TRUE(out.open(path.c_str(), _FILE_STREAM::WRITE));
+        ASSERT_TRUE(tree.write(out));
+        out << 42 << "tail";
+    }
+    _FILE_STREAM onDisk;
+    ASSERT_TRUE(onDisk.open(path.c_str(), _FILE_STREAM::READ));
+    Bytes inMemory = Written([&](_FILE_STREAM& s) {
+        tree.write(s);
+        s << 42 << "tail";
+    });
+    _FILE_STREAM memory;
+    ASSERT_TRUE(
+        memory.attach(fmemopen(inMemory.data(), inMemory.size(), "rb"), _FILE_STREAM::READ));
+    for (_FILE_STREAM* stream : {&onDisk, &memory}) {
+        TXYZArray back;
+        ASSERT_TRUE(back.read(*stream));
+        EXPECT_EQ(back, tree);
+        int number = 0;
+        AnsiString text;
+        *stream >> number >> text;
+        EXPECT_EQ(number, 42);
+        EXPECT_EQ(text, "tail");
+        EXPECT_EQ(stream->last_error(), _FILE_STREAM::NONE);
+    }
+    onDisk.close();
+    std::remove(path.c_str());
+
+    // A count beyond the bytes left: refused right after the count.
+    const Bytes refused = Record().Node(1).DefaultDescription().U32(1000).F64(1).F64(2).bytes();
+    TXYZArray array;
+    const ReadResult read = ReadInto(array, refused);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.position, static_cast<long>(refused.size() - 16));
+}
+
+// Blocks and texts larger than the reader's buffer and its pieces.
+TEST_F(BinaryForm, LargeRecordsRoundTrip) {
+    TXYZArray big(XYZ_X_AXIS | XYZ_C_AXIS);
+    for (int i = 0; i < 150000; ++i)
+        big.push_back(i, std::complex<double>(i * 0.5, -i));
+    big.C.SetLabel(std::string(3 << 20, 'L'));
+    TXYZArray wide;
+    for (int i = 0; i < 70000; ++i)
+        wide.push_back(i * 0.25, 1.0);
+    TXYZArray other = wide;
+    other.Y[5] = 9.0;
+    const TXYZArray tree = Level({wide, big, other, wide});
+    const TXYZArray back = RoundTrip(tree);
+    EXPECT_EQ(back, tree);
+    EXPECT_EQ(back.Z[1].C.GetLabelSetting().size(), std::size_t{3} << 20);
+    EXPECT_FALSE(back.Z[1].X.IsSameAs(back.Z[0].X));
+    EXPECT_TRUE(back.Z[2].X.IsSameAs(back.Z[0].X));
+    EXPECT_TRUE(back.Z[3].X.IsSameAs(back.Z[0].X));
 }
 
 // ---------------------------------------------------------------------------

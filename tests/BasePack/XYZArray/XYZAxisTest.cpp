@@ -253,4 +253,30 @@ TEST(TXYZAxis, ComplexAndArrayAxesReadAndWrite) {
     EXPECT_EQ(z[1].size(), 0u);
 }
 
+// Complex values live with an allocator that can leave room unwritten; a
+// plain resize still gives zeros, also where values stood before a cut.
+TEST(TXYZAxis, ComplexResizeGivesZerosAndRoomIsOnlyForOverwriting) {
+    ComplexAxis c;
+    c.reserve(4);
+    for (int i = 1; i <= 4; ++i)
+        c.push_back({1.0 * i, -1.0 * i});
+    c.resize(1);
+    c.resize(4);
+    EXPECT_EQ(c[0], std::complex<double>(1, -1));
+    for (unsigned int i = 1; i < 4; ++i)
+        EXPECT_EQ(c[i], std::complex<double>(0, 0)) << i;
+
+    const ComplexAxis copy = c;
+    c.resize_for_overwrite(6);
+    c[4] = {5, 5};
+    c[5] = {6, 6};
+    EXPECT_EQ(c.size(), 6u);
+    EXPECT_EQ(c[3], std::complex<double>(0, 0));
+    EXPECT_EQ(c[5], std::complex<double>(6, 6));
+    EXPECT_EQ(copy.size(), 4u);
+    c.resize_for_overwrite(2);
+    EXPECT_EQ(c.size(), 2u);
+    EXPECT_EQ(c[1], std::complex<double>(0, 0));
+}
+
 } // namespace
