@@ -16,6 +16,8 @@
 #include "platform/rtl/Classes.h"
 #include "xml/RiVEVParser.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
@@ -32,30 +34,8 @@
 
 namespace {
 
-// One polarisation pair over the sphere: 2 x 181 theta x 361 phi complex
-// values, phi on the X axis of each curve (the binary reader's tree).
-TXYZArray SphericalTree() {
-    TXYZArray curve;
-    for (int phi = 0; phi <= 360; ++phi)
-        curve.push_back(phi, std::complex<double>(0.0, 0.0));
-    curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
-    curve.C.SetAxisInfo(DT_ElectricField, UT_VoltPerMeter, UM_Micro, AF_Decibel);
-    TXYZArray polarisations;
-    for (int p = 0; p < 2; ++p) {
-        TXYZArray thetas;
-        for (int theta = 0; theta <= 180; ++theta) {
-            TXYZArray values = curve;
-            std::complex<double>* c = values.C.begin();
-            for (int phi = 0; phi <= 360; ++phi)
-                c[phi] = {0.001 * theta * phi + p, 0.5 * phi - theta};
-            thetas.push_back(theta, values);
-        }
-        thetas.X.SetAxisInfo(DT_ThetaAngle, UT_Degree, UM_None, 0);
-        polarisations.push_back(p, thetas);
-    }
-    polarisations.X.SetDataType(DT_Polarization);
-    return polarisations;
-}
+using qvbench::RatioReporter;
+using qvbench::SphericalTree;
 
 // The tree as the data files hold a dataset: an "XYZ" element in a "DATA"
 // element, in UTF-8.
@@ -160,41 +140,10 @@ void ExpatParse(benchmark::State& state, const std::string* bytes) {
                             static_cast<int64_t>(bytes->size()));
 }
 
-// Passes every run on to the console and keeps the time of each benchmark:
-// the median when repetitions were asked for, else the mean per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                means_[name] = run.GetAdjustedRealTime();
-        }
-    }
-    // The time of `name` in its unit, 0 when it did not run.
-    double Time(const std::string& name) const {
-        if (auto m = medians_.find(name); m != medians_.end())
-            return m->second;
-        if (auto m = means_.find(name); m != means_.end())
-            return m->second;
-        return 0.0;
-    }
-
-private:
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> means_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    qvbench::KeepFreedMemoryMapped();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

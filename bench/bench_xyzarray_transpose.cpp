@@ -11,6 +11,8 @@
 
 #include "BasePack/XYZArray/XYZArray.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -107,8 +109,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    qvbench::KeepFreedMemoryMapped();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
