@@ -231,6 +231,9 @@ void TParameter::ReadBlock(const char* block, std::size_t size, long long follow
     version = in.Int32();
     if (version > BlockVersion)
         throw TKZExceptions(TKZExceptions::ecNewerParameterVersion);
+    // No writer ever wrote a negative version: the block is damaged.
+    if (version < 0)
+        ThrowDefective();
     const bool wide = version >= 4;
     long long announced = 0;
 
