@@ -46,7 +46,12 @@ AnsiString Lines(const TMemIniFile& ini) {
 // Every value of `expected` reads the same from `actual`.
 void CheckSameValues(const TCustomIniFile& expected, const TCustomIniFile& actual,
                      const char* what) {
-    const AnsiString absent("\x01 absent");
+    // A key is there with that value when both defaults give the value.
+    auto reads = [](const TCustomIniFile& ini, const AnsiString& section, const AnsiString& key,
+                    const AnsiString& value) {
+        return ini.ReadString(section, key, "a") == value &&
+               ini.ReadString(section, key, "b") == value;
+    };
     TStringList sections;
     expected.ReadSections(&sections);
     for (int s = 0; s < sections.Count(); ++s) {
@@ -55,9 +60,9 @@ void CheckSameValues(const TCustomIniFile& expected, const TCustomIniFile& actua
         expected.ReadSection(section, &keys);
         for (int k = 0; k < keys.Count(); ++k) {
             const AnsiString key = keys.Get(k);
-            const AnsiString value = expected.ReadString(section, key, absent);
-            Check(value != absent, "a listed key reads");
-            Check(actual.ReadString(section, key, absent) == value, what);
+            const AnsiString value = expected.ReadString(section, key, "a");
+            Check(reads(expected, section, key, value), "a listed key reads");
+            Check(reads(actual, section, key, value), what);
             // The typed readers never fail on what a file holds.
             (void)expected.ReadInteger(section, key, 0);
             (void)expected.ReadBool(section, key, false);

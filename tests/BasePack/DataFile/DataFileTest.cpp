@@ -110,6 +110,13 @@ TEST_F(DataFileTest, EveryLoadResultCode) {
 
     const Case cases[] = {
         {"good.dat", Bytes(qvtest::ContainerHeader()).Append(block).Append(array), 0, 0},
+        {"bytes-after-array.dat",
+         Bytes(qvtest::ContainerHeader())
+             .Append(block)
+             .Append(array)
+             .Text("stored files may "
+                   "carry more"),
+         0, 0},
         {"second-header.dat",
          Bytes(qvtest::ContainerHeader("Quarvel Binary Data File")).Append(block).Append(array), 0,
          0},
