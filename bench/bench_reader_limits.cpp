@@ -7,9 +7,10 @@
 // its resident set before the load and its peak after it; the target is a
 // peak at most 16 times the file's size above the process's own.
 //
-// Time: Google Benchmark loads the nested-array document at two sizes; the
-// target is time linear in size, shown as the time per byte of the larger
-// input at most 1.5 times that of the smaller one.
+// Time: Google Benchmark loads a curve nested 256 levels deep at two sizes
+// and the larger curve as the document's only array; the target is time
+// linear in size: the nested load at most 1.5 times the flat one, and the
+// time per byte of the larger input at most 1.5 times that of the smaller.
 
 #include "BasePack/DataFile/DataFile.h"
 #include "BenchSupport.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -148,6 +150,17 @@ std::filesystem::path NestedArrays(int values, const char* name) {
     leaf += "</X><Version>2</Version><Type>1</Type></XYZ>";
     const auto path = ScratchFolder() / name;
     Save(path, std::string(kPrmxHead) + "</Frame>" + open + leaf + close + "</Quarvel>\n");
+    return path;
+}
+
+// The same curve as the only array of the document.
+std::filesystem::path FlatArray(int values) {
+    std::string leaf = "<XYZ><X><Size>" + std::to_string(values) + "</Size>";
+    for (int i = 0; i < values; ++i)
+        leaf += "<Value>" + std::to_string(i) + "</Value>";
+    leaf += "</X><Version>2</Version><Type>1</Type></XYZ>";
+    const auto path = ScratchFolder() / "flat.prmx";
+    Save(path, std::string(kPrmxHead) + "</Frame>" + leaf + "</Quarvel>\n");
     return path;
 }
 
@@ -275,32 +288,35 @@ int main(int argc, char** argv) {
 
     const bool memoryMet = ReportMemory();
 
+    // The same curve at the bottom of 256 levels and as the only array:
+    // nesting must cost next to nothing, and four times the values four
+    // times the time.
+    const std::string flat = FlatArray(250000).string();
     const std::string small = NestedArrays(62500, "nested_small.prmx").string();
     const std::string large = NestedArrays(250000, "nested_large.prmx").string();
     const double smallBytes = static_cast<double>(std::filesystem::file_size(small));
     const double largeBytes = static_cast<double>(std::filesystem::file_size(large));
-    benchmark::RegisterBenchmark("NestedXYZ/small", LoadNested, small)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("NestedXYZ/large", LoadNested, large)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
+    for (const auto& [name, path] : {std::pair<const char*, std::string>{"LoadXYZ/flat", flat},
+                                     {"LoadXYZ/nested_small", small},
+                                     {"LoadXYZ/nested_large", large}})
+        benchmark::RegisterBenchmark(name, LoadNested, path)->Unit(benchmark::kMillisecond);
+    qvbench::KeepFreedMemoryMapped();
     benchmark::Initialize(&argc, argv);
     qvbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double perByteSmall = reporter.Time("NestedXYZ/small") / smallBytes;
-    const double perByteLarge = reporter.Time("NestedXYZ/large") / largeBytes;
+    const double tFlat = reporter.Time("LoadXYZ/flat");
+    const double tSmall = reporter.Time("LoadXYZ/nested_small");
+    const double tLarge = reporter.Time("LoadXYZ/nested_large");
     bool timeMet = false;
-    if (perByteSmall > 0 && perByteLarge > 0) {
-        const double growth = perByteLarge / perByteSmall;
-        timeMet = growth <= kLinearSlack;
-        std::printf("Nested XYZ load time per byte, %.1f MB against %.1f MB: %.2fx (target: at "
-                    "most %.1fx, linear) %s\n",
-                    largeBytes / 1048576.0, smallBytes / 1048576.0, growth, kLinearSlack,
+    if (tFlat > 0 && tSmall > 0 && tLarge > 0) {
+        const double nesting = tLarge / tFlat;
+        const double growth = (tLarge / largeBytes) / (tSmall / smallBytes);
+        timeMet = nesting <= kLinearSlack && growth <= kLinearSlack;
+        std::printf("Nested XYZ: 256 levels against one, same values: %.2fx; time per byte at "
+                    "%.1f MB against %.1f MB: %.2fx (target: each at most %.1fx) %s\n",
+                    nesting, largeBytes / 1048576.0, smallBytes / 1048576.0, growth, kLinearSlack,
                     timeMet ? "met" : "NOT MET");
     }
     std::filesystem::remove_all(ScratchFolder());

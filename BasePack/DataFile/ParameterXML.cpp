@@ -320,7 +320,7 @@ void TParameter::LoadXMLXYZData(TRiVEVElement* data) {
         TXYZArray array;
         array.LoadXML(xyz);
         XYZIds.push_back(id);
-        XYZValues.push_back(std::move(array));
+        XYZValues.emplace_back(std::move(array));
     } catch (TKZExceptions& caught) {
         TKZExceptions shown(caught, AnsiString("in TParameter::LoadXMLXYZData"));
         ShowExceptionDialog(shown, false);
@@ -460,7 +460,7 @@ bool TParameter::SaveXMLNodes(TRiVEVDocument* document, TRiVEVElement* parent, i
             TRiVEVElement* data = AppendElement(document, into, u"DATA");
             AppendTextElement(document, data, u"Name", WideString(DATLabel(XYZIds[i])));
             AppendTextElement(document, data, u"Type", Number(XYZIds[i] - kXYZBase));
-            if (!XYZValues[i].SaveXML(document, data))
+            if (!XYZValues[i].Get().SaveXML(document, data))
                 return false;
         }
         for (std::size_t i = 0; i < ParmIds.size(); ++i) {
