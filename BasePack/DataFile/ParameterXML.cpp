@@ -84,6 +84,10 @@ bool IsNamed(const TRiVEVElement* element, const char16_t* name) {
 }
 
 // The first element of that name among `first` and its following siblings.
+// The pieces of a "Graph" or "DATA" element are looked up among its own
+// children like every other piece: a search of its whole subtree would find
+// a nested element's piece, and would cross the nested levels again at every
+// level.
 TRiVEVElement* FindSibling(TRiVEVElement* first, const char16_t* name) {
     for (TRiVEVElement* e = first; e != nullptr; e = e->NextSibling())
         if (IsNamed(e, name))
@@ -256,7 +260,7 @@ void TParameter::LoadXMLParameterAt(TRiVEVElement* first, int depth) {
             } else if (IsNamed(e, u"Graph")) {
                 if (depth >= MaxNesting)
                     throw TKZExceptions(AnsiString("XML Error Loading File"));
-                const TRiVEVElement* typeElement = e->GetFirstElementByTagName(u"Type");
+                const TRiVEVElement* typeElement = FindSibling(e->GetFirstChild(), u"Type");
                 if (typeElement == nullptr)
                     throw TKZExceptions(AnsiString("XML GRAPH missing Type element."));
                 const WideString text = TextOf(typeElement);
@@ -306,14 +310,14 @@ void TParameter::LoadXMLXYZData(TRiVEVElement* data) {
             throw TKZExceptions(AnsiString("XML DATA element missing"));
         if (!data->HasChild())
             throw TKZExceptions(AnsiString("XML DATA element must have sub elements."));
-        const TRiVEVElement* type = data->GetFirstElementByTagName(u"Type");
+        const TRiVEVElement* type = FindSibling(data->GetFirstChild(), u"Type");
         if (type == nullptr)
             throw TKZExceptions(AnsiString("XML DATA missing Type element."));
         const WideString typeText = TextOf(type);
         if (typeText.IsEmpty())
             throw TKZExceptions(AnsiString("XML DATA Type element must have a value"));
         const TDataAwareTypes id = IdentifierOf(IntegerOf(typeText), kXYZBase);
-        TRiVEVElement* xyz = data->GetFirstElementByTagName(u"XYZ");
+        TRiVEVElement* xyz = FindSibling(data->GetFirstChild(), u"XYZ");
         if (xyz == nullptr)
             throw TKZExceptions(AnsiString("XML DATA missing XYZ element."));
         // The array reader's defects arrive as exceptions.

@@ -301,6 +301,12 @@ TEST(ParameterXML, GraphHoldsANestedSet) {
     ASSERT_EQ(noType.dialogs.size(), 1u);
     EXPECT_EQ(noType.dialogs[0],
               AnsiString("XML GRAPH missing Type element. : in TParameter::LoadXMLParameter"));
+    // A nested set's Type is its own, not its parent's.
+    const XmlLoad nestedType =
+        LoadText(Doc("<Graph><Name>a</Name><Graph><Name>b</Name><Type>2</Type></Graph></Graph>"));
+    EXPECT_EQ(nestedType.code, 66);
+    EXPECT_EQ(nestedType.dialogs.back(),
+              AnsiString("XML GRAPH missing Type element. : in TParameter::LoadXMLParameter"));
     const XmlLoad noValue = LoadText(Doc("<Graph><Type/></Graph>"));
     ASSERT_EQ(noValue.dialogs.size(), 1u);
     EXPECT_EQ(noValue.dialogs[0], AnsiString("XML DATA Type element must have a value : in "
@@ -342,6 +348,10 @@ TEST(ParameterXML, DatasetElementsAreChecked) {
         {"<DATA><Name>n</Name></DATA>", "XML DATA missing Type element."},
         {"<DATA><Type/></DATA>", "XML DATA Type element must have a value"},
         {"<DATA><Type>1</Type></DATA>", "XML DATA missing XYZ element."},
+        // Pieces are the element's own children, never a nested element's.
+        {"<DATA><Wrap><Type>1</Type></Wrap></DATA>", "XML DATA missing Type element."},
+        {"<DATA><Type>1</Type><Wrap><XYZ><Version>2</Version><Type>0</Type></XYZ></Wrap></DATA>",
+         "XML DATA missing XYZ element."},
     };
     for (const Case& c : cases) {
         const XmlLoad r = LoadText(Doc(c.data));
