@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
     TDataFile file;
     const int code = file.Load(path, true);
     if (code != 0) {
+        // The code's text ends in a blank meant to join it to a name.
         std::fprintf(stderr, "qvrender: %s: %s\n", path,
-                     AnsiString(_KZErrorCodes[code]).ToDisplayUtf8().c_str());
+                     AnsiString(_KZErrorCodes[code]).TrimRight().ToDisplayUtf8().c_str());
         return 1;
     }
     TGraph graph;
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     try {
         graph.Paint(bitmap.GetCanvas(), TRect(0, 0, width, height));
     } catch (TKZExceptions& e) {
-        std::fprintf(stderr, "qvrender: %s\n", e.GetErrorList().ToDisplayUtf8().c_str());
+        std::fprintf(stderr, "qvrender: %s: %s\n", path, e.GetErrorList().ToDisplayUtf8().c_str());
         return 1;
     }
     const TRect r = graph.GetGraphRect();
