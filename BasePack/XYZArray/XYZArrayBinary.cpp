@@ -235,7 +235,14 @@ private:
         }
         if (total == 0)
             return true;
-        if (!stream_.read(out, static_cast<unsigned long>(total))) {
+        // Bytes the stream holds already are taken from its buffer without a
+        // call into the C library; that is where fread would copy them from.
+        std::size_t available = 0;
+        const unsigned char* ahead = stream_.read_ahead(available);
+        if (ahead != nullptr && total <= available) {
+            std::memcpy(out, ahead, static_cast<std::size_t>(total));
+            stream_.skip_read_ahead(static_cast<std::size_t>(total));
+        } else if (!stream_.read(out, static_cast<unsigned long>(total))) {
             // The file changed under the reader.
             streamFailed_ = true;
             return false;
@@ -260,10 +267,43 @@ private:
 
     // ---- Descriptions, counts and blocks ----
 
+    // The bytes the stream holds already, when there are at least n of
+    // them and the file has them to give: to be looked at in place.
+    const unsigned char* Ahead(uint64_t n) {
+        if (n > left_)
+            return nullptr;
+        std::size_t available = 0;
+        const unsigned char* ahead = stream_.read_ahead(available);
+        return ahead != nullptr && n <= available ? ahead : nullptr;
+    }
+    // Takes n bytes that Ahead(n) showed.
+    void Skip(uint64_t n) {
+        stream_.skip_read_ahead(static_cast<std::size_t>(n));
+        left_ -= n;
+        taken_ += n;
+        pulled_ += n;
+    }
+
     // A description and the count that follows it on the file. Its bytes are
     // read into image_ a string at a time, each string with the length field
     // after it; a length beyond the bytes left is refused without reading.
     bool ReadDescription(TAxisInfo& info, uint32_t& count) {
+        // The very bytes of a description read before, seen where the stream
+        // holds them: its body serves again. Bytes all there cannot fail to be
+        // read, so this answers what reading them field by field would.
+        for (std::size_t i = 0; i < descriptions_.size(); ++i) {
+            const TSharedDescription& known =
+                descriptions_[(newestDescription_ + descriptions_.size() - i) %
+                              descriptions_.size()];
+            const std::size_t n = known.image.size();
+            const unsigned char* ahead = n > 0 ? Ahead(n + 4) : nullptr;
+            if (ahead != nullptr && std::memcmp(ahead, known.image.data(), n) == 0) {
+                count = Word32(ahead + n);
+                Skip(n + 4);
+                info.body_ = known.body;
+                return true;
+            }
+        }
         // The four numbers: DataType, UnitType and UnitMultiplier (2 bytes
         // each), AxisFlags (4); then the Label's length.
         constexpr std::size_t fixed = 10;
@@ -327,11 +367,6 @@ private:
                    values.Description.std_str() == description_ &&
                    values.Format.std_str() == format_;
         };
-        // The description of a new axis: the one body every such axis holds.
-        if (same(*defaults_.body_)) {
-            info.body_ = defaults_.body_;
-            return true;
-        }
         // The same description read before: one body serves both. Every
         // change to either unshares it first.
         for (std::size_t i = 0; i < descriptions_.size(); ++i) {
@@ -342,16 +377,20 @@ private:
                 return true;
             }
         }
-        RCPtr<TAxisInfo::TAxisInfoValues> body(new TAxisInfo::TAxisInfoValues);
-        TAxisInfo::TAxisInfoValues& values = *body;
-        values.DataType = dataType;
-        values.UnitType = unitType;
-        values.UnitMultiplier = unitMultiplier;
-        values.AxisFlags = flags;
-        values.Label = AnsiString(label_);
-        values.Units = AnsiString(units_);
-        values.Description = AnsiString(description_);
-        values.Format = AnsiString(format_);
+        // The description of a new axis: the one body every such axis holds.
+        RCPtr<TAxisInfo::TAxisInfoValues> body = defaults_.body_;
+        if (!same(*body)) {
+            body = new TAxisInfo::TAxisInfoValues;
+            TAxisInfo::TAxisInfoValues& values = *body;
+            values.DataType = dataType;
+            values.UnitType = unitType;
+            values.UnitMultiplier = unitMultiplier;
+            values.AxisFlags = flags;
+            values.Label = AnsiString(label_);
+            values.Units = AnsiString(units_);
+            values.Description = AnsiString(description_);
+            values.Format = AnsiString(format_);
+        }
         info.body_ = body;
         // A description too long to keep the bytes of is still shared by its
         // fields; its image stays empty and matches nothing.
@@ -405,21 +444,37 @@ private:
         const TXYZNumericAxis<double>& firstX = first.X;
         if (count != firstX.size() || !SameDescription(axis, firstX))
             return ReadBlock(axis, count);
-        // Read where a block equal to the first one's costs nothing more: the
-        // spare keeps its room for the next sibling.
-        if (!ReadBlock(first.spare, count))
-            return false;
-        if (std::memcmp(first.spare.begin(), firstX.begin(), count * sizeof(double)) == 0) {
+        const uint64_t bytes = uint64_t{count} * sizeof(double);
+        const unsigned char* ahead = Ahead(bytes);
+        bool equal;
+        if (ahead != nullptr) {
+            // Compared where the stream holds the block: an equal one is
+            // never copied at all.
+            equal = std::memcmp(ahead, firstX.begin(), bytes) == 0;
+            if (!equal)
+                return ReadBlock(axis, count);
+        } else {
+            // Read where a block equal to the first one's costs nothing more:
+            // the spare keeps its room for the next sibling.
+            if (!ReadBlock(first.spare, count))
+                return false;
+            equal = std::memcmp(first.spare.begin(), firstX.begin(), bytes) == 0;
+        }
+        if (equal) {
             if (first.hasNaN < 0)
                 first.hasNaN = std::any_of(firstX.begin(), firstX.end(),
                                            [](double v) { return std::isnan(v); });
             if (first.hasNaN == 0) {
+                if (ahead != nullptr)
+                    Skip(bytes);
                 // The legend label is each axis's own, as AutoReduce keeps it.
                 const AnsiString legend = axis.GetGraphLegendLabel();
                 axis = firstX;
                 axis.SetGraphLegendLabel(legend);
                 return true;
             }
+            if (ahead != nullptr)
+                return ReadBlock(axis, count);
         }
         // Other values: the block becomes the axis's own.
         const TAxisInfo description = axis;
