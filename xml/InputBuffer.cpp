@@ -1,6 +1,6 @@
 #include "InputBuffer.h"
 
-#include "Icxmlstrings.h"
+#include "Rvxmlstrings.h"
 
 #include <algorithm>
 

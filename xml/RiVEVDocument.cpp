@@ -1,6 +1,6 @@
 #include "RiVEVDocument.h"
 
-#include "Icxmlstrings.h"
+#include "Rvxmlstrings.h"
 #include "RiVEVParser.h"
 #include "RvCustomReference.h"
 #include "RvDocumentType.h"

@@ -1,6 +1,6 @@
 #include "RiVEVElement.h"
 
-#include "Icxmlstrings.h"
+#include "Rvxmlstrings.h"
 #include "RiVEVDocument.h"
 #include "XMLCharClasses.h"
 

@@ -8,8 +8,8 @@
 // ERvDOMException. A parser can parse any number of documents one after
 // another; the documents belong to the caller.
 
-#include "Iccodepages.h"
-#include "Icxmlstrings.h"
+#include "Rvcodepages.h"
+#include "Rvxmlstrings.h"
 #include "LexAnalyzer.h"
 #include "RiVEVDocument.h"
 #include "RiVEVElement.h"

@@ -1,6 +1,6 @@
 #include "RvCustomReference.h"
 
-#include "Icxmlstrings.h"
+#include "Rvxmlstrings.h"
 #include "RiVEVDocument.h"
 #include "RiVEVParser.h"
 #include "RvDocumentType.h"
