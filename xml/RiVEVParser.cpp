@@ -4,6 +4,13 @@
 
 namespace {
 
+bool IsBlank(const char16_t* text) {
+    for (const char16_t* p = text; p && *p; ++p)
+        if (*p > u' ')
+            return false;
+    return true;
+}
+
 // Tree-building actions besides the node types they create.
 constexpr int emElementEnd = 101;
 constexpr int emDocTypeEnd = 112;
@@ -246,7 +253,32 @@ void TRiVEVParser::ParseDocument() {
     }
     FRootStarted = true;
     ParseElement(false);
-    ParseMisc();
+    ParseTrailingMisc();
+}
+
+void TRiVEVParser::ParseTrailingMisc() {
+    // After the root element white space is character data to the lexer;
+    // comments and processing instructions are read whatever white space
+    // comes before them (the writer puts each on a line of its own).
+    for (;;) {
+        switch (FLookahead.Token) {
+        case tkCommentStart:
+            ParseComment();
+            continue;
+        case tkPIStart:
+            ParsePI();
+            continue;
+        case tkText:
+            if (!IsBlank(FLookahead.Text))
+                Error("Text follows the root element.");
+            Match(tkText);
+            continue;
+        case tkStartTag:
+            Error("An element follows the root element: a document has one root element.");
+        default:
+            return;
+        }
+    }
 }
 
 void TRiVEVParser::ParseEntity() {
@@ -416,6 +448,7 @@ bool TRiVEVParser::ParseStartTag() {
     WideString name = FLookahead.TextString();
     Match(tkName);
     Emit(ELEMENT_NODE, name);
+    FTagAttributes.clear();
     while (FLookahead.Token == tkName)
         ParseAttribute(FLookahead.TextString());
     if (FLookahead.Token == tkEmptyTagEnd) {
@@ -540,7 +573,17 @@ void TRiVEVParser::MEmit(int code, const WideString& text1, const WideString& te
     switch (code) {
     case ATTRIBUTE_NODE:
         if (auto* container = dynamic_cast<TRvContainer*>(top)) {
-            container->FSetAttribute(text1, text2);
+            // Names compare without regard to case; the set of the tag's
+            // names makes the check constant-time per attribute, and a
+            // repeated name is refused rather than silently overwritten.
+            std::u16string key = text1.u16();
+            for (char16_t& c : key)
+                c = XMLUpCase(c);
+            if (!FTagAttributes.insert(std::move(key)).second)
+                Error(AnsiString::Format("Attribute \"%s\" appears more than once in the start tag.",
+                                         WideToAnsi(text1).c_str()));
+            container->GetNodeList()->AppendChild(
+                std::make_unique<TRiVEVAttr>(text1, text2, FDocument, false, true));
         } else if (XMLCompareText(text1, u"encoding") == 0) {
             FDocument->SetEncoding(text2);
             FCurrentBuffer->SetEncoding(StringToEncoding(WideToAnsi(text2)));

@@ -24,6 +24,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 // Fired when an external definition or entity cannot be read.
@@ -97,6 +99,7 @@ private:
     void ParseEntity();
     void ParseXMLDecl();
     void ParseMisc();
+    void ParseTrailingMisc();
     void ParseDocTypeDecl();
     void SkipInternalSubset();
     // An element and everything inside it; with entityRoot the content of the
@@ -118,6 +121,8 @@ private:
     char FParserMode = 'd';
     std::unique_ptr<TRvErrorsList> FErrors;
     WideString FInvalidChars;
+    // The attribute names of the start tag being read, upper-cased.
+    std::unordered_set<std::u16string> FTagAttributes;
     // Documents whose parser link names this parser.
     std::vector<TRiVEVDocument*> FLinkedDocuments;
 };

@@ -203,14 +203,34 @@ TEST(ParserGrammar, ContentAndWhiteSpace) {
 }
 
 TEST(ParserGrammar, AfterTheRootElement) {
-    auto spaced = Parse("<a>x</a>  <!--c-->");
-    EXPECT_FALSE(spaced.document->HasComment());
+    // Comments and processing instructions after the root are read whatever
+    // white space comes before them: the writer puts them on lines of their own.
+    auto spaced = Parse("<a>x</a>\r\n  <!--c-->\n<?p d?>\n");
+    ASSERT_TRUE(spaced.document->HasComment());
+    EXPECT_EQ(spaced.document->GetFirstComment()->Data(), W(u"c"));
+    EXPECT_TRUE(spaced.document->HasPI());
     auto direct = Parse("<a>x</a><!--c--><?p d?>");
     EXPECT_TRUE(direct.document->HasComment());
     EXPECT_TRUE(direct.document->HasPI());
-    auto two = Parse("<a/><b/>");
-    EXPECT_EQ(two.Root()->TagName(), W(u"a"));
-    EXPECT_EQ(two.document->GetNodeList()->GetLast(ELEMENT_NODE), two.Root());
+
+    // A second element is no longer dropped without a word.
+    struct Case {
+        const char* name;
+        const char* xml;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"second element", "<a/><b/>",
+         "An element follows the root element: a document has one root element."},
+        {"element after a comment", "<a/>\n<!--c-->\n<b>x</b>",
+         "An element follows the root element: a document has one root element."},
+        {"text before markup", "<a/>tail<!--c-->", "Text follows the root element."},
+        {"text at the end", "<a/>tail", "Unexpected end of file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseError(c.xml).message, AnsiString(c.message));
+    }
 }
 
 TEST(ParserGrammar, DocumentTypeIsKeptAndItsSubsetSkipped) {
@@ -497,4 +517,13 @@ TEST(ParserLexer, MarkupLexemes) {
     EXPECT_EQ(ParseError("<!doctype a").message, AnsiString("Unexpected end of file."));
     // "<?xml-..." is a processing instruction; "<?xml " the declaration.
     EXPECT_EQ(Parse("<?xml-x d?><a/>").document->GetFirstPI()->Target(), W(u"xml-x"));
+}
+
+TEST(ParserGrammar, InvalidUtf8NeverTakesTheMarkupAfterIt) {
+    // A Latin-1 sharp s in a file declared UTF-8, once before a letter and
+    // once right before the end tag.
+    auto p = Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>Stra\xDF" "e<b>\xDF</b></a>");
+    EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"Stra_e"));
+    EXPECT_EQ(p.Root()->GetFirstChild()->GetFirstCharData()->Data(), W(u"_"));
+    EXPECT_EQ(InvCharsToString(p.parser->GetInvalidChars()), AnsiString("(0x00DF)"));
 }
