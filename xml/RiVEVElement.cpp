@@ -408,12 +408,6 @@ TRiVEVAttr::TRiVEVAttr(const TRiVEVAttr& source, CloneTag)
     FValue = source.FValue;
 }
 
-char TRiVEVAttr::GetAttrType() const {
-    // Attribute types come from attribute-list declarations of the document
-    // type; none are read, so every attribute is CDATA.
-    return ':';
-}
-
 std::unique_ptr<TRiVEVNode> TRiVEVAttr::CloneNode() const {
     return std::unique_ptr<TRiVEVNode>(new TRiVEVAttr(*this, CloneTag{}));
 }

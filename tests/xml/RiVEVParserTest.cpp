@@ -233,7 +233,7 @@ TEST(ParserGrammar, AfterTheRootElement) {
     }
 }
 
-TEST(ParserGrammar, DocumentTypeIsKeptAndItsSubsetSkipped) {
+TEST(ParserGrammar, DocumentTypeAndItsSubset) {
     auto p = Parse("<?xml version=\"1.0\"?>\n<!doctype r SYSTEM \"r.dtd\" [\n"
                    "  <!ENTITY e \"in ] quotes\">\n  <!-- a ] comment -->\n"
                    "  <!ATTLIST r a CDATA '>'>\n  <?pi ]?>\n]>\n<r a=\"1\">&e;</r>");
@@ -241,10 +241,13 @@ TEST(ParserGrammar, DocumentTypeIsKeptAndItsSubsetSkipped) {
     ASSERT_NE(documentType, nullptr);
     EXPECT_EQ(documentType->GetName(), W(u"r"));
     EXPECT_EQ(documentType->GetSystemLiteral(), W(u"r.dtd"));
-    EXPECT_EQ(documentType->GetContentList()->GetFirst(), nullptr);
+    // A "]" inside a literal, comment or processing instruction does not end
+    // the subset; the declarations it holds are in force.
+    ASSERT_NE(documentType->GetEntityDecl(u"e"), nullptr);
+    EXPECT_NE(documentType->GetPI(u"pi"), nullptr);
+    EXPECT_EQ(documentType->GetAttDef(u"r", u"a")->GetDefaultValue(), W(u">"));
     EXPECT_EQ(documentType->Next(), p.Root());
-    // An entity the subset would have declared stays as written.
-    EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"&e;"));
+    EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"in ] quotes"));
 
     auto pub = Parse("<!DOCTYPE r PUBLIC \"-//x//y\" \"r.dtd\"><r/>");
     EXPECT_EQ(pub.document->GetDocumentType()->GetPublicLiteral(), W(u"-//x//y"));
@@ -341,7 +344,7 @@ TEST(ParserGrammar, ValidationWithoutDeclarations) {
     TStringList nodes;
     parser.Errors()->CreateNodesList(&nodes);
     EXPECT_EQ(nodes.Strings[0], AnsiString(""));
-    TStringStream declared{AnsiString("<!DOCTYPE a><a/>")};
+    TStringStream declared{AnsiString("<!DOCTYPE a [<!ELEMENT a EMPTY>]><a/>")};
     EXPECT_TRUE(parser.Parse(&declared, document));
     EXPECT_EQ(parser.Errors()->Count(), 0);
     EXPECT_FALSE(parser.Validate(nullptr));
@@ -357,7 +360,9 @@ TEST(ParserGrammar, PropertiesAndSupportedEncodings) {
     TRiVEVParser parser(nullptr);
     EXPECT_EQ(parser.GetParserMode(), 'd');
     EXPECT_TRUE(parser.GetFormatedOutput());
-    EXPECT_TRUE(parser.GetRetrieveInternetURI());
+    // Opening a file never reaches the network unless asked to.
+    EXPECT_FALSE(parser.GetRetrieveInternetURI());
+    EXPECT_TRUE(parser.GetPublicIdResolverHost().IsEmpty());
     EXPECT_FALSE(parser.GetStandardXML());
     EXPECT_FALSE(parser.GetValidateDocument());
     EXPECT_EQ(parser.GetDefaultEncoding(), US_ASCII);
