@@ -622,9 +622,12 @@ bool TContentModelAnalyzer::MatchContentModel(const std::vector<TRiVEVElement*>&
                                               TRvContentModel* model) {
     FChildren = &children;
     FCurrent = 0;
+    FMemo.clear();
     if (!model)
         return children.empty();
-    return Match(model) && FCurrent == children.size();
+    bool matched = Match(model) && FCurrent == children.size();
+    FMemo.clear();
+    return matched;
 }
 
 bool TContentModelAnalyzer::Match(TRvContentModel* particle) {
@@ -668,12 +671,42 @@ bool TContentModelAnalyzer::Equal(TRvContentModel* particle) {
     char16_t delimiter = particle->GetDelimiter();
     if (delimiter != u',' && delimiter != u'|')
         return false;
-    bool all = true;
-    bool any = false;
-    for (TRiVEVNode* n = particle->GetChildList()->GetFirst(); n; n = n->Next()) {
-        bool matched = Match(static_cast<TRvContentModel*>(n));
-        all = all && matched;
-        any = any || matched;
+    // A group's outcome depends only on where it starts: remembered, each
+    // group is worked out once per position.
+    std::size_t start = FCurrent;
+    auto key = std::make_pair(static_cast<const void*>(particle), start);
+    if (auto it = FMemo.find(key); it != FMemo.end()) {
+        FCurrent = it->second.second;
+        return it->second.first;
     }
-    return delimiter == u',' ? all : any;
+    bool matched;
+    if (delimiter == u',') {
+        matched = true;
+        for (TRiVEVNode* n = particle->GetChildList()->GetFirst(); n && matched; n = n->Next())
+            matched = Match(static_cast<TRvContentModel*>(n));
+    } else {
+        // The first alternative that takes children, else the first that
+        // matches without taking any.
+        matched = false;
+        bool emptyMatch = false;
+        for (TRiVEVNode* n = particle->GetChildList()->GetFirst(); n; n = n->Next()) {
+            FCurrent = start;
+            if (Match(static_cast<TRvContentModel*>(n))) {
+                if (FCurrent != start) {
+                    matched = true;
+                    break;
+                }
+                emptyMatch = true;
+            }
+        }
+        if (!matched) {
+            FCurrent = start;
+            matched = emptyMatch;
+        }
+    }
+    // A failed attempt takes nothing.
+    if (!matched)
+        FCurrent = start;
+    FMemo.emplace(key, std::make_pair(matched, FCurrent));
+    return matched;
 }

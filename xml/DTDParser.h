@@ -15,6 +15,8 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TRiVEVDocument;
@@ -91,8 +93,11 @@ private:
 };
 
 // Matches an element's child elements against a content model, greedily and
-// without backtracking: every repetition must consume a child, so the work
-// is bounded by the model's size and depth times the number of children.
+// without backtracking: a repetition takes as much as it can and goes on
+// only while it consumes, a choice takes its first alternative that matches,
+// and a failed attempt takes nothing. A group's outcome is remembered per
+// starting position, so the work is bounded by a polynomial in the model's
+// size and the number of children.
 class TContentModelAnalyzer {
 public:
     // True when the model matches and every child was consumed.
@@ -102,6 +107,14 @@ private:
     bool Match(TRvContentModel* particle);
     bool Equal(TRvContentModel* particle);
 
+    struct TKeyHash {
+        std::size_t operator()(const std::pair<const void*, std::size_t>& k) const {
+            return std::hash<const void*>()(k.first) ^ (k.second * 0x9E3779B97F4A7C15ull);
+        }
+    };
+
     const std::vector<TRiVEVElement*>* FChildren = nullptr;
     std::size_t FCurrent = 0;
+    std::unordered_map<std::pair<const void*, std::size_t>, std::pair<bool, std::size_t>, TKeyHash>
+        FMemo;
 };

@@ -34,23 +34,40 @@ int LineIfParsing(TRiVEVDocument* document) {
     return parser ? parser->GetLineNumber() : 0;
 }
 
-// A value as a quoted literal of a declaration: what would start a reference
-// or close the literal is written as a character reference, so reading it
-// back gives the value itself.
-std::u16string LiteralText(const WideString& value) {
+// An entity value as a quoted literal: what would close the literal or
+// start a parameter reference is written as a character reference, and so
+// is an "&" that starts no reference; references stay as they are.
+std::u16string EntityLiteral(const WideString& value) {
+    const std::u16string& v = value.u16();
     std::u16string out = u"\"";
-    for (char16_t c : value.u16()) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        char16_t c = v[i];
         if (c == u'"')
             out += u"&#34;";
         else if (c == u'%')
             out += u"&#37;";
-        else if (c == u'&')
+        else if (c == u'&' && ReferenceEnd(value, static_cast<int>(i) + 2) <= static_cast<int>(i) + 2)
             out += u"&#38;";
         else
             out += c;
     }
     out += u'"';
     return out;
+}
+
+// A default value is kept as written (its references are resolved when it
+// becomes an attribute), so it is written as it is, in the quotes it does
+// not contain.
+std::u16string DefaultLiteral(const WideString& value) {
+    const std::u16string& v = value.u16();
+    if (v.find(u'"') == std::u16string::npos)
+        return u"\"" + v + u"\"";
+    if (v.find(u'\'') == std::u16string::npos)
+        return u"'" + v + u"'";
+    std::u16string out = u"\"";
+    for (char16_t c : v)
+        out += c == u'"' ? std::u16string(u"&quot;") : std::u16string(1, c);
+    return out + u"\"";
 }
 
 } // namespace
@@ -284,10 +301,10 @@ void TRvAttDef::Write(TStream* stream, int indent) {
         WriteText(stream, u" #IMPLIED");
         break;
     case adFixed:
-        WriteText(stream, u" #FIXED " + LiteralText(FDefaultValue));
+        WriteText(stream, u" #FIXED " + DefaultLiteral(FDefaultValue));
         break;
     default:
-        WriteText(stream, u" " + LiteralText(FDefaultValue));
+        WriteText(stream, u" " + DefaultLiteral(FDefaultValue));
         break;
     }
 }
@@ -421,7 +438,7 @@ void TRvCustomEntityDecl::Write(TStream* stream, int indent) {
         if (general && general->IsUnparsed())
             out += u"\r\n" + Spaces(indent + 10) + u"NDATA " + general->GetNotation().u16();
     } else {
-        out += LiteralText(FValue);
+        out += EntityLiteral(FValue);
     }
     out += u">\r\n";
     WriteText(stream, out);
