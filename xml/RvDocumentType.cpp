@@ -619,6 +619,11 @@ void TRvDocumentType::Write(TStream* stream, int indent) {
         if (FContentList->GetFirst())
             WriteText(stream, u"\r\n");
         for (TRiVEVNode* n = FContentList->GetFirst(); n; n = n->Next()) {
+            // The declarations a parameter reference stood for are written
+            // in its place; the reference as well would declare them twice
+            // when the text is read again.
+            if (n->GetType() == ENTITY_REFERENCE_NODE)
+                continue;
             // Comments and processing instructions of a subset stand on
             // lines of their own like the declarations.
             if (n->GetType() == COMMENT_NODE || n->GetType() == PROCESSING_INSTRUCTION_NODE) {
