@@ -277,7 +277,7 @@ void TDTDParser::ParseDeclarations(bool internal) {
             std::size_t end = FFrames.back().text.find(u';', start);
             if (end != std::u16string::npos) {
                 WideString name(FFrames.back().text.substr(start, end - start));
-                FDocumentType->GetContentList()->AppendChild(
+                FDocumentType->AppendPReference(
                     std::make_unique<TRvPEntityReference>(name, FDocument));
             }
             ExpandReference();

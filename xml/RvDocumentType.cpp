@@ -491,8 +491,42 @@ void TRvDocumentType::ReleaseOwned(std::vector<TRiVEVNode*>& chains) {
     chains.push_back(DetachChainOf(FContentList.get()));
 }
 
+namespace {
+
+bool IsIndexedType(uint8_t type) {
+    return type == ELEMENT_DECL_NODE || type == ENTITY_NODE || type == NOTATION_NODE ||
+           type == ATTLIST_DECL_NODE || type == PROCESSING_INSTRUCTION_NODE ||
+           type == ENTITY_REFERENCE_NODE;
+}
+
+std::u16string IndexKey(const WideString& name, uint8_t type) {
+    std::u16string key(1, static_cast<char16_t>(type));
+    key.reserve(name.u16().size() + 1);
+    for (char16_t c : name.u16())
+        key += XMLUpCase(c);
+    return key;
+}
+
+} // namespace
+
+void TRvDocumentType::Indexed(TRiVEVNode* node) const {
+    if (FIndexBuilt && node && IsIndexedType(node->GetType()))
+        FIndex.emplace(IndexKey(node->GetName(), node->GetType()), node);
+}
+
+TRiVEVNode* TRvDocumentType::Lookup(const WideString& name, uint8_t type) const {
+    if (!FIndexBuilt) {
+        FIndex.clear();
+        FIndexBuilt = true;
+        for (TRiVEVNode* n = FContentList->GetFirst(); n; n = n->Next())
+            Indexed(n);
+    }
+    auto it = FIndex.find(IndexKey(name, type));
+    return it == FIndex.end() ? nullptr : it->second;
+}
+
 void TRvDocumentType::SetElementDecl(std::unique_ptr<TRvElementDecl> declaration) {
-    FContentList->AppendChild(std::move(declaration));
+    Indexed(FContentList->AppendChild(std::move(declaration)));
 }
 
 void TRvDocumentType::SetComment(std::unique_ptr<TRiVEVNode> comment) {
@@ -500,17 +534,21 @@ void TRvDocumentType::SetComment(std::unique_ptr<TRiVEVNode> comment) {
 }
 
 void TRvDocumentType::SetPI(std::unique_ptr<TRiVEVNode> pi) {
-    FContentList->AppendChild(std::move(pi));
+    Indexed(FContentList->AppendChild(std::move(pi)));
 }
 
 void TRvDocumentType::SetNotationDecl(std::unique_ptr<TRvNotation> notation) {
-    FContentList->AppendChild(std::move(notation));
+    Indexed(FContentList->AppendChild(std::move(notation)));
+}
+
+void TRvDocumentType::AppendPReference(std::unique_ptr<TRiVEVNode> reference) {
+    Indexed(FContentList->AppendChild(std::move(reference)));
 }
 
 bool TRvDocumentType::SetEntityDecl(std::unique_ptr<TRvCustomEntityDecl>& declaration) {
     if (!declaration || GetEntityDecl(declaration->GetName()))
         return false;
-    FContentList->AppendChild(std::move(declaration));
+    Indexed(FContentList->AppendChild(std::move(declaration)));
     return true;
 }
 
@@ -519,7 +557,7 @@ bool TRvDocumentType::SetAttListDecl(std::unique_ptr<TRvAttListDecl>& declaratio
         return false;
     TRvAttListDecl* existing = GetAttListDecl(declaration->GetName());
     if (!existing) {
-        FContentList->AppendChild(std::move(declaration));
+        Indexed(FContentList->AppendChild(std::move(declaration)));
         return true;
     }
     for (TRiVEVNode* n = declaration->GetAttList()->GetFirst(); n; n = n->Next()) {
@@ -534,9 +572,11 @@ bool TRvDocumentType::SetAttListDecl(std::unique_ptr<TRvAttListDecl>& declaratio
 void TRvDocumentType::SetAttDef(const WideString& elementName,
                                 std::unique_ptr<TRvAttDef> definition) {
     TRvAttListDecl* list = GetAttListDecl(elementName);
-    if (!list)
+    if (!list) {
         list = FContentList->AppendChild(
             std::make_unique<TRvAttListDecl>(elementName, GetOwnerDocument()));
+        Indexed(list);
+    }
     list->AddAtt(definition);
 }
 
@@ -546,27 +586,27 @@ void TRvDocumentType::SetPReference(const WideString& name) {
 }
 
 TRvElementDecl* TRvDocumentType::GetElementDecl(const WideString& name) const {
-    return static_cast<TRvElementDecl*>(FContentList->GetChild(name, ELEMENT_DECL_NODE));
+    return static_cast<TRvElementDecl*>(Lookup(name, ELEMENT_DECL_NODE));
 }
 
 TRvAttListDecl* TRvDocumentType::GetAttListDecl(const WideString& name) const {
-    return static_cast<TRvAttListDecl*>(FContentList->GetChild(name, ATTLIST_DECL_NODE));
+    return static_cast<TRvAttListDecl*>(Lookup(name, ATTLIST_DECL_NODE));
 }
 
 TRvCustomEntityDecl* TRvDocumentType::GetEntityDecl(const WideString& name) const {
-    return static_cast<TRvCustomEntityDecl*>(FContentList->GetChild(name, ENTITY_NODE));
+    return static_cast<TRvCustomEntityDecl*>(Lookup(name, ENTITY_NODE));
 }
 
 TRvNotation* TRvDocumentType::GetNotation(const WideString& name) const {
-    return static_cast<TRvNotation*>(FContentList->GetChild(name, NOTATION_NODE));
+    return static_cast<TRvNotation*>(Lookup(name, NOTATION_NODE));
 }
 
 TRiVEVNode* TRvDocumentType::GetPI(const WideString& target) const {
-    return FContentList->GetChild(target, PROCESSING_INSTRUCTION_NODE);
+    return Lookup(target, PROCESSING_INSTRUCTION_NODE);
 }
 
 TRiVEVNode* TRvDocumentType::GetPReference(const WideString& name) const {
-    return FContentList->GetChild(name, ENTITY_REFERENCE_NODE);
+    return Lookup(name, ENTITY_REFERENCE_NODE);
 }
 
 TRvAttDef* TRvDocumentType::GetAttDef(const WideString& elementName,
@@ -576,15 +616,18 @@ TRvAttDef* TRvDocumentType::GetAttDef(const WideString& elementName,
 }
 
 void TRvDocumentType::RemoveNode(TRiVEVNode* node) {
+    FIndexBuilt = false;
     FContentList->RemoveChild(node);
 }
 
 void TRvDocumentType::InsertNode(TRiVEVNode* node, TRiVEVNode* reference) {
+    FIndexBuilt = false;
     FContentList->InsertAfter(node, reference);
 }
 
 std::unique_ptr<TRiVEVNode> TRvDocumentType::RepleaceDeclaration(TRiVEVNode* oldNode,
                                                                   TRiVEVNode* newNode) {
+    FIndexBuilt = false;
     FContentList->InsertAfter(newNode, oldNode);
     return FContentList->RemoveChild(oldNode);
 }

@@ -8,6 +8,8 @@
 #include "RiVEVNode.h"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 class TRiVEVAttr;
 class TRiVEVElement;
@@ -257,6 +259,8 @@ public:
     TRvDocumentType(const WideString& name, TRiVEVDocument* document);
     ~TRvDocumentType() override;
 
+    // Declarations are added and removed through the methods below, which
+    // keep the lookup index in step.
     TRvNodeList* GetContentList() const { return FContentList.get(); }
     TRvNodeList* GetChildList() const override { return FContentList.get(); }
     TRiVEVNode* GetFirstNode() const { return FContentList->GetFirst(); }
@@ -265,6 +269,8 @@ public:
     void SetComment(std::unique_ptr<TRiVEVNode> comment);
     void SetPI(std::unique_ptr<TRiVEVNode> pi);
     void SetNotationDecl(std::unique_ptr<TRvNotation> notation);
+    // A parameter-entity reference as written among the declarations.
+    void AppendPReference(std::unique_ptr<TRiVEVNode> reference);
     // The first declaration of a name binds: false (and the declaration left
     // with the caller) when an entity of that name is declared already.
     bool SetEntityDecl(std::unique_ptr<TRvCustomEntityDecl>& declaration);
@@ -299,7 +305,15 @@ protected:
     void ReleaseOwned(std::vector<TRiVEVNode*>& chains) override;
 
 private:
+    // The first declaration of a kind and name (without regard to case),
+    // found in constant time on average: documents refer to entities and
+    // declarations once per reference and element.
+    TRiVEVNode* Lookup(const WideString& name, uint8_t type) const;
+    void Indexed(TRiVEVNode* node) const;
+
     std::unique_ptr<TRvNodeList> FContentList;
+    mutable std::unordered_map<std::u16string, TRiVEVNode*> FIndex;
+    mutable bool FIndexBuilt = false;
 };
 
 // Decodes the bytes of an external subset or entity: UTF-16 after a
