@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-bool TGraph::ReduceColumns = true;
-
 TTraceInfo::TTraceInfo() {
     LineWidth = static_cast<uint8_t>(DefaultGraphSettings.LineWidth);
 }
@@ -539,6 +537,3 @@ void TGraph::SetMagnification(float magnification) {
     Magnification = ClampMagnification(magnification);
 }
 
-void TGraph::SetGridStepSize(int step) {
-    GridStepSize = ClampGridStepSize(step);
-}

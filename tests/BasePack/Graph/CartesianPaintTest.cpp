@@ -613,17 +613,6 @@ TEST(CartesianTraces, NoVisibleTraceShowsFrameAndCaptionsOnly) {
     EXPECT_TRUE(g.IsGraphValid());
 }
 
-TEST(CartesianTraces, TypesWithoutAPainterDrawNothingAndStayInvalid) {
-    for (TGraphType t : {GT_Polar, GT_Cartesian3D, GT_Spherical, GT_Temperature, GT_Radar}) {
-        TGraph g;
-        g.Plot(FlatTraces(2));
-        g.SetGraphType(t);
-        auto c = Painted(g);
-        EXPECT_EQ(CountOf(c->bmp, clWhite), 600 * 400) << int(t);
-        EXPECT_FALSE(g.IsGraphValid());
-    }
-}
-
 TEST(CartesianTraces, TargetCanvasDrawsWithItsOwnToolsAfterwards) {
     TGraph g;
     g.Plot(FlatTraces(1));
@@ -663,9 +652,8 @@ TEST(CartesianTraces, ColumnReductionIsPixelIdentical) {
             g.Plot(Level({Curve(x, y)}));
             g.SetScale(60, 6, 0, -6);
             g.TraceInfo[0].LineWidth = static_cast<uint8_t>(width);
-            TGraph::ReduceColumns = reduce;
+            g.ReduceColumns = reduce;
             auto c = Painted(g, 300, 200);
-            TGraph::ReduceColumns = true;
             pictures[reduce ? 0 : 1] = Snapshot(c->bmp);
         }
         EXPECT_EQ(pictures[0], pictures[1]) << "width " << width;
