@@ -134,7 +134,16 @@ void TGraph::PaintPolar() {
     int H = std::abs(top - bottom);
 
     SelectFont(c, fonts.Normal.get());
-    const bool vertical = EvaluateLegendEntries(FPlotted, W, H);
+    bool vertical = EvaluateLegendEntries(FPlotted, W, H);
+    if (LegendEntryCount > 0 && (vertical ? W - LegendWidth - LegendMargin < px
+                                          : H - LegendHeight - LegendMargin < px)) {
+        // So many entries that no disc would be left beside them: the graph
+        // goes without its legend rather than without its data.
+        LegendEntryCount = 0;
+        LegendHeight = 0;
+        LegendWidth = 0;
+        vertical = false;
+    }
     if (vertical) {
         right -= LegendWidth + LegendMargin;
         W -= LegendWidth + LegendMargin;
