@@ -11,7 +11,11 @@ TTraceInfo::TTraceInfo() {
 
 TGraphHeader::TGraphHeader() {
     YScale.SetStepped(true);
+    // A flat range of any axis is widened around itself, so that data whose
+    // X values are all equal draw like any other.
+    XScale.SetNoZeroScale(true);
     YScale.SetNoZeroScale(true);
+    ZScale.SetNoZeroScale(true);
     if (DefaultGraphSettings.Loaded) {
         AutoScaleToVisible = DefaultGraphSettings.AutoScaleToVisible;
         RotatePolarZero = DefaultGraphSettings.RotatePolarZero;

@@ -129,11 +129,13 @@ void DrawLogAxis(TAxisFrame& f, const TGraphAxisScale& s, double factor, bool ho
 } // namespace
 
 double AxisFactor(const TGraphAxisScale& s, int length) {
-    const double span = s.Log ? s.LogMax - s.LogMin : s.ScaleMax - s.ScaleMin;
-    if (!Finite(s.ScaleMax) || !Finite(s.ScaleMin) || !Finite(span) || span == 0) {
+    // Half the span: finite for any two finite ends, so that data near the
+    // end of the doubles still map onto pixels.
+    const double half = s.Log ? (s.LogMax - s.LogMin) / 2 : s.ScaleMax / 2 - s.ScaleMin / 2;
+    if (!Finite(s.ScaleMax) || !Finite(s.ScaleMin) || !Finite(half) || half == 0) {
         return 0;
     }
-    const double factor = length / span;
+    const double factor = length / 2.0 / half;
     return Finite(factor) ? factor : 0;
 }
 

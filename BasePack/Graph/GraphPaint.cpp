@@ -215,29 +215,37 @@ bool TGraph::DrawCartesianTrace(const TXYZArray& leaf) {
         const double* xs = leaf.X.begin();
         const double* ys = leaf.Y.begin();
         TTracePolyline line(DrawCanvas, ReduceColumns && DrawCanvas->GetLineStyle() == 0);
+        // Differences of halves: finite for any two finite values.
+        const double xMinHalf = XScale.ScaleMin / 2;
+        const double yMinHalf = YScale.ScaleMin / 2;
+        const double xFactor2 = 2 * XFactor;
+        const double yFactor2 = 2 * YFactor;
         for (unsigned int i = 0; i < count; ++i) {
             const double x = xs[i];
             const double y = ys[i];
-            // On a linear axis a value that is not finite maps to one that is
-            // not finite either, which the test below catches.
-            if ((xLog && !Finite(x)) || (yLog && !Finite(y))) {
+            // A point that is no number is a gap in the data: the line stops
+            // before it and starts again after it.
+            if (!Finite(x) || !Finite(y)) {
+                line.Break();
                 continue;
             }
             double fx;
             if (!xLog) {
-                fx = (x - XScale.ScaleMin) * XFactor + r.Left + 0.5;
+                fx = (x / 2 - xMinHalf) * xFactor2 + r.Left + 0.5;
             } else {
                 fx = x > 0 ? (std::log10(x) - XScale.LogMin) * LogXFactor + r.Left + 0.5 : farLeft;
             }
             double fy;
             if (!yLog) {
-                fy = (y - YScale.ScaleMin) * YFactor + r.Bottom + 0.5;
+                fy = (y / 2 - yMinHalf) * yFactor2 + r.Bottom + 0.5;
             } else {
                 fy = y > 0 ? (std::log10(y) - YScale.LogMin) * LogYFactor + r.Bottom + 0.5
                            : farBelow;
             }
             if (Finite(fx) && Finite(fy)) {
                 line.Add(fx, fy);
+            } else {
+                line.Break();
             }
         }
         line.Finish();

@@ -147,7 +147,8 @@ TEST(PolarPainter, LogarithmicRadiusRings) {
 }
 
 TEST(PolarPainter, NoTraceOrFlatRangeDrawsTheEmptyDisc) {
-    TGraph g = Polar(Traces({Cut({10, 10}, {0, 0})}), -40, 0);
+    TGraph g = Polar(Traces({Cut({10, 20}, {0, 0})}), -40, 0);
+    g.XScale.ScaleMax = g.XScale.ScaleMin = 5;
     Painted p(g);
     EXPECT_FALSE(g.IsGraphValid());
     EXPECT_EQ(p.At(g.CenterXPixel + 7, g.CenterYPixel - 3), clWhite);
