@@ -268,7 +268,11 @@ void TGraph::HighlightTrace(int trace, TCanvas* canvas) {
     auto drawCanvas = std::make_unique<TDrawCanvas>();
     drawCanvas->SetHandle(canvas->GetHandle());
     DrawCanvas = drawCanvas.get();
-    SelectClipRegion(DrawCanvas, TRegion(ClipRect));
+    if (ActualGraphType == GT_Polar) {
+        SelectClipRegion(DrawCanvas, TRegion(ClipRect, TRegion::Elliptic{}));
+    } else {
+        SelectClipRegion(DrawCanvas, TRegion(ClipRect));
+    }
     HighlightedTrace = trace;
     TraceNumber = 0;
     try {
