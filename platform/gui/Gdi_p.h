@@ -9,6 +9,7 @@
 // dangling. A context draws into its target bitmap through the origin of its
 // viewport, within its clip (ClipArea, device coordinates).
 
+#include "Raster.h"
 #include "Windows.h"
 
 #include <QFont>
@@ -39,13 +40,7 @@ inline bool InRange(int64_t v) {
     return v >= -kCoordLimit && v <= kCoordLimit;
 }
 
-inline int64_t FloorDiv(int64_t num, int64_t den) {
-    int64_t q = num / den;
-    if ((num % den != 0) && ((num < 0) != (den < 0))) {
-        --q;
-    }
-    return q;
-}
+using raster::FloorDiv;
 
 // ---------------------------------------------------------------------------
 // Objects and handles
@@ -522,6 +517,9 @@ struct BrushInk {
     }
 };
 
+// The ink of a pen: its own style, width and colour; background colour and
+// mode and the raster operation from the context.
+PenInk PenInkOf(const LOGPEN& lp, const DcObj& dc, int bpp);
 PenInk PenOf(const DcObj& dc, int bpp);
 BrushInk InkOf(const LOGBRUSH& lb, const DcObj& dc, int bpp);
 // Fills the visible part of [a, b] on row y with the brush.

@@ -750,12 +750,40 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
         text = SetTextColor(dest, 0x000000);
         back = SetBkColor(dest, 0xFFFFFF);
     }
-    StretchBlt(dest, rect.Left, rect.Top, rect.Width(), rect.Height(), source, 0, 0, width_,
-               height_, static_cast<DWORD>(canvas->GetCopyMode()));
+    if (GetTransparent()) {
+        TransparentBlt(dest, rect.Left, rect.Top, rect.Width(), rect.Height(), source, 0, 0, width_,
+                       height_, ColorToRGB(GetTransparentColor()) & 0xFFFFFF);
+    } else {
+        StretchBlt(dest, rect.Left, rect.Top, rect.Width(), rect.Height(), source, 0, 0, width_,
+                   height_, static_cast<DWORD>(canvas->GetCopyMode()));
+    }
     if (GetMonochrome()) {
         SetTextColor(dest, text);
         SetBkColor(dest, back);
     }
+}
+
+void* TBitmap::GetScanLine(int row) {
+    BYTE* line = GetBitmapRow(bitmap_, row);
+    if (line == nullptr) {
+        throw EInvalidGraphicOperation("Scan line index out of range");
+    }
+    return line;
+}
+
+TColor TBitmap::GetTransparentColor() {
+    if (transparentMode_ == tmFixed) {
+        return transparentColor_;
+    }
+    if (GetEmpty()) {
+        return clDefault;
+    }
+    return canvas_->GetPixel(0, height_ - 1);
+}
+
+void TBitmap::SetTransparentColor(TColor color) {
+    transparentColor_ = color;
+    transparentMode_ = tmFixed;
 }
 
 void TBitmap::Encode(const char* format, TStream* stream) {

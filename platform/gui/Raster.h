@@ -4,6 +4,8 @@
 // inclusive pixel columns and rows; coordinates are 64-bit so that sums and
 // products of 32-bit device coordinates cannot overflow.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -44,6 +46,83 @@ struct Vertex {
 // edges inside, right and bottom edges outside), for rows [rowFrom, rowTo].
 void PolygonSpans(const std::vector<Vertex>& points, bool winding, int64_t rowFrom, int64_t rowTo,
                   const SpanSink& sink);
+
+// Where a polygon edge crosses a row: the first pixel column at or right of
+// it, and whether the edge runs down (1) or up (-1).
+struct EdgeCross {
+    int64_t x;
+    int dir;
+};
+
+// num / den rounded toward minus infinity.
+inline int64_t FloorDiv(int64_t num, int64_t den) {
+    int64_t q = num / den;
+    if ((num % den != 0) && ((num < 0) != (den < 0))) {
+        --q;
+    }
+    return q;
+}
+
+// PolygonSpans over n points, with the caller's scratch storage and any
+// callable as sink: no allocation once the scratch holds n crossings, which
+// keeps many small polygons cheap.
+template <class Sink>
+void PolygonSpansWith(const Vertex* points, size_t n, bool winding, int64_t rowFrom, int64_t rowTo,
+                      std::vector<EdgeCross>& crossings, Sink&& sink) {
+    if (n < 3) {
+        return;
+    }
+    int64_t minY = points[0].y;
+    int64_t maxY = points[0].y;
+    for (size_t i = 1; i < n; ++i) {
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+    }
+    const int64_t from = std::max(minY, rowFrom);
+    const int64_t to = std::min(maxY - 1, rowTo);
+    for (int64_t y = from; y <= to; ++y) {
+        crossings.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const Vertex& a = points[i];
+            const Vertex& b = points[i + 1 == n ? 0 : i + 1];
+            if (a.y == b.y) {
+                continue;
+            }
+            const Vertex& top = a.y < b.y ? a : b;
+            const Vertex& bottom = a.y < b.y ? b : a;
+            if (y < top.y || y >= bottom.y) {
+                continue;
+            }
+            // First pixel column whose corner lies on or right of the edge.
+            const int64_t den = bottom.y - top.y;
+            const int64_t num = top.x * den + (y - top.y) * (bottom.x - top.x);
+            crossings.push_back({-FloorDiv(-num, den), a.y < b.y ? 1 : -1});
+        }
+        if (crossings.size() == 2) {
+            if (crossings[1].x < crossings[0].x) {
+                std::swap(crossings[0], crossings[1]);
+            }
+        } else {
+            std::sort(crossings.begin(), crossings.end(),
+                      [](const EdgeCross& p, const EdgeCross& q) { return p.x < q.x; });
+        }
+        if (!winding) {
+            for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+                if (crossings[i + 1].x > crossings[i].x) {
+                    sink(y, crossings[i].x, crossings[i + 1].x - 1);
+                }
+            }
+        } else {
+            int count = 0;
+            for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+                count += crossings[i].dir;
+                if (count != 0 && crossings[i + 1].x > crossings[i].x) {
+                    sink(y, crossings[i].x, crossings[i + 1].x - 1);
+                }
+            }
+        }
+    }
+}
 
 // The pixels of the line from (x0, y0) to (x1, y1), its end point left out:
 // max(|dx|, |dy|) pixels, one per step along the major axis. Only the steps
