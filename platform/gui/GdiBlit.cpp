@@ -31,7 +31,7 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
     }
     const uint32_t table = (rop >> 16) & 0xFF;
     const bool useSrc = RopUsesSource(table);
-    std::shared_ptr<DcObj> src;
+    DcObj* src = nullptr;
     if (useSrc) {
         src = LookupDc(srcH);
         if (!src) {

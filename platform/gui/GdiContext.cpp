@@ -48,6 +48,7 @@ const ClipArea& AreaOf(DcObj& dc) {
         }
     }
     dc.area = std::move(a);
+    dc.surface = SurfaceOf(*dc.st.bitmap);
     return dc.area;
 }
 
@@ -61,8 +62,8 @@ bool Open(HDC handle, Target& t) {
     if (!t.dc) {
         return false;
     }
-    t.s = SurfaceOf(*t.dc->st.bitmap);
     t.area = &AreaOf(*t.dc);
+    t.s = t.dc->surface;
     return true;
 }
 
@@ -80,13 +81,13 @@ HDC CreateCompatibleDC(HDC dcH) {
     Globals& g = G();
     auto dc = std::make_shared<DcObj>();
     DcState& st = dc->st;
-    st.pen = Lookup<PenObj>(g.stock[BLACK_PEN], Kind::Pen);
+    st.pen = Share<PenObj>(g.stock[BLACK_PEN], Kind::Pen);
     st.penH = g.stock[BLACK_PEN];
-    st.brush = Lookup<BrushObj>(g.stock[WHITE_BRUSH], Kind::Brush);
+    st.brush = Share<BrushObj>(g.stock[WHITE_BRUSH], Kind::Brush);
     st.brushH = g.stock[WHITE_BRUSH];
-    st.font = Lookup<FontObj>(g.stock[SYSTEM_FONT], Kind::Font);
+    st.font = Share<FontObj>(g.stock[SYSTEM_FONT], Kind::Font);
     st.fontH = g.stock[SYSTEM_FONT];
-    SetBitmapOf(st, Lookup<BitmapObj>(g.stockBitmap, Kind::Bitmap), g.stockBitmap);
+    SetBitmapOf(st, Share<BitmapObj>(g.stockBitmap, Kind::Bitmap), g.stockBitmap);
     HDC handle = static_cast<HDC>(g.table.Add(dc));
     dc->handle = handle;
     return handle;
@@ -97,7 +98,7 @@ BOOL DeleteDC(HDC dcH) {
     if (!dc) {
         return FALSE;
     }
-    if (dc->st.bitmap && dc->st.bitmap->owner == dc.get()) {
+    if (dc->st.bitmap && dc->st.bitmap->owner == dc) {
         dc->st.bitmap->owner = nullptr;
     }
     return G().table.Remove(dcH) ? TRUE : FALSE;
@@ -125,14 +126,14 @@ BOOL RestoreDC(HDC dcH, int savedDC) {
     DcState restored = dc->saved[static_cast<size_t>(level - 1)];
     if (restored.bitmap != dc->st.bitmap) {
         if (!restored.bitmap->stock && restored.bitmap->owner != nullptr &&
-            restored.bitmap->owner != dc.get()) {
+            restored.bitmap->owner != dc) {
             return FALSE;
         }
-        if (dc->st.bitmap->owner == dc.get()) {
+        if (dc->st.bitmap->owner == dc) {
             dc->st.bitmap->owner = nullptr;
         }
         if (!restored.bitmap->stock) {
-            restored.bitmap->owner = dc.get();
+            restored.bitmap->owner = dc;
         }
     }
     dc->st = std::move(restored);

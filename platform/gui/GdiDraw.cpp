@@ -24,7 +24,20 @@ PenInk PenInkOf(const LOGPEN& lp, const DcObj& dc, int bpp) {
 }
 
 PenInk PenOf(const DcObj& dc, int bpp) {
-    return PenInkOf(dc.st.pen->lp, dc, bpp);
+    DcObj::PenCache& c = dc.penCache;
+    const LOGPEN& lp = dc.st.pen->lp;
+    if (!c.valid || c.bpp != bpp || c.rop2 != dc.st.rop2 || c.bkMode != dc.st.bkMode ||
+        c.bkColor != dc.st.bkColor || c.lp.lopnColor != lp.lopnColor ||
+        c.lp.lopnStyle != lp.lopnStyle || c.lp.lopnWidth.x != lp.lopnWidth.x) {
+        c.ink = PenInkOf(lp, dc, bpp);
+        c.lp = lp;
+        c.bkColor = dc.st.bkColor;
+        c.bkMode = dc.st.bkMode;
+        c.rop2 = dc.st.rop2;
+        c.bpp = bpp;
+        c.valid = true;
+    }
+    return c.ink;
 }
 
 BrushInk InkOf(const LOGBRUSH& lb, const DcObj& dc, int bpp) {
@@ -159,7 +172,26 @@ void DrawSegment(Surface& s, const ClipArea& area, const PenInk& pen, int64_t x0
     } else {
         line.StepRange(area.y0, area.y1, first, last);
     }
-    for (int64_t i = first; i <= last; ++i) {
+    if (first > last) {
+        styleCount += line.steps;
+        return;
+    }
+    if (!dashed && thickness == 1 && area.simple && (line.dx == 0 || line.dy == 0)) {
+        // Upright and level lines, which reduced traces are made of: one run.
+        const int64_t a = line.dx == 0 ? y0 : x0;
+        const bool back = (line.dx == 0 ? line.dy : line.dx) < 0;
+        const int64_t from = back ? a - last : a + first;
+        const int64_t to = back ? a - first : a + last;
+        if (line.dx == 0 && x0 >= area.x0 && x0 <= area.x1) {
+            s.Column(x0, from, to, pen.fg, pen.rop);
+        } else if (line.dy == 0 && y0 >= area.y0 && y0 <= area.y1) {
+            s.Run(y0, from, to, pen.fg, pen.rop);
+        }
+        styleCount += line.steps;
+        return;
+    }
+    raster::LineWalker walk(line, first);
+    for (int64_t i = first; i <= last; ++i, walk.Next()) {
         uint32_t v = pen.fg;
         if (dashed && !StyleOn(pen.style, styleCount + i)) {
             if (!pen.opaqueGaps) {
@@ -167,19 +199,18 @@ void DrawSegment(Surface& s, const ClipArea& area, const PenInk& pen, int64_t x0
             }
             v = pen.bg;
         }
-        int64_t x;
-        int64_t y;
-        line.At(i, x, y);
+        const int64_t x = walk.x;
+        const int64_t y = walk.y;
         if (thickness == 1) {
             if (area.Visible(x, y)) {
-                s.Run(y, x, x, v, pen.rop);
+                s.Pixel(x, y, v, pen.rop);
             }
         } else if (line.xMajor) {
             const int64_t from = std::max<int64_t>(y + lo, area.y0);
             const int64_t to = std::min<int64_t>(y + hi, area.y1);
             for (int64_t py = from; py <= to; ++py) {
                 if (area.Visible(x, py)) {
-                    s.Run(py, x, x, v, pen.rop);
+                    s.Pixel(x, py, v, pen.rop);
                 }
             }
         } else {

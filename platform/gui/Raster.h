@@ -12,6 +12,15 @@
 
 namespace raster {
 
+// num / den rounded toward minus infinity.
+inline int64_t FloorDiv(int64_t num, int64_t den) {
+    int64_t q = num / den;
+    if ((num % den != 0) && ((num < 0) != (den < 0))) {
+        --q;
+    }
+    return q;
+}
+
 // Rows top..top+size-1, each covering the columns [left, right]; a row with
 // left > right is empty. Describes convex shapes (rectangles, ellipses).
 struct RowShape {
@@ -53,15 +62,6 @@ struct EdgeCross {
     int64_t x;
     int dir;
 };
-
-// num / den rounded toward minus infinity.
-inline int64_t FloorDiv(int64_t num, int64_t den) {
-    int64_t q = num / den;
-    if ((num % den != 0) && ((num < 0) != (den < 0))) {
-        --q;
-    }
-    return q;
-}
 
 // PolygonSpans over n points, with the caller's scratch storage and any
 // callable as sink: no allocation once the scratch holds n crossings, which
@@ -139,6 +139,52 @@ struct LineSteps {
     // The steps whose pixel column (x-major) or row (y-major) lies within
     // [from, to]; first > last when none.
     void StepRange(int64_t from, int64_t to, int64_t& first, int64_t& last) const;
+};
+
+// Walks a line's pixels from step `first` on, one step per Next(), giving
+// exactly the pixels of LineSteps::At without a division per pixel.
+class LineWalker {
+public:
+    LineWalker(const LineSteps& line, int64_t first) : xMajor_(line.xMajor) {
+        line.At(first, x, y);
+        const int64_t minor = line.xMajor ? line.dy : line.dx;
+        const int64_t major = line.xMajor ? line.dx : line.dy;
+        den_ = 2 * line.steps;
+        step_ = 2 * minor;
+        const int64_t num = 2 * first * minor + line.steps;
+        rem_ = num - FloorDiv(num, den_) * den_;
+        inc_ = major < 0 ? -1 : 1;
+    }
+
+    void Next() {
+        // |step_| <= den_, so one correction keeps the remainder in range.
+        rem_ += step_;
+        int64_t minor = 0;
+        if (rem_ >= den_) {
+            rem_ -= den_;
+            minor = 1;
+        } else if (rem_ < 0) {
+            rem_ += den_;
+            minor = -1;
+        }
+        if (xMajor_) {
+            x += inc_;
+            y += minor;
+        } else {
+            y += inc_;
+            x += minor;
+        }
+    }
+
+    int64_t x = 0;
+    int64_t y = 0;
+
+private:
+    bool xMajor_;
+    int64_t den_ = 1;
+    int64_t step_ = 0;
+    int64_t rem_ = 0;
+    int64_t inc_ = 1;
 };
 
 } // namespace raster
