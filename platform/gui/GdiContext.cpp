@@ -58,13 +58,18 @@ void ClipChanged(DcObj& dc) {
 
 // Resolves a context for drawing; false for a bad handle.
 bool Open(HDC handle, Target& t) {
-    t.dc = LookupDc(handle);
-    if (!t.dc) {
+    DcObj* dc = LookupDc(handle);
+    if (dc == nullptr) {
         return false;
     }
-    t.area = &AreaOf(*t.dc);
-    t.s = t.dc->surface;
+    Open(*dc, t);
     return true;
+}
+
+void Open(DcObj& dc, Target& t) {
+    t.dc = &dc;
+    t.area = &AreaOf(dc);
+    t.s = dc.surface;
 }
 
 } // namespace gdi

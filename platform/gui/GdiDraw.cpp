@@ -413,11 +413,13 @@ BOOL GetCurrentPositionEx(HDC dcH, POINT* position) {
 }
 
 BOOL LineTo(HDC dcH, int x, int y) {
+    DcObj* dc = LookupDc(dcH);
+    return dc != nullptr ? LineToOn(*dc, x, y) : FALSE;
+}
+
+BOOL gdi::LineToOn(DcObj& dc, int x, int y) {
     Target t;
-    if (!Open(dcH, t)) {
-        return FALSE;
-    }
-    DcObj& dc = *t.dc;
+    Open(dc, t);
     int64_t x0 = dc.st.pos.x, y0 = dc.st.pos.y, x1 = x, y1 = y;
     dc.st.pos = POINT(x, y);
     ToDevicePoint(dc, x0, y0);

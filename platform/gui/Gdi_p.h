@@ -467,6 +467,22 @@ public:
         return object;
     }
 
+    // Where the generation of a handle's slot lives (slots never move and are
+    // never freed) and the generation the handle expects; nullptr for a bad
+    // or stale handle. Lets a holder of the object's pointer check it with
+    // one read (DirectDc).
+    const std::atomic<uint32_t>* GenerationOf(const void* handle, uint32_t& generation) const {
+        size_t index;
+        if (Peek(handle) == nullptr || !Decode(handle, index, generation)) {
+            return nullptr;
+        }
+        return &chunks_[index >> kChunkBits]
+                    .load(std::memory_order_acquire)[index & (kChunkSize - 1)]
+                    .generation;
+    }
+
+    static constexpr uint32_t kGenMask = (1u << 20) - 1;
+
     // A shared reference, for holding an object beyond the call (selection).
     std::shared_ptr<GdiObject> Get(const void* handle) {
         size_t index;
@@ -505,7 +521,6 @@ public:
 
 private:
     static constexpr int kGenBits = 20;
-    static constexpr uint32_t kGenMask = (1u << kGenBits) - 1;
     static constexpr int kChunkBits = 10;
     static constexpr size_t kChunkSize = size_t(1) << kChunkBits;
     static constexpr size_t kMaxChunks = size_t(1) << 14;
@@ -637,6 +652,35 @@ struct Target {
 
 // Resolves a context for drawing; false for a bad handle.
 bool Open(HDC handle, Target& t);
+// The same for a context already resolved.
+void Open(DcObj& dc, Target& t);
+
+// A context reached once through its handle and then directly: Get checks
+// only that the handle's generation still holds (the context was not
+// deleted), without a table look-up. For a canvas that draws through one
+// handle call after call.
+class DirectDc {
+public:
+    void Attach(HDC handle) {
+        dc_ = LookupDc(handle);
+        generation_ = dc_ != nullptr ? G().table.GenerationOf(handle, expected_) : nullptr;
+        if (generation_ == nullptr) {
+            dc_ = nullptr;
+        }
+    }
+    DcObj* Get() const {
+        if (dc_ == nullptr ||
+            (generation_->load(std::memory_order_acquire) & HandleTable::kGenMask) != expected_) {
+            return nullptr;
+        }
+        return dc_;
+    }
+
+private:
+    DcObj* dc_ = nullptr;
+    const std::atomic<uint32_t>* generation_ = nullptr;
+    uint32_t expected_ = 0;
+};
 // Logical to device coordinates: the viewport origin added.
 inline void ToDevicePoint(const DcObj& dc, int64_t& x, int64_t& y) {
     x += dc.st.org.x;
@@ -650,6 +694,8 @@ inline void ToDevicePoint(const DcObj& dc, int64_t& x, int64_t& y) {
 // mode and the raster operation from the context.
 PenInk PenInkOf(const LOGPEN& lp, const DcObj& dc, int bpp);
 PenInk PenOf(const DcObj& dc, int bpp);
+// LineTo on a resolved context.
+BOOL LineToOn(DcObj& dc, int x, int y);
 BrushInk InkOf(const LOGBRUSH& lb, const DcObj& dc, int bpp);
 // Fills the visible part of [a, b] on row y with the brush.
 void FillRun(Surface& s, const ClipArea& area, int64_t y, int64_t a, int64_t b,

@@ -1,6 +1,7 @@
 #include "Graphics.h"
 
 #include "GdiExtra.h"
+#include "Gdi_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -363,8 +364,8 @@ int Rop2Of(TPenMode mode) {
 } // namespace
 
 TCanvas::TCanvas()
-    : pen_(std::make_unique<TPen>()), brush_(std::make_unique<TBrush>()),
-      font_(std::make_unique<TFont>()) {}
+    : direct_(std::make_unique<gdi::DirectDc>()), pen_(std::make_unique<TPen>()),
+      brush_(std::make_unique<TBrush>()), font_(std::make_unique<TFont>()) {}
 
 TCanvas::~TCanvas() {
     SetHandle(nullptr);
@@ -383,6 +384,7 @@ void TCanvas::SetHandle(HDC handle) {
         DeselectHandles();
     }
     handle_ = handle;
+    direct_->Attach(handle);
     penApplied_ = Applied();
     brushApplied_ = Applied();
     fontApplied_ = Applied();
@@ -404,7 +406,13 @@ void TCanvas::RequiredState() {
     HGDIOBJ selectedPen = nullptr;
     HGDIOBJ selectedBrush = nullptr;
     HGDIOBJ selectedFont = nullptr;
-    GetSelectedObjects(handle_, &selectedPen, &selectedBrush, &selectedFont);
+    if (const gdi::DcObj* dc = direct_->Get()) {
+        selectedPen = dc->st.penH;
+        selectedBrush = dc->st.brushH;
+        selectedFont = dc->st.fontH;
+    } else {
+        GetSelectedObjects(handle_, &selectedPen, &selectedBrush, &selectedFont);
+    }
     const HPEN pen = pen_->GetHandle();
     if (selectedPen != pen || penApplied_.handle != pen ||
         penApplied_.changes != pen_->GetChangeCount()) {
@@ -462,6 +470,9 @@ void TCanvas::Refresh() {
 
 TPoint TCanvas::GetPenPos() {
     RequiredState();
+    if (const gdi::DcObj* dc = direct_->Get()) {
+        return dc->st.pos;
+    }
     POINT p;
     GetCurrentPositionEx(handle_, &p);
     return p;
@@ -490,12 +501,20 @@ TRect TCanvas::GetClipRect() {
 
 void TCanvas::MoveTo(int x, int y) {
     RequiredState();
-    MoveToEx(handle_, x, y, nullptr);
+    if (gdi::DcObj* dc = direct_->Get()) {
+        dc->st.pos = POINT(x, y);
+    } else {
+        MoveToEx(handle_, x, y, nullptr);
+    }
 }
 
 void TCanvas::LineTo(int x, int y) {
     RequiredState();
-    ::LineTo(handle_, x, y);
+    if (gdi::DcObj* dc = direct_->Get()) {
+        gdi::LineToOn(*dc, x, y);
+    } else {
+        ::LineTo(handle_, x, y);
+    }
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {

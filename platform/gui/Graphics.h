@@ -280,6 +280,9 @@ private:
 // Canvases
 
 class TGraphic;
+namespace gdi {
+class DirectDc;
+}
 
 using TCopyMode = int32_t;
 inline constexpr TCopyMode cmBlackness = static_cast<TCopyMode>(BLACKNESS);
@@ -373,6 +376,8 @@ private:
     };
 
     HDC handle_ = nullptr;
+    // The context behind handle_, reached without a look-up per call.
+    std::unique_ptr<gdi::DirectDc> direct_;
     std::unique_ptr<TPen> pen_;
     std::unique_ptr<TBrush> brush_;
     std::unique_ptr<TFont> font_;
