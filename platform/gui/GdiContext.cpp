@@ -16,10 +16,7 @@ void SetBitmapOf(DcState& st, const std::shared_ptr<BitmapObj>& bmp, HGDIOBJ han
     st.bitmapH = handle;
 }
 
-const ClipArea& AreaOf(DcObj& dc) {
-    if (dc.area.version == dc.clipVersion) {
-        return dc.area;
-    }
+const ClipArea& RebuildArea(DcObj& dc) {
     ClipArea a;
     a.version = dc.clipVersion;
     const BitmapObj* bmp = dc.st.bitmap.get();

@@ -640,7 +640,10 @@ std::shared_ptr<BitmapObj> NewBitmap(int width, int height, int bpp);
 
 void SetBitmapOf(DcState& st, const std::shared_ptr<BitmapObj>& bmp, HGDIOBJ handle);
 // The context's drawable area, rebuilt when its clip or bitmap changed.
-const ClipArea& AreaOf(DcObj& dc);
+const ClipArea& RebuildArea(DcObj& dc);
+inline const ClipArea& AreaOf(DcObj& dc) {
+    return dc.area.version == dc.clipVersion ? dc.area : RebuildArea(dc);
+}
 // Marks the drawable area as changed (clip, bitmap or saved state).
 void ClipChanged(DcObj& dc);
 

@@ -62,10 +62,8 @@ void TPen::SetMode(TPenMode mode) {
     }
 }
 
-HPEN TPen::GetHandle() {
-    if (handle_ == nullptr) {
-        handle_ = CreatePen(static_cast<int>(style_), width_, ColorToRGB(color_));
-    }
+HPEN TPen::MakeHandle() {
+    handle_ = CreatePen(static_cast<int>(style_), width_, ColorToRGB(color_));
     return handle_;
 }
 
@@ -128,17 +126,15 @@ void TBrush::SetStyle(TBrushStyle style) {
     }
 }
 
-HBRUSH TBrush::GetHandle() {
-    if (handle_ == nullptr) {
-        LOGBRUSH lb{BS_SOLID, ColorToRGB(color_), 0};
-        if (style_ == bsClear) {
-            lb.lbStyle = BS_NULL;
-        } else if (style_ != bsSolid) {
-            lb.lbStyle = BS_HATCHED;
-            lb.lbHatch = static_cast<ULONG_PTR>(style_ - bsHorizontal);
-        }
-        handle_ = CreateBrushIndirect(&lb);
+HBRUSH TBrush::MakeHandle() {
+    LOGBRUSH lb{BS_SOLID, ColorToRGB(color_), 0};
+    if (style_ == bsClear) {
+        lb.lbStyle = BS_NULL;
+    } else if (style_ != bsSolid) {
+        lb.lbStyle = BS_HATCHED;
+        lb.lbHatch = static_cast<ULONG_PTR>(style_ - bsHorizontal);
     }
+    handle_ = CreateBrushIndirect(&lb);
     return handle_;
 }
 
@@ -315,10 +311,8 @@ void TFont::SetPixelsPerInch(int pixelsPerInch) {
     }
 }
 
-HFONT TFont::GetHandle() {
-    if (handle_ == nullptr) {
-        handle_ = CreateFontIndirectA(&lf_);
-    }
+HFONT TFont::MakeHandle() {
+    handle_ = CreateFontIndirectA(&lf_);
     return handle_;
 }
 

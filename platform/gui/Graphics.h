@@ -187,7 +187,7 @@ public:
     void SetMode(TPenMode mode);
 
     // The pen's operating-system object, made on demand; owned by the pen.
-    HPEN GetHandle();
+    HPEN GetHandle() { return handle_ != nullptr ? handle_ : MakeHandle(); }
     // Takes over a pen object: colour, width and style are read from it and
     // the pen deletes it when done with it.
     void SetHandle(HPEN handle);
@@ -195,6 +195,7 @@ public:
     void Assign(const TPersistent* source) override;
 
 private:
+    HPEN MakeHandle();
     void DropHandle();
 
     TColor color_ = clBlack;
@@ -214,12 +215,13 @@ public:
     TBrushStyle GetStyle() const { return style_; }
     void SetStyle(TBrushStyle style);
 
-    HBRUSH GetHandle();
+    HBRUSH GetHandle() { return handle_ != nullptr ? handle_ : MakeHandle(); }
     void SetHandle(HBRUSH handle);
 
     void Assign(const TPersistent* source) override;
 
 private:
+    HBRUSH MakeHandle();
     void DropHandle();
 
     TColor color_ = clWhite;
@@ -257,7 +259,7 @@ public:
     int GetPixelsPerInch() const { return pixelsPerInch_; }
     void SetPixelsPerInch(int pixelsPerInch);
 
-    HFONT GetHandle();
+    HFONT GetHandle() { return handle_ != nullptr ? handle_ : MakeHandle(); }
     // Takes over a font object (for instance one from CreateFontA): every
     // setting, the weight included, is read from it; the font deletes it.
     void SetHandle(HFONT handle);
@@ -267,6 +269,7 @@ public:
     void Assign(const TPersistent* source) override;
 
 private:
+    HFONT MakeHandle();
     void DropHandle();
     void Modified();
 

@@ -90,14 +90,6 @@ void PolygonSpans(const std::vector<Vertex>& points, bool winding, int64_t rowFr
     PolygonSpansWith(points.data(), points.size(), winding, rowFrom, rowTo, crossings, sink);
 }
 
-LineSteps::LineSteps(int64_t ax0, int64_t ay0, int64_t ax1, int64_t ay1)
-    : x0(ax0), y0(ay0), dx(ax1 - ax0), dy(ay1 - ay0) {
-    const int64_t adx = dx < 0 ? -dx : dx;
-    const int64_t ady = dy < 0 ? -dy : dy;
-    xMajor = adx >= ady;
-    steps = xMajor ? adx : ady;
-}
-
 void LineSteps::At(int64_t i, int64_t& x, int64_t& y) const {
     // The minor coordinate is rounded to the nearest pixel, halves upwards.
     if (xMajor) {
@@ -107,20 +99,6 @@ void LineSteps::At(int64_t i, int64_t& x, int64_t& y) const {
         y = y0 + (dy < 0 ? -i : i);
         x = x0 + FloorDiv(2 * i * dx + steps, 2 * steps);
     }
-}
-
-void LineSteps::StepRange(int64_t from, int64_t to, int64_t& first, int64_t& last) const {
-    const int64_t start = xMajor ? x0 : y0;
-    const bool negative = xMajor ? dx < 0 : dy < 0;
-    if (!negative) {
-        first = from - start;
-        last = to - start;
-    } else {
-        first = start - to;
-        last = start - from;
-    }
-    first = std::max<int64_t>(first, 0);
-    last = std::min<int64_t>(last, steps - 1);
 }
 
 } // namespace raster

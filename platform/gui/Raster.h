@@ -141,6 +141,28 @@ struct LineSteps {
     void StepRange(int64_t from, int64_t to, int64_t& first, int64_t& last) const;
 };
 
+inline LineSteps::LineSteps(int64_t ax0, int64_t ay0, int64_t ax1, int64_t ay1)
+    : x0(ax0), y0(ay0), dx(ax1 - ax0), dy(ay1 - ay0) {
+    const int64_t adx = dx < 0 ? -dx : dx;
+    const int64_t ady = dy < 0 ? -dy : dy;
+    xMajor = adx >= ady;
+    steps = xMajor ? adx : ady;
+}
+
+inline void LineSteps::StepRange(int64_t from, int64_t to, int64_t& first, int64_t& last) const {
+    const int64_t start = xMajor ? x0 : y0;
+    const bool negative = xMajor ? dx < 0 : dy < 0;
+    if (!negative) {
+        first = from - start;
+        last = to - start;
+    } else {
+        first = start - to;
+        last = start - from;
+    }
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, steps - 1);
+}
+
 // Walks a line's pixels from step `first` on, one step per Next(), giving
 // exactly the pixels of LineSteps::At without a division per pixel.
 class LineWalker {
