@@ -137,16 +137,16 @@ HGDIOBJ SelectObject(HDC dcH, HGDIOBJ object) {
         return previous;
     case Kind::Bitmap: {
         auto bmp = std::static_pointer_cast<BitmapObj>(obj);
-        if (!bmp->stock && bmp->owner != nullptr && bmp->owner != dc.get()) {
+        if (!bmp->stock && bmp->owner != nullptr && bmp->owner != dc) {
             return nullptr;
         }
         previous = st.bitmapH;
-        if (st.bitmap && st.bitmap->owner == dc.get()) {
+        if (st.bitmap && st.bitmap->owner == dc) {
             st.bitmap->owner = nullptr;
         }
         SetBitmapOf(st, bmp, object);
         if (!bmp->stock) {
-            bmp->owner = dc.get();
+            bmp->owner = dc;
         }
         ClipChanged(*dc);
         return previous;
@@ -191,7 +191,7 @@ HGDIOBJ GetCurrentObject(HDC dcH, UINT type) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-    std::shared_ptr<GdiObject> obj = G().table.Get(object);
+    GdiObject* obj = G().table.Peek(object);
     if (!obj || obj->kind == Kind::DC) {
         return FALSE;
     }
@@ -202,7 +202,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 DWORD GetObjectType(HGDIOBJ object) {
-    std::shared_ptr<GdiObject> obj = G().table.Get(object);
+    GdiObject* obj = G().table.Peek(object);
     if (!obj) {
         return 0;
     }
@@ -224,7 +224,7 @@ DWORD GetObjectType(HGDIOBJ object) {
 }
 
 int GetObjectA(HGDIOBJ object, int size, void* buffer) {
-    std::shared_ptr<GdiObject> obj = G().table.Get(object);
+    GdiObject* obj = G().table.Peek(object);
     if (!obj) {
         return 0;
     }

@@ -399,6 +399,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
 // Nearest-pixel scaling; a negative size mirrors.
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw,
                 int sh, DWORD rop);
+// StretchBlt with SRCCOPY that leaves out every source pixel of the colour
+// `transparent`, so that the destination shows through.
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
+                    int sw, int sh, UINT transparent);
 
 // ---------------------------------------------------------------------------
 // Text

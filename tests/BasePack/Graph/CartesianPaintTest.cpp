@@ -679,20 +679,26 @@ TEST(CartesianTraces, ColumnReductionIsPixelIdentical) {
     y.push_back(-1e6);
     x.push_back(60.0);
     y.push_back(0.0);
-    for (int width : {1, 2}) {
-        std::vector<TColor> pictures[2];
-        for (bool reduce : {true, false}) {
-            TGraph g;
-            g.Plot(Level({Curve(x, y)}));
-            g.SetScale(60, 6, 0, -6);
-            g.TraceInfo[0].LineWidth = static_cast<uint8_t>(width);
-            g.ReduceColumns = reduce;
-            auto c = Painted(g, 300, 200);
-            pictures[reduce ? 0 : 1] = Snapshot(c->bmp);
-        }
-        EXPECT_EQ(pictures[0], pictures[1]) << "width " << width;
+    // Solid and every dashed style: a dashed trace may merge only what keeps
+    // its pixels.
+    for (int style = 0; style <= 9; ++style) {
+        for (int width : {1, 2}) {
+            std::vector<TColor> pictures[2];
+            for (bool reduce : {true, false}) {
+                TGraph g;
+                g.Plot(Level({Curve(x, y)}));
+                g.SetScale(60, 6, 0, -6);
+                g.TraceInfo[0].LineWidth = static_cast<uint8_t>(width);
+                g.TraceInfo[0].LineStyle = static_cast<int8_t>(style);
+                g.ReduceColumns = reduce;
+                auto c = Painted(g, 300, 200);
+                pictures[reduce ? 0 : 1] = Snapshot(c->bmp);
+            }
+            EXPECT_EQ(pictures[0], pictures[1]) << "style " << style << ", width " << width;
 
-        EXPECT_GT(std::count(pictures[0].begin(), pictures[0].end(), kRed), 300);
+            EXPECT_GT(std::count(pictures[0].begin(), pictures[0].end(), kRed), 300)
+                << "style " << style << ", width " << width;
+        }
     }
 }
 
