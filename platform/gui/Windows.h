@@ -516,3 +516,6 @@ inline constexpr int COLOR_MENUHILIGHT = 29;
 inline constexpr int COLOR_MENUBAR = 30;
 // 0 for an index outside 0..30.
 COLORREF GetSysColor(int index);
+
+// The window interface lives beside the drawing interface.
+#include "WinUser.h"

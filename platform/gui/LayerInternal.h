@@ -1,0 +1,181 @@
+#pragma once
+// What the window layer's own sources share: window and class records, the
+// UI thread's queue, and the seams where the toolkit side (the pump, the
+// hosts, the surfaces) and the test kit plug in. Not for code outside the
+// layer.
+
+#include "WinUser.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace winlayer {
+
+// Aborts with "<function> called off the UI thread" unless on the UI thread.
+void RequireUIThread(const char* function);
+
+struct ClassRecord {
+    std::string name;
+    ATOM atom = 0;
+    WNDCLASSA wc{};
+    int windows = 0;
+};
+
+struct WindowRecord {
+    HWND handle = nullptr;
+    std::shared_ptr<ClassRecord> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    std::vector<HWND> children; // top of the z-order first
+    RECT rect;                  // in the parent's client coordinates (screen: top-level)
+    std::string text;
+    std::map<std::string, HANDLE> props;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    HINSTANCE instance = nullptr;
+    std::vector<uint8_t> extra;
+    HRGN windowRgn = nullptr;
+    // Painting: the update region (window coordinates; null when valid).
+    HRGN updateRgn = nullptr;
+    bool eraseNeeded = false;
+    bool redrawOff = false;
+    int paintsInRow = 0;
+    bool destroying = false;
+    bool created = false; // WM_NCCREATE answered
+    // The toolkit side's host and native objects, owned there.
+    void* host = nullptr;
+    void* native = nullptr;
+};
+
+// The table of windows. The UI thread changes it under the mutex and reads
+// it without; other threads read it under the mutex.
+struct WindowTable {
+    std::mutex mutex;
+    std::unordered_map<uintptr_t, std::unique_ptr<WindowRecord>> records;
+    uintptr_t next = 0x10000;
+    std::vector<HWND> topLevels; // top of the z-order first
+};
+WindowTable& Windows();
+
+// Unregisters every class (the test kit's reset).
+void ForgetClasses();
+
+// UI thread: the record of a live window, null for a bad handle.
+WindowRecord* Find(HWND hwnd);
+inline uintptr_t Key(HWND hwnd) {
+    return reinterpret_cast<uintptr_t>(hwnd);
+}
+
+// Calls the window's procedure (the message observer sees it first).
+LRESULT CallProc(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The test kit watches every message handed to a window procedure.
+using MessageObserver = std::function<void(HWND, UINT, WPARAM, LPARAM)>;
+void SetMessageObserver(MessageObserver observer);
+
+// Position of the window's client origin on the screen.
+POINT ScreenOrigin(const WindowRecord& w);
+bool IsVisibleChain(const WindowRecord& w);
+
+// ---------------------------------------------------------------------------
+// The queue of the UI thread
+
+struct SendRecord {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool cancelled = false;
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::function<void()> work; // the closure form
+    std::exception_ptr error;
+    LRESULT result = 0;
+};
+
+struct QueuedMessage {
+    MSG msg{};
+    std::shared_ptr<void> payload;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT interval = 0;
+    TIMERPROC proc = nullptr;
+    uint32_t due = 0;
+    uint64_t order = 0; // ties of equal due times go in the order set
+};
+
+struct Queue {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::shared_ptr<SendRecord>> sent;
+    std::deque<QueuedMessage> posted;
+    std::deque<QueuedMessage> input;
+    bool quit = false;
+    int quitCode = 0;
+    uint64_t changes = 0; // bumped by every arrival, for WaitMessage
+    // UI thread only:
+    std::vector<Timer> timers;
+    uint64_t timerOrder = 0;
+    UINT_PTR nextThreadTimer = 1;
+    std::vector<QueuedMessage> retrieved; // payloads of retrieved, undispatched messages
+    int serving = 0;                       // depth of cross-thread sends being handled
+    MSG last{};                            // the last message retrieved
+    std::vector<const char*> loops;        // layer loops owning the queue, innermost last
+};
+Queue& TheQueue();
+
+// Runs the hooks of a type, newest first; answers the first hook's answer.
+LRESULT SendHookChain(int type, int code, WPARAM wParam, LPARAM lParam);
+// Serves every waiting cross-thread send; answers how many.
+int ServeSent();
+// Takes a window's queued messages, sends and timers out of the queue.
+void DropWindowMessages(HWND hwnd);
+// Empties the queue, cancels every waiting send, removes every timer and hook.
+void ClearQueue();
+// Adds raw input (mouse and key messages) at the end of the input queue.
+void PostInput(const MSG& msg);
+// Sizes for diagnostics.
+std::string QueueSummary();
+
+// Where a layer loop blocks. The default waits for an arrival or the next
+// due timer; the toolkit's pump and the test kit replace it. `loop` names the
+// waiting loop.
+using WaitHook = std::function<void(const char* loop)>;
+WaitHook SetWaitHook(WaitHook hook);
+// Asked by every change that makes a message retrievable (any thread).
+using WakeHook = std::function<void()>;
+void SetWakeHook(WakeHook hook);
+void Wake();
+// Earliest due time among the timers; false when none.
+bool NextTimerDue(uint32_t& due);
+
+// Painting seams (the surfaces side): whether a window waits for WM_PAINT,
+// and the hook DefWindowProc uses for WM_PAINT/WM_ERASEBKGND.
+bool NeedsPaint(const WindowRecord& w);
+// DefWindowProc for the messages the painting and input parts answer.
+LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Called when a window dies (before WM_NCDESTROY) or is disabled, so that
+// focus, capture, hosts and timers let go of it.
+std::vector<std::function<void(HWND)>>& DestroyListeners();
+std::vector<std::function<void(HWND)>>& DisableListeners();
+// The window of LockWindowUpdate, or null.
+HWND& LockedWindow();
+
+} // namespace winlayer

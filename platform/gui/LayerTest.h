@@ -1,0 +1,54 @@
+#pragma once
+// The window layer's test kit, linked by tests and probes only: a headless
+// toolkit on a virtual clock, a reset between tests, pumping and time
+// stepping, and a trace of the messages windows receive. Where a layer loop
+// would block, the steps given to OnModalIdle run one at a time; with none
+// left the process aborts with "layer loop starved", naming the loop and
+// the queue, so no test hangs.
+
+#include "WinUser.h"
+
+#include "platform/rtl/ClockService.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TracedMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class LayerTest {
+public:
+    // Starts the toolkit (offscreen unless QT_QPA_PLATFORM is set), makes
+    // the calling thread the UI thread and installs a virtual clock.
+    static void Init();
+    // Destroys every window; clears hooks, timers, capture, focus, queues,
+    // classes, the trace and the idle steps; aborts when a handle survives.
+    static void Reset();
+    // Retrieves and dispatches until nothing is retrievable; answers how many
+    // messages were dispatched. Stops at WM_QUIT, leaving it in the queue.
+    static int Pump();
+    // Steps the virtual clock through every due timer up to now + ms,
+    // pumping at each step.
+    static void Advance(uint32_t ms);
+    static VirtualClock& Clock();
+    static void OnModalIdle(std::function<void()> step);
+    // For tests of other threads: a blocked layer loop waits for a real
+    // arrival, for at most timeoutMs each time, before it counts as starved.
+    // 0 restores the default (starved at once).
+    static void SetBlockingWait(int timeoutMs);
+
+    // The trace: messages handed to window procedures, in order. An empty
+    // window list traces every window.
+    static void StartTrace(std::vector<HWND> windows = {});
+    static void StopTrace();
+    static std::vector<TracedMessage> Trace();
+    // Just the message numbers, for the windows traced.
+    static std::vector<UINT> TracedNumbers();
+    static void ClearTrace();
+};
