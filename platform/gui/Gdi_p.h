@@ -206,6 +206,10 @@ struct DcObj : GdiObject {
     int dpi = 96;
     uint64_t clipVersion = 1;
     ClipArea area;
+    // A window context's visible region (device coordinates): every clip
+    // the context is given is intersected with it.
+    bool hasSystemClip = false;
+    QRegion systemClip;
 };
 
 class HandleTable {

@@ -171,6 +171,11 @@ bool NeedsPaint(const WindowRecord& w);
 // DefWindowProc for the messages the painting and input parts answer.
 LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// WM_PAINT and WM_ERASEBKGND as DefWindowProc answers them.
+LRESULT DefaultPaintMessage(WindowRecord& w, UINT msg, WPARAM wParam);
+// A copy of the window's pixels on its surface (0x00RRGGBB), row by row.
+bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& height);
+
 // Called when a window dies (before WM_NCDESTROY) or is disabled, so that
 // focus, capture, hosts and timers let go of it.
 std::vector<std::function<void(HWND)>>& DestroyListeners();

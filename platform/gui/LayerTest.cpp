@@ -198,3 +198,17 @@ std::vector<UINT> LayerTest::TracedNumbers() {
 void LayerTest::ClearTrace() {
     K().trace.clear();
 }
+
+COLORREF CapturedImage::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+        return CLR_INVALID;
+    }
+    const uint32_t v = rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    return RGB(static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v));
+}
+
+CapturedImage LayerTest::Capture(HWND hwnd) {
+    CapturedImage image;
+    winlayer::CaptureWindow(hwnd, image.rgb, image.width, image.height);
+    return image;
+}

@@ -22,6 +22,15 @@ struct TracedMessage {
     LPARAM lParam;
 };
 
+// A window's pixels as its surface holds them.
+struct CapturedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb; // 0x00RRGGBB, row by row
+    // CLR_INVALID outside the image.
+    COLORREF At(int x, int y) const;
+};
+
 class LayerTest {
 public:
     // Starts the toolkit (offscreen unless QT_QPA_PLATFORM is set), makes
@@ -42,6 +51,9 @@ public:
     // arrival, for at most timeoutMs each time, before it counts as starved.
     // 0 restores the default (starved at once).
     static void SetBlockingWait(int timeoutMs);
+
+    // What the window shows (its area of its top-level window's surface).
+    static CapturedImage Capture(HWND hwnd);
 
     // The trace: messages handed to window procedures, in order. An empty
     // window list traces every window.

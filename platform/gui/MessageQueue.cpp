@@ -372,19 +372,21 @@ bool Peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
                 continue;
             }
             if (NeedsPaint(*w) && WindowMatches(filter, h)) {
-                found.msg = MSG{};
-                found.msg.hwnd = h;
-                found.msg.message = WM_PAINT;
-                found.msg.time = ClockTickCount();
-                have = true;
-                if (++w->paintsInRow > 1000) {
+                if (w->paintsInRow >= 1000) {
                     // A window that never validates would starve every timer.
                     std::fprintf(stderr, "window %p still invalid after 1000 WM_PAINT; validated\n",
                                  static_cast<void*>(h));
                     ValidateRect(h, nullptr);
                     w->paintsInRow = 0;
+                } else {
+                    ++w->paintsInRow;
+                    found.msg = MSG{};
+                    found.msg.hwnd = h;
+                    found.msg.message = WM_PAINT;
+                    found.msg.time = ClockTickCount();
+                    have = true;
+                    break;
                 }
-                break;
             }
             for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
                 stack.push_back(*it);

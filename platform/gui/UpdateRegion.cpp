@@ -89,8 +89,8 @@ bool NeedsPaint(const WindowRecord& w) {
 LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_PAINT:
-        ValidateRect(w.handle, nullptr);
-        return 0;
+    case WM_ERASEBKGND:
+        return DefaultPaintMessage(w, msg, wParam);
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
         // Unhandled, they travel up to the parent.

@@ -683,3 +683,54 @@ int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);
 // WM_QUIT arrives, which it posts again so that every enclosing loop ends
 // too. Answers the quit code, or 0 when `done` ended it.
 int RunMessageLoop(const std::function<bool()>& done = {});
+
+// ---------------------------------------------------------------------------
+// Window contexts and painting
+//
+// Every shown top-level window has one surface holding it and its
+// descendants. A window context draws on that surface through the window's
+// origin, within the window's visible region (as Windows computes it) and
+// the clip it is given; the two are intersected, so exclusions accumulate.
+
+inline constexpr DWORD DCX_WINDOW = 0x00000001;
+inline constexpr DWORD DCX_CACHE = 0x00000002;
+inline constexpr DWORD DCX_CLIPCHILDREN = 0x00000008;
+inline constexpr DWORD DCX_CLIPSIBLINGS = 0x00000010;
+inline constexpr DWORD DCX_PARENTCLIP = 0x00000020;
+inline constexpr DWORD DCX_EXCLUDERGN = 0x00000040;
+inline constexpr DWORD DCX_INTERSECTRGN = 0x00000080;
+inline constexpr DWORD DCX_LOCKWINDOWUPDATE = 0x00000400;
+
+// GetDC clips by the window's own WS_CLIPCHILDREN and WS_CLIPSIBLINGS.
+// DCX_PARENTCLIP uses the parent's visible region (ignoring the parent's
+// WS_CLIPCHILDREN) with the origin at the window. DCX_EXCLUDERGN and
+// DCX_INTERSECTRGN take `clip` (client coordinates; the call owns it).
+HDC GetDC(HWND hwnd);
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
+HDC GetWindowDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
+
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+// Empties the update region before anything is painted, sends
+// WM_ERASEBKGND when the region asked for erasing, and answers a context
+// clipped to the region.
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+
+inline constexpr UINT SW_SCROLLCHILDREN = 0x0001;
+inline constexpr UINT SW_INVALIDATE = 0x0002;
+inline constexpr UINT SW_ERASE = 0x0004;
+// Moves the pixels of the client area (or `scroll`) by (dx, dy) within
+// `clip`; the uncovered part is put into `updateRgn`/`update` and, with
+// SW_INVALIDATE, into the update region.
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn,
+                   RECT* update, UINT flags);
+BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn,
+              RECT* update);
