@@ -148,8 +148,19 @@ int ServeSent();
 void DropWindowMessages(HWND hwnd);
 // Empties the queue, cancels every waiting send, removes every timer and hook.
 void ClearQueue();
-// Adds raw input (mouse and key messages) at the end of the input queue.
-void PostInput(const MSG& msg);
+// Adds raw input (mouse and key messages) at the end of the input queue;
+// a key may carry the text it types.
+void PostInput(const MSG& msg, const std::u16string& text = {});
+// Told of every input message taken out of the queue (key state, the text
+// TranslateMessage delivers).
+void InputRetrieved(const MSG& msg, const std::u16string* text);
+// TranslateMessage's text for a key message, if it was the last retrieved.
+bool KeyTextFor(const MSG& msg, std::u16string& text);
+// True when the Alt key went down last retrieved went down alone (no other
+// key since), so its release opens the menu.
+bool AltPressedAlone();
+// Forgets focus, capture, activation, key state and tracking (test reset).
+void ResetInput();
 // Sizes for diagnostics.
 std::string QueueSummary();
 

@@ -98,6 +98,7 @@ void LayerTest::Reset() {
     }
     winlayer::ClearQueue();
     winlayer::ForgetClasses();
+    winlayer::ResetInput();
     size_t left = 0;
     {
         std::lock_guard<std::mutex> lock(winlayer::Windows().mutex);

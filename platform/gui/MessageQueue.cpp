@@ -254,11 +254,15 @@ void ClearQueue() {
     TheHooks().list.clear();
 }
 
-void PostInput(const MSG& msg) {
+void PostInput(const MSG& msg, const std::u16string& text) {
     Queue& q = TheQueue();
+    std::shared_ptr<void> payload;
+    if (!text.empty()) {
+        payload = std::make_shared<std::u16string>(text);
+    }
     {
         std::lock_guard<std::mutex> lock(q.mutex);
-        q.input.push_back(QueuedMessage{msg, nullptr});
+        q.input.push_back(QueuedMessage{msg, std::move(payload)});
         Arrived(q);
     }
     Wake();
@@ -296,6 +300,8 @@ bool Peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
     }
     QueuedMessage found;
     bool have = false;
+    bool tookInput = false;
+    std::shared_ptr<void> inputText;
     // Posted messages.
     {
         std::lock_guard<std::mutex> lock(q.mutex);
@@ -315,6 +321,7 @@ bool Peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
     // Input, through the hooks.
     for (size_t i = 0; !have;) {
         MSG m;
+        std::shared_ptr<void> text;
         {
             std::lock_guard<std::mutex> lock(q.mutex);
             while (i < q.input.size() && !(WindowMatches(filter, q.input[i].msg.hwnd) &&
@@ -325,6 +332,7 @@ bool Peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
                 break;
             }
             m = q.input[i].msg;
+            text = q.input[i].payload;
         }
         const bool drop = InputHooksDrop(m, remove);
         std::lock_guard<std::mutex> lock(q.mutex);
@@ -343,6 +351,8 @@ bool Peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
         have = true;
         if (remove && it != q.input.end()) {
             q.input.erase(it);
+            inputText = std::move(text);
+            tookInput = true;
         }
     }
     // WM_QUIT, whatever the filter.
@@ -425,6 +435,9 @@ bool Peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
     }
     if (out != nullptr) {
         *out = found.msg;
+    }
+    if (tookInput) {
+        InputRetrieved(found.msg, static_cast<const std::u16string*>(inputText.get()));
     }
     if (remove) {
         q.last = found.msg;
@@ -708,8 +721,21 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 
 BOOL TranslateMessage(const MSG* msg) {
     RequireUIThread("TranslateMessage");
-    (void)msg;
-    return FALSE;
+    if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) {
+        return FALSE;
+    }
+    std::u16string text;
+    if (!KeyTextFor(*msg, text) || text.empty()) {
+        return FALSE;
+    }
+    // One character message per UTF-16 unit, right behind the key.
+    const UINT charMessage = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    for (char16_t unit : text) {
+        QueuedMessage m = MakeMessage(msg->hwnd, charMessage, unit, msg->lParam);
+        m.msg.pt = msg->pt;
+        Post(std::move(m));
+    }
+    return TRUE;
 }
 
 LRESULT DispatchMessageA(const MSG* msg) {

@@ -100,7 +100,7 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
         }
         return 0;
     case WM_SETCURSOR:
-    case WM_MOUSEACTIVATE:
+    case WM_MOUSEACTIVATE: {
         // The parent is asked first; its non-zero answer stands.
         if ((w.style & WS_CHILD) != 0 && w.parent != nullptr) {
             const LRESULT r = SendMessageA(w.parent, msg, wParam, lParam);
@@ -108,7 +108,51 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
                 return r;
             }
         }
-        return msg == WM_MOUSEACTIVATE ? 1 /* MA_ACTIVATE */ : 0;
+        if (msg == WM_MOUSEACTIVATE) {
+            return MA_ACTIVATE;
+        }
+        if (LOWORD(static_cast<uintptr_t>(lParam)) == HTCLIENT && w.cls->wc.hCursor != nullptr) {
+            SetCursor(w.cls->wc.hCursor);
+            return TRUE;
+        }
+        if (LOWORD(static_cast<uintptr_t>(lParam)) == HTCLIENT) {
+            SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+        }
+        return FALSE;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            SetFocus(w.handle);
+        }
+        return 0;
+    case WM_CANCELMODE:
+        if (GetCapture() == w.handle) {
+            ReleaseCapture();
+        }
+        return 0;
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP: {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (msg == WM_RBUTTONUP) {
+            ClientToScreen(w.handle, &p);
+        }
+        SendMessageA(w.handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.handle), MAKELPARAM(p.x, p.y));
+        return 0;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (wParam == VK_APPS) {
+            SendMessageA(w.handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.handle), -1);
+        } else if (msg == WM_SYSKEYUP && (wParam == VK_MENU || wParam == VK_LMENU || wParam == VK_F10) &&
+                   (wParam == VK_F10 || AltPressedAlone())) {
+            SendMessageA(w.handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000) != 0) {
+            SendMessageA(w.handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.handle), -1);
+        }
+        return 0;
     default:
         return 0;
     }

@@ -734,3 +734,143 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
                    RECT* update, UINT flags);
 BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn,
               RECT* update);
+
+// ---------------------------------------------------------------------------
+// Input: capture, focus and activation, keys, cursors
+
+inline constexpr LRESULT HTERROR = -2;
+inline constexpr LRESULT HTTRANSPARENT = -1;
+inline constexpr LRESULT HTNOWHERE = 0;
+inline constexpr LRESULT HTCLIENT = 1;
+inline constexpr LRESULT HTCAPTION = 2;
+inline constexpr LRESULT HTSYSMENU = 3;
+inline constexpr LRESULT HTHSCROLL = 6;
+inline constexpr LRESULT HTVSCROLL = 7;
+inline constexpr LRESULT HTLEFT = 10;
+inline constexpr LRESULT HTRIGHT = 11;
+inline constexpr LRESULT HTTOP = 12;
+inline constexpr LRESULT HTBOTTOM = 15;
+inline constexpr LRESULT HTBOTTOMRIGHT = 17;
+inline constexpr LRESULT HTBORDER = 18;
+
+inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr WPARAM MK_RBUTTON = 0x0002;
+inline constexpr WPARAM MK_SHIFT = 0x0004;
+inline constexpr WPARAM MK_CONTROL = 0x0008;
+inline constexpr WPARAM MK_MBUTTON = 0x0010;
+inline constexpr int WHEEL_DELTA = 120;
+
+inline constexpr LRESULT MA_ACTIVATE = 1;
+inline constexpr LRESULT MA_ACTIVATEANDEAT = 2;
+inline constexpr LRESULT MA_NOACTIVATE = 3;
+inline constexpr LRESULT MA_NOACTIVATEANDEAT = 4;
+
+inline constexpr WPARAM WA_INACTIVE = 0;
+inline constexpr WPARAM WA_ACTIVE = 1;
+inline constexpr WPARAM WA_CLICKACTIVE = 2;
+
+inline constexpr WPARAM SC_KEYMENU = 0xF100;
+
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+// Sends WM_KILLFOCUS to the window losing the focus, then WM_SETFOCUS to
+// the one taking it; a window of an inactive top-level activates it first.
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+// The old active window gets WM_NCACTIVATE(FALSE) and
+// WM_ACTIVATE(WA_INACTIVE), the new one WM_NCACTIVATE(TRUE) and
+// WM_ACTIVATE(WA_ACTIVE), whose default handling gives it the focus.
+HWND SetActiveWindow(HWND hwnd);
+HWND GetActiveWindow();
+
+inline constexpr DWORD TME_LEAVE = 0x00000002;
+inline constexpr DWORD TME_QUERY = 0x40000000;
+inline constexpr DWORD TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+
+// Virtual keys.
+inline constexpr UINT VK_LBUTTON = 0x01;
+inline constexpr UINT VK_RBUTTON = 0x02;
+inline constexpr UINT VK_MBUTTON = 0x04;
+inline constexpr UINT VK_BACK = 0x08;
+inline constexpr UINT VK_TAB = 0x09;
+inline constexpr UINT VK_RETURN = 0x0D;
+inline constexpr UINT VK_SHIFT = 0x10;
+inline constexpr UINT VK_CONTROL = 0x11;
+inline constexpr UINT VK_MENU = 0x12;
+inline constexpr UINT VK_PAUSE = 0x13;
+inline constexpr UINT VK_CAPITAL = 0x14;
+inline constexpr UINT VK_ESCAPE = 0x1B;
+inline constexpr UINT VK_SPACE = 0x20;
+inline constexpr UINT VK_PRIOR = 0x21;
+inline constexpr UINT VK_NEXT = 0x22;
+inline constexpr UINT VK_END = 0x23;
+inline constexpr UINT VK_HOME = 0x24;
+inline constexpr UINT VK_LEFT = 0x25;
+inline constexpr UINT VK_UP = 0x26;
+inline constexpr UINT VK_RIGHT = 0x27;
+inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_INSERT = 0x2D;
+inline constexpr UINT VK_DELETE = 0x2E;
+inline constexpr UINT VK_APPS = 0x5D;
+inline constexpr UINT VK_F1 = 0x70;
+inline constexpr UINT VK_F10 = 0x79;
+inline constexpr UINT VK_F12 = 0x7B;
+inline constexpr UINT VK_LSHIFT = 0xA0;
+inline constexpr UINT VK_RSHIFT = 0xA1;
+inline constexpr UINT VK_LCONTROL = 0xA2;
+inline constexpr UINT VK_RCONTROL = 0xA3;
+inline constexpr UINT VK_LMENU = 0xA4;
+inline constexpr UINT VK_RMENU = 0xA5;
+
+// The state of a key as of the input messages retrieved so far (bit 15:
+// down; bit 0: toggled); GetAsyncKeyState as of the input that arrived.
+short GetKeyState(int vk);
+short GetAsyncKeyState(int vk);
+// The key and shift state (bit 8: Shift) that types a character on a US
+// keyboard; -1 when none does.
+short VkKeyScanA(char ch);
+inline short VkKeyScan(char ch) {
+    return VkKeyScanA(ch);
+}
+
+// Cursors: the system's shapes by IDC_ number; SetCursor shows one over the
+// windows of the layer and answers the previous one.
+#define MAKEINTRESOURCEA(i) (reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<WORD>(i))))
+inline const char* const IDC_ARROW = MAKEINTRESOURCEA(32512);
+inline const char* const IDC_IBEAM = MAKEINTRESOURCEA(32513);
+inline const char* const IDC_WAIT = MAKEINTRESOURCEA(32514);
+inline const char* const IDC_CROSS = MAKEINTRESOURCEA(32515);
+inline const char* const IDC_SIZENWSE = MAKEINTRESOURCEA(32642);
+inline const char* const IDC_SIZENESW = MAKEINTRESOURCEA(32643);
+inline const char* const IDC_SIZEWE = MAKEINTRESOURCEA(32644);
+inline const char* const IDC_SIZENS = MAKEINTRESOURCEA(32645);
+inline const char* const IDC_SIZEALL = MAKEINTRESOURCEA(32646);
+inline const char* const IDC_NO = MAKEINTRESOURCEA(32648);
+inline const char* const IDC_HAND = MAKEINTRESOURCEA(32649);
+HCURSOR LoadCursorA(HINSTANCE instance, const char* name);
+inline HCURSOR LoadCursor(HINSTANCE instance, const char* name) {
+    return LoadCursorA(instance, name);
+}
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+BOOL GetCursorPos(POINT* point);
+
+// Raw input: where the toolkit's events (and tests) enter the layer. They
+// are turned into queued WM_ messages at once: mouse messages go to the
+// capture window or the window under the point (after WM_NCHITTEST), key
+// messages to the focus window or else the active window. `button` is 1
+// (left), 2 (right) or 3 (middle); `point` is in screen coordinates.
+enum class RawMouseKind { Move, Press, Release, Wheel, Leave };
+void RawMouseInput(RawMouseKind kind, POINT point, int button = 0, int wheelDelta = 0);
+// `text` is what the key types (UTF-16), delivered by TranslateMessage as
+// one WM_CHAR (or WM_SYSCHAR) per unit.
+void RawKeyInput(bool down, UINT vk, UINT scanCode = 0, bool extended = false,
+                 const char16_t* text = nullptr);

@@ -1167,6 +1167,22 @@ BOOL ShowWindow(HWND hwnd, int command) {
         flags |= SWP_NOACTIVATE;
     }
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags);
+    if ((w = Find(hwnd)) != nullptr && w->parent == nullptr) {
+        if (show && (flags & SWP_NOACTIVATE) == 0 && (w->exStyle & WS_EX_NOACTIVATE) == 0) {
+            SetActiveWindow(hwnd);
+        } else if (!show && GetActiveWindow() == hwnd) {
+            // The next visible top-level window takes over.
+            HWND next = nullptr;
+            for (HWND top : Windows().topLevels) {
+                WindowRecord* t = Find(top);
+                if (top != hwnd && t != nullptr && (t->style & WS_VISIBLE) != 0) {
+                    next = top;
+                    break;
+                }
+            }
+            SetActiveWindow(next);
+        }
+    }
     return was ? TRUE : FALSE;
 }
 
