@@ -194,4 +194,34 @@ std::vector<std::function<void(HWND)>>& DisableListeners();
 // The window of LockWindowUpdate, or null.
 HWND& LockedWindow();
 
+// ---------------------------------------------------------------------------
+// The toolkit side (Host.cpp)
+
+// A top-level window's surface, read-only.
+struct SurfaceView {
+    const uint8_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    int bytesPerLine = 0;
+};
+bool SurfaceOf(HWND top, SurfaceView& view);
+// Retrieval without the toolkit round of PeekMessage.
+bool PeekInternal(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags);
+// A top-level window was shown, hidden, moved or resized.
+void TopLevelChanged(HWND top);
+// Something was drawn on a top-level window's surface (surface coordinates).
+void SurfaceDrawn(HWND top, const RECT& box);
+// Shows what was drawn: every host, or one host at once (synchronously).
+void FlushSurfaces();
+void RepaintHostNow(HWND top);
+// The toolkit's events for one round (PeekMessage found nothing).
+std::function<void()>& PeekIdleHook();
+// The pump drains the queue by itself unless the test kit pumps.
+void EnablePump(bool enabled);
+// Runs work, handing any exception to the dispatch error handler.
+void Barrier(const std::function<void()>& work);
+std::function<void(std::exception_ptr)>& DispatchErrorHandler();
+// The host's QWindow of a shown top-level window (as void*), or null.
+void* HostWindowOf(HWND top);
+
 } // namespace winlayer

@@ -4,6 +4,19 @@
 #include "LayerInternal.h"
 #include "UIThread.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+#include <QEvent>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -73,6 +86,8 @@ void LayerTest::Init() {
     }
     SetClockService(k.clock);
     winlayer::SetWaitHook(Starved);
+    // The kit pumps; the toolkit's event loop only delivers input.
+    winlayer::EnablePump(false);
     winlayer::SetMessageObserver(Observe);
 }
 
@@ -99,6 +114,7 @@ void LayerTest::Reset() {
     winlayer::ClearQueue();
     winlayer::ForgetClasses();
     winlayer::ResetInput();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     size_t left = 0;
     {
         std::lock_guard<std::mutex> lock(winlayer::Windows().mutex);
@@ -112,6 +128,8 @@ void LayerTest::Reset() {
 
 int LayerTest::Pump() {
     int dispatched = 0;
+    // Input the toolkit holds reaches the layer's queue first.
+    QCoreApplication::processEvents();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -212,4 +230,138 @@ CapturedImage LayerTest::Capture(HWND hwnd) {
     CapturedImage image;
     winlayer::CaptureWindow(hwnd, image.rgb, image.width, image.height);
     return image;
+}
+
+namespace {
+
+QWindow* HostQWindow(HWND top) {
+    return static_cast<QWindow*>(winlayer::HostWindowOf(top));
+}
+
+int QtKeyOf(UINT vk) {
+    if (vk >= 'A' && vk <= 'Z') {
+        return Qt::Key_A + static_cast<int>(vk - 'A');
+    }
+    if (vk >= '0' && vk <= '9') {
+        return Qt::Key_0 + static_cast<int>(vk - '0');
+    }
+    if (vk >= VK_F1 && vk <= VK_F12) {
+        return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+    }
+    switch (vk) {
+    case VK_RMENU:
+        return Qt::Key_AltGr;
+    case VK_MENU:
+    case VK_LMENU:
+        return Qt::Key_Alt;
+    case VK_SHIFT:
+        return Qt::Key_Shift;
+    case VK_CONTROL:
+        return Qt::Key_Control;
+    case VK_RETURN:
+        return Qt::Key_Return;
+    case VK_BACK:
+        return Qt::Key_Backspace;
+    case VK_TAB:
+        return Qt::Key_Tab;
+    case VK_ESCAPE:
+        return Qt::Key_Escape;
+    case VK_SPACE:
+        return Qt::Key_Space;
+    case VK_APPS:
+        return Qt::Key_Menu;
+    default:
+        return Qt::Key_unknown;
+    }
+}
+
+} // namespace
+
+CapturedImage LayerTest::CaptureHost(HWND top) {
+    CapturedImage image;
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return image;
+    }
+    winlayer::FlushSurfaces();
+    QWidget* host = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() == qw) {
+            host = w;
+        }
+    }
+    if (host == nullptr) {
+        return image;
+    }
+    const QImage img = host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    image.width = img.width();
+    image.height = img.height();
+    image.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            image.rgb[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] =
+                img.pixel(x, y) & 0xFFFFFF;
+        }
+    }
+    return image;
+}
+
+void LayerTest::QtMouse(HWND top, RawMouseKind kind, POINT client, int button, int wheelDelta) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return;
+    }
+    const double s = qw->devicePixelRatio();
+    const QPointF local(client.x / s, client.y / s);
+    const QPointF global = qw->mapToGlobal(local);
+    const Qt::MouseButton b = button == 1   ? Qt::LeftButton
+                              : button == 2 ? Qt::RightButton
+                              : button == 3 ? Qt::MiddleButton
+                                            : Qt::NoButton;
+    switch (kind) {
+    case RawMouseKind::Move: {
+        QMouseEvent e(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(qw, &e);
+        break;
+    }
+    case RawMouseKind::Press:
+    case RawMouseKind::Release: {
+        const bool press = kind == RawMouseKind::Press;
+        QMouseEvent e(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local, global, b,
+                      press ? Qt::MouseButtons(b) : Qt::MouseButtons(Qt::NoButton), Qt::NoModifier);
+        QCoreApplication::sendEvent(qw, &e);
+        break;
+    }
+    case RawMouseKind::Wheel: {
+        QWheelEvent e(local, global, QPoint(), QPoint(0, wheelDelta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(qw, &e);
+        break;
+    }
+    case RawMouseKind::Leave: {
+        QEvent e(QEvent::Leave);
+        QCoreApplication::sendEvent(qw, &e);
+        break;
+    }
+    }
+}
+
+void LayerTest::QtKey(HWND top, bool down, UINT vk, const char* text) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return;
+    }
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, QtKeyOf(vk), Qt::NoModifier,
+                text != nullptr ? QString::fromUtf8(text) : QString());
+    QCoreApplication::sendEvent(qw, &e);
+}
+
+void LayerTest::QtInputMethodCommit(HWND top, const char* text) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return;
+    }
+    QInputMethodEvent e;
+    e.setCommitString(QString::fromUtf8(text));
+    QCoreApplication::sendEvent(qw, &e);
 }

@@ -55,6 +55,18 @@ public:
     // What the window shows (its area of its top-level window's surface).
     static CapturedImage Capture(HWND hwnd);
 
+    // What the host of a shown top-level window shows (the toolkit's own
+    // rendering of it).
+    static CapturedImage CaptureHost(HWND top);
+
+    // Input through the toolkit's delivery to the host's window, as a user's
+    // would arrive; `client` is in the top-level window's coordinates.
+    static void QtMouse(HWND top, RawMouseKind kind, POINT client, int button = 0,
+                        int wheelDelta = 0);
+    // `vk` is mapped to the toolkit's key (VK_RMENU is AltGr); `text` UTF-8.
+    static void QtKey(HWND top, bool down, UINT vk, const char* text = nullptr);
+    static void QtInputMethodCommit(HWND top, const char* text);
+
     // The trace: messages handed to window procedures, in order. An empty
     // window list traces every window.
     static void StartTrace(std::vector<HWND> windows = {});

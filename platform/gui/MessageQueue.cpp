@@ -704,6 +704,10 @@ std::function<void()>& PeekIdleHook() {
     static std::function<void()> hook;
     return hook;
 }
+
+bool PeekInternal(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags) {
+    return Peek(msg, hwnd, filterMin, filterMax, flags);
+}
 } // namespace winlayer
 
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {

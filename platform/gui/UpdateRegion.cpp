@@ -223,6 +223,10 @@ BOOL UpdateWindow(HWND hwnd) {
         return FALSE;
     }
     UpdateNow(hwnd, true);
+    // A shown window shows its new state before the call returns.
+    if (Find(hwnd) != nullptr) {
+        RepaintHostNow(GetAncestor(hwnd, GA_ROOT));
+    }
     return TRUE;
 }
 

@@ -1136,6 +1136,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         done.cy = newRect.Height();
         SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&done));
     }
+    if ((w = Find(hwnd)) != nullptr && w->parent == nullptr && changed) {
+        TopLevelChanged(hwnd);
+    }
     return TRUE;
 }
 

@@ -261,7 +261,21 @@ int ReleaseDC(HWND, HDC dc) {
         return 0;
     }
     const HBITMAP bitmap = it->second.bitmap;
+    const HWND owner = it->second.hwnd;
     P().dcs.erase(it);
+    // The host shows what the context could have drawn.
+    if (auto obj = gdi::LookupDc(dc); obj && owner != nullptr && obj->hasSystemClip) {
+        if (WindowRecord* w = Find(owner)) {
+            POINT origin;
+            WindowRecord* root = RootOf(*w, origin);
+            const QRect box = obj->systemClip.boundingRect().translated(origin.x - obj->st.org.x,
+                                                                        origin.y - obj->st.org.y);
+            if (!box.isEmpty()) {
+                SurfaceDrawn(root->handle,
+                             RECT(box.left(), box.top(), box.right() + 1, box.bottom() + 1));
+            }
+        }
+    }
     DeleteDC(dc);
     DeleteObject(bitmap);
     return 1;
@@ -329,6 +343,19 @@ LRESULT DefaultPaintMessage(WindowRecord& w, UINT msg, WPARAM wParam) {
         DeleteObject(brush);
     }
     return 1;
+}
+
+bool SurfaceOf(HWND top, SurfaceView& view) {
+    auto it = P().surfaces.find(top);
+    if (it == P().surfaces.end() || !it->second) {
+        return false;
+    }
+    const QImage& img = *it->second;
+    view.bits = img.constBits();
+    view.width = img.width();
+    view.height = img.height();
+    view.bytesPerLine = static_cast<int>(img.bytesPerLine());
+    return true;
 }
 
 // Test kit: a copy of what the window shows on its surface.
