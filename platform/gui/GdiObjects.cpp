@@ -19,7 +19,7 @@
 // process without a pointer the leak checker can see; only its allocations
 // are exempt.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 #endif
 

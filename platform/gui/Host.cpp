@@ -614,6 +614,7 @@ void TopLevelChanged(HWND top) {
         host->show();
     }
     host->AddDirty(QRect(0, 0, w->rect.Width(), w->rect.Height()));
+    SyncNatives(top);
 }
 
 void SurfaceDrawn(HWND top, const RECT& box) {
@@ -634,6 +635,10 @@ void RepaintHostNow(HWND top) {
     if (HostWidget* host = HostOf(top); host != nullptr && host->isVisible()) {
         host->Flush(true);
     }
+}
+
+void* HostWidgetOf(HWND top) {
+    return HostOf(top);
 }
 
 // The host's platform window (test kit, tools).

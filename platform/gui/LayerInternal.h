@@ -69,6 +69,15 @@ struct WindowTable {
 };
 WindowTable& Windows();
 
+// Registers a built-in control class on first use; false for other names.
+bool RegisterBuiltInClass(const char* name);
+// The visible region of a window as rectangles in its client coordinates
+// (children and the siblings above it clipped).
+std::vector<RECT> VisibleRects(HWND hwnd);
+// Natives follow their windows: placement, visibility, mask, parent host.
+void SyncNatives(HWND top);
+// Test kit: natives composed over a window's captured surface pixels.
+void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height);
 // Unregisters every class (the test kit's reset).
 void ForgetClasses();
 
@@ -223,5 +232,7 @@ void Barrier(const std::function<void()>& work);
 std::function<void(std::exception_ptr)>& DispatchErrorHandler();
 // The host's QWindow of a shown top-level window (as void*), or null.
 void* HostWindowOf(HWND top);
+// The host widget (QWidget*) of a top-level window, or null.
+void* HostWidgetOf(HWND top);
 
 } // namespace winlayer

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -364,4 +365,37 @@ void LayerTest::QtInputMethodCommit(HWND top, const char* text) {
     QInputMethodEvent e;
     e.setCommitString(QString::fromUtf8(text));
     QCoreApplication::sendEvent(qw, &e);
+}
+
+std::string LayerTest::PlatformName() {
+    return QGuiApplication::platformName().toStdString();
+}
+
+COLORREF LayerTest::ScreenPixel(HWND top, int x, int y) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr || qw->screen() == nullptr) {
+        return CLR_INVALID;
+    }
+    const double s = qw->devicePixelRatio();
+    const QPixmap shot = qw->screen()->grabWindow(qw->winId(), static_cast<int>(x / s),
+                                                  static_cast<int>(y / s), 1, 1);
+    if (shot.isNull()) {
+        return CLR_INVALID;
+    }
+    const QRgb c = shot.toImage().pixel(0, 0);
+    return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
+}
+
+bool LayerTest::SavePng(const CapturedImage& image, const char* path) {
+    if (image.width <= 0 || image.height <= 0 || path == nullptr) {
+        return false;
+    }
+    QImage img(image.width, image.height, QImage::Format_RGB32);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            img.setPixel(x, y, 0xFF000000u | image.rgb[static_cast<size_t>(y) * static_cast<size_t>(image.width) +
+                                                       static_cast<size_t>(x)]);
+        }
+    }
+    return img.save(QString::fromLocal8Bit(path), "PNG");
 }

@@ -67,6 +67,13 @@ public:
     static void QtKey(HWND top, bool down, UINT vk, const char* text = nullptr);
     static void QtInputMethodCommit(HWND top, const char* text);
 
+    // The toolkit's platform ("offscreen", "xcb", ...).
+    static std::string PlatformName();
+    // A pixel as the platform's screen shows the host of `top` (client
+    // coordinates of `top`); CLR_INVALID when the platform cannot tell.
+    static COLORREF ScreenPixel(HWND top, int x, int y);
+    static bool SavePng(const CapturedImage& image, const char* path);
+
     // The trace: messages handed to window procedures, in order. An empty
     // window list traces every window.
     static void StartTrace(std::vector<HWND> windows = {});

@@ -874,3 +874,40 @@ void RawMouseInput(RawMouseKind kind, POINT point, int button = 0, int wheelDelt
 // one WM_CHAR (or WM_SYSCHAR) per unit.
 void RawKeyInput(bool down, UINT vk, UINT scanCode = 0, bool extended = false,
                  const char16_t* text = nullptr);
+
+// ---------------------------------------------------------------------------
+// Built-in control classes backed by toolkit widgets: "EDIT" (single line)
+// and "SysTabControl32" (the tab strip).
+
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+
+inline constexpr WORD EN_CHANGE = 0x0300;
+inline constexpr UINT EM_SETSEL = 0x00B1;
+inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+inline constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+
+inline constexpr UINT TCM_FIRST = 0x1300;
+inline constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
+inline constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
+inline constexpr UINT TCM_GETCURSEL = TCM_FIRST + 11;
+inline constexpr UINT TCM_SETCURSEL = TCM_FIRST + 12;
+inline constexpr UINT TCM_INSERTITEMA = TCM_FIRST + 7;
+inline constexpr UINT TCIF_TEXT = 0x0001;
+inline constexpr UINT TCN_FIRST = static_cast<UINT>(-550);
+inline constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;
+inline constexpr UINT TCN_SELCHANGING = TCN_FIRST - 2;
+
+struct TCITEMA {
+    UINT mask;
+    DWORD dwState;
+    DWORD dwStateMask;
+    char* pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+};

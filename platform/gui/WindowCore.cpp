@@ -342,6 +342,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
                      HINSTANCE instance, void* param) {
     RequireUIThread("CreateWindowEx");
     std::shared_ptr<ClassRecord> cls = FindClass(className);
+    if (cls == nullptr && reinterpret_cast<uintptr_t>(className) >= 0x10000 &&
+        RegisterBuiltInClass(className)) {
+        cls = FindClass(className);
+    }
     if (cls == nullptr) {
         return nullptr;
     }
@@ -1138,6 +1142,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     if ((w = Find(hwnd)) != nullptr && w->parent == nullptr && changed) {
         TopLevelChanged(hwnd);
+    } else if (w != nullptr && changed) {
+        SyncNatives(GetAncestor(hwnd, GA_ROOT));
     }
     return TRUE;
 }

@@ -345,6 +345,20 @@ LRESULT DefaultPaintMessage(WindowRecord& w, UINT msg, WPARAM wParam) {
     return 1;
 }
 
+std::vector<RECT> VisibleRects(HWND hwnd) {
+    std::vector<RECT> out;
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) {
+        return out;
+    }
+    // Layer windows above or inside a native show through it.
+    const QRegion r = VisibleRegion(*w, true, true);
+    for (const QRect& rc : r) {
+        out.push_back(RECT(rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1));
+    }
+    return out;
+}
+
 bool SurfaceOf(HWND top, SurfaceView& view) {
     auto it = P().surfaces.find(top);
     if (it == P().surfaces.end() || !it->second) {
@@ -379,6 +393,7 @@ bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& he
             }
         }
     }
+    ComposeNatives(hwnd, pixels, width, height);
     return true;
 }
 
