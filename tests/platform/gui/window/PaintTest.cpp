@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace wintest;
@@ -279,15 +281,18 @@ TEST_F(Painting, NeverValidatingWindowIsValidatedAfter1000Paints) {
 }
 
 TEST_F(Painting, SystemMetricsComeFromOneTable) {
-    EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 1);
-    EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
-    EXPECT_EQ(GetSystemMetrics(SM_CXDLGFRAME), 3);
-    EXPECT_EQ(GetSystemMetrics(SM_CXFRAME), 4);
-    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 19);
-    EXPECT_EQ(GetSystemMetrics(SM_CYSMCAPTION), 16);
-    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 16);
-    EXPECT_EQ(GetSystemMetrics(SM_CXDOUBLECLK), 4);
-    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
+    // Fixed sizes grow with the integer device scale (QT_SCALE_FACTOR here).
+    const char* factor = std::getenv("QT_SCALE_FACTOR");
+    const int s = factor != nullptr ? std::max(1, std::atoi(factor)) : 1;
+    EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 1 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXDLGFRAME), 3 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXFRAME), 4 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 19 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSMCAPTION), 16 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 16 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXDOUBLECLK), 4 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32 * s);
     EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
     RECT work{};
     EXPECT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
