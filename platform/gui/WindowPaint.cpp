@@ -18,6 +18,8 @@ using namespace winlayer;
 
 namespace {
 
+int Scale();
+
 struct WindowDc {
     HWND hwnd = nullptr;
     HBITMAP bitmap = nullptr;
@@ -179,6 +181,7 @@ HDC MakeWindowDc(WindowRecord& w, const QRegion& visible) {
     obj->st.org = POINT{shift.x(), shift.y()};
     obj->hasSystemClip = true;
     obj->systemClip = visible.translated(shift);
+    obj->dpi = 96 * Scale();
     gdi::ClipChanged(*obj);
     P().dcs[dc] = WindowDc{w.handle, bh};
     return dc;

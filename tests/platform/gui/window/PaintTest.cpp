@@ -293,6 +293,10 @@ TEST_F(Painting, SystemMetricsComeFromOneTable) {
     EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 16 * s);
     EXPECT_EQ(GetSystemMetrics(SM_CXDOUBLECLK), 4 * s);
     EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32 * s);
+    HWND w = Top(0, 0, 10, 10, WS_POPUP | WS_VISIBLE);
+    HDC dc = GetDC(w);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96 * s);
+    ReleaseDC(w, dc);
     EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
     RECT work{};
     EXPECT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
