@@ -48,6 +48,17 @@ BrushInk InkOf(const LOGBRUSH& lb, const DcObj& dc, int bpp) {
     ink.fg = ToDevice(bpp, lb.lbColor);
     ink.bg = ToDevice(bpp, dc.st.bkColor);
     ink.opaqueBg = dc.st.bkMode == OPAQUE;
+    if (lb.lbStyle == kPatternBrushStyle) {
+        // Monochrome patterns paint their 0 bits in the text colour and their
+        // 1 bits in the background colour, whatever the background mode.
+        ink.hatched = true;
+        ink.pattern = true;
+        ink.rows = lb.lbHatch;
+        ink.fg = ToDevice(bpp, dc.st.textColor);
+        ink.opaqueBg = true;
+        ink.orgX = dc.st.brushOrg.x;
+        ink.orgY = dc.st.brushOrg.y;
+    }
     return ink;
 }
 
@@ -537,6 +548,11 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 
 int FillRect(HDC dcH, const RECT* rect, HBRUSH brushH) {
     Target t;
+    // A system colour index + 1 stands for that colour's brush.
+    const uintptr_t index = reinterpret_cast<uintptr_t>(brushH);
+    if (index != 0 && index <= 31) {
+        brushH = GetSysColorBrush(static_cast<int>(index) - 1);
+    }
     auto brush = LookupBrush(brushH);
     if (rect == nullptr || !brush || !Open(dcH, t)) {
         return 0;

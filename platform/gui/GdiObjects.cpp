@@ -19,9 +19,13 @@
 // process without a pointer the leak checker can see; only its allocations
 // are exempt.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 #endif
+
+namespace winlayer {
+void CreateApplication(int& argc, char** argv);
+}
 
 void EnsureGuiToolkit() {
     static std::mutex mutex;
@@ -36,9 +40,10 @@ void EnsureGuiToolkit() {
     static int argc = 1;
     static char name[] = "QuarvelViewer";
     static char* argv[] = {name, nullptr};
-    // Kept for the whole run: the toolkit's own clean-up at exit expects the
-    // application object to outlive every font and image.
-    new QApplication(argc, argv);
+    // The window layer's own application object, kept for the whole run: the
+    // toolkit's own clean-up at exit expects it to outlive every font and
+    // image.
+    winlayer::CreateApplication(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 }
 

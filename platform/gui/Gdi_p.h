@@ -217,8 +217,18 @@ struct BrushInk {
     uint32_t fg = 0;
     uint32_t bg = 0;
     bool opaqueBg = true;
+    // An 8 x 8 monochrome pattern (rows top first, bit 7 leftmost), aligned
+    // to the context's brush origin: 0 paints fg, 1 paints bg.
+    bool pattern = false;
+    uint64_t rows = 0;
+    int64_t orgX = 0;
+    int64_t orgY = 0;
 
     bool HatchOn(int64_t x, int64_t y) const {
+        if (pattern) {
+            const uint64_t row = (rows >> (8 * ((y - orgY) & 7))) & 0xFF;
+            return ((row >> (7 - ((x - orgX) & 7))) & 1) == 0;
+        }
         const int64_t mx = x & 7, my = y & 7;
         switch (hatch) {
         case HS_HORIZONTAL:
@@ -313,6 +323,7 @@ struct DcState {
     UINT textAlign = 0;
     POINT pos;
     POINT org;
+    POINT brushOrg;
     bool hasClip = false;
     QRegion clip; // device coordinates
 };
@@ -409,6 +420,10 @@ struct DcObj : GdiObject {
         PenInk ink;
     };
     mutable PenCache penCache;
+    // A window context's visible region (device coordinates): every clip
+    // the context is given is intersected with it.
+    bool hasSystemClip = false;
+    QRegion systemClip;
 };
 
 // Handles name a slot of this table and the slot's generation. Slots live in
@@ -699,6 +714,8 @@ PenInk PenInkOf(const LOGPEN& lp, const DcObj& dc, int bpp);
 PenInk PenOf(const DcObj& dc, int bpp);
 // LineTo on a resolved context.
 BOOL LineToOn(DcObj& dc, int x, int y);
+// A brush style of this layer's own: an 8 x 8 pattern packed into lbHatch.
+constexpr UINT kPatternBrushStyle = 7;
 BrushInk InkOf(const LOGBRUSH& lb, const DcObj& dc, int bpp);
 // Fills the visible part of [a, b] on row y with the brush.
 void FillRun(Surface& s, const ClipArea& area, int64_t y, int64_t a, int64_t b,
