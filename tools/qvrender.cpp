@@ -6,8 +6,8 @@
 //
 // It prints the effective graph type, the trace count and the plot
 // rectangle. Exit status: 0 when the PNG was written, 1 for a usage, load or
-// write error, 2 when the effective type has no painter yet (nothing is
-// written then).
+// write error, 2 when the effective type has no painter (nothing is written
+// then).
 
 #include <cstdio>
 #include <cstring>

@@ -315,7 +315,7 @@ void TRiVEVParser::ParseDocTypeDecl() {
 }
 
 void TRiVEVParser::SkipInternalSubset() {
-    // Declarations are not read yet: the subset is passed over up to its
+    // Declarations are not read: the subset is passed over up to its
     // closing "]", which is left for the lexer. Quoted literals, comments and
     // processing instructions may hold a "]" of their own.
     auto skipTo = [this](const char16_t* end, const char* message) {

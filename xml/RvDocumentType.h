@@ -1,7 +1,7 @@
 #pragma once
 // The document-type declaration: its name and external identifier, and the
-// list that holds its declarations. Declarations are not read yet: the
-// parser skips an internal subset, and nothing external is fetched.
+// list that holds its declarations. Declarations are not read: the parser
+// skips an internal subset, and nothing external is fetched.
 
 #include "RiVEVNode.h"
 

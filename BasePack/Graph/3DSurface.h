@@ -1,7 +1,7 @@
 #pragma once
 // The device-shape overlay of the spherical view: which model of the device
-// under test is drawn in an inset, and how it is oriented. Only its settings
-// exist so far; the models themselves come with the 3-D views.
+// under test is drawn in an inset, and how it is oriented. It holds the
+// settings only; no model is built or drawn.
 
 #include "platform/rtl/AnsiString.h"
 
@@ -9,8 +9,7 @@
 
 class T3DSurface {
 public:
-    // Rebuilds the model for the shape type. No models are built yet, so
-    // there is nothing to rebuild.
+    // Rebuilds the model for the shape type; with no models, it does nothing.
     void InitSurface();
 
     // Every vertex added is multiplied by it.

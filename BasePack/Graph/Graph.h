@@ -283,7 +283,7 @@ public:
     T3DSurface& GetSurface() { return FSurface; }
     const T3DSurface& GetSurface() const { return FSurface; }
 
-    // ---- 3-D views (drawn by the 3-D painters, which are not built yet) ----
+    // ---- 3-D views (these prepare and animate nothing) ----
     void Prep3DData();
     void AnimateRotationStep();
 

@@ -59,12 +59,12 @@ constexpr int kVersionWritten = 2;
 // Looking pieces up
 
 // The element itself when it has the name, else its first descendant of that
-// name in document order; nil when there is none.
+// name in document order; null when there is none.
 TRiVEVElement* Lookup(const TRiVEVElement* element, const WideString& name) {
     return element->GetFirstElementByTagName(name);
 }
 
-// The element after e in document order within the subtree of root; nil
+// The element after e in document order within the subtree of root; null
 // when the walk leaves the subtree.
 TRiVEVElement* NextInSubtree(TRiVEVElement* e, const TRiVEVElement* root) {
     if (TRiVEVElement* child = e->GetFirstChild())
@@ -88,7 +88,7 @@ TRiVEVElement* NextMatch(TRiVEVElement* after, const TRiVEVElement* root, const 
     return nullptr;
 }
 
-// The element's text: its first text child, nil when it has none.
+// The element's text: its first text child, null when it has none.
 const TRiVEVText* TextOf(const TRiVEVElement* element) {
     return element->GetFirstCharData();
 }
