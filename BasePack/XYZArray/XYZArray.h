@@ -604,7 +604,7 @@ public:
     // Appends the record of the tree; false when a transfer failed.
     bool write(_QRB::_FILE_STREAM& stream) const;
     // Replaces the type word and axes with the record at the stream's
-    // position. False for an unsupported version (stream error 11), a record
+    // position. False for an unsupported version (stream error BAD_VERSION), a record
     // cut short, a count larger than the bytes left or nesting deeper than
     // MaxReadDepth levels; then the array is left as it was.
     bool read(_QRB::_FILE_STREAM& stream);
