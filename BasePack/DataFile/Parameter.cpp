@@ -66,6 +66,16 @@ void MergeKind(std::vector<TDataAwareTypes>& ids, std::vector<V>& values,
 
 } // namespace
 
+TParameter::TDataset::TDataset(TXYZArray array) {
+    if (!(array == Get()) || !array.Name.IsEmpty())
+        array_ = std::make_shared<const TXYZArray>(std::move(array));
+}
+
+const TXYZArray& TParameter::TDataset::Get() const {
+    static const TXYZArray empty;
+    return array_ ? *array_ : empty;
+}
+
 TParameter::TParameter() = default;
 
 TParameter::TParameter(const TParameter& other) = default;
@@ -217,7 +227,7 @@ void TParameter::SetOwn(TDataAwareTypes id, TParameter value) {
     StoreFirst(ParmIds, ParmValues, id, std::move(value));
 }
 void TParameter::SetOwn(TDataAwareTypes id, TXYZArray value) {
-    StoreFirst(XYZIds, XYZValues, id, std::move(value));
+    StoreFirst(XYZIds, XYZValues, id, TDataset(std::move(value)));
 }
 
 void TParameter::SetOwnBlob(TDataAwareTypes id, unsigned size, const void* data) {
@@ -365,7 +375,7 @@ void TParameter::GetParameter(const TDataAwareTypes& id, TXYZArray& value) const
     const int i = IndexOf(set.XYZIds, id);
     if (i < 0)
         ThrowRead(id);
-    value = set.XYZValues[static_cast<std::size_t>(i)];
+    value = set.XYZValues[static_cast<std::size_t>(i)].Get();
 }
 
 const std::vector<uint8_t>* TParameter::FindBlob(TDataAwareTypes id) const {
