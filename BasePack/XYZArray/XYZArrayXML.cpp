@@ -61,7 +61,7 @@ constexpr int kVersionWritten = 2;
 // ---------------------------------------------------------------------------
 // Looking pieces up
 
-// The element's first child element of that name; nil when there is none.
+// The element's first child element of that name; null when there is none.
 TRiVEVElement* Lookup(const TRiVEVElement* element, const WideString& name) {
     for (TRiVEVElement* e = element->GetFirstChild(); e != nullptr; e = e->NextSibling())
         if (e->TagName() == name)
