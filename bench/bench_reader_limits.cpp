@@ -134,33 +134,35 @@ std::filesystem::path ManyElements(int count) {
     return path;
 }
 
-// Arrays nested 256 levels deep whose pieces all follow their Z element, and
-// a curve of `values` values at the bottom: a search of each level's whole
-// subtree would cross the curve at every level.
+// An X-only curve of `values` values.
+std::string Curve(int values) {
+    std::string leaf =
+        "<XYZ><Version>2</Version><Type>1</Type><X><Size>" + std::to_string(values) + "</Size>";
+    for (int i = 0; i < values; ++i)
+        leaf += "<Value>" + std::to_string(i) + "</Value>";
+    return leaf + "</X></XYZ>";
+}
+
+// Arrays nested 256 levels deep in the writer's order, without the optional
+// "Axis" elements, and a curve of `values` values at the bottom: a search
+// of each level's whole subtree for the Z axis's description would cross
+// the curve at every level.
 std::filesystem::path NestedArrays(int values, const char* name) {
     std::string open;
     std::string close;
     for (int level = 1; level < 256; ++level) {
-        open += "<XYZ><Z><Size>1</Size>";
-        close = "</Z><Version>2</Version><Type>4</Type></XYZ>" + close;
+        open += "<XYZ><Version>2</Version><Type>4</Type><Z><Size>1</Size>";
+        close = "</Z></XYZ>" + close;
     }
-    std::string leaf = "<XYZ><X><Size>" + std::to_string(values) + "</Size>";
-    for (int i = 0; i < values; ++i)
-        leaf += "<Value>" + std::to_string(i) + "</Value>";
-    leaf += "</X><Version>2</Version><Type>1</Type></XYZ>";
     const auto path = ScratchFolder() / name;
-    Save(path, std::string(kPrmxHead) + "</Frame>" + open + leaf + close + "</Quarvel>\n");
+    Save(path, std::string(kPrmxHead) + "</Frame>" + open + Curve(values) + close + "</Quarvel>\n");
     return path;
 }
 
 // The same curve as the only array of the document.
 std::filesystem::path FlatArray(int values) {
-    std::string leaf = "<XYZ><X><Size>" + std::to_string(values) + "</Size>";
-    for (int i = 0; i < values; ++i)
-        leaf += "<Value>" + std::to_string(i) + "</Value>";
-    leaf += "</X><Version>2</Version><Type>1</Type></XYZ>";
     const auto path = ScratchFolder() / "flat.prmx";
-    Save(path, std::string(kPrmxHead) + "</Frame>" + leaf + "</Quarvel>\n");
+    Save(path, std::string(kPrmxHead) + "</Frame>" + Curve(values) + "</Quarvel>\n");
     return path;
 }
 
