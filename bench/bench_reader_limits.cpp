@@ -101,6 +101,31 @@ std::filesystem::path ManyDatasets(int count) {
     return path;
 }
 
+// A parameter array of `count` elements, each the smallest block there is
+// (version 2, seven empty sections), then the file's own empty array.
+std::filesystem::path ManyElementSets(int count) {
+    TBytes block;
+    block.I32(8 + 8 * 4 + 2 + 4);
+    block.I32(4);
+    for (int section = 0; section < 5; ++section)
+        block.I32(0);
+    block.I32(1); // one parameter array
+    block.I16(0);
+    block.I32(count);
+    block.I32(0);
+    block.I32(0);
+    for (int i = 0; i < count; ++i) {
+        block.I32(36);
+        block.I32(2);
+        for (int section = 0; section < 7; ++section)
+            block.I32(0);
+    }
+    block.EmptyArray();
+    const auto path = ScratchFolder() / "elements.dat";
+    Save(path, ContainerHeader() + block.data);
+    return path;
+}
+
 // The file's array: a Z-only root with `count` empty child records. The
 // root's record is our writer's, with its child count patched.
 std::filesystem::path ManyChildren(int count) {
@@ -240,6 +265,7 @@ bool ReportMemory() {
                 kMemoryFactor);
     const TClass classes[] = {
         {"parameter block, 1,250,000 six-byte datasets", ManyDatasets(1250000)},
+        {"parameter array, 300,000 empty 36-byte elements", ManyElementSets(300000)},
         {"array, 2,000,000 empty six-byte child records", ManyChildren(2000000)},
         {".PRMX, 5,000,000 empty elements", ManyElements(5000000)},
         {".PRMX, arrays nested 256 deep, 1,000,000 values", NestedArrays(1000000, "nested.prmx")},
