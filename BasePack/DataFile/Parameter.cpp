@@ -8,15 +8,15 @@
 namespace {
 
 // Range bases; each kind's range ends where the next one begins.
-constexpr int kSzBase = 1;
-constexpr int kIntBase = 275;
-constexpr int kDblBase = 1310;
-constexpr int kBoolBase = 1873;
-constexpr int kParmBase = 2106;
-constexpr int kPABase = 2119;
-constexpr int kXYZBase = 2140;
-constexpr int kVPBase = 2167;
-constexpr int kVPEnd = 2190;
+constexpr int kSzBase = FirstIdOfKind(dakString);
+constexpr int kIntBase = FirstIdOfKind(dakInteger);
+constexpr int kDblBase = FirstIdOfKind(dakDouble);
+constexpr int kBoolBase = FirstIdOfKind(dakBoolean);
+constexpr int kParmBase = FirstIdOfKind(dakParameter);
+constexpr int kPABase = FirstIdOfKind(dakParameterArray);
+constexpr int kXYZBase = FirstIdOfKind(dakDataset);
+constexpr int kVPBase = FirstIdOfKind(dakVoidPointer);
+constexpr int kVPEnd = FirstIdOfKind(dakPositive);
 
 bool InRange(int id, int first, int end) {
     return id >= first && id < end;

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr int kIntBase = 275;
-constexpr int kDblBase = 1310;
-constexpr int kBoolBase = 1873;
-constexpr int kParmBase = 2106;
-constexpr int kPABase = 2119;
-constexpr int kXYZBase = 2140;
-constexpr int kVPBase = 2167;
+constexpr int kIntBase = FirstIdOfKind(dakInteger);
+constexpr int kDblBase = FirstIdOfKind(dakDouble);
+constexpr int kBoolBase = FirstIdOfKind(dakBoolean);
+constexpr int kParmBase = FirstIdOfKind(dakParameter);
+constexpr int kPABase = FirstIdOfKind(dakParameterArray);
+constexpr int kXYZBase = FirstIdOfKind(dakDataset);
+constexpr int kVPBase = FirstIdOfKind(dakVoidPointer);
 
 // The smallest block that holds its sections (size, version and the seven
 // counts of a version-2 block), and the smallest array record (its version

@@ -17,13 +17,13 @@
 
 namespace {
 
-constexpr int kIntBase = 275;
-constexpr int kDblBase = 1310;
-constexpr int kBoolBase = 1873;
-constexpr int kParmBase = 2106;
-constexpr int kPABase = 2119;
-constexpr int kXYZBase = 2140;
-constexpr int kVPBase = 2167;
+constexpr int kIntBase = FirstIdOfKind(dakInteger);
+constexpr int kDblBase = FirstIdOfKind(dakDouble);
+constexpr int kBoolBase = FirstIdOfKind(dakBoolean);
+constexpr int kParmBase = FirstIdOfKind(dakParameter);
+constexpr int kPABase = FirstIdOfKind(dakParameterArray);
+constexpr int kXYZBase = FirstIdOfKind(dakDataset);
+constexpr int kVPBase = FirstIdOfKind(dakVoidPointer);
 
 // Texts of the data files are Windows-1252. The document is written as
 // UTF-8, which holds every one of its characters, so each text reads back
