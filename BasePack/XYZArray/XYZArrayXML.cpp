@@ -537,19 +537,12 @@ bool TXYZArray::LoadXML(TRiVEVElement* element) {
     TXYZArrayXMLForm::ReadNode(fresh, element, 1);
     // Only the type word and the axes belong to the form: the name and the
     // legend labels stay this array's own.
-    const AnsiString legendX = X.GetGraphLegendLabel();
-    const AnsiString legendY = Y.GetGraphLegendLabel();
-    const AnsiString legendZ = Z.GetGraphLegendLabel();
-    const AnsiString legendC = C.GetGraphLegendLabel();
-    ArrayType = fresh.ArrayType;
-    X = fresh.X;
-    Y = fresh.Y;
-    Z = fresh.Z;
-    C = fresh.C;
-    X.SetGraphLegendLabel(legendX);
-    Y.SetGraphLegendLabel(legendY);
-    Z.SetGraphLegendLabel(legendZ);
-    C.SetGraphLegendLabel(legendC);
+    const TAxisInfo* const mine[] = {&X, &Y, &Z, &C};
+    const TAxisInfo* const read[] = {&fresh.X, &fresh.Y, &fresh.Z, &fresh.C};
+    for (int i = 0; i < 4; ++i)
+        read[i]->SetGraphLegendLabel(mine[i]->GetGraphLegendLabel());
+    fresh.Name = Name;
+    *this = fresh;
     return true;
 }
 
