@@ -161,6 +161,16 @@ std::string DtdBytes() {
     return out;
 }
 
+// One element with 300,000 attributes: each name is checked against those
+// before it, which must take constant time on average.
+std::string ManyAttributesBytes() {
+    std::string out = "<r";
+    for (int i = 0; i < 300000; ++i)
+        out += " a" + std::to_string(i) + "=\"" + std::to_string(i % 10) + "\"";
+    out += "/>";
+    return out;
+}
+
 void ParseOnly(benchmark::State& state, const std::string* bytes) {
     for (auto _ : state) {
         TRiVEVParser parser(nullptr);
@@ -168,7 +178,7 @@ void ParseOnly(benchmark::State& state, const std::string* bytes) {
         TBytesStream stream(*bytes);
         parser.Parse(&stream, document);
         TRiVEVElement* root = document.GetDocumentElement();
-        if (!root || !root->GetFirstChild() || !root->GetFirstChild()->GetFirstCharData()) {
+        if (!root || !root->GetFirstNode()) {
             state.SkipWithError("parse failed");
             break;
         }
@@ -201,6 +211,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("expat_parse/dtd_entities", ExpatParse, &dtd)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    const std::string attributes = ManyAttributesBytes();
+    benchmark::RegisterBenchmark("XML_parse/300000_attributes", ParseOnly, &attributes)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("expat_parse/300000_attributes", ExpatParse, &attributes)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.Time("XML_parse_LoadXML/sphere/real_time");
@@ -215,6 +232,12 @@ int main(int argc, char** argv) {
         std::printf("XML load ratio dtd_entities (200 declarations, 10000 references): parse / "
                     "expat parse = %.2f (target <= 5)\n",
                     oursDtd / expatDtd);
+    const double oursAttributes = reporter.Time("XML_parse/300000_attributes/real_time");
+    const double expatAttributes = reporter.Time("expat_parse/300000_attributes/real_time");
+    if (oursAttributes > 0 && expatAttributes > 0)
+        std::printf("XML load ratio 300000_attributes (%.1f MB): parse / expat parse = %.2f\n",
+                    static_cast<double>(attributes.size()) / 1048576.0,
+                    oursAttributes / expatAttributes);
     benchmark::Shutdown();
     return 0;
 }

@@ -399,6 +399,10 @@ void TRvCustomEntityDecl::NormalizeEntityValue() {
         bool written = kind == dkInternalEntity || kind == dkExternalEntity ||
                        kind == dkUndeclared || (c == u'%' && kind != dkParameterEntity);
         if (!written && reference->Retrieve()) {
+            // Values that repeat other values grow fast: what they take in
+            // counts against the parse's expansion limit.
+            TEntityExpansionScope scope(document);
+            scope.Add(reference->GetValue().Length());
             out += reference->GetValue().u16();
         } else {
             out += c;
