@@ -420,6 +420,11 @@ void TRvCustomEntityDecl::Retrieve() {
         return;
     AnsiString bytes(std::string(reinterpret_cast<const char*>(stream.Memory()),
                                  static_cast<std::size_t>(stream.GetSize())));
+    // Every external entity keeps its text: together they count against the
+    // parse's expansion limit, so many declarations naming one large file
+    // cannot fill the memory.
+    TEntityExpansionScope scope(GetOwnerDocument());
+    scope.Add(static_cast<long>(bytes.Length()));
     FValue = DecodeExternalText(bytes);
 }
 
