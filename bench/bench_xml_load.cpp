@@ -171,6 +171,38 @@ std::string ManyAttributesBytes() {
     return out;
 }
 
+// The memory the tree of a document of many empty elements takes, as a
+// multiple of the document's size: heap in use after the parse less heap in
+// use before it (the freed memory stays mapped, so the resident size would
+// not tell). Measured once, not timed.
+void ReportTreeMemory(long maxMegabytes) {
+    const long elements = 5000000;
+    std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATA>";
+    bytes.reserve(static_cast<std::size_t>(elements) * 8 + 64);
+    for (long i = 0; i < elements; ++i)
+        bytes += "<Value/>";
+    bytes += "</DATA>";
+    // About 150 bytes per element today; skipped where the machine is small.
+    if (elements * 160 / 1048576 > maxMegabytes) {
+        std::printf("XML tree memory: skipped (needs more than --qv_max_mb=%ld)\n", maxMegabytes);
+        return;
+    }
+    const std::size_t before = mallinfo2().uordblks;
+    std::size_t after = 0;
+    {
+        TRiVEVParser parser(nullptr);
+        TRiVEVDocument document;
+        TBytesStream stream(bytes);
+        parser.Parse(&stream, document);
+        after = mallinfo2().uordblks;
+    }
+    const double tree = static_cast<double>(after - before);
+    std::printf("XML tree memory: %ld empty elements, %.1f MB document, tree %.1f MB = %.1f times "
+                "the document (target <= 16)\n",
+                elements, static_cast<double>(bytes.size()) / 1048576.0, tree / 1048576.0,
+                tree / static_cast<double>(bytes.size()));
+}
+
 void ParseOnly(benchmark::State& state, const std::string* bytes) {
     for (auto _ : state) {
         TRiVEVParser parser(nullptr);
@@ -192,6 +224,7 @@ void ParseOnly(benchmark::State& state, const std::string* bytes) {
 
 int main(int argc, char** argv) {
     qvbench::KeepFreedMemoryMapped();
+    const long maxMegabytes = qvbench::MaxMegabytes(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -238,6 +271,7 @@ int main(int argc, char** argv) {
         std::printf("XML load ratio 300000_attributes (%.1f MB): parse / expat parse = %.2f\n",
                     static_cast<double>(attributes.size()) / 1048576.0,
                     oursAttributes / expatAttributes);
+    ReportTreeMemory(maxMegabytes);
     benchmark::Shutdown();
     return 0;
 }
