@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -312,21 +313,22 @@ TEST(CartesianAxes, LogarithmicAxisDrawsTheDecadeGrid) {
     ASSERT_EQ(g.XScale.ScaleMin, 1.0);
     ASSERT_EQ(g.XScale.ScaleMax, 1000.0);
     auto c = Painted(g);
+    // Three decades over columns 64 to 596.
     const TRect r = g.GetGraphRect();
-    const double factor = (r.Right - r.Left) / 3.0;
-    EXPECT_EQ(g.LogXFactor, factor);
+    ASSERT_EQ(r, TRect(64, 5, 596, 364));
+    EXPECT_DOUBLE_EQ(g.LogXFactor, 532 / 3.0);
     // Near the bottom, where the rising trace is still far left.
     const int row = r.Bottom - 4;
-    const auto column = [&](double v) {
-        return static_cast<int>(std::log10(v) * factor + r.Left + 0.5);
-    };
-    for (double decade : {1.0, 10.0, 100.0}) {
-        for (int m = decade == 1.0 ? 2 : 1; m <= 9; ++m) {
-            EXPECT_EQ(c->At(column(m * decade), row), clBlack) << m * decade;
-        }
+    const std::map<int, int> columns = {
+        {2, 117},   {3, 149},   {4, 171},   {5, 188},   {6, 202},   {7, 214},   {8, 224},
+        {9, 233},   {10, 241},  {20, 295},  {30, 326},  {40, 348},  {50, 365},  {60, 379},
+        {70, 391},  {80, 401},  {90, 411},  {100, 419}, {200, 472}, {300, 503}, {400, 525},
+        {500, 543}, {600, 557}, {700, 569}, {800, 579}, {900, 588}};
+    for (const auto& [value, x] : columns) {
+        EXPECT_EQ(c->At(x, row), clBlack) << value;
     }
-    // Between 1 and 2 there is no line.
-    EXPECT_EQ(c->At(column(1.4), row), clWhite);
+    // Between 1 and 2 (1.4 on column 90) there is no line.
+    EXPECT_EQ(c->At(90, row), clWhite);
     // End labels "10" with exponents 0 and 3, decade labels 10^1 and 10^2.
     TBitmap ref;
     MakeBitmap(ref, 600, 400);
@@ -336,8 +338,8 @@ TEST(CartesianAxes, LogarithmicAxisDrawsTheDecadeGrid) {
     rc->GetBrush()->SetStyle(bsClear);
     DrawExponentText(rc, normal.get(), small.get(), "10", "0", "", r.Left, r.Bottom + 2, 1);
     DrawExponentText(rc, normal.get(), small.get(), "10", "3", "", r.Right, r.Bottom + 2, -1);
-    DrawExponentText(rc, normal.get(), small.get(), "10", "1", "", column(10), r.Bottom + 2, 0);
-    DrawExponentText(rc, normal.get(), small.get(), "10", "2", "", column(100), r.Bottom + 2, 0);
+    DrawExponentText(rc, normal.get(), small.get(), "10", "1", "", 241, r.Bottom + 2, 0);
+    DrawExponentText(rc, normal.get(), small.get(), "10", "2", "", 419, r.Bottom + 2, 0);
     EXPECT_EQ(Differences(c->bmp, ref, TRect(r.Left - 20, r.Bottom + 1, r.Right, r.Bottom + 19)),
               0);
 }
