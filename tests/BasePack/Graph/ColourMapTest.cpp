@@ -157,3 +157,22 @@ TEST(RadarMap, AnglesOutsideTheZRangeShowWhite) {
     EXPECT_TRUE(g.ReadGraphPoint(cx + d, cy + 3, x, y, found, p.bmp.GetCanvas()));
     EXPECT_TRUE(found);
 }
+
+TEST(TemperatureMap, SharedXValuesGiveTheSamePicture) {
+    // The second data set is the first with a repeated last point in one
+    // curve, so its curves no longer share their X values.
+    const auto f = [](double z, double x) { return std::sin(z / 7) * 10 + x / 9; };
+    TXYZArray shared = Map(6, 0, 10, f);
+    TXYZArray own = shared;
+    own.Z[3].push_back(100.0, f(30, 100));
+    TGraph a;
+    a.Plot(shared);
+    a.SetGraphType(GT_Temperature);
+    TGraph b;
+    b.Plot(own);
+    b.SetGraphType(GT_Temperature);
+    Painted pa(a);
+    Painted pb(b);
+    ASSERT_TRUE(a.IsGraphValid());
+    EXPECT_EQ(Snapshot(pa.bmp), Snapshot(pb.bmp));
+}
