@@ -461,3 +461,54 @@ TEST(Graph3DSurface, CartesianSurfaceShowsTheFrameTextAndColours) {
     // The frame.
     EXPECT_EQ(p.At(r.Left, (r.Top + r.Bottom) / 2), clBlack);
 }
+
+TEST(Graph3DAnimation, CartesianStepsTheAnglesAndSphericalPositionRebases) {
+    TGraph c;
+    c.Plot(Pattern(0, 100, 10, 0, 100, 10, [](int t, int p) { return t + p; }));
+    c.SetGraphType(GT_Cartesian3D);
+    Painted pc(c);
+    ASSERT_TRUE(c.IsGraphValid());
+    c.Set3DScale(1.0f, 1.0f, 0, 5, 1);
+    c.AnimationAzimuthStep = 10;
+    c.AnimationElevationStep = 5;
+    c.AnimateRotationStep();
+    EXPECT_NEAR(c.GetAzimuth(), 1.0 - 10 * kPi / 180, 1e-6);
+    EXPECT_NEAR(c.GetElevation(), 1.0 - 5 * kPi / 180, 1e-6);
+
+    TGraph s;
+    s.Plot(Dipole(30));
+    s.SetGraphType(GT_Spherical);
+    // Before a paint nothing moves.
+    s.SetSphericalPosition(90, 0, true);
+    ExpectMatrix(s.ViewMatrix, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 0);
+    Painted ps(s);
+    s.SetSphericalPosition(90, 0, true);
+    ExpectMatrix(s.ViewMatrix, {0, 0, -1, 0, 1, 0, 1, 0, 0}, 1e-6);
+    // Without rebasing the sweep starts from the saved view again.
+    s.SetSphericalPosition(90, 0, false);
+    ExpectMatrix(s.ViewMatrix, {0, 0, -1, 0, 1, 0, 1, 0, 0}, 1e-6);
+    // Rebasing composes onto the current view.
+    s.SetSphericalPosition(90, 0, true);
+    ExpectMatrix(s.ViewMatrix, {-1, 0, 0, 0, 1, 0, 0, 0, -1}, 1e-6);
+}
+
+TEST(Graph3DSurface, ReadoutReadsTheColourUnderTheCursor) {
+    TGraph g;
+    g.Plot(Dipole(10));
+    g.SetGraphType(GT_Spherical);
+    g.GetSurface().ShapeType = 0;
+    Painted p(g);
+    ASSERT_TRUE(g.IsGraphValid());
+    double x = 1, y = 0;
+    bool found = false;
+    // Left of the centre, on the surface.
+    const int px = g.CenterXPixel - 30;
+    const int py = g.CenterYPixel + 25;
+    ASSERT_TRUE(g.ReadGraphPoint(px, py, x, y, found, p.bmp.GetCanvas()));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(x, 0);
+    EXPECT_GE(y, g.YScale.ScaleMin);
+    EXPECT_LE(y, g.YScale.ScaleMax);
+    // Without a canvas the colour maps cannot read.
+    EXPECT_FALSE(g.ReadGraphPoint(px, py, x, y, found, nullptr));
+}
