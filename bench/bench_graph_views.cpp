@@ -143,7 +143,8 @@ void BM_Radar(benchmark::State& state) {
 void BM_DashedFarScale(benchmark::State& state) {
     TXYZArray trace;
     for (int i = 0; i < 16000; ++i) {
-        trace.push_back(i * 360.0 / 16000, 20 * std::sin(i * 0.01));
+        // A noisy pattern: neighbouring points far apart in Y.
+        trace.push_back(i * 360.0 / 16000, 20 * std::sin(i * 1.3));
     }
     trace.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
     trace.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
@@ -151,8 +152,9 @@ void BM_DashedFarScale(benchmark::State& state) {
     g.Plot(trace);
     g.SetGraphType(GT_Cartesian);
     g.TraceInfo[0].LineStyle = 3;
-    // The scale shows a sliver far above the data.
-    g.SetScale(360, 1e6 + 1, 0, 1e6);
+    // The scale shows a sliver far above the data: the trace runs millions
+    // of pixels below the plot, yet within the coordinates drawn.
+    g.SetScale(360, 1e4 + 1, 0, 1e4);
     Surface s(800, 600);
     for (auto _ : state) {
         s.Paint(g);
