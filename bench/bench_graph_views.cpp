@@ -18,8 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -39,7 +39,8 @@ TXYZArray Pattern(double step) {
         for (int j = 0; j < points; ++j) {
             const double p = j * step;
             const double s = std::sin(t * kPi / 180);
-            const double gain = 10 * std::log10(std::max(1e-4, s * s * (1 + 0.2 * std::cos(p * kPi / 90))));
+            const double gain =
+                10 * std::log10(std::max(1e-4, s * s * (1 + 0.2 * std::cos(p * kPi / 90))));
             curve.push_back(p, gain);
         }
         curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
@@ -163,7 +164,12 @@ void BM_DashedFarScale(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SphericalFrame)->ArgName("step")->Arg(5)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SphericalFrame)
+    ->ArgName("step")
+    ->Arg(5)
+    ->Arg(2)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SphericalPlot)->ArgName("step")->Arg(5)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Polar)->Unit(benchmark::kMillisecond);
 void MapSizes(benchmark::internal::Benchmark* b) {

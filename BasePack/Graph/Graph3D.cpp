@@ -124,9 +124,15 @@ void TGraph::UpdateRotationMatrix() {
         const double r[9] = {a, b, 0, -b * c, a * c, d, b * d, -a * d, c};
         std::memcpy(m, r, sizeof r);
     } else {
-        const double r[9] = {a * e - b * d * f, b * c,  a * f + b * d * e,
-                             -(b * e + a * d * f), a * c, a * d * e - b * f,
-                             -c * f,               -d,    c * e};
+        const double r[9] = {a * e - b * d * f,
+                             b * c,
+                             a * f + b * d * e,
+                             -(b * e + a * d * f),
+                             a * c,
+                             a * d * e - b * f,
+                             -c * f,
+                             -d,
+                             c * e};
         std::memcpy(m, r, sizeof r);
     }
     Store(m, ViewMatrix);
@@ -447,8 +453,8 @@ void TGraph::Prep3DData() {
         InnerMinDegrees = static_cast<int>(innerLo);
         InnerMaxDegrees = static_cast<int>(innerHi);
 
-        TXYZArray t = Template(static_cast<unsigned int>(innerSpan), innerLo * kDegree,
-                               innerHi * kDegree);
+        TXYZArray t =
+            Template(static_cast<unsigned int>(innerSpan), innerLo * kDegree, innerHi * kDegree);
         if (!Aligned(grid.AlignZDataWithX(t, FT_Linear))) {
             return;
         }
@@ -656,8 +662,8 @@ void ProjectPoint(const TGraph& g, TProjectedGrid& grid, std::size_t i) {
     const double s = g.ProjectionScale / d;
     const double px = g.CenterXPixel + s * r.x;
     const double py = g.CenterYPixel - s * r.y;
-    grid.usable[i] =
-        grid.model[i].Valid && d > 0 && std::isfinite(px) && std::isfinite(py) && std::isfinite(r.z);
+    grid.usable[i] = grid.model[i].Valid && d > 0 && std::isfinite(px) && std::isfinite(py) &&
+                     std::isfinite(r.z);
     grid.pixels[i] = TPoint(ClampPixel(px), ClampPixel(py));
 }
 
@@ -933,10 +939,9 @@ void TGraph::DrawSurface(T3DElements& elements) {
     counts.assign(65537, 0);
     parts.resize(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        const uint16_t part =
-            k > 0 ? static_cast<uint16_t>(std::clamp((elements[i].Depth - zmin) * k + 10, 0.0f,
-                                                     65535.0f))
-                  : 10;
+        const uint16_t part = k > 0 ? static_cast<uint16_t>(std::clamp(
+                                          (elements[i].Depth - zmin) * k + 10, 0.0f, 65535.0f))
+                                    : 10;
         parts[i] = part;
         ++counts[part + 1u];
     }

@@ -53,11 +53,14 @@ public:
         const int32_t c0 = kStops[i];
         const int32_t c1 = kStops[i + 1];
         // Each channel truncated at its own bit position.
-        const int32_t r = (c0 & 0xFF) + static_cast<int32_t>(t * static_cast<float>((c1 & 0xFF) - (c0 & 0xFF)));
+        const int32_t r =
+            (c0 & 0xFF) + static_cast<int32_t>(t * static_cast<float>((c1 & 0xFF) - (c0 & 0xFF)));
         const int32_t g =
-            (c0 & 0xFF00) + static_cast<int32_t>(t * static_cast<float>((c1 & 0xFF00) - (c0 & 0xFF00)));
-        const int32_t b = (c0 & 0xFF0000) +
-                          static_cast<int32_t>(t * static_cast<float>((c1 & 0xFF0000) - (c0 & 0xFF0000)));
+            (c0 & 0xFF00) +
+            static_cast<int32_t>(t * static_cast<float>((c1 & 0xFF00) - (c0 & 0xFF00)));
+        const int32_t b =
+            (c0 & 0xFF0000) +
+            static_cast<int32_t>(t * static_cast<float>((c1 & 0xFF0000) - (c0 & 0xFF0000)));
         return static_cast<TColor>((r & 0xFF) | (g & 0xFF00) | (b & 0xFF0000));
     }
 
@@ -199,7 +202,8 @@ float TGraph::GetRainbowValue(TColor colour, float lo, float hi) const {
     int nearest = 0;
     int best = -1;
     for (int s = 0; s < 7; ++s) {
-        const int d = distance(Channel(kStops[s], 0), Channel(kStops[s], 8), Channel(kStops[s], 16));
+        const int d =
+            distance(Channel(kStops[s], 0), Channel(kStops[s], 8), Channel(kStops[s], 16));
         if (best < 0 || d < best) {
             best = d;
             nearest = s;
@@ -388,8 +392,8 @@ void TGraph::DrawTemperature() {
 
     for (int r = H - 1; r >= 0; --r) {
         uint8_t* row = image.Row(r);
-        const double z = zs.Log ? std::pow(10.0, zs.LogMin + (H - 1 - r) * dz)
-                                : zs.ScaleMin + (H - 1 - r) * dz;
+        const double z =
+            zs.Log ? std::pow(10.0, zs.LogMin + (H - 1 - r) * dz) : zs.ScaleMin + (H - 1 - r) * dz;
         if (!sampler.SetLevel(z)) {
             std::fill(row, row + 3 * static_cast<std::size_t>(W), 0);
             continue;
@@ -506,8 +510,8 @@ void TGraph::DrawRadar() {
     }
     const int f = size / 2;
     const TGraphAxisScale& xs = XScale;
-    const double step =
-        xs.Log ? (xs.LogMax - xs.LogMin) / std::max(f, 1) : (xs.ScaleMax - xs.ScaleMin) / std::max(f, 1);
+    const double step = xs.Log ? (xs.LogMax - xs.LogMin) / std::max(f, 1)
+                               : (xs.ScaleMax - xs.ScaleMin) / std::max(f, 1);
     const double zMin = ZScale.ScaleMin;
     const double zMax = ZScale.ScaleMax;
     const TRainbow rainbow(static_cast<float>(YScale.ScaleMin), static_cast<float>(YScale.ScaleMax),
@@ -585,7 +589,8 @@ void TPixelImage::DrawRows(TCanvas* canvas, int x, int y, const std::vector<int>
     HGDIOBJ old = SelectObject(memory, bitmap);
     bool whole = true;
     for (int r = 0; r < height_ && whole; ++r) {
-        whole = from[static_cast<std::size_t>(r)] == 0 && to[static_cast<std::size_t>(r)] == width_ - 1;
+        whole =
+            from[static_cast<std::size_t>(r)] == 0 && to[static_cast<std::size_t>(r)] == width_ - 1;
     }
     if (whole) {
         BitBlt(dc, x, y, width_, height_, memory, 0, 0, SRCCOPY);

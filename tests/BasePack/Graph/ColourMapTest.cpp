@@ -146,8 +146,9 @@ TEST(RadarMap, AnglesOutsideTheZRangeShowWhite) {
     const int d = g.Radius * 3 / 4;
     // 355 degrees (just left of the top) is outside 0 to 350: white.
     const double a355 = 355 * M_PI / 180;
-    EXPECT_EQ(p.At(cx + static_cast<int>(std::sin(a355) * d), cy - static_cast<int>(std::cos(a355) * d)),
-              clWhite);
+    EXPECT_EQ(
+        p.At(cx + static_cast<int>(std::sin(a355) * d), cy - static_cast<int>(std::cos(a355) * d)),
+        clWhite);
     // 90 degrees (right) and 270 (left) are coloured.
     EXPECT_NE(p.At(cx + d, cy + 3), clWhite);
     EXPECT_NE(p.At(cx - d, cy + 3), clWhite);
