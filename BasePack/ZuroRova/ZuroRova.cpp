@@ -664,9 +664,7 @@ TZuroRovaRow* TZuroRova::GetRows(int32_t visibleRow) {
 }
 
 TZuroRovaCell* TZuroRova::ReadAbsoluteCell(int32_t col, int32_t row) const {
-    int index = 0;
-    TZuroRovaCell* cell = nullptr;
-    if (UsedCells->FindItemIDs(col, row, index, cell)) {
+    if (TZuroRovaCell* cell = UsedCells->FindCell(col, row)) {
         return cell;
     }
     for (TZuroRovaDualCollectionItem* m : UsedCells->MergedCells) {
@@ -689,10 +687,7 @@ TZuroRovaCell* TZuroRova::GetAbsoluteCells(int32_t col, int32_t row) {
     if (TZuroRovaCell* cell = ReadAbsoluteCell(col, row)) {
         return cell;
     }
-    int index = 0;
-    TZuroRovaCell* found = nullptr;
-    UsedCells->FindItemIDs(col, row, index, found);
-    return UsedCells->Add(col, row, index);
+    return UsedCells->AddCell(col, row);
 }
 
 TZuroRovaCell* TZuroRova::GetCells(int32_t visibleCol, int32_t visibleRow) {

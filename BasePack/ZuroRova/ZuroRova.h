@@ -130,7 +130,7 @@ public:
 
 protected:
     std::unique_ptr<TZuroRovaCollectionItem> Create();
-    std::vector<std::unique_ptr<TZuroRovaCollectionItem>> items_;
+    mutable std::vector<std::unique_ptr<TZuroRovaCollectionItem>> items_;
     TFactory factory_;
     int32_t nextID_ = 0;
     friend class TZuroRovaDualCollection;
@@ -160,8 +160,15 @@ public:
     uint8_t SortOrder = 0;
     std::vector<TZuroRovaDualCollectionItem*> MergedCells;
 
+    // Index access puts the list back in its key order first.
     TZuroRovaCell* Cell(int index) const;
     bool FindItemIDs(int32_t col, int32_t row, int& index, TZuroRovaCell*& cell);
+    // The cell whose own position this is (no merge lookup), by a hash
+    // lookup that leaves the list order alone.
+    TZuroRovaCell* FindCell(int32_t col, int32_t row) const;
+    // Appends a new cell; the list is re-sorted lazily when an index is
+    // asked for, so that filling in any order costs no shifting.
+    TZuroRovaCell* AddCell(int32_t col, int32_t row);
     // The cell of an item ID, or none (a hash lookup: the ID order is kept
     // for the listing only).
     TZuroRovaCell* FindItemID(int32_t id) const;
@@ -192,8 +199,15 @@ private:
     void Unregister(TZuroRovaCell* cell);
     void RemoveMerged(TZuroRovaDualCollectionItem* item);
     void RecomputeMax();
+    void EnsureSorted() const;
+    void RebuildPositions();
+    static uint64_t PosKey(int32_t col, int32_t row) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32) | static_cast<uint32_t>(row);
+    }
     template <class Pred> void DestroyWhere(Pred pred);
     std::unordered_map<int32_t, TZuroRovaCell*> byId_;
+    std::unordered_map<uint64_t, TZuroRovaCell*> byPos_;
+    mutable bool unsorted_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -53,9 +53,7 @@ void AddReferrer(const TCellKey& key, TZuroRovaCell* cell) {
 }
 
 TZuroRovaCell* CellAt(TZuroRova* grid, int32_t col, int32_t row) {
-    int index = 0;
-    TZuroRovaCell* cell = nullptr;
-    return grid->UsedCells->FindItemIDs(col, row, index, cell) ? cell : nullptr;
+    return grid->UsedCells->FindCell(col, row);
 }
 
 bool StoreValue(TZuroRovaCell* cell, const Variant& value) {

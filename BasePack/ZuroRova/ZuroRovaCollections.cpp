@@ -367,15 +367,64 @@ TZuroRovaDualCollection::~TZuroRovaDualCollection() {
 }
 
 TZuroRovaCell* TZuroRovaDualCollection::Cell(int index) const {
+    EnsureSorted();
     return static_cast<TZuroRovaCell*>(items_[static_cast<std::size_t>(index)].get());
 }
 
 void TZuroRovaDualCollection::Register(TZuroRovaCell* cell) {
     byId_[cell->ID] = cell;
+    byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)] = cell;
 }
 
 void TZuroRovaDualCollection::Unregister(TZuroRovaCell* cell) {
     byId_.erase(cell->ID);
+    auto it = byPos_.find(PosKey(cell->AbsoluteNumber, cell->AbsoluteRow));
+    if (it != byPos_.end() && it->second == cell) {
+        byPos_.erase(it);
+    }
+}
+
+void TZuroRovaDualCollection::RebuildPositions() {
+    byPos_.clear();
+    for (const auto& p : items_) {
+        auto* cell = static_cast<TZuroRovaCell*>(p.get());
+        byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)] = cell;
+    }
+}
+
+void TZuroRovaDualCollection::EnsureSorted() const {
+    if (!unsorted_) {
+        return;
+    }
+    unsorted_ = false;
+    const_cast<TZuroRovaDualCollection*>(this)->Sort();
+}
+
+TZuroRovaCell* TZuroRovaDualCollection::FindCell(int32_t col, int32_t row) const {
+    auto it = byPos_.find(PosKey(col, row));
+    return it == byPos_.end() ? nullptr : it->second;
+}
+
+TZuroRovaCell* TZuroRovaDualCollection::AddCell(int32_t col, int32_t row) {
+    if (SortOrder == 0) {
+        SortOrder = 2;
+        unsorted_ = true;
+    }
+    auto item = Create();
+    auto* cell = static_cast<TZuroRovaCell*>(item.get());
+    cell->AbsoluteNumber = col;
+    cell->AbsoluteRow = row;
+    if (!items_.empty() && !unsorted_) {
+        const auto* last = static_cast<const TZuroRovaDualCollectionItem*>(items_.back().get());
+        if (CompareCells(last, col, row, SortOrder) > 0) {
+            unsorted_ = true;
+        }
+    }
+    items_.push_back(std::move(item));
+    Register(cell);
+    MaxCol = std::max(MaxCol, col);
+    MaxRow = std::max(MaxRow, row);
+    return cell;
 }
 
 void TZuroRovaDualCollection::RemoveMerged(TZuroRovaDualCollectionItem* item) {
@@ -393,6 +442,7 @@ void TZuroRovaDualCollection::SetSortOrder(uint8_t order) {
 }
 
 void TZuroRovaDualCollection::Sort() {
+    unsorted_ = false;
     const uint8_t order = SortOrder;
     std::sort(items_.begin(), items_.end(), [order](const auto& pa, const auto& pb) {
         const auto* a = static_cast<const TZuroRovaDualCollectionItem*>(pa.get());
@@ -408,6 +458,7 @@ bool TZuroRovaDualCollection::FindItemIDs(int32_t col, int32_t row, int& index, 
     if (SortOrder == 0) {
         SetSortOrder(2);
     }
+    EnsureSorted();
     int lo = 0;
     int hi = Count() - 1;
     bool found = false;
@@ -440,6 +491,7 @@ TZuroRovaCell* TZuroRovaDualCollection::Add(int32_t col, int32_t row, int index)
     if (SortOrder == 0) {
         AssertionFailure("cell added outside a position order");
     }
+    EnsureSorted();
     auto item = Create();
     auto* cell = static_cast<TZuroRovaCell*>(item.get());
     cell->AbsoluteNumber = col;
@@ -462,6 +514,7 @@ TZuroRovaCell* TZuroRovaDualCollection::Add(int32_t col, int32_t row, int index)
 }
 
 template <class Pred> void TZuroRovaDualCollection::DestroyWhere(Pred pred) {
+    EnsureSorted();
     std::vector<std::unique_ptr<TZuroRovaCollectionItem>> doomed;
     auto keep = std::stable_partition(items_.begin(), items_.end(), [&](const auto& p) {
         return !pred(static_cast<TZuroRovaDualCollectionItem*>(p.get()));
@@ -505,6 +558,7 @@ void TZuroRovaDualCollection::DeleteID1(int32_t x) {
     SortOrder = SortOrder == 0 ? 1 : SortOrder;
     Sort();
     RecomputeMax();
+    RebuildPositions();
 }
 
 void TZuroRovaDualCollection::DeleteID2(int32_t r) {
@@ -520,6 +574,7 @@ void TZuroRovaDualCollection::DeleteID2(int32_t r) {
     SortOrder = SortOrder == 0 ? 2 : SortOrder;
     Sort();
     RecomputeMax();
+    RebuildPositions();
 }
 
 void TZuroRovaDualCollection::DeleteID1Up(int32_t x) {
@@ -547,6 +602,7 @@ void TZuroRovaDualCollection::DeleteID2Up(int32_t r) {
 }
 
 void TZuroRovaDualCollection::InsertID1(int32_t x) {
+    EnsureSorted();
     for (int i = 0; i < Count(); ++i) {
         TZuroRovaCell* c = Cell(i);
         if (c->AbsoluteNumber >= x) {
@@ -557,9 +613,11 @@ void TZuroRovaDualCollection::InsertID1(int32_t x) {
             ++c->AddCols;
         }
     }
+    RebuildPositions();
 }
 
 void TZuroRovaDualCollection::InsertID2(int32_t r) {
+    EnsureSorted();
     for (int i = 0; i < Count(); ++i) {
         TZuroRovaCell* c = Cell(i);
         if (c->AbsoluteRow >= r) {
@@ -569,6 +627,7 @@ void TZuroRovaDualCollection::InsertID2(int32_t r) {
             ++c->AddRows;
         }
     }
+    RebuildPositions();
 }
 
 void TZuroRovaDualCollection::MoveID1(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow) {
@@ -596,6 +655,7 @@ void TZuroRovaDualCollection::MoveID1(int32_t from, int32_t to, int32_t lastCol,
             Cell(i)->AbsoluteNumber = -1 - Cell(i)->AbsoluteNumber;
         }
     }
+    RebuildPositions();
     if (changed) {
         Sort();
         CheckAllSpans(lastCol, lastRow);
@@ -628,6 +688,7 @@ void TZuroRovaDualCollection::MoveID2(int32_t from, int32_t to, int32_t lastCol,
             Cell(i)->AbsoluteRow = -1 - Cell(i)->AbsoluteRow;
         }
     }
+    RebuildPositions();
     if (changed) {
         Sort();
         CheckAllSpans(lastCol, lastRow);
@@ -738,6 +799,7 @@ bool TZuroRovaDualCollection::DesignReposition(int32_t col, int32_t row, int32_t
     moved->AbsoluteRow = newRow;
     items_.insert(items_.begin() + (i < j ? j - 1 : j), std::move(owned));
     RecomputeMax();
+    RebuildPositions();
     return true;
 }
 
@@ -752,8 +814,8 @@ void TZuroRovaDualCollection::Assign(const TZuroRovaCollection* source) {
         auto copy = Create();
         auto* cell = static_cast<TZuroRovaCell*>(copy.get());
         items_.push_back(std::move(copy));
-        Register(cell);
         cell->Assign(item.get());
+        Register(cell);
     }
     MaxCol = src->MaxCol;
     MaxRow = src->MaxRow;

@@ -945,9 +945,8 @@ Variant TZuroRovaExpression::CellValue(TZuroRova* grid, int32_t col, int32_t row
     if (row >= grid->GetAbsoluteRowCount()) {
         return row > h + 65535 ? ErrorName : Variant(0.0);
     }
-    int index = 0;
-    TZuroRovaCell* cell = nullptr;
-    if (!grid->UsedCells->FindItemIDs(col, row, index, cell)) {
+    const TZuroRovaCell* cell = grid->UsedCells->FindCell(col, row);
+    if (!cell) {
         return Variant();
     }
     if (grid->RTFMode && cell->Value.IsText()) {
