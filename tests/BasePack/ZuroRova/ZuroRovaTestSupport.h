@@ -3,6 +3,7 @@
 // "en" conventions; helpers to set and read cells by A1 name.
 
 #include "BasePack/ZuroRova/ZuroRova.h"
+#include "BasePack/ZuroRova/ZuroRovaA1.h"
 #include "BasePack/ZuroRova/ZuroRovaFunctions.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/SysUtils.h"
