@@ -1498,7 +1498,8 @@ void FnChar(const Args& a, Variant& result) {
 void FnClean(const Args& a, Variant& result) {
     TEXT_ARG(a[0], t);
     std::u16string out;
-    for (const char16_t c : TextOf(t).view()) {
+    const WideString text = TextOf(t);
+    for (const char16_t c : text.view()) {
         if (c >= 32 || c == 10 || c == 13) {
             out += c;
         }
@@ -1797,7 +1798,8 @@ void FnText(const Args& a, Variant& result) {
 void FnTrim(const Args& a, Variant& result) {
     TEXT_ARG(a[0], t);
     std::u16string out;
-    for (const char16_t c : TextOf(t).view()) {
+    const WideString text = TextOf(t);
+    for (const char16_t c : text.view()) {
         if (c == u' ' && (out.empty() || out.back() == u' ')) {
             continue;
         }
