@@ -442,7 +442,8 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
         return;
     }
     const uint64_t pass = NextRecalcPass();
-    ClearCellReferences();
+    // The references each formula recorded at its last evaluation order this
+    // pass; every formula is evaluated again and records them anew.
     std::vector<TZuroRovaCell*> set;
     for (TZuroRovaCell* c : formulaCells) {
         if (c && c->GetGrid()->GetSpreadsheetEnabled()) {

@@ -81,6 +81,23 @@ bool NumberValue(const std::u16string& s, double& value) {
     return true;
 }
 
+bool IsRefErrorText(std::u16string_view s) {
+    static constexpr char16_t kText[] = u"#REF!";
+    if (s.size() != 5) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 5; ++i) {
+        char16_t c = s[i];
+        if (c >= u'a' && c <= u'z') {
+            c = static_cast<char16_t>(c - 32);
+        }
+        if (c != kText[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Variant Operand(const Variant& v) {
     if (v.IsArray()) {
         return v.ArrayHigh() == 1 ? v.ArrayItem(1) : ErrorValue;
@@ -317,8 +334,8 @@ void TZuroRovaExpression::NextToken() {
 
 WideString TZuroRovaExpression::IdentifierOutput(const std::u16string& name) {
     const WideString wide(name);
-    const AnsiString ansi = wide.ToAnsi();
-    const bool function = FindGridFunction(ansi) >= 0;
+    functionIndex_ = FindGridFunction(std::u16string_view(name));
+    const bool function = functionIndex_ >= 0;
     if (mode_ == Mode::Encode && !function && IsA1Name(wide)) {
         const std::size_t bang = name.find(u'!');
         std::u16string gridName;
@@ -493,8 +510,9 @@ void TZuroRovaExpression::Primary() {
         return;
     case tokenIdent: {
         const std::u16string name = text_;
+        const int function = functionIndex_;
         NextToken();
-        Identifier(name);
+        Identifier(name, function);
         return;
     }
     case tokenLeftPar:
@@ -532,9 +550,8 @@ void TZuroRovaExpression::Primary() {
     }
 }
 
-void TZuroRovaExpression::Identifier(const std::u16string& name) {
-    const WideString wide(name);
-    if (UpperCaseWide(wide) == WideString(u"#REF!")) {
+void TZuroRovaExpression::Identifier(const std::u16string& name, int index) {
+    if (IsRefErrorText(name)) {
         if (token_ == tokenColon) {
             NextToken();
             NextToken();
@@ -542,11 +559,11 @@ void TZuroRovaExpression::Identifier(const std::u16string& name) {
         Push(ErrorRef);
         return;
     }
-    const int index = FindGridFunction(wide.ToAnsi());
     if (index >= 0) {
         CallFunction(index, name);
         return;
     }
+    const WideString wide(name);
     if (IsA1Name(wide)) {
         if (token_ == tokenColon) {
             NextToken();
@@ -868,7 +885,7 @@ Variant TZuroRovaExpression::Range(const std::u16string& first, const std::u16st
     if (mode_ == Mode::Encode || mode_ == Mode::Decode) {
         return Variant();
     }
-    if (UpperCaseWide(b) == WideString(u"#REF!")) {
+    if (IsRefErrorText(last)) {
         return ErrorRef;
     }
     TZuroRova* grid = grid_;

@@ -76,7 +76,7 @@ private:
     void Term();
     void Power();
     void Primary();
-    void Identifier(const std::u16string& name);
+    void Identifier(const std::u16string& name, int functionIndex);
     void CallFunction(int index, const std::u16string& name);
     int ReadArguments(int arity, const std::u16string& name);
     void Push(Variant v) { stack_.push_back(std::move(v)); }
@@ -96,6 +96,8 @@ private:
     char16_t cur_ = 0;
     TZuroRovaToken token_ = tokenStart;
     bool circular_ = false;
+    // The function of the identifier just read, or -1.
+    int functionIndex_ = -1;
     int depth_ = 0;
     bool tooDeep_ = false;
     std::vector<TCellKey> refs_;

@@ -2120,6 +2120,21 @@ int FindGridFunction(const AnsiString& name) {
     return -1;
 }
 
+int FindGridFunction(std::u16string_view name) {
+    // Names are ASCII; anything else is no function.
+    char buf[16];
+    if (name.empty() || name.size() > sizeof buf) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] > 0x7F) {
+            return -1;
+        }
+        buf[i] = static_cast<char>(name[i]);
+    }
+    return FindGridFunction(AnsiString(buf, name.size()));
+}
+
 Variant UnwrapArgument(const Variant& argument) {
     if (argument.IsArray()) {
         return argument.ArrayHigh() == 1 ? argument.ArrayItem(1) : ErrorValue;

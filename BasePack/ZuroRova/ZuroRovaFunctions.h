@@ -7,6 +7,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 // A handler receives the arguments in written order (for a variable arity,
@@ -22,6 +23,7 @@ struct TZuroRovaFunction {
 const std::vector<TZuroRovaFunction>& GridFunctions();
 // Index of the record with that name (any case), or -1.
 int FindGridFunction(const AnsiString& name);
+int FindGridFunction(std::u16string_view name);
 
 // Argument rules shared by the handlers.
 Variant UnwrapArgument(const Variant& argument);
