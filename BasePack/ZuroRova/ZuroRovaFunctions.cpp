@@ -1536,9 +1536,13 @@ void FnDollar(const Args& a, Variant& result) {
     const double decimals = std::trunc(n.AsDouble());
     std::string f = "$#,##0";
     if (decimals > 0) {
-        f += "." + std::string(static_cast<std::size_t>(std::min(decimals, 60.0)), '0');
+        f.push_back('.');
+        f.append(static_cast<std::size_t>(std::min(decimals, 60.0)), '0');
     }
-    const std::string format = f + ";(" + f + ")";
+    std::string format = f;
+    format.append(";(");
+    format.append(f);
+    format.push_back(')');
     result = Variant(FormatFloat(format, Finite(RoundForText(x.AsDouble(), n))));
 }
 
@@ -1552,7 +1556,8 @@ void FnYen(const Args& a, Variant& result) {
     const double decimals = std::trunc(n.AsDouble());
     std::string f = "#,##0";
     if (decimals > 0) {
-        f += "." + std::string(static_cast<std::size_t>(std::min(decimals, 60.0)), '0');
+        f.push_back('.');
+        f.append(static_cast<std::size_t>(std::min(decimals, 60.0)), '0');
     }
     result = Variant(AnsiString("\xA5") + FormatFloat(f, Finite(RoundForText(x.AsDouble(), n))));
 }

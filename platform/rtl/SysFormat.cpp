@@ -54,13 +54,15 @@ int64_t TimeMilliseconds(TDateTime value) {
 }
 
 std::string Pad(long long value, int width) {
-    std::string s = std::to_string(value < 0 ? -value : value);
-    while (static_cast<int>(s.size()) < width) {
-        s.insert(s.begin(), '0');
-    }
+    const std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string s;
     if (value < 0) {
-        s.insert(s.begin(), '-');
+        s.push_back('-');
     }
+    if (static_cast<int>(digits.size()) < width) {
+        s.append(static_cast<std::size_t>(width) - digits.size(), '0');
+    }
+    s.append(digits);
     return s;
 }
 
@@ -407,7 +409,7 @@ std::string FixedText(double value, int digits, bool group) {
     std::string fraction;
     FixedDigits(value, digits, integer, fraction);
     if (integer.empty()) {
-        integer = "0";
+        integer.push_back('0');
     }
     std::string out = group ? Grouped(integer) : integer;
     if (digits > 0) {
@@ -427,52 +429,27 @@ std::string CurrencyText(double value, int digits) {
             zero = false;
         }
     }
+    // Patterns: "$" the currency string, "1" the amount.
+    const char* pattern = nullptr;
     if (value >= 0 || zero) {
-        switch (fs.CurrencyFormat) {
-        case 1:
-            return amount + cur;
-        case 2:
-            return cur + " " + amount;
-        case 3:
-            return amount + " " + cur;
-        default:
-            return cur + amount;
+        static const char* const positive[4] = {"$1", "1$", "$ 1", "1 $"};
+        pattern = positive[fs.CurrencyFormat & 3];
+    } else {
+        static const char* const negative[16] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)",  "-1$",  "1-$",   "1$-",
+                                                 "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
+        pattern = negative[fs.NegCurrFormat & 15];
+    }
+    std::string out;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p == '$') {
+            out.append(cur);
+        } else if (*p == '1') {
+            out.append(amount);
+        } else {
+            out.push_back(*p);
         }
     }
-    switch (fs.NegCurrFormat) {
-    case 1:
-        return "-" + cur + amount;
-    case 2:
-        return cur + "-" + amount;
-    case 3:
-        return cur + amount + "-";
-    case 4:
-        return "(" + amount + cur + ")";
-    case 5:
-        return "-" + amount + cur;
-    case 6:
-        return amount + "-" + cur;
-    case 7:
-        return amount + cur + "-";
-    case 8:
-        return "-" + amount + " " + cur;
-    case 9:
-        return "-" + cur + " " + amount;
-    case 10:
-        return amount + " " + cur + "-";
-    case 11:
-        return cur + " " + amount + "-";
-    case 12:
-        return cur + " -" + amount;
-    case 13:
-        return amount + "- " + cur;
-    case 14:
-        return "(" + cur + " " + amount + ")";
-    case 15:
-        return "(" + amount + " " + cur + ")";
-    default:
-        return "(" + cur + amount + ")";
-    }
+    return out;
 }
 
 void AppendDateTime(std::string& out, std::string_view fmt, TDateTime value, int depth);
@@ -689,7 +666,10 @@ AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int dig
         }
         int x = 0;
         std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), x);
-        out = mant + "E" + (x < 0 ? "-" : "+") + Pad(std::abs(x), std::clamp(digits, 0, 4));
+        out = mant;
+        out.push_back('E');
+        out.push_back(x < 0 ? '-' : '+');
+        out.append(Pad(std::abs(x), std::clamp(digits, 0, 4)));
         break;
     }
     case ffFixed:
@@ -697,7 +677,11 @@ AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int dig
         if (std::fabs(value) >= std::pow(10.0, precision)) {
             out = GeneralText(value, precision);
         } else {
-            out = (value < 0 ? "-" : "") + FixedText(value, digits, format == ffNumber);
+            out.clear();
+            if (value < 0) {
+                out.push_back('-');
+            }
+            out.append(FixedText(value, digits, format == ffNumber));
             if (out.size() > 1 && out[0] == '-' && out.find_first_of("123456789") == std::string::npos) {
                 out.erase(0, 1);
             }
