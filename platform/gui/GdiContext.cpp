@@ -1,0 +1,297 @@
+// Device contexts: creation, saved states, attributes and the viewport origin.
+
+#include "Gdi_p.h"
+
+#include <QRect>
+
+#include <cmath>
+
+namespace gdi {
+
+// ---------------------------------------------------------------------------
+// Contexts
+
+void SetBitmapOf(DcState& st, const std::shared_ptr<BitmapObj>& bmp, HGDIOBJ handle) {
+    st.bitmap = bmp;
+    st.bitmapH = handle;
+}
+
+const ClipArea& AreaOf(DcObj& dc) {
+    if (dc.area.version == dc.clipVersion) {
+        return dc.area;
+    }
+    ClipArea a;
+    a.version = dc.clipVersion;
+    const BitmapObj* bmp = dc.st.bitmap.get();
+    const int w = (bmp != nullptr && !bmp->img.isNull()) ? bmp->img.width() : 0;
+    const int h = (bmp != nullptr && !bmp->img.isNull()) ? bmp->img.height() : 0;
+    if (w > 0 && h > 0) {
+        const QRegion r =
+            dc.st.hasClip ? dc.st.clip.intersected(QRect(0, 0, w, h)) : QRegion(0, 0, w, h);
+        if (!r.isEmpty()) {
+            a.empty = false;
+            const QRect box = r.boundingRect();
+            a.x0 = box.left();
+            a.y0 = box.top();
+            a.x1 = box.right();
+            a.y1 = box.bottom();
+            a.simple = r.rectCount() == 1;
+            if (!a.simple) {
+                for (const QRect& rc : r) {
+                    if (a.bands.empty() || a.bands.back().y0 != rc.top() ||
+                        a.bands.back().y1 != rc.bottom()) {
+                        a.bands.push_back({rc.top(), rc.bottom(), {}});
+                    }
+                    a.bands.back().xs.emplace_back(rc.left(), rc.right());
+                }
+            }
+        }
+    }
+    dc.area = std::move(a);
+    return dc.area;
+}
+
+void ClipChanged(DcObj& dc) {
+    ++dc.clipVersion;
+}
+
+// Resolves a context for drawing; false for a bad handle.
+bool Open(HDC handle, Target& t) {
+    t.dc = LookupDc(handle);
+    if (!t.dc) {
+        return false;
+    }
+    t.s = SurfaceOf(*t.dc->st.bitmap);
+    t.area = &AreaOf(*t.dc);
+    return true;
+}
+
+} // namespace gdi
+
+using namespace gdi;
+
+// ===========================================================================
+// Contexts
+
+HDC CreateCompatibleDC(HDC dcH) {
+    if (dcH != nullptr && !LookupDc(dcH)) {
+        return nullptr;
+    }
+    Globals& g = G();
+    auto dc = std::make_shared<DcObj>();
+    DcState& st = dc->st;
+    st.pen = Lookup<PenObj>(g.stock[BLACK_PEN], Kind::Pen);
+    st.penH = g.stock[BLACK_PEN];
+    st.brush = Lookup<BrushObj>(g.stock[WHITE_BRUSH], Kind::Brush);
+    st.brushH = g.stock[WHITE_BRUSH];
+    st.font = Lookup<FontObj>(g.stock[SYSTEM_FONT], Kind::Font);
+    st.fontH = g.stock[SYSTEM_FONT];
+    SetBitmapOf(st, Lookup<BitmapObj>(g.stockBitmap, Kind::Bitmap), g.stockBitmap);
+    HDC handle = static_cast<HDC>(g.table.Add(dc));
+    dc->handle = handle;
+    return handle;
+}
+
+BOOL DeleteDC(HDC dcH) {
+    auto dc = LookupDc(dcH);
+    if (!dc) {
+        return FALSE;
+    }
+    if (dc->st.bitmap && dc->st.bitmap->owner == dc.get()) {
+        dc->st.bitmap->owner = nullptr;
+    }
+    return G().table.Remove(dcH) ? TRUE : FALSE;
+}
+
+int SaveDC(HDC dcH) {
+    auto dc = LookupDc(dcH);
+    if (!dc) {
+        return 0;
+    }
+    dc->saved.push_back(dc->st);
+    return static_cast<int>(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC dcH, int savedDC) {
+    auto dc = LookupDc(dcH);
+    if (!dc) {
+        return FALSE;
+    }
+    const int depth = static_cast<int>(dc->saved.size());
+    const int level = savedDC < 0 ? depth + savedDC + 1 : savedDC;
+    if (level < 1 || level > depth) {
+        return FALSE;
+    }
+    DcState restored = dc->saved[static_cast<size_t>(level - 1)];
+    if (restored.bitmap != dc->st.bitmap) {
+        if (!restored.bitmap->stock && restored.bitmap->owner != nullptr &&
+            restored.bitmap->owner != dc.get()) {
+            return FALSE;
+        }
+        if (dc->st.bitmap->owner == dc.get()) {
+            dc->st.bitmap->owner = nullptr;
+        }
+        if (!restored.bitmap->stock) {
+            restored.bitmap->owner = dc.get();
+        }
+    }
+    dc->st = std::move(restored);
+    dc->saved.resize(static_cast<size_t>(level - 1));
+    ClipChanged(*dc);
+    return TRUE;
+}
+
+int GetDeviceCaps(HDC dcH, int index) {
+    auto dc = LookupDc(dcH);
+    if (!dc) {
+        return 0;
+    }
+    const BitmapObj& b = *dc->st.bitmap;
+    switch (index) {
+    case BITSPIXEL:
+        return b.bpp == 15 ? 16 : b.bpp;
+    case PLANES:
+        return 1;
+    case HORZRES:
+        return b.width;
+    case VERTRES:
+        return b.height;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return dc->dpi;
+    case HORZSIZE:
+        return static_cast<int>(std::lround(b.width * 25.4 / dc->dpi));
+    case VERTSIZE:
+        return static_cast<int>(std::lround(b.height * 25.4 / dc->dpi));
+    case NUMCOLORS:
+        return b.bpp <= 8 ? (1 << b.bpp) : -1;
+    case TECHNOLOGY:
+        return DT_RASDISPLAY;
+    default:
+        return 0;
+    }
+}
+
+COLORREF SetTextColor(HDC dcH, COLORREF color) {
+    auto dc = LookupDc(dcH);
+    if (!dc) {
+        return CLR_INVALID;
+    }
+    const COLORREF old = dc->st.textColor;
+    dc->st.textColor = color & 0xFFFFFF;
+    return old;
+}
+
+COLORREF GetTextColor(HDC dcH) {
+    auto dc = LookupDc(dcH);
+    return dc ? dc->st.textColor : CLR_INVALID;
+}
+
+COLORREF SetBkColor(HDC dcH, COLORREF color) {
+    auto dc = LookupDc(dcH);
+    if (!dc) {
+        return CLR_INVALID;
+    }
+    const COLORREF old = dc->st.bkColor;
+    dc->st.bkColor = color & 0xFFFFFF;
+    return old;
+}
+
+COLORREF GetBkColor(HDC dcH) {
+    auto dc = LookupDc(dcH);
+    return dc ? dc->st.bkColor : CLR_INVALID;
+}
+
+int SetBkMode(HDC dcH, int mode) {
+    auto dc = LookupDc(dcH);
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) {
+        return 0;
+    }
+    const int old = dc->st.bkMode;
+    dc->st.bkMode = mode;
+    return old;
+}
+
+int GetBkMode(HDC dcH) {
+    auto dc = LookupDc(dcH);
+    return dc ? dc->st.bkMode : 0;
+}
+
+int SetROP2(HDC dcH, int rop2) {
+    auto dc = LookupDc(dcH);
+    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) {
+        return 0;
+    }
+    const int old = dc->st.rop2;
+    dc->st.rop2 = rop2;
+    return old;
+}
+
+int GetROP2(HDC dcH) {
+    auto dc = LookupDc(dcH);
+    return dc ? dc->st.rop2 : 0;
+}
+
+int SetPolyFillMode(HDC dcH, int mode) {
+    auto dc = LookupDc(dcH);
+    if (!dc || (mode != ALTERNATE && mode != WINDING)) {
+        return 0;
+    }
+    const int old = dc->st.fillMode;
+    dc->st.fillMode = mode;
+    return old;
+}
+
+int GetPolyFillMode(HDC dcH) {
+    auto dc = LookupDc(dcH);
+    return dc ? dc->st.fillMode : 0;
+}
+
+UINT SetTextAlign(HDC dcH, UINT align) {
+    auto dc = LookupDc(dcH);
+    if (!dc) {
+        return GDI_ERROR;
+    }
+    const UINT old = dc->st.textAlign;
+    dc->st.textAlign = align & (TA_UPDATECP | TA_CENTER | TA_BASELINE);
+    return old;
+}
+
+UINT GetTextAlign(HDC dcH) {
+    auto dc = LookupDc(dcH);
+    return dc ? dc->st.textAlign : GDI_ERROR;
+}
+
+BOOL SetViewportOrgEx(HDC dcH, int x, int y, POINT* previous) {
+    auto dc = LookupDc(dcH);
+    if (!dc) {
+        return FALSE;
+    }
+    if (previous != nullptr) {
+        *previous = dc->st.org;
+    }
+    dc->st.org = POINT(x, y);
+    return TRUE;
+}
+
+BOOL GetViewportOrgEx(HDC dcH, POINT* origin) {
+    auto dc = LookupDc(dcH);
+    if (!dc || origin == nullptr) {
+        return FALSE;
+    }
+    *origin = dc->st.org;
+    return TRUE;
+}
+
+BOOL OffsetViewportOrgEx(HDC dcH, int dx, int dy, POINT* previous) {
+    auto dc = LookupDc(dcH);
+    if (!dc) {
+        return FALSE;
+    }
+    if (previous != nullptr) {
+        *previous = dc->st.org;
+    }
+    dc->st.org.x += dx;
+    dc->st.org.y += dy;
+    return TRUE;
+}

@@ -1,0 +1,521 @@
+// Lines, shapes and pixels: every pixel placed by the layer's own rasterizer
+// (Raster.h), so that the pixel rules hold exactly and nothing is antialiased.
+
+#include "Gdi_p.h"
+#include "Raster.h"
+
+#include <cmath>
+
+namespace gdi {
+
+PenInk PenOf(const DcObj& dc, int bpp) {
+    PenInk ink;
+    const LOGPEN& lp = dc.st.pen->lp;
+    ink.style = static_cast<int>(lp.lopnStyle & 0xF);
+    ink.none = ink.style == PS_NULL;
+    // Wider pens than any device needs are drawn at this width, which keeps
+    // the arithmetic of wide lines and outlines small.
+    ink.width = std::clamp(static_cast<int>(lp.lopnWidth.x), 1, 1 << 16);
+    ink.fg = ToDevice(bpp, lp.lopnColor);
+    ink.bg = ToDevice(bpp, dc.st.bkColor);
+    ink.opaqueGaps = dc.st.bkMode == OPAQUE;
+    ink.rop = dc.st.rop2;
+    return ink;
+}
+
+BrushInk InkOf(const LOGBRUSH& lb, const DcObj& dc, int bpp) {
+    BrushInk ink;
+    ink.none = lb.lbStyle == BS_NULL;
+    ink.hatched = lb.lbStyle == BS_HATCHED;
+    ink.hatch = static_cast<int>(lb.lbHatch);
+    ink.fg = ToDevice(bpp, lb.lbColor);
+    ink.bg = ToDevice(bpp, dc.st.bkColor);
+    ink.opaqueBg = dc.st.bkMode == OPAQUE;
+    return ink;
+}
+
+void FillRun(Surface& s, const ClipArea& area, int64_t y, int64_t a, int64_t b,
+             const BrushInk& brush, int rop) {
+    if (brush.none || a > b) {
+        return;
+    }
+    area.Runs(y, a, b, [&](int xa, int xb) {
+        if (!brush.hatched) {
+            s.Run(y, xa, xb, brush.fg, rop);
+            return;
+        }
+        for (int x = xa; x <= xb; ++x) {
+            if (brush.HatchOn(x, y)) {
+                s.Run(y, x, x, brush.fg, rop);
+            } else if (brush.opaqueBg) {
+                s.Run(y, x, x, brush.bg, rop);
+            }
+        }
+    });
+}
+
+// Fills [l, r) x [t, b) (logical) with a brush, ignoring the raster operation.
+bool FillBox(Target& t, const BrushInk& ink, int64_t l, int64_t top, int64_t r, int64_t b) {
+    ToDevicePoint(*t.dc, l, top);
+    ToDevicePoint(*t.dc, r, b);
+    if (!InRange(l) || !InRange(r) || !InRange(top) || !InRange(b)) {
+        return false;
+    }
+    const ClipArea& area = *t.area;
+    for (int64_t y = std::max<int64_t>(top, area.y0); y <= std::min<int64_t>(b - 1, area.y1); ++y) {
+        FillRun(t.s, area, y, l, r - 1, ink, R2_COPYPEN);
+    }
+    return true;
+}
+
+} // namespace gdi
+
+namespace {
+
+using namespace gdi;
+
+void PenRun(Surface& s, const ClipArea& area, int64_t y, int64_t a, int64_t b, uint32_t v,
+            int rop) {
+    if (a > b) {
+        return;
+    }
+    area.Runs(y, a, b, [&](int xa, int xb) { s.Run(y, xa, xb, v, rop); });
+}
+
+// On/off runs of the one-pixel dash styles.
+bool StyleOn(int style, int64_t k) {
+    static const int dash[] = {18, 6};
+    static const int dot[] = {3, 3};
+    static const int dashDot[] = {9, 6, 3, 6};
+    static const int dashDotDot[] = {9, 3, 3, 3, 3, 3};
+    const int* runs;
+    int count;
+    switch (style) {
+    case PS_DASH:
+        runs = dash;
+        count = 2;
+        break;
+    case PS_DOT:
+        runs = dot;
+        count = 2;
+        break;
+    case PS_DASHDOT:
+        runs = dashDot;
+        count = 4;
+        break;
+    case PS_DASHDOTDOT:
+        runs = dashDotDot;
+        count = 6;
+        break;
+    default:
+        return true;
+    }
+    int period = 0;
+    for (int i = 0; i < count; ++i) {
+        period += runs[i];
+    }
+    int64_t m = k % period;
+    for (int i = 0; i < count; ++i) {
+        if (m < runs[i]) {
+            return (i % 2) == 0;
+        }
+        m -= runs[i];
+    }
+    return true;
+}
+
+bool IsDashStyle(int style) {
+    return style >= PS_DASH && style <= PS_DASHDOTDOT;
+}
+
+// One line segment in device coordinates, its end point left out. styleCount
+// carries the dash pattern on across the segments of one primitive.
+void DrawSegment(Surface& s, const ClipArea& area, const PenInk& pen, int64_t x0, int64_t y0,
+                 int64_t x1, int64_t y1, int64_t& styleCount) {
+    const raster::LineSteps line(x0, y0, x1, y1);
+    if (line.steps == 0) {
+        return;
+    }
+    if (pen.none || area.empty) {
+        styleCount += line.steps;
+        return;
+    }
+    int thickness = 1;
+    if (pen.width > 1) {
+        const double len = std::hypot(static_cast<double>(line.dx), static_cast<double>(line.dy));
+        thickness = std::max(1, static_cast<int>(std::lround(pen.width * len / line.steps)));
+    }
+    const int lo = -(thickness / 2);
+    const int hi = (thickness - 1) / 2;
+    const bool dashed = pen.width <= 1 && IsDashStyle(pen.style);
+    int64_t first;
+    int64_t last;
+    if (line.xMajor) {
+        line.StepRange(area.x0, area.x1, first, last);
+    } else {
+        line.StepRange(area.y0, area.y1, first, last);
+    }
+    for (int64_t i = first; i <= last; ++i) {
+        uint32_t v = pen.fg;
+        if (dashed && !StyleOn(pen.style, styleCount + i)) {
+            if (!pen.opaqueGaps) {
+                continue;
+            }
+            v = pen.bg;
+        }
+        int64_t x;
+        int64_t y;
+        line.At(i, x, y);
+        if (thickness == 1) {
+            if (area.Visible(x, y)) {
+                s.Run(y, x, x, v, pen.rop);
+            }
+        } else if (line.xMajor) {
+            const int64_t from = std::max<int64_t>(y + lo, area.y0);
+            const int64_t to = std::min<int64_t>(y + hi, area.y1);
+            for (int64_t py = from; py <= to; ++py) {
+                if (area.Visible(x, py)) {
+                    s.Run(py, x, x, v, pen.rop);
+                }
+            }
+        } else {
+            PenRun(s, area, y, x + lo, x + hi, v, pen.rop);
+        }
+    }
+    styleCount += line.steps;
+}
+
+// Rectangle and ellipse: outline with the pen, inside with the brush.
+void DrawBox(Target& t, int64_t l, int64_t top, int64_t r, int64_t b, bool ellipse) {
+    DcObj& dc = *t.dc;
+    const ClipArea& area = *t.area;
+    if (area.empty) {
+        return;
+    }
+    const PenInk pen = PenOf(dc, t.s.bpp);
+    const BrushInk brush = InkOf(dc.st.brush->lb, dc, t.s.bpp);
+    const int rop = dc.st.rop2;
+    auto shapeOf = [&](int64_t sl, int64_t st, int64_t sr, int64_t sb, int margin) {
+        const int64_t from = area.y0 - margin;
+        const int64_t to = area.y1 + margin;
+        return ellipse ? raster::EllipseShape(sl, st, sr, sb, from, to)
+                       : raster::RectShape(sl, st, sr, sb, from, to);
+    };
+    if (pen.none) {
+        if (brush.none) {
+            return;
+        }
+        const raster::RowShape fill = shapeOf(l, top, r - 2, b - 2, 0);
+        for (int64_t i = 0; i < fill.Rows(); ++i) {
+            const size_t k = static_cast<size_t>(i);
+            FillRun(t.s, area, fill.top + i, fill.left[k], fill.right[k], brush, rop);
+        }
+        return;
+    }
+    const int w = pen.width;
+    const int lo = -(w / 2);
+    const int hi = (w - 1) / 2;
+    int64_t ol = l + lo, ot = top + lo, orr = r - 1 + hi, ob = b - 1 + hi;
+    if (pen.style == PS_INSIDEFRAME && w > 1) {
+        ol = l;
+        ot = top;
+        orr = r - 1;
+        ob = b - 1;
+    }
+    if (orr < ol || ob < ot) {
+        return;
+    }
+    const bool dashed = w <= 1 && IsDashStyle(pen.style);
+    const raster::RowShape outer = shapeOf(ol, ot, orr, ob, w + 1);
+    // Peeling a rectangle insets it. An ellipse is peeled layer by layer, so
+    // that a thin outline has no gaps; a very thick one (where gaps cannot
+    // occur) takes the inset ellipse, which costs no walk.
+    raster::RowShape inner;
+    if (ellipse && w <= 64) {
+        inner = raster::Peel(outer, w);
+    } else if (ellipse) {
+        inner = outer;
+        const raster::RowShape inset = raster::EllipseShape(
+            ol + w, ot + w, orr - w, ob - w, outer.top, outer.top + outer.Rows() - 1);
+        for (int64_t i = 0; i < inner.Rows(); ++i) {
+            const size_t k = static_cast<size_t>(i);
+            const int64_t j = inner.top + i - inset.top;
+            const bool has = j >= 0 && j < inset.Rows();
+            inner.left[k] = has ? inset.left[static_cast<size_t>(j)] : 1;
+            inner.right[k] = has ? inset.right[static_cast<size_t>(j)] : 0;
+        }
+    } else {
+        inner = outer;
+        for (int64_t i = 0; i < inner.Rows(); ++i) {
+            const size_t k = static_cast<size_t>(i);
+            const int64_t y = inner.top + i;
+            const bool inside = y >= ot + w && y <= ob - w;
+            inner.left[k] = inside ? ol + w : 1;
+            inner.right[k] = inside ? orr - w : 0;
+        }
+    }
+    for (int64_t i = 0; i < outer.Rows(); ++i) {
+        const int64_t y = outer.top + i;
+        if (y < area.y0 || y > area.y1) {
+            continue;
+        }
+        const size_t k = static_cast<size_t>(i);
+        const int64_t L = outer.left[k], R = outer.right[k];
+        const int64_t il = inner.left[k], ir = inner.right[k];
+        if (L > R) {
+            continue;
+        }
+        if (il <= ir) {
+            FillRun(t.s, area, y, il, ir, brush, rop);
+        }
+        if (dashed && !ellipse) {
+            continue;
+        }
+        if (il <= ir) {
+            PenRun(t.s, area, y, L, il - 1, pen.fg, rop);
+            PenRun(t.s, area, y, ir + 1, R, pen.fg, rop);
+        } else {
+            PenRun(t.s, area, y, L, R, pen.fg, rop);
+        }
+    }
+    if (dashed && !ellipse) {
+        int64_t count = 0;
+        DrawSegment(t.s, area, pen, ol, ot, orr, ot, count);
+        DrawSegment(t.s, area, pen, orr, ot, orr, ob, count);
+        DrawSegment(t.s, area, pen, orr, ob, ol, ob, count);
+        DrawSegment(t.s, area, pen, ol, ob, ol, ot, count);
+    }
+}
+
+BOOL Box(HDC dcH, int left, int top, int right, int bottom, bool ellipse) {
+    Target t;
+    if (!Open(dcH, t)) {
+        return FALSE;
+    }
+    int64_t l = std::min(left, right), r = std::max(left, right);
+    int64_t tp = std::min(top, bottom), b = std::max(top, bottom);
+    ToDevicePoint(*t.dc, l, tp);
+    ToDevicePoint(*t.dc, r, b);
+    if (!InRange(l) || !InRange(r) || !InRange(tp) || !InRange(b)) {
+        return FALSE;
+    }
+    DrawBox(t, l, tp, r, b, ellipse);
+    return TRUE;
+}
+
+} // namespace
+
+using namespace gdi;
+
+// ===========================================================================
+// Drawing
+
+BOOL MoveToEx(HDC dcH, int x, int y, POINT* previous) {
+    auto dc = LookupDc(dcH);
+    if (!dc) {
+        return FALSE;
+    }
+    if (previous != nullptr) {
+        *previous = dc->st.pos;
+    }
+    dc->st.pos = POINT(x, y);
+    return TRUE;
+}
+
+BOOL GetCurrentPositionEx(HDC dcH, POINT* position) {
+    auto dc = LookupDc(dcH);
+    if (!dc || position == nullptr) {
+        return FALSE;
+    }
+    *position = dc->st.pos;
+    return TRUE;
+}
+
+BOOL LineTo(HDC dcH, int x, int y) {
+    Target t;
+    if (!Open(dcH, t)) {
+        return FALSE;
+    }
+    DcObj& dc = *t.dc;
+    int64_t x0 = dc.st.pos.x, y0 = dc.st.pos.y, x1 = x, y1 = y;
+    dc.st.pos = POINT(x, y);
+    ToDevicePoint(dc, x0, y0);
+    ToDevicePoint(dc, x1, y1);
+    if (!InRange(x0) || !InRange(y0) || !InRange(x1) || !InRange(y1)) {
+        return FALSE;
+    }
+    int64_t style = 0;
+    DrawSegment(t.s, *t.area, PenOf(dc, t.s.bpp), x0, y0, x1, y1, style);
+    return TRUE;
+}
+
+BOOL Polyline(HDC dcH, const POINT* points, int count) {
+    Target t;
+    if (points == nullptr || count < 2 || !Open(dcH, t)) {
+        return FALSE;
+    }
+    DcObj& dc = *t.dc;
+    const PenInk pen = PenOf(dc, t.s.bpp);
+    int64_t style = 0;
+    for (int i = 0; i + 1 < count; ++i) {
+        int64_t x0 = points[i].x, y0 = points[i].y, x1 = points[i + 1].x, y1 = points[i + 1].y;
+        ToDevicePoint(dc, x0, y0);
+        ToDevicePoint(dc, x1, y1);
+        if (!InRange(x0) || !InRange(y0) || !InRange(x1) || !InRange(y1)) {
+            return FALSE;
+        }
+        DrawSegment(t.s, *t.area, pen, x0, y0, x1, y1, style);
+    }
+    return TRUE;
+}
+
+BOOL Polygon(HDC dcH, const POINT* points, int count) {
+    Target t;
+    if (points == nullptr || count < 2 || !Open(dcH, t)) {
+        return FALSE;
+    }
+    DcObj& dc = *t.dc;
+    std::vector<raster::Vertex> poly;
+    poly.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        int64_t x = points[i].x, y = points[i].y;
+        ToDevicePoint(dc, x, y);
+        if (!InRange(x) || !InRange(y)) {
+            return FALSE;
+        }
+        poly.push_back({x, y});
+    }
+    const ClipArea& area = *t.area;
+    if (area.empty) {
+        return TRUE;
+    }
+    const BrushInk brush = InkOf(dc.st.brush->lb, dc, t.s.bpp);
+    if (!brush.none) {
+        raster::PolygonSpans(poly, dc.st.fillMode == WINDING, area.y0, area.y1,
+                             [&](int64_t y, int64_t a, int64_t b) {
+                                 FillRun(t.s, area, y, a, b, brush, dc.st.rop2);
+                             });
+    }
+    const PenInk pen = PenOf(dc, t.s.bpp);
+    int64_t style = 0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const raster::Vertex& a = poly[i];
+        const raster::Vertex& b = poly[(i + 1) % poly.size()];
+        DrawSegment(t.s, area, pen, a.x, a.y, b.x, b.y, style);
+    }
+    return TRUE;
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    return Box(dc, left, top, right, bottom, false);
+}
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    return Box(dc, left, top, right, bottom, true);
+}
+
+int FillRect(HDC dcH, const RECT* rect, HBRUSH brushH) {
+    Target t;
+    auto brush = LookupBrush(brushH);
+    if (rect == nullptr || !brush || !Open(dcH, t)) {
+        return 0;
+    }
+    const BrushInk ink = InkOf(brush->lb, *t.dc, t.s.bpp);
+    return FillBox(t, ink, rect->Left, rect->Top, rect->Right, rect->Bottom) ? 1 : 0;
+}
+
+int FrameRect(HDC dcH, const RECT* rect, HBRUSH brushH) {
+    Target t;
+    auto brush = LookupBrush(brushH);
+    if (rect == nullptr || !brush || !Open(dcH, t)) {
+        return 0;
+    }
+    const int64_t l = rect->Left, tp = rect->Top, r = rect->Right, b = rect->Bottom;
+    if (r <= l || b <= tp) {
+        return 1;
+    }
+    const BrushInk ink = InkOf(brush->lb, *t.dc, t.s.bpp);
+    bool ok = FillBox(t, ink, l, tp, r, tp + 1);
+    ok = FillBox(t, ink, l, b - 1, r, b) && ok;
+    ok = FillBox(t, ink, l, tp, l + 1, b) && ok;
+    ok = FillBox(t, ink, r - 1, tp, r, b) && ok;
+    return ok ? 1 : 0;
+}
+
+BOOL InvertRect(HDC dcH, const RECT* rect) {
+    if (rect == nullptr) {
+        return FALSE;
+    }
+    return PatBlt(dcH, rect->Left, rect->Top, rect->Right - rect->Left, rect->Bottom - rect->Top,
+                  DSTINVERT);
+}
+
+BOOL DrawFocusRect(HDC dcH, const RECT* rect) {
+    Target t;
+    if (rect == nullptr || !Open(dcH, t)) {
+        return FALSE;
+    }
+    int64_t l = rect->Left, tp = rect->Top, r = rect->Right, b = rect->Bottom;
+    ToDevicePoint(*t.dc, l, tp);
+    ToDevicePoint(*t.dc, r, b);
+    if (!InRange(l) || !InRange(r) || !InRange(tp) || !InRange(b)) {
+        return FALSE;
+    }
+    if (r <= l || b <= tp) {
+        return TRUE;
+    }
+    const ClipArea& area = *t.area;
+    const uint32_t all = t.s.mask;
+    // Every other pixel of the frame, inverted; each pixel once.
+    auto invert = [&](int64_t x, int64_t y) {
+        if (((x + y) & 1) == 0 && area.Visible(x, y)) {
+            t.s.Put(x, y, t.s.Get(x, y) ^ all);
+        }
+    };
+    for (int64_t x = std::max<int64_t>(l, area.x0); x <= std::min<int64_t>(r - 1, area.x1); ++x) {
+        invert(x, tp);
+        if (b - 1 != tp) {
+            invert(x, b - 1);
+        }
+    }
+    for (int64_t y = std::max<int64_t>(tp + 1, area.y0); y <= std::min<int64_t>(b - 2, area.y1);
+         ++y) {
+        invert(l, y);
+        if (r - 1 != l) {
+            invert(r - 1, y);
+        }
+    }
+    return TRUE;
+}
+
+COLORREF SetPixel(HDC dcH, int x, int y, COLORREF color) {
+    Target t;
+    if (!Open(dcH, t)) {
+        return CLR_INVALID;
+    }
+    int64_t px = x, py = y;
+    ToDevicePoint(*t.dc, px, py);
+    if (!t.area->Visible(px, py)) {
+        return CLR_INVALID;
+    }
+    const uint32_t v = ToDevice(t.s.bpp, color);
+    t.s.Put(px, py, v);
+    return FromDevice(t.s.bpp, v);
+}
+
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) {
+    return SetPixel(dc, x, y, color) != CLR_INVALID ? TRUE : FALSE;
+}
+
+COLORREF GetPixel(HDC dcH, int x, int y) {
+    Target t;
+    if (!Open(dcH, t)) {
+        return CLR_INVALID;
+    }
+    int64_t px = x, py = y;
+    ToDevicePoint(*t.dc, px, py);
+    if (!t.area->Visible(px, py)) {
+        return CLR_INVALID;
+    }
+    return FromDevice(t.s.bpp, t.s.Get(px, py));
+}

@@ -1,0 +1,419 @@
+// Fonts made concrete on the toolkit's fonts, and text drawn with them.
+
+#include "Gdi_p.h"
+#include "GuiToolkit.h"
+#include "Raster.h"
+#include "platform/rtl/AnsiString.h"
+
+#include <QColor>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRawFont>
+#include <QTransform>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using namespace gdi;
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+QString ResolveFamily(const LOGFONTA& lf) {
+    char face[LF_FACESIZE + 1] = {};
+    std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
+    const QString name = QString::fromLatin1(face).trimmed();
+    const QString key = name.toLower();
+    static const char* const sans[] = {"",
+                                       "arial",
+                                       "helvetica",
+                                       "ms sans serif",
+                                       "microsoft sans serif",
+                                       "ms shell dlg",
+                                       "ms shell dlg 2",
+                                       "tahoma",
+                                       "segoe ui",
+                                       "verdana",
+                                       "system",
+                                       "small fonts"};
+    static const char* const serif[] = {"times new roman", "times", "ms serif", "georgia"};
+    static const char* const mono[] = {"courier new", "courier",  "fixedsys",
+                                       "terminal",    "consolas", "lucida console"};
+    for (const char* s : sans) {
+        if (key == QLatin1String(s)) {
+            return QStringLiteral("Liberation Sans");
+        }
+    }
+    for (const char* s : serif) {
+        if (key == QLatin1String(s)) {
+            return QStringLiteral("Liberation Serif");
+        }
+    }
+    for (const char* s : mono) {
+        if (key == QLatin1String(s)) {
+            return QStringLiteral("Liberation Mono");
+        }
+    }
+    if (QFontDatabase::hasFamily(name)) {
+        return name;
+    }
+    return (lf.lfPitchAndFamily & 3) == FIXED_PITCH ? QStringLiteral("Liberation Mono")
+                                                    : QStringLiteral("Liberation Sans");
+}
+
+// Design ascent and descent of a face, per pixel of em size.
+std::pair<double, double> DesignMetrics(const QFont& font) {
+    Globals& g = G();
+    const QString key = font.family() + QLatin1Char('/') + QString::number(font.weight()) +
+                        (font.italic() ? QStringLiteral("i") : QString());
+    std::lock_guard<std::mutex> lock(g.metricsMutex);
+    auto it = g.metrics.find(key);
+    if (it != g.metrics.end()) {
+        return it->second;
+    }
+    QFont big(font);
+    big.setPixelSize(2048);
+    const QRawFont raw = QRawFont::fromFont(big);
+    std::pair<double, double> m(0.905, 0.212);
+    if (raw.isValid() && raw.pixelSize() > 0 && raw.ascent() > 0) {
+        m = {raw.ascent() / raw.pixelSize(), raw.descent() / raw.pixelSize()};
+    }
+    g.metrics.emplace(key, m);
+    return m;
+}
+
+const FontReal& Realize(FontObj& f) {
+    if (f.real) {
+        return *f.real;
+    }
+    EnsureGuiToolkit();
+    auto real = std::make_shared<FontReal>();
+    const LOGFONTA& lf = f.lf;
+    QFont font(ResolveFamily(lf));
+    font.setWeight(static_cast<QFont::Weight>(
+        lf.lfWeight <= 0 ? 400 : std::clamp(static_cast<int>(lf.lfWeight), 100, 900)));
+    font.setItalic(lf.lfItalic != 0);
+    font.setUnderline(lf.lfUnderline != 0);
+    font.setStrikeOut(lf.lfStrikeOut != 0);
+    font.setKerning(false);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    font.setPixelSize(100);
+    const std::pair<double, double> m = DesignMetrics(font);
+    const double asc = m.first;
+    const double desc = m.second;
+    // Heights as the original platform reads them: negative is the em size,
+    // positive the whole cell; both limited to something drawable.
+    int64_t h = std::clamp<int64_t>(lf.lfHeight, -32768, 32768);
+    if (h == 0) {
+        h = -12;
+    }
+    if (h > 0) {
+        real->cell = static_cast<int>(h);
+        real->em =
+            std::max(1, static_cast<int>(std::lround(static_cast<double>(h) / (asc + desc))));
+        real->ascent = static_cast<int>(std::lround(static_cast<double>(h) * asc / (asc + desc)));
+        real->descent = real->cell - real->ascent;
+    } else {
+        real->em = static_cast<int>(-h);
+        real->ascent = static_cast<int>(std::ceil(real->em * asc - 1e-6));
+        real->descent = static_cast<int>(std::ceil(real->em * desc - 1e-6));
+        real->cell = real->ascent + real->descent;
+    }
+    font.setPixelSize(real->em);
+    const QFontMetricsF fm(font);
+    real->externalLeading = std::max(0, static_cast<int>(std::lround(fm.leading())));
+    real->aveWidth = std::max(1, static_cast<int>(std::lround(fm.averageCharWidth())));
+    real->maxWidth = std::max(1, static_cast<int>(std::lround(fm.maxWidth())));
+    real->face = QFontInfo(font).family();
+    real->font = font;
+    f.real = real;
+    return *f.real;
+}
+
+QString DecodeText(const char* text, int length) {
+    if (text == nullptr || length <= 0) {
+        return QString();
+    }
+    const std::string utf8 = AnsiString(text, static_cast<size_t>(length)).ToDisplayUtf8();
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+int TextWidthOf(const FontReal& real, const QString& text) {
+    if (text.isEmpty()) {
+        return 0;
+    }
+    const QFontMetricsF fm(real.font);
+    return static_cast<int>(std::lround(fm.horizontalAdvance(text)));
+}
+
+void SinCos(int escapement, double& s, double& c) {
+    const int e = ((escapement % 3600) + 3600) % 3600;
+    switch (e) {
+    case 0:
+        s = 0;
+        c = 1;
+        return;
+    case 900:
+        s = 1;
+        c = 0;
+        return;
+    case 1800:
+        s = 0;
+        c = -1;
+        return;
+    case 2700:
+        s = -1;
+        c = 0;
+        return;
+    default: {
+        const double a = e * std::numbers::pi / 1800.0;
+        s = std::sin(a);
+        c = std::cos(a);
+    }
+    }
+}
+
+// Text with its cell's top-left (or the alignment's reference point) at
+// (x, y), device coordinates. clipRect, when given, further limits it.
+void DrawTextAt(Target& t, int64_t x, int64_t y, const QString& text, const QRect* clipRect,
+                bool fillCell) {
+    DcObj& dc = *t.dc;
+    const ClipArea& area = *t.area;
+    const FontReal& real = Realize(*dc.st.font);
+    const int w = TextWidthOf(real, text);
+    const UINT align = dc.st.textAlign;
+    double offX = 0;
+    if ((align & TA_CENTER) == TA_CENTER) {
+        offX = -(w / 2);
+    } else if (align & TA_RIGHT) {
+        offX = -w;
+    }
+    double offY = 0;
+    if ((align & TA_BASELINE) == TA_BASELINE) {
+        offY = -real.ascent;
+    } else if (align & TA_BOTTOM) {
+        offY = -real.cell;
+    }
+    double sn;
+    double cs;
+    SinCos(dc.st.font->lf.lfEscapement, sn, cs);
+    // Text frame (u along the baseline, v down the cell) to device pixels.
+    auto map = [&](double u, double v, double& px, double& py) {
+        px = static_cast<double>(x) + u * cs + v * sn;
+        py = static_cast<double>(y) - u * sn + v * cs;
+    };
+    int64_t cx0 = area.x0, cy0 = area.y0, cx1 = area.x1, cy1 = area.y1;
+    if (clipRect != nullptr) {
+        cx0 = std::max<int64_t>(cx0, clipRect->left());
+        cy0 = std::max<int64_t>(cy0, clipRect->top());
+        cx1 = std::min<int64_t>(cx1, clipRect->right());
+        cy1 = std::min<int64_t>(cy1, clipRect->bottom());
+    }
+    if (area.empty || cx0 > cx1 || cy0 > cy1) {
+        return;
+    }
+    auto visible = [&](int64_t px, int64_t py) {
+        return px >= cx0 && px <= cx1 && py >= cy0 && py <= cy1 && area.Visible(px, py);
+    };
+    double corners[4][2];
+    map(offX, offY, corners[0][0], corners[0][1]);
+    map(offX + w, offY, corners[1][0], corners[1][1]);
+    map(offX + w, offY + real.cell, corners[2][0], corners[2][1]);
+    map(offX, offY + real.cell, corners[3][0], corners[3][1]);
+    if (fillCell && w > 0) {
+        std::vector<raster::Vertex> poly;
+        for (const auto& c : corners) {
+            poly.push_back({static_cast<int64_t>(std::llround(c[0])),
+                            static_cast<int64_t>(std::llround(c[1]))});
+        }
+        const uint32_t bk = ToDevice(t.s.bpp, dc.st.bkColor);
+        raster::PolygonSpans(poly, false, cy0, cy1, [&](int64_t py, int64_t a, int64_t b) {
+            area.Runs(py, std::max(a, cx0), std::min(b, cx1),
+                      [&](int xa, int xb) { t.s.Run(py, xa, xb, bk, R2_COPYPEN); });
+        });
+    }
+    if (text.isEmpty()) {
+        return;
+    }
+    // Glyphs are drawn black into a scratch image over the text's box (with
+    // room for overhangs), then copied in the text colour where set.
+    const double margin = real.em / 2.0 + 2.0;
+    double bx0 = corners[0][0], bx1 = bx0, by0 = corners[0][1], by1 = by0;
+    for (const auto& c : corners) {
+        bx0 = std::min(bx0, c[0]);
+        bx1 = std::max(bx1, c[0]);
+        by0 = std::min(by0, c[1]);
+        by1 = std::max(by1, c[1]);
+    }
+    const int64_t ix0 = std::max<int64_t>(cx0, static_cast<int64_t>(std::floor(bx0 - margin)));
+    const int64_t iy0 = std::max<int64_t>(cy0, static_cast<int64_t>(std::floor(by0 - margin)));
+    const int64_t ix1 = std::min<int64_t>(cx1, static_cast<int64_t>(std::ceil(bx1 + margin)));
+    const int64_t iy1 = std::min<int64_t>(cy1, static_cast<int64_t>(std::ceil(by1 + margin)));
+    if (ix0 > ix1 || iy0 > iy1) {
+        return;
+    }
+    QImage scratch(static_cast<int>(ix1 - ix0 + 1), static_cast<int>(iy1 - iy0 + 1),
+                   QImage::Format_ARGB32_Premultiplied);
+    if (scratch.isNull()) {
+        return;
+    }
+    scratch.fill(0u);
+    {
+        QPainter p(&scratch);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setFont(real.font);
+        p.setPen(QColor(0, 0, 0));
+        QTransform tr;
+        tr.translate(static_cast<double>(x - ix0), static_cast<double>(y - iy0));
+        tr.rotate(-static_cast<double>(((dc.st.font->lf.lfEscapement % 3600) + 3600) % 3600) /
+                  10.0);
+        p.setTransform(tr);
+        p.drawText(QPointF(offX, offY + real.ascent), text);
+    }
+    const uint32_t ink = ToDevice(t.s.bpp, dc.st.textColor);
+    for (int sy = 0; sy < scratch.height(); ++sy) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(sy));
+        for (int sx = 0; sx < scratch.width(); ++sx) {
+            if (qAlpha(row[sx]) >= 128) {
+                const int64_t px = ix0 + sx;
+                const int64_t py = iy0 + sy;
+                if (visible(px, py)) {
+                    t.s.Put(px, py, ink);
+                }
+            }
+        }
+    }
+    if (align & TA_UPDATECP) {
+        dc.st.pos.x += static_cast<int>(std::lround(w * cs));
+        dc.st.pos.y -= static_cast<int>(std::lround(w * sn));
+    }
+}
+
+} // namespace
+
+using namespace gdi;
+
+// ===========================================================================
+// Text
+
+BOOL TextOutA(HDC dcH, int x, int y, const char* text, int length) {
+    return ExtTextOutA(dcH, x, y, 0, nullptr, text, length < 0 ? 0 : static_cast<UINT>(length),
+                       nullptr);
+}
+
+BOOL ExtTextOutA(HDC dcH, int x, int y, UINT options, const RECT* rect, const char* text,
+                 UINT length, const int* dx) {
+    Target t;
+    if (dx != nullptr || !Open(dcH, t) || length > 0x7FFFFFFF || (length > 0 && text == nullptr)) {
+        return FALSE;
+    }
+    DcObj& dc = *t.dc;
+    int64_t px = x, py = y;
+    if (dc.st.textAlign & TA_UPDATECP) {
+        px = dc.st.pos.x;
+        py = dc.st.pos.y;
+    }
+    ToDevicePoint(dc, px, py);
+    if (!InRange(px) || !InRange(py)) {
+        return FALSE;
+    }
+    QRect clipRect;
+    bool clipped = false;
+    if (rect != nullptr) {
+        int64_t l = rect->Left, tp = rect->Top, r = rect->Right, b = rect->Bottom;
+        ToDevicePoint(dc, l, tp);
+        ToDevicePoint(dc, r, b);
+        if (!InRange(l) || !InRange(r) || !InRange(tp) || !InRange(b)) {
+            return FALSE;
+        }
+        if (options & ETO_OPAQUE) {
+            BrushInk ink;
+            ink.fg = ToDevice(t.s.bpp, dc.st.bkColor);
+            const ClipArea& area = *t.area;
+            for (int64_t row = std::max<int64_t>(tp, area.y0);
+                 row <= std::min<int64_t>(b - 1, area.y1); ++row) {
+                FillRun(t.s, area, row, l, r - 1, ink, R2_COPYPEN);
+            }
+        }
+        if (options & ETO_CLIPPED) {
+            clipped = true;
+            clipRect = r > l && b > tp
+                           ? QRect(QPoint(static_cast<int>(l), static_cast<int>(tp)),
+                                   QPoint(static_cast<int>(r - 1), static_cast<int>(b - 1)))
+                           : QRect(0, 0, 0, 0);
+            if (clipRect.isEmpty()) {
+                return TRUE;
+            }
+        }
+    }
+    const QString s = DecodeText(text, static_cast<int>(length));
+    DrawTextAt(t, px, py, s, clipped ? &clipRect : nullptr, dc.st.bkMode == OPAQUE);
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32A(HDC dcH, const char* text, int length, SIZE* size) {
+    auto dc = LookupDc(dcH);
+    if (!dc || size == nullptr || length < 0 || (length > 0 && text == nullptr)) {
+        return FALSE;
+    }
+    const FontReal& real = Realize(*dc->st.font);
+    size->cx = TextWidthOf(real, DecodeText(text, length));
+    size->cy = real.cell;
+    return TRUE;
+}
+
+BOOL GetTextMetricsA(HDC dcH, TEXTMETRICA* tm) {
+    auto dc = LookupDc(dcH);
+    if (!dc || tm == nullptr) {
+        return FALSE;
+    }
+    const FontReal& real = Realize(*dc->st.font);
+    const LOGFONTA& lf = dc->st.font->lf;
+    *tm = TEXTMETRICA{};
+    tm->tmHeight = real.cell;
+    tm->tmAscent = real.ascent;
+    tm->tmDescent = real.descent;
+    tm->tmInternalLeading = std::max(0, real.cell - real.em);
+    tm->tmExternalLeading = real.externalLeading;
+    tm->tmAveCharWidth = real.aveWidth;
+    tm->tmMaxCharWidth = real.maxWidth;
+    tm->tmWeight = lf.lfWeight <= 0 ? FW_NORMAL : lf.lfWeight;
+    tm->tmDigitizedAspectX = dc->dpi;
+    tm->tmDigitizedAspectY = dc->dpi;
+    tm->tmFirstChar = ' ';
+    tm->tmLastChar = static_cast<char>(0xFF);
+    tm->tmDefaultChar = '?';
+    tm->tmBreakChar = ' ';
+    tm->tmItalic = lf.lfItalic;
+    tm->tmUnderlined = lf.lfUnderline;
+    tm->tmStruckOut = lf.lfStrikeOut;
+    // Bit 0 set means variable pitch, as on the original platform; 6 marks a
+    // scalable outline font.
+    const bool fixed = real.font.fixedPitch() || real.face == QLatin1String("Liberation Mono");
+    tm->tmPitchAndFamily = static_cast<BYTE>(0x06 | (fixed ? 0 : 1));
+    tm->tmCharSet = lf.lfCharSet;
+    return TRUE;
+}
+
+int GetTextFaceA(HDC dcH, int size, char* faceName) {
+    auto dc = LookupDc(dcH);
+    if (!dc) {
+        return 0;
+    }
+    const QByteArray face = Realize(*dc->st.font).face.toLatin1();
+    if (faceName == nullptr) {
+        return static_cast<int>(face.size()) + 1;
+    }
+    if (size <= 0) {
+        return 0;
+    }
+    const int n = std::min(static_cast<int>(face.size()), size - 1);
+    std::memcpy(faceName, face.constData(), static_cast<size_t>(n));
+    faceName[n] = '\0';
+    return n;
+}
