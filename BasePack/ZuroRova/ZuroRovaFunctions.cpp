@@ -2,12 +2,12 @@
 #include "ZuroRovaFunctions.h"
 
 #include "ZuroRovaValues.h"
+#include "platform/rtl/ClockService.h"
 #include "platform/rtl/SysFormat.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <limits>
 #include <string>
 
@@ -1277,16 +1277,6 @@ void FnOr(const Args& a, Variant& result) {
 // ---------------------------------------------------------------------------
 // Date and time
 
-TZuroRovaClock nowClock = nullptr;
-
-double SystemNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm {};
-    localtime_r(&now, &tm);
-    return EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) +
-           (tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec) / 86400.0;
-}
-
 double RoundedToMs(double v) {
     return std::nearbyint(v * 86400000.0) / 86400000.0;
 }
@@ -1440,12 +1430,13 @@ void FnEOMonth(const Args& a, Variant& result) {
     result = Variant::FromDate(MoveMonths(start, months, true));
 }
 
+// Both read the layer's clock service.
 void FnNow(const Args&, Variant& result) {
-    result = Variant::FromDate(ZuroRovaNow());
+    result = Variant::FromDate(Now());
 }
 
 void FnToday(const Args&, Variant& result) {
-    result = Variant::FromDate(std::floor(ZuroRovaNow()));
+    result = Variant::FromDate(Date());
 }
 
 void FnTime(const Args& a, Variant& result) {
@@ -2228,12 +2219,4 @@ void NormalizeFormatSeparators(WideString& text) {
             c = u',';
         }
     }
-}
-
-void SetZuroRovaClock(TZuroRovaClock c) {
-    nowClock = c;
-}
-
-double ZuroRovaNow() {
-    return nowClock ? nowClock() : SystemNow();
 }

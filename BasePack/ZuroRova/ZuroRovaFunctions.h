@@ -38,9 +38,3 @@ double RoundDigits(double value, int64_t exponent);
 // Every character equal to the locale decimal separator becomes "."; else
 // every thousands separator becomes ",".
 void NormalizeFormatSeparators(WideString& text);
-
-// The clock NOW and TODAY read (local date and time as a serial); tests
-// replace it.
-using TZuroRovaClock = double (*)();
-void SetZuroRovaClock(TZuroRovaClock clock);
-double ZuroRovaNow();

@@ -1,11 +1,11 @@
 // Conversions between Variant kinds, the default text, and value arithmetic.
+#include "ClockService.h"
 #include "SysFormat.h"
 #include "SysUtils.h"
 #include "Variant.h"
 
 #include <charconv>
 #include <cmath>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -199,11 +199,13 @@ struct Token {
     long long value = 0;
 };
 
+// A date typed without its year is in the current one.
 int CurrentYear() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm {};
-    localtime_r(&now, &tm);
-    return tm.tm_year + 1900;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DecodeDate(Date(), year, month, day);
+    return year;
 }
 
 bool ParseDate(const std::string& text, double& value) {

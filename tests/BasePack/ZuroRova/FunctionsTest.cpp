@@ -206,7 +206,7 @@ TEST_F(FunctionsTest, DatesAndTimes) {
         {"MONTH(36526)", "1"},
         {"DAY(36527)", "2"},
     });
-    SetZuroRovaClock([] { return 36526.25; });
+    SetClockService(std::make_shared<VirtualClock>(0, 36526.25));
     EXPECT_EQ(Eval("NOW()").AsDouble(), 36526.25);
     EXPECT_EQ(Eval("TODAY()").VType(), varDate);
     EXPECT_EQ(Eval("TODAY()").AsDouble(), 36526);

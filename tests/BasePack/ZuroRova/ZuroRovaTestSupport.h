@@ -5,6 +5,7 @@
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "BasePack/ZuroRova/ZuroRovaA1.h"
 #include "BasePack/ZuroRova/ZuroRovaFunctions.h"
+#include "platform/rtl/ClockService.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -35,7 +36,7 @@ protected:
     void TearDown() override {
         form_.reset();
         FormatSettings = saved_;
-        SetZuroRovaClock(nullptr);
+        SetClockService(nullptr);
     }
 
     TZuroRova* MakeGrid(const char* name, int cols, int rows) {
