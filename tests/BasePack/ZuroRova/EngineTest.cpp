@@ -127,6 +127,13 @@ TEST_F(EngineTest, ReferencesAndRanges) {
     EXPECT_EQ(EvalText("SUM(#REF!:A1)"), "#REF!");
 }
 
+TEST_F(EngineTest, HugeRangesAreRefusedBeforeAnythingIsAllocated) {
+    TZuroRova* tall = MakeGrid("Tall", 300, 70000);
+    TZuroRovaCell* cell = tall->GetAbsoluteCells(0, 0);
+    cell->SetFormula(u"SUM(A2:IV70000)");
+    EXPECT_EQ(Utf8(cell->GetPlainText()), "#NUM!");
+}
+
 TEST_F(EngineTest, OtherGridsByNameThroughTheFormAndTheApplication) {
     TZuroRova* second = MakeGrid("Grid2", 5, 5);
     Set("B2", Variant(7.0), second);

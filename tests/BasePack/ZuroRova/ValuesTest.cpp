@@ -243,6 +243,13 @@ TEST_F(ValuesTest, ChangeVarTypeFollowsTheConversionRules) {
     }
 }
 
+TEST_F(ValuesTest, DateWithoutYearTakesTheClocksYear) {
+    SetClockService(std::make_shared<VirtualClock>(0, EncodeDate(2031, 6, 1) + 0.5));
+    const Variant v = Parse("3/4");
+    ASSERT_EQ(v.VType(), varDate);
+    EXPECT_EQ(v.AsDouble(), EncodeDate(2031, 3, 4));
+}
+
 TEST_F(ValuesTest, ArithmeticKeepsDateAndCurrencyKinds) {
     EXPECT_EQ(VarAdd(Variant::FromDate(10), Variant(1)).VType(), varDate);
     EXPECT_EQ(VarSub(Variant::FromDate(10), Variant::FromDate(3)).VType(), varDouble);
