@@ -358,6 +358,8 @@ public:
     bool Split();
     void Unmerge();
     void Invalidate();
+    // Repaints the ring of cells around this one (outer borders).
+    void InvalidateAround();
     bool ResizeOrInvalidate();
 
     // Spans and position.

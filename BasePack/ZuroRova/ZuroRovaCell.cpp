@@ -822,6 +822,28 @@ void TZuroRovaCell::Invalidate() {
     grid->GetHost()->InvalidateGridCell(GetStartCol(), GetStartRow());
 }
 
+void TZuroRovaCell::InvalidateAround() {
+    TZuroRova* grid = GetGrid();
+    if (grid->GetUpdateCount() != 0 || grid->Loading || grid->GridFileLoading || !GetVisible()) {
+        return;
+    }
+    const int startCol = GetStartCol();
+    const int endCol = GetEndCol();
+    const int startRow = GetStartRow();
+    const int endRow = GetEndRow();
+    if (endCol >= grid->GetColCount() - 1 || endRow >= grid->GetRowCount() - 1) {
+        grid->GetHost()->Invalidate();
+        return;
+    }
+    for (int r = std::max(startRow - 1, 0); r <= std::min(endRow + 1, grid->GetRowCount() - 1); ++r) {
+        for (int c = std::max(startCol - 1, 0); c <= std::min(endCol + 1, grid->GetColCount() - 1); ++c) {
+            if (grid->ReadCell(c, r) != this) {
+                grid->GetHost()->InvalidateCell(c, r);
+            }
+        }
+    }
+}
+
 bool TZuroRovaCell::ResizeOrInvalidate() {
     TZuroRova* grid = GetGrid();
     if (grid->GetUpdateCount() != 0 || grid->Loading || grid->GridFileLoading || !GetVisible()) {

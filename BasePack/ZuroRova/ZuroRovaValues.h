@@ -72,6 +72,11 @@ char16_t DecimalSeparatorWide();
 char16_t ThousandSeparatorWide();
 char16_t ListSeparatorWide();
 
+// True on the NT family of the platform, the family this layer stands for.
+inline bool IsNTPlatform() {
+    return true;
+}
+
 // Ascending in-place sort of values[low..high].
 void SortDoubles(double* values, int low, int high);
 

@@ -135,6 +135,27 @@ TEST_F(CellTest, ConstantsAndDefaults) {
     EXPECT_FALSE(fresh.GetSpreadsheetEnabled());
 }
 
+TEST_F(CellTest, RepaintRequestsFollowTheUpdateLock) {
+    TZuroRovaHeadlessHost* host = grid_->HeadlessHost();
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(3, 3);
+    cell->SetAddCols(1);
+    host->TakeRepaintCount();
+    cell->InvalidateAround();
+    // A 2 x 1 cell has a ring of 10 neighbours.
+    EXPECT_EQ(host->TakeRepaintCount(), 10);
+    grid_->DisableControls();
+    cell->InvalidateAround();
+    cell->Invalidate();
+    cell->SetColor(clRed);
+    EXPECT_EQ(host->TakeRepaintCount(), 0);
+    grid_->EnableControls();
+    EXPECT_EQ(host->TakeRepaintCount(), 1);
+    // The last column repaints the whole grid.
+    TZuroRovaCell* edge = grid_->GetAbsoluteCells(25, 3);
+    edge->InvalidateAround();
+    EXPECT_EQ(host->TakeRepaintCount(), 1);
+}
+
 TEST_F(CellTest, CheckBoxChangesAreReported) {
     std::vector<std::tuple<int, bool, int>> reports;
     grid_->OnCheckBoxChanged = [&](TComponent*, int col, bool checked, int row) {
