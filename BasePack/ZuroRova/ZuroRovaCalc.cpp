@@ -5,7 +5,6 @@
 #include "ZuroRovaExpression.h"
 
 #include <algorithm>
-#include <deque>
 #include <unordered_map>
 
 bool DeletingRows = false;
@@ -115,9 +114,9 @@ bool EnabledFormula(const TZuroRovaCell* cell) {
     return HasFormula(cell) && cell->GetGrid()->GetSpreadsheetEnabled();
 }
 
-// The formula cells of the pass set that a cell reads.
+// Appends the formula cells of the pass set that a cell reads.
 void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out) {
-    out.clear();
+    const std::size_t begin = out.size();
     TZuroRovaCell::TCalcData& data = Data(cell);
     auto consider = [&](TZuroRovaCell* other) {
         if (other && other->Calc && other->Calc->setPass == pass) {
@@ -125,8 +124,10 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
         }
     };
     if (!data.refsStale) {
+        TZuroRova* own = cell->GetGrid();
+        const uint64_t ownSerial = own->GetSerial();
         for (const TCellKey& key : data.refs) {
-            if (TZuroRova* grid = GridOfSerial(key.grid)) {
+            if (TZuroRova* grid = key.grid == ownSerial ? own : GridOfSerial(key.grid)) {
                 consider(CellAt(grid, key.col, key.row));
             }
         }
@@ -150,8 +151,8 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
                                   }
                               }
                           });
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end());
+    out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end()), out.end());
 }
 
 void MarkReferrersDirty(TZuroRovaCell* cell, uint64_t pass) {
@@ -176,15 +177,19 @@ struct TPassResult {
 // they read first. A part of more than one cell, or a cell reading itself,
 // is a cycle.
 void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult& result) {
+    // The frames' edges live on one stack of their own: a frame's edges are
+    // dropped when the frame is.
     struct Frame {
         TZuroRovaCell* cell;
-        std::vector<TZuroRovaCell*> edges;
-        std::size_t next = 0;
+        std::size_t start;
+        std::size_t begin;
+        std::size_t end;
         bool selfLoop = false;
     };
     uint32_t counter = 0;
     std::vector<TZuroRovaCell*> stack;
     std::vector<Frame> frames;
+    std::vector<TZuroRovaCell*> edges;
     std::vector<TZuroRovaCell*> component;
     auto open = [&](TZuroRovaCell* v) {
         TZuroRovaCell::TCalcData& d = Data(v);
@@ -192,8 +197,9 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         d.index = d.low = counter++;
         d.onStack = true;
         stack.push_back(v);
-        frames.push_back(Frame {v, {}, 0, false});
-        Edges(v, pass, frames.back().edges);
+        const std::size_t begin = edges.size();
+        Edges(v, pass, edges);
+        frames.push_back(Frame {v, begin, begin, edges.size(), false});
     };
     auto finish = [&](TZuroRovaCell* cell, bool circular) {
         if (!circular && !cell->Calc->dirty) {
@@ -215,8 +221,8 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         open(root);
         while (!frames.empty()) {
             Frame& f = frames.back();
-            if (f.next < f.edges.size()) {
-                TZuroRovaCell* w = f.edges[f.next++];
+            if (f.begin < f.end) {
+                TZuroRovaCell* w = edges[f.begin++];
                 if (w == f.cell) {
                     f.selfLoop = true;
                 } else if (w->Calc->visitPass != pass) {
@@ -228,6 +234,7 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
             }
             TZuroRovaCell* v = f.cell;
             const bool selfLoop = f.selfLoop;
+            edges.resize(f.start);
             frames.pop_back();
             if (!frames.empty()) {
                 TZuroRovaCell* parent = frames.back().cell;
@@ -391,7 +398,8 @@ void ClearCellReferences() {
 bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStart) {
     const uint64_t pass = NextRecalcPass();
     std::vector<TZuroRovaCell*> set;
-    std::deque<TZuroRovaCell*> queue;
+    std::vector<TZuroRovaCell*> queue;
+    std::size_t head = 0;
     auto add = [&](TZuroRovaCell* c) {
         TZuroRovaCell::TCalcData& d = Data(c);
         d.setPass = pass;
@@ -407,9 +415,8 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
         }
         queue.push_back(s);
     }
-    while (!queue.empty()) {
-        TZuroRovaCell* x = queue.front();
-        queue.pop_front();
+    while (head < queue.size()) {
+        TZuroRovaCell* x = queue[head++];
         auto it = referrers.find(KeyOf(x));
         if (it == referrers.end()) {
             continue;
