@@ -345,6 +345,126 @@ void TZuroRovaColumn::SetMaxLength(bool fixedRows, uint16_t value) {
     }
 }
 
+void TZuroRovaColumn::SetEnabled(bool fixedRows, bool value) {
+    (fixedRows ? FixedRows : Normal).Enabled = value;
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
+            c->Set2Bits(0x10000000u, 0x08000000u, 0);
+            if (c->GetButton() && !c->GetPlainText().IsEmpty()) {
+                c->Invalidate();
+            }
+        });
+    }
+}
+
+void TZuroRovaColumn::SetCheckBoxChecked(bool fixedRows, bool value) {
+    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
+    if (GetGrid()->Loading) {
+        v.CheckBoxChecked = value;
+        return;
+    }
+    // Cells whose shown state changes by the clearing are reported.
+    std::vector<std::pair<TZuroRovaCell*, bool>> before;
+    CellsOfRange(fixedRows, [&](TZuroRovaCell* c) { before.emplace_back(c, c->GetCheckBoxChecked()); });
+    v.CheckBoxChecked = value;
+    for (auto& [c, was] : before) {
+        c->Set2Bits(0x00080000u, 0x00040000u, 0);
+        const bool now = c->GetCheckBoxChecked();
+        if (now != was && !GetHidden()) {
+            const int row = c->GetStartRow();
+            if (row >= 0) {
+                GetGrid()->CheckBoxChanged(GetVisibleIndex(), row, now);
+            }
+        }
+    }
+    if (v.CheckBox) {
+        Invalidate();
+    }
+}
+
+void TZuroRovaColumn::SetCheckBoxAlignment(bool fixedRows, TAlignment value) {
+    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
+    v.CheckBoxAlignment = value;
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00020000u, 0x00010000u, 0); });
+        if (v.CheckBox) {
+            Invalidate();
+        }
+    }
+}
+
+void TZuroRovaColumn::SetGraphicAlignment(bool fixedRows, TAlignment value) {
+    (fixedRows ? FixedRows : Normal).GraphicAlignment = value;
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00002000u, 0x00001000u, 0); });
+        Invalidate();
+    }
+}
+
+void TZuroRovaColumn::SetTextLayout(bool fixedRows, TTextLayout value) {
+    (fixedRows ? FixedRows : Normal).TextLayout = value;
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00008000u, 0x00004000u, 0); });
+        Invalidate();
+    }
+}
+
+void TZuroRovaColumn::SetGraphicLayout(bool fixedRows, TTextLayout value) {
+    (fixedRows ? FixedRows : Normal).GraphicLayout = value;
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00000800u, 0x00000400u, 0); });
+        Invalidate();
+    }
+}
+
+void TZuroRovaColumn::SetButtonColor(bool fixedRows, TColor value) {
+    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
+    if (GetGrid()->Loading) {
+        if (value != GetButtonColor(fixedRows)) {
+            v.ButtonColor = value;
+        }
+        return;
+    }
+    v.ButtonColor = value;
+    CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
+        if (c->Properties) {
+            c->Properties->ButtonColor = 0;
+            if (c->Properties->IsDefault()) {
+                c->Properties.reset();
+            }
+        }
+    });
+    Invalidate();
+}
+
+void TZuroRovaColumn::SetMinWidth(uint16_t value) {
+    if (GetGrid()->Loading) {
+        MinWidth = value;
+        return;
+    }
+    if (value == MinWidth || (MaxWidth != 0 && MaxWidth < value)) {
+        return;
+    }
+    MinWidth = value;
+    if (GetWidth() < value) {
+        SetWidth(value);
+    }
+}
+
+void TZuroRovaColumn::SetMaxWidth(uint16_t value) {
+    if (GetGrid()->Loading) {
+        MaxWidth = value;
+        return;
+    }
+    if (value == MaxWidth || (value != 0 && value < MinWidth)) {
+        return;
+    }
+    MaxWidth = value;
+    if (value != 0 && GetWidth() > value) {
+        SetWidth(value);
+    }
+}
+
 TColor TZuroRovaColumn::GetButtonColor(bool fixedRows) const {
     const TColor c = (fixedRows ? FixedRows : Normal).ButtonColor;
     return c == clDefault ? GetGrid()->ButtonColor : c;

@@ -297,7 +297,16 @@ public:
     void SetCheckBox(bool fixedRows, bool value);
     void SetButton(bool fixedRows, bool value);
     void SetMaxLength(bool fixedRows, uint16_t value);
+    void SetEnabled(bool fixedRows, bool value);
+    void SetCheckBoxChecked(bool fixedRows, bool value);
+    void SetCheckBoxAlignment(bool fixedRows, TAlignment value);
+    void SetGraphicAlignment(bool fixedRows, TAlignment value);
+    void SetTextLayout(bool fixedRows, TTextLayout value);
+    void SetGraphicLayout(bool fixedRows, TTextLayout value);
+    void SetButtonColor(bool fixedRows, TColor value);
     TColor GetButtonColor(bool fixedRows) const;
+    void SetMinWidth(uint16_t value);
+    void SetMaxWidth(uint16_t value);
 
     void Assign(const TZuroRovaCollectionItem* source) override;
     void Invalidate();

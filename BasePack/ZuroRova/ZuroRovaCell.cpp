@@ -637,7 +637,26 @@ void TZuroRovaCell::SetValue(const Variant& value) {
         WriteFFormula(WideString());
     }
     if (grid->GetUpdateCount() == 0) {
-        ResizeOrInvalidate();
+        TZuroRovaHost* host = grid->GetHost();
+        const bool current = host->GetCol() == GetStartCol() && host->GetRow() == GetStartRow();
+        if (!host->EditorMode() || !current) {
+            ResizeOrInvalidate();
+        } else {
+            // The open editor shows the new value instead of a repaint.
+            WideString text;
+            if (Value.VType() == varBoolean) {
+                text = GetPlainText();
+            } else if (grid->RTFMode && Value.IsText()) {
+                text = RtfPlainText(Value.TextValue().ToAnsi());
+            } else {
+                try {
+                    text = VarDefaultText(Value);
+                } catch (const Exception&) {
+                    text = GetPlainText();
+                }
+            }
+            host->SetEditorText(text);
+        }
     }
     if (!same && FindCellReferrers(this)) {
         PropagateChange({this}, false);

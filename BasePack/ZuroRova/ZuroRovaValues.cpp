@@ -512,6 +512,51 @@ WideString ReplaceWide(const WideString& text, const WideString& oldPart, const 
     return WideString(std::move(out));
 }
 
+unsigned UnicodeToUtf8Bytes(char* dest, unsigned destSize, const char16_t* source, unsigned sourceLength) {
+    unsigned written = 0;
+    for (unsigned i = 0; i < sourceLength; ++i) {
+        const AnsiString bytes = Utf8EncodeWide(WideString(source + i, 1));
+        const unsigned n = static_cast<unsigned>(bytes.Length());
+        if (dest) {
+            if (destSize == 0 || written + n > destSize - 1) {
+                break;
+            }
+            for (unsigned k = 0; k < n; ++k) {
+                dest[written + k] = bytes.data()[k];
+            }
+        }
+        written += n;
+    }
+    if (dest && destSize > 0) {
+        dest[written] = 0;
+    }
+    return written + 1;
+}
+
+unsigned Utf8ToUnicodeChars(char16_t* dest, unsigned destSize, const char* source, unsigned sourceLength) {
+    const WideString text = Utf8DecodeWide(AnsiString(source, sourceLength));
+    unsigned written = 0;
+    const std::u16string_view v = text.view();
+    for (std::size_t i = 0; i < v.size();) {
+        // A surrogate pair is one character: both halves or neither.
+        const unsigned n = (v[i] >= 0xD800 && v[i] <= 0xDBFF && i + 1 < v.size()) ? 2 : 1;
+        if (dest) {
+            if (destSize == 0 || written + n > destSize - 1) {
+                break;
+            }
+            for (unsigned k = 0; k < n; ++k) {
+                dest[written + k] = v[i + k];
+            }
+        }
+        written += n;
+        i += n;
+    }
+    if (dest && destSize > 0) {
+        dest[written] = 0;
+    }
+    return written + 1;
+}
+
 bool IsCodePageChar(char16_t c) {
     char b = 0;
     return WideCharToAnsi(c, b) && AnsiCharToWide(static_cast<unsigned char>(b)) == c;

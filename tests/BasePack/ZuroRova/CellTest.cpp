@@ -156,6 +156,36 @@ TEST_F(CellTest, RepaintRequestsFollowTheUpdateLock) {
     EXPECT_EQ(host->TakeRepaintCount(), 1);
 }
 
+TEST_F(CellTest, ColumnValuesReachTheirCells) {
+    std::vector<std::tuple<int, bool, int>> reports;
+    grid_->OnCheckBoxChanged = [&](TComponent*, int col, bool checked, int row) {
+        reports.emplace_back(col, checked, row);
+    };
+    TZuroRovaColumn* column = grid_->GetAbsoluteCols(2);
+    TZuroRovaCell* own = grid_->GetAbsoluteCells(2, 3);
+    TZuroRovaCell* plain = grid_->GetAbsoluteCells(2, 4);
+    own->SetCheckBoxChecked(true);
+    reports.clear();
+    column->SetCheckBox(false, true);
+    column->SetCheckBoxChecked(false, true);
+    // Only the cell whose shown state changed is reported.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], std::make_tuple(2, true, 4));
+    EXPECT_TRUE(own->GetCheckBoxChecked());
+    EXPECT_TRUE(plain->GetCheckBox());
+    column->SetButton(false, true);
+    EXPECT_FALSE(plain->GetCheckBox());
+    EXPECT_TRUE(plain->GetButton());
+    column->SetTextLayout(false, tlBottom);
+    EXPECT_EQ(plain->GetTextLayout(), tlBottom);
+    column->SetEnabled(false, false);
+    EXPECT_FALSE(plain->GetEnabled());
+    column->SetMaxWidth(40);
+    EXPECT_EQ(column->GetWidth(), 40);
+    column->SetMinWidth(50);
+    EXPECT_EQ(column->MinWidth, 0);
+}
+
 TEST_F(CellTest, CheckBoxChangesAreReported) {
     std::vector<std::tuple<int, bool, int>> reports;
     grid_->OnCheckBoxChanged = [&](TComponent*, int col, bool checked, int row) {

@@ -184,6 +184,22 @@ TEST_F(ValuesTest, Utf8CodingAndQuoting) {
     EXPECT_EQ(UpperCaseWide(u"\u00e9\u03b1z"), WideString(u"\u00c9\u0391Z"));
 }
 
+TEST_F(ValuesTest, BufferCodersStopAtTheLastWholeCharacter) {
+    const char16_t text[] = u"a\u00e9\u20ac";
+    EXPECT_EQ(UnicodeToUtf8Bytes(nullptr, 0, text, 3), 7u);
+    char bytes[5] = {'x', 'x', 'x', 'x', 'x'};
+    // Room for "a" and the two bytes of U+00E9, not for the euro sign.
+    EXPECT_EQ(UnicodeToUtf8Bytes(bytes, 5, text, 3), 4u);
+    EXPECT_EQ(std::string(bytes), "a\xC3\xA9");
+    const char utf8[] = "a\xF0\x9F\x98\x80";
+    EXPECT_EQ(Utf8ToUnicodeChars(nullptr, 0, utf8, 5), 4u);
+    char16_t units[3] = {u'x', u'x', u'x'};
+    // The surrogate pair does not fit beside "a" and the zero: it is left out whole.
+    EXPECT_EQ(Utf8ToUnicodeChars(units, 3, utf8, 5), 2u);
+    EXPECT_EQ(units[0], u'a');
+    EXPECT_EQ(units[1], 0);
+}
+
 TEST_F(ValuesTest, RichTextReaderGivesThePlainText) {
     struct Case {
         const char* name;
