@@ -616,6 +616,8 @@ TZuroRova::TZuroRova(TComponent* owner)
     UsedCells = std::make_unique<TZuroRovaDualCollection>(this);
     fixedRows_ = host_->GetFixedRows();
     AbsoluteFixedRows = fixedRows_;
+    Font.SetName("Arial");
+    Font.SetSize(10);
     RegisterGrid(this);
     AbsoluteFixedCols = host_->GetFixedCols();
 }
@@ -962,6 +964,13 @@ bool TZuroRova::CellWordWrap(int col, int row) const {
         return column->GetWordWrap(row < fixedRows_);
     }
     return WordWrap;
+}
+
+const TFont& TZuroRova::CellFont(int col, int row) const {
+    if (const TZuroRovaCell* cell = ReadCell(col, row)) {
+        return cell->CalcFont();
+    }
+    return Font;
 }
 
 TColor TZuroRova::CellColor(int col, int row) const {

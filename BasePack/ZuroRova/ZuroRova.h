@@ -333,6 +333,10 @@ struct TZuroRovaCellProperties {
     TColor ButtonColor = 0;
     // Maximum length + 1; 0 not set. Kept in 32 bits so that 65535 stays a value.
     uint32_t MaxLength = 0;
+    // The cell's font object and its change count when last filled from the
+    // inherited font: a change since then makes the font the cell's own.
+    std::unique_ptr<TFont> Font;
+    uint32_t FontFilledAt = 0;
 
     bool IsDefault() const;
 };
@@ -416,6 +420,15 @@ public:
     void SetParentColor(bool value);
     TAlignment GetTextAlignment() const;
     void SetTextAlignment(TAlignment value);
+    // The font object, created on first use and refilled while inherited; a
+    // caller that changes it makes it the cell's own.
+    TFont* GetFont();
+    void SetFont(const TFont& font);
+    bool GetParentFont() const { return !FontIsOwn(); }
+    void SetParentFont(bool value);
+    // The font painting and measuring use.
+    const TFont& CalcFont() const;
+    const TFont& CalcParentFont() const;
     bool GetReadOnly() const;
     void SetReadOnly(bool value);
     bool GetEnabled() const;
@@ -449,6 +462,7 @@ public:
 private:
     TZuroRovaCellProperties& Record();
     void CheckProperties();
+    bool FontIsOwn() const;
     const TZuroRovaColumnValues* ColumnValues() const;
     bool IsFixedRowCell() const;
     uint8_t Code(uint32_t mask1, uint32_t mask2) const { return Get2Bits(mask1, mask2); }
@@ -548,6 +562,8 @@ public:
     int RowGridLineWidth(int row) const;
 
     // Grid attributes (defaults of the grid's constructor).
+    TFont Font;
+    const TFont& CellFont(int col, int row) const;
     WideString Format;
     TZuroRovaHorizontalAlignment HorizontalAlignment = haGeneral;
     bool WordWrap = true;

@@ -38,7 +38,7 @@ TColor WriteColorCode(TColor color) {
 bool TZuroRovaCellProperties::IsDefault() const {
     return CustomData.IsEmpty() && Formula.IsEmpty() && Format.IsEmpty() && Hint.IsEmpty() && !Object &&
            SortTag == 0 && CalcTag == 0 && Color == 0 && SelectedColor == 0 && SelectedFontColor == 0 &&
-           ButtonColor == 0 && MaxLength == 0;
+           ButtonColor == 0 && MaxLength == 0 && !Font;
 }
 
 TZuroRovaCell::TZuroRovaCell(TZuroRovaCollection* collection) : TZuroRovaDualCollectionItem(collection) {}
@@ -359,6 +359,62 @@ void TZuroRovaCell::SetParentColor(bool value) {
         EnableFlag(kOwnColor);
     }
     Invalidate();
+}
+
+bool TZuroRovaCell::FontIsOwn() const {
+    return FlagEnabled(0x01000000) ||
+           (Properties && Properties->Font && Properties->Font->GetChangeCount() != Properties->FontFilledAt);
+}
+
+const TFont& TZuroRovaCell::CalcParentFont() const {
+    // Columns keep no font objects of their own here: the grid's font.
+    return GetGrid()->Font;
+}
+
+const TFont& TZuroRovaCell::CalcFont() const {
+    return FontIsOwn() ? *Properties->Font : CalcParentFont();
+}
+
+TFont* TZuroRovaCell::GetFont() {
+    TZuroRovaCellProperties& r = Record();
+    if (!r.Font) {
+        r.Font = std::make_unique<TFont>();
+        r.Font->Assign(&CalcParentFont());
+        r.FontFilledAt = r.Font->GetChangeCount();
+    } else if (!FontIsOwn()) {
+        r.Font->Assign(&CalcParentFont());
+        r.FontFilledAt = r.Font->GetChangeCount();
+    } else {
+        EnableFlag(0x01000000);
+    }
+    return r.Font.get();
+}
+
+void TZuroRovaCell::SetFont(const TFont& font) {
+    if (GetGrid()->Loading) {
+        AssertionFailure("SetFont while loading");
+    }
+    TFont* own = GetFont();
+    own->Assign(&font);
+    EnableFlag(0x01000000);
+    ResizeOrInvalidate();
+}
+
+void TZuroRovaCell::SetParentFont(bool value) {
+    if (value == GetParentFont()) {
+        return;
+    }
+    if (value) {
+        DisableFlag(0x01000000);
+        if (Properties) {
+            Properties->Font.reset();
+            CheckProperties();
+        }
+    } else {
+        GetFont();
+        EnableFlag(0x01000000);
+    }
+    ResizeOrInvalidate();
 }
 
 TAlignment TZuroRovaCell::GetTextAlignment() const {

@@ -186,6 +186,24 @@ TEST_F(CellTest, ColumnValuesReachTheirCells) {
     EXPECT_EQ(column->MinWidth, 0);
 }
 
+TEST_F(CellTest, ChangingTheReturnedFontMakesItOwn) {
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    EXPECT_EQ(std::string(cell->CalcFont().GetName().c_str()), "Arial");
+    TFont* font = cell->GetFont();
+    EXPECT_TRUE(cell->GetParentFont());
+    grid_->Font.SetSize(14);
+    // Still inherited: reading refills it from the grid.
+    EXPECT_EQ(cell->GetFont()->GetSize(), 14);
+    font->SetSize(20);
+    EXPECT_FALSE(cell->GetParentFont());
+    EXPECT_EQ(grid_->CellFont(2, 2).GetSize(), 20);
+    grid_->Font.SetSize(9);
+    EXPECT_EQ(cell->GetFont()->GetSize(), 20);
+    cell->SetParentFont(true);
+    EXPECT_EQ(cell->CalcFont().GetSize(), 9);
+    EXPECT_EQ(cell->Properties, nullptr);
+}
+
 TEST_F(CellTest, CheckBoxChangesAreReported) {
     std::vector<std::tuple<int, bool, int>> reports;
     grid_->OnCheckBoxChanged = [&](TComponent*, int col, bool checked, int row) {
