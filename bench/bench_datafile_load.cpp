@@ -11,7 +11,7 @@
 // reads work on memory that is already mapped and the ratio does not measure
 // the kernel's page faults.
 
-#include "BenchSupport.h"
+#include "DataFileSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,47 +37,7 @@ using qvbench::RatioReporter;
 using qvbench::ReadRaw;
 using qvbench::SphericalTree;
 
-// The measurement at `frequencies` frequencies under the final-data level.
-TXYZArray FinalData(const TXYZArray& sphere, int frequencies) {
-    TXYZArray tree;
-    for (int f = 0; f < frequencies; ++f)
-        tree.push_back(1e9 + 1e7 * f, sphere);
-    tree.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_None, 0);
-    TXYZArray top;
-    top.push_back(8.0, tree);
-    top.X.SetAxisInfo(DT_DataSetType, UT_None, UM_None, 0);
-    return top;
-}
-
-TParameter Parameters(int frequencies) {
-    TParameter p;
-    p.SetParameter(DAT::szTestMethod, "Spherical Pattern");
-    p.SetParameter(DAT::szIUTModel, "Benchmark sphere");
-    p.SetParameter(DAT::iPointsPerTrace, 361);
-    p.SetParameter(DAT::dStartFreqMHz, 1000.0);
-    p.SetParameter(DAT::dStopFreqMHz, 1000.0 + 10.0 * (frequencies - 1));
-    TParameter node;
-    node.SetParameter(DAT::szprmNodeTag, "sphere");
-    p.SetParameter(DAT::paNodes, node, 0);
-    return p;
-}
-
-struct Measurement {
-    std::string name;
-    std::string path;
-    int frequencies = 1;
-    long bytes = 0;
-};
-
-bool WriteFile(const TXYZArray& sphere, Measurement& m) {
-    if (!WriteDataFile(m.path.c_str(), Parameters(m.frequencies),
-                       FinalData(sphere, m.frequencies))) {
-        std::fprintf(stderr, "cannot write %s\n", m.path.c_str());
-        return false;
-    }
-    m.bytes = static_cast<long>(std::filesystem::file_size(m.path));
-    return true;
-}
+using Measurement = qvbench::DataFileMeasurement;
 
 void LoadDataFile(benchmark::State& state, const Measurement* m) {
     for (auto _ : state) {
@@ -105,18 +65,12 @@ int main(int argc, char** argv) {
     const TXYZArray sphere = SphericalTree();
     std::vector<Measurement> files;
     files.push_back({"sphere_3MB", "bench_datafile_sphere.dat", 1});
-    constexpr long kLargeMegabytes = 310;
-    const auto space = std::filesystem::space(".");
-    if (maxMegabytes < kLargeMegabytes)
-        std::printf("skipping the 100-frequency file: --qv_max_mb=%ld\n", maxMegabytes);
-    else if (space.available < 2 * static_cast<std::uintmax_t>(kLargeMegabytes) << 20)
-        std::printf("skipping the 100-frequency file: too little disk space\n");
-    else
+    if (qvbench::LargeFileAllowed(maxMegabytes))
         files.push_back({"frequencies_310MB", "bench_datafile_frequencies.dat", 100});
 
     bool ok = true;
     for (Measurement& m : files)
-        ok = WriteFile(sphere, m) && ok;
+        ok = qvbench::WriteMeasurementFile(sphere, m) && ok;
     if (ok) {
         for (const Measurement& m : files) {
             benchmark::RegisterBenchmark(("TDataFile_Load/" + m.name).c_str(), LoadDataFile, &m)
@@ -133,8 +87,18 @@ int main(int argc, char** argv) {
             const double raw = reporter.Time("raw_fread/" + m.name + "/real_time");
             if (load <= 0 || raw <= 0)
                 continue;
-            std::printf("load ratio %s (%.1f MB): TDataFile::Load / fread = %.2f (target <= 3)\n",
-                        m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, load / raw);
+            // The target is set for the small file; the large one is shown
+            // beside it (bench_datafile_reload measures it as users see it).
+            const double ratio = load / raw;
+            if (m.frequencies == 1)
+                std::printf("load ratio %s (%.1f MB): TDataFile::Load / one fread of its bytes "
+                            "= %.2f (target <= 2: %s; memory kept mapped on both sides)\n",
+                            m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, ratio,
+                            ratio <= 2 ? "met" : "NOT met");
+            else
+                std::printf("load ratio %s (%.1f MB): TDataFile::Load / one fread of its bytes "
+                            "= %.2f (no target; memory kept mapped on both sides)\n",
+                            m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, ratio);
         }
     }
     for (const Measurement& m : files)

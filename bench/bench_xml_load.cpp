@@ -6,6 +6,10 @@
 // stay in memory, so neither side reads a file. The ratio of the two is
 // printed at the end.
 //
+// A second document carries a document type: an internal subset of 200
+// entity declarations and a body of 10,000 references to them, parsed by both
+// (expat expands internal entities too).
+//
 // expat is the yardstick of this benchmark only; the product never links it.
 //
 // As in the binary reader's benchmark, every allocation stays in the heap and
@@ -140,6 +144,40 @@ void ExpatParse(benchmark::State& state, const std::string* bytes) {
                             static_cast<int64_t>(bytes->size()));
 }
 
+// 200 entity declarations and 10,000 references, spread over 1,000 elements.
+std::string DtdBytes() {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE r [\n";
+    for (int i = 0; i < 200; ++i)
+        out += "  <!ENTITY unit" + std::to_string(i) + " \"value of unit " + std::to_string(i) +
+               "\">\n";
+    out += "]>\n<r>\n";
+    for (int e = 0; e < 1000; ++e) {
+        out += "  <v n=\"" + std::to_string(e) + "\">";
+        for (int k = 0; k < 10; ++k)
+            out += "&unit" + std::to_string((e * 10 + k) * 7 % 200) + "; ";
+        out += "</v>\n";
+    }
+    out += "</r>\n";
+    return out;
+}
+
+void ParseOnly(benchmark::State& state, const std::string* bytes) {
+    for (auto _ : state) {
+        TRiVEVParser parser(nullptr);
+        TRiVEVDocument document;
+        TBytesStream stream(*bytes);
+        parser.Parse(&stream, document);
+        TRiVEVElement* root = document.GetDocumentElement();
+        if (!root || !root->GetFirstChild() || !root->GetFirstChild()->GetFirstCharData()) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes->size()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -156,6 +194,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("expat_parse/sphere", ExpatParse, &bytes)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    const std::string dtd = DtdBytes();
+    benchmark::RegisterBenchmark("XML_parse/dtd_entities", ParseOnly, &dtd)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("expat_parse/dtd_entities", ExpatParse, &dtd)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.Time("XML_parse_LoadXML/sphere/real_time");
@@ -164,6 +209,12 @@ int main(int argc, char** argv) {
         std::printf("XML load ratio sphere (%.1f MB): parse + LoadXML / expat parse = %.2f "
                     "(target <= 5)\n",
                     static_cast<double>(bytes.size()) / 1048576.0, ours / expat);
+    const double oursDtd = reporter.Time("XML_parse/dtd_entities/real_time");
+    const double expatDtd = reporter.Time("expat_parse/dtd_entities/real_time");
+    if (oursDtd > 0 && expatDtd > 0)
+        std::printf("XML load ratio dtd_entities (200 declarations, 10000 references): parse / "
+                    "expat parse = %.2f (target <= 5)\n",
+                    oursDtd / expatDtd);
     benchmark::Shutdown();
     return 0;
 }

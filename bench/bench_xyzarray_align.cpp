@@ -1,8 +1,10 @@
 // AlignZDataWithX of every polarisation node of a spherical measurement onto
-// a phi axis shifted by half a step, so that every value is interpolated, on
-// 2 x 46 x 361 and 2 x 181 x 361 trees (about four times the curves). The
-// growth of the time from the small tree to the large one is printed; it
-// should follow the number of curves (about 4, at most 5), never their square.
+// a phi axis shifted by half a step, so that every value is interpolated.
+// Two series: 2 x 46 x 361 and 2 x 181 x 361 trees (about four times the
+// curves; the time should follow the number of curves, about 4, at most 5),
+// and 2 x 10 curves of 361, 3,610 and 36,100 points (the time per point
+// should stay flat: at most 1.5 times from the smallest to the largest, where
+// a search from the start of the axis for every target grows with the points).
 
 #include "BasePack/XYZArray/XYZArray.h"
 
@@ -18,19 +20,22 @@ namespace {
 
 constexpr int kPhiCount = 361;
 
-// Two polarisations over `thetas` theta cuts of 361 complex phi values, phi
-// on the X axis of each curve.
-TXYZArray SphericalTree(int thetas) {
+// Two polarisations over `thetas` theta cuts of `points` complex phi values
+// from 0 to 360 degrees, phi on the X axis of each curve.
+TXYZArray SphericalTree(int thetas, int points = kPhiCount) {
+    const double step = 360.0 / (points - 1);
     TXYZArray polarisations;
     for (int p = 0; p < 2; ++p) {
         TXYZArray cuts;
         for (int t = 0; t < thetas; ++t) {
             const double theta = 180.0 * t / (thetas - 1);
             TXYZArray curve;
-            curve.reserve(kPhiCount);
-            for (int phi = 0; phi < kPhiCount; ++phi)
+            curve.reserve(static_cast<unsigned int>(points));
+            for (int i = 0; i < points; ++i) {
+                const double phi = i * step;
                 curve.push_back(
                     phi, std::complex<double>(1.0 + 0.001 * theta * phi + p, 0.5 * phi - theta));
+            }
             curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
             curve.C.SetAxisInfo(DT_ElectricField, UT_VoltPerMeter, UM_Micro, AF_Decibel);
             cuts.push_back(theta, curve);
@@ -42,12 +47,13 @@ TXYZArray SphericalTree(int thetas) {
     return polarisations;
 }
 
-// Phi from 0.5 to 360.5 degrees: every target between two samples but the
-// last, which is extrapolated.
-TXYZArray ShiftedPhi() {
+// Phi shifted by half a step: every target between two samples but the last,
+// which is extrapolated.
+TXYZArray ShiftedPhi(int points) {
+    const double step = 360.0 / (points - 1);
     TXYZArray ref;
-    for (int phi = 0; phi < kPhiCount; ++phi)
-        ref.push_back(phi + 0.5);
+    for (int i = 0; i < points; ++i)
+        ref.push_back((i + 0.5) * step);
     ref.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
     return ref;
 }
@@ -55,10 +61,11 @@ TXYZArray ShiftedPhi() {
 struct Case {
     std::string name;
     TXYZArray tree;
+    int points = kPhiCount;
 };
 
 void AlignEveryPolarisation(benchmark::State& state, const Case* c) {
-    const TXYZArray ref = ShiftedPhi();
+    const TXYZArray ref = ShiftedPhi(c->points);
     for (auto _ : state) {
         TXYZArray work = c->tree; // shares every body; the alignment builds new ones
         for (unsigned int p = 0; p < work.size(); ++p) {
@@ -69,7 +76,7 @@ void AlignEveryPolarisation(benchmark::State& state, const Case* c) {
         }
         benchmark::DoNotOptimize(work);
     }
-    state.counters["curves"] = static_cast<double>(c->tree.TotalSize() / kPhiCount);
+    state.counters["curves"] = static_cast<double>(c->tree.TotalSize() / c->points);
 }
 
 // Passes every run on to the console and keeps its time per iteration.
@@ -93,7 +100,10 @@ int main(int argc, char** argv) {
         return 1;
 
     const std::vector<Case> cases{{"2x46x361", SphericalTree(46)},
-                                  {"2x181x361", SphericalTree(181)}};
+                                  {"2x181x361", SphericalTree(181)},
+                                  {"2x10x361", SphericalTree(10, 361), 361},
+                                  {"2x10x3610", SphericalTree(10, 3610), 3610},
+                                  {"2x10x36100", SphericalTree(10, 36100), 36100}};
     for (const Case& c : cases)
         benchmark::RegisterBenchmark(("AlignZDataWithX/" + c.name).c_str(), AlignEveryPolarisation,
                                      &c)
@@ -108,6 +118,26 @@ int main(int argc, char** argv) {
         std::printf("growth AlignZDataWithX 2x46x361 -> 2x181x361 (%.2fx the curves): %.2f "
                     "(target <= 5)\n",
                     181.0 / 46.0, large->second / small->second);
+    // Time per point over the points per curve.
+    double perPoint361 = 0;
+    for (const Case& c : cases) {
+        if (c.name.rfind("2x10x", 0) != 0)
+            continue;
+        const auto it = reporter.seconds.find("AlignZDataWithX/" + c.name + "/real_time");
+        if (it == reporter.seconds.end())
+            continue;
+        const double perPoint = it->second / (20.0 * c.points);
+        if (c.points == 361)
+            perPoint361 = perPoint;
+        std::printf("time per point AlignZDataWithX %s: %.1f ns", c.name.c_str(), perPoint * 1e9);
+        if (perPoint361 > 0 && c.points != 361)
+            std::printf(", %.2fx that of 361 points%s", perPoint / perPoint361,
+                        c.points == 36100 ? (perPoint / perPoint361 <= 1.5
+                                                 ? " (target <= 1.5: met)"
+                                                 : " (target <= 1.5: NOT met)")
+                                          : "");
+        std::printf("\n");
+    }
     benchmark::Shutdown();
     return 0;
 }

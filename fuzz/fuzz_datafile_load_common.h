@@ -101,17 +101,44 @@ inline void Exercise(TDataFile& file) {
     parameters.RequiredFieldsFilled(missing, count);
 }
 
-// Puts the input into the scratch file at path and loads it, which must end
-// in one of the loader's result codes; a file that loads goes through what
-// the viewer does with it. True when it loaded.
+// A small file of known content, written once per process: the object an
+// input is loaded into holds it first.
+inline const std::string& BaselinePath() {
+    static const std::string path = [] {
+        const std::string name = ScratchPath("baseline.dat");
+        TParameter set;
+        set.SetParameter(DAT::szTestMethod, "baseline");
+        set.SetParameter(DAT::iTabSelection, 3);
+        TXYZArray data;
+        data.push_back(1.0, 2.0);
+        Check(WriteDataFile(name.c_str(), set, data), "baseline write");
+        std::atexit([] { std::remove(ScratchPath("baseline.dat").c_str()); });
+        return name;
+    }();
+    return path;
+}
+
+// Puts the input into the scratch file at path and loads it into an object
+// that holds the baseline file; the load must end in one of the loader's
+// result codes, and one that fails must leave the object as it was. A file
+// that loads goes through what the viewer does with it. True when it loaded.
 inline bool LoadInput(TDataFile& file, const std::string& path, const uint8_t* data,
                       std::size_t size) {
     Silence();
+    Check(file.Load(BaselinePath().c_str(), true) == 0, "baseline loads");
+    const TParameter parameters = file.GetParameters();
+    const TXYZArray array = file.GetDataArray(DST_WholeArray);
     WriteBytes(path, data, size);
     const int code = file.Load(path.c_str(), true);
     Check(IsLoadCode(code), "result code");
-    if (code != 0)
+    if (code != 0) {
+        Check(file.GetParameters() == parameters, "a failed load keeps the parameters");
+        Check(file.GetDataArray(DST_WholeArray) == array, "a failed load keeps the data");
+        Check(file.GetFileName() == AnsiString(BaselinePath()), "a failed load keeps the name");
+        Check(file.GetVersionRead() == TDataFile::CurrentFormatVersion,
+              "a failed load keeps the version");
         return false;
+    }
     Exercise(file);
     return true;
 }

@@ -1,7 +1,8 @@
 // qvdump FILE...: loads each data file as the viewer does and lists what it
 // holds: the load result, the parameter listing and the tree of the final
-// data. Dialogs and message boxes go to standard error. The exit status is 0
-// when every file loaded.
+// data, or, when it does not load, the file's name and the cause. Dialogs and
+// message boxes go to standard error. The exit status is 0 when every file
+// loaded.
 
 #include <cstdio>
 #include <string>
@@ -18,14 +19,23 @@ void PrintLine(const AnsiString& line) {
     std::printf("%s\n", line.ToDisplayUtf8().c_str());
 }
 
+// A code's text without the blank that joins it to a name in the dialogs.
+AnsiString CodeText(int code) {
+    return AnsiString(_KZErrorCodes[code]).TrimRight();
+}
+
 bool Dump(const char* path) {
     TDataFile file;
     const int code = file.Load(path, true);
     std::printf("== %s\n", path);
-    if (code == 0)
-        std::printf("Result: 0 Loaded\n");
-    else
-        std::printf("Result: %d %s%s\n", code, _KZErrorCodes[code], path);
+    if (code != 0) {
+        // The file apart from the message; a failed load holds nothing of
+        // the file, so there is nothing to list.
+        std::printf("Result: %d\n", code);
+        std::printf("%s: %s\n", path, CodeText(code).ToDisplayUtf8().c_str());
+        return false;
+    }
+    std::printf("Result: 0 Loaded\n");
 
     std::printf("-- Parameters\n");
     TParameter parameters = file.GetParameters();
@@ -41,7 +51,7 @@ bool Dump(const char* path) {
     } catch (TKZExceptions& e) {
         PrintLine(e.GetErrorMessage());
     }
-    return code == 0;
+    return true;
 }
 
 } // namespace

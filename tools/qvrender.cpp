@@ -1,13 +1,13 @@
-// qvrender FILE OUT.png [WIDTH HEIGHT] [--type N]: loads a data file as the
-// viewer does, plots its final data into a graph, optionally chooses graph
+// qvrender FILE OUT.png [WIDTH HEIGHT] [--path TEXT] [--type N]: loads a data
+// file as the viewer does, plots its final data into a graph, optionally
+// follows a data path (the text form, such as "Z,0,0") and chooses graph
 // type N (0 Cartesian, 1 polar, 2 Cartesian 3-D, 3 spherical, 4 temperature,
 // 5 radar, 6 automatic), paints it at 96 dpi into a WIDTH x HEIGHT bitmap
 // (800 x 600 unless given) and saves that as a PNG.
 //
-// It prints the effective graph type, the trace count and the plot
-// rectangle. Exit status: 0 when the PNG was written, 1 for a usage, load or
-// write error, 2 when the effective type has no painter yet (nothing is
-// written then).
+// It prints the effective graph type, the trace count, the plot rectangle
+// and whether the painter got through to the data ("valid 1"). Exit status:
+// 0 when the PNG was written, 1 for a usage, path, load or write error.
 
 #include <cstdio>
 #include <cstring>
@@ -21,7 +21,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qvrender FILE OUT.png [WIDTH HEIGHT] [--type N]\n"
+    std::fprintf(stderr, "usage: qvrender FILE OUT.png [WIDTH HEIGHT] [--path TEXT] [--type N]\n"
                          "  WIDTH, HEIGHT 1 to 16384 (default 800 x 600); N 0 to 6\n");
     return 1;
 }
@@ -42,8 +42,14 @@ int main(int argc, char** argv) {
     const char* positional[4] = {};
     int count = 0;
     int type = -1;
+    const char* pathText = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--type") == 0) {
+        if (std::strcmp(argv[i], "--path") == 0) {
+            if (i + 1 >= argc) {
+                return Usage();
+            }
+            pathText = argv[++i];
+        } else if (std::strcmp(argv[i], "--type") == 0) {
             if (i + 1 >= argc || !ReadInt(argv[i + 1], 0, GT_Default, type)) {
                 return Usage();
             }
@@ -69,13 +75,19 @@ int main(int argc, char** argv) {
     TDataFile file;
     const int code = file.Load(path, true);
     if (code != 0) {
+        // The code's text ends in a blank meant to join it to a name.
         std::fprintf(stderr, "qvrender: %s: %s\n", path,
-                     AnsiString(_KZErrorCodes[code]).ToDisplayUtf8().c_str());
+                     AnsiString(_KZErrorCodes[code]).TrimRight().ToDisplayUtf8().c_str());
         return 1;
     }
     TGraph graph;
     try {
         graph.Plot(file.GetDataArray(DST_FinalData));
+        if (pathText != nullptr) {
+            TDataPath dataPath;
+            dataPath.SetPathString(pathText);
+            graph.SetDataPath(dataPath);
+        }
     } catch (TKZExceptions& e) {
         std::fprintf(stderr, "qvrender: %s: %s\n", path, e.GetErrorList().ToDisplayUtf8().c_str());
         return 1;
@@ -87,12 +99,6 @@ int main(int argc, char** argv) {
     const TGraphType effective = graph.GetActualGraphType();
     std::printf("type %d\n", static_cast<int>(effective));
     std::printf("traces %d\n", graph.NumTraces);
-    if (effective != GT_Cartesian) {
-        std::printf("plot rectangle none\n");
-        std::fprintf(stderr, "qvrender: graph type %d has no painter yet\n",
-                     static_cast<int>(effective));
-        return 2;
-    }
 
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf24bit);
@@ -100,11 +106,12 @@ int main(int argc, char** argv) {
     try {
         graph.Paint(bitmap.GetCanvas(), TRect(0, 0, width, height));
     } catch (TKZExceptions& e) {
-        std::fprintf(stderr, "qvrender: %s\n", e.GetErrorList().ToDisplayUtf8().c_str());
+        std::fprintf(stderr, "qvrender: %s: %s\n", path, e.GetErrorList().ToDisplayUtf8().c_str());
         return 1;
     }
     const TRect r = graph.GetGraphRect();
     std::printf("plot rectangle %d %d %d %d\n", r.Left, r.Top, r.Right, r.Bottom);
+    std::printf("valid %d\n", graph.IsGraphValid() ? 1 : 0);
     try {
         bitmap.SavePNG(out);
     } catch (Exception& e) {

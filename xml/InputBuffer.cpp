@@ -1,6 +1,6 @@
 #include "InputBuffer.h"
 
-#include "Icxmlstrings.h"
+#include "Rvxmlstrings.h"
 
 #include <algorithm>
 
@@ -138,57 +138,45 @@ char16_t TInputBuffer::Decode(int& bytes) {
     if (FEncoding == UTF_8) {
         if (b < 0x80)
             return static_cast<char16_t>(b);
-        if ((b & 0xE0) == 0xC0) {
-            int b2 = ReadByte();
-            if (b2 >= 0)
-                ++bytes;
-            else
-                b2 = 0;
-            return static_cast<char16_t>((b & 0x1F) * 64 + (b2 & 0x3F));
+        // A byte that starts no well-formed sequence (a stray continuation,
+        // an overlong form, an encoded surrogate, a code above U+10FFFF, a
+        // sequence cut short) is an unmappable character: recorded and read
+        // as "_". Only that byte is taken; what follows is read afresh.
+        int length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        uint32_t code = length == 2 ? (b & 0x1Fu) : length == 3 ? (b & 0x0Fu) : (b & 0x07u);
+        int taken = 0;
+        bool valid = length != 0;
+        for (int i = 1; valid && i < length; ++i) {
+            int next = ReadByte();
+            if (next < 0)
+                valid = false;
+            else {
+                ++taken;
+                valid = (next & 0xC0) == 0x80;
+                code = (code << 6) | (next & 0x3Fu);
+            }
         }
-        if ((b & 0xF8) == 0xF0) {
-            // A four-byte sequence is one character above U+FFFF: it arrives
-            // as a surrogate pair, high half first. Anything else starting
-            // with such a byte is that byte's character alone.
-            int more[3] = {0, 0, 0};
-            int read = 0;
-            bool valid = true;
-            for (int i = 0; i < 3 && valid; ++i) {
-                more[i] = ReadByte();
-                if (more[i] < 0) {
-                    valid = false;
-                } else {
-                    ++read;
-                    valid = (more[i] & 0xC0) == 0x80;
-                }
-            }
-            uint32_t code = valid ? ((b & 0x07u) << 18) | ((more[0] & 0x3Fu) << 12) |
-                                        ((more[1] & 0x3Fu) << 6) | (more[2] & 0x3Fu)
-                                  : 0;
-            if (valid && code >= 0x10000 && code <= 0x10FFFF) {
-                bytes = 4;
-                code -= 0x10000;
-                FPendingLow = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-                return static_cast<char16_t>(0xD800 + (code >> 10));
-            }
-            for (int i = 0; i < read; ++i)
+        if (valid) {
+            if (length == 3)
+                valid = code >= 0x800 && (code < 0xD800 || code > 0xDFFF);
+            else if (length == 4)
+                valid = code >= 0x10000 && code <= 0x10FFFF;
+        }
+        if (!valid) {
+            for (int i = 0; i < taken; ++i)
                 UnReadByte();
-            return static_cast<char16_t>(b);
+            AddInvChar(static_cast<char16_t>(b));
+            return u'_';
         }
-        if ((b & 0xF0) == 0xE0) {
-            int b2 = ReadByte();
-            if (b2 >= 0)
-                ++bytes;
-            else
-                b2 = 0;
-            int b3 = ReadByte();
-            if (b3 >= 0)
-                ++bytes;
-            else
-                b3 = 0;
-            return static_cast<char16_t>((b & 0x0F) * 4096 + (b2 & 0x3F) * 64 + (b3 & 0x3F));
+        bytes = length;
+        if (length == 4) {
+            // One character above U+FFFF arrives as a surrogate pair, high
+            // half first.
+            code -= 0x10000;
+            FPendingLow = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+            return static_cast<char16_t>(0xD800 + (code >> 10));
         }
-        return static_cast<char16_t>(b);
+        return static_cast<char16_t>(code);
     }
     if (b == 0)
         return 0;

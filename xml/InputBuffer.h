@@ -4,7 +4,7 @@
 // byte-order mark), UTF-8 or an 8-bit code page, with un-reading of a short
 // look-ahead, also across the boundary where a new block was read.
 
-#include "Iccodepages.h"
+#include "Rvcodepages.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/WideString.h"
 

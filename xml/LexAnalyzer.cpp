@@ -1,6 +1,6 @@
 #include "LexAnalyzer.h"
 
-#include "Icxmlstrings.h"
+#include "Rvxmlstrings.h"
 #include "XMLCharClasses.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "RiVEVDocument.h"
 
-#include "Icxmlstrings.h"
+#include "Rvxmlstrings.h"
 #include "RiVEVParser.h"
 #include "RvCustomReference.h"
 #include "RvDocumentType.h"
@@ -249,9 +249,33 @@ void TRiVEVDocument::Write(TStream* stream) {
 
     TMemoryStream text;
     WriteText(&text, u"<?xml");
-    for (TRiVEVNode* n = GetNodeList()->GetFirst(); n; n = n->Next())
-        if (n->GetType() == ATTRIBUTE_NODE)
-            n->Write(&text, 0);
+    // The declaration always names the encoding the bytes are written in:
+    // without it a reader takes US-ASCII, and a stale name would make it
+    // decode the bytes wrongly.
+    // Raw output is the system's 8-bit text, not an encoding of the list, and
+    // keeps the attributes as they are.
+    bool encodingWritten = FRawOutput;
+    auto writeEncoding = [&] {
+        WriteText(&text, u" encoding = \"");
+        WideString name(EncodingToString(FEncoding));
+        WriteText(&text, name.view());
+        WriteText(&text, u"\"");
+        encodingWritten = true;
+    };
+    for (TRiVEVNode* n = GetNodeList()->GetFirst(); n; n = n->Next()) {
+        if (n->GetType() != ATTRIBUTE_NODE)
+            continue;
+        if (!FRawOutput && XMLCompareText(n->GetName(), kEncoding) == 0) {
+            if (!encodingWritten)
+                writeEncoding();
+            continue;
+        }
+        n->Write(&text, 0);
+        if (!encodingWritten && XMLCompareText(n->GetName(), kVersion) == 0)
+            writeEncoding();
+    }
+    if (!encodingWritten)
+        writeEncoding();
     WriteText(&text, u"?>\r\n");
     FLastOutputWasText = false;
     for (TRiVEVNode* n = GetNodeList()->GetFirst(); n; n = n->Next())

@@ -4,7 +4,7 @@
 // whose settings and line numbers the tree's operations use, and the factory
 // for new nodes.
 
-#include "Iccodepages.h"
+#include "Rvcodepages.h"
 #include "RiVEVElement.h"
 #include "StringBuffer.h"
 

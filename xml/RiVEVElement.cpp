@@ -1,6 +1,6 @@
 #include "RiVEVElement.h"
 
-#include "Icxmlstrings.h"
+#include "Rvxmlstrings.h"
 #include "RiVEVDocument.h"
 #include "XMLCharClasses.h"
 
@@ -406,12 +406,6 @@ TRiVEVAttr::TRiVEVAttr(const WideString& name, const WideString& value, TRiVEVDo
 TRiVEVAttr::TRiVEVAttr(const TRiVEVAttr& source, CloneTag)
     : TRiVEVNode(source.FName, ATTRIBUTE_NODE, source.GetOwnerDocument()) {
     FValue = source.FValue;
-}
-
-char TRiVEVAttr::GetAttrType() const {
-    // Attribute types come from attribute-list declarations of the document
-    // type; none are read, so every attribute is CDATA.
-    return ':';
 }
 
 std::unique_ptr<TRiVEVNode> TRiVEVAttr::CloneNode() const {

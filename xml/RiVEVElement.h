@@ -136,6 +136,9 @@ public:
     // Deep: the clone's list receives a clone of every node of this list.
     std::unique_ptr<TRiVEVNode> CloneNode() const override;
     void Write(TStream* stream, int indent) override;
+    // Checks this element and its descendants against the document type;
+    // problems go to the parser's error list.
+    void Validate() override;
 
 protected:
     bool NameMustBeValid() const override { return true; }

@@ -1,6 +1,6 @@
 #include "RiVEVNode.h"
 
-#include "Icxmlstrings.h"
+#include "Rvxmlstrings.h"
 #include "XMLCharClasses.h"
 
 #include <limits>

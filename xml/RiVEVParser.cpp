@@ -4,6 +4,13 @@
 
 namespace {
 
+bool IsBlank(const char16_t* text) {
+    for (const char16_t* p = text; p && *p; ++p)
+        if (*p > u' ')
+            return false;
+    return true;
+}
+
 // Tree-building actions besides the node types they create.
 constexpr int emElementEnd = 101;
 constexpr int emDocTypeEnd = 112;
@@ -246,7 +253,32 @@ void TRiVEVParser::ParseDocument() {
     }
     FRootStarted = true;
     ParseElement(false);
-    ParseMisc();
+    ParseTrailingMisc();
+}
+
+void TRiVEVParser::ParseTrailingMisc() {
+    // After the root element white space is character data to the lexer;
+    // comments and processing instructions are read whatever white space
+    // comes before them (the writer puts each on a line of its own).
+    for (;;) {
+        switch (FLookahead.Token) {
+        case tkCommentStart:
+            ParseComment();
+            continue;
+        case tkPIStart:
+            ParsePI();
+            continue;
+        case tkText:
+            if (!IsBlank(FLookahead.Text))
+                Error("Text follows the root element.");
+            Match(tkText);
+            continue;
+        case tkStartTag:
+            Error("An element follows the root element: a document has one root element.");
+        default:
+            return;
+        }
+    }
 }
 
 void TRiVEVParser::ParseEntity() {
@@ -306,7 +338,12 @@ void TRiVEVParser::ParseDocTypeDecl() {
     if (FLookahead.Token == tkName)
         ParseExternalId();
     if (FLookahead.Token == u'[') {
-        SkipInternalSubset();
+        // The subset is read here with the document's decoder and then
+        // parsed as text, so its line numbers continue the document's.
+        int line = FLine;
+        WideString subset = CollectInternalSubset();
+        TDTDParser dtd(FDocument, FDocument->GetDocumentType());
+        dtd.ParseInternalSubset(subset, FFileName, line);
         Match(u'[');
         Match(u']');
     }
@@ -314,15 +351,21 @@ void TRiVEVParser::ParseDocTypeDecl() {
     Match(tkTagEnd);
 }
 
-void TRiVEVParser::SkipInternalSubset() {
-    // Declarations are not read yet: the subset is passed over up to its
-    // closing "]", which is left for the lexer. Quoted literals, comments and
-    // processing instructions may hold a "]" of their own.
-    auto skipTo = [this](const char16_t* end, const char* message) {
+WideString TRiVEVParser::CollectInternalSubset() {
+    // Quoted literals, comments and processing instructions may hold a "]"
+    // of their own.
+    std::u16string text;
+    auto take = [&]() {
+        char16_t c = GetChar();
+        if (c != 0)
+            text += c;
+        return c;
+    };
+    auto takeTo = [&](const char16_t* end, const char* message) {
         std::size_t matched = 0;
         std::size_t length = std::char_traits<char16_t>::length(end);
         while (matched < length) {
-            char16_t c = GetChar();
+            char16_t c = take();
             if (c == 0)
                 Error(message);
             matched = c == end[matched] ? matched + 1 : (c == end[0] ? 1 : 0);
@@ -334,22 +377,29 @@ void TRiVEVParser::SkipInternalSubset() {
         case 0:
             Error("Unexpected end of file.");
         case u'"':
-            skipTo(u"\"", "Unexpected end of file.");
+            text += c;
+            takeTo(u"\"", "Unexpected end of file.");
             break;
         case u'\'':
-            skipTo(u"'", "Unexpected end of file.");
+            text += c;
+            takeTo(u"'", "Unexpected end of file.");
             break;
         case u'<': {
+            text += c;
             char16_t next = GetChar();
             if (next == u'?') {
-                skipTo(u"?>", "PI does not have a matching end-tag.");
+                text += next;
+                takeTo(u"?>", "PI does not have a matching end-tag.");
             } else if (next == u'!') {
+                text += next;
                 char16_t d1 = GetChar();
                 char16_t d2 = GetChar();
-                if (d1 == u'-' && d2 == u'-')
-                    skipTo(u"-->", "Comment does not have a matching end-tag.");
-                else
+                if (d1 == u'-' && d2 == u'-') {
+                    text += u"--";
+                    takeTo(u"-->", "Comment does not have a matching end-tag.");
+                } else {
                     UnGetChars(2);
+                }
             } else {
                 UnGetChar();
             }
@@ -357,10 +407,30 @@ void TRiVEVParser::SkipInternalSubset() {
         }
         case u']':
             UnGetChar();
-            return;
+            return WideString(std::move(text));
         default:
+            text += c;
             break;
         }
+    }
+}
+
+void TRiVEVParser::ApplyAttributeDefaults(TRvContainer* element) {
+    TRvDocumentType* documentType = FDocument->GetDocumentType();
+    TRvAttListDecl* list = documentType ? documentType->GetAttListDecl(element->GetName()) : nullptr;
+    if (!list)
+        return;
+    for (TRiVEVNode* n = list->GetAttList()->GetFirst(); n; n = n->Next()) {
+        auto* definition = static_cast<TRvAttDef*>(n);
+        if (definition->GetDefaultCode() != adValue && definition->GetDefaultCode() != adFixed)
+            continue;
+        std::u16string key = definition->GetName().u16();
+        for (char16_t& c : key)
+            c = XMLUpCase(c);
+        if (FTagAttributes.count(key))
+            continue;
+        element->GetNodeList()->AppendChild(std::make_unique<TRiVEVAttr>(
+            definition->GetName(), definition->GetDefaultValue(), FDocument, false, true));
     }
 }
 
@@ -416,8 +486,12 @@ bool TRiVEVParser::ParseStartTag() {
     WideString name = FLookahead.TextString();
     Match(tkName);
     Emit(ELEMENT_NODE, name);
+    FTagAttributes.clear();
     while (FLookahead.Token == tkName)
         ParseAttribute(FLookahead.TextString());
+    if (FDocument->GetDocumentType())
+        if (auto* element = dynamic_cast<TRvContainer*>(FStack->GetHead()))
+            ApplyAttributeDefaults(element);
     if (FLookahead.Token == tkEmptyTagEnd) {
         Match(tkEmptyTagEnd);
         Emit(emElementEnd, WideString());
@@ -540,7 +614,17 @@ void TRiVEVParser::MEmit(int code, const WideString& text1, const WideString& te
     switch (code) {
     case ATTRIBUTE_NODE:
         if (auto* container = dynamic_cast<TRvContainer*>(top)) {
-            container->FSetAttribute(text1, text2);
+            // Names compare without regard to case; the set of the tag's
+            // names makes the check constant-time per attribute, and a
+            // repeated name is refused rather than silently overwritten.
+            std::u16string key = text1.u16();
+            for (char16_t& c : key)
+                c = XMLUpCase(c);
+            if (!FTagAttributes.insert(std::move(key)).second)
+                Error(AnsiString::Format("Attribute \"%s\" appears more than once in the start tag.",
+                                         WideToAnsi(text1).c_str()));
+            container->GetNodeList()->AppendChild(
+                std::make_unique<TRiVEVAttr>(text1, text2, FDocument, false, true));
         } else if (XMLCompareText(text1, u"encoding") == 0) {
             FDocument->SetEncoding(text2);
             FCurrentBuffer->SetEncoding(StringToEncoding(WideToAnsi(text2)));

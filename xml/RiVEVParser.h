@@ -8,14 +8,15 @@
 // ERvDOMException. A parser can parse any number of documents one after
 // another; the documents belong to the caller.
 
-#include "Iccodepages.h"
-#include "Icxmlstrings.h"
+#include "Rvcodepages.h"
+#include "Rvxmlstrings.h"
 #include "LexAnalyzer.h"
 #include "RiVEVDocument.h"
 #include "RiVEVElement.h"
 #include "RiVEVNode.h"
 #include "RvCharacterData.h"
 #include "RvCustomReference.h"
+#include "DTDParser.h"
 #include "RvDocumentType.h"
 #include "RvErrorsList.h"
 #include "XMLCharClasses.h"
@@ -24,10 +25,21 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
-// Fired when an external definition or entity cannot be read.
-using TFileNotFoundEvent = std::function<void(TComponent* sender, const AnsiString& fileName)>;
+// Fired when an external definition or entity cannot be read, with the
+// declaration and the (lower-cased) name last tried.
+using TFileNotFoundEvent = std::function<void(TRiVEVNode* sender, const AnsiString& fileName)>;
+
+// Bounds of one download of external text.
+struct TFetchLimits {
+    long ConnectTimeoutMs = 10000;
+    long TransferTimeoutMs = 30000;
+    long MaxBytes = 16L * 1024 * 1024;
+    long MaxRedirects = 5;
+};
 
 class TRiVEVParser : public TLexAnalyzer {
 public:
@@ -69,8 +81,15 @@ public:
     void SetValidateDocument(bool validate) { FValidateDocument = validate; }
     bool GetFormatedOutput() const { return FFormatedOutput; }
     void SetFormatedOutput(bool formatted) { FFormatedOutput = formatted; }
+    // Off unless set: opening a file never reaches the network by default.
     bool GetRetrieveInternetURI() const { return FRetrieveInternetURI; }
     void SetRetrieveInternetURI(bool retrieve) { FRetrieveInternetURI = retrieve; }
+    // host[:port] of the public-identifier resolver; empty (the default)
+    // skips public identifiers.
+    const AnsiString& GetPublicIdResolverHost() const { return FPublicIdResolverHost; }
+    void SetPublicIdResolverHost(const AnsiString& host) { FPublicIdResolverHost = host; }
+    const TFetchLimits& GetFetchLimits() const { return FFetchLimits; }
+    void SetFetchLimits(const TFetchLimits& limits) { FFetchLimits = limits; }
     const AnsiString& GetVersion() const { return FVersion; }
     void SetVersion(const AnsiString& version) { FVersion = version; }
     const TFileNotFoundEvent& GetOnFileNotFound() const { return FOnFileNotFound; }
@@ -97,8 +116,13 @@ private:
     void ParseEntity();
     void ParseXMLDecl();
     void ParseMisc();
+    void ParseTrailingMisc();
     void ParseDocTypeDecl();
-    void SkipInternalSubset();
+    // The text of an internal subset up to its closing "]", which is left
+    // for the lexer.
+    WideString CollectInternalSubset();
+    // Adds the declared defaults the start tag left out.
+    void ApplyAttributeDefaults(TRvContainer* element);
     // An element and everything inside it; with entityRoot the content of the
     // already open synthetic root instead.
     void ParseElement(bool entityRoot);
@@ -114,10 +138,14 @@ private:
     AnsiString FVersion = "1.0";
     bool FFormatedOutput = true;
     TEncoding FDefaultEncoding = US_ASCII;
-    bool FRetrieveInternetURI = true;
+    bool FRetrieveInternetURI = false;
+    AnsiString FPublicIdResolverHost;
+    TFetchLimits FFetchLimits;
     char FParserMode = 'd';
     std::unique_ptr<TRvErrorsList> FErrors;
     WideString FInvalidChars;
+    // The attribute names of the start tag being read, upper-cased.
+    std::unordered_set<std::u16string> FTagAttributes;
     // Documents whose parser link names this parser.
     std::vector<TRiVEVDocument*> FLinkedDocuments;
 };

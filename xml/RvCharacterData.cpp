@@ -126,8 +126,16 @@ void TRiVEVCData::Write(TStream* stream, int indent) {
     TRiVEVDocument* document = GetOwnerDocument();
     if (!AfterText(document))
         WriteLineStart(stream, indent + (Formatted(document) ? 3 : 0));
+    // A "]]>" inside the text would end the section early: the section is
+    // split between "]]" and ">", which keeps the text when read back.
+    std::u16string_view data = FValue.view();
     WriteText(stream, u"<![CDATA[");
-    WriteText(stream, FValue.view());
+    for (std::size_t at; (at = data.find(u"]]>")) != std::u16string_view::npos;) {
+        WriteText(stream, data.substr(0, at + 2));
+        WriteText(stream, u"]]><![CDATA[");
+        data = data.substr(at + 2);
+    }
+    WriteText(stream, data);
     WriteText(stream, u"]]>");
     SetAfterText(document, false);
 }
@@ -151,8 +159,13 @@ void TRiVEVComment::Write(TStream* stream, int indent) {
     TRiVEVDocument* document = GetOwnerDocument();
     if (!AfterText(document))
         WriteLineStart(stream, indent + (Formatted(document) ? 3 : 0));
+    // What no reader could take back is refused rather than written.
+    std::u16string_view data = FValue.view();
+    if (data.find(u"--") != std::u16string_view::npos || (!data.empty() && data.back() == u'-'))
+        throw ERvDOMException(INVALID_CHARACTER_ERR,
+                              "TRiVEVComment.Write: a comment cannot hold \"--\" or end with \"-\"");
     WriteText(stream, u"<!--");
-    WriteText(stream, FValue.view());
+    WriteText(stream, data);
     WriteText(stream, u"-->");
     SetAfterText(document, false);
 }
@@ -192,6 +205,9 @@ void TRiVEVPi::Write(TStream* stream, int indent) {
     TRiVEVDocument* document = GetOwnerDocument();
     if (!AfterText(document))
         WriteLineStart(stream, indent + (Formatted(document) ? 3 : 0));
+    if (FValue.view().find(u"?>") != std::u16string_view::npos)
+        throw ERvDOMException(INVALID_CHARACTER_ERR,
+                              "TRiVEVPi.Write: processing-instruction data cannot hold \"?>\"");
     WriteText(stream, u"<?");
     WriteText(stream, FName.view());
     if (!IsBlank(FValue)) {

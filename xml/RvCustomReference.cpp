@@ -1,6 +1,6 @@
 #include "RvCustomReference.h"
 
-#include "Icxmlstrings.h"
+#include "Rvxmlstrings.h"
 #include "RiVEVDocument.h"
 #include "RiVEVParser.h"
 #include "RvDocumentType.h"
@@ -38,6 +38,12 @@ struct TExpansionState {
 TExpansionState& Expansion() {
     thread_local TExpansionState state;
     return state;
+}
+
+// The general entities being expanded on this thread, innermost last.
+std::vector<WideString>& OpenEntities() {
+    thread_local std::vector<WideString> open;
+    return open;
 }
 
 enum class TNormKind { Plain, CharData, Attribute };
@@ -210,8 +216,15 @@ TRvCustomReference::TRvCustomReference(const WideString& name, TRiVEVDocument* d
         return;
     }
     TRvDocumentType* documentType = document ? document->GetDocumentType() : nullptr;
-    if (documentType && documentType->GetEntityDecl(name))
-        FDestType = dkInternalEntity;
+    TRvCustomEntityDecl* declaration = documentType ? documentType->GetEntityDecl(name) : nullptr;
+    if (!declaration)
+        return;
+    if (declaration->IsParameterEntity())
+        FDestType = dkParameterEntity;
+    else if (static_cast<TRvGEntityDecl*>(declaration)->IsUnparsed())
+        FDestType = dkUnparsedEntity;
+    else
+        FDestType = declaration->IsInternal() ? dkInternalEntity : dkExternalEntity;
 }
 
 TRvGEntityReference::TRvGEntityReference(const WideString& name, TRiVEVDocument* document)
@@ -231,12 +244,25 @@ bool TRvGEntityReference::Retrieve() {
     }
     TRiVEVDocument* document = GetOwnerDocument();
     TRvDocumentType* documentType = document ? document->GetDocumentType() : nullptr;
-    TRiVEVNode* declaration = documentType ? documentType->GetEntityDecl(FName) : nullptr;
-    if (!declaration) {
+    TRvCustomEntityDecl* declaration = documentType ? documentType->GetEntityDecl(FName) : nullptr;
+    if (!declaration || declaration->IsParameterEntity()) {
         TRiVEVNode::Normalize();
         return false;
     }
+    // An entity whose text refers back to itself, directly or through
+    // others, would expand without end.
+    std::vector<WideString>& open = OpenEntities();
+    for (const WideString& name : open)
+        if (XMLCompareText(name, FName) == 0)
+            throw ERiVEVParserError(
+                AnsiString::Format("Entity \"%s\" refers to itself.", WideToAnsi(FName).c_str()),
+                LineIfParsing(document), false);
     TEntityExpansionScope scope(document);
+    open.push_back(FName);
+    struct TClose {
+        std::vector<WideString>& open;
+        ~TClose() { open.pop_back(); }
+    } close{open};
     FValue = declaration->GetValue();
     scope.Add(FValue.Length());
     TRiVEVNode::Normalize();
@@ -322,4 +348,38 @@ bool TRvCharReference::Retrieve() {
     }
     FValue = WideString(std::move(value));
     return true;
+}
+
+TRvPEntityReference::TRvPEntityReference(const WideString& name, TRiVEVDocument* document)
+    : TRvCustomReference(name, document) {}
+
+bool TRvPEntityReference::Retrieve() {
+    TRiVEVDocument* document = GetOwnerDocument();
+    TRvDocumentType* documentType = document ? document->GetDocumentType() : nullptr;
+    TRvCustomEntityDecl* declaration = documentType ? documentType->GetEntityDecl(FName) : nullptr;
+    if (!declaration || !declaration->IsParameterEntity())
+        return false;
+    // The declared value was normalised when it was declared, references
+    // included; what is left is white space.
+    std::u16string value;
+    const std::u16string& src = declaration->GetValue().u16();
+    value.reserve(src.size());
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        char16_t c = src[i];
+        if (c == u'\t' || c == u'\r')
+            value += u' ';
+        else if (c == u'\n') {
+            if (i == 0 || src[i - 1] != u'\r')
+                value += u' ';
+        } else
+            value += c;
+    }
+    FValue = WideString(std::move(value));
+    return true;
+}
+
+void TRvPEntityReference::Write(TStream* stream, int indent) {
+    std::u16string out(static_cast<std::size_t>(indent > 0 ? indent : 0), u' ');
+    out += u"%" + FName.u16() + u";\r\n";
+    WriteText(stream, out);
 }

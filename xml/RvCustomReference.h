@@ -57,6 +57,18 @@ public:
     bool Retrieve() override;
 };
 
+// A parameter-entity reference; in a document type it stands where the
+// reference was written.
+class TRvPEntityReference : public TRvCustomReference {
+public:
+    TRvPEntityReference(const WideString& name, TRiVEVDocument* document);
+
+    // The declared parameter entity's value, white space normalised; false
+    // when no parameter entity of that name is declared.
+    bool Retrieve() override;
+    void Write(TStream* stream, int indent) override;
+};
+
 // Counts entity expansions against the limits while it lives.
 class TEntityExpansionScope {
 public:

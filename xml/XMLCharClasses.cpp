@@ -1,6 +1,6 @@
 #include "XMLCharClasses.h"
 
-#include "Icxmlstrings.h"
+#include "Rvxmlstrings.h"
 #include "platform/rtl/Classes.h"
 
 #include <algorithm>

@@ -22,11 +22,24 @@ const char* const kKindNames[11] = {"Negative Undefined Type",
                                     "Void Pointer",
                                     "Positive Undefined Type"};
 
-// First identifier of each labelled kind, 2 to 9, and the end of the last one.
-constexpr int kRangeBase[9] = {1, 275, 1310, 1873, 2106, 2119, 2140, 2167, 2190};
+// The identifier list numbers its lines 1, 2, 3... and its kinds in order, so
+// that a line's number is its identifier.
+constexpr bool IdListIsInOrder() {
+    int expected = 1;
+    int kind = dakString;
+    for (int entry : DataAwareIdList::kEntries) {
+        if (entry < 0 && -entry != kind++)
+            return false;
+        if (entry > 0 && entry != expected++)
+            return false;
+    }
+    return kind == dakPositive;
+}
+static_assert(IdListIsInOrder(), "DataAwareTypes.def: identifiers or kinds out of order");
 
 // The reserved label that each table must hold at a fixed identifier, with
-// the words of its report.
+// the words of its report. The identifiers are written as numbers: stored files
+// hold them, so the check also catches a list whose numbering moved.
 struct TLabelMarker {
     int Id;
     const char* Expected;
@@ -56,13 +69,13 @@ const char* LabelAt(std::span<const char* const> table, int index) {
 
 TDataAwareKind DAType(int id) {
     if (id < 0)
-        return 0;
+        return dakNegative;
     if (id == 0)
-        return 1;
-    for (int kind = 2; kind <= 9; ++kind)
-        if (id < kRangeBase[kind - 1])
+        return dakNothing;
+    for (int kind = dakString; kind <= dakVoidPointer; ++kind)
+        if (id < FirstIdOfKind(static_cast<TDataAwareKind>(kind + 1)))
             return static_cast<TDataAwareKind>(kind);
-    return 10;
+    return dakPositive;
 }
 
 const char* DATypeLabel(int id) {
@@ -71,9 +84,9 @@ const char* DATypeLabel(int id) {
 
 const char* DATLabel(int id) {
     const TDataAwareKind kind = DAType(id);
-    if (kind < 2 || kind > 9)
+    if (kind < dakString || kind > dakVoidPointer)
         return kUnlabeled;
-    return LabelAt(ParameterLabelTables()[kind - 2], id - kRangeBase[kind - 2]);
+    return LabelAt(ParameterLabelTables()[kind - dakString], id - FirstIdOfKind(kind));
 }
 
 const TParameterLabelTables& ParameterLabelTables() {
@@ -88,7 +101,8 @@ const TParameterLabelTables& ParameterLabelTables() {
 AnsiString CheckLabelTables(const TParameterLabelTables& tables) {
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const TLabelMarker& marker = kMarkers[i];
-        const char* found = LabelAt(tables[i], marker.Id - kRangeBase[i]);
+        const auto kind = static_cast<TDataAwareKind>(dakString + i);
+        const char* found = LabelAt(tables[i], marker.Id - FirstIdOfKind(kind));
         if (std::strcmp(found, marker.Expected) == 0)
             continue;
         return AnsiString("DESIGN TIME ERROR\r\n") + marker.KindWord + " parameter string list \"" +

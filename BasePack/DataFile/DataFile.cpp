@@ -15,8 +15,15 @@ TDataFile::~TDataFile() = default;
 int TDataFile::Load(AnsiString fileName, bool loadData) {
     try {
         const AnsiString extension = AnsiUpperCase(ExtractFileExt(fileName));
-        const int result = extension.SubString(1, 5) == ".PRMX" ? LoadXML(fileName, loadData)
-                                                                : LoadBinary(fileName, loadData);
+        int result = 0;
+        if (extension.SubString(1, 5) == ".PRMX") {
+            result = LoadXML(fileName, loadData);
+        } else {
+            TLoaded loaded;
+            result = LoadBinary(fileName, loadData, loaded);
+            if (result == 0)
+                TakeOver(loaded);
+        }
         if (result == 0)
             FileName = fileName;
         return result;
@@ -30,7 +37,13 @@ int TDataFile::Load(AnsiString fileName, bool loadData) {
     }
 }
 
-int TDataFile::LoadBinary(const AnsiString& fileName, bool loadData) {
+void TDataFile::TakeOver(TLoaded& loaded) {
+    Parameters = std::move(loaded.Parameters);
+    Data = loaded.Data;
+    VersionRead = loaded.VersionRead;
+}
+
+int TDataFile::LoadBinary(const AnsiString& fileName, bool loadData, TLoaded& loaded) const {
     // Only a regular file is opened: a directory opens on this system but
     // reads nothing, and a named pipe would wait for a writer forever.
     if (!FileExists(fileName))
@@ -49,15 +62,17 @@ int TDataFile::LoadBinary(const AnsiString& fileName, bool loadData) {
     unsigned char version[4];
     if (!stream.read(version, 4))
         return TKZExceptions::ecFileReadError;
-    VersionRead = static_cast<int32_t>(
+    loaded.VersionRead = static_cast<int32_t>(
         static_cast<uint32_t>(version[0]) | static_cast<uint32_t>(version[1]) << 8 |
         static_cast<uint32_t>(version[2]) << 16 | static_cast<uint32_t>(version[3]) << 24);
-    if (VersionRead > CurrentVersion)
+    // No writer ever wrote a negative version: such a field is no format
+    // this reader knows.
+    if (loaded.VersionRead > CurrentVersion || loaded.VersionRead < 0)
         return TKZExceptions::ecNewerFileVersion;
 
-    if (!Parameters.load(stream))
+    if (!loaded.Parameters.load(stream))
         return TKZExceptions::ecParameterReadError;
-    if (loadData && !Data.read(stream))
+    if (loadData && !loaded.Data.read(stream))
         return TKZExceptions::ecDatasetReadError;
     return 0;
 }

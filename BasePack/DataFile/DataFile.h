@@ -42,10 +42,15 @@ public:
     TDataFile& operator=(const TDataFile&) = delete;
 
     // 0 or a load failure code (61, 62, 63, 64, 66, 68); never throws. With
-    // loadData false only the parameter set of a binary file is read.
+    // loadData false only the parameter set of a binary file is read. A load
+    // replaces the parameters, the data, the file name and the version read
+    // together; a failed one leaves the object exactly as it was.
     int Load(AnsiString fileName, bool loadData);
     // The XML form; answers 0 and reports a failure by throwing its code
-    // (a TKZExceptions::TExceptionCode).
+    // (a TKZExceptions::TExceptionCode). On success the parameters and the
+    // data are replaced and the version read is 0 (the form has none); a
+    // failure changes nothing. The cause of a failure is shown as an
+    // exception dialog, innermost first.
     int LoadXML(AnsiString fileName, bool loadData);
 
     TParameter& GetParameters() { return Parameters; }
@@ -70,7 +75,14 @@ public:
     bool HasExports() { return false; }
 
 private:
-    int LoadBinary(const AnsiString& fileName, bool loadData);
+    // What one load reads, taken over by the object only when it is whole.
+    struct TLoaded {
+        TParameter Parameters;
+        TXYZArray Data;
+        int32_t VersionRead = 0;
+    };
+    int LoadBinary(const AnsiString& fileName, bool loadData, TLoaded& loaded) const;
+    void TakeOver(TLoaded& loaded);
     // The index of the first top-level sub-array holding `type`, or -1; false
     // when the array is not split by data-set type at all.
     bool FindDataArray(TKZDataSetType type, int& index) const;

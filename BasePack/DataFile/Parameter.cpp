@@ -8,15 +8,15 @@
 namespace {
 
 // Range bases; each kind's range ends where the next one begins.
-constexpr int kSzBase = 1;
-constexpr int kIntBase = 275;
-constexpr int kDblBase = 1310;
-constexpr int kBoolBase = 1873;
-constexpr int kParmBase = 2106;
-constexpr int kPABase = 2119;
-constexpr int kXYZBase = 2140;
-constexpr int kVPBase = 2167;
-constexpr int kVPEnd = 2190;
+constexpr int kSzBase = FirstIdOfKind(dakString);
+constexpr int kIntBase = FirstIdOfKind(dakInteger);
+constexpr int kDblBase = FirstIdOfKind(dakDouble);
+constexpr int kBoolBase = FirstIdOfKind(dakBoolean);
+constexpr int kParmBase = FirstIdOfKind(dakParameter);
+constexpr int kPABase = FirstIdOfKind(dakParameterArray);
+constexpr int kXYZBase = FirstIdOfKind(dakDataset);
+constexpr int kVPBase = FirstIdOfKind(dakVoidPointer);
+constexpr int kVPEnd = FirstIdOfKind(dakPositive);
 
 bool InRange(int id, int first, int end) {
     return id >= first && id < end;
@@ -76,6 +76,16 @@ void MergeKind(std::vector<TDataAwareTypes>& ids, std::vector<V>& values,
 }
 
 } // namespace
+
+TParameter::TDataset::TDataset(TXYZArray array) {
+    if (!(array == Get()) || !array.Name.IsEmpty())
+        array_ = std::make_shared<const TXYZArray>(std::move(array));
+}
+
+const TXYZArray& TParameter::TDataset::Get() const {
+    static const TXYZArray empty;
+    return array_ ? *array_ : empty;
+}
 
 TParameter::TParameter() = default;
 
@@ -228,7 +238,7 @@ void TParameter::SetOwn(TDataAwareTypes id, TParameter value) {
     StoreFirst(ParmIds, ParmValues, id, std::move(value));
 }
 void TParameter::SetOwn(TDataAwareTypes id, TXYZArray value) {
-    StoreFirst(XYZIds, XYZValues, id, std::move(value));
+    StoreFirst(XYZIds, XYZValues, id, TDataset(std::move(value)));
 }
 
 void TParameter::SetOwnBlob(TDataAwareTypes id, unsigned size, const void* data) {
@@ -376,7 +386,7 @@ void TParameter::GetParameter(const TDataAwareTypes& id, TXYZArray& value) const
     const int i = IndexOf(set.XYZIds, id);
     if (i < 0)
         ThrowRead(id);
-    value = set.XYZValues[static_cast<std::size_t>(i)];
+    value = set.XYZValues[static_cast<std::size_t>(i)].Get();
 }
 
 const std::vector<uint8_t>* TParameter::FindBlob(TDataAwareTypes id) const {

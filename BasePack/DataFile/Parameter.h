@@ -12,6 +12,7 @@
 // listing.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,20 @@ public:
     bool RequiredFieldsFilled(AnsiString& missing, int& count);
 
 private:
+    // A dataset as the set holds it: an array is shared by the copies of the
+    // set rather than copied, and every empty one shares a single array, so
+    // that a block announcing datasets by the million costs a pointer each.
+    class TDataset {
+    public:
+        TDataset() = default;
+        explicit TDataset(TXYZArray array);
+        const TXYZArray& Get() const;
+        bool operator==(const TDataset& other) const { return Get() == other.Get(); }
+
+    private:
+        std::shared_ptr<const TXYZArray> array_;
+    };
+
     // Takes every field but the block size from `source`.
     void TakeOver(TParameter&& source) noexcept;
 
@@ -252,7 +267,7 @@ private:
     std::vector<bool> BoolValues;
     std::vector<TParameter> ParmValues;
     std::vector<std::vector<TParameter>> PAValues;
-    std::vector<TXYZArray> XYZValues;
+    std::vector<TDataset> XYZValues;
     std::vector<std::vector<uint8_t>> VPValues;
 
     std::vector<TDataAwareTypes> RequiredControl;

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr int kIntBase = 275;
-constexpr int kDblBase = 1310;
-constexpr int kBoolBase = 1873;
-constexpr int kParmBase = 2106;
-constexpr int kPABase = 2119;
-constexpr int kXYZBase = 2140;
-constexpr int kVPBase = 2167;
+constexpr int kIntBase = FirstIdOfKind(dakInteger);
+constexpr int kDblBase = FirstIdOfKind(dakDouble);
+constexpr int kBoolBase = FirstIdOfKind(dakBoolean);
+constexpr int kParmBase = FirstIdOfKind(dakParameter);
+constexpr int kPABase = FirstIdOfKind(dakParameterArray);
+constexpr int kXYZBase = FirstIdOfKind(dakDataset);
+constexpr int kVPBase = FirstIdOfKind(dakVoidPointer);
 
 // The smallest block that holds its sections (size, version and the seven
 // counts of a version-2 block), and the smallest array record (its version
@@ -231,6 +231,9 @@ void TParameter::ReadBlock(const char* block, std::size_t size, long long follow
     version = in.Int32();
     if (version > BlockVersion)
         throw TKZExceptions(TKZExceptions::ecNewerParameterVersion);
+    // No writer ever wrote a negative version: the block is damaged.
+    if (version < 0)
+        ThrowDefective();
     const bool wide = version >= 4;
     long long announced = 0;
 
@@ -305,7 +308,7 @@ void TParameter::ReadBlock(const char* block, std::size_t size, long long follow
         announced += static_cast<long long>(ids.size()) * kSmallestStoredArray;
         if (announced > following)
             ThrowDefective();
-        XYZValues.assign(ids.size(), TXYZArray());
+        XYZValues.assign(ids.size(), TDataset());
         XYZIds = std::move(ids);
     }
     VPIds.clear();
@@ -339,8 +342,8 @@ bool TParameter::save(_QRB::_FILE_STREAM& stream) {
         for (TParameter& element : array)
             if (!element.save(stream))
                 return false;
-    for (const TXYZArray& dataset : XYZValues)
-        if (!dataset.write(stream))
+    for (const TDataset& dataset : XYZValues)
+        if (!dataset.Get().write(stream))
             return false;
     return true;
 }
@@ -378,9 +381,12 @@ bool TParameter::LoadStored(_QRB::_FILE_STREAM& stream, int depth, long fileEnd)
             for (TParameter& element : array)
                 if (!element.LoadStored(stream, depth + 1, fileEnd))
                     return false;
-        for (TXYZArray& dataset : XYZValues)
-            if (!dataset.read(stream))
+        for (TDataset& dataset : XYZValues) {
+            TXYZArray array;
+            if (!array.read(stream))
                 return false;
+            dataset = TDataset(std::move(array));
+        }
         return true;
     } catch (TKZExceptions& e) {
         TKZExceptions shown(e, AnsiString("in TParameter::load()."));

@@ -3,22 +3,30 @@
 // identifier order: the label of `id` is the entry at `id` minus the first
 // identifier of its kind. The labels name the identifier constants, head the
 // parameter listings and are the element names of the XML parameter form, so
-// they stand exactly as the suite has always spelled them.
+// they stand exactly as the suite has always spelled them. They are written
+// once, in DataAwareTypes.def.
 
-inline constexpr int SzParmLabelCount = 274;
-inline constexpr int IntParmLabelCount = 1035;
-inline constexpr int DblParmLabelCount = 563;
-inline constexpr int BoolParmLabelCount = 233;
-inline constexpr int ParmParmLabelCount = 13;
-inline constexpr int PAParmLabelCount = 21;
-inline constexpr int XYZParmLabelCount = 27;
-inline constexpr int VPArrayLabelCount = 23;
+#include "DataAwareTypes.h"
 
-extern const char* const SzParmLabel[SzParmLabelCount];     // 1 to 274
-extern const char* const IntParmLabel[IntParmLabelCount];   // 275 to 1309
-extern const char* const DblParmLabel[DblParmLabelCount];   // 1310 to 1872
-extern const char* const BoolParmLabel[BoolParmLabelCount]; // 1873 to 2105
-extern const char* const ParmParmLabel[ParmParmLabelCount]; // 2106 to 2118
-extern const char* const PAParmLabel[PAParmLabelCount];     // 2119 to 2139
-extern const char* const XYZParmLabel[XYZParmLabelCount];   // 2140 to 2166
-extern const char* const VPArrayLabel[VPArrayLabelCount];   // 2167 to 2189
+// The number of labels, and of identifiers, of a kind 2 to 9.
+constexpr int LabelCountOfKind(TDataAwareKind kind) {
+    return FirstIdOfKind(static_cast<TDataAwareKind>(kind + 1)) - FirstIdOfKind(kind);
+}
+
+inline constexpr int SzParmLabelCount = LabelCountOfKind(dakString);
+inline constexpr int IntParmLabelCount = LabelCountOfKind(dakInteger);
+inline constexpr int DblParmLabelCount = LabelCountOfKind(dakDouble);
+inline constexpr int BoolParmLabelCount = LabelCountOfKind(dakBoolean);
+inline constexpr int ParmParmLabelCount = LabelCountOfKind(dakParameter);
+inline constexpr int PAParmLabelCount = LabelCountOfKind(dakParameterArray);
+inline constexpr int XYZParmLabelCount = LabelCountOfKind(dakDataset);
+inline constexpr int VPArrayLabelCount = LabelCountOfKind(dakVoidPointer);
+
+extern const char* const SzParmLabel[SzParmLabelCount];
+extern const char* const IntParmLabel[IntParmLabelCount];
+extern const char* const DblParmLabel[DblParmLabelCount];
+extern const char* const BoolParmLabel[BoolParmLabelCount];
+extern const char* const ParmParmLabel[ParmParmLabelCount];
+extern const char* const PAParmLabel[PAParmLabelCount];
+extern const char* const XYZParmLabel[XYZParmLabelCount];
+extern const char* const VPArrayLabel[VPArrayLabelCount];

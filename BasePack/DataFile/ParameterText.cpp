@@ -18,9 +18,16 @@ const char* const kStep = "     ";
 // Kind marks of the packed required-control words, by kind 2 to 9.
 constexpr uint16_t kRequiredMark[10] = {0,      0,      0,      0x1000, 0x2000,
                                         0x3000, 0x4000, 0x5000, 0x6000, 0x7000};
-constexpr int kKindBase[10] = {0, 0, 1, 275, 1310, 1873, 2106, 2119, 2140, 2167};
-// Range base by the high four bits of a packed word.
-constexpr int kWordBase[16] = {0, 275, 1310, 1873, 2106, 2119, 2140, 2167, 0, 0, 0, 0, 0, 0, 0, 0};
+// Range base by the high four bits of a packed word; 0 (texts) and 8 to 15
+// add nothing.
+constexpr int kWordBase[16] = {0,
+                               FirstIdOfKind(dakInteger),
+                               FirstIdOfKind(dakDouble),
+                               FirstIdOfKind(dakBoolean),
+                               FirstIdOfKind(dakParameter),
+                               FirstIdOfKind(dakParameterArray),
+                               FirstIdOfKind(dakDataset),
+                               FirstIdOfKind(dakVoidPointer)};
 
 // Each identifier once, ascending, with the position of its last entry.
 std::map<TDataAwareTypes, std::size_t> LastEntries(const std::vector<TDataAwareTypes>& ids) {
@@ -89,13 +96,13 @@ void TParameter::TextFormatSave(AnsiString fileName, TStringList* list, AnsiStri
 void TParameter::CopyParm(TParameter& source, TDataAwareTypes id) {
     if (!source.Isvalid(id))
         return;
-    if (id < 275)
+    if (id < FirstIdOfKind(dakInteger))
         SetParameter(id, source.GetSzParameter(id));
-    else if (id < 1310)
+    else if (id < FirstIdOfKind(dakDouble))
         SetParameter(id, source.GetIParameter(id));
-    else if (id < 1873)
+    else if (id < FirstIdOfKind(dakBoolean))
         SetParameter(id, source.GetDParameter(id));
-    else if (id < 2106)
+    else if (id < FirstIdOfKind(dakParameter))
         SetParameter(id, source.GetBParameter(id));
     else
         throw TKZExceptions(AnsiString("CopyParm not currently supported for this type."));
@@ -108,13 +115,13 @@ bool TParameter::CompareParm(TParameter& other, TDataAwareTypes id) {
         return true;
     if (mine != theirs)
         return false;
-    if (id < 275)
+    if (id < FirstIdOfKind(dakInteger))
         return GetSzParameter(id) == other.GetSzParameter(id);
-    if (id < 1310)
+    if (id < FirstIdOfKind(dakDouble))
         return GetIParameter(id) == other.GetIParameter(id);
-    if (id < 1873)
+    if (id < FirstIdOfKind(dakBoolean))
         return GetDParameter(id) == other.GetDParameter(id);
-    if (id < 2106)
+    if (id < FirstIdOfKind(dakParameter))
         return GetBParameter(id) == other.GetBParameter(id);
     throw TKZExceptions(AnsiString("CompareParm not currently supported for this type."));
 }
@@ -182,14 +189,14 @@ void TParameter::SaveDAWControlRequired() {
     std::vector<uint8_t> words;
     words.reserve(2 * RequiredControl.size());
     for (TDataAwareTypes id : RequiredControl) {
-        if (id < 0 || id > 2189)
+        if (id < 0 || id >= FirstIdOfKind(dakPositive))
             continue;
         uint16_t word = 0;
         const TDataAwareKind kind = DAType(id);
-        if (kind == 2)
+        if (kind == dakString)
             word = static_cast<uint16_t>(id);
-        else if (kind >= 3 && kind <= 9)
-            word = static_cast<uint16_t>((id - kKindBase[kind]) | kRequiredMark[kind]);
+        else if (kind >= dakInteger && kind <= dakVoidPointer)
+            word = static_cast<uint16_t>((id - FirstIdOfKind(kind)) | kRequiredMark[kind]);
         words.push_back(static_cast<uint8_t>(word & 0xFF));
         words.push_back(static_cast<uint8_t>(word >> 8));
     }
@@ -221,7 +228,7 @@ bool TParameter::RequiredFieldsFilled(AnsiString& missing, int& count) {
         ++count;
         missing += AnsiString(DATLabel(id)) + "\r\n";
     }
-    for (int id = 2119; id <= 2139; ++id) {
+    for (int id = FirstIdOfKind(dakParameterArray); id < FirstIdOfKind(dakDataset); ++id) {
         const int size = GetPAPSize(static_cast<TDataAwareTypes>(id));
         for (int k = 0; k < size; ++k) {
             TParameter element;

@@ -6,22 +6,24 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 
+#include "BasePack/XYZArray/XMLText.h"
 #include "Parameter.h"
 #include "platform/rtl/SysUtils.h"
 #include "xml/RiVEVParser.h"
 
 namespace {
 
-constexpr int kIntBase = 275;
-constexpr int kDblBase = 1310;
-constexpr int kBoolBase = 1873;
-constexpr int kParmBase = 2106;
-constexpr int kPABase = 2119;
-constexpr int kXYZBase = 2140;
-constexpr int kVPBase = 2167;
+constexpr int kIntBase = FirstIdOfKind(dakInteger);
+constexpr int kDblBase = FirstIdOfKind(dakDouble);
+constexpr int kBoolBase = FirstIdOfKind(dakBoolean);
+constexpr int kParmBase = FirstIdOfKind(dakParameter);
+constexpr int kPABase = FirstIdOfKind(dakParameterArray);
+constexpr int kXYZBase = FirstIdOfKind(dakDataset);
+constexpr int kVPBase = FirstIdOfKind(dakVoidPointer);
 
 // Texts of the data files are Windows-1252. The document is written as
 // UTF-8, which holds every one of its characters, so each text reads back
@@ -50,14 +52,31 @@ WideString Number(long long value) {
     return WideString(AnsiString::Format("%lld", value));
 }
 
-// The first text child's data; empty when there is none.
+// The element's text (XMLText.h); empty when there is none.
 WideString TextOf(const TRiVEVElement* element) {
-    const TRiVEVText* text = element->GetFirstCharData();
-    return text ? text->Data() : WideString();
+    return ElementText(element);
 }
 
 int IntegerOf(const WideString& text) {
     return StrToInt(FromXml(text));
+}
+
+// An identifier read as an offset from its range base: one that an
+// identifier cannot hold is a defect, never wrapped onto another one.
+TDataAwareTypes IdentifierOf(long long offset, int base) {
+    const long long id = offset + base;
+    if (id < INT16_MIN || id > INT16_MAX)
+        throw TKZExceptions(AnsiString("XML identifier out of range"));
+    return static_cast<TDataAwareTypes>(id);
+}
+
+// A "Code" attribute is a 16-bit field: a number it cannot hold is a defect,
+// not wrapped onto another code.
+int CodeOf(const WideString& text) {
+    const int value = IntegerOf(text);
+    if (value < INT16_MIN || value > UINT16_MAX)
+        throw TKZExceptions(AnsiString("XML Code out of range"));
+    return static_cast<int16_t>(value);
 }
 
 bool IsNamed(const TRiVEVElement* element, const char16_t* name) {
@@ -65,6 +84,10 @@ bool IsNamed(const TRiVEVElement* element, const char16_t* name) {
 }
 
 // The first element of that name among `first` and its following siblings.
+// The pieces of a "Graph" or "DATA" element are looked up among its own
+// children like every other piece: a search of its whole subtree would find
+// a nested element's piece, and would cross the nested levels again at every
+// level.
 TRiVEVElement* FindSibling(TRiVEVElement* first, const char16_t* name) {
     for (TRiVEVElement* e = first; e != nullptr; e = e->NextSibling())
         if (IsNamed(e, name))
@@ -145,15 +168,22 @@ bool TParameter::LoadXML(TRiVEVDocument* document) {
         // Deeper nesting than the binary form allows is a damaged file.
         if (FrameDepth(frame) > MaxNesting)
             return false;
+        // Read into a set of its own, which replaces this one's values only
+        // when the whole frame was read: a failed load changes nothing.
+        TParameter fresh;
         int location = 0;
         int index = 0;
         std::vector<TDataAwareTypes> arrays;
-        LoadXMLInfoNode(frame, location, index, arrays);
+        fresh.LoadXMLInfoNode(frame, location, index, arrays);
         for (TDataAwareTypes id : arrays) {
-            PAIds.push_back(id);
-            PAValues.emplace_back();
+            fresh.PAIds.push_back(id);
+            fresh.PAValues.emplace_back();
         }
-        LoadXMLParameterAt(frame->GetFirstChild(), 0);
+        fresh.LoadXMLParameterAt(frame->GetFirstChild(), 0);
+        // As the binary reader does, the enum texts and the home index stay.
+        fresh.EnumTexts = std::move(EnumTexts);
+        fresh.HomeIdx = HomeIdx;
+        TakeOver(std::move(fresh));
         return true;
     } catch (...) {
         return false;
@@ -170,9 +200,12 @@ void TParameter::LoadXMLInfoNode(TRiVEVElement* frame, int& location, int& index
         TRiVEVElement* first = info->GetFirstChild();
         auto integerOf = [&](const char16_t* name) {
             const TRiVEVElement* element = FindSibling(first, name);
-            if (element == nullptr || element->GetFirstCharData() == nullptr)
+            if (element == nullptr)
                 throw 0;
-            return IntegerOf(TextOf(element));
+            const WideString text = TextOf(element);
+            if (text.IsEmpty())
+                throw 0;
+            return IntegerOf(text);
         };
         location = integerOf(u"Location");
         index = integerOf(u"Index");
@@ -182,9 +215,10 @@ void TParameter::LoadXMLInfoNode(TRiVEVElement* frame, int& location, int& index
             if (type == nullptr)
                 throw 0;
             for (TRiVEVElement* e = type; e != nullptr; e = e->NextSibling()) {
-                if (e->GetFirstCharData() == nullptr)
+                const WideString text = TextOf(e);
+                if (text.IsEmpty())
                     throw 0;
-                arrays.push_back(static_cast<TDataAwareTypes>(IntegerOf(TextOf(e)) + kPABase));
+                arrays.push_back(IdentifierOf(IntegerOf(text), kPABase));
             }
         }
         if (arrays.size() != static_cast<std::size_t>(size < 0 ? -1 : size) || size < 0)
@@ -204,7 +238,7 @@ void TParameter::LoadXMLParameterAt(TRiVEVElement* first, int depth) {
             const WideString typeText = e->GetAttribute(u"Type");
             const int type = typeText.IsEmpty() ? -1 : static_cast<int8_t>(IntegerOf(typeText));
             const WideString codeText = e->GetAttribute(u"Code");
-            const int code = codeText.IsEmpty() ? -1 : static_cast<int16_t>(IntegerOf(codeText));
+            const int code = codeText.IsEmpty() ? -1 : CodeOf(codeText);
 
             if (IsNamed(e, u"Frame")) {
                 if (depth >= MaxNesting)
@@ -226,35 +260,35 @@ void TParameter::LoadXMLParameterAt(TRiVEVElement* first, int depth) {
             } else if (IsNamed(e, u"Graph")) {
                 if (depth >= MaxNesting)
                     throw TKZExceptions(AnsiString("XML Error Loading File"));
-                const TRiVEVElement* typeElement = e->GetFirstElementByTagName(u"Type");
+                const TRiVEVElement* typeElement = FindSibling(e->GetFirstChild(), u"Type");
                 if (typeElement == nullptr)
                     throw TKZExceptions(AnsiString("XML GRAPH missing Type element."));
-                if (typeElement->GetFirstCharData() == nullptr)
-                    throw TKZExceptions(AnsiString("XML DATA Type element must have a value"));
                 const WideString text = TextOf(typeElement);
-                const int offset = text.IsEmpty() ? -1 : IntegerOf(text);
+                if (text.IsEmpty())
+                    throw TKZExceptions(AnsiString("XML DATA Type element must have a value"));
+                const TDataAwareTypes id = IdentifierOf(IntegerOf(text), kParmBase);
                 TParameter nested;
                 nested.LoadXMLParameterAt(e->GetFirstChild(), depth + 1);
-                ParmIds.push_back(static_cast<TDataAwareTypes>(offset + kParmBase));
+                ParmIds.push_back(id);
                 ParmValues.push_back(std::move(nested));
             } else if (IsNamed(e, u"DATA")) {
                 LoadXMLXYZData(e);
             } else if (IsNamed(e, u"BDATA")) {
                 LoadXMLBinaryData(e);
             } else if (type == 2) {
-                SzIds.push_back(static_cast<TDataAwareTypes>(code + 1));
+                SzIds.push_back(IdentifierOf(code, 1));
                 SzValues.push_back(FromXml(TextOf(e)));
             } else if (type == 3) {
                 const int value = IntegerOf(TextOf(e));
-                IntIds.push_back(static_cast<TDataAwareTypes>(code + kIntBase));
+                IntIds.push_back(IdentifierOf(code, kIntBase));
                 IntValues.push_back(value);
             } else if (type == 4) {
                 const double value = StrToFloat(FromXml(TextOf(e)));
-                DblIds.push_back(static_cast<TDataAwareTypes>(code + kDblBase));
+                DblIds.push_back(IdentifierOf(code, kDblBase));
                 DblValues.push_back(value);
             } else if (type == 5) {
                 const bool value = IntegerOf(TextOf(e)) == 1;
-                BoolIds.push_back(static_cast<TDataAwareTypes>(code + kBoolBase));
+                BoolIds.push_back(IdentifierOf(code, kBoolBase));
                 BoolValues.push_back(value);
             } else if (type == 1 || type >= 6) {
                 throw TKZExceptions(AnsiString(IntToStr(type)) +
@@ -276,20 +310,21 @@ void TParameter::LoadXMLXYZData(TRiVEVElement* data) {
             throw TKZExceptions(AnsiString("XML DATA element missing"));
         if (!data->HasChild())
             throw TKZExceptions(AnsiString("XML DATA element must have sub elements."));
-        const TRiVEVElement* type = data->GetFirstElementByTagName(u"Type");
+        const TRiVEVElement* type = FindSibling(data->GetFirstChild(), u"Type");
         if (type == nullptr)
             throw TKZExceptions(AnsiString("XML DATA missing Type element."));
-        if (type->GetFirstCharData() == nullptr)
+        const WideString typeText = TextOf(type);
+        if (typeText.IsEmpty())
             throw TKZExceptions(AnsiString("XML DATA Type element must have a value"));
-        const TDataAwareTypes id = static_cast<TDataAwareTypes>(IntegerOf(TextOf(type)) + kXYZBase);
-        TRiVEVElement* xyz = data->GetFirstElementByTagName(u"XYZ");
+        const TDataAwareTypes id = IdentifierOf(IntegerOf(typeText), kXYZBase);
+        TRiVEVElement* xyz = FindSibling(data->GetFirstChild(), u"XYZ");
         if (xyz == nullptr)
             throw TKZExceptions(AnsiString("XML DATA missing XYZ element."));
         // The array reader's defects arrive as exceptions.
         TXYZArray array;
         array.LoadXML(xyz);
         XYZIds.push_back(id);
-        XYZValues.push_back(std::move(array));
+        XYZValues.emplace_back(std::move(array));
     } catch (TKZExceptions& caught) {
         TKZExceptions shown(caught, AnsiString("in TParameter::LoadXMLXYZData"));
         ShowExceptionDialog(shown, false);
@@ -313,7 +348,7 @@ void TParameter::LoadXMLBinaryData(TRiVEVElement* bdata) {
             throw 0;
         if (static_cast<int8_t>(IntegerOf(typeText)) < 0)
             throw 0;
-        const int code = static_cast<int16_t>(IntegerOf(codeText));
+        const int code = CodeOf(codeText);
         if (code < 0)
             throw 0;
         const std::u16string text = TextOf(bdata).u16();
@@ -323,7 +358,7 @@ void TParameter::LoadXMLBinaryData(TRiVEVElement* bdata) {
         std::vector<uint8_t> bytes(text.size() / 2);
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<uint8_t>(digit(text[2 * i]) * 16 + digit(text[2 * i + 1]));
-        VPIds.push_back(static_cast<TDataAwareTypes>(code + kVPBase));
+        VPIds.push_back(IdentifierOf(code, kVPBase));
         VPValues.push_back(std::move(bytes));
     } catch (...) {
         throw TKZExceptions(AnsiString("XML error reading Binary DATA element."));
@@ -429,7 +464,7 @@ bool TParameter::SaveXMLNodes(TRiVEVDocument* document, TRiVEVElement* parent, i
             TRiVEVElement* data = AppendElement(document, into, u"DATA");
             AppendTextElement(document, data, u"Name", WideString(DATLabel(XYZIds[i])));
             AppendTextElement(document, data, u"Type", Number(XYZIds[i] - kXYZBase));
-            if (!XYZValues[i].SaveXML(document, data))
+            if (!XYZValues[i].Get().SaveXML(document, data))
                 return false;
         }
         for (std::size_t i = 0; i < ParmIds.size(); ++i) {

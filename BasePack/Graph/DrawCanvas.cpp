@@ -179,12 +179,13 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
     double r = length;
     double s = remaining_;
 
-    // A segment of very many rounds of the pattern (a trace running far out
-    // of the plot) skips whole rounds where nothing can be seen, so that a
-    // fine pattern never stalls the paint. The pattern looks the same after
-    // any whole number of rounds.
+    // A segment longer than a couple of rounds of the pattern skips whole
+    // rounds where nothing can be seen (outside the clip box), so that a
+    // trace running far out of the plot never stalls the paint. The pattern
+    // looks the same after any whole number of rounds, so the dashes inside
+    // keep their phase.
     const double period = PatternPeriod();
-    const bool skipping = length / period > 4096;
+    const bool skipping = length > 2 * period;
     bool visible = false;
     double tIn = 0;
     double tOut = 0;

@@ -5,15 +5,17 @@
 
 #include <algorithm>
 
-bool TGraph::ReduceColumns = true;
-
 TTraceInfo::TTraceInfo() {
     LineWidth = static_cast<uint8_t>(DefaultGraphSettings.LineWidth);
 }
 
 TGraphHeader::TGraphHeader() {
     YScale.SetStepped(true);
+    // A flat range of any axis is widened around itself, so that data whose
+    // X values are all equal draw like any other.
+    XScale.SetNoZeroScale(true);
     YScale.SetNoZeroScale(true);
+    ZScale.SetNoZeroScale(true);
     if (DefaultGraphSettings.Loaded) {
         AutoScaleToVisible = DefaultGraphSettings.AutoScaleToVisible;
         RotatePolarZero = DefaultGraphSettings.RotatePolarZero;
@@ -539,6 +541,3 @@ void TGraph::SetMagnification(float magnification) {
     Magnification = ClampMagnification(magnification);
 }
 
-void TGraph::SetGridStepSize(int step) {
-    GridStepSize = ClampGridStepSize(step);
-}

@@ -20,6 +20,33 @@
 #include <cstdint>
 #include <vector>
 
+class TReader;
+class TWriter;
+
+// A point of the 3-D views: model or rotated coordinates.
+struct TVertex {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    uint8_t Valid = 0;
+};
+using TVertices = std::vector<TVertex>;
+
+// One drawable piece of a 3-D view: a face (last index 3), a line segment
+// (1) or a text (0) at pixel positions, with its mean rotated depth (larger
+// is nearer the viewer).
+struct T3DElement {
+    TColor BrushColor = 0;
+    TColor PenColor = 0;
+    TPenStyle PenStyle = psSolid;
+    int PenWidth = 0;
+    TPoint Points[4];
+    int LastIndex = 0;
+    float Depth = 0.0f;
+    AnsiString Label;
+};
+using T3DElements = std::vector<T3DElement>;
+
 // One trace: its stored attributes, the name the user gave it and the name
 // the pipeline gives it.
 struct TTraceInfo : TTraceInfoHeader {
@@ -81,6 +108,14 @@ struct TOldGraphSettings {
     TCutType ZCut = GCT_None;
 };
 
+// Stored blocks to records: bytes beyond n keep the base's (the old form's
+// defaults), and every boolean is its byte tested against 0.
+TGraphSettings GraphSettingsFromBytes(const uint8_t* bytes, std::size_t n,
+                                      const TGraphSettings& base);
+TOldGraphSettings OldGraphSettingsFromBytes(const uint8_t* bytes, std::size_t n);
+void NormaliseSettingsBools(uint8_t* block);
+void NormaliseScaleBools(uint8_t* header);
+
 // Everything a graph keeps besides its arrays: the settings block, labels,
 // traces, scales, counts and the state the painters and 3-D views share.
 struct TGraphHeader : TGraphSettings {
@@ -109,6 +144,10 @@ struct TGraphHeader : TGraphSettings {
                                      0xFF00FF, 0x007FFF, 0x7FFF00, 0xFF007F, 0x7F7F7F};
     // Cleared by the pipeline, set by a painter that got through to the data.
     bool GraphValid = false;
+    // A solid trace is drawn with each pixel column cut down to its first,
+    // lowest, highest and last point, which leaves the picture unchanged.
+    // Off, every segment is drawn (kept to compare the two).
+    bool ReduceColumns = true;
     TAutoHideMode AutoHideMode = AHM_None;
     int AutoHideN = 1;
     // Bit n: TGraphType n may be chosen.
@@ -283,9 +322,45 @@ public:
     T3DSurface& GetSurface() { return FSurface; }
     const T3DSurface& GetSurface() const { return FSurface; }
 
-    // ---- 3-D views (drawn by the 3-D painters, which are not built yet) ----
+    // ---- 3-D views ----
     void Prep3DData();
+    void InterpolatePlotSurface();
     void AnimateRotationStep();
+    void SetSphericalPosition(float vertical, float horizontal, bool rebase);
+    TVertex RotateVertex(const TVertex& v) const;
+    // With the projection scale and centre of the last paint.
+    TPoint ProjectVertex(const TVertex& v) const;
+    // Ascending depth, far elements first.
+    static void Sort3dElements(T3DElements& v, int lo, int hi);
+    const TXYZArray& GetPreparedGrid() const { return FGrid; }
+    const TXYZArray& GetSurfaceGrid() const { return FSurfaceGrid; }
+
+    // ---- Colour maps ----
+    TColor GetRainbowColor(float value, float lo, float hi) const;
+    float GetRainbowValue(TColor colour, float lo, float hi) const;
+    void DrawRainbowScale(int x, int bottom, int top);
+
+    // ---- Mouse operations, in the geometry of the last paint ----
+    void Pan(int dx, int dy, bool z);
+    void Zoom(int dx, int dy, bool z);
+    void ZoomMin(int dx, int dy, bool z);
+    void ZoomMax(int dx, int dy, bool z);
+    void Pan3D(int dx, int dy);
+    void Pan3DIcon(int dx, int dy);
+    void Aspect3D(int dx, int dy);
+    void Zoom3D(int dx, int dy);
+    void Zoom3DIcon(int dx, int dy);
+    void Rotate3D(int dx, int dy);
+    bool IsInGraph(int x, int y) const;
+    bool ReadGraphPoint(int x, int y, double& xValue, double& yValue, bool& colourFound,
+                        TCanvas* canvas);
+    bool FindClosestTracePoint(double x, double y, double tolerance, int& trace, double& value,
+                               AnsiString& name);
+
+    // ---- Settings stream ----
+    void WriteSettings(TWriter* writer) const;
+    // All or nothing: a stream that fails anywhere leaves the graph as it was.
+    void ReadSettings(TReader* reader, bool keepLabels);
 
     // ---- Painting ----
     // UI thread only: TKZExceptions "Paint called from non-VCL thread."
@@ -302,6 +377,11 @@ public:
     void InitCanvasTrace(const TTraceInfo& info);
     bool DrawCartesianTrace(const TXYZArray& leaf);
     bool DrawPolarTrace(const TXYZArray& leaf);
+    void DrawTemperature();
+    void DrawRadar();
+    void DrawPlanarSurface(const TXYZArray& grid);
+    void DrawSphericalSurface(const TXYZArray& grid);
+    void DrawSurface(T3DElements& elements);
     const TRect& GetGraphRect() const { return GraphRect; }
     bool IsGraphValid() const { return GraphValid; }
 
@@ -314,11 +394,6 @@ public:
     bool DrawVerticalLegendEntry(const TXYZArray& leaf);
     bool DrawLegendEntry(const TXYZArray& leaf);
 
-    // A solid trace is drawn with each pixel column cut down to its first,
-    // lowest, highest and last point, which leaves the picture unchanged.
-    // Off, every segment is drawn (kept to compare the two).
-    static bool ReduceColumns;
-
 private:
     // Trace n's attributes; a trace the list does not hold yet has a new
     // trace's defaults.
@@ -326,6 +401,11 @@ private:
     // True when trace n has a legend entry.
     bool HasLegendEntry(int n) const;
     void CheckVCLThread(const char* message) const;
+    // The spherical view's angles from its composed matrix.
+    void AnglesFromMatrix();
+    // Reads the stream into this graph, which is a copy the caller discards
+    // on failure.
+    void ReadSettingsInto(TReader* reader, bool keepLabels);
 
     TXYZArray FDataArray;
     TXYZArray FTransposed;
@@ -335,4 +415,6 @@ private:
     TDataPath FDataPath;
     TTranspositionBridge FTranspose;
     T3DSurface FSurface;
+    // Reused by every 3-D paint.
+    T3DElements FElements;
 };

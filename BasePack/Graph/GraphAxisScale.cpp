@@ -51,8 +51,16 @@ void TGraphAxisScale::AdjustScaleValues() {
         double d = std::fabs(DataMax * 0.1);
         if (d == 0)
             d = 1;
-        DataMax += d;
-        DataMin -= d;
+        // Next to the end of the doubles the range widens by what is left.
+        const double room = std::numeric_limits<double>::max() - std::fabs(DataMax);
+        if (d > room && room > 0)
+            d = room;
+        if (std::isfinite(DataMax + d)) {
+            DataMax += d;
+            DataMin -= std::isfinite(DataMin - d) ? d : 0;
+        } else {
+            DataMin -= 2 * d;
+        }
     }
     if (AutoMax)
         UserMax = DataMax;
@@ -114,11 +122,18 @@ void TGraphAxisScale::ComputeLinearScale(double max, double min, double step) {
     if (m > 0) {
         const double q = p10(TruncLog10(m) - 3);
         if (q > 0 && std::isfinite(q)) {
-            if (std::fabs(max / q) < 2147483647.0)
-                max = std::trunc(max / q + (max > 0 ? 0.999999 : -0.0000001)) * q;
-            if (std::fabs(min / q) < 2147483647.0)
-                min = std::trunc(min / q - (min < 0 ? 0.999999 : -0.0000001)) * q;
-            step = std::trunc(step / q + 0.999999) * q;
+            // Rounding outwards must not leave the doubles.
+            const auto outward = [](double v) { return std::isfinite(v); };
+            if (std::fabs(max / q) < 2147483647.0) {
+                const double m2 = std::trunc(max / q + (max > 0 ? 0.999999 : -0.0000001)) * q;
+                max = outward(m2) ? m2 : max;
+            }
+            if (std::fabs(min / q) < 2147483647.0) {
+                const double m2 = std::trunc(min / q - (min < 0 ? 0.999999 : -0.0000001)) * q;
+                min = outward(m2) ? m2 : min;
+            }
+            const double s2 = std::trunc(step / q + 0.999999) * q;
+            step = outward(s2) ? s2 : step;
         }
     }
 
@@ -135,10 +150,14 @@ void TGraphAxisScale::ComputeLinearScale(double max, double min, double step) {
     }
 
     if (Stepped && step > 0 && std::isfinite(step)) {
-        if (std::fabs(max / step) < 2147483647.0)
-            max = std::trunc(max / step + (max > 0 ? 0.999999 : -0.000001)) * step;
-        if (std::fabs(min / step) < 2147483647.0)
-            min = std::trunc(min / step - (min < 0 ? 0.999999 : -0.000001)) * step;
+        if (std::fabs(max / step) < 2147483647.0) {
+            const double m2 = std::trunc(max / step + (max > 0 ? 0.999999 : -0.000001)) * step;
+            max = std::isfinite(m2) ? m2 : max;
+        }
+        if (std::fabs(min / step) < 2147483647.0) {
+            const double m2 = std::trunc(min / step - (min < 0 ? 0.999999 : -0.000001)) * step;
+            min = std::isfinite(m2) ? m2 : min;
+        }
     }
 
     Exponent = exponent;

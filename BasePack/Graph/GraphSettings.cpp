@@ -46,6 +46,19 @@ void ClampGraphSettings(TGraphSettings& s) {
     s.Azimuth = SaneAngle(s.Azimuth);
     s.Elevation = SaneAngle(s.Elevation);
     s.Roll = SaneAngle(s.Roll);
+    const TGraphSettings defaults;
+    if (!std::isfinite(s.AnimationAzimuthStep)) {
+        s.AnimationAzimuthStep = defaults.AnimationAzimuthStep;
+    }
+    if (!std::isfinite(s.AnimationElevationStep)) {
+        s.AnimationElevationStep = defaults.AnimationElevationStep;
+    }
+    if (!std::isfinite(s.AnimationRollStep)) {
+        s.AnimationRollStep = defaults.AnimationRollStep;
+    }
+    if (!std::isfinite(s.AnimationSpeed)) {
+        s.AnimationSpeed = defaults.AnimationSpeed;
+    }
     if (!std::isfinite(s.CenterX)) {
         s.CenterX = 0.5;
     }

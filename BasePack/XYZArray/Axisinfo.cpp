@@ -20,7 +20,20 @@ bool TAxisInfo::TAxisInfoValues::operator==(const TAxisInfoValues& other) const 
 // ---------------------------------------------------------------------------
 // Construction and copying
 
-TAxisInfo::TAxisInfo() : body_(new TAxisInfoValues) {}
+namespace {
+// One default description for every axis that has not been given its own: a
+// file of a million empty arrays holds one body, not four million.
+TAxisInfo::TAxisInfoValues* DefaultValues() {
+    static TAxisInfo::TAxisInfoValues* const body = [] {
+        auto* values = new TAxisInfo::TAxisInfoValues;
+        values->pin();
+        return values;
+    }();
+    return body;
+}
+} // namespace
+
+TAxisInfo::TAxisInfo() : body_(DefaultValues()) {}
 
 TAxisInfo::TAxisInfo(const TAxisInfo& other)
     : body_(other.body_), graphLegendLabel_(other.graphLegendLabel_) {}
@@ -77,7 +90,7 @@ void TAxisInfo::Unique() {
 }
 
 void TAxisInfo::ClearAxisInfo() {
-    body_ = new TAxisInfoValues;
+    body_ = DefaultValues();
 }
 
 double TAxisInfo::GetUnitMultiplierValue() const {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 #include <stdio_ext.h>
@@ -214,6 +215,28 @@ bool _FILE_STREAM::peek(void* data, unsigned long n) {
     const bool result = read(data, n);
     file_position(position);
     return result;
+}
+
+const unsigned char* _FILE_STREAM::read_ahead(std::size_t& available) {
+    available = 0;
+    if (typeid(*this) != typeid(_FILE_STREAM) || file_ == nullptr || !readable_ ||
+        direction_ == _DIRECTION::WRITING || !__freading(file_))
+        return nullptr;
+    // The C library's own read position and end, as its getc_unlocked uses them.
+    const char* next = file_->_IO_read_ptr;
+    const char* end = file_->_IO_read_end;
+    if (next == nullptr || end <= next)
+        return nullptr;
+    available = static_cast<std::size_t>(end - next);
+    return reinterpret_cast<const unsigned char*>(next);
+}
+
+void _FILE_STREAM::skip_read_ahead(std::size_t n) {
+    std::size_t available = 0;
+    if (read_ahead(available) == nullptr || n > available)
+        return;
+    direction_ = _DIRECTION::READING;
+    file_->_IO_read_ptr += n;
 }
 
 bool _FILE_STREAM::write_version() {

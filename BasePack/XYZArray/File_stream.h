@@ -107,6 +107,14 @@ public:
     virtual bool read(void* data, unsigned long n);
     // read() that leaves the position where it was.
     virtual bool peek(void* data, unsigned long n);
+    // The bytes the C library has already taken from the file past the
+    // position, for a reader that takes them in place: `available` of them
+    // (null and 0 when there are none), valid until the next operation.
+    // skip_read_ahead(n) takes n <= available of them as read() would. Only
+    // a stream of this very class answers any; a derived stream may change
+    // what read() delivers, so it answers none unless it says otherwise.
+    virtual const unsigned char* read_ahead(std::size_t& available);
+    virtual void skip_read_ahead(std::size_t n);
     virtual void close();
 
     // Positions and sizes are byte offsets from the start of the file.

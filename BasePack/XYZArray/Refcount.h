@@ -2,7 +2,8 @@
 // Reference-counted bodies and the handles that hold them. Every copy-on-write
 // value of the data model keeps its data in an RCObject-derived body reached
 // through an RCPtr; copying the value copies only the handle. Counts are plain
-// integers: a body is never reachable from two threads at once.
+// integers: a body is never reachable from two threads at once, except a
+// pinned body, whose count never changes.
 
 #include <cstdint>
 
@@ -10,23 +11,38 @@ class RCObject {
 public:
     RCObject() = default;
     // A body made as a copy starts unheld and shareable, whatever its source is.
-    RCObject(const RCObject&) : refCount(0), shareable(true) {}
+    RCObject(const RCObject&) : refCount(0), shareable(true), pinned(false) {}
     // Assigning the contents of a body never changes who holds it.
     RCObject& operator=(const RCObject&) { return *this; }
     virtual ~RCObject() = default;
 
-    void addReference() { ++refCount; }
+    void addReference() {
+        if (!pinned)
+            ++refCount;
+    }
     void removeReference() {
-        if (refCount > 0)
+        if (!pinned && refCount > 0)
             --refCount;
     }
     uint32_t count() const { return refCount; }
-    bool isShared() const { return refCount > 1; }
+    // A pinned body always counts as shared, so every writer copies it first.
+    bool isShared() const { return pinned || refCount > 1; }
     bool isShareable() const { return shareable; }
+    bool isPinned() const { return pinned; }
+
+    // Makes this body one that lives as long as the process and that any
+    // number of handles on any thread may hold: its count stays 1, so no
+    // handle ever deletes it and no thread ever writes it. Only for a body
+    // made once and never changed (the shared empty bodies of the axes).
+    void pin() {
+        refCount = 1;
+        pinned = true;
+    }
 
 private:
     uint32_t refCount = 0;
     bool shareable = true;
+    bool pinned = false;
 };
 
 // Handle of a counted body. T is RCObject or a class derived from it with a

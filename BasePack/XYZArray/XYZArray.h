@@ -81,19 +81,50 @@ enum : int {
 using TPushVector = std::vector<double>;
 
 // ---- Storage of axis values ----
-// Complex values are kept with this allocator. It builds values as the
-// standard one does when given something to build them from; a value made
-// without (the vector's default insertion) is only room, left for the caller
-// to write whole before anything reads it. TXYZAxis::resize still gives
-// zeros; resize_for_overwrite gives the room, so that a block read from a
-// file is written into the axis once instead of being zeroed first.
+// Large value blocks (LargeBlockBytes and more) live in their own 2 MiB-aligned
+// mappings that the kernel may back with huge pages, and a block let go is
+// kept in a bounded per-process cache, so that closing a file and opening the
+// next reuses its pages instead of returning them and faulting them in again.
+// The cache is safe to use from any thread.
+namespace XYZValueBlocks {
+inline constexpr std::size_t LargeBlockBytes = std::size_t{2} << 20;
+// A block of at least `bytes` (LargeBlockBytes or more); throws
+// std::bad_alloc when the system has no room.
+void* Allocate(std::size_t bytes);
+// Takes back a block of Allocate with the same `bytes`.
+void Free(void* block, std::size_t bytes) noexcept;
+// The cache holds at most the larger of MinCacheBytes and the size of the
+// last file a reader noted.
+inline constexpr std::size_t MinCacheBytes = std::size_t{256} << 20;
+void NoteFileSize(uint64_t bytes) noexcept;
+std::size_t CacheBound() noexcept;
+std::size_t CachedBytes() noexcept;
+// Returns every cached block to the system.
+void Release() noexcept;
+} // namespace XYZValueBlocks
+
+// The values of the number axes are kept with this allocator. It builds
+// values as the standard one does when given something to build them from; a
+// value made without (the vector's default insertion) is only room, left for
+// the caller to write whole before anything reads it. TXYZAxis::resize still
+// gives zeros; resize_for_overwrite gives the room, so that a block read from
+// a file is written into the axis once instead of being zeroed first.
 template <class T> class TXYZValueAllocator {
 public:
     using value_type = T;
     TXYZValueAllocator() noexcept = default;
     template <class U> TXYZValueAllocator(const TXYZValueAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    T* allocate(std::size_t n) {
+        if (n >= XYZValueBlocks::LargeBlockBytes / sizeof(T) && n <= SIZE_MAX / sizeof(T))
+            return static_cast<T*>(XYZValueBlocks::Allocate(n * sizeof(T)));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n >= XYZValueBlocks::LargeBlockBytes / sizeof(T) && n <= SIZE_MAX / sizeof(T))
+            XYZValueBlocks::Free(p, n * sizeof(T));
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
     template <class U> void construct(U*) noexcept {
         static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
     }
@@ -104,6 +135,7 @@ public:
     template <class U> bool operator==(const TXYZValueAllocator<U>&) const noexcept { return true; }
 };
 template <class T> struct TXYZValueStorage { using type = std::allocator<T>; };
+template <> struct TXYZValueStorage<double> { using type = TXYZValueAllocator<double>; };
 template <> struct TXYZValueStorage<std::complex<double>> {
     using type = TXYZValueAllocator<std::complex<double>>;
 };
@@ -113,11 +145,12 @@ template <class T, class A> class TXYZAxis;
 // The value of an axis at x, value i belonging to X value i of xAxis: the
 // members TXYZAxis<double>::Interpolate and <complex>::InterpolateCmplx.
 namespace XYZInterpolation {
-int AxisValue(const TXYZAxis<double, std::allocator<double>>& values, double x,
-              const TXYZAxis<double, std::allocator<double>>& xAxis, double& y, TXYZFillType fill);
+int AxisValue(const TXYZAxis<double, TXYZValueAllocator<double>>& values, double x,
+              const TXYZAxis<double, TXYZValueAllocator<double>>& xAxis, double& y,
+              TXYZFillType fill);
 int AxisValueCmplx(
     const TXYZAxis<std::complex<double>, TXYZValueAllocator<std::complex<double>>>& values,
-    double x, const TXYZAxis<double, std::allocator<double>>& xAxis, std::complex<double>& c,
+    double x, const TXYZAxis<double, TXYZValueAllocator<double>>& xAxis, std::complex<double>& c,
     TXYZFillType fill);
 } // namespace XYZInterpolation
 // ---- end of interpolation vocabulary ----
@@ -137,7 +170,7 @@ public:
         std::vector<T, A> Values;
     };
 
-    TXYZAxis() : values_(new TSVValues) {}
+    TXYZAxis() : values_(EmptyValues()) {}
     TXYZAxis(const TXYZAxis& other) : TAxisInfo(other), values_(other.values_) {}
     TXYZAxis& operator=(const TXYZAxis& other) {
         if (this != &other) {
@@ -257,8 +290,8 @@ public:
         }
     }
 
-    // A new empty body; other holders keep the old values, nothing is copied.
-    void clear() { values_ = new TSVValues; }
+    // The empty body; other holders keep the old values, nothing is copied.
+    void clear() { values_ = EmptyValues(); }
     void ClearAll() {
         clear();
         ClearAxisInfo();
@@ -411,6 +444,16 @@ protected:
     std::vector<T, A>& own() { return values_->Values; }
 
 private:
+    // One empty body for every axis without values of its own, pinned so
+    // that every thread may hold it: an empty axis costs no memory.
+    static TSVValues* EmptyValues() {
+        static TSVValues* const body = [] {
+            auto* values = new TSVValues;
+            values->pin();
+            return values;
+        }();
+        return body;
+    }
     std::size_t indexOf(const T* position) const {
         return static_cast<std::size_t>(position - values().data());
     }
@@ -530,6 +573,28 @@ public:
     bool HasYAxis() const { return (ArrayType & XYZ_Y_AXIS) != 0; }
     bool HasZAxis() const { return (ArrayType & XYZ_Z_AXIS) != 0; }
     bool HasCAxis() const { return (ArrayType & XYZ_C_AXIS) != 0; }
+
+    // Calls f with each present axis, in the order X, Y, Z, C.
+    template <class F> void ForEachPresentAxis(F&& f) {
+        if (HasXAxis())
+            f(X);
+        if (HasYAxis())
+            f(Y);
+        if (HasZAxis())
+            f(Z);
+        if (HasCAxis())
+            f(C);
+    }
+    template <class F> void ForEachPresentAxis(F&& f) const {
+        if (HasXAxis())
+            f(X);
+        if (HasYAxis())
+            f(Y);
+        if (HasZAxis())
+            f(Z);
+        if (HasCAxis())
+            f(C);
+    }
 
     // The length of the first present axis in the order X, Y, Z, C.
     unsigned int size() const;

@@ -7,6 +7,7 @@
 // copy from the start, so it may even be part of the tree being changed.
 
 #include "XYZArray.h"
+#include "XYZArrayForms.h"
 
 #include <algorithm>
 #include <utility>
@@ -67,24 +68,14 @@ int Resample(const TXYZArray& node, const TXYZAxis<double>& targets, TXYZFillTyp
         }
     }
     if (node.HasYAxis()) {
-        out.Y.reserve(m);
-        for (unsigned int k = 0; k < m; ++k) {
-            double value = 0.0;
-            const int r = node.Y.Interpolate(targets[k], node.X, value, fill);
-            if (note(r))
-                return r;
-            out.Y.push_back(value);
-        }
+        const int r = XYZInterpolation::ResampleValues(node.Y, node.X, targets, fill, out.Y);
+        if (note(r))
+            return r;
     }
     if (node.HasCAxis()) {
-        out.C.reserve(m);
-        for (unsigned int k = 0; k < m; ++k) {
-            std::complex<double> value;
-            const int r = node.C.InterpolateCmplx(targets[k], node.X, value, fill);
-            if (note(r))
-                return r;
-            out.C.push_back(value);
-        }
+        const int r = XYZInterpolation::ResampleValues(node.C, node.X, targets, fill, out.C);
+        if (note(r))
+            return r;
     }
     return code;
 }

@@ -4,11 +4,13 @@
 
 #include "File_stream.h"
 #include "XYZArray.h"
+#include "XYZArrayForms.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -21,9 +23,15 @@ using _QRB::_FILE_STREAM;
 // judged by its own result: the stream's sticky error cannot tell a failed
 // transfer from the harmless BAD_ARGUMENT of an empty string or axis.
 //
-// The reader takes the file size once and the record's bytes through a buffer
-// of its own, so that every count and string length is checked against the
-// bytes left without asking the stream, and a field costs no call of it.
+// The reader takes the file size once and reads each field, or a few fields
+// that follow each other, with one transfer straight into its place: values
+// go from the stream into the axis storage, nothing passes through a buffer
+// of the reader's own, and no transfer reaches past the field it is for, so
+// the stream stands where field-by-field reads would leave it. Every count and
+// string length is checked against the bytes the file has left before
+// anything is made room for, and a transfer that the file cannot fill whole
+// is not made: the reader records what the stream would have recorded for the
+// field that falls short.
 //
 // A measurement file repeats itself: thousands of curves with one description
 // and, under each node, children on the same X values. The reader lets such
@@ -35,6 +43,8 @@ public:
     static constexpr int32_t RecordVersion = 2;
     // The least a record takes: its version and its type word.
     static constexpr uint64_t MinRecordBytes = 6;
+    // The axis bits; a record with any other bit set is damaged.
+    static constexpr uint16_t DefinedTypeBits = XYZ_X_AXIS | XYZ_Y_AXIS | XYZ_Z_AXIS | XYZ_C_AXIS;
     // Room made for children before they are read.
     static constexpr uint32_t MaxChildrenReserved = 4096;
     // Distinct type words kept as empty arrays to copy from.
@@ -43,15 +53,6 @@ public:
     static constexpr std::size_t MaxSharedDescriptions = 8;
     // The longest description whose bytes are kept to be recognised again.
     static constexpr std::size_t MaxImageBytes = 256;
-    // Blocks are read into their axis in pieces of at most this size.
-    static constexpr uint64_t PieceBytes = uint64_t{1} << 20;
-    // The reader's own buffer: the least and the most it pulls from the
-    // stream at once, its size for the first pieces, and the most one field
-    // may take from it in one piece.
-    static constexpr uint64_t MinPullBytes = uint64_t{1} << 12;
-    static constexpr uint64_t MaxPullBytes = uint64_t{1} << 19;
-    static constexpr uint64_t FirstBufferBytes = uint64_t{1} << 16;
-    static constexpr std::size_t MaxBufferBytes = std::size_t{1} << 20;
 
     explicit TXYZArrayBinaryForm(_FILE_STREAM& stream) : stream_(stream) {}
 
@@ -59,6 +60,11 @@ public:
     // Writing
 
     bool WriteNode(const TXYZArray& node) {
+        // Bits without an axis would make a record no reader takes back.
+        if ((node.GetArrayType() & ~DefinedTypeBits) != 0) {
+            stream_.last_error(_FILE_STREAM::BAD_ARGUMENT);
+            return false;
+        }
         if (!_QRB::write_value(stream_, static_cast<int>(RecordVersion)) ||
             !_QRB::write_value(stream_, node.GetArrayType()))
             return false;
@@ -110,7 +116,8 @@ public:
             return false;
         }
         start_ = position;
-        unread_ = static_cast<uint64_t>(size - position);
+        left_ = static_cast<uint64_t>(size - position);
+        XYZValueBlocks::NoteFileSize(static_cast<uint64_t>(size));
         return true;
     }
 
@@ -123,8 +130,8 @@ public:
         return ReadBlocks(root, 1, nullptr);
     }
 
-    // Leaves the stream right behind the bytes the reader took, the record or
-    // its part up to a failure, as if each field had been read on its own.
+    // Leaves the stream right behind the fields the reader took, the record
+    // or its part up to a failure, as if each field had been read on its own.
     // After a failure of the stream itself its position is the stream's.
     void FinishReading() {
         if (streamFailed_ || taken_ == pulled_)
@@ -137,16 +144,18 @@ private:
     bool ReadHeader(unsigned short& type, unsigned int depth) {
         if (depth > TXYZArray::MaxReadDepth)
             return Refuse();
-        uint32_t version = 0;
-        if (!Read(version))
+        unsigned char bytes[6];
+        if (!Take(bytes, {4, 2}))
             return false;
-        if (static_cast<int32_t>(version) > RecordVersion) {
+        if (static_cast<int32_t>(Word32(bytes)) > RecordVersion) {
+            // Nothing after the version counts as read.
+            Untake(2);
             stream_.last_error(_FILE_STREAM::BAD_VERSION);
             return false;
         }
-        uint16_t word = 0;
-        if (!Read(word))
-            return false;
+        const uint16_t word = Word16(bytes + 4);
+        if ((word & ~DefinedTypeBits) != 0)
+            return Refuse();
         type = word;
         return true;
     }
@@ -156,6 +165,9 @@ private:
     struct TFirstChild {
         TXYZNumericAxis<double> X; // shares the first child's bodies
         int hasNaN = -1;           // not looked at yet
+        // Where the X values of a later sibling are read to be compared: a
+        // block equal to the first one's leaves it here for the next sibling.
+        TXYZNumericAxis<double> spare;
     };
 
     // Reads the blocks of a record into `node`, a new array of the record's
@@ -172,7 +184,7 @@ private:
             return false;
         if (node.HasCAxis() && !ReadValues(node.C))
             return false;
-        CutToShortestAxis(node);
+        XYZArrayForms::CutToShortestAxis(node);
         node.AutoReduce();
         return true;
     }
@@ -195,23 +207,56 @@ private:
     }
 
     // ---- The bytes of the record ----
-    // The buffer is filled from the stream in pieces growing with the record.
-    // Every field is judged as its own transfer from the stream would have
-    // been, by the bytes the file has left, and FinishReading puts the stream
-    // where those transfers would have left it.
 
-    // Bytes of the file behind those taken.
-    uint64_t Left() const { return (tail_ - head_) + unread_; }
+    static uint16_t Word16(const unsigned char* bytes) {
+        return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    }
+    static uint32_t Word32(const unsigned char* bytes) {
+        return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+               static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    }
 
-    // A field of n bytes that the file does not hold whole: the stream's code
-    // for its transfer (nothing left NOTHING_READ, too little SHORT_READ), and
-    // the file counts as read to its end, as it would have been.
-    bool Truncated() {
-        stream_.last_error(Left() == 0 ? _FILE_STREAM::NOTHING_READ : _FILE_STREAM::SHORT_READ);
-        taken_ += Left();
-        head_ = tail_;
-        unread_ = 0;
-        return false;
+    // The fields of `sizes`, which follow each other on the file, in one
+    // transfer into `out`. When the file does not hold them all, nothing is
+    // read: the stream's code for the first field that falls short (nothing
+    // left NOTHING_READ, too little SHORT_READ) is recorded, and the file
+    // counts as read to its end, as field-by-field reads would have left it.
+    bool Take(void* out, std::initializer_list<uint64_t> sizes) {
+        uint64_t total = 0;
+        for (uint64_t size : sizes) {
+            if (left_ - total < size) {
+                stream_.last_error(left_ == total ? _FILE_STREAM::NOTHING_READ
+                                                  : _FILE_STREAM::SHORT_READ);
+                taken_ += left_;
+                left_ = 0;
+                return false;
+            }
+            total += size;
+        }
+        if (total == 0)
+            return true;
+        // Bytes the stream holds already are taken from its buffer without a
+        // call into the C library; that is where fread would copy them from.
+        std::size_t available = 0;
+        const unsigned char* ahead = stream_.read_ahead(available);
+        if (ahead != nullptr && total <= available) {
+            std::memcpy(out, ahead, static_cast<std::size_t>(total));
+            stream_.skip_read_ahead(static_cast<std::size_t>(total));
+        } else if (!stream_.read(out, static_cast<unsigned long>(total))) {
+            // The file changed under the reader.
+            streamFailed_ = true;
+            return false;
+        }
+        left_ -= total;
+        taken_ += total;
+        pulled_ += total;
+        return true;
+    }
+
+    // Gives back the last n bytes taken; FinishReading puts the stream there.
+    void Untake(uint64_t n) {
+        taken_ -= n;
+        left_ += n;
     }
 
     // A field the reader will not take although its bytes may all be there.
@@ -220,192 +265,101 @@ private:
         return false;
     }
 
-    // Makes at least n bytes (n <= MaxBufferBytes) lie in the buffer. The
-    // pieces pulled double with the bytes pulled so far: 4 KiB, 4 KiB, 8 KiB
-    // and so on up to 512 KiB. A short record costs one short transfer, and
-    // once the first 256 KiB are in, every piece is a whole number of 256 KiB,
-    // the size of the stream's own buffer: the C library then reads it
-    // straight into this buffer instead of passing it through its own.
-    bool Fill(std::size_t n) {
-        if (Left() < n)
-            return Truncated();
-        const std::size_t have = tail_ - head_;
-        uint64_t piece = pulled_ == 0 ? MinPullBytes : std::min<uint64_t>(pulled_, MaxPullBytes);
-        piece = std::min(std::max<uint64_t>(piece, n - have), unread_);
-        const std::size_t needed = have + static_cast<std::size_t>(piece);
-        if (needed > capacity_) {
-            // Two sizes: a small buffer for the first pieces and, once the
-            // record proves long, one for the largest. A buffer grown with
-            // every piece would leave the heap strewn with the smaller ones.
-            const uint64_t size =
-                capacity_ == 0 ? FirstBufferBytes : MaxPullBytes + FirstBufferBytes;
-            const std::size_t capacity =
-                std::max(needed, static_cast<std::size_t>(std::min(size, Left())));
-            std::unique_ptr<unsigned char[]> bigger(new unsigned char[capacity]);
-            if (have > 0)
-                std::memcpy(bigger.get(), buffer_.get() + head_, have);
-            buffer_ = std::move(bigger);
-            capacity_ = capacity;
-        } else if (have > 0 && head_ > 0) {
-            std::memmove(buffer_.get(), buffer_.get() + head_, have);
-        }
-        head_ = 0;
-        tail_ = have;
-        if (!stream_.read(buffer_.get() + tail_, static_cast<unsigned long>(piece))) {
-            // The file changed under the reader.
-            streamFailed_ = true;
-            return false;
-        }
-        tail_ += static_cast<std::size_t>(piece);
-        unread_ -= piece;
-        pulled_ += piece;
-        return true;
-    }
-
-    // The next n bytes (n <= MaxBufferBytes), taken; null when they are not
-    // all there.
-    const unsigned char* Borrow(std::size_t n) {
-        if (tail_ - head_ < n && !Fill(n))
-            return nullptr;
-        const unsigned char* bytes = buffer_.get() + head_;
-        head_ += n;
-        taken_ += n;
-        return bytes;
-    }
-
-    // The next n bytes, copied to `out`.
-    bool Take(void* out, uint64_t n) {
-        if (Left() < n)
-            return Truncated();
-        auto* to = static_cast<unsigned char*>(out);
-        const std::size_t have = static_cast<std::size_t>(std::min<uint64_t>(tail_ - head_, n));
-        if (have > 0)
-            std::memcpy(to, buffer_.get() + head_, have);
-        head_ += have;
-        taken_ += have;
-        const uint64_t rest = n - have;
-        if (rest == 0)
-            return true;
-        if (rest < MaxBufferBytes / 2) {
-            const unsigned char* bytes = Borrow(static_cast<std::size_t>(rest));
-            if (bytes == nullptr)
-                return false;
-            std::memcpy(to + have, bytes, static_cast<std::size_t>(rest));
-            return true;
-        }
-        // Large enough to go from the stream straight to its place.
-        if (!stream_.read(to + have, static_cast<unsigned long>(rest))) {
-            streamFailed_ = true;
-            if (have > 0)
-                stream_.last_error(_FILE_STREAM::SHORT_READ);
-            return false;
-        }
-        unread_ -= rest;
-        pulled_ += rest;
-        taken_ += rest;
-        return true;
-    }
-
-    // Scalars of the form: 2 or 4 bytes, little-endian.
-    template <class T> bool Read(T& value) {
-        static_assert(std::is_same_v<T, uint16_t> || std::is_same_v<T, uint32_t>);
-        const unsigned char* bytes = Borrow(sizeof(T));
-        if (bytes == nullptr)
-            return false;
-        T word = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            word = static_cast<T>(word | static_cast<T>(bytes[i]) << (8 * i));
-        value = word;
-        return true;
-    }
-
-    // A string of a description: its length, then its bytes, cut at the
-    // first NUL. A stored length of 0 leaves `text` as it was; a length beyond
-    // the bytes left is refused without reading them. The bytes taken are
-    // added to the description's image_ while it stays short.
-    bool ReadString(std::string& text) {
-        const unsigned char* field = Borrow(4);
-        if (field == nullptr)
-            return false;
-        Record(field, 4);
-        const uint32_t length =
-            static_cast<uint32_t>(field[0]) | static_cast<uint32_t>(field[1]) << 8 |
-            static_cast<uint32_t>(field[2]) << 16 | static_cast<uint32_t>(field[3]) << 24;
-        if (length == 0)
-            return true;
-        if (length > Left())
-            return Refuse();
-        if (length <= MaxBufferBytes) {
-            const unsigned char* bytes = Borrow(length);
-            if (bytes == nullptr)
-                return false;
-            Record(bytes, length);
-            const void* nul = std::memchr(bytes, 0, length);
-            const std::size_t kept =
-                nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes)
-                    : length;
-            text.assign(reinterpret_cast<const char*>(bytes), kept);
-            return true;
-        }
-        imageTooLong_ = true;
-        std::string bytes(length, '\0');
-        if (!Take(bytes.data(), length))
-            return false;
-        bytes.resize(std::strlen(bytes.c_str()));
-        text = std::move(bytes);
-        return true;
-    }
-
-    void Record(const unsigned char* bytes, std::size_t n) {
-        if (imageTooLong_ || image_.size() + n > MaxImageBytes) {
-            imageTooLong_ = true;
-            return;
-        }
-        image_.append(reinterpret_cast<const char*>(bytes), n);
-    }
-
     // ---- Descriptions, counts and blocks ----
 
-    bool ReadDescription(TAxisInfo& info) {
-        // The very bytes of a description read before: its body serves again.
-        // Bytes that lie in the buffer whole cannot fail to be read, so this
-        // answers what reading them field by field would.
-        const std::size_t have = tail_ - head_;
+    // The bytes the stream holds already, when there are at least n of
+    // them and the file has them to give: to be looked at in place.
+    const unsigned char* Ahead(uint64_t n) {
+        if (n > left_)
+            return nullptr;
+        std::size_t available = 0;
+        const unsigned char* ahead = stream_.read_ahead(available);
+        return ahead != nullptr && n <= available ? ahead : nullptr;
+    }
+    // Takes n bytes that Ahead(n) showed.
+    void Skip(uint64_t n) {
+        stream_.skip_read_ahead(static_cast<std::size_t>(n));
+        left_ -= n;
+        taken_ += n;
+        pulled_ += n;
+    }
+
+    // A description and the count that follows it on the file. Its bytes are
+    // read into image_ a string at a time, each string with the length field
+    // after it; a length beyond the bytes left is refused without reading.
+    bool ReadDescription(TAxisInfo& info, uint32_t& count) {
+        // The very bytes of a description read before, seen where the stream
+        // holds them: its body serves again. Bytes all there cannot fail to be
+        // read, so this answers what reading them field by field would.
         for (std::size_t i = 0; i < descriptions_.size(); ++i) {
             const TSharedDescription& known =
                 descriptions_[(newestDescription_ + descriptions_.size() - i) %
                               descriptions_.size()];
             const std::size_t n = known.image.size();
-            if (n > 0 && n <= have &&
-                std::memcmp(buffer_.get() + head_, known.image.data(), n) == 0) {
-                head_ += n;
-                taken_ += n;
+            const unsigned char* ahead = n > 0 ? Ahead(n + 4) : nullptr;
+            if (ahead != nullptr && std::memcmp(ahead, known.image.data(), n) == 0) {
+                count = Word32(ahead + n);
+                Skip(n + 4);
                 info.body_ = known.body;
                 return true;
             }
         }
-        image_.clear();
-        imageTooLong_ = false;
         // The four numbers: DataType, UnitType and UnitMultiplier (2 bytes
-        // each), AxisFlags (4).
-        const unsigned char* fixed = Borrow(10);
-        if (fixed == nullptr)
+        // each), AxisFlags (4); then the Label's length.
+        constexpr std::size_t fixed = 10;
+        image_.resize(fixed + 4);
+        if (!Take(image_.data(), {2, 2, 2, 4, 4}))
             return false;
-        Record(fixed, 10);
-        auto word = [&](int at) { return static_cast<uint16_t>(fixed[at] | fixed[at + 1] << 8); };
-        const auto dataType = static_cast<TKZDataType>(word(0));
-        const uint16_t unitType = word(2);
-        const uint16_t unitMultiplier = word(4);
-        const auto flags = static_cast<int32_t>(uint32_t{word(6)} | uint32_t{word(8)} << 16);
+        std::size_t at = fixed; // where the length field of the next string starts
+        uint32_t lengths[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t length = Word32(reinterpret_cast<const unsigned char*>(&image_[at]));
+            lengths[i] = length;
+            if (length > left_)
+                return Refuse();
+            const std::size_t bytesAt = at + 4;
+            image_.resize(bytesAt + length + 4);
+            // The string, then the next string's length or, after the Format,
+            // the count.
+            if (!Take(&image_[bytesAt], {length, 4}))
+                return false;
+            at = bytesAt + length;
+        }
+        count = Word32(reinterpret_cast<const unsigned char*>(&image_[at]));
+        image_.resize(at); // the description's own bytes
+
+        // The very bytes of a description read before: its body serves again.
+        const bool keepImage = image_.size() <= MaxImageBytes;
+        if (keepImage)
+            for (std::size_t i = 0; i < descriptions_.size(); ++i) {
+                const TSharedDescription& known =
+                    descriptions_[(newestDescription_ + descriptions_.size() - i) %
+                                  descriptions_.size()];
+                if (known.image == image_) {
+                    info.body_ = known.body;
+                    return true;
+                }
+            }
+
+        const auto* bytes = reinterpret_cast<const unsigned char*>(image_.data());
+        const auto dataType = static_cast<TKZDataType>(Word16(bytes));
+        const uint16_t unitType = Word16(bytes + 2);
+        const uint16_t unitMultiplier = Word16(bytes + 4);
+        const auto flags = static_cast<int32_t>(Word32(bytes + 6));
         // A field stored empty keeps the default of a fresh description, never
-        // a text of what the array held before.
+        // a text of what the array held before; a text ends at its first NUL.
+        std::string* texts[4] = {&label_, &units_, &description_, &format_};
         label_.clear();
         units_.clear();
         description_.clear();
         format_.assign(_DEFAULT_AXIS_FORMAT);
-        if (!ReadString(label_) || !ReadString(units_) || !ReadString(description_) ||
-            !ReadString(format_))
-            return false;
+        at = fixed;
+        for (int i = 0; i < 4; ++i) {
+            const char* text = image_.data() + at + 4;
+            if (lengths[i] > 0)
+                texts[i]->assign(text, strnlen(text, lengths[i]));
+            at += 4 + lengths[i];
+        }
         auto same = [&](const TAxisInfo::TAxisInfoValues& values) {
             return values.DataType == dataType && values.UnitType == unitType &&
                    values.UnitMultiplier == unitMultiplier && values.AxisFlags == flags &&
@@ -416,27 +370,31 @@ private:
         // The same description read before: one body serves both. Every
         // change to either unshares it first.
         for (std::size_t i = 0; i < descriptions_.size(); ++i) {
-            const std::size_t at =
+            const std::size_t index =
                 (newestDescription_ + descriptions_.size() - i) % descriptions_.size();
-            if (same(*descriptions_[at].body)) {
-                info.body_ = descriptions_[at].body;
+            if (same(*descriptions_[index].body)) {
+                info.body_ = descriptions_[index].body;
                 return true;
             }
         }
-        RCPtr<TAxisInfo::TAxisInfoValues> body(new TAxisInfo::TAxisInfoValues);
-        TAxisInfo::TAxisInfoValues& values = *body;
-        values.DataType = dataType;
-        values.UnitType = unitType;
-        values.UnitMultiplier = unitMultiplier;
-        values.AxisFlags = flags;
-        values.Label = AnsiString(label_);
-        values.Units = AnsiString(units_);
-        values.Description = AnsiString(description_);
-        values.Format = AnsiString(format_);
+        // The description of a new axis: the one body every such axis holds.
+        RCPtr<TAxisInfo::TAxisInfoValues> body = defaults_.body_;
+        if (!same(*body)) {
+            body = new TAxisInfo::TAxisInfoValues;
+            TAxisInfo::TAxisInfoValues& values = *body;
+            values.DataType = dataType;
+            values.UnitType = unitType;
+            values.UnitMultiplier = unitMultiplier;
+            values.AxisFlags = flags;
+            values.Label = AnsiString(label_);
+            values.Units = AnsiString(units_);
+            values.Description = AnsiString(description_);
+            values.Format = AnsiString(format_);
+        }
         info.body_ = body;
         // A description too long to keep the bytes of is still shared by its
         // fields; its image stays empty and matches nothing.
-        TSharedDescription known{body, imageTooLong_ ? std::string() : image_};
+        TSharedDescription known{body, keepImage ? image_ : std::string()};
         if (descriptions_.size() < MaxSharedDescriptions) {
             descriptions_.push_back(std::move(known));
             newestDescription_ = descriptions_.size() - 1;
@@ -448,42 +406,25 @@ private:
     }
 
     // A count may promise no more elements than the bytes left can hold.
-    bool ReadCount(uint32_t& count, uint64_t elementSize) {
-        if (!Read(count))
-            return false;
-        if (uint64_t{count} * elementSize > Left())
+    bool CheckCount(uint32_t count, uint64_t elementSize) {
+        if (uint64_t{count} * elementSize > left_)
             return Refuse();
         return true;
     }
 
-    // The `count` values of a block into the empty axis; the form is the
-    // in-memory image of the values on a little-endian machine. The axis is
-    // made room for a piece at a time, each piece just before its bytes are
-    // copied into it. Complex values get bare room (zeroing them costs as
-    // much as the copy); numbers are zeroed first, a cheap fill while the
-    // piece is in the cache. A block that fails leaves a node nobody reads.
+    // The `count` values of a block, read from the stream straight into the
+    // empty axis; the form is the in-memory image of the values on a
+    // little-endian machine. The count was checked against the bytes left, so
+    // the room made is room the file fills. A block that fails leaves a node
+    // nobody reads.
     template <class T> bool ReadBlock(TXYZNumericAxis<T>& axis, uint32_t count) {
-        axis.reserve(count);
-        constexpr uint32_t piece = static_cast<uint32_t>(PieceBytes / sizeof(T));
-        uint32_t done = 0;
-        while (done < count) {
-            const uint32_t n = std::min(piece, count - done);
-            if constexpr (requires { axis.resize_for_overwrite(n); })
-                axis.resize_for_overwrite(done + n);
-            else
-                axis.resize(done + n);
-            if (!Take(axis.begin() + done, uint64_t{n} * sizeof(T)))
-                return false;
-            done += n;
-        }
-        return true;
+        axis.resize_for_overwrite(count);
+        return Take(axis.begin(), {uint64_t{count} * sizeof(T)});
     }
 
     template <class T> bool ReadValues(TXYZNumericAxis<T>& axis) {
-        if (!ReadDescription(axis))
-            return false;
         uint32_t count = 0;
-        if (!ReadCount(count, sizeof(T)))
+        if (!ReadDescription(axis, count) || !CheckCount(count, sizeof(T)))
             return false;
         if (count == 0)
             return true;
@@ -495,34 +436,51 @@ private:
     // AutoReduce would make it, without a body of its own in between. Values
     // that are NaN never compare equal, so they are never shared.
     bool ReadXValues(TXYZNumericAxis<double>& axis, TFirstChild& first) {
-        if (!ReadDescription(axis))
-            return false;
         uint32_t count = 0;
-        if (!ReadCount(count, sizeof(double)))
+        if (!ReadDescription(axis, count) || !CheckCount(count, sizeof(double)))
             return false;
         if (count == 0)
             return true;
         const TXYZNumericAxis<double>& firstX = first.X;
-        const uint64_t bytes = uint64_t{count} * sizeof(double);
-        if (count != firstX.size() || bytes > MaxBufferBytes)
+        if (count != firstX.size() || !SameDescription(axis, firstX))
             return ReadBlock(axis, count);
-        const unsigned char* values = Borrow(static_cast<std::size_t>(bytes));
-        if (values == nullptr)
-            return false;
-        if (std::memcmp(values, firstX.begin(), bytes) == 0 && SameDescription(axis, firstX)) {
+        const uint64_t bytes = uint64_t{count} * sizeof(double);
+        const unsigned char* ahead = Ahead(bytes);
+        bool equal;
+        if (ahead != nullptr) {
+            // Compared where the stream holds the block: an equal one is
+            // never copied at all.
+            equal = std::memcmp(ahead, firstX.begin(), bytes) == 0;
+            if (!equal)
+                return ReadBlock(axis, count);
+        } else {
+            // Read where a block equal to the first one's costs nothing more:
+            // the spare keeps its room for the next sibling.
+            if (!ReadBlock(first.spare, count))
+                return false;
+            equal = std::memcmp(first.spare.begin(), firstX.begin(), bytes) == 0;
+        }
+        if (equal) {
             if (first.hasNaN < 0)
                 first.hasNaN = std::any_of(firstX.begin(), firstX.end(),
                                            [](double v) { return std::isnan(v); });
             if (first.hasNaN == 0) {
+                if (ahead != nullptr)
+                    Skip(bytes);
                 // The legend label is each axis's own, as AutoReduce keeps it.
                 const AnsiString legend = axis.GetGraphLegendLabel();
                 axis = firstX;
                 axis.SetGraphLegendLabel(legend);
                 return true;
             }
+            if (ahead != nullptr)
+                return ReadBlock(axis, count);
         }
-        axis.resize(count);
-        std::memcpy(axis.begin(), values, static_cast<std::size_t>(bytes));
+        // Other values: the block becomes the axis's own.
+        const TAxisInfo description = axis;
+        axis = first.spare;
+        static_cast<TAxisInfo&>(axis) = description;
+        first.spare.clear();
         return true;
     }
 
@@ -540,10 +498,8 @@ private:
     }
 
     bool ReadChildren(TXYZArray& node, unsigned int depth) {
-        if (!ReadDescription(node.Z))
-            return false;
         uint32_t count = 0;
-        if (!ReadCount(count, MinRecordBytes))
+        if (!ReadDescription(node.Z, count) || !CheckCount(count, MinRecordBytes))
             return false;
         // The axis grows with the children actually read: a count is only a
         // promise, and an empty array costs far more memory than its 6 bytes.
@@ -561,29 +517,6 @@ private:
                 first.X = child.X;
         }
         return true;
-    }
-
-    // The container's rule: every present axis as long as the others. A file
-    // may state different counts; values beyond the shortest axis have no
-    // partner, so they are dropped rather than walked past.
-    static void CutToShortestAxis(TXYZArray& node) {
-        unsigned int shortest = std::numeric_limits<unsigned int>::max();
-        if (node.HasXAxis())
-            shortest = std::min(shortest, node.X.size());
-        if (node.HasYAxis())
-            shortest = std::min(shortest, node.Y.size());
-        if (node.HasZAxis())
-            shortest = std::min(shortest, node.Z.size());
-        if (node.HasCAxis())
-            shortest = std::min(shortest, node.C.size());
-        if (node.HasXAxis() && node.X.size() > shortest)
-            node.X.resize(shortest);
-        if (node.HasYAxis() && node.Y.size() > shortest)
-            node.Y.resize(shortest);
-        if (node.HasZAxis() && node.Z.size() > shortest)
-            node.Z.resize(shortest);
-        if (node.HasCAxis() && node.C.size() > shortest)
-            node.C.resize(shortest);
     }
 
     // ---- Writing ----
@@ -608,15 +541,11 @@ private:
     std::vector<TXYZArray> empties_;
     TXYZArray spare_; // the empty array of a type beyond MaxEmptyTypes
 
-    // The record's bytes: the file position it starts at, the buffer with
-    // the bytes [head_, tail_) not taken yet, what of the file is not in the
-    // buffer yet, and the counts of bytes taken and pulled from the stream.
+    // Where the record starts, the bytes of the file behind those taken, and
+    // the counts of bytes taken and pulled from the stream (they differ only
+    // where the reader gave bytes back or met the end of the file).
     long start_ = 0;
-    std::unique_ptr<unsigned char[]> buffer_;
-    std::size_t capacity_ = 0;
-    std::size_t head_ = 0;
-    std::size_t tail_ = 0;
-    uint64_t unread_ = 0;
+    uint64_t left_ = 0;
     uint64_t taken_ = 0;
     uint64_t pulled_ = 0;
     bool streamFailed_ = false;
@@ -628,15 +557,27 @@ private:
         std::string image;
     };
     std::vector<TSharedDescription> descriptions_;
+    const TAxisInfo defaults_;
     std::size_t newestDescription_ = 0;
     // The bytes and texts of the description being read.
     std::string image_;
-    bool imageTooLong_ = false;
     std::string label_;
     std::string units_;
     std::string description_;
     std::string format_;
 };
+
+// ---------------------------------------------------------------------------
+// The readers' size rule
+
+void XYZArrayForms::CutToShortestAxis(TXYZArray& node) {
+    unsigned int shortest = std::numeric_limits<unsigned int>::max();
+    node.ForEachPresentAxis([&](const auto& axis) { shortest = std::min(shortest, axis.size()); });
+    node.ForEachPresentAxis([&](auto& axis) {
+        if (axis.size() > shortest)
+            axis.resize(shortest);
+    });
+}
 
 // ---------------------------------------------------------------------------
 // Descriptions

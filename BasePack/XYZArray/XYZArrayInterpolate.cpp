@@ -9,6 +9,7 @@
 // infinities, and no position outside an axis is ever read.
 
 #include "XYZArray.h"
+#include "XYZArrayForms.h"
 
 #include "BasePack/Utils/Utils.h"
 #include "platform/rtl/SysUtils.h"
@@ -224,28 +225,177 @@ std::complex<double> InterpolateCmplxGeometric(const double* xLo, const double* 
 }
 
 // ---------------------------------------------------------------------------
+// Successive searches on one axis
+
+XYZInterpolation::TIntervalSearch::TIntervalSearch(const TXYZAxis<double>& xAxis)
+    : axis_(xAxis) {
+    const unsigned int n = xAxis.size();
+    if (n < 2 || IsListAxis(xAxis))
+        return;
+    const double* v = xAxis.begin();
+    decreasing_ = v[n - 1] < v[0];
+    // A NaN fails both comparisons, so an axis holding one is not monotone.
+    for (unsigned int k = 1; k < n; ++k)
+        if (!(decreasing_ ? v[k] <= v[k - 1] : v[k] >= v[k - 1]))
+            return;
+    monotone_ = true;
+}
+
+int XYZInterpolation::TIntervalSearch::Find(double x, unsigned int* index) {
+    if (!monotone_ || std::isnan(x))
+        return FindInterpolationIndex(&x, axis_, index);
+    const double* v = axis_.begin();
+    const unsigned int n = axis_.size();
+    const bool decreasing = decreasing_;
+    if (decreasing ? x > v[0] || x < v[n - 1] : x < v[0] || x > v[n - 1])
+        return FindInterpolationIndex(&x, axis_, index); // outside: no walk
+    // The scan's answer is the first k from 1 on whose value reaches x; on a
+    // monotone axis it never lies before the answer for a smaller x.
+    auto reaches = [&](unsigned int k) { return decreasing ? v[k] <= x : v[k] >= x; };
+    unsigned int k = 1;
+    if (hasLast_ && (decreasing ? x <= last_ : x >= last_)) {
+        k = hi_;
+        while (!reaches(k))
+            ++k;
+    } else {
+        unsigned int lo = 1;
+        unsigned int hi = n - 1; // reaches(n - 1) holds inside the range
+        while (lo < hi) {
+            const unsigned int mid = lo + (hi - lo) / 2;
+            if (reaches(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        k = lo;
+    }
+    hasLast_ = true;
+    last_ = x;
+    hi_ = k;
+    *index = k;
+    return XYZIR_Inside;
+}
+
+// ---------------------------------------------------------------------------
 // Values of an axis at x
 
-int XYZInterpolation::AxisValue(const TXYZAxis<double>& values, double x,
-                                const TXYZAxis<double>& xAxis, double& y, TXYZFillType fill) {
+namespace {
+
+// The geometric blend of one pair of samples for successive x: the
+// magnitudes and phases of the pair are taken once, the powers for each x.
+class TGeometricPair {
+public:
+    std::complex<double> At(const double* xLo, const double* xHi, const std::complex<double>* cLo,
+                            const std::complex<double>* cHi, const double* x) {
+        if (*x == *xLo)
+            return *cLo;
+        if (!(valid_ && lo_ == cLo && hi_ == cHi))
+            Take(cLo, cHi);
+        if (!usable_)
+            return *cHi;
+        const double t = (*x - *xLo) / (*xHi - *xLo);
+        if (!std::isfinite(t))
+            return *cHi;
+        const std::complex<double> numerator = Power(upperAbs_, upperArg_, t);
+        const std::complex<double> denominator = Power(lowerAbs_, lowerArg_, t - 1);
+        if (!IsFinite(numerator) || !IsFinite(denominator) ||
+            denominator == std::complex<double>())
+            return *cHi;
+        std::complex<double> result = numerator / denominator;
+        if (!IsFinite(result))
+            return *cHi;
+        if (mirrored_)
+            result = {-result.real(), result.imag()};
+        return result;
+    }
+
+private:
+    // As Power of a complex base, from its magnitude and phase.
+    static std::complex<double> Power(double magnitude, double angle, double exponent) {
+        const double m = std::pow(magnitude, exponent);
+        const double a = angle * exponent;
+        return {m * std::cos(a), m * std::sin(a)};
+    }
+    // The pair is known by where its samples lie: the values do not change
+    // while one axis is resampled.
+    void Take(const std::complex<double>* cLo, const std::complex<double>* cHi) {
+        valid_ = true;
+        lo_ = cLo;
+        hi_ = cHi;
+        std::complex<double> lower = *cLo;
+        std::complex<double> upper = *cHi;
+        // As InterpolateCmplxGeometric: a pair across the cut of the
+        // principal power is blended in its mirror image.
+        mirrored_ =
+            lower.real() < 0 && upper.real() != 0 &&
+            ((upper.imag() < 0 && lower.imag() > 0) || (upper.imag() > 0 && lower.imag() < 0));
+        if (mirrored_) {
+            upper = {-upper.real(), upper.imag()};
+            lower = {-lower.real(), lower.imag()};
+        }
+        usable_ = IsFinite(lower) && IsFinite(upper) && lower != std::complex<double>() &&
+                  upper != std::complex<double>();
+        upperAbs_ = std::abs(upper);
+        upperArg_ = std::arg(upper);
+        lowerAbs_ = std::abs(lower);
+        lowerArg_ = std::arg(lower);
+    }
+
+    bool valid_ = false;
+    bool usable_ = false;
+    bool mirrored_ = false;
+    const std::complex<double>* lo_ = nullptr;
+    const std::complex<double>* hi_ = nullptr;
+    double upperAbs_ = 0, upperArg_ = 0, lowerAbs_ = 0, lowerArg_ = 0;
+};
+
+// The formula between two samples for the value type.
+struct TRealFormulas {
+    double Linear(const double* xLo, const double* xHi, const double* lo, const double* hi,
+                  const double* x) {
+        return InterpolateLinear(*xLo, *xHi, lo, hi, *x);
+    }
+    double Log(double xLo, double xHi, const double* lo, const double* hi, double x) {
+        return InterpolateLog(xLo, xHi, lo, hi, x);
+    }
+};
+struct TComplexFormulas {
+    std::complex<double> Linear(const double* xLo, const double* xHi,
+                                const std::complex<double>* lo, const std::complex<double>* hi,
+                                const double* x) {
+        return pair.At(xLo, xHi, lo, hi, x);
+    }
+    std::complex<double> Log(double xLo, double xHi, const std::complex<double>* lo,
+                             const std::complex<double>* hi, double x) {
+        return InterpolateCmplxLog(xLo, xHi, lo, hi, x);
+    }
+    TGeometricPair pair;
+};
+
+// The value of `values` at x, value i belonging to X value i of xAxis; one
+// algorithm for real and complex values, the formulas apart.
+template <class T, class Formulas>
+int AxisValueOf(const TXYZNumericAxis<T>& values, double x, const TXYZAxis<double>& xAxis,
+                T& out, TXYZFillType fill, XYZInterpolation::TIntervalSearch& search,
+                Formulas& formulas) {
     const unsigned int n = values.size();
     if (n != xAxis.size())
         return XYZIR_PointCountMismatch;
     if (n < 2) {
         if (n == 1 && MatchesSample(x, xAxis[0])) {
-            y = values[0];
+            out = values[0];
             return XYZIR_Inside;
         }
         return XYZIR_TooFewPoints;
     }
     unsigned int hi = 0;
-    const int code = FindInterpolationIndex(&x, xAxis, &hi);
+    const int code = search.Find(x, &hi);
     if (code >= 2)
         return code;
     // A list value is taken as it stands: no blend, and position 0 has no
     // lower neighbour anyway.
     if (IsListAxis(xAxis)) {
-        y = values[hi];
+        out = values[hi];
         return code;
     }
     const unsigned int lo = hi - 1;
@@ -253,42 +403,68 @@ int XYZInterpolation::AxisValue(const TXYZAxis<double>& values, double x,
     if (pair != XYZIR_Inside)
         return pair;
     if (fill == FT_Logarithmic)
-        y = InterpolateLog(xAxis[lo], xAxis[hi], &values[lo], &values[hi], x);
+        out = formulas.Log(xAxis[lo], xAxis[hi], &values[lo], &values[hi], x);
     else
-        y = InterpolateLinear(xAxis[lo], xAxis[hi], &values[lo], &values[hi], x);
+        out = formulas.Linear(&xAxis[lo], &xAxis[hi], &values[lo], &values[hi], &x);
     return code;
+}
+
+// Every target in turn, into out: the first code of 2 or more, else 1 when
+// anything was extrapolated.
+template <class T, class Formulas>
+int Resample(const TXYZNumericAxis<T>& values, const TXYZAxis<double>& xAxis,
+             const TXYZAxis<double>& targets, TXYZFillType fill, TXYZNumericAxis<T>& out,
+             XYZInterpolation::TIntervalSearch& search, Formulas& formulas) {
+    const unsigned int m = targets.size();
+    int code = XYZIR_Inside;
+    out.reserve(m);
+    for (unsigned int k = 0; k < m; ++k) {
+        T value{};
+        const int r = AxisValueOf(values, targets[k], xAxis, value, fill, search, formulas);
+        if (r >= 2)
+            return r;
+        if (r == XYZIR_Outside)
+            code = XYZIR_Outside;
+        out.push_back(value);
+    }
+    return code;
+}
+
+} // namespace
+
+int XYZInterpolation::AxisValue(const TXYZAxis<double>& values, double x,
+                                const TXYZAxis<double>& xAxis, double& y, TXYZFillType fill) {
+    TIntervalSearch search(xAxis);
+    TRealFormulas formulas;
+    return AxisValueOf(static_cast<const TXYZNumericAxis<double>&>(values), x, xAxis, y, fill,
+                       search, formulas);
 }
 
 int XYZInterpolation::AxisValueCmplx(const TXYZAxis<std::complex<double>>& values, double x,
                                      const TXYZAxis<double>& xAxis, std::complex<double>& c,
                                      TXYZFillType fill) {
-    const unsigned int n = values.size();
-    if (n != xAxis.size())
-        return XYZIR_PointCountMismatch;
-    if (n < 2) {
-        if (n == 1 && MatchesSample(x, xAxis[0])) {
-            c = values[0];
-            return XYZIR_Inside;
-        }
-        return XYZIR_TooFewPoints;
-    }
-    unsigned int hi = 0;
-    const int code = FindInterpolationIndex(&x, xAxis, &hi);
-    if (code >= 2)
-        return code;
-    if (IsListAxis(xAxis)) {
-        c = values[hi];
-        return code;
-    }
-    const unsigned int lo = hi - 1;
-    const int pair = CheckPair(xAxis[lo], xAxis[hi], x, fill);
-    if (pair != XYZIR_Inside)
-        return pair;
-    if (fill == FT_Logarithmic)
-        c = InterpolateCmplxLog(xAxis[lo], xAxis[hi], &values[lo], &values[hi], x);
-    else
-        c = InterpolateCmplxGeometric(&xAxis[lo], &xAxis[hi], &values[lo], &values[hi], &x);
-    return code;
+    TIntervalSearch search(xAxis);
+    TComplexFormulas formulas;
+    return AxisValueOf(static_cast<const TXYZNumericAxis<std::complex<double>>&>(values), x,
+                       xAxis, c, fill, search, formulas);
+}
+
+int XYZInterpolation::ResampleValues(const TXYZNumericAxis<double>& values,
+                                     const TXYZAxis<double>& xAxis,
+                                     const TXYZAxis<double>& targets, TXYZFillType fill,
+                                     TXYZNumericAxis<double>& out) {
+    TIntervalSearch search(xAxis);
+    TRealFormulas formulas;
+    return Resample(values, xAxis, targets, fill, out, search, formulas);
+}
+
+int XYZInterpolation::ResampleValues(const TXYZNumericAxis<std::complex<double>>& values,
+                                     const TXYZAxis<double>& xAxis,
+                                     const TXYZAxis<double>& targets, TXYZFillType fill,
+                                     TXYZNumericAxis<std::complex<double>>& out) {
+    TIntervalSearch search(xAxis);
+    TComplexFormulas formulas;
+    return Resample(values, xAxis, targets, fill, out, search, formulas);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,10 +7,13 @@
 // Doubles are written as the shortest text that reads back to the very same
 // value, so a file written and read again holds what the array held.
 //
-// The reader looks every piece up among the element and all its descendants
-// in document order, the first match winning, and raises at the first one
-// missing. The lookups walk the parsed tree in place: nothing is copied.
+// The reader looks every piece up among the element's own children, the
+// first of that name winning, and raises at the first one missing; so each
+// element of a document is looked at a bounded number of times however
+// deeply the arrays nest. The lookups walk the parsed tree in place:
+// nothing is copied.
 
+#include "XMLText.h"
 #include "XYZArray.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WideString.h"
@@ -58,51 +61,46 @@ constexpr int kVersionWritten = 2;
 // ---------------------------------------------------------------------------
 // Looking pieces up
 
-// The element itself when it has the name, else its first descendant of that
-// name in document order; nil when there is none.
+// The element's first child element of that name; nil when there is none.
 TRiVEVElement* Lookup(const TRiVEVElement* element, const WideString& name) {
-    return element->GetFirstElementByTagName(name);
-}
-
-// The element after e in document order within the subtree of root; nil
-// when the walk leaves the subtree.
-TRiVEVElement* NextInSubtree(TRiVEVElement* e, const TRiVEVElement* root) {
-    if (TRiVEVElement* child = e->GetFirstChild())
-        return child;
-    while (e != root) {
-        if (TRiVEVElement* next = e->NextSibling())
-            return next;
-        e = dynamic_cast<TRiVEVElement*>(e->GetParent());
-        if (e == nullptr)
-            return nullptr;
-    }
-    return nullptr;
-}
-
-// The match of a lookup in root that follows `after`, as the lookup's list of
-// every match would give it.
-TRiVEVElement* NextMatch(TRiVEVElement* after, const TRiVEVElement* root, const WideString& name) {
-    for (TRiVEVElement* e = NextInSubtree(after, root); e != nullptr; e = NextInSubtree(e, root))
+    for (TRiVEVElement* e = element->GetFirstChild(); e != nullptr; e = e->NextSibling())
         if (e->TagName() == name)
             return e;
     return nullptr;
 }
 
-// The element's text: its first text child, nil when it has none.
-const TRiVEVText* TextOf(const TRiVEVElement* element) {
-    return element->GetFirstCharData();
+// The next element of that name among the siblings after `after`.
+TRiVEVElement* NextMatch(const TRiVEVElement* after, const WideString& name) {
+    for (TRiVEVElement* e = after->NextSibling(); e != nullptr; e = e->NextSibling())
+        if (e->TagName() == name)
+            return e;
+    return nullptr;
 }
 
-AnsiString AnsiOf(const TRiVEVText* text) {
-    return WideToAnsi(text->Data());
+// The element's text (XMLText.h); empty when it has none.
+WideString TextOf(const TRiVEVElement* element) {
+    return ElementText(element);
 }
 
-int IntegerOf(const TRiVEVText* text) {
+AnsiString AnsiOf(const WideString& text) {
+    return WideToAnsi(text);
+}
+
+int IntegerOf(const WideString& text) {
     return StrToInt(AnsiOf(text));
 }
 
-double DoubleOf(const TRiVEVText* text) {
+double DoubleOf(const WideString& text) {
     return StrToFloat(AnsiOf(text));
+}
+
+// A 16-bit word of the form: a number that does not fit is a defect, not
+// wrapped into another word.
+uint16_t WordOf(const WideString& text, const char* outOfRange) {
+    const int value = IntegerOf(text);
+    if (value < 0 || value > 0xFFFF)
+        Fail(outOfRange);
+    return static_cast<uint16_t>(value);
 }
 
 // The container's rule, as the binary reader keeps it: every present axis
@@ -154,6 +152,7 @@ struct TAxisMessages {
     const char* sizeWithoutText;
     const char* noValues;
     const char* valueWithoutText;
+    const char* valueWithElements;
     const char* countMismatch;
 };
 
@@ -163,6 +162,7 @@ const TAxisMessages kXMessages{
     "XML X Size element must have a value",
     "XML X Axis must have Value elements",
     "XML X Value element must have data",
+    "XML X Value element must hold a number only",
     "XML X Axis: Number of Value elements does not agree with Size value",
 };
 
@@ -172,6 +172,7 @@ const TAxisMessages kYMessages{
     "XML Y Size element must have a value",
     "XML Y Axis must have Value elements",
     "XML Y Value element must have data",
+    "XML Y Value element must hold a number only",
     "XML Y Axis: Number of Value elements does not agree with Size value",
 };
 
@@ -307,18 +308,20 @@ public:
         const TRiVEVElement* version = Lookup(element, kVersion);
         if (version == nullptr)
             Fail("XYZ element must have a Version");
-        if (TextOf(version) == nullptr)
+        const WideString versionText = TextOf(version);
+        if (versionText.IsEmpty())
             Fail("XYZ Version element must have a value");
         // Earlier versions read as this one.
-        if (IntegerOf(TextOf(version)) > kVersionWritten)
+        if (IntegerOf(versionText) > kVersionWritten)
             Fail("Incorrect XYZ version value in XML file");
 
         const TRiVEVElement* type = Lookup(element, kType);
         if (type == nullptr)
             Fail("XYZ element must have a Type");
-        if (TextOf(type) == nullptr)
+        const WideString typeText = TextOf(type);
+        if (typeText.IsEmpty())
             Fail("XYZ Type element must have a value");
-        node.ArrayType = static_cast<unsigned short>(IntegerOf(TextOf(type)));
+        node.ArrayType = WordOf(typeText, "XYZ Type element must hold a number from 0 to 65535");
 
         if (node.HasXAxis())
             ReadNumbers(node.X, element, kX, kXMessages);
@@ -356,21 +359,25 @@ private:
         const TRiVEVElement* size = Lookup(holder, kSize);
         if (size == nullptr)
             Fail(m.noSize);
-        if (TextOf(size) == nullptr)
+        const WideString sizeText = TextOf(size);
+        if (sizeText.IsEmpty())
             Fail(m.sizeWithoutText);
-        const int count = IntegerOf(TextOf(size));
+        const int count = IntegerOf(sizeText);
         if (count != 0) {
-            TRiVEVElement* value = Lookup(holder, kValue);
+            const TRiVEVElement* value = Lookup(holder, kValue);
             if (value == nullptr)
                 Fail(m.noValues);
             // The first `count` values; fewer when the element holds fewer.
             for (int i = 0; i < count && value != nullptr; ++i) {
-                const TRiVEVText* text = TextOf(value);
-                if (text == nullptr)
+                // Elements inside a value would be lost without a word.
+                if (value->HasChild())
+                    Fail(m.valueWithElements);
+                const WideString text = TextOf(value);
+                if (text.IsEmpty())
                     Fail(m.valueWithoutText);
                 axis.push_back(DoubleOf(text));
                 if (i + 1 < count)
-                    value = NextMatch(value, holder, kValue);
+                    value = NextMatch(value, kValue);
             }
         }
         if (!Agrees(axis.size(), count))
@@ -386,26 +393,31 @@ private:
         const TRiVEVElement* size = Lookup(holder, kSize);
         if (size == nullptr)
             Fail("C Axis must have a size element");
+        const WideString sizeText = TextOf(size);
         // This one defect has always been raised as the text alone; the
         // readers of the data files turn it into a TKZExceptions.
-        if (TextOf(size) == nullptr)
+        if (sizeText.IsEmpty())
             throw "C Axis Size Element must have a value";
-        const int count = IntegerOf(TextOf(size));
+        const int count = IntegerOf(sizeText);
         if (count != 0) {
-            TRiVEVElement* value = Lookup(holder, kValue);
+            const TRiVEVElement* value = Lookup(holder, kValue);
             if (value == nullptr)
                 Fail("XML C Axis must have Value elements");
             for (int i = 0; i < count && value != nullptr; ++i) {
                 // A missing or empty part counts as 0.
                 double re = 0.0;
                 double im = 0.0;
-                if (const TRiVEVElement* real = Lookup(value, kReal); real && TextOf(real))
-                    re = DoubleOf(TextOf(real));
-                if (const TRiVEVElement* imag = Lookup(value, kImag); imag && TextOf(imag))
-                    im = DoubleOf(TextOf(imag));
+                if (const TRiVEVElement* real = Lookup(value, kReal)) {
+                    if (const WideString text = TextOf(real); !text.IsEmpty())
+                        re = DoubleOf(text);
+                }
+                if (const TRiVEVElement* imag = Lookup(value, kImag)) {
+                    if (const WideString text = TextOf(imag); !text.IsEmpty())
+                        im = DoubleOf(text);
+                }
                 axis.push_back(std::complex<double>(re, im));
                 if (i + 1 < count)
-                    value = NextMatch(value, holder, kValue);
+                    value = NextMatch(value, kValue);
             }
         }
         if (!Agrees(axis.size(), count))
@@ -420,10 +432,11 @@ private:
         const TRiVEVElement* size = Lookup(holder, kSize);
         if (size == nullptr)
             Fail("XML XYZ Z element must have a Size");
-        if (TextOf(size) == nullptr)
+        const WideString sizeText = TextOf(size);
+        if (sizeText.IsEmpty())
             Fail("XML XYZ Z Size element must have a value");
         // Only checked for a number: the children are counted as read.
-        (void)IntegerOf(TextOf(size));
+        (void)IntegerOf(sizeText);
         TXYZArray child;
         for (TRiVEVElement* e = holder->GetFirstChild(); e != nullptr; e = e->NextSibling()) {
             if (!(e->TagName() == kXYZ))
@@ -455,28 +468,33 @@ bool TAxisInfo::TAxisInfoValues::LoadXML(TRiVEVElement* axis) {
     try {
         // A number field is 0 unless its element has a text, and a missing
         // element ends the reading there.
-        auto number = [axis](const WideString& name, const char* missing) {
-            const TRiVEVElement* element = Lookup(axis, name);
-            if (element == nullptr)
+        auto element = [axis](const WideString& name, const char* missing) {
+            const TRiVEVElement* found = Lookup(axis, name);
+            if (found == nullptr)
                 Fail(missing);
-            return TextOf(element) ? IntegerOf(TextOf(element)) : 0;
+            return TextOf(found);
         };
-        auto text = [axis](const WideString& name, const char* missing, AnsiString& field) {
-            const TRiVEVElement* element = Lookup(axis, name);
-            if (element == nullptr)
-                Fail(missing);
-            if (TextOf(element) != nullptr)
-                field = AnsiOf(TextOf(element));
+        auto number = [&](const WideString& name, const char* missing) {
+            const WideString value = element(name, missing);
+            return value.IsEmpty() ? 0 : IntegerOf(value);
+        };
+        // The three 16-bit fields take no number that does not fit them.
+        auto word = [&](const WideString& name, const char* missing) -> uint16_t {
+            const WideString value = element(name, missing);
+            return value.IsEmpty() ? 0 : WordOf(value, "XML XYZ Axis value out of range");
+        };
+        auto text = [&](const WideString& name, const char* missing, AnsiString& field) {
+            const WideString value = element(name, missing);
+            if (!value.IsEmpty())
+                field = AnsiOf(value);
         };
         DataType = DT_None;
-        DataType = static_cast<TKZDataType>(
-            static_cast<uint16_t>(number(kDataType, "XML XYZ Axis DataType element not found")));
+        DataType =
+            static_cast<TKZDataType>(word(kDataType, "XML XYZ Axis DataType element not found"));
         UnitType = 0;
-        UnitType =
-            static_cast<uint16_t>(number(kUnitType, "XML XYZ Axis UnitType element not found"));
+        UnitType = word(kUnitType, "XML XYZ Axis UnitType element not found");
         UnitMultiplier = 0;
-        UnitMultiplier = static_cast<uint16_t>(
-            number(kUnitMultiplier, "XML XYZ Axis UnitMultiplier element not found"));
+        UnitMultiplier = word(kUnitMultiplier, "XML XYZ Axis UnitMultiplier element not found");
         AxisFlags = 0;
         AxisFlags = number(kAxisFlags, "XML XYZ Axis AxisFlags element not found");
         text(kLabel, "XML XYZ Axis Label element not found", Label);
@@ -514,6 +532,36 @@ bool TXYZArray::SaveXML(TRiVEVDocument* document, TRiVEVElement* parent) const {
 bool TXYZArray::LoadXML(TRiVEVElement* element) {
     if (element == nullptr)
         return false;
-    TXYZArrayXMLForm::ReadNode(*this, element, 1);
+    // A load replaces the array or, when it fails, leaves it as it was.
+    TXYZArray fresh;
+    TXYZArrayXMLForm::ReadNode(fresh, element, 1);
+    // Only the type word and the axes belong to the form: the name and the
+    // legend labels stay this array's own.
+    const AnsiString legendX = X.GetGraphLegendLabel();
+    const AnsiString legendY = Y.GetGraphLegendLabel();
+    const AnsiString legendZ = Z.GetGraphLegendLabel();
+    const AnsiString legendC = C.GetGraphLegendLabel();
+    ArrayType = fresh.ArrayType;
+    X = fresh.X;
+    Y = fresh.Y;
+    Z = fresh.Z;
+    C = fresh.C;
+    X.SetGraphLegendLabel(legendX);
+    Y.SetGraphLegendLabel(legendY);
+    Z.SetGraphLegendLabel(legendZ);
+    C.SetGraphLegendLabel(legendC);
     return true;
+}
+
+WideString ElementText(const TRiVEVElement* element) {
+    std::u16string text;
+    for (const TRiVEVNode* n = element ? element->GetFirstNode() : nullptr; n != nullptr;
+         n = n->Next()) {
+        const uint8_t type = n->GetType();
+        if (type != TEXT_NODE && type != CDATA_SECTION_NODE)
+            continue;
+        if (const auto* data = dynamic_cast<const TRvCharacterData*>(n))
+            text += data->Data().view();
+    }
+    return WideString(std::move(text));
 }

@@ -15,7 +15,7 @@ const bool recordedAtStart = (Recorded().load(), true);
 
 } // namespace
 
-std::thread::id GetVCLThreadId() {
+std::thread::id VCLThreadId() {
     return Recorded().load();
 }
 

@@ -29,10 +29,17 @@ bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-bool CanWriteKey(const AnsiString& key) {
+// A key that begins with '[' is written unless its line would read back as a
+// section header: the reader takes such a line as a key, so dropping it
+// would lose what was read.
+bool CanWriteEntry(const AnsiString& key, const AnsiString& value) {
     const std::string_view k = StripBlanks(key.view());
-    return !k.empty() && k.front() != '[' && k.front() != ';' &&
-           k.find_first_of("=\r\n") == std::string_view::npos;
+    if (k.empty() || k.front() == ';' || k.find_first_of("=\r\n") != std::string_view::npos ||
+        HasLineBreak(value.view())) {
+        return false;
+    }
+    const std::string_view v = StripBlanks(value.view());
+    return k.front() != '[' || v.empty() || v.back() != ']';
 }
 
 bool ParseHex(std::string_view digits, int& value) {
@@ -190,7 +197,7 @@ void TMemIniFile::GetStrings(TStrings* strings) const {
         first = false;
         strings->Add("[" + section.name + "]");
         for (const Entry& entry : section.entries) {
-            if (CanWriteKey(entry.key) && !HasLineBreak(entry.value.view())) {
+            if (CanWriteEntry(entry.key, entry.value)) {
                 strings->Add(entry.key + "=" + entry.value);
             }
         }

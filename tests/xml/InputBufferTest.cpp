@@ -84,14 +84,37 @@ TEST(InputBuffer, Utf8Decoder) {
     // Above U+FFFF: one surrogate pair.
     EXPECT_EQ(Decode("\xF0\x9F\x98\x80!", UTF_8), u"\U0001F600!");
     EXPECT_EQ(Decode("\xF4\x8F\xBF\xBF", UTF_8), u"\U0010FFFF");
-    // A lead byte without its sequence is its own character, and nothing
-    // after it is lost.
-    EXPECT_EQ(Decode("\xF0\x41\x42", UTF_8), u"\u00F0AB");
-    EXPECT_EQ(Decode("\xF0\x9F\x98", UTF_8), u"\u00F0\u009F\u0098");
-    EXPECT_EQ(Decode("\xF4\x90\x80\x80", UTF_8), u"\u00F4\u0090\u0080\u0080");
-    EXPECT_EQ(Decode("\xF8\x80", UTF_8), u"\u00F8\u0080");
-    // A truncated sequence at the end does not read past it.
-    EXPECT_EQ(Decode("a\xE2\x82", UTF_8), u"a\u2080");
+    // Invalid UTF-8 is an unmappable character: each byte that starts no
+    // well-formed sequence is recorded and read as "_", and the bytes after
+    // it are read afresh, so no following character (or "<") is lost. The
+    // record names each byte once.
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string text;
+        const char* record;
+    };
+    const Case cases[] = {
+        {"lead byte before ASCII", "\xF0\x41\x42", u"_AB", "(0x00F0)"},
+        {"Latin-1 sharp s before markup", "\xDF<", u"_<", "(0x00DF)"},
+        {"stray continuation byte", "a\x80" "b", u"a_b", "(0x0080)"},
+        {"overlong two-byte form", "\xC0\xAFx", u"__x", "(0x00C0), (0x00AF)"},
+        {"overlong three-byte form", "\xE0\x80\xAFx", u"___x", "(0x00E0), (0x0080), (0x00AF)"},
+        {"encoded surrogate", "\xED\xA0\x80x", u"___x", "(0x00ED), (0x00A0), (0x0080)"},
+        {"code above U+10FFFF", "\xF4\x90\x80\x80", u"____",
+         "(0x00F4), (0x0090), (0x0080)"},
+        {"five-byte lead", "\xF8\x80", u"__", "(0x00F8), (0x0080)"},
+        {"sequence cut short by ASCII", "\xE2\x82z", u"__z", "(0x00E2), (0x0082)"},
+        {"sequence cut short at the end", "a\xE2\x82", u"a__", "(0x00E2), (0x0082)"},
+        {"four-byte sequence cut short", "\xF0\x9F\x98", u"___", "(0x00F0), (0x009F), (0x0098)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        invChars().Clear();
+        EXPECT_EQ(Decode(c.bytes, UTF_8), c.text);
+        EXPECT_EQ(InvCharsToString(invChars().DataString()), AnsiString(c.record));
+    }
+    invChars().Clear();
 
     TStringStream stream{AnsiString("\xC3\xA9z")};
     TInputBuffer buffer(&stream);

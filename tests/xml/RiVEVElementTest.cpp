@@ -3,6 +3,7 @@
 #include "XmlTestSupport.h"
 
 using xmltest::Parse;
+using xmltest::ParseError;
 using xmltest::W;
 
 TEST(Element, AttributesByNameWithoutRegardToCase) {
@@ -115,12 +116,16 @@ TEST(Element, SetAttributeEscapesThenResolves) {
     EXPECT_EQ(e->GetAttribute(u"w"), W(u"a b c"));
 }
 
-TEST(Element, RepeatedAttributeKeepsTheFirstNameAndTheLastValue) {
-    auto p = Parse("<a b=\"1\" B=\"2\"/>");
-    TRvNodeList* list = p.Root()->GetNodeList();
-    EXPECT_EQ(list->Length(), 1);
-    EXPECT_EQ(p.Root()->GetFirstAttribute()->Name(), W(u"b"));
-    EXPECT_EQ(p.Root()->GetAttribute(u"b"), W(u"2"));
+TEST(Element, RepeatedAttributeInOneStartTagIsAParserError) {
+    // Names compare without regard to case, so b and B are the same name;
+    // the last value no longer wins silently.
+    auto failure = ParseError("<a b=\"1\"\n B=\"2\"/>");
+    EXPECT_EQ(failure.message, AnsiString("Attribute \"B\" appears more than once in the start tag."));
+    EXPECT_EQ(failure.line, 2);
+    // The same name on different elements is no repetition.
+    auto p = Parse("<a b=\"1\"><c b=\"2\" B2=\"3\"/></a>");
+    EXPECT_EQ(p.Root()->GetAttribute(u"b"), W(u"1"));
+    EXPECT_EQ(p.Root()->GetFirstChild()->GetAttribute(u"B2"), W(u"3"));
 }
 
 TEST(Element, AttributeNodesAndRemoval) {

@@ -203,17 +203,37 @@ TEST(ParserGrammar, ContentAndWhiteSpace) {
 }
 
 TEST(ParserGrammar, AfterTheRootElement) {
-    auto spaced = Parse("<a>x</a>  <!--c-->");
-    EXPECT_FALSE(spaced.document->HasComment());
+    // Comments and processing instructions after the root are read whatever
+    // white space comes before them: the writer puts them on lines of their own.
+    auto spaced = Parse("<a>x</a>\r\n  <!--c-->\n<?p d?>\n");
+    ASSERT_TRUE(spaced.document->HasComment());
+    EXPECT_EQ(spaced.document->GetFirstComment()->Data(), W(u"c"));
+    EXPECT_TRUE(spaced.document->HasPI());
     auto direct = Parse("<a>x</a><!--c--><?p d?>");
     EXPECT_TRUE(direct.document->HasComment());
     EXPECT_TRUE(direct.document->HasPI());
-    auto two = Parse("<a/><b/>");
-    EXPECT_EQ(two.Root()->TagName(), W(u"a"));
-    EXPECT_EQ(two.document->GetNodeList()->GetLast(ELEMENT_NODE), two.Root());
+
+    // A second element is no longer dropped without a word.
+    struct Case {
+        const char* name;
+        const char* xml;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"second element", "<a/><b/>",
+         "An element follows the root element: a document has one root element."},
+        {"element after a comment", "<a/>\n<!--c-->\n<b>x</b>",
+         "An element follows the root element: a document has one root element."},
+        {"text before markup", "<a/>tail<!--c-->", "Text follows the root element."},
+        {"text at the end", "<a/>tail", "Unexpected end of file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseError(c.xml).message, AnsiString(c.message));
+    }
 }
 
-TEST(ParserGrammar, DocumentTypeIsKeptAndItsSubsetSkipped) {
+TEST(ParserGrammar, DocumentTypeAndItsSubset) {
     auto p = Parse("<?xml version=\"1.0\"?>\n<!doctype r SYSTEM \"r.dtd\" [\n"
                    "  <!ENTITY e \"in ] quotes\">\n  <!-- a ] comment -->\n"
                    "  <!ATTLIST r a CDATA '>'>\n  <?pi ]?>\n]>\n<r a=\"1\">&e;</r>");
@@ -221,10 +241,13 @@ TEST(ParserGrammar, DocumentTypeIsKeptAndItsSubsetSkipped) {
     ASSERT_NE(documentType, nullptr);
     EXPECT_EQ(documentType->GetName(), W(u"r"));
     EXPECT_EQ(documentType->GetSystemLiteral(), W(u"r.dtd"));
-    EXPECT_EQ(documentType->GetContentList()->GetFirst(), nullptr);
+    // A "]" inside a literal, comment or processing instruction does not end
+    // the subset; the declarations it holds are in force.
+    ASSERT_NE(documentType->GetEntityDecl(u"e"), nullptr);
+    EXPECT_NE(documentType->GetPI(u"pi"), nullptr);
+    EXPECT_EQ(documentType->GetAttDef(u"r", u"a")->GetDefaultValue(), W(u">"));
     EXPECT_EQ(documentType->Next(), p.Root());
-    // An entity the subset would have declared stays as written.
-    EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"&e;"));
+    EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"in ] quotes"));
 
     auto pub = Parse("<!DOCTYPE r PUBLIC \"-//x//y\" \"r.dtd\"><r/>");
     EXPECT_EQ(pub.document->GetDocumentType()->GetPublicLiteral(), W(u"-//x//y"));
@@ -321,7 +344,7 @@ TEST(ParserGrammar, ValidationWithoutDeclarations) {
     TStringList nodes;
     parser.Errors()->CreateNodesList(&nodes);
     EXPECT_EQ(nodes.Strings[0], AnsiString(""));
-    TStringStream declared{AnsiString("<!DOCTYPE a><a/>")};
+    TStringStream declared{AnsiString("<!DOCTYPE a [<!ELEMENT a EMPTY>]><a/>")};
     EXPECT_TRUE(parser.Parse(&declared, document));
     EXPECT_EQ(parser.Errors()->Count(), 0);
     EXPECT_FALSE(parser.Validate(nullptr));
@@ -337,7 +360,9 @@ TEST(ParserGrammar, PropertiesAndSupportedEncodings) {
     TRiVEVParser parser(nullptr);
     EXPECT_EQ(parser.GetParserMode(), 'd');
     EXPECT_TRUE(parser.GetFormatedOutput());
-    EXPECT_TRUE(parser.GetRetrieveInternetURI());
+    // Opening a file never reaches the network unless asked to.
+    EXPECT_FALSE(parser.GetRetrieveInternetURI());
+    EXPECT_TRUE(parser.GetPublicIdResolverHost().IsEmpty());
     EXPECT_FALSE(parser.GetStandardXML());
     EXPECT_FALSE(parser.GetValidateDocument());
     EXPECT_EQ(parser.GetDefaultEncoding(), US_ASCII);
@@ -497,4 +522,13 @@ TEST(ParserLexer, MarkupLexemes) {
     EXPECT_EQ(ParseError("<!doctype a").message, AnsiString("Unexpected end of file."));
     // "<?xml-..." is a processing instruction; "<?xml " the declaration.
     EXPECT_EQ(Parse("<?xml-x d?><a/>").document->GetFirstPI()->Target(), W(u"xml-x"));
+}
+
+TEST(ParserGrammar, InvalidUtf8NeverTakesTheMarkupAfterIt) {
+    // A Latin-1 sharp s in a file declared UTF-8, once before a letter and
+    // once right before the end tag.
+    auto p = Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>Stra\xDF" "e<b>\xDF</b></a>");
+    EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"Stra_e"));
+    EXPECT_EQ(p.Root()->GetFirstChild()->GetFirstCharData()->Data(), W(u"_"));
+    EXPECT_EQ(InvCharsToString(p.parser->GetInvalidChars()), AnsiString("(0x00DF)"));
 }

@@ -3,6 +3,7 @@
 #include "XmlTestSupport.h"
 
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -77,7 +78,7 @@ TEST(Writer, NodeForms) {
     u->SetCData(b.document.CreateCDATASection(u"<raw>").release());
     u->AppendChild(b.document.CreateProcessingInstruction(u"p", u"d"));
     u->AppendChild(b.document.CreateProcessingInstruction(u"e", u" "));
-    std::string expected = "<?xml version = \"1.0\"?>\r\n"
+    std::string expected = "<?xml version = \"1.0\" encoding = \"UTF-8\"?>\r\n"
                            "\r\n<r q = \"say &quot;hi&quot; it's\">"
                            "\r\n   <t>a&lt;b>c&amp;d<!--c-->"
                            "\r\n   </t>"
@@ -116,10 +117,68 @@ TEST(Writer, TextIsEscapedSoThatItReadsBackUnchanged) {
 TEST(Writer, EmptyRootAndDocumentType) {
     auto p = Parse("<!DOCTYPE a><a x=\"1\"/>");
     EXPECT_EQ(Written(*p.document),
-              "<?xml version = \"1.0\"?>\r\n<!DOCTYPE a []>\r\n\r\n<a x = \"1\"/>");
+              "<?xml version = \"1.0\" encoding = \"UTF-8\"?>\r\n<!DOCTYPE a []>\r\n\r\n<a x = \"1\"/>");
     auto external = Parse("<!DOCTYPE a SYSTEM \"a.dtd\"><a/>");
     EXPECT_NE(Written(*external.document).find("<!DOCTYPE a SYSTEM \"a.dtd\" []>\r\n"),
               std::string::npos);
+}
+
+TEST(Writer, NeverWritesWhatDoesNotParse) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TRiVEVNode>(TRiVEVDocument&)> make;
+    };
+    const Case refused[] = {
+        {"comment holding --", [](TRiVEVDocument& d) { return d.CreateComment(u"a--b"); }},
+        {"comment ending with -", [](TRiVEVDocument& d) { return d.CreateComment(u"a-"); }},
+        {"PI data holding ?>",
+         [](TRiVEVDocument& d) { return d.CreateProcessingInstruction(u"p", u"x?>y"); }},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        TBuilt b;
+        TRiVEVElement* root = b.document.SetDocumentElement(b.document.CreateElement(u"r"));
+        root->AppendChild(c.make(b.document));
+        TStringStream out;
+        try {
+            b.document.Write(&out);
+            ADD_FAILURE() << "written: " << out.DataString().std_str();
+        } catch (ERvDOMException& e) {
+            EXPECT_EQ(e.Code, INVALID_CHARACTER_ERR);
+        }
+        EXPECT_EQ(out.DataString().Length(), 0);
+    }
+
+    // A CDATA section holding "]]>" is split in two and keeps its text.
+    TBuilt b;
+    TRiVEVElement* root = b.document.SetDocumentElement(b.document.CreateElement(u"r"));
+    root->SetCData(b.document.CreateCDATASection(u"a]]>b]]>").release());
+    std::string out = Written(b.document);
+    EXPECT_NE(out.find("<![CDATA[a]]]]><![CDATA[>b]]]]><![CDATA[>]]>"), std::string::npos) << out;
+    auto back = Parse(out);
+    WideString joined;
+    for (TRiVEVNode* n = back.Root()->GetFirstNode(); n; n = n->Next())
+        if (n->GetType() == CDATA_SECTION_NODE)
+            joined += n->GetValue();
+    EXPECT_EQ(joined, W(u"a]]>b]]>"));
+}
+
+TEST(Writer, DeclaresTheEncodingItWrites) {
+    // A document whose encoding was set without a declaration attribute, and
+    // one whose attribute names another encoding than the one in force.
+    TBuilt b;
+    TRiVEVElement* root = b.document.SetDocumentElement(b.document.CreateElement(u"r"));
+    root->SetCharData(b.document.CreateTextNode(u"\u00E9"));
+    b.document.SetEncodingType(i8859_1);
+    std::string out = Written(b.document);
+    EXPECT_EQ(out.substr(0, out.find("?>")), "<?xml version = \"1.0\" encoding = \"ISO-8859-1\"");
+    EXPECT_EQ(Parse(out).Root()->GetFirstCharData()->Data(), W(u"\u00E9"));
+
+    b.document.SetEncoding(u"UTF-8");
+    b.document.SetEncodingType(i8859_2);
+    out = Written(b.document);
+    EXPECT_EQ(out.substr(0, out.find("?>")), "<?xml version = \"1.0\" encoding = \"ISO-8859-2\"");
+    EXPECT_EQ(Parse(out).Root()->GetFirstCharData()->Data(), W(u"\u00E9"));
 }
 
 TEST(Writer, EncodingsAndByteOrder) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <unistd.h>
+
 #include "DataFileTestSupport.h"
 
 namespace {
@@ -108,6 +110,13 @@ TEST_F(DataFileTest, EveryLoadResultCode) {
 
     const Case cases[] = {
         {"good.dat", Bytes(qvtest::ContainerHeader()).Append(block).Append(array), 0, 0},
+        {"bytes-after-array.dat",
+         Bytes(qvtest::ContainerHeader())
+             .Append(block)
+             .Append(array)
+             .Text("stored files may "
+                   "carry more"),
+         0, 0},
         {"second-header.dat",
          Bytes(qvtest::ContainerHeader("Quarvel Binary Data File")).Append(block).Append(array), 0,
          0},
@@ -141,30 +150,176 @@ TEST_F(DataFileTest, EveryLoadResultCode) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(DataFileTest, ContainerVersionHasNoLowerBound) {
-    for (int version : {5, 4, 0, -1}) {
-        Bytes b = qvtest::ContainerHeader("Quarvel Data File", version);
-        b.Append(qvtest::EmptyBlock()).Append(qvtest::EmptyArrayRecord());
+TEST_F(DataFileTest, VersionsBelowZeroAreRefused) {
+    struct Case {
+        const char* name;
+        int32_t container;
+        int32_t block;
+        int code;
+    };
+    const Case cases[] = {
+        {"current", 5, 4, 0},        {"older container", 4, 4, 0},
+        {"container 0", 0, 4, 0},    {"block 0", 5, 0, 0},
+        {"container -1", -1, 4, 63}, {"lowest container", INT32_MIN, 4, 63},
+        {"block -1", 5, -1, 66},
+    };
+    for (const Case& c : cases) {
+        Bytes b = qvtest::ContainerHeader("Quarvel Data File", c.container);
+        b.Append(Bytes(qvtest::EmptyBlock()).Patch32(4, c.block))
+            .Append(qvtest::EmptyArrayRecord());
         TDataFile file;
-        EXPECT_EQ(file.Load(Write("v.dat", b).c_str(), true), 0) << version;
-        EXPECT_EQ(file.GetVersionRead(), version);
+        EXPECT_EQ(file.Load(Write("v.dat", b).c_str(), true), c.code) << c.name;
+        EXPECT_EQ(file.GetVersionRead(), c.code == 0 ? c.container : 0) << c.name;
     }
 }
 
-TEST_F(DataFileTest, FailedLoadKeepsTheFormerNameAndWhatWasRead) {
-    const std::string good = WriteGood("good.dat", SplitByDataSet({8}));
+// A ".PRMX" document holding the set and, when given, a root "XYZ" element.
+std::string PrmxText(const std::string& frameContent, const std::string& xyz = "") {
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Quarvel><Frame><FrameInfo>"
+           "<Location>0</Location><Index>0</Index><Size>0</Size></FrameInfo>" +
+           frameContent + "</Frame>" + xyz + "</Quarvel>\n";
+}
+
+const std::string kLeafXyz = "<XYZ><Version>2</Version><Type>3</Type><X><Size>1</Size>"
+                             "<Value>1</Value></X><Y><Size>1</Size><Value>2</Value></Y></XYZ>";
+
+// A load replaces parameters, data, file name and version read, whichever
+// form the file before it had.
+TEST_F(DataFileTest, ALoadReplacesWhatTheObjectHeld) {
+    const std::string binary = WriteGood("good.dat", SplitByDataSet({8}));
+    const std::string prmx = dir.File("good.prmx");
+    qvtest::WriteFile(
+        prmx, PrmxText("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>", kLeafXyz));
+    TParameter prmxSet;
+    prmxSet.SetParameter(iTabSelection, 2);
+    TXYZArray prmxData;
+    prmxData.push_back(1.0, 2.0);
+
     TDataFile file;
-    ASSERT_EQ(file.Load(good.c_str(), true), 0);
-    Bytes cut = qvtest::ContainerHeader();
+    ASSERT_EQ(file.Load(prmx.c_str(), true), 0);
+    ASSERT_EQ(file.Load(prmx.c_str(), true), 0) << "the same file a second time";
+    EXPECT_EQ(file.GetParameters(), prmxSet);
+    EXPECT_EQ(file.GetDataArray(DST_WholeArray), prmxData);
+
+    ASSERT_EQ(file.Load(binary.c_str(), true), 0);
+    EXPECT_EQ(file.GetParameters(), SampleSet());
+    EXPECT_EQ(file.GetVersionRead(), 5);
+
+    ASSERT_EQ(file.Load(prmx.c_str(), true), 0) << "an XML file after a binary one";
+    EXPECT_EQ(file.GetParameters(), prmxSet);
+    EXPECT_EQ(file.GetDataArray(DST_WholeArray), prmxData);
+    EXPECT_EQ(file.GetFileName(), AnsiString(prmx));
+    EXPECT_EQ(file.GetVersionRead(), 0) << "the XML form has no version";
+
+    // Without its data the XML form leaves no array of the former file.
+    ASSERT_EQ(file.Load(binary.c_str(), true), 0);
+    ASSERT_EQ(file.Load(prmx.c_str(), false), 0);
+    EXPECT_EQ(file.GetDataArray(DST_WholeArray), TXYZArray());
+}
+
+// A load that fails, in either form and with any result, leaves parameters,
+// data, file name and version read exactly as they were.
+TEST_F(DataFileTest, FailedLoadChangesNothing) {
+    const TXYZArray data = SplitByDataSet({8});
+    const std::string good = WriteGood("good.dat", data);
+
     TParameter other;
     other.SetParameter(szTestMethod, "Other");
-    // The block of `other`, then nothing: the array is missing.
-    std::vector<uint8_t> block(static_cast<std::size_t>(other.StorageSize()));
-    other.DataToBIN(reinterpret_cast<char*>(block.data()), 4);
-    cut.Append(block);
-    EXPECT_EQ(file.Load(Write("cut.dat", cut).c_str(), true), 68);
-    EXPECT_EQ(file.GetFileName(), AnsiString(good));
-    EXPECT_EQ(file.GetParameters().GetSzParameter(szTestMethod), "Other");
+    std::vector<uint8_t> otherBlock(static_cast<std::size_t>(other.StorageSize()));
+    other.DataToBIN(reinterpret_cast<char*>(otherBlock.data()), 4);
+    // A nested set announced but cut off: the block reads, its follower not.
+    TParameter withNested;
+    withNested.SetParameter(szTestMethod, "Nested");
+    withNested.SetParameter(tpSettings, TParameter());
+    std::vector<uint8_t> nestedBlock(static_cast<std::size_t>(withNested.StorageSize()));
+    withNested.DataToBIN(reinterpret_cast<char*>(nestedBlock.data()), 4);
+
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text; // the XML form's text, when binary is empty
+        Bytes binary;
+        int code;
+    };
+    const Case cases[] = {
+        {"array missing", "a.dat", "", Bytes(qvtest::ContainerHeader()).Append(otherBlock), 68},
+        {"nested set missing", "b.dat", "", Bytes(qvtest::ContainerHeader()).Append(nestedBlock),
+         66},
+        {"newer container", "c.dat", "",
+         Bytes(qvtest::ContainerHeader("Quarvel Data File", 6)).Append(otherBlock), 63},
+        {"negative container", "d.dat", "",
+         Bytes(qvtest::ContainerHeader("Quarvel Data File", -1)).Append(otherBlock), 63},
+        {"other kind", "e.dat", "", Bytes().Text(std::string(60, 'x')), 62},
+        {"short", "f.dat", "", Bytes().Text("Quarvel"), 64},
+        {"XML syntax", "g.prmx", "<Quarvel><Frame>", Bytes(), 66},
+        {"XML parameter", "h.prmx",
+         PrmxText("<szTestMethod Type=\"2\" Code=\"0\">new</szTestMethod>"
+                  "<iYAxisWidth Type=\"3\" Code=\"91\">x</iYAxisWidth>"),
+         Bytes(), 66},
+        {"XML array", "i.prmx",
+         PrmxText("<szTestMethod Type=\"2\" Code=\"0\">new</szTestMethod>",
+                  "<XYZ><Version>2</Version><Type>1</Type></XYZ>"),
+         Bytes(), 68},
+    };
+    for (const Case& c : cases) {
+        TDataFile file;
+        ASSERT_EQ(file.Load(good.c_str(), true), 0);
+        const std::string path = dir.File(c.file);
+        if (c.binary.size() != 0)
+            qvtest::WriteFile(path, c.binary.data);
+        else
+            qvtest::WriteFile(path, c.text);
+        EXPECT_EQ(file.Load(path.c_str(), true), c.code) << c.name;
+        EXPECT_EQ(file.GetParameters(), SampleSet()) << c.name;
+        EXPECT_EQ(file.GetDataArray(DST_WholeArray), data) << c.name;
+        EXPECT_EQ(file.GetFileName(), AnsiString(good)) << c.name;
+        EXPECT_EQ(file.GetVersionRead(), 5) << c.name;
+    }
+    for (const char* missing : {"missing.dat", "missing.prmx"}) {
+        TDataFile file;
+        ASSERT_EQ(file.Load(good.c_str(), true), 0);
+        EXPECT_EQ(file.Load(dir.File(missing).c_str(), true), 61) << missing;
+        EXPECT_EQ(file.GetParameters(), SampleSet()) << missing;
+        EXPECT_EQ(file.GetFileName(), AnsiString(good)) << missing;
+    }
+}
+
+// The code and the dialog tell why an XML file was given up: the parser's
+// message and line, or the array reader's defect, under the file's name.
+TEST_F(DataFileTest, XmlFailuresTellTheirCause) {
+    const std::string broken = dir.File("broken.prmx");
+    qvtest::WriteFile(broken, "<?xml version=\"1.0\"?>\n<Quarvel>\n<Frame>\n</Quarvel>\n");
+    TDataFile file;
+    EXPECT_EQ(file.Load(broken.c_str(), true), 66);
+    ASSERT_EQ(dialogs.lists.size(), 1u);
+    const std::string list = dialogs.lists[0].std_str();
+    EXPECT_NE(list.find("(line 4)"), std::string::npos) << list;
+    EXPECT_EQ(dialogs.messages[0], AnsiString("Error reading parameters from the file " + broken));
+
+    dialogs.lists.clear();
+    const std::string badArray = dir.File("array.prmx");
+    qvtest::WriteFile(badArray, PrmxText("", "<XYZ><Version>2</Version><Type>1</Type></XYZ>"));
+    EXPECT_EQ(file.Load(badArray.c_str(), true), 68);
+    ASSERT_EQ(dialogs.lists.size(), 1u);
+    EXPECT_EQ(
+        dialogs.lists[0],
+        AnsiString("XYZ element missing X axis : Error reading dataset from the file " + badArray));
+
+    // A number that does not convert is the array's defect too.
+    dialogs.lists.clear();
+    qvtest::WriteFile(badArray, PrmxText("", "<XYZ><Version>two</Version><Type>1</Type></XYZ>"));
+    EXPECT_EQ(file.Load(badArray.c_str(), true), 68);
+    EXPECT_EQ(dialogs.lists.size(), 1u);
+    // Without data asked for, the array is not read at all.
+    EXPECT_EQ(file.Load(badArray.c_str(), false), 0);
+
+    // A file that exists but cannot be opened is 61, as for the binary form.
+    if (::geteuid() != 0) {
+        const std::string locked = dir.File("locked.prmx");
+        qvtest::WriteFile(locked, PrmxText(""));
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        EXPECT_EQ(file.Load(locked.c_str(), true), 61);
+    }
 }
 
 TEST_F(DataFileTest, ExtensionChoosesTheForm) {

@@ -185,16 +185,20 @@ TEST(ParameterBlock, Version2HasNoBlobSection) {
     EXPECT_EQ(ids, (std::vector<TDataAwareTypes>{5, 275, 374}));
 }
 
-TEST(ParameterBlock, OldAndOddVersionsReadWithTheSameRules) {
-    for (int version : {0, -1, 1}) {
+// Versions below 3 read with the same rules; no writer wrote a negative
+// version, so such a block is damaged.
+TEST(ParameterBlock, OldVersionsReadWithTheSameRules) {
+    for (int version : {0, 1, -1}) {
         Bytes b;
         b.I32(0).I32(version).I32(1).I16(1).I16(1).Text("v");
         for (int i = 0; i < 6; ++i)
             b.I32(0);
         b.Patch32(0, static_cast<int64_t>(b.size()));
         const LoadResult r = LoadFrom(b);
-        EXPECT_TRUE(r.ok) << version;
-        EXPECT_EQ(r.set.GetSzParameter(szTestMethod), "v") << version;
+        EXPECT_EQ(r.ok, version >= 0) << version;
+        if (r.ok) {
+            EXPECT_EQ(r.set.GetSzParameter(szTestMethod), "v") << version;
+        }
     }
 }
 

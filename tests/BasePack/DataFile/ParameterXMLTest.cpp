@@ -71,16 +71,96 @@ TEST(ParameterXML, HandWrittenFileLoads) {
 }
 
 TEST(ParameterXML, TypeIsASignedByteAndCodeASignedShort) {
-    const XmlLoad r =
-        LoadText(Doc("<any Type=\"259\" Code=\"91\">12</any>"     // 259 is 3 as a byte
-                     "<any Type=\"258\" Code=\"91\">12</any>"     // 258 is 2: a text
-                     "<any Type=\"3\" Code=\"65627\">13</any>")); // 65627 is 91 as 16 bits
+    const XmlLoad r = LoadText(Doc("<any Type=\"259\" Code=\"91\">12</any>" // 259 is 3 as a byte
+                                   "<any Type=\"258\" Code=\"91\">12</any>" // 258 is 2: a text
+                                   "<any Type=\"3\" Code=\"-32677\">13</any>")); // 91 - 32768
     ASSERT_EQ(r.code, 0);
     std::vector<TDataAwareTypes> ids;
     r.set.GetValidEnums(ids);
-    EXPECT_EQ(ids, (std::vector<TDataAwareTypes>{92, 366, 366}));
-    EXPECT_EQ(r.set.GetIParameter(366), 12) << "values append; lookups find the first";
+    EXPECT_EQ(ids, (std::vector<TDataAwareTypes>{92, 366, -32402}));
+    EXPECT_EQ(r.set.GetIParameter(366), 12);
     EXPECT_EQ(r.set.GetSzParameter(92), "12");
+}
+
+// A number that does not fit its field is a defect: wrapped, 65537 would
+// stand for code 1 and take that value's place.
+TEST(ParameterXML, NumbersOutOfTheirFieldAreDefects) {
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"integer code above 16 bits", "<any Type=\"3\" Code=\"65537\">1</any>"},
+        {"text code below 16 bits", "<any Type=\"2\" Code=\"-32769\">x</any>"},
+        {"integer identifier past the range", "<any Type=\"3\" Code=\"32600\">1</any>"},
+        {"blob code above 16 bits", "<BDATA Type=\"9\" Code=\"65537\">00</BDATA>"},
+        {"graph type past the range", "<Graph><Name>g</Name><Type>40000</Type></Graph>"},
+        {"dataset type past the range",
+         "<DATA><Name>d</Name><Type>40000</Type><XYZ><Version>2</Version><Type>0</Type></XYZ>"
+         "</DATA>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadText(Doc(c.content)).code, 66) << c.name;
+    // The widest codes a field holds still read.
+    const XmlLoad widest = LoadText(Doc("<any Type=\"2\" Code=\"65535\">x</any>"
+                                        "<any Type=\"2\" Code=\"-32768\">y</any>"));
+    ASSERT_EQ(widest.code, 0);
+    std::vector<TDataAwareTypes> ids;
+    widest.set.GetValidEnums(ids);
+    EXPECT_EQ(ids, (std::vector<TDataAwareTypes>{0, -32767}));
+    // An array identifier of the frame information that no identifier holds.
+    EXPECT_EQ(LoadText(Doc("", "<FrameInfo><Location>0</Location><Index>0</Index><Size>1</Size>"
+                               "<Type>40000</Type></FrameInfo>"))
+                  .code,
+              66);
+}
+
+// The text of a value is all its character data: pieces around a comment
+// join, CDATA sections count.
+TEST(ParameterXML, ValueTextIsAllCharacterData) {
+    const XmlLoad r = LoadText(
+        Doc("<szTestMethod Type=\"2\" Code=\"0\"><![CDATA[Gain <dB>]]></szTestMethod>"
+            "<szOpComments Type=\"2\" Code=\"22\">a<!--note-->b<![CDATA[ & ]]>c</szOpComments>"
+            "<iYAxisWidth Type=\"3\" Code=\"91\">1<!--x-->2</iYAxisWidth>"
+            "<dStartFreqMHz Type=\"4\" Code=\"0\"><![CDATA[2.5]]></dStartFreqMHz>"
+            "<bAverageOn Type=\"5\" Code=\"0\"><?pi?>1</bAverageOn>"
+            "<BDATA Type=\"9\" Code=\"1\">0a<!---->FF</BDATA>"));
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.set.GetSzParameter(szTestMethod), "Gain <dB>");
+    EXPECT_EQ(r.set.GetSzParameter(szOpComments), "ab & c");
+    EXPECT_EQ(r.set.GetIParameter(iYAxisWidth), 12);
+    EXPECT_EQ(r.set.GetDParameter(dStartFreqMHz), 2.5);
+    EXPECT_TRUE(r.set.GetBParameter(bAverageOn));
+    ASSERT_EQ(r.set.GetVPSize(2168), 2u);
+    // A value of comments alone has no text.
+    EXPECT_EQ(LoadText(Doc("<iYAxisWidth Type=\"3\" Code=\"91\"><!--12--></iYAxisWidth>")).code,
+              66);
+}
+
+// LoadXML replaces the set's values, keeping its enum texts as the binary
+// reader does; a failed one leaves the set as it was.
+TEST(ParameterXML, LoadXMLReplacesOrChangesNothing) {
+    auto parse = [](const std::string& text) {
+        auto parser = std::make_unique<TRiVEVParser>(nullptr);
+        std::unique_ptr<TRiVEVDocument> document;
+        TStringStream stream{AnsiString(text)};
+        parser->Parse(&stream, document);
+        return std::make_pair(std::move(parser), std::move(document));
+    };
+    auto good = parse(Doc("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>"));
+    TParameter set;
+    set.SetParameter(szTestMethod, "old");
+    set.PushVEnumText(iTabSelection, "second");
+    ASSERT_TRUE(set.LoadXML(good.second.get()));
+    ASSERT_TRUE(set.LoadXML(good.second.get())) << "a second load of the same document";
+    TParameter expected;
+    expected.SetParameter(iTabSelection, 2);
+    EXPECT_EQ(set, expected);
+    EXPECT_EQ(set.ReturnIndexText(iTabSelection), AnsiString("second"));
+
+    auto bad = parse(Doc("<szTestMethod Type=\"2\" Code=\"0\">new</szTestMethod>"
+                         "<iYAxisWidth Type=\"3\" Code=\"91\">x</iYAxisWidth>"));
+    EXPECT_FALSE(set.LoadXML(bad.second.get()));
+    EXPECT_EQ(set, expected);
 }
 
 TEST(ParameterXML, TextWithoutValue) {
@@ -221,6 +301,12 @@ TEST(ParameterXML, GraphHoldsANestedSet) {
     ASSERT_EQ(noType.dialogs.size(), 1u);
     EXPECT_EQ(noType.dialogs[0],
               AnsiString("XML GRAPH missing Type element. : in TParameter::LoadXMLParameter"));
+    // A nested set's Type is its own, not its parent's.
+    const XmlLoad nestedType =
+        LoadText(Doc("<Graph><Name>a</Name><Graph><Name>b</Name><Type>2</Type></Graph></Graph>"));
+    EXPECT_EQ(nestedType.code, 66);
+    EXPECT_EQ(nestedType.dialogs.back(),
+              AnsiString("XML GRAPH missing Type element. : in TParameter::LoadXMLParameter"));
     const XmlLoad noValue = LoadText(Doc("<Graph><Type/></Graph>"));
     ASSERT_EQ(noValue.dialogs.size(), 1u);
     EXPECT_EQ(noValue.dialogs[0], AnsiString("XML DATA Type element must have a value : in "
@@ -262,6 +348,10 @@ TEST(ParameterXML, DatasetElementsAreChecked) {
         {"<DATA><Name>n</Name></DATA>", "XML DATA missing Type element."},
         {"<DATA><Type/></DATA>", "XML DATA Type element must have a value"},
         {"<DATA><Type>1</Type></DATA>", "XML DATA missing XYZ element."},
+        // Pieces are the element's own children, never a nested element's.
+        {"<DATA><Wrap><Type>1</Type></Wrap></DATA>", "XML DATA missing Type element."},
+        {"<DATA><Type>1</Type><Wrap><XYZ><Version>2</Version><Type>0</Type></XYZ></Wrap></DATA>",
+         "XML DATA missing XYZ element."},
     };
     for (const Case& c : cases) {
         const XmlLoad r = LoadText(Doc(c.data));
@@ -561,7 +651,7 @@ TEST(ParameterXML, DatasetsInTheXmlForm) {
         EXPECT_EQ(parametersOnly.GetDataArray(DST_WholeArray), TXYZArray());
     }
     withArray.replace(withArray.find("<Version>2</Version><Type>2"), 20, "");
-    EXPECT_EQ(LoadText(withArray, true).code, 66);
+    EXPECT_EQ(LoadText(withArray, true).code, 68) << "a defect of the array";
     EXPECT_EQ(LoadText(withArray, false).code, 0);
 
     // A dataset the XML form cannot hold fails the writer.

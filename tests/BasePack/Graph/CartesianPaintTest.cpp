@@ -567,22 +567,56 @@ TEST(CartesianTraces, ValuesFarOutsideLeaveThePlotAtItsEdge) {
     EXPECT_EQ(c->At(x3, clip.Bottom - 1), kRed);
 }
 
-TEST(CartesianTraces, ValuesThatAreNotFiniteAreSkipped) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    TGraph g;
-    g.Plot(Curve({0, 1, 2, 3}, {1, nan, 1, std::numeric_limits<double>::infinity()}));
-    g.SetScale(3, 2, 0, 0);
-    auto c = Painted(g);
-    // The line runs from the first point to the third at height 1.
-    const TRect r = g.GetGraphRect();
-    const int y = static_cast<int>((1 - 0) * g.YFactor + r.Bottom + 0.5);
-    const int x0 = static_cast<int>(0 * g.XFactor + r.Left + 0.5);
-    const int x2 = static_cast<int>(2 * g.XFactor + r.Left + 0.5);
-    for (int x = std::max(x0, g.ClipRect.Left); x < x2; ++x) {
-        ASSERT_EQ(c->At(x, y), kRed) << x;
+TEST(CartesianTraces, ExtremeValuesAndAConstantXPaintLikeOtherData) {
+    struct Case {
+        const char* name;
+        std::vector<double> x;
+        std::vector<double> y;
+    };
+    const Case cases[] = {
+        {"all X equal", {3, 3, 3}, {0, 2, 5}},
+        {"Y across the whole double range", {0, 1, 2}, {-1e308, 0, 1e308}},
+        {"Y next to the largest double", {0, 1, 2}, {1.7e308, 1.75e308, 1.79e308}},
+        {"X across the whole double range", {-1.7e308, 0, 1.7e308}, {1, 2, 3}},
+        {"Y flat at the largest double", {0, 1, 2}, {1.79e308, 1.79e308, 1.79e308}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TGraph g;
+        g.Plot(Curve(k.x, k.y));
+        auto c = Painted(g);
+        EXPECT_TRUE(g.IsGraphValid());
+        EXPECT_GT(CountOf(c->bmp, kRed), 20);
+        EXPECT_TRUE(std::isfinite(g.XScale.ScaleMax) && std::isfinite(g.YScale.ScaleMax));
+        EXPECT_LT(g.XScale.ScaleMin, g.XScale.ScaleMax);
+        EXPECT_LT(g.YScale.ScaleMin, g.YScale.ScaleMax);
     }
-    // The infinite last point is left out: the line ends at the third.
-    EXPECT_NE(c->At(x2 + 3, y), kRed);
+}
+
+TEST(CartesianTraces, ValuesThatAreNotFiniteBreakTheLine) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    TGraph g;
+    g.Plot(Curve({0, 1, 2, 3, 4, 5, 6}, {1, 1, nan, 1, 1, inf, 1}));
+    g.SetScale(6, 2, 0, 0);
+    auto c = Painted(g);
+    // 600 x 400 at 96 dpi: the plot runs from column 64 to 596, one X unit
+    // is 88.67 columns; the value 1 lies on row 185.
+    ASSERT_EQ(g.GetGraphRect(), TRect(64, 5, 596, 364));
+    const int row = 185;
+    const auto red = [&](int from, int to) {
+        int n = 0;
+        for (int x = from; x < to; ++x) {
+            n += c->At(x, row) == kRed ? 1 : 0;
+        }
+        return n;
+    };
+    // 0 to 1 and 3 to 4 are drawn; nothing joins 1 to 3 across the gap, or
+    // 4 to 6 across the infinite value.
+    EXPECT_EQ(red(66, 152), 152 - 66);
+    EXPECT_EQ(red(155, 330), 0);
+    EXPECT_EQ(red(333, 418), 418 - 333);
+    EXPECT_EQ(red(421, 594), 0);
 }
 
 TEST(CartesianTraces, NoVisibleTraceShowsFrameAndCaptionsOnly) {
@@ -611,17 +645,6 @@ TEST(CartesianTraces, NoVisibleTraceShowsFrameAndCaptionsOnly) {
     g.GraphValid = true;
     g.Paint(c->bmp.GetCanvas(), TRect(0, 0, 600, 400));
     EXPECT_TRUE(g.IsGraphValid());
-}
-
-TEST(CartesianTraces, TypesWithoutAPainterDrawNothingAndStayInvalid) {
-    for (TGraphType t : {GT_Polar, GT_Cartesian3D, GT_Spherical, GT_Temperature, GT_Radar}) {
-        TGraph g;
-        g.Plot(FlatTraces(2));
-        g.SetGraphType(t);
-        auto c = Painted(g);
-        EXPECT_EQ(CountOf(c->bmp, clWhite), 600 * 400) << int(t);
-        EXPECT_FALSE(g.IsGraphValid());
-    }
 }
 
 TEST(CartesianTraces, TargetCanvasDrawsWithItsOwnToolsAfterwards) {
@@ -667,9 +690,8 @@ TEST(CartesianTraces, ColumnReductionIsPixelIdentical) {
                 g.SetScale(60, 6, 0, -6);
                 g.TraceInfo[0].LineWidth = static_cast<uint8_t>(width);
                 g.TraceInfo[0].LineStyle = static_cast<int8_t>(style);
-                TGraph::ReduceColumns = reduce;
+                g.ReduceColumns = reduce;
                 auto c = Painted(g, 300, 200);
-                TGraph::ReduceColumns = true;
                 pictures[reduce ? 0 : 1] = Snapshot(c->bmp);
             }
             EXPECT_EQ(pictures[0], pictures[1]) << "style " << style << ", width " << width;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,36 @@ TEST(DashedLine, VeryLongSegmentSkipsWholeRoundsOutsideTheClipBox) {
     f.canvas.DashedLineTo(100000000, 1);
     EXPECT_EQ(f.Row(1), "#####.....#####.....#####.....");
     EXPECT_EQ(f.canvas.GetPenPos(), TPoint(100000000, 1));
+}
+
+TEST(DashedLine, SegmentsPartlyOutsideTheClipBoxKeepThePhase) {
+    // A dashed polyline whose points mostly lie outside the clip box draws
+    // inside it exactly what the same line in pieces too short to skip does.
+    const auto draw = [](int piece, bool clip) {
+        DashFixture f(120, 40);
+        f.canvas.SetDashUnit(10);
+        f.canvas.SetLineStyle(4);
+        if (clip) {
+            SelectClipRegion(&f.canvas, TRegion(TRect(30, 0, 90, 40)));
+        }
+        f.canvas.MoveTo(-3007, 3);
+        for (int x = -3007 + piece; x < 4000; x += piece) {
+            f.canvas.DashedLineTo(x, 3 + (x / piece) % 30);
+        }
+        SelectClipRegion(&f.canvas, TRegion(nullptr, 0));
+        std::vector<std::string> rows;
+        for (int y = 0; y < 40; ++y) {
+            rows.push_back(f.Row(y).substr(30, 60));
+        }
+        return rows;
+    };
+    const auto reference = draw(7, false);
+    EXPECT_EQ(draw(7, true), reference);
+    int ink = 0;
+    for (const std::string& row : reference) {
+        ink += static_cast<int>(std::count(row.begin(), row.end(), '#'));
+    }
+    EXPECT_GT(ink, 30);
 }
 
 TEST(DashedLine, DiagonalPiecesEndAtTruncatedPoints) {

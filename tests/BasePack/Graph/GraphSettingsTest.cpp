@@ -74,12 +74,6 @@ TEST(GraphSettings, NewTraceHeaderIsAllAutomatic) {
     EXPECT_EQ(TTraceInfo().LineWidth, 32);
 }
 
-TEST(GraphSettings, ScaleHeaderIsTheStoredRecord) {
-    EXPECT_EQ(sizeof(TGraphAxisScaleHeader), 112u);
-    EXPECT_EQ(offsetof(TGraphAxisScaleHeader, Exponent), 96u);
-    EXPECT_EQ(offsetof(TGraphAxisScaleHeader, LogData), 107u);
-}
-
 TEST(DefaultGraphSettings, LoadingWithoutTheSectionGivesTheIniDefaults) {
     TDefaultGraphSettings defaults;
     EXPECT_TRUE(defaults.FileSettingsOverPreferences);

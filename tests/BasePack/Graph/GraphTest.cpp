@@ -564,7 +564,7 @@ TEST(GraphThreads, PlotAndPaintRefuseOtherThreads) {
     EXPECT_EQ(g.GetDataArray().size(), 0u);
 
     // Tests may name the UI thread.
-    const std::thread::id ui = GetVCLThreadId();
+    const std::thread::id ui = VCLThreadId();
     std::thread other([] {});
     SetVCLThreadId(other.get_id());
     const AnsiString refused = MessageOf([&] { g.Plot(a); });

@@ -269,9 +269,10 @@ TEST(TAxisInfo, UnitMultiplierValues) {
 }
 
 struct CaptionCase {
-    int dataType;
-    int unitType;
-    int multiplier;
+    const char* name;
+    TKZDataType dataType;
+    TKZUnitType unitType;
+    TKZUnitMultiplier multiplier;
     int32_t flags;
     const char* label;       // set with SetLabel when not null
     const char* units;       // set with SetUnits when not null
@@ -282,11 +283,16 @@ struct CaptionCase {
     const char* expectAxisLabel;
 };
 
+// The test discovery names each row after what this prints.
+void PrintTo(const CaptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Captions : public ::testing::TestWithParam<CaptionCase> {};
 
 TEST_P(Captions, AreBuiltFromTheDescription) {
     const CaptionCase& c = GetParam();
-    TAxisInfo info(DT(c.dataType), UT(c.unitType), UM(c.multiplier), c.flags);
+    TAxisInfo info(c.dataType, c.unitType, c.multiplier, c.flags);
     if (c.label)
         info.SetLabel(c.label);
     if (c.units)
@@ -303,67 +309,92 @@ TEST_P(Captions, AreBuiltFromTheDescription) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(DataTypesUnitsAndFlags, Captions, ::testing::Values(
-    CaptionCase{2, 3, 6, 0, nullptr, nullptr, nullptr,
+    CaptionCase{"FrequencyInKilohertz", DT_Frequency, UT_Hertz, UM_Kilo, 0, nullptr, nullptr, nullptr,
                 "Frequency", "Freq", "kHz", "Frequency  (kHz)"},
-    CaptionCase{20, 5, 5, 0x11, nullptr, nullptr, nullptr,
+    CaptionCase{"PowerMagnitudeInDecibels", DT_Power, UT_Watt, UM_Milli, AF_Decibel | AF_Magnitude, nullptr, nullptr, nullptr,
                 "Power Magnitude", "P Mag", "dBm", "Power Magnitude  (dBm)"},
-    CaptionCase{20, 5, 5, 0x0, nullptr, nullptr, nullptr, "Power", "P", "mW", "Power  (mW)"},
-    CaptionCase{20, 5, 0, 0x1, nullptr, nullptr, nullptr, "Power", "P", "dBW", "Power  (dBW)"},
-    CaptionCase{9, 1, 0, 0x31, nullptr, nullptr, nullptr,
+    CaptionCase{"PowerInMilliwatts", DT_Power, UT_Watt, UM_Milli, 0, nullptr, nullptr, nullptr,
+                "Power", "P", "mW", "Power  (mW)"},
+    CaptionCase{"PowerInDecibelWatts", DT_Power, UT_Watt, UM_None, AF_Decibel, nullptr, nullptr, nullptr,
+                "Power", "P", "dBW", "Power  (dBW)"},
+    CaptionCase{"MagnitudeWinsOverPhase", DT_Gain, UT_Default, UM_None, AF_Decibel | AF_Magnitude | AF_Phase, nullptr, nullptr, nullptr,
                 "Gain Magnitude", "Gain Mag", "dB", "Gain Magnitude  (dB)"},
-    CaptionCase{9, 1, 0, 0x10024, nullptr, nullptr, nullptr,
+    CaptionCase{"RealPartOfPhase", DT_Gain, UT_Default, UM_None, AF_Real | AF_Phase | AF_VSWR, nullptr, nullptr, nullptr,
                 "Re (Gain Phase)", "Re (Gain Ph)", "", "Re (Gain Phase)"},
-    CaptionCase{9, 1, 0, 0x1000C, nullptr, nullptr, nullptr,
+    CaptionCase{"RealWinsOverImaginary", DT_Gain, UT_Default, UM_None, AF_Real | AF_Imaginary | AF_VSWR, nullptr, nullptr, nullptr,
                 "Re (Gain VSWR)", "Re (Gain VSWR)", "", "Re (Gain VSWR)"},
-    CaptionCase{9, 1, 0, 0x10008, nullptr, nullptr, nullptr,
+    CaptionCase{"ImaginaryPartOfVSWR", DT_Gain, UT_Default, UM_None, AF_Imaginary | AF_VSWR, nullptr, nullptr, nullptr,
                 "Im (Gain VSWR)", "Im (Gain VSWR)", "", "Im (Gain VSWR)"},
     // A user label: text before the first bar, flags add nothing.
-    CaptionCase{0, 1, 0, 0x10015, "Level|low|high", nullptr, nullptr,
+    CaptionCase{"UserLabelBeforeFirstBar", DT_None, UT_Default, UM_None, AF_Decibel | AF_Real | AF_Magnitude | AF_VSWR, "Level|low|high", nullptr, nullptr,
                 "Level", "Level", "dB", "Level  (dB)"},
-    CaptionCase{0, 0, 0, 0x14, "|a|b", nullptr, nullptr, "", "", "", ""},
-    CaptionCase{0, 0, 0, 0x14, "No bars", nullptr, nullptr, "No bars", "No bars", "", "No bars"},
-    CaptionCase{0, 0, 0, 0, "a|b\0", nullptr, nullptr, "a", "a", "", "a"},
+    CaptionCase{"UserLabelStartingWithBar", DT_None, UT_None, UM_None, AF_Real | AF_Magnitude, "|a|b", nullptr, nullptr,
+                "", "", "", ""},
+    CaptionCase{"UserLabelWithoutBars", DT_None, UT_None, UM_None, AF_Real | AF_Magnitude, "No bars", nullptr, nullptr,
+                "No bars", "No bars", "", "No bars"},
+    CaptionCase{"UserLabelWithTrailingNul", DT_None, UT_None, UM_None, 0, "a|b\0", nullptr, nullptr,
+                "a", "a", "", "a"},
     // A description is returned untouched whatever the flags.
-    CaptionCase{9, 1, 0, 0x14, nullptr, nullptr, "My Gain",
+    CaptionCase{"DescriptionStaysUntouched", DT_Gain, UT_Default, UM_None, AF_Real | AF_Magnitude, nullptr, nullptr, "My Gain",
                 "Re (Gain Magnitude)", "My Gain", "", "Re (Gain Magnitude)"},
     // Units.
-    CaptionCase{8, 1, 0, 0, nullptr, nullptr, nullptr, "Response", "Rsp", "", "Response"},
-    CaptionCase{8, 0, 6, 0x1, nullptr, nullptr, nullptr, "Response", "Rsp", "", "Response"},
-    CaptionCase{8, 1, 0, 0x1, nullptr, "furlongs", nullptr,
+    CaptionCase{"DefaultUnitWithoutDecibels", DT_Response, UT_Default, UM_None, 0, nullptr, nullptr, nullptr,
+                "Response", "Rsp", "", "Response"},
+    CaptionCase{"NoUnitEvenWithDecibels", DT_Response, UT_None, UM_Kilo, AF_Decibel, nullptr, nullptr, nullptr,
+                "Response", "Rsp", "", "Response"},
+    CaptionCase{"UserUnitsReplaceDecibels", DT_Response, UT_Default, UM_None, AF_Decibel, nullptr, "furlongs", nullptr,
                 "Response", "Rsp", "furlongs", "Response  (furlongs)"},
-    CaptionCase{9, 21, 0, 0x1, nullptr, nullptr, nullptr, "Gain", "Gain", "dBi", "Gain  (dBi)"},
-    CaptionCase{9, 21, 6, 0x1, nullptr, nullptr, nullptr, "Gain", "Gain", "dBi", "Gain  (dBi)"},
-    CaptionCase{9, 21, 6, 0x0, nullptr, nullptr, nullptr, "Gain", "Gain", "k", "Gain  (k)"},
-    CaptionCase{6, 11, 4, 0x1, nullptr, nullptr, nullptr,
+    CaptionCase{"IsotropicDecibels", DT_Gain, UT_Isotropic, UM_None, AF_Decibel, nullptr, nullptr, nullptr,
+                "Gain", "Gain", "dBi", "Gain  (dBi)"},
+    CaptionCase{"IsotropicDecibelsIgnoreMultiplier", DT_Gain, UT_Isotropic, UM_Kilo, AF_Decibel, nullptr, nullptr, nullptr,
+                "Gain", "Gain", "dBi", "Gain  (dBi)"},
+    CaptionCase{"IsotropicWithoutDecibels", DT_Gain, UT_Isotropic, UM_Kilo, 0, nullptr, nullptr, nullptr,
+                "Gain", "Gain", "k", "Gain  (k)"},
+    CaptionCase{"ElectricFieldInDecibelMicrovolts", DT_ElectricField, UT_VoltPerMeter, UM_Micro, AF_Decibel, nullptr, nullptr, nullptr,
                 "Electric Field", "E", "dBuV/m", "Electric Field  (dBuV/m)"},
-    CaptionCase{18, 6, 0, 0x1, nullptr, nullptr, nullptr, "Voltage", "V", "dBV", "Voltage  (dBV)"},
-    CaptionCase{27, 15, 0, 0, nullptr, nullptr, nullptr, "Angle", "Angle", "\xB0", "Angle  (\xB0)"},
-    CaptionCase{29, 16, 0, 0, nullptr, nullptr, nullptr,
+    CaptionCase{"VoltageInDecibelVolts", DT_Voltage, UT_Volt, UM_None, AF_Decibel, nullptr, nullptr, nullptr,
+                "Voltage", "V", "dBV", "Voltage  (dBV)"},
+    CaptionCase{"AngleInDegrees", DT_Angle, UT_Degree, UM_None, 0, nullptr, nullptr, nullptr,
+                "Angle", "Angle", "\xB0", "Angle  (\xB0)"},
+    CaptionCase{"ThetaInRadians", DT_ThetaAngle, UT_Radian, UM_None, 0, nullptr, nullptr, nullptr,
                 "Theta Angle", "Theta", "Rad", "Theta Angle  (Rad)"},
-    CaptionCase{14, 8, 6, 0, nullptr, nullptr, nullptr, "Impedance", "Imp", "kOhms", "Impedance  (kOhms)"},
-    CaptionCase{50, 22, 7, 0, nullptr, nullptr, nullptr, "Throughput", "ThrPt", "Mbps", "Throughput  (Mbps)"},
-    CaptionCase{16, 9, 2, 0, nullptr, nullptr, nullptr, "Capacitance", "C", "pF", "Capacitance  (pF)"},
-    CaptionCase{13, 14, 11, 0, nullptr, nullptr, nullptr,
+    CaptionCase{"ImpedanceInKiloohms", DT_Impedance, UT_Ohm, UM_Kilo, 0, nullptr, nullptr, nullptr,
+                "Impedance", "Imp", "kOhms", "Impedance  (kOhms)"},
+    CaptionCase{"ThroughputInMegabits", DT_Throughput, UT_BitsPerSecond, UM_Mega, 0, nullptr, nullptr, nullptr,
+                "Throughput", "ThrPt", "Mbps", "Throughput  (Mbps)"},
+    CaptionCase{"CapacitanceInPicofarads", DT_Capacitance, UT_Farad, UM_Pico, 0, nullptr, nullptr, nullptr,
+                "Capacitance", "C", "pF", "Capacitance  (pF)"},
+    CaptionCase{"TransferImpedancePerDecimeter", DT_TransferImpedance, UT_PerMeter, UM_Deci, 0, nullptr, nullptr, nullptr,
                 "Transfer Impedance", "xfer Imp", "d/m", "Transfer Impedance  (d/m)"},
-    CaptionCase{72, 23, 0, 0, nullptr, nullptr, nullptr, "Error Rate", "Error Rate", "%", "Error Rate  (%)"},
+    CaptionCase{"ErrorRateInPercent", DT_ErrorRate, UT_Percent, UM_None, 0, nullptr, nullptr, nullptr,
+                "Error Rate", "Error Rate", "%", "Error Rate  (%)"},
     // Types without a short name describe themselves with their long name.
-    CaptionCase{52, 1, 0, 0x10, nullptr, nullptr, nullptr,
+    CaptionCase{"AxialRatioMagnitude", DT_AxialRatio, UT_Default, UM_None, AF_Magnitude, nullptr, nullptr, nullptr,
                 "Axial Ratio Magnitude", "Axial Ratio Mag", "", "Axial Ratio Magnitude"},
-    CaptionCase{75, 1, 0, 0, nullptr, nullptr, nullptr,
+    CaptionCase{"IntermedChanDegradation", DT_IntermedChanDegradation, UT_Default, UM_None, 0, nullptr, nullptr, nullptr,
                 "Intermed. Chan. Degrad.", "Intermed. Chan. Degrad.", "", "Intermed. Chan. Degrad."},
-    CaptionCase{51, 1, 0, 0, nullptr, nullptr, nullptr, "Attenuation", "Atten", "", "Attenuation"},
+    CaptionCase{"Attenuation", DT_Attenuation, UT_Default, UM_None, 0, nullptr, nullptr, nullptr,
+                "Attenuation", "Atten", "", "Attenuation"},
     // Special types.
-    CaptionCase{0x8002, 0, 0, 0, nullptr, nullptr, nullptr, "DataSetType", "Type", "", "DataSetType"},
-    CaptionCase{0x8007, 0, 0, 0, nullptr, nullptr, nullptr,
+    CaptionCase{"DataSetType", DT_DataSetType, UT_None, UM_None, 0, nullptr, nullptr, nullptr,
+                "DataSetType", "Type", "", "DataSetType"},
+    CaptionCase{"CorrectionArray", DT_CorrectionArray, UT_None, UM_None, 0, nullptr, nullptr, nullptr,
                 "Correction Array", "Cor'n Array", "", "Correction Array"},
-    CaptionCase{0x8009, 0, 0, 0, nullptr, nullptr, nullptr, "Data Set", "Data Set", "", "Data Set"},
-    CaptionCase{0x8000, 0, 0, 0, nullptr, nullptr, nullptr, "", "", "", ""},
+    CaptionCase{"DataSet", DT_DataSet, UT_None, UM_None, 0, nullptr, nullptr, nullptr,
+                "Data Set", "Data Set", "", "Data Set"},
+    CaptionCase{"SpecialHasNoCaption", DT_Special, UT_None, UM_None, 0, nullptr, nullptr, nullptr,
+                "", "", "", ""},
     // Values outside every table: empty texts, the rules apply to the rest.
-    CaptionCase{76, 1, 0, 0x10, nullptr, nullptr, nullptr, " Magnitude", " Mag", "", " Magnitude"},
-    CaptionCase{0x800A, 1, 0, 0x4, nullptr, nullptr, nullptr, "Re ()", "Re ()", "", "Re ()"},
-    CaptionCase{0x7FFF, 24, 6, 0, nullptr, nullptr, nullptr, "", "", "k", "  (k)"},
-    CaptionCase{2, 3, 12, 0x1, nullptr, nullptr, nullptr, "Frequency", "Freq", "dBHz", "Frequency  (dBHz)"},
-    CaptionCase{2, 200, 255, 0x1, nullptr, nullptr, nullptr, "Frequency", "Freq", "dB", "Frequency  (dB)"}));
+    CaptionCase{"DataTypeAboveTheTable", DT(76), UT_Default, UM_None, AF_Magnitude, nullptr, nullptr, nullptr,
+                " Magnitude", " Mag", "", " Magnitude"},
+    CaptionCase{"SpecialTypeAboveTheTable", DT(0x800A), UT_Default, UM_None, AF_Real, nullptr, nullptr, nullptr,
+                "Re ()", "Re ()", "", "Re ()"},
+    CaptionCase{"DataTypeAndUnitAboveTheTables", DT(0x7FFF), UT(24), UM_Kilo, 0, nullptr, nullptr, nullptr,
+                "", "", "k", "  (k)"},
+    CaptionCase{"MultiplierAboveTheTable", DT_Frequency, UT_Hertz, UM(12), AF_Decibel, nullptr, nullptr, nullptr,
+                "Frequency", "Freq", "dBHz", "Frequency  (dBHz)"},
+    CaptionCase{"UnitAndMultiplierFarAboveTheTables", DT_Frequency, UT(200), UM(255), AF_Decibel, nullptr, nullptr, nullptr,
+                "Frequency", "Freq", "dB", "Frequency  (dB)"}));
 // clang-format on
 
 TEST(TAxisInfo, DegreeSignIsOneWindows1252Byte) {

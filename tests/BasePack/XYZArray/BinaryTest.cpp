@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
@@ -303,8 +304,6 @@ TEST_F(BinaryForm, TreesOfEveryAxisKindRoundTrip) {
     TXYZArray xyzc(XYZ_X_AXIS | XYZ_Y_AXIS | XYZ_Z_AXIS | XYZ_C_AXIS);
     xyzc.push_back(TXYZElement{1.0, 2.0, xc, {3.0, 4.0}});
     xyzc.push_back(TXYZElement{2.0, 3.0, yOnly, {5.0, 6.0}});
-    TXYZArray oddBits(0x30 | XYZ_X_AXIS | XYZ_Y_AXIS); // unknown bits travel as they are
-    oddBits.push_back(TXYZElement{1.0, 2.0, {}, {}});
     TXYZArray emptyLevel(XYZ_X_AXIS | XYZ_Z_AXIS);
     emptyLevel.Z.SetLabel("no children");
 
@@ -319,7 +318,6 @@ TEST_F(BinaryForm, TreesOfEveryAxisKindRoundTrip) {
         {"XY", Curve({1, 2, 3}, 2)},
         {"XC", xc},
         {"XYZC", xyzc},
-        {"unknown bits", oddBits},
         {"empty level", emptyLevel},
         {"three levels", Level({Level({Curve({1, 2}, 1), Curve({1, 2}, 2)}), Level({xc})})},
         {"every field", Decorated()},
@@ -556,6 +554,124 @@ TEST_F(BinaryForm, LargeRecordsRoundTrip) {
     EXPECT_FALSE(back.Z[1].X.IsSameAs(back.Z[0].X));
     EXPECT_TRUE(back.Z[2].X.IsSameAs(back.Z[0].X));
     EXPECT_TRUE(back.Z[3].X.IsSameAs(back.Z[0].X));
+}
+
+// Blocks that straddle the C library's buffer on a real file, blocks of 2 MiB
+// and more, and odd sizes between them come back value for value.
+TEST_F(BinaryForm, BlocksAcrossStreamBuffersAndLargeBlocksReadBack) {
+    TXYZArray level;
+    double x = 0;
+    for (int n : {1, 7, 32771, 262145, 3, 300000, 65537}) {
+        TXYZArray curve(XYZ_X_AXIS | XYZ_C_AXIS);
+        curve.resize(static_cast<unsigned int>(n));
+        for (int i = 0; i < n; ++i) {
+            curve.X[static_cast<unsigned int>(i)] = i * 0.5 + n;
+            curve.C[static_cast<unsigned int>(i)] = {std::sin(i * 0.001) * n, -i * 1e-3};
+        }
+        level.push_back(x++, curve);
+    }
+    ASSERT_GE(uint64_t{300000} * 16, XYZValueBlocks::LargeBlockBytes);
+    const std::string path = ::testing::TempDir() + "binary_form_blocks.bin";
+    {
+        _FILE_STREAM out;
+        ASSERT_TRUE(out.open(path.c_str(), _FILE_STREAM::WRITE));
+        out << 123 << "before"; // the record starts off any buffer boundary
+        ASSERT_TRUE(level.write(out));
+    }
+    _FILE_STREAM in;
+    ASSERT_TRUE(in.open(path.c_str(), _FILE_STREAM::READ));
+    int number = 0;
+    AnsiString text;
+    in >> number >> text;
+    TXYZArray back;
+    ASSERT_TRUE(back.read(in));
+    EXPECT_EQ(in.file_position(), in.file_size());
+    in.close();
+    std::remove(path.c_str());
+    ASSERT_EQ(back.size(), level.size());
+    for (unsigned int i = 0; i < level.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TXYZArray& a = back.Z[i];
+        const TXYZArray& b = level.Z[i];
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.X.begin(), b.X.begin(), b.X.size() * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(a.C.begin(), b.C.begin(), b.C.size() * sizeof(b.C[0])), 0);
+    }
+}
+
+// Only the four axis bits are defined: a record with any other bit is
+// damaged, and a tree carrying one is not written as a record no reader
+// would take back.
+TEST_F(BinaryForm, UndefinedTypeBitsAreADefect) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        long position; // right behind the refused type word
+    };
+    const Case cases[] = {
+        {"bit 4 on the root", Record().Node(0x10 | XYZ_X_AXIS).DefaultDescription().Values({1}).bytes(),
+         6},
+        {"top bit alone", Record().Node(0x8000).bytes(), 6},
+        {"child with bit 5",
+         Record().Node(XYZ_Z_AXIS).DefaultDescription().U32(1).Node(0x20).bytes(), 6 + 28 + 4 + 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXYZArray array = Curve({5}, 5);
+        const ReadResult read = ReadInto(array, c.bytes);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error, _FILE_STREAM::SHORT_READ);
+        EXPECT_EQ(read.position, c.position);
+        EXPECT_EQ(array, Curve({5}, 5));
+    }
+
+    TXYZArray odd(0x30 | XYZ_X_AXIS | XYZ_Y_AXIS);
+    odd.push_back(TXYZElement{1.0, 2.0, {}, {}});
+    bool written = true;
+    _FILE_STREAM::_ERRORS error = _FILE_STREAM::NONE;
+    const Bytes bytes = WrittenArray(Level({Curve({1}, 1), odd}), &written, &error);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, _FILE_STREAM::BAD_ARGUMENT);
+}
+
+// Empty records cost no bodies of their own: every axis a record leaves
+// empty holds the one empty body that a new array holds.
+TEST_F(BinaryForm, EmptyAxesOfRecordsShareOneBody) {
+    Record record;
+    record.Node(XYZ_X_AXIS | XYZ_Z_AXIS).DefaultDescription().U32(0).DefaultDescription().U32(3);
+    record.Node(0).Node(XYZ_X_AXIS | XYZ_Y_AXIS | XYZ_C_AXIS);
+    record.DefaultDescription().U32(0).DefaultDescription().U32(0).DefaultDescription().U32(0);
+    record.Node(0);
+    TXYZArray back;
+    ASSERT_TRUE(ReadInto(back, record.bytes()).ok);
+    const TXYZArray fresh;
+    ASSERT_EQ(back.Z.size(), 0u); // cut to the empty X axis
+    EXPECT_TRUE(back.X.IsSameAs(fresh.X));
+    TXYZArray level(XYZ_Z_AXIS);
+    ASSERT_TRUE(ReadInto(level, Record()
+                                    .Node(XYZ_Z_AXIS)
+                                    .DefaultDescription()
+                                    .U32(2)
+                                    .Node(0)
+                                    .Node(XYZ_X_AXIS | XYZ_Y_AXIS)
+                                    .DefaultDescription()
+                                    .U32(0)
+                                    .DefaultDescription()
+                                    .U32(0)
+                                    .bytes())
+                    .ok);
+    ASSERT_EQ(level.Z.size(), 2u);
+    for (unsigned int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(level.Z[i].X.IsSameAs(fresh.X));
+        EXPECT_TRUE(level.Z[i].Y.IsSameAs(fresh.Y));
+        EXPECT_TRUE(level.Z[i].C.IsSameAs(fresh.C));
+        EXPECT_TRUE(level.Z[i].Z.IsSameAs(fresh.Z));
+    }
+    // Writing to one of them is its own change.
+    level.Z[1].push_back(1.0, 2.0);
+    EXPECT_TRUE(fresh.X.empty());
+    EXPECT_TRUE(level.Z[0].X.empty());
 }
 
 // ---------------------------------------------------------------------------

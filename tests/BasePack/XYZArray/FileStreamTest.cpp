@@ -636,4 +636,36 @@ TEST_F(FileStreamTest, TransfersGoThroughTheVirtualPrimitives) {
     EXPECT_EQ(s.seeks, 1);
 }
 
+// The bytes the C library read ahead are shown in place and taken as read()
+// takes them; a derived stream, which may change what read() delivers, shows
+// none.
+TEST_F(FileStreamTest, ReadAheadShowsAndTakesTheBufferedBytes) {
+    Written([](_FILE_STREAM& s) { s << 1 << 2 << 3; });
+    _FILE_STREAM s;
+    ASSERT_TRUE(s.open(Path("written.bin").c_str(), _FILE_STREAM::READ));
+    std::size_t available = 99;
+    EXPECT_EQ(s.read_ahead(available), nullptr); // nothing read yet
+    EXPECT_EQ(available, 0u);
+    int first = 0;
+    s >> first;
+    const unsigned char* ahead = s.read_ahead(available);
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_EQ(available, 8u);
+    EXPECT_EQ(ahead[0], 2);
+    s.skip_read_ahead(4);
+    EXPECT_EQ(s.file_position(), 8);
+    s.skip_read_ahead(5); // more than there is: nothing taken
+    EXPECT_EQ(s.file_position(), 8);
+    int third = 0;
+    s >> third;
+    EXPECT_EQ(third, 3);
+    EXPECT_EQ(s.read_ahead(available), nullptr);
+
+    CountingStream counting;
+    ASSERT_TRUE(counting.open(Path("written.bin").c_str(), _FILE_STREAM::READ));
+    counting >> first;
+    EXPECT_EQ(counting.read_ahead(available), nullptr);
+    EXPECT_EQ(available, 0u);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "TestTrees.h"
 
 #include "BasePack/XYZArray/XYZArray.h"
+#include "BasePack/XYZArray/XYZArrayForms.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,90 @@ TEST(FindInterpolationIndex, SearchPositionsAndCodes) {
         if (code < 2) {
             EXPECT_LT(hi, c.xs.size());
         }
+    }
+}
+
+// Successive searches give the scan's index and code whatever the axis and
+// whatever order the targets come in.
+TEST(TIntervalSearch, GivesTheScansIndexForEveryTargetOrder) {
+    struct AxisCase {
+        const char* name;
+        std::vector<double> xs;
+        TKZDataType type;
+    };
+    const AxisCase axes[] = {
+        {"increasing", {0, 1, 2, 3, 5, 8, 13}, DT_None},
+        {"decreasing", {13, 8, 5, 3, 2, 1, 0}, DT_None},
+        {"runs of equal values", {0, 0, 1, 1, 1, 2, 3, 3}, DT_None},
+        {"decreasing with runs", {3, 3, 2, 1, 1, 0, 0}, DT_None},
+        {"all equal", {4, 4, 4, 4}, DT_None},
+        {"two values", {1, 2}, DT_None},
+        {"zigzag", {0, 3, 1, 4, 2, 5}, DT_None},
+        {"NaN inside", {0, 1, kNaN, 3, 4}, DT_None},
+        {"list axis", {3, 1, 2}, DT_Polarization},
+    };
+    std::vector<double> forward;
+    for (double x = -1.5; x <= 14.5; x += 0.25)
+        forward.push_back(x);
+    const std::vector<double> backward(forward.rbegin(), forward.rend());
+    const std::vector<double> jumping = {2.5, 0.5, 3, 3, 1, 13, 12.9, -5, 1, 2, 0, 0, 8, 4, kNaN, 3.5,
+                                         kInf, -kInf, 1.25, 1.25, 0.75};
+    const struct {
+        const char* name;
+        const std::vector<double>* targets;
+    } orders[] = {{"forward", &forward}, {"backward", &backward}, {"jumping", &jumping}};
+    for (const AxisCase& a : axes) {
+        TXYZNumericAxis<double> axis = Axis(a.xs);
+        axis.SetDataType(a.type);
+        for (const auto& order : orders) {
+            SCOPED_TRACE(std::string(a.name) + ", " + order.name);
+            XYZInterpolation::TIntervalSearch search(axis);
+            for (double x : *order.targets) {
+                unsigned int scanned = 999, walked = 999;
+                const int scanCode = FindInterpolationIndex(&x, axis, &scanned);
+                const int walkCode = search.Find(x, &walked);
+                EXPECT_EQ(walkCode, scanCode) << x;
+                EXPECT_EQ(walked, scanned) << x;
+            }
+        }
+    }
+}
+
+// Resampling a whole axis gives, bit for bit, what the formulas give one
+// target at a time, the geometric blend of complex values included (a pair
+// across the cut, a zero sample).
+TEST(TIntervalSearch, ResamplingMatchesTheFormulasOfEachTarget) {
+    const std::vector<double> xs = {0, 1, 2, 3, 4, 5};
+    const std::vector<std::complex<double>> cs = {{1, 1}, {-1, 0.5}, {-1, -0.5}, {0, 0},
+                                                  {2, -3}, {2, -3}};
+    const TXYZArray curve = ComplexCurve(xs, cs);
+    TXYZNumericAxis<double> targets;
+    for (double x : {0.0, 0.25, 0.5, 0.75, 1.0, 1.5, 1.9, 2.5, 3.5, 4.2, 4.8, 5.0, 5.5, 0.1})
+        targets.push_back(x);
+    TXYZNumericAxis<std::complex<double>> out;
+    EXPECT_EQ(XYZInterpolation::ResampleValues(curve.C, curve.X, targets, FT_Linear, out),
+              XYZIR_Outside);
+    ASSERT_EQ(out.size(), targets.size());
+    for (unsigned int k = 0; k < targets.size(); ++k) {
+        const double x = targets[k];
+        unsigned int hi = 0;
+        ASSERT_LT(FindInterpolationIndex(&x, curve.X, &hi), 2);
+        const std::complex<double> expected = InterpolateCmplxGeometric(
+            &curve.X[hi - 1], &curve.X[hi], &curve.C[hi - 1], &curve.C[hi], &x);
+        EXPECT_EQ(std::memcmp(&out[k], &expected, sizeof expected), 0) << x;
+    }
+
+    TXYZNumericAxis<double> ys = Axis({10, 20, 40, 80, 160, 320});
+    TXYZNumericAxis<double> real;
+    EXPECT_EQ(XYZInterpolation::ResampleValues(ys, curve.X, targets, FT_Logarithmic, real),
+              XYZIR_AxisTypeMismatch); // x = 0 on the logarithmic scale
+    real = TXYZNumericAxis<double>();
+    EXPECT_EQ(XYZInterpolation::ResampleValues(ys, curve.X, targets, FT_Linear, real),
+              XYZIR_Outside);
+    for (unsigned int k = 0; k < targets.size(); ++k) {
+        double y = 0;
+        ys.Interpolate(targets[k], curve.X, y, FT_Linear);
+        EXPECT_EQ(real[k], y) << targets[k];
     }
 }
 

@@ -25,6 +25,28 @@ struct Link : RCObject {
     int* live;
 };
 
+// A pinned body is held by any number of handles without its count moving,
+// always counts as shared and is never deleted by a handle; a copy of it is
+// an ordinary body.
+TEST(RCObject, PinnedBodyNeverCountsNorDies) {
+    int live = 0;
+    auto* pinned = new Probe(live);
+    pinned->pin();
+    EXPECT_TRUE(pinned->isPinned());
+    EXPECT_TRUE(pinned->isShared());
+    {
+        RCPtr<Probe> a(pinned);
+        RCPtr<Probe> b(a);
+        EXPECT_EQ(pinned->count(), 1u);
+    }
+    EXPECT_EQ(live, 1); // still alive after its last handle went
+    EXPECT_EQ(pinned->count(), 1u);
+    Probe copy(*pinned);
+    EXPECT_FALSE(copy.isPinned());
+    EXPECT_FALSE(copy.isShared());
+    delete pinned;
+}
+
 TEST(RCObject, CountsAndSharing) {
     int live = 0;
     Probe body(live);

@@ -387,24 +387,24 @@ TEST(XMLForm, EdgeCasesOfReading) {
         LoadText(Xyz(4, "<Z><Size>5</Size><XYZ>" + V2 + "<Type>0</Type></XYZ><Other/><xyz/><XYZ>" +
                             V2 + "<Type>0</Type></XYZ></Z>"));
     EXPECT_EQ(z.Z.size(), 2u);
-    // A missing X of its own is found in a nested array.
-    const TXYZArray borrowed =
-        LoadText(Xyz(5, "<Z><Size>1</Size><XYZ>" + V2 +
-                            "<Type>1</Type><X><Size>1</Size><Value>9</Value></X></XYZ></Z>"));
-    ASSERT_EQ(borrowed.X.size(), 1u);
-    EXPECT_EQ(borrowed.X[0], 9.0);
-    EXPECT_EQ(borrowed.Z[0].X[0], 9.0);
+    // A missing X of its own is not borrowed from a nested array.
+    EXPECT_EQ(
+        LoadFailure(Xyz(5, "<Z><Size>1</Size><XYZ>" + V2 +
+                               "<Type>1</Type><X><Size>1</Size><Value>9</Value></X></XYZ></Z>")),
+        "XYZ element missing X axis");
 }
 
 TEST(XMLForm, DescriptionsReadWhatTheyHave) {
-    // An X without Axis keeps its description.
+    // A load replaces the array: an X without Axis has the default
+    // description, not the one the array had.
     TXYZArray kept;
     kept.X.SetLabel("mine");
     kept.LoadXML(Parse(Xyz(1, "<X><Size>0</Size></X>")).Root());
-    EXPECT_EQ(kept.X.GetLabelSetting(), AnsiString("mine"));
+    EXPECT_EQ(kept.X.GetLabelSetting(), AnsiString());
+    EXPECT_EQ(kept.X.GetFormat(), TXYZArray().X.GetFormat());
 
-    // An Axis without Units reads up to Label and keeps the rest; the array
-    // still loads.
+    // An Axis without Units reads up to Label and leaves the rest at the
+    // default; the array still loads.
     TXYZArray partial;
     partial.X.SetUnits("old units");
     partial.X.SetFormat("%.2f");
@@ -418,7 +418,7 @@ TEST(XMLForm, DescriptionsReadWhatTheyHave) {
     EXPECT_EQ(partial.X.GetUnitMultiplier(), static_cast<TKZUnitMultiplier>(3));
     EXPECT_EQ(partial.X.GetAxisFlags(), 8);
     EXPECT_EQ(partial.X.GetLabelSetting(), AnsiString("L"));
-    EXPECT_EQ(partial.X.GetFormat(), AnsiString("%.2f"));
+    EXPECT_EQ(partial.X.GetFormat(), TXYZArray().X.GetFormat());
     EXPECT_EQ(partial.X.size(), 1u);
 
     // The description alone: false at the first missing field, or at a
@@ -517,18 +517,25 @@ TEST(XMLForm, EachMissingPieceHasItsMessage) {
     EXPECT_FALSE(array.LoadXML(nullptr));
 }
 
-TEST(XMLForm, AValueBeforeTheFaultStays) {
+// A load replaces what the array held, and a failed one leaves it as it was.
+TEST(XMLForm, ALoadReplacesOrChangesNothing) {
     TXYZArray array;
+    array.push_back(7.0);
+    array.X.SetLabel("before");
+    const TXYZArray before = array;
     EXPECT_EQ(LoadFailure(Xyz(1, "<X><Size>3</Size><Value>1</Value><Value>2</Value><Value/></X>"),
                           &array),
               "XML X Value element must have data");
-    ASSERT_EQ(array.X.size(), 2u);
-    EXPECT_EQ(array.X[1], 2.0);
-    // The reader appends to what the array holds, which then fails the count.
-    TXYZArray used;
-    used.push_back(7.0);
-    EXPECT_EQ(LoadFailure(Xyz(1, "<X><Size>1</Size><Value>1</Value></X>"), &used),
-              "XML X Axis: Number of Value elements does not agree with Size value");
+    EXPECT_EQ(array, before);
+    EXPECT_EQ(LoadFailure(Xyz(4, "<Z><Size>1</Size><XYZ>" + V2 + "</XYZ></Z>"), &array),
+              "XYZ element must have a Type");
+    EXPECT_EQ(array, before);
+
+    // The same element read twice into one array gives it once.
+    const TParsed parsed = Parse(Xyz(1, "<X><Size>1</Size><Value>1</Value></X>"));
+    ASSERT_TRUE(array.LoadXML(parsed.Root()));
+    ASSERT_TRUE(array.LoadXML(parsed.Root()));
+    EXPECT_EQ(array, LoadText(Xyz(1, "<X><Size>1</Size><Value>1</Value></X>")));
 }
 
 // Every node keeps the container's rule, as after the binary reader: each
@@ -553,30 +560,86 @@ TEST(XMLForm, EveryNodeKeepsTheSizeRule) {
                           &failed),
               "XML Y Value element must have data");
     ExpectSizeRule(failed);
-    EXPECT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.size(), 0u);
 }
 
-// A lookup takes the first match among the element and all its descendants
-// in document order, and the values are every "Value" of the axis element in
-// that order: the same elements the copying lookup lists.
-TEST(XMLForm, LooksValuesUpInDocumentOrder) {
-    const std::string xml =
-        Xyz(1, "<X><Size>5</Size><Value>1</Value><G><Value>2</Value>"
-               "<Value>3<Value>4</Value></Value></G><Value>5</Value><Value>6</Value></X>");
-    const TParsed parsed = Parse(xml);
-    TXYZArray array;
-    ASSERT_TRUE(array.LoadXML(parsed.Root()));
-    TRiVEVElement* x = parsed.Root()->GetFirstElementByTagName(u"X");
-    std::unique_ptr<TRvNodeList> copies = x->GetElementsByTagName(u"Value");
-    std::vector<double> listed;
-    for (TRiVEVNode* n = copies->GetFirst(); n && listed.size() < 5; n = n->Next()) {
-        auto* e = dynamic_cast<TRiVEVElement*>(n);
-        ASSERT_NE(e, nullptr);
-        listed.push_back(StrToFloat(WideToAnsi(e->GetFirstCharData()->Data())));
+// Every piece is looked up among the element's own children: values are the
+// "Value" children of the axis element in order, a "Value" inside another
+// element is none of them, and a "Value" that holds elements is a defect.
+TEST(XMLForm, LooksPiecesUpAmongOwnChildren) {
+    const TXYZArray array =
+        LoadText(Xyz(1, "<X><G><Size>9</Size><Value>2</Value></G><Size>3</Size><Value>1</Value>"
+                        "<G><Value>2</Value></G><Value>5</Value><Value>6</Value></X>"));
+    EXPECT_EQ(std::vector<double>(array.X.begin(), array.X.end()), (std::vector<double>{1, 5, 6}));
+
+    // Version and Type of a nested array are not the parent's.
+    EXPECT_EQ(LoadFailure("<XYZ><Z><XYZ>" + V2 + "<Type>0</Type></XYZ></Z></XYZ>"),
+              "XYZ element must have a Version");
+    EXPECT_EQ(LoadFailure("<XYZ><Wrap>" + V2 + "<Type>0</Type></Wrap></XYZ>"),
+              "XYZ element must have a Version");
+
+    const struct {
+        const char* name;
+        std::string xml;
+        const char* message;
+    } defects[] = {
+        {"X value holding a value",
+         Xyz(1, "<X><Size>2</Size><Value>3<Value>4</Value></Value><Value>5</Value></X>"),
+         "XML X Value element must hold a number only"},
+        {"Y value holding any element", Xyz(2, "<Y><Size>1</Size><Value>3<b/></Value></Y>"),
+         "XML Y Value element must hold a number only"},
+    };
+    for (const auto& d : defects)
+        EXPECT_EQ(LoadFailure(d.xml), d.message) << d.name;
+}
+
+// The text of an element is all its character data: text pieces around
+// comments and processing instructions join, CDATA sections count, and
+// numbers that do not fit their 16-bit field are refused, not wrapped.
+TEST(XMLForm, TextsAreAllTheCharacterDataOfTheElement) {
+    const TXYZArray joined = LoadText(
+        "<XYZ><Version>2</Version><Type>1<!-- the X axis --></Type>"
+        "<X><Axis><DataType>1<?pi x?>2</DataType><UnitType>1</UnitType>"
+        "<UnitMultiplier>0</UnitMultiplier><AxisFlags>0</AxisFlags>"
+        "<Label><![CDATA[Gain <dB>]]></Label><Units/><Description>d<![CDATA[B]]>i</Description>"
+        "<Format>%g</Format></Axis>"
+        "<Size><![CDATA[2]]></Size><Value>1<!--x-->2</Value><Value><![CDATA[3.5]]></Value></X>"
+        "</XYZ>");
+    ASSERT_EQ(joined.GetArrayType(), XYZ_X_AXIS);
+    EXPECT_EQ(std::vector<double>(joined.X.begin(), joined.X.end()),
+              (std::vector<double>{12, 3.5}));
+    EXPECT_EQ(joined.X.GetDataType(), static_cast<TKZDataType>(12));
+    EXPECT_EQ(joined.X.GetLabelSetting(), AnsiString("Gain <dB>"));
+    EXPECT_EQ(joined.X.GetDescription(), AnsiString("dBi"));
+
+    EXPECT_EQ(LoadFailure(Xyz(1, "<X><Size>1</Size><Value><!--1--></Value></X>")),
+              "XML X Value element must have data");
+    for (const char* type : {"65536", "65537", "-1"})
+        EXPECT_EQ(LoadFailure(std::string("<XYZ>") + V2 + "<Type>" + type + "</Type></XYZ>"),
+                  "XYZ Type element must hold a number from 0 to 65535")
+            << type;
+    EXPECT_EQ(LoadText(std::string("<XYZ>") + V2 + "<Type>65535</Type>" +
+                       "<X><Size>0</Size></X><Y><Size>0</Size></Y><C><Size>0</Size></C>"
+                       "<Z><Size>0</Size></Z></XYZ>")
+                  .GetArrayType(),
+              0xFFFF);
+
+    // A description field out of its range fails the description, which
+    // leaves the axis with the fields read before it; the array loads.
+    for (const char* field : {"DataType", "UnitType", "UnitMultiplier"}) {
+        const std::string axis = std::string("<X><Axis><DataType>1</DataType><UnitType>1</UnitType>"
+                                             "<UnitMultiplier>1</UnitMultiplier>") +
+                                 "<AxisFlags>0</AxisFlags><Label>L</Label><Units/><Description/>"
+                                 "<Format>%g</Format></Axis><Size>0</Size></X>";
+        std::string wide = axis;
+        const std::string open = std::string("<") + field + ">1<";
+        wide.replace(wide.find(open), open.size(), std::string("<") + field + ">65537<");
+        TAxisInfo info;
+        const TParsed parsed = Parse(wide);
+        EXPECT_FALSE(info.LoadXML(parsed.Root()->GetFirstChild())) << field;
+        EXPECT_NE(info.GetLabelSetting(), AnsiString("L")) << field;
+        EXPECT_EQ(LoadText(Xyz(1, wide)).X.size(), 0u) << field;
     }
-    ASSERT_EQ(array.X.size(), 5u);
-    EXPECT_EQ(std::vector<double>(array.X.begin(), array.X.end()), listed);
-    EXPECT_EQ(listed, (std::vector<double>{1, 2, 3, 4, 5}));
 }
 
 // ---------------------------------------------------------------------------

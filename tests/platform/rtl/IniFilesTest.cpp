@@ -216,7 +216,7 @@ TEST_F(IniFilesTest, EntriesTheSyntaxCannotHoldStayOutOfTheFile) {
     ini.WriteString("S", "before", "1");
     ini.WriteString("S", "evil", "/tmp/x\n[Injected]\nkey=1");
     ini.WriteString("S", "a=b", "2");
-    ini.WriteString("S", "[k", "3");
+    ini.WriteString("S", "[k", "3]");
     ini.WriteString("S", ";k", "4");
     ini.WriteString("S", "", "5");
     ini.WriteString("Bad\r\nSection", "k", "6");
@@ -232,6 +232,18 @@ TEST_F(IniFilesTest, EntriesTheSyntaxCannotHoldStayOutOfTheFile) {
     again.ReadSections(&sections);
     EXPECT_EQ(Names(sections), std::vector<std::string>{"S"});
     EXPECT_EQ(again.ReadString("S", "after", ""), "7");
+}
+
+// A line that begins with '[' but is no section header reads as a key; the
+// writer keeps it, so that what was read writes back.
+TEST_F(IniFilesTest, AKeyBeginningWithABracketWritesBack) {
+    WriteFile("[S]\n[k=1\n[j = x] y\n[T]=\n");
+    TMemIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("S", "[k", ""), "1");
+    EXPECT_EQ(ini.ReadString("S", "[j", ""), "x] y");
+    EXPECT_EQ(ini.ReadString("S", "[T]", "absent"), "");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(), "[S]\r\n[k=1\r\n[j=x] y\r\n[T]=\r\n");
 }
 
 TEST_F(IniFilesTest, MissingFileIsEmptyAndUnwritableFileRaises) {

@@ -3,7 +3,7 @@
 // function variables, and the conversions between 16-bit text and the byte
 // encodings.
 
-#include "Iccodepages.h"
+#include "Rvcodepages.h"
 #include "StringBuffer.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/WideString.h"

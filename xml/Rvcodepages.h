@@ -31,7 +31,8 @@ extern const char* const cps[14];
 // Code-page rows for the encodings 1 to 11 (row encoding - 1), indexed by the
 // byte; 0 marks a byte without mapping. ISO-8859-7 follows its 1987 edition
 // and ISO-8859-8 its 1988 edition; control bytes other than tab, line feed
-// and carriage return have no mapping.
+// and carriage return have no mapping. The rows are generated into
+// RvcodepagesTables.cpp by codepages/gen_codepages.py, which states the rules.
 extern const uint16_t iso[11][256];
 
 // True for the encodings that have a row in iso.

@@ -1,4 +1,4 @@
-#include "Icxmlstrings.h"
+#include "Rvxmlstrings.h"
 
 #include <cstdio>
 

@@ -1,0 +1,528 @@
+// The seven-colour rainbow, its inverse for the readout, the colour bar, and
+// the two colour-map painters: the temperature map (X across, levels up) and
+// the radar map (levels as angles, X as radius).
+
+#include "Graph.h"
+#include "GraphPaintSupport.h"
+
+#include "platform/gui/Windows.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace GraphPaint;
+
+namespace {
+
+constexpr TColor kStops[7] = {0x800080, 0x800000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF};
+constexpr double kPi = 3.14159265358979323846;
+
+int Channel(TColor c, int shift) {
+    return static_cast<int>((static_cast<uint32_t>(c) >> shift) & 0xFF);
+}
+
+// The two neighbours of a value in an ascending axis, searched from the last
+// result, which moves little from one pixel to the next.
+struct TBracket {
+    const double* a = nullptr;
+    unsigned int n = 0;
+    unsigned int q = 1;
+
+    void Reset(const double* values, unsigned int count) {
+        a = values;
+        n = count;
+        q = 1;
+    }
+
+    // False when v lies outside; otherwise lower index q - 1 (or 0 for a
+    // single value) and the fraction toward q.
+    bool Find(double v, unsigned int& lower, double& fraction) {
+        if (n == 0 || !(v >= a[0]) || !(v <= a[n - 1])) {
+            return false;
+        }
+        if (n == 1) {
+            lower = 0;
+            fraction = 0;
+            q = 1;
+            return true;
+        }
+        if (q < 1 || q > n - 1) {
+            q = 1;
+        }
+        while (q > 1 && a[q - 1] >= v) {
+            --q;
+        }
+        while (q < n - 1 && a[q] < v) {
+            ++q;
+        }
+        lower = q - 1;
+        const double d = a[q] - a[q - 1];
+        fraction = d != 0 ? (v - a[q - 1]) / d : 0;
+        return true;
+    }
+
+    double At(const double* y, unsigned int lower, double fraction) const {
+        if (n == 1) {
+            return y[0];
+        }
+        return y[lower] + (y[lower + 1] - y[lower]) * fraction;
+    }
+};
+
+// A curve of the map: its X values and Y values, up to their common length.
+struct TCurve {
+    const double* x = nullptr;
+    const double* y = nullptr;
+    unsigned int n = 0;
+};
+
+TCurve CurveOf(const TXYZArray& leaf) {
+    TCurve c;
+    if (leaf.HasXAxis() && leaf.HasYAxis()) {
+        c.x = leaf.X.begin();
+        c.y = leaf.Y.begin();
+        c.n = std::min(leaf.X.size(), leaf.Y.size());
+    }
+    return c;
+}
+
+// The map's value at level value z and x, by the brackets of the last pixel.
+struct TMapSampler {
+    const TXYZArray& plotted;
+    TBracket levels;
+    TBracket lowerX;
+    TBracket upperX;
+    TCurve lower;
+    TCurve upper;
+    unsigned int levelCount = 0;
+    unsigned int currentLevel = ~0u;
+    double fz = 0;
+
+    explicit TMapSampler(const TXYZArray& p) : plotted(p) {
+        levelCount = std::min({p.size(), p.Z.size(), p.X.size()});
+        levels.Reset(p.X.begin(), levelCount);
+    }
+
+    bool SetLevel(double z) {
+        unsigned int l = 0;
+        if (!levels.Find(z, l, fz)) {
+            return false;
+        }
+        if (l != currentLevel) {
+            currentLevel = l;
+            lower = CurveOf(plotted.Z[l]);
+            upper = levelCount > 1 ? CurveOf(plotted.Z[l + 1]) : lower;
+            lowerX.Reset(lower.x, lower.n);
+            upperX.Reset(upper.x, upper.n);
+        }
+        return true;
+    }
+
+    bool Value(double x, double& v) {
+        unsigned int a = 0, b = 0;
+        double fa = 0, fb = 0;
+        if (!lowerX.Find(x, a, fa) || !upperX.Find(x, b, fb)) {
+            return false;
+        }
+        const double lo = lowerX.At(lower.y, a, fa);
+        const double hi = upperX.At(upper.y, b, fb);
+        v = lo + (hi - lo) * fz;
+        return true;
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Rainbow
+
+TColor TGraph::GetRainbowColor(float value, float lo, float hi) const {
+    const double span = static_cast<double>(hi) - lo;
+    // No number, or a range that is no range: nothing to show.
+    if (!(value == value) || !std::isfinite(span) || span == 0 || !std::isfinite(lo)) {
+        return 0;
+    }
+    if (value > hi) {
+        return 0xFFFFFF;
+    }
+    if (value < lo) {
+        return 0;
+    }
+    if (!ColorOutput) {
+        const int g = static_cast<int>((static_cast<double>(value) - lo) * 255.9 / span);
+        return static_cast<TColor>(std::clamp(g, 0, 255) * 0x010101);
+    }
+    const float f = static_cast<float>(6 * (static_cast<double>(value) - lo) / span);
+    const int i = std::clamp(static_cast<int>(f), 0, 6);
+    if (i >= 6) {
+        return kStops[6];
+    }
+    const float t = f - static_cast<float>(i);
+    const int64_t c0 = kStops[i];
+    const int64_t c1 = kStops[i + 1];
+    int64_t result = 0;
+    for (int64_t mask : {int64_t(0xFF), int64_t(0xFF00), int64_t(0xFF0000)}) {
+        const int64_t d = (c1 & mask) - (c0 & mask);
+        result |= mask & ((c0 & mask) + static_cast<int64_t>(t * static_cast<float>(d)));
+    }
+    return static_cast<TColor>(result);
+}
+
+float TGraph::GetRainbowValue(TColor colour, float lo, float hi) const {
+    if (!ColorOutput) {
+        return static_cast<float>(lo + (colour & 0xFF) * (static_cast<double>(hi) - lo) / 255);
+    }
+    const int r = Channel(colour, 0), g = Channel(colour, 8), b = Channel(colour, 16);
+    const auto distance = [&](int cr, int cg, int cb) {
+        return (cr - r) * (cr - r) + (cg - g) * (cg - g) + (cb - b) * (cb - b);
+    };
+    int nearest = 0;
+    int best = -1;
+    for (int s = 0; s < 7; ++s) {
+        const int d = distance(Channel(kStops[s], 0), Channel(kStops[s], 8), Channel(kStops[s], 16));
+        if (best < 0 || d < best) {
+            best = d;
+            nearest = s;
+        }
+    }
+    int bestJ = 0;
+    int bestK = 0;
+    best = -1;
+    for (int j = std::max(nearest - 1, 0); j <= std::min(nearest + 1, 6) - 1; ++j) {
+        const TColor a = kStops[j];
+        const TColor z = kStops[j + 1];
+        for (int k = 0; k <= 255; ++k) {
+            const auto mix = [&](int shift) {
+                return Channel(a, shift) + (Channel(z, shift) - Channel(a, shift)) * k / 255;
+            };
+            const int d = distance(mix(0), mix(8), mix(16));
+            if (best < 0 || d < best) {
+                best = d;
+                bestJ = j;
+                bestK = k;
+            }
+        }
+    }
+    return static_cast<float>(lo + (static_cast<double>(hi) - lo) * (bestJ + bestK / 255.0) / 6);
+}
+
+void TGraph::DrawRainbowScale(int x, int bottom, int top) {
+    TDrawCanvas* c = DrawCanvas;
+    const int px = FontPixelHeight;
+    const int barLeft = x + 2 * px;
+    const int b = TruncInt(1.5 * px);
+    const int n = std::abs(top - bottom);
+    TBrush* brush = c->GetBrush();
+    TPen* pen = c->GetPen();
+    brush->SetStyle(bsSolid);
+    pen->SetStyle(psClear);
+    for (int i = 0; i < n; ++i) {
+        brush->SetColor(GetRainbowColor(static_cast<float>(n - i), 0, static_cast<float>(n)));
+        c->Rectangle(barLeft, top + i, barLeft + b, top + i + 2);
+    }
+    pen->SetStyle(psSolid);
+    pen->SetColor(clBlack);
+    brush->SetStyle(bsClear);
+    c->Rectangle(barLeft, bottom, barLeft + b, top);
+
+    const TGraphAxisScale& s = YScale;
+    const int labelX = x + 4 * px;
+    const int h = c->TextHeight("0");
+    c->TextOut(labelX, bottom - h, AnsiString::Format("%g", s.ScaleMin));
+    c->TextOut(labelX, top, AnsiString::Format("%g", s.ScaleMax));
+    std::vector<double> ticks;
+    LastLabelPos = bottom;
+    if (s.Step > 0 && std::isfinite(s.Step) && s.LinearTicks(ticks)) {
+        const double factor = std::abs(top - bottom) / (s.ScaleMax - s.ScaleMin);
+        for (double t : ticks) {
+            const int y = TruncInt(bottom - (t - s.ScaleMin) * factor);
+            if (y < LastLabelPos - 2 * h && top < y - 2 * h) {
+                c->TextOut(labelX, y - h / 2, AnsiString::Format("%g", t));
+                LastLabelPos = y;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Temperature map
+
+void TGraph::PaintTemperature() {
+    const int px = FontPixelHeight;
+    TPainterFonts fonts(px);
+    TDrawCanvas* c = DrawCanvas;
+    const TRect P = PaintRect;
+    const int left = P.Left + 4 * px;
+    const int bottom = TruncInt(P.Bottom - 2.25 * px);
+    const int right = P.Right - 6 * px;
+    const int top = TruncInt(P.Top + 0.125 * px);
+
+    TPen* pen = c->GetPen();
+    pen->SetColor(clBlack);
+    pen->SetWidth(px / 16);
+    pen->SetStyle(psSolid);
+    GraphRect = TRect(left, top, right, bottom);
+    c->GetBrush()->SetStyle(bsSolid);
+    c->GetBrush()->SetColor(clWhite);
+    c->Rectangle(GraphRect);
+
+    c->GetBrush()->SetStyle(bsClear);
+    SelectFont(c, fonts.Rotated.get());
+    if (!YLabel.IsEmpty()) {
+        const TSize extent = RotatedExtent(c, YLabel);
+        c->TextOut(right + px / 2, bottom - ((bottom - top) - extent.cx) / 2, YLabel);
+    }
+    if (!ZLabel.IsEmpty()) {
+        const TSize extent = RotatedExtent(c, ZLabel);
+        c->TextOut(P.Left + 1, bottom - ((bottom - top) - extent.cx) / 2, ZLabel);
+    }
+    SelectFont(c, fonts.Normal.get());
+    if (!XLabel.IsEmpty()) {
+        const TSize extent = c->TextExtent(XLabel);
+        c->TextOut(left + ((right - left) - extent.cx) / 2, TruncInt(bottom + 1.2 * extent.cy),
+                   XLabel);
+    }
+
+    if (NumTraces < 2 || Degenerate(XScale) || Degenerate(YScale) || Degenerate(ZScale)) {
+        return;
+    }
+    const double xFactor = AxisFactor(XScale, right - left);
+    const double zFactor = AxisFactor(ZScale, top - bottom);
+    if (xFactor == 0 || zFactor == 0 || AxisFactor(YScale, 1) == 0) {
+        return;
+    }
+    YFactor = std::abs(top - bottom) / (YScale.ScaleMax - YScale.ScaleMin);
+    DrawRainbowScale(right, bottom, top);
+    DrawTemperature();
+    c->GetBrush()->SetStyle(bsClear);
+    pen->SetColor(clBlack);
+    pen->SetStyle(psSolid);
+    pen->SetWidth(px / 16);
+    c->Rectangle(GraphRect);
+
+    TAxisFrame frame{*this, c, fonts, px, left, top, right, bottom};
+    DrawHorizontalAxis(frame, XScale, xFactor);
+    DrawVerticalAxis(frame, ZScale, zFactor, P);
+    GraphValid = true;
+}
+
+void TGraph::DrawTemperature() {
+    const int W = GraphRect.Right - GraphRect.Left;
+    const int H = GraphRect.Bottom - GraphRect.Top;
+    if (W <= 0 || H <= 0 || !FPlotted.Is3D()) {
+        return;
+    }
+    const TGraphAxisScale& xs = XScale;
+    const TGraphAxisScale& zs = ZScale;
+    const double dx = xs.Log ? (xs.LogMax - xs.LogMin) / W : (xs.ScaleMax - xs.ScaleMin) / W;
+    const double dz = zs.Log ? (zs.LogMax - zs.LogMin) / H : (zs.ScaleMax - zs.ScaleMin) / H;
+    // The X values of the columns, the same for every row.
+    std::vector<double> columns(static_cast<std::size_t>(W));
+    for (int col = 0; col < W; ++col) {
+        columns[static_cast<std::size_t>(col)] =
+            xs.Log ? std::pow(10.0, xs.LogMin + col * dx) : xs.ScaleMin + col * dx;
+    }
+    const float lo = static_cast<float>(YScale.ScaleMin);
+    const float hi = static_cast<float>(YScale.ScaleMax);
+    TPixelImage image(W, H);
+    TMapSampler sampler(FPlotted);
+    for (int r = H - 1; r >= 0; --r) {
+        uint8_t* row = image.Row(r);
+        const double z = zs.Log ? std::pow(10.0, zs.LogMin + (H - 1 - r) * dz)
+                                : zs.ScaleMin + (H - 1 - r) * dz;
+        if (!sampler.SetLevel(z)) {
+            std::fill(row, row + 3 * static_cast<std::size_t>(W), 0);
+            continue;
+        }
+        sampler.lowerX.q = 1;
+        sampler.upperX.q = 1;
+        for (int col = 0; col < W; ++col) {
+            double v = 0;
+            const TColor colour = sampler.Value(columns[static_cast<std::size_t>(col)], v)
+                                      ? GetRainbowColor(static_cast<float>(v), lo, hi)
+                                      : 0;
+            TPixelImage::Put(row, col, colour);
+        }
+    }
+    image.Draw(DrawCanvas, GraphRect.Left, GraphRect.Top);
+}
+
+// ---------------------------------------------------------------------------
+// Radar map
+
+void TGraph::PaintRadar() {
+    const int px = FontPixelHeight;
+    TPainterFonts fonts(px);
+    TDrawCanvas* c = DrawCanvas;
+    const TRect P = PaintRect;
+    const int left = P.Left + 4 * px;
+    const int bottom = TruncInt(P.Bottom - 2.25 * px);
+    const int right = P.Right - 6 * px;
+    const int top = TruncInt(P.Top + 1.125 * px);
+    const int W = std::abs(right - left);
+    const int H = std::abs(top - bottom);
+    Radius = std::max(0, (std::min(W, H) - 1) / 2);
+    CenterXPixel = static_cast<int>((static_cast<long long>(left) + right) / 2);
+    CenterYPixel = static_cast<int>((static_cast<long long>(bottom) + top) / 2);
+    const int cx = CenterXPixel;
+    const int cy = CenterYPixel;
+    const int R = Radius;
+
+    TPen* pen = c->GetPen();
+    pen->SetColor(clBlack);
+    pen->SetWidth(px / 16);
+    pen->SetStyle(psSolid);
+    c->GetBrush()->SetStyle(bsClear);
+    GraphRect = TRect(left, top, right, bottom);
+
+    SelectFont(c, fonts.Rotated.get());
+    if (!YLabel.IsEmpty()) {
+        const TSize extent = RotatedExtent(c, YLabel);
+        c->TextOut(right + px / 2, bottom - ((bottom - top) - extent.cx) / 2, YLabel);
+    }
+    if (!XLabel.IsEmpty()) {
+        const TSize extent = RotatedExtent(c, XLabel);
+        c->TextOut(cx - R - 3 * extent.cy, cy + extent.cx / 2, XLabel);
+    }
+    SelectFont(c, fonts.Normal.get());
+    if (!ZLabel.IsEmpty()) {
+        const TSize extent = c->TextExtent(ZLabel);
+        c->TextOut(left + (W - extent.cx) / 2, TruncInt(bottom + 1.2 * extent.cy), ZLabel);
+    }
+    c->GetBrush()->SetStyle(bsSolid);
+    c->GetBrush()->SetColor(clWhite);
+    c->Ellipse(cx - R, cy - R, cx + R, cy + R);
+
+    if (NumTraces < 2 || Degenerate(XScale) || Degenerate(YScale) || Degenerate(ZScale) ||
+        AxisFactor(XScale, 1) == 0 || AxisFactor(YScale, 1) == 0) {
+        return;
+    }
+    YFactor = H / (YScale.ScaleMax - YScale.ScaleMin);
+    DrawRainbowScale(right, bottom, top);
+    ClipRect = TRect(cx - R, cy - R, cx + R, cy + R);
+    DrawRadar();
+
+    XFactor = kPi / 180;
+    LastLabelPos = bottom;
+    c->GetBrush()->SetStyle(bsClear);
+    pen->SetColor(clBlack);
+    pen->SetStyle(psSolid);
+    pen->SetWidth(px / 16);
+    c->Ellipse(cx - R, cy - R, cx + R, cy + R);
+    DrawRings(c, XScale, cx, cy, R);
+    DrawScaleText(c, fonts, XScale, TruncInt(P.Left + 0.5 * px), bottom, px);
+    DrawDiameters(c, cx, cy, R, true, false);
+    GraphValid = true;
+}
+
+void TGraph::DrawRadar() {
+    const TRect S = ClipRect;
+    const int sw = S.Right - S.Left;
+    const int sh = S.Bottom - S.Top;
+    if (sw <= 0 || sh <= 0 || !FPlotted.Is3D()) {
+        return;
+    }
+    int size = std::min(sw, sh);
+    if (size % 2 == 0) {
+        ++size;
+    }
+    const int f = size / 2;
+    const TGraphAxisScale& xs = XScale;
+    const double step =
+        xs.Log ? (xs.LogMax - xs.LogMin) / std::max(f, 1) : (xs.ScaleMax - xs.ScaleMin) / std::max(f, 1);
+    const double zMin = ZScale.ScaleMin;
+    const double zMax = ZScale.ScaleMax;
+    const float lo = static_cast<float>(YScale.ScaleMin);
+    const float hi = static_cast<float>(YScale.ScaleMax);
+
+    TPixelImage image(size, size);
+    std::vector<int> from(static_cast<std::size_t>(size), 1);
+    std::vector<int> to(static_cast<std::size_t>(size), 0);
+    TMapSampler sampler(FPlotted);
+    for (int w = f; w >= -f; --w) {
+        const int r = f - w;
+        uint8_t* row = image.Row(r);
+        for (int u = -f; u <= f; ++u) {
+            const double d = std::sqrt(static_cast<double>(u) * u + static_cast<double>(w) * w);
+            if (d > f) {
+                continue;
+            }
+            const int col = u + f;
+            if (from[static_cast<std::size_t>(r)] > to[static_cast<std::size_t>(r)]) {
+                from[static_cast<std::size_t>(r)] = col;
+            }
+            to[static_cast<std::size_t>(r)] = col;
+            double angle = (u == 0 && w == 0) ? 0.0 : std::atan2(u, w) * 180 / kPi;
+            bool inside = true;
+            if (angle < zMin) {
+                angle += 360 * std::ceil((zMin - angle) / 360);
+                inside = angle <= zMax;
+            } else if (angle > zMax) {
+                angle -= 360 * std::ceil((angle - zMax) / 360);
+                inside = angle >= zMin;
+            }
+            TColor colour = 0;
+            double v = 0;
+            if (inside) {
+                const double rho =
+                    xs.Log ? std::pow(10.0, xs.LogMin + d * step) : xs.ScaleMin + d * step;
+                if (sampler.SetLevel(angle) && sampler.Value(rho, v)) {
+                    colour = GetRainbowColor(static_cast<float>(v), lo, hi);
+                }
+            }
+            // Black lets the white disc show through.
+            TPixelImage::Put(row, col, colour == 0 ? clWhite : colour);
+        }
+    }
+    image.DrawRows(DrawCanvas, S.Left + (sw - size) / 2, S.Top + (sh - size) / 2, from, to);
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+namespace GraphPaint {
+
+TPixelImage::TPixelImage(int width, int height)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+      stride_(static_cast<std::size_t>(((width_ * 24 + 15) / 16) * 2)),
+      bits_(stride_ * static_cast<std::size_t>(height_)) {}
+
+void TPixelImage::Draw(TCanvas* canvas, int x, int y) const {
+    std::vector<int> from(static_cast<std::size_t>(height_), 0);
+    std::vector<int> to(static_cast<std::size_t>(height_), width_ - 1);
+    DrawRows(canvas, x, y, from, to);
+}
+
+void TPixelImage::DrawRows(TCanvas* canvas, int x, int y, const std::vector<int>& from,
+                           const std::vector<int>& to) const {
+    if (width_ == 0 || height_ == 0) {
+        return;
+    }
+    HDC dc = canvas->GetHandle();
+    HBITMAP bitmap = CreateBitmap(width_, height_, 1, 24, bits_.data());
+    if (bitmap == nullptr) {
+        return;
+    }
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    bool whole = true;
+    for (int r = 0; r < height_ && whole; ++r) {
+        whole = from[static_cast<std::size_t>(r)] == 0 && to[static_cast<std::size_t>(r)] == width_ - 1;
+    }
+    if (whole) {
+        BitBlt(dc, x, y, width_, height_, memory, 0, 0, SRCCOPY);
+    } else {
+        for (int r = 0; r < height_; ++r) {
+            const int a = from[static_cast<std::size_t>(r)];
+            const int b = to[static_cast<std::size_t>(r)];
+            if (a <= b) {
+                BitBlt(dc, x + a, y + r, b - a + 1, 1, memory, a, r, SRCCOPY);
+            }
+        }
+    }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+}
+
+} // namespace GraphPaint

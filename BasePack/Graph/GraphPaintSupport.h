@@ -1,0 +1,337 @@
+#pragma once
+// What the painters of one graph share: conversions of computed coordinates,
+// the fonts of a paint, the trace polyline with its clipping and per-column
+// reduction, and the axis procedures of the Cartesian painter (the colour
+// maps draw their axes with the same ones).
+
+#include "Graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace GraphPaint {
+
+// Pixel coordinates stay well inside the int range, so that the sums and
+// differences of the layout cannot overflow.
+inline constexpr double kPixelLimit = 1 << 30;
+
+// Conversion toward zero of a coordinate computed in floating point.
+inline int TruncInt(double v) {
+    if (!(v == v)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit));
+}
+
+inline std::unique_ptr<TFont> MakeGraphFont(int height, int escapement) {
+    auto font = std::make_unique<TFont>();
+    font->SetHandle(CreateFontA(height, 0, escapement, escapement, 800, 0, 0, 0, DEFAULT_CHARSET, 6,
+                                0, 2, 0x21, "Arial"));
+    return font;
+}
+
+// The fonts of one Cartesian paint, freed at its end whatever happens.
+struct TPainterFonts {
+    explicit TPainterFonts(int px)
+        : Small(MakeGraphFont(std::max(8, TruncInt(px * 2.0 / 3.0)), 0)),
+          Normal(MakeGraphFont(px, 0)), Rotated(MakeGraphFont(px, 900)) {}
+
+    std::unique_ptr<TFont> Small;
+    std::unique_ptr<TFont> Normal;
+    std::unique_ptr<TFont> Rotated;
+};
+
+inline void SelectFont(TCanvas* canvas, const TFont* font) {
+    canvas->GetFont()->Assign(font);
+}
+
+// The extent of a caption in the rotated font: its length along the reading
+// direction and its thickness. A device that reports the extent of rotated
+// text already turned measures "XXXXX" no wider than high.
+inline TSize RotatedExtent(TCanvas* canvas, const AnsiString& text) {
+    const TSize size = canvas->TextExtent(text);
+    const TSize probe = canvas->TextExtent("XXXXX");
+    if (probe.cx <= probe.cy) {
+        return TSize(size.cy, size.cx);
+    }
+    return size;
+}
+
+inline bool Finite(double v) {
+    return std::isfinite(v);
+}
+
+inline AnsiString MantissaText(double mantissa) {
+    return mantissa != 1.0 ? AnsiString::Format("%gx10", mantissa) : AnsiString("10");
+}
+
+// ---------------------------------------------------------------------------
+// Trace polylines
+
+// Mapped points of one trace go through here on their way to the canvas.
+// Segments are clipped in floating point to a box far outside any device
+// (keeping their direction) before they become integers. For a solid pen,
+// the points that fall into one pixel column are cut down to the first,
+// lowest, highest and last of them: the vertical runs in between cover the
+// same pixels, and a million-point trace costs a few thousand lines.
+class TTracePolyline {
+public:
+    TTracePolyline(TDrawCanvas* canvas, bool reduce) : canvas_(canvas), reduce_(reduce) {}
+
+    // A point in pixel space, the half pixel for rounding already added.
+    void Add(double fx, double fy) {
+        const bool inside = Inside(fx) && Inside(fy);
+        if (inside && prevInside_) {
+            Emit(static_cast<int>(fx), static_cast<int>(fy));
+        } else if (!havePrev_) {
+            havePrev_ = true;
+            if (inside) {
+                Start(static_cast<int>(fx), static_cast<int>(fy));
+            }
+        } else {
+            ClippedSegment(fx, fy);
+        }
+        prevInside_ = inside;
+        prevX_ = fx;
+        prevY_ = fy;
+    }
+
+    void Finish() { Flush(); }
+
+    // A point that is no number: the line stops here and starts afresh at
+    // the next point, so that a gap in the data shows as a gap.
+    void Break() {
+        Flush();
+        havePrev_ = false;
+        prevInside_ = false;
+    }
+
+private:
+    static constexpr double kBox = 1e7;
+
+    static bool Inside(double v) { return v >= -kBox && v <= kBox; }
+
+    void ClippedSegment(double fx, double fy) {
+        const double dx = fx - prevX_;
+        const double dy = fy - prevY_;
+        double t0 = 0;
+        double t1 = 1;
+        int side0 = -1;
+        int side1 = -1;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {prevX_ + kBox, kBox - prevX_, prevY_ + kBox, kBox - prevY_};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0) {
+                    return;
+                }
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0) {
+                if (t > t0) {
+                    t0 = t;
+                    side0 = i;
+                }
+            } else if (t < t1) {
+                t1 = t;
+                side1 = i;
+            }
+        }
+        if (t0 > t1) {
+            return;
+        }
+        if (side0 >= 0) {
+            // Coming in from far away: start afresh at the edge of the box.
+            const TPoint a = EdgePoint(t0, side0, dx, dy);
+            Start(a.x, a.y);
+        }
+        if (side1 >= 0) {
+            const TPoint b = EdgePoint(t1, side1, dx, dy);
+            Emit(b.x, b.y);
+        } else {
+            Emit(static_cast<int>(fx), static_cast<int>(fy));
+        }
+    }
+
+    // The point at t on the side of the box it lies on. The side's own
+    // coordinate is exact; the other comes from the ratio t, which keeps its
+    // precision when the far end lies astronomically far out.
+    TPoint EdgePoint(double t, int side, double dx, double dy) const {
+        const double x = side == 0 ? -kBox : side == 1 ? kBox : prevX_ + t * dx;
+        const double y = side == 2 ? -kBox : side == 3 ? kBox : prevY_ + t * dy;
+        return TPoint(static_cast<int>(std::clamp(x, -kBox, kBox)),
+                      static_cast<int>(std::clamp(y, -kBox, kBox)));
+    }
+
+    void Start(int x, int y) {
+        Flush();
+        canvas_->MoveTo(x, y);
+        Open(x, y);
+    }
+
+    void Emit(int x, int y) {
+        if (!reduce_) {
+            canvas_->DashedLineTo(x, y);
+            return;
+        }
+        if (open_ && x == colX_) {
+            ++seq_;
+            lastY_ = y;
+            if (y < minY_) {
+                minY_ = y;
+                minSeq_ = seq_;
+            }
+            if (y > maxY_) {
+                maxY_ = y;
+                maxSeq_ = seq_;
+            }
+            return;
+        }
+        Flush();
+        canvas_->LineTo(x, y);
+        Open(x, y);
+    }
+
+    void Open(int x, int y) {
+        open_ = reduce_;
+        colX_ = x;
+        firstY_ = lastY_ = minY_ = maxY_ = y;
+        seq_ = minSeq_ = maxSeq_ = 0;
+    }
+
+    // Draws the column as a chain of vertical runs that covers the same rows
+    // as all of its points did. Every point but the last starts a run and so
+    // is drawn; the last is drawn only when it lies between the extremes or
+    // repeats a value that came before. A wide pen draws the start of a run
+    // differently from the line that leaves the column, so the chain must not
+    // end on a row that the full chain drew as a start.
+    void Flush() {
+        if (!open_) {
+            return;
+        }
+        open_ = false;
+        if (seq_ == 0) {
+            return;
+        }
+        int order[3];
+        if (lastY_ == minY_ && minSeq_ == seq_) {
+            order[0] = maxY_;
+            order[1] = order[2] = lastY_;
+        } else if (lastY_ == maxY_ && maxSeq_ == seq_) {
+            order[0] = minY_;
+            order[1] = order[2] = lastY_;
+        } else if (lastY_ == minY_) {
+            order[0] = minY_;
+            order[1] = maxY_;
+            order[2] = lastY_;
+        } else if (lastY_ == maxY_) {
+            order[0] = maxY_;
+            order[1] = minY_;
+            order[2] = lastY_;
+        } else {
+            order[0] = minSeq_ <= maxSeq_ ? minY_ : maxY_;
+            order[1] = minSeq_ <= maxSeq_ ? maxY_ : minY_;
+            order[2] = lastY_;
+        }
+        int penY = firstY_;
+        for (int y : order) {
+            if (y != penY) {
+                canvas_->LineTo(colX_, y);
+                penY = y;
+            }
+        }
+    }
+
+    TDrawCanvas* canvas_;
+    bool reduce_;
+    bool havePrev_ = false;
+    bool prevInside_ = false;
+    double prevX_ = 0;
+    double prevY_ = 0;
+    bool open_ = false;
+    int colX_ = 0;
+    int firstY_ = 0;
+    int lastY_ = 0;
+    int minY_ = 0;
+    int maxY_ = 0;
+    int seq_ = 0;
+    int minSeq_ = 0;
+    int maxSeq_ = 0;
+};
+
+// What the axis routines share within one paint.
+struct TAxisFrame {
+    TGraph& g;
+    TDrawCanvas* c;
+    TPainterFonts& fonts;
+    int px;
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
+// The horizontal axis below the plot from scale s, linear or logarithmic,
+// with factor pixels per unit (per decade when logarithmic).
+void DrawHorizontalAxis(TAxisFrame& f, const TGraphAxisScale& s, double factor);
+// The vertical axis left of the plot.
+void DrawVerticalAxis(TAxisFrame& f, const TGraphAxisScale& s, double factor, const TRect& paint);
+
+// Pixels per unit of one axis, or 0 when the axis cannot be drawn.
+double AxisFactor(const TGraphAxisScale& s, int length);
+
+// A scale the painters cannot map: equal or non-finite ends.
+inline bool Degenerate(const TGraphAxisScale& s) {
+    return s.ScaleMax == s.ScaleMin || !std::isfinite(s.ScaleMax) || !std::isfinite(s.ScaleMin);
+}
+
+// Clamps a projected coordinate before it becomes a pixel.
+inline int ClampPixel(double v) {
+    if (!(v == v)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(v, -1e7, 1e7));
+}
+
+} // namespace GraphPaint
+
+namespace GraphPaint {
+
+// Rings of a radius scale about (cx, cy): the linear ticks, or the decade
+// walk on a logarithmic scale, mapped onto radius pixels; outline only.
+void DrawRings(TDrawCanvas* c, const TGraphAxisScale& s, int cx, int cy, int radius);
+// The text block that states a radius scale, from y upwards.
+void DrawScaleText(TDrawCanvas* c, TPainterFonts& fonts, const TGraphAxisScale& s, int x, int y,
+                   int px);
+// Six diameters labelled every 30 degrees: counter-clockwise from the top
+// (turned by -90 degrees when rotated), or clockwise for the radar map.
+void DrawDiameters(TDrawCanvas* c, int cx, int cy, int radius, bool clockwise, bool rotated);
+
+// A 24-bit picture filled row by row (blue, green, red bytes per pixel) and
+// drawn onto a canvas in one piece.
+class TPixelImage {
+public:
+    TPixelImage(int width, int height);
+    uint8_t* Row(int y) { return bits_.data() + static_cast<std::size_t>(y) * stride_; }
+    static void Put(uint8_t* row, int x, TColor colour) {
+        row[3 * x] = static_cast<uint8_t>((colour >> 16) & 0xFF);
+        row[3 * x + 1] = static_cast<uint8_t>((colour >> 8) & 0xFF);
+        row[3 * x + 2] = static_cast<uint8_t>(colour & 0xFF);
+    }
+    // The whole picture with its top-left corner at (x, y).
+    void Draw(TCanvas* canvas, int x, int y) const;
+    // Only the columns [from[r], to[r]] of each row r (none where from > to).
+    void DrawRows(TCanvas* canvas, int x, int y, const std::vector<int>& from,
+                  const std::vector<int>& to) const;
+
+private:
+    int width_;
+    int height_;
+    std::size_t stride_;
+    std::vector<uint8_t> bits_;
+};
+
+} // namespace GraphPaint

@@ -1,0 +1,178 @@
+// The views other than the Cartesian one, at 96 dpi into an 800 x 600
+// bitmap unless a case says otherwise:
+//   BM_SphericalFrame/step   a 1 degree pattern (181 x 361 values) as a
+//                            spherical surface on a grid of the step (5, 2,
+//                            1 degrees): one animation tick (mode 1) and one
+//                            paint, edges drawn, as the rotating view does
+//   BM_SphericalPlot/step    the plot and preparation of the same pattern
+//   BM_Polar                 one 1 degree cut of 361 points
+//   BM_Temperature/n/w       a map of n curves (37, 91, 181) by 2n - 1 points
+//   BM_Radar/n/w             the same data as a radar map; w the bitmap
+//                            width (800 or 1600, at 4:3)
+//   BM_DashedFarScale        a dashed 16,000-point trace whose scale lies far
+//                            from its data
+// The paint runs on the thread that starts the program, which the engine
+// takes as the UI thread.
+
+#include "BasePack/Graph/Graph.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A dipole-like pattern on a grid of the step in degrees.
+TXYZArray Pattern(double step) {
+    TXYZArray top;
+    const int levels = static_cast<int>(std::lround(180 / step)) + 1;
+    const int points = static_cast<int>(std::lround(360 / step)) + 1;
+    for (int i = 0; i < levels; ++i) {
+        const double t = i * step;
+        TXYZArray curve;
+        curve.reserve(static_cast<unsigned int>(points));
+        for (int j = 0; j < points; ++j) {
+            const double p = j * step;
+            const double s = std::sin(t * kPi / 180);
+            const double gain = 10 * std::log10(std::max(1e-4, s * s * (1 + 0.2 * std::cos(p * kPi / 90))));
+            curve.push_back(p, gain);
+        }
+        curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
+        curve.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
+        top.push_back(t, curve);
+    }
+    top.X.SetAxisInfo(DT_ThetaAngle, UT_Degree, UM_None, 0);
+    return top;
+}
+
+struct Surface {
+    Surface(int w, int h) : width(w), height(h) {
+        bmp.SetPixelFormat(pf24bit);
+        bmp.SetSize(w, h);
+    }
+    void Paint(TGraph& g) {
+        TCanvas* c = bmp.GetCanvas();
+        c->GetBrush()->SetColor(clWhite);
+        c->FillRect(TRect(0, 0, width, height));
+        g.Paint(c, TRect(0, 0, width, height));
+    }
+    int width;
+    int height;
+    TBitmap bmp;
+};
+
+void BM_SphericalFrame(benchmark::State& state) {
+    const int step = static_cast<int>(state.range(0));
+    TGraph g;
+    g.Plot(Pattern(1));
+    g.SetGraphType(GT_Spherical);
+    g.SetGridStepSize(step);
+    g.SetSurfaceLineType(SLT_Default);
+    g.AnimationMode = 1;
+    Surface s(800, 600);
+    s.Paint(g);
+    for (auto _ : state) {
+        g.AnimateRotationStep();
+        s.Paint(g);
+    }
+    if (!g.IsGraphValid()) {
+        state.SkipWithError("the graph did not paint");
+    }
+    const TXYZArray& grid = g.GetSurfaceGrid();
+    state.counters["faces"] =
+        grid.size() > 1 ? static_cast<double>((grid.size() - 1) * (grid.Z[0].size() - 1)) : 0;
+}
+
+void BM_SphericalPlot(benchmark::State& state) {
+    const int step = static_cast<int>(state.range(0));
+    const TXYZArray data = Pattern(1);
+    for (auto _ : state) {
+        TGraph g;
+        g.SetGridStepSize(step);
+        g.SetGraphType(GT_Spherical);
+        g.Plot(data);
+        benchmark::DoNotOptimize(g.GridReady);
+    }
+}
+
+void BM_Polar(benchmark::State& state) {
+    TXYZArray cut = Pattern(1).Z[90];
+    TXYZArray top;
+    top.push_back(90.0, cut);
+    top.X.SetAxisInfo(DT_ThetaAngle, UT_Degree, UM_None, 0);
+    TGraph g;
+    g.Plot(top);
+    g.SetGraphType(GT_Polar);
+    Surface s(800, 600);
+    for (auto _ : state) {
+        s.Paint(g);
+    }
+    if (!g.IsGraphValid()) {
+        state.SkipWithError("the graph did not paint");
+    }
+}
+
+void MapCase(benchmark::State& state, TGraphType type) {
+    const int curves = static_cast<int>(state.range(0));
+    const int width = static_cast<int>(state.range(1));
+    TGraph g;
+    g.Plot(Pattern(180.0 / (curves - 1)));
+    g.SetGraphType(type);
+    Surface s(width, width * 3 / 4);
+    for (auto _ : state) {
+        s.Paint(g);
+    }
+    if (!g.IsGraphValid()) {
+        state.SkipWithError("the graph did not paint");
+    }
+}
+
+void BM_Temperature(benchmark::State& state) {
+    MapCase(state, GT_Temperature);
+}
+
+void BM_Radar(benchmark::State& state) {
+    MapCase(state, GT_Radar);
+}
+
+void BM_DashedFarScale(benchmark::State& state) {
+    TXYZArray trace;
+    for (int i = 0; i < 16000; ++i) {
+        trace.push_back(i * 360.0 / 16000, 20 * std::sin(i * 0.01));
+    }
+    trace.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
+    trace.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
+    TGraph g;
+    g.Plot(trace);
+    g.SetGraphType(GT_Cartesian);
+    g.TraceInfo[0].LineStyle = 3;
+    // The scale shows a sliver far above the data.
+    g.SetScale(360, 1e6 + 1, 0, 1e6);
+    Surface s(800, 600);
+    for (auto _ : state) {
+        s.Paint(g);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_SphericalFrame)->ArgName("step")->Arg(5)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SphericalPlot)->ArgName("step")->Arg(5)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Polar)->Unit(benchmark::kMillisecond);
+void MapSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"curves", "width"});
+    for (const auto& [curves, width] : {std::pair{37, 800}, {91, 800}, {181, 800}, {181, 1600}}) {
+        b->Args({curves, width});
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Temperature)->Apply(MapSizes);
+BENCHMARK(BM_Radar)->Apply(MapSizes);
+BENCHMARK(BM_DashedFarScale)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

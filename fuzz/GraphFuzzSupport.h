@@ -1,0 +1,48 @@
+#pragma once
+// What the graph fuzz targets share: a headless drawing surface and a small
+// 3-D array to plot.
+
+#include "BasePack/Graph/Graph.h"
+
+#include <cstdlib>
+
+namespace GraphFuzz {
+
+// Painting needs no screen.
+inline void Headless() {
+    static const bool set = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return true;
+    }();
+    (void)set;
+}
+
+// A pattern of 5 levels of 7 angles each.
+inline TXYZArray SmallPattern() {
+    TXYZArray top;
+    for (int t = 0; t <= 180; t += 45) {
+        TXYZArray curve;
+        for (int p = 0; p <= 360; p += 60) {
+            curve.push_back(p, -0.1 * t + 0.02 * p);
+        }
+        curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
+        curve.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
+        top.push_back(t, curve);
+    }
+    top.X.SetAxisInfo(DT_ThetaAngle, UT_Degree, UM_None, 0);
+    return top;
+}
+
+// Paints the graph into a small bitmap and exercises the readout.
+inline void PaintSmall(TGraph& g) {
+    TBitmap bmp;
+    bmp.SetPixelFormat(pf24bit);
+    bmp.SetSize(96, 72);
+    g.Paint(bmp.GetCanvas(), TRect(0, 0, 96, 72), 96, true);
+    double x = 0, y = 0;
+    bool found = false;
+    g.ReadGraphPoint(48, 36, x, y, found, bmp.GetCanvas());
+    g.AnimateRotationStep();
+}
+
+} // namespace GraphFuzz

@@ -1,0 +1,300 @@
+// The document-type model and its parsers: declarations read into the model,
+// entities expanded and defaults applied in the tree, the declarations
+// written and read back, and the content-model matcher.
+
+#include "XmlTestSupport.h"
+
+#include <chrono>
+#include <functional>
+
+using xmltest::Parse;
+using xmltest::ParseError;
+using xmltest::W;
+using xmltest::Written;
+
+namespace {
+
+TRvContentModel* Particle(TRvContentModel* group, int index) {
+    TRiVEVNode* n = group->GetChildList()->GetFirst();
+    for (int i = 0; n && i < index; ++i)
+        n = n->Next();
+    return static_cast<TRvContentModel*>(n);
+}
+
+} // namespace
+
+TEST(DTDParser, ElementAndAttributeListDeclarations) {
+    auto p = Parse("<!DOCTYPE r [<!ELEMENT r (a,b?)><!ATTLIST r id ID #REQUIRED>]><r id=\"x\"/>");
+    TRvDocumentType* dt = p.document->GetDocumentType();
+    TRvElementDecl* r = dt->GetElementDecl(u"r");
+    ASSERT_NE(r, nullptr);
+    TRvContentModel* model = r->GetContentModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetKind(), cmChildren);
+    EXPECT_EQ(model->GetDelimiter(), u',');
+    EXPECT_EQ(model->GetOccurrence(), occOnce);
+    EXPECT_EQ(Particle(model, 0)->GetName(), W(u"a"));
+    EXPECT_EQ(Particle(model, 0)->GetOccurrence(), occOnce);
+    EXPECT_EQ(Particle(model, 1)->GetName(), W(u"b"));
+    EXPECT_EQ(Particle(model, 1)->GetOccurrence(), occOptional);
+    TRvAttDef* id = dt->GetAttDef(u"r", u"id");
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->GetAttType(), atID);
+    EXPECT_EQ(id->GetDefaultCode(), adRequired);
+    EXPECT_EQ(id->GetParent(), dt->GetAttListDecl(u"R"));
+    EXPECT_EQ(p.Root()->GetAttributeNode(u"id")->GetAttrType(), atID);
+
+    auto mixed = Parse("<!DOCTYPE e [<!ELEMENT e (#PCDATA|a|b)*><!ELEMENT f EMPTY>"
+                       "<!element g ANY><!ELEMENT h (#PCDATA)>]><e/>");
+    dt = mixed.document->GetDocumentType();
+    TRvContentModel* e = dt->GetElementDecl(u"e")->GetContentModel();
+    EXPECT_EQ(e->GetKind(), cmMixed);
+    EXPECT_EQ(Particle(e, 0)->GetName(), W(u"a"));
+    EXPECT_EQ(Particle(e, 1)->GetName(), W(u"b"));
+    EXPECT_EQ(dt->GetElementDecl(u"f")->GetContentModel()->GetKind(), cmEmpty);
+    EXPECT_EQ(dt->GetElementDecl(u"g")->GetContentModel()->GetKind(), cmAny);
+    EXPECT_EQ(dt->GetElementDecl(u"h")->GetContentModel()->GetKind(), cmMixed);
+
+    auto types = Parse("<!DOCTYPE r [<!ATTLIST r a CDATA \"v\" a ID #IMPLIED\n"
+                       " n NOTATION (x|y) #IMPLIED c (1|b2) '1' f NMTOKENS #FIXED 'k l'>]><r/>");
+    dt = types.document->GetDocumentType();
+    TRvAttDef* a = dt->GetAttDef(u"r", u"a");
+    EXPECT_EQ(a->GetAttType(), atCDATA);
+    EXPECT_EQ(a->GetDefaultCode(), adValue);
+    EXPECT_EQ(a->GetDefaultValue(), W(u"v"));
+    EXPECT_EQ(dt->GetAttListDecl(u"r")->GetAttList()->Length(), 4);
+    EXPECT_EQ(dt->GetAttDef(u"r", u"n")->GetAttType(), atNOTATION);
+    EXPECT_TRUE(dt->GetAttDef(u"r", u"n")->GetEnumeration()->Contains(u"y"));
+    EXPECT_EQ(dt->GetAttDef(u"r", u"c")->GetAttType(), atEnumeration);
+    EXPECT_TRUE(dt->GetAttDef(u"r", u"c")->GetEnumeration()->Contains(u"1"));
+    EXPECT_EQ(dt->GetAttDef(u"r", u"f")->GetDefaultCode(), adFixed);
+    EXPECT_EQ(dt->GetAttDef(u"r", u"f")->GetDefaultValue(), W(u"k l"));
+}
+
+TEST(DTDParser, ErrorsOfDeclarations) {
+    struct Case {
+        const char* name;
+        const char* subset;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"separators mixed in a group", "<!ELEMENT e (a|b,c)>", "Illegal occurence of \",\""},
+        {"unknown attribute type", "<!ATTLIST r a FOO #IMPLIED>",
+         "Unknown attribute type: \"FOO\"."},
+        {"missing default", "<!ATTLIST r a CDATA>", "Attribute defaults required or incorrect."},
+        {"unknown keyword", "<!ATTLIST r a CDATA #DEFAULT>", "Unsupported keyword: \"#DEFAULT\"."},
+        {"bad external identifier", "<!ENTITY e OTHER 'x'>", "Illegal occurence of \"OTHER\"."},
+        {"undeclared parameter entity", "<!ELEMENT e %m;>",
+         "Can't retrieve parameter entity value. Entity \"m\" is not declared."},
+        {"parameter reference not closed", "<!ENTITY % m '(a)'><!ELEMENT e %m>",
+         "Entity reference does not have closing semicolon."},
+        {"text in the subset", "<!ELEMENT e ANY> junk", "Illegal occurence of \"junk\""},
+        {"unterminated declaration", "<!ELEMENT e (a", "Unexpected end of file."},
+        {"unterminated comment", "<!-- x", "Comment does not have a matching end-tag."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string xml = std::string("<!DOCTYPE r [") + c.subset + "]><r/>";
+        EXPECT_EQ(ParseError(xml).message, AnsiString(c.message));
+    }
+    // A name twice in a mixed model is an error of the tree (code 14).
+    TRiVEVParser parser(nullptr);
+    std::unique_ptr<TRiVEVDocument> document;
+    TStringStream stream{AnsiString("<!DOCTYPE r [<!ELEMENT e (#PCDATA|a|a)*>]><r/>")};
+    try {
+        parser.Parse(&stream, document);
+        ADD_FAILURE() << "no error";
+    } catch (ERvDOMException& e) {
+        EXPECT_EQ(e.Code, 14);
+        EXPECT_EQ(e.Message,
+                  AnsiString("Duplicate typesdeclaration is not allowed in mixed content."));
+    }
+    // Errors carry the document's line.
+    auto failure = ParseError("<!DOCTYPE r [\n<!ELEMENT a ANY>\n<!ATTLIST r a FOO #IMPLIED>]><r/>");
+    EXPECT_EQ(failure.line, 3);
+}
+
+TEST(DTDParser, FirstDeclarationBindsAndRepeatedDefinitionsAreDropped) {
+    auto p = Parse("<!DOCTYPE r [<!ENTITY e \"a\"><!ENTITY e \"b\">"
+                   "<!ATTLIST r a CDATA \"v\" a ID #IMPLIED><!ATTLIST r a NMTOKEN 'w' b CDATA 'x'>"
+                   "]><r>&e;</r>");
+    TRvDocumentType* dt = p.document->GetDocumentType();
+    TRvCustomEntityDecl* e = dt->GetEntityDecl(u"E");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetValue(), W(u"a"));
+    int entities = 0;
+    for (TRiVEVNode* n = dt->GetFirstNode(); n; n = n->Next())
+        entities += n->GetType() == ENTITY_NODE ? 1 : 0;
+    EXPECT_EQ(entities, 1);
+    EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"a"));
+    TRvAttDef* a = dt->GetAttDef(u"r", u"a");
+    EXPECT_EQ(a->GetAttType(), atCDATA);
+    EXPECT_EQ(a->GetDefaultValue(), W(u"v"));
+    // The second list for r adds what the first lacked.
+    EXPECT_EQ(dt->GetAttDef(u"r", u"b")->GetDefaultValue(), W(u"x"));
+}
+
+TEST(DTDParser, EntitiesExpandAndDefaultsApply) {
+    auto p = Parse("<!DOCTYPE r [\n"
+                   "  <!ENTITY co \"Quarvel  Labs\">\n"
+                   "  <!ENTITY gt2 \"x&gt;y\">\n"
+                   "  <!ENTITY e \"<b>x</b>\">\n"
+                   "  <!ATTLIST r unit CDATA \"dB\" kind (a|b) #FIXED \"a\" note CDATA #IMPLIED>\n"
+                   "]>\n<r name=\"&co; v1\" unit=\"V\">1&e;2 &co;</r>");
+    TRiVEVElement* r = p.Root();
+    EXPECT_EQ(r->GetAttribute(u"name"), W(u"Quarvel Labs v1"));
+    // A value in the tag beats the default; defaults fill what it lacks.
+    EXPECT_EQ(r->GetAttribute(u"unit"), W(u"V"));
+    EXPECT_EQ(r->GetAttribute(u"kind"), W(u"a"));
+    EXPECT_EQ(r->GetAttributeNode(u"note"), nullptr);
+    EXPECT_EQ(r->GetFirstCharData()->Data(), W(u"12 Quarvel Labs"));
+    TRiVEVElement* b = r->GetFirstChild();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->TagName(), W(u"b"));
+    EXPECT_EQ(b->GetFirstCharData()->Data(), W(u"x"));
+    // An undeclared reference in an entity value stays as written.
+    EXPECT_EQ(p.document->GetDocumentType()->GetEntityDecl(u"gt2")->GetValue(), W(u"x&gt;y"));
+
+    // Parameter entities may stand for parts of declarations and for whole
+    // declarations.
+    auto pe = Parse("<!DOCTYPE r [<!ENTITY % m \"(a|b)*\"><!ENTITY % decls "
+                    "'<!ENTITY x \"1\"><!ATTLIST r t CDATA \"d\">'>"
+                    "<!ELEMENT r %m;>%decls;]><r>&x;</r>");
+    TRvDocumentType* dt = pe.document->GetDocumentType();
+    EXPECT_EQ(dt->GetElementDecl(u"r")->GetContentModel()->ToString(), AnsiString("(a|b)*"));
+    EXPECT_NE(dt->GetPReference(u"decls"), nullptr);
+    EXPECT_EQ(pe.Root()->GetFirstCharData()->Data(), W(u"1"));
+    EXPECT_EQ(pe.Root()->GetAttribute(u"t"), W(u"d"));
+}
+
+TEST(DTDParser, EntitiesThatReferToThemselvesAreErrors) {
+    struct Case {
+        const char* name;
+        const char* xml;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"directly", "<!DOCTYPE r [<!ENTITY a \"x&a;\">]><r>&a;</r>",
+         "Entity \"a\" refers to itself."},
+        {"through another", "<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><r>&a;</r>",
+         "Entity \"a\" refers to itself."},
+        {"in an attribute value", "<!DOCTYPE r [<!ENTITY a \"&a;\">]><r v=\"&a;\"/>",
+         "Entity \"a\" refers to itself."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseError(c.xml).message, AnsiString(c.message));
+    }
+    // Fan-out without a cycle stops at the expansion limit, not by memory.
+    std::string bomb = "<!DOCTYPE r [<!ENTITY a0 \"xxxxxxxxxxxxxxxx\">";
+    for (int i = 1; i < 12; ++i)
+        bomb += "<!ENTITY a" + std::to_string(i) + " \"" +
+                std::string("&a") + std::to_string(i - 1) + ";" + "&a" + std::to_string(i - 1) +
+                ";&a" + std::to_string(i - 1) + ";&a" + std::to_string(i - 1) + ";\">";
+    bomb += "]><r>&a11;</r>";
+    EXPECT_NE(ParseError(bomb).message.Pos("exceeds"), 0);
+}
+
+TEST(DTDParser, ParameterTextKeepsTheDocumentsEncoding) {
+    // The entity's text was decoded with the document's decoder and is read
+    // on as it was decoded, not re-read as US-ASCII.
+    auto p = Parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                   "<!DOCTYPE r [<!ENTITY % t \"<!ENTITY e '\xE9t\xE9'>\">%t;]><r>&e;</r>");
+    EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"\u00E9t\u00E9"));
+    EXPECT_TRUE(p.parser->GetInvalidChars().IsEmpty());
+}
+
+TEST(DTDParser, DeclarationsWriteAndReadBackTheSameModel) {
+    const char* subset = "<!ELEMENT r (a,(b|c)+,d?)>"
+                         "<!ELEMENT a (#PCDATA|x|y)*>"
+                         "<!ELEMENT b EMPTY>"
+                         "<!ELEMENT c ANY>"
+                         "<!ATTLIST r id ID #REQUIRED t (on|off) \"on\" n NOTATION (gif) #IMPLIED"
+                         " f CDATA #FIXED 'a\"b' k NMTOKENS #IMPLIED>"
+                         "<!ENTITY e \"50% &amp; more\">"
+                         "<!ENTITY % p \"(a)\">"
+                         "<!ENTITY pic SYSTEM \"pic.gif\" NDATA gif>"
+                         "<!NOTATION gif SYSTEM \"viewer\">"
+                         "<!NOTATION png PUBLIC \"-//png\">"
+                         "<!-- note -->"
+                         "<?app data?>";
+    auto first = Parse(std::string("<!DOCTYPE r [") + subset + "]><r id=\"i\">&e;</r>");
+    EXPECT_EQ(first.Root()->GetFirstCharData()->Data(), W(u"50% & more"));
+    std::string written = Written(*first.document);
+    EXPECT_NE(written.find("<!ELEMENT r (a,(b|c)+,d?)>\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("<!ELEMENT a (#PCDATA|x|y)*>\r\n"), std::string::npos);
+    EXPECT_NE(written.find("<!ELEMENT b  EMPTY>\r\n"), std::string::npos);
+    EXPECT_NE(written.find("<!ATTLIST r\r\n             id ID #REQUIRED\r\n"), std::string::npos);
+    EXPECT_NE(written.find(" t (on |off ) \"on\""), std::string::npos);
+    EXPECT_NE(written.find(" f CDATA #FIXED 'a\"b'"), std::string::npos);
+    EXPECT_NE(written.find("<!ENTITY e \"50&#37; &amp; more\">\r\n"), std::string::npos);
+    EXPECT_NE(written.find("<!ENTITY pic SYSTEM \"pic.gif\"\r\n             NDATA gif>"),
+              std::string::npos);
+    EXPECT_NE(written.find("<!NOTATION png\r\n             PUBLIC \"-//png\">"), std::string::npos);
+    // Read back, the model writes the same text again.
+    auto second = Parse(written);
+    EXPECT_EQ(Written(*second.document), written);
+    TRvDocumentType* dt = second.document->GetDocumentType();
+    // A reference in an entity value is resolved where the entity is used.
+    EXPECT_EQ(dt->GetEntityDecl(u"e")->GetValue(), W(u"50% &amp; more"));
+    EXPECT_EQ(dt->GetAttDef(u"r", u"f")->GetDefaultValue(), W(u"a\"b"));
+    EXPECT_EQ(dt->GetElementDecl(u"r")->GetContentModel()->ToString(), AnsiString("(a,(b|c)+,d?)"));
+}
+
+TEST(ContentModel, MatchingIsGreedyAndBounded) {
+    TRiVEVDocument document;
+    struct Case {
+        const char* name;
+        const char16_t* model;
+        const char16_t* children; // one letter per child element
+        bool matches;
+    };
+    const Case cases[] = {
+        {"sequence", u"(a,b)", u"ab", true},
+        {"sequence missing its end", u"(a,b)", u"a", false},
+        {"child left over", u"(a,b)", u"abc", false},
+        {"no backtracking", u"(a*,a)", u"a", false},
+        {"choice repeated", u"(a|b)+", u"abba", true},
+        {"one or more needs one", u"(a+)", u"", false},
+        {"optional group", u"(a,(b,c)?)", u"a", true},
+        {"nested repetition", u"((a|b)*,(a|b)*)*", u"abab", true},
+        {"empty-matching group repeated", u"((a?)*)*", u"", true},
+        {"names without regard to case", u"(A,b)", u"ab", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = TRvContentModel::Create(c.model, &document);
+        std::vector<std::unique_ptr<TRiVEVElement>> owned;
+        std::vector<TRiVEVElement*> children;
+        for (const char16_t* p = c.children; *p; ++p) {
+            owned.push_back(document.CreateElement(WideString(std::u16string(1, *p))));
+            children.push_back(owned.back().get());
+        }
+        TContentModelAnalyzer analyzer;
+        EXPECT_EQ(analyzer.MatchContentModel(children, model.get()), c.matches);
+    }
+
+    // A model that backtracking would make exponential, against many
+    // children: greedy matching consumes each child once.
+    auto model = TRvContentModel::Create(u"((a|b)*,(a|b)*,c)*", &document);
+    std::vector<std::unique_ptr<TRiVEVElement>> owned;
+    std::vector<TRiVEVElement*> children;
+    for (int i = 0; i < 20000; ++i) {
+        owned.push_back(document.CreateElement(i % 2 ? u"a" : u"b"));
+        children.push_back(owned.back().get());
+    }
+    TContentModelAnalyzer analyzer;
+    EXPECT_FALSE(analyzer.MatchContentModel(children, model.get()));
+
+    // Groups nest at most 256 deep.
+    std::u16string deep(300, u'(');
+    deep += u"a";
+    deep += std::u16string(300, u')');
+    try {
+        TRvContentModel::Create(WideString(deep), &document);
+        ADD_FAILURE() << "no error";
+    } catch (ERiVEVParserError& e) {
+        EXPECT_EQ(e.Message,
+                  AnsiString("Content model groups are nested too deeply (more than 256 levels)."));
+    }
+}
