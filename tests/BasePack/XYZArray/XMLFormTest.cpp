@@ -623,11 +623,13 @@ TEST(XMLForm, TextsAreAllTheCharacterDataOfTheElement) {
         EXPECT_EQ(LoadFailure(std::string("<XYZ>") + V2 + "<Type>" + type + "</Type></XYZ>"),
                   "XYZ Type element must hold a number from 0 to 65535")
             << type;
-    EXPECT_EQ(LoadText(std::string("<XYZ>") + V2 + "<Type>65535</Type>" +
-                       "<X><Size>0</Size></X><Y><Size>0</Size></Y><C><Size>0</Size></C>"
-                       "<Z><Size>0</Size></Z></XYZ>")
-                  .GetArrayType(),
-              0xFFFF);
+    const std::string allAxes =
+        "<X><Size>0</Size></X><Y><Size>0</Size></Y><C><Size>0</Size></C><Z><Size>0</Size></Z></XYZ>";
+    EXPECT_EQ(LoadText(std::string("<XYZ>") + V2 + "<Type>15</Type>" + allAxes).GetArrayType(), 15);
+    for (const char* type : {"16", "65535"})
+        EXPECT_EQ(LoadFailure(std::string("<XYZ>") + V2 + "<Type>" + type + "</Type>" + allAxes),
+                  "XYZ Type element names bits that are no axis")
+            << type;
 
     // A description field out of its range fails the description, which
     // leaves the axis with the fields read before it; the array loads.
