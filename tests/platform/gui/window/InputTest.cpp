@@ -129,6 +129,25 @@ TEST_F(Input, CaptureTakesMovesOutsideTheWindowInClientCoordinates) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST_F(Input, HostGrabsThePointerOnlyWhenNoButtonIsDown) {
+    HWND top = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+    HWND child = Child(top, 10, 10, 20, 20);
+    SetCapture(child);
+    EXPECT_TRUE(LayerTest::PointerGrabbed(top));
+    ReleaseCapture();
+    EXPECT_FALSE(LayerTest::PointerGrabbed(top));
+    // A drag: the toolkit's implicit grab covers it.
+    RawMouseInput(RawMouseKind::Press, POINT{15, 15}, 1);
+    SetCapture(child);
+    EXPECT_FALSE(LayerTest::PointerGrabbed(top));
+    RawMouseInput(RawMouseKind::Release, POINT{15, 15}, 1);
+    ReleaseCapture();
+    // A hidden host lets go.
+    SetCapture(child);
+    ShowWindow(top, SW_HIDE);
+    EXPECT_FALSE(LayerTest::PointerGrabbed(top));
+}
+
 TEST_F(Input, HitTestingRoutesThePress) {
     Recorder rec({WM_LBUTTONDOWN, WM_NCLBUTTONDOWN});
     HWND top = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
