@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include <ostream>
+
 #include "platform/gui/WinControls.h"
 
 #include <string>
@@ -17,6 +19,11 @@ struct FrameCase {
         int x, y, colour;
     } probes[3];
 };
+
+// Rows print as their names, so test names stay the same in every build.
+void PrintTo(const FrameCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class FrameControls : public LayerFixture, public ::testing::WithParamInterface<FrameCase> {};
 

@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include <ostream>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +57,11 @@ struct DoubleClickCase {
     int secondButton;
     UINT expectedSecond;
 };
+
+// Rows print as their names, so test names stay the same in every build.
+void PrintTo(const DoubleClickCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DoubleClicks : public LayerFixture, public ::testing::WithParamInterface<DoubleClickCase> {};
 
