@@ -559,6 +559,16 @@ void CreateApplication(int& argc, char** argv) {
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     });
+    PointerGrabHook() = [](HWND capture) {
+        if (QWidget* grabber = QWidget::mouseGrabber()) {
+            grabber->releaseMouse();
+        }
+        if (capture != nullptr) {
+            if (HostWidget* host = HostOf(GetAncestor(capture, GA_ROOT)); host != nullptr && host->isVisible()) {
+                host->grabMouse();
+            }
+        }
+    };
     PeekIdleHook() = [] {
         Pump* p = ThePump();
         FlushSurfaces();
@@ -595,6 +605,10 @@ void TopLevelChanged(HWND top) {
     const bool visible = (w->style & WS_VISIBLE) != 0;
     if (!visible) {
         if (host != nullptr) {
+            // A hidden host lets go of the pointer.
+            if (QWidget::mouseGrabber() == host) {
+                host->releaseMouse();
+            }
             host->hide();
         }
         return;

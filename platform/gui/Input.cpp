@@ -415,6 +415,14 @@ void Listen() {
 
 } // namespace
 
+namespace winlayer {
+// The toolkit side grabs or frees the pointer for the layer's capture.
+std::function<void(HWND)>& PointerGrabHook() {
+    static std::function<void(HWND)> hook;
+    return hook;
+}
+} // namespace winlayer
+
 HWND SetCapture(HWND hwnd) {
     RequireUIThread("SetCapture");
     Listen();
@@ -427,6 +435,13 @@ HWND SetCapture(HWND hwnd) {
         return previous;
     }
     s.capture = hwnd;
+    // With a button down the toolkit's implicit grab already covers the
+    // drag; otherwise the host grabs the pointer.
+    const bool buttonDown = Down(s.asyncKeys, VK_LBUTTON) || Down(s.asyncKeys, VK_RBUTTON) ||
+                            Down(s.asyncKeys, VK_MBUTTON);
+    if (!buttonDown && PointerGrabHook()) {
+        PointerGrabHook()(hwnd);
+    }
     if (previous != nullptr && Find(previous) != nullptr) {
         SendMessageA(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     }
@@ -438,6 +453,9 @@ BOOL ReleaseCapture() {
     InputState& s = S();
     const HWND previous = s.capture;
     s.capture = nullptr;
+    if (PointerGrabHook()) {
+        PointerGrabHook()(nullptr);
+    }
     if (previous != nullptr && Find(previous) != nullptr) {
         SendMessageA(previous, WM_CAPTURECHANGED, 0, 0);
     }

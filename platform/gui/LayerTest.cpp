@@ -399,3 +399,8 @@ bool LayerTest::SavePng(const CapturedImage& image, const char* path) {
     }
     return img.save(QString::fromLocal8Bit(path), "PNG");
 }
+
+bool LayerTest::PointerGrabbed(HWND top) {
+    QWidget* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
+    return host != nullptr && QWidget::mouseGrabber() == host;
+}

@@ -67,6 +67,8 @@ public:
     static void QtKey(HWND top, bool down, UINT vk, const char* text = nullptr);
     static void QtInputMethodCommit(HWND top, const char* text);
 
+    // True while the host of `top` holds the toolkit's pointer grab.
+    static bool PointerGrabbed(HWND top);
     // The toolkit's platform ("offscreen", "xcb", ...).
     static std::string PlatformName();
     // A pixel as the platform's screen shows the host of `top` (client

@@ -195,9 +195,11 @@ int ServeSent() {
             error = std::current_exception();
         }
         --q.serving;
+        // The exception moves to the caller whole: no reference to it stays on
+        // this thread once the caller can see it.
         std::lock_guard<std::mutex> lock(r->mutex);
         r->result = result;
-        r->error = error;
+        r->error = std::move(error);
         r->done = true;
         r->cv.notify_all();
     }
@@ -638,11 +640,17 @@ bool SendToUIThread(const std::function<void()>& work) {
     auto r = std::make_shared<SendRecord>();
     r->work = work;
     SendAcross(r);
-    std::lock_guard<std::mutex> lock(r->mutex);
-    if (r->error) {
-        std::rethrow_exception(r->error);
+    std::exception_ptr error;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(r->mutex);
+        error = std::move(r->error);
+        done = r->done;
     }
-    return r->done;
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return done;
 }
 
 BOOL InSendMessage() {

@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include <ostream>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +57,11 @@ struct DoubleClickCase {
     int secondButton;
     UINT expectedSecond;
 };
+
+// Rows print as their names, so test names stay the same in every build.
+void PrintTo(const DoubleClickCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DoubleClicks : public LayerFixture, public ::testing::WithParamInterface<DoubleClickCase> {};
 
@@ -127,6 +134,25 @@ TEST_F(Input, CaptureTakesMovesOutsideTheWindowInClientCoordinates) {
     SetCapture(child);
     DestroyWindow(child);
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(Input, HostGrabsThePointerOnlyWhenNoButtonIsDown) {
+    HWND top = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+    HWND child = Child(top, 10, 10, 20, 20);
+    SetCapture(child);
+    EXPECT_TRUE(LayerTest::PointerGrabbed(top));
+    ReleaseCapture();
+    EXPECT_FALSE(LayerTest::PointerGrabbed(top));
+    // A drag: the toolkit's implicit grab covers it.
+    RawMouseInput(RawMouseKind::Press, POINT{15, 15}, 1);
+    SetCapture(child);
+    EXPECT_FALSE(LayerTest::PointerGrabbed(top));
+    RawMouseInput(RawMouseKind::Release, POINT{15, 15}, 1);
+    ReleaseCapture();
+    // A hidden host lets go.
+    SetCapture(child);
+    ShowWindow(top, SW_HIDE);
+    EXPECT_FALSE(LayerTest::PointerGrabbed(top));
 }
 
 TEST_F(Input, HitTestingRoutesThePress) {

@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -102,6 +104,11 @@ struct ClipCase {
     DWORD lowerStyle;  // the lower child, painted red
     COLORREF overlap;  // what the overlap shows after a full repaint
 };
+
+// Rows print as their names, so test names stay the same in every build.
+void PrintTo(const ClipCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class ChildClipping : public LayerFixture, public ::testing::WithParamInterface<ClipCase> {};
 

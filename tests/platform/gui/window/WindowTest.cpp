@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include <ostream>
+
 #include <string>
 #include <thread>
 #include <utility>
@@ -138,6 +140,11 @@ struct PosCase {
     RECT rect;                  // in the parent's coordinates
     bool visible;
 };
+
+// Rows print as their names, so test names stay the same in every build.
+void PrintTo(const PosCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class SetWindowPosTable : public LayerFixture, public ::testing::WithParamInterface<PosCase> {};
 
