@@ -1,6 +1,7 @@
 #include "3DSurface.h"
 
 #include "BasePack/XYZArray/Tkzexceptions.h"
+#include "platform/gui/GdiExtra.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Filer.h"
 
@@ -919,25 +920,38 @@ void T3DSurface::Paint(TCanvas* canvas, int cx, int cy, const float matrix[9], f
     if (!keys.empty()) {
         SortWeightedIndices(keys, 0, static_cast<int>(keys.size()) - 1);
     }
-    std::vector<TPoint> points;
+    // Faces in batches through the drawing layer; a text ends a batch.
+    std::vector<POINT> points;
+    std::vector<PolygonFace> faces;
+    const auto flush = [&]() {
+        if (!faces.empty()) {
+            PolygonFaces(canvas->GetHandle(), points.data(), static_cast<int>(points.size()),
+                         faces.data(), static_cast<int>(faces.size()));
+            points.clear();
+            faces.clear();
+        }
+    };
     for (uint64_t key : keys) {
         const T3DElement& e = Elements[static_cast<std::size_t>(key & 0xFFFFFFFFu)];
-        canvas->GetBrush()->SetColor(e.BrushColor);
         if (e.Vertices.size() == 1) {
+            flush();
+            canvas->GetBrush()->SetColor(e.BrushColor);
             const TPoint p = pixels[static_cast<std::size_t>(e.Vertices[0])];
             canvas->TextOut(p.x, p.y, e.Label);
             continue;
         }
-        TPen* pen = canvas->GetPen();
-        pen->SetColor(e.PenColor);
-        pen->SetStyle(e.PenStyle);
-        pen->SetWidth(e.PenWidth);
-        points.clear();
+        PolygonFace& f = faces.emplace_back();
+        f.first = static_cast<int>(points.size());
+        f.count = static_cast<int>(e.Vertices.size());
+        f.brushColor = static_cast<COLORREF>(e.BrushColor);
+        f.penStyle = static_cast<int>(e.PenStyle);
+        f.penWidth = e.PenWidth;
+        f.penColor = static_cast<COLORREF>(e.PenColor);
         for (int index : e.Vertices) {
             points.push_back(pixels[static_cast<std::size_t>(index)]);
         }
-        canvas->Polygon(points.data(), static_cast<int>(points.size()));
     }
+    flush();
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include "Graph.h"
 #include "GraphPaintSupport.h"
 
+#include "platform/gui/GdiExtra.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -953,36 +955,40 @@ void TGraph::DrawSurface(T3DElements& elements) {
         order[counts[parts[i]]++] = static_cast<uint32_t>(i);
     }
 
+    // The faces go to the drawing layer in batches, one call each, with the
+    // pixels of one Polygon per face; a text ends a batch, so that it is
+    // painted over what lies behind it and under what lies in front.
     TDrawCanvas* c = DrawCanvas;
     TBrush* brush = c->GetBrush();
-    TPen* pen = c->GetPen();
     brush->SetStyle(bsSolid);
-    // Neighbouring faces mostly share their pen: only changes reach the
-    // canvas.
-    bool penSet = false;
-    TColor penColour = 0;
-    TPenStyle penStyle = psSolid;
-    int penWidth = 0;
+    static thread_local std::vector<POINT> points;
+    static thread_local std::vector<PolygonFace> faces;
+    points.clear();
+    faces.clear();
+    const auto flush = [&]() {
+        if (!faces.empty()) {
+            PolygonFaces(c->GetHandle(), points.data(), static_cast<int>(points.size()),
+                         faces.data(), static_cast<int>(faces.size()));
+            points.clear();
+            faces.clear();
+        }
+    };
     for (uint32_t index : order) {
         const T3DElement& e = elements[index];
-        brush->SetColor(e.BrushColor);
         if (e.LastIndex > 0) {
-            if (!penSet || e.PenColor != penColour) {
-                pen->SetColor(e.PenColor);
-            }
-            if (!penSet || e.PenStyle != penStyle) {
-                pen->SetStyle(e.PenStyle);
-            }
-            if (!penSet || e.PenWidth != penWidth) {
-                pen->SetWidth(e.PenWidth);
-            }
-            penSet = true;
-            penColour = e.PenColor;
-            penStyle = e.PenStyle;
-            penWidth = e.PenWidth;
-            c->Polygon(e.Points, e.LastIndex + 1);
+            PolygonFace& f = faces.emplace_back();
+            f.first = static_cast<int>(points.size());
+            f.count = e.LastIndex + 1;
+            f.brushColor = static_cast<COLORREF>(e.BrushColor);
+            f.penStyle = static_cast<int>(e.PenStyle);
+            f.penWidth = e.PenWidth;
+            f.penColor = static_cast<COLORREF>(e.PenColor);
+            points.insert(points.end(), e.Points, e.Points + e.LastIndex + 1);
         } else {
+            flush();
+            brush->SetColor(e.BrushColor);
             c->TextOut(e.Points[0].x, e.Points[0].y, e.Label);
         }
     }
+    flush();
 }
