@@ -6,17 +6,6 @@
 
 #include <cstdlib>
 
-#if defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#if __has_feature(address_sanitizer)
-// The font configuration library keeps caches for the life of the process
-// that the leak checker cannot see; under gcc the drawing layer exempts
-// them itself. Each fuzz program includes this header once.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-#endif
-#endif
-
 namespace GraphFuzz {
 
 // Painting needs no screen.

@@ -14,7 +14,16 @@
 // ---------------------------------------------------------------------------
 // Toolkit start-up
 
+// gcc names an address-sanitized build with a macro, clang with a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QV_ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ADDRESS_SANITIZED 1
+#endif
+#endif
+
+#if defined(QV_ADDRESS_SANITIZED)
 // The font configuration library keeps a few caches for the life of the
 // process without a pointer the leak checker can see; only its allocations
 // are exempt.
