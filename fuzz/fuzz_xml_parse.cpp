@@ -21,7 +21,7 @@ void Check(bool condition, const char* what) {
     }
 }
 
-// A document from the bytes, or nil for a parser or tree error.
+// A document from the bytes, or null for a parser or tree error.
 std::unique_ptr<TRiVEVDocument> Parse(TRiVEVParser& parser, const std::string& bytes) {
     std::unique_ptr<TRiVEVDocument> document;
     TStringStream stream{AnsiString(bytes)};

@@ -26,7 +26,7 @@ class TDTDParser {
 public:
     static constexpr int MaxContentModelDepth = 256;
 
-    // The declarations go into documentType, or the document's own when nil.
+    // The declarations go into documentType, or the document's own when null.
     TDTDParser(TRiVEVDocument* document, TRvDocumentType* documentType);
 
     // An internal subset: every token must start a declaration. line is the

@@ -46,7 +46,7 @@ constexpr int tkNameToken = 307;     // a name token of the document-type lexers
 constexpr int tkEndOfInput = 400;    // end of input (no text)
 constexpr int tkUnknownMarkup = 401; // markup beginning with "<" that is none of the above
 
-// One token: its text (owned by the symbol table, nil for the end of input),
+// One token: its text (owned by the symbol table, null for the end of input),
 // its code and its symbol handle (-1 for none).
 class TSTEntry {
 public:
@@ -121,7 +121,7 @@ public:
     TXMLStack& operator=(const TXMLStack&) = delete;
 
     void Push(TRiVEVNode* node) { FNodes.push_back(node); }
-    // Removes the top and answers its node's name (empty for nil or an empty stack).
+    // Removes the top and answers its node's name (empty for null or an empty stack).
     WideString Pop();
     TRiVEVNode* GetHead() const { return FNodes.empty() ? nullptr : FNodes.back(); }
     int Depth() const { return static_cast<int>(FNodes.size()); }

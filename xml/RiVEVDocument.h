@@ -54,13 +54,13 @@ public:
     void AssignParser(TRiVEVParser* parser);
     // The linked parser; without one ERiVEVParserError.
     TRiVEVParser* GetParser() const;
-    // The linked parser or nil, without raising.
+    // The linked parser or null, without raising.
     TRiVEVParser* LinkedParser() const { return FParser; }
     TDOMImplementation* DomImplementation() const { return FDomImplementation.get(); }
 
     // The first element of the document's list.
     TRiVEVElement* GetDocumentElement() const;
-    // Appends the element; a second root element raises code 5.
+    // Appends the element; a second root element raises INVALID_CHARACTER_ERR.
     void SetDocumentElement(TRiVEVElement* element);
     template <class T> T* SetDocumentElement(std::unique_ptr<T> element) {
         SetDocumentElement(static_cast<TRiVEVElement*>(element.get()));
@@ -93,10 +93,10 @@ public:
     std::unique_ptr<TRiVEVAttr> CreateAttribute(const WideString& name, const WideString& value);
     std::unique_ptr<TRvGEntityReference> CreateEntityReference(const WideString& name);
 
-    // The node after node in document order; nil at the end.
+    // The node after node in document order; null at the end.
     TRiVEVNode* TakeNext(const TRiVEVNode* node) const;
-    // The first node from start (the document when nil) that matches text
-    // under the option bits; nil when none.
+    // The first node from start (the document when null) that matches text
+    // under the option bits; null when none.
     TRiVEVNode* Find(const WideString& text, TRiVEVNode* start, int options) const;
     static bool TextCompare(const WideString& text, const WideString& other, bool whole,
                             bool caseSensitive);
@@ -122,7 +122,7 @@ public:
     // FormatedOutput of the linked parser, read once per write.
     bool FormattedOutput() const;
     TStringBuffer& StringBuffer() { return FStringBuffer; }
-    // Clones of the ID attributes while a validation runs; nil otherwise.
+    // Clones of the ID attributes while a validation runs; null otherwise.
     TRvNodeList* GetIDAttributes() const { return FIDAttributes.get(); }
     void SetIDAttributes(std::unique_ptr<TRvNodeList> list) { FIDAttributes = std::move(list); }
 

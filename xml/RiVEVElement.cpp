@@ -18,7 +18,7 @@ template <class T> std::unique_ptr<T> Downcast(std::unique_ptr<TRiVEVNode> node)
 }
 
 // The next element after e in document order within the subtree of root;
-// nil when the walk leaves the subtree.
+// null when the walk leaves the subtree.
 const TRiVEVElement* NextInSubtree(const TRiVEVElement* e, const TRiVEVElement* root) {
     if (const TRiVEVElement* child = e->GetFirstChild())
         return child;

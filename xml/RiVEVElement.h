@@ -36,15 +36,15 @@ public:
     void FSetAttribute(const WideString& name, const WideString& value);
     // Takes the attribute over and answers it.
     TRiVEVAttr* SetAttributeNode(TRiVEVAttr* attribute);
-    // Nil when there is no such attribute; the version and encoding of a
-    // document cannot be removed (code 10).
+    // Null when there is no such attribute; the version and encoding of a
+    // document cannot be removed (INUSE_ATTRIBUTE_ERR).
     std::unique_ptr<TRiVEVAttr> RemoveAttribute(const WideString& name);
     std::unique_ptr<TRiVEVAttr> RemoveAttributeNode(TRiVEVAttr* attribute);
     std::unique_ptr<TRiVEVNode> RemoveNode(TRiVEVNode* node);
     std::unique_ptr<TRiVEVComment> RemoveComment(TRiVEVComment* comment);
     std::unique_ptr<TRiVEVPi> RemovePI(TRiVEVPi* pi);
     std::unique_ptr<TRiVEVPi> RemovePI(const WideString& target);
-    // Inserts after the reference (appends with a nil reference).
+    // Inserts after the reference (appends with a null reference).
     TRiVEVNode* InsertNode(TRiVEVNode* node, TRiVEVNode* reference);
 
     void SetComment(TRiVEVComment* comment);
@@ -75,7 +75,7 @@ private:
 
 class TRiVEVElement : public TRvContainer {
 public:
-    // An invalid XML name raises code 5.
+    // An invalid XML name raises INVALID_CHARACTER_ERR.
     TRiVEVElement(const WideString& name, TRiVEVDocument* document);
     // A name body taken from an element that was made with a valid name.
     TRiVEVElement(const TRvName& name, TRiVEVDocument* document);
@@ -100,7 +100,7 @@ public:
     std::unique_ptr<TRvNodeList> GetElementsByTagName(const WideString& name) const;
     void GetByTagName(const WideString& name, TRvNodeList* list) const;
     // The element GetElementsByTagName would clone first (this element or a
-    // descendant), without copying anything; nil when none matches.
+    // descendant), without copying anything; null when none matches.
     TRiVEVElement* GetFirstElementByTagName(const WideString& name) const;
 
     // Clones of the attributes of this element and its descendants whose
@@ -111,7 +111,7 @@ public:
     void GetCharDatas(TRvNodeList* list) const { GetTypeList(list, TEXT_NODE); }
     void GetCDatas(TRvNodeList* list) const { GetTypeList(list, CDATA_SECTION_NODE); }
 
-    // Appends the node; a node already in a list raises code 10 and stays
+    // Appends the node; a node already in a list raises INUSE_ATTRIBUTE_ERR and stays
     // with the caller.
     TRiVEVNode* AppendChild(TRiVEVNode* node);
     template <class T> T* AppendChild(std::unique_ptr<T> node) {

@@ -84,7 +84,7 @@ public:
     const WideString& GetName() const { return FName.Text(); }
     // The name body itself, to give another node the same name without a copy.
     const TRvName& GetSharedName() const { return FName; }
-    // Node kinds that carry an XML name refuse an invalid one (code 5).
+    // Node kinds that carry an XML name refuse an invalid one (INVALID_CHARACTER_ERR).
     void SetName(const WideString& name);
     const WideString& GetValue() const { return FValue ? *FValue : EmptyValue(); }
     // Stores the value unchanged.
@@ -100,7 +100,7 @@ public:
     // The raw links, any node type.
     virtual TRiVEVNode* Previous() const { return FPrevious; }
     virtual TRiVEVNode* Next() const { return FNext; }
-    // count steps along the next links; nil when the chain ends first.
+    // count steps along the next links; null when the chain ends first.
     TRiVEVNode* Next(int count) const;
     // The nearest node before or after this one in the same list whose type
     // equals this node's.
@@ -118,7 +118,7 @@ public:
     // Base form: a plain node with the same name, type, document and value.
     virtual std::unique_ptr<TRiVEVNode> CloneNode() const;
 
-    // The list of children this node owns, nil for nodes without one; the
+    // The list of children this node owns, null for nodes without one; the
     // document-order walk descends into it.
     virtual TRvNodeList* GetChildList() const { return nullptr; }
 
@@ -147,14 +147,14 @@ private:
     static const WideString& EmptyValue();
 
     // Most nodes of a large tree are elements, which have no value: the value
-    // lives behind a pointer, nil while empty, and the name is shared.
+    // lives behind a pointer, null while empty, and the name is shared.
     TRvName FName;
     std::unique_ptr<WideString> FValue;
     TRiVEVNode* FParent = nullptr;
     TRiVEVNode* FNext = nullptr;
     TRiVEVNode* FPrevious = nullptr;
     TRiVEVDocument* FOwnerDocument;
-    // The list the node is linked in; nil while it is detached. Lists without
+    // The list the node is linked in; null while it is detached. Lists without
     // an owner node give their nodes no parent, so this is what tells a
     // linked node from a free one.
     TRvNodeList* FList = nullptr;
@@ -193,13 +193,13 @@ public:
     void SetOwnerDocument(TRiVEVDocument* document) { FOwnerDocument = document; }
 
     // The list takes the node over. A node that is linked in a list already
-    // raises code 10 and stays with the caller.
+    // raises INUSE_ATTRIBUTE_ERR and stays with the caller.
     TRiVEVNode* AppendChild(TRiVEVNode* node);
     template <class T> T* AppendChild(std::unique_ptr<T> node) {
         AppendChild(static_cast<TRiVEVNode*>(node.get()));
         return node.release();
     }
-    // A nil reference appends. The reference must be in this list.
+    // A null reference appends. The reference must be in this list.
     TRiVEVNode* InsertBefore(TRiVEVNode* node, TRiVEVNode* reference);
     TRiVEVNode* InsertAfter(TRiVEVNode* node, TRiVEVNode* reference);
     // The detached new node takes the old node's place; the old one goes to

@@ -9,12 +9,12 @@ class TRvCharacterData : public TRiVEVNode {
 public:
     virtual const WideString& Data() const { return GetValue(); }
     virtual int Length() const { return GetValue().Length(); }
-    // offset in 0..length-1 and count not negative, else code 1.
+    // offset in 0..length-1 and count not negative, else INDEX_SIZE_ERR.
     virtual WideString SubstringData(int offset, int count) const;
     virtual void AppendData(const WideString& text);
-    // offset in 0..length, else code 1.
+    // offset in 0..length, else INDEX_SIZE_ERR.
     virtual void InsertData(int offset, const WideString& text);
-    // offset in 0..length-1 and count not negative, else code 1.
+    // offset in 0..length-1 and count not negative, else INDEX_SIZE_ERR.
     virtual void DeleteData(int offset, int count);
     virtual void ReplaceData(int offset, int count, const WideString& text);
 
@@ -66,7 +66,7 @@ private:
 
 class TRiVEVPi : public TRiVEVNode {
 public:
-    // The target must be an XML name other than "xml" (code 5); the data is
+    // The target must be an XML name other than "xml" (INVALID_CHARACTER_ERR); the data is
     // escaped, then normalised as a plain value.
     TRiVEVPi(const WideString& target, const WideString& data, TRiVEVDocument* document);
 

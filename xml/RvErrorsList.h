@@ -14,7 +14,7 @@ public:
     TRvError(const AnsiString& message, TRiVEVNode* node) : Message(message), Node(node) {}
 
     AnsiString Message;
-    // The node the problem concerns; not owned, may be nil.
+    // The node the problem concerns; not owned, may be null.
     TRiVEVNode* Node;
 };
 

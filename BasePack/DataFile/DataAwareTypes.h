@@ -42,8 +42,9 @@ const TParameterLabelTables& ParameterLabelTables();
 
 // Each table carries a reserved label at a fixed identifier; when that label is
 // not where its identifier says, the identifier numbering has moved (or the
-// tables were cut at the wrong bases). Answers the report on the first table out of step (three lines
-// joined by CR LF), or an empty text when all eight agree.
+// tables were cut at the wrong bases). Answers the report on the first table
+// out of step (three lines joined by CR LF), or an empty text when all eight
+// agree.
 AnsiString CheckLabelTables(const TParameterLabelTables& tables);
 
 // Shows the report of CheckLabelTables in a message box when it is not empty.
@@ -100,3 +101,15 @@ inline constexpr std::array<int, 11> kFirstIds = FirstIds();
 constexpr int FirstIdOfKind(TDataAwareKind kind) {
     return DataAwareIdList::kFirstIds[kind <= dakPositive ? kind : dakPositive];
 }
+
+// The range bases by name, as the stored forms use them; kVPEnd is one past
+// the last identifier.
+inline constexpr int kSzBase = FirstIdOfKind(dakString);
+inline constexpr int kIntBase = FirstIdOfKind(dakInteger);
+inline constexpr int kDblBase = FirstIdOfKind(dakDouble);
+inline constexpr int kBoolBase = FirstIdOfKind(dakBoolean);
+inline constexpr int kParmBase = FirstIdOfKind(dakParameter);
+inline constexpr int kPABase = FirstIdOfKind(dakParameterArray);
+inline constexpr int kXYZBase = FirstIdOfKind(dakDataset);
+inline constexpr int kVPBase = FirstIdOfKind(dakVoidPointer);
+inline constexpr int kVPEnd = FirstIdOfKind(dakPositive);

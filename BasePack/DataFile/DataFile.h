@@ -41,8 +41,10 @@ public:
     TDataFile(const TDataFile&) = delete;
     TDataFile& operator=(const TDataFile&) = delete;
 
-    // 0 or a load failure code (61, 62, 63, 64, 66, 68); never throws. With
-    // loadData false only the parameter set of a binary file is read. A load
+    // ecNoError or a load failure code (ecFileOpenError, ecUnsupportedFileType,
+    // ecNewerFileVersion, ecFileReadError, ecParameterReadError,
+    // ecDatasetReadError); never throws. With loadData false only the
+    // parameter set of a binary file is read. A load
     // replaces the parameters, the data, the file name and the version read
     // together; a failed one leaves the object exactly as it was.
     int Load(AnsiString fileName, bool loadData);

@@ -7,17 +7,6 @@
 
 namespace {
 
-// Range bases; each kind's range ends where the next one begins.
-constexpr int kSzBase = FirstIdOfKind(dakString);
-constexpr int kIntBase = FirstIdOfKind(dakInteger);
-constexpr int kDblBase = FirstIdOfKind(dakDouble);
-constexpr int kBoolBase = FirstIdOfKind(dakBoolean);
-constexpr int kParmBase = FirstIdOfKind(dakParameter);
-constexpr int kPABase = FirstIdOfKind(dakParameterArray);
-constexpr int kXYZBase = FirstIdOfKind(dakDataset);
-constexpr int kVPBase = FirstIdOfKind(dakVoidPointer);
-constexpr int kVPEnd = FirstIdOfKind(dakPositive);
-
 bool InRange(int id, int first, int end) {
     return id >= first && id < end;
 }

@@ -57,7 +57,7 @@ public:
     void reset() { ClearLists(); }
 
     // --- Setters: add or replace one value. An identifier of another kind
-    // throws code 8 naming its kind, and nothing is stored.
+    // throws ecInvalidWriteParameter naming its kind, and nothing is stored.
     void SetParameter(const TDataAwareTypes& id, std::string value);
     // Text literals would otherwise pick the bool overload.
     void SetParameter(const TDataAwareTypes& id, const char* value) {
@@ -75,7 +75,7 @@ public:
     // sets as needed. Never redirected to a node.
     void SetParameter(const TDataAwareTypes& id, const TParameter& element, int index);
 
-    // --- Getters: copy the value out; an absent identifier throws code 9.
+    // --- Getters: copy the value out; an absent identifier throws ecInvalidReadParameter.
     void GetParameter(const TDataAwareTypes& id, std::string& value) const;
     void GetParameter(const TDataAwareTypes& id, int& value) const;
     void GetParameter(const TDataAwareTypes& id, double& value) const;
@@ -105,7 +105,7 @@ public:
     unsigned GetVPSize(const TDataAwareTypes& id) const;
     // 0 outside the parameter-array range or for an absent array.
     int GetPAPSize(const TDataAwareTypes& id) const;
-    // Copies element `index` out (home index -1); code 9 when there is none.
+    // Copies element `index` out (home index -1); ecInvalidReadParameter when there is none.
     void GetPAParameter(const TDataAwareTypes& id, TParameter& out, const int& index) const;
     // The stored element (home index reset to -1), or null.
     TParameter* GetPAParameter(const TDataAwareTypes& id, int index);

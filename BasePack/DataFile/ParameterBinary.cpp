@@ -10,14 +10,6 @@
 
 namespace {
 
-constexpr int kIntBase = FirstIdOfKind(dakInteger);
-constexpr int kDblBase = FirstIdOfKind(dakDouble);
-constexpr int kBoolBase = FirstIdOfKind(dakBoolean);
-constexpr int kParmBase = FirstIdOfKind(dakParameter);
-constexpr int kPABase = FirstIdOfKind(dakParameterArray);
-constexpr int kXYZBase = FirstIdOfKind(dakDataset);
-constexpr int kVPBase = FirstIdOfKind(dakVoidPointer);
-
 // The smallest block that holds its sections (size, version and the seven
 // counts of a version-2 block), and the smallest array record (its version
 // and type word): what any stored set or dataset takes on the file at least.

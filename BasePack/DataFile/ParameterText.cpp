@@ -20,14 +20,8 @@ constexpr uint16_t kRequiredMark[10] = {0,      0,      0,      0x1000, 0x2000,
                                         0x3000, 0x4000, 0x5000, 0x6000, 0x7000};
 // Range base by the high four bits of a packed word; 0 (texts) and 8 to 15
 // add nothing.
-constexpr int kWordBase[16] = {0,
-                               FirstIdOfKind(dakInteger),
-                               FirstIdOfKind(dakDouble),
-                               FirstIdOfKind(dakBoolean),
-                               FirstIdOfKind(dakParameter),
-                               FirstIdOfKind(dakParameterArray),
-                               FirstIdOfKind(dakDataset),
-                               FirstIdOfKind(dakVoidPointer)};
+constexpr int kWordBase[16] = {0,         kIntBase, kDblBase, kBoolBase,
+                               kParmBase, kPABase,  kXYZBase, kVPBase};
 
 // Each identifier once, ascending, with the position of its last entry.
 std::map<TDataAwareTypes, std::size_t> LastEntries(const std::vector<TDataAwareTypes>& ids) {
@@ -96,13 +90,13 @@ void TParameter::TextFormatSave(AnsiString fileName, TStringList* list, AnsiStri
 void TParameter::CopyParm(TParameter& source, TDataAwareTypes id) {
     if (!source.Isvalid(id))
         return;
-    if (id < FirstIdOfKind(dakInteger))
+    if (id < kIntBase)
         SetParameter(id, source.GetSzParameter(id));
-    else if (id < FirstIdOfKind(dakDouble))
+    else if (id < kDblBase)
         SetParameter(id, source.GetIParameter(id));
-    else if (id < FirstIdOfKind(dakBoolean))
+    else if (id < kBoolBase)
         SetParameter(id, source.GetDParameter(id));
-    else if (id < FirstIdOfKind(dakParameter))
+    else if (id < kParmBase)
         SetParameter(id, source.GetBParameter(id));
     else
         throw TKZExceptions(AnsiString("CopyParm not currently supported for this type."));
@@ -115,13 +109,13 @@ bool TParameter::CompareParm(TParameter& other, TDataAwareTypes id) {
         return true;
     if (mine != theirs)
         return false;
-    if (id < FirstIdOfKind(dakInteger))
+    if (id < kIntBase)
         return GetSzParameter(id) == other.GetSzParameter(id);
-    if (id < FirstIdOfKind(dakDouble))
+    if (id < kDblBase)
         return GetIParameter(id) == other.GetIParameter(id);
-    if (id < FirstIdOfKind(dakBoolean))
+    if (id < kBoolBase)
         return GetDParameter(id) == other.GetDParameter(id);
-    if (id < FirstIdOfKind(dakParameter))
+    if (id < kParmBase)
         return GetBParameter(id) == other.GetBParameter(id);
     throw TKZExceptions(AnsiString("CompareParm not currently supported for this type."));
 }
@@ -189,7 +183,7 @@ void TParameter::SaveDAWControlRequired() {
     std::vector<uint8_t> words;
     words.reserve(2 * RequiredControl.size());
     for (TDataAwareTypes id : RequiredControl) {
-        if (id < 0 || id >= FirstIdOfKind(dakPositive))
+        if (id < 0 || id >= kVPEnd)
             continue;
         uint16_t word = 0;
         const TDataAwareKind kind = DAType(id);
@@ -228,7 +222,7 @@ bool TParameter::RequiredFieldsFilled(AnsiString& missing, int& count) {
         ++count;
         missing += AnsiString(DATLabel(id)) + "\r\n";
     }
-    for (int id = FirstIdOfKind(dakParameterArray); id < FirstIdOfKind(dakDataset); ++id) {
+    for (int id = kPABase; id < kXYZBase; ++id) {
         const int size = GetPAPSize(static_cast<TDataAwareTypes>(id));
         for (int k = 0; k < size; ++k) {
             TParameter element;

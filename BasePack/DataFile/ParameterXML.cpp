@@ -17,14 +17,6 @@
 
 namespace {
 
-constexpr int kIntBase = FirstIdOfKind(dakInteger);
-constexpr int kDblBase = FirstIdOfKind(dakDouble);
-constexpr int kBoolBase = FirstIdOfKind(dakBoolean);
-constexpr int kParmBase = FirstIdOfKind(dakParameter);
-constexpr int kPABase = FirstIdOfKind(dakParameterArray);
-constexpr int kXYZBase = FirstIdOfKind(dakDataset);
-constexpr int kVPBase = FirstIdOfKind(dakVoidPointer);
-
 // Texts of the data files are Windows-1252. The document is written as
 // UTF-8, which holds every one of its characters, so each text reads back
 // byte for byte; ISO-8859-1 would lose the characters of 0x80 to 0x9F (the

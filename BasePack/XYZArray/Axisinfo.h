@@ -198,12 +198,10 @@ const char* GetUnitMultiplierPrefix(TKZUnitMultiplier multiplier);
 namespace _QRB {
 class _FILE_STREAM;
 }
-// ---- end of binary form ----
 
 // ---- XML form of a description: the parser's tree, declared in xml/ ----
 class TRiVEVDocument;
 class TRiVEVElement;
-// ---- end of XML form ----
 
 class TAxisInfo {
 public:
@@ -237,7 +235,6 @@ public:
         // operator bool afterwards, failures recorded before the call included.
         bool writeAxisInfo(_QRB::_FILE_STREAM& stream) const;
         bool readAxisInfo(_QRB::_FILE_STREAM& stream);
-        // ---- end of binary form ----
 
         // ---- XML form (XYZArrayXML.cpp) ----
         // One "Axis" element holding the eight fields as texts, appended to
@@ -247,7 +244,6 @@ public:
         // Reads the fields in order and answers false at the first one
         // missing (or not a number), the fields before it read; never raises.
         bool LoadXML(TRiVEVElement* axis);
-        // ---- end of XML form ----
     };
 
     // Whether equality of descriptions also compares Format.
@@ -313,14 +309,12 @@ public:
     // The array's reader and writer check every transfer of a description
     // on its own, which the stream's sticky state cannot tell them.
     friend class TXYZArrayBinaryForm;
-    // ---- end of binary form ----
 
     // ---- XML form (XYZArrayXML.cpp) ----
     // As on the body; reading unshares the description first.
     bool SaveXML(TRiVEVDocument* document, TRiVEVElement* parent) const;
     bool LoadXML(TRiVEVElement* axis);
     friend class TXYZArrayXMLForm;
-    // ---- end of XML form ----
 
     // Captions built from the description.
     AnsiString GetLabel() const;

@@ -56,7 +56,7 @@ public:
     TKZExceptions& operator=(const TKZExceptions& other);
     ~TKZExceptions();
 
-    // The code's text followed directly by the message; for code 0 the message.
+    // The code's text followed directly by the message; for ecNoError the message.
     AnsiString GetErrorMessage() const;
     // Messages of the whole chain, innermost first, joined by " : ".
     AnsiString GetErrorList() const;
@@ -78,10 +78,11 @@ private:
     TExceptionCode code_ = ecNoError;
 };
 
-// Presents an exception to the user (the exception dialog). The application
-// shell installs the real dialog; until then, and in tests, the installed
-// handler decides what showing means. `filter` lets the dialog stay silent for
-// a user abort or a finished batch.
+// Presents an exception to the user (the exception dialog). The installed
+// handler decides what showing means: the application shell installs the real
+// dialog, tests a recorder; the default writes the error list to standard
+// error. `filter` lets the dialog stay silent for a user abort or a finished
+// batch.
 void ShowExceptionDialog(TKZExceptions& e, bool filter);
 
 using TShowExceptionDialogHandler = std::function<void(TKZExceptions&, bool)>;

@@ -45,12 +45,10 @@ class TXYZVariant; // Xyzvariant.h
 namespace _QRB {
 class _FILE_STREAM; // File_stream.h
 }
-// ---- end of tagged values and the binary form ----
 
 // ---- XML form: the parser's tree, declared in xml/ ----
 class TRiVEVDocument;
 class TRiVEVElement;
-// ---- end of the XML form's declarations ----
 
 // ---- Value formatting of number axes (XYZArrayFormat.cpp) ----
 // The display rules of a description applied to one value; the members of
@@ -139,7 +137,6 @@ template <> struct TXYZValueStorage<double> { using type = TXYZValueAllocator<do
 template <> struct TXYZValueStorage<std::complex<double>> {
     using type = TXYZValueAllocator<std::complex<double>>;
 };
-// ---- end of storage of axis values ----
 
 template <class T, class A> class TXYZAxis;
 // The value of an axis at x, value i belonging to X value i of xAxis: the
@@ -153,7 +150,6 @@ int AxisValueCmplx(
     double x, const TXYZAxis<double, TXYZValueAllocator<double>>& xAxis, std::complex<double>& c,
     TXYZFillType fill);
 } // namespace XYZInterpolation
-// ---- end of interpolation vocabulary ----
 
 // One axis: an ordered list of values with the description of what they are.
 // The values live in a counted body shared by copies of the axis; readers
@@ -423,7 +419,6 @@ public:
         return XYZValueFormat::FormattedVariant(*this, values()[static_cast<std::size_t>(index)],
                                                 mask);
     }
-    // ---- end of value formatting ----
 
     // ---- Interpolation (XYZArrayInterpolate.cpp) ----
     // The value of this axis at x, where value i belongs to X value i of
@@ -436,7 +431,6 @@ public:
                          TXYZFillType fill) const requires std::is_same_v<T, std::complex<double>> {
         return XYZInterpolation::AxisValueCmplx(*this, x, xAxis, c, fill);
     }
-    // ---- end of interpolation ----
 
 protected:
     const std::vector<T, A>& values() const { return values_->Values; }
@@ -575,26 +569,8 @@ public:
     bool HasCAxis() const { return (ArrayType & XYZ_C_AXIS) != 0; }
 
     // Calls f with each present axis, in the order X, Y, Z, C.
-    template <class F> void ForEachPresentAxis(F&& f) {
-        if (HasXAxis())
-            f(X);
-        if (HasYAxis())
-            f(Y);
-        if (HasZAxis())
-            f(Z);
-        if (HasCAxis())
-            f(C);
-    }
-    template <class F> void ForEachPresentAxis(F&& f) const {
-        if (HasXAxis())
-            f(X);
-        if (HasYAxis())
-            f(Y);
-        if (HasZAxis())
-            f(Z);
-        if (HasCAxis())
-            f(C);
-    }
+    template <class F> void ForEachPresentAxis(F&& f) { VisitPresentAxes(*this, f); }
+    template <class F> void ForEachPresentAxis(F&& f) const { VisitPresentAxes(*this, f); }
 
     // The length of the first present axis in the order X, Y, Z, C.
     unsigned int size() const;
@@ -655,7 +631,6 @@ public:
     // Every body of the tree held by one axis only: run it before the tree
     // goes to another thread.
     void ZUnique();
-    // ---- end of tree walking and sharing ----
 
     // ---- Appends from tagged values and bounded queues (XYZArrayQueue.cpp) ----
     // The variant goes to each present axis in the order X, Y, Z, C, converted
@@ -671,18 +646,16 @@ public:
     void FIFO(unsigned int maximum, AnsiString label, const TXYZVariant& v);
     // The count of dropped positions of a label queue; 0 when there is none.
     int GetFIFOCounter() const;
-    // ---- end of appends and queues ----
 
     // ---- Binary form (XYZArrayBinary.cpp) ----
     // Appends the record of the tree; false when a transfer failed.
     bool write(_QRB::_FILE_STREAM& stream) const;
     // Replaces the type word and axes with the record at the stream's
-    // position. False for an unsupported version (stream error 11), a record
+    // position. False for an unsupported version (stream error BAD_VERSION), a record
     // cut short, a count larger than the bytes left or nesting deeper than
     // MaxReadDepth levels; then the array is left as it was.
     bool read(_QRB::_FILE_STREAM& stream);
     static constexpr unsigned int MaxReadDepth = 256;
-    // ---- end of binary form ----
 
     // ---- XML form (XYZArrayXML.cpp) ----
     // The "XYZ" element of the XML data files. SaveXML builds the element
@@ -699,7 +672,6 @@ public:
     // axis is then cut to the shortest present one.
     bool LoadXML(TRiVEVElement* element);
     friend class TXYZArrayXMLForm;
-    // ---- end of XML form ----
 
     // ---- Element access and level moves (XYZArrayAccess.cpp) ----
     // The level machinery under the reshaping members throws plain ints that
@@ -739,7 +711,6 @@ public:
     void MoveData(TXYZArray& target, int depth, std::vector<unsigned int>& order);
     void MoveData(TXYZArray& target, int depth, std::vector<unsigned int>& order, int& level,
                   std::vector<double>& x);
-    // ---- end of element access and level moves ----
 
     // ---- Root-to-leaf paths (XYZArrayPath.cpp) ----
     // Each leaf value of this tree as the path of steps down to it, inserted
@@ -767,7 +738,6 @@ public:
     int GetElement(std::vector<unsigned int> index, TXYZElement& element) const;
     void Insert(std::vector<unsigned int>& index, const TXYZElement& element,
                 TXYZPathElement& description);
-    // ---- end of root-to-leaf paths ----
 
     // ---- Reshaping (XYZArrayReshape.cpp) ----
     // Reorders the first order.size() levels, entry p naming the level to
@@ -796,7 +766,6 @@ public:
     int MakeRectangular(std::vector<std::vector<TXYZArray*>>& levels);
     // Stable sort of this node's positions by X; children are not sorted.
     void SortOnX();
-    // ---- end of reshaping ----
 
     // ---- Tree text dumps (XYZArrayDump.cpp) ----
     // Diagnostic listings. The branch listing as lines (no line ends) or
@@ -810,7 +779,6 @@ public:
     void PrintTaggedBranches(std::ostream& out);
     void ListTaggedBranch(std::ostream& out, const TXYZAxis<TXYZArray>& Z,
                           const TXYZNumericAxis<double>& X, std::pair<AnsiString, AnsiString> tag);
-    // ---- end of tree text dumps ----
 
     // ---- Graph support (XYZArrayGraph.cpp) ----
     // Depth: Z levels along the first branch, and the range over all branches.
@@ -834,7 +802,6 @@ public:
     // (and every tree sharing its sub-arrays) can be labelled.
     void InitGraphLegendLabels(bool overwrite, bool recurse) const;
     bool IsGLLSame(const TXYZArray& other) const;
-    // ---- end of graph support ----
 
     // ---- Interpolation (XYZArrayInterpolate.cpp) ----
     // The Interpolate members return an XYZIR_ code and leave their output
@@ -854,7 +821,6 @@ public:
     // Moves every value of this tree the fraction t of the way towards the
     // value at the same place in other; X values blend too.
     void ScaleArray(double t, const TXYZArray& other);
-    // ---- end of interpolation ----
 
     // ---- Alignment and merging (XYZArrayAlign.cpp) ----
     // Resampling builds the new axes aside and commits them at the end, so a
@@ -878,7 +844,6 @@ public:
     int AlignAllDataByType(const TPushVector& pairs);
     // The same cut for trees whose leaves hold complex values.
     int AlignAllDataByTypeCmplx(TKZDataType type, double x);
-    // ---- end of alignment and merging ----
 
     // ---- Whole-tree arithmetic, extrema and integration (XYZArrayArith.cpp) ----
     // Each applies one operation to the Y (or C) axis of every node that has
@@ -916,7 +881,6 @@ public:
     int GetIndexOf(double x) const;
     int GetNextIndexOf(double x) const;
     static uint32_t NextSearchIndex;
-    // ---- end of whole-tree arithmetic ----
 
     // ---- Lookup and reduction by data type (XYZArrayLookup.cpp) ----
     // Pre-order search for a node whose X data type is type; the value forms
@@ -939,9 +903,18 @@ public:
     // failure.
     TXYZVariant GetReducedArray(TKZDataType type, double position) const;
     TXYZVariant GetReducedArray(const TPushVector& reductions) const;
-    // ---- end of lookup and reduction ----
 
 private:
+    template <class Self, class F> static void VisitPresentAxes(Self& node, F& f) {
+        if (node.HasXAxis())
+            f(node.X);
+        if (node.HasYAxis())
+            f(node.Y);
+        if (node.HasZAxis())
+            f(node.Z);
+        if (node.HasCAxis())
+            f(node.C);
+    }
     // Children that can be visited: the invariant says size(), but a node read
     // from a damaged file may hold fewer children than that.
     unsigned int ChildCount() const;
@@ -997,7 +970,6 @@ enum : int {
     XYZTR_MissingLevel = 4,  // a branch without the levels the move needs
     XYZTR_NotFound = 5,      // no value or sub-array under a combination of X values
 };
-// ---- end of element access records and codes ----
 
 // ---- Tree walkers (XYZArrayTree.cpp) ----
 // A callback gets the node and the caller's data pointer and answers false to
@@ -1024,7 +996,6 @@ bool CRecurseXYZArrayLC(const TXYZArray& array, unsigned int level,
                         const TXYZArrayConstMethod& callback, void* data);
 bool CRecurseXYZArrayL(TXYZArray& array, unsigned int level, const TXYZArrayMethod& callback,
                        void* data);
-// ---- end of tree walkers ----
 
 // ---- Interpolation and merging: free functions (XYZArrayInterpolate.cpp, XYZArrayAlign.cpp) ----
 // The fixed text of a result code.
@@ -1048,4 +1019,3 @@ std::complex<double> InterpolateCmplxGeometric(const double* xLo, const double* 
                                                const std::complex<double>* cHi, const double* x);
 // Brings both arrays onto the union of their X values.
 int MergeXAlign(TXYZArray& a, TXYZArray& b, TXYZFillType fill);
-// ---- end of interpolation and merging ----

@@ -42,7 +42,7 @@ TEST(TXYZArrayAlign, AlignDataResamplesOntoTheReference) {
     EXPECT_EQ(before.X.size(), 3u);
     EXPECT_EQ(Values(before.Y), (std::vector<double>{10, 20, 30}));
 
-    // Inside the range only: code 0.
+    // Inside the range only: XYZIR_Inside.
     TXYZArray inside = Curve({1, 2, 3}, {10, 20, 30});
     EXPECT_EQ(inside.AlignData(Ref({2.5, 1}), FT_Linear), XYZIR_Inside);
     EXPECT_EQ(Values(inside.Y), (std::vector<double>{25, 10}));

@@ -38,7 +38,7 @@ TEST(FindInterpolationIndex, SearchPositionsAndCodes) {
         TKZDataType type;
         double x;
         int code;
-        unsigned int hi; // only checked for codes 0, 1 and 6
+        unsigned int hi; // only checked for XYZIR_Inside, XYZIR_Outside, XYZIR_NotInList
     };
     const Case cases[] = {
         {{1, 2, 3}, DT_Frequency, 2, XYZIR_Inside, 1},

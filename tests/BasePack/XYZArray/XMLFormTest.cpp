@@ -533,9 +533,14 @@ TEST(XMLForm, ALoadReplacesOrChangesNothing) {
 
     // The same element read twice into one array gives it once.
     const TParsed parsed = Parse(Xyz(1, "<X><Size>1</Size><Value>1</Value></X>"));
+    array.Name = "mine";
+    array.X.SetGraphLegendLabel("legend");
     ASSERT_TRUE(array.LoadXML(parsed.Root()));
     ASSERT_TRUE(array.LoadXML(parsed.Root()));
     EXPECT_EQ(array, LoadText(Xyz(1, "<X><Size>1</Size><Value>1</Value></X>")));
+    // The name and the legend labels are no part of the form: they stay.
+    EXPECT_EQ(array.Name, AnsiString("mine"));
+    EXPECT_EQ(array.X.GetGraphLegendLabel(), AnsiString("legend"));
 }
 
 // Every node keeps the container's rule, as after the binary reader: each
@@ -618,11 +623,13 @@ TEST(XMLForm, TextsAreAllTheCharacterDataOfTheElement) {
         EXPECT_EQ(LoadFailure(std::string("<XYZ>") + V2 + "<Type>" + type + "</Type></XYZ>"),
                   "XYZ Type element must hold a number from 0 to 65535")
             << type;
-    EXPECT_EQ(LoadText(std::string("<XYZ>") + V2 + "<Type>65535</Type>" +
-                       "<X><Size>0</Size></X><Y><Size>0</Size></Y><C><Size>0</Size></C>"
-                       "<Z><Size>0</Size></Z></XYZ>")
-                  .GetArrayType(),
-              0xFFFF);
+    const std::string allAxes =
+        "<X><Size>0</Size></X><Y><Size>0</Size></Y><C><Size>0</Size></C><Z><Size>0</Size></Z></XYZ>";
+    EXPECT_EQ(LoadText(std::string("<XYZ>") + V2 + "<Type>15</Type>" + allAxes).GetArrayType(), 15);
+    for (const char* type : {"16", "65535"})
+        EXPECT_EQ(LoadFailure(std::string("<XYZ>") + V2 + "<Type>" + type + "</Type>" + allAxes),
+                  "XYZ Type element names bits that are no axis")
+            << type;
 
     // A description field out of its range fails the description, which
     // leaves the axis with the fields read before it; the array loads.

@@ -1,6 +1,8 @@
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/SysUtils.h"
 
+#include "tests/support/CommonTest.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -195,39 +197,33 @@ TEST(AnsiString, FormatsWithTheCLibraryRules) {
     EXPECT_EQ(AnsiString::StringOfChar('x', -2), "");
 }
 
-// Any locale with a comma as its decimal point, or null when none is installed.
-const char* CommaLocaleName() {
-    static const char* const names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE",
-                                        "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"};
-    for (const char* name : names) {
-        const locale_t probe = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
-        if (probe) {
-            freelocale(probe);
-            return name;
-        }
-    }
-    return nullptr;
-}
+using qvtest::CommaLocaleName;
 
 TEST(AnsiString, FormatsWithAFullStopUnderACommaLocale) {
     const char* name = CommaLocaleName();
     if (!name) {
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     }
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    ASSERT_NE(std::setlocale(LC_NUMERIC, name), nullptr);
-    char check[32];
-    std::snprintf(check, sizeof check, "%g", 1.5);
-    const std::string processText = check;
+    std::string processText;
+    AnsiString formatted;
+    AnsiString constructed;
+    AnsiString viaHelper;
+    double parsed = 0;
+    AnsiString floatText;
+    {
+        const qvtest::NumericLocale comma(name);
+        ASSERT_TRUE(comma.Set());
+        char check[32];
+        std::snprintf(check, sizeof check, "%g", 1.5);
+        processText = check;
 
-    const AnsiString formatted = AnsiString::Format("%g %.2f", 1.5, 2.25);
-    const AnsiString constructed(0.25);
-    const AnsiString viaHelper = CFormatDouble("%.3f", 1.5);
-    const double parsed = StrToFloat("1.5");
-    FormatSettings.DecimalSeparator = '.';
-    const AnsiString floatText = FloatToStr(1.5);
-
-    std::setlocale(LC_NUMERIC, saved.c_str());
+        formatted = AnsiString::Format("%g %.2f", 1.5, 2.25);
+        constructed = AnsiString(0.25);
+        viaHelper = CFormatDouble("%.3f", 1.5);
+        parsed = StrToFloat("1.5");
+        FormatSettings.DecimalSeparator = '.';
+        floatText = FloatToStr(1.5);
+    }
 
     ASSERT_EQ(processText, "1,5") << "the locale does not use a decimal comma";
     EXPECT_EQ(formatted, "1.5 2.25");

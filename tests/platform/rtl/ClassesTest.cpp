@@ -1,27 +1,15 @@
 #include "platform/rtl/Classes.h"
 
+#include "tests/support/CommonTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <unistd.h>
 
 namespace {
 
-std::string TempPath() {
-    char name[] = "/tmp/rtl_classes_test_XXXXXX";
-    int fd = mkstemp(name);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    return name;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using qvtest::ReadFile;
 
 } // namespace
 
@@ -106,7 +94,8 @@ TEST(Streams, StringStreamAndCopy) {
 }
 
 TEST(Streams, FileStream) {
-    std::string path = TempPath();
+    const qvtest::TempFolder folder;
+    const std::string path = folder.File("stream.bin");
     {
         TFileStream out(path, fmCreate);
         out.WriteBuffer("12345", 5);
@@ -174,7 +163,8 @@ TEST(StringList, LinesAndText) {
 }
 
 TEST(StringList, Files) {
-    std::string path = TempPath();
+    const qvtest::TempFolder folder;
+    const std::string path = folder.File("list.txt");
     TStringList list;
     list.Add("first");
     list.Add("\xE9t\xE9");

@@ -1,11 +1,12 @@
 #include "platform/rtl/FileUtils.h"
 
+#include "tests/support/CommonTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -36,26 +37,20 @@ TEST(FileUtils, AnsiUpperCaseChangesAsciiLettersOnly) {
 }
 
 TEST(FileUtils, FileExistsOnlyForRegularFiles) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("qv_fileutils_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string file = (dir / "file.dat").string();
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
-    const std::string link = (dir / "link.dat").string();
+    const qvtest::TempFolder dir;
+    const std::string file = dir.File("file.dat");
+    ASSERT_TRUE(qvtest::WriteFile(file, ""));
+    const std::string link = dir.File("link.dat");
     std::filesystem::create_symlink(file, link);
 
     EXPECT_TRUE(FileExists(file.c_str()));
     EXPECT_TRUE(FileExists(link.c_str()));
-    EXPECT_FALSE(FileExists(dir.string().c_str()));
-    EXPECT_FALSE(FileExists((dir / "missing.dat").string().c_str()));
+    EXPECT_FALSE(FileExists(dir.Path().c_str()));
+    EXPECT_FALSE(FileExists(dir.File("missing.dat").c_str()));
     EXPECT_FALSE(FileExists(""));
     EXPECT_FALSE(FileExists("/dev/null"));
     // A name with a NUL inside would name the file before the NUL.
     EXPECT_FALSE(FileExists(AnsiString(file) + AnsiString("\0x", 2)));
-
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/rtl/Filer.h"
 
+#include "tests/support/CommonTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,10 +14,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes StreamBytes(TMemoryStream& stream) {
-    return Bytes(stream.Memory(), stream.Memory() + stream.GetSize());
-}
+using qvtest::LoadStream;
+using qvtest::StreamBytes;
 
 Bytes Written(const std::function<void(TWriter&)>& write) {
     TMemoryStream stream;
@@ -26,11 +26,6 @@ Bytes Written(const std::function<void(TWriter&)>& write) {
     return StreamBytes(stream);
 }
 
-void Fill(TMemoryStream& stream, const Bytes& bytes) {
-    stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
-    stream.SetPosition(0);
-}
-
 Bytes Concat(Bytes head, const Bytes& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
@@ -39,7 +34,7 @@ Bytes Concat(Bytes head, const Bytes& tail) {
 // The message of the EReadError the read raises, or "no error".
 std::string ReadErrorOf(const Bytes& bytes, const std::function<void(TReader&)>& read) {
     TMemoryStream stream;
-    Fill(stream, bytes);
+    LoadStream(stream, bytes);
     TReader reader(&stream, 4096);
     try {
         read(reader);
@@ -75,7 +70,7 @@ TEST(Filer, IntegersTakeTheSmallestTag) {
         EXPECT_EQ(bytes, c.bytes);
 
         TMemoryStream stream;
-        Fill(stream, bytes);
+        LoadStream(stream, bytes);
         TReader reader(&stream);
         EXPECT_EQ(reader.ReadInteger(), c.value);
         EXPECT_EQ(reader.BytesLeft(), 0);
@@ -100,7 +95,7 @@ TEST(Filer, StringsUseShortFormUpTo255Bytes) {
         EXPECT_EQ(bytes, Concat(c.head, Bytes(c.text.begin(), c.text.end())));
 
         TMemoryStream stream;
-        Fill(stream, bytes);
+        LoadStream(stream, bytes);
         TReader reader(&stream);
         EXPECT_EQ(reader.ReadString().std_str(), c.text);
         EXPECT_EQ(reader.BytesLeft(), 0);
@@ -197,7 +192,7 @@ TEST(Filer, ReadFloatAcceptsEveryNumberTag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         TMemoryStream stream;
-        Fill(stream, c.bytes);
+        LoadStream(stream, c.bytes);
         TReader reader(&stream);
         EXPECT_EQ(reader.ReadFloat(), c.value);
         EXPECT_EQ(reader.BytesLeft(), 0);
@@ -258,7 +253,7 @@ TEST(Filer, EarlyEndIsStreamReadError) {
 
 TEST(Filer, BytesLeftFollowsTheLogicalPosition) {
     TMemoryStream stream;
-    Fill(stream, {0x02, 0x05, 0x03, 0x00, 0x01, 0xAA, 0xBB});
+    LoadStream(stream, {0x02, 0x05, 0x03, 0x00, 0x01, 0xAA, 0xBB});
     TReader reader(&stream);
     EXPECT_EQ(reader.BytesLeft(), 7);
     EXPECT_EQ(reader.NextValue(), vaInt8);

@@ -1,43 +1,20 @@
 #include "platform/rtl/IniFiles.h"
 
+#include "tests/support/CommonTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 class IniFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "qvini-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/QuarvelViewer.ini";
-    }
-    void TearDown() override {
-        std::remove(path_.c_str());
-        rmdir(dir_.c_str());
-    }
-
-    void WriteFile(const std::string& bytes) {
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-    std::string ReadFile() const {
-        std::ifstream in(path_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    bool FileExists() const {
-        struct stat st;
-        return stat(path_.c_str(), &st) == 0;
-    }
+    void WriteFile(const std::string& bytes) { ASSERT_TRUE(qvtest::WriteFile(path_, bytes)); }
+    std::string ReadFile() const { return qvtest::ReadFile(path_); }
+    bool FileExists() const { return qvtest::PathExists(path_); }
     static std::vector<std::string> Names(const TStrings& list) {
         std::vector<std::string> names;
         for (int i = 0; i < list.Count(); ++i) {
@@ -48,8 +25,8 @@ protected:
 
     AnsiString Path() const { return AnsiString(path_); }
 
-    std::string dir_;
-    std::string path_;
+    const qvtest::TempFolder folder_;
+    const std::string path_ = folder_.File("QuarvelViewer.ini");
 };
 
 TEST_F(IniFilesTest, ParsesSectionsKeysAndLineEnds) {
@@ -254,7 +231,7 @@ TEST_F(IniFilesTest, MissingFileIsEmptyAndUnwritableFileRaises) {
     EXPECT_EQ(ini.ReadInteger("DefaultGraphSettings", "GraphInterval", 0), 0);
     EXPECT_FALSE(FileExists());
 
-    TMemIniFile nowhere(AnsiString(dir_ + "/no/such/dir/x.ini"));
+    TMemIniFile nowhere(AnsiString(folder_.File("no/such/dir/x.ini")));
     nowhere.WriteString("S", "k", "v");
     EXPECT_THROW(nowhere.UpdateFile(), EFCreateError);
 }

@@ -1,6 +1,8 @@
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/SysUtils.h"
 
+#include "tests/support/CommonTest.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -23,7 +25,6 @@ protected:
             saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
         }
         savedSettings_ = FormatSettings;
-        savedNumeric_ = std::setlocale(LC_NUMERIC, nullptr);
     }
     void TearDown() override {
         for (std::size_t i = 0; i < saved_.size(); ++i) {
@@ -34,7 +35,6 @@ protected:
             }
         }
         FormatSettings = savedSettings_;
-        std::setlocale(LC_NUMERIC, savedNumeric_.c_str());
     }
 
     static void SetOrUnset(const char* name, const char* value) {
@@ -48,7 +48,7 @@ protected:
 private:
     std::vector<std::optional<std::string>> saved_;
     TFormatSettings savedSettings_;
-    std::string savedNumeric_;
+    const qvtest::NumericLocale numeric_{nullptr};
 };
 
 TEST_F(LocaleTest, DecimalSeparatorComesFromTheEnvironment) {

@@ -1,5 +1,6 @@
 #include "platform/rtl/SysUtils.h"
-#include "RtlTestSupport.h"
+
+#include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-class NumberText : public rtltest::FullStopDecimals {};
+class NumberText : public qvtest::FullStopDecimals {};
 
 TEST_F(NumberText, FloatToStrRoundsTo15DigitsAndPicksTheNotation) {
     struct Case {

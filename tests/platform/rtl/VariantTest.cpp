@@ -1,6 +1,7 @@
 #include "platform/rtl/Variant.h"
-#include "RtlTestSupport.h"
 #include "platform/rtl/SysUtils.h"
+
+#include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-class VariantTest : public rtltest::FullStopDecimals {};
+class VariantTest : public qvtest::FullStopDecimals {};
 
 TEST_F(VariantTest, KindCodesAreTheClassLibrarys) {
     // Grid files store these codes, so they are fixed values.
