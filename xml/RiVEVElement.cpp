@@ -41,6 +41,9 @@ TRvContainer::TRvContainer(const WideString& name, uint8_t type, TRiVEVDocument*
                            bool nameMustBeValid)
     : TRiVEVNode(name, type, document, nameMustBeValid), FNodeList(document, this) {}
 
+TRvContainer::TRvContainer(const TRvName& name, uint8_t type, TRiVEVDocument* document)
+    : TRiVEVNode(name, type, document), FNodeList(document, this) {}
+
 TRvContainer::~TRvContainer() = default;
 
 void TRvContainer::ReleaseOwned(std::vector<TRiVEVNode*>& chains) {
@@ -181,6 +184,9 @@ void TRvContainer::GetTypeList(TRvNodeList* list, uint8_t type) const {
 
 TRiVEVElement::TRiVEVElement(const WideString& name, TRiVEVDocument* document)
     : TRvContainer(name, ELEMENT_NODE, document, true) {}
+
+TRiVEVElement::TRiVEVElement(const TRvName& name, TRiVEVDocument* document)
+    : TRvContainer(name, ELEMENT_NODE, document) {}
 
 TRiVEVElement* TRiVEVElement::GetFirstChild() const {
     return dynamic_cast<TRiVEVElement*>(GetNodeList()->GetRoot(ELEMENT_NODE));
@@ -324,8 +330,8 @@ void TRiVEVElement::InsertElementContent(TRiVEVElement* other) {
 }
 
 std::unique_ptr<TRiVEVNode> TRiVEVElement::CloneNode() const {
-    auto root = std::make_unique<TRiVEVElement>(FName, GetOwnerDocument());
-    root->FValue = FValue;
+    auto root = std::make_unique<TRiVEVElement>(GetSharedName(), GetOwnerDocument());
+    root->SetValue(GetValue());
     // Copies level by level with a work list, so that neither deep nesting
     // nor long sibling chains recurse.
     std::vector<std::pair<const TRiVEVElement*, TRiVEVElement*>> work;
@@ -336,8 +342,8 @@ std::unique_ptr<TRiVEVNode> TRiVEVElement::CloneNode() const {
         for (TRiVEVNode* n = source->GetNodeList()->GetFirst(); n; n = n->Next()) {
             if (auto* element = dynamic_cast<const TRiVEVElement*>(n)) {
                 auto copy =
-                    std::make_unique<TRiVEVElement>(element->FName, element->GetOwnerDocument());
-                copy->FValue = element->FValue;
+                    std::make_unique<TRiVEVElement>(element->GetSharedName(), element->GetOwnerDocument());
+                copy->SetValue(element->GetValue());
                 TRiVEVElement* placed = target->AppendChild(std::move(copy));
                 work.emplace_back(element, placed);
             } else {
@@ -355,7 +361,7 @@ void TRiVEVElement::Write(TStream* stream, int indent) {
     if (!afterText)
         WriteLineStart(stream, indent);
     WriteText(stream, u"<");
-    WriteText(stream, FName.view());
+    WriteText(stream, GetName().view());
     bool content = false;
     for (TRiVEVNode* n = GetNodeList()->GetFirst(); n; n = n->Next()) {
         if (n->GetType() == ATTRIBUTE_NODE)
@@ -378,7 +384,7 @@ void TRiVEVElement::Write(TStream* stream, int indent) {
         if (!(document && document->LastOutputWasText()))
             WriteLineStart(stream, indent);
         WriteText(stream, u"</");
-        WriteText(stream, FName.view());
+        WriteText(stream, GetName().view());
         WriteText(stream, u">");
     }
     if (document)
@@ -399,13 +405,19 @@ TRiVEVAttr::TRiVEVAttr(const WideString& name, const WideString& value, TRiVEVDo
                        bool standard, bool raw)
     : TRiVEVNode(name, ATTRIBUTE_NODE, document, true), FStandard(standard) {
     (void)raw;
-    FValue = value;
+    SetValue(value);
+    Normalize();
+}
+
+TRiVEVAttr::TRiVEVAttr(const TRvName& name, const WideString& value, TRiVEVDocument* document)
+    : TRiVEVNode(name, ATTRIBUTE_NODE, document) {
+    SetValue(value);
     Normalize();
 }
 
 TRiVEVAttr::TRiVEVAttr(const TRiVEVAttr& source, CloneTag)
-    : TRiVEVNode(source.FName, ATTRIBUTE_NODE, source.GetOwnerDocument()) {
-    FValue = source.FValue;
+    : TRiVEVNode(source.GetSharedName(), ATTRIBUTE_NODE, source.GetOwnerDocument()) {
+    SetValue(source.GetValue());
 }
 
 std::unique_ptr<TRiVEVNode> TRiVEVAttr::CloneNode() const {
@@ -418,9 +430,9 @@ void TRiVEVAttr::Write(TStream* stream, int indent) {
     // white-space characters that attribute normalisation would turn into
     // spaces on reading.
     std::u16string out = u" ";
-    out += FName.u16();
+    out += GetName().u16();
     out += u" = \"";
-    for (char16_t c : FValue.u16()) {
+    for (char16_t c : GetValue().u16()) {
         switch (c) {
         case u'&':
             out += u"&amp;";

@@ -64,6 +64,7 @@ public:
 protected:
     TRvContainer(const WideString& name, uint8_t type, TRiVEVDocument* document,
                  bool nameMustBeValid);
+    TRvContainer(const TRvName& name, uint8_t type, TRiVEVDocument* document);
     void ReleaseOwned(std::vector<TRiVEVNode*>& chains) override;
     // Gives the container a new, empty list.
     void ResetNodeList();
@@ -76,8 +77,10 @@ class TRiVEVElement : public TRvContainer {
 public:
     // An invalid XML name raises INVALID_CHARACTER_ERR.
     TRiVEVElement(const WideString& name, TRiVEVDocument* document);
+    // A name body taken from an element that was made with a valid name.
+    TRiVEVElement(const TRvName& name, TRiVEVDocument* document);
 
-    const WideString& TagName() const { return FName; }
+    const WideString& TagName() const { return GetName(); }
     // The first child element; other nodes before it are skipped.
     TRiVEVElement* GetFirstChild() const;
     // The next or previous element of the same list.
@@ -157,10 +160,13 @@ public:
     // The value unchanged, then normalised; the last flag only selects this form.
     TRiVEVAttr(const WideString& name, const WideString& value, TRiVEVDocument* document,
                bool standard, bool raw);
+    // The parser's form with a name body taken from a node made with a valid
+    // name: not standard, the value unchanged, then normalised.
+    TRiVEVAttr(const TRvName& name, const WideString& value, TRiVEVDocument* document);
 
-    const WideString& Name() const { return FName; }
-    const WideString& Value() const { return FValue; }
-    bool Specified() const { return !FValue.IsEmpty(); }
+    const WideString& Name() const { return GetName(); }
+    const WideString& Value() const { return GetValue(); }
+    bool Specified() const { return !GetValue().IsEmpty(); }
     bool StandardAttribute() const { return FStandard; }
     // The declared type code from the document type; ':' (CDATA) when none.
     char GetAttrType() const;

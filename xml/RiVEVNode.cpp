@@ -19,9 +19,45 @@ AnsiString NameForMessage(const WideString& name) {
 TRiVEVNode::TRiVEVNode(const WideString& name, uint8_t type, TRiVEVDocument* document)
     : TRiVEVNode(name, type, document, false) {}
 
+TRvName::TRvName(const WideString& text)
+    : FBody(text.IsEmpty() ? nullptr : new TBody(text)) {}
+
+TRvName::~TRvName() {
+    if (FBody && FBody->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete FBody;
+}
+
+const WideString& TRvName::Empty() {
+    static const WideString empty;
+    return empty;
+}
+
+const WideString& TRiVEVNode::EmptyValue() {
+    static const WideString empty;
+    return empty;
+}
+
+void TRiVEVNode::SetValue(const WideString& value) {
+    if (value.IsEmpty())
+        FValue.reset();
+    else if (FValue)
+        *FValue = value;
+    else
+        FValue = std::make_unique<WideString>(value);
+}
+
+WideString& TRiVEVNode::MutableValue() {
+    if (!FValue)
+        FValue = std::make_unique<WideString>();
+    return *FValue;
+}
+
+TRiVEVNode::TRiVEVNode(const TRvName& name, uint8_t type, TRiVEVDocument* document)
+    : FName(name), FOwnerDocument(document), FNodeType(type) {}
+
 TRiVEVNode::TRiVEVNode(const WideString& name, uint8_t type, TRiVEVDocument* document,
                        bool nameMustBeValid)
-    : FName(name), FNodeType(type), FOwnerDocument(document) {
+    : FName(name), FOwnerDocument(document), FNodeType(type) {
     if (nameMustBeValid && !IsValidName(name))
         throw ERvDOMException(
             INVALID_CHARACTER_ERR,
@@ -72,7 +108,7 @@ void TRiVEVNode::SetName(const WideString& name) {
             AnsiString::Format(
                 "TRiVEVDocument.TRiVEVNode.Create('%s'): invalid character(s) for name",
                 NameForMessage(name).c_str()));
-    FName = name;
+    FName = TRvName(name);
 }
 
 TRiVEVNode* TRiVEVNode::Next(int count) const {
@@ -175,14 +211,14 @@ void TRiVEVNode::WriteLineStart(TStream* stream, int indent) {
 
 void TRiVEVNode::Write(TStream* stream, int indent) {
     (void)indent;
-    WriteText(stream, FName.view());
+    WriteText(stream, GetName().view());
     WriteText(stream, u" ");
-    WriteText(stream, FValue.view());
+    WriteText(stream, GetValue().view());
 }
 
 std::unique_ptr<TRiVEVNode> TRiVEVNode::CloneNode() const {
     auto clone = std::make_unique<TRiVEVNode>(FName, FNodeType, FOwnerDocument);
-    clone->FValue = FValue;
+    clone->SetValue(GetValue());
     return clone;
 }
 
@@ -241,7 +277,7 @@ int TRvNodeList::Length() const {
 
 TRiVEVNode* TRvNodeList::GetChild(const WideString& name, uint8_t type) const {
     for (TRiVEVNode* n = GetRoot(type); n; n = n->NextSibling())
-        if (XMLCompareText(n->FName, name) == 0)
+        if (XMLCompareText(n->GetName(), name) == 0)
             return n;
     return nullptr;
 }
@@ -305,7 +341,7 @@ TRiVEVNode* TRvNodeList::AppendChild(TRiVEVNode* node) {
             INUSE_ATTRIBUTE_ERR,
             AnsiString::Format(
                 "TNamedNodeMap.setNamedItem: attribute \"%s\" already in use (use clone)",
-                NameForMessage(node->FName).c_str()));
+                NameForMessage(node->GetName()).c_str()));
     CheckNotAncestor(node, FOwnerNode, "appendChild");
     Link(node, FLast, nullptr);
     node->FOwnerDocument = FOwnerDocument;

@@ -12,6 +12,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/WideString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,20 +40,55 @@ constexpr uint8_t ATTLIST_DECL_NODE = 18;
 constexpr uint8_t ENUMERATION_NODE = 23;
 constexpr uint8_t ENUMERATION_ITEM_NODE = 24;
 
+// A node's name. Copies share one reference-counted body, so the elements a
+// parse makes with one name hold it once; a node given a new name gets a body
+// of its own and never renames the nodes it shared with.
+class TRvName {
+public:
+    TRvName() = default;
+    explicit TRvName(const WideString& text);
+    TRvName(const TRvName& other) noexcept : FBody(other.FBody) {
+        if (FBody)
+            FBody->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    TRvName& operator=(TRvName other) noexcept {
+        std::swap(FBody, other.FBody);
+        return *this;
+    }
+    ~TRvName();
+    const WideString& Text() const { return FBody ? FBody->text : Empty(); }
+    bool SharesBodyWith(const TRvName& other) const {
+        return FBody != nullptr && FBody == other.FBody;
+    }
+
+private:
+    struct TBody {
+        explicit TBody(const WideString& t) : text(t) {}
+        WideString text;
+        std::atomic<unsigned> refs{1};
+    };
+    static const WideString& Empty();
+    TBody* FBody = nullptr;
+};
+
 class TRiVEVNode {
 public:
     // Any name, the empty one included.
     TRiVEVNode(const WideString& name, uint8_t type, TRiVEVDocument* document);
+    // Shares the name body of another node, whose name was checked already.
+    TRiVEVNode(const TRvName& name, uint8_t type, TRiVEVDocument* document);
     virtual ~TRiVEVNode();
     TRiVEVNode(const TRiVEVNode&) = delete;
     TRiVEVNode& operator=(const TRiVEVNode&) = delete;
 
-    const WideString& GetName() const { return FName; }
+    const WideString& GetName() const { return FName.Text(); }
+    // The name body itself, to give another node the same name without a copy.
+    const TRvName& GetSharedName() const { return FName; }
     // Node kinds that carry an XML name refuse an invalid one (INVALID_CHARACTER_ERR).
     void SetName(const WideString& name);
-    const WideString& GetValue() const { return FValue; }
+    const WideString& GetValue() const { return FValue ? *FValue : EmptyValue(); }
     // Stores the value unchanged.
-    void SetValue(const WideString& value) { FValue = value; }
+    void SetValue(const WideString& value);
     uint8_t GetType() const { return FNodeType; }
     void SetType(uint8_t type) { FNodeType = type; }
     TRiVEVNode* GetParent() const { return FParent; }
@@ -101,14 +137,19 @@ protected:
     // CR LF and indent spaces.
     static void WriteLineStart(TStream* stream, int indent);
 
-    WideString FName;
-    WideString FValue;
+    // The value for changing in place; made on first use.
+    WideString& MutableValue();
 
 private:
     friend class TRvNodeList;
     friend void DestroyNodeChain(TRiVEVNode* head);
 
-    uint8_t FNodeType;
+    static const WideString& EmptyValue();
+
+    // Most nodes of a large tree are elements, which have no value: the value
+    // lives behind a pointer, null while empty, and the name is shared.
+    TRvName FName;
+    std::unique_ptr<WideString> FValue;
     TRiVEVNode* FParent = nullptr;
     TRiVEVNode* FNext = nullptr;
     TRiVEVNode* FPrevious = nullptr;
@@ -117,6 +158,8 @@ private:
     // an owner node give their nodes no parent, so this is what tells a
     // linked node from a free one.
     TRvNodeList* FList = nullptr;
+    // Last, so that it takes no padding between the pointers.
+    uint8_t FNodeType;
 };
 
 // Destroys a chain and everything its nodes own, without recursion.

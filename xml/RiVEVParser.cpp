@@ -88,6 +88,7 @@ bool TRiVEVParser::DoParse(TStream* stream, TRiVEVDocument* document, bool creat
         ~TFinish() {
             parser->Finalize();
             parser->FDocument = nullptr;
+            parser->FNames.clear();
             TEntityExpansionScope::EndParse();
         }
     } finish{this};
@@ -541,11 +542,27 @@ TRvNodeList* TargetList(TRiVEVNode* top, TRiVEVDocument* document) {
 
 } // namespace
 
+void TRiVEVParser::RememberName(const WideString& text, const TRvName& name) {
+    // Bounded, so that a document of countless distinct names costs no more
+    // than it would without sharing.
+    constexpr std::size_t kSharedNamesLimit = 4096;
+    if (FNames.size() < kSharedNamesLimit)
+        FNames.emplace(text.u16(), name);
+}
+
 void TRiVEVParser::Emit(int code, const WideString& text) {
     TRiVEVNode* top = FStack->GetHead();
     switch (code) {
     case ELEMENT_NODE: {
-        auto element = std::make_unique<TRiVEVElement>(text, FDocument);
+        std::unique_ptr<TRiVEVElement> element;
+        auto known = FNames.find(text.u16());
+        if (known != FNames.end()) {
+            element = std::make_unique<TRiVEVElement>(known->second, FDocument);
+        } else {
+            // The first of its name is checked as a new name is.
+            element = std::make_unique<TRiVEVElement>(text, FDocument);
+            RememberName(text, element->GetSharedName());
+        }
         TRiVEVElement* placed;
         if (top) {
             auto* container = dynamic_cast<TRvContainer*>(top);
@@ -627,8 +644,15 @@ void TRiVEVParser::MEmit(int code, const WideString& text1, const WideString& te
             if (!FTagAttributes.insert(std::move(key)).second)
                 Error(AnsiString::Format("Attribute \"%s\" appears more than once in the start tag.",
                                          WideToAnsi(text1).c_str()));
-            container->GetNodeList()->AppendChild(
-                std::make_unique<TRiVEVAttr>(text1, text2, FDocument, false, true));
+            std::unique_ptr<TRiVEVAttr> attribute;
+            auto known = FNames.find(text1.u16());
+            if (known != FNames.end()) {
+                attribute = std::make_unique<TRiVEVAttr>(known->second, text2, FDocument);
+            } else {
+                attribute = std::make_unique<TRiVEVAttr>(text1, text2, FDocument, false, true);
+                RememberName(text1, attribute->GetSharedName());
+            }
+            container->GetNodeList()->AppendChild(std::move(attribute));
         } else if (XMLCompareText(text1, u"encoding") == 0) {
             FDocument->SetEncoding(text2);
             FCurrentBuffer->SetEncoding(StringToEncoding(WideToAnsi(text2)));

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -146,6 +147,10 @@ private:
     WideString FInvalidChars;
     // The attribute names of the start tag being read, upper-cased.
     std::unordered_set<std::u16string> FTagAttributes;
+    // The element and attribute names of the parse under way: nodes of one
+    // name share its body. Emptied when the parse ends.
+    std::unordered_map<std::u16string, TRvName> FNames;
+    void RememberName(const WideString& text, const TRvName& name);
     // Documents whose parser link names this parser.
     std::vector<TRiVEVDocument*> FLinkedDocuments;
 };

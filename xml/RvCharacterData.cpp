@@ -34,31 +34,31 @@ void SetAfterText(TRiVEVDocument* document, bool text) {
 
 TRvCharacterData::TRvCharacterData(WideString value, uint8_t type, TRiVEVDocument* document)
     : TRiVEVNode(WideString(), type, document) {
-    FValue = std::move(value);
+    MutableValue() = std::move(value);
 }
 
 WideString TRvCharacterData::SubstringData(int offset, int count) const {
-    if (offset < 0 || offset >= FValue.Length() || count < 0)
+    if (offset < 0 || offset >= GetValue().Length() || count < 0)
         throw ERvDOMException(INDEX_SIZE_ERR,
                               "TRvCharacterData.substring: invalid offset/count values");
-    return FValue.SubString(offset + 1, count);
+    return GetValue().SubString(offset + 1, count);
 }
 
 void TRvCharacterData::AppendData(const WideString& text) {
-    FValue += text;
+    MutableValue() += text;
 }
 
 void TRvCharacterData::InsertData(int offset, const WideString& text) {
-    if (offset < 0 || offset > FValue.Length())
+    if (offset < 0 || offset > GetValue().Length())
         throw ERvDOMException(INDEX_SIZE_ERR, "TRvCharacterData.insertData: invalid offset value");
-    FValue.Insert(text, offset + 1);
+    MutableValue().Insert(text, offset + 1);
 }
 
 void TRvCharacterData::DeleteData(int offset, int count) {
-    if (offset < 0 || offset >= FValue.Length() || count < 0)
+    if (offset < 0 || offset >= GetValue().Length() || count < 0)
         throw ERvDOMException(INDEX_SIZE_ERR,
                               "TRvCharacterData.deleteData: invalid offset/count values");
-    FValue.Delete(offset + 1, count);
+    MutableValue().Delete(offset + 1, count);
 }
 
 void TRvCharacterData::ReplaceData(int offset, int count, const WideString& text) {
@@ -81,23 +81,23 @@ TRiVEVText::TRiVEVText(WideString text, uint8_t type, TRiVEVDocument* document)
     : TRvCharacterData(std::move(text), type, document) {}
 
 std::unique_ptr<TRiVEVText> TRiVEVText::SplitText(int offset) {
-    if (offset < 0 || offset > FValue.Length())
+    if (offset < 0 || offset > GetValue().Length())
         throw ERvDOMException(INDEX_SIZE_ERR, "TRiVEVText.splitText: invalid offset value");
-    WideString rest = FValue.SubString(offset + 1, FValue.Length() - offset);
+    WideString rest = GetValue().SubString(offset + 1, GetValue().Length() - offset);
     auto node = std::make_unique<TRiVEVText>(rest, GetOwnerDocument());
-    FValue.SetLength(offset);
+    MutableValue().SetLength(offset);
     return node;
 }
 
 std::unique_ptr<TRiVEVNode> TRiVEVText::CloneNode() const {
-    return std::make_unique<TRiVEVText>(FValue, GetOwnerDocument(), true);
+    return std::make_unique<TRiVEVText>(GetValue(), GetOwnerDocument(), true);
 }
 
 void TRiVEVText::Write(TStream* stream, int indent) {
     (void)indent;
     // Every "&" is escaped, also one that looks like a reference: the data is
     // the text itself, and reading the output back must give it unchanged.
-    const std::u16string& data = FValue.u16();
+    const std::u16string& data = GetValue().u16();
     std::u16string out;
     out.reserve(data.size() + 16);
     for (char16_t c : data) {
@@ -119,7 +119,7 @@ TRiVEVCData::TRiVEVCData(const WideString& text, TRiVEVDocument* document)
     : TRiVEVText(text, CDATA_SECTION_NODE, document) {}
 
 std::unique_ptr<TRiVEVNode> TRiVEVCData::CloneNode() const {
-    return std::make_unique<TRiVEVCData>(FValue, GetOwnerDocument());
+    return std::make_unique<TRiVEVCData>(GetValue(), GetOwnerDocument());
 }
 
 void TRiVEVCData::Write(TStream* stream, int indent) {
@@ -128,7 +128,7 @@ void TRiVEVCData::Write(TStream* stream, int indent) {
         WriteLineStart(stream, indent + (Formatted(document) ? 3 : 0));
     // A "]]>" inside the text would end the section early: the section is
     // split between "]]" and ">", which keeps the text when read back.
-    std::u16string_view data = FValue.view();
+    std::u16string_view data = GetValue().view();
     WriteText(stream, u"<![CDATA[");
     for (std::size_t at; (at = data.find(u"]]>")) != std::u16string_view::npos;) {
         WriteText(stream, data.substr(0, at + 2));
@@ -152,7 +152,7 @@ TRiVEVComment::TRiVEVComment(const WideString& text, TRiVEVDocument* document, R
     : TRiVEVText(text, COMMENT_NODE, document) {}
 
 std::unique_ptr<TRiVEVNode> TRiVEVComment::CloneNode() const {
-    return std::unique_ptr<TRiVEVNode>(new TRiVEVComment(FValue, GetOwnerDocument(), RawTag{}));
+    return std::unique_ptr<TRiVEVNode>(new TRiVEVComment(GetValue(), GetOwnerDocument(), RawTag{}));
 }
 
 void TRiVEVComment::Write(TStream* stream, int indent) {
@@ -160,7 +160,7 @@ void TRiVEVComment::Write(TStream* stream, int indent) {
     if (!AfterText(document))
         WriteLineStart(stream, indent + (Formatted(document) ? 3 : 0));
     // What no reader could take back is refused rather than written.
-    std::u16string_view data = FValue.view();
+    std::u16string_view data = GetValue().view();
     if (data.find(u"--") != std::u16string_view::npos || (!data.empty() && data.back() == u'-'))
         throw ERvDOMException(INVALID_CHARACTER_ERR,
                               "TRiVEVComment.Write: a comment cannot hold \"--\" or end with \"-\"");
@@ -187,32 +187,32 @@ const WideString& CheckPITarget(const WideString& target) {
 
 TRiVEVPi::TRiVEVPi(const WideString& target, const WideString& data, TRiVEVDocument* document)
     : TRiVEVNode(CheckPITarget(target), PROCESSING_INSTRUCTION_NODE, document, true) {
-    FValue = CharsToReference(data);
+    MutableValue() = CharsToReference(data);
     TRiVEVNode::Normalize();
 }
 
 TRiVEVPi::TRiVEVPi(const WideString& target, const WideString& data, TRiVEVDocument* document,
                    RawTag)
     : TRiVEVNode(target, PROCESSING_INSTRUCTION_NODE, document) {
-    FValue = data;
+    MutableValue() = data;
 }
 
 std::unique_ptr<TRiVEVNode> TRiVEVPi::CloneNode() const {
-    return std::unique_ptr<TRiVEVNode>(new TRiVEVPi(FName, FValue, GetOwnerDocument(), RawTag{}));
+    return std::unique_ptr<TRiVEVNode>(new TRiVEVPi(GetName(), GetValue(), GetOwnerDocument(), RawTag{}));
 }
 
 void TRiVEVPi::Write(TStream* stream, int indent) {
     TRiVEVDocument* document = GetOwnerDocument();
     if (!AfterText(document))
         WriteLineStart(stream, indent + (Formatted(document) ? 3 : 0));
-    if (FValue.view().find(u"?>") != std::u16string_view::npos)
+    if (GetValue().view().find(u"?>") != std::u16string_view::npos)
         throw ERvDOMException(INVALID_CHARACTER_ERR,
                               "TRiVEVPi.Write: processing-instruction data cannot hold \"?>\"");
     WriteText(stream, u"<?");
-    WriteText(stream, FName.view());
-    if (!IsBlank(FValue)) {
+    WriteText(stream, GetName().view());
+    if (!IsBlank(GetValue())) {
         WriteText(stream, u" ");
-        WriteText(stream, FValue.view());
+        WriteText(stream, GetValue().view());
     }
     WriteText(stream, u"?>");
     SetAfterText(document, false);

@@ -7,8 +7,8 @@
 // Character data: the node's value; offsets and counts in 16-bit units from 0.
 class TRvCharacterData : public TRiVEVNode {
 public:
-    virtual const WideString& Data() const { return FValue; }
-    virtual int Length() const { return FValue.Length(); }
+    virtual const WideString& Data() const { return GetValue(); }
+    virtual int Length() const { return GetValue().Length(); }
     // offset in 0..length-1 and count not negative, else INDEX_SIZE_ERR.
     virtual WideString SubstringData(int offset, int count) const;
     virtual void AppendData(const WideString& text);
@@ -70,8 +70,8 @@ public:
     // escaped, then normalised as a plain value.
     TRiVEVPi(const WideString& target, const WideString& data, TRiVEVDocument* document);
 
-    const WideString& Target() const { return FName; }
-    const WideString& Data() const { return FValue; }
+    const WideString& Target() const { return GetName(); }
+    const WideString& Data() const { return GetValue(); }
 
     void Write(TStream* stream, int indent) override;
     std::unique_ptr<TRiVEVNode> CloneNode() const override;

@@ -147,25 +147,25 @@ bool NormalizeValue(TRiVEVNode* node, const WideString& value, TNormKind kind, b
 
 void TRiVEVNode::Normalize() {
     WideString result;
-    if (NormalizeValue(this, FValue, TNormKind::Plain, false, nullptr, result))
-        FValue = std::move(result);
+    if (NormalizeValue(this, GetValue(), TNormKind::Plain, false, nullptr, result))
+        MutableValue() = std::move(result);
 }
 
 void TRiVEVText::Normalize() {
     TRiVEVElement* parent =
         GetType() == TEXT_NODE ? dynamic_cast<TRiVEVElement*>(GetParent()) : nullptr;
     WideString result;
-    if (NormalizeValue(this, FValue, TNormKind::CharData, false, parent, result))
-        FValue = std::move(result);
+    if (NormalizeValue(this, GetValue(), TNormKind::CharData, false, parent, result))
+        MutableValue() = std::move(result);
 }
 
 void TRiVEVAttr::Normalize() {
     bool collapse = GetAttrType() != ':';
     if (collapse)
-        FValue = XMLTrim(FValue);
+        MutableValue() = XMLTrim(GetValue());
     WideString result;
-    if (NormalizeValue(this, FValue, TNormKind::Attribute, collapse, nullptr, result))
-        FValue = std::move(result);
+    if (NormalizeValue(this, GetValue(), TNormKind::Attribute, collapse, nullptr, result))
+        MutableValue() = std::move(result);
 }
 
 // ---------------------------------------------------------------------------
@@ -237,14 +237,14 @@ bool TRvGEntityReference::Retrieve() {
     } kPredefined[] = {
         {u"amp", u"&"}, {u"apos", u"'"}, {u"quot", u"\""}, {u"lt", u"<"}, {u"gt", u">"}};
     for (const auto& entity : kPredefined) {
-        if (FName == WideString(entity.name)) {
-            FValue = entity.value;
+        if (GetName() == WideString(entity.name)) {
+            MutableValue() = entity.value;
             return true;
         }
     }
     TRiVEVDocument* document = GetOwnerDocument();
     TRvDocumentType* documentType = document ? document->GetDocumentType() : nullptr;
-    TRvCustomEntityDecl* declaration = documentType ? documentType->GetEntityDecl(FName) : nullptr;
+    TRvCustomEntityDecl* declaration = documentType ? documentType->GetEntityDecl(GetName()) : nullptr;
     if (!declaration || declaration->IsParameterEntity()) {
         TRiVEVNode::Normalize();
         return false;
@@ -253,18 +253,18 @@ bool TRvGEntityReference::Retrieve() {
     // others, would expand without end.
     std::vector<WideString>& open = OpenEntities();
     for (const WideString& name : open)
-        if (XMLCompareText(name, FName) == 0)
+        if (XMLCompareText(name, GetName()) == 0)
             throw ERiVEVParserError(
-                AnsiString::Format("Entity \"%s\" refers to itself.", WideToAnsi(FName).c_str()),
+                AnsiString::Format("Entity \"%s\" refers to itself.", WideToAnsi(GetName()).c_str()),
                 LineIfParsing(document), false);
     TEntityExpansionScope scope(document);
-    open.push_back(FName);
+    open.push_back(GetName());
     struct TClose {
         std::vector<WideString>& open;
         ~TClose() { open.pop_back(); }
     } close{open};
-    FValue = declaration->GetValue();
-    scope.Add(FValue.Length());
+    MutableValue() = declaration->GetValue();
+    scope.Add(GetValue().Length());
     TRiVEVNode::Normalize();
     return true;
 }
@@ -272,14 +272,14 @@ bool TRvGEntityReference::Retrieve() {
 void TRvGEntityReference::ParseReference(std::unique_ptr<TRiVEVDocument>& document) {
     TRiVEVDocument* owner = GetOwnerDocument();
     TEntityExpansionScope scope(owner);
-    scope.Add(FValue.Length());
+    scope.Add(GetValue().Length());
     document = std::make_unique<TRiVEVDocument>();
     int line = LineIfParsing(owner);
     // The entity's text is read back as UTF-16 with a byte-order mark, so the
     // reading buffer decodes exactly what was written, whatever the
     // document's own encoding.
     AnsiString bytes("\xFE\xFF", 2);
-    bytes += UnicodeToShort(FValue, UTF_16, boBigEndian);
+    bytes += UnicodeToShort(GetValue(), UTF_16, boBigEndian);
     TStringStream stream(bytes);
     TRiVEVParser parser(nullptr);
     parser.SetParserMode('e');
@@ -303,7 +303,7 @@ TRvCharReference::TRvCharReference(const WideString& name, TRiVEVDocument* docum
     : TRvCustomReference(name, document) {}
 
 bool TRvCharReference::Retrieve() {
-    std::u16string digits = FName.u16();
+    std::u16string digits = GetName().u16();
     if (!digits.empty() && digits[0] == u'#')
         digits.erase(0, 1);
     int base = 10;
@@ -336,7 +336,7 @@ bool TRvCharReference::Retrieve() {
                   (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF));
     if (!legal)
         throw ERiVEVParserError(
-            AnsiString::Format("Illegal character reference \"&%s;\".", WideToAnsi(FName).c_str()),
+            AnsiString::Format("Illegal character reference \"&%s;\".", WideToAnsi(GetName()).c_str()),
             LineIfParsing(GetOwnerDocument()), false);
     std::u16string value;
     if (code <= 0xFFFF) {
@@ -346,7 +346,7 @@ bool TRvCharReference::Retrieve() {
         value += static_cast<char16_t>(0xD800 + (code >> 10));
         value += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
     }
-    FValue = WideString(std::move(value));
+    MutableValue() = WideString(std::move(value));
     return true;
 }
 
@@ -356,7 +356,7 @@ TRvPEntityReference::TRvPEntityReference(const WideString& name, TRiVEVDocument*
 bool TRvPEntityReference::Retrieve() {
     TRiVEVDocument* document = GetOwnerDocument();
     TRvDocumentType* documentType = document ? document->GetDocumentType() : nullptr;
-    TRvCustomEntityDecl* declaration = documentType ? documentType->GetEntityDecl(FName) : nullptr;
+    TRvCustomEntityDecl* declaration = documentType ? documentType->GetEntityDecl(GetName()) : nullptr;
     if (!declaration || !declaration->IsParameterEntity())
         return false;
     // The declared value was normalised when it was declared, references
@@ -374,12 +374,12 @@ bool TRvPEntityReference::Retrieve() {
         } else
             value += c;
     }
-    FValue = WideString(std::move(value));
+    MutableValue() = WideString(std::move(value));
     return true;
 }
 
 void TRvPEntityReference::Write(TStream* stream, int indent) {
     std::u16string out(static_cast<std::size_t>(indent > 0 ? indent : 0), u' ');
-    out += u"%" + FName.u16() + u";\r\n";
+    out += u"%" + GetName().u16() + u";\r\n";
     WriteText(stream, out);
 }

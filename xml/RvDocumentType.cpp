@@ -137,7 +137,7 @@ TRvContentModel* TRvContentModel::GetElement(const WideString& name) const {
 
 std::u16string TRvContentModel::Text() const {
     if (!IsGroup())
-        return FName.u16() + OccurrenceSuffix(GetOccurrence());
+        return GetName().u16() + OccurrenceSuffix(GetOccurrence());
     switch (FKind) {
     case cmEmpty:
         return u" EMPTY";
@@ -178,7 +178,7 @@ void TRvContentModel::Write(TStream* stream, int indent) {
 std::unique_ptr<TRiVEVNode> TRvContentModel::CloneNode() const {
     std::unique_ptr<TRvContentModel> clone =
         IsGroup() ? std::make_unique<TRvContentModel>(FKind, GetOwnerDocument())
-                  : std::make_unique<TRvContentModel>(FName, FKind, GetOwnerDocument());
+                  : std::make_unique<TRvContentModel>(GetName(), FKind, GetOwnerDocument());
     clone->SetType(GetType());
     clone->FDelimiter = FDelimiter;
     for (TRiVEVNode* n = FChildList->GetFirst(); n; n = n->Next())
@@ -206,7 +206,7 @@ void TRvElementDecl::SetContentModel(std::unique_ptr<TRvContentModel> model) {
 }
 
 void TRvElementDecl::Write(TStream* stream, int indent) {
-    WriteText(stream, Spaces(indent) + u"<!ELEMENT " + FName.u16() + u" ");
+    WriteText(stream, Spaces(indent) + u"<!ELEMENT " + GetName().u16() + u" ");
     if (FContentModel)
         FContentModel->Write(stream, 0);
     WriteText(stream, u">\r\n");
@@ -271,17 +271,17 @@ void TRvAttDef::SetAttType(char type) {
 }
 
 std::unique_ptr<TRiVEVNode> TRvAttDef::CloneNode() const {
-    auto clone = std::make_unique<TRvAttDef>(FName, GetOwnerDocument());
+    auto clone = std::make_unique<TRvAttDef>(GetName(), GetOwnerDocument());
     clone->FAttType = FAttType;
     clone->FDefaultCode = FDefaultCode;
     clone->FDefaultValue = FDefaultValue;
-    clone->SetValue(FValue);
+    clone->SetValue(GetValue());
     return clone;
 }
 
 void TRvAttDef::Write(TStream* stream, int indent) {
     WriteLineStart(stream, indent + 10);
-    WriteText(stream, FName.view());
+    WriteText(stream, GetName().view());
     static const struct {
         char type;
         const char16_t* text;
@@ -331,7 +331,7 @@ TRvAttDef* TRvAttListDecl::GetAtt(const WideString& name) const {
 }
 
 void TRvAttListDecl::Write(TStream* stream, int indent) {
-    WriteText(stream, Spaces(indent) + u"<!ATTLIST " + FName.u16());
+    WriteText(stream, Spaces(indent) + u"<!ATTLIST " + GetName().u16());
     for (TRiVEVNode* n = FAttList->GetFirst(); n; n = n->Next())
         n->Write(stream, indent);
     WriteText(stream, u">\r\n");
@@ -347,13 +347,13 @@ void TRvCustomEntityDecl::SetEntityValue(const WideString& text) {
     if (!FInternal)
         throw ERiVEVParserError("Can not set a value of an external entity.",
                                 LineIfParsing(GetOwnerDocument()), false);
-    FValue = text;
+    MutableValue() = text;
     NormalizeEntityValue();
 }
 
 void TRvCustomEntityDecl::NormalizeEntityValue() {
     TRiVEVDocument* document = GetOwnerDocument();
-    const std::u16string src = FValue.u16();
+    const std::u16string src = GetValue().u16();
     std::u16string out;
     out.reserve(src.size());
     std::size_t n = src.size();
@@ -411,7 +411,7 @@ void TRvCustomEntityDecl::NormalizeEntityValue() {
         }
         i = end;
     }
-    FValue = WideString(std::move(out));
+    MutableValue() = WideString(std::move(out));
 }
 
 void TRvCustomEntityDecl::Retrieve() {
@@ -425,7 +425,7 @@ void TRvCustomEntityDecl::Retrieve() {
     // cannot fill the memory.
     TEntityExpansionScope scope(GetOwnerDocument());
     scope.Add(static_cast<long>(bytes.Length()));
-    FValue = DecodeExternalText(bytes);
+    MutableValue() = DecodeExternalText(bytes);
 }
 
 void TRvCustomEntityDecl::Write(TStream* stream, int indent) {
@@ -435,19 +435,19 @@ void TRvCustomEntityDecl::Write(TStream* stream, int indent) {
     std::u16string out = Spaces(indent) + u"<!ENTITY ";
     if (IsParameterEntity())
         out += u"% ";
-    out += FName.u16() + u" ";
+    out += GetName().u16() + u" ";
     bool external = !FInternal && (mode == wmAllExternal || (mode == wmStandard && !literal.IsEmpty()));
     if (external) {
         if (!FPublicLiteral.IsEmpty())
             out += u"PUBLIC \"" + FPublicLiteral.u16() + u"\" \"" + FSystemLiteral.u16() + u"\"";
         else
-            out += u"SYSTEM \"" + (literal.IsEmpty() ? FName.u16() + u".ent" : literal.u16()) +
+            out += u"SYSTEM \"" + (literal.IsEmpty() ? GetName().u16() + u".ent" : literal.u16()) +
                    u"\"";
         auto* general = dynamic_cast<TRvGEntityDecl*>(this);
         if (general && general->IsUnparsed())
             out += u"\r\n" + Spaces(indent + 10) + u"NDATA " + general->GetNotation().u16();
     } else {
-        out += EntityLiteral(FValue);
+        out += EntityLiteral(GetValue());
     }
     out += u">\r\n";
     WriteText(stream, out);
@@ -475,7 +475,7 @@ TRvNotation::TRvNotation(const WideString& name, TRiVEVDocument* document)
     : TRvExternalNode(name, NOTATION_NODE, document, false) {}
 
 void TRvNotation::Write(TStream* stream, int indent) {
-    std::u16string out = Spaces(indent) + u"<!NOTATION " + FName.u16();
+    std::u16string out = Spaces(indent) + u"<!NOTATION " + GetName().u16();
     if (!FPublicLiteral.IsEmpty()) {
         out += u"\r\n" + Spaces(indent + 10) + u"PUBLIC \"" + FPublicLiteral.u16() + u"\"";
         if (!FSystemLiteral.IsEmpty())
@@ -665,7 +665,7 @@ void TRvDocumentType::Write(TStream* stream, int indent) {
     TWriteMode mode = document ? document->GetWriteMode() : wmStandard;
     WideString literal = FPublicLiteral.IsEmpty() ? FSystemLiteral : FPublicLiteral;
     WriteText(stream, u"<!DOCTYPE ");
-    WriteText(stream, FName.view());
+    WriteText(stream, GetName().view());
     if (mode == wmStandalone || (mode == wmStandard && literal.IsEmpty())) {
         WriteText(stream, u" [");
         if (FContentList->GetFirst())
@@ -693,7 +693,7 @@ void TRvDocumentType::Write(TStream* stream, int indent) {
         // The declarations are not written to files named by the literals: a
         // document read from elsewhere would choose where the writer writes.
         if (literal.IsEmpty())
-            literal = FName + WideString(u".dtd");
+            literal = GetName() + WideString(u".dtd");
         if (!FPublicLiteral.IsEmpty()) {
             WriteText(stream, u" PUBLIC \"");
             WriteText(stream, FPublicLiteral.view());

@@ -89,7 +89,7 @@ public:
     char16_t GetDelimiter() const { return FDelimiter; }
     void SetDelimiter(char16_t delimiter) { FDelimiter = delimiter; }
     uint8_t GetOccurrence() const { return GetType(); }
-    bool IsGroup() const { return FName.IsEmpty(); }
+    bool IsGroup() const { return GetName().IsEmpty(); }
 
     // A named particle of this model's kind with that occurrence. In a mixed
     // model a name already present raises code 14.

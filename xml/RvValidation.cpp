@@ -117,11 +117,11 @@ void TRvDocumentType::Validate() {
         Report(document, "[XML]: Root element not found.", document);
         return;
     }
-    if (XMLCompareStr(FName, root->GetName()) != 0)
+    if (XMLCompareStr(GetName(), root->GetName()) != 0)
         Report(document,
                AnsiString::Format("[DTD]: Root name \"%s\" in declaration does not match root "
                                   "name \"%s\" in document.",
-                                  A(FName).c_str(), A(root->GetName()).c_str()),
+                                  A(GetName()).c_str(), A(root->GetName()).c_str()),
                this);
     // A name declared n times gives n errors, each on one of its declarations
     // for each further one.
@@ -160,7 +160,7 @@ void TRvGEntityDecl::Validate() {
         Report(document,
                AnsiString::Format(
                    "[Unparsed entity declaration: \"%s\"]: Notation name \"%s\" is not declared.",
-                   A(FName).c_str(), A(FNotation).c_str()),
+                   A(GetName()).c_str(), A(FNotation).c_str()),
                this);
 }
 
@@ -431,6 +431,6 @@ char TRiVEVAttr::GetAttrType() const {
     TRvDocumentType* documentType = document ? document->GetDocumentType() : nullptr;
     if (!element || !documentType)
         return atCDATA;
-    TRvAttDef* definition = documentType->GetAttDef(element->GetName(), FName);
+    TRvAttDef* definition = documentType->GetAttDef(element->GetName(), GetName());
     return definition ? definition->GetAttType() : atCDATA;
 }

@@ -273,3 +273,48 @@ TEST(NamedNodeMap, ReplacesByNameAndType) {
     EXPECT_EQ(removed.get(), second);
     EXPECT_EQ(map.Length(), 0);
 }
+
+// Elements and attributes of one name share the name's body within a parse;
+// each still reads back its own name and value, and renaming one gives it a
+// body of its own.
+TEST(Element, NodesOfOneNameShareItsBodyButRenameAlone) {
+    auto p = Parse("<r><v a=\"1\">x</v><v a=\"2\"/><w a=\"3\"/></r>");
+    auto* first = p.Root()->GetFirstChild();
+    ASSERT_NE(first, nullptr);
+    auto* second = first->NextSibling();
+    ASSERT_NE(second, nullptr);
+    auto* third = second->NextSibling();
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(first->GetSharedName().SharesBodyWith(second->GetSharedName()));
+    EXPECT_FALSE(first->GetSharedName().SharesBodyWith(third->GetSharedName()));
+    EXPECT_TRUE(first->GetFirstAttribute()->GetSharedName().SharesBodyWith(
+        third->GetFirstAttribute()->GetSharedName()));
+    EXPECT_EQ(second->GetAttribute(u"a"), W(u"2"));
+    EXPECT_EQ(third->GetAttribute(u"a"), W(u"3"));
+    TRiVEVNode* text = first->GetNodeList()->GetRoot(TEXT_NODE);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetValue(), W(u"x"));
+    EXPECT_TRUE(text->GetName().IsEmpty());
+
+    first->SetName(u"renamed");
+    EXPECT_EQ(first->GetName(), W(u"renamed"));
+    EXPECT_EQ(second->GetName(), W(u"v"));
+    first->GetFirstAttribute()->SetName(u"b");
+    EXPECT_EQ(third->GetFirstAttribute()->Name(), W(u"a"));
+    EXPECT_EQ(second->GetFirstAttribute()->Name(), W(u"a"));
+    EXPECT_EQ(first->GetAttribute(u"b"), W(u"1"));
+
+    // A clone shares the name too and renames alone as well.
+    auto clone = second->CloneNode();
+    EXPECT_TRUE(clone->GetSharedName().SharesBodyWith(second->GetSharedName()));
+    clone->SetName(u"c");
+    EXPECT_EQ(second->GetName(), W(u"v"));
+
+    // An element's value is empty until set, and setting it back to empty
+    // reads back empty.
+    EXPECT_TRUE(second->GetValue().IsEmpty());
+    second->SetValue(u"y");
+    EXPECT_EQ(second->GetValue(), W(u"y"));
+    second->SetValue(u"");
+    EXPECT_TRUE(second->GetValue().IsEmpty());
+}
