@@ -2,16 +2,22 @@
 //   Solid1x1M     one trace of 1,000,000 points
 //   Solid100x10k  100 traces of 10,000 points, every trace solid
 //   Dashed10x100k 10 traces of 100,000 points in the dashed styles 1 to 9
+//   Default100x10k 100 traces of 10,000 points in the default trace styles
+//                 (traces 10 to 99 dashed)
 // Each case is measured twice: the plot pipeline alone (a fresh graph per
 // iteration) and the paint of a plotted graph. The paint runs on the thread
-// that starts the program, which the engine takes as the UI thread.
+// that starts the program, which the engine takes as the UI thread. After the
+// runs each paint is printed against its target: met or not met.
 
 #include "BasePack/Graph/Graph.h"
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -46,13 +52,14 @@ TXYZArray Traces(int traces, int points) {
     return top;
 }
 
-enum Case { Solid1x1M, Solid100x10k, Dashed10x100k };
+enum Case { Solid1x1M, Solid100x10k, Dashed10x100k, Default100x10k };
 
 TXYZArray DataOf(Case c) {
     switch (c) {
     case Solid1x1M:
         return Traces(1, 1000000);
     case Solid100x10k:
+    case Default100x10k:
         return Traces(100, 10000);
     default:
         return Traces(10, 100000);
@@ -60,6 +67,9 @@ TXYZArray DataOf(Case c) {
 }
 
 void SetStyles(TGraph& g, Case c) {
+    if (c == Default100x10k) {
+        return;
+    }
     for (std::size_t k = 0; k < g.TraceInfo.size(); ++k) {
         g.TraceInfo[k].LineStyle = c == Dashed10x100k ? static_cast<int8_t>(k % 9 + 1) : 0;
     }
@@ -107,6 +117,37 @@ BENCHMARK(BM_Paint)
     ->Arg(Solid1x1M)
     ->Arg(Solid100x10k)
     ->Arg(Dashed10x100k)
+    ->Arg(Default100x10k)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    qvbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    struct Target {
+        Case c;
+        const char* label;
+        double ms; // 0: reported only
+    };
+    const Target targets[] = {{Solid1x1M, "1 x 1,000,000 solid", 10},
+                              {Solid100x10k, "100 x 10,000 solid", 20},
+                              {Default100x10k, "100 x 10,000 default styles", 40},
+                              {Dashed10x100k, "10 x 100,000 dashed styles 1 to 9", 0}};
+    for (const Target& t : targets) {
+        const double ms = reporter.Time("BM_Paint/case:" + std::to_string(static_cast<int>(t.c)));
+        if (ms <= 0) {
+            continue;
+        }
+        if (t.ms > 0) {
+            std::printf("paint %s at 800 x 600: %.1f ms (target <= %.0f ms): %s\n", t.label, ms,
+                        t.ms, ms <= t.ms ? "met" : "not met");
+        } else {
+            std::printf("paint %s at 800 x 600: %.1f ms (reported)\n", t.label, ms);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -18,8 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -39,7 +39,8 @@ TXYZArray Pattern(double step) {
         for (int j = 0; j < points; ++j) {
             const double p = j * step;
             const double s = std::sin(t * kPi / 180);
-            const double gain = 10 * std::log10(std::max(1e-4, s * s * (1 + 0.2 * std::cos(p * kPi / 90))));
+            const double gain =
+                10 * std::log10(std::max(1e-4, s * s * (1 + 0.2 * std::cos(p * kPi / 90))));
             curve.push_back(p, gain);
         }
         curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
@@ -143,7 +144,8 @@ void BM_Radar(benchmark::State& state) {
 void BM_DashedFarScale(benchmark::State& state) {
     TXYZArray trace;
     for (int i = 0; i < 16000; ++i) {
-        trace.push_back(i * 360.0 / 16000, 20 * std::sin(i * 0.01));
+        // A noisy pattern: neighbouring points far apart in Y.
+        trace.push_back(i * 360.0 / 16000, 20 * std::sin(i * 1.3));
     }
     trace.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
     trace.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
@@ -151,8 +153,9 @@ void BM_DashedFarScale(benchmark::State& state) {
     g.Plot(trace);
     g.SetGraphType(GT_Cartesian);
     g.TraceInfo[0].LineStyle = 3;
-    // The scale shows a sliver far above the data.
-    g.SetScale(360, 1e6 + 1, 0, 1e6);
+    // The scale shows a sliver far above the data: the trace runs millions
+    // of pixels below the plot, yet within the coordinates drawn.
+    g.SetScale(360, 1e4 + 1, 0, 1e4);
     Surface s(800, 600);
     for (auto _ : state) {
         s.Paint(g);
@@ -161,7 +164,12 @@ void BM_DashedFarScale(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SphericalFrame)->ArgName("step")->Arg(5)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SphericalFrame)
+    ->ArgName("step")
+    ->Arg(5)
+    ->Arg(2)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SphericalPlot)->ArgName("step")->Arg(5)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Polar)->Unit(benchmark::kMillisecond);
 void MapSizes(benchmark::internal::Benchmark* b) {

@@ -101,6 +101,31 @@ std::filesystem::path ManyDatasets(int count) {
     return path;
 }
 
+// A parameter array of `count` elements, each the smallest block there is
+// (version 2, seven empty sections), then the file's own empty array.
+std::filesystem::path ManyElementSets(int count) {
+    TBytes block;
+    block.I32(8 + 8 * 4 + 2 + 4);
+    block.I32(4);
+    for (int section = 0; section < 5; ++section)
+        block.I32(0);
+    block.I32(1); // one parameter array
+    block.I16(0);
+    block.I32(count);
+    block.I32(0);
+    block.I32(0);
+    for (int i = 0; i < count; ++i) {
+        block.I32(36);
+        block.I32(2);
+        for (int section = 0; section < 7; ++section)
+            block.I32(0);
+    }
+    block.EmptyArray();
+    const auto path = ScratchFolder() / "elements.dat";
+    Save(path, ContainerHeader() + block.data);
+    return path;
+}
+
 // The file's array: a Z-only root with `count` empty child records. The
 // root's record is our writer's, with its child count patched.
 std::filesystem::path ManyChildren(int count) {
@@ -134,33 +159,35 @@ std::filesystem::path ManyElements(int count) {
     return path;
 }
 
-// Arrays nested 256 levels deep whose pieces all follow their Z element, and
-// a curve of `values` values at the bottom: a search of each level's whole
-// subtree would cross the curve at every level.
+// An X-only curve of `values` values.
+std::string Curve(int values) {
+    std::string leaf =
+        "<XYZ><Version>2</Version><Type>1</Type><X><Size>" + std::to_string(values) + "</Size>";
+    for (int i = 0; i < values; ++i)
+        leaf += "<Value>" + std::to_string(i) + "</Value>";
+    return leaf + "</X></XYZ>";
+}
+
+// Arrays nested 256 levels deep in the writer's order, without the optional
+// "Axis" elements, and a curve of `values` values at the bottom: a search
+// of each level's whole subtree for the Z axis's description would cross
+// the curve at every level.
 std::filesystem::path NestedArrays(int values, const char* name) {
     std::string open;
     std::string close;
     for (int level = 1; level < 256; ++level) {
-        open += "<XYZ><Z><Size>1</Size>";
-        close = "</Z><Version>2</Version><Type>4</Type></XYZ>" + close;
+        open += "<XYZ><Version>2</Version><Type>4</Type><Z><Size>1</Size>";
+        close = "</Z></XYZ>" + close;
     }
-    std::string leaf = "<XYZ><X><Size>" + std::to_string(values) + "</Size>";
-    for (int i = 0; i < values; ++i)
-        leaf += "<Value>" + std::to_string(i) + "</Value>";
-    leaf += "</X><Version>2</Version><Type>1</Type></XYZ>";
     const auto path = ScratchFolder() / name;
-    Save(path, std::string(kPrmxHead) + "</Frame>" + open + leaf + close + "</Quarvel>\n");
+    Save(path, std::string(kPrmxHead) + "</Frame>" + open + Curve(values) + close + "</Quarvel>\n");
     return path;
 }
 
 // The same curve as the only array of the document.
 std::filesystem::path FlatArray(int values) {
-    std::string leaf = "<XYZ><X><Size>" + std::to_string(values) + "</Size>";
-    for (int i = 0; i < values; ++i)
-        leaf += "<Value>" + std::to_string(i) + "</Value>";
-    leaf += "</X><Version>2</Version><Type>1</Type></XYZ>";
     const auto path = ScratchFolder() / "flat.prmx";
-    Save(path, std::string(kPrmxHead) + "</Frame>" + leaf + "</Quarvel>\n");
+    Save(path, std::string(kPrmxHead) + "</Frame>" + Curve(values) + "</Quarvel>\n");
     return path;
 }
 
@@ -238,6 +265,7 @@ bool ReportMemory() {
                 kMemoryFactor);
     const TClass classes[] = {
         {"parameter block, 1,250,000 six-byte datasets", ManyDatasets(1250000)},
+        {"parameter array, 300,000 empty 36-byte elements", ManyElementSets(300000)},
         {"array, 2,000,000 empty six-byte child records", ManyChildren(2000000)},
         {".PRMX, 5,000,000 empty elements", ManyElements(5000000)},
         {".PRMX, arrays nested 256 deep, 1,000,000 values", NestedArrays(1000000, "nested.prmx")},

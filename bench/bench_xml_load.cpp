@@ -161,6 +161,48 @@ std::string DtdBytes() {
     return out;
 }
 
+// One element with 300,000 attributes: each name is checked against those
+// before it, which must take constant time on average.
+std::string ManyAttributesBytes() {
+    std::string out = "<r";
+    for (int i = 0; i < 300000; ++i)
+        out += " a" + std::to_string(i) + "=\"" + std::to_string(i % 10) + "\"";
+    out += "/>";
+    return out;
+}
+
+// The memory the tree of a document of many empty elements takes, as a
+// multiple of the document's size: heap in use after the parse less heap in
+// use before it (the freed memory stays mapped, so the resident size would
+// not tell). Measured once, not timed.
+void ReportTreeMemory(long maxMegabytes) {
+    const long elements = 5000000;
+    std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATA>";
+    bytes.reserve(static_cast<std::size_t>(elements) * 8 + 64);
+    for (long i = 0; i < elements; ++i)
+        bytes += "<Value/>";
+    bytes += "</DATA>";
+    // About 150 bytes per element today; skipped where the machine is small.
+    if (elements * 160 / 1048576 > maxMegabytes) {
+        std::printf("XML tree memory: skipped (needs more than --qv_max_mb=%ld)\n", maxMegabytes);
+        return;
+    }
+    const std::size_t before = mallinfo2().uordblks;
+    std::size_t after = 0;
+    {
+        TRiVEVParser parser(nullptr);
+        TRiVEVDocument document;
+        TBytesStream stream(bytes);
+        parser.Parse(&stream, document);
+        after = mallinfo2().uordblks;
+    }
+    const double tree = static_cast<double>(after - before);
+    std::printf("XML tree memory: %ld empty elements, %.1f MB document, tree %.1f MB = %.1f times "
+                "the document (target <= 16)\n",
+                elements, static_cast<double>(bytes.size()) / 1048576.0, tree / 1048576.0,
+                tree / static_cast<double>(bytes.size()));
+}
+
 void ParseOnly(benchmark::State& state, const std::string* bytes) {
     for (auto _ : state) {
         TRiVEVParser parser(nullptr);
@@ -168,7 +210,7 @@ void ParseOnly(benchmark::State& state, const std::string* bytes) {
         TBytesStream stream(*bytes);
         parser.Parse(&stream, document);
         TRiVEVElement* root = document.GetDocumentElement();
-        if (!root || !root->GetFirstChild() || !root->GetFirstChild()->GetFirstCharData()) {
+        if (!root || !root->GetFirstNode()) {
             state.SkipWithError("parse failed");
             break;
         }
@@ -182,6 +224,7 @@ void ParseOnly(benchmark::State& state, const std::string* bytes) {
 
 int main(int argc, char** argv) {
     qvbench::KeepFreedMemoryMapped();
+    const long maxMegabytes = qvbench::MaxMegabytes(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -201,6 +244,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("expat_parse/dtd_entities", ExpatParse, &dtd)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    const std::string attributes = ManyAttributesBytes();
+    benchmark::RegisterBenchmark("XML_parse/300000_attributes", ParseOnly, &attributes)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("expat_parse/300000_attributes", ExpatParse, &attributes)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.Time("XML_parse_LoadXML/sphere/real_time");
@@ -215,6 +265,13 @@ int main(int argc, char** argv) {
         std::printf("XML load ratio dtd_entities (200 declarations, 10000 references): parse / "
                     "expat parse = %.2f (target <= 5)\n",
                     oursDtd / expatDtd);
+    const double oursAttributes = reporter.Time("XML_parse/300000_attributes/real_time");
+    const double expatAttributes = reporter.Time("expat_parse/300000_attributes/real_time");
+    if (oursAttributes > 0 && expatAttributes > 0)
+        std::printf("XML load ratio 300000_attributes (%.1f MB): parse / expat parse = %.2f\n",
+                    static_cast<double>(attributes.size()) / 1048576.0,
+                    oursAttributes / expatAttributes);
+    ReportTreeMemory(maxMegabytes);
     benchmark::Shutdown();
     return 0;
 }

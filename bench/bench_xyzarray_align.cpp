@@ -5,8 +5,12 @@
 // and 2 x 10 curves of 361, 3,610 and 36,100 points (the time per point
 // should stay flat: at most 1.5 times from the smallest to the largest, where
 // a search from the start of the axis for every target grows with the points).
+// Freed memory stays mapped, so that the growth measures the alignment, not
+// the kernel's page faults for the larger curves' fresh blocks.
 
 #include "BasePack/XYZArray/XYZArray.h"
+
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,6 +99,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    qvbench::KeepFreedMemoryMapped();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -129,7 +134,8 @@ int main(int argc, char** argv) {
         const double perPoint = it->second / (20.0 * c.points);
         if (c.points == 361)
             perPoint361 = perPoint;
-        std::printf("time per point AlignZDataWithX %s: %.1f ns", c.name.c_str(), perPoint * 1e9);
+        std::printf("time per point AlignZDataWithX %s (memory kept mapped): %.1f ns", c.name.c_str(),
+                    perPoint * 1e9);
         if (perPoint361 > 0 && c.points != 361)
             std::printf(", %.2fx that of 361 points%s", perPoint / perPoint361,
                         c.points == 36100 ? (perPoint / perPoint361 <= 1.5

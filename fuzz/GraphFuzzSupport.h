@@ -6,6 +6,17 @@
 
 #include <cstdlib>
 
+#if defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#if __has_feature(address_sanitizer)
+// The font configuration library keeps caches for the life of the process
+// that the leak checker cannot see; under gcc the drawing layer exempts
+// them itself. Each fuzz program includes this header once.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+#endif
+
 namespace GraphFuzz {
 
 // Painting needs no screen.
@@ -17,12 +28,13 @@ inline void Headless() {
     (void)set;
 }
 
-// A pattern of 5 levels of 7 angles each.
+// A pattern of 3 levels of 4 angles each, over 20 by 30 degrees, so that
+// its grid stays small.
 inline TXYZArray SmallPattern() {
     TXYZArray top;
-    for (int t = 0; t <= 180; t += 45) {
+    for (int t = 0; t <= 20; t += 10) {
         TXYZArray curve;
-        for (int p = 0; p <= 360; p += 60) {
+        for (int p = 0; p <= 30; p += 10) {
             curve.push_back(p, -0.1 * t + 0.02 * p);
         }
         curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     TGraph g;
     g.Plot(array);
-    for (TGraphType t : {GT_Cartesian, GT_Polar, GT_Cartesian3D, GT_Spherical, GT_Temperature,
-                         GT_Radar}) {
+    for (TGraphType t :
+         {GT_Cartesian, GT_Polar, GT_Cartesian3D, GT_Spherical, GT_Temperature, GT_Radar}) {
         g.SetGraphType(t);
         GraphFuzz::PaintSmall(g);
         g.Zoom(3, -2, false);

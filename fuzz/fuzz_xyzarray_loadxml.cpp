@@ -111,11 +111,22 @@ void RoundTrip(const TXYZArray& array) {
 }
 
 void Exercise(TRiVEVElement* element) {
+    // The array holds something first: a load replaces it whole, or, when
+    // it fails, leaves it exactly as it was.
     TXYZArray array;
+    array.push_back(1.5, -2.0);
+    array.X.SetLabel("before");
+    const std::vector<uint8_t> before = BinaryImage(array);
     const bool loaded = Load(array, element);
     CheckTree(array, 1);
-    if (loaded)
-        RoundTrip(array);
+    if (!loaded) {
+        Check(BinaryImage(array) == before, "a failed load changes nothing");
+        return;
+    }
+    TXYZArray fresh;
+    Check(Load(fresh, element), "the element reads into a fresh array too");
+    Check(BinaryImage(fresh) == BinaryImage(array), "a load replaces what the array held");
+    RoundTrip(array);
 }
 
 } // namespace

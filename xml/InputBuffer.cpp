@@ -10,7 +10,8 @@
 // had stepped back into the old block, whose successor then still holds its
 // data.
 
-TInputBuffer::TInputBuffer() : FRing(std::make_unique<uint8_t[]>(RingSize)) {
+// The ring is not cleared: only bytes a read put there are ever looked at.
+TInputBuffer::TInputBuffer() : FRing(std::make_unique_for_overwrite<uint8_t[]>(RingSize)) {
     FRing[0] = 0;
     FRing[EndOfA] = 0;
     FRing[StartOfB] = 0;

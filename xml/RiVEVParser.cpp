@@ -429,6 +429,10 @@ void TRiVEVParser::ApplyAttributeDefaults(TRvContainer* element) {
             c = XMLUpCase(c);
         if (FTagAttributes.count(key))
             continue;
+        // A long default on many elements would multiply the input: the
+        // copies count against the parse's expansion limit.
+        TEntityExpansionScope scope(FDocument);
+        scope.Add(definition->GetDefaultValue().Length());
         element->GetNodeList()->AppendChild(std::make_unique<TRiVEVAttr>(
             definition->GetName(), definition->GetDefaultValue(), FDocument, false, true));
     }

@@ -399,6 +399,10 @@ void TRvCustomEntityDecl::NormalizeEntityValue() {
         bool written = kind == dkInternalEntity || kind == dkExternalEntity ||
                        kind == dkUndeclared || (c == u'%' && kind != dkParameterEntity);
         if (!written && reference->Retrieve()) {
+            // Values that repeat other values grow fast: what they take in
+            // counts against the parse's expansion limit.
+            TEntityExpansionScope scope(document);
+            scope.Add(reference->GetValue().Length());
             out += reference->GetValue().u16();
         } else {
             out += c;
@@ -416,6 +420,11 @@ void TRvCustomEntityDecl::Retrieve() {
         return;
     AnsiString bytes(std::string(reinterpret_cast<const char*>(stream.Memory()),
                                  static_cast<std::size_t>(stream.GetSize())));
+    // Every external entity keeps its text: together they count against the
+    // parse's expansion limit, so many declarations naming one large file
+    // cannot fill the memory.
+    TEntityExpansionScope scope(GetOwnerDocument());
+    scope.Add(static_cast<long>(bytes.Length()));
     FValue = DecodeExternalText(bytes);
 }
 

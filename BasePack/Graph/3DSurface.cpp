@@ -204,8 +204,8 @@ int T3DSurface::AddVertex(TVertex v) {
     return index;
 }
 
-void T3DSurface::AddFace(TColor brush, TColor pen, TPenStyle style, int width,
-                         const float* corners, int count) {
+void T3DSurface::AddFace(TColor brush, TColor pen, TPenStyle style, int width, const float* corners,
+                         int count) {
     T3DElement e;
     e.BrushColor = brush;
     e.PenColor = pen;
@@ -254,9 +254,8 @@ void T3DSurface::Clear() {
     FileName = "";
 }
 
-void T3DSurface::AddGrid(const float origin[3], const float u[3], const float v[3], int nu,
-                         int nv, TColor pen, TPenStyle style, int width, const char* codes,
-                         TColor fill) {
+void T3DSurface::AddGrid(const float origin[3], const float u[3], const float v[3], int nu, int nv,
+                         TColor pen, TPenStyle style, int width, const char* codes, TColor fill) {
     const TVec o{origin[0], origin[1], origin[2]};
     const TVec du{u[0], u[1], u[2]};
     const TVec dv{v[0], v[1], v[2]};
@@ -280,9 +279,15 @@ void T3DSurface::ApplyRotation(float a, float b, float c) {
     const float ca = std::cos(ra), sa = std::sin(ra);
     const float cb = std::cos(rb), sb = std::sin(rb);
     const float cc = std::cos(rc), sc = std::sin(rc);
-    const float m[9] = {ca * cc - sa * sb * sc, sa * cb, ca * sc + sa * sb * cc,
-                        -(sa * cc + ca * sb * sc), ca * cb, ca * sb * cc - sa * sc,
-                        -cb * sc, -sb, cb * cc};
+    const float m[9] = {ca * cc - sa * sb * sc,
+                        sa * cb,
+                        ca * sc + sa * sb * cc,
+                        -(sa * cc + ca * sb * sc),
+                        ca * cb,
+                        ca * sb * cc - sa * sc,
+                        -cb * sc,
+                        -sb,
+                        cb * cc};
     for (TVertex& v : Vertices) {
         const TVertex w = v;
         v.x = m[0] * w.x + m[1] * w.y + m[2] * w.z;
@@ -300,31 +305,80 @@ void T3DSurface::ApplyFaceRotation() {
         const float x = v.x, y = v.y, z = v.z;
         TVertex r = v;
         switch (Top * 4 + Front) {
-        case 0: r = {x, y, z}; break;
-        case 1: r = {-x, -y, z}; break;
-        case 2: r = {-y, x, z}; break;
-        case 3: r = {y, -x, z}; break;
-        case 4: r = {x, -y, -z}; break;
-        case 5: r = {-x, y, -z}; break;
-        case 6: r = {y, x, -z}; break;
-        case 7: r = {-y, -x, -z}; break;
-        case 8: r = {z, x, y}; break;
-        case 9: r = {z, -x, -y}; break;
-        case 10: r = {z, -y, x}; break;
-        case 11: r = {z, y, -x}; break;
-        case 12: r = {-z, x, -y}; break;
-        case 13: r = {-z, -x, y}; break;
-        case 14: r = {-z, y, x}; break;
-        case 15: r = {-z, -y, -x}; break;
-        case 16: r = {x, z, -y}; break;
-        case 17: r = {-x, z, y}; break;
-        case 18: r = {y, z, x}; break;
-        case 19: r = {-y, z, -x}; break;
-        case 20: r = {x, -z, y}; break;
-        case 21: r = {-x, -z, -y}; break;
-        case 22: r = {-y, -z, x}; break;
-        case 23: r = {y, -z, -x}; break;
-        default: break;
+        case 0:
+            r = {x, y, z};
+            break;
+        case 1:
+            r = {-x, -y, z};
+            break;
+        case 2:
+            r = {-y, x, z};
+            break;
+        case 3:
+            r = {y, -x, z};
+            break;
+        case 4:
+            r = {x, -y, -z};
+            break;
+        case 5:
+            r = {-x, y, -z};
+            break;
+        case 6:
+            r = {y, x, -z};
+            break;
+        case 7:
+            r = {-y, -x, -z};
+            break;
+        case 8:
+            r = {z, x, y};
+            break;
+        case 9:
+            r = {z, -x, -y};
+            break;
+        case 10:
+            r = {z, -y, x};
+            break;
+        case 11:
+            r = {z, y, -x};
+            break;
+        case 12:
+            r = {-z, x, -y};
+            break;
+        case 13:
+            r = {-z, -x, y};
+            break;
+        case 14:
+            r = {-z, y, x};
+            break;
+        case 15:
+            r = {-z, -y, -x};
+            break;
+        case 16:
+            r = {x, z, -y};
+            break;
+        case 17:
+            r = {-x, z, y};
+            break;
+        case 18:
+            r = {y, z, x};
+            break;
+        case 19:
+            r = {-y, z, -x};
+            break;
+        case 20:
+            r = {x, -z, y};
+            break;
+        case 21:
+            r = {-x, -z, -y};
+            break;
+        case 22:
+            r = {-y, -z, x};
+            break;
+        case 23:
+            r = {y, -z, -x};
+            break;
+        default:
+            break;
         }
         v = r;
     }
@@ -339,17 +393,39 @@ void T3DSurface::InitSurface() {
         LoadSurface(name);
         break;
     }
-    case 2: Phone(); break;
-    case 3: FlipPhone(); break;
-    case 4: FlipPhone2(); break;
-    case 5: PhantomHead(0); break;
-    case 6: PhantomHead(6); break;
-    case 7: PhantomHead(7); break;
-    case 8: Laptop(); break;
-    case 9: Horn(); break;
-    case 10: Dipole(); break;
-    case 11: Sphere(); break;
-    case 12: Hemisphere(); break;
+    case 2:
+        Phone();
+        break;
+    case 3:
+        FlipPhone();
+        break;
+    case 4:
+        FlipPhone2();
+        break;
+    case 5:
+        PhantomHead(0);
+        break;
+    case 6:
+        PhantomHead(6);
+        break;
+    case 7:
+        PhantomHead(7);
+        break;
+    case 8:
+        Laptop();
+        break;
+    case 9:
+        Horn();
+        break;
+    case 10:
+        Dipole();
+        break;
+    case 11:
+        Sphere();
+        break;
+    case 12:
+        Hemisphere();
+        break;
     default: {
         const uint8_t type = ShapeType;
         const AnsiString name = FileName;
@@ -391,10 +467,20 @@ void T3DSurface::Phone() {
         AddGrid(o, X, Y, 4, 7, 0, psClear, 0, nullptr, kGrey);
     }
     static const char front[] = "1111111"
-                                "1222221" "1222221" "1222221" "1222221" "1222221"
+                                "1222221"
+                                "1222221"
+                                "1222221"
+                                "1222221"
+                                "1222221"
                                 "1111111"
-                                "1313131" "1111111" "1313131" "1111111"
-                                "1313131" "1111111" "1313131" "1111111";
+                                "1313131"
+                                "1111111"
+                                "1313131"
+                                "1111111"
+                                "1313131"
+                                "1111111"
+                                "1313131"
+                                "1111111";
     const float top[3] = {2, -3, 5};
     AddGrid(top, Y, DZ, 7, 15, 0, psClear, 0, front, kSilver);
     for (float x : {-1.0f, 0.0f}) {
@@ -415,8 +501,14 @@ void T3DSurface::FlipPhone() {
     const float back[3] = {-2, -3, -10};
     AddGrid(back, Y, Z, 7, 9, 0, psClear, 0, nullptr, kMidGrey);
     static const char keypad[] = "1111111"
-                                 "1313131" "1111111" "1313131" "1111111"
-                                 "1313131" "1111111" "1313131" "1111111";
+                                 "1313131"
+                                 "1111111"
+                                 "1313131"
+                                 "1111111"
+                                 "1313131"
+                                 "1111111"
+                                 "1313131"
+                                 "1111111";
     const float front[3] = {1, -3, -1};
     AddGrid(front, Y, DZ, 7, 9, 0, psClear, 0, keypad, kSilver);
     for (float z : {-10.0f, -1.0f}) {
@@ -427,8 +519,13 @@ void T3DSurface::FlipPhone() {
     // screen side leaning forward to x = 3.7 at z = 8.
     const float lean = 4.7f / 9.0f;
     static const char screen[] = "1111111"
-                                 "1222221" "1222221" "1222221" "1222221"
-                                 "1222221" "1222221" "1222221"
+                                 "1222221"
+                                 "1222221"
+                                 "1222221"
+                                 "1222221"
+                                 "1222221"
+                                 "1222221"
+                                 "1222221"
                                  "1111111";
     const float screenTop[3] = {-1 + 9 * lean, -3, 8};
     const float down[3] = {-lean, 0, -1};

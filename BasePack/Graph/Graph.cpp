@@ -540,4 +540,3 @@ void TGraph::SetAspect(float aspect) {
 void TGraph::SetMagnification(float magnification) {
     Magnification = ClampMagnification(magnification);
 }
-

@@ -124,9 +124,15 @@ void TGraph::UpdateRotationMatrix() {
         const double r[9] = {a, b, 0, -b * c, a * c, d, b * d, -a * d, c};
         std::memcpy(m, r, sizeof r);
     } else {
-        const double r[9] = {a * e - b * d * f, b * c,  a * f + b * d * e,
-                             -(b * e + a * d * f), a * c, a * d * e - b * f,
-                             -c * f,               -d,    c * e};
+        const double r[9] = {a * e - b * d * f,
+                             b * c,
+                             a * f + b * d * e,
+                             -(b * e + a * d * f),
+                             a * c,
+                             a * d * e - b * f,
+                             -c * f,
+                             -d,
+                             c * e};
         std::memcpy(m, r, sizeof r);
     }
     Store(m, ViewMatrix);
@@ -447,8 +453,8 @@ void TGraph::Prep3DData() {
         InnerMinDegrees = static_cast<int>(innerLo);
         InnerMaxDegrees = static_cast<int>(innerHi);
 
-        TXYZArray t = Template(static_cast<unsigned int>(innerSpan), innerLo * kDegree,
-                               innerHi * kDegree);
+        TXYZArray t =
+            Template(static_cast<unsigned int>(innerSpan), innerLo * kDegree, innerHi * kDegree);
         if (!Aligned(grid.AlignZDataWithX(t, FT_Linear))) {
             return;
         }
@@ -656,8 +662,8 @@ void ProjectPoint(const TGraph& g, TProjectedGrid& grid, std::size_t i) {
     const double s = g.ProjectionScale / d;
     const double px = g.CenterXPixel + s * r.x;
     const double py = g.CenterYPixel - s * r.y;
-    grid.usable[i] =
-        grid.model[i].Valid && d > 0 && std::isfinite(px) && std::isfinite(py) && std::isfinite(r.z);
+    grid.usable[i] = grid.model[i].Valid && d > 0 && std::isfinite(px) && std::isfinite(py) &&
+                     std::isfinite(r.z);
     grid.pixels[i] = TPoint(ClampPixel(px), ClampPixel(py));
 }
 
@@ -685,6 +691,9 @@ void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
     const double yMin = YScale.ScaleMin, yMax = YScale.ScaleMax;
 
     static thread_local TProjectedGrid points;
+    static thread_local std::vector<double> cosPhi;
+    static thread_local std::vector<double> sinPhi;
+    const double* phiOf = nullptr;
     points.Resize(static_cast<std::size_t>(n) * m);
     for (unsigned int i = 0; i < n; ++i) {
         const TXYZArray& level = grid.Z[i];
@@ -692,6 +701,16 @@ void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
         const unsigned int count = std::min({m, level.X.size(), level.Y.size()});
         const bool thetaOk = Within(theta, outerLo, outerHi);
         const double st = std::sin(theta), ct = std::cos(theta);
+        // The resampled levels share one X axis: its sines and cosines once.
+        if (level.X.begin() != phiOf || cosPhi.size() < count) {
+            phiOf = level.X.begin();
+            cosPhi.resize(count);
+            sinPhi.resize(count);
+            for (unsigned int j = 0; j < count; ++j) {
+                cosPhi[j] = std::cos(level.X[j]);
+                sinPhi[j] = std::sin(level.X[j]);
+            }
+        }
         for (unsigned int j = 0; j < count; ++j) {
             const std::size_t k = static_cast<std::size_t>(i) * m + j;
             const double phi = level.X[j];
@@ -699,8 +718,8 @@ void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
             TVertex& p = points.model[k];
             p.Valid = thetaOk && Within(phi, innerLo, innerHi) && Within(v, yMin, yMax);
             const float r = static_cast<float>(std::max(0.0, (v - yMin) * YFactor));
-            p.x = static_cast<float>(r * st * std::cos(phi));
-            p.y = static_cast<float>(r * st * std::sin(phi));
+            p.x = static_cast<float>(r * st * cosPhi[j]);
+            p.y = static_cast<float>(r * st * sinPhi[j]);
             p.z = static_cast<float>(r * ct);
             points.values[k] = static_cast<float>(v);
             ProjectPoint(*this, points, k);
@@ -920,10 +939,9 @@ void TGraph::DrawSurface(T3DElements& elements) {
     counts.assign(65537, 0);
     parts.resize(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        const uint16_t part =
-            k > 0 ? static_cast<uint16_t>(std::clamp((elements[i].Depth - zmin) * k + 10, 0.0f,
-                                                     65535.0f))
-                  : 10;
+        const uint16_t part = k > 0 ? static_cast<uint16_t>(std::clamp(
+                                          (elements[i].Depth - zmin) * k + 10, 0.0f, 65535.0f))
+                                    : 10;
         parts[i] = part;
         ++counts[part + 1u];
     }
@@ -939,13 +957,29 @@ void TGraph::DrawSurface(T3DElements& elements) {
     TBrush* brush = c->GetBrush();
     TPen* pen = c->GetPen();
     brush->SetStyle(bsSolid);
+    // Neighbouring faces mostly share their pen: only changes reach the
+    // canvas.
+    bool penSet = false;
+    TColor penColour = 0;
+    TPenStyle penStyle = psSolid;
+    int penWidth = 0;
     for (uint32_t index : order) {
         const T3DElement& e = elements[index];
         brush->SetColor(e.BrushColor);
         if (e.LastIndex > 0) {
-            pen->SetColor(e.PenColor);
-            pen->SetStyle(e.PenStyle);
-            pen->SetWidth(e.PenWidth);
+            if (!penSet || e.PenColor != penColour) {
+                pen->SetColor(e.PenColor);
+            }
+            if (!penSet || e.PenStyle != penStyle) {
+                pen->SetStyle(e.PenStyle);
+            }
+            if (!penSet || e.PenWidth != penWidth) {
+                pen->SetWidth(e.PenWidth);
+            }
+            penSet = true;
+            penColour = e.PenColor;
+            penStyle = e.PenStyle;
+            penWidth = e.PenWidth;
             c->Polygon(e.Points, e.LastIndex + 1);
         } else {
             c->TextOut(e.Points[0].x, e.Points[0].y, e.Label);

@@ -21,6 +21,57 @@ int Channel(TColor c, int shift) {
     return static_cast<int>((static_cast<uint32_t>(c) >> shift) & 0xFF);
 }
 
+// The rainbow of one range, with what every colour of it shares worked out
+// once: the maps colour every pixel through it.
+class TRainbow {
+public:
+    TRainbow(float lo, float hi, bool colour)
+        : lo_(lo), hi_(hi), span_(static_cast<double>(hi) - lo), colour_(colour),
+          // No number, or a range that is no range: nothing to show.
+          usable_(std::isfinite(span_) && span_ != 0 && std::isfinite(lo)) {}
+
+    TColor operator()(float value) const {
+        if (!usable_ || !(value == value)) {
+            return 0;
+        }
+        if (value > hi_) {
+            return 0xFFFFFF;
+        }
+        if (value < lo_) {
+            return 0;
+        }
+        if (!colour_) {
+            const int g = static_cast<int>((static_cast<double>(value) - lo_) * 255.9 / span_);
+            return static_cast<TColor>(std::clamp(g, 0, 255) * 0x010101);
+        }
+        const float f = static_cast<float>(6 * (static_cast<double>(value) - lo_) / span_);
+        const int i = static_cast<int>(f);
+        if (i >= 6) {
+            return kStops[6];
+        }
+        const float t = f - static_cast<float>(i);
+        const int32_t c0 = kStops[i];
+        const int32_t c1 = kStops[i + 1];
+        // Each channel truncated at its own bit position.
+        const int32_t r =
+            (c0 & 0xFF) + static_cast<int32_t>(t * static_cast<float>((c1 & 0xFF) - (c0 & 0xFF)));
+        const int32_t g =
+            (c0 & 0xFF00) +
+            static_cast<int32_t>(t * static_cast<float>((c1 & 0xFF00) - (c0 & 0xFF00)));
+        const int32_t b =
+            (c0 & 0xFF0000) +
+            static_cast<int32_t>(t * static_cast<float>((c1 & 0xFF0000) - (c0 & 0xFF0000)));
+        return static_cast<TColor>((r & 0xFF) | (g & 0xFF00) | (b & 0xFF0000));
+    }
+
+private:
+    float lo_;
+    float hi_;
+    double span_;
+    bool colour_;
+    bool usable_;
+};
+
 // The two neighbours of a value in an ascending axis, searched from the last
 // result, which moves little from one pixel to the next.
 struct TBracket {
@@ -137,35 +188,7 @@ struct TMapSampler {
 // Rainbow
 
 TColor TGraph::GetRainbowColor(float value, float lo, float hi) const {
-    const double span = static_cast<double>(hi) - lo;
-    // No number, or a range that is no range: nothing to show.
-    if (!(value == value) || !std::isfinite(span) || span == 0 || !std::isfinite(lo)) {
-        return 0;
-    }
-    if (value > hi) {
-        return 0xFFFFFF;
-    }
-    if (value < lo) {
-        return 0;
-    }
-    if (!ColorOutput) {
-        const int g = static_cast<int>((static_cast<double>(value) - lo) * 255.9 / span);
-        return static_cast<TColor>(std::clamp(g, 0, 255) * 0x010101);
-    }
-    const float f = static_cast<float>(6 * (static_cast<double>(value) - lo) / span);
-    const int i = std::clamp(static_cast<int>(f), 0, 6);
-    if (i >= 6) {
-        return kStops[6];
-    }
-    const float t = f - static_cast<float>(i);
-    const int64_t c0 = kStops[i];
-    const int64_t c1 = kStops[i + 1];
-    int64_t result = 0;
-    for (int64_t mask : {int64_t(0xFF), int64_t(0xFF00), int64_t(0xFF0000)}) {
-        const int64_t d = (c1 & mask) - (c0 & mask);
-        result |= mask & ((c0 & mask) + static_cast<int64_t>(t * static_cast<float>(d)));
-    }
-    return static_cast<TColor>(result);
+    return TRainbow(lo, hi, ColorOutput)(value);
 }
 
 float TGraph::GetRainbowValue(TColor colour, float lo, float hi) const {
@@ -179,7 +202,8 @@ float TGraph::GetRainbowValue(TColor colour, float lo, float hi) const {
     int nearest = 0;
     int best = -1;
     for (int s = 0; s < 7; ++s) {
-        const int d = distance(Channel(kStops[s], 0), Channel(kStops[s], 8), Channel(kStops[s], 16));
+        const int d =
+            distance(Channel(kStops[s], 0), Channel(kStops[s], 8), Channel(kStops[s], 16));
         if (best < 0 || d < best) {
             best = d;
             nearest = s;
@@ -306,6 +330,26 @@ void TGraph::PaintTemperature() {
     GraphValid = true;
 }
 
+namespace {
+
+// True when every curve of the map has the X values of the first: the
+// brackets of a pixel column are then the same for every row.
+bool CurvesShareX(const TXYZArray& plotted, unsigned int levels) {
+    if (levels == 0) {
+        return false;
+    }
+    const TCurve first = CurveOf(plotted.Z[0]);
+    for (unsigned int l = 1; l < levels; ++l) {
+        const TCurve c = CurveOf(plotted.Z[l]);
+        if (c.n != first.n || !std::equal(c.x, c.x + c.n, first.x)) {
+            return false;
+        }
+    }
+    return first.n > 0;
+}
+
+} // namespace
+
 void TGraph::DrawTemperature() {
     const int W = GraphRect.Right - GraphRect.Left;
     const int H = GraphRect.Bottom - GraphRect.Top;
@@ -322,16 +366,54 @@ void TGraph::DrawTemperature() {
         columns[static_cast<std::size_t>(col)] =
             xs.Log ? std::pow(10.0, xs.LogMin + col * dx) : xs.ScaleMin + col * dx;
     }
-    const float lo = static_cast<float>(YScale.ScaleMin);
-    const float hi = static_cast<float>(YScale.ScaleMax);
+    const TRainbow rainbow(static_cast<float>(YScale.ScaleMin), static_cast<float>(YScale.ScaleMax),
+                           ColorOutput);
     TPixelImage image(W, H);
     TMapSampler sampler(FPlotted);
+
+    // Curves that share their X values: each column's bracket once.
+    const bool shared = CurvesShareX(FPlotted, sampler.levelCount);
+    std::vector<int> lowerIndex;
+    std::vector<double> fraction;
+    if (shared) {
+        const TCurve first = CurveOf(FPlotted.Z[0]);
+        TBracket bracket;
+        bracket.Reset(first.x, first.n);
+        lowerIndex.resize(static_cast<std::size_t>(W));
+        fraction.resize(static_cast<std::size_t>(W));
+        for (int col = 0; col < W; ++col) {
+            unsigned int l = 0;
+            double f = 0;
+            const bool inside = bracket.Find(columns[static_cast<std::size_t>(col)], l, f);
+            lowerIndex[static_cast<std::size_t>(col)] = inside ? static_cast<int>(l) : -1;
+            fraction[static_cast<std::size_t>(col)] = f;
+        }
+    }
+
     for (int r = H - 1; r >= 0; --r) {
         uint8_t* row = image.Row(r);
-        const double z = zs.Log ? std::pow(10.0, zs.LogMin + (H - 1 - r) * dz)
-                                : zs.ScaleMin + (H - 1 - r) * dz;
+        const double z =
+            zs.Log ? std::pow(10.0, zs.LogMin + (H - 1 - r) * dz) : zs.ScaleMin + (H - 1 - r) * dz;
         if (!sampler.SetLevel(z)) {
             std::fill(row, row + 3 * static_cast<std::size_t>(W), 0);
+            continue;
+        }
+        if (shared) {
+            const double* yl = sampler.lower.y;
+            const double* yu = sampler.upper.y;
+            const bool single = sampler.lower.n == 1;
+            const double fz = sampler.fz;
+            for (int col = 0; col < W; ++col) {
+                const int a = lowerIndex[static_cast<std::size_t>(col)];
+                if (a < 0) {
+                    TPixelImage::Put(row, col, 0);
+                    continue;
+                }
+                const double f = fraction[static_cast<std::size_t>(col)];
+                const double lo = single ? yl[0] : yl[a] + (yl[a + 1] - yl[a]) * f;
+                const double hi = single ? yu[0] : yu[a] + (yu[a + 1] - yu[a]) * f;
+                TPixelImage::Put(row, col, rainbow(static_cast<float>(lo + (hi - lo) * fz)));
+            }
             continue;
         }
         sampler.lowerX.q = 1;
@@ -339,7 +421,7 @@ void TGraph::DrawTemperature() {
         for (int col = 0; col < W; ++col) {
             double v = 0;
             const TColor colour = sampler.Value(columns[static_cast<std::size_t>(col)], v)
-                                      ? GetRainbowColor(static_cast<float>(v), lo, hi)
+                                      ? rainbow(static_cast<float>(v))
                                       : 0;
             TPixelImage::Put(row, col, colour);
         }
@@ -428,12 +510,12 @@ void TGraph::DrawRadar() {
     }
     const int f = size / 2;
     const TGraphAxisScale& xs = XScale;
-    const double step =
-        xs.Log ? (xs.LogMax - xs.LogMin) / std::max(f, 1) : (xs.ScaleMax - xs.ScaleMin) / std::max(f, 1);
+    const double step = xs.Log ? (xs.LogMax - xs.LogMin) / std::max(f, 1)
+                               : (xs.ScaleMax - xs.ScaleMin) / std::max(f, 1);
     const double zMin = ZScale.ScaleMin;
     const double zMax = ZScale.ScaleMax;
-    const float lo = static_cast<float>(YScale.ScaleMin);
-    const float hi = static_cast<float>(YScale.ScaleMax);
+    const TRainbow rainbow(static_cast<float>(YScale.ScaleMin), static_cast<float>(YScale.ScaleMax),
+                           ColorOutput);
 
     TPixelImage image(size, size);
     std::vector<int> from(static_cast<std::size_t>(size), 1);
@@ -467,7 +549,7 @@ void TGraph::DrawRadar() {
                 const double rho =
                     xs.Log ? std::pow(10.0, xs.LogMin + d * step) : xs.ScaleMin + d * step;
                 if (sampler.SetLevel(angle) && sampler.Value(rho, v)) {
-                    colour = GetRainbowColor(static_cast<float>(v), lo, hi);
+                    colour = rainbow(static_cast<float>(v));
                 }
             }
             // Black lets the white disc show through.
@@ -507,7 +589,8 @@ void TPixelImage::DrawRows(TCanvas* canvas, int x, int y, const std::vector<int>
     HGDIOBJ old = SelectObject(memory, bitmap);
     bool whole = true;
     for (int r = 0; r < height_ && whole; ++r) {
-        whole = from[static_cast<std::size_t>(r)] == 0 && to[static_cast<std::size_t>(r)] == width_ - 1;
+        whole =
+            from[static_cast<std::size_t>(r)] == 0 && to[static_cast<std::size_t>(r)] == width_ - 1;
     }
     if (whole) {
         BitBlt(dc, x, y, width_, height_, memory, 0, 0, SRCCOPY);

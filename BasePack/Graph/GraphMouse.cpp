@@ -56,8 +56,8 @@ struct TRangeChange {
 TRangeChange Change(TGraphAxisScale& s, double dMin, double dMax) {
     const double mn = Shifted(s, s.ScaleMin, dMin);
     const double mx = Shifted(s, s.ScaleMax, dMax);
-    return {&s, mn, mx, std::isfinite(dMin) && std::isfinite(dMax) && std::isfinite(mn) &&
-                            std::isfinite(mx)};
+    return {&s, mn, mx,
+            std::isfinite(dMin) && std::isfinite(dMax) && std::isfinite(mn) && std::isfinite(mx)};
 }
 
 bool Apply(std::initializer_list<TRangeChange> changes) {
@@ -226,8 +226,8 @@ void TGraph::Zoom3DIcon(int dx, int dy) {
     if (!GraphValid || ActualGraphType != GT_Spherical || Radius == 0) {
         return;
     }
-    const double size = FSurface.InsetSize + static_cast<double>(dx) / Radius +
-                        static_cast<double>(dy) / Radius;
+    const double size =
+        FSurface.InsetSize + static_cast<double>(dx) / Radius + static_cast<double>(dy) / Radius;
     if (std::isfinite(size)) {
         FSurface.InsetSize = std::max(size, 0.01);
     }
@@ -362,8 +362,8 @@ bool TGraph::ReadGraphPoint(int x, int y, double& xValue, double& yValue, bool& 
     }
 }
 
-bool TGraph::FindClosestTracePoint(double x, double y, double tolerance, int& trace,
-                                   double& value, AnsiString& name) {
+bool TGraph::FindClosestTracePoint(double x, double y, double tolerance, int& trace, double& value,
+                                   AnsiString& name) {
     double best = std::numeric_limits<double>::infinity();
     int bestTrace = -1;
     AnsiString bestName;

@@ -89,7 +89,6 @@ void TGraph::Paint(TCanvas* canvas, TRect rect, int dpi, bool colour) {
 // ---------------------------------------------------------------------------
 // Cartesian painter
 
-
 void TGraph::PaintCartesian() {
     const int px = FontPixelHeight;
     TPainterFonts fonts(px);

@@ -135,8 +135,8 @@ void TGraph::PaintPolar() {
 
     SelectFont(c, fonts.Normal.get());
     bool vertical = EvaluateLegendEntries(FPlotted, W, H);
-    if (LegendEntryCount > 0 && (vertical ? W - LegendWidth - LegendMargin < px
-                                          : H - LegendHeight - LegendMargin < px)) {
+    if (LegendEntryCount > 0 &&
+        (vertical ? W - LegendWidth - LegendMargin < px : H - LegendHeight - LegendMargin < px)) {
         // So many entries that no disc would be left beside them: the graph
         // goes without its legend rather than without its data.
         LegendEntryCount = 0;

@@ -49,23 +49,20 @@ void NormaliseBools(uint8_t* bytes, std::initializer_list<std::size_t> offsets) 
 } // namespace
 
 void NormaliseSettingsBools(uint8_t* block) {
-    NormaliseBools(block, {offsetof(TGraphSettings, AutoLabel) + 0,
-                           offsetof(TGraphSettings, AutoLabel) + 1,
-                           offsetof(TGraphSettings, AutoLabel) + 2,
-                           offsetof(TGraphSettings, AutoTitle),
-                           offsetof(TGraphSettings, AutoScaleToVisible),
-                           offsetof(TGraphSettings, RotatePolarZero)});
+    NormaliseBools(
+        block,
+        {offsetof(TGraphSettings, AutoLabel) + 0, offsetof(TGraphSettings, AutoLabel) + 1,
+         offsetof(TGraphSettings, AutoLabel) + 2, offsetof(TGraphSettings, AutoTitle),
+         offsetof(TGraphSettings, AutoScaleToVisible), offsetof(TGraphSettings, RotatePolarZero)});
 }
 
 void NormaliseScaleBools(uint8_t* header) {
-    NormaliseBools(header, {offsetof(TGraphAxisScaleHeader, AutoMax),
-                            offsetof(TGraphAxisScaleHeader, AutoMin),
-                            offsetof(TGraphAxisScaleHeader, Log),
-                            offsetof(TGraphAxisScaleHeader, AutoLog),
-                            offsetof(TGraphAxisScaleHeader, AutoStep),
-                            offsetof(TGraphAxisScaleHeader, Stepped),
-                            offsetof(TGraphAxisScaleHeader, FloatingGrid),
-                            offsetof(TGraphAxisScaleHeader, LogData)});
+    NormaliseBools(
+        header,
+        {offsetof(TGraphAxisScaleHeader, AutoMax), offsetof(TGraphAxisScaleHeader, AutoMin),
+         offsetof(TGraphAxisScaleHeader, Log), offsetof(TGraphAxisScaleHeader, AutoLog),
+         offsetof(TGraphAxisScaleHeader, AutoStep), offsetof(TGraphAxisScaleHeader, Stepped),
+         offsetof(TGraphAxisScaleHeader, FloatingGrid), offsetof(TGraphAxisScaleHeader, LogData)});
 }
 
 TGraphSettings GraphSettingsFromBytes(const uint8_t* bytes, std::size_t n,
@@ -84,13 +81,11 @@ TOldGraphSettings OldGraphSettingsFromBytes(const uint8_t* bytes, std::size_t n)
     uint8_t block[sizeof(TOldGraphSettings)];
     std::memcpy(block, &base, sizeof block);
     std::memcpy(block, bytes, std::min(n, sizeof block));
-    NormaliseBools(block, {offsetof(TOldGraphSettings, AutoXLabel),
-                           offsetof(TOldGraphSettings, AutoYLabel),
-                           offsetof(TOldGraphSettings, AutoZLabel),
-                           offsetof(TOldGraphSettings, XLog), offsetof(TOldGraphSettings, YLog),
-                           offsetof(TOldGraphSettings, XAutoLog),
-                           offsetof(TOldGraphSettings, YAutoLog),
-                           offsetof(TOldGraphSettings, AutoTitle)});
+    NormaliseBools(
+        block, {offsetof(TOldGraphSettings, AutoXLabel), offsetof(TOldGraphSettings, AutoYLabel),
+                offsetof(TOldGraphSettings, AutoZLabel), offsetof(TOldGraphSettings, XLog),
+                offsetof(TOldGraphSettings, YLog), offsetof(TOldGraphSettings, XAutoLog),
+                offsetof(TOldGraphSettings, YAutoLog), offsetof(TOldGraphSettings, AutoTitle)});
     TOldGraphSettings s;
     std::memcpy(&s, block, sizeof s);
     return s;

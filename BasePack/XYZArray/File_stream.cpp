@@ -140,7 +140,7 @@ bool _FILE_STREAM::open(const char* name, _STATUS mode) {
     writable_ = mode != READ;
     mark_ = 0;
     last_error_ = NONE;
-    direction_ = _DIRECTION::NONE;
+    direction_ = Direction::NONE;
     return true;
 }
 
@@ -162,7 +162,7 @@ bool _FILE_STREAM::attach(std::FILE* file, _STATUS mode) {
     writable_ = mode != READ;
     mark_ = 0;
     last_error_ = NONE;
-    direction_ = _DIRECTION::NONE;
+    direction_ = Direction::NONE;
     return true;
 }
 
@@ -176,11 +176,11 @@ void _FILE_STREAM::close() {
     name_.reset();
     readable_ = false;
     writable_ = false;
-    direction_ = _DIRECTION::NONE;
+    direction_ = Direction::NONE;
 }
 
-void _FILE_STREAM::turn_to(_DIRECTION direction) {
-    if (direction_ != _DIRECTION::NONE && direction_ != direction)
+void _FILE_STREAM::turn_to(Direction direction) {
+    if (direction_ != Direction::NONE && direction_ != direction)
         std::fseek(file_, 0, SEEK_CUR);
     direction_ = direction;
 }
@@ -190,7 +190,7 @@ bool _FILE_STREAM::write(const void* data, unsigned long n) {
         return fail(BAD_ARGUMENT);
     if (!writable_)
         return fail(NOT_WRITABLE);
-    turn_to(_DIRECTION::WRITING);
+    turn_to(Direction::WRITING);
     if (std::fwrite(data, 1, n, file_) < n)
         return fail(WRITE_FAILED);
     return true;
@@ -201,7 +201,7 @@ bool _FILE_STREAM::read(void* data, unsigned long n) {
         return fail(BAD_ARGUMENT);
     if (!readable_)
         return fail(NOT_READABLE);
-    turn_to(_DIRECTION::READING);
+    turn_to(Direction::READING);
     const std::size_t got = std::fread(data, 1, n, file_);
     if (got == 0)
         return fail(NOTHING_READ);
@@ -220,7 +220,7 @@ bool _FILE_STREAM::peek(void* data, unsigned long n) {
 const unsigned char* _FILE_STREAM::read_ahead(std::size_t& available) {
     available = 0;
     if (typeid(*this) != typeid(_FILE_STREAM) || file_ == nullptr || !readable_ ||
-        direction_ == _DIRECTION::WRITING || !__freading(file_))
+        direction_ == Direction::WRITING || !__freading(file_))
         return nullptr;
     // The C library's own read position and end, as its getc_unlocked uses them.
     const char* next = file_->_IO_read_ptr;
@@ -235,7 +235,7 @@ void _FILE_STREAM::skip_read_ahead(std::size_t n) {
     std::size_t available = 0;
     if (read_ahead(available) == nullptr || n > available)
         return;
-    direction_ = _DIRECTION::READING;
+    direction_ = Direction::READING;
     file_->_IO_read_ptr += n;
 }
 
@@ -271,7 +271,7 @@ long _FILE_STREAM::file_position() {
 bool _FILE_STREAM::file_position(long pos) {
     if (file_ == nullptr)
         return fail(NOT_OPEN);
-    direction_ = _DIRECTION::NONE;
+    direction_ = Direction::NONE;
     std::fseek(file_, pos, SEEK_SET);
     if (std::ftell(file_) != pos)
         return fail(BAD_ARGUMENT);
@@ -285,7 +285,7 @@ bool _FILE_STREAM::change_position(long delta) {
     long wanted = 0;
     if (old < 0 || __builtin_add_overflow(old, delta, &wanted))
         return fail(BAD_ARGUMENT);
-    direction_ = _DIRECTION::NONE;
+    direction_ = Direction::NONE;
     std::fseek(file_, delta, SEEK_CUR);
     if (std::ftell(file_) != wanted)
         return fail(BAD_ARGUMENT);
@@ -308,7 +308,7 @@ bool _FILE_STREAM::goto_mark() {
 bool _FILE_STREAM::goto_start() {
     if (file_ == nullptr)
         return fail(NOT_OPEN);
-    direction_ = _DIRECTION::NONE;
+    direction_ = Direction::NONE;
     std::fseek(file_, 0, SEEK_SET);
     if (std::ftell(file_) != 0)
         return fail(SEEK_FAILED);
@@ -318,7 +318,7 @@ bool _FILE_STREAM::goto_start() {
 bool _FILE_STREAM::goto_end() {
     if (file_ == nullptr)
         return fail(NOT_OPEN);
-    direction_ = _DIRECTION::NONE;
+    direction_ = Direction::NONE;
     std::fseek(file_, 0, SEEK_END);
     return true;
 }
@@ -338,7 +338,7 @@ long _FILE_STREAM::file_size() {
             return static_cast<long>(info.st_size);
     }
     const long position = std::ftell(file_);
-    direction_ = _DIRECTION::NONE;
+    direction_ = Direction::NONE;
     long size = -1;
     if (position >= 0 && std::fseek(file_, 0, SEEK_END) == 0)
         size = std::ftell(file_);
@@ -379,144 +379,35 @@ uint32_t _FILE_STREAM::peek_string_length() {
 // ---------------------------------------------------------------------------
 // Scalars
 
-bool write_value(_FILE_STREAM& stream, bool value) {
-    return WriteLE(stream, static_cast<uint8_t>(value ? 1 : 0));
+bool file_scalar::write_word(_FILE_STREAM& stream, uint64_t word, std::size_t bytes) {
+    unsigned char encoded[8];
+    EncodeLE(word, encoded);
+    return stream.write(encoded, static_cast<unsigned long>(bytes));
 }
-bool write_value(_FILE_STREAM& stream, char value) {
-    return WriteLE(stream, static_cast<uint8_t>(value));
-}
-bool write_value(_FILE_STREAM& stream, signed char value) {
-    return WriteLE(stream, static_cast<uint8_t>(value));
-}
-bool write_value(_FILE_STREAM& stream, unsigned char value) {
-    return WriteLE(stream, value);
-}
-bool write_value(_FILE_STREAM& stream, short value) {
-    return WriteLE(stream, static_cast<uint16_t>(value));
-}
-bool write_value(_FILE_STREAM& stream, unsigned short value) {
-    return WriteLE(stream, static_cast<uint16_t>(value));
-}
-bool write_value(_FILE_STREAM& stream, int value) {
-    return WriteLE(stream, static_cast<uint32_t>(value));
-}
-bool write_value(_FILE_STREAM& stream, unsigned int value) {
-    return WriteLE(stream, static_cast<uint32_t>(value));
-}
-bool write_value(_FILE_STREAM& stream, long value) {
-    if (value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max()) {
-        stream.last_error(_FILE_STREAM::BAD_ARGUMENT);
+
+bool file_scalar::read_word(_FILE_STREAM& stream, uint64_t& word, std::size_t bytes) {
+    unsigned char encoded[8] = {};
+    if (!stream.read(encoded, static_cast<unsigned long>(bytes)))
         return false;
-    }
-    return WriteLE(stream, static_cast<uint32_t>(static_cast<int32_t>(value)));
+    word = DecodeLE<uint64_t>(encoded);
+    return true;
 }
-bool write_value(_FILE_STREAM& stream, unsigned long value) {
-    if (value > std::numeric_limits<uint32_t>::max()) {
-        stream.last_error(_FILE_STREAM::BAD_ARGUMENT);
-        return false;
-    }
-    return WriteLE(stream, static_cast<uint32_t>(value));
-}
-bool write_value(_FILE_STREAM& stream, float value) {
-    return WriteLE(stream, std::bit_cast<uint32_t>(value));
-}
-bool write_value(_FILE_STREAM& stream, double value) {
-    return WriteLE(stream, std::bit_cast<uint64_t>(value));
-}
-bool write_value(_FILE_STREAM& stream, long double value) {
-    // The extended codec works through double, which every reader of these
-    // files uses.
-    const TExtendedBytes bytes = DoubleToExtended(static_cast<double>(value));
+
+bool file_scalar::write_extended(_FILE_STREAM& stream, double value) {
+    const TExtendedBytes bytes = DoubleToExtended(value);
     return stream.write(bytes.data(), bytes.size());
 }
 
-bool read_value(_FILE_STREAM& stream, bool& value) {
-    uint8_t byte = 0;
-    if (!ReadLE(stream, byte))
-        return false;
-    value = byte != 0;
-    return true;
-}
-bool read_value(_FILE_STREAM& stream, char& value) {
-    uint8_t byte = 0;
-    if (!ReadLE(stream, byte))
-        return false;
-    value = static_cast<char>(byte);
-    return true;
-}
-bool read_value(_FILE_STREAM& stream, signed char& value) {
-    uint8_t byte = 0;
-    if (!ReadLE(stream, byte))
-        return false;
-    value = static_cast<signed char>(byte);
-    return true;
-}
-bool read_value(_FILE_STREAM& stream, unsigned char& value) {
-    return ReadLE(stream, value);
-}
-bool read_value(_FILE_STREAM& stream, short& value) {
-    uint16_t word = 0;
-    if (!ReadLE(stream, word))
-        return false;
-    value = static_cast<short>(word);
-    return true;
-}
-bool read_value(_FILE_STREAM& stream, unsigned short& value) {
-    uint16_t word = 0;
-    if (!ReadLE(stream, word))
-        return false;
-    value = word;
-    return true;
-}
-bool read_value(_FILE_STREAM& stream, int& value) {
-    uint32_t word = 0;
-    if (!ReadLE(stream, word))
-        return false;
-    value = static_cast<int32_t>(word);
-    return true;
-}
-bool read_value(_FILE_STREAM& stream, unsigned int& value) {
-    uint32_t word = 0;
-    if (!ReadLE(stream, word))
-        return false;
-    value = word;
-    return true;
-}
-bool read_value(_FILE_STREAM& stream, long& value) {
-    uint32_t word = 0;
-    if (!ReadLE(stream, word))
-        return false;
-    value = static_cast<int32_t>(word);
-    return true;
-}
-bool read_value(_FILE_STREAM& stream, unsigned long& value) {
-    uint32_t word = 0;
-    if (!ReadLE(stream, word))
-        return false;
-    value = word;
-    return true;
-}
-bool read_value(_FILE_STREAM& stream, float& value) {
-    uint32_t word = 0;
-    if (!ReadLE(stream, word))
-        return false;
-    value = std::bit_cast<float>(word);
-    return true;
-}
-bool read_value(_FILE_STREAM& stream, double& value) {
-    uint64_t word = 0;
-    if (!ReadLE(stream, word))
-        return false;
-    value = std::bit_cast<double>(word);
-    return true;
-}
-bool read_value(_FILE_STREAM& stream, long double& value) {
+bool file_scalar::read_extended(_FILE_STREAM& stream, double& value) {
     TExtendedBytes bytes{};
     if (!stream.read(bytes.data(), bytes.size()))
         return false;
     value = ExtendedToDouble(bytes);
     return true;
+}
+
+void file_scalar::refuse(_FILE_STREAM& stream) {
+    stream.last_error(_FILE_STREAM::BAD_ARGUMENT);
 }
 
 // ---------------------------------------------------------------------------
@@ -568,29 +459,32 @@ bool ReadText(_FILE_STREAM& stream, unsigned long max_length, uint32_t& length, 
 
 } // namespace
 
-bool read_string(_FILE_STREAM& stream, std::string& target, unsigned long max_length,
-                 uint32_t* stored_length) {
+namespace {
+
+// A stored length of 0 keeps the former text.
+template <class Text>
+bool ReadStringInto(_FILE_STREAM& stream, Text& target, unsigned long max_length,
+                    uint32_t* stored_length) {
     uint32_t length = 0;
     std::string text;
     const bool result = ReadText(stream, max_length, length, text);
     if (stored_length != nullptr)
         *stored_length = length;
-    // A stored length of 0 keeps the former text.
     if (result && length > 0)
-        target = std::move(text);
+        target = Text(std::move(text));
     return result;
+}
+
+} // namespace
+
+bool read_string(_FILE_STREAM& stream, std::string& target, unsigned long max_length,
+                 uint32_t* stored_length) {
+    return ReadStringInto(stream, target, max_length, stored_length);
 }
 
 bool read_string(_FILE_STREAM& stream, AnsiString& target, unsigned long max_length,
                  uint32_t* stored_length) {
-    uint32_t length = 0;
-    std::string text;
-    const bool result = ReadText(stream, max_length, length, text);
-    if (stored_length != nullptr)
-        *stored_length = length;
-    if (result && length > 0)
-        target = AnsiString(std::move(text));
-    return result;
+    return ReadStringInto(stream, target, max_length, stored_length);
 }
 
 bool read_string(_FILE_STREAM& stream, char* buffer, unsigned long size) {
@@ -648,7 +542,7 @@ _FILE_STREAM& operator>>(_FILE_STREAM& stream, AnsiString& text) {
     read_string(stream, text);
     return stream;
 }
-_FILE_STREAM& operator>>(_FILE_STREAM& stream, _CHAR_BUFFER buffer) {
+_FILE_STREAM& operator>>(_FILE_STREAM& stream, CharBuffer buffer) {
     read_string(stream, buffer.data, buffer.size);
     return stream;
 }

@@ -11,12 +11,15 @@
 // transfers succeeded, for callers that must not rely on the sticky error
 // (a zero-length transfer records BAD_ARGUMENT even where it is harmless).
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/rtl/AnsiString.h"
 
@@ -139,7 +142,7 @@ public:
     virtual uint32_t peek_string_length();
 
 private:
-    enum class _DIRECTION : uint8_t { NONE, READING, WRITING };
+    enum class Direction : uint8_t { NONE, READING, WRITING };
 
     unsigned char version_byte(int shift) const {
         return static_cast<unsigned char>(version_ >> shift);
@@ -148,7 +151,7 @@ private:
         version_ = (version_ & ~(uint32_t{0xFF} << shift)) | (uint32_t{value} << shift);
     }
     // An update stream must be repositioned between reading and writing.
-    void turn_to(_DIRECTION direction);
+    void turn_to(Direction direction);
     bool fail(_ERRORS error) {
         last_error_ = error;
         return false;
@@ -167,42 +170,112 @@ private:
     uint32_t version_ = 0;
     bool writable_ = false;
     bool readable_ = false;
-    _DIRECTION direction_ = _DIRECTION::NONE;
+    Direction direction_ = Direction::NONE;
 };
 
 // Scalar transfers, one write or read each, little-endian on the file:
 // bool and the chars 1 byte, shorts 2, int, unsigned int, long and unsigned
 // long 4 (a long is a 32-bit field on the file), float 4, double 8, long
-// double 10 (the 80-bit extended format, coded through double precision). A long outside the 32-bit
-// field is refused as BAD_ARGUMENT and nothing is written. The target of a read changes only when
-// all its bytes arrived.
-bool write_value(_FILE_STREAM& stream, bool value);
-bool write_value(_FILE_STREAM& stream, char value);
-bool write_value(_FILE_STREAM& stream, signed char value);
-bool write_value(_FILE_STREAM& stream, unsigned char value);
-bool write_value(_FILE_STREAM& stream, short value);
-bool write_value(_FILE_STREAM& stream, unsigned short value);
-bool write_value(_FILE_STREAM& stream, int value);
-bool write_value(_FILE_STREAM& stream, unsigned int value);
-bool write_value(_FILE_STREAM& stream, long value);
-bool write_value(_FILE_STREAM& stream, unsigned long value);
-bool write_value(_FILE_STREAM& stream, float value);
-bool write_value(_FILE_STREAM& stream, double value);
-bool write_value(_FILE_STREAM& stream, long double value);
+// double 10 (the 80-bit extended format, coded through double precision). A
+// long outside the 32-bit field is refused as BAD_ARGUMENT and nothing is
+// written. The target of a read changes only when all its bytes arrived.
+template <typename T>
+concept FileScalar = std::same_as<T, bool> || std::same_as<T, char> ||
+    std::same_as<T, signed char> || std::same_as<T, unsigned char> || std::same_as<T, short> ||
+    std::same_as<T, unsigned short> || std::same_as<T, int> || std::same_as<T, unsigned int> ||
+    std::same_as<T, long> || std::same_as<T, unsigned long> || std::same_as<T, float> ||
+    std::same_as<T, double> || std::same_as<T, long double>;
 
-bool read_value(_FILE_STREAM& stream, bool& value);
-bool read_value(_FILE_STREAM& stream, char& value);
-bool read_value(_FILE_STREAM& stream, signed char& value);
-bool read_value(_FILE_STREAM& stream, unsigned char& value);
-bool read_value(_FILE_STREAM& stream, short& value);
-bool read_value(_FILE_STREAM& stream, unsigned short& value);
-bool read_value(_FILE_STREAM& stream, int& value);
-bool read_value(_FILE_STREAM& stream, unsigned int& value);
-bool read_value(_FILE_STREAM& stream, long& value);
-bool read_value(_FILE_STREAM& stream, unsigned long& value);
-bool read_value(_FILE_STREAM& stream, float& value);
-bool read_value(_FILE_STREAM& stream, double& value);
-bool read_value(_FILE_STREAM& stream, long double& value);
+namespace file_scalar {
+// The word a scalar travels as: the unsigned integer of its width on the
+// file. Integers keep their own width but long, which is a 32-bit field.
+template <typename T> struct Wire {
+    using type = std::make_unsigned_t<T>;
+};
+template <> struct Wire<bool> {
+    using type = uint8_t;
+};
+template <> struct Wire<long> {
+    using type = uint32_t;
+};
+template <> struct Wire<unsigned long> {
+    using type = uint32_t;
+};
+template <> struct Wire<float> {
+    using type = uint32_t;
+};
+template <> struct Wire<double> {
+    using type = uint64_t;
+};
+template <typename T> using WireType = typename Wire<T>::type;
+
+// One transfer of the `bytes` low bytes of a word, least significant first.
+bool write_word(_FILE_STREAM& stream, uint64_t word, std::size_t bytes);
+bool read_word(_FILE_STREAM& stream, uint64_t& word, std::size_t bytes);
+// The 10 bytes of the extended format.
+bool write_extended(_FILE_STREAM& stream, double value);
+bool read_extended(_FILE_STREAM& stream, double& value);
+void refuse(_FILE_STREAM& stream);
+} // namespace file_scalar
+
+template <FileScalar T> bool write_value(_FILE_STREAM& stream, T value) {
+    using namespace file_scalar;
+    if constexpr (std::is_same_v<T, long double>) {
+        // The extended codec works through double, which every reader of
+        // these files uses.
+        return write_extended(stream, static_cast<double>(value));
+    } else {
+        using W = WireType<T>;
+        W word;
+        if constexpr (std::is_same_v<T, bool>) {
+            word = value ? 1 : 0;
+        } else if constexpr (std::is_floating_point_v<T>) {
+            word = std::bit_cast<W>(value);
+        } else {
+            if constexpr (sizeof(W) < sizeof(T)) {
+                // A long that its 32-bit field cannot hold.
+                bool fits;
+                if constexpr (std::is_signed_v<T>)
+                    fits = value >= std::numeric_limits<std::make_signed_t<W>>::min() &&
+                           value <= std::numeric_limits<std::make_signed_t<W>>::max();
+                else
+                    fits = value <= std::numeric_limits<W>::max();
+                if (!fits) {
+                    refuse(stream);
+                    return false;
+                }
+            }
+            word = static_cast<W>(value);
+        }
+        return write_word(stream, word, sizeof(W));
+    }
+}
+
+template <FileScalar T> bool read_value(_FILE_STREAM& stream, T& value) {
+    using namespace file_scalar;
+    if constexpr (std::is_same_v<T, long double>) {
+        double d = 0;
+        if (!read_extended(stream, d))
+            return false;
+        value = d;
+        return true;
+    } else {
+        using W = WireType<T>;
+        uint64_t word = 0;
+        if (!read_word(stream, word, sizeof(W)))
+            return false;
+        const W bits = static_cast<W>(word);
+        if constexpr (std::is_same_v<T, bool>)
+            value = bits != 0;
+        else if constexpr (std::is_floating_point_v<T>)
+            value = std::bit_cast<T>(bits);
+        else if constexpr (std::is_signed_v<T>)
+            value = static_cast<T>(static_cast<std::make_signed_t<W>>(bits));
+        else
+            value = static_cast<T>(bits);
+        return true;
+    }
+}
 
 // A string: its length as 4 bytes, then its bytes, no terminating NUL. An
 // empty string is its length alone; the zero-byte write after it records
@@ -231,28 +304,21 @@ bool read_string(_FILE_STREAM& stream, AnsiString& target, unsigned long max_len
 bool read_string(_FILE_STREAM& stream, char* buffer, unsigned long size);
 
 // A caller's buffer and its size for operator>>.
-struct _CHAR_BUFFER {
+struct CharBuffer {
     char* data;
     unsigned long size;
 };
-inline _CHAR_BUFFER char_buffer(char* data, unsigned long size) {
+inline CharBuffer char_buffer(char* data, unsigned long size) {
     return {data, size};
 }
 
 // Operators: each calls the transfer above and returns the stream; the outcome
 // is seen through the stream's last error.
-template <typename T>
-concept _SCALAR = std::same_as<T, bool> || std::same_as<T, char> || std::same_as<T, signed char> ||
-    std::same_as<T, unsigned char> || std::same_as<T, short> || std::same_as<T, unsigned short> ||
-    std::same_as<T, int> || std::same_as<T, unsigned int> || std::same_as<T, long> ||
-    std::same_as<T, unsigned long> || std::same_as<T, float> || std::same_as<T, double> ||
-    std::same_as<T, long double>;
-
-template <_SCALAR T> _FILE_STREAM& operator<<(_FILE_STREAM& stream, T value) {
+template <FileScalar T> _FILE_STREAM& operator<<(_FILE_STREAM& stream, T value) {
     write_value(stream, value);
     return stream;
 }
-template <_SCALAR T> _FILE_STREAM& operator>>(_FILE_STREAM& stream, T& value) {
+template <FileScalar T> _FILE_STREAM& operator>>(_FILE_STREAM& stream, T& value) {
     read_value(stream, value);
     return stream;
 }
@@ -262,7 +328,7 @@ _FILE_STREAM& operator<<(_FILE_STREAM& stream, const std::string& text);
 _FILE_STREAM& operator<<(_FILE_STREAM& stream, const AnsiString& text);
 _FILE_STREAM& operator>>(_FILE_STREAM& stream, std::string& text);
 _FILE_STREAM& operator>>(_FILE_STREAM& stream, AnsiString& text);
-_FILE_STREAM& operator>>(_FILE_STREAM& stream, _CHAR_BUFFER buffer);
+_FILE_STREAM& operator>>(_FILE_STREAM& stream, CharBuffer buffer);
 template <std::size_t N> _FILE_STREAM& operator>>(_FILE_STREAM& stream, char (&buffer)[N]) {
     read_string(stream, buffer, N);
     return stream;

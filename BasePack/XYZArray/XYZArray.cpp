@@ -22,40 +22,31 @@ TXYZArray& TXYZArray::operator=(const TXYZArray& other) {
 // ---------------------------------------------------------------------------
 // Sizes
 
+namespace {
+// f of the first present axis in the order X, Y, Z, C; `none` without one.
+template <class R, class F> R OfFirstPresentAxis(const TXYZArray& node, F f, R none) {
+    if (node.HasXAxis())
+        return f(node.X);
+    if (node.HasYAxis())
+        return f(node.Y);
+    if (node.HasZAxis())
+        return f(node.Z);
+    if (node.HasCAxis())
+        return f(node.C);
+    return none;
+}
+} // namespace
+
 unsigned int TXYZArray::size() const {
-    if (HasXAxis())
-        return X.size();
-    if (HasYAxis())
-        return Y.size();
-    if (HasZAxis())
-        return Z.size();
-    if (HasCAxis())
-        return C.size();
-    return 0;
+    return OfFirstPresentAxis(*this, [](const auto& axis) { return axis.size(); }, 0u);
 }
 
 unsigned int TXYZArray::max_size() const {
-    if (HasXAxis())
-        return X.max_size();
-    if (HasYAxis())
-        return Y.max_size();
-    if (HasZAxis())
-        return Z.max_size();
-    if (HasCAxis())
-        return C.max_size();
-    return 0;
+    return OfFirstPresentAxis(*this, [](const auto& axis) { return axis.max_size(); }, 0u);
 }
 
 bool TXYZArray::empty() const {
-    if (HasXAxis())
-        return X.empty();
-    if (HasYAxis())
-        return Y.empty();
-    if (HasZAxis())
-        return Z.empty();
-    if (HasCAxis())
-        return C.empty();
-    return true;
+    return OfFirstPresentAxis(*this, [](const auto& axis) { return axis.empty(); }, true);
 }
 
 unsigned int TXYZArray::ChildCount() const {
@@ -86,14 +77,7 @@ unsigned int TXYZArray::MaxZSize() const {
 // Length changes
 
 void TXYZArray::resize(unsigned int n) {
-    if (HasXAxis())
-        X.resize(n);
-    if (HasYAxis())
-        Y.resize(n);
-    if (HasZAxis())
-        Z.resize(n);
-    if (HasCAxis())
-        C.resize(n);
+    ForEachPresentAxis([n](auto& axis) { axis.resize(n); });
 }
 
 void TXYZArray::resize(unsigned int n, const TXYZElement& e) {
@@ -108,47 +92,20 @@ void TXYZArray::resize(unsigned int n, const TXYZElement& e) {
 }
 
 void TXYZArray::reserve(unsigned int n) {
-    if (HasXAxis())
-        X.reserve(n);
-    if (HasYAxis())
-        Y.reserve(n);
-    if (HasZAxis())
-        Z.reserve(n);
-    if (HasCAxis())
-        C.reserve(n);
+    ForEachPresentAxis([n](auto& axis) { axis.reserve(n); });
 }
 
 void TXYZArray::pop_back() {
-    if (HasXAxis())
-        X.pop_back();
-    if (HasYAxis())
-        Y.pop_back();
-    if (HasZAxis())
-        Z.pop_back();
-    if (HasCAxis())
-        C.pop_back();
+    ForEachPresentAxis([](auto& axis) { axis.pop_back(); });
 }
 
 void TXYZArray::erase(unsigned int i) {
-    if (HasXAxis())
-        X.erase(X.begin() + i);
-    if (HasYAxis())
-        Y.erase(Y.begin() + i);
-    if (HasZAxis())
-        Z.erase(Z.begin() + i);
-    if (HasCAxis())
-        C.erase(C.begin() + i);
+    ForEachPresentAxis([i](auto& axis) { axis.erase(axis.begin() + i); });
 }
 
 void TXYZArray::erase(unsigned int first, unsigned int last) {
-    if (HasXAxis())
-        X.erase(X.begin() + first, X.begin() + last);
-    if (HasYAxis())
-        Y.erase(Y.begin() + first, Y.begin() + last);
-    if (HasZAxis())
-        Z.erase(Z.begin() + first, Z.begin() + last);
-    if (HasCAxis())
-        C.erase(C.begin() + first, C.begin() + last);
+    ForEachPresentAxis(
+        [first, last](auto& axis) { axis.erase(axis.begin() + first, axis.begin() + last); });
 }
 
 void TXYZArray::insert(unsigned int p, const TXYZElement& e) {

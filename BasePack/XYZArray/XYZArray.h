@@ -569,26 +569,8 @@ public:
     bool HasCAxis() const { return (ArrayType & XYZ_C_AXIS) != 0; }
 
     // Calls f with each present axis, in the order X, Y, Z, C.
-    template <class F> void ForEachPresentAxis(F&& f) {
-        if (HasXAxis())
-            f(X);
-        if (HasYAxis())
-            f(Y);
-        if (HasZAxis())
-            f(Z);
-        if (HasCAxis())
-            f(C);
-    }
-    template <class F> void ForEachPresentAxis(F&& f) const {
-        if (HasXAxis())
-            f(X);
-        if (HasYAxis())
-            f(Y);
-        if (HasZAxis())
-            f(Z);
-        if (HasCAxis())
-            f(C);
-    }
+    template <class F> void ForEachPresentAxis(F&& f) { VisitPresentAxes(*this, f); }
+    template <class F> void ForEachPresentAxis(F&& f) const { VisitPresentAxes(*this, f); }
 
     // The length of the first present axis in the order X, Y, Z, C.
     unsigned int size() const;
@@ -923,6 +905,16 @@ public:
     TXYZVariant GetReducedArray(const TPushVector& reductions) const;
 
 private:
+    template <class Self, class F> static void VisitPresentAxes(Self& node, F& f) {
+        if (node.HasXAxis())
+            f(node.X);
+        if (node.HasYAxis())
+            f(node.Y);
+        if (node.HasZAxis())
+            f(node.Z);
+        if (node.HasCAxis())
+            f(node.C);
+    }
     // Children that can be visited: the invariant says size(), but a node read
     // from a damaged file may hold fewer children than that.
     unsigned int ChildCount() const;

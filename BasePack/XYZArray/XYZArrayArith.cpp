@@ -75,6 +75,33 @@ struct TWeight {
     double operator()(double x) const { return theta ? std::fabs(std::sin(factor * x)) : 1.0; }
 };
 
+// The trapezoidal integral over X of one value axis, real or complex; `mean`
+// takes the mean of two weighted values in the arithmetic of the type.
+template <class T, class Mean>
+int Trapezoidal(const TXYZArray& node, bool hasValues, const TXYZNumericAxis<T>& values,
+                bool plain, T& result, Mean mean) {
+    result = T();
+    if (!node.HasXAxis() || !hasValues)
+        return XYZIR_AxisTypeMismatch;
+    const unsigned int n = node.size();
+    if (n < 2)
+        return XYZIR_TooFewPoints;
+    if (values.size() != n)
+        return XYZIR_PointCountMismatch;
+    const TXYZNumericAxis<double>& x = node.X;
+    const TWeight w(x, plain);
+    T sum = T();
+    unsigned int previous = 0;
+    for (unsigned int i = 0; i < n; ++i) {
+        const T half = mean(values[previous] * w(x[previous]), values[i] * w(x[i]));
+        const double width = x[i] - x[previous];
+        sum += half * width;
+        previous = i;
+    }
+    result = sum;
+    return XYZIR_Inside;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -174,48 +201,15 @@ void TXYZArray::ZYMinMax(double& min, double& max) const {
 // Integration
 
 int TXYZArray::IntegrateTrapezoidal(double& result, bool plain) const {
-    result = 0.0;
-    if (!HasXAxis() || !HasYAxis())
-        return XYZIR_AxisTypeMismatch;
-    const unsigned int n = size();
-    if (n < 2)
-        return XYZIR_TooFewPoints;
-    if (Y.size() != n)
-        return XYZIR_PointCountMismatch;
-    const TWeight w(X, plain);
-    double sum = 0.0;
-    unsigned int previous = 0;
-    for (unsigned int i = 0; i < n; ++i) {
-        const double half = (Y[previous] * w(X[previous]) + Y[i] * w(X[i])) * 0.5;
-        const double width = X[i] - X[previous];
-        sum += half * width;
-        previous = i;
-    }
-    result = sum;
-    return XYZIR_Inside;
+    return Trapezoidal(*this, HasYAxis(), Y, plain, result,
+                       [](double a, double b) { return (a + b) * 0.5; });
 }
 
 int TXYZArray::IntegrateTrapezoidal(std::complex<double>& result, bool plain) const {
-    result = std::complex<double>();
-    if (!HasXAxis() || !HasCAxis())
-        return XYZIR_AxisTypeMismatch;
-    const unsigned int n = size();
-    if (n < 2)
-        return XYZIR_TooFewPoints;
-    if (C.size() != n)
-        return XYZIR_PointCountMismatch;
-    const TWeight w(X, plain);
-    std::complex<double> sum;
-    unsigned int previous = 0;
-    for (unsigned int i = 0; i < n; ++i) {
-        const std::complex<double> half =
-            (C[previous] * w(X[previous]) + C[i] * w(X[i])) / std::complex<double>(2.0, 0.0);
-        const double width = X[i] - X[previous];
-        sum += half * width;
-        previous = i;
-    }
-    result = sum;
-    return XYZIR_Inside;
+    return Trapezoidal(*this, HasCAxis(), C, plain, result,
+                       [](std::complex<double> a, std::complex<double> b) {
+                           return (a + b) / std::complex<double>(2.0, 0.0);
+                       });
 }
 
 int TXYZArray::IntegrateRangeTrapezoidal(double x1, double x2, double& result, bool plain) const {

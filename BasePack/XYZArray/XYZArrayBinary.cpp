@@ -53,6 +53,14 @@ public:
     static constexpr std::size_t MaxSharedDescriptions = 8;
     // The longest description whose bytes are kept to be recognised again.
     static constexpr std::size_t MaxImageBytes = 256;
+    // A node costs far more memory than the 6 bytes an empty record takes:
+    // the nodes of one record may take at most MemoryPerFileByte times the
+    // bytes of the file from the record on, plus MemoryAllowance, counted
+    // with room for the children's axis growing by doubling. Files of data
+    // come nowhere near it; a file of mostly empty records is refused.
+    static constexpr uint64_t MemoryPerFileByte = 12;
+    static constexpr uint64_t MemoryAllowance = uint64_t{16} << 20;
+    static constexpr uint64_t MemoryPerNode = 3 * sizeof(TXYZArray);
 
     explicit TXYZArrayBinaryForm(_FILE_STREAM& stream) : stream_(stream) {}
 
@@ -117,6 +125,7 @@ public:
         }
         start_ = position;
         left_ = static_cast<uint64_t>(size - position);
+        nodesLeft_ = (MemoryPerFileByte * left_ + MemoryAllowance) / MemoryPerNode;
         XYZValueBlocks::NoteFileSize(static_cast<uint64_t>(size));
         return true;
     }
@@ -509,6 +518,9 @@ private:
             unsigned short type = 0;
             if (!ReadHeader(type, depth + 1))
                 return false;
+            if (nodesLeft_ == 0)
+                return Refuse();
+            --nodesLeft_;
             node.Z.push_back(EmptyNode(type));
             TXYZArray& child = node.Z[static_cast<unsigned int>(i)];
             if (!ReadBlocks(child, depth + 1, i > 0 ? &first : nullptr))
@@ -549,6 +561,8 @@ private:
     uint64_t taken_ = 0;
     uint64_t pulled_ = 0;
     bool streamFailed_ = false;
+    // Children the record may still hold (MemoryPerFileByte).
+    uint64_t nodesLeft_ = 0;
 
     // Descriptions read so far with the bytes they were read from (empty
     // when longer than MaxImageBytes), newest at newestDescription_.

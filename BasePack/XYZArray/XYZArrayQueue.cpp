@@ -45,44 +45,40 @@ template <class Axis> void DropFront(Axis& axis, unsigned int count) {
         axis.erase(axis.begin(), axis.begin() + n);
 }
 
+// Gives each present axis one value, in the order X, Y, Z, C: x to X, and to
+// the others the variant converted just before the axis takes it. `put`
+// appends or inserts the value.
+template <class Put> void PutPosition(TXYZArray& a, double x, const TXYZVariant& v, Put put) {
+    if (a.HasXAxis())
+        put(a.X, x);
+    if (a.HasYAxis())
+        put(a.Y, static_cast<double>(v));
+    if (a.HasZAxis())
+        put(a.Z, static_cast<TXYZArray>(v));
+    if (a.HasCAxis())
+        put(a.C, static_cast<std::complex<double>>(v));
+}
+
+struct PushBack {
+    template <class Axis, class Value> void operator()(Axis& axis, const Value& value) const {
+        axis.push_back(value);
+    }
+};
+
 } // namespace
 
 void TXYZArray::push_back(double x, const TXYZVariant& v) {
     if (size() == 0)
         ArrayType = v.IsArrayType() ? (XYZ_X_AXIS | XYZ_Z_AXIS) : (XYZ_X_AXIS | XYZ_Y_AXIS);
-    if (HasXAxis())
-        X.push_back(x);
-    if (HasYAxis()) {
-        const double y = v;
-        Y.push_back(y);
-    }
-    if (HasZAxis()) {
-        const TXYZArray z = v;
-        Z.push_back(z);
-    }
-    if (HasCAxis()) {
-        const std::complex<double> c = v;
-        C.push_back(c);
-    }
+    PutPosition(*this, x, v, PushBack());
 }
 
 void TXYZArray::insert(unsigned int p, double x, const TXYZVariant& v) {
     if (size() == 0)
         ArrayType = v.IsArrayType() ? (XYZ_X_AXIS | XYZ_Z_AXIS) : (XYZ_X_AXIS | XYZ_Y_AXIS);
-    if (HasXAxis())
-        X.insert(X.begin() + p, x);
-    if (HasYAxis()) {
-        const double y = v;
-        Y.insert(Y.begin() + p, y);
-    }
-    if (HasZAxis()) {
-        const TXYZArray z = v;
-        Z.insert(Z.begin() + p, z);
-    }
-    if (HasCAxis()) {
-        const std::complex<double> c = v;
-        C.insert(C.begin() + p, c);
-    }
+    PutPosition(*this, x, v, [p](auto& axis, const auto& value) {
+        axis.insert(axis.begin() + p, value);
+    });
 }
 
 void TXYZArray::FIFO(unsigned int maximum, double x, const TXYZVariant& v) {
@@ -93,20 +89,7 @@ void TXYZArray::FIFO(unsigned int maximum, double x, const TXYZVariant& v) {
         ArrayType = v.IsArrayType() ? (XYZ_X_AXIS | XYZ_Z_AXIS) : (XYZ_X_AXIS | XYZ_Y_AXIS);
     if (n >= limit)
         erase(0, n - limit + 1);
-    if (HasXAxis())
-        X.push_back(x);
-    if (HasYAxis()) {
-        const double y = v;
-        Y.push_back(y);
-    }
-    if (HasZAxis()) {
-        const TXYZArray z = v;
-        Z.push_back(z);
-    }
-    if (HasCAxis()) {
-        const std::complex<double> c = v;
-        C.push_back(c);
-    }
+    PutPosition(*this, x, v, PushBack());
 }
 
 void TXYZArray::FIFO(unsigned int maximum, AnsiString label, const TXYZVariant& v) {
@@ -116,20 +99,7 @@ void TXYZArray::FIFO(unsigned int maximum, AnsiString label, const TXYZVariant& 
         ArrayType = v.IsArrayType() ? (XYZ_X_AXIS | XYZ_Z_AXIS) : (XYZ_X_AXIS | XYZ_Y_AXIS);
 
     if (n < limit) {
-        if (HasXAxis())
-            X.push_back(static_cast<double>(n));
-        if (HasYAxis()) {
-            const double y = v;
-            Y.push_back(y);
-        }
-        if (HasZAxis()) {
-            const TXYZArray z = v;
-            Z.push_back(z);
-        }
-        if (HasCAxis()) {
-            const std::complex<double> c = v;
-            C.push_back(c);
-        }
+        PutPosition(*this, static_cast<double>(n), v, PushBack());
         // The new entry goes before the tail, which stays as it is.
         std::string text = X.GetLabelSetting().std_str();
         text.insert(TextLength(text), "|" + label.std_str());

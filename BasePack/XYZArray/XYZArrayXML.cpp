@@ -15,6 +15,7 @@
 
 #include "XMLText.h"
 #include "XYZArray.h"
+#include "XYZArrayForms.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/WideString.h"
 #include "xml/RiVEVDocument.h"
@@ -103,28 +104,6 @@ uint16_t WordOf(const WideString& text, const char* outOfRange) {
     return static_cast<uint16_t>(value);
 }
 
-// The container's rule, as the binary reader keeps it: every present axis
-// as long as the shortest one. Values beyond it have no partner.
-void CutToShortestAxis(TXYZArray& node) {
-    unsigned int shortest = std::numeric_limits<unsigned int>::max();
-    if (node.HasXAxis())
-        shortest = std::min(shortest, node.X.size());
-    if (node.HasYAxis())
-        shortest = std::min(shortest, node.Y.size());
-    if (node.HasZAxis())
-        shortest = std::min(shortest, node.Z.size());
-    if (node.HasCAxis())
-        shortest = std::min(shortest, node.C.size());
-    if (node.HasXAxis() && node.X.size() > shortest)
-        node.X.resize(shortest);
-    if (node.HasYAxis() && node.Y.size() > shortest)
-        node.Y.resize(shortest);
-    if (node.HasZAxis() && node.Z.size() > shortest)
-        node.Z.resize(shortest);
-    if (node.HasCAxis() && node.C.size() > shortest)
-        node.C.resize(shortest);
-}
-
 // Brings a node to the container's rule however its reading ends: an array
 // left behind by a failed read is still one that every walker can visit.
 class TSizeRuleKeeper {
@@ -132,7 +111,7 @@ public:
     explicit TSizeRuleKeeper(TXYZArray& node) : node_(node) {}
     ~TSizeRuleKeeper() {
         try {
-            CutToShortestAxis(node_);
+            XYZArrayForms::CutToShortestAxis(node_);
         } catch (...) {
             // Only an allocation can fail here (a shared body is copied
             // before it shrinks); the reader's own exception goes on.
@@ -537,19 +516,12 @@ bool TXYZArray::LoadXML(TRiVEVElement* element) {
     TXYZArrayXMLForm::ReadNode(fresh, element, 1);
     // Only the type word and the axes belong to the form: the name and the
     // legend labels stay this array's own.
-    const AnsiString legendX = X.GetGraphLegendLabel();
-    const AnsiString legendY = Y.GetGraphLegendLabel();
-    const AnsiString legendZ = Z.GetGraphLegendLabel();
-    const AnsiString legendC = C.GetGraphLegendLabel();
-    ArrayType = fresh.ArrayType;
-    X = fresh.X;
-    Y = fresh.Y;
-    Z = fresh.Z;
-    C = fresh.C;
-    X.SetGraphLegendLabel(legendX);
-    Y.SetGraphLegendLabel(legendY);
-    Z.SetGraphLegendLabel(legendZ);
-    C.SetGraphLegendLabel(legendC);
+    const TAxisInfo* const mine[] = {&X, &Y, &Z, &C};
+    const TAxisInfo* const read[] = {&fresh.X, &fresh.Y, &fresh.Z, &fresh.C};
+    for (int i = 0; i < 4; ++i)
+        read[i]->SetGraphLegendLabel(mine[i]->GetGraphLegendLabel());
+    fresh.Name = Name;
+    *this = fresh;
     return true;
 }
 

@@ -22,15 +22,16 @@ bool RopUsesPattern(uint32_t t) {
     return ((t >> 4) ^ t) & 0x0F;
 }
 
+// keyColour, when given, names the source colour that is left out.
 bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64_t sx, int64_t sy,
-          int64_t sw, int64_t sh, DWORD rop) {
+          int64_t sw, int64_t sh, DWORD rop, const COLORREF* keyColour = nullptr) {
     Target t;
     if (!Open(destH, t)) {
         return false;
     }
     const uint32_t table = (rop >> 16) & 0xFF;
     const bool useSrc = RopUsesSource(table);
-    std::shared_ptr<DcObj> src;
+    DcObj* src = nullptr;
     if (useSrc) {
         src = LookupDc(srcH);
         if (!src) {
@@ -109,8 +110,10 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
     };
     const int64_t dxa = std::min(x, x + w), dxb = std::max(x, x + w) - 1;
     const int64_t dya = std::min(y, y + h), dyb = std::max(y, y + h) - 1;
-    const bool plainCopy = table == 0xCC && useSrc && ss.bpp == ds.bpp && sw == w && sh == h &&
-                           w > 0 && h > 0 && ds.bpp >= 8;
+    const bool keyed = keyColour != nullptr && useSrc;
+    const uint32_t key = keyed ? ToDevice(ss.bpp, *keyColour) : 0;
+    const bool plainCopy = table == 0xCC && useSrc && !keyed && ss.bpp == ds.bpp && sw == w &&
+                           sh == h && w > 0 && h > 0 && ds.bpp >= 8;
     for (int64_t py = std::max<int64_t>(dya, area.y0); py <= std::min<int64_t>(dyb, area.y1);
          ++py) {
         const int64_t srow = useSrc ? sy + FloorDiv((2 * (py - y) + 1) * sh, 2 * h) : 0;
@@ -140,7 +143,11 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
                     if (scol < 0 || scol >= ss.w) {
                         continue;
                     }
-                    s = convert(ss.Get(scol, srow));
+                    const uint32_t raw = ss.Get(scol, srow);
+                    if (keyed && raw == key) {
+                        continue;
+                    }
+                    s = convert(raw);
                 }
                 uint32_t p = 0;
                 if (usePat && !brush.none) {
@@ -224,6 +231,12 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw,
                 int sh, DWORD rop) {
     return Blit(dest, x, y, width, height, source, sx, sy, sw, sh, rop) ? TRUE : FALSE;
+}
+
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
+                    int sw, int sh, UINT transparent) {
+    const COLORREF key = transparent & 0xFFFFFF;
+    return Blit(dest, x, y, width, height, source, sx, sy, sw, sh, SRCCOPY, &key) ? TRUE : FALSE;
 }
 
 // ===========================================================================
@@ -332,4 +345,13 @@ HBITMAP DecodeBitmap(const void* data, std::size_t size) {
         CopyImageInto(img, *bmp);
     }
     return handle;
+}
+
+BYTE* GetBitmapRow(HBITMAP bitmapH, int row) {
+    auto bmp = LookupBitmap(bitmapH);
+    if (!bmp || bmp->img.isNull() || row < 0 || row >= bmp->img.height()) {
+        return nullptr;
+    }
+    // bits() keeps the image unshared, so the row stays where it is.
+    return bmp->img.bits() + static_cast<qsizetype>(row) * bmp->img.bytesPerLine();
 }

@@ -16,18 +16,18 @@ void SetBitmapOf(DcState& st, const std::shared_ptr<BitmapObj>& bmp, HGDIOBJ han
     st.bitmapH = handle;
 }
 
-const ClipArea& AreaOf(DcObj& dc) {
-    if (dc.area.version == dc.clipVersion) {
-        return dc.area;
-    }
+const ClipArea& RebuildArea(DcObj& dc) {
     ClipArea a;
     a.version = dc.clipVersion;
     const BitmapObj* bmp = dc.st.bitmap.get();
     const int w = (bmp != nullptr && !bmp->img.isNull()) ? bmp->img.width() : 0;
     const int h = (bmp != nullptr && !bmp->img.isNull()) ? bmp->img.height() : 0;
     if (w > 0 && h > 0) {
-        const QRegion r =
+        QRegion r =
             dc.st.hasClip ? dc.st.clip.intersected(QRect(0, 0, w, h)) : QRegion(0, 0, w, h);
+        if (dc.hasSystemClip) {
+            r = r.intersected(dc.systemClip);
+        }
         if (!r.isEmpty()) {
             a.empty = false;
             const QRect box = r.boundingRect();
@@ -48,6 +48,7 @@ const ClipArea& AreaOf(DcObj& dc) {
         }
     }
     dc.area = std::move(a);
+    dc.surface = SurfaceOf(*dc.st.bitmap);
     return dc.area;
 }
 
@@ -57,13 +58,18 @@ void ClipChanged(DcObj& dc) {
 
 // Resolves a context for drawing; false for a bad handle.
 bool Open(HDC handle, Target& t) {
-    t.dc = LookupDc(handle);
-    if (!t.dc) {
+    DcObj* dc = LookupDc(handle);
+    if (dc == nullptr) {
         return false;
     }
-    t.s = SurfaceOf(*t.dc->st.bitmap);
-    t.area = &AreaOf(*t.dc);
+    Open(*dc, t);
     return true;
+}
+
+void Open(DcObj& dc, Target& t) {
+    t.dc = &dc;
+    t.area = &AreaOf(dc);
+    t.s = dc.surface;
 }
 
 } // namespace gdi
@@ -80,13 +86,13 @@ HDC CreateCompatibleDC(HDC dcH) {
     Globals& g = G();
     auto dc = std::make_shared<DcObj>();
     DcState& st = dc->st;
-    st.pen = Lookup<PenObj>(g.stock[BLACK_PEN], Kind::Pen);
+    st.pen = Share<PenObj>(g.stock[BLACK_PEN], Kind::Pen);
     st.penH = g.stock[BLACK_PEN];
-    st.brush = Lookup<BrushObj>(g.stock[WHITE_BRUSH], Kind::Brush);
+    st.brush = Share<BrushObj>(g.stock[WHITE_BRUSH], Kind::Brush);
     st.brushH = g.stock[WHITE_BRUSH];
-    st.font = Lookup<FontObj>(g.stock[SYSTEM_FONT], Kind::Font);
+    st.font = Share<FontObj>(g.stock[SYSTEM_FONT], Kind::Font);
     st.fontH = g.stock[SYSTEM_FONT];
-    SetBitmapOf(st, Lookup<BitmapObj>(g.stockBitmap, Kind::Bitmap), g.stockBitmap);
+    SetBitmapOf(st, Share<BitmapObj>(g.stockBitmap, Kind::Bitmap), g.stockBitmap);
     HDC handle = static_cast<HDC>(g.table.Add(dc));
     dc->handle = handle;
     return handle;
@@ -97,7 +103,7 @@ BOOL DeleteDC(HDC dcH) {
     if (!dc) {
         return FALSE;
     }
-    if (dc->st.bitmap && dc->st.bitmap->owner == dc.get()) {
+    if (dc->st.bitmap && dc->st.bitmap->owner == dc) {
         dc->st.bitmap->owner = nullptr;
     }
     return G().table.Remove(dcH) ? TRUE : FALSE;
@@ -125,14 +131,14 @@ BOOL RestoreDC(HDC dcH, int savedDC) {
     DcState restored = dc->saved[static_cast<size_t>(level - 1)];
     if (restored.bitmap != dc->st.bitmap) {
         if (!restored.bitmap->stock && restored.bitmap->owner != nullptr &&
-            restored.bitmap->owner != dc.get()) {
+            restored.bitmap->owner != dc) {
             return FALSE;
         }
-        if (dc->st.bitmap->owner == dc.get()) {
+        if (dc->st.bitmap->owner == dc) {
             dc->st.bitmap->owner = nullptr;
         }
         if (!restored.bitmap->stock) {
-            restored.bitmap->owner = dc.get();
+            restored.bitmap->owner = dc;
         }
     }
     dc->st = std::move(restored);

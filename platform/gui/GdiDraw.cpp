@@ -1,6 +1,7 @@
 // Lines, shapes and pixels: every pixel placed by the layer's own rasterizer
 // (Raster.h), so that the pixel rules hold exactly and nothing is antialiased.
 
+#include "GdiExtra.h"
 #include "Gdi_p.h"
 #include "Raster.h"
 
@@ -8,9 +9,8 @@
 
 namespace gdi {
 
-PenInk PenOf(const DcObj& dc, int bpp) {
+PenInk PenInkOf(const LOGPEN& lp, const DcObj& dc, int bpp) {
     PenInk ink;
-    const LOGPEN& lp = dc.st.pen->lp;
     ink.style = static_cast<int>(lp.lopnStyle & 0xF);
     ink.none = ink.style == PS_NULL;
     // Wider pens than any device needs are drawn at this width, which keeps
@@ -23,6 +23,23 @@ PenInk PenOf(const DcObj& dc, int bpp) {
     return ink;
 }
 
+PenInk PenOf(const DcObj& dc, int bpp) {
+    DcObj::PenCache& c = dc.penCache;
+    const LOGPEN& lp = dc.st.pen->lp;
+    if (!c.valid || c.bpp != bpp || c.rop2 != dc.st.rop2 || c.bkMode != dc.st.bkMode ||
+        c.bkColor != dc.st.bkColor || c.lp.lopnColor != lp.lopnColor ||
+        c.lp.lopnStyle != lp.lopnStyle || c.lp.lopnWidth.x != lp.lopnWidth.x) {
+        c.ink = PenInkOf(lp, dc, bpp);
+        c.lp = lp;
+        c.bkColor = dc.st.bkColor;
+        c.bkMode = dc.st.bkMode;
+        c.rop2 = dc.st.rop2;
+        c.bpp = bpp;
+        c.valid = true;
+    }
+    return c.ink;
+}
+
 BrushInk InkOf(const LOGBRUSH& lb, const DcObj& dc, int bpp) {
     BrushInk ink;
     ink.none = lb.lbStyle == BS_NULL;
@@ -31,6 +48,17 @@ BrushInk InkOf(const LOGBRUSH& lb, const DcObj& dc, int bpp) {
     ink.fg = ToDevice(bpp, lb.lbColor);
     ink.bg = ToDevice(bpp, dc.st.bkColor);
     ink.opaqueBg = dc.st.bkMode == OPAQUE;
+    if (lb.lbStyle == kPatternBrushStyle) {
+        // Monochrome patterns paint their 0 bits in the text colour and their
+        // 1 bits in the background colour, whatever the background mode.
+        ink.hatched = true;
+        ink.pattern = true;
+        ink.rows = lb.lbHatch;
+        ink.fg = ToDevice(bpp, dc.st.textColor);
+        ink.opaqueBg = true;
+        ink.orgX = dc.st.brushOrg.x;
+        ink.orgY = dc.st.brushOrg.y;
+    }
     return ink;
 }
 
@@ -155,7 +183,26 @@ void DrawSegment(Surface& s, const ClipArea& area, const PenInk& pen, int64_t x0
     } else {
         line.StepRange(area.y0, area.y1, first, last);
     }
-    for (int64_t i = first; i <= last; ++i) {
+    if (first > last) {
+        styleCount += line.steps;
+        return;
+    }
+    if (!dashed && thickness == 1 && area.simple && (line.dx == 0 || line.dy == 0)) {
+        // Upright and level lines, which reduced traces are made of: one run.
+        const int64_t a = line.dx == 0 ? y0 : x0;
+        const bool back = (line.dx == 0 ? line.dy : line.dx) < 0;
+        const int64_t from = back ? a - last : a + first;
+        const int64_t to = back ? a - first : a + last;
+        if (line.dx == 0 && x0 >= area.x0 && x0 <= area.x1) {
+            s.Column(x0, from, to, pen.fg, pen.rop);
+        } else if (line.dy == 0 && y0 >= area.y0 && y0 <= area.y1) {
+            s.Run(y0, from, to, pen.fg, pen.rop);
+        }
+        styleCount += line.steps;
+        return;
+    }
+    raster::LineWalker walk(line, first);
+    for (int64_t i = first; i <= last; ++i, walk.Next()) {
         uint32_t v = pen.fg;
         if (dashed && !StyleOn(pen.style, styleCount + i)) {
             if (!pen.opaqueGaps) {
@@ -163,19 +210,18 @@ void DrawSegment(Surface& s, const ClipArea& area, const PenInk& pen, int64_t x0
             }
             v = pen.bg;
         }
-        int64_t x;
-        int64_t y;
-        line.At(i, x, y);
+        const int64_t x = walk.x;
+        const int64_t y = walk.y;
         if (thickness == 1) {
             if (area.Visible(x, y)) {
-                s.Run(y, x, x, v, pen.rop);
+                s.Pixel(x, y, v, pen.rop);
             }
         } else if (line.xMajor) {
             const int64_t from = std::max<int64_t>(y + lo, area.y0);
             const int64_t to = std::min<int64_t>(y + hi, area.y1);
             for (int64_t py = from; py <= to; ++py) {
                 if (area.Visible(x, py)) {
-                    s.Run(py, x, x, v, pen.rop);
+                    s.Pixel(x, py, v, pen.rop);
                 }
             }
         } else {
@@ -303,6 +349,52 @@ BOOL Box(HDC dcH, int left, int top, int right, int bottom, bool ellipse) {
     return TRUE;
 }
 
+// Device coordinates of a polygon and the crossings of its rows, kept per
+// thread so that small polygons allocate nothing.
+struct PolygonScratch {
+    std::vector<raster::Vertex> vertices;
+    std::vector<raster::EdgeCross> crossings;
+
+    // The points in device coordinates; nullptr when one is out of range.
+    const raster::Vertex* ToDevice(const DcObj& dc, const POINT* points, int count) {
+        vertices.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            int64_t x = points[i].x, y = points[i].y;
+            ToDevicePoint(dc, x, y);
+            if (!InRange(x) || !InRange(y)) {
+                return nullptr;
+            }
+            vertices[static_cast<size_t>(i)] = {x, y};
+        }
+        return vertices.data();
+    }
+};
+
+PolygonScratch& ThreadScratch() {
+    thread_local PolygonScratch scratch;
+    return scratch;
+}
+
+// A polygon in device coordinates: inside with the brush, then the closed
+// outline with the pen.
+void PaintPolygon(Target& t, const raster::Vertex* poly, size_t n, const BrushInk& brush,
+                  const PenInk& pen, std::vector<raster::EdgeCross>& crossings) {
+    const ClipArea& area = *t.area;
+    const DcObj& dc = *t.dc;
+    if (!brush.none) {
+        const int rop = dc.st.rop2;
+        raster::PolygonSpansWith(
+            poly, n, dc.st.fillMode == WINDING, area.y0, area.y1, crossings,
+            [&](int64_t y, int64_t a, int64_t b) { FillRun(t.s, area, y, a, b, brush, rop); });
+    }
+    int64_t style = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const raster::Vertex& a = poly[i];
+        const raster::Vertex& b = poly[i + 1 == n ? 0 : i + 1];
+        DrawSegment(t.s, area, pen, a.x, a.y, b.x, b.y, style);
+    }
+}
+
 } // namespace
 
 using namespace gdi;
@@ -332,11 +424,13 @@ BOOL GetCurrentPositionEx(HDC dcH, POINT* position) {
 }
 
 BOOL LineTo(HDC dcH, int x, int y) {
+    DcObj* dc = LookupDc(dcH);
+    return dc != nullptr ? LineToOn(*dc, x, y) : FALSE;
+}
+
+BOOL gdi::LineToOn(DcObj& dc, int x, int y) {
     Target t;
-    if (!Open(dcH, t)) {
-        return FALSE;
-    }
-    DcObj& dc = *t.dc;
+    Open(dc, t);
     int64_t x0 = dc.st.pos.x, y0 = dc.st.pos.y, x1 = x, y1 = y;
     dc.st.pos = POINT(x, y);
     ToDevicePoint(dc, x0, y0);
@@ -374,36 +468,74 @@ BOOL Polygon(HDC dcH, const POINT* points, int count) {
     if (points == nullptr || count < 2 || !Open(dcH, t)) {
         return FALSE;
     }
-    DcObj& dc = *t.dc;
-    std::vector<raster::Vertex> poly;
-    poly.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        int64_t x = points[i].x, y = points[i].y;
-        ToDevicePoint(dc, x, y);
-        if (!InRange(x) || !InRange(y)) {
-            return FALSE;
-        }
-        poly.push_back({x, y});
+    PolygonScratch& scratch = ThreadScratch();
+    const raster::Vertex* poly = scratch.ToDevice(*t.dc, points, count);
+    if (poly == nullptr) {
+        return FALSE;
     }
-    const ClipArea& area = *t.area;
-    if (area.empty) {
+    if (t.area->empty) {
         return TRUE;
     }
-    const BrushInk brush = InkOf(dc.st.brush->lb, dc, t.s.bpp);
-    if (!brush.none) {
-        raster::PolygonSpans(poly, dc.st.fillMode == WINDING, area.y0, area.y1,
-                             [&](int64_t y, int64_t a, int64_t b) {
-                                 FillRun(t.s, area, y, a, b, brush, dc.st.rop2);
-                             });
-    }
-    const PenInk pen = PenOf(dc, t.s.bpp);
-    int64_t style = 0;
-    for (size_t i = 0; i < poly.size(); ++i) {
-        const raster::Vertex& a = poly[i];
-        const raster::Vertex& b = poly[(i + 1) % poly.size()];
-        DrawSegment(t.s, area, pen, a.x, a.y, b.x, b.y, style);
-    }
+    const DcObj& dc = *t.dc;
+    PaintPolygon(t, poly, static_cast<size_t>(count), InkOf(dc.st.brush->lb, dc, t.s.bpp),
+                 PenOf(dc, t.s.bpp), scratch.crossings);
     return TRUE;
+}
+
+BOOL PolygonFaces(HDC dcH, const POINT* points, int pointCount, const PolygonFace* faces,
+                  int faceCount) {
+    Target t;
+    if (points == nullptr || pointCount < 0 || faces == nullptr || faceCount < 0 || !Open(dcH, t)) {
+        return FALSE;
+    }
+    const DcObj& dc = *t.dc;
+    PolygonScratch& scratch = ThreadScratch();
+    BOOL result = TRUE;
+    // Pen and brush inks are resolved again only when a face's differ from
+    // the previous face's.
+    LOGPEN lp{};
+    PenInk pen;
+    bool penValid = false;
+    BrushInk brush;
+    COLORREF brushColour = 0;
+    bool brushValid = false;
+    for (int f = 0; f < faceCount; ++f) {
+        const PolygonFace& face = faces[f];
+        if (face.count < 2 || face.first < 0 || face.first > pointCount ||
+            face.count > pointCount - face.first || face.penStyle < PS_SOLID ||
+            face.penStyle > PS_INSIDEFRAME) {
+            result = FALSE;
+            continue;
+        }
+        const raster::Vertex* poly = scratch.ToDevice(dc, points + face.first, face.count);
+        if (poly == nullptr) {
+            result = FALSE;
+            continue;
+        }
+        if (t.area->empty) {
+            continue;
+        }
+        const LOGPEN faceLp{static_cast<UINT>(face.penStyle), POINT(std::max(0, face.penWidth), 0),
+                            face.penColor & 0xFFFFFF};
+        if (!penValid || faceLp.lopnStyle != lp.lopnStyle || faceLp.lopnWidth.x != lp.lopnWidth.x ||
+            faceLp.lopnColor != lp.lopnColor) {
+            lp = faceLp;
+            pen = PenInkOf(lp, dc, t.s.bpp);
+            penValid = true;
+        }
+        if (!face.filled) {
+            brush = BrushInk();
+            brush.none = true;
+            brushValid = false;
+        } else if (!brushValid || (face.brushColor & 0xFFFFFF) != brushColour) {
+            brushColour = face.brushColor & 0xFFFFFF;
+            const LOGBRUSH lb{BS_SOLID, brushColour, 0};
+            brush = InkOf(lb, dc, t.s.bpp);
+            brushValid = true;
+        }
+        PaintPolygon(t, poly, static_cast<size_t>(face.count), brush, pen, scratch.crossings);
+    }
+    return result;
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
@@ -416,6 +548,11 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 
 int FillRect(HDC dcH, const RECT* rect, HBRUSH brushH) {
     Target t;
+    // A system colour index + 1 stands for that colour's brush.
+    const uintptr_t index = reinterpret_cast<uintptr_t>(brushH);
+    if (index != 0 && index <= 31) {
+        brushH = GetSysColorBrush(static_cast<int>(index) - 1);
+    }
     auto brush = LookupBrush(brushH);
     if (rect == nullptr || !brush || !Open(dcH, t)) {
         return 0;

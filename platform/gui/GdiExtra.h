@@ -23,3 +23,33 @@ HBITMAP DecodeBitmap(const void* data, std::size_t size);
 // The pen, brush and font selected into dc, in one look-up (the canvas asks
 // before every primitive); false for a bad handle.
 bool GetSelectedObjects(HDC dc, HGDIOBJ* pen, HGDIOBJ* brush, HGDIOBJ* font);
+
+// Writable pixel row `row` (0 the top) of a bitmap, in its stored layout (24
+// bits: blue, green, red bytes per pixel; 32 bits: blue, green, red and an
+// unused byte); stays valid until the bitmap is deleted. nullptr for a bad
+// handle, an empty bitmap or a row outside it.
+BYTE* GetBitmapRow(HBITMAP bitmap, int row);
+
+// One face for PolygonFaces: the points [first, first + count) of the point
+// list, filled with a solid brush of brushColor unless filled is false, and
+// outlined with the pen CreatePen(penStyle, penWidth, penColor) makes.
+struct PolygonFace {
+    int first = 0;
+    int count = 0;
+    bool filled = true;
+    COLORREF brushColor = 0;
+    int penStyle = PS_SOLID;
+    int penWidth = 0;
+    COLORREF penColor = 0;
+};
+
+// Paints the faces in order with exactly the pixels of one Polygon call per
+// face with that face's brush and pen selected; the context's fill mode,
+// raster operation, background colour and mode, origin and clip apply to
+// every face. Selects and makes no object, so that many small faces cost
+// little. A face that Polygon would refuse (fewer than two points, a point
+// out of range), whose points lie outside the list or whose pen style is not
+// one of CreatePen's paints nothing and makes the result FALSE; the other
+// faces are painted.
+BOOL PolygonFaces(HDC dc, const POINT* points, int pointCount, const PolygonFace* faces,
+                  int faceCount);

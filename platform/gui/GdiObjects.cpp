@@ -19,9 +19,13 @@
 // process without a pointer the leak checker can see; only its allocations
 // are exempt.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 #endif
+
+namespace winlayer {
+void CreateApplication(int& argc, char** argv);
+}
 
 void EnsureGuiToolkit() {
     static std::mutex mutex;
@@ -36,9 +40,10 @@ void EnsureGuiToolkit() {
     static int argc = 1;
     static char name[] = "QuarvelViewer";
     static char* argv[] = {name, nullptr};
-    // Kept for the whole run: the toolkit's own clean-up at exit expects the
-    // application object to outlive every font and image.
-    new QApplication(argc, argv);
+    // The window layer's own application object, kept for the whole run: the
+    // toolkit's own clean-up at exit expects it to outlive every font and
+    // image.
+    winlayer::CreateApplication(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 }
 
@@ -137,16 +142,16 @@ HGDIOBJ SelectObject(HDC dcH, HGDIOBJ object) {
         return previous;
     case Kind::Bitmap: {
         auto bmp = std::static_pointer_cast<BitmapObj>(obj);
-        if (!bmp->stock && bmp->owner != nullptr && bmp->owner != dc.get()) {
+        if (!bmp->stock && bmp->owner != nullptr && bmp->owner != dc) {
             return nullptr;
         }
         previous = st.bitmapH;
-        if (st.bitmap && st.bitmap->owner == dc.get()) {
+        if (st.bitmap && st.bitmap->owner == dc) {
             st.bitmap->owner = nullptr;
         }
         SetBitmapOf(st, bmp, object);
         if (!bmp->stock) {
-            bmp->owner = dc.get();
+            bmp->owner = dc;
         }
         ClipChanged(*dc);
         return previous;
@@ -191,7 +196,7 @@ HGDIOBJ GetCurrentObject(HDC dcH, UINT type) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-    std::shared_ptr<GdiObject> obj = G().table.Get(object);
+    GdiObject* obj = G().table.Peek(object);
     if (!obj || obj->kind == Kind::DC) {
         return FALSE;
     }
@@ -202,7 +207,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 DWORD GetObjectType(HGDIOBJ object) {
-    std::shared_ptr<GdiObject> obj = G().table.Get(object);
+    GdiObject* obj = G().table.Peek(object);
     if (!obj) {
         return 0;
     }
@@ -224,7 +229,7 @@ DWORD GetObjectType(HGDIOBJ object) {
 }
 
 int GetObjectA(HGDIOBJ object, int size, void* buffer) {
-    std::shared_ptr<GdiObject> obj = G().table.Get(object);
+    GdiObject* obj = G().table.Peek(object);
     if (!obj) {
         return 0;
     }

@@ -9,6 +9,7 @@
 // dangling. A context draws into its target bitmap through the origin of its
 // viewport, within its clip (ClipArea, device coordinates).
 
+#include "Raster.h"
 #include "Windows.h"
 
 #include <QFont>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -39,13 +41,211 @@ inline bool InRange(int64_t v) {
     return v >= -kCoordLimit && v <= kCoordLimit;
 }
 
-inline int64_t FloorDiv(int64_t num, int64_t den) {
-    int64_t q = num / den;
-    if ((num % den != 0) && ((num < 0) != (den < 0))) {
-        --q;
+using raster::FloorDiv;
+
+// ---------------------------------------------------------------------------
+// Pixels of a bitmap
+
+// Binary raster operation `rop` (R2_) of pen value p over destination d.
+inline uint32_t Rop2(int rop, uint32_t p, uint32_t d, uint32_t mask) {
+    const uint32_t t = static_cast<uint32_t>(rop - 1);
+    uint32_t r = 0;
+    if (t & 8) {
+        r |= p & d;
     }
-    return q;
+    if (t & 4) {
+        r |= p & ~d;
+    }
+    if (t & 2) {
+        r |= ~p & d;
+    }
+    if (t & 1) {
+        r |= ~p & ~d;
+    }
+    return r & mask;
 }
+
+// Where and how a bitmap keeps its pixels; Get and Put read and write one
+// pixel value of its depth.
+struct Surface {
+    uchar* bits = nullptr;
+    qsizetype bpl = 0;
+    int w = 0;
+    int h = 0;
+    int bpp = 32;
+    uint32_t mask = 0xFFFFFF;
+
+    uint32_t Get(int64_t x, int64_t y) const {
+        const uchar* row = bits + y * bpl;
+        switch (bpp) {
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+        case 4:
+        case 8:
+            return row[x];
+        case 15:
+        case 16: {
+            uint16_t v;
+            std::memcpy(&v, row + 2 * x, 2);
+            return v;
+        }
+        case 24: {
+            const uchar* p = row + 3 * x;
+            return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                   (static_cast<uint32_t>(p[2]) << 16);
+        }
+        default: {
+            uint32_t v;
+            std::memcpy(&v, row + 4 * x, 4);
+            return v & 0xFFFFFF;
+        }
+        }
+    }
+
+    void Put(int64_t x, int64_t y, uint32_t v) {
+        uchar* row = bits + y * bpl;
+        switch (bpp) {
+        case 1: {
+            const uchar bit = static_cast<uchar>(0x80u >> (x & 7));
+            if (v & 1) {
+                row[x >> 3] |= bit;
+            } else {
+                row[x >> 3] &= static_cast<uchar>(~bit);
+            }
+            break;
+        }
+        case 4:
+        case 8:
+            row[x] = static_cast<uchar>(v);
+            break;
+        case 15:
+        case 16: {
+            const uint16_t s = static_cast<uint16_t>(v);
+            std::memcpy(row + 2 * x, &s, 2);
+            break;
+        }
+        case 24: {
+            uchar* p = row + 3 * x;
+            p[0] = static_cast<uchar>(v & 0xFF);
+            p[1] = static_cast<uchar>((v >> 8) & 0xFF);
+            p[2] = static_cast<uchar>((v >> 16) & 0xFF);
+            break;
+        }
+        default: {
+            const uint32_t s = 0xFF000000u | v;
+            std::memcpy(row + 4 * x, &s, 4);
+            break;
+        }
+        }
+    }
+
+    // Writes value v (raster operation rop) at one pixel.
+    void Pixel(int64_t x, int64_t y, uint32_t v, int rop) {
+        if (rop == R2_COPYPEN) {
+            Put(x, y, v);
+        } else if (rop != R2_NOP) {
+            Put(x, y, Rop2(rop, v, Get(x, y), mask));
+        }
+    }
+
+    // Writes value v (raster operation rop) over rows [a, b] of column x.
+    void Column(int64_t x, int64_t a, int64_t b, uint32_t v, int rop) {
+        if (rop == R2_COPYPEN && bpp == 32) {
+            const uint32_t c = 0xFF000000u | v;
+            for (int64_t y = a; y <= b; ++y) {
+                std::memcpy(bits + y * bpl + 4 * x, &c, 4);
+            }
+            return;
+        }
+        if (rop == R2_COPYPEN && bpp == 24) {
+            uchar* p = bits + a * bpl + 3 * x;
+            for (int64_t y = a; y <= b; ++y, p += bpl) {
+                p[0] = static_cast<uchar>(v & 0xFF);
+                p[1] = static_cast<uchar>((v >> 8) & 0xFF);
+                p[2] = static_cast<uchar>((v >> 16) & 0xFF);
+            }
+            return;
+        }
+        for (int64_t y = a; y <= b; ++y) {
+            Pixel(x, y, v, rop);
+        }
+    }
+
+    // Writes value v (raster operation rop) over [a, b] on row y.
+    void Run(int64_t y, int64_t a, int64_t b, uint32_t v, int rop) {
+        if (rop == R2_NOP) {
+            return;
+        }
+        if (rop == R2_COPYPEN && bpp == 32) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(bits + y * bpl) + a;
+            std::fill_n(p, b - a + 1, 0xFF000000u | v);
+            return;
+        }
+        if (rop == R2_COPYPEN && bpp == 24) {
+            uchar* p = bits + y * bpl + 3 * a;
+            const uchar c0 = static_cast<uchar>(v & 0xFF);
+            const uchar c1 = static_cast<uchar>((v >> 8) & 0xFF);
+            const uchar c2 = static_cast<uchar>((v >> 16) & 0xFF);
+            for (int64_t x = a; x <= b; ++x, p += 3) {
+                p[0] = c0;
+                p[1] = c1;
+                p[2] = c2;
+            }
+            return;
+        }
+        for (int64_t x = a; x <= b; ++x) {
+            Put(x, y, rop == R2_COPYPEN ? v : Rop2(rop, v, Get(x, y), mask));
+        }
+    }
+};
+
+// What a pen draws with, resolved for one primitive.
+struct PenInk {
+    bool none = false;
+    int width = 1;
+    int style = PS_SOLID;
+    uint32_t fg = 0;
+    uint32_t bg = 0;
+    bool opaqueGaps = true;
+    int rop = R2_COPYPEN;
+};
+
+struct BrushInk {
+    bool none = false;
+    bool hatched = false;
+    int hatch = 0;
+    uint32_t fg = 0;
+    uint32_t bg = 0;
+    bool opaqueBg = true;
+    // An 8 x 8 monochrome pattern (rows top first, bit 7 leftmost), aligned
+    // to the context's brush origin: 0 paints fg, 1 paints bg.
+    bool pattern = false;
+    uint64_t rows = 0;
+    int64_t orgX = 0;
+    int64_t orgY = 0;
+
+    bool HatchOn(int64_t x, int64_t y) const {
+        if (pattern) {
+            const uint64_t row = (rows >> (8 * ((y - orgY) & 7))) & 0xFF;
+            return ((row >> (7 - ((x - orgX) & 7))) & 1) == 0;
+        }
+        const int64_t mx = x & 7, my = y & 7;
+        switch (hatch) {
+        case HS_HORIZONTAL:
+            return my == 0;
+        case HS_VERTICAL:
+            return mx == 0;
+        case HS_FDIAGONAL:
+            return mx == my;
+        case HS_BDIAGONAL:
+            return mx == 7 - my;
+        case HS_CROSS:
+            return mx == 0 || my == 0;
+        default:
+            return mx == my || mx == 7 - my;
+        }
+    }
+};
 
 // ---------------------------------------------------------------------------
 // Objects and handles
@@ -123,6 +323,7 @@ struct DcState {
     UINT textAlign = 0;
     POINT pos;
     POINT org;
+    POINT brushOrg;
     bool hasClip = false;
     QRegion clip; // device coordinates
 };
@@ -206,8 +407,32 @@ struct DcObj : GdiObject {
     int dpi = 96;
     uint64_t clipVersion = 1;
     ClipArea area;
+    // The selected bitmap's pixels, taken when the area is rebuilt.
+    Surface surface;
+    // The pen's ink as last resolved, and what it was resolved from.
+    struct PenCache {
+        bool valid = false;
+        LOGPEN lp{};
+        COLORREF bkColor = 0;
+        int bkMode = 0;
+        int rop2 = 0;
+        int bpp = 0;
+        PenInk ink;
+    };
+    mutable PenCache penCache;
+    // A window context's visible region (device coordinates): every clip
+    // the context is given is intersected with it.
+    bool hasSystemClip = false;
+    QRegion systemClip;
 };
 
+// Handles name a slot of this table and the slot's generation. Slots live in
+// chunks that never move, so that a handle is resolved without a lock: two
+// reads and a generation check (Peek). Adding and removing take the lock,
+// since any thread may make or delete objects. A handle of a deleted object
+// fails the generation check. Peek's pointer is valid until the object is
+// deleted; a thread must not delete an object another thread is drawing
+// with, as on the original platform.
 class HandleTable {
 public:
     HGDIOBJ Add(std::shared_ptr<GdiObject> object) {
@@ -217,14 +442,63 @@ public:
             index = free_.back();
             free_.pop_back();
         } else {
-            index = slots_.size();
-            slots_.emplace_back();
+            if (next_ >= kMaxChunks * kChunkSize) {
+                return nullptr;
+            }
+            index = next_++;
+            std::atomic<Slot*>& chunk = chunks_[index >> kChunkBits];
+            if (chunk.load(std::memory_order_relaxed) == nullptr) {
+                // Kept for the whole run, like the table.
+                chunk.store(new Slot[kChunkSize], std::memory_order_release);
+            }
         }
-        Slot& slot = slots_[index];
+        Slot& slot = SlotAt(index);
+        slot.raw.store(object.get(), std::memory_order_release);
         slot.object = std::move(object);
-        return Encode(index, slot.generation);
+        return Encode(index, slot.generation.load(std::memory_order_relaxed));
     }
 
+    // The object a handle names, without a lock; nullptr for a bad or stale
+    // handle.
+    GdiObject* Peek(const void* handle) const {
+        size_t index;
+        uint32_t generation;
+        if (!Decode(handle, index, generation) || index >= kMaxChunks * kChunkSize) {
+            return nullptr;
+        }
+        const Slot* chunk = chunks_[index >> kChunkBits].load(std::memory_order_acquire);
+        if (chunk == nullptr) {
+            return nullptr;
+        }
+        const Slot& slot = chunk[index & (kChunkSize - 1)];
+        if ((slot.generation.load(std::memory_order_acquire) & kGenMask) != generation) {
+            return nullptr;
+        }
+        GdiObject* object = slot.raw.load(std::memory_order_acquire);
+        // A slot emptied and filled again between the two reads.
+        if ((slot.generation.load(std::memory_order_acquire) & kGenMask) != generation) {
+            return nullptr;
+        }
+        return object;
+    }
+
+    // Where the generation of a handle's slot lives (slots never move and are
+    // never freed) and the generation the handle expects; nullptr for a bad
+    // or stale handle. Lets a holder of the object's pointer check it with
+    // one read (DirectDc).
+    const std::atomic<uint32_t>* GenerationOf(const void* handle, uint32_t& generation) const {
+        size_t index;
+        if (Peek(handle) == nullptr || !Decode(handle, index, generation)) {
+            return nullptr;
+        }
+        return &chunks_[index >> kChunkBits]
+                    .load(std::memory_order_acquire)[index & (kChunkSize - 1)]
+                    .generation;
+    }
+
+    static constexpr uint32_t kGenMask = (1u << 20) - 1;
+
+    // A shared reference, for holding an object beyond the call (selection).
     std::shared_ptr<GdiObject> Get(const void* handle) {
         size_t index;
         uint32_t generation;
@@ -232,10 +506,10 @@ public:
             return nullptr;
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        if (index >= slots_.size() || (slots_[index].generation & kGenMask) != generation) {
+        if (index >= next_ || (SlotAt(index).generation & kGenMask) != generation) {
             return nullptr;
         }
-        return slots_[index].object;
+        return SlotAt(index).object;
     }
 
     bool Remove(const void* handle) {
@@ -246,19 +520,25 @@ public:
         }
         std::shared_ptr<GdiObject> doomed; // released outside the lock
         std::lock_guard<std::mutex> lock(mutex_);
-        if (index >= slots_.size() || (slots_[index].generation & kGenMask) != generation ||
-            !slots_[index].object) {
+        if (index >= next_) {
             return false;
         }
-        doomed = std::move(slots_[index].object);
-        ++slots_[index].generation;
+        Slot& slot = SlotAt(index);
+        if ((slot.generation & kGenMask) != generation || !slot.object) {
+            return false;
+        }
+        doomed = std::move(slot.object);
+        slot.raw.store(nullptr, std::memory_order_release);
+        slot.generation.fetch_add(1, std::memory_order_acq_rel);
         free_.push_back(index);
         return true;
     }
 
 private:
     static constexpr int kGenBits = 20;
-    static constexpr uint32_t kGenMask = (1u << kGenBits) - 1;
+    static constexpr int kChunkBits = 10;
+    static constexpr size_t kChunkSize = size_t(1) << kChunkBits;
+    static constexpr size_t kMaxChunks = size_t(1) << 14;
 
     static HGDIOBJ Encode(size_t index, uint32_t generation) {
         const uintptr_t v = (static_cast<uintptr_t>(index + 1) << kGenBits) |
@@ -276,11 +556,18 @@ private:
     }
 
     struct Slot {
-        uint32_t generation = 0;
-        std::shared_ptr<GdiObject> object;
+        std::atomic<uint32_t> generation{0};
+        std::atomic<GdiObject*> raw{nullptr};
+        std::shared_ptr<GdiObject> object; // under the lock
     };
+    Slot& SlotAt(size_t index) {
+        return chunks_[index >> kChunkBits].load(
+            std::memory_order_relaxed)[index & (kChunkSize - 1)];
+    }
+
     std::mutex mutex_;
-    std::vector<Slot> slots_;
+    std::array<std::atomic<Slot*>, kMaxChunks> chunks_{};
+    size_t next_ = 0; // slots handed out so far, under the lock
     std::vector<size_t> free_;
 };
 
@@ -305,7 +592,18 @@ inline Globals& G() {
     return *globals;
 }
 
-template <class T> std::shared_ptr<T> Lookup(const void* handle, Kind kind) {
+// The object a handle names if it is of the kind, without a lock (see
+// HandleTable); nullptr otherwise.
+template <class T> T* Find(const void* handle, Kind kind) {
+    GdiObject* obj = G().table.Peek(handle);
+    if (obj == nullptr || obj->kind != kind) {
+        return nullptr;
+    }
+    return static_cast<T*>(obj);
+}
+
+// A shared reference to the object, for keeping it selected.
+template <class T> std::shared_ptr<T> Share(const void* handle, Kind kind) {
     std::shared_ptr<GdiObject> obj = G().table.Get(handle);
     if (!obj || obj->kind != kind) {
         return nullptr;
@@ -313,17 +611,17 @@ template <class T> std::shared_ptr<T> Lookup(const void* handle, Kind kind) {
     return std::static_pointer_cast<T>(obj);
 }
 
-inline std::shared_ptr<DcObj> LookupDc(HDC dc) {
-    return Lookup<DcObj>(dc, Kind::DC);
+inline DcObj* LookupDc(HDC dc) {
+    return Find<DcObj>(dc, Kind::DC);
 }
-inline std::shared_ptr<RegionObj> LookupRgn(HRGN rgn) {
-    return Lookup<RegionObj>(rgn, Kind::Region);
+inline RegionObj* LookupRgn(HRGN rgn) {
+    return Find<RegionObj>(rgn, Kind::Region);
 }
-inline std::shared_ptr<BrushObj> LookupBrush(HBRUSH brush) {
-    return Lookup<BrushObj>(brush, Kind::Brush);
+inline BrushObj* LookupBrush(HBRUSH brush) {
+    return Find<BrushObj>(brush, Kind::Brush);
 }
-inline std::shared_ptr<BitmapObj> LookupBitmap(HBITMAP bmp) {
-    return Lookup<BitmapObj>(bmp, Kind::Bitmap);
+inline BitmapObj* LookupBitmap(HBITMAP bmp) {
+    return Find<BitmapObj>(bmp, Kind::Bitmap);
 }
 
 // ---------------------------------------------------------------------------
@@ -341,118 +639,12 @@ COLORREF FromDevice(int bpp, uint32_t v);
 // Ternary raster operation `table` over pattern, source and destination.
 uint32_t Rop3(uint32_t table, uint32_t p, uint32_t s, uint32_t d, uint32_t mask);
 
-inline uint32_t Rop2(int rop, uint32_t p, uint32_t d, uint32_t mask) {
-    const uint32_t t = static_cast<uint32_t>(rop - 1);
-    uint32_t r = 0;
-    if (t & 8) {
-        r |= p & d;
-    }
-    if (t & 4) {
-        r |= p & ~d;
-    }
-    if (t & 2) {
-        r |= ~p & d;
-    }
-    if (t & 1) {
-        r |= ~p & ~d;
-    }
-    return r & mask;
-}
-
 // ---------------------------------------------------------------------------
 // Pixel storage (GdiPixels.cpp)
 
 QImage::Format QtFormatFor(int bpp);
 // Depths a bitmap can have; anything else is 32.
 int NormalizeBpp(UINT bpp);
-
-struct Surface {
-    uchar* bits = nullptr;
-    qsizetype bpl = 0;
-    int w = 0;
-    int h = 0;
-    int bpp = 32;
-    uint32_t mask = 0xFFFFFF;
-
-    uint32_t Get(int64_t x, int64_t y) const {
-        const uchar* row = bits + y * bpl;
-        switch (bpp) {
-        case 1:
-            return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-        case 4:
-        case 8:
-            return row[x];
-        case 15:
-        case 16: {
-            uint16_t v;
-            std::memcpy(&v, row + 2 * x, 2);
-            return v;
-        }
-        case 24: {
-            const uchar* p = row + 3 * x;
-            return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                   (static_cast<uint32_t>(p[2]) << 16);
-        }
-        default: {
-            uint32_t v;
-            std::memcpy(&v, row + 4 * x, 4);
-            return v & 0xFFFFFF;
-        }
-        }
-    }
-
-    void Put(int64_t x, int64_t y, uint32_t v) {
-        uchar* row = bits + y * bpl;
-        switch (bpp) {
-        case 1: {
-            const uchar bit = static_cast<uchar>(0x80u >> (x & 7));
-            if (v & 1) {
-                row[x >> 3] |= bit;
-            } else {
-                row[x >> 3] &= static_cast<uchar>(~bit);
-            }
-            break;
-        }
-        case 4:
-        case 8:
-            row[x] = static_cast<uchar>(v);
-            break;
-        case 15:
-        case 16: {
-            const uint16_t s = static_cast<uint16_t>(v);
-            std::memcpy(row + 2 * x, &s, 2);
-            break;
-        }
-        case 24: {
-            uchar* p = row + 3 * x;
-            p[0] = static_cast<uchar>(v & 0xFF);
-            p[1] = static_cast<uchar>((v >> 8) & 0xFF);
-            p[2] = static_cast<uchar>((v >> 16) & 0xFF);
-            break;
-        }
-        default: {
-            const uint32_t s = 0xFF000000u | v;
-            std::memcpy(row + 4 * x, &s, 4);
-            break;
-        }
-        }
-    }
-
-    // Writes value v (raster operation rop) over [a, b] on row y.
-    void Run(int64_t y, int64_t a, int64_t b, uint32_t v, int rop) {
-        if (rop == R2_NOP) {
-            return;
-        }
-        if (rop == R2_COPYPEN && bpp == 32) {
-            uint32_t* p = reinterpret_cast<uint32_t*>(bits + y * bpl) + a;
-            std::fill_n(p, b - a + 1, 0xFF000000u | v);
-            return;
-        }
-        for (int64_t x = a; x <= b; ++x) {
-            Put(x, y, rop == R2_COPYPEN ? v : Rop2(rop, v, Get(x, y), mask));
-        }
-    }
-};
 
 Surface SurfaceOf(BitmapObj& bmp);
 // A white bitmap; nullptr when its pixels cannot be had.
@@ -463,18 +655,50 @@ std::shared_ptr<BitmapObj> NewBitmap(int width, int height, int bpp);
 
 void SetBitmapOf(DcState& st, const std::shared_ptr<BitmapObj>& bmp, HGDIOBJ handle);
 // The context's drawable area, rebuilt when its clip or bitmap changed.
-const ClipArea& AreaOf(DcObj& dc);
+const ClipArea& RebuildArea(DcObj& dc);
+inline const ClipArea& AreaOf(DcObj& dc) {
+    return dc.area.version == dc.clipVersion ? dc.area : RebuildArea(dc);
+}
 // Marks the drawable area as changed (clip, bitmap or saved state).
 void ClipChanged(DcObj& dc);
 
 struct Target {
-    std::shared_ptr<DcObj> dc;
+    DcObj* dc = nullptr;
     Surface s;
     const ClipArea* area = nullptr;
 };
 
 // Resolves a context for drawing; false for a bad handle.
 bool Open(HDC handle, Target& t);
+// The same for a context already resolved.
+void Open(DcObj& dc, Target& t);
+
+// A context reached once through its handle and then directly: Get checks
+// only that the handle's generation still holds (the context was not
+// deleted), without a table look-up. For a canvas that draws through one
+// handle call after call.
+class DirectDc {
+public:
+    void Attach(HDC handle) {
+        dc_ = LookupDc(handle);
+        generation_ = dc_ != nullptr ? G().table.GenerationOf(handle, expected_) : nullptr;
+        if (generation_ == nullptr) {
+            dc_ = nullptr;
+        }
+    }
+    DcObj* Get() const {
+        if (dc_ == nullptr ||
+            (generation_->load(std::memory_order_acquire) & HandleTable::kGenMask) != expected_) {
+            return nullptr;
+        }
+        return dc_;
+    }
+
+private:
+    DcObj* dc_ = nullptr;
+    const std::atomic<uint32_t>* generation_ = nullptr;
+    uint32_t expected_ = 0;
+};
 // Logical to device coordinates: the viewport origin added.
 inline void ToDevicePoint(const DcObj& dc, int64_t& x, int64_t& y) {
     x += dc.st.org.x;
@@ -484,45 +708,14 @@ inline void ToDevicePoint(const DcObj& dc, int64_t& x, int64_t& y) {
 // ---------------------------------------------------------------------------
 // Drawing (GdiDraw.cpp)
 
-// What a pen draws with, resolved for one primitive.
-struct PenInk {
-    bool none = false;
-    int width = 1;
-    int style = PS_SOLID;
-    uint32_t fg = 0;
-    uint32_t bg = 0;
-    bool opaqueGaps = true;
-    int rop = R2_COPYPEN;
-};
-
-struct BrushInk {
-    bool none = false;
-    bool hatched = false;
-    int hatch = 0;
-    uint32_t fg = 0;
-    uint32_t bg = 0;
-    bool opaqueBg = true;
-
-    bool HatchOn(int64_t x, int64_t y) const {
-        const int64_t mx = x & 7, my = y & 7;
-        switch (hatch) {
-        case HS_HORIZONTAL:
-            return my == 0;
-        case HS_VERTICAL:
-            return mx == 0;
-        case HS_FDIAGONAL:
-            return mx == my;
-        case HS_BDIAGONAL:
-            return mx == 7 - my;
-        case HS_CROSS:
-            return mx == 0 || my == 0;
-        default:
-            return mx == my || mx == 7 - my;
-        }
-    }
-};
-
+// The ink of a pen: its own style, width and colour; background colour and
+// mode and the raster operation from the context.
+PenInk PenInkOf(const LOGPEN& lp, const DcObj& dc, int bpp);
 PenInk PenOf(const DcObj& dc, int bpp);
+// LineTo on a resolved context.
+BOOL LineToOn(DcObj& dc, int x, int y);
+// A brush style of this layer's own: an 8 x 8 pattern packed into lbHatch.
+constexpr UINT kPatternBrushStyle = 7;
 BrushInk InkOf(const LOGBRUSH& lb, const DcObj& dc, int bpp);
 // Fills the visible part of [a, b] on row y with the brush.
 void FillRun(Surface& s, const ClipArea& area, int64_t y, int64_t a, int64_t b,

@@ -1,6 +1,7 @@
 #include "Graphics.h"
 
 #include "GdiExtra.h"
+#include "Gdi_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,10 +62,8 @@ void TPen::SetMode(TPenMode mode) {
     }
 }
 
-HPEN TPen::GetHandle() {
-    if (handle_ == nullptr) {
-        handle_ = CreatePen(static_cast<int>(style_), width_, ColorToRGB(color_));
-    }
+HPEN TPen::MakeHandle() {
+    handle_ = CreatePen(static_cast<int>(style_), width_, ColorToRGB(color_));
     return handle_;
 }
 
@@ -127,17 +126,15 @@ void TBrush::SetStyle(TBrushStyle style) {
     }
 }
 
-HBRUSH TBrush::GetHandle() {
-    if (handle_ == nullptr) {
-        LOGBRUSH lb{BS_SOLID, ColorToRGB(color_), 0};
-        if (style_ == bsClear) {
-            lb.lbStyle = BS_NULL;
-        } else if (style_ != bsSolid) {
-            lb.lbStyle = BS_HATCHED;
-            lb.lbHatch = static_cast<ULONG_PTR>(style_ - bsHorizontal);
-        }
-        handle_ = CreateBrushIndirect(&lb);
+HBRUSH TBrush::MakeHandle() {
+    LOGBRUSH lb{BS_SOLID, ColorToRGB(color_), 0};
+    if (style_ == bsClear) {
+        lb.lbStyle = BS_NULL;
+    } else if (style_ != bsSolid) {
+        lb.lbStyle = BS_HATCHED;
+        lb.lbHatch = static_cast<ULONG_PTR>(style_ - bsHorizontal);
     }
+    handle_ = CreateBrushIndirect(&lb);
     return handle_;
 }
 
@@ -314,10 +311,8 @@ void TFont::SetPixelsPerInch(int pixelsPerInch) {
     }
 }
 
-HFONT TFont::GetHandle() {
-    if (handle_ == nullptr) {
-        handle_ = CreateFontIndirectA(&lf_);
-    }
+HFONT TFont::MakeHandle() {
+    handle_ = CreateFontIndirectA(&lf_);
     return handle_;
 }
 
@@ -363,8 +358,8 @@ int Rop2Of(TPenMode mode) {
 } // namespace
 
 TCanvas::TCanvas()
-    : pen_(std::make_unique<TPen>()), brush_(std::make_unique<TBrush>()),
-      font_(std::make_unique<TFont>()) {}
+    : direct_(std::make_unique<gdi::DirectDc>()), pen_(std::make_unique<TPen>()),
+      brush_(std::make_unique<TBrush>()), font_(std::make_unique<TFont>()) {}
 
 TCanvas::~TCanvas() {
     SetHandle(nullptr);
@@ -383,6 +378,7 @@ void TCanvas::SetHandle(HDC handle) {
         DeselectHandles();
     }
     handle_ = handle;
+    direct_->Attach(handle);
     penApplied_ = Applied();
     brushApplied_ = Applied();
     fontApplied_ = Applied();
@@ -404,7 +400,13 @@ void TCanvas::RequiredState() {
     HGDIOBJ selectedPen = nullptr;
     HGDIOBJ selectedBrush = nullptr;
     HGDIOBJ selectedFont = nullptr;
-    GetSelectedObjects(handle_, &selectedPen, &selectedBrush, &selectedFont);
+    if (const gdi::DcObj* dc = direct_->Get()) {
+        selectedPen = dc->st.penH;
+        selectedBrush = dc->st.brushH;
+        selectedFont = dc->st.fontH;
+    } else {
+        GetSelectedObjects(handle_, &selectedPen, &selectedBrush, &selectedFont);
+    }
     const HPEN pen = pen_->GetHandle();
     if (selectedPen != pen || penApplied_.handle != pen ||
         penApplied_.changes != pen_->GetChangeCount()) {
@@ -462,6 +464,9 @@ void TCanvas::Refresh() {
 
 TPoint TCanvas::GetPenPos() {
     RequiredState();
+    if (const gdi::DcObj* dc = direct_->Get()) {
+        return dc->st.pos;
+    }
     POINT p;
     GetCurrentPositionEx(handle_, &p);
     return p;
@@ -490,12 +495,20 @@ TRect TCanvas::GetClipRect() {
 
 void TCanvas::MoveTo(int x, int y) {
     RequiredState();
-    MoveToEx(handle_, x, y, nullptr);
+    if (gdi::DcObj* dc = direct_->Get()) {
+        dc->st.pos = POINT(x, y);
+    } else {
+        MoveToEx(handle_, x, y, nullptr);
+    }
 }
 
 void TCanvas::LineTo(int x, int y) {
     RequiredState();
-    ::LineTo(handle_, x, y);
+    if (gdi::DcObj* dc = direct_->Get()) {
+        gdi::LineToOn(*dc, x, y);
+    } else {
+        ::LineTo(handle_, x, y);
+    }
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
@@ -750,12 +763,40 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
         text = SetTextColor(dest, 0x000000);
         back = SetBkColor(dest, 0xFFFFFF);
     }
-    StretchBlt(dest, rect.Left, rect.Top, rect.Width(), rect.Height(), source, 0, 0, width_,
-               height_, static_cast<DWORD>(canvas->GetCopyMode()));
+    if (GetTransparent()) {
+        TransparentBlt(dest, rect.Left, rect.Top, rect.Width(), rect.Height(), source, 0, 0, width_,
+                       height_, ColorToRGB(GetTransparentColor()) & 0xFFFFFF);
+    } else {
+        StretchBlt(dest, rect.Left, rect.Top, rect.Width(), rect.Height(), source, 0, 0, width_,
+                   height_, static_cast<DWORD>(canvas->GetCopyMode()));
+    }
     if (GetMonochrome()) {
         SetTextColor(dest, text);
         SetBkColor(dest, back);
     }
+}
+
+void* TBitmap::GetScanLine(int row) {
+    BYTE* line = GetBitmapRow(bitmap_, row);
+    if (line == nullptr) {
+        throw EInvalidGraphicOperation("Scan line index out of range");
+    }
+    return line;
+}
+
+TColor TBitmap::GetTransparentColor() {
+    if (transparentMode_ == tmFixed) {
+        return transparentColor_;
+    }
+    if (GetEmpty()) {
+        return clDefault;
+    }
+    return canvas_->GetPixel(0, height_ - 1);
+}
+
+void TBitmap::SetTransparentColor(TColor color) {
+    transparentColor_ = color;
+    transparentMode_ = tmFixed;
 }
 
 void TBitmap::Encode(const char* format, TStream* stream) {

@@ -187,7 +187,7 @@ public:
     void SetMode(TPenMode mode);
 
     // The pen's operating-system object, made on demand; owned by the pen.
-    HPEN GetHandle();
+    HPEN GetHandle() { return handle_ != nullptr ? handle_ : MakeHandle(); }
     // Takes over a pen object: colour, width and style are read from it and
     // the pen deletes it when done with it.
     void SetHandle(HPEN handle);
@@ -195,6 +195,7 @@ public:
     void Assign(const TPersistent* source) override;
 
 private:
+    HPEN MakeHandle();
     void DropHandle();
 
     TColor color_ = clBlack;
@@ -214,12 +215,13 @@ public:
     TBrushStyle GetStyle() const { return style_; }
     void SetStyle(TBrushStyle style);
 
-    HBRUSH GetHandle();
+    HBRUSH GetHandle() { return handle_ != nullptr ? handle_ : MakeHandle(); }
     void SetHandle(HBRUSH handle);
 
     void Assign(const TPersistent* source) override;
 
 private:
+    HBRUSH MakeHandle();
     void DropHandle();
 
     TColor color_ = clWhite;
@@ -257,7 +259,7 @@ public:
     int GetPixelsPerInch() const { return pixelsPerInch_; }
     void SetPixelsPerInch(int pixelsPerInch);
 
-    HFONT GetHandle();
+    HFONT GetHandle() { return handle_ != nullptr ? handle_ : MakeHandle(); }
     // Takes over a font object (for instance one from CreateFontA): every
     // setting, the weight included, is read from it; the font deletes it.
     void SetHandle(HFONT handle);
@@ -267,6 +269,7 @@ public:
     void Assign(const TPersistent* source) override;
 
 private:
+    HFONT MakeHandle();
     void DropHandle();
     void Modified();
 
@@ -280,6 +283,9 @@ private:
 // Canvases
 
 class TGraphic;
+namespace gdi {
+class DirectDc;
+}
 
 using TCopyMode = int32_t;
 inline constexpr TCopyMode cmBlackness = static_cast<TCopyMode>(BLACKNESS);
@@ -373,6 +379,8 @@ private:
     };
 
     HDC handle_ = nullptr;
+    // The context behind handle_, reached without a look-up per call.
+    std::unique_ptr<gdi::DirectDc> direct_;
     std::unique_ptr<TPen> pen_;
     std::unique_ptr<TBrush> brush_;
     std::unique_ptr<TFont> font_;
@@ -405,6 +413,14 @@ public:
     // EFCreateError / EFOpenError when the file cannot be made or opened.
     void SaveToFile(const AnsiString& fileName);
     void LoadFromFile(const AnsiString& fileName);
+
+    // A transparent picture leaves its transparent colour's pixels out when
+    // drawn, so that the canvas shows through.
+    bool GetTransparent() const { return transparent_; }
+    void SetTransparent(bool transparent) { transparent_ = transparent; }
+
+private:
+    bool transparent_ = false;
 };
 
 enum TPixelFormat {
@@ -418,6 +434,12 @@ enum TPixelFormat {
     pf32bit,
     pfCustom
 };
+
+// Every bitmap here is device-independent; the handle type is kept as set.
+enum TBitmapHandleType { bmDIB, bmDDB };
+// tmAuto: the transparent colour is the bottom-left pixel's; tmFixed: the
+// colour set.
+enum TTransparentMode { tmAuto, tmFixed };
 
 // A bitmap whose pixels can be read back. A new bitmap is 0 x 0 with the
 // device's format (32 bits per pixel); new area after a resize is white and
@@ -442,6 +464,23 @@ public:
     bool GetMonochrome() const { return format_ == pf1bit; }
     void SetMonochrome(bool monochrome);
     HBITMAP GetHandle() const { return bitmap_; }
+    TBitmapHandleType GetHandleType() const { return handleType_; }
+    void SetHandleType(TBitmapHandleType type) { handleType_ = type; }
+
+    // Row `row` of the pixels (0 the top), writable, in the pixel format's
+    // layout: pf24bit has blue, green, red bytes per pixel, pf32bit blue,
+    // green, red and an unused byte. Valid until the size or format changes.
+    // EInvalidGraphicOperation "Scan line index out of range" outside the
+    // bitmap.
+    void* GetScanLine(int row);
+
+    // The colour a transparent draw leaves out: in tmAuto the bottom-left
+    // pixel's at the time of asking (clDefault for an empty bitmap).
+    TColor GetTransparentColor();
+    // Sets the colour and the mode tmFixed.
+    void SetTransparentColor(TColor color);
+    TTransparentMode GetTransparentMode() const { return transparentMode_; }
+    void SetTransparentMode(TTransparentMode mode) { transparentMode_ = mode; }
 
     void Assign(const TPersistent* source) override;
     void Draw(TCanvas* canvas, const TRect& rect) override;
@@ -464,5 +503,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     TPixelFormat format_ = pfDevice;
+    TBitmapHandleType handleType_ = bmDIB;
+    TTransparentMode transparentMode_ = tmAuto;
+    TColor transparentColor_ = clDefault;
     std::unique_ptr<TBitmapCanvas> canvas_;
 };

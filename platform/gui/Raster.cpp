@@ -5,22 +5,6 @@
 
 namespace raster {
 
-namespace {
-
-int64_t FloorDiv(int64_t num, int64_t den) {
-    int64_t q = num / den;
-    if ((num % den != 0) && ((num < 0) != (den < 0))) {
-        --q;
-    }
-    return q;
-}
-
-int64_t CeilDiv(int64_t num, int64_t den) {
-    return -FloorDiv(-num, den);
-}
-
-} // namespace
-
 RowShape RectShape(int64_t l, int64_t t, int64_t r, int64_t b, int64_t rowFrom, int64_t rowTo) {
     RowShape shape;
     const int64_t from = std::max(t, rowFrom);
@@ -102,67 +86,8 @@ RowShape Peel(const RowShape& shape, int times) {
 
 void PolygonSpans(const std::vector<Vertex>& points, bool winding, int64_t rowFrom, int64_t rowTo,
                   const SpanSink& sink) {
-    const size_t n = points.size();
-    if (n < 3) {
-        return;
-    }
-    int64_t minY = points[0].y;
-    int64_t maxY = points[0].y;
-    for (const Vertex& p : points) {
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const int64_t from = std::max(minY, rowFrom);
-    const int64_t to = std::min(maxY - 1, rowTo);
-    struct Cross {
-        int64_t x;
-        int dir;
-    };
-    std::vector<Cross> crossings;
-    for (int64_t y = from; y <= to; ++y) {
-        crossings.clear();
-        for (size_t i = 0; i < n; ++i) {
-            const Vertex& a = points[i];
-            const Vertex& b = points[(i + 1) % n];
-            if (a.y == b.y) {
-                continue;
-            }
-            const Vertex& top = a.y < b.y ? a : b;
-            const Vertex& bottom = a.y < b.y ? b : a;
-            if (y < top.y || y >= bottom.y) {
-                continue;
-            }
-            // First pixel column whose corner lies on or right of the edge.
-            const int64_t den = bottom.y - top.y;
-            const int64_t num = top.x * den + (y - top.y) * (bottom.x - top.x);
-            crossings.push_back({CeilDiv(num, den), a.y < b.y ? 1 : -1});
-        }
-        std::sort(crossings.begin(), crossings.end(),
-                  [](const Cross& p, const Cross& q) { return p.x < q.x; });
-        if (!winding) {
-            for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
-                if (crossings[i + 1].x > crossings[i].x) {
-                    sink(y, crossings[i].x, crossings[i + 1].x - 1);
-                }
-            }
-        } else {
-            int count = 0;
-            for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-                count += crossings[i].dir;
-                if (count != 0 && crossings[i + 1].x > crossings[i].x) {
-                    sink(y, crossings[i].x, crossings[i + 1].x - 1);
-                }
-            }
-        }
-    }
-}
-
-LineSteps::LineSteps(int64_t ax0, int64_t ay0, int64_t ax1, int64_t ay1)
-    : x0(ax0), y0(ay0), dx(ax1 - ax0), dy(ay1 - ay0) {
-    const int64_t adx = dx < 0 ? -dx : dx;
-    const int64_t ady = dy < 0 ? -dy : dy;
-    xMajor = adx >= ady;
-    steps = xMajor ? adx : ady;
+    std::vector<EdgeCross> crossings;
+    PolygonSpansWith(points.data(), points.size(), winding, rowFrom, rowTo, crossings, sink);
 }
 
 void LineSteps::At(int64_t i, int64_t& x, int64_t& y) const {
@@ -174,20 +99,6 @@ void LineSteps::At(int64_t i, int64_t& x, int64_t& y) const {
         y = y0 + (dy < 0 ? -i : i);
         x = x0 + FloorDiv(2 * i * dx + steps, 2 * steps);
     }
-}
-
-void LineSteps::StepRange(int64_t from, int64_t to, int64_t& first, int64_t& last) const {
-    const int64_t start = xMajor ? x0 : y0;
-    const bool negative = xMajor ? dx < 0 : dy < 0;
-    if (!negative) {
-        first = from - start;
-        last = to - start;
-    } else {
-        first = start - to;
-        last = start - from;
-    }
-    first = std::max<int64_t>(first, 0);
-    last = std::min<int64_t>(last, steps - 1);
 }
 
 } // namespace raster

@@ -4,11 +4,22 @@
 // inclusive pixel columns and rows; coordinates are 64-bit so that sums and
 // products of 32-bit device coordinates cannot overflow.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace raster {
+
+// num / den rounded toward minus infinity.
+inline int64_t FloorDiv(int64_t num, int64_t den) {
+    int64_t q = num / den;
+    if ((num % den != 0) && ((num < 0) != (den < 0))) {
+        --q;
+    }
+    return q;
+}
 
 // Rows top..top+size-1, each covering the columns [left, right]; a row with
 // left > right is empty. Describes convex shapes (rectangles, ellipses).
@@ -45,6 +56,74 @@ struct Vertex {
 void PolygonSpans(const std::vector<Vertex>& points, bool winding, int64_t rowFrom, int64_t rowTo,
                   const SpanSink& sink);
 
+// Where a polygon edge crosses a row: the first pixel column at or right of
+// it, and whether the edge runs down (1) or up (-1).
+struct EdgeCross {
+    int64_t x;
+    int dir;
+};
+
+// PolygonSpans over n points, with the caller's scratch storage and any
+// callable as sink: no allocation once the scratch holds n crossings, which
+// keeps many small polygons cheap.
+template <class Sink>
+void PolygonSpansWith(const Vertex* points, size_t n, bool winding, int64_t rowFrom, int64_t rowTo,
+                      std::vector<EdgeCross>& crossings, Sink&& sink) {
+    if (n < 3) {
+        return;
+    }
+    int64_t minY = points[0].y;
+    int64_t maxY = points[0].y;
+    for (size_t i = 1; i < n; ++i) {
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+    }
+    const int64_t from = std::max(minY, rowFrom);
+    const int64_t to = std::min(maxY - 1, rowTo);
+    for (int64_t y = from; y <= to; ++y) {
+        crossings.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const Vertex& a = points[i];
+            const Vertex& b = points[i + 1 == n ? 0 : i + 1];
+            if (a.y == b.y) {
+                continue;
+            }
+            const Vertex& top = a.y < b.y ? a : b;
+            const Vertex& bottom = a.y < b.y ? b : a;
+            if (y < top.y || y >= bottom.y) {
+                continue;
+            }
+            // First pixel column whose corner lies on or right of the edge.
+            const int64_t den = bottom.y - top.y;
+            const int64_t num = top.x * den + (y - top.y) * (bottom.x - top.x);
+            crossings.push_back({-FloorDiv(-num, den), a.y < b.y ? 1 : -1});
+        }
+        if (crossings.size() == 2) {
+            if (crossings[1].x < crossings[0].x) {
+                std::swap(crossings[0], crossings[1]);
+            }
+        } else {
+            std::sort(crossings.begin(), crossings.end(),
+                      [](const EdgeCross& p, const EdgeCross& q) { return p.x < q.x; });
+        }
+        if (!winding) {
+            for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+                if (crossings[i + 1].x > crossings[i].x) {
+                    sink(y, crossings[i].x, crossings[i + 1].x - 1);
+                }
+            }
+        } else {
+            int count = 0;
+            for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+                count += crossings[i].dir;
+                if (count != 0 && crossings[i + 1].x > crossings[i].x) {
+                    sink(y, crossings[i].x, crossings[i + 1].x - 1);
+                }
+            }
+        }
+    }
+}
+
 // The pixels of the line from (x0, y0) to (x1, y1), its end point left out:
 // max(|dx|, |dy|) pixels, one per step along the major axis. Only the steps
 // whose major coordinate lies in [majorFrom, majorTo] of the box are walked.
@@ -60,6 +139,74 @@ struct LineSteps {
     // The steps whose pixel column (x-major) or row (y-major) lies within
     // [from, to]; first > last when none.
     void StepRange(int64_t from, int64_t to, int64_t& first, int64_t& last) const;
+};
+
+inline LineSteps::LineSteps(int64_t ax0, int64_t ay0, int64_t ax1, int64_t ay1)
+    : x0(ax0), y0(ay0), dx(ax1 - ax0), dy(ay1 - ay0) {
+    const int64_t adx = dx < 0 ? -dx : dx;
+    const int64_t ady = dy < 0 ? -dy : dy;
+    xMajor = adx >= ady;
+    steps = xMajor ? adx : ady;
+}
+
+inline void LineSteps::StepRange(int64_t from, int64_t to, int64_t& first, int64_t& last) const {
+    const int64_t start = xMajor ? x0 : y0;
+    const bool negative = xMajor ? dx < 0 : dy < 0;
+    if (!negative) {
+        first = from - start;
+        last = to - start;
+    } else {
+        first = start - to;
+        last = start - from;
+    }
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, steps - 1);
+}
+
+// Walks a line's pixels from step `first` on, one step per Next(), giving
+// exactly the pixels of LineSteps::At without a division per pixel.
+class LineWalker {
+public:
+    LineWalker(const LineSteps& line, int64_t first) : xMajor_(line.xMajor) {
+        line.At(first, x, y);
+        const int64_t minor = line.xMajor ? line.dy : line.dx;
+        const int64_t major = line.xMajor ? line.dx : line.dy;
+        den_ = 2 * line.steps;
+        step_ = 2 * minor;
+        const int64_t num = 2 * first * minor + line.steps;
+        rem_ = num - FloorDiv(num, den_) * den_;
+        inc_ = major < 0 ? -1 : 1;
+    }
+
+    void Next() {
+        // |step_| <= den_, so one correction keeps the remainder in range.
+        rem_ += step_;
+        int64_t minor = 0;
+        if (rem_ >= den_) {
+            rem_ -= den_;
+            minor = 1;
+        } else if (rem_ < 0) {
+            rem_ += den_;
+            minor = -1;
+        }
+        if (xMajor_) {
+            x += inc_;
+            y += minor;
+        } else {
+            y += inc_;
+            x += minor;
+        }
+    }
+
+    int64_t x = 0;
+    int64_t y = 0;
+
+private:
+    bool xMajor_;
+    int64_t den_ = 1;
+    int64_t step_ = 0;
+    int64_t rem_ = 0;
+    int64_t inc_ = 1;
 };
 
 } // namespace raster

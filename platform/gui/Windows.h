@@ -399,6 +399,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
 // Nearest-pixel scaling; a negative size mirrors.
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw,
                 int sh, DWORD rop);
+// StretchBlt with SRCCOPY that leaves out every source pixel of the colour
+// `transparent`, so that the destination shows through.
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
+                    int sw, int sh, UINT transparent);
 
 // ---------------------------------------------------------------------------
 // Text
@@ -516,3 +520,43 @@ inline constexpr int COLOR_MENUHILIGHT = 29;
 inline constexpr int COLOR_MENUBAR = 30;
 // 0 for an index outside 0..30.
 COLORREF GetSysColor(int index);
+
+// The window interface lives beside the drawing interface.
+#include "WinUser.h"
+
+// ---------------------------------------------------------------------------
+// Drawing additions of the window layer (WinDraw.cpp)
+
+// An 8 x 8 monochrome pattern from the top-left 8 x 8 pixels of a bitmap:
+// black (0) pixels paint in the text colour, white (1) ones in the
+// background colour. The bitmap may be deleted afterwards.
+HBRUSH CreatePatternBrush(HBITMAP bitmap);
+// The pattern's origin in device coordinates.
+BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);
+BOOL GetBrushOrgEx(HDC dc, POINT* origin);
+// A solid brush of a system colour, owned by the layer (never deleted).
+HBRUSH GetSysColorBrush(int index);
+// The region's border, width x height thick, inside the region.
+BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);
+
+inline constexpr UINT BDR_RAISEDOUTER = 0x0001;
+inline constexpr UINT BDR_SUNKENOUTER = 0x0002;
+inline constexpr UINT BDR_RAISEDINNER = 0x0004;
+inline constexpr UINT BDR_SUNKENINNER = 0x0008;
+inline constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+inline constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+inline constexpr UINT BF_LEFT = 0x0001;
+inline constexpr UINT BF_TOP = 0x0002;
+inline constexpr UINT BF_RIGHT = 0x0004;
+inline constexpr UINT BF_BOTTOM = 0x0008;
+inline constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+inline constexpr UINT BF_MIDDLE = 0x0800;
+inline constexpr UINT BF_SOFT = 0x1000;
+inline constexpr UINT BF_ADJUST = 0x2000;
+inline constexpr UINT BF_FLAT = 0x4000;
+inline constexpr UINT BF_MONO = 0x8000;
+// Classic 3-D borders in the system colours; BF_ADJUST shrinks rect by the
+// borders drawn.
+BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);

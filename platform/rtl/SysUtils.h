@@ -6,6 +6,8 @@
 
 #include "AnsiString.h"
 
+#include <cstdint>
+
 class Exception {
 public:
     explicit Exception(const AnsiString& msg) : Message(msg) {}
@@ -36,9 +38,36 @@ public:
     using EMathError::EMathError;
 };
 
-// The user's number conventions; only the decimal separator matters here.
+// The user's number, currency and date conventions. The defaults are the
+// "en" preset (see Locale.h); separators and markers are Windows-1252 text.
 struct TFormatSettings {
     char DecimalSeparator = '.';
+    char ThousandSeparator = ',';
+    char ListSeparator = ',';
+    AnsiString CurrencyString = "$";
+    // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
+    uint8_t CurrencyFormat = 0;
+    // 0 "($1)", 1 "-$1", 2 "$-1", 3 "$1-", 4 "(1$)", 5 "-1$", 6 "1-$", 7 "1$-",
+    // 8 "-1 $", 9 "-$ 1", 10 "1 $-", 11 "$ 1-", 12 "$ -1", 13 "1- $",
+    // 14 "($ 1)", 15 "(1 $)".
+    uint8_t NegCurrFormat = 0;
+    uint8_t CurrencyDecimals = 2;
+    char DateSeparator = '/';
+    char TimeSeparator = ':';
+    AnsiString TimeAMString = "AM";
+    AnsiString TimePMString = "PM";
+    AnsiString ShortDateFormat = "m/d/yyyy";
+    AnsiString LongDateFormat = "dddd, mmmm d, yyyy";
+    AnsiString ShortTimeFormat = "h:nn AMPM";
+    AnsiString LongTimeFormat = "h:nn:ss AMPM";
+    AnsiString ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    AnsiString LongMonthNames[12] = {"January", "February", "March",     "April",
+                                     "May",     "June",     "July",      "August",
+                                     "September", "October", "November", "December"};
+    AnsiString ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    AnsiString LongDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                  "Thursday", "Friday", "Saturday"};
 };
 extern TFormatSettings FormatSettings;
 

@@ -20,6 +20,22 @@ const char* KindName(TVarType type) {
         return "Boolean";
     case varString:
         return "String";
+    case varSmallint:
+        return "Smallint";
+    case varSingle:
+        return "Single";
+    case varCurrency:
+        return "Currency";
+    case varDate:
+        return "Date";
+    case varOleStr:
+        return "OleStr";
+    case varError:
+        return "Error";
+    case varByte:
+        return "Byte";
+    case varArray | varVariant:
+        return "Array";
     default:
         return "Unknown";
     }
@@ -47,6 +63,7 @@ bool IsNumericKind(TVarType type) {
     return type == varInteger || type == varDouble;
 }
 
+
 } // namespace
 
 Variant Variant::Null() {
@@ -67,6 +84,16 @@ double Variant::AsDouble() const {
         return bool_ ? -1 : 0;
     case varString:
         return StrToFloat(string_);
+    case varSmallint:
+    case varByte:
+        return int_;
+    case varSingle:
+    case varDate:
+        return double_;
+    case varCurrency:
+        return static_cast<double>(int64_) / 10000.0;
+    case varOleStr:
+        return StrToFloat(wide_.ToAnsi());
     default:
         CannotConvert(type_, varDouble);
     }
@@ -79,11 +106,19 @@ int Variant::AsInt() const {
         return 0;
     case varInteger:
         return int_;
+    case varSmallint:
+    case varByte:
+        return int_;
     case varDouble:
-        if (!RoundToInt(double_, result)) {
+    case varSingle:
+    case varDate:
+    case varCurrency:
+        if (!RoundToInt(AsDouble(), result)) {
             CannotConvert(type_, varInteger);
         }
         return result;
+    case varOleStr:
+        return Variant(wide_.ToAnsi()).AsInt();
     case varBoolean:
         return bool_ ? -1 : 0;
     case varString: {
@@ -113,6 +148,13 @@ AnsiString Variant::AsString() const {
         return AnsiString(bool_ ? "True" : "False");
     case varString:
         return string_;
+    case varSmallint:
+    case varByte:
+    case varSingle:
+    case varCurrency:
+    case varDate:
+    case varOleStr:
+        return VarDefaultText(*this).ToAnsi();
     default:
         CannotConvert(type_, varString);
     }
@@ -144,6 +186,14 @@ bool Variant::AsBool() const {
         }
         throw EConvertError("'" + string_ + "' is not a valid boolean value");
     }
+    case varOleStr:
+        return Variant(wide_.ToAnsi()).AsBool();
+    case varSmallint:
+    case varByte:
+    case varSingle:
+    case varCurrency:
+    case varDate:
+        return AsDouble() != 0;
     default:
         CannotConvert(type_, varBoolean);
     }
@@ -155,6 +205,10 @@ bool operator==(const Variant& a, const Variant& b) {
         const double y = b.type_ == varInteger ? b.int_ : b.double_;
         return x == y;
     }
+    return VarSameValue(a, b);
+}
+
+bool VarSameValue(const Variant& a, const Variant& b) {
     if (a.type_ != b.type_) {
         return false;
     }
@@ -163,8 +217,101 @@ bool operator==(const Variant& a, const Variant& b) {
         return a.bool_ == b.bool_;
     case varString:
         return a.string_ == b.string_;
+    case varOleStr:
+        return a.wide_ == b.wide_;
+    case varSmallint:
+    case varInteger:
+    case varByte:
+    case varError:
+        return a.int_ == b.int_;
+    case varCurrency:
+        return a.int64_ == b.int64_;
+    case varSingle:
+    case varDouble:
+    case varDate:
+        return a.double_ == b.double_;
+    case varArray | varVariant: {
+        if (a.array_ == b.array_) {
+            return true;
+        }
+        if (!a.array_ || !b.array_ || a.array_->size() != b.array_->size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.array_->size(); ++i) {
+            if (!VarSameValue((*a.array_)[i], (*b.array_)[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
     default:
         // Empty with empty, null with null.
         return true;
     }
+}
+
+Variant Variant::FromSmallint(int16_t value) {
+    Variant v;
+    v.type_ = varSmallint;
+    v.int_ = value;
+    return v;
+}
+
+Variant Variant::FromSingle(float value) {
+    Variant v;
+    v.type_ = varSingle;
+    v.double_ = value;
+    return v;
+}
+
+Variant Variant::FromCurrency(int64_t scaled) {
+    Variant v;
+    v.type_ = varCurrency;
+    v.int64_ = scaled;
+    return v;
+}
+
+Variant Variant::FromDate(double serial) {
+    Variant v;
+    v.type_ = varDate;
+    v.double_ = serial;
+    return v;
+}
+
+Variant Variant::FromError(int32_t code) {
+    Variant v;
+    v.type_ = varError;
+    v.int_ = code;
+    return v;
+}
+
+Variant Variant::FromByte(uint8_t value) {
+    Variant v;
+    v.type_ = varByte;
+    v.int_ = value;
+    return v;
+}
+
+Variant Variant::FromArray(std::vector<Variant> items) {
+    Variant v;
+    v.type_ = varArray | varVariant;
+    v.array_ = std::make_shared<const std::vector<Variant>>(std::move(items));
+    return v;
+}
+
+WideString Variant::TextValue() const {
+    if (type_ == varOleStr) {
+        return wide_;
+    }
+    if (type_ == varString) {
+        return AnsiToWide(string_);
+    }
+    return WideString();
+}
+
+const Variant& Variant::ArrayItem(int index) const {
+    if (!array_ || index < 1 || index > static_cast<int>(array_->size())) {
+        throw EConvertError("Variant array index out of bounds");
+    }
+    return (*array_)[static_cast<std::size_t>(index - 1)];
 }

@@ -1,11 +1,16 @@
 #pragma once
 // Variant: the class library's tagged value. The kind is the class library's
-// 16-bit type code; this layer holds the empty, null, 32-bit integer, double,
-// boolean and 8-bit string kinds.
+// 16-bit type code: empty, null, 16- and 32-bit integers, single, double,
+// currency (the amount times 10000 in 64 bits), date (days since 30 December
+// 1899), 16-bit text, error with its code, boolean, unsigned byte, 8-bit text
+// and the one-dimensional array of values (lower bound 1).
 
 #include "AnsiString.h"
+#include "WideString.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 using TVarType = uint16_t;
 
@@ -25,6 +30,8 @@ constexpr TVarType varWord = 0x0012;
 constexpr TVarType varLongWord = 0x0013;
 constexpr TVarType varInt64 = 0x0014;
 constexpr TVarType varString = 0x0100;
+constexpr TVarType varVariant = 0x000C;
+constexpr TVarType varArray = 0x2000;
 
 class Variant {
 public:
@@ -36,12 +43,39 @@ public:
     Variant(const AnsiString& value) : type_(varString), string_(value) {}
     Variant(const char* value) : type_(varString), string_(value) {}
 
+    Variant(const WideString& value) : type_(varOleStr), wide_(value) {}
+    Variant(const char16_t* value) : type_(varOleStr), wide_(value) {}
+
     static Variant Null();
+    static Variant FromSmallint(int16_t value);
+    static Variant FromSingle(float value);
+    // The amount times 10000.
+    static Variant FromCurrency(int64_t scaled);
+    static Variant FromDate(double serial);
+    static Variant FromError(int32_t code);
+    static Variant FromByte(uint8_t value);
+    // Element i of the vector is element i + 1 of the array.
+    static Variant FromArray(std::vector<Variant> items);
 
     TVarType VType() const { return type_; }
     bool IsEmpty() const { return type_ == varEmpty; }
     bool IsNull() const { return type_ == varNull; }
     void Clear() { *this = Variant(); }
+    bool IsArray() const { return type_ == (varArray | varVariant); }
+    bool IsText() const { return type_ == varString || type_ == varOleStr; }
+    bool IsError() const { return type_ == varError; }
+
+    // Payloads; each reads only its own kind (anything else gives 0 or empty).
+    int32_t ErrorCode() const { return type_ == varError ? int_ : 0; }
+    int64_t CurrencyScaled() const { return type_ == varCurrency ? int64_ : 0; }
+    bool BoolValue() const { return type_ == varBoolean && bool_; }
+    // The texts of both text kinds as 16-bit text (8-bit text through
+    // Windows-1252); empty for other kinds.
+    WideString TextValue() const;
+    // Number of elements of an array (its upper bound), 0 for other kinds.
+    int ArrayHigh() const { return array_ ? static_cast<int>(array_->size()) : 0; }
+    // 1-based; raises EConvertError outside the bounds or on a non-array.
+    const Variant& ArrayItem(int index) const;
 
     // Conversions raise EConvertError when the value has no such form: a
     // null; a text that StrToFloat refuses (AsBool also takes "True" and
@@ -61,13 +95,69 @@ public:
 
     // Same value: integers and doubles compare by number, booleans with
     // booleans, texts bytewise with texts; empty equals empty and null equals
-    // null. Never raises.
+    // null. The further kinds compare with their own kind only (as
+    // VarSameValue). Never raises.
     friend bool operator==(const Variant& a, const Variant& b);
 
+    // Total equality: same kind and same value; errors by code; null equals
+    // null; arrays element by element.
+    friend bool VarSameValue(const Variant& a, const Variant& b);
+
 private:
+    friend class VariantAccess;
     TVarType type_ = varEmpty;
     int32_t int_ = 0;
+    int64_t int64_ = 0;
     double double_ = 0;
     bool bool_ = false;
     AnsiString string_;
+    WideString wide_;
+    std::shared_ptr<const std::vector<Variant>> array_;
 };
+
+bool VarSameValue(const Variant& a, const Variant& b);
+
+// Conversion between kinds under FormatSettings (the platform's conversion
+// under the user's default locale). False, with out unspecified, when the
+// value has no form of that kind:
+// - to a number or currency from text: blanks around, a sign before or after,
+//   parentheses for minus, the locale decimal separator, thousands separators
+//   anywhere in the integer part, an exponent, the currency string;
+//   a result out of the kind's range fails;
+// - to a date from text: the order of the short date format with "/", "-",
+//   "." or the locale separator, month names, two-digit years 1930-2029,
+//   an optional time h[:m[:s]] with AM/PM, a time alone on day 0, years
+//   100-9999; a plain number is no date;
+// - to a boolean: "True"/"False" in any case, or a number;
+// - to int32: halves to even;
+// - empty gives 0, "" and false; null and errors convert only to themselves.
+// A boolean as text is "-1" or "0"; other values as text take their default
+// text (VarDefaultText).
+bool TryChangeVarType(Variant& out, const Variant& source, TVarType kind);
+
+// Default text: reals as FloatToStr, singles with 7 digits, currency with up
+// to 4 decimals, dates as short date, blank, long time (no time at midnight,
+// no date on day 0), booleans "-1" and "0", empty as "". Raises
+// EConvertError for null, errors and arrays.
+WideString VarDefaultText(const Variant& value);
+
+// Value arithmetic. Integer operands (16-, 32-bit, byte) give a 32-bit integer
+// when the exact result fits, else a real; "/" always gives a real. A text
+// operand is read as a number under FormatSettings (none: EConvertError); a
+// boolean counts -1 or 0; an empty, error or array operand raises
+// EConvertError; null gives null. With a date operand: date +- number is a
+// date, date - date a real; currency +- currency or integer and currency times
+// integer are currency; any other operation with them gives a real. A result
+// that is not finite from finite operands raises EOverflow, EZeroDivide or
+// EInvalidOp.
+Variant VarAdd(const Variant& a, const Variant& b);
+Variant VarSub(const Variant& a, const Variant& b);
+Variant VarMul(const Variant& a, const Variant& b);
+Variant VarDiv(const Variant& a, const Variant& b);
+Variant VarNeg(const Variant& a);
+// Comparison: numbers of any numeric kind numerically; two texts by UTF-16
+// code units, case-sensitive; text against number as numbers (the text must
+// hold one); boolean against number as -1/0; boolean against text with the
+// text read as a boolean; booleans false < true. Empty, error, null or array
+// operands raise EConvertError. Returns -1, 0 or 1.
+int VarCompare(const Variant& a, const Variant& b);

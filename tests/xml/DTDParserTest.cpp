@@ -193,6 +193,22 @@ TEST(DTDParser, EntitiesThatReferToThemselvesAreErrors) {
                 ";&a" + std::to_string(i - 1) + ";&a" + std::to_string(i - 1) + ";\">";
     bomb += "]><r>&a11;</r>";
     EXPECT_NE(ParseError(bomb).message.Pos("exceeds"), 0);
+    // The same with parameter entities, whose values take in the values they
+    // refer to when they are declared.
+    std::string parameters = "<!DOCTYPE r [<!ENTITY % p0 \"xxxxxxxxxxxxxxxx\">";
+    for (int i = 1; i < 12; ++i) {
+        std::string ref = "%p" + std::to_string(i - 1) + ";";
+        parameters += "<!ENTITY % p" + std::to_string(i) + " \"" + ref + ref + ref + ref + "\">";
+    }
+    parameters += "]><r/>";
+    EXPECT_NE(ParseError(parameters).message.Pos("exceeds"), 0);
+    // And a long default value on many elements.
+    std::string defaults = "<!DOCTYPE r [<!ATTLIST e a CDATA \"" + std::string(100000, 'x') +
+                           "\">]><r>";
+    for (int i = 0; i < 200; ++i)
+        defaults += "<e/>";
+    defaults += "</r>";
+    EXPECT_NE(ParseError(defaults).message.Pos("exceeds"), 0);
 }
 
 TEST(DTDParser, ParameterTextKeepsTheDocumentsEncoding) {

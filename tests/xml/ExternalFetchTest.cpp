@@ -229,6 +229,13 @@ TEST(ExternalFetch, FailuresAndOnFileNotFound) {
     std::string general = dir.Write("g.ent", "a&g;b");
     EXPECT_EQ(ParseError("<!DOCTYPE r [<!ENTITY g SYSTEM \"" + general + "\">]><r>&g;</r>").message,
               AnsiString("Entity \"g\" refers to itself."));
+    // Many declarations naming one large file stop at the expansion limit.
+    std::string large = dir.Write("large.ent", std::string(3 * 1024 * 1024, 'x'));
+    std::string many = "<!DOCTYPE r [";
+    for (int i = 0; i < 8; ++i)
+        many += "<!ENTITY e" + std::to_string(i) + " SYSTEM \"" + large + "\">";
+    many += "]><r/>";
+    EXPECT_NE(ParseError(many).message.Pos("exceeds"), 0);
     // An error inside an external subset names its line there as the position.
     std::string broken = dir.Write("broken.dtd", "<!ELEMENT a ANY>\n\n<!ATTLIST a b FOO #IMPLIED>");
     TRiVEVParser parser(nullptr);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -225,13 +226,15 @@ TEST(CartesianAxes, LinearTicksGridAndEngineeringExponent) {
     ASSERT_EQ(g.XScale.Step, 2000.0);
     ASSERT_EQ(g.XScale.Exponent, 3);
     auto c = Painted(g);
+    // 600 x 400 at 96 dpi: the plot spans columns 64 to 596, 532 for 12000.
     const TRect r = g.GetGraphRect();
-    const double factor = (r.Right - r.Left) / 12000.0;
-    EXPECT_EQ(g.XFactor, factor);
+    ASSERT_EQ(r, TRect(64, 5, 596, 364));
+    EXPECT_DOUBLE_EQ(g.XFactor, 532 / 12000.0);
     const int mid = (r.Top + r.Bottom) / 2;
     const int quarter = r.Top + (r.Bottom - r.Top) / 4;
+    const int columns[5] = {153, 241, 330, 419, 507};
     for (int k = 1; k <= 5; ++k) {
-        const int x = static_cast<int>(k * 2000 * factor + r.Left + 0.5);
+        const int x = columns[k - 1];
         EXPECT_EQ(c->At(x, mid), clBlack) << "grid line " << k;
         EXPECT_EQ(c->At(x + 3, quarter), clWhite);
         // Ticks are labelled 2, 4, ... 10 below the axis.
@@ -276,8 +279,9 @@ TEST(CartesianAxes, HorizontalLabelsKeepTwiceTheirWidthApart) {
     int last = r.Left;
     int written = 0;
     int skipped = 0;
+    const int columns[5] = {91, 117, 144, 171, 197};
     for (int k = 1; k <= 5; ++k) {
-        const int x = static_cast<int>(k * 0.2 * g.XFactor + r.Left + 0.5);
+        const int x = columns[k - 1];
         // Near the bottom, where the rising trace is still far left.
         EXPECT_EQ(c->At(x, r.Bottom - 4), clBlack);
         const AnsiString label = AnsiString::Format("%g", k * 0.2);
@@ -309,21 +313,22 @@ TEST(CartesianAxes, LogarithmicAxisDrawsTheDecadeGrid) {
     ASSERT_EQ(g.XScale.ScaleMin, 1.0);
     ASSERT_EQ(g.XScale.ScaleMax, 1000.0);
     auto c = Painted(g);
+    // Three decades over columns 64 to 596.
     const TRect r = g.GetGraphRect();
-    const double factor = (r.Right - r.Left) / 3.0;
-    EXPECT_EQ(g.LogXFactor, factor);
+    ASSERT_EQ(r, TRect(64, 5, 596, 364));
+    EXPECT_DOUBLE_EQ(g.LogXFactor, 532 / 3.0);
     // Near the bottom, where the rising trace is still far left.
     const int row = r.Bottom - 4;
-    const auto column = [&](double v) {
-        return static_cast<int>(std::log10(v) * factor + r.Left + 0.5);
-    };
-    for (double decade : {1.0, 10.0, 100.0}) {
-        for (int m = decade == 1.0 ? 2 : 1; m <= 9; ++m) {
-            EXPECT_EQ(c->At(column(m * decade), row), clBlack) << m * decade;
-        }
+    const std::map<int, int> columns = {
+        {2, 117},   {3, 149},   {4, 171},   {5, 188},   {6, 202},   {7, 214},   {8, 224},
+        {9, 233},   {10, 241},  {20, 295},  {30, 326},  {40, 348},  {50, 365},  {60, 379},
+        {70, 391},  {80, 401},  {90, 411},  {100, 419}, {200, 472}, {300, 503}, {400, 525},
+        {500, 543}, {600, 557}, {700, 569}, {800, 579}, {900, 588}};
+    for (const auto& [value, x] : columns) {
+        EXPECT_EQ(c->At(x, row), clBlack) << value;
     }
-    // Between 1 and 2 there is no line.
-    EXPECT_EQ(c->At(column(1.4), row), clWhite);
+    // Between 1 and 2 (1.4 on column 90) there is no line.
+    EXPECT_EQ(c->At(90, row), clWhite);
     // End labels "10" with exponents 0 and 3, decade labels 10^1 and 10^2.
     TBitmap ref;
     MakeBitmap(ref, 600, 400);
@@ -333,8 +338,8 @@ TEST(CartesianAxes, LogarithmicAxisDrawsTheDecadeGrid) {
     rc->GetBrush()->SetStyle(bsClear);
     DrawExponentText(rc, normal.get(), small.get(), "10", "0", "", r.Left, r.Bottom + 2, 1);
     DrawExponentText(rc, normal.get(), small.get(), "10", "3", "", r.Right, r.Bottom + 2, -1);
-    DrawExponentText(rc, normal.get(), small.get(), "10", "1", "", column(10), r.Bottom + 2, 0);
-    DrawExponentText(rc, normal.get(), small.get(), "10", "2", "", column(100), r.Bottom + 2, 0);
+    DrawExponentText(rc, normal.get(), small.get(), "10", "1", "", 241, r.Bottom + 2, 0);
+    DrawExponentText(rc, normal.get(), small.get(), "10", "2", "", 419, r.Bottom + 2, 0);
     EXPECT_EQ(Differences(c->bmp, ref, TRect(r.Left - 20, r.Bottom + 1, r.Right, r.Bottom + 19)),
               0);
 }
@@ -453,9 +458,6 @@ TEST(CartesianTraces, EleventhTraceIsDashedAndTheMonochromeDeviceDrawsBlack) {
     g.SetScale(10, 12, 0, 0);
     auto c = Painted(g);
     const TRect clip = g.ClipRect;
-    const auto rowOf = [&](double v) {
-        return static_cast<int>(v * g.YFactor + g.GetGraphRect().Bottom + 0.5);
-    };
     const auto redIn = [&](int y) {
         int n = 0;
         for (int x = clip.Left; x < clip.Right; ++x) {
@@ -465,8 +467,9 @@ TEST(CartesianTraces, EleventhTraceIsDashedAndTheMonochromeDeviceDrawsBlack) {
     };
     // Trace 0 is red and solid; trace 10 is red again, in style 1 (dashes
     // of 12.8 and gaps of 3.2 pixels).
-    EXPECT_EQ(redIn(rowOf(1)), clip.Width());
-    const int dashed = redIn(rowOf(11));
+    // Values 1 and 11 lie on rows 337 and 70 below the legend's two rows.
+    EXPECT_EQ(redIn(337), clip.Width());
+    const int dashed = redIn(70);
     EXPECT_GT(dashed, clip.Width() * 7 / 10);
     EXPECT_LT(dashed, clip.Width() * 9 / 10);
 
@@ -478,14 +481,12 @@ TEST(CartesianTraces, EleventhTraceIsDashedAndTheMonochromeDeviceDrawsBlack) {
     auto mono = Painted(m, 600, 400, pf1bit);
     EXPECT_FALSE(m.ColorOutput);
     EXPECT_EQ(CountOf(mono->bmp, clBlack) + CountOf(mono->bmp, clWhite), 600 * 400);
-    const auto monoRow = [&](double v) {
-        return static_cast<int>(v * m.YFactor + m.GetGraphRect().Bottom + 0.5);
-    };
+    // 1.25 and 2.75 lie on rows 259 and 132.
     int inked0 = 0;
     int inked1 = 0;
     for (int x = m.ClipRect.Left; x < m.ClipRect.Right; ++x) {
-        inked0 += mono->At(x, monoRow(1.25)) == clBlack ? 1 : 0;
-        inked1 += mono->At(x, monoRow(2.75)) == clBlack ? 1 : 0;
+        inked0 += mono->At(x, 259) == clBlack ? 1 : 0;
+        inked1 += mono->At(x, 132) == clBlack ? 1 : 0;
     }
     EXPECT_EQ(inked0, m.ClipRect.Width());
     EXPECT_GT(inked1, m.ClipRect.Width() * 7 / 10);
@@ -537,8 +538,9 @@ TEST(CartesianTraces, ValuesFarOutsideLeaveThePlotAtItsEdge) {
     g.SetScale(4, 10, -1, 0);
     auto c = Painted(g);
     const TRect clip = g.ClipRect;
-    const TRect r = g.GetGraphRect();
-    const int xm = static_cast<int>((1.5 + 1) * g.XFactor + r.Left + 0.5);
+    // X from -1 to 4 over columns 64 to 596: 1.5 on column 330.
+    ASSERT_EQ(g.GetGraphRect(), TRect(64, 5, 596, 364));
+    const int xm = 330;
     int rows = 0;
     for (int y = clip.Top; y < clip.Bottom; ++y) {
         bool any = false;
@@ -551,20 +553,19 @@ TEST(CartesianTraces, ValuesFarOutsideLeaveThePlotAtItsEdge) {
     // Above the first and last points (at 1): the climb from the first
     // point towards 1e300 and the crossing. Below them: the crossing and the
     // rise from -1e300 to the last point. Each is one pixel wide.
-    const auto redInRow = [&](double v) {
-        const int y = static_cast<int>(v * g.YFactor + r.Bottom + 0.5);
+    const auto redInRow = [&](int y) {
         int red = 0;
         for (int x = clip.Left; x < clip.Right; ++x) {
             red += c->At(x, y) == kRed ? 1 : 0;
         }
         return red;
     };
-    EXPECT_EQ(redInRow(5), 2);
-    EXPECT_EQ(redInRow(0.5), 2);
-    const int x0 = static_cast<int>(1 * g.XFactor + r.Left + 0.5);
-    const int x3 = static_cast<int>(4 * g.XFactor + r.Left + 0.5);
-    EXPECT_EQ(c->At(x0, clip.Top), kRed);
-    EXPECT_EQ(c->At(x3, clip.Bottom - 1), kRed);
+    // Y from 0 to 10: 5 on row 185, 0.5 on row 346; X 0 and 3 on columns
+    // 170 and 490.
+    EXPECT_EQ(redInRow(185), 2);
+    EXPECT_EQ(redInRow(346), 2);
+    EXPECT_EQ(c->At(170, clip.Top), kRed);
+    EXPECT_EQ(c->At(490, clip.Bottom - 1), kRed);
 }
 
 TEST(CartesianTraces, ExtremeValuesAndAConstantXPaintLikeOtherData) {
@@ -679,20 +680,26 @@ TEST(CartesianTraces, ColumnReductionIsPixelIdentical) {
     y.push_back(-1e6);
     x.push_back(60.0);
     y.push_back(0.0);
-    for (int width : {1, 2}) {
-        std::vector<TColor> pictures[2];
-        for (bool reduce : {true, false}) {
-            TGraph g;
-            g.Plot(Level({Curve(x, y)}));
-            g.SetScale(60, 6, 0, -6);
-            g.TraceInfo[0].LineWidth = static_cast<uint8_t>(width);
-            g.ReduceColumns = reduce;
-            auto c = Painted(g, 300, 200);
-            pictures[reduce ? 0 : 1] = Snapshot(c->bmp);
-        }
-        EXPECT_EQ(pictures[0], pictures[1]) << "width " << width;
+    // Solid and every dashed style: a dashed trace may merge only what keeps
+    // its pixels.
+    for (int style = 0; style <= 9; ++style) {
+        for (int width : {1, 2}) {
+            std::vector<TColor> pictures[2];
+            for (bool reduce : {true, false}) {
+                TGraph g;
+                g.Plot(Level({Curve(x, y)}));
+                g.SetScale(60, 6, 0, -6);
+                g.TraceInfo[0].LineWidth = static_cast<uint8_t>(width);
+                g.TraceInfo[0].LineStyle = static_cast<int8_t>(style);
+                g.ReduceColumns = reduce;
+                auto c = Painted(g, 300, 200);
+                pictures[reduce ? 0 : 1] = Snapshot(c->bmp);
+            }
+            EXPECT_EQ(pictures[0], pictures[1]) << "style " << style << ", width " << width;
 
-        EXPECT_GT(std::count(pictures[0].begin(), pictures[0].end(), kRed), 300);
+            EXPECT_GT(std::count(pictures[0].begin(), pictures[0].end(), kRed), 300)
+                << "style " << style << ", width " << width;
+        }
     }
 }
 

@@ -146,8 +146,9 @@ TEST(RadarMap, AnglesOutsideTheZRangeShowWhite) {
     const int d = g.Radius * 3 / 4;
     // 355 degrees (just left of the top) is outside 0 to 350: white.
     const double a355 = 355 * M_PI / 180;
-    EXPECT_EQ(p.At(cx + static_cast<int>(std::sin(a355) * d), cy - static_cast<int>(std::cos(a355) * d)),
-              clWhite);
+    EXPECT_EQ(
+        p.At(cx + static_cast<int>(std::sin(a355) * d), cy - static_cast<int>(std::cos(a355) * d)),
+        clWhite);
     // 90 degrees (right) and 270 (left) are coloured.
     EXPECT_NE(p.At(cx + d, cy + 3), clWhite);
     EXPECT_NE(p.At(cx - d, cy + 3), clWhite);
@@ -156,4 +157,23 @@ TEST(RadarMap, AnglesOutsideTheZRangeShowWhite) {
     bool found = false;
     EXPECT_TRUE(g.ReadGraphPoint(cx + d, cy + 3, x, y, found, p.bmp.GetCanvas()));
     EXPECT_TRUE(found);
+}
+
+TEST(TemperatureMap, SharedXValuesGiveTheSamePicture) {
+    // The second data set is the first with a repeated last point in one
+    // curve, so its curves no longer share their X values.
+    const auto f = [](double z, double x) { return std::sin(z / 7) * 10 + x / 9; };
+    TXYZArray shared = Map(6, 0, 10, f);
+    TXYZArray own = shared;
+    own.Z[3].push_back(100.0, f(30, 100));
+    TGraph a;
+    a.Plot(shared);
+    a.SetGraphType(GT_Temperature);
+    TGraph b;
+    b.Plot(own);
+    b.SetGraphType(GT_Temperature);
+    Painted pa(a);
+    Painted pb(b);
+    ASSERT_TRUE(a.IsGraphValid());
+    EXPECT_EQ(Snapshot(pa.bmp), Snapshot(pb.bmp));
 }

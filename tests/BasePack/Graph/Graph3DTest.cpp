@@ -151,8 +151,8 @@ TEST(Graph3DPrep, SphericalGridInRadiansAndPhiThetaExchange) {
 
     // Outer phi, inner theta: exchanged, spans with them.
     TGraph swapped;
-    swapped.Plot(Pattern(0, 360, 30, 0, 180, 30, [](int, int) { return 1.0; }, DT_PhiAngle,
-                         DT_ThetaAngle));
+    swapped.Plot(Pattern(
+        0, 360, 30, 0, 180, 30, [](int, int) { return 1.0; }, DT_PhiAngle, DT_ThetaAngle));
     swapped.SetGraphType(GT_Spherical);
     ASSERT_TRUE(swapped.GridPrepared);
     EXPECT_TRUE(swapped.LevelsSwapped);
@@ -161,8 +161,8 @@ TEST(Graph3DPrep, SphericalGridInRadiansAndPhiThetaExchange) {
 
     // The reverse order is not exchanged.
     TGraph plain;
-    plain.Plot(Pattern(0, 180, 30, 0, 360, 30, [](int, int) { return 1.0; }, DT_ThetaAngle,
-                       DT_PhiAngle));
+    plain.Plot(Pattern(
+        0, 180, 30, 0, 360, 30, [](int, int) { return 1.0; }, DT_ThetaAngle, DT_PhiAngle));
     plain.SetGraphType(GT_Spherical);
     EXPECT_FALSE(plain.LevelsSwapped);
 }
@@ -236,8 +236,8 @@ TEST(Graph3DAnimation, PatternPointsSweepTickByTick) {
         float horizontal;
     };
     const Tick ticks[] = {
-        {0, 0, 0},   {1, 90, 0},  {1, 90, 90}, {1, 90, 180}, {1, 90, 270},
-        {6, 180, 270}, {0, 0, 0},  {1, 90, 0},
+        {0, 0, 0},    {1, 90, 0},    {1, 90, 90}, {1, 90, 180},
+        {1, 90, 270}, {6, 180, 270}, {0, 0, 0},   {1, 90, 0},
     };
     int n = 0;
     for (const Tick& t : ticks) {
@@ -256,11 +256,11 @@ TEST(Graph3DAnimation, PatternPointsViewIsTheSavedMatrixTimesTheSweep) {
     Painted p(g);
     g.AnimationMode = 2;
     g.AnimationAzimuthStep = 90;
-    g.AnimateRotationStep();  // reset, saves the identity
-    g.AnimateRotationStep();  // vertical 90
+    g.AnimateRotationStep(); // reset, saves the identity
+    g.AnimateRotationStep(); // vertical 90
     // R2(0, 90): rows (0, 0, -1), (0, 1, 0), (1, 0, 0).
     ExpectMatrix(g.ViewMatrix, {0, 0, -1, 0, 1, 0, 1, 0, 0}, 1e-6);
-    g.AnimateRotationStep();  // horizontal 90
+    g.AnimateRotationStep(); // horizontal 90
     ExpectMatrix(g.ViewMatrix, {0, 0, -1, -1, 0, 0, 0, 1, 0}, 1e-6);
 }
 
@@ -273,7 +273,7 @@ TEST(Graph3DAnimation, PatternTestPausesAtEachStop) {
     g.AnimationAzimuthStep = 90;
     g.AnimationElevationStep = 45;
     struct Tick {
-        int count;  // ticks of this row
+        int count; // ticks of this row
         int state;
         float vertical;
         float horizontal;
@@ -281,13 +281,11 @@ TEST(Graph3DAnimation, PatternTestPausesAtEachStop) {
         int pause;
     };
     const Tick ticks[] = {
-        {1, 0, 0, 0, 0, 10},     // reset
-        {10, 0, 0, 0, 0, 0},     // the pause runs out
-        {1, 3, 45, 0, 90, 0},    // start: vertical step, target horizontal step
-        {1, 1, 90, 0, 90, 10},   // reached 90: pause, then horizontal
-        {10, 1, 90, 0, 90, 0},
-        {1, 1, 90, 45, 90, 0},
-        {1, 1, 90, 90, 180, 10},
+        {1, 0, 0, 0, 0, 10},   // reset
+        {10, 0, 0, 0, 0, 0},   // the pause runs out
+        {1, 3, 45, 0, 90, 0},  // start: vertical step, target horizontal step
+        {1, 1, 90, 0, 90, 10}, // reached 90: pause, then horizontal
+        {10, 1, 90, 0, 90, 0}, {1, 1, 90, 45, 90, 0}, {1, 1, 90, 90, 180, 10},
     };
     int n = 0;
     for (const Tick& t : ticks) {
@@ -355,10 +353,9 @@ TEST(Graph3DSort, SortOrdersByDepthAscending) {
         big[i].Depth = static_cast<float>((i * 7919) % 1000);
     }
     TGraph::Sort3dElements(big, 0, static_cast<int>(big.size()) - 1);
-    EXPECT_TRUE(std::is_sorted(big.begin(), big.end(),
-                               [](const T3DElement& a, const T3DElement& b) {
-                                   return a.Depth < b.Depth;
-                               }));
+    EXPECT_TRUE(
+        std::is_sorted(big.begin(), big.end(),
+                       [](const T3DElement& a, const T3DElement& b) { return a.Depth < b.Depth; }));
 }
 
 namespace {
@@ -460,4 +457,55 @@ TEST(Graph3DSurface, CartesianSurfaceShowsTheFrameTextAndColours) {
     EXPECT_GT(rainbow, 2000);
     // The frame.
     EXPECT_EQ(p.At(r.Left, (r.Top + r.Bottom) / 2), clBlack);
+}
+
+TEST(Graph3DAnimation, CartesianStepsTheAnglesAndSphericalPositionRebases) {
+    TGraph c;
+    c.Plot(Pattern(0, 100, 10, 0, 100, 10, [](int t, int p) { return t + p; }));
+    c.SetGraphType(GT_Cartesian3D);
+    Painted pc(c);
+    ASSERT_TRUE(c.IsGraphValid());
+    c.Set3DScale(1.0f, 1.0f, 0, 5, 1);
+    c.AnimationAzimuthStep = 10;
+    c.AnimationElevationStep = 5;
+    c.AnimateRotationStep();
+    EXPECT_NEAR(c.GetAzimuth(), 1.0 - 10 * kPi / 180, 1e-6);
+    EXPECT_NEAR(c.GetElevation(), 1.0 - 5 * kPi / 180, 1e-6);
+
+    TGraph s;
+    s.Plot(Dipole(30));
+    s.SetGraphType(GT_Spherical);
+    // Before a paint nothing moves.
+    s.SetSphericalPosition(90, 0, true);
+    ExpectMatrix(s.ViewMatrix, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 0);
+    Painted ps(s);
+    s.SetSphericalPosition(90, 0, true);
+    ExpectMatrix(s.ViewMatrix, {0, 0, -1, 0, 1, 0, 1, 0, 0}, 1e-6);
+    // Without rebasing the sweep starts from the saved view again.
+    s.SetSphericalPosition(90, 0, false);
+    ExpectMatrix(s.ViewMatrix, {0, 0, -1, 0, 1, 0, 1, 0, 0}, 1e-6);
+    // Rebasing composes onto the current view.
+    s.SetSphericalPosition(90, 0, true);
+    ExpectMatrix(s.ViewMatrix, {-1, 0, 0, 0, 1, 0, 0, 0, -1}, 1e-6);
+}
+
+TEST(Graph3DSurface, ReadoutReadsTheColourUnderTheCursor) {
+    TGraph g;
+    g.Plot(Dipole(10));
+    g.SetGraphType(GT_Spherical);
+    g.GetSurface().ShapeType = 0;
+    Painted p(g);
+    ASSERT_TRUE(g.IsGraphValid());
+    double x = 1, y = 0;
+    bool found = false;
+    // Left of the centre, on the surface.
+    const int px = g.CenterXPixel - 30;
+    const int py = g.CenterYPixel + 25;
+    ASSERT_TRUE(g.ReadGraphPoint(px, py, x, y, found, p.bmp.GetCanvas()));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(x, 0);
+    EXPECT_GE(y, g.YScale.ScaleMin);
+    EXPECT_LE(y, g.YScale.ScaleMax);
+    // Without a canvas the colour maps cannot read.
+    EXPECT_FALSE(g.ReadGraphPoint(px, py, x, y, found, nullptr));
 }

@@ -71,7 +71,7 @@ struct StreamSpec {
         w.WriteInteger(8);
         w.WriteInteger(0);
     };
-    Bytes levelOrder;  // entries as 4-byte words
+    Bytes levelOrder; // entries as 4-byte words
     std::vector<std::string> labels = {"X", "Y", "Z", "T", "D"};
     int headerSize = 112;
     Bytes headers = Bytes(3 * 112, 0);
@@ -173,8 +173,8 @@ TEST(GraphStream, FreshGraphWritesTheDocumentedBytes) {
     Bytes expected = {0x02, 0x05, 0x02, 0x58};
     const Bytes block = BytesOf(static_cast<const TGraphSettings&>(g));
     expected.insert(expected.end(), block.begin(), block.end());
-    for (uint8_t v : {0x02, 0x00, 0x02, 0x08, 0x02, 0xFF, 0x02, 0x08, 0x02, 0x00, 0x02, 0x01, 0x02,
-                      0x00}) {
+    for (uint8_t v :
+         {0x02, 0x00, 0x02, 0x08, 0x02, 0xFF, 0x02, 0x08, 0x02, 0x00, 0x02, 0x01, 0x02, 0x00}) {
         expected.push_back(v);
     }
     for (int i = 0; i < 5; ++i) {
@@ -219,9 +219,9 @@ TEST(GraphStream, ScaleRecordTravelsByteForByte) {
     double userMax = 0;
     std::memcpy(&userMax, stored.data() + 16, 8);
     EXPECT_EQ(userMax, 123.5);
-    EXPECT_EQ(stored[100], 0);  // AutoMax
-    EXPECT_EQ(stored[102], 1);  // Log
-    EXPECT_EQ(stored[106], 1);  // FloatingGrid
+    EXPECT_EQ(stored[100], 0); // AutoMax
+    EXPECT_EQ(stored[102], 1); // Log
+    EXPECT_EQ(stored[106], 1); // FloatingGrid
 
     TGraph back;
     ReadInto(back, b);
@@ -363,10 +363,7 @@ TEST(GraphStream, DamagedStreamsLeaveTheGraphUnchanged) {
              };
          },
          false},
-        {"newer overlay",
-         [](StreamSpec& s) {
-             s.overlay = [](TWriter& w) { w.WriteInteger(3); };
-         },
+        {"newer overlay", [](StreamSpec& s) { s.overlay = [](TWriter& w) { w.WriteInteger(3); }; },
          false},
         {"stream ends early", [](StreamSpec&) {}, true},
     };
@@ -430,8 +427,8 @@ TEST(GraphStream, RecordSizesOtherThanEightAreTakenApart) {
     StreamSpec longRecords;
     longRecords.traceCount = 2;
     longRecords.recordSize = 10;
-    longRecords.records = Concat({Record(7, 1, 2, 3, 0), {0xEE, 0xEE}, Record(9, 4, 5, 6, 1),
-                                  {0xEE, 0xEE}});
+    longRecords.records =
+        Concat({Record(7, 1, 2, 3, 0), {0xEE, 0xEE}, Record(9, 4, 5, 6, 1), {0xEE, 0xEE}});
     ReadInto(g, longRecords.Build());
     ASSERT_EQ(g.TraceInfo.size(), 2u);
     EXPECT_EQ(g.TraceInfo[1].Color, 9);

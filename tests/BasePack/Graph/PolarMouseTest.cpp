@@ -2,8 +2,8 @@
 // of the last paint.
 
 #include "BasePack/Graph/Graph.h"
-#include "tests/platform/gui/PixelTools.h"
 #include "platform/rtl/Filer.h"
+#include "tests/platform/gui/PixelTools.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +66,10 @@ int RingsCrossed(Painted& p, const TGraph& g, double degrees) {
     bool inRun = false;
     // Close to the centre the diameters lie within a pixel of any angle.
     for (int r = 12; r < g.Radius - 1; ++r) {
-        const int x = g.CenterXPixel + static_cast<int>(std::lround(std::sin(degrees * kPi / 180) * r));
-        const int y = g.CenterYPixel - static_cast<int>(std::lround(std::cos(degrees * kPi / 180) * r));
+        const int x =
+            g.CenterXPixel + static_cast<int>(std::lround(std::sin(degrees * kPi / 180) * r));
+        const int y =
+            g.CenterYPixel - static_cast<int>(std::lround(std::cos(degrees * kPi / 180) * r));
         const bool black = p.At(x, y) == clBlack;
         if (black && !inRun) {
             ++runs;
@@ -162,22 +164,26 @@ TEST(PolarReadout, InvertsThePaintersMapping) {
     double angle = 0, value = 0;
     bool found = false;
     // Straight above, 50 pixels away: angle 0, halfway between -40 and 0.
-    ASSERT_TRUE(g.ReadGraphPoint(g.CenterXPixel, g.CenterYPixel - 50, angle, value, found, nullptr));
+    ASSERT_TRUE(
+        g.ReadGraphPoint(g.CenterXPixel, g.CenterYPixel - 50, angle, value, found, nullptr));
     EXPECT_EQ(angle, 0);
     EXPECT_EQ(value, -20);
     EXPECT_FALSE(found);
     // Left: 90 degrees.
-    ASSERT_TRUE(g.ReadGraphPoint(g.CenterXPixel - 30, g.CenterYPixel, angle, value, found, nullptr));
+    ASSERT_TRUE(
+        g.ReadGraphPoint(g.CenterXPixel - 30, g.CenterYPixel, angle, value, found, nullptr));
     EXPECT_NEAR(angle, 90, 1e-9);
     // At the centre: the minimum.
     ASSERT_TRUE(g.ReadGraphPoint(g.CenterXPixel, g.CenterYPixel, angle, value, found, nullptr));
     EXPECT_EQ(value, -40);
     // With zero turned right, the point above reads 90 degrees, as painted.
     g.RotatePolarZero = true;
-    ASSERT_TRUE(g.ReadGraphPoint(g.CenterXPixel, g.CenterYPixel - 50, angle, value, found, nullptr));
+    ASSERT_TRUE(
+        g.ReadGraphPoint(g.CenterXPixel, g.CenterYPixel - 50, angle, value, found, nullptr));
     EXPECT_NEAR(angle, 90, 1e-9);
     // Outside the circle: nothing.
-    EXPECT_FALSE(g.ReadGraphPoint(g.CenterXPixel + 101, g.CenterYPixel, angle, value, found, nullptr));
+    EXPECT_FALSE(
+        g.ReadGraphPoint(g.CenterXPixel + 101, g.CenterYPixel, angle, value, found, nullptr));
 }
 
 TEST(PolarReadout, LogarithmicRadiusReadsLogarithmically) {
@@ -196,7 +202,8 @@ TEST(PolarReadout, LogarithmicRadiusReadsLogarithmically) {
     g.Radius = 100;
     double angle = 0, value = 0;
     bool found = false;
-    ASSERT_TRUE(g.ReadGraphPoint(g.CenterXPixel, g.CenterYPixel - 50, angle, value, found, nullptr));
+    ASSERT_TRUE(
+        g.ReadGraphPoint(g.CenterXPixel, g.CenterYPixel - 50, angle, value, found, nullptr));
     EXPECT_NEAR(value, 10, 1e-9);
 }
 
@@ -258,7 +265,8 @@ TEST(GraphMouse, PanOnALogAxisMovesByDecades) {
     g.XScale.SetHeader(h);
     g.GraphRect = TRect(0, 0, 300, 100);
     ASSERT_TRUE(g.IsGraphValid());
-    ASSERT_EQ(g.XScale.LogMax - g.XScale.LogMin, 3) << g.XScale.ScaleMin << " " << g.XScale.ScaleMax;
+    ASSERT_EQ(g.XScale.LogMax - g.XScale.LogMin, 3)
+        << g.XScale.ScaleMin << " " << g.XScale.ScaleMax;
     g.Pan(100, 0, false);
     EXPECT_NEAR(g.XScale.UserMin, 0.1, 1e-12);
     EXPECT_NEAR(g.XScale.UserMax, 100, 1e-9);

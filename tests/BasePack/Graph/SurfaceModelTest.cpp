@@ -80,21 +80,43 @@ TEST(SurfaceModels, FaceCountsAndColoursOfEveryShape) {
         float scale;
     };
     const Case cases[] = {
-        {2, "Phone", 399,
-         {{0xFFFF00, 105}, {0x808000, 120}, {0x808080, 56 + 25}, {0xC0C0C0, 68}, {0xFF0000, 12},
-          {0x008000, 6}, {0x00FF00, 6}, {0x008080, 1}},
+        {2,
+         "Phone",
+         399,
+         {{0xFFFF00, 105},
+          {0x808000, 120},
+          {0x808080, 56 + 25},
+          {0xC0C0C0, 68},
+          {0xFF0000, 12},
+          {0x008000, 6},
+          {0x00FF00, 6},
+          {0x008080, 1}},
          0.1f},
-        {3, "Flip Phone", 390,
-         {{0x909090, 63}, {0xC0C0C0, 51 + 28 + 63}, {0xFF0000, 12}, {0x808080, 42 + 35 + 7},
-          {0x808000, 72}, {0x008000, 8}, {0x00FF00, 8}, {0x008080, 1}},
+        {3,
+         "Flip Phone",
+         390,
+         {{0x909090, 63},
+          {0xC0C0C0, 51 + 28 + 63},
+          {0xFF0000, 12},
+          {0x808080, 42 + 35 + 7},
+          {0x808000, 72},
+          {0x008000, 8},
+          {0x00FF00, 8},
+          {0x008080, 1}},
          0.1f},
         {4, "Flip Phone 2", 390, {}, 0.1f},
         {5, "Phantom Head", 288, {{0xFFFF00, 288}}, 1.0f},
         {6, "Left Ear Phantom Head", 678, {}, 0.5f},
         {7, "Right Ear Phantom Head", 678, {}, 0.5f},
-        {8, "Laptop", 749,
-         {{0x505050, 165 + 15}, {0xC0C0C0, 94 + 165}, {0x808080, 65 + 22 + 48}, {0, 6},
-          {0x909090, 30 + 22}, {0xFFFF00, 117}},
+        {8,
+         "Laptop",
+         749,
+         {{0x505050, 165 + 15},
+          {0xC0C0C0, 94 + 165},
+          {0x808080, 65 + 22 + 48},
+          {0, 6},
+          {0x909090, 30 + 22},
+          {0xFFFF00, 117}},
          0.1f},
         {9, "Horn Antenna", 9, {{0xFFFF00, 9}}, 0.1f},
         {10, "Dipole Antenna", 240, {{0xFFFF00, 120}, {0x00FF00, 120}}, 0.1f},
@@ -163,7 +185,7 @@ TEST(SurfaceModels, FaceRotationTurnsTopAndFront) {
 
     s.InitSurface();
     MeanOf(s, 0xFF0000, x, y, z);
-    EXPECT_NEAR(x, 0.2, 1e-5);  // keys face +X
+    EXPECT_NEAR(x, 0.2, 1e-5); // keys face +X
 
     // Top along +X: the antenna cap (the top) lies at +X, the keys face +Y.
     s.Top = 2;
@@ -247,8 +269,8 @@ TEST(ShapeFile, DamagedFilesReadWhatIsWhole) {
         {"vertex fields missing", "1\n0,0,0,1,2\n5\n\n", 1, 2},
         {"long line keeps its first 249 characters", "1\n0,0,0,1,1\n" + longLine, 1, 1},
         {"not finite reals read 0", "1\n0,0,0,1,2\nnan, inf, 1e999\n0,0,0\n", 1, 1},
-        {"huge integers saturate", "1\n99999999999999999999, -99999999999999999999, 300, 5, 1\n1,2,3\n",
-         1, 1},
+        {"huge integers saturate",
+         "1\n99999999999999999999, -99999999999999999999, 300, 5, 1\n1,2,3\n", 1, 1},
         {"negative vertex count", "1\n0,0,0,1,-4\n", 1, 0},
         {"carriage returns", "1\r\n0,0,0,1,1\r\n1,2,3\r\n", 1, 1},
     };
@@ -259,7 +281,8 @@ TEST(ShapeFile, DamagedFilesReadWhatIsWhole) {
         EXPECT_EQ(s.GetVertices().size(), c.vertices);
     }
 
-    const T3DSurface huge = Loaded("1\n99999999999999999999, -99999999999999999999, 300, 5, 1\n1,2,3\n");
+    const T3DSurface huge =
+        Loaded("1\n99999999999999999999, -99999999999999999999, 300, 5, 1\n1,2,3\n");
     EXPECT_EQ(huge.GetElements()[0].BrushColor, INT32_MAX);
     EXPECT_EQ(huge.GetElements()[0].PenColor, INT32_MIN);
     // 300 in one byte is 44: no pen style; a solid pen.
@@ -375,9 +398,10 @@ TEST(SurfacePaint, InsetSizeZeroDrawsAtAFifth) {
 TEST(SurfacePaint, NearFacesCoverFarOnesAndAllCornersArePainted) {
     // Two squares, the far one (z = -0.5) listed last; a face of 30 corners
     // drawn whole.
-    std::string text = "3\n"
-                       "255, 255, 0, 0, 4\n-0.5, -0.5, 0.5\n0.5, -0.5, 0.5\n0.5, 0.5, 0.5\n-0.5, 0.5, 0.5\n"
-                       "65280, 65280, 0, 0, 4\n0, 0, -0.5\n1, 0, -0.5\n1, 1, -0.5\n0, 1, -0.5\n";
+    std::string text =
+        "3\n"
+        "255, 255, 0, 0, 4\n-0.5, -0.5, 0.5\n0.5, -0.5, 0.5\n0.5, 0.5, 0.5\n-0.5, 0.5, 0.5\n"
+        "65280, 65280, 0, 0, 4\n0, 0, -0.5\n1, 0, -0.5\n1, 1, -0.5\n0, 1, -0.5\n";
     text += "16711680, 16711680, 0, 0, 30\n";
     for (int i = 0; i < 30; ++i) {
         const double a = 2 * M_PI * i / 30;

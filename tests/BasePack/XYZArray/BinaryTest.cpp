@@ -674,6 +674,28 @@ TEST_F(BinaryForm, EmptyAxesOfRecordsShareOneBody) {
     EXPECT_TRUE(level.Z[0].X.empty());
 }
 
+// Each child costs hundreds of bytes of memory where its empty record takes
+// 6 on the file: a record of mostly empty children may take no more than a
+// small multiple of the file's size, and one beyond it is refused.
+TEST_F(BinaryForm, MemoryOfEmptyChildrenIsBoundedByTheFileSize) {
+    const auto level = [](uint32_t children) {
+        Record record;
+        record.Node(XYZ_Z_AXIS).DefaultDescription().U32(children);
+        for (uint32_t i = 0; i < children; ++i)
+            record.Node(0);
+        return record.bytes();
+    };
+    TXYZArray many;
+    const ReadResult refused = ReadInto(many, level(300000));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, _FILE_STREAM::SHORT_READ);
+    EXPECT_EQ(many.GetArrayType(), 0);
+
+    TXYZArray fewer;
+    ASSERT_TRUE(ReadInto(fewer, level(10000)).ok);
+    EXPECT_EQ(fewer.Z.size(), 10000u);
+}
+
 // ---------------------------------------------------------------------------
 // Versions
 

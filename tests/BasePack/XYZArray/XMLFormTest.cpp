@@ -533,9 +533,14 @@ TEST(XMLForm, ALoadReplacesOrChangesNothing) {
 
     // The same element read twice into one array gives it once.
     const TParsed parsed = Parse(Xyz(1, "<X><Size>1</Size><Value>1</Value></X>"));
+    array.Name = "mine";
+    array.X.SetGraphLegendLabel("legend");
     ASSERT_TRUE(array.LoadXML(parsed.Root()));
     ASSERT_TRUE(array.LoadXML(parsed.Root()));
     EXPECT_EQ(array, LoadText(Xyz(1, "<X><Size>1</Size><Value>1</Value></X>")));
+    // The name and the legend labels are no part of the form: they stay.
+    EXPECT_EQ(array.Name, AnsiString("mine"));
+    EXPECT_EQ(array.X.GetGraphLegendLabel(), AnsiString("legend"));
 }
 
 // Every node keeps the container's rule, as after the binary reader: each

@@ -1,0 +1,1148 @@
+#include "ZuroRova.h"
+
+#include "ZuroRovaA1.h"
+#include "ZuroRovaCalcData.h"
+#include "ZuroRovaExpression.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<uint64_t> gridSerials {0};
+
+[[noreturn]] void IndexError() {
+    throw EInvalidGridOperation("Grid index out of range");
+}
+
+[[noreturn]] void AssertionFailure(const char* what) {
+    throw EInvalidGridOperation(AnsiString("Assertion failure: ") + what);
+}
+
+template <class F> void Guarded(F&& f) {
+    try {
+        f();
+    } catch (...) {
+        // A handler's failure never reaches the grid.
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Rows
+
+TZuroRova* TZuroRovaRow::GetGrid() const {
+    return collection_->Grid;
+}
+
+bool TZuroRovaRow::GetFixed() const {
+    return AbsoluteNumber < GetGrid()->AbsoluteFixedRows;
+}
+
+AnsiString TZuroRovaRow::GetA1Name() const {
+    const int h = GetGrid()->HeadersOffset();
+    if (h == 1 && AbsoluteNumber == 0) {
+        return AnsiString();
+    }
+    return IntToStr(static_cast<long long>(AbsoluteNumber) - h + 1);
+}
+
+int TZuroRovaRow::GetHeight() const {
+    if (GetHidden()) {
+        return HeldHeight;
+    }
+    return GetGrid()->GetHost()->GetRowHeights(GetVisibleIndex());
+}
+
+void TZuroRovaRow::SetHeight(int value) {
+    if (GetHidden()) {
+        HeldHeight = value;
+    } else {
+        GetGrid()->SetRowHeights(GetVisibleIndex(), value);
+    }
+}
+
+void TZuroRovaRow::SetMinHeight(uint16_t value) {
+    if (value == MinHeight || (MaxHeight != 0 && MaxHeight < value)) {
+        return;
+    }
+    MinHeight = value;
+    if (GetHeight() < value) {
+        SetHeight(value);
+    }
+}
+
+void TZuroRovaRow::SetMaxHeight(uint16_t value) {
+    if (value == MaxHeight || (value != 0 && value < MinHeight)) {
+        return;
+    }
+    MaxHeight = value;
+    if (value != 0 && GetHeight() > value) {
+        SetHeight(value);
+    }
+}
+
+void TZuroRovaRow::Assign(const TZuroRovaCollectionItem* source) {
+    const auto* src = dynamic_cast<const TZuroRovaRow*>(source);
+    if (!src) {
+        AssertionFailure("Assign from another class");
+    }
+    TZuroRovaCollectionItem::Assign(source);
+    HeldHeight = src->HeldHeight;
+    MinHeight = src->MinHeight;
+    MaxHeight = src->MaxHeight;
+    GridLineWidth = src->GridLineWidth;
+    GridLineColor = src->GridLineColor;
+    FixedColumnsGridLineColor = src->FixedColumnsGridLineColor;
+    Movable = src->Movable;
+    Resizable = src->Resizable;
+    CustomData = src->CustomData;
+}
+
+// ---------------------------------------------------------------------------
+// Columns
+
+namespace {
+constexpr uint32_t kOwnFormat[2] = {0x200, 0x80};
+constexpr uint32_t kOwnAlignment[2] = {0x100, 0x40};
+constexpr uint32_t kOwnWordWrap[2] = {0x2000000, 0x2000};
+constexpr uint32_t kOwnColor[2] = {0x20, 0x4000000};
+} // namespace
+
+TZuroRova* TZuroRovaColumn::GetGrid() const {
+    return collection_->Grid;
+}
+
+bool TZuroRovaColumn::GetFixed() const {
+    return AbsoluteNumber < GetGrid()->AbsoluteFixedCols;
+}
+
+AnsiString TZuroRovaColumn::GetA1Name() const {
+    const int h = GetGrid()->HeadersOffset();
+    if (h == 1 && AbsoluteNumber == 0) {
+        return AnsiString();
+    }
+    return IntegerToAlpha(static_cast<int64_t>(AbsoluteNumber) - h + 1);
+}
+
+int TZuroRovaColumn::GetWidth() const {
+    if (GetHidden()) {
+        return HeldWidth;
+    }
+    return GetGrid()->GetHost()->GetColWidths(GetVisibleIndex());
+}
+
+void TZuroRovaColumn::SetWidth(int value) {
+    if (GetHidden()) {
+        HeldWidth = value;
+    } else {
+        GetGrid()->SetColWidths(GetVisibleIndex(), value);
+    }
+}
+
+void TZuroRovaColumn::Invalidate() {
+    if (GetHidden()) {
+        return;
+    }
+    TZuroRova* grid = GetGrid();
+    if (grid->GetUpdateCount() > 0 || grid->GridFileLoading) {
+        return;
+    }
+    const int v = GetVisibleIndex();
+    grid->GetHost()->InvalidateGridRect(TRect(v, grid->HeadersOffset(), v, grid->GetRowCount() - 1));
+}
+
+void TZuroRovaColumn::CellsOfRange(bool fixedRows, const std::function<void(TZuroRovaCell*)>& visit) {
+    TZuroRova* grid = GetGrid();
+    if (grid->GridFileLoading) {
+        return;
+    }
+    const int h = grid->HeadersOffset();
+    const int firstRow = fixedRows ? h : grid->AbsoluteFixedRows;
+    const int lastRow = fixedRows ? grid->AbsoluteFixedRows - 1 : grid->GetAbsoluteRowCount() - 1;
+    int first = 0;
+    int last = -1;
+    grid->UsedCells->MakeListID1(AbsoluteNumber, firstRow, lastRow, first, last);
+    std::vector<TZuroRovaCell*> cells;
+    for (int i = first; i <= last; ++i) {
+        cells.push_back(grid->UsedCells->Cell(i));
+    }
+    for (TZuroRovaCell* c : cells) {
+        visit(c);
+    }
+}
+
+WideString TZuroRovaColumn::GetFormat(bool fixedRows) const {
+    return FlagEnabled(kOwnFormat[fixedRows]) ? (fixedRows ? FixedRows : Normal).Format : GetGrid()->Format;
+}
+
+void TZuroRovaColumn::SetFormat(bool fixedRows, const WideString& value) {
+    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
+    if (GetGrid()->Loading) {
+        v.Format = value;
+        EnableFlag(kOwnFormat[fixedRows]);
+        return;
+    }
+    if (GetFormat(fixedRows) == value) {
+        return;
+    }
+    v.Format = value;
+    EnableFlag(kOwnFormat[fixedRows]);
+    if (!GetHidden()) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
+            if (c->GetParentFormat()) {
+                c->ResizeOrInvalidate();
+            }
+        });
+    }
+}
+
+bool TZuroRovaColumn::GetParentFormat(bool fixedRows) const {
+    return !FlagEnabled(kOwnFormat[fixedRows]);
+}
+
+void TZuroRovaColumn::SetParentFormat(bool fixedRows, bool value) {
+    if (GetGrid()->Loading) {
+        EnableFlag(kOwnFormat[fixedRows]);
+        return;
+    }
+    if (value == GetParentFormat(fixedRows)) {
+        return;
+    }
+    if (value) {
+        DisableFlag(kOwnFormat[fixedRows]);
+        (fixedRows ? FixedRows : Normal).Format = WideString();
+    } else {
+        (fixedRows ? FixedRows : Normal).Format = GetGrid()->Format;
+        EnableFlag(kOwnFormat[fixedRows]);
+    }
+    if (!GetHidden()) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
+            if (c->GetParentFormat()) {
+                c->ResizeOrInvalidate();
+            }
+        });
+    }
+}
+
+TZuroRovaHorizontalAlignment TZuroRovaColumn::GetHorizontalAlignment(bool fixedRows) const {
+    return FlagEnabled(kOwnAlignment[fixedRows]) ? (fixedRows ? FixedRows : Normal).HorizontalAlignment
+                                                  : GetGrid()->HorizontalAlignment;
+}
+
+void TZuroRovaColumn::SetHorizontalAlignment(bool fixedRows, TZuroRovaHorizontalAlignment value) {
+    if (!GetGrid()->Loading && GetHorizontalAlignment(fixedRows) == value) {
+        return;
+    }
+    (fixedRows ? FixedRows : Normal).HorizontalAlignment = value;
+    EnableFlag(kOwnAlignment[fixedRows]);
+    if (!GetGrid()->Loading) {
+        Invalidate();
+    }
+}
+
+bool TZuroRovaColumn::GetWordWrap(bool fixedRows) const {
+    return FlagEnabled(kOwnWordWrap[fixedRows]) ? (fixedRows ? FixedRows : Normal).WordWrap : GetGrid()->WordWrap;
+}
+
+void TZuroRovaColumn::SetWordWrap(bool fixedRows, bool value) {
+    if (!GetGrid()->Loading && GetWordWrap(fixedRows) == value) {
+        return;
+    }
+    (fixedRows ? FixedRows : Normal).WordWrap = value;
+    EnableFlag(kOwnWordWrap[fixedRows]);
+    if (!GetGrid()->Loading && !GetHidden()) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
+            if (c->GetParentWordWrap()) {
+                c->ResizeOrInvalidate();
+            }
+        });
+    }
+}
+
+TColor TZuroRovaColumn::GetColor(bool fixedRows) const {
+    if (FlagEnabled(kOwnColor[fixedRows])) {
+        return (fixedRows ? FixedRows : Normal).Color;
+    }
+    const TZuroRova* grid = GetGrid();
+    return fixedRows || GetFixed() ? grid->FixedColor : grid->Color;
+}
+
+void TZuroRovaColumn::SetColor(bool fixedRows, TColor value) {
+    if (value == clNone || value == clDefault) {
+        return;
+    }
+    if (!GetGrid()->Loading && GetColor(fixedRows) == value) {
+        return;
+    }
+    (fixedRows ? FixedRows : Normal).Color = value;
+    EnableFlag(kOwnColor[fixedRows]);
+    if (!GetGrid()->Loading) {
+        Invalidate();
+    }
+}
+
+bool TZuroRovaColumn::GetParentColor(bool fixedRows) const {
+    return !FlagEnabled(kOwnColor[fixedRows]);
+}
+
+void TZuroRovaColumn::SetParentColor(bool fixedRows, bool value) {
+    if (value == GetParentColor(fixedRows)) {
+        return;
+    }
+    if (value) {
+        DisableFlag(kOwnColor[fixedRows]);
+    } else {
+        (fixedRows ? FixedRows : Normal).Color = GetColor(fixedRows);
+        EnableFlag(kOwnColor[fixedRows]);
+    }
+    Invalidate();
+}
+
+void TZuroRovaColumn::SetReadOnly(bool fixedRows, bool value) {
+    (fixedRows ? FixedRows : Normal).ReadOnly = value;
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x40000000u, 0x20000000u, 0); });
+    }
+}
+
+void TZuroRovaColumn::SetCheckBox(bool fixedRows, bool value) {
+    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
+    v.CheckBox = value;
+    if (value) {
+        v.Button = false;
+    }
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
+            c->Set2Bits(0x00800000u, 0x00400000u, 0);
+            c->Set2Bits(0x00200000u, 0x00100000u, 0);
+        });
+        Invalidate();
+    }
+}
+
+void TZuroRovaColumn::SetButton(bool fixedRows, bool value) {
+    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
+    v.Button = value;
+    if (value) {
+        v.CheckBox = false;
+    }
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
+            c->Set2Bits(0x00800000u, 0x00400000u, 0);
+            c->Set2Bits(0x00200000u, 0x00100000u, 0);
+        });
+        Invalidate();
+    }
+}
+
+void TZuroRovaColumn::SetMaxLength(bool fixedRows, uint16_t value) {
+    (fixedRows ? FixedRows : Normal).MaxLength = value;
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->WriteFMaxLength(0); });
+    }
+}
+
+void TZuroRovaColumn::SetEnabled(bool fixedRows, bool value) {
+    (fixedRows ? FixedRows : Normal).Enabled = value;
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
+            c->Set2Bits(0x10000000u, 0x08000000u, 0);
+            if (c->GetButton() && !c->GetPlainText().IsEmpty()) {
+                c->Invalidate();
+            }
+        });
+    }
+}
+
+void TZuroRovaColumn::SetCheckBoxChecked(bool fixedRows, bool value) {
+    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
+    if (GetGrid()->Loading) {
+        v.CheckBoxChecked = value;
+        return;
+    }
+    // Cells whose shown state changes by the clearing are reported.
+    std::vector<std::pair<TZuroRovaCell*, bool>> before;
+    CellsOfRange(fixedRows, [&](TZuroRovaCell* c) { before.emplace_back(c, c->GetCheckBoxChecked()); });
+    v.CheckBoxChecked = value;
+    for (auto& [c, was] : before) {
+        c->Set2Bits(0x00080000u, 0x00040000u, 0);
+        const bool now = c->GetCheckBoxChecked();
+        if (now != was && !GetHidden()) {
+            const int row = c->GetStartRow();
+            if (row >= 0) {
+                GetGrid()->CheckBoxChanged(GetVisibleIndex(), row, now);
+            }
+        }
+    }
+    if (v.CheckBox) {
+        Invalidate();
+    }
+}
+
+void TZuroRovaColumn::SetCheckBoxAlignment(bool fixedRows, TAlignment value) {
+    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
+    v.CheckBoxAlignment = value;
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00020000u, 0x00010000u, 0); });
+        if (v.CheckBox) {
+            Invalidate();
+        }
+    }
+}
+
+void TZuroRovaColumn::SetGraphicAlignment(bool fixedRows, TAlignment value) {
+    (fixedRows ? FixedRows : Normal).GraphicAlignment = value;
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00002000u, 0x00001000u, 0); });
+        Invalidate();
+    }
+}
+
+void TZuroRovaColumn::SetTextLayout(bool fixedRows, TTextLayout value) {
+    (fixedRows ? FixedRows : Normal).TextLayout = value;
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00008000u, 0x00004000u, 0); });
+        Invalidate();
+    }
+}
+
+void TZuroRovaColumn::SetGraphicLayout(bool fixedRows, TTextLayout value) {
+    (fixedRows ? FixedRows : Normal).GraphicLayout = value;
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00000800u, 0x00000400u, 0); });
+        Invalidate();
+    }
+}
+
+void TZuroRovaColumn::SetButtonColor(bool fixedRows, TColor value) {
+    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
+    if (GetGrid()->Loading) {
+        if (value != GetButtonColor(fixedRows)) {
+            v.ButtonColor = value;
+        }
+        return;
+    }
+    v.ButtonColor = value;
+    CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
+        if (c->Properties) {
+            c->Properties->ButtonColor = 0;
+            if (c->Properties->IsDefault()) {
+                c->Properties.reset();
+            }
+        }
+    });
+    Invalidate();
+}
+
+void TZuroRovaColumn::SetMinWidth(uint16_t value) {
+    if (GetGrid()->Loading) {
+        MinWidth = value;
+        return;
+    }
+    if (value == MinWidth || (MaxWidth != 0 && MaxWidth < value)) {
+        return;
+    }
+    MinWidth = value;
+    if (GetWidth() < value) {
+        SetWidth(value);
+    }
+}
+
+void TZuroRovaColumn::SetMaxWidth(uint16_t value) {
+    if (GetGrid()->Loading) {
+        MaxWidth = value;
+        return;
+    }
+    if (value == MaxWidth || (value != 0 && value < MinWidth)) {
+        return;
+    }
+    MaxWidth = value;
+    if (value != 0 && GetWidth() > value) {
+        SetWidth(value);
+    }
+}
+
+TColor TZuroRovaColumn::GetButtonColor(bool fixedRows) const {
+    const TColor c = (fixedRows ? FixedRows : Normal).ButtonColor;
+    return c == clDefault ? GetGrid()->ButtonColor : c;
+}
+
+void TZuroRovaColumn::Assign(const TZuroRovaCollectionItem* source) {
+    const auto* src = dynamic_cast<const TZuroRovaColumn*>(source);
+    if (!src) {
+        AssertionFailure("Assign from another class");
+    }
+    TZuroRovaCollectionItem::Assign(source);
+    HeldWidth = src->HeldWidth;
+    MinWidth = src->MinWidth;
+    MaxWidth = src->MaxWidth;
+    Movable = src->Movable;
+    Resizable = src->Resizable;
+    TabStop = src->TabStop;
+    Sortable = src->Sortable;
+    GridLineWidth = src->GridLineWidth;
+    GridLineColor = src->GridLineColor;
+    FixedRowsGridLineColor = src->FixedRowsGridLineColor;
+    CustomData = src->CustomData;
+    Normal = src->Normal;
+    FixedRows = src->FixedRows;
+}
+
+// ---------------------------------------------------------------------------
+// The headless host
+
+TZuroRovaHeadlessHost::TZuroRovaHeadlessHost(TZuroRova* grid) : grid_(grid) {}
+
+void TZuroRovaHeadlessHost::SetColCount(int value) {
+    colCount_ = std::max(value, 0);
+    if (static_cast<int>(colWidths_.size()) > colCount_) {
+        colWidths_.resize(static_cast<std::size_t>(colCount_));
+    }
+}
+
+void TZuroRovaHeadlessHost::SetRowCount(int value) {
+    rowCount_ = std::max(value, 0);
+    if (static_cast<int>(rowHeights_.size()) > rowCount_) {
+        rowHeights_.resize(static_cast<std::size_t>(rowCount_));
+    }
+}
+
+int TZuroRovaHeadlessHost::GetColWidths(int col) const {
+    if (col >= 0 && col < static_cast<int>(colWidths_.size()) && colWidths_[static_cast<std::size_t>(col)] >= 0) {
+        return colWidths_[static_cast<std::size_t>(col)];
+    }
+    return GetDefaultColWidth();
+}
+
+void TZuroRovaHeadlessHost::SetColWidths(int col, int width) {
+    if (col < 0 || col >= colCount_) {
+        return;
+    }
+    if (static_cast<int>(colWidths_.size()) <= col) {
+        colWidths_.resize(static_cast<std::size_t>(col) + 1, -1);
+    }
+    colWidths_[static_cast<std::size_t>(col)] = width;
+}
+
+int TZuroRovaHeadlessHost::GetRowHeights(int row) const {
+    if (row >= 0 && row < static_cast<int>(rowHeights_.size()) && rowHeights_[static_cast<std::size_t>(row)] >= 0) {
+        return rowHeights_[static_cast<std::size_t>(row)];
+    }
+    return GetDefaultRowHeight();
+}
+
+void TZuroRovaHeadlessHost::SetRowHeights(int row, int height) {
+    if (row < 0 || row >= rowCount_) {
+        return;
+    }
+    if (static_cast<int>(rowHeights_.size()) <= row) {
+        rowHeights_.resize(static_cast<std::size_t>(row) + 1, -1);
+    }
+    rowHeights_[static_cast<std::size_t>(row)] = height;
+}
+
+void TZuroRovaHeadlessHost::Invalidate() {
+    ++repaints_;
+}
+void TZuroRovaHeadlessHost::InvalidateCell(int, int) {
+    ++repaints_;
+}
+void TZuroRovaHeadlessHost::InvalidateGridCell(int, int) {
+    ++repaints_;
+}
+void TZuroRovaHeadlessHost::InvalidateGridRect(const TRect&) {
+    ++repaints_;
+}
+
+bool TZuroRovaHeadlessHost::CheckedResizeRow(int) {
+    // Row heights are the base grid's business; without a window they stay.
+    return false;
+}
+
+int TZuroRovaHeadlessHost::MeasureTextHeight(const WideString& text, int width, bool wordWrap) {
+    constexpr int kLine = 16;
+    constexpr int kChar = 7;
+    if (text.IsEmpty() || width <= 0) {
+        return 0;
+    }
+    int lines = 0;
+    const std::u16string_view v = text.view();
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = v.find(u'\n', start);
+        std::u16string_view line = v.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+        if (!line.empty() && line.back() == u'\r') {
+            line.remove_suffix(1);
+        }
+        const int perLine = std::max(width / kChar, 1);
+        int count = 1;
+        if (wordWrap && static_cast<int>(line.size()) > perLine) {
+            count = (static_cast<int>(line.size()) + perLine - 1) / perLine;
+        }
+        lines += count;
+        if (end == std::u16string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return lines * kLine;
+}
+
+std::vector<TComponent*> TZuroRovaHeadlessHost::SearchRoots() const {
+    std::vector<TComponent*> roots;
+    if (grid_->GetOwner()) {
+        roots.push_back(grid_->GetOwner());
+    }
+    if (application_) {
+        roots.push_back(application_);
+    }
+    return roots;
+}
+
+// ---------------------------------------------------------------------------
+// The grid
+
+TZuroRova::TZuroRova(TComponent* owner)
+    : TComponent(owner), serial_(++gridSerials) {
+    headless_ = std::make_unique<TZuroRovaHeadlessHost>(this);
+    host_ = headless_.get();
+    UsedColumns = std::make_unique<TZuroRovaCollection>(
+        this, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaColumn>(c); });
+    UsedRows = std::make_unique<TZuroRovaCollection>(
+        this, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaRow>(c); });
+    UsedCells = std::make_unique<TZuroRovaDualCollection>(this);
+    fixedRows_ = host_->GetFixedRows();
+    AbsoluteFixedRows = fixedRows_;
+    Font.SetName("Arial");
+    Font.SetSize(10);
+    RegisterGrid(this);
+    AbsoluteFixedCols = host_->GetFixedCols();
+}
+
+TZuroRova::~TZuroRova() {
+    // Cells leave the formula list before the collections go.
+    UsedCells.reset();
+    UnregisterGrid(this);
+    UsedRows.reset();
+    UsedColumns.reset();
+}
+
+void TZuroRova::SetHost(TZuroRovaHost* host, bool owned) {
+    if (!host) {
+        host_ = headless_.get();
+        ownedHost_.reset();
+        return;
+    }
+    host_ = host;
+    if (owned) {
+        ownedHost_.reset(host);
+    }
+}
+
+AnsiString TZuroRova::GetAbout() {
+    return "v3.4.4.9 GCC Linux";
+}
+
+void TZuroRova::ResetCells() {
+    UsedCells = std::make_unique<TZuroRovaDualCollection>(this);
+    UsedRows->Clear();
+    UsedColumns->Clear();
+}
+
+void TZuroRova::SetColCount(int value) {
+    if (value < 0) {
+        IndexError();
+    }
+    if (value < GetColCount()) {
+        const int32_t abs = ColumnAbsoluteNumber(value);
+        UsedColumns->DeleteIDUp(abs);
+        UsedCells->DeleteID1Up(abs);
+    }
+    host_->SetColCount(value);
+}
+
+void TZuroRova::SetRowCount(int value) {
+    if (value < 0) {
+        IndexError();
+    }
+    if (value < GetRowCount()) {
+        const int32_t abs = RowAbsoluteNumber(value);
+        UsedRows->DeleteIDUp(abs);
+        UsedCells->DeleteID2Up(abs);
+    }
+    host_->SetRowCount(value);
+}
+
+void TZuroRova::SetFixedCols(int value) {
+    if (value < 0 || value > GetColCount()) {
+        IndexError();
+    }
+    host_->SetFixedCols(value);
+    AbsoluteFixedCols = value == 0 ? 0 : ColumnAbsoluteNumber(value - 1) + 1;
+}
+
+void TZuroRova::SetFixedRows(int value) {
+    if (value < 0 || value > GetRowCount()) {
+        IndexError();
+    }
+    fixedRows_ = value;
+    host_->SetFixedRows(value);
+    AbsoluteFixedRows = value == 0 ? 0 : RowAbsoluteNumber(value - 1) + 1;
+}
+
+void TZuroRova::HideColumn(int32_t visible) {
+    if (visible < 0 || visible >= GetColCount()) {
+        IndexError();
+    }
+    TZuroRovaColumn* col = GetCols(visible);
+    col->HeldWidth = host_->GetColWidths(visible);
+    col->Hide();
+    host_->SetColCount(GetColCount() - 1);
+}
+
+void TZuroRova::HideRow(int32_t visible) {
+    if (visible < 0 || visible >= GetRowCount()) {
+        IndexError();
+    }
+    TZuroRovaRow* row = GetRows(visible);
+    row->HeldHeight = host_->GetRowHeights(visible);
+    row->Hide();
+    host_->SetRowCount(GetRowCount() - 1);
+}
+
+void TZuroRova::ShowHiddenColumn(int32_t hiddenIndex) {
+    TZuroRovaCollectionItem* item = UsedColumns->GetHiddenItems(hiddenIndex);
+    if (!item) {
+        IndexError();
+    }
+    item->Unhide();
+    host_->SetColCount(GetColCount() + 1);
+}
+
+void TZuroRova::ShowHiddenRow(int32_t hiddenIndex) {
+    TZuroRovaCollectionItem* item = UsedRows->GetHiddenItems(hiddenIndex);
+    if (!item) {
+        IndexError();
+    }
+    item->Unhide();
+    host_->SetRowCount(GetRowCount() + 1);
+}
+
+TZuroRovaColumn* TZuroRova::ReadAbsoluteColumn(int32_t col) const {
+    int index = 0;
+    TZuroRovaCollectionItem* item = nullptr;
+    return UsedColumns->FindItemID(col, index, item) ? static_cast<TZuroRovaColumn*>(item) : nullptr;
+}
+
+TZuroRovaRow* TZuroRova::ReadAbsoluteRow(int32_t row) const {
+    int index = 0;
+    TZuroRovaCollectionItem* item = nullptr;
+    return UsedRows->FindItemID(row, index, item) ? static_cast<TZuroRovaRow*>(item) : nullptr;
+}
+
+TZuroRovaColumn* TZuroRova::ReadColumn(int32_t visibleCol) const {
+    return ReadAbsoluteColumn(ColumnAbsoluteNumber(visibleCol));
+}
+
+TZuroRovaColumn* TZuroRova::GetAbsoluteCols(int32_t col) {
+    if (col < 0 || col >= GetAbsoluteColCount()) {
+        IndexError();
+    }
+    int index = 0;
+    TZuroRovaCollectionItem* item = nullptr;
+    if (UsedColumns->FindItemID(col, index, item)) {
+        return static_cast<TZuroRovaColumn*>(item);
+    }
+    return static_cast<TZuroRovaColumn*>(UsedColumns->Add(col, index));
+}
+
+TZuroRovaRow* TZuroRova::GetAbsoluteRows(int32_t row) {
+    if (row < 0 || row >= GetAbsoluteRowCount()) {
+        IndexError();
+    }
+    int index = 0;
+    TZuroRovaCollectionItem* item = nullptr;
+    if (UsedRows->FindItemID(row, index, item)) {
+        return static_cast<TZuroRovaRow*>(item);
+    }
+    return static_cast<TZuroRovaRow*>(UsedRows->Add(row, index));
+}
+
+TZuroRovaColumn* TZuroRova::GetCols(int32_t visibleCol) {
+    if (visibleCol < 0 || visibleCol >= GetColCount()) {
+        IndexError();
+    }
+    return GetAbsoluteCols(ColumnAbsoluteNumber(visibleCol));
+}
+
+TZuroRovaRow* TZuroRova::GetRows(int32_t visibleRow) {
+    if (visibleRow < 0 || visibleRow >= GetRowCount()) {
+        IndexError();
+    }
+    return GetAbsoluteRows(RowAbsoluteNumber(visibleRow));
+}
+
+TZuroRovaCell* TZuroRova::ReadAbsoluteCell(int32_t col, int32_t row) const {
+    if (TZuroRovaCell* cell = UsedCells->FindCell(col, row)) {
+        return cell;
+    }
+    for (TZuroRovaDualCollectionItem* m : UsedCells->MergedCells) {
+        if (col >= m->AbsoluteNumber && col <= static_cast<int64_t>(m->AbsoluteNumber) + m->AddCols &&
+            row >= m->AbsoluteRow && row <= static_cast<int64_t>(m->AbsoluteRow) + m->AddRows) {
+            return static_cast<TZuroRovaCell*>(m);
+        }
+    }
+    return nullptr;
+}
+
+TZuroRovaCell* TZuroRova::ReadCell(int32_t visibleCol, int32_t visibleRow) const {
+    return ReadAbsoluteCell(ColumnAbsoluteNumber(visibleCol), RowAbsoluteNumber(visibleRow));
+}
+
+TZuroRovaCell* TZuroRova::GetAbsoluteCells(int32_t col, int32_t row) {
+    if (col < 0 || row < 0 || col >= GetAbsoluteColCount() || row >= GetAbsoluteRowCount()) {
+        IndexError();
+    }
+    if (TZuroRovaCell* cell = ReadAbsoluteCell(col, row)) {
+        return cell;
+    }
+    return UsedCells->AddCell(col, row);
+}
+
+TZuroRovaCell* TZuroRova::GetCells(int32_t visibleCol, int32_t visibleRow) {
+    if (visibleCol < 0 || visibleRow < 0 || visibleCol >= GetColCount() || visibleRow >= GetRowCount()) {
+        IndexError();
+    }
+    return GetAbsoluteCells(ColumnAbsoluteNumber(visibleCol), RowAbsoluteNumber(visibleRow));
+}
+
+TZuroRovaCell* TZuroRova::CellByName(const AnsiString& name) {
+    int32_t col = 0;
+    int32_t row = 0;
+    const WideString wide = AnsiToWide(name.UpperCase());
+    if (!IsA1Name(wide) || !SplitA1Name(wide, col, row)) {
+        IndexError();
+    }
+    const int h = HeadersOffset();
+    return GetAbsoluteCells(col + h - 1, row + h - 1);
+}
+
+TZuroRovaCell* TZuroRova::CellByName2(const AnsiString& name) {
+    int32_t col = 0;
+    int32_t row = 0;
+    const WideString wide = AnsiToWide(name.UpperCase());
+    try {
+        if (!IsA1Name(wide) || !SplitA1Name(wide, col, row)) {
+            return nullptr;
+        }
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    const int h = HeadersOffset();
+    const int64_t c = static_cast<int64_t>(col) + h - 1;
+    const int64_t r = static_cast<int64_t>(row) + h - 1;
+    if (c < 0 || r < 0 || c >= GetAbsoluteColCount() || r >= GetAbsoluteRowCount()) {
+        return nullptr;
+    }
+    return GetAbsoluteCells(static_cast<int32_t>(c), static_cast<int32_t>(r));
+}
+
+bool TZuroRova::IsSpreadsheetHeading(int32_t absCol, int32_t absRow) const {
+    return spreadsheetHeaders_ && (absCol == 0 || absRow == 0);
+}
+
+void TZuroRova::SetColWidths(int col, int width) {
+    if (col < 0 || col >= GetColCount()) {
+        IndexError();
+    }
+    if (TZuroRovaColumn* column = ReadColumn(col)) {
+        if (column->MaxWidth != 0) {
+            width = std::min(width, static_cast<int>(column->MaxWidth));
+        }
+        width = std::max(width, static_cast<int>(column->MinWidth));
+    }
+    host_->SetColWidths(col, width);
+}
+
+void TZuroRova::SetRowHeights(int row, int height) {
+    if (row < 0 || row >= GetRowCount()) {
+        IndexError();
+    }
+    height = std::max(height, 0);
+    if (TZuroRovaRow* r = ReadAbsoluteRow(RowAbsoluteNumber(row))) {
+        if (r->MaxHeight != 0) {
+            height = std::min(height, static_cast<int>(r->MaxHeight));
+        }
+        height = std::max(height, static_cast<int>(r->MinHeight));
+    }
+    host_->SetRowHeights(row, height);
+}
+
+void TZuroRova::SetSortColumn(int value) {
+    if (value < -1 || value >= GetColCount()) {
+        IndexError();
+    }
+    sortColumn_ = value;
+}
+
+void TZuroRova::SetSpreadsheetHeaders(bool value) {
+    if (spreadsheetHeaders_ == value) {
+        return;
+    }
+    // Formulas keep naming their cells across the renaming.
+    FormulasToCellIDs();
+    spreadsheetHeaders_ = value;
+    FormulasFromCellIDs();
+    RecalculateFormulas(nullptr);
+}
+
+void TZuroRova::SetSpreadsheetEnabled(bool value) {
+    if (Loading) {
+        spreadsheetEnabled_ = value;
+        return;
+    }
+    if (value == spreadsheetEnabled_) {
+        return;
+    }
+    spreadsheetEnabled_ = value;
+    if (value) {
+        RecalculateFormulas(nullptr);
+    }
+}
+
+void TZuroRova::EnableControls() {
+    if (updateCount_ > 0 && --updateCount_ == 0) {
+        host_->Invalidate();
+    }
+}
+
+WideString TZuroRova::AbsoluteCellFormat(int absCol, int absRow) const {
+    if (const TZuroRovaCell* cell = ReadAbsoluteCell(absCol, absRow)) {
+        return cell->GetFormat();
+    }
+    if (IsSpreadsheetHeading(absCol, absRow)) {
+        return WideString();
+    }
+    if (const TZuroRovaColumn* column = ReadAbsoluteColumn(absCol)) {
+        return column->GetFormat(absRow < AbsoluteFixedRows);
+    }
+    return Format;
+}
+
+WideString TZuroRova::CellFormat(int col, int row) const {
+    return AbsoluteCellFormat(ColumnAbsoluteNumber(col), RowAbsoluteNumber(row));
+}
+
+TZuroRovaHorizontalAlignment TZuroRova::CellHorizontalAlignment(int col, int row) const {
+    const int32_t ac = ColumnAbsoluteNumber(col);
+    const int32_t ar = RowAbsoluteNumber(row);
+    if (const TZuroRovaCell* cell = ReadAbsoluteCell(ac, ar)) {
+        return cell->GetHorizontalAlignment();
+    }
+    if (IsSpreadsheetHeading(ac, ar)) {
+        return haCenter;
+    }
+    if (const TZuroRovaColumn* column = ReadAbsoluteColumn(ac)) {
+        return column->GetHorizontalAlignment(row < fixedRows_);
+    }
+    return HorizontalAlignment;
+}
+
+bool TZuroRova::CellWordWrap(int col, int row) const {
+    const int32_t ac = ColumnAbsoluteNumber(col);
+    const int32_t ar = RowAbsoluteNumber(row);
+    if (const TZuroRovaCell* cell = ReadAbsoluteCell(ac, ar)) {
+        return cell->GetWordWrap();
+    }
+    if (IsSpreadsheetHeading(ac, ar)) {
+        return false;
+    }
+    if (const TZuroRovaColumn* column = ReadAbsoluteColumn(ac)) {
+        return column->GetWordWrap(row < fixedRows_);
+    }
+    return WordWrap;
+}
+
+const TFont& TZuroRova::CellFont(int col, int row) const {
+    if (const TZuroRovaCell* cell = ReadCell(col, row)) {
+        return cell->CalcFont();
+    }
+    return Font;
+}
+
+TColor TZuroRova::CellColor(int col, int row) const {
+    const int32_t ac = ColumnAbsoluteNumber(col);
+    const int32_t ar = RowAbsoluteNumber(row);
+    if (const TZuroRovaCell* cell = ReadAbsoluteCell(ac, ar)) {
+        return cell->GetColor();
+    }
+    if (IsSpreadsheetHeading(ac, ar)) {
+        return SpreadsheetStyle == ssExcel2000 ? 0xC8D0D4 : 0xDEEDEF;
+    }
+    if (const TZuroRovaColumn* column = ReadAbsoluteColumn(ac)) {
+        return column->GetColor(row < fixedRows_);
+    }
+    return col < GetFixedCols() || row < fixedRows_ ? FixedColor : Color;
+}
+
+WideString TZuroRova::CellPlainText(int col, int row) const {
+    const TZuroRovaCell* cell = ReadCell(col, row);
+    return cell ? cell->GetPlainText() : WideString();
+}
+
+TColor TZuroRova::GridLineColorRight(int col, int row) const {
+    const int32_t ac = ColumnAbsoluteNumber(col);
+    const int32_t ar = RowAbsoluteNumber(row);
+    const bool fixedRow = ar < AbsoluteFixedRows;
+    const bool fixedCol = ac < AbsoluteFixedCols;
+    if (const TZuroRovaColumn* column = ReadAbsoluteColumn(ac)) {
+        const TColor c = fixedRow ? column->FixedRowsGridLineColor : column->GridLineColor;
+        if (c != clDefault) {
+            return c;
+        }
+    }
+    return fixedRow || fixedCol ? FixedGridLineColor : GridLineColor;
+}
+
+TColor TZuroRova::GridLineColorBottom(int col, int row) const {
+    const int32_t ac = ColumnAbsoluteNumber(col);
+    const int32_t ar = RowAbsoluteNumber(row);
+    const bool fixedRow = ar < AbsoluteFixedRows;
+    const bool fixedCol = ac < AbsoluteFixedCols;
+    if (const TZuroRovaRow* r = ReadAbsoluteRow(ar)) {
+        const TColor c = fixedCol ? r->FixedColumnsGridLineColor : r->GridLineColor;
+        if (c != clDefault) {
+            return c;
+        }
+    }
+    return fixedRow || fixedCol ? FixedGridLineColor : GridLineColor;
+}
+
+int TZuroRova::ColumnGridLineWidth(int col) const {
+    if (const TZuroRovaColumn* column = ReadColumn(col)) {
+        if (column->GridLineWidth != 255) {
+            return column->GridLineWidth;
+        }
+    }
+    return host_->GetGridLineWidth();
+}
+
+int TZuroRova::RowGridLineWidth(int row) const {
+    if (const TZuroRovaRow* r = ReadAbsoluteRow(RowAbsoluteNumber(row))) {
+        if (r->GridLineWidth != 255) {
+            return r->GridLineWidth;
+        }
+    }
+    return host_->GetGridLineWidth();
+}
+
+void TZuroRova::CellValueSet(TZuroRovaCell* cell) {
+    if (OnCellValueSet) {
+        Guarded([&] { OnCellValueSet(this, cell); });
+    }
+}
+
+void TZuroRova::CellFormulaSet(TZuroRovaCell* cell) {
+    if (OnCellFormulaSet) {
+        Guarded([&] { OnCellFormulaSet(this, cell); });
+    }
+}
+
+void TZuroRova::RecalculateCell(TZuroRovaCell* cell, bool& doCalculate, Variant& value) {
+    if (OnRecalculateCell) {
+        Guarded([&] { OnRecalculateCell(this, cell, doCalculate, value); });
+    }
+}
+
+void TZuroRova::CellRecalculated(TZuroRovaCell* cell) {
+    if (OnCellRecalculated) {
+        Guarded([&] { OnCellRecalculated(this, cell); });
+    }
+}
+
+void TZuroRova::Recalculated() {
+    if (OnRecalculated) {
+        Guarded([&] { OnRecalculated(this); });
+    }
+}
+
+void TZuroRova::CheckBoxChanged(int col, int row, bool checked) {
+    if (OnCheckBoxChanged) {
+        Guarded([&] { OnCheckBoxChanged(this, col, checked, row); });
+    }
+}
+
+void AssignVariantValue(Variant& target, const Variant& source) {
+    if (!source.IsText()) {
+        target = source;
+        return;
+    }
+    const WideString text = source.TextValue();
+    const std::u16string_view v = text.view();
+    if (v.empty()) {
+        target = Variant();
+        return;
+    }
+    std::u16string out;
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const char16_t c = v[i];
+        if (c == u'\r') {
+            out += u"\r\n";
+            if (i + 1 < v.size() && v[i + 1] == u'\n') {
+                ++i;
+            }
+        } else if (c == u'\n') {
+            out += u"\r\n";
+        } else {
+            out += c;
+        }
+    }
+    target = Variant(WideString(std::move(out)));
+}
+
+namespace {
+
+bool SameNameIC(const AnsiString& a, const WideString& b) {
+    const WideString wa = AnsiToWide(a);
+    return UpperCaseWide(wa) == UpperCaseWide(b);
+}
+
+bool FindIn(const WideString& name, TComponent* root, TZuroRova*& grid, int depth) {
+    if (!root || depth > 64) {
+        return false;
+    }
+    for (int i = 0; i < root->ComponentCount(); ++i) {
+        TComponent* c = root->Components(i);
+        if (auto* g = dynamic_cast<TZuroRova*>(c); g && SameNameIC(g->GetName(), name)) {
+            grid = g;
+            return true;
+        }
+        if (FindIn(name, c, grid, depth + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool FindGridByName(const WideString& name, TComponent* root, TZuroRova*& grid) {
+    return FindIn(name, root, grid, 0);
+}
+
+TZuroRova* FindGridFrom(TZuroRova* grid, const WideString& name) {
+    for (TComponent* root : grid->GetHost()->SearchRoots()) {
+        TZuroRova* found = nullptr;
+        if (FindGridByName(name, root, found)) {
+            return found;
+        }
+    }
+    if (SameNameIC(grid->GetName(), name)) {
+        return grid;
+    }
+    return nullptr;
+}

@@ -1,0 +1,682 @@
+#pragma once
+// The spreadsheet grid model: rows, columns and cells kept only once touched,
+// their numbering, attributes with their fallback, values and formulas.
+// Everything that needs a window goes through the grid's host.
+
+#include "ZuroRovaHost.h"
+#include "ZuroRovaValues.h"
+#include "platform/gui/Graphics.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Variant.h"
+#include "platform/rtl/WideString.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class TZuroRova;
+class TZuroRovaCell;
+class TZuroRovaCollection;
+class TZuroRovaDualCollection;
+
+// "Grid index out of range" and the grid's other programming errors.
+class EInvalidGridOperation : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum TZuroRovaHorizontalAlignment : uint8_t { haGeneral = 0, haLeft = 1, haCenter = 2, haRight = 3 };
+enum TTextLayout : uint8_t { tlTop = 0, tlCenter = 1, tlBottom = 2 };
+enum TZuroRovaSpreadsheetStyle : uint8_t { ssExcel2000 = 0, ssExcelXP = 1 };
+
+// TZuroRovaOptions, bit n = the n-th member.
+enum : uint32_t {
+    pgoFixedVertLine = 1u << 0,
+    pgoFixedHorzLine = 1u << 1,
+    pgoVertLine = 1u << 2,
+    pgoHorzLine = 1u << 3,
+    pgoRangeSelect = 1u << 4,
+    pgoDrawFocusSelected = 1u << 5,
+    pgoRowSizing = 1u << 6,
+    pgoColSizing = 1u << 7,
+    pgoRowMoving = 1u << 8,
+    pgoColMoving = 1u << 9,
+    pgoEditing = 1u << 10,
+    pgoTabs = 1u << 11,
+    pgoRowSelect = 1u << 12,
+    pgoAlwaysShowEditor = 1u << 13,
+    pgoThumbTracking = 1u << 14,
+    pgoAutoIncreaseRowHeights = 1u << 15,
+    pgoAutoDecreaseRowHeights = 1u << 16,
+    pgoDrawFocusRectangle = 1u << 17,
+    pgoMultiLineCells = 1u << 18,
+    pgoMultiSelect = 1u << 19,
+    pgoSelectFixedCols = 1u << 20,
+    pgoSelectFixedRows = 1u << 21,
+    pgoEnterThrough = 1u << 22,
+    pgoClearCellOnDel = 1u << 23,
+    pgoTabThrough = 1u << 24,
+    pgoCut = 1u << 25,
+    pgoCopy = 1u << 26,
+    pgoPaste = 1u << 27,
+    pgoAddColsOnPaste = 1u << 28,
+    pgoAddRowsOnPaste = 1u << 29,
+    pgoStretchImages = 1u << 30,
+    pgoFreeCellObjects = 1u << 31,
+};
+
+// ---------------------------------------------------------------------------
+// Items and collections
+
+class TZuroRovaCollectionItem {
+public:
+    explicit TZuroRovaCollectionItem(TZuroRovaCollection* collection);
+    virtual ~TZuroRovaCollectionItem() = default;
+    TZuroRovaCollectionItem(const TZuroRovaCollectionItem&) = delete;
+    TZuroRovaCollectionItem& operator=(const TZuroRovaCollectionItem&) = delete;
+
+    int32_t ID = 0;
+    int32_t AbsoluteNumber = 0;
+    uint32_t Flags = 0;
+
+    TZuroRovaCollection* GetCollection() const { return collection_; }
+    bool FlagEnabled(uint32_t mask) const { return (Flags & mask) != 0; }
+    void EnableFlag(uint32_t mask) { Flags |= mask; }
+    void DisableFlag(uint32_t mask) { Flags &= ~mask; }
+    uint8_t Get2Bits(uint32_t mask1, uint32_t mask2) const;
+    void Set2Bits(uint32_t mask1, uint32_t mask2, uint8_t code);
+    bool GetHidden() const { return FlagEnabled(0x80000000u); }
+    void Hide();
+    void Unhide();
+    int32_t GetVisibleIndex() const;
+    int32_t GetHiddenIndex() const;
+    // Copies AbsoluteNumber and Flags; another class fails an assertion.
+    virtual void Assign(const TZuroRovaCollectionItem* source);
+
+protected:
+    TZuroRovaCollection* collection_;
+};
+
+class TZuroRovaCollection {
+public:
+    using TFactory = std::function<std::unique_ptr<TZuroRovaCollectionItem>(TZuroRovaCollection*)>;
+    TZuroRovaCollection(TZuroRova* grid, TFactory factory);
+    virtual ~TZuroRovaCollection();
+    TZuroRovaCollection(const TZuroRovaCollection&) = delete;
+    TZuroRovaCollection& operator=(const TZuroRovaCollection&) = delete;
+
+    TZuroRova* Grid;
+    int32_t HiddenCount = 0;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    TZuroRovaCollectionItem* Items(int index) const { return items_[static_cast<std::size_t>(index)].get(); }
+
+    int32_t VisibleToAbsolute(int32_t visible) const;
+    int32_t AbsoluteToVisible(int32_t absolute) const;
+    int32_t AbsoluteToHidden(int32_t absolute) const;
+    TZuroRovaCollectionItem* GetHiddenItems(int32_t index) const;
+    bool FindItemID(int32_t number, int& index, TZuroRovaCollectionItem*& item) const;
+    TZuroRovaCollectionItem* Add(int32_t number, int index);
+    void DeleteID(int32_t number);
+    void DeleteIDUp(int32_t number);
+    void InsertID(int32_t number);
+    void MoveID(int32_t from, int32_t to);
+    bool DesignReposition(int32_t number, int32_t newNumber);
+    void Sort();
+    virtual void Assign(const TZuroRovaCollection* source);
+    void Clear();
+
+protected:
+    std::unique_ptr<TZuroRovaCollectionItem> Create();
+    mutable std::vector<std::unique_ptr<TZuroRovaCollectionItem>> items_;
+    TFactory factory_;
+    int32_t nextID_ = 0;
+    friend class TZuroRovaDualCollection;
+};
+
+class TZuroRovaDualCollectionItem : public TZuroRovaCollectionItem {
+public:
+    using TZuroRovaCollectionItem::TZuroRovaCollectionItem;
+    int32_t AbsoluteRow = 0;
+    uint16_t AddCols = 0;
+    uint16_t AddRows = 0;
+
+    TZuroRovaDualCollection* Dual() const;
+    void SetSpanID1(uint16_t value);
+    void SetSpanID2(uint16_t value);
+    void Assign(const TZuroRovaCollectionItem* source) override;
+};
+
+class TZuroRovaDualCollection : public TZuroRovaCollection {
+public:
+    TZuroRovaDualCollection(TZuroRova* grid);
+    ~TZuroRovaDualCollection() override;
+
+    int32_t MaxCol = -1;
+    int32_t MaxRow = -1;
+    // 0 by ID, 1 by column then row, 2 by row then column.
+    uint8_t SortOrder = 0;
+    std::vector<TZuroRovaDualCollectionItem*> MergedCells;
+
+    // Index access puts the list back in its key order first.
+    TZuroRovaCell* Cell(int index) const;
+    bool FindItemIDs(int32_t col, int32_t row, int& index, TZuroRovaCell*& cell);
+    // The cell whose own position this is (no merge lookup), by a hash
+    // lookup that leaves the list order alone.
+    TZuroRovaCell* FindCell(int32_t col, int32_t row) const;
+    // Appends a new cell; the list is re-sorted lazily when an index is
+    // asked for, so that filling in any order costs no shifting.
+    TZuroRovaCell* AddCell(int32_t col, int32_t row);
+    // The cell of an item ID, or none (a hash lookup: the ID order is kept
+    // for the listing only).
+    TZuroRovaCell* FindItemID(int32_t id) const;
+    TZuroRovaCell* Add(int32_t col, int32_t row, int index);
+    void DeleteID1(int32_t col);
+    void DeleteID2(int32_t row);
+    void DeleteID1Up(int32_t col);
+    void DeleteID2Up(int32_t row);
+    void InsertID1(int32_t col);
+    void InsertID2(int32_t row);
+    void MoveID1(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow);
+    void MoveID2(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow);
+    void CheckAllSpans(int32_t lastCol, int32_t lastRow);
+    void MakeListID1(int32_t col, int32_t firstRow, int32_t lastRow, int& first, int& last);
+    void MakeListID2(int32_t row, int32_t firstCol, int32_t lastCol, int& first, int& last);
+    bool DesignReposition(int32_t col, int32_t row, int32_t newCol, int32_t newRow);
+    void Sort();
+    void SetSortOrder(uint8_t order);
+    void Assign(const TZuroRovaCollection* source) override;
+
+    // Destroys one cell (a growing span covering it, a deletion).
+    void DestroyCell(TZuroRovaCell* cell);
+
+private:
+    friend class TZuroRovaDualCollectionItem;
+    friend class TZuroRova;
+    void Register(TZuroRovaCell* cell);
+    void Unregister(TZuroRovaCell* cell);
+    void RemoveMerged(TZuroRovaDualCollectionItem* item);
+    void RecomputeMax();
+    void EnsureSorted() const;
+    void RebuildPositions();
+    static uint64_t PosKey(int32_t col, int32_t row) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32) | static_cast<uint32_t>(row);
+    }
+    template <class Pred> void DestroyWhere(Pred pred);
+    std::unordered_map<int32_t, TZuroRovaCell*> byId_;
+    std::unordered_map<uint64_t, TZuroRovaCell*> byPos_;
+    mutable bool unsorted_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Rows and columns
+
+class TZuroRovaRow : public TZuroRovaCollectionItem {
+public:
+    using TZuroRovaCollectionItem::TZuroRovaCollectionItem;
+    TZuroRova* GetGrid() const;
+    int32_t HeldHeight = 0;
+    uint16_t MinHeight = 0;
+    uint16_t MaxHeight = 0;
+    uint8_t GridLineWidth = 255;
+    TColor GridLineColor = clDefault;
+    TColor FixedColumnsGridLineColor = clDefault;
+    bool Movable = true;
+    bool Resizable = true;
+    Variant CustomData;
+
+    bool GetFixed() const;
+    AnsiString GetA1Name() const;
+    int GetHeight() const;
+    void SetHeight(int value);
+    void SetMinHeight(uint16_t value);
+    void SetMaxHeight(uint16_t value);
+    void Assign(const TZuroRovaCollectionItem* source) override;
+};
+
+// The column's attributes that its cells inherit, once for the normal rows and
+// once for the fixed rows.
+struct TZuroRovaColumnValues {
+    WideString Format;
+    TZuroRovaHorizontalAlignment HorizontalAlignment = haGeneral;
+    bool WordWrap = true;
+    TColor Color = clDefault;
+    uint16_t MaxLength = 0;
+    bool ReadOnly = false;
+    bool Enabled = true;
+    bool Button = false;
+    bool CheckBox = false;
+    TAlignment CheckBoxAlignment = taCenter;
+    bool CheckBoxChecked = false;
+    TAlignment GraphicAlignment = taLeftJustify;
+    TTextLayout TextLayout = tlTop;
+    TTextLayout GraphicLayout = tlTop;
+    TColor ButtonColor = clDefault;
+};
+
+class TZuroRovaColumn : public TZuroRovaCollectionItem {
+public:
+    using TZuroRovaCollectionItem::TZuroRovaCollectionItem;
+    TZuroRova* GetGrid() const;
+    int32_t HeldWidth = 0;
+    uint16_t MinWidth = 0;
+    uint16_t MaxWidth = 0;
+    bool Movable = true;
+    bool Resizable = true;
+    bool TabStop = true;
+    bool Sortable = true;
+    uint8_t GridLineWidth = 255;
+    TColor GridLineColor = clDefault;
+    TColor FixedRowsGridLineColor = clDefault;
+    Variant CustomData;
+    TZuroRovaColumnValues Normal;
+    TZuroRovaColumnValues FixedRows;
+
+    bool GetFixed() const;
+    AnsiString GetA1Name() const;
+    int GetWidth() const;
+    void SetWidth(int value);
+
+    // Family A: effective values (own, else the grid's) and their setters.
+    WideString GetFormat(bool fixedRows) const;
+    void SetFormat(bool fixedRows, const WideString& value);
+    bool GetParentFormat(bool fixedRows) const;
+    void SetParentFormat(bool fixedRows, bool value);
+    TZuroRovaHorizontalAlignment GetHorizontalAlignment(bool fixedRows) const;
+    void SetHorizontalAlignment(bool fixedRows, TZuroRovaHorizontalAlignment value);
+    bool GetWordWrap(bool fixedRows) const;
+    void SetWordWrap(bool fixedRows, bool value);
+    TColor GetColor(bool fixedRows) const;
+    void SetColor(bool fixedRows, TColor value);
+    bool GetParentColor(bool fixedRows) const;
+    void SetParentColor(bool fixedRows, bool value);
+    // Family C: stored, then every cell of the range loses its own setting.
+    void SetReadOnly(bool fixedRows, bool value);
+    void SetCheckBox(bool fixedRows, bool value);
+    void SetButton(bool fixedRows, bool value);
+    void SetMaxLength(bool fixedRows, uint16_t value);
+    void SetEnabled(bool fixedRows, bool value);
+    void SetCheckBoxChecked(bool fixedRows, bool value);
+    void SetCheckBoxAlignment(bool fixedRows, TAlignment value);
+    void SetGraphicAlignment(bool fixedRows, TAlignment value);
+    void SetTextLayout(bool fixedRows, TTextLayout value);
+    void SetGraphicLayout(bool fixedRows, TTextLayout value);
+    void SetButtonColor(bool fixedRows, TColor value);
+    TColor GetButtonColor(bool fixedRows) const;
+    void SetMinWidth(uint16_t value);
+    void SetMaxWidth(uint16_t value);
+
+    void Assign(const TZuroRovaCollectionItem* source) override;
+    void Invalidate();
+
+private:
+    void CellsOfRange(bool fixedRows, const std::function<void(TZuroRovaCell*)>& visit);
+};
+
+// ---------------------------------------------------------------------------
+// Cells
+
+struct TZuroRovaCellProperties {
+    Variant CustomData;
+    WideString Formula;
+    WideString Format;
+    AnsiString Hint;
+    TPersistent* Object = nullptr;
+    int32_t SortTag = 0;
+    uint64_t CalcTag = 0;
+    // Colour codes: 0 not set, black stored as clDefault.
+    TColor Color = 0;
+    TColor SelectedColor = 0;
+    TColor SelectedFontColor = 0;
+    TColor ButtonColor = 0;
+    // Maximum length + 1; 0 not set. Kept in 32 bits so that 65535 stays a value.
+    uint32_t MaxLength = 0;
+    // The cell's font object and its change count when last filled from the
+    // inherited font: a change since then makes the font the cell's own.
+    std::unique_ptr<TFont> Font;
+    uint32_t FontFilledAt = 0;
+
+    bool IsDefault() const;
+};
+
+class TZuroRovaCell : public TZuroRovaDualCollectionItem {
+public:
+    explicit TZuroRovaCell(TZuroRovaCollection* collection);
+    ~TZuroRovaCell() override;
+
+    Variant Value;
+    std::unique_ptr<TZuroRovaCellProperties> Properties;
+
+    TZuroRova* GetGrid() const;
+    int32_t GetAbsoluteCol() const { return AbsoluteNumber; }
+    int32_t GetAbsoluteRow() const { return AbsoluteRow; }
+
+    // Values and formulas.
+    void SetValue(const Variant& value);
+    WideString GetFormula() const;
+    void SetFormula(const WideString& formula);
+    bool Recalculate();
+    WideString GetPlainText() const;
+    AnsiString GetDisplayRTF() const;
+    AnsiString GetEditRTF() const;
+    bool IsEmpty() const;
+    AnsiString GetA1Name() const;
+    bool GetVisible() const;
+    bool GetFixed() const;
+    bool GetMerged() const { return AddCols != 0 || AddRows != 0; }
+    bool IsSpreadsheetHeading() const;
+    int CalcHeight();
+    bool Split();
+    void Unmerge();
+    void Invalidate();
+    // Repaints the ring of cells around this one (outer borders).
+    void InvalidateAround();
+    bool ResizeOrInvalidate();
+
+    // Spans and position.
+    int32_t GetStartCol() const;
+    int32_t GetEndCol() const;
+    int32_t GetStartRow() const;
+    int32_t GetEndRow() const;
+    void SetAddCols(uint16_t value);
+    void SetAddRows(uint16_t value);
+    bool HasParentColumn() const;
+    TZuroRovaColumn* ParentColumn() const;
+
+    // Record storage.
+    void WriteFFormula(const WideString& formula);
+    WideString ReadFormat() const;
+    void WriteFormat(const WideString& value);
+    uint64_t ReadFCalcTag() const { return Properties ? Properties->CalcTag : 0; }
+    void WriteFCalcTag(uint64_t tag);
+    AnsiString GetHint() const;
+    void SetHint(const AnsiString& value);
+    uint32_t ReadFMaxLength() const { return Properties ? Properties->MaxLength : 0; }
+    void WriteFMaxLength(uint32_t code);
+    TPersistent* GetObject() const { return Properties ? Properties->Object : nullptr; }
+    void SetObject(TPersistent* object);
+    Variant GetCustomData() const;
+    void SetCustomData(const Variant& value);
+
+    // Attributes with their fallback: cell, column (its fixed-rows twin in the
+    // fixed rows), grid.
+    WideString GetFormat() const;
+    void SetFormat(const WideString& value);
+    bool GetParentFormat() const { return !FlagEnabled(0x200); }
+    void SetParentFormat(bool value);
+    TZuroRovaHorizontalAlignment GetHorizontalAlignment() const;
+    void SetHorizontalAlignment(TZuroRovaHorizontalAlignment value);
+    bool GetParentHorizontalAlignment() const { return !FlagEnabled(0x100); }
+    void SetParentHorizontalAlignment(bool value);
+    bool GetWordWrap() const;
+    void SetWordWrap(bool value);
+    bool GetParentWordWrap() const { return !FlagEnabled(0x02000000); }
+    void SetParentWordWrap(bool value);
+    TColor GetColor() const;
+    void SetColor(TColor value);
+    bool GetParentColor() const { return !FlagEnabled(0x20); }
+    void SetParentColor(bool value);
+    TAlignment GetTextAlignment() const;
+    void SetTextAlignment(TAlignment value);
+    // The font object, created on first use and refilled while inherited; a
+    // caller that changes it makes it the cell's own.
+    TFont* GetFont();
+    void SetFont(const TFont& font);
+    bool GetParentFont() const { return !FontIsOwn(); }
+    void SetParentFont(bool value);
+    // The font painting and measuring use.
+    const TFont& CalcFont() const;
+    const TFont& CalcParentFont() const;
+    bool GetReadOnly() const;
+    void SetReadOnly(bool value);
+    bool GetEnabled() const;
+    void SetEnabled(bool value);
+    bool GetButton() const;
+    void SetButton(bool value);
+    bool GetCheckBox() const;
+    void SetCheckBox(bool value);
+    bool GetCheckBoxChecked() const;
+    void SetCheckBoxChecked(bool value);
+    TAlignment GetCheckBoxAlignment() const;
+    TTextLayout GetTextLayout() const;
+    TTextLayout GetGraphicLayout() const;
+    TAlignment GetGraphicAlignment() const;
+    int GetMaxLength() const;
+    void SetMaxLength(int value);
+    TColor GetButtonColor() const;
+
+    // Grid-line queries (no cell is created).
+    TColor GridLineColorRight() const;
+    TColor GridLineColorBottom() const;
+    TColor GridLineColorLeft() const;
+    TColor GridLineColorTop() const;
+
+    void Assign(const TZuroRovaCollectionItem* source) override;
+
+    // Formula bookkeeping of the recalculation (ZuroRovaCalc.cpp).
+    struct TCalcData;
+    std::unique_ptr<TCalcData> Calc;
+
+private:
+    TZuroRovaCellProperties& Record();
+    void CheckProperties();
+    bool FontIsOwn() const;
+    const TZuroRovaColumnValues* ColumnValues() const;
+    bool IsFixedRowCell() const;
+    uint8_t Code(uint32_t mask1, uint32_t mask2) const { return Get2Bits(mask1, mask2); }
+};
+
+// ---------------------------------------------------------------------------
+// The grid
+
+struct TZuroRovaCellMargins {
+    uint8_t Left = 2;
+    uint8_t Top = 0;
+    uint8_t Right = 4;
+    uint8_t Bottom = 0;
+};
+
+class TZuroRova : public TComponent {
+public:
+    explicit TZuroRova(TComponent* owner);
+    ~TZuroRova() override;
+
+    // The host that answers for the window; the grid starts on a headless one.
+    TZuroRovaHost* GetHost() const { return host_; }
+    // Replaces the host; an owned host is freed with the grid.
+    void SetHost(TZuroRovaHost* host, bool owned);
+    TZuroRovaHeadlessHost* HeadlessHost() const { return headless_.get(); }
+
+    // Unique per grid for the life of the program: the dependency bookkeeping
+    // is keyed by it, so two grids of one name do not mix.
+    uint64_t GetSerial() const { return serial_; }
+
+    std::unique_ptr<TZuroRovaCollection> UsedColumns;
+    std::unique_ptr<TZuroRovaCollection> UsedRows;
+    std::unique_ptr<TZuroRovaDualCollection> UsedCells;
+    TZuroRovaCellMargins CellMargins;
+
+    // Counts: visible counts are the base grid's; absolute counts add the
+    // hidden rows and columns.
+    int GetColCount() const { return host_->GetColCount(); }
+    void SetColCount(int value);
+    int GetRowCount() const { return host_->GetRowCount(); }
+    void SetRowCount(int value);
+    int GetAbsoluteColCount() const { return GetColCount() + UsedColumns->HiddenCount; }
+    int GetAbsoluteRowCount() const { return GetRowCount() + UsedRows->HiddenCount; }
+    int GetFixedCols() const { return host_->GetFixedCols(); }
+    void SetFixedCols(int value);
+    int GetFixedRows() const { return fixedRows_; }
+    void SetFixedRows(int value);
+    int AbsoluteFixedCols = 1;
+    int AbsoluteFixedRows = 1;
+    int GetHiddenColCount() const { return UsedColumns->HiddenCount; }
+    int GetHiddenRowCount() const { return UsedRows->HiddenCount; }
+
+    int32_t ColumnAbsoluteNumber(int32_t visible) const { return UsedColumns->VisibleToAbsolute(visible); }
+    int32_t RowAbsoluteNumber(int32_t visible) const { return UsedRows->VisibleToAbsolute(visible); }
+    int32_t ColumnVisibleNumber(int32_t absolute) const { return UsedColumns->AbsoluteToVisible(absolute); }
+    int32_t RowVisibleNumber(int32_t absolute) const { return UsedRows->AbsoluteToVisible(absolute); }
+    void HideColumn(int32_t visible);
+    void HideRow(int32_t visible);
+    void ShowHiddenColumn(int32_t hiddenIndex);
+    void ShowHiddenRow(int32_t hiddenIndex);
+
+    // Objects: the Read... forms create nothing; the Get... forms create the
+    // object and raise "Grid index out of range" outside the grid.
+    TZuroRovaColumn* ReadAbsoluteColumn(int32_t col) const;
+    TZuroRovaRow* ReadAbsoluteRow(int32_t row) const;
+    TZuroRovaColumn* ReadColumn(int32_t visibleCol) const;
+    TZuroRovaColumn* GetAbsoluteCols(int32_t col);
+    TZuroRovaRow* GetAbsoluteRows(int32_t row);
+    TZuroRovaColumn* GetCols(int32_t visibleCol);
+    TZuroRovaRow* GetRows(int32_t visibleRow);
+    // The cell at or covering a position (a merged cell spanning it), or none.
+    TZuroRovaCell* ReadAbsoluteCell(int32_t col, int32_t row) const;
+    TZuroRovaCell* ReadCell(int32_t visibleCol, int32_t visibleRow) const;
+    TZuroRovaCell* GetAbsoluteCells(int32_t col, int32_t row);
+    TZuroRovaCell* GetCells(int32_t visibleCol, int32_t visibleRow);
+    // By A1 name: CellByName raises outside the grid, CellByName2 gives none.
+    TZuroRovaCell* CellByName(const AnsiString& name);
+    TZuroRovaCell* CellByName2(const AnsiString& name);
+    bool IsSpreadsheetHeading(int32_t absCol, int32_t absRow) const;
+
+    void SetColWidths(int col, int width);
+    void SetRowHeights(int row, int height);
+    int GetSortColumn() const { return sortColumn_; }
+    void SetSortColumn(int value);
+
+    // Queries for a visible position that create nothing.
+    WideString CellFormat(int col, int row) const;
+    WideString AbsoluteCellFormat(int absCol, int absRow) const;
+    TZuroRovaHorizontalAlignment CellHorizontalAlignment(int col, int row) const;
+    bool CellWordWrap(int col, int row) const;
+    TColor CellColor(int col, int row) const;
+    WideString CellPlainText(int col, int row) const;
+    // Grid-line colour and width at a visible position.
+    TColor GridLineColorRight(int col, int row) const;
+    TColor GridLineColorBottom(int col, int row) const;
+    int ColumnGridLineWidth(int col) const;
+    int RowGridLineWidth(int row) const;
+
+    // Grid attributes (defaults of the grid's constructor).
+    TFont Font;
+    const TFont& CellFont(int col, int row) const;
+    WideString Format;
+    TZuroRovaHorizontalAlignment HorizontalAlignment = haGeneral;
+    bool WordWrap = true;
+    bool EndEllipsis = true;
+    TColor Color = clWindow;
+    TColor FixedColor = clBtnFace;
+    TColor ButtonColor = clBtnFace;
+    TColor SortIndicatorColor = clBtnFace;
+    TColor SelectionColor = 0xEACAB6;
+    TColor SelectionFontColor = clWindowText;
+    TColor GridLineColor = 0xC0C0C0;
+    TColor FixedGridLineColor = 0;
+    TColor EditColor = clWindow;
+    TColor EditFontColor = clWindowText;
+    uint32_t Options = 0x0E8F8CDF;
+    uint8_t EditorOptions = 0xDF;
+    uint8_t EditControlOptions = 0x1F;
+    uint8_t SpreadsheetOptions = 0x5F;
+    uint16_t PrintOptions = 0x0FF4;
+    TZuroRovaSpreadsheetStyle SpreadsheetStyle = ssExcelXP;
+    bool RTFMode = false;
+    AnsiString ExportTag = "ZuroRovaTag";
+    bool IsExportTagStored() const { return !(ExportTag == "ZuroRovaTag"); }
+    static AnsiString GetAbout();
+
+    bool GetSpreadsheetHeaders() const { return spreadsheetHeaders_; }
+    int HeadersOffset() const { return spreadsheetHeaders_ ? 1 : 0; }
+    void SetSpreadsheetHeaders(bool value);
+    bool GetSpreadsheetEnabled() const { return spreadsheetEnabled_; }
+    void SetSpreadsheetEnabled(bool value);
+
+    // Update lock and loading flags.
+    void DisableControls() { ++updateCount_; }
+    void EnableControls();
+    int GetUpdateCount() const { return updateCount_; }
+    bool Loading = false;         // streaming in from a component stream
+    bool GridFileLoading = false; // loading a grid file
+
+    // Formula hooks.
+    bool CalculateCell(TZuroRovaCell* cell);
+    bool AssignCellValue(TZuroRovaCell* cell, const Variant& value, bool propagate);
+    void AssignCellFormulaFromEditor(TZuroRovaCell* cell, const WideString& formula);
+    void AssignCellFormulaFromClipboard(TZuroRovaCell* cell, const WideString& formula);
+    void AssignCellFormulaFromCode(TZuroRovaCell* cell, const WideString& formula);
+
+    // Events and their dispatchers (each swallows its handler's exceptions).
+    std::function<void(TComponent*, TZuroRovaCell*)> OnCellValueSet;
+    std::function<void(TComponent*, TZuroRovaCell*)> OnCellFormulaSet;
+    std::function<void(TComponent*, TZuroRovaCell*, bool&, Variant&)> OnRecalculateCell;
+    std::function<void(TComponent*, TZuroRovaCell*)> OnCellRecalculated;
+    std::function<void(TComponent*)> OnRecalculated;
+    std::function<void(TComponent*, int, bool, int)> OnCheckBoxChanged;
+    virtual void CellValueSet(TZuroRovaCell* cell);
+    virtual void CellFormulaSet(TZuroRovaCell* cell);
+    virtual void RecalculateCell(TZuroRovaCell* cell, bool& doCalculate, Variant& value);
+    virtual void CellRecalculated(TZuroRovaCell* cell);
+    virtual void Recalculated();
+    virtual void CheckBoxChanged(int col, int row, bool checked);
+
+    // Frees every row, column and cell object.
+    void ResetCells();
+
+private:
+    TZuroRovaHost* host_ = nullptr;
+    std::unique_ptr<TZuroRovaHeadlessHost> headless_;
+    std::unique_ptr<TZuroRovaHost> ownedHost_;
+    uint64_t serial_;
+    int fixedRows_ = 1;
+    int sortColumn_ = -1;
+    int updateCount_ = 0;
+    bool spreadsheetHeaders_ = false;
+    bool spreadsheetEnabled_ = false;
+};
+
+// AssignVariantValue: text becomes 16-bit text with every line break as CR LF
+// (empty text becomes the empty value); other kinds are copied.
+void AssignVariantValue(Variant& target, const Variant& source);
+
+// Searches the components owned, directly or further down, by the root for a
+// grid of that name (ignoring case).
+bool FindGridByName(const WideString& name, TComponent* root, TZuroRova*& grid);
+// The grid a formula of the given grid names: its parent form's grids first,
+// then the application's.
+TZuroRova* FindGridFrom(TZuroRova* grid, const WideString& name);
+
+// ---------------------------------------------------------------------------
+// Formula state shared by all grids (ZuroRovaCalc.cpp)
+
+// Pass numbers only grow.
+uint64_t GetRecalcCounter();
+uint64_t NextRecalcPass();
+// Every cell holding a formula, in the order the cells got their formula.
+std::vector<TZuroRovaCell*> FormulaCellsSnapshot();
+int FormulaCellCount();
+// Records that a formula cell read a position; false (nothing recorded) for
+// the cell's own position.
+bool AddCellReference(TZuroRovaCell* cell, TZuroRova* grid, int32_t col, int32_t row);
+void RemoveCellReferences(TZuroRovaCell* cell);
+bool CellRefersTo(TZuroRovaCell* cell, TZuroRovaCell* other);
+bool FindCellReferrers(TZuroRovaCell* cell);
+void ClearCellReferences();
+// Full recalculation (no changed cell) or the cells depending on one.
+void RecalculateFormulas(TZuroRovaCell* changed);
+void FormulasToCellIDs();
+void FormulasFromCellIDs();
+// Set before rewriting formulas for a deletion: true for rows.
+extern bool DeletingRows;
+
+// Internal: formula list membership and the propagation road.
+void RegisterFormulaCell(TZuroRovaCell* cell);
+void UnregisterFormulaCell(TZuroRovaCell* cell);
+// Recalculates the dependants of changed cells (and the cells themselves
+// when evaluateStart): each at most once, after the cells it refers to and
+// only when one of them changed; cycles get "#CircRef!".
+// True when a start cell's own value changed.
+bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStart);

@@ -1,0 +1,557 @@
+// Formula bookkeeping shared by all grids: the formula cells, the pass
+// number, who refers to whom, and the order in which formulas are calculated.
+#include "ZuroRova.h"
+#include "ZuroRovaCalcData.h"
+#include "ZuroRovaExpression.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+bool DeletingRows = false;
+std::size_t MaxRangeCells = 16777216;
+
+namespace {
+
+uint64_t recalcCounter = 0;
+std::vector<TZuroRovaCell*> formulaCells;
+std::size_t formulaHoles = 0;
+std::unordered_map<TCellKey, std::vector<TZuroRovaCell*>, TCellKeyHash> referrers;
+std::unordered_map<uint64_t, TZuroRova*> grids;
+
+TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {
+    if (!cell->Calc) {
+        cell->Calc = std::make_unique<TZuroRovaCell::TCalcData>();
+    }
+    return *cell->Calc;
+}
+
+bool HasFormula(const TZuroRovaCell* cell) {
+    return cell->Properties && !cell->Properties->Formula.IsEmpty();
+}
+
+void RemoveReferrer(const TCellKey& key, TZuroRovaCell* cell) {
+    auto it = referrers.find(key);
+    if (it == referrers.end()) {
+        return;
+    }
+    auto& list = it->second;
+    auto pos = std::find(list.begin(), list.end(), cell);
+    if (pos != list.end()) {
+        list.erase(pos);
+    }
+    if (list.empty()) {
+        referrers.erase(it);
+    }
+}
+
+void AddReferrer(const TCellKey& key, TZuroRovaCell* cell) {
+    auto& list = referrers[key];
+    if (std::find(list.begin(), list.end(), cell) == list.end()) {
+        list.push_back(cell);
+    }
+}
+
+TZuroRovaCell* CellAt(TZuroRova* grid, int32_t col, int32_t row) {
+    return grid->UsedCells->FindCell(col, row);
+}
+
+bool StoreValue(TZuroRovaCell* cell, const Variant& value) {
+    Variant normal;
+    AssignVariantValue(normal, value);
+    if (normal.IsEmpty() && cell->Value.IsEmpty()) {
+        return false;
+    }
+    if (VarSameValue(normal, cell->Value)) {
+        return false;
+    }
+    cell->Value = std::move(normal);
+    return true;
+}
+
+// Evaluates one formula cell and stores its value; true when the value
+// changed. A cell on a reference cycle takes "#CircRef!".
+bool Calculate(TZuroRovaCell* cell, bool circular) {
+    TZuroRova* grid = cell->GetGrid();
+    bool doCalculate = true;
+    Variant value = cell->Value;
+    grid->RecalculateCell(cell, doCalculate, value);
+    Variant result;
+    if (doCalculate && HasFormula(cell)) {
+        const WideString formula = cell->Properties->Formula;
+        try {
+            TZuroRovaExpression expression(grid, cell);
+            WideString text;
+            bool selfReference = false;
+            expression.Evaluate(formula, text, result, selfReference);
+            if (!(text == formula) && cell->Properties) {
+                cell->Properties->Formula = text;
+            }
+            CommitReferences(cell, expression.TakeReferences());
+        } catch (...) {
+            // One failing evaluation does not stop the pass.
+            result = ErrorSyntax;
+            cell->WriteFCalcTag(recalcCounter);
+        }
+        if (circular) {
+            result = ErrorCircRef;
+        }
+    } else if (doCalculate) {
+        result = Variant();
+    } else {
+        result = value;
+    }
+    const bool changed = StoreValue(cell, result);
+    if (changed) {
+        if (grid->GetUpdateCount() == 0) {
+            cell->ResizeOrInvalidate();
+        }
+        grid->CellRecalculated(cell);
+    }
+    return changed;
+}
+
+bool EnabledFormula(const TZuroRovaCell* cell) {
+    return HasFormula(cell) && cell->GetGrid()->GetSpreadsheetEnabled();
+}
+
+// Appends the formula cells of the pass set that a cell reads.
+void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out) {
+    const std::size_t begin = out.size();
+    TZuroRovaCell::TCalcData& data = Data(cell);
+    auto consider = [&](TZuroRovaCell* other) {
+        if (other && other->Calc && other->Calc->setPass == pass) {
+            out.push_back(other);
+        }
+    };
+    if (!data.refsStale) {
+        TZuroRova* own = cell->GetGrid();
+        const uint64_t ownSerial = own->GetSerial();
+        for (const TCellKey& key : data.refs) {
+            if (TZuroRova* grid = key.grid == ownSerial ? own : GridOfSerial(key.grid)) {
+                consider(CellAt(grid, key.col, key.row));
+            }
+        }
+        return;
+    }
+    ScanFormulaReferences(cell->GetGrid(), cell, cell->GetFormula(),
+                          [&](TZuroRova* grid, int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
+                              const uint64_t area = static_cast<uint64_t>(c2 - c1 + 1) * static_cast<uint64_t>(r2 - r1 + 1);
+                              if (area <= std::max<uint64_t>(4096, formulaCells.size())) {
+                                  for (int64_t r = r1; r <= r2; ++r) {
+                                      for (int64_t c = c1; c <= c2; ++c) {
+                                          consider(CellAt(grid, static_cast<int32_t>(c), static_cast<int32_t>(r)));
+                                      }
+                                  }
+                              } else {
+                                  for (TZuroRovaCell* f : formulaCells) {
+                                      if (f && f->GetGrid() == grid && f->AbsoluteNumber >= c1 &&
+                                          f->AbsoluteNumber <= c2 && f->AbsoluteRow >= r1 && f->AbsoluteRow <= r2) {
+                                          consider(f);
+                                      }
+                                  }
+                              }
+                          });
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end());
+    out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end()), out.end());
+}
+
+void MarkReferrersDirty(TZuroRovaCell* cell, uint64_t pass) {
+    auto it = referrers.find(KeyOf(cell));
+    if (it == referrers.end()) {
+        return;
+    }
+    for (TZuroRovaCell* r : it->second) {
+        if (r->Calc && r->Calc->setPass == pass) {
+            r->Calc->dirty = true;
+        }
+    }
+}
+
+struct TPassResult {
+    std::vector<TZuroRova*> changedGrids;
+    std::vector<TZuroRovaCell*> changedCells;
+};
+
+// Calculates the pass set in dependency order: the strongly connected parts
+// of the reference graph, found without recursion, come out with the cells
+// they read first. A part of more than one cell, or a cell reading itself,
+// is a cycle.
+void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult& result) {
+    // The frames' edges live on one stack of their own: a frame's edges are
+    // dropped when the frame is.
+    struct Frame {
+        TZuroRovaCell* cell;
+        std::size_t start;
+        std::size_t begin;
+        std::size_t end;
+        bool selfLoop = false;
+    };
+    uint32_t counter = 0;
+    std::vector<TZuroRovaCell*> stack;
+    std::vector<Frame> frames;
+    std::vector<TZuroRovaCell*> edges;
+    std::vector<TZuroRovaCell*> component;
+    auto open = [&](TZuroRovaCell* v) {
+        TZuroRovaCell::TCalcData& d = Data(v);
+        d.visitPass = pass;
+        d.index = d.low = counter++;
+        d.onStack = true;
+        stack.push_back(v);
+        const std::size_t begin = edges.size();
+        Edges(v, pass, edges);
+        frames.push_back(Frame {v, begin, begin, edges.size(), false});
+    };
+    auto finish = [&](TZuroRovaCell* cell, bool circular) {
+        if (!circular && !cell->Calc->dirty) {
+            return;
+        }
+        if (Calculate(cell, circular)) {
+            TZuroRova* grid = cell->GetGrid();
+            if (std::find(result.changedGrids.begin(), result.changedGrids.end(), grid) == result.changedGrids.end()) {
+                result.changedGrids.push_back(grid);
+            }
+            result.changedCells.push_back(cell);
+            MarkReferrersDirty(cell, pass);
+        }
+    };
+    for (TZuroRovaCell* root : set) {
+        if (root->Calc->visitPass == pass) {
+            continue;
+        }
+        open(root);
+        while (!frames.empty()) {
+            Frame& f = frames.back();
+            if (f.begin < f.end) {
+                TZuroRovaCell* w = edges[f.begin++];
+                if (w == f.cell) {
+                    f.selfLoop = true;
+                } else if (w->Calc->visitPass != pass) {
+                    open(w);
+                } else if (w->Calc->onStack) {
+                    f.cell->Calc->low = std::min(f.cell->Calc->low, w->Calc->index);
+                }
+                continue;
+            }
+            TZuroRovaCell* v = f.cell;
+            const bool selfLoop = f.selfLoop;
+            edges.resize(f.start);
+            frames.pop_back();
+            if (!frames.empty()) {
+                TZuroRovaCell* parent = frames.back().cell;
+                parent->Calc->low = std::min(parent->Calc->low, v->Calc->low);
+            }
+            if (v->Calc->low != v->Calc->index) {
+                continue;
+            }
+            component.clear();
+            for (;;) {
+                TZuroRovaCell* w = stack.back();
+                stack.pop_back();
+                w->Calc->onStack = false;
+                component.push_back(w);
+                if (w == v) {
+                    break;
+                }
+            }
+            const bool circular = component.size() > 1 || selfLoop;
+            for (auto it = component.rbegin(); it != component.rend(); ++it) {
+                finish(*it, circular);
+            }
+        }
+    }
+}
+
+} // namespace
+
+TCellKey KeyOf(const TZuroRovaCell* cell) {
+    return TCellKey {cell->GetGrid()->GetSerial(), cell->AbsoluteNumber, cell->AbsoluteRow};
+}
+
+TZuroRova* GridOfSerial(uint64_t serial) {
+    auto it = grids.find(serial);
+    return it == grids.end() ? nullptr : it->second;
+}
+
+void RegisterGrid(TZuroRova* grid) {
+    grids[grid->GetSerial()] = grid;
+}
+
+void UnregisterGrid(TZuroRova* grid) {
+    grids.erase(grid->GetSerial());
+}
+
+uint64_t GetRecalcCounter() {
+    return recalcCounter;
+}
+
+uint64_t NextRecalcPass() {
+    return ++recalcCounter;
+}
+
+void RegisterFormulaCell(TZuroRovaCell* cell) {
+    TZuroRovaCell::TCalcData& d = Data(cell);
+    d.formulaIndex = formulaCells.size();
+    d.refsStale = true;
+    formulaCells.push_back(cell);
+}
+
+void UnregisterFormulaCell(TZuroRovaCell* cell) {
+    if (!cell->Calc || cell->Calc->formulaIndex >= formulaCells.size()) {
+        return;
+    }
+    formulaCells[cell->Calc->formulaIndex] = nullptr;
+    cell->Calc->formulaIndex = std::numeric_limits<std::size_t>::max();
+    ++formulaHoles;
+    if (formulaHoles > 1024 && formulaHoles * 2 > formulaCells.size()) {
+        std::size_t k = 0;
+        for (TZuroRovaCell* c : formulaCells) {
+            if (c) {
+                c->Calc->formulaIndex = k;
+                formulaCells[k++] = c;
+            }
+        }
+        formulaCells.resize(k);
+        formulaHoles = 0;
+    }
+}
+
+std::vector<TZuroRovaCell*> FormulaCellsSnapshot() {
+    std::vector<TZuroRovaCell*> out;
+    out.reserve(formulaCells.size() - formulaHoles);
+    for (TZuroRovaCell* c : formulaCells) {
+        if (c) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+int FormulaCellCount() {
+    return static_cast<int>(formulaCells.size() - formulaHoles);
+}
+
+void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs) {
+    TZuroRovaCell::TCalcData& d = Data(cell);
+    d.refsStale = false;
+    if (d.refs == refs) {
+        return;
+    }
+    std::vector<TCellKey> gone;
+    std::vector<TCellKey> added;
+    std::set_difference(d.refs.begin(), d.refs.end(), refs.begin(), refs.end(), std::back_inserter(gone));
+    std::set_difference(refs.begin(), refs.end(), d.refs.begin(), d.refs.end(), std::back_inserter(added));
+    for (const TCellKey& k : gone) {
+        RemoveReferrer(k, cell);
+    }
+    for (const TCellKey& k : added) {
+        AddReferrer(k, cell);
+    }
+    d.refs = std::move(refs);
+}
+
+bool AddCellReference(TZuroRovaCell* cell, TZuroRova* grid, int32_t col, int32_t row) {
+    const TCellKey key {grid->GetSerial(), col, row};
+    if (key == KeyOf(cell)) {
+        return false;
+    }
+    TZuroRovaCell::TCalcData& d = Data(cell);
+    auto pos = std::lower_bound(d.refs.begin(), d.refs.end(), key);
+    if (pos == d.refs.end() || !(*pos == key)) {
+        d.refs.insert(pos, key);
+    }
+    AddReferrer(key, cell);
+    return true;
+}
+
+void RemoveCellReferences(TZuroRovaCell* cell) {
+    if (!cell->Calc) {
+        return;
+    }
+    for (const TCellKey& k : cell->Calc->refs) {
+        RemoveReferrer(k, cell);
+    }
+    cell->Calc->refs.clear();
+    cell->Calc->refsStale = true;
+}
+
+bool CellRefersTo(TZuroRovaCell* cell, TZuroRovaCell* other) {
+    if (!cell->Calc) {
+        return false;
+    }
+    return std::binary_search(cell->Calc->refs.begin(), cell->Calc->refs.end(), KeyOf(other));
+}
+
+bool FindCellReferrers(TZuroRovaCell* cell) {
+    return referrers.count(KeyOf(cell)) != 0;
+}
+
+void ClearCellReferences() {
+    referrers.clear();
+    for (TZuroRovaCell* c : formulaCells) {
+        if (c && c->Calc) {
+            c->Calc->refs.clear();
+            c->Calc->refsStale = true;
+        }
+    }
+}
+
+bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStart) {
+    const uint64_t pass = NextRecalcPass();
+    std::vector<TZuroRovaCell*> set;
+    std::vector<TZuroRovaCell*> queue;
+    std::size_t head = 0;
+    auto add = [&](TZuroRovaCell* c) {
+        TZuroRovaCell::TCalcData& d = Data(c);
+        d.setPass = pass;
+        d.dirty = false;
+        d.visitPass = 0;
+        d.onStack = false;
+        set.push_back(c);
+    };
+    for (TZuroRovaCell* s : start) {
+        if (evaluateStart && HasFormula(s) && !(s->Calc && s->Calc->setPass == pass)) {
+            add(s);
+            s->Calc->dirty = true;
+        }
+        queue.push_back(s);
+    }
+    while (head < queue.size()) {
+        TZuroRovaCell* x = queue[head++];
+        auto it = referrers.find(KeyOf(x));
+        if (it == referrers.end()) {
+            continue;
+        }
+        for (TZuroRovaCell* r : it->second) {
+            if ((!r->Calc || r->Calc->setPass != pass) && EnabledFormula(r)) {
+                add(r);
+                queue.push_back(r);
+            }
+        }
+    }
+    if (!evaluateStart) {
+        for (TZuroRovaCell* s : start) {
+            MarkReferrersDirty(s, pass);
+        }
+    }
+    TPassResult result;
+    RunPass(set, pass, result);
+    for (TZuroRovaCell* s : start) {
+        if (std::find(result.changedCells.begin(), result.changedCells.end(), s) != result.changedCells.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RecalculateFormulas(TZuroRovaCell* changed) {
+    if (changed) {
+        PropagateChange({changed}, false);
+        return;
+    }
+    const uint64_t pass = NextRecalcPass();
+    // The references each formula recorded at its last evaluation order this
+    // pass; every formula is evaluated again and records them anew.
+    std::vector<TZuroRovaCell*> set;
+    for (TZuroRovaCell* c : formulaCells) {
+        if (c && c->GetGrid()->GetSpreadsheetEnabled()) {
+            TZuroRovaCell::TCalcData& d = Data(c);
+            d.setPass = pass;
+            d.dirty = true;
+            d.visitPass = 0;
+            d.onStack = false;
+            set.push_back(c);
+        }
+    }
+    TPassResult result;
+    RunPass(set, pass, result);
+    for (TZuroRova* grid : result.changedGrids) {
+        grid->Recalculated();
+    }
+}
+
+namespace {
+
+void RewriteAll(bool encode) {
+    for (TZuroRovaCell* cell : FormulaCellsSnapshot()) {
+        if (!HasFormula(cell)) {
+            continue;
+        }
+        TZuroRovaExpression expression(cell->GetGrid(), cell);
+        WideString out;
+        const WideString formula = cell->Properties->Formula;
+        if (encode) {
+            expression.EncodeReferences(formula, out);
+        } else {
+            expression.DecodeReferences(formula, out);
+        }
+        if (!(out == formula) && !out.IsEmpty()) {
+            cell->Properties->Formula = out;
+            Data(cell).refsStale = true;
+        }
+    }
+}
+
+} // namespace
+
+void FormulasToCellIDs() {
+    RewriteAll(true);
+}
+
+void FormulasFromCellIDs() {
+    RewriteAll(false);
+}
+
+// ---------------------------------------------------------------------------
+// The grid's formula hooks
+
+bool TZuroRova::CalculateCell(TZuroRovaCell* cell) {
+    if (cell->ReadFCalcTag() == recalcCounter) {
+        return false;
+    }
+    return Calculate(cell, false);
+}
+
+bool TZuroRova::AssignCellValue(TZuroRovaCell* cell, const Variant& value, bool propagate) {
+    const bool changed = StoreValue(cell, value);
+    if (changed && propagate && FindCellReferrers(cell)) {
+        PropagateChange({cell}, false);
+    }
+    return changed;
+}
+
+void TZuroRova::AssignCellFormulaFromEditor(TZuroRovaCell* cell, const WideString& formula) {
+    if (formula == cell->GetFormula()) {
+        return;
+    }
+    cell->WriteFFormula(formula);
+    if (formula.IsEmpty() || !GetSpreadsheetEnabled()) {
+        AssignCellValue(cell, Variant(), true);
+        return;
+    }
+    PropagateChange({cell}, true);
+}
+
+void TZuroRova::AssignCellFormulaFromClipboard(TZuroRovaCell* cell, const WideString& formula) {
+    cell->WriteFFormula(formula);
+    if (formula.IsEmpty()) {
+        AssignCellValue(cell, Variant(), true);
+        return;
+    }
+    PropagateChange({cell}, true);
+}
+
+void TZuroRova::AssignCellFormulaFromCode(TZuroRovaCell* cell, const WideString& formula) {
+    if (formula == cell->GetFormula()) {
+        return;
+    }
+    cell->WriteFFormula(formula);
+    if (formula.IsEmpty()) {
+        AssignCellValue(cell, Variant(), true);
+        return;
+    }
+    if (!GetSpreadsheetEnabled()) {
+        cell->ResizeOrInvalidate();
+        return;
+    }
+    PropagateChange({cell}, true);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Internal: the recalculation's per-cell bookkeeping.
+
+#include "ZuroRova.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+// A position of one grid; grids are told apart by their serial, so two grids
+// of one name never mix.
+struct TCellKey {
+    uint64_t grid = 0;
+    int32_t col = 0;
+    int32_t row = 0;
+    friend bool operator==(const TCellKey& a, const TCellKey& b) {
+        return a.grid == b.grid && a.col == b.col && a.row == b.row;
+    }
+    friend bool operator<(const TCellKey& a, const TCellKey& b) {
+        if (a.grid != b.grid) {
+            return a.grid < b.grid;
+        }
+        if (a.row != b.row) {
+            return a.row < b.row;
+        }
+        return a.col < b.col;
+    }
+};
+
+struct TCellKeyHash {
+    std::size_t operator()(const TCellKey& k) const {
+        uint64_t h = k.grid * 0x9E3779B97F4A7C15ull;
+        h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.col)) << 32) | static_cast<uint32_t>(k.row);
+        h *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+};
+
+struct TZuroRovaCell::TCalcData {
+    // Positions the last evaluation read, sorted, each once.
+    std::vector<TCellKey> refs;
+    // The formula changed since refs were recorded.
+    bool refsStale = true;
+    std::size_t formulaIndex = std::numeric_limits<std::size_t>::max();
+    // Scratch of one propagation pass.
+    uint64_t setPass = 0;
+    uint64_t visitPass = 0;
+    uint32_t index = 0;
+    uint32_t low = 0;
+    bool onStack = false;
+    bool dirty = false;
+};
+
+TCellKey KeyOf(const TZuroRovaCell* cell);
+TZuroRova* GridOfSerial(uint64_t serial);
+void RegisterGrid(TZuroRova* grid);
+void UnregisterGrid(TZuroRova* grid);
+// Replaces the references a cell's evaluation recorded.
+void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs);
+// Largest range a formula may name (cells); "#NUM!" beyond.
+extern std::size_t MaxRangeCells;

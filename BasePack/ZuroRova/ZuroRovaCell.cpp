@@ -1,0 +1,960 @@
+// Cells: attributes with their fallback, values, text and merging.
+#include "ZuroRova.h"
+
+#include "ZuroRovaA1.h"
+#include "ZuroRovaCalcData.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kOwnFormat = 0x200;
+constexpr uint32_t kOwnAlignment = 0x100;
+constexpr uint32_t kOwnWordWrap = 0x02000000;
+constexpr uint32_t kWordWrapValue = 0x04000000;
+constexpr uint32_t kOwnColor = 0x20;
+
+[[noreturn]] void AssertionFailure(const char* what) {
+    throw EInvalidGridOperation(AnsiString("Assertion failure: ") + what);
+}
+
+TColor ReadColorCode(TColor code) {
+    if (code == 0) {
+        return clDefault;
+    }
+    return code == clDefault ? 0 : code;
+}
+
+TColor WriteColorCode(TColor color) {
+    if (color == clDefault) {
+        return 0;
+    }
+    return color == 0 ? clDefault : color;
+}
+
+} // namespace
+
+bool TZuroRovaCellProperties::IsDefault() const {
+    return CustomData.IsEmpty() && Formula.IsEmpty() && Format.IsEmpty() && Hint.IsEmpty() && !Object &&
+           SortTag == 0 && CalcTag == 0 && Color == 0 && SelectedColor == 0 && SelectedFontColor == 0 &&
+           ButtonColor == 0 && MaxLength == 0 && !Font;
+}
+
+TZuroRovaCell::TZuroRovaCell(TZuroRovaCollection* collection) : TZuroRovaDualCollectionItem(collection) {}
+
+TZuroRovaCell::~TZuroRovaCell() {
+    if (Properties && !Properties->Formula.IsEmpty()) {
+        UnregisterFormulaCell(this);
+        RemoveCellReferences(this);
+    }
+}
+
+TZuroRova* TZuroRovaCell::GetGrid() const {
+    return collection_->Grid;
+}
+
+TZuroRovaCellProperties& TZuroRovaCell::Record() {
+    if (!Properties) {
+        Properties = std::make_unique<TZuroRovaCellProperties>();
+    }
+    return *Properties;
+}
+
+void TZuroRovaCell::CheckProperties() {
+    if (Properties && Properties->IsDefault()) {
+        Properties.reset();
+    }
+}
+
+void TZuroRovaCell::WriteFFormula(const WideString& formula) {
+    if (!Properties && formula.IsEmpty()) {
+        return;
+    }
+    const bool had = Properties && !Properties->Formula.IsEmpty();
+    if (!formula.IsEmpty()) {
+        Record().Formula = formula;
+        if (!had) {
+            RegisterFormulaCell(this);
+        }
+        if (Calc) {
+            Calc->refsStale = true;
+        }
+        return;
+    }
+    if (had) {
+        UnregisterFormulaCell(this);
+        RemoveCellReferences(this);
+    }
+    Properties->Formula = WideString();
+    CheckProperties();
+}
+
+WideString TZuroRovaCell::GetFormula() const {
+    return Properties ? Properties->Formula : WideString();
+}
+
+WideString TZuroRovaCell::ReadFormat() const {
+    return Properties ? Properties->Format : WideString();
+}
+
+void TZuroRovaCell::WriteFormat(const WideString& value) {
+    if (value.IsEmpty() && !Properties) {
+        return;
+    }
+    Record().Format = value;
+    CheckProperties();
+}
+
+void TZuroRovaCell::WriteFCalcTag(uint64_t tag) {
+    if (tag == 0 && !Properties) {
+        return;
+    }
+    Record().CalcTag = tag;
+    CheckProperties();
+}
+
+AnsiString TZuroRovaCell::GetHint() const {
+    return Properties ? Properties->Hint : AnsiString();
+}
+
+void TZuroRovaCell::SetHint(const AnsiString& value) {
+    if (value.IsEmpty() && !Properties) {
+        return;
+    }
+    Record().Hint = value;
+    CheckProperties();
+}
+
+void TZuroRovaCell::WriteFMaxLength(uint32_t code) {
+    if (code == 0 && !Properties) {
+        return;
+    }
+    Record().MaxLength = code;
+    CheckProperties();
+}
+
+void TZuroRovaCell::SetObject(TPersistent* object) {
+    if (!object && !Properties) {
+        return;
+    }
+    Record().Object = object;
+    CheckProperties();
+}
+
+Variant TZuroRovaCell::GetCustomData() const {
+    return Properties ? Properties->CustomData : Variant();
+}
+
+void TZuroRovaCell::SetCustomData(const Variant& value) {
+    if (value.IsEmpty() && !Properties) {
+        return;
+    }
+    Record().CustomData = value;
+    CheckProperties();
+}
+
+bool TZuroRovaCell::IsSpreadsheetHeading() const {
+    return GetGrid()->IsSpreadsheetHeading(AbsoluteNumber, AbsoluteRow);
+}
+
+bool TZuroRovaCell::IsFixedRowCell() const {
+    return AbsoluteRow < GetGrid()->AbsoluteFixedRows;
+}
+
+bool TZuroRovaCell::GetFixed() const {
+    const TZuroRova* grid = GetGrid();
+    return AbsoluteRow < grid->AbsoluteFixedRows || AbsoluteNumber < grid->AbsoluteFixedCols;
+}
+
+bool TZuroRovaCell::HasParentColumn() const {
+    return GetGrid()->ReadAbsoluteColumn(AbsoluteNumber) != nullptr;
+}
+
+TZuroRovaColumn* TZuroRovaCell::ParentColumn() const {
+    return GetGrid()->ReadAbsoluteColumn(AbsoluteNumber);
+}
+
+const TZuroRovaColumnValues* TZuroRovaCell::ColumnValues() const {
+    const TZuroRovaColumn* column = ParentColumn();
+    if (!column) {
+        return nullptr;
+    }
+    return IsFixedRowCell() ? &column->FixedRows : &column->Normal;
+}
+
+WideString TZuroRovaCell::GetFormat() const {
+    if (FlagEnabled(kOwnFormat)) {
+        return ReadFormat();
+    }
+    if (IsSpreadsheetHeading()) {
+        return WideString();
+    }
+    if (const TZuroRovaColumn* column = ParentColumn()) {
+        return column->GetFormat(IsFixedRowCell());
+    }
+    return GetGrid()->Format;
+}
+
+void TZuroRovaCell::SetFormat(const WideString& value) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        WriteFormat(value);
+        EnableFlag(kOwnFormat);
+        return;
+    }
+    if (GetFormat() == value) {
+        return;
+    }
+    WriteFormat(value);
+    EnableFlag(kOwnFormat);
+    if (!grid->GridFileLoading) {
+        ResizeOrInvalidate();
+    }
+}
+
+void TZuroRovaCell::SetParentFormat(bool value) {
+    if (GetGrid()->Loading) {
+        EnableFlag(kOwnFormat);
+        return;
+    }
+    if (value == GetParentFormat()) {
+        return;
+    }
+    if (value) {
+        DisableFlag(kOwnFormat);
+        WriteFormat(WideString());
+    } else {
+        WriteFormat(GetFormat());
+        EnableFlag(kOwnFormat);
+    }
+    ResizeOrInvalidate();
+}
+
+TZuroRovaHorizontalAlignment TZuroRovaCell::GetHorizontalAlignment() const {
+    if (FlagEnabled(kOwnAlignment)) {
+        return static_cast<TZuroRovaHorizontalAlignment>(Get2Bits(0x80, 0x40));
+    }
+    if (IsSpreadsheetHeading()) {
+        return haCenter;
+    }
+    if (const TZuroRovaColumn* column = ParentColumn()) {
+        return column->GetHorizontalAlignment(IsFixedRowCell());
+    }
+    return GetGrid()->HorizontalAlignment;
+}
+
+void TZuroRovaCell::SetHorizontalAlignment(TZuroRovaHorizontalAlignment value) {
+    if (!GetGrid()->Loading && GetHorizontalAlignment() == value) {
+        return;
+    }
+    Set2Bits(0x80, 0x40, static_cast<uint8_t>(value));
+    EnableFlag(kOwnAlignment);
+    if (!GetGrid()->Loading && !GetGrid()->GridFileLoading) {
+        Invalidate();
+    }
+}
+
+void TZuroRovaCell::SetParentHorizontalAlignment(bool value) {
+    if (value == GetParentHorizontalAlignment()) {
+        return;
+    }
+    if (value) {
+        DisableFlag(kOwnAlignment);
+        Set2Bits(0x80, 0x40, 0);
+    } else {
+        Set2Bits(0x80, 0x40, static_cast<uint8_t>(GetHorizontalAlignment()));
+        EnableFlag(kOwnAlignment);
+    }
+    Invalidate();
+}
+
+bool TZuroRovaCell::GetWordWrap() const {
+    if (FlagEnabled(kOwnWordWrap)) {
+        return FlagEnabled(kWordWrapValue);
+    }
+    if (IsSpreadsheetHeading() && GetPlainText().IsEmpty()) {
+        return false;
+    }
+    if (const TZuroRovaColumn* column = ParentColumn()) {
+        return column->GetWordWrap(IsFixedRowCell());
+    }
+    return GetGrid()->WordWrap;
+}
+
+void TZuroRovaCell::SetWordWrap(bool value) {
+    if (!GetGrid()->Loading && GetWordWrap() == value) {
+        return;
+    }
+    if (value) {
+        EnableFlag(kWordWrapValue);
+    } else {
+        DisableFlag(kWordWrapValue);
+    }
+    EnableFlag(kOwnWordWrap);
+    if (!GetGrid()->Loading && !GetGrid()->GridFileLoading) {
+        ResizeOrInvalidate();
+    }
+}
+
+void TZuroRovaCell::SetParentWordWrap(bool value) {
+    if (value == GetParentWordWrap()) {
+        return;
+    }
+    const bool before = GetWordWrap();
+    if (value) {
+        DisableFlag(kOwnWordWrap);
+        DisableFlag(kWordWrapValue);
+    } else {
+        if (before) {
+            EnableFlag(kWordWrapValue);
+        }
+        EnableFlag(kOwnWordWrap);
+    }
+    if (GetWordWrap() != before) {
+        ResizeOrInvalidate();
+    }
+}
+
+TColor TZuroRovaCell::GetColor() const {
+    if (FlagEnabled(kOwnColor)) {
+        return ReadColorCode(Properties ? Properties->Color : 0);
+    }
+    const TZuroRova* grid = GetGrid();
+    if (IsSpreadsheetHeading()) {
+        return grid->SpreadsheetStyle == ssExcel2000 ? 0xC8D0D4 : 0xDEEDEF;
+    }
+    if (const TZuroRovaColumn* column = ParentColumn()) {
+        return column->GetColor(IsFixedRowCell());
+    }
+    return GetFixed() ? grid->FixedColor : grid->Color;
+}
+
+void TZuroRovaCell::SetColor(TColor value) {
+    if (value == clNone || value == clDefault) {
+        return;
+    }
+    if (!GetGrid()->Loading && GetColor() == value) {
+        return;
+    }
+    Record().Color = WriteColorCode(value);
+    EnableFlag(kOwnColor);
+    if (!GetGrid()->Loading && !GetGrid()->GridFileLoading) {
+        Invalidate();
+    }
+}
+
+void TZuroRovaCell::SetParentColor(bool value) {
+    if (value == GetParentColor()) {
+        return;
+    }
+    if (value) {
+        DisableFlag(kOwnColor);
+        if (Properties) {
+            Properties->Color = 0;
+            CheckProperties();
+        }
+    } else {
+        Record().Color = WriteColorCode(GetColor());
+        EnableFlag(kOwnColor);
+    }
+    Invalidate();
+}
+
+bool TZuroRovaCell::FontIsOwn() const {
+    return FlagEnabled(0x01000000) ||
+           (Properties && Properties->Font && Properties->Font->GetChangeCount() != Properties->FontFilledAt);
+}
+
+const TFont& TZuroRovaCell::CalcParentFont() const {
+    // Columns keep no font objects of their own here: the grid's font.
+    return GetGrid()->Font;
+}
+
+const TFont& TZuroRovaCell::CalcFont() const {
+    return FontIsOwn() ? *Properties->Font : CalcParentFont();
+}
+
+TFont* TZuroRovaCell::GetFont() {
+    TZuroRovaCellProperties& r = Record();
+    if (!r.Font) {
+        r.Font = std::make_unique<TFont>();
+        r.Font->Assign(&CalcParentFont());
+        r.FontFilledAt = r.Font->GetChangeCount();
+    } else if (!FontIsOwn()) {
+        r.Font->Assign(&CalcParentFont());
+        r.FontFilledAt = r.Font->GetChangeCount();
+    } else {
+        EnableFlag(0x01000000);
+    }
+    return r.Font.get();
+}
+
+void TZuroRovaCell::SetFont(const TFont& font) {
+    if (GetGrid()->Loading) {
+        AssertionFailure("SetFont while loading");
+    }
+    TFont* own = GetFont();
+    own->Assign(&font);
+    EnableFlag(0x01000000);
+    ResizeOrInvalidate();
+}
+
+void TZuroRovaCell::SetParentFont(bool value) {
+    if (value == GetParentFont()) {
+        return;
+    }
+    if (value) {
+        DisableFlag(0x01000000);
+        if (Properties) {
+            Properties->Font.reset();
+            CheckProperties();
+        }
+    } else {
+        GetFont();
+        EnableFlag(0x01000000);
+    }
+    ResizeOrInvalidate();
+}
+
+TAlignment TZuroRovaCell::GetTextAlignment() const {
+    switch (GetHorizontalAlignment()) {
+    case haLeft:
+        return taLeftJustify;
+    case haCenter:
+        return taCenter;
+    case haRight:
+        return taRightJustify;
+    default:
+        return DefaultValueAlignment(Value);
+    }
+}
+
+void TZuroRovaCell::SetTextAlignment(TAlignment value) {
+    if (GetTextAlignment() == value) {
+        return;
+    }
+    SetHorizontalAlignment(value == taLeftJustify ? haLeft : (value == taRightJustify ? haRight : haCenter));
+}
+
+namespace {
+// 2-bit code: 0 inherit, 1 false, 2 true.
+bool CodeOr(uint8_t code, bool inherited) {
+    return code == 0 ? inherited : code == 2;
+}
+} // namespace
+
+bool TZuroRovaCell::GetReadOnly() const {
+    const TZuroRovaColumnValues* v = ColumnValues();
+    return CodeOr(Code(0x40000000u, 0x20000000u), v ? v->ReadOnly : false);
+}
+
+void TZuroRovaCell::SetReadOnly(bool value) {
+    Set2Bits(0x40000000u, 0x20000000u, value ? 2 : 1);
+}
+
+bool TZuroRovaCell::GetEnabled() const {
+    const TZuroRovaColumnValues* v = ColumnValues();
+    return CodeOr(Code(0x10000000u, 0x08000000u), v ? v->Enabled : true);
+}
+
+void TZuroRovaCell::SetEnabled(bool value) {
+    Set2Bits(0x10000000u, 0x08000000u, value ? 2 : 1);
+    Invalidate();
+}
+
+bool TZuroRovaCell::GetButton() const {
+    const TZuroRovaColumnValues* v = ColumnValues();
+    return CodeOr(Code(0x00800000u, 0x00400000u), v ? v->Button : false);
+}
+
+void TZuroRovaCell::SetButton(bool value) {
+    Set2Bits(0x00800000u, 0x00400000u, value ? 2 : 1);
+    if (value) {
+        Set2Bits(0x00200000u, 0x00100000u, 1);
+    }
+    ResizeOrInvalidate();
+}
+
+bool TZuroRovaCell::GetCheckBox() const {
+    const TZuroRovaColumnValues* v = ColumnValues();
+    return CodeOr(Code(0x00200000u, 0x00100000u), v ? v->CheckBox : false);
+}
+
+void TZuroRovaCell::SetCheckBox(bool value) {
+    Set2Bits(0x00200000u, 0x00100000u, value ? 2 : 1);
+    if (value) {
+        Set2Bits(0x00800000u, 0x00400000u, 1);
+    }
+    Invalidate();
+}
+
+bool TZuroRovaCell::GetCheckBoxChecked() const {
+    const TZuroRovaColumnValues* v = ColumnValues();
+    return CodeOr(Code(0x00080000u, 0x00040000u), v ? v->CheckBoxChecked : false);
+}
+
+void TZuroRovaCell::SetCheckBoxChecked(bool value) {
+    const bool before = GetCheckBoxChecked();
+    Set2Bits(0x00080000u, 0x00040000u, value ? 2 : 1);
+    if (before != value) {
+        Invalidate();
+        const int col = GetStartCol();
+        const int row = GetStartRow();
+        if (col >= 0 && row >= 0) {
+            GetGrid()->CheckBoxChanged(col, row, value);
+        }
+    }
+}
+
+TAlignment TZuroRovaCell::GetCheckBoxAlignment() const {
+    const uint8_t code = Code(0x00020000u, 0x00010000u);
+    if (code != 0) {
+        return static_cast<TAlignment>(code - 1);
+    }
+    const TZuroRovaColumnValues* v = ColumnValues();
+    return v ? v->CheckBoxAlignment : taCenter;
+}
+
+TTextLayout TZuroRovaCell::GetTextLayout() const {
+    const uint8_t code = Code(0x00008000u, 0x00004000u);
+    if (code != 0) {
+        return static_cast<TTextLayout>(code - 1);
+    }
+    const TZuroRovaColumnValues* v = ColumnValues();
+    return v ? v->TextLayout : tlTop;
+}
+
+TTextLayout TZuroRovaCell::GetGraphicLayout() const {
+    const uint8_t code = Code(0x00000800u, 0x00000400u);
+    if (code != 0) {
+        return static_cast<TTextLayout>(code - 1);
+    }
+    const TZuroRovaColumnValues* v = ColumnValues();
+    return v ? v->GraphicLayout : tlTop;
+}
+
+TAlignment TZuroRovaCell::GetGraphicAlignment() const {
+    const uint8_t code = Code(0x00002000u, 0x00001000u);
+    if (code != 0) {
+        return static_cast<TAlignment>(code - 1);
+    }
+    const TZuroRovaColumnValues* v = ColumnValues();
+    return v ? v->GraphicAlignment : taLeftJustify;
+}
+
+int TZuroRovaCell::GetMaxLength() const {
+    const uint32_t code = ReadFMaxLength();
+    if (code != 0) {
+        return static_cast<int>(code - 1);
+    }
+    const TZuroRovaColumnValues* v = ColumnValues();
+    return v ? v->MaxLength : 0;
+}
+
+void TZuroRovaCell::SetMaxLength(int value) {
+    WriteFMaxLength(value < 0 ? 0 : static_cast<uint32_t>(value) + 1);
+}
+
+TColor TZuroRovaCell::GetButtonColor() const {
+    if (Properties && Properties->ButtonColor != 0) {
+        return ReadColorCode(Properties->ButtonColor);
+    }
+    if (const TZuroRovaColumn* column = ParentColumn()) {
+        return column->GetButtonColor(IsFixedRowCell());
+    }
+    return GetGrid()->ButtonColor;
+}
+
+TColor TZuroRovaCell::GridLineColorRight() const {
+    const int col = GetEndCol();
+    const int row = GetStartRow();
+    return col < 0 || row < 0 ? GetGrid()->GridLineColor : GetGrid()->GridLineColorRight(col, row);
+}
+
+TColor TZuroRovaCell::GridLineColorBottom() const {
+    const int col = GetStartCol();
+    const int row = GetEndRow();
+    return col < 0 || row < 0 ? GetGrid()->GridLineColor : GetGrid()->GridLineColorBottom(col, row);
+}
+
+// The left and top lines are the right and bottom lines of the neighbours,
+// asked of the grid so that no cell is created.
+TColor TZuroRovaCell::GridLineColorLeft() const {
+    const int col = GetStartCol();
+    const int row = GetStartRow();
+    return col < 0 || row < 0 ? GetGrid()->GridLineColor : GetGrid()->GridLineColorRight(col - 1, row);
+}
+
+TColor TZuroRovaCell::GridLineColorTop() const {
+    const int col = GetStartCol();
+    const int row = GetStartRow();
+    return col < 0 || row < 0 ? GetGrid()->GridLineColor : GetGrid()->GridLineColorBottom(col, row - 1);
+}
+
+int32_t TZuroRovaCell::GetStartCol() const {
+    const TZuroRova* grid = GetGrid();
+    for (int64_t c = AbsoluteNumber; c <= static_cast<int64_t>(AbsoluteNumber) + AddCols; ++c) {
+        const int32_t v = grid->ColumnVisibleNumber(static_cast<int32_t>(c));
+        if (v >= 0) {
+            return v;
+        }
+    }
+    return -1;
+}
+
+int32_t TZuroRovaCell::GetEndCol() const {
+    const TZuroRova* grid = GetGrid();
+    for (int64_t c = static_cast<int64_t>(AbsoluteNumber) + AddCols; c >= AbsoluteNumber; --c) {
+        const int32_t v = grid->ColumnVisibleNumber(static_cast<int32_t>(c));
+        if (v >= 0) {
+            return v;
+        }
+    }
+    return -1;
+}
+
+int32_t TZuroRovaCell::GetStartRow() const {
+    const TZuroRova* grid = GetGrid();
+    for (int64_t r = AbsoluteRow; r <= static_cast<int64_t>(AbsoluteRow) + AddRows; ++r) {
+        const int32_t v = grid->RowVisibleNumber(static_cast<int32_t>(r));
+        if (v >= 0) {
+            return v;
+        }
+    }
+    return -1;
+}
+
+int32_t TZuroRovaCell::GetEndRow() const {
+    const TZuroRova* grid = GetGrid();
+    for (int64_t r = static_cast<int64_t>(AbsoluteRow) + AddRows; r >= AbsoluteRow; --r) {
+        const int32_t v = grid->RowVisibleNumber(static_cast<int32_t>(r));
+        if (v >= 0) {
+            return v;
+        }
+    }
+    return -1;
+}
+
+bool TZuroRovaCell::GetVisible() const {
+    return GetStartCol() >= 0 && GetStartRow() >= 0;
+}
+
+void TZuroRovaCell::SetAddCols(uint16_t value) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        SetSpanID1(value);
+        return;
+    }
+    if (value == AddCols || static_cast<int64_t>(AbsoluteNumber) + value >= grid->GetAbsoluteColCount()) {
+        return;
+    }
+    SetSpanID1(value);
+    Invalidate();
+}
+
+void TZuroRovaCell::SetAddRows(uint16_t value) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        SetSpanID2(value);
+        return;
+    }
+    if (value == AddRows || static_cast<int64_t>(AbsoluteRow) + value >= grid->GetAbsoluteRowCount()) {
+        return;
+    }
+    SetSpanID2(value);
+    Invalidate();
+}
+
+AnsiString TZuroRovaCell::GetA1Name() const {
+    const int h = GetGrid()->HeadersOffset();
+    if (h == 1 && (AbsoluteNumber == 0 || AbsoluteRow == 0)) {
+        return AnsiString();
+    }
+    return IntegerToAlpha(static_cast<int64_t>(AbsoluteNumber) - h + 1) +
+           IntToStr(static_cast<long long>(AbsoluteRow) - h + 1);
+}
+
+void TZuroRovaCell::SetValue(const Variant& value) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        AssignVariantValue(Value, value);
+        return;
+    }
+    Variant normal;
+    AssignVariantValue(normal, value);
+    const bool same = normal.VType() == Value.VType() && (normal.IsEmpty() || VarSameValue(normal, Value));
+    const bool hadFormula = Properties && !Properties->Formula.IsEmpty();
+    if (same && !hadFormula) {
+        return;
+    }
+    Value = normal;
+    if (Properties) {
+        WriteFFormula(WideString());
+    }
+    if (grid->GetUpdateCount() == 0) {
+        TZuroRovaHost* host = grid->GetHost();
+        const bool current = host->GetCol() == GetStartCol() && host->GetRow() == GetStartRow();
+        if (!host->EditorMode() || !current) {
+            ResizeOrInvalidate();
+        } else {
+            // The open editor shows the new value instead of a repaint.
+            WideString text;
+            if (Value.VType() == varBoolean) {
+                text = GetPlainText();
+            } else if (grid->RTFMode && Value.IsText()) {
+                text = RtfPlainText(Value.TextValue().ToAnsi());
+            } else {
+                try {
+                    text = VarDefaultText(Value);
+                } catch (const Exception&) {
+                    text = GetPlainText();
+                }
+            }
+            host->SetEditorText(text);
+        }
+    }
+    if (!same && FindCellReferrers(this)) {
+        PropagateChange({this}, false);
+    }
+    grid->CellValueSet(this);
+}
+
+void TZuroRovaCell::SetFormula(const WideString& formula) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        WriteFFormula(formula);
+        return;
+    }
+    if (formula == GetFormula()) {
+        return;
+    }
+    if (grid->GetSpreadsheetEnabled() && !formula.IsEmpty()) {
+        grid->AssignCellFormulaFromCode(this, formula);
+    } else {
+        WriteFFormula(formula);
+        grid->AssignCellValue(this, Variant(), true);
+        ResizeOrInvalidate();
+    }
+    grid->CellFormulaSet(this);
+}
+
+bool TZuroRovaCell::Recalculate() {
+    if (GetFormula().IsEmpty()) {
+        return false;
+    }
+    // The cells that depend on this one follow in the same pass.
+    return PropagateChange({this}, true);
+}
+
+WideString TZuroRovaCell::GetPlainText() const {
+    const TVarType kind = Value.VType();
+    if (kind == varEmpty) {
+        return WideString();
+    }
+    if (kind == varNull) {
+        return u"Null";
+    }
+    if (kind == varError) {
+        return ErrorDisplayText(Value.ErrorCode());
+    }
+    try {
+        const WideString format = GetFormat();
+        const bool rtf = GetGrid()->RTFMode;
+        if (!format.IsEmpty()) {
+            const bool plain = format == WideString(u"@");
+            switch (kind) {
+            case varSmallint:
+            case varInteger:
+            case varSingle:
+            case varDouble:
+            case varByte:
+                return plain ? VarDefaultText(Value) : FormatFloatValue(format, Value.AsDouble());
+            case varCurrency:
+                return plain ? VarDefaultText(Value) : FormatCurrencyValue(format, Value.CurrencyScaled());
+            case varDate:
+                return plain ? VarDefaultText(Variant(Value.AsDouble())) : FormatDateTimeValue(format, Value.AsDouble());
+            case varOleStr:
+            case varString: {
+                const WideString text = rtf ? RtfPlainText(Value.TextValue().ToAnsi()) : Value.TextValue();
+                if (format.Pos(u"@") > 0) {
+                    const WideString unquoted = ReplaceWide(format, u"\"", WideString(), rfReplaceAll);
+                    return ReplaceWide(unquoted, u"@", text, rfReplaceAll);
+                }
+                return text;
+            }
+            default:
+                break;
+            }
+        }
+        if (kind == varBoolean) {
+            return Value.BoolValue() ? u"TRUE" : u"FALSE";
+        }
+        if (kind == varCurrency) {
+            return AnsiToWide(CurrToStrF(Value.CurrencyScaled(), ffCurrency, FormatSettings.CurrencyDecimals));
+        }
+        if (rtf && Value.IsText()) {
+            return RtfPlainText(Value.TextValue().ToAnsi());
+        }
+        return VarDefaultText(Value);
+    } catch (...) {
+        return u"?";
+    }
+}
+
+AnsiString TZuroRovaCell::GetDisplayRTF() const {
+    if (Value.IsText()) {
+        return Value.TextValue().ToAnsi();
+    }
+    return GetPlainText().ToAnsi();
+}
+
+AnsiString TZuroRovaCell::GetEditRTF() const {
+    return Value.IsText() ? Value.TextValue().ToAnsi() : AnsiString();
+}
+
+bool TZuroRovaCell::IsEmpty() const {
+    return Value.IsEmpty() && (!Properties || Properties->Formula.IsEmpty());
+}
+
+int TZuroRovaCell::CalcHeight() {
+    TZuroRova* grid = GetGrid();
+    TZuroRovaHost* host = grid->GetHost();
+    const bool editing = host->EditorMode() && host->GetCol() == GetStartCol() && host->GetRow() == GetStartRow();
+    WideString text = editing ? host->GetEditorText() : GetPlainText();
+    if (!editing && grid->RTFMode && Value.IsText() && GetFormat().IsEmpty()) {
+        text = RtfPlainText(GetDisplayRTF());
+    }
+    if (text.IsEmpty()) {
+        return 0;
+    }
+    if (text.Length() >= 2 && text[text.Length() - 1] == u'\r' && text[text.Length()] == u'\n') {
+        text += u' ';
+    }
+    const int startCol = GetStartCol();
+    const int endCol = GetEndCol();
+    if (startCol < 0) {
+        return 0;
+    }
+    int width = 0;
+    for (int c = startCol; c <= endCol; ++c) {
+        width += host->GetColWidths(c);
+    }
+    if (width == 0) {
+        return 0;
+    }
+    width -= grid->CellMargins.Left + grid->CellMargins.Right;
+    const bool vertLine = (grid->Options & (GetFixed() ? pgoFixedVertLine : pgoVertLine)) != 0;
+    if (vertLine) {
+        width -= grid->ColumnGridLineWidth(endCol);
+    }
+    if (width <= 0) {
+        return 0;
+    }
+    const bool button = GetButton();
+    int height = host->MeasureTextHeight(text, width, GetWordWrap() && !button);
+    height += button ? 6 : grid->CellMargins.Top + grid->CellMargins.Bottom;
+    const bool horzLine = (grid->Options & (GetFixed() ? pgoFixedHorzLine : pgoHorzLine)) != 0;
+    if (height > 0 && horzLine) {
+        height += grid->RowGridLineWidth(GetEndRow());
+    }
+    return height;
+}
+
+bool TZuroRovaCell::Split() {
+    TZuroRova* grid = GetGrid();
+    if (!GetMerged() || !grid->GetHost()->CheckEditorMode()) {
+        return false;
+    }
+    const int endRow = GetEndRow();
+    SetSpanID2(0);
+    SetSpanID1(0);
+    grid->GetHost()->CheckSelection();
+    if (grid->GetUpdateCount() == 0) {
+        bool changed = false;
+        for (int r = GetStartRow(); r >= 0 && r <= endRow; ++r) {
+            changed = grid->GetHost()->CheckedResizeRow(r) || changed;
+        }
+        if (!changed) {
+            grid->GetHost()->Invalidate();
+        }
+    }
+    RecalculateFormulas(nullptr);
+    grid->GetHost()->CheckAlwaysShowEditor();
+    return true;
+}
+
+void TZuroRovaCell::Unmerge() {
+    SetSpanID2(0);
+    SetSpanID1(0);
+}
+
+void TZuroRovaCell::Invalidate() {
+    TZuroRova* grid = GetGrid();
+    if (grid->GetUpdateCount() != 0 || grid->Loading || grid->GridFileLoading || !GetVisible()) {
+        return;
+    }
+    grid->GetHost()->InvalidateGridCell(GetStartCol(), GetStartRow());
+}
+
+void TZuroRovaCell::InvalidateAround() {
+    TZuroRova* grid = GetGrid();
+    if (grid->GetUpdateCount() != 0 || grid->Loading || grid->GridFileLoading || !GetVisible()) {
+        return;
+    }
+    const int startCol = GetStartCol();
+    const int endCol = GetEndCol();
+    const int startRow = GetStartRow();
+    const int endRow = GetEndRow();
+    if (endCol >= grid->GetColCount() - 1 || endRow >= grid->GetRowCount() - 1) {
+        grid->GetHost()->Invalidate();
+        return;
+    }
+    for (int r = std::max(startRow - 1, 0); r <= std::min(endRow + 1, grid->GetRowCount() - 1); ++r) {
+        for (int c = std::max(startCol - 1, 0); c <= std::min(endCol + 1, grid->GetColCount() - 1); ++c) {
+            if (grid->ReadCell(c, r) != this) {
+                grid->GetHost()->InvalidateCell(c, r);
+            }
+        }
+    }
+}
+
+bool TZuroRovaCell::ResizeOrInvalidate() {
+    TZuroRova* grid = GetGrid();
+    if (grid->GetUpdateCount() != 0 || grid->Loading || grid->GridFileLoading || !GetVisible()) {
+        return false;
+    }
+    const bool changed = grid->GetHost()->CheckedResizeRow(GetStartRow());
+    if (!changed && grid->GetHost()->IsVisible()) {
+        grid->GetHost()->InvalidateGridCell(GetStartCol(), GetStartRow());
+    }
+    return changed;
+}
+
+void TZuroRovaCell::Assign(const TZuroRovaCollectionItem* source) {
+    const auto* src = dynamic_cast<const TZuroRovaCell*>(source);
+    if (!src) {
+        AssertionFailure("Assign from another class");
+    }
+    TZuroRovaDualCollectionItem::Assign(source);
+    Value = src->Value;
+    WriteFFormula(src->GetFormula());
+    if (src->Properties) {
+        TZuroRovaCellProperties& r = Record();
+        r.Format = src->Properties->Format;
+        r.Color = src->Properties->Color;
+        r.Hint = src->Properties->Hint;
+        // With the grid freeing cell objects, one object has one owner.
+        if ((GetGrid()->Options & pgoFreeCellObjects) == 0) {
+            r.Object = src->Properties->Object;
+        }
+        r.SortTag = src->Properties->SortTag;
+        r.CalcTag = src->Properties->CalcTag;
+        r.SelectedColor = src->Properties->SelectedColor;
+        r.SelectedFontColor = src->Properties->SelectedFontColor;
+        r.ButtonColor = src->Properties->ButtonColor;
+        r.MaxLength = src->Properties->MaxLength;
+        r.CustomData = src->Properties->CustomData;
+        CheckProperties();
+    }
+}

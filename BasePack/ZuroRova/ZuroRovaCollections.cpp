@@ -1,0 +1,824 @@
+// Rows, columns and cells kept sorted by key, and their renumbering.
+#include "ZuroRova.h"
+
+#include <algorithm>
+
+namespace {
+
+[[noreturn]] void AssertionFailure(const char* what) {
+    throw EInvalidGridOperation(AnsiString("Assertion failure: ") + what);
+}
+
+int CompareCells(const TZuroRovaDualCollectionItem* a, int32_t col, int32_t row, uint8_t order) {
+    if (order == 1) {
+        if (a->AbsoluteNumber != col) {
+            return a->AbsoluteNumber < col ? -1 : 1;
+        }
+        return a->AbsoluteRow < row ? -1 : (a->AbsoluteRow > row ? 1 : 0);
+    }
+    if (a->AbsoluteRow != row) {
+        return a->AbsoluteRow < row ? -1 : 1;
+    }
+    return a->AbsoluteNumber < col ? -1 : (a->AbsoluteNumber > col ? 1 : 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TZuroRovaCollectionItem
+
+TZuroRovaCollectionItem::TZuroRovaCollectionItem(TZuroRovaCollection* collection) : collection_(collection) {}
+
+uint8_t TZuroRovaCollectionItem::Get2Bits(uint32_t mask1, uint32_t mask2) const {
+    return static_cast<uint8_t>((FlagEnabled(mask1) ? 1 : 0) + (FlagEnabled(mask2) ? 2 : 0));
+}
+
+void TZuroRovaCollectionItem::Set2Bits(uint32_t mask1, uint32_t mask2, uint8_t code) {
+    if (code & 1) {
+        EnableFlag(mask1);
+    } else {
+        DisableFlag(mask1);
+    }
+    if ((code >> 1) == 1) {
+        EnableFlag(mask2);
+    } else {
+        DisableFlag(mask2);
+    }
+}
+
+void TZuroRovaCollectionItem::Hide() {
+    if (!GetHidden()) {
+        EnableFlag(0x80000000u);
+        ++collection_->HiddenCount;
+    }
+}
+
+void TZuroRovaCollectionItem::Unhide() {
+    if (GetHidden()) {
+        DisableFlag(0x80000000u);
+        --collection_->HiddenCount;
+    }
+}
+
+int32_t TZuroRovaCollectionItem::GetVisibleIndex() const {
+    return GetHidden() ? -1 : collection_->AbsoluteToVisible(AbsoluteNumber);
+}
+
+int32_t TZuroRovaCollectionItem::GetHiddenIndex() const {
+    return GetHidden() ? collection_->AbsoluteToHidden(AbsoluteNumber) : -1;
+}
+
+void TZuroRovaCollectionItem::Assign(const TZuroRovaCollectionItem* source) {
+    if (!source) {
+        AssertionFailure("Assign from nothing");
+    }
+    AbsoluteNumber = source->AbsoluteNumber;
+    const bool wasHidden = GetHidden();
+    Flags = source->Flags;
+    if (wasHidden != GetHidden()) {
+        collection_->HiddenCount += GetHidden() ? 1 : -1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TZuroRovaCollection
+
+TZuroRovaCollection::TZuroRovaCollection(TZuroRova* grid, TFactory factory)
+    : Grid(grid), factory_(std::move(factory)) {}
+
+TZuroRovaCollection::~TZuroRovaCollection() = default;
+
+std::unique_ptr<TZuroRovaCollectionItem> TZuroRovaCollection::Create() {
+    auto item = factory_(this);
+    item->ID = nextID_++;
+    return item;
+}
+
+void TZuroRovaCollection::Clear() {
+    while (!items_.empty()) {
+        items_.back()->Unhide();
+        items_.pop_back();
+    }
+    HiddenCount = 0;
+}
+
+int32_t TZuroRovaCollection::VisibleToAbsolute(int32_t v) const {
+    int32_t k = 0;
+    for (const auto& item : items_) {
+        if (k >= HiddenCount || item->AbsoluteNumber > v + k) {
+            break;
+        }
+        if (item->GetHidden()) {
+            ++k;
+        }
+    }
+    return v + k;
+}
+
+int32_t TZuroRovaCollection::AbsoluteToVisible(int32_t a) const {
+    int32_t k = 0;
+    for (const auto& item : items_) {
+        if (k >= HiddenCount || item->AbsoluteNumber > a) {
+            break;
+        }
+        if (item->GetHidden()) {
+            if (item->AbsoluteNumber == a) {
+                return -1;
+            }
+            ++k;
+        }
+    }
+    return a - k;
+}
+
+int32_t TZuroRovaCollection::AbsoluteToHidden(int32_t a) const {
+    int32_t k = 0;
+    for (const auto& item : items_) {
+        if (k >= HiddenCount - 1 || item->AbsoluteNumber == a) {
+            break;
+        }
+        if (item->GetHidden()) {
+            ++k;
+        }
+    }
+    return k;
+}
+
+TZuroRovaCollectionItem* TZuroRovaCollection::GetHiddenItems(int32_t index) const {
+    int32_t count = 0;
+    for (const auto& item : items_) {
+        if (item->GetHidden()) {
+            if (count == index) {
+                return item.get();
+            }
+            ++count;
+        }
+    }
+    return nullptr;
+}
+
+bool TZuroRovaCollection::FindItemID(int32_t number, int& index, TZuroRovaCollectionItem*& item) const {
+    int lo = 0;
+    int hi = Count() - 1;
+    bool found = false;
+    item = nullptr;
+    while (lo <= hi) {
+        const int mid = static_cast<int>((static_cast<unsigned>(lo) + static_cast<unsigned>(hi)) / 2);
+        item = items_[static_cast<std::size_t>(mid)].get();
+        const int64_t d = static_cast<int64_t>(item->AbsoluteNumber) - number;
+        if (d < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (d == 0) {
+                found = true;
+                lo = mid;
+                break;
+            }
+        }
+    }
+    index = lo;
+    return found;
+}
+
+TZuroRovaCollectionItem* TZuroRovaCollection::Add(int32_t number, int index) {
+    auto item = Create();
+    item->AbsoluteNumber = number;
+    TZuroRovaCollectionItem* raw = item.get();
+    index = std::clamp(index, 0, Count());
+    items_.insert(items_.begin() + index, std::move(item));
+    return raw;
+}
+
+void TZuroRovaCollection::DeleteID(int32_t n) {
+    for (int i = Count() - 1; i >= 0; --i) {
+        TZuroRovaCollectionItem* item = Items(i);
+        if (item->AbsoluteNumber > n) {
+            --item->AbsoluteNumber;
+        } else if (item->AbsoluteNumber == n) {
+            item->Unhide();
+            items_.erase(items_.begin() + i);
+        } else {
+            break;
+        }
+    }
+}
+
+void TZuroRovaCollection::DeleteIDUp(int32_t n) {
+    while (!items_.empty() && items_.back()->AbsoluteNumber >= n) {
+        items_.back()->Unhide();
+        items_.pop_back();
+    }
+}
+
+void TZuroRovaCollection::InsertID(int32_t n) {
+    for (int i = Count() - 1; i >= 0; --i) {
+        TZuroRovaCollectionItem* item = Items(i);
+        if (item->AbsoluteNumber < n) {
+            break;
+        }
+        ++item->AbsoluteNumber;
+    }
+}
+
+void TZuroRovaCollection::MoveID(int32_t from, int32_t to) {
+    const int32_t lo = std::min(from, to);
+    const int32_t hi = std::max(from, to);
+    bool moved = false;
+    for (auto& item : items_) {
+        if (item->AbsoluteNumber == from && !moved) {
+            item->AbsoluteNumber = to;
+            moved = true;
+            // The marker keeps this item from being renumbered below.
+            item->AbsoluteNumber = -1 - to;
+        } else if (item->AbsoluteNumber >= lo && item->AbsoluteNumber <= hi) {
+            item->AbsoluteNumber += to > from ? -1 : 1;
+        }
+    }
+    for (auto& item : items_) {
+        if (item->AbsoluteNumber < 0 && moved) {
+            item->AbsoluteNumber = -1 - item->AbsoluteNumber;
+        }
+    }
+    if (moved) {
+        Sort();
+    }
+}
+
+bool TZuroRovaCollection::DesignReposition(int32_t n, int32_t m) {
+    int i = 0;
+    int j = 0;
+    TZuroRovaCollectionItem* item = nullptr;
+    TZuroRovaCollectionItem* other = nullptr;
+    if (!FindItemID(n, i, item) || FindItemID(m, j, other)) {
+        return false;
+    }
+    auto owned = std::move(items_[static_cast<std::size_t>(i)]);
+    owned->AbsoluteNumber = m;
+    items_.erase(items_.begin() + i);
+    const int target = i < j ? j - 1 : j;
+    items_.insert(items_.begin() + target, std::move(owned));
+    return true;
+}
+
+void TZuroRovaCollection::Sort() {
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const auto& a, const auto& b) { return a->AbsoluteNumber < b->AbsoluteNumber; });
+}
+
+void TZuroRovaCollection::Assign(const TZuroRovaCollection* source) {
+    if (!source) {
+        AssertionFailure("Assign from nothing");
+    }
+    Clear();
+    for (const auto& item : source->items_) {
+        auto copy = Create();
+        copy->Assign(item.get());
+        items_.push_back(std::move(copy));
+    }
+    HiddenCount = source->HiddenCount;
+}
+
+// ---------------------------------------------------------------------------
+// TZuroRovaDualCollectionItem
+
+TZuroRovaDualCollection* TZuroRovaDualCollectionItem::Dual() const {
+    return static_cast<TZuroRovaDualCollection*>(collection_);
+}
+
+void TZuroRovaDualCollectionItem::SetSpanID1(uint16_t value) {
+    if (value == AddCols) {
+        return;
+    }
+    TZuroRovaDualCollection* dual = Dual();
+    if (value > AddCols) {
+        const int64_t c0 = static_cast<int64_t>(AbsoluteNumber) + AddCols + 1;
+        const int64_t c1 = static_cast<int64_t>(AbsoluteNumber) + value;
+        const int64_t r0 = AbsoluteRow;
+        const int64_t r1 = static_cast<int64_t>(AbsoluteRow) + AddRows;
+        dual->DestroyWhere([&](TZuroRovaDualCollectionItem* c) {
+            return c != this && c->AbsoluteNumber >= c0 && c->AbsoluteNumber <= c1 && c->AbsoluteRow >= r0 &&
+                   c->AbsoluteRow <= r1;
+        });
+    }
+    const bool spannedBefore = AddCols != 0 || AddRows != 0;
+    AddCols = value;
+    if (AddCols == 0 && AddRows == 0) {
+        dual->RemoveMerged(this);
+    } else if (!spannedBefore) {
+        dual->MergedCells.push_back(this);
+    }
+}
+
+void TZuroRovaDualCollectionItem::SetSpanID2(uint16_t value) {
+    if (value == AddRows) {
+        return;
+    }
+    TZuroRovaDualCollection* dual = Dual();
+    if (value > AddRows) {
+        const int64_t r0 = static_cast<int64_t>(AbsoluteRow) + AddRows + 1;
+        const int64_t r1 = static_cast<int64_t>(AbsoluteRow) + value;
+        const int64_t c0 = AbsoluteNumber;
+        const int64_t c1 = static_cast<int64_t>(AbsoluteNumber) + AddCols;
+        dual->DestroyWhere([&](TZuroRovaDualCollectionItem* c) {
+            return c != this && c->AbsoluteRow >= r0 && c->AbsoluteRow <= r1 && c->AbsoluteNumber >= c0 &&
+                   c->AbsoluteNumber <= c1;
+        });
+    }
+    const bool spannedBefore = AddCols != 0 || AddRows != 0;
+    AddRows = value;
+    if (AddCols == 0 && AddRows == 0) {
+        dual->RemoveMerged(this);
+    } else if (!spannedBefore) {
+        dual->MergedCells.push_back(this);
+    }
+}
+
+void TZuroRovaDualCollectionItem::Assign(const TZuroRovaCollectionItem* source) {
+    const auto* src = dynamic_cast<const TZuroRovaDualCollectionItem*>(source);
+    if (!src) {
+        AssertionFailure("Assign from another class");
+    }
+    TZuroRovaCollectionItem::Assign(source);
+    AbsoluteRow = src->AbsoluteRow;
+    const bool spannedBefore = AddCols != 0 || AddRows != 0;
+    AddCols = src->AddCols;
+    AddRows = src->AddRows;
+    if ((AddCols != 0 || AddRows != 0) && !spannedBefore) {
+        Dual()->MergedCells.push_back(this);
+    } else if (AddCols == 0 && AddRows == 0 && spannedBefore) {
+        Dual()->RemoveMerged(this);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TZuroRovaDualCollection
+
+TZuroRovaDualCollection::TZuroRovaDualCollection(TZuroRova* grid)
+    : TZuroRovaCollection(grid, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaCell>(c); }) {}
+
+TZuroRovaDualCollection::~TZuroRovaDualCollection() {
+    MergedCells.clear();
+    // Cells leave the formula bookkeeping as they go.
+    while (!items_.empty()) {
+        Unregister(Cell(Count() - 1));
+        items_.pop_back();
+    }
+}
+
+TZuroRovaCell* TZuroRovaDualCollection::Cell(int index) const {
+    EnsureSorted();
+    return static_cast<TZuroRovaCell*>(items_[static_cast<std::size_t>(index)].get());
+}
+
+void TZuroRovaDualCollection::Register(TZuroRovaCell* cell) {
+    byId_[cell->ID] = cell;
+    byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)] = cell;
+}
+
+void TZuroRovaDualCollection::Unregister(TZuroRovaCell* cell) {
+    byId_.erase(cell->ID);
+    auto it = byPos_.find(PosKey(cell->AbsoluteNumber, cell->AbsoluteRow));
+    if (it != byPos_.end() && it->second == cell) {
+        byPos_.erase(it);
+    }
+}
+
+void TZuroRovaDualCollection::RebuildPositions() {
+    byPos_.clear();
+    for (const auto& p : items_) {
+        auto* cell = static_cast<TZuroRovaCell*>(p.get());
+        byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)] = cell;
+    }
+}
+
+void TZuroRovaDualCollection::EnsureSorted() const {
+    if (!unsorted_) {
+        return;
+    }
+    unsorted_ = false;
+    const_cast<TZuroRovaDualCollection*>(this)->Sort();
+}
+
+TZuroRovaCell* TZuroRovaDualCollection::FindCell(int32_t col, int32_t row) const {
+    auto it = byPos_.find(PosKey(col, row));
+    return it == byPos_.end() ? nullptr : it->second;
+}
+
+TZuroRovaCell* TZuroRovaDualCollection::AddCell(int32_t col, int32_t row) {
+    if (SortOrder == 0) {
+        SortOrder = 2;
+        unsorted_ = true;
+    }
+    auto item = Create();
+    auto* cell = static_cast<TZuroRovaCell*>(item.get());
+    cell->AbsoluteNumber = col;
+    cell->AbsoluteRow = row;
+    if (!items_.empty() && !unsorted_) {
+        const auto* last = static_cast<const TZuroRovaDualCollectionItem*>(items_.back().get());
+        if (CompareCells(last, col, row, SortOrder) > 0) {
+            unsorted_ = true;
+        }
+    }
+    items_.push_back(std::move(item));
+    Register(cell);
+    MaxCol = std::max(MaxCol, col);
+    MaxRow = std::max(MaxRow, row);
+    return cell;
+}
+
+void TZuroRovaDualCollection::RemoveMerged(TZuroRovaDualCollectionItem* item) {
+    auto it = std::find(MergedCells.begin(), MergedCells.end(), item);
+    if (it != MergedCells.end()) {
+        MergedCells.erase(it);
+    }
+}
+
+void TZuroRovaDualCollection::SetSortOrder(uint8_t order) {
+    if (SortOrder != order) {
+        SortOrder = order;
+        Sort();
+    }
+}
+
+void TZuroRovaDualCollection::Sort() {
+    unsorted_ = false;
+    const uint8_t order = SortOrder;
+    std::sort(items_.begin(), items_.end(), [order](const auto& pa, const auto& pb) {
+        const auto* a = static_cast<const TZuroRovaDualCollectionItem*>(pa.get());
+        const auto* b = static_cast<const TZuroRovaDualCollectionItem*>(pb.get());
+        if (order == 0) {
+            return a->ID < b->ID;
+        }
+        return CompareCells(a, b->AbsoluteNumber, b->AbsoluteRow, order) < 0;
+    });
+}
+
+bool TZuroRovaDualCollection::FindItemIDs(int32_t col, int32_t row, int& index, TZuroRovaCell*& cell) {
+    if (SortOrder == 0) {
+        SetSortOrder(2);
+    }
+    EnsureSorted();
+    int lo = 0;
+    int hi = Count() - 1;
+    bool found = false;
+    cell = nullptr;
+    while (lo <= hi) {
+        const int mid = static_cast<int>((static_cast<unsigned>(lo) + static_cast<unsigned>(hi)) / 2);
+        cell = Cell(mid);
+        const int d = CompareCells(cell, col, row, SortOrder);
+        if (d < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (d == 0) {
+                found = true;
+                lo = mid;
+                break;
+            }
+        }
+    }
+    index = lo;
+    return found;
+}
+
+TZuroRovaCell* TZuroRovaDualCollection::FindItemID(int32_t id) const {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+TZuroRovaCell* TZuroRovaDualCollection::Add(int32_t col, int32_t row, int index) {
+    if (SortOrder == 0) {
+        AssertionFailure("cell added outside a position order");
+    }
+    EnsureSorted();
+    auto item = Create();
+    auto* cell = static_cast<TZuroRovaCell*>(item.get());
+    cell->AbsoluteNumber = col;
+    cell->AbsoluteRow = row;
+    index = std::clamp(index, 0, Count());
+    items_.insert(items_.begin() + index, std::move(item));
+    Register(cell);
+    if (index != Count() - 1) {
+        // A new bottom row (right column) switches the key order, so that
+        // filling row by row appends at the end.
+        if (SortOrder == 1 && row > MaxRow) {
+            SetSortOrder(2);
+        } else if (SortOrder == 2 && col > MaxCol) {
+            SetSortOrder(1);
+        }
+    }
+    MaxCol = std::max(MaxCol, col);
+    MaxRow = std::max(MaxRow, row);
+    return cell;
+}
+
+template <class Pred> void TZuroRovaDualCollection::DestroyWhere(Pred pred) {
+    EnsureSorted();
+    std::vector<std::unique_ptr<TZuroRovaCollectionItem>> doomed;
+    auto keep = std::stable_partition(items_.begin(), items_.end(), [&](const auto& p) {
+        return !pred(static_cast<TZuroRovaDualCollectionItem*>(p.get()));
+    });
+    for (auto it = keep; it != items_.end(); ++it) {
+        doomed.push_back(std::move(*it));
+    }
+    items_.erase(keep, items_.end());
+    for (auto& p : doomed) {
+        auto* cell = static_cast<TZuroRovaCell*>(p.get());
+        RemoveMerged(cell);
+        Unregister(cell);
+    }
+    // Destructors run here, after the list is consistent again.
+    doomed.clear();
+}
+
+void TZuroRovaDualCollection::DestroyCell(TZuroRovaCell* cell) {
+    DestroyWhere([cell](TZuroRovaDualCollectionItem* c) { return c == cell; });
+}
+
+void TZuroRovaDualCollection::RecomputeMax() {
+    MaxCol = -1;
+    MaxRow = -1;
+    for (int i = 0; i < Count(); ++i) {
+        MaxCol = std::max(MaxCol, Cell(i)->AbsoluteNumber);
+        MaxRow = std::max(MaxRow, Cell(i)->AbsoluteRow);
+    }
+}
+
+void TZuroRovaDualCollection::DeleteID1(int32_t x) {
+    DestroyWhere([x](TZuroRovaDualCollectionItem* c) { return c->AbsoluteNumber == x && c->AddCols == 0; });
+    for (int i = 0; i < Count(); ++i) {
+        TZuroRovaCell* c = Cell(i);
+        if (c->AbsoluteNumber > x) {
+            --c->AbsoluteNumber;
+        } else if (c->AbsoluteNumber == x || static_cast<int64_t>(c->AbsoluteNumber) + c->AddCols >= x) {
+            c->SetSpanID1(static_cast<uint16_t>(c->AddCols - 1));
+        }
+    }
+    SortOrder = SortOrder == 0 ? 1 : SortOrder;
+    Sort();
+    RecomputeMax();
+    RebuildPositions();
+}
+
+void TZuroRovaDualCollection::DeleteID2(int32_t r) {
+    DestroyWhere([r](TZuroRovaDualCollectionItem* c) { return c->AbsoluteRow == r && c->AddRows == 0; });
+    for (int i = 0; i < Count(); ++i) {
+        TZuroRovaCell* c = Cell(i);
+        if (c->AbsoluteRow > r) {
+            --c->AbsoluteRow;
+        } else if (c->AbsoluteRow == r || static_cast<int64_t>(c->AbsoluteRow) + c->AddRows >= r) {
+            c->SetSpanID2(static_cast<uint16_t>(c->AddRows - 1));
+        }
+    }
+    SortOrder = SortOrder == 0 ? 2 : SortOrder;
+    Sort();
+    RecomputeMax();
+    RebuildPositions();
+}
+
+void TZuroRovaDualCollection::DeleteID1Up(int32_t x) {
+    DestroyWhere([x](TZuroRovaDualCollectionItem* c) { return c->AbsoluteNumber >= x; });
+    for (int i = 0; i < Count(); ++i) {
+        TZuroRovaCell* c = Cell(i);
+        if (static_cast<int64_t>(c->AbsoluteNumber) + c->AddCols >= x) {
+            c->SetSpanID1(static_cast<uint16_t>(x - c->AbsoluteNumber - 1));
+        }
+    }
+    SetSortOrder(1);
+    RecomputeMax();
+}
+
+void TZuroRovaDualCollection::DeleteID2Up(int32_t r) {
+    DestroyWhere([r](TZuroRovaDualCollectionItem* c) { return c->AbsoluteRow >= r; });
+    for (int i = 0; i < Count(); ++i) {
+        TZuroRovaCell* c = Cell(i);
+        if (static_cast<int64_t>(c->AbsoluteRow) + c->AddRows >= r) {
+            c->SetSpanID2(static_cast<uint16_t>(r - c->AbsoluteRow - 1));
+        }
+    }
+    SetSortOrder(2);
+    RecomputeMax();
+}
+
+void TZuroRovaDualCollection::InsertID1(int32_t x) {
+    EnsureSorted();
+    for (int i = 0; i < Count(); ++i) {
+        TZuroRovaCell* c = Cell(i);
+        if (c->AbsoluteNumber >= x) {
+            ++c->AbsoluteNumber;
+            MaxCol = std::max(MaxCol, c->AbsoluteNumber);
+        } else if (static_cast<int64_t>(c->AbsoluteNumber) + c->AddCols >= x && c->AddCols < 65535) {
+            // A span at its 16-bit limit stays as it is.
+            ++c->AddCols;
+        }
+    }
+    RebuildPositions();
+}
+
+void TZuroRovaDualCollection::InsertID2(int32_t r) {
+    EnsureSorted();
+    for (int i = 0; i < Count(); ++i) {
+        TZuroRovaCell* c = Cell(i);
+        if (c->AbsoluteRow >= r) {
+            ++c->AbsoluteRow;
+            MaxRow = std::max(MaxRow, c->AbsoluteRow);
+        } else if (static_cast<int64_t>(c->AbsoluteRow) + c->AddRows >= r && c->AddRows < 65535) {
+            ++c->AddRows;
+        }
+    }
+    RebuildPositions();
+}
+
+void TZuroRovaDualCollection::MoveID1(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow) {
+    const int32_t lo = std::min(from, to);
+    const int32_t hi = std::max(from, to);
+    bool changed = false;
+    for (int i = 0; i < Count(); ++i) {
+        TZuroRovaCell* c = Cell(i);
+        if (c->AbsoluteNumber == from) {
+            c->AbsoluteNumber = -1 - to;
+            if (c->AddCols != 0) {
+                c->AddCols = 0;
+                if (c->AddRows == 0) {
+                    RemoveMerged(c);
+                }
+            }
+            changed = true;
+        } else if (c->AbsoluteNumber >= lo && c->AbsoluteNumber <= hi) {
+            c->AbsoluteNumber += to > from ? -1 : 1;
+            changed = true;
+        }
+    }
+    for (int i = 0; i < Count(); ++i) {
+        if (Cell(i)->AbsoluteNumber < 0) {
+            Cell(i)->AbsoluteNumber = -1 - Cell(i)->AbsoluteNumber;
+        }
+    }
+    RebuildPositions();
+    if (changed) {
+        Sort();
+        CheckAllSpans(lastCol, lastRow);
+    }
+    RecomputeMax();
+}
+
+void TZuroRovaDualCollection::MoveID2(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow) {
+    const int32_t lo = std::min(from, to);
+    const int32_t hi = std::max(from, to);
+    bool changed = false;
+    for (int i = 0; i < Count(); ++i) {
+        TZuroRovaCell* c = Cell(i);
+        if (c->AbsoluteRow == from) {
+            c->AbsoluteRow = -1 - to;
+            if (c->AddRows != 0) {
+                c->AddRows = 0;
+                if (c->AddCols == 0) {
+                    RemoveMerged(c);
+                }
+            }
+            changed = true;
+        } else if (c->AbsoluteRow >= lo && c->AbsoluteRow <= hi) {
+            c->AbsoluteRow += to > from ? -1 : 1;
+            changed = true;
+        }
+    }
+    for (int i = 0; i < Count(); ++i) {
+        if (Cell(i)->AbsoluteRow < 0) {
+            Cell(i)->AbsoluteRow = -1 - Cell(i)->AbsoluteRow;
+        }
+    }
+    RebuildPositions();
+    if (changed) {
+        Sort();
+        CheckAllSpans(lastCol, lastRow);
+    }
+    RecomputeMax();
+}
+
+void TZuroRovaDualCollection::CheckAllSpans(int32_t lastCol, int32_t lastRow) {
+    for (std::size_t k = MergedCells.size(); k-- > 0;) {
+        TZuroRovaDualCollectionItem* m = MergedCells[k];
+        if (m->AddCols > 0) {
+            int64_t span = std::min<int64_t>(m->AddCols, static_cast<int64_t>(lastCol) - m->AbsoluteNumber);
+            for (int64_t i = 1; i <= span; ++i) {
+                int idx = 0;
+                TZuroRovaCell* c = nullptr;
+                if (FindItemIDs(static_cast<int32_t>(m->AbsoluteNumber + i), m->AbsoluteRow, idx, c)) {
+                    span = i - 1;
+                    break;
+                }
+            }
+            m->AddCols = static_cast<uint16_t>(std::max<int64_t>(span, 0));
+        }
+        if (m->AddRows > 0) {
+            int64_t span = std::min<int64_t>(m->AddRows, static_cast<int64_t>(lastRow) - m->AbsoluteRow);
+            for (int64_t i = 1; i <= span; ++i) {
+                int idx = 0;
+                TZuroRovaCell* c = nullptr;
+                if (FindItemIDs(m->AbsoluteNumber, static_cast<int32_t>(m->AbsoluteRow + i), idx, c)) {
+                    span = i - 1;
+                    break;
+                }
+            }
+            m->AddRows = static_cast<uint16_t>(std::max<int64_t>(span, 0));
+        }
+    }
+    for (std::size_t a = 0; a < MergedCells.size(); ++a) {
+        for (std::size_t b = a + 1; b < MergedCells.size(); ++b) {
+            TZuroRovaDualCollectionItem* p = MergedCells[a];
+            TZuroRovaDualCollectionItem* q = MergedCells[b];
+            if (p->AbsoluteNumber < q->AbsoluteNumber &&
+                q->AbsoluteNumber <= static_cast<int64_t>(p->AbsoluteNumber) + p->AddCols &&
+                q->AbsoluteRow < p->AbsoluteRow && p->AbsoluteRow <= static_cast<int64_t>(q->AbsoluteRow) + q->AddRows) {
+                p->AddCols = static_cast<uint16_t>(q->AbsoluteNumber - p->AbsoluteNumber - 1);
+            }
+            if (p->AbsoluteRow < q->AbsoluteRow &&
+                q->AbsoluteRow <= static_cast<int64_t>(p->AbsoluteRow) + p->AddRows &&
+                q->AbsoluteNumber < p->AbsoluteNumber &&
+                p->AbsoluteNumber <= static_cast<int64_t>(q->AbsoluteNumber) + q->AddCols) {
+                p->AddRows = static_cast<uint16_t>(q->AbsoluteRow - p->AbsoluteRow - 1);
+            }
+        }
+    }
+    MergedCells.erase(std::remove_if(MergedCells.begin(), MergedCells.end(),
+                                     [](TZuroRovaDualCollectionItem* m) { return m->AddCols == 0 && m->AddRows == 0; }),
+                      MergedCells.end());
+}
+
+void TZuroRovaDualCollection::MakeListID1(int32_t col, int32_t firstRow, int32_t lastRow, int& first, int& last) {
+    first = 0;
+    last = -1;
+    if (lastRow < firstRow) {
+        return;
+    }
+    SetSortOrder(1);
+    int f = 0;
+    TZuroRovaCell* c = nullptr;
+    FindItemIDs(col, firstRow, f, c);
+    if (f >= Count() || Cell(f)->AbsoluteNumber != col || Cell(f)->AbsoluteRow > lastRow) {
+        return;
+    }
+    int l = 0;
+    const bool found = FindItemIDs(col, lastRow, l, c);
+    first = f;
+    last = found ? l : l - 1;
+}
+
+void TZuroRovaDualCollection::MakeListID2(int32_t row, int32_t firstCol, int32_t lastCol, int& first, int& last) {
+    first = 0;
+    last = -1;
+    if (lastCol < firstCol) {
+        return;
+    }
+    SetSortOrder(2);
+    int f = 0;
+    TZuroRovaCell* c = nullptr;
+    FindItemIDs(firstCol, row, f, c);
+    if (f >= Count() || Cell(f)->AbsoluteRow != row || Cell(f)->AbsoluteNumber > lastCol) {
+        return;
+    }
+    int l = 0;
+    const bool found = FindItemIDs(lastCol, row, l, c);
+    first = f;
+    last = found ? l : l - 1;
+}
+
+bool TZuroRovaDualCollection::DesignReposition(int32_t col, int32_t row, int32_t newCol, int32_t newRow) {
+    int i = 0;
+    int j = 0;
+    TZuroRovaCell* cell = nullptr;
+    TZuroRovaCell* other = nullptr;
+    if (!FindItemIDs(col, row, i, cell) || FindItemIDs(newCol, newRow, j, other)) {
+        return false;
+    }
+    auto owned = std::move(items_[static_cast<std::size_t>(i)]);
+    items_.erase(items_.begin() + i);
+    auto* moved = static_cast<TZuroRovaCell*>(owned.get());
+    moved->AbsoluteNumber = newCol;
+    moved->AbsoluteRow = newRow;
+    items_.insert(items_.begin() + (i < j ? j - 1 : j), std::move(owned));
+    RecomputeMax();
+    RebuildPositions();
+    return true;
+}
+
+void TZuroRovaDualCollection::Assign(const TZuroRovaCollection* source) {
+    const auto* src = dynamic_cast<const TZuroRovaDualCollection*>(source);
+    if (!src) {
+        AssertionFailure("Assign from another class");
+    }
+    DestroyWhere([](TZuroRovaDualCollectionItem*) { return true; });
+    MergedCells.clear();
+    for (const auto& item : src->items_) {
+        auto copy = Create();
+        auto* cell = static_cast<TZuroRovaCell*>(copy.get());
+        items_.push_back(std::move(copy));
+        cell->Assign(item.get());
+        Register(cell);
+    }
+    MaxCol = src->MaxCol;
+    MaxRow = src->MaxRow;
+    SortOrder = src->SortOrder;
+    HiddenCount = src->HiddenCount;
+}

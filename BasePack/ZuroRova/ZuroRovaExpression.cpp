@@ -1,0 +1,1043 @@
+#include "ZuroRovaExpression.h"
+
+#include "ZuroRova.h"
+#include "ZuroRovaA1.h"
+#include "ZuroRovaFunctions.h"
+#include "ZuroRovaValues.h"
+#include "platform/rtl/SysFormat.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// Nesting beyond this reads as a malformed formula, so that no input can
+// exhaust the stack.
+constexpr int kMaxDepth = 200;
+
+bool IsLetter(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Whether the text can still grow into a number: sign-less digits with at
+// most one decimal separator, then an exponent whose digits may be missing.
+bool IsNumberPrefix(const std::u16string& s, char16_t sep) {
+    std::size_t i = 0;
+    bool point = false;
+    while (i < s.size() && (IsDigit(s[i]) || (s[i] == sep && !point))) {
+        if (s[i] == sep) {
+            point = true;
+        }
+        ++i;
+    }
+    if (i == s.size()) {
+        return true;
+    }
+    if (s[i] != u'e' && s[i] != u'E') {
+        return false;
+    }
+    ++i;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        ++i;
+    }
+    while (i < s.size() && IsDigit(s[i])) {
+        ++i;
+    }
+    return i == s.size();
+}
+
+// The value of a number token: false for the separator alone; out of range
+// gives an infinity, tested by the caller.
+bool NumberValue(const std::u16string& s, double& value) {
+    const char16_t sep = DecimalSeparatorWide();
+    bool digits = false;
+    for (const char16_t c : s) {
+        if (IsDigit(c)) {
+            digits = true;
+            break;
+        }
+        if (c != sep) {
+            break;
+        }
+    }
+    if (!digits) {
+        return false;
+    }
+    std::string c;
+    for (const char16_t ch : s) {
+        c += ch == sep ? '.' : static_cast<char>(ch);
+    }
+    // A missing exponent reads as none.
+    while (!c.empty() && (c.back() == 'e' || c.back() == 'E' || c.back() == '+' || c.back() == '-')) {
+        c.pop_back();
+    }
+    double v = std::strtod(c.c_str(), nullptr);
+    value = v;
+    return true;
+}
+
+bool IsRefErrorText(std::u16string_view s) {
+    static constexpr char16_t kText[] = u"#REF!";
+    if (s.size() != 5) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 5; ++i) {
+        char16_t c = s[i];
+        if (c >= u'a' && c <= u'z') {
+            c = static_cast<char16_t>(c - 32);
+        }
+        if (c != kText[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Variant Operand(const Variant& v) {
+    if (v.IsArray()) {
+        return v.ArrayHigh() == 1 ? v.ArrayItem(1) : ErrorValue;
+    }
+    return v;
+}
+
+bool BlankLike(const Variant& v) {
+    if (v.IsEmpty()) {
+        return true;
+    }
+    if (v.IsText()) {
+        return v.TextValue().IsEmpty();
+    }
+    if (v.VType() == varBoolean) {
+        return !v.BoolValue();
+    }
+    try {
+        return v.AsDouble() == 0;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+WideString ConcatText(const Variant& v) {
+    if (v.IsEmpty()) {
+        return WideString();
+    }
+    if (v.VType() == varBoolean) {
+        return v.BoolValue() ? u"TRUE" : u"FALSE";
+    }
+    return VarDefaultText(v);
+}
+
+} // namespace
+
+TZuroRovaExpression::TZuroRovaExpression(TZuroRova* grid, TZuroRovaCell* cell) : grid_(grid), cell_(cell) {}
+
+void TZuroRovaExpression::Advance() {
+    ++pos_;
+    cur_ = pos_ < formula_.size() ? formula_[pos_] : 0;
+}
+
+void TZuroRovaExpression::Read(const WideString& formula) {
+    formula_ = formula.u16();
+    pos_ = 0;
+    cur_ = formula_.empty() ? 0 : formula_[0];
+    output_.clear();
+    stack_.clear();
+}
+
+void TZuroRovaExpression::Complete(TZuroRovaToken token) {
+    token_ = token;
+    switch (token) {
+    case tokenEol:
+        break;
+    case tokenNum: {
+        double v = 0;
+        if (NumberValue(text_, v) && std::isfinite(v)) {
+            output_ += AnsiToWide(FloatToStr(v)).view();
+        } else {
+            output_ += text_;
+        }
+        break;
+    }
+    case tokenString:
+        output_ += QuoteWide(WideString(text_)).view();
+        break;
+    case tokenIdent:
+        output_ += IdentifierOutput(text_).view();
+        break;
+    default:
+        output_ += text_;
+        break;
+    }
+}
+
+void TZuroRovaExpression::NextToken() {
+    token_ = tokenStart;
+    text_.clear();
+    TZuroRovaToken state = tokenStart;
+    bool quoted = false;
+    const char16_t listSep = ListSeparatorWide();
+    const char16_t decSep = DecimalSeparatorWide();
+    for (;;) {
+        const bool atEnd = pos_ >= formula_.size();
+        const char16_t c = cur_;
+        switch (state) {
+        case tokenStart:
+            if (atEnd) {
+                Complete(tokenEol);
+                return;
+            }
+            if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+                output_ += u' ';
+                Advance();
+                continue;
+            }
+            if (IsLetter(c) || c == u'_' || c == u'$' || c == u'#' || c == u'\'') {
+                text_ += c;
+                quoted = c == u'\'';
+                state = tokenInIdent;
+                Advance();
+                continue;
+            }
+            if (IsDigit(c) || c == decSep) {
+                text_ += c;
+                state = tokenInNum;
+                Advance();
+                continue;
+            }
+            if (c == u'"') {
+                state = tokenInString;
+                Advance();
+                continue;
+            }
+            {
+                TZuroRovaToken op = tokenStart;
+                if (c == u'(') {
+                    op = tokenLeftPar;
+                } else if (c == u')') {
+                    op = tokenRightPar;
+                } else if (c == listSep) {
+                    op = tokenListSeparator;
+                } else if (c == u':') {
+                    op = tokenColon;
+                } else if (c == u'+') {
+                    op = tokenPlus;
+                } else if (c == u'-') {
+                    op = tokenMinus;
+                } else if (c == u'*') {
+                    op = tokenTimes;
+                } else if (c == u'/') {
+                    op = tokenDiv;
+                } else if (c == u'^') {
+                    op = tokenPower;
+                } else if (c == u'&') {
+                    op = tokenAnd;
+                } else if (c == u'=') {
+                    op = tokenEquality;
+                } else if (c == u'<') {
+                    op = tokenLessThan;
+                } else if (c == u'>') {
+                    op = tokenGreaterThan;
+                }
+                if (op == tokenStart) {
+                    // Any other character starts a string.
+                    text_ += c;
+                    state = tokenInString;
+                    Advance();
+                    continue;
+                }
+                text_ += c;
+                Advance();
+                if (op == tokenGreaterThan && cur_ == u'=' && pos_ < formula_.size()) {
+                    op = tokenGreaterThanOrEqualTo;
+                    text_ += cur_;
+                    Advance();
+                } else if (op == tokenLessThan && pos_ < formula_.size() && (cur_ == u'=' || cur_ == u'>')) {
+                    op = cur_ == u'=' ? tokenLessThanOrEqualTo : tokenInequality;
+                    text_ += cur_;
+                    Advance();
+                }
+                Complete(op);
+                return;
+            }
+        case tokenInIdent:
+            if (atEnd) {
+                Complete(tokenIdent);
+                return;
+            }
+            if (quoted) {
+                text_ += c;
+                if (c == u'\'') {
+                    quoted = false;
+                }
+                Advance();
+                continue;
+            }
+            if (IsLetter(c) || IsDigit(c) || c == u'_' || c == u'!' || c == u'$' || c == kCellIdEscape) {
+                text_ += c;
+                Advance();
+                continue;
+            }
+            Complete(tokenIdent);
+            return;
+        case tokenInNum: {
+            if (atEnd || c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+                Complete(tokenNum);
+                return;
+            }
+            std::u16string candidate = text_ + c;
+            if (!IsNumberPrefix(candidate, decSep)) {
+                Complete(tokenNum);
+                return;
+            }
+            if (c == u'e' || c == u'E') {
+                const char16_t n1 = pos_ + 1 < formula_.size() ? formula_[pos_ + 1] : 0;
+                const char16_t n2 = pos_ + 2 < formula_.size() ? formula_[pos_ + 2] : 0;
+                if (!(IsDigit(n1) || ((n1 == u'+' || n1 == u'-') && IsDigit(n2)))) {
+                    Complete(tokenNum);
+                    return;
+                }
+            }
+            text_ += c;
+            Advance();
+            continue;
+        }
+        case tokenInString:
+            if (atEnd) {
+                Complete(tokenString);
+                return;
+            }
+            if (c == u'"') {
+                if (pos_ + 1 < formula_.size() && formula_[pos_ + 1] == u'"') {
+                    text_ += u'"';
+                    Advance();
+                    Advance();
+                    continue;
+                }
+                Advance();
+                Complete(tokenString);
+                return;
+            }
+            text_ += c;
+            Advance();
+            continue;
+        default:
+            Complete(tokenEol);
+            return;
+        }
+    }
+}
+
+WideString TZuroRovaExpression::IdentifierOutput(const std::u16string& name) {
+    const WideString wide(name);
+    functionIndex_ = FindGridFunction(std::u16string_view(name));
+    const bool function = functionIndex_ >= 0;
+    if (mode_ == Mode::Encode && !function && IsA1Name(wide)) {
+        const std::size_t bang = name.find(u'!');
+        std::u16string gridName;
+        std::u16string a1 = name;
+        TZuroRova* grid = grid_;
+        if (bang != std::u16string::npos) {
+            gridName = name.substr(0, bang);
+            a1 = name.substr(bang + 1);
+            grid = FindGridFrom(grid_, WideString(gridName));
+        }
+        std::u16string out;
+        if (!grid) {
+            out = gridName + u"!" + u"2147483647";
+        } else {
+            TZuroRovaCell* cell = nullptr;
+            try {
+                cell = grid->CellByName2(WideString(a1).ToAnsi());
+            } catch (const Exception&) {
+                cell = nullptr;
+            }
+            out = AnsiToWide(grid->GetName()).u16() + u"!" +
+                  AnsiToWide(IntToStr(cell ? cell->ID : kMissingCellId)).u16();
+        }
+        out += kCellIdEscape;
+        out += a1;
+        return WideString(out);
+    }
+    if (mode_ == Mode::Decode && !function) {
+        const std::size_t bang = name.find(u'!');
+        if (bang != std::u16string::npos) {
+            const std::u16string rest = name.substr(bang + 1);
+            const std::size_t esc = rest.find(kCellIdEscape);
+            if (esc != std::u16string::npos) {
+                const std::u16string gridName = name.substr(0, bang);
+                const std::u16string idText = rest.substr(0, esc);
+                const std::u16string a1 = rest.substr(esc + 1);
+                TZuroRova* grid = FindGridFrom(grid_, WideString(gridName));
+                int64_t id = -1;
+                if (!idText.empty() && idText.size() <= 10 &&
+                    std::all_of(idText.begin(), idText.end(), IsDigit)) {
+                    id = std::stoll(WideString(idText).ToAnsi().c_str());
+                }
+                std::u16string out;
+                TZuroRovaCell* cell =
+                    grid && id >= 0 && id < kMissingCellId ? grid->UsedCells->FindItemID(static_cast<int32_t>(id)) : nullptr;
+                if (cell) {
+                    const std::u16string current = AnsiToWide(cell->GetA1Name()).u16();
+                    if (current.empty()) {
+                        out = u"#REF!";
+                    } else if (grid != grid_) {
+                        out = AnsiToWide(grid->GetName()).u16() + u"!" + current;
+                    } else {
+                        // The "$" marks of the stored text are put back.
+                        std::size_t letters = 0;
+                        while (letters < current.size() && IsLetter(current[letters])) {
+                            ++letters;
+                        }
+                        const bool absCol = !a1.empty() && a1[0] == u'$';
+                        std::size_t k = absCol ? 1 : 0;
+                        while (k < a1.size() && IsLetter(a1[k])) {
+                            ++k;
+                        }
+                        const bool absRow = k < a1.size() && a1[k] == u'$';
+                        out = (absCol ? u"$" : u"") + current.substr(0, letters) + (absRow ? u"$" : u"") +
+                              current.substr(letters);
+                    }
+                } else if (grid && id >= 0 && id < kMissingCellId) {
+                    // The cell was destroyed by the edit.
+                    out = u"#REF!";
+                } else if (grid == grid_) {
+                    out = a1;
+                } else {
+                    out = gridName + u"!" + a1;
+                }
+                text_ = out;
+                return WideString(out);
+            }
+        }
+        return wide;
+    }
+    if (function || IsA1Name(wide)) {
+        return UpperCaseWide(wide);
+    }
+    return wide;
+}
+
+Variant TZuroRovaExpression::Pop() {
+    if (stack_.empty()) {
+        return ErrorSyntax;
+    }
+    Variant v = std::move(stack_.back());
+    stack_.pop_back();
+    return v;
+}
+
+void TZuroRovaExpression::Expression() {
+    if (++depth_ > kMaxDepth) {
+        tooDeep_ = true;
+        --depth_;
+        Push(ErrorSyntax);
+        return;
+    }
+    Term();
+    while (token_ == tokenPlus || token_ == tokenMinus || token_ == tokenAnd) {
+        const TZuroRovaToken op = token_;
+        NextToken();
+        Term();
+        Binary(op);
+    }
+    switch (token_) {
+    case tokenEquality:
+    case tokenLessThan:
+    case tokenGreaterThan:
+    case tokenGreaterThanOrEqualTo:
+    case tokenLessThanOrEqualTo:
+    case tokenInequality: {
+        const TZuroRovaToken op = token_;
+        NextToken();
+        Expression();
+        Binary(op);
+        break;
+    }
+    default:
+        break;
+    }
+    --depth_;
+}
+
+void TZuroRovaExpression::Term() {
+    Power();
+    while (token_ == tokenTimes || token_ == tokenDiv) {
+        const TZuroRovaToken op = token_;
+        NextToken();
+        Power();
+        Binary(op);
+    }
+}
+
+void TZuroRovaExpression::Power() {
+    if (++depth_ > kMaxDepth) {
+        tooDeep_ = true;
+        --depth_;
+        Push(ErrorSyntax);
+        return;
+    }
+    Primary();
+    if (token_ == tokenPower) {
+        NextToken();
+        Power();
+        Binary(tokenPower);
+    }
+    --depth_;
+}
+
+void TZuroRovaExpression::Primary() {
+    switch (token_) {
+    case tokenNum: {
+        double v = 0;
+        if (!NumberValue(text_, v)) {
+            Push(ErrorSyntax);
+        } else if (!std::isfinite(v)) {
+            Push(ErrorNum);
+        } else {
+            Push(Variant(v));
+        }
+        NextToken();
+        return;
+    }
+    case tokenString:
+        Push(Variant(WideString(text_)));
+        NextToken();
+        return;
+    case tokenIdent: {
+        const std::u16string name = text_;
+        const int function = functionIndex_;
+        NextToken();
+        Identifier(name, function);
+        return;
+    }
+    case tokenLeftPar:
+        NextToken();
+        Expression();
+        if (token_ == tokenRightPar) {
+            NextToken();
+        }
+        return;
+    case tokenPlus:
+        NextToken();
+        Power();
+        return;
+    case tokenMinus: {
+        NextToken();
+        Power();
+        Variant v = Operand(Pop());
+        if (v.IsEmpty()) {
+            Push(Variant(0.0));
+        } else if (v.IsError()) {
+            Push(v);
+        } else {
+            try {
+                Push(VarNeg(v));
+            } catch (...) {
+                // Text that reads as no number cannot be negated.
+                Push(ErrorValue);
+            }
+        }
+        return;
+    }
+    default:
+        Push(ErrorSyntax);
+        return;
+    }
+}
+
+void TZuroRovaExpression::Identifier(const std::u16string& name, int index) {
+    if (IsRefErrorText(name)) {
+        if (token_ == tokenColon) {
+            NextToken();
+            NextToken();
+        }
+        Push(ErrorRef);
+        return;
+    }
+    if (index >= 0) {
+        CallFunction(index, name);
+        return;
+    }
+    const WideString wide(name);
+    if (IsA1Name(wide)) {
+        if (token_ == tokenColon) {
+            NextToken();
+            const std::u16string last = text_;
+            NextToken();
+            Push(Range(name, last));
+        } else {
+            Push(Range(name, name));
+        }
+        return;
+    }
+    const int count = ReadArguments(-6, name);
+    for (int i = 0; i < count; ++i) {
+        Pop();
+    }
+    Push(ErrorName);
+}
+
+int TZuroRovaExpression::ReadArguments(int arity, const std::u16string& name) {
+    int count = 0;
+    auto expr = [&] {
+        Expression();
+    };
+    if (arity >= 1 && arity <= 4) {
+        for (int i = 0; i < arity; ++i) {
+            NextToken();
+            expr();
+            ++count;
+        }
+        if (token_ == tokenRightPar) {
+            NextToken();
+        }
+        return count;
+    }
+    switch (arity) {
+    case 0:
+        if (token_ == tokenLeftPar) {
+            NextToken();
+            if (token_ == tokenRightPar) {
+                NextToken();
+            }
+        } else {
+            const WideString upper = UpperCaseWide(WideString(name));
+            if (!(upper == WideString(u"TRUE")) && !(upper == WideString(u"FALSE"))) {
+                NextToken();
+                if (token_ == tokenRightPar) {
+                    NextToken();
+                }
+            }
+        }
+        return 0;
+    case -1:
+        for (;;) {
+            NextToken();
+            expr();
+            if (token_ == tokenRightPar) {
+                ++count;
+                NextToken();
+                break;
+            }
+            if (token_ == tokenListSeparator) {
+                ++count;
+                continue;
+            }
+            break;
+        }
+        return count;
+    case -2:
+        NextToken();
+        expr();
+        count = 1;
+        if (token_ == tokenListSeparator) {
+            NextToken();
+            expr();
+            count = 2;
+        }
+        NextToken();
+        return count;
+    case -3:
+        NextToken();
+        expr();
+        NextToken();
+        expr();
+        count = 2;
+        if (token_ == tokenListSeparator) {
+            NextToken();
+            if (token_ == tokenRightPar) {
+                Push(Variant());
+            } else {
+                expr();
+            }
+            count = 3;
+        }
+        NextToken();
+        return count;
+    case -4:
+        NextToken();
+        expr();
+        count = 1;
+        while (count < 3 && token_ == tokenListSeparator) {
+            NextToken();
+            expr();
+            ++count;
+        }
+        NextToken();
+        return count;
+    case -5:
+        for (int i = 0; i < 3; ++i) {
+            NextToken();
+            expr();
+        }
+        count = 3;
+        if (token_ == tokenListSeparator) {
+            NextToken();
+            expr();
+            count = 4;
+        }
+        NextToken();
+        return count;
+    default:
+        if (token_ != tokenLeftPar) {
+            return 0;
+        }
+        for (;;) {
+            NextToken();
+            if (token_ == tokenRightPar) {
+                NextToken();
+                break;
+            }
+            expr();
+            if (token_ == tokenRightPar) {
+                ++count;
+                NextToken();
+                break;
+            }
+            if (token_ == tokenListSeparator) {
+                ++count;
+                continue;
+            }
+            break;
+        }
+        return count;
+    }
+}
+
+void TZuroRovaExpression::CallFunction(int index, const std::u16string& name) {
+    const TZuroRovaFunction& f = GridFunctions()[static_cast<std::size_t>(index)];
+    const int count = ReadArguments(f.Arity, name);
+    std::vector<Variant> args(static_cast<std::size_t>(count));
+    for (int i = count - 1; i >= 0; --i) {
+        args[static_cast<std::size_t>(i)] = Pop();
+    }
+    if (mode_ != Mode::Evaluate) {
+        // Rewrites read the formula only for its text.
+        Push(Variant());
+        return;
+    }
+    Variant result;
+    try {
+        f.Handler(args, result);
+    } catch (...) {
+        result = ErrorSyntax;
+    }
+    Push(std::move(result));
+}
+
+void TZuroRovaExpression::Binary(TZuroRovaToken op) {
+    Variant right = Operand(Pop());
+    Variant left = Operand(Pop());
+    if (mode_ != Mode::Evaluate) {
+        Push(Variant());
+        return;
+    }
+    if (op == tokenPower && left.IsEmpty() && right.IsEmpty()) {
+        Push(ErrorNum);
+        return;
+    }
+    if (left.IsError()) {
+        Push(left);
+        return;
+    }
+    if (right.IsError()) {
+        Push(right);
+        return;
+    }
+    try {
+        switch (op) {
+        case tokenPlus:
+        case tokenMinus:
+        case tokenTimes:
+        case tokenDiv: {
+            const Variant a = left.IsEmpty() ? Variant(0) : left;
+            const Variant b = right.IsEmpty() ? Variant(0) : right;
+            if (a.IsText() || b.IsText()) {
+                Push(ErrorValue);
+                return;
+            }
+            try {
+                if (op == tokenPlus) {
+                    Push(VarAdd(a, b));
+                } else if (op == tokenMinus) {
+                    Push(VarSub(a, b));
+                } else if (op == tokenTimes) {
+                    Push(VarMul(a, b));
+                } else {
+                    if (b.AsDouble() == 0) {
+                        Push(ErrorDiv0);
+                        return;
+                    }
+                    Push(VarDiv(a, b));
+                }
+            } catch (...) {
+                Push(op == tokenPlus || op == tokenMinus ? ErrorSyntax : ErrorNum);
+            }
+            return;
+        }
+        case tokenAnd:
+            Push(Variant(ConcatText(left) + ConcatText(right)));
+            return;
+        case tokenPower:
+            try {
+                const double base = left.IsEmpty() ? 0 : left.AsDouble();
+                const double exponent = right.IsEmpty() ? 0 : right.AsDouble();
+                const double r = std::pow(base, exponent);
+                Push(std::isfinite(r) ? Variant(r) : ErrorNum);
+            } catch (...) {
+                Push(ErrorNum);
+            }
+            return;
+        default:
+            break;
+        }
+        bool result = false;
+        if (left.IsEmpty()) {
+            const bool blank = BlankLike(right);
+            switch (op) {
+            case tokenEquality:
+            case tokenGreaterThanOrEqualTo:
+                result = blank;
+                break;
+            case tokenLessThan:
+            case tokenInequality:
+                result = !blank;
+                break;
+            case tokenLessThanOrEqualTo:
+                result = true;
+                break;
+            default:
+                result = false;
+                break;
+            }
+        } else if (right.IsEmpty()) {
+            const bool blank = BlankLike(left);
+            switch (op) {
+            case tokenEquality:
+            case tokenLessThanOrEqualTo:
+                result = blank;
+                break;
+            case tokenGreaterThan:
+            case tokenInequality:
+                result = !blank;
+                break;
+            case tokenGreaterThanOrEqualTo:
+                result = true;
+                break;
+            default:
+                result = false;
+                break;
+            }
+        } else if (left.IsText() == right.IsText()) {
+            const int c = VarCompare(left, right);
+            switch (op) {
+            case tokenEquality:
+                result = c == 0;
+                break;
+            case tokenLessThan:
+                result = c < 0;
+                break;
+            case tokenGreaterThan:
+                result = c > 0;
+                break;
+            case tokenGreaterThanOrEqualTo:
+                result = c >= 0;
+                break;
+            case tokenLessThanOrEqualTo:
+                result = c <= 0;
+                break;
+            default:
+                result = c != 0;
+                break;
+            }
+        } else {
+            // Every text is greater than every non-text.
+            switch (op) {
+            case tokenEquality:
+                result = false;
+                break;
+            case tokenInequality:
+                result = true;
+                break;
+            case tokenLessThan:
+            case tokenLessThanOrEqualTo:
+                result = right.IsText();
+                break;
+            default:
+                result = left.IsText();
+                break;
+            }
+        }
+        Push(Variant(result));
+    } catch (...) {
+        Push(ErrorSyntax);
+    }
+}
+
+Variant TZuroRovaExpression::Range(const std::u16string& first, const std::u16string& last) {
+    const WideString a(first);
+    const WideString b(last);
+    if (mode_ == Mode::Encode || mode_ == Mode::Decode) {
+        return Variant();
+    }
+    if (IsRefErrorText(last)) {
+        return ErrorRef;
+    }
+    TZuroRova* grid = grid_;
+    const std::size_t bang = first.find(u'!');
+    if (bang != std::u16string::npos) {
+        std::u16string name = first.substr(0, bang);
+        if (name.size() > 2 && name.front() == u'\'' && name.back() == u'\'') {
+            name = name.substr(1, name.size() - 2);
+        }
+        grid = FindGridFrom(grid_, WideString(name));
+    }
+    if (!IsA1Name(a) || !IsA1Name(b)) {
+        return ErrorName;
+    }
+    if (!grid) {
+        return ErrorRef;
+    }
+    int32_t c1 = 0;
+    int32_t r1 = 0;
+    int32_t c2 = 0;
+    int32_t r2 = 0;
+    try {
+        if (!SplitA1Name(a, c1, r1) || !SplitA1Name(b, c2, r2)) {
+            return ErrorName;
+        }
+    } catch (const Exception&) {
+        return ErrorName;
+    }
+    const int h = grid->HeadersOffset();
+    int64_t col1 = static_cast<int64_t>(c1) + h - 1;
+    int64_t row1 = static_cast<int64_t>(r1) + h - 1;
+    int64_t col2 = static_cast<int64_t>(c2) + h - 1;
+    int64_t row2 = static_cast<int64_t>(r2) + h - 1;
+    if (col1 > col2) {
+        std::swap(col1, col2);
+    }
+    if (row1 > row2) {
+        std::swap(row1, row2);
+    }
+    if ((col2 >= grid->GetAbsoluteColCount() && col2 > h + 255) ||
+        (row2 >= grid->GetAbsoluteRowCount() && row2 > h + 65535)) {
+        return ErrorName;
+    }
+    if (mode_ == Mode::Scan) {
+        (*scan_)(grid, static_cast<int32_t>(col1), static_cast<int32_t>(row1), static_cast<int32_t>(col2),
+                 static_cast<int32_t>(row2));
+        return Variant();
+    }
+    const int64_t cols = col2 - col1 + 1;
+    const int64_t rows = row2 - row1 + 1;
+    if (static_cast<uint64_t>(cols * rows) > MaxRangeCells) {
+        return ErrorNum;
+    }
+    std::vector<Variant> items;
+    items.reserve(static_cast<std::size_t>(cols * rows));
+    for (int64_t r = row1; r <= row2; ++r) {
+        for (int64_t c = col1; c <= col2; ++c) {
+            items.push_back(CellValue(grid, static_cast<int32_t>(c), static_cast<int32_t>(r)));
+        }
+    }
+    return Variant::FromArray(std::move(items));
+}
+
+Variant TZuroRovaExpression::CellValue(TZuroRova* grid, int32_t col, int32_t row) {
+    if (cell_ && grid == cell_->GetGrid() && col == cell_->AbsoluteNumber && row == cell_->AbsoluteRow) {
+        circular_ = true;
+        return ErrorCircRef;
+    }
+    refs_.push_back(TCellKey {grid->GetSerial(), col, row});
+    const int h = grid->HeadersOffset();
+    if (col >= grid->GetAbsoluteColCount()) {
+        return col > h + 255 ? ErrorName : Variant(0.0);
+    }
+    if (row >= grid->GetAbsoluteRowCount()) {
+        return row > h + 65535 ? ErrorName : Variant(0.0);
+    }
+    const TZuroRovaCell* cell = grid->UsedCells->FindCell(col, row);
+    if (!cell) {
+        return Variant();
+    }
+    if (grid->RTFMode && cell->Value.IsText()) {
+        Variant v;
+        StrToCellValue(v, RtfPlainText(cell->Value.TextValue().ToAnsi()), -1, true);
+        return v;
+    }
+    return cell->Value;
+}
+
+void TZuroRovaExpression::Evaluate(const WideString& formula, WideString& text, Variant& value, bool& circular) {
+    mode_ = Mode::Evaluate;
+    circular_ = false;
+    refs_.clear();
+    if (formula.IsEmpty()) {
+        value = Variant();
+        text = WideString();
+        circular = false;
+        return;
+    }
+    Read(formula);
+    NextToken();
+    if (token_ == tokenEol) {
+        value = Variant();
+    } else {
+        Expression();
+        if (token_ != tokenEol || stack_.size() != 1 || tooDeep_) {
+            value = ErrorSyntax;
+        } else {
+            value = Operand(Pop());
+            if (value.IsEmpty()) {
+                value = Variant(0.0);
+            }
+        }
+    }
+    const bool syntax = value.IsError() && value.ErrorCode() == kErrorSyntaxCode;
+    text = syntax ? formula : WideString(output_);
+    circular = circular_;
+    if (cell_) {
+        cell_->WriteFCalcTag(GetRecalcCounter());
+    }
+    std::sort(refs_.begin(), refs_.end());
+    refs_.erase(std::unique(refs_.begin(), refs_.end()), refs_.end());
+}
+
+void TZuroRovaExpression::EncodeReferences(const WideString& formula, WideString& out) {
+    mode_ = Mode::Encode;
+    Read(formula);
+    NextToken();
+    if (token_ != tokenEol) {
+        Expression();
+    }
+    // A formula read only in part keeps its text.
+    out = token_ == tokenEol && !tooDeep_ ? WideString(output_) : formula;
+}
+
+void TZuroRovaExpression::DecodeReferences(const WideString& formula, WideString& out) {
+    mode_ = Mode::Decode;
+    Read(formula);
+    NextToken();
+    if (token_ != tokenEol) {
+        Expression();
+    }
+    out = token_ == tokenEol && !tooDeep_ ? WideString(output_) : formula;
+}
+
+void ScanFormulaReferences(TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula,
+                           const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit) {
+    TZuroRovaExpression e(grid, cell);
+    e.mode_ = TZuroRovaExpression::Mode::Scan;
+    e.scan_ = &visit;
+    e.Read(formula);
+    e.NextToken();
+    if (e.token_ != tokenEol) {
+        e.Expression();
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The formula engine: reads one formula for one cell, tokenising, parsing by
+// precedence and evaluating on a value stack in the same pass, and writes a
+// normalised copy of the formula. Switched into its encode or decode mode it
+// rewrites references into the cell-ID form and back.
+
+#include "ZuroRovaCalcData.h"
+#include "platform/rtl/Variant.h"
+#include "platform/rtl/WideString.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TZuroRova;
+class TZuroRovaCell;
+
+enum TZuroRovaToken {
+    tokenStart,
+    tokenInIdent,
+    tokenInNum,
+    tokenInString,
+    tokenEol,
+    tokenNum,
+    tokenString,
+    tokenIdent,
+    tokenLeftPar,
+    tokenRightPar,
+    tokenListSeparator,
+    tokenColon,
+    tokenPlus,
+    tokenMinus,
+    tokenTimes,
+    tokenDiv,
+    tokenPower,
+    tokenAnd,
+    tokenEquality,
+    tokenLessThan,
+    tokenGreaterThan,
+    tokenGreaterThanOrEqualTo,
+    tokenLessThanOrEqualTo,
+    tokenInequality
+};
+
+// The escape character between a cell ID and its A1 text in the cell-ID form.
+constexpr char16_t kCellIdEscape = 27;
+// The ID of a missing cell in the cell-ID form.
+constexpr int32_t kMissingCellId = 2147483647;
+
+class TZuroRovaExpression {
+public:
+    TZuroRovaExpression(TZuroRova* grid, TZuroRovaCell* cell);
+    TZuroRovaExpression(const TZuroRovaExpression&) = delete;
+    TZuroRovaExpression& operator=(const TZuroRovaExpression&) = delete;
+
+    // Value of the formula; text is the normalised formula (the formula as
+    // given when the value is "#Syntax!"); circular tells that the formula
+    // named its own cell. Sets the cell's pass number.
+    void Evaluate(const WideString& formula, WideString& text, Variant& value, bool& circular);
+    void EncodeReferences(const WideString& formula, WideString& out);
+    void DecodeReferences(const WideString& formula, WideString& out);
+    // The positions the evaluation read.
+    std::vector<TCellKey> TakeReferences() { return std::move(refs_); }
+
+private:
+    enum class Mode { Evaluate, Encode, Decode, Scan };
+    friend void ScanFormulaReferences(TZuroRova*, TZuroRovaCell*, const WideString&,
+                                      const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>&);
+
+    void Read(const WideString& formula);
+    void Advance();
+    void NextToken();
+    void Complete(TZuroRovaToken token);
+    WideString IdentifierOutput(const std::u16string& name);
+    void Expression();
+    void Term();
+    void Power();
+    void Primary();
+    void Identifier(const std::u16string& name, int functionIndex);
+    void CallFunction(int index, const std::u16string& name);
+    int ReadArguments(int arity, const std::u16string& name);
+    void Push(Variant v) { stack_.push_back(std::move(v)); }
+    Variant Pop();
+    void Binary(TZuroRovaToken op);
+    Variant Range(const std::u16string& first, const std::u16string& last);
+    Variant CellValue(TZuroRova* grid, int32_t col, int32_t row);
+
+    TZuroRova* grid_;
+    TZuroRovaCell* cell_;
+    Mode mode_ = Mode::Evaluate;
+    std::vector<Variant> stack_;
+    std::u16string formula_;
+    std::u16string text_;
+    std::u16string output_;
+    std::size_t pos_ = 0;
+    char16_t cur_ = 0;
+    TZuroRovaToken token_ = tokenStart;
+    bool circular_ = false;
+    // The function of the identifier just read, or -1.
+    int functionIndex_ = -1;
+    int depth_ = 0;
+    bool tooDeep_ = false;
+    std::vector<TCellKey> refs_;
+    const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>* scan_ = nullptr;
+};
+
+// The ranges a formula names, without reading any cell: each as its grid and
+// absolute corners (ordered). Used to order calculations before evaluating.
+void ScanFormulaReferences(TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula,
+                           const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit);

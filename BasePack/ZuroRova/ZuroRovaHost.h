@@ -1,0 +1,138 @@
+#pragma once
+// What the grid model needs of its window, behind one interface. The grid
+// control is its own host; without a window the headless host keeps the base
+// grid's items in plain fields.
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Types.h"
+#include "platform/rtl/WideString.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class TZuroRova;
+
+class TZuroRovaHost {
+public:
+    virtual ~TZuroRovaHost() = default;
+
+    // The base grid's visible counts and sizes.
+    virtual int GetColCount() const = 0;
+    virtual void SetColCount(int value) = 0;
+    virtual int GetRowCount() const = 0;
+    virtual void SetRowCount(int value) = 0;
+    virtual int GetFixedCols() const = 0;
+    virtual void SetFixedCols(int value) = 0;
+    virtual int GetFixedRows() const = 0;
+    virtual void SetFixedRows(int value) = 0;
+    virtual int GetColWidths(int col) const = 0;
+    virtual void SetColWidths(int col, int width) = 0;
+    virtual int GetRowHeights(int row) const = 0;
+    virtual void SetRowHeights(int row, int height) = 0;
+    virtual int GetDefaultColWidth() const = 0;
+    virtual int GetDefaultRowHeight() const = 0;
+    virtual int GetGridLineWidth() const = 0;
+    // The current cell in visible coordinates; -1 when there is none.
+    virtual int GetCol() const = 0;
+    virtual int GetRow() const = 0;
+
+    // Repaint requests (visible coordinates).
+    virtual void Invalidate() = 0;
+    virtual void InvalidateCell(int col, int row) = 0;
+    virtual void InvalidateGridCell(int col, int row) = 0;
+    virtual void InvalidateGridRect(const TRect& rect) = 0;
+    // Re-fits a row's height; true when it changed.
+    virtual bool CheckedResizeRow(int row) = 0;
+
+    // The in-place editor.
+    virtual bool EditorMode() const = 0;
+    virtual void SetEditorMode(bool value) = 0;
+    // Asks the editor to close; false when it stays open.
+    virtual bool CheckEditorMode() = 0;
+    virtual void CheckAlwaysShowEditor() = 0;
+    virtual WideString GetEditorText() const = 0;
+    virtual void SetEditorText(const WideString& text) = 0;
+
+    // The selection.
+    virtual void CheckSelection() = 0;
+    virtual void SelectionAddCoord(int col, int row, int addCols, int addRows) = 0;
+    virtual bool SelectionContains(int col, int row) const = 0;
+
+    virtual bool IsVisible() const = 0;
+
+    // Height in pixels that the text needs at the width (word wrap when asked),
+    // measured in the grid's font.
+    virtual int MeasureTextHeight(const WideString& text, int width, bool wordWrap) = 0;
+
+    // The roots where grids are found by name: the parent form first, then
+    // the application.
+    virtual std::vector<TComponent*> SearchRoots() const = 0;
+};
+
+// The host of a grid without a window: plain fields, no editor, no current
+// cell, an empty selection, not visible; the grid's owner is its parent form.
+// Each repaint request is recorded for tests.
+class TZuroRovaHeadlessHost : public TZuroRovaHost {
+public:
+    explicit TZuroRovaHeadlessHost(TZuroRova* grid);
+
+    int GetColCount() const override { return colCount_; }
+    void SetColCount(int value) override;
+    int GetRowCount() const override { return rowCount_; }
+    void SetRowCount(int value) override;
+    int GetFixedCols() const override { return fixedCols_; }
+    void SetFixedCols(int value) override { fixedCols_ = value; }
+    int GetFixedRows() const override { return fixedRows_; }
+    void SetFixedRows(int value) override { fixedRows_ = value; }
+    int GetColWidths(int col) const override;
+    void SetColWidths(int col, int width) override;
+    int GetRowHeights(int row) const override;
+    void SetRowHeights(int row, int height) override;
+    int GetDefaultColWidth() const override { return 64; }
+    int GetDefaultRowHeight() const override { return 17; }
+    int GetGridLineWidth() const override { return 1; }
+    int GetCol() const override { return -1; }
+    int GetRow() const override { return -1; }
+
+    void Invalidate() override;
+    void InvalidateCell(int col, int row) override;
+    void InvalidateGridCell(int col, int row) override;
+    void InvalidateGridRect(const TRect& rect) override;
+    bool CheckedResizeRow(int row) override;
+
+    bool EditorMode() const override { return false; }
+    void SetEditorMode(bool) override {}
+    bool CheckEditorMode() override { return true; }
+    void CheckAlwaysShowEditor() override {}
+    WideString GetEditorText() const override { return WideString(); }
+    void SetEditorText(const WideString&) override {}
+
+    void CheckSelection() override {}
+    void SelectionAddCoord(int, int, int, int) override {}
+    bool SelectionContains(int, int) const override { return false; }
+
+    bool IsVisible() const override { return false; }
+
+    // Lines of 16 pixels, 7 pixels per character, breaking at blanks when
+    // wrapping; a trailing line break measures one more line.
+    int MeasureTextHeight(const WideString& text, int width, bool wordWrap) override;
+
+    std::vector<TComponent*> SearchRoots() const override;
+    // A root searched after the owner, standing in for the application.
+    void SetApplicationRoot(TComponent* root) { application_ = root; }
+
+    // Repaint requests since the last call.
+    int TakeRepaintCount() { return repaints_.exchange(0); }
+
+private:
+    TZuroRova* grid_;
+    TComponent* application_ = nullptr;
+    int colCount_ = 5;
+    int rowCount_ = 5;
+    int fixedCols_ = 1;
+    int fixedRows_ = 1;
+    std::vector<int> colWidths_;
+    std::vector<int> rowHeights_;
+    std::atomic<int> repaints_ {0};
+};

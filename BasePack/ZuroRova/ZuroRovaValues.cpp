@@ -1,0 +1,781 @@
+#include "ZuroRovaValues.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+const Variant ErrorNull = Variant::FromError(kErrorNullCode);
+const Variant ErrorDiv0 = Variant::FromError(kErrorDiv0Code);
+const Variant ErrorValue = Variant::FromError(kErrorValueCode);
+const Variant ErrorRef = Variant::FromError(kErrorRefCode);
+const Variant ErrorName = Variant::FromError(kErrorNameCode);
+const Variant ErrorNum = Variant::FromError(kErrorNumCode);
+const Variant ErrorNA = Variant::FromError(kErrorNACode);
+const Variant ErrorCircRef = Variant::FromError(kErrorCircRefCode);
+const Variant ErrorSyntax = Variant::FromError(kErrorSyntaxCode);
+
+// The grid's own check-box sheet is 4 x 3 glyphs of 13 x 13 pixels.
+const int CheckBoxGlyphWidth = 13;
+const int CheckBoxGlyphHeight = 13;
+
+WideString ErrorDisplayText(int32_t code) {
+    switch (code) {
+    case kErrorNullCode:
+        return u"#NULL!";
+    case kErrorDiv0Code:
+        return u"#DIV/0!";
+    case kErrorValueCode:
+        return u"#VALUE!";
+    case kErrorRefCode:
+        return u"#REF!";
+    case kErrorNameCode:
+        return u"#NAME?";
+    case kErrorNumCode:
+        return u"#NUM!";
+    case kErrorNACode:
+        return u"#N/A";
+    case kErrorCircRefCode:
+        return u"#CircRef!";
+    case kErrorSyntaxCode:
+        return u"#Syntax!";
+    default:
+        return u"#ERROR";
+    }
+}
+
+bool VarIsStr(const Variant& value) {
+    return value.IsText();
+}
+
+bool VarIsError(const Variant& value) {
+    return value.IsError();
+}
+
+bool VarIsError(const Variant& value, int32_t& code) {
+    if (!value.IsError()) {
+        return false;
+    }
+    code = value.ErrorCode();
+    return true;
+}
+
+void MakeErrorValue(int32_t code, Variant& value) {
+    value = Variant::FromError(code);
+}
+
+TAlignment DefaultValueAlignment(const Variant& value) {
+    switch (value.VType()) {
+    case varEmpty:
+    case varOleStr:
+    case varString:
+        return taLeftJustify;
+    case varError:
+    case varBoolean:
+        return taCenter;
+    default:
+        return taRightJustify;
+    }
+}
+
+char16_t DecimalSeparatorWide() {
+    return AnsiCharToWide(static_cast<unsigned char>(FormatSettings.DecimalSeparator));
+}
+char16_t ThousandSeparatorWide() {
+    return AnsiCharToWide(static_cast<unsigned char>(FormatSettings.ThousandSeparator));
+}
+char16_t ListSeparatorWide() {
+    return AnsiCharToWide(static_cast<unsigned char>(FormatSettings.ListSeparator));
+}
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ';
+}
+
+bool IsMarker(const std::string& s, std::size_t& i, bool& pm) {
+    auto match = [&](const std::string& word) {
+        if (word.empty() || i + word.size() > s.size()) {
+            return false;
+        }
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            char a = s[i + k];
+            char b = word[k];
+            if (a >= 'a' && a <= 'z') {
+                a = static_cast<char>(a - 32);
+            }
+            if (b >= 'a' && b <= 'z') {
+                b = static_cast<char>(b - 32);
+            }
+            if (a != b) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const std::string am = FormatSettings.TimeAMString.c_str();
+    const std::string pmText = FormatSettings.TimePMString.c_str();
+    for (const auto& [word, isPm] : {std::pair<std::string, bool>(am, false), {"AM", false}, {pmText, true}, {"PM", true}}) {
+        if (match(word)) {
+            i += word.size();
+            pm = isPm;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadNumber(const std::string& s, std::size_t& i, int& value) {
+    while (i < s.size() && IsBlank(s[i])) {
+        ++i;
+    }
+    if (i >= s.size() || s[i] < '0' || s[i] > '9') {
+        return false;
+    }
+    value = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && value < 1000) {
+        value = value * 10 + (s[i] - '0');
+        ++i;
+    }
+    return true;
+}
+
+bool FollowedBy(const std::string& s, std::size_t& i, char c) {
+    std::size_t j = i;
+    while (j < s.size() && IsBlank(s[j])) {
+        ++j;
+    }
+    if (j < s.size() && s[j] == c) {
+        i = j + 1;
+        return true;
+    }
+    return false;
+}
+
+bool ThousandsWellPlaced(const WideString& text) {
+    const char16_t sep = ThousandSeparatorWide();
+    const std::u16string_view v = text.view();
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != sep) {
+            continue;
+        }
+        for (std::size_t k = 1; k <= 3; ++k) {
+            if (i + k >= v.size() || v[i + k] < u'0' || v[i + k] > u'9') {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+WideString FromAnsiOrUtf8(const AnsiString& result, bool utf8) {
+    return utf8 ? Utf8DecodeWide(result) : AnsiToWide(result);
+}
+
+// The code's 8-bit form for the class library's formatters: the code page
+// when the code survives it, else UTF-8 bytes passed through as literals.
+AnsiString FormatBytes(const WideString& format, bool& utf8) {
+    AnsiString ansi;
+    utf8 = !IsAnsiText(format, ansi);
+    return utf8 ? Utf8EncodeWide(format) : ansi;
+}
+
+bool HasExponentLetterAfterFirst(const WideString& format) {
+    const std::u16string_view v = format.view();
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        if (v[i] == u'E' || v[i] == u'e') {
+            return true;
+        }
+    }
+    return false;
+}
+
+char16_t UpperChar(char16_t c) {
+    if (c >= u'a' && c <= u'z') {
+        return static_cast<char16_t>(c - 32);
+    }
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
+        (c >= 0x430 && c <= 0x44F)) {
+        return static_cast<char16_t>(c - 32);
+    }
+    if (c == 0xFF) {
+        return 0x178;
+    }
+    if (c >= 0x450 && c <= 0x45F) {
+        return static_cast<char16_t>(c - 0x50);
+    }
+    if (c >= 0x100 && c <= 0x17F && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        const bool oddPairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddPairs ? (c % 2 == 0) : (c % 2 == 1)) {
+            return static_cast<char16_t>(c - 1);
+        }
+    }
+    return c;
+}
+
+char16_t LowerChar(char16_t c) {
+    if (c >= u'A' && c <= u'Z') {
+        return static_cast<char16_t>(c + 32);
+    }
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F)) {
+        return static_cast<char16_t>(c + 32);
+    }
+    if (c == 0x178) {
+        return 0xFF;
+    }
+    if (c >= 0x400 && c <= 0x40F) {
+        return static_cast<char16_t>(c + 0x50);
+    }
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        const bool oddPairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddPairs ? (c % 2 == 1) : (c % 2 == 0)) {
+            return static_cast<char16_t>(c + 1);
+        }
+    }
+    return c;
+}
+
+} // namespace
+
+bool TryStrToTimeExact(const AnsiString& text, TDateTime& value) {
+    const std::string s(text.data(), text.size());
+    std::size_t i = 0;
+    while (i < s.size() && IsBlank(s[i])) {
+        ++i;
+    }
+    bool leading = false;
+    bool pm = false;
+    if (IsMarker(s, i, pm)) {
+        leading = true;
+    }
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int msec = 0;
+    if (!ReadNumber(s, i, hour)) {
+        return false;
+    }
+    const char timeSep = FormatSettings.TimeSeparator;
+    if (FollowedBy(s, i, timeSep)) {
+        if (!ReadNumber(s, i, minute)) {
+            return false;
+        }
+        if (FollowedBy(s, i, timeSep)) {
+            if (!ReadNumber(s, i, second)) {
+                return false;
+            }
+            if (FollowedBy(s, i, FormatSettings.DecimalSeparator)) {
+                if (!ReadNumber(s, i, msec)) {
+                    return false;
+                }
+            }
+        }
+    }
+    bool marker = leading;
+    if (!leading) {
+        std::size_t j = i;
+        while (j < s.size() && IsBlank(s[j])) {
+            ++j;
+        }
+        if (IsMarker(s, j, pm)) {
+            marker = true;
+            i = j;
+        }
+    }
+    if (marker) {
+        if (hour < 1 || hour > 12) {
+            return false;
+        }
+        hour = hour % 12 + (pm ? 12 : 0);
+    }
+    while (i < s.size() && IsBlank(s[i])) {
+        ++i;
+    }
+    if (i != s.size() || hour > 23 || minute > 59 || second > 59 || msec > 999) {
+        return false;
+    }
+    value = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / 86400000.0;
+    return true;
+}
+
+void StrToCellValue(Variant& value, const WideString& text, int preferredKind, bool allowApostrophe) {
+    if (text.IsEmpty()) {
+        value = Variant();
+        return;
+    }
+    if (allowApostrophe && text[1] == u'\'') {
+        value = Variant(text.SubString(2, text.Length()));
+        return;
+    }
+    if (text.view().find(u'\n') != std::u16string_view::npos) {
+        value = Variant(text);
+        return;
+    }
+    const Variant source(text);
+    const WideString currency = AnsiToWide(FormatSettings.CurrencyString);
+    if (preferredKind == varCurrency || (!currency.IsEmpty() && text.Pos(currency) > 0)) {
+        Variant c;
+        if (TryChangeVarType(c, source, varCurrency)) {
+            value = c;
+            return;
+        }
+    }
+    Variant d;
+    Variant t;
+    const bool isDouble = TryChangeVarType(d, source, varDouble);
+    const bool isDate = TryChangeVarType(t, source, varDate);
+    double strict = 0;
+    AnsiString ansi;
+    const bool strictOk = IsAnsiText(text, ansi) && TryStrToFloatLocale(ansi, strict);
+    if (isDouble && !isDate) {
+        if (strictOk) {
+            value = Variant(strict);
+        } else if (text.view().find(ThousandSeparatorWide()) == std::u16string_view::npos) {
+            value = Variant(text);
+        } else {
+            value = ThousandsWellPlaced(text) ? d : Variant(text);
+        }
+        return;
+    }
+    if (isDate && !isDouble) {
+        const double serial = t.AsDouble();
+        if (serial >= 1 || serial < 0) {
+            value = t;
+            return;
+        }
+        TDateTime time = 0;
+        value = TryStrToTimeExact(ansi.IsEmpty() ? text.ToAnsi() : ansi, time) ? t : Variant(text);
+        return;
+    }
+    if (isDouble && isDate) {
+        if (strictOk) {
+            value = Variant(strict);
+            return;
+        }
+        const WideString grouped = AnsiToWide(FloatToStrF(d.AsDouble(), ffNumber, 18, 0));
+        if (grouped == text) {
+            value = d;
+        } else if (FormatSettings.ThousandSeparator == FormatSettings.DateSeparator) {
+            value = t;
+        } else {
+            value = Variant(text);
+        }
+        return;
+    }
+    Variant b;
+    value = TryChangeVarType(b, source, varBoolean) ? b : Variant(text);
+}
+
+WideString FormatFloatValue(const WideString& format, double value) {
+    bool utf8 = false;
+    const AnsiString code = FormatBytes(format, utf8);
+    const bool percent = format.view().find(u'%') != std::u16string_view::npos;
+    WideString text = FromAnsiOrUtf8(FormatFloat(code, percent ? value * 100 : value), utf8);
+    if (text == format && !(value == 0 && HasExponentLetterAfterFirst(format))) {
+        try {
+            const WideString date = FromAnsiOrUtf8(FormatDateTime(code, value), utf8);
+            if (!(date == format)) {
+                text = date;
+            }
+        } catch (const Exception&) {
+            // A value outside the calendar keeps the number text.
+        }
+    }
+    return text;
+}
+
+WideString FormatCurrencyValue(const WideString& format, int64_t currency) {
+    bool utf8 = false;
+    const AnsiString code = FormatBytes(format, utf8);
+    const bool percent = format.view().find(u'%') != std::u16string_view::npos;
+    WideString text;
+    if (percent) {
+        // Exactly times 100 where it fits; beyond, through a real.
+        if (currency > INT64_MAX / 100 || currency < INT64_MIN / 100) {
+            text = FromAnsiOrUtf8(FormatFloat(code, static_cast<double>(currency) / 100.0), utf8);
+        } else {
+            text = FromAnsiOrUtf8(FormatCurr(code, currency * 100), utf8);
+        }
+    } else {
+        text = FromAnsiOrUtf8(FormatCurr(code, currency), utf8);
+    }
+    const double real = static_cast<double>(currency) / 10000.0;
+    if (text == format && !(real == 0 && HasExponentLetterAfterFirst(format))) {
+        try {
+            const WideString date = FromAnsiOrUtf8(FormatDateTime(code, real), utf8);
+            if (!(date == format)) {
+                text = date;
+            }
+        } catch (const Exception&) {
+        }
+    }
+    return text;
+}
+
+WideString FormatDateTimeValue(const WideString& format, TDateTime value) {
+    bool utf8 = false;
+    const AnsiString code = FormatBytes(format, utf8);
+    const bool percent = format.view().find(u'%') != std::u16string_view::npos;
+    WideString text;
+    try {
+        text = FromAnsiOrUtf8(FormatDateTime(code, percent ? value * 100 : value), utf8);
+    } catch (const Exception&) {
+        text = format;
+    }
+    if (text == format) {
+        const WideString number = FromAnsiOrUtf8(FormatFloat(code, percent ? value * 100 : value), utf8);
+        if (!(number == format)) {
+            text = number;
+        }
+    }
+    return text;
+}
+
+WideString QuoteWide(const WideString& text) {
+    std::u16string out = u"\"";
+    for (const char16_t c : text.view()) {
+        out += c;
+        if (c == u'"') {
+            out += c;
+        }
+    }
+    out += u'"';
+    return WideString(std::move(out));
+}
+
+WideString DequoteWide(const WideString& text) {
+    const std::u16string_view v = text.view();
+    if (v.empty() || v[0] != u'"') {
+        return text;
+    }
+    std::u16string out;
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        if (v[i] == u'"') {
+            if (i + 1 < v.size() && v[i + 1] == u'"') {
+                out += u'"';
+                ++i;
+                continue;
+            }
+            return WideString(std::move(out));
+        }
+        out += v[i];
+    }
+    // No closing quote: what was collected is kept.
+    return WideString(std::move(out));
+}
+
+WideString UpperCaseWide(const WideString& text) {
+    std::u16string out(text.view());
+    for (char16_t& c : out) {
+        c = UpperChar(c);
+    }
+    return WideString(std::move(out));
+}
+
+WideString LowerCaseWide(const WideString& text) {
+    std::u16string out(text.view());
+    for (char16_t& c : out) {
+        c = LowerChar(c);
+    }
+    return WideString(std::move(out));
+}
+
+WideString ReplaceWide(const WideString& text, const WideString& oldPart, const WideString& newPart, int flags) {
+    if (oldPart.IsEmpty() || text.IsEmpty()) {
+        return text;
+    }
+    const bool ignoreCase = (flags & rfIgnoreCase) != 0;
+    const std::u16string hay = ignoreCase ? UpperCaseWide(text).u16() : text.u16();
+    const std::u16string needle = ignoreCase ? UpperCaseWide(oldPart).u16() : oldPart.u16();
+    std::u16string out;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t at = hay.find(needle, pos);
+        if (at == std::u16string::npos) {
+            break;
+        }
+        out.append(text.view().substr(pos, at - pos));
+        out += newPart.view();
+        pos = at + needle.size();
+        if ((flags & rfReplaceAll) == 0) {
+            break;
+        }
+    }
+    out.append(text.view().substr(pos));
+    return WideString(std::move(out));
+}
+
+unsigned UnicodeToUtf8Bytes(char* dest, unsigned destSize, const char16_t* source, unsigned sourceLength) {
+    unsigned written = 0;
+    for (unsigned i = 0; i < sourceLength; ++i) {
+        const AnsiString bytes = Utf8EncodeWide(WideString(source + i, 1));
+        const unsigned n = static_cast<unsigned>(bytes.Length());
+        if (dest) {
+            if (destSize == 0 || written + n > destSize - 1) {
+                break;
+            }
+            for (unsigned k = 0; k < n; ++k) {
+                dest[written + k] = bytes.data()[k];
+            }
+        }
+        written += n;
+    }
+    if (dest && destSize > 0) {
+        dest[written] = 0;
+    }
+    return written + 1;
+}
+
+unsigned Utf8ToUnicodeChars(char16_t* dest, unsigned destSize, const char* source, unsigned sourceLength) {
+    const WideString text = Utf8DecodeWide(AnsiString(source, sourceLength));
+    unsigned written = 0;
+    const std::u16string_view v = text.view();
+    for (std::size_t i = 0; i < v.size();) {
+        // A surrogate pair is one character: both halves or neither.
+        const unsigned n = (v[i] >= 0xD800 && v[i] <= 0xDBFF && i + 1 < v.size()) ? 2 : 1;
+        if (dest) {
+            if (destSize == 0 || written + n > destSize - 1) {
+                break;
+            }
+            for (unsigned k = 0; k < n; ++k) {
+                dest[written + k] = v[i + k];
+            }
+        }
+        written += n;
+        i += n;
+    }
+    if (dest && destSize > 0) {
+        dest[written] = 0;
+    }
+    return written + 1;
+}
+
+bool IsCodePageChar(char16_t c) {
+    char b = 0;
+    return WideCharToAnsi(c, b) && AnsiCharToWide(static_cast<unsigned char>(b)) == c;
+}
+
+bool IsAnsiText(const WideString& text, AnsiString& ansi) {
+    for (const char16_t c : text.view()) {
+        if (!IsCodePageChar(c)) {
+            return false;
+        }
+    }
+    ansi = text.ToAnsi();
+    return true;
+}
+
+void SortDoubles(double* values, int low, int high) {
+    while (low < high) {
+        int i = low;
+        int j = high;
+        const double pivot = values[low + (high - low) / 2];
+        while (i <= j) {
+            while (values[i] < pivot) {
+                ++i;
+            }
+            while (values[j] > pivot) {
+                --j;
+            }
+            if (i <= j) {
+                std::swap(values[i], values[j]);
+                ++i;
+                --j;
+            }
+        }
+        // The smaller part by recursion keeps the depth logarithmic.
+        if (j - low < high - i) {
+            if (low < j) {
+                SortDoubles(values, low, j);
+            }
+            low = i;
+        } else {
+            if (i < high) {
+                SortDoubles(values, i, high);
+            }
+            high = j;
+        }
+    }
+}
+
+WideString RtfPlainText(const AnsiString& rtf) {
+    const std::string s(rtf.data(), rtf.size());
+    if (s.rfind("{\\rtf", 0) != 0) {
+        return AnsiToWide(rtf);
+    }
+    struct Group {
+        bool skip;
+        int uc;
+    };
+    std::vector<Group> stack {{false, 1}};
+    std::u16string out;
+    int pendingSkip = 0;
+    bool starNext = false;
+    std::size_t i = 0;
+    auto skipping = [&] { return stack.back().skip; };
+    auto emit = [&](char16_t c) {
+        if (pendingSkip > 0) {
+            --pendingSkip;
+            return;
+        }
+        if (!skipping()) {
+            out += c;
+        }
+    };
+    static const char* const destinations[] = {"fonttbl", "colortbl", "stylesheet", "info", "pict",
+                                                "header", "footer", "object", "listtable",
+                                                "listoverridetable", "generator", "themedata",
+                                                "datastore", "latentstyles", "rsidtbl", "xmlnstbl",
+                                                "mmathPr", "filetbl", "revtbl"};
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '{') {
+            if (stack.size() > 4096) {
+                break;
+            }
+            stack.push_back(stack.back());
+            ++i;
+            continue;
+        }
+        if (c == '}') {
+            if (stack.size() > 1) {
+                stack.pop_back();
+            }
+            pendingSkip = 0;
+            ++i;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        if (c != '\\') {
+            emit(static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c)
+                                                      : AnsiCharToWide(static_cast<unsigned char>(c)));
+            ++i;
+            continue;
+        }
+        ++i;
+        if (i >= s.size()) {
+            break;
+        }
+        const char n = s[i];
+        if (n == '\\' || n == '{' || n == '}') {
+            emit(static_cast<char16_t>(n));
+            ++i;
+            continue;
+        }
+        if (n == '*') {
+            starNext = true;
+            ++i;
+            continue;
+        }
+        if (n == '\'') {
+            if (i + 2 < s.size() + 0 && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+                const int byte = std::stoi(s.substr(i + 1, 2), nullptr, 16);
+                emit(AnsiCharToWide(static_cast<unsigned char>(byte)));
+                i += 3;
+            } else {
+                i += 1;
+            }
+            continue;
+        }
+        if (!((n >= 'a' && n <= 'z') || (n >= 'A' && n <= 'Z'))) {
+            if (n == '~') {
+                emit(0xA0);
+            } else if (n == '-' || n == '_') {
+                // Optional and non-breaking hyphens.
+                if (n == '_') {
+                    emit(u'-');
+                }
+            }
+            ++i;
+            continue;
+        }
+        std::string word;
+        while (i < s.size() && ((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= 'A' && s[i] <= 'Z')) && word.size() < 32) {
+            word += s[i++];
+        }
+        bool hasParam = false;
+        long param = 0;
+        bool negative = false;
+        if (i < s.size() && s[i] == '-') {
+            negative = true;
+            ++i;
+        }
+        int digits = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            if (digits < 10) {
+                param = param * 10 + (s[i] - '0');
+            }
+            ++digits;
+            hasParam = true;
+            ++i;
+        }
+        if (negative) {
+            param = -param;
+        }
+        if (i < s.size() && s[i] == ' ') {
+            ++i;
+        }
+        if (starNext) {
+            stack.back().skip = true;
+            starNext = false;
+            continue;
+        }
+        bool destination = false;
+        for (const char* d : destinations) {
+            if (word == d) {
+                destination = true;
+            }
+        }
+        if (destination) {
+            stack.back().skip = true;
+        } else if (word == "par" || word == "line") {
+            emit(u'\r');
+            if (!skipping()) {
+                out += u'\n';
+            }
+        } else if (word == "tab") {
+            emit(u'\t');
+        } else if (word == "uc" && hasParam) {
+            stack.back().uc = static_cast<int>(std::max(0L, std::min(param, 8L)));
+        } else if (word == "u" && hasParam) {
+            long cp = param < 0 ? param + 65536 : param;
+            if (cp < 0 || cp > 0xFFFF) {
+                cp = 0xFFFD;
+            }
+            const int uc = stack.back().uc;
+            pendingSkip = 0;
+            emit(static_cast<char16_t>(cp));
+            pendingSkip = uc;
+        } else if (word == "emdash") {
+            emit(0x2014);
+        } else if (word == "endash") {
+            emit(0x2013);
+        } else if (word == "lquote") {
+            emit(0x2018);
+        } else if (word == "rquote") {
+            emit(0x2019);
+        } else if (word == "ldblquote") {
+            emit(0x201C);
+        } else if (word == "rdblquote") {
+            emit(0x201D);
+        } else if (word == "bullet") {
+            emit(0x2022);
+        }
+    }
+    // The control's text ends without the final paragraph mark.
+    if (out.size() >= 2 && out[out.size() - 2] == u'\r' && out.back() == u'\n') {
+        out.resize(out.size() - 2);
+    }
+    return WideString(std::move(out));
+}

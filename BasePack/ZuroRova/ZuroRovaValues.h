@@ -1,0 +1,94 @@
+#pragma once
+// The value layer of the grid: cell value kinds, the error values formulas
+// produce, typed text to cell values, formatting by a cell's format code, and
+// the small 16-bit text services the rest of the grid leans on.
+
+#include "platform/rtl/AnsiString.h"
+#include "platform/rtl/SysFormat.h"
+#include "platform/rtl/Utf8.h"
+#include "platform/rtl/Variant.h"
+#include "platform/rtl/WideString.h"
+
+#include <cstdint>
+
+// Error codes (automation codes of the spreadsheet errors and the grid's own).
+constexpr int32_t kErrorNullCode = static_cast<int32_t>(0x800A07D0u);
+constexpr int32_t kErrorDiv0Code = static_cast<int32_t>(0x800A07D7u);
+constexpr int32_t kErrorValueCode = static_cast<int32_t>(0x800A07DFu);
+constexpr int32_t kErrorRefCode = static_cast<int32_t>(0x800A07E7u);
+constexpr int32_t kErrorNameCode = static_cast<int32_t>(0x800A07EDu);
+constexpr int32_t kErrorNumCode = static_cast<int32_t>(0x800A07F4u);
+constexpr int32_t kErrorNACode = static_cast<int32_t>(0x800A07FAu);
+constexpr int32_t kErrorCircRefCode = -1;
+constexpr int32_t kErrorSyntaxCode = -2;
+
+extern const Variant ErrorNull;
+extern const Variant ErrorDiv0;
+extern const Variant ErrorValue;
+extern const Variant ErrorRef;
+extern const Variant ErrorName;
+extern const Variant ErrorNum;
+extern const Variant ErrorNA;
+extern const Variant ErrorCircRef;
+extern const Variant ErrorSyntax;
+
+// Size of one check box image of the grid's check-box sheet.
+extern const int CheckBoxGlyphWidth;
+extern const int CheckBoxGlyphHeight;
+
+// The text a cell shows for an error code; "#ERROR" for a code outside the table.
+WideString ErrorDisplayText(int32_t code);
+
+bool VarIsStr(const Variant& value);
+bool VarIsError(const Variant& value);
+bool VarIsError(const Variant& value, int32_t& code);
+void MakeErrorValue(int32_t code, Variant& value);
+
+enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+TAlignment DefaultValueAlignment(const Variant& value);
+
+// Typed or pasted text to a cell value; never fails. preferredKind is a kind
+// code or -1.
+void StrToCellValue(Variant& value, const WideString& text, int preferredKind, bool allowApostrophe);
+// Strict time of day of the whole text.
+bool TryStrToTimeExact(const AnsiString& text, TDateTime& value);
+
+WideString FormatFloatValue(const WideString& format, double value);
+WideString FormatCurrencyValue(const WideString& format, int64_t currency);
+WideString FormatDateTimeValue(const WideString& format, TDateTime value);
+
+WideString QuoteWide(const WideString& text);
+WideString DequoteWide(const WideString& text);
+WideString UpperCaseWide(const WideString& text);
+WideString LowerCaseWide(const WideString& text);
+constexpr int rfReplaceAll = 1;
+constexpr int rfIgnoreCase = 2;
+WideString ReplaceWide(const WideString& text, const WideString& oldPart, const WideString& newPart, int flags);
+
+// Buffer coders behind Utf8EncodeWide and Utf8DecodeWide. They never write
+// past destSize: output stops at the last whole character that fits, one
+// place stays free for the terminating zero, and the result is the count
+// written plus one. Without a destination they return the count needed plus
+// one.
+unsigned UnicodeToUtf8Bytes(char* dest, unsigned destSize, const char16_t* source, unsigned sourceLength);
+unsigned Utf8ToUnicodeChars(char16_t* dest, unsigned destSize, const char* source, unsigned sourceLength);
+
+bool IsCodePageChar(char16_t c);
+bool IsAnsiText(const WideString& text, AnsiString& ansi);
+
+char16_t DecimalSeparatorWide();
+char16_t ThousandSeparatorWide();
+char16_t ListSeparatorWide();
+
+// True on the NT family of the platform, the family this layer stands for.
+inline bool IsNTPlatform() {
+    return true;
+}
+
+// Ascending in-place sort of values[low..high].
+void SortDoubles(double* values, int low, int high);
+
+// The plain text of rich text: groups, control words, \par and \line (line
+// breaks as CR LF), \tab, \'hh in Windows-1252, \uN with \ucN, and skipped
+// destinations. Text that does not start with "{\rtf" is returned as it is.
+WideString RtfPlainText(const AnsiString& rtf);

@@ -1,0 +1,135 @@
+// Speed of the window layer's queue and painting.
+
+#include "platform/gui/GuiToolkit.h"
+#include "platform/gui/WinUser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+long handled = 0;
+
+LRESULT CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_USER) {
+        ++handled;
+        return lParam + 1;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+constexpr int kCols = 50;
+constexpr int kRows = 40; // 2,000 cells over 1920 x 1080
+
+LRESULT GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) {
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    const int cw = 1920 / kCols;
+    const int ch = 1080 / kRows;
+    HBRUSH light = CreateSolidBrush(RGB(255, 255, 255));
+    HBRUSH dark = CreateSolidBrush(RGB(230, 230, 240));
+    SetBkMode(dc, TRANSPARENT);
+    char text[16];
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            RECT cell{c * cw, r * ch, (c + 1) * cw - 1, (r + 1) * ch - 1};
+            FillRect(dc, &cell, ((r + c) & 1) != 0 ? dark : light);
+            const int n = std::snprintf(text, sizeof text, "%d", r * kCols + c);
+            TextOutA(dc, cell.Left + 2, cell.Top + 2, text, n);
+        }
+    }
+    DeleteObject(light);
+    DeleteObject(dark);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+HWND MakeWindow(const char* cls, WNDPROC proc, int w, int h) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = cls;
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, cls, "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr,
+                           nullptr);
+}
+
+void Drain() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&msg);
+    }
+}
+
+void BM_PostedMessagesDispatched(benchmark::State& state) {
+    HWND w = MakeWindow("BenchCounter", CountingProc, 10, 10);
+    Drain();
+    constexpr int kMessages = 1000000;
+    for (auto _ : state) {
+        handled = 0;
+        for (int i = 0; i < kMessages; ++i) {
+            PostMessageA(w, WM_USER, 0, i);
+        }
+        Drain();
+        if (handled != kMessages) {
+            state.SkipWithError("messages lost");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+    DestroyWindow(w);
+}
+BENCHMARK(BM_PostedMessagesDispatched)->Unit(benchmark::kMillisecond);
+
+void BM_PaintCellGrid1920x1080(benchmark::State& state) {
+    HWND w = MakeWindow("BenchGrid", GridProc, 1920, 1080);
+    Drain();
+    for (auto _ : state) {
+        InvalidateRect(w, nullptr, FALSE);
+        UpdateWindow(w);
+    }
+    DestroyWindow(w);
+}
+BENCHMARK(BM_PaintCellGrid1920x1080)->Unit(benchmark::kMillisecond);
+
+void BM_CrossThreadSendRoundTrip(benchmark::State& state) {
+    HWND w = MakeWindow("BenchSend", CountingProc, 10, 10);
+    Drain();
+    constexpr int kSends = 20000;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            for (int i = 0; i < kSends; ++i) {
+                SendMessageA(w, WM_USER, 0, i);
+            }
+            done = true;
+        });
+        WaitWhilePumping([&] { return done.load(); }, -1);
+        worker.join();
+    }
+    state.SetItemsProcessed(state.iterations() * kSends);
+    state.counters["us_per_round_trip"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * kSends),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DestroyWindow(w);
+}
+BENCHMARK(BM_CrossThreadSendRoundTrip)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    EnsureGuiToolkit();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,139 @@
+// Recalculation speed of the grid's formulas: a chain A(n) = A(n-1)+1 of
+// 100,000 formulas and a fan-in B(n) = A(n)*2 over 100,000 rows summed by
+// C1 = SUM(B1:B100000). Each case reports its ratio to the same arithmetic
+// as a plain C++ loop, and the memory a formula cell costs.
+#include "BasePack/ZuroRova/ZuroRova.h"
+#include "platform/rtl/Locale.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+WideString Name(const char* col, int row) {
+    return AnsiToWide(AnsiString(col) + IntToStr(row));
+}
+
+struct Sheet {
+    std::unique_ptr<TComponent> form = std::make_unique<TComponent>(nullptr);
+    TZuroRova* grid = nullptr;
+    double bytesPerFormula = 0;
+
+    explicit Sheet(bool fanIn) {
+        SetFormatSettingsPreset("en");
+        const std::size_t before = mallinfo2().uordblks;
+        grid = new TZuroRova(form.get());
+        grid->SetName("Grid1");
+        grid->SetColCount(3);
+        grid->SetRowCount(kRows + 1);
+        grid->SetFixedCols(0);
+        grid->SetFixedRows(0);
+        for (int r = 1; r <= kRows; ++r) {
+            if (fanIn) {
+                grid->GetAbsoluteCells(0, r - 1)->SetValue(Variant(static_cast<double>(r)));
+                grid->GetAbsoluteCells(1, r - 1)->SetFormula(WideString(u"A") + Name("", r) + u"*2");
+            } else if (r > 1) {
+                grid->GetAbsoluteCells(0, r - 1)->SetFormula(Name("A", r - 1) + u"+1");
+            }
+        }
+        if (fanIn) {
+            grid->GetAbsoluteCells(2, 0)->SetFormula(u"SUM(B1:B100000)");
+        } else {
+            grid->GetAbsoluteCells(0, 0)->SetValue(Variant(1.0));
+        }
+        grid->SetSpreadsheetEnabled(true);
+        const std::size_t after = mallinfo2().uordblks;
+        bytesPerFormula = static_cast<double>(after - before) / FormulaCellCount();
+    }
+};
+
+// The same arithmetic without the grid, in milliseconds.
+double PlainChainMs() {
+    std::vector<double> a(kRows);
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kReps = 200;
+    for (int rep = 0; rep < kReps; ++rep) {
+        a[0] = rep;
+        for (int i = 1; i < kRows; ++i) {
+            a[i] = a[i - 1] + 1;
+        }
+        benchmark::DoNotOptimize(a.data());
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
+    return d.count() / kReps;
+}
+
+double PlainFanInMs() {
+    std::vector<double> a(kRows);
+    std::vector<double> b(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        a[i] = i;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kReps = 200;
+    double sum = 0;
+    for (int rep = 0; rep < kReps; ++rep) {
+        a[rep] += 1;
+        sum = 0;
+        for (int i = 0; i < kRows; ++i) {
+            b[i] = a[i] * 2;
+            sum += b[i];
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
+    return d.count() / kReps;
+}
+
+template <class Step> void Run(benchmark::State& state, Sheet& sheet, double plainMs, Step step) {
+    int i = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        step(i++);
+    }
+    const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
+    const double ms = d.count() / static_cast<double>(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["ratio_to_plain_loop"] = ms / plainMs;
+    state.counters["bytes_per_formula_cell"] = sheet.bytesPerFormula;
+}
+
+void BM_ChainFullRecalculation(benchmark::State& state) {
+    Sheet sheet(false);
+    Run(state, sheet, PlainChainMs(), [](int) { RecalculateFormulas(nullptr); });
+}
+
+void BM_ChainHeadChange(benchmark::State& state) {
+    Sheet sheet(false);
+    TZuroRovaCell* head = sheet.grid->GetAbsoluteCells(0, 0);
+    Run(state, sheet, PlainChainMs(), [head](int i) { head->SetValue(Variant(static_cast<double>(i + 2))); });
+}
+
+void BM_FanInFullRecalculation(benchmark::State& state) {
+    Sheet sheet(true);
+    Run(state, sheet, PlainFanInMs(), [](int) { RecalculateFormulas(nullptr); });
+}
+
+void BM_FanInOneValueChange(benchmark::State& state) {
+    Sheet sheet(true);
+    TZuroRovaCell* cell = sheet.grid->GetAbsoluteCells(0, 500);
+    Run(state, sheet, PlainFanInMs(), [cell](int i) { cell->SetValue(Variant(static_cast<double>(i + 1000))); });
+}
+
+BENCHMARK(BM_ChainFullRecalculation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ChainHeadChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FanInFullRecalculation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FanInOneValueChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,663 @@
+// Input: raw mouse and key input turned into queued messages, capture,
+// focus and activation, key state, double clicks, mouse tracking, cursors.
+
+#include "LayerInternal.h"
+
+#include "platform/rtl/ClockService.h"
+
+#include <array>
+#include <cstdlib>
+
+using namespace winlayer;
+
+namespace {
+
+struct InputState {
+    HWND capture = nullptr;
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    std::array<uint8_t, 256> keys{};      // as retrieved: 0x80 down, 0x01 toggled
+    std::array<uint8_t, 256> asyncKeys{}; // as arrived
+    POINT cursor{0, 0};
+    // The last press, for double clicks.
+    HWND clickWindow = nullptr;
+    UINT clickMessage = 0;
+    uint32_t clickTime = 0;
+    POINT clickPoint{0, 0};
+    bool clickWasDouble = false;
+    // TrackMouseEvent.
+    HWND tracked = nullptr;
+    HWND hovered = nullptr;
+    // TranslateMessage's text.
+    MSG keyMsg{};
+    std::u16string keyText;
+    HCURSOR cursorShape = nullptr;
+    bool altAlone = false; // Alt went down and nothing else since
+    bool listening = false;
+};
+
+InputState& S() {
+    static InputState s;
+    return s;
+}
+
+void Listen();
+
+bool Down(const std::array<uint8_t, 256>& keys, UINT vk) {
+    return (keys[vk & 0xFF] & 0x80) != 0;
+}
+
+WPARAM MouseKeys(const std::array<uint8_t, 256>& keys) {
+    WPARAM k = 0;
+    if (Down(keys, VK_LBUTTON)) {
+        k |= MK_LBUTTON;
+    }
+    if (Down(keys, VK_RBUTTON)) {
+        k |= MK_RBUTTON;
+    }
+    if (Down(keys, VK_MBUTTON)) {
+        k |= MK_MBUTTON;
+    }
+    if (Down(keys, VK_SHIFT)) {
+        k |= MK_SHIFT;
+    }
+    if (Down(keys, VK_CONTROL)) {
+        k |= MK_CONTROL;
+    }
+    return k;
+}
+
+void SetKey(std::array<uint8_t, 256>& keys, UINT vk, bool down) {
+    uint8_t& k = keys[vk & 0xFF];
+    if (down && (k & 0x80) == 0) {
+        k ^= 0x01; // toggled on each press
+    }
+    k = static_cast<uint8_t>(down ? (k | 0x80) : (k & ~0x80));
+    // The generic keys follow their left and right halves.
+    auto sync = [&](UINT generic, UINT left, UINT right) {
+        if (vk == left || vk == right) {
+            const bool any = (keys[left] & 0x80) != 0 || (keys[right] & 0x80) != 0;
+            keys[generic] = static_cast<uint8_t>(any ? (keys[generic] | 0x80) : (keys[generic] & ~0x80));
+        }
+    };
+    sync(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
+    sync(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
+    sync(VK_MENU, VK_LMENU, VK_RMENU);
+}
+
+HWND TopOf(HWND hwnd) {
+    return hwnd != nullptr ? GetAncestor(hwnd, GA_ROOT) : nullptr;
+}
+
+void QueueMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, POINT screen) {
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = msg;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = ClockTickCount();
+    m.pt = screen;
+    PostInput(m);
+}
+
+// The message numbers of a button: down, up, double click.
+struct ButtonMessages {
+    UINT down, up, dbl, vk;
+};
+ButtonMessages ButtonOf(int button) {
+    switch (button) {
+    case 2:
+        return {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, VK_RBUTTON};
+    case 3:
+        return {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, VK_MBUTTON};
+    default:
+        return {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, VK_LBUTTON};
+    }
+}
+
+void Leave(HWND now) {
+    InputState& s = S();
+    if (s.tracked != nullptr && s.tracked != now) {
+        const HWND was = s.tracked;
+        s.tracked = nullptr;
+        MSG m{};
+        m.hwnd = was;
+        m.message = WM_MOUSELEAVE;
+        m.time = ClockTickCount();
+        m.pt = s.cursor;
+        PostInput(m);
+    }
+    s.hovered = now;
+}
+
+} // namespace
+
+void RawMouseInput(RawMouseKind kind, POINT point, int button, int wheelDelta) {
+    RequireUIThread("RawMouseInput");
+    Listen();
+    InputState& s = S();
+    s.cursor = point;
+    const ButtonMessages bm = ButtonOf(button);
+    if (kind == RawMouseKind::Press) {
+        SetKey(s.asyncKeys, bm.vk, true);
+    } else if (kind == RawMouseKind::Release) {
+        SetKey(s.asyncKeys, bm.vk, false);
+    }
+    if (kind == RawMouseKind::Leave) {
+        if (s.capture == nullptr) {
+            Leave(nullptr);
+        }
+        return;
+    }
+    HWND target = s.capture;
+    LRESULT hit = HTCLIENT;
+    if (target == nullptr) {
+        target = WindowFromPoint(point);
+        if (target == nullptr) {
+            Leave(nullptr);
+            return;
+        }
+        hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
+        if (Find(target) == nullptr) {
+            return;
+        }
+    }
+    if (kind == RawMouseKind::Wheel) {
+        QueueMouse(target, WM_MOUSEWHEEL,
+                   MAKEWPARAM(static_cast<int>(MouseKeys(s.asyncKeys)), wheelDelta),
+                   MAKELPARAM(point.x, point.y), point);
+        return;
+    }
+    if (kind == RawMouseKind::Move || kind == RawMouseKind::Press) {
+        Leave(target);
+    }
+    // The cursor shape, asked of the window under the pointer (not while
+    // another window holds the capture).
+    if (s.capture == nullptr && kind != RawMouseKind::Release) {
+        const UINT mouseMsg = kind == RawMouseKind::Move ? WM_MOUSEMOVE : bm.down;
+        SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                     MAKELPARAM(static_cast<int>(hit), static_cast<int>(mouseMsg)));
+        if (Find(target) == nullptr) {
+            return;
+        }
+    }
+    if (kind == RawMouseKind::Press && s.capture == nullptr) {
+        // A click into a window of an inactive top-level activates it,
+        // unless the window says otherwise.
+        const HWND top = TopOf(target);
+        if (top != nullptr && top != s.active) {
+            const LRESULT ma = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                            MAKELPARAM(static_cast<int>(hit), static_cast<int>(bm.down)));
+            if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
+                SetActiveWindow(top);
+            }
+            if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) {
+                return;
+            }
+            if (Find(target) == nullptr) {
+                return;
+            }
+        }
+    }
+    WindowRecord* w = Find(target);
+    const POINT origin = ScreenOrigin(*w);
+    const POINT client{point.x - origin.x, point.y - origin.y};
+    const bool clientArea = hit == HTCLIENT;
+    UINT msg = 0;
+    switch (kind) {
+    case RawMouseKind::Move:
+        msg = clientArea ? WM_MOUSEMOVE : WM_NCMOUSEMOVE;
+        break;
+    case RawMouseKind::Press: {
+        msg = bm.down;
+        const uint32_t now = ClockTickCount();
+        const int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
+        const int dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+        const bool near = std::abs(point.x - s.clickPoint.x) <= dx && std::abs(point.y - s.clickPoint.y) <= dy;
+        const bool dblClass = !clientArea || (w->cls->wc.style & CS_DBLCLKS) != 0;
+        if (dblClass && !s.clickWasDouble && s.clickWindow == target && s.clickMessage == bm.down &&
+            now - s.clickTime <= ClockDoubleClickTime() && near) {
+            msg = bm.dbl;
+            s.clickWasDouble = true;
+        } else {
+            s.clickWasDouble = false;
+        }
+        s.clickWindow = target;
+        s.clickMessage = bm.down;
+        s.clickTime = now;
+        s.clickPoint = point;
+        break;
+    }
+    case RawMouseKind::Release:
+        msg = bm.up;
+        break;
+    default:
+        return;
+    }
+    if (clientArea) {
+        QueueMouse(target, msg, MouseKeys(s.asyncKeys), MAKELPARAM(client.x, client.y), point);
+    } else {
+        // The non-client messages run parallel to the client ones.
+        QueueMouse(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit),
+                   MAKELPARAM(point.x, point.y), point);
+    }
+}
+
+void RawKeyInput(bool down, UINT vk, UINT scanCode, bool extended, const char16_t* text) {
+    RequireUIThread("RawKeyInput");
+    Listen();
+    InputState& s = S();
+    const bool wasDown = Down(s.asyncKeys, vk);
+    SetKey(s.asyncKeys, vk, down);
+    HWND target = s.focus != nullptr ? s.focus : s.active;
+    const bool alt = Down(s.asyncKeys, VK_MENU);
+    const bool ctrl = Down(s.asyncKeys, VK_CONTROL);
+    // F10, and keys while Alt is down without Ctrl, are system keys; Alt
+    // itself is one (its release included).
+    const bool sys = vk == VK_F10 || vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU
+                         ? !ctrl || vk == VK_F10
+                         : (alt && !ctrl);
+    UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    if (!down && (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU) && !ctrl) {
+        msg = WM_SYSKEYUP;
+    }
+    // Key data: repeat count 1, scan code, extended, context (Alt), previous
+    // state, transition.
+    LPARAM data = 1 | (static_cast<LPARAM>(scanCode & 0xFF) << 16);
+    if (extended) {
+        data |= LPARAM(1) << 24;
+    }
+    if (alt && sys && vk != VK_F10) {
+        data |= LPARAM(1) << 29;
+    }
+    if (wasDown || !down) {
+        data |= LPARAM(1) << 30;
+    }
+    if (!down) {
+        data |= LPARAM(1) << 31;
+    }
+    MSG m{};
+    m.hwnd = target;
+    m.message = msg;
+    m.wParam = vk;
+    m.lParam = static_cast<LPARAM>(static_cast<uint32_t>(data));
+    m.time = ClockTickCount();
+    m.pt = s.cursor;
+    PostInput(m, down && text != nullptr ? std::u16string(text) : std::u16string());
+}
+
+namespace winlayer {
+
+void InputRetrieved(const MSG& msg, const std::u16string* text) {
+    InputState& s = S();
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
+        const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+        const bool isAlt = msg.wParam == VK_MENU || msg.wParam == VK_LMENU || msg.wParam == VK_RMENU;
+        if (down) {
+            s.altAlone = isAlt && (msg.lParam & (LPARAM(1) << 30)) == 0 ? true : (isAlt && s.altAlone);
+        }
+        if (msg.message != WM_CHAR && msg.message != WM_SYSCHAR) {
+            SetKey(s.keys, static_cast<UINT>(msg.wParam), down);
+        }
+        if (down) {
+            s.keyMsg = msg;
+            s.keyText = text != nullptr ? *text : std::u16string();
+        }
+        return;
+    }
+    switch (msg.message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        SetKey(s.keys, VK_LBUTTON, true);
+        break;
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP:
+        SetKey(s.keys, VK_LBUTTON, false);
+        break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+        SetKey(s.keys, VK_RBUTTON, true);
+        break;
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP:
+        SetKey(s.keys, VK_RBUTTON, false);
+        break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        SetKey(s.keys, VK_MBUTTON, true);
+        break;
+    case WM_MBUTTONUP:
+        SetKey(s.keys, VK_MBUTTON, false);
+        break;
+    default:
+        break;
+    }
+}
+
+bool AltPressedAlone() {
+    return S().altAlone;
+}
+
+bool KeyTextFor(const MSG& msg, std::u16string& text) {
+    const InputState& s = S();
+    if (msg.hwnd != s.keyMsg.hwnd || msg.message != s.keyMsg.message ||
+        msg.wParam != s.keyMsg.wParam || msg.lParam != s.keyMsg.lParam || msg.time != s.keyMsg.time) {
+        return false;
+    }
+    text = s.keyText;
+    return true;
+}
+
+void ResetInput() {
+    InputState& s = S();
+    const bool listening = s.listening;
+    s = InputState{};
+    s.listening = listening;
+}
+
+} // namespace winlayer
+
+namespace {
+
+void Forget(HWND hwnd) {
+    InputState& s = S();
+    if (s.capture == hwnd) {
+        s.capture = nullptr;
+    }
+    if (s.focus == hwnd || (s.focus != nullptr && IsChild(hwnd, s.focus))) {
+        s.focus = nullptr;
+    }
+    if (s.active == hwnd) {
+        s.active = nullptr;
+    }
+    if (s.tracked == hwnd) {
+        s.tracked = nullptr;
+    }
+    if (s.hovered == hwnd) {
+        s.hovered = nullptr;
+    }
+    if (s.clickWindow == hwnd) {
+        s.clickWindow = nullptr;
+    }
+}
+
+void Listen() {
+    InputState& s = S();
+    if (s.listening) {
+        return;
+    }
+    s.listening = true;
+    DestroyListeners().push_back([](HWND hwnd) {
+        InputState& st = S();
+        if (st.capture == hwnd) {
+            ReleaseCapture();
+        }
+        if (st.focus == hwnd) {
+            // The focus leaves a dying window without a new owner.
+            st.focus = nullptr;
+            SendMessageA(hwnd, WM_KILLFOCUS, 0, 0);
+        }
+        Forget(hwnd);
+    });
+    DisableListeners().push_back([](HWND hwnd) {
+        InputState& st = S();
+        if (st.focus == hwnd || (st.focus != nullptr && IsChild(hwnd, st.focus))) {
+            SetFocus(nullptr);
+        }
+        if (st.capture == hwnd) {
+            ReleaseCapture();
+        }
+    });
+}
+
+} // namespace
+
+HWND SetCapture(HWND hwnd) {
+    RequireUIThread("SetCapture");
+    Listen();
+    InputState& s = S();
+    const HWND previous = s.capture;
+    if (hwnd != nullptr && Find(hwnd) == nullptr) {
+        return previous;
+    }
+    if (previous == hwnd) {
+        return previous;
+    }
+    s.capture = hwnd;
+    if (previous != nullptr && Find(previous) != nullptr) {
+        SendMessageA(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    }
+    return previous;
+}
+
+BOOL ReleaseCapture() {
+    RequireUIThread("ReleaseCapture");
+    InputState& s = S();
+    const HWND previous = s.capture;
+    s.capture = nullptr;
+    if (previous != nullptr && Find(previous) != nullptr) {
+        SendMessageA(previous, WM_CAPTURECHANGED, 0, 0);
+    }
+    return TRUE;
+}
+
+HWND GetCapture() {
+    RequireUIThread("GetCapture");
+    return S().capture;
+}
+
+HWND SetFocus(HWND hwnd) {
+    RequireUIThread("SetFocus");
+    Listen();
+    InputState& s = S();
+    const HWND previous = s.focus;
+    if (hwnd != nullptr) {
+        WindowRecord* w = Find(hwnd);
+        if (w == nullptr || (w->style & WS_DISABLED) != 0) {
+            return nullptr;
+        }
+        if (hwnd == previous) {
+            return previous;
+        }
+        const HWND top = TopOf(hwnd);
+        if (top != s.active) {
+            SetActiveWindow(top);
+            if (Find(hwnd) == nullptr || s.focus == hwnd) {
+                return previous;
+            }
+        }
+    } else if (previous == nullptr) {
+        return nullptr;
+    }
+    const HWND losing = s.focus;
+    s.focus = hwnd;
+    if (losing != nullptr && Find(losing) != nullptr) {
+        SendMessageA(losing, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    }
+    // A handler may have moved the focus elsewhere already.
+    if (hwnd != nullptr && s.focus == hwnd && Find(hwnd) != nullptr) {
+        SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(losing), 0);
+    }
+    return previous;
+}
+
+HWND GetFocus() {
+    RequireUIThread("GetFocus");
+    return S().focus;
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+    RequireUIThread("SetActiveWindow");
+    Listen();
+    InputState& s = S();
+    const HWND previous = s.active;
+    if (hwnd != nullptr) {
+        hwnd = TopOf(hwnd);
+        if (hwnd == nullptr) {
+            return nullptr;
+        }
+    }
+    if (hwnd == previous) {
+        return previous;
+    }
+    if (hwnd != nullptr) {
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    if (previous != nullptr && Find(previous) != nullptr) {
+        // The capture does not outlive its window's activation.
+        if (s.capture != nullptr && TopOf(s.capture) == previous) {
+            SendMessageA(s.capture, WM_CANCELMODE, 0, 0);
+        }
+        SendMessageA(previous, WM_NCACTIVATE, FALSE, 0);
+        SendMessageA(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(hwnd));
+    }
+    s.active = hwnd;
+    if (hwnd != nullptr && Find(hwnd) != nullptr) {
+        SendMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
+        SendMessageA(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(previous));
+    } else if (s.focus != nullptr) {
+        SetFocus(nullptr);
+    }
+    return previous;
+}
+
+HWND GetActiveWindow() {
+    RequireUIThread("GetActiveWindow");
+    return S().active;
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
+    RequireUIThread("TrackMouseEvent");
+    InputState& s = S();
+    if (track == nullptr) {
+        return FALSE;
+    }
+    if ((track->dwFlags & TME_QUERY) != 0) {
+        track->dwFlags = s.tracked != nullptr ? TME_LEAVE : 0;
+        track->hwndTrack = s.tracked;
+        return TRUE;
+    }
+    if (Find(track->hwndTrack) == nullptr) {
+        return FALSE;
+    }
+    if ((track->dwFlags & TME_CANCEL) != 0) {
+        if ((track->dwFlags & TME_LEAVE) != 0 && s.tracked == track->hwndTrack) {
+            s.tracked = nullptr;
+        }
+        return TRUE;
+    }
+    if ((track->dwFlags & TME_LEAVE) != 0) {
+        s.tracked = track->hwndTrack;
+        if (s.hovered != track->hwndTrack) {
+            // Not under the pointer: it has left already.
+            Leave(s.hovered);
+        }
+    }
+    return TRUE;
+}
+
+short GetKeyState(int vk) {
+    RequireUIThread("GetKeyState");
+    const uint8_t k = S().keys[static_cast<size_t>(vk & 0xFF)];
+    return static_cast<short>(((k & 0x80) != 0 ? 0x8000 : 0) | (k & 0x01));
+}
+
+short GetAsyncKeyState(int vk) {
+    RequireUIThread("GetAsyncKeyState");
+    const uint8_t k = S().asyncKeys[static_cast<size_t>(vk & 0xFF)];
+    return static_cast<short>((k & 0x80) != 0 ? 0x8000 : 0);
+}
+
+short VkKeyScanA(char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 'a' && c <= 'z') {
+        return static_cast<short>(c - 'a' + 'A');
+    }
+    if (c >= 'A' && c <= 'Z') {
+        return static_cast<short>(0x100 | c);
+    }
+    if (c >= '0' && c <= '9') {
+        return static_cast<short>(c);
+    }
+    static const char* const shiftedDigits = ")!@#$%^&*(";
+    for (int i = 0; i < 10; ++i) {
+        if (shiftedDigits[i] == static_cast<char>(c)) {
+            return static_cast<short>(0x100 | ('0' + i));
+        }
+    }
+    struct Oem {
+        char plain, shifted;
+        short vk;
+    };
+    static const Oem oem[] = {{';', ':', 0xBA}, {'=', '+', 0xBB}, {',', '<', 0xBC}, {'-', '_', 0xBD},
+                              {'.', '>', 0xBE}, {'/', '?', 0xBF}, {'`', '~', 0xC0}, {'[', '{', 0xDB},
+                              {'\\', '|', 0xDC}, {']', '}', 0xDD}, {'\'', '"', 0xDE}};
+    for (const Oem& o : oem) {
+        if (o.plain == static_cast<char>(c)) {
+            return o.vk;
+        }
+        if (o.shifted == static_cast<char>(c)) {
+            return static_cast<short>(0x100 | o.vk);
+        }
+    }
+    switch (c) {
+    case ' ':
+        return VK_SPACE;
+    case '\r':
+        return VK_RETURN;
+    case '\t':
+        return VK_TAB;
+    case '\b':
+        return VK_BACK;
+    case 27:
+        return VK_ESCAPE;
+    default:
+        return -1;
+    }
+}
+
+HCURSOR LoadCursorA(HINSTANCE, const char* name) {
+    RequireUIThread("LoadCursor");
+    const uintptr_t id = reinterpret_cast<uintptr_t>(name);
+    // The system shapes only; their handle is their number.
+    if (id >= 32512 && id <= 32650) {
+        return reinterpret_cast<HCURSOR>(id);
+    }
+    return nullptr;
+}
+
+namespace winlayer {
+// The toolkit side shows the shape over the host windows.
+std::function<void(HCURSOR)>& CursorHook() {
+    static std::function<void(HCURSOR)> hook;
+    return hook;
+}
+} // namespace winlayer
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    RequireUIThread("SetCursor");
+    InputState& s = S();
+    const HCURSOR previous = s.cursorShape;
+    s.cursorShape = cursor;
+    if (CursorHook()) {
+        CursorHook()(cursor);
+    }
+    return previous;
+}
+
+HCURSOR GetCursor() {
+    RequireUIThread("GetCursor");
+    return S().cursorShape;
+}
+
+BOOL GetCursorPos(POINT* point) {
+    RequireUIThread("GetCursorPos");
+    if (point == nullptr) {
+        return FALSE;
+    }
+    *point = S().cursor;
+    return TRUE;
+}

@@ -1,0 +1,238 @@
+#pragma once
+// What the window layer's own sources share: window and class records, the
+// UI thread's queue, and the seams where the toolkit side (the pump, the
+// hosts, the surfaces) and the test kit plug in. Not for code outside the
+// layer.
+
+#include "WinUser.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace winlayer {
+
+// Aborts with "<function> called off the UI thread" unless on the UI thread.
+void RequireUIThread(const char* function);
+
+struct ClassRecord {
+    std::string name;
+    ATOM atom = 0;
+    WNDCLASSA wc{};
+    int windows = 0;
+};
+
+struct WindowRecord {
+    HWND handle = nullptr;
+    std::shared_ptr<ClassRecord> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    std::vector<HWND> children; // top of the z-order first
+    RECT rect;                  // in the parent's client coordinates (screen: top-level)
+    std::string text;
+    std::map<std::string, HANDLE> props;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    HINSTANCE instance = nullptr;
+    std::vector<uint8_t> extra;
+    HRGN windowRgn = nullptr;
+    // Painting: the update region (window coordinates; null when valid).
+    HRGN updateRgn = nullptr;
+    bool eraseNeeded = false;
+    bool redrawOff = false;
+    int paintsInRow = 0;
+    bool destroying = false;
+    bool created = false; // WM_NCCREATE answered
+    // The toolkit side's host and native objects, owned there.
+    void* host = nullptr;
+    void* native = nullptr;
+};
+
+// The table of windows. The UI thread changes it under the mutex and reads
+// it without; other threads read it under the mutex.
+struct WindowTable {
+    std::mutex mutex;
+    std::unordered_map<uintptr_t, std::unique_ptr<WindowRecord>> records;
+    uintptr_t next = 0x10000;
+    std::vector<HWND> topLevels; // top of the z-order first
+};
+WindowTable& Windows();
+
+// Registers a built-in control class on first use; false for other names.
+bool RegisterBuiltInClass(const char* name);
+// The visible region of a window as rectangles in its client coordinates
+// (children and the siblings above it clipped).
+std::vector<RECT> VisibleRects(HWND hwnd);
+// Natives follow their windows: placement, visibility, mask, parent host.
+void SyncNatives(HWND top);
+// Test kit: natives composed over a window's captured surface pixels.
+void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height);
+// Unregisters every class (the test kit's reset).
+void ForgetClasses();
+
+// UI thread: the record of a live window, null for a bad handle.
+WindowRecord* Find(HWND hwnd);
+inline uintptr_t Key(HWND hwnd) {
+    return reinterpret_cast<uintptr_t>(hwnd);
+}
+
+// Calls the window's procedure (the message observer sees it first).
+LRESULT CallProc(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The test kit watches every message handed to a window procedure.
+using MessageObserver = std::function<void(HWND, UINT, WPARAM, LPARAM)>;
+void SetMessageObserver(MessageObserver observer);
+
+// Position of the window's client origin on the screen.
+POINT ScreenOrigin(const WindowRecord& w);
+bool IsVisibleChain(const WindowRecord& w);
+
+// ---------------------------------------------------------------------------
+// The queue of the UI thread
+
+struct SendRecord {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool cancelled = false;
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::function<void()> work; // the closure form
+    std::exception_ptr error;
+    LRESULT result = 0;
+};
+
+struct QueuedMessage {
+    MSG msg{};
+    std::shared_ptr<void> payload;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT interval = 0;
+    TIMERPROC proc = nullptr;
+    uint32_t due = 0;
+    uint64_t order = 0; // ties of equal due times go in the order set
+};
+
+struct Queue {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::shared_ptr<SendRecord>> sent;
+    std::deque<QueuedMessage> posted;
+    std::deque<QueuedMessage> input;
+    bool quit = false;
+    int quitCode = 0;
+    uint64_t changes = 0; // bumped by every arrival, for WaitMessage
+    // UI thread only:
+    std::vector<Timer> timers;
+    uint64_t timerOrder = 0;
+    UINT_PTR nextThreadTimer = 1;
+    std::vector<QueuedMessage> retrieved; // payloads of retrieved, undispatched messages
+    int serving = 0;                       // depth of cross-thread sends being handled
+    MSG last{};                            // the last message retrieved
+    std::vector<const char*> loops;        // layer loops owning the queue, innermost last
+};
+Queue& TheQueue();
+
+// Runs the hooks of a type, newest first; answers the first hook's answer.
+LRESULT SendHookChain(int type, int code, WPARAM wParam, LPARAM lParam);
+// Serves every waiting cross-thread send; answers how many.
+int ServeSent();
+// Takes a window's queued messages, sends and timers out of the queue.
+void DropWindowMessages(HWND hwnd);
+// Empties the queue, cancels every waiting send, removes every timer and hook.
+void ClearQueue();
+// Adds raw input (mouse and key messages) at the end of the input queue;
+// a key may carry the text it types.
+void PostInput(const MSG& msg, const std::u16string& text = {});
+// Told of every input message taken out of the queue (key state, the text
+// TranslateMessage delivers).
+void InputRetrieved(const MSG& msg, const std::u16string* text);
+// TranslateMessage's text for a key message, if it was the last retrieved.
+bool KeyTextFor(const MSG& msg, std::u16string& text);
+// True when the Alt key went down last retrieved went down alone (no other
+// key since), so its release opens the menu.
+bool AltPressedAlone();
+// Forgets focus, capture, activation, key state and tracking (test reset).
+void ResetInput();
+// Sizes for diagnostics.
+std::string QueueSummary();
+
+// Where a layer loop blocks. The default waits for an arrival or the next
+// due timer; the toolkit's pump and the test kit replace it. `loop` names the
+// waiting loop.
+using WaitHook = std::function<void(const char* loop)>;
+WaitHook SetWaitHook(WaitHook hook);
+// Asked by every change that makes a message retrievable (any thread).
+using WakeHook = std::function<void()>;
+void SetWakeHook(WakeHook hook);
+void Wake();
+// Earliest due time among the timers; false when none.
+bool NextTimerDue(uint32_t& due);
+
+// Painting seams (the surfaces side): whether a window waits for WM_PAINT,
+// and the hook DefWindowProc uses for WM_PAINT/WM_ERASEBKGND.
+bool NeedsPaint(const WindowRecord& w);
+// DefWindowProc for the messages the painting and input parts answer.
+LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// WM_PAINT and WM_ERASEBKGND as DefWindowProc answers them.
+LRESULT DefaultPaintMessage(WindowRecord& w, UINT msg, WPARAM wParam);
+// A copy of the window's pixels on its surface (0x00RRGGBB), row by row.
+bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& height);
+
+// Called when a window dies (before WM_NCDESTROY) or is disabled, so that
+// focus, capture, hosts and timers let go of it.
+std::vector<std::function<void(HWND)>>& DestroyListeners();
+std::vector<std::function<void(HWND)>>& DisableListeners();
+// The window of LockWindowUpdate, or null.
+HWND& LockedWindow();
+
+// ---------------------------------------------------------------------------
+// The toolkit side (Host.cpp)
+
+// A top-level window's surface, read-only.
+struct SurfaceView {
+    const uint8_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    int bytesPerLine = 0;
+};
+bool SurfaceOf(HWND top, SurfaceView& view);
+// Retrieval without the toolkit round of PeekMessage.
+bool PeekInternal(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags);
+// A top-level window was shown, hidden, moved or resized.
+void TopLevelChanged(HWND top);
+// Something was drawn on a top-level window's surface (surface coordinates).
+void SurfaceDrawn(HWND top, const RECT& box);
+// Shows what was drawn: every host, or one host at once (synchronously).
+void FlushSurfaces();
+void RepaintHostNow(HWND top);
+// The toolkit's events for one round (PeekMessage found nothing).
+std::function<void()>& PeekIdleHook();
+// The pump drains the queue by itself unless the test kit pumps.
+void EnablePump(bool enabled);
+// Runs work, handing any exception to the dispatch error handler.
+void Barrier(const std::function<void()>& work);
+std::function<void(std::exception_ptr)>& DispatchErrorHandler();
+// The host's QWindow of a shown top-level window (as void*), or null.
+void* HostWindowOf(HWND top);
+// The host widget (QWidget*) of a top-level window, or null.
+void* HostWidgetOf(HWND top);
+
+} // namespace winlayer

@@ -1,0 +1,401 @@
+#include "LayerTest.h"
+
+#include "GuiToolkit.h"
+#include "LayerInternal.h"
+#include "UIThread.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+#include <QEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+namespace {
+
+struct Kit {
+    std::shared_ptr<VirtualClock> clock;
+    std::deque<std::function<void()>> idle;
+    bool tracing = false;
+    std::vector<HWND> traced;
+    std::vector<TracedMessage> trace;
+    int blockingWait = 0;
+};
+
+Kit& K() {
+    static Kit k;
+    return k;
+}
+
+void Starved(const char* loop) {
+    Kit& k = K();
+    if (!k.idle.empty()) {
+        std::function<void()> step = std::move(k.idle.front());
+        k.idle.pop_front();
+        step();
+        return;
+    }
+    if (k.blockingWait > 0) {
+        winlayer::Queue& q = winlayer::TheQueue();
+        std::unique_lock<std::mutex> lock(q.mutex);
+        const uint64_t seen = q.changes;
+        if (!q.sent.empty() || !q.posted.empty() || !q.input.empty() || q.quit ||
+            q.cv.wait_for(lock, std::chrono::milliseconds(k.blockingWait),
+                          [&] { return q.changes != seen; })) {
+            return;
+        }
+    }
+    std::fprintf(stderr, "layer loop starved: %s (%s)\n", loop, winlayer::QueueSummary().c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+void Observe(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Kit& k = K();
+    if (!k.tracing) {
+        return;
+    }
+    if (!k.traced.empty() && std::find(k.traced.begin(), k.traced.end(), hwnd) == k.traced.end()) {
+        return;
+    }
+    k.trace.push_back(TracedMessage{hwnd, msg, wParam, lParam});
+}
+
+} // namespace
+
+void LayerTest::Init() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    RecordVCLThread();
+    EnsureGuiToolkit();
+    Kit& k = K();
+    if (!k.clock) {
+        k.clock = std::make_shared<VirtualClock>(1000);
+    }
+    SetClockService(k.clock);
+    winlayer::SetWaitHook(Starved);
+    // The kit pumps; the toolkit's event loop only delivers input.
+    winlayer::EnablePump(false);
+    winlayer::SetMessageObserver(Observe);
+}
+
+void LayerTest::Reset() {
+    Kit& k = K();
+    k.tracing = false;
+    k.traced.clear();
+    k.trace.clear();
+    k.idle.clear();
+    k.blockingWait = 0;
+    LockWindowUpdate(nullptr);
+    // Hooks of the finished test must not see the windows die.
+    winlayer::ClearQueue();
+    for (;;) {
+        std::vector<HWND> tops = winlayer::Windows().topLevels;
+        if (tops.empty()) {
+            break;
+        }
+        DestroyWindow(tops.front());
+        if (!winlayer::Windows().topLevels.empty() && winlayer::Windows().topLevels.front() == tops.front()) {
+            break; // a window that refuses to die is reported below
+        }
+    }
+    winlayer::ClearQueue();
+    winlayer::ForgetClasses();
+    winlayer::ResetInput();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    size_t left = 0;
+    {
+        std::lock_guard<std::mutex> lock(winlayer::Windows().mutex);
+        left = winlayer::Windows().records.size();
+    }
+    if (left != 0) {
+        std::fprintf(stderr, "LayerTest::Reset: %zu window handle(s) survived\n", left);
+        std::abort();
+    }
+}
+
+int LayerTest::Pump() {
+    int dispatched = 0;
+    // Input the toolkit holds reaches the layer's queue first.
+    QCoreApplication::processEvents();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        if (++dispatched > 1000000) {
+            std::fprintf(stderr, "layer loop starved: Pump never empties (%s)\n",
+                         winlayer::QueueSummary().c_str());
+            std::abort();
+        }
+    }
+    return dispatched;
+}
+
+void LayerTest::Advance(uint32_t ms) {
+    VirtualClock& clock = Clock();
+    const uint32_t start = clock.TickCount();
+    uint32_t done = 0;
+    Pump();
+    for (;;) {
+        uint32_t due = 0;
+        if (winlayer::NextTimerDue(due)) {
+            const uint32_t step = due - clock.TickCount();
+            const int32_t signedStep = static_cast<int32_t>(step);
+            if (signedStep <= 0) {
+                Pump();
+                continue;
+            }
+            if (done + step <= ms) {
+                clock.Advance(step);
+                done += step;
+                Pump();
+                continue;
+            }
+        }
+        break;
+    }
+    clock.Advance(ms - done);
+    (void)start;
+    Pump();
+}
+
+VirtualClock& LayerTest::Clock() {
+    Kit& k = K();
+    if (!k.clock) {
+        k.clock = std::make_shared<VirtualClock>(1000);
+    }
+    return *k.clock;
+}
+
+void LayerTest::OnModalIdle(std::function<void()> step) {
+    K().idle.push_back(std::move(step));
+}
+
+void LayerTest::SetBlockingWait(int timeoutMs) {
+    K().blockingWait = timeoutMs;
+}
+
+void LayerTest::StartTrace(std::vector<HWND> windows) {
+    Kit& k = K();
+    k.tracing = true;
+    k.traced = std::move(windows);
+    k.trace.clear();
+}
+
+void LayerTest::StopTrace() {
+    K().tracing = false;
+}
+
+std::vector<TracedMessage> LayerTest::Trace() {
+    return K().trace;
+}
+
+std::vector<UINT> LayerTest::TracedNumbers() {
+    std::vector<UINT> r;
+    for (const TracedMessage& m : K().trace) {
+        r.push_back(m.message);
+    }
+    return r;
+}
+
+void LayerTest::ClearTrace() {
+    K().trace.clear();
+}
+
+COLORREF CapturedImage::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+        return CLR_INVALID;
+    }
+    const uint32_t v = rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    return RGB(static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v));
+}
+
+CapturedImage LayerTest::Capture(HWND hwnd) {
+    CapturedImage image;
+    winlayer::CaptureWindow(hwnd, image.rgb, image.width, image.height);
+    return image;
+}
+
+namespace {
+
+QWindow* HostQWindow(HWND top) {
+    return static_cast<QWindow*>(winlayer::HostWindowOf(top));
+}
+
+int QtKeyOf(UINT vk) {
+    if (vk >= 'A' && vk <= 'Z') {
+        return Qt::Key_A + static_cast<int>(vk - 'A');
+    }
+    if (vk >= '0' && vk <= '9') {
+        return Qt::Key_0 + static_cast<int>(vk - '0');
+    }
+    if (vk >= VK_F1 && vk <= VK_F12) {
+        return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+    }
+    switch (vk) {
+    case VK_RMENU:
+        return Qt::Key_AltGr;
+    case VK_MENU:
+    case VK_LMENU:
+        return Qt::Key_Alt;
+    case VK_SHIFT:
+        return Qt::Key_Shift;
+    case VK_CONTROL:
+        return Qt::Key_Control;
+    case VK_RETURN:
+        return Qt::Key_Return;
+    case VK_BACK:
+        return Qt::Key_Backspace;
+    case VK_TAB:
+        return Qt::Key_Tab;
+    case VK_ESCAPE:
+        return Qt::Key_Escape;
+    case VK_SPACE:
+        return Qt::Key_Space;
+    case VK_APPS:
+        return Qt::Key_Menu;
+    default:
+        return Qt::Key_unknown;
+    }
+}
+
+} // namespace
+
+CapturedImage LayerTest::CaptureHost(HWND top) {
+    CapturedImage image;
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return image;
+    }
+    winlayer::FlushSurfaces();
+    QWidget* host = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() == qw) {
+            host = w;
+        }
+    }
+    if (host == nullptr) {
+        return image;
+    }
+    const QImage img = host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    image.width = img.width();
+    image.height = img.height();
+    image.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            image.rgb[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] =
+                img.pixel(x, y) & 0xFFFFFF;
+        }
+    }
+    return image;
+}
+
+void LayerTest::QtMouse(HWND top, RawMouseKind kind, POINT client, int button, int wheelDelta) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return;
+    }
+    const double s = qw->devicePixelRatio();
+    const QPointF local(client.x / s, client.y / s);
+    const QPointF global = qw->mapToGlobal(local);
+    const Qt::MouseButton b = button == 1   ? Qt::LeftButton
+                              : button == 2 ? Qt::RightButton
+                              : button == 3 ? Qt::MiddleButton
+                                            : Qt::NoButton;
+    switch (kind) {
+    case RawMouseKind::Move: {
+        QMouseEvent e(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(qw, &e);
+        break;
+    }
+    case RawMouseKind::Press:
+    case RawMouseKind::Release: {
+        const bool press = kind == RawMouseKind::Press;
+        QMouseEvent e(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local, global, b,
+                      press ? Qt::MouseButtons(b) : Qt::MouseButtons(Qt::NoButton), Qt::NoModifier);
+        QCoreApplication::sendEvent(qw, &e);
+        break;
+    }
+    case RawMouseKind::Wheel: {
+        QWheelEvent e(local, global, QPoint(), QPoint(0, wheelDelta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(qw, &e);
+        break;
+    }
+    case RawMouseKind::Leave: {
+        QEvent e(QEvent::Leave);
+        QCoreApplication::sendEvent(qw, &e);
+        break;
+    }
+    }
+}
+
+void LayerTest::QtKey(HWND top, bool down, UINT vk, const char* text) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return;
+    }
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, QtKeyOf(vk), Qt::NoModifier,
+                text != nullptr ? QString::fromUtf8(text) : QString());
+    QCoreApplication::sendEvent(qw, &e);
+}
+
+void LayerTest::QtInputMethodCommit(HWND top, const char* text) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return;
+    }
+    QInputMethodEvent e;
+    e.setCommitString(QString::fromUtf8(text));
+    QCoreApplication::sendEvent(qw, &e);
+}
+
+std::string LayerTest::PlatformName() {
+    return QGuiApplication::platformName().toStdString();
+}
+
+COLORREF LayerTest::ScreenPixel(HWND top, int x, int y) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr || qw->screen() == nullptr) {
+        return CLR_INVALID;
+    }
+    const double s = qw->devicePixelRatio();
+    const QPixmap shot = qw->screen()->grabWindow(qw->winId(), static_cast<int>(x / s),
+                                                  static_cast<int>(y / s), 1, 1);
+    if (shot.isNull()) {
+        return CLR_INVALID;
+    }
+    const QRgb c = shot.toImage().pixel(0, 0);
+    return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
+}
+
+bool LayerTest::SavePng(const CapturedImage& image, const char* path) {
+    if (image.width <= 0 || image.height <= 0 || path == nullptr) {
+        return false;
+    }
+    QImage img(image.width, image.height, QImage::Format_RGB32);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            img.setPixel(x, y, 0xFF000000u | image.rgb[static_cast<size_t>(y) * static_cast<size_t>(image.width) +
+                                                       static_cast<size_t>(x)]);
+        }
+    }
+    return img.save(QString::fromLocal8Bit(path), "PNG");
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The window layer's test kit, linked by tests and probes only: a headless
+// toolkit on a virtual clock, a reset between tests, pumping and time
+// stepping, and a trace of the messages windows receive. Where a layer loop
+// would block, the steps given to OnModalIdle run one at a time; with none
+// left the process aborts with "layer loop starved", naming the loop and
+// the queue, so no test hangs.
+
+#include "WinUser.h"
+
+#include "platform/rtl/ClockService.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TracedMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// A window's pixels as its surface holds them.
+struct CapturedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb; // 0x00RRGGBB, row by row
+    // CLR_INVALID outside the image.
+    COLORREF At(int x, int y) const;
+};
+
+class LayerTest {
+public:
+    // Starts the toolkit (offscreen unless QT_QPA_PLATFORM is set), makes
+    // the calling thread the UI thread and installs a virtual clock.
+    static void Init();
+    // Destroys every window; clears hooks, timers, capture, focus, queues,
+    // classes, the trace and the idle steps; aborts when a handle survives.
+    static void Reset();
+    // Retrieves and dispatches until nothing is retrievable; answers how many
+    // messages were dispatched. Stops at WM_QUIT, leaving it in the queue.
+    static int Pump();
+    // Steps the virtual clock through every due timer up to now + ms,
+    // pumping at each step.
+    static void Advance(uint32_t ms);
+    static VirtualClock& Clock();
+    static void OnModalIdle(std::function<void()> step);
+    // For tests of other threads: a blocked layer loop waits for a real
+    // arrival, for at most timeoutMs each time, before it counts as starved.
+    // 0 restores the default (starved at once).
+    static void SetBlockingWait(int timeoutMs);
+
+    // What the window shows (its area of its top-level window's surface).
+    static CapturedImage Capture(HWND hwnd);
+
+    // What the host of a shown top-level window shows (the toolkit's own
+    // rendering of it).
+    static CapturedImage CaptureHost(HWND top);
+
+    // Input through the toolkit's delivery to the host's window, as a user's
+    // would arrive; `client` is in the top-level window's coordinates.
+    static void QtMouse(HWND top, RawMouseKind kind, POINT client, int button = 0,
+                        int wheelDelta = 0);
+    // `vk` is mapped to the toolkit's key (VK_RMENU is AltGr); `text` UTF-8.
+    static void QtKey(HWND top, bool down, UINT vk, const char* text = nullptr);
+    static void QtInputMethodCommit(HWND top, const char* text);
+
+    // The toolkit's platform ("offscreen", "xcb", ...).
+    static std::string PlatformName();
+    // A pixel as the platform's screen shows the host of `top` (client
+    // coordinates of `top`); CLR_INVALID when the platform cannot tell.
+    static COLORREF ScreenPixel(HWND top, int x, int y);
+    static bool SavePng(const CapturedImage& image, const char* path);
+
+    // The trace: messages handed to window procedures, in order. An empty
+    // window list traces every window.
+    static void StartTrace(std::vector<HWND> windows = {});
+    static void StopTrace();
+    static std::vector<TracedMessage> Trace();
+    // Just the message numbers, for the windows traced.
+    static std::vector<UINT> TracedNumbers();
+    static void ClearTrace();
+};

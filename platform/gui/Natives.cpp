@@ -1,0 +1,549 @@
+// Built-in control classes whose procedure owns a toolkit widget: "EDIT"
+// (single line) and "SysTabControl32" (the strip). The widget is a direct
+// child of the host, placed over its window and masked by the window's
+// visible region, so layer windows above or inside it show. Mouse and key
+// messages reaching the class procedure are replayed to the widget; its
+// signals come back as the control's notifications.
+
+#include "LayerInternal.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QBitmap>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+#include <string>
+#include <unordered_map>
+
+using namespace winlayer;
+
+namespace {
+
+struct Native {
+    HWND hwnd = nullptr;
+    QPointer<QWidget> widget;
+    QPointer<QWidget> pressTarget; // one child gets everything from press to release
+    bool replaying = false;
+    bool edit = false;
+};
+
+std::unordered_map<HWND, Native>& Natives() {
+    static std::unordered_map<HWND, Native> n;
+    return n;
+}
+
+Native* NativeOf(HWND hwnd) {
+    auto it = Natives().find(hwnd);
+    return it != Natives().end() ? &it->second : nullptr;
+}
+
+int Scale() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen == nullptr ? 1 : std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
+}
+
+// Sends a notification to the parent: at once during a replay to this
+// native (the user's action), posted otherwise.
+void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WindowRecord* w = Find(n.hwnd);
+    if (w == nullptr || w->parent == nullptr) {
+        return;
+    }
+    if (n.replaying) {
+        SendMessageA(w->parent, msg, wParam, lParam);
+    } else {
+        PostMessageA(w->parent, msg, wParam, lParam);
+    }
+}
+
+void Place(Native& n) {
+    WindowRecord* w = Find(n.hwnd);
+    if (w == nullptr || !n.widget) {
+        return;
+    }
+    const HWND top = GetAncestor(n.hwnd, GA_ROOT);
+    auto* host = static_cast<QWidget*>(HostWidgetOf(top));
+    if (host == nullptr) {
+        n.widget->hide();
+        return;
+    }
+    if (n.widget->parentWidget() != host) {
+        n.widget->setParent(host);
+    }
+    POINT origin{0, 0};
+    MapWindowPoints(n.hwnd, top, &origin, 1);
+    const int s = Scale();
+    // At s = 2 a native sits on even device pixels, snapped outward.
+    const int left = (origin.x / s) * s;
+    const int topY = (origin.y / s) * s;
+    const int right = ((origin.x + w->rect.Width() + s - 1) / s) * s;
+    const int bottom = ((origin.y + w->rect.Height() + s - 1) / s) * s;
+    n.widget->setGeometry(left / s, topY / s, std::max(1, (right - left) / s), std::max(1, (bottom - topY) / s));
+    const std::vector<RECT> rects = VisibleRects(n.hwnd);
+    QRegion visible;
+    for (const RECT& r : rects) {
+        visible += QRect(r.Left, r.Top, r.Width(), r.Height());
+    }
+    const QRegion whole(0, 0, w->rect.Width(), w->rect.Height());
+    if (visible.isEmpty()) {
+        n.widget->hide();
+        return;
+    }
+    if (visible == whole) {
+        n.widget->clearMask();
+    } else {
+        QRegion logical;
+        const QPoint shift(origin.x - left, origin.y - topY);
+        for (const QRect& r : visible.translated(shift)) {
+            logical += QRect(r.x() / s, r.y() / s, (r.width() + s - 1) / s, (r.height() + s - 1) / s);
+        }
+        n.widget->setMask(logical);
+    }
+    n.widget->show();
+}
+
+QPoint WidgetPoint(const Native&, LPARAM lParam) {
+    const int s = Scale();
+    return QPoint(GET_X_LPARAM(lParam) / s, GET_Y_LPARAM(lParam) / s);
+}
+
+void ReplayMouse(Native& n, UINT msg, WPARAM, LPARAM lParam) {
+    if (!n.widget) {
+        return;
+    }
+    const QPoint local = WidgetPoint(n, lParam);
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::NoButton;
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        type = QEvent::MouseButtonPress;
+        button = Qt::LeftButton;
+        break;
+    case WM_LBUTTONUP:
+        type = QEvent::MouseButtonRelease;
+        button = Qt::LeftButton;
+        break;
+    case WM_RBUTTONDOWN:
+        type = QEvent::MouseButtonPress;
+        button = Qt::RightButton;
+        break;
+    case WM_RBUTTONUP:
+        type = QEvent::MouseButtonRelease;
+        button = Qt::RightButton;
+        break;
+    default:
+        break;
+    }
+    QWidget* target = n.pressTarget;
+    if (type == QEvent::MouseButtonPress || target == nullptr) {
+        target = n.widget->childAt(local);
+        if (target == nullptr) {
+            target = n.widget;
+        }
+        if (type == QEvent::MouseButtonPress) {
+            n.pressTarget = target;
+        }
+    }
+    const QPoint p = target->mapFrom(n.widget, local);
+    QMouseEvent e(type, p, target->mapToGlobal(p), button,
+                  type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(button),
+                  Qt::NoModifier);
+    n.replaying = true;
+    QCoreApplication::sendEvent(target, &e);
+    n.replaying = false;
+    if (type == QEvent::MouseButtonRelease) {
+        n.pressTarget = nullptr;
+    }
+}
+
+void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam) {
+    if (!n.widget) {
+        return;
+    }
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ScreenToClient(n.hwnd, &p);
+    const int s = Scale();
+    const QPointF local(p.x / s, p.y / s);
+    QWheelEvent e(local, n.widget->mapToGlobal(local), QPoint(), QPoint(0, static_cast<int16_t>(HIWORD(wParam))),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    n.replaying = true;
+    QCoreApplication::sendEvent(n.widget, &e);
+    n.replaying = false;
+}
+
+int QtKeyOf(UINT vk) {
+    switch (vk) {
+    case VK_BACK:
+        return Qt::Key_Backspace;
+    case VK_DELETE:
+        return Qt::Key_Delete;
+    case VK_LEFT:
+        return Qt::Key_Left;
+    case VK_RIGHT:
+        return Qt::Key_Right;
+    case VK_HOME:
+        return Qt::Key_Home;
+    case VK_END:
+        return Qt::Key_End;
+    case VK_UP:
+        return Qt::Key_Up;
+    case VK_DOWN:
+        return Qt::Key_Down;
+    default:
+        if (vk >= 'A' && vk <= 'Z') {
+            return Qt::Key_A + static_cast<int>(vk - 'A');
+        }
+        return Qt::Key_unknown;
+    }
+}
+
+// Keys are replayed without text; WM_CHAR carries it, so a character a
+// handler swallowed never reaches the widget.
+void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
+    if (!n.widget) {
+        return;
+    }
+    QWidget* target = n.widget->focusWidget() != nullptr ? n.widget->focusWidget() : n.widget.data();
+    n.replaying = true;
+    if (msg == WM_CHAR) {
+        const QString text(QChar(static_cast<char16_t>(wParam)));
+        if (text[0].unicode() >= 0x20 && text[0].unicode() != 0x7F) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(target, &e);
+        }
+    } else {
+        const int key = QtKeyOf(static_cast<UINT>(wParam));
+        if (key != Qt::Key_unknown) {
+            QKeyEvent e(msg == WM_KEYDOWN ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &e);
+        }
+    }
+    n.replaying = false;
+}
+
+std::string Utf8Of(const QString& s) {
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+// Bytes to display text: UTF-8 when valid with a byte above 0x7F, else
+// Windows-1252 (as Latin-1 here, which covers what an edit receives).
+QString TextOf(const char* bytes) {
+    const QByteArray b(bytes != nullptr ? bytes : "");
+    const QString utf8 = QString::fromUtf8(b);
+    if (!utf8.contains(QChar::ReplacementCharacter)) {
+        return utf8;
+    }
+    return QString::fromLatin1(b);
+}
+
+LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    handled = true;
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+        // A press first gives the control the layer's focus.
+        SetFocus(hwnd);
+        if (NativeOf(hwnd) != nullptr) {
+            ReplayMouse(*NativeOf(hwnd), msg, wParam, lParam);
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+        ReplayMouse(n, msg, wParam, lParam);
+        if (msg == WM_RBUTTONUP) {
+            return DefWindowProcA(hwnd, msg, wParam, lParam);
+        }
+        return 0;
+    case WM_MOUSEWHEEL:
+        ReplayWheel(n, wParam, lParam);
+        return 0;
+    case WM_SETFOCUS:
+        if (n.widget) {
+            n.widget->setFocus(Qt::OtherFocusReason);
+        }
+        return 0;
+    case WM_KILLFOCUS:
+        if (n.widget && n.widget->window() != nullptr) {
+            n.widget->window()->setFocus(Qt::OtherFocusReason);
+        }
+        return 0;
+    case WM_WINDOWPOSCHANGED:
+    case WM_SHOWWINDOW:
+    case WM_SIZE:
+    case WM_MOVE: {
+        const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
+        if (NativeOf(hwnd) != nullptr) {
+            Place(*NativeOf(hwnd));
+        }
+        return r;
+    }
+    case WM_ENABLE:
+        if (n.widget) {
+            n.widget->setEnabled(wParam != 0);
+        }
+        return 0;
+    case WM_NCDESTROY: {
+        // Hidden, cut off and deleted later, never inside its own event.
+        QPointer<QWidget> widget = n.widget;
+        Natives().erase(hwnd);
+        if (widget) {
+            widget->hide();
+            QObject::disconnect(widget, nullptr, nullptr, nullptr);
+            widget->deleteLater();
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    default:
+        handled = false;
+        return 0;
+    }
+}
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE) {
+        auto* edit = new QLineEdit;
+        edit->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        edit->setAcceptDrops(false);
+        edit->setFrame(false);
+        edit->setContextMenuPolicy(Qt::NoContextMenu);
+        Native n;
+        n.hwnd = hwnd;
+        n.widget = edit;
+        n.edit = true;
+        if (WindowRecord* w = Find(hwnd)) {
+            QSignalBlocker block(edit);
+            edit->setText(TextOf(w->text.c_str()));
+        }
+        Natives()[hwnd] = n;
+        QObject::connect(edit, &QLineEdit::textChanged, [hwnd](const QString& text) {
+            Native* me = NativeOf(hwnd);
+            WindowRecord* w = Find(hwnd);
+            if (me == nullptr || w == nullptr) {
+                return;
+            }
+            w->text = Utf8Of(text);
+            Notify(*me, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), EN_CHANGE),
+                   reinterpret_cast<LPARAM>(hwnd));
+        });
+        Place(Natives()[hwnd]);
+        return 0;
+    }
+    Native* n = NativeOf(hwnd);
+    if (n == nullptr) {
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    bool handled = false;
+    const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
+    if (handled) {
+        return r;
+    }
+    auto* edit = static_cast<QLineEdit*>(n->widget.data());
+    switch (msg) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+        ReplayKey(*n, msg, wParam);
+        return 0;
+    case WM_SETTEXT: {
+        DefWindowProcA(hwnd, msg, wParam, lParam);
+        if (edit != nullptr) {
+            QSignalBlocker block(edit);
+            edit->setText(TextOf(reinterpret_cast<const char*>(lParam)));
+        }
+        if (WindowRecord* w = Find(hwnd); w != nullptr && w->parent != nullptr) {
+            SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), EN_CHANGE),
+                         reinterpret_cast<LPARAM>(hwnd));
+        }
+        return TRUE;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case EM_SETSEL:
+        if (edit != nullptr) {
+            const int from = static_cast<int>(wParam);
+            const int to = static_cast<int>(lParam);
+            if (from < 0) {
+                edit->deselect();
+            } else {
+                edit->setSelection(from, (to < 0 ? static_cast<int>(edit->text().size()) : to) - from);
+            }
+        }
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE) {
+        auto* bar = new QTabBar;
+        bar->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        bar->setAcceptDrops(false);
+        bar->setDrawBase(false);
+        bar->setExpanding(false);
+        Native n;
+        n.hwnd = hwnd;
+        n.widget = bar;
+        Natives()[hwnd] = n;
+        Place(Natives()[hwnd]);
+        return 0;
+    }
+    Native* n = NativeOf(hwnd);
+    if (n == nullptr) {
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    auto* bar = static_cast<QTabBar*>(n->widget.data());
+    if (msg == WM_LBUTTONDOWN && bar != nullptr) {
+        SetFocus(hwnd);
+        // A press on another tab asks the parent first; the strip itself
+        // never changes the selection.
+        const int index = bar->tabAt(WidgetPoint(*n, lParam));
+        WindowRecord* w = Find(hwnd);
+        if (index >= 0 && index != bar->currentIndex() && w != nullptr && w->parent != nullptr) {
+            const HWND parent = w->parent;
+            NMHDR changing{hwnd, static_cast<UINT_PTR>(w->id), TCN_SELCHANGING};
+            if (SendMessageA(parent, WM_NOTIFY, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&changing)) == 0 &&
+                (n = NativeOf(hwnd)) != nullptr && n->widget) {
+                {
+                    QSignalBlocker block(n->widget);
+                    static_cast<QTabBar*>(n->widget.data())->setCurrentIndex(index);
+                }
+                if ((w = Find(hwnd)) != nullptr) {
+                    NMHDR change{hwnd, static_cast<UINT_PTR>(w->id), TCN_SELCHANGE};
+                    SendMessageA(parent, WM_NOTIFY, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&change));
+                }
+            }
+        }
+        return 0;
+    }
+    bool handled = false;
+    const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
+    if (handled) {
+        return r;
+    }
+    switch (msg) {
+    case TCM_GETITEMCOUNT:
+        return bar != nullptr ? bar->count() : 0;
+    case TCM_GETCURSEL:
+        return bar != nullptr ? bar->currentIndex() : -1;
+    case TCM_SETCURSEL: {
+        if (bar == nullptr || static_cast<int>(wParam) >= bar->count()) {
+            return -1;
+        }
+        const int previous = bar->currentIndex();
+        QSignalBlocker block(bar);
+        bar->setCurrentIndex(static_cast<int>(wParam));
+        return previous;
+    }
+    case TCM_INSERTITEMA: {
+        const auto* item = reinterpret_cast<const TCITEMA*>(lParam);
+        if (bar == nullptr || item == nullptr) {
+            return -1;
+        }
+        const QString text = (item->mask & TCIF_TEXT) != 0 ? TextOf(item->pszText) : QString();
+        QSignalBlocker block(bar);
+        const int at = bar->insertTab(std::clamp(static_cast<int>(wParam), 0, bar->count()), text);
+        return at;
+    }
+    case TCM_GETITEMRECT: {
+        auto* rect = reinterpret_cast<RECT*>(lParam);
+        if (bar == nullptr || rect == nullptr || static_cast<int>(wParam) >= bar->count()) {
+            return FALSE;
+        }
+        const QRect r = bar->tabRect(static_cast<int>(wParam));
+        const int s = Scale();
+        *rect = RECT(r.left() * s, r.top() * s, (r.right() + 1) * s, (r.bottom() + 1) * s);
+        return TRUE;
+    }
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace
+
+namespace winlayer {
+
+bool RegisterBuiltInClass(const char* name) {
+    WNDCLASSA wc{};
+    if (strcasecmp(name, "EDIT") == 0) {
+        wc.lpfnWndProc = EditProc;
+        wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
+        wc.lpszClassName = "EDIT";
+    } else if (strcasecmp(name, "SysTabControl32") == 0) {
+        wc.lpfnWndProc = TabProc;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.lpszClassName = "SysTabControl32";
+    } else {
+        return false;
+    }
+    return RegisterClassA(&wc) != 0;
+}
+
+void SyncNatives(HWND top) {
+    for (auto& [hwnd, n] : Natives()) {
+        if (GetAncestor(hwnd, GA_ROOT) == top) {
+            Place(n);
+        }
+    }
+}
+
+void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height) {
+    POINT base{0, 0};
+    MapWindowPoints(hwnd, nullptr, &base, 1);
+    for (auto& [h, n] : Natives()) {
+        if (!n.widget || !n.widget->isVisible() || (h != hwnd && !IsChild(hwnd, h))) {
+            continue;
+        }
+        const int s = Scale();
+        QImage img(n.widget->size() * s, QImage::Format_RGB32);
+        POINT at{0, 0};
+        MapWindowPoints(h, nullptr, &at, 1);
+        // What the widget leaves unpainted shows the surface below it.
+        img.fill(Qt::white);
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                const int px = at.x - base.x + x;
+                const int py = at.y - base.y + y;
+                if (px >= 0 && py >= 0 && px < width && py < height) {
+                    img.setPixel(x, y, 0xFF000000u | pixels[static_cast<size_t>(py) * static_cast<size_t>(width) +
+                                                            static_cast<size_t>(px)]);
+                }
+            }
+        }
+        img.setDevicePixelRatio(s);
+        n.widget->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        const std::vector<RECT> rects = VisibleRects(h);
+        for (const RECT& r : rects) {
+            for (int y = r.Top; y < r.Bottom; ++y) {
+                for (int x = r.Left; x < r.Right; ++x) {
+                    const int px = at.x - base.x + x;
+                    const int py = at.y - base.y + y;
+                    if (px >= 0 && py >= 0 && px < width && py < height && x < img.width() && y < img.height()) {
+                        pixels[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)] =
+                            img.pixel(x, y) & 0xFFFFFF;
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace winlayer

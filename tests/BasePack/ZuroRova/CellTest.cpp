@@ -1,0 +1,220 @@
+#include "ZuroRovaTestSupport.h"
+
+namespace {
+
+using zrtest::GridTest;
+using zrtest::Utf8;
+using zrtest::W;
+
+class CellTest : public GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        grid_->SetFixedRows(1);
+        grid_->SetFixedCols(1);
+    }
+};
+
+TEST_F(CellTest, AttributesFallBackFromCellToColumnToGrid) {
+    grid_->Format = u"0.00";
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 5);
+    EXPECT_EQ(Utf8(cell->GetFormat()), "0.00");
+    TZuroRovaColumn* column = grid_->GetAbsoluteCols(2);
+    column->SetFormat(false, u"0.0");
+    column->SetFormat(true, u"@");
+    EXPECT_EQ(Utf8(cell->GetFormat()), "0.0");
+    // A cell in the fixed rows takes the fixed-rows twin.
+    EXPECT_EQ(Utf8(grid_->GetAbsoluteCells(2, 0)->GetFormat()), "@");
+    cell->SetParentFormat(false);
+    column->SetFormat(false, u"#");
+    EXPECT_EQ(Utf8(cell->GetFormat()), "0.0");
+    cell->SetParentFormat(true);
+    EXPECT_EQ(Utf8(cell->GetFormat()), "#");
+    EXPECT_EQ(cell->Properties, nullptr);
+    // Without a column object, the grid's colours; nothing is created.
+    EXPECT_EQ(grid_->CellColor(0, 7), grid_->FixedColor);
+    EXPECT_EQ(grid_->CellColor(5, 7), grid_->Color);
+    EXPECT_EQ(grid_->ReadCell(0, 7), nullptr);
+    EXPECT_EQ(grid_->ReadColumn(5), nullptr);
+}
+
+TEST_F(CellTest, ColourCodesAndRecordRelease) {
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(3, 3);
+    const TColor before = cell->GetColor();
+    cell->SetColor(clDefault);
+    cell->SetColor(clNone);
+    EXPECT_EQ(cell->GetColor(), before);
+    EXPECT_TRUE(cell->GetParentColor());
+    cell->SetColor(clBlack);
+    EXPECT_EQ(cell->GetColor(), clBlack);
+    ASSERT_NE(cell->Properties, nullptr);
+    EXPECT_EQ(cell->Properties->Color, clDefault);
+    cell->SetParentColor(true);
+    EXPECT_EQ(cell->Properties, nullptr);
+    cell->WriteFormat(u"x");
+    cell->WriteFormat(WideString());
+    EXPECT_EQ(cell->Properties, nullptr);
+}
+
+TEST_F(CellTest, HeadingCellsHaveTheirOwnFallback) {
+    grid_->SetSpreadsheetHeaders(true);
+    TZuroRovaCell* heading = grid_->GetAbsoluteCells(0, 3);
+    EXPECT_EQ(heading->GetHorizontalAlignment(), haCenter);
+    EXPECT_EQ(heading->GetColor(), 0xDEEDEF);
+    EXPECT_FALSE(heading->GetWordWrap());
+    EXPECT_EQ(grid_->CellHorizontalAlignment(3, 0), haCenter);
+}
+
+TEST_F(CellTest, TextAlignmentAndMaxLength) {
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(4, 4);
+    cell->SetValue(Variant(WideString(u"text")));
+    cell->SetTextAlignment(taLeftJustify);
+    EXPECT_TRUE(cell->GetParentHorizontalAlignment());
+    cell->SetTextAlignment(taCenter);
+    EXPECT_EQ(cell->GetHorizontalAlignment(), haCenter);
+    // 65535 is a length of its own, not a wrapped "not set".
+    cell->SetMaxLength(65535);
+    EXPECT_EQ(cell->GetMaxLength(), 65535);
+    grid_->GetAbsoluteCols(4)->SetMaxLength(false, 10);
+    EXPECT_EQ(cell->GetMaxLength(), 10);
+}
+
+TEST_F(CellTest, GridLineQueriesCreateNoCells) {
+    grid_->GetAbsoluteCols(2)->GridLineColor = clRed;
+    grid_->GetAbsoluteRows(4)->GridLineColor = clBlue;
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(3, 5);
+    const int before = grid_->UsedCells->Count();
+    EXPECT_EQ(cell->GridLineColorLeft(), clRed);
+    EXPECT_EQ(cell->GridLineColorTop(), clBlue);
+    EXPECT_EQ(cell->GridLineColorRight(), grid_->GridLineColor);
+    EXPECT_EQ(grid_->UsedCells->Count(), before);
+    EXPECT_EQ(grid_->GridLineColorRight(0, 5), grid_->FixedGridLineColor);
+    EXPECT_EQ(grid_->ColumnGridLineWidth(3), 1);
+}
+
+TEST_F(CellTest, AssignLeavesOutTheObjectWhileCellsOwnTheirObjects) {
+    TComponent object(nullptr);
+    TZuroRovaCell* source = grid_->GetAbsoluteCells(1, 1);
+    source->SetObject(&object);
+    source->SetFormat(u"0.0");
+    source->SetValue(Variant(3.0));
+    TZuroRovaCell* target = grid_->GetAbsoluteCells(2, 2);
+    target->Assign(source);
+    EXPECT_EQ(target->GetObject(), &object);
+    EXPECT_EQ(Utf8(target->GetPlainText()), "3.0");
+    grid_->Options |= pgoFreeCellObjects;
+    TZuroRovaCell* other = grid_->GetAbsoluteCells(3, 3);
+    other->Assign(source);
+    EXPECT_EQ(other->GetObject(), nullptr);
+    source->SetObject(nullptr);
+    target->SetObject(nullptr);
+}
+
+TEST_F(CellTest, MeasuredHeightOnTheHeadlessHost) {
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    EXPECT_EQ(cell->CalcHeight(), 0);
+    cell->SetValue(Variant(WideString(u"one")));
+    const int oneLine = cell->CalcHeight();
+    EXPECT_GT(oneLine, 0);
+    cell->SetValue(Variant(WideString(u"one\n")));
+    EXPECT_GT(cell->CalcHeight(), oneLine);
+    cell->SetValue(Variant(WideString(u"one")));
+    cell->SetButton(true);
+    EXPECT_EQ(cell->CalcHeight(), oneLine + 6);
+}
+
+TEST_F(CellTest, ConstantsAndDefaults) {
+    EXPECT_EQ(std::string(TZuroRova::GetAbout().c_str()), "v3.4.4.9 GCC Linux");
+    EXPECT_EQ(CheckBoxGlyphWidth, 13);
+    EXPECT_EQ(CheckBoxGlyphHeight, 13);
+    TZuroRova fresh(nullptr);
+    EXPECT_EQ(fresh.Options, 0x0E8F8CDFu);
+    EXPECT_EQ(fresh.GridLineColor, 0xC0C0C0);
+    EXPECT_EQ(fresh.GetColCount(), 5);
+    EXPECT_FALSE(fresh.IsExportTagStored());
+    EXPECT_FALSE(fresh.GetSpreadsheetEnabled());
+}
+
+TEST_F(CellTest, RepaintRequestsFollowTheUpdateLock) {
+    TZuroRovaHeadlessHost* host = grid_->HeadlessHost();
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(3, 3);
+    cell->SetAddCols(1);
+    host->TakeRepaintCount();
+    cell->InvalidateAround();
+    // A 2 x 1 cell has a ring of 10 neighbours.
+    EXPECT_EQ(host->TakeRepaintCount(), 10);
+    grid_->DisableControls();
+    cell->InvalidateAround();
+    cell->Invalidate();
+    cell->SetColor(clRed);
+    EXPECT_EQ(host->TakeRepaintCount(), 0);
+    grid_->EnableControls();
+    EXPECT_EQ(host->TakeRepaintCount(), 1);
+    // The last column repaints the whole grid.
+    TZuroRovaCell* edge = grid_->GetAbsoluteCells(25, 3);
+    edge->InvalidateAround();
+    EXPECT_EQ(host->TakeRepaintCount(), 1);
+}
+
+TEST_F(CellTest, ColumnValuesReachTheirCells) {
+    std::vector<std::tuple<int, bool, int>> reports;
+    grid_->OnCheckBoxChanged = [&](TComponent*, int col, bool checked, int row) {
+        reports.emplace_back(col, checked, row);
+    };
+    TZuroRovaColumn* column = grid_->GetAbsoluteCols(2);
+    TZuroRovaCell* own = grid_->GetAbsoluteCells(2, 3);
+    TZuroRovaCell* plain = grid_->GetAbsoluteCells(2, 4);
+    own->SetCheckBoxChecked(true);
+    reports.clear();
+    column->SetCheckBox(false, true);
+    column->SetCheckBoxChecked(false, true);
+    // Only the cell whose shown state changed is reported.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], std::make_tuple(2, true, 4));
+    EXPECT_TRUE(own->GetCheckBoxChecked());
+    EXPECT_TRUE(plain->GetCheckBox());
+    column->SetButton(false, true);
+    EXPECT_FALSE(plain->GetCheckBox());
+    EXPECT_TRUE(plain->GetButton());
+    column->SetTextLayout(false, tlBottom);
+    EXPECT_EQ(plain->GetTextLayout(), tlBottom);
+    column->SetEnabled(false, false);
+    EXPECT_FALSE(plain->GetEnabled());
+    column->SetMaxWidth(40);
+    EXPECT_EQ(column->GetWidth(), 40);
+    column->SetMinWidth(50);
+    EXPECT_EQ(column->MinWidth, 0);
+}
+
+TEST_F(CellTest, ChangingTheReturnedFontMakesItOwn) {
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    EXPECT_EQ(std::string(cell->CalcFont().GetName().c_str()), "Arial");
+    TFont* font = cell->GetFont();
+    EXPECT_TRUE(cell->GetParentFont());
+    grid_->Font.SetSize(14);
+    // Still inherited: reading refills it from the grid.
+    EXPECT_EQ(cell->GetFont()->GetSize(), 14);
+    font->SetSize(20);
+    EXPECT_FALSE(cell->GetParentFont());
+    EXPECT_EQ(grid_->CellFont(2, 2).GetSize(), 20);
+    grid_->Font.SetSize(9);
+    EXPECT_EQ(cell->GetFont()->GetSize(), 20);
+    cell->SetParentFont(true);
+    EXPECT_EQ(cell->CalcFont().GetSize(), 9);
+    EXPECT_EQ(cell->Properties, nullptr);
+}
+
+TEST_F(CellTest, CheckBoxChangesAreReported) {
+    std::vector<std::tuple<int, bool, int>> reports;
+    grid_->OnCheckBoxChanged = [&](TComponent*, int col, bool checked, int row) {
+        reports.emplace_back(col, checked, row);
+    };
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 3);
+    cell->SetCheckBox(true);
+    cell->SetCheckBoxChecked(true);
+    cell->SetCheckBoxChecked(true);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], std::make_tuple(2, true, 3));
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "ZuroRovaTestSupport.h"
+
+namespace {
+
+using zrtest::GridTest;
+using zrtest::Utf8;
+using zrtest::W;
+
+class CollectionsTest : public GridTest {
+protected:
+    TZuroRovaCell* At(int col, int row) { return grid_->GetAbsoluteCells(col, row); }
+    TZuroRovaCell* Existing(int col, int row) { return grid_->UsedCells->FindCell(col, row); }
+};
+
+TEST_F(CollectionsTest, NumberingWithHiddenRows) {
+    TZuroRovaCollection& rows = *grid_->UsedRows;
+    EXPECT_EQ(rows.VisibleToAbsolute(4), 4);
+    EXPECT_EQ(rows.AbsoluteToVisible(4), 4);
+    EXPECT_EQ(rows.GetHiddenItems(0), nullptr);
+
+    for (int r = 0; r < 10; ++r) {
+        grid_->GetAbsoluteRows(r);
+    }
+    grid_->HideRow(2);  // absolute 2
+    grid_->HideRow(4);  // visible 4 is absolute 5 now
+    EXPECT_EQ(grid_->GetRowCount(), 98);
+    EXPECT_EQ(rows.HiddenCount, 2);
+    EXPECT_EQ(rows.VisibleToAbsolute(2), 3);
+    EXPECT_EQ(rows.VisibleToAbsolute(4), 6);
+    EXPECT_EQ(rows.AbsoluteToVisible(5), -1);
+    EXPECT_EQ(rows.AbsoluteToVisible(6), 4);
+    EXPECT_EQ(rows.AbsoluteToHidden(5), 1);
+    ASSERT_NE(rows.GetHiddenItems(1), nullptr);
+    EXPECT_EQ(rows.GetHiddenItems(1)->AbsoluteNumber, 5);
+
+    int index = 0;
+    TZuroRovaCollectionItem* item = nullptr;
+    EXPECT_FALSE(rows.FindItemID(50, index, item));
+    EXPECT_EQ(index, rows.Count());
+    EXPECT_FALSE(rows.FindItemID(-1, index, item));
+    EXPECT_EQ(index, 0);
+
+    grid_->ShowHiddenRow(0);
+    EXPECT_EQ(rows.HiddenCount, 1);
+    EXPECT_EQ(grid_->GetRowCount(), 99);
+}
+
+TEST_F(CollectionsTest, MovingARowRenumbersTheOthers) {
+    TZuroRovaCollection& rows = *grid_->UsedRows;
+    for (int r = 0; r <= 6; ++r) {
+        grid_->GetAbsoluteRows(r)->Flags = static_cast<uint32_t>(r); // tag each item
+    }
+    rows.MoveID(2, 5);
+    const int expectedTag[7] = {0, 1, 3, 4, 5, 2, 6};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(rows.Items(i)->AbsoluteNumber, i);
+        EXPECT_EQ(static_cast<int>(rows.Items(i)->Flags), expectedTag[i]);
+    }
+}
+
+TEST_F(CollectionsTest, DeletingAColumnNarrowsSpansAndMovesCells) {
+    At(1, 0)->SetAddCols(3); // columns 1..4
+    At(3, 2)->SetAddCols(2); // columns 3..5
+    At(3, 5)->SetValue(Variant(1.0));
+    At(7, 5)->SetValue(Variant(2.0));
+    grid_->UsedCells->DeleteID1(3);
+    EXPECT_EQ(Existing(1, 0)->AddCols, 2);
+    EXPECT_EQ(Existing(3, 2)->AddCols, 1);
+    EXPECT_EQ(Existing(3, 5), nullptr);
+    ASSERT_NE(Existing(6, 5), nullptr);
+    EXPECT_EQ(Existing(6, 5)->Value.AsDouble(), 2);
+}
+
+TEST_F(CollectionsTest, DeletingManyCellsOfAColumnLeavesColumnOrder) {
+    for (int r = 0; r < 30; ++r) {
+        At(2, r)->SetValue(Variant(r * 1.0));
+        At(4, r)->SetValue(Variant(r * 1.0));
+    }
+    grid_->UsedCells->DeleteID1(2);
+    EXPECT_EQ(grid_->UsedCells->Count(), 30);
+    for (int i = 0; i < grid_->UsedCells->Count(); ++i) {
+        EXPECT_EQ(grid_->UsedCells->Cell(i)->AbsoluteNumber, 3);
+    }
+}
+
+TEST_F(CollectionsTest, SpansDestroyCoveredCellsAndTrackMergedCells) {
+    At(0, 1)->SetValue(Variant(1.0));
+    At(0, 2)->SetValue(Variant(2.0));
+    TZuroRovaCell* top = At(0, 0);
+    top->SetAddRows(2);
+    EXPECT_EQ(Existing(0, 1), nullptr);
+    EXPECT_EQ(Existing(0, 2), nullptr);
+    EXPECT_EQ(grid_->UsedCells->MergedCells.size(), 1u);
+    EXPECT_EQ(grid_->ReadAbsoluteCell(0, 2), top);
+    top->SetAddRows(0);
+    EXPECT_TRUE(grid_->UsedCells->MergedCells.empty());
+    // A span reaching beyond the grid is refused.
+    TZuroRovaCell* edge = At(20, 0);
+    edge->SetAddCols(6);
+    EXPECT_EQ(edge->AddCols, 0);
+}
+
+TEST_F(CollectionsTest, TruncatingAndInsertingColumns) {
+    At(2, 0)->SetAddCols(5);
+    At(6, 3)->SetValue(Variant(1.0));
+    grid_->UsedCells->DeleteID1Up(4);
+    EXPECT_EQ(Existing(2, 0)->AddCols, 1);
+    EXPECT_EQ(grid_->UsedCells->MaxCol, 2);
+    // A span at its 16-bit limit is left as it is when a column is inserted.
+    TZuroRovaCell* wide = At(0, 9);
+    wide->AddCols = 65535;
+    grid_->UsedCells->InsertID1(1);
+    EXPECT_EQ(wide->AddCols, 65535);
+    EXPECT_EQ(Existing(3, 0)->AbsoluteNumber, 3);
+}
+
+TEST_F(CollectionsTest, RangesOfAColumn) {
+    int first = 0;
+    int last = 0;
+    grid_->UsedCells->MakeListID1(3, 0, 10, first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, -1);
+    At(3, 2)->SetValue(Variant(1.0));
+    At(3, 5)->SetValue(Variant(1.0));
+    At(4, 1)->SetValue(Variant(1.0));
+    grid_->UsedCells->MakeListID1(3, 0, 10, first, last);
+    EXPECT_EQ(last - first, 1);
+    grid_->UsedCells->MakeListID1(3, 5, 4, first, last);
+    EXPECT_EQ(last, -1);
+}
+
+TEST_F(CollectionsTest, IdsAreNeverReusedAndFoundByLookup) {
+    TZuroRovaCell* a = At(1, 1);
+    const int32_t id = a->ID;
+    grid_->UsedCells->DestroyCell(a);
+    TZuroRovaCell* b = At(1, 1);
+    EXPECT_NE(b->ID, id);
+    EXPECT_EQ(grid_->UsedCells->FindItemID(b->ID), b);
+    EXPECT_EQ(grid_->UsedCells->FindItemID(id), nullptr);
+}
+
+TEST_F(CollectionsTest, IndexErrorsOutsideTheGrid) {
+    EXPECT_THROW(grid_->GetAbsoluteCells(26, 0), EInvalidGridOperation);
+    EXPECT_THROW(grid_->GetCells(0, 100), EInvalidGridOperation);
+    EXPECT_THROW(grid_->CellByName("AA1"), EInvalidGridOperation);
+    EXPECT_EQ(grid_->CellByName2("AA1"), nullptr);
+    EXPECT_EQ(grid_->CellByName2("nonsense"), nullptr);
+    try {
+        grid_->GetAbsoluteRows(-1);
+        FAIL();
+    } catch (const EInvalidGridOperation& e) {
+        EXPECT_EQ(std::string(e.Message.c_str()), "Grid index out of range");
+    }
+}
+
+TEST_F(CollectionsTest, AssignCopiesHiddenCountAndCells) {
+    grid_->GetAbsoluteRows(3);
+    grid_->HideRow(3);
+    TZuroRova* copy = MakeGrid("Copy", 26, 100);
+    copy->GetAbsoluteRows(1)->Hide();
+    copy->UsedRows->Assign(grid_->UsedRows.get());
+    EXPECT_EQ(copy->UsedRows->HiddenCount, 1);
+    At(2, 2)->SetValue(Variant(5.0));
+    At(2, 2)->SetAddRows(1);
+    copy->UsedCells->Assign(grid_->UsedCells.get());
+    ASSERT_NE(copy->UsedCells->FindCell(2, 2), nullptr);
+    EXPECT_EQ(copy->UsedCells->FindCell(2, 2)->Value.AsDouble(), 5);
+    EXPECT_EQ(copy->UsedCells->MergedCells.size(), 1u);
+}
+
+} // namespace

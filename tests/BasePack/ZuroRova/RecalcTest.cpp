@@ -1,0 +1,276 @@
+#include "ZuroRovaTestSupport.h"
+
+#include "BasePack/ZuroRova/ZuroRovaExpression.h"
+
+#include <map>
+#include <thread>
+
+namespace {
+
+using zrtest::GridTest;
+using zrtest::Utf8;
+using zrtest::W;
+
+class RecalcTest : public GridTest {
+protected:
+    // Counts evaluations and changed cells by A1 name.
+    void Watch(TZuroRova* grid) {
+        grid->OnRecalculateCell = [this](TComponent*, TZuroRovaCell* cell, bool&, Variant&) {
+            ++evaluations_[cell->GetA1Name().c_str()];
+            ++totalEvaluations_;
+        };
+        grid->OnCellRecalculated = [this](TComponent* sender, TZuroRovaCell* cell) {
+            changed_.push_back(std::string(sender->GetName().c_str()) + "!" + cell->GetA1Name().c_str());
+        };
+        grid->OnRecalculated = [this](TComponent* sender) { recalculated_.push_back(sender->GetName().c_str()); };
+    }
+    void Reset() {
+        evaluations_.clear();
+        totalEvaluations_ = 0;
+        changed_.clear();
+        recalculated_.clear();
+    }
+    std::map<std::string, int> evaluations_;
+    long totalEvaluations_ = 0;
+    std::vector<std::string> changed_;
+    std::vector<std::string> recalculated_;
+};
+
+TEST_F(RecalcTest, AValueChangeRecalculatesItsReferrersOnce) {
+    Set("B1", Variant(5.0));
+    SetF("A1", "B1+1");
+    SetF("C1", "A1+B1");
+    Watch(grid_);
+    Reset();
+    Set("B1", Variant(6.0));
+    EXPECT_EQ(Get("A1").AsDouble(), 7);
+    EXPECT_EQ(Get("C1").AsDouble(), 13);
+    // C1 reads both B1 and A1 and is still evaluated once, after A1.
+    EXPECT_EQ(evaluations_["A1"], 1);
+    EXPECT_EQ(evaluations_["C1"], 1);
+    EXPECT_EQ(changed_, (std::vector<std::string> {"Grid1!A1", "Grid1!C1"}));
+    EXPECT_TRUE(recalculated_.empty());
+}
+
+TEST_F(RecalcTest, OnlyCellsWhoseInputsChangedAreEvaluated) {
+    Set("A1", Variant(1.0));
+    SetF("B1", "IF(A1>0,1,0)");
+    SetF("C1", "B1*10");
+    Watch(grid_);
+    Reset();
+    Set("A1", Variant(2.0));
+    EXPECT_EQ(evaluations_["B1"], 1);
+    // B1 kept its value, so C1 had nothing to do.
+    EXPECT_EQ(evaluations_["C1"], 0);
+    EXPECT_EQ(Get("C1").AsDouble(), 10);
+}
+
+TEST_F(RecalcTest, FullRecalculationOverTwoGridsFiresRecalculatedPerChangedGrid) {
+    TZuroRova* second = MakeGrid("Grid2", 5, 5);
+    Set("A1", Variant(1.0), second);
+    SetF("B1", "Grid2!A1*2");
+    SetF("B2", "7", second);
+    SetF("C1", "3");
+    Watch(grid_);
+    Watch(second);
+    Reset();
+    // Values changed behind the formulas' back: only a full pass sees it.
+    Cell("A1", second)->Value = Variant(5.0);
+    RecalculateFormulas(nullptr);
+    EXPECT_EQ(Get("B1").AsDouble(), 10);
+    EXPECT_EQ(recalculated_, std::vector<std::string> {"Grid1"});
+    Reset();
+    RecalculateFormulas(nullptr);
+    EXPECT_TRUE(recalculated_.empty());
+}
+
+TEST_F(RecalcTest, TwoGridsOfOneNameDoNotMix) {
+    TComponent otherForm(nullptr);
+    auto* twin = new TZuroRova(&otherForm);
+    twin->SetName("Grid1");
+    twin->SetSpreadsheetEnabled(true);
+    twin->CellByName("A1")->SetFormula(u"B1*2");
+    SetF("C1", "B1+1");
+    Set("B1", Variant(4.0));
+    EXPECT_EQ(Get("C1").AsDouble(), 5);
+    // The twin's formula reads its own B1, untouched by the change here.
+    EXPECT_EQ(twin->CellByName("A1")->Value.AsDouble(), 0);
+}
+
+TEST_F(RecalcTest, EveryCellOnACycleGetsCircRef) {
+    SetF("A1", "A1+1");
+    EXPECT_EQ(Text("A1"), "#CircRef!");
+    SetF("B1", "C1+1");
+    SetF("C1", "D1+1");
+    SetF("D1", "B1+1");
+    EXPECT_EQ(Text("B1"), "#CircRef!");
+    EXPECT_EQ(Text("C1"), "#CircRef!");
+    EXPECT_EQ(Text("D1"), "#CircRef!");
+    // A cell reading the cycle passes its error on.
+    SetF("E1", "B1*2");
+    EXPECT_EQ(Text("E1"), "#CircRef!");
+    // Breaking the cycle brings the values back.
+    SetF("D1", "5");
+    EXPECT_EQ(Get("B1").AsDouble(), 7);
+    EXPECT_EQ(Get("E1").AsDouble(), 14);
+    // A cycle through a second path is found as well.
+    SetF("F1", "G1+H1");
+    SetF("G1", "H1");
+    SetF("H1", "F1");
+    EXPECT_EQ(Text("F1"), "#CircRef!");
+    EXPECT_EQ(Text("G1"), "#CircRef!");
+    EXPECT_EQ(Text("H1"), "#CircRef!");
+}
+
+TEST_F(RecalcTest, HandlerMayVetoAndSupplyTheValue) {
+    SetF("A1", "1+1");
+    grid_->OnRecalculateCell = [](TComponent*, TZuroRovaCell*, bool& doCalculate, Variant& value) {
+        doCalculate = false;
+        value = Variant(42);
+    };
+    Cell("A1")->Recalculate();
+    EXPECT_EQ(Get("A1").AsInt(), 42);
+    EXPECT_EQ(Utf8(Cell("A1")->GetFormula()), "1+1");
+    // A throwing handler is swallowed and the formula evaluated.
+    grid_->OnRecalculateCell = [](TComponent*, TZuroRovaCell*, bool&, Variant&) { throw Exception("boom"); };
+    Cell("A1")->Recalculate();
+    EXPECT_EQ(Get("A1").AsDouble(), 2);
+}
+
+TEST_F(RecalcTest, SwitchingFormulasOnCalculatesWhatWasStored) {
+    grid_->SetSpreadsheetEnabled(false);
+    SetF("A2", "A1*3");
+    Set("A1", Variant(2.0));
+    EXPECT_TRUE(Get("A2").IsEmpty());
+    grid_->SetSpreadsheetEnabled(true);
+    EXPECT_EQ(Get("A2").AsDouble(), 6);
+}
+
+TEST_F(RecalcTest, DeletedReferenceBecomesRefError) {
+    Set("A5", Variant(5.0));
+    Set("A6", Variant(6.0));
+    SetF("B1", "A5+1");
+    SetF("B2", "$A$6*2");
+    SetF("B3", "SUM(A5:A6)");
+    SetF("B4", "IV1+1");
+    SetF("C1", "sum(1)) + A6");
+    TZuroRova* second = MakeGrid("Grid2", 5, 5);
+    SetF("A1", "Grid1!A6+Grid1!A5", second);
+
+    // Delete row 5 (absolute row 4) on the collections, as the grid core does.
+    DeletingRows = true;
+    FormulasToCellIDs();
+    grid_->UsedCells->DeleteID2(4);
+    grid_->UsedRows->DeleteID(4);
+    grid_->GetHost()->SetRowCount(grid_->GetRowCount() - 1);
+    FormulasFromCellIDs();
+    RecalculateFormulas(nullptr);
+
+    EXPECT_EQ(Utf8(Cell("B1")->GetFormula()), "#REF!+1");
+    EXPECT_EQ(Text("B1"), "#REF!");
+    EXPECT_EQ(Utf8(Cell("B2")->GetFormula()), "$A$5*2");
+    EXPECT_EQ(Get("B2").AsDouble(), 12);
+    EXPECT_EQ(Utf8(Cell("B3")->GetFormula()), "SUM(#REF!:A5)");
+    EXPECT_EQ(Text("B3"), "#REF!");
+    // Outside the grid: back as written; a formula read only in part: unchanged.
+    EXPECT_EQ(Utf8(Cell("B4")->GetFormula()), "IV1+1");
+    EXPECT_EQ(Utf8(Cell("C1")->GetFormula()), "sum(1)) + A6");
+    // References are written in capitals, grid part included.
+    EXPECT_EQ(Utf8(Cell("A1", second)->GetFormula()), "GRID1!A5+#REF!");
+}
+
+TEST_F(RecalcTest, InsertedRowKeepsReferencesOnTheirCells) {
+    Set("A5", Variant(5.0));
+    SetF("B1", "A5+$A$5");
+    FormulasToCellIDs();
+    grid_->GetHost()->SetRowCount(grid_->GetRowCount() + 1);
+    grid_->UsedRows->InsertID(2);
+    grid_->UsedCells->InsertID2(2);
+    FormulasFromCellIDs();
+    RecalculateFormulas(nullptr);
+    EXPECT_EQ(Utf8(Cell("B1")->GetFormula()), "A6+$A$6");
+    EXPECT_EQ(Get("B1").AsDouble(), 10);
+}
+
+TEST_F(RecalcTest, ClearingAFormulaDropsItsReferences) {
+    Set("B1", Variant(1.0));
+    SetF("A1", "B1");
+    EXPECT_TRUE(FindCellReferrers(Cell("B1")));
+    EXPECT_TRUE(CellRefersTo(Cell("A1"), Cell("B1")));
+    SetF("A1", "");
+    EXPECT_FALSE(FindCellReferrers(Cell("B1")));
+    EXPECT_EQ(FormulaCellCount(), 0);
+}
+
+TEST_F(RecalcTest, LongChainIsEvaluatedOncePerCellWithoutRecursion) {
+    constexpr int kRows = 100000;
+    TZuroRova* big = MakeGrid("Chain", 1, kRows + 1);
+    big->SetSpreadsheetEnabled(false);
+    for (int r = kRows; r >= 1; --r) {
+        big->GetAbsoluteCells(0, r)->SetFormula(WideString(u"A") + AnsiToWide(IntToStr(r)) + u"+1");
+    }
+    big->GetAbsoluteCells(0, 0)->SetValue(Variant(1.0));
+    Watch(big);
+    Reset();
+    big->SetSpreadsheetEnabled(true);
+    EXPECT_EQ(big->GetAbsoluteCells(0, kRows)->Value.AsDouble(), kRows + 1);
+    EXPECT_EQ(totalEvaluations_, kRows);
+    Reset();
+    big->GetAbsoluteCells(0, 0)->SetValue(Variant(2.0));
+    EXPECT_EQ(big->GetAbsoluteCells(0, kRows)->Value.AsDouble(), kRows + 2);
+    EXPECT_EQ(totalEvaluations_, kRows);
+    EXPECT_EQ(static_cast<long>(changed_.size()), kRows);
+}
+
+TEST_F(RecalcTest, LatticeOfLeftPlusUpIsEvaluatedOncePerCell) {
+    constexpr int kSize = 300;
+    TZuroRova* lattice = MakeGrid("Lattice", kSize, kSize);
+    lattice->GetAbsoluteCells(0, 0)->SetValue(Variant(1.0));
+    lattice->SetSpreadsheetEnabled(false);
+    for (int r = 0; r < kSize; ++r) {
+        for (int c = 0; c < kSize; ++c) {
+            if (r == 0 && c == 0) {
+                continue;
+            }
+            std::string f;
+            if (c > 0) {
+                f = std::string(IntegerToAlpha(c).c_str()) + std::to_string(r + 1);
+            }
+            if (r > 0) {
+                f += (f.empty() ? "" : "+") + std::string(IntegerToAlpha(c + 1).c_str()) + std::to_string(r);
+            }
+            lattice->GetAbsoluteCells(c, r)->SetFormula(W(f.c_str()));
+        }
+    }
+    lattice->SetSpreadsheetEnabled(true);
+    Watch(lattice);
+    Reset();
+    lattice->GetAbsoluteCells(0, 0)->SetValue(Variant(2.0));
+    EXPECT_EQ(totalEvaluations_, kSize * kSize - 1);
+    // Each value doubles with the corner (binomial counts of paths).
+    EXPECT_EQ(lattice->GetAbsoluteCells(2, 2)->Value.AsDouble(), 12);
+    EXPECT_EQ(lattice->GetAbsoluteCells(5, 0)->Value.AsDouble(), 2);
+}
+
+TEST_F(RecalcTest, WorkerFillsALockedGridWithoutRepaintRequests) {
+    TZuroRova* table = MakeGrid("Table", 10, 10001);
+    table->SetSpreadsheetEnabled(false);
+    table->HeadlessHost()->TakeRepaintCount();
+    table->DisableControls();
+    std::thread worker([table] {
+        for (int r = 0; r < 10000; ++r) {
+            for (int c = 0; c < 10; ++c) {
+                TZuroRovaCell* cell = table->GetCells(c, r + 1);
+                cell->SetValue(Variant(r * 10.0 + c));
+                cell->SetFormat(u"0.000");
+            }
+        }
+    });
+    worker.join();
+    EXPECT_EQ(table->HeadlessHost()->TakeRepaintCount(), 0);
+    table->EnableControls();
+    EXPECT_EQ(Utf8(table->GetCells(3, 101)->GetPlainText()), "1003.000");
+    EXPECT_GE(table->HeadlessHost()->TakeRepaintCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// A grid on the headless host, owned by a form, with formulas on and the
+// "en" conventions; helpers to set and read cells by A1 name.
+
+#include "BasePack/ZuroRova/ZuroRova.h"
+#include "BasePack/ZuroRova/ZuroRovaA1.h"
+#include "BasePack/ZuroRova/ZuroRovaFunctions.h"
+#include "platform/rtl/ClockService.h"
+#include "platform/rtl/Locale.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace zrtest {
+
+inline std::string Utf8(const WideString& w) {
+    const AnsiString a = Utf8EncodeWide(w);
+    return std::string(a.data(), a.size());
+}
+
+inline WideString W(const char* utf8) {
+    return Utf8DecodeWide(AnsiString(utf8));
+}
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = FormatSettings;
+        SetFormatSettingsPreset("en");
+        form_ = std::make_unique<TComponent>(nullptr);
+        grid_ = MakeGrid("Grid1", 26, 100);
+    }
+    void TearDown() override {
+        form_.reset();
+        FormatSettings = saved_;
+        SetClockService(nullptr);
+    }
+
+    TZuroRova* MakeGrid(const char* name, int cols, int rows) {
+        auto* grid = new TZuroRova(form_.get());
+        grid->SetName(name);
+        grid->SetColCount(cols);
+        grid->SetRowCount(rows);
+        grid->SetFixedCols(0);
+        grid->SetFixedRows(0);
+        grid->SetSpreadsheetEnabled(true);
+        return grid;
+    }
+
+    TZuroRovaCell* Cell(const char* name, TZuroRova* grid = nullptr) {
+        return (grid ? grid : grid_)->CellByName(name);
+    }
+    void Set(const char* name, const Variant& v, TZuroRova* grid = nullptr) { Cell(name, grid)->SetValue(v); }
+    void SetF(const char* name, const char* formula, TZuroRova* grid = nullptr) {
+        Cell(name, grid)->SetFormula(W(formula));
+    }
+    Variant Get(const char* name, TZuroRova* grid = nullptr) { return Cell(name, grid)->Value; }
+    std::string Text(const char* name, TZuroRova* grid = nullptr) { return Utf8(Cell(name, grid)->GetPlainText()); }
+
+    // The value of a formula evaluated in a scratch cell.
+    Variant Eval(const char* formula) {
+        TZuroRovaCell* cell = grid_->GetAbsoluteCells(25, 99);
+        cell->SetFormula(WideString());
+        cell->SetFormula(W(formula));
+        Variant v = cell->Value;
+        cell->SetFormula(WideString());
+        return v;
+    }
+    std::string EvalText(const char* formula) {
+        TZuroRovaCell* cell = grid_->GetAbsoluteCells(25, 99);
+        cell->SetFormula(WideString());
+        cell->SetFormula(W(formula));
+        std::string t = Utf8(cell->GetPlainText());
+        cell->SetFormula(WideString());
+        return t;
+    }
+
+    std::unique_ptr<TComponent> form_;
+    TZuroRova* grid_ = nullptr;
+    TFormatSettings saved_;
+};
+
+} // namespace zrtest

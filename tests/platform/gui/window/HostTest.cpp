@@ -1,0 +1,126 @@
+#include "WindowTestSupport.h"
+
+#include <vector>
+
+using namespace wintest;
+
+namespace {
+
+using Host = LayerFixture;
+
+std::vector<TracedMessage> Mouse(const std::vector<TracedMessage>& all) {
+    std::vector<TracedMessage> r;
+    for (const TracedMessage& m : all) {
+        if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) || m.message == WM_SETCURSOR ||
+            m.message == WM_NCHITTEST || m.message == WM_MOUSEACTIVATE) {
+            r.push_back(m);
+        }
+    }
+    return r;
+}
+
+TEST_F(Host, ToolkitClickGivesTheSameMessagesAsRawInput) {
+    HWND top = Top(0, 0, 120, 80, WS_POPUP | WS_VISIBLE, CS_DBLCLKS);
+    HWND child = Child(top, 20, 20, 40, 30, WS_CHILD | WS_VISIBLE, 0, CS_DBLCLKS);
+    LayerTest::Pump();
+    auto run = [&](bool viaToolkit) {
+        LayerTest::StartTrace({top, child});
+        for (int i = 0; i < 2; ++i) { // the second click is a double click
+            if (viaToolkit) {
+                LayerTest::QtMouse(top, RawMouseKind::Move, POINT{30, 25});
+                LayerTest::QtMouse(top, RawMouseKind::Press, POINT{30, 25}, 1);
+                LayerTest::QtMouse(top, RawMouseKind::Release, POINT{30, 25}, 1);
+            } else {
+                RawMouseInput(RawMouseKind::Move, POINT{30, 25});
+                RawMouseInput(RawMouseKind::Press, POINT{30, 25}, 1);
+                RawMouseInput(RawMouseKind::Release, POINT{30, 25}, 1);
+            }
+        }
+        LayerTest::Pump();
+        LayerTest::StopTrace();
+        LayerTest::Clock().Advance(1000); // no double click across the two runs
+        return Mouse(LayerTest::Trace());
+    };
+    const std::vector<TracedMessage> raw = run(false);
+    const std::vector<TracedMessage> qt = run(true);
+    ASSERT_EQ(raw.size(), qt.size());
+    ASSERT_FALSE(raw.empty());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        EXPECT_EQ(raw[i].hwnd, qt[i].hwnd) << i;
+        EXPECT_EQ(raw[i].message, qt[i].message) << i;
+        EXPECT_EQ(raw[i].wParam, qt[i].wParam) << i;
+        EXPECT_EQ(raw[i].lParam, qt[i].lParam) << i;
+    }
+    bool sawDouble = false;
+    for (const TracedMessage& m : qt) {
+        sawDouble = sawDouble || (m.message == WM_LBUTTONDBLCLK && m.hwnd == child);
+    }
+    EXPECT_TRUE(sawDouble);
+}
+
+TEST_F(Host, AltGrTypesACharacterNotASystemCharacter) {
+    HWND top = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+    std::vector<std::pair<UINT, WPARAM>> chars;
+    Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CHAR || m == WM_SYSCHAR || m == WM_SYSKEYDOWN) {
+            chars.emplace_back(m, w);
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::QtKey(top, true, VK_RMENU);
+    LayerTest::QtKey(top, true, 'Q', "@");
+    LayerTest::QtKey(top, false, 'Q');
+    LayerTest::QtKey(top, false, VK_RMENU);
+    LayerTest::Pump();
+    EXPECT_EQ(chars, (std::vector<std::pair<UINT, WPARAM>>{{WM_CHAR, '@'}}));
+}
+
+TEST_F(Host, InputMethodCommitArrivesAsOneCharacterPerUnit) {
+    HWND top = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+    std::vector<UINT> seen;
+    std::vector<WPARAM> chars;
+    Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CHAR) {
+            chars.push_back(w);
+        }
+        if (m == WM_CHAR || m == WM_IME_STARTCOMPOSITION || m == WM_IME_ENDCOMPOSITION) {
+            seen.push_back(m);
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::QtInputMethodCommit(top, "\xC3\xA9"); // é
+    LayerTest::Pump();
+    EXPECT_EQ(chars, (std::vector<WPARAM>{0xE9}));
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION, WM_CHAR}));
+}
+
+TEST_F(Host, HostShowsTheSurface) {
+    HWND top = Top(0, 0, 60, 40, WS_POPUP | WS_VISIBLE);
+    HWND child = Child(top, 10, 10, 20, 10);
+    Handlers()[child] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT r{0, 0, 20, 10};
+            HBRUSH b = CreateSolidBrush(RGB(0, 128, 128));
+            FillRect(dc, &r, b);
+            DeleteObject(b);
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::Pump();
+    const CapturedImage shown = LayerTest::CaptureHost(top);
+    const CapturedImage surface = LayerTest::Capture(top);
+    ASSERT_EQ(shown.width, surface.width);
+    ASSERT_EQ(shown.height, surface.height);
+    EXPECT_EQ(shown.rgb, surface.rgb);
+    EXPECT_EQ(shown.At(15, 15), RGB(0, 128, 128));
+    // Hidden and destroyed windows take their hosts along.
+    ShowWindow(top, SW_HIDE);
+    DestroyWindow(top);
+    EXPECT_EQ(LayerTest::CaptureHost(top).width, 0);
+}
+
+} // namespace

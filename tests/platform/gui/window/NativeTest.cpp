@@ -1,0 +1,193 @@
+#include "WindowTestSupport.h"
+
+#include <string>
+#include <vector>
+
+using namespace wintest;
+
+namespace {
+
+using Natives = LayerFixture;
+
+std::string TextOf(HWND hwnd) {
+    char buffer[128];
+    GetWindowTextA(hwnd, buffer, sizeof buffer);
+    return buffer;
+}
+
+void Type(const char* keys) {
+    for (const char* c = keys; *c != '\0'; ++c) {
+        const char16_t text[2] = {static_cast<char16_t>(*c), 0};
+        const UINT vk = static_cast<UINT>(VkKeyScanA(*c) & 0xFF);
+        RawKeyInput(true, vk, 0, false, text);
+        RawKeyInput(false, vk);
+    }
+    LayerTest::Pump();
+}
+
+WNDPROC editProc = nullptr;
+
+// Swallows the character 'x' before the edit sees it.
+LRESULT NoX(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_CHAR && w == 'x') {
+        return 0;
+    }
+    return CallWindowProcA(editProc, h, m, w, l);
+}
+
+TEST_F(Natives, EditTakesTypedCharactersAndReportsEachChange) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    int changes = 0;
+    Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_COMMAND && HIWORD(w) == EN_CHANGE) {
+            ++changes;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(7)), nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(SendMessageA(edit, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS, DLGC_WANTCHARS);
+    RawMouseInput(RawMouseKind::Press, POINT{20, 20}, 1);
+    RawMouseInput(RawMouseKind::Release, POINT{20, 20}, 1);
+    LayerTest::Pump();
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_IBEAM));
+    Type("abc");
+    EXPECT_EQ(TextOf(edit), "abc");
+    EXPECT_EQ(changes, 3);
+    // A character its subclass swallowed never reaches the widget.
+    editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NoX)));
+    Type("xd");
+    EXPECT_EQ(TextOf(edit), "abcd");
+    RawKeyInput(true, VK_BACK, 0x0E, false, u"\b");
+    RawKeyInput(false, VK_BACK, 0x0E);
+    LayerTest::Pump();
+    EXPECT_EQ(TextOf(edit), "abc");
+    // Text set by the program is shown and announced once.
+    changes = 0;
+    SetWindowTextA(edit, "set");
+    EXPECT_EQ(TextOf(edit), "set");
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Natives, InputMethodCommitReachesTheEditAsOneCharacter) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr,
+                                nullptr, nullptr);
+    std::vector<WPARAM> chars;
+    editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC));
+    static std::vector<WPARAM>* seen = nullptr;
+    seen = &chars;
+    SetWindowLongPtrA(edit, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                          if (m == WM_CHAR) {
+                              seen->push_back(w);
+                          }
+                          return CallWindowProcA(editProc, h, m, w, l);
+                      }));
+    SetFocus(edit);
+    LayerTest::QtInputMethodCommit(top, "\xC3\xA9");
+    LayerTest::Pump();
+    EXPECT_EQ(chars, (std::vector<WPARAM>{0xE9}));
+    EXPECT_EQ(TextOf(edit), "\xC3\xA9");
+    seen = nullptr;
+}
+
+TEST_F(Natives, TabStripAsksBeforeChangingAndCanBeRefused) {
+    HWND top = Top(0, 0, 300, 100, WS_POPUP | WS_VISIBLE);
+    std::vector<UINT> notes;
+    bool refuse = false;
+    Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_NOTIFY) {
+            const auto* nm = reinterpret_cast<const NMHDR*>(l);
+            notes.push_back(nm->code);
+            return nm->code == TCN_SELCHANGING && refuse ? TRUE : FALSE;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    HWND tabs = CreateWindowExA(0, "SysTabControl32", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 24, top,
+                                nullptr, nullptr, nullptr);
+    const char* names[] = {"One", "Two", "Three"};
+    for (int i = 0; i < 3; ++i) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(names[i]);
+        EXPECT_EQ(SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)), i);
+    }
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 0);
+    auto clickTab = [&](int index) {
+        RECT r{};
+        ASSERT_TRUE(SendMessageA(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)));
+        const POINT p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+        RawMouseInput(RawMouseKind::Press, p, 1);
+        RawMouseInput(RawMouseKind::Release, p, 1);
+        LayerTest::Pump();
+    };
+    clickTab(1);
+    EXPECT_EQ(notes, (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(GetFocus(), tabs);
+    notes.clear();
+    refuse = true;
+    clickTab(2);
+    EXPECT_EQ(notes, (std::vector<UINT>{TCN_SELCHANGING}));
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 1);
+    // A program's change sends no notification.
+    notes.clear();
+    EXPECT_EQ(SendMessageA(tabs, TCM_SETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(notes.empty());
+}
+
+// What the layer relies on in the toolkit's widgets.
+TEST_F(Natives, ToolkitFactsTheLayerReliesOn) {
+    HWND top = Top(0, 0, 300, 100, WS_POPUP | WS_VISIBLE);
+    HWND tabs = CreateWindowExA(0, "SysTabControl32", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 24, top,
+                                nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 40, 100, 24, top, nullptr,
+                                nullptr, nullptr);
+    for (const char* name : {"One", "Two"}) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(name);
+        SendMessageA(tabs, TCM_INSERTITEMA, 9, reinterpret_cast<LPARAM>(&item));
+    }
+    // A wheel notch replayed to the tab strip changes nothing.
+    RawMouseInput(RawMouseKind::Wheel, POINT{10, 10}, 0, -WHEEL_DELTA);
+    RawMouseInput(RawMouseKind::Wheel, POINT{10, 10}, 0, WHEEL_DELTA);
+    LayerTest::Pump();
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 0);
+    // A replayed key reaches the edit without the toolkit's focus.
+    SetFocus(tabs);
+    SendMessageA(edit, WM_CHAR, 'k', 1);
+    EXPECT_EQ(TextOf(edit), "k");
+}
+
+TEST_F(Natives, LayerWindowsAboveANativeShowThroughIt) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    HWND edit = CreateWindowExA(0, "EDIT", "zzz", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 10, 10, 150,
+                                30, top, nullptr, nullptr, nullptr);
+    HWND badge = Child(top, 100, 15, 20, 20, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    Handlers()[badge] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT r{0, 0, 20, 20};
+            HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+            FillRect(dc, &r, b);
+            DeleteObject(b);
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::Pump();
+    const CapturedImage img = LayerTest::Capture(top);
+    EXPECT_EQ(img.At(110, 25), RGB(255, 0, 0));
+    EXPECT_NE(img.At(99, 25), RGB(255, 0, 0)); // the edit right beside the badge
+    EXPECT_NE(img.At(120, 25), RGB(255, 0, 0));
+    EXPECT_EQ(TextOf(edit), "zzz");
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+#include "WindowTestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+using namespace wintest;
+
+namespace {
+
+using Painting = LayerFixture;
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// A handler painting the whole client area in one colour.
+Handler Painter(COLORREF colour, int* paints = nullptr) {
+    return [colour, paints](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT r;
+            GetClientRect(h, &r);
+            HBRUSH b = CreateSolidBrush(colour);
+            FillRect(dc, &r, b);
+            DeleteObject(b);
+            EndPaint(h, &ps);
+            if (paints != nullptr) {
+                ++*paints;
+            }
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+}
+
+TEST_F(Painting, EraseUsesTheClassBrushAndTheRegionIsEmptiedBeforeThePaint) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNSHADOW + 1));
+    wc.lpszClassName = "Shadowed";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND w = CreateWindowExA(0, "Shadowed", "", WS_POPUP | WS_VISIBLE, 0, 0, 30, 20, nullptr,
+                             nullptr, nullptr, nullptr);
+    EXPECT_TRUE(GetUpdateRect(w, nullptr, FALSE));
+    LayerTest::Pump();
+    EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE));
+    EXPECT_EQ(LayerTest::Capture(w).At(29, 19), GetSysColor(COLOR_BTNSHADOW));
+
+    // A paint that invalidates again is asked for once more, not lost.
+    HWND p = Top(40, 0, 30, 20, WS_POPUP | WS_VISIBLE);
+    int paints = 0;
+    Handlers()[p] = [&](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            BeginPaint(h, &ps);
+            if (++paints == 1) {
+                InvalidateRect(h, nullptr, FALSE);
+            }
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return DefWindowProcA(h, m, wp, l);
+    };
+    LayerTest::Pump();
+    EXPECT_EQ(paints, 2);
+}
+
+TEST_F(Painting, PaintRectangleIsTheUpdateRegionAndDrawingStaysInIt) {
+    HWND w = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+    Handlers()[w] = Painter(kRed);
+    LayerTest::Pump();
+    RECT seen{};
+    Handlers()[w] = [&](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            seen = ps.rcPaint;
+            RECT all{0, 0, 50, 50};
+            HBRUSH b = CreateSolidBrush(kBlue);
+            FillRect(dc, &all, b);
+            DeleteObject(b);
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return DefWindowProcA(h, m, wp, l);
+    };
+    RECT r{10, 10, 20, 30};
+    InvalidateRect(w, &r, FALSE);
+    LayerTest::Pump();
+    EXPECT_EQ(seen, r);
+    const CapturedImage img = LayerTest::Capture(w);
+    EXPECT_EQ(img.At(10, 10), kBlue);
+    EXPECT_EQ(img.At(19, 29), kBlue);
+    EXPECT_EQ(img.At(20, 10), kRed);
+    EXPECT_EQ(img.At(10, 30), kRed);
+}
+
+struct ClipCase {
+    const char* name;
+    DWORD lowerStyle;  // the lower child, painted red
+    COLORREF overlap;  // what the overlap shows after a full repaint
+};
+
+class ChildClipping : public LayerFixture, public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(ChildClipping, OverlapShowsWhatWindowsShows) {
+    const ClipCase& c = GetParam();
+    HWND parent = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    HWND lower = Child(parent, 10, 10, 50, 50, WS_CHILD | WS_VISIBLE | c.lowerStyle);
+    HWND upper = Child(parent, 40, 40, 50, 50, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    Handlers()[parent] = Painter(kBlue);
+    Handlers()[lower] = Painter(kRed);
+    Handlers()[upper] = Painter(kGreen);
+    LayerTest::Pump();
+    const CapturedImage img = LayerTest::Capture(parent);
+    EXPECT_EQ(img.At(5, 5), kBlue);
+    EXPECT_EQ(img.At(20, 20), kRed);
+    EXPECT_EQ(img.At(80, 80), kGreen);
+    EXPECT_EQ(img.At(50, 50), c.overlap);
+    // Repainting only the lower child changes the overlap the same way.
+    RedrawWindow(lower, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(LayerTest::Capture(parent).At(50, 50), c.overlap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChildClipping,
+                         ::testing::Values(ClipCase{"ClipSiblings", WS_CLIPSIBLINGS, kGreen},
+                                           ClipCase{"NoClipSiblings", 0, kRed}),
+                         [](const ::testing::TestParamInfo<ClipCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Painting, ParentContextCoversChildrenUnlessItClipsThem) {
+    for (DWORD parentStyle : {DWORD(0), WS_CLIPCHILDREN}) {
+        HWND parent = Top(0, 0, 60, 60, WS_POPUP | WS_VISIBLE | parentStyle);
+        HWND child = Child(parent, 10, 10, 20, 20);
+        Handlers()[child] = Painter(kRed);
+        LayerTest::Pump();
+        HDC dc = GetDC(parent);
+        RECT all{0, 0, 60, 60};
+        HBRUSH b = CreateSolidBrush(kBlue);
+        FillRect(dc, &all, b);
+        DeleteObject(b);
+        ReleaseDC(parent, dc);
+        EXPECT_EQ(LayerTest::Capture(child).At(5, 5), parentStyle == 0 ? kBlue : kRed)
+            << "parent style " << parentStyle;
+        DestroyWindow(parent);
+    }
+}
+
+TEST_F(Painting, ParentClipDrawsOverTheSiblingPanes) {
+    // A sizing line drawn from one pane crosses into its neighbour, even
+    // though the parent clips its children.
+    HWND parent = Top(0, 0, 100, 40, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    HWND left = Child(parent, 0, 0, 50, 40, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    HWND right = Child(parent, 50, 0, 50, 40, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    Handlers()[left] = Painter(kRed);
+    Handlers()[right] = Painter(kGreen);
+    LayerTest::Pump();
+    for (DWORD flags : {DWORD(0), DCX_PARENTCLIP}) {
+        HDC dc = GetDCEx(left, nullptr, flags);
+        RECT line{45, 0, 55, 40}; // in left's coordinates: 5 pixels into right
+        HBRUSH b = CreateSolidBrush(kBlue);
+        FillRect(dc, &line, b);
+        DeleteObject(b);
+        ReleaseDC(left, dc);
+        EXPECT_EQ(LayerTest::Capture(left).At(47, 20), kBlue);
+        EXPECT_EQ(LayerTest::Capture(right).At(2, 20), flags == 0 ? kGreen : kBlue);
+    }
+}
+
+TEST_F(Painting, ClipCallsIntersectTheVisibleRegionAndExclusionsAccumulate) {
+    HWND parent = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+    HWND w = Child(parent, 0, 0, 100, 100, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    HWND cover = Child(parent, 80, 80, 20, 20, WS_CHILD | WS_VISIBLE);
+    Handlers()[cover] = Painter(kGreen);
+    Handlers()[w] = Painter(kRed);
+    LayerTest::Pump();
+    HDC dc = GetDC(w);
+    ExcludeClipRect(dc, 0, 0, 10, 10);
+    ExcludeClipRect(dc, 10, 0, 20, 10);
+    // Clearing the clip keeps the visible region.
+    HRGN all = CreateRectRgn(0, 0, 100, 100);
+    ExtSelectClipRgn(dc, all, RGN_AND);
+    DeleteObject(all);
+    RECT r{0, 0, 100, 100};
+    HBRUSH b = CreateSolidBrush(kBlue);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    ReleaseDC(w, dc);
+    const CapturedImage img = LayerTest::Capture(w);
+    EXPECT_EQ(img.At(5, 5), kRed);
+    EXPECT_EQ(img.At(15, 5), kRed);
+    EXPECT_EQ(img.At(25, 5), kBlue);
+    EXPECT_EQ(img.At(90, 90), kGreen); // the sibling above stays
+}
+
+TEST_F(Painting, ScrollingBy10LeavesExactlyTheStripInvalid) {
+    HWND w = Top(0, 0, 100, 50, WS_POPUP | WS_VISIBLE);
+    Handlers()[w] = [](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            for (int y = 0; y < 50; ++y) {
+                RECT row{0, y, 100, y + 1};
+                HBRUSH b = CreateSolidBrush(RGB(y * 5, 0, 0));
+                FillRect(dc, &row, b);
+                DeleteObject(b);
+            }
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return DefWindowProcA(h, m, wp, l);
+    };
+    LayerTest::Pump();
+    HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+    RECT box{};
+    EXPECT_EQ(ScrollWindowEx(w, 0, -10, nullptr, nullptr, uncovered, &box, SW_INVALIDATE),
+              SIMPLEREGION);
+    EXPECT_EQ(box, RECT(0, 40, 100, 50));
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(w, update, FALSE);
+    HRGN strip = CreateRectRgn(0, 40, 100, 50);
+    EXPECT_TRUE(EqualRgn(update, strip));
+    EXPECT_TRUE(EqualRgn(uncovered, strip));
+    const CapturedImage img = LayerTest::Capture(w);
+    EXPECT_EQ(img.At(0, 0), RGB(50, 0, 0)); // row 10 moved up to row 0
+    EXPECT_EQ(img.At(99, 39), RGB(245, 0, 0));
+    DeleteObject(uncovered);
+    DeleteObject(update);
+    DeleteObject(strip);
+}
+
+TEST_F(Painting, LockedWindowDrawsNothingUntilUnlockedAndRedrawsThen) {
+    HWND w = Top(0, 0, 20, 20, WS_POPUP | WS_VISIBLE);
+    Handlers()[w] = Painter(kRed);
+    LayerTest::Pump();
+    ASSERT_TRUE(LockWindowUpdate(w));
+    EXPECT_FALSE(LockWindowUpdate(w)); // one window at a time
+    HDC dc = GetDC(w);
+    RECT r{0, 0, 20, 20};
+    HBRUSH b = CreateSolidBrush(kBlue);
+    FillRect(dc, &r, b);
+    ReleaseDC(w, dc);
+    dc = GetDCEx(w, nullptr, DCX_LOCKWINDOWUPDATE);
+    RECT corner{0, 0, 1, 1};
+    FillRect(dc, &corner, b);
+    ReleaseDC(w, dc);
+    DeleteObject(b);
+    EXPECT_EQ(LayerTest::Capture(w).At(10, 10), kRed);
+    EXPECT_EQ(LayerTest::Capture(w).At(0, 0), kBlue);
+    ASSERT_TRUE(LockWindowUpdate(nullptr));
+    EXPECT_TRUE(GetUpdateRect(w, nullptr, FALSE));
+}
+
+TEST_F(Painting, RedrawOffHoldsPaintsBack) {
+    HWND w = Top(0, 0, 20, 20, WS_POPUP | WS_VISIBLE);
+    int paints = 0;
+    Handlers()[w] = Painter(kRed, &paints);
+    LayerTest::Pump();
+    SendMessageA(w, WM_SETREDRAW, FALSE, 0);
+    InvalidateRect(w, nullptr, TRUE);
+    LayerTest::Pump();
+    EXPECT_EQ(paints, 1);
+    SendMessageA(w, WM_SETREDRAW, TRUE, 0);
+    LayerTest::Pump();
+    EXPECT_EQ(paints, 2);
+}
+
+TEST_F(Painting, NeverValidatingWindowIsValidatedAfter1000Paints) {
+    HWND w = Top(0, 0, 20, 20, WS_POPUP | WS_VISIBLE);
+    int paints = 0;
+    Handlers()[w] = [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+        paints += m == WM_PAINT ? 1 : 0;
+        return 0; // never validates
+    };
+    LayerTest::Pump();
+    EXPECT_EQ(paints, 1000);
+    EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE));
+}
+
+TEST_F(Painting, SystemMetricsComeFromOneTable) {
+    // Fixed sizes grow with the integer device scale (QT_SCALE_FACTOR here).
+    const char* factor = std::getenv("QT_SCALE_FACTOR");
+    const int s = factor != nullptr ? std::max(1, std::atoi(factor)) : 1;
+    EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 1 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXDLGFRAME), 3 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXFRAME), 4 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 19 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSMCAPTION), 16 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 16 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXDOUBLECLK), 4 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32 * s);
+    HWND w = Top(0, 0, 10, 10, WS_POPUP | WS_VISIBLE);
+    HDC dc = GetDC(w);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96 * s);
+    ReleaseDC(w, dc);
+    EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+    RECT work{};
+    EXPECT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_FALSE(work.IsEmpty());
+    MONITORINFO mi{sizeof(MONITORINFO), {}, {}, 0};
+    EXPECT_TRUE(GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi));
+    EXPECT_EQ(mi.rcWork, work);
+    EXPECT_EQ(mi.dwFlags, MONITORINFOF_PRIMARY);
+}
+
+} // namespace

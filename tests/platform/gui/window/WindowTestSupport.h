@@ -1,0 +1,77 @@
+#pragma once
+// A window class whose procedure each test writes as a lambda, and the
+// fixture that gives every test a fresh layer.
+
+#include "platform/gui/LayerTest.h"
+#include "platform/gui/WinUser.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace wintest {
+
+using Handler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+
+// Handlers by window; a window without one gets DefWindowProc. A handler
+// installed under the null handle is used for every window being created
+// until it has its own.
+inline std::map<HWND, Handler>& Handlers() {
+    static std::map<HWND, Handler> h;
+    return h;
+}
+
+inline LRESULT CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto it = Handlers().find(hwnd);
+    if (it == Handlers().end()) {
+        it = Handlers().find(nullptr);
+    }
+    if (it != Handlers().end() && it->second) {
+        Handler h = it->second; // may replace itself
+        return h(hwnd, msg, wParam, lParam);
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+inline const char* TestClass(UINT style = 0) {
+    static std::map<UINT, std::string> names;
+    std::string& name = names[style];
+    if (name.empty()) {
+        name = "TestWindow" + std::to_string(style);
+    }
+    WNDCLASSA wc{};
+    wc.style = style;
+    wc.lpfnWndProc = CALLBACK_Proc;
+    wc.lpszClassName = name.c_str();
+    WNDCLASSA existing;
+    if (!GetClassInfoA(nullptr, name.c_str(), &existing)) {
+        RegisterClassA(&wc);
+    }
+    return name.c_str();
+}
+
+inline HWND Top(int x, int y, int w, int h, DWORD style = WS_POPUP, UINT classStyle = 0) {
+    return CreateWindowExA(0, TestClass(classStyle), "", style, x, y, w, h, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+inline HWND Child(HWND parent, int x, int y, int w, int h, DWORD style = WS_CHILD | WS_VISIBLE,
+                  int id = 0, UINT classStyle = 0) {
+    return CreateWindowExA(0, TestClass(classStyle), "", style, x, y, w, h, parent,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+}
+
+class LayerFixture : public ::testing::Test {
+protected:
+    void SetUp() override { LayerTest::Init(); }
+    void TearDown() override {
+        // The handlers refer to the finished test's locals.
+        Handlers().clear();
+        LayerTest::Reset();
+    }
+};
+
+} // namespace wintest
