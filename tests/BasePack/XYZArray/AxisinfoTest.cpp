@@ -283,7 +283,7 @@ struct CaptionCase {
     const char* expectAxisLabel;
 };
 
-// The test discovery names each row after what this prints.
+// Failures name the row.
 void PrintTo(const CaptionCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -394,7 +394,8 @@ INSTANTIATE_TEST_SUITE_P(DataTypesUnitsAndFlags, Captions, ::testing::Values(
     CaptionCase{"MultiplierAboveTheTable", DT_Frequency, UT_Hertz, UM(12), AF_Decibel, nullptr, nullptr, nullptr,
                 "Frequency", "Freq", "dBHz", "Frequency  (dBHz)"},
     CaptionCase{"UnitAndMultiplierFarAboveTheTables", DT_Frequency, UT(200), UM(255), AF_Decibel, nullptr, nullptr, nullptr,
-                "Frequency", "Freq", "dB", "Frequency  (dB)"}));
+                "Frequency", "Freq", "dB", "Frequency  (dB)"}),
+    [](const ::testing::TestParamInfo<CaptionCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
 TEST(TAxisInfo, DegreeSignIsOneWindows1252Byte) {
