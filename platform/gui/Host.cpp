@@ -569,6 +569,11 @@ void CreateApplication(int& argc, char** argv) {
             }
         }
     };
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && IsVCLThread()) {
+            Barrier([] { ApplicationDeactivated(); });
+        }
+    });
     PeekIdleHook() = [] {
         Pump* p = ThePump();
         FlushSurfaces();

@@ -462,6 +462,28 @@ BOOL ReleaseCapture() {
     return TRUE;
 }
 
+namespace winlayer {
+// Another application took the desktop's activation: the pointer grab and
+// the capture do not outlive it.
+void ApplicationDeactivated() {
+    InputState& s = S();
+    if (PointerGrabHook()) {
+        PointerGrabHook()(nullptr);
+    }
+    const HWND capture = s.capture;
+    if (capture == nullptr) {
+        return;
+    }
+    if (Find(capture) != nullptr) {
+        SendMessageA(capture, WM_CANCELMODE, 0, 0);
+    }
+    // Cancelled even when the holder's handler kept it.
+    if (s.capture != nullptr) {
+        ReleaseCapture();
+    }
+}
+} // namespace winlayer
+
 HWND GetCapture() {
     RequireUIThread("GetCapture");
     return S().capture;

@@ -232,6 +232,8 @@ void Barrier(const std::function<void()>& work);
 std::function<void(std::exception_ptr)>& DispatchErrorHandler();
 // Grabs the pointer for a capture window's host, or frees it (null).
 std::function<void(HWND)>& PointerGrabHook();
+// The toolkit reports that the application lost the desktop's activation.
+void ApplicationDeactivated();
 // The host's QWindow of a shown top-level window (as void*), or null.
 void* HostWindowOf(HWND top);
 // The host widget (QWidget*) of a top-level window, or null.

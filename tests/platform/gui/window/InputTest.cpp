@@ -155,6 +155,39 @@ TEST_F(Input, HostGrabsThePointerOnlyWhenNoButtonIsDown) {
     EXPECT_FALSE(LayerTest::PointerGrabbed(top));
 }
 
+TEST_F(Input, ApplicationDeactivationLetsGoOfTheGrabAndCancelsTheCapture) {
+    Recorder rec({WM_CANCELMODE, WM_CAPTURECHANGED});
+    HWND top = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+    HWND child = Child(top, 10, 10, 20, 20);
+    SetCapture(child);
+    ASSERT_TRUE(LayerTest::PointerGrabbed(top));
+    LayerTest::QtApplicationDeactivated();
+    EXPECT_FALSE(LayerTest::PointerGrabbed(top));
+    EXPECT_EQ(GetCapture(), nullptr);
+    using P = std::pair<HWND, UINT>;
+    EXPECT_EQ(rec.Pairs(), (std::vector<P>{P{child, WM_CANCELMODE}, P{child, WM_CAPTURECHANGED}}));
+
+    // A holder that keeps the capture through WM_CANCELMODE loses it all the same.
+    rec.seen.clear();
+    Handlers()[child] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CANCELMODE || m == WM_CAPTURECHANGED) {
+            rec.seen.push_back(Seen{h, m, w, l});
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    SetCapture(child);
+    LayerTest::QtApplicationDeactivated();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(LayerTest::PointerGrabbed(top));
+    EXPECT_EQ(rec.Pairs(), (std::vector<P>{P{child, WM_CANCELMODE}, P{child, WM_CAPTURECHANGED}}));
+
+    // Without a capture nothing is sent.
+    rec.seen.clear();
+    LayerTest::QtApplicationDeactivated();
+    EXPECT_TRUE(rec.seen.empty());
+}
+
 TEST_F(Input, HitTestingRoutesThePress) {
     Recorder rec({WM_LBUTTONDOWN, WM_NCLBUTTONDOWN});
     HWND top = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
