@@ -112,7 +112,9 @@ bool InputHooksDrop(const MSG& m, bool remove) {
         return SendHookChain(WH_KEYBOARD, code, m.wParam, m.lParam) != 0;
     }
     if (IsMouseMessage(m.message)) {
-        MOUSEHOOKSTRUCT hs{m.pt, m.hwnd, 1, 0};
+        // A non-client message carries its hit code; every other one is a client hit.
+        const bool nonClient = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK;
+        MOUSEHOOKSTRUCT hs{m.pt, m.hwnd, nonClient ? static_cast<UINT>(m.wParam) : static_cast<UINT>(HTCLIENT), 0};
         return SendHookChain(WH_MOUSE, code, m.message, reinterpret_cast<LPARAM>(&hs)) != 0;
     }
     return false;

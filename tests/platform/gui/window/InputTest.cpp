@@ -188,6 +188,52 @@ TEST_F(Input, ApplicationDeactivationLetsGoOfTheGrabAndCancelsTheCapture) {
     EXPECT_TRUE(rec.seen.empty());
 }
 
+struct MouseHookCall {
+    int code;
+    UINT msg;
+    HWND hwnd;
+    POINT pt;
+    UINT hit;
+};
+std::vector<MouseHookCall>* mouseHookCalls = nullptr;
+
+LRESULT DropLeftPress(int code, WPARAM msg, LPARAM l) {
+    const auto* hs = reinterpret_cast<const MOUSEHOOKSTRUCT*>(l);
+    mouseHookCalls->push_back(MouseHookCall{code, static_cast<UINT>(msg), hs->hwnd, hs->pt, hs->wHitTestCode});
+    return msg == WM_LBUTTONDOWN ? 1 : 0;
+}
+
+TEST_F(Input, MouseHookSeesThePressAndCanDropIt) {
+    std::vector<MouseHookCall> calls;
+    mouseHookCalls = &calls;
+    Recorder rec({WM_LBUTTONDOWN, WM_LBUTTONUP});
+    HWND top = Top(30, 40, 100, 100, WS_POPUP | WS_VISIBLE);
+    HWND child = Child(top, 10, 10, 20, 20);
+    SetWindowsHookExA(WH_MOUSE, DropLeftPress, nullptr, GetCurrentThreadId());
+    Click(POINT{45, 55});
+    // Peeking runs the hook with HC_NOREMOVE; the dropped press is gone even so.
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONUP));
+    ASSERT_FALSE(calls.empty());
+    for (const MouseHookCall& c : calls) {
+        EXPECT_EQ(c.code, HC_NOREMOVE);
+    }
+    EXPECT_EQ(calls.front().msg, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(calls.front().hwnd, child);
+    EXPECT_EQ(calls.front().pt.x, 45); // screen coordinates
+    EXPECT_EQ(calls.front().pt.y, 55);
+    EXPECT_EQ(calls.front().hit, static_cast<UINT>(HTCLIENT));
+    calls.clear();
+    LayerTest::Pump();
+    using P = std::pair<HWND, UINT>;
+    EXPECT_EQ(rec.Pairs(), (std::vector<P>{P{child, WM_LBUTTONUP}}));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().code, HC_ACTION);
+    EXPECT_EQ(calls.back().msg, static_cast<UINT>(WM_LBUTTONUP));
+    mouseHookCalls = nullptr;
+}
+
 TEST_F(Input, HitTestingRoutesThePress) {
     Recorder rec({WM_LBUTTONDOWN, WM_NCLBUTTONDOWN});
     HWND top = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
