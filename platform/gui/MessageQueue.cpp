@@ -258,10 +258,10 @@ void ClearQueue() {
     TheHooks().list.clear();
 }
 
-void PostInput(const MSG& msg, const std::u16string& text) {
+void PostInput(const MSG& msg, const std::u16string& text, bool reported) {
     Queue& q = TheQueue();
     std::shared_ptr<void> payload;
-    if (!text.empty()) {
+    if (!text.empty() || reported) {
         payload = std::make_shared<std::u16string>(text);
     }
     {
@@ -739,7 +739,10 @@ BOOL TranslateMessage(const MSG* msg) {
         return FALSE;
     }
     std::u16string text;
-    if (!KeyTextFor(*msg, text) || text.empty()) {
+    if (!KeyTextFor(*msg, text)) {
+        text = UsLayoutText(static_cast<UINT>(msg->wParam));
+    }
+    if (text.empty()) {
         return FALSE;
     }
     // One character message per UTF-16 unit, right behind the key.

@@ -234,6 +234,56 @@ TEST_F(Input, MouseHookSeesThePressAndCanDropIt) {
     mouseHookCalls = nullptr;
 }
 
+struct LayoutCase {
+    const char* name;
+    std::vector<UINT> held; // modifiers down before the key
+    UINT vk;
+    std::vector<WPARAM> chars;
+};
+
+TEST_F(Input, KeysWithoutTextTypeTheUsLayout) {
+    const std::vector<LayoutCase> cases = {
+        {"letter", {}, 'A', {'a'}},
+        {"shifted letter", {VK_LSHIFT}, 'Q', {'Q'}},
+        {"digit", {}, '7', {'7'}},
+        {"shifted digit", {VK_LSHIFT}, '2', {'@'}},
+        {"space", {}, VK_SPACE, {' '}},
+        {"shifted space", {VK_LSHIFT}, VK_SPACE, {' '}},
+        {"punctuation", {VK_LSHIFT}, 0xBA, {':'}},
+        {"control letter", {VK_LCONTROL}, 'C', {0x03}},
+        {"arrow types nothing", {}, VK_LEFT, {}},
+        {"control digit types nothing", {VK_LCONTROL}, '5', {}},
+    };
+    HWND top = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+    SetFocus(top);
+    std::vector<WPARAM> chars;
+    Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CHAR || m == WM_SYSCHAR) {
+            chars.push_back(w);
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (UINT vk : c.held) {
+            RawKeyInput(true, vk);
+        }
+        RawKeyInput(true, c.vk);
+        RawKeyInput(false, c.vk);
+        for (UINT vk : c.held) {
+            RawKeyInput(false, vk);
+        }
+        LayerTest::Pump();
+        EXPECT_EQ(chars, c.chars);
+        chars.clear();
+    }
+    // A platform that reports the key types nothing (a dead key) is believed.
+    RawKeyInput(true, 'E', 0, false, u"");
+    RawKeyInput(false, 'E');
+    LayerTest::Pump();
+    EXPECT_TRUE(chars.empty());
+}
+
 TEST_F(Input, HitTestingRoutesThePress) {
     Recorder rec({WM_LBUTTONDOWN, WM_NCLBUTTONDOWN});
     HWND top = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
