@@ -406,7 +406,10 @@ bool ToRawInput(HWND top, QEvent* e) {
                 typed = u"\t";
             }
         }
-        RawKeyInput(down, vk, scan, ExtendedKey(vk), typed.empty() ? nullptr : typed.c_str());
+        // No text at all means the key types nothing (a dead key, an arrow);
+        // any other control character comes from the layout table.
+        const char16_t* reported = !typed.empty() ? typed.c_str() : (text.empty() ? u"" : nullptr);
+        RawKeyInput(down, vk, scan, ExtendedKey(vk), reported);
         return true;
     }
     case QEvent::InputMethod: {
@@ -569,6 +572,11 @@ void CreateApplication(int& argc, char** argv) {
             }
         }
     };
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && IsVCLThread()) {
+            Barrier([] { ApplicationDeactivated(); });
+        }
+    });
     PeekIdleHook() = [] {
         Pump* p = ThePump();
         FlushSurfaces();

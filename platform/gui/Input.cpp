@@ -31,6 +31,7 @@ struct InputState {
     // TranslateMessage's text.
     MSG keyMsg{};
     std::u16string keyText;
+    bool keyReported = false; // the platform said what the key types
     HCURSOR cursorShape = nullptr;
     bool altAlone = false; // Alt went down and nothing else since
     bool listening = false;
@@ -283,7 +284,7 @@ void RawKeyInput(bool down, UINT vk, UINT scanCode, bool extended, const char16_
     m.lParam = static_cast<LPARAM>(static_cast<uint32_t>(data));
     m.time = ClockTickCount();
     m.pt = s.cursor;
-    PostInput(m, down && text != nullptr ? std::u16string(text) : std::u16string());
+    PostInput(m, down && text != nullptr ? std::u16string(text) : std::u16string(), down && text != nullptr);
 }
 
 namespace winlayer {
@@ -302,6 +303,7 @@ void InputRetrieved(const MSG& msg, const std::u16string* text) {
         if (down) {
             s.keyMsg = msg;
             s.keyText = text != nullptr ? *text : std::u16string();
+            s.keyReported = text != nullptr;
         }
         return;
     }
@@ -344,11 +346,43 @@ bool AltPressedAlone() {
 bool KeyTextFor(const MSG& msg, std::u16string& text) {
     const InputState& s = S();
     if (msg.hwnd != s.keyMsg.hwnd || msg.message != s.keyMsg.message ||
-        msg.wParam != s.keyMsg.wParam || msg.lParam != s.keyMsg.lParam || msg.time != s.keyMsg.time) {
+        msg.wParam != s.keyMsg.wParam || msg.lParam != s.keyMsg.lParam || msg.time != s.keyMsg.time ||
+        !s.keyReported) {
         return false;
     }
     text = s.keyText;
     return true;
+}
+
+// What a key without its own text types on the US layout: VkKeyScan's
+// table read backwards, under the key state as retrieved.
+std::u16string UsLayoutText(UINT vk) {
+    const InputState& s = S();
+    const bool shift = Down(s.keys, VK_SHIFT);
+    const bool ctrl = Down(s.keys, VK_CONTROL);
+    if (ctrl && Down(s.keys, VK_MENU)) {
+        return {}; // AltGr types only what the platform reported
+    }
+    if (ctrl) {
+        // Ctrl+letter types the control character of that letter.
+        if (vk >= 'A' && vk <= 'Z') {
+            return std::u16string(1, static_cast<char16_t>(vk - 'A' + 1));
+        }
+        return {};
+    }
+    const short wanted = static_cast<short>((shift ? 0x100 : 0) | (vk & 0xFF));
+    for (int c = 1; c < 128; ++c) {
+        if (VkKeyScanA(static_cast<char>(c)) == wanted) {
+            return std::u16string(1, static_cast<char16_t>(c));
+        }
+    }
+    // Space, Return, Tab, Backspace and Escape type the same with Shift.
+    for (int c = 1; shift && c <= ' '; ++c) {
+        if (VkKeyScanA(static_cast<char>(c)) == static_cast<short>(vk & 0xFF)) {
+            return std::u16string(1, static_cast<char16_t>(c));
+        }
+    }
+    return {};
 }
 
 void ResetInput() {
@@ -461,6 +495,28 @@ BOOL ReleaseCapture() {
     }
     return TRUE;
 }
+
+namespace winlayer {
+// Another application took the desktop's activation: the pointer grab and
+// the capture do not outlive it.
+void ApplicationDeactivated() {
+    InputState& s = S();
+    if (PointerGrabHook()) {
+        PointerGrabHook()(nullptr);
+    }
+    const HWND capture = s.capture;
+    if (capture == nullptr) {
+        return;
+    }
+    if (Find(capture) != nullptr) {
+        SendMessageA(capture, WM_CANCELMODE, 0, 0);
+    }
+    // Cancelled even when the holder's handler kept it.
+    if (s.capture != nullptr) {
+        ReleaseCapture();
+    }
+}
+} // namespace winlayer
 
 HWND GetCapture() {
     RequireUIThread("GetCapture");

@@ -159,12 +159,15 @@ void DropWindowMessages(HWND hwnd);
 void ClearQueue();
 // Adds raw input (mouse and key messages) at the end of the input queue;
 // a key may carry the text it types.
-void PostInput(const MSG& msg, const std::u16string& text = {});
+// `reported`: the platform said what the key types, even if nothing.
+void PostInput(const MSG& msg, const std::u16string& text = {}, bool reported = false);
 // Told of every input message taken out of the queue (key state, the text
 // TranslateMessage delivers).
 void InputRetrieved(const MSG& msg, const std::u16string* text);
 // TranslateMessage's text for a key message, if it was the last retrieved.
 bool KeyTextFor(const MSG& msg, std::u16string& text);
+// The text a key without its own text types on the US layout (may be empty).
+std::u16string UsLayoutText(UINT vk);
 // True when the Alt key went down last retrieved went down alone (no other
 // key since), so its release opens the menu.
 bool AltPressedAlone();
@@ -232,6 +235,8 @@ void Barrier(const std::function<void()>& work);
 std::function<void(std::exception_ptr)>& DispatchErrorHandler();
 // Grabs the pointer for a capture window's host, or frees it (null).
 std::function<void(HWND)>& PointerGrabHook();
+// The toolkit reports that the application lost the desktop's activation.
+void ApplicationDeactivated();
 // The host's QWindow of a shown top-level window (as void*), or null.
 void* HostWindowOf(HWND top);
 // The host widget (QWidget*) of a top-level window, or null.

@@ -400,6 +400,13 @@ bool LayerTest::SavePng(const CapturedImage& image, const char* path) {
     return img.save(QString::fromLocal8Bit(path), "PNG");
 }
 
+void LayerTest::QtApplicationDeactivated() {
+    // Qt's own state stays as the platform set it; the listeners see the
+    // change as a desktop's focus move would report it.
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+}
+
 bool LayerTest::PointerGrabbed(HWND top) {
     QWidget* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
     return host != nullptr && QWidget::mouseGrabber() == host;

@@ -69,6 +69,8 @@ public:
 
     // True while the host of `top` holds the toolkit's pointer grab.
     static bool PointerGrabbed(HWND top);
+    // The toolkit's report that the application lost the desktop's activation.
+    static void QtApplicationDeactivated();
     // The toolkit's platform ("offscreen", "xcb", ...).
     static std::string PlatformName();
     // A pixel as the platform's screen shows the host of `top` (client

@@ -112,7 +112,9 @@ bool InputHooksDrop(const MSG& m, bool remove) {
         return SendHookChain(WH_KEYBOARD, code, m.wParam, m.lParam) != 0;
     }
     if (IsMouseMessage(m.message)) {
-        MOUSEHOOKSTRUCT hs{m.pt, m.hwnd, 1, 0};
+        // A non-client message carries its hit code; every other one is a client hit.
+        const bool nonClient = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK;
+        MOUSEHOOKSTRUCT hs{m.pt, m.hwnd, nonClient ? static_cast<UINT>(m.wParam) : static_cast<UINT>(HTCLIENT), 0};
         return SendHookChain(WH_MOUSE, code, m.message, reinterpret_cast<LPARAM>(&hs)) != 0;
     }
     return false;
@@ -256,10 +258,10 @@ void ClearQueue() {
     TheHooks().list.clear();
 }
 
-void PostInput(const MSG& msg, const std::u16string& text) {
+void PostInput(const MSG& msg, const std::u16string& text, bool reported) {
     Queue& q = TheQueue();
     std::shared_ptr<void> payload;
-    if (!text.empty()) {
+    if (!text.empty() || reported) {
         payload = std::make_shared<std::u16string>(text);
     }
     {
@@ -737,7 +739,10 @@ BOOL TranslateMessage(const MSG* msg) {
         return FALSE;
     }
     std::u16string text;
-    if (!KeyTextFor(*msg, text) || text.empty()) {
+    if (!KeyTextFor(*msg, text)) {
+        text = UsLayoutText(static_cast<UINT>(msg->wParam));
+    }
+    if (text.empty()) {
         return FALSE;
     }
     // One character message per UTF-16 unit, right behind the key.

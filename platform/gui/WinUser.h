@@ -871,7 +871,8 @@ BOOL GetCursorPos(POINT* point);
 enum class RawMouseKind { Move, Press, Release, Wheel, Leave };
 void RawMouseInput(RawMouseKind kind, POINT point, int button = 0, int wheelDelta = 0);
 // `text` is what the key types (UTF-16), delivered by TranslateMessage as
-// one WM_CHAR (or WM_SYSCHAR) per unit.
+// one WM_CHAR (or WM_SYSCHAR) per unit; empty types nothing; null lets
+// TranslateMessage take the character from the US layout.
 void RawKeyInput(bool down, UINT vk, UINT scanCode = 0, bool extended = false,
                  const char16_t* text = nullptr);
 

@@ -155,6 +155,135 @@ TEST_F(Input, HostGrabsThePointerOnlyWhenNoButtonIsDown) {
     EXPECT_FALSE(LayerTest::PointerGrabbed(top));
 }
 
+TEST_F(Input, ApplicationDeactivationLetsGoOfTheGrabAndCancelsTheCapture) {
+    Recorder rec({WM_CANCELMODE, WM_CAPTURECHANGED});
+    HWND top = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+    HWND child = Child(top, 10, 10, 20, 20);
+    SetCapture(child);
+    ASSERT_TRUE(LayerTest::PointerGrabbed(top));
+    LayerTest::QtApplicationDeactivated();
+    EXPECT_FALSE(LayerTest::PointerGrabbed(top));
+    EXPECT_EQ(GetCapture(), nullptr);
+    using P = std::pair<HWND, UINT>;
+    EXPECT_EQ(rec.Pairs(), (std::vector<P>{P{child, WM_CANCELMODE}, P{child, WM_CAPTURECHANGED}}));
+
+    // A holder that keeps the capture through WM_CANCELMODE loses it all the same.
+    rec.seen.clear();
+    Handlers()[child] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CANCELMODE || m == WM_CAPTURECHANGED) {
+            rec.seen.push_back(Seen{h, m, w, l});
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    SetCapture(child);
+    LayerTest::QtApplicationDeactivated();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(LayerTest::PointerGrabbed(top));
+    EXPECT_EQ(rec.Pairs(), (std::vector<P>{P{child, WM_CANCELMODE}, P{child, WM_CAPTURECHANGED}}));
+
+    // Without a capture nothing is sent.
+    rec.seen.clear();
+    LayerTest::QtApplicationDeactivated();
+    EXPECT_TRUE(rec.seen.empty());
+}
+
+struct MouseHookCall {
+    int code;
+    UINT msg;
+    HWND hwnd;
+    POINT pt;
+    UINT hit;
+};
+std::vector<MouseHookCall>* mouseHookCalls = nullptr;
+
+LRESULT DropLeftPress(int code, WPARAM msg, LPARAM l) {
+    const auto* hs = reinterpret_cast<const MOUSEHOOKSTRUCT*>(l);
+    mouseHookCalls->push_back(MouseHookCall{code, static_cast<UINT>(msg), hs->hwnd, hs->pt, hs->wHitTestCode});
+    return msg == WM_LBUTTONDOWN ? 1 : 0;
+}
+
+TEST_F(Input, MouseHookSeesThePressAndCanDropIt) {
+    std::vector<MouseHookCall> calls;
+    mouseHookCalls = &calls;
+    Recorder rec({WM_LBUTTONDOWN, WM_LBUTTONUP});
+    HWND top = Top(30, 40, 100, 100, WS_POPUP | WS_VISIBLE);
+    HWND child = Child(top, 10, 10, 20, 20);
+    SetWindowsHookExA(WH_MOUSE, DropLeftPress, nullptr, GetCurrentThreadId());
+    Click(POINT{45, 55});
+    // Peeking runs the hook with HC_NOREMOVE; the dropped press is gone even so.
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONUP));
+    ASSERT_FALSE(calls.empty());
+    for (const MouseHookCall& c : calls) {
+        EXPECT_EQ(c.code, HC_NOREMOVE);
+    }
+    EXPECT_EQ(calls.front().msg, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(calls.front().hwnd, child);
+    EXPECT_EQ(calls.front().pt.x, 45); // screen coordinates
+    EXPECT_EQ(calls.front().pt.y, 55);
+    EXPECT_EQ(calls.front().hit, static_cast<UINT>(HTCLIENT));
+    calls.clear();
+    LayerTest::Pump();
+    using P = std::pair<HWND, UINT>;
+    EXPECT_EQ(rec.Pairs(), (std::vector<P>{P{child, WM_LBUTTONUP}}));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().code, HC_ACTION);
+    EXPECT_EQ(calls.back().msg, static_cast<UINT>(WM_LBUTTONUP));
+    mouseHookCalls = nullptr;
+}
+
+struct LayoutCase {
+    const char* name;
+    std::vector<UINT> held; // modifiers down before the key
+    UINT vk;
+    std::vector<WPARAM> chars;
+};
+
+TEST_F(Input, KeysWithoutTextTypeTheUsLayout) {
+    const std::vector<LayoutCase> cases = {
+        {"letter", {}, 'A', {'a'}},
+        {"shifted letter", {VK_LSHIFT}, 'Q', {'Q'}},
+        {"digit", {}, '7', {'7'}},
+        {"shifted digit", {VK_LSHIFT}, '2', {'@'}},
+        {"space", {}, VK_SPACE, {' '}},
+        {"shifted space", {VK_LSHIFT}, VK_SPACE, {' '}},
+        {"punctuation", {VK_LSHIFT}, 0xBA, {':'}},
+        {"control letter", {VK_LCONTROL}, 'C', {0x03}},
+        {"arrow types nothing", {}, VK_LEFT, {}},
+        {"control digit types nothing", {VK_LCONTROL}, '5', {}},
+    };
+    HWND top = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+    SetFocus(top);
+    std::vector<WPARAM> chars;
+    Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CHAR || m == WM_SYSCHAR) {
+            chars.push_back(w);
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (UINT vk : c.held) {
+            RawKeyInput(true, vk);
+        }
+        RawKeyInput(true, c.vk);
+        RawKeyInput(false, c.vk);
+        for (UINT vk : c.held) {
+            RawKeyInput(false, vk);
+        }
+        LayerTest::Pump();
+        EXPECT_EQ(chars, c.chars);
+        chars.clear();
+    }
+    // A platform that reports the key types nothing (a dead key) is believed.
+    RawKeyInput(true, 'E', 0, false, u"");
+    RawKeyInput(false, 'E');
+    LayerTest::Pump();
+    EXPECT_TRUE(chars.empty());
+}
+
 TEST_F(Input, HitTestingRoutesThePress) {
     Recorder rec({WM_LBUTTONDOWN, WM_NCLBUTTONDOWN});
     HWND top = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
