@@ -205,6 +205,11 @@ private:
         return (static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32) | static_cast<uint32_t>(row);
     }
     template <class Pred> void DestroyWhere(Pred pred);
+    // Moves one column (position = AbsoluteNumber) or row (AbsoluteRow):
+    // the moved cell loses its span along the move, the ones between shift.
+    void MoveLine(int32_t TZuroRovaCell::*position, uint16_t TZuroRovaCell::*span,
+                  uint16_t TZuroRovaCell::*otherSpan, int32_t from, int32_t to, int32_t lastCol,
+                  int32_t lastRow);
     std::unordered_map<int32_t, TZuroRovaCell*> byId_;
     std::unordered_map<uint64_t, TZuroRovaCell*> byPos_;
     mutable bool unsorted_ = false;

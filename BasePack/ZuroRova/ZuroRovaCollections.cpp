@@ -631,61 +631,45 @@ void TZuroRovaDualCollection::InsertID2(int32_t r) {
 }
 
 void TZuroRovaDualCollection::MoveID1(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow) {
-    const int32_t lo = std::min(from, to);
-    const int32_t hi = std::max(from, to);
-    bool changed = false;
-    for (int i = 0; i < Count(); ++i) {
-        TZuroRovaCell* c = Cell(i);
-        if (c->AbsoluteNumber == from) {
-            c->AbsoluteNumber = -1 - to;
-            if (c->AddCols != 0) {
-                c->AddCols = 0;
-                if (c->AddRows == 0) {
-                    RemoveMerged(c);
-                }
-            }
-            changed = true;
-        } else if (c->AbsoluteNumber >= lo && c->AbsoluteNumber <= hi) {
-            c->AbsoluteNumber += to > from ? -1 : 1;
-            changed = true;
-        }
-    }
-    for (int i = 0; i < Count(); ++i) {
-        if (Cell(i)->AbsoluteNumber < 0) {
-            Cell(i)->AbsoluteNumber = -1 - Cell(i)->AbsoluteNumber;
-        }
-    }
-    RebuildPositions();
-    if (changed) {
-        Sort();
-        CheckAllSpans(lastCol, lastRow);
-    }
-    RecomputeMax();
+    MoveLine(&TZuroRovaCell::AbsoluteNumber, &TZuroRovaCell::AddCols, &TZuroRovaCell::AddRows, from,
+             to, lastCol, lastRow);
 }
 
 void TZuroRovaDualCollection::MoveID2(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow) {
+    MoveLine(&TZuroRovaCell::AbsoluteRow, &TZuroRovaCell::AddRows, &TZuroRovaCell::AddCols, from,
+             to, lastCol, lastRow);
+}
+
+void TZuroRovaDualCollection::MoveLine(int32_t TZuroRovaCell::*position,
+                                       uint16_t TZuroRovaCell::*span,
+                                       uint16_t TZuroRovaCell::*otherSpan, int32_t from, int32_t to,
+                                       int32_t lastCol, int32_t lastRow) {
     const int32_t lo = std::min(from, to);
     const int32_t hi = std::max(from, to);
     bool changed = false;
     for (int i = 0; i < Count(); ++i) {
         TZuroRovaCell* c = Cell(i);
-        if (c->AbsoluteRow == from) {
-            c->AbsoluteRow = -1 - to;
-            if (c->AddRows != 0) {
-                c->AddRows = 0;
-                if (c->AddCols == 0) {
+        int32_t& pos = c->*position;
+        if (pos == from) {
+            // Marked negative until every cell has moved, so that no cell is
+            // taken twice.
+            pos = -1 - to;
+            if (c->*span != 0) {
+                c->*span = 0;
+                if (c->*otherSpan == 0) {
                     RemoveMerged(c);
                 }
             }
             changed = true;
-        } else if (c->AbsoluteRow >= lo && c->AbsoluteRow <= hi) {
-            c->AbsoluteRow += to > from ? -1 : 1;
+        } else if (pos >= lo && pos <= hi) {
+            pos += to > from ? -1 : 1;
             changed = true;
         }
     }
     for (int i = 0; i < Count(); ++i) {
-        if (Cell(i)->AbsoluteRow < 0) {
-            Cell(i)->AbsoluteRow = -1 - Cell(i)->AbsoluteRow;
+        int32_t& pos = Cell(i)->*position;
+        if (pos < 0) {
+            pos = -1 - pos;
         }
     }
     RebuildPositions();

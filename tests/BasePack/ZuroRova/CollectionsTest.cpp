@@ -114,6 +114,49 @@ TEST_F(CollectionsTest, TruncatingAndInsertingColumns) {
     EXPECT_EQ(Existing(3, 0)->AbsoluteNumber, 3);
 }
 
+// A moved column or row takes its cells along, the ones in between shift by
+// one toward where it came from, and a span along the move is dropped.
+TEST_F(CollectionsTest, MovingAColumnOrARowShiftsTheOnesBetween) {
+    struct Case {
+        const char* name;
+        const char* grid;
+        bool columns;
+        int from;
+        int to;
+        int expected[5]; // the value found at positions 0..4 afterwards
+    };
+    const Case cases[] = {
+        {"column forward", "MoveA", true, 1, 3, {0, 2, 3, 1, 4}},
+        {"column backward", "MoveB", true, 3, 0, {3, 0, 1, 2, 4}},
+        {"row forward", "MoveC", false, 0, 4, {1, 2, 3, 4, 0}},
+        {"row backward", "MoveD", false, 4, 2, {0, 1, 4, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_ = MakeGrid(c.grid, 26, 100);
+        for (int k = 0; k < 5; ++k)
+            (c.columns ? At(k, 0) : At(0, k))->SetValue(Variant(k * 1.0));
+        TZuroRovaCell* merged = c.columns ? At(c.from, 8) : At(8, c.from);
+        if (c.columns)
+            merged->SetAddCols(1);
+        else
+            merged->SetAddRows(1);
+        ASSERT_EQ(grid_->UsedCells->MergedCells.size(), 1u);
+        if (c.columns)
+            grid_->UsedCells->MoveID1(c.from, c.to, 25, 99);
+        else
+            grid_->UsedCells->MoveID2(c.from, c.to, 25, 99);
+        for (int k = 0; k < 5; ++k) {
+            TZuroRovaCell* cell = c.columns ? Existing(k, 0) : Existing(0, k);
+            ASSERT_NE(cell, nullptr) << k;
+            EXPECT_EQ(cell->Value.AsDouble(), c.expected[k]) << k;
+        }
+        EXPECT_EQ(c.columns ? merged->AbsoluteNumber : merged->AbsoluteRow, c.to);
+        EXPECT_FALSE(merged->GetMerged());
+        EXPECT_TRUE(grid_->UsedCells->MergedCells.empty());
+    }
+}
+
 TEST_F(CollectionsTest, RangesOfAColumn) {
     int first = 0;
     int last = 0;
