@@ -382,6 +382,12 @@ public:
     void DrawPlanarSurface(const TXYZArray& grid);
     void DrawSphericalSurface(const TXYZArray& grid);
     void DrawSurface(T3DElements& elements);
+    // Appends an axis as a line of steps from start (endAt(s) gives the
+    // end of step s) and its letter at the far end, skipping what lies at
+    // or behind the viewpoint.
+    template <class EndAt>
+    void AddAxisElements(const TVertex& start, int steps, EndAt endAt, TColor colour,
+                         const char* letter);
     const TRect& GetGraphRect() const { return GraphRect; }
     bool IsGraphValid() const { return GraphValid; }
 

@@ -671,6 +671,41 @@ void ProjectPoint(const TGraph& g, TProjectedGrid& grid, std::size_t i) {
 
 } // namespace
 
+template <class EndAt>
+void TGraph::AddAxisElements(const TVertex& start, int steps, EndAt endAt, TColor colour,
+                             const char* letter) {
+    TVertex startRotated = RotateVertex(start);
+    TPoint from = ProjectVertex(startRotated);
+    bool fromOk = static_cast<double>(Aspect) - startRotated.z > 0;
+    for (int s = 1; s <= steps; ++s) {
+        const TVertex r = RotateVertex(endAt(s));
+        const TPoint to = ProjectVertex(r);
+        const bool toOk = static_cast<double>(Aspect) - r.z > 0;
+        if (fromOk && toOk) {
+            T3DElement& e = FElements.emplace_back();
+            e.BrushColor = colour;
+            e.PenColor = colour;
+            e.PenStyle = psSolid;
+            e.PenWidth = FontPixelHeight / 16;
+            e.Points[0] = from;
+            e.Points[1] = to;
+            e.LastIndex = 1;
+            e.Depth = (startRotated.z + r.z) / 2;
+        }
+        from = to;
+        fromOk = toOk;
+        startRotated = r;
+    }
+    if (fromOk) {
+        T3DElement& e = FElements.emplace_back();
+        e.BrushColor = clWhite;
+        e.Points[0] = from;
+        e.LastIndex = 0;
+        e.Depth = startRotated.z;
+        e.Label = letter;
+    }
+}
+
 void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
     const unsigned int n = std::min(grid.size(), grid.Z.size());
     const unsigned int m = n > 0 ? grid.Z[0].size() : 0;
@@ -769,39 +804,15 @@ void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
     for (int a = 0; a < 3; ++a) {
         TVertex start;
         start.Valid = 1;
-        TVertex startRotated = RotateVertex(start);
-        TPoint from = ProjectVertex(startRotated);
-        bool fromOk = static_cast<double>(Aspect) - startRotated.z > 0;
-        for (int s = 1; s <= 11; ++s) {
-            TVertex end;
-            end.Valid = 1;
-            (&end.x)[a] = 0.1f * s;
-            const TVertex r = RotateVertex(end);
-            const TPoint to = ProjectVertex(r);
-            const bool toOk = static_cast<double>(Aspect) - r.z > 0;
-            if (fromOk && toOk) {
-                T3DElement& e = FElements.emplace_back();
-                e.BrushColor = axisColour;
-                e.PenColor = axisColour;
-                e.PenStyle = psSolid;
-                e.PenWidth = FontPixelHeight / 16;
-                e.Points[0] = from;
-                e.Points[1] = to;
-                e.LastIndex = 1;
-                e.Depth = (startRotated.z + r.z) / 2;
-            }
-            from = to;
-            fromOk = toOk;
-            startRotated = r;
-        }
-        if (fromOk) {
-            T3DElement& e = FElements.emplace_back();
-            e.BrushColor = clWhite;
-            e.Points[0] = from;
-            e.LastIndex = 0;
-            e.Depth = startRotated.z;
-            e.Label = letters[a];
-        }
+        AddAxisElements(
+            start, 11,
+            [a](int s) {
+                TVertex end;
+                end.Valid = 1;
+                (&end.x)[a] = 0.1f * s;
+                return end;
+            },
+            axisColour, letters[a]);
     }
 
     FSurface.Paint(DrawCanvas, GraphRect, ViewMatrix, Aspect,
@@ -880,44 +891,20 @@ void TGraph::DrawPlanarSurface(const TXYZArray& grid) {
         start.y = -0.75f;
         start.z = -0.5f;
         start.Valid = 1;
-        TVertex startRotated = RotateVertex(start);
-        TPoint from = ProjectVertex(startRotated);
-        bool fromOk = static_cast<double>(Aspect) - startRotated.z > 0;
-        for (int s = 1; s <= 14; ++s) {
-            TVertex end = start;
-            if (a == 0) {
-                end.x = -0.75f + 0.1f * s;
-            } else if (a == 1) {
-                end.y = -0.75f + 0.1f * s;
-            } else {
-                end.z = -0.5f + s / 15.0f;
-            }
-            const TVertex r = RotateVertex(end);
-            const TPoint to = ProjectVertex(r);
-            const bool toOk = static_cast<double>(Aspect) - r.z > 0;
-            if (fromOk && toOk) {
-                T3DElement& e = FElements.emplace_back();
-                e.BrushColor = axisColour;
-                e.PenColor = axisColour;
-                e.PenStyle = psSolid;
-                e.PenWidth = FontPixelHeight / 16;
-                e.Points[0] = from;
-                e.Points[1] = to;
-                e.LastIndex = 1;
-                e.Depth = (startRotated.z + r.z) / 2;
-            }
-            from = to;
-            fromOk = toOk;
-            startRotated = r;
-        }
-        if (fromOk) {
-            T3DElement& e = FElements.emplace_back();
-            e.BrushColor = clWhite;
-            e.Points[0] = from;
-            e.LastIndex = 0;
-            e.Depth = startRotated.z;
-            e.Label = letters[a];
-        }
+        AddAxisElements(
+            start, 14,
+            [a, start](int s) {
+                TVertex end = start;
+                if (a == 0) {
+                    end.x = -0.75f + 0.1f * s;
+                } else if (a == 1) {
+                    end.y = -0.75f + 0.1f * s;
+                } else {
+                    end.z = -0.5f + s / 15.0f;
+                }
+                return end;
+            },
+            axisColour, letters[a]);
     }
     DrawSurface(FElements);
 }
