@@ -147,6 +147,10 @@ public:
     void SetSpanID1(uint16_t value);
     void SetSpanID2(uint16_t value);
     void Assign(const TZuroRovaCollectionItem* source) override;
+
+private:
+    // Cells that the new span covers and the old one did not are destroyed.
+    void SetSpan(uint16_t cols, uint16_t rows);
 };
 
 class TZuroRovaDualCollection : public TZuroRovaCollection {

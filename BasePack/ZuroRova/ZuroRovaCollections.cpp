@@ -287,46 +287,34 @@ TZuroRovaDualCollection* TZuroRovaDualCollectionItem::Dual() const {
 }
 
 void TZuroRovaDualCollectionItem::SetSpanID1(uint16_t value) {
-    if (value == AddCols) {
-        return;
-    }
-    TZuroRovaDualCollection* dual = Dual();
-    if (value > AddCols) {
-        const int64_t c0 = static_cast<int64_t>(AbsoluteNumber) + AddCols + 1;
-        const int64_t c1 = static_cast<int64_t>(AbsoluteNumber) + value;
-        const int64_t r0 = AbsoluteRow;
-        const int64_t r1 = static_cast<int64_t>(AbsoluteRow) + AddRows;
-        dual->DestroyWhere([&](TZuroRovaDualCollectionItem* c) {
-            return c != this && c->AbsoluteNumber >= c0 && c->AbsoluteNumber <= c1 && c->AbsoluteRow >= r0 &&
-                   c->AbsoluteRow <= r1;
-        });
-    }
-    const bool spannedBefore = AddCols != 0 || AddRows != 0;
-    AddCols = value;
-    if (AddCols == 0 && AddRows == 0) {
-        dual->RemoveMerged(this);
-    } else if (!spannedBefore) {
-        dual->MergedCells.push_back(this);
-    }
+    SetSpan(value, AddRows);
 }
 
 void TZuroRovaDualCollectionItem::SetSpanID2(uint16_t value) {
-    if (value == AddRows) {
+    SetSpan(AddCols, value);
+}
+
+void TZuroRovaDualCollectionItem::SetSpan(uint16_t cols, uint16_t rows) {
+    if (cols == AddCols && rows == AddRows) {
         return;
     }
     TZuroRovaDualCollection* dual = Dual();
-    if (value > AddRows) {
-        const int64_t r0 = static_cast<int64_t>(AbsoluteRow) + AddRows + 1;
-        const int64_t r1 = static_cast<int64_t>(AbsoluteRow) + value;
+    if (cols > AddCols || rows > AddRows) {
         const int64_t c0 = AbsoluteNumber;
-        const int64_t c1 = static_cast<int64_t>(AbsoluteNumber) + AddCols;
+        const int64_t r0 = AbsoluteRow;
+        auto within = [&](const TZuroRovaDualCollectionItem* c, int64_t width, int64_t height) {
+            return c->AbsoluteNumber >= c0 && c->AbsoluteNumber <= c0 + width && c->AbsoluteRow >= r0 &&
+                   c->AbsoluteRow <= r0 + height;
+        };
+        const int64_t oldCols = AddCols;
+        const int64_t oldRows = AddRows;
         dual->DestroyWhere([&](TZuroRovaDualCollectionItem* c) {
-            return c != this && c->AbsoluteRow >= r0 && c->AbsoluteRow <= r1 && c->AbsoluteNumber >= c0 &&
-                   c->AbsoluteNumber <= c1;
+            return c != this && within(c, cols, rows) && !within(c, oldCols, oldRows);
         });
     }
     const bool spannedBefore = AddCols != 0 || AddRows != 0;
-    AddRows = value;
+    AddCols = cols;
+    AddRows = rows;
     if (AddCols == 0 && AddRows == 0) {
         dual->RemoveMerged(this);
     } else if (!spannedBefore) {

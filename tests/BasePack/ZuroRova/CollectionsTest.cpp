@@ -94,6 +94,20 @@ TEST_F(CollectionsTest, SpansDestroyCoveredCellsAndTrackMergedCells) {
     EXPECT_EQ(grid_->ReadAbsoluteCell(0, 2), top);
     top->SetAddRows(0);
     EXPECT_TRUE(grid_->UsedCells->MergedCells.empty());
+    // Widening destroys only what the new columns cover, beside every row of
+    // the span; what lies below or beyond stays.
+    At(5, 4)->SetValue(Variant(3.0));
+    At(5, 5)->SetValue(Variant(4.0));
+    At(6, 4)->SetValue(Variant(5.0));
+    TZuroRovaCell* left = At(4, 4);
+    left->SetAddCols(1);
+    EXPECT_EQ(Existing(5, 4), nullptr);
+    ASSERT_NE(Existing(5, 5), nullptr);
+    ASSERT_NE(Existing(6, 4), nullptr);
+    left->SetAddRows(1);
+    EXPECT_EQ(Existing(5, 5), nullptr);
+    EXPECT_NE(Existing(6, 4), nullptr);
+    EXPECT_EQ(grid_->UsedCells->MergedCells.size(), 1u);
     // A span reaching beyond the grid is refused.
     TZuroRovaCell* edge = At(20, 0);
     edge->SetAddCols(6);
