@@ -750,6 +750,38 @@ bool CollectReals(const Args& a, Variant& result, std::vector<double>& out) {
     return true;
 }
 
+// Visits the values of AVERAGE, MAX and MIN: a range gives its numbers, an
+// argument given directly counts unless it is empty, a boolean as 1 or 0.
+// use(value, direct) learns whether a value was given directly and still
+// needs reading as a number. False with the result set when an error ends
+// the walk.
+template <class F> bool WalkStatistics(const Args& a, Variant& result, F use) {
+    for (const Variant& arg : a) {
+        if (arg.IsArray()) {
+            for (int i = 1; i <= arg.ArrayHigh(); ++i) {
+                const Variant& e = arg.ArrayItem(i);
+                if (e.IsError()) {
+                    result = e;
+                    return false;
+                }
+                if (IsOther(e)) {
+                    use(e, false);
+                }
+            }
+        } else if (arg.IsEmpty()) {
+            continue;
+        } else if (arg.IsError()) {
+            result = arg;
+            return false;
+        } else if (arg.VType() == varBoolean) {
+            use(Variant(arg.BoolValue() ? 1 : 0), false);
+        } else {
+            use(arg, true);
+        }
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Criteria
 
@@ -846,28 +878,10 @@ void FnAverage(const Args& a, Variant& result) {
         sum = count == 0 ? v : VarAdd(sum, v);
         ++count;
     };
-    for (const Variant& arg : a) {
-        if (arg.IsArray()) {
-            for (int i = 1; i <= arg.ArrayHigh(); ++i) {
-                const Variant& e = arg.ArrayItem(i);
-                if (e.IsError()) {
-                    result = e;
-                    return;
-                }
-                if (IsOther(e)) {
-                    add(e);
-                }
-            }
-        } else if (arg.IsEmpty()) {
-            continue;
-        } else if (arg.IsError()) {
-            result = arg;
-            return;
-        } else if (arg.VType() == varBoolean) {
-            add(Variant(arg.BoolValue() ? 1 : 0));
-        } else {
-            add(Variant(ReadReal(arg)));
-        }
+    if (!WalkStatistics(a, result, [&](const Variant& v, bool direct) {
+            add(direct ? Variant(ReadReal(v)) : v);
+        })) {
+        return;
     }
     if (count == 0) {
         result = ErrorDiv0;
@@ -949,28 +963,8 @@ void Extreme(const Args& a, Variant& result, bool max) {
             best = v;
         }
     };
-    for (const Variant& arg : a) {
-        if (arg.IsArray()) {
-            for (int i = 1; i <= arg.ArrayHigh(); ++i) {
-                const Variant& e = arg.ArrayItem(i);
-                if (e.IsError()) {
-                    result = e;
-                    return;
-                }
-                if (IsOther(e)) {
-                    consider(e);
-                }
-            }
-        } else if (arg.IsEmpty()) {
-            continue;
-        } else if (arg.IsError()) {
-            result = arg;
-            return;
-        } else if (arg.VType() == varBoolean) {
-            consider(Variant(arg.BoolValue() ? 1 : 0));
-        } else {
-            consider(arg);
-        }
+    if (!WalkStatistics(a, result, [&](const Variant& v, bool) { consider(v); })) {
+        return;
     }
     result = any ? best : Variant(0);
 }
