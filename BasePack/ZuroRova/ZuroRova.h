@@ -211,6 +211,11 @@ private:
     template <class Pred> void DestroyWhere(Pred pred);
     // Moves one column (position = AbsoluteNumber) or row (AbsoluteRow):
     // the moved cell loses its span along the move, the ones between shift.
+    // Deletes one column or row: its unspanned cells go, spans across it
+    // narrow, the cells beyond move back by one.
+    void DeleteLine(int32_t TZuroRovaCell::*position, uint16_t TZuroRovaCell::*span,
+                    void (TZuroRovaDualCollectionItem::*setSpan)(uint16_t), uint8_t sortOrder,
+                    int32_t line);
     void MoveLine(int32_t TZuroRovaCell::*position, uint16_t TZuroRovaCell::*span,
                   uint16_t TZuroRovaCell::*otherSpan, int32_t from, int32_t to, int32_t lastCol,
                   int32_t lastRow);

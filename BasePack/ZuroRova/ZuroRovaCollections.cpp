@@ -534,32 +534,33 @@ void TZuroRovaDualCollection::RecomputeMax() {
 }
 
 void TZuroRovaDualCollection::DeleteID1(int32_t x) {
-    DestroyWhere([x](TZuroRovaDualCollectionItem* c) { return c->AbsoluteNumber == x && c->AddCols == 0; });
-    for (int i = 0; i < Count(); ++i) {
-        TZuroRovaCell* c = Cell(i);
-        if (c->AbsoluteNumber > x) {
-            --c->AbsoluteNumber;
-        } else if (c->AbsoluteNumber == x || static_cast<int64_t>(c->AbsoluteNumber) + c->AddCols >= x) {
-            c->SetSpanID1(static_cast<uint16_t>(c->AddCols - 1));
-        }
-    }
-    SortOrder = SortOrder == 0 ? 1 : SortOrder;
-    Sort();
-    RecomputeMax();
-    RebuildPositions();
+    DeleteLine(&TZuroRovaCell::AbsoluteNumber, &TZuroRovaCell::AddCols,
+               &TZuroRovaDualCollectionItem::SetSpanID1, 1, x);
 }
 
 void TZuroRovaDualCollection::DeleteID2(int32_t r) {
-    DestroyWhere([r](TZuroRovaDualCollectionItem* c) { return c->AbsoluteRow == r && c->AddRows == 0; });
+    DeleteLine(&TZuroRovaCell::AbsoluteRow, &TZuroRovaCell::AddRows,
+               &TZuroRovaDualCollectionItem::SetSpanID2, 2, r);
+}
+
+void TZuroRovaDualCollection::DeleteLine(int32_t TZuroRovaCell::*position,
+                                         uint16_t TZuroRovaCell::*span,
+                                         void (TZuroRovaDualCollectionItem::*setSpan)(uint16_t),
+                                         uint8_t sortOrder, int32_t line) {
+    DestroyWhere([&](TZuroRovaDualCollectionItem* c) {
+        auto* cell = static_cast<TZuroRovaCell*>(c);
+        return cell->*position == line && cell->*span == 0;
+    });
     for (int i = 0; i < Count(); ++i) {
         TZuroRovaCell* c = Cell(i);
-        if (c->AbsoluteRow > r) {
-            --c->AbsoluteRow;
-        } else if (c->AbsoluteRow == r || static_cast<int64_t>(c->AbsoluteRow) + c->AddRows >= r) {
-            c->SetSpanID2(static_cast<uint16_t>(c->AddRows - 1));
+        int32_t& pos = c->*position;
+        if (pos > line) {
+            --pos;
+        } else if (pos == line || static_cast<int64_t>(pos) + c->*span >= line) {
+            (c->*setSpan)(static_cast<uint16_t>(c->*span - 1));
         }
     }
-    SortOrder = SortOrder == 0 ? 2 : SortOrder;
+    SortOrder = SortOrder == 0 ? sortOrder : SortOrder;
     Sort();
     RecomputeMax();
     RebuildPositions();
