@@ -665,8 +665,8 @@ struct Snapshot {
 };
 
 Snapshot& TopLevels() {
-    static Snapshot s;
-    return s;
+    static auto* s = new Snapshot; // windows may still go during exit
+    return *s;
 }
 
 // `classAtom` non-zero: the class given as an atom; else an empty class
