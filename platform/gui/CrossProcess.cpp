@@ -41,7 +41,8 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
 }
 
 int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return static_cast<int>(std::max<int64_t>(0, left.count()));
 }
 
@@ -447,7 +448,8 @@ void StartProcessServer() {
     TheQueue();
     Windows();
     auto server = std::make_unique<Server>(
-        link.dir.path, SelfId(), [](const Request& r) { return FindTopLevel(r); }, PostFromOtherProcess);
+        link.dir.path, SelfId(), [](const Request& r) { return FindTopLevel(r); },
+        PostFromOtherProcess);
     std::string error;
     if (!server->Start(error)) {
         std::fprintf(stderr, "quarvel-layer: %s; this process works alone\n", error.c_str());
@@ -488,7 +490,8 @@ ProcessLink::ProcessLink(RuntimeDir d) : dir(std::move(d)), atoms(dir.path) {}
 
 ProcessLink& Link() {
     static ProcessLink* link = [] {
-        RuntimeDir dir = OpenRuntimeDir(std::getenv("QV_RUNTIME_DIR"), std::getenv("XDG_RUNTIME_DIR"));
+        RuntimeDir dir =
+            OpenRuntimeDir(std::getenv("QV_RUNTIME_DIR"), std::getenv("XDG_RUNTIME_DIR"));
         if (!dir.Usable()) {
             std::fprintf(stderr, "%s\n", dir.error.c_str());
         }
@@ -502,7 +505,8 @@ BOOL PostToOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const auto peer = static_cast<uint32_t>(value >> 32);
     const auto handle = static_cast<uint32_t>(value & 0xFFFFFFFFu);
     if (peer == SelfId()) {
-        return PostMessageA(reinterpret_cast<HWND>(static_cast<uintptr_t>(handle)), msg, wParam, lParam);
+        return PostMessageA(reinterpret_cast<HWND>(static_cast<uintptr_t>(handle)), msg, wParam,
+                            lParam);
     }
     ProcessLink& link = Link();
     if (!link.dir.Usable()) {
@@ -559,7 +563,8 @@ HWND FindWindowA(const char* className, const char* windowName) {
     }
     ProcessLink& link = Link();
     // A class given as an atom names a class of this process only.
-    if (!link.dir.Usable() || (className != nullptr && reinterpret_cast<uintptr_t>(className) < 0x10000)) {
+    if (!link.dir.Usable() ||
+        (className != nullptr && reinterpret_cast<uintptr_t>(className) < 0x10000)) {
         return nullptr;
     }
     Request r;

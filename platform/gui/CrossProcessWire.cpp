@@ -214,7 +214,8 @@ FrameReader::State FrameReader::Feed(const char* data, size_t size) {
 }
 
 bool ValidAtomName(std::string_view name) {
-    return !name.empty() && name.size() <= kMaxAtomName && name.find('\0') == std::string_view::npos;
+    return !name.empty() && name.size() <= kMaxAtomName &&
+           name.find('\0') == std::string_view::npos;
 }
 
 bool SameAtomName(std::string_view a, std::string_view b) {

@@ -21,6 +21,8 @@ namespace {
 
 // The longest socket name: the widest id and the suffix.
 constexpr size_t kLongestSocketName = sizeof("/windows/4294967295.sock") - 1;
+// The longest atom file: the widest count, its line feed and the name.
+constexpr size_t kLongestAtomFile = 10 + 1 + kMaxAtomName;
 
 std::string Hex4(ATOM atom) {
     char text[8];
@@ -189,7 +191,8 @@ std::map<ATOM, AtomRecord> AtomStore::Load() {
     }
     while (dirent* e = readdir(d)) {
         const std::string_view name = e->d_name;
-        if (name.size() != 4 || name.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+        if (name.size() != 4 ||
+            name.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
             continue;
         }
         const auto atom = static_cast<ATOM>(std::strtoul(e->d_name, nullptr, 16));
@@ -200,7 +203,7 @@ std::map<ATOM, AtomRecord> AtomStore::Load() {
         AtomRecord record;
         // A file that does not read as an atom still holds its number: what
         // nobody can read is never overwritten.
-        if (ReadSmallFile(folder + "/" + e->d_name, 64, bytes) == false ||
+        if (ReadSmallFile(folder + "/" + e->d_name, kLongestAtomFile, bytes) == false ||
             !DecodeAtomFile(bytes, record)) {
             record = AtomRecord{};
         }
@@ -267,7 +270,8 @@ bool AtomStore::Name(ATOM atom, std::string& name) {
     } else {
         DirLock lock(dir_);
         std::string bytes;
-        if (!ReadSmallFile(dir_ + "/atoms/" + Hex4(atom), 64, bytes) || !DecodeAtomFile(bytes, record)) {
+        if (!ReadSmallFile(dir_ + "/atoms/" + Hex4(atom), kLongestAtomFile, bytes) ||
+            !DecodeAtomFile(bytes, record)) {
             return false;
         }
     }

@@ -183,8 +183,8 @@ TEST_F(RuntimeDirectoryDeathTest, ARefusedDirectoryLeavesTheProcessAloneWithOneL
             const ATOM a = GlobalAddAtomA("Alone");
             const ATOM b = GlobalAddAtomA("ALONE");
             char name[16] = {};
-            const bool named = GlobalGetAtomNameA(a, name, sizeof name) == 5 &&
-                               std::strcmp(name, "Alone") == 0;
+            const bool named =
+                GlobalGetAtomNameA(a, name, sizeof name) == 5 && std::strcmp(name, "Alone") == 0;
             const bool found = FindWindowA(nullptr, "Anything") != nullptr;
             const bool nothingMade = !fs::exists(open + "/windows") && !fs::exists(open + "/atoms");
             std::exit(a >= 0xC000 && a == b && named && !found && nothingMade ? 0 : 1);
@@ -286,10 +286,8 @@ TEST(Wire, BadOversizedAndLateFramesGetAnErrorAndTheConnectionCloses) {
         {"unknown kind", Frame("Z"), "bad frame"},
         {"empty payload", Frame(""), "bad frame"},
         {"class length past the end", Frame(std::string("F") + Le32(9) + "ab"), "bad frame"},
-        {"post one byte short", Frame(EncodeRequest(PostRequest()).substr(0, 24)),
-         "bad frame"},
-        {"post one byte long", Frame(EncodeRequest(PostRequest()) + "x"),
-         "bad frame"},
+        {"post one byte short", Frame(EncodeRequest(PostRequest()).substr(0, 24)), "bad frame"},
+        {"post one byte long", Frame(EncodeRequest(PostRequest()) + "x"), "bad frame"},
         {"bytes after the frame", Frame(goodFind) + "x", "bad frame"},
         {"length over 64 KiB", Le32(64 * 1024 + 1), "oversized frame"},
         {"length far over", Le32(0xFFFFFFFFu) + "F", "oversized frame"},
@@ -316,7 +314,8 @@ TEST(Wire, BadOversizedAndLateFramesGetAnErrorAndTheConnectionCloses) {
     ASSERT_EQ(EncodeRequest(big).size(), 64u * 1024u);
     const int fd = Connect(server.SocketPath());
     const std::string frame = Frame(EncodeRequest(big));
-    ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+    ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(frame.size()));
     const Answer answer = ReplyOf(ReadToEnd(fd));
     close(fd);
     EXPECT_EQ(answer.kind, Answer::Kind::Handle);
@@ -338,8 +337,9 @@ TEST(Wire, RequestsAndAnswersReadBackAsWritten) {
     EXPECT_EQ(back.wParam, post.wParam);
     EXPECT_EQ(back.lParam, post.lParam);
 
-    for (const Request& find : {FindRequest("", nullptr), FindRequest("Cls", std::string("a\0b", 3).c_str()),
-                                FindRequest(std::string("\xFF\0", 2), "")}) {
+    for (const Request& find :
+         {FindRequest("", nullptr), FindRequest("Cls", std::string("a\0b", 3).c_str()),
+          FindRequest(std::string("\xFF\0", 2), "")}) {
         ASSERT_TRUE(DecodeRequest(EncodeRequest(find), back));
         EXPECT_EQ(back.className, find.className);
         EXPECT_EQ(back.anyTitle, find.anyTitle);
@@ -370,8 +370,8 @@ protected:
     void TearDown() override { LayerTest::Reset(); }
 
     static HWND Top(const char* cls, const char* title, bool visible) {
-        return CreateWindowExA(0, cls, title, WS_OVERLAPPED | (visible ? WS_VISIBLE : 0), 0, 0,
-                               50, 50, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExA(0, cls, title, WS_OVERLAPPED | (visible ? WS_VISIBLE : 0), 0, 0, 50,
+                               50, nullptr, nullptr, nullptr, nullptr);
     }
     static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (msg >= 0xC000) {
@@ -403,7 +403,9 @@ TEST_F(FindWindows, ExactBytesAnyClassWhenEmptyHiddenIncludedTopOfTheZOrderFirst
     ASSERT_TRUE(server.Start(error)) << error;
     Client client(dir, static_cast<uint32_t>(getpid()));
     auto remote = [&](HWND local) {
-        return local == nullptr ? 0 : (uint64_t{4000000002u} << 32) | reinterpret_cast<uintptr_t>(local);
+        return local == nullptr
+                   ? 0
+                   : (uint64_t{4000000002u} << 32) | reinterpret_cast<uintptr_t>(local);
     };
 
     struct Case {
@@ -425,7 +427,8 @@ TEST_F(FindWindows, ExactBytesAnyClassWhenEmptyHiddenIncludedTopOfTheZOrderFirst
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FindWindowA(c.cls, c.title), c.expected);
-        EXPECT_EQ(client.Find(FindRequest(c.cls != nullptr ? c.cls : "", c.title)), remote(c.expected));
+        EXPECT_EQ(client.Find(FindRequest(c.cls != nullptr ? c.cls : "", c.title)),
+                  remote(c.expected));
     }
 
     // Order, texts and lifetimes reach the lookups at once.
@@ -453,17 +456,18 @@ TEST_F(FindWindows, AWindowOfAnotherProcessTakesOnlyRegisteredPosts) {
         PostFromOtherProcess);
     std::string error;
     ASSERT_TRUE(peer->Start(error)) << error;
-    const uint64_t found =
-        Client(Link().dir.path, static_cast<uint32_t>(getpid())).Find(FindRequest("", "Quarvel File Viewer"));
+    const uint64_t found = Client(Link().dir.path, static_cast<uint32_t>(getpid()))
+                               .Find(FindRequest("", "Quarvel File Viewer"));
     HWND remote = reinterpret_cast<HWND>(static_cast<uintptr_t>(found));
     ASSERT_EQ(found, (uint64_t{4000000003u} << 32) | reinterpret_cast<uintptr_t>(viewer));
 
     EXPECT_FALSE(IsWindow(remote));
     EXPECT_EQ(SendMessageA(remote, WM_USER, 0, 0), 0);
     const UINT message = RegisterWindowMessageA("QUARVELVIEWMSG");
-    EXPECT_TRUE(PostMessageA(remote, message, static_cast<WPARAM>(-1), static_cast<LPARAM>(0x123456789AB)));
-    EXPECT_FALSE(PostMessageA(remote, WM_USER + 1, 0, 0));     // not a registered message
-    EXPECT_FALSE(PostMessageA(remote, WM_CLOSE, 0, 0));        // nor a system one
+    EXPECT_TRUE(
+        PostMessageA(remote, message, static_cast<WPARAM>(-1), static_cast<LPARAM>(0x123456789AB)));
+    EXPECT_FALSE(PostMessageA(remote, WM_USER + 1, 0, 0)); // not a registered message
+    EXPECT_FALSE(PostMessageA(remote, WM_CLOSE, 0, 0));    // nor a system one
     EXPECT_FALSE(PostMessageA(reinterpret_cast<HWND>((uint64_t{4000000003u} << 32) | 0x7FFFFFF0u),
                               message, 0, 0)); // no such window there
     LayerTest::Pump();
@@ -484,15 +488,16 @@ TEST(FindPeers, OldestFirstAndStaleSocketsUnlinked) {
     const std::string dir = FreshRuntime("peers");
     auto answering = [&](uint32_t id, uint32_t handle) {
         auto s = std::make_unique<Server>(
-            dir, id, [handle](const Request&) { return handle; }, [](const Request&) { return false; });
+            dir, id, [handle](const Request&) { return handle; },
+            [](const Request&) { return false; });
         std::string error;
         EXPECT_TRUE(s->Start(error)) << error;
         return s;
     };
     auto age = [&](uint32_t id, time_t seconds) {
         const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        EXPECT_EQ(utimensat(AT_FDCWD, (dir + "/windows/" + std::to_string(id) + ".sock").c_str(), times,
-                            AT_SYMLINK_NOFOLLOW),
+        EXPECT_EQ(utimensat(AT_FDCWD, (dir + "/windows/" + std::to_string(id) + ".sock").c_str(),
+                            times, AT_SYMLINK_NOFOLLOW),
                   0);
     };
     auto a = answering(11, 0xA);
@@ -595,8 +600,13 @@ TEST(Atoms, NamesShareAnAtomIgnoringCaseAndCountTheirAdditions) {
     // A freed number is taken again.
     EXPECT_EQ(store.Add("next"), 0xC000);
 
-    // Lengths: 1 to 255 bytes.
-    EXPECT_NE(store.Add(std::string(255, 'n')), 0);
+    // Lengths: 1 to 255 bytes, the longest read back whole and counted.
+    const std::string longest(255, 'n');
+    const ATOM full = store.Add(longest);
+    EXPECT_EQ(full, 0xC002);
+    EXPECT_EQ(store.Add(std::string(255, 'N')), full);
+    ASSERT_TRUE(store.Name(full, name));
+    EXPECT_EQ(name, longest);
     EXPECT_EQ(store.Add(std::string(256, 'n')), 0);
     EXPECT_EQ(store.Add(std::string("a\0b", 3)), 0);
 
@@ -675,8 +685,12 @@ TEST(RegisteredMessages, OneIdInEveryProcessFromTheUpperCasedName) {
     };
     // 0xC000 + FNV-1a mod 0x4000, worked out apart from the layer.
     const std::vector<Case> cases = {
-        {"QUARVELVIEWMSG", 0xD4FF}, {"quarvelViewMsg", 0xD4FF}, {"A", 0xF6CC},
-        {"a", 0xF6CC},              {"", 0},                    {nullptr, 0},
+        {"QUARVELVIEWMSG", 0xD4FF},
+        {"quarvelViewMsg", 0xD4FF},
+        {"A", 0xF6CC},
+        {"a", 0xF6CC},
+        {"", 0},
+        {nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
