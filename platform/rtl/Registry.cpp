@@ -203,8 +203,8 @@ struct TRegistry::Store {
             readOnly = true;
             whyReadOnly = why;
             pending.clear();
-            throw ERegistryException(AnsiString::Format("The settings store \"%s\" is read-only: %s",
-                                                        file.c_str(), why.c_str()));
+            throw ERegistryException(AnsiString::Format(
+                "The settings store \"%s\" is read-only: %s", file.c_str(), why.c_str()));
         }
         registrystore::Store merged = registrystore::Store::Parse(text);
         for (const Change& change : pending)
@@ -385,7 +385,8 @@ AnsiString TRegistry::ReadString(const AnsiString& name) {
 }
 
 int TRegistry::ReadBinaryData(const AnsiString& name, void* buffer, int bufferSize) {
-    const Value& value = Typed(FindValue(Loaded().keys, ValuePath(), name), ValueType::Binary, name);
+    const Value& value =
+        Typed(FindValue(Loaded().keys, ValuePath(), name), ValueType::Binary, name);
     if (bufferSize < 0 || value.data.size() > static_cast<std::size_t>(bufferSize))
         Raise("Failed to get data for '%s'", name.std_str());
     if (!value.data.empty())
@@ -419,5 +420,6 @@ void TRegistry::WriteBinaryData(const AnsiString& name, const void* buffer, int 
         Raise("Failed to set data for '%s'", name.std_str());
     const auto* bytes = static_cast<const char*>(buffer);
     Put(Value{name.std_str(), ValueType::Binary,
-              bufferSize == 0 ? std::string() : std::string(bytes, static_cast<std::size_t>(bufferSize))});
+              bufferSize == 0 ? std::string()
+                              : std::string(bytes, static_cast<std::size_t>(bufferSize))});
 }

@@ -349,7 +349,8 @@ std::vector<std::string> Store::SubKeyNames(std::string_view path) const {
             continue;
         const std::size_t from = lower.empty() ? 0 : lower.size() + 1;
         const std::size_t to = key.path.find('\\', from);
-        std::string name = key.path.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        std::string name =
+            key.path.substr(from, to == std::string::npos ? std::string::npos : to - from);
         if (seen.emplace(Lower(name), true).second)
             names.push_back(std::move(name));
     }

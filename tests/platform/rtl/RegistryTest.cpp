@@ -1,8 +1,8 @@
-#include "platform/rtl/Locations.h"
 #include "platform/rtl/Registry.h"
+#include "platform/rtl/Locations.h"
 
-#include "tests/support/CommonTest.h"
 #include "FileSizeLimit.h"
+#include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +245,8 @@ struct RefusedStore {
     void (*make)(const std::string& path);
 };
 
-class RegistryRefusedStore : public RegistryTest, public ::testing::WithParamInterface<RefusedStore> {};
+class RegistryRefusedStore : public RegistryTest,
+                             public ::testing::WithParamInterface<RefusedStore> {};
 
 TEST_P(RegistryRefusedStore, IsReadOnlyAndNeverReplaced) {
     GetParam().make(StoreFile());
@@ -277,7 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         RefusedStore{"NotAFile",
                      [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }}),
-    [](const ::testing::TestParamInfo<RefusedStore>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusedStore>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(Registry, AStoreOfExactlySixteenMiBIsRead) {
     std::string text = "[Software\\App]\nsz:Name=value\n";
