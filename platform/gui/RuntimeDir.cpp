@@ -4,6 +4,9 @@
 
 #include "CrossProcess.h"
 
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/FileUtils.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,34 +61,6 @@ bool ReadSmallFile(const std::string& path, size_t limit, std::string& out) {
     }
     close(fd);
     return ok;
-}
-
-// Replaces a file at once: readers see the old bytes or the new ones.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    const std::string temp = path + ".new";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            close(fd);
-            unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 // Makes `path` a directory of ours with mode 0700, or says why it is not.
@@ -218,7 +193,13 @@ void AtomStore::Store(ATOM atom, const AtomRecord& record) {
         own_[atom] = record;
         return;
     }
-    WriteFileAtomically(dir_ + "/atoms/" + Hex4(atom), EncodeAtomFile(record));
+    // Readers see the old bytes or the new ones. A failed write leaves the
+    // old record: the add or delete is lost, never the atom.
+    try {
+        ReplaceFileContents(AnsiString((dir_ + "/atoms/" + Hex4(atom)).c_str()),
+                            EncodeAtomFile(record));
+    } catch (const EFCreateError&) {
+    }
 }
 
 void AtomStore::Remove(ATOM atom) {
