@@ -24,12 +24,8 @@ const char kAnsiText[] = "application/x-quarvelviewer-ansi-text";
 const char kPlainText[] = "text/plain";
 const char kBitmap[] = "image/bmp";
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
+std::string LowerAscii(const std::string& text) {
+    return AnsiString(text).LowerCase().std_str();
 }
 
 struct Registered {

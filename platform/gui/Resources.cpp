@@ -29,12 +29,8 @@ namespace {
 
 int moduleMarker = 0;
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
+std::string Lower(const std::string& text) {
+    return AnsiString(text).LowerCase().std_str();
 }
 
 struct Picture {

@@ -1,5 +1,7 @@
 #include "RegistryStore.h"
 
+#include "AnsiString.h"
+
 #include <optional>
 
 namespace registrystore {
@@ -7,12 +9,21 @@ namespace registrystore {
 namespace {
 
 std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    return AnsiString(text).LowerCase().std_str();
+}
+
+// Every name of a path, the empty ones between doubled separators included.
+std::vector<std::string_view> SplitPath(std::string_view path) {
+    std::vector<std::string_view> names;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = path.find('\\', start);
+        names.push_back(path.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                                         : end - start));
+        if (end == std::string_view::npos)
+            return names;
+        start = end + 1;
     }
-    return out;
 }
 
 const char kHex[] = "0123456789abcdef";
@@ -103,20 +114,12 @@ std::string EncodeHex(std::string_view bytes) {
 // not decode or holds the separator.
 std::optional<std::string> ParsePath(std::string_view text) {
     std::string path;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\\', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const auto name = Decode(text.substr(start, end - start));
+    for (const std::string_view encoded : SplitPath(text)) {
+        const auto name = Decode(encoded);
         if (!name || name->find('\\') != std::string::npos)
             return std::nullopt;
-        if (!name->empty()) {
-            if (!path.empty())
-                path += '\\';
-            path += *name;
-        }
-        start = end + 1;
+        if (!name->empty())
+            path += (path.empty() ? "" : "\\") + *name;
     }
     return path;
 }
@@ -177,18 +180,11 @@ std::string ValueLine(const Value& value) {
     return "sz:" + Encode(value.name) + "=" + Encode(value.data);
 }
 
+// The path is normalised, so no name in it is empty.
 std::string EncodePath(std::string_view path) {
     std::string out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (start != 0)
-            out += '\\';
-        out += Encode(path.substr(start, end - start));
-        start = end + 1;
-    }
+    for (const std::string_view name : SplitPath(path))
+        out += (out.empty() ? "" : "\\") + Encode(name);
     return out;
 }
 
@@ -206,17 +202,9 @@ bool IsBelow(std::string_view lowerPath, std::string_view lowerParent) {
 
 std::string Store::Normalize(std::string_view path) {
     std::string out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start) {
-            if (!out.empty())
-                out += '\\';
-            out.append(path.substr(start, end - start));
-        }
-        start = end + 1;
+    for (const std::string_view name : SplitPath(path)) {
+        if (!name.empty())
+            out += (out.empty() ? "" : "\\") + std::string(name);
     }
     return out;
 }

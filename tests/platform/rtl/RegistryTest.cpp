@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -202,6 +203,47 @@ TEST_F(Registry, TwoInstancesLoseNoKeys) {
     EXPECT_EQ(check.ReadInteger("Count"), 1);
     EXPECT_EQ(check.ReadInteger("FromFirst"), 1);
     EXPECT_EQ(check.ReadInteger("FromSecond"), 2);
+}
+
+// Programs writing at the same moment take turns under the lock, so none
+// writes back a file that misses another's keys.
+TEST_F(Registry, ProgramsWritingAtOnceLoseNoKeys) {
+    constexpr int kPrograms = 4;
+    constexpr int kKeys = 20;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kPrograms; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            for (int k = 0; k < kKeys; ++k) {
+                try {
+                    TRegistry reg;
+                    if (!reg.OpenKey(AnsiString::Format("\\Software\\P%d\\K%d", p, k), true))
+                        ++failures;
+                    reg.WriteInteger("Value", p * 100 + k);
+                    reg.CloseKey();
+                } catch (const Exception&) {
+                    ++failures;
+                }
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TRegistry check;
+    for (int p = 0; p < kPrograms; ++p) {
+        for (int k = 0; k < kKeys; ++k) {
+            ASSERT_TRUE(check.OpenKey(AnsiString::Format("\\Software\\P%d\\K%d", p, k), false))
+                << p << " " << k;
+            EXPECT_EQ(check.ReadInteger("Value"), p * 100 + k);
+        }
+    }
 }
 
 TEST_F(Registry, LinesItCannotReadStayWhereTheyAre) {
