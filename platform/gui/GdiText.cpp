@@ -86,6 +86,10 @@ std::pair<double, double> DesignMetrics(const QFont& font) {
     return m;
 }
 
+} // namespace
+
+namespace gdi {
+
 const FontReal& Realize(FontObj& f) {
     if (f.real) {
         return *f.real;
@@ -128,27 +132,90 @@ const FontReal& Realize(FontObj& f) {
     real->externalLeading = std::max(0, static_cast<int>(std::lround(fm.leading())));
     real->aveWidth = std::max(1, static_cast<int>(std::lround(fm.averageCharWidth())));
     real->maxWidth = std::max(1, static_cast<int>(std::lround(fm.maxWidth())));
+    real->underlineWidth = std::max(1, static_cast<int>(std::lround(fm.lineWidth())));
+    real->underlineOffset =
+        std::clamp(static_cast<int>(std::lround(fm.underlinePos())), 1,
+                   std::max(1, real->descent - real->underlineWidth));
+    for (int c = 0x20; c < 0x100; ++c) {
+        if (c < 0x7F || c >= 0xA0) {
+            real->latin[c] = static_cast<float>(fm.horizontalAdvance(QChar(c)));
+        }
+    }
     real->face = QFontInfo(font).family();
     real->font = font;
     f.real = real;
     return *f.real;
 }
 
-QString DecodeText(const char* text, int length) {
+QString DecodeText(const char* text, int length, bool* utf8) {
+    if (utf8 != nullptr) {
+        *utf8 = false;
+    }
     if (text == nullptr || length <= 0) {
         return QString();
     }
-    const std::string utf8 = AnsiString(text, static_cast<size_t>(length)).ToDisplayUtf8();
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const AnsiString bytes(text, static_cast<size_t>(length));
+    const std::string shown = bytes.ToDisplayUtf8();
+    if (utf8 != nullptr) {
+        const size_t nul = bytes.std_str().find('\0');
+        *utf8 = shown == bytes.std_str().substr(0, nul);
+    }
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
+void TextAdvances(const FontReal& real, const QChar* s, int n, double tabWidth,
+                  std::vector<double>& x) {
+    x.assign(static_cast<size_t>(n) + 1, 0.0);
+    double pos = 0;
+    std::unique_ptr<QFontMetricsF> fm; // only for characters beyond U+00FF
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u'\t') {
+            if (tabWidth > 0) {
+                pos = (std::floor(pos / tabWidth + 1e-9) + 1) * tabWidth;
+            }
+        } else if (c < 0x100) {
+            pos += real.latin[c];
+        } else {
+            if (!fm) {
+                fm = std::make_unique<QFontMetricsF>(real.font);
+            }
+            if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+                pos += fm->horizontalAdvance(QString(s + i, 2));
+                x[static_cast<size_t>(i) + 1] = pos;
+                ++i;
+            } else {
+                pos += fm->horizontalAdvance(s[i]);
+            }
+        }
+        x[static_cast<size_t>(i) + 1] = pos;
+    }
 }
 
 int TextWidthOf(const FontReal& real, const QString& text) {
     if (text.isEmpty()) {
         return 0;
     }
-    const QFontMetricsF fm(real.font);
-    return static_cast<int>(std::lround(fm.horizontalAdvance(text)));
+    double pos = 0;
+    bool latin = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x100) {
+            latin = false;
+            break;
+        }
+        pos += real.latin[c.unicode()];
+    }
+    if (!latin) {
+        std::vector<double> x;
+        TextAdvances(real, text.constData(), static_cast<int>(text.size()), 0, x);
+        pos = x.back();
+    }
+    return static_cast<int>(std::lround(pos));
 }
+
+} // namespace gdi
+
+namespace {
 
 void SinCos(int escapement, double& s, double& c) {
     const int e = ((escapement % 3600) + 3600) % 3600;
@@ -177,15 +244,16 @@ void SinCos(int escapement, double& s, double& c) {
     }
 }
 
-// Text with its cell's top-left (or the alignment's reference point) at
-// (x, y), device coordinates. clipRect, when given, further limits it.
+} // namespace
+
+namespace gdi {
+
 void DrawTextAt(Target& t, int64_t x, int64_t y, const QString& text, const QRect* clipRect,
-                bool fillCell) {
+                bool fillCell, UINT align) {
     DcObj& dc = *t.dc;
     const ClipArea& area = *t.area;
     const FontReal& real = Realize(*dc.st.font);
     const int w = TextWidthOf(real, text);
-    const UINT align = dc.st.textAlign;
     double offX = 0;
     if ((align & TA_CENTER) == TA_CENTER) {
         offX = -(w / 2);
@@ -294,7 +362,7 @@ void DrawTextAt(Target& t, int64_t x, int64_t y, const QString& text, const QRec
     }
 }
 
-} // namespace
+} // namespace gdi
 
 using namespace gdi;
 
@@ -352,7 +420,8 @@ BOOL ExtTextOutA(HDC dcH, int x, int y, UINT options, const RECT* rect, const ch
         }
     }
     const QString s = DecodeText(text, static_cast<int>(length));
-    DrawTextAt(t, px, py, s, clipped ? &clipRect : nullptr, dc.st.bkMode == OPAQUE);
+    DrawTextAt(t, px, py, s, clipped ? &clipRect : nullptr, dc.st.bkMode == OPAQUE,
+               dc.st.textAlign);
     return TRUE;
 }
 
