@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
@@ -136,9 +137,11 @@ const FontReal& Realize(FontObj& f) {
     real->underlineOffset =
         std::clamp(static_cast<int>(std::lround(fm.underlinePos())), 1,
                    std::max(1, real->descent - real->underlineWidth));
+    real->strikeOutOffset = std::max(1, static_cast<int>(std::lround(fm.strikeOutPos())));
+    const QFontMetrics whole(font);
     for (int c = 0x20; c < 0x100; ++c) {
         if (c < 0x7F || c >= 0xA0) {
-            real->latin[c] = static_cast<float>(fm.horizontalAdvance(QChar(c)));
+            real->latin[c] = static_cast<float>(whole.horizontalAdvance(QChar(c)));
         }
     }
     real->face = QFontInfo(font).family();
@@ -244,6 +247,102 @@ void SinCos(int escapement, double& s, double& c) {
     }
 }
 
+// The glyph of a character, rendered once as the toolkit renders it in a
+// string (no antialiasing, whole-pixel pen positions).
+const FontReal::Glyph& GlyphOf(FontReal& real, char16_t c) {
+    FontReal::Glyph& g = real.glyphs[c];
+    if (g.made) {
+        return g;
+    }
+    const int pad = real.em / 2 + 2;
+    const int w = static_cast<int>(std::ceil(real.latin[c])) + 2 * pad + 1;
+    const int h = real.cell + 2 * pad;
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (!img.isNull()) {
+        img.fill(0u);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setRenderHint(QPainter::TextAntialiasing, false);
+            QFont bare(real.font);
+            bare.setUnderline(false);
+            bare.setStrikeOut(false);
+            p.setFont(bare);
+            p.setPen(QColor(0, 0, 0));
+            p.drawText(QPointF(pad, pad + real.ascent), QString(QChar(c)));
+        }
+        for (int y = 0; y < h; ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                if (qAlpha(row[x]) < 128) {
+                    continue;
+                }
+                int e = x;
+                while (e + 1 < w && qAlpha(row[e + 1]) >= 128) {
+                    ++e;
+                }
+                g.runs.push_back({static_cast<int16_t>(y - pad - real.ascent),
+                                  static_cast<int16_t>(x - pad), static_cast<int16_t>(e - pad)});
+                x = e;
+            }
+        }
+    }
+    g.made = true;
+    return g;
+}
+
+// Upright text of characters below U+0100, drawn from the glyph cache at
+// whole-pixel advances, without a painter per call; the lines of an
+// underlined or struck-out font span the text's advance.
+bool DrawFromGlyphs(Target& t, FontReal& real, double penX, double baseline, const QString& text,
+                    int64_t cx0, int64_t cy0, int64_t cx1, int64_t cy1) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x100) {
+            return false;
+        }
+    }
+    const ClipArea& area = *t.area;
+    const uint32_t ink = ToDevice(t.s.bpp, t.dc->st.textColor);
+    const int64_t by = static_cast<int64_t>(std::llround(baseline));
+    std::lock_guard<std::mutex> lock(real.glyphMutex);
+    double pos = penX;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x20 && (c < 0x7F || c >= 0xA0)) {
+            const int64_t gx = static_cast<int64_t>(std::llround(pos));
+            for (const auto& run : GlyphOf(real, c).runs) {
+                const int64_t y = by + run.dy;
+                if (y < cy0 || y > cy1) {
+                    continue;
+                }
+                const int64_t a = std::max<int64_t>(gx + run.x0, cx0);
+                const int64_t b = std::min<int64_t>(gx + run.x1, cx1);
+                if (a <= b) {
+                    area.Runs(y, a, b, [&](int xa, int xb) { t.s.Run(y, xa, xb, ink, R2_COPYPEN); });
+                }
+            }
+        }
+        pos += real.latin[c];
+    }
+    auto line = [&](int64_t top) {
+        const int64_t a = std::max<int64_t>(static_cast<int64_t>(std::llround(penX)), cx0);
+        const int64_t b = std::min<int64_t>(static_cast<int64_t>(std::llround(pos)) - 1, cx1);
+        for (int64_t y = std::max(top, cy0); y <= std::min(top + real.underlineWidth - 1, cy1);
+             ++y) {
+            if (a <= b) {
+                area.Runs(y, a, b, [&](int xa, int xb) { t.s.Run(y, xa, xb, ink, R2_COPYPEN); });
+            }
+        }
+    };
+    if (real.font.underline()) {
+        line(by + real.underlineOffset);
+    }
+    if (real.font.strikeOut()) {
+        line(by - real.strikeOutOffset);
+    }
+    return true;
+}
+
 } // namespace
 
 namespace gdi {
@@ -305,6 +404,14 @@ void DrawTextAt(Target& t, int64_t x, int64_t y, const QString& text, const QRec
         });
     }
     if (text.isEmpty()) {
+        return;
+    }
+    if (sn == 0 && cs == 1 &&
+        DrawFromGlyphs(t, const_cast<FontReal&>(real), static_cast<double>(x) + offX,
+                       static_cast<double>(y) + offY + real.ascent, text, cx0, cy0, cx1, cy1)) {
+        if (align & TA_UPDATECP) {
+            dc.st.pos.x += w;
+        }
         return;
     }
     // Glyphs are drawn black into a scratch image over the text's box (with

@@ -286,10 +286,26 @@ struct FontReal {
     // baseline, and how thick it is.
     int underlineOffset = 1;
     int underlineWidth = 1;
-    // Advances of the characters U+0000 to U+00FF, fixed when the font is
-    // made: text of these characters is measured without the toolkit, the
-    // same way every time (control characters advance 0).
+    // Where a struck-out font's line sits above the baseline.
+    int strikeOutOffset = 3;
+    // Whole-pixel advances of the characters U+0000 to U+00FF, fixed when
+    // the font is made: text of these characters is measured and placed
+    // glyph by glyph with them, as the original platform places text
+    // (control characters advance 0).
     std::array<float, 256> latin{};
+    // Glyphs of U+0020 to U+00FF as runs of set pixels around the pen
+    // position on the baseline, made on first use (any thread may draw).
+    struct Glyph {
+        bool made = false;
+        struct Run {
+            int16_t dy;
+            int16_t x0;
+            int16_t x1; // inclusive
+        };
+        std::vector<Run> runs;
+    };
+    std::mutex glyphMutex;
+    std::array<Glyph, 256> glyphs;
 };
 
 struct FontObj : GdiObject {
