@@ -1,6 +1,7 @@
 #include "ImgList.h"
 
 #include "Gdi_p.h"
+#include "Resources.h"
 
 #include <algorithm>
 #include <mutex>
@@ -422,6 +423,14 @@ int TCustomImageList::AddMasked(TBitmap* image, TColor maskColor) {
         Change();
     }
     return index;
+}
+
+bool TCustomImageList::ResourceLoad(TResType type, const AnsiString& name, TColor maskColor) {
+    TBitmap bitmap;
+    if (type != rtBitmap || !LoadResourceBitmap(name, &bitmap) || bitmap.GetEmpty()) {
+        return false;
+    }
+    return (maskColor == clNone ? Add(&bitmap, nullptr) : AddMasked(&bitmap, maskColor)) >= 0;
 }
 
 void TCustomImageList::Delete(int index) {

@@ -84,6 +84,7 @@ private:
 };
 
 enum TDrawingStyle { dsFocus, dsSelected, dsNormal, dsTransparent };
+enum TResType { rtBitmap, rtCursor, rtIcon };
 enum TImageType { itImage, itMask };
 
 class TCustomImageList : public TComponent {
@@ -119,6 +120,10 @@ public:
     // The same with the pixels of maskColor transparent (clDefault: the
     // top-left pixel's colour).
     int AddMasked(TBitmap* image, TColor maskColor);
+    // Adds the program's bitmap resource of that name (Resources.h) as
+    // AddMasked does (clNone: without a mask colour). False, the list
+    // unchanged, for another kind or a name without a bitmap.
+    bool ResourceLoad(TResType type, const AnsiString& name, TColor maskColor);
     // Out-of-range indexes are ignored.
     void Delete(int index);
     void Clear();

@@ -207,3 +207,18 @@ TEST(ImageList, HandlesOfTheDrawingLayer) {
     EXPECT_FALSE(ImageList_Draw(h, 0, canvas.GetCanvas()->GetHandle(), 0, 0, ILD_NORMAL));
     EXPECT_EQ(ImageList_Create(0, 16, 0, 1, 1), nullptr);
 }
+
+TEST(ImageList, BitmapResourcesLoadCutAndMasked) {
+    TImageList list(nullptr, 2, 3);
+    EXPECT_TRUE(list.ResourceLoad(rtBitmap, "Test_Glyph", clRed));
+    EXPECT_EQ(list.GetCount(), 2);
+    TBitmap canvas;
+    Navy(canvas, 2, 3);
+    list.Draw(canvas.GetCanvas(), 0, 0, 1);
+    std::map<TColor, char> legend = kLegend;
+    legend[clLime] = 'g';
+    EXPECT_EQ(Picture(canvas, legend), (std::vector<std::string>{"bw", "gn", "nn"}));
+    EXPECT_FALSE(list.ResourceLoad(rtBitmap, "No_Such_Bitmap", clRed));
+    EXPECT_FALSE(list.ResourceLoad(rtIcon, "Test_Glyph", clRed));
+    EXPECT_EQ(list.GetCount(), 2);
+}
