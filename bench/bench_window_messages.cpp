@@ -1,4 +1,4 @@
-// Speed of the window layer's queue and painting.
+// Speed of the window layer's queue and painting, and of formatted text.
 
 #include "platform/gui/GuiToolkit.h"
 #include "platform/gui/WinUser.h"
@@ -25,6 +25,11 @@ LRESULT CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 constexpr int kCols = 50;
 constexpr int kRows = 40; // 2,000 cells over 1920 x 1080
 
+// The cells' labels: TextOut at a point, or DrawText centred vertically in
+// the cell as a grid draws them (with cellFont, an Arial of 13 pixels).
+bool labelsByDrawText = false;
+HFONT cellFont = nullptr;
+
 LRESULT GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg != WM_PAINT) {
         return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -35,6 +40,7 @@ LRESULT GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const int ch = 1080 / kRows;
     HBRUSH light = CreateSolidBrush(RGB(255, 255, 255));
     HBRUSH dark = CreateSolidBrush(RGB(230, 230, 240));
+    HGDIOBJ oldFont = cellFont != nullptr ? SelectObject(dc, cellFont) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     char text[16];
     for (int r = 0; r < kRows; ++r) {
@@ -42,8 +48,16 @@ LRESULT GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             RECT cell{c * cw, r * ch, (c + 1) * cw - 1, (r + 1) * ch - 1};
             FillRect(dc, &cell, ((r + c) & 1) != 0 ? dark : light);
             const int n = std::snprintf(text, sizeof text, "%d", r * kCols + c);
-            TextOutA(dc, cell.Left + 2, cell.Top + 2, text, n);
+            if (labelsByDrawText) {
+                RECT inner{cell.Left + 2, cell.Top, cell.Right - 2, cell.Bottom};
+                DrawTextA(dc, text, n, &inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+            } else {
+                TextOutA(dc, cell.Left + 2, cell.Top + 2, text, n);
+            }
         }
+    }
+    if (oldFont != nullptr) {
+        SelectObject(dc, oldFont);
     }
     DeleteObject(light);
     DeleteObject(dark);
@@ -96,6 +110,38 @@ void BM_PaintCellGrid1920x1080(benchmark::State& state) {
     DestroyWindow(w);
 }
 BENCHMARK(BM_PaintCellGrid1920x1080)->Unit(benchmark::kMillisecond);
+
+// Target: under 16 ms.
+void BM_PaintDrawTextCells1920x1080(benchmark::State& state) {
+    cellFont = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    labelsByDrawText = true;
+    HWND w = MakeWindow("BenchDrawText", GridProc, 1920, 1080);
+    Drain();
+    for (auto _ : state) {
+        InvalidateRect(w, nullptr, FALSE);
+        UpdateWindow(w);
+    }
+    DestroyWindow(w);
+    labelsByDrawText = false;
+    DeleteObject(cellFont);
+    cellFont = nullptr;
+}
+BENCHMARK(BM_PaintDrawTextCells1920x1080)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureWrappedText(benchmark::State& state) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    SelectObject(dc, font);
+    const char* text = "The quick brown fox jumps over the lazy dog; a cell text of some length "
+                       "that wraps over several lines of a narrow column.";
+    for (auto _ : state) {
+        RECT r{0, 0, 120, 0};
+        benchmark::DoNotOptimize(DrawTextA(dc, text, -1, &r, DT_CALCRECT | DT_WORDBREAK));
+    }
+    DeleteDC(dc);
+    DeleteObject(font);
+}
+BENCHMARK(BM_MeasureWrappedText)->Unit(benchmark::kMicrosecond);
 
 void BM_CrossThreadSendRoundTrip(benchmark::State& state) {
     HWND w = MakeWindow("BenchSend", CountingProc, 10, 10);

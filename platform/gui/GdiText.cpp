@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
@@ -86,6 +87,10 @@ std::pair<double, double> DesignMetrics(const QFont& font) {
     return m;
 }
 
+} // namespace
+
+namespace gdi {
+
 const FontReal& Realize(FontObj& f) {
     if (f.real) {
         return *f.real;
@@ -128,27 +133,92 @@ const FontReal& Realize(FontObj& f) {
     real->externalLeading = std::max(0, static_cast<int>(std::lround(fm.leading())));
     real->aveWidth = std::max(1, static_cast<int>(std::lround(fm.averageCharWidth())));
     real->maxWidth = std::max(1, static_cast<int>(std::lround(fm.maxWidth())));
+    real->underlineWidth = std::max(1, static_cast<int>(std::lround(fm.lineWidth())));
+    real->underlineOffset =
+        std::clamp(static_cast<int>(std::lround(fm.underlinePos())), 1,
+                   std::max(1, real->descent - real->underlineWidth));
+    real->strikeOutOffset = std::max(1, static_cast<int>(std::lround(fm.strikeOutPos())));
+    const QFontMetrics whole(font);
+    for (int c = 0x20; c < 0x100; ++c) {
+        if (c < 0x7F || c >= 0xA0) {
+            real->latin[c] = static_cast<float>(whole.horizontalAdvance(QChar(c)));
+        }
+    }
     real->face = QFontInfo(font).family();
     real->font = font;
     f.real = real;
     return *f.real;
 }
 
-QString DecodeText(const char* text, int length) {
+QString DecodeText(const char* text, int length, bool* utf8) {
+    if (utf8 != nullptr) {
+        *utf8 = false;
+    }
     if (text == nullptr || length <= 0) {
         return QString();
     }
-    const std::string utf8 = AnsiString(text, static_cast<size_t>(length)).ToDisplayUtf8();
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const AnsiString bytes(text, static_cast<size_t>(length));
+    const std::string shown = bytes.ToDisplayUtf8();
+    if (utf8 != nullptr) {
+        const size_t nul = bytes.std_str().find('\0');
+        *utf8 = shown == bytes.std_str().substr(0, nul);
+    }
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
+void TextAdvances(const FontReal& real, const QChar* s, int n, double tabWidth,
+                  std::vector<double>& x) {
+    x.assign(static_cast<size_t>(n) + 1, 0.0);
+    double pos = 0;
+    std::unique_ptr<QFontMetricsF> fm; // only for characters beyond U+00FF
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u'\t') {
+            if (tabWidth > 0) {
+                pos = (std::floor(pos / tabWidth + 1e-9) + 1) * tabWidth;
+            }
+        } else if (c < 0x100) {
+            pos += real.latin[c];
+        } else {
+            if (!fm) {
+                fm = std::make_unique<QFontMetricsF>(real.font);
+            }
+            if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+                pos += fm->horizontalAdvance(QString(s + i, 2));
+                x[static_cast<size_t>(i) + 1] = pos;
+                ++i;
+            } else {
+                pos += fm->horizontalAdvance(s[i]);
+            }
+        }
+        x[static_cast<size_t>(i) + 1] = pos;
+    }
 }
 
 int TextWidthOf(const FontReal& real, const QString& text) {
     if (text.isEmpty()) {
         return 0;
     }
-    const QFontMetricsF fm(real.font);
-    return static_cast<int>(std::lround(fm.horizontalAdvance(text)));
+    double pos = 0;
+    bool latin = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x100) {
+            latin = false;
+            break;
+        }
+        pos += real.latin[c.unicode()];
+    }
+    if (!latin) {
+        std::vector<double> x;
+        TextAdvances(real, text.constData(), static_cast<int>(text.size()), 0, x);
+        pos = x.back();
+    }
+    return static_cast<int>(std::lround(pos));
 }
+
+} // namespace gdi
+
+namespace {
 
 void SinCos(int escapement, double& s, double& c) {
     const int e = ((escapement % 3600) + 3600) % 3600;
@@ -177,15 +247,112 @@ void SinCos(int escapement, double& s, double& c) {
     }
 }
 
-// Text with its cell's top-left (or the alignment's reference point) at
-// (x, y), device coordinates. clipRect, when given, further limits it.
+// The glyph of a character, rendered once as the toolkit renders it in a
+// string (no antialiasing, whole-pixel pen positions).
+const FontReal::Glyph& GlyphOf(FontReal& real, char16_t c) {
+    FontReal::Glyph& g = real.glyphs[c];
+    if (g.made) {
+        return g;
+    }
+    const int pad = real.em / 2 + 2;
+    const int w = static_cast<int>(std::ceil(real.latin[c])) + 2 * pad + 1;
+    const int h = real.cell + 2 * pad;
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (!img.isNull()) {
+        img.fill(0u);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setRenderHint(QPainter::TextAntialiasing, false);
+            QFont bare(real.font);
+            bare.setUnderline(false);
+            bare.setStrikeOut(false);
+            p.setFont(bare);
+            p.setPen(QColor(0, 0, 0));
+            p.drawText(QPointF(pad, pad + real.ascent), QString(QChar(c)));
+        }
+        for (int y = 0; y < h; ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                if (qAlpha(row[x]) < 128) {
+                    continue;
+                }
+                int e = x;
+                while (e + 1 < w && qAlpha(row[e + 1]) >= 128) {
+                    ++e;
+                }
+                g.runs.push_back({static_cast<int16_t>(y - pad - real.ascent),
+                                  static_cast<int16_t>(x - pad), static_cast<int16_t>(e - pad)});
+                x = e;
+            }
+        }
+    }
+    g.made = true;
+    return g;
+}
+
+// Upright text of characters below U+0100, drawn from the glyph cache at
+// whole-pixel advances, without a painter per call; the lines of an
+// underlined or struck-out font span the text's advance.
+bool DrawFromGlyphs(Target& t, FontReal& real, double penX, double baseline, const QString& text,
+                    int64_t cx0, int64_t cy0, int64_t cx1, int64_t cy1) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x100) {
+            return false;
+        }
+    }
+    const ClipArea& area = *t.area;
+    const uint32_t ink = ToDevice(t.s.bpp, t.dc->st.textColor);
+    const int64_t by = static_cast<int64_t>(std::llround(baseline));
+    std::lock_guard<std::mutex> lock(real.glyphMutex);
+    double pos = penX;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x20 && (c < 0x7F || c >= 0xA0)) {
+            const int64_t gx = static_cast<int64_t>(std::llround(pos));
+            for (const auto& run : GlyphOf(real, c).runs) {
+                const int64_t y = by + run.dy;
+                if (y < cy0 || y > cy1) {
+                    continue;
+                }
+                const int64_t a = std::max<int64_t>(gx + run.x0, cx0);
+                const int64_t b = std::min<int64_t>(gx + run.x1, cx1);
+                if (a <= b) {
+                    area.Runs(y, a, b, [&](int xa, int xb) { t.s.Run(y, xa, xb, ink, R2_COPYPEN); });
+                }
+            }
+        }
+        pos += real.latin[c];
+    }
+    auto line = [&](int64_t top) {
+        const int64_t a = std::max<int64_t>(static_cast<int64_t>(std::llround(penX)), cx0);
+        const int64_t b = std::min<int64_t>(static_cast<int64_t>(std::llround(pos)) - 1, cx1);
+        for (int64_t y = std::max(top, cy0); y <= std::min(top + real.underlineWidth - 1, cy1);
+             ++y) {
+            if (a <= b) {
+                area.Runs(y, a, b, [&](int xa, int xb) { t.s.Run(y, xa, xb, ink, R2_COPYPEN); });
+            }
+        }
+    };
+    if (real.font.underline()) {
+        line(by + real.underlineOffset);
+    }
+    if (real.font.strikeOut()) {
+        line(by - real.strikeOutOffset);
+    }
+    return true;
+}
+
+} // namespace
+
+namespace gdi {
+
 void DrawTextAt(Target& t, int64_t x, int64_t y, const QString& text, const QRect* clipRect,
-                bool fillCell) {
+                bool fillCell, UINT align) {
     DcObj& dc = *t.dc;
     const ClipArea& area = *t.area;
     const FontReal& real = Realize(*dc.st.font);
     const int w = TextWidthOf(real, text);
-    const UINT align = dc.st.textAlign;
     double offX = 0;
     if ((align & TA_CENTER) == TA_CENTER) {
         offX = -(w / 2);
@@ -237,6 +404,14 @@ void DrawTextAt(Target& t, int64_t x, int64_t y, const QString& text, const QRec
         });
     }
     if (text.isEmpty()) {
+        return;
+    }
+    if (sn == 0 && cs == 1 &&
+        DrawFromGlyphs(t, const_cast<FontReal&>(real), static_cast<double>(x) + offX,
+                       static_cast<double>(y) + offY + real.ascent, text, cx0, cy0, cx1, cy1)) {
+        if (align & TA_UPDATECP) {
+            dc.st.pos.x += w;
+        }
         return;
     }
     // Glyphs are drawn black into a scratch image over the text's box (with
@@ -294,7 +469,7 @@ void DrawTextAt(Target& t, int64_t x, int64_t y, const QString& text, const QRec
     }
 }
 
-} // namespace
+} // namespace gdi
 
 using namespace gdi;
 
@@ -352,7 +527,8 @@ BOOL ExtTextOutA(HDC dcH, int x, int y, UINT options, const RECT* rect, const ch
         }
     }
     const QString s = DecodeText(text, static_cast<int>(length));
-    DrawTextAt(t, px, py, s, clipped ? &clipRect : nullptr, dc.st.bkMode == OPAQUE);
+    DrawTextAt(t, px, py, s, clipped ? &clipRect : nullptr, dc.st.bkMode == OPAQUE,
+               dc.st.textAlign);
     return TRUE;
 }
 

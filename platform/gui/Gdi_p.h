@@ -282,6 +282,30 @@ struct FontReal {
     int externalLeading = 0;
     int aveWidth = 0;
     int maxWidth = 0;
+    // Where an underline drawn by the layer (a "&" prefix) sits below the
+    // baseline, and how thick it is.
+    int underlineOffset = 1;
+    int underlineWidth = 1;
+    // Where a struck-out font's line sits above the baseline.
+    int strikeOutOffset = 3;
+    // Whole-pixel advances of the characters U+0000 to U+00FF, fixed when
+    // the font is made: text of these characters is measured and placed
+    // glyph by glyph with them, as the original platform places text
+    // (control characters advance 0).
+    std::array<float, 256> latin{};
+    // Glyphs of U+0020 to U+00FF as runs of set pixels around the pen
+    // position on the baseline, made on first use (any thread may draw).
+    struct Glyph {
+        bool made = false;
+        struct Run {
+            int16_t dy;
+            int16_t x0;
+            int16_t x1; // inclusive
+        };
+        std::vector<Run> runs;
+    };
+    std::mutex glyphMutex;
+    std::array<Glyph, 256> glyphs;
 };
 
 struct FontObj : GdiObject {
@@ -722,6 +746,29 @@ void FillRun(Surface& s, const ClipArea& area, int64_t y, int64_t a, int64_t b,
              const BrushInk& brush, int rop);
 // Fills [l, r) x [t, b) (logical) with a brush, ignoring the raster operation.
 bool FillBox(Target& t, const BrushInk& ink, int64_t l, int64_t top, int64_t r, int64_t b);
+
+// ---------------------------------------------------------------------------
+// Text (GdiText.cpp)
+
+// The font's metrics and toolkit font, made on first use and kept with the
+// font object (so per handle).
+const FontReal& Realize(FontObj& font);
+// 8-bit text for display: UTF-8 when it is valid UTF-8 with a byte above
+// 0x7F, else Windows-1252; cut at the first NUL. utf8, when given, tells
+// which of the two it was.
+QString DecodeText(const char* text, int length, bool* utf8 = nullptr);
+// The pen position after each unit of s: x[0] = 0, x[i + 1] the end of unit
+// i. A tab advances to the next multiple of tabWidth when that is above 0,
+// else by nothing. One measure for measuring and drawing alike.
+void TextAdvances(const FontReal& real, const QChar* s, int n, double tabWidth,
+                  std::vector<double>& x);
+// The advance width of text in whole pixels (TextAdvances, rounded).
+int TextWidthOf(const FontReal& real, const QString& text);
+// Draws text with its cell's top-left (or the point that `align`, TA_
+// flags, names) at (x, y), device coordinates; clipRect, when given,
+// limits it further; fillCell fills the cell with the background colour.
+void DrawTextAt(Target& t, int64_t x, int64_t y, const QString& text, const QRect* clipRect,
+                bool fillCell, UINT align);
 
 // ---------------------------------------------------------------------------
 // Regions (GdiRegion.cpp)

@@ -438,6 +438,87 @@ inline int GetTextFace(HDC dc, int size, char* faceName) {
     return GetTextFaceA(dc, size, faceName);
 }
 
+// Formatted text in a rectangle. Measuring (DT_CALCRECT) and drawing lay
+// the text out alike, so a rectangle measured with some flags and drawn
+// with the same flags shows the text on the same lines, unclipped.
+inline constexpr UINT DT_TOP = 0x00000000;
+inline constexpr UINT DT_LEFT = 0x00000000;
+inline constexpr UINT DT_CENTER = 0x00000001;
+inline constexpr UINT DT_RIGHT = 0x00000002;
+inline constexpr UINT DT_VCENTER = 0x00000004;
+inline constexpr UINT DT_BOTTOM = 0x00000008;
+inline constexpr UINT DT_WORDBREAK = 0x00000010;
+inline constexpr UINT DT_SINGLELINE = 0x00000020;
+inline constexpr UINT DT_EXPANDTABS = 0x00000040;
+inline constexpr UINT DT_TABSTOP = 0x00000080;
+inline constexpr UINT DT_NOCLIP = 0x00000100;
+inline constexpr UINT DT_EXTERNALLEADING = 0x00000200;
+inline constexpr UINT DT_CALCRECT = 0x00000400;
+inline constexpr UINT DT_NOPREFIX = 0x00000800;
+inline constexpr UINT DT_EDITCONTROL = 0x00002000;
+inline constexpr UINT DT_PATH_ELLIPSIS = 0x00004000;
+inline constexpr UINT DT_END_ELLIPSIS = 0x00008000;
+inline constexpr UINT DT_MODIFYSTRING = 0x00010000;
+inline constexpr UINT DT_HIDEPREFIX = 0x00100000;
+
+struct DRAWTEXTPARAMS {
+    UINT cbSize; // sizeof(DRAWTEXTPARAMS)
+    int iTabLength; // in average character widths
+    int iLeftMargin;
+    int iRightMargin;
+    UINT uiLengthDrawn; // out: the characters laid out
+};
+
+// Lines break at CR, LF and CR LF unless DT_SINGLELINE; DT_WORDBREAK also
+// breaks between words where a line would pass the right edge (inside a
+// word only with DT_EDITCONTROL). A line is the font's cell high, plus its
+// external leading with DT_EXTERNALLEADING; a line break ending the text
+// adds no line, and an empty text is one line. DT_VCENTER and DT_BOTTOM
+// place a single line. "&" underlines the next character and "&&" shows
+// "&" (a last "&" stays), unless DT_NOPREFIX; DT_HIDEPREFIX leaves the
+// underline out. DT_END_ELLIPSIS ends a line that does not fit in "...";
+// DT_PATH_ELLIPSIS puts "..." in its middle, keeping what follows the last
+// "\" or "/". DT_EXPANDTABS advances tabs to every 8 average character
+// widths (DT_TABSTOP: the count in bits 8-15 of the flags, which then mean
+// no other flag). DT_CALCRECT draws nothing and sets the rectangle's right
+// and bottom to the text's extent (a line wider than the rectangle widens
+// it, and the text is laid out again at that width). Without DT_NOCLIP the
+// text is clipped to the rectangle. With DT_EDITCONTROL a line that would
+// show only in part below the first is left out.
+// count -1: the text ends at its NUL. Answers the text's height (with
+// DT_VCENTER or DT_BOTTOM, from the rectangle's top to the text's bottom);
+// 0 on failure. A writable text with DT_MODIFYSTRING gets a single line as
+// shown, when an ellipsis changed it, and a NUL; the buffer must hold four
+// characters more than count.
+int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format);
+int DrawTextA(HDC dc, char* text, int count, RECT* rect, UINT format);
+// Margins narrow the rectangle for the layout; iTabLength sets the tab stops
+// with DT_TABSTOP. params may be null.
+int DrawTextExA(HDC dc, const char* text, int count, RECT* rect, UINT format,
+                DRAWTEXTPARAMS* params);
+int DrawTextExA(HDC dc, char* text, int count, RECT* rect, UINT format, DRAWTEXTPARAMS* params);
+// The same for UTF-16 text.
+int DrawTextW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format);
+int DrawTextW(HDC dc, char16_t* text, int count, RECT* rect, UINT format);
+int DrawTextExW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format,
+                DRAWTEXTPARAMS* params);
+int DrawTextExW(HDC dc, char16_t* text, int count, RECT* rect, UINT format,
+                DRAWTEXTPARAMS* params);
+inline int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
+    return DrawTextA(dc, text, count, rect, format);
+}
+inline int DrawText(HDC dc, char* text, int count, RECT* rect, UINT format) {
+    return DrawTextA(dc, text, count, rect, format);
+}
+inline int DrawTextEx(HDC dc, const char* text, int count, RECT* rect, UINT format,
+                      DRAWTEXTPARAMS* params) {
+    return DrawTextExA(dc, text, count, rect, format, params);
+}
+inline int DrawTextEx(HDC dc, char* text, int count, RECT* rect, UINT format,
+                      DRAWTEXTPARAMS* params) {
+    return DrawTextExA(dc, text, count, rect, format, params);
+}
+
 // ---------------------------------------------------------------------------
 // Regions and clipping
 

@@ -1,0 +1,539 @@
+// Formatted text in a rectangle: lines, word breaks, prefixes, tabs and
+// ellipses. One layout serves measuring and drawing, so that a rectangle
+// measured with some flags is filled the same way when drawn with them.
+
+#include "Gdi_p.h"
+#include "platform/rtl/WideString.h"
+
+#include <QFontMetricsF>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using namespace gdi;
+
+constexpr UINT kEllipsisFlags = DT_END_ELLIPSIS | DT_PATH_ELLIPSIS;
+
+int Round(double v) {
+    return static_cast<int>(std::lround(v));
+}
+
+// The text as laid out: prefixes resolved, with the units that carry an
+// underline.
+struct Source {
+    QString text;
+    std::vector<bool> marked;
+};
+
+Source Prepare(const QString& in, UINT format) {
+    Source out;
+    out.text.reserve(in.size());
+    const bool prefixes = (format & DT_NOPREFIX) == 0;
+    const bool single = (format & DT_SINGLELINE) != 0;
+    bool markNext = false;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const QChar c = in[i];
+        if (single && (c == u'\r' || c == u'\n')) {
+            continue;
+        }
+        if (prefixes && c == u'&' && i + 1 < in.size()) {
+            if (in[i + 1] == u'&') {
+                out.text.append(c);
+                out.marked.push_back(false);
+                ++i;
+            } else {
+                markNext = true;
+            }
+            continue;
+        }
+        out.text.append(c);
+        out.marked.push_back(markNext && (format & DT_HIDEPREFIX) == 0);
+        markNext = false;
+    }
+    return out;
+}
+
+// What lays a text out: the font, the width available and the tab stops.
+class Layouter {
+public:
+    Layouter(const FontReal& real, double tabWidth) : real_(real), tab_(tabWidth) {}
+
+    // Advance widths of every unit of text (a tab's is decided per line).
+    void Measure(const QString& text) {
+        std::vector<double> x;
+        TextAdvances(real_, text.constData(), static_cast<int>(text.size()), 0, x);
+        widths_.resize(x.size() - 1);
+        for (size_t i = 0; i + 1 < x.size(); ++i) {
+            widths_[i] = x[i + 1] - x[i];
+        }
+        text_ = &text;
+    }
+
+    // The pen position after one more unit.
+    double Step(double x, qsizetype i) const {
+        if ((*text_)[i] == u'\t') {
+            return tab_ > 0 ? (std::floor(x / tab_ + 1e-9) + 1) * tab_ : x;
+        }
+        return x + widths_[static_cast<size_t>(i)];
+    }
+
+    // Positions within [a, b) measured from a.
+    void Positions(qsizetype a, qsizetype b, std::vector<double>& x) const {
+        x.assign(static_cast<size_t>(b - a) + 1, 0.0);
+        double pos = 0;
+        for (qsizetype i = a; i < b; ++i) {
+            pos = Step(pos, i);
+            x[static_cast<size_t>(i - a) + 1] = pos;
+        }
+    }
+
+    // Breaks [a, b) into lines no wider than avail where spaces allow (and
+    // inside words too with charBreaks); calls addLine(start, end) per line.
+    template <class F> void Wrap(qsizetype a, qsizetype b, int avail, bool charBreaks, F addLine) const {
+        const QString& t = *text_;
+        qsizetype s = a;
+        while (true) {
+            double x = 0;
+            qsizetype end = b;
+            qsizetype next = b;
+            qsizetype spaceEnd = -1;
+            bool ink = false;
+            for (qsizetype i = s; i < b; ++i) {
+                const QChar c = t[i];
+                const double nx = Step(x, i);
+                if (c == u' ') {
+                    if (ink && t[i - 1] != u' ') {
+                        spaceEnd = i;
+                    }
+                    x = nx;
+                    continue;
+                }
+                if (Round(nx) > avail && i > s) {
+                    if (spaceEnd >= 0) {
+                        end = spaceEnd;
+                        next = spaceEnd;
+                        while (next < b && t[next] == u' ') {
+                            ++next;
+                        }
+                        break;
+                    }
+                    if (charBreaks && !c.isLowSurrogate()) {
+                        end = i;
+                        next = i;
+                        break;
+                    }
+                }
+                ink = true;
+                x = nx;
+            }
+            addLine(s, end);
+            if (next >= b) {
+                return;
+            }
+            s = next;
+        }
+    }
+
+private:
+    const FontReal& real_;
+    double tab_;
+    std::vector<double> widths_;
+    const QString* text_ = nullptr;
+};
+
+struct Line {
+    QString text;
+    std::vector<bool> marked;
+    std::vector<double> x; // pen positions, x[0] = 0
+    int width = 0;
+};
+
+struct Layout {
+    std::vector<Line> lines;
+    int width = 0;
+    bool shortened = false; // an ellipsis changed a line
+};
+
+Line MakeLine(const FontReal& real, double tabWidth, QString text, std::vector<bool> marked) {
+    Line line;
+    line.text = std::move(text);
+    line.marked = std::move(marked);
+    Layouter l(real, tabWidth);
+    l.Measure(line.text);
+    l.Positions(0, line.text.size(), line.x);
+    line.width = Round(line.x.back());
+    return line;
+}
+
+// The longest k in [0, n] for which fits(k) holds, fits being monotone and
+// fits(0) assumed; 0 when none.
+template <class F> qsizetype LongestFitting(qsizetype n, F fits) {
+    qsizetype lo = 0;
+    qsizetype hi = n;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return lo;
+}
+
+// Shortens a line wider than avail with "..." at its end or, for a path, in
+// its middle, keeping the part from the last separator on.
+bool Shorten(const FontReal& real, double tabWidth, UINT format, int avail, Line& line) {
+    if (line.width <= avail) {
+        return false;
+    }
+    const QString dots = QStringLiteral("...");
+    qsizetype tail = line.text.size();
+    if (format & DT_PATH_ELLIPSIS) {
+        const qsizetype sep =
+            std::max(line.text.lastIndexOf(u'\\'), line.text.lastIndexOf(u'/'));
+        if (sep >= 0) {
+            tail = sep;
+        }
+    }
+    const QString rest = line.text.mid(tail);
+    auto candidate = [&](qsizetype k) { return line.text.left(k) + dots + rest; };
+    auto width = [&](qsizetype k) {
+        return MakeLine(real, tabWidth, candidate(k), {}).width;
+    };
+    qsizetype k = LongestFitting(tail, [&](qsizetype m) { return width(m) <= avail; });
+    if (k > 0 && line.text[k - 1].isHighSurrogate()) {
+        --k;
+    }
+    std::vector<bool> marked(line.marked.begin(), line.marked.begin() + k);
+    marked.resize(static_cast<size_t>(k) + dots.size() + rest.size(), false);
+    line = MakeLine(real, tabWidth, candidate(k), std::move(marked));
+    return true;
+}
+
+Layout LayOut(const FontReal& real, const Source& src, UINT format, int avail, double tabWidth) {
+    Layout out;
+    Layouter l(real, tabWidth);
+    l.Measure(src.text);
+    const QString& t = src.text;
+    const bool wrap = (format & (DT_WORDBREAK | DT_SINGLELINE)) == DT_WORDBREAK;
+    auto build = [&](int width) {
+        out.lines.clear();
+        out.width = 0;
+        auto addLine = [&](qsizetype a, qsizetype b) {
+            std::vector<bool> marked(src.marked.begin() + a, src.marked.begin() + b);
+            out.lines.push_back(MakeLine(real, tabWidth, t.mid(a, b - a), std::move(marked)));
+        };
+        qsizetype start = 0;
+        const qsizetype n = t.size();
+        auto paragraph = [&](qsizetype a, qsizetype b) {
+            if (wrap) {
+                l.Wrap(a, b, width, (format & DT_EDITCONTROL) != 0, addLine);
+            } else {
+                addLine(a, b);
+            }
+        };
+        if (format & DT_SINGLELINE) {
+            paragraph(0, n);
+        } else {
+            for (qsizetype i = 0; i < n; ++i) {
+                if (t[i] == u'\r' || t[i] == u'\n') {
+                    paragraph(start, i);
+                    if (t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n') {
+                        ++i;
+                    }
+                    start = i + 1;
+                }
+            }
+            // A break ending the text starts no further line.
+            if (start < n || out.lines.empty()) {
+                paragraph(start, n);
+            }
+        }
+    };
+    build(avail);
+    for (const Line& line : out.lines) {
+        out.width = std::max(out.width, line.width);
+    }
+    if (format & kEllipsisFlags) {
+        for (Line& line : out.lines) {
+            out.shortened = Shorten(real, tabWidth, format, avail, line) || out.shortened;
+        }
+        out.width = 0;
+        for (const Line& line : out.lines) {
+            out.width = std::max(out.width, line.width);
+        }
+    } else if (wrap && out.width > avail) {
+        // A word wider than the rectangle widens it; at that width the other
+        // lines may take more words, so they are laid out again, as a
+        // rectangle measured here will be drawn.
+        build(out.width);
+        out.width = 0;
+        for (const Line& line : out.lines) {
+            out.width = std::max(out.width, line.width);
+        }
+    }
+    return out;
+}
+
+void Underline(Target& t, const FontReal& real, int64_t x0, int64_t x1, int64_t top,
+               const QRect* clip) {
+    const uint32_t ink = ToDevice(t.s.bpp, t.dc->st.textColor);
+    const int64_t y0 = top + real.ascent + real.underlineOffset;
+    for (int64_t y = y0; y < y0 + real.underlineWidth; ++y) {
+        int64_t a = x0;
+        int64_t b = x1;
+        if (clip != nullptr) {
+            if (y < clip->top() || y > clip->bottom()) {
+                continue;
+            }
+            a = std::max<int64_t>(a, clip->left());
+            b = std::min<int64_t>(b, clip->right());
+        }
+        if (a <= b) {
+            t.area->Runs(y, a, b, [&](int xa, int xb) { t.s.Run(y, xa, xb, ink, R2_COPYPEN); });
+        }
+    }
+}
+
+void DrawLine(Target& t, const FontReal& real, const Line& line, int64_t x, int64_t top,
+              const QRect* clip) {
+    const bool fill = t.dc->st.bkMode == OPAQUE;
+    const qsizetype n = line.text.size();
+    qsizetype segment = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i == n || line.text[i] == u'\t') {
+            if (i > segment) {
+                DrawTextAt(t, x + Round(line.x[static_cast<size_t>(segment)]), top,
+                           line.text.mid(segment, i - segment), clip, fill, 0);
+            }
+            segment = i + 1;
+        }
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (line.marked[static_cast<size_t>(i)]) {
+            Underline(t, real, x + Round(line.x[static_cast<size_t>(i)]),
+                      x + Round(line.x[static_cast<size_t>(i) + 1]) - 1, top, clip);
+        }
+    }
+}
+
+// Where the shown text goes back to a writable 8-bit or 16-bit buffer.
+struct WriteBack {
+    char* ansi = nullptr;
+    char16_t* wide = nullptr;
+    bool utf8 = false;
+};
+
+void Store(const WriteBack& back, const QString& shown) {
+    if (back.wide != nullptr) {
+        std::memcpy(back.wide, shown.utf16(), static_cast<size_t>(shown.size()) * 2);
+        back.wide[shown.size()] = u'\0';
+    } else if (back.ansi != nullptr) {
+        std::string bytes;
+        if (back.utf8) {
+            bytes = shown.toStdString();
+        } else {
+            bytes = WideString(reinterpret_cast<const char16_t*>(shown.utf16()),
+                               static_cast<size_t>(shown.size()))
+                        .ToAnsi()
+                        .std_str();
+        }
+        std::memcpy(back.ansi, bytes.data(), bytes.size());
+        back.ansi[bytes.size()] = '\0';
+    }
+}
+
+int DrawFormatted(HDC dcH, const QString& text, int count, RECT* rect, UINT format,
+                  DRAWTEXTPARAMS* params, const WriteBack& back) {
+    DcObj* dc = LookupDc(dcH);
+    if (dc == nullptr || rect == nullptr) {
+        return 0;
+    }
+    if (params != nullptr && params->cbSize != sizeof(DRAWTEXTPARAMS)) {
+        return 0;
+    }
+    const FontReal& real = Realize(*dc->st.font);
+    int tabChars = 8;
+    if (format & DT_TABSTOP) {
+        if (params != nullptr) {
+            tabChars = params->iTabLength;
+        } else {
+            tabChars = static_cast<int>((format >> 8) & 0xFF);
+            format &= ~0xFF00u;
+        }
+    }
+    const double tabWidth =
+        (format & DT_EXPANDTABS) ? static_cast<double>(std::max(0, tabChars)) * real.aveWidth : 0;
+    const int leftMargin = params != nullptr ? params->iLeftMargin : 0;
+    const int rightMargin = params != nullptr ? params->iRightMargin : 0;
+    const int64_t left = static_cast<int64_t>(rect->Left) + leftMargin;
+    const int64_t right = static_cast<int64_t>(rect->Right) - rightMargin;
+    if (!InRange(left) || !InRange(right) || !InRange(rect->Top) || !InRange(rect->Bottom)) {
+        return 0;
+    }
+    const int avail = static_cast<int>(std::max<int64_t>(0, right - left));
+    const int lineHeight =
+        real.cell + ((format & DT_EXTERNALLEADING) ? real.externalLeading : 0);
+    if (params != nullptr) {
+        params->uiLengthDrawn = static_cast<UINT>(count);
+    }
+
+    Layout layout;
+    const bool plain = (format & (DT_SINGLELINE | kEllipsisFlags)) == DT_SINGLELINE &&
+                       ((format & DT_NOPREFIX) || !text.contains(u'&')) &&
+                       !text.contains(u'\t') && !text.contains(u'\r') && !text.contains(u'\n');
+    if (plain) {
+        // A single line as it stands: one measure, no copies.
+        Line line;
+        line.text = text;
+        line.width = TextWidthOf(real, text);
+        layout.width = line.width;
+        layout.lines.push_back(std::move(line));
+    } else {
+        layout = LayOut(real, Prepare(text, format), format, avail, tabWidth);
+    }
+    const int lines = static_cast<int>(layout.lines.size());
+    const int height = lines * lineHeight;
+    if (layout.shortened && (format & DT_MODIFYSTRING) && lines == 1) {
+        Store(back, layout.lines.front().text);
+    }
+    if (format & DT_CALCRECT) {
+        rect->Right = static_cast<LONG>(left + layout.width + rightMargin);
+        rect->Bottom = rect->Top + height;
+        return height;
+    }
+
+    Target t;
+    Open(*dc, t);
+    int64_t top = rect->Top;
+    int result = height;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER) {
+            top += (static_cast<int64_t>(rect->Bottom) - rect->Top - lineHeight) / 2;
+            result = static_cast<int>(top - rect->Top) + lineHeight;
+        } else if (format & DT_BOTTOM) {
+            top = static_cast<int64_t>(rect->Bottom) - lineHeight;
+            result = static_cast<int>(top - rect->Top) + lineHeight;
+        }
+    }
+    int64_t ox = 0;
+    int64_t oy = 0;
+    ToDevicePoint(*dc, ox, oy);
+    QRect clip;
+    const QRect* clipPtr = nullptr;
+    if ((format & DT_NOCLIP) == 0) {
+        if (rect->Right <= rect->Left || rect->Bottom <= rect->Top) {
+            return result;
+        }
+        clip = QRect(QPoint(static_cast<int>(rect->Left + ox), static_cast<int>(rect->Top + oy)),
+                     QPoint(static_cast<int>(rect->Right - 1 + ox),
+                            static_cast<int>(rect->Bottom - 1 + oy)));
+        clipPtr = &clip;
+    }
+    for (int i = 0; i < lines; ++i) {
+        const Line& line = layout.lines[static_cast<size_t>(i)];
+        const int64_t lineTop = top + static_cast<int64_t>(i) * lineHeight;
+        if ((format & DT_EDITCONTROL) && i > 0 && lineTop + lineHeight > rect->Bottom) {
+            break;
+        }
+        int64_t x = left;
+        if (format & DT_CENTER) {
+            x = left + (avail - line.width) / 2;
+        } else if (format & DT_RIGHT) {
+            x = right - line.width;
+        }
+        if (line.marked.empty() && line.x.empty()) {
+            if (!line.text.isEmpty()) {
+                DrawTextAt(t, x + ox, lineTop + oy, line.text, clipPtr,
+                           dc->st.bkMode == OPAQUE, 0);
+            }
+        } else {
+            DrawLine(t, real, line, x + ox, lineTop + oy, clipPtr);
+        }
+    }
+    return result;
+}
+
+int CountOf(const char* text, int count) {
+    if (text == nullptr) {
+        return 0;
+    }
+    return count < 0 ? static_cast<int>(std::strlen(text)) : count;
+}
+
+int CountOf(const char16_t* text, int count) {
+    if (text == nullptr) {
+        return 0;
+    }
+    if (count >= 0) {
+        return count;
+    }
+    int n = 0;
+    while (text[n] != u'\0') {
+        ++n;
+    }
+    return n;
+}
+
+int DrawAnsi(HDC dc, const char* text, char* writable, int count, RECT* rect, UINT format,
+             DRAWTEXTPARAMS* params) {
+    count = CountOf(text, count);
+    WriteBack back;
+    const QString s = DecodeText(text, count, &back.utf8);
+    back.ansi = writable;
+    return DrawFormatted(dc, s, count, rect, format, params, back);
+}
+
+int DrawWide(HDC dc, const char16_t* text, char16_t* writable, int count, RECT* rect, UINT format,
+             DRAWTEXTPARAMS* params) {
+    count = CountOf(text, count);
+    WriteBack back;
+    back.wide = writable;
+    QString s = text != nullptr ? QString::fromUtf16(text, count) : QString();
+    // Shown up to the first NUL, as 8-bit text is.
+    const qsizetype nul = s.indexOf(QChar(u'\0'));
+    if (nul >= 0) {
+        s.truncate(nul);
+    }
+    return DrawFormatted(dc, s, count, rect, format, params, back);
+}
+
+} // namespace
+
+int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format) {
+    return DrawAnsi(dc, text, nullptr, count, rect, format, nullptr);
+}
+
+int DrawTextA(HDC dc, char* text, int count, RECT* rect, UINT format) {
+    return DrawAnsi(dc, text, text, count, rect, format, nullptr);
+}
+
+int DrawTextExA(HDC dc, const char* text, int count, RECT* rect, UINT format,
+                DRAWTEXTPARAMS* params) {
+    return DrawAnsi(dc, text, nullptr, count, rect, format, params);
+}
+
+int DrawTextExA(HDC dc, char* text, int count, RECT* rect, UINT format, DRAWTEXTPARAMS* params) {
+    return DrawAnsi(dc, text, text, count, rect, format, params);
+}
+
+int DrawTextW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format) {
+    return DrawWide(dc, text, nullptr, count, rect, format, nullptr);
+}
+
+int DrawTextW(HDC dc, char16_t* text, int count, RECT* rect, UINT format) {
+    return DrawWide(dc, text, text, count, rect, format, nullptr);
+}
+
+int DrawTextExW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format,
+                DRAWTEXTPARAMS* params) {
+    return DrawWide(dc, text, nullptr, count, rect, format, params);
+}
+
+int DrawTextExW(HDC dc, char16_t* text, int count, RECT* rect, UINT format,
+                DRAWTEXTPARAMS* params) {
+    return DrawWide(dc, text, text, count, rect, format, params);
+}
