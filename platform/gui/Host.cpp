@@ -314,9 +314,16 @@ bool ExtendedKey(UINT vk) {
     }
 }
 
+// The host shows the window less the window manager's allowance.
+RECT HostRect(const WindowRecord& w) {
+    const RECT d = DecorationInsets(w);
+    return RECT(w.rect.Left + d.Left, w.rect.Top + d.Top, std::max(w.rect.Left + d.Left, w.rect.Right - d.Right),
+                std::max(w.rect.Top + d.Top, w.rect.Bottom - d.Bottom));
+}
+
 POINT LayerPoint(HWND top, const QPointF& local) {
-    RECT r{};
-    GetWindowRect(top, &r);
+    const WindowRecord* w = Find(top);
+    const RECT r = w != nullptr ? HostRect(*w) : RECT();
     const int s = DeviceScale();
     return POINT{r.Left + static_cast<int>(std::floor(local.x() * s)),
                  r.Top + static_cast<int>(std::floor(local.y() * s))};
@@ -630,12 +637,12 @@ void TopLevelChanged(HWND top) {
         }
     }
     const int s = DeviceScale();
-    host->setGeometry(w->rect.Left / s, w->rect.Top / s, std::max(1, w->rect.Width() / s),
-                      std::max(1, w->rect.Height() / s));
+    const RECT hr = HostRect(*w);
+    host->setGeometry(hr.Left / s, hr.Top / s, std::max(1, hr.Width() / s), std::max(1, hr.Height() / s));
     if (!host->isVisible()) {
         host->show();
     }
-    host->AddDirty(QRect(0, 0, w->rect.Width(), w->rect.Height()));
+    host->AddDirty(QRect(0, 0, hr.Width(), hr.Height()));
     SyncNatives(top);
 }
 

@@ -40,6 +40,7 @@ struct WindowRecord {
     HWND owner = nullptr;
     std::vector<HWND> children; // top of the z-order first
     RECT rect;                  // in the parent's client coordinates (screen: top-level)
+    RECT client;                // the client area in window coordinates (WM_NCCALCSIZE)
     std::string text;
     std::map<std::string, HANDLE> props;
     LONG_PTR userData = 0;
@@ -50,6 +51,10 @@ struct WindowRecord {
     // Painting: the update region (window coordinates; null when valid).
     HRGN updateRgn = nullptr;
     bool eraseNeeded = false;
+    bool frameDirty = false;    // the non-client area waits for WM_NCPAINT
+    bool captionActive = false; // the caption is drawn in the active colours
+    bool noActivate = false;    // shown without activation: never made active
+    RECT restored;              // the rectangle before minimising or maximising
     bool redrawOff = false;
     int paintsInRow = 0;
     bool destroying = false;
@@ -96,6 +101,37 @@ void SetMessageObserver(MessageObserver observer);
 
 // Position of the window's client origin on the screen.
 POINT ScreenOrigin(const WindowRecord& w);
+// Position of the window's top-left corner on the screen.
+POINT WindowScreenOrigin(const WindowRecord& w);
+// The client area's offset inside the window.
+inline POINT ClientOffset(const WindowRecord& w) {
+    return POINT{w.client.Left, w.client.Top};
+}
+inline int ClientWidth(const WindowRecord& w) {
+    return w.client.Width();
+}
+inline int ClientHeight(const WindowRecord& w) {
+    return w.client.Height();
+}
+
+// ---------------------------------------------------------------------------
+// The non-client area (NonClient.cpp)
+
+// The frame, edges, caption and scroll-bar bands that the default
+// WM_NCCALCSIZE takes off a window of these styles (thicknesses per side).
+RECT NonClientInsets(DWORD style, DWORD exStyle);
+// A top-level window whose caption and frame the desktop's window manager
+// draws: that allowance lies outside its host and its surface.
+bool Decorated(const WindowRecord& w);
+// The allowance: frame and caption per side (zero for other windows).
+RECT DecorationInsets(const WindowRecord& w);
+// Recomputes the client area through WM_NCCALCSIZE (rect in the parent's
+// client coordinates; params may be null).
+LRESULT RecalcClient(HWND hwnd, const RECT& rect, NCCALCSIZE_PARAMS* params);
+// DefWindowProc for WM_NCCALCSIZE, WM_NCHITTEST, WM_NCPAINT, WM_NCACTIVATE.
+LRESULT DefNonClient(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam);
+// Sends WM_NCPAINT when the frame waits for it.
+void PaintFrameIfDirty(HWND hwnd);
 bool IsVisibleChain(const WindowRecord& w);
 
 // ---------------------------------------------------------------------------
@@ -196,8 +232,13 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
 
 // WM_PAINT and WM_ERASEBKGND as DefWindowProc answers them.
 LRESULT DefaultPaintMessage(WindowRecord& w, UINT msg, WPARAM wParam);
-// A copy of the window's pixels on its surface (0x00RRGGBB), row by row.
-bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& height);
+// A copy of the window's pixels on its surface (0x00RRGGBB), row by row: its
+// client area, or the whole window with `whole`.
+bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& height,
+                   bool whole = false);
+// Where a window's client area begins on its top-level window's surface
+// (the host's coordinates, in device pixels).
+POINT ClientOriginOnSurface(HWND hwnd);
 
 // Called when a window dies (before WM_NCDESTROY) or is disabled, so that
 // focus, capture, hosts and timers let go of it.

@@ -233,6 +233,12 @@ CapturedImage LayerTest::Capture(HWND hwnd) {
     return image;
 }
 
+CapturedImage LayerTest::CaptureFrame(HWND hwnd) {
+    CapturedImage image;
+    winlayer::CaptureWindow(hwnd, image.rgb, image.width, image.height, true);
+    return image;
+}
+
 namespace {
 
 QWindow* HostQWindow(HWND top) {
@@ -313,7 +319,8 @@ void LayerTest::QtMouse(HWND top, RawMouseKind kind, POINT client, int button, i
         return;
     }
     const double s = qw->devicePixelRatio();
-    const QPointF local(client.x / s, client.y / s);
+    const POINT at = winlayer::ClientOriginOnSurface(top);
+    const QPointF local((client.x + at.x) / s, (client.y + at.y) / s);
     const QPointF global = qw->mapToGlobal(local);
     const Qt::MouseButton b = button == 1   ? Qt::LeftButton
                               : button == 2 ? Qt::RightButton
@@ -377,8 +384,9 @@ COLORREF LayerTest::ScreenPixel(HWND top, int x, int y) {
         return CLR_INVALID;
     }
     const double s = qw->devicePixelRatio();
-    const QPixmap shot = qw->screen()->grabWindow(qw->winId(), static_cast<int>(x / s),
-                                                  static_cast<int>(y / s), 1, 1);
+    const POINT at = winlayer::ClientOriginOnSurface(top);
+    const QPixmap shot = qw->screen()->grabWindow(qw->winId(), static_cast<int>((x + at.x) / s),
+                                                  static_cast<int>((y + at.y) / s), 1, 1);
     if (shot.isNull()) {
         return CLR_INVALID;
     }

@@ -52,8 +52,12 @@ public:
     // 0 restores the default (starved at once).
     static void SetBlockingWait(int timeoutMs);
 
-    // What the window shows (its area of its top-level window's surface).
+    // What the window shows (its client area's part of its top-level
+    // window's surface, natives composed over it).
     static CapturedImage Capture(HWND hwnd);
+    // The whole window, its non-client area included (window coordinates;
+    // white where the window manager draws the frame).
+    static CapturedImage CaptureFrame(HWND hwnd);
 
     // What the host of a shown top-level window shows (the toolkit's own
     // rendering of it).

@@ -83,21 +83,21 @@ void Place(Native& n) {
     if (n.widget->parentWidget() != host) {
         n.widget->setParent(host);
     }
-    POINT origin{0, 0};
-    MapWindowPoints(n.hwnd, top, &origin, 1);
+    // The widget covers the client area, on the host's surface.
+    const POINT origin = ClientOriginOnSurface(n.hwnd);
     const int s = Scale();
     // At s = 2 a native sits on even device pixels, snapped outward.
     const int left = (origin.x / s) * s;
     const int topY = (origin.y / s) * s;
-    const int right = ((origin.x + w->rect.Width() + s - 1) / s) * s;
-    const int bottom = ((origin.y + w->rect.Height() + s - 1) / s) * s;
+    const int right = ((origin.x + ClientWidth(*w) + s - 1) / s) * s;
+    const int bottom = ((origin.y + ClientHeight(*w) + s - 1) / s) * s;
     n.widget->setGeometry(left / s, topY / s, std::max(1, (right - left) / s), std::max(1, (bottom - topY) / s));
     const std::vector<RECT> rects = VisibleRects(n.hwnd);
     QRegion visible;
     for (const RECT& r : rects) {
         visible += QRect(r.Left, r.Top, r.Width(), r.Height());
     }
-    const QRegion whole(0, 0, w->rect.Width(), w->rect.Height());
+    const QRegion whole(0, 0, ClientWidth(*w), ClientHeight(*w));
     if (visible.isEmpty()) {
         n.widget->hide();
         return;

@@ -18,8 +18,16 @@ bool RedrawOffInChain(const WindowRecord& w) {
 
 // region is in the window's client coordinates; consumed by nobody.
 void Apply(WindowRecord& w, HRGN region, UINT flags) {
-    const int width = w.rect.Width();
-    const int height = w.rect.Height();
+    const int width = ClientWidth(w);
+    const int height = ClientHeight(w);
+    if ((flags & RDW_FRAME) != 0 && region == nullptr) {
+        // The non-client area joins the update region as a whole.
+        if ((flags & RDW_INVALIDATE) != 0) {
+            w.frameDirty = true;
+        } else if ((flags & RDW_VALIDATE) != 0) {
+            w.frameDirty = false;
+        }
+    }
     HRGN area = CreateRectRgn(0, 0, width, height);
     if (region != nullptr) {
         CombineRgn(area, area, region, RGN_AND);
@@ -52,9 +60,13 @@ void Apply(WindowRecord& w, HRGN region, UINT flags) {
             if (cr == nullptr) {
                 continue;
             }
+            if ((flags & RDW_INVALIDATE) != 0 && RectInRegion(area, &cr->rect)) {
+                // What covered the child covered its frame too.
+                cr->frameDirty = true;
+            }
             HRGN part = CreateRectRgn(0, 0, 0, 0);
             CombineRgn(part, area, nullptr, RGN_COPY);
-            OffsetRgn(part, -cr->rect.Left, -cr->rect.Top);
+            OffsetRgn(part, -cr->rect.Left - cr->client.Left, -cr->rect.Top - cr->client.Top);
             Apply(*cr, part, flags);
             DeleteObject(part);
         }
@@ -66,6 +78,15 @@ void UpdateNow(HWND hwnd, bool allChildren) {
     WindowRecord* w = Find(hwnd);
     if (w == nullptr) {
         return;
+    }
+    if (NeedsPaint(*w)) {
+        if (w->updateRgn == nullptr) {
+            // Only the frame waits.
+            PaintFrameIfDirty(hwnd);
+            if ((w = Find(hwnd)) == nullptr) {
+                return;
+            }
+        }
     }
     if (NeedsPaint(*w)) {
         SendMessageA(hwnd, WM_PAINT, 0, 0);
@@ -83,7 +104,8 @@ void UpdateNow(HWND hwnd, bool allChildren) {
 } // namespace
 
 bool NeedsPaint(const WindowRecord& w) {
-    return w.updateRgn != nullptr && IsVisibleChain(w) && !RedrawOffInChain(w);
+    const bool frame = w.frameDirty && !(w.client == RECT(0, 0, w.rect.Width(), w.rect.Height()));
+    return (w.updateRgn != nullptr || frame) && IsVisibleChain(w) && !RedrawOffInChain(w);
 }
 
 LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam) {

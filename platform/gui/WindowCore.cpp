@@ -163,17 +163,24 @@ LRESULT CallProc(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam) {
                            : DefWindowProcA(w.handle, msg, wParam, lParam);
 }
 
-POINT ScreenOrigin(const WindowRecord& w) {
+POINT WindowScreenOrigin(const WindowRecord& w) {
     POINT p{w.rect.Left, w.rect.Top};
     for (HWND h = w.parent; h != nullptr;) {
         WindowRecord* pr = Find(h);
         if (pr == nullptr) {
             break;
         }
-        p.x += pr->rect.Left;
-        p.y += pr->rect.Top;
+        p.x += pr->rect.Left + pr->client.Left;
+        p.y += pr->rect.Top + pr->client.Top;
         h = pr->parent;
     }
+    return p;
+}
+
+POINT ScreenOrigin(const WindowRecord& w) {
+    POINT p = WindowScreenOrigin(w);
+    p.x += w.client.Left;
+    p.y += w.client.Top;
     return p;
 }
 
@@ -368,6 +375,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     } else if ((style & WS_CHILD) != 0) {
         return nullptr; // a child needs a parent
     }
+    if ((style & (WS_CHILD | WS_POPUP)) == 0) {
+        // An overlapped window always has a caption.
+        style |= WS_CAPTION | WS_CLIPSIBLINGS;
+    }
     if (x == CW_USEDEFAULT) {
         x = 0;
         y = 0;
@@ -388,6 +399,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     w.parent = parent;
     w.owner = owner;
     w.rect = RECT(x, y, x + width, y + height);
+    w.client = RECT(0, 0, width, height);
+    w.restored = w.rect;
     w.instance = instance;
     w.extra.assign(static_cast<size_t>(cls->wc.cbWndExtra), 0);
     if ((style & WS_CHILD) != 0) {
@@ -419,10 +432,11 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     } else {
         return nullptr;
     }
-    {
-        NCCALCSIZE_PARAMS nc{};
-        nc.rgrc[0] = Find(hwnd)->rect;
-        SendMessageA(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&nc.rgrc[0]));
+    RecalcClient(hwnd, Find(hwnd)->rect, nullptr);
+    if (WindowRecord* sized = Find(hwnd)) {
+        // The first showing paints the client area and the frame.
+        SetRectRgn(sized->updateRgn, 0, 0, ClientWidth(*sized), ClientHeight(*sized));
+        sized->frameDirty = true;
     }
     if (Find(hwnd) == nullptr || SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
@@ -432,9 +446,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     if (now == nullptr) {
         return nullptr;
     }
-    SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(now->rect.Width(), now->rect.Height()));
+    SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(ClientWidth(*now), ClientHeight(*now)));
     if ((now = Find(hwnd)) != nullptr) {
-        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(now->rect.Left, now->rect.Top));
+        SendMessageA(hwnd, WM_MOVE, 0,
+                     MAKELPARAM(now->rect.Left + now->client.Left, now->rect.Top + now->client.Top));
     }
     if ((now = Find(hwnd)) != nullptr) {
         SendParentNotify(*now, WM_CREATE);
@@ -752,20 +767,23 @@ HWND HitDown(HWND hwnd, POINT p) {
     if (!InWindowShape(*w, local)) {
         return nullptr;
     }
+    const POINT inClient{local.x - w->client.Left, local.y - w->client.Top};
     if ((w->style & WS_DISABLED) != 0) {
         // A disabled window takes the point for itself (its parent, for a
         // disabled child, is what the caller ends up with).
         return (w->style & WS_CHILD) != 0 ? w->parent : hwnd;
     }
-    const std::vector<HWND> children = w->children;
-    for (HWND c : children) {
-        if (HWND hit = HitDown(c, local)) {
-            return hit;
+    // Children lie inside the client area only.
+    if (RECT(0, 0, ClientWidth(*w), ClientHeight(*w)).Contains(inClient)) {
+        const std::vector<HWND> children = w->children;
+        for (HWND c : children) {
+            if (HWND hit = HitDown(c, inClient)) {
+                return hit;
+            }
         }
     }
-    const LRESULT code = SendMessageA(hwnd, WM_NCHITTEST, 0,
-                                      MAKELPARAM(ScreenOrigin(*Find(hwnd)).x + local.x,
-                                                 ScreenOrigin(*Find(hwnd)).y + local.y));
+    const POINT at = WindowScreenOrigin(*Find(hwnd));
+    const LRESULT code = SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(at.x + local.x, at.y + local.y));
     if (code == -1 /* HTTRANSPARENT */) {
         return nullptr;
     }
@@ -788,7 +806,7 @@ HWND WindowFromPoint(POINT point) {
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
     RequireUIThread("ChildWindowFromPointEx");
     WindowRecord* w = Find(parent);
-    if (w == nullptr || !InWindowShape(*w, point)) {
+    if (w == nullptr || !InWindowShape(*w, POINT{point.x + w->client.Left, point.y + w->client.Top})) {
         return nullptr;
     }
     for (HWND c : w->children) {
@@ -1084,18 +1102,33 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             wp.flags |= SWP_NOZORDER;
         }
     }
+    const RECT oldClient = w->client;
+    bool redrawAll = false;
     if (sized || (wp.flags & SWP_FRAMECHANGED) != 0) {
         NCCALCSIZE_PARAMS nc{};
         nc.rgrc[0] = newRect;
         nc.rgrc[1] = oldRect;
-        nc.rgrc[2] = oldRect;
+        nc.rgrc[2] = RECT(oldRect.Left + oldClient.Left, oldRect.Top + oldClient.Top,
+                          oldRect.Left + oldClient.Right, oldRect.Top + oldClient.Bottom);
         nc.lppos = &wp;
-        SendMessageA(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&nc));
+        redrawAll = (RecalcClient(hwnd, newRect, &nc) & WVR_REDRAW) == WVR_REDRAW && sized;
         if ((w = Find(hwnd)) == nullptr) {
             return FALSE;
         }
+        // The frame is drawn again at its new size.
+        w->frameDirty = true;
     }
     w->rect = newRect;
+    if (w->client.Left == oldClient.Left && w->client.Top == oldClient.Top && !moved) {
+        wp.flags |= SWP_NOCLIENTMOVE;
+    } else {
+        wp.flags &= ~SWP_NOCLIENTMOVE;
+    }
+    if (w->client.Width() == oldClient.Width() && w->client.Height() == oldClient.Height()) {
+        wp.flags |= SWP_NOCLIENTSIZE;
+    } else {
+        wp.flags &= ~SWP_NOCLIENTSIZE;
+    }
     if ((wp.flags & SWP_SHOWWINDOW) != 0) {
         w->style |= WS_VISIBLE;
     } else if ((wp.flags & SWP_HIDEWINDOW) != 0) {
@@ -1114,13 +1147,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
                                (moved && w->parent == nullptr ? false : moved) ||
                                (sized && (((cs & CS_HREDRAW) != 0 && newRect.Width() != oldRect.Width()) ||
                                           ((cs & CS_VREDRAW) != 0 && newRect.Height() != oldRect.Height()))) ||
-                               zChanged || (wp.flags & SWP_FRAMECHANGED) != 0;
+                               zChanged || (wp.flags & SWP_FRAMECHANGED) != 0 ||
+                               (oldClient.Left != w->client.Left || oldClient.Top != w->client.Top) || redrawAll;
             if (whole) {
+                w->frameDirty = true;
                 RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
             } else if (sized) {
                 // Only the newly uncovered strips.
-                HRGN grown = CreateRectRgn(0, 0, newRect.Width(), newRect.Height());
-                HRGN kept = CreateRectRgn(0, 0, oldRect.Width(), oldRect.Height());
+                HRGN grown = CreateRectRgn(0, 0, ClientWidth(*w), ClientHeight(*w));
+                HRGN kept = CreateRectRgn(0, 0, oldClient.Width(), oldClient.Height());
                 CombineRgn(grown, grown, kept, RGN_DIFF);
                 RedrawWindow(hwnd, nullptr, grown, RDW_INVALIDATE | RDW_ERASE);
                 DeleteObject(grown);
@@ -1144,6 +1179,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         TopLevelChanged(hwnd);
     } else if (w != nullptr && changed) {
         SyncNatives(GetAncestor(hwnd, GA_ROOT));
+    }
+    // A changed frame is drawn at once.
+    if ((wp.flags & SWP_FRAMECHANGED) != 0 && (wp.flags & SWP_NOREDRAW) == 0) {
+        PaintFrameIfDirty(hwnd);
     }
     return TRUE;
 }
@@ -1201,7 +1240,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     if (w == nullptr || rect == nullptr) {
         return FALSE;
     }
-    const POINT o = ScreenOrigin(*w);
+    const POINT o = WindowScreenOrigin(*w);
     *rect = RECT(o.x, o.y, o.x + w->rect.Width(), o.y + w->rect.Height());
     return TRUE;
 }
@@ -1212,7 +1251,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     if (w == nullptr || rect == nullptr) {
         return FALSE;
     }
-    *rect = RECT(0, 0, w->rect.Width(), w->rect.Height());
+    *rect = RECT(0, 0, ClientWidth(*w), ClientHeight(*w));
     return TRUE;
 }
 
@@ -1386,16 +1425,23 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (wp == nullptr) {
             return 0;
         }
+        // Both tell of the client area.
         if ((wp->flags & SWP_NOCLIENTMOVE) == 0) {
-            SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(wp->x, wp->y));
+            SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(wp->x + w->client.Left, wp->y + w->client.Top));
         }
-        if ((wp->flags & SWP_NOCLIENTSIZE) == 0 && Find(hwnd) != nullptr) {
-            SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(wp->cx, wp->cy));
+        if ((wp->flags & SWP_NOCLIENTSIZE) == 0 && (w = Find(hwnd)) != nullptr) {
+            const WPARAM kind = (w->style & WS_MINIMIZE) != 0   ? SIZE_MINIMIZED
+                                : (w->style & WS_MAXIMIZE) != 0 ? SIZE_MAXIMIZED
+                                                                 : SIZE_RESTORED;
+            SendMessageA(hwnd, WM_SIZE, kind, MAKELPARAM(ClientWidth(*w), ClientHeight(*w)));
         }
         return 0;
     }
+    case WM_NCCALCSIZE:
     case WM_NCHITTEST:
-        return 1; // HTCLIENT
+    case WM_NCPAINT:
+    case WM_NCACTIVATE:
+        return DefNonClient(*w, msg, wParam, lParam);
     case WM_SETREDRAW:
         w->redrawOff = wParam == 0;
         return 0;
