@@ -392,3 +392,15 @@ void PaintFrameIfDirty(HWND hwnd) {
 }
 
 } // namespace winlayer
+
+using namespace winlayer;
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
+    RequireUIThread("AdjustWindowRectEx");
+    if (rect == nullptr) {
+        return FALSE;
+    }
+    const RECT in = NonClientInsets(style, exStyle);
+    *rect = RECT(rect->Left - in.Left, rect->Top - in.Top, rect->Right + in.Right, rect->Bottom + in.Bottom);
+    return TRUE;
+}

@@ -80,12 +80,10 @@ void UpdateNow(HWND hwnd, bool allChildren) {
         return;
     }
     if (NeedsPaint(*w)) {
-        if (w->updateRgn == nullptr) {
-            // Only the frame waits.
-            PaintFrameIfDirty(hwnd);
-            if ((w = Find(hwnd)) == nullptr) {
-                return;
-            }
+        // The frame first, as BeginPaint would.
+        PaintFrameIfDirty(hwnd);
+        if ((w = Find(hwnd)) == nullptr) {
+            return;
         }
     }
     if (NeedsPaint(*w)) {

@@ -905,6 +905,10 @@ inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
 inline constexpr WPARAM SC_CLOSE = 0xF060;
 inline constexpr WPARAM SC_RESTORE = 0xF120;
 
+// Grows a client rectangle into the window rectangle the default
+// WM_NCCALCSIZE gives it for these styles (the menu is not counted).
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
+
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
 // Activates and raises the window's top-level window; a hidden window of
