@@ -6,8 +6,11 @@
 #include "LayerInternal.h"
 #include "UIThread.h"
 
+#include "platform/rtl/AnsiString.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QInputMethodEvent>
@@ -28,6 +31,8 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
+#include <vector>
+#include <algorithm>
 
 // Qt's automatic mnemonics would give Alt+letter to Qt's own widgets.
 void qt_set_sequence_auto_mnemonic(bool enable);
@@ -44,20 +49,92 @@ int DeviceScale() {
     return std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
 }
 
+// A window that never becomes active: hints, drop-downs, floating bars and
+// children set loose from their parents.
+bool NeverActivated(const WindowRecord& w) {
+    return (w.exStyle & WS_EX_NOACTIVATE) != 0 || (w.style & WS_CHILD) != 0;
+}
+
+// A hint: a never-activated window the mouse goes through.
+bool IsHint(const WindowRecord& w) {
+    return NeverActivated(w) && (w.exStyle & WS_EX_TRANSPARENT) != 0;
+}
+
+// The host's kind follows the window's.
+Qt::WindowFlags HostFlags(const WindowRecord& w) {
+    Qt::WindowFlags f;
+    if (NeverActivated(w)) {
+        f = (IsHint(w) ? Qt::ToolTip : Qt::Tool) | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+        if (IsHint(w)) {
+            f |= Qt::WindowTransparentForInput;
+        }
+        if ((IsHint(w) || (w.exStyle & WS_EX_TOPMOST) != 0) && QGuiApplication::platformName() == "xcb") {
+            // Hints, menus and drop-downs place themselves.
+            f |= Qt::X11BypassWindowManagerHint;
+        }
+    } else if (Decorated(w)) {
+        const bool dialogFrame = ((w.style & WS_DLGFRAME) != 0 || (w.exStyle & WS_EX_DLGMODALFRAME) != 0) &&
+                                 (w.style & WS_THICKFRAME) == 0;
+        f = (w.owner != nullptr && dialogFrame ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+            Qt::WindowTitleHint;
+        if ((w.style & WS_SYSMENU) != 0) {
+            f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        }
+        if ((w.style & WS_MINIMIZEBOX) != 0) {
+            f |= Qt::WindowMinimizeButtonHint;
+        }
+        if ((w.style & WS_MAXIMIZEBOX) != 0) {
+            f |= Qt::WindowMaximizeButtonHint;
+        }
+    } else {
+        f = Qt::Window | Qt::FramelessWindowHint;
+    }
+    if ((w.exStyle & WS_EX_TOPMOST) != 0) {
+        f |= Qt::WindowStaysOnTopHint;
+    }
+    return f;
+}
+
+// The layer's own changes to a host, told apart from the desktop's.
+struct Applying {
+    static int& Depth() {
+        static int depth = 0;
+        return depth;
+    }
+    Applying() { ++Depth(); }
+    ~Applying() { --Depth(); }
+    Applying(const Applying&) = delete;
+    Applying& operator=(const Applying&) = delete;
+    static bool Now() { return Depth() > 0; }
+};
+
 // One host per shown top-level window.
 class HostWidget : public QWidget {
 public:
-    explicit HostWidget(HWND hwnd)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), hwnd_(hwnd) {
+    HostWidget(HWND hwnd, Qt::WindowFlags flags) : QWidget(nullptr, flags), hwnd_(hwnd) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_DeleteOnClose, false);
+        const bool never = (flags & Qt::WindowDoesNotAcceptFocus) != 0;
+        setAttribute(Qt::WA_ShowWithoutActivating, never);
+        setAttribute(Qt::WA_TransparentForMouseEvents, (flags & Qt::WindowTransparentForInput) != 0);
         setMouseTracking(true);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(never ? Qt::NoFocus : Qt::StrongFocus);
         setAcceptDrops(false);
     }
 
     HWND Handle() const { return hwnd_; }
+    // Geometries the layer asked for: the desktop's reports of them are
+    // echoes, not moves of its own.
+    void Requested(const QRect& r) {
+        requested_.push_back(r);
+        if (requested_.size() > 8) {
+            requested_.erase(requested_.begin());
+        }
+    }
+    bool IsEcho(const QRect& r) const {
+        return std::find(requested_.begin(), requested_.end(), r) != requested_.end();
+    }
     void AddDirty(const QRect& r) { dirty_ += r; }
     void Flush(bool now) {
         if (dirty_.isEmpty()) {
@@ -77,6 +154,44 @@ public:
     }
 
 protected:
+    // The desktop's close request becomes the window's WM_SYSCOMMAND.
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        const HWND hwnd = hwnd_;
+        Barrier([hwnd] {
+            const WindowRecord* w = Find(hwnd);
+            if (w != nullptr && (w->style & WS_DISABLED) == 0) {
+                SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+        });
+    }
+
+    // Minimising and maximising by the desktop go through ShowWindow; a
+    // disabled window keeps its state.
+    void changeEvent(QEvent* e) override {
+        QWidget::changeEvent(e);
+        if (e->type() != QEvent::WindowStateChange || Applying::Now()) {
+            return;
+        }
+        const HWND hwnd = hwnd_;
+        const Qt::WindowStates state = windowState();
+        Barrier([hwnd, state] {
+            const WindowRecord* w = Find(hwnd);
+            if (w == nullptr) {
+                return;
+            }
+            if ((w->style & WS_DISABLED) != 0) {
+                TopLevelChanged(hwnd);
+                return;
+            }
+            const int command = (state & Qt::WindowMinimized) != 0   ? SW_MINIMIZE
+                                : (state & Qt::WindowMaximized) != 0 ? SW_MAXIMIZE
+                                                                     : SW_RESTORE;
+            ShowWindow(hwnd, command);
+            TopLevelChanged(hwnd);
+        });
+    }
+
     void paintEvent(QPaintEvent* e) override {
         SurfaceView view;
         QPainter p(this);
@@ -99,6 +214,7 @@ protected:
 private:
     HWND hwnd_;
     QRegion dirty_;
+    std::vector<QRect> requested_;
 };
 
 struct HostTable {
@@ -449,6 +565,33 @@ bool ToRawInput(HWND top, QEvent* e) {
     }
 }
 
+// The desktop moved or resized a host: the window follows through
+// SetWindowPos, unless this is the echo of the layer's own placing.
+void DesktopPlaced(HWND top, QWindow* window) {
+    HostWidget* host = HostOf(top);
+    const WindowRecord* w = Find(top);
+    if (host == nullptr || w == nullptr || Applying::Now()) {
+        return;
+    }
+    const QRect g = window->geometry();
+    if (host->IsEcho(g)) {
+        return;
+    }
+    const int s = DeviceScale();
+    const RECT d = DecorationInsets(*w);
+    Applying applying;
+    host->Requested(g);
+    SetWindowPos(top, nullptr, g.x() * s - d.Left, g.y() * s - d.Top, g.width() * s + d.Left + d.Right,
+                 g.height() * s + d.Top + d.Bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Hosts the layer asked the desktop to activate, whose activation reports
+// are echoes.
+std::vector<QWindow*>& ActivationEchoes() {
+    static std::vector<QWindow*> echoes;
+    return echoes;
+}
+
 // The layer's application object.
 class LayerApplication : public QApplication {
 public:
@@ -457,6 +600,13 @@ public:
     bool notify(QObject* receiver, QEvent* e) override {
         if (auto* window = qobject_cast<QWindow*>(receiver)) {
             auto it = Hosts().byQWindow.find(window);
+            if (it != Hosts().byQWindow.end() && IsVCLThread() &&
+                (e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
+                const bool handled = QApplication::notify(receiver, e);
+                const HWND top = it->second;
+                Barrier([&] { DesktopPlaced(top, window); });
+                return handled;
+            }
             if (it != Hosts().byQWindow.end() && IsVCLThread()) {
                 const HWND top = it->second;
                 bool eaten = false;
@@ -525,6 +675,24 @@ std::function<void(std::exception_ptr)>& DispatchErrorHandler() {
     return handler;
 }
 
+namespace {
+DispatchExceptionHandler& PublicHandler() {
+    static DispatchExceptionHandler handler = nullptr;
+    return handler;
+}
+
+void DefaultSound(UINT) {
+    if (QCoreApplication::instance() != nullptr) {
+        QApplication::beep();
+    }
+}
+
+SoundFunction& Sound() {
+    static SoundFunction sound = DefaultSound;
+    return sound;
+}
+} // namespace
+
 void Barrier(const std::function<void()>& work) {
     try {
         work();
@@ -538,6 +706,27 @@ void Barrier(const std::function<void()>& work) {
 }
 
 void CreateApplication(int& argc, char** argv) {
+    static const bool once = [] {
+        HostActivationHook() = [](HWND top) {
+            HostWidget* host = HostOf(top);
+            if (host == nullptr || !host->isVisible()) {
+                return;
+            }
+            QWindow* qw = host->windowHandle();
+            if (qw != nullptr && QGuiApplication::focusWindow() != qw) {
+                std::vector<QWindow*>& echoes = ActivationEchoes();
+                echoes.push_back(qw);
+                if (echoes.size() > 8) {
+                    echoes.erase(echoes.begin());
+                }
+            }
+            Applying applying;
+            host->raise();
+            host->activateWindow();
+        };
+        return true;
+    }();
+    (void)once;
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("WAYLAND_DISPLAY") != nullptr &&
         std::getenv("DISPLAY") != nullptr) {
         // Windows place themselves; a Wayland session does not let them.
@@ -579,6 +768,21 @@ void CreateApplication(int& argc, char** argv) {
             }
         }
     };
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [](QWindow* qw) {
+        if (qw == nullptr || !IsVCLThread()) {
+            return;
+        }
+        std::vector<QWindow*>& echoes = ActivationEchoes();
+        if (auto e = std::find(echoes.begin(), echoes.end(), qw); e != echoes.end()) {
+            echoes.erase(echoes.begin(), e + 1);
+            return;
+        }
+        auto it = Hosts().byQWindow.find(qw);
+        if (it != Hosts().byQWindow.end()) {
+            const HWND top = it->second;
+            Barrier([top] { DesktopActivated(top); });
+        }
+    });
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive && IsVCLThread()) {
             Barrier([] { ApplicationDeactivated(); });
@@ -616,6 +820,11 @@ void TopLevelChanged(HWND top) {
     if (w == nullptr) {
         return;
     }
+    if (w->parent != nullptr) {
+        // Re-parented: drawn on its new parent's surface.
+        DropHost(top);
+        return;
+    }
     HostWidget* host = HostOf(top);
     const bool visible = (w->style & WS_VISIBLE) != 0;
     if (!visible) {
@@ -628,17 +837,39 @@ void TopLevelChanged(HWND top) {
         }
         return;
     }
+    const Qt::WindowFlags flags = HostFlags(*w);
+    if (host != nullptr && host->windowFlags() != flags) {
+        // Another kind of window now: another host.
+        DropHost(top);
+        host = nullptr;
+    }
+    Applying applying;
     if (host == nullptr) {
-        host = new HostWidget(top);
+        host = new HostWidget(top, flags);
         host->winId(); // the host's own platform window, for the event table
         t.byWindow[top] = host;
         if (QWindow* qw = host->windowHandle()) {
             t.byQWindow[qw] = top;
+            if (QWidget* ownerHost = HostOf(w->owner); ownerHost != nullptr && ownerHost->windowHandle()) {
+                qw->setTransientParent(ownerHost->windowHandle());
+            }
         }
+    }
+    if (Decorated(*w)) {
+        host->setWindowTitle(QString::fromUtf8(AnsiString(w->text.c_str()).ToDisplayUtf8().c_str()));
     }
     const int s = DeviceScale();
     const RECT hr = HostRect(*w);
-    host->setGeometry(hr.Left / s, hr.Top / s, std::max(1, hr.Width() / s), std::max(1, hr.Height() / s));
+    const QRect geometry(hr.Left / s, hr.Top / s, std::max(1, hr.Width() / s), std::max(1, hr.Height() / s));
+    if (host->geometry() != geometry) {
+        host->Requested(geometry);
+        host->setGeometry(geometry);
+    }
+    const bool minimized = (w->style & WS_MINIMIZE) != 0;
+    if (minimized != host->isMinimized()) {
+        host->setWindowState(minimized ? (host->windowState() | Qt::WindowMinimized)
+                                       : (host->windowState() & ~Qt::WindowMinimized));
+    }
     if (!host->isVisible()) {
         host->show();
     }
@@ -677,3 +908,28 @@ void* HostWindowOf(HWND top) {
 }
 
 } // namespace winlayer
+
+DispatchExceptionHandler SetDispatchExceptionHandler(DispatchExceptionHandler handler) {
+    RequireUIThread("SetDispatchExceptionHandler");
+    const DispatchExceptionHandler previous = PublicHandler();
+    PublicHandler() = handler;
+    if (handler != nullptr) {
+        DispatchErrorHandler() = [handler](std::exception_ptr error) { handler(error); };
+    } else {
+        DispatchErrorHandler() = nullptr;
+    }
+    return previous;
+}
+
+BOOL MessageBeep(UINT type) {
+    RequireUIThread("MessageBeep");
+    Sound()(type);
+    return TRUE;
+}
+
+SoundFunction SetSoundFunction(SoundFunction sound) {
+    RequireUIThread("SetSoundFunction");
+    const SoundFunction previous = Sound();
+    Sound() = sound != nullptr ? sound : DefaultSound;
+    return previous == DefaultSound ? nullptr : previous;
+}

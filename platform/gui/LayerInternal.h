@@ -207,6 +207,11 @@ std::u16string UsLayoutText(UINT vk);
 // True when the Alt key went down last retrieved went down alone (no other
 // key since), so its release opens the menu.
 bool AltPressedAlone();
+// Mouse input for a disabled top-level window: seen by the mouse hook with
+// HTERROR, then refused (WM_SETCURSOR(HTERROR), a beep and the owned pop-up
+// activated for a press) instead of dispatched.
+bool IsRefusedInput(const MSG& msg);
+void InputRefused(const MSG& msg);
 // Forgets focus, capture, activation, key state and tracking (test reset).
 void ResetInput();
 // Sizes for diagnostics.
@@ -278,6 +283,14 @@ std::function<void(std::exception_ptr)>& DispatchErrorHandler();
 std::function<void(HWND)>& PointerGrabHook();
 // The toolkit reports that the application lost the desktop's activation.
 void ApplicationDeactivated();
+// The desktop activated a host: its window becomes active unless it is a
+// never-activated one, whose activation goes back to the layer's own.
+void DesktopActivated(HWND top);
+// The first visible, enabled top-level window owned (directly or not) by
+// `owner`, top of the z-order first; null when none.
+HWND EnabledPopup(HWND owner);
+// The layer activated a top-level window: its host is activated and raised.
+std::function<void(HWND)>& HostActivationHook();
 // The host's QWindow of a shown top-level window (as void*), or null.
 void* HostWindowOf(HWND top);
 // The host widget (QWidget*) of a top-level window, or null.

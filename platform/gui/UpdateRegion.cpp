@@ -129,7 +129,20 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
             }
         }
         if (msg == WM_MOUSEACTIVATE) {
-            return MA_ACTIVATE;
+            const WindowRecord* top = Find(GetAncestor(w.handle, GA_ROOT));
+            return top != nullptr && (top->exStyle & WS_EX_NOACTIVATE) != 0 ? MA_NOACTIVATE : MA_ACTIVATE;
+        }
+        if (static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))) == HTERROR) {
+            // A press on a window that a modal pop-up disabled: a beep, and
+            // the pop-up comes forward.
+            const UINT mouse = HIWORD(static_cast<uintptr_t>(lParam));
+            if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) {
+                MessageBeep(MB_OK);
+                if (HWND popup = EnabledPopup(GetAncestor(w.handle, GA_ROOT))) {
+                    SetForegroundWindow(popup);
+                }
+            }
+            return FALSE;
         }
         if (LOWORD(static_cast<uintptr_t>(lParam)) == HTCLIENT && w.cls->wc.hCursor != nullptr) {
             SetCursor(w.cls->wc.hCursor);
@@ -140,6 +153,24 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
         }
         return FALSE;
     }
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            SendMessageA(w.handle, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(w.handle, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(w.handle, SW_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(w.handle, SW_RESTORE);
+            break;
+        default:
+            break;
+        }
+        return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE) {
             SetFocus(w.handle);

@@ -613,8 +613,17 @@ HWND SetParent(HWND child, HWND newParent) {
     Unlink(*w);
     w->parent = newParent;
     PlaceInZOrder(*w, HWND_TOP);
+    if (newParent == nullptr && (w->style & WS_CHILD) != 0) {
+        // A child set loose floats as a never-activated window that still
+        // draws as focused.
+        w->captionActive = true;
+        w->frameDirty = true;
+    }
     if (visible) {
         InvalidateRect(child, nullptr, TRUE);
+    }
+    if ((newParent == nullptr) != (old == nullptr)) {
+        TopLevelChanged(child);
     }
     return old;
 }
@@ -1193,6 +1202,79 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
                         SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
+namespace {
+
+bool ShowsWithoutActivating(int command) {
+    return command == SW_SHOWNA || command == SW_SHOWNOACTIVATE || command == SW_SHOWMINNOACTIVE ||
+           command == SW_MINIMIZE;
+}
+
+// The next visible top-level window takes over the activation of hwnd.
+void PassActivationOn(HWND hwnd) {
+    if (GetActiveWindow() != hwnd) {
+        return;
+    }
+    HWND next = nullptr;
+    for (HWND top : Windows().topLevels) {
+        WindowRecord* t = Find(top);
+        if (top != hwnd && t != nullptr && (t->style & WS_VISIBLE) != 0 && (t->style & WS_MINIMIZE) == 0 &&
+            (t->exStyle & WS_EX_NOACTIVATE) == 0 && (t->style & WS_CHILD) == 0) {
+            next = top;
+            break;
+        }
+    }
+    SetActiveWindow(next);
+}
+
+// Minimised, maximised or restored: the rectangle, the style bits and
+// WM_SIZE of that kind.
+void ChangeState(HWND hwnd, int command) {
+    WindowRecord* w = Find(hwnd);
+    const bool minimize = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE;
+    const bool maximize = command == SW_MAXIMIZE;
+    const DWORD wanted = minimize ? WS_MINIMIZE : maximize ? WS_MAXIMIZE : 0;
+    if ((w->style & (WS_MINIMIZE | WS_MAXIMIZE)) == wanted) {
+        return;
+    }
+    if ((w->style & (WS_MINIMIZE | WS_MAXIMIZE)) == 0) {
+        w->restored = w->rect;
+    }
+    w->style = (w->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | wanted;
+    RECT target = w->restored;
+    if (maximize) {
+        // The client area fills the work area (a child's: its parent's client
+        // area), the frame lying outside it.
+        RECT area{};
+        if (w->parent != nullptr) {
+            GetClientRect(w->parent, &area);
+        } else {
+            SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+            const RECT d = DecorationInsets(*w);
+            area = RECT(area.Left + d.Left, area.Top + d.Top, area.Right - d.Right, area.Bottom - d.Bottom);
+        }
+        const RECT in = NonClientInsets(w->style, w->exStyle);
+        target = RECT(area.Left - in.Left, area.Top - in.Top, area.Right + in.Right, area.Bottom + in.Bottom);
+    } else if (minimize) {
+        target = w->rect;
+    }
+    const RECT before = w->client;
+    SetWindowPos(hwnd, nullptr, target.Left, target.Top, target.Width(), target.Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    if ((w = Find(hwnd)) == nullptr) {
+        return;
+    }
+    if (minimize || (w->client.Width() == before.Width() && w->client.Height() == before.Height())) {
+        // The size did not change, its kind did.
+        SendMessageA(hwnd, WM_SIZE, minimize ? SIZE_MINIMIZED : maximize ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                     minimize ? 0 : MAKELPARAM(ClientWidth(*w), ClientHeight(*w)));
+    }
+    if (minimize && Find(hwnd) != nullptr) {
+        PassActivationOn(hwnd);
+    }
+}
+
+} // namespace
+
 BOOL ShowWindow(HWND hwnd, int command) {
     RequireUIThread("ShowWindow");
     WindowRecord* w = Find(hwnd);
@@ -1201,37 +1283,58 @@ BOOL ShowWindow(HWND hwnd, int command) {
     }
     const bool was = (w->style & WS_VISIBLE) != 0;
     const bool show = command != SW_HIDE;
-    if (show == was) {
+    const bool stateChange = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED ||
+                             command == SW_SHOWMINNOACTIVE || command == SW_MAXIMIZE || command == SW_RESTORE ||
+                             (command == SW_SHOWNORMAL && (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) != 0);
+    if (show == was && !stateChange) {
         return was ? TRUE : FALSE;
     }
-    SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-    if (Find(hwnd) == nullptr) {
-        return was ? TRUE : FALSE;
+    if (show != was) {
+        SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        if ((w = Find(hwnd)) == nullptr) {
+            return was ? TRUE : FALSE;
+        }
     }
-    UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
-    flags |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
-    if ((w->style & WS_CHILD) != 0 || command == SW_SHOWNA || command == SW_SHOWNOACTIVATE ||
-        command == SW_HIDE || command == SW_SHOWMINNOACTIVE) {
-        flags |= SWP_NOACTIVATE;
+    const bool quiet = (w->style & WS_CHILD) != 0 || ShowsWithoutActivating(command) || command == SW_HIDE;
+    if (show && w->parent == nullptr) {
+        // Shown without activation: the desktop's activation of it is
+        // ignored as well.
+        w->noActivate = quiet || (w->exStyle & WS_EX_NOACTIVATE) != 0;
     }
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags);
+    if (stateChange) {
+        ChangeState(hwnd, command);
+        if ((w = Find(hwnd)) == nullptr) {
+            return was ? TRUE : FALSE;
+        }
+    }
+    if (show != was) {
+        UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
+        flags |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+        if (quiet) {
+            flags |= SWP_NOACTIVATE;
+        }
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags);
+    }
     if ((w = Find(hwnd)) != nullptr && w->parent == nullptr) {
-        if (show && (flags & SWP_NOACTIVATE) == 0 && (w->exStyle & WS_EX_NOACTIVATE) == 0) {
+        if (show && !quiet && (w->exStyle & WS_EX_NOACTIVATE) == 0 && (w->style & WS_MINIMIZE) == 0) {
             SetActiveWindow(hwnd);
-        } else if (!show && GetActiveWindow() == hwnd) {
-            // The next visible top-level window takes over.
-            HWND next = nullptr;
-            for (HWND top : Windows().topLevels) {
-                WindowRecord* t = Find(top);
-                if (top != hwnd && t != nullptr && (t->style & WS_VISIBLE) != 0) {
-                    next = top;
-                    break;
-                }
-            }
-            SetActiveWindow(next);
+        } else if (!show) {
+            PassActivationOn(hwnd);
         }
     }
     return was ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+    RequireUIThread("IsIconic");
+    WindowRecord* w = Find(hwnd);
+    return w != nullptr && (w->style & WS_MINIMIZE) != 0 ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+    RequireUIThread("IsZoomed");
+    WindowRecord* w = Find(hwnd);
+    return w != nullptr && (w->style & WS_MAXIMIZE) != 0 ? TRUE : FALSE;
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
