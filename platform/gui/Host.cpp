@@ -801,6 +801,10 @@ void CreateApplication(int& argc, char** argv) {
     };
 }
 
+void ForgetActivationEchoes() {
+    ActivationEchoes().clear();
+}
+
 void EnablePump(bool enabled) {
     if (Pump* p = ThePump()) {
         p->enabled = enabled;
@@ -861,14 +865,17 @@ void TopLevelChanged(HWND top) {
     const int s = DeviceScale();
     const RECT hr = HostRect(*w);
     const QRect geometry(hr.Left / s, hr.Top / s, std::max(1, hr.Width() / s), std::max(1, hr.Height() / s));
-    if (host->geometry() != geometry) {
+    const Qt::WindowStates state = (w->style & WS_MINIMIZE) != 0   ? Qt::WindowMinimized
+                                   : (w->style & WS_MAXIMIZE) != 0 ? Qt::WindowMaximized
+                                                                   : Qt::WindowNoState;
+    const Qt::WindowStates shown = host->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
+    if (shown != state) {
+        host->setWindowState((host->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | state);
+    }
+    // A maximised host takes the size the desktop gives it.
+    if (state == Qt::WindowNoState && host->geometry() != geometry) {
         host->Requested(geometry);
         host->setGeometry(geometry);
-    }
-    const bool minimized = (w->style & WS_MINIMIZE) != 0;
-    if (minimized != host->isMinimized()) {
-        host->setWindowState(minimized ? (host->windowState() | Qt::WindowMinimized)
-                                       : (host->windowState() & ~Qt::WindowMinimized));
     }
     if (!host->isVisible()) {
         host->show();

@@ -291,6 +291,9 @@ void DesktopActivated(HWND top);
 HWND EnabledPopup(HWND owner);
 // The layer activated a top-level window: its host is activated and raised.
 std::function<void(HWND)>& HostActivationHook();
+// The toolkit's reports of the layer's own activations still to come are
+// not waited for (the test kit reports an activation of the desktop's).
+void ForgetActivationEchoes();
 // The host's QWindow of a shown top-level window (as void*), or null.
 void* HostWindowOf(HWND top);
 // The host widget (QWidget*) of a top-level window, or null.

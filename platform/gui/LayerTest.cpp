@@ -415,6 +415,60 @@ void LayerTest::QtApplicationDeactivated() {
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
 }
 
+void LayerTest::QtActivate(HWND top) {
+    // The desktop's activation, not an echo of the layer's own.
+    winlayer::ForgetActivationEchoes();
+    if (QWindow* qw = HostQWindow(top)) {
+        Q_EMIT qApp->focusWindowChanged(qw);
+    }
+}
+
+void LayerTest::QtClose(HWND top) {
+    if (auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top))) {
+        host->close();
+    }
+}
+
+void LayerTest::QtWindowState(HWND top, int state) {
+    if (auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top))) {
+        host->setWindowState(state == 1   ? Qt::WindowMinimized
+                             : state == 2 ? Qt::WindowMaximized
+                                          : Qt::WindowNoState);
+    }
+}
+
+void LayerTest::QtPlace(HWND top, RECT client) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return;
+    }
+    const double s = qw->devicePixelRatio();
+    qw->setGeometry(QRect(static_cast<int>(client.Left / s), static_cast<int>(client.Top / s),
+                          static_cast<int>(client.Width() / s), static_cast<int>(client.Height() / s)));
+    QCoreApplication::processEvents();
+}
+
+std::string LayerTest::HostKind(HWND top, bool* frameless) {
+    auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
+    if (host == nullptr) {
+        return "";
+    }
+    const Qt::WindowFlags f = host->windowFlags();
+    if (frameless != nullptr) {
+        *frameless = (f & Qt::FramelessWindowHint) != 0;
+    }
+    switch (f & Qt::WindowType_Mask) {
+    case Qt::Dialog:
+        return "dialog";
+    case Qt::Tool:
+        return "tool";
+    case Qt::ToolTip:
+        return "tooltip";
+    default:
+        return "window";
+    }
+}
+
 bool LayerTest::PointerGrabbed(HWND top) {
     QWidget* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
     return host != nullptr && QWidget::mouseGrabber() == host;

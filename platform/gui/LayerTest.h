@@ -71,6 +71,19 @@ public:
     static void QtKey(HWND top, bool down, UINT vk, const char* text = nullptr);
     static void QtInputMethodCommit(HWND top, const char* text);
 
+    // The desktop's requests to the host of `top`, as the toolkit reports
+    // them: activation, closing, a window state (0 normal, 1 minimised,
+    // 2 maximised), and a new place for the host (screen coordinates of the
+    // client area, device pixels).
+    static void QtActivate(HWND top);
+    static void QtClose(HWND top);
+    static void QtWindowState(HWND top, int state);
+    static void QtPlace(HWND top, RECT client);
+    // The toolkit's kind of the host of `top`: "window", "dialog", "tool",
+    // "tooltip" or "" without a host; `frameless` tells whether the desktop
+    // draws no frame.
+    static std::string HostKind(HWND top, bool* frameless = nullptr);
+
     // True while the host of `top` holds the toolkit's pointer grab.
     static bool PointerGrabbed(HWND top);
     // The toolkit's report that the application lost the desktop's activation.
