@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 using namespace winlayer;
@@ -462,16 +463,22 @@ BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN
         area &= obj->systemClip;
     }
     const QRegion moved = area.translated(dx, dy) & QRegion(bound) & area.united(area.translated(dx, dy));
-    const QImage before = img.copy();
-    for (const QRect& r : moved) {
+    // Every moved pixel comes from inside the area: rows are copied whole
+    // from a copy of the source box.
+    const QRect inside = img.rect() & img.rect().translated(dx, dy);
+    const QRect sourceBox = moved.translated(-dx, -dy).boundingRect() & img.rect();
+    const QImage before = img.copy(sourceBox);
+    const int depth = img.depth() / 8;
+    for (const QRect& whole : moved) {
+        const QRect r = whole & inside;
+        if (r.isEmpty()) {
+            continue;
+        }
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            const int fy = y - dy;
-            for (int x = r.left(); x <= r.right(); ++x) {
-                const int fx = x - dx;
-                if (area.contains(QPoint(fx, fy)) && img.valid(x, y)) {
-                    img.setPixel(x, y, before.pixel(fx, fy));
-                }
-            }
+            const uchar* from = before.constScanLine(y - dy - sourceBox.top()) +
+                                static_cast<qsizetype>(r.left() - dx - sourceBox.left()) * depth;
+            std::memcpy(img.scanLine(y) + static_cast<qsizetype>(r.left()) * depth, from,
+                        static_cast<size_t>(r.width()) * static_cast<size_t>(depth));
         }
     }
     // What the move uncovered: the area minus what was filled from inside it.
