@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -458,6 +459,61 @@ int ButtonNumber(Qt::MouseButton b) {
     }
 }
 
+// A composition open in a window: its end is told once.
+HWND& Composing() {
+    static HWND composing = nullptr;
+    return composing;
+}
+
+// An input method's event for the focus window: the composition's start and
+// end, and one WM_CHAR per committed unit through the queue.
+void InputMethodToLayer(HWND focus, const QInputMethodEvent& ie) {
+    // All of it in the input queue, so it keeps its order.
+    auto queue = [focus](UINT message, WPARAM wParam, LPARAM lParam) {
+        MSG m{};
+        m.hwnd = focus;
+        m.message = message;
+        m.wParam = wParam;
+        m.lParam = lParam;
+        m.time = GetTickCount();
+        PostInput(m);
+    };
+    const QString commit = ie.commitString();
+    HWND& composing = Composing();
+    if ((!ie.preeditString().isEmpty() || !commit.isEmpty()) && composing != focus) {
+        composing = focus;
+        queue(WM_IME_STARTCOMPOSITION, 0, 0);
+    }
+    for (QChar unit : commit) {
+        queue(WM_CHAR, unit.unicode(), 1);
+    }
+    if (composing == focus && ie.preeditString().isEmpty()) {
+        composing = nullptr;
+        queue(WM_IME_ENDCOMPOSITION, 0, 0);
+    }
+}
+
+// An input method's event for a native's widget: the preedit goes to the
+// widget, the committed text comes back through the queue, so a handler
+// may still swallow a character.
+bool NativeInputMethod(QObject* receiver, QEvent* e) {
+    if (e->type() != QEvent::InputMethod || !IsVCLThread()) {
+        return false;
+    }
+    const HWND native = NativeOfWidget(receiver);
+    if (native == nullptr) {
+        return false;
+    }
+    auto* ie = static_cast<QInputMethodEvent*>(e);
+    Barrier([&] { InputMethodToLayer(native, *ie); });
+    if (ie->commitString().isEmpty()) {
+        return false; // the preedit alone: the widget shows it
+    }
+    QInputMethodEvent preedit(ie->preeditString(), ie->attributes());
+    QCoreApplication::sendEvent(receiver, &preedit);
+    return true;
+}
+
 // Turns a toolkit event addressed to a host into raw input; true when the
 // event belongs to the layer (and is eaten).
 bool ToRawInput(HWND top, QEvent* e) {
@@ -536,27 +592,9 @@ bool ToRawInput(HWND top, QEvent* e) {
         return true;
     }
     case QEvent::InputMethod: {
-        auto* ie = static_cast<QInputMethodEvent*>(e);
         const HWND focus = GetFocus();
-        const QString commit = ie->commitString();
-        if (focus == nullptr) {
-            return true;
-        }
-        if (!ie->preeditString().isEmpty()) {
-            PostMessageA(focus, WM_IME_STARTCOMPOSITION, 0, 0);
-        }
-        if (!commit.isEmpty()) {
-            PostMessageA(focus, WM_IME_STARTCOMPOSITION, 0, 0);
-            for (QChar unit : commit) {
-                MSG m{};
-                m.hwnd = focus;
-                m.message = WM_CHAR;
-                m.wParam = unit.unicode();
-                m.lParam = 1;
-                m.time = GetTickCount();
-                PostInput(m);
-            }
-            PostMessageA(focus, WM_IME_ENDCOMPOSITION, 0, 0);
+        if (focus != nullptr) {
+            InputMethodToLayer(focus, *static_cast<QInputMethodEvent*>(e));
         }
         return true;
     }
@@ -598,6 +636,16 @@ public:
     LayerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
     bool notify(QObject* receiver, QEvent* e) override {
+        if (e->type() == QEvent::InputMethod && receiver->isWidgetType()) {
+            if (NativeInputMethod(receiver, e)) {
+                return true;
+            }
+            if (auto* host = dynamic_cast<HostWidget*>(receiver); host != nullptr && IsVCLThread()) {
+                bool eaten = false;
+                Barrier([&] { eaten = ToRawInput(host->Handle(), e); });
+                return eaten || QApplication::notify(receiver, e);
+            }
+        }
         if (auto* window = qobject_cast<QWindow*>(receiver)) {
             auto it = Hosts().byQWindow.find(window);
             if (it != Hosts().byQWindow.end() && IsVCLThread() &&
@@ -707,6 +755,23 @@ void Barrier(const std::function<void()>& work) {
 
 void CreateApplication(int& argc, char** argv) {
     static const bool once = [] {
+        // Input methods serve windows that want characters; a native's
+        // widget has its own.
+        FocusHook() = [](HWND focus) {
+            const HWND top = focus != nullptr ? GetAncestor(focus, GA_ROOT) : nullptr;
+            HostWidget* host = HostOf(top);
+            if (host == nullptr) {
+                return;
+            }
+            const bool wants = focus != nullptr &&
+                               (SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) != 0;
+            if (host->testAttribute(Qt::WA_InputMethodEnabled) != wants) {
+                host->setAttribute(Qt::WA_InputMethodEnabled, wants);
+                if (QGuiApplication::focusObject() == host) {
+                    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+                }
+            }
+        };
         HostActivationHook() = [](HWND top) {
             HostWidget* host = HostOf(top);
             if (host == nullptr || !host->isVisible()) {

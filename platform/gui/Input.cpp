@@ -612,6 +612,11 @@ HWND EnabledPopup(HWND owner) {
     return nullptr;
 }
 
+std::function<void(HWND)>& FocusHook() {
+    static std::function<void(HWND)> hook;
+    return hook;
+}
+
 std::function<void(HWND)>& HostActivationHook() {
     static std::function<void(HWND)> hook;
     return hook;
@@ -668,6 +673,9 @@ HWND SetFocus(HWND hwnd) {
     // A handler may have moved the focus elsewhere already.
     if (hwnd != nullptr && s.focus == hwnd && Find(hwnd) != nullptr) {
         SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(losing), 0);
+    }
+    if (FocusHook()) {
+        FocusHook()(s.focus);
     }
     return previous;
 }

@@ -294,6 +294,12 @@ std::function<void(HWND)>& HostActivationHook();
 // The toolkit's reports of the layer's own activations still to come are
 // not waited for (the test kit reports an activation of the desktop's).
 void ForgetActivationEchoes();
+// Told of every focus change (the toolkit switches input methods).
+std::function<void(HWND)>& FocusHook();
+// The native window whose widget is or holds `widget` (a QObject*), or null.
+HWND NativeOfWidget(void* widget);
+// The widget (QWidget*) of a native window, or null.
+void* NativeWidget(HWND hwnd);
 // The host's QWindow of a shown top-level window (as void*), or null.
 void* HostWindowOf(HWND top);
 // The host widget (QWidget*) of a top-level window, or null.

@@ -374,6 +374,24 @@ void LayerTest::QtInputMethodCommit(HWND top, const char* text) {
     QCoreApplication::sendEvent(qw, &e);
 }
 
+void LayerTest::QtInputMethod(HWND hwnd, const char* preedit, const char* commit) {
+    QObject* target = static_cast<QWidget*>(winlayer::NativeWidget(hwnd));
+    if (target == nullptr) {
+        target = static_cast<QWidget*>(winlayer::HostWidgetOf(GetAncestor(hwnd, GA_ROOT)));
+    }
+    if (target == nullptr) {
+        return;
+    }
+    QInputMethodEvent e(QString::fromUtf8(preedit), {});
+    e.setCommitString(QString::fromUtf8(commit));
+    QCoreApplication::sendEvent(target, &e);
+}
+
+bool LayerTest::InputMethodEnabled(HWND top) {
+    auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
+    return host != nullptr && host->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
 std::string LayerTest::PlatformName() {
     return QGuiApplication::platformName().toStdString();
 }

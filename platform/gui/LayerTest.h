@@ -70,6 +70,11 @@ public:
     // `vk` is mapped to the toolkit's key (VK_RMENU is AltGr); `text` UTF-8.
     static void QtKey(HWND top, bool down, UINT vk, const char* text = nullptr);
     static void QtInputMethodCommit(HWND top, const char* text);
+    // An input method's event as the toolkit delivers it to the focus
+    // object: the widget of `hwnd` when it is a native, else its host.
+    static void QtInputMethod(HWND hwnd, const char* preedit, const char* commit);
+    // Whether the host of `top` takes input methods now.
+    static bool InputMethodEnabled(HWND top);
 
     // The desktop's requests to the host of `top`, as the toolkit reports
     // them: activation, closing, a window state (0 normal, 1 minimised,

@@ -505,6 +505,23 @@ void SyncNatives(HWND top) {
     }
 }
 
+HWND NativeOfWidget(void* widget) {
+    auto* object = static_cast<QObject*>(widget);
+    for (auto& [hwnd, n] : Natives()) {
+        for (QObject* o = object; o != nullptr; o = o->parent()) {
+            if (o == n.widget.data()) {
+                return hwnd;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void* NativeWidget(HWND hwnd) {
+    Native* n = NativeOf(hwnd);
+    return n != nullptr ? n->widget.data() : nullptr;
+}
+
 void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height) {
     POINT base{0, 0};
     MapWindowPoints(hwnd, nullptr, &base, 1);

@@ -91,7 +91,8 @@ TEST_F(Host, InputMethodCommitArrivesAsOneCharacterPerUnit) {
     LayerTest::QtInputMethodCommit(top, "\xC3\xA9"); // é
     LayerTest::Pump();
     EXPECT_EQ(chars, (std::vector<WPARAM>{0xE9}));
-    EXPECT_EQ(seen, (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION, WM_CHAR}));
+    // The characters arrive inside the composition.
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_CHAR, WM_IME_ENDCOMPOSITION}));
 }
 
 TEST_F(Host, HostShowsTheSurface) {

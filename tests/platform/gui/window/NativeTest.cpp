@@ -94,6 +94,69 @@ TEST_F(Natives, InputMethodCommitReachesTheEditAsOneCharacter) {
     seen = nullptr;
 }
 
+TEST_F(Natives, PreeditGoesToTheEditAndTheCommitThroughTheQueue) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr,
+                                nullptr, nullptr);
+    std::vector<UINT> seen;
+    editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC));
+    static std::vector<UINT>* messages = nullptr;
+    static bool swallow = false;
+    messages = &seen;
+    SetWindowLongPtrA(edit, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                          if (m == WM_CHAR || m == WM_IME_STARTCOMPOSITION || m == WM_IME_ENDCOMPOSITION) {
+                              messages->push_back(m);
+                              if (m == WM_CHAR && swallow) {
+                                  return 0;
+                              }
+                          }
+                          return CallWindowProcA(editProc, h, m, w, l);
+                      }));
+    SetFocus(edit);
+    // The composition shows in the widget only; the edit's text is unchanged.
+    LayerTest::QtInputMethod(edit, "e", "");
+    LayerTest::Pump();
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_IME_STARTCOMPOSITION}));
+    EXPECT_EQ(TextOf(edit), "");
+    LayerTest::QtInputMethod(edit, "", "\xC3\xA9");
+    LayerTest::Pump();
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_CHAR, WM_IME_ENDCOMPOSITION}));
+    EXPECT_EQ(TextOf(edit), "\xC3\xA9");
+    // A swallowed committed character never reaches the widget.
+    swallow = true;
+    LayerTest::QtInputMethod(edit, "", "x");
+    LayerTest::Pump();
+    EXPECT_EQ(TextOf(edit), "\xC3\xA9");
+    swallow = false;
+    messages = nullptr;
+}
+
+TEST_F(Natives, InputMethodsServeOnlyWindowsThatWantCharacters) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    HWND plain = Child(top, 0, 0, 50, 50);
+    HWND typing = Child(top, 60, 0, 50, 50);
+    Handlers()[typing] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        return m == WM_GETDLGCODE ? DLGC_WANTCHARS : DefWindowProcA(h, m, w, l);
+    };
+    SetFocus(typing);
+    EXPECT_TRUE(LayerTest::InputMethodEnabled(top));
+    SetFocus(plain);
+    EXPECT_FALSE(LayerTest::InputMethodEnabled(top));
+    // A commit into the host reaches the focus window as characters.
+    SetFocus(typing);
+    std::vector<WPARAM> chars;
+    Handlers()[typing] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CHAR) {
+            chars.push_back(w);
+        }
+        return m == WM_GETDLGCODE ? DLGC_WANTCHARS : DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::QtInputMethod(typing, "", "ab");
+    LayerTest::Pump();
+    EXPECT_EQ(chars, (std::vector<WPARAM>{'a', 'b'}));
+}
+
 TEST_F(Natives, TabStripAsksBeforeChangingAndCanBeRefused) {
     HWND top = Top(0, 0, 300, 100, WS_POPUP | WS_VISIBLE);
     std::vector<UINT> notes;
