@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -485,6 +486,26 @@ std::string LayerTest::HostKind(HWND top, bool* frameless) {
     default:
         return "window";
     }
+}
+
+double LayerTest::HostRatio(HWND top) {
+    auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
+    return host != nullptr ? host->devicePixelRatioF() : 0.0;
+}
+
+int LayerTest::LayerScale() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen == nullptr ? 1 : std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
+}
+
+RECT LayerTest::NativeGeometry(HWND hwnd) {
+    auto* widget = static_cast<QWidget*>(winlayer::NativeWidget(hwnd));
+    if (widget == nullptr) {
+        return RECT();
+    }
+    const int s = LayerScale();
+    const QRect g = widget->geometry();
+    return RECT(g.left() * s, g.top() * s, (g.left() + g.width()) * s, (g.top() + g.height()) * s);
 }
 
 bool LayerTest::PointerGrabbed(HWND top) {

@@ -89,6 +89,14 @@ public:
     // draws no frame.
     static std::string HostKind(HWND top, bool* frameless = nullptr);
 
+    // The device pixel ratio the platform gives the host of `top` (0 without
+    // a host), and the layer's own scale (the ratio rounded, at least 1).
+    static double HostRatio(HWND top);
+    static int LayerScale();
+    // Where a native's widget lies on its host (device pixels), or an empty
+    // rectangle.
+    static RECT NativeGeometry(HWND hwnd);
+
     // True while the host of `top` holds the toolkit's pointer grab.
     static bool PointerGrabbed(HWND top);
     // The toolkit's report that the application lost the desktop's activation.

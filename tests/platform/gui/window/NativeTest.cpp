@@ -157,6 +157,22 @@ TEST_F(Natives, InputMethodsServeOnlyWindowsThatWantCharacters) {
     EXPECT_EQ(chars, (std::vector<WPARAM>{'a', 'b'}));
 }
 
+TEST_F(Natives, NativeSitsOnWholeLogicalPixelsCoveringItsWindow) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 11, 13, 51, 21, top, nullptr, nullptr,
+                                nullptr);
+    LayerTest::Pump();
+    const int s = LayerTest::LayerScale();
+    const RECT g = LayerTest::NativeGeometry(edit);
+    // Snapped outward to multiples of the scale: at 2, even device pixels.
+    EXPECT_EQ(g.Left, (11 / s) * s);
+    EXPECT_EQ(g.Top, (13 / s) * s);
+    EXPECT_EQ(g.Right, ((11 + 51 + s - 1) / s) * s);
+    EXPECT_EQ(g.Bottom, ((13 + 21 + s - 1) / s) * s);
+    EXPECT_LE(g.Left, 11);
+    EXPECT_GE(g.Right, 62);
+}
+
 TEST_F(Natives, TabStripAsksBeforeChangingAndCanBeRefused) {
     HWND top = Top(0, 0, 300, 100, WS_POPUP | WS_VISIBLE);
     std::vector<UINT> notes;
