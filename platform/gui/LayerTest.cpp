@@ -388,6 +388,12 @@ void LayerTest::QtInputMethod(HWND hwnd, const char* preedit, const char* commit
     QCoreApplication::sendEvent(target, &e);
 }
 
+void LayerTest::QtNativeSetText(HWND hwnd, const char* utf8) {
+    if (auto* widget = static_cast<QWidget*>(winlayer::NativeWidget(hwnd))) {
+        QMetaObject::invokeMethod(widget, "setText", Qt::DirectConnection, Q_ARG(QString, QString::fromUtf8(utf8)));
+    }
+}
+
 bool LayerTest::InputMethodEnabled(HWND top) {
     auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
     return host != nullptr && host->testAttribute(Qt::WA_InputMethodEnabled);

@@ -73,6 +73,9 @@ public:
     // An input method's event as the toolkit delivers it to the focus
     // object: the widget of `hwnd` when it is a native, else its host.
     static void QtInputMethod(HWND hwnd, const char* preedit, const char* commit);
+    // A native's widget changes its text by itself (a completer, an input
+    // method), outside any replay of the layer's.
+    static void QtNativeSetText(HWND hwnd, const char* utf8);
     // Whether the host of `top` takes input methods now.
     static bool InputMethodEnabled(HWND top);
 

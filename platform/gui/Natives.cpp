@@ -56,7 +56,9 @@ int Scale() {
 }
 
 // Sends a notification to the parent: at once during a replay to this
-// native (the user's action), posted otherwise.
+// native (the user's action); otherwise (the widget's own doing, such as an
+// input method's or a timer's) it is sent later from the toolkit's queue,
+// inside the dispatch barrier, as long as both windows live.
 void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowRecord* w = Find(n.hwnd);
     if (w == nullptr || w->parent == nullptr) {
@@ -64,9 +66,20 @@ void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (n.replaying) {
         SendMessageA(w->parent, msg, wParam, lParam);
-    } else {
-        PostMessageA(w->parent, msg, wParam, lParam);
+        return;
     }
+    const HWND hwnd = n.hwnd;
+    const HWND parent = w->parent;
+    QMetaObject::invokeMethod(
+        qApp,
+        [hwnd, parent, msg, wParam, lParam] {
+            Barrier([&] {
+                if (Find(hwnd) != nullptr && Find(parent) != nullptr) {
+                    SendMessageA(parent, msg, wParam, lParam);
+                }
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void Place(Native& n) {
@@ -185,30 +198,107 @@ void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam) {
     n.replaying = false;
 }
 
+// The toolkit's key for a virtual key: every key of a US keyboard but Tab,
+// which the layer's focus chain owns (the toolkit would move its own focus).
 int QtKeyOf(UINT vk) {
     switch (vk) {
     case VK_BACK:
         return Qt::Key_Backspace;
-    case VK_DELETE:
-        return Qt::Key_Delete;
-    case VK_LEFT:
-        return Qt::Key_Left;
-    case VK_RIGHT:
-        return Qt::Key_Right;
-    case VK_HOME:
-        return Qt::Key_Home;
+    case VK_RETURN:
+        return Qt::Key_Return;
+    case VK_ESCAPE:
+        return Qt::Key_Escape;
+    case VK_SPACE:
+        return Qt::Key_Space;
+    case VK_PRIOR:
+        return Qt::Key_PageUp;
+    case VK_NEXT:
+        return Qt::Key_PageDown;
     case VK_END:
         return Qt::Key_End;
+    case VK_HOME:
+        return Qt::Key_Home;
+    case VK_LEFT:
+        return Qt::Key_Left;
     case VK_UP:
         return Qt::Key_Up;
+    case VK_RIGHT:
+        return Qt::Key_Right;
     case VK_DOWN:
         return Qt::Key_Down;
+    case VK_INSERT:
+        return Qt::Key_Insert;
+    case VK_DELETE:
+        return Qt::Key_Delete;
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+        return Qt::Key_Shift;
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+        return Qt::Key_Control;
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+        return Qt::Key_Alt;
+    case VK_PAUSE:
+        return Qt::Key_Pause;
+    case VK_CAPITAL:
+        return Qt::Key_CapsLock;
+    case VK_APPS:
+        return Qt::Key_Menu;
     default:
-        if (vk >= 'A' && vk <= 'Z') {
-            return Qt::Key_A + static_cast<int>(vk - 'A');
-        }
-        return Qt::Key_unknown;
+        break;
     }
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+        return static_cast<int>(vk); // the toolkit's letters and digits share these codes
+    }
+    if (vk >= 0x60 && vk <= 0x69) {
+        return Qt::Key_0 + static_cast<int>(vk - 0x60); // the number pad
+    }
+    switch (vk) {
+    case 0x6A:
+        return Qt::Key_Asterisk;
+    case 0x6B:
+        return Qt::Key_Plus;
+    case 0x6D:
+        return Qt::Key_Minus;
+    case 0x6E:
+        return Qt::Key_Period;
+    case 0x6F:
+        return Qt::Key_Slash;
+    default:
+        break;
+    }
+    if (vk >= VK_F1 && vk < VK_F1 + 24) {
+        return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+    }
+    // Punctuation: the character its key types unshifted on a US keyboard.
+    for (int c = 0x21; c < 0x7F; ++c) {
+        if (VkKeyScanA(static_cast<char>(c)) == static_cast<short>(vk)) {
+            return c;
+        }
+    }
+    return Qt::Key_unknown;
+}
+
+// The modifiers held, as the layer's key state says.
+Qt::KeyboardModifiers ModifiersNow(UINT vk) {
+    Qt::KeyboardModifiers m;
+    if ((GetKeyState(VK_SHIFT) & 0x8000) != 0) {
+        m |= Qt::ShiftModifier;
+    }
+    if ((GetKeyState(VK_CONTROL) & 0x8000) != 0) {
+        m |= Qt::ControlModifier;
+    }
+    if ((GetKeyState(VK_MENU) & 0x8000) != 0) {
+        m |= Qt::AltModifier;
+    }
+    if ((vk >= 0x60 && vk <= 0x6F)) {
+        m |= Qt::KeypadModifier;
+    }
+    return m;
 }
 
 // Keys are replayed without text; WM_CHAR carries it, so a character a
@@ -228,7 +318,8 @@ void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
     } else {
         const int key = QtKeyOf(static_cast<UINT>(wParam));
         if (key != Qt::Key_unknown) {
-            QKeyEvent e(msg == WM_KEYDOWN ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
+            QKeyEvent e(msg == WM_KEYDOWN ? QEvent::KeyPress : QEvent::KeyRelease, key,
+                        ModifiersNow(static_cast<UINT>(wParam)));
             QCoreApplication::sendEvent(target, &e);
         }
     }

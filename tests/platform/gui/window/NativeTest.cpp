@@ -71,6 +71,71 @@ TEST_F(Natives, EditTakesTypedCharactersAndReportsEachChange) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(Natives, ReplayedKeysCarryTheirModifiers) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr, nullptr,
+                                nullptr);
+    SetFocus(edit);
+    Type("abc");
+    // Ctrl+A selects everything; the next character replaces it.
+    RawKeyInput(true, VK_CONTROL, 0x1D);
+    RawKeyInput(true, 'A', 0x1E);
+    RawKeyInput(false, 'A', 0x1E);
+    RawKeyInput(false, VK_CONTROL, 0x1D);
+    LayerTest::Pump();
+    Type("z");
+    EXPECT_EQ(TextOf(edit), "z");
+    // Shift+Home selects back to the start; digits and punctuation type.
+    Type("1;");
+    RawKeyInput(true, VK_SHIFT, 0x2A);
+    RawKeyInput(true, VK_HOME, 0x47, true);
+    RawKeyInput(false, VK_HOME, 0x47, true);
+    RawKeyInput(false, VK_SHIFT, 0x2A);
+    LayerTest::Pump();
+    RawKeyInput(true, VK_DELETE, 0x53, true);
+    RawKeyInput(false, VK_DELETE, 0x53, true);
+    LayerTest::Pump();
+    EXPECT_EQ(TextOf(edit), "");
+}
+
+TEST_F(Natives, WidgetsOwnChangeIsSentLaterNotPosted) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    int changes = 0;
+    bool inside = false;
+    Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_COMMAND && HIWORD(w) == EN_CHANGE) {
+            ++changes;
+            if (inside) {
+                throw 1; // reaches the dispatch barrier, not the test
+            }
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr, nullptr,
+                                nullptr);
+    LayerTest::QtNativeSetText(edit, "auto");
+    EXPECT_EQ(changes, 0); // not from inside the widget's own signal
+    MSG m;
+    // Nothing waits in the layer's queue; the toolkit's round sends it.
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(TextOf(edit), "auto");
+    // A handler's exception stops at the barrier.
+    int errors = 0;
+    static int* counter = nullptr;
+    counter = &errors;
+    const DispatchExceptionHandler previous =
+        SetDispatchExceptionHandler(+[](std::exception_ptr) { ++*counter; });
+    inside = true;
+    LayerTest::QtNativeSetText(edit, "again");
+    LayerTest::Pump();
+    inside = false;
+    SetDispatchExceptionHandler(previous);
+    counter = nullptr;
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(errors, 1);
+}
+
 TEST_F(Natives, InputMethodCommitReachesTheEditAsOneCharacter) {
     HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
     HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr,
