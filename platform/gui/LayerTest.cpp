@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -392,6 +394,29 @@ void LayerTest::QtNativeSetText(HWND hwnd, const char* utf8) {
     if (auto* widget = static_cast<QWidget*>(winlayer::NativeWidget(hwnd))) {
         QMetaObject::invokeMethod(widget, "setText", Qt::DirectConnection, Q_ARG(QString, QString::fromUtf8(utf8)));
     }
+}
+
+bool LayerTest::MenuBarUntouchedByAlt(HWND top) {
+    auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
+    if (host == nullptr) {
+        return false;
+    }
+    auto bar = std::make_unique<QMenuBar>(host);
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Open"));
+    bar->setGeometry(0, 0, 120, 20);
+    bar->show();
+    QCoreApplication::processEvents();
+    QWidget* focusBefore = QApplication::focusWidget();
+    QtKey(top, true, VK_MENU);
+    QtKey(top, false, VK_MENU);
+    QtKey(top, true, VK_MENU);
+    QtKey(top, true, 'F', "f");
+    QtKey(top, false, 'F');
+    QtKey(top, false, VK_MENU);
+    QCoreApplication::processEvents();
+    return bar->activeAction() == nullptr && !file->isVisible() && !bar->hasFocus() &&
+           QApplication::focusWidget() == focusBefore;
 }
 
 bool LayerTest::InputMethodEnabled(HWND top) {

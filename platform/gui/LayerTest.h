@@ -76,6 +76,10 @@ public:
     // A native's widget changes its text by itself (a completer, an input
     // method), outside any replay of the layer's.
     static void QtNativeSetText(HWND hwnd, const char* utf8);
+    // A toolkit fact the layer relies on: with a "&File" menu bar of the
+    // toolkit's in the host of `top`, Alt alone and Alt+F typed through the
+    // toolkit's delivery leave the toolkit's focus and the bar untouched.
+    static bool MenuBarUntouchedByAlt(HWND top);
     // Whether the host of `top` takes input methods now.
     static bool InputMethodEnabled(HWND top);
 
