@@ -26,6 +26,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -33,7 +34,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-#include <algorithm>
 
 // Qt's automatic mnemonics would give Alt+letter to Qt's own widgets.
 void qt_set_sequence_auto_mnemonic(bool enable);
@@ -65,19 +65,22 @@ bool IsHint(const WindowRecord& w) {
 Qt::WindowFlags HostFlags(const WindowRecord& w) {
     Qt::WindowFlags f;
     if (NeverActivated(w)) {
-        f = (IsHint(w) ? Qt::ToolTip : Qt::Tool) | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+        f = (IsHint(w) ? Qt::ToolTip : Qt::Tool) | Qt::FramelessWindowHint |
+            Qt::WindowDoesNotAcceptFocus;
         if (IsHint(w)) {
             f |= Qt::WindowTransparentForInput;
         }
-        if ((IsHint(w) || (w.exStyle & WS_EX_TOPMOST) != 0) && QGuiApplication::platformName() == "xcb") {
+        if ((IsHint(w) || (w.exStyle & WS_EX_TOPMOST) != 0) &&
+            QGuiApplication::platformName() == "xcb") {
             // Hints, menus and drop-downs place themselves.
             f |= Qt::X11BypassWindowManagerHint;
         }
     } else if (Decorated(w)) {
-        const bool dialogFrame = ((w.style & WS_DLGFRAME) != 0 || (w.exStyle & WS_EX_DLGMODALFRAME) != 0) &&
-                                 (w.style & WS_THICKFRAME) == 0;
-        f = (w.owner != nullptr && dialogFrame ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
-            Qt::WindowTitleHint;
+        const bool dialogFrame =
+            ((w.style & WS_DLGFRAME) != 0 || (w.exStyle & WS_EX_DLGMODALFRAME) != 0) &&
+            (w.style & WS_THICKFRAME) == 0;
+        f = (w.owner != nullptr && dialogFrame ? Qt::Dialog : Qt::Window) |
+            Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if ((w.style & WS_SYSMENU) != 0) {
             f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         }
@@ -118,7 +121,8 @@ public:
         setAttribute(Qt::WA_DeleteOnClose, false);
         const bool never = (flags & Qt::WindowDoesNotAcceptFocus) != 0;
         setAttribute(Qt::WA_ShowWithoutActivating, never);
-        setAttribute(Qt::WA_TransparentForMouseEvents, (flags & Qt::WindowTransparentForInput) != 0);
+        setAttribute(Qt::WA_TransparentForMouseEvents,
+                     (flags & Qt::WindowTransparentForInput) != 0);
         setMouseTracking(true);
         setFocusPolicy(never ? Qt::NoFocus : Qt::StrongFocus);
         setAcceptDrops(false);
@@ -339,6 +343,22 @@ Pump* ThePump() {
 // ---------------------------------------------------------------------------
 // Toolkit input into raw input
 
+// Keys with a name on both sides: the layer's virtual key and the toolkit's.
+struct NamedKey {
+    UINT vk;
+    int key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},        {VK_RETURN, Qt::Key_Return},
+    {VK_SHIFT, Qt::Key_Shift},    {VK_CONTROL, Qt::Key_Control}, {VK_MENU, Qt::Key_Alt},
+    {VK_RMENU, Qt::Key_AltGr},    {VK_PAUSE, Qt::Key_Pause},     {VK_CAPITAL, Qt::Key_CapsLock},
+    {VK_ESCAPE, Qt::Key_Escape},  {VK_SPACE, Qt::Key_Space},     {VK_PRIOR, Qt::Key_PageUp},
+    {VK_NEXT, Qt::Key_PageDown},  {VK_END, Qt::Key_End},         {VK_HOME, Qt::Key_Home},
+    {VK_LEFT, Qt::Key_Left},      {VK_UP, Qt::Key_Up},           {VK_RIGHT, Qt::Key_Right},
+    {VK_DOWN, Qt::Key_Down},      {VK_INSERT, Qt::Key_Insert},   {VK_DELETE, Qt::Key_Delete},
+    {VK_APPS, Qt::Key_Menu},
+};
+
 UINT VirtualKeyOf(const QKeyEvent& e) {
     const int k = e.key();
     if (k >= Qt::Key_A && k <= Qt::Key_Z) {
@@ -350,55 +370,16 @@ UINT VirtualKeyOf(const QKeyEvent& e) {
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) {
         return static_cast<UINT>(VK_F1 + (k - Qt::Key_F1));
     }
-    switch (k) {
-    case Qt::Key_Backspace:
-        return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
+    if (k == Qt::Key_Backtab) {
         return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    }
+    if (k == Qt::Key_Enter) {
         return VK_RETURN;
-    case Qt::Key_Shift:
-        return VK_SHIFT;
-    case Qt::Key_Control:
-        return VK_CONTROL;
-    case Qt::Key_Alt:
-        return VK_MENU;
-    case Qt::Key_AltGr:
-        return VK_RMENU;
-    case Qt::Key_Pause:
-        return VK_PAUSE;
-    case Qt::Key_CapsLock:
-        return VK_CAPITAL;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
-    case Qt::Key_Menu:
-        return VK_APPS;
-    default:
-        break;
+    }
+    for (const NamedKey& n : kNamedKeys) {
+        if (n.key == k) {
+            return n.vk;
+        }
     }
     // Punctuation: the key that types it on a US keyboard.
     const QString text = e.text();
@@ -434,7 +415,8 @@ bool ExtendedKey(UINT vk) {
 // The host shows the window less the window manager's allowance.
 RECT HostRect(const WindowRecord& w) {
     const RECT d = DecorationInsets(w);
-    return RECT(w.rect.Left + d.Left, w.rect.Top + d.Top, std::max(w.rect.Left + d.Left, w.rect.Right - d.Right),
+    return RECT(w.rect.Left + d.Left, w.rect.Top + d.Top,
+                std::max(w.rect.Left + d.Left, w.rect.Right - d.Right),
                 std::max(w.rect.Top + d.Top, w.rect.Bottom - d.Bottom));
 }
 
@@ -470,13 +452,7 @@ HWND& Composing() {
 void InputMethodToLayer(HWND focus, const QInputMethodEvent& ie) {
     // All of it in the input queue, so it keeps its order.
     auto queue = [focus](UINT message, WPARAM wParam, LPARAM lParam) {
-        MSG m{};
-        m.hwnd = focus;
-        m.message = message;
-        m.wParam = wParam;
-        m.lParam = lParam;
-        m.time = GetTickCount();
-        PostInput(m);
+        QueueInput(focus, message, wParam, lParam);
     };
     const QString commit = ie.commitString();
     HWND& composing = Composing();
@@ -619,8 +595,9 @@ void DesktopPlaced(HWND top, QWindow* window) {
     const RECT d = DecorationInsets(*w);
     Applying applying;
     host->Requested(g);
-    SetWindowPos(top, nullptr, g.x() * s - d.Left, g.y() * s - d.Top, g.width() * s + d.Left + d.Right,
-                 g.height() * s + d.Top + d.Bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(top, nullptr, g.x() * s - d.Left, g.y() * s - d.Top,
+                 g.width() * s + d.Left + d.Right, g.height() * s + d.Top + d.Bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Hosts the layer asked the desktop to activate, whose activation reports
@@ -640,7 +617,8 @@ public:
             if (NativeInputMethod(receiver, e)) {
                 return true;
             }
-            if (auto* host = dynamic_cast<HostWidget*>(receiver); host != nullptr && IsVCLThread()) {
+            if (auto* host = dynamic_cast<HostWidget*>(receiver);
+                host != nullptr && IsVCLThread()) {
                 bool eaten = false;
                 Barrier([&] { eaten = ToRawInput(host->Handle(), e); });
                 return eaten || QApplication::notify(receiver, e);
@@ -866,6 +844,49 @@ void CreateApplication(int& argc, char** argv) {
     };
 }
 
+int QtKeyOfVirtualKey(UINT vk) {
+    switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+        return Qt::Key_Shift;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+        return Qt::Key_Control;
+    case VK_LMENU:
+        return Qt::Key_Alt;
+    default:
+        break;
+    }
+    for (const NamedKey& n : kNamedKeys) {
+        if (n.vk == vk) {
+            return n.key;
+        }
+    }
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+        return static_cast<int>(vk); // the toolkit's letters and digits share these codes
+    }
+    if (vk >= 0x60 && vk <= 0x69) {
+        return Qt::Key_0 + static_cast<int>(vk - 0x60); // the number pad
+    }
+    constexpr NamedKey pad[] = {{0x6A, Qt::Key_Asterisk}, {0x6B, Qt::Key_Plus}, {0x6D, Qt::Key_Minus},
+                                {0x6E, Qt::Key_Period},   {0x6F, Qt::Key_Slash}};
+    for (const NamedKey& n : pad) {
+        if (n.vk == vk) {
+            return n.key;
+        }
+    }
+    if (vk >= VK_F1 && vk < VK_F1 + 24) {
+        return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+    }
+    // Punctuation: the character its key types unshifted on a US keyboard.
+    for (int c = 0x21; c < 0x7F; ++c) {
+        if (VkKeyScanA(static_cast<char>(c)) == static_cast<short>(vk)) {
+            return c;
+        }
+    }
+    return Qt::Key_unknown;
+}
+
 void ForgetActivationEchoes() {
     ActivationEchoes().clear();
 }
@@ -919,23 +940,28 @@ void TopLevelChanged(HWND top) {
         t.byWindow[top] = host;
         if (QWindow* qw = host->windowHandle()) {
             t.byQWindow[qw] = top;
-            if (QWidget* ownerHost = HostOf(w->owner); ownerHost != nullptr && ownerHost->windowHandle()) {
+            if (QWidget* ownerHost = HostOf(w->owner);
+                ownerHost != nullptr && ownerHost->windowHandle()) {
                 qw->setTransientParent(ownerHost->windowHandle());
             }
         }
     }
     if (Decorated(*w)) {
-        host->setWindowTitle(QString::fromUtf8(AnsiString(w->text.c_str()).ToDisplayUtf8().c_str()));
+        host->setWindowTitle(
+            QString::fromUtf8(AnsiString(w->text.c_str()).ToDisplayUtf8().c_str()));
     }
     const int s = DeviceScale();
     const RECT hr = HostRect(*w);
-    const QRect geometry(hr.Left / s, hr.Top / s, std::max(1, hr.Width() / s), std::max(1, hr.Height() / s));
+    const QRect geometry(hr.Left / s, hr.Top / s, std::max(1, hr.Width() / s),
+                         std::max(1, hr.Height() / s));
     const Qt::WindowStates state = (w->style & WS_MINIMIZE) != 0   ? Qt::WindowMinimized
                                    : (w->style & WS_MAXIMIZE) != 0 ? Qt::WindowMaximized
                                                                    : Qt::WindowNoState;
-    const Qt::WindowStates shown = host->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
+    const Qt::WindowStates shown =
+        host->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
     if (shown != state) {
-        host->setWindowState((host->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | state);
+        host->setWindowState((host->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                             state);
     }
     // A maximised host takes the size the desktop gives it.
     if (state == Qt::WindowNoState && host->geometry() != geometry) {

@@ -16,8 +16,8 @@ struct InputState {
     HWND capture = nullptr;
     HWND focus = nullptr;
     HWND active = nullptr;
-    HWND lastActive = nullptr; // the application's last active top-level window
-    bool appActive = true;     // the application holds the desktop's activation
+    HWND lastActive = nullptr;            // the application's last active top-level window
+    bool appActive = true;                // the application holds the desktop's activation
     std::array<uint8_t, 256> keys{};      // as retrieved: 0x80 down, 0x01 toggled
     std::array<uint8_t, 256> asyncKeys{}; // as arrived
     POINT cursor{0, 0};
@@ -93,14 +93,7 @@ HWND TopOf(HWND hwnd) {
 }
 
 void QueueMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, POINT screen) {
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = ClockTickCount();
-    m.pt = screen;
-    PostInput(m);
+    QueueInput(hwnd, msg, wParam, lParam, screen);
 }
 
 // The message numbers of a button: down, up, double click.
@@ -600,7 +593,8 @@ void DesktopActivated(HWND top) {
 HWND EnabledPopup(HWND owner) {
     for (HWND t : Windows().topLevels) {
         const WindowRecord* r = Find(t);
-        if (r == nullptr || t == owner || (r->style & WS_VISIBLE) == 0 || (r->style & WS_DISABLED) != 0) {
+        if (r == nullptr || t == owner || (r->style & WS_VISIBLE) == 0 ||
+            (r->style & WS_DISABLED) != 0) {
             continue;
         }
         for (const WindowRecord* o = r; o != nullptr && o->owner != nullptr; o = Find(o->owner)) {
@@ -752,13 +746,14 @@ BOOL SetForegroundWindow(HWND hwnd) {
         // A hidden window of the application stands for the application:
         // its last active top-level window comes forward.
         top = nullptr;
-        if (const WindowRecord* last = Find(s.lastActive); last != nullptr && (last->style & WS_VISIBLE) != 0) {
+        if (const WindowRecord* last = Find(s.lastActive);
+            last != nullptr && (last->style & WS_VISIBLE) != 0) {
             top = s.lastActive;
         }
         for (HWND cand : Windows().topLevels) {
             const WindowRecord* c = Find(cand);
-            if (top == nullptr && c != nullptr && (c->style & WS_VISIBLE) != 0 && (c->style & WS_CHILD) == 0 &&
-                (c->exStyle & WS_EX_NOACTIVATE) == 0) {
+            if (top == nullptr && c != nullptr && (c->style & WS_VISIBLE) != 0 &&
+                (c->style & WS_CHILD) == 0 && (c->exStyle & WS_EX_NOACTIVATE) == 0) {
                 top = cand;
             }
         }

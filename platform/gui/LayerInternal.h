@@ -197,6 +197,17 @@ void ClearQueue();
 // a key may carry the text it types.
 // `reported`: the platform said what the key types, even if nothing.
 void PostInput(const MSG& msg, const std::u16string& text = {}, bool reported = false);
+// An input message of the layer's own making, stamped now.
+inline void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT pt = POINT{0, 0}) {
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = GetTickCount();
+    m.pt = pt;
+    PostInput(m);
+}
 // Told of every input message taken out of the queue (key state, the text
 // TranslateMessage delivers).
 void InputRetrieved(const MSG& msg, const std::u16string* text);
@@ -296,6 +307,9 @@ std::function<void(HWND)>& HostActivationHook();
 void ForgetActivationEchoes();
 // Told of every focus change (the toolkit switches input methods).
 std::function<void(HWND)>& FocusHook();
+// The toolkit's key code (a Qt::Key) for a virtual key of a US keyboard;
+// Qt::Key_unknown for none.
+int QtKeyOfVirtualKey(UINT vk);
 // The native window whose widget is or holds `widget` (a QObject*), or null.
 HWND NativeOfWidget(void* widget);
 // The widget (QWidget*) of a native window, or null.

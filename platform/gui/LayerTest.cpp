@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -18,7 +19,6 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
-#include <QEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -118,6 +118,9 @@ void LayerTest::Reset() {
     winlayer::ClearQueue();
     winlayer::ForgetClasses();
     winlayer::ResetInput();
+    winlayer::ForgetActivationEchoes();
+    SetSoundFunction(nullptr);
+    SetDispatchExceptionHandler(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     size_t left = 0;
     {
@@ -392,7 +395,8 @@ void LayerTest::QtInputMethod(HWND hwnd, const char* preedit, const char* commit
 
 void LayerTest::QtNativeSetText(HWND hwnd, const char* utf8) {
     if (auto* widget = static_cast<QWidget*>(winlayer::NativeWidget(hwnd))) {
-        QMetaObject::invokeMethod(widget, "setText", Qt::DirectConnection, Q_ARG(QString, QString::fromUtf8(utf8)));
+        QMetaObject::invokeMethod(widget, "setText", Qt::DirectConnection,
+                                  Q_ARG(QString, QString::fromUtf8(utf8)));
     }
 }
 
@@ -494,7 +498,8 @@ void LayerTest::QtPlace(HWND top, RECT client) {
     }
     const double s = qw->devicePixelRatio();
     qw->setGeometry(QRect(static_cast<int>(client.Left / s), static_cast<int>(client.Top / s),
-                          static_cast<int>(client.Width() / s), static_cast<int>(client.Height() / s)));
+                          static_cast<int>(client.Width() / s),
+                          static_cast<int>(client.Height() / s)));
     QCoreApplication::processEvents();
 }
 
@@ -526,7 +531,9 @@ double LayerTest::HostRatio(HWND top) {
 
 int LayerTest::LayerScale() {
     QScreen* screen = QGuiApplication::primaryScreen();
-    return screen == nullptr ? 1 : std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
+    return screen == nullptr
+               ? 1
+               : std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
 }
 
 RECT LayerTest::NativeGeometry(HWND hwnd) {

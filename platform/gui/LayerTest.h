@@ -37,7 +37,8 @@ public:
     // the calling thread the UI thread and installs a virtual clock.
     static void Init();
     // Destroys every window; clears hooks, timers, capture, focus, queues,
-    // classes, the trace and the idle steps; aborts when a handle survives.
+    // classes, the trace, the idle steps, the sound function and the dispatch
+    // exception handler; aborts when a handle survives.
     static void Reset();
     // Retrieves and dispatches until nothing is retrievable; answers how many
     // messages were dispatched. Stops at WM_QUIT, leaving it in the queue.

@@ -198,89 +198,14 @@ void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam) {
     n.replaying = false;
 }
 
-// The toolkit's key for a virtual key: every key of a US keyboard but Tab,
-// which the layer's focus chain owns (the toolkit would move its own focus).
+// The toolkit's key for a replayed virtual key: every key but Tab, which
+// the layer's focus chain owns (the toolkit would move its own focus), and
+// right Alt as plain Alt (the layer already made AltGr's characters).
 int QtKeyOf(UINT vk) {
-    switch (vk) {
-    case VK_BACK:
-        return Qt::Key_Backspace;
-    case VK_RETURN:
-        return Qt::Key_Return;
-    case VK_ESCAPE:
-        return Qt::Key_Escape;
-    case VK_SPACE:
-        return Qt::Key_Space;
-    case VK_PRIOR:
-        return Qt::Key_PageUp;
-    case VK_NEXT:
-        return Qt::Key_PageDown;
-    case VK_END:
-        return Qt::Key_End;
-    case VK_HOME:
-        return Qt::Key_Home;
-    case VK_LEFT:
-        return Qt::Key_Left;
-    case VK_UP:
-        return Qt::Key_Up;
-    case VK_RIGHT:
-        return Qt::Key_Right;
-    case VK_DOWN:
-        return Qt::Key_Down;
-    case VK_INSERT:
-        return Qt::Key_Insert;
-    case VK_DELETE:
-        return Qt::Key_Delete;
-    case VK_SHIFT:
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-        return Qt::Key_Shift;
-    case VK_CONTROL:
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-        return Qt::Key_Control;
-    case VK_MENU:
-    case VK_LMENU:
-    case VK_RMENU:
-        return Qt::Key_Alt;
-    case VK_PAUSE:
-        return Qt::Key_Pause;
-    case VK_CAPITAL:
-        return Qt::Key_CapsLock;
-    case VK_APPS:
-        return Qt::Key_Menu;
-    default:
-        break;
+    if (vk == VK_TAB) {
+        return Qt::Key_unknown;
     }
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
-        return static_cast<int>(vk); // the toolkit's letters and digits share these codes
-    }
-    if (vk >= 0x60 && vk <= 0x69) {
-        return Qt::Key_0 + static_cast<int>(vk - 0x60); // the number pad
-    }
-    switch (vk) {
-    case 0x6A:
-        return Qt::Key_Asterisk;
-    case 0x6B:
-        return Qt::Key_Plus;
-    case 0x6D:
-        return Qt::Key_Minus;
-    case 0x6E:
-        return Qt::Key_Period;
-    case 0x6F:
-        return Qt::Key_Slash;
-    default:
-        break;
-    }
-    if (vk >= VK_F1 && vk < VK_F1 + 24) {
-        return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
-    }
-    // Punctuation: the character its key types unshifted on a US keyboard.
-    for (int c = 0x21; c < 0x7F; ++c) {
-        if (VkKeyScanA(static_cast<char>(c)) == static_cast<short>(vk)) {
-            return c;
-        }
-    }
-    return Qt::Key_unknown;
+    return QtKeyOfVirtualKey(vk == VK_RMENU ? VK_MENU : vk);
 }
 
 // The modifiers held, as the layer's key state says.

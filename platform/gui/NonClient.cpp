@@ -7,6 +7,7 @@
 #include "WinControls.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace winlayer {
 
@@ -51,11 +52,11 @@ RECT Shrunk(const RECT& r, int l, int t, int rt, int b) {
 // Where everything lies in a window of these styles, in window coordinates.
 struct Layout {
     int frame = 0;
-    RECT caption;  // the caption band, its bottom line included
-    RECT edge;     // the rectangle the client edge is drawn around
-    RECT vscroll;  // the vertical bar's band
-    RECT hscroll;  // the horizontal bar's band
-    RECT sizeBox;  // the square where both bands meet
+    RECT caption; // the caption band, its bottom line included
+    RECT edge;    // the rectangle the client edge is drawn around
+    RECT vscroll; // the vertical bar's band
+    RECT hscroll; // the horizontal bar's band
+    RECT sizeBox; // the square where both bands meet
     RECT client;
     RECT sysMenu, minButton, maxButton, closeButton; // empty when absent
 };
@@ -66,7 +67,8 @@ Layout LayoutOf(DWORD style, DWORD exStyle, int width, int height) {
     l.frame = FrameThickness(style, exStyle);
     const RECT inFrame = Shrunk(whole, l.frame, l.frame, l.frame, l.frame);
     const int cap = CaptionHeight(style, exStyle);
-    l.caption = RECT(inFrame.Left, inFrame.Top, inFrame.Right, std::min(inFrame.Bottom, inFrame.Top + cap));
+    l.caption =
+        RECT(inFrame.Left, inFrame.Top, inFrame.Right, std::min(inFrame.Bottom, inFrame.Top + cap));
     l.edge = Shrunk(inFrame, 0, l.caption.Height(), 0, 0);
     const int e = EdgeThickness(exStyle);
     const RECT inner = Shrunk(l.edge, e, e, e, e);
@@ -144,29 +146,15 @@ LRESULT HitTest(const WindowRecord& w, POINT p) {
         }
         return p.x < f ? HTLEFT : HTRIGHT;
     }
-    if (l.caption.Contains(p)) {
-        if (l.closeButton.Contains(p)) {
-            return HTCLOSE;
+    // The buttons lie inside the caption, so they are asked first.
+    const std::pair<RECT, LRESULT> zones[] = {
+        {l.closeButton, HTCLOSE}, {l.maxButton, HTMAXBUTTON}, {l.minButton, HTMINBUTTON},
+        {l.sysMenu, HTSYSMENU},   {l.caption, HTCAPTION},     {l.sizeBox, HTGROWBOX},
+        {l.vscroll, HTVSCROLL},   {l.hscroll, HTHSCROLL}};
+    for (const auto& [zone, code] : zones) {
+        if (zone.Contains(p)) {
+            return code;
         }
-        if (l.maxButton.Contains(p)) {
-            return HTMAXBUTTON;
-        }
-        if (l.minButton.Contains(p)) {
-            return HTMINBUTTON;
-        }
-        if (l.sysMenu.Contains(p)) {
-            return HTSYSMENU;
-        }
-        return HTCAPTION;
-    }
-    if (l.sizeBox.Contains(p)) {
-        return HTGROWBOX;
-    }
-    if (l.vscroll.Contains(p)) {
-        return HTVSCROLL;
-    }
-    if (l.hscroll.Contains(p)) {
-        return HTHSCROLL;
     }
     return HTBORDER;
 }
@@ -196,7 +184,8 @@ void DrawCaption(WindowRecord& w, HDC dc, const Layout& l) {
     RECT band = l.caption;
     band.Bottom -= line;
     FillWith(dc, band, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
-    FillWith(dc, RECT(l.caption.Left, band.Bottom, l.caption.Right, l.caption.Bottom), COLOR_BTNFACE);
+    FillWith(dc, RECT(l.caption.Left, band.Bottom, l.caption.Right, l.caption.Bottom),
+             COLOR_BTNFACE);
     // The title, in bold, between the icon place and the buttons.
     RECT text = band;
     text.Left = l.sysMenu.IsEmpty() ? band.Left + 2 * line : l.sysMenu.Right + 2 * line;
@@ -207,15 +196,16 @@ void DrawCaption(WindowRecord& w, HDC dc, const Layout& l) {
     }
     if (!w.text.empty() && !text.IsEmpty()) {
         const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-        HFONT font = CreateFontA(-MulDiv(8, dpi, 72), 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+        HFONT font = CreateFontA(-MulDiv(8, dpi, 72), 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 "MS Sans Serif");
         HGDIOBJ old = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
         TEXTMETRICA tm{};
         GetTextMetricsA(dc, &tm);
         const int y = band.Top + (band.Height() - tm.tmHeight) / 2;
-        ExtTextOutA(dc, text.Left, y, ETO_CLIPPED, &text, w.text.c_str(), static_cast<UINT>(w.text.size()),
-                    nullptr);
+        ExtTextOutA(dc, text.Left, y, ETO_CLIPPED, &text, w.text.c_str(),
+                    static_cast<UINT>(w.text.size()), nullptr);
         SelectObject(dc, old);
         DeleteObject(font);
     }
@@ -227,12 +217,14 @@ void DrawCaption(WindowRecord& w, HDC dc, const Layout& l) {
     if (!l.maxButton.IsEmpty()) {
         RECT r = l.maxButton;
         const UINT kind = (w.style & WS_MAXIMIZE) != 0 ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX;
-        DrawFrameControl(dc, &r, DFC_CAPTION, kind | ((w.style & WS_MAXIMIZEBOX) == 0 ? DFCS_INACTIVE : inactive));
+        DrawFrameControl(dc, &r, DFC_CAPTION,
+                         kind | ((w.style & WS_MAXIMIZEBOX) == 0 ? DFCS_INACTIVE : inactive));
     }
     if (!l.minButton.IsEmpty()) {
         RECT r = l.minButton;
         const UINT kind = (w.style & WS_MINIMIZE) != 0 ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN;
-        DrawFrameControl(dc, &r, DFC_CAPTION, kind | ((w.style & WS_MINIMIZEBOX) == 0 ? DFCS_INACTIVE : inactive));
+        DrawFrameControl(dc, &r, DFC_CAPTION,
+                         kind | ((w.style & WS_MINIMIZEBOX) == 0 ? DFCS_INACTIVE : inactive));
     }
 }
 
@@ -262,8 +254,9 @@ void DrawNonClient(WindowRecord& w, HRGN screenRegion) {
         DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
         const bool active = w.captionActive;
         FillBand(dc, r, l.frame - 2 * GetSystemMetrics(SM_CXBORDER),
-                 (w.style & WS_THICKFRAME) != 0 ? (active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER)
-                                                : COLOR_BTNFACE);
+                 (w.style & WS_THICKFRAME) != 0
+                     ? (active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER)
+                     : COLOR_BTNFACE);
     }
     DrawCaption(w, dc, l);
     if ((w.exStyle & WS_EX_CLIENTEDGE) != 0) {
@@ -333,7 +326,8 @@ LRESULT RecalcClient(HWND hwnd, const RECT& rect, NCCALCSIZE_PARAMS* params) {
         return 0;
     }
     // A procedure may answer anything; the client area stays inside the window.
-    RECT c(result.Left - rect.Left, result.Top - rect.Top, result.Right - rect.Left, result.Bottom - rect.Top);
+    RECT c(result.Left - rect.Left, result.Top - rect.Top, result.Right - rect.Left,
+           result.Bottom - rect.Top);
     c.Left = std::clamp(c.Left, 0, rect.Width());
     c.Top = std::clamp(c.Top, 0, rect.Height());
     c.Right = std::clamp(c.Right, c.Left, rect.Width());
@@ -401,6 +395,7 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
         return FALSE;
     }
     const RECT in = NonClientInsets(style, exStyle);
-    *rect = RECT(rect->Left - in.Left, rect->Top - in.Top, rect->Right + in.Right, rect->Bottom + in.Bottom);
+    *rect = RECT(rect->Left - in.Left, rect->Top - in.Top, rect->Right + in.Right,
+                 rect->Bottom + in.Bottom);
     return TRUE;
 }

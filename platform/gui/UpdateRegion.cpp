@@ -130,7 +130,8 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
         }
         if (msg == WM_MOUSEACTIVATE) {
             const WindowRecord* top = Find(GetAncestor(w.handle, GA_ROOT));
-            return top != nullptr && (top->exStyle & WS_EX_NOACTIVATE) != 0 ? MA_NOACTIVATE : MA_ACTIVATE;
+            return top != nullptr && (top->exStyle & WS_EX_NOACTIVATE) != 0 ? MA_NOACTIVATE
+                                                                            : MA_ACTIVATE;
         }
         if (static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))) == HTERROR) {
             // A press on a window that a modal pop-up disabled: a beep, and

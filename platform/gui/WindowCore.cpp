@@ -448,8 +448,9 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     }
     SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(ClientWidth(*now), ClientHeight(*now)));
     if ((now = Find(hwnd)) != nullptr) {
-        SendMessageA(hwnd, WM_MOVE, 0,
-                     MAKELPARAM(now->rect.Left + now->client.Left, now->rect.Top + now->client.Top));
+        SendMessageA(
+            hwnd, WM_MOVE, 0,
+            MAKELPARAM(now->rect.Left + now->client.Left, now->rect.Top + now->client.Top));
     }
     if ((now = Find(hwnd)) != nullptr) {
         SendParentNotify(*now, WM_CREATE);
@@ -792,7 +793,8 @@ HWND HitDown(HWND hwnd, POINT p) {
         }
     }
     const POINT at = WindowScreenOrigin(*Find(hwnd));
-    const LRESULT code = SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(at.x + local.x, at.y + local.y));
+    const LRESULT code =
+        SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(at.x + local.x, at.y + local.y));
     if (code == -1 /* HTTRANSPARENT */) {
         return nullptr;
     }
@@ -815,7 +817,8 @@ HWND WindowFromPoint(POINT point) {
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
     RequireUIThread("ChildWindowFromPointEx");
     WindowRecord* w = Find(parent);
-    if (w == nullptr || !InWindowShape(*w, POINT{point.x + w->client.Left, point.y + w->client.Top})) {
+    if (w == nullptr ||
+        !InWindowShape(*w, POINT{point.x + w->client.Left, point.y + w->client.Top})) {
         return nullptr;
     }
     for (HWND c : w->children) {
@@ -1152,12 +1155,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         }
         if (visibleNow) {
             const UINT cs = w->cls->wc.style;
-            const bool whole = (wp.flags & SWP_SHOWWINDOW) != 0 || (wp.flags & SWP_NOCOPYBITS) != 0 ||
-                               (moved && w->parent == nullptr ? false : moved) ||
-                               (sized && (((cs & CS_HREDRAW) != 0 && newRect.Width() != oldRect.Width()) ||
-                                          ((cs & CS_VREDRAW) != 0 && newRect.Height() != oldRect.Height()))) ||
-                               zChanged || (wp.flags & SWP_FRAMECHANGED) != 0 ||
-                               (oldClient.Left != w->client.Left || oldClient.Top != w->client.Top) || redrawAll;
+            const bool whole =
+                (wp.flags & SWP_SHOWWINDOW) != 0 || (wp.flags & SWP_NOCOPYBITS) != 0 ||
+                (moved && w->parent == nullptr ? false : moved) ||
+                (sized && (((cs & CS_HREDRAW) != 0 && newRect.Width() != oldRect.Width()) ||
+                           ((cs & CS_VREDRAW) != 0 && newRect.Height() != oldRect.Height()))) ||
+                zChanged || (wp.flags & SWP_FRAMECHANGED) != 0 ||
+                (oldClient.Left != w->client.Left || oldClient.Top != w->client.Top) || redrawAll;
             if (whole) {
                 w->frameDirty = true;
                 RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
@@ -1217,8 +1221,9 @@ void PassActivationOn(HWND hwnd) {
     HWND next = nullptr;
     for (HWND top : Windows().topLevels) {
         WindowRecord* t = Find(top);
-        if (top != hwnd && t != nullptr && (t->style & WS_VISIBLE) != 0 && (t->style & WS_MINIMIZE) == 0 &&
-            (t->exStyle & WS_EX_NOACTIVATE) == 0 && (t->style & WS_CHILD) == 0) {
+        if (top != hwnd && t != nullptr && (t->style & WS_VISIBLE) != 0 &&
+            (t->style & WS_MINIMIZE) == 0 && (t->exStyle & WS_EX_NOACTIVATE) == 0 &&
+            (t->style & WS_CHILD) == 0) {
             next = top;
             break;
         }
@@ -1230,7 +1235,8 @@ void PassActivationOn(HWND hwnd) {
 // WM_SIZE of that kind.
 void ChangeState(HWND hwnd, int command) {
     WindowRecord* w = Find(hwnd);
-    const bool minimize = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE;
+    const bool minimize =
+        command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE;
     const bool maximize = command == SW_MAXIMIZE;
     const DWORD wanted = minimize ? WS_MINIMIZE : maximize ? WS_MAXIMIZE : 0;
     if ((w->style & (WS_MINIMIZE | WS_MAXIMIZE)) == wanted) {
@@ -1250,10 +1256,12 @@ void ChangeState(HWND hwnd, int command) {
         } else {
             SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
             const RECT d = DecorationInsets(*w);
-            area = RECT(area.Left + d.Left, area.Top + d.Top, area.Right - d.Right, area.Bottom - d.Bottom);
+            area = RECT(area.Left + d.Left, area.Top + d.Top, area.Right - d.Right,
+                        area.Bottom - d.Bottom);
         }
         const RECT in = NonClientInsets(w->style, w->exStyle);
-        target = RECT(area.Left - in.Left, area.Top - in.Top, area.Right + in.Right, area.Bottom + in.Bottom);
+        target = RECT(area.Left - in.Left, area.Top - in.Top, area.Right + in.Right,
+                      area.Bottom + in.Bottom);
     } else if (minimize) {
         target = w->rect;
     }
@@ -1263,9 +1271,13 @@ void ChangeState(HWND hwnd, int command) {
     if ((w = Find(hwnd)) == nullptr) {
         return;
     }
-    if (minimize || (w->client.Width() == before.Width() && w->client.Height() == before.Height())) {
+    if (minimize ||
+        (w->client.Width() == before.Width() && w->client.Height() == before.Height())) {
         // The size did not change, its kind did.
-        SendMessageA(hwnd, WM_SIZE, minimize ? SIZE_MINIMIZED : maximize ? SIZE_MAXIMIZED : SIZE_RESTORED,
+        SendMessageA(hwnd, WM_SIZE,
+                     minimize   ? SIZE_MINIMIZED
+                     : maximize ? SIZE_MAXIMIZED
+                                : SIZE_RESTORED,
                      minimize ? 0 : MAKELPARAM(ClientWidth(*w), ClientHeight(*w)));
     }
     if (minimize && Find(hwnd) != nullptr) {
@@ -1283,9 +1295,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
     }
     const bool was = (w->style & WS_VISIBLE) != 0;
     const bool show = command != SW_HIDE;
-    const bool stateChange = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED ||
-                             command == SW_SHOWMINNOACTIVE || command == SW_MAXIMIZE || command == SW_RESTORE ||
-                             (command == SW_SHOWNORMAL && (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) != 0);
+    const bool stateChange =
+        command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE ||
+        command == SW_MAXIMIZE || command == SW_RESTORE ||
+        (command == SW_SHOWNORMAL && (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) != 0);
     if (show == was && !stateChange) {
         return was ? TRUE : FALSE;
     }
@@ -1295,7 +1308,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
             return was ? TRUE : FALSE;
         }
     }
-    const bool quiet = (w->style & WS_CHILD) != 0 || ShowsWithoutActivating(command) || command == SW_HIDE;
+    const bool quiet =
+        (w->style & WS_CHILD) != 0 || ShowsWithoutActivating(command) || command == SW_HIDE;
     if (show && w->parent == nullptr) {
         // Shown without activation: the desktop's activation of it is
         // ignored as well.
@@ -1316,7 +1330,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags);
     }
     if ((w = Find(hwnd)) != nullptr && w->parent == nullptr) {
-        if (show && !quiet && (w->exStyle & WS_EX_NOACTIVATE) == 0 && (w->style & WS_MINIMIZE) == 0) {
+        if (show && !quiet && (w->exStyle & WS_EX_NOACTIVATE) == 0 &&
+            (w->style & WS_MINIMIZE) == 0) {
             SetActiveWindow(hwnd);
         } else if (!show) {
             PassActivationOn(hwnd);
@@ -1530,12 +1545,13 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         // Both tell of the client area.
         if ((wp->flags & SWP_NOCLIENTMOVE) == 0) {
-            SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(wp->x + w->client.Left, wp->y + w->client.Top));
+            SendMessageA(hwnd, WM_MOVE, 0,
+                         MAKELPARAM(wp->x + w->client.Left, wp->y + w->client.Top));
         }
         if ((wp->flags & SWP_NOCLIENTSIZE) == 0 && (w = Find(hwnd)) != nullptr) {
             const WPARAM kind = (w->style & WS_MINIMIZE) != 0   ? SIZE_MINIMIZED
                                 : (w->style & WS_MAXIMIZE) != 0 ? SIZE_MAXIMIZED
-                                                                 : SIZE_RESTORED;
+                                                                : SIZE_RESTORED;
             SendMessageA(hwnd, WM_SIZE, kind, MAKELPARAM(ClientWidth(*w), ClientHeight(*w)));
         }
         return 0;

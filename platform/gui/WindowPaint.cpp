@@ -167,8 +167,9 @@ QRegion VisibleRegion(WindowRecord& w, bool clipChildren, bool clipSiblings, boo
     // The window manager's allowance of the top-level window is not drawn.
     const RECT d = DecorationInsets(*cur);
     if (d.Left != 0 || d.Top != 0 || d.Right != 0 || d.Bottom != 0) {
-        r &= QRegion(QRect(offset + QPoint(d.Left, d.Top),
-                           QSize(cur->rect.Width() - d.Left - d.Right, cur->rect.Height() - d.Top - d.Bottom)));
+        r &= QRegion(
+            QRect(offset + QPoint(d.Left, d.Top), QSize(cur->rect.Width() - d.Left - d.Right,
+                                                        cur->rect.Height() - d.Top - d.Bottom)));
     }
     return whole ? r : r.translated(-co);
 }

@@ -25,7 +25,8 @@ std::vector<Step> Traced(const std::vector<UINT>& which) {
     return out;
 }
 
-const std::vector<UINT> kActivation{WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS, WM_SETFOCUS};
+const std::vector<UINT> kActivation{WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS,
+                                    WM_SETFOCUS};
 
 bool Received(HWND h, UINT msg) {
     for (const TracedMessage& m : LayerTest::Trace()) {
@@ -43,8 +44,8 @@ void Click(POINT p) {
 }
 
 HWND NeverActivatedTool(int x, int y) {
-    return CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, TestClass(), "", WS_POPUP, x, y, 40, 40, nullptr,
-                           nullptr, nullptr, nullptr);
+    return CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, TestClass(), "", WS_POPUP, x, y, 40,
+                           40, nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST_F(Activation, SetActiveWindowMovesActivationAndFocusInWindowsOrder) {
@@ -121,9 +122,10 @@ TEST_F(Activation, ApplicationDeactivationSendsItsMessagesAndCancelsTheCapture) 
     SetCapture(child);
     LayerTest::StartTrace({main, child});
     LayerTest::QtApplicationDeactivated();
-    EXPECT_EQ(Traced({WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_CANCELMODE}),
-              (std::vector<Step>{Step{main, WM_NCACTIVATE, FALSE}, Step{main, WM_ACTIVATE, WA_INACTIVE},
-                                 Step{main, WM_ACTIVATEAPP, FALSE}, Step{child, WM_CANCELMODE, 0}}));
+    EXPECT_EQ(
+        Traced({WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_CANCELMODE}),
+        (std::vector<Step>{Step{main, WM_NCACTIVATE, FALSE}, Step{main, WM_ACTIVATE, WA_INACTIVE},
+                           Step{main, WM_ACTIVATEAPP, FALSE}, Step{child, WM_CANCELMODE, 0}}));
     for (const TracedMessage& m : LayerTest::Trace()) {
         if (m.message == WM_ACTIVATE) {
             EXPECT_EQ(m.lParam, 0); // another application's window
@@ -177,13 +179,15 @@ TEST_F(Activation, ChildSetLooseFloatsWithoutActivation) {
 }
 
 TEST_F(Activation, HostKindFollowsTheWindowKind) {
-    HWND main = CreateWindowExA(0, TestClass(), "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, nullptr,
-                                nullptr, nullptr, nullptr);
-    HWND dialog = CreateWindowExA(WS_EX_DLGMODALFRAME, TestClass(), "Dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE,
-                                  20, 20, 100, 80, main, nullptr, nullptr, nullptr);
+    HWND main = CreateWindowExA(0, TestClass(), "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                150, nullptr, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExA(WS_EX_DLGMODALFRAME, TestClass(), "Dialog",
+                                  WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 100, 80, main,
+                                  nullptr, nullptr, nullptr);
     HWND splash = Top(40, 40, 60, 40, WS_POPUP | WS_VISIBLE);
-    HWND hint = CreateWindowExA(WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_TOPMOST, TestClass(), "",
-                                WS_POPUP | WS_VISIBLE, 60, 60, 30, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hint =
+        CreateWindowExA(WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_TOPMOST, TestClass(), "",
+                        WS_POPUP | WS_VISIBLE, 60, 60, 30, 10, nullptr, nullptr, nullptr, nullptr);
     bool frameless = true;
     EXPECT_EQ(LayerTest::HostKind(main, &frameless), "window");
     EXPECT_FALSE(frameless);
@@ -222,8 +226,8 @@ struct ModalScene {
     HWND other;
     ModalScene() {
         main = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
-        dialog = CreateWindowExA(0, TestClass(), "", WS_POPUP | WS_VISIBLE, 300, 0, 80, 60, main, nullptr, nullptr,
-                                 nullptr);
+        dialog = CreateWindowExA(0, TestClass(), "", WS_POPUP | WS_VISIBLE, 300, 0, 80, 60, main,
+                                 nullptr, nullptr, nullptr);
         other = Top(500, 0, 50, 50, WS_POPUP | WS_VISIBLE);
         EnableWindow(main, FALSE);
     }
@@ -251,7 +255,8 @@ TEST_F(Modality, ClickOnADisabledWindowIsRefusedWithABeepAndBringsItsDialog) {
     EXPECT_FALSE(Received(scene.main, WM_LBUTTONUP));
     bool cursor = false;
     for (const TracedMessage& m : LayerTest::Trace()) {
-        if (m.hwnd == scene.main && m.message == WM_SETCURSOR && m.lParam == MAKELPARAM(HTERROR, WM_LBUTTONDOWN)) {
+        if (m.hwnd == scene.main && m.message == WM_SETCURSOR &&
+            m.lParam == MAKELPARAM(HTERROR, WM_LBUTTONDOWN)) {
             cursor = true;
         }
     }
@@ -298,14 +303,14 @@ TEST_F(Desktop, CloseRequestBecomesSysCommandCloseAndDestroysUnlessDisabled) {
     LayerTest::QtClose(scene.main);
     LayerTest::Pump();
     EXPECT_EQ(Traced({WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}),
-              (std::vector<Step>{Step{scene.main, WM_SYSCOMMAND, SC_CLOSE}, Step{scene.main, WM_CLOSE, 0},
-                                 Step{scene.main, WM_DESTROY, 0}}));
+              (std::vector<Step>{Step{scene.main, WM_SYSCOMMAND, SC_CLOSE},
+                                 Step{scene.main, WM_CLOSE, 0}, Step{scene.main, WM_DESTROY, 0}}));
     EXPECT_FALSE(IsWindow(scene.main));
 }
 
 TEST_F(Desktop, StateRequestsGoThroughShowWindowWithTheirSizeKinds) {
-    HWND main = CreateWindowExA(0, TestClass(), "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
-                                nullptr, nullptr, nullptr, nullptr);
+    HWND main = CreateWindowExA(0, TestClass(), "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                300, 200, nullptr, nullptr, nullptr, nullptr);
     RECT before{};
     GetWindowRect(main, &before);
     std::vector<WPARAM> kinds;
@@ -340,8 +345,8 @@ TEST_F(Desktop, StateRequestsGoThroughShowWindowWithTheirSizeKinds) {
 }
 
 TEST_F(Desktop, MovesAndResizesByTheDesktopGoThroughSetWindowPos) {
-    HWND main = CreateWindowExA(0, TestClass(), "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
-                                nullptr, nullptr, nullptr, nullptr);
+    HWND main = CreateWindowExA(0, TestClass(), "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                300, 200, nullptr, nullptr, nullptr, nullptr);
     LPARAM size = 0;
     Handlers()[main] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_SIZE) {

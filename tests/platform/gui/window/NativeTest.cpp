@@ -73,8 +73,8 @@ TEST_F(Natives, EditTakesTypedCharactersAndReportsEachChange) {
 
 TEST_F(Natives, ReplayedKeysCarryTheirModifiers) {
     HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
-    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr, nullptr,
-                                nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr,
+                                nullptr, nullptr);
     SetFocus(edit);
     Type("abc");
     // Ctrl+A selects everything; the next character replaces it.
@@ -111,8 +111,8 @@ TEST_F(Natives, WidgetsOwnChangeIsSentLaterNotPosted) {
         }
         return DefWindowProcA(h, m, w, l);
     };
-    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr, nullptr,
-                                nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr,
+                                nullptr, nullptr);
     LayerTest::QtNativeSetText(edit, "auto");
     EXPECT_EQ(changes, 0); // not from inside the widget's own signal
     MSG m;
@@ -168,16 +168,17 @@ TEST_F(Natives, PreeditGoesToTheEditAndTheCommitThroughTheQueue) {
     static std::vector<UINT>* messages = nullptr;
     static bool swallow = false;
     messages = &seen;
-    SetWindowLongPtrA(edit, GWLP_WNDPROC,
-                      reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                          if (m == WM_CHAR || m == WM_IME_STARTCOMPOSITION || m == WM_IME_ENDCOMPOSITION) {
-                              messages->push_back(m);
-                              if (m == WM_CHAR && swallow) {
-                                  return 0;
-                              }
-                          }
-                          return CallWindowProcA(editProc, h, m, w, l);
-                      }));
+    SetWindowLongPtrA(
+        edit, GWLP_WNDPROC,
+        reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_CHAR || m == WM_IME_STARTCOMPOSITION || m == WM_IME_ENDCOMPOSITION) {
+                messages->push_back(m);
+                if (m == WM_CHAR && swallow) {
+                    return 0;
+                }
+            }
+            return CallWindowProcA(editProc, h, m, w, l);
+        }));
     SetFocus(edit);
     // The composition shows in the widget only; the edit's text is unchanged.
     LayerTest::QtInputMethod(edit, "e", "");
@@ -224,8 +225,8 @@ TEST_F(Natives, InputMethodsServeOnlyWindowsThatWantCharacters) {
 
 TEST_F(Natives, NativeSitsOnWholeLogicalPixelsCoveringItsWindow) {
     HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
-    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 11, 13, 51, 21, top, nullptr, nullptr,
-                                nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 11, 13, 51, 21, top, nullptr,
+                                nullptr, nullptr);
     LayerTest::Pump();
     const int s = LayerTest::LayerScale();
     const RECT g = LayerTest::NativeGeometry(edit);

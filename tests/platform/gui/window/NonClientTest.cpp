@@ -19,8 +19,8 @@ HWND Desk(int w = 300, int h = 200) {
 }
 
 HWND Framed(HWND parent, DWORD style, DWORD exStyle, int x, int y, int w, int h) {
-    return CreateWindowExA(exStyle, TestClass(), "", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                           nullptr, nullptr, nullptr);
+    return CreateWindowExA(exStyle, TestClass(), "", WS_CHILD | WS_VISIBLE | style, x, y, w, h,
+                           parent, nullptr, nullptr, nullptr);
 }
 
 RECT ClientInWindow(HWND h) {
@@ -68,21 +68,22 @@ TEST_P(NonClientInsets, DefaultCalculationTakesOffFrameEdgesCaptionAndBars) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NonClientInsets,
-    ::testing::Values(InsetCase{"NoFrame", 0, 0, RECT(0, 0, 0, 0)},
-                      InsetCase{"Border", WS_BORDER, 0, RECT(1, 1, 1, 1)},
-                      InsetCase{"DialogFrame", WS_DLGFRAME, 0, RECT(3, 3, 3, 3)},
-                      InsetCase{"ModalFrameExStyle", 0, WS_EX_DLGMODALFRAME, RECT(3, 3, 3, 3)},
-                      InsetCase{"ThickFrameWinsOverBorder", WS_THICKFRAME | WS_BORDER, 0, RECT(4, 4, 4, 4)},
-                      InsetCase{"ClientEdge", 0, WS_EX_CLIENTEDGE, RECT(2, 2, 2, 2)},
-                      InsetCase{"StaticEdge", 0, WS_EX_STATICEDGE, RECT(1, 1, 1, 1)},
-                      InsetCase{"BorderAndClientEdge", WS_BORDER, WS_EX_CLIENTEDGE, RECT(3, 3, 3, 3)},
-                      InsetCase{"Caption", WS_CAPTION, 0, RECT(3, 22, 3, 3)},
-                      InsetCase{"ToolCaption", WS_CAPTION, WS_EX_TOOLWINDOW, RECT(3, 19, 3, 3)},
-                      InsetCase{"SizableCaption", WS_CAPTION | WS_THICKFRAME, 0, RECT(4, 23, 4, 4)},
-                      InsetCase{"VerticalBar", WS_VSCROLL, 0, RECT(0, 0, 16, 0)},
-                      InsetCase{"HorizontalBar", WS_HSCROLL, 0, RECT(0, 0, 0, 16)},
-                      InsetCase{"EverythingAtOnce", WS_CAPTION | WS_THICKFRAME | WS_VSCROLL | WS_HSCROLL,
-                                WS_EX_CLIENTEDGE, RECT(6, 25, 22, 22)}),
+    ::testing::Values(
+        InsetCase{"NoFrame", 0, 0, RECT(0, 0, 0, 0)},
+        InsetCase{"Border", WS_BORDER, 0, RECT(1, 1, 1, 1)},
+        InsetCase{"DialogFrame", WS_DLGFRAME, 0, RECT(3, 3, 3, 3)},
+        InsetCase{"ModalFrameExStyle", 0, WS_EX_DLGMODALFRAME, RECT(3, 3, 3, 3)},
+        InsetCase{"ThickFrameWinsOverBorder", WS_THICKFRAME | WS_BORDER, 0, RECT(4, 4, 4, 4)},
+        InsetCase{"ClientEdge", 0, WS_EX_CLIENTEDGE, RECT(2, 2, 2, 2)},
+        InsetCase{"StaticEdge", 0, WS_EX_STATICEDGE, RECT(1, 1, 1, 1)},
+        InsetCase{"BorderAndClientEdge", WS_BORDER, WS_EX_CLIENTEDGE, RECT(3, 3, 3, 3)},
+        InsetCase{"Caption", WS_CAPTION, 0, RECT(3, 22, 3, 3)},
+        InsetCase{"ToolCaption", WS_CAPTION, WS_EX_TOOLWINDOW, RECT(3, 19, 3, 3)},
+        InsetCase{"SizableCaption", WS_CAPTION | WS_THICKFRAME, 0, RECT(4, 23, 4, 4)},
+        InsetCase{"VerticalBar", WS_VSCROLL, 0, RECT(0, 0, 16, 0)},
+        InsetCase{"HorizontalBar", WS_HSCROLL, 0, RECT(0, 0, 0, 16)},
+        InsetCase{"EverythingAtOnce", WS_CAPTION | WS_THICKFRAME | WS_VSCROLL | WS_HSCROLL,
+                  WS_EX_CLIENTEDGE, RECT(6, 25, 22, 22)}),
     [](const ::testing::TestParamInfo<InsetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NonClient, ThickFrameChildKeepsItsClientSizeAndAnswersHitCodes) {
@@ -160,7 +161,8 @@ TEST_F(NonClient, ProcedureThatEnlargesTheFrameLaysChildrenInsideIt) {
     Handlers()[group] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         const LRESULT r = DefWindowProcA(h, m, w, l);
         if (m == WM_NCCALCSIZE) {
-            RECT* rc = w != 0 ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(l)->rgrc[0] : reinterpret_cast<RECT*>(l);
+            RECT* rc = w != 0 ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(l)->rgrc[0]
+                              : reinterpret_cast<RECT*>(l);
             rc->Left += 10;
             rc->Top += 15;
             rc->Right -= 10;
@@ -168,7 +170,8 @@ TEST_F(NonClient, ProcedureThatEnlargesTheFrameLaysChildrenInsideIt) {
         }
         return r;
     };
-    SetWindowPos(group, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    SetWindowPos(group, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     RECT cr{};
     GetClientRect(group, &cr);
     EXPECT_EQ(cr, RECT(0, 0, 100, 60));
@@ -294,8 +297,9 @@ TEST_F(NonClient, DecoratedTopLevelLeavesCaptionAndFrameToTheWindowManager) {
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     RECT r(100, 100, 100 + 323, 100 + 104);
     AdjustWindowRectEx(&r, style, FALSE, WS_EX_DLGMODALFRAME);
-    HWND dialog = CreateWindowExA(WS_EX_DLGMODALFRAME, TestClass(), "Error", style | WS_VISIBLE, r.Left, r.Top,
-                                  r.Width(), r.Height(), nullptr, nullptr, nullptr, nullptr);
+    HWND dialog =
+        CreateWindowExA(WS_EX_DLGMODALFRAME, TestClass(), "Error", style | WS_VISIBLE, r.Left,
+                        r.Top, r.Width(), r.Height(), nullptr, nullptr, nullptr, nullptr);
     Handlers()[dialog] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_PAINT) {
             PAINTSTRUCT ps;
