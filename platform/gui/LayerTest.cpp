@@ -503,6 +503,11 @@ void LayerTest::QtPlace(HWND top, RECT client) {
     QCoreApplication::processEvents();
 }
 
+std::string LayerTest::HostTitle(HWND top) {
+    auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
+    return host != nullptr ? host->windowTitle().toStdString() : std::string();
+}
+
 std::string LayerTest::HostKind(HWND top, bool* frameless) {
     auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
     if (host == nullptr) {

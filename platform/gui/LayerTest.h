@@ -96,6 +96,8 @@ public:
     // "tooltip" or "" without a host; `frameless` tells whether the desktop
     // draws no frame.
     static std::string HostKind(HWND top, bool* frameless = nullptr);
+    // The title the host of `top` gives the desktop (UTF-8).
+    static std::string HostTitle(HWND top);
 
     // The device pixel ratio the platform gives the host of `top` (0 without
     // a host), and the layer's own scale (the ratio rounded, at least 1).

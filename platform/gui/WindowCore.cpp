@@ -1533,6 +1533,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
         if (w->parent == nullptr) {
             TopLevelsChanged();
+            if ((w->style & WS_VISIBLE) != 0) {
+                TopLevelChanged(hwnd); // the host's title
+            }
         }
         return TRUE;
     case WM_GETTEXT: {

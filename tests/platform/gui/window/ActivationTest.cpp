@@ -198,6 +198,9 @@ TEST_F(Activation, HostKindFollowsTheWindowKind) {
     EXPECT_EQ(LayerTest::HostKind(hint, &frameless), "tooltip");
     EXPECT_TRUE(frameless);
     EXPECT_EQ(GetActiveWindow(), splash);
+    EXPECT_EQ(LayerTest::HostTitle(main), "Main");
+    SetWindowTextA(main, "Renamed \xB0");
+    EXPECT_EQ(LayerTest::HostTitle(main), "Renamed \xC2\xB0"); // Windows-1252 shown as UTF-8
 }
 
 int beeps = 0;
