@@ -349,7 +349,7 @@ struct NamedKey {
     int key;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},        {VK_RETURN, Qt::Key_Return},
+    {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},         {VK_RETURN, Qt::Key_Return},
     {VK_SHIFT, Qt::Key_Shift},    {VK_CONTROL, Qt::Key_Control}, {VK_MENU, Qt::Key_Alt},
     {VK_RMENU, Qt::Key_AltGr},    {VK_PAUSE, Qt::Key_Pause},     {VK_CAPITAL, Qt::Key_CapsLock},
     {VK_ESCAPE, Qt::Key_Escape},  {VK_SPACE, Qt::Key_Space},     {VK_PRIOR, Qt::Key_PageUp},
@@ -868,8 +868,11 @@ int QtKeyOfVirtualKey(UINT vk) {
     if (vk >= 0x60 && vk <= 0x69) {
         return Qt::Key_0 + static_cast<int>(vk - 0x60); // the number pad
     }
-    constexpr NamedKey pad[] = {{0x6A, Qt::Key_Asterisk}, {0x6B, Qt::Key_Plus}, {0x6D, Qt::Key_Minus},
-                                {0x6E, Qt::Key_Period},   {0x6F, Qt::Key_Slash}};
+    constexpr NamedKey pad[] = {{0x6A, Qt::Key_Asterisk},
+                                {0x6B, Qt::Key_Plus},
+                                {0x6D, Qt::Key_Minus},
+                                {0x6E, Qt::Key_Period},
+                                {0x6F, Qt::Key_Slash}};
     for (const NamedKey& n : pad) {
         if (n.vk == vk) {
             return n.key;

@@ -203,7 +203,8 @@ void ClearQueue();
 // `reported`: the platform said what the key types, even if nothing.
 void PostInput(const MSG& msg, const std::u16string& text = {}, bool reported = false);
 // An input message of the layer's own making, stamped now.
-inline void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT pt = POINT{0, 0}) {
+inline void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                       POINT pt = POINT{0, 0}) {
     MSG m{};
     m.hwnd = hwnd;
     m.message = message;
