@@ -6,10 +6,14 @@
 #include "LayerInternal.h"
 #include "UIThread.h"
 
+#include "platform/rtl/AnsiString.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,12 +26,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // Qt's automatic mnemonics would give Alt+letter to Qt's own widgets.
 void qt_set_sequence_auto_mnemonic(bool enable);
@@ -44,20 +50,96 @@ int DeviceScale() {
     return std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
 }
 
+// A window that never becomes active: hints, drop-downs, floating bars and
+// children set loose from their parents.
+bool NeverActivated(const WindowRecord& w) {
+    return (w.exStyle & WS_EX_NOACTIVATE) != 0 || (w.style & WS_CHILD) != 0;
+}
+
+// A hint: a never-activated window the mouse goes through.
+bool IsHint(const WindowRecord& w) {
+    return NeverActivated(w) && (w.exStyle & WS_EX_TRANSPARENT) != 0;
+}
+
+// The host's kind follows the window's.
+Qt::WindowFlags HostFlags(const WindowRecord& w) {
+    Qt::WindowFlags f;
+    if (NeverActivated(w)) {
+        f = (IsHint(w) ? Qt::ToolTip : Qt::Tool) | Qt::FramelessWindowHint |
+            Qt::WindowDoesNotAcceptFocus;
+        if (IsHint(w)) {
+            f |= Qt::WindowTransparentForInput;
+        }
+        if ((IsHint(w) || (w.exStyle & WS_EX_TOPMOST) != 0) &&
+            QGuiApplication::platformName() == "xcb") {
+            // Hints, menus and drop-downs place themselves.
+            f |= Qt::X11BypassWindowManagerHint;
+        }
+    } else if (Decorated(w)) {
+        const bool dialogFrame =
+            ((w.style & WS_DLGFRAME) != 0 || (w.exStyle & WS_EX_DLGMODALFRAME) != 0) &&
+            (w.style & WS_THICKFRAME) == 0;
+        f = (w.owner != nullptr && dialogFrame ? Qt::Dialog : Qt::Window) |
+            Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if ((w.style & WS_SYSMENU) != 0) {
+            f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        }
+        if ((w.style & WS_MINIMIZEBOX) != 0) {
+            f |= Qt::WindowMinimizeButtonHint;
+        }
+        if ((w.style & WS_MAXIMIZEBOX) != 0) {
+            f |= Qt::WindowMaximizeButtonHint;
+        }
+    } else {
+        f = Qt::Window | Qt::FramelessWindowHint;
+    }
+    if ((w.exStyle & WS_EX_TOPMOST) != 0) {
+        f |= Qt::WindowStaysOnTopHint;
+    }
+    return f;
+}
+
+// The layer's own changes to a host, told apart from the desktop's.
+struct Applying {
+    static int& Depth() {
+        static int depth = 0;
+        return depth;
+    }
+    Applying() { ++Depth(); }
+    ~Applying() { --Depth(); }
+    Applying(const Applying&) = delete;
+    Applying& operator=(const Applying&) = delete;
+    static bool Now() { return Depth() > 0; }
+};
+
 // One host per shown top-level window.
 class HostWidget : public QWidget {
 public:
-    explicit HostWidget(HWND hwnd)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), hwnd_(hwnd) {
+    HostWidget(HWND hwnd, Qt::WindowFlags flags) : QWidget(nullptr, flags), hwnd_(hwnd) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_DeleteOnClose, false);
+        const bool never = (flags & Qt::WindowDoesNotAcceptFocus) != 0;
+        setAttribute(Qt::WA_ShowWithoutActivating, never);
+        setAttribute(Qt::WA_TransparentForMouseEvents,
+                     (flags & Qt::WindowTransparentForInput) != 0);
         setMouseTracking(true);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(never ? Qt::NoFocus : Qt::StrongFocus);
         setAcceptDrops(false);
     }
 
     HWND Handle() const { return hwnd_; }
+    // Geometries the layer asked for: the desktop's reports of them are
+    // echoes, not moves of its own.
+    void Requested(const QRect& r) {
+        requested_.push_back(r);
+        if (requested_.size() > 8) {
+            requested_.erase(requested_.begin());
+        }
+    }
+    bool IsEcho(const QRect& r) const {
+        return std::find(requested_.begin(), requested_.end(), r) != requested_.end();
+    }
     void AddDirty(const QRect& r) { dirty_ += r; }
     void Flush(bool now) {
         if (dirty_.isEmpty()) {
@@ -77,6 +159,44 @@ public:
     }
 
 protected:
+    // The desktop's close request becomes the window's WM_SYSCOMMAND.
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        const HWND hwnd = hwnd_;
+        Barrier([hwnd] {
+            const WindowRecord* w = Find(hwnd);
+            if (w != nullptr && (w->style & WS_DISABLED) == 0) {
+                SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+        });
+    }
+
+    // Minimising and maximising by the desktop go through ShowWindow; a
+    // disabled window keeps its state.
+    void changeEvent(QEvent* e) override {
+        QWidget::changeEvent(e);
+        if (e->type() != QEvent::WindowStateChange || Applying::Now()) {
+            return;
+        }
+        const HWND hwnd = hwnd_;
+        const Qt::WindowStates state = windowState();
+        Barrier([hwnd, state] {
+            const WindowRecord* w = Find(hwnd);
+            if (w == nullptr) {
+                return;
+            }
+            if ((w->style & WS_DISABLED) != 0) {
+                TopLevelChanged(hwnd);
+                return;
+            }
+            const int command = (state & Qt::WindowMinimized) != 0   ? SW_MINIMIZE
+                                : (state & Qt::WindowMaximized) != 0 ? SW_MAXIMIZE
+                                                                     : SW_RESTORE;
+            ShowWindow(hwnd, command);
+            TopLevelChanged(hwnd);
+        });
+    }
+
     void paintEvent(QPaintEvent* e) override {
         SurfaceView view;
         QPainter p(this);
@@ -99,6 +219,7 @@ protected:
 private:
     HWND hwnd_;
     QRegion dirty_;
+    std::vector<QRect> requested_;
 };
 
 struct HostTable {
@@ -222,6 +343,22 @@ Pump* ThePump() {
 // ---------------------------------------------------------------------------
 // Toolkit input into raw input
 
+// Keys with a name on both sides: the layer's virtual key and the toolkit's.
+struct NamedKey {
+    UINT vk;
+    int key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},         {VK_RETURN, Qt::Key_Return},
+    {VK_SHIFT, Qt::Key_Shift},    {VK_CONTROL, Qt::Key_Control}, {VK_MENU, Qt::Key_Alt},
+    {VK_RMENU, Qt::Key_AltGr},    {VK_PAUSE, Qt::Key_Pause},     {VK_CAPITAL, Qt::Key_CapsLock},
+    {VK_ESCAPE, Qt::Key_Escape},  {VK_SPACE, Qt::Key_Space},     {VK_PRIOR, Qt::Key_PageUp},
+    {VK_NEXT, Qt::Key_PageDown},  {VK_END, Qt::Key_End},         {VK_HOME, Qt::Key_Home},
+    {VK_LEFT, Qt::Key_Left},      {VK_UP, Qt::Key_Up},           {VK_RIGHT, Qt::Key_Right},
+    {VK_DOWN, Qt::Key_Down},      {VK_INSERT, Qt::Key_Insert},   {VK_DELETE, Qt::Key_Delete},
+    {VK_APPS, Qt::Key_Menu},
+};
+
 UINT VirtualKeyOf(const QKeyEvent& e) {
     const int k = e.key();
     if (k >= Qt::Key_A && k <= Qt::Key_Z) {
@@ -233,55 +370,16 @@ UINT VirtualKeyOf(const QKeyEvent& e) {
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) {
         return static_cast<UINT>(VK_F1 + (k - Qt::Key_F1));
     }
-    switch (k) {
-    case Qt::Key_Backspace:
-        return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
+    if (k == Qt::Key_Backtab) {
         return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    }
+    if (k == Qt::Key_Enter) {
         return VK_RETURN;
-    case Qt::Key_Shift:
-        return VK_SHIFT;
-    case Qt::Key_Control:
-        return VK_CONTROL;
-    case Qt::Key_Alt:
-        return VK_MENU;
-    case Qt::Key_AltGr:
-        return VK_RMENU;
-    case Qt::Key_Pause:
-        return VK_PAUSE;
-    case Qt::Key_CapsLock:
-        return VK_CAPITAL;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
-    case Qt::Key_Menu:
-        return VK_APPS;
-    default:
-        break;
+    }
+    for (const NamedKey& n : kNamedKeys) {
+        if (n.key == k) {
+            return n.vk;
+        }
     }
     // Punctuation: the key that types it on a US keyboard.
     const QString text = e.text();
@@ -314,9 +412,17 @@ bool ExtendedKey(UINT vk) {
     }
 }
 
+// The host shows the window less the window manager's allowance.
+RECT HostRect(const WindowRecord& w) {
+    const RECT d = DecorationInsets(w);
+    return RECT(w.rect.Left + d.Left, w.rect.Top + d.Top,
+                std::max(w.rect.Left + d.Left, w.rect.Right - d.Right),
+                std::max(w.rect.Top + d.Top, w.rect.Bottom - d.Bottom));
+}
+
 POINT LayerPoint(HWND top, const QPointF& local) {
-    RECT r{};
-    GetWindowRect(top, &r);
+    const WindowRecord* w = Find(top);
+    const RECT r = w != nullptr ? HostRect(*w) : RECT();
     const int s = DeviceScale();
     return POINT{r.Left + static_cast<int>(std::floor(local.x() * s)),
                  r.Top + static_cast<int>(std::floor(local.y() * s))};
@@ -333,6 +439,55 @@ int ButtonNumber(Qt::MouseButton b) {
     default:
         return 0;
     }
+}
+
+// A composition open in a window: its end is told once.
+HWND& Composing() {
+    static HWND composing = nullptr;
+    return composing;
+}
+
+// An input method's event for the focus window: the composition's start and
+// end, and one WM_CHAR per committed unit through the queue.
+void InputMethodToLayer(HWND focus, const QInputMethodEvent& ie) {
+    // All of it in the input queue, so it keeps its order.
+    auto queue = [focus](UINT message, WPARAM wParam, LPARAM lParam) {
+        QueueInput(focus, message, wParam, lParam);
+    };
+    const QString commit = ie.commitString();
+    HWND& composing = Composing();
+    if ((!ie.preeditString().isEmpty() || !commit.isEmpty()) && composing != focus) {
+        composing = focus;
+        queue(WM_IME_STARTCOMPOSITION, 0, 0);
+    }
+    for (QChar unit : commit) {
+        queue(WM_CHAR, unit.unicode(), 1);
+    }
+    if (composing == focus && ie.preeditString().isEmpty()) {
+        composing = nullptr;
+        queue(WM_IME_ENDCOMPOSITION, 0, 0);
+    }
+}
+
+// An input method's event for a native's widget: the preedit goes to the
+// widget, the committed text comes back through the queue, so a handler
+// may still swallow a character.
+bool NativeInputMethod(QObject* receiver, QEvent* e) {
+    if (e->type() != QEvent::InputMethod || !IsVCLThread()) {
+        return false;
+    }
+    const HWND native = NativeOfWidget(receiver);
+    if (native == nullptr) {
+        return false;
+    }
+    auto* ie = static_cast<QInputMethodEvent*>(e);
+    Barrier([&] { InputMethodToLayer(native, *ie); });
+    if (ie->commitString().isEmpty()) {
+        return false; // the preedit alone: the widget shows it
+    }
+    QInputMethodEvent preedit(ie->preeditString(), ie->attributes());
+    QCoreApplication::sendEvent(receiver, &preedit);
+    return true;
 }
 
 // Turns a toolkit event addressed to a host into raw input; true when the
@@ -413,27 +568,9 @@ bool ToRawInput(HWND top, QEvent* e) {
         return true;
     }
     case QEvent::InputMethod: {
-        auto* ie = static_cast<QInputMethodEvent*>(e);
         const HWND focus = GetFocus();
-        const QString commit = ie->commitString();
-        if (focus == nullptr) {
-            return true;
-        }
-        if (!ie->preeditString().isEmpty()) {
-            PostMessageA(focus, WM_IME_STARTCOMPOSITION, 0, 0);
-        }
-        if (!commit.isEmpty()) {
-            PostMessageA(focus, WM_IME_STARTCOMPOSITION, 0, 0);
-            for (QChar unit : commit) {
-                MSG m{};
-                m.hwnd = focus;
-                m.message = WM_CHAR;
-                m.wParam = unit.unicode();
-                m.lParam = 1;
-                m.time = GetTickCount();
-                PostInput(m);
-            }
-            PostMessageA(focus, WM_IME_ENDCOMPOSITION, 0, 0);
+        if (focus != nullptr) {
+            InputMethodToLayer(focus, *static_cast<QInputMethodEvent*>(e));
         }
         return true;
     }
@@ -442,14 +579,60 @@ bool ToRawInput(HWND top, QEvent* e) {
     }
 }
 
+// The desktop moved or resized a host: the window follows through
+// SetWindowPos, unless this is the echo of the layer's own placing.
+void DesktopPlaced(HWND top, QWindow* window) {
+    HostWidget* host = HostOf(top);
+    const WindowRecord* w = Find(top);
+    if (host == nullptr || w == nullptr || Applying::Now()) {
+        return;
+    }
+    const QRect g = window->geometry();
+    if (host->IsEcho(g)) {
+        return;
+    }
+    const int s = DeviceScale();
+    const RECT d = DecorationInsets(*w);
+    Applying applying;
+    host->Requested(g);
+    SetWindowPos(top, nullptr, g.x() * s - d.Left, g.y() * s - d.Top,
+                 g.width() * s + d.Left + d.Right, g.height() * s + d.Top + d.Bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Hosts the layer asked the desktop to activate, whose activation reports
+// are echoes.
+std::vector<QWindow*>& ActivationEchoes() {
+    static std::vector<QWindow*> echoes;
+    return echoes;
+}
+
 // The layer's application object.
 class LayerApplication : public QApplication {
 public:
     LayerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
     bool notify(QObject* receiver, QEvent* e) override {
+        if (e->type() == QEvent::InputMethod && receiver->isWidgetType()) {
+            if (NativeInputMethod(receiver, e)) {
+                return true;
+            }
+            if (auto* host = dynamic_cast<HostWidget*>(receiver);
+                host != nullptr && IsVCLThread()) {
+                bool eaten = false;
+                Barrier([&] { eaten = ToRawInput(host->Handle(), e); });
+                return eaten || QApplication::notify(receiver, e);
+            }
+        }
         if (auto* window = qobject_cast<QWindow*>(receiver)) {
             auto it = Hosts().byQWindow.find(window);
+            if (it != Hosts().byQWindow.end() && IsVCLThread() &&
+                (e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
+                const bool handled = QApplication::notify(receiver, e);
+                const HWND top = it->second;
+                Barrier([&] { DesktopPlaced(top, window); });
+                return handled;
+            }
             if (it != Hosts().byQWindow.end() && IsVCLThread()) {
                 const HWND top = it->second;
                 bool eaten = false;
@@ -518,6 +701,24 @@ std::function<void(std::exception_ptr)>& DispatchErrorHandler() {
     return handler;
 }
 
+namespace {
+DispatchExceptionHandler& PublicHandler() {
+    static DispatchExceptionHandler handler = nullptr;
+    return handler;
+}
+
+void DefaultSound(UINT) {
+    if (QCoreApplication::instance() != nullptr) {
+        QApplication::beep();
+    }
+}
+
+SoundFunction& Sound() {
+    static SoundFunction sound = DefaultSound;
+    return sound;
+}
+} // namespace
+
 void Barrier(const std::function<void()>& work) {
     try {
         work();
@@ -531,6 +732,44 @@ void Barrier(const std::function<void()>& work) {
 }
 
 void CreateApplication(int& argc, char** argv) {
+    static const bool once = [] {
+        // Input methods serve windows that want characters; a native's
+        // widget has its own.
+        FocusHook() = [](HWND focus) {
+            const HWND top = focus != nullptr ? GetAncestor(focus, GA_ROOT) : nullptr;
+            HostWidget* host = HostOf(top);
+            if (host == nullptr) {
+                return;
+            }
+            const bool wants = focus != nullptr &&
+                               (SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) != 0;
+            if (host->testAttribute(Qt::WA_InputMethodEnabled) != wants) {
+                host->setAttribute(Qt::WA_InputMethodEnabled, wants);
+                if (QGuiApplication::focusObject() == host) {
+                    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+                }
+            }
+        };
+        HostActivationHook() = [](HWND top) {
+            HostWidget* host = HostOf(top);
+            if (host == nullptr || !host->isVisible()) {
+                return;
+            }
+            QWindow* qw = host->windowHandle();
+            if (qw != nullptr && QGuiApplication::focusWindow() != qw) {
+                std::vector<QWindow*>& echoes = ActivationEchoes();
+                echoes.push_back(qw);
+                if (echoes.size() > 8) {
+                    echoes.erase(echoes.begin());
+                }
+            }
+            Applying applying;
+            host->raise();
+            host->activateWindow();
+        };
+        return true;
+    }();
+    (void)once;
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("WAYLAND_DISPLAY") != nullptr &&
         std::getenv("DISPLAY") != nullptr) {
         // Windows place themselves; a Wayland session does not let them.
@@ -572,6 +811,21 @@ void CreateApplication(int& argc, char** argv) {
             }
         }
     };
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [](QWindow* qw) {
+        if (qw == nullptr || !IsVCLThread()) {
+            return;
+        }
+        std::vector<QWindow*>& echoes = ActivationEchoes();
+        if (auto e = std::find(echoes.begin(), echoes.end(), qw); e != echoes.end()) {
+            echoes.erase(echoes.begin(), e + 1);
+            return;
+        }
+        auto it = Hosts().byQWindow.find(qw);
+        if (it != Hosts().byQWindow.end()) {
+            const HWND top = it->second;
+            Barrier([top] { DesktopActivated(top); });
+        }
+    });
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive && IsVCLThread()) {
             Barrier([] { ApplicationDeactivated(); });
@@ -588,6 +842,56 @@ void CreateApplication(int& argc, char** argv) {
             p->inPeekIdle = false;
         }
     };
+}
+
+int QtKeyOfVirtualKey(UINT vk) {
+    switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+        return Qt::Key_Shift;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+        return Qt::Key_Control;
+    case VK_LMENU:
+        return Qt::Key_Alt;
+    default:
+        break;
+    }
+    for (const NamedKey& n : kNamedKeys) {
+        if (n.vk == vk) {
+            return n.key;
+        }
+    }
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+        return static_cast<int>(vk); // the toolkit's letters and digits share these codes
+    }
+    if (vk >= 0x60 && vk <= 0x69) {
+        return Qt::Key_0 + static_cast<int>(vk - 0x60); // the number pad
+    }
+    constexpr NamedKey pad[] = {{0x6A, Qt::Key_Asterisk},
+                                {0x6B, Qt::Key_Plus},
+                                {0x6D, Qt::Key_Minus},
+                                {0x6E, Qt::Key_Period},
+                                {0x6F, Qt::Key_Slash}};
+    for (const NamedKey& n : pad) {
+        if (n.vk == vk) {
+            return n.key;
+        }
+    }
+    if (vk >= VK_F1 && vk < VK_F1 + 24) {
+        return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+    }
+    // Punctuation: the character its key types unshifted on a US keyboard.
+    for (int c = 0x21; c < 0x7F; ++c) {
+        if (VkKeyScanA(static_cast<char>(c)) == static_cast<short>(vk)) {
+            return c;
+        }
+    }
+    return Qt::Key_unknown;
+}
+
+void ForgetActivationEchoes() {
+    ActivationEchoes().clear();
 }
 
 void EnablePump(bool enabled) {
@@ -609,6 +913,11 @@ void TopLevelChanged(HWND top) {
     if (w == nullptr) {
         return;
     }
+    if (w->parent != nullptr) {
+        // Re-parented: drawn on its new parent's surface.
+        DropHost(top);
+        return;
+    }
     HostWidget* host = HostOf(top);
     const bool visible = (w->style & WS_VISIBLE) != 0;
     if (!visible) {
@@ -621,21 +930,51 @@ void TopLevelChanged(HWND top) {
         }
         return;
     }
+    const Qt::WindowFlags flags = HostFlags(*w);
+    if (host != nullptr && host->windowFlags() != flags) {
+        // Another kind of window now: another host.
+        DropHost(top);
+        host = nullptr;
+    }
+    Applying applying;
     if (host == nullptr) {
-        host = new HostWidget(top);
+        host = new HostWidget(top, flags);
         host->winId(); // the host's own platform window, for the event table
         t.byWindow[top] = host;
         if (QWindow* qw = host->windowHandle()) {
             t.byQWindow[qw] = top;
+            if (QWidget* ownerHost = HostOf(w->owner);
+                ownerHost != nullptr && ownerHost->windowHandle()) {
+                qw->setTransientParent(ownerHost->windowHandle());
+            }
         }
     }
+    if (Decorated(*w)) {
+        host->setWindowTitle(
+            QString::fromUtf8(AnsiString(w->text.c_str()).ToDisplayUtf8().c_str()));
+    }
     const int s = DeviceScale();
-    host->setGeometry(w->rect.Left / s, w->rect.Top / s, std::max(1, w->rect.Width() / s),
-                      std::max(1, w->rect.Height() / s));
+    const RECT hr = HostRect(*w);
+    const QRect geometry(hr.Left / s, hr.Top / s, std::max(1, hr.Width() / s),
+                         std::max(1, hr.Height() / s));
+    const Qt::WindowStates state = (w->style & WS_MINIMIZE) != 0   ? Qt::WindowMinimized
+                                   : (w->style & WS_MAXIMIZE) != 0 ? Qt::WindowMaximized
+                                                                   : Qt::WindowNoState;
+    const Qt::WindowStates shown =
+        host->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
+    if (shown != state) {
+        host->setWindowState((host->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                             state);
+    }
+    // A maximised host takes the size the desktop gives it.
+    if (state == Qt::WindowNoState && host->geometry() != geometry) {
+        host->Requested(geometry);
+        host->setGeometry(geometry);
+    }
     if (!host->isVisible()) {
         host->show();
     }
-    host->AddDirty(QRect(0, 0, w->rect.Width(), w->rect.Height()));
+    host->AddDirty(QRect(0, 0, hr.Width(), hr.Height()));
     SyncNatives(top);
 }
 
@@ -670,3 +1009,28 @@ void* HostWindowOf(HWND top) {
 }
 
 } // namespace winlayer
+
+DispatchExceptionHandler SetDispatchExceptionHandler(DispatchExceptionHandler handler) {
+    RequireUIThread("SetDispatchExceptionHandler");
+    const DispatchExceptionHandler previous = PublicHandler();
+    PublicHandler() = handler;
+    if (handler != nullptr) {
+        DispatchErrorHandler() = [handler](std::exception_ptr error) { handler(error); };
+    } else {
+        DispatchErrorHandler() = nullptr;
+    }
+    return previous;
+}
+
+BOOL MessageBeep(UINT type) {
+    RequireUIThread("MessageBeep");
+    Sound()(type);
+    return TRUE;
+}
+
+SoundFunction SetSoundFunction(SoundFunction sound) {
+    RequireUIThread("SetSoundFunction");
+    const SoundFunction previous = Sound();
+    Sound() = sound != nullptr ? sound : DefaultSound;
+    return previous == DefaultSound ? nullptr : previous;
+}

@@ -16,6 +16,8 @@ struct InputState {
     HWND capture = nullptr;
     HWND focus = nullptr;
     HWND active = nullptr;
+    HWND lastActive = nullptr;            // the application's last active top-level window
+    bool appActive = true;                // the application holds the desktop's activation
     std::array<uint8_t, 256> keys{};      // as retrieved: 0x80 down, 0x01 toggled
     std::array<uint8_t, 256> asyncKeys{}; // as arrived
     POINT cursor{0, 0};
@@ -91,14 +93,7 @@ HWND TopOf(HWND hwnd) {
 }
 
 void QueueMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, POINT screen) {
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = ClockTickCount();
-    m.pt = screen;
-    PostInput(m);
+    QueueInput(hwnd, msg, wParam, lParam, screen);
 }
 
 // The message numbers of a button: down, up, double click.
@@ -152,16 +147,39 @@ void RawMouseInput(RawMouseKind kind, POINT point, int button, int wheelDelta) {
     }
     HWND target = s.capture;
     LRESULT hit = HTCLIENT;
+    bool refused = false;
     if (target == nullptr) {
         target = WindowFromPoint(point);
         if (target == nullptr) {
             Leave(nullptr);
             return;
         }
-        hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
+        const WindowRecord* t = Find(target);
+        if (t->parent == nullptr && (t->style & WS_DISABLED) != 0) {
+            // A disabled top-level window takes no mouse input (modality).
+            hit = HTERROR;
+            refused = true;
+        } else {
+            hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
+        }
         if (Find(target) == nullptr) {
             return;
         }
+    }
+    if (refused && kind != RawMouseKind::Wheel) {
+        // Queued for the mouse hook to see; refused when retrieved.
+        const UINT down = kind == RawMouseKind::Move      ? WM_MOUSEMOVE
+                          : kind == RawMouseKind::Press   ? bm.down
+                          : kind == RawMouseKind::Release ? bm.up
+                                                          : 0;
+        if (down != 0) {
+            QueueMouse(target, down - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(HTERROR),
+                       MAKELPARAM(point.x, point.y), point);
+        }
+        return;
+    }
+    if (refused) {
+        return;
     }
     if (kind == RawMouseKind::Wheel) {
         QueueMouse(target, WM_MOUSEWHEEL,
@@ -191,6 +209,9 @@ void RawMouseInput(RawMouseKind kind, POINT point, int button, int wheelDelta) {
                                             MAKELPARAM(static_cast<int>(hit), static_cast<int>(bm.down)));
             if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
                 SetActiveWindow(top);
+            } else if (WindowRecord* tr = Find(top)) {
+                // The desktop's own activation of its host is ignored too.
+                tr->noActivate = true;
             }
             if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) {
                 return;
@@ -407,6 +428,9 @@ void Forget(HWND hwnd) {
     if (s.active == hwnd) {
         s.active = nullptr;
     }
+    if (s.lastActive == hwnd) {
+        s.lastActive = nullptr;
+    }
     if (s.tracked == hwnd) {
         s.tracked = nullptr;
     }
@@ -504,6 +528,22 @@ void ApplicationDeactivated() {
     if (PointerGrabHook()) {
         PointerGrabHook()(nullptr);
     }
+    const HWND active = s.active;
+    if (s.appActive || active != nullptr) {
+        s.appActive = false;
+        s.active = nullptr;
+        if (active != nullptr && Find(active) != nullptr) {
+            SendMessageA(active, WM_NCACTIVATE, FALSE, 0);
+        }
+        if (active != nullptr && Find(active) != nullptr) {
+            SendMessageA(active, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+        }
+        for (HWND top : std::vector<HWND>(Windows().topLevels)) {
+            if (Find(top) != nullptr) {
+                SendMessageA(top, WM_ACTIVATEAPP, FALSE, 0);
+            }
+        }
+    }
     const HWND capture = s.capture;
     if (capture == nullptr) {
         return;
@@ -515,6 +555,79 @@ void ApplicationDeactivated() {
     if (s.capture != nullptr) {
         ReleaseCapture();
     }
+}
+
+// The desktop activated the host of `top`.
+void DesktopActivated(HWND top) {
+    InputState& s = S();
+    WindowRecord* w = Find(top);
+    if (w == nullptr) {
+        return;
+    }
+    if (w->noActivate || (w->exStyle & WS_EX_NOACTIVATE) != 0 || (w->style & WS_VISIBLE) == 0) {
+        // Never activated: the layer's own active host takes the activation back.
+        if (s.active != nullptr && HostActivationHook()) {
+            HostActivationHook()(s.active);
+        }
+        return;
+    }
+    if (!s.appActive) {
+        s.appActive = true;
+        for (HWND t : std::vector<HWND>(Windows().topLevels)) {
+            if (Find(t) != nullptr) {
+                SendMessageA(t, WM_ACTIVATEAPP, TRUE, 0);
+            }
+        }
+    }
+    if ((w = Find(top)) != nullptr && (w->style & WS_DISABLED) != 0) {
+        // A disabled window hands the activation to its enabled pop-up.
+        if (HWND popup = EnabledPopup(top)) {
+            top = popup;
+        }
+    }
+    if (s.active != top) {
+        SetActiveWindow(top);
+    }
+}
+
+HWND EnabledPopup(HWND owner) {
+    for (HWND t : Windows().topLevels) {
+        const WindowRecord* r = Find(t);
+        if (r == nullptr || t == owner || (r->style & WS_VISIBLE) == 0 ||
+            (r->style & WS_DISABLED) != 0) {
+            continue;
+        }
+        for (const WindowRecord* o = r; o != nullptr && o->owner != nullptr; o = Find(o->owner)) {
+            if (o->owner == owner) {
+                return t;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::function<void(HWND)>& FocusHook() {
+    static std::function<void(HWND)> hook;
+    return hook;
+}
+
+std::function<void(HWND)>& HostActivationHook() {
+    static std::function<void(HWND)> hook;
+    return hook;
+}
+
+bool IsRefusedInput(const MSG& msg) {
+    return msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCMBUTTONDBLCLK &&
+           msg.wParam == static_cast<WPARAM>(HTERROR);
+}
+
+void InputRefused(const MSG& msg) {
+    if (Find(msg.hwnd) == nullptr) {
+        return;
+    }
+    const UINT mouse = msg.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+    SendMessageA(msg.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(msg.hwnd),
+                 MAKELPARAM(static_cast<int>(HTERROR), static_cast<int>(mouse)));
 }
 } // namespace winlayer
 
@@ -555,6 +668,9 @@ HWND SetFocus(HWND hwnd) {
     if (hwnd != nullptr && s.focus == hwnd && Find(hwnd) != nullptr) {
         SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(losing), 0);
     }
+    if (FocusHook()) {
+        FocusHook()(s.focus);
+    }
     return previous;
 }
 
@@ -574,11 +690,24 @@ HWND SetActiveWindow(HWND hwnd) {
             return nullptr;
         }
     }
+    if (hwnd != nullptr) {
+        WindowRecord* w = Find(hwnd);
+        if (w == nullptr || (w->exStyle & WS_EX_NOACTIVATE) != 0 ||
+            ((w->style & WS_CHILD) != 0 && w->parent == nullptr)) {
+            // Never-activated windows (and children set loose) stay inactive.
+            return previous;
+        }
+        w->noActivate = false;
+        s.lastActive = hwnd;
+    }
     if (hwnd == previous) {
         return previous;
     }
     if (hwnd != nullptr) {
         SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (HostActivationHook()) {
+            HostActivationHook()(hwnd);
+        }
     }
     if (previous != nullptr && Find(previous) != nullptr) {
         // The capture does not outlive its window's activation.
@@ -601,6 +730,53 @@ HWND SetActiveWindow(HWND hwnd) {
 HWND GetActiveWindow() {
     RequireUIThread("GetActiveWindow");
     return S().active;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    RequireUIThread("SetForegroundWindow");
+    Listen();
+    InputState& s = S();
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    HWND top = TopOf(hwnd);
+    const WindowRecord* t = Find(top);
+    if (t == nullptr || (t->style & WS_VISIBLE) == 0) {
+        // A hidden window of the application stands for the application:
+        // its last active top-level window comes forward.
+        top = nullptr;
+        if (const WindowRecord* last = Find(s.lastActive);
+            last != nullptr && (last->style & WS_VISIBLE) != 0) {
+            top = s.lastActive;
+        }
+        for (HWND cand : Windows().topLevels) {
+            const WindowRecord* c = Find(cand);
+            if (top == nullptr && c != nullptr && (c->style & WS_VISIBLE) != 0 &&
+                (c->style & WS_CHILD) == 0 && (c->exStyle & WS_EX_NOACTIVATE) == 0) {
+                top = cand;
+            }
+        }
+        if (top == nullptr) {
+            return FALSE;
+        }
+    }
+    s.appActive = true;
+    if (s.active == top) {
+        // Already active: raised all the same.
+        SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (HostActivationHook()) {
+            HostActivationHook()(top);
+        }
+        return TRUE;
+    }
+    SetActiveWindow(top);
+    return S().active == top ? TRUE : FALSE;
+}
+
+HWND GetForegroundWindow() {
+    RequireUIThread("GetForegroundWindow");
+    return S().appActive ? S().active : nullptr;
 }
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {

@@ -40,6 +40,7 @@ struct WindowRecord {
     HWND owner = nullptr;
     std::vector<HWND> children; // top of the z-order first
     RECT rect;                  // in the parent's client coordinates (screen: top-level)
+    RECT client;                // the client area in window coordinates (WM_NCCALCSIZE)
     std::string text;
     std::map<std::string, HANDLE> props;
     LONG_PTR userData = 0;
@@ -50,6 +51,10 @@ struct WindowRecord {
     // Painting: the update region (window coordinates; null when valid).
     HRGN updateRgn = nullptr;
     bool eraseNeeded = false;
+    bool frameDirty = false;    // the non-client area waits for WM_NCPAINT
+    bool captionActive = false; // the caption is drawn in the active colours
+    bool noActivate = false;    // shown without activation: never made active
+    RECT restored;              // the rectangle before minimising or maximising
     bool redrawOff = false;
     int paintsInRow = 0;
     bool destroying = false;
@@ -101,6 +106,37 @@ void SetMessageObserver(MessageObserver observer);
 
 // Position of the window's client origin on the screen.
 POINT ScreenOrigin(const WindowRecord& w);
+// Position of the window's top-left corner on the screen.
+POINT WindowScreenOrigin(const WindowRecord& w);
+// The client area's offset inside the window.
+inline POINT ClientOffset(const WindowRecord& w) {
+    return POINT{w.client.Left, w.client.Top};
+}
+inline int ClientWidth(const WindowRecord& w) {
+    return w.client.Width();
+}
+inline int ClientHeight(const WindowRecord& w) {
+    return w.client.Height();
+}
+
+// ---------------------------------------------------------------------------
+// The non-client area (NonClient.cpp)
+
+// The frame, edges, caption and scroll-bar bands that the default
+// WM_NCCALCSIZE takes off a window of these styles (thicknesses per side).
+RECT NonClientInsets(DWORD style, DWORD exStyle);
+// A top-level window whose caption and frame the desktop's window manager
+// draws: that allowance lies outside its host and its surface.
+bool Decorated(const WindowRecord& w);
+// The allowance: frame and caption per side (zero for other windows).
+RECT DecorationInsets(const WindowRecord& w);
+// Recomputes the client area through WM_NCCALCSIZE (rect in the parent's
+// client coordinates; params may be null).
+LRESULT RecalcClient(HWND hwnd, const RECT& rect, NCCALCSIZE_PARAMS* params);
+// DefWindowProc for WM_NCCALCSIZE, WM_NCHITTEST, WM_NCPAINT, WM_NCACTIVATE.
+LRESULT DefNonClient(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam);
+// Sends WM_NCPAINT when the frame waits for it.
+void PaintFrameIfDirty(HWND hwnd);
 bool IsVisibleChain(const WindowRecord& w);
 
 // ---------------------------------------------------------------------------
@@ -166,6 +202,18 @@ void ClearQueue();
 // a key may carry the text it types.
 // `reported`: the platform said what the key types, even if nothing.
 void PostInput(const MSG& msg, const std::u16string& text = {}, bool reported = false);
+// An input message of the layer's own making, stamped now.
+inline void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                       POINT pt = POINT{0, 0}) {
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = GetTickCount();
+    m.pt = pt;
+    PostInput(m);
+}
 // Told of every input message taken out of the queue (key state, the text
 // TranslateMessage delivers).
 void InputRetrieved(const MSG& msg, const std::u16string* text);
@@ -176,6 +224,11 @@ std::u16string UsLayoutText(UINT vk);
 // True when the Alt key went down last retrieved went down alone (no other
 // key since), so its release opens the menu.
 bool AltPressedAlone();
+// Mouse input for a disabled top-level window: seen by the mouse hook with
+// HTERROR, then refused (WM_SETCURSOR(HTERROR), a beep and the owned pop-up
+// activated for a press) instead of dispatched.
+bool IsRefusedInput(const MSG& msg);
+void InputRefused(const MSG& msg);
 // Forgets focus, capture, activation, key state and tracking (test reset).
 void ResetInput();
 // Sizes for diagnostics.
@@ -201,8 +254,13 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
 
 // WM_PAINT and WM_ERASEBKGND as DefWindowProc answers them.
 LRESULT DefaultPaintMessage(WindowRecord& w, UINT msg, WPARAM wParam);
-// A copy of the window's pixels on its surface (0x00RRGGBB), row by row.
-bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& height);
+// A copy of the window's pixels on its surface (0x00RRGGBB), row by row: its
+// client area, or the whole window with `whole`.
+bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& height,
+                   bool whole = false);
+// Where a window's client area begins on its top-level window's surface
+// (the host's coordinates, in device pixels).
+POINT ClientOriginOnSurface(HWND hwnd);
 
 // Called when a window dies (before WM_NCDESTROY) or is disabled, so that
 // focus, capture, hosts and timers let go of it.
@@ -242,6 +300,26 @@ std::function<void(std::exception_ptr)>& DispatchErrorHandler();
 std::function<void(HWND)>& PointerGrabHook();
 // The toolkit reports that the application lost the desktop's activation.
 void ApplicationDeactivated();
+// The desktop activated a host: its window becomes active unless it is a
+// never-activated one, whose activation goes back to the layer's own.
+void DesktopActivated(HWND top);
+// The first visible, enabled top-level window owned (directly or not) by
+// `owner`, top of the z-order first; null when none.
+HWND EnabledPopup(HWND owner);
+// The layer activated a top-level window: its host is activated and raised.
+std::function<void(HWND)>& HostActivationHook();
+// The toolkit's reports of the layer's own activations still to come are
+// not waited for (the test kit reports an activation of the desktop's).
+void ForgetActivationEchoes();
+// Told of every focus change (the toolkit switches input methods).
+std::function<void(HWND)>& FocusHook();
+// The toolkit's key code (a Qt::Key) for a virtual key of a US keyboard;
+// Qt::Key_unknown for none.
+int QtKeyOfVirtualKey(UINT vk);
+// The native window whose widget is or holds `widget` (a QObject*), or null.
+HWND NativeOfWidget(void* widget);
+// The widget (QWidget*) of a native window, or null.
+void* NativeWidget(HWND hwnd);
 // The host's QWindow of a shown top-level window (as void*), or null.
 void* HostWindowOf(HWND top);
 // The host widget (QWidget*) of a top-level window, or null.

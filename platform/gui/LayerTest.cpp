@@ -6,20 +6,23 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
-#include <QEvent>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -115,6 +118,9 @@ void LayerTest::Reset() {
     winlayer::ClearQueue();
     winlayer::ForgetClasses();
     winlayer::ResetInput();
+    winlayer::ForgetActivationEchoes();
+    SetSoundFunction(nullptr);
+    SetDispatchExceptionHandler(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     size_t left = 0;
     {
@@ -233,6 +239,12 @@ CapturedImage LayerTest::Capture(HWND hwnd) {
     return image;
 }
 
+CapturedImage LayerTest::CaptureFrame(HWND hwnd) {
+    CapturedImage image;
+    winlayer::CaptureWindow(hwnd, image.rgb, image.width, image.height, true);
+    return image;
+}
+
 namespace {
 
 QWindow* HostQWindow(HWND top) {
@@ -313,7 +325,8 @@ void LayerTest::QtMouse(HWND top, RawMouseKind kind, POINT client, int button, i
         return;
     }
     const double s = qw->devicePixelRatio();
-    const QPointF local(client.x / s, client.y / s);
+    const POINT at = winlayer::ClientOriginOnSurface(top);
+    const QPointF local((client.x + at.x) / s, (client.y + at.y) / s);
     const QPointF global = qw->mapToGlobal(local);
     const Qt::MouseButton b = button == 1   ? Qt::LeftButton
                               : button == 2 ? Qt::RightButton
@@ -367,6 +380,54 @@ void LayerTest::QtInputMethodCommit(HWND top, const char* text) {
     QCoreApplication::sendEvent(qw, &e);
 }
 
+void LayerTest::QtInputMethod(HWND hwnd, const char* preedit, const char* commit) {
+    QObject* target = static_cast<QWidget*>(winlayer::NativeWidget(hwnd));
+    if (target == nullptr) {
+        target = static_cast<QWidget*>(winlayer::HostWidgetOf(GetAncestor(hwnd, GA_ROOT)));
+    }
+    if (target == nullptr) {
+        return;
+    }
+    QInputMethodEvent e(QString::fromUtf8(preedit), {});
+    e.setCommitString(QString::fromUtf8(commit));
+    QCoreApplication::sendEvent(target, &e);
+}
+
+void LayerTest::QtNativeSetText(HWND hwnd, const char* utf8) {
+    if (auto* widget = static_cast<QWidget*>(winlayer::NativeWidget(hwnd))) {
+        QMetaObject::invokeMethod(widget, "setText", Qt::DirectConnection,
+                                  Q_ARG(QString, QString::fromUtf8(utf8)));
+    }
+}
+
+bool LayerTest::MenuBarUntouchedByAlt(HWND top) {
+    auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
+    if (host == nullptr) {
+        return false;
+    }
+    auto bar = std::make_unique<QMenuBar>(host);
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Open"));
+    bar->setGeometry(0, 0, 120, 20);
+    bar->show();
+    QCoreApplication::processEvents();
+    QWidget* focusBefore = QApplication::focusWidget();
+    QtKey(top, true, VK_MENU);
+    QtKey(top, false, VK_MENU);
+    QtKey(top, true, VK_MENU);
+    QtKey(top, true, 'F', "f");
+    QtKey(top, false, 'F');
+    QtKey(top, false, VK_MENU);
+    QCoreApplication::processEvents();
+    return bar->activeAction() == nullptr && !file->isVisible() && !bar->hasFocus() &&
+           QApplication::focusWidget() == focusBefore;
+}
+
+bool LayerTest::InputMethodEnabled(HWND top) {
+    auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
+    return host != nullptr && host->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
 std::string LayerTest::PlatformName() {
     return QGuiApplication::platformName().toStdString();
 }
@@ -377,8 +438,9 @@ COLORREF LayerTest::ScreenPixel(HWND top, int x, int y) {
         return CLR_INVALID;
     }
     const double s = qw->devicePixelRatio();
-    const QPixmap shot = qw->screen()->grabWindow(qw->winId(), static_cast<int>(x / s),
-                                                  static_cast<int>(y / s), 1, 1);
+    const POINT at = winlayer::ClientOriginOnSurface(top);
+    const QPixmap shot = qw->screen()->grabWindow(qw->winId(), static_cast<int>((x + at.x) / s),
+                                                  static_cast<int>((y + at.y) / s), 1, 1);
     if (shot.isNull()) {
         return CLR_INVALID;
     }
@@ -405,6 +467,88 @@ void LayerTest::QtApplicationDeactivated() {
     // change as a desktop's focus move would report it.
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+}
+
+void LayerTest::QtActivate(HWND top) {
+    // The desktop's activation, not an echo of the layer's own.
+    winlayer::ForgetActivationEchoes();
+    if (QWindow* qw = HostQWindow(top)) {
+        Q_EMIT qApp->focusWindowChanged(qw);
+    }
+}
+
+void LayerTest::QtClose(HWND top) {
+    if (auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top))) {
+        host->close();
+    }
+}
+
+void LayerTest::QtWindowState(HWND top, int state) {
+    if (auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top))) {
+        host->setWindowState(state == 1   ? Qt::WindowMinimized
+                             : state == 2 ? Qt::WindowMaximized
+                                          : Qt::WindowNoState);
+    }
+}
+
+void LayerTest::QtPlace(HWND top, RECT client) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return;
+    }
+    const double s = qw->devicePixelRatio();
+    qw->setGeometry(QRect(static_cast<int>(client.Left / s), static_cast<int>(client.Top / s),
+                          static_cast<int>(client.Width() / s),
+                          static_cast<int>(client.Height() / s)));
+    QCoreApplication::processEvents();
+}
+
+std::string LayerTest::HostTitle(HWND top) {
+    auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
+    return host != nullptr ? host->windowTitle().toStdString() : std::string();
+}
+
+std::string LayerTest::HostKind(HWND top, bool* frameless) {
+    auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
+    if (host == nullptr) {
+        return "";
+    }
+    const Qt::WindowFlags f = host->windowFlags();
+    if (frameless != nullptr) {
+        *frameless = (f & Qt::FramelessWindowHint) != 0;
+    }
+    switch (f & Qt::WindowType_Mask) {
+    case Qt::Dialog:
+        return "dialog";
+    case Qt::Tool:
+        return "tool";
+    case Qt::ToolTip:
+        return "tooltip";
+    default:
+        return "window";
+    }
+}
+
+double LayerTest::HostRatio(HWND top) {
+    auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
+    return host != nullptr ? host->devicePixelRatioF() : 0.0;
+}
+
+int LayerTest::LayerScale() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen == nullptr
+               ? 1
+               : std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
+}
+
+RECT LayerTest::NativeGeometry(HWND hwnd) {
+    auto* widget = static_cast<QWidget*>(winlayer::NativeWidget(hwnd));
+    if (widget == nullptr) {
+        return RECT();
+    }
+    const int s = LayerScale();
+    const QRect g = widget->geometry();
+    return RECT(g.left() * s, g.top() * s, (g.left() + g.width()) * s, (g.top() + g.height()) * s);
 }
 
 bool LayerTest::PointerGrabbed(HWND top) {

@@ -37,7 +37,8 @@ public:
     // the calling thread the UI thread and installs a virtual clock.
     static void Init();
     // Destroys every window; clears hooks, timers, capture, focus, queues,
-    // classes, the trace and the idle steps; aborts when a handle survives.
+    // classes, the trace, the idle steps, the sound function and the dispatch
+    // exception handler; aborts when a handle survives.
     static void Reset();
     // Retrieves and dispatches until nothing is retrievable; answers how many
     // messages were dispatched. Stops at WM_QUIT, leaving it in the queue.
@@ -52,8 +53,12 @@ public:
     // 0 restores the default (starved at once).
     static void SetBlockingWait(int timeoutMs);
 
-    // What the window shows (its area of its top-level window's surface).
+    // What the window shows (its client area's part of its top-level
+    // window's surface, natives composed over it).
     static CapturedImage Capture(HWND hwnd);
+    // The whole window, its non-client area included (window coordinates;
+    // white where the window manager draws the frame).
+    static CapturedImage CaptureFrame(HWND hwnd);
 
     // What the host of a shown top-level window shows (the toolkit's own
     // rendering of it).
@@ -66,6 +71,41 @@ public:
     // `vk` is mapped to the toolkit's key (VK_RMENU is AltGr); `text` UTF-8.
     static void QtKey(HWND top, bool down, UINT vk, const char* text = nullptr);
     static void QtInputMethodCommit(HWND top, const char* text);
+    // An input method's event as the toolkit delivers it to the focus
+    // object: the widget of `hwnd` when it is a native, else its host.
+    static void QtInputMethod(HWND hwnd, const char* preedit, const char* commit);
+    // A native's widget changes its text by itself (a completer, an input
+    // method), outside any replay of the layer's.
+    static void QtNativeSetText(HWND hwnd, const char* utf8);
+    // A toolkit fact the layer relies on: with a "&File" menu bar of the
+    // toolkit's in the host of `top`, Alt alone and Alt+F typed through the
+    // toolkit's delivery leave the toolkit's focus and the bar untouched.
+    static bool MenuBarUntouchedByAlt(HWND top);
+    // Whether the host of `top` takes input methods now.
+    static bool InputMethodEnabled(HWND top);
+
+    // The desktop's requests to the host of `top`, as the toolkit reports
+    // them: activation, closing, a window state (0 normal, 1 minimised,
+    // 2 maximised), and a new place for the host (screen coordinates of the
+    // client area, device pixels).
+    static void QtActivate(HWND top);
+    static void QtClose(HWND top);
+    static void QtWindowState(HWND top, int state);
+    static void QtPlace(HWND top, RECT client);
+    // The toolkit's kind of the host of `top`: "window", "dialog", "tool",
+    // "tooltip" or "" without a host; `frameless` tells whether the desktop
+    // draws no frame.
+    static std::string HostKind(HWND top, bool* frameless = nullptr);
+    // The title the host of `top` gives the desktop (UTF-8).
+    static std::string HostTitle(HWND top);
+
+    // The device pixel ratio the platform gives the host of `top` (0 without
+    // a host), and the layer's own scale (the ratio rounded, at least 1).
+    static double HostRatio(HWND top);
+    static int LayerScale();
+    // Where a native's widget lies on its host (device pixels), or an empty
+    // rectangle.
+    static RECT NativeGeometry(HWND hwnd);
 
     // True while the host of `top` holds the toolkit's pointer grab.
     static bool PointerGrabbed(HWND top);

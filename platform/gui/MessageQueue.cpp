@@ -340,15 +340,20 @@ bool Peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
             text = q.input[i].payload;
         }
         const bool drop = InputHooksDrop(m, remove);
-        std::lock_guard<std::mutex> lock(q.mutex);
+        const bool refused = !drop && IsRefusedInput(m);
+        std::unique_lock<std::mutex> lock(q.mutex);
         // The hooks may have changed the queue; find the message again.
         auto it = std::find_if(q.input.begin(), q.input.end(), [&](const QueuedMessage& e) {
             return e.msg.hwnd == m.hwnd && e.msg.message == m.message && e.msg.wParam == m.wParam &&
                    e.msg.lParam == m.lParam && e.msg.time == m.time;
         });
-        if (drop) {
+        if (drop || refused) {
             if (it != q.input.end()) {
                 q.input.erase(it);
+            }
+            if (refused) {
+                lock.unlock();
+                InputRefused(m);
             }
             continue;
         }

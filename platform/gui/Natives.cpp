@@ -56,7 +56,9 @@ int Scale() {
 }
 
 // Sends a notification to the parent: at once during a replay to this
-// native (the user's action), posted otherwise.
+// native (the user's action); otherwise (the widget's own doing, such as an
+// input method's or a timer's) it is sent later from the toolkit's queue,
+// inside the dispatch barrier, as long as both windows live.
 void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowRecord* w = Find(n.hwnd);
     if (w == nullptr || w->parent == nullptr) {
@@ -64,9 +66,20 @@ void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (n.replaying) {
         SendMessageA(w->parent, msg, wParam, lParam);
-    } else {
-        PostMessageA(w->parent, msg, wParam, lParam);
+        return;
     }
+    const HWND hwnd = n.hwnd;
+    const HWND parent = w->parent;
+    QMetaObject::invokeMethod(
+        qApp,
+        [hwnd, parent, msg, wParam, lParam] {
+            Barrier([&] {
+                if (Find(hwnd) != nullptr && Find(parent) != nullptr) {
+                    SendMessageA(parent, msg, wParam, lParam);
+                }
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void Place(Native& n) {
@@ -83,21 +96,21 @@ void Place(Native& n) {
     if (n.widget->parentWidget() != host) {
         n.widget->setParent(host);
     }
-    POINT origin{0, 0};
-    MapWindowPoints(n.hwnd, top, &origin, 1);
+    // The widget covers the client area, on the host's surface.
+    const POINT origin = ClientOriginOnSurface(n.hwnd);
     const int s = Scale();
     // At s = 2 a native sits on even device pixels, snapped outward.
     const int left = (origin.x / s) * s;
     const int topY = (origin.y / s) * s;
-    const int right = ((origin.x + w->rect.Width() + s - 1) / s) * s;
-    const int bottom = ((origin.y + w->rect.Height() + s - 1) / s) * s;
+    const int right = ((origin.x + ClientWidth(*w) + s - 1) / s) * s;
+    const int bottom = ((origin.y + ClientHeight(*w) + s - 1) / s) * s;
     n.widget->setGeometry(left / s, topY / s, std::max(1, (right - left) / s), std::max(1, (bottom - topY) / s));
     const std::vector<RECT> rects = VisibleRects(n.hwnd);
     QRegion visible;
     for (const RECT& r : rects) {
         visible += QRect(r.Left, r.Top, r.Width(), r.Height());
     }
-    const QRegion whole(0, 0, w->rect.Width(), w->rect.Height());
+    const QRegion whole(0, 0, ClientWidth(*w), ClientHeight(*w));
     if (visible.isEmpty()) {
         n.widget->hide();
         return;
@@ -185,30 +198,32 @@ void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam) {
     n.replaying = false;
 }
 
+// The toolkit's key for a replayed virtual key: every key but Tab, which
+// the layer's focus chain owns (the toolkit would move its own focus), and
+// right Alt as plain Alt (the layer already made AltGr's characters).
 int QtKeyOf(UINT vk) {
-    switch (vk) {
-    case VK_BACK:
-        return Qt::Key_Backspace;
-    case VK_DELETE:
-        return Qt::Key_Delete;
-    case VK_LEFT:
-        return Qt::Key_Left;
-    case VK_RIGHT:
-        return Qt::Key_Right;
-    case VK_HOME:
-        return Qt::Key_Home;
-    case VK_END:
-        return Qt::Key_End;
-    case VK_UP:
-        return Qt::Key_Up;
-    case VK_DOWN:
-        return Qt::Key_Down;
-    default:
-        if (vk >= 'A' && vk <= 'Z') {
-            return Qt::Key_A + static_cast<int>(vk - 'A');
-        }
+    if (vk == VK_TAB) {
         return Qt::Key_unknown;
     }
+    return QtKeyOfVirtualKey(vk == VK_RMENU ? VK_MENU : vk);
+}
+
+// The modifiers held, as the layer's key state says.
+Qt::KeyboardModifiers ModifiersNow(UINT vk) {
+    Qt::KeyboardModifiers m;
+    if ((GetKeyState(VK_SHIFT) & 0x8000) != 0) {
+        m |= Qt::ShiftModifier;
+    }
+    if ((GetKeyState(VK_CONTROL) & 0x8000) != 0) {
+        m |= Qt::ControlModifier;
+    }
+    if ((GetKeyState(VK_MENU) & 0x8000) != 0) {
+        m |= Qt::AltModifier;
+    }
+    if ((vk >= 0x60 && vk <= 0x6F)) {
+        m |= Qt::KeypadModifier;
+    }
+    return m;
 }
 
 // Keys are replayed without text; WM_CHAR carries it, so a character a
@@ -228,7 +243,8 @@ void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
     } else {
         const int key = QtKeyOf(static_cast<UINT>(wParam));
         if (key != Qt::Key_unknown) {
-            QKeyEvent e(msg == WM_KEYDOWN ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
+            QKeyEvent e(msg == WM_KEYDOWN ? QEvent::KeyPress : QEvent::KeyRelease, key,
+                        ModifiersNow(static_cast<UINT>(wParam)));
             QCoreApplication::sendEvent(target, &e);
         }
     }
@@ -503,6 +519,23 @@ void SyncNatives(HWND top) {
             Place(n);
         }
     }
+}
+
+HWND NativeOfWidget(void* widget) {
+    auto* object = static_cast<QObject*>(widget);
+    for (auto& [hwnd, n] : Natives()) {
+        for (QObject* o = object; o != nullptr; o = o->parent()) {
+            if (o == n.widget.data()) {
+                return hwnd;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void* NativeWidget(HWND hwnd) {
+    Native* n = NativeOf(hwnd);
+    return n != nullptr ? n->widget.data() : nullptr;
 }
 
 void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height) {

@@ -18,8 +18,16 @@ bool RedrawOffInChain(const WindowRecord& w) {
 
 // region is in the window's client coordinates; consumed by nobody.
 void Apply(WindowRecord& w, HRGN region, UINT flags) {
-    const int width = w.rect.Width();
-    const int height = w.rect.Height();
+    const int width = ClientWidth(w);
+    const int height = ClientHeight(w);
+    if ((flags & RDW_FRAME) != 0 && region == nullptr) {
+        // The non-client area joins the update region as a whole.
+        if ((flags & RDW_INVALIDATE) != 0) {
+            w.frameDirty = true;
+        } else if ((flags & RDW_VALIDATE) != 0) {
+            w.frameDirty = false;
+        }
+    }
     HRGN area = CreateRectRgn(0, 0, width, height);
     if (region != nullptr) {
         CombineRgn(area, area, region, RGN_AND);
@@ -52,9 +60,13 @@ void Apply(WindowRecord& w, HRGN region, UINT flags) {
             if (cr == nullptr) {
                 continue;
             }
+            if ((flags & RDW_INVALIDATE) != 0 && RectInRegion(area, &cr->rect)) {
+                // What covered the child covered its frame too.
+                cr->frameDirty = true;
+            }
             HRGN part = CreateRectRgn(0, 0, 0, 0);
             CombineRgn(part, area, nullptr, RGN_COPY);
-            OffsetRgn(part, -cr->rect.Left, -cr->rect.Top);
+            OffsetRgn(part, -cr->rect.Left - cr->client.Left, -cr->rect.Top - cr->client.Top);
             Apply(*cr, part, flags);
             DeleteObject(part);
         }
@@ -66,6 +78,13 @@ void UpdateNow(HWND hwnd, bool allChildren) {
     WindowRecord* w = Find(hwnd);
     if (w == nullptr) {
         return;
+    }
+    if (NeedsPaint(*w)) {
+        // The frame first, as BeginPaint would.
+        PaintFrameIfDirty(hwnd);
+        if ((w = Find(hwnd)) == nullptr) {
+            return;
+        }
     }
     if (NeedsPaint(*w)) {
         SendMessageA(hwnd, WM_PAINT, 0, 0);
@@ -83,7 +102,8 @@ void UpdateNow(HWND hwnd, bool allChildren) {
 } // namespace
 
 bool NeedsPaint(const WindowRecord& w) {
-    return w.updateRgn != nullptr && IsVisibleChain(w) && !RedrawOffInChain(w);
+    const bool frame = w.frameDirty && !(w.client == RECT(0, 0, w.rect.Width(), w.rect.Height()));
+    return (w.updateRgn != nullptr || frame) && IsVisibleChain(w) && !RedrawOffInChain(w);
 }
 
 LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -109,7 +129,21 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
             }
         }
         if (msg == WM_MOUSEACTIVATE) {
-            return MA_ACTIVATE;
+            const WindowRecord* top = Find(GetAncestor(w.handle, GA_ROOT));
+            return top != nullptr && (top->exStyle & WS_EX_NOACTIVATE) != 0 ? MA_NOACTIVATE
+                                                                            : MA_ACTIVATE;
+        }
+        if (static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))) == HTERROR) {
+            // A press on a window that a modal pop-up disabled: a beep, and
+            // the pop-up comes forward.
+            const UINT mouse = HIWORD(static_cast<uintptr_t>(lParam));
+            if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) {
+                MessageBeep(MB_OK);
+                if (HWND popup = EnabledPopup(GetAncestor(w.handle, GA_ROOT))) {
+                    SetForegroundWindow(popup);
+                }
+            }
+            return FALSE;
         }
         if (LOWORD(static_cast<uintptr_t>(lParam)) == HTCLIENT && w.cls->wc.hCursor != nullptr) {
             SetCursor(w.cls->wc.hCursor);
@@ -120,6 +154,24 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
         }
         return FALSE;
     }
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            SendMessageA(w.handle, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(w.handle, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(w.handle, SW_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(w.handle, SW_RESTORE);
+            break;
+        default:
+            break;
+        }
+        return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE) {
             SetFocus(w.handle);

@@ -10,11 +10,14 @@
 // timeGetTime, GetCurrentThreadId and SendToUIThread, which any thread may
 // use.
 //
-// Coordinates are device pixels. The client area is the whole window.
+// Coordinates are device pixels. A window's client area lies inside its
+// non-client area (frame, edges, caption, scroll-bar bands), which
+// WM_NCCALCSIZE decides.
 
 #include "Windows.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -862,6 +865,70 @@ inline HCURSOR LoadCursor(HINSTANCE instance, const char* name) {
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 BOOL GetCursorPos(POINT* point);
+
+// ---------------------------------------------------------------------------
+// The non-client area, window kinds, activation and the desktop
+
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
+inline constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
+inline constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
+
+inline constexpr LRESULT HTGROWBOX = 4;
+inline constexpr LRESULT HTSIZE = HTGROWBOX;
+inline constexpr LRESULT HTMENU = 5;
+inline constexpr LRESULT HTMINBUTTON = 8;
+inline constexpr LRESULT HTMAXBUTTON = 9;
+inline constexpr LRESULT HTTOPLEFT = 13;
+inline constexpr LRESULT HTTOPRIGHT = 14;
+inline constexpr LRESULT HTBOTTOMLEFT = 16;
+inline constexpr LRESULT HTCLOSE = 20;
+
+// WM_NCCALCSIZE answers (wParam TRUE).
+inline constexpr LRESULT WVR_ALIGNTOP = 0x0010;
+inline constexpr LRESULT WVR_HREDRAW = 0x0100;
+inline constexpr LRESULT WVR_VREDRAW = 0x0200;
+inline constexpr LRESULT WVR_REDRAW = WVR_HREDRAW | WVR_VREDRAW;
+
+// WM_SIZE kinds.
+inline constexpr WPARAM SIZE_RESTORED = 0;
+inline constexpr WPARAM SIZE_MINIMIZED = 1;
+inline constexpr WPARAM SIZE_MAXIMIZED = 2;
+
+// WM_SYSCOMMAND commands; DefWindowProc turns SC_CLOSE into WM_CLOSE and the
+// others into ShowWindow.
+inline constexpr WPARAM SC_SIZE = 0xF000;
+inline constexpr WPARAM SC_MOVE = 0xF010;
+inline constexpr WPARAM SC_MINIMIZE = 0xF020;
+inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
+inline constexpr WPARAM SC_CLOSE = 0xF060;
+inline constexpr WPARAM SC_RESTORE = 0xF120;
+
+// Grows a client rectangle into the window rectangle the default
+// WM_NCCALCSIZE gives it for these styles (the menu is not counted).
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
+
+BOOL IsIconic(HWND hwnd);
+BOOL IsZoomed(HWND hwnd);
+// Activates and raises the window's top-level window; a hidden window of
+// the application hands over to the application's last active top-level.
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow();
+
+// The beep of a refused click. The sound itself goes through a replaceable
+// function (tests count the beeps; null restores the default).
+inline constexpr UINT MB_OK = 0x00000000;
+inline constexpr UINT MB_ICONHAND = 0x00000010;
+BOOL MessageBeep(UINT type);
+using SoundFunction = void (*)(UINT type);
+SoundFunction SetSoundFunction(SoundFunction sound);
+
+// The handler of exceptions that escape a message handler dispatched by the
+// toolkit's event loop (they never reach a toolkit frame); null restores the
+// default, which reports them on the standard error stream.
+using DispatchExceptionHandler = void (*)(std::exception_ptr error);
+DispatchExceptionHandler SetDispatchExceptionHandler(DispatchExceptionHandler handler);
 
 // Raw input: where the toolkit's events (and tests) enter the layer. They
 // are turned into queued WM_ messages at once: mouse messages go to the

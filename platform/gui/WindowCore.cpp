@@ -169,17 +169,24 @@ LRESULT CallProc(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam) {
                            : DefWindowProcA(w.handle, msg, wParam, lParam);
 }
 
-POINT ScreenOrigin(const WindowRecord& w) {
+POINT WindowScreenOrigin(const WindowRecord& w) {
     POINT p{w.rect.Left, w.rect.Top};
     for (HWND h = w.parent; h != nullptr;) {
         WindowRecord* pr = Find(h);
         if (pr == nullptr) {
             break;
         }
-        p.x += pr->rect.Left;
-        p.y += pr->rect.Top;
+        p.x += pr->rect.Left + pr->client.Left;
+        p.y += pr->rect.Top + pr->client.Top;
         h = pr->parent;
     }
+    return p;
+}
+
+POINT ScreenOrigin(const WindowRecord& w) {
+    POINT p = WindowScreenOrigin(w);
+    p.x += w.client.Left;
+    p.y += w.client.Top;
     return p;
 }
 
@@ -374,6 +381,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     } else if ((style & WS_CHILD) != 0) {
         return nullptr; // a child needs a parent
     }
+    if ((style & (WS_CHILD | WS_POPUP)) == 0) {
+        // An overlapped window always has a caption.
+        style |= WS_CAPTION | WS_CLIPSIBLINGS;
+    }
     if (x == CW_USEDEFAULT) {
         x = 0;
         y = 0;
@@ -394,6 +405,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     w.parent = parent;
     w.owner = owner;
     w.rect = RECT(x, y, x + width, y + height);
+    w.client = RECT(0, 0, width, height);
+    w.restored = w.rect;
     w.instance = instance;
     w.extra.assign(static_cast<size_t>(cls->wc.cbWndExtra), 0);
     if ((style & WS_CHILD) != 0) {
@@ -425,10 +438,11 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     } else {
         return nullptr;
     }
-    {
-        NCCALCSIZE_PARAMS nc{};
-        nc.rgrc[0] = Find(hwnd)->rect;
-        SendMessageA(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&nc.rgrc[0]));
+    RecalcClient(hwnd, Find(hwnd)->rect, nullptr);
+    if (WindowRecord* sized = Find(hwnd)) {
+        // The first showing paints the client area and the frame.
+        SetRectRgn(sized->updateRgn, 0, 0, ClientWidth(*sized), ClientHeight(*sized));
+        sized->frameDirty = true;
     }
     if (Find(hwnd) == nullptr || SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
@@ -438,9 +452,11 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     if (now == nullptr) {
         return nullptr;
     }
-    SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(now->rect.Width(), now->rect.Height()));
+    SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(ClientWidth(*now), ClientHeight(*now)));
     if ((now = Find(hwnd)) != nullptr) {
-        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(now->rect.Left, now->rect.Top));
+        SendMessageA(
+            hwnd, WM_MOVE, 0,
+            MAKELPARAM(now->rect.Left + now->client.Left, now->rect.Top + now->client.Top));
     }
     if ((now = Find(hwnd)) != nullptr) {
         SendParentNotify(*now, WM_CREATE);
@@ -604,8 +620,17 @@ HWND SetParent(HWND child, HWND newParent) {
     Unlink(*w);
     w->parent = newParent;
     PlaceInZOrder(*w, HWND_TOP);
+    if (newParent == nullptr && (w->style & WS_CHILD) != 0) {
+        // A child set loose floats as a never-activated window that still
+        // draws as focused.
+        w->captionActive = true;
+        w->frameDirty = true;
+    }
     if (visible) {
         InvalidateRect(child, nullptr, TRUE);
+    }
+    if ((newParent == nullptr) != (old == nullptr)) {
+        TopLevelChanged(child);
     }
     return old;
 }
@@ -758,20 +783,24 @@ HWND HitDown(HWND hwnd, POINT p) {
     if (!InWindowShape(*w, local)) {
         return nullptr;
     }
+    const POINT inClient{local.x - w->client.Left, local.y - w->client.Top};
     if ((w->style & WS_DISABLED) != 0) {
         // A disabled window takes the point for itself (its parent, for a
         // disabled child, is what the caller ends up with).
         return (w->style & WS_CHILD) != 0 ? w->parent : hwnd;
     }
-    const std::vector<HWND> children = w->children;
-    for (HWND c : children) {
-        if (HWND hit = HitDown(c, local)) {
-            return hit;
+    // Children lie inside the client area only.
+    if (RECT(0, 0, ClientWidth(*w), ClientHeight(*w)).Contains(inClient)) {
+        const std::vector<HWND> children = w->children;
+        for (HWND c : children) {
+            if (HWND hit = HitDown(c, inClient)) {
+                return hit;
+            }
         }
     }
-    const LRESULT code = SendMessageA(hwnd, WM_NCHITTEST, 0,
-                                      MAKELPARAM(ScreenOrigin(*Find(hwnd)).x + local.x,
-                                                 ScreenOrigin(*Find(hwnd)).y + local.y));
+    const POINT at = WindowScreenOrigin(*Find(hwnd));
+    const LRESULT code =
+        SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(at.x + local.x, at.y + local.y));
     if (code == -1 /* HTTRANSPARENT */) {
         return nullptr;
     }
@@ -794,7 +823,8 @@ HWND WindowFromPoint(POINT point) {
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
     RequireUIThread("ChildWindowFromPointEx");
     WindowRecord* w = Find(parent);
-    if (w == nullptr || !InWindowShape(*w, point)) {
+    if (w == nullptr ||
+        !InWindowShape(*w, POINT{point.x + w->client.Left, point.y + w->client.Top})) {
         return nullptr;
     }
     for (HWND c : w->children) {
@@ -1090,18 +1120,33 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             wp.flags |= SWP_NOZORDER;
         }
     }
+    const RECT oldClient = w->client;
+    bool redrawAll = false;
     if (sized || (wp.flags & SWP_FRAMECHANGED) != 0) {
         NCCALCSIZE_PARAMS nc{};
         nc.rgrc[0] = newRect;
         nc.rgrc[1] = oldRect;
-        nc.rgrc[2] = oldRect;
+        nc.rgrc[2] = RECT(oldRect.Left + oldClient.Left, oldRect.Top + oldClient.Top,
+                          oldRect.Left + oldClient.Right, oldRect.Top + oldClient.Bottom);
         nc.lppos = &wp;
-        SendMessageA(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&nc));
+        redrawAll = (RecalcClient(hwnd, newRect, &nc) & WVR_REDRAW) == WVR_REDRAW && sized;
         if ((w = Find(hwnd)) == nullptr) {
             return FALSE;
         }
+        // The frame is drawn again at its new size.
+        w->frameDirty = true;
     }
     w->rect = newRect;
+    if (w->client.Left == oldClient.Left && w->client.Top == oldClient.Top && !moved) {
+        wp.flags |= SWP_NOCLIENTMOVE;
+    } else {
+        wp.flags &= ~SWP_NOCLIENTMOVE;
+    }
+    if (w->client.Width() == oldClient.Width() && w->client.Height() == oldClient.Height()) {
+        wp.flags |= SWP_NOCLIENTSIZE;
+    } else {
+        wp.flags &= ~SWP_NOCLIENTSIZE;
+    }
     if ((wp.flags & SWP_SHOWWINDOW) != 0) {
         w->style |= WS_VISIBLE;
     } else if ((wp.flags & SWP_HIDEWINDOW) != 0) {
@@ -1116,17 +1161,20 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         }
         if (visibleNow) {
             const UINT cs = w->cls->wc.style;
-            const bool whole = (wp.flags & SWP_SHOWWINDOW) != 0 || (wp.flags & SWP_NOCOPYBITS) != 0 ||
-                               (moved && w->parent == nullptr ? false : moved) ||
-                               (sized && (((cs & CS_HREDRAW) != 0 && newRect.Width() != oldRect.Width()) ||
-                                          ((cs & CS_VREDRAW) != 0 && newRect.Height() != oldRect.Height()))) ||
-                               zChanged || (wp.flags & SWP_FRAMECHANGED) != 0;
+            const bool whole =
+                (wp.flags & SWP_SHOWWINDOW) != 0 || (wp.flags & SWP_NOCOPYBITS) != 0 ||
+                (moved && w->parent == nullptr ? false : moved) ||
+                (sized && (((cs & CS_HREDRAW) != 0 && newRect.Width() != oldRect.Width()) ||
+                           ((cs & CS_VREDRAW) != 0 && newRect.Height() != oldRect.Height()))) ||
+                zChanged || (wp.flags & SWP_FRAMECHANGED) != 0 ||
+                (oldClient.Left != w->client.Left || oldClient.Top != w->client.Top) || redrawAll;
             if (whole) {
+                w->frameDirty = true;
                 RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
             } else if (sized) {
                 // Only the newly uncovered strips.
-                HRGN grown = CreateRectRgn(0, 0, newRect.Width(), newRect.Height());
-                HRGN kept = CreateRectRgn(0, 0, oldRect.Width(), oldRect.Height());
+                HRGN grown = CreateRectRgn(0, 0, ClientWidth(*w), ClientHeight(*w));
+                HRGN kept = CreateRectRgn(0, 0, oldClient.Width(), oldClient.Height());
                 CombineRgn(grown, grown, kept, RGN_DIFF);
                 RedrawWindow(hwnd, nullptr, grown, RDW_INVALIDATE | RDW_ERASE);
                 DeleteObject(grown);
@@ -1151,6 +1199,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     } else if (w != nullptr && changed) {
         SyncNatives(GetAncestor(hwnd, GA_ROOT));
     }
+    // A changed frame is drawn at once.
+    if ((wp.flags & SWP_FRAMECHANGED) != 0 && (wp.flags & SWP_NOREDRAW) == 0) {
+        PaintFrameIfDirty(hwnd);
+    }
     return TRUE;
 }
 
@@ -1160,6 +1212,87 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
                         SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
+namespace {
+
+bool ShowsWithoutActivating(int command) {
+    return command == SW_SHOWNA || command == SW_SHOWNOACTIVATE || command == SW_SHOWMINNOACTIVE ||
+           command == SW_MINIMIZE;
+}
+
+// The next visible top-level window takes over the activation of hwnd.
+void PassActivationOn(HWND hwnd) {
+    if (GetActiveWindow() != hwnd) {
+        return;
+    }
+    HWND next = nullptr;
+    for (HWND top : Windows().topLevels) {
+        WindowRecord* t = Find(top);
+        if (top != hwnd && t != nullptr && (t->style & WS_VISIBLE) != 0 &&
+            (t->style & WS_MINIMIZE) == 0 && (t->exStyle & WS_EX_NOACTIVATE) == 0 &&
+            (t->style & WS_CHILD) == 0) {
+            next = top;
+            break;
+        }
+    }
+    SetActiveWindow(next);
+}
+
+// Minimised, maximised or restored: the rectangle, the style bits and
+// WM_SIZE of that kind.
+void ChangeState(HWND hwnd, int command) {
+    WindowRecord* w = Find(hwnd);
+    const bool minimize =
+        command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE;
+    const bool maximize = command == SW_MAXIMIZE;
+    const DWORD wanted = minimize ? WS_MINIMIZE : maximize ? WS_MAXIMIZE : 0;
+    if ((w->style & (WS_MINIMIZE | WS_MAXIMIZE)) == wanted) {
+        return;
+    }
+    if ((w->style & (WS_MINIMIZE | WS_MAXIMIZE)) == 0) {
+        w->restored = w->rect;
+    }
+    w->style = (w->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | wanted;
+    RECT target = w->restored;
+    if (maximize) {
+        // The client area fills the work area (a child's: its parent's client
+        // area), the frame lying outside it.
+        RECT area{};
+        if (w->parent != nullptr) {
+            GetClientRect(w->parent, &area);
+        } else {
+            SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+            const RECT d = DecorationInsets(*w);
+            area = RECT(area.Left + d.Left, area.Top + d.Top, area.Right - d.Right,
+                        area.Bottom - d.Bottom);
+        }
+        const RECT in = NonClientInsets(w->style, w->exStyle);
+        target = RECT(area.Left - in.Left, area.Top - in.Top, area.Right + in.Right,
+                      area.Bottom + in.Bottom);
+    } else if (minimize) {
+        target = w->rect;
+    }
+    const RECT before = w->client;
+    SetWindowPos(hwnd, nullptr, target.Left, target.Top, target.Width(), target.Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    if ((w = Find(hwnd)) == nullptr) {
+        return;
+    }
+    if (minimize ||
+        (w->client.Width() == before.Width() && w->client.Height() == before.Height())) {
+        // The size did not change, its kind did.
+        SendMessageA(hwnd, WM_SIZE,
+                     minimize   ? SIZE_MINIMIZED
+                     : maximize ? SIZE_MAXIMIZED
+                                : SIZE_RESTORED,
+                     minimize ? 0 : MAKELPARAM(ClientWidth(*w), ClientHeight(*w)));
+    }
+    if (minimize && Find(hwnd) != nullptr) {
+        PassActivationOn(hwnd);
+    }
+}
+
+} // namespace
+
 BOOL ShowWindow(HWND hwnd, int command) {
     RequireUIThread("ShowWindow");
     WindowRecord* w = Find(hwnd);
@@ -1168,37 +1301,61 @@ BOOL ShowWindow(HWND hwnd, int command) {
     }
     const bool was = (w->style & WS_VISIBLE) != 0;
     const bool show = command != SW_HIDE;
-    if (show == was) {
+    const bool stateChange =
+        command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE ||
+        command == SW_MAXIMIZE || command == SW_RESTORE ||
+        (command == SW_SHOWNORMAL && (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) != 0);
+    if (show == was && !stateChange) {
         return was ? TRUE : FALSE;
     }
-    SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-    if (Find(hwnd) == nullptr) {
-        return was ? TRUE : FALSE;
+    if (show != was) {
+        SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        if ((w = Find(hwnd)) == nullptr) {
+            return was ? TRUE : FALSE;
+        }
     }
-    UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
-    flags |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
-    if ((w->style & WS_CHILD) != 0 || command == SW_SHOWNA || command == SW_SHOWNOACTIVATE ||
-        command == SW_HIDE || command == SW_SHOWMINNOACTIVE) {
-        flags |= SWP_NOACTIVATE;
+    const bool quiet =
+        (w->style & WS_CHILD) != 0 || ShowsWithoutActivating(command) || command == SW_HIDE;
+    if (show && w->parent == nullptr) {
+        // Shown without activation: the desktop's activation of it is
+        // ignored as well.
+        w->noActivate = quiet || (w->exStyle & WS_EX_NOACTIVATE) != 0;
     }
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags);
+    if (stateChange) {
+        ChangeState(hwnd, command);
+        if ((w = Find(hwnd)) == nullptr) {
+            return was ? TRUE : FALSE;
+        }
+    }
+    if (show != was) {
+        UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
+        flags |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+        if (quiet) {
+            flags |= SWP_NOACTIVATE;
+        }
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags);
+    }
     if ((w = Find(hwnd)) != nullptr && w->parent == nullptr) {
-        if (show && (flags & SWP_NOACTIVATE) == 0 && (w->exStyle & WS_EX_NOACTIVATE) == 0) {
+        if (show && !quiet && (w->exStyle & WS_EX_NOACTIVATE) == 0 &&
+            (w->style & WS_MINIMIZE) == 0) {
             SetActiveWindow(hwnd);
-        } else if (!show && GetActiveWindow() == hwnd) {
-            // The next visible top-level window takes over.
-            HWND next = nullptr;
-            for (HWND top : Windows().topLevels) {
-                WindowRecord* t = Find(top);
-                if (top != hwnd && t != nullptr && (t->style & WS_VISIBLE) != 0) {
-                    next = top;
-                    break;
-                }
-            }
-            SetActiveWindow(next);
+        } else if (!show) {
+            PassActivationOn(hwnd);
         }
     }
     return was ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+    RequireUIThread("IsIconic");
+    WindowRecord* w = Find(hwnd);
+    return w != nullptr && (w->style & WS_MINIMIZE) != 0 ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+    RequireUIThread("IsZoomed");
+    WindowRecord* w = Find(hwnd);
+    return w != nullptr && (w->style & WS_MAXIMIZE) != 0 ? TRUE : FALSE;
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
@@ -1207,7 +1364,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     if (w == nullptr || rect == nullptr) {
         return FALSE;
     }
-    const POINT o = ScreenOrigin(*w);
+    const POINT o = WindowScreenOrigin(*w);
     *rect = RECT(o.x, o.y, o.x + w->rect.Width(), o.y + w->rect.Height());
     return TRUE;
 }
@@ -1218,7 +1375,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     if (w == nullptr || rect == nullptr) {
         return FALSE;
     }
-    *rect = RECT(0, 0, w->rect.Width(), w->rect.Height());
+    *rect = RECT(0, 0, ClientWidth(*w), ClientHeight(*w));
     return TRUE;
 }
 
@@ -1376,6 +1533,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
         if (w->parent == nullptr) {
             TopLevelsChanged();
+            if ((w->style & WS_VISIBLE) != 0) {
+                TopLevelChanged(hwnd); // the host's title
+            }
         }
         return TRUE;
     case WM_GETTEXT: {
@@ -1398,16 +1558,24 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (wp == nullptr) {
             return 0;
         }
+        // Both tell of the client area.
         if ((wp->flags & SWP_NOCLIENTMOVE) == 0) {
-            SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(wp->x, wp->y));
+            SendMessageA(hwnd, WM_MOVE, 0,
+                         MAKELPARAM(wp->x + w->client.Left, wp->y + w->client.Top));
         }
-        if ((wp->flags & SWP_NOCLIENTSIZE) == 0 && Find(hwnd) != nullptr) {
-            SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(wp->cx, wp->cy));
+        if ((wp->flags & SWP_NOCLIENTSIZE) == 0 && (w = Find(hwnd)) != nullptr) {
+            const WPARAM kind = (w->style & WS_MINIMIZE) != 0   ? SIZE_MINIMIZED
+                                : (w->style & WS_MAXIMIZE) != 0 ? SIZE_MAXIMIZED
+                                                                : SIZE_RESTORED;
+            SendMessageA(hwnd, WM_SIZE, kind, MAKELPARAM(ClientWidth(*w), ClientHeight(*w)));
         }
         return 0;
     }
+    case WM_NCCALCSIZE:
     case WM_NCHITTEST:
-        return 1; // HTCLIENT
+    case WM_NCPAINT:
+    case WM_NCACTIVATE:
+        return DefNonClient(*w, msg, wParam, lParam);
     case WM_SETREDRAW:
         w->redrawOff = wParam == 0;
         return 0;

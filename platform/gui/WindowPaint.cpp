@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 using namespace winlayer;
@@ -23,6 +24,7 @@ int Scale();
 struct WindowDc {
     HWND hwnd = nullptr;
     HBITMAP bitmap = nullptr;
+    bool whole = false; // device coordinates are window coordinates
 };
 
 struct PaintState {
@@ -55,11 +57,13 @@ void Listen() {
 }
 
 // The surface of a top-level window, made or resized to the window's size
-// (what it held is kept where it still fits).
+// less the window manager's allowance (what it held is kept where it still
+// fits).
 std::shared_ptr<QImage> SurfaceFor(WindowRecord& top) {
     Listen();
-    const int w = std::max(top.rect.Width(), 1);
-    const int h = std::max(top.rect.Height(), 1);
+    const RECT d = DecorationInsets(top);
+    const int w = std::max(top.rect.Width() - d.Left - d.Right, 1);
+    const int h = std::max(top.rect.Height() - d.Top - d.Bottom, 1);
     std::shared_ptr<QImage>& s = P().surfaces[top.handle];
     if (!s || s->width() != w || s->height() != h) {
         auto fresh = std::make_shared<QImage>(w, h, QImage::Format_RGB32);
@@ -76,18 +80,23 @@ std::shared_ptr<QImage> SurfaceFor(WindowRecord& top) {
     return s;
 }
 
-WindowRecord* RootOf(WindowRecord& w, POINT& originInRoot) {
+// The top-level window of w, and where w's client area (its whole window
+// with `whole`) begins on that window's surface.
+WindowRecord* RootOf(WindowRecord& w, POINT& originInRoot, bool whole = false) {
     WindowRecord* r = &w;
-    originInRoot = POINT{0, 0};
+    originInRoot = whole ? POINT{0, 0} : POINT{w.client.Left, w.client.Top};
     while (r->parent != nullptr) {
-        originInRoot.x += r->rect.Left;
-        originInRoot.y += r->rect.Top;
         WindowRecord* p = Find(r->parent);
         if (p == nullptr) {
             break;
         }
+        originInRoot.x += r->rect.Left + p->client.Left;
+        originInRoot.y += r->rect.Top + p->client.Top;
         r = p;
     }
+    const RECT d = DecorationInsets(*r);
+    originInRoot.x -= d.Left;
+    originInRoot.y -= d.Top;
     return r;
 }
 
@@ -104,12 +113,16 @@ bool UnderLock(const WindowRecord& w) {
     return false;
 }
 
-// The visible region of a window in its client coordinates.
-QRegion VisibleRegion(WindowRecord& w, bool clipChildren, bool clipSiblings) {
+// The visible region of a window in its client coordinates (its window
+// coordinates with `whole`).
+QRegion VisibleRegion(WindowRecord& w, bool clipChildren, bool clipSiblings, bool whole = false) {
     if (!IsVisibleChain(w)) {
         return QRegion();
     }
-    QRegion r(0, 0, w.rect.Width(), w.rect.Height());
+    // Worked out in window coordinates.
+    const QPoint co(w.client.Left, w.client.Top);
+    QRegion r = whole ? QRegion(0, 0, w.rect.Width(), w.rect.Height())
+                      : QRegion(QRect(co, QSize(ClientWidth(w), ClientHeight(w))));
     if (w.windowRgn != nullptr) {
         r &= RegionOf(w.windowRgn);
     }
@@ -120,21 +133,21 @@ QRegion VisibleRegion(WindowRecord& w, bool clipChildren, bool clipSiblings) {
                 QRegion cover = cr->windowRgn != nullptr
                                     ? RegionOf(cr->windowRgn).translated(cr->rect.Left, cr->rect.Top)
                                     : QRegion(RectOf(*cr));
-                r -= cover;
+                r -= cover.translated(co);
             }
         }
     }
     // Up the parent chain: the parents' client areas bound the window, and
     // siblings above clip it where WS_CLIPSIBLINGS asks for it.
     WindowRecord* cur = &w;
-    QPoint offset(0, 0); // cur's origin in w's coordinates
+    QPoint offset(0, 0); // cur's window origin in w's window coordinates
     bool siblings = clipSiblings;
     while (cur->parent != nullptr) {
         WindowRecord* p = Find(cur->parent);
         if (p == nullptr) {
             break;
         }
-        const QPoint parentOrigin = offset - QPoint(cur->rect.Left, cur->rect.Top);
+        const QPoint parentClient = offset - QPoint(cur->rect.Left, cur->rect.Top);
         if (siblings) {
             for (HWND s : p->children) {
                 if (s == cur->handle) {
@@ -142,21 +155,28 @@ QRegion VisibleRegion(WindowRecord& w, bool clipChildren, bool clipSiblings) {
                 }
                 WindowRecord* sr = Find(s);
                 if (sr != nullptr && (sr->style & WS_VISIBLE) != 0) {
-                    r -= QRegion(RectOf(*sr).translated(parentOrigin));
+                    r -= QRegion(RectOf(*sr).translated(parentClient));
                 }
             }
         }
-        r &= QRegion(QRect(parentOrigin, QSize(p->rect.Width(), p->rect.Height())));
-        offset = parentOrigin;
+        r &= QRegion(QRect(parentClient, QSize(ClientWidth(*p), ClientHeight(*p))));
+        offset = parentClient - QPoint(p->client.Left, p->client.Top);
         cur = p;
         siblings = (cur->style & WS_CLIPSIBLINGS) != 0;
     }
-    return r;
+    // The window manager's allowance of the top-level window is not drawn.
+    const RECT d = DecorationInsets(*cur);
+    if (d.Left != 0 || d.Top != 0 || d.Right != 0 || d.Bottom != 0) {
+        r &= QRegion(
+            QRect(offset + QPoint(d.Left, d.Top), QSize(cur->rect.Width() - d.Left - d.Right,
+                                                        cur->rect.Height() - d.Top - d.Bottom)));
+    }
+    return whole ? r : r.translated(-co);
 }
 
-HDC MakeWindowDc(WindowRecord& w, const QRegion& visible) {
+HDC MakeWindowDc(WindowRecord& w, const QRegion& visible, bool whole = false) {
     POINT origin;
-    WindowRecord* root = RootOf(w, origin);
+    WindowRecord* root = RootOf(w, origin, whole);
     std::shared_ptr<QImage> surface = SurfaceFor(*root);
     // The context's bitmap is the surface seen from the window's origin, so
     // device coordinates are client coordinates.
@@ -183,7 +203,7 @@ HDC MakeWindowDc(WindowRecord& w, const QRegion& visible) {
     obj->systemClip = visible.translated(shift);
     obj->dpi = 96 * Scale();
     gdi::ClipChanged(*obj);
-    P().dcs[dc] = WindowDc{w.handle, bh};
+    P().dcs[dc] = WindowDc{w.handle, bh, whole};
     return dc;
 }
 
@@ -223,14 +243,16 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
         return nullptr;
     }
     QRegion visible;
+    const bool whole = (flags & DCX_WINDOW) != 0;
     if ((flags & DCX_PARENTCLIP) != 0 && w->parent != nullptr && Find(w->parent) != nullptr) {
         WindowRecord* p = Find(w->parent);
         visible = VisibleRegion(*p, false, (p->style & WS_CLIPSIBLINGS) != 0)
-                      .translated(-w->rect.Left, -w->rect.Top);
+                      .translated(-w->rect.Left - (whole ? 0 : w->client.Left),
+                                  -w->rect.Top - (whole ? 0 : w->client.Top));
     } else {
         const bool children = (flags & DCX_CLIPCHILDREN) != 0 || (w->style & WS_CLIPCHILDREN) != 0;
         const bool siblings = (flags & DCX_CLIPSIBLINGS) != 0 || (w->style & WS_CLIPSIBLINGS) != 0;
-        visible = VisibleRegion(*w, children, siblings);
+        visible = VisibleRegion(*w, children, siblings, whole);
     }
     if (UnderLock(*w) && (flags & DCX_LOCKWINDOWUPDATE) == 0) {
         visible = QRegion();
@@ -243,7 +265,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
         }
     }
     dropClip();
-    return MakeWindowDc(*w, visible);
+    return MakeWindowDc(*w, visible, whole);
 }
 
 HDC GetDC(HWND hwnd) {
@@ -253,8 +275,9 @@ HDC GetDC(HWND hwnd) {
 
 HDC GetWindowDC(HWND hwnd) {
     RequireUIThread("GetWindowDC");
-    // The whole window is client area.
-    return GetDCEx(hwnd, nullptr, DCX_WINDOW);
+    // The whole window, its non-client area included; device coordinates
+    // are window coordinates.
+    return GetDCEx(hwnd, nullptr, DCX_WINDOW | DCX_CLIPSIBLINGS);
 }
 
 int ReleaseDC(HWND, HDC dc) {
@@ -265,12 +288,13 @@ int ReleaseDC(HWND, HDC dc) {
     }
     const HBITMAP bitmap = it->second.bitmap;
     const HWND owner = it->second.hwnd;
+    const bool it_whole = it->second.whole;
     P().dcs.erase(it);
     // The host shows what the context could have drawn.
     if (auto obj = gdi::LookupDc(dc); obj && owner != nullptr && obj->hasSystemClip) {
         if (WindowRecord* w = Find(owner)) {
             POINT origin;
-            WindowRecord* root = RootOf(*w, origin);
+            WindowRecord* root = RootOf(*w, origin, it_whole);
             const QRect box = obj->systemClip.boundingRect().translated(origin.x - obj->st.org.x,
                                                                         origin.y - obj->st.org.y);
             if (!box.isEmpty()) {
@@ -290,6 +314,11 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     if (w == nullptr || paint == nullptr) {
         return nullptr;
     }
+    // An invalid frame is painted first.
+    PaintFrameIfDirty(hwnd);
+    if ((w = Find(hwnd)) == nullptr) {
+        return nullptr;
+    }
     QRegion update = w->updateRgn != nullptr ? RegionOf(w->updateRgn) : QRegion();
     const bool erase = w->eraseNeeded;
     // Emptied before anything is painted: what the painting invalidates
@@ -307,7 +336,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     }
     *paint = PAINTSTRUCT{};
     paint->hdc = MakeWindowDc(*w, visible);
-    const QRect box = update.boundingRect() & QRect(0, 0, w->rect.Width(), w->rect.Height());
+    const QRect box = update.boundingRect() & QRect(0, 0, ClientWidth(*w), ClientHeight(*w));
     paint->rcPaint = box.isEmpty() ? RECT() : RECT(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
     paint->fErase = TRUE;
     if (erase) {
@@ -340,7 +369,7 @@ LRESULT DefaultPaintMessage(WindowRecord& w, UINT msg, WPARAM wParam) {
     if (brush == nullptr) {
         return 0;
     }
-    RECT r(0, 0, w.rect.Width(), w.rect.Height());
+    RECT r(0, 0, ClientWidth(w), ClientHeight(w));
     FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
     if (owned) {
         DeleteObject(brush);
@@ -376,16 +405,16 @@ bool SurfaceOf(HWND top, SurfaceView& view) {
 }
 
 // Test kit: a copy of what the window shows on its surface.
-bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& height) {
+bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& height, bool whole) {
     WindowRecord* w = Find(hwnd);
     if (w == nullptr) {
         return false;
     }
     POINT origin;
-    WindowRecord* root = RootOf(*w, origin);
+    WindowRecord* root = RootOf(*w, origin, whole);
     std::shared_ptr<QImage> s = SurfaceFor(*root);
-    width = w->rect.Width();
-    height = w->rect.Height();
+    width = whole ? w->rect.Width() : ClientWidth(*w);
+    height = whole ? w->rect.Height() : ClientHeight(*w);
     pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFFFFFF);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -396,8 +425,18 @@ bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& he
             }
         }
     }
-    ComposeNatives(hwnd, pixels, width, height);
+    if (!whole) {
+        ComposeNatives(hwnd, pixels, width, height);
+    }
     return true;
+}
+
+POINT ClientOriginOnSurface(HWND hwnd) {
+    POINT origin{0, 0};
+    if (WindowRecord* w = Find(hwnd)) {
+        RootOf(*w, origin);
+    }
+    return origin;
 }
 
 } // namespace winlayer
@@ -425,16 +464,22 @@ BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN
         area &= obj->systemClip;
     }
     const QRegion moved = area.translated(dx, dy) & QRegion(bound) & area.united(area.translated(dx, dy));
-    const QImage before = img.copy();
-    for (const QRect& r : moved) {
+    // Every moved pixel comes from inside the area: rows are copied whole
+    // from a copy of the source box.
+    const QRect inside = img.rect() & img.rect().translated(dx, dy);
+    const QRect sourceBox = moved.translated(-dx, -dy).boundingRect() & img.rect();
+    const QImage before = img.copy(sourceBox);
+    const int depth = img.depth() / 8;
+    for (const QRect& whole : moved) {
+        const QRect r = whole & inside;
+        if (r.isEmpty()) {
+            continue;
+        }
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            const int fy = y - dy;
-            for (int x = r.left(); x <= r.right(); ++x) {
-                const int fx = x - dx;
-                if (area.contains(QPoint(fx, fy)) && img.valid(x, y)) {
-                    img.setPixel(x, y, before.pixel(fx, fy));
-                }
-            }
+            const uchar* from = before.constScanLine(y - dy - sourceBox.top()) +
+                                static_cast<qsizetype>(r.left() - dx - sourceBox.left()) * depth;
+            std::memcpy(img.scanLine(y) + static_cast<qsizetype>(r.left()) * depth, from,
+                        static_cast<size_t>(r.width()) * static_cast<size_t>(depth));
         }
     }
     // What the move uncovered: the area minus what was filled from inside it.

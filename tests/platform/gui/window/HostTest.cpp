@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include <cstdlib>
 #include <vector>
 
 using namespace wintest;
@@ -91,7 +92,62 @@ TEST_F(Host, InputMethodCommitArrivesAsOneCharacterPerUnit) {
     LayerTest::QtInputMethodCommit(top, "\xC3\xA9"); // é
     LayerTest::Pump();
     EXPECT_EQ(chars, (std::vector<WPARAM>{0xE9}));
-    EXPECT_EQ(seen, (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION, WM_CHAR}));
+    // The characters arrive inside the composition.
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_CHAR, WM_IME_ENDCOMPOSITION}));
+}
+
+// Whatever ratio the platform gives the host, a one-pixel line of the
+// surface stays visible on it (scaled smoothly when the ratio is not the
+// layer's own).
+TEST_F(Host, EveryOnePixelLineStaysVisibleOnTheHost) {
+    HWND top = Top(0, 0, 61, 41, WS_POPUP | WS_VISIBLE);
+    Handlers()[top] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT all{0, 0, 61, 41};
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            for (int x = 5; x < 61; x += 8) {
+                RECT line{x, 0, x + 1, 41};
+                FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            }
+            for (int y = 3; y < 41; y += 8) {
+                RECT line{0, y, 61, y + 1};
+                FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            }
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::Pump();
+    if (std::getenv("QV_EXPECT_RATIO_MISMATCH") != nullptr) {
+        ASSERT_NE(LayerTest::HostRatio(top), static_cast<double>(LayerTest::LayerScale()));
+    }
+    const CapturedImage img = LayerTest::CaptureHost(top);
+    ASSERT_GT(img.width, 0);
+    // Host pixels per surface pixel.
+    const double k = LayerTest::HostRatio(top) / static_cast<double>(LayerTest::LayerScale());
+    auto dark = [](COLORREF c) { return GetRValue(c) < 200; };
+    // Along each line, somewhere across its width the host shows it dark.
+    for (int x = 5; x < 61; x += 8) {
+        for (int y = 0; y < img.height; y += 3) {
+            bool seen = false;
+            for (int hx = static_cast<int>(x * k) - 1; hx <= static_cast<int>((x + 1) * k); ++hx) {
+                seen = seen || (img.At(hx, y) != CLR_INVALID && dark(img.At(hx, y)));
+            }
+            EXPECT_TRUE(seen) << "column " << x << " at host row " << y;
+        }
+    }
+    for (int y = 3; y < 41; y += 8) {
+        for (int x = 0; x < img.width; x += 3) {
+            bool seen = false;
+            for (int hy = static_cast<int>(y * k) - 1; hy <= static_cast<int>((y + 1) * k); ++hy) {
+                seen = seen || (img.At(x, hy) != CLR_INVALID && dark(img.At(x, hy)));
+            }
+            EXPECT_TRUE(seen) << "row " << y << " at host column " << x;
+        }
+    }
 }
 
 TEST_F(Host, HostShowsTheSurface) {

@@ -71,6 +71,71 @@ TEST_F(Natives, EditTakesTypedCharactersAndReportsEachChange) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(Natives, ReplayedKeysCarryTheirModifiers) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr,
+                                nullptr, nullptr);
+    SetFocus(edit);
+    Type("abc");
+    // Ctrl+A selects everything; the next character replaces it.
+    RawKeyInput(true, VK_CONTROL, 0x1D);
+    RawKeyInput(true, 'A', 0x1E);
+    RawKeyInput(false, 'A', 0x1E);
+    RawKeyInput(false, VK_CONTROL, 0x1D);
+    LayerTest::Pump();
+    Type("z");
+    EXPECT_EQ(TextOf(edit), "z");
+    // Shift+Home selects back to the start; digits and punctuation type.
+    Type("1;");
+    RawKeyInput(true, VK_SHIFT, 0x2A);
+    RawKeyInput(true, VK_HOME, 0x47, true);
+    RawKeyInput(false, VK_HOME, 0x47, true);
+    RawKeyInput(false, VK_SHIFT, 0x2A);
+    LayerTest::Pump();
+    RawKeyInput(true, VK_DELETE, 0x53, true);
+    RawKeyInput(false, VK_DELETE, 0x53, true);
+    LayerTest::Pump();
+    EXPECT_EQ(TextOf(edit), "");
+}
+
+TEST_F(Natives, WidgetsOwnChangeIsSentLaterNotPosted) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    int changes = 0;
+    bool inside = false;
+    Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_COMMAND && HIWORD(w) == EN_CHANGE) {
+            ++changes;
+            if (inside) {
+                throw 1; // reaches the dispatch barrier, not the test
+            }
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr,
+                                nullptr, nullptr);
+    LayerTest::QtNativeSetText(edit, "auto");
+    EXPECT_EQ(changes, 0); // not from inside the widget's own signal
+    MSG m;
+    // Nothing waits in the layer's queue; the toolkit's round sends it.
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(TextOf(edit), "auto");
+    // A handler's exception stops at the barrier.
+    int errors = 0;
+    static int* counter = nullptr;
+    counter = &errors;
+    const DispatchExceptionHandler previous =
+        SetDispatchExceptionHandler(+[](std::exception_ptr) { ++*counter; });
+    inside = true;
+    LayerTest::QtNativeSetText(edit, "again");
+    LayerTest::Pump();
+    inside = false;
+    SetDispatchExceptionHandler(previous);
+    counter = nullptr;
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(errors, 1);
+}
+
 TEST_F(Natives, InputMethodCommitReachesTheEditAsOneCharacter) {
     HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
     HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr,
@@ -92,6 +157,86 @@ TEST_F(Natives, InputMethodCommitReachesTheEditAsOneCharacter) {
     EXPECT_EQ(chars, (std::vector<WPARAM>{0xE9}));
     EXPECT_EQ(TextOf(edit), "\xC3\xA9");
     seen = nullptr;
+}
+
+TEST_F(Natives, PreeditGoesToTheEditAndTheCommitThroughTheQueue) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr,
+                                nullptr, nullptr);
+    std::vector<UINT> seen;
+    editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC));
+    static std::vector<UINT>* messages = nullptr;
+    static bool swallow = false;
+    messages = &seen;
+    SetWindowLongPtrA(
+        edit, GWLP_WNDPROC,
+        reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_CHAR || m == WM_IME_STARTCOMPOSITION || m == WM_IME_ENDCOMPOSITION) {
+                messages->push_back(m);
+                if (m == WM_CHAR && swallow) {
+                    return 0;
+                }
+            }
+            return CallWindowProcA(editProc, h, m, w, l);
+        }));
+    SetFocus(edit);
+    // The composition shows in the widget only; the edit's text is unchanged.
+    LayerTest::QtInputMethod(edit, "e", "");
+    LayerTest::Pump();
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_IME_STARTCOMPOSITION}));
+    EXPECT_EQ(TextOf(edit), "");
+    LayerTest::QtInputMethod(edit, "", "\xC3\xA9");
+    LayerTest::Pump();
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_CHAR, WM_IME_ENDCOMPOSITION}));
+    EXPECT_EQ(TextOf(edit), "\xC3\xA9");
+    // A swallowed committed character never reaches the widget.
+    swallow = true;
+    LayerTest::QtInputMethod(edit, "", "x");
+    LayerTest::Pump();
+    EXPECT_EQ(TextOf(edit), "\xC3\xA9");
+    swallow = false;
+    messages = nullptr;
+}
+
+TEST_F(Natives, InputMethodsServeOnlyWindowsThatWantCharacters) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    HWND plain = Child(top, 0, 0, 50, 50);
+    HWND typing = Child(top, 60, 0, 50, 50);
+    Handlers()[typing] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        return m == WM_GETDLGCODE ? DLGC_WANTCHARS : DefWindowProcA(h, m, w, l);
+    };
+    SetFocus(typing);
+    EXPECT_TRUE(LayerTest::InputMethodEnabled(top));
+    SetFocus(plain);
+    EXPECT_FALSE(LayerTest::InputMethodEnabled(top));
+    // A commit into the host reaches the focus window as characters.
+    SetFocus(typing);
+    std::vector<WPARAM> chars;
+    Handlers()[typing] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CHAR) {
+            chars.push_back(w);
+        }
+        return m == WM_GETDLGCODE ? DLGC_WANTCHARS : DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::QtInputMethod(typing, "", "ab");
+    LayerTest::Pump();
+    EXPECT_EQ(chars, (std::vector<WPARAM>{'a', 'b'}));
+}
+
+TEST_F(Natives, NativeSitsOnWholeLogicalPixelsCoveringItsWindow) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 11, 13, 51, 21, top, nullptr,
+                                nullptr, nullptr);
+    LayerTest::Pump();
+    const int s = LayerTest::LayerScale();
+    const RECT g = LayerTest::NativeGeometry(edit);
+    // Snapped outward to multiples of the scale: at 2, even device pixels.
+    EXPECT_EQ(g.Left, (11 / s) * s);
+    EXPECT_EQ(g.Top, (13 / s) * s);
+    EXPECT_EQ(g.Right, ((11 + 51 + s - 1) / s) * s);
+    EXPECT_EQ(g.Bottom, ((13 + 21 + s - 1) / s) * s);
+    EXPECT_LE(g.Left, 11);
+    EXPECT_GE(g.Right, 62);
 }
 
 TEST_F(Natives, TabStripAsksBeforeChangingAndCanBeRefused) {
@@ -162,6 +307,19 @@ TEST_F(Natives, ToolkitFactsTheLayerReliesOn) {
     SetFocus(tabs);
     SendMessageA(edit, WM_CHAR, 'k', 1);
     EXPECT_EQ(TextOf(edit), "k");
+    // Alt alone and Alt+F leave a toolkit menu bar and the toolkit's focus
+    // alone; Alt alone still opens the layer's menu.
+    std::vector<WPARAM> commands;
+    Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_SYSCOMMAND) {
+            commands.push_back(w & 0xFFF0);
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    SetFocus(top);
+    EXPECT_TRUE(LayerTest::MenuBarUntouchedByAlt(top));
+    LayerTest::Pump();
+    EXPECT_EQ(commands, (std::vector<WPARAM>{SC_KEYMENU}));
 }
 
 TEST_F(Natives, LayerWindowsAboveANativeShowThroughIt) {

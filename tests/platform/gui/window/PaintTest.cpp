@@ -239,6 +239,40 @@ TEST_F(Painting, ScrollingBy10LeavesExactlyTheStripInvalid) {
     DeleteObject(strip);
 }
 
+TEST_F(Painting, ScrollDCMovesTheBlockInsideItsClipOnly) {
+    HWND w = Top(0, 0, 40, 40, WS_POPUP | WS_VISIBLE);
+    auto colour = [](int x, int y) { return RGB(x * 6, y * 6, 90); };
+    Handlers()[w] = [&](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            for (int y = 0; y < 40; ++y) {
+                for (int x = 0; x < 40; ++x) {
+                    SetPixel(dc, x, y, colour(x, y));
+                }
+            }
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return DefWindowProcA(h, m, wp, l);
+    };
+    LayerTest::Pump();
+    HDC dc = GetDC(w);
+    const RECT area{0, 0, 30, 30};
+    RECT update{};
+    EXPECT_TRUE(ScrollDC(dc, 5, 3, &area, &area, nullptr, &update));
+    ReleaseDC(w, dc);
+    const CapturedImage img = LayerTest::Capture(w);
+    EXPECT_EQ(img.At(10, 10), colour(5, 7));
+    EXPECT_EQ(img.At(29, 29), colour(24, 26));
+    EXPECT_EQ(img.At(5, 3), colour(0, 0));
+    // Uncovered and outside pixels keep what they had.
+    EXPECT_EQ(img.At(2, 1), colour(2, 1));
+    EXPECT_EQ(img.At(32, 32), colour(32, 32));
+    EXPECT_EQ(img.At(30, 10), colour(30, 10));
+    EXPECT_EQ(update, RECT(0, 0, 30, 30));
+}
+
 TEST_F(Painting, LockedWindowDrawsNothingUntilUnlockedAndRedrawsThen) {
     HWND w = Top(0, 0, 20, 20, WS_POPUP | WS_VISIBLE);
     Handlers()[w] = Painter(kRed);

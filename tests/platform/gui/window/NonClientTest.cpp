@@ -1,0 +1,343 @@
+#include "WindowTestSupport.h"
+
+#include <algorithm>
+#include <ostream>
+#include <vector>
+
+using namespace wintest;
+
+namespace {
+
+using NonClient = LayerFixture;
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// A parent for framed children: a plain pop-up, so nothing of the window
+// manager's allowance is involved.
+HWND Desk(int w = 300, int h = 200) {
+    return Top(0, 0, w, h, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+}
+
+HWND Framed(HWND parent, DWORD style, DWORD exStyle, int x, int y, int w, int h) {
+    return CreateWindowExA(exStyle, TestClass(), "", WS_CHILD | WS_VISIBLE | style, x, y, w, h,
+                           parent, nullptr, nullptr, nullptr);
+}
+
+RECT ClientInWindow(HWND h) {
+    RECT wr{};
+    GetWindowRect(h, &wr);
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    RECT cr{};
+    GetClientRect(h, &cr);
+    return RECT(o.x - wr.Left, o.y - wr.Top, o.x - wr.Left + cr.Right, o.y - wr.Top + cr.Bottom);
+}
+
+LRESULT HitAt(HWND h, int x, int y) {
+    RECT wr{};
+    GetWindowRect(h, &wr);
+    return SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(wr.Left + x, wr.Top + y));
+}
+
+struct InsetCase {
+    const char* name;
+    DWORD style;
+    DWORD exStyle;
+    RECT insets; // left, top, right, bottom taken off a 200 x 150 window
+};
+
+void PrintTo(const InsetCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class NonClientInsets : public LayerFixture, public ::testing::WithParamInterface<InsetCase> {};
+
+TEST_P(NonClientInsets, DefaultCalculationTakesOffFrameEdgesCaptionAndBars) {
+    const InsetCase& c = GetParam();
+    HWND parent = Desk();
+    HWND h = Framed(parent, c.style, c.exStyle, 10, 10, 200, 150);
+    ASSERT_NE(h, nullptr);
+    const RECT in = ClientInWindow(h);
+    EXPECT_EQ(in, RECT(c.insets.Left, c.insets.Top, 200 - c.insets.Right, 150 - c.insets.Bottom));
+    // AdjustWindowRectEx is the same calculation run backwards.
+    RECT grown(0, 0, in.Width(), in.Height());
+    AdjustWindowRectEx(&grown, WS_CHILD | c.style, FALSE, c.exStyle);
+    EXPECT_EQ(grown.Width(), 200);
+    EXPECT_EQ(grown.Height(), 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NonClientInsets,
+    ::testing::Values(
+        InsetCase{"NoFrame", 0, 0, RECT(0, 0, 0, 0)},
+        InsetCase{"Border", WS_BORDER, 0, RECT(1, 1, 1, 1)},
+        InsetCase{"DialogFrame", WS_DLGFRAME, 0, RECT(3, 3, 3, 3)},
+        InsetCase{"ModalFrameExStyle", 0, WS_EX_DLGMODALFRAME, RECT(3, 3, 3, 3)},
+        InsetCase{"ThickFrameWinsOverBorder", WS_THICKFRAME | WS_BORDER, 0, RECT(4, 4, 4, 4)},
+        InsetCase{"ClientEdge", 0, WS_EX_CLIENTEDGE, RECT(2, 2, 2, 2)},
+        InsetCase{"StaticEdge", 0, WS_EX_STATICEDGE, RECT(1, 1, 1, 1)},
+        InsetCase{"BorderAndClientEdge", WS_BORDER, WS_EX_CLIENTEDGE, RECT(3, 3, 3, 3)},
+        InsetCase{"Caption", WS_CAPTION, 0, RECT(3, 22, 3, 3)},
+        InsetCase{"ToolCaption", WS_CAPTION, WS_EX_TOOLWINDOW, RECT(3, 19, 3, 3)},
+        InsetCase{"SizableCaption", WS_CAPTION | WS_THICKFRAME, 0, RECT(4, 23, 4, 4)},
+        InsetCase{"VerticalBar", WS_VSCROLL, 0, RECT(0, 0, 16, 0)},
+        InsetCase{"HorizontalBar", WS_HSCROLL, 0, RECT(0, 0, 0, 16)},
+        InsetCase{"EverythingAtOnce", WS_CAPTION | WS_THICKFRAME | WS_VSCROLL | WS_HSCROLL,
+                  WS_EX_CLIENTEDGE, RECT(6, 25, 22, 22)}),
+    [](const ::testing::TestParamInfo<InsetCase>& info) { return std::string(info.param.name); });
+
+TEST_F(NonClient, ThickFrameChildKeepsItsClientSizeAndAnswersHitCodes) {
+    // The fixture of the skeleton's line "nc 108,58 4,4 13 1 11".
+    HWND parent = Desk();
+    RECT r(0, 0, 100, 50);
+    AdjustWindowRectEx(&r, WS_CHILD | WS_THICKFRAME, FALSE, 0);
+    HWND h = Framed(parent, WS_THICKFRAME, 0, 150, 120, r.Width(), r.Height());
+    RECT wr{};
+    GetWindowRect(h, &wr);
+    RECT cr{};
+    GetClientRect(h, &cr);
+    EXPECT_EQ(wr.Width(), 108);
+    EXPECT_EQ(wr.Height(), 58);
+    EXPECT_EQ(cr, RECT(0, 0, 100, 50));
+    EXPECT_EQ(ClientInWindow(h).TopLeft(), POINT(4, 4));
+    EXPECT_EQ(HitAt(h, 1, 1), HTTOPLEFT);
+    EXPECT_EQ(HitAt(h, 50, 25), HTCLIENT);
+    EXPECT_EQ(HitAt(h, 104, 30), HTRIGHT);
+    EXPECT_EQ(HitAt(h, 108, 30), HTNOWHERE);
+    // Corner zones reach 19 pixels along each edge.
+    EXPECT_EQ(HitAt(h, 18, 1), HTTOPLEFT);
+    EXPECT_EQ(HitAt(h, 19, 1), HTTOP);
+    EXPECT_EQ(HitAt(h, 1, 18), HTTOPLEFT);
+    EXPECT_EQ(HitAt(h, 1, 19), HTLEFT);
+    EXPECT_EQ(HitAt(h, 107, 57), HTBOTTOMRIGHT);
+    EXPECT_EQ(HitAt(h, 0, 57), HTBOTTOMLEFT);
+    EXPECT_EQ(HitAt(h, 107, 0), HTTOPRIGHT);
+    EXPECT_EQ(HitAt(h, 50, 57), HTBOTTOM);
+    // WM_MOVE and WM_SIZE speak of the client area.
+    LPARAM size = 0;
+    LPARAM move = 0;
+    Handlers()[h] = [&](HWND hw, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_SIZE) {
+            size = l;
+        } else if (m == WM_MOVE) {
+            move = l;
+        }
+        return DefWindowProcA(hw, m, w, l);
+    };
+    SetWindowPos(h, nullptr, 140, 110, 118, 68, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(size, MAKELPARAM(110, 60));
+    EXPECT_EQ(move, MAKELPARAM(144, 114));
+}
+
+TEST_F(NonClient, CaptionButtonsBarsAndBordersHaveTheirCodes) {
+    HWND parent = Desk(400, 300);
+    const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME |
+                        WS_VSCROLL | WS_HSCROLL;
+    HWND h = Framed(parent, style, WS_EX_CLIENTEDGE, 10, 10, 300, 200);
+    // Caption band: y 4..22; client edge from y 23; bars 16 wide inside it.
+    EXPECT_EQ(HitAt(h, 100, 10), HTCAPTION);
+    EXPECT_EQ(HitAt(h, 8, 10), HTSYSMENU);
+    EXPECT_EQ(HitAt(h, 300 - 4 - 2 - 8, 10), HTCLOSE);
+    EXPECT_EQ(HitAt(h, 300 - 4 - 2 - 16 - 2 - 8, 10), HTMAXBUTTON);
+    EXPECT_EQ(HitAt(h, 300 - 4 - 2 - 16 - 2 - 16 - 8, 10), HTMINBUTTON);
+    EXPECT_EQ(HitAt(h, 300 - 6 - 8, 100), HTVSCROLL);
+    EXPECT_EQ(HitAt(h, 100, 200 - 6 - 8), HTHSCROLL);
+    EXPECT_EQ(HitAt(h, 300 - 6 - 8, 200 - 6 - 8), HTGROWBOX);
+    EXPECT_EQ(HitAt(h, 5, 100), HTBORDER); // the client edge
+    EXPECT_EQ(HitAt(h, 100, 100), HTCLIENT);
+
+    // A tool window's caption has only the close button.
+    HWND tool = Framed(parent, WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, 10, 220, 200, 60);
+    EXPECT_EQ(HitAt(tool, 8, 8), HTCAPTION);
+    EXPECT_EQ(HitAt(tool, 200 - 3 - 2 - 6, 8), HTCLOSE);
+    // A dialog frame does not size.
+    HWND dialog = Framed(parent, WS_DLGFRAME, 0, 320, 220, 60, 60);
+    EXPECT_EQ(HitAt(dialog, 1, 1), HTBORDER);
+}
+
+TEST_F(NonClient, ProcedureThatEnlargesTheFrameLaysChildrenInsideIt) {
+    HWND parent = Desk();
+    HWND group = Framed(parent, WS_CLIPCHILDREN, 0, 20, 20, 120, 80);
+    Handlers()[group] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        const LRESULT r = DefWindowProcA(h, m, w, l);
+        if (m == WM_NCCALCSIZE) {
+            RECT* rc = w != 0 ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(l)->rgrc[0]
+                              : reinterpret_cast<RECT*>(l);
+            rc->Left += 10;
+            rc->Top += 15;
+            rc->Right -= 10;
+            rc->Bottom -= 5;
+        }
+        return r;
+    };
+    SetWindowPos(group, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    RECT cr{};
+    GetClientRect(group, &cr);
+    EXPECT_EQ(cr, RECT(0, 0, 100, 60));
+    HWND child = Child(group, 0, 0, 20, 20);
+    Handlers()[child] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT r(0, 0, 20, 20);
+            HBRUSH b = CreateSolidBrush(kRed);
+            FillRect(dc, &r, b);
+            DeleteObject(b);
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::Pump();
+    // The child sits at the client origin, inside the enlarged frame.
+    RECT childRect{};
+    GetWindowRect(child, &childRect);
+    EXPECT_EQ(childRect.TopLeft(), POINT(30, 35));
+    const CapturedImage frame = LayerTest::CaptureFrame(group);
+    EXPECT_EQ(frame.At(10, 15), kRed);
+    EXPECT_NE(frame.At(9, 15), kRed);
+    EXPECT_NE(frame.At(10, 14), kRed);
+    EXPECT_EQ(LayerTest::Capture(parent).At(30, 35), kRed);
+    EXPECT_EQ(WindowFromPoint(POINT(31, 36)), child);
+    EXPECT_EQ(WindowFromPoint(POINT(25, 25)), group);
+    // The frame band is not client area: a press there is a non-client one.
+    EXPECT_EQ(HitAt(group, 5, 5), HTBORDER);
+}
+
+TEST_F(NonClient, FrameChangedRecomputesAndRepaintsTheFrame) {
+    HWND parent = Desk();
+    HWND h = Framed(parent, 0, 0, 10, 10, 100, 60);
+    LayerTest::Pump();
+    RECT cr{};
+    GetClientRect(h, &cr);
+    EXPECT_EQ(cr, RECT(0, 0, 100, 60));
+    SetWindowLongPtrA(h, GWL_EXSTYLE, WS_EX_CLIENTEDGE);
+    LayerTest::StartTrace({h});
+    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    const std::vector<UINT> seen = LayerTest::TracedNumbers();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), WM_NCCALCSIZE), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), WM_NCPAINT), seen.end());
+    GetClientRect(h, &cr);
+    EXPECT_EQ(cr, RECT(0, 0, 96, 56));
+    LayerTest::Pump();
+    EXPECT_EQ(LayerTest::CaptureFrame(h).At(0, 0), GetSysColor(COLOR_BTNSHADOW));
+
+    // RedrawWindow(RDW_FRAME) paints the frame again: at once with
+    // RDW_UPDATENOW, else through BeginPaint before the erase.
+    LayerTest::ClearTrace();
+    RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(LayerTest::TracedNumbers().front(), WM_NCPAINT);
+    LayerTest::ClearTrace();
+    RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE);
+    LayerTest::Pump();
+    const std::vector<UINT> paint = LayerTest::TracedNumbers();
+    const auto nc = std::find(paint.begin(), paint.end(), WM_NCPAINT);
+    const auto erase = std::find(paint.begin(), paint.end(), WM_ERASEBKGND);
+    ASSERT_NE(nc, paint.end());
+    ASSERT_NE(erase, paint.end());
+    EXPECT_LT(nc - paint.begin(), erase - paint.begin());
+    LayerTest::StopTrace();
+}
+
+TEST_F(NonClient, BorderAndClientEdgePixels) {
+    HWND parent = Desk();
+    HWND bordered = Framed(parent, WS_BORDER, 0, 10, 10, 40, 30);
+    HWND edged = Framed(parent, 0, WS_EX_CLIENTEDGE, 60, 10, 40, 30);
+    HWND stat = Framed(parent, 0, WS_EX_STATICEDGE, 110, 10, 40, 30);
+    LayerTest::Pump();
+    const CapturedImage b = LayerTest::CaptureFrame(bordered);
+    EXPECT_EQ(b.At(0, 0), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(b.At(39, 29), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(b.At(20, 0), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_NE(b.At(1, 1), GetSysColor(COLOR_WINDOWFRAME));
+
+    const CapturedImage e = LayerTest::CaptureFrame(edged);
+    EXPECT_EQ(e.At(0, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(e.At(1, 1), GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(e.At(39, 29), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(e.At(38, 28), GetSysColor(COLOR_3DLIGHT));
+    EXPECT_EQ(e.At(20, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(e.At(20, 29), GetSysColor(COLOR_BTNHIGHLIGHT));
+
+    const CapturedImage s = LayerTest::CaptureFrame(stat);
+    EXPECT_EQ(s.At(0, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(s.At(39, 29), GetSysColor(COLOR_BTNHIGHLIGHT));
+
+    // The client area is the window's to paint; the frame is not touched
+    // by a client context.
+    HDC dc = GetDC(edged);
+    RECT all(-5, -5, 100, 100);
+    HBRUSH red = CreateSolidBrush(kRed);
+    FillRect(dc, &all, red);
+    DeleteObject(red);
+    ReleaseDC(edged, dc);
+    const CapturedImage after = LayerTest::CaptureFrame(edged);
+    EXPECT_EQ(after.At(2, 2), kRed);
+    EXPECT_EQ(after.At(1, 1), GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(after.At(37, 27), kRed);
+    EXPECT_EQ(after.At(38, 28), GetSysColor(COLOR_3DLIGHT));
+}
+
+TEST_F(NonClient, ActivationRepaintsTheCaptionInItsColours) {
+    HWND parent = Desk();
+    HWND h = Framed(parent, WS_CAPTION | WS_SYSMENU, 0, 10, 10, 160, 80);
+    LayerTest::Pump();
+    const int y = 3 + 4;
+    const int x = 80;
+    EXPECT_EQ(LayerTest::CaptureFrame(h).At(x, y), GetSysColor(COLOR_INACTIVECAPTION));
+    SendMessageA(h, WM_NCACTIVATE, TRUE, 0);
+    EXPECT_EQ(LayerTest::CaptureFrame(h).At(x, y), GetSysColor(COLOR_ACTIVECAPTION));
+    SendMessageA(h, WM_NCACTIVATE, FALSE, 0);
+    EXPECT_EQ(LayerTest::CaptureFrame(h).At(x, y), GetSysColor(COLOR_INACTIVECAPTION));
+}
+
+TEST_F(NonClient, DecoratedTopLevelLeavesCaptionAndFrameToTheWindowManager) {
+    // A dialog whose client area is Windows' 323 x 104.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    RECT r(100, 100, 100 + 323, 100 + 104);
+    AdjustWindowRectEx(&r, style, FALSE, WS_EX_DLGMODALFRAME);
+    HWND dialog =
+        CreateWindowExA(WS_EX_DLGMODALFRAME, TestClass(), "Error", style | WS_VISIBLE, r.Left,
+                        r.Top, r.Width(), r.Height(), nullptr, nullptr, nullptr, nullptr);
+    Handlers()[dialog] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT c;
+            GetClientRect(h, &c);
+            HBRUSH b = CreateSolidBrush(kRed);
+            FillRect(dc, &c, b);
+            DeleteObject(b);
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::Pump();
+    RECT wr{};
+    GetWindowRect(dialog, &wr);
+    EXPECT_EQ(wr.Width(), 323 + 6);
+    EXPECT_EQ(wr.Height(), 104 + 6 + 19);
+    RECT cr{};
+    GetClientRect(dialog, &cr);
+    EXPECT_EQ(cr, RECT(0, 0, 323, 104));
+    POINT o{0, 0};
+    ClientToScreen(dialog, &o);
+    EXPECT_EQ(o, POINT(100, 100));
+    // The surface and the host hold the client area only.
+    const CapturedImage img = LayerTest::Capture(dialog);
+    EXPECT_EQ(img.width, 323);
+    EXPECT_EQ(img.height, 104);
+    EXPECT_EQ(img.At(0, 0), kRed);
+    EXPECT_EQ(img.At(322, 103), kRed);
+    const CapturedImage host = LayerTest::CaptureHost(dialog);
+    EXPECT_EQ(host.width, 323);
+    EXPECT_EQ(host.height, 104);
+    EXPECT_EQ(host.At(0, 0), kRed);
+    // A press on the client origin arrives as client (0, 0).
+    EXPECT_EQ(WindowFromPoint(POINT(100, 100)), dialog);
+    EXPECT_EQ(SendMessageA(dialog, WM_NCHITTEST, 0, MAKELPARAM(150, 100 - 10)), HTCAPTION);
+}
+
+} // namespace
