@@ -21,6 +21,7 @@
 #include "platform/rtl/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // ---------------------------------------------------------------------------
@@ -163,9 +164,16 @@ private:
 class TGraphicsObject : public TPersistent {
 public:
     uint32_t GetChangeCount() const { return changes_; }
+    // Told after every change (a control follows its font this way).
+    std::function<void(TGraphicsObject* sender)> OnChange;
 
 protected:
-    void Changed() { ++changes_; }
+    void Changed() {
+        ++changes_;
+        if (OnChange) {
+            OnChange(this);
+        }
+    }
 
 private:
     uint32_t changes_ = 0;
@@ -390,10 +398,28 @@ private:
     Applied fontApplied_;
 };
 
-// The canvas of a control, or of a context handed to it (SetHandle).
+class TControl;
+struct HWND__;
+
+// The canvas of a control, or of a context handed to it (SetHandle). With a
+// control and no context it draws through GetDC of the control's window
+// (a windowless control's parent's, moved to the control and clipped to it).
 class TControlCanvas : public TCanvas {
 public:
     TControlCanvas() = default;
+    ~TControlCanvas() override;
+    TControl* GetControl() const { return control_; }
+    void SetControl(TControl* control);
+    // Gives back a context this canvas took from the control's window.
+    void FreeHandle();
+
+protected:
+    void CreateHandle() override;
+
+private:
+    TControl* control_ = nullptr;
+    HDC dc_ = nullptr;
+    HWND__* dcWindow_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
