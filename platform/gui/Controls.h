@@ -763,7 +763,6 @@ protected:
     virtual void DoEnter();
     virtual void DoExit();
     void BoundsChanged() override;
-    void SetTextBuf(const AnsiString& text) override;
     void UpdateBounds();
     void UpdateShowing();
     void RemoveFocus(bool removing);
