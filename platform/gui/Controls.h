@@ -778,8 +778,8 @@ protected:
     std::unique_ptr<TBrush> brush_;
     int borderWidth_ = 0;
     int alignLevel_ = 0;
-    bool showing_ = false;
-    bool alignPending_ = false;
+    // The box of the paint being handled (everything outside a paint).
+    TRect paintBox_{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
 
 private:
     void InsertIntoLists(TControl* control);

@@ -512,6 +512,9 @@ void TWinControl::PaintHandler(TMessage& message) {
     const bool own = dc == nullptr;
     if (own) {
         dc = BeginPaint(handle_, &ps);
+        paintBox_ = ps.rcPaint;
+    } else {
+        paintBox_ = GetClientRect();
     }
     try {
         if (controls_.empty()) {
@@ -544,6 +547,7 @@ void TWinControl::PaintHandler(TMessage& message) {
     if (own) {
         EndPaint(handle_, &ps);
     }
+    paintBox_ = TRect(INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2);
 }
 
 void TWinControl::PaintControls(HDC dc, TControl* first) {
@@ -560,7 +564,11 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
             continue;
         }
         const RECT r = c->GetBoundsRect();
-        if (!RectVisible(dc, &r)) {
+        // The paint's own region is no part of the context's clip here, so
+        // the box of the paint decides too.
+        const bool inPaint = r.Left < paintBox_.Right && paintBox_.Left < r.Right &&
+                             r.Top < paintBox_.Bottom && paintBox_.Top < r.Bottom;
+        if (!inPaint || !RectVisible(dc, &r)) {
             continue;
         }
         const int saved = SaveDC(dc);
