@@ -37,7 +37,7 @@ TShiftState KeysToShiftState(WPARAM keys) {
 TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_unique<TFont>()) {
     WindowProc = TWndMethod(this, &TControl::WndProc);
     ControlStyle = TControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
-    font_->OnChange = [this](TGraphicsObject* sender) { FontChanged(sender); };
+    font_->OnChange = [this](TObject* sender) { FontChanged(sender); };
 }
 
 TControl::~TControl() {
@@ -571,7 +571,7 @@ void TControl::SetFont(const TFont* font) {
     font_->Assign(font);
 }
 
-void TControl::FontChanged(TGraphicsObject*) {
+void TControl::FontChanged(TObject*) {
     parentFont_ = false;
     Perform(CM_FONTCHANGED, 0, 0);
 }

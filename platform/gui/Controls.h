@@ -63,8 +63,6 @@ private:
     uint64_t bits_ = 0;
 };
 
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-
 enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TSet<TShiftStateItem>;
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -610,7 +608,7 @@ protected:
     virtual void SetTextBuf(const AnsiString& text);
     virtual void VisibleChanging() {}
     virtual bool IsColorStored() const { return !parentColor_; }
-    void FontChanged(TGraphicsObject* sender);
+    void FontChanged(TObject* sender);
     void InvalidateControl(bool isVisible, bool isOpaque);
     void SendCancelMode();
 

@@ -164,8 +164,9 @@ private:
 class TGraphicsObject : public TPersistent {
 public:
     uint32_t GetChangeCount() const { return changes_; }
-    // Told after every change (a control follows its font this way).
-    std::function<void(TGraphicsObject* sender)> OnChange;
+
+    // Fired after every change of a setting (never while being destroyed).
+    TNotifyEvent OnChange;
 
 protected:
     void Changed() {

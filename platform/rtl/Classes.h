@@ -9,6 +9,7 @@
 #include "SysUtils.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ public:
     // EConvertError.
     virtual void Assign(const TPersistent* source);
 };
+
+// An event that names the object raising it. Empty means no handler.
+using TNotifyEvent = std::function<void(TPersistent* sender)>;
 
 // A component belongs to its owner: destroying the owner destroys every
 // component it owns. A component without owner belongs to whoever made it.
