@@ -660,28 +660,26 @@ void TControl::Repaint() {
     Update();
 }
 
-void TControl::BringToFront() {
+void TControl::MoveInZOrder(bool toFront) {
     if (parent_ == nullptr) {
         return;
     }
-    auto& list = parent_->controls_;
-    if (auto it = std::find(list.begin(), list.end(), this); it != list.end()) {
-        list.erase(it);
-        list.push_back(this);
+    if (IsWindowed()) {
+        auto* self = static_cast<TWinControl*>(this);
+        auto& list = parent_->winControls_;
+        std::erase(list, self);
+        list.insert(toFront ? list.end() : list.begin(), self);
+        if (self->HandleAllocated()) {
+            SetWindowPos(self->GetHandle(), toFront ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+    } else {
+        auto& list = parent_->controls_;
+        std::erase(list, this);
+        list.insert(toFront ? list.end() : list.begin(), this);
         Invalidate();
     }
-}
-
-void TControl::SendToBack() {
-    if (parent_ == nullptr) {
-        return;
-    }
-    auto& list = parent_->controls_;
-    if (auto it = std::find(list.begin(), list.end(), this); it != list.end()) {
-        list.erase(it);
-        list.insert(list.begin(), this);
-        Invalidate();
-    }
+    parent_->Realign();
 }
 
 void TControl::ChangeScale(int m, int d) {

@@ -67,25 +67,23 @@ void TWinControl::DoPosition(TControl* control, TAlign align, TRect& rect, const
             return; // the rules were taken before the parent had a size
         }
         const TAnchors a = control->anchors_;
-        const TPoint rules = control->anchorRules_;
-        if (a.Contains(akRight)) {
-            if (a.Contains(akLeft)) {
-                newWidth = parentSize.x - (original.x - rules.x);
-            } else {
-                newLeft = rules.x + (parentSize.x - original.x);
+        // One axis at a time: the near and far anchors, the rule, the
+        // parent's size then and now, and the position and extent to set.
+        const auto axis = [](bool nearSide, bool farSide, int rule, int was, int now, int& pos, int& extent) {
+            if (farSide) {
+                if (nearSide) {
+                    extent = now - (was - rule);
+                } else {
+                    pos = rule + (now - was);
+                }
+            } else if (!nearSide && was != 0) {
+                pos = MulDiv(rule, now, was) - extent / 2;
             }
-        } else if (!a.Contains(akLeft) && original.x != 0) {
-            newLeft = MulDiv(rules.x, parentSize.x, original.x) - newWidth / 2;
-        }
-        if (a.Contains(akBottom)) {
-            if (a.Contains(akTop)) {
-                newHeight = parentSize.y - (original.y - rules.y);
-            } else {
-                newTop = rules.y + (parentSize.y - original.y);
-            }
-        } else if (!a.Contains(akTop) && original.y != 0) {
-            newTop = MulDiv(rules.y, parentSize.y, original.y) - newHeight / 2;
-        }
+        };
+        axis(a.Contains(akLeft), a.Contains(akRight), control->anchorRules_.x, original.x, parentSize.x,
+             newLeft, newWidth);
+        axis(a.Contains(akTop), a.Contains(akBottom), control->anchorRules_.y, original.y, parentSize.y,
+             newTop, newHeight);
     } else {
         newWidth = rect.Width();
         if (newWidth < 0 || align == alLeft || align == alRight) {

@@ -167,29 +167,26 @@ bool TWinControl::IsMenuKey(TMessage& m) {
 }
 
 bool TWinControl::DoKeyDown(TMessage& m) {
-    TCustomForm* form = GetParentForm(this);
-    if (form != nullptr && form != this && form->GetKeyPreview() && form->DoKeyDown(m)) {
-        return true;
-    }
-    if (!ControlStyle.Contains(csNoStdEvents)) {
-        WORD key = LOWORD(m.WParam);
-        KeyDown(key, KeyDataToShiftState(m.LParam));
-        m.WParam = key;
-        if (key == 0) {
-            return true;
-        }
-    }
-    return false;
+    return DoKey(m, true);
 }
 
 bool TWinControl::DoKeyUp(TMessage& m) {
+    return DoKey(m, false);
+}
+
+// The form sees the key first when it previews keys; Key = 0 stops it.
+bool TWinControl::DoKey(TMessage& m, bool down) {
     TCustomForm* form = GetParentForm(this);
-    if (form != nullptr && form != this && form->GetKeyPreview() && form->DoKeyUp(m)) {
+    if (form != nullptr && form != this && form->GetKeyPreview() && form->DoKey(m, down)) {
         return true;
     }
     if (!ControlStyle.Contains(csNoStdEvents)) {
         WORD key = LOWORD(m.WParam);
-        KeyUp(key, KeyDataToShiftState(m.LParam));
+        if (down) {
+            KeyDown(key, KeyDataToShiftState(m.LParam));
+        } else {
+            KeyUp(key, KeyDataToShiftState(m.LParam));
+        }
         m.WParam = key;
         if (key == 0) {
             return true;

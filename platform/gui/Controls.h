@@ -564,8 +564,8 @@ public:
     virtual void Repaint();
     void Refresh() { Repaint(); }
     virtual void Update();
-    void BringToFront();
-    void SendToBack();
+    void BringToFront() { MoveInZOrder(true); }
+    void SendToBack() { MoveInZOrder(false); }
 
     virtual void Click();
     virtual void DblClick();
@@ -611,6 +611,7 @@ protected:
     void FontChanged(TObject* sender);
     void InvalidateControl(bool isVisible, bool isOpaque);
     void SendCancelMode();
+    void MoveInZOrder(bool toFront);
 
     TWinControl* parent_ = nullptr;
     int left_ = 0;
@@ -757,6 +758,7 @@ protected:
     virtual void KeyPress(char& key);
     bool DoKeyDown(TMessage& m);
     bool DoKeyUp(TMessage& m);
+    bool DoKey(TMessage& m, bool down);
     bool DoKeyPress(TMessage& m);
     virtual void DoEnter();
     virtual void DoExit();
