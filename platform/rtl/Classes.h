@@ -54,9 +54,16 @@ public:
     TPersistent(const TPersistent&) = delete;
     TPersistent& operator=(const TPersistent&) = delete;
 
-    // Copies the source's state; a class that cannot take the source raises
-    // EConvertError.
+    // Copies the source's state. A class that does not know the source
+    // lets the source copy itself over (AssignTo); EConvertError when
+    // neither can.
     virtual void Assign(const TPersistent* source);
+
+protected:
+    // Copies this object's state into `dest`, for sources that know more
+    // kinds of destination than the destinations know of them (the
+    // clipboard into a bitmap). EConvertError by default.
+    virtual void AssignTo(TPersistent* dest) const;
 };
 
 // An event that names the object raising it. Empty means no handler.
