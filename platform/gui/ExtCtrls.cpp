@@ -249,6 +249,105 @@ void TPaintBox::Paint() {
 }
 
 // ---------------------------------------------------------------------------
+// TImage
+
+TImage::TImage(TComponent* owner) : TGraphicControl(owner), picture_(std::make_unique<TPicture>()) {
+    ControlStyle << csReplicatable;
+    picture_->OnChange = [this](TObject*) { PictureChanged(); };
+    width_ = 105;
+    height_ = 105;
+}
+
+TImage::~TImage() {
+    picture_->OnChange = nullptr;
+}
+
+void TImage::SetAutoSize(bool value) {
+    if (value != autoSize_) {
+        autoSize_ = value;
+        PictureChanged();
+    }
+}
+
+void TImage::SetStretch(bool value) {
+    if (value != stretch_) {
+        stretch_ = value;
+        PictureChanged();
+    }
+}
+
+void TImage::SetCenter(bool value) {
+    if (value != center_) {
+        center_ = value;
+        PictureChanged();
+    }
+}
+
+void TImage::SetTransparent(bool value) {
+    if (value != transparent_) {
+        transparent_ = value;
+        PictureChanged();
+    }
+}
+
+TRect TImage::DestRect() const {
+    if (stretch_) {
+        return TRect(0, 0, width_, height_);
+    }
+    const int w = picture_->GetWidth();
+    const int h = picture_->GetHeight();
+    if (center_) {
+        return Bounds((width_ - w) / 2, (height_ - h) / 2, w, h);
+    }
+    return TRect(0, 0, w, h);
+}
+
+void TImage::PictureChanged() {
+    if (autoSize_ && picture_->GetWidth() > 0 && picture_->GetHeight() > 0) {
+        SetBounds(left_, top_, picture_->GetWidth(), picture_->GetHeight());
+    }
+    // A picture that covers the whole control hides what lies behind it.
+    TGraphic* g = picture_->GetGraphic();
+    bool opaque = false;
+    if (g != nullptr) {
+        if (g->GetTransparent() != transparent_) {
+            g->SetTransparent(transparent_);
+        }
+        opaque = !transparent_ && (stretch_ || (g->GetWidth() >= width_ && g->GetHeight() >= height_));
+    }
+    if (opaque) {
+        ControlStyle << csOpaque;
+    } else {
+        ControlStyle >> csOpaque;
+    }
+    if (!drawing_) {
+        Invalidate();
+    }
+}
+
+void TImage::Paint() {
+    TCanvas* canvas = GetCanvas();
+    if (ComponentState.Contains(csDesigning)) {
+        canvas->GetPen()->SetStyle(psDash);
+        canvas->GetBrush()->SetStyle(bsClear);
+        canvas->Rectangle(0, 0, width_, height_);
+    }
+    TGraphic* g = picture_->GetGraphic();
+    if (g == nullptr || g->GetEmpty()) {
+        return;
+    }
+    const bool saved = drawing_;
+    drawing_ = true;
+    try {
+        canvas->StretchDraw(DestRect(), g);
+    } catch (...) {
+        drawing_ = saved;
+        throw;
+    }
+    drawing_ = saved;
+}
+
+// ---------------------------------------------------------------------------
 // TTimer
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner) {

@@ -77,6 +77,41 @@ protected:
     void Paint() override;
 };
 
+// A picture on a form: drawn at its own size from the top-left, centred, or
+// stretched over the control; AutoSize gives the control the picture's
+// size; Transparent leaves the picture's transparent colour out.
+class TImage : public TGraphicControl {
+public:
+    explicit TImage(TComponent* owner);
+    ~TImage() override;
+
+    TPicture* GetPicture() const { return picture_.get(); }
+    void SetPicture(const TPicture* picture) { picture_->Assign(picture); }
+    bool GetAutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
+    bool GetStretch() const { return stretch_; }
+    void SetStretch(bool value);
+    bool GetCenter() const { return center_; }
+    void SetCenter(bool value);
+    bool GetTransparent() const { return transparent_; }
+    void SetTransparent(bool value);
+    int GetAccessibleRole() const override { return ROLE_SYSTEM_GRAPHIC; }
+
+protected:
+    void Paint() override;
+
+private:
+    TRect DestRect() const;
+    void PictureChanged();
+
+    std::unique_ptr<TPicture> picture_;
+    bool autoSize_ = false;
+    bool stretch_ = false;
+    bool center_ = false;
+    bool transparent_ = false;
+    bool drawing_ = false;
+};
+
 // A timer on a hidden utility window: OnTimer runs every Interval
 // milliseconds while Enabled (and while it has a handler).
 class TTimer : public TComponent {

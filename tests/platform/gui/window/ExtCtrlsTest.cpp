@@ -110,6 +110,44 @@ TEST_F(ExtControls, PaintBoxPaintsThroughOnPaintAtItsOrigin) {
     EXPECT_EQ(box->GetAccessibleRole(), ROLE_SYSTEM_GRAPHIC);
 }
 
+TEST_F(ExtControls, ImageDrawsItsPictureAtItsSizeOrStretched) {
+    auto form = MakeForm();
+    TBitmap bitmap;
+    bitmap.SetSize(4, 3);
+    bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
+    bitmap.GetCanvas()->FillRect(TRect(0, 0, 4, 3));
+    auto* plain = new TImage(form.get());
+    plain->SetParent(form.get());
+    plain->SetBounds(10, 10, 20, 20);
+    plain->GetPicture()->SetBitmap(&bitmap);
+    EXPECT_FALSE(plain->ControlStyle.Contains(csOpaque)); // smaller than the control
+    auto* stretched = new TImage(form.get());
+    stretched->SetParent(form.get());
+    stretched->SetBounds(40, 10, 20, 20);
+    stretched->SetStretch(true);
+    stretched->GetPicture()->SetBitmap(&bitmap);
+    EXPECT_TRUE(stretched->ControlStyle.Contains(csOpaque));
+    auto* sized = new TImage(form.get());
+    sized->SetParent(form.get());
+    sized->SetBounds(70, 10, 20, 20);
+    sized->SetAutoSize(true);
+    sized->GetPicture()->SetBitmap(&bitmap);
+    EXPECT_EQ(sized->GetBoundsRect(), TRect(70, 10, 74, 13));
+    stretched->SetTransparent(true);
+    EXPECT_FALSE(stretched->ControlStyle.Contains(csOpaque));
+    EXPECT_TRUE(stretched->GetPicture()->GetGraphic()->GetTransparent());
+    stretched->SetTransparent(false);
+    form->Show();
+    LayerTest::Pump();
+    const CapturedImage image = LayerTest::Capture(form->GetHandle());
+    EXPECT_EQ(image.At(13, 12), RGB(255, 0, 0));
+    EXPECT_EQ(image.At(14, 12), kFace);
+    EXPECT_EQ(image.At(13, 13), kFace);
+    EXPECT_EQ(image.At(40, 10), RGB(255, 0, 0));
+    EXPECT_EQ(image.At(59, 29), RGB(255, 0, 0));
+    EXPECT_EQ(image.At(73, 12), RGB(255, 0, 0));
+}
+
 TEST_F(ExtControls, PanelsAccessibleNameIsItsCaption) {
     TPanel panel(nullptr);
     panel.SetCaption("Measurements");
