@@ -3,13 +3,21 @@
 // parent refuses the third tab, driven through the toolkit's input
 // delivery. Prints what it sees; with a file name, saves the window's
 // capture as PNG.
+//
+// With --controls, the same for the class library's controls: a form with
+// aligned panels, an anchored paint box, three focusable controls and a
+// framed child window; prints bounds, bevel pixels, the tab order, the
+// framed window's non-client answers and the help context F1 finds.
 
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/WinUser.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -104,10 +112,160 @@ const char* NameOf(HWND h) {
     return "none";
 }
 
+// ---------------------------------------------------------------------------
+// --controls
+
+class FocusBox : public TCustomControl {
+public:
+    explicit FocusBox(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
+
+protected:
+    void Paint() override {
+        TCanvas* c = GetCanvas();
+        c->GetBrush()->SetColor(Focused() ? clHighlight : clWindow);
+        c->FillRect(GetClientRect());
+    }
+};
+
+class FramedWindow : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TWinControl::CreateParams(params);
+        params.Style |= WS_THICKFRAME;
+    }
+};
+
+void DrainControls() {
+    for (int round = 0; round < 20; ++round) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!PreTranslate(msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        }
+    }
+}
+
+void PrintBounds(const char* what, const char* name, const TRect& r) {
+    std::printf("%s %s %d,%d,%d,%d\n", what, name, r.Left, r.Top, r.Right, r.Bottom);
+}
+
+void PressKey(HWND top, UINT vk) {
+    LayerTest::QtKey(top, true, vk);
+    LayerTest::QtKey(top, false, vk);
+    DrainControls();
+}
+
+int RunControls() {
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetCaption("qvskeleton");
+    form->SetBounds(100, 100, 320, 240);
+    form->SetClientWidth(300);
+    form->SetClientHeight(200);
+
+    auto* top = new TPanel(form.get());
+    top->SetName("top");
+    top->SetParent(form.get());
+    top->SetAlign(alTop);
+    top->SetHeight(30);
+    top->SetBevelOuter(bvRaised);
+
+    auto* body = new TPanel(form.get());
+    body->SetName("body");
+    body->SetBevelOuter(bvNone);
+    body->SetParent(form.get());
+    body->SetAlign(alClient);
+    body->SetHelpContext(42);
+
+    auto* mark = new TPaintBox(form.get());
+    mark->SetName("mark");
+    mark->SetParent(body);
+    mark->SetBounds(240, 10, 50, 20);
+    mark->SetAnchors(TAnchors{akTop, akRight});
+
+    FocusBox* boxes[3] = {};
+    const char* names[3] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+        boxes[i] = new FocusBox(form.get());
+        boxes[i]->SetName(names[i]);
+        boxes[i]->SetParent(body);
+        boxes[i]->SetBounds(10 + 60 * i, 50, 50, 20);
+    }
+    boxes[1]->SetEnabled(false);
+
+    auto* framed = new FramedWindow(form.get());
+    framed->SetName("framed");
+    framed->SetParent(body);
+    framed->SetBounds(10, 80, 100, 50);
+    framed->SetClientWidth(100);
+    framed->SetClientHeight(50);
+
+    form->Show();
+    DrainControls();
+
+    PrintBounds("bounds", "top", top->GetBoundsRect());
+    PrintBounds("bounds", "body", body->GetBoundsRect());
+    PrintBounds("bounds", "mark", mark->GetBoundsRect());
+    form->SetClientWidth(400);
+    DrainControls();
+    PrintBounds("resized", "mark", mark->GetBoundsRect());
+
+    UpdateWindow(form->GetHandle());
+    DrainControls();
+    const CapturedImage panel = LayerTest::Capture(top->GetHandle());
+    const COLORREF light = panel.At(0, 0);
+    const COLORREF dark = panel.At(panel.width - 1, panel.height - 1);
+    std::printf("bevel %d,%d,%d %d,%d,%d\n", GetRValue(light), GetGValue(light), GetBValue(light),
+                GetRValue(dark), GetGValue(dark), GetBValue(dark));
+
+    const HWND formWindow = form->GetHandle();
+    boxes[0]->SetFocus();
+    DrainControls();
+    std::printf("tab");
+    for (int i = 0; i < 3; ++i) {
+        PressKey(formWindow, VK_TAB);
+        TWinControl* focused = TWinControl::FindControl(GetFocus());
+        std::printf(" %s", focused != nullptr ? focused->GetName().c_str() : "none");
+    }
+    std::printf("\n");
+
+    RECT wr{};
+    GetWindowRect(framed->GetHandle(), &wr);
+    POINT origin{0, 0};
+    ClientToScreen(framed->GetHandle(), &origin);
+    const auto hit = [&](int x, int y) {
+        return static_cast<int>(
+            SendMessageA(framed->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(wr.Left + x, wr.Top + y)));
+    };
+    std::printf("nc %d,%d %d,%d %d %d %d\n", wr.Width(), wr.Height(), origin.x - wr.Left,
+                origin.y - wr.Top, hit(1, 1), hit(50, 25), hit(104, 30));
+
+    int helpContext = 0;
+    SetHelpFunction([&helpContext](int context) {
+        helpContext = context;
+        return true;
+    });
+    boxes[2]->SetFocus();
+    DrainControls();
+    PressKey(formWindow, VK_F1);
+    SetHelpFunction(nullptr);
+    std::printf("help %d\n", helpContext);
+    std::fflush(stdout);
+    form.reset();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     EnsureGuiToolkit();
+    if (argc > 1 && std::strcmp(argv[1], "--controls") == 0) {
+        return RunControls();
+    }
     WNDCLASSA wc{};
     wc.lpfnWndProc = FrameProc;
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));

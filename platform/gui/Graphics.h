@@ -410,10 +410,28 @@ private:
     Applied fontApplied_;
 };
 
-// The canvas of a control, or of a context handed to it (SetHandle).
+class TControl;
+struct HWND__;
+
+// The canvas of a control, or of a context handed to it (SetHandle). With a
+// control and no context it draws through GetDC of the control's window
+// (a windowless control's parent's, moved to the control and clipped to it).
 class TControlCanvas : public TCanvas {
 public:
     TControlCanvas() = default;
+    ~TControlCanvas() override;
+    TControl* GetControl() const { return control_; }
+    void SetControl(TControl* control);
+    // Gives back a context this canvas took from the control's window.
+    void FreeHandle();
+
+protected:
+    void CreateHandle() override;
+
+private:
+    TControl* control_ = nullptr;
+    HDC dc_ = nullptr;
+    HWND__* dcWindow_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------

@@ -315,8 +315,10 @@ private:
                 return;
             }
             Barrier([&] {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
+                if (!PreTranslate(msg)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageA(&msg);
+                }
             });
             if (clock.elapsed() >= 16) {
                 break;

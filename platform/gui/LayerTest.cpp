@@ -143,8 +143,10 @@ int LayerTest::Pump() {
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        if (!PreTranslate(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
         if (++dispatched > 1000000) {
             std::fprintf(stderr, "layer loop starved: Pump never empties (%s)\n",
                          winlayer::QueueSummary().c_str());

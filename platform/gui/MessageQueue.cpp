@@ -742,6 +742,20 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     return FALSE;
 }
 
+namespace {
+PreTranslateStep preTranslateStep = nullptr;
+}
+
+PreTranslateStep SetPreTranslateStep(PreTranslateStep step) {
+    PreTranslateStep previous = preTranslateStep;
+    preTranslateStep = step;
+    return previous;
+}
+
+bool PreTranslate(MSG& msg) {
+    return preTranslateStep != nullptr && preTranslateStep(msg);
+}
+
 BOOL TranslateMessage(const MSG* msg) {
     RequireUIThread("TranslateMessage");
     if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) {
@@ -950,8 +964,10 @@ int RunMessageLoop(const std::function<bool()>& done) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             return static_cast<int>(msg.wParam);
         }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        if (!PreTranslate(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
     }
     return 0;
 }

@@ -155,6 +155,19 @@ inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
 
+// Help: DefWindowProc turns F1 into WM_HELP and passes WM_HELP of a child
+// on to its parent.
+inline constexpr UINT WM_HELP = 0x0053;
+inline constexpr int HELPINFO_WINDOW = 0x0001;
+struct HELPINFO {
+    UINT cbSize;
+    int iContextType;
+    int iCtrlId;
+    HANDLE hItemHandle;
+    ULONG_PTR dwContextId;
+    POINT MousePos;
+};
+
 // ---------------------------------------------------------------------------
 // Classes and windows
 
@@ -581,6 +594,12 @@ inline BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 inline BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     return PeekMessageA(msg, hwnd, filterMin, filterMax, removeFlags);
 }
+// The class library's step before TranslateMessage: the layer's loops run
+// it on every retrieved message and neither translate nor dispatch a
+// message it took (answered true). Answers the previous step.
+using PreTranslateStep = bool (*)(MSG& msg);
+PreTranslateStep SetPreTranslateStep(PreTranslateStep step);
+bool PreTranslate(MSG& msg);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 inline LRESULT DispatchMessage(const MSG* msg) {

@@ -1550,6 +1550,20 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(w->text.size());
+    case WM_KEYDOWN:
+        if (wParam == VK_F1) {
+            const DWORD pos = GetMessagePos();
+            HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, static_cast<int>(w->id), hwnd, 0,
+                          POINT{static_cast<int16_t>(LOWORD(pos)), static_cast<int16_t>(HIWORD(pos))}};
+            SendMessageA(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+            return 0;
+        }
+        break;
+    case WM_HELP:
+        if ((w->style & WS_CHILD) != 0 && w->parent != nullptr) {
+            return SendMessageA(w->parent, WM_HELP, wParam, lParam);
+        }
+        return 0;
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;

@@ -1,0 +1,29 @@
+#pragma once
+// What the control core's sources share: the window procedure of the class
+// library's windows and the table from windows to their controls.
+
+#include "Controls.h"
+
+LRESULT ControlWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs a message through the control's WindowProc, as its window procedure
+// does.
+void MainWndProc(TWinControl* control, TMessage& message);
+
+namespace controls_internal {
+
+// The control whose window is being created; its window procedure binds the
+// window to it at the first message.
+TWinControl*& CreatingControl();
+void Bind(HWND hwnd, TWinControl* control);
+void Unbind(HWND hwnd);
+// Installs the key step in the layer's loops (once).
+void InstallKeyStep();
+// Follows the control under the mouse: CM_MOUSELEAVE to the old one,
+// CM_MOUSEENTER to the new one.
+void MouseOver(TControl* control);
+// A control is going away: capture, mouse tracking and forms forget it.
+void Forget(TControl* control);
+// The standard window class of a control, registered on first use.
+void EnsureClass(TCreateParams& params, WNDPROC& defaultProc);
+
+} // namespace controls_internal

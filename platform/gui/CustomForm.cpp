@@ -1,0 +1,296 @@
+// TCustomForm as far as focus and keys need it: activation, the focus
+// chain with CM_EXIT and CM_ENTER, the active control, short cuts, dialog
+// keys and help.
+
+#include "Controls_p.h"
+#include "Forms.h"
+
+namespace {
+
+constexpr DWORD kMinimizeBox = 0x00020000;
+constexpr DWORD kMaximizeBox = 0x00010000;
+constexpr DWORD kDlgModalFrame = 0x00000001;
+
+// The form holding the focus, and a count of focus changes that tells a
+// focus chain that a handler moved the focus elsewhere meanwhile.
+TCustomForm* focusedForm = nullptr;
+int focusCount = 0;
+
+} // namespace
+
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
+    ControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption,
+                                 csDoubleClicks};
+    visible_ = false;
+    width_ = 320;
+    height_ = 240;
+    color_ = clBtnFace;
+    parentColor_ = false;
+    brush_->SetColor(color_);
+    parentFont_ = false;
+}
+
+TCustomForm::~TCustomForm() {
+    if (focusedForm == this) {
+        focusedForm = nullptr;
+    }
+    ComponentState << csDestroying;
+    activeControl_ = nullptr;
+    focusedControl_ = nullptr;
+}
+
+void TCustomForm::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    params.Style &= ~(WS_CHILD | WS_VISIBLE | WS_TABSTOP);
+    params.Style |= WS_CLIPCHILDREN;
+    if (parent_ != nullptr) {
+        params.Style |= WS_CHILD;
+    }
+    switch (borderStyle_) {
+    case bsNone:
+        params.Style |= WS_POPUP;
+        break;
+    case bsSingle:
+        params.Style |= WS_CAPTION | WS_SYSMENU | kMinimizeBox | kMaximizeBox;
+        break;
+    case bsSizeable:
+        params.Style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | kMinimizeBox | kMaximizeBox;
+        break;
+    case bsDialog:
+        params.Style |= WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        params.ExStyle |= kDlgModalFrame;
+        break;
+    case bsToolWindow:
+        params.Style |= WS_CAPTION | WS_SYSMENU;
+        params.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    case bsSizeToolWin:
+        params.Style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+        params.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    }
+    params.WindowClass.hbrBackground = nullptr;
+    params.WinClassName = "TForm";
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
+    if (style != borderStyle_) {
+        borderStyle_ = style;
+        RecreateWnd();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Activation and focus
+
+void TCustomForm::SetActive(bool active) {
+    active_ = active;
+    if (active) {
+        if (activeControl_ == nullptr && !ComponentState.Contains(csDesigning)) {
+            activeControl_ = FindNextControl(nullptr, true, true, false);
+        }
+        SetWindowFocus();
+    }
+}
+
+void TCustomForm::SetWindowFocus() {
+    HWND target = nullptr;
+    if (activeControl_ != nullptr && activeControl_->HandleAllocated()) {
+        target = activeControl_->GetHandle();
+    } else if (HandleAllocated()) {
+        target = GetHandle();
+    }
+    if (target != nullptr) {
+        ::SetFocus(target);
+    }
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+    if (control == activeControl_) {
+        return;
+    }
+    if (control != nullptr &&
+        (control == this || GetParentForm(control) != this ||
+         !(ComponentState.Contains(csLoading) || control->CanFocus()))) {
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    }
+    activeControl_ = control;
+    if (!ComponentState.Contains(csLoading) && active_) {
+        SetWindowFocus();
+    }
+}
+
+void TCustomForm::FocusControl(TWinControl* control) {
+    const bool wasActive = active_;
+    SetActiveControl(control);
+    if (!wasActive) {
+        if (!(visible_ && enabled_)) {
+            return; // the form gives the focus when it is activated
+        }
+        SetWindowFocus();
+    }
+}
+
+void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
+    if (control == nullptr) {
+        return;
+    }
+    if (removing && focusedControl_ != nullptr && control->ContainsControl(focusedControl_)) {
+        focusedControl_ = control->GetParent();
+    }
+    if (activeControl_ != nullptr && control->ContainsControl(activeControl_)) {
+        activeControl_ = nullptr;
+        if (active_ && !ComponentState.Contains(csDestroying) && HandleAllocated() &&
+            control->HandleAllocated() && GetFocus() == control->GetWindowHandle()) {
+            ::SetFocus(GetHandle());
+        }
+    }
+}
+
+bool TCustomForm::SendFocusMessage(TWinControl* control, UINT msg) {
+    const int saved = focusCount;
+    if (control->HandleAllocated()) {
+        SendMessageA(control->GetWindowHandle(), msg, 0, 0);
+    } else {
+        control->Perform(msg, 0, 0);
+    }
+    return focusCount == saved;
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* control) {
+    ++focusCount;
+    activeControl_ = control != this ? control : nullptr;
+    if (control->ControlState.Contains(csFocusing)) {
+        return false;
+    }
+    control->ControlState << csFocusing;
+    const auto done = [&](bool result) {
+        control->ControlState >> csFocusing;
+        return result;
+    };
+    if (focusedForm != this) {
+        if (focusedForm != nullptr) {
+            TCustomForm* old = focusedForm;
+            focusedForm = nullptr;
+            if (!SendFocusMessage(old, CM_DEACTIVATE)) {
+                return done(false);
+            }
+        }
+        focusedForm = this;
+        if (!SendFocusMessage(this, CM_ACTIVATE)) {
+            return done(false);
+        }
+    }
+    if (focusedControl_ == nullptr) {
+        focusedControl_ = this;
+    }
+    if (focusedControl_ != control) {
+        // Leave up to the common parent, then enter down to the control.
+        while (focusedControl_ != nullptr && !focusedControl_->ContainsControl(control)) {
+            TWinControl* leaving = focusedControl_;
+            focusedControl_ = focusedControl_->GetParent();
+            if (!SendFocusMessage(leaving, CM_EXIT)) {
+                return done(false);
+            }
+        }
+        while (focusedControl_ != control) {
+            TWinControl* entering = control;
+            while (entering->GetParent() != focusedControl_) {
+                entering = entering->GetParent();
+            }
+            focusedControl_ = entering;
+            if (!SendFocusMessage(entering, CM_ENTER)) {
+                return done(false);
+            }
+        }
+        Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
+    }
+    return done(true);
+}
+
+void TCustomForm::Activate() {
+    if (OnActivate) {
+        OnActivate(this);
+    }
+}
+
+void TCustomForm::Deactivate() {
+    if (OnDeactivate) {
+        OnDeactivate(this);
+    }
+}
+
+bool TCustomForm::IsShortCut(TWMKey& message) {
+    bool handled = false;
+    if (OnShortCut) {
+        OnShortCut(message, handled);
+    }
+    return handled;
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void TCustomForm::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case WM_ACTIVATE:
+        SetActive(LOWORD(m.WParam) != WA_INACTIVE);
+        return;
+    case CM_ACTIVATE:
+        Activate();
+        return;
+    case CM_DEACTIVATE:
+        Deactivate();
+        return;
+    case CM_DIALOGKEY:
+        if (GetKeyState(VK_MENU) >= 0) {
+            switch (m.WParam) {
+            case VK_TAB:
+                if (GetKeyState(VK_CONTROL) >= 0) {
+                    SelectNext(activeControl_, GetKeyState(VK_SHIFT) >= 0, true);
+                    m.Result = 1;
+                    return;
+                }
+                break;
+            case VK_LEFT:
+            case VK_RIGHT:
+            case VK_UP:
+            case VK_DOWN:
+                // The arrows move within the focus control's parent.
+                if (activeControl_ != nullptr && activeControl_->GetParent() != nullptr) {
+                    activeControl_->GetParent()->SelectNext(
+                        activeControl_, m.WParam == VK_RIGHT || m.WParam == VK_DOWN, false);
+                    m.Result = 1;
+                }
+                return;
+            default:
+                break;
+            }
+        }
+        TWinControl::Dispatch(m);
+        return;
+    case WM_HELP: {
+        const auto* info = reinterpret_cast<const HELPINFO*>(m.LParam);
+        int context = 0;
+        if (info != nullptr && info->iContextType == HELPINFO_WINDOW) {
+            TControl* c = FindControl(static_cast<HWND>(info->hItemHandle));
+            while (c != nullptr && c->GetHelpContext() == 0) {
+                c = c->GetParent();
+            }
+            if (c != nullptr) {
+                context = c->GetHelpContext();
+            }
+        } else if (info != nullptr) {
+            context = static_cast<int>(info->dwContextId);
+        }
+        if (context != 0) {
+            InvokeHelp(context);
+        }
+        m.Result = 1;
+        return;
+    }
+    default:
+        TWinControl::Dispatch(m);
+        return;
+    }
+}
