@@ -149,6 +149,43 @@ void AppendComment(TRiVEVDocument* document, TRiVEVElement* element, const WideS
 // ---------------------------------------------------------------------------
 // Reading
 
+bool TParameter::XMLElementMatters(const TRiVEVElement& element) {
+    // Attributes are nodes of the element's list too: an element without
+    // them and without content has an empty list.
+    if (element.GetFirstNode() != nullptr)
+        return true;
+    const auto* parent = dynamic_cast<const TRiVEVElement*>(element.GetParent());
+    if (parent == nullptr)
+        return true;
+    // Below these the readers take elements by name alone (FindSibling,
+    // LoadXMLParameterAt, the array form's Lookup and NextMatch), so an empty
+    // element of another name changes nothing they read. Elsewhere one may
+    // be read in a run of siblings ("FrameInfo"), make its parent a defect
+    // ("Value") or tell a defect's message ("DATA"): all those stay.
+    static const char16_t* const kNamedOnly[] = {u"Frame", u"Graph", u"XYZ", u"X",
+                                                 u"Y",     u"Z",     u"C",   u"Axis"};
+    // Every name a reader asks for, in any of those places.
+    static const char16_t* const kReadNames[] = {
+        u"Frame",   u"FrameInfo",   u"Graph",     u"Type",     u"DATA",           u"BDATA",
+        u"XYZ",     u"Version",     u"X",         u"Y",        u"Z",              u"C",
+        u"Axis",    u"Size",        u"Value",     u"DataType", u"UnitType",       u"UnitMultiplier",
+        u"AxisFlags", u"Label",     u"Units",     u"Description", u"Format",      u"Real",
+        u"Imag",    u"Location",    u"Index"};
+    auto named = [](const TRiVEVElement* e, const char16_t* name) {
+        return e->TagName().view() == std::u16string_view(name);
+    };
+    const bool belowDocumentElement = parent->GetParent() == element.GetOwnerDocument();
+    bool namedOnly = belowDocumentElement;
+    for (const char16_t* name : kNamedOnly)
+        namedOnly = namedOnly || named(parent, name);
+    if (!namedOnly)
+        return true;
+    for (const char16_t* name : kReadNames)
+        if (named(&element, name))
+            return true;
+    return false;
+}
+
 bool TParameter::LoadXML(TRiVEVDocument* document) {
     try {
         TRiVEVElement* root = document ? document->GetDocumentElement() : nullptr;
