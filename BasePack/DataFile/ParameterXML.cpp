@@ -157,33 +157,40 @@ bool TParameter::XMLElementMatters(const TRiVEVElement& element) {
     const auto* parent = dynamic_cast<const TRiVEVElement*>(element.GetParent());
     if (parent == nullptr)
         return true;
-    // Below these the readers take elements by name alone (FindSibling,
-    // LoadXMLParameterAt, the array form's Lookup and NextMatch), so an empty
-    // element of another name changes nothing they read. Elsewhere one may
-    // be read in a run of siblings ("FrameInfo"), make its parent a defect
-    // ("Value") or tell a defect's message ("DATA"): all those stay.
-    static const char16_t* const kNamedOnly[] = {u"Frame", u"Graph", u"XYZ", u"X",
-                                                 u"Y",     u"Z",     u"C",   u"Axis"};
-    // Every name a reader asks for, in any of those places.
+    auto named = [](const TRiVEVElement* e, const char16_t* name) {
+        return e->TagName().view() == std::u16string_view(name);
+    };
+    // Every name a reader asks for, wherever it asks.
     static const char16_t* const kReadNames[] = {
         u"Frame",   u"FrameInfo",   u"Graph",     u"Type",     u"DATA",           u"BDATA",
         u"XYZ",     u"Version",     u"X",         u"Y",        u"Z",              u"C",
         u"Axis",    u"Size",        u"Value",     u"DataType", u"UnitType",       u"UnitMultiplier",
         u"AxisFlags", u"Label",     u"Units",     u"Description", u"Format",      u"Real",
         u"Imag",    u"Location",    u"Index"};
-    auto named = [](const TRiVEVElement* e, const char16_t* name) {
-        return e->TagName().view() == std::u16string_view(name);
-    };
-    const bool belowDocumentElement = parent->GetParent() == element.GetOwnerDocument();
-    bool namedOnly = belowDocumentElement;
-    for (const char16_t* name : kNamedOnly)
-        namedOnly = namedOnly || named(parent, name);
-    if (!namedOnly)
+    auto unread = [&](const TRiVEVElement* e) {
+        for (const char16_t* name : kReadNames)
+            if (named(e, name))
+                return false;
         return true;
-    for (const char16_t* name : kReadNames)
-        if (named(&element, name))
-            return true;
-    return false;
+    };
+    if (!unread(&element))
+        return true;
+    // Below these the readers take elements by name alone (FindSibling,
+    // LoadXMLParameterAt, the array form's Lookup and NextMatch), so an empty
+    // element of another name changes nothing they read.
+    static const char16_t* const kNamedOnly[] = {u"Frame", u"Graph", u"XYZ", u"X",
+                                                 u"Y",     u"Z",     u"C",   u"Axis"};
+    if (parent->GetParent() == element.GetOwnerDocument())
+        return false;
+    for (const char16_t* name : kNamedOnly)
+        if (named(parent, name))
+            return false;
+    // Elsewhere one such element may count: read in the run of "Type"
+    // siblings of "FrameInfo" it ends the run as a defect, inside "Value" it
+    // makes the value a defect, as the only child of "DATA" it tells the
+    // message. A second one right after the first changes none of that.
+    const auto* previous = dynamic_cast<const TRiVEVElement*>(element.Previous());
+    return previous == nullptr || previous->GetFirstNode() != nullptr || !unread(previous);
 }
 
 bool TParameter::LoadXML(TRiVEVDocument* document) {

@@ -455,7 +455,7 @@ TEST_F(DataFileTest, WriterRefusesAnUnwritablePath) {
 // elements by name alone, so that countless of them cost no memory. Each
 // document with such strays reads exactly as the same document without them;
 // where a stray does change what is read (a run of "Type" siblings, inside a
-// value, the only child of "DATA"), it still does.
+// value, the only child of "DATA"), the first of a run still does.
 TEST_F(DataFileTest, EmptyElementsNoReaderAsksForChangeNothing) {
     const std::string graph = "<Graph><Type>8</Type><a/><iTabSelection Type=\"3\" Code=\"99\">"
                               "4</iTabSelection><a/></Graph>";
@@ -486,13 +486,17 @@ TEST_F(DataFileTest, EmptyElementsNoReaderAsksForChangeNothing) {
          0, nullptr},
         {"after the types of the frame information",
          "<?xml version=\"1.0\"?>\n<Quarvel><Frame><FrameInfo><Location>0</Location>"
-         "<Index>0</Index><Size>1</Size><Type>1</Type><a/></FrameInfo></Frame></Quarvel>\n",
+         "<Index>0</Index><Size>1</Size><Type>1</Type><a/><b/></FrameInfo></Frame></Quarvel>\n",
          66, nullptr},
+        {"before the types of the frame information",
+         "<?xml version=\"1.0\"?>\n<Quarvel><Frame><FrameInfo><Location>0</Location><a/>"
+         "<Index>0</Index><Size>1</Size><a/><b/><Type>1</Type></FrameInfo></Frame></Quarvel>\n",
+         0, nullptr},
         {"inside a value", PrmxText("", "<XYZ><Version>2</Version><Type>1</Type><X><Size>1</Size>"
-                                        "<Value>1<a/></Value></X></XYZ>"),
+                                        "<Value>1<a/><b/><a/></Value></X></XYZ>"),
          68, nullptr},
         // Dropped, it would leave "XML DATA element must have sub elements.".
-        {"the only child of DATA", PrmxText("<DATA><a/></DATA>"), 66,
+        {"the only child of DATA", PrmxText("<DATA><a/><b/></DATA>"), 66,
          "XML DATA missing Type element."},
         {"with a type attribute", PrmxText("<a Type=\"3\" Code=\"99\"/>"), 66, nullptr},
     };
