@@ -231,13 +231,21 @@ public:
             return false;
         const auto key = reinterpret_cast<std::uintptr_t>(block) & ~(kSlabBytes - 1);
         const std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = slabs_.find(key);
-        if (it == slabs_.end())
-            return false;
+        // The blocks of a file are mostly freed in the order they were cut,
+        // many from one slab in a row.
+        TSlab* slab = key == lastKey_ ? lastSlab_ : nullptr;
+        if (slab == nullptr) {
+            const auto it = slabs_.find(key);
+            if (it == slabs_.end())
+                return false;
+            slab = &it->second;
+            lastKey_ = key;
+            lastSlab_ = slab;
+        }
         Poison(block, bytes);
-        if (--it->second.live == 0) {
+        if (--slab->live == 0) {
             if (key == current_)
-                it->second.used = 0;
+                slab->used = 0;
             else
                 Drop(key);
             inUse_.store(slabs_.size(), std::memory_order_relaxed);
@@ -262,6 +270,10 @@ private:
     // The block cache takes the slab back whole.
     void Drop(std::uintptr_t key) noexcept {
         slabs_.erase(key);
+        if (key == lastKey_) {
+            lastKey_ = 0;
+            lastSlab_ = nullptr;
+        }
         void* base = reinterpret_cast<void*>(key);
         Unpoison(base, kSlabBytes);
         Cache().Give(base, kSlabBytes);
@@ -270,6 +282,8 @@ private:
     std::mutex mutex_;
     std::unordered_map<std::uintptr_t, TSlab> slabs_;
     std::uintptr_t current_ = 0;
+    std::uintptr_t lastKey_ = 0;
+    TSlab* lastSlab_ = nullptr;
     std::atomic<std::size_t> inUse_{0};
 };
 
