@@ -577,6 +577,13 @@ void TRiVEVParser::Emit(int code, const WideString& text) {
         return;
     }
     case emElementEnd:
+        FStack->Pop();
+        if (FElementFilter)
+            if (auto* element = dynamic_cast<TRiVEVElement*>(top))
+                if (auto* parent = dynamic_cast<TRiVEVElement*>(element->GetParent()))
+                    if (!FElementFilter(*element))
+                        parent->GetNodeList()->RemoveChild(element);
+        return;
     case emDocTypeEnd:
         FStack->Pop();
         return;

@@ -96,6 +96,14 @@ public:
     const TFileNotFoundEvent& GetOnFileNotFound() const { return FOnFileNotFound; }
     void SetOnFileNotFound(TFileNotFoundEvent handler) { FOnFileNotFound = std::move(handler); }
 
+    // Asked as each element below the document element ends, with its
+    // attributes and content read: an element it answers false for is taken
+    // out of the tree and destroyed at once, so that a reader that looks at
+    // part of a document never holds the rest of it. Empty (the default):
+    // every element stays.
+    using TElementFilter = std::function<bool(const TRiVEVElement& element)>;
+    void SetElementFilter(TElementFilter filter) { FElementFilter = std::move(filter); }
+
     TRvErrorsList* Errors() const { return FErrors.get(); }
     // The characters the 8-bit decoder had no mapping for, after a successful
     // parse (or those a write had to replace).
@@ -136,6 +144,7 @@ private:
     bool FStandardXML = false;
     bool FValidateDocument = false;
     TFileNotFoundEvent FOnFileNotFound;
+    TElementFilter FElementFilter;
     AnsiString FVersion = "1.0";
     bool FFormatedOutput = true;
     TEncoding FDefaultEncoding = US_ASCII;

@@ -47,6 +47,7 @@ int TDataFile::LoadXML(AnsiString fileName, bool loadData) {
     auto parser = std::make_unique<TRiVEVParser>(nullptr);
     auto document = std::make_unique<TRiVEVDocument>();
     document->AssignParser(parser.get());
+    parser->SetElementFilter(&TParameter::XMLElementMatters);
     try {
         if (!parser->Parse(fileName, *document))
             throw Report(AnsiString("The document is not valid."),

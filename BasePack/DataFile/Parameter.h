@@ -183,6 +183,13 @@ public:
     void LoadXMLParameter(TRiVEVElement* first, int unused);
     void LoadXMLXYZData(TRiVEVElement* data);
     void LoadXMLBinaryData(TRiVEVElement* bdata);
+    // False for an element that no reader of the XML data file form would
+    // look at: an empty element without attributes, of no name the readers
+    // ask for, below an element whose children they take by name alone or
+    // right after another such element. The file loader drops those while
+    // parsing, so that a document of countless such elements costs no more
+    // memory than its useful part.
+    static bool XMLElementMatters(const TRiVEVElement& element);
     bool SaveXML(AnsiString fileName);
     bool SaveXMLParmNodes(TRiVEVDocument* document, TRiVEVElement* parent, int location, int index);
     void SaveXMLInfoNode(TRiVEVDocument* document, TRiVEVElement* frame, int location, int index);

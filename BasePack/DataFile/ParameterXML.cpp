@@ -149,6 +149,50 @@ void AppendComment(TRiVEVDocument* document, TRiVEVElement* element, const WideS
 // ---------------------------------------------------------------------------
 // Reading
 
+bool TParameter::XMLElementMatters(const TRiVEVElement& element) {
+    // Attributes are nodes of the element's list too: an element without
+    // them and without content has an empty list.
+    if (element.GetFirstNode() != nullptr)
+        return true;
+    const auto* parent = dynamic_cast<const TRiVEVElement*>(element.GetParent());
+    if (parent == nullptr)
+        return true;
+    auto named = [](const TRiVEVElement* e, const char16_t* name) {
+        return e->TagName().view() == std::u16string_view(name);
+    };
+    // Every name a reader asks for, wherever it asks.
+    static const char16_t* const kReadNames[] = {
+        u"Frame",   u"FrameInfo",   u"Graph",     u"Type",     u"DATA",           u"BDATA",
+        u"XYZ",     u"Version",     u"X",         u"Y",        u"Z",              u"C",
+        u"Axis",    u"Size",        u"Value",     u"DataType", u"UnitType",       u"UnitMultiplier",
+        u"AxisFlags", u"Label",     u"Units",     u"Description", u"Format",      u"Real",
+        u"Imag",    u"Location",    u"Index"};
+    auto unread = [&](const TRiVEVElement* e) {
+        for (const char16_t* name : kReadNames)
+            if (named(e, name))
+                return false;
+        return true;
+    };
+    if (!unread(&element))
+        return true;
+    // Below these the readers take elements by name alone (FindSibling,
+    // LoadXMLParameterAt, the array form's Lookup and NextMatch), so an empty
+    // element of another name changes nothing they read.
+    static const char16_t* const kNamedOnly[] = {u"Frame", u"Graph", u"XYZ", u"X",
+                                                 u"Y",     u"Z",     u"C",   u"Axis"};
+    if (parent->GetParent() == element.GetOwnerDocument())
+        return false;
+    for (const char16_t* name : kNamedOnly)
+        if (named(parent, name))
+            return false;
+    // Elsewhere one such element may count: read in the run of "Type"
+    // siblings of "FrameInfo" it ends the run as a defect, inside "Value" it
+    // makes the value a defect, as the only child of "DATA" it tells the
+    // message. A second one right after the first changes none of that.
+    const auto* previous = dynamic_cast<const TRiVEVElement*>(element.Previous());
+    return previous == nullptr || previous->GetFirstNode() != nullptr || !unread(previous);
+}
+
 bool TParameter::LoadXML(TRiVEVDocument* document) {
     try {
         TRiVEVElement* root = document ? document->GetDocumentElement() : nullptr;

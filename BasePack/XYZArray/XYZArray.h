@@ -99,6 +99,29 @@ std::size_t CacheBound() noexcept;
 std::size_t CachedBytes() noexcept;
 // Returns every cached block to the system.
 void Release() noexcept;
+
+// Small blocks (below SlabBlockBytes) made on a thread while a TSlabScope
+// lives there are cut from 2 MiB-aligned slabs that the kernel may back with
+// huge pages, as a large block is: a file of tens of thousands of small
+// blocks then costs a few hundred page faults in a fresh process. The blocks
+// of one file tend to die together; a slab whose last block is freed goes
+// back to the cache above. Outside a scope small blocks come from the heap.
+inline constexpr std::size_t SlabBlockBytes = std::size_t{512} << 10;
+class TSlabScope {
+public:
+    TSlabScope() noexcept;
+    ~TSlabScope();
+    TSlabScope(const TSlabScope&) = delete;
+    TSlabScope& operator=(const TSlabScope&) = delete;
+};
+// A block of `bytes` (below SlabBlockBytes) from a slab, or null outside a
+// scope.
+void* AllocateSmall(std::size_t bytes);
+// Takes back a block of AllocateSmall with the same `bytes`; false (and
+// nothing done) when `block` is not a slab's.
+bool FreeSmall(void* block, std::size_t bytes) noexcept;
+// Slabs holding at least one block.
+std::size_t SlabsInUse() noexcept;
 } // namespace XYZValueBlocks
 
 // The values of the number axes are kept with this allocator. It builds
@@ -115,12 +138,16 @@ public:
     T* allocate(std::size_t n) {
         if (n >= XYZValueBlocks::LargeBlockBytes / sizeof(T) && n <= SIZE_MAX / sizeof(T))
             return static_cast<T*>(XYZValueBlocks::Allocate(n * sizeof(T)));
+        if (n < XYZValueBlocks::SlabBlockBytes / sizeof(T))
+            if (void* block = XYZValueBlocks::AllocateSmall(n * sizeof(T)))
+                return static_cast<T*>(block);
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T* p, std::size_t n) noexcept {
         if (n >= XYZValueBlocks::LargeBlockBytes / sizeof(T) && n <= SIZE_MAX / sizeof(T))
             XYZValueBlocks::Free(p, n * sizeof(T));
-        else
+        else if (n >= XYZValueBlocks::SlabBlockBytes / sizeof(T) ||
+                 !XYZValueBlocks::FreeSmall(p, n * sizeof(T)))
             std::allocator<T>().deallocate(p, n);
     }
     template <class U> void construct(U*) noexcept {

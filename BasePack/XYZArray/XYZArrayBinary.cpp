@@ -637,6 +637,8 @@ bool TXYZArray::read(_FILE_STREAM& stream) {
     if (!form.StartReading())
         return false;
     TXYZArray fresh;
+    // The blocks of a file live and die together: small ones share slabs.
+    const XYZValueBlocks::TSlabScope slabs;
     const bool read = form.ReadRoot(fresh);
     form.FinishReading();
     // A failed read leaves the array as it was.

@@ -7,16 +7,35 @@
 // is kept while the cache stays within its bound, newest last; a new block of
 // the same rounded size takes the newest one, so a reload touches pages that
 // are already there.
+//
+// Small blocks made while a reader holds a TSlabScope are cut one after the
+// other from slabs, each one such 2 MiB block; a slab counts its live blocks
+// and goes back to the cache when the last one is freed. Under the address
+// sanitizer every byte of a slab that no live block covers is poisoned and
+// each block is followed by a poisoned gap, so overruns are still caught.
 
 #include "XYZArray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_SLAB_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_SLAB_POISON 1
+#endif
+#endif
+#ifdef QV_SLAB_POISON
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -154,7 +173,149 @@ TBlockCache& Cache() {
     return *cache;
 }
 
+#ifdef QV_SLAB_POISON
+constexpr std::size_t kSlabGap = 32;
+void Poison(void* p, std::size_t bytes) {
+    ASAN_POISON_MEMORY_REGION(p, bytes);
+}
+void Unpoison(void* p, std::size_t bytes) {
+    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+}
+#else
+constexpr std::size_t kSlabGap = 0;
+void Poison(void*, std::size_t) {}
+void Unpoison(void*, std::size_t) {}
+#endif
+
+constexpr std::size_t kSlabBytes = kAlignment;
+// Enough for every value type an axis holds.
+constexpr std::size_t kSlabGrain = 16;
+
+thread_local int tSlabScopes = 0;
+
+class TSlabs {
+public:
+    void* Take(std::size_t bytes) {
+        const std::size_t need =
+            (std::max<std::size_t>(bytes, 1) + kSlabGap + kSlabGrain - 1) / kSlabGrain * kSlabGrain;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        TSlab* slab = current_ != 0 ? &slabs_.at(current_) : nullptr;
+        if (slab == nullptr || slab->used + need > kSlabBytes) {
+            void* base = Cache().Take(kSlabBytes);
+            const auto key = reinterpret_cast<std::uintptr_t>(base);
+            try {
+                slab = &slabs_.emplace(key, TSlab{}).first->second;
+            } catch (...) {
+                Cache().Give(base, kSlabBytes);
+                throw;
+            }
+            // The slab it replaces stays while it has blocks; an empty one
+            // goes back now.
+            if (current_ != 0 && slabs_.at(current_).live == 0)
+                Drop(current_);
+            current_ = key;
+            inUse_.store(slabs_.size(), std::memory_order_relaxed);
+            Poison(base, kSlabBytes);
+        }
+        void* block = reinterpret_cast<char*>(current_) + slab->used;
+        slab->used += need;
+        ++slab->live;
+        Unpoison(block, bytes);
+        return block;
+    }
+
+    bool Give(void* block, std::size_t bytes) noexcept {
+        // Nothing to look up while no slab exists, the usual case outside
+        // the readers.
+        if (inUse_.load(std::memory_order_relaxed) == 0)
+            return false;
+        const auto key = reinterpret_cast<std::uintptr_t>(block) & ~(kSlabBytes - 1);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        // The blocks of a file are mostly freed in the order they were cut,
+        // many from one slab in a row.
+        TSlab* slab = key == lastKey_ ? lastSlab_ : nullptr;
+        if (slab == nullptr) {
+            const auto it = slabs_.find(key);
+            if (it == slabs_.end())
+                return false;
+            slab = &it->second;
+            lastKey_ = key;
+            lastSlab_ = slab;
+        }
+        Poison(block, bytes);
+        if (--slab->live == 0) {
+            if (key == current_)
+                slab->used = 0;
+            else
+                Drop(key);
+            inUse_.store(slabs_.size(), std::memory_order_relaxed);
+        }
+        return true;
+    }
+
+    std::size_t InUse() noexcept {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::size_t n = 0;
+        for (const auto& entry : slabs_)
+            n += entry.second.live != 0 ? 1 : 0;
+        return n;
+    }
+
+private:
+    struct TSlab {
+        std::size_t used = 0;
+        std::size_t live = 0;
+    };
+
+    // The block cache takes the slab back whole.
+    void Drop(std::uintptr_t key) noexcept {
+        slabs_.erase(key);
+        if (key == lastKey_) {
+            lastKey_ = 0;
+            lastSlab_ = nullptr;
+        }
+        void* base = reinterpret_cast<void*>(key);
+        Unpoison(base, kSlabBytes);
+        Cache().Give(base, kSlabBytes);
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<std::uintptr_t, TSlab> slabs_;
+    std::uintptr_t current_ = 0;
+    std::uintptr_t lastKey_ = 0;
+    TSlab* lastSlab_ = nullptr;
+    std::atomic<std::size_t> inUse_{0};
+};
+
+// Never destroyed, as the cache.
+TSlabs& Slabs() {
+    static TSlabs* const slabs = new TSlabs;
+    return *slabs;
+}
+
 } // namespace
+
+XYZValueBlocks::TSlabScope::TSlabScope() noexcept {
+    ++tSlabScopes;
+}
+
+XYZValueBlocks::TSlabScope::~TSlabScope() {
+    --tSlabScopes;
+}
+
+void* XYZValueBlocks::AllocateSmall(std::size_t bytes) {
+    if (tSlabScopes == 0 || bytes >= SlabBlockBytes)
+        return nullptr;
+    return Slabs().Take(bytes);
+}
+
+bool XYZValueBlocks::FreeSmall(void* block, std::size_t bytes) noexcept {
+    return block != nullptr && Slabs().Give(block, bytes);
+}
+
+std::size_t XYZValueBlocks::SlabsInUse() noexcept {
+    return Slabs().InUse();
+}
 
 void* XYZValueBlocks::Allocate(std::size_t bytes) {
     if (bytes > SIZE_MAX - 2 * kAlignment)

@@ -302,11 +302,10 @@ std::string FormatSection(const std::string& s, double value, bool negative) {
             quote = c;
             continue;
         }
-        if (inExponent) {
-            if (c == '0' || c == '#') {
-                continue;
-            }
-            inExponent = false;
+        // Analyse counts every placeholder after the exponent's sign as a
+        // digit of the exponent, wherever it stands: none prints here.
+        if (inExponent && (c == '0' || c == '#')) {
+            continue;
         }
         if ((c == '0' || c == '#') && !pointDone) {
             if (intIndex == 0 && len > n) {
@@ -315,7 +314,7 @@ std::string FormatSection(const std::string& s, double value, bool negative) {
                 }
             }
             const int j = intIndex - (n - len);
-            if (j >= 0) {
+            if (j >= 0 && j < len) {
                 emitDigit(intDigits[static_cast<std::size_t>(j)]);
             } else if (intIndex >= firstZero) {
                 emitDigit('0');

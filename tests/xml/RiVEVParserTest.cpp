@@ -4,7 +4,9 @@
 #include "XmlTestSupport.h"
 
 #include <cstdio>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 using xmltest::Parse;
 using xmltest::ParseError;
@@ -531,4 +533,46 @@ TEST(ParserGrammar, InvalidUtf8NeverTakesTheMarkupAfterIt) {
     EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"Stra_e"));
     EXPECT_EQ(p.Root()->GetFirstChild()->GetFirstCharData()->Data(), W(u"_"));
     EXPECT_EQ(InvCharsToString(p.parser->GetInvalidChars()), AnsiString("(0x00DF)"));
+}
+
+// ---------------------------------------------------------------------------
+// Element filter
+
+// The filter is asked as each element below the document element ends, with
+// its attributes and content already read; what it refuses leaves the tree
+// with its subtree, and the parse goes on in the right parent.
+TEST(ParserElementFilter, RefusedElementsLeaveTheTreeAsTheyEnd) {
+    TRiVEVParser parser(nullptr);
+    std::vector<std::u16string> asked;
+    parser.SetElementFilter([&](const TRiVEVElement& element) {
+        asked.push_back(element.TagName().u16());
+        // Refuses every "drop" without attributes, whatever it holds.
+        return !(element.TagName() == W(u"drop")) || element.HasAttribute();
+    });
+    std::unique_ptr<TRiVEVDocument> document;
+    TStringStream stream{AnsiString("<root><drop/><keep><drop><deep/>text</drop></keep>"
+                                    "<drop id=\"1\"/><keep/></root>")};
+    parser.Parse(&stream, document);
+
+    TRiVEVElement* root = document->GetDocumentElement();
+    ASSERT_NE(root, nullptr);
+    const std::vector<std::u16string> order = {u"drop", u"deep", u"drop", u"keep", u"drop",
+                                               u"keep"};
+    EXPECT_EQ(asked, order) << "each element once, at its end; never the document element";
+    TRiVEVElement* first = root->GetFirstChild();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->TagName(), W(u"keep"));
+    EXPECT_FALSE(first->HasChild()) << "the refused child went with its own children";
+    TRiVEVElement* second = first->NextSibling();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->TagName(), W(u"drop"));
+    EXPECT_EQ(second->GetAttribute(u"id"), W(u"1")) << "kept: the filter saw its attribute";
+    ASSERT_NE(second->NextSibling(), nullptr);
+    EXPECT_EQ(second->NextSibling()->TagName(), W(u"keep"));
+    EXPECT_EQ(second->NextSibling()->NextSibling(), nullptr);
+
+    // Without a filter every element stays.
+    auto plain = xmltest::Parse("<root><drop/><keep/></root>");
+    ASSERT_NE(plain.Root()->GetFirstChild(), nullptr);
+    EXPECT_EQ(plain.Root()->GetFirstChild()->TagName(), W(u"drop"));
 }

@@ -448,4 +448,88 @@ TEST_F(DataFileTest, WriterRefusesAnUnwritablePath) {
     EXPECT_FALSE(WriteDataFile("/nonexistent-dir/x.dat", TParameter(), TXYZArray()));
 }
 
+// ---------------------------------------------------------------------------
+// Elements the XML readers never look at
+
+// The loader drops empty elements without attributes where the readers take
+// elements by name alone, so that countless of them cost no memory. Each
+// document with such strays reads exactly as the same document without them;
+// where a stray does change what is read (a run of "Type" siblings, inside a
+// value, the only child of "DATA"), the first of a run still does.
+TEST_F(DataFileTest, EmptyElementsNoReaderAsksForChangeNothing) {
+    const std::string graph = "<Graph><Type>8</Type><a/><iTabSelection Type=\"3\" Code=\"99\">"
+                              "4</iTabSelection><a/></Graph>";
+    const std::string axis = "<Axis><a/><DataType>3</DataType><UnitType>0</UnitType>"
+                             "<UnitMultiplier>0</UnitMultiplier><AxisFlags>0</AxisFlags><a/>"
+                             "<Label>L</Label><Units/><Description/><Format/></Axis>";
+    struct Case {
+        const char* name;
+        std::string text;
+        int code;
+        // The dialog's list, when the load fails.
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"in a frame",
+         PrmxText("<a/><iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection><b/>", kLeafXyz),
+         0, nullptr},
+        {"below the document element",
+         "<?xml version=\"1.0\"?>\n<Quarvel><a/><Frame><FrameInfo><Location>0</Location>"
+         "<Index>0</Index><Size>0</Size></FrameInfo></Frame><a/>" +
+             kLeafXyz + "<a/></Quarvel>\n",
+         0, nullptr},
+        {"in a graph", PrmxText(graph), 0, nullptr},
+        {"in an array, its axes and an axis description",
+         PrmxText("", "<XYZ><a/><Version>2</Version><Type>3</Type><X>" + axis +
+                          "<a/><Size>2</Size><Value>1</Value><a/><Value>3</Value></X><Y><Size>2"
+                          "</Size><Value>2</Value><a/><Value>4</Value></Y></XYZ>"),
+         0, nullptr},
+        {"after the types of the frame information",
+         "<?xml version=\"1.0\"?>\n<Quarvel><Frame><FrameInfo><Location>0</Location>"
+         "<Index>0</Index><Size>1</Size><Type>1</Type><a/><b/></FrameInfo></Frame></Quarvel>\n",
+         66, nullptr},
+        {"before the types of the frame information",
+         "<?xml version=\"1.0\"?>\n<Quarvel><Frame><FrameInfo><Location>0</Location><a/>"
+         "<Index>0</Index><Size>1</Size><a/><b/><Type>1</Type></FrameInfo></Frame></Quarvel>\n",
+         0, nullptr},
+        {"inside a value", PrmxText("", "<XYZ><Version>2</Version><Type>1</Type><X><Size>1</Size>"
+                                        "<Value>1<a/><b/><a/></Value></X></XYZ>"),
+         68, nullptr},
+        // Dropped, it would leave "XML DATA element must have sub elements.".
+        {"the only child of DATA", PrmxText("<DATA><a/><b/></DATA>"), 66,
+         "XML DATA missing Type element."},
+        {"with a type attribute", PrmxText("<a Type=\"3\" Code=\"99\"/>"), 66, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string stripped = c.text;
+        for (const char* stray : {"<a/>", "<b/>"})
+            for (std::size_t at = stripped.find(stray); at != std::string::npos;
+                 at = stripped.find(stray))
+                stripped.erase(at, std::strlen(stray));
+        const std::string withStrays = dir.File("strays.prmx");
+        const std::string without = dir.File("plain.prmx");
+        qvtest::WriteFile(withStrays, c.text);
+        qvtest::WriteFile(without, stripped);
+
+        dialogs.lists.clear();
+        TDataFile file;
+        EXPECT_EQ(file.Load(withStrays.c_str(), true), c.code) << c.name;
+        if (c.cause != nullptr) {
+            ASSERT_FALSE(dialogs.lists.empty()) << c.name;
+            EXPECT_NE(dialogs.lists[0].std_str().find(c.cause), std::string::npos)
+                << c.name << ": " << dialogs.lists[0];
+        }
+        if (c.code != 0)
+            continue;
+        TDataFile plain;
+        ASSERT_EQ(plain.Load(without.c_str(), true), 0) << c.name;
+        EXPECT_EQ(file.GetParameters(), plain.GetParameters()) << c.name;
+        EXPECT_EQ(file.GetDataArray(DST_WholeArray), plain.GetDataArray(DST_WholeArray))
+            << c.name;
+        EXPECT_FALSE(file.GetDataArray(DST_WholeArray).empty() &&
+                     file.GetParameters() == TParameter())
+            << c.name << ": the case reads something";
+    }
+}
+
 } // namespace

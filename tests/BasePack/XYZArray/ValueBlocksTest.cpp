@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,6 +112,69 @@ TEST_F(ValueBlocks, LargeAxesKeepCopyOnWrite) {
     again.resize_for_overwrite(n / 2); // the same bytes
     EXPECT_TRUE(static_cast<const void*>(again.begin()) != nullptr);
     EXPECT_EQ(XYZValueBlocks::CachedBytes(), 4 * MiB);
+}
+
+// ---------------------------------------------------------------------------
+// Small blocks in slabs
+
+// Outside a scope small blocks come from the heap; inside one they are cut
+// from a 2 MiB-aligned slab one after another, each keeps its values, and
+// the slab goes back to the cache with its last block.
+TEST_F(ValueBlocks, SmallBlocksShareASlabWhileAScopeLives) {
+    EXPECT_EQ(XYZValueBlocks::AllocateSmall(5800), nullptr) << "no scope";
+    EXPECT_EQ(XYZValueBlocks::SlabsInUse(), 0u);
+    std::vector<std::pair<double*, std::size_t>> blocks;
+    {
+        const XYZValueBlocks::TSlabScope scope;
+        const XYZValueBlocks::TSlabScope nested;
+        for (std::size_t i = 0; i < 600; ++i) {
+            const std::size_t count = 1 + (i * 37) % 900; // 8 B to 7 KiB
+            auto* block = static_cast<double*>(XYZValueBlocks::AllocateSmall(count * sizeof(double)));
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+            for (std::size_t k = 0; k < count; ++k)
+                block[k] = static_cast<double>(i);
+            blocks.emplace_back(block, count);
+        }
+    }
+    EXPECT_EQ(XYZValueBlocks::AllocateSmall(64), nullptr) << "the scope has ended";
+    // About 2.7 MB of values: two slabs.
+    EXPECT_EQ(XYZValueBlocks::SlabsInUse(), 2u);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto [block, count] = blocks[i];
+        EXPECT_EQ(block[0], static_cast<double>(i));
+        EXPECT_EQ(block[count - 1], static_cast<double>(i)) << "no block overlaps the next";
+    }
+    const std::size_t cachedBefore = XYZValueBlocks::CachedBytes();
+    for (const auto& [block, count] : blocks)
+        EXPECT_TRUE(XYZValueBlocks::FreeSmall(block, count * sizeof(double)));
+    EXPECT_EQ(XYZValueBlocks::SlabsInUse(), 0u);
+    // The full slab went back to the cache; the one blocks were last cut
+    // from stays for the next scope.
+    EXPECT_EQ(XYZValueBlocks::CachedBytes(), cachedBefore + 2 * MiB);
+
+    // A heap block is not a slab's: FreeSmall leaves it alone.
+    std::vector<double> heap(10);
+    EXPECT_FALSE(XYZValueBlocks::FreeSmall(heap.data(), heap.size() * sizeof(double)));
+}
+
+// Axes read inside a scope keep copy-on-write and free their blocks as any
+// axis does, also on another thread than the one that read them.
+TEST_F(ValueBlocks, AxesInSlabsBehaveAsOtherAxes) {
+    auto axis = std::make_unique<TXYZNumericAxis<double>>();
+    {
+        const XYZValueBlocks::TSlabScope scope;
+        axis->resize(700);
+        (*axis)[3] = 3.0;
+    }
+    EXPECT_EQ(XYZValueBlocks::SlabsInUse(), 1u);
+    TXYZNumericAxis<double> copy = *axis;
+    copy[3] = 4.0; // made outside the scope: from the heap
+    EXPECT_EQ((*axis)[3], 3.0);
+    EXPECT_EQ(XYZValueBlocks::SlabsInUse(), 1u);
+    std::thread([&axis] { axis.reset(); }).join();
+    EXPECT_EQ(XYZValueBlocks::SlabsInUse(), 0u);
+    EXPECT_EQ(copy[3], 4.0);
 }
 
 } // namespace

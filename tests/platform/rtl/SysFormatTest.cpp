@@ -151,4 +151,23 @@ TEST_F(SysFormatTest, Utf8RoundTripsEveryUnit) {
     EXPECT_FALSE(IsValidUtf8(AnsiString("\xC0\x80")));
 }
 
+// Placeholders after an exponent, even past other characters, belong to the
+// exponent as its width: they never index digits the number does not have.
+TEST_F(SysFormatTest, PlaceholdersAfterTheExponentAreItsDigits) {
+    struct Case {
+        const char* format;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"0e-0e00000", 0.1, "1e-0001e"},
+        {"0e-0e00000000000000000000000000000000000000", 2.7, "3e0000e"},
+        {"0.0E+0 00", 1234.0, "1.2E+003 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(std::string(FormatFloat(c.format, c.value).c_str()), c.text);
+    }
+}
+
 } // namespace
