@@ -94,6 +94,8 @@ void TDrawCanvas::UpdateDashPattern() {
         gap_[i] = gaps[row][i] < 0 ? -1 : gaps[row][i] * k;
     }
     tablesFilled_ = true;
+    usable_ = PatternUsable();
+    period_ = PatternPeriod();
 }
 
 double TDrawCanvas::NextDash() {
@@ -159,8 +161,25 @@ bool ClipToBox(double px, double py, double dx, double dy, double len, const TRe
 
 } // namespace
 
+namespace {
+
+// Length of the segment (ex, ey). Upright and level segments of up to 2^26
+// pixels have an exact square, whose square root is the length itself.
+double SegmentLength(double ex, double ey) {
+    constexpr double kExact = 1 << 26;
+    if (ex == 0 && std::abs(ey) <= kExact) {
+        return std::abs(ey);
+    }
+    if (ey == 0 && std::abs(ex) <= kExact) {
+        return std::abs(ex);
+    }
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+} // namespace
+
 void TDrawCanvas::DashedLineTo(int x, int y) {
-    if (lineStyle_ == 0 || !PatternUsable()) {
+    if (!DashesDrawn()) {
         LineTo(x, y);
         return;
     }
@@ -168,10 +187,21 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
     if (start.x == x && start.y == y) {
         return;
     }
-    const int h = GetPen()->GetWidth() / 2;
     const double ex = static_cast<double>(x) - start.x;
     const double ey = static_cast<double>(y) - start.y;
-    const double length = std::sqrt(ex * ex + ey * ey);
+    const double length = SegmentLength(ex, ey);
+    // Most segments of a dense trace end inside the piece they start in:
+    // no direction, no clip box, no walk.
+    if (length < remaining_) {
+        if (drawing_) {
+            LineTo(x, y);
+        } else {
+            MoveTo(x, y);
+        }
+        remaining_ -= length;
+        return;
+    }
+    const int h = GetPen()->GetWidth() / 2;
     const double dx = ex / length;
     const double dy = ey / length;
     double px = start.x;
@@ -184,7 +214,7 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
     // trace running far out of the plot never stalls the paint. The pattern
     // looks the same after any whole number of rounds, so the dashes inside
     // keep their phase.
-    const double period = PatternPeriod();
+    const double period = period_;
     const bool skipping = length > 2 * period;
     bool visible = false;
     double tIn = 0;

@@ -71,6 +71,18 @@ public:
     double NextDash();
     double NextGap();
 
+    // Whether DashedLineTo walks the pattern; otherwise it draws plain lines.
+    bool DashesDrawn() const { return lineStyle_ != 0 && usable_; }
+    // How far the line may still run before the pattern turns from dash to
+    // gap or back (0 before the first piece has begun), and whether it is
+    // inside a dash now. A caller that draws a stretch shorter than that
+    // itself (plain LineTo inside a dash, MoveTo inside a gap) passes its
+    // length to DashAdvance, which leaves the pattern exactly where
+    // DashedLineTo would have: lengths of whole pixels subtract exactly.
+    double DashLeft() const { return remaining_; }
+    bool DashDrawing() const { return drawing_ != 0; }
+    void DashAdvance(double length) { remaining_ -= length; }
+
 private:
     // The walk may run: tables filled by a style 1 to 10 and a pattern whose
     // pieces add up to more than nothing.
@@ -87,6 +99,10 @@ private:
     int lineStyle_ = 0;
     int dashUnit_ = 10;
     bool tablesFilled_ = false;
+    // PatternUsable() and PatternPeriod() of the current tables, kept so that
+    // every segment of a trace does not add the tables up again.
+    bool usable_ = false;
+    double period_ = 0;
 };
 
 // Writes mantissa, a raised exponent in the small font and a suffix as one

@@ -75,10 +75,14 @@ inline AnsiString MantissaText(double mantissa) {
 // (keeping their direction) before they become integers. For a solid pen,
 // the points that fall into one pixel column are cut down to the first,
 // lowest, highest and last of them: the vertical runs in between cover the
-// same pixels, and a million-point trace costs a few thousand lines.
+// same pixels, and a million-point trace costs a few thousand lines. A
+// dashed trace merges the same way the runs of a column that stay inside
+// one dash (drawn as a solid column) or one gap (not drawn at all), and
+// walks the pattern only where it turns.
 class TTracePolyline {
 public:
-    TTracePolyline(TDrawCanvas* canvas, bool reduce) : canvas_(canvas), reduce_(reduce) {}
+    TTracePolyline(TDrawCanvas* canvas, bool reduce)
+        : canvas_(canvas), reduce_(reduce), dashed_(canvas->DashesDrawn()) {}
 
     // A point in pixel space, the half pixel for rounding already added.
     void Add(double fx, double fy) {
@@ -98,6 +102,34 @@ public:
         prevY_ = fy;
     }
 
+    // The points 0 to n - 1, point i given by map(i, fx, fy), which returns
+    // false for a point that is no number (a Break). The same as Add and
+    // Break point by point; the points that stay in the open pixel column
+    // are taken in a tight loop.
+    template <class Map>
+    void AddAll(unsigned int n, Map map) {
+        unsigned int i = 0;
+        while (i < n) {
+            double fx;
+            double fy;
+            if (!map(i, fx, fy)) {
+                Break();
+                ++i;
+                continue;
+            }
+            if (open_ && prevInside_ && Inside(fx) && Inside(fy) &&
+                static_cast<int>(fx) == colX_) {
+                const unsigned int next = ColumnRun(i, n, map);
+                if (next > i) {
+                    i = next;
+                    continue;
+                }
+            }
+            Add(fx, fy);
+            ++i;
+        }
+    }
+
     void Finish() { Flush(); }
 
     // A point that is no number: the line stops here and starts afresh at
@@ -112,6 +144,63 @@ private:
     static constexpr double kBox = 1e7;
 
     static bool Inside(double v) { return v >= -kBox && v <= kBox; }
+
+    // Takes the points from i on while they land in the open column, as Emit
+    // would take them one by one, keeping the column in registers; returns
+    // the first point it left.
+    template <class Map>
+    unsigned int ColumnRun(unsigned int i, unsigned int n, Map& map) {
+        int lastY = lastY_;
+        int minY = minY_;
+        int maxY = maxY_;
+        int seq = seq_;
+        int minSeq = minSeq_;
+        int maxSeq = maxSeq_;
+        long long run = colRun_;
+        const double left = dashed_ ? canvas_->DashLeft() : 0;
+        double px = prevX_;
+        double py = prevY_;
+        unsigned int k = i;
+        for (; k < n; ++k) {
+            double fx;
+            double fy;
+            if (!map(k, fx, fy) || !Inside(fx) || !Inside(fy) || static_cast<int>(fx) != colX_) {
+                break;
+            }
+            const int y = static_cast<int>(fy);
+            if (y != lastY) {
+                if (dashed_) {
+                    const long long next = run + std::abs(static_cast<long long>(y) - lastY);
+                    if (!(static_cast<double>(next) < left)) {
+                        break;
+                    }
+                    run = next;
+                }
+                ++seq;
+                lastY = y;
+                if (y < minY) {
+                    minY = y;
+                    minSeq = seq;
+                }
+                if (y > maxY) {
+                    maxY = y;
+                    maxSeq = seq;
+                }
+            }
+            px = fx;
+            py = fy;
+        }
+        lastY_ = lastY;
+        minY_ = minY;
+        maxY_ = maxY;
+        seq_ = seq;
+        minSeq_ = minSeq;
+        maxSeq_ = maxSeq;
+        colRun_ = run;
+        prevX_ = px;
+        prevY_ = py;
+        return k;
+    }
 
     void ClippedSegment(double fx, double fy) {
         const double dx = fx - prevX_;
@@ -178,6 +267,23 @@ private:
             return;
         }
         if (open_ && x == colX_) {
+            // A repeat of the previous row is a line of no length, which
+            // draws nothing: it must not count as a point that starts a run.
+            if (y == lastY_) {
+                return;
+            }
+            if (dashed_) {
+                // The whole run so far must end inside the piece the column
+                // began in; where the pattern turns, the walk takes over.
+                const long long next = colRun_ + std::abs(static_cast<long long>(y) - lastY_);
+                if (!(static_cast<double>(next) < canvas_->DashLeft())) {
+                    Flush();
+                    canvas_->DashedLineTo(x, y);
+                    Open(x, y);
+                    return;
+                }
+                colRun_ = next;
+            }
             ++seq_;
             lastY_ = y;
             if (y < minY_) {
@@ -191,7 +297,11 @@ private:
             return;
         }
         Flush();
-        canvas_->LineTo(x, y);
+        if (dashed_) {
+            canvas_->DashedLineTo(x, y);
+        } else {
+            canvas_->LineTo(x, y);
+        }
         Open(x, y);
     }
 
@@ -200,6 +310,7 @@ private:
         colX_ = x;
         firstY_ = lastY_ = minY_ = maxY_ = y;
         seq_ = minSeq_ = maxSeq_ = 0;
+        colRun_ = 0;
     }
 
     // Draws the column as a chain of vertical runs that covers the same rows
@@ -207,7 +318,9 @@ private:
     // is drawn; the last is drawn only when it lies between the extremes or
     // repeats a value that came before. A wide pen draws the start of a run
     // differently from the line that leaves the column, so the chain must not
-    // end on a row that the full chain drew as a start.
+    // end on a row that the full chain drew as a start. A dashed column lies
+    // inside one piece of the pattern: in a dash it is drawn the same way, in
+    // a gap the pen only moves.
     void Flush() {
         if (!open_) {
             return;
@@ -215,6 +328,13 @@ private:
         open_ = false;
         if (seq_ == 0) {
             return;
+        }
+        if (dashed_) {
+            canvas_->DashAdvance(static_cast<double>(colRun_));
+            if (!canvas_->DashDrawing()) {
+                canvas_->MoveTo(colX_, lastY_);
+                return;
+            }
         }
         int order[3];
         if (lastY_ == minY_ && minSeq_ == seq_) {
@@ -247,6 +367,8 @@ private:
 
     TDrawCanvas* canvas_;
     bool reduce_;
+    // The canvas walks a dash pattern (fixed for the whole trace).
+    bool dashed_;
     bool havePrev_ = false;
     bool prevInside_ = false;
     double prevX_ = 0;
@@ -260,6 +382,8 @@ private:
     int seq_ = 0;
     int minSeq_ = 0;
     int maxSeq_ = 0;
+    // Pixels the pen has run down and up the open column.
+    long long colRun_ = 0;
 };
 
 // What the axis routines share within one paint.
