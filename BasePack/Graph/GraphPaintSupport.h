@@ -118,8 +118,9 @@ public:
                 continue;
             }
             if (open_ && prevInside_ && Inside(fx) && Inside(fy) &&
-                static_cast<int>(fx) == colX_) {
-                const unsigned int next = ColumnRun(i, n, map);
+                static_cast<int>(fx) == col_.x) {
+                const unsigned int next =
+                    dashed_ ? ColumnRun<true>(i, n, map) : ColumnRun<false>(i, n, map);
                 if (next > i) {
                     i = next;
                     continue;
@@ -145,60 +146,66 @@ private:
 
     static bool Inside(double v) { return v >= -kBox && v <= kBox; }
 
+    // What is known of the open pixel column: its first, last, lowest and
+    // highest rows (repeats of the previous row left out: a line of no length
+    // draws nothing), whether the last point made a new extreme (1 lowest,
+    // 2 highest, 0 neither), whether the lowest came before the highest, and
+    // the pixels the pen ran down and up the column.
+    struct TColumn {
+        int x = 0;
+        int firstY = 0;
+        int lastY = 0;
+        int minY = 0;
+        int maxY = 0;
+        int lastSet = 0;
+        bool minFirst = true;
+        long long run = 0;
+
+        // The next point's row; a repeat of lastY changes nothing. Written
+        // without branches: in a dense trace the rows of one column come in
+        // no order a predictor could learn.
+        void Step(int y) {
+            const bool same = y == lastY;
+            const bool newMin = y < minY;
+            const bool newMax = y > maxY;
+            minY = newMin ? y : minY;
+            maxY = newMax ? y : maxY;
+            const int set = newMin ? 1 : newMax ? 2 : 0;
+            lastSet = same ? lastSet : set;
+            minFirst = newMin ? false : newMax ? true : minFirst;
+            lastY = y;
+        }
+    };
+
     // Takes the points from i on while they land in the open column, as Emit
-    // would take them one by one, keeping the column in registers; returns
-    // the first point it left.
-    template <class Map>
-    unsigned int ColumnRun(unsigned int i, unsigned int n, Map& map) {
-        int lastY = lastY_;
-        int minY = minY_;
-        int maxY = maxY_;
-        int seq = seq_;
-        int minSeq = minSeq_;
-        int maxSeq = maxSeq_;
-        long long run = colRun_;
-        const double left = dashed_ ? canvas_->DashLeft() : 0;
-        double px = prevX_;
-        double py = prevY_;
+    // would take them one by one, with the column in registers; returns the
+    // first point it left.
+    template <bool Dashed, class Map>
+    unsigned int ColumnRun(unsigned int i, unsigned int n, Map map) {
+        TColumn c = col_;
+        const double left = Dashed ? canvas_->DashLeft() : 0;
         unsigned int k = i;
         for (; k < n; ++k) {
             double fx;
             double fy;
-            if (!map(k, fx, fy) || !Inside(fx) || !Inside(fy) || static_cast<int>(fx) != colX_) {
+            if (!map(k, fx, fy) || !Inside(fx) || !Inside(fy) || static_cast<int>(fx) != c.x) {
                 break;
             }
             const int y = static_cast<int>(fy);
-            if (y != lastY) {
-                if (dashed_) {
-                    const long long next = run + std::abs(static_cast<long long>(y) - lastY);
-                    if (!(static_cast<double>(next) < left)) {
-                        break;
-                    }
-                    run = next;
+            if (Dashed) {
+                const long long next = c.run + std::abs(static_cast<long long>(y) - c.lastY);
+                if (!(static_cast<double>(next) < left)) {
+                    break;
                 }
-                ++seq;
-                lastY = y;
-                if (y < minY) {
-                    minY = y;
-                    minSeq = seq;
-                }
-                if (y > maxY) {
-                    maxY = y;
-                    maxSeq = seq;
-                }
+                c.run = next;
             }
-            px = fx;
-            py = fy;
+            c.Step(y);
         }
-        lastY_ = lastY;
-        minY_ = minY;
-        maxY_ = maxY;
-        seq_ = seq;
-        minSeq_ = minSeq;
-        maxSeq_ = maxSeq;
-        colRun_ = run;
-        prevX_ = px;
-        prevY_ = py;
+        col_ = c;
+        if (k > i) {
+            // The last point taken is the one the next segment starts from.
+            map(k - 1, prevX_, prevY_);
+        }
         return k;
     }
 
@@ -266,34 +273,25 @@ private:
             canvas_->DashedLineTo(x, y);
             return;
         }
-        if (open_ && x == colX_) {
+        if (open_ && x == col_.x) {
             // A repeat of the previous row is a line of no length, which
             // draws nothing: it must not count as a point that starts a run.
-            if (y == lastY_) {
+            if (y == col_.lastY) {
                 return;
             }
             if (dashed_) {
                 // The whole run so far must end inside the piece the column
                 // began in; where the pattern turns, the walk takes over.
-                const long long next = colRun_ + std::abs(static_cast<long long>(y) - lastY_);
+                const long long next = col_.run + std::abs(static_cast<long long>(y) - col_.lastY);
                 if (!(static_cast<double>(next) < canvas_->DashLeft())) {
                     Flush();
                     canvas_->DashedLineTo(x, y);
                     Open(x, y);
                     return;
                 }
-                colRun_ = next;
+                col_.run = next;
             }
-            ++seq_;
-            lastY_ = y;
-            if (y < minY_) {
-                minY_ = y;
-                minSeq_ = seq_;
-            }
-            if (y > maxY_) {
-                maxY_ = y;
-                maxSeq_ = seq_;
-            }
+            col_.Step(y);
             return;
         }
         Flush();
@@ -307,10 +305,9 @@ private:
 
     void Open(int x, int y) {
         open_ = reduce_;
-        colX_ = x;
-        firstY_ = lastY_ = minY_ = maxY_ = y;
-        seq_ = minSeq_ = maxSeq_ = 0;
-        colRun_ = 0;
+        col_ = TColumn();
+        col_.x = x;
+        col_.firstY = col_.lastY = col_.minY = col_.maxY = y;
     }
 
     // Draws the column as a chain of vertical runs that covers the same rows
@@ -326,40 +323,41 @@ private:
             return;
         }
         open_ = false;
-        if (seq_ == 0) {
+        const TColumn& c = col_;
+        if (c.lastY == c.firstY && c.minY == c.maxY) {
             return;
         }
         if (dashed_) {
-            canvas_->DashAdvance(static_cast<double>(colRun_));
+            canvas_->DashAdvance(static_cast<double>(c.run));
             if (!canvas_->DashDrawing()) {
-                canvas_->MoveTo(colX_, lastY_);
+                canvas_->MoveTo(c.x, c.lastY);
                 return;
             }
         }
         int order[3];
-        if (lastY_ == minY_ && minSeq_ == seq_) {
-            order[0] = maxY_;
-            order[1] = order[2] = lastY_;
-        } else if (lastY_ == maxY_ && maxSeq_ == seq_) {
-            order[0] = minY_;
-            order[1] = order[2] = lastY_;
-        } else if (lastY_ == minY_) {
-            order[0] = minY_;
-            order[1] = maxY_;
-            order[2] = lastY_;
-        } else if (lastY_ == maxY_) {
-            order[0] = maxY_;
-            order[1] = minY_;
-            order[2] = lastY_;
+        if (c.lastSet == 1) {
+            order[0] = c.maxY;
+            order[1] = order[2] = c.lastY;
+        } else if (c.lastSet == 2) {
+            order[0] = c.minY;
+            order[1] = order[2] = c.lastY;
+        } else if (c.lastY == c.minY) {
+            order[0] = c.minY;
+            order[1] = c.maxY;
+            order[2] = c.lastY;
+        } else if (c.lastY == c.maxY) {
+            order[0] = c.maxY;
+            order[1] = c.minY;
+            order[2] = c.lastY;
         } else {
-            order[0] = minSeq_ <= maxSeq_ ? minY_ : maxY_;
-            order[1] = minSeq_ <= maxSeq_ ? maxY_ : minY_;
-            order[2] = lastY_;
+            order[0] = c.minFirst ? c.minY : c.maxY;
+            order[1] = c.minFirst ? c.maxY : c.minY;
+            order[2] = c.lastY;
         }
-        int penY = firstY_;
+        int penY = c.firstY;
         for (int y : order) {
             if (y != penY) {
-                canvas_->LineTo(colX_, y);
+                canvas_->LineTo(c.x, y);
                 penY = y;
             }
         }
@@ -374,16 +372,7 @@ private:
     double prevX_ = 0;
     double prevY_ = 0;
     bool open_ = false;
-    int colX_ = 0;
-    int firstY_ = 0;
-    int lastY_ = 0;
-    int minY_ = 0;
-    int maxY_ = 0;
-    int seq_ = 0;
-    int minSeq_ = 0;
-    int maxSeq_ = 0;
-    // Pixels the pen has run down and up the open column.
-    long long colRun_ = 0;
+    TColumn col_;
 };
 
 // What the axis routines share within one paint.
