@@ -178,12 +178,62 @@ double SegmentLength(double ex, double ey) {
 
 } // namespace
 
-void TDrawCanvas::DashedLineTo(int x, int y) {
-    if (!DashesDrawn()) {
+void TDrawCanvas::BeginBatch() {
+    batch_.clear();
+    batching_ = GetPen()->GetStyle() == psSolid;
+    if (batching_) {
+        batchPos_ = GetPenPos();
+    }
+}
+
+void TDrawCanvas::EndBatch() {
+    if (!batching_) {
+        return;
+    }
+    FlushBatch();
+    batching_ = false;
+    MoveTo(batchPos_.x, batchPos_.y);
+}
+
+void TDrawCanvas::FlushBatch() {
+    if (batch_.size() >= 2) {
+        Polyline(batch_.data(), static_cast<int>(batch_.size()));
+    }
+    batch_.clear();
+}
+
+void TDrawCanvas::BatchMoveTo(int x, int y) {
+    if (!batching_) {
+        MoveTo(x, y);
+        return;
+    }
+    FlushBatch();
+    batchPos_ = TPoint(x, y);
+}
+
+void TDrawCanvas::BatchLineTo(int x, int y) {
+    if (!batching_) {
         LineTo(x, y);
         return;
     }
-    const TPoint start = GetPenPos();
+    // Long stretches go out in pieces that share their joint.
+    constexpr std::size_t kPiece = 4096;
+    if (batch_.size() >= kPiece) {
+        FlushBatch();
+    }
+    if (batch_.empty()) {
+        batch_.push_back(batchPos_);
+    }
+    batchPos_ = TPoint(x, y);
+    batch_.push_back(batchPos_);
+}
+
+void TDrawCanvas::DashedLineTo(int x, int y) {
+    if (!DashesDrawn()) {
+        BatchLineTo(x, y);
+        return;
+    }
+    const TPoint start = batching_ ? batchPos_ : GetPenPos();
     if (start.x == x && start.y == y) {
         return;
     }
@@ -194,9 +244,9 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
     // no direction, no clip box, no walk.
     if (length < remaining_) {
         if (drawing_) {
-            LineTo(x, y);
+            BatchLineTo(x, y);
         } else {
-            MoveTo(x, y);
+            BatchMoveTo(x, y);
         }
         remaining_ -= length;
         return;
@@ -238,13 +288,13 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
                 py += dy * skip;
                 r -= skip;
                 if (drawing_) {
-                    MoveTo(static_cast<int>(px), static_cast<int>(py));
+                    BatchMoveTo(static_cast<int>(px), static_cast<int>(py));
                 }
             }
         }
         if (drawing_) {
             if (r < s) {
-                LineTo(x, y);
+                BatchLineTo(x, y);
                 remaining_ = s - r;
                 return;
             }
@@ -252,7 +302,7 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
                 px += dx * s;
                 py += dy * s;
                 r -= s;
-                LineTo(static_cast<int>(px), static_cast<int>(py));
+                BatchLineTo(static_cast<int>(px), static_cast<int>(py));
             }
             s = NextGap();
             drawing_ = 0;
@@ -264,7 +314,7 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
                 px += dx * s;
                 py += dy * s;
                 r -= s;
-                MoveTo(static_cast<int>(px), static_cast<int>(py));
+                BatchMoveTo(static_cast<int>(px), static_cast<int>(py));
             }
             s = NextDash();
             if (s != 0) {
@@ -273,14 +323,14 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
                 // A dot: pen width + 1 pixels across the point.
                 const int ix = static_cast<int>(px);
                 const int iy = static_cast<int>(py);
-                MoveTo(static_cast<int>(px - h), iy);
-                LineTo(static_cast<int>(px + h + 1), iy);
-                MoveTo(ix, iy);
+                BatchMoveTo(static_cast<int>(px - h), iy);
+                BatchLineTo(static_cast<int>(px + h + 1), iy);
+                BatchMoveTo(ix, iy);
                 s = NextGap();
             }
         }
     }
-    MoveTo(x, y);
+    BatchMoveTo(x, y);
     remaining_ = s - r;
 }
 

@@ -7,6 +7,8 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Windows.h"
 
+#include <vector>
+
 // One GDI handle and whether this object deletes it.
 class TGdiBase {
 public:
@@ -83,6 +85,23 @@ public:
     bool DashDrawing() const { return drawing_ != 0; }
     void DashAdvance(double length) { remaining_ -= length; }
 
+    // Between BeginBatch and EndBatch, BatchMoveTo, BatchLineTo and
+    // DashedLineTo collect their lines and draw each connected stretch as
+    // one polyline: the same pixels as line after line (a solid pen has no
+    // style to carry from one segment to the next), for one resolution of
+    // the context and its pen per stretch instead of one per segment.
+    // EndBatch draws what is left and leaves the pen where the lines ended.
+    // With a styled pen, or outside a batch, the calls draw line by line.
+    void BeginBatch();
+    void EndBatch();
+    // Forgets what is pending, drawing nothing (a paint given up midway).
+    void DropBatch() {
+        batching_ = false;
+        batch_.clear();
+    }
+    void BatchMoveTo(int x, int y);
+    void BatchLineTo(int x, int y);
+
 private:
     // The walk may run: tables filled by a style 1 to 10 and a pattern whose
     // pieces add up to more than nothing.
@@ -103,6 +122,11 @@ private:
     // every segment of a trace does not add the tables up again.
     bool usable_ = false;
     double period_ = 0;
+
+    void FlushBatch();
+    bool batching_ = false;
+    TPoint batchPos_;
+    std::vector<TPoint> batch_;
 };
 
 // Writes mantissa, a raised exponent in the small font and a suffix as one

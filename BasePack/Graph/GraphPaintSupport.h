@@ -82,7 +82,16 @@ inline AnsiString MantissaText(double mantissa) {
 class TTracePolyline {
 public:
     TTracePolyline(TDrawCanvas* canvas, bool reduce)
-        : canvas_(canvas), reduce_(reduce), dashed_(canvas->DashesDrawn()) {}
+        : canvas_(canvas), reduce_(reduce), dashed_(canvas->DashesDrawn()) {
+        canvas_->BeginBatch();
+    }
+    ~TTracePolyline() {
+        if (!finished_) {
+            canvas_->DropBatch();
+        }
+    }
+    TTracePolyline(const TTracePolyline&) = delete;
+    TTracePolyline& operator=(const TTracePolyline&) = delete;
 
     // A point in pixel space, the half pixel for rounding already added.
     void Add(double fx, double fy) {
@@ -131,7 +140,11 @@ public:
         }
     }
 
-    void Finish() { Flush(); }
+    void Finish() {
+        Flush();
+        canvas_->EndBatch();
+        finished_ = true;
+    }
 
     // A point that is no number: the line stops here and starts afresh at
     // the next point, so that a gap in the data shows as a gap.
@@ -264,7 +277,7 @@ private:
 
     void Start(int x, int y) {
         Flush();
-        canvas_->MoveTo(x, y);
+        canvas_->BatchMoveTo(x, y);
         Open(x, y);
     }
 
@@ -298,7 +311,7 @@ private:
         if (dashed_) {
             canvas_->DashedLineTo(x, y);
         } else {
-            canvas_->LineTo(x, y);
+            canvas_->BatchLineTo(x, y);
         }
         Open(x, y);
     }
@@ -330,7 +343,7 @@ private:
         if (dashed_) {
             canvas_->DashAdvance(static_cast<double>(c.run));
             if (!canvas_->DashDrawing()) {
-                canvas_->MoveTo(c.x, c.lastY);
+                canvas_->BatchMoveTo(c.x, c.lastY);
                 return;
             }
         }
@@ -357,7 +370,7 @@ private:
         int penY = c.firstY;
         for (int y : order) {
             if (y != penY) {
-                canvas_->LineTo(c.x, y);
+                canvas_->BatchLineTo(c.x, y);
                 penY = y;
             }
         }
@@ -373,6 +386,7 @@ private:
     double prevY_ = 0;
     bool open_ = false;
     TColumn col_;
+    bool finished_ = false;
 };
 
 // What the axis routines share within one paint.
