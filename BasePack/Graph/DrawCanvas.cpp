@@ -1,5 +1,6 @@
 #include "DrawCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -179,8 +180,10 @@ double SegmentLength(double ex, double ey) {
 } // namespace
 
 void TDrawCanvas::BeginBatch() {
-    batch_.clear();
-    batching_ = GetPen()->GetStyle() == psSolid;
+    DropBatch();
+    TPen* pen = GetPen();
+    batching_ = pen->GetStyle() == psSolid;
+    mergeUpright_ = pen->GetMode() == pmCopy;
     if (batching_) {
         batchPos_ = GetPenPos();
     }
@@ -195,11 +198,49 @@ void TDrawCanvas::EndBatch() {
     MoveTo(batchPos_.x, batchPos_.y);
 }
 
+void TDrawCanvas::DropBatch() {
+    batching_ = false;
+    batch_.clear();
+    counts_.clear();
+    upright_.clear();
+    chainOpen_ = false;
+}
+
+void TDrawCanvas::FlushUpright() {
+    if (upright_.empty()) {
+        return;
+    }
+    std::sort(upright_.begin(), upright_.end());
+    // Overlapping and touching row ranges become one line each; a line to
+    // the row after the last draws exactly the rows up to that one.
+    std::pair<int, int> run = upright_.front();
+    auto emit = [this](const std::pair<int, int>& r) {
+        batch_.push_back(TPoint(uprightX_, r.first));
+        batch_.push_back(TPoint(uprightX_, r.second + 1));
+        counts_.push_back(2);
+    };
+    for (std::size_t i = 1; i < upright_.size(); ++i) {
+        const std::pair<int, int>& r = upright_[i];
+        if (static_cast<long long>(r.first) <= static_cast<long long>(run.second) + 1) {
+            run.second = std::max(run.second, r.second);
+        } else {
+            emit(run);
+            run = r;
+        }
+    }
+    emit(run);
+    upright_.clear();
+    chainOpen_ = false;
+}
+
 void TDrawCanvas::FlushBatch() {
-    if (batch_.size() >= 2) {
-        Polyline(batch_.data(), static_cast<int>(batch_.size()));
+    FlushUpright();
+    if (!counts_.empty()) {
+        PolyPolyline(GetHandle(), batch_.data(), counts_.data(), static_cast<DWORD>(counts_.size()));
     }
     batch_.clear();
+    counts_.clear();
+    chainOpen_ = false;
 }
 
 void TDrawCanvas::BatchMoveTo(int x, int y) {
@@ -207,7 +248,7 @@ void TDrawCanvas::BatchMoveTo(int x, int y) {
         MoveTo(x, y);
         return;
     }
-    FlushBatch();
+    chainOpen_ = false;
     batchPos_ = TPoint(x, y);
 }
 
@@ -216,16 +257,43 @@ void TDrawCanvas::BatchLineTo(int x, int y) {
         LineTo(x, y);
         return;
     }
-    // Long stretches go out in pieces that share their joint.
-    constexpr std::size_t kPiece = 4096;
-    if (batch_.size() >= kPiece) {
-        FlushBatch();
+    if (x == batchPos_.x && y == batchPos_.y) {
+        // A line of no length draws nothing.
+        return;
     }
-    if (batch_.empty()) {
+    if (mergeUpright_ && x == batchPos_.x) {
+        if (!upright_.empty() && x != uprightX_) {
+            FlushUpright();
+        }
+        uprightX_ = x;
+        // The end point is left out, as LineTo leaves it out.
+        const int from = batchPos_.y;
+        const std::pair<int, int> rows = from < y ? std::make_pair(from, y - 1)
+                                                  : std::make_pair(y + 1, from);
+        if (!upright_.empty() && rows.first <= upright_.back().second + 1 &&
+            rows.second + 1 >= upright_.back().first) {
+            upright_.back().first = std::min(upright_.back().first, rows.first);
+            upright_.back().second = std::max(upright_.back().second, rows.second);
+        } else {
+            upright_.push_back(rows);
+        }
+        batchPos_.y = y;
+        chainOpen_ = false;
+        return;
+    }
+    if (!chainOpen_) {
         batch_.push_back(batchPos_);
+        counts_.push_back(1);
+        chainOpen_ = true;
     }
     batchPos_ = TPoint(x, y);
     batch_.push_back(batchPos_);
+    ++counts_.back();
+    // Long batches go out in pieces.
+    constexpr std::size_t kPiece = 8192;
+    if (batch_.size() >= kPiece) {
+        FlushBatch();
+    }
 }
 
 void TDrawCanvas::DashedLineTo(int x, int y) {

@@ -7,6 +7,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Windows.h"
 
+#include <utility>
 #include <vector>
 
 // One GDI handle and whether this object deletes it.
@@ -86,19 +87,19 @@ public:
     void DashAdvance(double length) { remaining_ -= length; }
 
     // Between BeginBatch and EndBatch, BatchMoveTo, BatchLineTo and
-    // DashedLineTo collect their lines and draw each connected stretch as
-    // one polyline: the same pixels as line after line (a solid pen has no
-    // style to carry from one segment to the next), for one resolution of
-    // the context and its pen per stretch instead of one per segment.
-    // EndBatch draws what is left and leaves the pen where the lines ended.
-    // With a styled pen, or outside a batch, the calls draw line by line.
+    // DashedLineTo collect their lines and draw them in a few polyline calls:
+    // the same pixels as line after line (a solid pen has no style to carry
+    // from one segment to the next), for one resolution of the context and
+    // its pen per call instead of one per segment. With a pen that copies its
+    // colour, where drawing a pixel twice is drawing it once, the upright
+    // lines of one column are first merged into the rows they cover, which
+    // is what a dense dashed trace mostly draws. EndBatch draws what is left
+    // and leaves the pen where the lines ended. With a styled pen, or outside
+    // a batch, the calls draw line by line.
     void BeginBatch();
     void EndBatch();
     // Forgets what is pending, drawing nothing (a paint given up midway).
-    void DropBatch() {
-        batching_ = false;
-        batch_.clear();
-    }
+    void DropBatch();
     void BatchMoveTo(int x, int y);
     void BatchLineTo(int x, int y);
 
@@ -124,9 +125,18 @@ private:
     double period_ = 0;
 
     void FlushBatch();
+    void FlushUpright();
     bool batching_ = false;
+    bool mergeUpright_ = false;
     TPoint batchPos_;
+    // Polylines one after the other, with their numbers of points; the last
+    // one ends at batchPos_ and grows while chainOpen_.
     std::vector<TPoint> batch_;
+    std::vector<DWORD> counts_;
+    bool chainOpen_ = false;
+    // Rows [first, second] covered by upright lines in column uprightX_.
+    std::vector<std::pair<int, int>> upright_;
+    int uprightX_ = 0;
 };
 
 // Writes mantissa, a raised exponent in the small font and a suffix as one

@@ -83,10 +83,13 @@ class TTracePolyline {
 public:
     TTracePolyline(TDrawCanvas* canvas, bool reduce)
         : canvas_(canvas), reduce_(reduce), dashed_(canvas->DashesDrawn()) {
-        canvas_->BeginBatch();
+        // Unreduced, every line is drawn the moment it comes, as it always was.
+        if (reduce_) {
+            canvas_->BeginBatch();
+        }
     }
     ~TTracePolyline() {
-        if (!finished_) {
+        if (reduce_ && !finished_) {
             canvas_->DropBatch();
         }
     }
@@ -142,7 +145,9 @@ public:
 
     void Finish() {
         Flush();
-        canvas_->EndBatch();
+        if (reduce_) {
+            canvas_->EndBatch();
+        }
         finished_ = true;
     }
 
