@@ -389,6 +389,59 @@ TEST(DashedLine, WalkMatchesTheSegmentBySegmentReference) {
     }
 }
 
+TEST(DashedLine, BatchDrawsWhatLineAfterLineDraws) {
+    // Moves, plain lines (most of them upright, up and down a few columns)
+    // and dashed lines, batched and drawn one by one; with a copying pen, where upright
+    // lines are merged, and with an inverting one, where every pixel drawn
+    // twice must come out twice.
+    for (TPenMode mode : {pmCopy, pmXor}) {
+        for (int width : {1, 3}) {
+            for (int style : {0, 2, 8}) {
+                DashFixture batched(100, 100);
+                DashFixture plain(100, 100);
+                for (DashFixture* f : {&batched, &plain}) {
+                    f->canvas.GetPen()->SetMode(mode);
+                    f->canvas.GetPen()->SetColor(clRed);
+                    f->canvas.GetPen()->SetWidth(width);
+                    f->canvas.SetDashUnit(10);
+                    f->canvas.SetLineStyle(style);
+                    f->canvas.MoveTo(50, 50);
+                }
+                batched.canvas.BeginBatch();
+                uint32_t seed = static_cast<uint32_t>(mode * 17 + width * 5 + style);
+                int column = 50;
+                for (int i = 0; i < 600; ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    const int x = 5 + static_cast<int>((seed >> 8) % 8) * 11;
+                    const int y = 5 + static_cast<int>((seed >> 16) % 90);
+                    const int kind = static_cast<int>((seed >> 28) % 8);
+                    if (kind == 0) {
+                        batched.canvas.BatchMoveTo(x, y);
+                        plain.canvas.MoveTo(x, y);
+                        column = x;
+                    } else if (kind == 1) {
+                        batched.canvas.BatchLineTo(x, y);
+                        plain.canvas.LineTo(x, y);
+                        column = x;
+                    } else if (kind == 2) {
+                        batched.canvas.DashedLineTo(x, y);
+                        plain.canvas.DashedLineTo(x, y);
+                        column = x;
+                    } else {
+                        batched.canvas.BatchLineTo(column, y);
+                        plain.canvas.LineTo(column, y);
+                    }
+                }
+                batched.canvas.EndBatch();
+                EXPECT_EQ(batched.canvas.GetPenPos(), plain.canvas.GetPenPos());
+                EXPECT_EQ(Snapshot(batched.bmp), Snapshot(plain.bmp))
+                    << "mode " << mode << ", width " << width << ", style " << style;
+                EXPECT_GT(100 * 100 - CountOf(plain.bmp, clWhite), 300);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Raised exponent
 
