@@ -1,5 +1,6 @@
 #include "DrawCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -94,6 +95,8 @@ void TDrawCanvas::UpdateDashPattern() {
         gap_[i] = gaps[row][i] < 0 ? -1 : gaps[row][i] * k;
     }
     tablesFilled_ = true;
+    usable_ = PatternUsable();
+    period_ = PatternPeriod();
 }
 
 double TDrawCanvas::NextDash() {
@@ -159,19 +162,164 @@ bool ClipToBox(double px, double py, double dx, double dy, double len, const TRe
 
 } // namespace
 
-void TDrawCanvas::DashedLineTo(int x, int y) {
-    if (lineStyle_ == 0 || !PatternUsable()) {
+namespace {
+
+// Length of the segment (ex, ey). Upright and level segments of up to 2^26
+// pixels have an exact square, whose square root is the length itself.
+double SegmentLength(double ex, double ey) {
+    constexpr double kExact = 1 << 26;
+    if (ex == 0 && std::abs(ey) <= kExact) {
+        return std::abs(ey);
+    }
+    if (ey == 0 && std::abs(ex) <= kExact) {
+        return std::abs(ex);
+    }
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+} // namespace
+
+void TDrawCanvas::BeginBatch() {
+    DropBatch();
+    TPen* pen = GetPen();
+    batching_ = pen->GetStyle() == psSolid;
+    mergeUpright_ = pen->GetMode() == pmCopy;
+    if (batching_) {
+        batchPos_ = GetPenPos();
+    }
+}
+
+void TDrawCanvas::EndBatch() {
+    if (!batching_) {
+        return;
+    }
+    FlushBatch();
+    batching_ = false;
+    MoveTo(batchPos_.x, batchPos_.y);
+}
+
+void TDrawCanvas::DropBatch() {
+    batching_ = false;
+    batch_.clear();
+    counts_.clear();
+    upright_.clear();
+    chainOpen_ = false;
+}
+
+void TDrawCanvas::FlushUpright() {
+    if (upright_.empty()) {
+        return;
+    }
+    std::sort(upright_.begin(), upright_.end());
+    // Overlapping and touching row ranges become one line each; a line to
+    // the row after the last draws exactly the rows up to that one.
+    std::pair<int, int> run = upright_.front();
+    auto emit = [this](const std::pair<int, int>& r) {
+        batch_.push_back(TPoint(uprightX_, r.first));
+        batch_.push_back(TPoint(uprightX_, r.second + 1));
+        counts_.push_back(2);
+    };
+    for (std::size_t i = 1; i < upright_.size(); ++i) {
+        const std::pair<int, int>& r = upright_[i];
+        if (static_cast<long long>(r.first) <= static_cast<long long>(run.second) + 1) {
+            run.second = std::max(run.second, r.second);
+        } else {
+            emit(run);
+            run = r;
+        }
+    }
+    emit(run);
+    upright_.clear();
+    chainOpen_ = false;
+}
+
+void TDrawCanvas::FlushBatch() {
+    FlushUpright();
+    if (!counts_.empty()) {
+        PolyPolyline(GetHandle(), batch_.data(), counts_.data(), static_cast<DWORD>(counts_.size()));
+    }
+    batch_.clear();
+    counts_.clear();
+    chainOpen_ = false;
+}
+
+void TDrawCanvas::BatchMoveTo(int x, int y) {
+    if (!batching_) {
+        MoveTo(x, y);
+        return;
+    }
+    chainOpen_ = false;
+    batchPos_ = TPoint(x, y);
+}
+
+void TDrawCanvas::BatchLineTo(int x, int y) {
+    if (!batching_) {
         LineTo(x, y);
         return;
     }
-    const TPoint start = GetPenPos();
+    if (x == batchPos_.x && y == batchPos_.y) {
+        // A line of no length draws nothing.
+        return;
+    }
+    if (mergeUpright_ && x == batchPos_.x) {
+        if (!upright_.empty() && x != uprightX_) {
+            FlushUpright();
+        }
+        uprightX_ = x;
+        // The end point is left out, as LineTo leaves it out.
+        const int from = batchPos_.y;
+        const std::pair<int, int> rows = from < y ? std::make_pair(from, y - 1)
+                                                  : std::make_pair(y + 1, from);
+        if (!upright_.empty() && rows.first <= upright_.back().second + 1 &&
+            rows.second + 1 >= upright_.back().first) {
+            upright_.back().first = std::min(upright_.back().first, rows.first);
+            upright_.back().second = std::max(upright_.back().second, rows.second);
+        } else {
+            upright_.push_back(rows);
+        }
+        batchPos_.y = y;
+        chainOpen_ = false;
+        return;
+    }
+    if (!chainOpen_) {
+        batch_.push_back(batchPos_);
+        counts_.push_back(1);
+        chainOpen_ = true;
+    }
+    batchPos_ = TPoint(x, y);
+    batch_.push_back(batchPos_);
+    ++counts_.back();
+    // Long batches go out in pieces.
+    constexpr std::size_t kPiece = 8192;
+    if (batch_.size() >= kPiece) {
+        FlushBatch();
+    }
+}
+
+void TDrawCanvas::DashedLineTo(int x, int y) {
+    if (!DashesDrawn()) {
+        BatchLineTo(x, y);
+        return;
+    }
+    const TPoint start = batching_ ? batchPos_ : GetPenPos();
     if (start.x == x && start.y == y) {
         return;
     }
-    const int h = GetPen()->GetWidth() / 2;
     const double ex = static_cast<double>(x) - start.x;
     const double ey = static_cast<double>(y) - start.y;
-    const double length = std::sqrt(ex * ex + ey * ey);
+    const double length = SegmentLength(ex, ey);
+    // Most segments of a dense trace end inside the piece they start in:
+    // no direction, no clip box, no walk.
+    if (length < remaining_) {
+        if (drawing_) {
+            BatchLineTo(x, y);
+        } else {
+            BatchMoveTo(x, y);
+        }
+        remaining_ -= length;
+        return;
+    }
+    const int h = GetPen()->GetWidth() / 2;
     const double dx = ex / length;
     const double dy = ey / length;
     double px = start.x;
@@ -184,7 +332,7 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
     // trace running far out of the plot never stalls the paint. The pattern
     // looks the same after any whole number of rounds, so the dashes inside
     // keep their phase.
-    const double period = PatternPeriod();
+    const double period = period_;
     const bool skipping = length > 2 * period;
     bool visible = false;
     double tIn = 0;
@@ -208,13 +356,13 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
                 py += dy * skip;
                 r -= skip;
                 if (drawing_) {
-                    MoveTo(static_cast<int>(px), static_cast<int>(py));
+                    BatchMoveTo(static_cast<int>(px), static_cast<int>(py));
                 }
             }
         }
         if (drawing_) {
             if (r < s) {
-                LineTo(x, y);
+                BatchLineTo(x, y);
                 remaining_ = s - r;
                 return;
             }
@@ -222,7 +370,7 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
                 px += dx * s;
                 py += dy * s;
                 r -= s;
-                LineTo(static_cast<int>(px), static_cast<int>(py));
+                BatchLineTo(static_cast<int>(px), static_cast<int>(py));
             }
             s = NextGap();
             drawing_ = 0;
@@ -234,7 +382,7 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
                 px += dx * s;
                 py += dy * s;
                 r -= s;
-                MoveTo(static_cast<int>(px), static_cast<int>(py));
+                BatchMoveTo(static_cast<int>(px), static_cast<int>(py));
             }
             s = NextDash();
             if (s != 0) {
@@ -243,14 +391,14 @@ void TDrawCanvas::DashedLineTo(int x, int y) {
                 // A dot: pen width + 1 pixels across the point.
                 const int ix = static_cast<int>(px);
                 const int iy = static_cast<int>(py);
-                MoveTo(static_cast<int>(px - h), iy);
-                LineTo(static_cast<int>(px + h + 1), iy);
-                MoveTo(ix, iy);
+                BatchMoveTo(static_cast<int>(px - h), iy);
+                BatchLineTo(static_cast<int>(px + h + 1), iy);
+                BatchMoveTo(ix, iy);
                 s = NextGap();
             }
         }
     }
-    MoveTo(x, y);
+    BatchMoveTo(x, y);
     remaining_ = s - r;
 }
 

@@ -7,6 +7,9 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Windows.h"
 
+#include <utility>
+#include <vector>
+
 // One GDI handle and whether this object deletes it.
 class TGdiBase {
 public:
@@ -71,6 +74,35 @@ public:
     double NextDash();
     double NextGap();
 
+    // Whether DashedLineTo walks the pattern; otherwise it draws plain lines.
+    bool DashesDrawn() const { return lineStyle_ != 0 && usable_; }
+    // How far the line may still run before the pattern turns from dash to
+    // gap or back (0 before the first piece has begun), and whether it is
+    // inside a dash now. A caller that draws a stretch shorter than that
+    // itself (plain LineTo inside a dash, MoveTo inside a gap) passes its
+    // length to DashAdvance, which leaves the pattern exactly where
+    // DashedLineTo would have: lengths of whole pixels subtract exactly.
+    double DashLeft() const { return remaining_; }
+    bool DashDrawing() const { return drawing_ != 0; }
+    void DashAdvance(double length) { remaining_ -= length; }
+
+    // Between BeginBatch and EndBatch, BatchMoveTo, BatchLineTo and
+    // DashedLineTo collect their lines and draw them in a few polyline calls:
+    // the same pixels as line after line (a solid pen has no style to carry
+    // from one segment to the next), for one resolution of the context and
+    // its pen per call instead of one per segment. With a pen that copies its
+    // colour, where drawing a pixel twice is drawing it once, the upright
+    // lines of one column are first merged into the rows they cover, which
+    // is what a dense dashed trace mostly draws. EndBatch draws what is left
+    // and leaves the pen where the lines ended. With a styled pen, or outside
+    // a batch, the calls draw line by line.
+    void BeginBatch();
+    void EndBatch();
+    // Forgets what is pending, drawing nothing (a paint given up midway).
+    void DropBatch();
+    void BatchMoveTo(int x, int y);
+    void BatchLineTo(int x, int y);
+
 private:
     // The walk may run: tables filled by a style 1 to 10 and a pattern whose
     // pieces add up to more than nothing.
@@ -87,6 +119,24 @@ private:
     int lineStyle_ = 0;
     int dashUnit_ = 10;
     bool tablesFilled_ = false;
+    // PatternUsable() and PatternPeriod() of the current tables, kept so that
+    // every segment of a trace does not add the tables up again.
+    bool usable_ = false;
+    double period_ = 0;
+
+    void FlushBatch();
+    void FlushUpright();
+    bool batching_ = false;
+    bool mergeUpright_ = false;
+    TPoint batchPos_;
+    // Polylines one after the other, with their numbers of points; the last
+    // one ends at batchPos_ and grows while chainOpen_.
+    std::vector<TPoint> batch_;
+    std::vector<DWORD> counts_;
+    bool chainOpen_ = false;
+    // Rows [first, second] covered by upright lines in column uprightX_.
+    std::vector<std::pair<int, int>> upright_;
+    int uprightX_ = 0;
 };
 
 // Writes mantissa, a raised exponent in the small font and a suffix as one

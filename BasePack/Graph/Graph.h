@@ -145,7 +145,8 @@ struct TGraphHeader : TGraphSettings {
     // Cleared by the pipeline, set by a painter that got through to the data.
     bool GraphValid = false;
     // A solid trace is drawn with each pixel column cut down to its first,
-    // lowest, highest and last point, which leaves the picture unchanged.
+    // lowest, highest and last point, and a dashed one merges the runs of a
+    // column that stay inside one dash or gap; the picture stays unchanged.
     // Off, every segment is drawn (kept to compare the two).
     bool ReduceColumns = true;
     TAutoHideMode AutoHideMode = AHM_None;

@@ -205,48 +205,48 @@ bool TGraph::DrawCartesianTrace(const TXYZArray& leaf) {
             pen->SetWidth(std::max(width, 1) * 3);
         }
 
-        const TRect& r = GraphRect;
+        // Everything the mapping reads is copied into locals first: the
+        // canvas calls in between could otherwise make the compiler read
+        // the graph's members again at every point.
+        const double left = GraphRect.Left;
+        const double bottom = GraphRect.Bottom;
         const bool xLog = XScale.Log;
         const bool yLog = YScale.Log;
-        const double farLeft = r.Left - 1000.0 * r.Width();
-        const double farBelow = r.Bottom + 1000.0 * r.Height();
+        const double farLeft = GraphRect.Left - 1000.0 * GraphRect.Width();
+        const double farBelow = GraphRect.Bottom + 1000.0 * GraphRect.Height();
+        const double xLogMin = XScale.LogMin;
+        const double yLogMin = YScale.LogMin;
+        const double logXFactor = LogXFactor;
+        const double logYFactor = LogYFactor;
         const unsigned int count = leaf.HasXAxis() ? std::min(leaf.X.size(), leaf.Y.size()) : 0;
         const double* xs = leaf.X.begin();
         const double* ys = leaf.Y.begin();
-        TTracePolyline line(DrawCanvas, ReduceColumns && DrawCanvas->GetLineStyle() == 0);
+        TTracePolyline line(DrawCanvas, ReduceColumns);
         // Differences of halves: finite for any two finite values.
         const double xMinHalf = XScale.ScaleMin / 2;
         const double yMinHalf = YScale.ScaleMin / 2;
         const double xFactor2 = 2 * XFactor;
         const double yFactor2 = 2 * YFactor;
-        for (unsigned int i = 0; i < count; ++i) {
+        // A point that is no number is a gap in the data: the line stops
+        // before it and starts again after it.
+        line.AddAll(count, [=](unsigned int i, double& fx, double& fy) {
             const double x = xs[i];
             const double y = ys[i];
-            // A point that is no number is a gap in the data: the line stops
-            // before it and starts again after it.
             if (!Finite(x) || !Finite(y)) {
-                line.Break();
-                continue;
+                return false;
             }
-            double fx;
             if (!xLog) {
-                fx = (x / 2 - xMinHalf) * xFactor2 + r.Left + 0.5;
+                fx = (x / 2 - xMinHalf) * xFactor2 + left + 0.5;
             } else {
-                fx = x > 0 ? (std::log10(x) - XScale.LogMin) * LogXFactor + r.Left + 0.5 : farLeft;
+                fx = x > 0 ? (std::log10(x) - xLogMin) * logXFactor + left + 0.5 : farLeft;
             }
-            double fy;
             if (!yLog) {
-                fy = (y / 2 - yMinHalf) * yFactor2 + r.Bottom + 0.5;
+                fy = (y / 2 - yMinHalf) * yFactor2 + bottom + 0.5;
             } else {
-                fy = y > 0 ? (std::log10(y) - YScale.LogMin) * LogYFactor + r.Bottom + 0.5
-                           : farBelow;
+                fy = y > 0 ? (std::log10(y) - yLogMin) * logYFactor + bottom + 0.5 : farBelow;
             }
-            if (Finite(fx) && Finite(fy)) {
-                line.Add(fx, fy);
-            } else {
-                line.Break();
-            }
-        }
+            return Finite(fx) && Finite(fy);
+        });
         line.Finish();
         if (HighlightedTrace >= 0) {
             pen->SetWidth(width);

@@ -75,10 +75,26 @@ inline AnsiString MantissaText(double mantissa) {
 // (keeping their direction) before they become integers. For a solid pen,
 // the points that fall into one pixel column are cut down to the first,
 // lowest, highest and last of them: the vertical runs in between cover the
-// same pixels, and a million-point trace costs a few thousand lines.
+// same pixels, and a million-point trace costs a few thousand lines. A
+// dashed trace merges the same way the runs of a column that stay inside
+// one dash (drawn as a solid column) or one gap (not drawn at all), and
+// walks the pattern only where it turns.
 class TTracePolyline {
 public:
-    TTracePolyline(TDrawCanvas* canvas, bool reduce) : canvas_(canvas), reduce_(reduce) {}
+    TTracePolyline(TDrawCanvas* canvas, bool reduce)
+        : canvas_(canvas), reduce_(reduce), dashed_(canvas->DashesDrawn()) {
+        // Unreduced, every line is drawn the moment it comes, as it always was.
+        if (reduce_) {
+            canvas_->BeginBatch();
+        }
+    }
+    ~TTracePolyline() {
+        if (reduce_ && !finished_) {
+            canvas_->DropBatch();
+        }
+    }
+    TTracePolyline(const TTracePolyline&) = delete;
+    TTracePolyline& operator=(const TTracePolyline&) = delete;
 
     // A point in pixel space, the half pixel for rounding already added.
     void Add(double fx, double fy) {
@@ -98,7 +114,42 @@ public:
         prevY_ = fy;
     }
 
-    void Finish() { Flush(); }
+    // The points 0 to n - 1, point i given by map(i, fx, fy), which returns
+    // false for a point that is no number (a Break). The same as Add and
+    // Break point by point; the points that stay in the open pixel column
+    // are taken in a tight loop.
+    template <class Map>
+    void AddAll(unsigned int n, Map map) {
+        unsigned int i = 0;
+        while (i < n) {
+            double fx;
+            double fy;
+            if (!map(i, fx, fy)) {
+                Break();
+                ++i;
+                continue;
+            }
+            if (open_ && prevInside_ && Inside(fx) && Inside(fy) &&
+                static_cast<int>(fx) == col_.x) {
+                const unsigned int next =
+                    dashed_ ? ColumnRun<true>(i, n, map) : ColumnRun<false>(i, n, map);
+                if (next > i) {
+                    i = next;
+                    continue;
+                }
+            }
+            Add(fx, fy);
+            ++i;
+        }
+    }
+
+    void Finish() {
+        Flush();
+        if (reduce_) {
+            canvas_->EndBatch();
+        }
+        finished_ = true;
+    }
 
     // A point that is no number: the line stops here and starts afresh at
     // the next point, so that a gap in the data shows as a gap.
@@ -112,6 +163,69 @@ private:
     static constexpr double kBox = 1e7;
 
     static bool Inside(double v) { return v >= -kBox && v <= kBox; }
+
+    // What is known of the open pixel column: its first, last, lowest and
+    // highest rows (repeats of the previous row left out: a line of no length
+    // draws nothing), whether the last point made a new extreme (1 lowest,
+    // 2 highest, 0 neither), whether the lowest came before the highest, and
+    // the pixels the pen ran down and up the column.
+    struct TColumn {
+        int x = 0;
+        int firstY = 0;
+        int lastY = 0;
+        int minY = 0;
+        int maxY = 0;
+        int lastSet = 0;
+        bool minFirst = true;
+        long long run = 0;
+
+        // The next point's row; a repeat of lastY changes nothing. Written
+        // without branches: in a dense trace the rows of one column come in
+        // no order a predictor could learn.
+        void Step(int y) {
+            const bool same = y == lastY;
+            const bool newMin = y < minY;
+            const bool newMax = y > maxY;
+            minY = newMin ? y : minY;
+            maxY = newMax ? y : maxY;
+            const int set = newMin ? 1 : newMax ? 2 : 0;
+            lastSet = same ? lastSet : set;
+            minFirst = newMin ? false : newMax ? true : minFirst;
+            lastY = y;
+        }
+    };
+
+    // Takes the points from i on while they land in the open column, as Emit
+    // would take them one by one, with the column in registers; returns the
+    // first point it left.
+    template <bool Dashed, class Map>
+    unsigned int ColumnRun(unsigned int i, unsigned int n, Map map) {
+        TColumn c = col_;
+        const double left = Dashed ? canvas_->DashLeft() : 0;
+        unsigned int k = i;
+        for (; k < n; ++k) {
+            double fx;
+            double fy;
+            if (!map(k, fx, fy) || !Inside(fx) || !Inside(fy) || static_cast<int>(fx) != c.x) {
+                break;
+            }
+            const int y = static_cast<int>(fy);
+            if (Dashed) {
+                const long long next = c.run + std::abs(static_cast<long long>(y) - c.lastY);
+                if (!(static_cast<double>(next) < left)) {
+                    break;
+                }
+                c.run = next;
+            }
+            c.Step(y);
+        }
+        col_ = c;
+        if (k > i) {
+            // The last point taken is the one the next segment starts from.
+            map(k - 1, prevX_, prevY_);
+        }
+        return k;
+    }
 
     void ClippedSegment(double fx, double fy) {
         const double dx = fx - prevX_;
@@ -168,7 +282,7 @@ private:
 
     void Start(int x, int y) {
         Flush();
-        canvas_->MoveTo(x, y);
+        canvas_->BatchMoveTo(x, y);
         Open(x, y);
     }
 
@@ -177,29 +291,41 @@ private:
             canvas_->DashedLineTo(x, y);
             return;
         }
-        if (open_ && x == colX_) {
-            ++seq_;
-            lastY_ = y;
-            if (y < minY_) {
-                minY_ = y;
-                minSeq_ = seq_;
+        if (open_ && x == col_.x) {
+            // A repeat of the previous row is a line of no length, which
+            // draws nothing: it must not count as a point that starts a run.
+            if (y == col_.lastY) {
+                return;
             }
-            if (y > maxY_) {
-                maxY_ = y;
-                maxSeq_ = seq_;
+            if (dashed_) {
+                // The whole run so far must end inside the piece the column
+                // began in; where the pattern turns, the walk takes over.
+                const long long next = col_.run + std::abs(static_cast<long long>(y) - col_.lastY);
+                if (!(static_cast<double>(next) < canvas_->DashLeft())) {
+                    Flush();
+                    canvas_->DashedLineTo(x, y);
+                    Open(x, y);
+                    return;
+                }
+                col_.run = next;
             }
+            col_.Step(y);
             return;
         }
         Flush();
-        canvas_->LineTo(x, y);
+        if (dashed_) {
+            canvas_->DashedLineTo(x, y);
+        } else {
+            canvas_->BatchLineTo(x, y);
+        }
         Open(x, y);
     }
 
     void Open(int x, int y) {
         open_ = reduce_;
-        colX_ = x;
-        firstY_ = lastY_ = minY_ = maxY_ = y;
-        seq_ = minSeq_ = maxSeq_ = 0;
+        col_ = TColumn();
+        col_.x = x;
+        col_.firstY = col_.lastY = col_.minY = col_.maxY = y;
     }
 
     // Draws the column as a chain of vertical runs that covers the same rows
@@ -207,39 +333,49 @@ private:
     // is drawn; the last is drawn only when it lies between the extremes or
     // repeats a value that came before. A wide pen draws the start of a run
     // differently from the line that leaves the column, so the chain must not
-    // end on a row that the full chain drew as a start.
+    // end on a row that the full chain drew as a start. A dashed column lies
+    // inside one piece of the pattern: in a dash it is drawn the same way, in
+    // a gap the pen only moves.
     void Flush() {
         if (!open_) {
             return;
         }
         open_ = false;
-        if (seq_ == 0) {
+        const TColumn& c = col_;
+        if (c.lastY == c.firstY && c.minY == c.maxY) {
             return;
         }
-        int order[3];
-        if (lastY_ == minY_ && minSeq_ == seq_) {
-            order[0] = maxY_;
-            order[1] = order[2] = lastY_;
-        } else if (lastY_ == maxY_ && maxSeq_ == seq_) {
-            order[0] = minY_;
-            order[1] = order[2] = lastY_;
-        } else if (lastY_ == minY_) {
-            order[0] = minY_;
-            order[1] = maxY_;
-            order[2] = lastY_;
-        } else if (lastY_ == maxY_) {
-            order[0] = maxY_;
-            order[1] = minY_;
-            order[2] = lastY_;
-        } else {
-            order[0] = minSeq_ <= maxSeq_ ? minY_ : maxY_;
-            order[1] = minSeq_ <= maxSeq_ ? maxY_ : minY_;
-            order[2] = lastY_;
+        if (dashed_) {
+            canvas_->DashAdvance(static_cast<double>(c.run));
+            if (!canvas_->DashDrawing()) {
+                canvas_->BatchMoveTo(c.x, c.lastY);
+                return;
+            }
         }
-        int penY = firstY_;
+        int order[3];
+        if (c.lastSet == 1) {
+            order[0] = c.maxY;
+            order[1] = order[2] = c.lastY;
+        } else if (c.lastSet == 2) {
+            order[0] = c.minY;
+            order[1] = order[2] = c.lastY;
+        } else if (c.lastY == c.minY) {
+            order[0] = c.minY;
+            order[1] = c.maxY;
+            order[2] = c.lastY;
+        } else if (c.lastY == c.maxY) {
+            order[0] = c.maxY;
+            order[1] = c.minY;
+            order[2] = c.lastY;
+        } else {
+            order[0] = c.minFirst ? c.minY : c.maxY;
+            order[1] = c.minFirst ? c.maxY : c.minY;
+            order[2] = c.lastY;
+        }
+        int penY = c.firstY;
         for (int y : order) {
             if (y != penY) {
-                canvas_->LineTo(colX_, y);
+                canvas_->BatchLineTo(c.x, y);
                 penY = y;
             }
         }
@@ -247,19 +383,15 @@ private:
 
     TDrawCanvas* canvas_;
     bool reduce_;
+    // The canvas walks a dash pattern (fixed for the whole trace).
+    bool dashed_;
     bool havePrev_ = false;
     bool prevInside_ = false;
     double prevX_ = 0;
     double prevY_ = 0;
     bool open_ = false;
-    int colX_ = 0;
-    int firstY_ = 0;
-    int lastY_ = 0;
-    int minY_ = 0;
-    int maxY_ = 0;
-    int seq_ = 0;
-    int minSeq_ = 0;
-    int maxSeq_ = 0;
+    TColumn col_;
+    bool finished_ = false;
 };
 
 // What the axis routines share within one paint.

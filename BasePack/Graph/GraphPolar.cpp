@@ -230,7 +230,7 @@ bool TGraph::DrawPolarTrace(const TXYZArray& leaf) {
         const double* xs = leaf.X.begin();
         const double* ys = leaf.Y.begin();
         const double turn = RotatePolarZero ? kPi / 2 : 0.0;
-        TTracePolyline line(DrawCanvas, ReduceColumns && DrawCanvas->GetLineStyle() == 0);
+        TTracePolyline line(DrawCanvas, ReduceColumns);
         for (unsigned int i = 0; i < count; ++i) {
             const double theta = xs[i] * XFactor - turn;
             double r;

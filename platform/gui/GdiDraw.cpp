@@ -463,6 +463,36 @@ BOOL Polyline(HDC dcH, const POINT* points, int count) {
     return TRUE;
 }
 
+BOOL PolyPolyline(HDC dcH, const POINT* points, const DWORD* counts, DWORD polylines) {
+    Target t;
+    if (points == nullptr || counts == nullptr || !Open(dcH, t)) {
+        return FALSE;
+    }
+    for (DWORD k = 0; k < polylines; ++k) {
+        if (counts[k] < 2) {
+            return FALSE;
+        }
+    }
+    DcObj& dc = *t.dc;
+    const PenInk pen = PenOf(dc, t.s.bpp);
+    for (DWORD k = 0; k < polylines; ++k) {
+        const DWORD count = counts[k];
+        int64_t style = 0;
+        for (DWORD i = 0; i + 1 < count; ++i) {
+            int64_t x0 = points[i].x, y0 = points[i].y, x1 = points[i + 1].x,
+                    y1 = points[i + 1].y;
+            ToDevicePoint(dc, x0, y0);
+            ToDevicePoint(dc, x1, y1);
+            if (!InRange(x0) || !InRange(y0) || !InRange(x1) || !InRange(y1)) {
+                return FALSE;
+            }
+            DrawSegment(t.s, *t.area, pen, x0, y0, x1, y1, style);
+        }
+        points += count;
+    }
+    return TRUE;
+}
+
 BOOL Polygon(HDC dcH, const POINT* points, int count) {
     Target t;
     if (points == nullptr || count < 2 || !Open(dcH, t)) {

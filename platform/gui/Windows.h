@@ -358,6 +358,9 @@ BOOL LineTo(HDC dc, int x, int y);
 // Each segment as LineTo; the last point is left out. The current position
 // is neither used nor changed.
 BOOL Polyline(HDC dc, const POINT* points, int count);
+// Several polylines in one call: counts[i] points each (at least 2), one
+// after the other in points; each drawn as Polyline draws it.
+BOOL PolyPolyline(HDC dc, const POINT* points, const DWORD* counts, DWORD polylines);
 // Filled with the brush (fill mode), outlined with the pen, closed.
 BOOL Polygon(HDC dc, const POINT* points, int count);
 // Outline with the pen and fill with the brush; right and bottom edges left

@@ -703,6 +703,171 @@ TEST(CartesianTraces, ColumnReductionIsPixelIdentical) {
     }
 }
 
+namespace {
+
+// Traces that take every road through the reduction: columns that merge,
+// dash pieces that turn inside a column, clipping, gaps and values at the
+// ends of the double range.
+struct ReductionCase {
+    const char* name;
+    std::vector<double> x;
+    std::vector<double> y;
+    bool dense = false;
+    bool logY = false;
+};
+
+std::vector<ReductionCase> ReductionCases() {
+    std::vector<ReductionCase> cases;
+    uint32_t seed = 777;
+    auto noise = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) % 10000) / 10000.0 - 0.5;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double huge = std::numeric_limits<double>::max();
+
+    ReductionCase dense{"dense noise, many points and dash turns per column", {}, {}, true};
+    for (int i = 0; i < 5000; ++i) {
+        dense.x.push_back(i * 0.012);
+        dense.y.push_back(std::sin(i * 0.0032) * 3 + noise() * 1.5);
+    }
+    cases.push_back(dense);
+
+    ReductionCase quiet{"dense and smooth, long runs inside one dash", {}, {}, true};
+    for (int i = 0; i < 5000; ++i) {
+        quiet.x.push_back(i * 0.012);
+        quiet.y.push_back(std::sin(i * 0.0016) * 4 + noise() * 0.05);
+    }
+    cases.push_back(quiet);
+
+    ReductionCase sparse{"sparse, one point every few columns", {}, {}};
+    for (int i = 0; i <= 40; ++i) {
+        sparse.x.push_back(i * 1.5);
+        sparse.y.push_back(std::cos(i * 0.7) * 5);
+    }
+    cases.push_back(sparse);
+
+    ReductionCase repeats{"repeated values and steps back and forth", {}, {}, true};
+    for (int i = 0; i < 3000; ++i) {
+        repeats.x.push_back(i * 0.02);
+        repeats.y.push_back((i / 7) % 2 == 0 ? 1.0 : (i % 3) * 0.9 - 2);
+    }
+    cases.push_back(repeats);
+
+    ReductionCase clipped{"leaving the plot far and coming back", {}, {}};
+    for (int i = 0; i < 4000; ++i) {
+        clipped.x.push_back(i * 0.015);
+        const int phase = i % 400;
+        clipped.y.push_back(phase < 20 ? 1e5 * (phase - 10) : phase < 30 ? -8 : noise() * 4);
+    }
+    cases.push_back(clipped);
+
+    ReductionCase gaps{"gaps of NaN and infinity", {}, {}};
+    for (int i = 0; i < 4000; ++i) {
+        gaps.x.push_back(i % 251 == 0 ? nan : i * 0.015);
+        gaps.y.push_back(i % 97 == 0 ? nan : i % 131 == 0 ? inf : noise() * 6);
+    }
+    cases.push_back(gaps);
+
+    ReductionCase extreme{"values near the ends of the double range", {}, {}};
+    for (int i = 0; i < 3000; ++i) {
+        extreme.x.push_back(i * 0.02);
+        const int k = i % 50;
+        extreme.y.push_back(k == 0    ? huge
+                            : k == 1  ? -huge
+                            : k == 2  ? 4.9e-324
+                            : k == 25 ? -1e300
+                                      : noise() * 5);
+    }
+    cases.push_back(extreme);
+
+    ReductionCase logY{"logarithmic values axis with values of no logarithm", {}, {}, true, true};
+    for (int i = 0; i < 6000; ++i) {
+        logY.x.push_back(i * 0.01);
+        logY.y.push_back(i % 300 < 5 ? -1.0 : std::exp(std::sin(i * 0.004) * 3 + noise()));
+    }
+    cases.push_back(logY);
+    return cases;
+}
+
+} // namespace
+
+TEST(CartesianTraces, ReductionIsPixelIdenticalOnATableOfTraces) {
+    // The merged columns of a reduced trace against the trace drawn segment
+    // by segment, for styles 0 to 10 and pens of one to three pixels.
+    // Dense traces try every style with a thin pen; the rest, and the wider
+    // pens, a solid style, dashes alone, dashes with dots and doubled ones.
+    for (const ReductionCase& rc : ReductionCases()) {
+        for (int style = 0; style <= 10; ++style) {
+            for (int width : {1, 2, 3}) {
+                const bool some = style == 0 || style == 3 || style == 7 || style == 8;
+                if ((width == 1 && !rc.dense && !some) || (width == 2 && !some) ||
+                    (width == 3 && (!rc.dense || (style != 0 && style != 9)))) {
+                    continue;
+                }
+                std::vector<TColor> pictures[2];
+                for (bool reduce : {true, false}) {
+                    TGraph g;
+                    g.Plot(Level({Curve(rc.x, rc.y)}));
+                    if (rc.logY) {
+                        g.YScale.AutoLog = false;
+                        g.YScale.Log = true;
+                        g.CountTracesAndGetAutoSettings();
+                    } else {
+                        g.SetScale(60, 6, 0, -6);
+                    }
+                    g.TraceInfo[0].LineWidth = static_cast<uint8_t>(width);
+                    g.TraceInfo[0].LineStyle = static_cast<int8_t>(style);
+                    g.ReduceColumns = reduce;
+                    auto c = Painted(g, 300, 200);
+                    pictures[reduce ? 0 : 1] = Snapshot(c->bmp);
+                }
+                EXPECT_EQ(pictures[0], pictures[1])
+                    << rc.name << ": style " << style << ", width " << width;
+                EXPECT_GT(std::count(pictures[0].begin(), pictures[0].end(), kRed), 100)
+                    << rc.name << ": style " << style << ", width " << width;
+            }
+        }
+    }
+}
+
+TEST(CartesianTraces, ReducedPolarAndHighlightedTracesArePixelIdentical) {
+    // The polar painter and the redraw of a highlighted (three times as wide)
+    // trace go through the same reduction.
+    std::vector<double> x;
+    std::vector<double> y;
+    uint32_t seed = 99;
+    for (int i = 0; i < 6000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        x.push_back(i * 0.06);
+        y.push_back(std::sin(i * 0.01) * 3 + static_cast<double>((seed >> 8) % 1000) / 500.0);
+    }
+    for (bool polar : {false, true}) {
+        for (int style : {0, 1, 4, 8}) {
+            std::vector<TColor> pictures[2];
+            for (bool reduce : {true, false}) {
+                TGraph g;
+                g.Plot(Level({Curve(x, y)}));
+                if (polar) {
+                    g.SetGraphType(GT_Polar);
+                }
+                g.TraceInfo[0].LineStyle = static_cast<int8_t>(style);
+                g.ReduceColumns = reduce;
+                auto c = Painted(g, 300, 300);
+                if (!polar) {
+                    g.HighlightTrace(0, c->bmp.GetCanvas());
+                }
+                pictures[reduce ? 0 : 1] = Snapshot(c->bmp);
+            }
+            EXPECT_EQ(pictures[0], pictures[1])
+                << (polar ? "polar" : "highlighted") << ", style " << style;
+            EXPECT_GT(std::count(pictures[0].begin(), pictures[0].end(), kRed), 100)
+                << (polar ? "polar" : "highlighted") << ", style " << style;
+        }
+    }
+}
+
 TEST(CartesianLayout, PaintRectangleTooSmallForAGraphDrawsWithoutHarm) {
     for (const TRect& rect :
          {TRect(0, 0, 10, 10), TRect(0, 0, 1, 1), TRect(5, 5, 5, 5), TRect(30, 30, 0, 0)}) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,166 @@ TEST(DashedLine, DiagonalPiecesEndAtTruncatedPoints) {
     EXPECT_EQ(f.canvas.GetPixel(3, 4), clWhite);
     EXPECT_EQ(f.canvas.GetPixel(5, 7), clWhite);
     EXPECT_EQ(CountOf(f.bmp, clBlack), 4);
+}
+
+// The walk the way it reads, each segment turned into direction and length
+// by a square root and stepped piece by piece, drawn with plain MoveTo and
+// LineTo. Segments here are too short for the walk to skip rounds.
+struct ReferenceWalk {
+    TDrawCanvas& c;
+    double remaining = 0;
+    bool drawing = false;
+
+    void To(int x, int y) {
+        const TPoint start = c.GetPenPos();
+        if (start.x == x && start.y == y) {
+            return;
+        }
+        const int h = c.GetPen()->GetWidth() / 2;
+        const double ex = static_cast<double>(x) - start.x;
+        const double ey = static_cast<double>(y) - start.y;
+        const double length = std::sqrt(ex * ex + ey * ey);
+        const double dx = ex / length;
+        const double dy = ey / length;
+        double px = start.x;
+        double py = start.y;
+        double r = length;
+        double s = remaining;
+        for (;;) {
+            if (drawing) {
+                if (r < s) {
+                    c.LineTo(x, y);
+                    remaining = s - r;
+                    return;
+                }
+                if (s != 0) {
+                    px += dx * s;
+                    py += dy * s;
+                    r -= s;
+                    c.LineTo(static_cast<int>(px), static_cast<int>(py));
+                }
+                s = c.NextGap();
+                drawing = false;
+            } else {
+                if (r < s) {
+                    break;
+                }
+                if (s != 0) {
+                    px += dx * s;
+                    py += dy * s;
+                    r -= s;
+                    c.MoveTo(static_cast<int>(px), static_cast<int>(py));
+                }
+                s = c.NextDash();
+                if (s != 0) {
+                    drawing = true;
+                } else {
+                    const int ix = static_cast<int>(px);
+                    const int iy = static_cast<int>(py);
+                    c.MoveTo(static_cast<int>(px - h), iy);
+                    c.LineTo(static_cast<int>(px + h + 1), iy);
+                    c.MoveTo(ix, iy);
+                    s = c.NextGap();
+                }
+            }
+        }
+        c.MoveTo(x, y);
+        remaining = s - r;
+    }
+};
+
+TEST(DashedLine, WalkMatchesTheSegmentBySegmentReference) {
+    // Upright, level and slanted segments of every length from 0 to 30,
+    // with the pattern running on across them: the shortcuts of the walk
+    // (no square root for upright and level ones, no stepping for a segment
+    // that ends inside its piece) change no pixel and no pattern state.
+    for (int style = 1; style <= 10; ++style) {
+        for (int width : {1, 2}) {
+            for (int unit : {7, 13}) {
+                DashFixture walked(120, 120);
+                DashFixture reference(120, 120);
+                for (DashFixture* f : {&walked, &reference}) {
+                    f->canvas.GetPen()->SetWidth(width);
+                    f->canvas.SetDashUnit(unit);
+                    f->canvas.SetLineStyle(style);
+                    f->canvas.MoveTo(60, 60);
+                }
+                ReferenceWalk walk{reference.canvas};
+                uint32_t seed = static_cast<uint32_t>(style * 31 + width * 7 + unit);
+                int x = 60;
+                int y = 60;
+                for (int i = 0; i < 400; ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    const int kind = static_cast<int>((seed >> 8) % 4);
+                    const int a = static_cast<int>((seed >> 12) % 31) - 15;
+                    const int b = static_cast<int>((seed >> 20) % 31) - 15;
+                    x = std::clamp(x + (kind == 1 ? 0 : a), 5, 115);
+                    y = std::clamp(y + (kind == 2 ? 0 : b), 5, 115);
+                    walked.canvas.DashedLineTo(x, y);
+                    walk.To(x, y);
+                    ASSERT_EQ(walked.canvas.DashLeft(), walk.remaining)
+                        << "style " << style << ", width " << width << ", segment " << i;
+                    ASSERT_EQ(walked.canvas.DashDrawing(), walk.drawing);
+                }
+                EXPECT_EQ(Snapshot(walked.bmp), Snapshot(reference.bmp))
+                    << "style " << style << ", width " << width << ", unit " << unit;
+                EXPECT_GT(CountOf(walked.bmp, clBlack), 500);
+            }
+        }
+    }
+}
+
+TEST(DashedLine, BatchDrawsWhatLineAfterLineDraws) {
+    // Moves, plain lines (most of them upright, up and down a few columns)
+    // and dashed lines, batched and drawn one by one; with a copying pen, where upright
+    // lines are merged, and with an inverting one, where every pixel drawn
+    // twice must come out twice.
+    for (TPenMode mode : {pmCopy, pmXor}) {
+        for (int width : {1, 3}) {
+            for (int style : {0, 2, 8}) {
+                DashFixture batched(100, 100);
+                DashFixture plain(100, 100);
+                for (DashFixture* f : {&batched, &plain}) {
+                    f->canvas.GetPen()->SetMode(mode);
+                    f->canvas.GetPen()->SetColor(clRed);
+                    f->canvas.GetPen()->SetWidth(width);
+                    f->canvas.SetDashUnit(10);
+                    f->canvas.SetLineStyle(style);
+                    f->canvas.MoveTo(50, 50);
+                }
+                batched.canvas.BeginBatch();
+                uint32_t seed = static_cast<uint32_t>(mode * 17 + width * 5 + style);
+                int column = 50;
+                for (int i = 0; i < 600; ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    const int x = 5 + static_cast<int>((seed >> 8) % 8) * 11;
+                    const int y = 5 + static_cast<int>((seed >> 16) % 90);
+                    const int kind = static_cast<int>((seed >> 28) % 8);
+                    if (kind == 0) {
+                        batched.canvas.BatchMoveTo(x, y);
+                        plain.canvas.MoveTo(x, y);
+                        column = x;
+                    } else if (kind == 1) {
+                        batched.canvas.BatchLineTo(x, y);
+                        plain.canvas.LineTo(x, y);
+                        column = x;
+                    } else if (kind == 2) {
+                        batched.canvas.DashedLineTo(x, y);
+                        plain.canvas.DashedLineTo(x, y);
+                        column = x;
+                    } else {
+                        batched.canvas.BatchLineTo(column, y);
+                        plain.canvas.LineTo(column, y);
+                    }
+                }
+                batched.canvas.EndBatch();
+                EXPECT_EQ(batched.canvas.GetPenPos(), plain.canvas.GetPenPos());
+                EXPECT_EQ(Snapshot(batched.bmp), Snapshot(plain.bmp))
+                    << "mode " << mode << ", width " << width << ", style " << style;
+                EXPECT_GT(100 * 100 - CountOf(plain.bmp, clWhite), 300);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -64,6 +64,31 @@ TEST(PixelRules, PolylineJoinsSegmentsAndLeavesOutTheLastPoint) {
     EXPECT_EQ(bmp.GetCanvas()->GetPenPos(), TPoint(5, 3));
 }
 
+TEST(PixelRules, PolyPolylineDrawsEachPolylineAsPolylineDoes) {
+    // A dashed pen shows where each polyline's pattern starts afresh.
+    const TPoint points[] = {{0, 1}, {30, 1}, {0, 3}, {12, 3}, {12, 6}, {29, 6}};
+    const DWORD counts[] = {2, 4};
+    for (TPenStyle style : {psSolid, psDash}) {
+        TBitmap one;
+        TBitmap each;
+        MakeBitmap(one, 32, 8);
+        MakeBitmap(each, 32, 8);
+        one.GetCanvas()->GetPen()->SetStyle(style);
+        each.GetCanvas()->GetPen()->SetStyle(style);
+        EXPECT_TRUE(PolyPolyline(one.GetCanvas()->GetHandle(), points, counts, 2));
+        each.GetCanvas()->Polyline(points, 2);
+        each.GetCanvas()->Polyline(points + 2, 4);
+        EXPECT_EQ(Snapshot(one), Snapshot(each)) << "style " << style;
+        EXPECT_GT(InkPixels(one, clBlack).size(), 40u);
+    }
+    // A polyline of fewer than two points makes the call fail.
+    TBitmap bmp;
+    MakeBitmap(bmp, 32, 8);
+    const DWORD bad[] = {2, 1};
+    EXPECT_FALSE(PolyPolyline(bmp.GetCanvas()->GetHandle(), points, bad, 2));
+    EXPECT_TRUE(InkPixels(bmp, clBlack).empty());
+}
+
 TEST(PixelRules, RectangleLeavesOutRightAndBottomEdges) {
     TBitmap bmp;
     MakeBitmap(bmp, 6, 5);
