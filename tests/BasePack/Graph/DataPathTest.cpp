@@ -3,7 +3,7 @@
 #include "BasePack/XYZArray/Tkzexceptions.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Filer.h"
-#include "tests/platform/rtl/RtlTestSupport.h"
+#include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 
@@ -381,8 +381,8 @@ TEST(DataPath, TextForms) {
 
 // ---- Stream block ----
 
-using rtltest::LoadStream;
-using rtltest::StreamBytes;
+using qvtest::LoadStream;
+using qvtest::StreamBytes;
 
 TEST(DataPathStream, WritesTheVersionedBlockExactly) {
     TMemoryStream stream;
