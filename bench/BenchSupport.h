@@ -29,6 +29,15 @@ inline void KeepFreedMemoryMapped() {
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
 }
 
+// The start of a speed benchmark program: memory kept mapped, the library's
+// own flags taken off the command line. False when an argument is left that
+// nothing knows; the program then ends with status 1.
+inline bool StartBenchmarks(int& argc, char** argv) {
+    KeepFreedMemoryMapped();
+    benchmark::Initialize(&argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
+
 // One polarisation pair over the sphere: 2 x 181 theta x 361 phi complex
 // values (about 3 MB), phi on the X axis of each curve.
 inline TXYZArray SphericalTree() {

@@ -59,9 +59,7 @@ void AlignEveryPolarisation(benchmark::State& state, const Case* c) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qvbench::KeepFreedMemoryMapped();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!qvbench::StartBenchmarks(argc, argv))
         return 1;
 
     const std::vector<Case> cases{{"2x46x361", qvbench::SphericalCuts(46)},

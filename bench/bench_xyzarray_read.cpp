@@ -83,10 +83,8 @@ void ReadArray(benchmark::State& state, const Measurement* m) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qvbench::KeepFreedMemoryMapped();
     const long maxMegabytes = MaxMegabytes(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!qvbench::StartBenchmarks(argc, argv))
         return 1;
 
     const TXYZArray sphere = SphericalTree();
