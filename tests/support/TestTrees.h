@@ -53,6 +53,16 @@ inline TXYZArray Level(const std::vector<double>& xs, const std::vector<TXYZArra
 
 } // namespace typed
 
+// A sweep as the graph tests plot it: X in MHz, Y a gain in dB.
+inline TXYZArray SweepInDecibels(const std::vector<double>& xs, const std::vector<double>& ys) {
+    TXYZArray curve;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        curve.push_back(xs[i], ys[i]);
+    curve.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
+    curve.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
+    return curve;
+}
+
 // Nodes built point by point with push_back, as a reader builds them; the
 // axes keep the default description.
 namespace pushed {

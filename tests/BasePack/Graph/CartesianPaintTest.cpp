@@ -5,6 +5,7 @@
 #include "BasePack/Graph/Graph.h"
 #include "BasePack/Graph/GraphFont.h"
 #include "tests/support/PixelTools.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,7 @@
 namespace {
 
 TXYZArray Curve(const std::vector<double>& x, const std::vector<double>& y) {
-    TXYZArray c;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        c.push_back(x[i], y[i]);
-    }
-    c.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
-    c.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
-    return c;
+    return xyztest::SweepInDecibels(x, y);
 }
 
 TXYZArray Level(const std::vector<TXYZArray>& children) {
