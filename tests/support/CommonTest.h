@@ -3,7 +3,8 @@
 // layer's strings, a fixture for the number format, stream and file helpers,
 // a recorder of message boxes and a guard for the process's numeric locale.
 // Every test program links the library (qv_add_test); it needs only the
-// runtime layer.
+// runtime layer. TestTrees.h (data trees) and PixelTools.h (reading drawn
+// pixels) beside it are header only, for the programs that link what they use.
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Dialogs.h"
