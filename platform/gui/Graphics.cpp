@@ -2,9 +2,11 @@
 
 #include "GdiExtra.h"
 #include "Gdi_p.h"
+#include "platform/rtl/FileUtils.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,13 +31,13 @@ void TPen::DropHandle() {
         DeleteObject(handle_);
         handle_ = nullptr;
     }
-    Changed();
 }
 
 void TPen::SetColor(TColor color) {
     if (color != color_) {
         color_ = color;
         DropHandle();
+        Changed();
     }
 }
 
@@ -43,6 +45,7 @@ void TPen::SetWidth(int width) {
     if (width >= 0 && width != width_) {
         width_ = width;
         DropHandle();
+        Changed();
     }
 }
 
@@ -50,6 +53,7 @@ void TPen::SetStyle(TPenStyle style) {
     if (style != style_) {
         style_ = style;
         DropHandle();
+        Changed();
     }
 }
 
@@ -77,6 +81,7 @@ void TPen::SetHandle(HPEN handle) {
     color_ = static_cast<TColor>(lp.lopnColor & 0xFFFFFF);
     width_ = lp.lopnWidth.x;
     style_ = lp.lopnStyle <= PS_INSIDEFRAME ? static_cast<TPenStyle>(lp.lopnStyle) : psSolid;
+    Changed();
 }
 
 void TPen::Assign(const TPersistent* source) {
@@ -93,6 +98,7 @@ void TPen::Assign(const TPersistent* source) {
     style_ = pen->style_;
     mode_ = pen->mode_;
     DropHandle();
+    Changed();
 }
 
 // ===========================================================================
@@ -109,13 +115,13 @@ void TBrush::DropHandle() {
         DeleteObject(handle_);
         handle_ = nullptr;
     }
-    Changed();
 }
 
 void TBrush::SetColor(TColor color) {
     if (color != color_) {
         color_ = color;
         DropHandle();
+        Changed();
     }
 }
 
@@ -123,6 +129,7 @@ void TBrush::SetStyle(TBrushStyle style) {
     if (style != style_) {
         style_ = style;
         DropHandle();
+        Changed();
     }
 }
 
@@ -153,6 +160,7 @@ void TBrush::SetHandle(HBRUSH handle) {
     } else {
         style_ = bsSolid;
     }
+    Changed();
 }
 
 void TBrush::Assign(const TPersistent* source) {
@@ -167,6 +175,7 @@ void TBrush::Assign(const TPersistent* source) {
     color_ = brush->color_;
     style_ = brush->style_;
     DropHandle();
+    Changed();
 }
 
 // ===========================================================================
@@ -483,7 +492,7 @@ TColor TCanvas::GetPixel(int x, int y) {
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
     RequiredState();
-    ::SetPixel(handle_, x, y, ColorToRGB(color));
+    ::SetPixel(handle_, x, y, ColorToRGB(color));    Changed();
 }
 
 TRect TCanvas::GetClipRect() {
@@ -508,55 +517,55 @@ void TCanvas::LineTo(int x, int y) {
         gdi::LineToOn(*dc, x, y);
     } else {
         ::LineTo(handle_, x, y);
-    }
+    }    Changed();
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
     RequiredState();
-    ::Rectangle(handle_, left, top, right, bottom);
+    ::Rectangle(handle_, left, top, right, bottom);    Changed();
 }
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom) {
     RequiredState();
-    ::Ellipse(handle_, left, top, right, bottom);
+    ::Ellipse(handle_, left, top, right, bottom);    Changed();
 }
 
 void TCanvas::Polygon(const TPoint* points, int count) {
     RequiredState();
-    ::Polygon(handle_, points, count);
+    ::Polygon(handle_, points, count);    Changed();
 }
 
 void TCanvas::Polyline(const TPoint* points, int count) {
     RequiredState();
-    ::Polyline(handle_, points, count);
+    ::Polyline(handle_, points, count);    Changed();
 }
 
 void TCanvas::FillRect(const TRect& rect) {
     RequiredState();
-    ::FillRect(handle_, &rect, brush_->GetHandle());
+    ::FillRect(handle_, &rect, brush_->GetHandle());    Changed();
 }
 
 void TCanvas::FrameRect(const TRect& rect) {
     RequiredState();
-    ::FrameRect(handle_, &rect, brush_->GetHandle());
+    ::FrameRect(handle_, &rect, brush_->GetHandle());    Changed();
 }
 
 void TCanvas::DrawFocusRect(const TRect& rect) {
     RequiredState();
-    ::DrawFocusRect(handle_, &rect);
+    ::DrawFocusRect(handle_, &rect);    Changed();
 }
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
     RequiredState();
     ExtTextOutA(handle_, x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
-    MoveToEx(handle_, x + TextWidth(text), y, nullptr);
+    MoveToEx(handle_, x + TextWidth(text), y, nullptr);    Changed();
 }
 
 void TCanvas::TextRect(const TRect& rect, int x, int y, const AnsiString& text) {
     RequiredState();
     const UINT options = ETO_CLIPPED | (brush_->GetStyle() != bsClear ? ETO_OPAQUE : 0);
     ExtTextOutA(handle_, x, y, options, &rect, text.data(), static_cast<UINT>(text.size()),
-                nullptr);
+                nullptr);    Changed();
 }
 
 TSize TCanvas::TextExtent(const AnsiString& text) {
@@ -573,6 +582,7 @@ void TCanvas::Draw(int x, int y, TGraphic* graphic) {
         return;
     }
     graphic->Draw(this, TRect(x, y, x + graphic->GetWidth(), y + graphic->GetHeight()));
+    Changed();
 }
 
 void TCanvas::StretchDraw(const TRect& rect, TGraphic* graphic) {
@@ -580,6 +590,7 @@ void TCanvas::StretchDraw(const TRect& rect, TGraphic* graphic) {
         return;
     }
     graphic->Draw(this, rect);
+    Changed();
 }
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) {
@@ -589,11 +600,18 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) 
     RequiredState();
     const HDC from = canvas->GetHandle();
     StretchBlt(handle_, dest.Left, dest.Top, dest.Width(), dest.Height(), from, source.Left,
-               source.Top, source.Width(), source.Height(), static_cast<DWORD>(copyMode_));
+               source.Top, source.Width(), source.Height(), static_cast<DWORD>(copyMode_));    Changed();
 }
 
 // ===========================================================================
 // Pictures
+
+void TGraphic::SetTransparent(bool transparent) {
+    if (transparent != transparent_) {
+        transparent_ = transparent;
+        Changed();
+    }
+}
 
 void TGraphic::SaveToFile(const AnsiString& fileName) {
     TFileStream stream(fileName, fmCreate);
@@ -679,6 +697,7 @@ TPixelFormat FormatOf(int bits) {
 TBitmap::TBitmap() {
     bitmap_ = CreateBitmap(0, 0, 1, BitsOf(format_), nullptr);
     canvas_ = std::make_unique<TBitmapCanvas>(this);
+    canvas_->OnChange = [this](TPersistent*) { Changed(); };
 }
 
 TBitmap::~TBitmap() {
@@ -707,6 +726,7 @@ void TBitmap::Replace(HBITMAP bitmap, int width, int height, TPixelFormat format
     width_ = width;
     height_ = height;
     format_ = format;
+    Changed();
 }
 
 void TBitmap::SetSize(int width, int height) {
@@ -724,6 +744,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     }
     if (BitsOf(format) == BitsOf(format_)) {
         format_ = format;
+        Changed();
         return;
     }
     Replace(CopyBitmapAs(bitmap_, width_, height_, BitsOf(format)), width_, height_, format);
@@ -746,6 +767,9 @@ void TBitmap::Assign(const TPersistent* source) {
     if (other == this) {
         return;
     }
+    SetTransparent(other->GetTransparent());
+    transparentMode_ = other->transparentMode_;
+    transparentColor_ = other->transparentColor_;
     Replace(CopyBitmapAs(other->bitmap_, other->width_, other->height_, BitsOf(other->format_)),
             other->width_, other->height_, other->format_);
 }
@@ -796,7 +820,20 @@ TColor TBitmap::GetTransparentColor() {
 
 void TBitmap::SetTransparentColor(TColor color) {
     transparentColor_ = color;
-    transparentMode_ = tmFixed;
+    transparentMode_ = color == clDefault ? tmAuto : tmFixed;
+    Changed();
+}
+
+void TBitmap::SetTransparentMode(TTransparentMode mode) {
+    if (mode == transparentMode_) {
+        return;
+    }
+    // Fixing the mode keeps the colour a draw would use now.
+    if (mode == tmFixed && transparentColor_ == clDefault) {
+        transparentColor_ = GetTransparentColor();
+    }
+    transparentMode_ = mode;
+    Changed();
 }
 
 void TBitmap::Encode(const char* format, TStream* stream) {
@@ -841,4 +878,152 @@ void TBitmap::LoadFromStream(TStream* stream) {
         throw EInvalidGraphic("Bitmap image is not valid");
     }
     Replace(decoded, bm.bmWidth, bm.bmHeight, FormatOf(bm.bmBitsPixel));
+}
+
+// ===========================================================================
+// Pictures of any kind
+
+namespace {
+
+struct FileFormat {
+    AnsiString extension; // lower case, without the dot
+    AnsiString description;
+    TPicture::TGraphicFactory factory;
+};
+
+std::mutex& FormatsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<FileFormat>& Formats() {
+    static std::vector<FileFormat> formats = [] {
+        std::vector<FileFormat> list;
+        const TPicture::TGraphicFactory bitmap = [] { return std::make_unique<TBitmap>(); };
+        list.push_back({"bmp", "Bitmaps", bitmap});
+        // The bitmap reader takes PNG too; PNG is what the layer writes.
+        list.push_back({"png", "Portable network graphics", bitmap});
+        return list;
+    }();
+    return formats;
+}
+
+AnsiString ExtensionKey(AnsiString extension) {
+    if (!extension.IsEmpty() && extension[1] == '.') {
+        extension = extension.SubString(2, extension.Length() - 1);
+    }
+    return extension.LowerCase();
+}
+
+} // namespace
+
+void TPicture::RegisterFileFormat(const AnsiString& extension, const AnsiString& description,
+                                  TGraphicFactory factory) {
+    if (!factory) {
+        return;
+    }
+    const AnsiString key = ExtensionKey(extension);
+    std::lock_guard<std::mutex> lock(FormatsMutex());
+    auto& formats = Formats();
+    for (auto& f : formats) {
+        if (f.extension == key) {
+            f = {key, description, std::move(factory)};
+            return;
+        }
+    }
+    formats.push_back({key, description, std::move(factory)});
+}
+
+TPicture::TPicture() = default;
+
+TPicture::~TPicture() {
+    // No change event while going away.
+    OnChange = nullptr;
+    if (graphic_) {
+        graphic_->OnChange = nullptr;
+    }
+}
+
+void TPicture::Changed() {
+    if (OnChange) {
+        OnChange(this);
+    }
+}
+
+void TPicture::Take(std::unique_ptr<TGraphic> graphic) {
+    if (graphic) {
+        graphic->OnChange = [this](TPersistent*) { Changed(); };
+    }
+    if (graphic_) {
+        graphic_->OnChange = nullptr;
+    }
+    graphic_ = std::move(graphic);
+    Changed();
+}
+
+void TPicture::SetGraphic(const TGraphic* graphic) {
+    if (graphic == graphic_.get() && graphic != nullptr) {
+        return;
+    }
+    if (graphic == nullptr) {
+        Take(nullptr);
+        return;
+    }
+    std::unique_ptr<TGraphic> copy = graphic->NewEmpty();
+    if (!copy) {
+        throw EInvalidGraphicOperation("Cannot copy this kind of picture");
+    }
+    copy->Assign(graphic);
+    copy->SetTransparent(graphic->GetTransparent());
+    Take(std::move(copy));
+}
+
+TBitmap* TPicture::GetBitmap() {
+    if (auto* bitmap = dynamic_cast<TBitmap*>(graphic_.get())) {
+        return bitmap;
+    }
+    auto bitmap = std::make_unique<TBitmap>();
+    TBitmap* result = bitmap.get();
+    Take(std::move(bitmap));
+    return result;
+}
+
+void TPicture::LoadFromFile(const AnsiString& fileName) {
+    const AnsiString ext = ExtensionKey(ExtractFileExt(fileName));
+    TGraphicFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(FormatsMutex());
+        for (const auto& f : Formats()) {
+            if (f.extension == ext) {
+                factory = f.factory;
+            }
+        }
+    }
+    if (!factory) {
+        throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
+    }
+    std::unique_ptr<TGraphic> loaded = factory();
+    loaded->LoadFromFile(fileName);
+    Take(std::move(loaded));
+}
+
+void TPicture::SaveToFile(const AnsiString& fileName) {
+    if (!graphic_) {
+        throw EInvalidGraphicOperation("Cannot save an empty picture");
+    }
+    graphic_->SaveToFile(fileName);
+}
+
+void TPicture::Assign(const TPersistent* source) {
+    if (source == nullptr) {
+        SetGraphic(nullptr);
+    } else if (const auto* picture = dynamic_cast<const TPicture*>(source)) {
+        if (picture != this) {
+            SetGraphic(picture->GetGraphic());
+        }
+    } else if (const auto* graphic = dynamic_cast<const TGraphic*>(source)) {
+        SetGraphic(graphic);
+    } else {
+        TPersistent::Assign(source);
+    }
 }

@@ -21,6 +21,7 @@
 #include "platform/rtl/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // ---------------------------------------------------------------------------
@@ -164,8 +165,16 @@ class TGraphicsObject : public TPersistent {
 public:
     uint32_t GetChangeCount() const { return changes_; }
 
+    // Fired after every change of a setting (never while being destroyed).
+    TNotifyEvent OnChange;
+
 protected:
-    void Changed() { ++changes_; }
+    void Changed() {
+        ++changes_;
+        if (OnChange) {
+            OnChange(this);
+        }
+    }
 
 private:
     uint32_t changes_ = 0;
@@ -232,8 +241,11 @@ private:
 // A font: face, height in pixels (negative: character height, positive: cell
 // height), colour, styles, pitch, character set and orientation (tenths of a
 // degree, counter-clockwise). Size is in points at the font's PixelsPerInch:
-// Size = -Height x 72 / PixelsPerInch, rounded. A canvas sets its font's
-// PixelsPerInch from its device.
+// setting Size gives Height = -MulDiv(Size, PixelsPerInch, 72), and Size reads
+// back as -MulDiv(Height, 72, PixelsPerInch). A canvas sets its font's
+// PixelsPerInch from its device. The font object made for the settings is
+// kept until a setting changes, so a canvas that selects it again costs no
+// new object and the drawing layer keeps its realised metrics.
 class TFont : public TGraphicsObject {
 public:
     // "MS Sans Serif", height -11 (8 points at 96 pixels per inch), clWindowText.
@@ -365,7 +377,15 @@ public:
     // that the next primitive selects them again.
     void Refresh();
 
+    // Fired after each drawing primitive.
+    TNotifyEvent OnChange;
+
 protected:
+    void Changed() {
+        if (OnChange) {
+            OnChange(this);
+        }
+    }
     // Makes a context for a canvas that can; the plain canvas cannot.
     virtual void CreateHandle() {}
     // Selects pen, brush and font as needed; makes the context first.
@@ -417,7 +437,22 @@ public:
     // A transparent picture leaves its transparent colour's pixels out when
     // drawn, so that the canvas shows through.
     bool GetTransparent() const { return transparent_; }
-    void SetTransparent(bool transparent) { transparent_ = transparent; }
+    void SetTransparent(bool transparent);
+
+    // An empty picture of the same kind, for copying one (TPicture); null for
+    // a kind that cannot be copied.
+    virtual std::unique_ptr<TGraphic> NewEmpty() const { return nullptr; }
+
+    // Fired after the picture changed: size, format, pixels drawn through
+    // its canvas, a load or an assignment.
+    TNotifyEvent OnChange;
+
+protected:
+    void Changed() {
+        if (OnChange) {
+            OnChange(this);
+        }
+    }
 
 private:
     bool transparent_ = false;
@@ -477,11 +512,12 @@ public:
     // The colour a transparent draw leaves out: in tmAuto the bottom-left
     // pixel's at the time of asking (clDefault for an empty bitmap).
     TColor GetTransparentColor();
-    // Sets the colour and the mode tmFixed.
+    // Sets the colour and the mode tmFixed; clDefault goes back to tmAuto.
     void SetTransparentColor(TColor color);
     TTransparentMode GetTransparentMode() const { return transparentMode_; }
-    void SetTransparentMode(TTransparentMode mode) { transparentMode_ = mode; }
+    void SetTransparentMode(TTransparentMode mode);
 
+    std::unique_ptr<TGraphic> NewEmpty() const override { return std::make_unique<TBitmap>(); }
     void Assign(const TPersistent* source) override;
     void Draw(TCanvas* canvas, const TRect& rect) override;
 
@@ -507,4 +543,51 @@ private:
     TTransparentMode transparentMode_ = tmAuto;
     TColor transparentColor_ = clDefault;
     std::unique_ptr<TBitmapCanvas> canvas_;
+};
+
+// ---------------------------------------------------------------------------
+// A holder of one picture of any kind: files are read by their extension
+// (".bmp" and ".png" read as bitmaps; other kinds register theirs). The
+// picture is owned; Graphic and Assign copy what they are given.
+class TPicture : public TPersistent {
+public:
+    TPicture();
+    ~TPicture() override;
+
+    // Null while empty.
+    TGraphic* GetGraphic() const { return graphic_.get(); }
+    // A copy of graphic (null empties the picture). EInvalidGraphicOperation
+    // "Cannot copy this kind of picture" for a kind that cannot be copied.
+    void SetGraphic(const TGraphic* graphic);
+    // The picture as a bitmap: anything else is replaced by an empty bitmap.
+    TBitmap* GetBitmap();
+    void SetBitmap(const TBitmap* bitmap) { SetGraphic(bitmap); }
+    // 0 while empty.
+    int GetWidth() const { return graphic_ ? graphic_->GetWidth() : 0; }
+    int GetHeight() const { return graphic_ ? graphic_->GetHeight() : 0; }
+
+    // Reads the file into a new picture of the kind its extension names; on
+    // any failure the picture stays as it was. EInvalidGraphic "Unknown
+    // picture file extension (.ext)" for an extension no kind has taken.
+    void LoadFromFile(const AnsiString& fileName);
+    // EInvalidGraphicOperation "Cannot save an empty picture" while empty.
+    void SaveToFile(const AnsiString& fileName);
+
+    // Takes a picture's graphic, a graphic, or null (empties).
+    void Assign(const TPersistent* source) override;
+
+    // Fired after the picture or its graphic changed.
+    TNotifyEvent OnChange;
+
+    using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;
+    // Makes files with the extension (".jpg", case ignored) load as the kind
+    // the factory makes; a later registration of an extension wins.
+    static void RegisterFileFormat(const AnsiString& extension, const AnsiString& description,
+                                   TGraphicFactory factory);
+
+private:
+    void Take(std::unique_ptr<TGraphic> graphic);
+    void Changed();
+
+    std::unique_ptr<TGraphic> graphic_;
 };

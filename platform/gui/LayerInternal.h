@@ -69,6 +69,11 @@ struct WindowTable {
 };
 WindowTable& Windows();
 
+// The top-level windows' order, classes or texts changed: the copy that
+// other threads and processes look windows up in is refreshed, and the first
+// top-level window starts the process's cross-process server.
+void TopLevelsChanged();
+
 // Registers a built-in control class on first use; false for other names.
 bool RegisterBuiltInClass(const char* name);
 // The visible region of a window as rectangles in its client coordinates

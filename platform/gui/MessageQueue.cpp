@@ -2,6 +2,7 @@
 // in Windows' order, loops, hooks and timers. Qt-free: the toolkit side plugs
 // its pump in through the wait and wake hooks.
 
+#include "CrossProcess.h"
 #include "LayerInternal.h"
 #include "UIThread.h"
 
@@ -508,6 +509,9 @@ bool IsLive(HWND hwnd) {
 } // namespace
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (ipc::IsRemoteWindow(hwnd)) {
+        return ipc::PostToOtherProcess(hwnd, msg, wParam, lParam);
+    }
     if (hwnd == nullptr) {
         return Post(MakeMessage(nullptr, msg, wParam, lParam)) ? TRUE : FALSE;
     }

@@ -100,6 +100,9 @@ void PlaceInZOrder(WindowRecord& w, HWND after) {
         }
     }
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(pos, list.size())), w.handle);
+    if (w.parent == nullptr) {
+        TopLevelsChanged();
+    }
 }
 
 void SendParentNotify(WindowRecord& w, UINT event) {
@@ -127,6 +130,9 @@ void SendParentNotify(WindowRecord& w, UINT event) {
 
 void Unlink(WindowRecord& w) {
     std::erase(SiblingList(w), w.handle);
+    if (w.parent == nullptr) {
+        TopLevelsChanged();
+    }
 }
 
 } // namespace
@@ -1361,10 +1367,16 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (cs != nullptr && cs->lpszName != nullptr) {
             w->text = cs->lpszName;
         }
+        if (w->parent == nullptr) {
+            TopLevelsChanged();
+        }
         return TRUE;
     }
     case WM_SETTEXT:
         w->text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+        if (w->parent == nullptr) {
+            TopLevelsChanged();
+        }
         return TRUE;
     case WM_GETTEXT: {
         auto* buffer = reinterpret_cast<char*>(lParam);

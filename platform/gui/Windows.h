@@ -523,6 +523,7 @@ COLORREF GetSysColor(int index);
 
 // The window interface lives beside the drawing interface.
 #include "WinUser.h"
+#include "WinBase.h"
 
 // ---------------------------------------------------------------------------
 // Drawing additions of the window layer (WinDraw.cpp)

@@ -12,7 +12,13 @@
 // TPersistent, TComponent
 
 void TPersistent::Assign(const TPersistent* source) {
-    (void)source;
+    if (source == nullptr)
+        throw EConvertError("Cannot assign to this object");
+    source->AssignTo(this);
+}
+
+void TPersistent::AssignTo(TPersistent* dest) const {
+    (void)dest;
     throw EConvertError("Cannot assign to this object");
 }
 

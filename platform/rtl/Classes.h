@@ -9,6 +9,7 @@
 #include "SysUtils.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,20 @@ public:
     TPersistent(const TPersistent&) = delete;
     TPersistent& operator=(const TPersistent&) = delete;
 
-    // Copies the source's state; a class that cannot take the source raises
-    // EConvertError.
+    // Copies the source's state. A class that does not know the source
+    // lets the source copy itself over (AssignTo); EConvertError when
+    // neither can.
     virtual void Assign(const TPersistent* source);
+
+protected:
+    // Copies this object's state into `dest`, for sources that know more
+    // kinds of destination than the destinations know of them (the
+    // clipboard into a bitmap). EConvertError by default.
+    virtual void AssignTo(TPersistent* dest) const;
 };
+
+// An event that names the object raising it. Empty means no handler.
+using TNotifyEvent = std::function<void(TPersistent* sender)>;
 
 // A component belongs to its owner: destroying the owner destroys every
 // component it owns. A component without owner belongs to whoever made it.

@@ -1,7 +1,16 @@
 #include "FileUtils.h"
 
+#include "Classes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool FileExists(const AnsiString& fileName) {
     if (fileName.IsEmpty() || std::memchr(fileName.data(), '\0', fileName.size()) != nullptr)
@@ -21,4 +30,77 @@ AnsiString ExtractFileExt(const AnsiString& fileName) {
 
 AnsiString AnsiUpperCase(const AnsiString& text) {
     return text.UpperCase();
+}
+
+namespace {
+
+// The permissions a new file gets: 0666 less the process's umask, read from
+// the kernel's status so that no other thread sees the umask changed.
+mode_t NewFileMode() {
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+[[noreturn]] void CannotWrite(const AnsiString& fileName, int error) {
+    throw EFCreateError(AnsiString::Format("Cannot create file \"%s\". %s", fileName.c_str(),
+                                           std::strerror(error)));
+}
+
+} // namespace
+
+void ReplaceFileContents(const AnsiString& fileName, std::string_view bytes) {
+    if (fileName.IsEmpty() || std::memchr(fileName.data(), '\0', fileName.size()) != nullptr)
+        CannotWrite(fileName, ENOENT);
+    std::string target = fileName.std_str();
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* resolved = ::realpath(target.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode))
+        CannotWrite(fileName, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    const mode_t mode = exists ? (info.st_mode & 07777) : NewFileMode();
+
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        CannotWrite(fileName, errno);
+    int error = 0;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fchmod(fd, mode) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        CannotWrite(fileName, error);
+    }
 }

@@ -4,6 +4,8 @@
 
 #include "AnsiString.h"
 
+#include <string_view>
+
 // True only for an existing regular file (a link to one counts); a
 // directory, a device or a name with an embedded NUL is no file.
 bool FileExists(const AnsiString& fileName);
@@ -12,3 +14,10 @@ bool FileExists(const AnsiString& fileName);
 AnsiString ExtractFileExt(const AnsiString& fileName);
 // ASCII letters upper-cased; every other byte stays as it is.
 AnsiString AnsiUpperCase(const AnsiString& text);
+
+// Replaces the file's content with the bytes as one step: they go to a new
+// file beside it, which is then renamed over the old one, so a failed write
+// (full disk, size limit, no permission) leaves the old file as it was. A
+// symbolic link keeps pointing at the file it names; an existing file keeps
+// its permissions. EFCreateError when the file cannot be written.
+void ReplaceFileContents(const AnsiString& fileName, std::string_view bytes);

@@ -1,5 +1,6 @@
 #include "IniFiles.h"
 
+#include "FileUtils.h"
 #include "SysUtils.h"
 
 #include <charconv>
@@ -207,7 +208,10 @@ void TMemIniFile::GetStrings(TStrings* strings) const {
 void TMemIniFile::UpdateFile() {
     TStringList lines;
     GetStrings(&lines);
-    lines.SaveToFile(FileName());
+    // Written beside the old file and renamed over it: the program writes its
+    // settings while it closes, and a full disk then must not cost the user
+    // the settings they had.
+    ReplaceFileContents(FileName(), lines.GetText().view());
 }
 
 AnsiString TMemIniFile::ReadString(const AnsiString& section, const AnsiString& ident,

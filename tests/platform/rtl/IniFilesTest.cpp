@@ -1,10 +1,13 @@
 #include "platform/rtl/IniFiles.h"
 
 #include "tests/support/CommonTest.h"
+#include "FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,24 @@ TEST_F(IniFilesTest, UpdateFileWritesCrLfAndReadsBack) {
     EXPECT_EQ(again.ReadInteger("DefaultGraphSettings", "LineWidth", 0), -1);
     EXPECT_TRUE(again.ReadBool("DefaultGraphSettings", "AutoScaleToVisible", false));
     EXPECT_FALSE(again.ReadBool("DefaultGraphSettings", "RotatePolarZero", true));
+}
+
+TEST_F(IniFilesTest, AFailedUpdateKeepsTheOldFile) {
+    const std::string old = "[MostRecentFiles]\r\nFile0=/data/run 1.qvl|0\r\n";
+    WriteFile(old);
+    TMemIniFile ini(Path());
+    ini.WriteString("MostRecentFiles", "File1", std::string(4096, 'x'));
+    {
+        const FileSizeLimit diskFull(64);
+        EXPECT_THROW(ini.UpdateFile(), EFCreateError);
+    }
+    EXPECT_EQ(ReadFile(), old);
+    // Nothing is left beside it either.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    ini.UpdateFile();
+    EXPECT_EQ(TMemIniFile(Path()).ReadString("MostRecentFiles", "File1", "").Length(), 4096);
 }
 
 TEST_F(IniFilesTest, EraseSectionAndDeleteKey) {

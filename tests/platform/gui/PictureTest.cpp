@@ -1,0 +1,242 @@
+// Change events of pens, brushes, fonts and pictures; font size and height;
+// the picture holder; transparency settings of bitmaps.
+
+#include "PixelTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string TempPath(const char* name) {
+    return ::testing::TempDir() + "picture_test_" + std::to_string(getpid()) + "_" + name;
+}
+
+// Counts the events an object fires and remembers the last sender.
+struct Recorder {
+    int count = 0;
+    TPersistent* sender = nullptr;
+    TNotifyEvent Handler() {
+        return [this](TPersistent* s) {
+            ++count;
+            sender = s;
+        };
+    }
+};
+
+} // namespace
+
+TEST(GraphicsObjects, EachRealChangeFiresOnceAndNoOpSettingsFireNothing) {
+    TFont font;
+    Recorder fontEvents;
+    font.OnChange = fontEvents.Handler();
+    font.SetHeight(-20);
+    font.SetHeight(-20);
+    font.SetName("Arial");
+    font.SetColor(clRed);
+    font.SetStyle(TFontStyles() << fsBold);
+    font.SetSize(font.GetSize());
+    EXPECT_EQ(fontEvents.count, 4);
+    EXPECT_EQ(fontEvents.sender, &font);
+
+    TPen pen;
+    Recorder penEvents;
+    pen.OnChange = penEvents.Handler();
+    pen.SetColor(clBlue);
+    pen.SetWidth(3);
+    pen.SetWidth(-1); // ignored
+    pen.SetStyle(psDot);
+    pen.SetMode(pmXor);
+    pen.SetColor(clBlue);
+    EXPECT_EQ(penEvents.count, 4);
+
+    TBrush brush;
+    Recorder brushEvents;
+    brush.OnChange = brushEvents.Handler();
+    brush.SetColor(clLime);
+    brush.SetStyle(bsCross);
+    TBrush other;
+    brush.Assign(&other);
+    EXPECT_EQ(brushEvents.count, 3);
+    EXPECT_EQ(brush.GetColor(), clWhite);
+}
+
+TEST(GraphicsObjects, DestroyingAnObjectFiresNoEvent) {
+    Recorder events;
+    {
+        TPen pen;
+        pen.OnChange = events.Handler();
+        pen.GetHandle(); // an object to delete on the way out
+        TBrush brush;
+        brush.OnChange = events.Handler();
+        brush.GetHandle();
+        TFont font;
+        font.OnChange = events.Handler();
+        font.GetHandle();
+    }
+    EXPECT_EQ(events.count, 0);
+}
+
+TEST(GraphicsObjects, FontSizeAndHeightAgreeThroughPixelsPerInch) {
+    struct Case {
+        const char* name;
+        int pixelsPerInch;
+        int size;
+        int height;
+    };
+    const Case cases[] = {
+        {"eight points at 96 dpi", 96, 8, -11},   {"ten points at 96 dpi", 96, 10, -13},
+        {"twelve points at 96 dpi", 96, 12, -16}, {"nine points at 120 dpi", 120, 9, -15},
+        {"eight points at 192 dpi", 192, 8, -21}, {"seven points at 144 dpi", 144, 7, -14},
+    };
+    for (const Case& c : cases) {
+        TFont font;
+        font.SetPixelsPerInch(c.pixelsPerInch);
+        font.SetSize(c.size);
+        EXPECT_EQ(font.GetHeight(), c.height) << c.name;
+        EXPECT_EQ(font.GetHeight(), -MulDiv(c.size, c.pixelsPerInch, 72)) << c.name;
+        EXPECT_EQ(font.GetSize(), c.size) << c.name;
+        TFont byHeight;
+        byHeight.SetPixelsPerInch(c.pixelsPerInch);
+        byHeight.SetHeight(c.height);
+        EXPECT_EQ(byHeight.GetSize(), c.size) << c.name;
+    }
+    TFont standard;
+    EXPECT_EQ(standard.GetHeight(), -11);
+    EXPECT_EQ(standard.GetSize(), 8);
+    EXPECT_EQ(standard.GetName(), "MS Sans Serif");
+}
+
+TEST(GraphicsObjects, AFontKeepsItsObjectUntilASettingChanges) {
+    TFont font;
+    const HFONT first = font.GetHandle();
+    EXPECT_EQ(font.GetHandle(), first);
+    font.SetColor(clRed); // not part of the font object
+    EXPECT_EQ(font.GetHandle(), first);
+    font.SetHeight(-30);
+    LOGFONTA lf{};
+    ASSERT_EQ(GetObjectA(font.GetHandle(), sizeof lf, &lf), static_cast<int>(sizeof lf));
+    EXPECT_EQ(lf.lfHeight, -30);
+}
+
+TEST(Picture, StartsEmptyAndBecomesABitmapWhenAskedForOne) {
+    TPicture picture;
+    Recorder events;
+    picture.OnChange = events.Handler();
+    EXPECT_EQ(picture.GetGraphic(), nullptr);
+    EXPECT_EQ(picture.GetWidth(), 0);
+    EXPECT_EQ(picture.GetHeight(), 0);
+    TBitmap* bitmap = picture.GetBitmap();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(picture.GetGraphic(), bitmap);
+    EXPECT_EQ(picture.GetBitmap(), bitmap);
+    EXPECT_EQ(events.count, 1);
+    bitmap->SetSize(7, 5);
+    EXPECT_EQ(picture.GetWidth(), 7);
+    EXPECT_EQ(picture.GetHeight(), 5);
+    EXPECT_EQ(events.count, 2);
+    EXPECT_EQ(events.sender, &picture);
+    // Drawing on the bitmap's canvas changes the picture too.
+    bitmap->GetCanvas()->SetPixel(1, 1, clRed);
+    EXPECT_EQ(events.count, 3);
+}
+
+TEST(Picture, GraphicAndAssignCopyWhatTheyAreGiven) {
+    TBitmap source;
+    MakeBitmap(source, 4, 3);
+    source.GetCanvas()->SetPixel(2, 1, clBlue);
+    source.SetTransparent(true);
+    TPicture picture;
+    picture.SetGraphic(&source);
+    ASSERT_NE(picture.GetGraphic(), nullptr);
+    EXPECT_NE(picture.GetGraphic(), &source);
+    EXPECT_TRUE(picture.GetGraphic()->GetTransparent());
+    source.GetCanvas()->SetPixel(2, 1, clRed);
+    EXPECT_EQ(picture.GetBitmap()->GetCanvas()->GetPixel(2, 1), clBlue);
+
+    TPicture copy;
+    copy.Assign(&picture);
+    EXPECT_EQ(Snapshot(*copy.GetBitmap()), Snapshot(*picture.GetBitmap()));
+    EXPECT_NE(copy.GetGraphic(), picture.GetGraphic());
+    copy.Assign(nullptr);
+    EXPECT_EQ(copy.GetGraphic(), nullptr);
+    EXPECT_THROW(copy.Assign(source.GetCanvas()->GetFont()), Exception);
+}
+
+TEST(Picture, LoadsByExtensionAndAFailedLoadChangesNothing) {
+    TBitmap saved;
+    MakeBitmap(saved, 6, 4);
+    saved.GetCanvas()->SetPixel(5, 3, clGreen);
+    const std::string bmp = TempPath("p.BMP");
+    saved.SaveToFile(bmp.c_str());
+
+    TPicture picture;
+    Recorder events;
+    picture.OnChange = events.Handler();
+    picture.LoadFromFile(bmp.c_str());
+    EXPECT_EQ(events.count, 1);
+    ASSERT_NE(dynamic_cast<TBitmap*>(picture.GetGraphic()), nullptr);
+    EXPECT_EQ(Snapshot(*picture.GetBitmap()), Snapshot(saved));
+
+    const std::string unknown = TempPath("p.xyz");
+    std::rename(bmp.c_str(), unknown.c_str());
+    try {
+        picture.LoadFromFile(unknown.c_str());
+        ADD_FAILURE() << "an unknown extension loaded";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(e.Message, "Unknown picture file extension (.xyz)");
+    }
+    const std::string broken = TempPath("broken.bmp");
+    {
+        std::ofstream out(broken, std::ios::binary);
+        out << "BM but nothing more";
+    }
+    EXPECT_THROW(picture.LoadFromFile(broken.c_str()), EInvalidGraphic);
+    EXPECT_THROW(picture.LoadFromFile(TempPath("missing.bmp").c_str()), EFOpenError);
+    EXPECT_EQ(Snapshot(*picture.GetBitmap()), Snapshot(saved));
+    EXPECT_EQ(events.count, 1);
+
+    // A registered extension loads as the kind registered for it.
+    TPicture::RegisterFileFormat(".XYZ", "Test pictures", [] { return std::make_unique<TBitmap>(); });
+    picture.LoadFromFile(unknown.c_str());
+    EXPECT_EQ(picture.GetWidth(), 6);
+    std::remove(unknown.c_str());
+    std::remove(broken.c_str());
+
+    TPicture empty;
+    EXPECT_THROW(empty.SaveToFile(TempPath("none.bmp").c_str()), EInvalidGraphicOperation);
+}
+
+TEST(Bitmap, TransparentColourSettingsChooseTheMode) {
+    TBitmap bmp;
+    MakeBitmap(bmp, 3, 3);
+    bmp.GetCanvas()->SetPixel(0, 2, clLime);
+    EXPECT_EQ(bmp.GetTransparentMode(), tmAuto);
+    EXPECT_EQ(bmp.GetTransparentColor(), clLime);
+    bmp.SetTransparentColor(clRed);
+    EXPECT_EQ(bmp.GetTransparentMode(), tmFixed);
+    EXPECT_EQ(bmp.GetTransparentColor(), clRed);
+    bmp.SetTransparentColor(clDefault);
+    EXPECT_EQ(bmp.GetTransparentMode(), tmAuto);
+    // Fixing the mode keeps the colour of the moment, not a later corner.
+    bmp.SetTransparentMode(tmFixed);
+    bmp.GetCanvas()->SetPixel(0, 2, clBlue);
+    EXPECT_EQ(bmp.GetTransparentColor(), clLime);
+
+    // Drawn transparently, only the other pixels reach the canvas.
+    TBitmap sprite;
+    MakeBitmap(sprite, 2, 2);
+    sprite.GetCanvas()->SetPixel(0, 0, clRed);
+    sprite.SetTransparent(true); // white, the bottom-left pixel, stays out
+    TBitmap target;
+    MakeBitmap(target, 2, 2);
+    target.GetCanvas()->GetBrush()->SetColor(clNavy);
+    target.GetCanvas()->FillRect(TRect(0, 0, 2, 2));
+    target.GetCanvas()->Draw(0, 0, &sprite);
+    EXPECT_EQ(Picture(target, {{clRed, 'r'}, {clNavy, 'n'}}),
+              (std::vector<std::string>{"rn", "nn"}));
+}

@@ -1,0 +1,96 @@
+#include "platform/gui/Resources.h"
+#include "platform/gui/Graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The cursors of the graph's mouse modes, each with the hot spot drawn for it.
+TEST(Resources, CursorsByNameWithTheirHotSpots) {
+    struct Case {
+        const char* name;
+        POINT hotspot;
+    };
+    const Case cases[] = {
+        {"Search_Cursor", {11, 11}},    {"Search_Hand_Cursor", {11, 11}},
+        {"Crosshair_Cursor", {15, 15}}, {"Zoom_Cursor", {11, 11}},
+        {"Zoom_Window_Cursor", {5, 5}}, {"Grab_Cursor", {15, 15}},
+        {"Rotate_Cursor", {15, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HCURSOR cursor = LoadResourceCursor(HInstance, c.name);
+        ASSERT_NE(cursor, nullptr);
+        TResourceImage image;
+        ASSERT_TRUE(GetResourceCursorImage(cursor, image));
+        EXPECT_EQ(image.width, 32);
+        EXPECT_EQ(image.height, 32);
+        EXPECT_EQ(image.hotspot.x, c.hotspot.x);
+        EXPECT_EQ(image.hotspot.y, c.hotspot.y);
+        // Drawn: some ink, some transparency.
+        int ink = 0, clear = 0;
+        for (const uint32_t p : image.pixels) {
+            ink += p == 0xFF000000u;
+            clear += (p >> 24) == 0;
+        }
+        EXPECT_GT(ink, 20);
+        EXPECT_GT(clear, 300);
+        // The same name, in any case, is the same handle; SetCursor takes it.
+        EXPECT_EQ(LoadResourceCursor(HInstance, std::string(c.name).c_str()), cursor);
+    }
+    EXPECT_EQ(LoadResourceCursor(HInstance, "ZOOM_cursor"),
+              LoadResourceCursor(nullptr, "Zoom_Cursor"));
+}
+
+TEST(Resources, MissingNamesGiveNull) {
+    EXPECT_EQ(LoadResourceCursor(HInstance, "No_Such_Cursor"), nullptr);
+    EXPECT_EQ(LoadIcon(HInstance, "No_Such_Icon"), nullptr);
+    // A bitmap's name is no cursor's.
+    EXPECT_EQ(LoadResourceCursor(HInstance, "Test_Glyph"), nullptr);
+    TBitmap bitmap;
+    bitmap.SetSize(2, 2);
+    EXPECT_FALSE(LoadResourceBitmap("No_Such_Bitmap", &bitmap));
+    EXPECT_EQ(bitmap.GetWidth(), 2);
+    EXPECT_EQ(LoadResourceString("No_Such_Text"), "");
+    EXPECT_EQ(LoadResourceString("Commented"), "");
+    TResourceImage image;
+    EXPECT_FALSE(GetResourceCursorImage(nullptr, image));
+    // The system shapes stay the window core's, with no picture here.
+    const HCURSOR arrow = LoadResourceCursor(nullptr, IDC_ARROW);
+    EXPECT_EQ(arrow, LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_FALSE(GetResourceCursorImage(arrow, image));
+    EXPECT_FALSE(GetResourceIconImage(reinterpret_cast<HICON>(arrow), image));
+}
+
+TEST(Resources, BitmapsIconsAndTexts) {
+    TBitmap bitmap;
+    ASSERT_TRUE(LoadResourceBitmap("test_glyph", &bitmap));
+    ASSERT_EQ(bitmap.GetWidth(), 4);
+    ASSERT_EQ(bitmap.GetHeight(), 3);
+    const TColor row0[] = {clRed, clLime, clBlue, clWhite};
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(bitmap.GetCanvas()->GetPixel(x, 0), row0[x]) << x;
+    EXPECT_EQ(bitmap.GetCanvas()->GetPixel(0, 2), clRed);
+
+    // A cursor without a hot spot in its header points with its corner.
+    TResourceImage image;
+    ASSERT_TRUE(GetResourceCursorImage(LoadResourceCursor(HInstance, "corner_test_cursor"), image));
+    EXPECT_EQ(image.width, 3);
+    EXPECT_EQ(image.hotspot.x, 0);
+    EXPECT_EQ(image.hotspot.y, 0);
+    EXPECT_EQ(image.pixels[0], 0xFF000000u);
+    EXPECT_EQ(image.pixels[2] >> 24, 0u);
+
+    const HICON icon = LoadIcon(HInstance, "MainIcon");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(GetResourceIconImage(icon, image));
+    EXPECT_EQ(image.width, 32);
+    EXPECT_FALSE(GetResourceCursorImage(reinterpret_cast<HCURSOR>(icon), image));
+
+    EXPECT_EQ(LoadResourceString("dontshowmsgtext"), "&Don't show this message again");
+    EXPECT_EQ(LoadResourceString("TEST_TEXT"), "text from the tests\xB0");
+}
+
+} // namespace

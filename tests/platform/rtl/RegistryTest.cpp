@@ -1,0 +1,386 @@
+#include "platform/rtl/Registry.h"
+#include "platform/rtl/Locations.h"
+
+#include "FileSizeLimit.h"
+#include "tests/support/CommonTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Points the settings folder at a fresh folder for each test.
+class ConfigFolder {
+public:
+    ConfigFolder() {
+        if (const char* old = std::getenv("QV_CONFIG_DIR"))
+            saved_ = old, hadOld_ = true;
+        setenv("QV_CONFIG_DIR", folder_.Path().c_str(), 1);
+    }
+    ~ConfigFolder() {
+        if (hadOld_)
+            setenv("QV_CONFIG_DIR", saved_.c_str(), 1);
+        else
+            unsetenv("QV_CONFIG_DIR");
+    }
+    std::string File(const std::string& name) const { return folder_.File(name); }
+    const std::string& Path() const { return folder_.Path(); }
+
+private:
+    qvtest::TempFolder folder_;
+    std::string saved_;
+    bool hadOld_ = false;
+};
+
+class RegistryTest : public ::testing::Test {
+protected:
+    std::string StoreFile() const { return config_.File("registry"); }
+    std::string StoreText() const { return qvtest::ReadFile(StoreFile()); }
+
+    static std::vector<std::string> KeyNames(TRegistry& reg) {
+        TStringList list;
+        reg.GetKeyNames(&list);
+        std::vector<std::string> names;
+        for (int i = 0; i < list.Count(); ++i)
+            names.push_back(list.Get(i).std_str());
+        return names;
+    }
+
+    ConfigFolder config_;
+};
+
+using Registry = RegistryTest;
+
+TEST_F(Registry, Types) {
+    {
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKey("Software\\Quarvel\\DSADialogs\\PROFOUTSIZE", false));
+        ASSERT_TRUE(reg.OpenKey("Software\\Quarvel\\DSADialogs\\PROFOUTSIZE", true));
+        EXPECT_EQ(reg.GetCurrentPath(), "Software\\Quarvel\\DSADialogs\\PROFOUTSIZE");
+        reg.WriteBool("DontShow", true);
+        reg.WriteInteger("Row", -7);
+        reg.WriteString("Caption", "Bar \xB0 1");
+        const unsigned char glyph[] = {'B', 'M', 0, 0xFF, '\n'};
+        reg.WriteBinaryData("UserGlyph", glyph, sizeof glyph);
+        // Nothing reaches the file before the key is closed.
+        EXPECT_FALSE(qvtest::PathExists(StoreFile()));
+        reg.CloseKey();
+        EXPECT_TRUE(qvtest::PathExists(StoreFile()));
+    }
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\software\\QUARVEL\\dsadialogs\\profoutsize", false));
+    EXPECT_TRUE(reg.ReadBool("dontshow"));
+    EXPECT_EQ(reg.ReadInteger("ROW"), -7);
+    EXPECT_EQ(reg.ReadString("caption"), "Bar \xB0 1");
+    unsigned char read[8] = {};
+    EXPECT_EQ(reg.ReadBinaryData("UserGlyph", read, sizeof read), 5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(read), 5), std::string("BM\0\xFF\n", 5));
+
+    EXPECT_EQ(reg.GetDataSize("Row"), 4);
+    EXPECT_EQ(reg.GetDataSize("Caption"), 7 + 1);
+    EXPECT_EQ(reg.GetDataSize("UserGlyph"), 5);
+    EXPECT_EQ(reg.GetDataSize("Missing"), -1);
+    EXPECT_TRUE(reg.ValueExists("CAPTION"));
+    EXPECT_FALSE(reg.ValueExists("Missing"));
+
+    // Typed reads of a missing value or of another type raise; a missing
+    // string reads as empty.
+    EXPECT_EQ(reg.ReadString("Missing"), "");
+    EXPECT_THROW(reg.ReadInteger("Missing"), ERegistryException);
+    EXPECT_THROW(reg.ReadBool("Missing"), ERegistryException);
+    EXPECT_THROW(reg.ReadBinaryData("Missing", read, sizeof read), ERegistryException);
+    EXPECT_THROW(reg.ReadInteger("Caption"), ERegistryException);
+    EXPECT_THROW(reg.ReadString("Row"), ERegistryException);
+    EXPECT_THROW(reg.ReadBinaryData("Caption", read, sizeof read), ERegistryException);
+    EXPECT_THROW(reg.ReadBinaryData("UserGlyph", read, 4), ERegistryException);
+
+    // Writing a name again replaces the value and its type.
+    reg.WriteString("Row", "three");
+    EXPECT_EQ(reg.ReadString("row"), "three");
+    EXPECT_EQ(reg.GetDataSize("Row"), 6);
+}
+
+TEST_F(Registry, KeysOpenCreateListAndDelete) {
+    TRegistry reg;
+    EXPECT_TRUE(reg.KeyExists("\\"));
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Quarvel\\Bars\\", true));
+    // A relative path starts at the open key; a leading "\" at the root.
+    ASSERT_TRUE(reg.OpenKey("Bar0\\ItemLink0", true));
+    EXPECT_EQ(reg.GetCurrentPath(), "Software\\Quarvel\\Bars\\Bar0\\ItemLink0");
+    reg.WriteString("ItemName", "FileOpen");
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Quarvel\\Bars\\Bar1", true));
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Quarvel\\Bars\\SubItem_File", true));
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Quarvel\\Bars", false));
+    EXPECT_EQ(KeyNames(reg), (std::vector<std::string>{"Bar0", "Bar1", "SubItem_File"}));
+    EXPECT_TRUE(reg.KeyExists("BAR0\\itemlink0"));
+    EXPECT_TRUE(reg.KeyExists("\\Software"));
+    EXPECT_FALSE(reg.KeyExists("Bar2"));
+
+    // Deleting takes the keys below along.
+    EXPECT_TRUE(reg.DeleteKey("bar0"));
+    EXPECT_FALSE(reg.DeleteKey("Bar0"));
+    EXPECT_FALSE(reg.KeyExists("Bar0\\ItemLink0"));
+    EXPECT_EQ(KeyNames(reg), (std::vector<std::string>{"Bar1", "SubItem_File"}));
+    reg.CloseKey();
+
+    TRegistry fresh;
+    EXPECT_FALSE(fresh.KeyExists("\\Software\\Quarvel\\Bars\\Bar0"));
+    EXPECT_TRUE(fresh.KeyExists("\\Software\\Quarvel\\Bars\\Bar1"));
+    // A key deleted while open takes no values.
+    ASSERT_TRUE(fresh.OpenKey("\\Software\\Quarvel\\Bars\\Bar1", false));
+    EXPECT_TRUE(fresh.DeleteKey("\\Software\\Quarvel\\Bars"));
+    EXPECT_THROW(fresh.WriteInteger("Row", 1), ERegistryException);
+
+    // Any root but the current user's holds nothing.
+    TRegistry other;
+    other.SetRootKey(reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000002u)));
+    EXPECT_FALSE(other.OpenKey("Software", true));
+    EXPECT_FALSE(other.KeyExists("Software"));
+}
+
+TEST_F(Registry, NamesAndValuesKeepEveryByte) {
+    std::string everyByte;
+    for (int c = 0; c < 256; ++c)
+        everyByte += static_cast<char>(c);
+    const std::string oddName = std::string("a=b[c]%d\r\n\0e:f\\g", 17);
+    const std::string keyName = "Key [1] = %x\x01\xB0";
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(AnsiString("\\Software\\") + AnsiString(keyName), true));
+        reg.WriteString(AnsiString(oddName), AnsiString(everyByte));
+        reg.WriteString("", "the default value");
+        reg.WriteBinaryData("bytes", everyByte.data(), 256);
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software", false));
+    EXPECT_EQ(KeyNames(reg), std::vector<std::string>{keyName});
+    ASSERT_TRUE(reg.OpenKey(AnsiString(keyName), false));
+    EXPECT_EQ(reg.ReadString(AnsiString(oddName)).std_str(), everyByte);
+    EXPECT_EQ(reg.ReadString(""), "the default value");
+    std::string bytes(256, '\0');
+    EXPECT_EQ(reg.ReadBinaryData("bytes", bytes.data(), 256), 256);
+    EXPECT_EQ(bytes, everyByte);
+    // The file stays one line per item.
+    const std::string text = StoreText();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+}
+
+// Two programs each read the store, then each writes a key of its own: the
+// second write must not bring back the file as the second program read it.
+TEST_F(Registry, TwoInstancesLoseNoKeys) {
+    {
+        TRegistry seed;
+        ASSERT_TRUE(seed.OpenKey("\\Software\\Shared", true));
+        seed.WriteInteger("Count", 1);
+    }
+    TRegistry first;
+    TRegistry second;
+    ASSERT_TRUE(first.OpenKey("\\Software\\Shared", false));
+    ASSERT_TRUE(second.OpenKey("\\Software\\Shared", false));
+    first.WriteInteger("FromFirst", 1);
+    second.WriteInteger("FromSecond", 2);
+    ASSERT_TRUE(first.OpenKey("\\Software\\First", true));
+    ASSERT_TRUE(second.OpenKey("\\Software\\Second", true));
+    first.CloseKey();
+    second.CloseKey();
+    // Each sees the other's work once it wrote its own.
+    EXPECT_TRUE(first.KeyExists("\\Software\\Second"));
+
+    TRegistry check;
+    EXPECT_TRUE(check.KeyExists("\\Software\\First"));
+    EXPECT_TRUE(check.KeyExists("\\Software\\Second"));
+    ASSERT_TRUE(check.OpenKey("\\Software\\Shared", false));
+    EXPECT_EQ(check.ReadInteger("Count"), 1);
+    EXPECT_EQ(check.ReadInteger("FromFirst"), 1);
+    EXPECT_EQ(check.ReadInteger("FromSecond"), 2);
+}
+
+TEST_F(Registry, LinesItCannotReadStayWhereTheyAre) {
+    ASSERT_TRUE(qvtest::WriteFile(StoreFile(), "; written by hand\r\n"
+                                               "[Software\\App]\r\n"
+                                               "dword:Good=0000002a\r\n"
+                                               "dword:Short=2a\r\n"
+                                               "qword:Wide=0000000000000001\r\n"
+                                               "sz:Bad%zz=x\r\n"
+                                               "no colon here\r\n"
+                                               "sz:Good=second of the name\r\n"
+                                               "[Software\\App\\%]\r\n"
+                                               "sz:Name=value\r\n"));
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\App", false));
+        EXPECT_EQ(reg.ReadInteger("Good"), 42);
+        EXPECT_FALSE(reg.ValueExists("Short"));
+        EXPECT_THROW(reg.ReadInteger("Short"), ERegistryException);
+        EXPECT_FALSE(reg.ValueExists("Wide"));
+        reg.WriteInteger("Added", 7);
+    }
+    // The lines it could not read come back unchanged and in their place;
+    // the broken section line is kept among the lines of the key above it.
+    EXPECT_EQ(StoreText(), "; written by hand\n"
+                           "\n"
+                           "[Software\\App]\n"
+                           "dword:Good=0000002a\n"
+                           "dword:Short=2a\n"
+                           "qword:Wide=0000000000000001\n"
+                           "sz:Bad%zz=x\n"
+                           "no colon here\n"
+                           "sz:Good=second of the name\n"
+                           "[Software\\App\\%]\n"
+                           "sz:Name=value\n"
+                           "dword:Added=00000007\n");
+}
+
+struct RefusedStore {
+    const char* name;
+    void (*make)(const std::string& path);
+};
+
+class RegistryRefusedStore : public RegistryTest,
+                             public ::testing::WithParamInterface<RefusedStore> {};
+
+TEST_P(RegistryRefusedStore, IsReadOnlyAndNeverReplaced) {
+    GetParam().make(StoreFile());
+    struct stat before {};
+    ASSERT_EQ(::stat(StoreFile().c_str(), &before), 0);
+    {
+        TRegistry reg;
+        EXPECT_FALSE(reg.KeyExists("\\Software\\App"));
+        EXPECT_FALSE(reg.OpenKey("\\Software\\App", true));
+        ASSERT_TRUE(reg.OpenKey("\\", false));
+        EXPECT_THROW(reg.WriteString("Name", "value"), ERegistryException);
+        EXPECT_EQ(reg.ReadString("Name"), "");
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(StoreFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, RegistryRefusedStore,
+    ::testing::Values(
+        RefusedStore{"OverSixteenMiB",
+                     [](const std::string& path) {
+                         ASSERT_TRUE(qvtest::WriteFile(path, "[Software\\App]\nsz:Name=value\n"));
+                         ASSERT_EQ(::truncate(path.c_str(), 16 * 1024 * 1024 + 1), 0);
+                     }},
+        RefusedStore{"NotAFile",
+                     [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }}),
+    [](const ::testing::TestParamInfo<RefusedStore>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(Registry, AStoreOfExactlySixteenMiBIsRead) {
+    std::string text = "[Software\\App]\nsz:Name=value\n";
+    text.resize(16 * 1024 * 1024, '\n');
+    ASSERT_TRUE(qvtest::WriteFile(StoreFile(), text));
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\App", false));
+    EXPECT_EQ(reg.ReadString("Name"), "value");
+}
+
+TEST_F(Registry, AFailedWriteKeepsTheOldFileAndTheChanges) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\App", true));
+        reg.WriteString("Name", "old");
+    }
+    const std::string old = StoreText();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\App", false));
+    reg.WriteString("Name", std::string(4096, 'n'));
+    {
+        const FileSizeLimit diskFull(64);
+        EXPECT_THROW(reg.CloseKey(), ERegistryException);
+    }
+    EXPECT_EQ(StoreText(), old);
+    // The change is still pending and goes out with the next close.
+    reg.CloseKey();
+    TRegistry check;
+    ASSERT_TRUE(check.OpenKey("\\Software\\App", false));
+    EXPECT_EQ(check.ReadString("Name").Length(), 4096);
+}
+
+TEST_F(Registry, ANewStoreIsPrivate) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software", true));
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(StoreFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// ---------------------------------------------------------------------------
+
+class LocationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"QV_CONFIG_DIR", "XDG_CONFIG_HOME", "TMPDIR"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value ? value : "", value != nullptr});
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value, set] : saved_) {
+            if (set)
+                setenv(name.c_str(), value.c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    struct Saved {
+        std::string name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> saved_;
+    qvtest::TempFolder folder_;
+};
+
+TEST_F(LocationsTest, FoldersEndInASlash) {
+    const std::string exe = ExeDir().std_str();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe.back(), '/');
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    EXPECT_EQ(exe + std::filesystem::path(self).filename().string(), std::string(self));
+
+    setenv("TMPDIR", folder_.Path().c_str(), 1);
+    EXPECT_EQ(TempDir().std_str(), folder_.Path() + "/");
+    setenv("TMPDIR", folder_.File("missing").c_str(), 1);
+    EXPECT_EQ(TempDir(), "/tmp/");
+}
+
+TEST_F(LocationsTest, ConfigDirIsMadeForItsOwnerOnly) {
+    const std::string configured = folder_.File("settings/viewer");
+    setenv("QV_CONFIG_DIR", (configured + "/").c_str(), 1);
+    EXPECT_EQ(ConfigDir().std_str(), configured + "/");
+    struct stat info {};
+    ASSERT_EQ(::stat(configured.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // Without the override: the executable's folder when it can be written.
+    unsetenv("QV_CONFIG_DIR");
+    setenv("XDG_CONFIG_HOME", folder_.File("xdg").c_str(), 1);
+    if (::access(ExeDir().c_str(), W_OK) == 0) {
+        EXPECT_EQ(ConfigDir(), ExeDir());
+    } else {
+        EXPECT_EQ(ConfigDir().std_str(), folder_.File("xdg/QuarvelViewer/"));
+    }
+}
+
+} // namespace
