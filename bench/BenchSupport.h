@@ -1,6 +1,7 @@
 #pragma once
-// Pieces the speed benchmarks share: the spherical measurement they read, the
-// raw read they are measured against, the ratio reporter and the memory setup.
+// Pieces the speed benchmarks share: the spherical measurements they read and
+// work on, the raw read they are measured against, the ratio reporter and the
+// memory setup.
 
 #include "BasePack/XYZArray/XYZArray.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -25,6 +27,15 @@ namespace qvbench {
 inline void KeepFreedMemoryMapped() {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}
+
+// The start of a speed benchmark program: memory kept mapped, the library's
+// own flags taken off the command line. False when an argument is left that
+// nothing knows; the program then ends with status 1.
+inline bool StartBenchmarks(int& argc, char** argv) {
+    KeepFreedMemoryMapped();
+    benchmark::Initialize(&argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(argc, argv);
 }
 
 // One polarisation pair over the sphere: 2 x 181 theta x 361 phi complex
@@ -52,6 +63,33 @@ inline TXYZArray SphericalTree() {
     return polarisations;
 }
 
+// Two polarisations over `thetas` theta cuts of `points` complex phi values
+// from 0 to 360 degrees, phi on the X axis of each curve.
+inline TXYZArray SphericalCuts(int thetas, int points = 361) {
+    const double step = 360.0 / (points - 1);
+    TXYZArray polarisations;
+    for (int p = 0; p < 2; ++p) {
+        TXYZArray cuts;
+        for (int t = 0; t < thetas; ++t) {
+            const double theta = 180.0 * t / (thetas - 1);
+            TXYZArray curve;
+            curve.reserve(static_cast<unsigned int>(points));
+            for (int i = 0; i < points; ++i) {
+                const double phi = i * step;
+                curve.push_back(
+                    phi, std::complex<double>(1.0 + 0.001 * theta * phi + p, 0.5 * phi - theta));
+            }
+            curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
+            curve.C.SetAxisInfo(DT_ElectricField, UT_VoltPerMeter, UM_Micro, AF_Decibel);
+            cuts.push_back(theta, curve);
+        }
+        cuts.X.SetAxisInfo(DT_ThetaAngle, UT_Degree, UM_None, 0);
+        polarisations.push_back(p, cuts);
+    }
+    polarisations.X.SetDataType(DT_Polarization);
+    return polarisations;
+}
+
 // File: anything with a `path` and its size in `bytes`.
 template <class File> void ReadRaw(benchmark::State& state, const File* m) {
     for (auto _ : state) {
@@ -71,8 +109,24 @@ template <class File> void ReadRaw(benchmark::State& state, const File* m) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * m->bytes);
 }
 
+// Registers `name/<file>` (the reader) beside `raw_fread/<file>` for every
+// file; File as for ReadRaw, with a `name`.
+template <class File>
+void RegisterBesideRawRead(const std::string& name, void (*reader)(benchmark::State&, const File*),
+                           const std::vector<File>& files) {
+    for (const File& m : files) {
+        benchmark::RegisterBenchmark((name + "/" + m.name).c_str(), reader, &m)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("raw_fread/" + m.name).c_str(), ReadRaw<File>, &m)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
+
 // Passes every run on to the console and keeps the time of each benchmark:
-// the median when repetitions were asked for, else the mean per iteration.
+// the median when repetitions were asked for (the machine may be busy), else
+// the mean per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -81,25 +135,54 @@ public:
             if (run.error_occurred)
                 continue;
             const std::string name = run.run_name.str();
+            const Times times{run.GetAdjustedRealTime(),
+                              run.real_accumulated_time / static_cast<double>(run.iterations)};
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[name] = run.GetAdjustedRealTime();
+                medians_[name] = times;
             else if (run.run_type == Run::RT_Iteration)
-                means_[name] = run.GetAdjustedRealTime();
+                means_[name] = times;
         }
     }
     // The time of `name` in its unit, 0 when it did not run.
-    double Time(const std::string& name) const {
+    double Time(const std::string& name) const { return Find(name).inUnit; }
+    // The same in seconds.
+    double Seconds(const std::string& name) const { return Find(name).seconds; }
+
+private:
+    struct Times {
+        double inUnit = 0.0;
+        double seconds = 0.0;
+    };
+    Times Find(const std::string& name) const {
         if (auto m = medians_.find(name); m != medians_.end())
             return m->second;
         if (auto m = means_.find(name); m != means_.end())
             return m->second;
-        return 0.0;
+        return {};
     }
 
-private:
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> means_;
+    std::map<std::string, Times> medians_;
+    std::map<std::string, Times> means_;
 };
+
+// The time of `name/<file>` over that of `raw_fread/<file>`; 0 when either
+// did not run.
+template <class File>
+double RawReadRatio(const RatioReporter& reporter, const std::string& name, const File& m) {
+    const double time = reporter.Time(name + "/" + m.name + "/real_time");
+    const double raw = reporter.Time("raw_fread/" + m.name + "/real_time");
+    return time > 0 && raw > 0 ? time / raw : 0.0;
+}
+
+// Prints how the time of `name` grew from the 2 x 46 x 361 tree to the
+// 2 x 181 x 361 one, against the target of at most 5 for 3.93 times the curves.
+inline void PrintGrowth(const RatioReporter& reporter, const std::string& name, const char* shown) {
+    const double small = reporter.Seconds(name + "/2x46x361/real_time");
+    const double large = reporter.Seconds(name + "/2x181x361/real_time");
+    if (small > 0 && large > 0)
+        std::printf("growth %s 2x46x361 -> 2x181x361 (%.2fx the curves): %.2f (target <= 5)\n",
+                    shown, 181.0 / 46.0, large / small);
+}
 
 // Takes --qv_max_mb=N off the command line (default 1024).
 inline long MaxMegabytes(int& argc, char** argv) {
@@ -113,6 +196,21 @@ inline long MaxMegabytes(int& argc, char** argv) {
     }
     argc = kept;
     return max;
+}
+
+// Whether the 100-frequency file may be written: --qv_max_mb and the disk.
+inline bool LargeFileAllowed(long maxMegabytes) {
+    constexpr long kLargeMegabytes = 310;
+    const auto space = std::filesystem::space(".");
+    if (maxMegabytes < kLargeMegabytes) {
+        std::printf("skipping the 100-frequency file: --qv_max_mb=%ld\n", maxMegabytes);
+        return false;
+    }
+    if (space.available < 2 * static_cast<std::uintmax_t>(kLargeMegabytes) << 20) {
+        std::printf("skipping the 100-frequency file: too little disk space\n");
+        return false;
+    }
+    return true;
 }
 
 } // namespace qvbench

@@ -55,19 +55,4 @@ inline bool WriteMeasurementFile(const TXYZArray& sphere, DataFileMeasurement& m
     return true;
 }
 
-// Whether the 100-frequency file may be written: --qv_max_mb and the disk.
-inline bool LargeFileAllowed(long maxMegabytes) {
-    constexpr long kLargeMegabytes = 310;
-    const auto space = std::filesystem::space(".");
-    if (maxMegabytes < kLargeMegabytes) {
-        std::printf("skipping the 100-frequency file: --qv_max_mb=%ld\n", maxMegabytes);
-        return false;
-    }
-    if (space.available < 2 * static_cast<std::uintmax_t>(kLargeMegabytes) << 20) {
-        std::printf("skipping the 100-frequency file: too little disk space\n");
-        return false;
-    }
-    return true;
-}
-
 } // namespace qvbench

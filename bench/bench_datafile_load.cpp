@@ -54,10 +54,8 @@ void LoadDataFile(benchmark::State& state, const Measurement* m) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qvbench::KeepFreedMemoryMapped();
     const long maxMegabytes = MaxMegabytes(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!qvbench::StartBenchmarks(argc, argv))
         return 1;
     SetShowExceptionDialogHandler(
         [](TKZExceptions& e, bool) { std::fprintf(stderr, "%s\n", e.GetErrorList().c_str()); });
@@ -72,24 +70,15 @@ int main(int argc, char** argv) {
     for (Measurement& m : files)
         ok = qvbench::WriteMeasurementFile(sphere, m) && ok;
     if (ok) {
-        for (const Measurement& m : files) {
-            benchmark::RegisterBenchmark(("TDataFile_Load/" + m.name).c_str(), LoadDataFile, &m)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-            benchmark::RegisterBenchmark(("raw_fread/" + m.name).c_str(), ReadRaw<Measurement>, &m)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-        }
+        qvbench::RegisterBesideRawRead("TDataFile_Load", LoadDataFile, files);
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         for (const Measurement& m : files) {
-            const double load = reporter.Time("TDataFile_Load/" + m.name + "/real_time");
-            const double raw = reporter.Time("raw_fread/" + m.name + "/real_time");
-            if (load <= 0 || raw <= 0)
+            const double ratio = qvbench::RawReadRatio(reporter, "TDataFile_Load", m);
+            if (ratio <= 0)
                 continue;
             // The target is set for the small file; the large one is shown
             // beside it (bench_datafile_reload measures it as users see it).
-            const double ratio = load / raw;
             if (m.frequencies == 1)
                 std::printf("load ratio %s (%.1f MB): TDataFile::Load / one fread of its bytes "
                             "= %.2f (target <= 2: %s; memory kept mapped on both sides)\n",

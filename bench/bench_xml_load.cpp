@@ -223,10 +223,8 @@ void ParseOnly(benchmark::State& state, const std::string* bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qvbench::KeepFreedMemoryMapped();
     const long maxMegabytes = qvbench::MaxMegabytes(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!qvbench::StartBenchmarks(argc, argv))
         return 1;
 
     const TXYZArray sphere = SphericalTree();

@@ -24,33 +24,6 @@ namespace {
 
 constexpr int kPhiCount = 361;
 
-// Two polarisations over `thetas` theta cuts of `points` complex phi values
-// from 0 to 360 degrees, phi on the X axis of each curve.
-TXYZArray SphericalTree(int thetas, int points = kPhiCount) {
-    const double step = 360.0 / (points - 1);
-    TXYZArray polarisations;
-    for (int p = 0; p < 2; ++p) {
-        TXYZArray cuts;
-        for (int t = 0; t < thetas; ++t) {
-            const double theta = 180.0 * t / (thetas - 1);
-            TXYZArray curve;
-            curve.reserve(static_cast<unsigned int>(points));
-            for (int i = 0; i < points; ++i) {
-                const double phi = i * step;
-                curve.push_back(
-                    phi, std::complex<double>(1.0 + 0.001 * theta * phi + p, 0.5 * phi - theta));
-            }
-            curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
-            curve.C.SetAxisInfo(DT_ElectricField, UT_VoltPerMeter, UM_Micro, AF_Decibel);
-            cuts.push_back(theta, curve);
-        }
-        cuts.X.SetAxisInfo(DT_ThetaAngle, UT_Degree, UM_None, 0);
-        polarisations.push_back(p, cuts);
-    }
-    polarisations.X.SetDataType(DT_Polarization);
-    return polarisations;
-}
-
 // Phi shifted by half a step: every target between two samples but the last,
 // which is extrapolated.
 TXYZArray ShiftedPhi(int points) {
@@ -83,55 +56,35 @@ void AlignEveryPolarisation(benchmark::State& state, const Case* c) {
     state.counters["curves"] = static_cast<double>(c->tree.TotalSize() / c->points);
 }
 
-// Passes every run on to the console and keeps its time per iteration.
-class GrowthReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    qvbench::KeepFreedMemoryMapped();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!qvbench::StartBenchmarks(argc, argv))
         return 1;
 
-    const std::vector<Case> cases{{"2x46x361", SphericalTree(46)},
-                                  {"2x181x361", SphericalTree(181)},
-                                  {"2x10x361", SphericalTree(10, 361), 361},
-                                  {"2x10x3610", SphericalTree(10, 3610), 3610},
-                                  {"2x10x36100", SphericalTree(10, 36100), 36100}};
+    const std::vector<Case> cases{{"2x46x361", qvbench::SphericalCuts(46)},
+                                  {"2x181x361", qvbench::SphericalCuts(181)},
+                                  {"2x10x361", qvbench::SphericalCuts(10, 361), 361},
+                                  {"2x10x3610", qvbench::SphericalCuts(10, 3610), 3610},
+                                  {"2x10x36100", qvbench::SphericalCuts(10, 36100), 36100}};
     for (const Case& c : cases)
         benchmark::RegisterBenchmark(("AlignZDataWithX/" + c.name).c_str(), AlignEveryPolarisation,
                                      &c)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
 
-    GrowthReporter reporter;
+    qvbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto small = reporter.seconds.find("AlignZDataWithX/2x46x361/real_time");
-    const auto large = reporter.seconds.find("AlignZDataWithX/2x181x361/real_time");
-    if (small != reporter.seconds.end() && large != reporter.seconds.end() && small->second > 0)
-        std::printf("growth AlignZDataWithX 2x46x361 -> 2x181x361 (%.2fx the curves): %.2f "
-                    "(target <= 5)\n",
-                    181.0 / 46.0, large->second / small->second);
+    qvbench::PrintGrowth(reporter, "AlignZDataWithX", "AlignZDataWithX");
     // Time per point over the points per curve.
     double perPoint361 = 0;
     for (const Case& c : cases) {
         if (c.name.rfind("2x10x", 0) != 0)
             continue;
-        const auto it = reporter.seconds.find("AlignZDataWithX/" + c.name + "/real_time");
-        if (it == reporter.seconds.end())
+        const double seconds = reporter.Seconds("AlignZDataWithX/" + c.name + "/real_time");
+        if (seconds <= 0)
             continue;
-        const double perPoint = it->second / (20.0 * c.points);
+        const double perPoint = seconds / (20.0 * c.points);
         if (c.points == 361)
             perPoint361 = perPoint;
         std::printf("time per point AlignZDataWithX %s (memory kept mapped): %.1f ns", c.name.c_str(),

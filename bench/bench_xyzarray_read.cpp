@@ -83,22 +83,14 @@ void ReadArray(benchmark::State& state, const Measurement* m) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qvbench::KeepFreedMemoryMapped();
     const long maxMegabytes = MaxMegabytes(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!qvbench::StartBenchmarks(argc, argv))
         return 1;
 
     const TXYZArray sphere = SphericalTree();
     std::vector<Measurement> files;
     files.push_back({"sphere_3MB", "bench_xyzarray_sphere.bin"});
-    constexpr long kLargeMegabytes = 310;
-    const auto space = std::filesystem::space(".");
-    if (maxMegabytes < kLargeMegabytes)
-        std::printf("skipping the 100-frequency file: --qv_max_mb=%ld\n", maxMegabytes);
-    else if (space.available < 2 * static_cast<std::uintmax_t>(kLargeMegabytes) << 20)
-        std::printf("skipping the 100-frequency file: too little disk space\n");
-    else
+    if (qvbench::LargeFileAllowed(maxMegabytes))
         files.push_back({"frequencies_310MB", "bench_xyzarray_frequencies.bin"});
 
     bool ok = true;
@@ -107,23 +99,15 @@ int main(int argc, char** argv) {
         ok = WriteFile(tree, m) && ok;
     }
     if (ok) {
-        for (const Measurement& m : files) {
-            benchmark::RegisterBenchmark(("TXYZArray_read/" + m.name).c_str(), ReadArray, &m)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-            benchmark::RegisterBenchmark(("raw_fread/" + m.name).c_str(), ReadRaw<Measurement>, &m)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-        }
+        qvbench::RegisterBesideRawRead("TXYZArray_read", ReadArray, files);
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         for (const Measurement& m : files) {
-            const double read = reporter.Time("TXYZArray_read/" + m.name + "/real_time");
-            const double raw = reporter.Time("raw_fread/" + m.name + "/real_time");
-            if (read <= 0 || raw <= 0)
-                continue;
-            std::printf("read ratio %s (%.1f MB): TXYZArray::read / fread = %.2f (target <= 3)\n",
-                        m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, read / raw);
+            const double ratio = qvbench::RawReadRatio(reporter, "TXYZArray_read", m);
+            if (ratio > 0)
+                std::printf(
+                    "read ratio %s (%.1f MB): TXYZArray::read / fread = %.2f (target <= 3)\n",
+                    m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, ratio);
         }
     }
     for (const Measurement& m : files)

@@ -13,17 +13,11 @@
 #include <unistd.h>
 
 #include "BasePack/DataFile/DataFile.h"
+#include "FuzzSupport.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Dialogs.h"
 
 namespace qvfuzz {
-
-inline void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
 
 inline std::string ScratchPath(const char* name) {
     static const std::string folder = [] {

@@ -9,17 +9,13 @@
 
 #include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/IniFiles.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using qvfuzz::Check;
 
 std::string ScratchPath(const char* name) {
     static const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";

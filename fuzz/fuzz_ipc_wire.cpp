@@ -3,6 +3,7 @@
 // answer decoders, and the atom-file decoder. Whatever they accept must
 // write back to the very bytes read (requests, answers) or to a record that
 // reads back the same (atom files); nothing may read past what it was given.
+#include "FuzzSupport.h"
 #include "platform/gui/CrossProcess.h"
 
 #include <cstdio>
@@ -14,12 +15,7 @@ using namespace winlayer::ipc;
 
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using qvfuzz::Check;
 
 void Payload(std::string_view payload) {
     Request request;

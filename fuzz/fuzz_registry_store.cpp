@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/RegistryStore.h"
 
@@ -21,12 +22,7 @@ using registrystore::ValueType;
 
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using qvfuzz::Check;
 
 const std::string& Folder() {
     static const std::string folder = [] {

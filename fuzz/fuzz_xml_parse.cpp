@@ -3,6 +3,8 @@
 // document must survive the tree's operations, and what the writer makes of
 // its elements, attributes and texts in UTF-8 must parse again to the same
 // root element and, from the second round on, write the very same bytes.
+#include "FuzzSupport.h"
+#include "XmlFuzzSupport.h"
 #include "xml/RiVEVParser.h"
 
 #include <cstdint>
@@ -14,28 +16,8 @@
 
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-// A document from the bytes, or null for a parser or tree error.
-std::unique_ptr<TRiVEVDocument> Parse(TRiVEVParser& parser, const std::string& bytes) {
-    std::unique_ptr<TRiVEVDocument> document;
-    TStringStream stream{AnsiString(bytes)};
-    try {
-        parser.Parse(&stream, document);
-    } catch (ERiVEVParserError&) {
-        return nullptr;
-    } catch (ERvDOMException&) {
-        // A node the tree refuses (a processing instruction whose target is
-        // no name, for one) ends the parse with the tree's own error.
-        return nullptr;
-    }
-    return document;
-}
+using qvfuzz::Check;
+using qvfuzz::Parse;
 
 std::string Written(TRiVEVDocument& document) {
     TStringStream out;

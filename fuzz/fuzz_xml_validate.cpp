@@ -3,6 +3,7 @@
 // an entry of the error list naming a node of the tree or of the document
 // type, and the answer must agree with the list. Nothing is fetched from the
 // network; local files named by a document are read within the size limit.
+#include "FuzzSupport.h"
 #include "xml/RiVEVParser.h"
 
 #include <cstdint>
@@ -13,12 +14,7 @@
 
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using qvfuzz::Check;
 
 } // namespace
 

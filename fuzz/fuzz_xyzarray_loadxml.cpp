@@ -4,8 +4,9 @@
 // exceptions, every node keeps the container's size rule and the nesting
 // limit. What it accepts must write back into a document that reads again to
 // the very same tree, unless a text holds a control character.
-#include "BasePack/XYZArray/File_stream.h"
+#include "ArrayFuzzSupport.h"
 #include "BasePack/XYZArray/XYZArray.h"
+#include "XmlFuzzSupport.h"
 #include "platform/rtl/SysUtils.h"
 #include "xml/RiVEVParser.h"
 
@@ -16,60 +17,12 @@
 #include <string>
 #include <vector>
 
-using _QRB::_FILE_STREAM;
-
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-void CheckTree(const TXYZArray& node, unsigned int depth) {
-    Check(depth <= TXYZArray::MaxReadDepth, "depth");
-    const unsigned int n = node.size();
-    Check(!node.HasXAxis() || node.X.size() == n, "X length");
-    Check(!node.HasYAxis() || node.Y.size() == n, "Y length");
-    Check(!node.HasZAxis() || node.Z.size() == n, "Z length");
-    Check(!node.HasCAxis() || node.C.size() == n, "C length");
-    if (!node.HasZAxis())
-        return;
-    for (unsigned int i = 0; i < n; ++i)
-        CheckTree(node.Z[i], depth + 1);
-}
-
-// The binary form holds every description field and every value bit for bit.
-std::vector<uint8_t> BinaryImage(const TXYZArray& array) {
-    char* buffer = nullptr;
-    std::size_t length = 0;
-    std::FILE* file = open_memstream(&buffer, &length);
-    Check(file != nullptr, "memory stream");
-    {
-        _FILE_STREAM stream;
-        stream.attach(file, _FILE_STREAM::WRITE);
-        Check(array.write(stream), "binary write");
-    }
-    std::vector<uint8_t> bytes(buffer, buffer + length);
-    std::free(buffer);
-    return bytes;
-}
-
-std::unique_ptr<TRiVEVDocument> Parse(TRiVEVParser& parser, const std::string& bytes) {
-    std::unique_ptr<TRiVEVDocument> document;
-    TStringStream stream{AnsiString(bytes)};
-    try {
-        parser.Parse(&stream, document);
-    } catch (ERiVEVParserError&) {
-        return nullptr;
-    } catch (ERvDOMException&) {
-        // A node the tree refuses (a processing instruction whose target is
-        // no name, for one) ends the parse with the tree's own error.
-        return nullptr;
-    }
-    return document;
-}
+using qvfuzz::BinaryImage;
+using qvfuzz::Check;
+using qvfuzz::CheckTree;
+using qvfuzz::Parse;
 
 // True when the reader accepted the element; its exceptions answer false.
 bool Load(TXYZArray& array, TRiVEVElement* element) {

@@ -2,6 +2,7 @@
 // data file holds them. Whatever it accepts must keep the container's size
 // rule, survive the walkers and the sharing operations, and write back to a
 // record that reads again to a tree of the same shape and the same bytes.
+#include "ArrayFuzzSupport.h"
 #include "BasePack/XYZArray/File_stream.h"
 #include "BasePack/XYZArray/XYZArray.h"
 
@@ -15,50 +16,13 @@ using _QRB::_FILE_STREAM;
 
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-// Every present axis as long as the others, at every node.
-bool KeepsSizeRule(const TXYZArray& node, void*) {
-    const unsigned int n = node.size();
-    Check(!node.HasXAxis() || node.X.size() == n, "X length");
-    Check(!node.HasYAxis() || node.Y.size() == n, "Y length");
-    Check(!node.HasZAxis() || node.Z.size() == n, "Z length");
-    Check(!node.HasCAxis() || node.C.size() == n, "C length");
-    return true;
-}
-
-void CheckTree(const TXYZArray& node, unsigned int depth) {
-    Check(depth <= TXYZArray::MaxReadDepth, "depth");
-    KeepsSizeRule(node, nullptr);
-    if (!node.HasZAxis())
-        return;
-    for (unsigned int i = 0; i < node.size(); ++i)
-        CheckTree(node.Z[i], depth + 1);
-}
+using qvfuzz::Check;
+using qvfuzz::CheckTree;
+using qvfuzz::KeepsSizeRule;
 
 bool CountLeaf(const TXYZArray& node, void* data) {
     *static_cast<unsigned long*>(data) += node.size();
     return true;
-}
-
-std::vector<uint8_t> Write(const TXYZArray& array) {
-    char* buffer = nullptr;
-    std::size_t length = 0;
-    std::FILE* file = open_memstream(&buffer, &length);
-    Check(file != nullptr, "memory stream");
-    {
-        _FILE_STREAM stream;
-        stream.attach(file, _FILE_STREAM::WRITE);
-        Check(array.write(stream), "write");
-    }
-    std::vector<uint8_t> bytes(buffer, buffer + length);
-    std::free(buffer);
-    return bytes;
 }
 
 bool Read(std::vector<uint8_t>& bytes, TXYZArray& array) {
@@ -80,14 +44,14 @@ void Exercise(const TXYZArray& array) {
     // What is written reads back to a tree of the same shape, and from then
     // on the bytes stay the same. (Not from the first write on: a Format
     // that a NUL cuts to nothing is written empty and read back as "%g".)
-    std::vector<uint8_t> first = Write(array);
+    std::vector<uint8_t> first = qvfuzz::BinaryImage(array);
     TXYZArray again;
     Check(Read(first, again), "read back");
     Check(again.MatchesDimensionalityOf(array), "same shape");
-    std::vector<uint8_t> second = Write(again);
+    std::vector<uint8_t> second = qvfuzz::BinaryImage(again);
     TXYZArray thrice;
     Check(Read(second, thrice), "read back again");
-    Check(Write(thrice) == second, "same bytes");
+    Check(qvfuzz::BinaryImage(thrice) == second, "same bytes");
 
     TXYZArray copy = array;
     copy.AutoReduceAll();

@@ -5,6 +5,7 @@
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "BasePack/ZuroRova/ZuroRovaA1.h"
 #include "BasePack/ZuroRova/ZuroRovaCalcData.h"
+#include "FuzzSupport.h"
 #include "platform/rtl/Locale.h"
 
 #include <cstdint>
@@ -14,12 +15,7 @@
 
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using qvfuzz::Check;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // the rich-text reader. Nothing may crash; decoding what was encoded gives the
 // text back.
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
+#include "FuzzSupport.h"
 #include "platform/rtl/Locale.h"
 
 #include <cstdint>
@@ -13,12 +14,7 @@
 
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using qvfuzz::Check;
 
 } // namespace
 

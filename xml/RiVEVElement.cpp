@@ -96,9 +96,10 @@ TRiVEVAttr* TRvContainer::SetAttributeNode(TRiVEVAttr* attribute) {
                               "TRvContainer.setAttributeNode: you are trying to set nil attribute");
     if (GetAttributeNode(attribute->Name()))
         throw ERvDOMException(
-            15, AnsiString::Format(
-                    "TRvContainer.setAttributeNode: element already contains the attribute \"%s\"",
-                    WideToAnsi(attribute->Name()).c_str()));
+            DUPLICATE_ATTRIBUTE_ERR,
+            AnsiString::Format(
+                "TRvContainer.setAttributeNode: element already contains the attribute \"%s\"",
+                WideToAnsi(attribute->Name()).c_str()));
     if (attribute->GetParent())
         throw ERvDOMException(INUSE_ATTRIBUTE_ERR,
                               "TRvContainer.setAttributeNode: attribute already in use");

@@ -112,7 +112,8 @@ TRvContentModel* TRvContentModel::AddElement(const WideString& name, uint8_t occ
         for (TRiVEVNode* n = FChildList->GetFirst(); n; n = n->Next())
             if (XMLCompareText(n->GetName(), name) == 0)
                 throw ERvDOMException(
-                    14, "Duplicate typesdeclaration is not allowed in mixed content.");
+                    DUPLICATE_MIXED_CONTENT_ERR,
+                    "Duplicate typesdeclaration is not allowed in mixed content.");
     auto particle = std::make_unique<TRvContentModel>(name, FKind, GetOwnerDocument());
     particle->SetType(occurrence);
     return FChildList->AppendChild(std::move(particle));

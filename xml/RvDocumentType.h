@@ -92,7 +92,7 @@ public:
     bool IsGroup() const { return GetName().IsEmpty(); }
 
     // A named particle of this model's kind with that occurrence. In a mixed
-    // model a name already present raises code 14.
+    // model a name already present raises DUPLICATE_MIXED_CONTENT_ERR.
     TRvContentModel* AddElement(const WideString& name, uint8_t occurrence);
     TRvContentModel* AddElement(std::unique_ptr<TRvContentModel> model);
     TRvNodeList* GetChildList() const override { return FChildList.get(); }

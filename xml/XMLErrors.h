@@ -36,6 +36,11 @@ constexpr uint8_t NOT_FOUND_ERR = 8;
 constexpr uint8_t NOT_SUPPORTED_ERR = 9;
 constexpr uint8_t INUSE_ATTRIBUTE_ERR = 10;
 constexpr uint8_t INVALID_POINTER_ERR = 12;
+// Codes of this parser's own, without a name (ErrCodeToString answers empty):
+// a name twice in a mixed content model, an attribute name twice on an
+// element.
+constexpr uint8_t DUPLICATE_MIXED_CONTENT_ERR = 14;
+constexpr uint8_t DUPLICATE_ATTRIBUTE_ERR = 15;
 
 class ERvDOMException : public Exception {
 public:

@@ -492,16 +492,16 @@ TParameter* TParameter::GetPAParameter(const TDataAwareTypes& id, int index) {
 
 void TParameter::ClearParameter(const TDataAwareTypes& id) {
     switch (DAType(id)) {
-    case 2:
+    case dakString:
         RemoveFirst(SzIds, SzValues, id);
         break;
-    case 3:
+    case dakInteger:
         RemoveFirst(IntIds, IntValues, id);
         break;
-    case 4:
+    case dakDouble:
         RemoveFirst(DblIds, DblValues, id);
         break;
-    case 5: {
+    case dakBoolean: {
         const int i = IndexOf(BoolIds, id);
         if (i >= 0) {
             BoolIds.erase(BoolIds.begin() + i);
@@ -509,16 +509,16 @@ void TParameter::ClearParameter(const TDataAwareTypes& id) {
         }
         break;
     }
-    case 6:
+    case dakParameter:
         RemoveFirst(ParmIds, ParmValues, id);
         break;
-    case 7:
+    case dakParameterArray:
         RemoveFirst(PAIds, PAValues, id);
         break;
-    case 8:
+    case dakDataset:
         RemoveFirst(XYZIds, XYZValues, id);
         break;
-    case 9:
+    case dakVoidPointer:
         RemoveFirst(VPIds, VPValues, id);
         break;
     default:
@@ -552,15 +552,15 @@ bool TParameter::IsValid(const TDataAwareTypes& id) const {
     if (id >= kVPBase)
         return IndexOf(VPIds, id) >= 0;
     switch (DAType(id)) {
-    case 3:
+    case dakInteger:
         return IndexOf(IntIds, id) >= 0;
-    case 4:
+    case dakDouble:
         return IndexOf(DblIds, id) >= 0;
-    case 5:
+    case dakBoolean:
         return IndexOf(BoolIds, id) >= 0;
-    case 6:
+    case dakParameter:
         return IndexOf(ParmIds, id) >= 0;
-    case 7:
+    case dakParameterArray:
         return IndexOf(PAIds, id) >= 0;
     default:
         return IndexOf(XYZIds, id) >= 0;

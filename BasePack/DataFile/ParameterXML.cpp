@@ -311,22 +311,22 @@ void TParameter::LoadXMLParameterAt(TRiVEVElement* first, int depth) {
                 LoadXMLXYZData(e);
             } else if (IsNamed(e, u"BDATA")) {
                 LoadXMLBinaryData(e);
-            } else if (type == 2) {
-                SzIds.push_back(IdentifierOf(code, 1));
+            } else if (type == dakString) {
+                SzIds.push_back(IdentifierOf(code, kSzBase));
                 SzValues.push_back(FromXml(TextOf(e)));
-            } else if (type == 3) {
+            } else if (type == dakInteger) {
                 const int value = IntegerOf(TextOf(e));
                 IntIds.push_back(IdentifierOf(code, kIntBase));
                 IntValues.push_back(value);
-            } else if (type == 4) {
+            } else if (type == dakDouble) {
                 const double value = StrToFloat(FromXml(TextOf(e)));
                 DblIds.push_back(IdentifierOf(code, kDblBase));
                 DblValues.push_back(value);
-            } else if (type == 5) {
+            } else if (type == dakBoolean) {
                 const bool value = IntegerOf(TextOf(e)) == 1;
                 BoolIds.push_back(IdentifierOf(code, kBoolBase));
                 BoolValues.push_back(value);
-            } else if (type == 1 || type >= 6) {
+            } else if (type == dakNothing || type >= dakParameter) {
                 throw TKZExceptions(AnsiString(IntToStr(type)) +
                                     " - Unknown Data Aware Type in XML File");
             }
@@ -488,13 +488,13 @@ bool TParameter::SaveXMLNodes(TRiVEVDocument* document, TRiVEVElement* parent, i
             AppendText(document, e, text);
         };
         for (std::size_t i = 0; i < SzIds.size(); ++i)
-            valueElement(SzIds[i], 2, 1, ToXml(SzValues[i]));
+            valueElement(SzIds[i], dakString, kSzBase, ToXml(SzValues[i]));
         for (std::size_t i = 0; i < IntIds.size(); ++i)
-            valueElement(IntIds[i], 3, kIntBase, Number(IntValues[i]));
+            valueElement(IntIds[i], dakInteger, kIntBase, Number(IntValues[i]));
         for (std::size_t i = 0; i < DblIds.size(); ++i)
-            valueElement(DblIds[i], 4, kDblBase, DoubleText(DblValues[i]));
+            valueElement(DblIds[i], dakDouble, kDblBase, DoubleText(DblValues[i]));
         for (std::size_t i = 0; i < BoolIds.size(); ++i)
-            valueElement(BoolIds[i], 5, kBoolBase, Number(BoolValues[i] ? 1 : 0));
+            valueElement(BoolIds[i], dakBoolean, kBoolBase, Number(BoolValues[i] ? 1 : 0));
 
         for (std::size_t i = 0; i < XYZIds.size(); ++i) {
             TRiVEVElement* data = AppendElement(document, into, u"DATA");
@@ -517,7 +517,7 @@ bool TParameter::SaveXMLNodes(TRiVEVDocument* document, TRiVEVElement* parent, i
                 return false;
             TRiVEVElement* blob = AppendElement(document, into, u"BDATA");
             blob->SetAttribute(u"Name", WideString(DATLabel(VPIds[i])));
-            blob->SetAttribute(u"Type", u"9");
+            blob->SetAttribute(u"Type", Number(dakVoidPointer));
             blob->SetAttribute(u"Code", Number(VPIds[i] - kVPBase));
             AnsiString hex;
             for (uint8_t byte : VPValues[i])

@@ -5,6 +5,7 @@
 // maps draw their axes with the same ones).
 
 #include "Graph.h"
+#include "GraphFont.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,13 +24,6 @@ inline int TruncInt(double v) {
         return 0;
     }
     return static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit));
-}
-
-inline std::unique_ptr<TFont> MakeGraphFont(int height, int escapement) {
-    auto font = std::make_unique<TFont>();
-    font->SetHandle(CreateFontA(height, 0, escapement, escapement, 800, 0, 0, 0, DEFAULT_CHARSET, 6,
-                                0, 2, 0x21, "Arial"));
-    return font;
 }
 
 // The fonts of one Cartesian paint, freed at its end whatever happens.

@@ -731,7 +731,7 @@ public:
     // The data stored under the X values x, x[i] belonging to depth order[i]:
     // 0 for a value, -1 otherwise (data may then name the last sub-array
     // reached, Type 4). A coordinate that no X value matches finds nothing.
-    // Throws 1 when order does not fit x.
+    // Throws XYZTR_BadOrder when order does not fit x.
     int GetData(std::vector<double>& x, std::vector<unsigned int>& order, TXYZData& data) const;
     // Refills the nodes of target at depth from this tree by their X values;
     // throws XYZTR_NotFound when a combination holds neither value nor sub-array.

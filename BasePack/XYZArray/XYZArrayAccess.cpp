@@ -105,11 +105,11 @@ int Lookup(const TXYZArray& root, const std::vector<double>& x,
            const std::vector<unsigned int>& order, TXYZData& data, std::vector<double>& q,
            TSearchCache* cache) {
     if (order.size() != x.size())
-        throw 1;
+        throw static_cast<int>(XYZTR_BadOrder);
     q.assign(order.size(), 0.0);
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (order[i] >= q.size())
-            throw 1;
+            throw static_cast<int>(XYZTR_BadOrder);
         q[order[i]] = x[i];
     }
     data.Type = 0;

@@ -672,31 +672,52 @@ void FnRandBetween(const Args& a, Variant& result) {
 // ---------------------------------------------------------------------------
 // Walking ranges
 
-// Visits the used values of SUM, SUMSQ and PRODUCT; false with the result set
-// when an error ends the walk.
-template <class F> bool WalkNumbers(const Args& a, Variant& result, F use) {
+// The one walk over the arguments of the functions that take ranges: each
+// element of a range goes to inRange, each argument given directly to direct.
+// Either answers false to end the walk, which then answers false.
+template <class InRange, class Direct>
+bool WalkArguments(const Args& a, InRange inRange, Direct direct) {
     for (const Variant& arg : a) {
         if (arg.IsArray()) {
             for (int i = 1; i <= arg.ArrayHigh(); ++i) {
-                const Variant& e = arg.ArrayItem(i);
-                if (e.IsError()) {
-                    result = e;
+                if (!inRange(arg.ArrayItem(i))) {
                     return false;
                 }
-                if (IsOther(e)) {
-                    use(e);
-                }
             }
-        } else {
-            Variant v;
-            if (!NumberArgument(arg, v)) {
-                result = v;
-                return false;
-            }
-            use(v);
+        } else if (!direct(arg)) {
+            return false;
         }
     }
     return true;
+}
+
+// The range visitor of the sums and statistics: an error ends the walk as
+// the result; numbers and dates go to use, other elements are passed over.
+template <class F> auto UsedElements(Variant& result, F& use) {
+    return [&result, &use](const Variant& e) {
+        if (e.IsError()) {
+            result = e;
+            return false;
+        }
+        if (IsOther(e)) {
+            use(e);
+        }
+        return true;
+    };
+}
+
+// Visits the used values of SUM, SUMSQ and PRODUCT; false with the result set
+// when an error ends the walk.
+template <class F> bool WalkNumbers(const Args& a, Variant& result, F use) {
+    return WalkArguments(a, UsedElements(result, use), [&](const Variant& arg) {
+        Variant v;
+        if (!NumberArgument(arg, v)) {
+            result = v;
+            return false;
+        }
+        use(v);
+        return true;
+    });
 }
 
 void FnSum(const Args& a, Variant& result) {
@@ -726,28 +747,9 @@ void FnProduct(const Args& a, Variant& result) {
 // Collects reals of MEDIAN, STDEV and the variances; false with the result
 // set on an error.
 bool CollectReals(const Args& a, Variant& result, std::vector<double>& out) {
-    auto take = [&](const Variant& e) {
-        if (e.IsError()) {
-            result = e;
-            return false;
-        }
-        if (IsOther(e)) {
-            out.push_back(e.AsDouble());
-        }
-        return true;
-    };
-    for (const Variant& arg : a) {
-        if (arg.IsArray()) {
-            for (int i = 1; i <= arg.ArrayHigh(); ++i) {
-                if (!take(arg.ArrayItem(i))) {
-                    return false;
-                }
-            }
-        } else if (!take(arg)) {
-            return false;
-        }
-    }
-    return true;
+    auto add = [&](const Variant& e) { out.push_back(e.AsDouble()); };
+    const auto take = UsedElements(result, add);
+    return WalkArguments(a, take, take);
 }
 
 // Visits the values of AVERAGE, MAX and MIN: a range gives its numbers, an
@@ -756,30 +758,22 @@ bool CollectReals(const Args& a, Variant& result, std::vector<double>& out) {
 // needs reading as a number. False with the result set when an error ends
 // the walk.
 template <class F> bool WalkStatistics(const Args& a, Variant& result, F use) {
-    for (const Variant& arg : a) {
-        if (arg.IsArray()) {
-            for (int i = 1; i <= arg.ArrayHigh(); ++i) {
-                const Variant& e = arg.ArrayItem(i);
-                if (e.IsError()) {
-                    result = e;
-                    return false;
-                }
-                if (IsOther(e)) {
-                    use(e, false);
-                }
-            }
-        } else if (arg.IsEmpty()) {
-            continue;
-        } else if (arg.IsError()) {
+    auto element = [&](const Variant& e) { use(e, false); };
+    return WalkArguments(a, UsedElements(result, element), [&](const Variant& arg) {
+        if (arg.IsEmpty()) {
+            return true;
+        }
+        if (arg.IsError()) {
             result = arg;
             return false;
-        } else if (arg.VType() == varBoolean) {
+        }
+        if (arg.VType() == varBoolean) {
             use(Variant(arg.BoolValue() ? 1 : 0), false);
         } else {
             use(arg, true);
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -890,35 +884,36 @@ void FnAverage(const Args& a, Variant& result) {
     result = Real(sum.AsDouble() / count);
 }
 
-void FnCount(const Args& a, Variant& result) {
+// COUNT and COUNTA: the elements of ranges that inRange takes and the
+// arguments given directly, other than empty ones, that direct takes. Errors
+// are counted or passed over like any other value.
+template <class InRange, class Direct>
+void CountArguments(const Args& a, Variant& result, InRange inRange, Direct direct) {
     int count = 0;
-    for (const Variant& arg : a) {
-        if (arg.IsArray()) {
-            for (int i = 1; i <= arg.ArrayHigh(); ++i) {
-                count += IsOther(arg.ArrayItem(i)) ? 1 : 0;
-            }
-        } else if (!arg.IsEmpty()) {
-            Variant out;
-            if (TryChangeVarType(out, arg, varDouble) || TryChangeVarType(out, arg, varDate)) {
-                ++count;
-            }
-        }
-    }
+    WalkArguments(
+        a,
+        [&](const Variant& e) {
+            count += inRange(e) ? 1 : 0;
+            return true;
+        },
+        [&](const Variant& arg) {
+            count += !arg.IsEmpty() && direct(arg) ? 1 : 0;
+            return true;
+        });
     result = Variant(count);
 }
 
+void FnCount(const Args& a, Variant& result) {
+    CountArguments(a, result, IsOther, [](const Variant& arg) {
+        Variant out;
+        return TryChangeVarType(out, arg, varDouble) || TryChangeVarType(out, arg, varDate);
+    });
+}
+
 void FnCountA(const Args& a, Variant& result) {
-    int count = 0;
-    for (const Variant& arg : a) {
-        if (arg.IsArray()) {
-            for (int i = 1; i <= arg.ArrayHigh(); ++i) {
-                count += arg.ArrayItem(i).IsEmpty() ? 0 : 1;
-            }
-        } else if (!arg.IsEmpty()) {
-            ++count;
-        }
-    }
-    result = Variant(count);
+    CountArguments(
+        a, result, [](const Variant& e) { return !e.IsEmpty(); },
+        [](const Variant&) { return true; });
 }
 
 void FnCountBlank(const Args& a, Variant& result) {
@@ -1244,16 +1239,10 @@ void Logical(const Args& a, Variant& result, bool isAnd) {
         result = Variant(acc);
         return true;
     };
-    for (const Variant& arg : a) {
-        if (arg.IsArray()) {
-            for (int i = 1; i <= arg.ArrayHigh(); ++i) {
-                if (!visit(arg.ArrayItem(i), true)) {
-                    return;
-                }
-            }
-        } else if (!visit(arg, false)) {
-            return;
-        }
+    if (!WalkArguments(
+            a, [&](const Variant& e) { return visit(e, true); },
+            [&](const Variant& arg) { return visit(arg, false); })) {
+        return;
     }
     if (!any && !isAnd) {
         result = Variant(false);

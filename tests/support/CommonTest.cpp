@@ -1,11 +1,15 @@
 #include "CommonTest.h"
 
+#include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void PrintTo(const AnsiString& text, std::ostream* os) {
     *os << '"' << text.std_str() << '"';
@@ -40,10 +44,19 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    const std::string text = ReadFile(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
     return static_cast<bool>(out.flush());
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 bool PathExists(const std::string& path) {
@@ -52,15 +65,30 @@ bool PathExists(const std::string& path) {
 }
 
 TempFolder::TempFolder() {
-    std::string pattern = ::testing::TempDir() + "qvtest-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        ADD_FAILURE() << "cannot make a folder from " << pattern;
-    path_ = pattern;
+    // Named by process and count rather than by mkdtemp's random letters,
+    // so the name has no capitals: some readers try a path lower-cased.
+    static std::atomic<unsigned> next{0};
+    const std::string base = ::testing::TempDir() + "qvtest-" + std::to_string(getpid()) + "-";
+    for (int tries = 0; tries < 1000; ++tries) {
+        const std::string candidate = base + std::to_string(next++);
+        if (mkdir(candidate.c_str(), 0700) == 0) {
+            path_ = candidate;
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    ADD_FAILURE() << "cannot make a folder under " << ::testing::TempDir();
 }
 
 TempFolder::~TempFolder() {
     std::error_code error;
     std::filesystem::remove_all(path_, error);
+}
+
+TempFile::TempFile(const std::string& bytes, const std::string& name) : path_(folder_.File(name)) {
+    if (!WriteFile(path_, bytes))
+        ADD_FAILURE() << "cannot write " << path_;
 }
 
 MessageRecorder::MessageRecorder()

@@ -3,7 +3,8 @@
 // layer's strings, a fixture for the number format, stream and file helpers,
 // a recorder of message boxes and a guard for the process's numeric locale.
 // Every test program links the library (qv_add_test); it needs only the
-// runtime layer.
+// runtime layer. TestTrees.h (data trees) and PixelTools.h (reading drawn
+// pixels) beside it are header only, for the programs that link what they use.
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Dialogs.h"
@@ -48,14 +49,18 @@ void LoadStream(TMemoryStream& stream, const std::vector<uint8_t>& bytes);
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// The same as bytes.
+std::vector<uint8_t> ReadBytes(const std::string& path);
+
 // Replaces the file's content with the bytes; false when it cannot be written.
 bool WriteFile(const std::string& path, const std::string& bytes);
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // True for any existing file system entry of that name.
 bool PathExists(const std::string& path);
 
 // A new empty folder under the test's temporary directory, removed with
-// everything in it when the guard goes.
+// everything in it when the guard goes. Its own name has no capitals.
 class TempFolder {
 public:
     TempFolder();
@@ -68,6 +73,18 @@ public:
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
 private:
+    std::string path_;
+};
+
+// A file holding the bytes, alone in a new folder that goes with the guard.
+class TempFile {
+public:
+    explicit TempFile(const std::string& bytes, const std::string& name = "file");
+
+    const std::string& Path() const { return path_; }
+
+private:
+    TempFolder folder_;
     std::string path_;
 };
 

@@ -97,7 +97,7 @@ TEST(DTDParser, ErrorsOfDeclarations) {
         std::string xml = std::string("<!DOCTYPE r [") + c.subset + "]><r/>";
         EXPECT_EQ(ParseError(xml).message, AnsiString(c.message));
     }
-    // A name twice in a mixed model is an error of the tree (code 14).
+    // A name twice in a mixed model is an error of the tree.
     TRiVEVParser parser(nullptr);
     std::unique_ptr<TRiVEVDocument> document;
     TStringStream stream{AnsiString("<!DOCTYPE r [<!ELEMENT e (#PCDATA|a|a)*>]><r/>")};
@@ -105,7 +105,7 @@ TEST(DTDParser, ErrorsOfDeclarations) {
         parser.Parse(&stream, document);
         ADD_FAILURE() << "no error";
     } catch (ERvDOMException& e) {
-        EXPECT_EQ(e.Code, 14);
+        EXPECT_EQ(e.Code, DUPLICATE_MIXED_CONTENT_ERR);
         EXPECT_EQ(e.Message,
                   AnsiString("Duplicate typesdeclaration is not allowed in mixed content."));
     }

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -132,24 +131,15 @@ private:
     std::vector<std::string> FRequests;
 };
 
-// A directory of its own with a lower-case path, removed afterwards.
+// A folder of its own with a lower-case path, removed afterwards.
 struct TTempDir {
-    TTempDir() {
-        path = std::filesystem::temp_directory_path() /
-               ("qv_xml_fetch_" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-    }
-    ~TTempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
     std::string Write(const std::string& name, const std::string& text) const {
-        std::filesystem::path file = path / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-        return file.string();
+        const std::string file = folder.File(name);
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        EXPECT_TRUE(qvtest::WriteFile(file, text));
+        return file;
     }
-    std::filesystem::path path;
+    qvtest::TempFolder folder;
 };
 
 struct TFetchParse {
@@ -196,7 +186,7 @@ TEST(ExternalFetch, LocalSubsetAndEntities) {
 
     // Tried as written first, then lower-cased.
     std::string lower = dir.Write("dtd/my file.dtd", "<!ENTITY m \"found\">");
-    std::string upper = (dir.path / "dtd/My File.dtd").string();
+    std::string upper = dir.folder.File("dtd/My File.dtd");
     TFetchParse cased(false);
     cased.Parse("<!DOCTYPE r SYSTEM \"" + upper + "\"><r>&m;</r>");
     EXPECT_EQ(cased.Root()->GetFirstCharData()->Data(), W(u"found"));

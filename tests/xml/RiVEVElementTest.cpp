@@ -138,7 +138,7 @@ TEST(Element, AttributeNodesAndRemoval) {
         e->SetAttributeNode(twin.get());
         FAIL();
     } catch (ERvDOMException& error) {
-        EXPECT_EQ(error.Code, 15);
+        EXPECT_EQ(error.Code, DUPLICATE_ATTRIBUTE_ERR);
         EXPECT_EQ(error.Message, AnsiString("TRvContainer.setAttributeNode: element already "
                                             "contains the attribute \"A\""));
     }

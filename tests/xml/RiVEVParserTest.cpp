@@ -25,20 +25,6 @@ std::string Utf16(const std::u16string& text, bool bigEndian) {
     return bytes;
 }
 
-// A file in the temporary directory, removed again at the end of the test.
-struct TTempFile {
-    explicit TTempFile(const std::string& bytes) {
-        char name[] = "/tmp/xml_parser_test_XXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(fd);
-        path = name;
-    }
-    ~TTempFile() { std::remove(path.c_str()); }
-    std::string path;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -302,19 +288,19 @@ TEST(ParserGrammar, AParserParsesOneDocumentAfterAnother) {
 }
 
 TEST(ParserGrammar, Files) {
-    TTempFile file("<?xml version=\"1.0\"?>\n<a>\n<b>file</b>\n</a>\n");
+    const qvtest::TempFile file("<?xml version=\"1.0\"?>\n<a>\n<b>file</b>\n</a>\n");
     TRiVEVParser parser(nullptr);
     std::unique_ptr<TRiVEVDocument> document;
-    EXPECT_TRUE(parser.Parse(AnsiString(file.path), document));
+    EXPECT_TRUE(parser.Parse(AnsiString(file.Path()), document));
     EXPECT_EQ(document->GetDocumentElement()->GetFirstChild()->GetFirstCharData()->Data(),
               W(u"file"));
 
-    TTempFile broken("<a>\n<b>\n</c>\n");
+    const qvtest::TempFile broken("<a>\n<b>\n</c>\n");
     try {
-        parser.Parse(AnsiString(broken.path), *document);
+        parser.Parse(AnsiString(broken.Path()), *document);
         FAIL();
     } catch (ERiVEVParserError& e) {
-        EXPECT_EQ(e.FileName, AnsiString(broken.path));
+        EXPECT_EQ(e.FileName, AnsiString(broken.Path()));
         EXPECT_EQ(e.LineNumber, 3);
         EXPECT_EQ(e.Message, AnsiString("Start-tag name \"b\" does not match end-tag name \"c\""));
     }

@@ -253,7 +253,7 @@ TEST(Errors, ParserErrorFields) {
     EXPECT_EQ(b.LineNumber, 3);
     EXPECT_EQ(b.Position, 9);
     EXPECT_EQ(b.FileName, AnsiString("f.xml"));
-    ERvDOMException d(5, "text");
-    EXPECT_EQ(d.Code, 5);
+    ERvDOMException d(INVALID_CHARACTER_ERR, "text");
+    EXPECT_EQ(d.Code, INVALID_CHARACTER_ERR);
     EXPECT_EQ(d.Message, AnsiString("text"));
 }

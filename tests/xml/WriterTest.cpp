@@ -2,10 +2,7 @@
 
 #include "XmlTestSupport.h"
 
-#include <cstdio>
 #include <functional>
-#include <fstream>
-#include <iterator>
 
 using xmltest::Parse;
 using xmltest::W;
@@ -19,11 +16,6 @@ struct TBuilt {
     TRiVEVDocument document;
     TBuilt() { document.AssignParser(&parser); }
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Structural equality: names, values, types and order of every node.
 void ExpectSameTree(TRiVEVNode* a, TRiVEVNode* b) {
@@ -213,18 +205,15 @@ TEST(Writer, EncodingsAndByteOrder) {
 }
 
 TEST(Writer, Files) {
-    char name[] = "/tmp/xml_writer_test_XXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::string path = name;
+    const qvtest::TempFile file("", "out.xml");
+    const std::string& path = file.Path();
     {
         TBuilt b;
         b.document.SetDocumentElement(b.document.CreateElement(u"r"))
             ->SetCharData(b.document.CreateTextNode(u"\u0100"));
         b.document.SetEncoding(u"UTF-16");
         b.document.Write(AnsiString(path));
-        std::string bytes = ReadFile(path);
+        std::string bytes = qvtest::ReadFile(path);
         EXPECT_EQ(bytes.substr(0, 6), std::string("\xFE\xFF\0<\0?", 6));
         EXPECT_FALSE(b.document.IsWritingToFile());
         // The file reads back with its mark.
@@ -235,7 +224,7 @@ TEST(Writer, Files) {
 
         b.document.SetByteOrder(boLittleEndian);
         b.document.Write(AnsiString(path));
-        EXPECT_EQ(ReadFile(path).substr(0, 4), std::string("\xFF\xFE<\0", 4));
+        EXPECT_EQ(qvtest::ReadFile(path).substr(0, 4), std::string("\xFF\xFE<\0", 4));
         try {
             b.document.Write(AnsiString("/nonexistent/dir/out.xml"));
             FAIL();
@@ -244,7 +233,6 @@ TEST(Writer, Files) {
                       AnsiString("Error creating file stream for /nonexistent/dir/out.xml"));
         }
     }
-    std::remove(path.c_str());
 
     TRiVEVDocument orphan;
     TStringStream out;
@@ -288,10 +276,8 @@ TEST(ErrorsList, CollectsMessagesAndNodes) {
 }
 
 TEST(FileStreams, HandleStreamReadsWritesAndSizes) {
-    char name[] = "/tmp/xml_stream_test_XXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const qvtest::TempFile file("", "stream.bin");
+    const char* name = file.Path().c_str();
     {
         TXMLFileStream out(name, xfGenericRead | xfGenericWrite, 0, xfCreateAlways,
                            xfFileAttributeNormal);
@@ -303,10 +289,9 @@ TEST(FileStreams, HandleStreamReadsWritesAndSizes) {
         out.SetSize(2);
         EXPECT_EQ(out.GetSize(), 2);
     }
-    EXPECT_EQ(ReadFile(name), "he");
+    EXPECT_EQ(qvtest::ReadFile(name), "he");
     TXMLHandleStream invalid(-1);
     char c;
     EXPECT_EQ(invalid.Read(&c, 1), 0);
     EXPECT_EQ(invalid.Write(&c, 1), 0);
-    std::remove(name);
 }

@@ -1,29 +1,14 @@
 #pragma once
-// Helpers shared by the XML parser's tests: parsing byte strings, writing
-// documents back to bytes, and printing 16-bit strings in failure messages.
+// Helpers shared by the XML parser's tests: parsing byte strings and writing
+// documents back to bytes.
 
+#include "tests/support/CommonTest.h"
 #include "xml/RiVEVParser.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <string>
-
-inline void PrintTo(const WideString& s, std::ostream* os) {
-    *os << '"';
-    for (char16_t c : s.u16()) {
-        if (c >= 0x20 && c < 0x7F)
-            *os << static_cast<char>(c);
-        else
-            *os << "\\u{" << std::hex << static_cast<unsigned>(c) << std::dec << "}";
-    }
-    *os << '"';
-}
-
-inline void PrintTo(const AnsiString& s, std::ostream* os) {
-    *os << '"' << s.std_str() << '"';
-}
 
 namespace xmltest {
 

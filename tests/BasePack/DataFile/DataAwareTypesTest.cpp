@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "BasePack/DataFile/ParameterLabels.h"
-#include "platform/rtl/Dialogs.h"
+#include "tests/support/CommonTest.h"
 
 namespace {
 
@@ -154,18 +154,9 @@ TEST(DataAwareTypes, SampleLookupsBothWays) {
     static_assert(std::is_same_v<decltype(DAT::szTestMethod), const TDataAwareTypes>);
 }
 
-// Keeps every message box shown while it lives.
-struct MessageRecorder {
-    MessageRecorder()
-        : previous(SetShowMessageHandler([this](const AnsiString& m) { shown.push_back(m); })) {}
-    ~MessageRecorder() { SetShowMessageHandler(previous); }
-    std::vector<AnsiString> shown;
-    TShowMessageHandler previous;
-};
-
 TEST(DataAwareTypes, StartUpCheckShowsNothingForTheProgramsTables) {
     EXPECT_EQ(CheckLabelTables(ParameterLabelTables()), AnsiString());
-    MessageRecorder messages;
+    qvtest::MessageRecorder messages;
     CheckDataAwareLabels();
     CheckDataAwareLabels();
     EXPECT_TRUE(messages.shown.empty());
@@ -205,7 +196,7 @@ TEST(DataAwareTypes, StartUpCheckReportsTheFirstTableOutOfStep) {
 
     // The report reaches the user as one message box.
     {
-        MessageRecorder messages;
+        qvtest::MessageRecorder messages;
         ReportLabelTables(ShiftedTables(1, 500).tables);
         ReportLabelTables(ParameterLabelTables());
         ASSERT_EQ(messages.shown.size(), 1u);

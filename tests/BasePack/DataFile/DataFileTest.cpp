@@ -3,24 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include <unistd.h>
 
 #include "DataFileTestSupport.h"
+#include "tests/support/TestTrees.h"
 
 namespace {
 
 using namespace DAT;
+using enum TKZExceptions::TExceptionCode;
 using qvtest::Bytes;
 
 // A leaf curve with the given Y values over X 0, 1, 2...
 TXYZArray Curve(std::initializer_list<double> ys) {
-    TXYZArray leaf;
-    double x = 0;
-    for (double y : ys)
-        leaf.push_back(x++, y);
-    return leaf;
+    return xyztest::pushed::Curve(ys);
 }
 
 // A top level split by data-set flags: one sub-array per flag value.
@@ -53,7 +52,7 @@ class DataFileTest : public ::testing::Test {
 protected:
     std::string Write(const std::string& name, const Bytes& bytes) {
         const std::string path = dir.File(name);
-        qvtest::WriteFile(path, bytes.data);
+        EXPECT_TRUE(qvtest::WriteFile(path, bytes.data));
         return path;
     }
     std::string WriteGood(const std::string& name, const TXYZArray& data) {
@@ -61,7 +60,7 @@ protected:
         EXPECT_TRUE(WriteDataFile(path.c_str(), SampleSet(), data));
         return path;
     }
-    qvtest::ScratchDir dir;
+    qvtest::TempFolder dir;
     qvtest::DialogRecorder dialogs;
     qvtest::MessageRecorder messages;
 };
@@ -70,7 +69,7 @@ TEST_F(DataFileTest, WrittenFileLoadsBack) {
     const TXYZArray data = SplitByDataSet({1, 8});
     const std::string path = WriteGood("good.dat", data);
 
-    const std::vector<uint8_t> bytes = qvtest::ReadFile(path);
+    const std::vector<uint8_t> bytes = qvtest::ReadBytes(path);
     ASSERT_GT(bytes.size(), 56u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data())), "Quarvel Data File");
     EXPECT_EQ(bytes[52], 5);
@@ -120,20 +119,21 @@ TEST_F(DataFileTest, EveryLoadResultCode) {
         {"second-header.dat",
          Bytes(qvtest::ContainerHeader("Quarvel Binary Data File")).Append(block).Append(array), 0,
          0},
-        {"other-kind.dat", Bytes().Text(std::string(60, 'x')), 62, 0},
+        {"other-kind.dat", Bytes().Text(std::string(60, 'x')), ecUnsupportedFileType, 0},
         {"other-header.dat",
-         Bytes(qvtest::ContainerHeader("Quarvel Data File 2")).Append(block).Append(array), 62, 0},
-        {"no-nul.dat", noNul, 62, 0},
-        {"short.dat", Bytes().Text("Quarvel Data File"), 64, 0},
-        {"no-version.dat", noVersion, 64, 0},
-        {"version6.dat", Bytes(qvtest::ContainerHeader("Quarvel Data File", 6)).Append(block), 63,
-         0},
-        {"bad-block.dat", badBlock, 66, 1},
-        {"newer-block.dat", newerBlock, 66, 1},
-        {"no-block.dat", qvtest::ContainerHeader(), 66, 1},
-        {"newer-array.dat", newerArray, 68, 0},
-        {"cut-array.dat", cutArray, 68, 0},
-        {"no-array.dat", Bytes(qvtest::ContainerHeader()).Append(block), 68, 0},
+         Bytes(qvtest::ContainerHeader("Quarvel Data File 2")).Append(block).Append(array),
+         ecUnsupportedFileType, 0},
+        {"no-nul.dat", noNul, ecUnsupportedFileType, 0},
+        {"short.dat", Bytes().Text("Quarvel Data File"), ecFileReadError, 0},
+        {"no-version.dat", noVersion, ecFileReadError, 0},
+        {"version6.dat", Bytes(qvtest::ContainerHeader("Quarvel Data File", 6)).Append(block),
+         ecNewerFileVersion, 0},
+        {"bad-block.dat", badBlock, ecParameterReadError, 1},
+        {"newer-block.dat", newerBlock, ecParameterReadError, 1},
+        {"no-block.dat", qvtest::ContainerHeader(), ecParameterReadError, 1},
+        {"newer-array.dat", newerArray, ecDatasetReadError, 0},
+        {"cut-array.dat", cutArray, ecDatasetReadError, 0},
+        {"no-array.dat", Bytes(qvtest::ContainerHeader()).Append(block), ecDatasetReadError, 0},
     };
     for (const Case& c : cases) {
         const std::string path = Write(c.name, c.bytes);
@@ -145,8 +145,8 @@ TEST_F(DataFileTest, EveryLoadResultCode) {
     }
 
     TDataFile file;
-    EXPECT_EQ(file.Load(dir.File("missing.dat").c_str(), true), 61);
-    EXPECT_EQ(file.Load(dir.path.string().c_str(), true), 61) << "a folder is no file";
+    EXPECT_EQ(file.Load(dir.File("missing.dat").c_str(), true), ecFileOpenError);
+    EXPECT_EQ(file.Load(dir.Path().c_str(), true), ecFileOpenError) << "a folder is no file";
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -158,10 +158,13 @@ TEST_F(DataFileTest, VersionsBelowZeroAreRefused) {
         int code;
     };
     const Case cases[] = {
-        {"current", 5, 4, 0},        {"older container", 4, 4, 0},
-        {"container 0", 0, 4, 0},    {"block 0", 5, 0, 0},
-        {"container -1", -1, 4, 63}, {"lowest container", INT32_MIN, 4, 63},
-        {"block -1", 5, -1, 66},
+        {"current", 5, 4, 0},
+        {"older container", 4, 4, 0},
+        {"container 0", 0, 4, 0},
+        {"block 0", 5, 0, 0},
+        {"container -1", -1, 4, ecNewerFileVersion},
+        {"lowest container", INT32_MIN, 4, ecNewerFileVersion},
+        {"block -1", 5, -1, ecParameterReadError},
     };
     for (const Case& c : cases) {
         Bytes b = qvtest::ContainerHeader("Quarvel Data File", c.container);
@@ -188,8 +191,8 @@ const std::string kLeafXyz = "<XYZ><Version>2</Version><Type>3</Type><X><Size>1<
 TEST_F(DataFileTest, ALoadReplacesWhatTheObjectHeld) {
     const std::string binary = WriteGood("good.dat", SplitByDataSet({8}));
     const std::string prmx = dir.File("good.prmx");
-    qvtest::WriteFile(
-        prmx, PrmxText("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>", kLeafXyz));
+    EXPECT_TRUE(qvtest::WriteFile(
+        prmx, PrmxText("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>", kLeafXyz)));
     TParameter prmxSet;
     prmxSet.SetParameter(iTabSelection, 2);
     TXYZArray prmxData;
@@ -242,33 +245,36 @@ TEST_F(DataFileTest, FailedLoadChangesNothing) {
         int code;
     };
     const Case cases[] = {
-        {"array missing", "a.dat", "", Bytes(qvtest::ContainerHeader()).Append(otherBlock), 68},
+        {"array missing", "a.dat", "", Bytes(qvtest::ContainerHeader()).Append(otherBlock),
+         ecDatasetReadError},
         {"nested set missing", "b.dat", "", Bytes(qvtest::ContainerHeader()).Append(nestedBlock),
-         66},
+         ecParameterReadError},
         {"newer container", "c.dat", "",
-         Bytes(qvtest::ContainerHeader("Quarvel Data File", 6)).Append(otherBlock), 63},
+         Bytes(qvtest::ContainerHeader("Quarvel Data File", 6)).Append(otherBlock),
+         ecNewerFileVersion},
         {"negative container", "d.dat", "",
-         Bytes(qvtest::ContainerHeader("Quarvel Data File", -1)).Append(otherBlock), 63},
-        {"other kind", "e.dat", "", Bytes().Text(std::string(60, 'x')), 62},
-        {"short", "f.dat", "", Bytes().Text("Quarvel"), 64},
-        {"XML syntax", "g.prmx", "<Quarvel><Frame>", Bytes(), 66},
+         Bytes(qvtest::ContainerHeader("Quarvel Data File", -1)).Append(otherBlock),
+         ecNewerFileVersion},
+        {"other kind", "e.dat", "", Bytes().Text(std::string(60, 'x')), ecUnsupportedFileType},
+        {"short", "f.dat", "", Bytes().Text("Quarvel"), ecFileReadError},
+        {"XML syntax", "g.prmx", "<Quarvel><Frame>", Bytes(), ecParameterReadError},
         {"XML parameter", "h.prmx",
          PrmxText("<szTestMethod Type=\"2\" Code=\"0\">new</szTestMethod>"
                   "<iYAxisWidth Type=\"3\" Code=\"91\">x</iYAxisWidth>"),
-         Bytes(), 66},
+         Bytes(), ecParameterReadError},
         {"XML array", "i.prmx",
          PrmxText("<szTestMethod Type=\"2\" Code=\"0\">new</szTestMethod>",
                   "<XYZ><Version>2</Version><Type>1</Type></XYZ>"),
-         Bytes(), 68},
+         Bytes(), ecDatasetReadError},
     };
     for (const Case& c : cases) {
         TDataFile file;
         ASSERT_EQ(file.Load(good.c_str(), true), 0);
         const std::string path = dir.File(c.file);
         if (c.binary.size() != 0)
-            qvtest::WriteFile(path, c.binary.data);
+            EXPECT_TRUE(qvtest::WriteFile(path, c.binary.data));
         else
-            qvtest::WriteFile(path, c.text);
+            EXPECT_TRUE(qvtest::WriteFile(path, c.text));
         EXPECT_EQ(file.Load(path.c_str(), true), c.code) << c.name;
         EXPECT_EQ(file.GetParameters(), SampleSet()) << c.name;
         EXPECT_EQ(file.GetDataArray(DST_WholeArray), data) << c.name;
@@ -278,7 +284,7 @@ TEST_F(DataFileTest, FailedLoadChangesNothing) {
     for (const char* missing : {"missing.dat", "missing.prmx"}) {
         TDataFile file;
         ASSERT_EQ(file.Load(good.c_str(), true), 0);
-        EXPECT_EQ(file.Load(dir.File(missing).c_str(), true), 61) << missing;
+        EXPECT_EQ(file.Load(dir.File(missing).c_str(), true), ecFileOpenError) << missing;
         EXPECT_EQ(file.GetParameters(), SampleSet()) << missing;
         EXPECT_EQ(file.GetFileName(), AnsiString(good)) << missing;
     }
@@ -288,9 +294,10 @@ TEST_F(DataFileTest, FailedLoadChangesNothing) {
 // message and line, or the array reader's defect, under the file's name.
 TEST_F(DataFileTest, XmlFailuresTellTheirCause) {
     const std::string broken = dir.File("broken.prmx");
-    qvtest::WriteFile(broken, "<?xml version=\"1.0\"?>\n<Quarvel>\n<Frame>\n</Quarvel>\n");
+    EXPECT_TRUE(
+        qvtest::WriteFile(broken, "<?xml version=\"1.0\"?>\n<Quarvel>\n<Frame>\n</Quarvel>\n"));
     TDataFile file;
-    EXPECT_EQ(file.Load(broken.c_str(), true), 66);
+    EXPECT_EQ(file.Load(broken.c_str(), true), ecParameterReadError);
     ASSERT_EQ(dialogs.lists.size(), 1u);
     const std::string list = dialogs.lists[0].std_str();
     EXPECT_NE(list.find("(line 4)"), std::string::npos) << list;
@@ -298,8 +305,9 @@ TEST_F(DataFileTest, XmlFailuresTellTheirCause) {
 
     dialogs.lists.clear();
     const std::string badArray = dir.File("array.prmx");
-    qvtest::WriteFile(badArray, PrmxText("", "<XYZ><Version>2</Version><Type>1</Type></XYZ>"));
-    EXPECT_EQ(file.Load(badArray.c_str(), true), 68);
+    EXPECT_TRUE(
+        qvtest::WriteFile(badArray, PrmxText("", "<XYZ><Version>2</Version><Type>1</Type></XYZ>")));
+    EXPECT_EQ(file.Load(badArray.c_str(), true), ecDatasetReadError);
     ASSERT_EQ(dialogs.lists.size(), 1u);
     EXPECT_EQ(
         dialogs.lists[0],
@@ -307,18 +315,20 @@ TEST_F(DataFileTest, XmlFailuresTellTheirCause) {
 
     // A number that does not convert is the array's defect too.
     dialogs.lists.clear();
-    qvtest::WriteFile(badArray, PrmxText("", "<XYZ><Version>two</Version><Type>1</Type></XYZ>"));
-    EXPECT_EQ(file.Load(badArray.c_str(), true), 68);
+    EXPECT_TRUE(qvtest::WriteFile(badArray,
+                                  PrmxText("", "<XYZ><Version>two</Version><Type>1</Type></XYZ>")));
+    EXPECT_EQ(file.Load(badArray.c_str(), true), ecDatasetReadError);
     EXPECT_EQ(dialogs.lists.size(), 1u);
     // Without data asked for, the array is not read at all.
     EXPECT_EQ(file.Load(badArray.c_str(), false), 0);
 
-    // A file that exists but cannot be opened is 61, as for the binary form.
+    // A file that exists but cannot be opened is ecFileOpenError, as for the
+    // binary form.
     if (::geteuid() != 0) {
         const std::string locked = dir.File("locked.prmx");
-        qvtest::WriteFile(locked, PrmxText(""));
+        EXPECT_TRUE(qvtest::WriteFile(locked, PrmxText("")));
         std::filesystem::permissions(locked, std::filesystem::perms::none);
-        EXPECT_EQ(file.Load(locked.c_str(), true), 61);
+        EXPECT_EQ(file.Load(locked.c_str(), true), ecFileOpenError);
     }
 }
 
@@ -328,7 +338,7 @@ TEST_F(DataFileTest, ExtensionChoosesTheForm) {
     good.Append(qvtest::EmptyBlock()).Append(qvtest::EmptyArrayRecord());
     for (const char* name : {"plain", "file.PRM", "file.dat", "file.prm", "dir.prmx/file"}) {
         if (std::string(name).find('/') != std::string::npos)
-            std::filesystem::create_directories(dir.path / "dir.prmx");
+            std::filesystem::create_directories(dir.File("dir.prmx"));
         TDataFile file;
         EXPECT_EQ(file.Load(Write(name, good).c_str(), true), 0) << name;
     }
@@ -336,7 +346,7 @@ TEST_F(DataFileTest, ExtensionChoosesTheForm) {
     // a binary file under such a name is no XML document.
     for (const char* name : {"file.prmx", "file.Prmx", "file.PRMX", "file.PRMXYZ"}) {
         TDataFile file;
-        EXPECT_EQ(file.Load(Write(name, good).c_str(), true), 66) << name;
+        EXPECT_EQ(file.Load(Write(name, good).c_str(), true), ecParameterReadError) << name;
     }
 }
 

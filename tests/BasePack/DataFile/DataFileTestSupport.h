@@ -1,28 +1,19 @@
 #pragma once
-// Shared helpers of the parameter-set and data-file tests: recorders for the
-// two dialogs, a scratch folder, and a little-endian byte builder for
-// hand-made blocks and files.
+// Shared helpers of the parameter-set and data-file tests: a recorder for the
+// exception dialog and a little-endian byte builder for hand-made blocks and
+// files (the message recorder, files and folders are in tests/support).
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "BasePack/XYZArray/Tkzexceptions.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/Dialogs.h"
-
-// Readable AnsiStrings in test failures.
-inline std::ostream& operator<<(std::ostream& os, const AnsiString& s) {
-    return os << '"' << s.std_str() << '"';
-}
+#include "tests/support/CommonTest.h"
 
 namespace qvtest {
 
@@ -42,36 +33,6 @@ struct DialogRecorder {
     std::vector<AnsiString> messages; // the outermost message
     std::vector<bool> filters;
     TShowExceptionDialogHandler previous;
-};
-
-// Keeps every message box shown while it lives.
-struct MessageRecorder {
-    MessageRecorder()
-        : previous(SetShowMessageHandler([this](const AnsiString& m) { shown.push_back(m); })) {}
-    ~MessageRecorder() { SetShowMessageHandler(previous); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    std::vector<AnsiString> shown;
-    TShowMessageHandler previous;
-};
-
-// A folder of its own per test, removed at the end.
-struct ScratchDir {
-    ScratchDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = std::filesystem::temp_directory_path() /
-               ("qv_datafile_" + std::to_string(::getpid()) + "_" +
-                (info ? std::string(info->test_suite_name()) + "_" + info->name() : "x"));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string File(const std::string& name) const { return (path / name).string(); }
-    std::filesystem::path path;
 };
 
 // Little-endian bytes.
@@ -120,31 +81,6 @@ struct Bytes {
     }
     std::size_t size() const { return data.size(); }
 };
-
-inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-    WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-inline std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return bytes;
-    unsigned char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
-}
 
 // The container header: a header text in its 52-byte field and a version.
 inline Bytes ContainerHeader(const char* text = "Quarvel Data File", int32_t version = 5) {

@@ -24,9 +24,9 @@ struct LoadResult {
 };
 
 LoadResult LoadFrom(const Bytes& bytes, TParameter start = TParameter()) {
-    qvtest::ScratchDir dir;
+    qvtest::TempFolder dir;
     const std::string path = dir.File("block.bin");
-    qvtest::WriteFile(path, bytes.data);
+    EXPECT_TRUE(qvtest::WriteFile(path, bytes.data));
     qvtest::DialogRecorder recorder;
     LoadResult result;
     result.set = start;
@@ -39,14 +39,14 @@ LoadResult LoadFrom(const Bytes& bytes, TParameter start = TParameter()) {
 }
 
 std::vector<uint8_t> SavedBytes(TParameter& p) {
-    qvtest::ScratchDir dir;
+    qvtest::TempFolder dir;
     const std::string path = dir.File("saved.bin");
     {
         _QRB::_FILE_STREAM stream;
         EXPECT_TRUE(stream.open(path.c_str(), _QRB::_FILE_STREAM::WRITE));
         EXPECT_TRUE(p.save(stream));
     }
-    return qvtest::ReadFile(path);
+    return qvtest::ReadBytes(path);
 }
 
 const AnsiString kDefective("Defective parameter block. : in TParameter::load().");

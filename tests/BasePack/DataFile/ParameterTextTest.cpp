@@ -23,12 +23,12 @@ std::vector<std::string> Listing(TParameter& p, const char* indent = "") {
 }
 
 TEST(ParameterText, SingleTextSavedToAFile) {
-    qvtest::ScratchDir dir;
+    qvtest::TempFolder dir;
     const std::string path = dir.File("list.txt");
     TParameter p;
     p.SetParameter(szTestMethod, "S");
     p.TextFormatSave(path.c_str(), nullptr, "");
-    const std::vector<uint8_t> bytes = qvtest::ReadFile(path);
+    const std::vector<uint8_t> bytes = qvtest::ReadBytes(path);
     const std::string expected = kRule + "\r\n" + kStep + "szTestMethod=S\r\n" + kRule + "\r\n";
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
 }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "DataFileTestSupport.h"
 #include "platform/rtl/Classes.h"
@@ -14,6 +14,7 @@
 namespace {
 
 using namespace DAT;
+using enum TKZExceptions::TExceptionCode;
 
 const char* const kUnknown7 =
     "7 - Unknown Data Aware Type in XML File : in TParameter::LoadXMLParameter";
@@ -36,9 +37,9 @@ struct XmlLoad {
 
 // Loads the text as a ".PRMX" data file.
 XmlLoad LoadText(const std::string& text, bool loadData = true) {
-    qvtest::ScratchDir dir;
+    qvtest::TempFolder dir;
     const std::string path = dir.File("doc.prmx");
-    qvtest::WriteFile(path, text);
+    EXPECT_TRUE(qvtest::WriteFile(path, text));
     qvtest::DialogRecorder recorder;
     TDataFile file;
     XmlLoad result;
@@ -99,7 +100,7 @@ TEST(ParameterXML, NumbersOutOfTheirFieldAreDefects) {
          "</DATA>"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LoadText(Doc(c.content)).code, 66) << c.name;
+        EXPECT_EQ(LoadText(Doc(c.content)).code, ecParameterReadError) << c.name;
     // The widest codes a field holds still read.
     const XmlLoad widest = LoadText(Doc("<any Type=\"2\" Code=\"65535\">x</any>"
                                         "<any Type=\"2\" Code=\"-32768\">y</any>"));
@@ -111,7 +112,7 @@ TEST(ParameterXML, NumbersOutOfTheirFieldAreDefects) {
     EXPECT_EQ(LoadText(Doc("", "<FrameInfo><Location>0</Location><Index>0</Index><Size>1</Size>"
                                "<Type>40000</Type></FrameInfo>"))
                   .code,
-              66);
+              ecParameterReadError);
 }
 
 // The text of a value is all its character data: pieces around a comment
@@ -133,7 +134,7 @@ TEST(ParameterXML, ValueTextIsAllCharacterData) {
     ASSERT_EQ(r.set.GetVPSize(2168), 2u);
     // A value of comments alone has no text.
     EXPECT_EQ(LoadText(Doc("<iYAxisWidth Type=\"3\" Code=\"91\"><!--12--></iYAxisWidth>")).code,
-              66);
+              ecParameterReadError);
 }
 
 // LoadXML replaces the set's values, keeping its enum texts as the binary
@@ -171,21 +172,21 @@ TEST(ParameterXML, TextWithoutValue) {
 
     // A number without text does not convert: at the top level no dialog.
     const XmlLoad number = LoadText(Doc("<iYAxisWidth Type=\"3\" Code=\"91\"></iYAxisWidth>"));
-    EXPECT_EQ(number.code, 66);
+    EXPECT_EQ(number.code, ecParameterReadError);
     EXPECT_TRUE(number.dialogs.empty());
     const XmlLoad bad = LoadText(Doc("<dStartFreqMHz Type=\"4\" Code=\"0\">2,5</dStartFreqMHz>"));
-    EXPECT_EQ(bad.code, 66);
+    EXPECT_EQ(bad.code, ecParameterReadError);
     EXPECT_TRUE(bad.dialogs.empty());
 }
 
 TEST(ParameterXML, UnknownTypeShowsItsDialog) {
     const XmlLoad r = LoadText(Doc("<x Type=\"7\" Code=\"0\">1</x>"));
-    EXPECT_EQ(r.code, 66);
+    EXPECT_EQ(r.code, ecParameterReadError);
     ASSERT_EQ(r.dialogs.size(), 1u);
     EXPECT_EQ(r.dialogs[0], AnsiString(kUnknown7));
     for (const char* type : {"1", "6", "127"}) {
         const XmlLoad other = LoadText(Doc(std::string("<x Type=\"") + type + "\">1</x>"));
-        EXPECT_EQ(other.code, 66) << type;
+        EXPECT_EQ(other.code, ecParameterReadError) << type;
         EXPECT_EQ(other.dialogs.size(), 1u) << type;
     }
 }
@@ -197,7 +198,7 @@ TEST(ParameterXML, EmptyDocumentsReadAsFailureWithoutDialog) {
           std::string("<Quarvel><Frame>text only</Frame></Quarvel>"),
           std::string("<Quarvel><Other><Frame><x/></Frame></Other></Quarvel>")}) {
         const XmlLoad r = LoadText(text);
-        EXPECT_EQ(r.code, 66) << text;
+        EXPECT_EQ(r.code, ecParameterReadError) << text;
         EXPECT_TRUE(r.dialogs.empty()) << text;
     }
 }
@@ -221,7 +222,7 @@ TEST(ParameterXML, BinaryData) {
           "<BDATA Type=\"9\">00</BDATA>", "<BDATA Type=\"-1\" Code=\"1\">00</BDATA>",
           "<BDATA Type=\"9\" Code=\"-2\">00</BDATA>"}) {
         const XmlLoad bad = LoadText(Doc(bdata));
-        EXPECT_EQ(bad.code, 66) << bdata;
+        EXPECT_EQ(bad.code, ecParameterReadError) << bdata;
         ASSERT_EQ(bad.dialogs.size(), 1u) << bdata;
         EXPECT_EQ(bad.dialogs[0], AnsiString("XML error reading Binary DATA element. : in "
                                              "TParameter::LoadXMLParameter"));
@@ -229,7 +230,7 @@ TEST(ParameterXML, BinaryData) {
     // Every element's "Type" is read before its name is looked at: one that
     // does not convert fails as any conversion does, without a dialog here.
     const XmlLoad type = LoadText(Doc("<BDATA Type=\"x\" Code=\"1\">00</BDATA>"));
-    EXPECT_EQ(type.code, 66);
+    EXPECT_EQ(type.code, ecParameterReadError);
     EXPECT_TRUE(type.dialogs.empty());
 }
 
@@ -238,7 +239,7 @@ TEST(ParameterXML, FrameInformation) {
     const XmlLoad r = LoadText(Doc("", "<FrameInfo><Location>0</Location><Index>0</Index>"
                                        "<Size>2</Size><Type>3</Type><Type>1</Type><Type>0</Type>"
                                        "</FrameInfo>"));
-    EXPECT_EQ(r.code, 66);
+    EXPECT_EQ(r.code, ecParameterReadError);
     EXPECT_TRUE(r.dialogs.empty());
 
     for (const char* info :
@@ -250,7 +251,7 @@ TEST(ParameterXML, FrameInformation) {
           "<FrameInfo><Location>0</Location><Index>0</Index><Size>-1</Size></FrameInfo>",
           "<Info/>"}) {
         const XmlLoad bad = LoadText(Doc("", info));
-        EXPECT_EQ(bad.code, 66) << info;
+        EXPECT_EQ(bad.code, ecParameterReadError) << info;
     }
 }
 
@@ -281,7 +282,7 @@ TEST(ParameterXML, NestedFramesJoinTheirArray) {
 
     // A Location that names no array of the enclosing set.
     const XmlLoad bad = LoadText(Doc(element(2, 0, "x"), info));
-    EXPECT_EQ(bad.code, 66);
+    EXPECT_EQ(bad.code, ecParameterReadError);
     ASSERT_EQ(bad.dialogs.size(), 1u);
     EXPECT_EQ(bad.dialogs[0], AnsiString("XML Frame Location names no parameter array of its "
                                          "parent. : in TParameter::LoadXMLParameter"));
@@ -297,14 +298,14 @@ TEST(ParameterXML, GraphHoldsANestedSet) {
     EXPECT_EQ(nested.GetIParameter(iTabSelection), 1);
 
     const XmlLoad noType = LoadText(Doc("<Graph><Name>tpSettings</Name></Graph>"));
-    EXPECT_EQ(noType.code, 66);
+    EXPECT_EQ(noType.code, ecParameterReadError);
     ASSERT_EQ(noType.dialogs.size(), 1u);
     EXPECT_EQ(noType.dialogs[0],
               AnsiString("XML GRAPH missing Type element. : in TParameter::LoadXMLParameter"));
     // A nested set's Type is its own, not its parent's.
     const XmlLoad nestedType =
         LoadText(Doc("<Graph><Name>a</Name><Graph><Name>b</Name><Type>2</Type></Graph></Graph>"));
-    EXPECT_EQ(nestedType.code, 66);
+    EXPECT_EQ(nestedType.code, ecParameterReadError);
     EXPECT_EQ(nestedType.dialogs.back(),
               AnsiString("XML GRAPH missing Type element. : in TParameter::LoadXMLParameter"));
     const XmlLoad noValue = LoadText(Doc("<Graph><Type/></Graph>"));
@@ -322,7 +323,7 @@ TEST(ParameterXML, DialogsOfNestedDefects) {
         return "<Graph><Name>tpSettings</Name><Type>2</Type>" + content + "</Graph>";
     };
     const XmlLoad one = LoadText(Doc(graph(convert)));
-    EXPECT_EQ(one.code, 66);
+    EXPECT_EQ(one.code, ecParameterReadError);
     ASSERT_EQ(one.dialogs.size(), 1u);
     EXPECT_EQ(one.dialogs[0],
               AnsiString("XML Error Loading File : in TParameter::LoadXMLParameter"));
@@ -355,7 +356,7 @@ TEST(ParameterXML, DatasetElementsAreChecked) {
     };
     for (const Case& c : cases) {
         const XmlLoad r = LoadText(Doc(c.data));
-        EXPECT_EQ(r.code, 66) << c.data;
+        EXPECT_EQ(r.code, ecParameterReadError) << c.data;
         // The reader's own dialog, then that of the element's level.
         ASSERT_EQ(r.dialogs.size(), 2u) << c.data;
         EXPECT_EQ(r.dialogs[0], AnsiString(c.first) + " : in TParameter::LoadXMLXYZData");
@@ -364,20 +365,21 @@ TEST(ParameterXML, DatasetElementsAreChecked) {
 }
 
 TEST(ParameterXML, MissingAndBrokenFiles) {
-    qvtest::ScratchDir dir;
+    qvtest::TempFolder dir;
     TDataFile file;
-    EXPECT_EQ(file.Load(dir.File("missing.prmx").c_str(), true), 61);
-    EXPECT_EQ(file.Load(dir.path.string().c_str(), true), 61);
-    EXPECT_EQ(LoadText("<Quarvel><Frame>").code, 66);
-    EXPECT_EQ(LoadText("not xml at all").code, 66);
-    EXPECT_EQ(LoadText("").code, 66);
+    EXPECT_EQ(file.Load(dir.File("missing.prmx").c_str(), true), ecFileOpenError);
+    EXPECT_EQ(file.Load(dir.Path().c_str(), true), ecFileOpenError);
+    EXPECT_EQ(LoadText("<Quarvel><Frame>").code, ecParameterReadError);
+    EXPECT_EQ(LoadText("not xml at all").code, ecParameterReadError);
+    EXPECT_EQ(LoadText("").code, ecParameterReadError);
 }
 
 TEST(ParameterXML, RootWithoutXYZLoadsParametersOnly) {
     for (bool loadData : {true, false}) {
-        qvtest::ScratchDir dir;
+        qvtest::TempFolder dir;
         const std::string path = dir.File("p.PRMX");
-        qvtest::WriteFile(path, Doc("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>"));
+        EXPECT_TRUE(qvtest::WriteFile(
+            path, Doc("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>")));
         TDataFile file;
         ASSERT_EQ(file.Load(path.c_str(), loadData), 0);
         EXPECT_EQ(file.GetParameters().GetIParameter(iTabSelection), 2);
@@ -390,10 +392,9 @@ TEST(ParameterXML, RootWithoutXYZLoadsParametersOnly) {
 TEST(ParameterXML, NumbersReadWithAFullStopInEveryLocale) {
     const TFormatSettings saved = FormatSettings;
     FormatSettings.DecimalSeparator = ',';
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // where it exists
+    std::optional<qvtest::NumericLocale> locale(std::in_place, qvtest::CommaLocaleName());
     const XmlLoad r = LoadText(Doc("<dStartFreqMHz Type=\"4\" Code=\"0\">0.125</dStartFreqMHz>"));
-    std::setlocale(LC_NUMERIC, previous.c_str());
+    locale.reset();
     FormatSettings = saved;
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.set.GetDParameter(dStartFreqMHz), 0.125);
@@ -404,7 +405,7 @@ TEST(ParameterXML, NestingPastTheLimitIsADefect) {
     for (int i = 0; i < 300; ++i)
         inner = "<Graph><Type>0</Type>" + inner + "</Graph>";
     const XmlLoad r = LoadText(Doc(inner));
-    EXPECT_EQ(r.code, 66);
+    EXPECT_EQ(r.code, ecParameterReadError);
     EXPECT_TRUE(r.dialogs.empty());
 
     std::string fits;
@@ -459,7 +460,7 @@ TParameter RichSet() {
 }
 
 TEST(ParameterXML, WriterReaderRoundTrip) {
-    qvtest::ScratchDir dir;
+    qvtest::TempFolder dir;
     const std::string path = dir.File("round.prmx");
     TParameter p = RichSet();
     ASSERT_TRUE(p.SaveXML(path.c_str()));
@@ -476,7 +477,7 @@ TEST(ParameterXML, WriterReaderRoundTrip) {
 }
 
 TEST(ParameterXML, WriterLayout) {
-    qvtest::ScratchDir dir;
+    qvtest::TempFolder dir;
     const std::string path = dir.File("layout.prmx");
     TParameter p;
     p.SetParameter(iYAxisWidth, 12); // no text opens the frame: it is opened anyway
@@ -514,14 +515,14 @@ TEST(ParameterXML, WriterLayout) {
     // The shortest text that reads back exactly, not six digits.
     EXPECT_EQ(start->GetFirstCharData()->Data(), WideString(u"0.6666666666666666"));
 
-    const std::vector<uint8_t> bytes = qvtest::ReadFile(path);
+    const std::vector<uint8_t> bytes = qvtest::ReadBytes(path);
     const std::string text(bytes.begin(), bytes.end());
     // UTF-8 holds every Windows-1252 character of the texts.
     EXPECT_NE(text.find("\"UTF-8\""), std::string::npos);
 }
 
 TEST(ParameterXML, WriterArrayInformation) {
-    qvtest::ScratchDir dir;
+    qvtest::TempFolder dir;
     const std::string path = dir.File("arrays.prmx");
     TParameter p = RichSet();
     ASSERT_TRUE(p.SaveXML(path.c_str()));
@@ -551,7 +552,7 @@ TEST(ParameterXML, WriterArrayInformation) {
 }
 
 TEST(ParameterXML, WriterRefusesWhatCannotReadBack) {
-    qvtest::ScratchDir dir;
+    qvtest::TempFolder dir;
     TParameter nan;
     nan.SetParameter(dStartFreqMHz, std::numeric_limits<double>::quiet_NaN());
     EXPECT_FALSE(nan.SaveXML(dir.File("nan.prmx").c_str()));
@@ -588,7 +589,7 @@ TEST(ParameterXML, DatasetsInTheXmlForm) {
     TParameter graph;
     graph.SetParameter(xyzOutputPointsArray, sphere);
     p.SetParameter(tpEquipment, graph);
-    qvtest::ScratchDir dir;
+    qvtest::TempFolder dir;
     const std::string path = dir.File("d.prmx");
     ASSERT_TRUE(p.SaveXML(path.c_str()));
     TDataFile file;
@@ -625,12 +626,13 @@ TEST(ParameterXML, DatasetsInTheXmlForm) {
     };
     for (const auto& d : defects) {
         const XmlLoad r = LoadText(Doc(std::string("<DATA><Type>1</Type>") + d.xyz + "</DATA>"));
-        EXPECT_EQ(r.code, 66) << d.xyz;
+        EXPECT_EQ(r.code, ecParameterReadError) << d.xyz;
         ASSERT_EQ(r.dialogs.size(), d.dialogs) << d.xyz;
         EXPECT_EQ(r.dialogs.back(), AnsiString(d.message) + " : in TParameter::LoadXMLParameter");
     }
     // A number the array reader cannot convert is another exception.
-    EXPECT_EQ(LoadText(Doc("<DATA><Type>1</Type><XYZ><Version>x</Version></XYZ></DATA>")).code, 66);
+    EXPECT_EQ(LoadText(Doc("<DATA><Type>1</Type><XYZ><Version>x</Version></XYZ></DATA>")).code,
+              ecParameterReadError);
 
     // The root's own "XYZ" element is the file's data when data is asked for.
     std::string withArray = Doc("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>");
@@ -639,9 +641,9 @@ TEST(ParameterXML, DatasetsInTheXmlForm) {
                      "<Value>-1.25</Value></Y></XYZ>");
     {
         TDataFile data;
-        qvtest::ScratchDir d;
+        qvtest::TempFolder d;
         const std::string file2 = d.File("root.prmx");
-        qvtest::WriteFile(file2, withArray);
+        EXPECT_TRUE(qvtest::WriteFile(file2, withArray));
         ASSERT_EQ(data.Load(file2.c_str(), true), 0);
         const TXYZArray& whole = data.GetDataArray(DST_WholeArray);
         ASSERT_EQ(whole.GetArrayType(), XYZ_Y_AXIS);
@@ -651,7 +653,7 @@ TEST(ParameterXML, DatasetsInTheXmlForm) {
         EXPECT_EQ(parametersOnly.GetDataArray(DST_WholeArray), TXYZArray());
     }
     withArray.replace(withArray.find("<Version>2</Version><Type>2"), 20, "");
-    EXPECT_EQ(LoadText(withArray, true).code, 68) << "a defect of the array";
+    EXPECT_EQ(LoadText(withArray, true).code, ecDatasetReadError) << "a defect of the array";
     EXPECT_EQ(LoadText(withArray, false).code, 0);
 
     // A dataset the XML form cannot hold fails the writer.

@@ -3,7 +3,9 @@
 // styles and widths, clipping, and the per-column reduction.
 
 #include "BasePack/Graph/Graph.h"
-#include "tests/platform/gui/PixelTools.h"
+#include "BasePack/Graph/GraphFont.h"
+#include "tests/support/PixelTools.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +19,7 @@
 namespace {
 
 TXYZArray Curve(const std::vector<double>& x, const std::vector<double>& y) {
-    TXYZArray c;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        c.push_back(x[i], y[i]);
-    }
-    c.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
-    c.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
-    return c;
+    return xyztest::SweepInDecibels(x, y);
 }
 
 TXYZArray Level(const std::vector<TXYZArray>& children) {
@@ -82,12 +78,6 @@ std::unique_ptr<Canvas> Painted(TGraph& g, int w = 600, int h = 400,
     return c;
 }
 
-std::unique_ptr<TFont> GraphFont(int height) {
-    auto f = std::make_unique<TFont>();
-    f->SetHandle(CreateFontA(height, 0, 0, 0, 800, 0, 0, 0, 1, 6, 0, 2, 0x21, "Arial"));
-    return f;
-}
-
 // Pixels of the box in a that differ from b.
 int Differences(TBitmap& a, TBitmap& b, const TRect& box) {
     int n = 0;
@@ -104,7 +94,7 @@ int Differences(TBitmap& a, TBitmap& b, const TRect& box) {
 TRect Reference(TBitmap& ref, int w, int h, int px, const AnsiString& text, int x, int y) {
     MakeBitmap(ref, w, h);
     TCanvas* c = ref.GetCanvas();
-    auto font = GraphFont(px);
+    auto font = GraphPaint::MakeGraphFont(px, 0);
     c->GetFont()->Assign(font.get());
     c->GetFont()->SetColor(clBlack);
     c->GetBrush()->SetStyle(bsClear);
@@ -116,7 +106,7 @@ TRect Reference(TBitmap& ref, int w, int h, int px, const AnsiString& text, int 
 int TextWidth(int px, const AnsiString& text) {
     TBitmap probe;
     MakeBitmap(probe, 2, 2);
-    auto font = GraphFont(px);
+    auto font = GraphPaint::MakeGraphFont(px, 0);
     probe.GetCanvas()->GetFont()->Assign(font.get());
     return probe.GetCanvas()->TextWidth(text);
 }
@@ -253,8 +243,8 @@ TEST(CartesianAxes, LinearTicksGridAndEngineeringExponent) {
     {
         TBitmap ref;
         MakeBitmap(ref, 600, 400);
-        auto normal = GraphFont(16);
-        auto small = GraphFont(10);
+        auto normal = GraphPaint::MakeGraphFont(16, 0);
+        auto small = GraphPaint::MakeGraphFont(10, 0);
         TCanvas* rc = ref.GetCanvas();
         rc->GetBrush()->SetStyle(bsClear);
         DrawExponentText(rc, normal.get(), small.get(), "(x10", "3", ")", r.Right,
@@ -332,8 +322,8 @@ TEST(CartesianAxes, LogarithmicAxisDrawsTheDecadeGrid) {
     // End labels "10" with exponents 0 and 3, decade labels 10^1 and 10^2.
     TBitmap ref;
     MakeBitmap(ref, 600, 400);
-    auto normal = GraphFont(16);
-    auto small = GraphFont(10);
+    auto normal = GraphPaint::MakeGraphFont(16, 0);
+    auto small = GraphPaint::MakeGraphFont(10, 0);
     TCanvas* rc = ref.GetCanvas();
     rc->GetBrush()->SetStyle(bsClear);
     DrawExponentText(rc, normal.get(), small.get(), "10", "0", "", r.Left, r.Bottom + 2, 1);
@@ -355,8 +345,8 @@ TEST(CartesianAxes, LogEndLabelWithAMantissa) {
     const TRect r = g.GetGraphRect();
     TBitmap ref;
     MakeBitmap(ref, 600, 400);
-    auto normal = GraphFont(16);
-    auto small = GraphFont(10);
+    auto normal = GraphPaint::MakeGraphFont(16, 0);
+    auto small = GraphPaint::MakeGraphFont(10, 0);
     ref.GetCanvas()->GetBrush()->SetStyle(bsClear);
     DrawExponentText(ref.GetCanvas(), normal.get(), small.get(), "5x10", "-2", "", r.Left - 2,
                      r.Bottom - 16, -1);

@@ -2,7 +2,7 @@
 // their pixels.
 
 #include "BasePack/Graph/Graph.h"
-#include "tests/platform/gui/PixelTools.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include "BasePack/XYZArray/Tkzexceptions.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Filer.h"
-#include "tests/platform/rtl/RtlTestSupport.h"
+#include "tests/support/CommonTest.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,7 @@ TXYZArray Leaf(unsigned int n, double base = 0) {
 }
 
 TXYZArray Node(const std::vector<TXYZArray>& children) {
-    TXYZArray node;
-    for (std::size_t i = 0; i < children.size(); ++i)
-        node.push_back(static_cast<double>(i), children[i]);
-    return node;
+    return xyztest::pushed::Level(children);
 }
 
 // Root with three children; child 1 has five leaves of eight points, the
@@ -381,8 +379,8 @@ TEST(DataPath, TextForms) {
 
 // ---- Stream block ----
 
-using rtltest::LoadStream;
-using rtltest::StreamBytes;
+using qvtest::LoadStream;
+using qvtest::StreamBytes;
 
 TEST(DataPathStream, WritesTheVersionedBlockExactly) {
     TMemoryStream stream;

@@ -2,8 +2,9 @@
 // and the raised exponent.
 
 #include "BasePack/Graph/DrawCanvas.h"
-#include "platform/rtl/Dialogs.h"
-#include "tests/platform/gui/PixelTools.h"
+#include "BasePack/Graph/GraphFont.h"
+#include "tests/support/CommonTest.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,6 @@ struct DashFixture {
 
     TBitmap bmp;
     TDrawCanvas canvas;
-};
-
-// Message boxes during the test are recorded instead of shown.
-struct MessageRecorder {
-    MessageRecorder() {
-        previous = SetShowMessageHandler([this](const AnsiString& m) { shown.push_back(m); });
-    }
-    ~MessageRecorder() { SetShowMessageHandler(previous); }
-    TShowMessageHandler previous;
-    std::vector<AnsiString> shown;
 };
 
 } // namespace
@@ -98,7 +89,7 @@ TEST(Region, WrappedHandleIsDeletedOnlyWhenOwned) {
 }
 
 TEST(Region, FailureIsLoggedAndNeverShownAsAMessageBox) {
-    MessageRecorder recorder;
+    qvtest::MessageRecorder recorder;
     testing::internal::CaptureStderr();
     {
         // Far beyond what a device can hold: GDI refuses the region.
@@ -446,10 +437,8 @@ TEST(DashedLine, BatchDrawsWhatLineAfterLineDraws) {
 // Raised exponent
 
 TEST(ExponentText, PlacesMantissaExponentAndSuffixByAlignment) {
-    auto font = std::make_unique<TFont>();
-    font->SetHandle(CreateFontA(16, 0, 0, 0, 800, 0, 0, 0, 1, 6, 0, 2, 0x21, "Arial"));
-    auto small = std::make_unique<TFont>();
-    small->SetHandle(CreateFontA(10, 0, 0, 0, 800, 0, 0, 0, 1, 6, 0, 2, 0x21, "Arial"));
+    auto font = GraphPaint::MakeGraphFont(16, 0);
+    auto small = GraphPaint::MakeGraphFont(10, 0);
 
     TBitmap probe;
     MakeBitmap(probe, 4, 4);

@@ -2,7 +2,7 @@
 // the animation sweeps tick by tick, and the painter's depth order.
 
 #include "BasePack/Graph/Graph.h"
-#include "tests/platform/gui/PixelTools.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "BasePack/XYZArray/Tkzexceptions.h"
 #include "platform/rtl/Extended.h"
 #include "platform/rtl/Filer.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,7 @@ template <class T> Bytes BytesOf(const T& record) {
 }
 
 TXYZArray Curve(double y0, double y1) {
-    TXYZArray c;
-    c.push_back(1.0, y0);
-    c.push_back(2.0, y1);
-    c.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
-    c.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
-    return c;
+    return xyztest::SweepInDecibels({1.0, 2.0}, {y0, y1});
 }
 
 TXYZArray TwoTraces() {

@@ -3,6 +3,7 @@
 
 #include "BasePack/Graph/Graph.h"
 #include "platform/gui/UIThread.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,11 @@ namespace {
 
 // A frequency sweep in dB: x0, x0 + 1, ... with the values given.
 TXYZArray Curve(std::vector<double> values, double x0 = 100.0) {
-    TXYZArray c;
+    std::vector<double> xs;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        c.push_back(x0 + static_cast<double>(i), values[i]);
+        xs.push_back(x0 + static_cast<double>(i));
     }
-    c.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
-    c.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
-    return c;
+    return xyztest::SweepInDecibels(xs, values);
 }
 
 // Children at the given X values (MHz) of one level.

@@ -2,7 +2,8 @@
 // for each trace.
 
 #include "BasePack/Graph/Graph.h"
-#include "tests/platform/gui/PixelTools.h"
+#include "BasePack/Graph/GraphFont.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,13 @@ TXYZArray NamedTraces(int n) {
     return top;
 }
 
-std::unique_ptr<TFont> GraphFont(int height) {
-    auto f = std::make_unique<TFont>();
-    f->SetHandle(CreateFontA(height, 0, 0, 0, 800, 0, 0, 0, 1, 6, 0, 2, 0x21, "Arial"));
-    return f;
-}
-
 // A graph with a drawing canvas on a bitmap, as inside a paint at px 16.
 struct LegendBench {
     explicit LegendBench(int traces, int w = 400, int h = 200) {
         g.Plot(NamedTraces(traces));
         MakeBitmap(bmp, w, h);
         canvas.SetHandle(bmp.GetCanvas()->GetHandle());
-        font = GraphFont(16);
+        font = GraphPaint::MakeGraphFont(16, 0);
         canvas.GetFont()->Assign(font.get());
         g.DrawCanvas = &canvas;
         g.FontPixelHeight = 16;
@@ -158,7 +153,7 @@ TEST(LegendDraw, HorizontalLegendSkipsTracesWithoutAnEntryAndClosesUp) {
     // name, as long as the name, in the trace's colour.
     TBitmap probe;
     MakeBitmap(probe, 4, 4);
-    auto font = GraphFont(16);
+    auto font = GraphPaint::MakeGraphFont(16, 0);
     probe.GetCanvas()->GetFont()->Assign(font.get());
     const int w0 = probe.GetCanvas()->TextWidth("1 GHz");
     const int w2 = probe.GetCanvas()->TextWidth("3 GHz");

@@ -3,7 +3,7 @@
 
 #include "BasePack/Graph/Graph.h"
 #include "platform/rtl/Filer.h"
-#include "tests/platform/gui/PixelTools.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 

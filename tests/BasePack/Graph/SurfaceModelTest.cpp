@@ -4,7 +4,8 @@
 #include "BasePack/Graph/3DSurface.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
 #include "platform/rtl/Filer.h"
-#include "tests/platform/gui/PixelTools.h"
+#include "tests/support/CommonTest.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 
@@ -46,24 +47,10 @@ void MeanOf(const T3DSurface& s, TColor colour, double& x, double& y, double& z)
     z /= n;
 }
 
-struct TempFile {
-    explicit TempFile(const std::string& text) {
-        char name[] = "/tmp/qv_shapeXXXXXX";
-        const int fd = mkstemp(name);
-        path = name;
-        if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-            ADD_FAILURE() << "cannot write " << path;
-        }
-        close(fd);
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-    std::string path;
-};
-
 T3DSurface Loaded(const std::string& text) {
-    TempFile f(text);
+    const qvtest::TempFile f(text, "shape.txt");
     T3DSurface s;
-    EXPECT_TRUE(s.LoadSurface(f.path.c_str()));
+    EXPECT_TRUE(s.LoadSurface(f.Path().c_str()));
     return s;
 }
 
@@ -306,9 +293,9 @@ TEST(ShapeFile, WhatIsNoSmallRegularFileActsAsMissing) {
     EXPECT_FALSE(s.LoadSurface("/tmp"));
     EXPECT_EQ(s.ShapeType, 0);
 
-    TempFile big("");
-    ASSERT_EQ(truncate(big.path.c_str(), 16 * 1024 * 1024 + 1), 0);
-    EXPECT_FALSE(s.LoadSurface(big.path.c_str()));
+    const qvtest::TempFile big("", "shape.txt");
+    ASSERT_EQ(truncate(big.Path().c_str(), 16 * 1024 * 1024 + 1), 0);
+    EXPECT_FALSE(s.LoadSurface(big.Path().c_str()));
     EXPECT_EQ(s.ShapeType, 0);
 
     // Through InitSurface a missing file is an empty overlay of type 0.
@@ -321,12 +308,11 @@ TEST(ShapeFile, WhatIsNoSmallRegularFileActsAsMissing) {
 TEST(ShapeFile, SaveAndLoadAgain) {
     T3DSurface s;
     s.Horn();
-    char name[] = "/tmp/qv_horn_XXXXXX";
-    close(mkstemp(name));
-    ASSERT_TRUE(s.SaveSurface(name));
+    const qvtest::TempFolder dir;
+    const std::string name = dir.File("horn.txt");
+    ASSERT_TRUE(s.SaveSurface(name.c_str()));
     T3DSurface back;
-    ASSERT_TRUE(back.LoadSurface(name));
-    std::remove(name);
+    ASSERT_TRUE(back.LoadSurface(name.c_str()));
     EXPECT_EQ(back.GetElements().size(), 9u);
     EXPECT_EQ(back.GetVertices().size(), s.GetVertices().size());
     EXPECT_EQ(back.GetElements()[3].PenColor, 0x808000);

@@ -4,7 +4,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/SysUtils.h"
-#include "tests/platform/rtl/RtlTestSupport.h"
+#include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 
@@ -188,8 +188,8 @@ TEST(TranspositionBridge, ValidFormsValidateACopyOrTheBridgeItself) {
 
 // ---- Stream block ----
 
-using rtltest::LoadStream;
-using rtltest::StreamBytes;
+using qvtest::LoadStream;
+using qvtest::StreamBytes;
 
 TEST(TranspositionBridgeStream, WritesExactBytesAndReadsThemBack) {
     TMemoryStream stream;

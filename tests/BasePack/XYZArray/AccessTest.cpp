@@ -1,4 +1,4 @@
-#include "TestTrees.h"
+#include "tests/support/TestTrees.h"
 
 #include "BasePack/XYZArray/XYZArray.h"
 
@@ -270,7 +270,7 @@ TEST(GetData, OrderThatDoesNotFitThrowsOne) {
             tree.GetData(x, *order, data);
             ADD_FAILURE() << "no throw";
         } catch (int code) {
-            EXPECT_EQ(code, 1);
+            EXPECT_EQ(code, XYZTR_BadOrder);
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "BasePack/XYZArray/File_stream.h"
 #include "BasePack/XYZArray/XYZArray.h"
 #include "BasePack/XYZArray/Xyzvariant.h"
+#include "tests/support/CommonTest.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -137,19 +139,10 @@ private:
 // Trees
 
 TXYZArray Curve(std::initializer_list<double> xs, double factor) {
-    TXYZArray curve;
-    for (double x : xs)
-        curve.push_back(x, factor * x);
-    return curve;
+    return xyztest::pushed::Line(xs, factor);
 }
 
-TXYZArray Level(std::initializer_list<TXYZArray> children) {
-    TXYZArray level;
-    double x = 0;
-    for (const TXYZArray& child : children)
-        level.push_back(x++, child);
-    return level;
-}
+using xyztest::pushed::Level;
 
 // A tree that holds something in every field: texts with Windows-1252 bytes,
 // a negative flags word, a prefix, a user unit and a Format of its own.
@@ -498,7 +491,8 @@ TEST_F(BinaryForm, RecordsFollowEachOtherOnTheStream) {
 // refused.
 TEST_F(BinaryForm, TheStreamGoesOnRightBehindTheRecord) {
     const TXYZArray tree = Level({Curve({1, 2}, 1), Curve({1, 2}, 2)});
-    const std::string path = ::testing::TempDir() + "binary_form_follows.bin";
+    const qvtest::TempFolder dir;
+    const std::string path = dir.File("follows.bin");
     {
         _FILE_STREAM out;
         ASSERT_TRUE(out.open(path.c_str(), _FILE_STREAM::WRITE));
@@ -526,7 +520,6 @@ TEST_F(BinaryForm, TheStreamGoesOnRightBehindTheRecord) {
         EXPECT_EQ(stream->last_error(), _FILE_STREAM::NONE);
     }
     onDisk.close();
-    std::remove(path.c_str());
 
     // A count beyond the bytes left: refused right after the count.
     const Bytes refused = Record().Node(1).DefaultDescription().U32(1000).F64(1).F64(2).bytes();
@@ -571,7 +564,8 @@ TEST_F(BinaryForm, BlocksAcrossStreamBuffersAndLargeBlocksReadBack) {
         level.push_back(x++, curve);
     }
     ASSERT_GE(uint64_t{300000} * 16, XYZValueBlocks::LargeBlockBytes);
-    const std::string path = ::testing::TempDir() + "binary_form_blocks.bin";
+    const qvtest::TempFolder dir;
+    const std::string path = dir.File("blocks.bin");
     {
         _FILE_STREAM out;
         ASSERT_TRUE(out.open(path.c_str(), _FILE_STREAM::WRITE));
@@ -587,7 +581,6 @@ TEST_F(BinaryForm, BlocksAcrossStreamBuffersAndLargeBlocksReadBack) {
     ASSERT_TRUE(back.read(in));
     EXPECT_EQ(in.file_position(), in.file_size());
     in.close();
-    std::remove(path.c_str());
     ASSERT_EQ(back.size(), level.size());
     for (unsigned int i = 0; i < level.size(); ++i) {
         SCOPED_TRACE(i);

@@ -1,7 +1,7 @@
 #include "BasePack/XYZArray/XYZArray.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "tests/platform/rtl/RtlTestSupport.h"
+#include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ std::vector<std::string> Lines(const std::vector<AnsiString>& lines) {
     return out;
 }
 
-class Dump : public rtltest::FullStopDecimals {};
+class Dump : public qvtest::FullStopDecimals {};
 
 TEST_F(Dump, BranchListingOfASmallTree) {
     const std::vector<std::string> expected = {

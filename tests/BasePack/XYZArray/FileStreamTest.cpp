@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/Extended.h"
+#include "tests/support/CommonTest.h"
 
 using _QRB::_FILE_STREAM;
 using Bytes = std::vector<uint8_t>;
@@ -20,24 +19,11 @@ namespace {
 
 class FileStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qv_fstream_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return dir_.File(name); }
 
     std::string MakeFile(const std::string& name, const Bytes& bytes) const {
         const std::string path = Path(name);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(qvtest::WriteFile(path, bytes));
         return path;
     }
 
@@ -46,11 +32,6 @@ protected:
         for (std::size_t i = 0; i < n; ++i)
             bytes[i] = static_cast<uint8_t>(i);
         return bytes;
-    }
-
-    Bytes FileBytes(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     // Writes with `fill` into a fresh file and answers the file's bytes.
@@ -63,10 +44,10 @@ protected:
             if (error)
                 *error = stream.last_error();
         }
-        return FileBytes(path);
+        return qvtest::ReadBytes(path);
     }
 
-    std::filesystem::path dir_;
+    const qvtest::TempFolder dir_;
 };
 
 TEST_F(FileStreamTest, NewStreamIsClosedAndClean) {
@@ -170,7 +151,7 @@ TEST_F(FileStreamTest, AccessChecks) {
     reader << 5;
     EXPECT_EQ(reader.last_error(), _FILE_STREAM::NOT_WRITABLE);
     reader.close();
-    EXPECT_EQ(FileBytes(path), Counting(8));
+    EXPECT_EQ(qvtest::ReadBytes(path), Counting(8));
 
     _FILE_STREAM appender;
     ASSERT_TRUE(appender.open(path.c_str(), _FILE_STREAM::APPEND));
@@ -564,7 +545,7 @@ TEST_F(FileStreamTest, UpdateStreamSwitchesBetweenReadingAndWriting) {
         EXPECT_EQ(Bytes(buffer, buffer + 2), (Bytes{4, 5}));
         EXPECT_EQ(s.file_position(), 6);
     }
-    EXPECT_EQ(FileBytes(path), (Bytes{0, 1, 0xAA, 0xBB, 4, 5, 6, 7}));
+    EXPECT_EQ(qvtest::ReadBytes(path), (Bytes{0, 1, 0xAA, 0xBB, 4, 5, 6, 7}));
 }
 
 TEST_F(FileStreamTest, PathBytesReachTheFileSystemUnchanged) {

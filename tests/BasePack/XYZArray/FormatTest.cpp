@@ -1,4 +1,4 @@
-#include "TestTrees.h"
+#include "tests/support/TestTrees.h"
 
 #include "BasePack/XYZArray/File_stream.h"
 #include "BasePack/XYZArray/XYZArray.h"
@@ -7,7 +7,6 @@
 
 #include <climits>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <set>
@@ -297,8 +296,8 @@ TEST(ValueFormat, FormatsThatAreNotOneDoubleConversionPrintAsGeneral) {
 }
 
 TEST(ValueFormat, FormatsReadFromAFileAreCheckedBeforeUse) {
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) /
-                                       ("formats-" + std::to_string(::getpid()) + ".bin");
+    const qvtest::TempFolder dir;
+    const std::string path = dir.File("formats.bin");
     TXYZArray written;
     written.push_back(2.5, -1234.5);
     written.X.SetFormat("%s%s%n");
@@ -314,7 +313,6 @@ TEST(ValueFormat, FormatsReadFromAFileAreCheckedBeforeUse) {
         ASSERT_TRUE(in.open(path.c_str(), _QRB::_FILE_STREAM::READ));
         ASSERT_TRUE(read.read(in));
     }
-    std::filesystem::remove(path);
 
     // The text is kept as the file has it; only its use is guarded.
     EXPECT_EQ(read.X.GetFormat(), "%s%s%n");

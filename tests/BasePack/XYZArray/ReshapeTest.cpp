@@ -1,4 +1,4 @@
-#include "TestTrees.h"
+#include "tests/support/TestTrees.h"
 
 #include "BasePack/XYZArray/XYZArray.h"
 

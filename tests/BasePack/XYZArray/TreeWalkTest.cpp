@@ -1,4 +1,5 @@
 #include "BasePack/XYZArray/XYZArray.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,10 @@ namespace {
 
 // A curve (type 3) whose X values are given and whose Y values are y.
 TXYZArray Curve(std::initializer_list<double> xs, double y) {
-    TXYZArray curve;
-    for (double x : xs)
-        curve.push_back(x, y);
-    return curve;
+    return xyztest::pushed::Flat(xs, y);
 }
 
-TXYZArray Level(std::initializer_list<TXYZArray> children) {
-    TXYZArray level;
-    double x = 0;
-    for (const TXYZArray& child : children)
-        level.push_back(x++, child);
-    return level;
-}
+using xyztest::pushed::Level;
 
 // Leaves are told apart by their first Y value.
 struct Visits {

@@ -2,11 +2,11 @@
 #include "BasePack/XYZArray/XYZArray.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/CommonTest.h"
 #include "xml/RiVEVParser.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -306,9 +307,9 @@ TEST(XMLForm, WritesTheShortestExactNumbersAndAxesInOrder) {
 // Numbers are written and read with a full stop whatever the user's locale.
 TEST(XMLForm, NumbersDoNotDependOnTheLocale) {
     const TFormatSettings savedSettings = FormatSettings;
-    const std::string savedLocale = std::setlocale(LC_NUMERIC, nullptr);
+    std::optional<qvtest::NumericLocale> locale(std::in_place, qvtest::CommaLocaleName());
     FormatSettings.DecimalSeparator = ',';
-    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    const bool comma = locale->Set();
     char probe[16];
     std::snprintf(probe, sizeof probe, "%g", 2.5);
 
@@ -324,7 +325,7 @@ TEST(XMLForm, NumbersDoNotDependOnTheLocale) {
         commaRefused = true;
     }
 
-    std::setlocale(LC_NUMERIC, savedLocale.c_str());
+    locale.reset();
     FormatSettings = savedSettings;
     if (comma) {
         EXPECT_EQ(std::string(probe), "2,5") << "the test locale has no decimal comma";

@@ -1,4 +1,5 @@
 #include "BasePack/XYZArray/XYZArray.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,11 @@ std::vector<double> Values(const TXYZAxis<double>& axis) {
 
 // A curve (type 3) with y = 10 x.
 TXYZArray Curve(std::initializer_list<double> xs) {
-    TXYZArray curve;
-    for (double x : xs)
-        curve.push_back(x, 10 * x);
-    return curve;
+    return xyztest::pushed::Line(xs, 10);
 }
 
 // A level (type 5) whose children are the given curves, at x = 0, 1, 2...
-TXYZArray Level(std::initializer_list<TXYZArray> children) {
-    TXYZArray level;
-    double x = 0;
-    for (const TXYZArray& child : children)
-        level.push_back(x++, child);
-    return level;
-}
+using xyztest::pushed::Level;
 
 TEST(TXYZArray, DefaultAndTypedConstruction) {
     const TXYZArray empty;

@@ -1,4 +1,5 @@
 #include "BasePack/XYZArray/XYZArray.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,7 @@ std::vector<double> Values(const TXYZAxis<double>& axis) {
 }
 
 TXYZArray Curve(std::initializer_list<double> xs) {
-    TXYZArray curve;
-    for (double x : xs)
-        curve.push_back(x, 10 * x);
-    return curve;
+    return xyztest::pushed::Line(xs, 10);
 }
 
 TEST(TXYZAxis, WriteThroughACopyIsNeverSeenThroughTheSource) {

@@ -1,7 +1,7 @@
 #include "BasePack/XYZArray/Xyzvariant.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "tests/platform/rtl/RtlTestSupport.h"
+#include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ TXYZVariant OfType(TXYZVariantType type) {
     return v;
 }
 
-class TXYZVariantTest : public rtltest::FullStopDecimals {};
+class TXYZVariantTest : public qvtest::FullStopDecimals {};
 
 TEST_F(TXYZVariantTest, DefaultVariantRefusesEveryConversion) {
     const TXYZVariant v;

@@ -1,20 +1,13 @@
 // Bitmaps: pixel formats, resizing, copying between canvases, files.
 
-#include "PixelTools.h"
+#include "tests/support/CommonTest.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-// Per process, so that test runs side by side do not meet.
-std::string TempPath(const char* name) {
-    return ::testing::TempDir() + "gui_test_" + std::to_string(getpid()) + "_" + name;
-}
 
 void DrawSample(TBitmap& bmp) {
     TCanvas* canvas = bmp.GetCanvas();
@@ -161,11 +154,12 @@ TEST(Bitmap, MonochromeAndColourConvertAtTheBackgroundColour) {
 }
 
 TEST(Bitmap, PngRoundTripKeepsPixelsAndFormat) {
+    const qvtest::TempFolder dir;
     for (TPixelFormat format : {pf1bit, pf8bit, pf24bit, pf32bit}) {
         TBitmap bmp;
         MakeBitmap(bmp, 21, 12, format);
         DrawSample(bmp);
-        const std::string path = TempPath("round.png");
+        const std::string path = dir.File("round.png");
         bmp.SavePNG(path.c_str());
         TBitmap back;
         back.LoadFromFile(path.c_str());
@@ -173,44 +167,37 @@ TEST(Bitmap, PngRoundTripKeepsPixelsAndFormat) {
         EXPECT_EQ(back.GetWidth(), 21);
         EXPECT_EQ(back.GetHeight(), 12);
         EXPECT_EQ(Snapshot(back), Snapshot(bmp)) << "format " << format;
-        std::remove(path.c_str());
     }
 }
 
 TEST(Bitmap, BmpRoundTrip) {
+    const qvtest::TempFolder dir;
     for (TPixelFormat format : {pf1bit, pf24bit}) {
         TBitmap bmp;
         MakeBitmap(bmp, 21, 12, format);
         DrawSample(bmp);
-        const std::string path = TempPath("round.bmp");
+        const std::string path = dir.File("round.bmp");
         bmp.SaveToFile(path.c_str());
-        std::ifstream file(path, std::ios::binary);
-        char magic[2] = {};
-        file.read(magic, 2);
-        EXPECT_EQ(std::string(magic, 2), "BM");
+        EXPECT_EQ(qvtest::ReadFile(path).substr(0, 2), "BM");
         TBitmap back;
         back.LoadFromFile(path.c_str());
         EXPECT_EQ(back.GetPixelFormat(), format);
         EXPECT_EQ(Snapshot(back), Snapshot(bmp)) << "format " << format;
-        std::remove(path.c_str());
     }
 }
 
 TEST(Bitmap, FileErrorsAreReported) {
-    const std::string text = TempPath("not_an_image.png");
-    {
-        std::ofstream out(text, std::ios::binary);
-        out << "this is not an image";
-    }
+    const qvtest::TempFolder dir;
+    const std::string text = dir.File("not_an_image.png");
+    ASSERT_TRUE(qvtest::WriteFile(text, "this is not an image"));
     TBitmap bmp;
     MakeBitmap(bmp, 3, 3);
     EXPECT_THROW(bmp.LoadFromFile(text.c_str()), EInvalidGraphic);
     EXPECT_EQ(bmp.GetWidth(), 3);
-    std::remove(text.c_str());
-    EXPECT_THROW(bmp.LoadFromFile(TempPath("missing.png").c_str()), EFOpenError);
-    EXPECT_THROW(bmp.SavePNG(TempPath("no/such/dir/x.png").c_str()), EFCreateError);
+    EXPECT_THROW(bmp.LoadFromFile(dir.File("missing.png").c_str()), EFOpenError);
+    EXPECT_THROW(bmp.SavePNG(dir.File("no/such/dir/x.png").c_str()), EFCreateError);
     TBitmap empty;
-    const std::string none = TempPath("empty.png");
+    const std::string none = dir.File("empty.png");
     EXPECT_THROW(empty.SavePNG(none.c_str()), EInvalidGraphicOperation);
-    EXPECT_FALSE(std::ifstream(none).good());
+    EXPECT_FALSE(qvtest::PathExists(none));
 }

@@ -1,7 +1,7 @@
 // The device-context model: canvases sharing one context, clipping, pen
 // modes, dash styles and the canvas's own objects.
 
-#include "PixelTools.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 

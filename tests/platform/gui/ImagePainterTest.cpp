@@ -2,8 +2,8 @@
 // bitmap written byte by byte, transparent drawing, and many small faces
 // painted in one call with the pixels of one Polygon call per face.
 
-#include "PixelTools.h"
 #include "platform/gui/GdiExtra.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 

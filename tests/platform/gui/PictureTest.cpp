@@ -1,20 +1,15 @@
 // Change events of pens, brushes, fonts and pictures; font size and height;
 // the picture holder; transparency settings of bitmaps.
 
-#include "PixelTools.h"
+#include "tests/support/CommonTest.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-std::string TempPath(const char* name) {
-    return ::testing::TempDir() + "picture_test_" + std::to_string(getpid()) + "_" + name;
-}
 
 // Counts the events an object fires and remembers the last sender.
 struct Recorder {
@@ -168,10 +163,11 @@ TEST(Picture, GraphicAndAssignCopyWhatTheyAreGiven) {
 }
 
 TEST(Picture, LoadsByExtensionAndAFailedLoadChangesNothing) {
+    const qvtest::TempFolder dir;
     TBitmap saved;
     MakeBitmap(saved, 6, 4);
     saved.GetCanvas()->SetPixel(5, 3, clGreen);
-    const std::string bmp = TempPath("p.BMP");
+    const std::string bmp = dir.File("p.BMP");
     saved.SaveToFile(bmp.c_str());
 
     TPicture picture;
@@ -182,7 +178,7 @@ TEST(Picture, LoadsByExtensionAndAFailedLoadChangesNothing) {
     ASSERT_NE(dynamic_cast<TBitmap*>(picture.GetGraphic()), nullptr);
     EXPECT_EQ(Snapshot(*picture.GetBitmap()), Snapshot(saved));
 
-    const std::string unknown = TempPath("p.xyz");
+    const std::string unknown = dir.File("p.xyz");
     std::rename(bmp.c_str(), unknown.c_str());
     try {
         picture.LoadFromFile(unknown.c_str());
@@ -190,13 +186,10 @@ TEST(Picture, LoadsByExtensionAndAFailedLoadChangesNothing) {
     } catch (const EInvalidGraphic& e) {
         EXPECT_EQ(e.Message, "Unknown picture file extension (.xyz)");
     }
-    const std::string broken = TempPath("broken.bmp");
-    {
-        std::ofstream out(broken, std::ios::binary);
-        out << "BM but nothing more";
-    }
+    const std::string broken = dir.File("broken.bmp");
+    ASSERT_TRUE(qvtest::WriteFile(broken, "BM but nothing more"));
     EXPECT_THROW(picture.LoadFromFile(broken.c_str()), EInvalidGraphic);
-    EXPECT_THROW(picture.LoadFromFile(TempPath("missing.bmp").c_str()), EFOpenError);
+    EXPECT_THROW(picture.LoadFromFile(dir.File("missing.bmp").c_str()), EFOpenError);
     EXPECT_EQ(Snapshot(*picture.GetBitmap()), Snapshot(saved));
     EXPECT_EQ(events.count, 1);
 
@@ -204,11 +197,9 @@ TEST(Picture, LoadsByExtensionAndAFailedLoadChangesNothing) {
     TPicture::RegisterFileFormat(".XYZ", "Test pictures", [] { return std::make_unique<TBitmap>(); });
     picture.LoadFromFile(unknown.c_str());
     EXPECT_EQ(picture.GetWidth(), 6);
-    std::remove(unknown.c_str());
-    std::remove(broken.c_str());
 
     TPicture empty;
-    EXPECT_THROW(empty.SaveToFile(TempPath("none.bmp").c_str()), EInvalidGraphicOperation);
+    EXPECT_THROW(empty.SaveToFile(dir.File("none.bmp").c_str()), EInvalidGraphicOperation);
 }
 
 TEST(Bitmap, TransparentColourSettingsChooseTheMode) {

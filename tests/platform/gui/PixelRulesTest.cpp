@@ -1,7 +1,7 @@
 // The pixel rules the painters count on: lines leave out their end point,
 // rectangles and ellipses their right and bottom edges, nothing is smoothed.
 
-#include "PixelTools.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Text placement by the top-left of its cell, fonts by cell height, rotation.
 
-#include "PixelTools.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/rtl/Locale.h"
 #include "platform/rtl/SysFormat.h"
+#include "platform/rtl/Locale.h"
 #include "platform/rtl/Utf8.h"
-#include "RtlTestSupport.h"
+#include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-class SysFormatTest : public rtltest::FullStopDecimals {
+class SysFormatTest : public qvtest::FullStopDecimals {
 protected:
     void SetUp() override {
         FullStopDecimals::SetUp();

@@ -1,15 +1,11 @@
 #pragma once
-// Small trees, axes and printers that several XYZArray test programs share.
+// Small trees and axes that the test programs of the data model and what
+// uses it share (header only, for programs that link the XYZArray library).
 
 #include "BasePack/XYZArray/XYZArray.h"
+#include "tests/support/CommonTest.h"
 
-#include <ostream>
 #include <vector>
-
-// Failures show the text, not the bytes of the object.
-inline void PrintTo(const AnsiString& text, std::ostream* os) {
-    *os << '"' << text.std_str() << '"';
-}
 
 namespace xyztest {
 
@@ -57,6 +53,16 @@ inline TXYZArray Level(const std::vector<double>& xs, const std::vector<TXYZArra
 
 } // namespace typed
 
+// A sweep as the graph tests plot it: X in MHz, Y a gain in dB.
+inline TXYZArray SweepInDecibels(const std::vector<double>& xs, const std::vector<double>& ys) {
+    TXYZArray curve;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        curve.push_back(xs[i], ys[i]);
+    curve.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
+    curve.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
+    return curve;
+}
+
 // Nodes built point by point with push_back, as a reader builds them; the
 // axes keep the default description.
 namespace pushed {
@@ -72,6 +78,40 @@ inline TXYZArray Level(const std::vector<double>& xs, const std::vector<TXYZArra
     TXYZArray level;
     for (std::size_t i = 0; i < xs.size(); ++i)
         level.push_back(xs[i], children[i]);
+    return level;
+}
+
+// The Y values at X 0, 1, 2...
+inline TXYZArray Curve(const std::vector<double>& ys) {
+    TXYZArray curve;
+    double x = 0;
+    for (double y : ys)
+        curve.push_back(x++, y);
+    return curve;
+}
+
+// Y = slope * X at the X values.
+inline TXYZArray Line(const std::vector<double>& xs, double slope) {
+    TXYZArray curve;
+    for (double x : xs)
+        curve.push_back(x, slope * x);
+    return curve;
+}
+
+// One Y value at every X value.
+inline TXYZArray Flat(const std::vector<double>& xs, double y) {
+    TXYZArray curve;
+    for (double x : xs)
+        curve.push_back(x, y);
+    return curve;
+}
+
+// The children at X 0, 1, 2...
+inline TXYZArray Level(const std::vector<TXYZArray>& children) {
+    TXYZArray level;
+    double x = 0;
+    for (const TXYZArray& child : children)
+        level.push_back(x++, child);
     return level;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Helpers for reading what was drawn on a bitmap.
+// Helpers for reading what was drawn on a bitmap, for the test programs that
+// link the drawing layer. Header only: the test_support library itself does
+// not depend on it.
 
 #include "platform/gui/Graphics.h"
 
