@@ -527,7 +527,7 @@ TEST_F(DataFileTest, EmptyElementsNoReaderAsksForChangeNothing) {
         if (c.cause != nullptr) {
             ASSERT_FALSE(dialogs.lists.empty()) << c.name;
             EXPECT_NE(dialogs.lists[0].std_str().find(c.cause), std::string::npos)
-                << c.name << ": " << dialogs.lists[0];
+                << c.name << ": " << dialogs.lists[0].std_str();
         }
         if (c.code != 0)
             continue;

@@ -1,7 +1,7 @@
 // Formatted text: measuring, wrapping, prefixes, ellipses, alignment and
 // clipping, and that a measured rectangle is filled the same way when drawn.
 
-#include "PixelTools.h"
+#include "tests/support/PixelTools.h"
 #include "platform/rtl/WideString.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Image lists: adding and cutting bitmaps, masks, drawing enabled and
 // disabled, copies out, and change links.
 
-#include "PixelTools.h"
+#include "tests/support/PixelTools.h"
 #include "platform/gui/ImgList.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <iterator>
 #include <poll.h>
+#include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -259,22 +261,29 @@ Request PostRequest() {
 }
 
 TEST(Wire, BadOversizedAndLateFramesGetAnErrorAndTheConnectionCloses) {
-    const std::string dir = FreshRuntime("frames");
     int finds = 0;
     int posts = 0;
-    Server server(
-        dir, 4000000001u,
-        [&](const Request&) {
-            ++finds;
-            return 7u;
-        },
-        [&](const Request&) {
-            ++posts;
-            return true;
-        });
-    server.frameTimeoutMs = 50;
-    std::string error;
-    ASSERT_TRUE(server.Start(error)) << error;
+    // Frames that are complete when sent meet a server with a generous limit,
+    // so a busy machine cannot turn them late; only the frames that never
+    // complete meet a short one.
+    auto start = [&](const char* name, uint32_t pid, int limitMs) {
+        auto server = std::make_unique<Server>(
+            FreshRuntime(name), pid,
+            [&](const Request&) {
+                ++finds;
+                return 7u;
+            },
+            [&](const Request&) {
+                ++posts;
+                return true;
+            });
+        server->frameTimeoutMs = limitMs;
+        std::string error;
+        EXPECT_TRUE(server->Start(error)) << error;
+        return server;
+    };
+    const std::unique_ptr<Server> patient = start("frames", 4000000001u, 60000);
+    const std::unique_ptr<Server> hasty = start("frames-late", 4000000002u, 50);
 
     const std::string goodFind = EncodeRequest(FindRequest("", "t"));
     struct Case {
@@ -297,7 +306,8 @@ TEST(Wire, BadOversizedAndLateFramesGetAnErrorAndTheConnectionCloses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int fd = Connect(server.SocketPath());
+        const bool late = std::string(c.error) == "late frame";
+        const int fd = Connect((late ? hasty : patient)->SocketPath());
         ASSERT_EQ(send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(c.bytes.size()));
         const Answer answer = ReplyOf(ReadToEnd(fd));
@@ -312,7 +322,7 @@ TEST(Wire, BadOversizedAndLateFramesGetAnErrorAndTheConnectionCloses) {
     Request big = FindRequest("", "");
     big.title.assign(64 * 1024 - EncodeRequest(big).size(), 't');
     ASSERT_EQ(EncodeRequest(big).size(), 64u * 1024u);
-    const int fd = Connect(server.SocketPath());
+    const int fd = Connect(patient->SocketPath());
     const std::string frame = Frame(EncodeRequest(big));
     ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(frame.size()));
