@@ -153,19 +153,7 @@ TEST_F(Host, EveryOnePixelLineStaysVisibleOnTheHost) {
 TEST_F(Host, HostShowsTheSurface) {
     HWND top = Top(0, 0, 60, 40, WS_POPUP | WS_VISIBLE);
     HWND child = Child(top, 10, 10, 20, 10);
-    Handlers()[child] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m == WM_PAINT) {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
-            RECT r{0, 0, 20, 10};
-            HBRUSH b = CreateSolidBrush(RGB(0, 128, 128));
-            FillRect(dc, &r, b);
-            DeleteObject(b);
-            EndPaint(h, &ps);
-            return 0;
-        }
-        return DefWindowProcA(h, m, w, l);
-    };
+    Handlers()[child] = Painter(RGB(0, 128, 128));
     LayerTest::Pump();
     const CapturedImage shown = LayerTest::CaptureHost(top);
     const CapturedImage surface = LayerTest::Capture(top);

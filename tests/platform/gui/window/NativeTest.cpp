@@ -327,19 +327,7 @@ TEST_F(Natives, LayerWindowsAboveANativeShowThroughIt) {
     HWND edit = CreateWindowExA(0, "EDIT", "zzz", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 10, 10, 150,
                                 30, top, nullptr, nullptr, nullptr);
     HWND badge = Child(top, 100, 15, 20, 20, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
-    Handlers()[badge] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m == WM_PAINT) {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
-            RECT r{0, 0, 20, 20};
-            HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
-            FillRect(dc, &r, b);
-            DeleteObject(b);
-            EndPaint(h, &ps);
-            return 0;
-        }
-        return DefWindowProcA(h, m, w, l);
-    };
+    Handlers()[badge] = Painter(RGB(255, 0, 0));
     LayerTest::Pump();
     const CapturedImage img = LayerTest::Capture(top);
     EXPECT_EQ(img.At(110, 25), RGB(255, 0, 0));

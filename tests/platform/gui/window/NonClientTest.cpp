@@ -176,19 +176,7 @@ TEST_F(NonClient, ProcedureThatEnlargesTheFrameLaysChildrenInsideIt) {
     GetClientRect(group, &cr);
     EXPECT_EQ(cr, RECT(0, 0, 100, 60));
     HWND child = Child(group, 0, 0, 20, 20);
-    Handlers()[child] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m == WM_PAINT) {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
-            RECT r(0, 0, 20, 20);
-            HBRUSH b = CreateSolidBrush(kRed);
-            FillRect(dc, &r, b);
-            DeleteObject(b);
-            EndPaint(h, &ps);
-            return 0;
-        }
-        return DefWindowProcA(h, m, w, l);
-    };
+    Handlers()[child] = Painter(kRed);
     LayerTest::Pump();
     // The child sits at the client origin, inside the enlarged frame.
     RECT childRect{};
@@ -300,20 +288,7 @@ TEST_F(NonClient, DecoratedTopLevelLeavesCaptionAndFrameToTheWindowManager) {
     HWND dialog =
         CreateWindowExA(WS_EX_DLGMODALFRAME, TestClass(), "Error", style | WS_VISIBLE, r.Left,
                         r.Top, r.Width(), r.Height(), nullptr, nullptr, nullptr, nullptr);
-    Handlers()[dialog] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m == WM_PAINT) {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
-            RECT c;
-            GetClientRect(h, &c);
-            HBRUSH b = CreateSolidBrush(kRed);
-            FillRect(dc, &c, b);
-            DeleteObject(b);
-            EndPaint(h, &ps);
-            return 0;
-        }
-        return DefWindowProcA(h, m, w, l);
-    };
+    Handlers()[dialog] = Painter(kRed);
     LayerTest::Pump();
     RECT wr{};
     GetWindowRect(dialog, &wr);

@@ -16,27 +16,6 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-// A handler painting the whole client area in one colour.
-Handler Painter(COLORREF colour, int* paints = nullptr) {
-    return [colour, paints](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m == WM_PAINT) {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
-            RECT r;
-            GetClientRect(h, &r);
-            HBRUSH b = CreateSolidBrush(colour);
-            FillRect(dc, &r, b);
-            DeleteObject(b);
-            EndPaint(h, &ps);
-            if (paints != nullptr) {
-                ++*paints;
-            }
-            return 0;
-        }
-        return DefWindowProcA(h, m, w, l);
-    };
-}
-
 TEST_F(Painting, EraseUsesTheClassBrushAndTheRegionIsEmptiedBeforeThePaint) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;

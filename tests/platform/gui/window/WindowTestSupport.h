@@ -53,6 +53,27 @@ inline const char* TestClass(UINT style = 0) {
     return name.c_str();
 }
 
+// A handler painting the whole client area in one colour.
+inline Handler Painter(COLORREF colour, int* paints = nullptr) {
+    return [colour, paints](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT r;
+            GetClientRect(h, &r);
+            HBRUSH b = CreateSolidBrush(colour);
+            FillRect(dc, &r, b);
+            DeleteObject(b);
+            EndPaint(h, &ps);
+            if (paints != nullptr) {
+                ++*paints;
+            }
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+}
+
 inline HWND Top(int x, int y, int w, int h, DWORD style = WS_POPUP, UINT classStyle = 0) {
     return CreateWindowExA(0, TestClass(classStyle), "", style, x, y, w, h, nullptr, nullptr,
                            nullptr, nullptr);
