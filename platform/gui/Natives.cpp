@@ -1,44 +1,55 @@
-// Built-in control classes whose procedure owns a toolkit widget: "EDIT"
-// (single line) and "SysTabControl32" (the strip). The widget is a direct
-// child of the host, placed over its window and masked by the window's
-// visible region, so layer windows above or inside it show. Mouse and key
-// messages reaching the class procedure are replayed to the widget; its
-// signals come back as the control's notifications.
+// The machinery shared by the native control classes (see Natives_p.h),
+// their class table, and the window core's hooks into them.
 
-#include "LayerInternal.h"
+#include "Natives_p.h"
 
 #include <QApplication>
-#include <QScreen>
-#include <QBitmap>
 #include <QImage>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPointer>
 #include <QRegion>
-#include <QSignalBlocker>
-#include <QTabBar>
+#include <QScreen>
 #include <QWheelEvent>
-#include <QWidget>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <strings.h>
-#include <string>
-#include <unordered_map>
 
 using namespace winlayer;
 
 namespace {
 
-struct Native {
-    HWND hwnd = nullptr;
-    QPointer<QWidget> widget;
-    QPointer<QWidget> pressTarget; // one child gets everything from press to release
-    bool replaying = false;
-    bool edit = false;
-};
+// The toolkit's key for a replayed virtual key: every key but Tab, which
+// the layer's focus chain owns (the toolkit would move its own focus), and
+// right Alt as plain Alt (the layer already made AltGr's characters).
+int QtKeyOf(UINT vk) {
+    if (vk == VK_TAB) {
+        return Qt::Key_unknown;
+    }
+    return QtKeyOfVirtualKey(vk == VK_RMENU ? VK_MENU : vk);
+}
+
+// The modifiers held, as the layer's key state says.
+Qt::KeyboardModifiers ModifiersNow(UINT vk) {
+    Qt::KeyboardModifiers m;
+    if ((GetKeyState(VK_SHIFT) & 0x8000) != 0) {
+        m |= Qt::ShiftModifier;
+    }
+    if ((GetKeyState(VK_CONTROL) & 0x8000) != 0) {
+        m |= Qt::ControlModifier;
+    }
+    if ((GetKeyState(VK_MENU) & 0x8000) != 0) {
+        m |= Qt::AltModifier;
+    }
+    if ((vk >= 0x60 && vk <= 0x6F)) {
+        m |= Qt::KeypadModifier;
+    }
+    return m;
+}
+
+} // namespace
+
+namespace winlayer::natives {
 
 std::unordered_map<HWND, Native>& Natives() {
     static std::unordered_map<HWND, Native> n;
@@ -52,13 +63,11 @@ Native* NativeOf(HWND hwnd) {
 
 int Scale() {
     QScreen* screen = QGuiApplication::primaryScreen();
-    return screen == nullptr ? 1 : std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
+    return screen == nullptr
+               ? 1
+               : std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
 }
 
-// Sends a notification to the parent: at once during a replay to this
-// native (the user's action); otherwise (the widget's own doing, such as an
-// input method's or a timer's) it is sent later from the toolkit's queue,
-// inside the dispatch barrier, as long as both windows live.
 void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowRecord* w = Find(n.hwnd);
     if (w == nullptr || w->parent == nullptr) {
@@ -104,7 +113,8 @@ void Place(Native& n) {
     const int topY = (origin.y / s) * s;
     const int right = ((origin.x + ClientWidth(*w) + s - 1) / s) * s;
     const int bottom = ((origin.y + ClientHeight(*w) + s - 1) / s) * s;
-    n.widget->setGeometry(left / s, topY / s, std::max(1, (right - left) / s), std::max(1, (bottom - topY) / s));
+    n.widget->setGeometry(left / s, topY / s, std::max(1, (right - left) / s),
+                          std::max(1, (bottom - topY) / s));
     const std::vector<RECT> rects = VisibleRects(n.hwnd);
     QRegion visible;
     for (const RECT& r : rects) {
@@ -121,7 +131,8 @@ void Place(Native& n) {
         QRegion logical;
         const QPoint shift(origin.x - left, origin.y - topY);
         for (const QRect& r : visible.translated(shift)) {
-            logical += QRect(r.x() / s, r.y() / s, (r.width() + s - 1) / s, (r.height() + s - 1) / s);
+            logical +=
+                QRect(r.x() / s, r.y() / s, (r.width() + s - 1) / s, (r.height() + s - 1) / s);
         }
         n.widget->setMask(logical);
     }
@@ -173,7 +184,8 @@ void ReplayMouse(Native& n, UINT msg, WPARAM, LPARAM lParam) {
     }
     const QPoint p = target->mapFrom(n.widget, local);
     QMouseEvent e(type, p, target->mapToGlobal(p), button,
-                  type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(button),
+                  type == QEvent::MouseButtonRelease ? Qt::MouseButtons()
+                                                     : Qt::MouseButtons(button),
                   Qt::NoModifier);
     n.replaying = true;
     QCoreApplication::sendEvent(target, &e);
@@ -191,48 +203,20 @@ void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam) {
     ScreenToClient(n.hwnd, &p);
     const int s = Scale();
     const QPointF local(p.x / s, p.y / s);
-    QWheelEvent e(local, n.widget->mapToGlobal(local), QPoint(), QPoint(0, static_cast<int16_t>(HIWORD(wParam))),
-                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent e(local, n.widget->mapToGlobal(local), QPoint(),
+                  QPoint(0, static_cast<int16_t>(HIWORD(wParam))), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
     n.replaying = true;
     QCoreApplication::sendEvent(n.widget, &e);
     n.replaying = false;
 }
 
-// The toolkit's key for a replayed virtual key: every key but Tab, which
-// the layer's focus chain owns (the toolkit would move its own focus), and
-// right Alt as plain Alt (the layer already made AltGr's characters).
-int QtKeyOf(UINT vk) {
-    if (vk == VK_TAB) {
-        return Qt::Key_unknown;
-    }
-    return QtKeyOfVirtualKey(vk == VK_RMENU ? VK_MENU : vk);
-}
-
-// The modifiers held, as the layer's key state says.
-Qt::KeyboardModifiers ModifiersNow(UINT vk) {
-    Qt::KeyboardModifiers m;
-    if ((GetKeyState(VK_SHIFT) & 0x8000) != 0) {
-        m |= Qt::ShiftModifier;
-    }
-    if ((GetKeyState(VK_CONTROL) & 0x8000) != 0) {
-        m |= Qt::ControlModifier;
-    }
-    if ((GetKeyState(VK_MENU) & 0x8000) != 0) {
-        m |= Qt::AltModifier;
-    }
-    if ((vk >= 0x60 && vk <= 0x6F)) {
-        m |= Qt::KeypadModifier;
-    }
-    return m;
-}
-
-// Keys are replayed without text; WM_CHAR carries it, so a character a
-// handler swallowed never reaches the widget.
 void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
     if (!n.widget) {
         return;
     }
-    QWidget* target = n.widget->focusWidget() != nullptr ? n.widget->focusWidget() : n.widget.data();
+    QWidget* target =
+        n.widget->focusWidget() != nullptr ? n.widget->focusWidget() : n.widget.data();
     n.replaying = true;
     if (msg == WM_CHAR) {
         const QString text(QChar(static_cast<char16_t>(wParam)));
@@ -256,8 +240,6 @@ std::string Utf8Of(const QString& s) {
     return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
-// Bytes to display text: UTF-8 when valid with a byte above 0x7F, else
-// Windows-1252 (as Latin-1 here, which covers what an edit receives).
 QString TextOf(const char* bytes) {
     const QByteArray b(bytes != nullptr ? bytes : "");
     const QString utf8 = QString::fromUtf8(b);
@@ -332,185 +314,41 @@ LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     }
 }
 
-LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_CREATE) {
-        auto* edit = new QLineEdit;
-        edit->setAttribute(Qt::WA_DontCreateNativeAncestors);
-        edit->setAcceptDrops(false);
-        edit->setFrame(false);
-        edit->setContextMenuPolicy(Qt::NoContextMenu);
-        Native n;
-        n.hwnd = hwnd;
-        n.widget = edit;
-        n.edit = true;
-        if (WindowRecord* w = Find(hwnd)) {
-            QSignalBlocker block(edit);
-            edit->setText(TextOf(w->text.c_str()));
-        }
-        Natives()[hwnd] = n;
-        QObject::connect(edit, &QLineEdit::textChanged, [hwnd](const QString& text) {
-            Native* me = NativeOf(hwnd);
-            WindowRecord* w = Find(hwnd);
-            if (me == nullptr || w == nullptr) {
-                return;
-            }
-            w->text = Utf8Of(text);
-            Notify(*me, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), EN_CHANGE),
-                   reinterpret_cast<LPARAM>(hwnd));
-        });
-        Place(Natives()[hwnd]);
-        return 0;
-    }
-    Native* n = NativeOf(hwnd);
-    if (n == nullptr) {
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    bool handled = false;
-    const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
-    if (handled) {
-        return r;
-    }
-    auto* edit = static_cast<QLineEdit*>(n->widget.data());
-    switch (msg) {
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_CHAR:
-        ReplayKey(*n, msg, wParam);
-        return 0;
-    case WM_SETTEXT: {
-        DefWindowProcA(hwnd, msg, wParam, lParam);
-        if (edit != nullptr) {
-            QSignalBlocker block(edit);
-            edit->setText(TextOf(reinterpret_cast<const char*>(lParam)));
-        }
-        if (WindowRecord* w = Find(hwnd); w != nullptr && w->parent != nullptr) {
-            SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), EN_CHANGE),
-                         reinterpret_cast<LPARAM>(hwnd));
-        }
-        return TRUE;
-    }
-    case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-    case EM_SETSEL:
-        if (edit != nullptr) {
-            const int from = static_cast<int>(wParam);
-            const int to = static_cast<int>(lParam);
-            if (from < 0) {
-                edit->deselect();
-            } else {
-                edit->setSelection(from, (to < 0 ? static_cast<int>(edit->text().size()) : to) - from);
-            }
-        }
-        return 0;
-    default:
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
+Native& Adopt(HWND hwnd, QWidget* widget) {
+    Native n;
+    n.hwnd = hwnd;
+    n.widget = widget;
+    Native& stored = Natives()[hwnd] = n;
+    Place(stored);
+    return stored;
 }
 
-LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_CREATE) {
-        auto* bar = new QTabBar;
-        bar->setAttribute(Qt::WA_DontCreateNativeAncestors);
-        bar->setAcceptDrops(false);
-        bar->setDrawBase(false);
-        bar->setExpanding(false);
-        Native n;
-        n.hwnd = hwnd;
-        n.widget = bar;
-        Natives()[hwnd] = n;
-        Place(Natives()[hwnd]);
-        return 0;
-    }
-    Native* n = NativeOf(hwnd);
-    if (n == nullptr) {
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    auto* bar = static_cast<QTabBar*>(n->widget.data());
-    if (msg == WM_LBUTTONDOWN && bar != nullptr) {
-        SetFocus(hwnd);
-        // A press on another tab asks the parent first; the strip itself
-        // never changes the selection.
-        const int index = bar->tabAt(WidgetPoint(*n, lParam));
-        WindowRecord* w = Find(hwnd);
-        if (index >= 0 && index != bar->currentIndex() && w != nullptr && w->parent != nullptr) {
-            const HWND parent = w->parent;
-            NMHDR changing{hwnd, static_cast<UINT_PTR>(w->id), TCN_SELCHANGING};
-            if (SendMessageA(parent, WM_NOTIFY, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&changing)) == 0 &&
-                (n = NativeOf(hwnd)) != nullptr && n->widget) {
-                {
-                    QSignalBlocker block(n->widget);
-                    static_cast<QTabBar*>(n->widget.data())->setCurrentIndex(index);
-                }
-                if ((w = Find(hwnd)) != nullptr) {
-                    NMHDR change{hwnd, static_cast<UINT_PTR>(w->id), TCN_SELCHANGE};
-                    SendMessageA(parent, WM_NOTIFY, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&change));
-                }
-            }
-        }
-        return 0;
-    }
-    bool handled = false;
-    const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
-    if (handled) {
-        return r;
-    }
-    switch (msg) {
-    case TCM_GETITEMCOUNT:
-        return bar != nullptr ? bar->count() : 0;
-    case TCM_GETCURSEL:
-        return bar != nullptr ? bar->currentIndex() : -1;
-    case TCM_SETCURSEL: {
-        if (bar == nullptr || static_cast<int>(wParam) >= bar->count()) {
-            return -1;
-        }
-        const int previous = bar->currentIndex();
-        QSignalBlocker block(bar);
-        bar->setCurrentIndex(static_cast<int>(wParam));
-        return previous;
-    }
-    case TCM_INSERTITEMA: {
-        const auto* item = reinterpret_cast<const TCITEMA*>(lParam);
-        if (bar == nullptr || item == nullptr) {
-            return -1;
-        }
-        const QString text = (item->mask & TCIF_TEXT) != 0 ? TextOf(item->pszText) : QString();
-        QSignalBlocker block(bar);
-        const int at = bar->insertTab(std::clamp(static_cast<int>(wParam), 0, bar->count()), text);
-        return at;
-    }
-    case TCM_GETITEMRECT: {
-        auto* rect = reinterpret_cast<RECT*>(lParam);
-        if (bar == nullptr || rect == nullptr || static_cast<int>(wParam) >= bar->count()) {
-            return FALSE;
-        }
-        const QRect r = bar->tabRect(static_cast<int>(wParam));
-        const int s = Scale();
-        *rect = RECT(r.left() * s, r.top() * s, (r.right() + 1) * s, (r.bottom() + 1) * s);
-        return TRUE;
-    }
-    default:
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-}
+} // namespace winlayer::natives
 
-} // namespace
+using namespace winlayer::natives;
 
 namespace winlayer {
 
 bool RegisterBuiltInClass(const char* name) {
-    WNDCLASSA wc{};
-    if (strcasecmp(name, "EDIT") == 0) {
-        wc.lpfnWndProc = EditProc;
-        wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
-        wc.lpszClassName = "EDIT";
-    } else if (strcasecmp(name, "SysTabControl32") == 0) {
-        wc.lpfnWndProc = TabProc;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = "SysTabControl32";
-    } else {
-        return false;
+    struct BuiltIn {
+        const char* name;
+        WNDPROC proc;
+        const char* cursor;
+    };
+    static const BuiltIn classes[] = {
+        {"EDIT", EditProc, IDC_IBEAM},
+        {"SysTabControl32", TabProc, IDC_ARROW},
+    };
+    for (const BuiltIn& c : classes) {
+        if (strcasecmp(name, c.name) == 0) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = c.proc;
+            wc.hCursor = LoadCursorA(nullptr, c.cursor);
+            wc.lpszClassName = c.name;
+            return RegisterClassA(&wc) != 0;
+        }
     }
-    return RegisterClassA(&wc) != 0;
+    return false;
 }
 
 void SyncNatives(HWND top) {
@@ -556,8 +394,10 @@ void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int hei
                 const int px = at.x - base.x + x;
                 const int py = at.y - base.y + y;
                 if (px >= 0 && py >= 0 && px < width && py < height) {
-                    img.setPixel(x, y, 0xFF000000u | pixels[static_cast<size_t>(py) * static_cast<size_t>(width) +
-                                                            static_cast<size_t>(px)]);
+                    img.setPixel(x, y,
+                                 0xFF000000u |
+                                     pixels[static_cast<size_t>(py) * static_cast<size_t>(width) +
+                                            static_cast<size_t>(px)]);
                 }
             }
         }
@@ -569,9 +409,10 @@ void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int hei
                 for (int x = r.Left; x < r.Right; ++x) {
                     const int px = at.x - base.x + x;
                     const int py = at.y - base.y + y;
-                    if (px >= 0 && py >= 0 && px < width && py < height && x < img.width() && y < img.height()) {
-                        pixels[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)] =
-                            img.pixel(x, y) & 0xFFFFFF;
+                    if (px >= 0 && py >= 0 && px < width && py < height && x < img.width() &&
+                        y < img.height()) {
+                        pixels[static_cast<size_t>(py) * static_cast<size_t>(width) +
+                               static_cast<size_t>(px)] = img.pixel(x, y) & 0xFFFFFF;
                     }
                 }
             }
