@@ -1,0 +1,7 @@
+#pragma once
+// The class library's common controls: page controls, track bars, progress
+// bars, up-down buttons and status bars (ComCtrlsPages.h); tool bars, combo
+// boxes and rich edits (ComCtrlsInput.h).
+
+#include "ComCtrlsInput.h"
+#include "ComCtrlsPages.h"
