@@ -725,6 +725,8 @@ public:
     void Repaint() override;
     void Update() override;
     void SetParent(TWinControl* parent) override;
+    // Scales the children with the control.
+    void ChangeScale(int m, int d) override;
 
     void WndProc(TMessage& message) override;
     void Dispatch(TMessage& message) override;

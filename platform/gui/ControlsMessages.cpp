@@ -259,6 +259,9 @@ bool InvokeHelp(int context) {
 // Cursors, capture and the mouse
 
 HCURSOR CursorHandle(TCursor cursor) {
+    if (HCURSOR slot = nullptr; controls_internal::ScreenCursorSlot(cursor, slot)) {
+        return slot;
+    }
     const char* shape = IDC_ARROW;
     switch (cursor) {
     case crNone:

@@ -733,8 +733,13 @@ void Barrier(const std::function<void()>& work) {
     }
 }
 
+// The shape SetCursor asks for shows on the hosts (HostCursor.cpp).
+std::function<void(HCURSOR)>& CursorHook();
+void ShowCursorOnHosts(HCURSOR cursor);
+
 void CreateApplication(int& argc, char** argv) {
     static const bool once = [] {
+        CursorHook() = [](HCURSOR cursor) { ShowCursorOnHosts(cursor); };
         // Input methods serve windows that want characters; a native's
         // widget has its own.
         FocusHook() = [](HWND focus) {

@@ -1,5 +1,6 @@
 #include "LayerTest.h"
 
+#include "Forms_p.h"
 #include "GuiToolkit.h"
 #include "LayerInternal.h"
 #include "UIThread.h"
@@ -96,6 +97,7 @@ void LayerTest::Init() {
 }
 
 void LayerTest::Reset() {
+    forms_internal::ResetForTests();
     Kit& k = K();
     k.tracing = false;
     k.traced.clear();
@@ -428,6 +430,10 @@ bool LayerTest::MenuBarUntouchedByAlt(HWND top) {
 bool LayerTest::InputMethodEnabled(HWND top) {
     auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
     return host != nullptr && host->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+std::string LayerTest::HostCursor(HWND top) {
+    return winlayer::HostCursorName(top);
 }
 
 std::string LayerTest::PlatformName() {

@@ -111,6 +111,9 @@ public:
     static bool PointerGrabbed(HWND top);
     // The toolkit's report that the application lost the desktop's activation.
     static void QtApplicationDeactivated();
+    // The cursor the host of `top` shows: "arrow", "wait", "ibeam"... or
+    // "bitmap WxH at X,Y" for a picture with its hot spot; "" without a host.
+    static std::string HostCursor(HWND top);
     // The toolkit's platform ("offscreen", "xcb", ...).
     static std::string PlatformName();
     // A pixel as the platform's screen shows the host of `top` (client

@@ -25,6 +25,7 @@ TWinControl::~TWinControl() {
     while (!winControls_.empty() || !controls_.empty()) {
         TControl* child = !winControls_.empty() ? static_cast<TControl*>(winControls_.back()) : controls_.back();
         RemoveControl(child);
+        child->BeforeDestruction();
         delete child;
     }
     if (parent_ != nullptr) {
@@ -312,6 +313,18 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TWinControl::BoundsChanged() {}
+
+void TWinControl::ChangeScale(int m, int d) {
+    if (m == d || d == 0) {
+        return;
+    }
+    DisableAlign();
+    for (int i = 0; i < ControlCount(); ++i) {
+        Controls(i)->ChangeScale(m, d);
+    }
+    TControl::ChangeScale(m, d);
+    EnableAlign();
+}
 
 TRect TWinControl::GetClientRect() {
     if (handle_ == nullptr && !ComponentState.Contains(csDestroying) &&
@@ -731,10 +744,11 @@ void TWinControl::Dispatch(TMessage& m) {
         return;
     case WM_SETCURSOR: {
         if (reinterpret_cast<HWND>(m.WParam) == handle_ && static_cast<short>(LOWORD(m.LParam)) == HTCLIENT) {
-            TCursor cursor = crDefault;
+            // The screen's cursor wins over every control's.
+            TCursor cursor = controls_internal::ScreenCursor();
             POINT p{};
             GetCursorPos(&p);
-            if (TControl* c = ControlAtPos(ScreenToClient(p), false)) {
+            if (TControl* c = cursor == crDefault ? ControlAtPos(ScreenToClient(p), false) : nullptr) {
                 cursor = c->cursor_;
             }
             if (cursor == crDefault) {
