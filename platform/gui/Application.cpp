@@ -443,7 +443,9 @@ bool TApplication::HelpCommand(UINT command, ULONG_PTR data) {
         return true;
     }
     THelpRequest request;
-    request.HelpFile = helpFile_;
+    // The active form's own help file, where it names one.
+    const TCustomForm* active = Screen->GetActiveForm();
+    request.HelpFile = active != nullptr && !active->GetHelpFile().IsEmpty() ? active->GetHelpFile() : helpFile_;
     request.Command = command;
     request.Data = data;
     request.PopupPos = popupPos_;

@@ -157,6 +157,10 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
         throw EInvalidOperation("Cannot focus a disabled or invisible window");
     }
     activeControl_ = control;
+    if (control != nullptr) {
+        // It may move to another parent before it dies.
+        control->FreeNotification(this);
+    }
     if (!ComponentState.Contains(csLoading) && active_) {
         SetWindowFocus();
     }

@@ -181,7 +181,9 @@ TCustomForm* TScreen::GetActiveForm() const {
 }
 
 TWinControl* TScreen::GetActiveControl() const {
-    if (TWinControl* focus = TWinControl::FindControl(GetFocus())) {
+    // A form holding the focus itself has no active control.
+    if (TWinControl* focus = TWinControl::FindControl(GetFocus());
+        focus != nullptr && dynamic_cast<TCustomForm*>(focus) == nullptr) {
         return focus;
     }
     TCustomForm* form = GetActiveForm();

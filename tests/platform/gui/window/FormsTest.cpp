@@ -457,6 +457,39 @@ TEST_F(Forms, ClosingTheMainFormTerminatesAndRunDestroysTheFormsWithoutOnClose) 
     EXPECT_EQ(Application->ComponentCount(), 0);
 }
 
+TEST_F(Forms, ActiveControlClearsWhenItsControlDies) {
+    std::unique_ptr<TForm> first(NewForm<TForm>(nullptr));
+    std::unique_ptr<TForm> second(NewForm<TForm>(nullptr));
+    second->SetBounds(300, 0, 200, 100);
+    // Made in the first form's builder, later moved to the second form and
+    // freed there.
+    struct Moving : TForm {
+        explicit Moving(TComponent* owner) : TForm(owner) {
+            edit = new ResultButton(this, mrOk);
+            edit->SetParent(this);
+            edit->SetBounds(5, 5, 50, 20);
+            SetActiveControl(edit);
+        }
+        ResultButton* edit = nullptr;
+    };
+    std::unique_ptr<Moving> builder(NewForm<Moving>(nullptr));
+    ASSERT_EQ(builder->GetActiveControl(), builder->edit);
+    builder->edit->SetParent(second.get());
+    delete builder->edit;
+    EXPECT_EQ(builder->GetActiveControl(), nullptr);
+    // Owned and parented by the form, shown and focused.
+    auto* button = new ResultButton(first.get(), mrOk);
+    button->SetParent(first.get());
+    button->SetBounds(5, 5, 50, 20);
+    first->Show();
+    first->SetActiveControl(button);
+    EXPECT_EQ(Screen->GetActiveControl(), button);
+    delete button;
+    EXPECT_EQ(first->GetActiveControl(), nullptr);
+    EXPECT_EQ(Screen->GetActiveControl(), nullptr);
+    EXPECT_EQ(Screen->GetActiveForm(), first.get());
+}
+
 TEST_F(Forms, CloseQueryRefusalKeepsTheFormShown) {
     std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
     bool allow = false;
