@@ -35,6 +35,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace winlayer {
 void CreateApplication(int& argc, char** argv);
 }
+void ConnectServices();
 
 void EnsureGuiToolkit() {
     static std::mutex mutex;
@@ -54,6 +55,7 @@ void EnsureGuiToolkit() {
     // image.
     winlayer::CreateApplication(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    ConnectServices();
 }
 
 namespace gdi {

@@ -296,8 +296,9 @@ protected:
 private:
     void Drain() {
         // A layer loop owns the queue, or a PeekMessage is looking: only sent
-        // messages are served here.
-        if (!TheQueue().loops.empty() || inPeekIdle) {
+        // messages are served here. Under a toolkit loop the pump drains on.
+        const std::vector<const char*>& loops = TheQueue().loops;
+        if ((!loops.empty() && !IsToolkitLoop(loops.back())) || inPeekIdle) {
             ServeSent();
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "GuiToolkit.h"
 #include "LayerInternal.h"
+#include "Services.h"
 #include "UIThread.h"
 
 #include <QApplication>
@@ -37,6 +38,8 @@ struct Kit {
     std::vector<HWND> traced;
     std::vector<TracedMessage> trace;
     int blockingWait = 0;
+    std::shared_ptr<ScriptedDialogs> dialogs;
+    std::shared_ptr<ScriptedHelp> help;
 };
 
 Kit& K() {
@@ -67,6 +70,20 @@ void Starved(const char* loop) {
     std::abort();
 }
 
+// Nothing a test does waits for a person or reaches the desktop.
+void InstallScriptedServices() {
+    Kit& k = K();
+    k.dialogs = std::make_shared<ScriptedDialogs>();
+    k.help = std::make_shared<ScriptedHelp>();
+    SetDialogService(k.dialogs);
+    SetHelpService(k.help);
+    SetShellService(std::make_shared<ScriptedShell>());
+    SetSoundService(std::make_shared<ScriptedSound>());
+    SetHelpFunction(nullptr);
+    SetApplicationTitle(AnsiString());
+    SetHelpFileName(AnsiString());
+}
+
 void Observe(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Kit& k = K();
     if (!k.tracing) {
@@ -93,6 +110,7 @@ void LayerTest::Init() {
     // The kit pumps; the toolkit's event loop only delivers input.
     winlayer::EnablePump(false);
     winlayer::SetMessageObserver(Observe);
+    InstallScriptedServices();
 }
 
 void LayerTest::Reset() {
@@ -121,6 +139,7 @@ void LayerTest::Reset() {
     winlayer::ForgetActivationEchoes();
     SetSoundFunction(nullptr);
     SetDispatchExceptionHandler(nullptr);
+    InstallScriptedServices();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     size_t left = 0;
     {
@@ -190,6 +209,22 @@ VirtualClock& LayerTest::Clock() {
         k.clock = std::make_shared<VirtualClock>(1000);
     }
     return *k.clock;
+}
+
+ScriptedDialogs& LayerTest::Dialogs() {
+    Kit& k = K();
+    if (!k.dialogs) {
+        InstallScriptedServices();
+    }
+    return *k.dialogs;
+}
+
+ScriptedHelp& LayerTest::Help() {
+    Kit& k = K();
+    if (!k.help) {
+        InstallScriptedServices();
+    }
+    return *k.help;
 }
 
 void LayerTest::OnModalIdle(std::function<void()> step) {

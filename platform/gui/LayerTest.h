@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+class ScriptedDialogs;
+class ScriptedHelp;
+
 struct TracedMessage {
     HWND hwnd;
     UINT message;
@@ -39,7 +42,13 @@ public:
     // Destroys every window; clears hooks, timers, capture, focus, queues,
     // classes, the trace, the idle steps, the sound function and the dispatch
     // exception handler; aborts when a handle survives.
+    // Init and Reset install fresh scripted services (dialogs, help, shell,
+    // sound), the help function of the services, the executable's title and
+    // no help file.
     static void Reset();
+    // The scripted dialog and help services installed.
+    static ScriptedDialogs& Dialogs();
+    static ScriptedHelp& Help();
     // Retrieves and dispatches until nothing is retrievable; answers how many
     // messages were dispatched. Stops at WM_QUIT, leaving it in the queue.
     static int Pump();
