@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -14,9 +15,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -354,6 +357,39 @@ CapturedImage LayerTest::CaptureHost(HWND top) {
         }
     }
     return image;
+}
+
+bool LayerTest::QtDrop(HWND top, POINT client, const std::vector<std::string>& urls,
+                       const char* text) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return false;
+    }
+    const double s = qw->devicePixelRatio();
+    const POINT at = winlayer::ClientOriginOnSurface(top);
+    const QPointF local((client.x + at.x) / s, (client.y + at.y) / s);
+    QMimeData mime;
+    QList<QUrl> list;
+    for (const std::string& url : urls) {
+        list << QUrl::fromEncoded(QByteArray(url.data(), static_cast<qsizetype>(url.size())));
+    }
+    mime.setUrls(list);
+    if (text != nullptr) {
+        mime.setText(QString::fromUtf8(text));
+    }
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(local.toPoint(), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qw, &enter);
+    QDragMoveEvent move(local.toPoint(), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qw, &move);
+    if (!enter.isAccepted() || !move.isAccepted() || move.dropAction() == Qt::IgnoreAction) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(qw, &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(local.toPoint()), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qw, &drop);
+    return drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
 }
 
 void LayerTest::QtMouse(HWND top, RawMouseKind kind, POINT client, int button, int wheelDelta) {

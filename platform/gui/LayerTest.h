@@ -93,6 +93,14 @@ public:
     // Whether the host of `top` takes input methods now.
     static bool InputMethodEnabled(HWND top);
 
+    // A drag of the toolkit's from another program, carrying `urls`
+    // (encoded, "file:///tmp/a%20b.raw") and, when given, `text` as
+    // text/plain, entered and moved to `client` (the top-level window's
+    // client coordinates) and dropped there if accepted; answers whether
+    // the drop was taken.
+    static bool QtDrop(HWND top, POINT client, const std::vector<std::string>& urls,
+                       const char* text = nullptr);
+
     // The desktop's requests to the host of `top`, as the toolkit reports
     // them: activation, closing, a window state (0 normal, 1 minimised,
     // 2 maximised), and a new place for the host (screen coordinates of the
