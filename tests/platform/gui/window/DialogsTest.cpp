@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,107 @@ TEST_F(Dialogs, BoxesAndDialogsAskWhatTheirCallerMeant) {
     SetApplicationTitle("Quarvel File Viewer");
     EXPECT_EQ(DialogCaption(mtCustom), "Quarvel File Viewer");
     EXPECT_EQ(MessageBoxRequest("t", nullptr, MB_OK).Title, "Quarvel File Viewer");
+}
+
+void Key(UINT vk, const char16_t* text = nullptr) {
+    RawKeyInput(true, vk, 0, false, text);
+    RawKeyInput(false, vk);
+}
+
+// A click at a point of a window's client area.
+void Click(HWND hwnd, POINT client) {
+    ClientToScreen(hwnd, &client);
+    RawMouseInput(RawMouseKind::Press, client, 1);
+    RawMouseInput(RawMouseKind::Release, client, 1);
+}
+
+// The middle of the k-th of n buttons of the program's message dialog: a
+// centred row of 75 x 23 buttons 6 apart, 12 above the bottom.
+POINT ButtonCentre(HWND dialog, int k, int n) {
+    RECT client;
+    GetClientRect(dialog, &client);
+    const int row = n * 75 + (n - 1) * 6;
+    return POINT{(client.Width() - row) / 2 + k * 81 + 37, client.Height() - 12 - 11};
+}
+
+TEST_F(Dialogs, TheProgramsMessageDialogIsAModalLayerWindow) {
+    const ServiceScope<DialogService, SetDialogService> scope(std::make_shared<DesktopDialogs>());
+    struct Case {
+        const char* name;
+        std::function<int()> ask;
+        const char* title;
+        std::function<void(HWND dialog)> act;
+        int result;
+    };
+    const auto dlg = [](const char* text, TMsgDlgType type, TMsgDlgButtons buttons) {
+        return [=] { return MessageDlg(text, type, buttons, 77); };
+    };
+    const auto box = [](UINT type) {
+        return [=] { return MessageBoxA(nullptr, "Box", "Caption", type); };
+    };
+    const Case cases[] = {
+        {"Return presses Yes when there is no OK", dlg("Save?", mtConfirmation, mbYesNoCancel),
+         "Confirm", [](HWND) { Key(VK_RETURN, u"\r"); }, mrYes},
+        {"Return presses OK", dlg("Done.", mtInformation, mbOKCancel), "Information",
+         [](HWND) { Key(VK_RETURN, u"\r"); }, mrOk},
+        {"Escape presses Cancel", dlg("Go on?", mtWarning, mbOKCancel), "Warning",
+         [](HWND) { Key(VK_ESCAPE, u"\x1b"); }, mrCancel},
+        {"Escape presses No without Cancel",
+         dlg("Sure?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}), "Confirm",
+         [](HWND) { Key(VK_ESCAPE, u"\x1b"); }, mrNo},
+        {"Tab moves to the next button", dlg("Failed.", mtError, mbAbortRetryIgnore), "Error",
+         [](HWND) {
+             Key(VK_TAB, u"\t");
+             Key(VK_RETURN, u"\r");
+         },
+         mrRetry},
+        {"an underlined letter presses its button",
+         dlg("All?", mtConfirmation, mbYesAllNoAllCancel), "Confirm", [](HWND) { Key('O', u"o"); },
+         mrNoToAll},
+        {"a click on the second button", dlg("Click", mtWarning, mbOKCancel), "Warning",
+         [](HWND d) { Click(d, ButtonCentre(d, 1, 2)); }, mrCancel},
+        {"the close box", dlg("Close", mtWarning, mbOKCancel), "Warning",
+         [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }, mrCancel},
+        {"a box's second default", box(MB_YESNOCANCEL | MB_DEFBUTTON2), "Caption",
+         [](HWND) { Key(VK_RETURN, u"\r"); }, IDNO},
+        {"a box's close box is its Cancel", box(MB_YESNOCANCEL), "Caption",
+         [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }, IDCANCEL},
+        {"Help asks for help and stays open",
+         dlg("Help?", mtInformation, TMsgDlgButtons{mbOK, mbHelp}), "Information",
+         [](HWND) {
+             Key('H', u"h");
+             LayerTest::OnModalIdle([] {
+                 EXPECT_EQ(LayerTest::Help().requests, (std::vector<AnsiString>{"context 77"}));
+                 Key(VK_ESCAPE, u"\x1b"); // OK is the cancel button here
+             });
+         },
+         mrOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND owner = wintest::Top(0, 0, 300, 200, WS_POPUP | WS_VISIBLE);
+        ASSERT_EQ(GetActiveWindow(), owner);
+        HWND seen = nullptr;
+        std::string title;
+        bool ownerEnabled = true;
+        LayerTest::OnModalIdle([&] {
+            seen = GetActiveWindow();
+            char text[64] = {};
+            GetWindowTextA(seen, text, sizeof text);
+            title = text;
+            ownerEnabled = IsWindowEnabled(owner) != FALSE;
+            c.act(seen);
+        });
+        EXPECT_EQ(c.ask(), c.result);
+        EXPECT_NE(seen, owner);
+        EXPECT_EQ(title, c.title);
+        EXPECT_FALSE(ownerEnabled);
+        EXPECT_FALSE(IsWindow(seen));
+        EXPECT_TRUE(IsWindowEnabled(owner));
+        EXPECT_EQ(GetActiveWindow(), owner);
+        LayerTest::Help().requests.clear();
+        DestroyWindow(owner);
+    }
 }
 
 TEST_F(Dialogs, UnansweredDialogAborts) {
