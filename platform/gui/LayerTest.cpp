@@ -6,9 +6,13 @@
 #include "UIThread.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -19,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
@@ -142,6 +147,7 @@ void LayerTest::Reset() {
     winlayer::ForgetActivationEchoes();
     SetSoundFunction(nullptr);
     SetDispatchExceptionHandler(nullptr);
+    PumpFromToolkit(false);
     InstallScriptedServices();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     size_t left = 0;
@@ -212,6 +218,81 @@ VirtualClock& LayerTest::Clock() {
         k.clock = std::make_shared<VirtualClock>(1000);
     }
     return *k.clock;
+}
+
+namespace {
+
+QTimer& ToolkitWatchdog() {
+    static QTimer* timer = [] {
+        auto* t = new QTimer(QCoreApplication::instance());
+        QObject::connect(t, &QTimer::timeout, [] {
+            while (QWidget* open = QApplication::activeModalWidget()) {
+                std::fprintf(stderr, "toolkit dialog left open: rejected\n");
+                auto* dialog = qobject_cast<QDialog*>(open);
+                if (dialog == nullptr) {
+                    open->close();
+                    break;
+                }
+                dialog->reject();
+            }
+        });
+        return t;
+    }();
+    return *timer;
+}
+
+void AnswerOpenDialog(std::shared_ptr<const std::string> answer, int tries) {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+        if (tries > 0) {
+            QTimer::singleShot(0, [answer, tries] { AnswerOpenDialog(answer, tries - 1); });
+        }
+        return;
+    }
+    if (answer == nullptr) {
+        dialog->reject();
+        return;
+    }
+    const QByteArray bytes(answer->data(), static_cast<qsizetype>(answer->size()));
+    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+        // A name field with the focus keeps what the user typed.
+        if (QWidget* focus = files->focusWidget()) {
+            focus->clearFocus();
+        }
+        files->selectFile(QFile::decodeName(bytes));
+    } else if (auto* colours = qobject_cast<QColorDialog*>(dialog)) {
+        colours->setCurrentColor(QColor(QString::fromUtf8(bytes)));
+    } else if (auto* fonts = qobject_cast<QFontDialog*>(dialog)) {
+        QFont font = fonts->currentFont();
+        font.setFamily(QString::fromUtf8(bytes));
+        fonts->setCurrentFont(font);
+    }
+    dialog->accept();
+}
+
+} // namespace
+
+void LayerTest::PumpFromToolkit(bool on) {
+    winlayer::EnablePump(on);
+    if (on) {
+        ToolkitWatchdog().start(10000);
+        winlayer::Wake();
+    } else {
+        ToolkitWatchdog().stop();
+    }
+}
+
+std::string LayerTest::InnermostLoop() {
+    const std::vector<const char*>& loops = winlayer::TheQueue().loops;
+    return loops.empty() ? std::string() : std::string(loops.back());
+}
+
+void LayerTest::AnswerToolkitDialog(const char* answer) {
+    std::shared_ptr<const std::string> copy;
+    if (answer != nullptr) {
+        copy = std::make_shared<const std::string>(answer);
+    }
+    QTimer::singleShot(0, [copy] { AnswerOpenDialog(copy, 100); });
 }
 
 ScriptedDialogs& LayerTest::Dialogs() {

@@ -46,6 +46,19 @@ public:
     // sound), the help function of the services, the executable's title and
     // no help file.
     static void Reset();
+    // The toolkit's event loop serves the layer's queue by itself while
+    // `on`, as it does in the program (otherwise the kit pumps). Meanwhile
+    // a toolkit dialog is rejected every 10 s, so that a queue left unserved
+    // fails a test instead of hanging it.
+    static void PumpFromToolkit(bool on);
+    // The innermost loop on the layer's loop stack, "" for none.
+    static std::string InnermostLoop();
+    // On the toolkit's next round, answers its modal dialog open then: a
+    // file dialog chooses the path `answer` (the file system's bytes), a
+    // colour dialog the colour "#rrggbb", a font dialog the family; null
+    // cancels the dialog.
+    static void AnswerToolkitDialog(const char* answer);
+
     // The scripted dialog and help services installed.
     static ScriptedDialogs& Dialogs();
     static ScriptedHelp& Help();

@@ -285,6 +285,69 @@ TEST_F(Dialogs, TheProgramsMessageDialogIsAModalLayerWindow) {
     }
 }
 
+TEST_F(Dialogs, ToolkitDialogsRunTheirOwnLoopWhileTheQueueIsServed) {
+    const ServiceScope<DialogService, SetDialogService> scope(std::make_shared<DesktopDialogs>());
+    const qvtest::TempFolder folder;
+    const std::string file = folder.File("m\xC3\xA4ssung.raw");
+    ASSERT_TRUE(qvtest::WriteFile(file, "x"));
+    HWND top = wintest::Top(0, 0, 300, 200, WS_POPUP | WS_VISIBLE);
+    // The dialog is answered from a layer message: only a queue served
+    // while the toolkit's dialog runs gets it answered.
+    std::vector<std::string> loops;
+    const char* answer = nullptr;
+    wintest::Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_USER) {
+            loops.push_back(LayerTest::InnermostLoop());
+            LayerTest::AnswerToolkitDialog(answer);
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::Pump();
+    LayerTest::PumpFromToolkit(true);
+
+    TOpenDialog open(nullptr);
+    open.SetFilter("Raw files|*.raw|All files (*.*)|*.*");
+    open.SetInitialDir(AnsiString(folder.Path()));
+    answer = file.c_str();
+    PostMessageA(top, WM_USER, 0, 0);
+    const bool opened = open.Execute();
+
+    TColorDialog colour(nullptr);
+    answer = "#102030";
+    PostMessageA(top, WM_USER, 0, 0);
+    const bool coloured = colour.Execute();
+    TColorDialog refused(nullptr);
+    refused.SetColor(clGreen);
+    answer = nullptr;
+    PostMessageA(top, WM_USER, 0, 0);
+    const bool refusedColour = refused.Execute();
+
+    TFontDialog font(nullptr);
+    font.GetFont()->SetName("DejaVu Sans");
+    font.GetFont()->SetSize(14);
+    font.GetFont()->SetStyle(TFontStyles() << fsBold);
+    answer = "Liberation Sans";
+    PostMessageA(top, WM_USER, 0, 0);
+    const bool fontChosen = font.Execute();
+    LayerTest::PumpFromToolkit(false);
+
+    EXPECT_EQ(loops, (std::vector<std::string>{"toolkit file dialog", "toolkit colour dialog",
+                                               "toolkit colour dialog", "toolkit font dialog"}));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(Names(open.GetFiles()), (std::vector<std::string>{file}));
+    EXPECT_EQ(open.GetFilterIndex(), 1);
+    ASSERT_TRUE(coloured);
+    EXPECT_EQ(colour.GetColor(), static_cast<TColor>(RGB(0x10, 0x20, 0x30)));
+    EXPECT_FALSE(refusedColour);
+    EXPECT_EQ(refused.GetColor(), clGreen);
+    ASSERT_TRUE(fontChosen);
+    EXPECT_EQ(font.GetFont()->GetName(), "Liberation Sans");
+    EXPECT_EQ(font.GetFont()->GetSize(), 14);
+    EXPECT_TRUE(font.GetFont()->GetStyle() == TFontStyles() << fsBold);
+    EXPECT_EQ(LayerTest::InnermostLoop(), "");
+}
+
 TEST_F(Dialogs, UnansweredDialogAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     LayerTest::Dialogs().Answer("Something else", mrOk);
