@@ -350,7 +350,7 @@ bool TFontDialog::Execute() {
 // The GUI's start
 
 void ConnectServices() {
-    SetShowMessageHandler([](const AnsiString& message) {
+    SetDefaultShowMessageHandler([](const AnsiString& message) {
         if (!IsVCLThread()) {
             // Only the UI thread shows windows; a worker's message is not
             // lost for that.

@@ -192,8 +192,9 @@ std::shared_ptr<DialogService> GetDialogService();
 // desktop's.
 std::shared_ptr<DialogService> SetDialogService(std::shared_ptr<DialogService> service);
 
-// Points the runtime layer's ShowMessage and the controls core's help
-// function at the services (done when the GUI starts).
+// Makes the dialog service the runtime layer's default ShowMessage (done
+// when the GUI starts; a handler a program or test installed stays). The
+// controls core's help function falls back on the help service by itself.
 void ConnectServices();
 
 // ---------------------------------------------------------------------------

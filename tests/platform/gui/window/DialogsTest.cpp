@@ -348,6 +348,18 @@ TEST_F(Dialogs, ToolkitDialogsRunTheirOwnLoopWhileTheQueueIsServed) {
     EXPECT_EQ(LayerTest::InnermostLoop(), "");
 }
 
+TEST_F(Dialogs, ShowMessageIsTheServiceUnlessAHandlerIsInstalled) {
+    {
+        qvtest::MessageRecorder recorder;
+        ShowMessage("recorded");
+        EXPECT_EQ(recorder.shown, std::vector<AnsiString>{"recorded"});
+    }
+    LayerTest::Dialogs().Answer("shown", mrOk);
+    ShowMessage("shown");
+    ASSERT_EQ(LayerTest::Dialogs().log.size(), 1u);
+    EXPECT_EQ(LayerTest::Dialogs().log[0].Text, "shown");
+}
+
 TEST_F(Dialogs, UnansweredDialogAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     LayerTest::Dialogs().Answer("Something else", mrOk);
