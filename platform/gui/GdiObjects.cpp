@@ -5,6 +5,7 @@
 #include "GdiExtra.h"
 #include "Gdi_p.h"
 #include "GuiToolkit.h"
+#include "Services.h"
 
 #include <QApplication>
 
@@ -35,7 +36,6 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace winlayer {
 void CreateApplication(int& argc, char** argv);
 }
-void ConnectServices();
 
 void EnsureGuiToolkit() {
     static std::mutex mutex;
