@@ -845,7 +845,8 @@ TShiftState KeyboardStateToShiftState();
 // it, so that it is neither translated nor dispatched.
 bool IsKeyMsg(MSG& msg);
 
-// Called with the help context a control asked for (F1 or InvokeHelp).
+// Called with the help context a control asked for (F1 or InvokeHelp);
+// without one set (null restores that), the help service's Context.
 using THelpFunction = std::function<bool(int context)>;
 THelpFunction SetHelpFunction(THelpFunction function);
 bool InvokeHelp(int context);

@@ -5,6 +5,7 @@
 #include "Controls_p.h"
 #include "Forms.h"
 #include "LayerInternal.h"
+#include "Services.h"
 
 #include <unordered_map>
 
@@ -249,7 +250,8 @@ THelpFunction SetHelpFunction(THelpFunction function) {
 
 bool InvokeHelp(int context) {
     if (!HelpFunction()) {
-        return false;
+        // The help service stands in until a function is set.
+        return GetHelpService()->Context(context);
     }
     const THelpFunction function = HelpFunction();
     return function(context);
