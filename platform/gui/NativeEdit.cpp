@@ -230,10 +230,9 @@ void ApplyFont(Native& n, HFONT font) {
         n.widget->setFont(QFont());
         return;
     }
+    // The font's em in device pixels; the widget measures logical ones.
     QFont f = gdi::Realize(*obj).font;
-    if (f.pixelSize() > 0) {
-        f.setPixelSize(std::max(1, f.pixelSize() / Scale()));
-    }
+    f.setPixelSize(std::max(1, gdi::Realize(*obj).em / Scale()));
     n.widget->setFont(f);
 }
 
@@ -389,6 +388,12 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         UpdateColours(hwnd, *n);
         return 0;
     }
+    case WM_SETFONT:
+        st.font = reinterpret_cast<HFONT>(wParam);
+        ApplyFont(*n, st.font);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(st.font);
     case WM_NCDESTROY:
         States().erase(hwnd);
         break;
@@ -456,12 +461,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendCommand(hwnd, EN_CHANGE);
         return TRUE;
     }
-    case WM_SETFONT:
-        st.font = reinterpret_cast<HFONT>(wParam);
-        ApplyFont(*n, st.font);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(st.font);
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         // A read-only multi-line edit leaves Return and Escape to the

@@ -1088,10 +1088,6 @@ inline constexpr WORD LBN_DBLCLK = 2;
 // Owner draw: WM_MEASUREITEM goes to the parent with the control's id in
 // wParam, WM_DRAWITEM (DRAWITEMSTRUCT) with the control's window in it.
 inline constexpr UINT ODT_LISTBOX = 2;
-inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
-inline constexpr UINT ODS_SELECTED = 0x0001;
-inline constexpr UINT ODS_DISABLED = 0x0004;
-inline constexpr UINT ODS_FOCUS = 0x0010;
 struct MEASUREITEMSTRUCT {
     UINT CtlType;
     UINT CtlID;
