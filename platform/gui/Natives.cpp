@@ -334,15 +334,17 @@ bool RegisterBuiltInClass(const char* name) {
         const char* name;
         WNDPROC proc;
         const char* cursor;
+        UINT style = 0;
     };
     static const BuiltIn classes[] = {
-        {"EDIT", EditProc, IDC_IBEAM},
-        {"LISTBOX", ListBoxProc, IDC_ARROW},
+        {"EDIT", EditProc, IDC_IBEAM, CS_DBLCLKS},
+        {"LISTBOX", ListBoxProc, IDC_ARROW, CS_DBLCLKS},
         {"SysTabControl32", TabProc, IDC_ARROW},
     };
     for (const BuiltIn& c : classes) {
         if (strcasecmp(name, c.name) == 0) {
             WNDCLASSA wc{};
+            wc.style = c.style;
             wc.lpfnWndProc = c.proc;
             wc.hCursor = LoadCursorA(nullptr, c.cursor);
             wc.lpszClassName = c.name;
