@@ -39,6 +39,7 @@ struct ListState {
     DWORD style = 0;
     DWORD bars = 0; // WS_VSCROLL and WS_HSCROLL as created
     int itemHeight = 13;
+    int requestedHeight = 0; // the window height asked for, before fitting
     HFONT font = nullptr;
     bool layoutDirty = true;
 
@@ -124,7 +125,11 @@ int FontHeight(HFONT font) {
 void FitIntegral(HWND hwnd, WINDOWPOS* pos) {
     const ListState& st = States()[hwnd];
     WindowRecord* w = Find(hwnd);
-    if (w == nullptr || pos == nullptr || (pos->flags & SWP_NOSIZE) != 0 || !st.Integral()) {
+    if (w == nullptr || pos == nullptr || (pos->flags & SWP_NOSIZE) != 0) {
+        return;
+    }
+    States()[hwnd].requestedHeight = pos->cy;
+    if (!st.Integral()) {
         return;
     }
     const int nonClient = w->rect.Height() - ClientHeight(*w);
@@ -134,10 +139,14 @@ void FitIntegral(HWND hwnd, WINDOWPOS* pos) {
     }
 }
 
+// Fits the height last asked for again (a new item height must not shrink
+// an already shrunk list further).
 void ApplyIntegral(HWND hwnd) {
     WindowRecord* w = Find(hwnd);
-    if (w != nullptr && States()[hwnd].Integral()) {
-        SetWindowPos(hwnd, nullptr, 0, 0, w->rect.Width(), w->rect.Height(),
+    const ListState& st = States()[hwnd];
+    if (w != nullptr && st.Integral()) {
+        SetWindowPos(hwnd, nullptr, 0, 0, w->rect.Width(),
+                     st.requestedHeight > 0 ? st.requestedHeight : w->rect.Height(),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
@@ -475,6 +484,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return -1;
         }
         ListState& st = States()[hwnd];
+        st.requestedHeight = Find(hwnd)->rect.Height();
         QListWidget* list = MakeList(hwnd, st);
         list->setAttribute(Qt::WA_DontCreateNativeAncestors);
         Native n;

@@ -12,6 +12,7 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
     ControlStyle = TControlStyle{csClickEvents, csSetCaption, csDoubleClicks, csFixedHeight};
     SetBounds(left_, top_, 121, 21);
     SetColor(clWindow);
+    SetParentColor(false);
     tabStop_ = true;
 }
 

@@ -1,5 +1,6 @@
 // TCustomListBox over the built-in "LISTBOX" class, and its items.
 
+#include "Controls_p.h"
 #include "StdCtrlsText.h"
 
 #include <algorithm>
@@ -31,12 +32,12 @@ AnsiString& TListBoxStrings::Get(int index) {
     return items_[static_cast<size_t>(index)].text;
 }
 
-int TListBoxStrings::InsertAt(int index, const AnsiString& s, TObject* object) {
+int TListBoxStrings::InsertAt(int index, const Item& item) {
     Flush();
-    items_.insert(items_.begin() + index, Item{s, object});
+    items_.insert(items_.begin() + index, item);
     if (listBox_->HandleAllocated()) {
         SendMessageA(listBox_->GetWindowHandle(), LB_INSERTSTRING, static_cast<WPARAM>(index),
-                     reinterpret_cast<LPARAM>(s.c_str()));
+                     reinterpret_cast<LPARAM>(item.text.c_str()));
     }
     return index;
 }
@@ -49,7 +50,7 @@ void TListBoxStrings::InsertObject(int index, const AnsiString& s, TObject* obje
     if (index < 0 || index > Count()) {
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
     }
-    InsertAt(index, s, object);
+    InsertAt(index, Item{s, object});
 }
 
 int TListBoxStrings::AddObject(const AnsiString& s, TObject* object) {
@@ -60,7 +61,7 @@ int TListBoxStrings::AddObject(const AnsiString& s, TObject* object) {
             ++at;
         }
     }
-    return InsertAt(at, s, object);
+    return InsertAt(at, Item{s, object});
 }
 
 void TListBoxStrings::Delete(int index) {
@@ -102,8 +103,8 @@ void TListBoxStrings::Exchange(int a, int b) {
     const int high = std::max(a, b);
     Delete(high);
     Delete(low);
-    InsertAt(low, (low == a ? second : first).text, (low == a ? second : first).object);
-    InsertAt(high, (high == a ? second : first).text, (high == a ? second : first).object);
+    InsertAt(low, low == a ? second : first);
+    InsertAt(high, high == a ? second : first);
 }
 
 void TListBoxStrings::Move(int from, int to) {
@@ -114,7 +115,7 @@ void TListBoxStrings::Move(int from, int to) {
     }
     const Item item = items_[static_cast<size_t>(from)];
     Delete(from);
-    InsertAt(to, item.text, item.object);
+    InsertAt(to, item);
 }
 
 void TListBoxStrings::Flush() {
@@ -169,6 +170,7 @@ TCustomListBox::TCustomListBox(TComponent* owner)
     ControlStyle = TControlStyle{csSetCaption, csDoubleClicks, csOpaque};
     SetBounds(left_, top_, 121, 97);
     SetColor(clWindow);
+    SetParentColor(false);
     tabStop_ = true;
 }
 
@@ -196,11 +198,23 @@ void TCustomListBox::CreateParams(TCreateParams& params) {
     }
 }
 
+void TCustomListBox::CreateWindowHandle(const TCreateParams& params) {
+    // Owner draw finds the list by its id (WM_MEASUREITEM names no window),
+    // already while the window is created: every list box window gets an id
+    // of its own.
+    static intptr_t lastId = 0x8000;
+    lastId = lastId >= 0x7FFFFFF0 ? 0x8001 : lastId + 1;
+    HWND hwnd = CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
+                                params.Style, params.X, params.Y, params.Width, params.Height,
+                                params.WndParent, reinterpret_cast<HMENU>(lastId), nullptr, params.Param);
+    if (hwnd != nullptr && handle_ == nullptr) {
+        handle_ = hwnd;
+        controls_internal::Bind(hwnd, this);
+    }
+}
+
 void TCustomListBox::CreateWnd() {
     TWinControl::CreateWnd();
-    // Owner draw finds the list by its id (WM_MEASUREITEM names no window);
-    // window handles are never reused, so the handle's number is unique.
-    SetWindowLongPtrA(handle_, GWLP_ID, reinterpret_cast<LONG_PTR>(handle_) & 0x7FFFFFFF);
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->GetHandle()), 0);
     if (style_ == lbOwnerDrawFixed) {
         SendMessageA(handle_, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight_, 0));
@@ -368,7 +382,7 @@ void TCustomListBox::SetSorted(bool value) {
     });
     items_->Clear();
     for (const auto& item : items) {
-        items_->InsertAt(items_->Count(), item.text, item.object);
+        items_->InsertAt(items_->Count(), item);
     }
 }
 
@@ -424,6 +438,16 @@ TRect TCustomListBox::ItemRect(int index) {
         }
     }
     return r;
+}
+
+int TCustomListBox::GetItemExtra(int index) const {
+    items_->Check(index);
+    return items_->items_[static_cast<size_t>(index)].extra;
+}
+
+void TCustomListBox::SetItemExtra(int index, int value) {
+    items_->Check(index);
+    items_->items_[static_cast<size_t>(index)].extra = value;
 }
 
 void TCustomListBox::DrawItem(int index, TRect rect, TOwnerDrawState state) {

@@ -247,9 +247,10 @@ private:
     struct Item {
         AnsiString text;
         TObject* object = nullptr;
+        int extra = 0; // a derived list box's own per-item value
     };
     void Check(int index) const;
-    int InsertAt(int index, const AnsiString& s, TObject* object);
+    int InsertAt(int index, const Item& item);
 
     TCustomListBox* listBox_;
     std::vector<Item> items_;
@@ -306,12 +307,16 @@ protected:
     friend class TListBoxStrings;
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
+    void CreateWindowHandle(const TCreateParams& params) override;
     void DestroyWnd() override;
     void Dispatch(TMessage& message) override;
     virtual void DrawItem(int index, TRect rect, TOwnerDrawState state);
     virtual void MeasureItem(int index, int& height);
     // Draws an item for the window (WM_DRAWITEM through the parent).
     virtual void DrawItemMessage(DRAWITEMSTRUCT& item);
+    // A value kept with each item, moving with it (a check state).
+    int GetItemExtra(int index) const;
+    void SetItemExtra(int index, int value);
 
 private:
     std::unique_ptr<TListBoxStrings> items_;
