@@ -521,6 +521,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
+        // Space selects only in a list of several selected items.
+        if ((msg == WM_CHAR ? wParam == ' ' : wParam == VK_SPACE) && !st.Multi()) {
+            return 0;
+        }
         UserInput(hwnd, *n, msg, wParam, lParam);
         return 0;
     case WM_WINDOWPOSCHANGING:

@@ -187,11 +187,17 @@ void ReplayMouse(Native& n, UINT msg, WPARAM, LPARAM lParam) {
                   type == QEvent::MouseButtonRelease ? Qt::MouseButtons()
                                                      : Qt::MouseButtons(button),
                   Qt::NoModifier);
+    const HWND hwnd = n.hwnd;
     n.replaying = true;
     QCoreApplication::sendEvent(target, &e);
-    n.replaying = false;
+    // A handler may have destroyed the window meanwhile.
+    Native* me = NativeOf(hwnd);
+    if (me == nullptr) {
+        return;
+    }
+    me->replaying = false;
     if (type == QEvent::MouseButtonRelease) {
-        n.pressTarget = nullptr;
+        me->pressTarget = nullptr;
     }
 }
 
@@ -206,9 +212,12 @@ void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam) {
     QWheelEvent e(local, n.widget->mapToGlobal(local), QPoint(),
                   QPoint(0, static_cast<int16_t>(HIWORD(wParam))), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
+    const HWND hwnd = n.hwnd;
     n.replaying = true;
     QCoreApplication::sendEvent(n.widget, &e);
-    n.replaying = false;
+    if (Native* me = NativeOf(hwnd)) {
+        me->replaying = false;
+    }
 }
 
 void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
@@ -217,6 +226,7 @@ void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
     }
     QWidget* target =
         n.widget->focusWidget() != nullptr ? n.widget->focusWidget() : n.widget.data();
+    const HWND hwnd = n.hwnd;
     n.replaying = true;
     if (msg == WM_CHAR) {
         const QString text(QChar(static_cast<char16_t>(wParam)));
@@ -232,7 +242,10 @@ void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
             QCoreApplication::sendEvent(target, &e);
         }
     }
-    n.replaying = false;
+    // A handler may have destroyed the window meanwhile.
+    if (Native* me = NativeOf(hwnd)) {
+        me->replaying = false;
+    }
 }
 
 std::string Utf8Of(const QString& s) {

@@ -217,3 +217,273 @@ TEST_F(Std, ReadOnlyMemoLeavesReturnAndEscapeToTheDialog) {
     EXPECT_EQ(buttons->keys.size(), 2u);
     EXPECT_EQ(memo->GetText(), AnsiString("message\r\n"));
 }
+
+TEST_F(StdText, MemoLinesSplitAtCrLf) {
+    auto form = MakeForm();
+    auto* memo = Add<TMemo>(form.get(), "memo", TRect(10, 10, 230, 100));
+    int changes = 0;
+    memo->OnChange = [&](TObject*) { ++changes; };
+    form->Show();
+    LayerTest::Pump();
+    memo->SetText("one\r\ntwo\r\nthree");
+    EXPECT_EQ(changes, 1);
+    TMemoStrings* lines = memo->GetLines();
+    ASSERT_EQ(lines->Count(), 3);
+    EXPECT_EQ(lines->Get(1), AnsiString("two"));
+    lines->Add("four");
+    EXPECT_EQ(memo->GetText(), AnsiString("one\r\ntwo\r\nthree\r\nfour"));
+    lines->Delete(0);
+    lines->Insert(1, "2.5");
+    EXPECT_EQ(memo->GetText(), AnsiString("two\r\n2.5\r\nthree\r\nfour"));
+    // A line written through the reference reaches the control.
+    lines->Strings[0] = "TWO";
+    EXPECT_EQ(memo->GetText(), AnsiString("TWO\r\n2.5\r\nthree\r\nfour"));
+    EXPECT_EQ(SendMessageA(memo->GetHandle(), EM_GETLINECOUNT, 0, 0), 4);
+    // What the user types shows in the lines.
+    memo->SetFocus();
+    SendMessageA(memo->GetHandle(), EM_SETSEL, 0, 0);
+    Type("x");
+    EXPECT_EQ(lines->Get(0), AnsiString("xTWO"));
+    lines->Clear();
+    EXPECT_EQ(memo->GetText(), AnsiString(""));
+    EXPECT_EQ(lines->Count(), 0);
+    EXPECT_THROW(lines->Get(0), EStringListError);
+}
+
+TEST_F(StdText, EditColoursAndPropertiesReachTheWindow) {
+    auto form = MakeForm();
+    auto* edit = Add<TEdit>(form.get(), "edit", TRect(10, 10, 110, 31));
+    auto* memo = Add<TMemo>(form.get(), "memo", TRect(10, 40, 230, 113));
+    memo->SetBorderStyle(bsNone);
+    memo->SetParentColor(true); // the form's colour, as a message text
+    memo->SetReadOnly(true);
+    memo->SetText("read only");
+    edit->SetMaxLength(4);
+    edit->GetFont()->SetColor(clRed);
+    form->Show();
+    LayerTest::Pump();
+    const CapturedImage img = LayerTest::Capture(form->GetHandle());
+    EXPECT_EQ(img.At(100, 20), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(img.At(200, 100), GetSysColor(COLOR_BTNFACE));
+    edit->SetColor(clYellow);
+    LayerTest::Pump();
+    EXPECT_EQ(LayerTest::Capture(form->GetHandle()).At(100, 20), ColorToRGB(clYellow));
+    EXPECT_EQ(SendMessageA(edit->GetHandle(), EM_GETLIMITTEXT, 0, 0), 4);
+    EXPECT_NE(GetWindowLongA(memo->GetHandle(), GWL_STYLE) & static_cast<LONG>(ES_MULTILINE | ES_READONLY),
+              0);
+    EXPECT_EQ(GetWindowLongA(memo->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE), 0);
+    EXPECT_NE(GetWindowLongA(edit->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE), 0);
+    // The text, the selection and the modified flag live on with a new window.
+    edit->SetText("abcd");
+    edit->SetSelStart(1);
+    edit->SetSelLength(2);
+    EXPECT_EQ(edit->GetSelText(), AnsiString("bc"));
+    edit->SetFocus();
+    edit->SelectAll();
+    edit->CutToClipboard();
+    EXPECT_EQ(edit->GetText(), AnsiString(""));
+    edit->PasteFromClipboard();
+    EXPECT_EQ(edit->GetText(), AnsiString("abcd"));
+    edit->SetModified(true);
+    edit->SetPasswordChar('*');
+    EXPECT_EQ(edit->GetText(), AnsiString("abcd"));
+    EXPECT_TRUE(edit->GetModified());
+    EXPECT_NE(GetWindowLongA(edit->GetHandle(), GWL_STYLE) & static_cast<LONG>(ES_PASSWORD), 0);
+}
+
+TEST_F(StdText, LabelDrawsItsCaptionAndFocusesItsControlOnItsLetter) {
+    auto form = MakeForm();
+    auto* label = Add<TLabel>(form.get(), "label", TRect(10, 10, 100, 30));
+    auto* first = Add<TEdit>(form.get(), "first", TRect(10, 40, 110, 61));
+    auto* second = Add<TEdit>(form.get(), "second", TRect(10, 70, 110, 91));
+    label->SetCaption("&Name");
+    label->SetFocusControl(second);
+    form->Show();
+    LayerTest::Pump();
+    // Sized to its caption and drawn by the layer in the font's colour.
+    EXPECT_GT(label->GetWidth(), 10);
+    EXPECT_LT(label->GetWidth(), 80);
+    const CapturedImage img = LayerTest::Capture(form->GetHandle());
+    int ink = 0;
+    for (int y = 10; y < 10 + label->GetHeight(); ++y) {
+        for (int x = 10; x < 10 + label->GetWidth(); ++x) {
+            ink += img.At(x, y) == ColorToRGB(clWindowText) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 20);
+    first->SetFocus();
+    RawKeyInput(true, VK_MENU);
+    LayerTest::Pump();
+    Type("n");
+    RawKeyInput(false, VK_MENU);
+    LayerTest::Pump();
+    EXPECT_EQ(GetFocus(), second->GetHandle());
+    EXPECT_EQ(first->GetText(), AnsiString(""));
+    // Without its letter nothing moves.
+    first->SetFocus();
+    RawKeyInput(true, VK_MENU);
+    LayerTest::Pump();
+    Type("q");
+    RawKeyInput(false, VK_MENU);
+    LayerTest::Pump();
+    EXPECT_EQ(GetFocus(), first->GetHandle());
+}
+
+TEST_F(StdText, ListBoxItemsSelectionAndOwnerDraw) {
+    auto form = MakeForm();
+    auto* list = Add<TListBox>(form.get(), "list", TRect(10, 10, 160, 150));
+    int dummy[3] = {};
+    list->GetItems()->AddObject("a", reinterpret_cast<TObject*>(&dummy[0]));
+    list->GetItems()->AddObject("b", reinterpret_cast<TObject*>(&dummy[1]));
+    list->GetItems()->AddObject("c", reinterpret_cast<TObject*>(&dummy[2]));
+    list->SetItemIndex(1);
+    form->Show();
+    LayerTest::Pump();
+    EXPECT_EQ(list->GetItemIndex(), 1); // kept from before the window
+    EXPECT_EQ(SendMessageA(list->GetHandle(), LB_GETCOUNT, 0, 0), 3);
+    // Moving an item moves its object; the window shows the new order.
+    list->GetItems()->Move(2, 0);
+    EXPECT_EQ(list->GetItems()->GetObject(0), reinterpret_cast<TObject*>(&dummy[2]));
+    char text[8] = {};
+    SendMessageA(list->GetHandle(), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "c");
+    list->GetItems()->Strings[1] = "A";
+    LayerTest::Pump();
+    SendMessageA(list->GetHandle(), LB_GETTEXT, 1, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "A");
+    // Multiple selection and a new window keep the selection.
+    list->SetMultiSelect(true);
+    list->SetSelected(0, true);
+    list->SetSelected(2, true);
+    EXPECT_EQ(list->GetSelCount(), 2);
+    list->SetStyle(lbOwnerDrawVariable);
+    EXPECT_TRUE(list->GetSelected(0));
+    EXPECT_FALSE(list->GetSelected(1));
+    EXPECT_TRUE(list->GetSelected(2));
+    // Variable heights come from OnMeasureItem, once per item.
+    std::vector<int> measured;
+    list->OnMeasureItem = [&](TWinControl*, int index, int& height) {
+        measured.push_back(index);
+        height = 10 + 10 * index;
+    };
+    list->GetItems()->Add("d");
+    EXPECT_EQ(measured, (std::vector<int>{3}));
+    EXPECT_EQ(list->ItemRect(3).Height(), 40);
+    EXPECT_THROW(list->GetSelected(9), EStringListError);
+    int doubles = 0;
+    list->OnDblClick = [&](TObject*) { ++doubles; };
+    const TPoint p = Centre(list->ItemRect(1));
+    ClickAt(list, p);
+    ClickAt(list, p);
+    EXPECT_EQ(doubles, 1);
+}
+
+TEST_F(StdText, CheckListBoxTogglesOnTheBoxAndOnSpace) {
+    auto form = MakeForm();
+    auto* list = Add<TCheckListBox>(form.get(), "checks", TRect(10, 10, 160, 150));
+    for (const char* s : {"alpha", "beta", "gamma"}) {
+        list->GetItems()->Add(s);
+    }
+    int checks = 0;
+    int clicks = 0;
+    list->OnClickCheck = [&](TObject*) { ++checks; };
+    list->OnClick = [&](TObject*) { ++clicks; };
+    list->SetChecked(0, true); // the program's change fires nothing
+    form->Show();
+    LayerTest::Pump();
+    EXPECT_EQ(checks, 0);
+    EXPECT_TRUE(list->GetChecked(0));
+    const TRect r = list->ItemRect(1);
+    ClickAt(list, TPoint(r.Left + 4, (r.Top + r.Bottom) / 2));
+    EXPECT_TRUE(list->GetChecked(1));
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(clicks, 1);
+    ClickAt(list, TPoint(r.Left + 80, (r.Top + r.Bottom) / 2)); // on the text: no toggle
+    EXPECT_TRUE(list->GetChecked(1));
+    EXPECT_EQ(checks, 1);
+    Type(" ");
+    EXPECT_EQ(list->GetItemIndex(), 1);
+    EXPECT_FALSE(list->GetChecked(1));
+    EXPECT_EQ(checks, 2);
+    list->SetAllowGrayed(true);
+    Type(" ");
+    Type(" ");
+    EXPECT_EQ(list->GetState(1), cbGrayed);
+    // The state moves with its item.
+    list->GetItems()->Move(1, 2);
+    EXPECT_EQ(list->GetState(2), cbGrayed);
+    EXPECT_EQ(list->GetState(1), cbUnchecked);
+    // The box is drawn: a checked item's box differs from an unchecked one's.
+    LayerTest::Pump();
+    const CapturedImage img = LayerTest::Capture(list->GetHandle());
+    const TRect a = list->ItemRect(0);
+    const TRect b = list->ItemRect(1);
+    int differences = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        for (int x = 0; x < a.Height(); ++x) {
+            differences += img.At(a.Left + x, a.Top + y) != img.At(b.Left + x, b.Top + y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(differences, 4);
+}
+
+TEST_F(StdText, SubclassedEditKeepsItsPlaceAndItsEvents) {
+    auto form = MakeForm();
+    auto* edit = Add<TEdit>(form.get(), "edit", TRect(10, 10, 110, 31));
+    int changes = 0;
+    edit->OnChange = [&](TObject*) { ++changes; };
+    form->Show();
+    LayerTest::Pump();
+    static WNDPROC previous = nullptr;
+    // Pinned to one rectangle whatever is asked, as an in-place editor is.
+    previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        edit->GetHandle(), GWLP_WNDPROC,
+        reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_WINDOWPOSCHANGING) {
+                auto* pos = reinterpret_cast<WINDOWPOS*>(l);
+                pos->x = 40;
+                pos->y = 50;
+                pos->cx = 120;
+                pos->cy = 24;
+            }
+            return CallWindowProcA(previous, h, m, w, l);
+        })));
+    edit->SetBounds(0, 0, 300, 100);
+    EXPECT_EQ(edit->GetBoundsRect(), TRect(40, 50, 160, 74));
+    EXPECT_EQ(LayerTest::NativeGeometry(edit->GetHandle()).Left, 40 + 2); // inside its border
+    edit->SetFocus();
+    Type("ok");
+    EXPECT_EQ(edit->GetText(), AnsiString("ok"));
+    EXPECT_EQ(changes, 2);
+    SetWindowLongPtrA(edit->GetHandle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+}
+
+TEST_F(StdText, HandlersThatFreeTheirControlRunClean) {
+    auto form = MakeForm();
+    auto* edit = Add<TEdit>(form.get(), "edit", TRect(10, 10, 110, 31));
+    auto* list = Add<TListBox>(form.get(), "list", TRect(10, 40, 110, 140));
+    list->GetItems()->Add("first");
+    list->GetItems()->Add("second");
+    edit->OnChange = [&](TObject*) { delete edit; };
+    list->OnClick = [&](TObject*) { delete list; };
+    form->Show();
+    LayerTest::Pump();
+    edit->SetFocus();
+    Type("x");
+    EXPECT_EQ(form->ControlCount(), 1);
+    list->SetFocus();
+    Key(VK_DOWN);
+    EXPECT_EQ(form->ControlCount(), 0);
+    // A command of the edit's own menu: the change arrives later, from the
+    // toolkit's queue, and its handler frees the edit.
+    auto* menuEdit = Add<TEdit>(form.get(), "menuEdit", TRect(10, 10, 110, 31));
+    menuEdit->SetText("gone");
+    menuEdit->OnChange = [&](TObject*) { delete menuEdit; };
+    LayerTest::Pump();
+    menuEdit->SetFocus();
+    menuEdit->SelectAll();
+    ClickAt(menuEdit, TPoint(50, 8), 2);
+    ASSERT_TRUE(LayerTest::ChoosePopupMenuItem("Delete"));
+    LayerTest::Pump();
+    EXPECT_EQ(form->ControlCount(), 0);
+}
