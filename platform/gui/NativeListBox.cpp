@@ -344,8 +344,16 @@ LRESULT Insert(HWND hwnd, Native& n, int at, LPARAM lParam) {
         return LB_ERR;
     }
     {
+        // A caret without a selection keeps its place, as a selected item
+        // keeps its selection.
+        const int caret = list->currentRow();
+        const bool caretSelected = caret >= 0 && list->item(caret)->isSelected();
         QSignalBlocker block(list);
         list->insertItem(at, item);
+        if (caret >= 0 && !caretSelected) {
+            list->selectionModel()->setCurrentIndex(list->model()->index(caret, 0),
+                                                    QItemSelectionModel::NoUpdate);
+        }
     }
     SetItemHeight(item, st.itemHeight);
     st.layoutDirty = true;
@@ -588,8 +596,21 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return LB_ERR;
         }
         {
+            // A deleted caret leaves the caret at its place and a deleted
+            // selection none behind (the widget would select the next item);
+            // other items keep both.
+            const bool caretDeleted = list->currentRow() == index;
+            const bool selectionDeleted = list->item(index)->isSelected();
             QSignalBlocker block(list);
             delete list->takeItem(index);
+            if (selectionDeleted && !st.Multi()) {
+                list->clearSelection();
+            }
+            if (caretDeleted && list->count() > 0) {
+                list->selectionModel()->setCurrentIndex(
+                    list->model()->index(std::min(index, list->count() - 1), 0),
+                    QItemSelectionModel::NoUpdate);
+            }
         }
         st.layoutDirty = true;
         Repaint(hwnd);

@@ -144,7 +144,7 @@ QPoint WidgetPoint(const Native&, LPARAM lParam) {
     return QPoint(GET_X_LPARAM(lParam) / s, GET_Y_LPARAM(lParam) / s);
 }
 
-void ReplayMouse(Native& n, UINT msg, WPARAM, LPARAM lParam) {
+void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!n.widget) {
         return;
     }
@@ -183,10 +183,19 @@ void ReplayMouse(Native& n, UINT msg, WPARAM, LPARAM lParam) {
         }
     }
     const QPoint p = target->mapFrom(n.widget, local);
+    // A move carries the buttons held (a drag selects in a list or an edit).
+    Qt::MouseButtons held = Qt::MouseButtons(button);
+    if (type == QEvent::MouseMove) {
+        held = Qt::MouseButtons();
+        if ((wParam & MK_LBUTTON) != 0) {
+            held |= Qt::LeftButton;
+        }
+        if ((wParam & MK_RBUTTON) != 0) {
+            held |= Qt::RightButton;
+        }
+    }
     QMouseEvent e(type, p, target->mapToGlobal(p), button,
-                  type == QEvent::MouseButtonRelease ? Qt::MouseButtons()
-                                                     : Qt::MouseButtons(button),
-                  Qt::NoModifier);
+                  type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : held, Qt::NoModifier);
     const HWND hwnd = n.hwnd;
     n.replaying = true;
     QCoreApplication::sendEvent(target, &e);

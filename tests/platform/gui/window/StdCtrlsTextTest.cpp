@@ -487,3 +487,108 @@ TEST_F(StdText, HandlersThatFreeTheirControlRunClean) {
     LayerTest::Pump();
     EXPECT_EQ(form->ControlCount(), 0);
 }
+
+namespace {
+
+// Reorders its items as the user drags the selected one or presses
+// Shift+Up and Shift+Down, through the list box's virtual key and mouse
+// handling.
+class OrderList : public TListBox {
+public:
+    using TListBox::TListBox;
+
+protected:
+    void KeyDown(WORD& key, TShiftState shift) override {
+        const int i = GetItemIndex();
+        if (shift.Contains(ssShift) && key == VK_UP && i > 0) {
+            const AnsiString s = GetItems()->Get(i);
+            TObject* o = GetItems()->GetObject(i);
+            GetItems()->Delete(i);
+            GetItems()->InsertObject(i - 1, s, o);
+        } else if (shift.Contains(ssShift) && key == VK_DOWN && i >= 0 && i < Count() - 1) {
+            GetItems()->InsertObject(i + 2, GetItems()->Get(i), GetItems()->GetObject(i));
+            GetItems()->Delete(i);
+            SetItemIndex(i);
+        }
+        TListBox::KeyDown(key, shift);
+    }
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override {
+        dragIndex_ = GetItemIndex();
+        TListBox::MouseDown(button, shift, x, y);
+    }
+    void MouseMove(TShiftState shift, int x, int y) override {
+        const int j = GetItemIndex();
+        if (shift.Contains(ssLeft) && dragIndex_ >= 0 && j >= 0 && j != dragIndex_) {
+            GetItems()->Move(dragIndex_, j);
+            SetItemIndex(j);
+            dragIndex_ = j;
+        }
+        TListBox::MouseMove(shift, x, y);
+    }
+
+private:
+    int dragIndex_ = -1;
+};
+
+std::string Order(TListBox* list) {
+    std::string s;
+    for (int i = 0; i < list->Count(); ++i) {
+        s += list->GetItems()->Get(i).c_str();
+    }
+    return s;
+}
+
+} // namespace
+
+TEST_F(StdText, ListBoxReordersByKeysAndDragging) {
+    auto form = MakeForm();
+    auto* list = Add<OrderList>(form.get(), "order", TRect(10, 10, 160, 150));
+    for (const char* s : {"A", "B", "C", "D"}) {
+        list->GetItems()->Add(s);
+    }
+    form->Show();
+    LayerTest::Pump();
+    list->SetFocus();
+    list->SetItemIndex(1);
+    RawKeyInput(true, VK_SHIFT);
+    Key(VK_DOWN);
+    EXPECT_EQ(Order(list), "ACBD");
+    EXPECT_EQ(list->GetItemIndex(), 2); // the arrow followed the moved item
+    Key(VK_UP);
+    RawKeyInput(false, VK_SHIFT);
+    LayerTest::Pump();
+    EXPECT_EQ(Order(list), "ABCD");
+    EXPECT_EQ(list->GetItemIndex(), 1);
+    // Dragging item 0 down over item 2 carries it along.
+    const TPoint from = list->ClientToScreen(Centre(list->ItemRect(0)));
+    const TPoint to = list->ClientToScreen(Centre(list->ItemRect(2)));
+    RawMouseInput(RawMouseKind::Press, POINT{from.x, from.y}, 1);
+    LayerTest::Pump();
+    RawMouseInput(RawMouseKind::Move, POINT{from.x, (from.y + to.y) / 2});
+    LayerTest::Pump();
+    RawMouseInput(RawMouseKind::Move, POINT{to.x, to.y});
+    LayerTest::Pump();
+    RawMouseInput(RawMouseKind::Release, POINT{to.x, to.y}, 1);
+    LayerTest::Pump();
+    EXPECT_EQ(Order(list), "BCAD");
+    EXPECT_EQ(list->GetItemIndex(), 2);
+}
+
+TEST_F(StdText, StandardListBoxRowsFollowTheFont) {
+    auto form = MakeForm();
+    auto* list = Add<TListBox>(form.get(), "stack", TRect(8, 136, 317, 231));
+    list->SetIntegralHeight(true);
+    list->SetItemHeight(13);
+    for (int i = 0; i < 10; ++i) {
+        list->GetItems()->Add(AnsiString("context ") + AnsiString(i));
+    }
+    form->Show();
+    LayerTest::Pump();
+    // The default font's rows are 13 pixels: 7 whole rows in 95 pixels.
+    EXPECT_EQ(list->GetItemHeight(), 13);
+    EXPECT_EQ(list->GetHeight(), 95);
+    EXPECT_EQ(list->ItemAtPos(TPoint(50, 90), true), 6);
+    list->GetFont()->SetHeight(-16);
+    EXPECT_GT(list->GetItemHeight(), 13);
+    EXPECT_EQ((list->GetClientHeight()) % list->GetItemHeight(), 0);
+}
