@@ -217,6 +217,10 @@ void UpdateColours(HWND hwnd, Native& n) {
         pal.setColor(g, QPalette::Text,
                      g == QPalette::Disabled ? QColor(GetRValue(grey), GetGValue(grey), GetBValue(grey))
                                              : qText);
+        const COLORREF h = GetSysColor(COLOR_HIGHLIGHT);
+        const COLORREF ht = GetSysColor(COLOR_HIGHLIGHTTEXT);
+        pal.setColor(g, QPalette::Highlight, QColor(GetRValue(h), GetGValue(h), GetBValue(h)));
+        pal.setColor(g, QPalette::HighlightedText, QColor(GetRValue(ht), GetGValue(ht), GetBValue(ht)));
     }
     me->widget->setPalette(pal);
 }

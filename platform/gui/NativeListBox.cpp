@@ -253,6 +253,8 @@ void PaintList(HWND hwnd) {
         pal.setColor(g, QPalette::Base, QtColour(base));
         pal.setColor(g, QPalette::Text, g == QPalette::Disabled ? QtColour(GetSysColor(COLOR_GRAYTEXT))
                                                                   : QtColour(text));
+        pal.setColor(g, QPalette::Highlight, QtColour(GetSysColor(COLOR_HIGHLIGHT)));
+        pal.setColor(g, QPalette::HighlightedText, QtColour(GetSysColor(COLOR_HIGHLIGHTTEXT)));
     }
     list->setPalette(pal);
     const ListState st = States()[hwnd];
@@ -442,6 +444,8 @@ QListWidget* MakeList(HWND hwnd, const ListState& st) {
     list->setAcceptDrops(false);
     list->viewport()->setAcceptDrops(false);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Long items are cut at the edge, not shortened with an ellipsis.
+    list->setTextElideMode(Qt::ElideNone);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list->setHorizontalScrollBarPolicy((st.bars & WS_HSCROLL) != 0 ? Qt::ScrollBarAsNeeded
                                                                     : Qt::ScrollBarAlwaysOff);

@@ -15,8 +15,10 @@ using namespace wintest;
 
 namespace {
 
-class Std : public LayerFixture {};
-class StdText : public LayerFixture {};
+// The Std suite spans the standard controls' test files: one fixture class
+// for all of them.
+using Std = LayerFixture;
+using StdText = LayerFixture;
 
 std::unique_ptr<TForm> MakeForm() {
     auto form = std::make_unique<TForm>(nullptr);

@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 #include "platform/gui/Controls.h"
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -114,6 +115,21 @@ const ListCase kListCases[] = {
          EXPECT_EQ(SendMessageA(b.list, LB_GETTEXT, 7, 0), LB_ERR);
          SendMessageA(b.list, LB_RESETCONTENT, 0, 0);
          EXPECT_EQ(SendMessageA(b.list, LB_GETCOUNT, 0, 0), 0);
+     }},
+    {"StandardItemsShowTheirSelection", 0,
+     [](ListBench& b) {
+         Add(b.list, {"a", "b", "c"});
+         SendMessageA(b.list, LB_SETCURSEL, 1, 0);
+         LayerTest::Pump();
+         RECT r{};
+         SendMessageA(b.list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+         const CapturedImage img = LayerTest::Capture(b.list);
+         // The style shades the system's highlight colour a little.
+         const COLORREF selected = img.At(r.Right - 10, (r.Top + r.Bottom) / 2);
+         const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+         EXPECT_LE(std::abs(GetBValue(selected) - GetBValue(highlight)), 24) << std::hex << selected;
+         EXPECT_LE(std::abs(GetRValue(selected) - GetRValue(highlight)), 24) << std::hex << selected;
+         EXPECT_EQ(img.At(r.Right - 10, r.Bottom + 5), GetSysColor(COLOR_WINDOW));
      }},
     {"SortedAddKeepsTheOrder", LBS_SORT,
      [](ListBench& b) {
