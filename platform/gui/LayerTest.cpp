@@ -556,6 +556,43 @@ void LayerTest::QtNativeSetText(HWND hwnd, const char* utf8) {
     }
 }
 
+namespace {
+
+QString PlainMenuText(const QAction* action) {
+    QString text = action->text();
+    text.remove(QChar('&'));
+    return text.section(QChar('\t'), 0, 0);
+}
+
+} // namespace
+
+std::vector<std::string> LayerTest::PopupMenuItems() {
+    std::vector<std::string> items;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu != nullptr) {
+        for (const QAction* action : menu->actions()) {
+            items.push_back(action->isSeparator() ? std::string()
+                                                  : PlainMenuText(action).toUtf8().toStdString());
+        }
+    }
+    return items;
+}
+
+bool LayerTest::ChoosePopupMenuItem(const char* text) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) {
+        return false;
+    }
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && PlainMenuText(action) == QString::fromUtf8(text)) {
+            menu->close();
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool LayerTest::MenuBarUntouchedByAlt(HWND top) {
     auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
     if (host == nullptr) {

@@ -99,6 +99,13 @@ public:
     // A native's widget changes its text by itself (a completer, an input
     // method), outside any replay of the layer's.
     static void QtNativeSetText(HWND hwnd, const char* utf8);
+    // The items of the toolkit's open pop-up menu (a native's own menu):
+    // their texts without "&" and short cut, "" for a separator; empty when
+    // no pop-up menu is open.
+    static std::vector<std::string> PopupMenuItems();
+    // Triggers the open pop-up menu's item of that text and closes the menu;
+    // false when there is no such item.
+    static bool ChoosePopupMenuItem(const char* text);
     // A toolkit fact the layer relies on: with a "&File" menu bar of the
     // toolkit's in the host of `top`, Alt alone and Alt+F typed through the
     // toolkit's delivery leave the toolkit's focus and the bar untouched.

@@ -144,7 +144,7 @@ QPoint WidgetPoint(const Native&, LPARAM lParam) {
     return QPoint(GET_X_LPARAM(lParam) / s, GET_Y_LPARAM(lParam) / s);
 }
 
-void ReplayMouse(Native& n, UINT msg, WPARAM, LPARAM lParam) {
+void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!n.widget) {
         return;
     }
@@ -183,15 +183,30 @@ void ReplayMouse(Native& n, UINT msg, WPARAM, LPARAM lParam) {
         }
     }
     const QPoint p = target->mapFrom(n.widget, local);
+    // A move carries the buttons held (a drag selects in a list or an edit).
+    Qt::MouseButtons held = Qt::MouseButtons(button);
+    if (type == QEvent::MouseMove) {
+        held = Qt::MouseButtons();
+        if ((wParam & MK_LBUTTON) != 0) {
+            held |= Qt::LeftButton;
+        }
+        if ((wParam & MK_RBUTTON) != 0) {
+            held |= Qt::RightButton;
+        }
+    }
     QMouseEvent e(type, p, target->mapToGlobal(p), button,
-                  type == QEvent::MouseButtonRelease ? Qt::MouseButtons()
-                                                     : Qt::MouseButtons(button),
-                  Qt::NoModifier);
+                  type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : held, Qt::NoModifier);
+    const HWND hwnd = n.hwnd;
     n.replaying = true;
     QCoreApplication::sendEvent(target, &e);
-    n.replaying = false;
+    // A handler may have destroyed the window meanwhile.
+    Native* me = NativeOf(hwnd);
+    if (me == nullptr) {
+        return;
+    }
+    me->replaying = false;
     if (type == QEvent::MouseButtonRelease) {
-        n.pressTarget = nullptr;
+        me->pressTarget = nullptr;
     }
 }
 
@@ -206,9 +221,12 @@ void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam) {
     QWheelEvent e(local, n.widget->mapToGlobal(local), QPoint(),
                   QPoint(0, static_cast<int16_t>(HIWORD(wParam))), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
+    const HWND hwnd = n.hwnd;
     n.replaying = true;
     QCoreApplication::sendEvent(n.widget, &e);
-    n.replaying = false;
+    if (Native* me = NativeOf(hwnd)) {
+        me->replaying = false;
+    }
 }
 
 void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
@@ -217,6 +235,7 @@ void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
     }
     QWidget* target =
         n.widget->focusWidget() != nullptr ? n.widget->focusWidget() : n.widget.data();
+    const HWND hwnd = n.hwnd;
     n.replaying = true;
     if (msg == WM_CHAR) {
         const QString text(QChar(static_cast<char16_t>(wParam)));
@@ -232,7 +251,10 @@ void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
             QCoreApplication::sendEvent(target, &e);
         }
     }
-    n.replaying = false;
+    // A handler may have destroyed the window meanwhile.
+    if (Native* me = NativeOf(hwnd)) {
+        me->replaying = false;
+    }
 }
 
 std::string Utf8Of(const QString& s) {
@@ -334,14 +356,17 @@ bool RegisterBuiltInClass(const char* name) {
         const char* name;
         WNDPROC proc;
         const char* cursor;
+        UINT style = 0;
     };
     static const BuiltIn classes[] = {
-        {"EDIT", EditProc, IDC_IBEAM},
+        {"EDIT", EditProc, IDC_IBEAM, CS_DBLCLKS},
+        {"LISTBOX", ListBoxProc, IDC_ARROW, CS_DBLCLKS},
         {"SysTabControl32", TabProc, IDC_ARROW},
     };
     for (const BuiltIn& c : classes) {
         if (strcasecmp(name, c.name) == 0) {
             WNDCLASSA wc{};
+            wc.style = c.style;
             wc.lpfnWndProc = c.proc;
             wc.hCursor = LoadCursorA(nullptr, c.cursor);
             wc.lpszClassName = c.name;

@@ -704,6 +704,17 @@ void TWinControl::ControlMessage(TMessage& m) {
             child = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam)->hwndItem;
         }
         break;
+    case WM_MEASUREITEM:
+        // The item's control by its id (the struct names no window).
+        if (m.LParam != 0 && handle_ != nullptr && m.WParam != 0) {
+            child = GetDlgItem(handle_, static_cast<int>(m.WParam));
+        }
+        break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+        child = reinterpret_cast<HWND>(m.LParam);
+        break;
     default:
         break;
     }
@@ -766,6 +777,10 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
     case WM_HSCROLL:
     case WM_VSCROLL:
         ControlMessage(m);
