@@ -26,6 +26,7 @@ struct Native {
     QPointer<QWidget> pressTarget; // one child gets everything from press to release
     bool replaying = false;
     bool edit = false;
+    HFONT font = nullptr; // WM_SETFONT's, answered by WM_GETFONT
 };
 
 std::unordered_map<HWND, Native>& Natives();
@@ -52,12 +53,21 @@ std::string Utf8Of(const QString& s);
 // Windows-1252 (as Latin-1 here, which covers what an edit receives).
 QString TextOf(const char* bytes);
 
-// Mouse, focus, placing, enabling and destruction, common to every native
-// class; handled is false for any other message.
+// The look every native shares: the system colour table as the widget's
+// palette.
+void ApplySystemLook(QWidget* widget);
+// A message of the class's own range that the class does not know: answered
+// 0, and reported on the standard error stream the first time.
+LRESULT UnknownClassMessage(const char* className, UINT msg);
+
+// Mouse, focus, placing, enabling, fonts and destruction, common to every
+// native class; handled is false for any other message.
 LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
 
 // The class procedures.
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 } // namespace winlayer::natives
