@@ -20,6 +20,8 @@ public:
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     bool GetActive() const { return active_; }
     TFormBorderStyle GetBorderStyle() const { return borderStyle_; }
+    TModalResult GetModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult value) { modalResult_ = value; }
     void SetBorderStyle(TFormBorderStyle style);
 
     // The focus moved to control: CM_EXIT and CM_ENTER along the chain from
@@ -52,6 +54,7 @@ private:
     bool keyPreview_ = false;
     bool active_ = false;
     TFormBorderStyle borderStyle_ = bsSizeable;
+    TModalResult modalResult_ = mrNone;
 };
 
 class TForm : public TCustomForm {

@@ -283,12 +283,12 @@ void ApplySystemLook(QWidget* widget) {
     };
     QPalette p = widget->palette();
     const std::pair<QPalette::ColorRole, int> roles[] = {
-        {QPalette::Window, COLOR_BTNFACE},         {QPalette::WindowText, COLOR_BTNTEXT},
-        {QPalette::Button, COLOR_BTNFACE},         {QPalette::ButtonText, COLOR_BTNTEXT},
-        {QPalette::Base, COLOR_WINDOW},            {QPalette::Text, COLOR_WINDOWTEXT},
-        {QPalette::Highlight, COLOR_HIGHLIGHT},    {QPalette::HighlightedText, COLOR_HIGHLIGHTTEXT},
-        {QPalette::Light, COLOR_BTNHIGHLIGHT},     {QPalette::Midlight, COLOR_3DLIGHT},
-        {QPalette::Mid, COLOR_BTNSHADOW},          {QPalette::Dark, COLOR_BTNSHADOW},
+        {QPalette::Window, COLOR_BTNFACE},      {QPalette::WindowText, COLOR_BTNTEXT},
+        {QPalette::Button, COLOR_BTNFACE},      {QPalette::ButtonText, COLOR_BTNTEXT},
+        {QPalette::Base, COLOR_WINDOW},         {QPalette::Text, COLOR_WINDOWTEXT},
+        {QPalette::Highlight, COLOR_HIGHLIGHT}, {QPalette::HighlightedText, COLOR_HIGHLIGHTTEXT},
+        {QPalette::Light, COLOR_BTNHIGHLIGHT},  {QPalette::Midlight, COLOR_3DLIGHT},
+        {QPalette::Mid, COLOR_BTNSHADOW},       {QPalette::Dark, COLOR_BTNSHADOW},
         {QPalette::Shadow, COLOR_3DDKSHADOW},
     };
     for (const auto& [role, index] : roles) {
