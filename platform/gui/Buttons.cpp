@@ -147,11 +147,12 @@ void TButtonGlyph::SetGlyph(const TBitmap* glyph) {
     } else {
         glyph_->SetSize(0, 0);
     }
-    // Pictures side by side, as many as fit the width squarely (up to four).
+    // Square pictures side by side count themselves; more than four is one
+    // wide picture.
     const int w = glyph_->GetWidth();
     const int h = glyph_->GetHeight();
-    if (h > 0 && w % h == 0 && w / h >= 1 && w / h <= 4) {
-        numGlyphs_ = w / h;
+    if (h > 0 && w % h == 0 && w > 0) {
+        numGlyphs_ = w / h <= 4 ? w / h : 1;
     }
     Changed();
 }
