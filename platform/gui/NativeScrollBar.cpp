@@ -236,7 +236,9 @@ void LayerScrollBar::Repeat(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     // Held outside the arrow or page it started on, the repeat pauses.
     SetTimer(hwnd, id, kNextRepeat, Repeat);
     if (bar->repeatAction() != SliderNoAction) {
+        EnterToolkit();
         bar->triggerAction(bar->repeatAction());
+        LeaveToolkit();
     }
 }
 
@@ -263,13 +265,14 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const WindowRecord* w = Find(hwnd);
         const bool vertical = w != nullptr && (w->style & SBS_VERT) != 0;
         // The user's actions are the layer's input being handled, so they
-        // reach the parent at once.
+        // reach the parent at once (from inside the toolkit's frames when a
+        // replayed event or the repeat made them).
         auto report = [hwnd, vertical](WORD code, int pos) {
             const WindowRecord* me = Find(hwnd);
             if (me != nullptr && me->parent != nullptr && !me->destroying) {
-                SendMessageA(me->parent, vertical ? WM_VSCROLL : WM_HSCROLL,
-                             MAKEWPARAM(code, static_cast<int>(pos & 0xFFFF)),
-                             reinterpret_cast<LPARAM>(hwnd));
+                SendNotification(me->parent, vertical ? WM_VSCROLL : WM_HSCROLL,
+                                 MAKEWPARAM(code, static_cast<int>(pos & 0xFFFF)),
+                                 reinterpret_cast<LPARAM>(hwnd));
             }
         };
         QPointer<LayerScrollBar> bar;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <set>
 #include <strings.h>
 #include <utility>
@@ -75,13 +76,44 @@ int Scale() {
                : std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
 }
 
+namespace {
+int toolkitDepth = 0;
+std::exception_ptr toolkitError;
+} // namespace
+
+void EnterToolkit() {
+    ++toolkitDepth;
+}
+
+void LeaveToolkit() {
+    if (--toolkitDepth == 0 && toolkitError) {
+        const std::exception_ptr error = std::exchange(toolkitError, nullptr);
+        std::rethrow_exception(error);
+    }
+}
+
+LRESULT SendNotification(HWND to, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (toolkitDepth == 0) {
+        return SendMessageA(to, msg, wParam, lParam);
+    }
+    if (toolkitError) {
+        return 0;
+    }
+    try {
+        return SendMessageA(to, msg, wParam, lParam);
+    } catch (...) {
+        toolkitError = std::current_exception();
+        return 0;
+    }
+}
+
 void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowRecord* w = Find(n.hwnd);
     if (w == nullptr || w->parent == nullptr) {
         return;
     }
     if (n.replaying) {
-        SendMessageA(w->parent, msg, wParam, lParam);
+        SendNotification(w->parent, msg, wParam, lParam);
         return;
     }
     const HWND hwnd = n.hwnd;
@@ -205,6 +237,7 @@ void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     QMouseEvent e(type, p, target->mapToGlobal(p), button, held, Qt::NoModifier);
     const HWND hwnd = n.hwnd;
     n.replaying = true;
+    EnterToolkit();
     QCoreApplication::sendEvent(target, &e);
     // A handler may have destroyed the window, and its native with it.
     Native* still = NativeOf(hwnd);
@@ -214,6 +247,7 @@ void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
             still->pressTarget = nullptr;
         }
     }
+    LeaveToolkit();
 }
 
 void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam) {
@@ -229,10 +263,12 @@ void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam) {
                   Qt::NoScrollPhase, false);
     const HWND hwnd = n.hwnd;
     n.replaying = true;
+    EnterToolkit();
     QCoreApplication::sendEvent(n.widget, &e);
     if (Native* still = NativeOf(hwnd)) {
         still->replaying = false;
     }
+    LeaveToolkit();
 }
 
 void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
@@ -243,6 +279,7 @@ void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
         n.widget->focusWidget() != nullptr ? n.widget->focusWidget() : n.widget.data();
     const HWND hwnd = n.hwnd;
     n.replaying = true;
+    EnterToolkit();
     if (msg == WM_CHAR) {
         const QString text(QChar(static_cast<char16_t>(wParam)));
         if (text[0].unicode() >= 0x20 && text[0].unicode() != 0x7F) {
@@ -260,6 +297,7 @@ void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
     if (Native* still = NativeOf(hwnd)) {
         still->replaying = false;
     }
+    LeaveToolkit();
 }
 
 std::string Utf8Of(const QString& s) {

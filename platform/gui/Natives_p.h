@@ -40,6 +40,15 @@ int Scale();
 // input method's or a timer's) it is sent later from the toolkit's queue,
 // inside the dispatch barrier, as long as both windows live.
 void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam);
+// Around a call into the toolkit that may notify (a replayed event, an
+// action of a widget): a handler's exception never unwinds the toolkit's
+// frames; it is kept, and rethrown when the outermost call is left.
+void EnterToolkit();
+void LeaveToolkit();
+// Sends a notification; inside the toolkit, an exception it throws is kept
+// for LeaveToolkit (and the notifications after it in the same event are
+// not sent).
+LRESULT SendNotification(HWND to, UINT msg, WPARAM wParam, LPARAM lParam);
 void Place(Native& n);
 QPoint WidgetPoint(const Native& n, LPARAM lParam);
 void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam);

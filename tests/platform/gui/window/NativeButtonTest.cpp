@@ -235,6 +235,33 @@ TEST_F(NativeButtons, SetStyleChangesTheTypeOnly) {
     EXPECT_EQ(parent.clicked.size(), 2u);
 }
 
+WNDPROC buttonProc = nullptr;
+int pressesSeen = 0;
+
+// Sees the presses BM_CLICK makes, and keeps them from the button.
+LRESULT NoPress(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_LBUTTONDOWN) {
+        ++pressesSeen;
+        return 0;
+    }
+    return CallWindowProcA(buttonProc, h, m, w, l);
+}
+
+TEST_F(NativeButtons, SubclassSeesWhatBmClickSends) {
+    Parent parent;
+    HWND b = parent.Button(BS_AUTOCHECKBOX);
+    pressesSeen = 0;
+    buttonProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(b, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NoPress)));
+    SendMessageA(b, BM_CLICK, 0, 0);
+    EXPECT_EQ(pressesSeen, 1);
+    EXPECT_TRUE(parent.clicked.empty());
+    EXPECT_EQ(SendMessageA(b, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    SetWindowLongPtrA(b, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buttonProc));
+    SendMessageA(b, BM_CLICK, 0, 0);
+    EXPECT_EQ(parent.clicked, std::vector<HWND>{b});
+}
+
 TEST_F(NativeButtons, FontEnableAndUnknownMessages) {
     Parent parent;
     HWND b = parent.Button(BS_PUSHBUTTON);

@@ -8,7 +8,9 @@
 #include "platform/gui/StdCtrls.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace wintest;
@@ -255,6 +257,34 @@ TEST_F(StdButtons, AClickSetsTheFormsModalResult) {
     SendMessageA(d.more->GetHandle(), BM_CLICK, 0, 0);
     EXPECT_EQ(d.log.back(), "more");
     EXPECT_EQ(d.form->GetModalResult(), mrNone);
+}
+
+TEST_F(StdButtons, AHandlerThatFreesItsCheckBoxAndThrowsEndsClean) {
+    auto form = MakeForm();
+    auto* box = Add<TCheckBox>(form.get(), "box", TRect(10, 10, 150, 27), "Box");
+    // Frees the box, and with it this very handler: nothing of it is read
+    // after the delete.
+    box->OnClick = [&box](TObject*) {
+        TCheckBox* victim = std::exchange(box, nullptr);
+        delete victim;
+        throw std::runtime_error("gone");
+    };
+    form->Show();
+    LayerTest::Pump();
+    RawMouseInput(RawMouseKind::Press, POINT{60, 38}, 1);
+    LayerTest::Pump();
+    RawMouseInput(RawMouseKind::Release, POINT{60, 38}, 1);
+    // The exception leaves the toolkit's frames behind and reaches the loop.
+    EXPECT_THROW(LayerTest::Pump(), std::runtime_error);
+    EXPECT_EQ(box, nullptr);
+    LayerTest::Pump();
+    EXPECT_EQ(form->ControlCount(), 0);
+    // The form goes on working.
+    auto* button = Add<TButton>(form.get(), "button", TRect(10, 10, 85, 35), "Go");
+    int clicks = 0;
+    button->OnClick = [&clicks](TObject*) { ++clicks; };
+    ClickAt(40, 20);
+    EXPECT_EQ(clicks, 1);
 }
 
 // ---------------------------------------------------------------------------
