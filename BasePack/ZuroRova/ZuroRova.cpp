@@ -84,6 +84,71 @@ void TZuroRovaRow::SetMaxHeight(uint16_t value) {
     }
 }
 
+void TZuroRovaRow::SetVisible(bool value) {
+    if (value == GetVisible()) {
+        return;
+    }
+    if (value) {
+        GetGrid()->ShowHiddenRow(GetHiddenIndex());
+    } else {
+        GetGrid()->HideRow(GetVisibleIndex());
+    }
+}
+
+void TZuroRovaRow::Invalidate() {
+    TZuroRova* grid = GetGrid();
+    if (GetHidden() || grid->GetUpdateCount() > 0 || grid->Loading || grid->GridFileLoading) {
+        return;
+    }
+    const int v = GetVisibleIndex();
+    grid->GetHost()->InvalidateGridRect(TRect(grid->HeadersOffset(), v, grid->GetColCount() - 1, v));
+}
+
+namespace {
+
+// Grid line settings of rows and columns: a value equal to the effective one
+// changes nothing (so the inherited value stays not set); the not-set value
+// itself returns to not set; stored also while loading.
+template <class Item, class T> void SetGridLineSetting(Item* item, T& field, T value, T effective) {
+    if (value == effective) {
+        return;
+    }
+    field = value;
+    if (!item->GetGrid()->Loading) {
+        item->Invalidate();
+    }
+}
+
+} // namespace
+
+TColor TZuroRovaRow::GetGridLineColor() const {
+    if (GridLineColor != clDefault) {
+        return GridLineColor;
+    }
+    const TZuroRova* grid = GetGrid();
+    return GetFixed() ? grid->FixedGridLineColor : grid->GridLineColor;
+}
+
+void TZuroRovaRow::SetGridLineColor(TColor value) {
+    SetGridLineSetting(this, GridLineColor, value, GetGridLineColor());
+}
+
+TColor TZuroRovaRow::GetFixedColumnsGridLineColor() const {
+    return FixedColumnsGridLineColor != clDefault ? FixedColumnsGridLineColor : GetGrid()->FixedGridLineColor;
+}
+
+void TZuroRovaRow::SetFixedColumnsGridLineColor(TColor value) {
+    SetGridLineSetting(this, FixedColumnsGridLineColor, value, GetFixedColumnsGridLineColor());
+}
+
+int TZuroRovaRow::GetGridLineWidth() const {
+    return GridLineWidth != 255 ? GridLineWidth : GetGrid()->GetHost()->GetGridLineWidth();
+}
+
+void TZuroRovaRow::SetGridLineWidth(uint8_t value) {
+    SetGridLineSetting(this, GridLineWidth, value, static_cast<uint8_t>(GetGridLineWidth()));
+}
+
 void TZuroRovaRow::Assign(const TZuroRovaCollectionItem* source) {
     const auto* src = dynamic_cast<const TZuroRovaRow*>(source);
     if (!src) {
@@ -140,6 +205,148 @@ void TZuroRovaColumn::SetWidth(int value) {
     } else {
         GetGrid()->SetColWidths(GetVisibleIndex(), value);
     }
+}
+
+void TZuroRovaColumn::SetVisible(bool value) {
+    if (value == GetVisible()) {
+        return;
+    }
+    if (value) {
+        GetGrid()->ShowHiddenColumn(GetHiddenIndex());
+    } else {
+        GetGrid()->HideColumn(GetVisibleIndex());
+    }
+}
+
+TColor TZuroRovaColumn::GetGridLineColor() const {
+    if (GridLineColor != clDefault) {
+        return GridLineColor;
+    }
+    const TZuroRova* grid = GetGrid();
+    return GetFixed() ? grid->FixedGridLineColor : grid->GridLineColor;
+}
+
+void TZuroRovaColumn::SetGridLineColor(TColor value) {
+    SetGridLineSetting(this, GridLineColor, value, GetGridLineColor());
+}
+
+TColor TZuroRovaColumn::GetFixedRowsGridLineColor() const {
+    return FixedRowsGridLineColor != clDefault ? FixedRowsGridLineColor : GetGrid()->FixedGridLineColor;
+}
+
+void TZuroRovaColumn::SetFixedRowsGridLineColor(TColor value) {
+    SetGridLineSetting(this, FixedRowsGridLineColor, value, GetFixedRowsGridLineColor());
+}
+
+int TZuroRovaColumn::GetGridLineWidth() const {
+    return GridLineWidth != 255 ? GridLineWidth : GetGrid()->GetHost()->GetGridLineWidth();
+}
+
+void TZuroRovaColumn::SetGridLineWidth(uint8_t value) {
+    SetGridLineSetting(this, GridLineWidth, value, static_cast<uint8_t>(GetGridLineWidth()));
+}
+
+namespace {
+constexpr uint32_t kOwnFont[2] = {0x1000000, 0x1000};
+
+// Copies a font without its change notification: a refill from the inherited
+// font does not make the font own.
+void QuietAssign(TFont& target, const TFont& source) {
+    TNotifyEvent saved = std::move(target.OnChange);
+    target.OnChange = nullptr;
+    target.Assign(&source);
+    target.OnChange = std::move(saved);
+}
+} // namespace
+
+void TZuroRovaColumn::CreateFont(bool fixedRows) {
+    std::unique_ptr<TFont>& font = fonts_[fixedRows];
+    if (font) {
+        return;
+    }
+    font = std::make_unique<TFont>();
+    font->Assign(&GetGrid()->Font);
+    font->OnChange = [this, fixedRows](TPersistent*) { FontChanged(fixedRows); };
+}
+
+void TZuroRovaColumn::DestroyFont(bool fixedRows) {
+    if (!GetGrid()->Designing) {
+        fonts_[fixedRows].reset();
+    }
+}
+
+TFont* TZuroRovaColumn::GetFont(bool fixedRows) {
+    CreateFont(fixedRows);
+    if (GetParentFont(fixedRows)) {
+        QuietAssign(*fonts_[fixedRows], GetGrid()->Font);
+    }
+    return fonts_[fixedRows].get();
+}
+
+void TZuroRovaColumn::SetFont(bool fixedRows, const TFont& font) {
+    if (GetGrid()->Loading) {
+        AssertionFailure("SetFont while loading");
+    }
+    CreateFont(fixedRows);
+    fonts_[fixedRows]->Assign(&font);
+}
+
+bool TZuroRovaColumn::GetParentFont(bool fixedRows) const {
+    return !FlagEnabled(kOwnFont[fixedRows]);
+}
+
+void TZuroRovaColumn::SetParentFont(bool fixedRows, bool value) {
+    if (GetGrid()->Loading) {
+        if (value || GetParentFont(fixedRows)) {
+            AssertionFailure("ParentFont loaded before the font");
+        }
+        return;
+    }
+    if (value == GetParentFont(fixedRows)) {
+        return;
+    }
+    if (value) {
+        DisableFlag(kOwnFont[fixedRows]);
+        DestroyFont(fixedRows);
+    } else {
+        GetFont(fixedRows);
+        EnableFlag(kOwnFont[fixedRows]);
+    }
+    RefreshFont(fixedRows);
+}
+
+void TZuroRovaColumn::FontChanged(bool fixedRows) {
+    EnableFlag(kOwnFont[fixedRows]);
+    RefreshFont(fixedRows);
+}
+
+void TZuroRovaColumn::RefreshFont(bool fixedRows) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading || GetHidden()) {
+        return;
+    }
+    if (!fixedRows) {
+        // Every row may change its height: the update re-fits them.
+        grid->DisableControls();
+        grid->EnableControls();
+        return;
+    }
+    CellsOfRange(true, [](TZuroRovaCell* c) {
+        if (c->GetParentFont()) {
+            c->ResizeOrInvalidate();
+        }
+    });
+}
+
+const TFont& TZuroRovaColumn::CalcFont(bool fixedRows) const {
+    if (!GetParentFont(fixedRows) && fonts_[fixedRows]) {
+        return *fonts_[fixedRows];
+    }
+    if (fonts_[fixedRows]) {
+        // A font left from an earlier own one goes.
+        const_cast<TZuroRovaColumn*>(this)->DestroyFont(fixedRows);
+    }
+    return GetGrid()->Font;
 }
 
 void TZuroRovaColumn::Invalidate() {
@@ -489,6 +696,14 @@ void TZuroRovaColumn::Assign(const TZuroRovaCollectionItem* source) {
     CustomData = src->CustomData;
     Normal = src->Normal;
     FixedRows = src->FixedRows;
+    for (int i = 0; i < 2; ++i) {
+        if (src->fonts_[i]) {
+            CreateFont(i == 1);
+            QuietAssign(*fonts_[i], *src->fonts_[i]);
+        } else {
+            fonts_[i].reset();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -557,38 +772,53 @@ void TZuroRovaHeadlessHost::InvalidateGridRect(const TRect&) {
     ++repaints_;
 }
 
-bool TZuroRovaHeadlessHost::CheckedResizeRow(int) {
-    // Row heights are the base grid's business; without a window they stay.
+bool TZuroRovaHeadlessHost::CheckedResizeRow(int row) {
+    // Row heights are the base grid's business; without a window they stay,
+    // and the request is only recorded.
+    resized_.push_back(row);
     return false;
 }
 
-int TZuroRovaHeadlessHost::MeasureTextHeight(const WideString& text, int width, bool wordWrap) {
-    constexpr int kLine = 16;
-    constexpr int kChar = 7;
+TCanvas* TZuroRovaHeadlessHost::MeasureCanvas(const TFont& font) {
+    if (!measure_) {
+        measure_ = std::make_unique<TBitmap>();
+        measure_->SetSize(1, 1);
+    }
+    TCanvas* canvas = measure_->GetCanvas();
+    canvas->GetFont()->Assign(&font);
+    return canvas;
+}
+
+int TZuroRovaHeadlessHost::MeasureTextHeight(const WideString& text, const TFont& font, int width, bool wordWrap) {
     if (text.IsEmpty() || width <= 0) {
         return 0;
     }
-    int lines = 0;
-    const std::u16string_view v = text.view();
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = v.find(u'\n', start);
-        std::u16string_view line = v.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
-        if (!line.empty() && line.back() == u'\r') {
-            line.remove_suffix(1);
-        }
-        const int perLine = std::max(width / kChar, 1);
-        int count = 1;
-        if (wordWrap && static_cast<int>(line.size()) > perLine) {
-            count = (static_cast<int>(line.size()) + perLine - 1) / perLine;
-        }
-        lines += count;
-        if (end == std::u16string_view::npos) {
-            break;
-        }
-        start = end + 1;
+    TCanvas* canvas = MeasureCanvas(font);
+    RECT rect {0, 0, width, 0};
+    UINT flags = DT_CALCRECT | DT_NOCLIP | DT_NOPREFIX;
+    if (wordWrap) {
+        flags |= DT_WORDBREAK | DT_EDITCONTROL;
     }
-    return lines * kLine;
+    return DrawTextWide(canvas->GetHandle(), text.c_bstr(), static_cast<int>(text.Length()), &rect, flags);
+}
+
+int TZuroRovaHeadlessHost::CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) {
+    WideString text = RtfPlainText(rtf);
+    if (text.IsEmpty()) {
+        return 0;
+    }
+    // Rich text lays out its final empty paragraph as a line of its own.
+    if (text.view().ends_with(u"\r\n")) {
+        text += u' ';
+    }
+    return MeasureTextHeight(text, font, width, true);
+}
+
+int TZuroRovaHeadlessHost::TextHeight(const TFont& font, const WideString& text) {
+    TCanvas* canvas = MeasureCanvas(font);
+    RECT rect {0, 0, 0, 0};
+    return DrawTextWide(canvas->GetHandle(), text.c_bstr(), static_cast<int>(text.Length()), &rect,
+                        DT_CALCRECT | DT_NOCLIP | DT_NOPREFIX | DT_SINGLELINE);
 }
 
 std::vector<TComponent*> TZuroRovaHeadlessHost::SearchRoots() const {
@@ -910,6 +1140,16 @@ void TZuroRova::SetSpreadsheetEnabled(bool value) {
     spreadsheetEnabled_ = value;
     if (value) {
         RecalculateFormulas(nullptr);
+    }
+}
+
+void TZuroRova::SetDefaultRowHeight(int value) {
+    if (!Loading && value == host_->GetDefaultRowHeight()) {
+        return;
+    }
+    host_->SetDefaultRowHeight(value);
+    if (!Loading && updateCount_ == 0) {
+        host_->Invalidate();
     }
 }
 
