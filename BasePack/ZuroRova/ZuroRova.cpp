@@ -121,6 +121,63 @@ template <class Item, class T> void SetGridLineSetting(Item* item, T& field, T v
 
 } // namespace
 
+namespace {
+
+// A row or column moved in the form designer to a free number: its height
+// (width) goes with it, spans meeting other cells narrow, formulas are
+// recalculated and the grid repainted.
+template <class Item, class Exchange>
+void DesignMove(Item* item, int32_t value, int32_t count, Exchange exchange) {
+    TZuroRova* grid = item->GetGrid();
+    TZuroRovaCollection* collection = item->GetCollection();
+    if (grid->Loading) {
+        item->AbsoluteNumber = value;
+        collection->Sort();
+        return;
+    }
+    const int32_t old = item->AbsoluteNumber;
+    if (!grid->Designing || value == old || value < 0 || value >= count) {
+        return;
+    }
+    if (!collection->DesignReposition(old, value)) {
+        return;
+    }
+    exchange(old, value);
+    grid->UsedCells->CheckAllSpans(grid->GetAbsoluteColCount() - 1, grid->GetAbsoluteRowCount() - 1);
+    RecalculateFormulas(nullptr);
+    grid->GetHost()->Invalidate();
+}
+
+} // namespace
+
+void TZuroRovaRow::SetAbsoluteNumber(int32_t value) {
+    TZuroRova* grid = GetGrid();
+    DesignMove(this, value, grid->GetAbsoluteRowCount(), [grid](int32_t a, int32_t b) {
+        const int32_t va = grid->RowVisibleNumber(a);
+        const int32_t vb = grid->RowVisibleNumber(b);
+        if (va >= 0 && vb >= 0) {
+            TZuroRovaHost* host = grid->GetHost();
+            const int ha = host->GetRowHeights(va);
+            host->SetRowHeights(va, host->GetRowHeights(vb));
+            host->SetRowHeights(vb, ha);
+        }
+    });
+}
+
+void TZuroRovaColumn::SetAbsoluteNumber(int32_t value) {
+    TZuroRova* grid = GetGrid();
+    DesignMove(this, value, grid->GetAbsoluteColCount(), [grid](int32_t a, int32_t b) {
+        const int32_t va = grid->ColumnVisibleNumber(a);
+        const int32_t vb = grid->ColumnVisibleNumber(b);
+        if (va >= 0 && vb >= 0) {
+            TZuroRovaHost* host = grid->GetHost();
+            const int wa = host->GetColWidths(va);
+            host->SetColWidths(va, host->GetColWidths(vb));
+            host->SetColWidths(vb, wa);
+        }
+    });
+}
+
 TColor TZuroRovaRow::GetGridLineColor() const {
     if (GridLineColor != clDefault) {
         return GridLineColor;

@@ -209,6 +209,9 @@ public:
 
     // Destroys one cell (a growing span covering it, a deletion).
     void DestroyCell(TZuroRovaCell* cell);
+    // Puts a cell at a position without checking it (a stream that is read
+    // names the positions); the list is put in order when next asked.
+    void StorePosition(TZuroRovaCell* cell, int32_t col, int32_t row);
 
 private:
     friend class TZuroRovaDualCollectionItem;
@@ -264,6 +267,9 @@ public:
     bool GetVisible() const { return !GetHidden(); }
     // Asks the grid to show or hide the row.
     void SetVisible(bool value);
+    // While loading stored; in the form designer the row moves to a free
+    // number, keeping its height; at run time the grid's row move decides.
+    void SetAbsoluteNumber(int32_t value);
     // Grid line settings: a value equal to the effective one changes nothing,
     // clDefault (255 for the width) returns to not set.
     TColor GetGridLineColor() const;
@@ -325,6 +331,8 @@ public:
     bool GetVisible() const { return !GetHidden(); }
     // Asks the grid to show or hide the column.
     void SetVisible(bool value);
+    // As for rows.
+    void SetAbsoluteNumber(int32_t value);
     // Grid line settings, as for rows.
     TColor GetGridLineColor() const;
     void SetGridLineColor(TColor value);
@@ -464,6 +472,10 @@ public:
     int32_t GetEndRow() const;
     void SetAddCols(uint16_t value);
     void SetAddRows(uint16_t value);
+    // Stored while loading; in the form designer the cell moves to a free
+    // position inside the visible counts; nothing at run time.
+    void SetAbsoluteCol(int32_t value);
+    void SetAbsoluteRow(int32_t value);
     bool HasParentColumn() const;
     TZuroRovaColumn* ParentColumn() const;
 

@@ -911,6 +911,44 @@ void TZuroRovaCell::SetAddRows(uint16_t value) {
     Invalidate();
 }
 
+namespace {
+// A cell moved in the form designer: spans meeting other cells narrow, the
+// formulas are recalculated and the grid repainted.
+void AfterDesignMove(TZuroRova* grid) {
+    grid->UsedCells->CheckAllSpans(grid->GetColCount() - 1, grid->GetRowCount() - 1);
+    RecalculateFormulas(nullptr);
+    grid->GetHost()->Invalidate();
+}
+} // namespace
+
+void TZuroRovaCell::SetAbsoluteCol(int32_t value) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        grid->UsedCells->StorePosition(this, value, AbsoluteRow);
+        return;
+    }
+    if (!grid->Designing || value == AbsoluteNumber || value < 0 || value >= grid->GetColCount()) {
+        return;
+    }
+    if (grid->UsedCells->DesignReposition(AbsoluteNumber, AbsoluteRow, value, AbsoluteRow)) {
+        AfterDesignMove(grid);
+    }
+}
+
+void TZuroRovaCell::SetAbsoluteRow(int32_t value) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        grid->UsedCells->StorePosition(this, AbsoluteNumber, value);
+        return;
+    }
+    if (!grid->Designing || value == AbsoluteRow || value < 0 || value >= grid->GetRowCount()) {
+        return;
+    }
+    if (grid->UsedCells->DesignReposition(AbsoluteNumber, AbsoluteRow, AbsoluteNumber, value)) {
+        AfterDesignMove(grid);
+    }
+}
+
 AnsiString TZuroRovaCell::GetA1Name() const {
     const int h = GetGrid()->HeadersOffset();
     if (h == 1 && (AbsoluteNumber == 0 || AbsoluteRow == 0)) {
