@@ -565,10 +565,28 @@ void TZuroRovaColumn::SetParentColor(bool fixedRows, bool value) {
     Invalidate();
 }
 
+bool TZuroRovaColumn::CurrentCellInRange(bool fixedRows) const {
+    const TZuroRova* grid = GetGrid();
+    const TZuroRovaHost* host = grid->GetHost();
+    if (GetHidden() || host->GetCol() != GetVisibleIndex() || host->GetRow() < 0) {
+        return false;
+    }
+    const int32_t row = grid->RowAbsoluteNumber(host->GetRow());
+    return fixedRows ? row >= grid->HeadersOffset() && row < grid->AbsoluteFixedRows
+                     : row >= grid->AbsoluteFixedRows;
+}
+
 void TZuroRovaColumn::SetReadOnly(bool fixedRows, bool value) {
     (fixedRows ? FixedRows : Normal).ReadOnly = value;
     if (!GetGrid()->Loading) {
         CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x40000000u, 0x20000000u, 0); });
+        if (CurrentCellInRange(fixedRows)) {
+            if (value) {
+                GetGrid()->GetHost()->SetEditorMode(false);
+            } else {
+                GetGrid()->GetHost()->CheckAlwaysShowEditor();
+            }
+        }
     }
 }
 
@@ -583,6 +601,13 @@ void TZuroRovaColumn::SetCheckBox(bool fixedRows, bool value) {
             c->Set2Bits(0x00800000u, 0x00400000u, 0);
             c->Set2Bits(0x00200000u, 0x00100000u, 0);
         });
+        if (CurrentCellInRange(fixedRows)) {
+            if (value) {
+                GetGrid()->GetHost()->SetEditorMode(false);
+            } else {
+                GetGrid()->GetHost()->CheckAlwaysShowEditor();
+            }
+        }
         Invalidate();
     }
 }
@@ -598,6 +623,13 @@ void TZuroRovaColumn::SetButton(bool fixedRows, bool value) {
             c->Set2Bits(0x00800000u, 0x00400000u, 0);
             c->Set2Bits(0x00200000u, 0x00100000u, 0);
         });
+        if (CurrentCellInRange(fixedRows)) {
+            if (value) {
+                GetGrid()->GetHost()->SetEditorMode(false);
+            } else {
+                GetGrid()->GetHost()->CheckAlwaysShowEditor();
+            }
+        }
         Invalidate();
     }
 }
@@ -618,6 +650,9 @@ void TZuroRovaColumn::SetEnabled(bool fixedRows, bool value) {
                 c->Invalidate();
             }
         });
+        if (!value && CurrentCellInRange(fixedRows)) {
+            GetGrid()->GetHost()->SetEditorMode(false);
+        }
     }
 }
 
@@ -665,20 +700,47 @@ void TZuroRovaColumn::SetGraphicAlignment(bool fixedRows, TAlignment value) {
     }
 }
 
-void TZuroRovaColumn::SetTextLayout(bool fixedRows, TTextLayout value) {
-    (fixedRows ? FixedRows : Normal).TextLayout = value;
-    if (!GetGrid()->Loading) {
-        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00008000u, 0x00004000u, 0); });
+bool TZuroRovaColumn::LayoutMovesAPicture(bool fixedRows, TTextLayout value,
+                                          TTextLayout (TZuroRovaCell::*layout)() const) {
+    TZuroRova* grid = GetGrid();
+    bool moves = false;
+    if (!GetHidden() && grid->GetUpdateCount() == 0 &&
+        (grid->Options & (pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights)) != 0) {
+        CellsOfRange(fixedRows, [&](TZuroRovaCell* c) {
+            moves = moves || (c->GetGraphic() && (c->*layout)() != value);
+        });
+    }
+    return moves;
+}
+
+void TZuroRovaColumn::SetLayout(bool fixedRows, TTextLayout value, TTextLayout TZuroRovaColumnValues::*field,
+                                TTextLayout (TZuroRovaCell::*layout)() const, uint32_t mask1, uint32_t mask2) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        (fixedRows ? FixedRows : Normal).*field = value;
+        return;
+    }
+    // Cells are examined as they show before the change, inheriting ones
+    // too: a picture that moves changes the height its row needs.
+    const bool refit = LayoutMovesAPicture(fixedRows, value, layout);
+    (fixedRows ? FixedRows : Normal).*field = value;
+    CellsOfRange(fixedRows, [&](TZuroRovaCell* c) { c->Set2Bits(mask1, mask2, 0); });
+    if (refit) {
+        grid->DisableControls();
+        grid->EnableControls();
+    } else {
         Invalidate();
     }
 }
 
+void TZuroRovaColumn::SetTextLayout(bool fixedRows, TTextLayout value) {
+    SetLayout(fixedRows, value, &TZuroRovaColumnValues::TextLayout, &TZuroRovaCell::GetTextLayout, 0x00008000u,
+              0x00004000u);
+}
+
 void TZuroRovaColumn::SetGraphicLayout(bool fixedRows, TTextLayout value) {
-    (fixedRows ? FixedRows : Normal).GraphicLayout = value;
-    if (!GetGrid()->Loading) {
-        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00000800u, 0x00000400u, 0); });
-        Invalidate();
-    }
+    SetLayout(fixedRows, value, &TZuroRovaColumnValues::GraphicLayout, &TZuroRovaCell::GetGraphicLayout,
+              0x00000800u, 0x00000400u);
 }
 
 void TZuroRovaColumn::SetButtonColor(bool fixedRows, TColor value) {
@@ -726,6 +788,33 @@ void TZuroRovaColumn::SetMaxWidth(uint16_t value) {
     MaxWidth = value;
     if (value != 0 && GetWidth() > value) {
         SetWidth(value);
+    }
+}
+
+void TZuroRovaColumn::SetSortable(bool value) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        Sortable = value;
+        return;
+    }
+    if (value == Sortable) {
+        return;
+    }
+    Sortable = value;
+    if (GetHidden()) {
+        return;
+    }
+    const int visible = GetVisibleIndex();
+    if (!value && grid->GetSortColumn() == visible) {
+        for (int c = visible + 1; c < grid->GetColCount() && grid->GetSortColumn() == visible; ++c) {
+            grid->SetSortColumn(c);
+        }
+        for (int c = visible - 1; c >= grid->HeadersOffset() && grid->GetSortColumn() == visible; --c) {
+            grid->SetSortColumn(c);
+        }
+    }
+    if (grid->GetSortColumn() == visible && grid->SortIndicator && grid->GetFixedRows() > 0) {
+        grid->GetCells(visible, grid->GetFixedRows() - 1)->Invalidate();
     }
 }
 
@@ -818,6 +907,7 @@ void TZuroRovaHeadlessHost::SetRowHeights(int row, int height) {
 
 void TZuroRovaHeadlessHost::Invalidate() {
     ++repaints_;
+    ++gridRepaints_;
 }
 void TZuroRovaHeadlessHost::InvalidateCell(int, int) {
     ++repaints_;
@@ -1169,10 +1259,27 @@ void TZuroRova::SetRowHeights(int row, int height) {
 }
 
 void TZuroRova::SetSortColumn(int value) {
-    if (value < -1 || value >= GetColCount()) {
+    if (Loading) {
+        sortColumn_ = value;
+        return;
+    }
+    if (value == sortColumn_) {
+        return;
+    }
+    if (value < HeadersOffset() || value >= GetColCount()) {
         IndexError();
     }
+    if (const TZuroRovaColumn* column = ReadColumn(value); column && !column->Sortable) {
+        return;
+    }
+    const int old = sortColumn_;
     sortColumn_ = value;
+    if (SortIndicator && fixedRows_ > 0 && updateCount_ == 0 && !GridFileLoading) {
+        if (old >= 0 && old < GetColCount()) {
+            host_->InvalidateCell(old, fixedRows_ - 1);
+        }
+        host_->InvalidateCell(value, fixedRows_ - 1);
+    }
 }
 
 void TZuroRova::SetSpreadsheetHeaders(bool value) {

@@ -388,12 +388,24 @@ public:
     TColor GetButtonColor(bool fixedRows) const;
     void SetMinWidth(uint16_t value);
     void SetMaxWidth(uint16_t value);
+    // An unsortable sort column hands the sort to the next sortable column on
+    // its right, else on its left.
+    void SetSortable(bool value);
 
     void Assign(const TZuroRovaCollectionItem* source) override;
     void Invalidate();
 
 private:
     void CellsOfRange(bool fixedRows, const std::function<void(TZuroRovaCell*)>& visit);
+    // The grid's current cell lies in this column's range of the variant.
+    bool CurrentCellInRange(bool fixedRows) const;
+    // A cell of the range holds a picture whose layout the new value changes
+    // (only while automatic row heights are on and nothing is locked).
+    bool LayoutMovesAPicture(bool fixedRows, TTextLayout value, TTextLayout (TZuroRovaCell::*layout)() const);
+    // Stores a layout, clears the cells' own codes, then re-fits the rows when
+    // a picture moves, else repaints the column.
+    void SetLayout(bool fixedRows, TTextLayout value, TTextLayout TZuroRovaColumnValues::*field,
+                   TTextLayout (TZuroRovaCell::*layout)() const, uint32_t mask1, uint32_t mask2);
     void CreateFont(bool fixedRows);
     void DestroyFont(bool fixedRows);
     void FontChanged(bool fixedRows);
@@ -622,6 +634,10 @@ private:
     TInnerBorderWidths InnerBorderWidths(bool editing) const;
     const TZuroRovaColumnValues* ColumnValues() const;
     bool IsFixedRowCell() const;
+    bool IsHeadingRowCell() const;
+    // After a span change: the selection learns the current cell again and
+    // the cell, or with an outer border what touches it, is repainted.
+    void SpanChanged(int32_t oldEndCol);
     uint8_t Code(uint32_t mask1, uint32_t mask2) const { return Get2Bits(mask1, mask2); }
 };
 
@@ -832,7 +848,10 @@ public:
     void SetColWidths(int col, int width);
     void SetRowHeights(int row, int height);
     int GetSortColumn() const { return sortColumn_; }
+    // Takes a visible column at or right of the heading column whose column
+    // object, if any, is sortable.
     void SetSortColumn(int value);
+    bool SortIndicator = false;
 
     // Queries for a visible position that create nothing.
     WideString CellFormat(int col, int row) const;

@@ -684,8 +684,13 @@ void TZuroRovaCell::SetEnabled(bool value) {
     Invalidate();
 }
 
+bool TZuroRovaCell::IsHeadingRowCell() const {
+    return GetGrid()->GetSpreadsheetHeaders() && AbsoluteRow == 0;
+}
+
 bool TZuroRovaCell::GetButton() const {
-    const TZuroRovaColumnValues* v = ColumnValues();
+    // The heading row shows neither buttons nor check boxes of its column.
+    const TZuroRovaColumnValues* v = IsHeadingRowCell() ? nullptr : ColumnValues();
     return CodeOr(Code(0x00800000u, 0x00400000u), v ? v->Button : false);
 }
 
@@ -698,7 +703,7 @@ void TZuroRovaCell::SetButton(bool value) {
 }
 
 bool TZuroRovaCell::GetCheckBox() const {
-    const TZuroRovaColumnValues* v = ColumnValues();
+    const TZuroRovaColumnValues* v = IsHeadingRowCell() ? nullptr : ColumnValues();
     return CodeOr(Code(0x00200000u, 0x00100000u), v ? v->CheckBox : false);
 }
 
@@ -741,6 +746,14 @@ TTextLayout TZuroRovaCell::GetTextLayout() const {
     const uint8_t code = Code(0x00008000u, 0x00004000u);
     if (code != 0) {
         return static_cast<TTextLayout>(code - 1);
+    }
+    if (GetGrid()->GetSpreadsheetHeaders()) {
+        if (AbsoluteRow == 0) {
+            return tlCenter;
+        }
+        if (AbsoluteNumber == 0) {
+            return tlBottom;
+        }
     }
     const TZuroRovaColumnValues* v = ColumnValues();
     return v ? v->TextLayout : tlTop;
@@ -885,6 +898,25 @@ bool TZuroRovaCell::GetVisible() const {
     return GetStartCol() >= 0 && GetStartRow() >= 0;
 }
 
+void TZuroRovaCell::SpanChanged(int32_t oldEndCol) {
+    TZuroRova* grid = GetGrid();
+    TZuroRovaHost* host = grid->GetHost();
+    const int startCol = GetStartCol();
+    const int startRow = GetStartRow();
+    if (startCol >= 0 && startRow >= 0 && host->GetCol() == startCol && host->GetRow() == startRow) {
+        host->SelectionAddCoord(startCol, startRow, 0, 0);
+    }
+    if (!ReadFOuterBorder()) {
+        Invalidate();
+    } else if (oldEndCol == grid->GetColCount() - 1) {
+        if (grid->GetUpdateCount() == 0 && !grid->GridFileLoading) {
+            host->Invalidate();
+        }
+    } else {
+        InvalidateAround();
+    }
+}
+
 void TZuroRovaCell::SetAddCols(uint16_t value) {
     TZuroRova* grid = GetGrid();
     if (grid->Loading) {
@@ -894,8 +926,9 @@ void TZuroRovaCell::SetAddCols(uint16_t value) {
     if (value == AddCols || static_cast<int64_t>(AbsoluteNumber) + value >= grid->GetAbsoluteColCount()) {
         return;
     }
+    const int32_t endCol = GetEndCol();
     SetSpanID1(value);
-    Invalidate();
+    SpanChanged(endCol);
 }
 
 void TZuroRovaCell::SetAddRows(uint16_t value) {
@@ -907,8 +940,9 @@ void TZuroRovaCell::SetAddRows(uint16_t value) {
     if (value == AddRows || static_cast<int64_t>(AbsoluteRow) + value >= grid->GetAbsoluteRowCount()) {
         return;
     }
+    const int32_t endCol = GetEndCol();
     SetSpanID2(value);
-    Invalidate();
+    SpanChanged(endCol);
 }
 
 namespace {

@@ -149,8 +149,10 @@ public:
     // A root searched after the owner, standing in for the application.
     void SetApplicationRoot(TComponent* root) { application_ = root; }
 
-    // Repaint requests since the last call.
+    // Repaint requests since the last call; the second counts only those of
+    // the whole grid.
     int TakeRepaintCount() { return repaints_.exchange(0); }
+    int TakeGridRepaintCount() { return gridRepaints_.exchange(0); }
     // Rows asked to be re-fitted since the last call (visible numbers).
     std::vector<int> TakeResizedRows() { return std::exchange(resized_, {}); }
 
@@ -165,6 +167,7 @@ private:
     std::vector<int> rowHeights_;
     int defaultRowHeight_ = 17;
     std::atomic<int> repaints_ {0};
+    std::atomic<int> gridRepaints_ {0};
     std::vector<int> resized_;
     std::unique_ptr<TBitmap> measure_;
     TCanvas* MeasureCanvas(const TFont& font);

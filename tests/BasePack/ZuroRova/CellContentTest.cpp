@@ -195,29 +195,8 @@ TEST_F(CellContentTest, SelectedColoursAndStoredPredicates) {
     EXPECT_FALSE(cell->IsTextLayoutStored());
 }
 
-// A host whose editor is open on (2, 2), optionally with an edit control of
-// the application's.
-class EditingHost : public TZuroRovaHeadlessHost {
-public:
-    using TZuroRovaHeadlessHost::TZuroRovaHeadlessHost;
-    bool EditorMode() const override { return true; }
-    int GetCol() const override { return 2; }
-    int GetRow() const override { return 2; }
-    WideString GetEditorText() const override { return editorText; }
-    void SetEditorText(const WideString& text) override { editorText = text; }
-    AnsiString GetEditorRTF() const override { return editorRtf; }
-    void SetEditorRTF(const AnsiString& rtf) override { editorRtf = rtf; }
-    bool HasEditControl() const override { return editControl; }
-    WideString GetEditControlText() const override { return controlText; }
-    void SetEditControlText(const WideString& text) override { controlText = text; }
-    WideString editorText;
-    AnsiString editorRtf;
-    WideString controlText;
-    bool editControl = false;
-};
-
 TEST_F(CellContentTest, TheOpenEditorShowsANewValue) {
-    auto* host = new EditingHost(grid_);
+    auto* host = new zrtest::EditingHost(grid_);
     grid_->SetHost(host, true);
     TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
     cell->SetValue(Variant(true));

@@ -145,4 +145,115 @@ TEST_F(RowsColumnsTest, TheDesignerMovesAColumnWithItsWidth) {
     EXPECT_EQ(row->GetHeight(), 30);
 }
 
+TEST_F(RowsColumnsTest, AnUnsortableSortColumnHandsTheSortOn) {
+    grid_->SetSortColumn(3);
+    grid_->GetAbsoluteCols(4)->SetSortable(false);
+    grid_->GetAbsoluteCols(3)->SetSortable(false);
+    // Column 4 refuses, column 5 takes it.
+    EXPECT_EQ(grid_->GetSortColumn(), 5);
+    grid_->SetSortColumn(4);
+    EXPECT_EQ(grid_->GetSortColumn(), 5);
+    // With nothing sortable to the right, the left takes it.
+    grid_->SetSortColumn(25);
+    grid_->GetAbsoluteCols(25)->SetSortable(false);
+    EXPECT_EQ(grid_->GetSortColumn(), 24);
+    EXPECT_THROW(grid_->SetSortColumn(26), EInvalidGridOperation);
+    grid_->SetSpreadsheetHeaders(true);
+    EXPECT_THROW(grid_->SetSortColumn(0), EInvalidGridOperation);
+    // The sort indicator's cell is repainted where the sort goes.
+    grid_->SortIndicator = true;
+    host_->TakeRepaintCount();
+    grid_->SetSortColumn(6);
+    EXPECT_EQ(host_->TakeRepaintCount(), 2);
+}
+
+TEST_F(RowsColumnsTest, ColumnSwitchesCloseAndReopenTheEditorOnTheCurrentCell) {
+    auto* host = new zrtest::EditingHost(grid_);
+    grid_->SetHost(host, true);
+    TZuroRovaColumn* column = grid_->GetAbsoluteCols(2);
+    column->SetReadOnly(false, true);
+    EXPECT_FALSE(host->editorOpen);
+    column->SetReadOnly(false, false);
+    EXPECT_EQ(host->reopenRequests, 1);
+    EXPECT_TRUE(host->editorOpen);
+    // The fixed rows' twin does not reach the current cell in a normal row.
+    column->SetCheckBox(true, true);
+    EXPECT_TRUE(host->editorOpen);
+    column->SetCheckBox(false, true);
+    EXPECT_FALSE(host->editorOpen);
+    column->SetCheckBox(false, false);
+    EXPECT_TRUE(host->editorOpen);
+    column->SetEnabled(false, false);
+    EXPECT_FALSE(host->editorOpen);
+    // Another column leaves the editor alone.
+    host->editorOpen = true;
+    grid_->GetAbsoluteCols(3)->SetButton(false, true);
+    EXPECT_TRUE(host->editorOpen);
+    grid_->SetHost(nullptr, false);
+}
+
+TEST_F(RowsColumnsTest, ALayoutThatMovesAPictureReFitsTheRows) {
+    TZuroRovaColumn* column = grid_->GetAbsoluteCols(2);
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 4);
+    TBitmap bitmap;
+    bitmap.SetSize(10, 10);
+    cell->SetGraphic(&bitmap);
+    host_->TakeGridRepaintCount();
+    column->SetGraphicLayout(false, tlTop);
+    // The picture already lies at the top: the column is only repainted.
+    EXPECT_EQ(host_->TakeGridRepaintCount(), 0);
+    column->SetGraphicLayout(false, tlBottom);
+    EXPECT_EQ(host_->TakeGridRepaintCount(), 1);
+    EXPECT_EQ(cell->GetGraphicLayout(), tlBottom);
+    // Without automatic row heights a repaint of the column does.
+    grid_->Options &= ~(pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights);
+    host_->TakeRepaintCount();
+    column->SetGraphicLayout(false, tlCenter);
+    EXPECT_EQ(host_->TakeGridRepaintCount(), 0);
+    EXPECT_EQ(host_->TakeRepaintCount(), 1);
+}
+
+TEST_F(RowsColumnsTest, HeadingCellsResolveTheirOwnSwitches) {
+    grid_->SetSpreadsheetHeaders(true);
+    TZuroRovaColumn* column = grid_->GetAbsoluteCols(2);
+    column->SetCheckBox(true, true);
+    column->SetTextLayout(true, tlBottom);
+    // The heading row shows no check box and centres its text; the heading
+    // column puts its text at the bottom.
+    EXPECT_FALSE(grid_->GetAbsoluteCells(2, 0)->GetCheckBox());
+    EXPECT_EQ(grid_->GetAbsoluteCells(2, 0)->GetTextLayout(), tlCenter);
+    EXPECT_EQ(grid_->GetAbsoluteCells(0, 5)->GetTextLayout(), tlBottom);
+    grid_->SetFixedRows(2);
+    EXPECT_TRUE(grid_->GetAbsoluteCells(2, 1)->GetCheckBox());
+    EXPECT_EQ(grid_->GetAbsoluteCells(2, 1)->GetTextLayout(), tlBottom);
+    EXPECT_EQ(grid_->GetAbsoluteCells(3, 5)->GetTextLayout(), tlTop);
+}
+
+TEST_F(RowsColumnsTest, ASpanChangeRepaintsWhatItsOuterBorderTouches) {
+    TZuroRovaCell* plain = grid_->GetAbsoluteCells(3, 3);
+    host_->TakeRepaintCount();
+    plain->SetAddCols(1);
+    EXPECT_EQ(host_->TakeRepaintCount(), 1);
+    TZuroRovaCell* bordered = grid_->GetAbsoluteCells(6, 6);
+    bordered->GetOuterBorder()->SetWidth(1);
+    host_->TakeRepaintCount();
+    bordered->SetAddRows(1);
+    // The ring around a 1 x 2 cell.
+    EXPECT_EQ(host_->TakeRepaintCount(), 10);
+    TZuroRovaCell* edge = grid_->GetAbsoluteCells(25, 6);
+    edge->GetOuterBorder()->SetWidth(1);
+    host_->TakeGridRepaintCount();
+    edge->SetAddRows(2);
+    EXPECT_EQ(host_->TakeGridRepaintCount(), 1);
+    // A span beyond the grid is refused.
+    edge->SetAddCols(1);
+    EXPECT_EQ(edge->AddCols, 0);
+    // The current cell tells the selection where it starts.
+    auto* host = new zrtest::EditingHost(grid_);
+    grid_->SetHost(host, true);
+    grid_->GetAbsoluteCells(2, 2)->SetAddCols(2);
+    EXPECT_EQ(host->added, (std::vector<std::pair<int, int>> {{2, 2}}));
+    grid_->SetHost(nullptr, false);
+}
+
 } // namespace
