@@ -65,6 +65,10 @@ void TZuroRovaRow::SetHeight(int value) {
 }
 
 void TZuroRovaRow::SetMinHeight(uint16_t value) {
+    if (GetGrid()->Loading) {
+        MinHeight = value;
+        return;
+    }
     if (value == MinHeight || (MaxHeight != 0 && MaxHeight < value)) {
         return;
     }
@@ -75,6 +79,10 @@ void TZuroRovaRow::SetMinHeight(uint16_t value) {
 }
 
 void TZuroRovaRow::SetMaxHeight(uint16_t value) {
+    if (GetGrid()->Loading) {
+        MaxHeight = value;
+        return;
+    }
     if (value == MaxHeight || (value != 0 && value < MinHeight)) {
         return;
     }
@@ -93,6 +101,18 @@ void TZuroRovaRow::SetVisible(bool value) {
     } else {
         GetGrid()->HideRow(GetVisibleIndex());
     }
+}
+
+TZuroRovaCell* TZuroRovaRow::GetCells(int32_t visibleCol) {
+    TZuroRova* grid = GetGrid();
+    if (visibleCol < 0 || visibleCol >= grid->GetColCount()) {
+        IndexError();
+    }
+    return grid->GetAbsoluteCells(grid->ColumnAbsoluteNumber(visibleCol), AbsoluteNumber);
+}
+
+TZuroRovaCell* TZuroRovaRow::GetAbsoluteCells(int32_t absoluteCol) {
+    return GetGrid()->GetAbsoluteCells(absoluteCol, AbsoluteNumber);
 }
 
 void TZuroRovaRow::Invalidate() {
@@ -418,17 +438,40 @@ void TZuroRovaColumn::Invalidate() {
     grid->GetHost()->InvalidateGridRect(TRect(v, grid->HeadersOffset(), v, grid->GetRowCount() - 1));
 }
 
+TZuroRovaCell* TZuroRovaColumn::GetCells(int32_t visibleRow) {
+    TZuroRova* grid = GetGrid();
+    if (visibleRow < 0 || visibleRow >= grid->GetRowCount()) {
+        IndexError();
+    }
+    return grid->GetAbsoluteCells(AbsoluteNumber, grid->RowAbsoluteNumber(visibleRow));
+}
+
+TZuroRovaCell* TZuroRovaColumn::GetAbsoluteCells(int32_t absoluteRow) {
+    return GetGrid()->GetAbsoluteCells(AbsoluteNumber, absoluteRow);
+}
+
+void TZuroRovaColumn::MakeList(bool fixedRows, int& first, int& last) {
+    TZuroRova* grid = GetGrid();
+    const int h = grid->HeadersOffset();
+    const int firstRow = fixedRows ? h : grid->AbsoluteFixedRows;
+    const int lastRow = fixedRows ? grid->AbsoluteFixedRows - 1 : grid->GetAbsoluteRowCount() - 1;
+    grid->UsedCells->MakeListID1(AbsoluteNumber, firstRow, lastRow, first, last);
+}
+
+void TZuroRovaColumn::MakeList2(int& first, int& last) {
+    TZuroRova* grid = GetGrid();
+    grid->UsedCells->MakeListID1(AbsoluteNumber, grid->HeadersOffset(), grid->GetAbsoluteRowCount() - 1, first,
+                                 last);
+}
+
 void TZuroRovaColumn::CellsOfRange(bool fixedRows, const std::function<void(TZuroRovaCell*)>& visit) {
     TZuroRova* grid = GetGrid();
     if (grid->GridFileLoading) {
         return;
     }
-    const int h = grid->HeadersOffset();
-    const int firstRow = fixedRows ? h : grid->AbsoluteFixedRows;
-    const int lastRow = fixedRows ? grid->AbsoluteFixedRows - 1 : grid->GetAbsoluteRowCount() - 1;
     int first = 0;
     int last = -1;
-    grid->UsedCells->MakeListID1(AbsoluteNumber, firstRow, lastRow, first, last);
+    MakeList(fixedRows, first, last);
     std::vector<TZuroRovaCell*> cells;
     for (int i = first; i <= last; ++i) {
         cells.push_back(grid->UsedCells->Cell(i));
@@ -507,6 +550,58 @@ void TZuroRovaColumn::SetHorizontalAlignment(bool fixedRows, TZuroRovaHorizontal
     }
 }
 
+bool TZuroRovaColumn::GetParentHorizontalAlignment(bool fixedRows) const {
+    return !FlagEnabled(kOwnAlignment[fixedRows]);
+}
+
+void TZuroRovaColumn::SetParentHorizontalAlignment(bool fixedRows, bool value) {
+    if (GetGrid()->Loading) {
+        if (value || GetParentHorizontalAlignment(fixedRows)) {
+            AssertionFailure("ParentHorizontalAlignment loaded before the alignment");
+        }
+        return;
+    }
+    if (value == GetParentHorizontalAlignment(fixedRows)) {
+        return;
+    }
+    if (value) {
+        DisableFlag(kOwnAlignment[fixedRows]);
+    } else {
+        (fixedRows ? FixedRows : Normal).HorizontalAlignment = GetHorizontalAlignment(fixedRows);
+        EnableFlag(kOwnAlignment[fixedRows]);
+    }
+    Invalidate();
+}
+
+bool TZuroRovaColumn::GetParentWordWrap(bool fixedRows) const {
+    return !FlagEnabled(kOwnWordWrap[fixedRows]);
+}
+
+void TZuroRovaColumn::SetParentWordWrap(bool fixedRows, bool value) {
+    if (GetGrid()->Loading) {
+        if (value || GetParentWordWrap(fixedRows)) {
+            AssertionFailure("ParentWordWrap loaded before the word wrap");
+        }
+        return;
+    }
+    if (value == GetParentWordWrap(fixedRows)) {
+        return;
+    }
+    if (value) {
+        DisableFlag(kOwnWordWrap[fixedRows]);
+    } else {
+        (fixedRows ? FixedRows : Normal).WordWrap = GetWordWrap(fixedRows);
+        EnableFlag(kOwnWordWrap[fixedRows]);
+    }
+    if (!GetHidden()) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
+            if (c->GetParentWordWrap()) {
+                c->ResizeOrInvalidate();
+            }
+        });
+    }
+}
+
 bool TZuroRovaColumn::GetWordWrap(bool fixedRows) const {
     return FlagEnabled(kOwnWordWrap[fixedRows]) ? (fixedRows ? FixedRows : Normal).WordWrap : GetGrid()->WordWrap;
 }
@@ -553,6 +648,12 @@ bool TZuroRovaColumn::GetParentColor(bool fixedRows) const {
 }
 
 void TZuroRovaColumn::SetParentColor(bool fixedRows, bool value) {
+    if (GetGrid()->Loading) {
+        if (value || GetParentColor(fixedRows)) {
+            AssertionFailure("ParentColor loaded before the colour");
+        }
+        return;
+    }
     if (value == GetParentColor(fixedRows)) {
         return;
     }

@@ -267,6 +267,11 @@ public:
     bool GetVisible() const { return !GetHidden(); }
     // Asks the grid to show or hide the row.
     void SetVisible(bool value);
+    int32_t GetVisibleNumber() const { return GetVisibleIndex(); }
+    int32_t GetHiddenNumber() const { return GetHiddenIndex(); }
+    // The cell of this row in a column, created on demand.
+    TZuroRovaCell* GetCells(int32_t visibleCol);
+    TZuroRovaCell* GetAbsoluteCells(int32_t absoluteCol);
     // While loading stored; in the form designer the row moves to a free
     // number, keeping its height; at run time the grid's row move decides.
     void SetAbsoluteNumber(int32_t value);
@@ -331,6 +336,16 @@ public:
     bool GetVisible() const { return !GetHidden(); }
     // Asks the grid to show or hide the column.
     void SetVisible(bool value);
+    int32_t GetVisibleNumber() const { return GetVisibleIndex(); }
+    int32_t GetHiddenNumber() const { return GetHiddenIndex(); }
+    // The cell of this column in a row, created on demand.
+    TZuroRovaCell* GetCells(int32_t visibleRow);
+    TZuroRovaCell* GetAbsoluteCells(int32_t absoluteRow);
+    // The index range in the cell list of this column's cells in the fixed
+    // rows (after the heading row) or in the normal rows; MakeList2 over all
+    // rows after the heading row.
+    void MakeList(bool fixedRows, int& first, int& last);
+    void MakeList2(int& first, int& last);
     // As for rows.
     void SetAbsoluteNumber(int32_t value);
     // Grid line settings, as for rows.
@@ -367,8 +382,12 @@ public:
     void SetParentFormat(bool fixedRows, bool value);
     TZuroRovaHorizontalAlignment GetHorizontalAlignment(bool fixedRows) const;
     void SetHorizontalAlignment(bool fixedRows, TZuroRovaHorizontalAlignment value);
+    bool GetParentHorizontalAlignment(bool fixedRows) const;
+    void SetParentHorizontalAlignment(bool fixedRows, bool value);
     bool GetWordWrap(bool fixedRows) const;
     void SetWordWrap(bool fixedRows, bool value);
+    bool GetParentWordWrap(bool fixedRows) const;
+    void SetParentWordWrap(bool fixedRows, bool value);
     TColor GetColor(bool fixedRows) const;
     void SetColor(bool fixedRows, TColor value);
     bool GetParentColor(bool fixedRows) const;

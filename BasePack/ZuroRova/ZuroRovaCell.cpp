@@ -125,8 +125,15 @@ void TZuroRovaCell::SetHint(const AnsiString& value) {
     if (value.IsEmpty() && !Properties) {
         return;
     }
+    const bool wasEmpty = GetHint().IsEmpty();
     Record().Hint = value;
     CheckProperties();
+    // The comment mark shows whether a cell has a hint at all.
+    constexpr uint8_t soExcelStyleComments = 0x10;
+    TZuroRova* grid = GetGrid();
+    if (wasEmpty != value.IsEmpty() && (grid->SpreadsheetOptions & soExcelStyleComments) != 0 && !grid->Loading) {
+        Invalidate();
+    }
 }
 
 void TZuroRovaCell::WriteFMaxLength(uint32_t code) {
@@ -259,6 +266,11 @@ void TZuroRovaCell::SetHorizontalAlignment(TZuroRovaHorizontalAlignment value) {
 }
 
 void TZuroRovaCell::SetParentHorizontalAlignment(bool value) {
+    if (GetGrid()->Loading) {
+        // Only false is written to a stream.
+        EnableFlag(kOwnAlignment);
+        return;
+    }
     if (value == GetParentHorizontalAlignment()) {
         return;
     }
@@ -301,6 +313,10 @@ void TZuroRovaCell::SetWordWrap(bool value) {
 }
 
 void TZuroRovaCell::SetParentWordWrap(bool value) {
+    if (GetGrid()->Loading) {
+        EnableFlag(kOwnWordWrap);
+        return;
+    }
     if (value == GetParentWordWrap()) {
         return;
     }
@@ -348,6 +364,12 @@ void TZuroRovaCell::SetColor(TColor value) {
 }
 
 void TZuroRovaCell::SetParentColor(bool value) {
+    if (GetGrid()->Loading) {
+        if (value || GetParentColor()) {
+            AssertionFailure("ParentColor loaded before the colour");
+        }
+        return;
+    }
     if (value == GetParentColor()) {
         return;
     }

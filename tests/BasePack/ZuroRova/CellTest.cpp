@@ -204,6 +204,22 @@ TEST_F(CellTest, ChangingTheReturnedFontMakesItOwn) {
     EXPECT_EQ(cell->Properties, nullptr);
 }
 
+TEST_F(CellTest, AHintRepaintsOnlyWhenItsCommentMarkChanges) {
+    TZuroRovaHeadlessHost* host = grid_->HeadlessHost();
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    host->TakeRepaintCount();
+    cell->SetHint("first");
+    EXPECT_EQ(host->TakeRepaintCount(), 1);
+    cell->SetHint("second");
+    EXPECT_EQ(host->TakeRepaintCount(), 0);
+    cell->SetHint(AnsiString());
+    EXPECT_EQ(host->TakeRepaintCount(), 1);
+    EXPECT_EQ(cell->Properties, nullptr);
+    grid_->SpreadsheetOptions &= static_cast<uint8_t>(~0x10);
+    cell->SetHint("third");
+    EXPECT_EQ(host->TakeRepaintCount(), 0);
+}
+
 TEST_F(CellTest, CheckBoxChangesAreReported) {
     std::vector<std::tuple<int, bool, int>> reports;
     grid_->OnCheckBoxChanged = [&](TComponent*, int col, bool checked, int row) {

@@ -256,4 +256,61 @@ TEST_F(RowsColumnsTest, ASpanChangeRepaintsWhatItsOuterBorderTouches) {
     grid_->SetHost(nullptr, false);
 }
 
+TEST_F(RowsColumnsTest, ParentFlagsWhileLoadingFollowTheStreamOrder) {
+    TZuroRovaColumn* column = grid_->GetAbsoluteCols(2);
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(3, 3);
+    grid_->Loading = true;
+    // A false ParentFormat arrives alone (an own empty format is not written).
+    column->SetParentFormat(false, false);
+    cell->SetParentHorizontalAlignment(false);
+    // The others need their value first.
+    EXPECT_THROW(column->SetParentColor(false, false), EInvalidGridOperation);
+    EXPECT_THROW(cell->SetParentColor(false), EInvalidGridOperation);
+    EXPECT_THROW(column->SetParentWordWrap(true, false), EInvalidGridOperation);
+    column->SetWordWrap(true, false);
+    column->SetParentWordWrap(true, false);
+    cell->SetColor(clRed);
+    cell->SetParentColor(false);
+    grid_->Loading = false;
+    EXPECT_FALSE(column->GetParentFormat(false));
+    EXPECT_EQ(column->GetFormat(false), WideString());
+    EXPECT_FALSE(cell->GetParentHorizontalAlignment());
+    EXPECT_FALSE(column->GetWordWrap(true));
+    EXPECT_EQ(cell->GetColor(), clRed);
+    // At run time a false Parent... freezes the inherited value.
+    grid_->HorizontalAlignment = haRight;
+    column->SetParentHorizontalAlignment(false, false);
+    grid_->HorizontalAlignment = haLeft;
+    EXPECT_EQ(column->GetHorizontalAlignment(false), haRight);
+    column->SetParentHorizontalAlignment(false, true);
+    EXPECT_EQ(column->GetHorizontalAlignment(false), haLeft);
+}
+
+TEST_F(RowsColumnsTest, ItemsReachTheirCells) {
+    grid_->GetAbsoluteCols(2)->SetVisible(false);
+    TZuroRovaRow* row = grid_->GetAbsoluteRows(5);
+    // Visible column 2 is absolute column 3 now.
+    EXPECT_EQ(row->GetCells(2)->GetAbsoluteCol(), 3);
+    EXPECT_EQ(row->GetAbsoluteCells(2)->GetAbsoluteCol(), 2);
+    EXPECT_THROW(row->GetCells(25), EInvalidGridOperation);
+    TZuroRovaColumn* column = grid_->GetAbsoluteCols(4);
+    column->GetCells(0);
+    column->GetCells(6);
+    column->GetAbsoluteCells(9);
+    int first = 0;
+    int last = -1;
+    column->MakeList(false, first, last);
+    EXPECT_EQ(last - first + 1, 2);
+    column->MakeList(true, first, last);
+    EXPECT_EQ(last - first + 1, 1);
+    column->MakeList2(first, last);
+    EXPECT_EQ(last - first + 1, 3);
+    // With headings, the heading row belongs to neither range.
+    grid_->SetSpreadsheetHeaders(true);
+    column->MakeList2(first, last);
+    EXPECT_EQ(last - first + 1, 2);
+    EXPECT_EQ(column->GetHiddenNumber(), -1);
+    EXPECT_EQ(grid_->GetAbsoluteCols(2)->GetHiddenNumber(), 0);
+}
+
 } // namespace
