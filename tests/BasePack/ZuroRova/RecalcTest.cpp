@@ -314,11 +314,18 @@ TEST_F(RecalcTest, WorkerFillsALockedGridWithoutRepaintRequests) {
                 TZuroRovaCell* cell = table->GetCells(c, r + 1);
                 cell->SetValue(Variant(r * 10.0 + c));
                 cell->SetFormat(u"0.000");
+                if (c == 0) {
+                    // The fill writes fonts as it writes values.
+                    cell->GetFont()->SetColor(clRed);
+                }
             }
         }
     });
     worker.join();
     EXPECT_EQ(table->HeadlessHost()->TakeRepaintCount(), 0);
+    EXPECT_TRUE(table->HeadlessHost()->TakeResizedRows().empty());
+    EXPECT_FALSE(table->GetCells(0, 50)->GetParentFont());
+    EXPECT_EQ(table->CellFont(0, 50).GetColor(), clRed);
     table->EnableControls();
     EXPECT_EQ(Utf8(table->GetCells(3, 101)->GetPlainText()), "1003.000");
     EXPECT_GE(table->HeadlessHost()->TakeRepaintCount(), 1);
