@@ -51,6 +51,10 @@ TZuroRovaCell::~TZuroRovaCell() {
         UnregisterFormulaCell(this);
         RemoveCellReferences(this);
     }
+    // With the grid freeing cell objects, the cell owns its object.
+    if (Properties && Properties->Object && (GetGrid()->Options & pgoFreeCellObjects) != 0) {
+        delete Properties->Object;
+    }
 }
 
 TZuroRova* TZuroRovaCell::GetGrid() const {

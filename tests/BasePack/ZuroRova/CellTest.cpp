@@ -110,6 +110,24 @@ TEST_F(CellTest, AssignLeavesOutTheObjectWhileCellsOwnTheirObjects) {
     target->SetObject(nullptr);
 }
 
+TEST_F(CellTest, ACellFreesItsObjectOnlyWhenTheGridSaysSo) {
+    struct Counted : TPersistent {
+        explicit Counted(int& alive) : alive_(alive) { ++alive_; }
+        ~Counted() override { --alive_; }
+        int& alive_;
+    };
+    int alive = 0;
+    Counted kept(alive);
+    grid_->GetAbsoluteCells(2, 2)->SetObject(&kept);
+    grid_->ResetCells();
+    EXPECT_EQ(alive, 1);
+    grid_->Options |= pgoFreeCellObjects;
+    grid_->GetAbsoluteCells(2, 2)->SetObject(new Counted(alive));
+    EXPECT_EQ(alive, 2);
+    grid_->ResetCells();
+    EXPECT_EQ(alive, 1);
+}
+
 TEST_F(CellTest, MeasuredHeightOnTheHeadlessHost) {
     TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
     EXPECT_EQ(cell->CalcHeight(), 0);
