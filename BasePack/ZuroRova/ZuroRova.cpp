@@ -1023,7 +1023,9 @@ void TZuroRovaHeadlessHost::InvalidateGridRect(const TRect&) {
 bool TZuroRovaHeadlessHost::CheckedResizeRow(int row) {
     // Row heights are the base grid's business; without a window they stay,
     // and the request is only recorded.
-    resized_.push_back(row);
+    if (recordResized_) {
+        resized_.push_back(row);
+    }
     return false;
 }
 

@@ -153,7 +153,9 @@ public:
     // the whole grid.
     int TakeRepaintCount() { return repaints_.exchange(0); }
     int TakeGridRepaintCount() { return gridRepaints_.exchange(0); }
-    // Rows asked to be re-fitted since the last call (visible numbers).
+    // Rows asked to be re-fitted since the last call (visible numbers), kept
+    // only while recording is on, so that long runs do not pile them up.
+    void SetRecordResizedRows(bool value) { recordResized_ = value; }
     std::vector<int> TakeResizedRows() { return std::exchange(resized_, {}); }
 
 private:
@@ -169,6 +171,7 @@ private:
     std::atomic<int> repaints_ {0};
     std::atomic<int> gridRepaints_ {0};
     std::vector<int> resized_;
+    bool recordResized_ = false;
     std::unique_ptr<TBitmap> measure_;
     TCanvas* MeasureCanvas(const TFont& font);
 };

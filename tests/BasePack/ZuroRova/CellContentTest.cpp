@@ -12,6 +12,7 @@ protected:
         grid_->SetFixedRows(1);
         grid_->SetFixedCols(1);
         host_ = grid_->HeadlessHost();
+        host_->SetRecordResizedRows(true);
     }
     TZuroRovaHeadlessHost* host_ = nullptr;
 };

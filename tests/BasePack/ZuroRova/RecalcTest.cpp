@@ -307,6 +307,7 @@ TEST_F(RecalcTest, WorkerFillsALockedGridWithoutRepaintRequests) {
     TZuroRova* table = MakeGrid("Table", 10, 10001);
     table->SetSpreadsheetEnabled(false);
     table->HeadlessHost()->TakeRepaintCount();
+    table->HeadlessHost()->SetRecordResizedRows(true);
     table->DisableControls();
     std::thread worker([table] {
         for (int r = 0; r < 10000; ++r) {
