@@ -415,13 +415,11 @@ void TZuroRovaColumn::RefreshFont(bool fixedRows) {
     });
 }
 
+// As for cells, an inherited font's object stays while the column lives:
+// whoever read it may still hold it.
 const TFont& TZuroRovaColumn::CalcFont(bool fixedRows) const {
     if (!GetParentFont(fixedRows) && fonts_[fixedRows]) {
         return *fonts_[fixedRows];
-    }
-    if (fonts_[fixedRows]) {
-        // A font left from an earlier own one goes.
-        const_cast<TZuroRovaColumn*>(this)->DestroyFont(fixedRows);
     }
     return GetGrid()->Font;
 }

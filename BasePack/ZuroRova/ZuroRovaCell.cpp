@@ -415,13 +415,11 @@ const TFont& TZuroRovaCell::CalcParentFont() const {
     return GetGrid()->Font;
 }
 
+// A font object left from reading the inherited font stays until the font is
+// given back to the parent: whoever read it may still hold it.
 const TFont& TZuroRovaCell::CalcFont() const {
     if (FontIsOwn() && Properties && Properties->Font) {
         return *Properties->Font;
-    }
-    if (Properties && Properties->Font) {
-        // A font object left from reading the inherited font goes.
-        const_cast<TZuroRovaCell*>(this)->DestroyFont();
     }
     return CalcParentFont();
 }

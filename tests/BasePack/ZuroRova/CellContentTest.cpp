@@ -65,7 +65,12 @@ TEST_F(CellContentTest, AFontChangeReMeasuresTheRow) {
     other->GetFont();
     EXPECT_TRUE(other->GetParentFont());
     EXPECT_TRUE(host_->TakeResizedRows().empty());
-    other->CalcFont();
+    // Measuring does not take the object away from whoever read it.
+    TFont* read = other->GetFont();
+    EXPECT_EQ(other->CalcFont().GetSize(), grid_->Font.GetSize());
+    read->SetSize(15);
+    EXPECT_EQ(other->CalcFont().GetSize(), 15);
+    other->SetParentFont(true);
     EXPECT_EQ(other->Properties, nullptr);
     grid_->Loading = true;
     EXPECT_THROW(cell->SetFont(grid_->Font), EInvalidGridOperation);
