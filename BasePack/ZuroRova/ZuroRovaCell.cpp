@@ -547,13 +547,20 @@ TPicture* TZuroRovaCell::GetPicture() {
 }
 
 void TZuroRovaCell::SetPicture(const TPicture* picture) {
+    const bool had = GetGraphic() != nullptr;
     GetPicture()->Assign(picture);
-    if (!GetGrid()->Loading) {
-        if (GetGraphic()) {
-            FitGraphic();
-        } else {
-            ResizeOrInvalidate();
-        }
+    if (GetGrid()->Loading) {
+        return;
+    }
+    if (GetGraphic()) {
+        FitGraphic();
+        return;
+    }
+    // An empty picture is not kept; a picture that went away is re-measured.
+    Properties->Picture.reset();
+    CheckProperties();
+    if (had) {
+        ResizeOrInvalidate();
     }
 }
 

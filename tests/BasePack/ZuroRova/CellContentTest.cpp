@@ -148,6 +148,14 @@ TEST_F(CellContentTest, StretchedPicturesLeaveTheColumnsAlone) {
     EXPECT_EQ(cell->GetGraphic()->GetWidth(), 300);
     // A stretched picture asks for no height.
     EXPECT_EQ(cell->CalcHeight(), 0);
+    // An empty picture set in its place frees the picture and re-measures.
+    host_->TakeResizedRows();
+    TPicture nothing;
+    cell->SetPicture(&nothing);
+    EXPECT_EQ(cell->ReadFPicture(), nullptr);
+    EXPECT_EQ(cell->Properties, nullptr);
+    EXPECT_EQ(host_->TakeResizedRows(), std::vector<int>({3}));
+    cell->SetPicture(&picture);
     // A picture without a graphic is freed without a repaint.
     cell->SetGraphic(nullptr);
     TZuroRovaCell* empty = grid_->GetAbsoluteCells(4, 4);
