@@ -11,12 +11,14 @@ TZuroRovaCellInnerBorder::TZuroRovaCellInnerBorder(TZuroRovaCell* cell) : Cell(c
 }
 
 TColor TZuroRovaCellInnerBorder::GetColor() const {
-    const bool same = std::all_of(std::begin(colors_), std::end(colors_), [&](TColor c) { return c == colors_[0]; });
+    const bool same = std::all_of(std::begin(colors_), std::end(colors_),
+                                  [&](TColor c) { return c == colors_[0]; });
     return same ? colors_[0] : clNone;
 }
 
 uint8_t TZuroRovaCellInnerBorder::GetWidth() const {
-    const bool same = std::all_of(std::begin(widths_), std::end(widths_), [&](uint8_t w) { return w == widths_[0]; });
+    const bool same = std::all_of(std::begin(widths_), std::end(widths_),
+                                  [&](uint8_t w) { return w == widths_[0]; });
     return same ? widths_[0] : 0;
 }
 

@@ -46,8 +46,8 @@ TEST_F(BordersTest, CommonColourAndWidthAndWhatAStreamWrites) {
     border->SetWidth(2);
     border->SetWidthLeft(1);
     EXPECT_EQ(border->GetWidth(), 0);
-    EXPECT_TRUE(border->IsWidthLeftStored() && border->IsWidthTopStored() && border->IsWidthRightStored() &&
-                border->IsWidthBottomStored());
+    EXPECT_TRUE(border->IsWidthLeftStored() && border->IsWidthTopStored() &&
+                border->IsWidthRightStored() && border->IsWidthBottomStored());
     border->SetColor(clGreen);
     EXPECT_EQ(border->GetColor(), clGreen);
     EXPECT_FALSE(border->IsColorTopStored());
@@ -68,41 +68,44 @@ class BorderRepaints : public BordersTest, public ::testing::WithParamInterface<
 TEST_P(BorderRepaints, RepaintWhatShowsTheChange) {
     const RepaintCase& c = GetParam();
     TZuroRovaCellInnerBorder* border =
-        c.outer ? static_cast<TZuroRovaCellInnerBorder*>(cell_->GetOuterBorder()) : cell_->GetInnerBorder();
+        c.outer ? static_cast<TZuroRovaCellInnerBorder*>(cell_->GetOuterBorder())
+                : cell_->GetInnerBorder();
     c.change(border);
     EXPECT_EQ(host_->TakeRepaintCount(), c.repaints);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BorderRepaints,
-    ::testing::Values(
-        RepaintCase {"InnerWidth", false, [](TZuroRovaCellInnerBorder* b) { b->SetWidthLeft(2); }, 1},
-        RepaintCase {"InnerSameWidth", false, [](TZuroRovaCellInnerBorder* b) { b->SetWidthLeft(0); }, 0},
-        RepaintCase {"InnerColourOfAWideSide", false,
-                     [](TZuroRovaCellInnerBorder* b) {
-                         b->SetWidthTop(1);
-                         b->SetColorTop(clRed);
-                     },
-                     2},
-        RepaintCase {"InnerCornerNeedsBothSides", false,
-                     [](TZuroRovaCellInnerBorder* b) {
-                         b->SetWidthTop(1);
-                         b->SetColorTopLeft(clRed);
-                     },
-                     1},
-        RepaintCase {"OuterLeftWidthRepaintsTheNeighbours", true,
-                     [](TZuroRovaCellInnerBorder* b) { b->SetWidthLeft(2); }, 8},
-        RepaintCase {"OuterRightWidthRepaintsTheCellToo", true,
-                     [](TZuroRovaCellInnerBorder* b) { b->SetWidthRight(2); }, 9},
-        RepaintCase {"OuterAllWidths", true, [](TZuroRovaCellInnerBorder* b) { b->SetWidth(1); }, 9},
-        RepaintCase {"OuterColourWithoutWidths", true, [](TZuroRovaCellInnerBorder* b) { b->SetColor(clRed); },
-                     0},
-        RepaintCase {"OuterBottomColour", true,
-                     [](TZuroRovaCellInnerBorder* b) {
-                         b->SetWidthBottom(1);
-                         b->SetColorBottom(clRed);
-                     },
-                     18}),
+    ::testing::Values(RepaintCase{"InnerWidth", false,
+                                  [](TZuroRovaCellInnerBorder* b) { b->SetWidthLeft(2); }, 1},
+                      RepaintCase{"InnerSameWidth", false,
+                                  [](TZuroRovaCellInnerBorder* b) { b->SetWidthLeft(0); }, 0},
+                      RepaintCase{"InnerColourOfAWideSide", false,
+                                  [](TZuroRovaCellInnerBorder* b) {
+                                      b->SetWidthTop(1);
+                                      b->SetColorTop(clRed);
+                                  },
+                                  2},
+                      RepaintCase{"InnerCornerNeedsBothSides", false,
+                                  [](TZuroRovaCellInnerBorder* b) {
+                                      b->SetWidthTop(1);
+                                      b->SetColorTopLeft(clRed);
+                                  },
+                                  1},
+                      RepaintCase{"OuterLeftWidthRepaintsTheNeighbours", true,
+                                  [](TZuroRovaCellInnerBorder* b) { b->SetWidthLeft(2); }, 8},
+                      RepaintCase{"OuterRightWidthRepaintsTheCellToo", true,
+                                  [](TZuroRovaCellInnerBorder* b) { b->SetWidthRight(2); }, 9},
+                      RepaintCase{"OuterAllWidths", true,
+                                  [](TZuroRovaCellInnerBorder* b) { b->SetWidth(1); }, 9},
+                      RepaintCase{"OuterColourWithoutWidths", true,
+                                  [](TZuroRovaCellInnerBorder* b) { b->SetColor(clRed); }, 0},
+                      RepaintCase{"OuterBottomColour", true,
+                                  [](TZuroRovaCellInnerBorder* b) {
+                                      b->SetWidthBottom(1);
+                                      b->SetColorBottom(clRed);
+                                  },
+                                  18}),
     [](const ::testing::TestParamInfo<RepaintCase>& info) { return info.param.name; });
 
 TEST_F(BordersTest, AnOuterBorderAtTheLastColumnRepaintsTheGrid) {

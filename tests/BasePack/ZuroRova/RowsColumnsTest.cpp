@@ -252,7 +252,7 @@ TEST_F(RowsColumnsTest, ASpanChangeRepaintsWhatItsOuterBorderTouches) {
     auto* host = new zrtest::EditingHost(grid_);
     grid_->SetHost(host, true);
     grid_->GetAbsoluteCells(2, 2)->SetAddCols(2);
-    EXPECT_EQ(host->added, (std::vector<std::pair<int, int>> {{2, 2}}));
+    EXPECT_EQ(host->added, (std::vector<std::pair<int, int>>{{2, 2}}));
     grid_->SetHost(nullptr, false);
 }
 
