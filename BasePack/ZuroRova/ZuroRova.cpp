@@ -163,12 +163,16 @@ void DesignMove(Item* item, int32_t value, int32_t count, Exchange exchange) {
         return;
     }
     exchange(old, value);
-    grid->UsedCells->CheckAllSpans(grid->GetAbsoluteColCount() - 1, grid->GetAbsoluteRowCount() - 1);
-    RecalculateFormulas(nullptr);
-    grid->GetHost()->Invalidate();
+    AfterDesignMove(grid, grid->GetAbsoluteColCount() - 1, grid->GetAbsoluteRowCount() - 1);
 }
 
 } // namespace
+
+void AfterDesignMove(TZuroRova* grid, int32_t lastCol, int32_t lastRow) {
+    grid->UsedCells->CheckAllSpans(lastCol, lastRow);
+    RecalculateFormulas(nullptr);
+    grid->GetHost()->Invalidate();
+}
 
 void TZuroRovaRow::SetAbsoluteNumber(int32_t value) {
     TZuroRova* grid = GetGrid();

@@ -998,6 +998,11 @@ void FormulasFromCellIDs();
 // Set before rewriting formulas for a deletion: true for rows.
 extern bool DeletingRows;
 
+// Internal: after a cell, row or column moved in the form designer, spans
+// meeting other cells narrow (up to the last column and row given), formulas
+// are recalculated and the grid repainted.
+void AfterDesignMove(TZuroRova* grid, int32_t lastCol, int32_t lastRow);
+
 // Internal: formula list membership and the propagation road.
 void RegisterFormulaCell(TZuroRovaCell* cell);
 void UnregisterFormulaCell(TZuroRovaCell* cell);

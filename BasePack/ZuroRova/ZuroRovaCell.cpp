@@ -976,16 +976,6 @@ void TZuroRovaCell::SetAddRows(uint16_t value) {
     SpanChanged(endCol);
 }
 
-namespace {
-// A cell moved in the form designer: spans meeting other cells narrow, the
-// formulas are recalculated and the grid repainted.
-void AfterDesignMove(TZuroRova* grid) {
-    grid->UsedCells->CheckAllSpans(grid->GetColCount() - 1, grid->GetRowCount() - 1);
-    RecalculateFormulas(nullptr);
-    grid->GetHost()->Invalidate();
-}
-} // namespace
-
 void TZuroRovaCell::SetAbsoluteCol(int32_t value) {
     TZuroRova* grid = GetGrid();
     if (grid->Loading) {
@@ -996,7 +986,7 @@ void TZuroRovaCell::SetAbsoluteCol(int32_t value) {
         return;
     }
     if (grid->UsedCells->DesignReposition(AbsoluteNumber, AbsoluteRow, value, AbsoluteRow)) {
-        AfterDesignMove(grid);
+        AfterDesignMove(grid, grid->GetColCount() - 1, grid->GetRowCount() - 1);
     }
 }
 
@@ -1010,7 +1000,7 @@ void TZuroRovaCell::SetAbsoluteRow(int32_t value) {
         return;
     }
     if (grid->UsedCells->DesignReposition(AbsoluteNumber, AbsoluteRow, AbsoluteNumber, value)) {
-        AfterDesignMove(grid);
+        AfterDesignMove(grid, grid->GetColCount() - 1, grid->GetRowCount() - 1);
     }
 }
 

@@ -2,19 +2,13 @@
 
 namespace {
 
-using zrtest::GridTest;
-
-class BordersTest : public GridTest {
+class BordersTest : public zrtest::FixedGridTest {
 protected:
     void SetUp() override {
-        GridTest::SetUp();
-        grid_->SetFixedRows(1);
-        grid_->SetFixedCols(1);
-        host_ = grid_->HeadlessHost();
+        FixedGridTest::SetUp();
         cell_ = grid_->GetAbsoluteCells(3, 3);
         host_->TakeRepaintCount();
     }
-    TZuroRovaHeadlessHost* host_ = nullptr;
     TZuroRovaCell* cell_ = nullptr;
 };
 

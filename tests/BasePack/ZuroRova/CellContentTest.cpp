@@ -2,19 +2,14 @@
 
 namespace {
 
-using zrtest::GridTest;
 using zrtest::Utf8;
 
-class CellContentTest : public GridTest {
+class CellContentTest : public zrtest::FixedGridTest {
 protected:
     void SetUp() override {
-        GridTest::SetUp();
-        grid_->SetFixedRows(1);
-        grid_->SetFixedCols(1);
-        host_ = grid_->HeadlessHost();
+        FixedGridTest::SetUp();
         host_->SetRecordResizedRows(true);
     }
-    TZuroRovaHeadlessHost* host_ = nullptr;
 };
 
 TEST_F(CellContentTest, HeightIsMeasuredInTheCellsFont) {

@@ -2,20 +2,9 @@
 
 namespace {
 
-using zrtest::GridTest;
 using zrtest::Utf8;
 
-class RowsColumnsTest : public GridTest {
-protected:
-    void SetUp() override {
-        GridTest::SetUp();
-        grid_->SetFixedRows(1);
-        grid_->SetFixedCols(1);
-        host_ = grid_->HeadlessHost();
-        host_->TakeRepaintCount();
-    }
-    TZuroRovaHeadlessHost* host_ = nullptr;
-};
+using RowsColumnsTest = zrtest::FixedGridTest;
 
 TEST_F(RowsColumnsTest, GridLineSettingsStayNotSetAtTheInheritedValue) {
     TZuroRovaRow* row = grid_->GetAbsoluteRows(4);

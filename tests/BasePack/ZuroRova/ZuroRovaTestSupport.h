@@ -116,4 +116,17 @@ protected:
     TFormatSettings saved_;
 };
 
+// The same grid with one fixed row and one fixed column, and its host.
+class FixedGridTest : public GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        grid_->SetFixedRows(1);
+        grid_->SetFixedCols(1);
+        host_ = grid_->HeadlessHost();
+        host_->TakeRepaintCount();
+    }
+    TZuroRovaHeadlessHost* host_ = nullptr;
+};
+
 } // namespace zrtest
