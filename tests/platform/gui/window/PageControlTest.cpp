@@ -13,7 +13,7 @@ using namespace wintest;
 
 namespace {
 
-class Com : public LayerFixture {};
+using Com = LayerFixture;
 
 struct Pages {
     std::unique_ptr<TForm> form;
