@@ -433,6 +433,7 @@ public:
 
 private:
     friend class TStatusPanel;
+    friend class TStatusBar;
     void Changed(TStatusPanel* item);
 
     TStatusBar* bar_;

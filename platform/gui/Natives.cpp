@@ -343,6 +343,7 @@ bool RegisterBuiltInClass(const char* name) {
         {"EDIT", EditProc, IDC_IBEAM},
         {"SysTabControl32", TabProc, IDC_ARROW},
         {"msctls_progress32", ProgressProc, IDC_ARROW},
+        {"msctls_statusbar32", StatusProc, IDC_ARROW},
         {"msctls_trackbar32", TrackProc, IDC_ARROW},
     };
     for (const BuiltIn& c : classes) {
