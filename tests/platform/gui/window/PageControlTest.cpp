@@ -1,9 +1,7 @@
 // Page controls on the tab strip: the user's changes asked and told, the
 // program's silent, hidden tabs, no active page, bottom tabs and images.
 
-#include "WindowTestSupport.h"
-#include "platform/gui/ComCtrls.h"
-#include "platform/gui/Forms.h"
+#include "ComCtrlsTestSupport.h"
 
 #include <memory>
 #include <string>
@@ -25,9 +23,7 @@ struct Pages {
 
 std::unique_ptr<Pages> MakePages(int count, TTabPosition position = tpTop) {
     auto p = std::make_unique<Pages>();
-    p->form = std::make_unique<TForm>(nullptr);
-    p->form->SetBorderStyle(bsNone);
-    p->form->SetBounds(20, 20, 300, 200);
+    p->form = MakeForm();
     p->pc = new TPageControl(p->form.get());
     p->pc->SetParent(p->form.get());
     p->pc->SetBounds(10, 10, 280, 180);
@@ -184,6 +180,21 @@ TEST_F(Com, CtrlTabWorksFromAControlOnTheSheetAndSkipsHiddenTabs) {
 TEST_F(Com, OutOfRangeIndexLeavesNoActivePage) {
     auto p = MakePages(3);
     p->pc->SetActivePageIndex(1);
+    LayerTest::Pump();
+    RECT row{};
+    SendMessageA(p->pc->GetHandle(), TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+    row.Left = 0;
+    auto strip = [&] {
+        const CapturedImage image = LayerTest::Capture(p->pc->GetHandle());
+        std::vector<COLORREF> pixels;
+        for (int y = row.Top; y < row.Bottom; ++y) {
+            for (int x = row.Left; x < row.Right; ++x) {
+                pixels.push_back(image.At(x, y));
+            }
+        }
+        return pixels;
+    };
+    const std::vector<COLORREF> highlighted = strip();
     for (int bad : {3, 7, -1}) {
         SCOPED_TRACE(bad);
         p->pc->SetActivePageIndex(1);
@@ -192,6 +203,8 @@ TEST_F(Com, OutOfRangeIndexLeavesNoActivePage) {
         EXPECT_EQ(p->pc->GetActivePage(), nullptr);
         EXPECT_EQ(Shown(*p), (std::vector<bool>{false, false, false}));
         EXPECT_EQ(CurSel(p->pc), -1);
+        LayerTest::Pump();
+        EXPECT_EQ(strip(), highlighted); // the strip still shows tab 1 chosen
     }
     EXPECT_TRUE(p->events.empty());
     // The highlighted tab (1) activates on a click.

@@ -2,9 +2,7 @@
 // tab alignment, simple mode, background, part rectangles, owner-drawn
 // parts) and the class library's panels and hint hand-over.
 
-#include "WindowTestSupport.h"
-#include "platform/gui/ComCtrls.h"
-#include "platform/gui/Forms.h"
+#include "ComCtrlsTestSupport.h"
 
 #include <cstdlib>
 #include <memory>
@@ -179,6 +177,26 @@ TEST_F(Com, StatusBarMessages) {
               RGB(0, 0, 255));
 }
 
+TEST_F(Com, StatusBarSizeGripOnlyWithTheStyle) {
+    HWND top = Top(0, 0, 400, 110, WS_POPUP | WS_VISIBLE);
+    HWND plain = MakeBar(top);
+    HWND grip = CreateWindowExA(0, "msctls_statusbar32", "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 30, 400,
+                                22, top, nullptr, nullptr, nullptr);
+    for (HWND bar : {plain, grip}) {
+        SendMessageA(bar, SB_SETTEXTA, SBT_NOBORDERS, reinterpret_cast<LPARAM>(""));
+    }
+    LayerTest::Pump();
+    const CapturedImage a = LayerTest::Capture(plain);
+    const CapturedImage b = LayerTest::Capture(grip);
+    int differ = 0;
+    for (int y = 8; y < 22; ++y) {
+        for (int x = 386; x < 400; ++x) {
+            differ += a.At(x, y) != b.At(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(differ, 4);
+}
+
 TEST_F(Com, StatusBarOwnerDrawnPartAsksTheParent) {
     HWND top = Top(0, 0, 400, 110, WS_POPUP | WS_VISIBLE);
     std::vector<DRAWITEMSTRUCT> draws;
@@ -217,9 +235,7 @@ TEST_F(Com, StatusBarOwnerDrawnPartAsksTheParent) {
 }
 
 TEST_F(Com, StatusBarPanels) {
-    auto form = std::make_unique<TForm>(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(20, 20, 400, 120);
+    auto form = MakeForm(400, 120);
     auto* sb = new TStatusBar(form.get());
     sb->SetParent(form.get());
     EXPECT_EQ(sb->GetAlign(), alBottom);
@@ -285,9 +301,7 @@ TEST_F(Com, StatusBarPanels) {
 }
 
 TEST_F(Com, StatusBarAutoHint) {
-    auto form = std::make_unique<TForm>(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(20, 20, 400, 120);
+    auto form = MakeForm(400, 120);
     auto* sb = new TStatusBar(form.get());
     sb->SetParent(form.get());
     form->Show();

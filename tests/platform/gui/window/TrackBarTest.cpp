@@ -2,9 +2,7 @@
 // kept), OnChange on every change of the position, the user's moves as
 // scroll messages, and the parts' rectangles as drawn.
 
-#include "WindowTestSupport.h"
-#include "platform/gui/ComCtrls.h"
-#include "platform/gui/Forms.h"
+#include "ComCtrlsTestSupport.h"
 
 #include <memory>
 #include <string>
@@ -15,13 +13,6 @@ using namespace wintest;
 namespace {
 
 using Com = LayerFixture;
-
-std::unique_ptr<TForm> MakeForm() {
-    auto form = std::make_unique<TForm>(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(20, 20, 300, 200);
-    return form;
-}
 
 struct Op {
     enum Kind { Min, Max, Pos, Range } kind;
@@ -114,7 +105,6 @@ TEST_F(Com, TrackBarKeysGoToTheParentAsScrollMessages) {
         LayerTest::Pump();
         const UINT scroll = orientation == trHorizontal ? WM_HSCROLL : WM_VSCROLL;
         LayerTest::StartTrace({form->GetHandle()});
-        std::vector<WPARAM> codes;
         auto press = [&](UINT vk) {
             RawKeyInput(true, vk, 0, false, u"");
             RawKeyInput(false, vk);
@@ -127,9 +117,9 @@ TEST_F(Com, TrackBarKeysGoToTheParentAsScrollMessages) {
         for (const TracedMessage& m : LayerTest::Trace()) {
             if (m.message == scroll) {
                 EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(track->GetHandle()));
-                codes.push_back(LOWORD(m.wParam));
             }
         }
+        const std::vector<WPARAM> codes = TracedScrollCodes(scroll);
         LayerTest::StopTrace();
         EXPECT_EQ(codes, (std::vector<WPARAM>{TB_LINEDOWN, TB_ENDTRACK, TB_PAGEDOWN, TB_ENDTRACK,
                                               TB_BOTTOM, TB_ENDTRACK, TB_TOP, TB_ENDTRACK}));
@@ -208,19 +198,14 @@ TEST_F(Com, DraggingTheThumbTracksThenReportsTheEnd) {
     LayerTest::StartTrace({form->GetHandle()});
     RawMouseInput(RawMouseKind::Move, from);
     RawMouseInput(RawMouseKind::Press, from, 1);
-    LayerTest::Pump();
-    RawMouseInput(RawMouseKind::Move, POINT{(from.x + to.x) / 2, from.y});
     LayerTest::Pump(); // the press takes the capture
     EXPECT_EQ(GetCapture(), h);
+    RawMouseInput(RawMouseKind::Move, POINT{(from.x + to.x) / 2, from.y});
+    LayerTest::Pump();
     RawMouseInput(RawMouseKind::Move, to);
     RawMouseInput(RawMouseKind::Release, to, 1);
     LayerTest::Pump();
-    std::vector<WPARAM> codes;
-    for (const TracedMessage& m : LayerTest::Trace()) {
-        if (m.message == WM_HSCROLL) {
-            codes.push_back(LOWORD(m.wParam));
-        }
-    }
+    const std::vector<WPARAM> codes = TracedScrollCodes(WM_HSCROLL);
     LayerTest::StopTrace();
     EXPECT_EQ(track->GetPosition(), 20);
     ASSERT_GE(codes.size(), 3u);

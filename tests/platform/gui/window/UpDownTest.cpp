@@ -2,9 +2,7 @@
 // while held; the ends stop or wrap; OnChanging may refuse; the associated
 // control shows the position and passes its arrow keys on.
 
-#include "WindowTestSupport.h"
-#include "platform/gui/ComCtrls.h"
-#include "platform/gui/Forms.h"
+#include "ComCtrlsTestSupport.h"
 
 #include <memory>
 #include <string>
@@ -15,13 +13,6 @@ using namespace wintest;
 namespace {
 
 using Com = LayerFixture;
-
-std::unique_ptr<TForm> MakeForm() {
-    auto form = std::make_unique<TForm>(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(20, 20, 200, 120);
-    return form;
-}
 
 POINT ScreenPoint(TControl* control, int x, int y) {
     return control->ClientToScreen(TPoint(x, y));
