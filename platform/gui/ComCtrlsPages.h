@@ -250,6 +250,8 @@ public:
 
     TNotifyEvent OnChange;
 
+    void WndProc(TMessage& message) override;
+
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;

@@ -217,6 +217,20 @@ LRESULT TrackProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendScroll(hwnd, *t, code, t->pos);
         return 0;
     }
+    case WM_MOUSEWHEEL: {
+        // A notch away from the user is a line up (towards Min).
+        const int notches = static_cast<int16_t>(HIWORD(wParam)) / WHEEL_DELTA;
+        if (notches == 0) {
+            return 0;
+        }
+        t->pos = Clamped(*t, t->pos - notches * t->line);
+        Show(*t);
+        SendScroll(hwnd, *t, notches > 0 ? TB_LINEUP : TB_LINEDOWN, t->pos);
+        if ((t = StateOf(hwnd)) != nullptr) {
+            SendScroll(hwnd, *t, TB_ENDTRACK, 0);
+        }
+        return 0;
+    }
     case WM_KEYUP:
         if (t->keyMoved) {
             t->keyMoved = false;

@@ -148,6 +148,21 @@ void TTrackBar::Changed() {
     }
 }
 
+void TTrackBar::WndProc(TMessage& m) {
+    // An unhandled wheel moves the bar, as the window class does it, rather
+    // than going on to the parent control.
+    if (m.Msg == WM_MOUSEWHEEL && HandleAllocated()) {
+        const TPoint screen(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+        if (DoMouseWheel(KeyboardStateToShiftState(), static_cast<short>(HIWORD(m.WParam)), screen)) {
+            m.Result = 1;
+        } else {
+            DefaultHandler(m);
+        }
+        return;
+    }
+    TWinControl::WndProc(m);
+}
+
 void TTrackBar::Dispatch(TMessage& m) {
     if (m.Msg == CN_HSCROLL || m.Msg == CN_VSCROLL) {
         StorePosition(static_cast<int>(SendMessageA(handle_, TBM_GETPOS, 0, 0)));

@@ -120,11 +120,22 @@ TEST_F(Com, TrackBarKeysGoToTheParentAsScrollMessages) {
             }
         }
         const std::vector<WPARAM> codes = TracedScrollCodes(scroll);
-        LayerTest::StopTrace();
         EXPECT_EQ(codes, (std::vector<WPARAM>{TB_LINEDOWN, TB_ENDTRACK, TB_PAGEDOWN, TB_ENDTRACK,
                                               TB_BOTTOM, TB_ENDTRACK, TB_TOP, TB_ENDTRACK}));
         EXPECT_EQ(track->GetPosition(), 0);
         EXPECT_EQ(changes, 4); // 1, 4, 10, 0
+
+        // A wheel notch towards the user is a line down, one away a line up.
+        LayerTest::ClearTrace();
+        const POINT over = track->ClientToScreen(TPoint(5, 5));
+        RawMouseInput(RawMouseKind::Move, over);
+        RawMouseInput(RawMouseKind::Wheel, over, 0, -2 * WHEEL_DELTA);
+        RawMouseInput(RawMouseKind::Wheel, over, 0, WHEEL_DELTA);
+        LayerTest::Pump();
+        EXPECT_EQ(TracedScrollCodes(scroll),
+                  (std::vector<WPARAM>{TB_LINEDOWN, TB_ENDTRACK, TB_LINEUP, TB_ENDTRACK}));
+        EXPECT_EQ(track->GetPosition(), 1);
+        LayerTest::StopTrace();
     }
 }
 
