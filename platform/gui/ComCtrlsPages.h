@@ -24,17 +24,9 @@ inline constexpr UINT TCM_GETITEMA = TCM_FIRST + 5;
 inline constexpr UINT TCM_SETITEMA = TCM_FIRST + 6;
 inline constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
 inline constexpr UINT TCM_DELETEALLITEMS = TCM_FIRST + 9;
-inline constexpr UINT TCM_HITTEST = TCM_FIRST + 13;
 inline constexpr UINT TCM_ADJUSTRECT = TCM_FIRST + 40;
 inline constexpr UINT TCIF_IMAGE = 0x0002;
 inline constexpr UINT TCIF_PARAM = 0x0008;
-inline constexpr UINT TCHT_NOWHERE = 0x0001;
-inline constexpr UINT TCHT_ONITEM = 0x0006;
-
-struct TCHITTESTINFO {
-    POINT pt;
-    UINT flags;
-};
 
 inline constexpr DWORD TBS_AUTOTICKS = 0x0001;
 inline constexpr DWORD TBS_VERT = 0x0002;
@@ -133,9 +125,6 @@ public:
     int GetImageIndex() const { return imageIndex_; }
     void SetImageIndex(int index);
 
-    TNotifyEvent OnShow;
-    TNotifyEvent OnHide;
-
 protected:
     void CreateParams(TCreateParams& params) override;
     void Dispatch(TMessage& message) override;
@@ -220,7 +209,6 @@ private:
 
 enum TTrackBarOrientation { trHorizontal, trVertical };
 enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
-enum TTickStyle { tsNone, tsAuto, tsManual };
 
 class TTrackBar : public TWinControl {
 public:
@@ -243,8 +231,6 @@ public:
     void SetThumbLength(int value);
     TTickMark GetTickMarks() const { return tickMarks_; }
     void SetTickMarks(TTickMark value);
-    TTickStyle GetTickStyle() const { return tickStyle_; }
-    void SetTickStyle(TTickStyle value);
     TTrackBarOrientation GetOrientation() const { return orientation_; }
     void SetOrientation(TTrackBarOrientation value);
 
@@ -273,7 +259,6 @@ private:
     int lineSize_ = 1;
     int thumbLength_ = 20;
     TTickMark tickMarks_ = tmBottomRight;
-    TTickStyle tickStyle_ = tsAuto;
     TTrackBarOrientation orientation_ = trHorizontal;
 };
 
@@ -295,7 +280,6 @@ public:
     void SetStep(int value);
     // Advances by Step; past Max it starts over from Min.
     void StepIt();
-    void StepBy(int delta);
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -311,12 +295,11 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Up-down buttons (drawn by the layer): a press steps at once, then, while
-// the button is held, again after 500 ms and every 100 ms after that.
+// Up-down buttons (drawn by the layer), "next" above "previous": a press
+// steps at once, then, while the button is held, again after 500 ms and
+// every 100 ms after that.
 
 enum TUDBtnType { btNext, btPrev };
-enum TUDAlignButton { udLeft, udRight };
-enum TUDOrientation { udHorizontal, udVertical };
 using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
 using TUDChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
 
@@ -337,8 +320,6 @@ public:
     void SetWrap(bool value) { wrap_ = value; }
     bool GetArrowKeys() const { return arrowKeys_; }
     void SetArrowKeys(bool value) { arrowKeys_ = value; }
-    TUDOrientation GetOrientation() const { return orientation_; }
-    void SetOrientation(TUDOrientation value);
     // The control the position is written into as text; the up-down takes
     // its right edge. Clear it before freeing that control.
     TWinControl* GetAssociate() const { return associate_; }
@@ -373,7 +354,6 @@ private:
     int increment_ = 1;
     bool wrap_ = false;
     bool arrowKeys_ = true;
-    TUDOrientation orientation_ = udVertical;
     TWinControl* associate_ = nullptr;
     TWndMethod associateProc_;
     bool held_ = false;
@@ -404,7 +384,6 @@ public:
     void SetStyle(TStatusPanelStyle style);
     TStatusPanelBevel GetBevel() const { return bevel_; }
     void SetBevel(TStatusPanelBevel bevel);
-    void Assign(const TPersistent* source) override;
 
 private:
     void Changed(bool all);
@@ -431,7 +410,6 @@ public:
     void Clear();
     void BeginUpdate() { ++updating_; }
     void EndUpdate();
-    void Assign(const TPersistent* source) override;
 
 private:
     friend class TStatusPanel;

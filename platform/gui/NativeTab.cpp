@@ -422,16 +422,6 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         *rect = RECT(r.left() * s, r.top() * s, (r.right() + 1) * s, (r.bottom() + 1) * s);
         return TRUE;
     }
-    case TCM_HITTEST: {
-        auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
-        if (info == nullptr || !n->widget) {
-            return -1;
-        }
-        const int s = Scale();
-        const int index = bar->tabAt(bar->mapFrom(n->widget.data(), QPoint(info->pt.x / s, info->pt.y / s)));
-        info->flags = index >= 0 ? TCHT_ONITEM : TCHT_NOWHERE;
-        return index;
-    }
     case TCM_ADJUSTRECT: {
         auto* rect = reinterpret_cast<RECT*>(lParam);
         if (rect != nullptr) {

@@ -120,16 +120,6 @@ void TTabSheet::Dispatch(TMessage& m) {
             pageControl_->UpdateTab(this);
         }
         return;
-    case CM_SHOWINGCHANGED:
-        TWinControl::Dispatch(m);
-        if (Showing()) {
-            if (OnShow) {
-                OnShow(this);
-            }
-        } else if (OnHide) {
-            OnHide(this);
-        }
-        return;
     default:
         TWinControl::Dispatch(m);
         return;

@@ -198,7 +198,3 @@ void TProgressBar::StepIt() {
     }
     SetPosition(NextStep(position_, step_, min_, max_));
 }
-
-void TProgressBar::StepBy(int delta) {
-    SetPosition(position_ + delta);
-}

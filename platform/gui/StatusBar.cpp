@@ -331,20 +331,6 @@ void TStatusPanel::SetBevel(TStatusPanelBevel bevel) {
     }
 }
 
-void TStatusPanel::Assign(const TPersistent* source) {
-    const auto* other = dynamic_cast<const TStatusPanel*>(source);
-    if (other == nullptr) {
-        TPersistent::Assign(source);
-        return;
-    }
-    text_ = other->text_;
-    width_ = other->width_;
-    alignment_ = other->alignment_;
-    style_ = other->style_;
-    bevel_ = other->bevel_;
-    Changed(true);
-}
-
 TStatusPanels::~TStatusPanels() = default;
 
 TStatusPanel* TStatusPanels::GetItem(int index) const {
@@ -375,21 +361,6 @@ void TStatusPanels::EndUpdate() {
     if (updating_ > 0 && --updating_ == 0) {
         Changed(nullptr);
     }
-}
-
-void TStatusPanels::Assign(const TPersistent* source) {
-    const auto* other = dynamic_cast<const TStatusPanels*>(source);
-    if (other == nullptr) {
-        TPersistent::Assign(source);
-        return;
-    }
-    BeginUpdate();
-    items_.clear();
-    for (const auto& item : other->items_) {
-        items_.push_back(std::make_unique<TStatusPanel>(this));
-        items_.back()->Assign(item.get());
-    }
-    EndUpdate();
 }
 
 void TStatusPanels::Changed(TStatusPanel* item) {

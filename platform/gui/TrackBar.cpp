@@ -18,11 +18,7 @@ void TTrackBar::CreateParams(TCreateParams& params) {
     if (orientation_ == trVertical) {
         params.Style |= TBS_VERT;
     }
-    if (tickStyle_ == tsNone) {
-        params.Style |= TBS_NOTICKS;
-    } else if (tickStyle_ == tsAuto) {
-        params.Style |= TBS_AUTOTICKS;
-    }
+    params.Style |= TBS_AUTOTICKS;
     if (tickMarks_ == tmTopLeft) {
         params.Style |= TBS_TOP;
     } else if (tickMarks_ == tmBoth) {
@@ -119,13 +115,6 @@ void TTrackBar::SetThumbLength(int value) {
 void TTrackBar::SetTickMarks(TTickMark value) {
     if (value != tickMarks_) {
         tickMarks_ = value;
-        RecreateWnd();
-    }
-}
-
-void TTrackBar::SetTickStyle(TTickStyle value) {
-    if (value != tickStyle_) {
-        tickStyle_ = value;
         RecreateWnd();
     }
 }

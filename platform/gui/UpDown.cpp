@@ -45,13 +45,6 @@ void TUpDown::SetPosition(int value) {
     UpdateAssociate();
 }
 
-void TUpDown::SetOrientation(TUDOrientation value) {
-    if (value != orientation_) {
-        orientation_ = value;
-        Invalidate();
-    }
-}
-
 bool TUpDown::CanChange() {
     bool allow = true;
     if (OnChanging) {
@@ -82,10 +75,8 @@ void TUpDown::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     if (button != mbLeft || !enabled_) {
         return;
     }
-    // Vertical: the upper half is "next"; horizontal: the right half.
-    const bool next = orientation_ == udVertical ? y < height_ / 2 : x >= width_ / 2;
     held_ = true;
-    heldButton_ = next ? btNext : btPrev;
+    heldButton_ = y < height_ / 2 ? btNext : btPrev;
     Invalidate();
     if (HandleAllocated()) {
         SetTimer(handle_, kRepeatTimer, kFirstDelay, nullptr);
@@ -141,28 +132,13 @@ void TUpDown::Dispatch(TMessage& m) {
 void TUpDown::Paint() {
     TCanvas* canvas = GetCanvas();
     const HDC dc = canvas->GetHandle();
-    RECT first{};
-    RECT second{};
-    UINT firstKind = 0;
-    UINT secondKind = 0;
-    if (orientation_ == udVertical) {
-        first = RECT(0, 0, width_, height_ / 2);
-        second = RECT(0, height_ / 2, width_, height_);
-        firstKind = DFCS_SCROLLUP;
-        secondKind = DFCS_SCROLLDOWN;
-    } else {
-        first = RECT(0, 0, width_ / 2, height_);
-        second = RECT(width_ / 2, 0, width_, height_);
-        firstKind = DFCS_SCROLLLEFT;
-        secondKind = DFCS_SCROLLRIGHT;
-    }
-    // The first rectangle holds "next" when vertical, "previous" when not.
-    const TUDBtnType firstButton = orientation_ == udVertical ? btNext : btPrev;
+    RECT next(0, 0, width_, height_ / 2);
+    RECT previous(0, height_ / 2, width_, height_);
     const UINT disabled = enabled_ ? 0 : DFCS_INACTIVE;
-    DrawFrameControl(dc, &first, DFC_SCROLL,
-                     firstKind | disabled | (held_ && heldButton_ == firstButton ? DFCS_PUSHED : 0));
-    DrawFrameControl(dc, &second, DFC_SCROLL,
-                     secondKind | disabled | (held_ && heldButton_ != firstButton ? DFCS_PUSHED : 0));
+    DrawFrameControl(dc, &next, DFC_SCROLL,
+                     DFCS_SCROLLUP | disabled | (held_ && heldButton_ == btNext ? DFCS_PUSHED : 0));
+    DrawFrameControl(dc, &previous, DFC_SCROLL,
+                     DFCS_SCROLLDOWN | disabled | (held_ && heldButton_ == btPrev ? DFCS_PUSHED : 0));
 }
 
 // ---------------------------------------------------------------------------
