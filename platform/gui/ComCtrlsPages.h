@@ -159,7 +159,8 @@ public:
     int GetTabIndex() const;
     TTabPosition GetTabPosition() const { return tabPosition_; }
     void SetTabPosition(TTabPosition position);
-    TCustomImageList* GetImages() const { return images_; }
+    // Null once the list was freed.
+    TCustomImageList* GetImages() const { return imageLink_->GetSender() != nullptr ? images_ : nullptr; }
     void SetImages(TCustomImageList* images);
 
     // The next page after (or before) `current` in page order, wrapping;
@@ -194,6 +195,8 @@ private:
     void UpdateTabs();
     void UpdateTab(TTabSheet* page);
     void ImagesChanged(TObject* sender);
+    // Forgets a list that was freed, in the strip too.
+    void CheckImages();
 
     std::vector<TTabSheet*> pages_;
     TTabSheet* activePage_ = nullptr;

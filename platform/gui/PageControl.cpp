@@ -287,14 +287,21 @@ void TPageControl::ImagesChanged(TObject*) {
     Realign();
 }
 
+void TPageControl::CheckImages() {
+    // A list that was freed meanwhile has left its link.
+    if (images_ != nullptr && imageLink_->GetSender() == nullptr) {
+        images_ = nullptr;
+        if (HandleAllocated()) {
+            SendMessageA(handle_, TCM_SETIMAGELIST, 0, 0);
+        }
+    }
+}
+
 void TPageControl::UpdateTabs() {
     if (!HandleAllocated() || ComponentState.Contains(csDestroying)) {
         return;
     }
-    // A list that was freed meanwhile has left its link.
-    if (imageLink_->GetSender() == nullptr) {
-        images_ = nullptr;
-    }
+    CheckImages();
     SendMessageA(handle_, TCM_SETIMAGELIST, 0,
                  reinterpret_cast<LPARAM>(images_ != nullptr ? images_->GetHandle() : nullptr));
     SendMessageA(handle_, TCM_DELETEALLITEMS, 0, 0);
@@ -318,6 +325,7 @@ void TPageControl::UpdateTab(TTabSheet* page) {
     if (!HandleAllocated() || index < 0) {
         return;
     }
+    CheckImages();
     const AnsiString caption = page->GetText();
     TCITEMA item{};
     item.mask = TCIF_TEXT | TCIF_IMAGE;

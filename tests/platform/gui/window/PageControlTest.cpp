@@ -289,13 +289,13 @@ TEST_F(Com, SheetsFillTheDisplayAreaAboveOrBelowTheTabs) {
 
 TEST_F(Com, CaptionAndImageReachTheTab) {
     auto p = MakePages(2);
-    TImageList images(nullptr, 8, 8);
+    auto images = std::make_unique<TImageList>(nullptr, 8, 8);
     TBitmap bitmap;
     bitmap.SetSize(16, 8);
     bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
     bitmap.GetCanvas()->FillRect(TRect(0, 0, 16, 8));
-    images.AddMasked(&bitmap, clNone);
-    p->pc->SetImages(&images);
+    images->AddMasked(&bitmap, clNone);
+    p->pc->SetImages(images.get());
     p->sheets[1]->SetImageIndex(1);
     p->sheets[1]->SetCaption("Graph");
     char text[32] = {};
@@ -318,7 +318,11 @@ TEST_F(Com, CaptionAndImageReachTheTab) {
         }
     }
     EXPECT_GE(red, 32);
-    // A freed list leaves the strip without images.
-    p->pc->SetImages(nullptr);
+    // A freed list leaves the control and its strip without images.
+    images.reset();
+    EXPECT_EQ(p->pc->GetImages(), nullptr);
+    p->sheets[1]->SetCaption("Graph 2");
+    p->sheets[0]->SetImageIndex(0);
     EXPECT_EQ(SendMessageA(p->pc->GetHandle(), TCM_GETIMAGELIST, 0, 0), 0);
+    LayerTest::Pump();
 }
