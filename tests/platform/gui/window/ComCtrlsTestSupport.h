@@ -18,6 +18,16 @@ inline std::unique_ptr<TForm> MakeForm(int width = 300, int height = 200) {
     return form;
 }
 
+// A control of class C owned by the form and placed on `parent` (the form
+// when null) at left, top, width x height.
+template <class C>
+C* AddTo(TForm* form, int left, int top, int width, int height, TWinControl* parent = nullptr) {
+    auto* control = new C(form);
+    control->SetParent(parent != nullptr ? parent : form);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
 // The codes (low words) of the `scroll` messages in the trace.
 inline std::vector<WPARAM> TracedScrollCodes(UINT scroll) {
     std::vector<WPARAM> codes;

@@ -24,9 +24,7 @@ struct Pages {
 std::unique_ptr<Pages> MakePages(int count, TTabPosition position = tpTop) {
     auto p = std::make_unique<Pages>();
     p->form = MakeForm();
-    p->pc = new TPageControl(p->form.get());
-    p->pc->SetParent(p->form.get());
-    p->pc->SetBounds(10, 10, 280, 180);
+    p->pc = AddTo<TPageControl>(p->form.get(), 10, 10, 280, 180);
     p->pc->SetTabPosition(position);
     for (int i = 0; i < count; ++i) {
         auto* sheet = new TTabSheet(p->form.get());
@@ -162,9 +160,7 @@ TEST_F(Com, PageVeto) {
 
 TEST_F(Com, CtrlTabWorksFromAControlOnTheSheetAndSkipsHiddenTabs) {
     auto p = MakePages(4);
-    auto* inner = new TPageControl(p->form.get()); // any focusable child
-    inner->SetParent(p->sheets[0]);
-    inner->SetBounds(5, 5, 100, 60);
+    auto* inner = AddTo<TPageControl>(p->form.get(), 5, 5, 100, 60, p->sheets[0]); // any focusable child
     p->sheets[1]->SetTabVisible(false);
     inner->SetFocus();
     LayerTest::Pump();

@@ -45,6 +45,14 @@ const TrackCase kTrackCases[] = {
     {"ARangeThatKeepsThePositionIsSilent", {{Op::Pos, 3}, {Op::Range, -5, 50}}, -5, 50, 3, 1},
 };
 
+// A track bar `length` long, 45 thick.
+TTrackBar* AddTrack(TForm* form, TTrackBarOrientation orientation, int length) {
+    auto* track = AddTo<TTrackBar>(form, 10, 10, 150, 45);
+    track->SetOrientation(orientation);
+    track->SetBounds(10, 10, orientation == trHorizontal ? length : 45, orientation == trHorizontal ? 45 : length);
+    return track;
+}
+
 } // namespace
 
 TEST_F(Com, Track) {
@@ -93,10 +101,7 @@ TEST_F(Com, TrackBarKeysGoToTheParentAsScrollMessages) {
     for (const TTrackBarOrientation orientation : {trHorizontal, trVertical}) {
         SCOPED_TRACE(orientation);
         auto form = MakeForm();
-        auto* track = new TTrackBar(form.get());
-        track->SetParent(form.get());
-        track->SetOrientation(orientation);
-        track->SetBounds(10, 10, orientation == trHorizontal ? 200 : 45, orientation == trHorizontal ? 45 : 150);
+        auto* track = AddTrack(form.get(), orientation, 150);
         track->SetPageSize(3);
         int changes = 0;
         track->OnChange = [&](TObject*) { ++changes; };
@@ -143,10 +148,7 @@ TEST_F(Com, TrackBarThumbFollowsTheValueAsDrawn) {
     for (const TTrackBarOrientation orientation : {trHorizontal, trVertical}) {
         SCOPED_TRACE(orientation);
         auto form = MakeForm();
-        auto* track = new TTrackBar(form.get());
-        track->SetParent(form.get());
-        track->SetOrientation(orientation);
-        track->SetBounds(10, 10, orientation == trHorizontal ? 200 : 45, orientation == trHorizontal ? 45 : 180);
+        auto* track = AddTrack(form.get(), orientation, 180);
         form->Show();
         LayerTest::Pump();
         const HWND h = track->GetHandle();
@@ -189,9 +191,7 @@ TEST_F(Com, TrackBarThumbFollowsTheValueAsDrawn) {
 
 TEST_F(Com, DraggingTheThumbTracksThenReportsTheEnd) {
     auto form = MakeForm();
-    auto* track = new TTrackBar(form.get());
-    track->SetParent(form.get());
-    track->SetBounds(10, 10, 220, 45);
+    auto* track = AddTo<TTrackBar>(form.get(), 10, 10, 220, 45);
     track->SetMax(20);
     int changes = 0;
     track->OnChange = [&](TObject*) { ++changes; };
@@ -228,9 +228,7 @@ TEST_F(Com, DraggingTheThumbTracksThenReportsTheEnd) {
 
 TEST_F(Com, ProgressBarClampsAndSteps) {
     auto form = MakeForm();
-    auto* bar = new TProgressBar(form.get());
-    bar->SetParent(form.get());
-    bar->SetBounds(10, 10, 200, 16);
+    auto* bar = AddTo<TProgressBar>(form.get(), 10, 10, 200, 16);
     bar->SetPosition(150);
     EXPECT_EQ(bar->GetPosition(), 100);
     bar->SetPosition(-5);

@@ -28,9 +28,7 @@ public:
 
 TEST_F(Com, UpDownRepeatsWhileHeld) {
     auto form = MakeForm();
-    auto* ud = new TUpDown(form.get());
-    ud->SetParent(form.get());
-    ud->SetBounds(10, 10, 16, 24);
+    auto* ud = AddTo<TUpDown>(form.get(), 10, 10, 16, 24);
     std::vector<TUDBtnType> clicks;
     ud->OnClick = [&](TObject*, TUDBtnType b) { clicks.push_back(b); };
     form->Show();
@@ -103,9 +101,7 @@ TEST_F(Com, UpDownEndsStopOrWrapAndChangingMayRefuse) {
 
 TEST_F(Com, UpDownAssociateShowsThePositionAndTakesItsArrowKeys) {
     auto form = MakeForm();
-    auto* field = new Field(form.get());
-    field->SetParent(form.get());
-    field->SetBounds(10, 10, 80, 22);
+    auto* field = AddTo<Field>(form.get(), 10, 10, 80, 22);
     auto* ud = new TUpDown(form.get());
     ud->SetPosition(4);
     ud->SetAssociate(field);
