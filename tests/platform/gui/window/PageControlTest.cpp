@@ -322,3 +322,50 @@ TEST_F(Com, CaptionAndImageReachTheTab) {
     EXPECT_EQ(SendMessageA(p->pc->GetHandle(), TCM_GETIMAGELIST, 0, 0), 0);
     LayerTest::Pump();
 }
+
+TEST_F(Com, PagesMoveLeaveAndTheTabsTurnDown) {
+    auto p = MakePages(4);
+    auto tabText = [&](int tab) {
+        char text[32] = {};
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(p->pc->GetHandle(), TCM_GETITEMA, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
+        return std::string(text);
+    };
+    p->pc->SetActivePageIndex(2);
+    // Moving a page moves its tab; the active page stays active.
+    p->sheets[2]->SetPageIndex(0);
+    EXPECT_EQ(p->pc->GetPage(0), p->sheets[2]);
+    EXPECT_EQ(p->pc->GetActivePageIndex(), 0);
+    EXPECT_EQ(tabText(0), "Page2");
+    EXPECT_EQ(tabText(1), "Page0");
+    EXPECT_EQ(CurSel(p->pc), 0);
+    // Freeing the active page activates the one now at its tab.
+    delete p->sheets[2];
+    p->sheets.erase(p->sheets.begin() + 2);
+    EXPECT_EQ(p->pc->GetPageCount(), 3);
+    EXPECT_EQ(p->pc->GetActivePage(), p->sheets[0]);
+    EXPECT_EQ(tabText(0), "Page0");
+    // A page taken off the control leaves its strip.
+    p->sheets[2]->SetPageControl(nullptr);
+    EXPECT_EQ(p->pc->GetPageCount(), 2);
+    EXPECT_EQ(SendMessageA(p->pc->GetHandle(), TCM_GETITEMCOUNT, 0, 0), 2);
+    delete p->sheets[2];
+    p->sheets.pop_back();
+    // The tabs turn to the bottom with the window made again: pages, tabs
+    // and the active page are kept, the sheets below the new row.
+    const TRect before = p->pc->GetDisplayRect();
+    p->pc->SetTabPosition(tpBottom);
+    LayerTest::Pump();
+    EXPECT_EQ(SendMessageA(p->pc->GetHandle(), TCM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(p->pc->GetActivePage(), p->sheets[0]);
+    EXPECT_EQ(CurSel(p->pc), 0);
+    const TRect after = p->pc->GetDisplayRect();
+    EXPECT_LT(after.Top, before.Top);
+    EXPECT_EQ(p->sheets[0]->GetBoundsRect(), after);
+    EXPECT_EQ(Shown(*p), (std::vector<bool>{true, false}));
+    ClickTab(p->pc, 1);
+    EXPECT_EQ(p->pc->GetActivePage(), p->sheets[1]);
+}
