@@ -97,8 +97,6 @@ inline constexpr WPARAM SBT_OWNERDRAW = 0x1000;
 // The most parts a status bar keeps.
 inline constexpr int kStatusBarMaxParts = 128;
 
-inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
-
 // ---------------------------------------------------------------------------
 // Page controls
 
@@ -473,5 +471,3 @@ private:
 // OnHint handler, it offers the hint here; the first showing status bar
 // with AutoHint on takes it. Answers whether one did.
 bool OfferHintToStatusBars(const AnsiString& hint);
-// The part of a hint after its first "|" (all of it without one).
-AnsiString GetLongHint(const AnsiString& hint);

@@ -6,6 +6,8 @@
 #include "ComCtrlsPages.h"
 #include "Natives_p.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
@@ -168,6 +170,21 @@ LRESULT TrackProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
         t->userMoved = false;
         t->lastCode = TB_THUMBTRACK;
+        break;
+    case WM_MOUSEMOVE:
+        if ((wParam & MK_LBUTTON) != 0 && n->widget) {
+            // A drag: the move carries the held button, or the slider
+            // would not follow it.
+            const QPoint p = WidgetPoint(*n, lParam);
+            QMouseEvent e(QEvent::MouseMove, p, n->widget->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                          Qt::NoModifier);
+            n->replaying = true;
+            QCoreApplication::sendEvent(n->widget, &e);
+            if ((n = NativeOf(hwnd)) != nullptr) {
+                n->replaying = false;
+            }
+            return 0;
+        }
         break;
     case WM_LBUTTONUP: {
         bool handled = false;

@@ -144,7 +144,7 @@ QPoint WidgetPoint(const Native&, LPARAM lParam) {
     return QPoint(GET_X_LPARAM(lParam) / s, GET_Y_LPARAM(lParam) / s);
 }
 
-void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
+void ReplayMouse(Native& n, UINT msg, WPARAM, LPARAM lParam) {
     if (!n.widget) {
         return;
     }
@@ -183,14 +183,10 @@ void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
     }
     const QPoint p = target->mapFrom(n.widget, local);
-    Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::MouseButtons()
-                                                                : Qt::MouseButtons(button);
-    // A move carries the buttons held, so that a widget follows a drag.
-    if (type == QEvent::MouseMove) {
-        held.setFlag(Qt::LeftButton, (wParam & MK_LBUTTON) != 0);
-        held.setFlag(Qt::RightButton, (wParam & MK_RBUTTON) != 0);
-    }
-    QMouseEvent e(type, p, target->mapToGlobal(p), button, held, Qt::NoModifier);
+    QMouseEvent e(type, p, target->mapToGlobal(p), button,
+                  type == QEvent::MouseButtonRelease ? Qt::MouseButtons()
+                                                     : Qt::MouseButtons(button),
+                  Qt::NoModifier);
     n.replaying = true;
     QCoreApplication::sendEvent(target, &e);
     n.replaying = false;

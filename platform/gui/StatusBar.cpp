@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kBorderY = 2;     // above each part
 constexpr int kBetweenParts = 2; // gap between parts
+constexpr UINT kDrawEntire = 0x0001; // an owner-drawn part's itemAction
 
 struct Part {
     std::string text;
@@ -70,7 +71,7 @@ void DrawPart(HWND hwnd, HDC dc, const Part& part, RECT r, int index) {
             DRAWITEMSTRUCT item{};
             item.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
             item.itemID = static_cast<UINT>(index);
-            item.itemAction = ODA_DRAWENTIRE;
+            item.itemAction = kDrawEntire;
             item.hwndItem = hwnd;
             item.hDC = dc;
             item.rcItem = inner;
@@ -546,17 +547,22 @@ void TStatusBar::Dispatch(TMessage& m) {
 // ---------------------------------------------------------------------------
 // Hints
 
-AnsiString GetLongHint(const AnsiString& hint) {
+namespace {
+
+// The part of a hint after its first "|" (all of it without one).
+AnsiString LongPart(const AnsiString& hint) {
     const std::string text = hint.c_str();
     const size_t bar = text.find('|');
     return bar == std::string::npos ? hint : AnsiString(text.substr(bar + 1).c_str());
 }
 
+} // namespace
+
 bool TStatusBar::ShowHint(const AnsiString& hint) {
     if (!autoHint_) {
         return false;
     }
-    const AnsiString text = GetLongHint(hint);
+    const AnsiString text = LongPart(hint);
     if (simplePanel_ || panels_->GetCount() == 0) {
         SetSimpleText(text);
     } else {

@@ -223,7 +223,7 @@ TEST_F(Com, StatusBarOwnerDrawnPartAsksTheParent) {
     EXPECT_EQ(d.CtlID, 7u);
     EXPECT_EQ(d.hwndItem, bar);
     EXPECT_EQ(d.itemData, 0x1234u);
-    EXPECT_EQ(d.itemAction, ODA_DRAWENTIRE);
+    EXPECT_EQ(d.itemAction, 1u); // draw the entire part
     RECT part{};
     SendMessageA(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&part));
     EXPECT_GE(d.rcItem.Left, part.Left);
@@ -306,9 +306,6 @@ TEST_F(Com, StatusBarAutoHint) {
     sb->SetParent(form.get());
     form->Show();
     LayerTest::Pump();
-    EXPECT_EQ(std::string(GetLongHint("Open|Opens a file").c_str()), "Opens a file");
-    EXPECT_EQ(std::string(GetLongHint("Plain").c_str()), "Plain");
-    EXPECT_EQ(std::string(GetLongHint("a|b|c").c_str()), "b|c");
     // Off, the bar takes no hint.
     EXPECT_FALSE(OfferHintToStatusBars("Open|Opens a file"));
     EXPECT_EQ(std::string(sb->GetSimpleText().c_str()), "");
@@ -321,7 +318,7 @@ TEST_F(Com, StatusBarAutoHint) {
     sb->SetSimplePanel(false);
     sb->GetPanels()->Add();
     sb->GetPanels()->Add();
-    EXPECT_TRUE(sb->ShowHint("/tmp/a.raw"));
+    EXPECT_TRUE(sb->ShowHint("/tmp/a.raw")); // no "|": all of it
     EXPECT_EQ(std::string(sb->GetPanels()->GetItem(0)->GetText().c_str()), "/tmp/a.raw");
     EXPECT_EQ(PartText(sb->GetHandle(), 0), "/tmp/a.raw");
     // A hidden bar is passed over.
