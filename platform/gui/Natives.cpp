@@ -458,6 +458,9 @@ bool RegisterBuiltInClass(const char* name) {
         {"LISTBOX", ListBoxProc, IDC_ARROW, CS_DBLCLKS},
         {"SCROLLBAR", ScrollBarProc, IDC_ARROW},
         {"SysTabControl32", TabProc, IDC_ARROW},
+        {"msctls_progress32", ProgressProc, IDC_ARROW},
+        {"msctls_statusbar32", StatusProc, IDC_ARROW},
+        {"msctls_trackbar32", TrackProc, IDC_ARROW},
     };
     for (const BuiltIn& c : classes) {
         if (strcasecmp(name, c.name) == 0) {
