@@ -654,6 +654,8 @@ private:
     const TZuroRovaColumnValues* ColumnValues() const;
     bool IsFixedRowCell() const;
     bool IsHeadingRowCell() const;
+    // The position setters' common road.
+    void MoveTo(int32_t col, int32_t row);
     // After a span change: the selection learns the current cell again and
     // the cell, or with an outer border what touches it, is repainted.
     void SpanChanged(int32_t oldEndCol);
