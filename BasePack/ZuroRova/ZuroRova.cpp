@@ -1433,9 +1433,17 @@ void TZuroRova::SetDefaultRowHeight(int value) {
 }
 
 void TZuroRova::EnableControls() {
-    if (updateCount_ > 0 && --updateCount_ == 0) {
-        host_->Invalidate();
+    if (updateCount_ == 0 || --updateCount_ != 0) {
+        return;
     }
+    // What changed under the lock may need other row heights.
+    if ((Options & (pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights)) != 0) {
+        for (int row = 0; row < GetRowCount(); ++row) {
+            host_->CheckedResizeRow(row);
+        }
+    }
+    host_->Invalidate();
+    host_->CheckAlwaysShowEditor();
 }
 
 WideString TZuroRova::AbsoluteCellFormat(int absCol, int absRow) const {
@@ -1486,8 +1494,16 @@ bool TZuroRova::CellWordWrap(int col, int row) const {
 }
 
 const TFont& TZuroRova::CellFont(int col, int row) const {
-    if (const TZuroRovaCell* cell = ReadCell(col, row)) {
+    const int32_t ac = ColumnAbsoluteNumber(col);
+    const int32_t ar = RowAbsoluteNumber(row);
+    if (const TZuroRovaCell* cell = ReadAbsoluteCell(ac, ar)) {
         return cell->CalcFont();
+    }
+    if (IsSpreadsheetHeading(ac, ar)) {
+        return Font;
+    }
+    if (const TZuroRovaColumn* column = ReadAbsoluteColumn(ac)) {
+        return column->CalcFont(row < fixedRows_);
     }
     return Font;
 }

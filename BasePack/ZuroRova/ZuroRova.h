@@ -370,6 +370,8 @@ public:
     bool IsFontStored(bool fixedRows) const { return !GetParentFont(fixedRows); }
     // Family A values are written to a stream only while own.
     bool IsFormatStored(bool fixedRows) const { return !GetParentFormat(fixedRows); }
+    bool IsHorizontalAlignmentStored(bool fixedRows) const { return !GetParentHorizontalAlignment(fixedRows); }
+    bool IsWordWrapStored(bool fixedRows) const { return !GetParentWordWrap(fixedRows); }
     bool IsColorStored(bool fixedRows) const { return !GetParentColor(fixedRows); }
     bool IsButtonColorStored(bool fixedRows) const {
         return (fixedRows ? FixedRows : Normal).ButtonColor != clDefault;
