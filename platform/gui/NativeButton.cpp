@@ -553,15 +553,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    bool handled = false;
-    const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
-    if (handled) {
-        return r;
-    }
-    if ((msg >= BM_GETCHECK && msg <= 0x00FF) || (msg >= 0x1600 && msg <= 0x16FF)) {
-        return UnknownClassMessage("BUTTON", msg);
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return OtherMessage(*n, hwnd, msg, wParam, lParam, "BUTTON",
+                        (msg >= BM_GETCHECK && msg <= 0x00FF) || (msg >= 0x1600 && msg <= 0x16FF));
 }
 
 } // namespace winlayer::natives
