@@ -20,17 +20,7 @@ namespace {
 class Std : public LayerFixture {};
 using StdButtons = Std;
 
-// PlainForm's client area starts at (20, 20) on the screen.
-class Edit : public TWinControl {
-public:
-    explicit Edit(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
-
-protected:
-    void CreateParams(TCreateParams& params) override {
-        TWinControl::CreateParams(params);
-        CreateSubClass(params, "EDIT");
-    }
-};
+using Edit = EditControl;
 
 void Key(UINT vk, const char16_t* text = nullptr) {
     RawKeyInput(true, vk, 0, false, text);
@@ -45,7 +35,8 @@ void AltKey(UINT vk) {
     LayerTest::Pump();
 }
 
-// A click at a point of the form's client area.
+// A click at a point of the client area of a PlainForm (at (20, 20) on the
+// screen).
 void ClickAt(int x, int y) {
     RawMouseInput(RawMouseKind::Press, POINT{20 + x, 20 + y}, 1);
     LayerTest::Pump();

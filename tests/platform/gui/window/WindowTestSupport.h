@@ -111,6 +111,18 @@ T* AddControl(TWinControl* parent, const char* name, const TRect& bounds,
     return c;
 }
 
+// A focusable control over the native "EDIT" class.
+class EditControl : public TWinControl {
+public:
+    explicit EditControl(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TWinControl::CreateParams(params);
+        CreateSubClass(params, "EDIT");
+    }
+};
+
 class LayerFixture : public ::testing::Test {
 protected:
     void SetUp() override { LayerTest::Init(); }
