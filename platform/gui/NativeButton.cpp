@@ -203,7 +203,18 @@ void SetCaption(QWidget* widget, const QString& text) {
         b->setText(text);
         b->setShortcut(QKeySequence());
     } else if (auto* g = qobject_cast<QGroupBox*>(widget)) {
-        g->setTitle(text);
+        // A group box's title would take its letter as a short cut of the
+        // toolkit's, which nothing can release: the title goes without.
+        QString title;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'&' && i + 1 < text.size() && text[i + 1] == u'&') {
+                title += u"&&";
+                ++i;
+            } else if (text[i] != u'&') {
+                title += text[i];
+            }
+        }
+        g->setTitle(title);
     }
 }
 
