@@ -338,7 +338,16 @@ void ApplySystemLook(QWidget* widget) {
     widget->setPalette(p);
 }
 
-LRESULT UnknownClassMessage(const char* className, UINT msg) {
+LRESULT OtherMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                     const char* className, bool classMessage) {
+    bool handled = false;
+    const LRESULT r = CommonMessage(n, hwnd, msg, wParam, lParam, handled);
+    if (handled) {
+        return r;
+    }
+    if (!classMessage) {
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
     static std::set<std::pair<std::string, UINT>> reported;
     if (reported.insert({className, msg}).second) {
         std::fprintf(stderr, "quarvel-layer: \"%s\" does not know message 0x%04X; answered 0\n",

@@ -65,13 +65,16 @@ QString TextOf(const char* bytes);
 // The look every native shares: the system colour table as the widget's
 // palette.
 void ApplySystemLook(QWidget* widget);
-// A message of the class's own range that the class does not know: answered
-// 0, and reported on the standard error stream the first time.
-LRESULT UnknownClassMessage(const char* className, UINT msg);
 
 // Mouse, focus, placing, enabling, fonts and destruction, common to every
 // native class; handled is false for any other message.
 LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+// The rest of a class procedure after its own messages: the common ones;
+// then a message of the class's own range (classMessage) that it does not
+// know is answered 0 and reported on the standard error stream the first
+// time; anything else goes to DefWindowProc.
+LRESULT OtherMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                     const char* className, bool classMessage);
 
 // The class procedures.
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
