@@ -235,7 +235,18 @@ void TApplication::Initialize() {
 }
 
 void TApplication::Reset() {
-    // The forms the finished run left behind.
+    // The forms the finished run left behind go without calling into it:
+    // its handlers refer to what has ended.
+    for (int i = 0; i < ComponentCount(); ++i) {
+        if (auto* form = dynamic_cast<TCustomForm*>(Components(i))) {
+            form->OnDestroy = nullptr;
+            form->OnHide = nullptr;
+            form->OnClose = nullptr;
+            form->OnCloseQuery = nullptr;
+            form->OnActivate = nullptr;
+            form->OnDeactivate = nullptr;
+        }
+    }
     DestroyComponents();
     mainForm_ = nullptr;
     terminated_ = false;

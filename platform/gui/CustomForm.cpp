@@ -119,6 +119,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
     if (style != borderStyle_) {
         borderStyle_ = style;
         RecreateWnd();
+        KeepBuiltClientSize();
     }
 }
 
@@ -206,6 +207,9 @@ bool TCustomForm::SendFocusMessage(TWinControl* control, UINT msg) {
 bool TCustomForm::SetFocusedControl(TWinControl* control) {
     ++focusCount;
     activeControl_ = control != this ? control : nullptr;
+    if (activeControl_ != nullptr) {
+        activeControl_->FreeNotification(this);
+    }
     if (control->ControlState.Contains(csFocusing)) {
         return false;
     }
@@ -281,6 +285,17 @@ void TCustomForm::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case WM_CLOSE:
         Close();
+        return;
+    case WM_PAINT:
+        // The form paints itself (OnPaint) before its windowless children.
+        ControlState << csCustomPaint;
+        try {
+            TWinControl::Dispatch(m);
+        } catch (...) {
+            ControlState >> csCustomPaint;
+            throw;
+        }
+        ControlState >> csCustomPaint;
         return;
     case CM_VISIBLECHANGED:
         // While building, Visible is only noted: the form shows once built.

@@ -68,12 +68,6 @@ void TCustomForm::AfterConstruction() {
         building_ = false;
         ComponentState >> csLoading;
         Loaded();
-        if (clientWidth_ >= 0) {
-            TControl::SetClientWidth(clientWidth_);
-        }
-        if (clientHeight_ >= 0) {
-            TControl::SetClientHeight(clientHeight_);
-        }
         if (scaled_) {
             const int ppi = Screen->GetPixelsPerInch();
             if (ppi != pixelsPerInch_) {
@@ -141,6 +135,7 @@ void TCustomForm::SetBorderIcons(TBorderIcons icons) {
     if (!(icons == borderIcons_)) {
         borderIcons_ = icons;
         RecreateWnd();
+        KeepBuiltClientSize();
     }
 }
 
@@ -188,18 +183,50 @@ void TCustomForm::SetWindowState(TWindowState state) {
 // ---------------------------------------------------------------------------
 // Client sizes and scaling
 
+// While the form is built, a client size asked for holds through a later
+// change of the frame, until the builder sets the bounds themselves.
 void TCustomForm::SetClientWidth(int value) {
+    settingClient_ = true;
+    TControl::SetClientWidth(value);
+    settingClient_ = false;
     if (building_) {
         clientWidth_ = value;
     }
-    TControl::SetClientWidth(value);
 }
 
 void TCustomForm::SetClientHeight(int value) {
+    settingClient_ = true;
+    TControl::SetClientHeight(value);
+    settingClient_ = false;
     if (building_) {
         clientHeight_ = value;
     }
-    TControl::SetClientHeight(value);
+}
+
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+    if (building_ && !settingClient_) {
+        if (width != width_) {
+            clientWidth_ = -1;
+        }
+        if (height != height_) {
+            clientHeight_ = -1;
+        }
+    }
+    TWinControl::SetBounds(left, top, width, height);
+}
+
+void TCustomForm::KeepBuiltClientSize() {
+    if (!building_) {
+        return;
+    }
+    const int w = clientWidth_;
+    const int h = clientHeight_;
+    if (w >= 0) {
+        SetClientWidth(w);
+    }
+    if (h >= 0) {
+        SetClientHeight(h);
+    }
 }
 
 void TCustomForm::SetPixelsPerInch(int value) {

@@ -107,6 +107,7 @@ public:
         SetClientWidth(width);
         SetClientHeight(height);
     }
+    void SetBounds(int left, int top, int width, int height) override;
 
     // A Scaled form is scaled from PixelsPerInch (the one it was designed
     // at, 96 unless the builder says otherwise) to the screen's once built.
@@ -168,6 +169,7 @@ private:
     void ShowingChanged();
     void ApplyPosition();
     void CloseModal();
+    void KeepBuiltClientSize();
 
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
@@ -179,8 +181,9 @@ private:
     TPosition position_ = poDesigned;
     HICON icon_ = nullptr;
     AnsiString helpFile_;
-    int clientWidth_ = -1;  // asked for while building
+    int clientWidth_ = -1; // asked for while building
     int clientHeight_ = -1;
+    bool settingClient_ = false;
     bool scaled_ = true;
     int pixelsPerInch_ = 96;
     TModalResult modalResult_ = mrNone;

@@ -5,6 +5,7 @@
 #include "WindowTestSupport.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Services.h"
+#include "platform/rtl/Dialogs.h"
 #include "platform/rtl/ServiceScope.h"
 
 #include <memory>
@@ -97,6 +98,19 @@ TEST_F(Application, HandleExceptionSortsTheFamilies) {
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].second, "from a handler");
+}
+
+TEST_F(Application, ShowExceptionGoesToShowMessageWithoutABoxOfItsOwn) {
+    std::vector<AnsiString> messages;
+    const TShowMessageHandler previous =
+        SetShowMessageHandler([&](const AnsiString& text) { messages.push_back(text); });
+    const TExceptionBoxFunction box = SetExceptionBoxFunction(nullptr);
+    Exception e("Invalid File Type");
+    App()->ShowException(&e);
+    SetExceptionBoxFunction(box);
+    SetShowMessageHandler(previous);
+    EXPECT_EQ(messages, (std::vector<AnsiString>{"Invalid File Type"}));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Application, AnExceptionWhileHandlingOneGoesToStandardError) {

@@ -309,6 +309,23 @@ TEST_F(Forms, ClientSizesAreTheAskedOnesWhateverTheFrameAndOrder) {
     }
 }
 
+TEST_F(Forms, ConstructorHeightAfterTheBuildersClientSizeStays) {
+    // A builder's client size, then the constructor's own height (a
+    // progress form folding its lower half away).
+    struct Folded : TForm {
+        explicit Folded(TComponent* owner) : TForm(owner) {
+            SetBorderStyle(bsDialog);
+            SetClientWidth(342);
+            SetClientHeight(170);
+            SetHeight(134);
+            SetBorderIcons(TBorderIcons{biSystemMenu});
+        }
+    };
+    std::unique_ptr<Folded> form(NewForm<Folded>(nullptr));
+    EXPECT_EQ(form->GetHeight(), 134);
+    EXPECT_EQ(form->GetClientWidth(), 342);
+}
+
 TEST_F(Forms, ScaledFormGrowsFromItsDesignedPixelsPerInch) {
     struct Designed : TForm {
         Designed(TComponent* owner, bool scaled) : TForm(owner) {
@@ -488,6 +505,113 @@ TEST_F(Forms, ActiveControlClearsWhenItsControlDies) {
     EXPECT_EQ(first->GetActiveControl(), nullptr);
     EXPECT_EQ(Screen->GetActiveControl(), nullptr);
     EXPECT_EQ(Screen->GetActiveForm(), first.get());
+}
+
+// A frame of the kind a settings dialog makes several of: each has its
+// own builder and owns its children, so equal child names never clash.
+class Picker : public TFrame {
+public:
+    explicit Picker(TComponent* owner) : TFrame(owner) { BuildPicker(this); }
+    TPanel* list = nullptr;
+    bool loadedSeen = false;
+
+protected:
+    void Loaded() override {
+        TFrame::Loaded();
+        loadedSeen = list != nullptr && ComponentState.Contains(csLoading) == false;
+    }
+
+private:
+    static void BuildPicker(Picker* f) {
+        f->SetBounds(0, 0, 120, 60);
+        f->list = new TPanel(f);
+        f->list->SetName("List");
+        f->list->SetParent(f);
+        f->list->SetBounds(4, 4, 50, 20);
+    }
+};
+
+TEST_F(Forms, FramesAreWindowedControlsWithTheirOwnBuilder) {
+    struct Settings : TForm {
+        explicit Settings(TComponent* owner) : TForm(owner) {
+            SetBorderStyle(bsNone);
+            SetBounds(0, 0, 400, 200);
+            for (int i = 0; i < 2; ++i) {
+                Picker* p = NewForm<Picker>(this);
+                p->SetName(AnsiString("DSF_") + AnsiString(std::to_string(i).c_str()));
+                p->SetParent(this);
+                p->SetLeft(130 * i);
+                pickers.push_back(p);
+            }
+        }
+        std::vector<Picker*> pickers;
+    };
+    std::unique_ptr<Settings> form(NewForm<Settings>(nullptr));
+    form->Show();
+    ASSERT_EQ(form->pickers.size(), 2u);
+    Picker* second = form->pickers[1];
+    EXPECT_TRUE(second->loadedSeen);
+    EXPECT_EQ(form->FindComponent("dsf_1"), second);
+    EXPECT_EQ(second->FindComponent("LIST"), second->list);
+    EXPECT_EQ(form->FindComponent("List"), nullptr);
+    EXPECT_THROW(form->pickers[0]->SetName("Dsf_1"), EComponentError);
+    // A child window of the form, its children inside it.
+    EXPECT_EQ(GetParent(second->GetHandle()), form->GetHandle());
+    EXPECT_EQ(GetParent(second->list->GetHandle()), second->GetHandle());
+    EXPECT_TRUE(IsWindowVisible(second->list->GetHandle()));
+    // Scaling a form reaches the frames' children.
+    form->ChangeScale(2, 1);
+    EXPECT_EQ(second->list->GetBoundsRect(), TRect(8, 8, 108, 48));
+    EXPECT_EQ(second->GetLeft(), 260);
+}
+
+TEST_F(Forms, OnPaintDrawsOnTheFormsCanvas) {
+    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 100, 60);
+    int paints = 0;
+    form->OnPaint = [&](TObject*) {
+        ++paints;
+        form->GetCanvas()->GetBrush()->SetColor(clLime);
+        form->GetCanvas()->FillRect(TRect(10, 10, 30, 20));
+    };
+    form->Show();
+    LayerTest::Pump();
+    const CapturedImage image = LayerTest::Capture(form->GetHandle());
+    EXPECT_GE(paints, 1);
+    EXPECT_EQ(image.At(15, 15), RGB(0, 255, 0));
+    EXPECT_EQ(image.At(5, 5), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(Forms, BorderIconsDecideTheFramesButtons) {
+    struct Case {
+        const char* name;
+        TFormBorderStyle style;
+        TBorderIcons icons;
+        DWORD present;
+        DWORD absent;
+    };
+    const Case cases[] = {
+        {"sizeable with all", bsSizeable, TBorderIcons{biSystemMenu, biMinimize, biMaximize},
+         WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME, 0},
+        {"single without maximise", bsSingle, TBorderIcons{biSystemMenu, biMinimize}, WS_SYSMENU | WS_MINIMIZEBOX,
+         WS_MAXIMIZEBOX | WS_THICKFRAME},
+        {"no system menu, no buttons", bsSingle, TBorderIcons{biMinimize, biMaximize}, WS_CAPTION,
+         WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
+        {"dialog: the system menu only", bsDialog, TBorderIcons{biSystemMenu, biMinimize, biMaximize},
+         WS_SYSMENU | WS_CAPTION, WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME},
+        {"dialog without icons", bsDialog, TBorderIcons{}, WS_CAPTION, WS_SYSMENU},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+        form->SetBorderStyle(c.style);
+        form->SetBorderIcons(c.icons);
+        form->Show();
+        const auto style = static_cast<DWORD>(GetWindowLongA(form->GetHandle(), GWL_STYLE));
+        EXPECT_EQ(style & c.present, c.present);
+        EXPECT_EQ(style & c.absent, 0u);
+    }
 }
 
 TEST_F(Forms, CloseQueryRefusalKeepsTheFormShown) {
