@@ -286,6 +286,16 @@ void TCustomForm::Dispatch(TMessage& m) {
     case WM_CLOSE:
         Close();
         return;
+    case WM_SIZE:
+        // The state of a shown form follows the desktop's minimising and
+        // maximising too; a hidden one keeps the state asked for.
+        if (HandleAllocated() && IsWindowVisible(GetWindowHandle())) {
+            windowState_ = m.WParam == SIZE_MINIMIZED   ? wsMinimized
+                           : m.WParam == SIZE_MAXIMIZED ? wsMaximized
+                                                        : wsNormal;
+        }
+        TWinControl::Dispatch(m);
+        return;
     case WM_PAINT:
         // The form paints itself (OnPaint) before its windowless children.
         ControlState << csCustomPaint;
@@ -311,7 +321,16 @@ void TCustomForm::Dispatch(TMessage& m) {
         } else {
             DoHide();
         }
-        TWinControl::Dispatch(m);
+        {
+            // Showing sizes the window; the state asked for while hidden holds.
+            const TWindowState wanted = windowState_;
+            TWinControl::Dispatch(m);
+            if (m.WParam != 0 && parent_ == nullptr && HandleAllocated() &&
+                IsWindowVisible(GetWindowHandle())) {
+                windowState_ = wanted;
+                ApplyWindowState();
+            }
+        }
         return;
     case WM_ACTIVATE:
         SetActive(LOWORD(m.WParam) != WA_INACTIVE);

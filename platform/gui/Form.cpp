@@ -153,8 +153,8 @@ void TCustomForm::SetFormStyle(TFormStyle style) {
 }
 
 TWindowState TCustomForm::GetWindowState() {
-    if (!HandleAllocated()) {
-        return wsNormal;
+    if (!HandleAllocated() || !IsWindowVisible(GetWindowHandle())) {
+        return windowState_;
     }
     if (IsIconic(GetWindowHandle())) {
         return wsMinimized;
@@ -163,20 +163,20 @@ TWindowState TCustomForm::GetWindowState() {
 }
 
 void TCustomForm::SetWindowState(TWindowState state) {
-    if (state == GetWindowState()) {
-        return;
+    windowState_ = state;
+    // A hidden form takes the state when it is shown.
+    if (HandleAllocated() && IsWindowVisible(GetWindowHandle())) {
+        ApplyWindowState();
     }
-    const int command = state == wsMinimized   ? SW_MINIMIZE
-                        : state == wsMaximized ? SW_MAXIMIZE
-                                               : SW_RESTORE;
-    if (!visible_) {
-        HandleNeeded();
-    }
-    ShowWindow(GetHandle(), command);
-    if (!visible_ && IsWindowVisible(GetWindowHandle())) {
-        // A state change shows a hidden window, as on Windows: the form follows.
-        visible_ = true;
-        ShowingChanged();
+}
+
+void TCustomForm::ApplyWindowState() {
+    const HWND hwnd = GetWindowHandle();
+    const TWindowState shown = IsIconic(hwnd) ? wsMinimized : IsZoomed(hwnd) ? wsMaximized : wsNormal;
+    if (shown != windowState_) {
+        ShowWindow(hwnd, windowState_ == wsMinimized   ? SW_MINIMIZE
+                         : windowState_ == wsMaximized ? SW_MAXIMIZE
+                                                       : SW_RESTORE);
     }
 }
 
@@ -325,14 +325,6 @@ void TCustomForm::DoHide() {
         OnHide(this);
     } catch (...) {
         Application->HandleException(this);
-    }
-}
-
-void TCustomForm::ShowingChanged() {
-    if (visible_) {
-        DoShow();
-    } else {
-        DoHide();
     }
 }
 

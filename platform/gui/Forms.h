@@ -166,7 +166,7 @@ private:
     void SetActive(bool active);
     void SetWindowFocus();
     bool SendFocusMessage(TWinControl* control, UINT msg);
-    void ShowingChanged();
+    void ApplyWindowState();
     void ApplyPosition();
     void CloseModal();
     void KeepBuiltClientSize();
@@ -190,7 +190,7 @@ private:
     bool modal_ = false;
     bool building_ = false;
     bool destroyed_ = false; // OnDestroy has run
-    bool shownOnce_ = false;
+    TWindowState windowState_ = wsNormal; // asked for while hidden
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<TControlCanvas> canvas_;
 };

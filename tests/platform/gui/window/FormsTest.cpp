@@ -267,6 +267,31 @@ TEST_F(Forms, OnShowFiresOnBecomingVisibleNotOnRestore) {
     EXPECT_EQ(shows, 2);
 }
 
+TEST_F(Forms, WindowStateAskedWhileHiddenAppliesWhenShown) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->SetWindowState(wsMaximized);
+    EXPECT_EQ(main->GetWindowState(), wsMaximized);
+    main->Show();
+    EXPECT_TRUE(IsZoomed(main->GetHandle()));
+    main->SetWindowState(wsNormal);
+    EXPECT_FALSE(IsZoomed(main->GetHandle()));
+    // The application minimises and restores its main form; the form's
+    // state follows, and a hidden form keeps the state it was left in.
+    Application->Minimize();
+    EXPECT_TRUE(IsIconic(main->GetHandle()));
+    EXPECT_EQ(main->GetWindowState(), wsMinimized);
+    Application->Restore();
+    EXPECT_FALSE(IsIconic(main->GetHandle()));
+    EXPECT_EQ(main->GetWindowState(), wsNormal);
+    Application->Minimize();
+    main->Hide();
+    EXPECT_EQ(main->GetWindowState(), wsMinimized);
+    main->SetWindowState(wsNormal);
+    main->Show();
+    EXPECT_FALSE(IsIconic(main->GetHandle()));
+}
+
 TEST_F(Forms, ClientSizesAreTheAskedOnesWhateverTheFrameAndOrder) {
     struct Case {
         const char* name;
