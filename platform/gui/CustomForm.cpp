@@ -48,7 +48,8 @@ TCustomForm::~TCustomForm() {
     if (TScreen* screen = forms_internal::ExistingScreen()) {
         screen->RemoveForm(this);
     }
-    if (TApplication* app = forms_internal::ExistingApplication(); app != nullptr && app->mainForm_ == this) {
+    if (TApplication* app = forms_internal::ExistingApplication();
+        app != nullptr && app->mainForm_ == this) {
         app->mainForm_ = nullptr;
     }
     if (focusedForm == this) {

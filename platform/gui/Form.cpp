@@ -147,8 +147,8 @@ void TCustomForm::SetFormStyle(TFormStyle style) {
     formStyle_ = style;
     if (HandleAllocated() && parent_ == nullptr && (wasOnTop || style == fsStayOnTop)) {
         // The window stays what it is; only its band in the z-order changes.
-        SetWindowPos(GetWindowHandle(), style == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetWindowPos(GetWindowHandle(), style == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,
+                     0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
 
@@ -172,7 +172,9 @@ void TCustomForm::SetWindowState(TWindowState state) {
 
 void TCustomForm::ApplyWindowState() {
     const HWND hwnd = GetWindowHandle();
-    const TWindowState shown = IsIconic(hwnd) ? wsMinimized : IsZoomed(hwnd) ? wsMaximized : wsNormal;
+    const TWindowState shown = IsIconic(hwnd)   ? wsMinimized
+                               : IsZoomed(hwnd) ? wsMaximized
+                                                : wsNormal;
     if (shown != windowState_) {
         ShowWindow(hwnd, windowState_ == wsMinimized   ? SW_MINIMIZE
                          : windowState_ == wsMaximized ? SW_MAXIMIZE

@@ -189,7 +189,7 @@ private:
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool building_ = false;
-    bool destroyed_ = false; // OnDestroy has run
+    bool destroyed_ = false;              // OnDestroy has run
     TWindowState windowState_ = wsNormal; // asked for while hidden
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<TControlCanvas> canvas_;
@@ -226,8 +226,7 @@ int PendingBuilds();
 
 // Constructs a form (or frame) T with its owner, then runs its
 // AfterConstruction. The owner owns it; without an owner the caller does.
-template <class T, class... Args>
-T* NewForm(TComponent* owner, Args&&... args) {
+template <class T, class... Args> T* NewForm(TComponent* owner, Args&&... args) {
     const int before = forms_detail::PendingBuilds();
     forms_detail::ExpectBuild();
     T* form = nullptr;
@@ -301,8 +300,7 @@ public:
 
     // Constructs T(this, args...), stores it in `reference`, then runs its
     // AfterConstruction; the first form made so becomes the main form.
-    template <class T, class... Args>
-    void CreateForm(T*& reference, Args&&... args) {
+    template <class T, class... Args> void CreateForm(T*& reference, Args&&... args) {
         Initialize();
         const int before = forms_detail::PendingBuilds();
         forms_detail::ExpectBuild();

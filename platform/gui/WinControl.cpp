@@ -748,7 +748,8 @@ void TWinControl::Dispatch(TMessage& m) {
             TCursor cursor = controls_internal::ScreenCursor();
             POINT p{};
             GetCursorPos(&p);
-            if (TControl* c = cursor == crDefault ? ControlAtPos(ScreenToClient(p), false) : nullptr) {
+            if (TControl* c =
+                    cursor == crDefault ? ControlAtPos(ScreenToClient(p), false) : nullptr) {
                 cursor = c->cursor_;
             }
             if (cursor == crDefault) {

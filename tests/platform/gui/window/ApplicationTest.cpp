@@ -26,9 +26,10 @@ class Application : public LayerFixture {
 protected:
     void SetUp() override {
         LayerFixture::SetUp();
-        previousBox_ = SetExceptionBoxFunction([this](const AnsiString& title, const AnsiString& text) {
-            boxes.emplace_back(title.c_str(), text.c_str());
-        });
+        previousBox_ =
+            SetExceptionBoxFunction([this](const AnsiString& title, const AnsiString& text) {
+                boxes.emplace_back(title.c_str(), text.c_str());
+            });
     }
     void TearDown() override {
         SetExceptionBoxFunction(std::move(previousBox_));
@@ -61,12 +62,26 @@ struct Thrown {
 TEST_F(Application, HandleExceptionSortsTheFamilies) {
     struct NotAnException {};
     const Thrown cases[] = {
-        {"layer exception to OnException", std::make_exception_ptr(EInvalidOperation("bad state")), true,
-         {"bad state"}, {}},
-        {"layer exception to the box", std::make_exception_ptr(Exception("no data")), false, {}, {"no data"}},
-        {"standard exception shows what()", std::make_exception_ptr(std::runtime_error("disk full")), true,
-         {}, {"disk full"}},
-        {"anything else", std::make_exception_ptr(NotAnException{}), true, {}, {"Unknown exception"}},
+        {"layer exception to OnException",
+         std::make_exception_ptr(EInvalidOperation("bad state")),
+         true,
+         {"bad state"},
+         {}},
+        {"layer exception to the box",
+         std::make_exception_ptr(Exception("no data")),
+         false,
+         {},
+         {"no data"}},
+        {"standard exception shows what()",
+         std::make_exception_ptr(std::runtime_error("disk full")),
+         true,
+         {},
+         {"disk full"}},
+        {"anything else",
+         std::make_exception_ptr(NotAnException{}),
+         true,
+         {},
+         {"Unknown exception"}},
     };
     for (const Thrown& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +143,9 @@ TEST_F(Application, AnExceptionWhileHandlingOneGoesToStandardError) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(boxes.empty());
     EXPECT_NE(err.find("exception while handling an exception: nested"), std::string::npos) << err;
-    EXPECT_NE(err.find("exception while handling an exception: again after first"), std::string::npos) << err;
+    EXPECT_NE(err.find("exception while handling an exception: again after first"),
+              std::string::npos)
+        << err;
     // Handling works again afterwards.
     App()->HandleException(App(), std::make_exception_ptr(Exception("later")));
     EXPECT_EQ(calls, 2);

@@ -2,9 +2,9 @@
 // position, client sizes, scaling, and the references that clear when
 // their component dies.
 
+#include "platform/gui/Forms.h"
 #include "WindowTestSupport.h"
 #include "platform/gui/ExtCtrls.h"
-#include "platform/gui/Forms.h"
 
 #include <memory>
 #include <string>
@@ -197,7 +197,8 @@ public:
         child->SetParent(this);
         SetVisible(true); // the builder's Visible
         field = value;
-        log_->push_back(IsWindowVisible(GetHandle()) ? "shown in constructor" : "hidden in constructor");
+        log_->push_back(IsWindowVisible(GetHandle()) ? "shown in constructor"
+                                                     : "hidden in constructor");
     }
     int field = 0;
 
@@ -298,12 +299,10 @@ TEST_F(Forms, ClientSizesAreTheAskedOnesWhateverTheFrameAndOrder) {
         TFormBorderStyle style;
         bool styleFirst;
     };
-    const Case cases[] = {{"dialog, style first", bsDialog, true},
-                          {"dialog, style last", bsDialog, false},
-                          {"sizeable", bsSizeable, true},
-                          {"single", bsSingle, true},
-                          {"tool window", bsToolWindow, false},
-                          {"none", bsNone, true}};
+    const Case cases[] = {
+        {"dialog, style first", bsDialog, true}, {"dialog, style last", bsDialog, false},
+        {"sizeable", bsSizeable, true},          {"single", bsSingle, true},
+        {"tool window", bsToolWindow, false},    {"none", bsNone, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         struct Sized : TForm {
@@ -619,12 +618,13 @@ TEST_F(Forms, BorderIconsDecideTheFramesButtons) {
     const Case cases[] = {
         {"sizeable with all", bsSizeable, TBorderIcons{biSystemMenu, biMinimize, biMaximize},
          WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME, 0},
-        {"single without maximise", bsSingle, TBorderIcons{biSystemMenu, biMinimize}, WS_SYSMENU | WS_MINIMIZEBOX,
-         WS_MAXIMIZEBOX | WS_THICKFRAME},
+        {"single without maximise", bsSingle, TBorderIcons{biSystemMenu, biMinimize},
+         WS_SYSMENU | WS_MINIMIZEBOX, WS_MAXIMIZEBOX | WS_THICKFRAME},
         {"no system menu, no buttons", bsSingle, TBorderIcons{biMinimize, biMaximize}, WS_CAPTION,
          WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
-        {"dialog: the system menu only", bsDialog, TBorderIcons{biSystemMenu, biMinimize, biMaximize},
-         WS_SYSMENU | WS_CAPTION, WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME},
+        {"dialog: the system menu only", bsDialog,
+         TBorderIcons{biSystemMenu, biMinimize, biMaximize}, WS_SYSMENU | WS_CAPTION,
+         WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME},
         {"dialog without icons", bsDialog, TBorderIcons{}, WS_CAPTION, WS_SYSMENU},
     };
     for (const Case& c : cases) {
