@@ -299,14 +299,7 @@ void TCustomForm::Dispatch(TMessage& m) {
         return;
     case WM_PAINT:
         // The form paints itself (OnPaint) before its windowless children.
-        ControlState << csCustomPaint;
-        try {
-            TWinControl::Dispatch(m);
-        } catch (...) {
-            ControlState >> csCustomPaint;
-            throw;
-        }
-        ControlState >> csCustomPaint;
+        controls_internal::WithCustomPaint(ControlState, [&] { TWinControl::Dispatch(m); });
         return;
     case CM_VISIBLECHANGED:
         // While building, Visible is only noted: the form shows once built.

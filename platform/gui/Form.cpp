@@ -2,6 +2,7 @@
 // client sizes, scaling, position, showing, closing, modality, release and
 // painting.
 
+#include "Controls_p.h"
 #include "Forms.h"
 #include "Forms_p.h"
 
@@ -27,6 +28,19 @@ TPoint Clamp(int x, int y, int width, int height, const TRect& area) {
     x = std::max(area.Left, std::min(x, area.Right - width));
     y = std::max(area.Top, std::min(y, area.Bottom - height));
     return TPoint(x, y);
+}
+
+// A form's event: what it throws goes to the application, and what the
+// form was doing goes on.
+void Fire(const TNotifyEvent& event, TCustomForm* form) {
+    if (!event) {
+        return;
+    }
+    try {
+        event(form);
+    } catch (...) {
+        Application->HandleException(form);
+    }
 }
 
 } // namespace
@@ -94,25 +108,11 @@ void TCustomForm::BeforeDestruction() {
 }
 
 void TCustomForm::DoCreate() {
-    if (!OnCreate) {
-        return;
-    }
-    try {
-        OnCreate(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    Fire(OnCreate, this);
 }
 
 void TCustomForm::DoDestroy() {
-    if (!OnDestroy) {
-        return;
-    }
-    try {
-        OnDestroy(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    Fire(OnDestroy, this);
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
@@ -309,25 +309,11 @@ void TCustomForm::Show() {
 }
 
 void TCustomForm::DoShow() {
-    if (!OnShow) {
-        return;
-    }
-    try {
-        OnShow(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    Fire(OnShow, this);
 }
 
 void TCustomForm::DoHide() {
-    if (!OnHide) {
-        return;
-    }
-    try {
-        OnHide(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    Fire(OnHide, this);
 }
 
 // ---------------------------------------------------------------------------
@@ -506,19 +492,8 @@ TModalResult TCustomForm::ShowModal() {
 // Painting
 
 void TCustomForm::PaintWindow(HDC dc) {
-    canvas_->SetHandle(dc);
-    ControlState << csCustomPaint;
-    try {
-        canvas_->GetFont()->Assign(font_.get());
-        canvas_->GetBrush()->SetColor(color_);
-        Paint();
-    } catch (...) {
-        ControlState >> csCustomPaint;
-        canvas_->SetHandle(nullptr);
-        throw;
-    }
-    ControlState >> csCustomPaint;
-    canvas_->SetHandle(nullptr);
+    controls_internal::PaintOnCanvas(*canvas_, dc, font_.get(), color_, ControlState,
+                                     [this] { Paint(); });
 }
 
 void TCustomForm::Paint() {

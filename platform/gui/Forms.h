@@ -222,21 +222,27 @@ namespace forms_detail {
 void ExpectBuild();
 void CancelBuild(int expected);
 int PendingBuilds();
+
+// Constructs T(owner, args...) marked as being built.
+template <class T, class... Args> T* Build(TComponent* owner, Args&&... args) {
+    const int before = PendingBuilds();
+    ExpectBuild();
+    T* form = nullptr;
+    try {
+        form = new T(owner, std::forward<Args>(args)...);
+    } catch (...) {
+        CancelBuild(before);
+        throw;
+    }
+    CancelBuild(before);
+    return form;
+}
 } // namespace forms_detail
 
 // Constructs a form (or frame) T with its owner, then runs its
 // AfterConstruction. The owner owns it; without an owner the caller does.
 template <class T, class... Args> T* NewForm(TComponent* owner, Args&&... args) {
-    const int before = forms_detail::PendingBuilds();
-    forms_detail::ExpectBuild();
-    T* form = nullptr;
-    try {
-        form = new T(owner, std::forward<Args>(args)...);
-    } catch (...) {
-        forms_detail::CancelBuild(before);
-        throw;
-    }
-    forms_detail::CancelBuild(before);
+    T* form = forms_detail::Build<T>(owner, std::forward<Args>(args)...);
     form->AfterConstruction();
     return form;
 }
@@ -302,15 +308,7 @@ public:
     // AfterConstruction; the first form made so becomes the main form.
     template <class T, class... Args> void CreateForm(T*& reference, Args&&... args) {
         Initialize();
-        const int before = forms_detail::PendingBuilds();
-        forms_detail::ExpectBuild();
-        try {
-            reference = new T(this, std::forward<Args>(args)...);
-        } catch (...) {
-            forms_detail::CancelBuild(before);
-            throw;
-        }
-        forms_detail::CancelBuild(before);
+        reference = forms_detail::Build<T>(this, std::forward<Args>(args)...);
         if (mainForm_ == nullptr) {
             mainForm_ = reference;
         }
