@@ -377,7 +377,8 @@ void TCustomForm::Dispatch(TMessage& m) {
             context = static_cast<int>(info->dwContextId);
         }
         if (context != 0) {
-            InvokeHelp(context);
+            // Through the application, which knows the help file.
+            Application->HelpContext(context);
         }
         m.Result = 1;
         return;

@@ -338,8 +338,20 @@ TEST_F(Application, HelpCommandsReachTheHelpService) {
     form->SetHelpFile("/opt/viewer/Other.hlp");
     form->Show();
     EXPECT_TRUE(App()->HelpContext(5));
+    // F1 in a form asks with the focused control's context.
+    auto* box = new KeyBox(form.get());
+    box->SetParent(form.get());
+    box->SetBounds(10, 10, 30, 20);
+    box->SetHelpContext(1080);
+    box->SetFocus();
+    RawKeyInput(true, VK_F1);
+    RawKeyInput(false, VK_F1);
+    LayerTest::Pump();
     SetHelpCommandFunction(nullptr);
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[3].Command, HELP_CONTEXT);
+    EXPECT_EQ(requests[3].Data, 1080u);
+    EXPECT_EQ(requests[3].HelpFile, AnsiString("/opt/viewer/Other.hlp"));
     EXPECT_EQ(requests[0].Command, HELP_CONTEXTPOPUP);
     EXPECT_EQ(requests[0].Data, 1601u);
     EXPECT_EQ(requests[0].PopupPos.x, 120);
