@@ -307,6 +307,7 @@ TEST_F(Forms, ClientSizesAreTheAskedOnesWhateverTheFrameAndOrder) {
         SCOPED_TRACE(c.name);
         struct Sized : TForm {
             Sized(TComponent* owner, const Case& c) : TForm(owner) {
+                SetScaled(false); // the sizes at any screen resolution
                 if (c.styleFirst) {
                     SetBorderStyle(c.style);
                 }
@@ -338,6 +339,7 @@ TEST_F(Forms, ConstructorHeightAfterTheBuildersClientSizeStays) {
     // progress form folding its lower half away).
     struct Folded : TForm {
         explicit Folded(TComponent* owner) : TForm(owner) {
+            SetScaled(false); // the sizes at any screen resolution
             SetBorderStyle(bsDialog);
             SetClientWidth(342);
             SetClientHeight(170);
@@ -408,6 +410,7 @@ TEST_F(Forms, PositionPlacesTheFormWhenShown) {
         SCOPED_TRACE(c.name);
         struct Placed : TForm {
             Placed(TComponent* owner, TPosition position, int w, int h) : TForm(owner) {
+                SetScaled(false);
                 SetBorderStyle(bsNone);
                 SetPosition(position);
                 SetBounds(7, 9, w, h);
@@ -427,6 +430,7 @@ TEST_F(Forms, PositionPlacesTheFormWhenShown) {
     Application->DestroyComponents();
     struct Lone : TForm {
         explicit Lone(TComponent* owner) : TForm(owner) {
+            SetScaled(false);
             SetBorderStyle(bsNone);
             SetPosition(poMainFormCenter);
             SetBounds(7, 9, 200, 100);
@@ -558,6 +562,7 @@ private:
 TEST_F(Forms, FramesAreWindowedControlsWithTheirOwnBuilder) {
     struct Settings : TForm {
         explicit Settings(TComponent* owner) : TForm(owner) {
+            SetScaled(false);
             SetBorderStyle(bsNone);
             SetBounds(0, 0, 400, 200);
             for (int i = 0; i < 2; ++i) {
