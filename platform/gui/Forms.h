@@ -203,13 +203,20 @@ public:
 // A windowed control with a builder of its own, placed into a form or
 // another control like any child. Made with NewForm<T>(owner, args...),
 // which runs AfterConstruction (Loaded, scaling) after the builder.
+// Designed at 96 pixels per inch, a frame placed into a form of another
+// resolution is scaled to the form's.
 class TCustomFrame : public TWinControl {
 public:
     explicit TCustomFrame(TComponent* owner);
     void AfterConstruction() override;
+    void SetParent(TWinControl* parent) override;
+    int GetPixelsPerInch() const { return pixelsPerInch_; }
 
 protected:
     void CreateParams(TCreateParams& params) override;
+
+private:
+    int pixelsPerInch_ = 96;
 };
 
 class TFrame : public TCustomFrame {

@@ -594,6 +594,40 @@ TEST_F(Forms, FramesAreWindowedControlsWithTheirOwnBuilder) {
     EXPECT_EQ(second->GetLeft(), 260);
 }
 
+TEST_F(Forms, FrameTakesTheResolutionOfTheFormItIsPlacedInto) {
+    // A form shown at twice the frame's resolution.
+    struct Fine : TForm {
+        explicit Fine(TComponent* owner) : TForm(owner) {
+            SetScaled(false);
+            SetPixelsPerInch(192);
+            SetBorderStyle(bsNone);
+            SetBounds(0, 0, 400, 200);
+        }
+    };
+    std::unique_ptr<Fine> fine(NewForm<Fine>(nullptr));
+    Picker* late = NewForm<Picker>(fine.get());
+    late->SetParent(fine.get());
+    EXPECT_EQ(late->GetPixelsPerInch(), 192);
+    EXPECT_EQ(late->list->GetBoundsRect(), TRect(8, 8, 108, 48));
+    // Moved into another form of the same resolution: no second scaling.
+    std::unique_ptr<Fine> other(NewForm<Fine>(nullptr));
+    late->SetParent(other.get());
+    EXPECT_EQ(late->list->GetBoundsRect(), TRect(8, 8, 108, 48));
+    // Placed while a scaled form is built, it is scaled once, with the form.
+    struct Coarse : TForm {
+        explicit Coarse(TComponent* owner) : TForm(owner) {
+            SetPixelsPerInch(Screen->GetPixelsPerInch() / 2);
+            SetBorderStyle(bsNone);
+            frame = NewForm<Picker>(this);
+            frame->SetParent(this);
+        }
+        Picker* frame = nullptr;
+    };
+    std::unique_ptr<Coarse> coarse(NewForm<Coarse>(nullptr));
+    const int s = LayerTest::LayerScale();
+    EXPECT_EQ(coarse->frame->list->GetBoundsRect(), TRect(4 * s, 4 * s, 54 * s, 24 * s));
+}
+
 TEST_F(Forms, OnPaintDrawsOnTheFormsCanvas) {
     std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
     form->SetBorderStyle(bsNone);
