@@ -147,6 +147,28 @@ TEST_F(Forms, Modal) {
     }
 }
 
+TEST_F(Forms, TerminateInALoopRunFromAWaitEndsTheWaitingLoopToo) {
+    // The inner dialog runs from a message sent while the outer one waits
+    // (as a worker's blocking request arrives); nothing else arrives after.
+    auto* outer = NewForm<Dialog>(nullptr);
+    auto* inner = NewForm<Dialog>(nullptr);
+    const HWND target = Top(0, 0, 10, 10);
+    TModalResult innerResult = -1;
+    Handlers()[target] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_USER) {
+            innerResult = inner->ShowModal();
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::OnModalIdle([&] { SendMessageA(target, WM_USER, 0, 0); });
+    LayerTest::OnModalIdle([] { Application->Terminate(); });
+    EXPECT_EQ(outer->ShowModal(), mrCancel);
+    EXPECT_EQ(innerResult, mrCancel);
+    delete inner;
+    delete outer;
+}
+
 TEST_F(Forms, CaFreeFromATimerHandlerFreesTheFormAfterTheHandler) {
     auto* form = NewForm<TForm>(Application);
     form->SetBounds(10, 10, 200, 100);
