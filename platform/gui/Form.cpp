@@ -15,7 +15,7 @@ namespace {
 // NewForm and CreateForm mark the next form or frame they construct.
 thread_local int pendingBuilds = 0;
 
-BOOL CALLBACK_DisableOthers(HWND hwnd, LPARAM param) {
+BOOL CollectEnabledWindow(HWND hwnd, LPARAM param) {
     auto* list = reinterpret_cast<std::vector<HWND>*>(param);
     if (hwnd != list->front() && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
         list->push_back(hwnd);
@@ -78,6 +78,10 @@ bool ConsumeBuild() {
 // Building and destroying
 
 void TCustomForm::AfterConstruction() {
+    if (created_) {
+        return;
+    }
+    created_ = true;
     if (building_) {
         building_ = false;
         ComponentState >> csLoading;
@@ -418,7 +422,7 @@ TModalResult TCustomForm::ShowModal() {
     const HWND previous = GetActiveWindow();
     // Every other window the user could reach is disabled for the time.
     std::vector<HWND> disabled{own};
-    EnumWindows(CALLBACK_DisableOthers, reinterpret_cast<LPARAM>(&disabled));
+    EnumWindows(CollectEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
     disabled.erase(disabled.begin());
     for (HWND w : disabled) {
         EnableWindow(w, FALSE);
