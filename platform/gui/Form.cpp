@@ -192,20 +192,23 @@ void TCustomForm::ApplyWindowState() {
 // While the form is built, a client size asked for holds through a later
 // change of the frame, until the builder sets the bounds themselves.
 void TCustomForm::SetClientWidth(int value) {
-    settingClient_ = true;
-    TControl::SetClientWidth(value);
-    settingClient_ = false;
-    if (building_) {
-        clientWidth_ = value;
-    }
+    SetClientExtent(value, true);
 }
 
 void TCustomForm::SetClientHeight(int value) {
+    SetClientExtent(value, false);
+}
+
+void TCustomForm::SetClientExtent(int value, bool width) {
     settingClient_ = true;
-    TControl::SetClientHeight(value);
+    if (width) {
+        TControl::SetClientWidth(value);
+    } else {
+        TControl::SetClientHeight(value);
+    }
     settingClient_ = false;
     if (building_) {
-        clientHeight_ = value;
+        (width ? clientWidth_ : clientHeight_) = value;
     }
 }
 

@@ -170,6 +170,7 @@ private:
     void ApplyPosition();
     void CloseModal();
     void KeepBuiltClientSize();
+    void SetClientExtent(int value, bool width);
 
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
