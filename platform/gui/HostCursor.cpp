@@ -121,7 +121,8 @@ void ShowCursorOnHosts(HCURSOR cursor) {
         }
         const QCursor shown = host->cursor();
         if (shown.shape() != shape.shape() ||
-            (shape.shape() == Qt::BitmapCursor && shown.pixmap().cacheKey() != shape.pixmap().cacheKey())) {
+            (shape.shape() == Qt::BitmapCursor &&
+             shown.pixmap().cacheKey() != shape.pixmap().cacheKey())) {
             host->setCursor(shape);
         }
     }
