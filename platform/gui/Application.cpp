@@ -235,7 +235,18 @@ void TApplication::Initialize() {
 }
 
 void TApplication::Reset() {
-    // The forms the finished run left behind.
+    // The forms the finished run left behind go without calling into it:
+    // its handlers refer to what has ended.
+    for (int i = 0; i < ComponentCount(); ++i) {
+        if (auto* form = dynamic_cast<TCustomForm*>(Components(i))) {
+            form->OnDestroy = nullptr;
+            form->OnHide = nullptr;
+            form->OnClose = nullptr;
+            form->OnCloseQuery = nullptr;
+            form->OnActivate = nullptr;
+            form->OnDeactivate = nullptr;
+        }
+    }
     DestroyComponents();
     mainForm_ = nullptr;
     terminated_ = false;
@@ -273,8 +284,8 @@ HWND TApplication::GetHandle() {
         wc.lpszClassName = kWindowClass;
         RegisterClassA(&wc);
     }
-    handle_ = CreateWindowExA(0, kWindowClass, title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                              nullptr, nullptr);
+    handle_ = CreateWindowExA(0, kWindowClass, title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                              nullptr, nullptr, nullptr);
     return handle_;
 }
 
@@ -445,7 +456,8 @@ bool TApplication::HelpCommand(UINT command, ULONG_PTR data) {
     THelpRequest request;
     // The active form's own help file, where it names one.
     const TCustomForm* active = Screen->GetActiveForm();
-    request.HelpFile = active != nullptr && !active->GetHelpFile().IsEmpty() ? active->GetHelpFile() : helpFile_;
+    request.HelpFile =
+        active != nullptr && !active->GetHelpFile().IsEmpty() ? active->GetHelpFile() : helpFile_;
     request.Command = command;
     request.Data = data;
     request.PopupPos = popupPos_;
@@ -481,7 +493,8 @@ void TApplication::Minimize() {
 }
 
 void TApplication::Restore() {
-    if (mainForm_ != nullptr && mainForm_->HandleAllocated() && IsIconic(mainForm_->GetWindowHandle())) {
+    if (mainForm_ != nullptr && mainForm_->HandleAllocated() &&
+        IsIconic(mainForm_->GetWindowHandle())) {
         ShowWindow(mainForm_->GetWindowHandle(), SW_RESTORE);
     }
 }

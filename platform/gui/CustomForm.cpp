@@ -48,7 +48,8 @@ TCustomForm::~TCustomForm() {
     if (TScreen* screen = forms_internal::ExistingScreen()) {
         screen->RemoveForm(this);
     }
-    if (TApplication* app = forms_internal::ExistingApplication(); app != nullptr && app->mainForm_ == this) {
+    if (TApplication* app = forms_internal::ExistingApplication();
+        app != nullptr && app->mainForm_ == this) {
         app->mainForm_ = nullptr;
     }
     if (focusedForm == this) {
@@ -119,6 +120,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
     if (style != borderStyle_) {
         borderStyle_ = style;
         RecreateWnd();
+        KeepBuiltClientSize();
     }
 }
 
@@ -206,6 +208,9 @@ bool TCustomForm::SendFocusMessage(TWinControl* control, UINT msg) {
 bool TCustomForm::SetFocusedControl(TWinControl* control) {
     ++focusCount;
     activeControl_ = control != this ? control : nullptr;
+    if (activeControl_ != nullptr) {
+        activeControl_->FreeNotification(this);
+    }
     if (control->ControlState.Contains(csFocusing)) {
         return false;
     }
@@ -282,6 +287,20 @@ void TCustomForm::Dispatch(TMessage& m) {
     case WM_CLOSE:
         Close();
         return;
+    case WM_SIZE:
+        // The state of a shown form follows the desktop's minimising and
+        // maximising too; a hidden one keeps the state asked for.
+        if (HandleAllocated() && IsWindowVisible(GetWindowHandle())) {
+            windowState_ = m.WParam == SIZE_MINIMIZED   ? wsMinimized
+                           : m.WParam == SIZE_MAXIMIZED ? wsMaximized
+                                                        : wsNormal;
+        }
+        TWinControl::Dispatch(m);
+        return;
+    case WM_PAINT:
+        // The form paints itself (OnPaint) before its windowless children.
+        controls_internal::WithCustomPaint(ControlState, [&] { TWinControl::Dispatch(m); });
+        return;
     case CM_VISIBLECHANGED:
         // While building, Visible is only noted: the form shows once built.
         if (building_) {
@@ -296,7 +315,16 @@ void TCustomForm::Dispatch(TMessage& m) {
         } else {
             DoHide();
         }
-        TWinControl::Dispatch(m);
+        {
+            // Showing sizes the window; the state asked for while hidden holds.
+            const TWindowState wanted = windowState_;
+            TWinControl::Dispatch(m);
+            if (m.WParam != 0 && parent_ == nullptr && HandleAllocated() &&
+                IsWindowVisible(GetWindowHandle())) {
+                windowState_ = wanted;
+                ApplyWindowState();
+            }
+        }
         return;
     case WM_ACTIVATE:
         SetActive(LOWORD(m.WParam) != WA_INACTIVE);
@@ -349,7 +377,8 @@ void TCustomForm::Dispatch(TMessage& m) {
             context = static_cast<int>(info->dwContextId);
         }
         if (context != 0) {
-            InvokeHelp(context);
+            // Through the application, which knows the help file.
+            Application->HelpContext(context);
         }
         m.Result = 1;
         return;

@@ -314,6 +314,37 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
 
 void TWinControl::BoundsChanged() {}
 
+namespace controls_internal {
+
+void WithCustomPaint(TControlState& state, const std::function<void()>& work) {
+    state << csCustomPaint;
+    try {
+        work();
+    } catch (...) {
+        state >> csCustomPaint;
+        throw;
+    }
+    state >> csCustomPaint;
+}
+
+void PaintOnCanvas(TControlCanvas& canvas, HDC dc, const TFont* font, TColor color,
+                   TControlState& state, const std::function<void()>& paint) {
+    canvas.SetHandle(dc);
+    try {
+        WithCustomPaint(state, [&] {
+            canvas.GetFont()->Assign(font);
+            canvas.GetBrush()->SetColor(color);
+            paint();
+        });
+    } catch (...) {
+        canvas.SetHandle(nullptr);
+        throw;
+    }
+    canvas.SetHandle(nullptr);
+}
+
+} // namespace controls_internal
+
 void TWinControl::ChangeScale(int m, int d) {
     if (m == d || d == 0) {
         return;
@@ -759,7 +790,8 @@ void TWinControl::Dispatch(TMessage& m) {
             TCursor cursor = controls_internal::ScreenCursor();
             POINT p{};
             GetCursorPos(&p);
-            if (TControl* c = cursor == crDefault ? ControlAtPos(ScreenToClient(p), false) : nullptr) {
+            if (TControl* c =
+                    cursor == crDefault ? ControlAtPos(ScreenToClient(p), false) : nullptr) {
                 cursor = c->cursor_;
             }
             if (cursor == crDefault) {
@@ -841,31 +873,13 @@ TCustomControl::~TCustomControl() {
 }
 
 void TCustomControl::PaintWindow(HDC dc) {
-    canvas_->SetHandle(dc);
-    ControlState << csCustomPaint;
-    try {
-        canvas_->GetFont()->Assign(font_.get());
-        canvas_->GetBrush()->SetColor(color_);
-        Paint();
-    } catch (...) {
-        ControlState >> csCustomPaint;
-        canvas_->SetHandle(nullptr);
-        throw;
-    }
-    ControlState >> csCustomPaint;
-    canvas_->SetHandle(nullptr);
+    controls_internal::PaintOnCanvas(*canvas_, dc, font_.get(), color_, ControlState,
+                                     [this] { Paint(); });
 }
 
 void TCustomControl::Dispatch(TMessage& m) {
     if (m.Msg == WM_PAINT) {
-        ControlState << csCustomPaint;
-        try {
-            TWinControl::Dispatch(m);
-        } catch (...) {
-            ControlState >> csCustomPaint;
-            throw;
-        }
-        ControlState >> csCustomPaint;
+        controls_internal::WithCustomPaint(ControlState, [&] { TWinControl::Dispatch(m); });
         return;
     }
     TWinControl::Dispatch(m);

@@ -5,6 +5,7 @@
 #include "WindowTestSupport.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Services.h"
+#include "platform/rtl/Dialogs.h"
 #include "platform/rtl/ServiceScope.h"
 
 #include <memory>
@@ -25,9 +26,10 @@ class Application : public LayerFixture {
 protected:
     void SetUp() override {
         LayerFixture::SetUp();
-        previousBox_ = SetExceptionBoxFunction([this](const AnsiString& title, const AnsiString& text) {
-            boxes.emplace_back(title.c_str(), text.c_str());
-        });
+        previousBox_ =
+            SetExceptionBoxFunction([this](const AnsiString& title, const AnsiString& text) {
+                boxes.emplace_back(title.c_str(), text.c_str());
+            });
     }
     void TearDown() override {
         SetExceptionBoxFunction(std::move(previousBox_));
@@ -60,12 +62,26 @@ struct Thrown {
 TEST_F(Application, HandleExceptionSortsTheFamilies) {
     struct NotAnException {};
     const Thrown cases[] = {
-        {"layer exception to OnException", std::make_exception_ptr(EInvalidOperation("bad state")), true,
-         {"bad state"}, {}},
-        {"layer exception to the box", std::make_exception_ptr(Exception("no data")), false, {}, {"no data"}},
-        {"standard exception shows what()", std::make_exception_ptr(std::runtime_error("disk full")), true,
-         {}, {"disk full"}},
-        {"anything else", std::make_exception_ptr(NotAnException{}), true, {}, {"Unknown exception"}},
+        {"layer exception to OnException",
+         std::make_exception_ptr(EInvalidOperation("bad state")),
+         true,
+         {"bad state"},
+         {}},
+        {"layer exception to the box",
+         std::make_exception_ptr(Exception("no data")),
+         false,
+         {},
+         {"no data"}},
+        {"standard exception shows what()",
+         std::make_exception_ptr(std::runtime_error("disk full")),
+         true,
+         {},
+         {"disk full"}},
+        {"anything else",
+         std::make_exception_ptr(NotAnException{}),
+         true,
+         {},
+         {"Unknown exception"}},
     };
     for (const Thrown& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +115,19 @@ TEST_F(Application, HandleExceptionSortsTheFamilies) {
     EXPECT_EQ(boxes[0].second, "from a handler");
 }
 
+TEST_F(Application, ShowExceptionGoesToShowMessageWithoutABoxOfItsOwn) {
+    std::vector<AnsiString> messages;
+    const TShowMessageHandler previous =
+        SetShowMessageHandler([&](const AnsiString& text) { messages.push_back(text); });
+    const TExceptionBoxFunction box = SetExceptionBoxFunction(nullptr);
+    Exception e("Invalid File Type");
+    App()->ShowException(&e);
+    SetExceptionBoxFunction(box);
+    SetShowMessageHandler(previous);
+    EXPECT_EQ(messages, (std::vector<AnsiString>{"Invalid File Type"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(Application, AnExceptionWhileHandlingOneGoesToStandardError) {
     int calls = 0;
     App()->OnException = [&](TObject*, Exception* e) {
@@ -114,7 +143,9 @@ TEST_F(Application, AnExceptionWhileHandlingOneGoesToStandardError) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(boxes.empty());
     EXPECT_NE(err.find("exception while handling an exception: nested"), std::string::npos) << err;
-    EXPECT_NE(err.find("exception while handling an exception: again after first"), std::string::npos) << err;
+    EXPECT_NE(err.find("exception while handling an exception: again after first"),
+              std::string::npos)
+        << err;
     // Handling works again afterwards.
     App()->HandleException(App(), std::make_exception_ptr(Exception("later")));
     EXPECT_EQ(calls, 2);
@@ -307,8 +338,20 @@ TEST_F(Application, HelpCommandsReachTheHelpService) {
     form->SetHelpFile("/opt/viewer/Other.hlp");
     form->Show();
     EXPECT_TRUE(App()->HelpContext(5));
+    // F1 in a form asks with the focused control's context.
+    auto* box = new KeyBox(form.get());
+    box->SetParent(form.get());
+    box->SetBounds(10, 10, 30, 20);
+    box->SetHelpContext(1080);
+    box->SetFocus();
+    RawKeyInput(true, VK_F1);
+    RawKeyInput(false, VK_F1);
+    LayerTest::Pump();
     SetHelpCommandFunction(nullptr);
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[3].Command, HELP_CONTEXT);
+    EXPECT_EQ(requests[3].Data, 1080u);
+    EXPECT_EQ(requests[3].HelpFile, AnsiString("/opt/viewer/Other.hlp"));
     EXPECT_EQ(requests[0].Command, HELP_CONTEXTPOPUP);
     EXPECT_EQ(requests[0].Data, 1601u);
     EXPECT_EQ(requests[0].PopupPos.x, 120);
