@@ -192,10 +192,16 @@ TEST_F(Std, UnhandledContextMenuOnAnEditOpensItsOwnMenuWithoutWaiting) {
     LayerTest::Pump();
     EXPECT_EQ(edit->GetSelLength(), 5);
     EXPECT_TRUE(LayerTest::PopupMenuItems().empty());
+    // From the keyboard (no point) the menu opens as well.
+    SendMessageA(edit->GetHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit->GetHandle()), -1);
+    EXPECT_EQ(popups, 2);
+    EXPECT_FALSE(LayerTest::PopupMenuItems().empty());
+    EXPECT_TRUE(LayerTest::ChoosePopupMenuItem("Copy"));
+    LayerTest::Pump();
     // A handler that takes the right click keeps the edit's menu shut.
     handled = true;
     ClickAt(edit, TPoint(50, 8), 2);
-    EXPECT_EQ(popups, 2);
+    EXPECT_EQ(popups, 3);
     EXPECT_TRUE(LayerTest::PopupMenuItems().empty());
 }
 
