@@ -222,7 +222,10 @@ void UpdateColours(HWND hwnd, Native& n) {
         pal.setColor(g, QPalette::Highlight, QColor(GetRValue(h), GetGValue(h), GetBValue(h)));
         pal.setColor(g, QPalette::HighlightedText, QColor(GetRValue(ht), GetGValue(ht), GetBValue(ht)));
     }
-    me->widget->setPalette(pal);
+    // Only a change repaints.
+    if (pal != me->widget->palette()) {
+        me->widget->setPalette(pal);
+    }
 }
 
 void ApplyFont(Native& n, HFONT font) {

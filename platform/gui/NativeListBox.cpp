@@ -256,7 +256,10 @@ void PaintList(HWND hwnd) {
         pal.setColor(g, QPalette::Highlight, QtColour(GetSysColor(COLOR_HIGHLIGHT)));
         pal.setColor(g, QPalette::HighlightedText, QtColour(GetSysColor(COLOR_HIGHLIGHTTEXT)));
     }
-    list->setPalette(pal);
+    // Only a change repaints.
+    if (pal != list->palette()) {
+        list->setPalette(pal);
+    }
     const ListState st = States()[hwnd];
     if (!st.OwnerDraw()) {
         return;
