@@ -297,6 +297,16 @@ TEST_F(StdText, EditColoursAndPropertiesReachTheWindow) {
     EXPECT_EQ(edit->GetText(), AnsiString("abcd"));
     EXPECT_TRUE(edit->GetModified());
     EXPECT_NE(GetWindowLongA(edit->GetHandle(), GWL_STYLE) & static_cast<LONG>(ES_PASSWORD), 0);
+    // A new font makes the edit as high as the font asks; a memo keeps its size.
+    edit->GetFont()->SetHeight(-20);
+    EXPECT_GT(edit->GetHeight(), 21);
+    EXPECT_EQ(edit->GetClientHeight(), edit->GetHeight() - 4);
+    memo->GetFont()->SetHeight(-20);
+    EXPECT_EQ(memo->GetHeight(), 73);
+    edit->SetAutoSize(false);
+    edit->SetHeight(40);
+    edit->GetFont()->SetHeight(-11);
+    EXPECT_EQ(edit->GetHeight(), 40);
 }
 
 TEST_F(StdText, LabelDrawsItsCaptionAndFocusesItsControlOnItsLetter) {
