@@ -133,9 +133,11 @@ void FitIntegral(HWND hwnd, WINDOWPOS* pos) {
         return;
     }
     const int nonClient = w->rect.Height() - ClientHeight(*w);
-    const int rows = (pos->cy - nonClient) / std::max(1, st.itemHeight);
+    // Rows as shown: at a device scale of 2 an odd height takes a pixel more.
+    const int row = LogicalHeight(st.itemHeight) * Scale();
+    const int rows = (pos->cy - nonClient) / row;
     if (rows >= 1) {
-        pos->cy = nonClient + rows * st.itemHeight;
+        pos->cy = nonClient + rows * row;
     }
 }
 
@@ -159,7 +161,7 @@ RECT ItemRect(Native& n, QListWidget* list, int row) {
     const QRect r = list->visualItemRect(list->item(row));
     const QPoint at = list->viewport()->geometry().topLeft();
     const int top = (r.top() + at.y()) * s;
-    const int h = HeightOf(States()[n.hwnd], list->item(row));
+    const int h = LogicalHeight(HeightOf(States()[n.hwnd], list->item(row))) * s;
     return RECT(at.x() * s, top, (at.x() + list->viewport()->width()) * s, top + h);
 }
 
