@@ -606,7 +606,50 @@ TEST_F(StdText, StandardListBoxRowsFollowTheFont) {
     EXPECT_EQ(list->GetItemHeight(), 13);
     EXPECT_EQ(list->GetHeight(), 95);
     EXPECT_EQ(list->ItemAtPos(TPoint(50, 90), true), 6);
+    // The list's colour comes through the parent's colour message.
+    list->SetColor(clYellow);
+    LayerTest::Pump();
+    EXPECT_EQ(LayerTest::Capture(list->GetHandle()).At(list->GetClientWidth() - 30, 88),
+              ColorToRGB(clYellow));
     list->GetFont()->SetHeight(-16);
     EXPECT_GT(list->GetItemHeight(), 13);
     EXPECT_EQ((list->GetClientHeight()) % list->GetItemHeight(), 0);
+}
+
+TEST_F(StdText, LabelAlignmentTransparencyAndDisabledText) {
+    auto form = MakeForm();
+    form->SetColor(clAqua);
+    auto* right = Add<TLabel>(form.get(), "right", TRect(10, 10, 200, 30));
+    right->SetAutoSize(false);
+    right->SetAlignment(taRightJustify);
+    right->SetCaption("Right");
+    auto* clear = Add<TLabel>(form.get(), "clear", TRect(10, 40, 200, 60));
+    clear->SetAutoSize(false);
+    clear->SetColor(clYellow);
+    clear->SetTransparent(true);
+    clear->SetCaption("Clear");
+    auto* off = Add<TLabel>(form.get(), "off", TRect(10, 70, 200, 90));
+    off->SetCaption("Off");
+    off->SetEnabled(false);
+    form->Show();
+    LayerTest::Pump();
+    const CapturedImage img = LayerTest::Capture(form->GetHandle());
+    const auto inkIn = [&](int left, int top, int right, int bottom, COLORREF c) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                n += img.At(x, y) == c ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    // Right-aligned text sits at the right end of the label.
+    EXPECT_EQ(inkIn(10, 10, 100, 30, ColorToRGB(clWindowText)), 0);
+    EXPECT_GT(inkIn(150, 10, 200, 30, ColorToRGB(clWindowText)), 10);
+    // A transparent label leaves the form's colour around its text.
+    EXPECT_EQ(inkIn(10, 40, 200, 60, ColorToRGB(clYellow)), 0);
+    EXPECT_EQ(img.At(190, 50), ColorToRGB(clAqua));
+    // A disabled label's text is grey.
+    EXPECT_EQ(inkIn(10, 70, 10 + off->GetWidth(), 70 + off->GetHeight(), ColorToRGB(clWindowText)), 0);
+    EXPECT_GT(inkIn(10, 70, 10 + off->GetWidth(), 70 + off->GetHeight(), ColorToRGB(clGrayText)), 5);
 }
