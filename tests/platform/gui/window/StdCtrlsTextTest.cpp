@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace wintest;
@@ -491,6 +492,23 @@ TEST_F(StdText, HandlersThatFreeTheirControlRunClean) {
     EXPECT_EQ(form->ControlCount(), 1);
     list->SetFocus();
     Key(VK_DOWN);
+    EXPECT_EQ(form->ControlCount(), 0);
+    // A click whose OnClick frees the list inside the press, and a double
+    // click whose OnDblClick does.
+    auto* clicked = Add<TListBox>(form.get(), "clicked", TRect(10, 40, 110, 140));
+    clicked->GetItems()->Add("item");
+    clicked->OnClick = [&clicked](TObject*) { delete std::exchange(clicked, nullptr); };
+    LayerTest::Pump();
+    ClickAt(clicked, Centre(clicked->ItemRect(0)));
+    EXPECT_EQ(clicked, nullptr);
+    auto* doubled = Add<TListBox>(form.get(), "doubled", TRect(10, 40, 110, 140));
+    doubled->GetItems()->Add("item");
+    doubled->OnDblClick = [&doubled](TObject*) { delete std::exchange(doubled, nullptr); };
+    LayerTest::Pump();
+    const TPoint at = Centre(doubled->ItemRect(0));
+    ClickAt(doubled, at);
+    ClickAt(doubled, at);
+    EXPECT_EQ(doubled, nullptr);
     EXPECT_EQ(form->ControlCount(), 0);
     // A command of the edit's own menu: the change arrives later, from the
     // toolkit's queue, and its handler frees the edit.
