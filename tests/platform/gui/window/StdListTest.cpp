@@ -195,6 +195,25 @@ const ListCase kListCases[] = {
          EXPECT_EQ(SendMessageA(b.list, LB_GETSEL, 2, 0), 1);
          EXPECT_EQ(b.notes, (std::vector<WORD>{LBN_SELCHANGE}));
      }},
+    {"ExtendedSelectionTakesShiftAndCtrlClicks", LBS_EXTENDEDSEL,
+     [](ListBench& b) {
+         Add(b.list, {"a", "b", "c", "d", "e"});
+         POINT p = ItemCentre(b.list, 1);
+         Click(b.list, p.x, p.y);
+         RawKeyInput(true, VK_SHIFT);
+         p = ItemCentre(b.list, 3);
+         Click(b.list, p.x, p.y);
+         RawKeyInput(false, VK_SHIFT);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETSELCOUNT, 0, 0), 3);
+         RawKeyInput(true, VK_CONTROL);
+         p = ItemCentre(b.list, 2);
+         Click(b.list, p.x, p.y);
+         RawKeyInput(false, VK_CONTROL);
+         LayerTest::Pump();
+         EXPECT_EQ(SendMessageA(b.list, LB_GETSELCOUNT, 0, 0), 2);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETSEL, 2, 0), 0);
+         EXPECT_EQ(b.notes.size(), 3u);
+     }},
     {"DataTopIndexAndItemGeometry", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
      [](ListBench& b) {
          for (int i = 0; i < 20; ++i) {
