@@ -188,21 +188,7 @@ void UpdateColours(HWND hwnd, Native& n) {
     const bool isStatic = readOnly || !enabled;
     COLORREF base = GetSysColor(isStatic ? COLOR_BTNFACE : COLOR_WINDOW);
     COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
-    if (w->parent != nullptr) {
-        HDC dc = GetDC(hwnd);
-        SetTextColor(dc, text);
-        SetBkColor(dc, base);
-        const auto brush = reinterpret_cast<HBRUSH>(
-            SendMessageA(w->parent, isStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
-                         reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-        LOGBRUSH lb{};
-        if (brush != nullptr && GetObjectA(brush, sizeof lb, &lb) == static_cast<int>(sizeof lb) &&
-            lb.lbStyle == BS_SOLID) {
-            base = lb.lbColor;
-        }
-        text = GetTextColor(dc);
-        ReleaseDC(hwnd, dc);
-    }
+    ParentColours(hwnd, isStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, base, text);
     Native* me = NativeOf(hwnd);
     if (me == nullptr || !me->widget) {
         return;

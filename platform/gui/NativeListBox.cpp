@@ -165,29 +165,6 @@ RECT ItemRect(Native& n, QListWidget* list, int row) {
     return RECT(at.x() * s, top, (at.x() + list->viewport()->width()) * s, top + h);
 }
 
-// Colours from WM_CTLCOLORLISTBOX, for the widget's palette and the
-// owner-drawn items' contexts.
-void ParentColours(HWND hwnd, COLORREF& base, COLORREF& text) {
-    base = GetSysColor(COLOR_WINDOW);
-    text = GetSysColor(COLOR_WINDOWTEXT);
-    WindowRecord* w = Find(hwnd);
-    if (w == nullptr || w->parent == nullptr) {
-        return;
-    }
-    HDC dc = GetDC(hwnd);
-    SetTextColor(dc, text);
-    SetBkColor(dc, base);
-    const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
-        w->parent, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-    LOGBRUSH lb{};
-    if (brush != nullptr && GetObjectA(brush, sizeof lb, &lb) == static_cast<int>(sizeof lb) &&
-        lb.lbStyle == BS_SOLID) {
-        base = lb.lbColor;
-    }
-    text = GetTextColor(dc);
-    ReleaseDC(hwnd, dc);
-}
-
 QColor QtColour(COLORREF c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
@@ -203,17 +180,28 @@ QImage DrawItem(HWND hwnd, int row, const RECT& rc, UINT state, ULONG_PTR data, 
     }
     const HWND parent = w->parent;
     const UINT id = static_cast<UINT>(w->id);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = CreateBitmap(width, height, 1, 32, nullptr);
-    HGDIOBJ oldBitmap = SelectObject(dc, bmp);
+    // A bitmap of the item's size under a memory context, given back also
+    // when the parent's handler throws.
+    struct ItemContext {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bmp;
+        HGDIOBJ oldBitmap;
+        ItemContext(int w, int h)
+            : bmp(CreateBitmap(w, h, 1, 32, nullptr)), oldBitmap(SelectObject(dc, bmp)) {}
+        ~ItemContext() {
+            SelectObject(dc, oldBitmap);
+            DeleteDC(dc);
+            DeleteObject(bmp);
+        }
+    } context(width, height);
+    HDC dc = context.dc;
     HBRUSH brush = CreateSolidBrush(base);
     const RECT all(0, 0, width, height);
     FillRect(dc, &all, brush);
     DeleteObject(brush);
     SetViewportOrgEx(dc, -rc.Left, -rc.Top, nullptr);
-    HGDIOBJ oldFont = nullptr;
     if (HFONT font = States()[hwnd].font) {
-        oldFont = SelectObject(dc, font);
+        SelectObject(dc, font);
     }
     SetTextColor(dc, text);
     SetBkColor(dc, base);
@@ -221,7 +209,7 @@ QImage DrawItem(HWND hwnd, int row, const RECT& rc, UINT state, ULONG_PTR data, 
                        dc,          rc,    data};
     SendMessageA(parent, WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&dis));
     QImage img(width, height, QImage::Format_RGB32);
-    if (gdi::BitmapObj* b = gdi::LookupBitmap(bmp); b != nullptr && !b->img.isNull()) {
+    if (gdi::BitmapObj* b = gdi::LookupBitmap(context.bmp); b != nullptr && !b->img.isNull()) {
         const gdi::Surface s = gdi::SurfaceOf(*b);
         for (int y = 0; y < height && y < s.h; ++y) {
             for (int x = 0; x < width && x < s.w; ++x) {
@@ -230,21 +218,17 @@ QImage DrawItem(HWND hwnd, int row, const RECT& rc, UINT state, ULONG_PTR data, 
             }
         }
     }
-    if (oldFont != nullptr) {
-        SelectObject(dc, oldFont);
-    }
-    SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
-    DeleteObject(bmp);
     img.setDevicePixelRatio(Scale());
     return img;
 }
 
 // The list paints: colours from the parent, owner-drawn items in view.
 void PaintList(HWND hwnd) {
-    COLORREF base = 0;
-    COLORREF text = 0;
-    ParentColours(hwnd, base, text);
+    // Colours from WM_CTLCOLORLISTBOX, for the widget's palette and the
+    // owner-drawn items' contexts.
+    COLORREF base = GetSysColor(COLOR_WINDOW);
+    COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+    ParentColours(hwnd, WM_CTLCOLORLISTBOX, base, text);
     Native* n = NativeOf(hwnd);
     if (n == nullptr || ListOf(*n) == nullptr) {
         return;

@@ -56,6 +56,11 @@ QString TextOf(const char* bytes);
 // class; handled is false for any other message.
 LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
 
+// Asks the parent for a native's colours with WM_CTLCOLOR<kind> (msg) and a
+// context of the window: base and text hold the defaults on entry, the
+// parent's brush colour and text colour on return.
+void ParentColours(HWND hwnd, UINT msg, COLORREF& base, COLORREF& text);
+
 // The class procedures.
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
