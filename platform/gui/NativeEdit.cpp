@@ -6,13 +6,10 @@
 #include "Gdi_p.h"
 #include "Natives_p.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -136,8 +133,7 @@ void SendCommand(HWND hwnd, WORD code) {
 
 // Runs a change of the program's (or of a command the program sent) with
 // the widget's signals held, then announces it once when the text changed.
-template <class F>
-void ProgramChange(HWND hwnd, Native& n, F&& change) {
+template <class F> void ProgramChange(HWND hwnd, Native& n, F&& change) {
     const QString before = QtText(n);
     {
         QSignalBlocker block(n.widget.data());
@@ -201,12 +197,14 @@ void UpdateColours(HWND hwnd, Native& n) {
         pal.setColor(g, QPalette::Base, qBase);
         pal.setColor(g, QPalette::Window, qBase);
         pal.setColor(g, QPalette::Text,
-                     g == QPalette::Disabled ? QColor(GetRValue(grey), GetGValue(grey), GetBValue(grey))
-                                             : qText);
+                     g == QPalette::Disabled
+                         ? QColor(GetRValue(grey), GetGValue(grey), GetBValue(grey))
+                         : qText);
         const COLORREF h = GetSysColor(COLOR_HIGHLIGHT);
         const COLORREF ht = GetSysColor(COLOR_HIGHLIGHTTEXT);
         pal.setColor(g, QPalette::Highlight, QColor(GetRValue(h), GetGValue(h), GetBValue(h)));
-        pal.setColor(g, QPalette::HighlightedText, QColor(GetRValue(ht), GetGValue(ht), GetBValue(ht)));
+        pal.setColor(g, QPalette::HighlightedText,
+                     QColor(GetRValue(ht), GetGValue(ht), GetBValue(ht)));
     }
     // Only a change repaints.
     if (pal != me->widget->palette()) {
@@ -267,12 +265,13 @@ QWidget* MakeWidget(HWND hwnd, WindowRecord& w, EditState& st) {
         auto* plain = new PlainEdit;
         plain->setFrameShape(QFrame::NoFrame);
         plain->setLineWrapMode((w.style & ES_AUTOHSCROLL) != 0 ? QPlainTextEdit::NoWrap
-                                                                : QPlainTextEdit::WidgetWidth);
+                                                               : QPlainTextEdit::WidgetWidth);
         plain->setPlainText(ToQtBreaks(text));
         plain->setReadOnly(readOnly);
         // Read-only text can still be selected and copied, as on the desktop.
         if (readOnly) {
-            plain->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            plain->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
         }
         QObject::connect(plain, &QPlainTextEdit::textChanged, [hwnd] {
             Native* me = NativeOf(hwnd);
@@ -282,7 +281,8 @@ QWidget* MakeWidget(HWND hwnd, WindowRecord& w, EditState& st) {
             States()[hwnd].modified = true;
             SyncText(hwnd, *me);
             WindowRecord* rec = Find(hwnd);
-            Notify(*me, WM_COMMAND, MAKEWPARAM(static_cast<int>(rec != nullptr ? rec->id : 0), EN_CHANGE),
+            Notify(*me, WM_COMMAND,
+                   MAKEWPARAM(static_cast<int>(rec != nullptr ? rec->id : 0), EN_CHANGE),
                    reinterpret_cast<LPARAM>(hwnd));
         });
         return plain;
@@ -351,9 +351,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
             const DWORD bars = st.bars;
             plain->setVerticalScrollBarPolicy((bars & WS_VSCROLL) != 0 ? Qt::ScrollBarAlwaysOn
-                                                                        : Qt::ScrollBarAlwaysOff);
+                                                                       : Qt::ScrollBarAlwaysOff);
             plain->setHorizontalScrollBarPolicy((bars & WS_HSCROLL) != 0 ? Qt::ScrollBarAlwaysOn
-                                                                          : Qt::ScrollBarAlwaysOff);
+                                                                         : Qt::ScrollBarAlwaysOff);
             plain->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
         }
         Native n;
@@ -546,18 +546,21 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_GETRECT: {
         auto* r = reinterpret_cast<RECT*>(lParam);
         if (r != nullptr && w != nullptr) {
-            *r = st.hasRect ? st.rect
-                            : RECT(st.marginLeft, 0, ClientWidth(*w) - st.marginRight, ClientHeight(*w));
+            *r = st.hasRect
+                     ? st.rect
+                     : RECT(st.marginLeft, 0, ClientWidth(*w) - st.marginRight, ClientHeight(*w));
         }
         return 0;
     }
     case EM_SETMARGINS: {
         const int font = 1; // the margin the font asks for
         if ((wParam & EC_LEFTMARGIN) != 0) {
-            st.marginLeft = wParam == EC_USEFONTINFO ? font : LOWORD(static_cast<uintptr_t>(lParam));
+            st.marginLeft =
+                wParam == EC_USEFONTINFO ? font : LOWORD(static_cast<uintptr_t>(lParam));
         }
         if ((wParam & EC_RIGHTMARGIN) != 0) {
-            st.marginRight = wParam == EC_USEFONTINFO ? font : HIWORD(static_cast<uintptr_t>(lParam));
+            st.marginRight =
+                wParam == EC_USEFONTINFO ? font : HIWORD(static_cast<uintptr_t>(lParam));
         }
         ApplyMargins(hwnd, *n);
         return 0;

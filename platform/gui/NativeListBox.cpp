@@ -30,9 +30,9 @@ constexpr UINT kSelected = 0x0001;
 constexpr UINT kDisabled = 0x0004;
 constexpr UINT kFocus = 0x0010;
 
-constexpr int kDataRole = Qt::UserRole;      // the item's data (ULONG_PTR)
-constexpr int kBytesRole = Qt::UserRole + 1; // the item's text as given
-constexpr int kImageRole = Qt::UserRole + 2; // an owner-drawn item's picture
+constexpr int kDataRole = Qt::UserRole;       // the item's data (ULONG_PTR)
+constexpr int kBytesRole = Qt::UserRole + 1;  // the item's text as given
+constexpr int kImageRole = Qt::UserRole + 2;  // an owner-drawn item's picture
 constexpr int kHeightRole = Qt::UserRole + 3; // the item's height (pixels)
 
 struct ListState {
@@ -205,8 +205,8 @@ QImage DrawItem(HWND hwnd, int row, const RECT& rc, UINT state, ULONG_PTR data, 
     }
     SetTextColor(dc, text);
     SetBkColor(dc, base);
-    DRAWITEMSTRUCT dis{ODT_LISTBOX, id,    static_cast<UINT>(row), kDrawEntire, state, hwnd,
-                       dc,          rc,    data};
+    DRAWITEMSTRUCT dis{ODT_LISTBOX, id,  static_cast<UINT>(row), kDrawEntire, state, hwnd, dc,
+                       rc,          data};
     SendMessageA(parent, WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&dis));
     QImage img(width, height, QImage::Format_RGB32);
     if (gdi::BitmapObj* b = gdi::LookupBitmap(context.bmp); b != nullptr && !b->img.isNull()) {
@@ -237,8 +237,9 @@ void PaintList(HWND hwnd) {
     QPalette pal = list->palette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         pal.setColor(g, QPalette::Base, QtColour(base));
-        pal.setColor(g, QPalette::Text, g == QPalette::Disabled ? QtColour(GetSysColor(COLOR_GRAYTEXT))
-                                                                  : QtColour(text));
+        pal.setColor(g, QPalette::Text,
+                     g == QPalette::Disabled ? QtColour(GetSysColor(COLOR_GRAYTEXT))
+                                             : QtColour(text));
         pal.setColor(g, QPalette::Highlight, QtColour(GetSysColor(COLOR_HIGHLIGHT)));
         pal.setColor(g, QPalette::HighlightedText, QtColour(GetSysColor(COLOR_HIGHLIGHTTEXT)));
     }
@@ -308,7 +309,8 @@ void Measure(HWND hwnd, QListWidget* list, int row) {
 int SortedPlace(QListWidget* list, const QByteArray& text) {
     int row = 0;
     while (row < list->count() &&
-           strcasecmp(list->item(row)->data(kBytesRole).toByteArray().constData(), text.constData()) <= 0) {
+           strcasecmp(list->item(row)->data(kBytesRole).toByteArray().constData(),
+                      text.constData()) <= 0) {
         ++row;
     }
     return row;
@@ -328,7 +330,8 @@ LRESULT Insert(HWND hwnd, Native& n, int at, LPARAM lParam) {
     }
     item->setData(kBytesRole, bytes);
     if (at < 0) {
-        at = (st.style & LBS_SORT) != 0 && st.HasStrings() ? SortedPlace(list, bytes) : list->count();
+        at = (st.style & LBS_SORT) != 0 && st.HasStrings() ? SortedPlace(list, bytes)
+                                                           : list->count();
     }
     if (at > list->count()) {
         delete item;
@@ -437,9 +440,9 @@ QListWidget* MakeList(HWND hwnd, const ListState& st) {
     list->setTextElideMode(Qt::ElideNone);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list->setHorizontalScrollBarPolicy((st.bars & WS_HSCROLL) != 0 ? Qt::ScrollBarAsNeeded
-                                                                    : Qt::ScrollBarAlwaysOff);
+                                                                   : Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy((st.bars & WS_VSCROLL) != 0 ? Qt::ScrollBarAsNeeded
-                                                                  : Qt::ScrollBarAlwaysOff);
+                                                                 : Qt::ScrollBarAlwaysOff);
     list->setUniformItemSizes(!st.Variable());
     list->setContextMenuPolicy(Qt::NoContextMenu);
     if ((st.style & LBS_NOSEL) != 0) {
@@ -457,7 +460,8 @@ QListWidget* MakeList(HWND hwnd, const ListState& st) {
     // Whatever changes what an owner-drawn list shows paints it again.
     QObject::connect(list, &QListWidget::itemSelectionChanged, [hwnd] { Repaint(hwnd); });
     QObject::connect(list, &QListWidget::currentRowChanged, [hwnd](int) { Repaint(hwnd); });
-    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, [hwnd](int) { Repaint(hwnd); });
+    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged,
+                     [hwnd](int) { Repaint(hwnd); });
     return list;
 }
 
@@ -495,8 +499,12 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Place(Natives()[hwnd]);
         if ((st.style & LBS_OWNERDRAWFIXED) != 0) {
             WindowRecord* w = Find(hwnd);
-            MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(w->id), 0,
-                                  static_cast<UINT>(ClientWidth(*w)), static_cast<UINT>(st.itemHeight), 0};
+            MEASUREITEMSTRUCT mis{ODT_LISTBOX,
+                                  static_cast<UINT>(w->id),
+                                  0,
+                                  static_cast<UINT>(ClientWidth(*w)),
+                                  static_cast<UINT>(st.itemHeight),
+                                  0};
             if (w->parent != nullptr) {
                 SendMessageA(w->parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
             }
@@ -638,12 +646,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return bytes.size();
     }
     case LB_GETITEMDATA:
-        return valid ? static_cast<LRESULT>(list->item(index)->data(kDataRole).toULongLong()) : LB_ERR;
+        return valid ? static_cast<LRESULT>(list->item(index)->data(kDataRole).toULongLong())
+                     : LB_ERR;
     case LB_SETITEMDATA:
         if (!valid) {
             return LB_ERR;
         }
-        list->item(index)->setData(kDataRole, QVariant::fromValue<qulonglong>(static_cast<ULONG_PTR>(lParam)));
+        list->item(index)->setData(kDataRole,
+                                   QVariant::fromValue<qulonglong>(static_cast<ULONG_PTR>(lParam)));
         Repaint(hwnd);
         return TRUE;
     case LB_SETCURSEL:
@@ -713,7 +723,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!valid) {
             return LB_ERR;
         }
-        list->selectionModel()->setCurrentIndex(list->model()->index(index, 0), QItemSelectionModel::NoUpdate);
+        list->selectionModel()->setCurrentIndex(list->model()->index(index, 0),
+                                                QItemSelectionModel::NoUpdate);
         return 0;
     case LB_GETCARETINDEX:
         return list->currentRow() < 0 ? 0 : list->currentRow();

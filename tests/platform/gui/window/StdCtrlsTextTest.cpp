@@ -1,10 +1,10 @@
 // Edits, memos, labels, list boxes and check list boxes of the class
 // library in a form: typing and clicking, what they show, their events.
 
+#include "platform/gui/StdCtrlsText.h"
 #include "WindowTestSupport.h"
 #include "platform/gui/CheckLst.h"
 #include "platform/gui/Forms.h"
-#include "platform/gui/StdCtrlsText.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,8 +28,7 @@ std::unique_ptr<TForm> MakeForm() {
     return form;
 }
 
-template <class T>
-T* Add(TWinControl* parent, const char* name, const TRect& bounds) {
+template <class T> T* Add(TWinControl* parent, const char* name, const TRect& bounds) {
     auto* c = new T(parent);
     c->SetName(name);
     c->SetParent(parent);
@@ -194,7 +193,8 @@ TEST_F(Std, UnhandledContextMenuOnAnEditOpensItsOwnMenuWithoutWaiting) {
     EXPECT_EQ(edit->GetSelLength(), 5);
     EXPECT_TRUE(LayerTest::PopupMenuItems().empty());
     // From the keyboard (no point) the menu opens as well.
-    SendMessageA(edit->GetHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit->GetHandle()), -1);
+    SendMessageA(edit->GetHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit->GetHandle()),
+                 -1);
     EXPECT_EQ(popups, 2);
     EXPECT_FALSE(LayerTest::PopupMenuItems().empty());
     EXPECT_TRUE(LayerTest::ChoosePopupMenuItem("Copy"));
@@ -278,10 +278,13 @@ TEST_F(StdText, EditColoursAndPropertiesReachTheWindow) {
     LayerTest::Pump();
     EXPECT_EQ(LayerTest::Capture(form->GetHandle()).At(100, 20), ColorToRGB(clYellow));
     EXPECT_EQ(SendMessageA(edit->GetHandle(), EM_GETLIMITTEXT, 0, 0), 4);
-    EXPECT_NE(GetWindowLongA(memo->GetHandle(), GWL_STYLE) & static_cast<LONG>(ES_MULTILINE | ES_READONLY),
+    EXPECT_NE(GetWindowLongA(memo->GetHandle(), GWL_STYLE) &
+                  static_cast<LONG>(ES_MULTILINE | ES_READONLY),
               0);
-    EXPECT_EQ(GetWindowLongA(memo->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE), 0);
-    EXPECT_NE(GetWindowLongA(edit->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE), 0);
+    EXPECT_EQ(GetWindowLongA(memo->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE),
+              0);
+    EXPECT_NE(GetWindowLongA(edit->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE),
+              0);
     // The text, the selection and the modified flag live on with a new window.
     edit->SetText("abcd");
     edit->SetSelStart(1);
@@ -668,6 +671,8 @@ TEST_F(StdText, LabelAlignmentTransparencyAndDisabledText) {
     EXPECT_EQ(inkIn(10, 40, 200, 60, ColorToRGB(clYellow)), 0);
     EXPECT_EQ(img.At(190, 50), ColorToRGB(clAqua));
     // A disabled label's text is grey.
-    EXPECT_EQ(inkIn(10, 70, 10 + off->GetWidth(), 70 + off->GetHeight(), ColorToRGB(clWindowText)), 0);
-    EXPECT_GT(inkIn(10, 70, 10 + off->GetWidth(), 70 + off->GetHeight(), ColorToRGB(clGrayText)), 5);
+    EXPECT_EQ(inkIn(10, 70, 10 + off->GetWidth(), 70 + off->GetHeight(), ColorToRGB(clWindowText)),
+              0);
+    EXPECT_GT(inkIn(10, 70, 10 + off->GetWidth(), 70 + off->GetHeight(), ColorToRGB(clGrayText)),
+              5);
 }

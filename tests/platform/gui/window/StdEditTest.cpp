@@ -23,7 +23,9 @@ std::string TextOf(HWND hwnd) {
 void Type(const char* keys) {
     for (const char* c = keys; *c != '\0'; ++c) {
         const char16_t text[2] = {static_cast<char16_t>(*c), 0};
-        const UINT vk = *c == '\t' ? VK_TAB : *c == '\r' ? VK_RETURN : static_cast<UINT>(VkKeyScanA(*c) & 0xFF);
+        const UINT vk = *c == '\t'   ? VK_TAB
+                        : *c == '\r' ? VK_RETURN
+                                     : static_cast<UINT>(VkKeyScanA(*c) & 0xFF);
         RawKeyInput(true, vk, 0, false, text);
         RawKeyInput(false, vk);
     }

@@ -76,16 +76,17 @@ struct ListBench {
                 RECT r = dis->rcItem;
                 r.Top -= 5;
                 r.Bottom += 5;
-                HBRUSH b = CreateSolidBrush((dis->itemState & kOdsSelected) != 0 ? RGB(255, 0, 0)
-                                                                                 : Colour(dis->itemID));
+                HBRUSH b = CreateSolidBrush(
+                    (dis->itemState & kOdsSelected) != 0 ? RGB(255, 0, 0) : Colour(dis->itemID));
                 FillRect(dis->hDC, &r, b);
                 DeleteObject(b);
                 return TRUE;
             }
             return DefWindowProcA(h, m, w, l);
         };
-        list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | style, 10, 10, 150,
-                               height, top, reinterpret_cast<HMENU>(static_cast<intptr_t>(9)), nullptr, nullptr);
+        list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | style, 10, 10,
+                               150, height, top, reinterpret_cast<HMENU>(static_cast<intptr_t>(9)),
+                               nullptr, nullptr);
         LayerTest::Pump();
     }
 };
@@ -102,7 +103,8 @@ const ListCase kListCases[] = {
     {"AddInsertDeleteResetCount", 0,
      [](ListBench& b) {
          Add(b.list, {"one", "two"});
-         EXPECT_EQ(SendMessageA(b.list, LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("between")), 1);
+         EXPECT_EQ(SendMessageA(b.list, LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("between")),
+                   1);
          EXPECT_EQ(SendMessageA(b.list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
                                 reinterpret_cast<LPARAM>("last")),
                    3);
@@ -127,8 +129,10 @@ const ListCase kListCases[] = {
          // The style shades the system's highlight colour a little.
          const COLORREF selected = img.At(r.Right - 10, (r.Top + r.Bottom) / 2);
          const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-         EXPECT_LE(std::abs(GetBValue(selected) - GetBValue(highlight)), 24) << std::hex << selected;
-         EXPECT_LE(std::abs(GetRValue(selected) - GetRValue(highlight)), 24) << std::hex << selected;
+         EXPECT_LE(std::abs(GetBValue(selected) - GetBValue(highlight)), 24)
+             << std::hex << selected;
+         EXPECT_LE(std::abs(GetRValue(selected) - GetRValue(highlight)), 24)
+             << std::hex << selected;
          EXPECT_EQ(img.At(r.Right - 10, r.Bottom + 5), GetSysColor(COLOR_WINDOW));
      }},
     {"SortedAddKeepsTheOrder", LBS_SORT,
