@@ -4,9 +4,8 @@
 
 namespace winlayer::natives {
 
-void ParentColours(HWND hwnd, UINT msg, COLORREF& base, COLORREF& text) {
-    WindowRecord* w = Find(hwnd);
-    if (w == nullptr || w->parent == nullptr) {
+void ParentColours(HWND hwnd, HWND parent, UINT msg, COLORREF& base, COLORREF& text) {
+    if (Find(hwnd) == nullptr || parent == nullptr || Find(parent) == nullptr) {
         return;
     }
     // Given back also when the parent's handler throws.
@@ -18,7 +17,7 @@ void ParentColours(HWND hwnd, UINT msg, COLORREF& base, COLORREF& text) {
     SetTextColor(context.dc, text);
     SetBkColor(context.dc, base);
     const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
-        w->parent, msg, reinterpret_cast<WPARAM>(context.dc), reinterpret_cast<LPARAM>(hwnd)));
+        parent, msg, reinterpret_cast<WPARAM>(context.dc), reinterpret_cast<LPARAM>(hwnd)));
     LOGBRUSH lb{};
     if (brush != nullptr && GetObjectA(brush, sizeof lb, &lb) == static_cast<int>(sizeof lb) &&
         lb.lbStyle == BS_SOLID) {

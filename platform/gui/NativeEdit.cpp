@@ -184,7 +184,7 @@ void UpdateColours(HWND hwnd, Native& n) {
     const bool isStatic = readOnly || !enabled;
     COLORREF base = GetSysColor(isStatic ? COLOR_BTNFACE : COLOR_WINDOW);
     COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
-    ParentColours(hwnd, isStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, base, text);
+    ParentColours(hwnd, w->parent, isStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, base, text);
     Native* me = NativeOf(hwnd);
     if (me == nullptr || !me->widget) {
         return;

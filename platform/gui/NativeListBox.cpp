@@ -41,6 +41,9 @@ struct ListState {
     int itemHeight = 13;
     int requestedHeight = 0; // the window height asked for, before fitting
     HFONT font = nullptr;
+    // Where notifications, measuring and drawing go: the parent (or owner)
+    // the list was created with, also after the list was set loose.
+    HWND notify = nullptr;
     bool layoutDirty = true;
 
     bool OwnerDraw() const { return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
@@ -175,10 +178,10 @@ QImage DrawItem(HWND hwnd, int row, const RECT& rc, UINT state, ULONG_PTR data, 
     WindowRecord* w = Find(hwnd);
     const int width = std::max(1, static_cast<int>(rc.Width()));
     const int height = std::max(1, static_cast<int>(rc.Height()));
-    if (w == nullptr || w->parent == nullptr) {
+    const HWND parent = States()[hwnd].notify;
+    if (w == nullptr || parent == nullptr || Find(parent) == nullptr) {
         return QImage();
     }
-    const HWND parent = w->parent;
     const UINT id = static_cast<UINT>(w->id);
     // A bitmap of the item's size under a memory context, given back also
     // when the parent's handler throws.
@@ -228,7 +231,7 @@ void PaintList(HWND hwnd) {
     // owner-drawn items' contexts.
     COLORREF base = GetSysColor(COLOR_WINDOW);
     COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
-    ParentColours(hwnd, WM_CTLCOLORLISTBOX, base, text);
+    ParentColours(hwnd, States()[hwnd].notify, WM_CTLCOLORLISTBOX, base, text);
     Native* n = NativeOf(hwnd);
     if (n == nullptr || ListOf(*n) == nullptr) {
         return;
@@ -298,8 +301,8 @@ void Measure(HWND hwnd, QListWidget* list, int row) {
                           static_cast<UINT>(w != nullptr ? ClientWidth(*w) : 0),
                           static_cast<UINT>(st.itemHeight),
                           static_cast<ULONG_PTR>(item->data(kDataRole).toULongLong())};
-    if (w != nullptr && w->parent != nullptr) {
-        SendMessageA(w->parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+    if (w != nullptr && st.notify != nullptr && Find(st.notify) != nullptr) {
+        SendMessageA(st.notify, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
     }
     if (NativeOf(hwnd) != nullptr && row < list->count()) {
         SetItemHeight(list->item(row), std::max(1, static_cast<int>(mis.itemHeight)));
@@ -375,8 +378,10 @@ Selection SelectionOf(QListWidget* list) {
 
 void SendCommand(HWND hwnd, WORD code) {
     WindowRecord* w = Find(hwnd);
-    if (w != nullptr && w->parent != nullptr && (States()[hwnd].style & LBS_NOTIFY) != 0) {
-        SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), code),
+    const HWND parent = States()[hwnd].notify;
+    if (w != nullptr && parent != nullptr && Find(parent) != nullptr &&
+        (States()[hwnd].style & LBS_NOTIFY) != 0) {
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), code),
                      reinterpret_cast<LPARAM>(hwnd));
     }
 }
@@ -481,6 +486,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             st.bars = w->style & (WS_VSCROLL | WS_HSCROLL);
             w->style &= ~(WS_VSCROLL | WS_HSCROLL);
             st.itemHeight = FontHeight(nullptr);
+            st.notify = w->parent != nullptr ? w->parent : w->owner;
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
@@ -505,8 +511,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                   static_cast<UINT>(ClientWidth(*w)),
                                   static_cast<UINT>(st.itemHeight),
                                   0};
-            if (w->parent != nullptr) {
-                SendMessageA(w->parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+            if (st.notify != nullptr) {
+                SendMessageA(st.notify, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
             }
             States()[hwnd].itemHeight = std::max(1, static_cast<int>(mis.itemHeight));
         }

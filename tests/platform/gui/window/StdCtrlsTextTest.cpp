@@ -676,3 +676,58 @@ TEST_F(StdText, LabelAlignmentTransparencyAndDisabledText) {
     EXPECT_GT(inkIn(10, 70, 10 + off->GetWidth(), 70 + off->GetHeight(), ColorToRGB(clGrayText)),
               5);
 }
+
+namespace {
+
+// A list set loose from its parent window as a floating drop-down list,
+// owner-drawn by its control.
+class LooseList : public TCustomListBox {
+public:
+    explicit LooseList(TComponent* owner) : TCustomListBox(owner) {
+        SetStyle(lbOwnerDrawVariable);
+        SetVisible(false);
+    }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TCustomListBox::CreateParams(params);
+        params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    }
+    void CreateWnd() override {
+        TCustomListBox::CreateWnd();
+        ::SetParent(GetWindowHandle(), nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(StdText, ListSetLooseStillMeasuresDrawsAndNotifiesThroughItsControl) {
+    auto form = MakeForm();
+    auto* list = Add<LooseList>(form.get(), "drop", TRect(0, 0, 120, 80));
+    int clicks = 0;
+    list->OnClick = [&](TObject*) { ++clicks; };
+    list->OnMeasureItem = [](TWinControl*, int, int& height) { height = 20; };
+    list->OnDrawItem = [list](TWinControl*, int index, TRect rect, TOwnerDrawState) {
+        list->GetCanvas()->GetBrush()->SetColor(index == 0 ? clLime : clFuchsia);
+        list->GetCanvas()->FillRect(rect);
+    };
+    form->Show();
+    LayerTest::Pump();
+    list->HandleNeeded();
+    ASSERT_EQ(GetParent(list->GetHandle()), nullptr);
+    list->GetItems()->Add("one");
+    list->GetItems()->Add("two");
+    SetWindowPos(list->GetHandle(), nullptr, 200, 200, 120, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(list->GetHandle(), SW_SHOWNOACTIVATE);
+    LayerTest::Pump();
+    EXPECT_EQ(list->ItemRect(1).Top, 20);
+    const CapturedImage img = LayerTest::Capture(list->GetHandle());
+    EXPECT_EQ(img.At(40, 10), ColorToRGB(clLime));
+    EXPECT_EQ(img.At(40, 30), ColorToRGB(clFuchsia));
+    const TPoint p = list->ClientToScreen(Centre(list->ItemRect(1)));
+    RawMouseInput(RawMouseKind::Press, POINT{p.x, p.y}, 1);
+    RawMouseInput(RawMouseKind::Release, POINT{p.x, p.y}, 1);
+    LayerTest::Pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(list->GetItemIndex(), 1);
+}
