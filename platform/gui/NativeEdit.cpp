@@ -289,6 +289,9 @@ QWidget* MakeWidget(HWND hwnd, WindowRecord& w, EditState& st) {
     }
     auto* line = new QLineEdit;
     line->setFrame(false);
+    // The widget would cut any text at 32767 characters; the edit's own
+    // limit holds typing only.
+    line->setMaxLength(kNoLimit / 2);
     line->setText(text);
     line->setReadOnly(readOnly);
     if ((w.style & ES_PASSWORD) != 0) {

@@ -139,6 +139,15 @@ const EditCase kEditCases[] = {
          Type("z");
          EXPECT_EQ(TextOf(b.edit), "zef");
      }},
+    {"LongTextIsKeptWhole", 0, "",
+     [](EditBench& b) {
+         const std::string text(40000, 'x');
+         SetWindowTextA(b.edit, text.c_str());
+         EXPECT_EQ(GetWindowTextLengthA(b.edit), 40000);
+         SendMessageA(b.edit, EM_SETSEL, 40000, 40000);
+         Type("y");
+         EXPECT_EQ(GetWindowTextLengthA(b.edit), 40001);
+     }},
     {"ReadOnlyRefusesTypingAndAsksForStaticColours", 0, "keep",
      [](EditBench& b) {
          b.staticBrush = CreateSolidBrush(RGB(0, 128, 0));
