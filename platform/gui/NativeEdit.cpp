@@ -26,6 +26,9 @@ struct EditState {
     bool multi = false;
     DWORD bars = 0; // WS_VSCROLL and WS_HSCROLL as created
     bool modified = false;
+    // The text came as single-byte text (not valid UTF-8): what the user
+    // makes of it goes back in single bytes while it can.
+    bool singleByte = false;
     int limit = kNoLimit;
     HFONT font = nullptr;
     int marginLeft = 0;
@@ -117,9 +120,25 @@ void SetQtSelection(Native& n, int anchor, int active) {
     }
 }
 
+bool SingleByteText(const char* bytes) {
+    return QString::fromUtf8(bytes != nullptr ? bytes : "").contains(QChar::ReplacementCharacter);
+}
+
 void SyncText(HWND hwnd, Native& n) {
-    if (WindowRecord* w = Find(hwnd)) {
-        w->text = Utf8Of(States()[hwnd].multi ? ToWindowsBreaks(QtText(n)) : QtText(n));
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    EditState& st = States()[hwnd];
+    const QString text = st.multi ? ToWindowsBreaks(QtText(n)) : QtText(n);
+    const bool fits =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (st.singleByte && fits) {
+        const QByteArray bytes = text.toLatin1();
+        w->text.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    } else {
+        st.singleByte = false;
+        w->text = Utf8Of(text);
     }
 }
 
@@ -347,6 +366,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return -1;
         }
         EditState& st = States()[hwnd];
+        st.singleByte = SingleByteText(w->text.c_str());
         QWidget* widget = MakeWidget(hwnd, *w, st);
         widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
         widget->setAcceptDrops(false);
@@ -444,6 +464,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SETTEXT: {
         DefWindowProcA(hwnd, msg, wParam, lParam);
+        st.singleByte = SingleByteText(reinterpret_cast<const char*>(lParam));
         const QString text = TextOf(reinterpret_cast<const char*>(lParam));
         if ((n = NativeOf(hwnd)) != nullptr && n->widget) {
             QSignalBlocker block(n->widget.data());
@@ -506,6 +527,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_REPLACESEL: {
         const QString text = TextOf(reinterpret_cast<const char*>(lParam));
+        if (SingleByteText(reinterpret_cast<const char*>(lParam))) {
+            st.singleByte = true;
+        }
         ProgramChange(hwnd, *n, [&] {
             if (QLineEdit* line = LineOf(*n)) {
                 line->insert(text);

@@ -139,6 +139,20 @@ const EditCase kEditCases[] = {
          Type("z");
          EXPECT_EQ(TextOf(b.edit), "zef");
      }},
+    {"SingleByteTextKeepsItsBytes", 0, "25\xB0",
+     [](EditBench& b) {
+         EXPECT_EQ(TextOf(b.edit), "25\xB0");
+         SendMessageA(b.edit, EM_SETSEL, 3, 3);
+         Type("C");
+         EXPECT_EQ(TextOf(b.edit), "25\xB0"
+                                   "C");
+         // UTF-8 text stays UTF-8.
+         SetWindowTextA(b.edit, "25\xC2\xB0");
+         SendMessageA(b.edit, EM_SETSEL, 3, 3);
+         Type("F");
+         EXPECT_EQ(TextOf(b.edit), "25\xC2\xB0"
+                                   "F");
+     }},
     {"LongTextIsKeptWhole", 0, "",
      [](EditBench& b) {
          const std::string text(40000, 'x');
