@@ -234,7 +234,17 @@ void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     } else if (type == QEvent::MouseButtonPress) {
         held = button;
     }
-    QMouseEvent e(type, p, target->mapToGlobal(p), button, held, Qt::NoModifier);
+    // Shift and Ctrl as the message gives them (a range or a toggle in a
+    // list of several selected items).
+    Qt::KeyboardModifiers modifiers;
+    if ((wParam & MK_SHIFT) != 0) {
+        modifiers |= Qt::ShiftModifier;
+    }
+    if ((wParam & MK_CONTROL) != 0) {
+        modifiers |= Qt::ControlModifier;
+    }
+    QMouseEvent e(type, p, target->mapToGlobal(p), button,
+                  type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : held, modifiers);
     const HWND hwnd = n.hwnd;
     n.replaying = true;
     EnterToolkit();

@@ -76,6 +76,11 @@ LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 LRESULT OtherMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                      const char* className, bool classMessage);
 
+// Asks the parent for a native's colours with WM_CTLCOLOR<kind> (msg) and a
+// context of the window: base and text hold the defaults on entry, the
+// parent's brush colour and text colour on return.
+void ParentColours(HWND hwnd, HWND parent, UINT msg, COLORREF& base, COLORREF& text);
+
 // The class procedures.
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

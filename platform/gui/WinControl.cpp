@@ -736,9 +736,16 @@ void TWinControl::ControlMessage(TMessage& m) {
         }
         break;
     case WM_MEASUREITEM:
-        // The item's control by its id (the struct names no window).
+        // The item's control by its id (the struct names no window), also
+        // one whose window was set loose from this one.
         if (m.LParam != 0 && handle_ != nullptr && m.WParam != 0) {
             child = GetDlgItem(handle_, static_cast<int>(m.WParam));
+            for (TWinControl* c : winControls_) {
+                if (child == nullptr && c->handle_ != nullptr &&
+                    GetDlgCtrlID(c->handle_) == static_cast<int>(m.WParam)) {
+                    child = c->handle_;
+                }
+            }
         }
         break;
     case WM_CTLCOLOREDIT:

@@ -1,14 +1,15 @@
 // Edits, memos, labels, list boxes and check list boxes of the class
 // library in a form: typing and clicking, what they show, their events.
 
+#include "platform/gui/StdCtrlsText.h"
 #include "WindowTestSupport.h"
 #include "platform/gui/CheckLst.h"
 #include "platform/gui/Forms.h"
-#include "platform/gui/StdCtrlsText.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace wintest;
@@ -27,8 +28,7 @@ std::unique_ptr<TForm> MakeForm() {
     return form;
 }
 
-template <class T>
-T* Add(TWinControl* parent, const char* name, const TRect& bounds) {
+template <class T> T* Add(TWinControl* parent, const char* name, const TRect& bounds) {
     auto* c = new T(parent);
     c->SetName(name);
     c->SetParent(parent);
@@ -192,10 +192,17 @@ TEST_F(Std, UnhandledContextMenuOnAnEditOpensItsOwnMenuWithoutWaiting) {
     LayerTest::Pump();
     EXPECT_EQ(edit->GetSelLength(), 5);
     EXPECT_TRUE(LayerTest::PopupMenuItems().empty());
+    // From the keyboard (no point) the menu opens as well.
+    SendMessageA(edit->GetHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit->GetHandle()),
+                 -1);
+    EXPECT_EQ(popups, 2);
+    EXPECT_FALSE(LayerTest::PopupMenuItems().empty());
+    EXPECT_TRUE(LayerTest::ChoosePopupMenuItem("Copy"));
+    LayerTest::Pump();
     // A handler that takes the right click keeps the edit's menu shut.
     handled = true;
     ClickAt(edit, TPoint(50, 8), 2);
-    EXPECT_EQ(popups, 2);
+    EXPECT_EQ(popups, 3);
     EXPECT_TRUE(LayerTest::PopupMenuItems().empty());
 }
 
@@ -271,10 +278,13 @@ TEST_F(StdText, EditColoursAndPropertiesReachTheWindow) {
     LayerTest::Pump();
     EXPECT_EQ(LayerTest::Capture(form->GetHandle()).At(100, 20), ColorToRGB(clYellow));
     EXPECT_EQ(SendMessageA(edit->GetHandle(), EM_GETLIMITTEXT, 0, 0), 4);
-    EXPECT_NE(GetWindowLongA(memo->GetHandle(), GWL_STYLE) & static_cast<LONG>(ES_MULTILINE | ES_READONLY),
+    EXPECT_NE(GetWindowLongA(memo->GetHandle(), GWL_STYLE) &
+                  static_cast<LONG>(ES_MULTILINE | ES_READONLY),
               0);
-    EXPECT_EQ(GetWindowLongA(memo->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE), 0);
-    EXPECT_NE(GetWindowLongA(edit->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE), 0);
+    EXPECT_EQ(GetWindowLongA(memo->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE),
+              0);
+    EXPECT_NE(GetWindowLongA(edit->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE),
+              0);
     // The text, the selection and the modified flag live on with a new window.
     edit->SetText("abcd");
     edit->SetSelStart(1);
@@ -291,6 +301,16 @@ TEST_F(StdText, EditColoursAndPropertiesReachTheWindow) {
     EXPECT_EQ(edit->GetText(), AnsiString("abcd"));
     EXPECT_TRUE(edit->GetModified());
     EXPECT_NE(GetWindowLongA(edit->GetHandle(), GWL_STYLE) & static_cast<LONG>(ES_PASSWORD), 0);
+    // A new font makes the edit as high as the font asks; a memo keeps its size.
+    edit->GetFont()->SetHeight(-20);
+    EXPECT_GT(edit->GetHeight(), 21);
+    EXPECT_EQ(edit->GetClientHeight(), edit->GetHeight() - 4);
+    memo->GetFont()->SetHeight(-20);
+    EXPECT_EQ(memo->GetHeight(), 73);
+    edit->SetAutoSize(false);
+    edit->SetHeight(40);
+    edit->GetFont()->SetHeight(-11);
+    EXPECT_EQ(edit->GetHeight(), 40);
 }
 
 TEST_F(StdText, LabelDrawsItsCaptionAndFocusesItsControlOnItsLetter) {
@@ -476,6 +496,23 @@ TEST_F(StdText, HandlersThatFreeTheirControlRunClean) {
     list->SetFocus();
     Key(VK_DOWN);
     EXPECT_EQ(form->ControlCount(), 0);
+    // A click whose OnClick frees the list inside the press, and a double
+    // click whose OnDblClick does.
+    auto* clicked = Add<TListBox>(form.get(), "clicked", TRect(10, 40, 110, 140));
+    clicked->GetItems()->Add("item");
+    clicked->OnClick = [&clicked](TObject*) { delete std::exchange(clicked, nullptr); };
+    LayerTest::Pump();
+    ClickAt(clicked, Centre(clicked->ItemRect(0)));
+    EXPECT_EQ(clicked, nullptr);
+    auto* doubled = Add<TListBox>(form.get(), "doubled", TRect(10, 40, 110, 140));
+    doubled->GetItems()->Add("item");
+    doubled->OnDblClick = [&doubled](TObject*) { delete std::exchange(doubled, nullptr); };
+    LayerTest::Pump();
+    const TPoint at = Centre(doubled->ItemRect(0));
+    ClickAt(doubled, at);
+    ClickAt(doubled, at);
+    EXPECT_EQ(doubled, nullptr);
+    EXPECT_EQ(form->ControlCount(), 0);
     // A command of the edit's own menu: the change arrives later, from the
     // toolkit's queue, and its handler frees the edit.
     auto* menuEdit = Add<TEdit>(form.get(), "menuEdit", TRect(10, 10, 110, 31));
@@ -590,7 +627,107 @@ TEST_F(StdText, StandardListBoxRowsFollowTheFont) {
     EXPECT_EQ(list->GetItemHeight(), 13);
     EXPECT_EQ(list->GetHeight(), 95);
     EXPECT_EQ(list->ItemAtPos(TPoint(50, 90), true), 6);
+    // The list's colour comes through the parent's colour message.
+    list->SetColor(clYellow);
+    LayerTest::Pump();
+    EXPECT_EQ(LayerTest::Capture(list->GetHandle()).At(list->GetClientWidth() - 30, 88),
+              ColorToRGB(clYellow));
     list->GetFont()->SetHeight(-16);
     EXPECT_GT(list->GetItemHeight(), 13);
     EXPECT_EQ((list->GetClientHeight()) % list->GetItemHeight(), 0);
+}
+
+TEST_F(StdText, LabelAlignmentTransparencyAndDisabledText) {
+    auto form = MakeForm();
+    form->SetColor(clAqua);
+    auto* right = Add<TLabel>(form.get(), "right", TRect(10, 10, 200, 30));
+    right->SetAutoSize(false);
+    right->SetAlignment(taRightJustify);
+    right->SetCaption("Right");
+    auto* clear = Add<TLabel>(form.get(), "clear", TRect(10, 40, 200, 60));
+    clear->SetAutoSize(false);
+    clear->SetColor(clYellow);
+    clear->SetTransparent(true);
+    clear->SetCaption("Clear");
+    auto* off = Add<TLabel>(form.get(), "off", TRect(10, 70, 200, 90));
+    off->SetCaption("Off");
+    off->SetEnabled(false);
+    form->Show();
+    LayerTest::Pump();
+    const CapturedImage img = LayerTest::Capture(form->GetHandle());
+    const auto inkIn = [&](int left, int top, int right, int bottom, COLORREF c) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                n += img.At(x, y) == c ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    // Right-aligned text sits at the right end of the label.
+    EXPECT_EQ(inkIn(10, 10, 100, 30, ColorToRGB(clWindowText)), 0);
+    EXPECT_GT(inkIn(150, 10, 200, 30, ColorToRGB(clWindowText)), 10);
+    // A transparent label leaves the form's colour around its text.
+    EXPECT_EQ(inkIn(10, 40, 200, 60, ColorToRGB(clYellow)), 0);
+    EXPECT_EQ(img.At(190, 50), ColorToRGB(clAqua));
+    // A disabled label's text is grey.
+    EXPECT_EQ(inkIn(10, 70, 10 + off->GetWidth(), 70 + off->GetHeight(), ColorToRGB(clWindowText)),
+              0);
+    EXPECT_GT(inkIn(10, 70, 10 + off->GetWidth(), 70 + off->GetHeight(), ColorToRGB(clGrayText)),
+              5);
+}
+
+namespace {
+
+// A list set loose from its parent window as a floating drop-down list,
+// owner-drawn by its control.
+class LooseList : public TCustomListBox {
+public:
+    explicit LooseList(TComponent* owner) : TCustomListBox(owner) {
+        SetStyle(lbOwnerDrawVariable);
+        SetVisible(false);
+    }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TCustomListBox::CreateParams(params);
+        params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    }
+    void CreateWnd() override {
+        TCustomListBox::CreateWnd();
+        ::SetParent(GetWindowHandle(), nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(StdText, ListSetLooseStillMeasuresDrawsAndNotifiesThroughItsControl) {
+    auto form = MakeForm();
+    auto* list = Add<LooseList>(form.get(), "drop", TRect(0, 0, 120, 80));
+    int clicks = 0;
+    list->OnClick = [&](TObject*) { ++clicks; };
+    list->OnMeasureItem = [](TWinControl*, int, int& height) { height = 20; };
+    list->OnDrawItem = [list](TWinControl*, int index, TRect rect, TOwnerDrawState) {
+        list->GetCanvas()->GetBrush()->SetColor(index == 0 ? clLime : clFuchsia);
+        list->GetCanvas()->FillRect(rect);
+    };
+    form->Show();
+    LayerTest::Pump();
+    list->HandleNeeded();
+    ASSERT_EQ(GetParent(list->GetHandle()), nullptr);
+    list->GetItems()->Add("one");
+    list->GetItems()->Add("two");
+    SetWindowPos(list->GetHandle(), nullptr, 200, 200, 120, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(list->GetHandle(), SW_SHOWNOACTIVATE);
+    LayerTest::Pump();
+    EXPECT_EQ(list->ItemRect(1).Top, 20);
+    const CapturedImage img = LayerTest::Capture(list->GetHandle());
+    EXPECT_EQ(img.At(40, 10), ColorToRGB(clLime));
+    EXPECT_EQ(img.At(40, 30), ColorToRGB(clFuchsia));
+    const TPoint p = list->ClientToScreen(Centre(list->ItemRect(1)));
+    RawMouseInput(RawMouseKind::Press, POINT{p.x, p.y}, 1);
+    RawMouseInput(RawMouseKind::Release, POINT{p.x, p.y}, 1);
+    LayerTest::Pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(list->GetItemIndex(), 1);
 }
