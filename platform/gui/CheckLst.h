@@ -3,9 +3,8 @@
 // box drawn before their text. The user toggles a box with a click on it or
 // with Space; OnClickCheck follows. Setting Checked or State fires nothing.
 
-#include "StdCtrls.h"
+#include "StdCtrlsText.h"
 
-// The states of a check box, which the check boxes of StdCtrls.h share.
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
 class TCheckListBox : public TCustomListBox {
