@@ -214,6 +214,16 @@ TEST_F(Std, ReadOnlyMemoLeavesReturnAndEscapeToTheDialog) {
     memo->SetReadOnly(true);
     form->Show();
     LayerTest::Pump();
+    // What the memo shows is in the form's picture.
+    const CapturedImage img = LayerTest::Capture(form->GetHandle());
+    int ink = 0;
+    for (int y = 10; y < 83; ++y) {
+        for (int x = 10; x < 230; ++x) {
+            const COLORREF c = img.At(x, y);
+            ink += GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 20);
     memo->SetFocus();
     Key(VK_RETURN);
     Key(VK_ESCAPE);
