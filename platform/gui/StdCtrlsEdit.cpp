@@ -252,7 +252,14 @@ AnsiString JoinLines(const std::vector<AnsiString>& lines) {
 } // namespace
 
 void TMemoStrings::Load() const {
-    lines_ = SplitLines(memo_->GetText());
+    // Split again only when the text changed since it was last split.
+    const AnsiString text = memo_->GetText();
+    if (hasRaw_ && text == raw_) {
+        return;
+    }
+    raw_ = text;
+    hasRaw_ = true;
+    lines_ = SplitLines(text);
     loaded_ = lines_;
 }
 
@@ -260,6 +267,7 @@ void TMemoStrings::Store(const std::vector<AnsiString>& lines) {
     lines_ = lines;
     loaded_ = lines;
     handedOut_ = false;
+    hasRaw_ = false;
     memo_->SetText(JoinLines(lines));
 }
 

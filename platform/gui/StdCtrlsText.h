@@ -126,6 +126,8 @@ private:
     TCustomMemo* memo_;
     mutable std::vector<AnsiString> lines_;
     mutable std::vector<AnsiString> loaded_; // the lines as last read
+    mutable AnsiString raw_;                 // the text they were read from
+    mutable bool hasRaw_ = false;
     bool handedOut_ = false;
 };
 

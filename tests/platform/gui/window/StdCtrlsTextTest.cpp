@@ -214,6 +214,16 @@ TEST_F(Std, ReadOnlyMemoLeavesReturnAndEscapeToTheDialog) {
     memo->SetReadOnly(true);
     form->Show();
     LayerTest::Pump();
+    // What the memo shows is in the form's picture.
+    const CapturedImage img = LayerTest::Capture(form->GetHandle());
+    int ink = 0;
+    for (int y = 10; y < 83; ++y) {
+        for (int x = 10; x < 230; ++x) {
+            const COLORREF c = img.At(x, y);
+            ink += GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 20);
     memo->SetFocus();
     Key(VK_RETURN);
     Key(VK_ESCAPE);
@@ -731,3 +741,183 @@ TEST_F(StdText, ListSetLooseStillMeasuresDrawsAndNotifiesThroughItsControl) {
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(list->GetItemIndex(), 1);
 }
+
+// ---------------------------------------------------------------------------
+// The messages each class of the class library answers, one row each.
+
+namespace {
+
+struct ClassBench {
+    std::unique_ptr<TForm> form = MakeForm();
+    TEdit* edit = Add<TEdit>(form.get(), "edit", TRect(10, 10, 110, 31));
+    TMemo* memo = Add<TMemo>(form.get(), "memo", TRect(10, 40, 200, 100));
+    TLabel* label = Add<TLabel>(form.get(), "label", TRect(10, 110, 100, 125));
+    TListBox* list = Add<TListBox>(form.get(), "list", TRect(210, 10, 310, 100));
+    TCheckListBox* checks = Add<TCheckListBox>(form.get(), "checks", TRect(210, 110, 310, 200));
+    std::vector<std::string> events;
+
+    ClassBench() {
+        edit->OnChange = [this](TObject*) { events.push_back("edit change"); };
+        list->OnClick = [this](TObject*) { events.push_back("list click"); };
+        list->OnDblClick = [this](TObject*) { events.push_back("list double click"); };
+        for (const char* s : {"a", "b"}) {
+            list->GetItems()->Add(s);
+            checks->GetItems()->Add(s);
+        }
+        form->Show();
+        LayerTest::Pump();
+    }
+};
+
+// An item drawn into a bitmap of its own through the list's control.
+struct ItemBitmap {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateBitmap(60, 20, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    ~ItemBitmap() {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    DRAWITEMSTRUCT Item(TWinControl* control, UINT id, UINT state) {
+        return DRAWITEMSTRUCT{ODT_LISTBOX,        0, id, 1, state, control->GetHandle(), dc,
+                              RECT(0, 0, 60, 20), 0};
+    }
+};
+
+struct ClassCase {
+    const char* name;
+    std::function<void(ClassBench&)> run;
+};
+
+class ClassMessages : public LayerFixture, public ::testing::WithParamInterface<ClassCase> {};
+
+const ClassCase kClassCases[] = {
+    {"EditChangeFiresOnChange",
+     [](ClassBench& b) {
+         b.edit->Perform(CN_COMMAND, MAKEWPARAM(0, EN_CHANGE), 0);
+         b.edit->Perform(CN_COMMAND, MAKEWPARAM(0, EN_MAXTEXT), 0);
+         EXPECT_EQ(b.events, (std::vector<std::string>{"edit change"}));
+     }},
+    {"EditColoursAreItsFontOnItsColour",
+     [](ClassBench& b) {
+         b.edit->SetColor(clYellow);
+         b.edit->GetFont()->SetColor(clRed);
+         HDC dc = GetDC(b.edit->GetHandle());
+         const auto brush = reinterpret_cast<HBRUSH>(
+             b.edit->Perform(CN_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), 0));
+         LOGBRUSH lb{};
+         GetObjectA(brush, sizeof lb, &lb);
+         EXPECT_EQ(lb.lbColor, ColorToRGB(clYellow));
+         EXPECT_EQ(GetTextColor(dc), ColorToRGB(clRed));
+         EXPECT_EQ(GetBkColor(dc), ColorToRGB(clYellow));
+         EXPECT_EQ(b.edit->Perform(CN_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), 0),
+                   reinterpret_cast<LRESULT>(brush));
+         ReleaseDC(b.edit->GetHandle(), dc);
+     }},
+    {"MemoDialogCodesFollowWantTabsAndWantReturns",
+     [](ClassBench& b) {
+         const LRESULT base = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+         EXPECT_EQ(b.memo->Perform(WM_GETDLGCODE, 0, 0), base | DLGC_WANTALLKEYS);
+         b.memo->SetWantTabs(true);
+         EXPECT_EQ(b.memo->Perform(WM_GETDLGCODE, 0, 0), base | DLGC_WANTALLKEYS | DLGC_WANTTAB);
+         b.memo->SetWantReturns(false);
+         EXPECT_EQ(b.memo->Perform(WM_GETDLGCODE, 0, 0), base | DLGC_WANTTAB);
+         EXPECT_EQ(b.edit->Perform(WM_GETDLGCODE, 0, 0), base);
+     }},
+    {"LabelTakesItsLetterOnlyWithAControlThatCanFocus",
+     [](ClassBench& b) {
+         b.label->SetCaption("&Memo");
+         EXPECT_EQ(b.label->Perform(CM_DIALOGCHAR, 'M', 0), 0); // no FocusControl
+         b.label->SetFocusControl(b.memo);
+         EXPECT_EQ(b.label->Perform(CM_DIALOGCHAR, 'X', 0), 0);
+         EXPECT_EQ(b.label->Perform(CM_DIALOGCHAR, 'M', 0), 1);
+         EXPECT_EQ(GetFocus(), b.memo->GetHandle());
+         b.memo->SetEnabled(false);
+         EXPECT_EQ(b.label->Perform(CM_DIALOGCHAR, 'M', 0), 0);
+         b.memo->SetEnabled(true);
+         b.label->SetShowAccelChar(false);
+         EXPECT_EQ(b.label->Perform(CM_DIALOGCHAR, 'M', 0), 0);
+     }},
+    {"ListSelectionAndDoubleClickFireTheirEvents",
+     [](ClassBench& b) {
+         b.list->Perform(CN_COMMAND, MAKEWPARAM(0, LBN_SELCHANGE), 0);
+         b.list->Perform(CN_COMMAND, MAKEWPARAM(0, LBN_DBLCLK), 0);
+         EXPECT_EQ(b.events, (std::vector<std::string>{"list click", "list double click"}));
+     }},
+    {"ListMeasuresVariableItemsThroughOnMeasureItem",
+     [](ClassBench& b) {
+         b.list->SetItemHeight(17);
+         MEASUREITEMSTRUCT mis{ODT_LISTBOX, 0, 1, 100, 0, 0};
+         b.list->Perform(CN_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+         EXPECT_EQ(mis.itemHeight, 17u); // fixed: the property
+         b.list->SetStyle(lbOwnerDrawVariable);
+         b.list->OnMeasureItem = [](TWinControl*, int index, int& height) { height = 30 + index; };
+         b.list->Perform(CN_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+         EXPECT_EQ(mis.itemHeight, 31u);
+     }},
+    {"ListDrawsItemsThroughOnDrawItemWithTheirState",
+     [](ClassBench& b) {
+         b.list->SetStyle(lbOwnerDrawFixed);
+         std::vector<std::pair<int, bool>> drawn;
+         b.list->OnDrawItem = [&](TWinControl*, int index, TRect rect, TOwnerDrawState state) {
+             drawn.emplace_back(index, state.Contains(odSelected));
+             EXPECT_EQ(b.list->GetCanvas()->GetBrush()->GetColor(),
+                       state.Contains(odSelected) ? clHighlight : clWindow);
+             b.list->GetCanvas()->FillRect(rect);
+         };
+         drawn.clear();
+         ItemBitmap bitmap;
+         DRAWITEMSTRUCT item = bitmap.Item(b.list, 1, 0x0001 | 0x0010);
+         EXPECT_EQ(b.list->Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item)), 1);
+         EXPECT_EQ(drawn, (std::vector<std::pair<int, bool>>{{1, true}}));
+         EXPECT_EQ(GetPixel(bitmap.dc, 30, 10), ColorToRGB(clHighlight));
+         // The focus rectangle is drawn over the item's edge.
+         EXPECT_NE(GetPixel(bitmap.dc, 0, 0), ColorToRGB(clHighlight));
+     }},
+    {"ListDrawsPlainItemsWithoutAHandler",
+     [](ClassBench& b) {
+         b.list->SetStyle(lbOwnerDrawFixed);
+         ItemBitmap bitmap;
+         DRAWITEMSTRUCT item = bitmap.Item(b.list, 0, 0);
+         b.list->Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
+         int ink = 0;
+         for (int y = 0; y < 20; ++y) {
+             for (int x = 0; x < 20; ++x) {
+                 ink += GetPixel(bitmap.dc, x, y) == ColorToRGB(clWindowText) ? 1 : 0;
+             }
+         }
+         EXPECT_GT(ink, 3); // the item's text "a"
+         EXPECT_EQ(GetPixel(bitmap.dc, 55, 10), ColorToRGB(clWindow));
+     }},
+    {"CheckListDrawsTheBoxBeforeTheItem",
+     [](ClassBench& b) {
+         b.checks->SetChecked(0, true);
+         ItemBitmap on;
+         ItemBitmap off;
+         DRAWITEMSTRUCT first = on.Item(b.checks, 0, 0);
+         DRAWITEMSTRUCT second = off.Item(b.checks, 1, 0);
+         b.checks->Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&first));
+         b.checks->Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&second));
+         int differences = 0;
+         for (int y = 0; y < 20; ++y) {
+             for (int x = 0; x < 20; ++x) {
+                 differences += GetPixel(on.dc, x, y) != GetPixel(off.dc, x, y) ? 1 : 0;
+             }
+         }
+         EXPECT_GT(differences, 4);
+     }},
+};
+
+std::string ClassCaseName(const ::testing::TestParamInfo<ClassCase>& info) {
+    return info.param.name;
+}
+
+} // namespace
+
+TEST_P(ClassMessages, Answers) {
+    ClassBench bench;
+    GetParam().run(bench);
+}
+
+INSTANTIATE_TEST_SUITE_P(StdText, ClassMessages, ::testing::ValuesIn(kClassCases), ClassCaseName);
