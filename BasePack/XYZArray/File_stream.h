@@ -152,6 +152,8 @@ private:
     }
     // An update stream must be repositioned between reading and writing.
     void turn_to(Direction direction);
+    // Moves to `pos` within the bytes the C library holds, when it can.
+    bool move_in_read_buffer(long pos);
     bool fail(_ERRORS error) {
         last_error_ = error;
         return false;

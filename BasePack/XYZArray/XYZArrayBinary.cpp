@@ -63,6 +63,10 @@ public:
     static constexpr uint64_t MemoryPerNode = 3 * sizeof(TXYZArray);
 
     explicit TXYZArrayBinaryForm(_FILE_STREAM& stream) : stream_(stream) {}
+    // Whatever ends the reading, the stream has taken the bytes the reader did.
+    ~TXYZArrayBinaryForm() { Sync(); }
+    TXYZArrayBinaryForm(const TXYZArrayBinaryForm&) = delete;
+    TXYZArrayBinaryForm& operator=(const TXYZArrayBinaryForm&) = delete;
 
     // ------------------------------------------------------------------
     // Writing
@@ -143,6 +147,7 @@ public:
     // or its part up to a failure, as if each field had been read on its own.
     // After a failure of the stream itself its position is the stream's.
     void FinishReading() {
+        Sync();
         if (streamFailed_ || taken_ == pulled_)
             return;
         stream_.file_position(start_ + static_cast<long>(taken_));
@@ -246,20 +251,51 @@ private:
             return true;
         // Bytes the stream holds already are taken from its buffer without a
         // call into the C library; that is where fread would copy them from.
-        std::size_t available = 0;
-        const unsigned char* ahead = stream_.read_ahead(available);
-        if (ahead != nullptr && total <= available) {
+        if (const unsigned char* ahead = Window(total)) {
             std::memcpy(out, ahead, static_cast<std::size_t>(total));
-            stream_.skip_read_ahead(static_cast<std::size_t>(total));
-        } else if (!stream_.read(out, static_cast<unsigned long>(total))) {
-            // The file changed under the reader.
-            streamFailed_ = true;
-            return false;
+            Advance(total);
+        } else {
+            Sync();
+            if (!stream_.read(out, static_cast<unsigned long>(total))) {
+                // The file changed under the reader.
+                streamFailed_ = true;
+                return false;
+            }
         }
         left_ -= total;
         taken_ += total;
         pulled_ += total;
         return true;
+    }
+
+    // The stream's buffer, seen through the window [window_, window_ +
+    // windowBytes_): bytes it holds past those the reader took, of which the
+    // stream has not yet been told `unsynced_`. Nothing but Sync calls into
+    // the stream while the window is open, so it stays valid.
+    const unsigned char* Window(uint64_t n) {
+        if (n <= windowBytes_)
+            return window_;
+        Sync();
+        std::size_t available = 0;
+        const unsigned char* ahead = stream_.read_ahead(available);
+        if (ahead == nullptr)
+            return nullptr;
+        window_ = ahead;
+        windowBytes_ = available;
+        return n <= windowBytes_ ? window_ : nullptr;
+    }
+    void Advance(uint64_t n) {
+        window_ += n;
+        windowBytes_ -= n;
+        unsynced_ += n;
+    }
+    // Tells the stream what the reader took from the window and closes it.
+    void Sync() noexcept {
+        if (unsynced_ > 0)
+            stream_.skip_read_ahead(static_cast<std::size_t>(unsynced_));
+        unsynced_ = 0;
+        window_ = nullptr;
+        windowBytes_ = 0;
     }
 
     // Gives back the last n bytes taken; FinishReading puts the stream there.
@@ -281,13 +317,11 @@ private:
     const unsigned char* Ahead(uint64_t n) {
         if (n > left_)
             return nullptr;
-        std::size_t available = 0;
-        const unsigned char* ahead = stream_.read_ahead(available);
-        return ahead != nullptr && n <= available ? ahead : nullptr;
+        return Window(n);
     }
     // Takes n bytes that Ahead(n) showed.
     void Skip(uint64_t n) {
-        stream_.skip_read_ahead(static_cast<std::size_t>(n));
+        Advance(n);
         left_ -= n;
         taken_ += n;
         pulled_ += n;
@@ -561,6 +595,9 @@ private:
     uint64_t taken_ = 0;
     uint64_t pulled_ = 0;
     bool streamFailed_ = false;
+    const unsigned char* window_ = nullptr;
+    uint64_t windowBytes_ = 0;
+    uint64_t unsynced_ = 0;
     // Children the record may still hold (MemoryPerFileByte).
     uint64_t nodesLeft_ = 0;
 
