@@ -313,8 +313,8 @@ TEST_F(DataFileTest, EveryCutOfAFileFailsToLoadAndChangesNothing) {
     ASSERT_EQ(file.Load(good.c_str(), true), 0);
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         SCOPED_TRACE(length);
-        ASSERT_TRUE(qvtest::WriteFile(cut, std::vector<uint8_t>(bytes.begin(),
-                                                                bytes.begin() + length)));
+        ASSERT_TRUE(
+            qvtest::WriteFile(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + length)));
         const int code = file.Load(cut.c_str(), true);
         EXPECT_TRUE(code == ecFileReadError || code == ecParameterReadError ||
                     code == ecDatasetReadError)

@@ -308,8 +308,9 @@ TEST_F(FileStreamTest, SeeksAnywhereReadWhatTheFileHoldsThere) {
         Bytes got(step.n, 0xEE);
         EXPECT_EQ(stream.read(got.data(), step.n), step.whole);
         const std::size_t there = std::min<std::size_t>(step.n, kSize - step.to);
-        EXPECT_EQ(Bytes(got.begin(), got.begin() + static_cast<long>(there)),
-                  Bytes(bytes.begin() + step.to, bytes.begin() + step.to + static_cast<long>(there)));
+        EXPECT_EQ(
+            Bytes(got.begin(), got.begin() + static_cast<long>(there)),
+            Bytes(bytes.begin() + step.to, bytes.begin() + step.to + static_cast<long>(there)));
         EXPECT_EQ(stream.file_position(), step.to + static_cast<long>(there));
     }
     // A mark set in the held bytes is found again after reading on.
