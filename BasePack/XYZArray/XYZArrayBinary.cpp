@@ -47,8 +47,6 @@ public:
     static constexpr uint16_t DefinedTypeBits = XYZ_X_AXIS | XYZ_Y_AXIS | XYZ_Z_AXIS | XYZ_C_AXIS;
     // Room made for children before they are read.
     static constexpr uint32_t MaxChildrenReserved = 4096;
-    // Distinct type words kept as empty arrays to copy from.
-    static constexpr std::size_t MaxEmptyTypes = 16;
     // Distinct descriptions kept to share; the one kept longest goes first.
     static constexpr std::size_t MaxSharedDescriptions = 8;
     // The longest description whose bytes are kept to be recognised again.
@@ -139,7 +137,7 @@ public:
         unsigned short type = 0;
         if (!ReadHeader(type, 1))
             return false;
-        root = EmptyNode(type);
+        root = TXYZArray(type);
         return ReadBlocks(root, 1, nullptr);
     }
 
@@ -185,10 +183,11 @@ private:
     };
 
     // Reads the blocks of a record into `node`, a new array of the record's
-    // type (EmptyNode). It shares bodies only with the empty array it was
-    // copied from, the descriptions read before and, for the X axis, `first`
-    // (the first of its siblings, null for none); each block it fills has
-    // bodies of its own.
+    // type, whose axes hold the empty bodies every new array holds, so that
+    // an axis a record does not fill costs no memory of its own. It shares
+    // bodies only with those, the descriptions read before and, for the X
+    // axis, `first` (the first of its siblings, null for none); each block it
+    // fills has bodies of its own.
     bool ReadBlocks(TXYZArray& node, unsigned int depth, TFirstChild* first) {
         if (node.HasXAxis() && !(first ? ReadXValues(node.X, *first) : ReadValues(node.X)))
             return false;
@@ -201,23 +200,6 @@ private:
         XYZArrayForms::CutToShortestAxis(node);
         node.AutoReduce();
         return true;
-    }
-
-    // A new array of the type. Copies of one empty array per type share its
-    // bodies until a block is read into them, so that an axis a record does
-    // not fill costs no memory of its own.
-    const TXYZArray& EmptyNode(unsigned short type) {
-        for (const TXYZArray& empty : empties_)
-            if (empty.GetArrayType() == type)
-                return empty;
-        if (empties_.size() < MaxEmptyTypes) {
-            if (empties_.empty())
-                empties_.reserve(MaxEmptyTypes); // what was answered stays where it is
-            empties_.emplace_back(type);
-            return empties_.back();
-        }
-        spare_ = TXYZArray(type);
-        return spare_;
     }
 
     // ---- The bytes of the record ----
@@ -511,9 +493,7 @@ private:
                 if (ahead != nullptr)
                     Skip(bytes);
                 // The legend label is each axis's own, as AutoReduce keeps it.
-                const AnsiString legend = axis.GetGraphLegendLabel();
-                axis = firstX;
-                axis.SetGraphLegendLabel(legend);
+                axis.ShareBodies(firstX);
                 return true;
             }
             if (ahead != nullptr)
@@ -555,8 +535,7 @@ private:
             if (nodesLeft_ == 0)
                 return Refuse();
             --nodesLeft_;
-            node.Z.push_back(EmptyNode(type));
-            TXYZArray& child = node.Z[static_cast<unsigned int>(i)];
+            TXYZArray& child = node.Z.emplace_back(type);
             if (!ReadBlocks(child, depth + 1, i > 0 ? &first : nullptr))
                 return false;
             if (i == 0)
@@ -584,8 +563,6 @@ private:
     }
 
     _FILE_STREAM& stream_;
-    std::vector<TXYZArray> empties_;
-    TXYZArray spare_; // the empty array of a type beyond MaxEmptyTypes
 
     // Where the record starts, the bytes of the file behind those taken, and
     // the counts of bytes taken and pulled from the stream (they differ only
