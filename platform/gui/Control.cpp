@@ -43,6 +43,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_uniqu
 TControl::~TControl() {
     ComponentState << csDestroying;
     font_->OnChange = nullptr;
+    ReleaseLinks();
     controls_internal::Forget(this);
     if (parent_ != nullptr) {
         parent_->RemoveControl(this);
@@ -122,7 +123,7 @@ void TControl::Dispatch(TMessage& m) {
         }
         if (handled) {
             m.Result = 1;
-        } else {
+        } else if (!ShowPopupMenu(m)) {
             DefaultHandler(m);
         }
         break;
@@ -365,6 +366,9 @@ void TControl::SetMouseCapture(bool capture) {
 }
 
 void TControl::Click() {
+    if (ClickAction()) {
+        return;
+    }
     if (OnClick) {
         OnClick(this);
     }

@@ -4,6 +4,7 @@
 
 #include "Controls_p.h"
 #include "Forms.h"
+#include "Menus.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ TCustomForm::~TCustomForm() {
         focusedForm = nullptr;
     }
     ComponentState << csDestroying;
+    SetMenu(nullptr);
     activeControl_ = nullptr;
     focusedControl_ = nullptr;
 }
@@ -71,6 +73,13 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     }
     params.WindowClass.hbrBackground = nullptr;
     params.WinClassName = "TForm";
+}
+
+void TCustomForm::CreateWnd() {
+    TWinControl::CreateWnd();
+    if (menu_ != nullptr && HandleAllocated()) {
+        ::SetMenu(GetWindowHandle(), menu_->GetHandle());
+    }
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
@@ -225,7 +234,7 @@ bool TCustomForm::IsShortCut(TWMKey& message) {
     if (OnShortCut) {
         OnShortCut(message, handled);
     }
-    return handled;
+    return handled || MenuAndActionShortCut(this, message);
 }
 
 // ---------------------------------------------------------------------------

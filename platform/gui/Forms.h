@@ -5,6 +5,8 @@
 
 #include "Controls.h"
 
+class TMainMenu;
+
 using TShortCutEvent = std::function<void(TWMKey& Msg, bool& Handled)>;
 
 class TCustomForm : public TWinControl {
@@ -30,6 +32,10 @@ public:
     void FocusControl(TWinControl* control);
     virtual bool IsShortCut(TWMKey& message);
 
+    // The main menu shown in the form's menu band.
+    TMainMenu* GetMenu() const { return menu_; }
+    void SetMenu(TMainMenu* menu);
+
     TShortCutEvent OnShortCut;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
@@ -38,6 +44,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
     void Dispatch(TMessage& message) override;
     virtual void Activate();
     virtual void Deactivate();
@@ -52,6 +59,8 @@ private:
     bool keyPreview_ = false;
     bool active_ = false;
     TFormBorderStyle borderStyle_ = bsSizeable;
+    friend class TMainMenu;
+    TMainMenu* menu_ = nullptr;
 };
 
 class TForm : public TCustomForm {

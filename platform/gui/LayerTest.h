@@ -81,6 +81,14 @@ public:
     // toolkit's in the host of `top`, Alt alone and Alt+F typed through the
     // toolkit's delivery leave the toolkit's focus and the bar untouched.
     static bool MenuBarUntouchedByAlt(HWND top);
+    // The toolkit's innermost open menu: its items' texts as shown ("-" for
+    // a line, a short cut after a tab), empty when no menu is open.
+    static std::vector<std::string> QtOpenMenu();
+    // Clicks the open menu's item of that text (as QtOpenMenu shows it)
+    // through the toolkit's delivery: false when there is no such item.
+    static bool QtPickMenuItem(const char* text);
+    // Closes every open menu, as Escape would.
+    static void QtCloseMenus();
     // Whether the host of `top` takes input methods now.
     static bool InputMethodEnabled(HWND top);
 
