@@ -464,6 +464,20 @@ bool LayerTest::QtPickMenuItem(const char* text) {
     return false;
 }
 
+void LayerTest::QtPickMenuItemWhenOpen(const char* text) {
+    const std::string wanted = text != nullptr ? text : "";
+    QMetaObject::invokeMethod(
+        qApp,
+        [wanted] {
+            // A pick that chose nothing (a disabled item) closes the menu.
+            if (wanted.empty() || !QtPickMenuItem(wanted.c_str()) ||
+                QApplication::activePopupWidget() != nullptr) {
+                QtCloseMenus();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void LayerTest::QtCloseMenus() {
     for (int guard = 0; guard < 16 && QApplication::activePopupWidget() != nullptr; ++guard) {
         QApplication::activePopupWidget()->close();

@@ -89,6 +89,10 @@ public:
     static bool QtPickMenuItem(const char* text);
     // Closes every open menu, as Escape would.
     static void QtCloseMenus();
+    // Picks the item of that text, from inside the toolkit's loop, once a
+    // menu run in a nested loop of its own has opened (a pop-up menu); ""
+    // closes it without a choice.
+    static void QtPickMenuItemWhenOpen(const char* text);
     // Whether the host of `top` takes input methods now.
     static bool InputMethodEnabled(HWND top);
 

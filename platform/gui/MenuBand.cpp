@@ -606,6 +606,11 @@ TMenuItem* ToolkitMenu::Popup(TPopupMenu* menu, int x, int y) {
     Watch(&qm);
     Fill(&qm, menu->GetItems(), false);
     const int s = Scale();
+    QPoint at(x / s, y / s);
+    if (menu->GetAlignment() != paLeft) {
+        const int width = qm.sizeHint().width();
+        at.rx() -= menu->GetAlignment() == paRight ? width : width / 2;
+    }
     QAction* chosen = nullptr;
     {
         // The layer's queue waits while the menu's loop runs.
@@ -613,7 +618,7 @@ TMenuItem* ToolkitMenu::Popup(TPopupMenu* menu, int x, int y) {
             Mark() { TheQueue().loops.push_back("TrackPopupMenu"); }
             ~Mark() { TheQueue().loops.pop_back(); }
         } mark;
-        chosen = qm.exec(QPoint(x / s, y / s));
+        chosen = qm.exec(at);
     }
     if (chosen == nullptr) {
         return nullptr;

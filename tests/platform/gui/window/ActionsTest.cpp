@@ -4,6 +4,7 @@
 
 #include "WindowTestSupport.h"
 #include "platform/gui/ActnList.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdActns.h"
 
@@ -134,6 +135,22 @@ TEST_F(Actions, Shortcut) {
     CtrlKey('X');
     EXPECT_EQ(KeysSeen(m.box->GetHandle(), 'X'), 1);
     EXPECT_FALSE(m.editCut->GetEnabled());
+    // Paste wants an edit and text on the clipboard.
+    auto previous = SetClipboardBackend(MakeMemoryClipboard());
+    TEditPaste* paste = new TEditPaste(m.form.get());
+    paste->SetActionList(m.list);
+    paste->SetShortCut(ShortCut('V', TShiftState{ssCtrl}));
+    m.edit->SetFocus();
+    Clipboard()->Clear();
+    CtrlKey('V');
+    EXPECT_EQ(KeysSeen(edit, 'V'), 1);
+    EXPECT_EQ(MessagesSeen(edit, 0x0302), 0);
+    Clipboard()->SetAsText("pasted");
+    CtrlKey('V');
+    EXPECT_EQ(KeysSeen(edit, 'V'), 1);
+    EXPECT_EQ(MessagesSeen(edit, 0x0302), 1);
+    SetClipboardBackend(previous);
+    m.box->SetFocus();
     // A disabled action's short cut goes to the control too.
     m.fileOpen->OnUpdate = [](TObject* sender) {
         static_cast<TCustomAction*>(sender)->SetEnabled(false);

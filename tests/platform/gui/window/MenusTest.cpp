@@ -357,6 +357,14 @@ TEST_F(Menus, QtClick) {
     LayerTest::Pump();
     EXPECT_EQ(opens, 1);
     SetMenuHintSink(previous);
+    // A top item without items is a command of the bar itself.
+    int abouts = 0;
+    TMenuItem* about = Item(m.form.get(), "&About");
+    about->OnClick = [&](TObject*) { ++abouts; };
+    m.menu->GetItems()->Add(about);
+    m.ClickBar(3);
+    EXPECT_TRUE(LayerTest::QtOpenMenu().empty());
+    EXPECT_EQ(abouts, 1);
 }
 
 // Decision 1: a press on the band that opens nothing holds the capture for
@@ -390,8 +398,32 @@ TEST_F(Menus, PressOnTheBandHoldsTheCaptureUntilTheRelease) {
 
 // Decision 1: the keyboard opens menus: Alt+letter the letter's, Alt alone
 // and F10 the first; a letter no menu has opens nothing.
+namespace {
+
+// A control whose "&" letter takes Alt+letter (as a label's or button's).
+class Accel : public TCustomControl {
+public:
+    explicit Accel(TComponent* owner) : TCustomControl(owner) {}
+    int presses = 0;
+
+protected:
+    void Dispatch(TMessage& m) override {
+        if (m.Msg == CM_DIALOGCHAR && IsAccel(static_cast<WORD>(m.WParam), GetCaption())) {
+            ++presses;
+            m.Result = 1;
+            return;
+        }
+        TCustomControl::Dispatch(m);
+    }
+};
+
+} // namespace
+
 TEST_F(Menus, KeyboardOpensTheLettersMenuOrTheFirst) {
     MainWindow m;
+    auto* accel = new Accel(m.form.get());
+    accel->SetParent(m.form.get());
+    accel->SetCaption("&Go");
     m.form->Show();
     LayerTest::Pump();
     EXPECT_EQ(AltKey('H', u"h"), (std::vector<std::string>{"Quarvel Viewer &Help"}));
@@ -400,6 +432,10 @@ TEST_F(Menus, KeyboardOpensTheLettersMenuOrTheFirst) {
     EXPECT_EQ(m.windowClicks, 1);
     EXPECT_EQ(AltKey(0, nullptr), kFileMenu);
     EXPECT_TRUE(AltKey('Q', u"q").empty());
+    // An accelerator takes its letter before the menus.
+    m.file->SetCaption("&Go");
+    EXPECT_TRUE(AltKey('G', u"g").empty());
+    EXPECT_EQ(accel->presses, 1);
     RawKeyInput(true, VK_F10);
     RawKeyInput(false, VK_F10);
     LayerTest::Pump();
@@ -423,10 +459,15 @@ TEST_F(Menus, ThrowingOpeningHandlerStaysInsideTheBarrier) {
     LayerTest::QtCloseMenus();
 }
 
-// Decision 2: a chosen item that frees its own menu runs after the menu
-// closed, and a command whose item is gone meanwhile does nothing.
+// Decision 2: a chosen item runs after the menu closed, inside the
+// barrier; it may free its own menu, and a command whose item is gone
+// meanwhile does nothing.
 TEST_F(Menus, ChosenItemMayFreeItsMenu) {
+    static int caught = 0;
+    caught = 0;
+    SetDispatchExceptionHandler([](std::exception_ptr) { ++caught; });
     MainWindow m;
+    m.close->OnClick = [](TObject*) { throw std::runtime_error("close"); };
     int exits = 0;
     m.exit->OnClick = [&](TObject*) {
         ++exits;
@@ -434,6 +475,10 @@ TEST_F(Menus, ChosenItemMayFreeItsMenu) {
     };
     m.form->Show();
     LayerTest::Pump();
+    m.ClickBar(0);
+    EXPECT_TRUE(LayerTest::QtPickMenuItem("&Close"));
+    LayerTest::Pump();
+    EXPECT_EQ(caught, 1);
     m.ClickBar(0);
     EXPECT_TRUE(LayerTest::QtPickMenuItem("E&xit"));
     LayerTest::Pump();
@@ -571,6 +616,37 @@ TEST_F(Menus, ControlsPopupMenuWinsOverTheEditsOwn) {
     p.RightClick(edit->GetHandle(), POINT{5, 5});
     EXPECT_EQ(formMenus, 1);
     EXPECT_EQ(menus->shown.size(), 1u);
+}
+
+// The program's menu service runs the toolkit's menu until it closes; the
+// choice runs later, from the queue; sub-menus open with their OnClick.
+TEST_F(Menus, ToolkitPopupRunsUntilClosedAndPostsTheChoice) {
+    ServiceScope<MenuService, SetMenuService> scope(nullptr);
+    EditorPopup p;
+    TMenuItem* more = Item(&p.form, "More");
+    int moreOpened = 0;
+    more->OnClick = [&](TObject*) { ++moreOpened; };
+    more->Add(Item(&p.form, "Deep"));
+    p.popup->GetItems()->Add(more);
+    p.popup->GetItems()->Items(0)->SetEnabled(false);
+    p.form.Show();
+    LayerTest::Pump();
+    LayerTest::QtPickMenuItemWhenOpen("Copy");
+    p.popup->Popup(40, 40);
+    EXPECT_TRUE(LayerTest::QtOpenMenu().empty());
+    EXPECT_TRUE(p.clicked.empty());
+    LayerTest::Pump();
+    EXPECT_EQ(p.clicked, (std::vector<std::string>{"Copy"}));
+    EXPECT_EQ(p.log, (std::vector<std::string>{"popup"}));
+    // A disabled item and closing choose nothing.
+    LayerTest::QtPickMenuItemWhenOpen("Undo");
+    p.popup->Popup(40, 40);
+    LayerTest::QtPickMenuItemWhenOpen("");
+    p.popup->SetAlignment(paRight);
+    p.popup->Popup(200, 40);
+    LayerTest::Pump();
+    EXPECT_EQ(p.clicked.size(), 1u);
+    EXPECT_EQ(moreOpened, 0);
 }
 
 TEST_F(MenusDeathTest, UnansweredPopupAbortsWithItsCaptions) {
