@@ -478,6 +478,26 @@ void LayerTest::QtPickMenuItemWhenOpen(const char* text) {
         Qt::QueuedConnection);
 }
 
+COLORREF LayerTest::QtMenuItemPicturePixel(const char* text, int x, int y) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || text == nullptr) {
+        return CLR_INVALID;
+    }
+    for (QAction* a : menu->actions()) {
+        if (a->text() != QString::fromUtf8(text) || a->icon().isNull()) {
+            continue;
+        }
+        const QSize size = a->icon().availableSizes().value(0, QSize(16, 16));
+        const QImage img = a->icon().pixmap(size).toImage();
+        if (x < 0 || y < 0 || x >= img.width() || y >= img.height() || qAlpha(img.pixel(x, y)) == 0) {
+            return CLR_INVALID;
+        }
+        const QRgb c = img.pixel(x, y);
+        return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
+    }
+    return CLR_INVALID;
+}
+
 void LayerTest::QtCloseMenus() {
     for (int guard = 0; guard < 16 && QApplication::activePopupWidget() != nullptr; ++guard) {
         QApplication::activePopupWidget()->close();

@@ -89,6 +89,9 @@ public:
     static bool QtPickMenuItem(const char* text);
     // Closes every open menu, as Escape would.
     static void QtCloseMenus();
+    // The colour of a pixel of the picture the open menu shows beside its
+    // item of that text; CLR_INVALID without a picture (or outside it).
+    static COLORREF QtMenuItemPicturePixel(const char* text, int x, int y);
     // Picks the item of that text, from inside the toolkit's loop, once a
     // menu run in a nested loop of its own has opened (a pop-up menu); ""
     // closes it without a choice.

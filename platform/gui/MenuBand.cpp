@@ -10,15 +10,20 @@
 // menu from the keyboard. A chosen item and a hovered item's hint are
 // posted to the layer's queue (Menus.cpp).
 
+#include "Gdi_p.h"
+#include "ImgList.h"
 #include "MenuService.h"
 #include "Menus_p.h"
 #include "Natives_p.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QFont>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPointer>
 
 #include <algorithm>
@@ -70,6 +75,40 @@ QString ActionText(TMenuItem* item) {
     return text;
 }
 
+// The item's picture from its menu's image list, its transparent pixels
+// left out; none without a list or for an index outside it.
+QIcon IconOf(TMenuItem* item) {
+    TMenu* menu = item->GetParentMenu();
+    TCustomImageList* images = menu != nullptr ? menu->GetImages() : nullptr;
+    const int index = item->GetImageIndex();
+    if (images == nullptr || index < 0 || index >= images->GetCount()) {
+        return QIcon();
+    }
+    const int w = images->GetWidth();
+    const int h = images->GetHeight();
+    constexpr COLORREF kKey = RGB(255, 0, 255);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(w, h, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all(0, 0, w, h);
+    HBRUSH key = CreateSolidBrush(kKey);
+    FillRect(dc, &all, key);
+    DeleteObject(key);
+    ImageList_Draw(images->GetHandle(), index, dc, 0, 0, ILD_TRANSPARENT);
+    SelectObject(dc, old);
+    QIcon icon;
+    if (const gdi::BitmapObj* b = gdi::LookupBitmap(bitmap); b != nullptr && !b->img.isNull()) {
+        QPixmap pixmap = QPixmap::fromImage(b->img.convertToFormat(QImage::Format_RGB32));
+        pixmap.setMask(
+            QBitmap::fromImage(b->img.convertToFormat(QImage::Format_RGB32)
+                                   .createMaskFromColor(qRgb(255, 0, 255), Qt::MaskInColor)));
+        icon = QIcon(pixmap);
+    }
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return icon;
+}
+
 void Apply(QAction* a, TMenuItem* item) {
     if (item->IsLine()) {
         a->setSeparator(true);
@@ -82,6 +121,7 @@ void Apply(QAction* a, TMenuItem* item) {
     QFont font = a->font();
     font.setBold(item->GetDefault());
     a->setFont(font);
+    a->setIcon(IconOf(item));
 }
 
 void Fill(QMenu* menu, TMenuItem* parent, bool band);
@@ -115,6 +155,7 @@ QAction* MakeAction(TMenuItem* item, QMenu* owner, bool band) {
         sub->setProperty("qv-band", band);
         QObject::connect(sub, &QMenu::aboutToShow, sub,
                          [sub, command, band] { Open(sub, command, band); });
+        Prune(B().menus[command]);
         B().menus[command].push_back(sub);
         a = sub->menuAction();
     } else {
@@ -127,6 +168,7 @@ QAction* MakeAction(TMenuItem* item, QMenu* owner, bool band) {
     a->setData(static_cast<int>(command));
     QObject::connect(a, &QAction::hovered, a, [command] { PostHint(ItemOfCommand(command)); });
     Apply(a, item);
+    Prune(B().actions[command]);
     B().actions[command].push_back(a);
     return a;
 }
@@ -219,6 +261,7 @@ void BuildBar(Band& band) {
             QObject::connect(sub, &QMenu::aboutToShow, sub,
                              [sub, command] { Open(sub, command, true); });
             Fill(sub, item, true);
+            Prune(B().menus[command]);
             B().menus[command].push_back(sub);
             a = sub->menuAction();
         } else {
@@ -231,6 +274,7 @@ void BuildBar(Band& band) {
         }
         a->setData(static_cast<int>(command));
         Apply(a, item);
+        Prune(B().actions[command]);
         B().actions[command].push_back(a);
         bar->addAction(a);
     }

@@ -4,6 +4,7 @@
 
 #include "ActnList.h"
 #include "Forms.h"
+#include "ImgList.h"
 #include "LayerInternal.h"
 #include "MenuService.h"
 #include "Menus_p.h"
@@ -499,8 +500,12 @@ bool TMenuItem::DoClick() {
 // ---------------------------------------------------------------------------
 // Menus
 
-TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(nullptr)) {
+TMenu::TMenu(TComponent* owner)
+    : TComponent(owner), items_(new TMenuItem(nullptr)),
+      imageLink_(std::make_unique<TChangeLink>()) {
     items_->menu_ = this;
+    // New pictures show in the bar at once, in the menus when they open.
+    imageLink_->OnChange = [this](TObject*) { ItemChanged(items_, true); };
     handle_ = reinterpret_cast<HMENU>(R().nextMenu++);
     R().menus[handle_] = this;
 }
@@ -511,6 +516,23 @@ TMenu::~TMenu() {
     root->Clear();
     root->menu_ = nullptr;
     delete root;
+}
+
+TCustomImageList* TMenu::GetImages() const {
+    return imageLink_->GetSender();
+}
+
+void TMenu::SetImages(TCustomImageList* images) {
+    if (images == GetImages()) {
+        return;
+    }
+    if (GetImages() != nullptr) {
+        GetImages()->UnRegisterChanges(imageLink_.get());
+    }
+    if (images != nullptr) {
+        images->RegisterChanges(imageLink_.get());
+    }
+    ItemChanged(items_, true);
 }
 
 TMenuItem* TMenu::FindItem(int value, TFindItemKind kind) const {

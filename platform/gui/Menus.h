@@ -12,9 +12,11 @@
 #include "Controls.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TBasicAction;
+class TChangeLink;
 class TCustomImageList;
 class TMenu;
 class TMenuActionLink;
@@ -154,8 +156,10 @@ public:
 
     // The root item: its items are the menu's.
     TMenuItem* GetItems() const { return items_; }
-    TCustomImageList* GetImages() const { return images_; }
-    void SetImages(TCustomImageList* images) { images_ = images; }
+    // The pictures of the items' ImageIndex (null when none, or when the
+    // list was destroyed).
+    TCustomImageList* GetImages() const;
+    void SetImages(TCustomImageList* images);
     // The handle the window layer knows the menu by.
     HMENU GetHandle() const { return handle_; }
 
@@ -168,7 +172,7 @@ public:
 
 private:
     TMenuItem* items_;
-    TCustomImageList* images_ = nullptr;
+    std::unique_ptr<TChangeLink> imageLink_;
     HMENU handle_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/MenuService.h"
 #include "platform/rtl/ServiceScope.h"
 
@@ -365,6 +366,36 @@ TEST_F(Menus, QtClick) {
     m.ClickBar(3);
     EXPECT_TRUE(LayerTest::QtOpenMenu().empty());
     EXPECT_EQ(abouts, 1);
+}
+
+// Items show their picture from the menu's image list; its transparent
+// pixels stay out, and a list that goes away takes the pictures with it.
+TEST_F(Menus, ItemsShowTheirMenusPictures) {
+    MainWindow m;
+    auto* images = new TImageList(m.form.get());
+    TBitmap picture;
+    picture.SetWidth(16);
+    picture.SetHeight(16);
+    picture.GetCanvas()->GetBrush()->SetColor(clWhite);
+    picture.GetCanvas()->FillRect(TRect(0, 0, 16, 16));
+    picture.GetCanvas()->GetBrush()->SetColor(clRed);
+    picture.GetCanvas()->FillRect(TRect(4, 4, 12, 12));
+    images->AddMasked(&picture, clWhite);
+    m.menu->SetImages(images);
+    m.close->SetImageIndex(0);
+    m.exit->SetImageIndex(5); // outside the list: none
+    m.form->Show();
+    LayerTest::Pump();
+    m.ClickBar(0);
+    EXPECT_EQ(LayerTest::QtMenuItemPicturePixel("&Close", 8, 8), RGB(255, 0, 0));
+    EXPECT_EQ(LayerTest::QtMenuItemPicturePixel("&Close", 1, 1), CLR_INVALID);
+    EXPECT_EQ(LayerTest::QtMenuItemPicturePixel("E&xit", 8, 8), CLR_INVALID);
+    LayerTest::QtCloseMenus();
+    delete images;
+    EXPECT_EQ(m.menu->GetImages(), nullptr);
+    m.ClickBar(0);
+    EXPECT_EQ(LayerTest::QtMenuItemPicturePixel("&Close", 8, 8), CLR_INVALID);
+    LayerTest::QtCloseMenus();
 }
 
 // Decision 1: a press on the band that opens nothing holds the capture for
