@@ -20,6 +20,12 @@ TCustomAction* CustomActionOf(TBasicActionLink* link) {
     return link != nullptr ? dynamic_cast<TCustomAction*>(link->GetAction()) : nullptr;
 }
 
+// A property is linked while the client shows the custom action's value.
+template <class Client, class Same> bool Linked(TBasicActionLink* link, Client* client, Same same) {
+    TCustomAction* a = CustomActionOf(link);
+    return a != nullptr && client != nullptr && same(*client, *a);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -105,24 +111,25 @@ void TControlActionLink::ActionFreed() {
 }
 
 bool TControlActionLink::IsCaptionLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetCaption() == a->GetCaption();
+    return Linked(this, client_,
+                  [](auto& c, TCustomAction& a) { return c.GetCaption() == a.GetCaption(); });
 }
 bool TControlActionLink::IsEnabledLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetEnabled() == a->GetEnabled();
+    return Linked(this, client_,
+                  [](auto& c, TCustomAction& a) { return c.GetEnabled() == a.GetEnabled(); });
 }
 bool TControlActionLink::IsHelpContextLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetHelpContext() == a->GetHelpContext();
+    return Linked(this, client_, [](auto& c, TCustomAction& a) {
+        return c.GetHelpContext() == a.GetHelpContext();
+    });
 }
 bool TControlActionLink::IsHintLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetHint() == a->GetHint();
+    return Linked(this, client_,
+                  [](auto& c, TCustomAction& a) { return c.GetHint() == a.GetHint(); });
 }
 bool TControlActionLink::IsVisibleLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetVisible() == a->GetVisible();
+    return Linked(this, client_,
+                  [](auto& c, TCustomAction& a) { return c.GetVisible() == a.GetVisible(); });
 }
 bool TControlActionLink::IsOnExecuteLinked() {
     return action_ != nullptr && client_ != nullptr &&
@@ -176,36 +183,37 @@ void TMenuActionLink::ActionFreed() {
 }
 
 bool TMenuActionLink::IsCaptionLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetCaption() == a->GetCaption();
+    return Linked(this, client_,
+                  [](auto& c, TCustomAction& a) { return c.GetCaption() == a.GetCaption(); });
 }
 bool TMenuActionLink::IsCheckedLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetChecked() == a->GetChecked();
+    return Linked(this, client_,
+                  [](auto& c, TCustomAction& a) { return c.GetChecked() == a.GetChecked(); });
 }
 bool TMenuActionLink::IsEnabledLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetEnabled() == a->GetEnabled();
+    return Linked(this, client_,
+                  [](auto& c, TCustomAction& a) { return c.GetEnabled() == a.GetEnabled(); });
 }
 bool TMenuActionLink::IsHelpContextLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetHelpContext() == a->GetHelpContext();
+    return Linked(this, client_, [](auto& c, TCustomAction& a) {
+        return c.GetHelpContext() == a.GetHelpContext();
+    });
 }
 bool TMenuActionLink::IsHintLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetHint() == a->GetHint();
+    return Linked(this, client_,
+                  [](auto& c, TCustomAction& a) { return c.GetHint() == a.GetHint(); });
 }
 bool TMenuActionLink::IsImageIndexLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetImageIndex() == a->GetImageIndex();
+    return Linked(this, client_,
+                  [](auto& c, TCustomAction& a) { return c.GetImageIndex() == a.GetImageIndex(); });
 }
 bool TMenuActionLink::IsShortCutLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetShortCut() == a->GetShortCut();
+    return Linked(this, client_,
+                  [](auto& c, TCustomAction& a) { return c.GetShortCut() == a.GetShortCut(); });
 }
 bool TMenuActionLink::IsVisibleLinked() {
-    TCustomAction* a = CustomActionOf(this);
-    return a != nullptr && client_ != nullptr && client_->GetVisible() == a->GetVisible();
+    return Linked(this, client_,
+                  [](auto& c, TCustomAction& a) { return c.GetVisible() == a.GetVisible(); });
 }
 bool TMenuActionLink::IsOnExecuteLinked() {
     return action_ != nullptr && client_ != nullptr &&
@@ -523,19 +531,9 @@ TBasicAction* TControl::GetAction() const {
 }
 
 void TControl::SetAction(TBasicAction* action) {
-    if (action == nullptr) {
-        if (actionLink_ != nullptr) {
-            TControlActionLink* link = actionLink_;
-            actionLink_ = nullptr;
-            delete link;
-        }
-        return;
+    if (menus_internal::SetActionLink(actionLink_, this, action)) {
+        ActionChange(action, false);
     }
-    if (actionLink_ == nullptr) {
-        actionLink_ = new TControlActionLink(this);
-    }
-    actionLink_->SetAction(action);
-    ActionChange(action, false);
 }
 
 void TControl::ActionChange(TObject* sender, bool checkDefaults) {

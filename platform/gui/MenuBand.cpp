@@ -347,25 +347,28 @@ LRESULT TrackingHook(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// The window lost its band: the bar goes, and the mouse with it.
+void DropBand(HWND hwnd) {
+    auto it = B().bands.find(hwnd);
+    if (it == B().bands.end()) {
+        return;
+    }
+    if (it->second.tracking) {
+        StopTracking(hwnd);
+    }
+    if (it->second.bar != nullptr) {
+        it->second.bar->hide();
+        it->second.bar->deleteLater();
+    }
+    B().bands.erase(hwnd);
+}
+
 void Listen() {
     if (B().listening) {
         return;
     }
     B().listening = true;
-    DestroyListeners().push_back([](HWND hwnd) {
-        auto it = B().bands.find(hwnd);
-        if (it == B().bands.end()) {
-            return;
-        }
-        if (it->second.tracking) {
-            StopTracking(hwnd);
-        }
-        if (it->second.bar != nullptr) {
-            it->second.bar->hide();
-            it->second.bar->deleteLater();
-        }
-        B().bands.erase(hwnd);
-    });
+    DestroyListeners().push_back([](HWND hwnd) { DropBand(hwnd); });
 }
 
 QList<QAction*> TopActions(QMenuBar* bar) {
@@ -506,17 +509,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
         return TRUE;
     }
     w->menu = menu;
-    auto it = B().bands.find(hwnd);
-    if (it != B().bands.end()) {
-        if (it->second.tracking) {
-            StopTracking(hwnd);
-        }
-        if (it->second.bar != nullptr) {
-            it->second.bar->hide();
-            it->second.bar->deleteLater();
-        }
-        B().bands.erase(it);
-    }
+    DropBand(hwnd);
     if (menu != nullptr) {
         B().bands[hwnd].menu = menu;
     }

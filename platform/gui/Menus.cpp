@@ -221,11 +221,7 @@ TMenuItem::~TMenuItem() {
     while (!items_.empty()) {
         delete items_.back();
     }
-    if (actionLink_ != nullptr) {
-        TMenuActionLink* link = actionLink_;
-        actionLink_ = nullptr;
-        delete link;
-    }
+    SetAction(nullptr);
     ItemGone(this);
     R().commands.erase(command_);
 }
@@ -414,19 +410,9 @@ TBasicAction* TMenuItem::GetAction() const {
 }
 
 void TMenuItem::SetAction(TBasicAction* action) {
-    if (action == nullptr) {
-        if (actionLink_ != nullptr) {
-            TMenuActionLink* link = actionLink_;
-            actionLink_ = nullptr;
-            delete link;
-        }
-        return;
+    if (SetActionLink(actionLink_, this, action)) {
+        ActionChange(action, false);
     }
-    if (actionLink_ == nullptr) {
-        actionLink_ = new TMenuActionLink(this);
-    }
-    actionLink_->SetAction(action);
-    ActionChange(action, false);
 }
 
 void TMenuItem::ActionChange(TObject* sender, bool checkDefaults) {

@@ -26,6 +26,23 @@ void PostHint(TMenuItem* item);
 void ItemChanged(TMenuItem* item, bool structure);
 void ItemGone(TMenuItem* item);
 
+// A client's Action: the link is made on the first action and freed with
+// a null one; answers whether the client now has an action.
+template <class Link, class Client>
+bool SetActionLink(Link*& link, Client* client, TBasicAction* action) {
+    if (action == nullptr) {
+        Link* old = link;
+        link = nullptr;
+        delete old;
+        return false;
+    }
+    if (link == nullptr) {
+        link = new Link(client);
+    }
+    link->SetAction(action);
+    return true;
+}
+
 // The caption without its "&" marks ("&&" stays one "&").
 AnsiString StripHotkey(const AnsiString& caption);
 

@@ -2,6 +2,7 @@
 // controls and menu items, updates on idle, on opening and before Execute,
 // closure equality, and the standard edit and window actions.
 
+#include "EditControl.h"
 #include "WindowTestSupport.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Clipbrd.h"
@@ -18,17 +19,6 @@ namespace {
 
 using Actions = LayerFixture;
 
-class Edit : public TWinControl {
-public:
-    explicit Edit(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
-
-protected:
-    void CreateParams(TCreateParams& params) override {
-        TWinControl::CreateParams(params);
-        CreateSubClass(params, "EDIT");
-    }
-};
-
 // A focusable control of the layer's own (as the grid is).
 class Box : public TCustomControl {
 public:
@@ -44,7 +34,7 @@ struct Main {
     TMainMenu* menu = new TMainMenu(form.get());
     TMenuItem* file = new TMenuItem(form.get());
     TMenuItem* openItem = new TMenuItem(form.get());
-    Edit* edit = new Edit(form.get());
+    EditControl* edit = new EditControl(form.get());
     Box* box = new Box(form.get());
     int opens = 0;
     int updates = 0;

@@ -3,6 +3,7 @@
 // and pop-up menus through the scripted menu service.
 
 #include "platform/gui/Menus.h"
+#include "EditControl.h"
 #include "WindowTestSupport.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
@@ -533,17 +534,6 @@ public:
     explicit Panel(TComponent* owner) : TCustomControl(owner) {}
 };
 
-class Edit : public TWinControl {
-public:
-    explicit Edit(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
-
-protected:
-    void CreateParams(TCreateParams& params) override {
-        TWinControl::CreateParams(params);
-        CreateSubClass(params, "EDIT");
-    }
-};
-
 struct EditorPopup {
     TForm form{nullptr};
     TPopupMenu* popup = new TPopupMenu(&form);
@@ -629,7 +619,7 @@ TEST_F(Menus, ControlsPopupMenuWinsOverTheEditsOwn) {
     menus->picks = {"Copy"};
     ServiceScope<MenuService, SetMenuService> scope(menus);
     EditorPopup p;
-    auto* edit = new Edit(&p.form);
+    auto* edit = new EditControl(&p.form);
     edit->SetParent(&p.form);
     edit->SetBounds(10, 10, 120, 24);
     edit->SetPopupMenu(p.popup);
