@@ -304,6 +304,20 @@ void SendMouse(QMenuBar* bar, QEvent::Type type, HWND hwnd, POINT screen) {
     QCoreApplication::sendEvent(bar, &e);
 }
 
+LRESULT BandHook(int code, WPARAM wParam, LPARAM lParam);
+
+// The mouse hook watches while a band tracks a press.
+void UpdateHook() {
+    const bool needed = std::any_of(B().bands.begin(), B().bands.end(),
+                                    [](const auto& b) { return b.second.tracking; });
+    if (needed && B().hook == nullptr) {
+        B().hook = SetWindowsHookExA(WH_MOUSE, BandHook, nullptr, 0);
+    } else if (!needed && B().hook != nullptr) {
+        UnhookWindowsHookEx(B().hook);
+        B().hook = nullptr;
+    }
+}
+
 void StopTracking(HWND hwnd) {
     auto it = B().bands.find(hwnd);
     if (it != B().bands.end() && it->second.tracking) {
@@ -312,23 +326,19 @@ void StopTracking(HWND hwnd) {
             ReleaseCapture();
         }
     }
-    const bool any = std::any_of(B().bands.begin(), B().bands.end(),
-                                 [](const auto& b) { return b.second.tracking; });
-    if (!any && B().hook != nullptr) {
-        UnhookWindowsHookEx(B().hook);
-        B().hook = nullptr;
-    }
+    UpdateHook();
 }
 
 // While the press on the band is held, the mouse belongs to the bar.
-LRESULT TrackingHook(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT BandHook(int code, WPARAM wParam, LPARAM lParam) {
+    const HHOOK self = B().hook; // it may unhook itself on the way
     const auto* hs = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
-    if (code >= 0 && hs != nullptr) {
+    if (code == HC_ACTION && hs != nullptr) {
+        const UINT msg = static_cast<UINT>(wParam);
         auto it = B().bands.find(hs->hwnd);
         if (it != B().bands.end() && it->second.tracking) {
             const HWND hwnd = hs->hwnd;
             QMenuBar* bar = it->second.bar;
-            const UINT msg = static_cast<UINT>(wParam);
             if (bar == nullptr || GetCapture() != hwnd) {
                 StopTracking(hwnd);
             } else if (msg == WM_MOUSEMOVE || msg == WM_NCMOUSEMOVE) {
@@ -344,7 +354,7 @@ LRESULT TrackingHook(int code, WPARAM wParam, LPARAM lParam) {
             }
         }
     }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
+    return CallNextHookEx(self, code, wParam, lParam);
 }
 
 // The window lost its band: the bar goes, and the mouse with it.
@@ -479,9 +489,7 @@ bool MenuBandMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             // Until the release, the mouse is the bar's wherever it goes.
             B().bands[hwnd].tracking = true;
             SetCapture(hwnd);
-            if (B().hook == nullptr) {
-                B().hook = SetWindowsHookExA(WH_MOUSE, TrackingHook, nullptr, 0);
-            }
+            UpdateHook();
         }
         return true;
     case WM_NCMOUSEMOVE:
