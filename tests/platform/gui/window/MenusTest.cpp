@@ -491,6 +491,39 @@ TEST_F(Menus, ThrowingOpeningHandlerStaysInsideTheBarrier) {
     LayerTest::QtCloseMenus();
 }
 
+// An open menu shows its items' changes at once.
+TEST_F(Menus, OpenMenuFollowsItsItems) {
+    MainWindow m;
+    m.form->Show();
+    LayerTest::Pump();
+    m.ClickBar(0);
+    m.file->Insert(2, Item(m.form.get(), "&Save"));
+    m.open->SetEnabled(false);
+    m.exit->SetCaption("&Quit");
+    delete m.close;
+    EXPECT_EQ(LayerTest::QtOpenMenu(),
+              (std::vector<std::string>{"&Open\tCtrl+O", "&Save", "-", "&Quit"}));
+    EXPECT_FALSE(LayerTest::QtPickMenuItem("&Close"));
+    m.histSep->SetVisible(false);
+    EXPECT_EQ(LayerTest::QtOpenMenu(),
+              (std::vector<std::string>{"&Open\tCtrl+O", "&Save", "&Quit"}));
+    // A disabled item runs nothing when picked.
+    int opens = 0;
+    m.open->OnClick = [&](TObject*) { ++opens; };
+    LayerTest::QtPickMenuItem("&Open\tCtrl+O");
+    LayerTest::QtCloseMenus();
+    LayerTest::Pump();
+    EXPECT_EQ(opens, 0);
+    // The bar follows its own items too.
+    m.help->SetVisible(false);
+    m.window->SetCaption("&Windows");
+    RECT r{};
+    EXPECT_FALSE(GetMenuItemRect(m.Handle(), m.menu->GetHandle(), 2, &r));
+    m.ClickBar(1);
+    EXPECT_EQ(m.windowClicks, 1);
+    LayerTest::QtCloseMenus();
+}
+
 // Decision 2: a chosen item runs after the menu closed, inside the
 // barrier; it may free its own menu, and a command whose item is gone
 // meanwhile does nothing.
