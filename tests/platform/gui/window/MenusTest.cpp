@@ -645,8 +645,8 @@ TEST_F(Menus, ScriptedPopupPicksByCaptionAfterItsOnPopup) {
     EXPECT_TRUE(menus->picks.empty());
 }
 
-// A control's pop-up menu wins over a native edit's own menu; without one
-// the right click travels on.
+// A control's pop-up menu wins over a native edit's own menu: neither the
+// edit's menu nor the form hears of the right click.
 TEST_F(Menus, ControlsPopupMenuWinsOverTheEditsOwn) {
     auto menus = std::make_shared<ScriptedMenu>();
     menus->picks = {"Copy"};
@@ -665,10 +665,12 @@ TEST_F(Menus, ControlsPopupMenuWinsOverTheEditsOwn) {
     LayerTest::Pump();
     p.RightClick(edit->GetHandle(), POINT{5, 5});
     EXPECT_EQ(p.clicked, (std::vector<std::string>{"Copy"}));
+    EXPECT_TRUE(LayerTest::QtOpenMenu().empty());
     EXPECT_EQ(formMenus, 0);
+    // Without one, the right click is the edit's again.
     edit->SetPopupMenu(nullptr);
     p.RightClick(edit->GetHandle(), POINT{5, 5});
-    EXPECT_EQ(formMenus, 1);
+    LayerTest::QtCloseMenus();
     EXPECT_EQ(menus->shown.size(), 1u);
 }
 
