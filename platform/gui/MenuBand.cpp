@@ -110,8 +110,8 @@ QIcon IconOf(TMenuItem* item) {
 }
 
 void Apply(QAction* a, TMenuItem* item) {
+    a->setSeparator(item->IsLine());
     if (item->IsLine()) {
-        a->setSeparator(true);
         return;
     }
     a->setText(ActionText(item));

@@ -672,7 +672,13 @@ TMenuItem* FindCaption(TMenuItem* parent, const AnsiString& wanted) {
         if (!item->GetVisible() || item->IsLine()) {
             continue;
         }
-        if (item->GetCaption() == wanted || StripHotkey(item->GetCaption()) == wanted) {
+        bool hasItems = false;
+        for (int k = 0; k < item->GetCount(); ++k) {
+            hasItems = hasItems || item->Items(k)->GetVisible();
+        }
+        // A sub-menu's item only opens it: it is never the choice.
+        if (!hasItems &&
+            (item->GetCaption() == wanted || StripHotkey(item->GetCaption()) == wanted)) {
             return item;
         }
         if (TMenuItem* found = FindCaption(item, wanted)) {

@@ -332,6 +332,26 @@ TEST_F(Menus, BandTakesItsRoomFromTheClientAndHitsAsMenu) {
     EXPECT_EQ(rm.Height(), r.Height() + GetSystemMetrics(SM_CYMENU));
 }
 
+// The bar comes back with its window after a hide.
+TEST_F(Menus, BarSurvivesHidingItsWindow) {
+    MainWindow m;
+    m.form->Show();
+    LayerTest::Pump();
+    m.form->Hide();
+    LayerTest::Pump();
+    m.form->Show();
+    LayerTest::Pump();
+    m.ClickBar(0);
+    EXPECT_EQ(LayerTest::QtOpenMenu(), kFileMenu);
+    LayerTest::QtCloseMenus();
+    // A line that becomes an item shows as one.
+    m.histSep->SetCaption("&Recent");
+    m.ClickBar(0);
+    EXPECT_EQ(LayerTest::QtOpenMenu(),
+              (std::vector<std::string>{"&Open\tCtrl+O", "&Close", "&Recent", "E&xit"}));
+    LayerTest::QtCloseMenus();
+}
+
 TEST_F(Menus, QtClick) {
     MainWindow m;
     int opens = 0;
@@ -638,6 +658,22 @@ TEST_F(Menus, ScriptedPopupPicksByCaptionAfterItsOnPopup) {
     p.popup->SetPopupComponent(panel);
     LayerTest::Pump();
     EXPECT_EQ(p.clicked.back(), "Paste");
+    // An item of a sub-menu is reached through its parent, whose OnClick
+    // opens it; the parent itself is never the choice.
+    TMenuItem* more = Item(&p.form, "More");
+    int moreOpened = 0;
+    more->OnClick = [&](TObject*) { ++moreOpened; };
+    TMenuItem* deep = Item(&p.form, "&Deep");
+    deep->OnClick = [&](TObject*) { p.clicked.push_back("Deep"); };
+    more->Add(deep);
+    p.popup->GetItems()->Add(more);
+    menus->picks = {"More", "Deep"};
+    p.popup->Popup(50, 60);
+    p.popup->Popup(50, 60);
+    LayerTest::Pump();
+    EXPECT_EQ(moreOpened, 1);
+    EXPECT_EQ(p.clicked.back(), "Deep");
+    EXPECT_EQ(menus->shown.back().size(), 10u);
     // Freeing the menu leaves no dangling reference in the control.
     delete p.popup;
     EXPECT_EQ(panel->GetPopupMenu(), nullptr);
