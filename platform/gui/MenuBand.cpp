@@ -16,6 +16,7 @@
 #include "Menus_p.h"
 #include "Natives_p.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QBitmap>
 #include <QFont>
@@ -98,10 +99,10 @@ QIcon IconOf(TMenuItem* item) {
     SelectObject(dc, old);
     QIcon icon;
     if (const gdi::BitmapObj* b = gdi::LookupBitmap(bitmap); b != nullptr && !b->img.isNull()) {
-        QPixmap pixmap = QPixmap::fromImage(b->img.convertToFormat(QImage::Format_RGB32));
-        pixmap.setMask(
-            QBitmap::fromImage(b->img.convertToFormat(QImage::Format_RGB32)
-                                   .createMaskFromColor(qRgb(255, 0, 255), Qt::MaskInColor)));
+        const QImage img = b->img.convertToFormat(QImage::Format_RGB32);
+        QPixmap pixmap = QPixmap::fromImage(img);
+        pixmap.setMask(QBitmap::fromImage(img.createMaskFromColor(
+            qRgb(GetRValue(kKey), GetGValue(kKey), GetBValue(kKey)), Qt::MaskInColor)));
         icon = QIcon(pixmap);
     }
     DeleteObject(bitmap);
@@ -180,11 +181,28 @@ void Fill(QMenu* menu, TMenuItem* parent, bool band) {
          menu->findChildren<QMenu*>(QStringLiteral("qv-submenu"), Qt::FindDirectChildrenOnly)) {
         old->deleteLater();
     }
+    for (QActionGroup* old : menu->findChildren<QActionGroup*>(QStringLiteral("qv-group"),
+                                                               Qt::FindDirectChildrenOnly)) {
+        old->deleteLater();
+    }
+    // Radio items of one group show as the desktop's radio buttons.
+    std::unordered_map<int, QActionGroup*> groups;
     for (int i = 0; i < parent->GetCount(); ++i) {
         TMenuItem* item = parent->Items(i);
-        if (item->GetVisible()) {
-            menu->addAction(MakeAction(item, menu, band));
+        if (!item->GetVisible()) {
+            continue;
         }
+        QAction* a = MakeAction(item, menu, band);
+        if (item->GetRadioItem() && !item->IsLine()) {
+            QActionGroup*& group = groups[item->GetGroupIndex()];
+            if (group == nullptr) {
+                group = new QActionGroup(menu);
+                group->setObjectName(QStringLiteral("qv-group"));
+                group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+            }
+            group->addAction(a);
+        }
+        menu->addAction(a);
     }
     --B().filling;
 }

@@ -344,8 +344,13 @@ TEST_F(Menus, BarSurvivesHidingItsWindow) {
     m.ClickBar(0);
     EXPECT_EQ(LayerTest::QtOpenMenu(), kFileMenu);
     LayerTest::QtCloseMenus();
-    // A line that becomes an item shows as one.
+    // A line that becomes an item shows as one; radio items keep one check.
     m.histSep->SetCaption("&Recent");
+    m.open->SetRadioItem(true);
+    m.close->SetRadioItem(true);
+    m.open->SetChecked(true);
+    m.close->SetChecked(true);
+    EXPECT_FALSE(m.open->GetChecked());
     m.ClickBar(0);
     EXPECT_EQ(LayerTest::QtOpenMenu(),
               (std::vector<std::string>{"&Open\tCtrl+O", "&Close", "&Recent", "E&xit"}));
