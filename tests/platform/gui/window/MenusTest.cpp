@@ -309,6 +309,12 @@ TEST_F(Menus, BandTakesItsRoomFromTheClientAndHitsAsMenu) {
     EXPECT_LE(item.Bottom, origin.y); // above the client area
     EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(item.Left + 2, item.Top + 2)), HTMENU);
     EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(origin.x + 2, origin.y - 1)), HTMENU);
+    // Under the bar's widget the surface shows the band in the menu colour.
+    const CapturedImage frame = LayerTest::CaptureFrame(hwnd);
+    EXPECT_EQ(frame.At(item.Left - window.Left + 2, item.Top - window.Top + 2),
+              GetSysColor(COLOR_MENU));
+    EXPECT_EQ(frame.At(origin.x - window.Left + 2, origin.y - window.Top - 1),
+              GetSysColor(COLOR_MENU));
     m.form->SetMenu(nullptr);
     EXPECT_EQ(GetMenu(hwnd), nullptr);
     GetClientRect(hwnd, &client);
