@@ -276,8 +276,11 @@ void BuildBar(Band& band) {
             auto* sub = new QMenu(bar);
             sub->setObjectName(QStringLiteral("qv-top"));
             Watch(sub);
-            QObject::connect(sub, &QMenu::aboutToShow, sub,
-                             [sub, command] { Open(sub, command, true); });
+            // An opening menu shows its own hint until an item is hovered.
+            QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, command] {
+                PostHint(ItemOfCommand(command));
+                Open(sub, command, true);
+            });
             Fill(sub, item, true);
             Prune(B().menus[command]);
             B().menus[command].push_back(sub);

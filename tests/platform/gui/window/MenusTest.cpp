@@ -56,6 +56,7 @@ struct MainWindow {
 
     MainWindow() {
         form->SetBounds(40, 40, 400, 300);
+        file->SetHint("File related commands");
         menu->GetItems()->Add(file);
         menu->GetItems()->Add(window);
         menu->GetItems()->Add(help);
@@ -385,8 +386,8 @@ TEST_F(Menus, QtClick) {
     LayerTest::Pump();
     EXPECT_EQ(opens, 1);
     EXPECT_TRUE(shownAtClick.empty()); // it ran after the menu closed
-    // Hovering showed the hint; closing cleared it.
-    EXPECT_EQ(hints, (std::vector<std::string>{"Open|Open a file", ""}));
+    // Opening showed the menu's hint, hovering the item's; closing cleared it.
+    EXPECT_EQ(hints, (std::vector<std::string>{"File related commands", "Open|Open a file", ""}));
     LayerTest::Pump();
     EXPECT_EQ(opens, 1);
     SetMenuHintSink(previous);
