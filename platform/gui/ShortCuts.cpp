@@ -3,6 +3,9 @@
 
 #include "Menus.h"
 
+#include <cstring>
+#include <string>
+
 #include <strings.h>
 
 namespace {
