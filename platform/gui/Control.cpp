@@ -78,6 +78,7 @@ TControl::~TControl() {
         }
     }
     font_->OnChange = nullptr;
+    ReleaseLinks();
     controls_internal::Forget(this);
     if (parent_ != nullptr) {
         parent_->RemoveControl(this);
@@ -157,7 +158,7 @@ void TControl::Dispatch(TMessage& m) {
         }
         if (handled) {
             m.Result = 1;
-        } else {
+        } else if (!ShowPopupMenu(m)) {
             DefaultHandler(m);
         }
         break;
@@ -431,6 +432,9 @@ void TControl::SetMouseCapture(bool capture) {
 }
 
 void TControl::Click() {
+    if (ClickAction()) {
+        return;
+    }
     if (OnClick) {
         OnClick(this);
     }

@@ -5,6 +5,7 @@
 #include "Controls_p.h"
 #include "Forms.h"
 #include "Forms_p.h"
+#include "Menus.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ TCustomForm::~TCustomForm() {
         focusedForm = nullptr;
     }
     ComponentState << csDestroying;
+    SetMenu(nullptr);
     activeControl_ = nullptr;
     focusedControl_ = nullptr;
     canvas_->FreeHandle();
@@ -114,6 +116,13 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     }
     params.WindowClass.hbrBackground = nullptr;
     params.WinClassName = "TForm";
+}
+
+void TCustomForm::CreateWnd() {
+    TWinControl::CreateWnd();
+    if (menu_ != nullptr && HandleAllocated()) {
+        ::SetMenu(GetWindowHandle(), menu_->GetHandle());
+    }
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
@@ -276,7 +285,7 @@ bool TCustomForm::IsShortCut(TWMKey& message) {
     if (OnShortCut) {
         OnShortCut(message, handled);
     }
-    return handled;
+    return handled || MenuAndActionShortCut(this, message);
 }
 
 // ---------------------------------------------------------------------------

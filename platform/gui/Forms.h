@@ -18,6 +18,7 @@
 
 #include <exception>
 #include <utility>
+class TMainMenu;
 
 using TShortCutEvent = std::function<void(TWMKey& Msg, bool& Handled)>;
 
@@ -63,6 +64,10 @@ public:
     void DefocusControl(TWinControl* control, bool removing);
     void FocusControl(TWinControl* control);
     virtual bool IsShortCut(TWMKey& message);
+
+    // The main menu shown in the form's menu band.
+    TMainMenu* GetMenu() const { return menu_; }
+    void SetMenu(TMainMenu* menu);
 
     TShortCutEvent OnShortCut;
     TNotifyEvent OnActivate;
@@ -136,6 +141,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
     void PaintWindow(HDC dc) override;
@@ -182,6 +188,8 @@ private:
     TWindowState windowState_ = wsNormal; // asked for while hidden
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<TControlCanvas> canvas_;
+    friend class TMainMenu;
+    TMainMenu* menu_ = nullptr;
 };
 
 class TForm : public TCustomForm {

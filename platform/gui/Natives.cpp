@@ -500,6 +500,7 @@ void SyncNatives(HWND top) {
             Place(n);
         }
     }
+    PlaceMenuBand(top);
 }
 
 HWND NativeOfWidget(void* widget) {

@@ -308,7 +308,7 @@ TEST_F(Natives, ToolkitFactsTheLayerReliesOn) {
     SendMessageA(edit, WM_CHAR, 'k', 1);
     EXPECT_EQ(TextOf(edit), "k");
     // Alt alone and Alt+F leave a toolkit menu bar and the toolkit's focus
-    // alone; Alt alone still opens the layer's menu.
+    // alone; both still ask for the layer's menu.
     std::vector<WPARAM> commands;
     Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_SYSCOMMAND) {
@@ -319,7 +319,7 @@ TEST_F(Natives, ToolkitFactsTheLayerReliesOn) {
     SetFocus(top);
     EXPECT_TRUE(LayerTest::MenuBarUntouchedByAlt(top));
     LayerTest::Pump();
-    EXPECT_EQ(commands, (std::vector<WPARAM>{SC_KEYMENU}));
+    EXPECT_EQ(commands, (std::vector<WPARAM>{SC_KEYMENU, SC_KEYMENU}));
 }
 
 TEST_F(Natives, LayerWindowsAboveANativeShowThroughIt) {
