@@ -2,7 +2,9 @@
 // that escape message handlers, its hidden window, title, hint and help.
 
 #include "Controls_p.h"
+#include "ActnList.h"
 #include "Forms.h"
+#include "Menus.h"
 #include "Forms_p.h"
 #include "GuiToolkit.h"
 #include "Services.h"
@@ -208,6 +210,12 @@ AnsiString GetLongHint(const AnsiString& hint) {
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner), title_(DefaultTitle()) {
     forms_internal::InstallMessageStep();
+    // A hovered menu item's hint is the application's hint line.
+    SetMenuHintSink([](const AnsiString& hint) {
+        if (TApplication* app = TheApplication()) {
+            app->SetHint(GetLongHint(hint));
+        }
+    });
 }
 
 TApplication::~TApplication() {
@@ -253,6 +261,7 @@ void TApplication::Reset() {
     handling_ = false;
     showMainForm_ = true;
     hint_ = AnsiString();
+    hintControl_ = nullptr;
     helpFile_ = AnsiString();
     popupPos_ = POINT{0, 0};
     OnMessage = nullptr;
@@ -344,12 +353,19 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Idle(const MSG&) {
-    SetHint(GetLongHint(HintOf(GetMouseControl())));
+    // Only a move to another control changes the hint, so a hint set by
+    // other means (a menu item under the mouse) stays while the mouse rests.
+    TControl* const mouseControl = GetMouseControl();
+    if (mouseControl != hintControl_) {
+        hintControl_ = mouseControl;
+        SetHint(GetLongHint(HintOf(mouseControl)));
+    }
     bool done = true;
     if (OnIdle) {
         OnIdle(this, done);
     }
     if (done) {
+        UpdateActionsOnIdle();
         WaitMessage();
     }
 }

@@ -383,6 +383,7 @@ private:
     bool handling_ = false;
     AnsiString title_;
     AnsiString hint_;
+    TControl* hintControl_ = nullptr; // compared, never followed
     AnsiString helpFile_;
     POINT popupPos_{0, 0};
     HWND handle_ = nullptr;

@@ -3,7 +3,9 @@
 // escape handlers; help commands; its title and window; the sound service.
 
 #include "WindowTestSupport.h"
+#include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Services.h"
 #include "platform/rtl/Dialogs.h"
 #include "platform/rtl/ServiceScope.h"
@@ -289,6 +291,51 @@ TEST_F(Application, IdleRunsOnIdleAndCarriesTheHintOfTheControlUnderTheMouse) {
     });
     App()->HandleMessage();
     EXPECT_TRUE(waited);
+}
+
+// A hovered menu item's hint is the application's hint line, and a mouse
+// resting over one control does not take it back at every idle pass; an idle
+// pass that needs no more time updates the actions of showing clients.
+TEST_F(Application, MenuHintsStayWhileTheMouseRestsAndIdleUpdatesActions) {
+    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    auto* panel = new KeyBox(form.get());
+    panel->SetParent(form.get());
+    panel->SetBounds(10, 10, 50, 50);
+    auto* list = new TActionList(form.get());
+    auto* action = new TAction(form.get());
+    action->SetActionList(list);
+    action->SetHint("Panel|The panel"); // the link carries it to the panel
+    int updates = 0;
+    action->OnExecute = [](TObject*) {};
+    action->OnUpdate = [&](TObject*) { ++updates; };
+    panel->SetAction(action);
+    form->Show();
+    App()->OnIdle = [](TObject*, bool& done) { done = false; };
+    LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Move, POINT{30, 40});
+    App()->ProcessMessages();
+    App()->HandleMessage();
+    EXPECT_EQ(App()->GetHint(), AnsiString("The panel"));
+    EXPECT_EQ(updates, 0); // idle asked for more time: no updates yet
+
+    const TMenuHintSink sink = SetMenuHintSink(nullptr);
+    SetMenuHintSink(sink);
+    ASSERT_TRUE(sink);
+    sink("Open|Open a file");
+    EXPECT_EQ(App()->GetHint(), AnsiString("Open a file"));
+    App()->HandleMessage(); // the mouse still rests over the panel
+    EXPECT_EQ(App()->GetHint(), AnsiString("Open a file"));
+
+    App()->OnIdle = nullptr;
+    LayerTest::OnModalIdle([&] { PostMessageA(form->GetHandle(), WM_NULL, 0, 0); });
+    App()->HandleMessage();
+    EXPECT_EQ(updates, 1);
+    LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Move, POINT{150, 80});
+    App()->ProcessMessages();
+    App()->OnIdle = [](TObject*, bool& done) { done = false; };
+    App()->HandleMessage();
+    EXPECT_EQ(App()->GetHint(), AnsiString());
 }
 
 TEST_F(Application, ShortAndLongHints) {
