@@ -1,8 +1,8 @@
 // The dialog services: the program's (message dialogs of the layer, the
 // toolkit's file, colour and font dialogs) and the scripted one of tests.
 
+#include "Forms.h"
 #include "LayerInternal.h"
-#include "MessageWindow_p.h"
 #include "Services.h"
 
 #include <QByteArray>
@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -85,7 +86,8 @@ AnsiString JoinedButtons(TMsgDlgButtons buttons) {
 
 int DesktopDialogs::Message(const TMessageRequest& request) {
     winlayer::RequireUIThread("MessageDlg");
-    return RunMessageWindow(request);
+    const std::unique_ptr<TForm> dialog(CreateMessageDialog(request));
+    return dialog->ShowModal();
 }
 
 bool DesktopDialogs::ChooseFiles(TFileRequest& request) {

@@ -186,6 +186,7 @@ TMessageRequest MessageBoxRequest(const char* text, const char* caption, UINT ty
     for (TMsgDlgBtn b : order) {
         request.Buttons << b;
     }
+    request.Order = order;
     switch (type & MB_ICONMASK) {
     case MB_ICONHAND:
         request.Type = mtError;

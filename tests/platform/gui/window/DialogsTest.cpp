@@ -4,15 +4,19 @@
 #include "WindowTestSupport.h"
 
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Services.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/ServiceScope.h"
 
 #include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +34,152 @@ std::vector<std::string> Names(const TStrings* list) {
         names.push_back(list->Get(i).std_str());
     }
     return names;
+}
+
+void Key(UINT vk, const char16_t* text = nullptr) {
+    RawKeyInput(true, vk, 0, false, text);
+    RawKeyInput(false, vk);
+}
+
+// A click at a point of a window's client area.
+void Click(HWND hwnd, POINT client) {
+    ClientToScreen(hwnd, &client);
+    RawMouseInput(RawMouseKind::Press, client, 1);
+    RawMouseInput(RawMouseKind::Release, client, 1);
+}
+
+// A click on the middle of the named button of the dialog whose window is
+// active.
+void ClickButton(const char* name) {
+    TCustomForm* dialog = Screen->GetActiveForm();
+    ASSERT_NE(dialog, nullptr);
+    auto* button = dynamic_cast<TButton*>(dialog->FindComponent(name));
+    ASSERT_NE(button, nullptr) << name;
+    Click(button->GetHandle(), POINT{button->GetWidth() / 2, button->GetHeight() / 2});
+}
+
+// The parts of the real message dialog, as its components name them.
+std::string PartList(TForm* dialog, std::string (*what)(TComponent*)) {
+    std::string list;
+    for (int i = 0; i < dialog->ComponentCount(); ++i) {
+        list += (i == 0 ? "" : ",") + what(dialog->Components(i));
+    }
+    return list;
+}
+
+std::string NameOf(TComponent* c) {
+    return c->GetName().std_str();
+}
+
+std::string ButtonText(TComponent* c) {
+    auto* b = dynamic_cast<TButton*>(c);
+    return b == nullptr ? "-" : b->GetCaption().std_str();
+}
+
+std::string ButtonAnswer(TComponent* c) {
+    auto* b = dynamic_cast<TButton*>(c);
+    std::string mark = b == nullptr ? "-" : std::to_string(b->GetModalResult());
+    if (b != nullptr && b->GetDefault()) {
+        mark += "d";
+    }
+    if (b != nullptr && b->GetCancel()) {
+        mark += "c";
+    }
+    return mark;
+}
+
+// The real dialog's parts: names, captions, results, default and cancel
+// buttons, layout and picture.
+void CheckRealDialogParts() {
+    const AnsiString title = ApplicationTitle();
+    struct Case {
+        const char* name;
+        TMsgDlgType type;
+        TMsgDlgButtons buttons;
+        AnsiString caption;
+        const char* names;
+        const char* captions;
+        const char* answers; // modal result, d default, c cancel
+        COLORREF picture;    // at (8, 24) of the picture; CLR_INVALID: none
+    };
+    const COLORREF blue = RGB(0x20, 0x60, 0xD0);
+    const Case cases[] = {
+        {"warning, yes no cancel", mtWarning, mbYesNoCancel, "Warning",
+         "Image,Message,Yes,No,Cancel", "-,-,&Yes,&No,Cancel", "-,-,6d,7,2c",
+         RGB(0xFF, 0xD4, 0x00)},
+        {"error, abort retry ignore: the first is the default, none cancels", mtError,
+         mbAbortRetryIgnore, "Error", "Image,Message,Abort,Retry,Ignore",
+         "-,-,&Abort,&Retry,&Ignore", "-,-,3d,4,5", RGB(0xD0, 0x10, 0x10)},
+        {"information, OK and help", mtInformation, TMsgDlgButtons{mbOK, mbHelp}, "Information",
+         "Image,Message,OK,Help", "-,-,OK,&Help", "-,-,1dc,0", blue},
+        {"confirmation, the to-all buttons", mtConfirmation, mbYesAllNoAllCancel, "Confirm",
+         "Image,Message,Yes,No,Cancel,NoToAll,YesToAll",
+         "-,-,&Yes,&No,Cancel,N&o to All,Yes to &All", "-,-,6d,7,2c,9,10", blue},
+        {"custom, all and no", mtCustom, TMsgDlgButtons{mbAll, mbNo}, title,
+         "Image,Message,No,All", "-,-,&No,&All", "-,-,7dc,8", CLR_INVALID},
+        {"every button", mtWarning,
+         TMsgDlgButtons{mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll,
+                        mbYesToAll, mbHelp},
+         "Warning", "Image,Message,Yes,No,OK,Cancel,Abort,Retry,Ignore,All,NoToAll,YesToAll,Help",
+         "-,-,&Yes,&No,OK,Cancel,&Abort,&Retry,&Ignore,&All,N&o to All,Yes to &All,&Help",
+         "-,-,6,7,1d,2c,3,4,5,8,9,10,0", RGB(0xFF, 0xD4, 0x00)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<TForm> dialog(
+            CreateMessageDialog("A message long enough to need more than one line when it is "
+                                "wrapped at the width the dialog gives its text.",
+                                c.type, c.buttons));
+        EXPECT_EQ(dialog->GetOwner(), static_cast<TComponent*>(Application));
+        EXPECT_EQ(dialog->GetCaption(), c.caption);
+        EXPECT_EQ(dialog->GetBorderStyle(), bsDialog);
+        EXPECT_EQ(dialog->GetPosition(), poScreenCenter);
+        EXPECT_EQ(PartList(dialog.get(), NameOf), c.names);
+        EXPECT_EQ(PartList(dialog.get(), ButtonText), c.captions);
+        EXPECT_EQ(PartList(dialog.get(), ButtonAnswer), c.answers);
+        auto* message = dynamic_cast<TLabel*>(dialog->FindComponent("Message"));
+        auto* image = dynamic_cast<TImage*>(dialog->FindComponent("Image"));
+        ASSERT_NE(message, nullptr);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(message->GetWordWrap());
+        EXPECT_GE(message->GetHeight(), 26); // wrapped: two lines at least
+        EXPECT_LE(message->GetLeft() + message->GetWidth(), dialog->GetClientWidth());
+        // The buttons: one row below the text, centred, apart.
+        std::vector<TButton*> row;
+        for (int i = 0; i < dialog->ComponentCount(); ++i) {
+            if (auto* b = dynamic_cast<TButton*>(dialog->Components(i))) {
+                row.push_back(b);
+            }
+        }
+        ASSERT_FALSE(row.empty());
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            EXPECT_EQ(row[i]->GetTop(), row[0]->GetTop());
+            EXPECT_GE(row[i]->GetTop(), message->GetTop() + message->GetHeight());
+            if (i > 0) {
+                EXPECT_GT(row[i]->GetLeft(), row[i - 1]->GetLeft() + row[i - 1]->GetWidth());
+            }
+        }
+        const int left = row.front()->GetLeft();
+        const int right = dialog->GetClientWidth() - (row.back()->GetLeft() + row.back()->GetWidth());
+        EXPECT_LE(std::abs(left - right), 1);
+        // The type's picture, as the shown dialog draws it.
+        EXPECT_EQ(image->GetVisible(), c.picture != CLR_INVALID);
+        dialog->Show();
+        LayerTest::Pump();
+        const CapturedImage shot = LayerTest::Capture(dialog->GetHandle());
+        if (c.picture != CLR_INVALID) {
+            EXPECT_EQ(shot.At(image->GetLeft() + 8, image->GetTop() + 24), c.picture);
+            EXPECT_GT(message->GetLeft(), image->GetLeft() + image->GetWidth());
+        } else {
+            EXPECT_EQ(message->GetLeft(), image->GetLeft());
+        }
+    }
+    // A box shows its buttons in Windows' order, Retry before Cancel.
+    const std::unique_ptr<TForm> box(
+        CreateMessageDialog(MessageBoxRequest("Failed.", "Disk", MB_RETRYCANCEL | MB_DEFBUTTON2)));
+    EXPECT_EQ(box->GetCaption(), "Disk");
+    EXPECT_EQ(PartList(box.get(), NameOf), "Image,Message,Retry,Cancel");
+    EXPECT_EQ(PartList(box.get(), ButtonAnswer), "-,-,4,2dc");
 }
 
 TEST_F(Dialogs, Script) {
@@ -129,6 +279,44 @@ TEST_F(Dialogs, Script) {
         EXPECT_EQ(r.Buttons, e.buttons);
         EXPECT_EQ(r.Result, e.result);
     }
+
+    // The real dialog, built by CreateMessageDialog and shown by the
+    // program's service: its parts, and what its buttons answer.
+    CheckRealDialogParts();
+    const ServiceScope<DialogService, SetDialogService> real(std::make_shared<DesktopDialogs>());
+    struct Press {
+        const char* name;
+        std::function<int()> ask;
+        const char* button;
+        int result;
+    };
+    const Press presses[] = {
+        {"Yes to All", [] { return MessageDlg("All?", mtConfirmation, mbYesAllNoAllCancel, 0); },
+         "YesToAll", mrYesToAll},
+        {"N&o to All", [] { return MessageDlg("All?", mtConfirmation, mbYesAllNoAllCancel, 0); },
+         "NoToAll", mrNoToAll},
+        {"a box's Ignore",
+         [] { return MessageBoxA(nullptr, "Failed.", nullptr, MB_ABORTRETRYIGNORE); }, "Ignore",
+         IDIGNORE},
+        {"a box's Retry", [] { return MessageBoxA(nullptr, "Failed.", "Disk", MB_RETRYCANCEL); },
+         "Retry", IDRETRY},
+        {"ShowMessage's OK", [] {
+             ShowMessage("Shown");
+             return static_cast<int>(mrOk);
+         }, "OK", mrOk},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        bool clicked = false;
+        LayerTest::OnModalIdle([&] {
+            ClickButton(p.button);
+            clicked = true;
+        });
+        EXPECT_EQ(p.ask(), p.result);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(Screen->GetActiveForm(), nullptr);
+    }
+    EXPECT_EQ(script.log.size(), std::size(expected)); // the script was not asked
 }
 
 TEST_F(Dialogs, BoxesAndDialogsAskWhatTheirCallerMeant) {
@@ -184,27 +372,6 @@ TEST_F(Dialogs, BoxesAndDialogsAskWhatTheirCallerMeant) {
     EXPECT_EQ(MessageBoxRequest("t", nullptr, MB_OK).Title, "Quarvel File Viewer");
 }
 
-void Key(UINT vk, const char16_t* text = nullptr) {
-    RawKeyInput(true, vk, 0, false, text);
-    RawKeyInput(false, vk);
-}
-
-// A click at a point of a window's client area.
-void Click(HWND hwnd, POINT client) {
-    ClientToScreen(hwnd, &client);
-    RawMouseInput(RawMouseKind::Press, client, 1);
-    RawMouseInput(RawMouseKind::Release, client, 1);
-}
-
-// The middle of the k-th of n buttons of the program's message dialog: a
-// centred row of 75 x 23 buttons 6 apart, 12 above the bottom.
-POINT ButtonCentre(HWND dialog, int k, int n) {
-    RECT client;
-    GetClientRect(dialog, &client);
-    const int row = n * 75 + (n - 1) * 6;
-    return POINT{(client.Width() - row) / 2 + k * 81 + 37, client.Height() - 12 - 11};
-}
-
 TEST_F(Dialogs, TheProgramsMessageDialogIsAModalLayerWindow) {
     const ServiceScope<DialogService, SetDialogService> scope(std::make_shared<DesktopDialogs>());
     struct Case {
@@ -240,7 +407,7 @@ TEST_F(Dialogs, TheProgramsMessageDialogIsAModalLayerWindow) {
          dlg("All?", mtConfirmation, mbYesAllNoAllCancel), "Confirm", [](HWND) { Key('O', u"o"); },
          mrNoToAll},
         {"a click on the second button", dlg("Click", mtWarning, mbOKCancel), "Warning",
-         [](HWND d) { Click(d, ButtonCentre(d, 1, 2)); }, mrCancel},
+         [](HWND) { ClickButton("Cancel"); }, mrCancel},
         {"the close box", dlg("Close", mtWarning, mbOKCancel), "Warning",
          [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }, mrCancel},
         {"a box's second default", box(MB_YESNOCANCEL | MB_DEFBUTTON2), "Caption",
