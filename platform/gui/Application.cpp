@@ -1,6 +1,7 @@
 // TApplication: the program's message loop, its handling of exceptions
 // that escape message handlers, its hidden window, title, hint and help.
 
+#include "ComCtrlsPages.h"
 #include "Controls_p.h"
 #include "Forms.h"
 #include "Forms_p.h"
@@ -307,6 +308,8 @@ void TApplication::SetHint(const AnsiString& hint) {
     hint_ = hint;
     if (OnHint) {
         OnHint(this);
+    } else {
+        OfferHintToStatusBars(hint);
     }
 }
 

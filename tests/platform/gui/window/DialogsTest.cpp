@@ -3,6 +3,8 @@
 
 #include "WindowTestSupport.h"
 
+#include "platform/gui/Buttons.h"
+#include "platform/gui/ComCtrlsPages.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <functional>
 #include <string>
 #include <vector>
@@ -684,6 +687,121 @@ TEST_F(Help, TheHelpFunctionIsTheServiceUntilReplaced) {
     EXPECT_TRUE(InvokeHelp(13));
     EXPECT_EQ(asked, 12);
     EXPECT_EQ(LayerTest::Help().requests, (std::vector<AnsiString>{"context 1750", "context 13"}));
+}
+
+} // namespace
+
+namespace {
+
+using Connections = LayerFixture;
+
+// The application's title and help file are the services' ones; its
+// exception box is the dialog service's error box.
+TEST_F(Connections, TitleHelpFileAndExceptionBoxAreTheApplications) {
+    Application->SetTitle("Quarvel File Viewer");
+    EXPECT_EQ(ApplicationTitle(), "Quarvel File Viewer");
+    EXPECT_EQ(DialogCaption(mtCustom), "Quarvel File Viewer");
+    EXPECT_EQ(MessageBoxRequest("t", nullptr, MB_OK).Title, "Quarvel File Viewer");
+    SetApplicationTitle("Other");
+    EXPECT_EQ(Application->GetTitle(), "Other");
+    SetApplicationTitle("");
+    EXPECT_EQ(Application->GetTitle(), "window_tests");
+
+    const qvtest::TempFolder folder;
+    std::filesystem::create_directories(folder.File("help"));
+    ASSERT_TRUE(qvtest::WriteFile(folder.File("help/1750.html"), "<p>help</p>"));
+    Application->SetHelpFile(AnsiString(folder.File("QuarvelViewer.hlp")));
+    EXPECT_EQ(HelpFileName(), AnsiString(folder.File("QuarvelViewer.hlp")));
+    auto shell = std::make_shared<ScriptedShell>();
+    const ServiceScope<ShellService, SetShellService> shellScope(shell);
+    EXPECT_TRUE(FileHelp().Context(1750));
+    EXPECT_EQ(shell->opened, std::vector<AnsiString>{AnsiString(folder.File("help/1750.html"))});
+    SetHelpFileName("/elsewhere/x.hlp");
+    EXPECT_EQ(Application->GetHelpFile(), "/elsewhere/x.hlp");
+
+    // An exception nobody handles: the scripted service sees the box.
+    Application->SetTitle("Quarvel File Viewer");
+    LayerTest::Dialogs().Answer("Broken", mrOk);
+    try {
+        throw Exception("Broken");
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    ASSERT_EQ(LayerTest::Dialogs().log.size(), 1u);
+    EXPECT_EQ(LayerTest::Dialogs().log[0].Title, "Quarvel File Viewer");
+    EXPECT_EQ(LayerTest::Dialogs().log[0].Text, "Broken");
+    EXPECT_EQ(LayerTest::Dialogs().log[0].Buttons, "OK");
+
+    // The program's service shows it as the layer's error dialog.
+    const ServiceScope<DialogService, SetDialogService> real(std::make_shared<DesktopDialogs>());
+    std::string caption;
+    std::string text;
+    bool pictured = false;
+    LayerTest::OnModalIdle([&] {
+        TCustomForm* box = Screen->GetActiveForm();
+        ASSERT_NE(box, nullptr);
+        caption = box->GetCaption().std_str();
+        text = dynamic_cast<TLabel*>(box->FindComponent("Message"))->GetCaption().std_str();
+        pictured = dynamic_cast<TImage*>(box->FindComponent("Image"))->GetVisible();
+        ClickButton("OK");
+    });
+    try {
+        throw std::runtime_error("standard failure");
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    EXPECT_EQ(caption, "Quarvel File Viewer");
+    EXPECT_EQ(text, "standard failure");
+    EXPECT_TRUE(pictured);
+}
+
+TEST_F(Connections, HintsReachAutoHintStatusBarsUnlessOnHintTakesThem) {
+    auto form = wintest::PlainForm();
+    auto* bar = new TStatusBar(form.get());
+    bar->SetParent(form.get());
+    bar->SetSimplePanel(true);
+    bar->SetAutoHint(true);
+    form->Show();
+    LayerTest::Pump();
+    Application->SetHint("Open|Opens a file");
+    EXPECT_EQ(bar->GetSimpleText(), "Opens a file");
+    int hints = 0;
+    Application->OnHint = [&hints](TObject*) { ++hints; };
+    Application->SetHint("Save|Saves the file");
+    EXPECT_EQ(hints, 1);
+    EXPECT_EQ(bar->GetSimpleText(), "Opens a file");
+}
+
+TEST_F(Connections, CloseBitButtonClosesItsForm) {
+    auto form = wintest::PlainForm();
+    auto* close = wintest::AddControl<TBitBtn>(form.get(), "close", TRect(10, 10, 85, 35));
+    close->SetKind(bkClose);
+    form->Show();
+    LayerTest::Pump();
+    Click(close->GetHandle(), POINT{20, 12});
+    LayerTest::Pump();
+    EXPECT_FALSE(form->GetVisible());
+    // Modal, it ends the loop as the close box does.
+    LayerTest::OnModalIdle([&] { Click(close->GetHandle(), POINT{20, 12}); });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+}
+
+TEST_F(Connections, TheLayersBeepIsTheSoundServicesOnceTheGuiStarts) {
+    auto sound = std::make_shared<ScriptedSound>();
+    const ServiceScope<SoundService, SetSoundService> scope(sound);
+    MessageBeep(0);
+    EXPECT_TRUE(sound->requests.empty()); // the kit starts without one
+    ConnectServices();
+    MessageBeep(0);
+    EXPECT_EQ(sound->requests, std::vector<AnsiString>{"beep"});
+    // A sound function of the program's stays.
+    static int own = 0;
+    own = 0;
+    SetSoundFunction([](UINT) { ++own; });
+    ConnectServices();
+    MessageBeep(0);
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(sound->requests.size(), 1u);
 }
 
 } // namespace
