@@ -68,9 +68,10 @@ int RunToolkitDialog(QDialog& dialog, const char* loop) {
     return dialog.exec();
 }
 
-AnsiString JoinedButtons(TMsgDlgButtons buttons) {
+// In the order the dialog shows them.
+AnsiString JoinedButtons(const TMessageRequest& request) {
     AnsiString joined;
-    for (TMsgDlgBtn b : ButtonRow(buttons)) {
+    for (TMsgDlgBtn b : request.Order.empty() ? ButtonRow(request.Buttons) : request.Order) {
         if (!joined.IsEmpty()) {
             joined += ",";
         }
@@ -248,7 +249,7 @@ ScriptedDialogs::Reply ScriptedDialogs::Take(const AnsiString& title, const Ansi
 int ScriptedDialogs::Message(const TMessageRequest& request) {
     const Reply r = Take(request.Title, request.Text);
     log.push_back(
-        {"message", request.Title, request.Text, JoinedButtons(request.Buttons), r.result});
+        {"message", request.Title, request.Text, JoinedButtons(request), r.result});
     return r.result;
 }
 

@@ -198,6 +198,7 @@ TEST_F(Dialogs, Script) {
     script.Answer("File Open Error", IDOK);              // a box's caption
     script.Answer("Plain box", mrCancel);                // closed, no Cancel button
     script.Answer("Hello", mrOk);                        // ShowMessage's text
+    script.Answer("Disk error", IDRETRY);                // a box's caption
     script.AnswerFiles("Open", {accented, existing}, 2); // multi-select
     script.Answer("Load", mrCancel);                     // a refused file dialog
     script.AnswerFiles("Save As", {existing});
@@ -212,6 +213,7 @@ TEST_F(Dialogs, Script) {
     EXPECT_EQ(MessageBoxA(nullptr, "File Does Not Exist.", "File Open Error", MB_ICONERROR), IDOK);
     EXPECT_EQ(MessageBoxA(nullptr, "Plain box", nullptr, MB_YESNO | MB_ICONQUESTION), IDNO);
     ShowMessage("Hello");
+    EXPECT_EQ(MessageBoxA(nullptr, "Not ready.", "Disk error", MB_RETRYCANCEL), IDRETRY);
 
     TOpenDialog open(nullptr);
     open.SetFilter("Quarvel Files|*.raw;*.qvl|All files (*.*)|*.*");
@@ -262,6 +264,7 @@ TEST_F(Dialogs, Script) {
         {"message", "File Open Error", "File Does Not Exist.", "OK", mrOk},
         {"message", title, "Plain box", "Yes,No", mrCancel},
         {"message", title, "Hello", "OK", mrOk},
+        {"message", "Disk error", "Not ready.", "Retry,Cancel", IDRETRY}, // a box's order
         {"open", "Open", "Open", "", mrOk},
         {"open", "Load", "Load", "", mrCancel},
         {"save", "Save As", "Save As", "", mrOk},
@@ -319,6 +322,25 @@ TEST_F(Dialogs, Script) {
         EXPECT_TRUE(clicked);
         EXPECT_EQ(Screen->GetActiveForm(), nullptr);
     }
+    // Placed where MessageDlgPos asks, else centred in the work area.
+    RECT placed{};
+    RECT centred{};
+    LayerTest::OnModalIdle([&] {
+        GetWindowRect(GetActiveWindow(), &placed);
+        ClickButton("OK");
+    });
+    MessageDlgPos("Here.", mtInformation, TMsgDlgButtons{mbOK}, 0, 10, 20);
+    LayerTest::OnModalIdle([&] {
+        GetWindowRect(GetActiveWindow(), &centred);
+        ClickButton("OK");
+    });
+    MessageDlg("Centred.", mtInformation, TMsgDlgButtons{mbOK}, 0);
+    EXPECT_EQ(placed.Left, 10);
+    EXPECT_EQ(placed.Top, 20);
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_LE(std::abs((centred.Left + centred.Right) - (work.Left + work.Right)), 1);
+    EXPECT_LE(std::abs((centred.Top + centred.Bottom) - (work.Top + work.Bottom)), 1);
     EXPECT_EQ(script.log.size(), std::size(expected)); // the script was not asked
 }
 
