@@ -811,9 +811,10 @@ TEST_F(Connections, CloseBitButtonClosesItsForm) {
 TEST_F(Connections, TheLayersBeepIsTheSoundServicesOnceTheGuiStarts) {
     auto sound = std::make_shared<ScriptedSound>();
     const ServiceScope<SoundService, SetSoundService> scope(sound);
+    SetSoundFunction(nullptr); // none yet
     MessageBeep(0);
-    EXPECT_TRUE(sound->requests.empty()); // the kit starts without one
-    ConnectServices();
+    EXPECT_TRUE(sound->requests.empty());
+    ConnectServices(); // what the GUI's start runs
     MessageBeep(0);
     EXPECT_EQ(sound->requests, std::vector<AnsiString>{"beep"});
     // A sound function of the program's stays.
