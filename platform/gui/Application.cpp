@@ -1,6 +1,7 @@
 // TApplication: the program's message loop, its handling of exceptions
 // that escape message handlers, its hidden window, title, hint and help.
 
+#include "ComCtrlsPages.h"
 #include "Controls_p.h"
 #include "ActnList.h"
 #include "Forms.h"
@@ -316,6 +317,8 @@ void TApplication::SetHint(const AnsiString& hint) {
     hint_ = hint;
     if (OnHint) {
         OnHint(this);
+    } else {
+        OfferHintToStatusBars(hint);
     }
 }
 

@@ -353,6 +353,13 @@ void TBitBtn::ActiveChanged() {
 }
 
 void TBitBtn::Click() {
+    if (kind_ == bkClose) {
+        // A Close button closes its form, as the close box does.
+        if (TCustomForm* form = GetParentForm(this)) {
+            form->Close();
+            return;
+        }
+    }
     if (kind_ == bkHelp) {
         // The help of the nearest control that has a context.
         for (TControl* c = this; c != nullptr; c = c->GetParent()) {

@@ -58,6 +58,21 @@ Kit& K() {
 
 void Starved(const char* loop) {
     Kit& k = K();
+    // The program's wait serves the toolkit's events first (a native's own
+    // change, a menu's command): only what is left waiting starves.
+    {
+        winlayer::Queue& q = winlayer::TheQueue();
+        uint64_t seen = 0;
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            seen = q.changes;
+        }
+        QCoreApplication::processEvents();
+        std::lock_guard<std::mutex> lock(q.mutex);
+        if (q.changes != seen) {
+            return;
+        }
+    }
     if (!k.idle.empty()) {
         std::function<void()> step = std::move(k.idle.front());
         k.idle.pop_front();

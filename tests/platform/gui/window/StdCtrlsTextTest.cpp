@@ -5,6 +5,7 @@
 #include "WindowTestSupport.h"
 #include "platform/gui/CheckLst.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrlsButtons.h"
 
 #include <algorithm>
 #include <memory>
@@ -89,9 +90,12 @@ TEST_F(Std, Typing) {
     auto* first = Add<TEdit>(form.get(), "first", TRect(10, 10, 110, 31));
     auto* second = Add<TEdit>(form.get(), "second", TRect(10, 40, 110, 61));
     auto* list = Add<TListBox>(form.get(), "list", TRect(130, 10, 250, 120));
+    auto* box = Add<TCheckBox>(form.get(), "box", TRect(10, 130, 110, 147));
     int firstChanges = 0;
     int secondChanges = 0;
     int clicks = 0;
+    int boxClicks = 0;
+    box->OnClick = [&](TObject*) { ++boxClicks; };
     first->OnChange = [&](TObject*) { ++firstChanges; };
     second->OnChange = [&](TObject*) { ++secondChanges; };
     list->OnClick = [&](TObject*) { ++clicks; };
@@ -110,6 +114,9 @@ TEST_F(Std, Typing) {
     first->SetText("x");
     EXPECT_EQ(firstChanges, 3);
     EXPECT_EQ(first->GetText(), AnsiString("x"));
+    box->SetChecked(true);
+    EXPECT_EQ(boxClicks, 1);
+    EXPECT_EQ(SendMessageA(box->GetHandle(), BM_GETCHECK, 0, 0), BST_CHECKED);
     list->SetItemIndex(2);
     EXPECT_EQ(list->GetItemIndex(), 2);
     EXPECT_EQ(clicks, 0);
