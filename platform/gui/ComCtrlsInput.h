@@ -1,3 +1,173 @@
 #pragma once
+// Tool bars, combo boxes and rich edits of the class library.
 
 #include "Controls.h"
+#include "ExtCtrls.h"
+#include "RichEdit.h"
+#include "StdCtrlsText.h"
+
+#include <memory>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// TRichEdit over the built-in "RICHEDIT20A" class. Attributes and the
+// paragraph talk to the window (its handle is made when needed); sizes and
+// indents are in points, Height in screen pixels. Lines are paragraphs;
+// a line added takes the selection attributes and paragraph set before.
+// Text uses CR LF. No RTF: PlainText is kept but everything is plain.
+
+class TCustomRichEdit;
+
+enum TAttributeType { atSelected, atDefaultText };
+enum TNumberingStyle { nsNone, nsBullet };
+enum TSearchType { stWholeWord, stMatchCase };
+using TSearchTypes = TSet<TSearchType>;
+
+class TTextAttributes : public TPersistent {
+public:
+    TTextAttributes(TCustomRichEdit* owner, TAttributeType type);
+
+    AnsiString GetName();
+    void SetName(const AnsiString& value);
+    int GetSize();
+    void SetSize(int points);
+    int GetHeight();
+    void SetHeight(int pixels);
+    TFontStyles GetStyle();
+    void SetStyle(TFontStyles value);
+    TColor GetColor();
+    void SetColor(TColor value);
+    // The character offset in points above the base line (negative: below).
+    int GetOffset();
+    void SetOffset(int points);
+    // The attributes the whole range shares (CFM_ bits).
+    DWORD GetConsistentAttributes();
+
+    // From a TFont or another TTextAttributes.
+    void Assign(const TPersistent* source) override;
+    // Into a TFont.
+    void AssignTo(TFont* font);
+
+private:
+    bool Read(CHARFORMAT2A& cf);
+    void Write(CHARFORMAT2A& cf);
+    TCustomRichEdit* owner_;
+    TAttributeType type_;
+};
+
+class TParaAttributes : public TPersistent {
+public:
+    explicit TParaAttributes(TCustomRichEdit* owner) : owner_(owner) {}
+
+    TAlignment GetAlignment();
+    void SetAlignment(TAlignment value);
+    int GetFirstIndent();
+    void SetFirstIndent(int points);
+    int GetLeftIndent();
+    void SetLeftIndent(int points);
+    int GetRightIndent();
+    void SetRightIndent(int points);
+    TNumberingStyle GetNumbering();
+    void SetNumbering(TNumberingStyle value);
+    int GetTab(int index);
+    void SetTab(int index, int points);
+    int GetTabCount();
+    void SetTabCount(int count);
+
+    void Assign(const TPersistent* source) override;
+
+private:
+    void Read(PARAFORMAT2& pf);
+    void Write(PARAFORMAT2& pf);
+    TCustomRichEdit* owner_;
+};
+
+class TRichEditStrings : public TStrings {
+public:
+    explicit TRichEditStrings(TCustomRichEdit* owner) : owner_(owner) {}
+
+    int Count() const override;
+    using TStrings::Get;
+    AnsiString& Get(int index) override;
+    void Insert(int index, const AnsiString& s) override;
+    void Delete(int index) override;
+    void Clear() override;
+
+private:
+    // The paragraphs' texts and where each starts.
+    void Split(std::vector<AnsiString>& lines, std::vector<int>& starts) const;
+    TCustomRichEdit* owner_;
+    std::vector<AnsiString> handedOut_;
+};
+
+using TRichEditResizeEvent = std::function<void(TObject* Sender, const TRect& Rect)>;
+
+class TCustomRichEdit : public TWinControl {
+public:
+    explicit TCustomRichEdit(TComponent* owner);
+    ~TCustomRichEdit() override;
+
+    TTextAttributes* GetSelAttributes() const { return selAttributes_.get(); }
+    void SetSelAttributes(const TTextAttributes* value) { selAttributes_->Assign(value); }
+    TTextAttributes* GetDefAttributes() const { return defAttributes_.get(); }
+    void SetDefAttributes(const TTextAttributes* value) { defAttributes_->Assign(value); }
+    TParaAttributes* GetParagraph() const { return paragraph_.get(); }
+    TStrings* GetLines() const { return lines_.get(); }
+    void SetLines(const TStrings* value) { lines_->Assign(value); }
+
+    bool GetPlainText() const { return plainText_; }
+    void SetPlainText(bool value) { plainText_ = value; }
+    bool GetWordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool value);
+    TScrollStyle GetScrollBars() const { return scrollBars_; }
+    void SetScrollBars(TScrollStyle value);
+    bool GetReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value);
+    TBorderStyle GetBorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle value);
+
+    int GetSelStart();
+    void SetSelStart(int value);
+    int GetSelLength();
+    void SetSelLength(int value);
+    AnsiString GetSelText();
+    void SetSelText(const AnsiString& value);
+    void SelectAll();
+    void Clear();
+    // The text's length in characters, a line break counting two.
+    int GetTextLen();
+    // The first match within [StartPos, StartPos + Length), or -1.
+    int FindText(const AnsiString& searchStr, int startPos, int length, TSearchTypes options);
+
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnSelectionChange;
+    TRichEditResizeEvent OnResizeRequest;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Dispatch(TMessage& message) override;
+    virtual void Change();
+    virtual void SelectionChange();
+    virtual void RequestSize(const TRect& rect);
+
+private:
+    std::unique_ptr<TTextAttributes> selAttributes_;
+    std::unique_ptr<TTextAttributes> defAttributes_;
+    std::unique_ptr<TParaAttributes> paragraph_;
+    std::unique_ptr<TRichEditStrings> lines_;
+    bool plainText_ = false;
+    bool wordWrap_ = true;
+    TScrollStyle scrollBars_ = ssNone;
+    bool readOnly_ = false;
+    TBorderStyle borderStyle_ = bsSingle;
+};
+
+class TRichEdit : public TCustomRichEdit {
+public:
+    using TCustomRichEdit::TCustomRichEdit;
+};

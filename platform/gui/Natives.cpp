@@ -337,6 +337,7 @@ bool RegisterBuiltInClass(const char* name) {
     };
     static const BuiltIn classes[] = {
         {"EDIT", EditProc, IDC_IBEAM},
+        {"RICHEDIT20A", RichEditProc, IDC_IBEAM},
         {"SysTabControl32", TabProc, IDC_ARROW},
     };
     for (const BuiltIn& c : classes) {
