@@ -6,7 +6,9 @@
 #include "RichEdit.h"
 #include "StdCtrlsText.h"
 
+#include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -90,14 +92,19 @@ public:
     using TStrings::Get;
     AnsiString& Get(int index) override;
     void Insert(int index, const AnsiString& s) override;
+    int Add(const AnsiString& s) override;
     void Delete(int index) override;
     void Clear() override;
 
 private:
-    // The paragraphs' texts and where each starts.
-    void Split(std::vector<AnsiString>& lines, std::vector<int>& starts) const;
+    // The window's text (CR between paragraphs) and where each line starts.
+    std::u16string Split(std::vector<int>& starts) const;
+    int InsertAt(const std::u16string& text, const std::vector<int>& starts, int index,
+                 const AnsiString& s);
     TCustomRichEdit* owner_;
-    std::vector<AnsiString> handedOut_;
+    // Lines handed out by reference stay valid for the next few reads.
+    std::array<AnsiString, 16> handedOut_;
+    size_t nextOut_ = 0;
 };
 
 using TRichEditResizeEvent = std::function<void(TObject* Sender, const TRect& Rect)>;

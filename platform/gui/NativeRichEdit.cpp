@@ -966,7 +966,7 @@ void SetFontFrom(RichState& st, QTextEdit* edit, HFONT font) {
     cf.yHeight = MulDiv(pixels, 1440, ppi);
     cf.dwEffects = (lf.lfWeight >= 600 ? CFE_BOLD : 0) | (lf.lfItalic != 0 ? CFE_ITALIC : 0) |
                    (lf.lfUnderline != 0 ? CFE_UNDERLINE : 0) | (lf.lfStrikeOut != 0 ? CFE_STRIKEOUT : 0);
-    std::strncpy(cf.szFaceName, lf.lfFaceName, sizeof cf.szFaceName - 1);
+    std::memcpy(cf.szFaceName, lf.lfFaceName, strnlen(lf.lfFaceName, sizeof cf.szFaceName - 1));
     SetDefaultFormat(st, edit, cf);
 }
 

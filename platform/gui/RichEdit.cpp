@@ -367,59 +367,53 @@ void TParaAttributes::Assign(const TPersistent* source) {
 // ---------------------------------------------------------------------------
 // TRichEditStrings: one string per paragraph
 
-void TRichEditStrings::Split(std::vector<AnsiString>& lines, std::vector<int>& starts) const {
-    lines.clear();
+std::u16string TRichEditStrings::Split(std::vector<int>& starts) const {
     starts.clear();
+    owner_->HandleNeeded();
     if (!owner_->HandleAllocated()) {
-        owner_->HandleNeeded();
+        return std::u16string();
     }
-    if (!owner_->HandleAllocated()) {
-        return;
-    }
-    const std::u16string text = WideText(owner_->GetHandle());
+    std::u16string text = WideText(owner_->GetHandle());
     size_t begin = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == u'\r') {
-            starts.push_back(static_cast<int>(begin));
-            lines.push_back(FromWide(text.substr(begin, i - begin)));
+            // A final empty paragraph is no line.
+            if (i > begin || i < text.size()) {
+                starts.push_back(static_cast<int>(begin));
+            }
             begin = i + 1;
         }
     }
-    // A final empty paragraph is no line.
-    if (!lines.empty() && lines.back().Length() == 0) {
-        lines.pop_back();
-        starts.pop_back();
-    }
+    return text;
 }
 
 int TRichEditStrings::Count() const {
-    std::vector<AnsiString> lines;
     std::vector<int> starts;
-    Split(lines, starts);
-    return static_cast<int>(lines.size());
+    Split(starts);
+    return static_cast<int>(starts.size());
 }
 
 AnsiString& TRichEditStrings::Get(int index) {
-    std::vector<AnsiString> lines;
     std::vector<int> starts;
-    Split(lines, starts);
-    if (index < 0 || index >= static_cast<int>(lines.size())) {
+    const std::u16string text = Split(starts);
+    if (index < 0 || index >= static_cast<int>(starts.size())) {
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
     }
-    handedOut_ = std::move(lines);
-    return handedOut_[static_cast<size_t>(index)];
+    const auto from = static_cast<size_t>(starts[static_cast<size_t>(index)]);
+    const size_t cr = text.find(u'\r', from);
+    AnsiString& out = handedOut_[nextOut_];
+    nextOut_ = (nextOut_ + 1) % handedOut_.size();
+    out = FromWide(text.substr(from, cr == std::u16string::npos ? std::u16string::npos : cr - from));
+    return out;
 }
 
-void TRichEditStrings::Insert(int index, const AnsiString& s) {
-    std::vector<AnsiString> lines;
-    std::vector<int> starts;
-    Split(lines, starts);
-    const int count = static_cast<int>(lines.size());
+int TRichEditStrings::InsertAt(const std::u16string& text, const std::vector<int>& starts, int index,
+                               const AnsiString& s) {
+    const int count = static_cast<int>(starts.size());
     if (index < 0 || index > count || !owner_->HandleAllocated()) {
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
     }
     const HWND hwnd = owner_->GetHandle();
-    const std::u16string text = WideText(hwnd);
     const int length = static_cast<int>(text.size());
     if (index < count) {
         Select(hwnd, starts[static_cast<size_t>(index)], starts[static_cast<size_t>(index)]);
@@ -432,17 +426,28 @@ void TRichEditStrings::Insert(int index, const AnsiString& s) {
         Select(hwnd, length, length);
         SendMessageA(hwnd, kReplaceSel, 0, reinterpret_cast<LPARAM>((AnsiString("\r\n") + s).c_str()));
     }
+    return index;
+}
+
+void TRichEditStrings::Insert(int index, const AnsiString& s) {
+    std::vector<int> starts;
+    const std::u16string text = Split(starts);
+    InsertAt(text, starts, index, s);
+}
+
+int TRichEditStrings::Add(const AnsiString& s) {
+    std::vector<int> starts;
+    const std::u16string text = Split(starts);
+    return InsertAt(text, starts, static_cast<int>(starts.size()), s);
 }
 
 void TRichEditStrings::Delete(int index) {
-    std::vector<AnsiString> lines;
     std::vector<int> starts;
-    Split(lines, starts);
-    if (index < 0 || index >= static_cast<int>(lines.size())) {
+    const std::u16string text = Split(starts);
+    if (index < 0 || index >= static_cast<int>(starts.size())) {
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
     }
     const HWND hwnd = owner_->GetHandle();
-    const std::u16string text = WideText(hwnd);
     const int length = static_cast<int>(text.size());
     int from = starts[static_cast<size_t>(index)];
     const size_t cr = text.find(u'\r', static_cast<size_t>(from));
