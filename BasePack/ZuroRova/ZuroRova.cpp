@@ -65,6 +65,10 @@ void TZuroRovaRow::SetHeight(int value) {
 }
 
 void TZuroRovaRow::SetMinHeight(uint16_t value) {
+    if (GetGrid()->Loading) {
+        MinHeight = value;
+        return;
+    }
     if (value == MinHeight || (MaxHeight != 0 && MaxHeight < value)) {
         return;
     }
@@ -75,6 +79,10 @@ void TZuroRovaRow::SetMinHeight(uint16_t value) {
 }
 
 void TZuroRovaRow::SetMaxHeight(uint16_t value) {
+    if (GetGrid()->Loading) {
+        MaxHeight = value;
+        return;
+    }
     if (value == MaxHeight || (value != 0 && value < MinHeight)) {
         return;
     }
@@ -82,6 +90,144 @@ void TZuroRovaRow::SetMaxHeight(uint16_t value) {
     if (value != 0 && GetHeight() > value) {
         SetHeight(value);
     }
+}
+
+void TZuroRovaRow::SetVisible(bool value) {
+    if (value == GetVisible()) {
+        return;
+    }
+    if (value) {
+        GetGrid()->ShowHiddenRow(GetHiddenIndex());
+    } else {
+        GetGrid()->HideRow(GetVisibleIndex());
+    }
+}
+
+TZuroRovaCell* TZuroRovaRow::GetCells(int32_t visibleCol) {
+    TZuroRova* grid = GetGrid();
+    if (visibleCol < 0 || visibleCol >= grid->GetColCount()) {
+        IndexError();
+    }
+    return grid->GetAbsoluteCells(grid->ColumnAbsoluteNumber(visibleCol), AbsoluteNumber);
+}
+
+TZuroRovaCell* TZuroRovaRow::GetAbsoluteCells(int32_t absoluteCol) {
+    return GetGrid()->GetAbsoluteCells(absoluteCol, AbsoluteNumber);
+}
+
+void TZuroRovaRow::Invalidate() {
+    TZuroRova* grid = GetGrid();
+    if (GetHidden() || grid->GetUpdateCount() > 0 || grid->Loading || grid->GridFileLoading) {
+        return;
+    }
+    const int v = GetVisibleIndex();
+    grid->GetHost()->InvalidateGridRect(TRect(grid->HeadersOffset(), v, grid->GetColCount() - 1, v));
+}
+
+namespace {
+
+// Grid line settings of rows and columns: a value equal to the effective one
+// changes nothing (so the inherited value stays not set); the not-set value
+// itself returns to not set; stored also while loading.
+template <class Item, class T> void SetGridLineSetting(Item* item, T& field, T value, T effective) {
+    if (value == effective) {
+        return;
+    }
+    field = value;
+    if (!item->GetGrid()->Loading) {
+        item->Invalidate();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A row or column moved in the form designer to a free number: its height
+// (width) goes with it, spans meeting other cells narrow, formulas are
+// recalculated and the grid repainted.
+template <class Item, class Exchange>
+void DesignMove(Item* item, int32_t value, int32_t count, Exchange exchange) {
+    TZuroRova* grid = item->GetGrid();
+    TZuroRovaCollection* collection = item->GetCollection();
+    if (grid->Loading) {
+        item->AbsoluteNumber = value;
+        collection->Sort();
+        return;
+    }
+    const int32_t old = item->AbsoluteNumber;
+    if (!grid->Designing || value == old || value < 0 || value >= count) {
+        return;
+    }
+    if (!collection->DesignReposition(old, value)) {
+        return;
+    }
+    exchange(old, value);
+    AfterDesignMove(grid, grid->GetAbsoluteColCount() - 1, grid->GetAbsoluteRowCount() - 1);
+}
+
+} // namespace
+
+void AfterDesignMove(TZuroRova* grid, int32_t lastCol, int32_t lastRow) {
+    grid->UsedCells->CheckAllSpans(lastCol, lastRow);
+    RecalculateFormulas(nullptr);
+    grid->GetHost()->Invalidate();
+}
+
+void TZuroRovaRow::SetAbsoluteNumber(int32_t value) {
+    TZuroRova* grid = GetGrid();
+    DesignMove(this, value, grid->GetAbsoluteRowCount(), [grid](int32_t a, int32_t b) {
+        const int32_t va = grid->RowVisibleNumber(a);
+        const int32_t vb = grid->RowVisibleNumber(b);
+        if (va >= 0 && vb >= 0) {
+            TZuroRovaHost* host = grid->GetHost();
+            const int ha = host->GetRowHeights(va);
+            host->SetRowHeights(va, host->GetRowHeights(vb));
+            host->SetRowHeights(vb, ha);
+        }
+    });
+}
+
+void TZuroRovaColumn::SetAbsoluteNumber(int32_t value) {
+    TZuroRova* grid = GetGrid();
+    DesignMove(this, value, grid->GetAbsoluteColCount(), [grid](int32_t a, int32_t b) {
+        const int32_t va = grid->ColumnVisibleNumber(a);
+        const int32_t vb = grid->ColumnVisibleNumber(b);
+        if (va >= 0 && vb >= 0) {
+            TZuroRovaHost* host = grid->GetHost();
+            const int wa = host->GetColWidths(va);
+            host->SetColWidths(va, host->GetColWidths(vb));
+            host->SetColWidths(vb, wa);
+        }
+    });
+}
+
+TColor TZuroRovaRow::GetGridLineColor() const {
+    if (GridLineColor != clDefault) {
+        return GridLineColor;
+    }
+    const TZuroRova* grid = GetGrid();
+    return GetFixed() ? grid->FixedGridLineColor : grid->GridLineColor;
+}
+
+void TZuroRovaRow::SetGridLineColor(TColor value) {
+    SetGridLineSetting(this, GridLineColor, value, GetGridLineColor());
+}
+
+TColor TZuroRovaRow::GetFixedColumnsGridLineColor() const {
+    return FixedColumnsGridLineColor != clDefault ? FixedColumnsGridLineColor : GetGrid()->FixedGridLineColor;
+}
+
+void TZuroRovaRow::SetFixedColumnsGridLineColor(TColor value) {
+    SetGridLineSetting(this, FixedColumnsGridLineColor, value, GetFixedColumnsGridLineColor());
+}
+
+int TZuroRovaRow::GetGridLineWidth() const {
+    return GridLineWidth != 255 ? GridLineWidth : GetGrid()->GetHost()->GetGridLineWidth();
+}
+
+void TZuroRovaRow::SetGridLineWidth(uint8_t value) {
+    SetGridLineSetting(this, GridLineWidth, value, static_cast<uint8_t>(GetGridLineWidth()));
 }
 
 void TZuroRovaRow::Assign(const TZuroRovaCollectionItem* source) {
@@ -142,6 +288,146 @@ void TZuroRovaColumn::SetWidth(int value) {
     }
 }
 
+void TZuroRovaColumn::SetVisible(bool value) {
+    if (value == GetVisible()) {
+        return;
+    }
+    if (value) {
+        GetGrid()->ShowHiddenColumn(GetHiddenIndex());
+    } else {
+        GetGrid()->HideColumn(GetVisibleIndex());
+    }
+}
+
+TColor TZuroRovaColumn::GetGridLineColor() const {
+    if (GridLineColor != clDefault) {
+        return GridLineColor;
+    }
+    const TZuroRova* grid = GetGrid();
+    return GetFixed() ? grid->FixedGridLineColor : grid->GridLineColor;
+}
+
+void TZuroRovaColumn::SetGridLineColor(TColor value) {
+    SetGridLineSetting(this, GridLineColor, value, GetGridLineColor());
+}
+
+TColor TZuroRovaColumn::GetFixedRowsGridLineColor() const {
+    return FixedRowsGridLineColor != clDefault ? FixedRowsGridLineColor : GetGrid()->FixedGridLineColor;
+}
+
+void TZuroRovaColumn::SetFixedRowsGridLineColor(TColor value) {
+    SetGridLineSetting(this, FixedRowsGridLineColor, value, GetFixedRowsGridLineColor());
+}
+
+int TZuroRovaColumn::GetGridLineWidth() const {
+    return GridLineWidth != 255 ? GridLineWidth : GetGrid()->GetHost()->GetGridLineWidth();
+}
+
+void TZuroRovaColumn::SetGridLineWidth(uint8_t value) {
+    SetGridLineSetting(this, GridLineWidth, value, static_cast<uint8_t>(GetGridLineWidth()));
+}
+
+namespace {
+constexpr uint32_t kOwnFont[2] = {0x1000000, 0x1000};
+
+// Copies a font without its change notification: a refill from the inherited
+// font does not make the font own.
+void QuietAssign(TFont& target, const TFont& source) {
+    TNotifyEvent saved = std::move(target.OnChange);
+    target.OnChange = nullptr;
+    target.Assign(&source);
+    target.OnChange = std::move(saved);
+}
+} // namespace
+
+void TZuroRovaColumn::CreateFont(bool fixedRows) {
+    std::unique_ptr<TFont>& font = fonts_[fixedRows];
+    if (font) {
+        return;
+    }
+    font = std::make_unique<TFont>();
+    font->Assign(&GetGrid()->Font);
+    font->OnChange = [this, fixedRows](TPersistent*) { FontChanged(fixedRows); };
+}
+
+void TZuroRovaColumn::DestroyFont(bool fixedRows) {
+    if (!GetGrid()->Designing) {
+        fonts_[fixedRows].reset();
+    }
+}
+
+TFont* TZuroRovaColumn::GetFont(bool fixedRows) {
+    CreateFont(fixedRows);
+    if (GetParentFont(fixedRows)) {
+        QuietAssign(*fonts_[fixedRows], GetGrid()->Font);
+    }
+    return fonts_[fixedRows].get();
+}
+
+void TZuroRovaColumn::SetFont(bool fixedRows, const TFont& font) {
+    if (GetGrid()->Loading) {
+        AssertionFailure("SetFont while loading");
+    }
+    CreateFont(fixedRows);
+    fonts_[fixedRows]->Assign(&font);
+}
+
+bool TZuroRovaColumn::GetParentFont(bool fixedRows) const {
+    return !FlagEnabled(kOwnFont[fixedRows]);
+}
+
+void TZuroRovaColumn::SetParentFont(bool fixedRows, bool value) {
+    if (GetGrid()->Loading) {
+        if (value || GetParentFont(fixedRows)) {
+            AssertionFailure("ParentFont loaded before the font");
+        }
+        return;
+    }
+    if (value == GetParentFont(fixedRows)) {
+        return;
+    }
+    if (value) {
+        DisableFlag(kOwnFont[fixedRows]);
+        DestroyFont(fixedRows);
+    } else {
+        GetFont(fixedRows);
+        EnableFlag(kOwnFont[fixedRows]);
+    }
+    RefreshFont(fixedRows);
+}
+
+void TZuroRovaColumn::FontChanged(bool fixedRows) {
+    EnableFlag(kOwnFont[fixedRows]);
+    RefreshFont(fixedRows);
+}
+
+void TZuroRovaColumn::RefreshFont(bool fixedRows) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading || GetHidden()) {
+        return;
+    }
+    if (!fixedRows) {
+        // Every row may change its height: the update re-fits them.
+        grid->DisableControls();
+        grid->EnableControls();
+        return;
+    }
+    CellsOfRange(true, [](TZuroRovaCell* c) {
+        if (c->GetParentFont()) {
+            c->ResizeOrInvalidate();
+        }
+    });
+}
+
+// As for cells, an inherited font's object stays while the column lives:
+// whoever read it may still hold it.
+const TFont& TZuroRovaColumn::CalcFont(bool fixedRows) const {
+    if (!GetParentFont(fixedRows) && fonts_[fixedRows]) {
+        return *fonts_[fixedRows];
+    }
+    return GetGrid()->Font;
+}
+
 void TZuroRovaColumn::Invalidate() {
     if (GetHidden()) {
         return;
@@ -154,17 +440,40 @@ void TZuroRovaColumn::Invalidate() {
     grid->GetHost()->InvalidateGridRect(TRect(v, grid->HeadersOffset(), v, grid->GetRowCount() - 1));
 }
 
+TZuroRovaCell* TZuroRovaColumn::GetCells(int32_t visibleRow) {
+    TZuroRova* grid = GetGrid();
+    if (visibleRow < 0 || visibleRow >= grid->GetRowCount()) {
+        IndexError();
+    }
+    return grid->GetAbsoluteCells(AbsoluteNumber, grid->RowAbsoluteNumber(visibleRow));
+}
+
+TZuroRovaCell* TZuroRovaColumn::GetAbsoluteCells(int32_t absoluteRow) {
+    return GetGrid()->GetAbsoluteCells(AbsoluteNumber, absoluteRow);
+}
+
+void TZuroRovaColumn::MakeList(bool fixedRows, int& first, int& last) {
+    TZuroRova* grid = GetGrid();
+    const int h = grid->HeadersOffset();
+    const int firstRow = fixedRows ? h : grid->AbsoluteFixedRows;
+    const int lastRow = fixedRows ? grid->AbsoluteFixedRows - 1 : grid->GetAbsoluteRowCount() - 1;
+    grid->UsedCells->MakeListID1(AbsoluteNumber, firstRow, lastRow, first, last);
+}
+
+void TZuroRovaColumn::MakeList2(int& first, int& last) {
+    TZuroRova* grid = GetGrid();
+    grid->UsedCells->MakeListID1(AbsoluteNumber, grid->HeadersOffset(), grid->GetAbsoluteRowCount() - 1, first,
+                                 last);
+}
+
 void TZuroRovaColumn::CellsOfRange(bool fixedRows, const std::function<void(TZuroRovaCell*)>& visit) {
     TZuroRova* grid = GetGrid();
     if (grid->GridFileLoading) {
         return;
     }
-    const int h = grid->HeadersOffset();
-    const int firstRow = fixedRows ? h : grid->AbsoluteFixedRows;
-    const int lastRow = fixedRows ? grid->AbsoluteFixedRows - 1 : grid->GetAbsoluteRowCount() - 1;
     int first = 0;
     int last = -1;
-    grid->UsedCells->MakeListID1(AbsoluteNumber, firstRow, lastRow, first, last);
+    MakeList(fixedRows, first, last);
     std::vector<TZuroRovaCell*> cells;
     for (int i = first; i <= last; ++i) {
         cells.push_back(grid->UsedCells->Cell(i));
@@ -243,6 +552,58 @@ void TZuroRovaColumn::SetHorizontalAlignment(bool fixedRows, TZuroRovaHorizontal
     }
 }
 
+bool TZuroRovaColumn::GetParentHorizontalAlignment(bool fixedRows) const {
+    return !FlagEnabled(kOwnAlignment[fixedRows]);
+}
+
+void TZuroRovaColumn::SetParentHorizontalAlignment(bool fixedRows, bool value) {
+    if (GetGrid()->Loading) {
+        if (value || GetParentHorizontalAlignment(fixedRows)) {
+            AssertionFailure("ParentHorizontalAlignment loaded before the alignment");
+        }
+        return;
+    }
+    if (value == GetParentHorizontalAlignment(fixedRows)) {
+        return;
+    }
+    if (value) {
+        DisableFlag(kOwnAlignment[fixedRows]);
+    } else {
+        (fixedRows ? FixedRows : Normal).HorizontalAlignment = GetHorizontalAlignment(fixedRows);
+        EnableFlag(kOwnAlignment[fixedRows]);
+    }
+    Invalidate();
+}
+
+bool TZuroRovaColumn::GetParentWordWrap(bool fixedRows) const {
+    return !FlagEnabled(kOwnWordWrap[fixedRows]);
+}
+
+void TZuroRovaColumn::SetParentWordWrap(bool fixedRows, bool value) {
+    if (GetGrid()->Loading) {
+        if (value || GetParentWordWrap(fixedRows)) {
+            AssertionFailure("ParentWordWrap loaded before the word wrap");
+        }
+        return;
+    }
+    if (value == GetParentWordWrap(fixedRows)) {
+        return;
+    }
+    if (value) {
+        DisableFlag(kOwnWordWrap[fixedRows]);
+    } else {
+        (fixedRows ? FixedRows : Normal).WordWrap = GetWordWrap(fixedRows);
+        EnableFlag(kOwnWordWrap[fixedRows]);
+    }
+    if (!GetHidden()) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
+            if (c->GetParentWordWrap()) {
+                c->ResizeOrInvalidate();
+            }
+        });
+    }
+}
+
 bool TZuroRovaColumn::GetWordWrap(bool fixedRows) const {
     return FlagEnabled(kOwnWordWrap[fixedRows]) ? (fixedRows ? FixedRows : Normal).WordWrap : GetGrid()->WordWrap;
 }
@@ -289,6 +650,12 @@ bool TZuroRovaColumn::GetParentColor(bool fixedRows) const {
 }
 
 void TZuroRovaColumn::SetParentColor(bool fixedRows, bool value) {
+    if (GetGrid()->Loading) {
+        if (value || GetParentColor(fixedRows)) {
+            AssertionFailure("ParentColor loaded before the colour");
+        }
+        return;
+    }
     if (value == GetParentColor(fixedRows)) {
         return;
     }
@@ -301,10 +668,28 @@ void TZuroRovaColumn::SetParentColor(bool fixedRows, bool value) {
     Invalidate();
 }
 
+bool TZuroRovaColumn::CurrentCellInRange(bool fixedRows) const {
+    const TZuroRova* grid = GetGrid();
+    const TZuroRovaHost* host = grid->GetHost();
+    if (GetHidden() || host->GetCol() != GetVisibleIndex() || host->GetRow() < 0) {
+        return false;
+    }
+    const int32_t row = grid->RowAbsoluteNumber(host->GetRow());
+    return fixedRows ? row >= grid->HeadersOffset() && row < grid->AbsoluteFixedRows
+                     : row >= grid->AbsoluteFixedRows;
+}
+
 void TZuroRovaColumn::SetReadOnly(bool fixedRows, bool value) {
     (fixedRows ? FixedRows : Normal).ReadOnly = value;
     if (!GetGrid()->Loading) {
         CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x40000000u, 0x20000000u, 0); });
+        if (CurrentCellInRange(fixedRows)) {
+            if (value) {
+                GetGrid()->GetHost()->SetEditorMode(false);
+            } else {
+                GetGrid()->GetHost()->CheckAlwaysShowEditor();
+            }
+        }
     }
 }
 
@@ -319,6 +704,13 @@ void TZuroRovaColumn::SetCheckBox(bool fixedRows, bool value) {
             c->Set2Bits(0x00800000u, 0x00400000u, 0);
             c->Set2Bits(0x00200000u, 0x00100000u, 0);
         });
+        if (CurrentCellInRange(fixedRows)) {
+            if (value) {
+                GetGrid()->GetHost()->SetEditorMode(false);
+            } else {
+                GetGrid()->GetHost()->CheckAlwaysShowEditor();
+            }
+        }
         Invalidate();
     }
 }
@@ -334,6 +726,13 @@ void TZuroRovaColumn::SetButton(bool fixedRows, bool value) {
             c->Set2Bits(0x00800000u, 0x00400000u, 0);
             c->Set2Bits(0x00200000u, 0x00100000u, 0);
         });
+        if (CurrentCellInRange(fixedRows)) {
+            if (value) {
+                GetGrid()->GetHost()->SetEditorMode(false);
+            } else {
+                GetGrid()->GetHost()->CheckAlwaysShowEditor();
+            }
+        }
         Invalidate();
     }
 }
@@ -354,6 +753,9 @@ void TZuroRovaColumn::SetEnabled(bool fixedRows, bool value) {
                 c->Invalidate();
             }
         });
+        if (!value && CurrentCellInRange(fixedRows)) {
+            GetGrid()->GetHost()->SetEditorMode(false);
+        }
     }
 }
 
@@ -401,20 +803,47 @@ void TZuroRovaColumn::SetGraphicAlignment(bool fixedRows, TAlignment value) {
     }
 }
 
-void TZuroRovaColumn::SetTextLayout(bool fixedRows, TTextLayout value) {
-    (fixedRows ? FixedRows : Normal).TextLayout = value;
-    if (!GetGrid()->Loading) {
-        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00008000u, 0x00004000u, 0); });
+bool TZuroRovaColumn::LayoutMovesAPicture(bool fixedRows, TTextLayout value,
+                                          TTextLayout (TZuroRovaCell::*layout)() const) {
+    TZuroRova* grid = GetGrid();
+    bool moves = false;
+    if (!GetHidden() && grid->GetUpdateCount() == 0 &&
+        (grid->Options & (pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights)) != 0) {
+        CellsOfRange(fixedRows, [&](TZuroRovaCell* c) {
+            moves = moves || (c->GetGraphic() && (c->*layout)() != value);
+        });
+    }
+    return moves;
+}
+
+void TZuroRovaColumn::SetLayout(bool fixedRows, TTextLayout value, TTextLayout TZuroRovaColumnValues::*field,
+                                TTextLayout (TZuroRovaCell::*layout)() const, uint32_t mask1, uint32_t mask2) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        (fixedRows ? FixedRows : Normal).*field = value;
+        return;
+    }
+    // Cells are examined as they show before the change, inheriting ones
+    // too: a picture that moves changes the height its row needs.
+    const bool refit = LayoutMovesAPicture(fixedRows, value, layout);
+    (fixedRows ? FixedRows : Normal).*field = value;
+    CellsOfRange(fixedRows, [&](TZuroRovaCell* c) { c->Set2Bits(mask1, mask2, 0); });
+    if (refit) {
+        grid->DisableControls();
+        grid->EnableControls();
+    } else {
         Invalidate();
     }
 }
 
+void TZuroRovaColumn::SetTextLayout(bool fixedRows, TTextLayout value) {
+    SetLayout(fixedRows, value, &TZuroRovaColumnValues::TextLayout, &TZuroRovaCell::GetTextLayout, 0x00008000u,
+              0x00004000u);
+}
+
 void TZuroRovaColumn::SetGraphicLayout(bool fixedRows, TTextLayout value) {
-    (fixedRows ? FixedRows : Normal).GraphicLayout = value;
-    if (!GetGrid()->Loading) {
-        CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00000800u, 0x00000400u, 0); });
-        Invalidate();
-    }
+    SetLayout(fixedRows, value, &TZuroRovaColumnValues::GraphicLayout, &TZuroRovaCell::GetGraphicLayout,
+              0x00000800u, 0x00000400u);
 }
 
 void TZuroRovaColumn::SetButtonColor(bool fixedRows, TColor value) {
@@ -465,6 +894,33 @@ void TZuroRovaColumn::SetMaxWidth(uint16_t value) {
     }
 }
 
+void TZuroRovaColumn::SetSortable(bool value) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        Sortable = value;
+        return;
+    }
+    if (value == Sortable) {
+        return;
+    }
+    Sortable = value;
+    if (GetHidden()) {
+        return;
+    }
+    const int visible = GetVisibleIndex();
+    if (!value && grid->GetSortColumn() == visible) {
+        for (int c = visible + 1; c < grid->GetColCount() && grid->GetSortColumn() == visible; ++c) {
+            grid->SetSortColumn(c);
+        }
+        for (int c = visible - 1; c >= grid->HeadersOffset() && grid->GetSortColumn() == visible; --c) {
+            grid->SetSortColumn(c);
+        }
+    }
+    if (grid->GetSortColumn() == visible && grid->SortIndicator && grid->GetFixedRows() > 0) {
+        grid->GetCells(visible, grid->GetFixedRows() - 1)->Invalidate();
+    }
+}
+
 TColor TZuroRovaColumn::GetButtonColor(bool fixedRows) const {
     const TColor c = (fixedRows ? FixedRows : Normal).ButtonColor;
     return c == clDefault ? GetGrid()->ButtonColor : c;
@@ -489,6 +945,14 @@ void TZuroRovaColumn::Assign(const TZuroRovaCollectionItem* source) {
     CustomData = src->CustomData;
     Normal = src->Normal;
     FixedRows = src->FixedRows;
+    for (int i = 0; i < 2; ++i) {
+        if (src->fonts_[i]) {
+            CreateFont(i == 1);
+            QuietAssign(*fonts_[i], *src->fonts_[i]);
+        } else {
+            fonts_[i].reset();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -546,6 +1010,7 @@ void TZuroRovaHeadlessHost::SetRowHeights(int row, int height) {
 
 void TZuroRovaHeadlessHost::Invalidate() {
     ++repaints_;
+    ++gridRepaints_;
 }
 void TZuroRovaHeadlessHost::InvalidateCell(int, int) {
     ++repaints_;
@@ -557,38 +1022,55 @@ void TZuroRovaHeadlessHost::InvalidateGridRect(const TRect&) {
     ++repaints_;
 }
 
-bool TZuroRovaHeadlessHost::CheckedResizeRow(int) {
-    // Row heights are the base grid's business; without a window they stay.
+bool TZuroRovaHeadlessHost::CheckedResizeRow(int row) {
+    // Row heights are the base grid's business; without a window they stay,
+    // and the request is only recorded.
+    if (recordResized_) {
+        resized_.push_back(row);
+    }
     return false;
 }
 
-int TZuroRovaHeadlessHost::MeasureTextHeight(const WideString& text, int width, bool wordWrap) {
-    constexpr int kLine = 16;
-    constexpr int kChar = 7;
+TCanvas* TZuroRovaHeadlessHost::MeasureCanvas(const TFont& font) {
+    if (!measure_) {
+        measure_ = std::make_unique<TBitmap>();
+        measure_->SetSize(1, 1);
+    }
+    TCanvas* canvas = measure_->GetCanvas();
+    canvas->GetFont()->Assign(&font);
+    return canvas;
+}
+
+int TZuroRovaHeadlessHost::MeasureTextHeight(const WideString& text, const TFont& font, int width, bool wordWrap) {
     if (text.IsEmpty() || width <= 0) {
         return 0;
     }
-    int lines = 0;
-    const std::u16string_view v = text.view();
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = v.find(u'\n', start);
-        std::u16string_view line = v.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
-        if (!line.empty() && line.back() == u'\r') {
-            line.remove_suffix(1);
-        }
-        const int perLine = std::max(width / kChar, 1);
-        int count = 1;
-        if (wordWrap && static_cast<int>(line.size()) > perLine) {
-            count = (static_cast<int>(line.size()) + perLine - 1) / perLine;
-        }
-        lines += count;
-        if (end == std::u16string_view::npos) {
-            break;
-        }
-        start = end + 1;
+    TCanvas* canvas = MeasureCanvas(font);
+    RECT rect {0, 0, width, 0};
+    UINT flags = DT_CALCRECT | DT_NOCLIP | DT_NOPREFIX;
+    if (wordWrap) {
+        flags |= DT_WORDBREAK | DT_EDITCONTROL;
     }
-    return lines * kLine;
+    return DrawTextWide(canvas->GetHandle(), text.c_bstr(), static_cast<int>(text.Length()), &rect, flags);
+}
+
+int TZuroRovaHeadlessHost::CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) {
+    WideString text = RtfPlainText(rtf);
+    if (text.IsEmpty()) {
+        return 0;
+    }
+    // Rich text lays out its final empty paragraph as a line of its own.
+    if (text.view().ends_with(u"\r\n")) {
+        text += u' ';
+    }
+    return MeasureTextHeight(text, font, width, true);
+}
+
+int TZuroRovaHeadlessHost::TextHeight(const TFont& font, const WideString& text) {
+    TCanvas* canvas = MeasureCanvas(font);
+    RECT rect {0, 0, 0, 0};
+    return DrawTextWide(canvas->GetHandle(), text.c_bstr(), static_cast<int>(text.Length()), &rect,
+                        DT_CALCRECT | DT_NOCLIP | DT_NOPREFIX | DT_SINGLELINE);
 }
 
 std::vector<TComponent*> TZuroRovaHeadlessHost::SearchRoots() const {
@@ -882,10 +1364,27 @@ void TZuroRova::SetRowHeights(int row, int height) {
 }
 
 void TZuroRova::SetSortColumn(int value) {
-    if (value < -1 || value >= GetColCount()) {
+    if (Loading) {
+        sortColumn_ = value;
+        return;
+    }
+    if (value == sortColumn_) {
+        return;
+    }
+    if (value < HeadersOffset() || value >= GetColCount()) {
         IndexError();
     }
+    if (const TZuroRovaColumn* column = ReadColumn(value); column && !column->Sortable) {
+        return;
+    }
+    const int old = sortColumn_;
     sortColumn_ = value;
+    if (SortIndicator && fixedRows_ > 0 && updateCount_ == 0 && !GridFileLoading) {
+        if (old >= 0 && old < GetColCount()) {
+            host_->InvalidateCell(old, fixedRows_ - 1);
+        }
+        host_->InvalidateCell(value, fixedRows_ - 1);
+    }
 }
 
 void TZuroRova::SetSpreadsheetHeaders(bool value) {
@@ -910,6 +1409,16 @@ void TZuroRova::SetSpreadsheetEnabled(bool value) {
     spreadsheetEnabled_ = value;
     if (value) {
         RecalculateFormulas(nullptr);
+    }
+}
+
+void TZuroRova::SetDefaultRowHeight(int value) {
+    if (!Loading && value == host_->GetDefaultRowHeight()) {
+        return;
+    }
+    host_->SetDefaultRowHeight(value);
+    if (!Loading && updateCount_ == 0) {
+        host_->Invalidate();
     }
 }
 

@@ -20,6 +20,8 @@ class TZuroRova;
 class TZuroRovaCell;
 class TZuroRovaCollection;
 class TZuroRovaDualCollection;
+class TZuroRovaCellInnerBorder;
+class TZuroRovaCellOuterBorder;
 
 // "Grid index out of range" and the grid's other programming errors.
 class EInvalidGridOperation : public Exception {
@@ -65,6 +67,18 @@ enum : uint32_t {
     pgoAddRowsOnPaste = 1u << 29,
     pgoStretchImages = 1u << 30,
     pgoFreeCellObjects = 1u << 31,
+};
+
+// TZuroRovaEditorOptions.
+enum : uint8_t {
+    eoAutoIncreaseRowHeight = 1u << 0,
+    eoAutoDecreaseRowHeight = 1u << 1,
+    eoShowOnChar = 1u << 2,
+    eoClearOnChar = 1u << 3,
+    eoCursorAtEnd = 1u << 4,
+    eoSelectAll = 1u << 5,
+    eoAllowPaste = 1u << 6,
+    eoPreserveInnerBorders = 1u << 7,
 };
 
 // ---------------------------------------------------------------------------
@@ -195,6 +209,9 @@ public:
 
     // Destroys one cell (a growing span covering it, a deletion).
     void DestroyCell(TZuroRovaCell* cell);
+    // Puts a cell at a position without checking it (a stream that is read
+    // names the positions); the list is put in order when next asked.
+    void StorePosition(TZuroRovaCell* cell, int32_t col, int32_t row);
 
 private:
     friend class TZuroRovaDualCollectionItem;
@@ -247,6 +264,30 @@ public:
     void SetHeight(int value);
     void SetMinHeight(uint16_t value);
     void SetMaxHeight(uint16_t value);
+    bool GetVisible() const { return !GetHidden(); }
+    // Asks the grid to show or hide the row.
+    void SetVisible(bool value);
+    int32_t GetVisibleNumber() const { return GetVisibleIndex(); }
+    int32_t GetHiddenNumber() const { return GetHiddenIndex(); }
+    // The cell of this row in a column, created on demand.
+    TZuroRovaCell* GetCells(int32_t visibleCol);
+    TZuroRovaCell* GetAbsoluteCells(int32_t absoluteCol);
+    // While loading stored; in the form designer the row moves to a free
+    // number, keeping its height; at run time the grid's row move decides.
+    void SetAbsoluteNumber(int32_t value);
+    // Grid line settings: a value equal to the effective one changes nothing,
+    // clDefault (255 for the width) returns to not set.
+    TColor GetGridLineColor() const;
+    void SetGridLineColor(TColor value);
+    TColor GetFixedColumnsGridLineColor() const;
+    void SetFixedColumnsGridLineColor(TColor value);
+    int GetGridLineWidth() const;
+    void SetGridLineWidth(uint8_t value);
+    bool IsGridLineColorStored() const { return GridLineColor != clDefault; }
+    bool IsFixedColumnsGridLineColorStored() const { return FixedColumnsGridLineColor != clDefault; }
+    bool IsGridLineWidthStored() const { return GridLineWidth != 255; }
+    // Repaints the row from column h to the last visible column.
+    void Invalidate();
     void Assign(const TZuroRovaCollectionItem* source) override;
 };
 
@@ -292,6 +333,47 @@ public:
     AnsiString GetA1Name() const;
     int GetWidth() const;
     void SetWidth(int value);
+    bool GetVisible() const { return !GetHidden(); }
+    // Asks the grid to show or hide the column.
+    void SetVisible(bool value);
+    int32_t GetVisibleNumber() const { return GetVisibleIndex(); }
+    int32_t GetHiddenNumber() const { return GetHiddenIndex(); }
+    // The cell of this column in a row, created on demand.
+    TZuroRovaCell* GetCells(int32_t visibleRow);
+    TZuroRovaCell* GetAbsoluteCells(int32_t absoluteRow);
+    // The index range in the cell list of this column's cells in the fixed
+    // rows (after the heading row) or in the normal rows; MakeList2 over all
+    // rows after the heading row.
+    void MakeList(bool fixedRows, int& first, int& last);
+    void MakeList2(int& first, int& last);
+    // As for rows.
+    void SetAbsoluteNumber(int32_t value);
+    // Grid line settings, as for rows.
+    TColor GetGridLineColor() const;
+    void SetGridLineColor(TColor value);
+    TColor GetFixedRowsGridLineColor() const;
+    void SetFixedRowsGridLineColor(TColor value);
+    int GetGridLineWidth() const;
+    void SetGridLineWidth(uint8_t value);
+    bool IsGridLineColorStored() const { return GridLineColor != clDefault; }
+    bool IsFixedRowsGridLineColorStored() const { return FixedRowsGridLineColor != clDefault; }
+    bool IsGridLineWidthStored() const { return GridLineWidth != 255; }
+
+    // Fonts, one object per variant, made on first use as a copy of the
+    // grid's; a change of the object makes the font the column's own.
+    TFont* GetFont(bool fixedRows);
+    void SetFont(bool fixedRows, const TFont& font);
+    bool GetParentFont(bool fixedRows) const;
+    void SetParentFont(bool fixedRows, bool value);
+    // The font its cells show: the own object, else the grid's.
+    const TFont& CalcFont(bool fixedRows) const;
+    bool IsFontStored(bool fixedRows) const { return !GetParentFont(fixedRows); }
+    // Family A values are written to a stream only while own.
+    bool IsFormatStored(bool fixedRows) const { return !GetParentFormat(fixedRows); }
+    bool IsColorStored(bool fixedRows) const { return !GetParentColor(fixedRows); }
+    bool IsButtonColorStored(bool fixedRows) const {
+        return (fixedRows ? FixedRows : Normal).ButtonColor != clDefault;
+    }
 
     // Family A: effective values (own, else the grid's) and their setters.
     WideString GetFormat(bool fixedRows) const;
@@ -300,8 +382,12 @@ public:
     void SetParentFormat(bool fixedRows, bool value);
     TZuroRovaHorizontalAlignment GetHorizontalAlignment(bool fixedRows) const;
     void SetHorizontalAlignment(bool fixedRows, TZuroRovaHorizontalAlignment value);
+    bool GetParentHorizontalAlignment(bool fixedRows) const;
+    void SetParentHorizontalAlignment(bool fixedRows, bool value);
     bool GetWordWrap(bool fixedRows) const;
     void SetWordWrap(bool fixedRows, bool value);
+    bool GetParentWordWrap(bool fixedRows) const;
+    void SetParentWordWrap(bool fixedRows, bool value);
     TColor GetColor(bool fixedRows) const;
     void SetColor(bool fixedRows, TColor value);
     bool GetParentColor(bool fixedRows) const;
@@ -321,12 +407,29 @@ public:
     TColor GetButtonColor(bool fixedRows) const;
     void SetMinWidth(uint16_t value);
     void SetMaxWidth(uint16_t value);
+    // An unsortable sort column hands the sort to the next sortable column on
+    // its right, else on its left.
+    void SetSortable(bool value);
 
     void Assign(const TZuroRovaCollectionItem* source) override;
     void Invalidate();
 
 private:
     void CellsOfRange(bool fixedRows, const std::function<void(TZuroRovaCell*)>& visit);
+    // The grid's current cell lies in this column's range of the variant.
+    bool CurrentCellInRange(bool fixedRows) const;
+    // A cell of the range holds a picture whose layout the new value changes
+    // (only while automatic row heights are on and nothing is locked).
+    bool LayoutMovesAPicture(bool fixedRows, TTextLayout value, TTextLayout (TZuroRovaCell::*layout)() const);
+    // Stores a layout, clears the cells' own codes, then re-fits the rows when
+    // a picture moves, else repaints the column.
+    void SetLayout(bool fixedRows, TTextLayout value, TTextLayout TZuroRovaColumnValues::*field,
+                   TTextLayout (TZuroRovaCell::*layout)() const, uint32_t mask1, uint32_t mask2);
+    void CreateFont(bool fixedRows);
+    void DestroyFont(bool fixedRows);
+    void FontChanged(bool fixedRows);
+    void RefreshFont(bool fixedRows);
+    std::unique_ptr<TFont> fonts_[2];
 };
 
 // ---------------------------------------------------------------------------
@@ -347,10 +450,14 @@ struct TZuroRovaCellProperties {
     TColor ButtonColor = 0;
     // Maximum length + 1; 0 not set. Kept in 32 bits so that 65535 stays a value.
     uint32_t MaxLength = 0;
-    // The cell's font object and its change count when last filled from the
-    // inherited font: a change since then makes the font the cell's own.
+    // The cell's font object; a change of it makes the font the cell's own.
     std::unique_ptr<TFont> Font;
-    uint32_t FontFilledAt = 0;
+    std::unique_ptr<TPicture> Picture;
+    std::unique_ptr<TZuroRovaCellInnerBorder> InnerBorder;
+    std::unique_ptr<TZuroRovaCellOuterBorder> OuterBorder;
+
+    TZuroRovaCellProperties();
+    ~TZuroRovaCellProperties();
 
     bool IsDefault() const;
 };
@@ -396,6 +503,10 @@ public:
     int32_t GetEndRow() const;
     void SetAddCols(uint16_t value);
     void SetAddRows(uint16_t value);
+    // Stored while loading; in the form designer the cell moves to a free
+    // position inside the visible counts; nothing at run time.
+    void SetAbsoluteCol(int32_t value);
+    void SetAbsoluteRow(int32_t value);
     bool HasParentColumn() const;
     TZuroRovaColumn* ParentColumn() const;
 
@@ -413,6 +524,30 @@ public:
     void SetObject(TPersistent* object);
     Variant GetCustomData() const;
     void SetCustomData(const Variant& value);
+    TColor GetSelectedColor() const;
+    void SetSelectedColor(TColor value);
+    TColor GetSelectedFontColor() const;
+    void SetSelectedFontColor(TColor value);
+    bool IsSelectedColorStored() const { return Properties && Properties->SelectedColor != 0; }
+    bool IsSelectedFontColorStored() const { return Properties && Properties->SelectedFontColor != 0; }
+
+    // The picture, made empty on first access; setting it copies the picture
+    // and fits its graphic.
+    TPicture* GetPicture();
+    TPicture* ReadFPicture() const { return Properties ? Properties->Picture.get() : nullptr; }
+    void SetPicture(const TPicture* picture);
+    TGraphic* GetGraphic() const;
+    // Sets (a copy of) the graphic or removes the picture; a picture wider
+    // than its columns widens the first visible one.
+    void SetGraphic(const TGraphic* graphic);
+    // The borders, made on first access; writing the properties themselves
+    // fails an assertion.
+    TZuroRovaCellInnerBorder* GetInnerBorder();
+    TZuroRovaCellOuterBorder* GetOuterBorder();
+    TZuroRovaCellInnerBorder* ReadFInnerBorder() const { return Properties ? Properties->InnerBorder.get() : nullptr; }
+    TZuroRovaCellOuterBorder* ReadFOuterBorder() const { return Properties ? Properties->OuterBorder.get() : nullptr; }
+    void SetInnerBorder(TZuroRovaCellInnerBorder* border);
+    void SetOuterBorder(TZuroRovaCellOuterBorder* border);
 
     // Attributes with their fallback: cell, column (its fixed-rows twin in the
     // fixed rows), grid.
@@ -461,11 +596,37 @@ public:
     void SetMaxLength(int value);
     TColor GetButtonColor() const;
 
+    // Own values written to a component stream.
+    bool IsFormatStored() const { return !GetParentFormat(); }
+    bool IsHorizontalAlignmentStored() const { return !GetParentHorizontalAlignment(); }
+    bool IsWordWrapStored() const { return !GetParentWordWrap(); }
+    bool IsColorStored() const { return !GetParentColor(); }
+    bool IsFontStored() const { return !GetParentFont(); }
+    bool IsReadOnlyStored() const { return Code(0x40000000u, 0x20000000u) != 0; }
+    bool IsEnabledStored() const { return Code(0x10000000u, 0x08000000u) != 0; }
+    bool IsButtonStored() const { return Code(0x00800000u, 0x00400000u) != 0; }
+    bool IsCheckBoxStored() const { return Code(0x00200000u, 0x00100000u) != 0; }
+    bool IsCheckBoxCheckedStored() const { return Code(0x00080000u, 0x00040000u) != 0; }
+    bool IsCheckBoxAlignmentStored() const { return Code(0x00020000u, 0x00010000u) != 0; }
+    bool IsTextLayoutStored() const { return Code(0x00008000u, 0x00004000u) != 0; }
+    bool IsGraphicAlignmentStored() const { return Code(0x00002000u, 0x00001000u) != 0; }
+    bool IsGraphicLayoutStored() const { return Code(0x00000800u, 0x00000400u) != 0; }
+    bool IsMaxLengthStored() const { return ReadFMaxLength() != 0; }
+    bool IsButtonColorStored() const { return Properties && Properties->ButtonColor != 0; }
+
     // Grid-line queries (no cell is created).
     TColor GridLineColorRight() const;
     TColor GridLineColorBottom() const;
     TColor GridLineColorLeft() const;
     TColor GridLineColorTop() const;
+    TColor GridLineColorTopLeft() const { return GridLineColorLeft(); }
+    TColor GridLineColorBottomLeft() const { return GridLineColorLeft(); }
+    TColor GridLineColorTopRight() const { return GridLineColorRight(); }
+    TColor GridLineColorBottomRight() const { return GridLineColorRight(); }
+    // Whether the grid draws that line of this cell.
+    bool HasRightGridLine() const;
+    bool HasBottomGridLine() const;
+    bool HasTopGridLine() const;
 
     void Assign(const TZuroRovaCollectionItem* source) override;
 
@@ -474,22 +635,168 @@ public:
     std::unique_ptr<TCalcData> Calc;
 
 private:
+    friend class TZuroRovaCellInnerBorder;
     TZuroRovaCellProperties& Record();
     void CheckProperties();
     bool FontIsOwn() const;
+    void CreateFont();
+    void DestroyFont();
+    void FontChanged();
+    // Widens the first visible column when the picture needs it, else
+    // re-fits or repaints.
+    void FitGraphic();
+    struct TInnerBorderWidths {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    // The inner border's widths where they count (none while edited unless
+    // the editor keeps inner borders).
+    TInnerBorderWidths InnerBorderWidths(bool editing) const;
     const TZuroRovaColumnValues* ColumnValues() const;
     bool IsFixedRowCell() const;
+    bool IsHeadingRowCell() const;
+    // After a span change: the selection learns the current cell again and
+    // the cell, or with an outer border what touches it, is repainted.
+    void SpanChanged(int32_t oldEndCol);
     uint8_t Code(uint32_t mask1, uint32_t mask2) const { return Get2Bits(mask1, mask2); }
+};
+
+// ---------------------------------------------------------------------------
+// Cell borders: a colour for every side and corner (clNone: the grid line's
+// colour there) and a width for every side (0: no line).
+
+class TZuroRovaCellInnerBorder : public TPersistent {
+public:
+    explicit TZuroRovaCellInnerBorder(TZuroRovaCell* cell);
+    TZuroRovaCell* Cell;
+
+    TColor GetColorLeft() const { return colors_[kLeft]; }
+    TColor GetColorTop() const { return colors_[kTop]; }
+    TColor GetColorRight() const { return colors_[kRight]; }
+    TColor GetColorBottom() const { return colors_[kBottom]; }
+    TColor GetColorTopLeft() const { return colors_[kTopLeft]; }
+    TColor GetColorTopRight() const { return colors_[kTopRight]; }
+    TColor GetColorBottomLeft() const { return colors_[kBottomLeft]; }
+    TColor GetColorBottomRight() const { return colors_[kBottomRight]; }
+    uint8_t GetWidthLeft() const { return widths_[kLeft]; }
+    uint8_t GetWidthTop() const { return widths_[kTop]; }
+    uint8_t GetWidthRight() const { return widths_[kRight]; }
+    uint8_t GetWidthBottom() const { return widths_[kBottom]; }
+    // The common colour of all eight, else clNone; the common width of all
+    // four, else 0.
+    TColor GetColor() const;
+    uint8_t GetWidth() const;
+
+    virtual void SetColor(TColor value);
+    virtual void SetColorLeft(TColor value);
+    virtual void SetColorTop(TColor value);
+    virtual void SetColorRight(TColor value);
+    virtual void SetColorBottom(TColor value);
+    virtual void SetColorTopLeft(TColor value);
+    virtual void SetColorTopRight(TColor value);
+    virtual void SetColorBottomLeft(TColor value);
+    virtual void SetColorBottomRight(TColor value);
+    virtual void SetWidth(uint8_t value);
+    virtual void SetWidthLeft(uint8_t value);
+    virtual void SetWidthTop(uint8_t value);
+    virtual void SetWidthRight(uint8_t value);
+    virtual void SetWidthBottom(uint8_t value);
+
+    // A side or corner is written to a stream only where it differs from the
+    // common value.
+    bool IsColorLeftStored() const { return colors_[kLeft] != GetColor(); }
+    bool IsColorTopStored() const { return colors_[kTop] != GetColor(); }
+    bool IsColorRightStored() const { return colors_[kRight] != GetColor(); }
+    bool IsColorBottomStored() const { return colors_[kBottom] != GetColor(); }
+    bool IsColorTopLeftStored() const { return colors_[kTopLeft] != GetColor(); }
+    bool IsColorTopRightStored() const { return colors_[kTopRight] != GetColor(); }
+    bool IsColorBottomLeftStored() const { return colors_[kBottomLeft] != GetColor(); }
+    bool IsColorBottomRightStored() const { return colors_[kBottomRight] != GetColor(); }
+    bool IsWidthLeftStored() const { return widths_[kLeft] != GetWidth(); }
+    bool IsWidthTopStored() const { return widths_[kTop] != GetWidth(); }
+    bool IsWidthRightStored() const { return widths_[kRight] != GetWidth(); }
+    bool IsWidthBottomStored() const { return widths_[kBottom] != GetWidth(); }
+
+    // The colour painting uses: the own one, or the cell's grid line colour.
+    TColor EffectiveColorLeft() const;
+    TColor EffectiveColorTop() const;
+    TColor EffectiveColorRight() const;
+    TColor EffectiveColorBottom() const;
+    TColor EffectiveColorTopLeft() const;
+    TColor EffectiveColorTopRight() const;
+    TColor EffectiveColorBottomLeft() const;
+    TColor EffectiveColorBottomRight() const;
+
+    // Copies the widths and colours of another border.
+    void Assign(const TPersistent* source) override;
+
+protected:
+    enum : int { kLeft, kTop, kRight, kBottom, kTopLeft, kTopRight, kBottomLeft, kBottomRight };
+    // Store a value; true when it changed.
+    bool StoreColor(int slot, TColor value);
+    bool StoreWidth(int side, uint8_t value);
+    bool StoreColors(TColor value);
+    bool StoreWidths(uint8_t value);
+    // A side shows when its width is above 0; a corner when both its sides do.
+    bool Shows(int slot) const;
+    bool AnyWidth() const;
+    bool Loading() const;
+
+private:
+    // The inner border sets the picture's graphic again (re-fitting it), or
+    // repaints the cell.
+    void WidthsChanged();
+    void SideColor(int slot, TColor value);
+    TColor colors_[8];
+    uint8_t widths_[4] = {0, 0, 0, 0};
+};
+
+// The outer border is painted with the cells around, so a change repaints
+// them; it never re-fits the picture.
+class TZuroRovaCellOuterBorder : public TZuroRovaCellInnerBorder {
+public:
+    using TZuroRovaCellInnerBorder::TZuroRovaCellInnerBorder;
+    void SetColor(TColor value) override;
+    void SetColorLeft(TColor value) override;
+    void SetColorTop(TColor value) override;
+    void SetColorRight(TColor value) override;
+    void SetColorBottom(TColor value) override;
+    void SetColorTopLeft(TColor value) override;
+    void SetColorTopRight(TColor value) override;
+    void SetColorBottomLeft(TColor value) override;
+    void SetColorBottomRight(TColor value) override;
+    void SetWidth(uint8_t value) override;
+    void SetWidthLeft(uint8_t value) override;
+    void SetWidthTop(uint8_t value) override;
+    void SetWidthRight(uint8_t value) override;
+    void SetWidthBottom(uint8_t value) override;
+
+private:
+    // The right and bottom sides lie inside the cell: it repaints too.
+    void ColorAround(int slot, TColor value, bool cellToo);
+    void WidthAround(int side, uint8_t value, bool cellToo);
 };
 
 // ---------------------------------------------------------------------------
 // The grid
 
-struct TZuroRovaCellMargins {
+// The text margins of all cells, in pixels; read directly, set through the
+// setters. Top and bottom also set the grid's default row height.
+class TZuroRovaCellMargins {
+public:
+    explicit TZuroRovaCellMargins(TZuroRova* grid) : Grid(grid) {}
+    TZuroRova* Grid;
     uint8_t Left = 2;
     uint8_t Top = 0;
     uint8_t Right = 4;
     uint8_t Bottom = 0;
+    void SetLeft(uint8_t value);
+    void SetTop(uint8_t value);
+    void SetRight(uint8_t value);
+    void SetBottom(uint8_t value);
+
+private:
+    void Refit();
+    void SetDefaultRowHeight();
 };
 
 class TZuroRova : public TComponent {
@@ -510,7 +817,7 @@ public:
     std::unique_ptr<TZuroRovaCollection> UsedColumns;
     std::unique_ptr<TZuroRovaCollection> UsedRows;
     std::unique_ptr<TZuroRovaDualCollection> UsedCells;
-    TZuroRovaCellMargins CellMargins;
+    TZuroRovaCellMargins CellMargins {this};
 
     // Counts: visible counts are the base grid's; absolute counts add the
     // hidden rows and columns.
@@ -560,7 +867,10 @@ public:
     void SetColWidths(int col, int width);
     void SetRowHeights(int row, int height);
     int GetSortColumn() const { return sortColumn_; }
+    // Takes a visible column at or right of the heading column whose column
+    // object, if any, is sortable.
     void SetSortColumn(int value);
+    bool SortIndicator = false;
 
     // Queries for a visible position that create nothing.
     WideString CellFormat(int col, int row) const;
@@ -615,6 +925,8 @@ public:
     int GetUpdateCount() const { return updateCount_; }
     bool Loading = false;         // streaming in from a component stream
     bool GridFileLoading = false; // loading a grid file
+    bool Designing = false;       // in the form designer
+    void SetDefaultRowHeight(int value);
 
     // Formula hooks.
     bool CalculateCell(TZuroRovaCell* cell);
@@ -685,6 +997,11 @@ void FormulasToCellIDs();
 void FormulasFromCellIDs();
 // Set before rewriting formulas for a deletion: true for rows.
 extern bool DeletingRows;
+
+// Internal: after a cell, row or column moved in the form designer, spans
+// meeting other cells narrow (up to the last column and row given), formulas
+// are recalculated and the grid repainted.
+void AfterDesignMove(TZuroRova* grid, int32_t lastCol, int32_t lastRow);
 
 // Internal: formula list membership and the propagation road.
 void RegisterFormulaCell(TZuroRovaCell* cell);

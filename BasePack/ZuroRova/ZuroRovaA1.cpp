@@ -4,6 +4,7 @@
 #include "ZuroRovaValues.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -229,4 +230,14 @@ void OffsetFormulaReferences(const WideString& formula, int columnShift, int row
         out += AnsiToWide(IntToStr(row)).view();
     }
     shifted = WideString(std::move(out));
+}
+
+void OffsetClipboardFormula(const WideString& formula, int32_t sourceCol, int32_t sourceRow, int32_t targetCol,
+                            int32_t targetRow, WideString& shifted) {
+    // A distance beyond the int range moves every part off the sheet, which
+    // leaves it as it is, as the clamped distance does.
+    auto distance = [](int32_t from, int32_t to) {
+        return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(to) - from, INT32_MIN, INT32_MAX));
+    };
+    OffsetFormulaReferences(formula, distance(sourceCol, targetCol), distance(sourceRow, targetRow), shifted, 1, 1);
 }

@@ -72,13 +72,15 @@ bool StoreValue(TZuroRovaCell* cell, const Variant& value) {
 // changed. A cell on a reference cycle takes "#CircRef!".
 bool Calculate(TZuroRovaCell* cell, bool circular) {
     TZuroRova* grid = cell->GetGrid();
-    bool doCalculate = true;
-    Variant value = cell->Value;
-    grid->RecalculateCell(cell, doCalculate, value);
     Variant result;
-    if (doCalculate && HasFormula(cell)) {
-        const WideString formula = cell->Properties->Formula;
-        try {
+    bool evaluated = false;
+    try {
+        bool doCalculate = true;
+        Variant value = cell->Value;
+        grid->RecalculateCell(cell, doCalculate, value);
+        if (doCalculate && HasFormula(cell)) {
+            evaluated = true;
+            const WideString formula = cell->Properties->Formula;
             TZuroRovaExpression expression(grid, cell);
             WideString text;
             bool selfReference = false;
@@ -87,25 +89,28 @@ bool Calculate(TZuroRovaCell* cell, bool circular) {
                 cell->Properties->Formula = text;
             }
             CommitReferences(cell, expression.TakeReferences());
-        } catch (...) {
-            // One failing evaluation does not stop the pass.
-            result = ErrorSyntax;
-            cell->WriteFCalcTag(recalcCounter);
+        } else if (!doCalculate) {
+            result = value;
         }
-        if (circular) {
-            result = ErrorCircRef;
-        }
-    } else if (doCalculate) {
-        result = Variant();
-    } else {
-        result = value;
+    } catch (...) {
+        // One failing evaluation, or a dispatcher that lets its failure out,
+        // does not stop the pass.
+        result = ErrorSyntax;
+        cell->WriteFCalcTag(recalcCounter);
+    }
+    if (evaluated && circular) {
+        result = ErrorCircRef;
     }
     const bool changed = StoreValue(cell, result);
     if (changed) {
         if (grid->GetUpdateCount() == 0) {
             cell->ResizeOrInvalidate();
         }
-        grid->CellRecalculated(cell);
+        try {
+            grid->CellRecalculated(cell);
+        } catch (...) {
+            // The value is stored; a failing report leaves the pass going.
+        }
     }
     return changed;
 }
@@ -465,7 +470,11 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
     TPassResult result;
     RunPass(set, pass, result);
     for (TZuroRova* grid : result.changedGrids) {
-        grid->Recalculated();
+        try {
+            grid->Recalculated();
+        } catch (...) {
+            // Every grid that changed hears of it.
+        }
     }
 }
 

@@ -35,10 +35,13 @@ TColor WriteColorCode(TColor color) {
 
 } // namespace
 
+TZuroRovaCellProperties::TZuroRovaCellProperties() = default;
+TZuroRovaCellProperties::~TZuroRovaCellProperties() = default;
+
 bool TZuroRovaCellProperties::IsDefault() const {
     return CustomData.IsEmpty() && Formula.IsEmpty() && Format.IsEmpty() && Hint.IsEmpty() && !Object &&
            SortTag == 0 && CalcTag == 0 && Color == 0 && SelectedColor == 0 && SelectedFontColor == 0 &&
-           ButtonColor == 0 && MaxLength == 0 && !Font;
+           ButtonColor == 0 && MaxLength == 0 && !Font && !Picture && !InnerBorder && !OuterBorder;
 }
 
 TZuroRovaCell::TZuroRovaCell(TZuroRovaCollection* collection) : TZuroRovaDualCollectionItem(collection) {}
@@ -47,6 +50,10 @@ TZuroRovaCell::~TZuroRovaCell() {
     if (Properties && !Properties->Formula.IsEmpty()) {
         UnregisterFormulaCell(this);
         RemoveCellReferences(this);
+    }
+    // With the grid freeing cell objects, the cell owns its object.
+    if (Properties && Properties->Object && (GetGrid()->Options & pgoFreeCellObjects) != 0) {
+        delete Properties->Object;
     }
 }
 
@@ -122,8 +129,15 @@ void TZuroRovaCell::SetHint(const AnsiString& value) {
     if (value.IsEmpty() && !Properties) {
         return;
     }
+    const bool wasEmpty = GetHint().IsEmpty();
     Record().Hint = value;
     CheckProperties();
+    // The comment mark shows whether a cell has a hint at all.
+    constexpr uint8_t soExcelStyleComments = 0x10;
+    TZuroRova* grid = GetGrid();
+    if (wasEmpty != value.IsEmpty() && (grid->SpreadsheetOptions & soExcelStyleComments) != 0 && !grid->Loading) {
+        Invalidate();
+    }
 }
 
 void TZuroRovaCell::WriteFMaxLength(uint32_t code) {
@@ -256,6 +270,11 @@ void TZuroRovaCell::SetHorizontalAlignment(TZuroRovaHorizontalAlignment value) {
 }
 
 void TZuroRovaCell::SetParentHorizontalAlignment(bool value) {
+    if (GetGrid()->Loading) {
+        // Only false is written to a stream.
+        EnableFlag(kOwnAlignment);
+        return;
+    }
     if (value == GetParentHorizontalAlignment()) {
         return;
     }
@@ -298,6 +317,10 @@ void TZuroRovaCell::SetWordWrap(bool value) {
 }
 
 void TZuroRovaCell::SetParentWordWrap(bool value) {
+    if (GetGrid()->Loading) {
+        EnableFlag(kOwnWordWrap);
+        return;
+    }
     if (value == GetParentWordWrap()) {
         return;
     }
@@ -345,6 +368,12 @@ void TZuroRovaCell::SetColor(TColor value) {
 }
 
 void TZuroRovaCell::SetParentColor(bool value) {
+    if (GetGrid()->Loading) {
+        if (value || GetParentColor()) {
+            AssertionFailure("ParentColor loaded before the colour");
+        }
+        return;
+    }
     if (value == GetParentColor()) {
         return;
     }
@@ -361,60 +390,283 @@ void TZuroRovaCell::SetParentColor(bool value) {
     Invalidate();
 }
 
+namespace {
+// Copies a font without its change notification, so that a refill from the
+// inherited font does not make the font own.
+void QuietAssign(TFont& target, const TFont& source) {
+    TNotifyEvent saved = std::move(target.OnChange);
+    target.OnChange = nullptr;
+    target.Assign(&source);
+    target.OnChange = std::move(saved);
+}
+constexpr uint32_t kOwnFont = 0x01000000;
+} // namespace
+
 bool TZuroRovaCell::FontIsOwn() const {
-    return FlagEnabled(0x01000000) ||
-           (Properties && Properties->Font && Properties->Font->GetChangeCount() != Properties->FontFilledAt);
+    return FlagEnabled(kOwnFont);
 }
 
 const TFont& TZuroRovaCell::CalcParentFont() const {
-    // Columns keep no font objects of their own here: the grid's font.
+    if (!IsSpreadsheetHeading()) {
+        if (const TZuroRovaColumn* column = ParentColumn()) {
+            return column->CalcFont(IsFixedRowCell());
+        }
+    }
     return GetGrid()->Font;
 }
 
+// A font object left from reading the inherited font stays until the font is
+// given back to the parent: whoever read it may still hold it.
 const TFont& TZuroRovaCell::CalcFont() const {
-    return FontIsOwn() ? *Properties->Font : CalcParentFont();
+    if (FontIsOwn() && Properties && Properties->Font) {
+        return *Properties->Font;
+    }
+    return CalcParentFont();
+}
+
+void TZuroRovaCell::CreateFont() {
+    TZuroRovaCellProperties& r = Record();
+    if (r.Font) {
+        return;
+    }
+    r.Font = std::make_unique<TFont>();
+    r.Font->Assign(&CalcParentFont());
+    r.Font->OnChange = [this](TPersistent*) { FontChanged(); };
+}
+
+void TZuroRovaCell::DestroyFont() {
+    if (GetGrid()->Designing || !Properties) {
+        return;
+    }
+    Properties->Font.reset();
+    CheckProperties();
+}
+
+void TZuroRovaCell::FontChanged() {
+    EnableFlag(kOwnFont);
+    if (!GetGrid()->Loading) {
+        ResizeOrInvalidate();
+    }
 }
 
 TFont* TZuroRovaCell::GetFont() {
-    TZuroRovaCellProperties& r = Record();
-    if (!r.Font) {
-        r.Font = std::make_unique<TFont>();
-        r.Font->Assign(&CalcParentFont());
-        r.FontFilledAt = r.Font->GetChangeCount();
-    } else if (!FontIsOwn()) {
-        r.Font->Assign(&CalcParentFont());
-        r.FontFilledAt = r.Font->GetChangeCount();
-    } else {
-        EnableFlag(0x01000000);
+    CreateFont();
+    TFont& font = *Properties->Font;
+    if (!FontIsOwn()) {
+        QuietAssign(font, CalcParentFont());
     }
-    return r.Font.get();
+    return &font;
 }
 
 void TZuroRovaCell::SetFont(const TFont& font) {
     if (GetGrid()->Loading) {
         AssertionFailure("SetFont while loading");
     }
-    TFont* own = GetFont();
-    own->Assign(&font);
-    EnableFlag(0x01000000);
-    ResizeOrInvalidate();
+    CreateFont();
+    Properties->Font->Assign(&font);
 }
 
 void TZuroRovaCell::SetParentFont(bool value) {
+    if (GetGrid()->Loading) {
+        if (value || !FontIsOwn()) {
+            AssertionFailure("ParentFont loaded before the font");
+        }
+        return;
+    }
     if (value == GetParentFont()) {
         return;
     }
     if (value) {
-        DisableFlag(0x01000000);
-        if (Properties) {
-            Properties->Font.reset();
-            CheckProperties();
-        }
+        DisableFlag(kOwnFont);
+        DestroyFont();
     } else {
         GetFont();
-        EnableFlag(0x01000000);
+        EnableFlag(kOwnFont);
     }
     ResizeOrInvalidate();
+}
+
+TColor TZuroRovaCell::GetSelectedColor() const {
+    if (Properties && Properties->SelectedColor != 0) {
+        return ReadColorCode(Properties->SelectedColor);
+    }
+    return GetGrid()->SelectionColor;
+}
+
+TColor TZuroRovaCell::GetSelectedFontColor() const {
+    if (Properties && Properties->SelectedFontColor != 0) {
+        return ReadColorCode(Properties->SelectedFontColor);
+    }
+    return GetGrid()->SelectionFontColor;
+}
+
+namespace {
+// Stores a colour code in the record, creating or releasing it.
+template <class Cell> void WriteColorField(Cell* cell, TColor TZuroRovaCellProperties::*field, TColor value) {
+    if (value == clDefault && !cell->Properties) {
+        return;
+    }
+    if (!cell->Properties) {
+        cell->Properties = std::make_unique<TZuroRovaCellProperties>();
+    }
+    (*cell->Properties).*field = WriteColorCode(value);
+    if (cell->Properties->IsDefault()) {
+        cell->Properties.reset();
+    }
+}
+} // namespace
+
+void TZuroRovaCell::SetSelectedColor(TColor value) {
+    if (GetSelectedColor() == value && !GetGrid()->Loading) {
+        return;
+    }
+    WriteColorField(this, &TZuroRovaCellProperties::SelectedColor, value);
+    if (!GetGrid()->Loading && GetVisible() &&
+        GetGrid()->GetHost()->SelectionContains(GetStartCol(), GetStartRow())) {
+        Invalidate();
+    }
+}
+
+void TZuroRovaCell::SetSelectedFontColor(TColor value) {
+    if (GetSelectedFontColor() == value && !GetGrid()->Loading) {
+        return;
+    }
+    WriteColorField(this, &TZuroRovaCellProperties::SelectedFontColor, value);
+    if (!GetGrid()->Loading && GetVisible() &&
+        GetGrid()->GetHost()->SelectionContains(GetStartCol(), GetStartRow())) {
+        Invalidate();
+    }
+}
+
+TPicture* TZuroRovaCell::GetPicture() {
+    TZuroRovaCellProperties& r = Record();
+    if (!r.Picture) {
+        r.Picture = std::make_unique<TPicture>();
+    }
+    return r.Picture.get();
+}
+
+void TZuroRovaCell::SetPicture(const TPicture* picture) {
+    const bool had = GetGraphic() != nullptr;
+    GetPicture()->Assign(picture);
+    if (GetGrid()->Loading) {
+        return;
+    }
+    if (GetGraphic()) {
+        FitGraphic();
+        return;
+    }
+    // An empty picture is not kept; a picture that went away is re-measured.
+    Properties->Picture.reset();
+    CheckProperties();
+    if (had) {
+        ResizeOrInvalidate();
+    }
+}
+
+TGraphic* TZuroRovaCell::GetGraphic() const {
+    const TPicture* picture = ReadFPicture();
+    return picture ? picture->GetGraphic() : nullptr;
+}
+
+void TZuroRovaCell::SetGraphic(const TGraphic* graphic) {
+    TPicture* picture = ReadFPicture();
+    if (!graphic) {
+        if (!picture) {
+            return;
+        }
+        const bool had = picture->GetGraphic() != nullptr;
+        Properties->Picture.reset();
+        CheckProperties();
+        if (had) {
+            ResizeOrInvalidate();
+        }
+        return;
+    }
+    GetPicture()->SetGraphic(graphic);
+    FitGraphic();
+}
+
+void TZuroRovaCell::FitGraphic() {
+    TZuroRova* grid = GetGrid();
+    const TGraphic* graphic = GetGraphic();
+    if (!graphic) {
+        return;
+    }
+    if ((grid->Options & pgoStretchImages) != 0) {
+        Invalidate();
+        return;
+    }
+    const int startCol = GetStartCol();
+    const int endCol = GetEndCol();
+    int64_t sum = 0;
+    if (startCol >= 0) {
+        for (int c = startCol; c <= endCol; ++c) {
+            sum += grid->GetHost()->GetColWidths(c);
+        }
+        if (HasRightGridLine()) {
+            sum -= grid->ColumnGridLineWidth(endCol);
+        }
+    } else {
+        // Every spanned column is hidden: the widths they hold.
+        for (int64_t c = AbsoluteNumber; c <= static_cast<int64_t>(AbsoluteNumber) + AddCols; ++c) {
+            if (const TZuroRovaColumn* column = grid->ReadAbsoluteColumn(static_cast<int32_t>(c))) {
+                sum += column->HeldWidth;
+            }
+        }
+    }
+    const TInnerBorderWidths inner = InnerBorderWidths(false);
+    const int64_t need = graphic->GetWidth() - sum + inner.left + inner.right;
+    if (need <= 0) {
+        ResizeOrInvalidate();
+        return;
+    }
+    if (startCol >= 0) {
+        const int64_t width = grid->GetHost()->GetColWidths(startCol) + need;
+        grid->SetColWidths(startCol, static_cast<int>(std::min<int64_t>(width, INT32_MAX)));
+    } else {
+        TZuroRovaColumn* column = grid->GetAbsoluteCols(AbsoluteNumber);
+        column->HeldWidth = static_cast<int32_t>(std::min<int64_t>(column->HeldWidth + need, INT32_MAX));
+    }
+    if (grid->GetUpdateCount() == 0 && GetVisible()) {
+        grid->GetHost()->CheckedResizeRow(GetStartRow());
+    }
+}
+
+TZuroRovaCellInnerBorder* TZuroRovaCell::GetInnerBorder() {
+    TZuroRovaCellProperties& r = Record();
+    if (!r.InnerBorder) {
+        r.InnerBorder = std::make_unique<TZuroRovaCellInnerBorder>(this);
+    }
+    return r.InnerBorder.get();
+}
+
+TZuroRovaCellOuterBorder* TZuroRovaCell::GetOuterBorder() {
+    TZuroRovaCellProperties& r = Record();
+    if (!r.OuterBorder) {
+        r.OuterBorder = std::make_unique<TZuroRovaCellOuterBorder>(this);
+    }
+    return r.OuterBorder.get();
+}
+
+void TZuroRovaCell::SetInnerBorder(TZuroRovaCellInnerBorder*) {
+    AssertionFailure("InnerBorder is filled through its object");
+}
+
+void TZuroRovaCell::SetOuterBorder(TZuroRovaCellOuterBorder*) {
+    AssertionFailure("OuterBorder is filled through its object");
+}
+
+TZuroRovaCell::TInnerBorderWidths TZuroRovaCell::InnerBorderWidths(bool editing) const {
+    TInnerBorderWidths w;
+    const TZuroRovaCellInnerBorder* border = ReadFInnerBorder();
+    if (border && (!editing || (GetGrid()->EditorOptions & eoPreserveInnerBorders) != 0)) {
+        w.left = border->GetWidthLeft();
+        w.top = border->GetWidthTop();
+        w.right = border->GetWidthRight();
+        w.bottom = border->GetWidthBottom();
+    }
+    return w;
 }
 
 TAlignment TZuroRovaCell::GetTextAlignment() const {
@@ -463,8 +715,13 @@ void TZuroRovaCell::SetEnabled(bool value) {
     Invalidate();
 }
 
+bool TZuroRovaCell::IsHeadingRowCell() const {
+    return GetGrid()->GetSpreadsheetHeaders() && AbsoluteRow == 0;
+}
+
 bool TZuroRovaCell::GetButton() const {
-    const TZuroRovaColumnValues* v = ColumnValues();
+    // The heading row shows neither buttons nor check boxes of its column.
+    const TZuroRovaColumnValues* v = IsHeadingRowCell() ? nullptr : ColumnValues();
     return CodeOr(Code(0x00800000u, 0x00400000u), v ? v->Button : false);
 }
 
@@ -477,7 +734,7 @@ void TZuroRovaCell::SetButton(bool value) {
 }
 
 bool TZuroRovaCell::GetCheckBox() const {
-    const TZuroRovaColumnValues* v = ColumnValues();
+    const TZuroRovaColumnValues* v = IsHeadingRowCell() ? nullptr : ColumnValues();
     return CodeOr(Code(0x00200000u, 0x00100000u), v ? v->CheckBox : false);
 }
 
@@ -520,6 +777,14 @@ TTextLayout TZuroRovaCell::GetTextLayout() const {
     const uint8_t code = Code(0x00008000u, 0x00004000u);
     if (code != 0) {
         return static_cast<TTextLayout>(code - 1);
+    }
+    if (GetGrid()->GetSpreadsheetHeaders()) {
+        if (AbsoluteRow == 0) {
+            return tlCenter;
+        }
+        if (AbsoluteNumber == 0) {
+            return tlBottom;
+        }
     }
     const TZuroRovaColumnValues* v = ColumnValues();
     return v ? v->TextLayout : tlTop;
@@ -566,14 +831,15 @@ TColor TZuroRovaCell::GetButtonColor() const {
     return GetGrid()->ButtonColor;
 }
 
+// The lines are the grid's at the cell's last visible column and row.
 TColor TZuroRovaCell::GridLineColorRight() const {
     const int col = GetEndCol();
-    const int row = GetStartRow();
+    const int row = GetEndRow();
     return col < 0 || row < 0 ? GetGrid()->GridLineColor : GetGrid()->GridLineColorRight(col, row);
 }
 
 TColor TZuroRovaCell::GridLineColorBottom() const {
-    const int col = GetStartCol();
+    const int col = GetEndCol();
     const int row = GetEndRow();
     return col < 0 || row < 0 ? GetGrid()->GridLineColor : GetGrid()->GridLineColorBottom(col, row);
 }
@@ -583,13 +849,36 @@ TColor TZuroRovaCell::GridLineColorBottom() const {
 TColor TZuroRovaCell::GridLineColorLeft() const {
     const int col = GetStartCol();
     const int row = GetStartRow();
-    return col < 0 || row < 0 ? GetGrid()->GridLineColor : GetGrid()->GridLineColorRight(col - 1, row);
+    if (col <= 0 || row < 0) {
+        return GetGrid()->FixedGridLineColor;
+    }
+    return GetGrid()->GridLineColorRight(col - 1, row);
 }
 
 TColor TZuroRovaCell::GridLineColorTop() const {
     const int col = GetStartCol();
     const int row = GetStartRow();
-    return col < 0 || row < 0 ? GetGrid()->GridLineColor : GetGrid()->GridLineColorBottom(col, row - 1);
+    if (row <= 0 || col < 0) {
+        return GetGrid()->FixedGridLineColor;
+    }
+    return GetGrid()->GridLineColorBottom(col, row - 1);
+}
+
+bool TZuroRovaCell::HasRightGridLine() const {
+    return (GetGrid()->Options & (GetFixed() ? pgoFixedVertLine : pgoVertLine)) != 0;
+}
+
+bool TZuroRovaCell::HasBottomGridLine() const {
+    return (GetGrid()->Options & (GetFixed() ? pgoFixedHorzLine : pgoHorzLine)) != 0;
+}
+
+bool TZuroRovaCell::HasTopGridLine() const {
+    if (GetStartRow() <= 0) {
+        return false;
+    }
+    const TZuroRova* grid = GetGrid();
+    const bool fixedLine = AbsoluteRow - 1 < grid->AbsoluteFixedRows || AbsoluteNumber < grid->AbsoluteFixedCols;
+    return (grid->Options & (fixedLine ? pgoFixedHorzLine : pgoHorzLine)) != 0;
 }
 
 int32_t TZuroRovaCell::GetStartCol() const {
@@ -640,6 +929,25 @@ bool TZuroRovaCell::GetVisible() const {
     return GetStartCol() >= 0 && GetStartRow() >= 0;
 }
 
+void TZuroRovaCell::SpanChanged(int32_t oldEndCol) {
+    TZuroRova* grid = GetGrid();
+    TZuroRovaHost* host = grid->GetHost();
+    const int startCol = GetStartCol();
+    const int startRow = GetStartRow();
+    if (startCol >= 0 && startRow >= 0 && host->GetCol() == startCol && host->GetRow() == startRow) {
+        host->SelectionAddCoord(startCol, startRow, 0, 0);
+    }
+    if (!ReadFOuterBorder()) {
+        Invalidate();
+    } else if (oldEndCol == grid->GetColCount() - 1) {
+        if (grid->GetUpdateCount() == 0 && !grid->GridFileLoading) {
+            host->Invalidate();
+        }
+    } else {
+        InvalidateAround();
+    }
+}
+
 void TZuroRovaCell::SetAddCols(uint16_t value) {
     TZuroRova* grid = GetGrid();
     if (grid->Loading) {
@@ -649,8 +957,9 @@ void TZuroRovaCell::SetAddCols(uint16_t value) {
     if (value == AddCols || static_cast<int64_t>(AbsoluteNumber) + value >= grid->GetAbsoluteColCount()) {
         return;
     }
+    const int32_t endCol = GetEndCol();
     SetSpanID1(value);
-    Invalidate();
+    SpanChanged(endCol);
 }
 
 void TZuroRovaCell::SetAddRows(uint16_t value) {
@@ -662,8 +971,37 @@ void TZuroRovaCell::SetAddRows(uint16_t value) {
     if (value == AddRows || static_cast<int64_t>(AbsoluteRow) + value >= grid->GetAbsoluteRowCount()) {
         return;
     }
+    const int32_t endCol = GetEndCol();
     SetSpanID2(value);
-    Invalidate();
+    SpanChanged(endCol);
+}
+
+void TZuroRovaCell::SetAbsoluteCol(int32_t value) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        grid->UsedCells->StorePosition(this, value, AbsoluteRow);
+        return;
+    }
+    if (!grid->Designing || value == AbsoluteNumber || value < 0 || value >= grid->GetColCount()) {
+        return;
+    }
+    if (grid->UsedCells->DesignReposition(AbsoluteNumber, AbsoluteRow, value, AbsoluteRow)) {
+        AfterDesignMove(grid, grid->GetColCount() - 1, grid->GetRowCount() - 1);
+    }
+}
+
+void TZuroRovaCell::SetAbsoluteRow(int32_t value) {
+    TZuroRova* grid = GetGrid();
+    if (grid->Loading) {
+        grid->UsedCells->StorePosition(this, AbsoluteNumber, value);
+        return;
+    }
+    if (!grid->Designing || value == AbsoluteRow || value < 0 || value >= grid->GetRowCount()) {
+        return;
+    }
+    if (grid->UsedCells->DesignReposition(AbsoluteNumber, AbsoluteRow, AbsoluteNumber, value)) {
+        AfterDesignMove(grid, grid->GetColCount() - 1, grid->GetRowCount() - 1);
+    }
 }
 
 AnsiString TZuroRovaCell::GetA1Name() const {
@@ -702,8 +1040,6 @@ void TZuroRovaCell::SetValue(const Variant& value) {
             WideString text;
             if (Value.VType() == varBoolean) {
                 text = GetPlainText();
-            } else if (grid->RTFMode && Value.IsText()) {
-                text = RtfPlainText(Value.TextValue().ToAnsi());
             } else {
                 try {
                     text = VarDefaultText(Value);
@@ -711,7 +1047,13 @@ void TZuroRovaCell::SetValue(const Variant& value) {
                     text = GetPlainText();
                 }
             }
-            host->SetEditorText(text);
+            if (host->HasEditControl()) {
+                host->SetEditControlText(text);
+            } else if (grid->RTFMode && Value.VType() != varBoolean) {
+                host->SetEditorRTF(text.ToAnsi());
+            } else {
+                host->SetEditorText(text);
+            }
         }
     }
     if (!same && FindCellReferrers(this)) {
@@ -814,49 +1156,83 @@ AnsiString TZuroRovaCell::GetEditRTF() const {
 }
 
 bool TZuroRovaCell::IsEmpty() const {
-    return Value.IsEmpty() && (!Properties || Properties->Formula.IsEmpty());
+    return Value.IsEmpty() && (!Properties || (Properties->Formula.IsEmpty() && !GetGraphic()));
 }
 
 int TZuroRovaCell::CalcHeight() {
     TZuroRova* grid = GetGrid();
     TZuroRovaHost* host = grid->GetHost();
     const bool editing = host->EditorMode() && host->GetCol() == GetStartCol() && host->GetRow() == GetStartRow();
-    WideString text = editing ? host->GetEditorText() : GetPlainText();
-    if (!editing && grid->RTFMode && Value.IsText() && GetFormat().IsEmpty()) {
-        text = RtfPlainText(GetDisplayRTF());
+    WideString text;
+    AnsiString rtf;
+    if (!editing) {
+        text = GetPlainText();
+        if (grid->RTFMode && GetFormat().IsEmpty()) {
+            rtf = GetDisplayRTF();
+        }
+    } else if (host->HasEditControl()) {
+        text = host->GetEditControlText();
+    } else if (grid->RTFMode) {
+        rtf = host->GetEditorRTF();
+    } else {
+        text = host->GetEditorText();
     }
-    if (text.IsEmpty()) {
-        return 0;
+    const TInnerBorderWidths inner = InnerBorderWidths(editing);
+    int height = 0;
+    if (!text.IsEmpty() || !rtf.IsEmpty()) {
+        if (rtf.IsEmpty() && text.view().ends_with(u"\r\n")) {
+            // The final empty line is measured too.
+            text += u' ';
+        }
+        const int startCol = GetStartCol();
+        const int endCol = GetEndCol();
+        if (startCol < 0) {
+            return 0;
+        }
+        int width = 0;
+        for (int c = startCol; c <= endCol; ++c) {
+            width += host->GetColWidths(c);
+        }
+        if (width == 0) {
+            return 0;
+        }
+        width -= grid->CellMargins.Left + grid->CellMargins.Right + inner.left + inner.right;
+        if (HasRightGridLine()) {
+            width -= grid->ColumnGridLineWidth(endCol);
+        }
+        if (width <= 0) {
+            return 0;
+        }
+        const TFont& font = CalcFont();
+        const bool button = GetButton();
+        if (!rtf.IsEmpty()) {
+            height = host->CalcRTFHeight(rtf, font, width);
+        } else {
+            height = host->MeasureTextHeight(text, font, width, GetWordWrap() && !button);
+        }
+        height += button ? 6 : grid->CellMargins.Top + grid->CellMargins.Bottom;
     }
-    if (text.Length() >= 2 && text[text.Length() - 1] == u'\r' && text[text.Length()] == u'\n') {
-        text += u' ';
+    if (!editing && (grid->Options & pgoStretchImages) == 0) {
+        if (const TGraphic* graphic = GetGraphic()) {
+            const int pictureHeight = graphic->GetHeight();
+            if (height == 0) {
+                height = pictureHeight;
+            } else {
+                const TTextLayout text = GetTextLayout();
+                const TTextLayout picture = GetGraphicLayout();
+                if ((text == tlTop && picture == tlBottom) || (text == tlBottom && picture == tlTop)) {
+                    height += pictureHeight;
+                } else {
+                    height = std::max(height, pictureHeight);
+                }
+            }
+        }
     }
-    const int startCol = GetStartCol();
-    const int endCol = GetEndCol();
-    if (startCol < 0) {
-        return 0;
-    }
-    int width = 0;
-    for (int c = startCol; c <= endCol; ++c) {
-        width += host->GetColWidths(c);
-    }
-    if (width == 0) {
-        return 0;
-    }
-    width -= grid->CellMargins.Left + grid->CellMargins.Right;
-    const bool vertLine = (grid->Options & (GetFixed() ? pgoFixedVertLine : pgoVertLine)) != 0;
-    if (vertLine) {
-        width -= grid->ColumnGridLineWidth(endCol);
-    }
-    if (width <= 0) {
-        return 0;
-    }
-    const bool button = GetButton();
-    int height = host->MeasureTextHeight(text, width, GetWordWrap() && !button);
-    height += button ? 6 : grid->CellMargins.Top + grid->CellMargins.Bottom;
-    const bool horzLine = (grid->Options & (GetFixed() ? pgoFixedHorzLine : pgoHorzLine)) != 0;
-    if (height > 0 && horzLine) {
-        height += grid->RowGridLineWidth(GetEndRow());
+    if (height > 0) {
+        height += inner.top + inner.bottom;
+        if (HasBottomGridLine()) {
+            height += grid->RowGridLineWidth(GetEndRow());
+        }
     }
     return height;
 }
@@ -955,6 +1331,35 @@ void TZuroRovaCell::Assign(const TZuroRovaCollectionItem* source) {
         r.ButtonColor = src->Properties->ButtonColor;
         r.MaxLength = src->Properties->MaxLength;
         r.CustomData = src->Properties->CustomData;
-        CheckProperties();
+    } else if (Properties) {
+        const WideString formula = Properties->Formula;
+        auto fresh = std::make_unique<TZuroRovaCellProperties>();
+        fresh->Formula = formula;
+        fresh->Font = std::move(Properties->Font);
+        Properties = std::move(fresh);
     }
+    // The font is copied without its notification: the flag word came along.
+    const TZuroRovaCellProperties* from = src->Properties.get();
+    if (from && from->Font) {
+        CreateFont();
+        QuietAssign(*Properties->Font, *from->Font);
+    } else if (Properties) {
+        Properties->Font.reset();
+    }
+    if (from && from->Picture) {
+        GetPicture()->Assign(from->Picture.get());
+    } else if (Properties) {
+        Properties->Picture.reset();
+    }
+    if (from && from->InnerBorder) {
+        GetInnerBorder()->Assign(from->InnerBorder.get());
+    } else if (Properties) {
+        Properties->InnerBorder.reset();
+    }
+    if (from && from->OuterBorder) {
+        GetOuterBorder()->Assign(from->OuterBorder.get());
+    } else if (Properties) {
+        Properties->OuterBorder.reset();
+    }
+    CheckProperties();
 }

@@ -757,6 +757,22 @@ void TZuroRovaDualCollection::MakeListID2(int32_t row, int32_t firstCol, int32_t
     last = found ? l : l - 1;
 }
 
+void TZuroRovaDualCollection::StorePosition(TZuroRovaCell* cell, int32_t col, int32_t row) {
+    auto it = byPos_.find(PosKey(cell->AbsoluteNumber, cell->AbsoluteRow));
+    if (it != byPos_.end() && it->second == cell) {
+        byPos_.erase(it);
+    }
+    cell->AbsoluteNumber = col;
+    cell->AbsoluteRow = row;
+    byPos_[PosKey(col, row)] = cell;
+    MaxCol = std::max(MaxCol, col);
+    MaxRow = std::max(MaxRow, row);
+    if (SortOrder == 0) {
+        SortOrder = 2;
+    }
+    unsorted_ = true;
+}
+
 bool TZuroRovaDualCollection::DesignReposition(int32_t col, int32_t row, int32_t newCol, int32_t newRow) {
     int i = 0;
     int j = 0;

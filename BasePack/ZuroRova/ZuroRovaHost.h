@@ -3,12 +3,15 @@
 // control is its own host; without a window the headless host keeps the base
 // grid's items in plain fields.
 
+#include "platform/gui/Graphics.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Types.h"
 #include "platform/rtl/WideString.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TZuroRova;
@@ -32,6 +35,8 @@ public:
     virtual void SetRowHeights(int row, int height) = 0;
     virtual int GetDefaultColWidth() const = 0;
     virtual int GetDefaultRowHeight() const = 0;
+    // The base's default row height; rows without a height of their own follow it.
+    virtual void SetDefaultRowHeight(int value) = 0;
     virtual int GetGridLineWidth() const = 0;
     // The current cell in visible coordinates; -1 when there is none.
     virtual int GetCol() const = 0;
@@ -53,6 +58,14 @@ public:
     virtual void CheckAlwaysShowEditor() = 0;
     virtual WideString GetEditorText() const = 0;
     virtual void SetEditorText(const WideString& text) = 0;
+    // The in-place editor's lines as rich text, and loading rich text into them.
+    virtual AnsiString GetEditorRTF() const = 0;
+    virtual void SetEditorRTF(const AnsiString& rtf) = 0;
+    // The edit control the application supplied in place of the in-place
+    // editor; false when there is none.
+    virtual bool HasEditControl() const = 0;
+    virtual WideString GetEditControlText() const = 0;
+    virtual void SetEditControlText(const WideString& text) = 0;
 
     // The selection.
     virtual void CheckSelection() = 0;
@@ -61,9 +74,15 @@ public:
 
     virtual bool IsVisible() const = 0;
 
-    // Height in pixels that the text needs at the width (word wrap when asked),
-    // measured in the grid's font.
-    virtual int MeasureTextHeight(const WideString& text, int width, bool wordWrap) = 0;
+    // Height in pixels that the text needs at the width in the font: the
+    // layer's text drawing in measuring mode, breaking words when asked; an
+    // ampersand is an ordinary character.
+    virtual int MeasureTextHeight(const WideString& text, const TFont& font, int width, bool wordWrap) = 0;
+    // Height in pixels that rich text needs at the width, the font being its
+    // default character format.
+    virtual int CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) = 0;
+    // Height of a line of the text in the font.
+    virtual int TextHeight(const TFont& font, const WideString& text) = 0;
 
     // The roots where grids are found by name: the parent form first, then
     // the application.
@@ -90,7 +109,8 @@ public:
     int GetRowHeights(int row) const override;
     void SetRowHeights(int row, int height) override;
     int GetDefaultColWidth() const override { return 64; }
-    int GetDefaultRowHeight() const override { return 17; }
+    int GetDefaultRowHeight() const override { return defaultRowHeight_; }
+    void SetDefaultRowHeight(int value) override { defaultRowHeight_ = value; }
     int GetGridLineWidth() const override { return 1; }
     int GetCol() const override { return -1; }
     int GetRow() const override { return -1; }
@@ -107,6 +127,11 @@ public:
     void CheckAlwaysShowEditor() override {}
     WideString GetEditorText() const override { return WideString(); }
     void SetEditorText(const WideString&) override {}
+    AnsiString GetEditorRTF() const override { return AnsiString(); }
+    void SetEditorRTF(const AnsiString&) override {}
+    bool HasEditControl() const override { return false; }
+    WideString GetEditControlText() const override { return WideString(); }
+    void SetEditControlText(const WideString&) override {}
 
     void CheckSelection() override {}
     void SelectionAddCoord(int, int, int, int) override {}
@@ -114,16 +139,24 @@ public:
 
     bool IsVisible() const override { return false; }
 
-    // Lines of 16 pixels, 7 pixels per character, breaking at blanks when
-    // wrapping; a trailing line break measures one more line.
-    int MeasureTextHeight(const WideString& text, int width, bool wordWrap) override;
+    // Measured with the layer's text drawing on a memory bitmap's canvas;
+    // rich text by its plain text.
+    int MeasureTextHeight(const WideString& text, const TFont& font, int width, bool wordWrap) override;
+    int CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) override;
+    int TextHeight(const TFont& font, const WideString& text) override;
 
     std::vector<TComponent*> SearchRoots() const override;
     // A root searched after the owner, standing in for the application.
     void SetApplicationRoot(TComponent* root) { application_ = root; }
 
-    // Repaint requests since the last call.
+    // Repaint requests since the last call; the second counts only those of
+    // the whole grid.
     int TakeRepaintCount() { return repaints_.exchange(0); }
+    int TakeGridRepaintCount() { return gridRepaints_.exchange(0); }
+    // Rows asked to be re-fitted since the last call (visible numbers), kept
+    // only while recording is on, so that long runs do not pile them up.
+    void SetRecordResizedRows(bool value) { recordResized_ = value; }
+    std::vector<int> TakeResizedRows() { return std::exchange(resized_, {}); }
 
 private:
     TZuroRova* grid_;
@@ -134,5 +167,11 @@ private:
     int fixedRows_ = 1;
     std::vector<int> colWidths_;
     std::vector<int> rowHeights_;
+    int defaultRowHeight_ = 17;
     std::atomic<int> repaints_ {0};
+    std::atomic<int> gridRepaints_ {0};
+    std::vector<int> resized_;
+    bool recordResized_ = false;
+    std::unique_ptr<TBitmap> measure_;
+    TCanvas* MeasureCanvas(const TFont& font);
 };

@@ -471,20 +471,52 @@ WideString DequoteWide(const WideString& text) {
     return WideString(std::move(out));
 }
 
+char16_t CharUpperWide(char16_t c) {
+    return UpperChar(c);
+}
+
+char16_t CharLowerWide(char16_t c) {
+    return LowerChar(c);
+}
+
+void CharUpperWide(char16_t* text) {
+    for (; text && *text; ++text) {
+        *text = UpperChar(*text);
+    }
+}
+
+void CharLowerWide(char16_t* text) {
+    for (; text && *text; ++text) {
+        *text = LowerChar(*text);
+    }
+}
+
+void CharUpperBuffWide(char16_t* buffer, unsigned length) {
+    for (unsigned i = 0; buffer && i < length; ++i) {
+        buffer[i] = UpperChar(buffer[i]);
+    }
+}
+
+void CharLowerBuffWide(char16_t* buffer, unsigned length) {
+    for (unsigned i = 0; buffer && i < length; ++i) {
+        buffer[i] = LowerChar(buffer[i]);
+    }
+}
+
 WideString UpperCaseWide(const WideString& text) {
     std::u16string out(text.view());
-    for (char16_t& c : out) {
-        c = UpperChar(c);
-    }
+    CharUpperBuffWide(out.data(), static_cast<unsigned>(out.size()));
     return WideString(std::move(out));
 }
 
 WideString LowerCaseWide(const WideString& text) {
     std::u16string out(text.view());
-    for (char16_t& c : out) {
-        c = LowerChar(c);
-    }
+    CharLowerBuffWide(out.data(), static_cast<unsigned>(out.size()));
     return WideString(std::move(out));
+}
+
+int DrawTextWide(HDC dc, const char16_t* text, int count, RECT* rect, UINT format) {
+    return DrawTextW(dc, text, count, rect, format);
 }
 
 WideString ReplaceWide(const WideString& text, const WideString& oldPart, const WideString& newPart, int flags) {

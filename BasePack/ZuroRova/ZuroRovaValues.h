@@ -3,6 +3,7 @@
 // produce, typed text to cell values, formatting by a cell's format code, and
 // the small 16-bit text services the rest of the grid leans on.
 
+#include "platform/gui/Windows.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/SysFormat.h"
 #include "platform/rtl/Utf8.h"
@@ -61,6 +62,14 @@ WideString QuoteWide(const WideString& text);
 WideString DequoteWide(const WideString& text);
 WideString UpperCaseWide(const WideString& text);
 WideString LowerCaseWide(const WideString& text);
+// In-place case conversion behind the two above: one character, a text ending
+// at its NUL, or a buffer of a length.
+char16_t CharUpperWide(char16_t c);
+char16_t CharLowerWide(char16_t c);
+void CharUpperWide(char16_t* text);
+void CharLowerWide(char16_t* text);
+void CharUpperBuffWide(char16_t* buffer, unsigned length);
+void CharLowerBuffWide(char16_t* buffer, unsigned length);
 constexpr int rfReplaceAll = 1;
 constexpr int rfIgnoreCase = 2;
 WideString ReplaceWide(const WideString& text, const WideString& oldPart, const WideString& newPart, int flags);
@@ -75,6 +84,10 @@ unsigned Utf8ToUnicodeChars(char16_t* dest, unsigned destSize, const char* sourc
 
 bool IsCodePageChar(char16_t c);
 bool IsAnsiText(const WideString& text, AnsiString& ansi);
+
+// Draws (or with DT_CALCRECT measures) 16-bit text on a device context;
+// count -1 takes the text to its NUL. Returns the height of the text.
+int DrawTextWide(HDC dc, const char16_t* text, int count, RECT* rect, UINT format);
 
 char16_t DecimalSeparatorWide();
 char16_t ThousandSeparatorWide();

@@ -149,6 +149,9 @@ inline constexpr UINT CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
 inline constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
 inline constexpr UINT CN_HSCROLL = CN_BASE + WM_HSCROLL;
 inline constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
+inline constexpr UINT CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT;
+inline constexpr UINT CN_CTLCOLORLISTBOX = CN_BASE + WM_CTLCOLORLISTBOX;
+inline constexpr UINT CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC;
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -432,6 +435,20 @@ using TControlState = TSet<TControlStateItem>;
 
 enum TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
 using TComponentState = TSet<TComponentStateItem>;
+
+// What a modal form answers: the button pressed (mrNone while it runs).
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrAbort = 3;
+inline constexpr TModalResult mrRetry = 4;
+inline constexpr TModalResult mrIgnore = 5;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
+inline constexpr TModalResult mrAll = 8;
+inline constexpr TModalResult mrNoToAll = 9;
+inline constexpr TModalResult mrYesToAll = 10;
 
 // Borders of controls (bsNone, bsSingle) and of forms.
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -725,6 +742,8 @@ public:
     void Repaint() override;
     void Update() override;
     void SetParent(TWinControl* parent) override;
+    // Scales the children with the control.
+    void ChangeScale(int m, int d) override;
 
     void WndProc(TMessage& message) override;
     void Dispatch(TMessage& message) override;
@@ -843,7 +862,8 @@ TShiftState KeyboardStateToShiftState();
 // it, so that it is neither translated nor dispatched.
 bool IsKeyMsg(MSG& msg);
 
-// Called with the help context a control asked for (F1 or InvokeHelp).
+// Called with the help context a control asked for (F1 or InvokeHelp);
+// without one set (null restores that), the help service's Context.
 using THelpFunction = std::function<bool(int context)>;
 THelpFunction SetHelpFunction(THelpFunction function);
 bool InvokeHelp(int context);

@@ -5,6 +5,7 @@
 #include "Controls_p.h"
 #include "Forms.h"
 #include "LayerInternal.h"
+#include "Services.h"
 
 #include <unordered_map>
 
@@ -249,7 +250,8 @@ THelpFunction SetHelpFunction(THelpFunction function) {
 
 bool InvokeHelp(int context) {
     if (!HelpFunction()) {
-        return false;
+        // The help service stands in until a function is set.
+        return GetHelpService()->Context(context);
     }
     const THelpFunction function = HelpFunction();
     return function(context);
@@ -259,6 +261,9 @@ bool InvokeHelp(int context) {
 // Cursors, capture and the mouse
 
 HCURSOR CursorHandle(TCursor cursor) {
+    if (HCURSOR slot = nullptr; controls_internal::ScreenCursorSlot(cursor, slot)) {
+        return slot;
+    }
     const char* shape = IDC_ARROW;
     switch (cursor) {
     case crNone:

@@ -25,5 +25,9 @@ void MouseOver(TControl* control);
 void Forget(TControl* control);
 // The standard window class of a control, registered on first use.
 void EnsureClass(TCreateParams& params, WNDPROC& defaultProc);
+// The screen's cursor table: a cursor put into slot `index`, if any; and
+// the screen-wide cursor (crDefault for none).
+bool ScreenCursorSlot(TCursor index, HCURSOR& cursor);
+TCursor ScreenCursor();
 
 } // namespace controls_internal

@@ -4,6 +4,7 @@
 
 #include "Controls_p.h"
 #include "Forms.h"
+#include "Forms_p.h"
 
 namespace {
 
@@ -28,15 +29,35 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
     parentColor_ = false;
     brush_->SetColor(color_);
     parentFont_ = false;
+    canvas_ = std::make_unique<TControlCanvas>();
+    canvas_->SetControl(this);
+    if (forms_internal::ConsumeBuild()) {
+        building_ = true;
+        ComponentState << csLoading;
+    }
+    Screen->AddForm(this);
 }
 
 TCustomForm::~TCustomForm() {
+    *alive_ = false;
+    if (!destroyed_) {
+        destroyed_ = true;
+        DoDestroy();
+    }
+    forms_internal::ForgetRelease(this);
+    if (TScreen* screen = forms_internal::ExistingScreen()) {
+        screen->RemoveForm(this);
+    }
+    if (TApplication* app = forms_internal::ExistingApplication(); app != nullptr && app->mainForm_ == this) {
+        app->mainForm_ = nullptr;
+    }
     if (focusedForm == this) {
         focusedForm = nullptr;
     }
     ComponentState << csDestroying;
     activeControl_ = nullptr;
     focusedControl_ = nullptr;
+    canvas_->FreeHandle();
 }
 
 void TCustomForm::CreateParams(TCreateParams& params) {
@@ -46,28 +67,49 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     if (parent_ != nullptr) {
         params.Style |= WS_CHILD;
     }
+    // The border icons a frame can carry: none without a caption, only
+    // the system menu on a dialog or tool window.
+    DWORD icons = 0;
+    if (borderIcons_.Contains(biSystemMenu)) {
+        icons |= WS_SYSMENU;
+        if (borderIcons_.Contains(biMinimize)) {
+            icons |= kMinimizeBox;
+        }
+        if (borderIcons_.Contains(biMaximize)) {
+            icons |= kMaximizeBox;
+        }
+    }
     switch (borderStyle_) {
     case bsNone:
         params.Style |= WS_POPUP;
         break;
     case bsSingle:
-        params.Style |= WS_CAPTION | WS_SYSMENU | kMinimizeBox | kMaximizeBox;
+        params.Style |= WS_CAPTION | icons;
         break;
     case bsSizeable:
-        params.Style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | kMinimizeBox | kMaximizeBox;
+        params.Style |= WS_CAPTION | WS_THICKFRAME | icons;
         break;
     case bsDialog:
-        params.Style |= WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        params.Style |= WS_POPUP | WS_CAPTION | (icons & WS_SYSMENU);
         params.ExStyle |= kDlgModalFrame;
         break;
     case bsToolWindow:
-        params.Style |= WS_CAPTION | WS_SYSMENU;
+        params.Style |= WS_CAPTION | (icons & WS_SYSMENU);
         params.ExStyle |= WS_EX_TOOLWINDOW;
         break;
     case bsSizeToolWin:
-        params.Style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+        params.Style |= WS_CAPTION | WS_THICKFRAME | (icons & WS_SYSMENU);
         params.ExStyle |= WS_EX_TOOLWINDOW;
         break;
+    }
+    if (parent_ == nullptr) {
+        if (formStyle_ == fsStayOnTop) {
+            params.ExStyle |= WS_EX_TOPMOST;
+        }
+        if (position_ == poDefault || position_ == poDefaultPosOnly) {
+            params.X = CW_USEDEFAULT;
+            params.Y = CW_USEDEFAULT;
+        }
     }
     params.WindowClass.hbrBackground = nullptr;
     params.WinClassName = "TForm";
@@ -115,6 +157,10 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
         throw EInvalidOperation("Cannot focus a disabled or invisible window");
     }
     activeControl_ = control;
+    if (control != nullptr) {
+        // It may move to another parent before it dies.
+        control->FreeNotification(this);
+    }
     if (!ComponentState.Contains(csLoading) && active_) {
         SetWindowFocus();
     }
@@ -233,6 +279,25 @@ bool TCustomForm::IsShortCut(TWMKey& message) {
 
 void TCustomForm::Dispatch(TMessage& m) {
     switch (m.Msg) {
+    case WM_CLOSE:
+        Close();
+        return;
+    case CM_VISIBLECHANGED:
+        // While building, Visible is only noted: the form shows once built.
+        if (building_) {
+            return;
+        }
+        if (m.WParam != 0) {
+            if (parent_ == nullptr) {
+                HandleNeeded();
+                ApplyPosition();
+            }
+            DoShow();
+        } else {
+            DoHide();
+        }
+        TWinControl::Dispatch(m);
+        return;
     case WM_ACTIVATE:
         SetActive(LOWORD(m.WParam) != WA_INACTIVE);
         return;

@@ -1,11 +1,45 @@
 #pragma once
-// Forms of the class library, as far as focus and keys need them: a
-// top-level windowed control shown and hidden through Visible, with its
-// active control, key preview, short cuts and dialog keys.
+// Forms of the class library: top-level windowed controls shown and hidden
+// through Visible, modal through ShowModal, with their active control, key
+// preview, short cuts and dialog keys; frames; the application object
+// (`Application`: the message loop, exceptions, help, hints) and the
+// screen (`Screen`: metrics, forms, cursors).
+//
+// A form is built by its constructor, which calls the form's builder, and
+// made with NewForm<T>(owner, args...) or Application->CreateForm: both
+// run AfterConstruction once the constructor body has finished, which
+// applies what the builder asked for (client size, scaling, Visible) and
+// fires OnCreate. OnDestroy runs while the children are still there:
+// before any destructor when the form is freed by its owner, its parent,
+// Release or the end of Application->Run; from TCustomForm's destructor
+// (after a derived class's) when it is deleted directly.
 
 #include "Controls.h"
 
+#include <exception>
+#include <utility>
+
 using TShortCutEvent = std::function<void(TWMKey& Msg, bool& Handled)>;
+
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
+enum TBorderIconItem { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = TSet<TBorderIconItem>;
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+class TApplication;
 
 class TCustomForm : public TWinControl {
 public:
@@ -36,25 +70,383 @@ public:
 
     int GetAccessibleRole() const override { return ROLE_SYSTEM_CLIENT; }
 
+    // The frame. A form given a Parent becomes a child window there.
+    TBorderIcons GetBorderIcons() const { return borderIcons_; }
+    void SetBorderIcons(TBorderIcons icons);
+    TFormStyle GetFormStyle() const { return formStyle_; }
+    // fsStayOnTop changes a shown window in place.
+    void SetFormStyle(TFormStyle style);
+    TPosition GetPosition() const { return position_; }
+    void SetPosition(TPosition position) { position_ = position; }
+    TWindowState GetWindowState();
+    void SetWindowState(TWindowState state);
+    HICON GetIcon() const { return icon_; }
+    void SetIcon(HICON icon) { icon_ = icon; }
+    const AnsiString& GetHelpFile() const { return helpFile_; }
+    void SetHelpFile(const AnsiString& file) { helpFile_ = file; }
+
+    // Client sizes are the Windows values whatever the frame; asked for
+    // while the form is being built they hold also after a later change
+    // of the border style.
+    void SetClientWidth(int value);
+    void SetClientHeight(int value);
+    void SetClientSize(int width, int height) {
+        SetClientWidth(width);
+        SetClientHeight(height);
+    }
+
+    // A Scaled form is scaled from PixelsPerInch (the one it was designed
+    // at, 96 unless the builder says otherwise) to the screen's once built.
+    bool GetScaled() const { return scaled_; }
+    void SetScaled(bool value) { scaled_ = value; }
+    int GetPixelsPerInch() const { return pixelsPerInch_; }
+    void SetPixelsPerInch(int value);
+    void ChangeScale(int m, int d) override;
+
+    // Showing and closing.
+    void Show();
+    void Close();
+    virtual bool CloseQuery();
+    // Frees the form from a posted message, after the handler running now.
+    void Release();
+    TModalResult GetModalResult() const { return modalResult_; }
+    // Set while the form is modal, it ends the modal loop, also when set
+    // from a handler that runs while the loop waits.
+    void SetModalResult(TModalResult value);
+    // EInvalidOperation "Cannot make a visible window modal" for a shown
+    // form. Runs the application's loop until ModalResult is set (or the
+    // application terminates: mrCancel), with every other top-level window
+    // of the program disabled.
+    virtual TModalResult ShowModal();
+    bool IsModal() const { return modal_; }
+
+    TCanvas* GetCanvas() const { return canvas_.get(); }
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnPaint;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+
 protected:
     void CreateParams(TCreateParams& params) override;
     void Dispatch(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    void PaintWindow(HDC dc) override;
     virtual void Activate();
     virtual void Deactivate();
+    virtual void DoCreate();
+    virtual void DoDestroy();
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction& action);
+    virtual void Paint();
 
 private:
+    friend class TApplication;
     void SetActive(bool active);
     void SetWindowFocus();
     bool SendFocusMessage(TWinControl* control, UINT msg);
+    void ShowingChanged();
+    void ApplyPosition();
+    void CloseModal();
 
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
     bool keyPreview_ = false;
     bool active_ = false;
     TFormBorderStyle borderStyle_ = bsSizeable;
+    TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
+    TFormStyle formStyle_ = fsNormal;
+    TPosition position_ = poDesigned;
+    HICON icon_ = nullptr;
+    AnsiString helpFile_;
+    int clientWidth_ = -1;  // asked for while building
+    int clientHeight_ = -1;
+    bool scaled_ = true;
+    int pixelsPerInch_ = 96;
+    TModalResult modalResult_ = mrNone;
+    bool modal_ = false;
+    bool building_ = false;
+    bool destroyed_ = false; // OnDestroy has run
+    bool shownOnce_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<TControlCanvas> canvas_;
 };
 
 class TForm : public TCustomForm {
 public:
     using TCustomForm::TCustomForm;
 };
+
+// A windowed control with a builder of its own, placed into a form or
+// another control like any child. Made with NewForm<T>(owner, args...),
+// which runs AfterConstruction (Loaded, scaling) after the builder.
+class TCustomFrame : public TWinControl {
+public:
+    explicit TCustomFrame(TComponent* owner);
+    void AfterConstruction() override;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+};
+
+class TFrame : public TCustomFrame {
+public:
+    using TCustomFrame::TCustomFrame;
+};
+
+namespace forms_detail {
+// NewForm marks the next form or frame constructed as being built.
+void ExpectBuild();
+void CancelBuild(int expected);
+int PendingBuilds();
+} // namespace forms_detail
+
+// Constructs a form (or frame) T with its owner, then runs its
+// AfterConstruction. The owner owns it; without an owner the caller does.
+template <class T, class... Args>
+T* NewForm(TComponent* owner, Args&&... args) {
+    const int before = forms_detail::PendingBuilds();
+    forms_detail::ExpectBuild();
+    T* form = nullptr;
+    try {
+        form = new T(owner, std::forward<Args>(args)...);
+    } catch (...) {
+        forms_detail::CancelBuild(before);
+        throw;
+    }
+    forms_detail::CancelBuild(before);
+    form->AfterConstruction();
+    return form;
+}
+
+// ---------------------------------------------------------------------------
+// Hints
+
+// The part of a hint before "|" (all of it without one), and the part after.
+AnsiString GetShortHint(const AnsiString& hint);
+AnsiString GetLongHint(const AnsiString& hint);
+
+// ---------------------------------------------------------------------------
+// Help commands
+
+inline constexpr UINT HELP_CONTEXT = 0x0001;
+inline constexpr UINT HELP_QUIT = 0x0002;
+inline constexpr UINT HELP_CONTENTS = 0x0003;
+inline constexpr UINT HELP_INDEX = 0x0003;
+inline constexpr UINT HELP_CONTEXTPOPUP = 0x0008;
+inline constexpr UINT HELP_FINDER = 0x000B;
+inline constexpr UINT HELP_SETPOPUP_POS = 0x000D;
+
+// What HelpCommand hands on: the help file, the command and its data, and
+// the place HELP_SETPOPUP_POS gave for the next pop-up (screen
+// coordinates).
+struct THelpRequest {
+    AnsiString HelpFile;
+    UINT Command = 0;
+    ULONG_PTR Data = 0;
+    POINT PopupPos{0, 0};
+};
+// The help service takes the requests here; none installed, HELP_CONTEXT
+// and HELP_CONTEXTPOPUP go to the controls core's help function with their
+// context, and HELP_CONTENTS and HELP_FINDER with context 0. Answers the
+// previous one; null restores the default.
+using THelpCommandFunction = std::function<bool(const THelpRequest& request)>;
+THelpCommandFunction SetHelpCommandFunction(THelpCommandFunction function);
+
+// ---------------------------------------------------------------------------
+// The box ShowException shows: the title and the text. The default hands
+// the text to ShowMessage; the dialog service puts its own in. Answers the
+// previous one; null restores the default.
+using TExceptionBoxFunction = std::function<void(const AnsiString& title, const AnsiString& text)>;
+TExceptionBoxFunction SetExceptionBoxFunction(TExceptionBoxFunction function);
+
+// ---------------------------------------------------------------------------
+// The application
+
+using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
+using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+using TExceptionEvent = std::function<void(TObject* Sender, Exception* E)>;
+
+class TApplication : public TComponent {
+public:
+    explicit TApplication(TComponent* owner);
+    ~TApplication() override;
+
+    // Starts the GUI: the toolkit, the exception handler of the pump, the
+    // sound service as the layer's sound.
+    void Initialize();
+
+    // Constructs T(this, args...), stores it in `reference`, then runs its
+    // AfterConstruction; the first form made so becomes the main form.
+    template <class T, class... Args>
+    void CreateForm(T*& reference, Args&&... args) {
+        Initialize();
+        const int before = forms_detail::PendingBuilds();
+        forms_detail::ExpectBuild();
+        try {
+            reference = new T(this, std::forward<Args>(args)...);
+        } catch (...) {
+            forms_detail::CancelBuild(before);
+            throw;
+        }
+        forms_detail::CancelBuild(before);
+        if (mainForm_ == nullptr) {
+            mainForm_ = reference;
+        }
+        reference->AfterConstruction();
+    }
+
+    // Shows the main form and runs the loop until WM_QUIT; then destroys
+    // the forms it owns without their OnClose. Without a main form it
+    // returns at once.
+    void Run();
+    void Terminate();
+    bool GetTerminated() const { return terminated_; }
+    // Retrieves one message: WM_QUIT sets Terminated; any other goes to
+    // OnMessage, the key step and dispatch. False when none was waiting.
+    bool ProcessMessage(MSG& msg);
+    void ProcessMessages();
+    // One message, or, with none waiting, Idle.
+    void HandleMessage();
+    // OnIdle, the hint of the control under the mouse, then (when OnIdle
+    // says it is done) a wait for the next message.
+    void Idle(const MSG& msg);
+
+    // The handler of exceptions that escape message handlers; call in a
+    // catch block. The layer's Exception goes to OnException, else to
+    // ShowException; another exception's text is shown. An exception
+    // thrown while one is handled goes to standard error.
+    void HandleException(TObject* sender);
+    void HandleException(TObject* sender, std::exception_ptr error);
+    void ShowException(Exception* e);
+
+    const AnsiString& GetTitle() const { return title_; }
+    void SetTitle(const AnsiString& title);
+    AnsiString GetExeName() const;
+    // A hidden top-level window of the application.
+    HWND GetHandle();
+    TCustomForm* GetMainForm() const { return mainForm_; }
+    const AnsiString& GetHint() const { return hint_; }
+    void SetHint(const AnsiString& hint);
+    bool GetShowMainForm() const { return showMainForm_; }
+    void SetShowMainForm(bool value) { showMainForm_ = value; }
+    const AnsiString& GetHelpFile() const { return helpFile_; }
+    void SetHelpFile(const AnsiString& file) { helpFile_ = file; }
+    // To the help service: HELP_CONTEXT (1), HELP_CONTENTS (3),
+    // HELP_CONTEXTPOPUP (8), HELP_SETPOPUP_POS (13, data MAKELONG(x, y)).
+    bool HelpCommand(UINT command, ULONG_PTR data);
+    bool HelpContext(int context);
+    void Minimize();
+    void Restore();
+    void BringToFront();
+
+    TMessageEvent OnMessage;
+    TIdleEvent OnIdle;
+    TExceptionEvent OnException;
+    TNotifyEvent OnHint;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    friend class TCustomForm;
+    friend struct ApplicationAccess;
+    void ShowText(const AnsiString& text);
+    void Reset();
+
+    TCustomForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+    bool showMainForm_ = true;
+    bool handling_ = false;
+    AnsiString title_;
+    AnsiString hint_;
+    AnsiString helpFile_;
+    POINT popupPos_{0, 0};
+    HWND handle_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// The screen
+
+class TScreen;
+
+// Screen->Cursors[n] = LoadCursor(HInstance, "Name"): a slot of the cursor
+// table. An empty slot shows the default cursor.
+class TScreenCursors {
+public:
+    class Slot {
+    public:
+        Slot(TScreen* screen, TCursor index) : screen_(screen), index_(index) {}
+        Slot& operator=(HCURSOR cursor);
+        operator HCURSOR() const;
+
+    private:
+        TScreen* screen_;
+        TCursor index_;
+    };
+    explicit TScreenCursors(TScreen* screen) : screen_(screen) {}
+    Slot operator[](TCursor index) const { return Slot(screen_, index); }
+
+private:
+    TScreen* screen_;
+};
+
+class TScreen : public TComponent {
+public:
+    explicit TScreen(TComponent* owner);
+    ~TScreen() override;
+
+    // 96 times the screen's device pixel ratio.
+    int GetPixelsPerInch() const;
+    int GetWidth() const;
+    int GetHeight() const;
+    TRect GetWorkAreaRect() const;
+    TRect GetDesktopRect() const;
+
+    // The forms that exist, in the order they were made.
+    int GetFormCount() const { return static_cast<int>(forms_.size()); }
+    TCustomForm* Forms(int index) const;
+    // The form whose window is active, and the control with the focus.
+    TCustomForm* GetActiveForm() const;
+    TWinControl* GetActiveControl() const;
+
+    TScreenCursors Cursors{this};
+    HCURSOR GetCursors(TCursor index) const;
+    void SetCursors(TCursor index, HCURSOR cursor);
+    // A value other than crDefault sets or replaces the one override of
+    // every window's cursor; crDefault removes it.
+    TCursor GetCursor() const { return cursor_; }
+    void SetCursor(TCursor cursor);
+
+private:
+    friend class TCustomForm;
+    friend struct ScreenAccess;
+    void AddForm(TCustomForm* form);
+    void RemoveForm(TCustomForm* form);
+    void Reset();
+
+    std::vector<TCustomForm*> forms_;
+    std::vector<std::pair<TCursor, HCURSOR>> cursors_;
+    TCursor cursor_ = crDefault;
+};
+
+// The program's application and screen objects, made on first use.
+struct TApplicationRef {
+    TApplication* operator->() const { return Get(); }
+    operator TApplication*() const { return Get(); }
+    static TApplication* Get();
+};
+struct TScreenRef {
+    TScreen* operator->() const { return Get(); }
+    operator TScreen*() const { return Get(); }
+    static TScreen* Get();
+};
+inline constexpr TApplicationRef Application{};
+inline constexpr TScreenRef Screen{};

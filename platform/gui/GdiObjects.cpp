@@ -5,6 +5,7 @@
 #include "GdiExtra.h"
 #include "Gdi_p.h"
 #include "GuiToolkit.h"
+#include "Services.h"
 
 #include <QApplication>
 
@@ -54,6 +55,7 @@ void EnsureGuiToolkit() {
     // image.
     winlayer::CreateApplication(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    ConnectServices();
 }
 
 namespace gdi {

@@ -3,6 +3,7 @@
 // top-level window showing its surface, and the pump that drains the
 // layer's queue from inside the toolkit's event loop.
 
+#include "Drop_p.h"
 #include "LayerInternal.h"
 #include "UIThread.h"
 
@@ -11,6 +12,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QInputMethod>
@@ -296,8 +298,9 @@ protected:
 private:
     void Drain() {
         // A layer loop owns the queue, or a PeekMessage is looking: only sent
-        // messages are served here.
-        if (!TheQueue().loops.empty() || inPeekIdle) {
+        // messages are served here. Under a toolkit loop the pump drains on.
+        const std::vector<const char*>& loops = TheQueue().loops;
+        if ((!loops.empty() && !IsToolkitLoop(loops.back())) || inPeekIdle) {
             ServeSent();
             return;
         }
@@ -635,6 +638,20 @@ public:
                 Barrier([&] { DesktopPlaced(top, window); });
                 return handled;
             }
+            if (it != Hosts().byQWindow.end() && IsVCLThread() &&
+                (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove ||
+                 e->type() == QEvent::DragLeave || e->type() == QEvent::Drop)) {
+                // Drags are the layer's before any native's: natives accept none.
+                const HWND top = it->second;
+                const POINT p = e->type() == QEvent::DragLeave
+                                    ? POINT{0, 0}
+                                    : LayerPoint(top, static_cast<QDropEvent*>(e)->position());
+                if (e->type() != QEvent::DragLeave) {
+                    static_cast<QDropEvent*>(e)->ignore();
+                }
+                Barrier([&] { HostDragEvent(top, e, p); });
+                return true;
+            }
             if (it != Hosts().byQWindow.end() && IsVCLThread()) {
                 const HWND top = it->second;
                 bool eaten = false;
@@ -733,8 +750,13 @@ void Barrier(const std::function<void()>& work) {
     }
 }
 
+// The shape SetCursor asks for shows on the hosts (HostCursor.cpp).
+std::function<void(HCURSOR)>& CursorHook();
+void ShowCursorOnHosts(HCURSOR cursor);
+
 void CreateApplication(int& argc, char** argv) {
     static const bool once = [] {
+        CursorHook() = [](HCURSOR cursor) { ShowCursorOnHosts(cursor); };
         // Input methods serve windows that want characters; a native's
         // widget has its own.
         FocusHook() = [](HWND focus) {

@@ -2,6 +2,7 @@
 // focus and activation, key state, double clicks, mouse tracking, cursors.
 
 #include "LayerInternal.h"
+#include "Resources.h"
 
 #include "platform/rtl/ClockService.h"
 
@@ -869,9 +870,12 @@ short VkKeyScanA(char ch) {
     }
 }
 
-HCURSOR LoadCursorA(HINSTANCE, const char* name) {
+HCURSOR LoadCursorA(HINSTANCE instance, const char* name) {
     RequireUIThread("LoadCursor");
     const uintptr_t id = reinterpret_cast<uintptr_t>(name);
+    if (id > 0xFFFF) {
+        return LoadResourceCursor(instance, name); // the program's own, by name
+    }
     // The system shapes only; their handle is their number.
     if (id >= 32512 && id <= 32650) {
         return reinterpret_cast<HCURSOR>(id);

@@ -190,6 +190,21 @@ struct Queue {
 };
 Queue& TheQueue();
 
+// Loops of the toolkit's own (its file, colour and font dialogs, its menus)
+// are marked on the loop stack under names beginning "toolkit ". Layer code
+// sees a loop running; the pump keeps draining the queue under it, because
+// the toolkit's loop never retrieves the layer's messages itself.
+inline bool IsToolkitLoop(const char* name) {
+    return name != nullptr && std::string(name).rfind("toolkit ", 0) == 0;
+}
+class ToolkitLoopScope {
+public:
+    explicit ToolkitLoopScope(const char* name) { TheQueue().loops.push_back(name); }
+    ~ToolkitLoopScope() { TheQueue().loops.pop_back(); }
+    ToolkitLoopScope(const ToolkitLoopScope&) = delete;
+    ToolkitLoopScope& operator=(const ToolkitLoopScope&) = delete;
+};
+
 // Runs the hooks of a type, newest first; answers the first hook's answer.
 LRESULT SendHookChain(int type, int code, WPARAM wParam, LPARAM lParam);
 // Serves every waiting cross-thread send; answers how many.

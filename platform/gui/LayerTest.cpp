@@ -1,21 +1,31 @@
 #include "LayerTest.h"
 
+#include "Forms_p.h"
 #include "GuiToolkit.h"
 #include "LayerInternal.h"
+#include "Services.h"
 #include "UIThread.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -37,6 +47,8 @@ struct Kit {
     std::vector<HWND> traced;
     std::vector<TracedMessage> trace;
     int blockingWait = 0;
+    std::shared_ptr<ScriptedDialogs> dialogs;
+    std::shared_ptr<ScriptedHelp> help;
 };
 
 Kit& K() {
@@ -67,6 +79,20 @@ void Starved(const char* loop) {
     std::abort();
 }
 
+// Nothing a test does waits for a person or reaches the desktop.
+void InstallScriptedServices() {
+    Kit& k = K();
+    k.dialogs = std::make_shared<ScriptedDialogs>();
+    k.help = std::make_shared<ScriptedHelp>();
+    SetDialogService(k.dialogs);
+    SetHelpService(k.help);
+    SetShellService(std::make_shared<ScriptedShell>());
+    SetSoundService(std::make_shared<ScriptedSound>());
+    SetHelpFunction(nullptr);
+    SetApplicationTitle(AnsiString());
+    SetHelpFileName(AnsiString());
+}
+
 void Observe(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Kit& k = K();
     if (!k.tracing) {
@@ -93,9 +119,11 @@ void LayerTest::Init() {
     // The kit pumps; the toolkit's event loop only delivers input.
     winlayer::EnablePump(false);
     winlayer::SetMessageObserver(Observe);
+    InstallScriptedServices();
 }
 
 void LayerTest::Reset() {
+    forms_internal::ResetForTests();
     Kit& k = K();
     k.tracing = false;
     k.traced.clear();
@@ -121,6 +149,8 @@ void LayerTest::Reset() {
     winlayer::ForgetActivationEchoes();
     SetSoundFunction(nullptr);
     SetDispatchExceptionHandler(nullptr);
+    PumpFromToolkit(false);
+    InstallScriptedServices();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     size_t left = 0;
     {
@@ -190,6 +220,97 @@ VirtualClock& LayerTest::Clock() {
         k.clock = std::make_shared<VirtualClock>(1000);
     }
     return *k.clock;
+}
+
+namespace {
+
+QTimer& ToolkitWatchdog() {
+    static QTimer* timer = [] {
+        auto* t = new QTimer(QCoreApplication::instance());
+        QObject::connect(t, &QTimer::timeout, [] {
+            while (QWidget* open = QApplication::activeModalWidget()) {
+                std::fprintf(stderr, "toolkit dialog left open: rejected\n");
+                auto* dialog = qobject_cast<QDialog*>(open);
+                if (dialog == nullptr) {
+                    open->close();
+                    break;
+                }
+                dialog->reject();
+            }
+        });
+        return t;
+    }();
+    return *timer;
+}
+
+void AnswerOpenDialog(std::shared_ptr<const std::string> answer, int tries) {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+        if (tries > 0) {
+            QTimer::singleShot(0, [answer, tries] { AnswerOpenDialog(answer, tries - 1); });
+        }
+        return;
+    }
+    if (answer == nullptr) {
+        dialog->reject();
+        return;
+    }
+    const QByteArray bytes(answer->data(), static_cast<qsizetype>(answer->size()));
+    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+        // A name field with the focus keeps what the user typed.
+        if (QWidget* focus = files->focusWidget()) {
+            focus->clearFocus();
+        }
+        files->selectFile(QFile::decodeName(bytes));
+    } else if (auto* colours = qobject_cast<QColorDialog*>(dialog)) {
+        colours->setCurrentColor(QColor(QString::fromUtf8(bytes)));
+    } else if (auto* fonts = qobject_cast<QFontDialog*>(dialog)) {
+        QFont font = fonts->currentFont();
+        font.setFamily(QString::fromUtf8(bytes));
+        fonts->setCurrentFont(font);
+    }
+    dialog->accept();
+}
+
+} // namespace
+
+void LayerTest::PumpFromToolkit(bool on) {
+    winlayer::EnablePump(on);
+    if (on) {
+        ToolkitWatchdog().start(10000);
+        winlayer::Wake();
+    } else {
+        ToolkitWatchdog().stop();
+    }
+}
+
+std::string LayerTest::InnermostLoop() {
+    const std::vector<const char*>& loops = winlayer::TheQueue().loops;
+    return loops.empty() ? std::string() : std::string(loops.back());
+}
+
+void LayerTest::AnswerToolkitDialog(const char* answer) {
+    std::shared_ptr<const std::string> copy;
+    if (answer != nullptr) {
+        copy = std::make_shared<const std::string>(answer);
+    }
+    QTimer::singleShot(0, [copy] { AnswerOpenDialog(copy, 100); });
+}
+
+ScriptedDialogs& LayerTest::Dialogs() {
+    Kit& k = K();
+    if (!k.dialogs) {
+        InstallScriptedServices();
+    }
+    return *k.dialogs;
+}
+
+ScriptedHelp& LayerTest::Help() {
+    Kit& k = K();
+    if (!k.help) {
+        InstallScriptedServices();
+    }
+    return *k.help;
 }
 
 void LayerTest::OnModalIdle(std::function<void()> step) {
@@ -321,6 +442,39 @@ CapturedImage LayerTest::CaptureHost(HWND top) {
     return image;
 }
 
+bool LayerTest::QtDrop(HWND top, POINT client, const std::vector<std::string>& urls,
+                       const char* text) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return false;
+    }
+    const double s = qw->devicePixelRatio();
+    const POINT at = winlayer::ClientOriginOnSurface(top);
+    const QPointF local((client.x + at.x) / s, (client.y + at.y) / s);
+    QMimeData mime;
+    QList<QUrl> list;
+    for (const std::string& url : urls) {
+        list << QUrl::fromEncoded(QByteArray(url.data(), static_cast<qsizetype>(url.size())));
+    }
+    mime.setUrls(list);
+    if (text != nullptr) {
+        mime.setText(QString::fromUtf8(text));
+    }
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(local.toPoint(), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qw, &enter);
+    QDragMoveEvent move(local.toPoint(), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qw, &move);
+    if (!enter.isAccepted() || !move.isAccepted() || move.dropAction() == Qt::IgnoreAction) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(qw, &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(local.toPoint()), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qw, &drop);
+    return drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
+}
+
 void LayerTest::QtMouse(HWND top, RawMouseKind kind, POINT client, int button, int wheelDelta) {
     QWindow* qw = HostQWindow(top);
     if (qw == nullptr) {
@@ -402,6 +556,43 @@ void LayerTest::QtNativeSetText(HWND hwnd, const char* utf8) {
     }
 }
 
+namespace {
+
+QString PlainMenuText(const QAction* action) {
+    QString text = action->text();
+    text.remove(QChar('&'));
+    return text.section(QChar('\t'), 0, 0);
+}
+
+} // namespace
+
+std::vector<std::string> LayerTest::PopupMenuItems() {
+    std::vector<std::string> items;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu != nullptr) {
+        for (const QAction* action : menu->actions()) {
+            items.push_back(action->isSeparator() ? std::string()
+                                                  : PlainMenuText(action).toUtf8().toStdString());
+        }
+    }
+    return items;
+}
+
+bool LayerTest::ChoosePopupMenuItem(const char* text) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) {
+        return false;
+    }
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && PlainMenuText(action) == QString::fromUtf8(text)) {
+            menu->close();
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool LayerTest::MenuBarUntouchedByAlt(HWND top) {
     auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
     if (host == nullptr) {
@@ -428,6 +619,10 @@ bool LayerTest::MenuBarUntouchedByAlt(HWND top) {
 bool LayerTest::InputMethodEnabled(HWND top) {
     auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
     return host != nullptr && host->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+std::string LayerTest::HostCursor(HWND top) {
+    return winlayer::HostCursorName(top);
 }
 
 std::string LayerTest::PlatformName() {

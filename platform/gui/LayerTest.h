@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+class ScriptedDialogs;
+class ScriptedHelp;
+
 struct TracedMessage {
     HWND hwnd;
     UINT message;
@@ -39,7 +42,26 @@ public:
     // Destroys every window; clears hooks, timers, capture, focus, queues,
     // classes, the trace, the idle steps, the sound function and the dispatch
     // exception handler; aborts when a handle survives.
+    // Init and Reset install fresh scripted services (dialogs, help, shell,
+    // sound), the help function of the services, the executable's title and
+    // no help file.
     static void Reset();
+    // The toolkit's event loop serves the layer's queue by itself while
+    // `on`, as it does in the program (otherwise the kit pumps). Meanwhile
+    // a toolkit dialog is rejected every 10 s, so that a queue left unserved
+    // fails a test instead of hanging it.
+    static void PumpFromToolkit(bool on);
+    // The innermost loop on the layer's loop stack, "" for none.
+    static std::string InnermostLoop();
+    // On the toolkit's next round, answers its modal dialog open then: a
+    // file dialog chooses the path `answer` (the file system's bytes), a
+    // colour dialog the colour "#rrggbb", a font dialog the family; null
+    // cancels the dialog.
+    static void AnswerToolkitDialog(const char* answer);
+
+    // The scripted dialog and help services installed.
+    static ScriptedDialogs& Dialogs();
+    static ScriptedHelp& Help();
     // Retrieves and dispatches until nothing is retrievable; answers how many
     // messages were dispatched. Stops at WM_QUIT, leaving it in the queue.
     static int Pump();
@@ -77,12 +99,27 @@ public:
     // A native's widget changes its text by itself (a completer, an input
     // method), outside any replay of the layer's.
     static void QtNativeSetText(HWND hwnd, const char* utf8);
+    // The items of the toolkit's open pop-up menu (a native's own menu):
+    // their texts without "&" and short cut, "" for a separator; empty when
+    // no pop-up menu is open.
+    static std::vector<std::string> PopupMenuItems();
+    // Triggers the open pop-up menu's item of that text and closes the menu;
+    // false when there is no such item.
+    static bool ChoosePopupMenuItem(const char* text);
     // A toolkit fact the layer relies on: with a "&File" menu bar of the
     // toolkit's in the host of `top`, Alt alone and Alt+F typed through the
     // toolkit's delivery leave the toolkit's focus and the bar untouched.
     static bool MenuBarUntouchedByAlt(HWND top);
     // Whether the host of `top` takes input methods now.
     static bool InputMethodEnabled(HWND top);
+
+    // A drag of the toolkit's from another program, carrying `urls`
+    // (encoded, "file:///tmp/a%20b.raw") and, when given, `text` as
+    // text/plain, entered and moved to `client` (the top-level window's
+    // client coordinates) and dropped there if accepted; answers whether
+    // the drop was taken.
+    static bool QtDrop(HWND top, POINT client, const std::vector<std::string>& urls,
+                       const char* text = nullptr);
 
     // The desktop's requests to the host of `top`, as the toolkit reports
     // them: activation, closing, a window state (0 normal, 1 minimised,
@@ -111,6 +148,9 @@ public:
     static bool PointerGrabbed(HWND top);
     // The toolkit's report that the application lost the desktop's activation.
     static void QtApplicationDeactivated();
+    // The cursor the host of `top` shows: "arrow", "wait", "ibeam"... or
+    // "bitmap WxH at X,Y" for a picture with its hot spot; "" without a host.
+    static std::string HostCursor(HWND top);
     // The toolkit's platform ("offscreen", "xcb", ...).
     static std::string PlatformName();
     // A pixel as the platform's screen shows the host of `top` (client

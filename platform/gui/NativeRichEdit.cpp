@@ -37,23 +37,6 @@ namespace winlayer::natives {
 
 namespace {
 
-// Messages the rich edit shares with the edit class, by number.
-constexpr UINT kGetSel = 0x00B0;
-constexpr UINT kGetLineCount = 0x00BA;
-constexpr UINT kLineIndex = 0x00BB;
-constexpr UINT kLineLength = 0x00C1;
-constexpr UINT kReplaceSel = 0x00C2;
-constexpr UINT kLimitText = 0x00C5;
-constexpr UINT kLineFromChar = 0x00C9;
-constexpr UINT kSetReadOnly = 0x00CF;
-constexpr UINT kCut = 0x0300;
-constexpr UINT kCopy = 0x0301;
-constexpr UINT kPaste = 0x0302;
-constexpr UINT kClear = 0x0303;
-constexpr DWORD kMultiLine = 0x0004;
-constexpr DWORD kReadOnly = 0x0800;
-constexpr UINT kFindTextEx = WM_USER + 79;
-
 // The character offset in twips, kept with the format (the toolkit knows
 // only a percentage of the font's height).
 constexpr int kOffsetProperty = QTextFormat::UserProperty + 1;
@@ -102,7 +85,7 @@ protected:
     bool canInsertFromMimeData(const QMimeData*) const override { return true; }
     void insertFromMimeData(const QMimeData*) override {
         if (Find(hwnd_) != nullptr) {
-            SendMessageA(hwnd_, kPaste, 0, 0);
+            SendMessageA(hwnd_, WM_PASTE, 0, 0);
         }
     }
     QMimeData* createMimeDataFromSelection() const override {
@@ -995,7 +978,7 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
     case WM_GETDLGCODE: {
         WindowRecord* w = Find(hwnd);
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (w != nullptr && (w->style & kMultiLine) != 0) {
+        if (w != nullptr && (w->style & ES_MULTILINE) != 0) {
             code |= DLGC_WANTALLKEYS;
         }
         return code;
@@ -1068,7 +1051,7 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         }
         return static_cast<LRESULT>(text.size());
     }
-    case kGetSel: {
+    case EM_GETSEL: {
         const QTextCursor c = edit->textCursor();
         if (wParam != 0) {
             *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(c.selectionStart());
@@ -1097,7 +1080,7 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         SetSelection(st, edit, cr->cpMin, cr->cpMax);
         return edit->textCursor().selectionEnd();
     }
-    case kReplaceSel:
+    case EM_REPLACESEL:
         Replace(st, edit, Decode(reinterpret_cast<const char*>(lParam)));
         return 0;
     case EM_GETSELTEXT: {
@@ -1115,7 +1098,7 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         return CopyOut(text, tr->lpstrText, Utf8Of(text).size() + 1);
     }
     case EM_FINDTEXT:
-    case kFindTextEx: {
+    case EM_FINDTEXTEX: {
         auto* ft = reinterpret_cast<FINDTEXTEXA*>(lParam);
         if (ft == nullptr || ft->lpstrText == nullptr || ft->lpstrText[0] == '\0') {
             return -1;
@@ -1144,14 +1127,14 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
             at = found.selectionStart();
             end = found.selectionEnd();
         }
-        if (msg == kFindTextEx) {
+        if (msg == EM_FINDTEXTEX) {
             ft->chrgText = CHARRANGE{at, end};
         }
         return at;
     }
-    case kGetLineCount:
+    case EM_GETLINECOUNT:
         return static_cast<LRESULT>(std::max<size_t>(1, LinesOf(doc).size()));
-    case kLineIndex: {
+    case EM_LINEINDEX: {
         const std::vector<Line> lines = LinesOf(doc);
         int line = static_cast<int>(static_cast<intptr_t>(wParam));
         if (line < 0) {
@@ -1159,7 +1142,7 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         }
         return line < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(line)].start : -1;
     }
-    case kLineLength: {
+    case EM_LINELENGTH: {
         const std::vector<Line> lines = LinesOf(doc);
         int pos = static_cast<int>(static_cast<intptr_t>(wParam));
         if (pos < 0) {
@@ -1170,10 +1153,10 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         }
         return lines[static_cast<size_t>(LineOfChar(lines, pos))].length;
     }
-    case kLineFromChar:
+    case EM_LINEFROMCHAR:
     case EM_EXLINEFROMCHAR: {
         const std::vector<Line> lines = LinesOf(doc);
-        int pos = static_cast<int>(msg == kLineFromChar ? static_cast<intptr_t>(wParam) : lParam);
+        int pos = static_cast<int>(msg == EM_LINEFROMCHAR ? static_cast<intptr_t>(wParam) : lParam);
         if (pos < 0) {
             pos = edit->textCursor().selectionStart();
         }
@@ -1225,10 +1208,10 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
             page = std::max(1, static_cast<int>(i) - first + 1);
         }
         switch (wParam) {
-        case 0: target = first - 1; break;
-        case 1: target = first + 1; break;
-        case 2: target = first - page; break;
-        case 3: target = first + page; break;
+        case SB_LINEUP: target = first - 1; break;
+        case SB_LINEDOWN: target = first + 1; break;
+        case SB_PAGEUP: target = first - page; break;
+        case SB_PAGEDOWN: target = first + page; break;
         default: return 0;
         }
         ScrollToLine(edit, lines, target);
@@ -1298,33 +1281,33 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
             edit->setLineWrapColumnOrWidth(static_cast<int>(lParam / kTwipsPerPixel));
         }
         return TRUE;
-    case kSetReadOnly:
+    case EM_SETREADONLY:
         edit->setReadOnly(wParam != 0);
         if (WindowRecord* w = Find(hwnd)) {
-            w->style = wParam != 0 ? (w->style | kReadOnly) : (w->style & ~kReadOnly);
+            w->style = wParam != 0 ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
         }
         return TRUE;
-    case kLimitText:
+    case EM_LIMITTEXT:
     case EM_EXLIMITTEXT:
         return 0;
     case EM_CANPASTE:
         return ClipboardText().isEmpty() ? FALSE : TRUE;
-    case kPaste:
+    case WM_PASTE:
     case EM_PASTESPECIAL:
         PastePlain(st, edit);
         return 0;
-    case kCopy:
-    case kCut: {
+    case WM_COPY:
+    case WM_CUT: {
         const QString text = WinText(edit->textCursor().selectedText(), true);
         if (!text.isEmpty()) {
             Clipboard()->SetAsText(AnsiString(Utf8Of(text).c_str()));
-            if (msg == kCut && !edit->isReadOnly()) {
+            if (msg == WM_CUT && !edit->isReadOnly()) {
                 Replace(st, edit, QString());
             }
         }
         return 0;
     }
-    case kClear:
+    case WM_CLEAR:
         if (!edit->isReadOnly()) {
             Replace(st, edit, QString());
         }
@@ -1360,7 +1343,7 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         edit->setAcceptRichText(false);
         edit->setTabChangesFocus(false);
         edit->document()->setDocumentMargin(1);
-        edit->setReadOnly((w->style & kReadOnly) != 0);
+        edit->setReadOnly((w->style & ES_READONLY) != 0);
         const bool disableNoScroll = (w->style & ES_DISABLENOSCROLL) != 0;
         edit->setVerticalScrollBarPolicy((st.bars & WS_VSCROLL) == 0 ? Qt::ScrollBarAlwaysOff
                                          : disableNoScroll           ? Qt::ScrollBarAlwaysOn
@@ -1418,6 +1401,10 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ++st->depth;
     bool handled = false;
     LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
+    if (msg == WM_SETFONT) {
+        // The font is also the default character format, in points.
+        handled = false;
+    }
     if (!handled && (n = NativeOf(hwnd)) != nullptr && (st = StateOf(hwnd)) != nullptr) {
         r = Handle(hwnd, *n, *st, msg, wParam, lParam);
     }

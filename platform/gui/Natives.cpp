@@ -3,17 +3,25 @@
 
 #include "Natives_p.h"
 
+#include "Controls.h"
+#include "Gdi_p.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QRegion>
 #include <QScreen>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <exception>
+#include <set>
 #include <strings.h>
+#include <utility>
 
 using namespace winlayer;
 
@@ -68,13 +76,44 @@ int Scale() {
                : std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
 }
 
+namespace {
+int toolkitDepth = 0;
+std::exception_ptr toolkitError;
+} // namespace
+
+void EnterToolkit() {
+    ++toolkitDepth;
+}
+
+void LeaveToolkit() {
+    if (--toolkitDepth == 0 && toolkitError) {
+        const std::exception_ptr error = std::exchange(toolkitError, nullptr);
+        std::rethrow_exception(error);
+    }
+}
+
+LRESULT SendNotification(HWND to, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (toolkitDepth == 0) {
+        return SendMessageA(to, msg, wParam, lParam);
+    }
+    if (toolkitError) {
+        return 0;
+    }
+    try {
+        return SendMessageA(to, msg, wParam, lParam);
+    } catch (...) {
+        toolkitError = std::current_exception();
+        return 0;
+    }
+}
+
 void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowRecord* w = Find(n.hwnd);
     if (w == nullptr || w->parent == nullptr) {
         return;
     }
     if (n.replaying) {
-        SendMessageA(w->parent, msg, wParam, lParam);
+        SendNotification(w->parent, msg, wParam, lParam);
         return;
     }
     const HWND hwnd = n.hwnd;
@@ -144,7 +183,7 @@ QPoint WidgetPoint(const Native&, LPARAM lParam) {
     return QPoint(GET_X_LPARAM(lParam) / s, GET_Y_LPARAM(lParam) / s);
 }
 
-void ReplayMouse(Native& n, UINT msg, WPARAM, LPARAM lParam) {
+void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!n.widget) {
         return;
     }
@@ -183,16 +222,32 @@ void ReplayMouse(Native& n, UINT msg, WPARAM, LPARAM lParam) {
         }
     }
     const QPoint p = target->mapFrom(n.widget, local);
-    QMouseEvent e(type, p, target->mapToGlobal(p), button,
-                  type == QEvent::MouseButtonRelease ? Qt::MouseButtons()
-                                                     : Qt::MouseButtons(button),
-                  Qt::NoModifier);
-    n.replaying = true;
-    QCoreApplication::sendEvent(target, &e);
-    n.replaying = false;
-    if (type == QEvent::MouseButtonRelease) {
-        n.pressTarget = nullptr;
+    // A move carries the buttons held (a drag).
+    Qt::MouseButtons held;
+    if (type == QEvent::MouseMove) {
+        if ((wParam & MK_LBUTTON) != 0) {
+            held |= Qt::LeftButton;
+        }
+        if ((wParam & MK_RBUTTON) != 0) {
+            held |= Qt::RightButton;
+        }
+    } else if (type == QEvent::MouseButtonPress) {
+        held = button;
     }
+    QMouseEvent e(type, p, target->mapToGlobal(p), button, held, Qt::NoModifier);
+    const HWND hwnd = n.hwnd;
+    n.replaying = true;
+    EnterToolkit();
+    QCoreApplication::sendEvent(target, &e);
+    // A handler may have destroyed the window, and its native with it.
+    Native* still = NativeOf(hwnd);
+    if (still != nullptr) {
+        still->replaying = false;
+        if (type == QEvent::MouseButtonRelease) {
+            still->pressTarget = nullptr;
+        }
+    }
+    LeaveToolkit();
 }
 
 void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam) {
@@ -206,9 +261,14 @@ void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam) {
     QWheelEvent e(local, n.widget->mapToGlobal(local), QPoint(),
                   QPoint(0, static_cast<int16_t>(HIWORD(wParam))), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
+    const HWND hwnd = n.hwnd;
     n.replaying = true;
+    EnterToolkit();
     QCoreApplication::sendEvent(n.widget, &e);
-    n.replaying = false;
+    if (Native* still = NativeOf(hwnd)) {
+        still->replaying = false;
+    }
+    LeaveToolkit();
 }
 
 void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
@@ -217,7 +277,9 @@ void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
     }
     QWidget* target =
         n.widget->focusWidget() != nullptr ? n.widget->focusWidget() : n.widget.data();
+    const HWND hwnd = n.hwnd;
     n.replaying = true;
+    EnterToolkit();
     if (msg == WM_CHAR) {
         const QString text(QChar(static_cast<char16_t>(wParam)));
         if (text[0].unicode() >= 0x20 && text[0].unicode() != 0x7F) {
@@ -232,7 +294,10 @@ void ReplayKey(Native& n, UINT msg, WPARAM wParam) {
             QCoreApplication::sendEvent(target, &e);
         }
     }
-    n.replaying = false;
+    if (Native* still = NativeOf(hwnd)) {
+        still->replaying = false;
+    }
+    LeaveToolkit();
 }
 
 std::string Utf8Of(const QString& s) {
@@ -249,9 +314,60 @@ QString TextOf(const char* bytes) {
     return QString::fromLatin1(b);
 }
 
+void ApplySystemLook(QWidget* widget) {
+    const auto colour = [](int index) {
+        const COLORREF c = GetSysColor(index);
+        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    QPalette p = widget->palette();
+    const std::pair<QPalette::ColorRole, int> roles[] = {
+        {QPalette::Window, COLOR_BTNFACE},      {QPalette::WindowText, COLOR_BTNTEXT},
+        {QPalette::Button, COLOR_BTNFACE},      {QPalette::ButtonText, COLOR_BTNTEXT},
+        {QPalette::Base, COLOR_WINDOW},         {QPalette::Text, COLOR_WINDOWTEXT},
+        {QPalette::Highlight, COLOR_HIGHLIGHT}, {QPalette::HighlightedText, COLOR_HIGHLIGHTTEXT},
+        {QPalette::Light, COLOR_BTNHIGHLIGHT},  {QPalette::Midlight, COLOR_3DLIGHT},
+        {QPalette::Mid, COLOR_BTNSHADOW},       {QPalette::Dark, COLOR_BTNSHADOW},
+        {QPalette::Shadow, COLOR_3DDKSHADOW},
+    };
+    for (const auto& [role, index] : roles) {
+        p.setColor(role, colour(index));
+    }
+    p.setColor(QPalette::Disabled, QPalette::WindowText, colour(COLOR_GRAYTEXT));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, colour(COLOR_GRAYTEXT));
+    p.setColor(QPalette::Disabled, QPalette::Text, colour(COLOR_GRAYTEXT));
+    widget->setPalette(p);
+}
+
+LRESULT UnknownClassMessage(const char* className, UINT msg) {
+    static std::set<std::pair<std::string, UINT>> reported;
+    if (reported.insert({className, msg}).second) {
+        std::fprintf(stderr, "quarvel-layer: \"%s\" does not know message 0x%04X; answered 0\n",
+                     className, msg);
+    }
+    return 0;
+}
+
 LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = true;
     switch (msg) {
+    case WM_SETFONT:
+        // The font's em in device pixels; the widget measures logical ones.
+        n.font = reinterpret_cast<HFONT>(wParam);
+        if (n.widget) {
+            if (auto* f = gdi::Find<gdi::FontObj>(n.font, gdi::Kind::Font)) {
+                QFont font = gdi::Realize(*f).font;
+                font.setPixelSize(std::max(1, gdi::Realize(*f).em / Scale()));
+                n.widget->setFont(font);
+            } else {
+                n.widget->setFont(QFont());
+            }
+            if (LOWORD(lParam) != 0) {
+                n.widget->update();
+            }
+        }
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(n.font);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
@@ -334,15 +450,23 @@ bool RegisterBuiltInClass(const char* name) {
         const char* name;
         WNDPROC proc;
         const char* cursor;
+        UINT style = 0;
     };
     static const BuiltIn classes[] = {
-        {"EDIT", EditProc, IDC_IBEAM},
-        {"RICHEDIT20A", RichEditProc, IDC_IBEAM},
+        {"BUTTON", ButtonProc, IDC_ARROW},
+        {"EDIT", EditProc, IDC_IBEAM, CS_DBLCLKS},
+        {"LISTBOX", ListBoxProc, IDC_ARROW, CS_DBLCLKS},
+        {"RICHEDIT20A", RichEditProc, IDC_IBEAM, CS_DBLCLKS},
+        {"SCROLLBAR", ScrollBarProc, IDC_ARROW},
         {"SysTabControl32", TabProc, IDC_ARROW},
+        {"msctls_progress32", ProgressProc, IDC_ARROW},
+        {"msctls_statusbar32", StatusProc, IDC_ARROW},
+        {"msctls_trackbar32", TrackProc, IDC_ARROW},
     };
     for (const BuiltIn& c : classes) {
         if (strcasecmp(name, c.name) == 0) {
             WNDCLASSA wc{};
+            wc.style = c.style;
             wc.lpfnWndProc = c.proc;
             wc.hCursor = LoadCursorA(nullptr, c.cursor);
             wc.lpszClassName = c.name;

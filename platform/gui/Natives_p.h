@@ -26,6 +26,7 @@ struct Native {
     QPointer<QWidget> pressTarget; // one child gets everything from press to release
     bool replaying = false;
     bool edit = false;
+    HFONT font = nullptr; // WM_SETFONT's, answered by WM_GETFONT
 };
 
 std::unordered_map<HWND, Native>& Natives();
@@ -39,6 +40,15 @@ int Scale();
 // input method's or a timer's) it is sent later from the toolkit's queue,
 // inside the dispatch barrier, as long as both windows live.
 void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam);
+// Around a call into the toolkit that may notify (a replayed event, an
+// action of a widget): a handler's exception never unwinds the toolkit's
+// frames; it is kept, and rethrown when the outermost call is left.
+void EnterToolkit();
+void LeaveToolkit();
+// Sends a notification; inside the toolkit, an exception it throws is kept
+// for LeaveToolkit (and the notifications after it in the same event are
+// not sent).
+LRESULT SendNotification(HWND to, UINT msg, WPARAM wParam, LPARAM lParam);
 void Place(Native& n);
 QPoint WidgetPoint(const Native& n, LPARAM lParam);
 void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -52,13 +62,27 @@ std::string Utf8Of(const QString& s);
 // Windows-1252 (as Latin-1 here, which covers what an edit receives).
 QString TextOf(const char* bytes);
 
-// Mouse, focus, placing, enabling and destruction, common to every native
-// class; handled is false for any other message.
+// The look every native shares: the system colour table as the widget's
+// palette.
+void ApplySystemLook(QWidget* widget);
+// A message of the class's own range that the class does not know: answered
+// 0, and reported on the standard error stream the first time.
+LRESULT UnknownClassMessage(const char* className, UINT msg);
+
+// Mouse, focus, placing, enabling, fonts and destruction, common to every
+// native class; handled is false for any other message.
 LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
 
 // The class procedures.
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TrackProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Drawn by the layer, without a widget (StatusBar.cpp).
+LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 } // namespace winlayer::natives

@@ -10,19 +10,6 @@
 
 namespace {
 
-// Edit messages and styles shared with the edit class, by number.
-constexpr UINT kReplaceSel = 0x00C2;
-constexpr UINT kSetReadOnly = 0x00CF;
-constexpr UINT kCut = 0x0300;
-constexpr UINT kCopy = 0x0301;
-constexpr UINT kPaste = 0x0302;
-constexpr DWORD kMultiLine = 0x0004;
-constexpr DWORD kAutoVScroll = 0x0040;
-constexpr DWORD kAutoHScroll = 0x0080;
-constexpr DWORD kNoHideSel = 0x0100;
-constexpr DWORD kReadOnly = 0x0800;
-constexpr DWORD kWantReturn = 0x1000;
-
 int ScreenPixelsPerInch() {
     HDC dc = GetDC(nullptr);
     const int ppi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
@@ -417,14 +404,14 @@ int TRichEditStrings::InsertAt(const std::u16string& text, const std::vector<int
     const int length = static_cast<int>(text.size());
     if (index < count) {
         Select(hwnd, starts[static_cast<size_t>(index)], starts[static_cast<size_t>(index)]);
-        SendMessageA(hwnd, kReplaceSel, 0, reinterpret_cast<LPARAM>((s + "\r\n").c_str()));
+        SendMessageA(hwnd, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>((s + "\r\n").c_str()));
     } else if (length == 0 || text.back() == u'\r') {
         // The empty paragraph at the end takes the line.
         Select(hwnd, length, length);
-        SendMessageA(hwnd, kReplaceSel, 0, reinterpret_cast<LPARAM>((s + "\r\n").c_str()));
+        SendMessageA(hwnd, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>((s + "\r\n").c_str()));
     } else {
         Select(hwnd, length, length);
-        SendMessageA(hwnd, kReplaceSel, 0, reinterpret_cast<LPARAM>((AnsiString("\r\n") + s).c_str()));
+        SendMessageA(hwnd, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>((AnsiString("\r\n") + s).c_str()));
     }
     return index;
 }
@@ -458,7 +445,7 @@ void TRichEditStrings::Delete(int index) {
         from -= 1; // the last line takes the break before it
     }
     Select(hwnd, from, to);
-    SendMessageA(hwnd, kReplaceSel, 0, reinterpret_cast<LPARAM>(""));
+    SendMessageA(hwnd, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
 }
 
 void TRichEditStrings::Clear() {
@@ -488,7 +475,7 @@ TCustomRichEdit::~TCustomRichEdit() = default;
 void TCustomRichEdit::CreateParams(TCreateParams& params) {
     TWinControl::CreateParams(params);
     CreateSubClass(params, RICHEDIT_CLASSA);
-    params.Style |= kMultiLine | kWantReturn | kNoHideSel;
+    params.Style |= ES_MULTILINE | ES_WANTRETURN | ES_NOHIDESEL;
     if (scrollBars_ == ssVertical || scrollBars_ == ssBoth) {
         params.Style |= WS_VSCROLL;
     }
@@ -496,11 +483,11 @@ void TCustomRichEdit::CreateParams(TCreateParams& params) {
         params.Style |= WS_HSCROLL;
     }
     if (!wordWrap_) {
-        params.Style |= kAutoHScroll;
+        params.Style |= ES_AUTOHSCROLL;
     }
-    params.Style |= kAutoVScroll;
+    params.Style |= ES_AUTOVSCROLL;
     if (readOnly_) {
-        params.Style |= kReadOnly;
+        params.Style |= ES_READONLY;
     }
     if (borderStyle_ == bsSingle) {
         params.ExStyle |= WS_EX_CLIENTEDGE;
@@ -536,7 +523,7 @@ void TCustomRichEdit::SetScrollBars(TScrollStyle value) {
 void TCustomRichEdit::SetReadOnly(bool value) {
     readOnly_ = value;
     if (handle_ != nullptr) {
-        SendMessageA(handle_, kSetReadOnly, value ? TRUE : FALSE, 0);
+        SendMessageA(handle_, EM_SETREADONLY, value ? TRUE : FALSE, 0);
     }
 }
 
@@ -582,7 +569,7 @@ AnsiString TCustomRichEdit::GetSelText() {
 }
 
 void TCustomRichEdit::SetSelText(const AnsiString& value) {
-    SendMessageA(GetHandle(), kReplaceSel, 0, reinterpret_cast<LPARAM>(value.c_str()));
+    SendMessageA(GetHandle(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(value.c_str()));
 }
 
 void TCustomRichEdit::SelectAll() {
@@ -614,15 +601,15 @@ int TCustomRichEdit::FindText(const AnsiString& searchStr, int startPos, int len
 }
 
 void TCustomRichEdit::CopyToClipboard() {
-    SendMessageA(GetHandle(), kCopy, 0, 0);
+    SendMessageA(GetHandle(), WM_COPY, 0, 0);
 }
 
 void TCustomRichEdit::CutToClipboard() {
-    SendMessageA(GetHandle(), kCut, 0, 0);
+    SendMessageA(GetHandle(), WM_CUT, 0, 0);
 }
 
 void TCustomRichEdit::PasteFromClipboard() {
-    SendMessageA(GetHandle(), kPaste, 0, 0);
+    SendMessageA(GetHandle(), WM_PASTE, 0, 0);
 }
 
 void TCustomRichEdit::Change() {

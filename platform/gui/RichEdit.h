@@ -41,6 +41,7 @@ inline constexpr UINT EM_SETEVENTMASK = WM_USER + 69;
 inline constexpr UINT EM_SETPARAFORMAT = WM_USER + 71;
 inline constexpr UINT EM_SETTARGETDEVICE = WM_USER + 72;
 inline constexpr UINT EM_GETTEXTRANGE = WM_USER + 75;
+inline constexpr UINT EM_FINDTEXTEX = WM_USER + 79;
 inline constexpr UINT EM_GETTEXTEX = WM_USER + 94;
 inline constexpr UINT EM_GETTEXTLENGTHEX = WM_USER + 95;
 inline constexpr UINT EM_SETTEXTEX = WM_USER + 97;

@@ -47,6 +47,24 @@ Installed<ShellService>& Shell() {
     return slot;
 }
 
+Installed<DialogService>& Dialog() {
+    static Installed<DialogService> slot;
+    return slot;
+}
+
+Installed<HelpService>& Help() {
+    static Installed<HelpService> slot;
+    return slot;
+}
+
+std::shared_ptr<DialogService> MakeDesktopDialogs() {
+    return std::make_shared<DesktopDialogs>();
+}
+
+std::shared_ptr<HelpService> MakeFileHelp() {
+    return std::make_shared<FileHelp>();
+}
+
 std::shared_ptr<SoundService> MakeSilent() {
     return std::make_shared<SilentSound>();
 }
@@ -80,6 +98,22 @@ std::shared_ptr<ShellService> GetShellService() {
 
 std::shared_ptr<ShellService> SetShellService(std::shared_ptr<ShellService> service) {
     return Set(Shell(), std::move(service));
+}
+
+std::shared_ptr<DialogService> GetDialogService() {
+    return Get(Dialog(), MakeDesktopDialogs);
+}
+
+std::shared_ptr<DialogService> SetDialogService(std::shared_ptr<DialogService> service) {
+    return Set(Dialog(), std::move(service));
+}
+
+std::shared_ptr<HelpService> GetHelpService() {
+    return Get(Help(), MakeFileHelp);
+}
+
+std::shared_ptr<HelpService> SetHelpService(std::shared_ptr<HelpService> service) {
+    return Set(Help(), std::move(service));
 }
 
 TShellTarget ClassifyShellTarget(const AnsiString& target) {

@@ -1,12 +1,13 @@
 #pragma once
-// What the desktop does for a dialog or a control: sounds, and opening an
-// address or a file with the user's own program. Each service has the
+// What the desktop does for a dialog or a control: sounds, opening an
+// address or a file with the user's own program, dialogs and help. Each service has the
 // program's implementation and a scripted one that records what it was
 // asked; tests install theirs with ServiceScope:
 //
 //     auto shell = std::make_shared<ScriptedShell>();
 //     ServiceScope<ShellService, SetShellService> scope(shell);
 
+#include "Dialogs.h"
 #include "WinUser.h"
 
 #include "platform/rtl/AnsiString.h"
@@ -109,3 +110,139 @@ inline HINSTANCE ShellExecute(HWND window, const char* verb, const char* file,
                               const char* parameters, const char* folder, int show) {
     return ShellExecuteA(window, verb, file, parameters, folder, show);
 }
+
+// ---------------------------------------------------------------------------
+// Dialogs
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    // A message dialog or box: the modal result of the button pressed.
+    virtual int Message(const TMessageRequest& request) = 0;
+    // A file dialog: true when confirmed, with request.Files and
+    // request.FilterIndex set.
+    virtual bool ChooseFiles(TFileRequest& request) = 0;
+    // The colour and font dialogs: true when confirmed, with the choice in
+    // the argument.
+    virtual bool ChooseColor(TColor& color) = 0;
+    virtual bool ChooseFont(TFont& font) = 0;
+};
+
+// The program's dialogs: message dialogs are the layer's own modal windows;
+// the file, colour and font dialogs are the toolkit's, each running its
+// own loop while the layer's queue keeps being served.
+class DesktopDialogs : public DialogService {
+public:
+    int Message(const TMessageRequest& request) override;
+    bool ChooseFiles(TFileRequest& request) override;
+    bool ChooseColor(TColor& color) override;
+    bool ChooseFont(TFont& font) override;
+};
+
+// One dialog as the scripted service saw it: its kind ("message", "open",
+// "save", "color", "font"), title, text, the names of its buttons joined
+// by "," and the answer given.
+struct TDialogRecord {
+    AnsiString Kind;
+    AnsiString Title;
+    AnsiString Text;
+    AnsiString Buttons;
+    int Result = 0;
+};
+
+// Answers dialogs from a script. Each dialog takes the first answer whose
+// key equals its title or its text, or occurs in its text, and uses it up.
+// A dialog that no answer fits ends the process with "unanswered dialog: "
+// and its text (a file, colour or font dialog's text is its title), so no
+// test waits for a person.
+class ScriptedDialogs : public DialogService {
+public:
+    // A message dialog's button (mrYes ...); mrCancel refuses any dialog.
+    void Answer(const AnsiString& key, int result);
+    // A file dialog's choice, in the dialog's order; a filter index of 0
+    // keeps the dialog's.
+    void AnswerFiles(const AnsiString& key, std::vector<AnsiString> files, int filterIndex = 0);
+    void AnswerColor(const AnsiString& key, TColor color);
+    void AnswerFont(const AnsiString& key, const AnsiString& name, int size, TFontStyles style);
+
+    int Message(const TMessageRequest& request) override;
+    bool ChooseFiles(TFileRequest& request) override;
+    bool ChooseColor(TColor& color) override;
+    bool ChooseFont(TFont& font) override;
+
+    std::vector<TDialogRecord> log;
+
+private:
+    struct Reply {
+        AnsiString key;
+        int result = mrOk;
+        std::vector<AnsiString> files;
+        int filterIndex = 0;
+        TColor color = clBlack;
+        AnsiString fontName;
+        int fontSize = 0;
+        TFontStyles fontStyle;
+    };
+    Reply Take(const AnsiString& title, const AnsiString& text);
+    std::vector<Reply> replies_;
+};
+
+std::shared_ptr<DialogService> GetDialogService();
+// Installs a service and answers the previous one; null restores the
+// desktop's.
+std::shared_ptr<DialogService> SetDialogService(std::shared_ptr<DialogService> service);
+
+// Makes the dialog service the runtime layer's default ShowMessage (done
+// when the GUI starts; a handler a program or test installed stays). The
+// controls core's help function falls back on the help service by itself.
+void ConnectServices();
+
+// ---------------------------------------------------------------------------
+// Help
+
+// The help file the program names (its pages lie in "help/" beside it).
+AnsiString HelpFileName();
+void SetHelpFileName(const AnsiString& name);
+
+class HelpService {
+public:
+    virtual ~HelpService() = default;
+    // True when help was shown.
+    virtual bool Contents() = 0;
+    virtual bool Context(int context) = 0;
+    // Help for a context at a point of the screen (a pop-up where help can
+    // pop up).
+    virtual bool ContextPopup(int context, POINT point) = 0;
+};
+
+// The page of a help file for a context: "help/<context>.html" beside the
+// file when it exists, else "help/index.html" when that exists, else "".
+// Context 0 asks for the contents, index.html.
+AnsiString HelpPage(const AnsiString& helpFile, int context);
+
+// Opens the page through the shell service; where there is none, or the
+// shell refuses it, a box says "Help is not available.". A page cannot pop
+// up at a point, so ContextPopup opens the context's page.
+class FileHelp : public HelpService {
+public:
+    bool Contents() override { return Context(0); }
+    bool Context(int context) override;
+    bool ContextPopup(int context, POINT) override { return Context(context); }
+};
+
+// Records each request: "contents", "context N", "popup N at X,Y"; answers
+// `answer`.
+class ScriptedHelp : public HelpService {
+public:
+    bool Contents() override;
+    bool Context(int context) override;
+    bool ContextPopup(int context, POINT point) override;
+
+    std::vector<AnsiString> requests;
+    bool answer = true;
+};
+
+std::shared_ptr<HelpService> GetHelpService();
+// Installs a service and answers the previous one; null restores the
+// help files'.
+std::shared_ptr<HelpService> SetHelpService(std::shared_ptr<HelpService> service);

@@ -25,6 +25,7 @@ TWinControl::~TWinControl() {
     while (!winControls_.empty() || !controls_.empty()) {
         TControl* child = !winControls_.empty() ? static_cast<TControl*>(winControls_.back()) : controls_.back();
         RemoveControl(child);
+        child->BeforeDestruction();
         delete child;
     }
     if (parent_ != nullptr) {
@@ -312,6 +313,18 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TWinControl::BoundsChanged() {}
+
+void TWinControl::ChangeScale(int m, int d) {
+    if (m == d || d == 0) {
+        return;
+    }
+    DisableAlign();
+    for (int i = 0; i < ControlCount(); ++i) {
+        Controls(i)->ChangeScale(m, d);
+    }
+    TControl::ChangeScale(m, d);
+    EnableAlign();
+}
 
 TRect TWinControl::GetClientRect() {
     if (handle_ == nullptr && !ComponentState.Contains(csDestroying) &&
@@ -691,6 +704,17 @@ void TWinControl::ControlMessage(TMessage& m) {
             child = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam)->hwndItem;
         }
         break;
+    case WM_MEASUREITEM:
+        // The item's control by its id (the struct names no window).
+        if (m.LParam != 0 && handle_ != nullptr && m.WParam != 0) {
+            child = GetDlgItem(handle_, static_cast<int>(m.WParam));
+        }
+        break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+        child = reinterpret_cast<HWND>(m.LParam);
+        break;
     default:
         break;
     }
@@ -731,10 +755,11 @@ void TWinControl::Dispatch(TMessage& m) {
         return;
     case WM_SETCURSOR: {
         if (reinterpret_cast<HWND>(m.WParam) == handle_ && static_cast<short>(LOWORD(m.LParam)) == HTCLIENT) {
-            TCursor cursor = crDefault;
+            // The screen's cursor wins over every control's.
+            TCursor cursor = controls_internal::ScreenCursor();
             POINT p{};
             GetCursorPos(&p);
-            if (TControl* c = ControlAtPos(ScreenToClient(p), false)) {
+            if (TControl* c = cursor == crDefault ? ControlAtPos(ScreenToClient(p), false) : nullptr) {
                 cursor = c->cursor_;
             }
             if (cursor == crDefault) {
@@ -752,6 +777,10 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
     case WM_HSCROLL:
     case WM_VSCROLL:
         ControlMessage(m);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <strings.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,13 @@ TComponent::TComponent(TComponent* owner) {
 }
 
 TComponent::~TComponent() {
+    // Those that keep a pointer to this component let go of it first.
+    while (!freeNotifies_.empty()) {
+        TComponent* other = freeNotifies_.back();
+        freeNotifies_.pop_back();
+        other->Unlink(this);
+        other->Notification(this, opRemove);
+    }
     DestroyComponents();
     if (owner_)
         owner_->RemoveComponent(this);
@@ -39,9 +47,33 @@ TComponent* TComponent::Components(int index) const {
     return components_[static_cast<std::size_t>(index)];
 }
 
+void TComponent::SetName(const AnsiString& name) {
+    if (name == name_)
+        return;
+    if (owner_ && !name.IsEmpty()) {
+        TComponent* other = owner_->FindComponent(name);
+        if (other && other != this)
+            throw EComponentError("A component named " + name + " already exists.");
+    }
+    name_ = name;
+}
+
+TComponent* TComponent::FindComponent(const AnsiString& name) const {
+    if (name.IsEmpty())
+        return nullptr;
+    for (TComponent* c : components_) {
+        const AnsiString& n = c->name_;
+        if (n.Length() == name.Length() && strncasecmp(n.c_str(), name.c_str(), n.Length()) == 0)
+            return c;
+    }
+    return nullptr;
+}
+
 void TComponent::InsertComponent(TComponent* component) {
     if (!component || component->owner_ == this)
         return;
+    if (!component->name_.IsEmpty() && FindComponent(component->name_))
+        throw EComponentError("A component named " + component->name_ + " already exists.");
     if (component->owner_)
         component->owner_->RemoveComponent(component);
     components_.push_back(component);
@@ -54,6 +86,7 @@ void TComponent::RemoveComponent(TComponent* component) {
         return;
     components_.erase(it);
     component->owner_ = nullptr;
+    Notification(component, opRemove);
 }
 
 void TComponent::DestroyComponents() {
@@ -61,7 +94,40 @@ void TComponent::DestroyComponents() {
         TComponent* last = components_.back();
         components_.pop_back();
         last->owner_ = nullptr;
+        last->BeforeDestruction();
         delete last;
+    }
+}
+
+void TComponent::FreeNotification(TComponent* component) {
+    if (!component || component == this)
+        return;
+    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end()) {
+        freeNotifies_.push_back(component);
+        component->freeNotifies_.push_back(this);
+    }
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component) {
+    if (!component)
+        return;
+    Unlink(component);
+    component->Unlink(this);
+}
+
+void TComponent::Unlink(TComponent* component) {
+    freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), component),
+                        freeNotifies_.end());
+}
+
+void TComponent::Notification(TComponent* component, TOperation operation) {
+    if (operation == opRemove && component)
+        RemoveFreeNotification(component);
+    // A handler may free components meanwhile: walk down and stay in range.
+    for (std::size_t i = components_.size(); i-- > 0;) {
+        if (i >= components_.size())
+            continue;
+        components_[i]->Notification(component, operation);
     }
 }
 

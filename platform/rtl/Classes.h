@@ -69,6 +69,14 @@ protected:
 // An event that names the object raising it. Empty means no handler.
 using TNotifyEvent = std::function<void(TPersistent* sender)>;
 
+// A name clash among the components of one owner.
+class EComponentError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum TOperation { opInsert, opRemove };
+
 // A component belongs to its owner: destroying the owner destroys every
 // component it owns. A component without owner belongs to whoever made it.
 class TComponent : public TPersistent {
@@ -82,7 +90,12 @@ public:
     TComponent* Components(int index) const;
 
     const AnsiString& GetName() const { return name_; }
-    void SetName(const AnsiString& name) { name_ = name; }
+    // EComponentError "A component named X already exists." when another
+    // component of the same owner has that name, whatever its case.
+    void SetName(const AnsiString& name);
+    // The owned component of that name, whatever its case; null for none
+    // and for "".
+    TComponent* FindComponent(const AnsiString& name) const;
     int GetTag() const { return tag_; }
     void SetTag(int tag) { tag_ = tag; }
 
@@ -93,9 +106,31 @@ public:
     // Destroys every owned component, the most recently added first.
     void DestroyComponents();
 
+    // A component that keeps a pointer to one it does not own asks to be
+    // told when that one dies: Notification(dying, opRemove) reaches it
+    // from the dying component's destructor. The owner of a dying component
+    // and everything that owner owns are told as well.
+    void FreeNotification(TComponent* component);
+    void RemoveFreeNotification(TComponent* component);
+
+    // Run by whoever makes a component with a builder once its constructor
+    // has finished, and by whoever frees a component before its destructor
+    // starts (owners and parents do).
+    virtual void AfterConstruction() {}
+    virtual void BeforeDestruction() {}
+
+protected:
+    // Called while `component` is still a valid address but already being
+    // destroyed: compare it, clear what points at it, never call into it.
+    // The default passes the news on to every owned component.
+    virtual void Notification(TComponent* component, TOperation operation);
+
 private:
+    void Unlink(TComponent* component);
+
     TComponent* owner_ = nullptr;
     std::vector<TComponent*> components_;
+    std::vector<TComponent*> freeNotifies_;
     AnsiString name_;
     int tag_ = 0;
 };

@@ -8,29 +8,38 @@ void DefaultShowMessage(const AnsiString& message) {
     std::fprintf(stderr, "%s\n", message.ToDisplayUtf8().c_str());
 }
 
-std::mutex& HandlerMutex() {
-    static std::mutex m;
-    return m;
-}
+struct Handlers {
+    std::mutex mutex;
+    TShowMessageHandler fallback = DefaultShowMessage;
+    TShowMessageHandler installed; // empty: the fallback serves
+};
 
-TShowMessageHandler& Handler() {
-    static TShowMessageHandler handler = DefaultShowMessage;
-    return handler;
+Handlers& TheHandlers() {
+    static Handlers handlers;
+    return handlers;
 }
 } // namespace
 
 void ShowMessage(const AnsiString& message) {
     TShowMessageHandler handler;
     {
-        std::lock_guard<std::mutex> lock(HandlerMutex());
-        handler = Handler();
+        Handlers& h = TheHandlers();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        handler = h.installed ? h.installed : h.fallback;
     }
     handler(message);
 }
 
 TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler) {
-    std::lock_guard<std::mutex> lock(HandlerMutex());
-    TShowMessageHandler previous = Handler();
-    Handler() = handler ? std::move(handler) : TShowMessageHandler(DefaultShowMessage);
+    Handlers& h = TheHandlers();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    TShowMessageHandler previous = std::move(h.installed);
+    h.installed = std::move(handler);
     return previous;
+}
+
+void SetDefaultShowMessageHandler(TShowMessageHandler handler) {
+    Handlers& h = TheHandlers();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.fallback = handler ? std::move(handler) : TShowMessageHandler(DefaultShowMessage);
 }

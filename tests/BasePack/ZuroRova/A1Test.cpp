@@ -63,4 +63,28 @@ TEST(A1Test, OffsetShiftsRelativeReferencesOnly) {
     }
 }
 
+TEST(A1Test, ClipboardFormulaShiftsByTheDistanceToTheTarget) {
+    struct Case {
+        const char* name;
+        const char* formula;
+        int32_t fromCol, fromRow, toCol, toRow;
+        const char* shifted;
+    };
+    const Case cases[] = {
+        {"one right one down", "A1+$B$1+C$1+$D1", 0, 0, 1, 1, "B2+$B$1+D$1+$D2"},
+        {"row 2 to row 1 keeps a row that would be 0", "A1+$A1+B2", 3, 1, 3, 0, "A1+$A1+B1"},
+        {"another grid stays", "Grid2!A1", 0, 0, 4, 4, "Grid2!A1"},
+        {"function names stay", "LOG10(A1)", 0, 0, 0, 1, "LOG10(A2)"},
+        {"left and up", "C3*D4", 5, 5, 3, 4, "A2*B3"},
+        {"far beyond the sheet", "B2", 0, 0, INT32_MAX, INT32_MAX, "B2"},
+        {"far before the sheet", "B2", INT32_MAX, INT32_MAX, 0, 0, "B2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WideString out;
+        OffsetClipboardFormula(W(c.formula), c.fromCol, c.fromRow, c.toCol, c.toRow, out);
+        EXPECT_EQ(Utf8(out), c.shifted);
+    }
+}
+
 } // namespace

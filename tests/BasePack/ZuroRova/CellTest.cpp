@@ -110,6 +110,24 @@ TEST_F(CellTest, AssignLeavesOutTheObjectWhileCellsOwnTheirObjects) {
     target->SetObject(nullptr);
 }
 
+TEST_F(CellTest, ACellFreesItsObjectOnlyWhenTheGridSaysSo) {
+    struct Counted : TPersistent {
+        explicit Counted(int& alive) : alive_(alive) { ++alive_; }
+        ~Counted() override { --alive_; }
+        int& alive_;
+    };
+    int alive = 0;
+    Counted kept(alive);
+    grid_->GetAbsoluteCells(2, 2)->SetObject(&kept);
+    grid_->ResetCells();
+    EXPECT_EQ(alive, 1);
+    grid_->Options |= pgoFreeCellObjects;
+    grid_->GetAbsoluteCells(2, 2)->SetObject(new Counted(alive));
+    EXPECT_EQ(alive, 2);
+    grid_->ResetCells();
+    EXPECT_EQ(alive, 1);
+}
+
 TEST_F(CellTest, MeasuredHeightOnTheHeadlessHost) {
     TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
     EXPECT_EQ(cell->CalcHeight(), 0);
@@ -202,6 +220,22 @@ TEST_F(CellTest, ChangingTheReturnedFontMakesItOwn) {
     cell->SetParentFont(true);
     EXPECT_EQ(cell->CalcFont().GetSize(), 9);
     EXPECT_EQ(cell->Properties, nullptr);
+}
+
+TEST_F(CellTest, AHintRepaintsOnlyWhenItsCommentMarkChanges) {
+    TZuroRovaHeadlessHost* host = grid_->HeadlessHost();
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    host->TakeRepaintCount();
+    cell->SetHint("first");
+    EXPECT_EQ(host->TakeRepaintCount(), 1);
+    cell->SetHint("second");
+    EXPECT_EQ(host->TakeRepaintCount(), 0);
+    cell->SetHint(AnsiString());
+    EXPECT_EQ(host->TakeRepaintCount(), 1);
+    EXPECT_EQ(cell->Properties, nullptr);
+    grid_->SpreadsheetOptions &= static_cast<uint8_t>(~0x10);
+    cell->SetHint("third");
+    EXPECT_EQ(host->TakeRepaintCount(), 0);
 }
 
 TEST_F(CellTest, CheckBoxChangesAreReported) {

@@ -3,6 +3,7 @@
 #include "BasePack/ZuroRova/ZuroRovaExpression.h"
 
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -50,6 +51,56 @@ TEST_F(RecalcTest, AValueChangeRecalculatesItsReferrersOnce) {
     EXPECT_EQ(evaluations_["C1"], 1);
     EXPECT_EQ(changed_, (std::vector<std::string> {"Grid1!A1", "Grid1!C1"}));
     EXPECT_TRUE(recalculated_.empty());
+}
+
+// A grid whose dispatchers, overridden, let exceptions out.
+class ThrowingGrid : public TZuroRova {
+public:
+    using TZuroRova::TZuroRova;
+    void RecalculateCell(TZuroRovaCell* cell, bool& doCalculate, Variant& value) override {
+        if (cell->GetA1Name() == throwIn) {
+            throw Exception("evaluation failed");
+        }
+        TZuroRova::RecalculateCell(cell, doCalculate, value);
+    }
+    void CellRecalculated(TZuroRovaCell* cell) override {
+        if (cell->GetA1Name() == throwAfter) {
+            throw std::runtime_error("report failed");
+        }
+        TZuroRova::CellRecalculated(cell);
+    }
+    AnsiString throwIn;
+    AnsiString throwAfter;
+};
+
+TEST_F(RecalcTest, AnExceptionOutOfOneEvaluationGivesSyntaxAndThePassGoesOn) {
+    auto* grid = new ThrowingGrid(form_.get());
+    grid->SetName("Throwing");
+    grid->SetColCount(5);
+    grid->SetRowCount(5);
+    grid->SetSpreadsheetEnabled(true);
+    Set("A1", Variant(1.0), grid);
+    SetF("B1", "A1+1", grid);
+    SetF("C1", "B1+1", grid);
+    SetF("D1", "A1*2", grid);
+    SetF("E1", "A1*3", grid);
+    grid->throwIn = "B1";
+    grid->throwAfter = "D1";
+    Set("A1", Variant(5.0), grid);
+    EXPECT_EQ(Text("B1", grid), "#Syntax!");
+    // The error reaches the cells that read it; the rest is calculated.
+    EXPECT_EQ(Text("C1", grid), "#Syntax!");
+    EXPECT_EQ(Get("D1", grid).AsDouble(), 10);
+    EXPECT_EQ(Get("E1", grid).AsDouble(), 15);
+    // A full recalculation goes the same way.
+    grid->throwIn = "E1";
+    grid->throwAfter = AnsiString();
+    RecalculateFormulas(nullptr);
+    EXPECT_EQ(Text("E1", grid), "#Syntax!");
+    EXPECT_EQ(Get("D1", grid).AsDouble(), 10);
+    grid->throwIn = AnsiString();
+    EXPECT_TRUE(Cell("E1", grid)->Recalculate());
+    EXPECT_EQ(Get("E1", grid).AsDouble(), 15);
 }
 
 TEST_F(RecalcTest, OnlyCellsWhoseInputsChangedAreEvaluated) {
@@ -256,6 +307,7 @@ TEST_F(RecalcTest, WorkerFillsALockedGridWithoutRepaintRequests) {
     TZuroRova* table = MakeGrid("Table", 10, 10001);
     table->SetSpreadsheetEnabled(false);
     table->HeadlessHost()->TakeRepaintCount();
+    table->HeadlessHost()->SetRecordResizedRows(true);
     table->DisableControls();
     std::thread worker([table] {
         for (int r = 0; r < 10000; ++r) {
@@ -263,11 +315,18 @@ TEST_F(RecalcTest, WorkerFillsALockedGridWithoutRepaintRequests) {
                 TZuroRovaCell* cell = table->GetCells(c, r + 1);
                 cell->SetValue(Variant(r * 10.0 + c));
                 cell->SetFormat(u"0.000");
+                if (c == 0) {
+                    // The fill writes fonts as it writes values.
+                    cell->GetFont()->SetColor(clRed);
+                }
             }
         }
     });
     worker.join();
     EXPECT_EQ(table->HeadlessHost()->TakeRepaintCount(), 0);
+    EXPECT_TRUE(table->HeadlessHost()->TakeResizedRows().empty());
+    EXPECT_FALSE(table->GetCells(0, 50)->GetParentFont());
+    EXPECT_EQ(table->CellFont(0, 50).GetColor(), clRed);
     table->EnableControls();
     EXPECT_EQ(Utf8(table->GetCells(3, 101)->GetPlainText()), "1003.000");
     EXPECT_GE(table->HeadlessHost()->TakeRepaintCount(), 1);

@@ -184,6 +184,48 @@ TEST_F(ValuesTest, Utf8CodingAndQuoting) {
     EXPECT_EQ(UpperCaseWide(u"\u00e9\u03b1z"), WideString(u"\u00c9\u0391Z"));
 }
 
+TEST_F(ValuesTest, CaseConversionInPlace) {
+    EXPECT_EQ(CharUpperWide(u'\u00ff'), u'\u0178');
+    EXPECT_EQ(CharLowerWide(u'\u0416'), u'\u0436');
+    EXPECT_EQ(CharUpperWide(u'1'), u'1');
+    // A text ending at its zero, and a buffer of a length that stops early.
+    char16_t text[] = u"ab\u00e7";
+    CharUpperWide(text);
+    EXPECT_EQ(std::u16string(text), u"AB\u00c7");
+    char16_t buffer[] = u"XYZ";
+    CharLowerBuffWide(buffer, 2);
+    EXPECT_EQ(std::u16string(buffer), u"xyZ");
+    CharUpperBuffWide(buffer, 3);
+    CharLowerWide(buffer);
+    EXPECT_EQ(std::u16string(buffer), u"xyz");
+    EXPECT_EQ(LowerCaseWide(u"\u0391B"), WideString(u"\u03b1b"));
+}
+
+TEST_F(ValuesTest, WideTextMeasuresAndDrawsOnABitmap) {
+    TBitmap bitmap;
+    bitmap.SetSize(80, 40);
+    TCanvas* canvas = bitmap.GetCanvas();
+    const std::u16string text = u"\u0416\u00e9 &x";
+    RECT measure {0, 0, 0, 0};
+    const int height = DrawTextWide(canvas->GetHandle(), text.c_str(), -1, &measure,
+                                    DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(measure.Bottom, height);
+    EXPECT_GT(measure.Right, 0);
+    // Drawn in black on white, the text leaves dark pixels inside its extent.
+    canvas->GetBrush()->SetColor(clWhite);
+    canvas->FillRect(TRect(0, 0, 80, 40));
+    RECT draw {0, 0, 80, 40};
+    DrawTextWide(canvas->GetHandle(), text.c_str(), static_cast<int>(text.size()), &draw, DT_NOPREFIX);
+    int dark = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < measure.Right; ++x) {
+            dark += canvas->GetPixel(x, y) != clWhite ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 0);
+}
+
 TEST_F(ValuesTest, BufferCodersStopAtTheLastWholeCharacter) {
     const char16_t text[] = u"a\u00e9\u20ac";
     EXPECT_EQ(UnicodeToUtf8Bytes(nullptr, 0, text, 3), 7u);

@@ -13,6 +13,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zrtest {
 
@@ -24,6 +26,37 @@ inline std::string Utf8(const WideString& w) {
 inline WideString W(const char* utf8) {
     return Utf8DecodeWide(AnsiString(utf8));
 }
+
+// A host whose editor is open on the current cell (2, 2), optionally with an
+// edit control of the application's; it records what the grid asks of the
+// editor and the selection.
+class EditingHost : public TZuroRovaHeadlessHost {
+public:
+    using TZuroRovaHeadlessHost::TZuroRovaHeadlessHost;
+    bool EditorMode() const override { return editorOpen; }
+    void SetEditorMode(bool value) override { editorOpen = value; }
+    void CheckAlwaysShowEditor() override {
+        ++reopenRequests;
+        editorOpen = true;
+    }
+    int GetCol() const override { return 2; }
+    int GetRow() const override { return 2; }
+    WideString GetEditorText() const override { return editorText; }
+    void SetEditorText(const WideString& text) override { editorText = text; }
+    AnsiString GetEditorRTF() const override { return editorRtf; }
+    void SetEditorRTF(const AnsiString& rtf) override { editorRtf = rtf; }
+    bool HasEditControl() const override { return editControl; }
+    WideString GetEditControlText() const override { return controlText; }
+    void SetEditControlText(const WideString& text) override { controlText = text; }
+    void SelectionAddCoord(int col, int row, int, int) override { added.emplace_back(col, row); }
+    bool editorOpen = true;
+    int reopenRequests = 0;
+    WideString editorText;
+    AnsiString editorRtf;
+    WideString controlText;
+    bool editControl = false;
+    std::vector<std::pair<int, int>> added;
+};
 
 class GridTest : public ::testing::Test {
 protected:
@@ -81,6 +114,19 @@ protected:
     std::unique_ptr<TComponent> form_;
     TZuroRova* grid_ = nullptr;
     TFormatSettings saved_;
+};
+
+// The same grid with one fixed row and one fixed column, and its host.
+class FixedGridTest : public GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        grid_->SetFixedRows(1);
+        grid_->SetFixedCols(1);
+        host_ = grid_->HeadlessHost();
+        host_->TakeRepaintCount();
+    }
+    TZuroRovaHeadlessHost* host_ = nullptr;
 };
 
 } // namespace zrtest

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -49,6 +50,98 @@ TEST(Component, OwnerDestroysWhatItOwns) {
     named.SetTag(7);
     EXPECT_EQ(named.GetName(), AnsiString("parser"));
     EXPECT_EQ(named.GetTag(), 7);
+}
+
+TEST(Component, FindComponentIgnoresCaseAndNamesAreUniquePerOwner) {
+    TComponent owner(nullptr);
+    auto* a = new TComponent(&owner);
+    a->SetName("DSF_0");
+    auto* b = new TComponent(&owner);
+    b->SetName("DSF_1");
+    EXPECT_EQ(owner.FindComponent("dsf_0"), a);
+    EXPECT_EQ(owner.FindComponent("DSF_1"), b);
+    EXPECT_EQ(owner.FindComponent("DSF_2"), nullptr);
+    EXPECT_EQ(owner.FindComponent(""), nullptr);
+    // A clash in any case is refused and leaves the name as it was.
+    EXPECT_THROW(b->SetName("dsf_0"), EComponentError);
+    EXPECT_EQ(b->GetName(), AnsiString("DSF_1"));
+    try {
+        b->SetName("DSF_0");
+    } catch (const EComponentError& e) {
+        EXPECT_EQ(e.Message, AnsiString("A component named DSF_0 already exists."));
+    }
+    b->SetName("dsf_1"); // its own name in another case
+    EXPECT_EQ(b->GetName(), AnsiString("dsf_1"));
+    // Unnamed components never clash; owners apart never clash.
+    new TComponent(&owner);
+    new TComponent(&owner);
+    TComponent other(nullptr);
+    auto* c = new TComponent(&other);
+    c->SetName("DSF_0");
+    // Taking over a component whose name the new owner has is refused too.
+    EXPECT_THROW(owner.InsertComponent(c), EComponentError);
+    EXPECT_EQ(c->GetOwner(), &other);
+    // A freed component's name is free again.
+    delete a;
+    EXPECT_EQ(owner.FindComponent("DSF_0"), nullptr);
+    owner.InsertComponent(c);
+    EXPECT_EQ(owner.FindComponent("dsf_0"), c);
+}
+
+TEST(Component, FreeNotificationTellsWhoKeepsAPointer) {
+    struct Keeper : TComponent {
+        using TComponent::TComponent;
+        TComponent* kept = nullptr;
+        int removals = 0;
+        void Keep(TComponent* c) {
+            kept = c;
+            if (c != nullptr) {
+                c->FreeNotification(this);
+            }
+        }
+
+    protected:
+        void Notification(TComponent* component, TOperation operation) override {
+            TComponent::Notification(component, operation);
+            if (operation == opRemove && component == kept) {
+                kept = nullptr;
+                ++removals;
+            }
+        }
+    };
+    // Apart from each other: only the free notification tells.
+    auto keeper = std::make_unique<Keeper>(nullptr);
+    auto* images = new TComponent(nullptr);
+    keeper->Keep(images);
+    delete images;
+    EXPECT_EQ(keeper->kept, nullptr);
+    EXPECT_EQ(keeper->removals, 1);
+    // The keeper dies first: the kept one forgets it.
+    auto* popup = new TComponent(nullptr);
+    keeper->Keep(popup);
+    keeper.reset();
+    delete popup; // must not reach the freed keeper
+    // Under one owner: the owner passes the news to everything it owns.
+    TComponent form(nullptr);
+    auto* label = new Keeper(&form);
+    auto* edit = new TComponent(&form);
+    label->kept = edit; // no free notification asked for
+    delete edit;
+    EXPECT_EQ(label->kept, nullptr);
+    EXPECT_EQ(label->removals, 1);
+    // Asked for twice, told once.
+    auto* images2 = new TComponent(nullptr);
+    label->Keep(images2);
+    images2->FreeNotification(label);
+    delete images2;
+    EXPECT_EQ(label->removals, 2);
+    // Withdrawn, told never.
+    auto* action = new TComponent(nullptr);
+    label->Keep(action);
+    label->RemoveFreeNotification(action);
+    delete action;
+    EXPECT_EQ(label->removals, 2);
+    label->kept = nullptr;
 }
 
 TEST(Streams, MemoryStream) {

@@ -16,3 +16,17 @@ TEST(DialogsTest, ShowMessageGoesToTheInstalledHandlerUntilRestored) {
     EXPECT_EQ(shown[1].Length(), 3);
     EXPECT_TRUE(static_cast<bool>(mine));
 }
+
+TEST(DialogsTest, ANewDefaultLeavesAnInstalledHandlerInPlace) {
+    std::vector<AnsiString> installed;
+    std::vector<AnsiString> fallback;
+    const auto previous = SetShowMessageHandler([&](const AnsiString& m) { installed.push_back(m); });
+    EXPECT_FALSE(static_cast<bool>(previous)); // the default is answered as empty
+    SetDefaultShowMessageHandler([&](const AnsiString& m) { fallback.push_back(m); });
+    ShowMessage("to the installed one");
+    SetShowMessageHandler(previous);
+    ShowMessage("to the new default");
+    SetDefaultShowMessageHandler(nullptr);
+    EXPECT_EQ(installed, std::vector<AnsiString>{"to the installed one"});
+    EXPECT_EQ(fallback, std::vector<AnsiString>{"to the new default"});
+}

@@ -274,15 +274,15 @@ TEST_F(Com, RichLineQueriesCountVisualLines) {
     const HWND h = f.rich->GetHandle();
     f.rich->GetLines()->Add("short");
     f.rich->GetLines()->Add("a paragraph long enough to wrap over several lines of this narrow box");
-    const LRESULT lines = SendMessageA(h, 0x00BA /* EM_GETLINECOUNT */, 0, 0);
+    const LRESULT lines = SendMessageA(h, EM_GETLINECOUNT, 0, 0);
     EXPECT_GT(lines, 3);
     // The second visual line starts the second paragraph.
-    EXPECT_EQ(SendMessageA(h, 0x00BB /* EM_LINEINDEX */, 1, 0), 6);
+    EXPECT_EQ(SendMessageA(h, EM_LINEINDEX, 1, 0), 6);
     EXPECT_EQ(SendMessageA(h, EM_EXLINEFROMCHAR, 0, 6), 1);
-    const LRESULT third = SendMessageA(h, 0x00BB, 2, 0);
+    const LRESULT third = SendMessageA(h, EM_LINEINDEX, 2, 0);
     EXPECT_GT(third, 6);
     EXPECT_EQ(SendMessageA(h, EM_EXLINEFROMCHAR, 0, third), 2);
-    EXPECT_EQ(SendMessageA(h, 0x00BB, 1000, 0), -1);
+    EXPECT_EQ(SendMessageA(h, EM_LINEINDEX, 1000, 0), -1);
     // Positions round-trip through points.
     POINTL at{};
     SendMessageA(h, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), third);

@@ -1,0 +1,581 @@
+// "msctls_statusbar32", drawn by the layer: parts along the bar (or one
+// simple part), each with a text of up to three tab-separated pieces (left,
+// centred, right-aligned), a border and, for owner-drawn parts, WM_DRAWITEM
+// to the parent. Then the class library's status bar over it, and the
+// application's hint hand-over.
+
+#include "ComCtrlsPages.h"
+#include "Forms.h"
+#include "Natives_p.h"
+#include "WinControls.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+// ---------------------------------------------------------------------------
+// The window class
+
+namespace {
+
+constexpr int kBorderY = 2;     // above each part
+constexpr int kBetweenParts = 2; // gap between parts
+constexpr UINT kDrawEntire = 0x0001; // an owner-drawn part's itemAction
+
+struct Part {
+    std::string text;
+    WPARAM flags = 0; // SBT_ flags
+    LPARAM data = 0;  // an owner-drawn part's value
+};
+
+struct StatusState {
+    std::vector<int> edges{-1};
+    std::vector<Part> parts{Part{}};
+    Part simple;
+    bool isSimple = false;
+    COLORREF background = CLR_DEFAULT;
+    HFONT font = nullptr;
+};
+
+std::unordered_map<HWND, StatusState>& Bars() {
+    static std::unordered_map<HWND, StatusState> b;
+    return b;
+}
+
+RECT PartRect(HWND hwnd, const StatusState& s, int index) {
+    RECT c{};
+    GetClientRect(hwnd, &c);
+    if (s.isSimple) {
+        return RECT(0, kBorderY, c.Right, c.Bottom);
+    }
+    int left = 0;
+    for (int i = 0; i < index; ++i) {
+        const int edge = s.edges[static_cast<size_t>(i)];
+        left = (edge < 0 ? c.Right : std::min(edge, c.Right)) + kBetweenParts;
+    }
+    const int edge = s.edges[static_cast<size_t>(index)];
+    const int right = edge < 0 ? c.Right : std::min(edge, c.Right);
+    return RECT(std::min(left, right), kBorderY, right, c.Bottom);
+}
+
+void DrawPart(HWND hwnd, HDC dc, const Part& part, RECT r, int index) {
+    if ((part.flags & SBT_NOBORDERS) == 0) {
+        RECT edge = r;
+        DrawEdge(dc, &edge, (part.flags & SBT_POPOUT) != 0 ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
+    }
+    RECT inner(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+    if ((part.flags & SBT_OWNERDRAW) != 0) {
+        const HWND parent = GetParent(hwnd);
+        if (parent != nullptr) {
+            DRAWITEMSTRUCT item{};
+            item.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+            item.itemID = static_cast<UINT>(index);
+            item.itemAction = kDrawEntire;
+            item.hwndItem = hwnd;
+            item.hDC = dc;
+            item.rcItem = inner;
+            item.itemData = static_cast<ULONG_PTR>(part.data);
+            const int saved = SaveDC(dc);
+            SendMessageA(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+            RestoreDC(dc, saved);
+        }
+        return;
+    }
+    // Left, centred and right-aligned pieces, split at tabs.
+    std::string pieces[3];
+    if ((part.flags & SBT_NOTABPARSING) != 0) {
+        pieces[0] = part.text;
+    } else {
+        size_t at = 0;
+        for (int i = 0; i < 3; ++i) {
+            const size_t tab = i < 2 ? part.text.find('\t', at) : std::string::npos;
+            pieces[i] = part.text.substr(at, tab == std::string::npos ? std::string::npos : tab - at);
+            if (tab == std::string::npos) {
+                break;
+            }
+            at = tab + 1;
+        }
+    }
+    RECT text(inner.Left + 2, inner.Top, inner.Right - 2, inner.Bottom);
+    const UINT align[3] = {DT_LEFT, DT_CENTER, DT_RIGHT};
+    for (int i = 0; i < 3; ++i) {
+        if (!pieces[i].empty()) {
+            RECT box = text;
+            DrawTextA(dc, pieces[i].c_str(), static_cast<int>(pieces[i].size()), &box,
+                      align[i] | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        }
+    }
+}
+
+void PaintBar(HWND hwnd, const StatusState& s) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT c{};
+    GetClientRect(hwnd, &c);
+    const COLORREF back = s.background == CLR_DEFAULT ? GetSysColor(COLOR_BTNFACE) : s.background;
+    HBRUSH brush = CreateSolidBrush(back);
+    FillRect(dc, &c, brush);
+    DeleteObject(brush);
+    HGDIOBJ oldFont = SelectObject(dc, s.font != nullptr ? s.font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    if (s.isSimple) {
+        DrawPart(hwnd, dc, s.simple, PartRect(hwnd, s, 0), SB_SIMPLEID);
+    } else {
+        for (size_t i = 0; i < s.parts.size(); ++i) {
+            const RECT r = PartRect(hwnd, s, static_cast<int>(i));
+            if (r.Right > r.Left) {
+                const int saved = SaveDC(dc);
+                IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
+                DrawPart(hwnd, dc, s.parts[i], r, static_cast<int>(i));
+                RestoreDC(dc, saved);
+            }
+        }
+    }
+    if ((static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & SBARS_SIZEGRIP) != 0) {
+        const int size = std::min(c.Bottom, GetSystemMetrics(SM_CXVSCROLL));
+        RECT grip(c.Right - size, c.Bottom - size, c.Right, c.Bottom);
+        DrawFrameControl(dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+    }
+    SelectObject(dc, oldFont);
+    EndPaint(hwnd, &ps);
+}
+
+// MAKELONG(length, flags) of a part's text, as SB_GETTEXT answers.
+LRESULT TextResult(const Part& p) {
+    return MAKELPARAM(static_cast<WORD>(p.text.size()), static_cast<WORD>(p.flags));
+}
+
+} // namespace
+
+namespace winlayer::natives {
+
+LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        Bars()[hwnd] = StatusState{};
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    auto it = Bars().find(hwnd);
+    if (it == Bars().end()) {
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    StatusState& s = it->second;
+    switch (msg) {
+    case WM_NCDESTROY:
+        Bars().erase(it);
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_PAINT:
+        PaintBar(hwnd, s);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SIZE:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_SETFONT:
+        s.font = reinterpret_cast<HFONT>(wParam);
+        if (lParam != 0) {
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s.font);
+    case WM_SETTEXT:
+        // The window's text is the first part's.
+        DefWindowProcA(hwnd, msg, wParam, lParam);
+        s.parts[0].text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+        s.parts[0].flags &= ~SBT_OWNERDRAW;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    case SB_SETTEXTA: {
+        const WPARAM index = wParam & 0xFF;
+        Part* part = index == SB_SIMPLEID ? &s.simple : index < s.parts.size() ? &s.parts[index] : nullptr;
+        if (part == nullptr) {
+            return FALSE;
+        }
+        part->flags = wParam & 0xFF00;
+        if ((part->flags & SBT_OWNERDRAW) != 0) {
+            part->data = lParam;
+            part->text.clear();
+        } else {
+            part->data = 0;
+            part->text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+        }
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    }
+    case SB_GETTEXTA:
+    case SB_GETTEXTLENGTHA: {
+        const WPARAM index = wParam & 0xFF;
+        const Part* part = index == SB_SIMPLEID ? &s.simple : index < s.parts.size() ? &s.parts[index] : nullptr;
+        if (part == nullptr) {
+            return 0;
+        }
+        if ((part->flags & SBT_OWNERDRAW) != 0) {
+            return msg == SB_GETTEXTA ? part->data : 0;
+        }
+        if (msg == SB_GETTEXTA && lParam != 0) {
+            std::memcpy(reinterpret_cast<char*>(lParam), part->text.c_str(), part->text.size() + 1);
+        }
+        return TextResult(*part);
+    }
+    case SB_SETPARTS: {
+        const auto* edges = reinterpret_cast<const int*>(lParam);
+        const int count = static_cast<int>(wParam);
+        if (edges == nullptr || count < 1 || count > kStatusBarMaxParts) {
+            return FALSE;
+        }
+        s.edges.assign(edges, edges + count);
+        s.parts.resize(static_cast<size_t>(count));
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    }
+    case SB_GETPARTS: {
+        auto* edges = reinterpret_cast<int*>(lParam);
+        const int count = static_cast<int>(s.edges.size());
+        if (edges != nullptr) {
+            for (int i = 0; i < std::min(count, static_cast<int>(wParam)); ++i) {
+                edges[i] = s.edges[static_cast<size_t>(i)];
+            }
+        }
+        return count;
+    }
+    case SB_GETBORDERS:
+        if (auto* borders = reinterpret_cast<int*>(lParam)) {
+            borders[0] = 0;
+            borders[1] = kBorderY;
+            borders[2] = kBetweenParts;
+            return TRUE;
+        }
+        return FALSE;
+    case SB_SIMPLE:
+        if (s.isSimple != (wParam != 0)) {
+            s.isSimple = wParam != 0;
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        return 0;
+    case SB_ISSIMPLE:
+        return s.isSimple ? TRUE : FALSE;
+    case SB_GETRECT: {
+        auto* rect = reinterpret_cast<RECT*>(lParam);
+        const int index = static_cast<int>(wParam);
+        if (rect == nullptr || (!s.isSimple && (index < 0 || index >= static_cast<int>(s.parts.size())))) {
+            return FALSE;
+        }
+        *rect = PartRect(hwnd, s, s.isSimple ? 0 : index);
+        return TRUE;
+    }
+    case SB_SETBKCOLOR: {
+        const COLORREF previous = s.background;
+        s.background = static_cast<COLORREF>(lParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return static_cast<LRESULT>(previous);
+    }
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace winlayer::natives
+
+// ---------------------------------------------------------------------------
+// Panels
+
+TStatusPanel::TStatusPanel(TStatusPanels* collection) : collection_(collection) {}
+
+int TStatusPanel::GetIndex() const {
+    for (int i = 0; i < collection_->GetCount(); ++i) {
+        if (collection_->items_[static_cast<size_t>(i)].get() == this) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TStatusPanel::Changed(bool all) {
+    collection_->Changed(all ? nullptr : this);
+}
+
+void TStatusPanel::SetText(const AnsiString& text) {
+    if (text != text_) {
+        text_ = text;
+        Changed(false);
+    }
+}
+
+void TStatusPanel::SetWidth(int width) {
+    if (width != width_) {
+        width_ = width;
+        Changed(true);
+    }
+}
+
+void TStatusPanel::SetAlignment(TAlignment alignment) {
+    if (alignment != alignment_) {
+        alignment_ = alignment;
+        Changed(false);
+    }
+}
+
+void TStatusPanel::SetStyle(TStatusPanelStyle style) {
+    if (style != style_) {
+        style_ = style;
+        Changed(false);
+    }
+}
+
+void TStatusPanel::SetBevel(TStatusPanelBevel bevel) {
+    if (bevel != bevel_) {
+        bevel_ = bevel;
+        Changed(false);
+    }
+}
+
+TStatusPanels::~TStatusPanels() = default;
+
+TStatusPanel* TStatusPanels::GetItem(int index) const {
+    if (index < 0 || index >= GetCount()) {
+        throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
+    }
+    return items_[static_cast<size_t>(index)].get();
+}
+
+TStatusPanel* TStatusPanels::Add() {
+    items_.push_back(std::make_unique<TStatusPanel>(this));
+    Changed(nullptr);
+    return items_.back().get();
+}
+
+void TStatusPanels::Delete(int index) {
+    GetItem(index);
+    items_.erase(items_.begin() + index);
+    Changed(nullptr);
+}
+
+void TStatusPanels::Clear() {
+    items_.clear();
+    Changed(nullptr);
+}
+
+void TStatusPanels::EndUpdate() {
+    if (updating_ > 0 && --updating_ == 0) {
+        Changed(nullptr);
+    }
+}
+
+void TStatusPanels::Changed(TStatusPanel* item) {
+    if (updating_ > 0 || bar_ == nullptr) {
+        return;
+    }
+    if (item == nullptr) {
+        bar_->UpdatePanels();
+    } else {
+        bar_->UpdatePanel(item->GetIndex());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TStatusBar
+
+namespace {
+
+std::vector<TStatusBar*>& StatusBars() {
+    static std::vector<TStatusBar*> bars;
+    return bars;
+}
+
+} // namespace
+
+TStatusBar::TStatusBar(TComponent* owner)
+    : TWinControl(owner), panels_(std::make_unique<TStatusPanels>(this)),
+      canvas_(std::make_unique<TControlCanvas>()) {
+    ControlStyle = TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque};
+    canvas_->SetControl(this);
+    width_ = 150;
+    height_ = 19;
+    align_ = alBottom;
+    SetColor(clBtnFace);
+    StatusBars().push_back(this);
+}
+
+TStatusBar::~TStatusBar() {
+    std::erase(StatusBars(), this);
+    canvas_->FreeHandle();
+    // The panels must not reach back into a bar that is going away.
+    panels_->bar_ = nullptr;
+}
+
+void TStatusBar::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    CreateSubClass(params, "msctls_statusbar32");
+    TCustomForm* form = GetParentForm(this);
+    const bool sizeable = form == nullptr || form->GetBorderStyle() == bsSizeable ||
+                          form->GetBorderStyle() == bsSizeToolWin;
+    if (sizeGrip_ && sizeable) {
+        params.Style |= SBARS_SIZEGRIP;
+    }
+}
+
+void TStatusBar::CreateWnd() {
+    TWinControl::CreateWnd();
+    SendMessageA(handle_, SB_SETBKCOLOR, 0, static_cast<LPARAM>(ColorToRGB(color_)));
+    UpdatePanels();
+    SendMessageA(handle_, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(simpleText_.c_str()));
+    SendMessageA(handle_, SB_SIMPLE, simplePanel_ ? TRUE : FALSE, 0);
+}
+
+void TStatusBar::UpdatePanels() {
+    if (!HandleAllocated()) {
+        return;
+    }
+    const int count = std::min(panels_->GetCount(), kStatusBarMaxParts);
+    if (count == 0) {
+        const int edge = -1;
+        SendMessageA(handle_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&edge));
+        SendMessageA(handle_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(""));
+        return;
+    }
+    std::vector<int> edges(static_cast<size_t>(count));
+    int right = 0;
+    for (int i = 0; i < count; ++i) {
+        right += panels_->GetItem(i)->GetWidth();
+        edges[static_cast<size_t>(i)] = i == count - 1 ? -1 : right;
+    }
+    SendMessageA(handle_, SB_SETPARTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(edges.data()));
+    for (int i = 0; i < count; ++i) {
+        UpdatePanel(i);
+    }
+}
+
+void TStatusBar::UpdatePanel(int index) {
+    if (!HandleAllocated() || index < 0 || index >= std::min(panels_->GetCount(), kStatusBarMaxParts)) {
+        return;
+    }
+    TStatusPanel* panel = panels_->GetItem(index);
+    WPARAM flags = static_cast<WPARAM>(index);
+    if (panel->GetBevel() == pbNone) {
+        flags |= SBT_NOBORDERS;
+    } else if (panel->GetBevel() == pbRaised) {
+        flags |= SBT_POPOUT;
+    }
+    if (panel->GetStyle() == psOwnerDraw) {
+        SendMessageA(handle_, SB_SETTEXTA, flags | SBT_OWNERDRAW, reinterpret_cast<LPARAM>(panel));
+        return;
+    }
+    AnsiString text = panel->GetText();
+    if (panel->GetAlignment() == taCenter) {
+        text = AnsiString("\t") + text;
+    } else if (panel->GetAlignment() == taRightJustify) {
+        text = AnsiString("\t\t") + text;
+    }
+    SendMessageA(handle_, SB_SETTEXTA, flags, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TStatusBar::SetSimplePanel(bool value) {
+    if (value != simplePanel_) {
+        simplePanel_ = value;
+        if (HandleAllocated()) {
+            SendMessageA(handle_, SB_SIMPLE, value ? TRUE : FALSE, 0);
+        }
+    }
+}
+
+void TStatusBar::SetSimpleText(const AnsiString& text) {
+    if (text != simpleText_) {
+        simpleText_ = text;
+        if (HandleAllocated()) {
+            SendMessageA(handle_, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(simpleText_.c_str()));
+        }
+    }
+}
+
+void TStatusBar::SetSizeGrip(bool value) {
+    if (value != sizeGrip_) {
+        sizeGrip_ = value;
+        RecreateWnd();
+    }
+}
+
+void TStatusBar::DrawPanel(TStatusPanel* panel, const TRect& rect) {
+    if (OnDrawPanel) {
+        OnDrawPanel(this, panel, rect);
+    } else {
+        canvas_->FillRect(rect);
+    }
+}
+
+void TStatusBar::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case CN_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam);
+        if (item == nullptr || static_cast<int>(item->itemID) >= panels_->GetCount()) {
+            break;
+        }
+        const int saved = SaveDC(item->hDC);
+        canvas_->SetHandle(item->hDC);
+        try {
+            canvas_->GetFont()->Assign(font_.get());
+            canvas_->GetBrush()->SetColor(clBtnFace);
+            canvas_->GetBrush()->SetStyle(bsSolid);
+            DrawPanel(panels_->GetItem(static_cast<int>(item->itemID)), item->rcItem);
+        } catch (...) {
+            canvas_->SetHandle(nullptr);
+            RestoreDC(item->hDC, saved);
+            throw;
+        }
+        canvas_->SetHandle(nullptr);
+        RestoreDC(item->hDC, saved);
+        m.Result = TRUE;
+        return;
+    }
+    case CM_COLORCHANGED:
+        if (HandleAllocated()) {
+            SendMessageA(handle_, SB_SETBKCOLOR, 0, static_cast<LPARAM>(ColorToRGB(color_)));
+        }
+        break;
+    case WM_SIZE:
+        TWinControl::Dispatch(m);
+        Invalidate();
+        return;
+    default:
+        break;
+    }
+    TWinControl::Dispatch(m);
+}
+
+// ---------------------------------------------------------------------------
+// Hints
+
+namespace {
+
+// The part of a hint after its first "|" (all of it without one).
+AnsiString LongPart(const AnsiString& hint) {
+    const std::string text = hint.c_str();
+    const size_t bar = text.find('|');
+    return bar == std::string::npos ? hint : AnsiString(text.substr(bar + 1).c_str());
+}
+
+} // namespace
+
+bool TStatusBar::ShowHint(const AnsiString& hint) {
+    if (!autoHint_) {
+        return false;
+    }
+    const AnsiString text = LongPart(hint);
+    if (simplePanel_ || panels_->GetCount() == 0) {
+        SetSimpleText(text);
+    } else {
+        panels_->GetItem(0)->SetText(text);
+    }
+    return true;
+}
+
+bool OfferHintToStatusBars(const AnsiString& hint) {
+    for (TStatusBar* bar : StatusBars()) {
+        if (bar->GetAutoHint() && bar->Showing()) {
+            return bar->ShowHint(hint);
+        }
+    }
+    return false;
+}

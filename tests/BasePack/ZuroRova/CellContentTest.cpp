@@ -1,0 +1,231 @@
+#include "ZuroRovaTestSupport.h"
+
+namespace {
+
+using zrtest::Utf8;
+
+class CellContentTest : public zrtest::FixedGridTest {
+protected:
+    void SetUp() override {
+        FixedGridTest::SetUp();
+        host_->SetRecordResizedRows(true);
+    }
+};
+
+TEST_F(CellContentTest, HeightIsMeasuredInTheCellsFont) {
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    cell->SetValue(Variant(WideString(u"x")));
+    const int line = host_->TextHeight(cell->CalcFont(), u"A");
+    ASSERT_GT(line, 0);
+    // One line, no margins above or below, and the row's grid line.
+    EXPECT_EQ(cell->CalcHeight(), line + 1);
+    cell->SetValue(Variant(WideString(u"x\n")));
+    EXPECT_EQ(cell->CalcHeight(), 2 * line + 1);
+    // A text wider than the column wraps into lines of its own.
+    const WideString words(u"several words that cannot share one narrow column");
+    cell->SetValue(Variant(words));
+    const int wrapped = cell->CalcHeight();
+    EXPECT_GE(wrapped, 3 * line + 1);
+    cell->SetWordWrap(false);
+    EXPECT_EQ(cell->CalcHeight(), line + 1);
+    cell->SetWordWrap(true);
+    // An ampersand is an ordinary character: "&&" does not collapse.
+    cell->SetValue(Variant(WideString(u"&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&")));
+    EXPECT_GT(cell->CalcHeight(), line + 1);
+    // A larger font of the cell's own measures taller.
+    cell->SetValue(Variant(words));
+    cell->GetFont()->SetSize(20);
+    EXPECT_GT(cell->CalcHeight(), wrapped);
+}
+
+TEST_F(CellContentTest, RichTextIsMeasuredByItsPlainText) {
+    grid_->RTFMode = true;
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    const int line = host_->TextHeight(cell->CalcFont(), u"A");
+    cell->SetValue(Variant(WideString(u"{\\rtf1 one\\par two\\par three}")));
+    EXPECT_EQ(Utf8(cell->GetPlainText()), "one\r\ntwo\r\nthree");
+    EXPECT_EQ(cell->CalcHeight(), 3 * line + 1);
+}
+
+TEST_F(CellContentTest, AFontChangeReMeasuresTheRow) {
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 4);
+    TFont* font = cell->GetFont();
+    host_->TakeResizedRows();
+    EXPECT_TRUE(cell->GetParentFont());
+    font->SetStyle(TFontStyles() << fsBold);
+    EXPECT_FALSE(cell->GetParentFont());
+    EXPECT_EQ(host_->TakeResizedRows(), std::vector<int>({4}));
+    // Reading the font alone leaves it inherited and the record goes with it.
+    TZuroRovaCell* other = grid_->GetAbsoluteCells(3, 4);
+    other->GetFont();
+    EXPECT_TRUE(other->GetParentFont());
+    EXPECT_TRUE(host_->TakeResizedRows().empty());
+    // Measuring does not take the object away from whoever read it.
+    TFont* read = other->GetFont();
+    EXPECT_EQ(other->CalcFont().GetSize(), grid_->Font.GetSize());
+    read->SetSize(15);
+    EXPECT_EQ(other->CalcFont().GetSize(), 15);
+    other->SetParentFont(true);
+    EXPECT_EQ(other->Properties, nullptr);
+    grid_->Loading = true;
+    EXPECT_THROW(cell->SetFont(grid_->Font), EInvalidGridOperation);
+    grid_->Loading = false;
+}
+
+TEST_F(CellContentTest, ColumnFontsReachTheirCells) {
+    TZuroRovaColumn* column = grid_->GetAbsoluteCols(2);
+    TZuroRovaCell* normal = grid_->GetAbsoluteCells(2, 5);
+    TZuroRovaCell* fixed = grid_->GetAbsoluteCells(2, 0);
+    TZuroRovaCell* own = grid_->GetAbsoluteCells(2, 6);
+    own->GetFont()->SetSize(30);
+    EXPECT_TRUE(column->GetParentFont(false));
+    host_->TakeRepaintCount();
+    column->GetFont(false)->SetSize(16);
+    EXPECT_FALSE(column->GetParentFont(false));
+    // The normal rows' font re-fits every row through one update.
+    EXPECT_EQ(host_->TakeRepaintCount(), 1);
+    EXPECT_EQ(normal->CalcFont().GetSize(), 16);
+    EXPECT_EQ(grid_->CellFont(2, 5).GetSize(), 16);
+    EXPECT_EQ(own->CalcFont().GetSize(), 30);
+    // The fixed rows follow their own twin, which falls back to the grid.
+    EXPECT_EQ(fixed->CalcFont().GetSize(), grid_->Font.GetSize());
+    host_->TakeResizedRows();
+    column->GetFont(true)->SetSize(7);
+    EXPECT_EQ(fixed->CalcFont().GetSize(), 7);
+    EXPECT_EQ(host_->TakeResizedRows(), std::vector<int>({0}));
+    // Inherited again: the grid's font, also for a later change of it.
+    column->SetParentFont(false, true);
+    grid_->Font.SetSize(12);
+    EXPECT_EQ(normal->CalcFont().GetSize(), 12);
+    EXPECT_FALSE(column->IsFontStored(false));
+    EXPECT_TRUE(column->IsFontStored(true));
+}
+
+TEST_F(CellContentTest, APictureWiderThanItsColumnWidensIt) {
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 3);
+    TBitmap bitmap;
+    bitmap.SetSize(100, 30);
+    const int before = grid_->GetHost()->GetColWidths(2);
+    cell->SetGraphic(&bitmap);
+    // The column's width less its grid line holds the picture.
+    EXPECT_EQ(grid_->GetHost()->GetColWidths(2), 100 + 1);
+    EXPECT_GT(100 + 1, before);
+    EXPECT_FALSE(cell->IsEmpty());
+    // An empty cell with a picture needs the picture's height (and its line).
+    EXPECT_EQ(cell->CalcHeight(), 30 + 1);
+    // The inner border's widths count: the picture is fitted again.
+    cell->GetInnerBorder()->SetWidthLeft(5);
+    EXPECT_EQ(grid_->GetHost()->GetColWidths(2), 100 + 1 + 5);
+    EXPECT_EQ(cell->CalcHeight(), 30 + 1);
+    cell->GetInnerBorder()->SetWidthTop(2);
+    EXPECT_EQ(cell->CalcHeight(), 30 + 2 + 1);
+    // Text at the top and the picture at the bottom add up; otherwise the larger.
+    cell->SetValue(Variant(WideString(u"x")));
+    const int text = host_->TextHeight(cell->CalcFont(), u"A");
+    EXPECT_EQ(cell->CalcHeight(), std::max(text, 30) + 2 + 1);
+    grid_->GetAbsoluteCols(2)->SetGraphicLayout(false, tlBottom);
+    EXPECT_EQ(cell->CalcHeight(), text + 30 + 2 + 1);
+    // Removing the graphic frees the picture.
+    cell->SetGraphic(nullptr);
+    EXPECT_EQ(cell->ReadFPicture(), nullptr);
+}
+
+TEST_F(CellContentTest, StretchedPicturesLeaveTheColumnsAlone) {
+    grid_->Options |= pgoStretchImages;
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 3);
+    TBitmap bitmap;
+    bitmap.SetSize(300, 30);
+    TPicture picture;
+    picture.SetGraphic(&bitmap);
+    const int before = grid_->GetHost()->GetColWidths(2);
+    cell->SetPicture(&picture);
+    EXPECT_EQ(grid_->GetHost()->GetColWidths(2), before);
+    EXPECT_EQ(cell->GetGraphic()->GetWidth(), 300);
+    // A stretched picture asks for no height.
+    EXPECT_EQ(cell->CalcHeight(), 0);
+    // An empty picture set in its place frees the picture and re-measures.
+    host_->TakeResizedRows();
+    TPicture nothing;
+    cell->SetPicture(&nothing);
+    EXPECT_EQ(cell->ReadFPicture(), nullptr);
+    EXPECT_EQ(cell->Properties, nullptr);
+    EXPECT_EQ(host_->TakeResizedRows(), std::vector<int>({3}));
+    cell->SetPicture(&picture);
+    // A picture without a graphic is freed without a repaint.
+    cell->SetGraphic(nullptr);
+    TZuroRovaCell* empty = grid_->GetAbsoluteCells(4, 4);
+    empty->GetPicture();
+    EXPECT_TRUE(empty->IsEmpty());
+    empty->SetGraphic(nullptr);
+    EXPECT_EQ(empty->Properties, nullptr);
+}
+
+TEST_F(CellContentTest, AssignCopiesFontPictureAndBorders) {
+    TZuroRovaCell* source = grid_->GetAbsoluteCells(2, 2);
+    source->GetFont()->SetSize(18);
+    TBitmap bitmap;
+    bitmap.SetSize(20, 10);
+    source->SetGraphic(&bitmap);
+    source->GetOuterBorder()->SetWidthRight(3);
+    TZuroRovaCell* target = grid_->GetAbsoluteCells(3, 3);
+    target->GetInnerBorder()->SetWidth(4);
+    target->Assign(source);
+    EXPECT_EQ(target->CalcFont().GetSize(), 18);
+    EXPECT_FALSE(target->GetParentFont());
+    ASSERT_NE(target->GetGraphic(), nullptr);
+    EXPECT_EQ(target->GetGraphic()->GetHeight(), 10);
+    ASSERT_NE(target->ReadFOuterBorder(), nullptr);
+    EXPECT_EQ(target->ReadFOuterBorder()->GetWidthRight(), 3);
+    EXPECT_EQ(target->ReadFInnerBorder(), nullptr);
+    // Changing the copy's font is the copy's own business.
+    target->GetFont()->SetSize(9);
+    EXPECT_EQ(source->CalcFont().GetSize(), 18);
+    // A plain source leaves a plain cell.
+    target->Assign(grid_->GetAbsoluteCells(5, 5));
+    EXPECT_EQ(target->Properties, nullptr);
+}
+
+TEST_F(CellContentTest, SelectedColoursAndStoredPredicates) {
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    EXPECT_EQ(cell->GetSelectedColor(), grid_->SelectionColor);
+    EXPECT_FALSE(cell->IsSelectedColorStored());
+    cell->SetSelectedColor(clBlack);
+    EXPECT_EQ(cell->GetSelectedColor(), clBlack);
+    EXPECT_TRUE(cell->IsSelectedColorStored());
+    cell->SetSelectedColor(clDefault);
+    EXPECT_EQ(cell->Properties, nullptr);
+    cell->SetSelectedFontColor(clRed);
+    EXPECT_EQ(cell->GetSelectedFontColor(), clRed);
+    EXPECT_FALSE(cell->IsReadOnlyStored());
+    cell->SetReadOnly(true);
+    EXPECT_TRUE(cell->IsReadOnlyStored());
+    cell->SetMaxLength(3);
+    EXPECT_TRUE(cell->IsMaxLengthStored());
+    EXPECT_FALSE(cell->IsTextLayoutStored());
+}
+
+TEST_F(CellContentTest, TheOpenEditorShowsANewValue) {
+    auto* host = new zrtest::EditingHost(grid_);
+    grid_->SetHost(host, true);
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    cell->SetValue(Variant(true));
+    EXPECT_EQ(Utf8(host->editorText), "TRUE");
+    host->editControl = true;
+    cell->SetValue(Variant(2.5));
+    EXPECT_EQ(Utf8(host->controlText), "2.5");
+    cell->SetValue(Variant(false));
+    EXPECT_EQ(Utf8(host->controlText), "FALSE");
+    // While edited, the height is the edit control's text's.
+    host->controlText = u"a\r\nb";
+    const int line = host->TextHeight(cell->CalcFont(), u"A");
+    EXPECT_EQ(cell->CalcHeight(), 2 * line + 1);
+    host->editControl = false;
+    grid_->RTFMode = true;
+    cell->SetValue(Variant(WideString(u"{\\rtf1 x}")));
+    EXPECT_EQ(std::string(host->editorRtf.c_str()), "{\\rtf1 x}");
+    host->editorRtf = "{\\rtf1 one\\par two}";
+    EXPECT_EQ(cell->CalcHeight(), 2 * line + 1);
+    grid_->SetHost(nullptr, false);
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+// The application object: its loop and the order in which a message meets
+// OnMessage, the key step and dispatch; idle and the hint; exceptions that
+// escape handlers; help commands; its title and window; the sound service.
+
+#include "WindowTestSupport.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Services.h"
+#include "platform/rtl/ServiceScope.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace wintest;
+
+namespace apptest {
+
+TApplication* App() {
+    return ::Application;
+}
+
+class Application : public LayerFixture {
+protected:
+    void SetUp() override {
+        LayerFixture::SetUp();
+        previousBox_ = SetExceptionBoxFunction([this](const AnsiString& title, const AnsiString& text) {
+            boxes.emplace_back(title.c_str(), text.c_str());
+        });
+    }
+    void TearDown() override {
+        SetExceptionBoxFunction(std::move(previousBox_));
+        LayerFixture::TearDown();
+    }
+
+    std::vector<std::pair<std::string, std::string>> boxes;
+
+private:
+    TExceptionBoxFunction previousBox_;
+};
+
+// A focusable control that counts the keys reaching it.
+class KeyBox : public TCustomControl {
+public:
+    explicit KeyBox(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
+};
+
+struct Thrown {
+    const char* name;
+    std::exception_ptr error;
+    bool withOnException;
+    std::vector<std::string> handled; // what OnException got
+    std::vector<std::string> shown;   // what the box showed
+};
+
+// Decision: the layer's Exception goes to OnException, else to
+// ShowException (a box with its Message); a standard exception shows
+// what(), anything else "Unknown exception".
+TEST_F(Application, HandleExceptionSortsTheFamilies) {
+    struct NotAnException {};
+    const Thrown cases[] = {
+        {"layer exception to OnException", std::make_exception_ptr(EInvalidOperation("bad state")), true,
+         {"bad state"}, {}},
+        {"layer exception to the box", std::make_exception_ptr(Exception("no data")), false, {}, {"no data"}},
+        {"standard exception shows what()", std::make_exception_ptr(std::runtime_error("disk full")), true,
+         {}, {"disk full"}},
+        {"anything else", std::make_exception_ptr(NotAnException{}), true, {}, {"Unknown exception"}},
+    };
+    for (const Thrown& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        std::vector<std::string> handled;
+        App()->OnException = nullptr;
+        if (c.withOnException) {
+            App()->OnException = [&](TObject* sender, Exception* e) {
+                EXPECT_EQ(sender, static_cast<TObject*>(App()));
+                handled.push_back(e->Message.c_str());
+            };
+        }
+        App()->HandleException(App(), c.error);
+        EXPECT_EQ(handled, c.handled);
+        std::vector<std::string> shown;
+        for (const auto& [title, text] : boxes) {
+            EXPECT_EQ(title, App()->GetTitle().c_str());
+            shown.push_back(text);
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+    // Inside a catch block the exception being handled is taken.
+    App()->OnException = nullptr;
+    boxes.clear();
+    try {
+        throw Exception("from a handler");
+    } catch (...) {
+        App()->HandleException(nullptr);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].second, "from a handler");
+}
+
+TEST_F(Application, AnExceptionWhileHandlingOneGoesToStandardError) {
+    int calls = 0;
+    App()->OnException = [&](TObject*, Exception* e) {
+        ++calls;
+        // A nested loop of the handler meets another exception ...
+        App()->HandleException(App(), std::make_exception_ptr(Exception("nested")));
+        // ... and the handler itself fails.
+        throw Exception("again after " + e->Message);
+    };
+    testing::internal::CaptureStderr();
+    App()->HandleException(App(), std::make_exception_ptr(Exception("first")));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_NE(err.find("exception while handling an exception: nested"), std::string::npos) << err;
+    EXPECT_NE(err.find("exception while handling an exception: again after first"), std::string::npos) << err;
+    // Handling works again afterwards.
+    App()->HandleException(App(), std::make_exception_ptr(Exception("later")));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(Application, EscapedExceptionsOfTheLoopAndThePumpReachHandleException) {
+    std::vector<std::string> handled;
+    App()->OnException = [&](TObject*, Exception* e) { handled.push_back(e->Message.c_str()); };
+    TForm* main = nullptr;
+    App()->CreateForm(main);
+    const HWND thrower = Top(0, 0, 10, 10);
+    Handlers()[thrower] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_USER) {
+            throw Exception("handler failed");
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    PostMessageA(thrower, WM_USER, 0, 0);
+    LayerTest::OnModalIdle([] { App()->Terminate(); });
+    App()->Run();
+    EXPECT_EQ(handled, (std::vector<std::string>{"handler failed"}));
+    // The toolkit's pump hands its escaped exceptions over the same way,
+    // unless a handler of someone else's is installed.
+    const DispatchExceptionHandler installed = SetDispatchExceptionHandler(nullptr);
+    ASSERT_NE(installed, nullptr);
+    installed(std::make_exception_ptr(Exception("from the pump")));
+    EXPECT_EQ(handled.back(), "from the pump");
+    const DispatchExceptionHandler mine = [](std::exception_ptr) {};
+    SetDispatchExceptionHandler(mine);
+    App()->Initialize();
+    EXPECT_EQ(SetDispatchExceptionHandler(nullptr), mine);
+}
+
+TEST_F(Application, ProcessMessageRunsOnMessageThenTheKeyStepThenDispatch) {
+    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    auto* a = new KeyBox(form.get());
+    a->SetParent(form.get());
+    a->SetBounds(10, 10, 30, 20);
+    auto* b = new KeyBox(form.get());
+    b->SetParent(form.get());
+    b->SetBounds(50, 10, 30, 20);
+    form->Show();
+    App()->ProcessMessages();
+    ASSERT_EQ(TWinControl::FindControl(GetFocus()), a);
+
+    std::vector<UINT> seen;
+    bool swallowTab = true;
+    TWinControl* focusWhenSeen = nullptr;
+    App()->OnMessage = [&](MSG& msg, bool& handled) {
+        seen.push_back(msg.message);
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB) {
+            focusWhenSeen = TWinControl::FindControl(GetFocus());
+            handled = swallowTab;
+        }
+        if (msg.message == WM_USER + 1) {
+            handled = true;
+        }
+    };
+    const HWND plain = Top(0, 0, 10, 10);
+    std::vector<UINT> dispatched;
+    Handlers()[plain] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        dispatched.push_back(m);
+        return DefWindowProcA(h, m, w, l);
+    };
+    PostMessageA(plain, WM_USER + 1, 0, 0);
+    PostMessageA(plain, WM_USER + 2, 0, 0);
+    App()->ProcessMessages();
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+    EXPECT_EQ(dispatched, (std::vector<UINT>{WM_USER + 2}));
+
+    // A key swallowed by OnMessage never reaches the key step ...
+    RawKeyInput(true, VK_TAB);
+    RawKeyInput(false, VK_TAB);
+    App()->ProcessMessages();
+    EXPECT_EQ(focusWhenSeen, a);
+    EXPECT_EQ(TWinControl::FindControl(GetFocus()), a);
+    // ... one let through is the key step's, which moves the focus.
+    swallowTab = false;
+    RawKeyInput(true, VK_TAB);
+    RawKeyInput(false, VK_TAB);
+    App()->ProcessMessages();
+    EXPECT_EQ(TWinControl::FindControl(GetFocus()), b);
+    // The test kit's pump meets OnMessage too.
+    seen.clear();
+    PostMessageA(plain, WM_USER + 1, 0, 0);
+    LayerTest::Pump();
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1}));
+    EXPECT_EQ(dispatched, (std::vector<UINT>{WM_USER + 2}));
+
+    // WM_QUIT ends nothing by itself: it marks the application terminated.
+    EXPECT_FALSE(App()->GetTerminated());
+    App()->Terminate();
+    App()->ProcessMessages();
+    EXPECT_TRUE(App()->GetTerminated());
+}
+
+TEST_F(Application, IdleRunsOnIdleAndCarriesTheHintOfTheControlUnderTheMouse) {
+    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    auto* panel = new KeyBox(form.get());
+    panel->SetParent(form.get());
+    panel->SetBounds(10, 10, 50, 50);
+    panel->SetHint("Open|Open a file");
+    auto* inner = new KeyBox(form.get());
+    inner->SetParent(panel);
+    inner->SetBounds(5, 5, 10, 10);
+    form->Show();
+    int hints = 0;
+    App()->OnHint = [&](TObject*) { ++hints; };
+    int idles = 0;
+    App()->OnIdle = [&](TObject*, bool& done) {
+        ++idles;
+        done = false; // asks for more idle time: no wait
+    };
+    LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Move, POINT{30, 40});
+    App()->ProcessMessages();
+    App()->HandleMessage(); // nothing waiting: idle
+    EXPECT_EQ(idles, 1);
+    EXPECT_EQ(App()->GetHint(), AnsiString("Open a file"));
+    EXPECT_EQ(hints, 1);
+    // A control without a hint shows its parent's.
+    LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Move, POINT{17, 17});
+    App()->ProcessMessages();
+    App()->HandleMessage();
+    EXPECT_EQ(App()->GetHint(), AnsiString("Open a file"));
+    EXPECT_EQ(hints, 1);
+    LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Move, POINT{150, 80});
+    App()->ProcessMessages();
+    App()->HandleMessage();
+    EXPECT_EQ(App()->GetHint(), AnsiString());
+    EXPECT_EQ(hints, 2);
+    // Done: Idle waits for the next message.
+    bool waited = false;
+    App()->OnIdle = nullptr;
+    LayerTest::OnModalIdle([&] {
+        waited = true;
+        PostMessageA(form->GetHandle(), WM_NULL, 0, 0);
+    });
+    App()->HandleMessage();
+    EXPECT_TRUE(waited);
+}
+
+TEST_F(Application, ShortAndLongHints) {
+    const struct {
+        const char* hint;
+        const char* shortHint;
+        const char* longHint;
+    } cases[] = {{"Open|Open a file", "Open", "Open a file"},
+                 {"Cascade", "Cascade", "Cascade"},
+                 {"|only long", "", "only long"},
+                 {"only short|", "only short", ""},
+                 {"a|b|c", "a", "b|c"},
+                 {"", "", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint);
+        EXPECT_EQ(GetShortHint(c.hint), AnsiString(c.shortHint));
+        EXPECT_EQ(GetLongHint(c.hint), AnsiString(c.longHint));
+    }
+}
+
+TEST_F(Application, HelpCommandsReachTheHelpService) {
+    std::vector<int> contexts;
+    const THelpFunction previous = SetHelpFunction([&](int context) {
+        contexts.push_back(context);
+        return true;
+    });
+    EXPECT_TRUE(App()->HelpCommand(HELP_CONTEXT, 1750));
+    EXPECT_TRUE(App()->HelpContext(1063));
+    EXPECT_TRUE(App()->HelpCommand(HELP_CONTENTS, 0));
+    EXPECT_TRUE(App()->HelpCommand(HELP_CONTEXTPOPUP, 1602));
+    EXPECT_EQ(contexts, (std::vector<int>{1750, 1063, 0, 1602}));
+    SetHelpFunction(previous);
+
+    // A help service of its own sees the file, the command, the data and
+    // the place of the next pop-up.
+    std::vector<THelpRequest> requests;
+    SetHelpCommandFunction([&](const THelpRequest& r) {
+        requests.push_back(r);
+        return true;
+    });
+    App()->SetHelpFile("/opt/viewer/QuarvelViewer.hlp");
+    EXPECT_TRUE(App()->HelpCommand(HELP_SETPOPUP_POS, static_cast<ULONG_PTR>(MAKELPARAM(120, 45))));
+    EXPECT_TRUE(App()->HelpCommand(HELP_CONTEXTPOPUP, 1601));
+    EXPECT_TRUE(App()->HelpCommand(HELP_CONTENTS, 0));
+    // The active form's own help file wins.
+    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+    form->SetHelpFile("/opt/viewer/Other.hlp");
+    form->Show();
+    EXPECT_TRUE(App()->HelpContext(5));
+    SetHelpCommandFunction(nullptr);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].Command, HELP_CONTEXTPOPUP);
+    EXPECT_EQ(requests[0].Data, 1601u);
+    EXPECT_EQ(requests[0].PopupPos.x, 120);
+    EXPECT_EQ(requests[0].PopupPos.y, 45);
+    EXPECT_EQ(requests[0].HelpFile, AnsiString("/opt/viewer/QuarvelViewer.hlp"));
+    EXPECT_EQ(requests[1].Command, HELP_CONTENTS);
+    EXPECT_EQ(requests[2].Command, HELP_CONTEXT);
+    EXPECT_EQ(requests[2].HelpFile, AnsiString("/opt/viewer/Other.hlp"));
+}
+
+TEST_F(Application, TitleIsTheExecutableNameAndTheHandleAHiddenTopLevelWindow) {
+    EXPECT_EQ(App()->GetTitle(), AnsiString("window_tests"));
+    const HWND h = App()->GetHandle();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(App()->GetHandle(), h);
+    EXPECT_FALSE(IsWindowVisible(h));
+    EXPECT_EQ(GetParent(h), nullptr);
+    char text[64] = {};
+    GetWindowTextA(h, text, sizeof text);
+    EXPECT_STREQ(text, "window_tests");
+    App()->SetTitle("Viewer");
+    GetWindowTextA(h, text, sizeof text);
+    EXPECT_STREQ(text, "Viewer");
+}
+
+TEST_F(Application, InitializeMakesTheSoundServiceTheLayersSound) {
+    auto sound = std::make_shared<ScriptedSound>();
+    ServiceScope<SoundService, SetSoundService> scope(sound);
+    App()->Initialize();
+    MessageBeep(MB_OK);
+    EXPECT_EQ(sound->requests, (std::vector<AnsiString>{"beep"}));
+}
+
+} // namespace apptest

@@ -1,0 +1,505 @@
+// Forms: building and its order of events, modality, closing and release,
+// position, client sizes, scaling, and the references that clear when
+// their component dies.
+
+#include "WindowTestSupport.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace wintest;
+
+namespace formtest {
+
+class Forms : public LayerFixture {};
+
+// A control that ends its form's modal loop with a result when clicked.
+class ResultButton : public TCustomControl {
+public:
+    ResultButton(TComponent* owner, TModalResult result) : TCustomControl(owner), result_(result) {
+        ControlStyle = TControlStyle{csCaptureMouse, csClickEvents, csOpaque};
+        SetTabStop(true);
+    }
+
+protected:
+    void Click() override {
+        TCustomControl::Click();
+        if (TCustomForm* form = GetParentForm(this)) {
+            form->SetModalResult(result_);
+        }
+    }
+
+private:
+    TModalResult result_;
+};
+
+// A dialog laid out by its builder: OK at (10, 10), 80 by 25.
+class Dialog : public TForm {
+public:
+    explicit Dialog(TComponent* owner) : TForm(owner) { BuildDialog(this); }
+
+    ResultButton* ok = nullptr;
+
+private:
+    static void BuildDialog(Dialog* f) {
+        f->SetCaption("Dialog");
+        f->SetBorderStyle(bsDialog);
+        f->SetBounds(200, 150, 300, 200);
+        f->ok = new ResultButton(f, mrOk);
+        f->ok->SetName("OK");
+        f->ok->SetParent(f);
+        f->ok->SetBounds(10, 10, 80, 25);
+    }
+};
+
+TForm* MakeMain() {
+    auto* main = NewForm<TForm>(Application);
+    main->SetBounds(0, 0, 400, 300);
+    main->Show();
+    LayerTest::Pump();
+    return main;
+}
+
+void ClickOk(Dialog* d) {
+    const HWND top = d->GetHandle();
+    POINT p{20, 20};
+    ClientToScreen(d->ok->GetHandle(), &p);
+    ScreenToClient(top, &p);
+    LayerTest::QtMouse(top, RawMouseKind::Move, p);
+    LayerTest::QtMouse(top, RawMouseKind::Press, p, 1);
+    LayerTest::QtMouse(top, RawMouseKind::Release, p, 1);
+}
+
+TEST_F(Forms, Modal) {
+    TForm* main = MakeMain();
+    const HWND mainWnd = main->GetHandle();
+    ASSERT_EQ(GetActiveWindow(), mainWnd);
+
+    {
+        SCOPED_TRACE("a scripted OK gives 1 and re-enables the owner");
+        auto* d = NewForm<Dialog>(main);
+        bool ownerDisabled = false;
+        bool dialogActive = false;
+        LayerTest::OnModalIdle([&] {
+            ownerDisabled = IsWindowEnabled(mainWnd) == FALSE;
+            dialogActive = GetActiveWindow() == d->GetHandle() && d->GetVisible();
+            ClickOk(d);
+        });
+        EXPECT_EQ(d->ShowModal(), mrOk);
+        EXPECT_TRUE(ownerDisabled);
+        EXPECT_TRUE(dialogActive);
+        EXPECT_TRUE(IsWindowEnabled(mainWnd));
+        EXPECT_FALSE(d->GetVisible());
+        EXPECT_FALSE(IsWindowVisible(d->GetHandle()));
+        EXPECT_EQ(GetActiveWindow(), mainWnd);
+        // A shown form cannot be made modal.
+        d->Show();
+        EXPECT_THROW(d->ShowModal(), EInvalidOperation);
+        d->Hide();
+        delete d;
+    }
+    {
+        SCOPED_TRACE("the close box gives 2");
+        auto* d = NewForm<Dialog>(main);
+        LayerTest::OnModalIdle([&] { LayerTest::QtClose(d->GetHandle()); });
+        EXPECT_EQ(d->ShowModal(), mrCancel);
+        EXPECT_TRUE(IsWindowEnabled(mainWnd));
+        delete d;
+    }
+    {
+        SCOPED_TRACE("caNone keeps it open");
+        auto* d = NewForm<Dialog>(main);
+        int closes = 0;
+        d->OnClose = [&](TObject*, TCloseAction& action) {
+            if (++closes == 1) {
+                action = caNone;
+            }
+        };
+        bool openAfterRefusal = false;
+        LayerTest::OnModalIdle([&] { LayerTest::QtClose(d->GetHandle()); });
+        LayerTest::OnModalIdle([&] {
+            openAfterRefusal = d->GetVisible() && IsWindowVisible(d->GetHandle()) &&
+                               d->GetModalResult() == mrNone && IsWindowEnabled(mainWnd) == FALSE;
+            ClickOk(d);
+        });
+        EXPECT_EQ(d->ShowModal(), mrOk);
+        EXPECT_EQ(closes, 2);
+        EXPECT_TRUE(openAfterRefusal);
+        delete d;
+    }
+    {
+        SCOPED_TRACE("Terminate in a nested ShowModal ends both with 2");
+        auto* outer = NewForm<Dialog>(main);
+        auto* inner = NewForm<Dialog>(main);
+        inner->SetLeft(260);
+        TModalResult innerResult = -1;
+        LayerTest::OnModalIdle([&] { innerResult = inner->ShowModal(); });
+        LayerTest::OnModalIdle([&] { Application->Terminate(); });
+        EXPECT_EQ(outer->ShowModal(), mrCancel);
+        EXPECT_EQ(innerResult, mrCancel);
+        EXPECT_TRUE(Application->GetTerminated());
+        EXPECT_TRUE(IsWindowEnabled(mainWnd));
+        EXPECT_FALSE(outer->GetVisible());
+        EXPECT_FALSE(inner->GetVisible());
+    }
+}
+
+TEST_F(Forms, CaFreeFromATimerHandlerFreesTheFormAfterTheHandler) {
+    auto* form = NewForm<TForm>(Application);
+    form->SetBounds(10, 10, 200, 100);
+    auto* timer = new TTimer(form); // owned by the form it frees
+    timer->SetInterval(100);
+    bool destroyed = false;
+    bool aliveAfterClose = false;
+    int ticks = 0;
+    form->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+    form->OnDestroy = [&](TObject*) { destroyed = true; };
+    timer->SetOnTimer([&](TObject*) {
+        ++ticks;
+        form->Close();
+        aliveAfterClose = !destroyed;
+    });
+    form->Show();
+    const int forms = Screen->GetFormCount();
+    LayerTest::Advance(150);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_TRUE(aliveAfterClose);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(Screen->GetFormCount(), forms - 1);
+    EXPECT_EQ(Application->ComponentCount(), 0);
+}
+
+TEST_F(Forms, ReleaseTwiceAndDeleteBeforeTheMessageAreHarmless) {
+    auto* a = NewForm<TForm>(Application);
+    a->Release();
+    a->Release();
+    auto* b = NewForm<TForm>(Application);
+    b->Release();
+    delete b; // the posted release must not reach the freed form
+    LayerTest::Pump();
+    EXPECT_EQ(Application->ComponentCount(), 0);
+}
+
+// A form whose constructor sets a field after its builder assigned OnCreate.
+class Ordered : public TForm {
+public:
+    Ordered(TComponent* owner, std::vector<std::string>* log, int value) : TForm(owner), log_(log) {
+        log_->push_back("builder");
+        OnCreate = [this](TObject*) { log_->push_back("OnCreate sees " + std::to_string(field)); };
+        OnShow = [this](TObject*) { log_->push_back("OnShow"); };
+        OnDestroy = [this](TObject*) {
+            log_->push_back("OnDestroy with " + std::to_string(ControlCount()) + " child");
+        };
+        auto* child = new TPanel(this);
+        child->SetParent(this);
+        SetVisible(true); // the builder's Visible
+        field = value;
+        log_->push_back(IsWindowVisible(GetHandle()) ? "shown in constructor" : "hidden in constructor");
+    }
+    int field = 0;
+
+private:
+    std::vector<std::string>* log_;
+};
+
+TEST_F(Forms, CreateOrder) {
+    std::vector<std::string> log;
+    TComponent owner(nullptr);
+    Ordered* form = NewForm<Ordered>(&owner, &log, 42);
+    EXPECT_TRUE(IsWindowVisible(form->GetHandle()));
+    owner.DestroyComponents();
+    EXPECT_EQ(log, (std::vector<std::string>{"builder", "hidden in constructor", "OnCreate sees 42",
+                                             "OnShow", "OnDestroy with 1 child"}));
+
+    // Through the application: the first form made becomes the main form.
+    log.clear();
+    Ordered* main = nullptr;
+    Application->CreateForm(main, &log, 7);
+    EXPECT_EQ(Application->GetMainForm(), main);
+    EXPECT_EQ(log[2], "OnCreate sees 7");
+    // An owner frees its forms with their OnDestroy.
+    Application->DestroyComponents();
+    EXPECT_EQ(log.back(), "OnDestroy with 1 child");
+    EXPECT_EQ(Application->GetMainForm(), nullptr);
+}
+
+TEST_F(Forms, OnCreateExceptionGoesToTheApplicationAndTheFormLives) {
+    std::vector<AnsiString> seen;
+    Application->OnException = [&](TObject*, Exception* e) { seen.push_back(e->Message); };
+    struct Failing : TForm {
+        explicit Failing(TComponent* owner) : TForm(owner) {
+            OnCreate = [](TObject*) { throw Exception("no data"); };
+        }
+    };
+    std::unique_ptr<Failing> form(NewForm<Failing>(nullptr));
+    EXPECT_EQ(seen, (std::vector<AnsiString>{"no data"}));
+}
+
+// Decision: OnShow fires when the form becomes visible, not when it comes
+// back from the task bar.
+TEST_F(Forms, OnShowFiresOnBecomingVisibleNotOnRestore) {
+    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+    int shows = 0;
+    int hides = 0;
+    form->OnShow = [&](TObject*) { ++shows; };
+    form->OnHide = [&](TObject*) { ++hides; };
+    form->SetBounds(10, 10, 200, 100);
+    form->Show();
+    LayerTest::Pump();
+    ASSERT_EQ(shows, 1);
+    const HWND top = form->GetHandle();
+    LayerTest::QtWindowState(top, 1);
+    LayerTest::Pump();
+    ASSERT_EQ(form->GetWindowState(), wsMinimized);
+    LayerTest::QtWindowState(top, 0);
+    LayerTest::Pump();
+    form->SetWindowState(wsMinimized);
+    form->SetWindowState(wsNormal);
+    EXPECT_EQ(form->GetWindowState(), wsNormal);
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(hides, 0);
+    form->Hide();
+    form->Show();
+    EXPECT_EQ(hides, 1);
+    EXPECT_EQ(shows, 2);
+}
+
+TEST_F(Forms, ClientSizesAreTheAskedOnesWhateverTheFrameAndOrder) {
+    struct Case {
+        const char* name;
+        TFormBorderStyle style;
+        bool styleFirst;
+    };
+    const Case cases[] = {{"dialog, style first", bsDialog, true},
+                          {"dialog, style last", bsDialog, false},
+                          {"sizeable", bsSizeable, true},
+                          {"single", bsSingle, true},
+                          {"tool window", bsToolWindow, false},
+                          {"none", bsNone, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Sized : TForm {
+            Sized(TComponent* owner, const Case& c) : TForm(owner) {
+                if (c.styleFirst) {
+                    SetBorderStyle(c.style);
+                }
+                SetClientWidth(323);
+                SetClientHeight(104);
+                if (!c.styleFirst) {
+                    SetBorderStyle(c.style);
+                }
+            }
+        };
+        std::unique_ptr<Sized> form(NewForm<Sized>(nullptr, c));
+        form->Show();
+        LayerTest::Pump();
+        RECT r{};
+        GetClientRect(form->GetHandle(), &r);
+        EXPECT_EQ(r.Right, 323);
+        EXPECT_EQ(r.Bottom, 104);
+        EXPECT_EQ(form->GetClientHeight(), 104);
+        // Grown at run time, as the details of a dialog are.
+        form->SetClientHeight(239);
+        GetClientRect(form->GetHandle(), &r);
+        EXPECT_EQ(r.Bottom, 239);
+        EXPECT_EQ(r.Right, 323);
+    }
+}
+
+TEST_F(Forms, ScaledFormGrowsFromItsDesignedPixelsPerInch) {
+    struct Designed : TForm {
+        Designed(TComponent* owner, bool scaled) : TForm(owner) {
+            SetBorderStyle(bsNone);
+            SetScaled(scaled);
+            SetPixelsPerInch(Screen->GetPixelsPerInch() / 2);
+            SetClientWidth(100);
+            SetClientHeight(50);
+            child = new TPanel(this);
+            child->SetParent(this);
+            child->SetBounds(10, 5, 30, 20);
+        }
+        TPanel* child = nullptr;
+    };
+    std::unique_ptr<Designed> scaled(NewForm<Designed>(nullptr, true));
+    EXPECT_EQ(scaled->GetClientWidth(), 200);
+    EXPECT_EQ(scaled->GetClientHeight(), 100);
+    EXPECT_EQ(scaled->child->GetBoundsRect(), TRect(20, 10, 80, 50));
+    EXPECT_EQ(scaled->GetPixelsPerInch(), Screen->GetPixelsPerInch());
+    std::unique_ptr<Designed> fixed(NewForm<Designed>(nullptr, false));
+    EXPECT_EQ(fixed->GetClientWidth(), 100);
+    EXPECT_EQ(fixed->child->GetBoundsRect(), TRect(10, 5, 40, 25));
+}
+
+TEST_F(Forms, PositionPlacesTheFormWhenShown) {
+    const TRect work = Screen->GetWorkAreaRect();
+    const TRect desktop = Screen->GetDesktopRect();
+    const int w = 200;
+    const int h = 100;
+    const auto centred = [&](const TRect& r) {
+        return TPoint(r.Left + (r.Width() - w) / 2, r.Top + (r.Height() - h) / 2);
+    };
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->SetBounds(40, 30, 400, 300);
+    main->Show();
+    TForm owner(nullptr);
+    owner.SetBounds(300, 200, 300, 250);
+    TComponent plainOwner(nullptr);
+    struct Case {
+        const char* name;
+        TPosition position;
+        TComponent* owner;
+        TPoint expected;
+    };
+    const Case cases[] = {
+        {"designed keeps its bounds", poDesigned, nullptr, TPoint(7, 9)},
+        {"screen centre: the work area", poScreenCenter, nullptr, centred(work)},
+        {"desktop centre", poDesktopCenter, nullptr, centred(desktop)},
+        {"main form centre", poMainFormCenter, nullptr, centred(main->GetBoundsRect())},
+        {"owner form centre", poOwnerFormCenter, &owner, centred(owner.GetBoundsRect())},
+        {"owner not a form: the work area", poOwnerFormCenter, &plainOwner, centred(work)},
+        {"default: the window core's place", poDefault, nullptr, TPoint(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Placed : TForm {
+            Placed(TComponent* owner, TPosition position, int w, int h) : TForm(owner) {
+                SetBorderStyle(bsNone);
+                SetPosition(position);
+                SetBounds(7, 9, w, h);
+            }
+        };
+        Placed* form = NewForm<Placed>(c.owner, c.position, w, h);
+        form->Show();
+        EXPECT_EQ(TPoint(form->GetLeft(), form->GetTop()), c.expected);
+        RECT r{};
+        GetWindowRect(form->GetHandle(), &r);
+        EXPECT_EQ(TPoint(r.Left, r.Top), c.expected);
+        if (c.owner == nullptr) {
+            delete form;
+        }
+    }
+    // Without a main form, its centre is the work area's.
+    Application->DestroyComponents();
+    struct Lone : TForm {
+        explicit Lone(TComponent* owner) : TForm(owner) {
+            SetBorderStyle(bsNone);
+            SetPosition(poMainFormCenter);
+            SetBounds(7, 9, 200, 100);
+        }
+    };
+    std::unique_ptr<Lone> lone(NewForm<Lone>(nullptr));
+    lone->Show();
+    EXPECT_EQ(TPoint(lone->GetLeft(), lone->GetTop()), centred(work));
+}
+
+TEST_F(Forms, StayOnTopWhileShownKeepsTheWindow) {
+    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+    int shows = 0;
+    form->OnShow = [&](TObject*) { ++shows; };
+    form->SetBounds(10, 10, 200, 100);
+    form->Show();
+    const HWND before = form->GetHandle();
+    form->SetFormStyle(fsStayOnTop);
+    EXPECT_EQ(form->GetHandle(), before);
+    EXPECT_TRUE(IsWindowVisible(before));
+    EXPECT_NE(GetWindowLongA(before, GWL_EXSTYLE) & static_cast<LONG>(WS_EX_TOPMOST), 0);
+    EXPECT_EQ(shows, 1);
+    // A later normal window stays below it.
+    std::unique_ptr<TForm> other(NewForm<TForm>(nullptr));
+    other->SetBounds(20, 20, 200, 100);
+    other->Show();
+    EXPECT_EQ(GetWindow(before, GW_HWNDFIRST), before);
+}
+
+TEST_F(Forms, FormWithAParentIsAChildWindow) {
+    std::unique_ptr<TForm> host(NewForm<TForm>(nullptr));
+    host->SetBounds(10, 10, 300, 200);
+    host->Show();
+    TForm* inner = NewForm<TForm>(host.get());
+    inner->SetBorderStyle(bsNone);
+    inner->SetParent(host.get());
+    inner->SetBounds(5, 6, 100, 50);
+    inner->Show();
+    EXPECT_EQ(GetParent(inner->GetHandle()), host->GetHandle());
+    EXPECT_NE(GetWindowLongA(inner->GetHandle(), GWL_STYLE) & static_cast<LONG>(WS_CHILD), 0);
+    EXPECT_TRUE(IsWindowVisible(inner->GetHandle()));
+    EXPECT_EQ(GetActiveWindow(), host->GetHandle());
+}
+
+TEST_F(Forms, ClosingTheMainFormTerminatesAndRunDestroysTheFormsWithoutOnClose) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    TForm* second = nullptr;
+    Application->CreateForm(second);
+    int mainCloses = 0;
+    int secondCloses = 0;
+    int destroyed = 0;
+    main->OnClose = [&](TObject*, TCloseAction&) { ++mainCloses; };
+    second->OnClose = [&](TObject*, TCloseAction&) { ++secondCloses; };
+    main->OnDestroy = [&](TObject*) { ++destroyed; };
+    second->OnDestroy = [&](TObject*) { ++destroyed; };
+    bool mainShown = false;
+    LayerTest::OnModalIdle([&] {
+        mainShown = IsWindowVisible(main->GetHandle()) != FALSE;
+        main->Close();
+    });
+    Application->Run();
+    EXPECT_TRUE(mainShown);
+    EXPECT_TRUE(Application->GetTerminated());
+    EXPECT_EQ(mainCloses, 1);
+    EXPECT_EQ(secondCloses, 0);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(Application->GetMainForm(), nullptr);
+    EXPECT_EQ(Application->ComponentCount(), 0);
+}
+
+TEST_F(Forms, ActiveControlClearsWhenItsControlDies) {
+    std::unique_ptr<TForm> first(NewForm<TForm>(nullptr));
+    std::unique_ptr<TForm> second(NewForm<TForm>(nullptr));
+    second->SetBounds(300, 0, 200, 100);
+    // Made in the first form's builder, later moved to the second form and
+    // freed there.
+    struct Moving : TForm {
+        explicit Moving(TComponent* owner) : TForm(owner) {
+            edit = new ResultButton(this, mrOk);
+            edit->SetParent(this);
+            edit->SetBounds(5, 5, 50, 20);
+            SetActiveControl(edit);
+        }
+        ResultButton* edit = nullptr;
+    };
+    std::unique_ptr<Moving> builder(NewForm<Moving>(nullptr));
+    ASSERT_EQ(builder->GetActiveControl(), builder->edit);
+    builder->edit->SetParent(second.get());
+    delete builder->edit;
+    EXPECT_EQ(builder->GetActiveControl(), nullptr);
+    // Owned and parented by the form, shown and focused.
+    auto* button = new ResultButton(first.get(), mrOk);
+    button->SetParent(first.get());
+    button->SetBounds(5, 5, 50, 20);
+    first->Show();
+    first->SetActiveControl(button);
+    EXPECT_EQ(Screen->GetActiveControl(), button);
+    delete button;
+    EXPECT_EQ(first->GetActiveControl(), nullptr);
+    EXPECT_EQ(Screen->GetActiveControl(), nullptr);
+    EXPECT_EQ(Screen->GetActiveForm(), first.get());
+}
+
+TEST_F(Forms, CloseQueryRefusalKeepsTheFormShown) {
+    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+    bool allow = false;
+    form->OnCloseQuery = [&](TObject*, bool& canClose) { canClose = allow; };
+    form->Show();
+    form->Close();
+    EXPECT_TRUE(form->GetVisible());
+    allow = true;
+    form->Close();
+    EXPECT_FALSE(form->GetVisible());
+}
+
+} // namespace formtest
