@@ -178,3 +178,108 @@ class TRichEdit : public TCustomRichEdit {
 public:
     using TCustomRichEdit::TCustomRichEdit;
 };
+
+// ---------------------------------------------------------------------------
+// TComboBox over the built-in "COMBOBOX" class. The items live here and in
+// the window. ItemIndex and Text set by the program are silent; the user's
+// choice (a pick in the open list, arrow keys on the closed box) fires
+// OnClick, then OnSelect (OnChange when OnSelect is not set); typing fires
+// OnChange. Owner-drawn styles draw each item with OnDrawItem on Canvas,
+// the edit field's item with odComboBoxEdit in the state.
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+class TCustomComboBox;
+
+class TComboBoxStrings : public TStrings {
+public:
+    explicit TComboBoxStrings(TCustomComboBox* owner) : owner_(owner) {}
+
+    int Count() const override { return static_cast<int>(items_.size()); }
+    using TStrings::Get;
+    // A change written through the reference is not shown.
+    AnsiString& Get(int index) override;
+    // A sorted combo box inserts where the order puts the item.
+    void Insert(int index, const AnsiString& s) override;
+    void Delete(int index) override;
+    void Clear() override;
+
+    TObject* GetObject(int index) const;
+    void PutObject(int index, TObject* object);
+
+private:
+    friend class TCustomComboBox;
+    struct Item {
+        AnsiString text;
+        TObject* object = nullptr;
+    };
+    void Check(int index) const;
+    TCustomComboBox* owner_;
+    std::vector<Item> items_;
+};
+
+class TCustomComboBox : public TWinControl {
+public:
+    explicit TCustomComboBox(TComponent* owner);
+    ~TCustomComboBox() override;
+
+    TStrings* GetItems() const { return items_.get(); }
+    void SetItems(const TStrings* items) { items_->Assign(items); }
+    int GetItemIndex();
+    void SetItemIndex(int value);
+    TComboBoxStyle GetStyle() const { return style_; }
+    void SetStyle(TComboBoxStyle value);
+    bool GetDroppedDown();
+    void SetDroppedDown(bool value);
+    int GetItemHeight();
+    void SetItemHeight(int value);
+    bool GetSorted() const { return sorted_; }
+    void SetSorted(bool value);
+    int GetMaxLength() const { return maxLength_; }
+    void SetMaxLength(int value);
+    int GetSelStart();
+    void SetSelStart(int value);
+    int GetSelLength();
+    void SetSelLength(int value);
+    void SelectAll();
+    // Sets the width of the open list (pixels).
+    void SetDroppedWidth(int value);
+    TCanvas* GetCanvas() const { return canvas_.get(); }
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnSelect;
+    TNotifyEvent OnDropDown;
+    TNotifyEvent OnCloseUp;
+    TDrawItemEvent OnDrawItem;
+    TMeasureItemEvent OnMeasureItem;
+
+protected:
+    friend class TComboBoxStrings;
+    void CreateParams(TCreateParams& params) override;
+    void CreateWindowHandle(const TCreateParams& params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Dispatch(TMessage& message) override;
+    virtual void Change();
+    virtual void Select();
+    virtual void DropDown();
+    virtual void CloseUp();
+    virtual void DrawItem(int index, const TRect& rect, TOwnerDrawState state);
+    virtual void MeasureItem(int index, int& height);
+
+private:
+    void DrawItemMessage(DRAWITEMSTRUCT& item);
+    std::unique_ptr<TComboBoxStrings> items_;
+    std::unique_ptr<TCanvas> canvas_;
+    TComboBoxStyle style_ = csDropDown;
+    int itemIndex_ = -1; // kept while there is no window
+    int itemHeight_ = 16;
+    int droppedWidth_ = 0;
+    bool sorted_ = false;
+    int maxLength_ = 0;
+};
+
+class TComboBox : public TCustomComboBox {
+public:
+    using TCustomComboBox::TCustomComboBox;
+};

@@ -454,6 +454,7 @@ bool RegisterBuiltInClass(const char* name) {
     };
     static const BuiltIn classes[] = {
         {"BUTTON", ButtonProc, IDC_ARROW},
+        {"COMBOBOX", ComboProc, IDC_ARROW, CS_DBLCLKS},
         {"EDIT", EditProc, IDC_IBEAM, CS_DBLCLKS},
         {"LISTBOX", ListBoxProc, IDC_ARROW, CS_DBLCLKS},
         {"RICHEDIT20A", RichEditProc, IDC_IBEAM, CS_DBLCLKS},

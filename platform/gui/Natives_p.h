@@ -10,6 +10,7 @@
 
 #include "LayerInternal.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -73,7 +74,24 @@ LRESULT UnknownClassMessage(const char* className, UINT msg);
 // native class; handled is false for any other message.
 LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
 
+// One owner-drawn item: WM_DRAWITEM to the window's parent with a memory
+// context holding the item's font and colours, its origin moved so that the
+// item's rectangle lies on the picture answered (OwnerDraw.cpp).
+struct OwnerDrawItem {
+    UINT ctlType = 0;
+    UINT itemID = 0;
+    UINT action = 0;
+    UINT state = 0;
+    RECT rect;
+    ULONG_PTR data = 0;
+    HFONT font = nullptr;
+    COLORREF base = 0;
+    COLORREF text = 0;
+};
+QImage OwnerDrawnItem(HWND hwnd, const OwnerDrawItem& item);
+
 // The class procedures.
+LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
