@@ -3,6 +3,7 @@
 
 #include "Controls.h"
 #include "ExtCtrls.h"
+#include "ImgList.h"
 #include "RichEdit.h"
 #include "StdCtrlsText.h"
 
@@ -282,4 +283,101 @@ private:
 class TComboBox : public TCustomComboBox {
 public:
     using TCustomComboBox::TCustomComboBox;
+};
+
+// ---------------------------------------------------------------------------
+// TToolBar and TToolButton, drawn by the layer. Buttons stand left to right
+// in the order they were put on the bar. A run of check buttons with
+// Grouped set is a group: a click on one puts it down and the others up;
+// a click on the down one raises it only with AllowAllUp. The program may
+// set any Down, none down included. Flat buttons show an edge only under
+// the mouse or pressed; disabled images are drawn embossed. The hint of
+// the button under the mouse becomes the application's (TApplication's
+// Idle).
+
+enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
+
+class TToolBar;
+
+class TToolButton : public TGraphicControl {
+public:
+    explicit TToolButton(TComponent* owner);
+    ~TToolButton() override;
+
+    TToolButtonStyle GetStyle() const { return style_; }
+    void SetStyle(TToolButtonStyle value);
+    bool GetGrouped() const { return grouped_; }
+    void SetGrouped(bool value) { grouped_ = value; }
+    bool GetAllowAllUp() const { return allowAllUp_; }
+    void SetAllowAllUp(bool value) { allowAllUp_ = value; }
+    bool GetDown() const { return down_; }
+    void SetDown(bool value);
+    int GetImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int value);
+    // The bar's index of the button, -1 off a bar.
+    int GetIndex() const;
+    // Pressed with the mouse now.
+    bool GetPressed() const { return pressed_; }
+    // Under the mouse now.
+    bool GetHot() const { return hot_; }
+
+    void SetParent(TWinControl* parent) override;
+    void Click() override;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void Dispatch(TMessage& message) override;
+
+private:
+    friend class TToolBar;
+    bool IsCheck() const { return style_ == tbsCheck; }
+    // The buttons of this one's group (itself included), in bar order.
+    std::vector<TToolButton*> Group() const;
+    TToolBar* bar_ = nullptr;
+    TToolButtonStyle style_ = tbsButton;
+    bool grouped_ = false;
+    bool allowAllUp_ = false;
+    bool down_ = false;
+    int imageIndex_ = -1;
+    bool pressed_ = false;
+    bool tracking_ = false;
+    bool hot_ = false;
+};
+
+class TToolBar : public TCustomControl {
+public:
+    explicit TToolBar(TComponent* owner);
+    ~TToolBar() override;
+
+    int ButtonCount() const { return static_cast<int>(buttons_.size()); }
+    TToolButton* Buttons(int index) const;
+    bool GetFlat() const { return flat_; }
+    void SetFlat(bool value);
+    int GetButtonWidth() const { return buttonWidth_; }
+    void SetButtonWidth(int value);
+    int GetButtonHeight() const { return buttonHeight_; }
+    void SetButtonHeight(int value);
+    TCustomImageList* GetImages() const { return images_; }
+    void SetImages(TCustomImageList* value);
+    // Places the buttons again (the program changed a style or a width).
+    void ArrangeButtons();
+
+protected:
+    void Paint() override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    friend class TToolButton;
+    void AddButton(TToolButton* button);
+    void RemoveButton(TToolButton* button);
+    std::vector<TToolButton*> buttons_;
+    bool flat_ = false;
+    int buttonWidth_ = 23;
+    int buttonHeight_ = 22;
+    TCustomImageList* images_ = nullptr;
+    std::unique_ptr<TChangeLink> imageLink_;
+    bool arranging_ = false;
 };
