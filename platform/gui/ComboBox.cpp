@@ -185,7 +185,7 @@ void TCustomComboBox::SetDroppedDown(bool value) {
 }
 
 int TCustomComboBox::GetItemHeight() {
-    if (HandleAllocated() && (style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable)) {
+    if (HandleAllocated() && style_ == csOwnerDrawFixed) {
         return static_cast<int>(SendMessageA(handle_, CB_GETITEMHEIGHT, 0, 0));
     }
     return itemHeight_;

@@ -346,7 +346,12 @@ void MeasureFixed(HWND hwnd) {
     if (st == nullptr || w == nullptr || w->parent == nullptr || !st->OwnerDraw()) {
         return;
     }
-    for (const UINT item : {static_cast<UINT>(-1), 0u}) {
+    // A variable box asks for each item as it is added.
+    std::vector<UINT> items{static_cast<UINT>(-1)};
+    if (!st->Variable()) {
+        items.push_back(0);
+    }
+    for (const UINT item : items) {
         MEASUREITEMSTRUCT mis{ODT_COMBOBOX,
                               static_cast<UINT>(w->id),
                               item,

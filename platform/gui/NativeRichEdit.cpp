@@ -1354,6 +1354,7 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if ((w->style & WS_HSCROLL) != 0 || (st.bars & WS_HSCROLL) != 0) {
             edit->setLineWrapMode(QTextEdit::NoWrap);
         }
+        ApplySystemLook(edit);
         SetBackground(st, edit, CLR_INVALID);
         {
             QSignalBlocker block(edit);

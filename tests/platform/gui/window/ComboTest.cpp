@@ -255,3 +255,29 @@ TEST_F(Com, ComboOwnerDrawnItemsAndEditField) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Com, ComboVariableItemsAskTheirHeights) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(10, 10, 200, 100);
+    auto* c = new TComboBox(&form);
+    c->SetStyle(csOwnerDrawVariable);
+    std::vector<int> asked;
+    c->OnMeasureItem = [&](TWinControl*, int index, int& height) {
+        asked.push_back(index);
+        height = 10 + 5 * index;
+    };
+    c->GetItems()->Add("before the window");
+    c->SetParent(&form);
+    c->GetItems()->Add("second");
+    c->GetItems()->Add("third");
+    const HWND h = c->GetHandle();
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(SendMessageA(h, CB_GETITEMHEIGHT, 0, 0), 10);
+    EXPECT_EQ(SendMessageA(h, CB_GETITEMHEIGHT, 2, 0), 20);
+    EXPECT_EQ(SendMessageA(h, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), c->GetItemHeight());
+}
+
+} // namespace

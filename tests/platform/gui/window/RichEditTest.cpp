@@ -6,6 +6,7 @@
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,52 @@ TEST_F(Com, RichTextUsesCrLfAndAddedLinesKeepTheAttributesSetBefore) {
     EXPECT_EQ(std::string(f.rich->GetText().c_str()), "y");
 }
 
+void TypeKeys(const char* keys) {
+    for (const char* c = keys; *c != '\0'; ++c) {
+        const char16_t text[2] = {static_cast<char16_t>(*c), 0};
+        const UINT vk = *c == '\r' ? VK_RETURN : static_cast<UINT>(VkKeyScanA(*c) & 0xFF);
+        RawKeyInput(true, vk, 0, false, text);
+        RawKeyInput(false, vk);
+        LayerTest::Pump();
+    }
+}
+
+TEST_F(Com, RichTypingNotifiesOnceAKeyAndTheOwnMenuOpens) {
+    RichForm f = MakeRich();
+    int changes = 0;
+    int selections = 0;
+    f.rich->OnChange = [&](TObject*) { ++changes; };
+    f.rich->OnSelectionChange = [&](TObject*) { ++selections; };
+    f.rich->SetFocus();
+    LayerTest::Pump();
+    TypeKeys("ab\rc");
+    EXPECT_EQ(std::string(f.rich->GetText().c_str()), "ab\r\nc");
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(selections, 4);
+    EXPECT_EQ(f.rich->GetLines()->Count(), 2);
+
+    // A right click nobody takes opens the rich edit's own menu, unwaited.
+    int popups = 0;
+    f.rich->OnContextPopup = [&](TObject*, TPoint, bool&) { ++popups; };
+    const TPoint at = f.rich->ClientToScreen(TPoint(40, 40));
+    RawMouseInput(RawMouseKind::Press, POINT{at.x, at.y}, 2);
+    RawMouseInput(RawMouseKind::Release, POINT{at.x, at.y}, 2);
+    LayerTest::Pump();
+    EXPECT_EQ(popups, 1);
+    const std::vector<std::string> items = LayerTest::PopupMenuItems();
+    EXPECT_NE(std::find(items.begin(), items.end(), "Select All"), items.end());
+    EXPECT_TRUE(LayerTest::ChoosePopupMenuItem("Select All"));
+    LayerTest::Pump();
+    EXPECT_EQ(f.rich->GetSelLength(), 4);
+
+    // A change handler may free the rich edit.
+    TRichEdit* rich = f.rich;
+    rich->OnChange = [rich](TObject*) { delete rich; };
+    rich->SetSelStart(0);
+    TypeKeys("x");
+    EXPECT_EQ(f.form->ControlCount(), 0);
+}
+
 TEST_F(Com, RichSelectionNotifiesOnceAndFindsText) {
     RichForm f = MakeRich();
     int selChanges = 0;
@@ -289,6 +336,29 @@ TEST_F(Com, RichLineQueriesCountVisualLines) {
     POINTL inside{at.x + 1, at.y + 2};
     EXPECT_EQ(SendMessageA(h, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&inside)), third);
     EXPECT_EQ(SendMessageA(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+
+    // Scrolling counts visual lines too.
+    for (int i = 0; i < 40; ++i) {
+        f.rich->GetLines()->Add("line");
+    }
+    // Adding lines kept the caret at the end in view; back to the top.
+    EXPECT_GT(SendMessageA(h, EM_GETFIRSTVISIBLELINE, 0, 0), 10);
+    POINT origin{0, 0};
+    SendMessageA(h, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&origin));
+    EXPECT_EQ(SendMessageA(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    EXPECT_TRUE(SendMessageA(h, EM_LINESCROLL, 0, 5));
+    EXPECT_EQ(SendMessageA(h, EM_GETFIRSTVISIBLELINE, 0, 0), 5);
+    POINT pos{};
+    SendMessageA(h, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&pos));
+    EXPECT_GT(pos.y, 0);
+    EXPECT_EQ(LOWORD(SendMessageA(h, EM_SCROLL, SB_LINEUP, 0)), static_cast<WORD>(-1));
+    EXPECT_EQ(SendMessageA(h, EM_GETFIRSTVISIBLELINE, 0, 0), 4);
+    // The caret at the end is brought into view.
+    f.rich->SetSelStart(f.rich->GetTextLen());
+    SendMessageA(h, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&origin));
+    EXPECT_EQ(SendMessageA(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    SendMessageA(h, EM_SCROLLCARET, 0, 0);
+    EXPECT_GT(SendMessageA(h, EM_GETFIRSTVISIBLELINE, 0, 0), 10);
 }
 
 TEST_F(Com, RichFormatRangeMeasuresWhatItRenders) {
