@@ -29,5 +29,8 @@ void EnsureClass(TCreateParams& params, WNDPROC& defaultProc);
 // the screen-wide cursor (crDefault for none).
 bool ScreenCursorSlot(TCursor index, HCURSOR& cursor);
 TCursor ScreenCursor();
+// Creates a control's window with an id of its own, so that owner draw finds
+// it by id (WM_MEASUREITEM names no window) already while it is created.
+HWND CreateWithOwnId(const TCreateParams& params);
 
 } // namespace controls_internal

@@ -92,17 +92,12 @@ void Raise(HWND hwnd, WORD code) {
         return;
     }
     st->flushPosted = true;
-    QMetaObject::invokeMethod(
-        qApp,
-        [hwnd] {
-            Barrier([&] {
-                if (ComboState* s = StateOf(hwnd)) {
-                    s->flushPosted = false;
-                    SendPending(hwnd);
-                }
-            });
-        },
-        Qt::QueuedConnection);
+    PostWork(hwnd, [hwnd] {
+        if (ComboState* s = StateOf(hwnd)) {
+            s->flushPosted = false;
+            SendPending(hwnd);
+        }
+    });
 }
 
 void SendPending(HWND hwnd) {

@@ -797,17 +797,12 @@ void PostFlush(HWND hwnd) {
         return;
     }
     st->flushPosted = true;
-    QMetaObject::invokeMethod(
-        qApp,
-        [hwnd] {
-            Barrier([&] {
-                if (RichState* s = StateOf(hwnd)) {
-                    s->flushPosted = false;
-                    SendNotifications(hwnd);
-                }
-            });
-        },
-        Qt::QueuedConnection);
+    PostWork(hwnd, [hwnd] {
+        if (RichState* s = StateOf(hwnd)) {
+            s->flushPosted = false;
+            SendNotifications(hwnd);
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -130,6 +130,19 @@ void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
         Qt::QueuedConnection);
 }
 
+void PostWork(HWND hwnd, std::function<void()> work) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [hwnd, work = std::move(work)] {
+            Barrier([&] {
+                if (Find(hwnd) != nullptr) {
+                    work();
+                }
+            });
+        },
+        Qt::QueuedConnection);
+}
+
 void Place(Native& n) {
     WindowRecord* w = Find(n.hwnd);
     if (w == nullptr || !n.widget) {

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -41,6 +42,9 @@ int Scale();
 // input method's or a timer's) it is sent later from the toolkit's queue,
 // inside the dispatch barrier, as long as both windows live.
 void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs work later from the toolkit's queue, inside the dispatch barrier, as
+// long as hwnd lives (for what a toolkit window of its own caused).
+void PostWork(HWND hwnd, std::function<void()> work);
 // Around a call into the toolkit that may notify (a replayed event, an
 // action of a widget): a handler's exception never unwinds the toolkit's
 // frames; it is kept, and rethrown when the outermost call is left.
