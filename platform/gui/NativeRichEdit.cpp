@@ -41,6 +41,18 @@ namespace {
 // only a percentage of the font's height).
 constexpr int kOffsetProperty = QTextFormat::UserProperty + 1;
 constexpr double kTwipsPerPixel = 15.0; // at the document's 96 pixels per inch
+// Character heights run from 1 to 1638 points, as the rich edit keeps
+// them; lengths stay within 1000 inches.
+constexpr LONG kMaxHeight = 32760;
+constexpr LONG kMaxTwips = 1440000;
+
+LONG ClampedHeight(LONG twips) {
+    return std::clamp<LONG>(twips, 20, kMaxHeight);
+}
+
+LONG ClampedTwips(LONG twips) {
+    return std::clamp<LONG>(twips, -kMaxTwips, kMaxTwips);
+}
 
 struct RichState {
     DWORD eventMask = 0;
@@ -211,7 +223,7 @@ void Apply(QTextCharFormat& f, const CHARFORMATA& cf) {
         f.setFontFamilies(QStringList{TextOf(std::string(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName)).c_str())});
     }
     if ((m & CFM_SIZE) != 0 && cf.yHeight > 0) {
-        f.setFontPointSize(cf.yHeight / 20.0);
+        f.setFontPointSize(ClampedHeight(cf.yHeight) / 20.0);
     }
     if ((m & CFM_BOLD) != 0) {
         f.setFontWeight((cf.dwEffects & CFE_BOLD) != 0 ? QFont::Bold : QFont::Normal);
@@ -237,7 +249,7 @@ void Apply(QTextCharFormat& f, const CHARFORMATA& cf) {
             f.clearProperty(kOffsetProperty);
             f.clearProperty(QTextFormat::TextBaselineOffset);
         } else {
-            f.setProperty(kOffsetProperty, static_cast<int>(cf.yOffset));
+            f.setProperty(kOffsetProperty, std::clamp<int>(cf.yOffset, -kMaxTwips, kMaxTwips));
         }
     }
     if (f.hasProperty(kOffsetProperty)) {
@@ -320,7 +332,7 @@ void SetDefaultFormat(RichState& st, QTextEdit* edit, const CHARFORMATA& cf) {
         font.setFamilies(f.fontFamilies().toStringList());
     }
     if ((cf.dwMask & CFM_SIZE) != 0 && cf.yHeight > 0) {
-        font.setPointSizeF(cf.yHeight / 20.0);
+        font.setPointSizeF(ClampedHeight(cf.yHeight) / 20.0);
     }
     if ((cf.dwMask & CFM_BOLD) != 0) {
         font.setBold((cf.dwEffects & CFE_BOLD) != 0);
@@ -476,15 +488,15 @@ void SetParaFormat(RichState& st, QTextEdit* edit, const PARAFORMAT& pf) {
         QTextBlockFormat f = b.blockFormat();
         const DWORD m = pf.dwMask;
         if ((m & PFM_STARTINDENT) != 0) {
-            p.start = pf.dxStartIndent;
+            p.start = ClampedTwips(pf.dxStartIndent);
         } else if ((m & PFM_OFFSETINDENT) != 0) {
-            p.start += pf.dxStartIndent;
+            p.start = ClampedTwips(p.start + ClampedTwips(pf.dxStartIndent));
         }
         if ((m & PFM_OFFSET) != 0) {
-            p.offset = pf.dxOffset;
+            p.offset = ClampedTwips(pf.dxOffset);
         }
         if ((m & PFM_RIGHTINDENT) != 0) {
-            p.right = pf.dxRightIndent;
+            p.right = ClampedTwips(pf.dxRightIndent);
         }
         f.setLeftMargin((p.start + p.offset) / kTwipsPerPixel);
         f.setTextIndent(-p.offset / kTwipsPerPixel);
@@ -509,7 +521,7 @@ void SetParaFormat(RichState& st, QTextEdit* edit, const PARAFORMAT& pf) {
             QList<QTextOption::Tab> tabs;
             const int count = std::clamp<int>(pf.cTabCount, 0, MAX_TAB_STOPS);
             for (int i = 0; i < count; ++i) {
-                tabs.append(QTextOption::Tab((pf.rgxTabs[i] & 0xFFFFFF) / kTwipsPerPixel,
+                tabs.append(QTextOption::Tab(ClampedTwips(pf.rgxTabs[i] & 0xFFFFFF) / kTwipsPerPixel,
                                              QTextOption::LeftTab));
             }
             f.setTabPositions(tabs);
@@ -824,22 +836,14 @@ const QTextDocument* FormatCache(RichState& st, QTextEdit* edit, qreal width) {
     return st.cache.get();
 }
 
-void PutImage(HDC hdc, int x, int y, const QImage& img) {
-    gdi::Target t;
-    if (!gdi::Open(hdc, t) || t.s.bits == nullptr) {
-        return;
-    }
-    int64_t dx = x;
-    int64_t dy = y;
-    gdi::ToDevicePoint(*t.dc, dx, dy);
+// Copies a picture onto a context's pixels at a device position, within
+// its clip.
+void PutImage(gdi::Target& t, int64_t dx, int64_t dy, const QImage& img) {
     for (int row = 0; row < img.height(); ++row) {
         const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(row));
         const int64_t py = dy + row;
-        if (py < 0 || py >= t.s.h) {
-            continue;
-        }
         t.area->Runs(py, dx, dx + img.width() - 1, [&](int a, int b) {
-            for (int px = std::max<int>(a, 0); px <= b && px < t.s.w; ++px) {
+            for (int px = a; px <= b; ++px) {
                 const QRgb c = line[px - dx];
                 t.s.Put(px, py, gdi::ToDevice(t.s.bpp, RGB(qRed(c), qGreen(c), qBlue(c))));
             }
@@ -854,8 +858,11 @@ LRESULT FormatRange(RichState& st, QTextEdit* edit, bool render, FORMATRANGE* fr
         return 0;
     }
     HDC measureDc = fr->hdcTarget != nullptr ? fr->hdcTarget : fr->hdc;
-    const int dpiX = std::max(1, GetDeviceCaps(measureDc, LOGPIXELSX));
-    const int dpiY = std::max(1, GetDeviceCaps(measureDc, LOGPIXELSY));
+    const int dpiX = GetDeviceCaps(measureDc, LOGPIXELSX);
+    const int dpiY = GetDeviceCaps(measureDc, LOGPIXELSY);
+    if (dpiX <= 0 || dpiY <= 0) {
+        return 0; // no context to format for
+    }
     const int left = MulDiv(fr->rc.Left, dpiX, 1440);
     const int top = MulDiv(fr->rc.Top, dpiY, 1440);
     const int right = MulDiv(fr->rc.Right, dpiX, 1440);
@@ -890,12 +897,25 @@ LRESULT FormatRange(RichState& st, QTextEdit* edit, bool render, FORMATRANGE* fr
     next = std::min(next, length);
     const int usedPx = static_cast<int>(std::ceil(used * sy - 0.01));
     fr->rc.Bottom = fr->rc.Top + MulDiv(usedPx, 1440, dpiY);
-    if (render && usedPx > 0 && widthPx > 0) {
-        QImage img(widthPx, usedPx, QImage::Format_RGB32);
+    gdi::Target t;
+    if (render && usedPx > 0 && widthPx > 0 && gdi::Open(fr->hdc, t) && t.s.bits != nullptr) {
+        // Only the part of the range on the context's pixels is drawn.
+        int64_t dx = left;
+        int64_t dy = top;
+        gdi::ToDevicePoint(*t.dc, dx, dy);
+        const int64_t x0 = std::max<int64_t>(dx, 0);
+        const int64_t y0 = std::max<int64_t>(dy, 0);
+        const int64_t x1 = std::min<int64_t>(dx + widthPx, t.s.w);
+        const int64_t y1 = std::min<int64_t>(dy + usedPx, t.s.h);
+        if (x1 <= x0 || y1 <= y0) {
+            return next;
+        }
+        QImage img(static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), QImage::Format_RGB32);
         const COLORREF bg = st.background != CLR_INVALID ? st.background : GetSysColor(COLOR_WINDOW);
         img.fill(QtColour(bg));
         {
             QPainter p(&img);
+            p.translate(static_cast<qreal>(dx - x0), static_cast<qreal>(dy - y0));
             p.scale(sx, sy);
             p.translate(0, -startTop);
             QAbstractTextDocumentLayout::PaintContext ctx;
@@ -906,7 +926,7 @@ LRESULT FormatRange(RichState& st, QTextEdit* edit, bool render, FORMATRANGE* fr
             p.setClipRect(ctx.clip);
             doc->documentLayout()->draw(&p, ctx);
         }
-        PutImage(fr->hdc, left, top, img);
+        PutImage(t, x0, y0, img);
     }
     return next;
 }

@@ -427,6 +427,62 @@ TEST_F(Com, RichFormatRangeMeasuresWhatItRenders) {
     DeleteDC(dc);
 }
 
+TEST_F(Com, RichKeepsOutlandishRecordsInBounds) {
+    RichForm f = MakeRich();
+    const HWND h = f.rich->GetHandle();
+    f.rich->GetLines()->Add("some text");
+    f.rich->SelectAll();
+    CHARFORMAT2A cf{};
+    cf.cbSize = sizeof cf;
+    cf.dwMask = CFM_SIZE | CFM_OFFSET;
+    cf.yHeight = 0x7FFFFFFF;
+    cf.yOffset = -0x7FFFFFFF;
+    EXPECT_EQ(SendMessageA(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf)), 1);
+    CHARFORMAT2A back{};
+    back.cbSize = sizeof back;
+    SendMessageA(h, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&back));
+    EXPECT_EQ(back.yHeight, 32760);
+    EXPECT_EQ(back.yOffset, -1440000);
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof pf;
+    pf.dwMask = PFM_STARTINDENT | PFM_TABSTOPS;
+    pf.dxStartIndent = 0x7FFFFFFF;
+    pf.cTabCount = 500;
+    EXPECT_EQ(SendMessageA(h, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf)), 1);
+    PARAFORMAT2 pback{};
+    pback.cbSize = sizeof pback;
+    SendMessageA(h, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pback));
+    EXPECT_EQ(pback.dxStartIndent, 1440000);
+    EXPECT_EQ(pback.cTabCount, MAX_TAB_STOPS);
+    // Records too small for their kind, and missing ones, do nothing.
+    CHARFORMATA small{};
+    small.cbSize = 4;
+    EXPECT_EQ(SendMessageA(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&small)), 0);
+    EXPECT_EQ(SendMessageA(h, EM_GETPARAFORMAT, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(h, EM_GETTEXTEX, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(h, EM_EXSETSEL, 0, 0), 0);
+
+    // A range far larger than its context draws within the context.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateBitmap(50, 20, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    FORMATRANGE fr{};
+    fr.hdc = dc;
+    fr.hdcTarget = dc;
+    fr.rc = RECT(-1440, -1440, 0x7FFFFFF, 0x7FFFFFF);
+    fr.rcPage = fr.rc;
+    fr.chrg = CHARRANGE{0, -1};
+    EXPECT_EQ(SendMessageA(h, EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&fr)), f.rich->GetTextLen() - 1);
+    FORMATRANGE none = fr;
+    none.hdc = nullptr;
+    none.hdcTarget = nullptr;
+    EXPECT_EQ(SendMessageA(h, EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&none)), 0);
+    SendMessageA(h, EM_FORMATRANGE, 0, 0);
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
+
 TEST_F(Com, RichPastesPlainText) {
     auto previous = SetClipboardBackend(MakeMemoryClipboard());
     RichForm f = MakeRich();
