@@ -571,7 +571,8 @@ bool LayerTest::QtPickInOpenList(HWND combo, int index) {
     }
     view->scrollTo(box->model()->index(index, box->modelColumn()));
     const QRect r = view->visualRect(box->model()->index(index, box->modelColumn()));
-    const QPointF local = view->viewport()->mapTo(popup, r.center());
+    const QPoint inside(std::min(r.center().x(), view->viewport()->width() / 2), r.center().y());
+    const QPointF local = view->viewport()->mapTo(popup, inside);
     const QPointF global = qw->mapToGlobal(local);
     QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(qw, &move);

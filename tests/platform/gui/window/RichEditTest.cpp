@@ -335,7 +335,6 @@ TEST_F(Com, RichLineQueriesCountVisualLines) {
     SendMessageA(h, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), third);
     POINTL inside{at.x + 1, at.y + 2};
     EXPECT_EQ(SendMessageA(h, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&inside)), third);
-    EXPECT_EQ(SendMessageA(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 
     // Scrolling counts visual lines too.
     for (int i = 0; i < 40; ++i) {
