@@ -330,6 +330,11 @@ TEST_F(Com, RichLineQueriesCountVisualLines) {
     EXPECT_GT(third, 6);
     EXPECT_EQ(SendMessageA(h, EM_EXLINEFROMCHAR, 0, third), 2);
     EXPECT_EQ(SendMessageA(h, EM_LINEINDEX, 1000, 0), -1);
+    // Without word wrap a paragraph is one line.
+    f.rich->SetWordWrap(false);
+    EXPECT_EQ(SendMessageA(h, EM_GETLINECOUNT, 0, 0), 3);
+    f.rich->SetWordWrap(true);
+    EXPECT_EQ(SendMessageA(h, EM_GETLINECOUNT, 0, 0), lines);
     // Positions round-trip through points.
     POINTL at{};
     SendMessageA(h, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), third);
