@@ -96,8 +96,14 @@ public:
 protected:
     bool canInsertFromMimeData(const QMimeData*) const override { return true; }
     void insertFromMimeData(const QMimeData*) override {
-        if (Find(hwnd_) != nullptr) {
-            SendMessageA(hwnd_, WM_PASTE, 0, 0);
+        // From a replayed key the paste is the message's doing; from the
+        // widget's own menu it comes later, outside the toolkit's frames.
+        const HWND hwnd = hwnd_;
+        RichState* st = StateOf(hwnd);
+        if (st != nullptr && st->depth > 0) {
+            SendMessageA(hwnd, WM_PASTE, 0, 0);
+        } else if (st != nullptr) {
+            PostWork(hwnd, [hwnd] { SendMessageA(hwnd, WM_PASTE, 0, 0); });
         }
     }
     QMimeData* createMimeDataFromSelection() const override {
@@ -939,6 +945,22 @@ void OpenOwnMenu(HWND hwnd, Native& n, LPARAM lParam) {
         return;
     }
     QMenu* menu = edit->createStandardContextMenu();
+    // The clipboard items work on the layer's clipboard, after the menu closed.
+    const std::pair<const char*, UINT> clipboardItems[] = {
+        {"edit-cut", WM_CUT}, {"edit-copy", WM_COPY}, {"edit-paste", WM_PASTE}};
+    for (const auto& [name, command] : clipboardItems) {
+        QAction* action = menu->findChild<QAction*>(QLatin1String(name));
+        if (action == nullptr) {
+            continue;
+        }
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        if (command == WM_PASTE) {
+            action->setEnabled(!edit->isReadOnly() && !ClipboardText().isEmpty());
+        }
+        QObject::connect(action, &QAction::triggered, [hwnd, command = command] {
+            PostWork(hwnd, [hwnd, command] { SendMessageA(hwnd, command, 0, 0); });
+        });
+    }
     QPoint local = edit->viewport()->mapTo(edit, edit->cursorRect().center());
     if (lParam != -1) {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

@@ -288,6 +288,19 @@ TEST_F(Com, RichTypingNotifiesOnceAKeyAndTheOwnMenuOpens) {
     EXPECT_TRUE(LayerTest::ChoosePopupMenuItem("Select All"));
     LayerTest::Pump();
     EXPECT_EQ(f.rich->GetSelLength(), 4);
+    // Its paste takes the layer's clipboard, after the menu closed.
+    auto previous = SetClipboardBackend(MakeMemoryClipboard());
+    Clipboard()->SetAsText("pasted");
+    RawMouseInput(RawMouseKind::Press, POINT{at.x, at.y}, 2);
+    RawMouseInput(RawMouseKind::Release, POINT{at.x, at.y}, 2);
+    LayerTest::Pump();
+    const int before = changes;
+    EXPECT_TRUE(LayerTest::ChoosePopupMenuItem("Paste"));
+    EXPECT_EQ(changes, before);
+    LayerTest::Pump();
+    EXPECT_EQ(std::string(f.rich->GetText().c_str()), "pasted");
+    EXPECT_EQ(changes, before + 1);
+    SetClipboardBackend(previous);
 
     // A change handler may free the rich edit.
     TRichEdit* rich = f.rich;
