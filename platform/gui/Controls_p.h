@@ -36,5 +36,8 @@ void WithCustomPaint(TControlState& state, const std::function<void()>& work);
 // control's font and colour.
 void PaintOnCanvas(TControlCanvas& canvas, HDC dc, const TFont* font, TColor color,
                    TControlState& state, const std::function<void()>& paint);
+// Creates a control's window with an id of its own, so that owner draw finds
+// it by id (WM_MEASUREITEM names no window) already while it is created.
+HWND CreateWithOwnId(const TCreateParams& params);
 
 } // namespace controls_internal

@@ -6,8 +6,10 @@
 #include "Services.h"
 #include "UIThread.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
@@ -569,6 +571,32 @@ void LayerTest::QtNativeSetText(HWND hwnd, const char* utf8) {
         QMetaObject::invokeMethod(widget, "setText", Qt::DirectConnection,
                                   Q_ARG(QString, QString::fromUtf8(utf8)));
     }
+}
+
+bool LayerTest::QtPickInOpenList(HWND combo, int index) {
+    auto* box = qobject_cast<QComboBox*>(static_cast<QWidget*>(winlayer::NativeWidget(combo)));
+    if (box == nullptr || !box->view()->isVisible() || index < 0 || index >= box->count()) {
+        return false;
+    }
+    QAbstractItemView* view = box->view();
+    QWidget* popup = view->window();
+    QWindow* qw = popup->windowHandle();
+    if (qw == nullptr) {
+        return false;
+    }
+    view->scrollTo(box->model()->index(index, box->modelColumn()));
+    const QRect r = view->visualRect(box->model()->index(index, box->modelColumn()));
+    const QPoint inside(std::min(r.center().x(), view->viewport()->width() / 2), r.center().y());
+    const QPointF local = view->viewport()->mapTo(popup, inside);
+    const QPointF global = qw->mapToGlobal(local);
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qw, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qw, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(qw, &release);
+    return true;
 }
 
 namespace {

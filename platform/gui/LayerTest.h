@@ -106,6 +106,10 @@ public:
     // Triggers the open pop-up menu's item of that text and closes the menu;
     // false when there is no such item.
     static bool ChoosePopupMenuItem(const char* text);
+    // A click through the toolkit's own window on item `index` of a native
+    // combo box's open list (a move there, a press and a release); false
+    // when the list is not open or has no such item.
+    static bool QtPickInOpenList(HWND combo, int index);
     // A toolkit fact the layer relies on: with a "&File" menu bar of the
     // toolkit's in the host of `top`, Alt alone and Alt+F typed through the
     // toolkit's delivery leave the toolkit's focus and the bar untouched.

@@ -175,54 +175,18 @@ QColor QtColour(COLORREF c) {
 // One owner-drawn item through WM_DRAWITEM into a picture of its size.
 QImage DrawItem(HWND hwnd, int row, const RECT& rc, UINT state, ULONG_PTR data, COLORREF base,
                 COLORREF text) {
-    WindowRecord* w = Find(hwnd);
-    const int width = std::max(1, static_cast<int>(rc.Width()));
-    const int height = std::max(1, static_cast<int>(rc.Height()));
-    const HWND parent = States()[hwnd].notify;
-    if (w == nullptr || parent == nullptr || Find(parent) == nullptr) {
-        return QImage();
-    }
-    const UINT id = static_cast<UINT>(w->id);
-    // A bitmap of the item's size under a memory context, given back also
-    // when the parent's handler throws.
-    struct ItemContext {
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bmp;
-        HGDIOBJ oldBitmap;
-        ItemContext(int w, int h)
-            : bmp(CreateBitmap(w, h, 1, 32, nullptr)), oldBitmap(SelectObject(dc, bmp)) {}
-        ~ItemContext() {
-            SelectObject(dc, oldBitmap);
-            DeleteDC(dc);
-            DeleteObject(bmp);
-        }
-    } context(width, height);
-    HDC dc = context.dc;
-    HBRUSH brush = CreateSolidBrush(base);
-    const RECT all(0, 0, width, height);
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    SetViewportOrgEx(dc, -rc.Left, -rc.Top, nullptr);
-    if (HFONT font = States()[hwnd].font) {
-        SelectObject(dc, font);
-    }
-    SetTextColor(dc, text);
-    SetBkColor(dc, base);
-    DRAWITEMSTRUCT dis{ODT_LISTBOX, id,  static_cast<UINT>(row), kDrawEntire, state, hwnd, dc,
-                       rc,          data};
-    SendMessageA(parent, WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&dis));
-    QImage img(width, height, QImage::Format_RGB32);
-    if (gdi::BitmapObj* b = gdi::LookupBitmap(context.bmp); b != nullptr && !b->img.isNull()) {
-        const gdi::Surface s = gdi::SurfaceOf(*b);
-        for (int y = 0; y < height && y < s.h; ++y) {
-            for (int x = 0; x < width && x < s.w; ++x) {
-                const COLORREF c = gdi::FromDevice(s.bpp, s.Get(x, y));
-                img.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
-            }
-        }
-    }
-    img.setDevicePixelRatio(Scale());
-    return img;
+    OwnerDrawItem item;
+    item.ctlType = ODT_LISTBOX;
+    item.itemID = static_cast<UINT>(row);
+    item.action = kDrawEntire;
+    item.state = state;
+    item.rect = rc;
+    item.data = data;
+    item.font = States()[hwnd].font;
+    item.base = base;
+    item.text = text;
+    item.owner = States()[hwnd].notify;
+    return OwnerDrawnItem(hwnd, item);
 }
 
 // The list paints: colours from the parent, owner-drawn items in view.

@@ -130,6 +130,19 @@ void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
         Qt::QueuedConnection);
 }
 
+void PostWork(HWND hwnd, std::function<void()> work) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [hwnd, work = std::move(work)] {
+            Barrier([&] {
+                if (Find(hwnd) != nullptr) {
+                    work();
+                }
+            });
+        },
+        Qt::QueuedConnection);
+}
+
 void Place(Native& n) {
     WindowRecord* w = Find(n.hwnd);
     if (w == nullptr || !n.widget) {
@@ -358,6 +371,10 @@ LRESULT OtherMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     if (!classMessage) {
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
+    return UnknownClassMessage(className, msg);
+}
+
+LRESULT UnknownClassMessage(const char* className, UINT msg) {
     static std::set<std::pair<std::string, UINT>> reported;
     if (reported.insert({className, msg}).second) {
         std::fprintf(stderr, "quarvel-layer: \"%s\" does not know message 0x%04X; answered 0\n",
@@ -473,8 +490,10 @@ bool RegisterBuiltInClass(const char* name) {
     };
     static const BuiltIn classes[] = {
         {"BUTTON", ButtonProc, IDC_ARROW},
+        {"COMBOBOX", ComboProc, IDC_ARROW, CS_DBLCLKS},
         {"EDIT", EditProc, IDC_IBEAM, CS_DBLCLKS},
         {"LISTBOX", ListBoxProc, IDC_ARROW, CS_DBLCLKS},
+        {"RICHEDIT20A", RichEditProc, IDC_IBEAM, CS_DBLCLKS},
         {"SCROLLBAR", ScrollBarProc, IDC_ARROW},
         {"SysTabControl32", TabProc, IDC_ARROW},
         {"msctls_progress32", ProgressProc, IDC_ARROW},

@@ -10,11 +10,13 @@
 
 #include "LayerInternal.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -40,6 +42,9 @@ int Scale();
 // input method's or a timer's) it is sent later from the toolkit's queue,
 // inside the dispatch barrier, as long as both windows live.
 void Notify(Native& n, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs work later from the toolkit's queue, inside the dispatch barrier, as
+// long as hwnd lives (for what a toolkit window of its own caused).
+void PostWork(HWND hwnd, std::function<void()> work);
 // Around a call into the toolkit that may notify (a replayed event, an
 // action of a widget): a handler's exception never unwinds the toolkit's
 // frames; it is kept, and rethrown when the outermost call is left.
@@ -75,15 +80,37 @@ LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 // time; anything else goes to DefWindowProc.
 LRESULT OtherMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                      const char* className, bool classMessage);
+// A message of a class's own range that it does not know: 0, reported once.
+LRESULT UnknownClassMessage(const char* className, UINT msg);
 
 // Asks the parent for a native's colours with WM_CTLCOLOR<kind> (msg) and a
 // context of the window: base and text hold the defaults on entry, the
 // parent's brush colour and text colour on return.
 void ParentColours(HWND hwnd, HWND parent, UINT msg, COLORREF& base, COLORREF& text);
 
+// One owner-drawn item: WM_DRAWITEM to the window's parent with a memory
+// context holding the item's font and colours, its origin moved so that the
+// item's rectangle lies on the picture answered (OwnerDraw.cpp).
+struct OwnerDrawItem {
+    UINT ctlType = 0;
+    UINT itemID = 0;
+    UINT action = 0;
+    UINT state = 0;
+    RECT rect;
+    ULONG_PTR data = 0;
+    HFONT font = nullptr;
+    COLORREF base = 0;
+    COLORREF text = 0;
+    // The window that draws it; null for the item's window's parent.
+    HWND owner = nullptr;
+};
+QImage OwnerDrawnItem(HWND hwnd, const OwnerDrawItem& item);
+
 // The class procedures.
+LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

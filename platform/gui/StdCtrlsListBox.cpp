@@ -205,12 +205,7 @@ void TCustomListBox::CreateWindowHandle(const TCreateParams& params) {
     // Owner draw finds the list by its id (WM_MEASUREITEM names no window),
     // already while the window is created: every list box window gets an id
     // of its own.
-    static intptr_t lastId = 0x8000;
-    lastId = lastId >= 0x7FFFFFF0 ? 0x8001 : lastId + 1;
-    HWND hwnd =
-        CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
-                        params.Style, params.X, params.Y, params.Width, params.Height,
-                        params.WndParent, reinterpret_cast<HMENU>(lastId), nullptr, params.Param);
+    HWND hwnd = controls_internal::CreateWithOwnId(params);
     if (hwnd != nullptr && handle_ == nullptr) {
         handle_ = hwnd;
         controls_internal::Bind(hwnd, this);

@@ -140,6 +140,14 @@ void TWinControl::CreateWnd() {
     }
 }
 
+HWND controls_internal::CreateWithOwnId(const TCreateParams& params) {
+    static intptr_t lastId = 0x8000;
+    lastId = lastId >= 0x7FFFFFF0 ? 0x8001 : lastId + 1;
+    return CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
+                           params.Style, params.X, params.Y, params.Width, params.Height,
+                           params.WndParent, reinterpret_cast<HMENU>(lastId), nullptr, params.Param);
+}
+
 void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     HWND hwnd = CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
                                 params.Style, params.X, params.Y, params.Width, params.Height,
