@@ -56,6 +56,9 @@ bool MessageStep(MSG& msg) {
             return true;
         }
     }
+    if (forms_internal::IsMDIMsg(msg)) {
+        return true;
+    }
     return PreviousStep() != nullptr && PreviousStep()(msg);
 }
 

@@ -114,6 +114,9 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     }
     params.WindowClass.hbrBackground = nullptr;
     params.WinClassName = "TForm";
+    if (formStyle_ == fsMDIChild) {
+        MDIChildParams(params);
+    }
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
@@ -138,6 +141,13 @@ void TCustomForm::SetActive(bool active) {
 }
 
 void TCustomForm::SetWindowFocus() {
+    if (formStyle_ == fsMDIForm && activeControl_ == nullptr) {
+        // A frame's focus lies in its active child.
+        if (TCustomForm* child = GetActiveMDIChild(); child != nullptr && child != this) {
+            child->SetWindowFocus();
+            return;
+        }
+    }
     HWND target = nullptr;
     if (activeControl_ != nullptr && activeControl_->HandleAllocated()) {
         target = activeControl_->GetHandle();
@@ -309,7 +319,9 @@ void TCustomForm::Dispatch(TMessage& m) {
         if (m.WParam != 0) {
             if (parent_ == nullptr) {
                 HandleNeeded();
-                ApplyPosition();
+                if (formStyle_ != fsMDIChild) {
+                    ApplyPosition();
+                }
             }
             DoShow();
         } else {
@@ -324,10 +336,21 @@ void TCustomForm::Dispatch(TMessage& m) {
                 windowState_ = wanted;
                 ApplyWindowState();
             }
+            if (m.WParam != 0 && formStyle_ == fsMDIChild && HandleAllocated()) {
+                // An MDI child shown is the active one.
+                SendMessageA(::GetParent(GetWindowHandle()), WM_MDIACTIVATE,
+                             reinterpret_cast<WPARAM>(GetWindowHandle()), 0);
+            }
         }
         return;
     case WM_ACTIVATE:
         SetActive(LOWORD(m.WParam) != WA_INACTIVE);
+        return;
+    case WM_MDIACTIVATE:
+        if (formStyle_ == fsMDIChild) {
+            MDIActivated(reinterpret_cast<HWND>(m.LParam) == GetWindowHandle());
+        }
+        TWinControl::Dispatch(m);
         return;
     case CM_ACTIVATE:
         Activate();

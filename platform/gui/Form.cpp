@@ -97,6 +97,9 @@ void TCustomForm::AfterConstruction() {
     clientWidth_ = -1;
     clientHeight_ = -1;
     DoCreate();
+    if (formStyle_ == fsMDIChild) {
+        visible_ = true; // an MDI child shows when made
+    }
     if (visible_ && !Showing()) {
         // Shown through the ordinary road, with OnShow and the position.
         visible_ = false;
@@ -356,7 +359,7 @@ void TCustomForm::Close() {
     if (!CloseQuery()) {
         return;
     }
-    TCloseAction action = caHide;
+    TCloseAction action = formStyle_ == fsMDIChild ? caMinimize : caHide;
     DoClose(action);
     if (action == caNone) {
         return;

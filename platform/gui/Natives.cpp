@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "Gdi_p.h"
+#include "Mdi_p.h"
 
 #include <QApplication>
 #include <QImage>
@@ -475,6 +476,7 @@ bool RegisterBuiltInClass(const char* name) {
         {"BUTTON", ButtonProc, IDC_ARROW},
         {"EDIT", EditProc, IDC_IBEAM, CS_DBLCLKS},
         {"LISTBOX", ListBoxProc, IDC_ARROW, CS_DBLCLKS},
+        {"MDICLIENT", MdiClientProc, IDC_ARROW},
         {"SCROLLBAR", ScrollBarProc, IDC_ARROW},
         {"SysTabControl32", TabProc, IDC_ARROW},
         {"msctls_progress32", ProgressProc, IDC_ARROW},

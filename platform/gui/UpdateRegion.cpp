@@ -2,6 +2,7 @@
 // default handling of the painting messages.
 
 #include "LayerInternal.h"
+#include "Mdi_p.h"
 
 namespace winlayer {
 
@@ -168,10 +169,17 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
         case SC_RESTORE:
             ShowWindow(w.handle, SW_RESTORE);
             break;
+        case SC_MOVE:
+        case SC_SIZE:
+            RunSizeMove(w.handle, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            break;
         default:
             break;
         }
         return 0;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        return DefNonClientButton(w, msg, wParam, lParam);
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE) {
             SetFocus(w.handle);
