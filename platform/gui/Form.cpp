@@ -151,7 +151,14 @@ void TCustomForm::SetFormStyle(TFormStyle style) {
         return;
     }
     const bool wasOnTop = formStyle_ == fsStayOnTop;
+    const bool mdi = formStyle_ == fsMDIForm || formStyle_ == fsMDIChild || style == fsMDIForm ||
+                     style == fsMDIChild;
     formStyle_ = style;
+    if (mdi && HandleAllocated()) {
+        // Another kind of window: a frame with its client, or a child of one.
+        RecreateWnd();
+        return;
+    }
     if (HandleAllocated() && parent_ == nullptr && (wasOnTop || style == fsStayOnTop)) {
         // The window stays what it is; only its band in the z-order changes.
         SetWindowPos(GetWindowHandle(), style == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,

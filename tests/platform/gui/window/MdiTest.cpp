@@ -129,8 +129,15 @@ TEST_F(Mdi, ClientTakesTheRoomAlignedControlsLeaveInTheFormsColour) {
     EXPECT_EQ(Placed(client), RECT(0, 0, 600, 380));
     const CapturedImage shown = LayerTest::Capture(client);
     EXPECT_EQ(shown.At(300, 200), RGB(0x33, 0x66, 0x99));
+    // The client never scrolls: a child moved past its edge leaves it as it was.
+    Doc* doc = Open("doc");
+    doc->SetBounds(550, 350, 200, 150);
+    LayerTest::Pump();
+    EXPECT_EQ(GetWindowLongA(client, GWL_STYLE) & static_cast<LONG>(WS_HSCROLL | WS_VSCROLL), 0);
+    EXPECT_EQ(ClientOf(client), RECT(0, 0, 600, 380));
     // Without the frame a child cannot be made.
     frame->SetFormStyle(fsNormal);
+    EXPECT_EQ(frame->GetClientHandle(), nullptr);
     std::unique_ptr<TComponent> owner = std::make_unique<TComponent>(nullptr);
     EXPECT_THROW(NewForm<Doc>(owner.get(), "orphan"), EInvalidOperation);
 }
