@@ -181,6 +181,11 @@ void TCustomForm::SetWindowState(TWindowState state) {
     // A hidden form takes the state when it is shown.
     if (HandleAllocated() && IsWindowVisible(GetWindowHandle())) {
         ApplyWindowState();
+        if (formStyle_ == fsMDIChild && state != wsMinimized && HandleAllocated()) {
+            // Restored or maximised, as by its caption buttons: the active child.
+            SendMessageA(::GetParent(GetWindowHandle()), WM_MDIACTIVATE,
+                         reinterpret_cast<WPARAM>(GetWindowHandle()), 0);
+        }
     }
 }
 

@@ -284,6 +284,7 @@ TEST_F(Mdi, MinimisedChildrenLieAsIconsAlongTheBottom) {
     // A restored child goes back; its slot is the next one taken.
     c1->SetWindowState(wsNormal);
     EXPECT_EQ(Placed(c1->GetHandle()), was);
+    EXPECT_EQ(frame->GetActiveMDIChild(), c1);
     c3->SetWindowState(wsMinimized);
     EXPECT_EQ(Placed(c3->GetHandle()), slot(0, 0));
     // Arranged in the order they were made.
@@ -581,9 +582,27 @@ TEST_F(Mdi, CaptionButtonsActOnReleaseOverThemAndDoubleClicksToggle) {
         }
         return DefMDIChildProcA(h, msg, w, l);
     });
-    // Pressed, then released off the button: nothing.
-    POINT max = FindHit(m.child, HTMAXBUTTON);
-    Drag(m.frame, max, {POINT{max.x - 60, max.y + 40}}, false);
+    // Pressed, the button shows pressed while the mouse is over it; released
+    // off it: nothing.
+    const POINT max = FindHit(m.child, HTMAXBUTTON);
+    const POINT off{max.x - 60, max.y + 40};
+    const HWND top = m.frame;
+    const CapturedImage up = LayerTest::CaptureFrame(m.child);
+    CapturedImage pressed;
+    CapturedImage left;
+    LayerTest::OnModalIdle([&] {
+        pressed = LayerTest::CaptureFrame(m.child);
+        LayerTest::QtMouse(top, RawMouseKind::Move, OnTop(top, off));
+    });
+    LayerTest::OnModalIdle([&] {
+        left = LayerTest::CaptureFrame(m.child);
+        LayerTest::QtMouse(top, RawMouseKind::Release, OnTop(top, off), 1);
+    });
+    LayerTest::QtMouse(top, RawMouseKind::Move, OnTop(top, max));
+    LayerTest::QtMouse(top, RawMouseKind::Press, OnTop(top, max), 1);
+    LayerTest::Pump();
+    EXPECT_NE(pressed.rgb, up.rgb);
+    EXPECT_EQ(left.rgb, up.rgb);
     EXPECT_TRUE(commands.empty());
     EXPECT_FALSE(IsZoomed(m.child));
     // Released over it: maximised.
