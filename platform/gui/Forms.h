@@ -143,6 +143,8 @@ public:
     void ArrangeIcons();
     void Next();
     void Previous();
+    void DefaultHandler(TMessage& message) override;
+    void AlignControls(TControl* control, TRect& rect) override;
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
@@ -159,8 +161,6 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void CreateWindowHandle(const TCreateParams& params) override;
-    void DefaultHandler(TMessage& message) override;
-    void AlignControls(TControl* control, TRect& rect) override;
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
     void PaintWindow(HDC dc) override;

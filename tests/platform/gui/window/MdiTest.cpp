@@ -6,6 +6,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Mdi.h"
+#include "platform/gui/Mdi_p.h"
 #include "WindowTestSupport.h"
 
 #include <algorithm>
@@ -301,11 +302,22 @@ TEST_F(Mdi, MinimisedChildrenLieAsIconsAlongTheBottom) {
 }
 
 TEST_F(Mdi, Max) {
+    // The menu band hears of every maximised child.
+    std::vector<std::pair<HWND, HWND>> band;
+    winlayer::MdiMenuBandHook() = [&](HWND f, HWND c) { band.emplace_back(f, c); };
+    struct Unhook {
+        ~Unhook() { winlayer::MdiMenuBandHook() = nullptr; }
+    } unhook;
     Frame* frame = MakeFrame();
     Doc* c1 = Open("c1");
     Doc* c2 = Open("c2");
     const HWND top = frame->GetHandle();
     c2->SetWindowState(wsMaximized);
+    BOOL maximised = FALSE;
+    EXPECT_EQ(SendMessageA(frame->GetClientHandle(), WM_MDIGETACTIVE, 0,
+                           reinterpret_cast<LPARAM>(&maximised)),
+              reinterpret_cast<LRESULT>(c2->GetHandle()));
+    EXPECT_TRUE(maximised);
     EXPECT_EQ(LayerTest::HostTitle(top), "Quarvel File Viewer - [c2]");
     char text[64] = {};
     GetWindowTextA(top, text, sizeof text);
@@ -335,6 +347,9 @@ TEST_F(Mdi, Max) {
     EXPECT_EQ(ClientOf(c1->GetHandle()), ClientOf(frame->GetClientHandle()));
     c1->SetWindowState(wsNormal);
     EXPECT_EQ(LayerTest::HostTitle(top), "Quarvel File Viewer");
+    const HWND h1 = c1->GetHandle();
+    const HWND h2 = c2->GetHandle();
+    EXPECT_EQ(band, (std::vector<std::pair<HWND, HWND>>{{top, h2}, {top, h1}, {top, nullptr}}));
 }
 
 TEST_F(Mdi, RaisingAChildActivatesItInWindowsOrder) {
