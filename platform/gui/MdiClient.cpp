@@ -628,6 +628,19 @@ LRESULT DefMDIChildProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0);
         return 0;
+    case WM_SHOWWINDOW:
+        // The active child hidden hands over to the next one shown.
+        if (wParam == FALSE && StateOf(client)->active == hwnd) {
+            HWND next = nullptr;
+            for (HWND h : ZOrdered(client, *StateOf(client), true, false)) {
+                if (h != hwnd) {
+                    next = h;
+                    break;
+                }
+            }
+            Activate(client, next);
+        }
+        break;
     case WM_SETTEXT: {
         const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
         if (ClientState* c = StateOf(client); c != nullptr && c->maximised == hwnd) {

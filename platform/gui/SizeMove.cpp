@@ -225,6 +225,11 @@ void RunSizeMove(HWND hwnd, WPARAM command, POINT start) {
     if (sizing && ((w->style & WS_MINIMIZE) != 0 || (w->style & WS_THICKFRAME) == 0)) {
         return;
     }
+    if ((command & 0x000F) == 0) {
+        // From the keyboard (no edge, no caption): the mouse goes on from
+        // where it is.
+        GetCursorPos(&start);
+    }
     if (sizing && (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT)) {
         edge = WMSZ_BOTTOMRIGHT;
     }

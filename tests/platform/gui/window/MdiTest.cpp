@@ -458,6 +458,12 @@ TEST_F(Mdi, ClosingMinimisesUnlessFreedAndTheNextTakesOver) {
     ASSERT_NE(active, nullptr);
     EXPECT_TRUE(active == c1 || active == c2);
     EXPECT_EQ(GetWindow(frame->GetClientHandle(), GW_CHILD), active->GetHandle());
+    // A hidden active child hands over too.
+    TCustomForm* other = active == c1 ? static_cast<TCustomForm*>(c2) : c1;
+    active->Hide();
+    EXPECT_EQ(frame->GetActiveMDIChild(), other);
+    other->Hide();
+    EXPECT_EQ(frame->GetActiveMDIChild(), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -558,6 +564,19 @@ TEST_F(Mdi, MoveLoopFollowsTheMouseAndEscapeRestores) {
     EXPECT_TRUE(captured);
     EXPECT_EQ(Placed(m.child), before);
     EXPECT_EQ(GetCapture(), nullptr);
+
+    // From the keyboard (no caption in wParam) the move starts where the
+    // mouse is.
+    const POINT at{grip.x + 5, grip.y + 5};
+    LayerTest::QtMouse(m.frame, RawMouseKind::Move, OnTop(m.frame, at));
+    LayerTest::Pump();
+    LayerTest::OnModalIdle([&] {
+        LayerTest::QtMouse(m.frame, RawMouseKind::Move, OnTop(m.frame, POINT{at.x + 10, at.y + 5}));
+    });
+    LayerTest::OnModalIdle([&] { LayerTest::QtKey(m.frame, true, VK_RETURN); });
+    SendMessageA(m.child, WM_SYSCOMMAND, SC_MOVE, 0);
+    EXPECT_EQ(Placed(m.child), RECT(before.Left + 10, before.Top + 5, before.Right + 10,
+                                    before.Bottom + 5));
 }
 
 TEST_F(Mdi, SizeLoopTakesTheRewrittenRectangleWithinTheTrackingSizes) {
