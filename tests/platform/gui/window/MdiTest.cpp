@@ -350,6 +350,32 @@ TEST_F(Mdi, Max) {
     const HWND h1 = c1->GetHandle();
     const HWND h2 = c2->GetHandle();
     EXPECT_EQ(band, (std::vector<std::pair<HWND, HWND>>{{top, h2}, {top, h1}, {top, nullptr}}));
+    // A child made while another is maximised takes the state over.
+    c2->SetWindowState(wsMaximized);
+    Doc* c3 = Open("c3");
+    EXPECT_TRUE(IsZoomed(c3->GetHandle()));
+    EXPECT_FALSE(IsZoomed(h2));
+    EXPECT_EQ(LayerTest::HostTitle(top), "Quarvel File Viewer - [c3]");
+}
+
+TEST_F(Mdi, TheActiveChildsCaptionFollowsTheFramesActivation) {
+    Frame* frame = MakeFrame();
+    Doc* doc = Open("doc");
+    const auto caption = [&] {
+        const CapturedImage image = LayerTest::CaptureFrame(doc->GetHandle());
+        return image.At(GetSystemMetrics(SM_CXFRAME) + 60, GetSystemMetrics(SM_CYFRAME) + 3);
+    };
+    EXPECT_EQ(caption(), GetSysColor(COLOR_ACTIVECAPTION));
+    std::unique_ptr<TForm> other(NewForm<TForm>(nullptr));
+    other->SetBounds(700, 100, 200, 100);
+    other->Show();
+    LayerTest::Pump();
+    ASSERT_NE(GetActiveWindow(), frame->GetHandle());
+    EXPECT_EQ(caption(), GetSysColor(COLOR_INACTIVECAPTION));
+    frame->Show();
+    LayerTest::Pump();
+    EXPECT_EQ(caption(), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(GetFocus(), doc->edit->GetHandle());
 }
 
 TEST_F(Mdi, RaisingAChildActivatesItInWindowsOrder) {
