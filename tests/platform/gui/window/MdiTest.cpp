@@ -358,6 +358,25 @@ TEST_F(Mdi, Max) {
     EXPECT_EQ(LayerTest::HostTitle(top), "Quarvel File Viewer - [c3]");
 }
 
+// The viewer opens its command line's files from the frame's OnShow, before
+// the frame's window shows.
+TEST_F(Mdi, ChildrenMadeWhileTheFrameShowsTakeTheFocusOnceItIsActive) {
+    Frame* frame = nullptr;
+    Application->CreateForm(frame);
+    std::vector<Doc*> docs;
+    frame->OnShow = [&](TObject*) {
+        docs.push_back(NewForm<Doc>(Application, "a"));
+        docs.push_back(NewForm<Doc>(Application, "b"));
+    };
+    frame->Show();
+    LayerTest::Pump();
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(frame->GetMDIChildCount(), 2);
+    EXPECT_EQ(frame->GetActiveMDIChild(), docs[1]);
+    EXPECT_EQ(GetFocus(), docs[1]->edit->GetHandle());
+    EXPECT_EQ(docs[1]->log, (std::vector<std::string>{"b on"}));
+}
+
 TEST_F(Mdi, TheActiveChildsCaptionFollowsTheFramesActivation) {
     Frame* frame = MakeFrame();
     Doc* doc = Open("doc");
