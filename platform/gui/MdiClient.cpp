@@ -173,7 +173,8 @@ void ActivateNext(HWND client, HWND from, bool backwards) {
         return;
     }
     auto it = std::find(list.begin(), list.end(), from);
-    const HWND next = it == list.end() ? list.front() : (it + 1 != list.end() ? *(it + 1) : list.front());
+    const HWND next =
+        it == list.end() ? list.front() : (it + 1 != list.end() ? *(it + 1) : list.front());
     if (next == from) {
         return;
     }
@@ -326,9 +327,10 @@ HWND Create(HWND client, const MDICREATESTRUCTA* mcs) {
     const bool minimise = (style & WS_MINIMIZE) != 0;
     style &= ~(WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE | WS_POPUP);
     const UINT id = c->nextId++;
-    const HWND child = CreateWindowExA(WS_EX_MDICHILD, mcs->szClass, mcs->szTitle, style, x, y, cx, cy,
-                                       client, reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)),
-                                       mcs->hOwner, reinterpret_cast<void*>(mcs->lParam));
+    const HWND child =
+        CreateWindowExA(WS_EX_MDICHILD, mcs->szClass, mcs->szTitle, style, x, y, cx, cy, client,
+                        reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), mcs->hOwner,
+                        reinterpret_cast<void*>(mcs->lParam));
     if (child == nullptr || (c = StateOf(client)) == nullptr) {
         return child;
     }
@@ -551,9 +553,9 @@ LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_SETFOCUS:
-        if (const ClientState* c = StateOf(hwnd); c != nullptr && c->active != nullptr &&
-                                                  (GetWindowLongA(c->active, GWL_STYLE) &
-                                                   static_cast<LONG>(WS_MINIMIZE)) == 0) {
+        if (const ClientState* c = StateOf(hwnd);
+            c != nullptr && c->active != nullptr &&
+            (GetWindowLongA(c->active, GWL_STYLE) & static_cast<LONG>(WS_MINIMIZE)) == 0) {
             SetFocus(c->active);
         }
         return 0;

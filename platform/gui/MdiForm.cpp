@@ -39,10 +39,10 @@ void TCustomForm::CreateWnd() {
     CLIENTCREATESTRUCT ccs{nullptr, 0xFF00};
     RECT r{};
     ::GetClientRect(handle_, &r);
-    clientHandle_ = CreateWindowExA(
-        0, "MDICLIENT", nullptr,
-        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | MDIS_ALLCHILDSTYLES, 0, 0,
-        r.Width(), r.Height(), handle_, nullptr, nullptr, &ccs);
+    clientHandle_ = CreateWindowExA(0, "MDICLIENT", nullptr,
+                                    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS |
+                                        MDIS_ALLCHILDSTYLES,
+                                    0, 0, r.Width(), r.Height(), handle_, nullptr, nullptr, &ccs);
     if (clientHandle_ != nullptr) {
         SetWindowLongPtrA(clientHandle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FormClientProc));
     }
@@ -202,8 +202,8 @@ namespace forms_internal {
 bool IsMDIMsg(MSG& msg) {
     TApplication* app = ExistingApplication();
     TCustomForm* main = app != nullptr ? app->GetMainForm() : nullptr;
-    if (main == nullptr || main->GetFormStyle() != fsMDIForm || main->GetClientHandle() == nullptr ||
-        !main->HandleAllocated() || msg.hwnd == nullptr ||
+    if (main == nullptr || main->GetFormStyle() != fsMDIForm ||
+        main->GetClientHandle() == nullptr || !main->HandleAllocated() || msg.hwnd == nullptr ||
         GetAncestor(msg.hwnd, GA_ROOT) != main->GetWindowHandle()) {
         return false;
     }

@@ -61,8 +61,7 @@ void DrawButton(HWND hwnd, LRESULT hit, bool pushed) {
 // its command goes out.
 void TrackCaptionButton(HWND hwnd, LRESULT hit) {
     const WindowRecord* w = Find(hwnd);
-    if ((w->style & WS_DISABLED) != 0 ||
-        (hit == HTMAXBUTTON && (w->style & WS_MAXIMIZEBOX) == 0) ||
+    if ((w->style & WS_DISABLED) != 0 || (hit == HTMAXBUTTON && (w->style & WS_MAXIMIZEBOX) == 0) ||
         (hit == HTMINBUTTON && (w->style & WS_MINIMIZEBOX) == 0)) {
         return;
     }
@@ -169,8 +168,8 @@ void PlaceOnScreen(HWND hwnd, const RECT& screen, bool size) {
             o = ScreenOrigin(*p);
         }
     }
-    SetWindowPos(hwnd, nullptr, screen.Left - o.x, screen.Top - o.y, screen.Width(), screen.Height(),
-                 SWP_NOZORDER | SWP_NOACTIVATE | (size ? 0 : SWP_NOSIZE));
+    SetWindowPos(hwnd, nullptr, screen.Left - o.x, screen.Top - o.y, screen.Width(),
+                 screen.Height(), SWP_NOZORDER | SWP_NOACTIVATE | (size ? 0 : SWP_NOSIZE));
 }
 
 } // namespace
@@ -201,8 +200,8 @@ LRESULT DefNonClientButton(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPar
     case HTBOTTOMLEFT:
     case HTBOTTOMRIGHT:
         if (!zoomed && !iconic && (w.style & WS_THICKFRAME) != 0) {
-            SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(hit - HTLEFT + WMSZ_LEFT),
-                         lParam);
+            SendMessageA(hwnd, WM_SYSCOMMAND,
+                         SC_SIZE + static_cast<WPARAM>(hit - HTLEFT + WMSZ_LEFT), lParam);
         }
         return 0;
     case HTMINBUTTON:

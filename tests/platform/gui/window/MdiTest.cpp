@@ -3,11 +3,11 @@
 // activation and its messages, the MDI keys, closing, and the non-client
 // mouse of the children's frames (caption buttons, the move-and-size loop).
 
+#include "platform/gui/Mdi.h"
+#include "WindowTestSupport.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
-#include "platform/gui/Mdi.h"
 #include "platform/gui/Mdi_p.h"
-#include "WindowTestSupport.h"
 
 #include <algorithm>
 #include <memory>
@@ -420,11 +420,11 @@ TEST_F(Mdi, RaisingAChildActivatesItInWindowsOrder) {
     const auto w = [](HWND h) { return reinterpret_cast<WPARAM>(h); };
     const auto l = [](HWND h) { return reinterpret_cast<LPARAM>(h); };
     EXPECT_TRUE(seen[0].hwnd == h1 && seen[0].message == WM_NCACTIVATE && seen[0].wParam == FALSE);
-    EXPECT_TRUE(seen[1].hwnd == h1 && seen[1].message == WM_MDIACTIVATE && seen[1].wParam == w(h1) &&
-                seen[1].lParam == l(h2));
+    EXPECT_TRUE(seen[1].hwnd == h1 && seen[1].message == WM_MDIACTIVATE &&
+                seen[1].wParam == w(h1) && seen[1].lParam == l(h2));
     EXPECT_TRUE(seen[2].hwnd == h2 && seen[2].message == WM_NCACTIVATE && seen[2].wParam == TRUE);
-    EXPECT_TRUE(seen[3].hwnd == h2 && seen[3].message == WM_MDIACTIVATE && seen[3].wParam == w(h1) &&
-                seen[3].lParam == l(h2));
+    EXPECT_TRUE(seen[3].hwnd == h2 && seen[3].message == WM_MDIACTIVATE &&
+                seen[3].wParam == w(h1) && seen[3].lParam == l(h2));
     EXPECT_EQ(c1->log, (std::vector<std::string>{"c1 off"}));
     EXPECT_EQ(c2->log, (std::vector<std::string>{"c2 on"}));
     EXPECT_EQ(GetFocus(), c2->edit->GetHandle());
@@ -528,7 +528,13 @@ RawMdi MakeRaw(Handler childProc) {
                                WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 500,
                                400, r.frame, nullptr, nullptr, &ccs);
     Handlers()[nullptr] = std::move(childProc);
-    MDICREATESTRUCTA mcs{TestClass(), "doc", nullptr, 30, 40, 200, 150,
+    MDICREATESTRUCTA mcs{TestClass(),
+                         "doc",
+                         nullptr,
+                         30,
+                         40,
+                         200,
+                         150,
                          WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
                              WS_MAXIMIZEBOX,
                          0};
@@ -601,11 +607,11 @@ TEST_F(Mdi, MoveLoopFollowsTheMouseAndEscapeRestores) {
     EXPECT_EQ(loop, (std::vector<UINT>{WM_SYSCOMMAND, WM_GETMINMAXINFO, WM_ENTERSIZEMOVE, WM_MOVING,
                                        WM_MOVING, WM_CAPTURECHANGED, WM_EXITSIZEMOVE}));
     ASSERT_EQ(moving.size(), 2u);
-    EXPECT_EQ(moving[0], RECT(screen.Left + 30, screen.Top + 20, screen.Right + 30,
-                              screen.Bottom + 20));
+    EXPECT_EQ(moving[0],
+              RECT(screen.Left + 30, screen.Top + 20, screen.Right + 30, screen.Bottom + 20));
     // The window followed: at the second move it stood where the first put it.
-    EXPECT_EQ(placedThen[1], RECT(before.Left + 30, before.Top + 20, before.Right + 30,
-                                  before.Bottom + 20));
+    EXPECT_EQ(placedThen[1],
+              RECT(before.Left + 30, before.Top + 20, before.Right + 30, before.Bottom + 20));
     EXPECT_TRUE(captured);
     EXPECT_EQ(Placed(m.child), before);
     EXPECT_EQ(GetCapture(), nullptr);
@@ -620,8 +626,8 @@ TEST_F(Mdi, MoveLoopFollowsTheMouseAndEscapeRestores) {
     });
     LayerTest::OnModalIdle([&] { LayerTest::QtKey(m.frame, true, VK_RETURN); });
     SendMessageA(m.child, WM_SYSCOMMAND, SC_MOVE, 0);
-    EXPECT_EQ(Placed(m.child), RECT(before.Left + 10, before.Top + 5, before.Right + 10,
-                                    before.Bottom + 5));
+    EXPECT_EQ(Placed(m.child),
+              RECT(before.Left + 10, before.Top + 5, before.Right + 10, before.Bottom + 5));
 }
 
 TEST_F(Mdi, SizeLoopTakesTheRewrittenRectangleWithinTheTrackingSizes) {
@@ -702,7 +708,8 @@ TEST_F(Mdi, CaptionButtonsActOnReleaseOverThemAndDoubleClicksToggle) {
     Drag(m.frame, caption, {}, false);
     Drag(m.frame, caption, {}, false);
     EXPECT_TRUE(IsZoomed(m.child));
-    EXPECT_EQ(commands, (std::vector<WPARAM>{SC_MINIMIZE, SC_MOVE, SC_RESTORE, SC_MOVE, SC_MAXIMIZE}));
+    EXPECT_EQ(commands,
+              (std::vector<WPARAM>{SC_MINIMIZE, SC_MOVE, SC_RESTORE, SC_MOVE, SC_MAXIMIZE}));
     // The close button closes: the client destroys the child.
     SendMessageA(m.client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(m.child), 0);
     Drag(m.frame, FindHit(m.child, HTCLOSE), {}, false);
