@@ -59,6 +59,9 @@ bool MessageStep(MSG& msg) {
             return true;
         }
     }
+    if (forms_internal::IsMDIMsg(msg)) {
+        return true;
+    }
     return PreviousStep() != nullptr && PreviousStep()(msg);
 }
 

@@ -732,6 +732,15 @@ void TControl::Repaint() {
 
 void TControl::MoveInZOrder(bool toFront) {
     if (parent_ == nullptr) {
+        // A child window without a parent control (an MDI child) moves
+        // among its sibling windows; raised, it is activated.
+        auto* self = dynamic_cast<TWinControl*>(this);
+        const HWND hwnd = self != nullptr ? self->GetWindowHandle() : nullptr;
+        if (hwnd != nullptr &&
+            (GetWindowLongA(hwnd, GWL_STYLE) & static_cast<LONG>(WS_CHILD)) != 0) {
+            SetWindowPos(hwnd, toFront ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | (toFront ? 0 : SWP_NOACTIVATE));
+        }
         return;
     }
     if (IsWindowed()) {

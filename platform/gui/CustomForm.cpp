@@ -116,6 +116,9 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     }
     params.WindowClass.hbrBackground = nullptr;
     params.WinClassName = "TForm";
+    if (formStyle_ == fsMDIChild) {
+        MDIChildParams(params);
+    }
 }
 
 void TCustomForm::CreateWnd() {
@@ -123,6 +126,8 @@ void TCustomForm::CreateWnd() {
     if (menu_ != nullptr && HandleAllocated()) {
         ::SetMenu(GetWindowHandle(), menu_->GetHandle());
     }
+    // After the menu: the MDI client takes the client area the band leaves.
+    CreateMDIClient();
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
@@ -147,6 +152,13 @@ void TCustomForm::SetActive(bool active) {
 }
 
 void TCustomForm::SetWindowFocus() {
+    if (formStyle_ == fsMDIForm && activeControl_ == nullptr) {
+        // A frame's focus lies in its active child.
+        if (TCustomForm* child = GetActiveMDIChild(); child != nullptr && child != this) {
+            child->SetWindowFocus();
+            return;
+        }
+    }
     HWND target = nullptr;
     if (activeControl_ != nullptr && activeControl_->HandleAllocated()) {
         target = activeControl_->GetHandle();
@@ -318,7 +330,9 @@ void TCustomForm::Dispatch(TMessage& m) {
         if (m.WParam != 0) {
             if (parent_ == nullptr) {
                 HandleNeeded();
-                ApplyPosition();
+                if (formStyle_ != fsMDIChild) {
+                    ApplyPosition();
+                }
             }
             DoShow();
         } else {
@@ -333,10 +347,21 @@ void TCustomForm::Dispatch(TMessage& m) {
                 windowState_ = wanted;
                 ApplyWindowState();
             }
+            if (m.WParam != 0 && formStyle_ == fsMDIChild && HandleAllocated()) {
+                // An MDI child shown is the active one.
+                SendMessageA(::GetParent(GetWindowHandle()), WM_MDIACTIVATE,
+                             reinterpret_cast<WPARAM>(GetWindowHandle()), 0);
+            }
         }
         return;
     case WM_ACTIVATE:
         SetActive(LOWORD(m.WParam) != WA_INACTIVE);
+        return;
+    case WM_MDIACTIVATE:
+        if (formStyle_ == fsMDIChild) {
+            MDIActivated(reinterpret_cast<HWND>(m.LParam) == GetWindowHandle());
+        }
+        TWinControl::Dispatch(m);
         return;
     case CM_ACTIVATE:
         Activate();

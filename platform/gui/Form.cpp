@@ -97,6 +97,9 @@ void TCustomForm::AfterConstruction() {
     clientWidth_ = -1;
     clientHeight_ = -1;
     DoCreate();
+    if (formStyle_ == fsMDIChild) {
+        visible_ = true; // an MDI child shows when made
+    }
     if (visible_ && !Showing()) {
         // Shown through the ordinary road, with OnShow and the position.
         visible_ = false;
@@ -148,7 +151,14 @@ void TCustomForm::SetFormStyle(TFormStyle style) {
         return;
     }
     const bool wasOnTop = formStyle_ == fsStayOnTop;
+    const bool mdi = formStyle_ == fsMDIForm || formStyle_ == fsMDIChild || style == fsMDIForm ||
+                     style == fsMDIChild;
     formStyle_ = style;
+    if (mdi && HandleAllocated()) {
+        // Another kind of window: a frame with its client, or a child of one.
+        RecreateWnd();
+        return;
+    }
     if (HandleAllocated() && parent_ == nullptr && (wasOnTop || style == fsStayOnTop)) {
         // The window stays what it is; only its band in the z-order changes.
         SetWindowPos(GetWindowHandle(), style == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,
@@ -171,6 +181,11 @@ void TCustomForm::SetWindowState(TWindowState state) {
     // A hidden form takes the state when it is shown.
     if (HandleAllocated() && IsWindowVisible(GetWindowHandle())) {
         ApplyWindowState();
+        if (formStyle_ == fsMDIChild && state != wsMinimized && HandleAllocated()) {
+            // Restored or maximised, as by its caption buttons: the active child.
+            SendMessageA(::GetParent(GetWindowHandle()), WM_MDIACTIVATE,
+                         reinterpret_cast<WPARAM>(GetWindowHandle()), 0);
+        }
     }
 }
 
@@ -356,7 +371,7 @@ void TCustomForm::Close() {
     if (!CloseQuery()) {
         return;
     }
-    TCloseAction action = caHide;
+    TCloseAction action = formStyle_ == fsMDIChild ? caMinimize : caHide;
     DoClose(action);
     if (action == caNone) {
         return;

@@ -15,6 +15,7 @@
 // (after a derived class's) when it is deleted directly.
 
 #include "Controls.h"
+#include "Mdi.h"
 
 #include <exception>
 #include <utility>
@@ -37,6 +38,7 @@ enum TBorderIconItem { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TSet<TBorderIconItem>;
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TTileMode { tbHorizontal, tbVertical };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
@@ -128,6 +130,27 @@ public:
 
     TCanvas* GetCanvas() const { return canvas_.get(); }
 
+    // Multiple documents. An fsMDIForm holds the "MDICLIENT" window
+    // (ClientHandle) in the room its aligned controls leave, drawn in the
+    // form's Color; fsMDIChild forms (EInvalidOperation "Cannot create
+    // form. No MDI forms are currently active" unless the main form is one)
+    // are that window's children, shown and activated when made, and
+    // minimised when closed unless OnClose says otherwise. The children
+    // come in the order they were made.
+    HWND GetClientHandle() const { return clientHandle_; }
+    int GetMDIChildCount();
+    TCustomForm* MDIChildren(int index);
+    TCustomForm* GetActiveMDIChild();
+    TTileMode GetTileMode() const { return tileMode_; }
+    void SetTileMode(TTileMode mode) { tileMode_ = mode; }
+    void Cascade();
+    void Tile();
+    void ArrangeIcons();
+    void Next();
+    void Previous();
+    void DefaultHandler(TMessage& message) override;
+    void AlignControls(TControl* control, TRect& rect) override;
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
     TNotifyEvent OnShow;
@@ -142,6 +165,7 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
+    void CreateWindowHandle(const TCreateParams& params) override;
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
     void PaintWindow(HDC dc) override;
@@ -164,6 +188,9 @@ private:
     void CloseModal();
     void KeepBuiltClientSize();
     void SetClientExtent(int value, bool width);
+    void CreateMDIClient();
+    void MDIChildParams(TCreateParams& params);
+    void MDIActivated(bool active);
 
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
@@ -190,6 +217,8 @@ private:
     std::unique_ptr<TControlCanvas> canvas_;
     friend class TMainMenu;
     TMainMenu* menu_ = nullptr;
+    HWND clientHandle_ = nullptr;
+    TTileMode tileMode_ = tbHorizontal;
 };
 
 class TForm : public TCustomForm {

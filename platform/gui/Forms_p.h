@@ -28,6 +28,10 @@ TScreen* ExistingScreen();
 void ResetForTests();
 void ResetScreenForTests();
 
+// The MDI keys (Ctrl+F6, Ctrl+F4) of the main form's active child, before
+// any short cut; true when one was taken.
+bool IsMDIMsg(MSG& msg);
+
 // Makes sure the application's key step (OnMessage, then the controls
 // core's) runs in every layer loop.
 void InstallMessageStep();

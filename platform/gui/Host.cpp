@@ -974,8 +974,8 @@ void TopLevelChanged(HWND top) {
         }
     }
     if (Decorated(*w)) {
-        host->setWindowTitle(
-            QString::fromUtf8(AnsiString(w->text.c_str()).ToDisplayUtf8().c_str()));
+        host->setWindowTitle(QString::fromUtf8(
+            AnsiString((w->text + w->titleSuffix).c_str()).ToDisplayUtf8().c_str()));
     }
     const int s = DeviceScale();
     const RECT hr = HostRect(*w);

@@ -2,6 +2,7 @@
 // focus and activation, key state, double clicks, mouse tracking, cursors.
 
 #include "LayerInternal.h"
+#include "Mdi_p.h"
 #include "Resources.h"
 
 #include "platform/rtl/ClockService.h"
@@ -220,6 +221,10 @@ void RawMouseInput(RawMouseKind kind, POINT point, int button, int wheelDelta) {
             if (Find(target) == nullptr) {
                 return;
             }
+        }
+        MdiActivateOnPress(target);
+        if (Find(target) == nullptr) {
+            return;
         }
     }
     WindowRecord* w = Find(target);

@@ -42,6 +42,7 @@ struct WindowRecord {
     RECT rect;                  // in the parent's client coordinates (screen: top-level)
     RECT client;                // the client area in window coordinates (WM_NCCALCSIZE)
     std::string text;
+    std::string titleSuffix; // what the desktop's title shows after the text
     std::map<std::string, HANDLE> props;
     LONG_PTR userData = 0;
     LONG_PTR id = 0;

@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "Gdi_p.h"
+#include "Mdi_p.h"
 
 #include <QApplication>
 #include <QImage>
@@ -494,6 +495,7 @@ bool RegisterBuiltInClass(const char* name) {
         {"EDIT", EditProc, IDC_IBEAM, CS_DBLCLKS},
         {"LISTBOX", ListBoxProc, IDC_ARROW, CS_DBLCLKS},
         {"RICHEDIT20A", RichEditProc, IDC_IBEAM, CS_DBLCLKS},
+        {"MDICLIENT", MdiClientProc, IDC_ARROW},
         {"SCROLLBAR", ScrollBarProc, IDC_ARROW},
         {"SysTabControl32", TabProc, IDC_ARROW},
         {"msctls_progress32", ProgressProc, IDC_ARROW},

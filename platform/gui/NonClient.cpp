@@ -4,6 +4,7 @@
 // to the desktop's window manager, which draws its caption and frame.
 
 #include "LayerInternal.h"
+#include "Mdi_p.h"
 #include "WinControls.h"
 
 #include <algorithm>
@@ -384,6 +385,39 @@ LRESULT DefNonClient(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
         return 0;
     }
+}
+
+RECT CaptionButtonRect(const WindowRecord& w, LRESULT hit) {
+    const Layout l = LayoutOf(w);
+    switch (hit) {
+    case HTMINBUTTON:
+        return l.minButton;
+    case HTMAXBUTTON:
+        return l.maxButton;
+    case HTCLOSE:
+        return l.closeButton;
+    default:
+        return RECT();
+    }
+}
+
+void DrawCaptionButton(WindowRecord& w, LRESULT hit, bool pushed) {
+    RECT r = CaptionButtonRect(w, hit);
+    if (r.IsEmpty() || !IsVisibleChain(w)) {
+        return;
+    }
+    UINT kind = DFCS_CAPTIONCLOSE;
+    if (hit == HTMAXBUTTON) {
+        kind = (w.style & WS_MAXIMIZE) != 0 ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX;
+    } else if (hit == HTMINBUTTON) {
+        kind = (w.style & WS_MINIMIZE) != 0 ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN;
+    }
+    HDC dc = GetWindowDC(w.handle);
+    if (dc == nullptr) {
+        return;
+    }
+    DrawFrameControl(dc, &r, DFC_CAPTION, kind | (pushed ? DFCS_PUSHED : 0));
+    ReleaseDC(w.handle, dc);
 }
 
 void PaintFrameIfDirty(HWND hwnd) {

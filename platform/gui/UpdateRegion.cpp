@@ -2,6 +2,7 @@
 // default handling of the painting messages.
 
 #include "LayerInternal.h"
+#include "Mdi_p.h"
 
 namespace winlayer {
 
@@ -171,10 +172,21 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
         case SC_KEYMENU:
             MenuBandMessage(w.handle, msg, wParam, lParam);
             break;
+        case SC_MOVE:
+        case SC_SIZE:
+            RunSizeMove(w.handle, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            break;
         default:
             break;
         }
         return 0;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == static_cast<WPARAM>(HTMENU)) {
+            MenuBandMessage(w.handle, msg, wParam, lParam);
+            return 0;
+        }
+        return DefNonClientButton(w, msg, wParam, lParam);
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE) {
             SetFocus(w.handle);
@@ -203,8 +215,6 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
             SendMessageA(w.handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
         }
         return 0;
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
     case WM_NCMOUSEMOVE:
     case WM_NCLBUTTONUP:
         if (wParam == static_cast<WPARAM>(HTMENU)) {

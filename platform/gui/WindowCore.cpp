@@ -2,6 +2,7 @@
 // z-order, window data, geometry and the default window procedure.
 
 #include "LayerInternal.h"
+#include "Mdi_p.h"
 #include "UIThread.h"
 
 #include <algorithm>
@@ -1203,6 +1204,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if ((wp.flags & SWP_FRAMECHANGED) != 0 && (wp.flags & SWP_NOREDRAW) == 0) {
         PaintFrameIfDirty(hwnd);
     }
+    if ((wp.flags & SWP_NOACTIVATE) == 0 && (w = Find(hwnd)) != nullptr &&
+        (w->style & WS_CHILD) != 0) {
+        SendMessageA(hwnd, WM_CHILDACTIVATE, 0, 0);
+    }
     return TRUE;
 }
 
@@ -1269,7 +1274,7 @@ void ChangeState(HWND hwnd, int command) {
         target = RECT(area.Left - in.Left, area.Top - in.Top, area.Right + in.Right,
                       area.Bottom + in.Bottom);
     } else if (minimize) {
-        target = w->rect;
+        target = w->parent != nullptr ? IconicPlace(hwnd) : w->rect;
     }
     const RECT before = w->client;
     SetWindowPos(hwnd, nullptr, target.Left, target.Top, target.Width(), target.Height(),
@@ -1288,6 +1293,9 @@ void ChangeState(HWND hwnd, int command) {
     }
     if (minimize && Find(hwnd) != nullptr) {
         PassActivationOn(hwnd);
+    }
+    if (Find(hwnd) != nullptr) {
+        MdiStateChanged(hwnd);
     }
 }
 

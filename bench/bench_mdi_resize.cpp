@@ -1,0 +1,82 @@
+// Speed of a resize step of an MDI frame: the frame holds eight document
+// windows, each a page control of three pages over its whole client area,
+// one of them maximised. A step changes the frame's client size, which
+// places the client window, the maximised child and its pages again, then
+// paints what became invalid.
+
+#include "platform/gui/ComCtrlsPages.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/GuiToolkit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+class Frame : public TForm {
+public:
+    explicit Frame(TComponent* owner) : TForm(owner) {
+        SetFormStyle(fsMDIForm);
+        SetCaption("Quarvel File Viewer");
+        SetBounds(0, 0, 1200, 800);
+    }
+};
+
+class Document : public TForm {
+public:
+    Document(TComponent* owner, int index) : TForm(owner) {
+        SetFormStyle(fsMDIChild);
+        SetPosition(poDefault);
+        SetCaption(AnsiString(("Document " + std::to_string(index)).c_str()));
+        auto* pages = new TPageControl(this);
+        pages->SetParent(this);
+        pages->SetAlign(alClient);
+        for (const char* caption : {"Parameters", "Graph", "Table"}) {
+            auto* sheet = new TTabSheet(this);
+            sheet->SetCaption(caption);
+            sheet->SetPageControl(pages);
+        }
+        pages->SetActivePageIndex(0);
+    }
+};
+
+void BM_MaximisedFrameResizeStep(benchmark::State& state) {
+    Frame* frame = nullptr;
+    Application->CreateForm(frame);
+    frame->Show();
+    Document* last = nullptr;
+    for (int i = 0; i < 8; ++i) {
+        last = NewForm<Document>(Application, i);
+    }
+    last->SetWindowState(wsMaximized);
+    Application->ProcessMessages();
+    int width = 1200;
+    for (auto _ : state) {
+        width = width == 1200 ? 1180 : 1200;
+        frame->SetClientSize(width, width * 2 / 3);
+        UpdateWindow(frame->GetHandle());
+    }
+    // The step did its work: the maximised child fills the client window.
+    RECT client{};
+    RECT child{};
+    GetClientRect(frame->GetClientHandle(), &client);
+    GetClientRect(last->GetHandle(), &child);
+    if (!IsZoomed(last->GetHandle()) || client.Width() != child.Width() ||
+        client.Height() != child.Height()) {
+        state.SkipWithError("the maximised child did not follow the frame");
+    }
+    state.SetLabel("8 children with 3 pages each, one maximised");
+    Application->DestroyComponents();
+}
+BENCHMARK(BM_MaximisedFrameResizeStep)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    EnsureGuiToolkit();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
