@@ -15,6 +15,7 @@
 // (after a derived class's) when it is deleted directly.
 
 #include "Controls.h"
+#include "ScrollBox.h"
 
 #include <exception>
 #include <utility>

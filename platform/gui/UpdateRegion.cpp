@@ -168,6 +168,11 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
         case SC_RESTORE:
             ShowWindow(w.handle, SW_RESTORE);
             break;
+        case SC_VSCROLL:
+        case SC_HSCROLL:
+            TrackWindowScrollBar(w.handle, (wParam & 0xFFF0) == SC_VSCROLL,
+                                 POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            break;
         default:
             break;
         }
@@ -180,6 +185,14 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_CANCELMODE:
         if (GetCapture() == w.handle) {
             ReleaseCapture();
+        }
+        return 0;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL)) {
+            SendMessageA(w.handle, WM_SYSCOMMAND,
+                         (wParam == static_cast<WPARAM>(HTVSCROLL) ? SC_VSCROLL : SC_HSCROLL) + wParam,
+                         lParam);
         }
         return 0;
     case WM_RBUTTONUP:
