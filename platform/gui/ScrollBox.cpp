@@ -153,14 +153,30 @@ void TScrollingWinControl::CreateWnd() {
 
 void TScrollingWinControl::AdjustClientRect(TRect& rect) {
     // Aligned children take their places in the scrolled area.
+    alignedRanges_ = TPoint(horz_->range_, vert_->range_);
     rect = Bounds(-horz_->position_, -vert_->position_, std::max(horz_->range_, rect.Width()),
                   std::max(vert_->range_, rect.Height()));
     TWinControl::AdjustClientRect(rect);
 }
 
 void TScrollingWinControl::AlignControls(TControl* control, TRect& rect) {
+    TRect client = rect;
     TWinControl::AlignControls(control, rect);
     CalcAutoRange();
+    // The area the children were aligned in depends on the ranges they
+    // give, and on the bars those ranges show: aligned again in the area
+    // the new ones give.
+    for (int pass = 0; pass < 3; ++pass) {
+        const TRect now = GetClientRect();
+        if (now == client && alignedRanges_.x == horz_->range_ &&
+            alignedRanges_.y == vert_->range_) {
+            break;
+        }
+        client = now;
+        rect = now;
+        TWinControl::AlignControls(control, rect);
+        CalcAutoRange();
+    }
 }
 
 void TScrollingWinControl::CalcAutoRange() {

@@ -100,6 +100,7 @@ private:
     bool autoScroll_ = true;
     int autoRangeLevel_ = 0;
     bool updatingBars_ = false;
+    TPoint alignedRanges_; // the ranges the children were last aligned with
 };
 
 class TScrollBox : public TScrollingWinControl {
