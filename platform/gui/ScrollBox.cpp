@@ -75,12 +75,16 @@ void TControlScrollBar::SetVisible(bool value) {
 }
 
 void TControlScrollBar::ScrollMessage(TMessage& message) {
-    // The thumb's place in full, beyond the message's 16 bits.
+    // The thumb's place: the message's 16 bits, in full from the bar's
+    // track position when that is the thumb the message tells of.
     const auto thumb = [&] {
+        const int told = message.WParamHi();
         SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
         const HWND h = control_->GetWindowHandle();
-        return h != nullptr && GetScrollInfo(h, BarIndex(), &si) ? si.nTrackPos
-                                                                 : static_cast<int>(message.WParamHi());
+        if (h != nullptr && GetScrollInfo(h, BarIndex(), &si) && (si.nTrackPos & 0xFFFF) == told) {
+            return si.nTrackPos;
+        }
+        return told;
     };
     switch (message.WParamLo()) {
     case SB_LINEUP:

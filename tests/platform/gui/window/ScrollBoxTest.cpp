@@ -201,6 +201,14 @@ TEST_F(ScrollBox, PositionsMoveTheChildrenAndTheBar) {
     SendMessageA(b.H(), WM_VSCROLL, SB_TOP, 0);
     EXPECT_EQ(v->GetPosition(), 0);
     EXPECT_EQ(panel->GetTop(), 20);
+    // A thumb position sent by a program: the message's place.
+    SendMessageA(b.H(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 70), 0);
+    EXPECT_EQ(v->GetPosition(), 70);
+    // A bar control's report is the control's, not the box's.
+    HWND control = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | SBS_VERT, 0, 0, 17, 50, b.H(),
+                                   nullptr, nullptr, nullptr);
+    SendMessageA(b.H(), WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(control));
+    EXPECT_EQ(v->GetPosition(), 70);
 }
 
 TEST_F(ScrollBox, ThumbDragMovesWithTrackingOrOnTheDrop) {
