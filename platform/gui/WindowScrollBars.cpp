@@ -373,7 +373,9 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
             } else if (changed) {
                 ShowBar(hwnd, bar, false);
             }
-        } else if (changed || disableNoScroll) {
+        } else if ((changed || disableNoScroll) && info->fMask != SIF_PAGE) {
+            // A page alone never brings a bar back: the program that hid
+            // it (or vetoed it in WM_NCCALCSIZE) keeps it hidden.
             if (b->arrows == ESB_DISABLE_BOTH) {
                 b->arrows = ESB_ENABLE_BOTH;
             }

@@ -179,6 +179,14 @@ TEST_F(ScrollBars, Window) {
     EXPECT_EQ(s.seen, (std::vector<UINT>{WM_NCCALCSIZE, WM_SIZE}));
     EXPECT_EQ(s.sizes.back().cx, 200 - Bar());
     EXPECT_EQ(s.Hit(200 - Bar() / 2, 70), HTVSCROLL);
+    // Hidden by the program, a new page alone leaves it hidden; a new range
+    // shows it.
+    ShowScrollBar(s.hwnd, SB_VERT, FALSE);
+    s.Set(SIF_PAGE, 0, 0, 20, 0);
+    EXPECT_EQ(s.Style() & static_cast<LONG>(WS_VSCROLL), 0);
+    EXPECT_EQ(s.Read().nPage, 20u);
+    s.Set(SIF_RANGE, 0, 126, 0, 0);
+    EXPECT_NE(s.Style() & static_cast<LONG>(WS_VSCROLL), 0);
 }
 
 TEST_F(ScrollBars, WindowBarFollowedByTheProgram) {
@@ -364,6 +372,41 @@ TEST_F(ScrollBars, WindowShowAndEnable) {
     EXPECT_FALSE(IsWindowEnabled(bar));
     EXPECT_TRUE(ShowScrollBar(bar, SB_CTL, FALSE));
     EXPECT_FALSE(IsWindowVisible(bar));
+}
+
+TEST_F(ScrollBars, WindowVetoingItsBarInNcCalcSize) {
+    // The grid's way of refusing a bar: the style goes before the frame is
+    // calculated, and the bar follows the style.
+    HWND hwnd = Top(0, 0, 200, 150, WS_POPUP | WS_VISIBLE);
+    bool veto = true;
+    Handlers()[hwnd] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_NCCALCSIZE && veto) {
+            SetWindowLongA(h, GWL_STYLE, GetWindowLongA(h, GWL_STYLE) & ~static_cast<LONG>(WS_VSCROLL));
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    const SCROLLINFO si = Info(SIF_RANGE | SIF_PAGE, 0, 127, 16, 0);
+    SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+    LayerTest::Pump();
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    EXPECT_EQ(r.Right, 200);
+    EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(200 - Bar() / 2, 70)), HTCLIENT);
+    const CapturedImage frame = LayerTest::CaptureFrame(hwnd);
+    std::set<COLORREF> column;
+    for (int y = 0; y < 150; ++y) {
+        column.insert(frame.At(200 - Bar() / 2, y));
+    }
+    EXPECT_EQ(column.size(), 1u);
+    // Allowed again, it shows with its range.
+    veto = false;
+    ShowScrollBar(hwnd, SB_VERT, TRUE);
+    GetClientRect(hwnd, &r);
+    EXPECT_EQ(r.Right, 200 - Bar());
+    EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(200 - Bar() / 2, 70)), HTVSCROLL);
+    SCROLLINFO read = Info(SIF_RANGE);
+    EXPECT_TRUE(GetScrollInfo(hwnd, SB_VERT, &read));
+    EXPECT_EQ(read.nMax, 127);
 }
 
 TEST_F(ScrollBars, WindowDestroyedByItsScrollHandler) {
