@@ -300,37 +300,46 @@ void TrackWindowScrollBar(HWND hwnd, bool vertical, POINT screen) {
     // The loop takes the mouse while the button is held; everything else
     // is dispatched, the reports the bar posts among it.
     bool released = false;
+    const auto finish = [&] {
+        if (!released && bar) {
+            bar->Cancel();
+        }
+        if (GetCapture() == hwnd) {
+            ReleaseCapture();
+        }
+    };
     MSG m{};
-    while (bar && Find(hwnd) != nullptr && GetCapture() == hwnd) {
-        if (!GetMessageA(&m, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(m.wParam));
-            break;
-        }
-        if (m.message == WM_MOUSEMOVE) {
-            Replay(hwnd, *bar, QEvent::MouseMove, m.pt, m.wParam);
-            continue;
-        }
-        if (m.message == WM_LBUTTONUP) {
-            Replay(hwnd, *bar, QEvent::MouseButtonRelease, m.pt, 0);
-            if (bar) {
-                bar->AfterRelease();
+    try {
+        while (bar && Find(hwnd) != nullptr && GetCapture() == hwnd) {
+            if (!GetMessageA(&m, nullptr, 0, 0)) {
+                PostQuitMessage(static_cast<int>(m.wParam));
+                break;
             }
-            released = true;
-            break;
+            if (m.message == WM_MOUSEMOVE) {
+                Replay(hwnd, *bar, QEvent::MouseMove, m.pt, m.wParam);
+                continue;
+            }
+            if (m.message == WM_LBUTTONUP) {
+                Replay(hwnd, *bar, QEvent::MouseButtonRelease, m.pt, 0);
+                if (bar) {
+                    bar->AfterRelease();
+                }
+                released = true;
+                break;
+            }
+            if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+                (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK)) {
+                continue;
+            }
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
         }
-        if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
-            (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK)) {
-            continue;
-        }
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
+    } catch (...) {
+        // A handler's exception ends the tracking with the bar let go.
+        finish();
+        throw;
     }
-    if (!released && bar) {
-        bar->Cancel();
-    }
-    if (GetCapture() == hwnd) {
-        ReleaseCapture();
-    }
+    finish();
     // The click's reports are handled before the press's handling ends, as
     // the program's scroll handlers expect of a tracked bar.
     while (Find(hwnd) != nullptr && PeekMessageA(&m, hwnd, WM_HSCROLL, WM_VSCROLL, PM_REMOVE)) {

@@ -6,6 +6,7 @@
 #include "platform/gui/Controls.h"
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,29 @@ TEST_F(ScrollBars, WindowVetoingItsBarInNcCalcSize) {
     SCROLLINFO read = Info(SIF_RANGE);
     EXPECT_TRUE(GetScrollInfo(hwnd, SB_VERT, &read));
     EXPECT_EQ(read.nMax, 127);
+}
+
+TEST_F(ScrollBars, WindowScrollHandlerThrowing) {
+    Scrolled s(WS_VSCROLL);
+    s.Set(SIF_RANGE | SIF_PAGE | SIF_POS, 0, 127, 16, 40);
+    s.answer = [](UINT, WORD code) {
+        if (code == SB_LINEDOWN) {
+            throw std::runtime_error("scroll handler");
+        }
+    };
+    RawMouseInput(RawMouseKind::Press, DownArrow(), 1);
+    EXPECT_THROW(LayerTest::Pump(), std::runtime_error);
+    // The tracking let go of the mouse and the bar.
+    EXPECT_EQ(GetCapture(), nullptr);
+    RawMouseInput(RawMouseKind::Release, DownArrow(), 1);
+    LayerTest::Pump();
+    EXPECT_EQ(s.log.back(), Posted(WM_VSCROLL, SB_ENDSCROLL));
+    s.answer = nullptr;
+    s.log.clear();
+    LayerTest::Advance(1000);
+    TrackedClick(DownArrow());
+    EXPECT_EQ(s.log, (std::vector<Report>{Posted(WM_VSCROLL, SB_LINEDOWN),
+                                          Posted(WM_VSCROLL, SB_ENDSCROLL)}));
 }
 
 TEST_F(ScrollBars, WindowDestroyedByItsScrollHandler) {
