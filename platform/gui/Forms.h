@@ -16,6 +16,7 @@
 
 #include "Controls.h"
 #include "Mdi.h"
+#include "ScrollBox.h"
 
 #include <exception>
 #include <utility>

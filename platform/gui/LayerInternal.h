@@ -86,8 +86,20 @@ bool RegisterBuiltInClass(const char* name);
 // The visible region of a window as rectangles in its client coordinates
 // (children and the siblings above it clipped).
 std::vector<RECT> VisibleRects(HWND hwnd);
+// The same in window coordinates, the non-client area included.
+std::vector<RECT> VisibleWindowRects(HWND hwnd);
 // Natives follow their windows: placement, visibility, mask, parent host.
 void SyncNatives(HWND top);
+// The windows' own scroll bars (WindowScrollBars.cpp) follow theirs; a
+// window with WS_HSCROLL or WS_VSCROLL gets its bars here.
+void PlaceWindowBars(HWND top);
+// Test kit: the scroll bars of a window's children (and, with `whole`, its
+// own) composed over its captured pixels.
+void ComposeWindowBars(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height,
+                       bool whole);
+// SC_VSCROLL and SC_HSCROLL: a press at `screen` on the bar, tracked until
+// the button is released or the capture is lost.
+void TrackWindowScrollBar(HWND hwnd, bool vertical, POINT screen);
 // Test kit: natives composed over a window's captured surface pixels.
 void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height);
 // Unregisters every class (the test kit's reset).
@@ -127,6 +139,9 @@ inline int ClientHeight(const WindowRecord& w) {
 // The frame, edges, caption and scroll-bar bands that the default
 // WM_NCCALCSIZE takes off a window of these styles (thicknesses per side).
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu = false);
+// The band of a window's own scroll bar (SB_HORZ, SB_VERT) in window
+// coordinates; empty without the style.
+RECT ScrollBarBand(const WindowRecord& w, int bar);
 // A top-level window whose caption and frame the desktop's window manager
 // draws: that allowance lies outside its host and its surface.
 bool Decorated(const WindowRecord& w);

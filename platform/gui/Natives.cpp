@@ -149,37 +149,40 @@ void Place(Native& n) {
     if (w == nullptr || !n.widget) {
         return;
     }
-    const HWND top = GetAncestor(n.hwnd, GA_ROOT);
+    // The widget covers the client area, on the host's surface.
+    PlaceWidget(n.widget, GetAncestor(n.hwnd, GA_ROOT), ClientOriginOnSurface(n.hwnd),
+                ClientWidth(*w), ClientHeight(*w), VisibleRects(n.hwnd));
+}
+
+void PlaceWidget(QWidget* widget, HWND top, POINT origin, int width, int height,
+                 const std::vector<RECT>& rects) {
     auto* host = static_cast<QWidget*>(HostWidgetOf(top));
     if (host == nullptr) {
-        n.widget->hide();
+        widget->hide();
         return;
     }
-    if (n.widget->parentWidget() != host) {
-        n.widget->setParent(host);
+    if (widget->parentWidget() != host) {
+        widget->setParent(host);
     }
-    // The widget covers the client area, on the host's surface.
-    const POINT origin = ClientOriginOnSurface(n.hwnd);
     const int s = Scale();
     // At s = 2 a native sits on even device pixels, snapped outward.
     const int left = (origin.x / s) * s;
     const int topY = (origin.y / s) * s;
-    const int right = ((origin.x + ClientWidth(*w) + s - 1) / s) * s;
-    const int bottom = ((origin.y + ClientHeight(*w) + s - 1) / s) * s;
-    n.widget->setGeometry(left / s, topY / s, std::max(1, (right - left) / s),
-                          std::max(1, (bottom - topY) / s));
-    const std::vector<RECT> rects = VisibleRects(n.hwnd);
+    const int right = ((origin.x + width + s - 1) / s) * s;
+    const int bottom = ((origin.y + height + s - 1) / s) * s;
+    widget->setGeometry(left / s, topY / s, std::max(1, (right - left) / s),
+                        std::max(1, (bottom - topY) / s));
     QRegion visible;
     for (const RECT& r : rects) {
         visible += QRect(r.Left, r.Top, r.Width(), r.Height());
     }
-    const QRegion whole(0, 0, ClientWidth(*w), ClientHeight(*w));
+    const QRegion whole(0, 0, width, height);
     if (visible.isEmpty()) {
-        n.widget->hide();
+        widget->hide();
         return;
     }
     if (visible == whole) {
-        n.widget->clearMask();
+        widget->clearMask();
     } else {
         QRegion logical;
         const QPoint shift(origin.x - left, origin.y - topY);
@@ -187,9 +190,9 @@ void Place(Native& n) {
             logical +=
                 QRect(r.x() / s, r.y() / s, (r.width() + s - 1) / s, (r.height() + s - 1) / s);
         }
-        n.widget->setMask(logical);
+        widget->setMask(logical);
     }
-    n.widget->show();
+    widget->show();
 }
 
 QPoint WidgetPoint(const Native&, LPARAM lParam) {
@@ -467,6 +470,41 @@ LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     }
 }
 
+void ComposeWidget(QWidget* widget, POINT at, const std::vector<RECT>& rects,
+                   std::vector<uint32_t>& pixels, int width, int height) {
+    const int s = Scale();
+    QImage img(widget->size() * s, QImage::Format_RGB32);
+    // What the widget leaves unpainted shows the surface below it.
+    img.fill(Qt::white);
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const int px = at.x + x;
+            const int py = at.y + y;
+            if (px >= 0 && py >= 0 && px < width && py < height) {
+                img.setPixel(x, y,
+                             0xFF000000u |
+                                 pixels[static_cast<size_t>(py) * static_cast<size_t>(width) +
+                                        static_cast<size_t>(px)]);
+            }
+        }
+    }
+    img.setDevicePixelRatio(s);
+    widget->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const RECT& r : rects) {
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            for (int x = r.Left; x < r.Right; ++x) {
+                const int px = at.x + x;
+                const int py = at.y + y;
+                if (px >= 0 && py >= 0 && px < width && py < height && x < img.width() &&
+                    y < img.height()) {
+                    pixels[static_cast<size_t>(py) * static_cast<size_t>(width) +
+                           static_cast<size_t>(px)] = img.pixel(x, y) & 0xFFFFFF;
+                }
+            }
+        }
+    }
+}
+
 Native& Adopt(HWND hwnd, QWidget* widget) {
     Native n;
     n.hwnd = hwnd;
@@ -522,6 +560,7 @@ void SyncNatives(HWND top) {
         }
     }
     PlaceMenuBand(top);
+    PlaceWindowBars(top);
 }
 
 HWND NativeOfWidget(void* widget) {
@@ -548,40 +587,10 @@ void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int hei
         if (!n.widget || !n.widget->isVisible() || (h != hwnd && !IsChild(hwnd, h))) {
             continue;
         }
-        const int s = Scale();
-        QImage img(n.widget->size() * s, QImage::Format_RGB32);
         POINT at{0, 0};
         MapWindowPoints(h, nullptr, &at, 1);
-        // What the widget leaves unpainted shows the surface below it.
-        img.fill(Qt::white);
-        for (int y = 0; y < img.height(); ++y) {
-            for (int x = 0; x < img.width(); ++x) {
-                const int px = at.x - base.x + x;
-                const int py = at.y - base.y + y;
-                if (px >= 0 && py >= 0 && px < width && py < height) {
-                    img.setPixel(x, y,
-                                 0xFF000000u |
-                                     pixels[static_cast<size_t>(py) * static_cast<size_t>(width) +
-                                            static_cast<size_t>(px)]);
-                }
-            }
-        }
-        img.setDevicePixelRatio(s);
-        n.widget->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-        const std::vector<RECT> rects = VisibleRects(h);
-        for (const RECT& r : rects) {
-            for (int y = r.Top; y < r.Bottom; ++y) {
-                for (int x = r.Left; x < r.Right; ++x) {
-                    const int px = at.x - base.x + x;
-                    const int py = at.y - base.y + y;
-                    if (px >= 0 && py >= 0 && px < width && py < height && x < img.width() &&
-                        y < img.height()) {
-                        pixels[static_cast<size_t>(py) * static_cast<size_t>(width) +
-                               static_cast<size_t>(px)] = img.pixel(x, y) & 0xFFFFFF;
-                    }
-                }
-            }
-        }
+        natives::ComposeWidget(n.widget, POINT{at.x - base.x, at.y - base.y}, VisibleRects(h),
+                               pixels, width, height);
     }
 }
 

@@ -16,9 +16,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace winlayer::natives {
 
@@ -55,6 +57,15 @@ void LeaveToolkit();
 // not sent).
 LRESULT SendNotification(HWND to, UINT msg, WPARAM wParam, LPARAM lParam);
 void Place(Native& n);
+// Places a widget on the host of `top` over width x height device pixels at
+// `origin` of the host's surface, showing only `rects` (relative to origin);
+// hidden when nothing shows or there is no host.
+void PlaceWidget(QWidget* widget, HWND top, POINT origin, int width, int height,
+                 const std::vector<RECT>& rects);
+// Test kit: draws a widget over captured pixels at `at`, where `rects`
+// (relative to at) show.
+void ComposeWidget(QWidget* widget, POINT at, const std::vector<RECT>& rects,
+                   std::vector<uint32_t>& pixels, int width, int height);
 QPoint WidgetPoint(const Native& n, LPARAM lParam);
 void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam);
 void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam);

@@ -279,8 +279,7 @@ void DrawNonClient(WindowRecord& w, HRGN screenRegion) {
         RECT r = l.edge;
         DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
     }
-    // The scroll bars come with the controls that have them; their bands
-    // show the face colour until then.
+    // The window's scroll bars lie over their bands.
     FillWith(dc, l.vscroll, COLOR_SCROLLBAR);
     FillWith(dc, l.hscroll, COLOR_SCROLLBAR);
     if (!l.sizeBox.IsEmpty()) {
@@ -298,6 +297,11 @@ bool HasFrame(const WindowRecord& w) {
 }
 
 } // namespace
+
+RECT ScrollBarBand(const WindowRecord& w, int bar) {
+    const Layout l = LayoutOf(w);
+    return bar == SB_VERT ? l.vscroll : l.hscroll;
+}
 
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu) {
     // Laid out on a window large enough for every band.

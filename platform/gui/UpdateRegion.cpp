@@ -176,6 +176,11 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
         case SC_SIZE:
             RunSizeMove(w.handle, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             break;
+        case SC_VSCROLL:
+        case SC_HSCROLL:
+            TrackWindowScrollBar(w.handle, (wParam & 0xFFF0) == SC_VSCROLL,
+                                 POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            break;
         default:
             break;
         }
@@ -184,6 +189,12 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_NCLBUTTONDBLCLK:
         if (wParam == static_cast<WPARAM>(HTMENU)) {
             MenuBandMessage(w.handle, msg, wParam, lParam);
+            return 0;
+        }
+        if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL)) {
+            SendMessageA(w.handle, WM_SYSCOMMAND,
+                         (wParam == static_cast<WPARAM>(HTVSCROLL) ? SC_VSCROLL : SC_HSCROLL) + wParam,
+                         lParam);
             return 0;
         }
         return DefNonClientButton(w, msg, wParam, lParam);

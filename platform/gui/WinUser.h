@@ -932,6 +932,10 @@ inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
 inline constexpr WPARAM SC_CLOSE = 0xF060;
 inline constexpr WPARAM SC_RESTORE = 0xF120;
+// A press on a window's own scroll bar (plus the hit-test code); its default
+// handling tracks the bar until the button is released.
+inline constexpr WPARAM SC_VSCROLL = 0xF070;
+inline constexpr WPARAM SC_HSCROLL = 0xF080;
 
 // Grows a client rectangle into the window rectangle the default
 // WM_NCCALCSIZE gives it for these styles (the menu is not counted).
@@ -1250,3 +1254,32 @@ inline constexpr WORD CBN_SELENDCANCEL = 10;
 
 inline constexpr UINT ODT_COMBOBOX = 3;
 inline constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
+// A window's own scroll bars (SB_HORZ, SB_VERT, both: SB_BOTH) lie in the
+// bands its WS_HSCROLL and WS_VSCROLL styles reserve; a "SCROLLBAR" control
+// is SB_CTL. A user's action posts WM_HSCROLL or WM_VSCROLL with a null bar
+// handle to the window; the position stays until the program sets it. A
+// range and page that leave nothing to scroll hide the bar (the client area
+// grows, with WM_NCCALCSIZE and WM_SIZE), or disable it with
+// SIF_DISABLENOSCROLL; a range that scrolls shows it again.
+inline constexpr int SB_BOTH = 3;
+inline constexpr UINT ESB_ENABLE_BOTH = 0x0000;
+inline constexpr UINT ESB_DISABLE_LTUP = 0x0001;
+inline constexpr UINT ESB_DISABLE_LEFT = 0x0001;
+inline constexpr UINT ESB_DISABLE_UP = 0x0001;
+inline constexpr UINT ESB_DISABLE_RTDN = 0x0002;
+inline constexpr UINT ESB_DISABLE_RIGHT = 0x0002;
+inline constexpr UINT ESB_DISABLE_DOWN = 0x0002;
+inline constexpr UINT ESB_DISABLE_BOTH = 0x0003;
+// Answers the position.
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
+// FALSE for a window that never had the bar, or when fMask asks for nothing.
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
+// Answers the previous position.
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
+// Zeros for a window without the bar.
+BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+// FALSE when the arrows already were so, or for a bad bar.
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);

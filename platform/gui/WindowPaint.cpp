@@ -391,6 +391,18 @@ std::vector<RECT> VisibleRects(HWND hwnd) {
     return out;
 }
 
+std::vector<RECT> VisibleWindowRects(HWND hwnd) {
+    std::vector<RECT> out;
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) {
+        return out;
+    }
+    for (const QRect& rc : VisibleRegion(*w, true, true, true)) {
+        out.push_back(RECT(rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1));
+    }
+    return out;
+}
+
 bool SurfaceOf(HWND top, SurfaceView& view) {
     auto it = P().surfaces.find(top);
     if (it == P().surfaces.end() || !it->second) {
@@ -428,6 +440,7 @@ bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& he
     if (!whole) {
         ComposeNatives(hwnd, pixels, width, height);
     }
+    ComposeWindowBars(hwnd, pixels, width, height, whole);
     return true;
 }
 

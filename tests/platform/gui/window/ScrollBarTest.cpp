@@ -12,8 +12,6 @@ using namespace wintest;
 
 namespace {
 
-class ScrollBars : public LayerFixture {};
-
 struct Scroll {
     UINT msg;
     WORD code;

@@ -133,4 +133,7 @@ protected:
     }
 };
 
+// The fixture of the scroll-bar tests, which lie in more than one file.
+class ScrollBars : public LayerFixture {};
+
 } // namespace wintest
