@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -826,6 +827,49 @@ RECT LayerTest::NativeGeometry(HWND hwnd) {
     const int s = LayerScale();
     const QRect g = widget->geometry();
     return RECT(g.left() * s, g.top() * s, (g.left() + g.width()) * s, (g.top() + g.height()) * s);
+}
+
+NativeLook LayerTest::NativeLookOf(HWND hwnd) {
+    NativeLook look;
+    auto* widget = static_cast<QWidget*>(winlayer::NativeWidget(hwnd));
+    if (widget == nullptr) {
+        return look;
+    }
+    // A container of one widget (the tab strip) shows that widget.
+    const QList<QWidget*> children = widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (children.size() == 1 && widget->layout() == nullptr &&
+        widget->metaObject() == &QWidget::staticMetaObject) {
+        widget = children.front();
+    }
+    QStyle* style = widget->style();
+    look.layerStyle = style == QApplication::style();
+    if (auto* proxy = qobject_cast<QProxyStyle*>(style); proxy != nullptr && proxy->baseStyle()) {
+        style = proxy->baseStyle();
+    }
+    look.style = style->name().toLower().toStdString();
+    const QPalette& p = widget->palette();
+    const auto ref = [&p](QPalette::ColorGroup g, QPalette::ColorRole r) {
+        const QColor c = p.color(g, r);
+        return RGB(c.red(), c.green(), c.blue());
+    };
+    const QPalette::ColorGroup a = QPalette::Active;
+    look.window = ref(a, QPalette::Window);
+    look.windowText = ref(a, QPalette::WindowText);
+    look.button = ref(a, QPalette::Button);
+    look.buttonText = ref(a, QPalette::ButtonText);
+    look.base = ref(a, QPalette::Base);
+    look.text = ref(a, QPalette::Text);
+    look.highlight = ref(a, QPalette::Highlight);
+    look.highlightedText = ref(a, QPalette::HighlightedText);
+    look.light = ref(a, QPalette::Light);
+    look.mid = ref(a, QPalette::Mid);
+    look.dark = ref(a, QPalette::Dark);
+    look.shadow = ref(a, QPalette::Shadow);
+    look.disabledText = ref(QPalette::Disabled, QPalette::Text);
+    const QFont f = widget->font();
+    look.family = f.family().toStdString();
+    look.pixelSize = f.pixelSize() > 0 ? f.pixelSize() * LayerScale() : 0;
+    return look;
 }
 
 bool LayerTest::PointerGrabbed(HWND top) {

@@ -435,6 +435,7 @@ void UserInput(HWND hwnd, Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 QListWidget* MakeList(HWND hwnd, const ListState& st) {
     auto* list = new QListWidget;
+    ApplySystemLook(list);
     list->setFrameShape(QFrame::NoFrame);
     list->setDragEnabled(false);
     list->setDragDropMode(QAbstractItemView::NoDragDrop);
@@ -547,13 +548,9 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SETFONT:
         st.font = reinterpret_cast<HFONT>(wParam);
-        if (gdi::FontObj* obj = gdi::Find<gdi::FontObj>(st.font, gdi::Kind::Font)) {
-            // The font's em in device pixels; the widget measures logical ones.
-            QFont f = gdi::Realize(*obj).font;
-            f.setPixelSize(std::max(1, gdi::Realize(*obj).em / Scale()));
-            if (list != nullptr) {
-                list->setFont(f);
-            }
+        n->font = st.font;
+        if (list != nullptr) {
+            ApplyFont(list, st.font);
         }
         if (!st.OwnerDraw() && list != nullptr) {
             st.itemHeight = FontHeight(st.font);

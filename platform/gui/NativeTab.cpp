@@ -228,6 +228,7 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto* area = new TabArea;
         area->setAttribute(Qt::WA_DontCreateNativeAncestors);
         area->setAcceptDrops(false);
+        ApplySystemLook(area);
         auto* bar = new QTabBar(area);
         bar->setAcceptDrops(false);
         bar->setDrawBase(false);
