@@ -2,9 +2,12 @@
 // window core's, colours from the system colour table, the control's font.
 
 #include "WindowTestSupport.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/StdCtrls.h"
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace wintest;
 
@@ -72,5 +75,78 @@ INSTANTIATE_TEST_SUITE_P(Std, NativeLooks, ::testing::ValuesIn(kLookCases),
                          [](const ::testing::TestParamInfo<LookCase>& i) {
                              return std::string(i.param.name);
                          });
+
+// Rows of the window's client area where text ink (near black) shows.
+int InkHeight(HWND hwnd) {
+    const CapturedImage img = LayerTest::Capture(hwnd);
+    int rows = 0;
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            const COLORREF c = img.At(x, y);
+            if (GetRValue(c) < 0x50 && GetGValue(c) < 0x50 && GetBValue(c) < 0x50) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+int CellHeight(HFONT font) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return tm.tmHeight;
+}
+
+// The class library gives every windowed control's window its font, at
+// creation and on each change (here the form's, which its children take).
+TEST_F(StdLook, WindowedControlsShowTheirFont) {
+    auto form = PlainForm(20, 20, 500, 400);
+    auto* edit = AddControl<TEdit>(form.get(), "edit", TRect(10, 10, 200, 60));
+    edit->SetAutoSize(false);
+    edit->SetText("Hg");
+    auto* list = AddControl<TListBox>(form.get(), "list", TRect(10, 70, 200, 190));
+    list->GetItems()->Add("Hg");
+    auto* button = AddControl<TButton>(form.get(), "button", TRect(210, 10, 400, 60), "Hg");
+    auto* bare = AddControl<EditControl>(form.get(), "bare", TRect(210, 70, 400, 120));
+    auto* pages = AddControl<TPageControl>(form.get(), "pages", TRect(10, 200, 300, 380));
+    auto* sheet = new TTabSheet(form.get());
+    sheet->SetPageControl(pages);
+    sheet->SetCaption("Hg");
+    form->Show();
+    LayerTest::Pump();
+    // No selection shows the text white on the highlight.
+    button->SetFocus();
+    SendMessageA(edit->GetHandle(), EM_SETSEL, 0, 0);
+    LayerTest::Pump();
+    const int smallInk = InkHeight(edit->GetHandle());
+    const int sheetTop = sheet->GetTop();
+    form->GetFont()->SetHeight(-40);
+    // Made after the change: it takes the font with its window.
+    auto* late = AddControl<TEdit>(form.get(), "late", TRect(210, 130, 400, 190));
+    late->SetAutoSize(false);
+    late->SetText("Hg");
+    LayerTest::Pump();
+    SetWindowTextA(bare->GetHandle(), "Hg");
+    LayerTest::Pump();
+    const int cell = CellHeight(edit->GetFont()->GetHandle());
+    ASSERT_GE(cell, 40);
+    for (TWinControl* c : std::vector<TWinControl*>{edit, list, button, bare, pages, late}) {
+        SCOPED_TRACE(c->GetName().c_str());
+        EXPECT_EQ(SendMessageA(c->GetHandle(), WM_GETFONT, 0, 0),
+                  reinterpret_cast<LRESULT>(c->GetFont()->GetHandle()));
+        const int ink = InkHeight(c->GetHandle());
+        EXPECT_GE(ink, cell / 2);
+        EXPECT_LE(ink, cell);
+    }
+    EXPECT_GT(InkHeight(edit->GetHandle()), 2 * smallInk);
+    // The strip's row grew with its font; the sheet lies below it.
+    EXPECT_GT(sheet->GetTop(), sheetTop + 10);
+    EXPECT_EQ(sheet->GetBoundsRect(), pages->GetDisplayRect());
+}
 
 } // namespace
