@@ -361,6 +361,40 @@ TEST_F(StdText, LabelDrawsItsCaptionAndFocusesItsControlOnItsLetter) {
     EXPECT_EQ(GetFocus(), first->GetHandle());
 }
 
+TEST_F(StdText, LabelForgetsAFocusControlThatIsFreed) {
+    auto form = MakeForm();
+    auto* label = new TLabel(form.get());
+    label->SetParent(form.get());
+    label->SetBounds(10, 10, 60, 20);
+    label->SetCaption("&Name");
+    auto* first = Add<TEdit>(form.get(), "first", TRect(10, 40, 110, 61));
+    auto* second = Add<TEdit>(form.get(), "second", TRect(10, 70, 110, 91));
+    label->SetFocusControl(second);
+    // Another label may name the same control; a change of mind lets go of
+    // the old one.
+    auto* other = new TLabel(form.get());
+    other->SetParent(form.get());
+    other->SetFocusControl(first);
+    other->SetFocusControl(second);
+    form->Show();
+    LayerTest::Pump();
+    first->SetFocus();
+    delete second;
+    EXPECT_EQ(label->GetFocusControl(), nullptr);
+    EXPECT_EQ(other->GetFocusControl(), nullptr);
+    // Its letter now focuses nothing and touches no freed control.
+    RawKeyInput(true, VK_MENU);
+    LayerTest::Pump();
+    Type("n");
+    RawKeyInput(false, VK_MENU);
+    LayerTest::Pump();
+    EXPECT_EQ(GetFocus(), first->GetHandle());
+    // A control the label no longer names is freed without touching it.
+    delete other;
+    delete first;
+    EXPECT_EQ(label->GetFocusControl(), nullptr);
+}
+
 TEST_F(StdText, ListBoxItemsSelectionAndOwnerDraw) {
     auto form = MakeForm();
     auto* list = Add<TListBox>(form.get(), "list", TRect(10, 10, 160, 150));
