@@ -429,11 +429,15 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
         }
         if (st.multi && wParam == '\t' && PlainOf(*n) != nullptr && !PlainOf(*n)->isReadOnly()) {
+            // The toolkit announces the change from inside the insertion: a
+            // handler's exception waits until the insertion is done.
             n->replaying = true;
+            EnterToolkit();
             PlainOf(*n)->insertPlainText(QStringLiteral("\t"));
             if (Native* me = NativeOf(hwnd)) {
                 me->replaying = false;
             }
+            LeaveToolkit();
             return 0;
         }
         ReplayKey(*n, msg, wParam);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -569,6 +570,35 @@ TEST_F(StdText, HandlersThatFreeTheirControlRunClean) {
     ASSERT_TRUE(LayerTest::ChoosePopupMenuItem("Delete"));
     LayerTest::Pump();
     EXPECT_EQ(form->ControlCount(), 0);
+}
+
+TEST_F(StdText, TabInAMemoWhoseOnChangeThrowsEndsClean) {
+    auto form = MakeForm();
+    auto* memo = Add<TMemo>(form.get(), "memo", TRect(10, 10, 210, 110));
+    memo->SetWantTabs(true);
+    int changes = 0;
+    bool throwing = true;
+    memo->OnChange = [&](TObject*) {
+        ++changes;
+        if (throwing) {
+            throw std::runtime_error("refused");
+        }
+    };
+    form->Show();
+    LayerTest::Pump();
+    memo->SetFocus();
+    RawKeyInput(true, VK_TAB);
+    RawKeyInput(false, VK_TAB);
+    // The exception leaves the toolkit's frames behind and reaches the loop.
+    EXPECT_THROW(LayerTest::Pump(), std::runtime_error);
+    LayerTest::Pump();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(memo->GetText(), AnsiString("\t"));
+    // The memo goes on taking tabs and characters, each announced.
+    throwing = false;
+    Type("a\tb");
+    EXPECT_EQ(memo->GetText(), AnsiString("\ta\tb"));
+    EXPECT_EQ(changes, 4);
 }
 
 namespace {
