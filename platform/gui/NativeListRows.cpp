@@ -197,7 +197,10 @@ void DeviceRowList::setSelection(const QRect& rect, QItemSelectionModel::Selecti
 
 void DeviceRowList::paintEvent(QPaintEvent*) {
     // Each row at its device place, painted in logical units moved by the
-    // half pixel a device row may lie off them, and clipped to its height.
+    // half pixel a device row may lie off them. The style clips a row to
+    // whole logical pixels, so a row of an odd height paints a device row
+    // into the next; each row first covers that with the list's colour, as
+    // the space after the last row does.
     QPainter painter(viewport());
     const int s = Scale();
     QStyleOptionViewItem base;
@@ -222,11 +225,16 @@ void DeviceRowList::paintEvent(QPaintEvent*) {
         }
         painter.save();
         painter.translate(0, static_cast<double>(y) / s);
-        painter.setClipRect(QRectF(0, 0, viewport()->width(), static_cast<double>(h) / s),
-                            Qt::IntersectClip);
+        painter.fillRect(QRectF(0, 0, viewport()->width(), static_cast<double>(h) / s),
+                         viewport()->palette().brush(viewport()->backgroundRole()));
         delegate->paint(&painter, option, index);
         painter.restore();
         y += h;
+    }
+    if (y < bottom) {
+        painter.fillRect(QRectF(0, static_cast<double>(y) / s, viewport()->width(),
+                                static_cast<double>(bottom - y) / s),
+                         viewport()->palette().brush(viewport()->backgroundRole()));
     }
 }
 
