@@ -36,6 +36,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void updateGeometries() override;
     void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    // A page key moves the caret by the rows that fill the view, less one.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     int RowHeight(int row) const;

@@ -195,6 +195,27 @@ void DeviceRowList::setSelection(const QRect& rect, QItemSelectionModel::Selecti
     selectionModel()->select(selection, command);
 }
 
+QModelIndex DeviceRowList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if ((action != MovePageDown && action != MovePageUp) || count() == 0) {
+        return QListWidget::moveCursor(action, modifiers);
+    }
+    const int rows = count();
+    const int view = ViewHeight();
+    const int step = action == MovePageDown ? 1 : -1;
+    const int current = std::clamp(currentRow(), 0, rows - 1);
+    int target = current;
+    int used = RowHeight(current);
+    for (int r = current + step; r >= 0 && r < rows && used + RowHeight(r) <= view; r += step) {
+        used += RowHeight(r);
+        target = r;
+    }
+    // A row taller than the view still moves on by one.
+    if (target == current) {
+        target = std::clamp(current + step, 0, rows - 1);
+    }
+    return model()->index(target, 0);
+}
+
 void DeviceRowList::paintEvent(QPaintEvent*) {
     // Each row at its device place, painted in logical units moved by the
     // half pixel a device row may lie off them. The style clips a row to

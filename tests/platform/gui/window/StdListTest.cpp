@@ -319,6 +319,17 @@ const ListCase kListCases[] = {
          LayerTest::Pump();
          EXPECT_EQ(SendMessageA(b.list, LB_GETCURSEL, 0, 0), 7);
          EXPECT_EQ(SendMessageA(b.list, LB_GETTOPINDEX, 0, 0), 1);
+         // A page is the 7 rows the view holds: the caret moves by 6.
+         RawKeyInput(true, VK_NEXT);
+         RawKeyInput(false, VK_NEXT);
+         LayerTest::Pump();
+         EXPECT_EQ(SendMessageA(b.list, LB_GETCURSEL, 0, 0), 13);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETTOPINDEX, 0, 0), 7);
+         RawKeyInput(true, VK_PRIOR);
+         RawKeyInput(false, VK_PRIOR);
+         LayerTest::Pump();
+         EXPECT_EQ(SendMessageA(b.list, LB_GETCURSEL, 0, 0), 7);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETTOPINDEX, 0, 0), 7);
      }},
     {"IntegralHeightShowsWholeItems", LBS_OWNERDRAWFIXED,
      [](ListBench& b) {

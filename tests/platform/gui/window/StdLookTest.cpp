@@ -55,6 +55,8 @@ TEST_P(NativeLooks, FollowTheSystemColoursAndTheirFont) {
     EXPECT_EQ(look.dark, GetSysColor(COLOR_BTNSHADOW));
     EXPECT_EQ(look.shadow, GetSysColor(COLOR_3DDKSHADOW));
     EXPECT_EQ(look.disabledText, GetSysColor(COLOR_GRAYTEXT));
+    // The toolkit sizes fonts by whole logical pixels: at a device scale of
+    // 2 an odd em shows a pixel smaller.
     EXPECT_EQ(look.pixelSize, 21 - 21 % LayerTest::LayerScale());
     EXPECT_EQ(SendMessageA(hwnd, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
     DestroyWindow(top);
