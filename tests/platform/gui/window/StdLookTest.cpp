@@ -71,6 +71,8 @@ const LookCase kLookCases[] = {
     {"ListBox", "LISTBOX", WS_VSCROLL, true},
     {"ScrollBar", "SCROLLBAR", SBS_VERT, false},
     {"TabStrip", "SysTabControl32", 0, false},
+    {"TrackBar", "msctls_trackbar32", 0, false},
+    {"ProgressBar", "msctls_progress32", 0, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Std, NativeLooks, ::testing::ValuesIn(kLookCases),
