@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -852,19 +853,23 @@ NativeLook LayerTest::NativeLookOf(HWND hwnd) {
         const QColor c = p.color(g, r);
         return RGB(c.red(), c.green(), c.blue());
     };
-    const QPalette::ColorGroup a = QPalette::Active;
-    look.window = ref(a, QPalette::Window);
-    look.windowText = ref(a, QPalette::WindowText);
-    look.button = ref(a, QPalette::Button);
-    look.buttonText = ref(a, QPalette::ButtonText);
-    look.base = ref(a, QPalette::Base);
-    look.text = ref(a, QPalette::Text);
-    look.highlight = ref(a, QPalette::Highlight);
-    look.highlightedText = ref(a, QPalette::HighlightedText);
-    look.light = ref(a, QPalette::Light);
-    look.mid = ref(a, QPalette::Mid);
-    look.dark = ref(a, QPalette::Dark);
-    look.shadow = ref(a, QPalette::Shadow);
+    const std::pair<COLORREF NativeLook::*, QPalette::ColorRole> roles[] = {
+        {&NativeLook::window, QPalette::Window},
+        {&NativeLook::windowText, QPalette::WindowText},
+        {&NativeLook::button, QPalette::Button},
+        {&NativeLook::buttonText, QPalette::ButtonText},
+        {&NativeLook::base, QPalette::Base},
+        {&NativeLook::text, QPalette::Text},
+        {&NativeLook::highlight, QPalette::Highlight},
+        {&NativeLook::highlightedText, QPalette::HighlightedText},
+        {&NativeLook::light, QPalette::Light},
+        {&NativeLook::mid, QPalette::Mid},
+        {&NativeLook::dark, QPalette::Dark},
+        {&NativeLook::shadow, QPalette::Shadow},
+    };
+    for (const auto& [field, role] : roles) {
+        look.*field = ref(QPalette::Active, role);
+    }
     look.disabledText = ref(QPalette::Disabled, QPalette::Text);
     const QFont f = widget->font();
     look.family = f.family().toStdString();
