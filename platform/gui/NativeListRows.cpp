@@ -68,8 +68,9 @@ int DeviceRowList::ViewHeight() const {
 }
 
 int DeviceRowList::DeviceY(const QPoint& point) const {
+    // The replay's logical point is the device point divided by the scale.
     const int s = Scale();
-    if (devicePoint_ && FloorDiv(devicePoint_->y(), s) == point.y()) {
+    if (devicePoint_ && devicePoint_->y() / s == point.y()) {
         return devicePoint_->y();
     }
     return point.y() * s;
