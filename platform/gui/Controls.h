@@ -794,6 +794,9 @@ protected:
     virtual void DestroyWnd();
     virtual void DestroyWindowHandle();
     virtual void CreateHandle();
+    // Gives the window the control's font (WM_SETFONT), at creation and on
+    // every change of the font.
+    void SendFont();
     // A control over a built-in window class ("EDIT"...).
     void CreateSubClass(TCreateParams& params, const char* className);
 

@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -39,6 +40,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -869,6 +871,53 @@ RECT LayerTest::NativeGeometry(HWND hwnd) {
     const int s = LayerScale();
     const QRect g = widget->geometry();
     return RECT(g.left() * s, g.top() * s, (g.left() + g.width()) * s, (g.top() + g.height()) * s);
+}
+
+NativeLook LayerTest::NativeLookOf(HWND hwnd) {
+    NativeLook look;
+    auto* widget = static_cast<QWidget*>(winlayer::NativeWidget(hwnd));
+    if (widget == nullptr) {
+        return look;
+    }
+    // A container of one widget (the tab strip) shows that widget.
+    const QList<QWidget*> children = widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (children.size() == 1 && widget->layout() == nullptr &&
+        widget->metaObject() == &QWidget::staticMetaObject) {
+        widget = children.front();
+    }
+    QStyle* style = widget->style();
+    look.layerStyle = style == QApplication::style();
+    if (auto* proxy = qobject_cast<QProxyStyle*>(style); proxy != nullptr && proxy->baseStyle()) {
+        style = proxy->baseStyle();
+    }
+    look.style = style->name().toLower().toStdString();
+    const QPalette& p = widget->palette();
+    const auto ref = [&p](QPalette::ColorGroup g, QPalette::ColorRole r) {
+        const QColor c = p.color(g, r);
+        return RGB(c.red(), c.green(), c.blue());
+    };
+    const std::pair<COLORREF NativeLook::*, QPalette::ColorRole> roles[] = {
+        {&NativeLook::window, QPalette::Window},
+        {&NativeLook::windowText, QPalette::WindowText},
+        {&NativeLook::button, QPalette::Button},
+        {&NativeLook::buttonText, QPalette::ButtonText},
+        {&NativeLook::base, QPalette::Base},
+        {&NativeLook::text, QPalette::Text},
+        {&NativeLook::highlight, QPalette::Highlight},
+        {&NativeLook::highlightedText, QPalette::HighlightedText},
+        {&NativeLook::light, QPalette::Light},
+        {&NativeLook::mid, QPalette::Mid},
+        {&NativeLook::dark, QPalette::Dark},
+        {&NativeLook::shadow, QPalette::Shadow},
+    };
+    for (const auto& [field, role] : roles) {
+        look.*field = ref(QPalette::Active, role);
+    }
+    look.disabledText = ref(QPalette::Disabled, QPalette::Text);
+    const QFont f = widget->font();
+    look.family = f.family().toStdString();
+    look.pixelSize = f.pixelSize() > 0 ? f.pixelSize() * LayerScale() : 0;
+    return look;
 }
 
 bool LayerTest::PointerGrabbed(HWND top) {

@@ -25,6 +25,19 @@ struct TracedMessage {
     LPARAM lParam;
 };
 
+// How a native's widget is dressed: the toolkit style it draws with and
+// whether that is the window core's own, its palette's colours (active
+// group; disabled text apart), and its font (pixel size in device pixels).
+struct NativeLook {
+    std::string style; // the base style's name, "fusion"
+    bool layerStyle = false;
+    COLORREF window = 0, windowText = 0, button = 0, buttonText = 0, base = 0, text = 0,
+             highlight = 0, highlightedText = 0, light = 0, mid = 0, dark = 0, shadow = 0,
+             disabledText = 0;
+    std::string family;
+    int pixelSize = 0;
+};
+
 // A window's pixels as its surface holds them.
 struct CapturedImage {
     int width = 0;
@@ -162,6 +175,9 @@ public:
     // Where a native's widget lies on its host (device pixels), or an empty
     // rectangle.
     static RECT NativeGeometry(HWND hwnd);
+    // The look of a native's widget (of its innermost widget of a single
+    // child, such as a tab strip's bar); all empty without one.
+    static NativeLook NativeLookOf(HWND hwnd);
 
     // True while the host of `top` holds the toolkit's pointer grab.
     static bool PointerGrabbed(HWND top);

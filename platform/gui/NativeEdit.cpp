@@ -30,7 +30,6 @@ struct EditState {
     // makes of it goes back in single bytes while it can.
     bool singleByte = false;
     int limit = kNoLimit;
-    HFONT font = nullptr;
     int marginLeft = 0;
     int marginRight = 0;
     bool hasRect = false;
@@ -231,21 +230,6 @@ void UpdateColours(HWND hwnd, Native& n) {
     }
 }
 
-void ApplyFont(Native& n, HFONT font) {
-    if (!n.widget) {
-        return;
-    }
-    gdi::FontObj* obj = gdi::Find<gdi::FontObj>(font, gdi::Kind::Font);
-    if (obj == nullptr) {
-        n.widget->setFont(QFont());
-        return;
-    }
-    // The font's em in device pixels; the widget measures logical ones.
-    QFont f = gdi::Realize(*obj).font;
-    f.setPixelSize(std::max(1, gdi::Realize(*obj).em / Scale()));
-    n.widget->setFont(f);
-}
-
 void LogUnsupported(UINT msg) {
     static std::set<UINT> logged;
     if (logged.insert(msg).second) {
@@ -371,6 +355,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
         widget->setAcceptDrops(false);
         widget->setContextMenuPolicy(Qt::NoContextMenu);
+        ApplySystemLook(widget);
         if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
             const DWORD bars = st.bars;
             plain->setVerticalScrollBarPolicy((bars & WS_VSCROLL) != 0 ? Qt::ScrollBarAlwaysOn
@@ -404,12 +389,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         UpdateColours(hwnd, *n);
         return 0;
     }
-    case WM_SETFONT:
-        st.font = reinterpret_cast<HFONT>(wParam);
-        ApplyFont(*n, st.font);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(st.font);
     case WM_NCDESTROY:
         States().erase(hwnd);
         break;
@@ -450,11 +429,15 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
         }
         if (st.multi && wParam == '\t' && PlainOf(*n) != nullptr && !PlainOf(*n)->isReadOnly()) {
+            // The toolkit announces the change from inside the insertion: a
+            // handler's exception waits until the insertion is done.
             n->replaying = true;
+            EnterToolkit();
             PlainOf(*n)->insertPlainText(QStringLiteral("\t"));
             if (Native* me = NativeOf(hwnd)) {
                 me->replaying = false;
             }
+            LeaveToolkit();
             return 0;
         }
         ReplayKey(*n, msg, wParam);

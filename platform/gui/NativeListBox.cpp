@@ -6,6 +6,7 @@
 
 #include "Controls.h"
 #include "Gdi_p.h"
+#include "NativeListBox_p.h"
 #include "Natives_p.h"
 
 #include <QListWidget>
@@ -33,7 +34,7 @@ constexpr UINT kFocus = 0x0010;
 constexpr int kDataRole = Qt::UserRole;       // the item's data (ULONG_PTR)
 constexpr int kBytesRole = Qt::UserRole + 1;  // the item's text as given
 constexpr int kImageRole = Qt::UserRole + 2;  // an owner-drawn item's picture
-constexpr int kHeightRole = Qt::UserRole + 3; // the item's height (pixels)
+constexpr int kHeightRole = kListHeightRole;   // the item's height (pixels)
 
 struct ListState {
     DWORD style = 0;
@@ -136,8 +137,7 @@ void FitIntegral(HWND hwnd, WINDOWPOS* pos) {
         return;
     }
     const int nonClient = w->rect.Height() - ClientHeight(*w);
-    // Rows as shown: at a device scale of 2 an odd height takes a pixel more.
-    const int row = LogicalHeight(st.itemHeight) * Scale();
+    const int row = st.itemHeight;
     const int rows = (pos->cy - nonClient) / row;
     if (rows >= 1) {
         pos->cy = nonClient + rows * row;
@@ -161,11 +161,10 @@ void ApplyIntegral(HWND hwnd) {
 RECT ItemRect(Native& n, QListWidget* list, int row) {
     Layout(n.hwnd, list);
     const int s = Scale();
-    const QRect r = list->visualItemRect(list->item(row));
+    const QRect r = static_cast<DeviceRowList*>(list)->DeviceRowRect(row);
     const QPoint at = list->viewport()->geometry().topLeft();
-    const int top = (r.top() + at.y()) * s;
-    const int h = LogicalHeight(HeightOf(States()[n.hwnd], list->item(row))) * s;
-    return RECT(at.x() * s, top, (at.x() + list->viewport()->width()) * s, top + h);
+    const int top = at.y() * s + r.top();
+    return RECT(at.x() * s, top, (at.x() + list->viewport()->width()) * s, top + r.height());
 }
 
 QColor QtColour(COLORREF c) {
@@ -361,6 +360,15 @@ void UserInput(HWND hwnd, Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     Layout(hwnd, list);
     const Selection before = SelectionOf(list);
     const bool press = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK;
+    const bool key = msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR;
+    if (!key) {
+        // The rows lie at device pixels, which the replayed logical point
+        // cannot tell apart.
+        const int s = Scale();
+        const QPoint at = list->viewport()->geometry().topLeft();
+        static_cast<DeviceRowList*>(list)->SetDevicePoint(
+            QPoint(GET_X_LPARAM(lParam) - at.x() * s, GET_Y_LPARAM(lParam) - at.y() * s));
+    }
     bool onItem = false;
     if (press) {
         onItem = list->itemAt(list->viewport()->mapFrom(list, WidgetPoint(n, lParam))) != nullptr;
@@ -371,7 +379,7 @@ void UserInput(HWND hwnd, Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
         // The list follows the mouse outside itself until the release.
         SetCapture(hwnd);
     }
-    if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) {
+    if (key) {
         ReplayKey(n, msg, wParam);
     } else {
         ReplayMouse(n, msg, wParam, lParam);
@@ -383,6 +391,7 @@ void UserInput(HWND hwnd, Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (me == nullptr || (list = ListOf(*me)) == nullptr) {
         return;
     }
+    static_cast<DeviceRowList*>(list)->SetDevicePoint(std::nullopt);
     const bool arrow = msg == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN ||
                                              wParam == VK_LEFT || wParam == VK_RIGHT);
     const bool changed = !(SelectionOf(list) == before);
@@ -398,7 +407,8 @@ void UserInput(HWND hwnd, Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 QListWidget* MakeList(HWND hwnd, const ListState& st) {
-    auto* list = new QListWidget;
+    auto* list = new DeviceRowList(hwnd);
+    ApplySystemLook(list);
     list->setFrameShape(QFrame::NoFrame);
     list->setDragEnabled(false);
     list->setDragDropMode(QAbstractItemView::NoDragDrop);
@@ -511,13 +521,9 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SETFONT:
         st.font = reinterpret_cast<HFONT>(wParam);
-        if (gdi::FontObj* obj = gdi::Find<gdi::FontObj>(st.font, gdi::Kind::Font)) {
-            // The font's em in device pixels; the widget measures logical ones.
-            QFont f = gdi::Realize(*obj).font;
-            f.setPixelSize(std::max(1, gdi::Realize(*obj).em / Scale()));
-            if (list != nullptr) {
-                list->setFont(f);
-            }
+        n->font = st.font;
+        if (list != nullptr) {
+            ApplyFont(list, st.font);
         }
         if (!st.OwnerDraw() && list != nullptr) {
             st.itemHeight = FontHeight(st.font);

@@ -228,6 +228,7 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto* area = new TabArea;
         area->setAttribute(Qt::WA_DontCreateNativeAncestors);
         area->setAcceptDrops(false);
+        ApplySystemLook(area);
         auto* bar = new QTabBar(area);
         bar->setAcceptDrops(false);
         bar->setDrawBase(false);
@@ -309,6 +310,17 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_SETFONT: {
+        // The row takes the height of the font's tabs.
+        bool handled = false;
+        CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
+        if ((n = NativeOf(hwnd)) != nullptr && (t = StateOf(hwnd)) != nullptr) {
+            MeasureRow(*t);
+            LayoutBar(*n, *t);
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        return 0;
+    }
     case WM_NCDESTROY:
         Tabs().erase(hwnd);
         break;

@@ -124,6 +124,7 @@ LRESULT TrackProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const auto style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
         auto* slider = new Slider((style & TBS_VERT) != 0 ? Qt::Vertical : Qt::Horizontal);
         slider->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        ApplySystemLook(slider);
         slider->setAcceptDrops(false);
         slider->setFocusPolicy(Qt::NoFocus);
         TrackState t;

@@ -365,6 +365,18 @@ void ApplySystemLook(QWidget* widget) {
     widget->setPalette(p);
 }
 
+void ApplyFont(QWidget* widget, HFONT font) {
+    auto* f = gdi::Find<gdi::FontObj>(font, gdi::Kind::Font);
+    if (f == nullptr) {
+        widget->setFont(QFont());
+        return;
+    }
+    // The font's em in device pixels; the widget measures logical ones.
+    QFont qf = gdi::Realize(*f).font;
+    qf.setPixelSize(std::max(1, gdi::Realize(*f).em / Scale()));
+    widget->setFont(qf);
+}
+
 LRESULT OtherMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                      const char* className, bool classMessage) {
     bool handled = false;
@@ -391,16 +403,9 @@ LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     handled = true;
     switch (msg) {
     case WM_SETFONT:
-        // The font's em in device pixels; the widget measures logical ones.
         n.font = reinterpret_cast<HFONT>(wParam);
         if (n.widget) {
-            if (auto* f = gdi::Find<gdi::FontObj>(n.font, gdi::Kind::Font)) {
-                QFont font = gdi::Realize(*f).font;
-                font.setPixelSize(std::max(1, gdi::Realize(*f).em / Scale()));
-                n.widget->setFont(font);
-            } else {
-                n.widget->setFont(QFont());
-            }
+            ApplyFont(n.widget, n.font);
             if (LOWORD(lParam) != 0) {
                 n.widget->update();
             }

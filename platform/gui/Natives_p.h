@@ -81,6 +81,8 @@ QString TextOf(const char* bytes);
 // The look every native shares: the system colour table as the widget's
 // palette.
 void ApplySystemLook(QWidget* widget);
+// A font of the layer's (null: the default) as the widget's font.
+void ApplyFont(QWidget* widget, HFONT font);
 
 // Mouse, focus, placing, enabling, fonts and destruction, common to every
 // native class; handled is false for any other message.

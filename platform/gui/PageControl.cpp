@@ -430,6 +430,11 @@ void TPageControl::Dispatch(TMessage& m) {
             return;
         }
         break;
+    case CM_FONTCHANGED:
+        // The strip's row follows the font, and the sheets the row.
+        TWinControl::Dispatch(m);
+        Realign();
+        return;
     default:
         break;
     }

@@ -61,6 +61,7 @@ LRESULT ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CREATE) {
         auto* bar = new QProgressBar;
         bar->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        ApplySystemLook(bar);
         bar->setAcceptDrops(false);
         bar->setFocusPolicy(Qt::NoFocus);
         bar->setTextVisible(false);

@@ -33,26 +33,11 @@ TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {
     ControlStyle = TControlStyle{csSetCaption, csDoubleClicks};
 }
 
-void TButtonControl::CreateWnd() {
-    TWinControl::CreateWnd();
-    SendFont();
-}
-
-void TButtonControl::SendFont() {
-    if (HandleAllocated()) {
-        SendMessageA(GetWindowHandle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->GetHandle()),
-                     TRUE);
-    }
-}
-
 void TButtonControl::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case CN_COMMAND:
         Notified(HIWORD(m.WParam));
         return;
-    case CM_FONTCHANGED:
-        SendFont();
-        break;
     default:
         break;
     }

@@ -22,14 +22,11 @@ protected:
     // While set, a change of the check state fires no OnClick.
     bool GetClicksDisabled() const { return clicksDisabled_; }
     void SetClicksDisabled(bool value) { clicksDisabled_ = value; }
-    void CreateWnd() override;
     void Dispatch(TMessage& message) override;
     // The BN_ notification that the window sent its parent.
     virtual void Notified(WORD code) { (void)code; }
 
 private:
-    void SendFont();
-
     bool clicksDisabled_ = false;
 };
 

@@ -33,7 +33,6 @@ void TCustomEdit::CreateParams(TCreateParams& params) {
 
 void TCustomEdit::CreateWnd() {
     TWinControl::CreateWnd();
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->GetHandle()), 0);
     SendMessageA(handle_, EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
     SendMessageA(handle_, EM_SETMODIFY, modified_ ? TRUE : FALSE, 0);
 }
@@ -204,9 +203,6 @@ void TCustomEdit::Dispatch(TMessage& m) {
         return;
     case CM_FONTCHANGED:
         TWinControl::Dispatch(m);
-        if (handle_ != nullptr) {
-            SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->GetHandle()), TRUE);
-        }
         AdjustHeight();
         return;
     default:

@@ -8,6 +8,27 @@ TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
     SetBounds(left_, top_, 65, 17);
 }
 
+void TCustomLabel::SetFocusControl(TWinControl* value) {
+    if (value == focusControl_) {
+        return;
+    }
+    TWinControl* old = focusControl_;
+    focusControl_ = value;
+    if (old != nullptr) {
+        old->RemoveFreeNotification(this);
+    }
+    if (value != nullptr) {
+        value->FreeNotification(this);
+    }
+}
+
+void TCustomLabel::Notification(TComponent* component, TOperation operation) {
+    TGraphicControl::Notification(component, operation);
+    if (operation == opRemove && component == focusControl_) {
+        focusControl_ = nullptr;
+    }
+}
+
 void TCustomLabel::SetAlignment(TAlignment value) {
     if (alignment_ != value) {
         alignment_ = value;

@@ -214,7 +214,6 @@ void TCustomListBox::CreateWindowHandle(const TCreateParams& params) {
 
 void TCustomListBox::CreateWnd() {
     TWinControl::CreateWnd();
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->GetHandle()), 0);
     if (style_ == lbOwnerDrawFixed) {
         SendMessageA(handle_, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight_, 0));
     }
@@ -543,12 +542,6 @@ void TCustomListBox::Dispatch(TMessage& m) {
         m.Result = reinterpret_cast<LRESULT>(brush_->GetHandle());
         return;
     }
-    case CM_FONTCHANGED:
-        TWinControl::Dispatch(m);
-        if (handle_ != nullptr) {
-            SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->GetHandle()), TRUE);
-        }
-        return;
     default:
         TWinControl::Dispatch(m);
         return;

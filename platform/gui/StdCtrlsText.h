@@ -203,9 +203,10 @@ public:
     void SetTransparent(bool value);
     bool GetWordWrap() const { return wordWrap_; }
     void SetWordWrap(bool value);
-    // The control an Alt+letter of the caption focuses.
+    // The control an Alt+letter of the caption focuses; null once that
+    // control is freed.
     TWinControl* GetFocusControl() const { return focusControl_; }
-    void SetFocusControl(TWinControl* value) { focusControl_ = value; }
+    void SetFocusControl(TWinControl* value);
 
     int GetAccessibleRole() const override { return ROLE_SYSTEM_TEXT; }
 
@@ -217,6 +218,7 @@ protected:
     virtual void DoDrawText(TRect& rect, UINT flags);
     virtual void AdjustBounds();
     AnsiString GetLabelText() { return GetCaption(); }
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     TAlignment alignment_ = taLeftJustify;

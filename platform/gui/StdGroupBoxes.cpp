@@ -102,22 +102,16 @@ void TCustomGroupBox::Dispatch(TMessage& m) {
 // ---------------------------------------------------------------------------
 // TCustomRadioGroup
 
-// The radio group's items: adding, inserting, deleting and clearing
-// rebuild the buttons (a string changed in place shows at the next of
-// these).
+// The radio group's items: every change the list announces (a string put
+// in place too) shows in the buttons at once; the list's OnChange stays the
+// program's.
 class TCustomRadioGroup::Items : public TStringList {
 public:
     explicit Items(TCustomRadioGroup* group) : group_(group) {}
-    void Insert(int index, const AnsiString& s) override {
-        TStringList::Insert(index, s);
-        group_->ItemsChanged();
-    }
-    void Delete(int index) override {
-        TStringList::Delete(index);
-        group_->ItemsChanged();
-    }
-    void Clear() override {
-        TStringList::Clear();
+
+protected:
+    void Changed() override {
+        TStringList::Changed();
         group_->ItemsChanged();
     }
 

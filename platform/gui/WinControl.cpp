@@ -138,6 +138,15 @@ void TWinControl::CreateWnd() {
     if (handle_ == nullptr) {
         throw EInvalidOperation("Error creating window");
     }
+    SendFont();
+}
+
+void TWinControl::SendFont() {
+    // A native shows the control's font; a window of the class library's
+    // own ignores it.
+    if (handle_ != nullptr) {
+        SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->GetHandle()), TRUE);
+    }
 }
 
 HWND controls_internal::CreateWithOwnId(const TCreateParams& params) {
@@ -853,6 +862,7 @@ void TWinControl::Dispatch(TMessage& m) {
         NotifyControls(CM_PARENTCOLORCHANGED);
         return;
     case CM_FONTCHANGED:
+        SendFont();
         Invalidate();
         NotifyControls(CM_PARENTFONTCHANGED);
         return;

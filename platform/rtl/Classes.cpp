@@ -415,8 +415,17 @@ void TFileStream::SetSize(int64_t size) {
 // ---------------------------------------------------------------------------
 // TStrings, TStringList
 
-AnsiString& TStringsIndexer::operator[](int index) {
-    return owner_->Get(index);
+TStringsIndexer::Item::Item(TStrings* owner, int index)
+    : owner_(owner), index_(index), value_(&owner->Get(index)) {}
+
+TStringsIndexer::Item& TStringsIndexer::Item::operator=(const AnsiString& s) {
+    owner_->Put(index_, s);
+    value_ = &owner_->Get(index_);
+    return *this;
+}
+
+TStringsIndexer::Item TStringsIndexer::operator[](int index) {
+    return Item(owner_, index);
 }
 
 const AnsiString& TStringsIndexer::operator[](int index) const {
@@ -516,14 +525,31 @@ AnsiString& TStringList::Get(int index) {
     return items_[static_cast<std::size_t>(index)];
 }
 
+void TStringList::Put(int index, const AnsiString& s) {
+    Get(index) = s;
+    Changed();
+}
+
 void TStringList::Insert(int index, const AnsiString& s) {
     if (index < 0 || index > Count())
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
     items_.insert(items_.begin() + index, s);
+    Changed();
 }
 
 void TStringList::Delete(int index) {
     if (index < 0 || index >= Count())
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
     items_.erase(items_.begin() + index);
+    Changed();
+}
+
+void TStringList::Clear() {
+    items_.clear();
+    Changed();
+}
+
+void TStringList::Changed() {
+    if (OnChange)
+        OnChange(this);
 }

@@ -250,11 +250,30 @@ private:
 
 class TStrings;
 
-// list->Strings[i] reads and writes the i-th string (0-based).
+// list->Strings[i] reads and writes the i-th string (0-based). A write
+// goes through the list's Put, so a list that shows its strings hears of it.
 class TStringsIndexer {
 public:
+    // The i-th string of a list, checked when taken.
+    class Item {
+    public:
+        Item(TStrings* owner, int index);
+        operator const AnsiString&() const { return *value_; }
+        const AnsiString& Value() const { return *value_; }
+        const char* c_str() const { return value_->c_str(); }
+        int Length() const { return value_->Length(); }
+        Item& operator=(const AnsiString& s);
+        Item& operator=(const char* s) { return *this = AnsiString(s); }
+        Item& operator=(const Item& other) { return *this = AnsiString(other.Value()); }
+
+    private:
+        TStrings* owner_;
+        int index_;
+        const AnsiString* value_;
+    };
+
     explicit TStringsIndexer(TStrings* owner) : owner_(owner) {}
-    AnsiString& operator[](int index);
+    Item operator[](int index);
     const AnsiString& operator[](int index) const;
 
 private:
@@ -273,7 +292,7 @@ public:
     virtual void Clear() = 0;
 
     const AnsiString& Get(int index) const { return const_cast<TStrings*>(this)->Get(index); }
-    void Put(int index, const AnsiString& s) { Get(index) = s; }
+    virtual void Put(int index, const AnsiString& s) { Get(index) = s; }
     // Appends and answers the new string's index.
     virtual int Add(const AnsiString& s);
     void AddStrings(const TStrings* other);
@@ -305,10 +324,19 @@ public:
 
     int Count() const override { return static_cast<int>(items_.size()); }
     using TStrings::Get;
+    // A string written through the reference is not announced; Put and
+    // Strings[i] = ... are.
     AnsiString& Get(int index) override;
+    void Put(int index, const AnsiString& s) override;
     void Insert(int index, const AnsiString& s) override;
     void Delete(int index) override;
-    void Clear() override { items_.clear(); }
+    void Clear() override;
+
+    // After every change of the strings by Put, Insert, Delete or Clear.
+    TNotifyEvent OnChange;
+
+protected:
+    virtual void Changed();
 
 private:
     std::vector<AnsiString> items_;

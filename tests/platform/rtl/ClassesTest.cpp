@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -216,6 +218,34 @@ TEST(Streams, FileStream) {
     } catch (EStreamError& e) {
         EXPECT_EQ(e.Message.Pos("Cannot open file \"/nonexistent/file\""), 1);
     }
+}
+
+TEST(StringList, ChangesAreAnnounced) {
+    TStringList list;
+    std::vector<std::string> seen; // the text at each announcement
+    list.OnChange = [&](TPersistent* sender) {
+        EXPECT_EQ(sender, &list);
+        seen.push_back(list.GetText().std_str());
+    };
+    list.Add("a");
+    list.Insert(0, "b");
+    list.Strings[1] = "c";
+    list.Put(0, "d");
+    list.Delete(0);
+    list.Clear();
+    EXPECT_EQ(seen, (std::vector<std::string>{"a\r\n", "b\r\na\r\n", "b\r\nc\r\n",
+                                              "d\r\nc\r\n", "c\r\n", ""}));
+    // A bad index changes and announces nothing.
+    EXPECT_THROW(list.Put(0, "x"), EStringListError);
+    EXPECT_EQ(seen.size(), 6u);
+    // Read through the indexer, a string is the list's own.
+    list.Add("word");
+    const AnsiString& word = list.Strings[0];
+    EXPECT_EQ(word, AnsiString("word"));
+    EXPECT_EQ(list.Strings[0].Length(), 4);
+    EXPECT_STREQ(list.Strings[0].c_str(), "word");
+    list.Strings[0] = list.Strings[0];
+    EXPECT_EQ(list.Get(0), AnsiString("word"));
 }
 
 TEST(StringList, LinesAndText) {

@@ -274,7 +274,9 @@ TEST_F(NativeButtons, FontEnableAndUnknownMessages) {
         return dark;
     };
     const int before = ink();
-    HFONT font = CreateFontA(-24, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    // Twice the default font's size at the device's scale.
+    HFONT font = CreateFontA(-24 * LayerTest::LayerScale(), 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0,
+                             "Arial");
     SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(b, WM_GETFONT, 0, 0)), font);
     // The caption shows in it: bigger and bolder letters.

@@ -409,6 +409,40 @@ TEST_F(StdButtons, RadioGroupLaysItsButtonsOutInColumns) {
     EXPECT_EQ(group->GetButton(0), nullptr);
 }
 
+TEST_F(StdButtons, RadioGroupShowsAnItemChangedInPlaceAtOnce) {
+    auto form = PlainForm();
+    auto* group = AddControl<TRadioGroup>(form.get(), "group", TRect(10, 10, 210, 110), "Group");
+    for (const char* s : {"&One", "Two", "Three"}) {
+        group->GetItems()->Add(s);
+    }
+    group->SetItemIndex(1);
+    int clicks = 0;
+    group->OnClick = [&clicks](TObject*) { ++clicks; };
+    form->Show();
+    LayerTest::Pump();
+    TRadioButton* second = group->GetButton(1);
+    group->GetItems()->Strings[1] = "&Second";
+    EXPECT_EQ(second->GetCaption(), AnsiString("&Second"));
+    char shown[32] = {};
+    GetWindowTextA(second->GetHandle(), shown, sizeof shown);
+    EXPECT_STREQ(shown, "&Second");
+    group->GetItems()->Put(2, "Third");
+    EXPECT_EQ(group->GetButton(2)->GetCaption(), AnsiString("Third"));
+    // The same buttons, the choice kept and no click for it.
+    EXPECT_EQ(group->GetButton(1), second);
+    EXPECT_EQ(group->GetItemIndex(), 1);
+    EXPECT_TRUE(second->GetChecked());
+    EXPECT_EQ(clicks, 0);
+    // The new letter chooses the item.
+    group->GetButton(0)->SetFocus();
+    RawKeyInput(true, VK_MENU);
+    Key('S');
+    RawKeyInput(false, VK_MENU);
+    LayerTest::Pump();
+    EXPECT_EQ(group->GetItemIndex(), 1);
+    EXPECT_EQ(GetFocus(), second->GetHandle());
+}
+
 TEST_F(StdButtons, GroupBoxDrawsItsFrameAndCaption) {
     auto form = PlainForm();
     form->SetColor(clWhite);

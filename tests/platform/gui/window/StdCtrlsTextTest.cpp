@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -162,18 +163,22 @@ TEST_F(Std, Mask) {
     EXPECT_EQ(img.At(ex + 28, ey + 10), RGB(255, 0, 255));
     EXPECT_EQ(img.At(ex + 60, ey + 10), GetSysColor(COLOR_WINDOW));
     // A 95-pixel integral list of 13-pixel items shows 7 whole rows (its
-    // border takes 4 of the 95).
-    EXPECT_EQ(list->GetHeight(), 95);
-    EXPECT_EQ(list->GetClientHeight(), 91);
+    // border takes 4 of the 95; at a device scale of 2 it takes 8, leaving
+    // room for 6).
+    const int border = 2 * GetSystemMetrics(SM_CYEDGE);
+    const int rows = (95 - border) / 13;
+    EXPECT_EQ(rows, LayerTest::LayerScale() == 1 ? 7 : 6);
+    EXPECT_EQ(list->GetHeight(), border + rows * 13);
+    EXPECT_EQ(list->GetClientHeight(), rows * 13);
     const TPoint l = list->ClientToScreen(TPoint(0, 0));
     const int lx = l.x - f.x;
     const int ly = l.y - f.y;
     EXPECT_EQ(img.At(lx + 50, ly + 6), ColorToRGB(colour(0)));
     EXPECT_EQ(img.At(lx + 50, ly + 13 + 6), ColorToRGB(clRed));
-    EXPECT_EQ(img.At(lx + 50, ly + 6 * 13 + 12), ColorToRGB(colour(6)));
+    EXPECT_EQ(img.At(lx + 50, ly + (rows - 1) * 13 + 12), ColorToRGB(colour(rows - 1)));
     EXPECT_TRUE(states[1].Contains(odSelected));
     EXPECT_FALSE(states[0].Contains(odSelected));
-    EXPECT_EQ(list->ItemAtPos(TPoint(50, 90), true), 6);
+    EXPECT_EQ(list->ItemAtPos(TPoint(50, rows * 13 - 1), true), rows - 1);
     EXPECT_EQ(list->GetTopIndex(), 0);
 }
 
@@ -321,7 +326,7 @@ TEST_F(StdText, EditColoursAndPropertiesReachTheWindow) {
     // A new font makes the edit as high as the font asks; a memo keeps its size.
     edit->GetFont()->SetHeight(-20);
     EXPECT_GT(edit->GetHeight(), 21);
-    EXPECT_EQ(edit->GetClientHeight(), edit->GetHeight() - 4);
+    EXPECT_EQ(edit->GetClientHeight(), edit->GetHeight() - 2 * GetSystemMetrics(SM_CYEDGE));
     memo->GetFont()->SetHeight(-20);
     EXPECT_EQ(memo->GetHeight(), 73);
     edit->SetAutoSize(false);
@@ -366,6 +371,40 @@ TEST_F(StdText, LabelDrawsItsCaptionAndFocusesItsControlOnItsLetter) {
     RawKeyInput(false, VK_MENU);
     LayerTest::Pump();
     EXPECT_EQ(GetFocus(), first->GetHandle());
+}
+
+TEST_F(StdText, LabelForgetsAFocusControlThatIsFreed) {
+    auto form = MakeForm();
+    auto* label = new TLabel(form.get());
+    label->SetParent(form.get());
+    label->SetBounds(10, 10, 60, 20);
+    label->SetCaption("&Name");
+    auto* first = Add<TEdit>(form.get(), "first", TRect(10, 40, 110, 61));
+    auto* second = Add<TEdit>(form.get(), "second", TRect(10, 70, 110, 91));
+    label->SetFocusControl(second);
+    // Another label may name the same control; a change of mind lets go of
+    // the old one.
+    auto* other = new TLabel(form.get());
+    other->SetParent(form.get());
+    other->SetFocusControl(first);
+    other->SetFocusControl(second);
+    form->Show();
+    LayerTest::Pump();
+    first->SetFocus();
+    delete second;
+    EXPECT_EQ(label->GetFocusControl(), nullptr);
+    EXPECT_EQ(other->GetFocusControl(), nullptr);
+    // Its letter now focuses nothing and touches no freed control.
+    RawKeyInput(true, VK_MENU);
+    LayerTest::Pump();
+    Type("n");
+    RawKeyInput(false, VK_MENU);
+    LayerTest::Pump();
+    EXPECT_EQ(GetFocus(), first->GetHandle());
+    // A control the label no longer names is freed without touching it.
+    delete other;
+    delete first;
+    EXPECT_EQ(label->GetFocusControl(), nullptr);
 }
 
 TEST_F(StdText, ListBoxItemsSelectionAndOwnerDraw) {
@@ -489,7 +528,8 @@ TEST_F(StdText, SubclassedEditKeepsItsPlaceAndItsEvents) {
         })));
     edit->SetBounds(0, 0, 300, 100);
     EXPECT_EQ(edit->GetBoundsRect(), TRect(40, 50, 160, 74));
-    EXPECT_EQ(LayerTest::NativeGeometry(edit->GetHandle()).Left, 40 + 2); // inside its border
+    // Inside its border.
+    EXPECT_EQ(LayerTest::NativeGeometry(edit->GetHandle()).Left, 40 + GetSystemMetrics(SM_CXEDGE));
     edit->SetFocus();
     Type("ok");
     EXPECT_EQ(edit->GetText(), AnsiString("ok"));
@@ -542,6 +582,35 @@ TEST_F(StdText, HandlersThatFreeTheirControlRunClean) {
     ASSERT_TRUE(LayerTest::ChoosePopupMenuItem("Delete"));
     LayerTest::Pump();
     EXPECT_EQ(form->ControlCount(), 0);
+}
+
+TEST_F(StdText, TabInAMemoWhoseOnChangeThrowsEndsClean) {
+    auto form = MakeForm();
+    auto* memo = Add<TMemo>(form.get(), "memo", TRect(10, 10, 210, 110));
+    memo->SetWantTabs(true);
+    int changes = 0;
+    bool throwing = true;
+    memo->OnChange = [&](TObject*) {
+        ++changes;
+        if (throwing) {
+            throw std::runtime_error("refused");
+        }
+    };
+    form->Show();
+    LayerTest::Pump();
+    memo->SetFocus();
+    RawKeyInput(true, VK_TAB);
+    RawKeyInput(false, VK_TAB);
+    // The exception leaves the toolkit's frames behind and reaches the loop.
+    EXPECT_THROW(LayerTest::Pump(), std::runtime_error);
+    LayerTest::Pump();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(memo->GetText(), AnsiString("\t"));
+    // The memo goes on taking tabs and characters, each announced.
+    throwing = false;
+    Type("a\tb");
+    EXPECT_EQ(memo->GetText(), AnsiString("\ta\tb"));
+    EXPECT_EQ(changes, 4);
 }
 
 namespace {
@@ -640,14 +709,17 @@ TEST_F(StdText, StandardListBoxRowsFollowTheFont) {
     }
     form->Show();
     LayerTest::Pump();
-    // The default font's rows are 13 pixels: 7 whole rows in 95 pixels.
+    // The default font's rows are 13 pixels: 7 whole rows in 95 pixels
+    // (6 at a device scale of 2, where the border takes 8).
+    const int border = 2 * GetSystemMetrics(SM_CYEDGE);
+    const int rows = (95 - border) / 13;
     EXPECT_EQ(list->GetItemHeight(), 13);
-    EXPECT_EQ(list->GetHeight(), 95);
-    EXPECT_EQ(list->ItemAtPos(TPoint(50, 90), true), 6);
+    EXPECT_EQ(list->GetHeight(), border + rows * 13);
+    EXPECT_EQ(list->ItemAtPos(TPoint(50, rows * 13 - 1), true), rows - 1);
     // The list's colour comes through the parent's colour message.
     list->SetColor(clYellow);
     LayerTest::Pump();
-    EXPECT_EQ(LayerTest::Capture(list->GetHandle()).At(list->GetClientWidth() - 30, 88),
+    EXPECT_EQ(LayerTest::Capture(list->GetHandle()).At(list->GetClientWidth() - 30, rows * 13 - 3),
               ColorToRGB(clYellow));
     list->GetFont()->SetHeight(-16);
     EXPECT_GT(list->GetItemHeight(), 13);

@@ -278,6 +278,59 @@ const ListCase kListCases[] = {
          LayerTest::Pump();
          EXPECT_EQ(b.drawnStates[0], kOdsDisabled);
      }},
+    {"OddRowsKeepTheirDevicePixels", LBS_NOINTEGRALHEIGHT | WS_VSCROLL,
+     [](ListBench& b) {
+         // At a device scale of 2 too, rows of 13 pixels lie 13 apart:
+         // shown, clicked and scrolled by the device pixel.
+         for (int i = 0; i < 20; ++i) {
+             SendMessageA(b.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
+         }
+         SendMessageA(b.list, LB_SETITEMHEIGHT, 0, MAKELPARAM(13, 0));
+         SendMessageA(b.list, LB_SETCURSEL, 1, 0);
+         LayerTest::Pump();
+         // The selection's colour, as the style shades it.
+         const auto selected = [](COLORREF c) { return GetBValue(c) > 150 && GetRValue(c) < 100; };
+         CapturedImage img = LayerTest::Capture(b.list);
+         EXPECT_FALSE(selected(img.At(40, 12)));
+         EXPECT_TRUE(selected(img.At(40, 13)));
+         EXPECT_TRUE(selected(img.At(40, 25)));
+         EXPECT_FALSE(selected(img.At(40, 26)));
+         Click(b.list, 40, 26);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETCURSEL, 0, 0), 2);
+         Click(b.list, 40, 38);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETCURSEL, 0, 0), 2);
+         Click(b.list, 40, 39);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETCURSEL, 0, 0), 3);
+         // 95 pixels hold 7 whole rows: the top row goes as far as 13.
+         SendMessageA(b.list, LB_SETTOPINDEX, 19, 0);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETTOPINDEX, 0, 0), 13);
+         SendMessageA(b.list, LB_SETCURSEL, 14, 0);
+         LayerTest::Pump();
+         img = LayerTest::Capture(b.list);
+         EXPECT_TRUE(selected(img.At(40, 13)));
+         EXPECT_FALSE(selected(img.At(40, 26)));
+         // Keys move the caret by rows and keep it in view.
+         SendMessageA(b.list, LB_SETCURSEL, 0, 0);
+         SetFocus(b.list);
+         for (int i = 0; i < 7; ++i) {
+             RawKeyInput(true, VK_DOWN);
+             RawKeyInput(false, VK_DOWN);
+         }
+         LayerTest::Pump();
+         EXPECT_EQ(SendMessageA(b.list, LB_GETCURSEL, 0, 0), 7);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETTOPINDEX, 0, 0), 1);
+         // A page is the 7 rows the view holds: the caret moves by 6.
+         RawKeyInput(true, VK_NEXT);
+         RawKeyInput(false, VK_NEXT);
+         LayerTest::Pump();
+         EXPECT_EQ(SendMessageA(b.list, LB_GETCURSEL, 0, 0), 13);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETTOPINDEX, 0, 0), 7);
+         RawKeyInput(true, VK_PRIOR);
+         RawKeyInput(false, VK_PRIOR);
+         LayerTest::Pump();
+         EXPECT_EQ(SendMessageA(b.list, LB_GETCURSEL, 0, 0), 7);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETTOPINDEX, 0, 0), 7);
+     }},
     {"IntegralHeightShowsWholeItems", LBS_OWNERDRAWFIXED,
      [](ListBench& b) {
          for (int i = 0; i < 12; ++i) {
