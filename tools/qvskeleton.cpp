@@ -8,17 +8,35 @@
 // aligned panels, an anchored paint box, three focusable controls and a
 // framed child window; prints bounds, bevel pixels, the tab order, the
 // framed window's non-client answers and the help context F1 finds.
+//
+// With --dialog and --form, the class library's forms on the test kit's
+// virtual clock, run by the program's own loops (the modal loop, the
+// application's loop): the message dialog with its parts, answered by Tab
+// and Return; a form with a main menu, an action, a page control, a track
+// bar, an edit and a status bar, driven by keys and clicks. Each prints
+// what it sees and "failed: ..." for every step that did not do what it
+// should (exit status 1).
 
+#include "platform/gui/ActnList.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
 #include "platform/gui/LayerTest.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/WinUser.h"
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -259,9 +277,287 @@ int RunControls() {
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// --dialog and --form
+
+// Counts the steps that did not do what they should, naming each.
+class Checks {
+public:
+    void Expect(bool ok, const std::string& what) {
+        if (!ok) {
+            ++failed_;
+            std::printf("failed: %s\n", what.c_str());
+        }
+    }
+    int Status() const {
+        std::fflush(stdout);
+        return failed_ == 0 ? 0 : 1;
+    }
+
+private:
+    int failed_ = 0;
+};
+
+// The component's class as the program names it ("TButton").
+std::string ClassOf(const TComponent* c) {
+    const char* mangled = typeid(*c).name();
+    int status = 0;
+    char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string result = status == 0 && name != nullptr ? name : mangled;
+    std::free(name);
+    return result;
+}
+
+std::string NameOfControl(HWND h) {
+    TWinControl* c = TWinControl::FindControl(h);
+    return c != nullptr && !c->GetName().IsEmpty() ? c->GetName().c_str() : "none";
+}
+
+void Keystroke(HWND top, UINT vk, const char* text = nullptr) {
+    LayerTest::QtKey(top, true, vk, text);
+    LayerTest::QtKey(top, false, vk);
+}
+
+// A press and release of the left button at the centre of `r`, a
+// rectangle of `control`'s client area.
+void ClickAt(HWND top, HWND control, const RECT& r) {
+    const POINT p = Centre(top, control, r);
+    LayerTest::QtMouse(top, RawMouseKind::Move, p);
+    LayerTest::QtMouse(top, RawMouseKind::Press, p, 1);
+    LayerTest::QtMouse(top, RawMouseKind::Release, p, 1);
+}
+
+void ClickOn(HWND top, TWinControl* control) {
+    const TRect r = control->GetClientRect();
+    ClickAt(top, control->GetHandle(), RECT{r.Left, r.Top, r.Right, r.Bottom});
+}
+
+void SaveImage(const CapturedImage& image, const char* png, Checks& checks) {
+    if (png != nullptr) {
+        checks.Expect(LayerTest::SavePng(image, png), std::string("cannot save ") + png);
+    }
+}
+
+int RunDialog(const char* png) {
+    LayerTest::Init();
+    Checks checks;
+    const std::unique_ptr<TForm> dialog(CreateMessageDialog(
+        "Delete the file?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel, mbHelp}));
+    for (int i = 0; i < dialog->ComponentCount(); ++i) {
+        auto* c = dynamic_cast<TControl*>(dialog->Components(i));
+        if (c == nullptr) {
+            continue;
+        }
+        const TRect r = c->GetBoundsRect();
+        std::printf("%s %s \"%s\" %d,%d,%d,%d\n", c->GetName().c_str(), ClassOf(c).c_str(),
+                    c->GetCaption().c_str(), r.Left, r.Top, r.Right, r.Bottom);
+    }
+    std::printf("form \"%s\" client %d,%d\n", dialog->GetCaption().c_str(),
+                dialog->GetClientWidth(), dialog->GetClientHeight());
+
+    // Each step runs once the modal loop has nothing left to do.
+    const HWND window = dialog->GetHandle();
+    std::string before;
+    std::string after;
+    CapturedImage image;
+    bool stuck = false;
+    LayerTest::OnModalIdle([&] {
+        before = NameOfControl(GetFocus());
+        Keystroke(window, VK_TAB);
+    });
+    LayerTest::OnModalIdle([&] {
+        after = NameOfControl(GetFocus());
+        image = LayerTest::Capture(window);
+        Keystroke(window, VK_RETURN);
+    });
+    LayerTest::OnModalIdle([&] {
+        stuck = true;
+        dialog->SetModalResult(mrCancel);
+    });
+    const int result = dialog->ShowModal();
+    std::printf("focus %s tab %s\n", before.c_str(), after.c_str());
+    std::printf("result %d\n", result);
+    checks.Expect(before == "Yes", "the dialog opened with the focus on " + before);
+    checks.Expect(after == "No", "Tab moved the focus to " + after);
+    checks.Expect(!stuck, "Return left the dialog open");
+    checks.Expect(result == mrNo, "the dialog answered " + std::to_string(result));
+    checks.Expect(
+        image.width == dialog->GetClientWidth() && image.height == dialog->GetClientHeight(),
+        "the capture is " + std::to_string(image.width) + "x" + std::to_string(image.height));
+    SaveImage(image, png, checks);
+    return checks.Status();
+}
+
+// The form's controls in the order they were made: class, name and bounds
+// (the parent's client coordinates).
+void PrintControls(TCustomForm* form) {
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+        if (auto* c = dynamic_cast<TControl*>(form->Components(i))) {
+            const TRect r = c->GetBoundsRect();
+            std::printf("%s %s %d,%d,%d,%d\n", ClassOf(c).c_str(), c->GetName().c_str(), r.Left,
+                        r.Top, r.Right, r.Bottom);
+        }
+    }
+}
+
+void PrintMenu(const TMenuItem* item, int depth) {
+    for (int i = 0; i < item->GetCount(); ++i) {
+        const TMenuItem* child = item->Items(i);
+        const AnsiString shortCut = ShortCutToText(child->GetShortCut());
+        std::printf("menu %*s%s%s%s\n", 2 * depth, "", child->GetCaption().c_str(),
+                    shortCut.IsEmpty() ? "" : " ", shortCut.c_str());
+        PrintMenu(child, depth + 1);
+    }
+}
+
+template <class T> T* Place(TComponent* owner, TWinControl* parent, const char* name) {
+    auto* c = new T(owner);
+    c->SetName(name);
+    c->SetParent(parent);
+    return c;
+}
+
+int RunForm(const char* png) {
+    LayerTest::Init();
+    Checks checks;
+    TForm* form = nullptr;
+    Application->CreateForm(form);
+    form->SetName("Skeleton");
+    form->SetCaption("qvskeleton");
+    form->SetBounds(100, 100, 420, 340);
+
+    int opened = 0;
+    auto* actions = new TActionList(form);
+    actions->SetName("Actions");
+    auto* open = new TAction(form);
+    open->SetName("OpenAction");
+    open->SetActionList(actions);
+    open->SetCaption("&Open");
+    open->SetShortCut(ShortCut('O', TShiftState{ssCtrl}));
+    open->SetHint("Open|Opens a file");
+    open->OnExecute = [&opened](TPersistent*) {
+        ++opened;
+        std::printf("open\n");
+    };
+
+    auto* menu = new TMainMenu(form);
+    menu->SetName("Menu");
+    auto* file = new TMenuItem(form);
+    file->SetName("FileMenu");
+    file->SetCaption("&File");
+    menu->GetItems()->Add(file);
+    auto* openItem = new TMenuItem(form);
+    openItem->SetName("OpenItem");
+    openItem->SetAction(open);
+    file->Add(openItem);
+    auto* exitItem = new TMenuItem(form);
+    exitItem->SetName("ExitItem");
+    exitItem->SetCaption("E&xit");
+    exitItem->OnClick = [form](TPersistent*) { form->Close(); };
+    file->Add(exitItem);
+    form->SetMenu(menu);
+    // After the menu, whose band takes its height from the window's.
+    form->SetClientSize(400, 300);
+
+    auto* status = Place<TStatusBar>(form, form, "Status");
+    status->SetSimplePanel(true);
+    status->SetAutoHint(true);
+    auto* pages = Place<TPageControl>(form, form, "Pages");
+    pages->SetAlign(alClient);
+    auto* first = new TTabSheet(form);
+    first->SetName("FirstSheet");
+    first->SetPageControl(pages);
+    first->SetCaption("First");
+    auto* second = new TTabSheet(form);
+    second->SetName("SecondSheet");
+    second->SetPageControl(pages);
+    second->SetCaption("Second");
+    auto* edit = Place<TEdit>(form, first, "Edit");
+    edit->SetBounds(8, 8, 160, 21);
+    edit->SetHint("Name|Type a name");
+    auto* list = Place<TListBox>(form, first, "List");
+    list->SetBounds(8, 40, 160, 80);
+    for (const char* item : {"Azimuth", "Elevation", "Gain"}) {
+        list->GetItems()->Add(item);
+    }
+    auto* track = Place<TTrackBar>(form, second, "Track");
+    track->SetBounds(8, 8, 200, 30);
+    auto* check = Place<TCheckBox>(form, second, "Check");
+    check->SetBounds(8, 48, 120, 17);
+    check->SetCaption("&Check");
+    pages->SetActivePageIndex(0);
+
+    // Each step runs once the application's loop has nothing left to do:
+    // it has dispatched the input of the step before and been idle.
+    HWND window = nullptr;
+    bool finished = false;
+    const auto step = [](std::function<void()> f) { LayerTest::OnModalIdle(std::move(f)); };
+    step([&] {
+        window = form->GetHandle();
+        PrintMenu(menu->GetItems(), 0);
+        std::printf("form \"%s\" client %d,%d\n", form->GetCaption().c_str(),
+                    form->GetClientWidth(), form->GetClientHeight());
+        PrintControls(form);
+        LayerTest::QtKey(window, true, VK_CONTROL);
+        Keystroke(window, 'O');
+        LayerTest::QtKey(window, false, VK_CONTROL);
+    });
+    step([&] {
+        checks.Expect(opened == 1,
+                      "Ctrl+O ran the Open action " + std::to_string(opened) + " times");
+        RECT tab{};
+        SendMessageA(pages->GetHandle(), TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&tab));
+        ClickAt(window, pages->GetHandle(), tab);
+    });
+    step([&] {
+        std::printf("page %d\n", pages->GetActivePageIndex());
+        checks.Expect(pages->GetActivePageIndex() == 1, "the click on the second tab");
+        Keystroke(window, VK_TAB);
+    });
+    step([&] {
+        checks.Expect(GetFocus() == track->GetHandle(),
+                      "Tab from the tabs focused " + NameOfControl(GetFocus()));
+        Keystroke(window, VK_RIGHT);
+    });
+    step([&] {
+        std::printf("track %d\n", track->GetPosition());
+        checks.Expect(track->GetPosition() == 1, "Right moved the track bar");
+        RECT tab{};
+        SendMessageA(pages->GetHandle(), TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&tab));
+        ClickAt(window, pages->GetHandle(), tab);
+    });
+    step([&] { ClickOn(window, edit); });
+    step([&] {
+        checks.Expect(GetFocus() == edit->GetHandle(),
+                      "the click on the edit focused " + NameOfControl(GetFocus()));
+        Keystroke(window, 'A', "a");
+        Keystroke(window, 'B', "b");
+    });
+    step([&] {
+        std::printf("edit %s\n", edit->GetText().c_str());
+        std::printf("status %s\n", status->GetSimpleText().c_str());
+        checks.Expect(edit->GetText() == "ab", "typing into the edit");
+        checks.Expect(status->GetSimpleText() == "Type a name",
+                      "the edit's hint in the status bar");
+        SaveImage(LayerTest::Capture(window), png, checks);
+        finished = true;
+        Application->Terminate();
+    });
+    Application->Run();
+    checks.Expect(finished, "the application's loop ended before the last step");
+    return checks.Status();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The kit's modes start the toolkit headless themselves.
+    if (argc > 1 && std::strcmp(argv[1], "--dialog") == 0) {
+        return RunDialog(argc > 2 ? argv[2] : nullptr);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--form") == 0) {
+        return RunForm(argc > 2 ? argv[2] : nullptr);
+    }
     EnsureGuiToolkit();
     if (argc > 1 && std::strcmp(argv[1], "--controls") == 0) {
         return RunControls();

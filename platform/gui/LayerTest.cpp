@@ -426,7 +426,8 @@ int QtKeyOf(UINT vk) {
     case VK_APPS:
         return Qt::Key_Menu;
     default:
-        return Qt::Key_unknown;
+        // The arrows, Home, End, Insert, Delete, the upper function keys...
+        return winlayer::QtKeyOfVirtualKey(vk);
     }
 }
 

@@ -135,8 +135,10 @@ void TMessageForm::Build(const TMessageRequest& request) {
     message->SetName("Message");
     message->SetParent(this);
     message->SetShowAccelChar(false);
-    message->SetBounds(textLeft, kMargin, kTextWidth, 13);
+    // Wrapping on, then the width to wrap at: the caption is measured at
+    // that width, not at the width of the empty caption before it.
     message->SetWordWrap(true);
+    message->SetBounds(textLeft, kMargin, kTextWidth, 13);
     message->SetCaption(request.Text);
 
     std::vector<TMsgDlgBtn> row = request.Order.empty() ? ButtonRow(request.Buttons) : request.Order;

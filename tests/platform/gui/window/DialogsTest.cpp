@@ -477,6 +477,45 @@ TEST_F(Dialogs, TheProgramsMessageDialogIsAModalLayerWindow) {
     }
 }
 
+// The message wraps only where its line would pass the dialog's text
+// width: a short one stays on one line, a long one fills its lines.
+TEST_F(Dialogs, MessageDialogTextWrapsOnlyAtItsWidth) {
+    TLabel oneLine(nullptr);
+    const auto measure = [&oneLine](const char* text) {
+        oneLine.SetCaption(text);
+        return TPoint(oneLine.GetWidth(), oneLine.GetHeight());
+    };
+    const TPoint word = measure("Delete");
+    const TPoint sentence = measure("Delete the file?");
+    const std::string longText =
+        "The file was changed by another program since it was loaded; its data on the screen is "
+        "older than the data on the disk.";
+    const TPoint longLine = measure(longText.c_str());
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {{"a short message", "Delete the file?"}, {"a long message", longText}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<TForm> dialog(CreateMessageDialog(
+            c.text.c_str(), mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel, mbHelp}));
+        auto* message = dynamic_cast<TLabel*>(dialog->FindComponent("Message"));
+        ASSERT_NE(message, nullptr);
+        if (c.text.size() < 20) {
+            EXPECT_EQ(message->GetHeight(), sentence.y);
+            EXPECT_EQ(message->GetWidth(), sentence.x);
+        } else {
+            // Two lines or three at most, each far wider than a word.
+            EXPECT_GT(message->GetHeight(), sentence.y);
+            EXPECT_LE(message->GetHeight(), 3 * sentence.y);
+            EXPECT_GT(message->GetWidth(), 4 * word.x);
+            EXPECT_LT(message->GetWidth(), longLine.x);
+        }
+        EXPECT_LE(message->GetLeft() + message->GetWidth(), dialog->GetClientWidth());
+    }
+}
+
 TEST_F(Dialogs, ToolkitDialogsRunTheirOwnLoopWhileTheQueueIsServed) {
     const ServiceScope<DialogService, SetDialogService> scope(std::make_shared<DesktopDialogs>());
     const qvtest::TempFolder folder;

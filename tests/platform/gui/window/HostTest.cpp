@@ -76,6 +76,51 @@ TEST_F(Host, AltGrTypesACharacterNotASystemCharacter) {
     EXPECT_EQ(chars, (std::vector<std::pair<UINT, WPARAM>>{{WM_CHAR, '@'}}));
 }
 
+// The kit's keys reach the layer as the keyboard's would: the navigation
+// and editing keys and the upper function keys too, not only letters.
+TEST_F(Host, QtKeysArriveAsTheirRawInputDoes) {
+    HWND top = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+    SetFocus(top);
+    LayerTest::Pump();
+    struct Key {
+        const char* name;
+        UINT vk;
+        bool extended;
+    };
+    const Key keys[] = {
+        {"Left", VK_LEFT, true},     {"Up", VK_UP, true},         {"Right", VK_RIGHT, true},
+        {"Down", VK_DOWN, true},     {"Page Up", VK_PRIOR, true}, {"Page Down", VK_NEXT, true},
+        {"Home", VK_HOME, true},     {"End", VK_END, true},       {"Insert", VK_INSERT, true},
+        {"Delete", VK_DELETE, true}, {"F5", VK_F1 + 4, false},    {"F13", VK_F1 + 12, false},
+    };
+    const auto run = [top](const Key& key, bool viaQt) {
+        LayerTest::StartTrace({top});
+        if (viaQt) {
+            LayerTest::QtKey(top, true, key.vk);
+            LayerTest::QtKey(top, false, key.vk);
+        } else {
+            RawKeyInput(true, key.vk, 0, key.extended, u"");
+            RawKeyInput(false, key.vk, 0, key.extended);
+        }
+        LayerTest::Pump();
+        LayerTest::StopTrace();
+        std::vector<std::pair<UINT, LPARAM>> seen;
+        for (const TracedMessage& m : LayerTest::Trace()) {
+            if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+                EXPECT_EQ(m.wParam, key.vk);
+                seen.emplace_back(m.message, m.lParam);
+            }
+        }
+        return seen;
+    };
+    for (const Key& key : keys) {
+        SCOPED_TRACE(key.name);
+        const auto raw = run(key, false);
+        EXPECT_EQ(raw.size(), 2u);
+        EXPECT_EQ(run(key, true), raw);
+    }
+}
+
 TEST_F(Host, InputMethodCommitArrivesAsOneCharacterPerUnit) {
     HWND top = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
     std::vector<UINT> seen;
