@@ -265,6 +265,8 @@ public:
     bool operator!=(const TAxisInfo& other) const { return !(*this == other); }
     // Identity: both hold the very same body.
     bool IsSameAs(const TAxisInfo& other) const;
+    // Holds the very body of `other`, as a copy would; the legend label stays.
+    void ShareDescription(const TAxisInfo& other) { body_ = other.body_; }
 
     void MakeUnique();
     virtual void Unique();

@@ -231,6 +231,26 @@ const unsigned char* _FILE_STREAM::read_ahead(std::size_t& available) {
     return reinterpret_cast<const unsigned char*>(next);
 }
 
+bool _FILE_STREAM::move_in_read_buffer(long pos) {
+    // The C library reads the buffer again after every seek, even to a byte
+    // it holds: a reader that looks at a length field and goes back would
+    // read the start of the file twice. A file only read from, not at its
+    // end and without pushed-back bytes, moves within what it holds instead.
+    if (status_ != READ || direction_ != Direction::READING || !__freading(file_) ||
+        feof_unlocked(file_) || file_->_IO_save_base != nullptr)
+        return false;
+    const char* base = file_->_IO_read_base;
+    const char* next = file_->_IO_read_ptr;
+    const char* end = file_->_IO_read_end;
+    if (base == nullptr || next == nullptr || end == nullptr || next < base || end < next)
+        return false;
+    const long here = std::ftell(file_);
+    if (here < 0 || pos < here - (next - base) || pos > here + (end - next))
+        return false;
+    file_->_IO_read_ptr += pos - here;
+    return true;
+}
+
 void _FILE_STREAM::skip_read_ahead(std::size_t n) {
     std::size_t available = 0;
     if (read_ahead(available) == nullptr || n > available)
@@ -271,6 +291,8 @@ long _FILE_STREAM::file_position() {
 bool _FILE_STREAM::file_position(long pos) {
     if (file_ == nullptr)
         return fail(NOT_OPEN);
+    if (move_in_read_buffer(pos))
+        return true;
     direction_ = Direction::NONE;
     std::fseek(file_, pos, SEEK_SET);
     if (std::ftell(file_) != pos)

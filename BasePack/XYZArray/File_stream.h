@@ -120,7 +120,9 @@ public:
     virtual void skip_read_ahead(std::size_t n);
     virtual void close();
 
-    // Positions and sizes are byte offsets from the start of the file.
+    // Positions and sizes are byte offsets from the start of the file. On a
+    // file opened READ, a position among the bytes the C library holds is
+    // reached without reading them again.
     virtual long file_position();
     virtual bool file_position(long pos);
     virtual bool change_position(long delta);
@@ -152,6 +154,8 @@ private:
     }
     // An update stream must be repositioned between reading and writing.
     void turn_to(Direction direction);
+    // Moves to `pos` within the bytes the C library holds, when it can.
+    bool move_in_read_buffer(long pos);
     bool fail(_ERRORS error) {
         last_error_ = error;
         return false;

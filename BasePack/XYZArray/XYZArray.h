@@ -207,6 +207,15 @@ public:
     }
     ~TXYZAxis() override = default;
 
+    // Holds the very values and description bodies of `other`, as a copy
+    // would; the legend label stays this axis's own.
+    void ShareBodies(const TXYZAxis& other) {
+        // `other` may live inside the values let go here: they are taken first.
+        const RCPtr<TSVValues> values(other.values_);
+        ShareDescription(other);
+        values_ = values;
+    }
+
     // Unshares the values only; the description has its own MakeUnique.
     void MakeUnique() {
         if (values_->isShared())
@@ -265,6 +274,11 @@ public:
     void push_back(const T& value) {
         MakeUnique();
         own().push_back(value);
+    }
+    // A value built in place at the end from `args`.
+    template <class... Args> T& emplace_back(Args&&... args) {
+        MakeUnique();
+        return own().emplace_back(std::forward<Args>(args)...);
     }
     void pop_back() {
         MakeUnique();

@@ -47,8 +47,6 @@ public:
     static constexpr uint16_t DefinedTypeBits = XYZ_X_AXIS | XYZ_Y_AXIS | XYZ_Z_AXIS | XYZ_C_AXIS;
     // Room made for children before they are read.
     static constexpr uint32_t MaxChildrenReserved = 4096;
-    // Distinct type words kept as empty arrays to copy from.
-    static constexpr std::size_t MaxEmptyTypes = 16;
     // Distinct descriptions kept to share; the one kept longest goes first.
     static constexpr std::size_t MaxSharedDescriptions = 8;
     // The longest description whose bytes are kept to be recognised again.
@@ -63,6 +61,10 @@ public:
     static constexpr uint64_t MemoryPerNode = 3 * sizeof(TXYZArray);
 
     explicit TXYZArrayBinaryForm(_FILE_STREAM& stream) : stream_(stream) {}
+    // Whatever ends the reading, the stream has taken the bytes the reader did.
+    ~TXYZArrayBinaryForm() { Sync(); }
+    TXYZArrayBinaryForm(const TXYZArrayBinaryForm&) = delete;
+    TXYZArrayBinaryForm& operator=(const TXYZArrayBinaryForm&) = delete;
 
     // ------------------------------------------------------------------
     // Writing
@@ -135,7 +137,7 @@ public:
         unsigned short type = 0;
         if (!ReadHeader(type, 1))
             return false;
-        root = EmptyNode(type);
+        root = TXYZArray(type);
         return ReadBlocks(root, 1, nullptr);
     }
 
@@ -143,6 +145,7 @@ public:
     // or its part up to a failure, as if each field had been read on its own.
     // After a failure of the stream itself its position is the stream's.
     void FinishReading() {
+        Sync();
         if (streamFailed_ || taken_ == pulled_)
             return;
         stream_.file_position(start_ + static_cast<long>(taken_));
@@ -180,10 +183,11 @@ private:
     };
 
     // Reads the blocks of a record into `node`, a new array of the record's
-    // type (EmptyNode). It shares bodies only with the empty array it was
-    // copied from, the descriptions read before and, for the X axis, `first`
-    // (the first of its siblings, null for none); each block it fills has
-    // bodies of its own.
+    // type, whose axes hold the empty bodies every new array holds, so that
+    // an axis a record does not fill costs no memory of its own. It shares
+    // bodies only with those, the descriptions read before and, for the X
+    // axis, `first` (the first of its siblings, null for none); each block it
+    // fills has bodies of its own.
     bool ReadBlocks(TXYZArray& node, unsigned int depth, TFirstChild* first) {
         if (node.HasXAxis() && !(first ? ReadXValues(node.X, *first) : ReadValues(node.X)))
             return false;
@@ -196,23 +200,6 @@ private:
         XYZArrayForms::CutToShortestAxis(node);
         node.AutoReduce();
         return true;
-    }
-
-    // A new array of the type. Copies of one empty array per type share its
-    // bodies until a block is read into them, so that an axis a record does
-    // not fill costs no memory of its own.
-    const TXYZArray& EmptyNode(unsigned short type) {
-        for (const TXYZArray& empty : empties_)
-            if (empty.GetArrayType() == type)
-                return empty;
-        if (empties_.size() < MaxEmptyTypes) {
-            if (empties_.empty())
-                empties_.reserve(MaxEmptyTypes); // what was answered stays where it is
-            empties_.emplace_back(type);
-            return empties_.back();
-        }
-        spare_ = TXYZArray(type);
-        return spare_;
     }
 
     // ---- The bytes of the record ----
@@ -246,20 +233,51 @@ private:
             return true;
         // Bytes the stream holds already are taken from its buffer without a
         // call into the C library; that is where fread would copy them from.
-        std::size_t available = 0;
-        const unsigned char* ahead = stream_.read_ahead(available);
-        if (ahead != nullptr && total <= available) {
+        if (const unsigned char* ahead = Window(total)) {
             std::memcpy(out, ahead, static_cast<std::size_t>(total));
-            stream_.skip_read_ahead(static_cast<std::size_t>(total));
-        } else if (!stream_.read(out, static_cast<unsigned long>(total))) {
-            // The file changed under the reader.
-            streamFailed_ = true;
-            return false;
+            Advance(total);
+        } else {
+            Sync();
+            if (!stream_.read(out, static_cast<unsigned long>(total))) {
+                // The file changed under the reader.
+                streamFailed_ = true;
+                return false;
+            }
         }
         left_ -= total;
         taken_ += total;
         pulled_ += total;
         return true;
+    }
+
+    // The stream's buffer, seen through the window [window_, window_ +
+    // windowBytes_): bytes it holds past those the reader took, of which the
+    // stream has not yet been told `unsynced_`. Nothing but Sync calls into
+    // the stream while the window is open, so it stays valid.
+    const unsigned char* Window(uint64_t n) {
+        if (n <= windowBytes_)
+            return window_;
+        Sync();
+        std::size_t available = 0;
+        const unsigned char* ahead = stream_.read_ahead(available);
+        if (ahead == nullptr)
+            return nullptr;
+        window_ = ahead;
+        windowBytes_ = available;
+        return n <= windowBytes_ ? window_ : nullptr;
+    }
+    void Advance(uint64_t n) {
+        window_ += n;
+        windowBytes_ -= n;
+        unsynced_ += n;
+    }
+    // Tells the stream what the reader took from the window and closes it.
+    void Sync() noexcept {
+        if (unsynced_ > 0)
+            stream_.skip_read_ahead(static_cast<std::size_t>(unsynced_));
+        unsynced_ = 0;
+        window_ = nullptr;
+        windowBytes_ = 0;
     }
 
     // Gives back the last n bytes taken; FinishReading puts the stream there.
@@ -281,13 +299,11 @@ private:
     const unsigned char* Ahead(uint64_t n) {
         if (n > left_)
             return nullptr;
-        std::size_t available = 0;
-        const unsigned char* ahead = stream_.read_ahead(available);
-        return ahead != nullptr && n <= available ? ahead : nullptr;
+        return Window(n);
     }
     // Takes n bytes that Ahead(n) showed.
     void Skip(uint64_t n) {
-        stream_.skip_read_ahead(static_cast<std::size_t>(n));
+        Advance(n);
         left_ -= n;
         taken_ += n;
         pulled_ += n;
@@ -477,9 +493,7 @@ private:
                 if (ahead != nullptr)
                     Skip(bytes);
                 // The legend label is each axis's own, as AutoReduce keeps it.
-                const AnsiString legend = axis.GetGraphLegendLabel();
-                axis = firstX;
-                axis.SetGraphLegendLabel(legend);
+                axis.ShareBodies(firstX);
                 return true;
             }
             if (ahead != nullptr)
@@ -521,8 +535,7 @@ private:
             if (nodesLeft_ == 0)
                 return Refuse();
             --nodesLeft_;
-            node.Z.push_back(EmptyNode(type));
-            TXYZArray& child = node.Z[static_cast<unsigned int>(i)];
+            TXYZArray& child = node.Z.emplace_back(type);
             if (!ReadBlocks(child, depth + 1, i > 0 ? &first : nullptr))
                 return false;
             if (i == 0)
@@ -550,8 +563,6 @@ private:
     }
 
     _FILE_STREAM& stream_;
-    std::vector<TXYZArray> empties_;
-    TXYZArray spare_; // the empty array of a type beyond MaxEmptyTypes
 
     // Where the record starts, the bytes of the file behind those taken, and
     // the counts of bytes taken and pulled from the stream (they differ only
@@ -561,6 +572,9 @@ private:
     uint64_t taken_ = 0;
     uint64_t pulled_ = 0;
     bool streamFailed_ = false;
+    const unsigned char* window_ = nullptr;
+    uint64_t windowBytes_ = 0;
+    uint64_t unsynced_ = 0;
     // Children the record may still hold (MemoryPerFileByte).
     uint64_t nodesLeft_ = 0;
 

@@ -199,7 +199,7 @@ public:
         const std::size_t need =
             (std::max<std::size_t>(bytes, 1) + kSlabGap + kSlabGrain - 1) / kSlabGrain * kSlabGrain;
         const std::lock_guard<std::mutex> lock(mutex_);
-        TSlab* slab = current_ != 0 ? &slabs_.at(current_) : nullptr;
+        TSlab* slab = currentSlab_;
         if (slab == nullptr || slab->used + need > kSlabBytes) {
             void* base = Cache().Take(kSlabBytes);
             const auto key = reinterpret_cast<std::uintptr_t>(base);
@@ -211,9 +211,10 @@ public:
             }
             // The slab it replaces stays while it has blocks; an empty one
             // goes back now.
-            if (current_ != 0 && slabs_.at(current_).live == 0)
+            if (currentSlab_ != nullptr && currentSlab_->live == 0)
                 Drop(current_);
             current_ = key;
+            currentSlab_ = slab;
             inUse_.store(slabs_.size(), std::memory_order_relaxed);
             Poison(base, kSlabBytes);
         }
@@ -281,7 +282,9 @@ private:
 
     std::mutex mutex_;
     std::unordered_map<std::uintptr_t, TSlab> slabs_;
+    // The slab blocks are cut from; the map's elements stay where they are.
     std::uintptr_t current_ = 0;
+    TSlab* currentSlab_ = nullptr;
     std::uintptr_t lastKey_ = 0;
     TSlab* lastSlab_ = nullptr;
     std::atomic<std::size_t> inUse_{0};

@@ -239,9 +239,7 @@ void TXYZArray::AutoReduce() {
         TXYZArray& child = Z[i];
         if (child.X.IsSameAs(first.X) || !firstX.Equals(child.X))
             continue;
-        const AnsiString legend = child.X.GetGraphLegendLabel();
-        child.X = first.X;
-        child.X.SetGraphLegendLabel(legend);
+        child.X.ShareBodies(first.X);
     }
 }
 

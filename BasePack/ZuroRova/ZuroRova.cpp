@@ -129,6 +129,24 @@ namespace {
 // Grid line settings of rows and columns: a value equal to the effective one
 // changes nothing (so the inherited value stays not set); the not-set value
 // itself returns to not set; stored also while loading.
+// A row's or column's line colour: its own, else the grid's for a fixed or a
+// normal item; a line width: its own, else the grid's.
+template <class Item> TColor LineColor(const Item* item, TColor own) {
+    if (own != clDefault) {
+        return own;
+    }
+    const TZuroRova* grid = item->GetGrid();
+    return item->GetFixed() ? grid->FixedGridLineColor : grid->GridLineColor;
+}
+
+TColor FixedLineColor(const TZuroRova* grid, TColor own) {
+    return own != clDefault ? own : grid->FixedGridLineColor;
+}
+
+int LineWidth(const TZuroRova* grid, uint8_t own) {
+    return own != 255 ? own : grid->GetHost()->GetGridLineWidth();
+}
+
 template <class Item, class T> void SetGridLineSetting(Item* item, T& field, T value, T effective) {
     if (value == effective) {
         return;
@@ -203,11 +221,7 @@ void TZuroRovaColumn::SetAbsoluteNumber(int32_t value) {
 }
 
 TColor TZuroRovaRow::GetGridLineColor() const {
-    if (GridLineColor != clDefault) {
-        return GridLineColor;
-    }
-    const TZuroRova* grid = GetGrid();
-    return GetFixed() ? grid->FixedGridLineColor : grid->GridLineColor;
+    return LineColor(this, GridLineColor);
 }
 
 void TZuroRovaRow::SetGridLineColor(TColor value) {
@@ -215,7 +229,7 @@ void TZuroRovaRow::SetGridLineColor(TColor value) {
 }
 
 TColor TZuroRovaRow::GetFixedColumnsGridLineColor() const {
-    return FixedColumnsGridLineColor != clDefault ? FixedColumnsGridLineColor : GetGrid()->FixedGridLineColor;
+    return FixedLineColor(GetGrid(), FixedColumnsGridLineColor);
 }
 
 void TZuroRovaRow::SetFixedColumnsGridLineColor(TColor value) {
@@ -223,7 +237,7 @@ void TZuroRovaRow::SetFixedColumnsGridLineColor(TColor value) {
 }
 
 int TZuroRovaRow::GetGridLineWidth() const {
-    return GridLineWidth != 255 ? GridLineWidth : GetGrid()->GetHost()->GetGridLineWidth();
+    return LineWidth(GetGrid(), GridLineWidth);
 }
 
 void TZuroRovaRow::SetGridLineWidth(uint8_t value) {
@@ -300,11 +314,7 @@ void TZuroRovaColumn::SetVisible(bool value) {
 }
 
 TColor TZuroRovaColumn::GetGridLineColor() const {
-    if (GridLineColor != clDefault) {
-        return GridLineColor;
-    }
-    const TZuroRova* grid = GetGrid();
-    return GetFixed() ? grid->FixedGridLineColor : grid->GridLineColor;
+    return LineColor(this, GridLineColor);
 }
 
 void TZuroRovaColumn::SetGridLineColor(TColor value) {
@@ -312,7 +322,7 @@ void TZuroRovaColumn::SetGridLineColor(TColor value) {
 }
 
 TColor TZuroRovaColumn::GetFixedRowsGridLineColor() const {
-    return FixedRowsGridLineColor != clDefault ? FixedRowsGridLineColor : GetGrid()->FixedGridLineColor;
+    return FixedLineColor(GetGrid(), FixedRowsGridLineColor);
 }
 
 void TZuroRovaColumn::SetFixedRowsGridLineColor(TColor value) {
@@ -320,7 +330,7 @@ void TZuroRovaColumn::SetFixedRowsGridLineColor(TColor value) {
 }
 
 int TZuroRovaColumn::GetGridLineWidth() const {
-    return GridLineWidth != 255 ? GridLineWidth : GetGrid()->GetHost()->GetGridLineWidth();
+    return LineWidth(GetGrid(), GridLineWidth);
 }
 
 void TZuroRovaColumn::SetGridLineWidth(uint8_t value) {
@@ -1423,9 +1433,17 @@ void TZuroRova::SetDefaultRowHeight(int value) {
 }
 
 void TZuroRova::EnableControls() {
-    if (updateCount_ > 0 && --updateCount_ == 0) {
-        host_->Invalidate();
+    if (updateCount_ == 0 || --updateCount_ != 0) {
+        return;
     }
+    // What changed under the lock may need other row heights.
+    if ((Options & (pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights)) != 0) {
+        for (int row = 0; row < GetRowCount(); ++row) {
+            host_->CheckedResizeRow(row);
+        }
+    }
+    host_->Invalidate();
+    host_->CheckAlwaysShowEditor();
 }
 
 WideString TZuroRova::AbsoluteCellFormat(int absCol, int absRow) const {
@@ -1476,8 +1494,16 @@ bool TZuroRova::CellWordWrap(int col, int row) const {
 }
 
 const TFont& TZuroRova::CellFont(int col, int row) const {
-    if (const TZuroRovaCell* cell = ReadCell(col, row)) {
+    const int32_t ac = ColumnAbsoluteNumber(col);
+    const int32_t ar = RowAbsoluteNumber(row);
+    if (const TZuroRovaCell* cell = ReadAbsoluteCell(ac, ar)) {
         return cell->CalcFont();
+    }
+    if (IsSpreadsheetHeading(ac, ar)) {
+        return Font;
+    }
+    if (const TZuroRovaColumn* column = ReadAbsoluteColumn(ac)) {
+        return column->CalcFont(row < fixedRows_);
     }
     return Font;
 }

@@ -370,6 +370,8 @@ public:
     bool IsFontStored(bool fixedRows) const { return !GetParentFont(fixedRows); }
     // Family A values are written to a stream only while own.
     bool IsFormatStored(bool fixedRows) const { return !GetParentFormat(fixedRows); }
+    bool IsHorizontalAlignmentStored(bool fixedRows) const { return !GetParentHorizontalAlignment(fixedRows); }
+    bool IsWordWrapStored(bool fixedRows) const { return !GetParentWordWrap(fixedRows); }
     bool IsColorStored(bool fixedRows) const { return !GetParentColor(fixedRows); }
     bool IsButtonColorStored(bool fixedRows) const {
         return (fixedRows ? FixedRows : Normal).ButtonColor != clDefault;
@@ -654,6 +656,8 @@ private:
     const TZuroRovaColumnValues* ColumnValues() const;
     bool IsFixedRowCell() const;
     bool IsHeadingRowCell() const;
+    // The position setters' common road.
+    void MoveTo(int32_t col, int32_t row);
     // After a span change: the selection learns the current cell again and
     // the cell, or with an outer border what touches it, is repainted.
     void SpanChanged(int32_t oldEndCol);

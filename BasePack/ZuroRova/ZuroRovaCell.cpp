@@ -976,32 +976,27 @@ void TZuroRovaCell::SetAddRows(uint16_t value) {
     SpanChanged(endCol);
 }
 
-void TZuroRovaCell::SetAbsoluteCol(int32_t value) {
+void TZuroRovaCell::MoveTo(int32_t col, int32_t row) {
     TZuroRova* grid = GetGrid();
     if (grid->Loading) {
-        grid->UsedCells->StorePosition(this, value, AbsoluteRow);
+        grid->UsedCells->StorePosition(this, col, row);
         return;
     }
-    if (!grid->Designing || value == AbsoluteNumber || value < 0 || value >= grid->GetColCount()) {
+    if (!grid->Designing || (col == AbsoluteNumber && row == AbsoluteRow) || col < 0 || row < 0 ||
+        col >= grid->GetColCount() || row >= grid->GetRowCount()) {
         return;
     }
-    if (grid->UsedCells->DesignReposition(AbsoluteNumber, AbsoluteRow, value, AbsoluteRow)) {
+    if (grid->UsedCells->DesignReposition(AbsoluteNumber, AbsoluteRow, col, row)) {
         AfterDesignMove(grid, grid->GetColCount() - 1, grid->GetRowCount() - 1);
     }
 }
 
+void TZuroRovaCell::SetAbsoluteCol(int32_t value) {
+    MoveTo(value, AbsoluteRow);
+}
+
 void TZuroRovaCell::SetAbsoluteRow(int32_t value) {
-    TZuroRova* grid = GetGrid();
-    if (grid->Loading) {
-        grid->UsedCells->StorePosition(this, AbsoluteNumber, value);
-        return;
-    }
-    if (!grid->Designing || value == AbsoluteRow || value < 0 || value >= grid->GetRowCount()) {
-        return;
-    }
-    if (grid->UsedCells->DesignReposition(AbsoluteNumber, AbsoluteRow, AbsoluteNumber, value)) {
-        AfterDesignMove(grid, grid->GetColCount() - 1, grid->GetRowCount() - 1);
-    }
+    MoveTo(AbsoluteNumber, value);
 }
 
 AnsiString TZuroRovaCell::GetA1Name() const {

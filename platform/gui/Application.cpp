@@ -1,8 +1,11 @@
 // TApplication: the program's message loop, its handling of exceptions
 // that escape message handlers, its hidden window, title, hint and help.
 
+#include "ComCtrlsPages.h"
 #include "Controls_p.h"
+#include "ActnList.h"
 #include "Forms.h"
+#include "Menus.h"
 #include "Forms_p.h"
 #include "GuiToolkit.h"
 #include "Services.h"
@@ -208,6 +211,12 @@ AnsiString GetLongHint(const AnsiString& hint) {
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner), title_(DefaultTitle()) {
     forms_internal::InstallMessageStep();
+    // A hovered menu item's hint is the application's hint line.
+    SetMenuHintSink([](const AnsiString& hint) {
+        if (TApplication* app = TheApplication()) {
+            app->SetHint(GetLongHint(hint));
+        }
+    });
 }
 
 TApplication::~TApplication() {
@@ -235,13 +244,25 @@ void TApplication::Initialize() {
 }
 
 void TApplication::Reset() {
-    // The forms the finished run left behind.
+    // The forms the finished run left behind go without calling into it:
+    // its handlers refer to what has ended.
+    for (int i = 0; i < ComponentCount(); ++i) {
+        if (auto* form = dynamic_cast<TCustomForm*>(Components(i))) {
+            form->OnDestroy = nullptr;
+            form->OnHide = nullptr;
+            form->OnClose = nullptr;
+            form->OnCloseQuery = nullptr;
+            form->OnActivate = nullptr;
+            form->OnDeactivate = nullptr;
+        }
+    }
     DestroyComponents();
     mainForm_ = nullptr;
     terminated_ = false;
     handling_ = false;
     showMainForm_ = true;
     hint_ = AnsiString();
+    hintControl_ = nullptr;
     helpFile_ = AnsiString();
     popupPos_ = POINT{0, 0};
     OnMessage = nullptr;
@@ -273,8 +294,8 @@ HWND TApplication::GetHandle() {
         wc.lpszClassName = kWindowClass;
         RegisterClassA(&wc);
     }
-    handle_ = CreateWindowExA(0, kWindowClass, title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                              nullptr, nullptr);
+    handle_ = CreateWindowExA(0, kWindowClass, title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                              nullptr, nullptr, nullptr);
     return handle_;
 }
 
@@ -296,6 +317,8 @@ void TApplication::SetHint(const AnsiString& hint) {
     hint_ = hint;
     if (OnHint) {
         OnHint(this);
+    } else {
+        OfferHintToStatusBars(hint);
     }
 }
 
@@ -333,12 +356,19 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Idle(const MSG&) {
-    SetHint(GetLongHint(HintOf(GetMouseControl())));
+    // Only a move to another control changes the hint, so a hint set by
+    // other means (a menu item under the mouse) stays while the mouse rests.
+    TControl* const mouseControl = GetMouseControl();
+    if (mouseControl != hintControl_) {
+        hintControl_ = mouseControl;
+        SetHint(GetLongHint(HintOf(mouseControl)));
+    }
     bool done = true;
     if (OnIdle) {
         OnIdle(this, done);
     }
     if (done) {
+        UpdateActionsOnIdle();
         WaitMessage();
     }
 }
@@ -445,7 +475,8 @@ bool TApplication::HelpCommand(UINT command, ULONG_PTR data) {
     THelpRequest request;
     // The active form's own help file, where it names one.
     const TCustomForm* active = Screen->GetActiveForm();
-    request.HelpFile = active != nullptr && !active->GetHelpFile().IsEmpty() ? active->GetHelpFile() : helpFile_;
+    request.HelpFile =
+        active != nullptr && !active->GetHelpFile().IsEmpty() ? active->GetHelpFile() : helpFile_;
     request.Command = command;
     request.Data = data;
     request.PopupPos = popupPos_;
@@ -481,7 +512,8 @@ void TApplication::Minimize() {
 }
 
 void TApplication::Restore() {
-    if (mainForm_ != nullptr && mainForm_->HandleAllocated() && IsIconic(mainForm_->GetWindowHandle())) {
+    if (mainForm_ != nullptr && mainForm_->HandleAllocated() &&
+        IsIconic(mainForm_->GetWindowHandle())) {
         ShowWindow(mainForm_->GetWindowHandle(), SW_RESTORE);
     }
 }

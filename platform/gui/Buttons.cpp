@@ -165,9 +165,32 @@ void TButtonGlyph::SetNumGlyphs(TNumGlyphs value) {
     }
 }
 
-void TButtonGlyph::Layout(TCanvas* canvas, const TRect& client, const AnsiString& caption,
-                          TButtonLayout layout, int margin, int spacing, TPoint& glyphAt,
-                          TRect& textRect) {
+void TButtonGlyph::SetLayout(TButtonLayout value) {
+    if (value != layout_) {
+        layout_ = value;
+        Changed();
+    }
+}
+
+void TButtonGlyph::SetMargin(int value) {
+    if (value != margin_ && value >= -1) {
+        margin_ = value;
+        Changed();
+    }
+}
+
+void TButtonGlyph::SetSpacing(int value) {
+    if (value != spacing_ && value >= -1) {
+        spacing_ = value;
+        Changed();
+    }
+}
+
+void TButtonGlyph::Place(TCanvas* canvas, const TRect& client, const AnsiString& caption,
+                         TPoint& glyphAt, TRect& textRect) {
+    const TButtonLayout layout = layout_;
+    int margin = margin_;
+    int spacing = spacing_;
     const bool hasGlyph = !glyph_->GetEmpty();
     const int gw = hasGlyph ? glyph_->GetWidth() / numGlyphs_ : 0;
     const int gh = hasGlyph ? glyph_->GetHeight() : 0;
@@ -261,10 +284,10 @@ void TButtonGlyph::DrawGlyph(TCanvas* canvas, TPoint at, TButtonState state) {
 }
 
 void TButtonGlyph::Draw(TCanvas* canvas, const TRect& client, const AnsiString& caption,
-                        TButtonLayout layout, int margin, int spacing, TButtonState state) {
+                        TButtonState state) {
     TPoint glyphAt;
     TRect textRect;
-    Layout(canvas, client, caption, layout, margin, spacing, glyphAt, textRect);
+    Place(canvas, client, caption, glyphAt, textRect);
     DrawGlyph(canvas, glyphAt, state);
     if (caption.IsEmpty()) {
         return;
@@ -286,26 +309,25 @@ void TButtonGlyph::Draw(TCanvas* canvas, const TRect& client, const AnsiString& 
 }
 
 // ---------------------------------------------------------------------------
-// TBitBtn
+// TGlyphProperties
 
-TBitBtn::TBitBtn(TComponent* owner) : TButton(owner), glyph_(std::make_unique<TButtonGlyph>()) {
-    glyph_->OnChange = [this](TObject*) { Invalidate(); };
+TGlyphProperties::TGlyphProperties(std::function<void()> changed)
+    : glyph_(std::make_unique<TButtonGlyph>()) {
+    glyph_->OnChange = [changed = std::move(changed)](TObject*) { changed(); };
 }
 
-TBitBtn::~TBitBtn() {
+TGlyphProperties::~TGlyphProperties() {
     glyph_->OnChange = nullptr;
 }
+
+// ---------------------------------------------------------------------------
+// TBitBtn
+
+TBitBtn::TBitBtn(TComponent* owner) : TButton(owner), TGlyphProperties([this] { Invalidate(); }) {}
 
 void TBitBtn::CreateParams(TCreateParams& params) {
     TButton::CreateParams(params);
     params.Style = (params.Style & ~BS_TYPEMASK) | BS_OWNERDRAW;
-}
-
-void TBitBtn::SetGlyph(const TBitmap* glyph) {
-    glyph_->SetGlyph(glyph);
-    if (kind_ != bkCustom) {
-        kind_ = bkCustom;
-    }
 }
 
 void TBitBtn::SetKind(TBitBtnKind value) {
@@ -319,32 +341,11 @@ void TBitBtn::SetKind(TBitBtnKind value) {
         SetCaption(info.caption);
         SetModalResult(info.result);
         const std::unique_ptr<TBitmap> glyph = KindGlyph(value);
-        glyph_->SetGlyph(glyph.get());
-        glyph_->SetNumGlyphs(1);
+        Glyph().SetGlyph(glyph.get());
+        Glyph().SetNumGlyphs(1);
     }
     kind_ = value;
     Invalidate();
-}
-
-void TBitBtn::SetLayout(TButtonLayout value) {
-    if (value != layout_) {
-        layout_ = value;
-        Invalidate();
-    }
-}
-
-void TBitBtn::SetMargin(int value) {
-    if (value != margin_ && value >= -1) {
-        margin_ = value;
-        Invalidate();
-    }
-}
-
-void TBitBtn::SetSpacing(int value) {
-    if (value != spacing_ && value >= -1) {
-        spacing_ = value;
-        Invalidate();
-    }
 }
 
 void TBitBtn::ActiveChanged() {
@@ -352,6 +353,13 @@ void TBitBtn::ActiveChanged() {
 }
 
 void TBitBtn::Click() {
+    if (kind_ == bkClose) {
+        // A Close button closes its form, as the close box does.
+        if (TCustomForm* form = GetParentForm(this)) {
+            form->Close();
+            return;
+        }
+    }
     if (kind_ == bkHelp) {
         // The help of the nearest control that has a context.
         for (TControl* c = this; c != nullptr; c = c->GetParent()) {
@@ -393,8 +401,7 @@ void TBitBtn::DrawItem(const DRAWITEMSTRUCT& item) {
     TCanvas canvas;
     canvas.SetHandle(dc);
     canvas.GetFont()->Assign(font_.get());
-    glyph_->Draw(&canvas, content, GetCaption(), layout_, margin_, spacing_,
-                 disabled ? bsDisabled : (down ? bsDown : bsUp));
+    Glyph().Draw(&canvas, content, GetCaption(), disabled ? bsDisabled : (down ? bsDown : bsUp));
     canvas.SetHandle(nullptr);
     if (focused) {
         TRect f = item.rcItem;
@@ -422,40 +429,10 @@ void TBitBtn::Dispatch(TMessage& m) {
 // TSpeedButton
 
 TSpeedButton::TSpeedButton(TComponent* owner)
-    : TGraphicControl(owner), glyph_(std::make_unique<TButtonGlyph>()) {
+    : TGraphicControl(owner), TGlyphProperties([this] { Invalidate(); }) {
     ControlStyle = TControlStyle{csCaptureMouse, csDoubleClicks};
     width_ = 23;
     height_ = 22;
-    glyph_->OnChange = [this](TObject*) { Invalidate(); };
-}
-
-TSpeedButton::~TSpeedButton() {
-    glyph_->OnChange = nullptr;
-}
-
-void TSpeedButton::SetGlyph(const TBitmap* glyph) {
-    glyph_->SetGlyph(glyph);
-}
-
-void TSpeedButton::SetLayout(TButtonLayout value) {
-    if (value != layout_) {
-        layout_ = value;
-        Invalidate();
-    }
-}
-
-void TSpeedButton::SetMargin(int value) {
-    if (value != margin_ && value >= -1) {
-        margin_ = value;
-        Invalidate();
-    }
-}
-
-void TSpeedButton::SetSpacing(int value) {
-    if (value != spacing_ && value >= -1) {
-        spacing_ = value;
-        Invalidate();
-    }
 }
 
 void TSpeedButton::SetFlat(bool value) {
@@ -606,7 +583,7 @@ void TSpeedButton::Paint() {
         Offset(content, 1, 1);
     }
     canvas->GetFont()->Assign(font_.get());
-    glyph_->Draw(canvas, content, GetCaption(), layout_, margin_, spacing_, state_);
+    Glyph().Draw(canvas, content, GetCaption(), state_);
 }
 
 void TSpeedButton::Dispatch(TMessage& m) {

@@ -7,6 +7,7 @@
 
 #include "StdCtrlsButtons.h"
 
+#include <functional>
 #include <memory>
 
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
@@ -38,16 +39,23 @@ public:
     // 1 to 4.
     TNumGlyphs GetNumGlyphs() const { return numGlyphs_; }
     void SetNumGlyphs(TNumGlyphs value);
+    TButtonLayout GetLayout() const { return layout_; }
+    void SetLayout(TButtonLayout value);
+    // -1: centred.
+    int GetMargin() const { return margin_; }
+    void SetMargin(int value);
+    // -1: equal gaps.
+    int GetSpacing() const { return spacing_; }
+    void SetSpacing(int value);
 
     // Draws into client (already moved for a pressed look): the glyph and
-    // the caption placed by layout, margin (-1: centred) and spacing (-1:
-    // equal gaps), each for state; the caption's "&" letter underlined.
-    void Draw(TCanvas* canvas, const TRect& client, const AnsiString& caption, TButtonLayout layout,
-              int margin, int spacing, TButtonState state);
+    // the caption placed by layout, margin and spacing, each for state; the
+    // caption's "&" letter underlined.
+    void Draw(TCanvas* canvas, const TRect& client, const AnsiString& caption, TButtonState state);
 
     // Where Draw puts the glyph's top-left and the caption's rectangle.
-    void Layout(TCanvas* canvas, const TRect& client, const AnsiString& caption,
-                TButtonLayout layout, int margin, int spacing, TPoint& glyphAt, TRect& textRect);
+    void Place(TCanvas* canvas, const TRect& client, const AnsiString& caption, TPoint& glyphAt,
+               TRect& textRect);
 
     TNotifyEvent OnChange;
 
@@ -57,27 +65,43 @@ private:
 
     std::unique_ptr<TBitmap> glyph_;
     TNumGlyphs numGlyphs_ = 1;
+    TButtonLayout layout_ = blGlyphLeft;
+    int margin_ = -1;
+    int spacing_ = 4;
+};
+
+// The glyph's properties, as TBitBtn and TSpeedButton both publish them.
+class TGlyphProperties {
+public:
+    TBitmap* GetGlyph() const { return glyph_->GetGlyph(); }
+    void SetGlyph(const TBitmap* glyph) { glyph_->SetGlyph(glyph); }
+    TNumGlyphs GetNumGlyphs() const { return glyph_->GetNumGlyphs(); }
+    void SetNumGlyphs(TNumGlyphs value) { glyph_->SetNumGlyphs(value); }
+    TButtonLayout GetLayout() const { return glyph_->GetLayout(); }
+    void SetLayout(TButtonLayout value) { glyph_->SetLayout(value); }
+    int GetMargin() const { return glyph_->GetMargin(); }
+    void SetMargin(int value) { glyph_->SetMargin(value); }
+    int GetSpacing() const { return glyph_->GetSpacing(); }
+    void SetSpacing(int value) { glyph_->SetSpacing(value); }
+
+protected:
+    // changed runs after every change of the glyph or its placing.
+    explicit TGlyphProperties(std::function<void()> changed);
+    ~TGlyphProperties();
+    TButtonGlyph& Glyph() const { return *glyph_; }
+
+private:
+    std::unique_ptr<TButtonGlyph> glyph_;
 };
 
 // A push button with a glyph. Kind sets caption, modal result, Default or
 // Cancel and a glyph of its own; bkHelp asks for the help of its context.
-class TBitBtn : public TButton {
+class TBitBtn : public TButton, public TGlyphProperties {
 public:
     explicit TBitBtn(TComponent* owner);
-    ~TBitBtn() override;
 
-    TBitmap* GetGlyph() const { return glyph_->GetGlyph(); }
-    void SetGlyph(const TBitmap* glyph);
-    TNumGlyphs GetNumGlyphs() const { return glyph_->GetNumGlyphs(); }
-    void SetNumGlyphs(TNumGlyphs value) { glyph_->SetNumGlyphs(value); }
     TBitBtnKind GetKind() const { return kind_; }
     void SetKind(TBitBtnKind value);
-    TButtonLayout GetLayout() const { return layout_; }
-    void SetLayout(TButtonLayout value);
-    int GetMargin() const { return margin_; }
-    void SetMargin(int value);
-    int GetSpacing() const { return spacing_; }
-    void SetSpacing(int value);
     // Kept; every style draws alike.
     TButtonStyle GetStyle() const { return style_; }
     void SetStyle(TButtonStyle value) { style_ = value; }
@@ -92,11 +116,7 @@ protected:
 private:
     void DrawItem(const DRAWITEMSTRUCT& item);
 
-    std::unique_ptr<TButtonGlyph> glyph_;
     TBitBtnKind kind_ = bkCustom;
-    TButtonLayout layout_ = blGlyphLeft;
-    int margin_ = -1;
-    int spacing_ = 4;
     TButtonStyle style_ = bsAutoDetect;
 };
 
@@ -104,10 +124,9 @@ private:
 // releases the other buttons of its group in the same parent; without
 // AllowAllUp the last one down stays down. Flat buttons show a frame only
 // under the mouse or while down.
-class TSpeedButton : public TGraphicControl {
+class TSpeedButton : public TGraphicControl, public TGlyphProperties {
 public:
     explicit TSpeedButton(TComponent* owner);
-    ~TSpeedButton() override;
 
     int GetGroupIndex() const { return groupIndex_; }
     void SetGroupIndex(int value);
@@ -117,16 +136,6 @@ public:
     void SetAllowAllUp(bool value);
     bool GetFlat() const { return flat_; }
     void SetFlat(bool value);
-    TBitmap* GetGlyph() const { return glyph_->GetGlyph(); }
-    void SetGlyph(const TBitmap* glyph);
-    TNumGlyphs GetNumGlyphs() const { return glyph_->GetNumGlyphs(); }
-    void SetNumGlyphs(TNumGlyphs value) { glyph_->SetNumGlyphs(value); }
-    TButtonLayout GetLayout() const { return layout_; }
-    void SetLayout(TButtonLayout value);
-    int GetMargin() const { return margin_; }
-    void SetMargin(int value);
-    int GetSpacing() const { return spacing_; }
-    void SetSpacing(int value);
     // What the button shows now.
     TButtonState GetState() const { return state_; }
 
@@ -141,7 +150,6 @@ private:
     void ReleaseGroup();
     bool Inside(int x, int y) const;
 
-    std::unique_ptr<TButtonGlyph> glyph_;
     int groupIndex_ = 0;
     bool down_ = false;
     bool allowAllUp_ = false;
@@ -149,7 +157,4 @@ private:
     bool dragging_ = false;
     bool mouseInControl_ = false;
     TButtonState state_ = bsUp;
-    TButtonLayout layout_ = blGlyphLeft;
-    int margin_ = -1;
-    int spacing_ = 4;
 };

@@ -85,7 +85,8 @@ void TCheckListBox::DrawItemMessage(DRAWITEMSTRUCT& item) {
     if (index >= 0 && index < Count()) {
         // The item's own colour behind the box, then the box.
         HBRUSH back = CreateSolidBrush(ColorToRGB(GetColor()));
-        RECT square(item.rcItem.Left, item.rcItem.Top, item.rcItem.Left + width, item.rcItem.Bottom);
+        RECT square(item.rcItem.Left, item.rcItem.Top, item.rcItem.Left + width,
+                    item.rcItem.Bottom);
         FillRect(item.hDC, &square, back);
         DeleteObject(back);
         const int size = std::min(13, std::max(1, width - 2));

@@ -3,9 +3,7 @@
 // box drawn before their text. The user toggles a box with a click on it or
 // with Space; OnClickCheck follows. Setting Checked or State fires nothing.
 
-#include "StdCtrlsText.h"
-
-enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+#include "StdCtrls.h"
 
 class TCheckListBox : public TCustomListBox {
 public:

@@ -5,9 +5,39 @@
 #include "Controls_p.h"
 #include "Forms.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The controls whose mouse message is being handled. A handler may free its
+// control (a list box's OnClick runs inside the press); the control's
+// destructor marks its frames, and the handling stops without touching it.
+struct MouseFrame {
+    TControl* control;
+    bool destroyed = false;
+};
+
+std::vector<MouseFrame*>& MouseFrames() {
+    static std::vector<MouseFrame*> frames;
+    return frames;
+}
+
+class MouseGuard {
+public:
+    explicit MouseGuard(TControl* control) : frame_{control} { MouseFrames().push_back(&frame_); }
+    ~MouseGuard() {
+        auto& frames = MouseFrames();
+        frames.erase(std::find(frames.begin(), frames.end(), &frame_));
+    }
+    MouseGuard(const MouseGuard&) = delete;
+    MouseGuard& operator=(const MouseGuard&) = delete;
+    bool Gone() const { return frame_.destroyed; }
+
+private:
+    MouseFrame frame_;
+};
 
 TShiftState KeysToShiftState(WPARAM keys) {
     TShiftState s;
@@ -42,7 +72,13 @@ TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_uniqu
 
 TControl::~TControl() {
     ComponentState << csDestroying;
+    for (MouseFrame* frame : MouseFrames()) {
+        if (frame->control == this) {
+            frame->destroyed = true;
+        }
+    }
     font_->OnChange = nullptr;
+    ReleaseLinks();
     controls_internal::Forget(this);
     if (parent_ != nullptr) {
         parent_->RemoveControl(this);
@@ -122,7 +158,7 @@ void TControl::Dispatch(TMessage& m) {
         }
         if (handled) {
             m.Result = 1;
-        } else {
+        } else if (!ShowPopupMenu(m)) {
             DefaultHandler(m);
         }
         break;
@@ -220,10 +256,14 @@ void TControl::ChangeMessage(TMessage& m) {
 // The mouse
 
 void TControl::MouseMessage(TMessage& m) {
+    const MouseGuard guard(this);
     switch (m.Msg) {
     case WM_LBUTTONDOWN:
         SendCancelMode();
         DefaultHandler(m);
+        if (guard.Gone()) {
+            return;
+        }
         if (ControlStyle.Contains(csCaptureMouse)) {
             SetMouseCapture(true);
         }
@@ -235,26 +275,41 @@ void TControl::MouseMessage(TMessage& m) {
     case WM_LBUTTONDBLCLK:
         SendCancelMode();
         DefaultHandler(m);
+        if (guard.Gone()) {
+            return;
+        }
         if (ControlStyle.Contains(csCaptureMouse)) {
             SetMouseCapture(true);
         }
         if (ControlStyle.Contains(csClickEvents)) {
             DblClick();
+            if (guard.Gone()) {
+                return;
+            }
         }
         DoMouseDown(m, mbLeft, TShiftState{ssDouble});
         break;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
         DefaultHandler(m);
+        if (guard.Gone()) {
+            return;
+        }
         DoMouseDown(m, mbRight, m.Msg == WM_RBUTTONDBLCLK ? TShiftState{ssDouble} : TShiftState{});
         break;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
         DefaultHandler(m);
+        if (guard.Gone()) {
+            return;
+        }
         DoMouseDown(m, mbMiddle, m.Msg == WM_MBUTTONDBLCLK ? TShiftState{ssDouble} : TShiftState{});
         break;
     case WM_LBUTTONUP: {
         DefaultHandler(m);
+        if (guard.Gone()) {
+            return;
+        }
         if (ControlStyle.Contains(csCaptureMouse)) {
             SetMouseCapture(false);
         }
@@ -263,6 +318,9 @@ void TControl::MouseMessage(TMessage& m) {
             const TPoint p(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
             if (GetClientRect().Contains(p)) {
                 Click();
+                if (guard.Gone()) {
+                    return;
+                }
             }
         }
         DoMouseUp(m, mbLeft);
@@ -270,14 +328,23 @@ void TControl::MouseMessage(TMessage& m) {
     }
     case WM_RBUTTONUP:
         DefaultHandler(m);
+        if (guard.Gone()) {
+            return;
+        }
         DoMouseUp(m, mbRight);
         break;
     case WM_MBUTTONUP:
         DefaultHandler(m);
+        if (guard.Gone()) {
+            return;
+        }
         DoMouseUp(m, mbMiddle);
         break;
     case WM_MOUSEMOVE:
         DefaultHandler(m);
+        if (guard.Gone()) {
+            return;
+        }
         if (!ControlStyle.Contains(csNoStdEvents)) {
             MouseMove(KeysToShiftState(m.WParam), GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
         }
@@ -365,6 +432,9 @@ void TControl::SetMouseCapture(bool capture) {
 }
 
 void TControl::Click() {
+    if (ClickAction()) {
+        return;
+    }
     if (OnClick) {
         OnClick(this);
     }

@@ -493,6 +493,9 @@ inline constexpr DWORD STATE_SYSTEM_FOCUSABLE = 0x00100000;
 
 class TWinControl;
 class TCustomForm;
+class TBasicAction;
+class TControlActionLink;
+class TPopupMenu;
 
 // ---------------------------------------------------------------------------
 // TControl
@@ -608,9 +611,23 @@ public:
     // Whether this control has a window of its own.
     virtual bool IsWindowed() const { return false; }
 
+    // The action whose caption, state and execution the control takes on.
+    TBasicAction* GetAction() const;
+    void SetAction(TBasicAction* action);
+    // The action's update.
+    void InitiateAction();
+    // The menu WM_CONTEXTMENU shows when it is set to pop up by itself.
+    TPopupMenu* GetPopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* menu);
+
 protected:
     friend class TWinControl;
     friend class TCustomForm;
+    friend class TPopupMenu;
+    friend class TControlActionLink;
+
+    virtual void ActionChange(TObject* sender, bool checkDefaults);
+    TControlActionLink* GetActionLink() const { return actionLink_; }
 
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
@@ -658,6 +675,14 @@ private:
     void DoMouseUp(TMessage& m, TMouseButton button);
     void MouseMessage(TMessage& m);
     void ChangeMessage(TMessage& m);
+    // True when the action ran in place of OnClick.
+    bool ClickAction();
+    // True when the popup menu took WM_CONTEXTMENU.
+    bool ShowPopupMenu(TMessage& m);
+    void ReleaseLinks();
+
+    TControlActionLink* actionLink_ = nullptr; // owned
+    TPopupMenu* popupMenu_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,13 @@ void EnsureClass(TCreateParams& params, WNDPROC& defaultProc);
 // the screen-wide cursor (crDefault for none).
 bool ScreenCursorSlot(TCursor index, HCURSOR& cursor);
 TCursor ScreenCursor();
+// Runs work with csCustomPaint in the control's state (taken out again
+// also when work throws).
+void WithCustomPaint(TControlState& state, const std::function<void()>& work);
+// A control's own painting: `paint` draws on `canvas` over `dc` with the
+// control's font and colour.
+void PaintOnCanvas(TControlCanvas& canvas, HDC dc, const TFont* font, TColor color,
+                   TControlState& state, const std::function<void()>& paint);
 // Creates a control's window with an id of its own, so that owner draw finds
 // it by id (WM_MEASUREITEM names no window) already while it is created.
 HWND CreateWithOwnId(const TCreateParams& params);

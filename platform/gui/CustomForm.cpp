@@ -5,6 +5,7 @@
 #include "Controls_p.h"
 #include "Forms.h"
 #include "Forms_p.h"
+#include "Menus.h"
 
 namespace {
 
@@ -48,13 +49,15 @@ TCustomForm::~TCustomForm() {
     if (TScreen* screen = forms_internal::ExistingScreen()) {
         screen->RemoveForm(this);
     }
-    if (TApplication* app = forms_internal::ExistingApplication(); app != nullptr && app->mainForm_ == this) {
+    if (TApplication* app = forms_internal::ExistingApplication();
+        app != nullptr && app->mainForm_ == this) {
         app->mainForm_ = nullptr;
     }
     if (focusedForm == this) {
         focusedForm = nullptr;
     }
     ComponentState << csDestroying;
+    SetMenu(nullptr);
     activeControl_ = nullptr;
     focusedControl_ = nullptr;
     canvas_->FreeHandle();
@@ -115,10 +118,18 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     params.WinClassName = "TForm";
 }
 
+void TCustomForm::CreateWnd() {
+    TWinControl::CreateWnd();
+    if (menu_ != nullptr && HandleAllocated()) {
+        ::SetMenu(GetWindowHandle(), menu_->GetHandle());
+    }
+}
+
 void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
     if (style != borderStyle_) {
         borderStyle_ = style;
         RecreateWnd();
+        KeepBuiltClientSize();
     }
 }
 
@@ -206,6 +217,9 @@ bool TCustomForm::SendFocusMessage(TWinControl* control, UINT msg) {
 bool TCustomForm::SetFocusedControl(TWinControl* control) {
     ++focusCount;
     activeControl_ = control != this ? control : nullptr;
+    if (activeControl_ != nullptr) {
+        activeControl_->FreeNotification(this);
+    }
     if (control->ControlState.Contains(csFocusing)) {
         return false;
     }
@@ -271,7 +285,7 @@ bool TCustomForm::IsShortCut(TWMKey& message) {
     if (OnShortCut) {
         OnShortCut(message, handled);
     }
-    return handled;
+    return handled || MenuAndActionShortCut(this, message);
 }
 
 // ---------------------------------------------------------------------------
@@ -281,6 +295,20 @@ void TCustomForm::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case WM_CLOSE:
         Close();
+        return;
+    case WM_SIZE:
+        // The state of a shown form follows the desktop's minimising and
+        // maximising too; a hidden one keeps the state asked for.
+        if (HandleAllocated() && IsWindowVisible(GetWindowHandle())) {
+            windowState_ = m.WParam == SIZE_MINIMIZED   ? wsMinimized
+                           : m.WParam == SIZE_MAXIMIZED ? wsMaximized
+                                                        : wsNormal;
+        }
+        TWinControl::Dispatch(m);
+        return;
+    case WM_PAINT:
+        // The form paints itself (OnPaint) before its windowless children.
+        controls_internal::WithCustomPaint(ControlState, [&] { TWinControl::Dispatch(m); });
         return;
     case CM_VISIBLECHANGED:
         // While building, Visible is only noted: the form shows once built.
@@ -296,7 +324,16 @@ void TCustomForm::Dispatch(TMessage& m) {
         } else {
             DoHide();
         }
-        TWinControl::Dispatch(m);
+        {
+            // Showing sizes the window; the state asked for while hidden holds.
+            const TWindowState wanted = windowState_;
+            TWinControl::Dispatch(m);
+            if (m.WParam != 0 && parent_ == nullptr && HandleAllocated() &&
+                IsWindowVisible(GetWindowHandle())) {
+                windowState_ = wanted;
+                ApplyWindowState();
+            }
+        }
         return;
     case WM_ACTIVATE:
         SetActive(LOWORD(m.WParam) != WA_INACTIVE);
@@ -349,7 +386,8 @@ void TCustomForm::Dispatch(TMessage& m) {
             context = static_cast<int>(info->dwContextId);
         }
         if (context != 0) {
-            InvokeHelp(context);
+            // Through the application, which knows the help file.
+            Application->HelpContext(context);
         }
         m.Result = 1;
         return;

@@ -1,8 +1,8 @@
 // The dialog services: the program's (message dialogs of the layer, the
 // toolkit's file, colour and font dialogs) and the scripted one of tests.
 
+#include "Forms.h"
 #include "LayerInternal.h"
-#include "MessageWindow_p.h"
 #include "Services.h"
 
 #include <QByteArray>
@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -67,9 +68,10 @@ int RunToolkitDialog(QDialog& dialog, const char* loop) {
     return dialog.exec();
 }
 
-AnsiString JoinedButtons(TMsgDlgButtons buttons) {
+// In the order the dialog shows them.
+AnsiString JoinedButtons(const TMessageRequest& request) {
     AnsiString joined;
-    for (TMsgDlgBtn b : ButtonRow(buttons)) {
+    for (TMsgDlgBtn b : request.Order.empty() ? ButtonRow(request.Buttons) : request.Order) {
         if (!joined.IsEmpty()) {
             joined += ",";
         }
@@ -85,7 +87,8 @@ AnsiString JoinedButtons(TMsgDlgButtons buttons) {
 
 int DesktopDialogs::Message(const TMessageRequest& request) {
     winlayer::RequireUIThread("MessageDlg");
-    return RunMessageWindow(request);
+    const std::unique_ptr<TForm> dialog(CreateMessageDialog(request));
+    return dialog->ShowModal();
 }
 
 bool DesktopDialogs::ChooseFiles(TFileRequest& request) {
@@ -246,7 +249,7 @@ ScriptedDialogs::Reply ScriptedDialogs::Take(const AnsiString& title, const Ansi
 int ScriptedDialogs::Message(const TMessageRequest& request) {
     const Reply r = Take(request.Title, request.Text);
     log.push_back(
-        {"message", request.Title, request.Text, JoinedButtons(request.Buttons), r.result});
+        {"message", request.Title, request.Text, JoinedButtons(request), r.result});
     return r.result;
 }
 

@@ -3,12 +3,12 @@
 
 #include "Dialogs.h"
 
+#include "Forms.h"
 #include "Services.h"
 #include "UIThread.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include <sys/stat.h>
@@ -46,16 +46,6 @@ const ButtonInfo& Info(TMsgDlgBtn button) {
     return kButtons[2];
 }
 
-std::mutex& TitleMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-AnsiString& SetTitle() {
-    static AnsiString title;
-    return title;
-}
-
 AnsiString ExecutableBaseName() {
     std::string path(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -63,7 +53,12 @@ AnsiString ExecutableBaseName() {
         return AnsiString(program_invocation_short_name);
     }
     path.resize(static_cast<std::size_t>(n));
-    return AnsiString(path.substr(path.rfind('/') + 1));
+    std::string base = path.substr(path.rfind('/') + 1);
+    // Without its extension, as the application's own title.
+    if (const std::size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) {
+        base.erase(dot);
+    }
+    return AnsiString(base);
 }
 
 AnsiString Trimmed(const std::string& text) {
@@ -123,17 +118,14 @@ AnsiString DialogCaption(TMsgDlgType type) {
     return ApplicationTitle();
 }
 
+// The application's Title is the one title of the program.
 AnsiString ApplicationTitle() {
-    std::lock_guard<std::mutex> lock(TitleMutex());
-    if (SetTitle().IsEmpty()) {
-        return ExecutableBaseName();
-    }
-    return SetTitle();
+    const AnsiString title = Application->GetTitle();
+    return title.IsEmpty() ? ExecutableBaseName() : title;
 }
 
 void SetApplicationTitle(const AnsiString& title) {
-    std::lock_guard<std::mutex> lock(TitleMutex());
-    SetTitle() = title;
+    Application->SetTitle(title.IsEmpty() ? ExecutableBaseName() : title);
 }
 
 int MessageDlgPos(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext,
@@ -186,6 +178,7 @@ TMessageRequest MessageBoxRequest(const char* text, const char* caption, UINT ty
     for (TMsgDlgBtn b : order) {
         request.Buttons << b;
     }
+    request.Order = order;
     switch (type & MB_ICONMASK) {
     case MB_ICONHAND:
         request.Type = mtError;
@@ -363,4 +356,23 @@ void ConnectServices() {
         request.Buttons = {mbOK};
         GetDialogService()->Message(request);
     });
+    // The application's box for an exception: the dialog service's error
+    // box, unless a box of the program's own is in place.
+    TExceptionBoxFunction box = SetExceptionBoxFunction(nullptr);
+    if (!box) {
+        box = [](const AnsiString& title, const AnsiString& text) {
+            GetDialogService()->Message(
+                MessageBoxRequest(text.c_str(), title.c_str(), MB_OK | MB_ICONERROR));
+        };
+    }
+    SetExceptionBoxFunction(std::move(box));
+    // The sound service sounds the layer's beeps. Off the UI thread (a
+    // program that draws before it shows windows) Application->Initialize
+    // connects it later.
+    if (IsVCLThread()) {
+        const SoundFunction sound = SetSoundFunction(ServiceMessageBeep);
+        if (sound != nullptr && sound != ServiceMessageBeep) {
+            SetSoundFunction(sound);
+        }
+    }
 }

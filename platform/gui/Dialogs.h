@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+class TForm;
+
 // ---------------------------------------------------------------------------
 // Modal results: what a dialog's buttons answer.
 
@@ -61,6 +63,9 @@ struct TMessageRequest {
     AnsiString Text;
     TMsgDlgType Type = mtCustom;
     TMsgDlgButtons Buttons;
+    // The buttons in the order a box shows them; empty: the class library's
+    // order (ButtonRow).
+    std::vector<TMsgDlgBtn> Order;
     // The button Return presses; without one, OK, else Yes, else the first.
     bool HasDefault = false;
     TMsgDlgBtn Default = mbOK;
@@ -74,6 +79,20 @@ struct TMessageRequest {
 int MessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
 int MessageDlgPos(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext,
                   int x, int y);
+
+// The message dialog as a form of the layer's, owned by the application
+// and freed by the caller: a bsDialog, poScreenCenter form captioned by its
+// type ("Warning", "Error", "Information", "Confirm"; a custom dialog the
+// application's title) holding the TImage "Image" with the type's picture,
+// the word-wrapped TLabel "Message" and one TButton per button in a
+// centred row, named "Yes", "No", "OK", ... and captioned "&Yes", "&No",
+// "OK", ... with their modal results. Return presses OK, else Yes, else
+// the first button; Escape and the close box Cancel, else No, else OK;
+// Help asks for the dialog's HelpContext and leaves it open.
+TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
+// The dialog a request describes: its title, default button, help context
+// and place (-1 centres it).
+TForm* CreateMessageDialog(const TMessageRequest& request);
 
 // The application's title, which custom dialogs and boxes without a caption
 // show: the executable's base name unless a title was set. An empty title

@@ -2,6 +2,7 @@
 // client sizes, scaling, position, showing, closing, modality, release and
 // painting.
 
+#include "Controls_p.h"
 #include "Forms.h"
 #include "Forms_p.h"
 
@@ -14,7 +15,7 @@ namespace {
 // NewForm and CreateForm mark the next form or frame they construct.
 thread_local int pendingBuilds = 0;
 
-BOOL CALLBACK_DisableOthers(HWND hwnd, LPARAM param) {
+BOOL CollectEnabledWindow(HWND hwnd, LPARAM param) {
     auto* list = reinterpret_cast<std::vector<HWND>*>(param);
     if (hwnd != list->front() && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
         list->push_back(hwnd);
@@ -27,6 +28,19 @@ TPoint Clamp(int x, int y, int width, int height, const TRect& area) {
     x = std::max(area.Left, std::min(x, area.Right - width));
     y = std::max(area.Top, std::min(y, area.Bottom - height));
     return TPoint(x, y);
+}
+
+// A form's event: what it throws goes to the application, and what the
+// form was doing goes on.
+void Fire(const TNotifyEvent& event, TCustomForm* form) {
+    if (!event) {
+        return;
+    }
+    try {
+        event(form);
+    } catch (...) {
+        Application->HandleException(form);
+    }
 }
 
 } // namespace
@@ -64,16 +78,14 @@ bool ConsumeBuild() {
 // Building and destroying
 
 void TCustomForm::AfterConstruction() {
+    if (created_) {
+        return;
+    }
+    created_ = true;
     if (building_) {
         building_ = false;
         ComponentState >> csLoading;
         Loaded();
-        if (clientWidth_ >= 0) {
-            TControl::SetClientWidth(clientWidth_);
-        }
-        if (clientHeight_ >= 0) {
-            TControl::SetClientHeight(clientHeight_);
-        }
         if (scaled_) {
             const int ppi = Screen->GetPixelsPerInch();
             if (ppi != pixelsPerInch_) {
@@ -100,25 +112,11 @@ void TCustomForm::BeforeDestruction() {
 }
 
 void TCustomForm::DoCreate() {
-    if (!OnCreate) {
-        return;
-    }
-    try {
-        OnCreate(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    Fire(OnCreate, this);
 }
 
 void TCustomForm::DoDestroy() {
-    if (!OnDestroy) {
-        return;
-    }
-    try {
-        OnDestroy(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    Fire(OnDestroy, this);
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
@@ -141,6 +139,7 @@ void TCustomForm::SetBorderIcons(TBorderIcons icons) {
     if (!(icons == borderIcons_)) {
         borderIcons_ = icons;
         RecreateWnd();
+        KeepBuiltClientSize();
     }
 }
 
@@ -152,14 +151,14 @@ void TCustomForm::SetFormStyle(TFormStyle style) {
     formStyle_ = style;
     if (HandleAllocated() && parent_ == nullptr && (wasOnTop || style == fsStayOnTop)) {
         // The window stays what it is; only its band in the z-order changes.
-        SetWindowPos(GetWindowHandle(), style == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetWindowPos(GetWindowHandle(), style == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,
+                     0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
 
 TWindowState TCustomForm::GetWindowState() {
-    if (!HandleAllocated()) {
-        return wsNormal;
+    if (!HandleAllocated() || !IsWindowVisible(GetWindowHandle())) {
+        return windowState_;
     }
     if (IsIconic(GetWindowHandle())) {
         return wsMinimized;
@@ -168,38 +167,75 @@ TWindowState TCustomForm::GetWindowState() {
 }
 
 void TCustomForm::SetWindowState(TWindowState state) {
-    if (state == GetWindowState()) {
-        return;
+    windowState_ = state;
+    // A hidden form takes the state when it is shown.
+    if (HandleAllocated() && IsWindowVisible(GetWindowHandle())) {
+        ApplyWindowState();
     }
-    const int command = state == wsMinimized   ? SW_MINIMIZE
-                        : state == wsMaximized ? SW_MAXIMIZE
-                                               : SW_RESTORE;
-    if (!visible_) {
-        HandleNeeded();
-    }
-    ShowWindow(GetHandle(), command);
-    if (!visible_ && IsWindowVisible(GetWindowHandle())) {
-        // A state change shows a hidden window, as on Windows: the form follows.
-        visible_ = true;
-        ShowingChanged();
+}
+
+void TCustomForm::ApplyWindowState() {
+    const HWND hwnd = GetWindowHandle();
+    const TWindowState shown = IsIconic(hwnd)   ? wsMinimized
+                               : IsZoomed(hwnd) ? wsMaximized
+                                                : wsNormal;
+    if (shown != windowState_) {
+        ShowWindow(hwnd, windowState_ == wsMinimized   ? SW_MINIMIZE
+                         : windowState_ == wsMaximized ? SW_MAXIMIZE
+                                                       : SW_RESTORE);
     }
 }
 
 // ---------------------------------------------------------------------------
 // Client sizes and scaling
 
+// While the form is built, a client size asked for holds through a later
+// change of the frame, until the builder sets the bounds themselves.
 void TCustomForm::SetClientWidth(int value) {
-    if (building_) {
-        clientWidth_ = value;
-    }
-    TControl::SetClientWidth(value);
+    SetClientExtent(value, true);
 }
 
 void TCustomForm::SetClientHeight(int value) {
-    if (building_) {
-        clientHeight_ = value;
+    SetClientExtent(value, false);
+}
+
+void TCustomForm::SetClientExtent(int value, bool width) {
+    settingClient_ = true;
+    if (width) {
+        TControl::SetClientWidth(value);
+    } else {
+        TControl::SetClientHeight(value);
     }
-    TControl::SetClientHeight(value);
+    settingClient_ = false;
+    if (building_) {
+        (width ? clientWidth_ : clientHeight_) = value;
+    }
+}
+
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+    if (building_ && !settingClient_) {
+        if (width != width_) {
+            clientWidth_ = -1;
+        }
+        if (height != height_) {
+            clientHeight_ = -1;
+        }
+    }
+    TWinControl::SetBounds(left, top, width, height);
+}
+
+void TCustomForm::KeepBuiltClientSize() {
+    if (!building_) {
+        return;
+    }
+    const int w = clientWidth_;
+    const int h = clientHeight_;
+    if (w >= 0) {
+        SetClientWidth(w);
+    }
+    if (h >= 0) {
+        SetClientHeight(h);
+    }
 }
 
 void TCustomForm::SetPixelsPerInch(int value) {
@@ -280,33 +316,11 @@ void TCustomForm::Show() {
 }
 
 void TCustomForm::DoShow() {
-    if (!OnShow) {
-        return;
-    }
-    try {
-        OnShow(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    Fire(OnShow, this);
 }
 
 void TCustomForm::DoHide() {
-    if (!OnHide) {
-        return;
-    }
-    try {
-        OnHide(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
-}
-
-void TCustomForm::ShowingChanged() {
-    if (visible_) {
-        DoShow();
-    } else {
-        DoHide();
-    }
+    Fire(OnHide, this);
 }
 
 // ---------------------------------------------------------------------------
@@ -411,7 +425,7 @@ TModalResult TCustomForm::ShowModal() {
     const HWND previous = GetActiveWindow();
     // Every other window the user could reach is disabled for the time.
     std::vector<HWND> disabled{own};
-    EnumWindows(CALLBACK_DisableOthers, reinterpret_cast<LPARAM>(&disabled));
+    EnumWindows(CollectEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
     disabled.erase(disabled.begin());
     for (HWND w : disabled) {
         EnableWindow(w, FALSE);
@@ -485,19 +499,8 @@ TModalResult TCustomForm::ShowModal() {
 // Painting
 
 void TCustomForm::PaintWindow(HDC dc) {
-    canvas_->SetHandle(dc);
-    ControlState << csCustomPaint;
-    try {
-        canvas_->GetFont()->Assign(font_.get());
-        canvas_->GetBrush()->SetColor(color_);
-        Paint();
-    } catch (...) {
-        ControlState >> csCustomPaint;
-        canvas_->SetHandle(nullptr);
-        throw;
-    }
-    ControlState >> csCustomPaint;
-    canvas_->SetHandle(nullptr);
+    controls_internal::PaintOnCanvas(*canvas_, dc, font_.get(), color_, ControlState,
+                                     [this] { Paint(); });
 }
 
 void TCustomForm::Paint() {

@@ -18,6 +18,7 @@
 
 #include <exception>
 #include <utility>
+class TMainMenu;
 
 using TShortCutEvent = std::function<void(TWMKey& Msg, bool& Handled)>;
 
@@ -64,6 +65,10 @@ public:
     void FocusControl(TWinControl* control);
     virtual bool IsShortCut(TWMKey& message);
 
+    // The main menu shown in the form's menu band.
+    TMainMenu* GetMenu() const { return menu_; }
+    void SetMenu(TMainMenu* menu);
+
     TShortCutEvent OnShortCut;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
@@ -94,6 +99,7 @@ public:
         SetClientWidth(width);
         SetClientHeight(height);
     }
+    void SetBounds(int left, int top, int width, int height) override;
 
     // A Scaled form is scaled from PixelsPerInch (the one it was designed
     // at, 96 unless the builder says otherwise) to the screen's once built.
@@ -135,6 +141,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
     void PaintWindow(HDC dc) override;
@@ -152,9 +159,11 @@ private:
     void SetActive(bool active);
     void SetWindowFocus();
     bool SendFocusMessage(TWinControl* control, UINT msg);
-    void ShowingChanged();
+    void ApplyWindowState();
     void ApplyPosition();
     void CloseModal();
+    void KeepBuiltClientSize();
+    void SetClientExtent(int value, bool width);
 
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
@@ -166,17 +175,21 @@ private:
     TPosition position_ = poDesigned;
     HICON icon_ = nullptr;
     AnsiString helpFile_;
-    int clientWidth_ = -1;  // asked for while building
+    int clientWidth_ = -1; // asked for while building
     int clientHeight_ = -1;
+    bool settingClient_ = false;
     bool scaled_ = true;
     int pixelsPerInch_ = 96;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool building_ = false;
-    bool destroyed_ = false; // OnDestroy has run
-    bool shownOnce_ = false;
+    bool created_ = false; // AfterConstruction has run
+    bool destroyed_ = false;              // OnDestroy has run
+    TWindowState windowState_ = wsNormal; // asked for while hidden
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<TControlCanvas> canvas_;
+    friend class TMainMenu;
+    TMainMenu* menu_ = nullptr;
 };
 
 class TForm : public TCustomForm {
@@ -187,13 +200,20 @@ public:
 // A windowed control with a builder of its own, placed into a form or
 // another control like any child. Made with NewForm<T>(owner, args...),
 // which runs AfterConstruction (Loaded, scaling) after the builder.
+// Designed at 96 pixels per inch, a frame placed into a form of another
+// resolution is scaled to the form's.
 class TCustomFrame : public TWinControl {
 public:
     explicit TCustomFrame(TComponent* owner);
     void AfterConstruction() override;
+    void SetParent(TWinControl* parent) override;
+    int GetPixelsPerInch() const { return pixelsPerInch_; }
 
 protected:
     void CreateParams(TCreateParams& params) override;
+
+private:
+    int pixelsPerInch_ = 96;
 };
 
 class TFrame : public TCustomFrame {
@@ -206,22 +226,27 @@ namespace forms_detail {
 void ExpectBuild();
 void CancelBuild(int expected);
 int PendingBuilds();
-} // namespace forms_detail
 
-// Constructs a form (or frame) T with its owner, then runs its
-// AfterConstruction. The owner owns it; without an owner the caller does.
-template <class T, class... Args>
-T* NewForm(TComponent* owner, Args&&... args) {
-    const int before = forms_detail::PendingBuilds();
-    forms_detail::ExpectBuild();
+// Constructs T(owner, args...) marked as being built.
+template <class T, class... Args> T* Build(TComponent* owner, Args&&... args) {
+    const int before = PendingBuilds();
+    ExpectBuild();
     T* form = nullptr;
     try {
         form = new T(owner, std::forward<Args>(args)...);
     } catch (...) {
-        forms_detail::CancelBuild(before);
+        CancelBuild(before);
         throw;
     }
-    forms_detail::CancelBuild(before);
+    CancelBuild(before);
+    return form;
+}
+} // namespace forms_detail
+
+// Constructs a form (or frame) T with its owner, then runs its
+// AfterConstruction. The owner owns it; without an owner the caller does.
+template <class T, class... Args> T* NewForm(TComponent* owner, Args&&... args) {
+    T* form = forms_detail::Build<T>(owner, std::forward<Args>(args)...);
     form->AfterConstruction();
     return form;
 }
@@ -285,18 +310,9 @@ public:
 
     // Constructs T(this, args...), stores it in `reference`, then runs its
     // AfterConstruction; the first form made so becomes the main form.
-    template <class T, class... Args>
-    void CreateForm(T*& reference, Args&&... args) {
+    template <class T, class... Args> void CreateForm(T*& reference, Args&&... args) {
         Initialize();
-        const int before = forms_detail::PendingBuilds();
-        forms_detail::ExpectBuild();
-        try {
-            reference = new T(this, std::forward<Args>(args)...);
-        } catch (...) {
-            forms_detail::CancelBuild(before);
-            throw;
-        }
-        forms_detail::CancelBuild(before);
+        reference = forms_detail::Build<T>(this, std::forward<Args>(args)...);
         if (mainForm_ == nullptr) {
             mainForm_ = reference;
         }
@@ -367,6 +383,7 @@ private:
     bool handling_ = false;
     AnsiString title_;
     AnsiString hint_;
+    TControl* hintControl_ = nullptr; // compared, never followed
     AnsiString helpFile_;
     POINT popupPos_{0, 0};
     HWND handle_ = nullptr;

@@ -21,6 +21,15 @@ void TCustomFrame::AfterConstruction() {
     }
 }
 
+void TCustomFrame::SetParent(TWinControl* parent) {
+    TWinControl::SetParent(parent);
+    const TCustomForm* form = GetParentForm(this);
+    if (form != nullptr && form->GetPixelsPerInch() != pixelsPerInch_) {
+        ChangeScale(form->GetPixelsPerInch(), pixelsPerInch_);
+        pixelsPerInch_ = form->GetPixelsPerInch();
+    }
+}
+
 void TCustomFrame::CreateParams(TCreateParams& params) {
     TWinControl::CreateParams(params);
     params.WinClassName = "TFrame";

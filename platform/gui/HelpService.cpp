@@ -1,24 +1,14 @@
 // Help as pages of HTML beside the help file, opened with the user's own
 // browser through the shell service.
 
+#include "Forms.h"
 #include "Services.h"
 
-#include <mutex>
 #include <string>
 
 #include <sys/stat.h>
 
 namespace {
-
-std::mutex& FileMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-AnsiString& TheHelpFile() {
-    static AnsiString name;
-    return name;
-}
 
 bool IsFile(const std::string& path) {
     struct stat info {};
@@ -27,14 +17,13 @@ bool IsFile(const std::string& path) {
 
 } // namespace
 
+// The application's HelpFile is the one name of the help file.
 AnsiString HelpFileName() {
-    std::lock_guard<std::mutex> lock(FileMutex());
-    return TheHelpFile();
+    return Application->GetHelpFile();
 }
 
 void SetHelpFileName(const AnsiString& name) {
-    std::lock_guard<std::mutex> lock(FileMutex());
-    TheHelpFile() = name;
+    Application->SetHelpFile(name);
 }
 
 AnsiString HelpPage(const AnsiString& helpFile, int context) {

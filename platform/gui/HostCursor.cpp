@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -106,9 +107,22 @@ void ShowCursorOnHosts(HCURSOR cursor) {
     if (QGuiApplication::instance() == nullptr) {
         return;
     }
-    const QCursor shape = ShapeOf(cursor);
+    // Asked at every move of the mouse: the pictures are made once.
+    static std::map<HCURSOR, QCursor> made;
+    auto it = made.find(cursor);
+    if (it == made.end()) {
+        it = made.emplace(cursor, ShapeOf(cursor)).first;
+    }
+    const QCursor& shape = it->second;
     for (HWND top : Windows().topLevels) {
-        if (auto* host = static_cast<QWidget*>(HostWidgetOf(top))) {
+        auto* host = static_cast<QWidget*>(HostWidgetOf(top));
+        if (host == nullptr) {
+            continue;
+        }
+        const QCursor shown = host->cursor();
+        if (shown.shape() != shape.shape() ||
+            (shape.shape() == Qt::BitmapCursor &&
+             shown.pixmap().cacheKey() != shape.pixmap().cacheKey())) {
             host->setCursor(shape);
         }
     }

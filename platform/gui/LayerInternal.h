@@ -59,6 +59,7 @@ struct WindowRecord {
     int paintsInRow = 0;
     bool destroying = false;
     bool created = false; // WM_NCCREATE answered
+    HMENU menu = nullptr; // a top-level window's menu band (SetMenu)
     // The toolkit side's host and native objects, owned there.
     void* host = nullptr;
     void* native = nullptr;
@@ -124,7 +125,7 @@ inline int ClientHeight(const WindowRecord& w) {
 
 // The frame, edges, caption and scroll-bar bands that the default
 // WM_NCCALCSIZE takes off a window of these styles (thicknesses per side).
-RECT NonClientInsets(DWORD style, DWORD exStyle);
+RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu = false);
 // A top-level window whose caption and frame the desktop's window manager
 // draws: that allowance lies outside its host and its surface.
 bool Decorated(const WindowRecord& w);
@@ -135,6 +136,17 @@ RECT DecorationInsets(const WindowRecord& w);
 LRESULT RecalcClient(HWND hwnd, const RECT& rect, NCCALCSIZE_PARAMS* params);
 // DefWindowProc for WM_NCCALCSIZE, WM_NCHITTEST, WM_NCPAINT, WM_NCACTIVATE.
 LRESULT DefNonClient(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam);
+// Whether the window shows a menu band.
+inline bool HasMenuBand(const WindowRecord& w) {
+    return w.menu != nullptr && (w.style & WS_CHILD) == 0;
+}
+// The menu band (MenuBand.cpp): DefWindowProc hands it mouse messages on
+// HTMENU and SC_KEYMENU; true when it took them. The band's bar follows its
+// window (SyncNatives).
+bool MenuBandMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The band in window coordinates (empty without one).
+RECT MenuBandRect(const WindowRecord& w);
+void PlaceMenuBand(HWND top);
 // Sends WM_NCPAINT when the frame waits for it.
 void PaintFrameIfDirty(HWND hwnd);
 bool IsVisibleChain(const WindowRecord& w);

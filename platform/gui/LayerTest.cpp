@@ -60,6 +60,21 @@ Kit& K() {
 
 void Starved(const char* loop) {
     Kit& k = K();
+    // The program's wait serves the toolkit's events first (a native's own
+    // change, a menu's command): only what is left waiting starves.
+    {
+        winlayer::Queue& q = winlayer::TheQueue();
+        uint64_t seen = 0;
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            seen = q.changes;
+        }
+        QCoreApplication::processEvents();
+        std::lock_guard<std::mutex> lock(q.mutex);
+        if (q.changes != seen) {
+            return;
+        }
+    }
     if (!k.idle.empty()) {
         std::function<void()> step = std::move(k.idle.front());
         k.idle.pop_front();
@@ -642,6 +657,86 @@ bool LayerTest::MenuBarUntouchedByAlt(HWND top) {
     QCoreApplication::processEvents();
     return bar->activeAction() == nullptr && !file->isVisible() && !bar->hasFocus() &&
            QApplication::focusWidget() == focusBefore;
+}
+
+std::vector<std::string> LayerTest::QtOpenMenu() {
+    std::vector<std::string> texts;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !menu->isVisible()) {
+        return texts;
+    }
+    for (QAction* a : menu->actions()) {
+        if (a->isVisible()) {
+            texts.push_back(a->isSeparator() ? std::string("-") : a->text().toStdString());
+        }
+    }
+    return texts;
+}
+
+bool LayerTest::QtPickMenuItem(const char* text) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || text == nullptr) {
+        return false;
+    }
+    for (QAction* a : menu->actions()) {
+        if (!a->isVisible() || a->isSeparator() || a->text() != QString::fromUtf8(text)) {
+            continue;
+        }
+        const QPoint at = menu->actionGeometry(a).center();
+        QMouseEvent move(QEvent::MouseMove, at, menu->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, at, menu->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, menu->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &release);
+        QCoreApplication::processEvents();
+        return true;
+    }
+    return false;
+}
+
+void LayerTest::QtPickMenuItemWhenOpen(const char* text) {
+    const std::string wanted = text != nullptr ? text : "";
+    QMetaObject::invokeMethod(
+        qApp,
+        [wanted] {
+            // A pick that chose nothing (a disabled item) closes the menu.
+            if (wanted.empty() || !QtPickMenuItem(wanted.c_str()) ||
+                QApplication::activePopupWidget() != nullptr) {
+                QtCloseMenus();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+COLORREF LayerTest::QtMenuItemPicturePixel(const char* text, int x, int y) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || text == nullptr) {
+        return CLR_INVALID;
+    }
+    for (QAction* a : menu->actions()) {
+        if (a->text() != QString::fromUtf8(text) || a->icon().isNull()) {
+            continue;
+        }
+        const QSize size = a->icon().availableSizes().value(0, QSize(16, 16));
+        const QImage img = a->icon().pixmap(size).toImage();
+        if (x < 0 || y < 0 || x >= img.width() || y >= img.height() || qAlpha(img.pixel(x, y)) == 0) {
+            return CLR_INVALID;
+        }
+        const QRgb c = img.pixel(x, y);
+        return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
+    }
+    return CLR_INVALID;
+}
+
+void LayerTest::QtCloseMenus() {
+    for (int guard = 0; guard < 16 && QApplication::activePopupWidget() != nullptr; ++guard) {
+        QApplication::activePopupWidget()->close();
+    }
+    QCoreApplication::processEvents();
 }
 
 bool LayerTest::InputMethodEnabled(HWND top) {

@@ -114,6 +114,21 @@ public:
     // toolkit's in the host of `top`, Alt alone and Alt+F typed through the
     // toolkit's delivery leave the toolkit's focus and the bar untouched.
     static bool MenuBarUntouchedByAlt(HWND top);
+    // The toolkit's innermost open menu: its items' texts as shown ("-" for
+    // a line, a short cut after a tab), empty when no menu is open.
+    static std::vector<std::string> QtOpenMenu();
+    // Clicks the open menu's item of that text (as QtOpenMenu shows it)
+    // through the toolkit's delivery: false when there is no such item.
+    static bool QtPickMenuItem(const char* text);
+    // Closes every open menu, as Escape would.
+    static void QtCloseMenus();
+    // The colour of a pixel of the picture the open menu shows beside its
+    // item of that text; CLR_INVALID without a picture (or outside it).
+    static COLORREF QtMenuItemPicturePixel(const char* text, int x, int y);
+    // Picks the item of that text, from inside the toolkit's loop, once a
+    // menu run in a nested loop of its own has opened (a pop-up menu); ""
+    // closes it without a choice.
+    static void QtPickMenuItemWhenOpen(const char* text);
     // Whether the host of `top` takes input methods now.
     static bool InputMethodEnabled(HWND top);
 

@@ -203,7 +203,18 @@ void SetCaption(QWidget* widget, const QString& text) {
         b->setText(text);
         b->setShortcut(QKeySequence());
     } else if (auto* g = qobject_cast<QGroupBox*>(widget)) {
-        g->setTitle(text);
+        // A group box's title would take its letter as a short cut of the
+        // toolkit's, which nothing can release: the title goes without.
+        QString title;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'&' && i + 1 < text.size() && text[i + 1] == u'&') {
+                title += u"&&";
+                ++i;
+            } else if (text[i] != u'&') {
+                title += text[i];
+            }
+        }
+        g->setTitle(title);
     }
 }
 
@@ -553,15 +564,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    bool handled = false;
-    const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
-    if (handled) {
-        return r;
-    }
-    if ((msg >= BM_GETCHECK && msg <= 0x00FF) || (msg >= 0x1600 && msg <= 0x16FF)) {
-        return UnknownClassMessage("BUTTON", msg);
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return OtherMessage(*n, hwnd, msg, wParam, lParam, "BUTTON",
+                        (msg >= BM_GETCHECK && msg <= 0x00FF) || (msg >= 0x1600 && msg <= 0x16FF));
 }
 
 } // namespace winlayer::natives

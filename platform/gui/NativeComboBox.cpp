@@ -615,10 +615,8 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
     case CB_GETEXTENDEDUI:
         return FALSE;
     default:
-        if (msg >= CB_GETEDITSEL && msg <= 0x0164) {
-            return UnknownClassMessage("COMBOBOX", msg);
-        }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return OtherMessage(n, hwnd, msg, wParam, lParam, "COMBOBOX",
+                            msg >= CB_GETEDITSEL && msg <= 0x0164);
     }
 }
 

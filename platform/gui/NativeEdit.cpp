@@ -6,13 +6,10 @@
 #include "Gdi_p.h"
 #include "Natives_p.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -29,6 +26,9 @@ struct EditState {
     bool multi = false;
     DWORD bars = 0; // WS_VSCROLL and WS_HSCROLL as created
     bool modified = false;
+    // The text came as single-byte text (not valid UTF-8): what the user
+    // makes of it goes back in single bytes while it can.
+    bool singleByte = false;
     int limit = kNoLimit;
     HFONT font = nullptr;
     int marginLeft = 0;
@@ -120,9 +120,25 @@ void SetQtSelection(Native& n, int anchor, int active) {
     }
 }
 
+bool SingleByteText(const char* bytes) {
+    return QString::fromUtf8(bytes != nullptr ? bytes : "").contains(QChar::ReplacementCharacter);
+}
+
 void SyncText(HWND hwnd, Native& n) {
-    if (WindowRecord* w = Find(hwnd)) {
-        w->text = Utf8Of(States()[hwnd].multi ? ToWindowsBreaks(QtText(n)) : QtText(n));
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    EditState& st = States()[hwnd];
+    const QString text = st.multi ? ToWindowsBreaks(QtText(n)) : QtText(n);
+    const bool fits =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (st.singleByte && fits) {
+        const QByteArray bytes = text.toLatin1();
+        w->text.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    } else {
+        st.singleByte = false;
+        w->text = Utf8Of(text);
     }
 }
 
@@ -136,8 +152,7 @@ void SendCommand(HWND hwnd, WORD code) {
 
 // Runs a change of the program's (or of a command the program sent) with
 // the widget's signals held, then announces it once when the text changed.
-template <class F>
-void ProgramChange(HWND hwnd, Native& n, F&& change) {
+template <class F> void ProgramChange(HWND hwnd, Native& n, F&& change) {
     const QString before = QtText(n);
     {
         QSignalBlocker block(n.widget.data());
@@ -188,21 +203,7 @@ void UpdateColours(HWND hwnd, Native& n) {
     const bool isStatic = readOnly || !enabled;
     COLORREF base = GetSysColor(isStatic ? COLOR_BTNFACE : COLOR_WINDOW);
     COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
-    if (w->parent != nullptr) {
-        HDC dc = GetDC(hwnd);
-        SetTextColor(dc, text);
-        SetBkColor(dc, base);
-        const auto brush = reinterpret_cast<HBRUSH>(
-            SendMessageA(w->parent, isStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
-                         reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-        LOGBRUSH lb{};
-        if (brush != nullptr && GetObjectA(brush, sizeof lb, &lb) == static_cast<int>(sizeof lb) &&
-            lb.lbStyle == BS_SOLID) {
-            base = lb.lbColor;
-        }
-        text = GetTextColor(dc);
-        ReleaseDC(hwnd, dc);
-    }
+    ParentColours(hwnd, w->parent, isStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, base, text);
     Native* me = NativeOf(hwnd);
     if (me == nullptr || !me->widget) {
         return;
@@ -215,14 +216,19 @@ void UpdateColours(HWND hwnd, Native& n) {
         pal.setColor(g, QPalette::Base, qBase);
         pal.setColor(g, QPalette::Window, qBase);
         pal.setColor(g, QPalette::Text,
-                     g == QPalette::Disabled ? QColor(GetRValue(grey), GetGValue(grey), GetBValue(grey))
-                                             : qText);
+                     g == QPalette::Disabled
+                         ? QColor(GetRValue(grey), GetGValue(grey), GetBValue(grey))
+                         : qText);
         const COLORREF h = GetSysColor(COLOR_HIGHLIGHT);
         const COLORREF ht = GetSysColor(COLOR_HIGHLIGHTTEXT);
         pal.setColor(g, QPalette::Highlight, QColor(GetRValue(h), GetGValue(h), GetBValue(h)));
-        pal.setColor(g, QPalette::HighlightedText, QColor(GetRValue(ht), GetGValue(ht), GetBValue(ht)));
+        pal.setColor(g, QPalette::HighlightedText,
+                     QColor(GetRValue(ht), GetGValue(ht), GetBValue(ht)));
     }
-    me->widget->setPalette(pal);
+    // Only a change repaints.
+    if (pal != me->widget->palette()) {
+        me->widget->setPalette(pal);
+    }
 }
 
 void ApplyFont(Native& n, HFONT font) {
@@ -278,12 +284,13 @@ QWidget* MakeWidget(HWND hwnd, WindowRecord& w, EditState& st) {
         auto* plain = new PlainEdit;
         plain->setFrameShape(QFrame::NoFrame);
         plain->setLineWrapMode((w.style & ES_AUTOHSCROLL) != 0 ? QPlainTextEdit::NoWrap
-                                                                : QPlainTextEdit::WidgetWidth);
+                                                               : QPlainTextEdit::WidgetWidth);
         plain->setPlainText(ToQtBreaks(text));
         plain->setReadOnly(readOnly);
         // Read-only text can still be selected and copied, as on the desktop.
         if (readOnly) {
-            plain->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            plain->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
         }
         QObject::connect(plain, &QPlainTextEdit::textChanged, [hwnd] {
             Native* me = NativeOf(hwnd);
@@ -293,13 +300,17 @@ QWidget* MakeWidget(HWND hwnd, WindowRecord& w, EditState& st) {
             States()[hwnd].modified = true;
             SyncText(hwnd, *me);
             WindowRecord* rec = Find(hwnd);
-            Notify(*me, WM_COMMAND, MAKEWPARAM(static_cast<int>(rec != nullptr ? rec->id : 0), EN_CHANGE),
+            Notify(*me, WM_COMMAND,
+                   MAKEWPARAM(static_cast<int>(rec != nullptr ? rec->id : 0), EN_CHANGE),
                    reinterpret_cast<LPARAM>(hwnd));
         });
         return plain;
     }
     auto* line = new QLineEdit;
     line->setFrame(false);
+    // The widget would cut any text at 32767 characters; the edit's own
+    // limit holds typing only.
+    line->setMaxLength(kNoLimit / 2);
     line->setText(text);
     line->setReadOnly(readOnly);
     if ((w.style & ES_PASSWORD) != 0) {
@@ -355,6 +366,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return -1;
         }
         EditState& st = States()[hwnd];
+        st.singleByte = SingleByteText(w->text.c_str());
         QWidget* widget = MakeWidget(hwnd, *w, st);
         widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
         widget->setAcceptDrops(false);
@@ -362,9 +374,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
             const DWORD bars = st.bars;
             plain->setVerticalScrollBarPolicy((bars & WS_VSCROLL) != 0 ? Qt::ScrollBarAlwaysOn
-                                                                        : Qt::ScrollBarAlwaysOff);
+                                                                       : Qt::ScrollBarAlwaysOff);
             plain->setHorizontalScrollBarPolicy((bars & WS_HSCROLL) != 0 ? Qt::ScrollBarAlwaysOn
-                                                                          : Qt::ScrollBarAlwaysOff);
+                                                                         : Qt::ScrollBarAlwaysOff);
             plain->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
         }
         Native n;
@@ -452,6 +464,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SETTEXT: {
         DefWindowProcA(hwnd, msg, wParam, lParam);
+        st.singleByte = SingleByteText(reinterpret_cast<const char*>(lParam));
         const QString text = TextOf(reinterpret_cast<const char*>(lParam));
         if ((n = NativeOf(hwnd)) != nullptr && n->widget) {
             QSignalBlocker block(n->widget.data());
@@ -514,6 +527,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_REPLACESEL: {
         const QString text = TextOf(reinterpret_cast<const char*>(lParam));
+        if (SingleByteText(reinterpret_cast<const char*>(lParam))) {
+            st.singleByte = true;
+        }
         ProgramChange(hwnd, *n, [&] {
             if (QLineEdit* line = LineOf(*n)) {
                 line->insert(text);
@@ -557,18 +573,21 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_GETRECT: {
         auto* r = reinterpret_cast<RECT*>(lParam);
         if (r != nullptr && w != nullptr) {
-            *r = st.hasRect ? st.rect
-                            : RECT(st.marginLeft, 0, ClientWidth(*w) - st.marginRight, ClientHeight(*w));
+            *r = st.hasRect
+                     ? st.rect
+                     : RECT(st.marginLeft, 0, ClientWidth(*w) - st.marginRight, ClientHeight(*w));
         }
         return 0;
     }
     case EM_SETMARGINS: {
         const int font = 1; // the margin the font asks for
         if ((wParam & EC_LEFTMARGIN) != 0) {
-            st.marginLeft = wParam == EC_USEFONTINFO ? font : LOWORD(static_cast<uintptr_t>(lParam));
+            st.marginLeft =
+                wParam == EC_USEFONTINFO ? font : LOWORD(static_cast<uintptr_t>(lParam));
         }
         if ((wParam & EC_RIGHTMARGIN) != 0) {
-            st.marginRight = wParam == EC_USEFONTINFO ? font : HIWORD(static_cast<uintptr_t>(lParam));
+            st.marginRight =
+                wParam == EC_USEFONTINFO ? font : HIWORD(static_cast<uintptr_t>(lParam));
         }
         ApplyMargins(hwnd, *n);
         return 0;

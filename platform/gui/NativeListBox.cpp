@@ -30,9 +30,9 @@ constexpr UINT kSelected = 0x0001;
 constexpr UINT kDisabled = 0x0004;
 constexpr UINT kFocus = 0x0010;
 
-constexpr int kDataRole = Qt::UserRole;      // the item's data (ULONG_PTR)
-constexpr int kBytesRole = Qt::UserRole + 1; // the item's text as given
-constexpr int kImageRole = Qt::UserRole + 2; // an owner-drawn item's picture
+constexpr int kDataRole = Qt::UserRole;       // the item's data (ULONG_PTR)
+constexpr int kBytesRole = Qt::UserRole + 1;  // the item's text as given
+constexpr int kImageRole = Qt::UserRole + 2;  // an owner-drawn item's picture
 constexpr int kHeightRole = Qt::UserRole + 3; // the item's height (pixels)
 
 struct ListState {
@@ -41,6 +41,9 @@ struct ListState {
     int itemHeight = 13;
     int requestedHeight = 0; // the window height asked for, before fitting
     HFONT font = nullptr;
+    // Where notifications, measuring and drawing go: the parent (or owner)
+    // the list was created with, also after the list was set loose.
+    HWND notify = nullptr;
     bool layoutDirty = true;
 
     bool OwnerDraw() const { return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
@@ -133,9 +136,11 @@ void FitIntegral(HWND hwnd, WINDOWPOS* pos) {
         return;
     }
     const int nonClient = w->rect.Height() - ClientHeight(*w);
-    const int rows = (pos->cy - nonClient) / std::max(1, st.itemHeight);
+    // Rows as shown: at a device scale of 2 an odd height takes a pixel more.
+    const int row = LogicalHeight(st.itemHeight) * Scale();
+    const int rows = (pos->cy - nonClient) / row;
     if (rows >= 1) {
-        pos->cy = nonClient + rows * st.itemHeight;
+        pos->cy = nonClient + rows * row;
     }
 }
 
@@ -159,31 +164,8 @@ RECT ItemRect(Native& n, QListWidget* list, int row) {
     const QRect r = list->visualItemRect(list->item(row));
     const QPoint at = list->viewport()->geometry().topLeft();
     const int top = (r.top() + at.y()) * s;
-    const int h = HeightOf(States()[n.hwnd], list->item(row));
+    const int h = LogicalHeight(HeightOf(States()[n.hwnd], list->item(row))) * s;
     return RECT(at.x() * s, top, (at.x() + list->viewport()->width()) * s, top + h);
-}
-
-// Colours from WM_CTLCOLORLISTBOX, for the widget's palette and the
-// owner-drawn items' contexts.
-void ParentColours(HWND hwnd, COLORREF& base, COLORREF& text) {
-    base = GetSysColor(COLOR_WINDOW);
-    text = GetSysColor(COLOR_WINDOWTEXT);
-    WindowRecord* w = Find(hwnd);
-    if (w == nullptr || w->parent == nullptr) {
-        return;
-    }
-    HDC dc = GetDC(hwnd);
-    SetTextColor(dc, text);
-    SetBkColor(dc, base);
-    const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
-        w->parent, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-    LOGBRUSH lb{};
-    if (brush != nullptr && GetObjectA(brush, sizeof lb, &lb) == static_cast<int>(sizeof lb) &&
-        lb.lbStyle == BS_SOLID) {
-        base = lb.lbColor;
-    }
-    text = GetTextColor(dc);
-    ReleaseDC(hwnd, dc);
 }
 
 QColor QtColour(COLORREF c) {
@@ -201,6 +183,7 @@ QImage DrawItem(HWND hwnd, int row, const RECT& rc, UINT state, ULONG_PTR data, 
     item.rect = rc;
     item.data = data;
     item.font = States()[hwnd].font;
+    item.notify = States()[hwnd].notify;
     item.base = base;
     item.text = text;
     return OwnerDrawnItem(hwnd, item);
@@ -208,9 +191,11 @@ QImage DrawItem(HWND hwnd, int row, const RECT& rc, UINT state, ULONG_PTR data, 
 
 // The list paints: colours from the parent, owner-drawn items in view.
 void PaintList(HWND hwnd) {
-    COLORREF base = 0;
-    COLORREF text = 0;
-    ParentColours(hwnd, base, text);
+    // Colours from WM_CTLCOLORLISTBOX, for the widget's palette and the
+    // owner-drawn items' contexts.
+    COLORREF base = GetSysColor(COLOR_WINDOW);
+    COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+    ParentColours(hwnd, States()[hwnd].notify, WM_CTLCOLORLISTBOX, base, text);
     Native* n = NativeOf(hwnd);
     if (n == nullptr || ListOf(*n) == nullptr) {
         return;
@@ -219,12 +204,16 @@ void PaintList(HWND hwnd) {
     QPalette pal = list->palette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         pal.setColor(g, QPalette::Base, QtColour(base));
-        pal.setColor(g, QPalette::Text, g == QPalette::Disabled ? QtColour(GetSysColor(COLOR_GRAYTEXT))
-                                                                  : QtColour(text));
+        pal.setColor(g, QPalette::Text,
+                     g == QPalette::Disabled ? QtColour(GetSysColor(COLOR_GRAYTEXT))
+                                             : QtColour(text));
         pal.setColor(g, QPalette::Highlight, QtColour(GetSysColor(COLOR_HIGHLIGHT)));
         pal.setColor(g, QPalette::HighlightedText, QtColour(GetSysColor(COLOR_HIGHLIGHTTEXT)));
     }
-    list->setPalette(pal);
+    // Only a change repaints.
+    if (pal != list->palette()) {
+        list->setPalette(pal);
+    }
     const ListState st = States()[hwnd];
     if (!st.OwnerDraw()) {
         return;
@@ -276,8 +265,8 @@ void Measure(HWND hwnd, QListWidget* list, int row) {
                           static_cast<UINT>(w != nullptr ? ClientWidth(*w) : 0),
                           static_cast<UINT>(st.itemHeight),
                           static_cast<ULONG_PTR>(item->data(kDataRole).toULongLong())};
-    if (w != nullptr && w->parent != nullptr) {
-        SendMessageA(w->parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+    if (w != nullptr && st.notify != nullptr && Find(st.notify) != nullptr) {
+        SendMessageA(st.notify, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
     }
     if (NativeOf(hwnd) != nullptr && row < list->count()) {
         SetItemHeight(list->item(row), std::max(1, static_cast<int>(mis.itemHeight)));
@@ -287,7 +276,8 @@ void Measure(HWND hwnd, QListWidget* list, int row) {
 int SortedPlace(QListWidget* list, const QByteArray& text) {
     int row = 0;
     while (row < list->count() &&
-           strcasecmp(list->item(row)->data(kBytesRole).toByteArray().constData(), text.constData()) <= 0) {
+           strcasecmp(list->item(row)->data(kBytesRole).toByteArray().constData(),
+                      text.constData()) <= 0) {
         ++row;
     }
     return row;
@@ -307,7 +297,8 @@ LRESULT Insert(HWND hwnd, Native& n, int at, LPARAM lParam) {
     }
     item->setData(kBytesRole, bytes);
     if (at < 0) {
-        at = (st.style & LBS_SORT) != 0 && st.HasStrings() ? SortedPlace(list, bytes) : list->count();
+        at = (st.style & LBS_SORT) != 0 && st.HasStrings() ? SortedPlace(list, bytes)
+                                                           : list->count();
     }
     if (at > list->count()) {
         delete item;
@@ -351,8 +342,10 @@ Selection SelectionOf(QListWidget* list) {
 
 void SendCommand(HWND hwnd, WORD code) {
     WindowRecord* w = Find(hwnd);
-    if (w != nullptr && w->parent != nullptr && (States()[hwnd].style & LBS_NOTIFY) != 0) {
-        SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), code),
+    const HWND parent = States()[hwnd].notify;
+    if (w != nullptr && parent != nullptr && Find(parent) != nullptr &&
+        (States()[hwnd].style & LBS_NOTIFY) != 0) {
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), code),
                      reinterpret_cast<LPARAM>(hwnd));
     }
 }
@@ -416,9 +409,9 @@ QListWidget* MakeList(HWND hwnd, const ListState& st) {
     list->setTextElideMode(Qt::ElideNone);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list->setHorizontalScrollBarPolicy((st.bars & WS_HSCROLL) != 0 ? Qt::ScrollBarAsNeeded
-                                                                    : Qt::ScrollBarAlwaysOff);
+                                                                   : Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy((st.bars & WS_VSCROLL) != 0 ? Qt::ScrollBarAsNeeded
-                                                                  : Qt::ScrollBarAlwaysOff);
+                                                                 : Qt::ScrollBarAlwaysOff);
     list->setUniformItemSizes(!st.Variable());
     list->setContextMenuPolicy(Qt::NoContextMenu);
     if ((st.style & LBS_NOSEL) != 0) {
@@ -436,7 +429,8 @@ QListWidget* MakeList(HWND hwnd, const ListState& st) {
     // Whatever changes what an owner-drawn list shows paints it again.
     QObject::connect(list, &QListWidget::itemSelectionChanged, [hwnd] { Repaint(hwnd); });
     QObject::connect(list, &QListWidget::currentRowChanged, [hwnd](int) { Repaint(hwnd); });
-    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, [hwnd](int) { Repaint(hwnd); });
+    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged,
+                     [hwnd](int) { Repaint(hwnd); });
     return list;
 }
 
@@ -456,6 +450,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             st.bars = w->style & (WS_VSCROLL | WS_HSCROLL);
             w->style &= ~(WS_VSCROLL | WS_HSCROLL);
             st.itemHeight = FontHeight(nullptr);
+            st.notify = w->parent != nullptr ? w->parent : w->owner;
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
@@ -474,10 +469,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Place(Natives()[hwnd]);
         if ((st.style & LBS_OWNERDRAWFIXED) != 0) {
             WindowRecord* w = Find(hwnd);
-            MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(w->id), 0,
-                                  static_cast<UINT>(ClientWidth(*w)), static_cast<UINT>(st.itemHeight), 0};
-            if (w->parent != nullptr) {
-                SendMessageA(w->parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+            MEASUREITEMSTRUCT mis{ODT_LISTBOX,
+                                  static_cast<UINT>(w->id),
+                                  0,
+                                  static_cast<UINT>(ClientWidth(*w)),
+                                  static_cast<UINT>(st.itemHeight),
+                                  0};
+            if (st.notify != nullptr) {
+                SendMessageA(st.notify, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
             }
             States()[hwnd].itemHeight = std::max(1, static_cast<int>(mis.itemHeight));
         }
@@ -617,12 +616,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return bytes.size();
     }
     case LB_GETITEMDATA:
-        return valid ? static_cast<LRESULT>(list->item(index)->data(kDataRole).toULongLong()) : LB_ERR;
+        return valid ? static_cast<LRESULT>(list->item(index)->data(kDataRole).toULongLong())
+                     : LB_ERR;
     case LB_SETITEMDATA:
         if (!valid) {
             return LB_ERR;
         }
-        list->item(index)->setData(kDataRole, QVariant::fromValue<qulonglong>(static_cast<ULONG_PTR>(lParam)));
+        list->item(index)->setData(kDataRole,
+                                   QVariant::fromValue<qulonglong>(static_cast<ULONG_PTR>(lParam)));
         Repaint(hwnd);
         return TRUE;
     case LB_SETCURSEL:
@@ -692,7 +693,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!valid) {
             return LB_ERR;
         }
-        list->selectionModel()->setCurrentIndex(list->model()->index(index, 0), QItemSelectionModel::NoUpdate);
+        list->selectionModel()->setCurrentIndex(list->model()->index(index, 0),
+                                                QItemSelectionModel::NoUpdate);
         return 0;
     case LB_GETCARETINDEX:
         return list->currentRow() < 0 ? 0 : list->currentRow();

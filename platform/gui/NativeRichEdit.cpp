@@ -1350,7 +1350,9 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         }
         return 0;
     default:
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return OtherMessage(n, hwnd, msg, wParam, lParam, RICHEDIT_CLASSA,
+                            (msg >= EM_GETSEL && msg <= EM_CHARFROMPOS) ||
+                                (msg >= WM_USER && msg < WM_USER + 0x100));
     }
 }
 

@@ -405,15 +405,8 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    bool handled = false;
-    const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
-    if (handled) {
-        return r;
-    }
-    if (msg >= SBM_SETPOS && msg <= 0x00EF) {
-        return UnknownClassMessage("SCROLLBAR", msg);
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return OtherMessage(*n, hwnd, msg, wParam, lParam, "SCROLLBAR",
+                        msg >= SBM_SETPOS && msg <= 0x00EF);
 }
 
 } // namespace winlayer::natives

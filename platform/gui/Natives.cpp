@@ -247,7 +247,17 @@ void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam) {
     } else if (type == QEvent::MouseButtonPress) {
         held = button;
     }
-    QMouseEvent e(type, p, target->mapToGlobal(p), button, held, Qt::NoModifier);
+    // Shift and Ctrl as the message gives them (a range or a toggle in a
+    // list of several selected items).
+    Qt::KeyboardModifiers modifiers;
+    if ((wParam & MK_SHIFT) != 0) {
+        modifiers |= Qt::ShiftModifier;
+    }
+    if ((wParam & MK_CONTROL) != 0) {
+        modifiers |= Qt::ControlModifier;
+    }
+    QMouseEvent e(type, p, target->mapToGlobal(p), button,
+                  type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : held, modifiers);
     const HWND hwnd = n.hwnd;
     n.replaying = true;
     EnterToolkit();
@@ -351,7 +361,16 @@ void ApplySystemLook(QWidget* widget) {
     widget->setPalette(p);
 }
 
-LRESULT UnknownClassMessage(const char* className, UINT msg) {
+LRESULT OtherMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                     const char* className, bool classMessage) {
+    bool handled = false;
+    const LRESULT r = CommonMessage(n, hwnd, msg, wParam, lParam, handled);
+    if (handled) {
+        return r;
+    }
+    if (!classMessage) {
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
     static std::set<std::pair<std::string, UINT>> reported;
     if (reported.insert({className, msg}).second) {
         std::fprintf(stderr, "quarvel-layer: \"%s\" does not know message 0x%04X; answered 0\n",
@@ -496,6 +515,7 @@ void SyncNatives(HWND top) {
             Place(n);
         }
     }
+    PlaceMenuBand(top);
 }
 
 HWND NativeOfWidget(void* widget) {

@@ -70,13 +70,21 @@ QString TextOf(const char* bytes);
 // The look every native shares: the system colour table as the widget's
 // palette.
 void ApplySystemLook(QWidget* widget);
-// A message of the class's own range that the class does not know: answered
-// 0, and reported on the standard error stream the first time.
-LRESULT UnknownClassMessage(const char* className, UINT msg);
 
 // Mouse, focus, placing, enabling, fonts and destruction, common to every
 // native class; handled is false for any other message.
 LRESULT CommonMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+// The rest of a class procedure after its own messages: the common ones;
+// then a message of the class's own range (classMessage) that it does not
+// know is answered 0 and reported on the standard error stream the first
+// time; anything else goes to DefWindowProc.
+LRESULT OtherMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                     const char* className, bool classMessage);
+
+// Asks the parent for a native's colours with WM_CTLCOLOR<kind> (msg) and a
+// context of the window: base and text hold the defaults on entry, the
+// parent's brush colour and text colour on return.
+void ParentColours(HWND hwnd, HWND parent, UINT msg, COLORREF& base, COLORREF& text);
 
 // One owner-drawn item: WM_DRAWITEM to the window's parent with a memory
 // context holding the item's font and colours, its origin moved so that the
@@ -91,6 +99,7 @@ struct OwnerDrawItem {
     HFONT font = nullptr;
     COLORREF base = 0;
     COLORREF text = 0;
+    HWND notify = nullptr; // the window that draws; null: the parent
 };
 QImage OwnerDrawnItem(HWND hwnd, const OwnerDrawItem& item);
 

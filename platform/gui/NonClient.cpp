@@ -53,6 +53,7 @@ RECT Shrunk(const RECT& r, int l, int t, int rt, int b) {
 struct Layout {
     int frame = 0;
     RECT caption; // the caption band, its bottom line included
+    RECT menu;    // the menu band, under the caption
     RECT edge;    // the rectangle the client edge is drawn around
     RECT vscroll; // the vertical bar's band
     RECT hscroll; // the horizontal bar's band
@@ -61,7 +62,7 @@ struct Layout {
     RECT sysMenu, minButton, maxButton, closeButton; // empty when absent
 };
 
-Layout LayoutOf(DWORD style, DWORD exStyle, int width, int height) {
+Layout LayoutOf(DWORD style, DWORD exStyle, int width, int height, bool menu = false) {
     Layout l;
     const RECT whole(0, 0, width, height);
     l.frame = FrameThickness(style, exStyle);
@@ -70,6 +71,11 @@ Layout LayoutOf(DWORD style, DWORD exStyle, int width, int height) {
     l.caption =
         RECT(inFrame.Left, inFrame.Top, inFrame.Right, std::min(inFrame.Bottom, inFrame.Top + cap));
     l.edge = Shrunk(inFrame, 0, l.caption.Height(), 0, 0);
+    if (menu) {
+        l.menu = RECT(l.edge.Left, l.edge.Top, l.edge.Right,
+                      std::min(l.edge.Bottom, l.edge.Top + GetSystemMetrics(SM_CYMENU)));
+        l.edge = Shrunk(l.edge, 0, l.menu.Height(), 0, 0);
+    }
     const int e = EdgeThickness(exStyle);
     const RECT inner = Shrunk(l.edge, e, e, e, e);
     const int bar = GetSystemMetrics(SM_CXVSCROLL);
@@ -110,7 +116,7 @@ Layout LayoutOf(DWORD style, DWORD exStyle, int width, int height) {
 }
 
 Layout LayoutOf(const WindowRecord& w) {
-    return LayoutOf(w.style, w.exStyle, w.rect.Width(), w.rect.Height());
+    return LayoutOf(w.style, w.exStyle, w.rect.Width(), w.rect.Height(), HasMenuBand(w));
 }
 
 LRESULT HitTest(const WindowRecord& w, POINT p) {
@@ -149,7 +155,8 @@ LRESULT HitTest(const WindowRecord& w, POINT p) {
     // The buttons lie inside the caption, so they are asked first.
     const std::pair<RECT, LRESULT> zones[] = {
         {l.closeButton, HTCLOSE}, {l.maxButton, HTMAXBUTTON}, {l.minButton, HTMINBUTTON},
-        {l.sysMenu, HTSYSMENU},   {l.caption, HTCAPTION},     {l.sizeBox, HTGROWBOX},
+        {l.sysMenu, HTSYSMENU},   {l.caption, HTCAPTION},     {l.menu, HTMENU},
+        {l.sizeBox, HTGROWBOX},
         {l.vscroll, HTVSCROLL},   {l.hscroll, HTHSCROLL}};
     for (const auto& [zone, code] : zones) {
         if (zone.Contains(p)) {
@@ -259,6 +266,8 @@ void DrawNonClient(WindowRecord& w, HRGN screenRegion) {
                      : COLOR_BTNFACE);
     }
     DrawCaption(w, dc, l);
+    // The bar's widget covers the band on the screen.
+    FillWith(dc, l.menu, COLOR_MENU);
     if ((w.exStyle & WS_EX_CLIENTEDGE) != 0) {
         RECT r = l.edge;
         DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
@@ -289,11 +298,15 @@ bool HasFrame(const WindowRecord& w) {
 
 } // namespace
 
-RECT NonClientInsets(DWORD style, DWORD exStyle) {
+RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu) {
     // Laid out on a window large enough for every band.
     const int big = 10000;
-    const Layout l = LayoutOf(style, exStyle, big, big);
+    const Layout l = LayoutOf(style, exStyle, big, big, menu && (style & WS_CHILD) == 0);
     return RECT(l.client.Left, l.client.Top, big - l.client.Right, big - l.client.Bottom);
+}
+
+RECT MenuBandRect(const WindowRecord& w) {
+    return LayoutOf(w).menu;
 }
 
 bool Decorated(const WindowRecord& w) {
@@ -344,7 +357,7 @@ LRESULT DefNonClient(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (r == nullptr) {
             return 0;
         }
-        const Layout l = LayoutOf(w.style, w.exStyle, r->Width(), r->Height());
+        const Layout l = LayoutOf(w.style, w.exStyle, r->Width(), r->Height(), HasMenuBand(w));
         *r = RECT(r->Left + l.client.Left, r->Top + l.client.Top, r->Left + l.client.Right,
                   r->Top + l.client.Bottom);
         return 0;
@@ -389,12 +402,12 @@ void PaintFrameIfDirty(HWND hwnd) {
 
 using namespace winlayer;
 
-BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
     RequireUIThread("AdjustWindowRectEx");
     if (rect == nullptr) {
         return FALSE;
     }
-    const RECT in = NonClientInsets(style, exStyle);
+    const RECT in = NonClientInsets(style, exStyle, menu != FALSE);
     *rect = RECT(rect->Left - in.Left, rect->Top - in.Top, rect->Right + in.Right,
                  rect->Bottom + in.Bottom);
     return TRUE;

@@ -103,7 +103,8 @@ HCURSOR TScreen::GetCursors(TCursor index) const {
 }
 
 void TScreen::SetCursors(TCursor index, HCURSOR cursor) {
-    auto it = std::find_if(cursors_.begin(), cursors_.end(), [index](const auto& p) { return p.first == index; });
+    auto it = std::find_if(cursors_.begin(), cursors_.end(),
+                           [index](const auto& p) { return p.first == index; });
     if (it != cursors_.end()) {
         it->second = cursor;
     } else {
@@ -122,7 +123,8 @@ void TScreen::SetCursor(TCursor cursor) {
         POINT p{};
         GetCursorPos(&p);
         if (HWND under = WindowFromPoint(p); under != nullptr) {
-            SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         }
         return;
     }
@@ -135,8 +137,11 @@ void TScreen::SetCursor(TCursor cursor) {
 // Metrics
 
 int TScreen::GetPixelsPerInch() const {
-    QScreen* screen = QGuiApplication::instance() != nullptr ? QGuiApplication::primaryScreen() : nullptr;
-    const int scale = screen == nullptr ? 1 : std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
+    QScreen* screen =
+        QGuiApplication::instance() != nullptr ? QGuiApplication::primaryScreen() : nullptr;
+    const int scale = screen == nullptr
+                          ? 1
+                          : std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
     return 96 * scale;
 }
 

@@ -141,7 +141,7 @@ public:
 
 // One dialog as the scripted service saw it: its kind ("message", "open",
 // "save", "color", "font"), title, text, the names of its buttons joined
-// by "," and the answer given.
+// by "," in the order it shows them, and the answer given.
 struct TDialogRecord {
     AnsiString Kind;
     AnsiString Title;

@@ -61,7 +61,28 @@ void TCustomEdit::SetBorderStyle(TBorderStyle value) {
     if (borderStyle_ != value) {
         borderStyle_ = value;
         RecreateWnd();
+        AdjustHeight();
     }
+}
+
+void TCustomEdit::SetAutoSize(bool value) {
+    if (autoSize_ != value) {
+        autoSize_ = value;
+        AdjustHeight();
+    }
+}
+
+void TCustomEdit::AdjustHeight() {
+    if (!autoSize_ || borderStyle_ != bsSingle || ComponentState.Contains(csLoading)) {
+        return;
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font_->GetHandle());
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    SetHeight(static_cast<int>(tm.tmHeight) + 8);
 }
 
 void TCustomEdit::SetPasswordChar(char value) {
@@ -186,6 +207,7 @@ void TCustomEdit::Dispatch(TMessage& m) {
         if (handle_ != nullptr) {
             SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->GetHandle()), TRUE);
         }
+        AdjustHeight();
         return;
     default:
         TWinControl::Dispatch(m);
@@ -230,7 +252,14 @@ AnsiString JoinLines(const std::vector<AnsiString>& lines) {
 } // namespace
 
 void TMemoStrings::Load() const {
-    lines_ = SplitLines(memo_->GetText());
+    // Split again only when the text changed since it was last split.
+    const AnsiString text = memo_->GetText();
+    if (hasRaw_ && text == raw_) {
+        return;
+    }
+    raw_ = text;
+    hasRaw_ = true;
+    lines_ = SplitLines(text);
     loaded_ = lines_;
 }
 
@@ -238,6 +267,7 @@ void TMemoStrings::Store(const std::vector<AnsiString>& lines) {
     lines_ = lines;
     loaded_ = lines;
     handedOut_ = false;
+    hasRaw_ = false;
     memo_->SetText(JoinLines(lines));
 }
 
@@ -300,6 +330,7 @@ void TMemoStrings::Clear() {
 TCustomMemo::TCustomMemo(TComponent* owner)
     : TCustomEdit(owner), lines_(std::make_unique<TMemoStrings>(this)) {
     ControlStyle >> csFixedHeight;
+    SetAutoSize(false);
     SetBounds(left_, top_, 185, 89);
     SetAutoSelect(false);
 }

@@ -3,7 +3,8 @@
 #include "StdCtrlsText.h"
 
 TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
-    ControlStyle = TControlStyle{csSetCaption, csOpaque, csReplicatable, csClickEvents, csDoubleClicks};
+    ControlStyle =
+        TControlStyle{csSetCaption, csOpaque, csReplicatable, csClickEvents, csDoubleClicks};
     SetBounds(left_, top_, 65, 17);
 }
 

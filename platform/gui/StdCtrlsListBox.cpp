@@ -57,7 +57,8 @@ int TListBoxStrings::AddObject(const AnsiString& s, TObject* object) {
     int at = Count();
     if (listBox_->GetSorted()) {
         at = 0;
-        while (at < Count() && strcasecmp(items_[static_cast<size_t>(at)].text.c_str(), s.c_str()) <= 0) {
+        while (at < Count() &&
+               strcasecmp(items_[static_cast<size_t>(at)].text.c_str(), s.c_str()) <= 0) {
             ++at;
         }
     }
@@ -135,7 +136,8 @@ void TListBoxStrings::Flush() {
         const AnsiString& text = items_[static_cast<size_t>(index)].text;
         const LRESULT length = SendMessageA(hwnd, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
         std::string shown(static_cast<size_t>(std::max<LRESULT>(0, length)) + 1, '\0');
-        SendMessageA(hwnd, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(shown.data()));
+        SendMessageA(hwnd, LB_GETTEXT, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(shown.data()));
         shown.resize(static_cast<size_t>(std::max<LRESULT>(0, length)));
         if (shown == text.c_str()) {
             continue;
@@ -146,7 +148,8 @@ void TListBoxStrings::Flush() {
         const LRESULT caret = SendMessageA(hwnd, LB_GETCARETINDEX, 0, 0);
         const LRESULT top = SendMessageA(hwnd, LB_GETTOPINDEX, 0, 0);
         SendMessageA(hwnd, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
-        SendMessageA(hwnd, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageA(hwnd, LB_INSERTSTRING, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(text.c_str()));
         if (selected) {
             if (listBox_->GetMultiSelect()) {
                 SendMessageA(hwnd, LB_SETSEL, TRUE, index);
@@ -383,7 +386,8 @@ void TCustomListBox::SetSorted(bool value) {
 }
 
 int TCustomListBox::GetTopIndex() {
-    return handle_ != nullptr ? static_cast<int>(SendMessageA(handle_, LB_GETTOPINDEX, 0, 0)) : savedTop_;
+    return handle_ != nullptr ? static_cast<int>(SendMessageA(handle_, LB_GETTOPINDEX, 0, 0))
+                              : savedTop_;
 }
 
 void TCustomListBox::SetTopIndex(int value) {
@@ -422,7 +426,8 @@ int TCustomListBox::ItemAtPos(const TPoint& pos, bool existing) {
 TRect TCustomListBox::ItemRect(int index) {
     RECT r{};
     if (index >= 0 && index < Count()) {
-        SendMessageA(GetHandle(), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+        SendMessageA(GetHandle(), LB_GETITEMRECT, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(&r));
     } else if (index == Count()) {
         // Where an appended item would go.
         if (Count() > 0) {

@@ -58,6 +58,10 @@ public:
     void SetBorderStyle(TBorderStyle value);
     bool GetAutoSelect() const { return autoSelect_; }
     void SetAutoSelect(bool value) { autoSelect_ = value; }
+    // A bordered single-line edit as high as its font asks (the font's
+    // cell and 8 pixels of border and margin), whenever its font changes.
+    bool GetAutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
     char GetPasswordChar() const { return passwordChar_; }
     void SetPasswordChar(char value);
     bool GetModified();
@@ -93,8 +97,10 @@ protected:
     void DoEnter() override;
     // Colours for the "EDIT" class: the control's font colour on its colour.
     void ControlColours(TMessage& message);
+    virtual void AdjustHeight();
 
 private:
+    bool autoSize_ = true;
     int maxLength_ = 0;
     bool readOnly_ = false;
     TBorderStyle borderStyle_ = bsSingle;
@@ -135,6 +141,8 @@ private:
     TCustomMemo* memo_;
     mutable std::vector<AnsiString> lines_;
     mutable std::vector<AnsiString> loaded_; // the lines as last read
+    mutable AnsiString raw_;                 // the text they were read from
+    mutable bool hasRaw_ = false;
     bool handedOut_ = false;
 };
 

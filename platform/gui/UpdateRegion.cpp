@@ -168,6 +168,9 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
         case SC_RESTORE:
             ShowWindow(w.handle, SW_RESTORE);
             break;
+        case SC_KEYMENU:
+            MenuBandMessage(w.handle, msg, wParam, lParam);
+            break;
         default:
             break;
         }
@@ -198,6 +201,21 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
         } else if (msg == WM_SYSKEYUP && (wParam == VK_MENU || wParam == VK_LMENU || wParam == VK_F10) &&
                    (wParam == VK_F10 || AltPressedAlone())) {
             SendMessageA(w.handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCMOUSEMOVE:
+    case WM_NCLBUTTONUP:
+        if (wParam == static_cast<WPARAM>(HTMENU)) {
+            MenuBandMessage(w.handle, msg, wParam, lParam);
+        }
+        return 0;
+    case WM_SYSCHAR:
+        // Alt+letter that no accelerator took opens the menu of that letter.
+        if ((lParam & (LPARAM(1) << 29)) != 0 && wParam != VK_TAB && wParam != VK_ESCAPE &&
+            wParam != VK_SPACE) {
+            SendMessageA(w.handle, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         }
         return 0;
     case WM_SYSKEYDOWN:

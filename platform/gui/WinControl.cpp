@@ -322,6 +322,37 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
 
 void TWinControl::BoundsChanged() {}
 
+namespace controls_internal {
+
+void WithCustomPaint(TControlState& state, const std::function<void()>& work) {
+    state << csCustomPaint;
+    try {
+        work();
+    } catch (...) {
+        state >> csCustomPaint;
+        throw;
+    }
+    state >> csCustomPaint;
+}
+
+void PaintOnCanvas(TControlCanvas& canvas, HDC dc, const TFont* font, TColor color,
+                   TControlState& state, const std::function<void()>& paint) {
+    canvas.SetHandle(dc);
+    try {
+        WithCustomPaint(state, [&] {
+            canvas.GetFont()->Assign(font);
+            canvas.GetBrush()->SetColor(color);
+            paint();
+        });
+    } catch (...) {
+        canvas.SetHandle(nullptr);
+        throw;
+    }
+    canvas.SetHandle(nullptr);
+}
+
+} // namespace controls_internal
+
 void TWinControl::ChangeScale(int m, int d) {
     if (m == d || d == 0) {
         return;
@@ -713,9 +744,16 @@ void TWinControl::ControlMessage(TMessage& m) {
         }
         break;
     case WM_MEASUREITEM:
-        // The item's control by its id (the struct names no window).
+        // The item's control by its id (the struct names no window), also
+        // one whose window was set loose from this one.
         if (m.LParam != 0 && handle_ != nullptr && m.WParam != 0) {
             child = GetDlgItem(handle_, static_cast<int>(m.WParam));
+            for (TWinControl* c : winControls_) {
+                if (child == nullptr && c->handle_ != nullptr &&
+                    GetDlgCtrlID(c->handle_) == static_cast<int>(m.WParam)) {
+                    child = c->handle_;
+                }
+            }
         }
         break;
     case WM_CTLCOLOREDIT:
@@ -767,7 +805,8 @@ void TWinControl::Dispatch(TMessage& m) {
             TCursor cursor = controls_internal::ScreenCursor();
             POINT p{};
             GetCursorPos(&p);
-            if (TControl* c = cursor == crDefault ? ControlAtPos(ScreenToClient(p), false) : nullptr) {
+            if (TControl* c =
+                    cursor == crDefault ? ControlAtPos(ScreenToClient(p), false) : nullptr) {
                 cursor = c->cursor_;
             }
             if (cursor == crDefault) {
@@ -849,31 +888,13 @@ TCustomControl::~TCustomControl() {
 }
 
 void TCustomControl::PaintWindow(HDC dc) {
-    canvas_->SetHandle(dc);
-    ControlState << csCustomPaint;
-    try {
-        canvas_->GetFont()->Assign(font_.get());
-        canvas_->GetBrush()->SetColor(color_);
-        Paint();
-    } catch (...) {
-        ControlState >> csCustomPaint;
-        canvas_->SetHandle(nullptr);
-        throw;
-    }
-    ControlState >> csCustomPaint;
-    canvas_->SetHandle(nullptr);
+    controls_internal::PaintOnCanvas(*canvas_, dc, font_.get(), color_, ControlState,
+                                     [this] { Paint(); });
 }
 
 void TCustomControl::Dispatch(TMessage& m) {
     if (m.Msg == WM_PAINT) {
-        ControlState << csCustomPaint;
-        try {
-            TWinControl::Dispatch(m);
-        } catch (...) {
-            ControlState >> csCustomPaint;
-            throw;
-        }
-        ControlState >> csCustomPaint;
+        controls_internal::WithCustomPaint(ControlState, [&] { TWinControl::Dispatch(m); });
         return;
     }
     TWinControl::Dispatch(m);

@@ -313,6 +313,14 @@ inline constexpr UINT CWP_SKIPTRANSPARENT = 0x0004;
 // holds it, null when the point lies outside parent.
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
 HWND ChildWindowFromPoint(HWND parent, POINT point);
+// A top-level window's menu band: SetMenu gives the window a band of
+// SM_CYMENU under its caption, in its non-client area (HTMENU), showing the
+// menu's bar; null takes it away. GetMenuItemRect answers the screen
+// rectangle of the bar's item (visible items counted from 0).
+BOOL SetMenu(HWND hwnd, HMENU menu);
+HMENU GetMenu(HWND hwnd);
+BOOL DrawMenuBar(HWND hwnd);
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* rect);
 
 // ---------------------------------------------------------------------------
 // Window data
@@ -1116,8 +1124,6 @@ inline constexpr DWORD BS_LEFTTEXT = 0x0020;
 
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
-inline constexpr UINT BM_GETSTATE = 0x00F2;
-inline constexpr UINT BM_SETSTATE = 0x00F3;
 inline constexpr UINT BM_SETSTYLE = 0x00F4;
 inline constexpr UINT BM_CLICK = 0x00F5;
 inline constexpr WPARAM BST_UNCHECKED = 0x0000;

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <strings.h>
 #include <limits>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -290,6 +290,43 @@ TEST_F(DataFileTest, FailedLoadChangesNothing) {
     }
 }
 
+// A file cut anywhere, on disk as a user's half-copied file would be: the
+// reader looks ahead, goes back and takes its fields from the stream's buffer,
+// yet every cut fails with a read code and the object keeps the file it held.
+TEST_F(DataFileTest, EveryCutOfAFileFailsToLoadAndChangesNothing) {
+    TParameter parameters = SampleSet();
+    // A nested set after the block; children on equal X axes, which share one,
+    // and one on its own.
+    parameters.SetParameter(tpSettings, SampleSet());
+    TXYZArray data = SplitByDataSet({1, 8, 16});
+    data.Z[2].X[1] = 7.5;
+    const std::string whole = dir.File("whole.dat");
+    ASSERT_TRUE(WriteDataFile(whole.c_str(), parameters, data));
+    const std::vector<uint8_t> bytes = qvtest::ReadBytes(whole);
+    const TXYZArray held = SplitByDataSet({8});
+    const std::string good = WriteGood("good.dat", held);
+    const std::string cut = dir.File("cut.dat");
+
+    TDataFile file;
+    ASSERT_EQ(file.Load(whole.c_str(), true), 0);
+    ASSERT_EQ(file.GetDataArray(DST_WholeArray), data);
+    ASSERT_EQ(file.Load(good.c_str(), true), 0);
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        SCOPED_TRACE(length);
+        ASSERT_TRUE(
+            qvtest::WriteFile(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + length)));
+        const int code = file.Load(cut.c_str(), true);
+        EXPECT_TRUE(code == ecFileReadError || code == ecParameterReadError ||
+                    code == ecDatasetReadError)
+            << code;
+        EXPECT_EQ(file.GetParameters(), SampleSet());
+        EXPECT_EQ(file.GetDataArray(DST_WholeArray), held);
+        EXPECT_EQ(file.GetFileName(), AnsiString(good));
+        EXPECT_EQ(file.GetVersionRead(), 5);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 // The code and the dialog tell why an XML file was given up: the parser's
 // message and line, or the array reader's defect, under the file's name.
 TEST_F(DataFileTest, XmlFailuresTellTheirCause) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -265,6 +266,62 @@ TEST_F(FileStreamTest, PeekLeavesThePosition) {
     EXPECT_EQ(stream.peek_string_length(), 0x6362u);
     EXPECT_EQ(stream.last_error(), _FILE_STREAM::SHORT_READ);
     EXPECT_EQ(stream.file_position(), 98);
+}
+
+// A stream only read from moves within the bytes it holds instead of reading
+// them again; wherever a position lies, in the held bytes, at their ends,
+// before them or after the end of the file was met, a read there gives the
+// file's bytes from there and the position is exact.
+TEST_F(FileStreamTest, SeeksAnywhereReadWhatTheFileHoldsThere) {
+    constexpr std::size_t kSize = 700000; // beyond two of the stream's buffers
+    Bytes bytes(kSize);
+    for (std::size_t i = 0; i < kSize; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 2654435761u) >> 24); // no short period
+    const std::string path = MakeFile("seeks.bin", bytes);
+    struct Step {
+        const char* name;
+        long to;
+        unsigned long n;
+        bool whole;
+    };
+    const Step steps[] = {
+        {"start", 0, 10, true},
+        {"back into the held bytes", 3, 4, true},
+        {"to the same place", 7, 1, true},
+        {"ahead within the held bytes", 200000, 16, true},
+        {"to the end of the held bytes", 262144, 8, true},
+        {"across the end of the held bytes", 262140, 8, true},
+        {"back before the held bytes", 100, 4, true},
+        {"far ahead", 650000, 40000, true},
+        {"to the last bytes, reading past the end", static_cast<long>(kSize) - 2, 4, false},
+        {"back after the end was met", static_cast<long>(kSize) - 10, 4, true},
+        {"to the end", static_cast<long>(kSize), 1, false},
+        {"back to the start", 0, 3, true},
+    };
+    _FILE_STREAM stream;
+    ASSERT_TRUE(stream.open(path.c_str(), _FILE_STREAM::READ));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(stream.file_position(step.to));
+        EXPECT_EQ(stream.file_position(), step.to);
+        stream.clear_last_error();
+        Bytes got(step.n, 0xEE);
+        EXPECT_EQ(stream.read(got.data(), step.n), step.whole);
+        const std::size_t there = std::min<std::size_t>(step.n, kSize - step.to);
+        EXPECT_EQ(
+            Bytes(got.begin(), got.begin() + static_cast<long>(there)),
+            Bytes(bytes.begin() + step.to, bytes.begin() + step.to + static_cast<long>(there)));
+        EXPECT_EQ(stream.file_position(), step.to + static_cast<long>(there));
+    }
+    // A mark set in the held bytes is found again after reading on.
+    ASSERT_TRUE(stream.file_position(1000L));
+    ASSERT_TRUE(stream.set_mark());
+    uint8_t skipped[300];
+    ASSERT_TRUE(stream.read(skipped, sizeof skipped));
+    ASSERT_TRUE(stream.goto_mark());
+    uint8_t again[4];
+    ASSERT_TRUE(stream.read(again, 4));
+    EXPECT_EQ(Bytes(again, again + 4), Bytes(bytes.begin() + 1000, bytes.begin() + 1004));
 }
 
 TEST_F(FileStreamTest, VersionWordAndItsBytes) {

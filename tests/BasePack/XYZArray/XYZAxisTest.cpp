@@ -238,6 +238,45 @@ TEST(TXYZAxis, AssigningAnAxisFromInsideItsOwnChildren) {
     EXPECT_EQ(z[0].X[1], 2);
 }
 
+// Sharing bodies is assignment without the legend label, which stays the
+// axis's own; it is safe from inside the axis's own children as well.
+TEST(TXYZAxis, SharingBodiesKeepsTheLegendLabel) {
+    DoubleAxis a = Axis({1, 2});
+    a.SetDataType(DT_Gain);
+    a.SetGraphLegendLabel("a's");
+    DoubleAxis b = Axis({7});
+    b.SetGraphLegendLabel("b's");
+    b.ShareBodies(a);
+    EXPECT_TRUE(b.IsSameAs(a));
+    EXPECT_EQ(b.GetGraphLegendLabel(), "b's");
+    b[0] = 5; // a write unshares first
+    EXPECT_EQ(Values(a), (std::vector<double>{1, 2}));
+    EXPECT_EQ(Values(b), (std::vector<double>{5, 2}));
+
+    ArrayAxis z;
+    TXYZArray child(XYZ_X_AXIS | XYZ_Z_AXIS);
+    child.push_back(1.0, Curve({1, 2}));
+    child.Z.SetDataType(DT_Polarization);
+    z.push_back(child);
+    z.SetGraphLegendLabel("z's");
+    z.ShareBodies(z[0].Z); // the only holder of z's children lets them go
+    ASSERT_EQ(z.size(), 1u);
+    EXPECT_EQ(z.GetDataType(), DT_Polarization);
+    EXPECT_EQ(z.GetGraphLegendLabel(), "z's");
+    EXPECT_EQ(z[0].X[1], 2);
+}
+
+TEST(TXYZAxis, EmplacedValueIsBuiltInPlaceAfterUnsharing) {
+    ArrayAxis z;
+    z.push_back(Curve({1}));
+    const ArrayAxis copy(z);
+    TXYZArray& added = z.emplace_back(static_cast<unsigned short>(XYZ_X_AXIS | XYZ_C_AXIS));
+    EXPECT_EQ(&added, &z[1]);
+    EXPECT_EQ(added.GetArrayType(), XYZ_X_AXIS | XYZ_C_AXIS);
+    EXPECT_EQ(z.size(), 2u);
+    EXPECT_EQ(copy.size(), 1u);
+}
+
 TEST(TXYZAxis, ComplexAndArrayAxesReadAndWrite) {
     ComplexAxis c;
     c.resize(2);

@@ -86,12 +86,16 @@ TEST_F(CellContentTest, ColumnFontsReachTheirCells) {
     EXPECT_EQ(host_->TakeRepaintCount(), 1);
     EXPECT_EQ(normal->CalcFont().GetSize(), 16);
     EXPECT_EQ(grid_->CellFont(2, 5).GetSize(), 16);
+    // A position without a cell answers from the column, creating nothing.
+    EXPECT_EQ(grid_->CellFont(2, 9).GetSize(), 16);
+    EXPECT_EQ(grid_->ReadCell(2, 9), nullptr);
     EXPECT_EQ(own->CalcFont().GetSize(), 30);
     // The fixed rows follow their own twin, which falls back to the grid.
     EXPECT_EQ(fixed->CalcFont().GetSize(), grid_->Font.GetSize());
     host_->TakeResizedRows();
     column->GetFont(true)->SetSize(7);
     EXPECT_EQ(fixed->CalcFont().GetSize(), 7);
+    EXPECT_EQ(grid_->CellFont(2, 0).GetSize(), 7);
     EXPECT_EQ(host_->TakeResizedRows(), std::vector<int>({0}));
     // Inherited again: the grid's font, also for a later change of it.
     column->SetParentFont(false, true);

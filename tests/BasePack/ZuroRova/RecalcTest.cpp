@@ -330,6 +330,8 @@ TEST_F(RecalcTest, WorkerFillsALockedGridWithoutRepaintRequests) {
     table->EnableControls();
     EXPECT_EQ(Utf8(table->GetCells(3, 101)->GetPlainText()), "1003.000");
     EXPECT_GE(table->HeadlessHost()->TakeRepaintCount(), 1);
+    // Released, the grid re-fits every row once.
+    EXPECT_EQ(table->HeadlessHost()->TakeResizedRows().size(), 10001u);
 }
 
 } // namespace

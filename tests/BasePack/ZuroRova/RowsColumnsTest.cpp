@@ -70,6 +70,12 @@ TEST_F(RowsColumnsTest, StoredPredicatesFollowTheOwnValues) {
     EXPECT_TRUE(column->IsFormatStored(false));
     EXPECT_FALSE(column->IsFormatStored(true));
     EXPECT_FALSE(column->IsColorStored(true));
+    EXPECT_FALSE(column->IsWordWrapStored(false));
+    column->SetWordWrap(false, false);
+    EXPECT_TRUE(column->IsWordWrapStored(false));
+    column->SetHorizontalAlignment(true, haCenter);
+    EXPECT_TRUE(column->IsHorizontalAlignmentStored(true));
+    EXPECT_FALSE(column->IsHorizontalAlignmentStored(false));
     column->SetColor(true, clYellow);
     EXPECT_TRUE(column->IsColorStored(true));
     EXPECT_FALSE(column->IsButtonColorStored(false));

@@ -3,8 +3,11 @@
 // escape handlers; help commands; its title and window; the sound service.
 
 #include "WindowTestSupport.h"
+#include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Services.h"
+#include "platform/rtl/Dialogs.h"
 #include "platform/rtl/ServiceScope.h"
 
 #include <memory>
@@ -25,9 +28,10 @@ class Application : public LayerFixture {
 protected:
     void SetUp() override {
         LayerFixture::SetUp();
-        previousBox_ = SetExceptionBoxFunction([this](const AnsiString& title, const AnsiString& text) {
-            boxes.emplace_back(title.c_str(), text.c_str());
-        });
+        previousBox_ =
+            SetExceptionBoxFunction([this](const AnsiString& title, const AnsiString& text) {
+                boxes.emplace_back(title.c_str(), text.c_str());
+            });
     }
     void TearDown() override {
         SetExceptionBoxFunction(std::move(previousBox_));
@@ -60,12 +64,26 @@ struct Thrown {
 TEST_F(Application, HandleExceptionSortsTheFamilies) {
     struct NotAnException {};
     const Thrown cases[] = {
-        {"layer exception to OnException", std::make_exception_ptr(EInvalidOperation("bad state")), true,
-         {"bad state"}, {}},
-        {"layer exception to the box", std::make_exception_ptr(Exception("no data")), false, {}, {"no data"}},
-        {"standard exception shows what()", std::make_exception_ptr(std::runtime_error("disk full")), true,
-         {}, {"disk full"}},
-        {"anything else", std::make_exception_ptr(NotAnException{}), true, {}, {"Unknown exception"}},
+        {"layer exception to OnException",
+         std::make_exception_ptr(EInvalidOperation("bad state")),
+         true,
+         {"bad state"},
+         {}},
+        {"layer exception to the box",
+         std::make_exception_ptr(Exception("no data")),
+         false,
+         {},
+         {"no data"}},
+        {"standard exception shows what()",
+         std::make_exception_ptr(std::runtime_error("disk full")),
+         true,
+         {},
+         {"disk full"}},
+        {"anything else",
+         std::make_exception_ptr(NotAnException{}),
+         true,
+         {},
+         {"Unknown exception"}},
     };
     for (const Thrown& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +117,19 @@ TEST_F(Application, HandleExceptionSortsTheFamilies) {
     EXPECT_EQ(boxes[0].second, "from a handler");
 }
 
+TEST_F(Application, ShowExceptionGoesToShowMessageWithoutABoxOfItsOwn) {
+    std::vector<AnsiString> messages;
+    const TShowMessageHandler previous =
+        SetShowMessageHandler([&](const AnsiString& text) { messages.push_back(text); });
+    const TExceptionBoxFunction box = SetExceptionBoxFunction(nullptr);
+    Exception e("Invalid File Type");
+    App()->ShowException(&e);
+    SetExceptionBoxFunction(box);
+    SetShowMessageHandler(previous);
+    EXPECT_EQ(messages, (std::vector<AnsiString>{"Invalid File Type"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(Application, AnExceptionWhileHandlingOneGoesToStandardError) {
     int calls = 0;
     App()->OnException = [&](TObject*, Exception* e) {
@@ -114,7 +145,9 @@ TEST_F(Application, AnExceptionWhileHandlingOneGoesToStandardError) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(boxes.empty());
     EXPECT_NE(err.find("exception while handling an exception: nested"), std::string::npos) << err;
-    EXPECT_NE(err.find("exception while handling an exception: again after first"), std::string::npos) << err;
+    EXPECT_NE(err.find("exception while handling an exception: again after first"),
+              std::string::npos)
+        << err;
     // Handling works again afterwards.
     App()->HandleException(App(), std::make_exception_ptr(Exception("later")));
     EXPECT_EQ(calls, 2);
@@ -260,6 +293,51 @@ TEST_F(Application, IdleRunsOnIdleAndCarriesTheHintOfTheControlUnderTheMouse) {
     EXPECT_TRUE(waited);
 }
 
+// A hovered menu item's hint is the application's hint line, and a mouse
+// resting over one control does not take it back at every idle pass; an idle
+// pass that needs no more time updates the actions of showing clients.
+TEST_F(Application, MenuHintsStayWhileTheMouseRestsAndIdleUpdatesActions) {
+    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    auto* panel = new KeyBox(form.get());
+    panel->SetParent(form.get());
+    panel->SetBounds(10, 10, 50, 50);
+    auto* list = new TActionList(form.get());
+    auto* action = new TAction(form.get());
+    action->SetActionList(list);
+    action->SetHint("Panel|The panel"); // the link carries it to the panel
+    int updates = 0;
+    action->OnExecute = [](TObject*) {};
+    action->OnUpdate = [&](TObject*) { ++updates; };
+    panel->SetAction(action);
+    form->Show();
+    App()->OnIdle = [](TObject*, bool& done) { done = false; };
+    LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Move, POINT{30, 40});
+    App()->ProcessMessages();
+    App()->HandleMessage();
+    EXPECT_EQ(App()->GetHint(), AnsiString("The panel"));
+    EXPECT_EQ(updates, 0); // idle asked for more time: no updates yet
+
+    const TMenuHintSink sink = SetMenuHintSink(nullptr);
+    SetMenuHintSink(sink);
+    ASSERT_TRUE(sink);
+    sink("Open|Open a file");
+    EXPECT_EQ(App()->GetHint(), AnsiString("Open a file"));
+    App()->HandleMessage(); // the mouse still rests over the panel
+    EXPECT_EQ(App()->GetHint(), AnsiString("Open a file"));
+
+    App()->OnIdle = nullptr;
+    LayerTest::OnModalIdle([&] { PostMessageA(form->GetHandle(), WM_NULL, 0, 0); });
+    App()->HandleMessage();
+    EXPECT_EQ(updates, 1);
+    LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Move, POINT{150, 80});
+    App()->ProcessMessages();
+    App()->OnIdle = [](TObject*, bool& done) { done = false; };
+    App()->HandleMessage();
+    EXPECT_EQ(App()->GetHint(), AnsiString());
+}
+
 TEST_F(Application, ShortAndLongHints) {
     const struct {
         const char* hint;
@@ -307,8 +385,20 @@ TEST_F(Application, HelpCommandsReachTheHelpService) {
     form->SetHelpFile("/opt/viewer/Other.hlp");
     form->Show();
     EXPECT_TRUE(App()->HelpContext(5));
+    // F1 in a form asks with the focused control's context.
+    auto* box = new KeyBox(form.get());
+    box->SetParent(form.get());
+    box->SetBounds(10, 10, 30, 20);
+    box->SetHelpContext(1080);
+    box->SetFocus();
+    RawKeyInput(true, VK_F1);
+    RawKeyInput(false, VK_F1);
+    LayerTest::Pump();
     SetHelpCommandFunction(nullptr);
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[3].Command, HELP_CONTEXT);
+    EXPECT_EQ(requests[3].Data, 1080u);
+    EXPECT_EQ(requests[3].HelpFile, AnsiString("/opt/viewer/Other.hlp"));
     EXPECT_EQ(requests[0].Command, HELP_CONTEXTPOPUP);
     EXPECT_EQ(requests[0].Data, 1601u);
     EXPECT_EQ(requests[0].PopupPos.x, 120);

@@ -16,21 +16,6 @@ namespace {
 
 class Buttons : public LayerFixture {};
 
-std::unique_ptr<TForm> MakeForm() {
-    auto form = std::make_unique<TForm>(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(20, 20, 400, 300);
-    return form;
-}
-
-template <class T> T* Add(TWinControl* parent, const char* name, const TRect& bounds) {
-    auto* c = new T(parent);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBoundsRect(bounds);
-    return c;
-}
-
 // A 6 x 4 glyph on lime (its bottom-left pixel): blue at (1, 1) and (2, 1),
 // red at (4, 0); lime also at (2, 2), inside the picture.
 std::unique_ptr<TBitmap> Glyph(int pictures = 1) {
@@ -69,8 +54,8 @@ bool HasColour(const CapturedImage& img, COLORREF colour) {
 }
 
 TEST_F(Buttons, BitBtnGlyphIsCentredAndTransparentAtItsBottomLeftColour) {
-    auto form = MakeForm();
-    auto* btn = Add<TBitBtn>(form.get(), "btn", TRect(10, 10, 70, 40));
+    auto form = PlainForm();
+    auto* btn = AddControl<TBitBtn>(form.get(), "btn", TRect(10, 10, 70, 40));
     btn->SetGlyph(Glyph().get());
     form->Show();
     LayerTest::Pump();
@@ -102,21 +87,21 @@ TEST_F(Buttons, BitBtnGlyphIsCentredAndTransparentAtItsBottomLeftColour) {
 }
 
 TEST_F(Buttons, BitBtnLayoutMarginAndDisabledPictures) {
-    auto form = MakeForm();
-    auto* top = Add<TBitBtn>(form.get(), "top", TRect(10, 10, 70, 50));
+    auto form = PlainForm();
+    auto* top = AddControl<TBitBtn>(form.get(), "top", TRect(10, 10, 70, 50));
     top->SetGlyph(Glyph().get());
     top->SetLayout(blGlyphTop);
     top->SetMargin(2);
-    auto* right = Add<TBitBtn>(form.get(), "right", TRect(100, 10, 160, 50));
+    auto* right = AddControl<TBitBtn>(form.get(), "right", TRect(100, 10, 160, 50));
     right->SetGlyph(Glyph().get());
     right->SetLayout(blGlyphRight);
     right->SetMargin(3);
-    auto* two = Add<TBitBtn>(form.get(), "two", TRect(200, 10, 260, 50));
+    auto* two = AddControl<TBitBtn>(form.get(), "two", TRect(200, 10, 260, 50));
     two->SetGlyph(Glyph(2).get());
     // Pictures that are not square are counted by hand.
     EXPECT_EQ(two->GetNumGlyphs(), 3);
     two->SetNumGlyphs(2);
-    auto* one = Add<TBitBtn>(form.get(), "one", TRect(300, 10, 360, 50));
+    auto* one = AddControl<TBitBtn>(form.get(), "one", TRect(300, 10, 360, 50));
     one->SetGlyph(Glyph().get());
     form->Show();
     LayerTest::Pump();
@@ -171,9 +156,9 @@ TEST_F(Buttons, BitBtnKindsGiveCaptionResultAndKeys) {
         {bkHelp, "&Help", mrNone, false, false},
         {bkClose, "&Close", mrNone, false, false},
     };
-    auto form = MakeForm();
+    auto form = PlainForm();
     for (const Case& c : cases) {
-        auto* b = Add<TBitBtn>(form.get(), "b", TRect(10, 10, 85, 35));
+        auto* b = AddControl<TBitBtn>(form.get(), "b", TRect(10, 10, 85, 35));
         b->SetKind(c.kind);
         EXPECT_EQ(b->GetCaption(), c.caption) << c.caption;
         EXPECT_EQ(b->GetModalResult(), c.result) << c.caption;
@@ -183,9 +168,9 @@ TEST_F(Buttons, BitBtnKindsGiveCaptionResultAndKeys) {
         delete b;
     }
     // A click on an OK kind ends the dialog with OK; Return presses it.
-    auto* ok = Add<TBitBtn>(form.get(), "ok", TRect(10, 10, 85, 35));
+    auto* ok = AddControl<TBitBtn>(form.get(), "ok", TRect(10, 10, 85, 35));
     ok->SetKind(bkOK);
-    auto* help = Add<TBitBtn>(form.get(), "help", TRect(100, 10, 175, 35));
+    auto* help = AddControl<TBitBtn>(form.get(), "help", TRect(100, 10, 175, 35));
     help->SetKind(bkHelp);
     form->SetHelpContext(1750);
     static std::vector<int> contexts;
@@ -209,17 +194,17 @@ TEST_F(Buttons, BitBtnKindsGiveCaptionResultAndKeys) {
 // Speed buttons
 
 struct Speeds {
-    std::unique_ptr<TForm> form = MakeForm();
-    TPanel* other = Add<TPanel>(form.get(), "other", TRect(200, 100, 300, 150));
+    std::unique_ptr<TForm> form = PlainForm();
+    TPanel* other = AddControl<TPanel>(form.get(), "other", TRect(200, 100, 300, 150));
     std::vector<TSpeedButton*> group;
-    TSpeedButton* elsewhere = Add<TSpeedButton>(other, "elsewhere", TRect(10, 10, 33, 32));
+    TSpeedButton* elsewhere = AddControl<TSpeedButton>(other, "elsewhere", TRect(10, 10, 33, 32));
     std::vector<std::string> clicks;
 
     Speeds() {
         for (int i = 0; i < 3; ++i) {
             const std::string name = "s" + std::to_string(i);
-            auto* b = Add<TSpeedButton>(form.get(), name.c_str(),
-                                        TRect(10 + 30 * i, 10, 33 + 30 * i, 32));
+            auto* b = AddControl<TSpeedButton>(form.get(), name.c_str(),
+                                               TRect(10 + 30 * i, 10, 33 + 30 * i, 32));
             b->SetGroupIndex(1);
             group.push_back(b);
         }
@@ -299,12 +284,12 @@ TEST_F(Buttons, SpeedButtonClickCountsOnlyWhenLetGoInside) {
 }
 
 TEST_F(Buttons, SpeedButtonShowsItsStates) {
-    auto form = MakeForm();
+    auto form = PlainForm();
     form->SetColor(clWhite);
-    auto* flat = Add<TSpeedButton>(form.get(), "flat", TRect(10, 10, 40, 40));
+    auto* flat = AddControl<TSpeedButton>(form.get(), "flat", TRect(10, 10, 40, 40));
     flat->SetFlat(true);
     flat->SetColor(clWhite);
-    auto* raised = Add<TSpeedButton>(form.get(), "raised", TRect(50, 10, 80, 40));
+    auto* raised = AddControl<TSpeedButton>(form.get(), "raised", TRect(50, 10, 80, 40));
     raised->SetGroupIndex(3);
     raised->SetGlyph(Glyph().get());
     form->Show();

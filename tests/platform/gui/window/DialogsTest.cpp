@@ -3,16 +3,23 @@
 
 #include "WindowTestSupport.h"
 
+#include "platform/gui/Buttons.h"
+#include "platform/gui/ComCtrlsPages.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Services.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/ServiceScope.h"
 
 #include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +39,152 @@ std::vector<std::string> Names(const TStrings* list) {
     return names;
 }
 
+void Key(UINT vk, const char16_t* text = nullptr) {
+    RawKeyInput(true, vk, 0, false, text);
+    RawKeyInput(false, vk);
+}
+
+// A click at a point of a window's client area.
+void Click(HWND hwnd, POINT client) {
+    ClientToScreen(hwnd, &client);
+    RawMouseInput(RawMouseKind::Press, client, 1);
+    RawMouseInput(RawMouseKind::Release, client, 1);
+}
+
+// A click on the middle of the named button of the dialog whose window is
+// active.
+void ClickButton(const char* name) {
+    TCustomForm* dialog = Screen->GetActiveForm();
+    ASSERT_NE(dialog, nullptr);
+    auto* button = dynamic_cast<TButton*>(dialog->FindComponent(name));
+    ASSERT_NE(button, nullptr) << name;
+    Click(button->GetHandle(), POINT{button->GetWidth() / 2, button->GetHeight() / 2});
+}
+
+// The parts of the real message dialog, as its components name them.
+std::string PartList(TForm* dialog, std::string (*what)(TComponent*)) {
+    std::string list;
+    for (int i = 0; i < dialog->ComponentCount(); ++i) {
+        list += (i == 0 ? "" : ",") + what(dialog->Components(i));
+    }
+    return list;
+}
+
+std::string NameOf(TComponent* c) {
+    return c->GetName().std_str();
+}
+
+std::string ButtonText(TComponent* c) {
+    auto* b = dynamic_cast<TButton*>(c);
+    return b == nullptr ? "-" : b->GetCaption().std_str();
+}
+
+std::string ButtonAnswer(TComponent* c) {
+    auto* b = dynamic_cast<TButton*>(c);
+    std::string mark = b == nullptr ? "-" : std::to_string(b->GetModalResult());
+    if (b != nullptr && b->GetDefault()) {
+        mark += "d";
+    }
+    if (b != nullptr && b->GetCancel()) {
+        mark += "c";
+    }
+    return mark;
+}
+
+// The real dialog's parts: names, captions, results, default and cancel
+// buttons, layout and picture.
+void CheckRealDialogParts() {
+    const AnsiString title = ApplicationTitle();
+    struct Case {
+        const char* name;
+        TMsgDlgType type;
+        TMsgDlgButtons buttons;
+        AnsiString caption;
+        const char* names;
+        const char* captions;
+        const char* answers; // modal result, d default, c cancel
+        COLORREF picture;    // at (8, 24) of the picture; CLR_INVALID: none
+    };
+    const COLORREF blue = RGB(0x20, 0x60, 0xD0);
+    const Case cases[] = {
+        {"warning, yes no cancel", mtWarning, mbYesNoCancel, "Warning",
+         "Image,Message,Yes,No,Cancel", "-,-,&Yes,&No,Cancel", "-,-,6d,7,2c",
+         RGB(0xFF, 0xD4, 0x00)},
+        {"error, abort retry ignore: the first is the default, none cancels", mtError,
+         mbAbortRetryIgnore, "Error", "Image,Message,Abort,Retry,Ignore",
+         "-,-,&Abort,&Retry,&Ignore", "-,-,3d,4,5", RGB(0xD0, 0x10, 0x10)},
+        {"information, OK and help", mtInformation, TMsgDlgButtons{mbOK, mbHelp}, "Information",
+         "Image,Message,OK,Help", "-,-,OK,&Help", "-,-,1dc,0", blue},
+        {"confirmation, the to-all buttons", mtConfirmation, mbYesAllNoAllCancel, "Confirm",
+         "Image,Message,Yes,No,Cancel,NoToAll,YesToAll",
+         "-,-,&Yes,&No,Cancel,N&o to All,Yes to &All", "-,-,6d,7,2c,9,10", blue},
+        {"custom, all and no", mtCustom, TMsgDlgButtons{mbAll, mbNo}, title,
+         "Image,Message,No,All", "-,-,&No,&All", "-,-,7dc,8", CLR_INVALID},
+        {"every button", mtWarning,
+         TMsgDlgButtons{mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll,
+                        mbYesToAll, mbHelp},
+         "Warning", "Image,Message,Yes,No,OK,Cancel,Abort,Retry,Ignore,All,NoToAll,YesToAll,Help",
+         "-,-,&Yes,&No,OK,Cancel,&Abort,&Retry,&Ignore,&All,N&o to All,Yes to &All,&Help",
+         "-,-,6,7,1d,2c,3,4,5,8,9,10,0", RGB(0xFF, 0xD4, 0x00)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<TForm> dialog(
+            CreateMessageDialog("A message long enough to need more than one line when it is "
+                                "wrapped at the width the dialog gives its text.",
+                                c.type, c.buttons));
+        EXPECT_EQ(dialog->GetOwner(), static_cast<TComponent*>(Application));
+        EXPECT_EQ(dialog->GetCaption(), c.caption);
+        EXPECT_EQ(dialog->GetBorderStyle(), bsDialog);
+        EXPECT_EQ(dialog->GetPosition(), poScreenCenter);
+        EXPECT_EQ(PartList(dialog.get(), NameOf), c.names);
+        EXPECT_EQ(PartList(dialog.get(), ButtonText), c.captions);
+        EXPECT_EQ(PartList(dialog.get(), ButtonAnswer), c.answers);
+        auto* message = dynamic_cast<TLabel*>(dialog->FindComponent("Message"));
+        auto* image = dynamic_cast<TImage*>(dialog->FindComponent("Image"));
+        ASSERT_NE(message, nullptr);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(message->GetWordWrap());
+        EXPECT_GE(message->GetHeight(), 26); // wrapped: two lines at least
+        EXPECT_LE(message->GetLeft() + message->GetWidth(), dialog->GetClientWidth());
+        // The buttons: one row below the text, centred, apart.
+        std::vector<TButton*> row;
+        for (int i = 0; i < dialog->ComponentCount(); ++i) {
+            if (auto* b = dynamic_cast<TButton*>(dialog->Components(i))) {
+                row.push_back(b);
+            }
+        }
+        ASSERT_FALSE(row.empty());
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            EXPECT_EQ(row[i]->GetTop(), row[0]->GetTop());
+            EXPECT_GE(row[i]->GetTop(), message->GetTop() + message->GetHeight());
+            if (i > 0) {
+                EXPECT_GT(row[i]->GetLeft(), row[i - 1]->GetLeft() + row[i - 1]->GetWidth());
+            }
+        }
+        const int left = row.front()->GetLeft();
+        const int right = dialog->GetClientWidth() - (row.back()->GetLeft() + row.back()->GetWidth());
+        EXPECT_LE(std::abs(left - right), 1);
+        // The type's picture, as the shown dialog draws it.
+        EXPECT_EQ(image->GetVisible(), c.picture != CLR_INVALID);
+        dialog->Show();
+        LayerTest::Pump();
+        const CapturedImage shot = LayerTest::Capture(dialog->GetHandle());
+        if (c.picture != CLR_INVALID) {
+            EXPECT_EQ(shot.At(image->GetLeft() + 8, image->GetTop() + 24), c.picture);
+            EXPECT_GT(message->GetLeft(), image->GetLeft() + image->GetWidth());
+        } else {
+            EXPECT_EQ(message->GetLeft(), image->GetLeft());
+        }
+    }
+    // A box shows its buttons in Windows' order, Retry before Cancel.
+    const std::unique_ptr<TForm> box(
+        CreateMessageDialog(MessageBoxRequest("Failed.", "Disk", MB_RETRYCANCEL | MB_DEFBUTTON2)));
+    EXPECT_EQ(box->GetCaption(), "Disk");
+    EXPECT_EQ(PartList(box.get(), NameOf), "Image,Message,Retry,Cancel");
+    EXPECT_EQ(PartList(box.get(), ButtonAnswer), "-,-,4,2dc");
+}
+
 TEST_F(Dialogs, Script) {
     ScriptedDialogs& script = LayerTest::Dialogs();
     const qvtest::TempFolder folder;
@@ -45,6 +198,7 @@ TEST_F(Dialogs, Script) {
     script.Answer("File Open Error", IDOK);              // a box's caption
     script.Answer("Plain box", mrCancel);                // closed, no Cancel button
     script.Answer("Hello", mrOk);                        // ShowMessage's text
+    script.Answer("Disk error", IDRETRY);                // a box's caption
     script.AnswerFiles("Open", {accented, existing}, 2); // multi-select
     script.Answer("Load", mrCancel);                     // a refused file dialog
     script.AnswerFiles("Save As", {existing});
@@ -59,6 +213,7 @@ TEST_F(Dialogs, Script) {
     EXPECT_EQ(MessageBoxA(nullptr, "File Does Not Exist.", "File Open Error", MB_ICONERROR), IDOK);
     EXPECT_EQ(MessageBoxA(nullptr, "Plain box", nullptr, MB_YESNO | MB_ICONQUESTION), IDNO);
     ShowMessage("Hello");
+    EXPECT_EQ(MessageBoxA(nullptr, "Not ready.", "Disk error", MB_RETRYCANCEL), IDRETRY);
 
     TOpenDialog open(nullptr);
     open.SetFilter("Quarvel Files|*.raw;*.qvl|All files (*.*)|*.*");
@@ -109,6 +264,7 @@ TEST_F(Dialogs, Script) {
         {"message", "File Open Error", "File Does Not Exist.", "OK", mrOk},
         {"message", title, "Plain box", "Yes,No", mrCancel},
         {"message", title, "Hello", "OK", mrOk},
+        {"message", "Disk error", "Not ready.", "Retry,Cancel", IDRETRY}, // a box's order
         {"open", "Open", "Open", "", mrOk},
         {"open", "Load", "Load", "", mrCancel},
         {"save", "Save As", "Save As", "", mrOk},
@@ -129,6 +285,63 @@ TEST_F(Dialogs, Script) {
         EXPECT_EQ(r.Buttons, e.buttons);
         EXPECT_EQ(r.Result, e.result);
     }
+
+    // The real dialog, built by CreateMessageDialog and shown by the
+    // program's service: its parts, and what its buttons answer.
+    CheckRealDialogParts();
+    const ServiceScope<DialogService, SetDialogService> real(std::make_shared<DesktopDialogs>());
+    struct Press {
+        const char* name;
+        std::function<int()> ask;
+        const char* button;
+        int result;
+    };
+    const Press presses[] = {
+        {"Yes to All", [] { return MessageDlg("All?", mtConfirmation, mbYesAllNoAllCancel, 0); },
+         "YesToAll", mrYesToAll},
+        {"N&o to All", [] { return MessageDlg("All?", mtConfirmation, mbYesAllNoAllCancel, 0); },
+         "NoToAll", mrNoToAll},
+        {"a box's Ignore",
+         [] { return MessageBoxA(nullptr, "Failed.", nullptr, MB_ABORTRETRYIGNORE); }, "Ignore",
+         IDIGNORE},
+        {"a box's Retry", [] { return MessageBoxA(nullptr, "Failed.", "Disk", MB_RETRYCANCEL); },
+         "Retry", IDRETRY},
+        {"ShowMessage's OK", [] {
+             ShowMessage("Shown");
+             return static_cast<int>(mrOk);
+         }, "OK", mrOk},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        bool clicked = false;
+        LayerTest::OnModalIdle([&] {
+            ClickButton(p.button);
+            clicked = true;
+        });
+        EXPECT_EQ(p.ask(), p.result);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(Screen->GetActiveForm(), nullptr);
+    }
+    // Placed where MessageDlgPos asks, else centred in the work area.
+    RECT placed{};
+    RECT centred{};
+    LayerTest::OnModalIdle([&] {
+        GetWindowRect(GetActiveWindow(), &placed);
+        ClickButton("OK");
+    });
+    MessageDlgPos("Here.", mtInformation, TMsgDlgButtons{mbOK}, 0, 10, 20);
+    LayerTest::OnModalIdle([&] {
+        GetWindowRect(GetActiveWindow(), &centred);
+        ClickButton("OK");
+    });
+    MessageDlg("Centred.", mtInformation, TMsgDlgButtons{mbOK}, 0);
+    EXPECT_EQ(placed.Left, 10);
+    EXPECT_EQ(placed.Top, 20);
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_LE(std::abs((centred.Left + centred.Right) - (work.Left + work.Right)), 1);
+    EXPECT_LE(std::abs((centred.Top + centred.Bottom) - (work.Top + work.Bottom)), 1);
+    EXPECT_EQ(script.log.size(), std::size(expected)); // the script was not asked
 }
 
 TEST_F(Dialogs, BoxesAndDialogsAskWhatTheirCallerMeant) {
@@ -184,27 +397,6 @@ TEST_F(Dialogs, BoxesAndDialogsAskWhatTheirCallerMeant) {
     EXPECT_EQ(MessageBoxRequest("t", nullptr, MB_OK).Title, "Quarvel File Viewer");
 }
 
-void Key(UINT vk, const char16_t* text = nullptr) {
-    RawKeyInput(true, vk, 0, false, text);
-    RawKeyInput(false, vk);
-}
-
-// A click at a point of a window's client area.
-void Click(HWND hwnd, POINT client) {
-    ClientToScreen(hwnd, &client);
-    RawMouseInput(RawMouseKind::Press, client, 1);
-    RawMouseInput(RawMouseKind::Release, client, 1);
-}
-
-// The middle of the k-th of n buttons of the program's message dialog: a
-// centred row of 75 x 23 buttons 6 apart, 12 above the bottom.
-POINT ButtonCentre(HWND dialog, int k, int n) {
-    RECT client;
-    GetClientRect(dialog, &client);
-    const int row = n * 75 + (n - 1) * 6;
-    return POINT{(client.Width() - row) / 2 + k * 81 + 37, client.Height() - 12 - 11};
-}
-
 TEST_F(Dialogs, TheProgramsMessageDialogIsAModalLayerWindow) {
     const ServiceScope<DialogService, SetDialogService> scope(std::make_shared<DesktopDialogs>());
     struct Case {
@@ -240,7 +432,7 @@ TEST_F(Dialogs, TheProgramsMessageDialogIsAModalLayerWindow) {
          dlg("All?", mtConfirmation, mbYesAllNoAllCancel), "Confirm", [](HWND) { Key('O', u"o"); },
          mrNoToAll},
         {"a click on the second button", dlg("Click", mtWarning, mbOKCancel), "Warning",
-         [](HWND d) { Click(d, ButtonCentre(d, 1, 2)); }, mrCancel},
+         [](HWND) { ClickButton("Cancel"); }, mrCancel},
         {"the close box", dlg("Close", mtWarning, mbOKCancel), "Warning",
          [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }, mrCancel},
         {"a box's second default", box(MB_YESNOCANCEL | MB_DEFBUTTON2), "Caption",
@@ -517,6 +709,122 @@ TEST_F(Help, TheHelpFunctionIsTheServiceUntilReplaced) {
     EXPECT_TRUE(InvokeHelp(13));
     EXPECT_EQ(asked, 12);
     EXPECT_EQ(LayerTest::Help().requests, (std::vector<AnsiString>{"context 1750", "context 13"}));
+}
+
+} // namespace
+
+namespace {
+
+using Connections = LayerFixture;
+
+// The application's title and help file are the services' ones; its
+// exception box is the dialog service's error box.
+TEST_F(Connections, TitleHelpFileAndExceptionBoxAreTheApplications) {
+    Application->SetTitle("Quarvel File Viewer");
+    EXPECT_EQ(ApplicationTitle(), "Quarvel File Viewer");
+    EXPECT_EQ(DialogCaption(mtCustom), "Quarvel File Viewer");
+    EXPECT_EQ(MessageBoxRequest("t", nullptr, MB_OK).Title, "Quarvel File Viewer");
+    SetApplicationTitle("Other");
+    EXPECT_EQ(Application->GetTitle(), "Other");
+    SetApplicationTitle("");
+    EXPECT_EQ(Application->GetTitle(), "window_tests");
+
+    const qvtest::TempFolder folder;
+    std::filesystem::create_directories(folder.File("help"));
+    ASSERT_TRUE(qvtest::WriteFile(folder.File("help/1750.html"), "<p>help</p>"));
+    Application->SetHelpFile(AnsiString(folder.File("QuarvelViewer.hlp")));
+    EXPECT_EQ(HelpFileName(), AnsiString(folder.File("QuarvelViewer.hlp")));
+    auto shell = std::make_shared<ScriptedShell>();
+    const ServiceScope<ShellService, SetShellService> shellScope(shell);
+    EXPECT_TRUE(FileHelp().Context(1750));
+    EXPECT_EQ(shell->opened, std::vector<AnsiString>{AnsiString(folder.File("help/1750.html"))});
+    SetHelpFileName("/elsewhere/x.hlp");
+    EXPECT_EQ(Application->GetHelpFile(), "/elsewhere/x.hlp");
+
+    // An exception nobody handles: the scripted service sees the box.
+    Application->SetTitle("Quarvel File Viewer");
+    LayerTest::Dialogs().Answer("Broken", mrOk);
+    try {
+        throw Exception("Broken");
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    ASSERT_EQ(LayerTest::Dialogs().log.size(), 1u);
+    EXPECT_EQ(LayerTest::Dialogs().log[0].Title, "Quarvel File Viewer");
+    EXPECT_EQ(LayerTest::Dialogs().log[0].Text, "Broken");
+    EXPECT_EQ(LayerTest::Dialogs().log[0].Buttons, "OK");
+
+    // The program's service shows it as the layer's error dialog.
+    const ServiceScope<DialogService, SetDialogService> real(std::make_shared<DesktopDialogs>());
+    std::string caption;
+    std::string text;
+    bool pictured = false;
+    LayerTest::OnModalIdle([&] {
+        TCustomForm* box = Screen->GetActiveForm();
+        ASSERT_NE(box, nullptr);
+        caption = box->GetCaption().std_str();
+        text = dynamic_cast<TLabel*>(box->FindComponent("Message"))->GetCaption().std_str();
+        pictured = dynamic_cast<TImage*>(box->FindComponent("Image"))->GetVisible();
+        ClickButton("OK");
+    });
+    try {
+        throw std::runtime_error("standard failure");
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    EXPECT_EQ(caption, "Quarvel File Viewer");
+    EXPECT_EQ(text, "standard failure");
+    EXPECT_TRUE(pictured);
+}
+
+TEST_F(Connections, HintsReachAutoHintStatusBarsUnlessOnHintTakesThem) {
+    auto form = wintest::PlainForm();
+    auto* bar = new TStatusBar(form.get());
+    bar->SetParent(form.get());
+    bar->SetSimplePanel(true);
+    bar->SetAutoHint(true);
+    form->Show();
+    LayerTest::Pump();
+    Application->SetHint("Open|Opens a file");
+    EXPECT_EQ(bar->GetSimpleText(), "Opens a file");
+    int hints = 0;
+    Application->OnHint = [&hints](TObject*) { ++hints; };
+    Application->SetHint("Save|Saves the file");
+    EXPECT_EQ(hints, 1);
+    EXPECT_EQ(bar->GetSimpleText(), "Opens a file");
+}
+
+TEST_F(Connections, CloseBitButtonClosesItsForm) {
+    auto form = wintest::PlainForm();
+    auto* close = wintest::AddControl<TBitBtn>(form.get(), "close", TRect(10, 10, 85, 35));
+    close->SetKind(bkClose);
+    form->Show();
+    LayerTest::Pump();
+    Click(close->GetHandle(), POINT{20, 12});
+    LayerTest::Pump();
+    EXPECT_FALSE(form->GetVisible());
+    // Modal, it ends the loop as the close box does.
+    LayerTest::OnModalIdle([&] { Click(close->GetHandle(), POINT{20, 12}); });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+}
+
+TEST_F(Connections, TheLayersBeepIsTheSoundServicesOnceTheGuiStarts) {
+    auto sound = std::make_shared<ScriptedSound>();
+    const ServiceScope<SoundService, SetSoundService> scope(sound);
+    SetSoundFunction(nullptr); // none yet
+    MessageBeep(0);
+    EXPECT_TRUE(sound->requests.empty());
+    ConnectServices(); // what the GUI's start runs
+    MessageBeep(0);
+    EXPECT_EQ(sound->requests, std::vector<AnsiString>{"beep"});
+    // A sound function of the program's stays.
+    static int own = 0;
+    own = 0;
+    SetSoundFunction([](UINT) { ++own; });
+    ConnectServices();
+    MessageBeep(0);
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(sound->requests.size(), 1u);
 }
 
 } // namespace

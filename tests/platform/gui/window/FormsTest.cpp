@@ -2,9 +2,9 @@
 // position, client sizes, scaling, and the references that clear when
 // their component dies.
 
+#include "platform/gui/Forms.h"
 #include "WindowTestSupport.h"
 #include "platform/gui/ExtCtrls.h"
-#include "platform/gui/Forms.h"
 
 #include <memory>
 #include <string>
@@ -147,6 +147,28 @@ TEST_F(Forms, Modal) {
     }
 }
 
+TEST_F(Forms, TerminateInALoopRunFromAWaitEndsTheWaitingLoopToo) {
+    // The inner dialog runs from a message sent while the outer one waits
+    // (as a worker's blocking request arrives); nothing else arrives after.
+    auto* outer = NewForm<Dialog>(nullptr);
+    auto* inner = NewForm<Dialog>(nullptr);
+    const HWND target = Top(0, 0, 10, 10);
+    TModalResult innerResult = -1;
+    Handlers()[target] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_USER) {
+            innerResult = inner->ShowModal();
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::OnModalIdle([&] { SendMessageA(target, WM_USER, 0, 0); });
+    LayerTest::OnModalIdle([] { Application->Terminate(); });
+    EXPECT_EQ(outer->ShowModal(), mrCancel);
+    EXPECT_EQ(innerResult, mrCancel);
+    delete inner;
+    delete outer;
+}
+
 TEST_F(Forms, CaFreeFromATimerHandlerFreesTheFormAfterTheHandler) {
     auto* form = NewForm<TForm>(Application);
     form->SetBounds(10, 10, 200, 100);
@@ -197,7 +219,8 @@ public:
         child->SetParent(this);
         SetVisible(true); // the builder's Visible
         field = value;
-        log_->push_back(IsWindowVisible(GetHandle()) ? "shown in constructor" : "hidden in constructor");
+        log_->push_back(IsWindowVisible(GetHandle()) ? "shown in constructor"
+                                                     : "hidden in constructor");
     }
     int field = 0;
 
@@ -267,22 +290,46 @@ TEST_F(Forms, OnShowFiresOnBecomingVisibleNotOnRestore) {
     EXPECT_EQ(shows, 2);
 }
 
+TEST_F(Forms, WindowStateAskedWhileHiddenAppliesWhenShown) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->SetWindowState(wsMaximized);
+    EXPECT_EQ(main->GetWindowState(), wsMaximized);
+    main->Show();
+    EXPECT_TRUE(IsZoomed(main->GetHandle()));
+    main->SetWindowState(wsNormal);
+    EXPECT_FALSE(IsZoomed(main->GetHandle()));
+    // The application minimises and restores its main form; the form's
+    // state follows, and a hidden form keeps the state it was left in.
+    Application->Minimize();
+    EXPECT_TRUE(IsIconic(main->GetHandle()));
+    EXPECT_EQ(main->GetWindowState(), wsMinimized);
+    Application->Restore();
+    EXPECT_FALSE(IsIconic(main->GetHandle()));
+    EXPECT_EQ(main->GetWindowState(), wsNormal);
+    Application->Minimize();
+    main->Hide();
+    EXPECT_EQ(main->GetWindowState(), wsMinimized);
+    main->SetWindowState(wsNormal);
+    main->Show();
+    EXPECT_FALSE(IsIconic(main->GetHandle()));
+}
+
 TEST_F(Forms, ClientSizesAreTheAskedOnesWhateverTheFrameAndOrder) {
     struct Case {
         const char* name;
         TFormBorderStyle style;
         bool styleFirst;
     };
-    const Case cases[] = {{"dialog, style first", bsDialog, true},
-                          {"dialog, style last", bsDialog, false},
-                          {"sizeable", bsSizeable, true},
-                          {"single", bsSingle, true},
-                          {"tool window", bsToolWindow, false},
-                          {"none", bsNone, true}};
+    const Case cases[] = {
+        {"dialog, style first", bsDialog, true}, {"dialog, style last", bsDialog, false},
+        {"sizeable", bsSizeable, true},          {"single", bsSingle, true},
+        {"tool window", bsToolWindow, false},    {"none", bsNone, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         struct Sized : TForm {
             Sized(TComponent* owner, const Case& c) : TForm(owner) {
+                SetScaled(false); // the sizes at any screen resolution
                 if (c.styleFirst) {
                     SetBorderStyle(c.style);
                 }
@@ -307,6 +354,24 @@ TEST_F(Forms, ClientSizesAreTheAskedOnesWhateverTheFrameAndOrder) {
         EXPECT_EQ(r.Bottom, 239);
         EXPECT_EQ(r.Right, 323);
     }
+}
+
+TEST_F(Forms, ConstructorHeightAfterTheBuildersClientSizeStays) {
+    // A builder's client size, then the constructor's own height (a
+    // progress form folding its lower half away).
+    struct Folded : TForm {
+        explicit Folded(TComponent* owner) : TForm(owner) {
+            SetScaled(false); // the sizes at any screen resolution
+            SetBorderStyle(bsDialog);
+            SetClientWidth(342);
+            SetClientHeight(170);
+            SetHeight(134);
+            SetBorderIcons(TBorderIcons{biSystemMenu});
+        }
+    };
+    std::unique_ptr<Folded> form(NewForm<Folded>(nullptr));
+    EXPECT_EQ(form->GetHeight(), 134);
+    EXPECT_EQ(form->GetClientWidth(), 342);
 }
 
 TEST_F(Forms, ScaledFormGrowsFromItsDesignedPixelsPerInch) {
@@ -367,6 +432,7 @@ TEST_F(Forms, PositionPlacesTheFormWhenShown) {
         SCOPED_TRACE(c.name);
         struct Placed : TForm {
             Placed(TComponent* owner, TPosition position, int w, int h) : TForm(owner) {
+                SetScaled(false);
                 SetBorderStyle(bsNone);
                 SetPosition(position);
                 SetBounds(7, 9, w, h);
@@ -386,6 +452,7 @@ TEST_F(Forms, PositionPlacesTheFormWhenShown) {
     Application->DestroyComponents();
     struct Lone : TForm {
         explicit Lone(TComponent* owner) : TForm(owner) {
+            SetScaled(false);
             SetBorderStyle(bsNone);
             SetPosition(poMainFormCenter);
             SetBounds(7, 9, 200, 100);
@@ -488,6 +555,149 @@ TEST_F(Forms, ActiveControlClearsWhenItsControlDies) {
     EXPECT_EQ(first->GetActiveControl(), nullptr);
     EXPECT_EQ(Screen->GetActiveControl(), nullptr);
     EXPECT_EQ(Screen->GetActiveForm(), first.get());
+}
+
+// A frame of the kind a settings dialog makes several of: each has its
+// own builder and owns its children, so equal child names never clash.
+class Picker : public TFrame {
+public:
+    explicit Picker(TComponent* owner) : TFrame(owner) { BuildPicker(this); }
+    TPanel* list = nullptr;
+    bool loadedSeen = false;
+
+protected:
+    void Loaded() override {
+        TFrame::Loaded();
+        loadedSeen = list != nullptr && ComponentState.Contains(csLoading) == false;
+    }
+
+private:
+    static void BuildPicker(Picker* f) {
+        f->SetBounds(0, 0, 120, 60);
+        f->list = new TPanel(f);
+        f->list->SetName("List");
+        f->list->SetParent(f);
+        f->list->SetBounds(4, 4, 50, 20);
+    }
+};
+
+TEST_F(Forms, FramesAreWindowedControlsWithTheirOwnBuilder) {
+    struct Settings : TForm {
+        explicit Settings(TComponent* owner) : TForm(owner) {
+            SetScaled(false);
+            SetBorderStyle(bsNone);
+            SetBounds(0, 0, 400, 200);
+            for (int i = 0; i < 2; ++i) {
+                Picker* p = NewForm<Picker>(this);
+                p->SetName(AnsiString("DSF_") + AnsiString(std::to_string(i).c_str()));
+                p->SetParent(this);
+                p->SetLeft(130 * i);
+                pickers.push_back(p);
+            }
+        }
+        std::vector<Picker*> pickers;
+    };
+    std::unique_ptr<Settings> form(NewForm<Settings>(nullptr));
+    form->Show();
+    ASSERT_EQ(form->pickers.size(), 2u);
+    Picker* second = form->pickers[1];
+    EXPECT_TRUE(second->loadedSeen);
+    EXPECT_EQ(form->FindComponent("dsf_1"), second);
+    EXPECT_EQ(second->FindComponent("LIST"), second->list);
+    EXPECT_EQ(form->FindComponent("List"), nullptr);
+    EXPECT_THROW(form->pickers[0]->SetName("Dsf_1"), EComponentError);
+    // A child window of the form, its children inside it.
+    EXPECT_EQ(GetParent(second->GetHandle()), form->GetHandle());
+    EXPECT_EQ(GetParent(second->list->GetHandle()), second->GetHandle());
+    EXPECT_TRUE(IsWindowVisible(second->list->GetHandle()));
+    // Scaling a form reaches the frames' children.
+    form->ChangeScale(2, 1);
+    EXPECT_EQ(second->list->GetBoundsRect(), TRect(8, 8, 108, 48));
+    EXPECT_EQ(second->GetLeft(), 260);
+}
+
+TEST_F(Forms, FrameTakesTheResolutionOfTheFormItIsPlacedInto) {
+    // A form shown at twice the frame's resolution.
+    struct Fine : TForm {
+        explicit Fine(TComponent* owner) : TForm(owner) {
+            SetScaled(false);
+            SetPixelsPerInch(192);
+            SetBorderStyle(bsNone);
+            SetBounds(0, 0, 400, 200);
+        }
+    };
+    std::unique_ptr<Fine> fine(NewForm<Fine>(nullptr));
+    Picker* late = NewForm<Picker>(fine.get());
+    late->SetParent(fine.get());
+    EXPECT_EQ(late->GetPixelsPerInch(), 192);
+    EXPECT_EQ(late->list->GetBoundsRect(), TRect(8, 8, 108, 48));
+    // Moved into another form of the same resolution: no second scaling.
+    std::unique_ptr<Fine> other(NewForm<Fine>(nullptr));
+    late->SetParent(other.get());
+    EXPECT_EQ(late->list->GetBoundsRect(), TRect(8, 8, 108, 48));
+    // Placed while a scaled form is built, it is scaled once, with the form.
+    struct Coarse : TForm {
+        explicit Coarse(TComponent* owner) : TForm(owner) {
+            SetPixelsPerInch(Screen->GetPixelsPerInch() / 2);
+            SetBorderStyle(bsNone);
+            frame = NewForm<Picker>(this);
+            frame->SetParent(this);
+        }
+        Picker* frame = nullptr;
+    };
+    std::unique_ptr<Coarse> coarse(NewForm<Coarse>(nullptr));
+    const int s = LayerTest::LayerScale();
+    EXPECT_EQ(coarse->frame->list->GetBoundsRect(), TRect(4 * s, 4 * s, 54 * s, 24 * s));
+}
+
+TEST_F(Forms, OnPaintDrawsOnTheFormsCanvas) {
+    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 100, 60);
+    int paints = 0;
+    form->OnPaint = [&](TObject*) {
+        ++paints;
+        form->GetCanvas()->GetBrush()->SetColor(clLime);
+        form->GetCanvas()->FillRect(TRect(10, 10, 30, 20));
+    };
+    form->Show();
+    LayerTest::Pump();
+    const CapturedImage image = LayerTest::Capture(form->GetHandle());
+    EXPECT_GE(paints, 1);
+    EXPECT_EQ(image.At(15, 15), RGB(0, 255, 0));
+    EXPECT_EQ(image.At(5, 5), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(Forms, BorderIconsDecideTheFramesButtons) {
+    struct Case {
+        const char* name;
+        TFormBorderStyle style;
+        TBorderIcons icons;
+        DWORD present;
+        DWORD absent;
+    };
+    const Case cases[] = {
+        {"sizeable with all", bsSizeable, TBorderIcons{biSystemMenu, biMinimize, biMaximize},
+         WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME, 0},
+        {"single without maximise", bsSingle, TBorderIcons{biSystemMenu, biMinimize},
+         WS_SYSMENU | WS_MINIMIZEBOX, WS_MAXIMIZEBOX | WS_THICKFRAME},
+        {"no system menu, no buttons", bsSingle, TBorderIcons{biMinimize, biMaximize}, WS_CAPTION,
+         WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
+        {"dialog: the system menu only", bsDialog,
+         TBorderIcons{biSystemMenu, biMinimize, biMaximize}, WS_SYSMENU | WS_CAPTION,
+         WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME},
+        {"dialog without icons", bsDialog, TBorderIcons{}, WS_CAPTION, WS_SYSMENU},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+        form->SetBorderStyle(c.style);
+        form->SetBorderIcons(c.icons);
+        form->Show();
+        const auto style = static_cast<DWORD>(GetWindowLongA(form->GetHandle(), GWL_STYLE));
+        EXPECT_EQ(style & c.present, c.present);
+        EXPECT_EQ(style & c.absent, 0u);
+    }
 }
 
 TEST_F(Forms, CloseQueryRefusalKeepsTheFormShown) {

@@ -446,7 +446,8 @@ TEST_F(Input, KeysCarryWindowsKeyDataAndTranslateIntoCharacters) {
     EXPECT_EQ(chars, (std::vector<UINT>{WM_CHAR}));
     rec.seen.clear();
 
-    // Alt alone opens the menu; Alt+F is a system key and no menu command.
+    // Alt alone opens the menu; Alt+F is a system key whose character, taken
+    // by no accelerator, asks for the menu of its letter.
     RawKeyInput(true, VK_MENU, 0x38);
     RawKeyInput(false, VK_MENU, 0x38);
     RawKeyInput(true, VK_MENU, 0x38);
@@ -463,7 +464,7 @@ TEST_F(Input, KeysCarryWindowsKeyDataAndTranslateIntoCharacters) {
     const std::vector<std::pair<UINT, WPARAM>> expected = {
         {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}, {WM_SYSCOMMAND, SC_KEYMENU},
         {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F'},   {WM_SYSCHAR, 'f'},
-        {WM_SYSKEYUP, 'F'},       {WM_SYSKEYUP, VK_MENU}};
+        {WM_SYSCOMMAND, SC_KEYMENU}, {WM_SYSKEYUP, 'F'},  {WM_SYSKEYUP, VK_MENU}};
     EXPECT_EQ(got, expected);
 }
 

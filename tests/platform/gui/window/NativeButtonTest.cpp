@@ -264,10 +264,22 @@ TEST_F(NativeButtons, SubclassSeesWhatBmClickSends) {
 
 TEST_F(NativeButtons, FontEnableAndUnknownMessages) {
     Parent parent;
-    HWND b = parent.Button(BS_PUSHBUTTON);
-    HFONT font = CreateFontA(-20, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HWND b = parent.Button(BS_PUSHBUTTON, "MMM", 5, RECT(10, 10, 110, 50));
+    const auto ink = [b] {
+        const CapturedImage img = LayerTest::Capture(b);
+        int dark = 0;
+        for (uint32_t p : img.rgb) {
+            dark += (p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && ((p >> 16) & 0xFF) < 0x60;
+        }
+        return dark;
+    };
+    const int before = ink();
+    HFONT font = CreateFontA(-24, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(b, WM_GETFONT, 0, 0)), font);
+    // The caption shows in it: bigger and bolder letters.
+    EXPECT_GT(before, 0);
+    EXPECT_GT(ink(), before * 2);
     // Disabled, it takes no click.
     EnableWindow(b, FALSE);
     SendMessageA(b, BM_CLICK, 0, 0);

@@ -1,6 +1,10 @@
 #include "WindowTestSupport.h"
 
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace wintest;
@@ -308,7 +312,7 @@ TEST_F(Natives, ToolkitFactsTheLayerReliesOn) {
     SendMessageA(edit, WM_CHAR, 'k', 1);
     EXPECT_EQ(TextOf(edit), "k");
     // Alt alone and Alt+F leave a toolkit menu bar and the toolkit's focus
-    // alone; Alt alone still opens the layer's menu.
+    // alone; both still ask for the layer's menu.
     std::vector<WPARAM> commands;
     Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_SYSCOMMAND) {
@@ -319,7 +323,7 @@ TEST_F(Natives, ToolkitFactsTheLayerReliesOn) {
     SetFocus(top);
     EXPECT_TRUE(LayerTest::MenuBarUntouchedByAlt(top));
     LayerTest::Pump();
-    EXPECT_EQ(commands, (std::vector<WPARAM>{SC_KEYMENU}));
+    EXPECT_EQ(commands, (std::vector<WPARAM>{SC_KEYMENU, SC_KEYMENU}));
 }
 
 TEST_F(Natives, LayerWindowsAboveANativeShowThroughIt) {
@@ -337,3 +341,65 @@ TEST_F(Natives, LayerWindowsAboveANativeShowThroughIt) {
 }
 
 } // namespace
+
+// Handlers that free their own native control and throw, each run by the
+// modal loop: after a typed key, a click on a check box and a command of
+// the edit's own menu. The sanitizers see no use of what was freed, every
+// exception reaches OnException, and the dialog goes on working.
+TEST_F(Natives, Teardown) {
+    TForm* form = NewForm<TForm>(Application);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(20, 20, 320, 240);
+    auto* typed = AddControl<TEdit>(form, "typed", TRect(10, 10, 110, 31));
+    auto* box = AddControl<TCheckBox>(form, "box", TRect(10, 40, 150, 57), "Box");
+    auto* menuEdit = AddControl<TEdit>(form, "menuEdit", TRect(10, 70, 110, 91));
+    menuEdit->SetText("gone");
+    auto* ok = AddControl<TButton>(form, "ok", TRect(200, 200, 275, 225), "OK");
+    ok->SetModalResult(mrOk);
+    std::vector<std::string> caught;
+    Application->OnException = [&caught](TObject*, Exception* e) {
+        caught.push_back(e->Message.std_str());
+    };
+    // Each frees its control, and with it the handler itself: nothing of
+    // the handler is read after the delete.
+    typed->OnChange = [&typed](TObject*) {
+        delete std::exchange(typed, nullptr);
+        throw Exception("typed");
+    };
+    box->OnClick = [&box](TObject*) {
+        delete std::exchange(box, nullptr);
+        throw Exception("clicked");
+    };
+    menuEdit->OnChange = [&menuEdit](TObject*) {
+        delete std::exchange(menuEdit, nullptr);
+        throw Exception("menu");
+    };
+    const auto click = [](POINT screen, int button) {
+        RawMouseInput(RawMouseKind::Press, screen, button);
+        RawMouseInput(RawMouseKind::Release, screen, button);
+    };
+    LayerTest::OnModalIdle([&] {
+        typed->SetFocus();
+        RawKeyInput(true, 'X', 0, false, u"x");
+        RawKeyInput(false, 'X');
+    });
+    LayerTest::OnModalIdle([&] { click(POINT{20 + 60, 20 + 48}, 1); });
+    LayerTest::OnModalIdle([&] {
+        EXPECT_EQ(box, nullptr);
+        menuEdit->SetFocus();
+        menuEdit->SelectAll();
+        click(POINT{20 + 50, 20 + 78}, 2);
+    });
+    LayerTest::OnModalIdle([&] { EXPECT_TRUE(LayerTest::ChoosePopupMenuItem("Delete")); });
+    LayerTest::OnModalIdle([&] {
+        EXPECT_EQ(menuEdit, nullptr);
+        click(POINT{20 + 230, 20 + 210}, 1);
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(typed, nullptr);
+    EXPECT_EQ(box, nullptr);
+    EXPECT_EQ(menuEdit, nullptr);
+    EXPECT_EQ(caught, (std::vector<std::string>{"typed", "clicked", "menu"}));
+    EXPECT_EQ(form->ControlCount(), 1);
+    delete form;
+}

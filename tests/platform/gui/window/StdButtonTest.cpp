@@ -22,36 +22,7 @@ namespace {
 using Std = LayerFixture;
 using StdButtons = LayerFixture;
 
-// The form's client area starts at (20, 20) on the screen.
-std::unique_ptr<TForm> MakeForm() {
-    auto form = std::make_unique<TForm>(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(20, 20, 400, 300);
-    return form;
-}
-
-template <class T>
-T* Add(TWinControl* parent, const char* name, const TRect& bounds, const char* caption = nullptr) {
-    auto* c = new T(parent);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBoundsRect(bounds);
-    if (caption != nullptr) {
-        c->SetCaption(caption);
-    }
-    return c;
-}
-
-class Edit : public TWinControl {
-public:
-    explicit Edit(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
-
-protected:
-    void CreateParams(TCreateParams& params) override {
-        TWinControl::CreateParams(params);
-        CreateSubClass(params, "EDIT");
-    }
-};
+using Edit = EditControl;
 
 void Key(UINT vk, const char16_t* text = nullptr) {
     RawKeyInput(true, vk, 0, false, text);
@@ -66,7 +37,8 @@ void AltKey(UINT vk) {
     LayerTest::Pump();
 }
 
-// A click at a point of the form's client area.
+// A click at a point of the client area of a PlainForm (at (20, 20) on the
+// screen).
 void ClickAt(int x, int y) {
     RawMouseInput(RawMouseKind::Press, POINT{20 + x, 20 + y}, 1);
     LayerTest::Pump();
@@ -91,10 +63,10 @@ const char* FocusName() {
 // clicks fire it once.
 
 TEST_F(Std, Clicks) {
-    auto form = MakeForm();
-    auto* box = Add<TCheckBox>(form.get(), "box", TRect(10, 10, 150, 27), "&Box");
-    auto* group = Add<TRadioGroup>(form.get(), "group", TRect(10, 40, 200, 160), "Group");
-    auto* edit = Add<Edit>(form.get(), "edit", TRect(220, 10, 320, 34));
+    auto form = PlainForm();
+    auto* box = AddControl<TCheckBox>(form.get(), "box", TRect(10, 10, 150, 27), "&Box");
+    auto* group = AddControl<TRadioGroup>(form.get(), "group", TRect(10, 40, 200, 160), "Group");
+    auto* edit = AddControl<Edit>(form.get(), "edit", TRect(220, 10, 320, 34));
     Counter boxClicks;
     Counter groupClicks;
     box->OnClick = boxClicks.Event();
@@ -145,8 +117,8 @@ TEST_F(Std, Clicks) {
     EXPECT_EQ(SendMessageA(group->GetButton(1)->GetHandle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
     // Return presses the default button, Escape the cancel one.
-    auto* ok = Add<TButton>(form.get(), "ok", TRect(300, 200, 375, 225), "OK");
-    auto* cancel = Add<TButton>(form.get(), "cancel", TRect(300, 240, 375, 265), "Cancel");
+    auto* ok = AddControl<TButton>(form.get(), "ok", TRect(300, 200, 375, 225), "OK");
+    auto* cancel = AddControl<TButton>(form.get(), "cancel", TRect(300, 240, 375, 265), "Cancel");
     ok->SetDefault(true);
     ok->SetModalResult(mrOk);
     cancel->SetCancel(true);
@@ -169,12 +141,12 @@ TEST_F(Std, Clicks) {
 // A dialog laid out like the exception dialog's buttons: OK is the default,
 // "Details >>" and a hidden "Copy " are cancel buttons.
 struct Dialog {
-    std::unique_ptr<TForm> form = MakeForm();
-    Edit* memo = Add<Edit>(form.get(), "memo", TRect(8, 24, 229, 97));
-    TButton* ok = Add<TButton>(form.get(), "ok", TRect(240, 8, 315, 33), "OK");
-    TButton* help = Add<TButton>(form.get(), "help", TRect(240, 40, 315, 65), "Help");
-    TButton* more = Add<TButton>(form.get(), "more", TRect(240, 72, 315, 97), "Details >>");
-    TButton* copy = Add<TButton>(form.get(), "copy", TRect(240, 104, 315, 129), "Copy ");
+    std::unique_ptr<TForm> form = PlainForm();
+    Edit* memo = AddControl<Edit>(form.get(), "memo", TRect(8, 24, 229, 97));
+    TButton* ok = AddControl<TButton>(form.get(), "ok", TRect(240, 8, 315, 33), "OK");
+    TButton* help = AddControl<TButton>(form.get(), "help", TRect(240, 40, 315, 65), "Help");
+    TButton* more = AddControl<TButton>(form.get(), "more", TRect(240, 72, 315, 97), "Details >>");
+    TButton* copy = AddControl<TButton>(form.get(), "copy", TRect(240, 104, 315, 129), "Copy ");
     std::vector<std::string> log;
 
     Dialog() {
@@ -262,8 +234,8 @@ TEST_F(StdButtons, AClickSetsTheFormsModalResult) {
 }
 
 TEST_F(StdButtons, AHandlerThatFreesItsCheckBoxAndThrowsEndsClean) {
-    auto form = MakeForm();
-    auto* box = Add<TCheckBox>(form.get(), "box", TRect(10, 10, 150, 27), "Box");
+    auto form = PlainForm();
+    auto* box = AddControl<TCheckBox>(form.get(), "box", TRect(10, 10, 150, 27), "Box");
     // Frees the box, and with it this very handler: nothing of it is read
     // after the delete.
     box->OnClick = [&box](TObject*) {
@@ -282,7 +254,7 @@ TEST_F(StdButtons, AHandlerThatFreesItsCheckBoxAndThrowsEndsClean) {
     LayerTest::Pump();
     EXPECT_EQ(form->ControlCount(), 0);
     // The form goes on working.
-    auto* button = Add<TButton>(form.get(), "button", TRect(10, 10, 85, 35), "Go");
+    auto* button = AddControl<TButton>(form.get(), "button", TRect(10, 10, 85, 35), "Go");
     int clicks = 0;
     button->OnClick = [&clicks](TObject*) { ++clicks; };
     ClickAt(40, 20);
@@ -293,15 +265,17 @@ TEST_F(StdButtons, AHandlerThatFreesItsCheckBoxAndThrowsEndsClean) {
 // The "&" letters
 
 TEST_F(StdButtons, LettersClickButtonsToggleBoxesAndChooseRadioButtons) {
-    auto form = MakeForm();
-    auto* edit = Add<Edit>(form.get(), "edit", TRect(10, 10, 110, 34));
-    auto* go = Add<TButton>(form.get(), "go", TRect(120, 10, 195, 35), "&Go");
-    auto* box = Add<TCheckBox>(form.get(), "box", TRect(10, 50, 150, 67), "&Box");
-    auto* radioA = Add<TRadioButton>(form.get(), "radioA", TRect(10, 80, 150, 97), "Radio &A");
-    auto* radioB = Add<TRadioButton>(form.get(), "radioB", TRect(10, 100, 150, 117), "Radio &C");
-    auto* frame = Add<TGroupBox>(form.get(), "frame", TRect(200, 50, 380, 150), "&Frame");
-    auto* inner = Add<Edit>(frame, "inner", TRect(10, 30, 100, 54));
-    auto* speed = Add<TSpeedButton>(form.get(), "speed", TRect(10, 200, 33, 222), "&Speed");
+    auto form = PlainForm();
+    auto* edit = AddControl<Edit>(form.get(), "edit", TRect(10, 10, 110, 34));
+    auto* go = AddControl<TButton>(form.get(), "go", TRect(120, 10, 195, 35), "&Go");
+    auto* box = AddControl<TCheckBox>(form.get(), "box", TRect(10, 50, 150, 67), "&Box");
+    auto* radioA =
+        AddControl<TRadioButton>(form.get(), "radioA", TRect(10, 80, 150, 97), "Radio &A");
+    auto* radioB =
+        AddControl<TRadioButton>(form.get(), "radioB", TRect(10, 100, 150, 117), "Radio &C");
+    auto* frame = AddControl<TGroupBox>(form.get(), "frame", TRect(200, 50, 380, 150), "&Frame");
+    auto* inner = AddControl<Edit>(frame, "inner", TRect(10, 30, 100, 54));
+    auto* speed = AddControl<TSpeedButton>(form.get(), "speed", TRect(10, 200, 33, 222), "&Speed");
     Counter goClicks;
     Counter boxClicks;
     Counter speedClicks;
@@ -337,8 +311,8 @@ TEST_F(StdButtons, LettersClickButtonsToggleBoxesAndChooseRadioButtons) {
 // Check boxes and radio buttons
 
 TEST_F(StdButtons, CheckBoxStatesAndTheirCycle) {
-    auto form = MakeForm();
-    auto* box = Add<TCheckBox>(form.get(), "box", TRect(10, 10, 150, 27), "Box");
+    auto form = PlainForm();
+    auto* box = AddControl<TCheckBox>(form.get(), "box", TRect(10, 10, 150, 27), "Box");
     Counter clicks;
     box->OnClick = clicks.Event();
     // Before the window exists the state waits for it.
@@ -368,11 +342,11 @@ TEST_F(StdButtons, CheckBoxStatesAndTheirCycle) {
 }
 
 TEST_F(StdButtons, RadioButtonsOfOneParentExcludeEachOther) {
-    auto form = MakeForm();
-    auto* a = Add<TRadioButton>(form.get(), "a", TRect(10, 10, 150, 27), "a");
-    auto* b = Add<TRadioButton>(form.get(), "b", TRect(10, 30, 150, 47), "b");
-    auto* panel = Add<TGroupBox>(form.get(), "panel", TRect(10, 60, 200, 160), "other");
-    auto* c = Add<TRadioButton>(panel, "c", TRect(10, 30, 150, 47), "c");
+    auto form = PlainForm();
+    auto* a = AddControl<TRadioButton>(form.get(), "a", TRect(10, 10, 150, 27), "a");
+    auto* b = AddControl<TRadioButton>(form.get(), "b", TRect(10, 30, 150, 47), "b");
+    auto* panel = AddControl<TGroupBox>(form.get(), "panel", TRect(10, 60, 200, 160), "other");
+    auto* c = AddControl<TRadioButton>(panel, "c", TRect(10, 30, 150, 47), "c");
     std::vector<std::string> clicks;
     for (TRadioButton* r : {a, b, c}) {
         r->OnClick = [&clicks, r](TObject*) { clicks.push_back(r->GetName().c_str()); };
@@ -400,8 +374,8 @@ TEST_F(StdButtons, RadioButtonsOfOneParentExcludeEachOther) {
 // Group boxes and radio groups
 
 TEST_F(StdButtons, RadioGroupLaysItsButtonsOutInColumns) {
-    auto form = MakeForm();
-    auto* group = Add<TRadioGroup>(form.get(), "group", TRect(10, 10, 210, 110), "Group");
+    auto form = PlainForm();
+    auto* group = AddControl<TRadioGroup>(form.get(), "group", TRect(10, 10, 210, 110), "Group");
     for (const char* s : {"a", "b", "c", "d", "e"}) {
         group->GetItems()->Add(s);
     }
@@ -436,9 +410,9 @@ TEST_F(StdButtons, RadioGroupLaysItsButtonsOutInColumns) {
 }
 
 TEST_F(StdButtons, GroupBoxDrawsItsFrameAndCaption) {
-    auto form = MakeForm();
+    auto form = PlainForm();
     form->SetColor(clWhite);
-    auto* frame = Add<TGroupBox>(form.get(), "frame", TRect(10, 10, 210, 110), "Frame");
+    auto* frame = AddControl<TGroupBox>(form.get(), "frame", TRect(10, 10, 210, 110), "Frame");
     frame->SetColor(clWhite);
     frame->GetFont()->SetColor(clRed);
     form->Show();
@@ -469,8 +443,8 @@ TEST_F(StdButtons, GroupBoxDrawsItsFrameAndCaption) {
 // Scroll bars
 
 TEST_F(StdButtons, ScrollBarPositionHoldsUntilSetAndFollowsOnScroll) {
-    auto form = MakeForm();
-    auto* bar = Add<TScrollBar>(form.get(), "bar", TRect(10, 10, 27, 210));
+    auto form = PlainForm();
+    auto* bar = AddControl<TScrollBar>(form.get(), "bar", TRect(10, 10, 27, 210));
     bar->SetKind(sbVertical);
     bar->SetBoundsRect(TRect(10, 10, 27, 210));
     bar->SetParams(0, 0, 99);
@@ -520,8 +494,8 @@ TEST_F(StdButtons, ScrollBarPositionHoldsUntilSetAndFollowsOnScroll) {
 }
 
 TEST_F(StdButtons, ScrollBarThumbDragScrollsThroughTheTrackPosition) {
-    auto form = MakeForm();
-    auto* bar = Add<TScrollBar>(form.get(), "bar", TRect(10, 10, 210, 27));
+    auto form = PlainForm();
+    auto* bar = AddControl<TScrollBar>(form.get(), "bar", TRect(10, 10, 210, 27));
     bar->SetParams(0, 0, 999999);
     bar->SetPageSize(500000);
     std::vector<std::pair<TScrollCode, int>> scrolls;

@@ -1,14 +1,16 @@
 // Edits, memos, labels, list boxes and check list boxes of the class
 // library in a form: typing and clicking, what they show, their events.
 
+#include "platform/gui/StdCtrlsText.h"
 #include "WindowTestSupport.h"
 #include "platform/gui/CheckLst.h"
 #include "platform/gui/Forms.h"
-#include "platform/gui/StdCtrlsText.h"
+#include "platform/gui/StdCtrlsButtons.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace wintest;
@@ -27,8 +29,7 @@ std::unique_ptr<TForm> MakeForm() {
     return form;
 }
 
-template <class T>
-T* Add(TWinControl* parent, const char* name, const TRect& bounds) {
+template <class T> T* Add(TWinControl* parent, const char* name, const TRect& bounds) {
     auto* c = new T(parent);
     c->SetName(name);
     c->SetParent(parent);
@@ -89,9 +90,12 @@ TEST_F(Std, Typing) {
     auto* first = Add<TEdit>(form.get(), "first", TRect(10, 10, 110, 31));
     auto* second = Add<TEdit>(form.get(), "second", TRect(10, 40, 110, 61));
     auto* list = Add<TListBox>(form.get(), "list", TRect(130, 10, 250, 120));
+    auto* box = Add<TCheckBox>(form.get(), "box", TRect(10, 130, 110, 147));
     int firstChanges = 0;
     int secondChanges = 0;
     int clicks = 0;
+    int boxClicks = 0;
+    box->OnClick = [&](TObject*) { ++boxClicks; };
     first->OnChange = [&](TObject*) { ++firstChanges; };
     second->OnChange = [&](TObject*) { ++secondChanges; };
     list->OnClick = [&](TObject*) { ++clicks; };
@@ -110,6 +114,9 @@ TEST_F(Std, Typing) {
     first->SetText("x");
     EXPECT_EQ(firstChanges, 3);
     EXPECT_EQ(first->GetText(), AnsiString("x"));
+    box->SetChecked(true);
+    EXPECT_EQ(boxClicks, 1);
+    EXPECT_EQ(SendMessageA(box->GetHandle(), BM_GETCHECK, 0, 0), BST_CHECKED);
     list->SetItemIndex(2);
     EXPECT_EQ(list->GetItemIndex(), 2);
     EXPECT_EQ(clicks, 0);
@@ -192,10 +199,17 @@ TEST_F(Std, UnhandledContextMenuOnAnEditOpensItsOwnMenuWithoutWaiting) {
     LayerTest::Pump();
     EXPECT_EQ(edit->GetSelLength(), 5);
     EXPECT_TRUE(LayerTest::PopupMenuItems().empty());
+    // From the keyboard (no point) the menu opens as well.
+    SendMessageA(edit->GetHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit->GetHandle()),
+                 -1);
+    EXPECT_EQ(popups, 2);
+    EXPECT_FALSE(LayerTest::PopupMenuItems().empty());
+    EXPECT_TRUE(LayerTest::ChoosePopupMenuItem("Copy"));
+    LayerTest::Pump();
     // A handler that takes the right click keeps the edit's menu shut.
     handled = true;
     ClickAt(edit, TPoint(50, 8), 2);
-    EXPECT_EQ(popups, 2);
+    EXPECT_EQ(popups, 3);
     EXPECT_TRUE(LayerTest::PopupMenuItems().empty());
 }
 
@@ -207,6 +221,16 @@ TEST_F(Std, ReadOnlyMemoLeavesReturnAndEscapeToTheDialog) {
     memo->SetReadOnly(true);
     form->Show();
     LayerTest::Pump();
+    // What the memo shows is in the form's picture.
+    const CapturedImage img = LayerTest::Capture(form->GetHandle());
+    int ink = 0;
+    for (int y = 10; y < 83; ++y) {
+        for (int x = 10; x < 230; ++x) {
+            const COLORREF c = img.At(x, y);
+            ink += GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 20);
     memo->SetFocus();
     Key(VK_RETURN);
     Key(VK_ESCAPE);
@@ -271,10 +295,13 @@ TEST_F(StdText, EditColoursAndPropertiesReachTheWindow) {
     LayerTest::Pump();
     EXPECT_EQ(LayerTest::Capture(form->GetHandle()).At(100, 20), ColorToRGB(clYellow));
     EXPECT_EQ(SendMessageA(edit->GetHandle(), EM_GETLIMITTEXT, 0, 0), 4);
-    EXPECT_NE(GetWindowLongA(memo->GetHandle(), GWL_STYLE) & static_cast<LONG>(ES_MULTILINE | ES_READONLY),
+    EXPECT_NE(GetWindowLongA(memo->GetHandle(), GWL_STYLE) &
+                  static_cast<LONG>(ES_MULTILINE | ES_READONLY),
               0);
-    EXPECT_EQ(GetWindowLongA(memo->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE), 0);
-    EXPECT_NE(GetWindowLongA(edit->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE), 0);
+    EXPECT_EQ(GetWindowLongA(memo->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE),
+              0);
+    EXPECT_NE(GetWindowLongA(edit->GetHandle(), GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CLIENTEDGE),
+              0);
     // The text, the selection and the modified flag live on with a new window.
     edit->SetText("abcd");
     edit->SetSelStart(1);
@@ -291,6 +318,16 @@ TEST_F(StdText, EditColoursAndPropertiesReachTheWindow) {
     EXPECT_EQ(edit->GetText(), AnsiString("abcd"));
     EXPECT_TRUE(edit->GetModified());
     EXPECT_NE(GetWindowLongA(edit->GetHandle(), GWL_STYLE) & static_cast<LONG>(ES_PASSWORD), 0);
+    // A new font makes the edit as high as the font asks; a memo keeps its size.
+    edit->GetFont()->SetHeight(-20);
+    EXPECT_GT(edit->GetHeight(), 21);
+    EXPECT_EQ(edit->GetClientHeight(), edit->GetHeight() - 4);
+    memo->GetFont()->SetHeight(-20);
+    EXPECT_EQ(memo->GetHeight(), 73);
+    edit->SetAutoSize(false);
+    edit->SetHeight(40);
+    edit->GetFont()->SetHeight(-11);
+    EXPECT_EQ(edit->GetHeight(), 40);
 }
 
 TEST_F(StdText, LabelDrawsItsCaptionAndFocusesItsControlOnItsLetter) {
@@ -476,6 +513,23 @@ TEST_F(StdText, HandlersThatFreeTheirControlRunClean) {
     list->SetFocus();
     Key(VK_DOWN);
     EXPECT_EQ(form->ControlCount(), 0);
+    // A click whose OnClick frees the list inside the press, and a double
+    // click whose OnDblClick does.
+    auto* clicked = Add<TListBox>(form.get(), "clicked", TRect(10, 40, 110, 140));
+    clicked->GetItems()->Add("item");
+    clicked->OnClick = [&clicked](TObject*) { delete std::exchange(clicked, nullptr); };
+    LayerTest::Pump();
+    ClickAt(clicked, Centre(clicked->ItemRect(0)));
+    EXPECT_EQ(clicked, nullptr);
+    auto* doubled = Add<TListBox>(form.get(), "doubled", TRect(10, 40, 110, 140));
+    doubled->GetItems()->Add("item");
+    doubled->OnDblClick = [&doubled](TObject*) { delete std::exchange(doubled, nullptr); };
+    LayerTest::Pump();
+    const TPoint at = Centre(doubled->ItemRect(0));
+    ClickAt(doubled, at);
+    ClickAt(doubled, at);
+    EXPECT_EQ(doubled, nullptr);
+    EXPECT_EQ(form->ControlCount(), 0);
     // A command of the edit's own menu: the change arrives later, from the
     // toolkit's queue, and its handler frees the edit.
     auto* menuEdit = Add<TEdit>(form.get(), "menuEdit", TRect(10, 10, 110, 31));
@@ -590,7 +644,287 @@ TEST_F(StdText, StandardListBoxRowsFollowTheFont) {
     EXPECT_EQ(list->GetItemHeight(), 13);
     EXPECT_EQ(list->GetHeight(), 95);
     EXPECT_EQ(list->ItemAtPos(TPoint(50, 90), true), 6);
+    // The list's colour comes through the parent's colour message.
+    list->SetColor(clYellow);
+    LayerTest::Pump();
+    EXPECT_EQ(LayerTest::Capture(list->GetHandle()).At(list->GetClientWidth() - 30, 88),
+              ColorToRGB(clYellow));
     list->GetFont()->SetHeight(-16);
     EXPECT_GT(list->GetItemHeight(), 13);
     EXPECT_EQ((list->GetClientHeight()) % list->GetItemHeight(), 0);
 }
+
+TEST_F(StdText, LabelAlignmentTransparencyAndDisabledText) {
+    auto form = MakeForm();
+    form->SetColor(clAqua);
+    auto* right = Add<TLabel>(form.get(), "right", TRect(10, 10, 200, 30));
+    right->SetAutoSize(false);
+    right->SetAlignment(taRightJustify);
+    right->SetCaption("Right");
+    auto* clear = Add<TLabel>(form.get(), "clear", TRect(10, 40, 200, 60));
+    clear->SetAutoSize(false);
+    clear->SetColor(clYellow);
+    clear->SetTransparent(true);
+    clear->SetCaption("Clear");
+    auto* off = Add<TLabel>(form.get(), "off", TRect(10, 70, 200, 90));
+    off->SetCaption("Off");
+    off->SetEnabled(false);
+    form->Show();
+    LayerTest::Pump();
+    const CapturedImage img = LayerTest::Capture(form->GetHandle());
+    const auto inkIn = [&](int left, int top, int right, int bottom, COLORREF c) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                n += img.At(x, y) == c ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    // Right-aligned text sits at the right end of the label.
+    EXPECT_EQ(inkIn(10, 10, 100, 30, ColorToRGB(clWindowText)), 0);
+    EXPECT_GT(inkIn(150, 10, 200, 30, ColorToRGB(clWindowText)), 10);
+    // A transparent label leaves the form's colour around its text.
+    EXPECT_EQ(inkIn(10, 40, 200, 60, ColorToRGB(clYellow)), 0);
+    EXPECT_EQ(img.At(190, 50), ColorToRGB(clAqua));
+    // A disabled label's text is grey.
+    EXPECT_EQ(inkIn(10, 70, 10 + off->GetWidth(), 70 + off->GetHeight(), ColorToRGB(clWindowText)),
+              0);
+    EXPECT_GT(inkIn(10, 70, 10 + off->GetWidth(), 70 + off->GetHeight(), ColorToRGB(clGrayText)),
+              5);
+}
+
+namespace {
+
+// A list set loose from its parent window as a floating drop-down list,
+// owner-drawn by its control.
+class LooseList : public TCustomListBox {
+public:
+    explicit LooseList(TComponent* owner) : TCustomListBox(owner) {
+        SetStyle(lbOwnerDrawVariable);
+        SetVisible(false);
+    }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TCustomListBox::CreateParams(params);
+        params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    }
+    void CreateWnd() override {
+        TCustomListBox::CreateWnd();
+        ::SetParent(GetWindowHandle(), nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(StdText, ListSetLooseStillMeasuresDrawsAndNotifiesThroughItsControl) {
+    auto form = MakeForm();
+    auto* list = Add<LooseList>(form.get(), "drop", TRect(0, 0, 120, 80));
+    int clicks = 0;
+    list->OnClick = [&](TObject*) { ++clicks; };
+    list->OnMeasureItem = [](TWinControl*, int, int& height) { height = 20; };
+    list->OnDrawItem = [list](TWinControl*, int index, TRect rect, TOwnerDrawState) {
+        list->GetCanvas()->GetBrush()->SetColor(index == 0 ? clLime : clFuchsia);
+        list->GetCanvas()->FillRect(rect);
+    };
+    form->Show();
+    LayerTest::Pump();
+    list->HandleNeeded();
+    ASSERT_EQ(GetParent(list->GetHandle()), nullptr);
+    list->GetItems()->Add("one");
+    list->GetItems()->Add("two");
+    SetWindowPos(list->GetHandle(), nullptr, 200, 200, 120, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(list->GetHandle(), SW_SHOWNOACTIVATE);
+    LayerTest::Pump();
+    EXPECT_EQ(list->ItemRect(1).Top, 20);
+    const CapturedImage img = LayerTest::Capture(list->GetHandle());
+    EXPECT_EQ(img.At(40, 10), ColorToRGB(clLime));
+    EXPECT_EQ(img.At(40, 30), ColorToRGB(clFuchsia));
+    const TPoint p = list->ClientToScreen(Centre(list->ItemRect(1)));
+    RawMouseInput(RawMouseKind::Press, POINT{p.x, p.y}, 1);
+    RawMouseInput(RawMouseKind::Release, POINT{p.x, p.y}, 1);
+    LayerTest::Pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(list->GetItemIndex(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// The messages each class of the class library answers, one row each.
+
+namespace {
+
+struct ClassBench {
+    std::unique_ptr<TForm> form = MakeForm();
+    TEdit* edit = Add<TEdit>(form.get(), "edit", TRect(10, 10, 110, 31));
+    TMemo* memo = Add<TMemo>(form.get(), "memo", TRect(10, 40, 200, 100));
+    TLabel* label = Add<TLabel>(form.get(), "label", TRect(10, 110, 100, 125));
+    TListBox* list = Add<TListBox>(form.get(), "list", TRect(210, 10, 310, 100));
+    TCheckListBox* checks = Add<TCheckListBox>(form.get(), "checks", TRect(210, 110, 310, 200));
+    std::vector<std::string> events;
+
+    ClassBench() {
+        edit->OnChange = [this](TObject*) { events.push_back("edit change"); };
+        list->OnClick = [this](TObject*) { events.push_back("list click"); };
+        list->OnDblClick = [this](TObject*) { events.push_back("list double click"); };
+        for (const char* s : {"a", "b"}) {
+            list->GetItems()->Add(s);
+            checks->GetItems()->Add(s);
+        }
+        form->Show();
+        LayerTest::Pump();
+    }
+};
+
+// An item drawn into a bitmap of its own through the list's control.
+struct ItemBitmap {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateBitmap(60, 20, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    ~ItemBitmap() {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    DRAWITEMSTRUCT Item(TWinControl* control, UINT id, UINT state) {
+        return DRAWITEMSTRUCT{ODT_LISTBOX,        0, id, 1, state, control->GetHandle(), dc,
+                              RECT(0, 0, 60, 20), 0};
+    }
+};
+
+struct ClassCase {
+    const char* name;
+    std::function<void(ClassBench&)> run;
+};
+
+class ClassMessages : public LayerFixture, public ::testing::WithParamInterface<ClassCase> {};
+
+const ClassCase kClassCases[] = {
+    {"EditChangeFiresOnChange",
+     [](ClassBench& b) {
+         b.edit->Perform(CN_COMMAND, MAKEWPARAM(0, EN_CHANGE), 0);
+         b.edit->Perform(CN_COMMAND, MAKEWPARAM(0, EN_MAXTEXT), 0);
+         EXPECT_EQ(b.events, (std::vector<std::string>{"edit change"}));
+     }},
+    {"EditColoursAreItsFontOnItsColour",
+     [](ClassBench& b) {
+         b.edit->SetColor(clYellow);
+         b.edit->GetFont()->SetColor(clRed);
+         HDC dc = GetDC(b.edit->GetHandle());
+         const auto brush = reinterpret_cast<HBRUSH>(
+             b.edit->Perform(CN_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), 0));
+         LOGBRUSH lb{};
+         GetObjectA(brush, sizeof lb, &lb);
+         EXPECT_EQ(lb.lbColor, ColorToRGB(clYellow));
+         EXPECT_EQ(GetTextColor(dc), ColorToRGB(clRed));
+         EXPECT_EQ(GetBkColor(dc), ColorToRGB(clYellow));
+         EXPECT_EQ(b.edit->Perform(CN_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), 0),
+                   reinterpret_cast<LRESULT>(brush));
+         ReleaseDC(b.edit->GetHandle(), dc);
+     }},
+    {"MemoDialogCodesFollowWantTabsAndWantReturns",
+     [](ClassBench& b) {
+         const LRESULT base = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+         EXPECT_EQ(b.memo->Perform(WM_GETDLGCODE, 0, 0), base | DLGC_WANTALLKEYS);
+         b.memo->SetWantTabs(true);
+         EXPECT_EQ(b.memo->Perform(WM_GETDLGCODE, 0, 0), base | DLGC_WANTALLKEYS | DLGC_WANTTAB);
+         b.memo->SetWantReturns(false);
+         EXPECT_EQ(b.memo->Perform(WM_GETDLGCODE, 0, 0), base | DLGC_WANTTAB);
+         EXPECT_EQ(b.edit->Perform(WM_GETDLGCODE, 0, 0), base);
+     }},
+    {"LabelTakesItsLetterOnlyWithAControlThatCanFocus",
+     [](ClassBench& b) {
+         b.label->SetCaption("&Memo");
+         EXPECT_EQ(b.label->Perform(CM_DIALOGCHAR, 'M', 0), 0); // no FocusControl
+         b.label->SetFocusControl(b.memo);
+         EXPECT_EQ(b.label->Perform(CM_DIALOGCHAR, 'X', 0), 0);
+         EXPECT_EQ(b.label->Perform(CM_DIALOGCHAR, 'M', 0), 1);
+         EXPECT_EQ(GetFocus(), b.memo->GetHandle());
+         b.memo->SetEnabled(false);
+         EXPECT_EQ(b.label->Perform(CM_DIALOGCHAR, 'M', 0), 0);
+         b.memo->SetEnabled(true);
+         b.label->SetShowAccelChar(false);
+         EXPECT_EQ(b.label->Perform(CM_DIALOGCHAR, 'M', 0), 0);
+     }},
+    {"ListSelectionAndDoubleClickFireTheirEvents",
+     [](ClassBench& b) {
+         b.list->Perform(CN_COMMAND, MAKEWPARAM(0, LBN_SELCHANGE), 0);
+         b.list->Perform(CN_COMMAND, MAKEWPARAM(0, LBN_DBLCLK), 0);
+         EXPECT_EQ(b.events, (std::vector<std::string>{"list click", "list double click"}));
+     }},
+    {"ListMeasuresVariableItemsThroughOnMeasureItem",
+     [](ClassBench& b) {
+         b.list->SetItemHeight(17);
+         MEASUREITEMSTRUCT mis{ODT_LISTBOX, 0, 1, 100, 0, 0};
+         b.list->Perform(CN_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+         EXPECT_EQ(mis.itemHeight, 17u); // fixed: the property
+         b.list->SetStyle(lbOwnerDrawVariable);
+         b.list->OnMeasureItem = [](TWinControl*, int index, int& height) { height = 30 + index; };
+         b.list->Perform(CN_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+         EXPECT_EQ(mis.itemHeight, 31u);
+     }},
+    {"ListDrawsItemsThroughOnDrawItemWithTheirState",
+     [](ClassBench& b) {
+         b.list->SetStyle(lbOwnerDrawFixed);
+         std::vector<std::pair<int, bool>> drawn;
+         b.list->OnDrawItem = [&](TWinControl*, int index, TRect rect, TOwnerDrawState state) {
+             drawn.emplace_back(index, state.Contains(odSelected));
+             EXPECT_EQ(b.list->GetCanvas()->GetBrush()->GetColor(),
+                       state.Contains(odSelected) ? clHighlight : clWindow);
+             b.list->GetCanvas()->FillRect(rect);
+         };
+         drawn.clear();
+         ItemBitmap bitmap;
+         DRAWITEMSTRUCT item = bitmap.Item(b.list, 1, 0x0001 | 0x0010);
+         EXPECT_EQ(b.list->Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item)), 1);
+         EXPECT_EQ(drawn, (std::vector<std::pair<int, bool>>{{1, true}}));
+         EXPECT_EQ(GetPixel(bitmap.dc, 30, 10), ColorToRGB(clHighlight));
+         // The focus rectangle is drawn over the item's edge.
+         EXPECT_NE(GetPixel(bitmap.dc, 0, 0), ColorToRGB(clHighlight));
+     }},
+    {"ListDrawsPlainItemsWithoutAHandler",
+     [](ClassBench& b) {
+         b.list->SetStyle(lbOwnerDrawFixed);
+         ItemBitmap bitmap;
+         DRAWITEMSTRUCT item = bitmap.Item(b.list, 0, 0);
+         b.list->Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
+         int ink = 0;
+         for (int y = 0; y < 20; ++y) {
+             for (int x = 0; x < 20; ++x) {
+                 ink += GetPixel(bitmap.dc, x, y) == ColorToRGB(clWindowText) ? 1 : 0;
+             }
+         }
+         EXPECT_GT(ink, 3); // the item's text "a"
+         EXPECT_EQ(GetPixel(bitmap.dc, 55, 10), ColorToRGB(clWindow));
+     }},
+    {"CheckListDrawsTheBoxBeforeTheItem",
+     [](ClassBench& b) {
+         b.checks->SetChecked(0, true);
+         ItemBitmap on;
+         ItemBitmap off;
+         DRAWITEMSTRUCT first = on.Item(b.checks, 0, 0);
+         DRAWITEMSTRUCT second = off.Item(b.checks, 1, 0);
+         b.checks->Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&first));
+         b.checks->Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&second));
+         int differences = 0;
+         for (int y = 0; y < 20; ++y) {
+             for (int x = 0; x < 20; ++x) {
+                 differences += GetPixel(on.dc, x, y) != GetPixel(off.dc, x, y) ? 1 : 0;
+             }
+         }
+         EXPECT_GT(differences, 4);
+     }},
+};
+
+std::string ClassCaseName(const ::testing::TestParamInfo<ClassCase>& info) {
+    return info.param.name;
+}
+
+} // namespace
+
+TEST_P(ClassMessages, Answers) {
+    ClassBench bench;
+    GetParam().run(bench);
+}
+
+INSTANTIATE_TEST_SUITE_P(StdText, ClassMessages, ::testing::ValuesIn(kClassCases), ClassCaseName);

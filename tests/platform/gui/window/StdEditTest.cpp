@@ -23,7 +23,9 @@ std::string TextOf(HWND hwnd) {
 void Type(const char* keys) {
     for (const char* c = keys; *c != '\0'; ++c) {
         const char16_t text[2] = {static_cast<char16_t>(*c), 0};
-        const UINT vk = *c == '\t' ? VK_TAB : *c == '\r' ? VK_RETURN : static_cast<UINT>(VkKeyScanA(*c) & 0xFF);
+        const UINT vk = *c == '\t'   ? VK_TAB
+                        : *c == '\r' ? VK_RETURN
+                                     : static_cast<UINT>(VkKeyScanA(*c) & 0xFF);
         RawKeyInput(true, vk, 0, false, text);
         RawKeyInput(false, vk);
     }
@@ -136,6 +138,29 @@ const EditCase kEditCases[] = {
          SendMessageA(b.edit, EM_SETSEL, 0, 4); // typing over a selection fits again
          Type("z");
          EXPECT_EQ(TextOf(b.edit), "zef");
+     }},
+    {"SingleByteTextKeepsItsBytes", 0, "25\xB0",
+     [](EditBench& b) {
+         EXPECT_EQ(TextOf(b.edit), "25\xB0");
+         SendMessageA(b.edit, EM_SETSEL, 3, 3);
+         Type("C");
+         EXPECT_EQ(TextOf(b.edit), "25\xB0"
+                                   "C");
+         // UTF-8 text stays UTF-8.
+         SetWindowTextA(b.edit, "25\xC2\xB0");
+         SendMessageA(b.edit, EM_SETSEL, 3, 3);
+         Type("F");
+         EXPECT_EQ(TextOf(b.edit), "25\xC2\xB0"
+                                   "F");
+     }},
+    {"LongTextIsKeptWhole", 0, "",
+     [](EditBench& b) {
+         const std::string text(40000, 'x');
+         SetWindowTextA(b.edit, text.c_str());
+         EXPECT_EQ(GetWindowTextLengthA(b.edit), 40000);
+         SendMessageA(b.edit, EM_SETSEL, 40000, 40000);
+         Type("y");
+         EXPECT_EQ(GetWindowTextLengthA(b.edit), 40001);
      }},
     {"ReadOnlyRefusesTypingAndAsksForStaticColours", 0, "keep",
      [](EditBench& b) {

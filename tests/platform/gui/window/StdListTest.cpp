@@ -76,16 +76,17 @@ struct ListBench {
                 RECT r = dis->rcItem;
                 r.Top -= 5;
                 r.Bottom += 5;
-                HBRUSH b = CreateSolidBrush((dis->itemState & kOdsSelected) != 0 ? RGB(255, 0, 0)
-                                                                                 : Colour(dis->itemID));
+                HBRUSH b = CreateSolidBrush(
+                    (dis->itemState & kOdsSelected) != 0 ? RGB(255, 0, 0) : Colour(dis->itemID));
                 FillRect(dis->hDC, &r, b);
                 DeleteObject(b);
                 return TRUE;
             }
             return DefWindowProcA(h, m, w, l);
         };
-        list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | style, 10, 10, 150,
-                               height, top, reinterpret_cast<HMENU>(static_cast<intptr_t>(9)), nullptr, nullptr);
+        list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | style, 10, 10,
+                               150, height, top, reinterpret_cast<HMENU>(static_cast<intptr_t>(9)),
+                               nullptr, nullptr);
         LayerTest::Pump();
     }
 };
@@ -102,7 +103,8 @@ const ListCase kListCases[] = {
     {"AddInsertDeleteResetCount", 0,
      [](ListBench& b) {
          Add(b.list, {"one", "two"});
-         EXPECT_EQ(SendMessageA(b.list, LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("between")), 1);
+         EXPECT_EQ(SendMessageA(b.list, LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("between")),
+                   1);
          EXPECT_EQ(SendMessageA(b.list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
                                 reinterpret_cast<LPARAM>("last")),
                    3);
@@ -127,8 +129,10 @@ const ListCase kListCases[] = {
          // The style shades the system's highlight colour a little.
          const COLORREF selected = img.At(r.Right - 10, (r.Top + r.Bottom) / 2);
          const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-         EXPECT_LE(std::abs(GetBValue(selected) - GetBValue(highlight)), 24) << std::hex << selected;
-         EXPECT_LE(std::abs(GetRValue(selected) - GetRValue(highlight)), 24) << std::hex << selected;
+         EXPECT_LE(std::abs(GetBValue(selected) - GetBValue(highlight)), 24)
+             << std::hex << selected;
+         EXPECT_LE(std::abs(GetRValue(selected) - GetRValue(highlight)), 24)
+             << std::hex << selected;
          EXPECT_EQ(img.At(r.Right - 10, r.Bottom + 5), GetSysColor(COLOR_WINDOW));
      }},
     {"SortedAddKeepsTheOrder", LBS_SORT,
@@ -194,6 +198,25 @@ const ListCase kListCases[] = {
          Click(b.list, p.x, p.y);
          EXPECT_EQ(SendMessageA(b.list, LB_GETSEL, 2, 0), 1);
          EXPECT_EQ(b.notes, (std::vector<WORD>{LBN_SELCHANGE}));
+     }},
+    {"ExtendedSelectionTakesShiftAndCtrlClicks", LBS_EXTENDEDSEL,
+     [](ListBench& b) {
+         Add(b.list, {"a", "b", "c", "d", "e"});
+         POINT p = ItemCentre(b.list, 1);
+         Click(b.list, p.x, p.y);
+         RawKeyInput(true, VK_SHIFT);
+         p = ItemCentre(b.list, 3);
+         Click(b.list, p.x, p.y);
+         RawKeyInput(false, VK_SHIFT);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETSELCOUNT, 0, 0), 3);
+         RawKeyInput(true, VK_CONTROL);
+         p = ItemCentre(b.list, 2);
+         Click(b.list, p.x, p.y);
+         RawKeyInput(false, VK_CONTROL);
+         LayerTest::Pump();
+         EXPECT_EQ(SendMessageA(b.list, LB_GETSELCOUNT, 0, 0), 2);
+         EXPECT_EQ(SendMessageA(b.list, LB_GETSEL, 2, 0), 0);
+         EXPECT_EQ(b.notes.size(), 3u);
      }},
     {"DataTopIndexAndItemGeometry", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
      [](ListBench& b) {

@@ -2,6 +2,7 @@
 // A window class whose procedure each test writes as a lambda, and the
 // fixture that gives every test a fresh layer.
 
+#include "platform/gui/Forms.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/WinUser.h"
 
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,42 @@ inline HWND Child(HWND parent, int x, int y, int w, int h, DWORD style = WS_CHIL
     return CreateWindowExA(0, TestClass(classStyle), "", style, x, y, w, h, parent,
                            reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
 }
+
+// A borderless form whose client area lies at (left, top) on the screen;
+// shown by the test.
+inline std::unique_ptr<TForm> PlainForm(int left = 20, int top = 20, int width = 400,
+                                        int height = 300) {
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(left, top, width, height);
+    return form;
+}
+
+// A control of class T owned by and placed on parent.
+template <class T>
+T* AddControl(TWinControl* parent, const char* name, const TRect& bounds,
+              const char* caption = nullptr) {
+    auto* c = new T(parent);
+    c->SetName(name);
+    c->SetParent(parent);
+    c->SetBoundsRect(bounds);
+    if (caption != nullptr) {
+        c->SetCaption(caption);
+    }
+    return c;
+}
+
+// A focusable control over the native "EDIT" class.
+class EditControl : public TWinControl {
+public:
+    explicit EditControl(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TWinControl::CreateParams(params);
+        CreateSubClass(params, "EDIT");
+    }
+};
 
 class LayerFixture : public ::testing::Test {
 protected:
