@@ -1,5 +1,6 @@
 // TToolBar and TToolButton: a bar of buttons drawn by the layer.
 
+#include "ActnList.h"
 #include "ComCtrlsInput.h"
 
 #include <algorithm>
@@ -102,6 +103,30 @@ void TToolButton::SetImageIndex(int value) {
 
 void TToolButton::Click() {
     TGraphicControl::Click();
+}
+
+void TToolButton::SetAction(TBasicAction* action) {
+    TControl::SetAction(action);
+    if (TControlActionLink* link = GetActionLink()) {
+        link->OnChange = [this](TObject* sender) {
+            if (auto* a = dynamic_cast<TCustomAction*>(sender)) {
+                SetDown(a->GetChecked());
+                SetImageIndex(a->GetImageIndex());
+            }
+        };
+    }
+}
+
+void TToolButton::ActionChange(TObject* sender, bool checkDefaults) {
+    TGraphicControl::ActionChange(sender, checkDefaults);
+    if (auto* a = dynamic_cast<TCustomAction*>(sender)) {
+        if (!checkDefaults || !down_) {
+            SetDown(a->GetChecked());
+        }
+        if (!checkDefaults || imageIndex_ < 0) {
+            SetImageIndex(a->GetImageIndex());
+        }
+    }
 }
 
 void TToolButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

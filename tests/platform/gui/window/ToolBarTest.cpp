@@ -2,6 +2,7 @@
 // and disabled images.
 
 #include "WindowTestSupport.h"
+#include "platform/gui/ActnList.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 
@@ -216,6 +217,64 @@ TEST_F(Com, DisabledToolButtonImagesAreGrey) {
     b->bar->SetImages(nullptr);
     LayerTest::Pump();
     EXPECT_EQ(LayerTest::Capture(form).At(c.x, c.y), ColorToRGB(clBtnFace));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Com, ToolButtonsFollowTheirActions) {
+    auto b = MakeBar();
+    TActionList list(b->form.get());
+    auto make = [&](const char* caption, int image) {
+        auto* a = new TAction(b->form.get());
+        a->SetActionList(&list);
+        a->SetCaption(caption);
+        a->SetHint(AnsiString(caption) + "|" + caption);
+        a->SetImageIndex(image);
+        return a;
+    };
+    int cartesianRuns = 0;
+    TAction* cartesian = make("Cartesian", 10);
+    cartesian->OnExecute = [&](TObject*) { ++cartesianRuns; };
+    TAction* polar = make("Polar", 11);
+    polar->OnExecute = [](TObject*) {};
+    TAction* cut = make("XZ Cut", 20);
+    bool cutChecked = true;
+    cut->OnExecute = [](TObject*) {};
+    cut->OnUpdate = [&](TObject*) { cut->SetChecked(cutChecked); };
+    TToolButton* cartesianButton = b->group1[0];
+    TToolButton* polarButton = b->group1[1];
+    cartesianButton->SetAction(cartesian);
+    polarButton->SetAction(polar);
+    b->plain->SetAction(cut);
+    EXPECT_EQ(cartesianButton->GetImageIndex(), 10);
+    EXPECT_EQ(cartesianButton->GetHint(), AnsiString("Cartesian|Cartesian"));
+
+    // Checked shows as Down, within the button's group.
+    cartesian->SetChecked(true);
+    EXPECT_EQ(States(*b), "1000|00000");
+    polar->SetChecked(true);
+    EXPECT_EQ(States(*b), "0100|00000");
+    // A click runs the action; a button with another OnClick runs that.
+    ClickOn(polarButton);
+    EXPECT_EQ(b->clicks[static_cast<size_t>(polarButton->GetIndex())], 1);
+    cartesianButton->OnClick = nullptr;
+    ClickOn(cartesianButton);
+    EXPECT_EQ(cartesianRuns, 1);
+    EXPECT_EQ(States(*b), "1000|00000");
+    // A plain button is down while its action is checked; updates at idle.
+    UpdateActionsOnIdle();
+    EXPECT_TRUE(b->plain->GetDown());
+    cutChecked = false;
+    UpdateActionsOnIdle();
+    EXPECT_FALSE(b->plain->GetDown());
+    cartesian->SetEnabled(false);
+    EXPECT_FALSE(cartesianButton->GetEnabled());
+    ClickOn(cartesianButton);
+    EXPECT_EQ(cartesianRuns, 1);
+    cartesian->SetImageIndex(12);
+    EXPECT_EQ(cartesianButton->GetImageIndex(), 12);
 }
 
 } // namespace
