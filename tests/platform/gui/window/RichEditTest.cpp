@@ -234,6 +234,19 @@ TEST_F(Com, RichTextUsesCrLfAndAddedLinesKeepTheAttributesSetBefore) {
         EXPECT_EQ(r.cf.crTextColor, RGB(255, 0, 0));
     }
 
+    // An offset alone (the list view's superscript) leaves the rest.
+    CHARRANGE second{4, 7};
+    SendMessageA(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&second));
+    CHARFORMAT2A raise{};
+    raise.cbSize = sizeof raise;
+    raise.dwMask = CFM_OFFSET;
+    raise.yOffset = 40;
+    SendMessageA(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&raise));
+    const Read raised = FormatsOf(h, 1, 3);
+    EXPECT_EQ(raised.cf.yOffset, 40);
+    EXPECT_EQ(raised.cf.dwEffects & CFE_BOLD, CFE_BOLD);
+    EXPECT_EQ(FormatsOf(h, 0, 3).cf.yOffset, 0);
+
     // Code page 1200 in and out, characters outside any 8-bit page kept.
     SETTEXTEX st{ST_DEFAULT, CP_UNICODE};
     EXPECT_EQ(SendMessageA(h, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(u"\u03A9 x\r\ny")), 1);
@@ -423,6 +436,13 @@ TEST_F(Com, RichFormatRangeMeasuresWhatItRenders) {
     for (int y = 0; y < 600; y += 3) {
         EXPECT_EQ(GetPixel(dc, 350, y), RGB(255, 255, 255));
     }
+    // The range's background is the rich edit's, down to the last line.
+    f.rich->SetColor(clYellow);
+    FORMATRANGE yellow = fr;
+    SendMessageA(h, EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&yellow));
+    EXPECT_EQ(GetPixel(dc, 299, 0), RGB(255, 255, 0));
+    EXPECT_EQ(GetPixel(dc, 299, bottomPx - 1), RGB(255, 255, 0));
+    EXPECT_EQ(GetPixel(dc, 299, bottomPx), RGB(255, 255, 255));
     SendMessageA(h, EM_FORMATRANGE, FALSE, 0);
 
     // The next page starts where the first stopped; the whole range fits a
