@@ -11,6 +11,7 @@
 #include "Natives_p.h"
 #include "RichEdit.h"
 #include "platform/rtl/GlobalMemory.h"
+#include "platform/rtl/WideString.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -63,6 +64,9 @@ struct RichState {
     CHARRANGE lastSel{0, 0};
     int depth = 0; // messages being handled
     bool formatting = false; // format changes are no change of the text
+    // The program gave 8-bit text that is no UTF-8 (Windows-1252): 8-bit
+    // answers keep that coding while every character has a byte in it.
+    bool singleByte = false;
     bool changed = false;
     bool selMoved = false;
     bool flushPosted = false;
@@ -721,11 +725,51 @@ void PastePlain(RichState& st, QTextEdit* edit) {
     }
 }
 
-LRESULT CopyOut(const QString& s, char* buffer, size_t size) {
+// Whether 8-bit text from the program is Windows-1252 rather than UTF-8.
+bool SingleByte(const char* bytes) {
+    bool utf8 = false;
+    if (bytes == nullptr) {
+        return false;
+    }
+    gdi::DecodeText(bytes, static_cast<int>(std::strlen(bytes)), &utf8);
+    return !utf8 && std::any_of(bytes, bytes + std::strlen(bytes),
+                                [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+}
+
+void Took8Bit(RichState& st, const char* bytes, bool whole) {
+    const bool single = SingleByte(bytes);
+    if (whole) {
+        st.singleByte = single;
+    } else if (single) {
+        st.singleByte = true;
+    }
+}
+
+// Text as 8-bit bytes, in the coding the program used.
+std::string Bytes(const RichState& st, const QString& s) {
+    if (st.singleByte) {
+        std::string out;
+        out.reserve(static_cast<size_t>(s.size()));
+        bool fits = true;
+        for (QChar c : s) {
+            char b = 0;
+            if (!WideCharToAnsi(c.unicode(), b)) {
+                fits = false;
+                break;
+            }
+            out += b;
+        }
+        if (fits) {
+            return out;
+        }
+    }
+    return Utf8Of(s);
+}
+
+LRESULT CopyOut(const std::string& bytes, char* buffer, size_t size) {
     if (buffer == nullptr || size == 0) {
         return 0;
     }
-    const std::string bytes = Utf8Of(s);
     const size_t n = std::min(bytes.size(), size - 1);
     std::memcpy(buffer, bytes.data(), n);
     buffer[n] = '\0';
@@ -1029,28 +1073,32 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         st.formatting = false;
         return 0;
     case WM_SETTEXT:
+        Took8Bit(st, reinterpret_cast<const char*>(lParam), true);
         SelectAll(edit);
         Replace(st, edit, Decode(reinterpret_cast<const char*>(lParam)));
         SetSelection(st, edit, 0, 0);
         return TRUE;
     case WM_GETTEXT:
-        return CopyOut(WinText(doc->toPlainText(), true), reinterpret_cast<char*>(lParam),
+        return CopyOut(Bytes(st, WinText(doc->toPlainText(), true)), reinterpret_cast<char*>(lParam),
                        static_cast<size_t>(wParam));
     case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(Utf8Of(WinText(doc->toPlainText(), true)).size());
+        return static_cast<LRESULT>(Bytes(st, WinText(doc->toPlainText(), true)).size());
     case EM_SETTEXTEX: {
         const auto* stx = reinterpret_cast<const SETTEXTEX*>(wParam);
         if (stx == nullptr) {
             return 0;
         }
         QString text;
-        if (lParam != 0) {
-            text = stx->codepage == CP_UNICODE
-                       ? QString::fromUtf16(reinterpret_cast<const char16_t*>(lParam))
-                       : Decode(reinterpret_cast<const char*>(lParam));
+        if (lParam != 0 && stx->codepage == CP_UNICODE) {
+            text = QString::fromUtf16(reinterpret_cast<const char16_t*>(lParam));
+        } else if (lParam != 0) {
+            Took8Bit(st, reinterpret_cast<const char*>(lParam), (stx->flags & ST_SELECTION) == 0);
+            text = Decode(reinterpret_cast<const char*>(lParam));
         }
         if ((stx->flags & ST_SELECTION) != 0) {
-            return Replace(st, edit, text);
+            // The characters taken from the text (a CR LF counts two).
+            Replace(st, edit, text);
+            return static_cast<LRESULT>(text.size());
         }
         SelectAll(edit);
         Replace(st, edit, text);
@@ -1077,14 +1125,14 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
             out[count] = 0;
             return static_cast<LRESULT>(count);
         }
-        return CopyOut(text, reinterpret_cast<char*>(lParam), gt->cb);
+        return CopyOut(Bytes(st, text), reinterpret_cast<char*>(lParam), gt->cb);
     }
     case EM_GETTEXTLENGTHEX: {
         const auto* gl = reinterpret_cast<const GETTEXTLENGTHEX*>(wParam);
         const DWORD flags = gl != nullptr ? gl->flags : GTL_DEFAULT;
         const QString text = WinText(doc->toPlainText(), (flags & GTL_USECRLF) != 0);
         if (gl != nullptr && gl->codepage != CP_UNICODE && (flags & GTL_NUMBYTES) != 0) {
-            return static_cast<LRESULT>(Utf8Of(text).size());
+            return static_cast<LRESULT>(Bytes(st, text).size());
         }
         return static_cast<LRESULT>(text.size());
     }
@@ -1118,12 +1166,14 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         return edit->textCursor().selectionEnd();
     }
     case EM_REPLACESEL:
+        Took8Bit(st, reinterpret_cast<const char*>(lParam), false);
         Replace(st, edit, Decode(reinterpret_cast<const char*>(lParam)));
         return 0;
     case EM_GETSELTEXT: {
         const QString text = WinText(edit->textCursor().selectedText(), false);
         auto* out = reinterpret_cast<char*>(lParam);
-        return out != nullptr ? CopyOut(text, out, Utf8Of(text).size() + 1) : 0;
+        const std::string bytes = Bytes(st, text);
+        return out != nullptr ? CopyOut(bytes, out, bytes.size() + 1) : 0;
     }
     case EM_GETTEXTRANGE: {
         auto* tr = reinterpret_cast<TEXTRANGEA*>(lParam);
@@ -1132,7 +1182,8 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         }
         const int to = tr->chrg.cpMax < 0 ? TextLength(doc) : tr->chrg.cpMax;
         const QString text = WinText(RangeText(doc, tr->chrg.cpMin, to), false);
-        return CopyOut(text, tr->lpstrText, Utf8Of(text).size() + 1);
+        const std::string bytes = Bytes(st, text);
+        return CopyOut(bytes, tr->lpstrText, bytes.size() + 1);
     }
     case EM_FINDTEXT:
     case EM_FINDTEXTEX: {
@@ -1337,7 +1388,7 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
     case WM_CUT: {
         const QString text = WinText(edit->textCursor().selectedText(), true);
         if (!text.isEmpty()) {
-            Clipboard()->SetAsText(AnsiString(Utf8Of(text).c_str()));
+            Clipboard()->SetAsText(AnsiString(Bytes(st, text).c_str()));
             if (msg == WM_CUT && !edit->isReadOnly()) {
                 Replace(st, edit, QString());
             }
@@ -1399,6 +1450,7 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             QSignalBlocker block(edit);
             QSignalBlocker blockDoc(edit->document());
             edit->setPlainText(Decode(w->text.c_str()));
+            st.singleByte = SingleByte(w->text.c_str());
         }
         QObject::connect(edit->document(), &QTextDocument::contentsChange, [hwnd](int, int, int) {
             if (RichState* s = StateOf(hwnd)) {

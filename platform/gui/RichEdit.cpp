@@ -3,8 +3,6 @@
 
 #include "ComCtrlsInput.h"
 
-#include "platform/rtl/Utf8.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -17,20 +15,6 @@ int ScreenPixelsPerInch() {
         ReleaseDC(nullptr, dc);
     }
     return ppi > 0 ? ppi : 96;
-}
-
-AnsiString FromWide(const std::u16string& s) {
-    bool ascii = true;
-    for (char16_t c : s) {
-        if (c > 0x7F) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        return AnsiString(std::string(s.begin(), s.end()).c_str());
-    }
-    return Utf8EncodeWide(WideString(s));
 }
 
 // The window's text in UTF-16 with CR between paragraphs.
@@ -388,9 +372,16 @@ AnsiString& TRichEditStrings::Get(int index) {
     }
     const auto from = static_cast<size_t>(starts[static_cast<size_t>(index)]);
     const size_t cr = text.find(u'\r', from);
+    const size_t to = cr == std::u16string::npos ? text.size() : cr;
+    // The line's bytes in the coding the window answers 8-bit text in.
+    std::string bytes(3 * (to - from) + 1, '\0');
+    TEXTRANGEA range{CHARRANGE{static_cast<LONG>(from), static_cast<LONG>(to)}, bytes.data()};
+    const auto got = static_cast<size_t>(
+        SendMessageA(owner_->GetHandle(), EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)));
+    bytes.resize(std::min(got, bytes.size() - 1));
     AnsiString& out = handedOut_[nextOut_];
     nextOut_ = (nextOut_ + 1) % handedOut_.size();
-    out = FromWide(text.substr(from, cr == std::u16string::npos ? std::u16string::npos : cr - from));
+    out = AnsiString(bytes.c_str());
     return out;
 }
 
@@ -559,13 +550,10 @@ AnsiString TCustomRichEdit::GetSelText() {
     const HWND hwnd = GetHandle();
     CHARRANGE cr{0, 0};
     SendMessageA(hwnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
-    std::u16string text(static_cast<size_t>(std::max(0, cr.cpMax - cr.cpMin)) + 1, u'\0');
-    GETTEXTEX gt{static_cast<DWORD>(text.size() * sizeof(char16_t)), GT_SELECTION, CP_UNICODE, nullptr,
-                 nullptr};
-    const auto got = static_cast<size_t>(
-        SendMessageA(hwnd, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(text.data())));
-    text.resize(std::min(got, text.size() - 1));
-    return FromWide(text);
+    // A character takes at most three bytes.
+    std::string bytes(3 * static_cast<size_t>(std::max(0, cr.cpMax - cr.cpMin)) + 1, '\0');
+    SendMessageA(hwnd, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(bytes.data()));
+    return AnsiString(bytes.c_str());
 }
 
 void TCustomRichEdit::SetSelText(const AnsiString& value) {

@@ -323,6 +323,26 @@ TEST_F(Com, RichTypingNotifiesOnceAKeyAndTheOwnMenuOpens) {
     EXPECT_EQ(f.form->ControlCount(), 0);
 }
 
+TEST_F(Com, RichKeepsTheProgramsEightBitCoding) {
+    RichForm f = MakeRich();
+    // Windows-1252 in, Windows-1252 out: "25°C" from a data file.
+    f.rich->GetLines()->Add("25\xB0" "C");
+    EXPECT_EQ(std::string(f.rich->GetLines()->Get(0).c_str()), "25\xB0" "C");
+    EXPECT_EQ(std::string(f.rich->GetText().c_str()), "25\xB0" "C\r\n");
+    char16_t wide[8] = {};
+    GETTEXTEX gt{sizeof wide, GT_DEFAULT, CP_UNICODE, nullptr, nullptr};
+    SendMessageA(f.rich->GetHandle(), EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(wide));
+    EXPECT_EQ(std::u16string(wide), u"25\u00B0C\r");
+    // Text with a character that has no byte there answers UTF-8.
+    f.rich->GetLines()->Add("\xCE\xA9");
+    EXPECT_EQ(std::string(f.rich->GetLines()->Get(1).c_str()), "\xCE\xA9");
+    EXPECT_EQ(std::string(f.rich->GetLines()->Get(0).c_str()), "25\xB0" "C");
+    EXPECT_EQ(std::string(f.rich->GetText().c_str()), "25\xC2\xB0" "C\r\n\xCE\xA9\r\n");
+    f.rich->SetText("plain");
+    f.rich->SelectAll();
+    EXPECT_EQ(std::string(f.rich->GetSelText().c_str()), "plain");
+}
+
 TEST_F(Com, RichSelectionNotifiesOnceAndFindsText) {
     RichForm f = MakeRich();
     int selChanges = 0;
