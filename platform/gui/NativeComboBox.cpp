@@ -45,6 +45,9 @@ struct ComboState {
     int depth = 0; // messages being handled
     bool flushPosted = false;
     std::vector<WORD> pending; // notifications to send
+    // The edit field's text as the program gave it, while it shows unchanged.
+    std::string setBytes;
+    QString setShown;
     QImage editPicture;
 
     DWORD Kind() const { return style & 0x3; }
@@ -399,11 +402,21 @@ LRESULT Insert(HWND hwnd, ComboState& st, QComboBox* box, int at, LPARAM lParam)
     return at;
 }
 
-QString EditText(ComboState& st, QComboBox* box) {
-    if (st.Editable() && box->lineEdit() != nullptr) {
-        return box->lineEdit()->text();
+// The edit field's text as bytes: the program's or an item's own bytes
+// while the field shows them unchanged.
+std::string EditBytes(ComboState& st, QComboBox* box) {
+    const int at = box->currentIndex();
+    if (!st.Editable() || box->lineEdit() == nullptr) {
+        return at >= 0 ? BytesOf(box, at) : std::string();
     }
-    return box->currentIndex() >= 0 ? ItemText(box, box->currentIndex()) : QString();
+    const QString shown = box->lineEdit()->text();
+    if (!st.setShown.isNull() && shown == st.setShown) {
+        return st.setBytes;
+    }
+    if (at >= 0 && shown == ItemText(box, at)) {
+        return BytesOf(box, at);
+    }
+    return Utf8Of(shown);
 }
 
 LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -432,7 +445,9 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
         const char* text = reinterpret_cast<const char*>(lParam);
         if (st.Editable() && box->lineEdit() != nullptr) {
             QSignalBlocker block(box->lineEdit());
-            box->lineEdit()->setText(TextOf(text));
+            st.setBytes = text != nullptr ? text : "";
+            st.setShown = TextOf(text);
+            box->lineEdit()->setText(st.setShown);
             return TRUE;
         }
         const int found = FindItem(box, -1, text != nullptr ? text : "", true);
@@ -449,18 +464,14 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
         if (out == nullptr || wParam == 0) {
             return 0;
         }
-        const int at = box->currentIndex();
-        const std::string bytes = !st.Editable() && at >= 0 ? BytesOf(box, at) : Utf8Of(EditText(st, box));
+        const std::string bytes = EditBytes(st, box);
         const size_t copied = std::min(bytes.size(), static_cast<size_t>(wParam) - 1);
         std::memcpy(out, bytes.data(), copied);
         out[copied] = '\0';
         return static_cast<LRESULT>(copied);
     }
-    case WM_GETTEXTLENGTH: {
-        const int at = box->currentIndex();
-        return static_cast<LRESULT>(
-            (!st.Editable() && at >= 0 ? BytesOf(box, at) : Utf8Of(EditText(st, box))).size());
-    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(EditBytes(st, box).size());
     case CB_ADDSTRING:
         return Insert(hwnd, st, box, count, lParam);
     case CB_INSERTSTRING:

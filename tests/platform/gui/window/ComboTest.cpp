@@ -143,6 +143,9 @@ TEST_F(Com, ComboEditFieldReportsTypingOnly) {
     c->SetItemIndex(1);
     EXPECT_EQ(std::string(c->GetText().c_str()), "beta");
     EXPECT_EQ(f->changes, 2);
+    // Windows-1252 text reads back as it was given.
+    c->SetText("25\xB0" "C");
+    EXPECT_EQ(std::string(c->GetText().c_str()), "25\xB0" "C");
 }
 
 TEST_F(Com, ComboMessages) {
