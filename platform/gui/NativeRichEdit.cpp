@@ -697,6 +697,24 @@ void SelectAll(QTextEdit* edit) {
     edit->setTextCursor(c);
 }
 
+// The whole text replaced: it takes the default character format; the
+// paragraph format of the first paragraph stays (tab stops set before the
+// lines were cleared).
+void ReplaceAll(RichState& st, QTextEdit* edit, const QString& text) {
+    SelectAll(edit);
+    QTextCursor c = edit->textCursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    c.setBlockCharFormat(QTextCharFormat());
+    c.endEditBlock();
+    edit->setTextCursor(c);
+    st.hasInsertFormat = true;
+    st.insertPos = c.position();
+    st.insertFormat = QTextCharFormat();
+    Replace(st, edit, text);
+    SetSelection(st, edit, 0, 0);
+}
+
 QString ClipboardText() {
     TClipboard* clip = Clipboard();
     if (clip->HasFormat(CF_UNICODETEXT)) {
@@ -1074,9 +1092,7 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         return 0;
     case WM_SETTEXT:
         Took8Bit(st, reinterpret_cast<const char*>(lParam), true);
-        SelectAll(edit);
-        Replace(st, edit, Decode(reinterpret_cast<const char*>(lParam)));
-        SetSelection(st, edit, 0, 0);
+        ReplaceAll(st, edit, Decode(reinterpret_cast<const char*>(lParam)));
         return TRUE;
     case WM_GETTEXT:
         return CopyOut(Bytes(st, WinText(doc->toPlainText(), true)), reinterpret_cast<char*>(lParam),
@@ -1100,9 +1116,7 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
             Replace(st, edit, text);
             return static_cast<LRESULT>(text.size());
         }
-        SelectAll(edit);
-        Replace(st, edit, text);
-        SetSelection(st, edit, 0, 0);
+        ReplaceAll(st, edit, text);
         return 1;
     }
     case EM_GETTEXTEX: {

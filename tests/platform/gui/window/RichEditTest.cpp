@@ -192,6 +192,14 @@ TEST_F(Com, Rich) {
     SendMessageA(h, EM_REQUESTRESIZE, 0, 0);
     f.rich->GetLines()->Add("more");
     EXPECT_EQ(heights.size(), before + 1);
+
+    // Filling again (the next file) starts from the default look: the title
+    // does not grow with every fill.
+    FillParameters(f.rich, 2);
+    const Read again = FormatsOf(h, 0, 17);
+    EXPECT_EQ(again.cf.yHeight, 240);
+    EXPECT_EQ(again.pf.rgxTabs[0], 1440);
+    EXPECT_EQ(f.rich->GetLines()->Count(), 4 + 2 * 6 + 3);
 }
 
 TEST_F(Com, RichTextUsesCrLfAndAddedLinesKeepTheAttributesSetBefore) {
