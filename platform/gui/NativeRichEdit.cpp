@@ -134,15 +134,29 @@ int TextLength(QTextDocument* doc) {
 }
 
 // Document text with CR for paragraph breaks; CR LF when asked.
-QString WinText(QString text, bool crlf) {
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\r'));
-    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    text.replace(QChar::Nbsp, QLatin1Char(' '));
-    if (crlf) {
-        text.replace(QLatin1String("\r"), QLatin1String("\r\n"));
+QString WinText(const QString& text, bool crlf) {
+    QString out;
+    out.reserve(text.size() + (crlf ? text.size() / 8 : 0));
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case 0x2029: // paragraph separator
+        case 0x2028: // line separator
+        case '\n':
+        case '\r':
+            out += QLatin1Char('\r');
+            if (crlf) {
+                out += QLatin1Char('\n');
+            }
+            break;
+        case 0x00A0:
+            out += QLatin1Char(' ');
+            break;
+        default:
+            out += c;
+            break;
+        }
     }
-    return text;
+    return out;
 }
 
 QString RangeText(QTextDocument* doc, int from, int to) {
@@ -390,7 +404,7 @@ void SetCharFormat(RichState& st, QTextEdit* edit, WPARAM wParam, const CHARFORM
         st.insertFormat = f;
         // An empty paragraph carries the format too, so that the document
         // shows it at that place.
-        if (c.block().length() == 1) {
+        if (c.block().length() == 1 && c.blockCharFormat() != f) {
             c.setBlockCharFormat(f);
         }
         return;
@@ -537,7 +551,10 @@ void SetParaFormat(RichState& st, QTextEdit* edit, const PARAFORMAT& pf) {
             f.setTabPositions(tabs);
         }
         c.setPosition(b.position());
-        c.setBlockFormat(f);
+        // An unchanged paragraph is not laid out again.
+        if (f != b.blockFormat()) {
+            c.setBlockFormat(f);
+        }
         if ((m & PFM_NUMBERING) != 0) {
             const bool bullet = pf.wNumbering == PFN_BULLET;
             QTextList* list = b.textList();
@@ -1144,8 +1161,12 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
     case EM_GETTEXTLENGTHEX: {
         const auto* gl = reinterpret_cast<const GETTEXTLENGTHEX*>(wParam);
         const DWORD flags = gl != nullptr ? gl->flags : GTL_DEFAULT;
+        const bool bytes = gl != nullptr && gl->codepage != CP_UNICODE && (flags & GTL_NUMBYTES) != 0;
+        if (!bytes && (flags & GTL_USECRLF) == 0) {
+            return TextLength(doc); // one unit for each character and break
+        }
         const QString text = WinText(doc->toPlainText(), (flags & GTL_USECRLF) != 0);
-        if (gl != nullptr && gl->codepage != CP_UNICODE && (flags & GTL_NUMBYTES) != 0) {
+        if (bytes) {
             return static_cast<LRESULT>(Bytes(st, text).size());
         }
         return static_cast<LRESULT>(text.size());
