@@ -323,6 +323,8 @@ public:
     bool GetHot() const { return hot_; }
 
     void SetParent(TWinControl* parent) override;
+    // On a bar the bar places the button; a separator keeps the width given.
+    void SetBounds(int left, int top, int width, int height) override;
     void Click() override;
     // Besides what every control takes from its action, the action's
     // Checked shows as Down and its ImageIndex as the button's.

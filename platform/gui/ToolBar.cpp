@@ -37,6 +37,13 @@ void TToolButton::SetParent(TWinControl* parent) {
     }
 }
 
+void TToolButton::SetBounds(int left, int top, int width, int height) {
+    TGraphicControl::SetBounds(left, top, width, height);
+    if (bar_ != nullptr && !bar_->arranging_) {
+        bar_->ArrangeButtons();
+    }
+}
+
 int TToolButton::GetIndex() const {
     if (bar_ == nullptr) {
         return -1;
@@ -218,6 +225,13 @@ void TToolButton::Dispatch(TMessage& m) {
             pressed_ = false;
         }
         Invalidate();
+        break;
+    case CM_VISIBLECHANGED:
+        if (bar_ != nullptr) {
+            TGraphicControl::Dispatch(m);
+            bar_->ArrangeButtons();
+            return;
+        }
         break;
     default:
         break;

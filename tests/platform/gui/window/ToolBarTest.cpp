@@ -93,6 +93,17 @@ TEST_F(Com, ToolGroup) {
     EXPECT_EQ(b->bar->Buttons(1)->GetLeft(), 23);
     EXPECT_EQ(b->bar->Buttons(3)->GetLeft(), 2 * 23 + 8);
     EXPECT_EQ(b->group1[0]->GetTop(), b->bar->Buttons(0)->GetTop());
+    // A wider separator and a hidden button move the buttons after them.
+    b->separator->SetWidth(20);
+    EXPECT_EQ(b->bar->Buttons(b->separator->GetIndex() + 1)->GetLeft(),
+              b->separator->GetLeft() + 20);
+    b->bar->Buttons(0)->Hide();
+    EXPECT_EQ(b->bar->Buttons(1)->GetLeft(), 0);
+    b->bar->Buttons(0)->Show();
+    EXPECT_EQ(b->bar->Buttons(1)->GetLeft(), 23);
+    // The bar places its buttons: a button keeps the bar's width.
+    b->bar->Buttons(1)->SetWidth(60);
+    EXPECT_EQ(b->bar->Buttons(1)->GetWidth(), 23);
 
     struct Step {
         const char* name;
