@@ -208,16 +208,20 @@ QColor QtColour(COLORREF c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
+// defaultColour is invalid while the default is the system's text colour.
 void FillRecord(CHARFORMATA& cf, const Effective& e, const QColor& defaultColour) {
     cf.dwEffects = 0;
     cf.dwEffects |= e.bold ? CFE_BOLD : 0;
     cf.dwEffects |= e.italic ? CFE_ITALIC : 0;
     cf.dwEffects |= e.underline ? CFE_UNDERLINE : 0;
     cf.dwEffects |= e.strike ? CFE_STRIKEOUT : 0;
-    cf.dwEffects |= e.autoColour ? CFE_AUTOCOLOR : 0;
+    const bool automatic = e.autoColour && !defaultColour.isValid();
+    cf.dwEffects |= automatic ? CFE_AUTOCOLOR : 0;
     cf.yHeight = static_cast<LONG>(std::lround(e.points * 20));
     cf.yOffset = e.offset;
-    cf.crTextColor = RefOf(e.autoColour ? defaultColour : e.colour);
+    cf.crTextColor = RefOf(!e.autoColour       ? e.colour
+                           : defaultColour.isValid() ? defaultColour
+                                                     : QtColour(GetSysColor(COLOR_WINDOWTEXT)));
     cf.bCharSet = 0;
     cf.bPitchAndFamily = 0;
     std::memset(cf.szFaceName, 0, sizeof cf.szFaceName);
@@ -317,8 +321,7 @@ LRESULT GetCharFormat(RichState& st, QTextEdit* edit, WPARAM wParam, LPARAM lPar
     }
     auto& cf = *reinterpret_cast<CHARFORMATA*>(lParam);
     QTextDocument* doc = edit->document();
-    const QColor defaultColour =
-        st.textColour.isValid() ? st.textColour : QtColour(GetSysColor(COLOR_WINDOWTEXT));
+    const QColor defaultColour = st.textColour;
     if (wParam == SCF_DEFAULT) {
         FillRecord(cf, EffectiveOf(QTextCharFormat(), doc), defaultColour);
         cf.dwMask = CFM_ALL;

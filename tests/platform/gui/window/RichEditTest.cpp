@@ -351,6 +351,33 @@ TEST_F(Com, RichKeepsTheProgramsEightBitCoding) {
     EXPECT_EQ(std::string(f.rich->GetSelText().c_str()), "plain");
 }
 
+TEST_F(Com, RichDefaultAttributesComeFromAFont) {
+    RichForm f = MakeRich();
+    TFont font;
+    font.SetName("Arial");
+    font.SetSize(12);
+    font.SetStyle(TFontStyles() << fsItalic);
+    font.SetColor(clBlue);
+    f.rich->GetDefAttributes()->Assign(&font);
+    EXPECT_EQ(f.rich->GetDefAttributes()->GetName(), AnsiString("Arial"));
+    EXPECT_EQ(f.rich->GetDefAttributes()->GetSize(), 12);
+    EXPECT_EQ(f.rich->GetDefAttributes()->GetHeight(), 16);
+    EXPECT_TRUE(f.rich->GetDefAttributes()->GetStyle().Contains(fsItalic));
+    EXPECT_EQ(f.rich->GetDefAttributes()->GetColor(), clBlue);
+    // Text set afterwards shows in them.
+    f.rich->SetText("x");
+    const Read r = FormatsOf(f.rich->GetHandle(), 0, 1);
+    EXPECT_STREQ(r.cf.szFaceName, "Arial");
+    EXPECT_EQ(r.cf.yHeight, 240);
+    EXPECT_EQ(r.cf.dwEffects & CFE_ITALIC, CFE_ITALIC);
+    EXPECT_EQ(r.cf.crTextColor, RGB(0, 0, 255));
+    // And the selection's attributes read back into a font.
+    TFont back;
+    f.rich->GetSelAttributes()->AssignTo(&back);
+    EXPECT_EQ(back.GetName(), AnsiString("Arial"));
+    EXPECT_EQ(back.GetSize(), 12);
+}
+
 TEST_F(Com, RichSelectionNotifiesOnceAndFindsText) {
     RichForm f = MakeRich();
     int selChanges = 0;
