@@ -481,8 +481,13 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
             return CB_ERR;
         }
         {
+            // Deleting the chosen item leaves none chosen.
             QSignalBlocker block(box);
+            const bool chosen = index == box->currentIndex();
             box->removeItem(index);
+            if (chosen) {
+                box->setCurrentIndex(-1);
+            }
         }
         InvalidateRect(hwnd, nullptr, FALSE);
         return box->count();

@@ -190,10 +190,15 @@ TEST_F(Com, ComboMessages) {
     EXPECT_EQ(SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(-1), 0), CB_ERR);
     EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), -1);
     EXPECT_EQ(GetWindowTextLengthA(h), 0);
+    EXPECT_EQ(SendMessageA(h, CB_SETCURSEL, 2, 0), 2);
     EXPECT_EQ(SendMessageA(h, CB_DELETESTRING, 0, 0), 3);
+    EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), 1); // the chosen one moved up
+    EXPECT_EQ(SendMessageA(h, CB_DELETESTRING, 1, 0), 2);
+    EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), -1);
     EXPECT_EQ(SendMessageA(h, CB_SETITEMHEIGHT, 0, 0), CB_ERR);
     EXPECT_EQ(SendMessageA(h, CB_SETDROPPEDWIDTH, 250, 0), 250);
     EXPECT_EQ(SendMessageA(h, CB_GETDROPPEDWIDTH, 0, 0), 250);
+    EXPECT_EQ(SendMessageA(h, CB_DELETESTRING, 5, 0), CB_ERR);
     EXPECT_EQ(SendMessageA(h, CB_RESETCONTENT, 0, 0), CB_OKAY);
     EXPECT_EQ(SendMessageA(h, CB_GETCOUNT, 0, 0), 0);
     EXPECT_EQ(f->changes, 0);
