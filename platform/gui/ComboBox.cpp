@@ -42,8 +42,10 @@ void TComboBoxStrings::Delete(int index) {
     items_.erase(items_.begin() + index);
     if (owner_->HandleAllocated()) {
         SendMessageA(owner_->GetHandle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0);
-    } else if (owner_->itemIndex_ >= Count()) {
+    } else if (owner_->itemIndex_ == index) {
         owner_->itemIndex_ = -1;
+    } else if (owner_->itemIndex_ > index) {
+        --owner_->itemIndex_;
     }
 }
 
