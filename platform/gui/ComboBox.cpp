@@ -34,6 +34,8 @@ void TComboBoxStrings::Insert(int index, const AnsiString& s) {
     if (owner_->HandleAllocated()) {
         SendMessageA(owner_->GetHandle(), CB_INSERTSTRING, static_cast<WPARAM>(index),
                      reinterpret_cast<LPARAM>(s.c_str()));
+    } else if (owner_->itemIndex_ >= index) {
+        ++owner_->itemIndex_;
     }
 }
 

@@ -278,6 +278,13 @@ TEST_F(Com, ComboVariableItemsAskTheirHeights) {
         height = 10 + 5 * index;
     };
     c->GetItems()->Add("before the window");
+    // Without a window the choice follows its item.
+    c->SetItemIndex(0);
+    c->GetItems()->Insert(0, "first");
+    EXPECT_EQ(c->GetItemIndex(), 1);
+    c->GetItems()->Delete(0);
+    EXPECT_EQ(c->GetItemIndex(), 0);
+    asked.clear();
     c->SetParent(&form);
     c->GetItems()->Add("second");
     c->GetItems()->Add("third");
