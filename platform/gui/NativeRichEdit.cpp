@@ -15,6 +15,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -98,6 +99,19 @@ public:
     explicit RichWidget(HWND hwnd) : hwnd_(hwnd) {}
 
 protected:
+    // The clipboard keys work on the layer's clipboard.
+    void keyPressEvent(QKeyEvent* e) override {
+        const std::pair<QKeySequence::StandardKey, UINT> keys[] = {
+            {QKeySequence::Copy, WM_COPY}, {QKeySequence::Cut, WM_CUT}, {QKeySequence::Paste, WM_PASTE}};
+        for (const auto& [key, command] : keys) {
+            if (e->matches(key)) {
+                e->accept();
+                SendMessageA(hwnd_, command, 0, 0);
+                return;
+            }
+        }
+        QTextEdit::keyPressEvent(e);
+    }
     bool canInsertFromMimeData(const QMimeData*) const override { return true; }
     void insertFromMimeData(const QMimeData*) override {
         // From a replayed key the paste is the message's doing; from the

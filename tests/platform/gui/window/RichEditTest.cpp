@@ -593,6 +593,21 @@ TEST_F(Com, RichPastesPlainText) {
     f.rich->CutToClipboard();
     EXPECT_EQ(f.rich->GetTextLen(), 0);
     EXPECT_EQ(std::string(Clipboard()->GetAsText().c_str()), "pasted\r\nlinepasted\r\nline");
+    // The clipboard keys take the same road.
+    Clipboard()->SetAsText("keyed");
+    f.rich->SetFocus();
+    RawKeyInput(true, VK_CONTROL);
+    RawKeyInput(true, 'V', 0, false, u"");
+    RawKeyInput(false, 'V');
+    LayerTest::Pump();
+    EXPECT_EQ(std::string(f.rich->GetText().c_str()), "keyed");
+    f.rich->SelectAll();
+    RawKeyInput(true, 'X', 0, false, u"");
+    RawKeyInput(false, 'X');
+    RawKeyInput(false, VK_CONTROL);
+    LayerTest::Pump();
+    EXPECT_EQ(f.rich->GetTextLen(), 0);
+    EXPECT_EQ(std::string(Clipboard()->GetAsText().c_str()), "keyed");
     f.rich->SetReadOnly(true);
     f.rich->PasteFromClipboard();
     EXPECT_EQ(f.rich->GetTextLen(), 0);
