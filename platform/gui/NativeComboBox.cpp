@@ -7,6 +7,7 @@
 // the parent into pictures that the widget shows: the list's items when it
 // opens (normal and selected), the edit field's item when the box paints.
 
+#include "Clipbrd.h"
 #include "Controls.h"
 #include "Natives_p.h"
 
@@ -472,6 +473,27 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
     }
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(EditBytes(st, box).size());
+    case WM_CUT:
+    case WM_COPY:
+    case WM_CLEAR:
+    case WM_PASTE: {
+        // The edit field's clipboard commands, on the layer's clipboard.
+        QLineEdit* edit = box->lineEdit();
+        if (edit == nullptr) {
+            return 0;
+        }
+        if (msg != WM_PASTE && edit->hasSelectedText()) {
+            if (msg != WM_CLEAR) {
+                Clipboard()->SetAsText(AnsiString(Utf8Of(edit->selectedText()).c_str()));
+            }
+            if (msg != WM_COPY) {
+                edit->del();
+            }
+        } else if (msg == WM_PASTE) {
+            edit->insert(TextOf(Clipboard()->GetAsText().c_str()));
+        }
+        return 0;
+    }
     case CB_ADDSTRING:
         return Insert(hwnd, st, box, count, lParam);
     case CB_INSERTSTRING:

@@ -2,6 +2,7 @@
 // the toolkit's open list, the combo box messages, and owner-drawn items.
 
 #include "WindowTestSupport.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 
@@ -143,9 +144,24 @@ TEST_F(Com, ComboEditFieldReportsTypingOnly) {
     c->SetItemIndex(1);
     EXPECT_EQ(std::string(c->GetText().c_str()), "beta");
     EXPECT_EQ(f->changes, 2);
+    // The clipboard commands work on the field, as the edit actions send them.
+    auto previous = SetClipboardBackend(MakeMemoryClipboard());
+    c->SelectAll();
+    SendMessageA(c->GetHandle(), WM_CUT, 0, 0);
+    EXPECT_EQ(std::string(c->GetText().c_str()), "");
+    EXPECT_EQ(std::string(Clipboard()->GetAsText().c_str()), "beta");
+    EXPECT_EQ(f->changes, 3); // a cut changes the field as typing does
+    SendMessageA(c->GetHandle(), WM_PASTE, 0, 0);
+    SendMessageA(c->GetHandle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(std::string(c->GetText().c_str()), "betabeta");
+    EXPECT_EQ(f->changes, 5);
+    SendMessageA(c->GetHandle(), WM_COPY, 0, 0); // nothing selected
+    EXPECT_EQ(f->changes, 5);
+    SetClipboardBackend(previous);
     // Windows-1252 text reads back as it was given.
     c->SetText("25\xB0" "C");
     EXPECT_EQ(std::string(c->GetText().c_str()), "25\xB0" "C");
+    EXPECT_EQ(f->changes, 5);
 }
 
 TEST_F(Com, ComboMessages) {
