@@ -378,6 +378,43 @@ TEST_F(Com, RichDefaultAttributesComeFromAFont) {
     EXPECT_EQ(back.GetSize(), 12);
 }
 
+TEST_F(Com, RichParagraphsNumberAndIndent) {
+    RichForm f = MakeRich();
+    TParaAttributes* para = f.rich->GetParagraph();
+    para->SetNumbering(nsBullet);
+    para->SetFirstIndent(12);
+    para->SetLeftIndent(6);
+    para->SetRightIndent(4);
+    f.rich->GetLines()->Add("first");
+    f.rich->GetLines()->Add("second");
+    para->SetNumbering(nsNone);
+    para->SetAlignment(taRightJustify);
+    f.rich->GetLines()->Add("third");
+    const HWND h = f.rich->GetHandle();
+    const struct {
+        const char* name;
+        int line;
+        WORD numbering;
+        WORD alignment;
+    } rows[] = {{"first bulleted", 0, PFN_BULLET, PFA_LEFT},
+                {"second bulleted", 1, PFN_BULLET, PFA_LEFT},
+                {"third plain, right", 2, 0, PFA_RIGHT}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Read r = FormatsOf(h, row.line, 1);
+        EXPECT_EQ(r.pf.wNumbering, row.numbering);
+        EXPECT_EQ(r.pf.wAlignment, row.alignment);
+        EXPECT_EQ(r.pf.dxStartIndent, 240);
+        EXPECT_EQ(r.pf.dxOffset, 120);
+        EXPECT_EQ(r.pf.dxRightIndent, 80);
+    }
+    EXPECT_EQ(para->GetFirstIndent(), 12);
+    EXPECT_EQ(para->GetLeftIndent(), 6);
+    EXPECT_EQ(para->GetRightIndent(), 4);
+    EXPECT_EQ(para->GetAlignment(), taRightJustify);
+    EXPECT_EQ(para->GetNumbering(), nsNone);
+}
+
 TEST_F(Com, RichSelectionNotifiesOnceAndFindsText) {
     RichForm f = MakeRich();
     int selChanges = 0;
