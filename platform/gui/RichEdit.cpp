@@ -2,20 +2,12 @@
 // paragraph and lines talk to the window through the rich edit's messages.
 
 #include "ComCtrlsInput.h"
+#include "Forms.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-int ScreenPixelsPerInch() {
-    HDC dc = GetDC(nullptr);
-    const int ppi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc != nullptr) {
-        ReleaseDC(nullptr, dc);
-    }
-    return ppi > 0 ? ppi : 96;
-}
 
 // The window's text in UTF-16 with CR between paragraphs.
 std::u16string WideText(HWND hwnd) {
@@ -90,11 +82,11 @@ void TTextAttributes::SetSize(int points) {
 }
 
 int TTextAttributes::GetHeight() {
-    return MulDiv(GetSize(), ScreenPixelsPerInch(), 72);
+    return MulDiv(GetSize(), Screen->GetPixelsPerInch(), 72);
 }
 
 void TTextAttributes::SetHeight(int pixels) {
-    SetSize(MulDiv(pixels, 72, ScreenPixelsPerInch()));
+    SetSize(MulDiv(pixels, 72, Screen->GetPixelsPerInch()));
 }
 
 TFontStyles TTextAttributes::GetStyle() {

@@ -144,15 +144,18 @@ TEST_F(Com, Rich) {
         LONG startIndent;
     };
     const DWORD biu = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE;
-    // 8 points are 11 pixels; 16 pixels are 12 points.
+    // 8 points and 5 pixels more (at 96 pixels per inch 11 + 5 = 16 pixels,
+    // 12 points).
+    const int ppi = Screen->GetPixelsPerInch();
+    const LONG big = MulDiv(MulDiv(8, ppi, 72) + 5, 72, ppi) * 20;
     const Expect cases[] = {
-        {"title", 0, 17, biu, 240, PFA_CENTER, 0},
-        {"file name keeps the title's look, bold added", 1, 19, biu, 240, PFA_CENTER, 0},
-        {"heading goes left", 4, 7, biu, 240, PFA_LEFT, 0},
-        {"block line indented", 5, 23, biu, 240, PFA_LEFT, 200},
-        {"block end back at 0", 9, 0, biu, 240, PFA_LEFT, 0},
-        {"second block's line", 11, 23, biu, 240, PFA_LEFT, 200},
-        {"comments line", 17, 14, biu, 240, PFA_LEFT, 200},
+        {"title", 0, 17, biu, big, PFA_CENTER, 0},
+        {"file name keeps the title's look, bold added", 1, 19, biu, big, PFA_CENTER, 0},
+        {"heading goes left", 4, 7, biu, big, PFA_LEFT, 0},
+        {"block line indented", 5, 23, biu, big, PFA_LEFT, 200},
+        {"block end back at 0", 9, 0, biu, big, PFA_LEFT, 0},
+        {"second block's line", 11, 23, biu, big, PFA_LEFT, 200},
+        {"comments line", 17, 14, biu, big, PFA_LEFT, 200},
     };
     for (const Expect& e : cases) {
         SCOPED_TRACE(e.name);
@@ -197,7 +200,7 @@ TEST_F(Com, Rich) {
     // does not grow with every fill.
     FillParameters(f.rich, 2);
     const Read again = FormatsOf(h, 0, 17);
-    EXPECT_EQ(again.cf.yHeight, 240);
+    EXPECT_EQ(again.cf.yHeight, big);
     EXPECT_EQ(again.pf.rgxTabs[0], 1440);
     EXPECT_EQ(f.rich->GetLines()->Count(), 4 + 2 * 6 + 3);
 }
@@ -361,7 +364,7 @@ TEST_F(Com, RichDefaultAttributesComeFromAFont) {
     f.rich->GetDefAttributes()->Assign(&font);
     EXPECT_EQ(f.rich->GetDefAttributes()->GetName(), AnsiString("Arial"));
     EXPECT_EQ(f.rich->GetDefAttributes()->GetSize(), 12);
-    EXPECT_EQ(f.rich->GetDefAttributes()->GetHeight(), 16);
+    EXPECT_EQ(f.rich->GetDefAttributes()->GetHeight(), MulDiv(12, Screen->GetPixelsPerInch(), 72));
     EXPECT_TRUE(f.rich->GetDefAttributes()->GetStyle().Contains(fsItalic));
     EXPECT_EQ(f.rich->GetDefAttributes()->GetColor(), clBlue);
     // Text set afterwards shows in them.
