@@ -57,7 +57,8 @@ void Fill(TRichEdit* rich) {
         if (kind == 2) {
             lines->Add(AnsiString("Frame ") + AnsiString(std::to_string(block).c_str()));
         } else if (kind == 3) {
-            lines->Add(AnsiString("szIUTModel:\tmodel ") + AnsiString(std::to_string(added).c_str()));
+            lines->Add(AnsiString("szIUTModel:\tmodel ") +
+                       AnsiString(std::to_string(added).c_str()));
         } else {
             lines->Add("");
         }

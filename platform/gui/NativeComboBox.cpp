@@ -19,8 +19,8 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyleOptionComboBox>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cstring>
@@ -31,11 +31,11 @@ namespace winlayer::natives {
 
 namespace {
 
-constexpr int kDataRole = Qt::UserRole;          // the item's data (ULONG_PTR)
-constexpr int kBytesRole = Qt::UserRole + 1;     // the item's text as given
-constexpr int kImageRole = Qt::UserRole + 2;     // an owner-drawn item's picture
-constexpr int kSelImageRole = Qt::UserRole + 3;  // ... when selected
-constexpr int kHeightRole = Qt::UserRole + 4;    // a variable item's height
+constexpr int kDataRole = Qt::UserRole;         // the item's data (ULONG_PTR)
+constexpr int kBytesRole = Qt::UserRole + 1;    // the item's text as given
+constexpr int kImageRole = Qt::UserRole + 2;    // an owner-drawn item's picture
+constexpr int kSelImageRole = Qt::UserRole + 3; // ... when selected
+constexpr int kHeightRole = Qt::UserRole + 4;   // a variable item's height
 
 struct ComboState {
     DWORD style = 0;
@@ -167,7 +167,8 @@ void DrawListPictures(HWND hwnd) {
         const QImage normal = Picture(hwnd, i, rc, 0);
         const QImage selected = Picture(hwnd, i, rc, ODS_SELECTED | ODS_FOCUS);
         // A handler may have changed or destroyed the box meanwhile.
-        if ((box = BoxOf(hwnd)) == nullptr || (st = StateOf(hwnd)) == nullptr || i >= box->count()) {
+        if ((box = BoxOf(hwnd)) == nullptr || (st = StateOf(hwnd)) == nullptr ||
+            i >= box->count()) {
             return;
         }
         box->setItemData(i, normal, kImageRole);
@@ -186,10 +187,11 @@ void DrawEditPicture(HWND hwnd) {
     QStyleOptionComboBox option;
     option.initFrom(box);
     option.editable = false;
-    const QRect field =
-        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, box);
     const int s = Scale();
-    const RECT rc(field.left() * s, field.top() * s, (field.right() + 1) * s, (field.bottom() + 1) * s);
+    const RECT rc(field.left() * s, field.top() * s, (field.right() + 1) * s,
+                  (field.bottom() + 1) * s);
     UINT state = ODS_COMBOBOXEDIT;
     if (GetFocus() == hwnd && !st->dropped) {
         state |= ODS_SELECTED | ODS_FOCUS;
@@ -272,8 +274,8 @@ protected:
         option.currentIcon = QIcon();
         painter.drawComplexControl(QStyle::CC_ComboBox, option);
         if (!st->editPicture.isNull()) {
-            const QRect field =
-                style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+            const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, this);
             painter.drawImage(field.topLeft(), st->editPicture);
         }
     }
@@ -361,7 +363,8 @@ void MeasureFixed(HWND hwnd) {
         if ((st = StateOf(hwnd)) == nullptr) {
             return;
         }
-        (item == 0 ? st->itemHeight : st->editHeight) = std::max(1, static_cast<int>(mis.itemHeight));
+        (item == 0 ? st->itemHeight : st->editHeight) =
+            std::max(1, static_cast<int>(mis.itemHeight));
     }
 }
 
@@ -395,8 +398,10 @@ LRESULT Insert(HWND hwnd, ComboState& st, QComboBox* box, int at, LPARAM lParam)
             }
         }
         box->setItemData(at, QByteArray(text), kBytesRole);
-        box->setItemData(at, QVariant::fromValue<qulonglong>(st.HasStrings() ? 0 : static_cast<qulonglong>(lParam)),
-                         kDataRole);
+        box->setItemData(
+            at,
+            QVariant::fromValue<qulonglong>(st.HasStrings() ? 0 : static_cast<qulonglong>(lParam)),
+            kDataRole);
     }
     Measure(hwnd, at);
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -558,15 +563,18 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
         }
         return CopyBytes(BytesOf(box, index), reinterpret_cast<char*>(lParam));
     case CB_GETLBTEXTLEN:
-        return index < 0 || index >= count ? CB_ERR : static_cast<LRESULT>(BytesOf(box, index).size());
+        return index < 0 || index >= count ? CB_ERR
+                                           : static_cast<LRESULT>(BytesOf(box, index).size());
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
-        return FindItem(box, index, reinterpret_cast<const char*>(lParam), msg == CB_FINDSTRINGEXACT);
+        return FindItem(box, index, reinterpret_cast<const char*>(lParam),
+                        msg == CB_FINDSTRINGEXACT);
     case CB_SETITEMDATA:
         if (index < 0 || index >= count) {
             return CB_ERR;
         }
-        box->setItemData(index, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(lParam)), kDataRole);
+        box->setItemData(index, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(lParam)),
+                         kDataRole);
         return TRUE;
     case CB_GETITEMDATA:
         if (index < 0 || index >= count) {
@@ -604,7 +612,8 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
         return ItemHeight(st, box, index);
     case CB_LIMITTEXT:
         if (box->lineEdit() != nullptr) {
-            box->lineEdit()->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(std::min<WPARAM>(wParam, 32767)));
+            box->lineEdit()->setMaxLength(
+                wParam == 0 ? 32767 : static_cast<int>(std::min<WPARAM>(wParam, 32767)));
         }
         return TRUE;
     case CB_GETEDITSEL: {

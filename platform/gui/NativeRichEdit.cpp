@@ -63,7 +63,7 @@ struct RichState {
     QColor textColour;                 // the default text colour; invalid: the system's
     int lastHeight = -1;               // the height last requested
     CHARRANGE lastSel{0, 0};
-    int depth = 0; // messages being handled
+    int depth = 0;           // messages being handled
     bool formatting = false; // format changes are no change of the text
     // The program gave 8-bit text that is no UTF-8 (Windows-1252): 8-bit
     // answers keep that coding while every character has a byte in it.
@@ -101,8 +101,9 @@ public:
 protected:
     // The clipboard keys work on the layer's clipboard.
     void keyPressEvent(QKeyEvent* e) override {
-        const std::pair<QKeySequence::StandardKey, UINT> keys[] = {
-            {QKeySequence::Copy, WM_COPY}, {QKeySequence::Cut, WM_CUT}, {QKeySequence::Paste, WM_PASTE}};
+        const std::pair<QKeySequence::StandardKey, UINT> keys[] = {{QKeySequence::Copy, WM_COPY},
+                                                                   {QKeySequence::Cut, WM_CUT},
+                                                                   {QKeySequence::Paste, WM_PASTE}};
         for (const auto& [key, command] : keys) {
             if (e->matches(key)) {
                 e->accept();
@@ -140,7 +141,8 @@ QTextEdit* EditOf(Native& n) {
 
 // 8-bit text as the display edge shows it.
 QString Decode(const char* bytes) {
-    return bytes != nullptr ? gdi::DecodeText(bytes, static_cast<int>(std::strlen(bytes))) : QString();
+    return bytes != nullptr ? gdi::DecodeText(bytes, static_cast<int>(std::strlen(bytes)))
+                            : QString();
 }
 
 int TextLength(QTextDocument* doc) {
@@ -204,7 +206,8 @@ Effective EffectiveOf(const QTextCharFormat& f, QTextDocument* doc) {
     e.points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : d.pointSizeF();
     e.bold = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::Bold : d.bold();
     e.italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : d.italic();
-    e.underline = f.hasProperty(QTextFormat::TextUnderlineStyle) ? f.fontUnderline() : d.underline();
+    e.underline =
+        f.hasProperty(QTextFormat::TextUnderlineStyle) ? f.fontUnderline() : d.underline();
     e.strike = f.hasProperty(QTextFormat::FontStrikeOut) ? f.fontStrikeOut() : d.strikeOut();
     e.autoColour = !f.hasProperty(QTextFormat::ForegroundBrush);
     if (!e.autoColour) {
@@ -233,7 +236,7 @@ void FillRecord(CHARFORMATA& cf, const Effective& e, const QColor& defaultColour
     cf.dwEffects |= automatic ? CFE_AUTOCOLOR : 0;
     cf.yHeight = static_cast<LONG>(std::lround(e.points * 20));
     cf.yOffset = e.offset;
-    cf.crTextColor = RefOf(!e.autoColour       ? e.colour
+    cf.crTextColor = RefOf(!e.autoColour             ? e.colour
                            : defaultColour.isValid() ? defaultColour
                                                      : QtColour(GetSysColor(COLOR_WINDOWTEXT)));
     cf.bCharSet = 0;
@@ -262,7 +265,8 @@ DWORD Differences(const Effective& a, const Effective& b) {
 void Apply(QTextCharFormat& f, const CHARFORMATA& cf) {
     const DWORD m = cf.dwMask;
     if ((m & CFM_FACE) != 0) {
-        f.setFontFamilies(QStringList{TextOf(std::string(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName)).c_str())});
+        f.setFontFamilies(QStringList{TextOf(
+            std::string(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName)).c_str())});
     }
     if ((m & CFM_SIZE) != 0 && cf.yHeight > 0) {
         f.setFontPointSize(ClampedHeight(cf.yHeight) / 20.0);
@@ -562,8 +566,8 @@ void SetParaFormat(RichState& st, QTextEdit* edit, const PARAFORMAT& pf) {
             QList<QTextOption::Tab> tabs;
             const int count = std::clamp<int>(pf.cTabCount, 0, MAX_TAB_STOPS);
             for (int i = 0; i < count; ++i) {
-                tabs.append(QTextOption::Tab(ClampedTwips(pf.rgxTabs[i] & 0xFFFFFF) / kTwipsPerPixel,
-                                             QTextOption::LeftTab));
+                tabs.append(QTextOption::Tab(
+                    ClampedTwips(pf.rgxTabs[i] & 0xFFFFFF) / kTwipsPerPixel, QTextOption::LeftTab));
             }
             f.setTabPositions(tabs);
         }
@@ -655,7 +659,8 @@ void ScrollToLine(QTextEdit* edit, const std::vector<Line>& lines, int line) {
         return;
     }
     line = std::clamp(line, 0, static_cast<int>(lines.size()) - 1);
-    edit->verticalScrollBar()->setValue(static_cast<int>(std::lround(lines[static_cast<size_t>(line)].top)));
+    edit->verticalScrollBar()->setValue(
+        static_cast<int>(std::lround(lines[static_cast<size_t>(line)].top)));
 }
 
 // ---------------------------------------------------------------------------
@@ -709,7 +714,8 @@ int Replace(RichState& st, QTextEdit* edit, const QString& text) {
             if (i == text.size()) {
                 break;
             }
-            if (text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            if (text[i] == QLatin1Char('\r') && i + 1 < text.size() &&
+                text[i + 1] == QLatin1Char('\n')) {
                 ++i;
             }
             c.insertBlock(c.blockFormat(), format);
@@ -1013,7 +1019,8 @@ LRESULT FormatRange(RichState& st, QTextEdit* edit, bool render, FORMATRANGE* fr
             return next;
         }
         QImage img(static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), QImage::Format_RGB32);
-        const COLORREF bg = st.background != CLR_INVALID ? st.background : GetSysColor(COLOR_WINDOW);
+        const COLORREF bg =
+            st.background != CLR_INVALID ? st.background : GetSysColor(COLOR_WINDOW);
         img.fill(QtColour(bg));
         {
             QPainter p(&img);
@@ -1081,7 +1088,8 @@ void SetFontFrom(RichState& st, QTextEdit* edit, HFONT font) {
     const int pixels = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
     cf.yHeight = MulDiv(pixels, 1440, ppi);
     cf.dwEffects = (lf.lfWeight >= 600 ? CFE_BOLD : 0) | (lf.lfItalic != 0 ? CFE_ITALIC : 0) |
-                   (lf.lfUnderline != 0 ? CFE_UNDERLINE : 0) | (lf.lfStrikeOut != 0 ? CFE_STRIKEOUT : 0);
+                   (lf.lfUnderline != 0 ? CFE_UNDERLINE : 0) |
+                   (lf.lfStrikeOut != 0 ? CFE_STRIKEOUT : 0);
     std::memcpy(cf.szFaceName, lf.lfFaceName, strnlen(lf.lfFaceName, sizeof cf.szFaceName - 1));
     SetDefaultFormat(st, edit, cf);
 }
@@ -1129,8 +1137,8 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         ReplaceAll(st, edit, Decode(reinterpret_cast<const char*>(lParam)));
         return TRUE;
     case WM_GETTEXT:
-        return CopyOut(Bytes(st, WinText(doc->toPlainText(), true)), reinterpret_cast<char*>(lParam),
-                       static_cast<size_t>(wParam));
+        return CopyOut(Bytes(st, WinText(doc->toPlainText(), true)),
+                       reinterpret_cast<char*>(lParam), static_cast<size_t>(wParam));
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(Bytes(st, WinText(doc->toPlainText(), true)).size());
     case EM_SETTEXTEX: {
@@ -1159,9 +1167,9 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
             return 0;
         }
         const QTextCursor c = edit->textCursor();
-        const QString text = WinText((gt->flags & GT_SELECTION) != 0 ? c.selectedText()
-                                                                       : doc->toPlainText(),
-                                     (gt->flags & GT_USECRLF) != 0);
+        const QString text =
+            WinText((gt->flags & GT_SELECTION) != 0 ? c.selectedText() : doc->toPlainText(),
+                    (gt->flags & GT_USECRLF) != 0);
         if (gt->codepage == CP_UNICODE) {
             auto* out = reinterpret_cast<char16_t*>(lParam);
             const size_t room = gt->cb / sizeof(char16_t);
@@ -1178,7 +1186,8 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
     case EM_GETTEXTLENGTHEX: {
         const auto* gl = reinterpret_cast<const GETTEXTLENGTHEX*>(wParam);
         const DWORD flags = gl != nullptr ? gl->flags : GTL_DEFAULT;
-        const bool bytes = gl != nullptr && gl->codepage != CP_UNICODE && (flags & GTL_NUMBYTES) != 0;
+        const bool bytes =
+            gl != nullptr && gl->codepage != CP_UNICODE && (flags & GTL_NUMBYTES) != 0;
         if (!bytes && (flags & GTL_USECRLF) == 0) {
             return TextLength(doc); // one unit for each character and break
         }
@@ -1196,7 +1205,8 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         if (lParam != 0) {
             *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(c.selectionEnd());
         }
-        return MAKELRESULT(std::min(c.selectionStart(), 0xFFFF), std::min(c.selectionEnd(), 0xFFFF));
+        return MAKELRESULT(std::min(c.selectionStart(), 0xFFFF),
+                           std::min(c.selectionEnd(), 0xFFFF));
     }
     case EM_SETSEL:
         SetSelection(st, edit, static_cast<int>(static_cast<intptr_t>(wParam)),
@@ -1322,7 +1332,8 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         if (p == nullptr) {
             return 0;
         }
-        const QPoint local = edit->viewport()->mapFrom(edit, QPoint(p->x / Scale(), p->y / Scale()));
+        const QPoint local =
+            edit->viewport()->mapFrom(edit, QPoint(p->x / Scale(), p->y / Scale()));
         return edit->cursorForPosition(local).position();
     }
     case EM_LINESCROLL: {
@@ -1348,11 +1359,20 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
             page = std::max(1, static_cast<int>(i) - first + 1);
         }
         switch (wParam) {
-        case SB_LINEUP: target = first - 1; break;
-        case SB_LINEDOWN: target = first + 1; break;
-        case SB_PAGEUP: target = first - page; break;
-        case SB_PAGEDOWN: target = first + page; break;
-        default: return 0;
+        case SB_LINEUP:
+            target = first - 1;
+            break;
+        case SB_LINEDOWN:
+            target = first + 1;
+            break;
+        case SB_PAGEUP:
+            target = first - page;
+            break;
+        case SB_PAGEDOWN:
+            target = first + page;
+            break;
+        default:
+            return 0;
         }
         ScrollToLine(edit, lines, target);
         const int moved = FirstVisibleLine(edit, LinesOf(doc)) - first;

@@ -57,7 +57,8 @@ QImage OwnerDrawnItem(HWND hwnd, const OwnerDrawItem& item) {
     }
     SetTextColor(dc, item.text);
     SetBkColor(dc, item.base);
-    DRAWITEMSTRUCT dis{item.ctlType, id, item.itemID, item.action, item.state, hwnd, dc, rc, item.data};
+    DRAWITEMSTRUCT dis{item.ctlType, id, item.itemID, item.action, item.state,
+                       hwnd,         dc, rc,          item.data};
     SendNotification(drawer, WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&dis));
     QImage img(width, height, QImage::Format_RGB32);
     if (gdi::BitmapObj* b = gdi::LookupBitmap(context.bmp); b != nullptr && !b->img.isNull()) {

@@ -12,11 +12,13 @@ namespace {
 // The window's text in UTF-16 with CR between paragraphs.
 std::u16string WideText(HWND hwnd) {
     GETTEXTLENGTHEX gl{GTL_DEFAULT, CP_UNICODE};
-    const auto length = static_cast<size_t>(SendMessageA(hwnd, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+    const auto length = static_cast<size_t>(
+        SendMessageA(hwnd, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
     std::u16string text(length + 1, u'\0');
-    GETTEXTEX gt{static_cast<DWORD>((length + 1) * sizeof(char16_t)), GT_DEFAULT, CP_UNICODE, nullptr, nullptr};
-    const auto got = static_cast<size_t>(SendMessageA(hwnd, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt),
-                                                      reinterpret_cast<LPARAM>(text.data())));
+    GETTEXTEX gt{static_cast<DWORD>((length + 1) * sizeof(char16_t)), GT_DEFAULT, CP_UNICODE,
+                 nullptr, nullptr};
+    const auto got = static_cast<size_t>(SendMessageA(
+        hwnd, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(text.data())));
     text.resize(std::min(got, length));
     return text;
 }
@@ -41,8 +43,8 @@ bool TTextAttributes::Read(CHARFORMAT2A& cf) {
     if (!owner_->HandleAllocated()) {
         return false;
     }
-    SendMessageA(owner_->GetHandle(), EM_GETCHARFORMAT, type_ == atSelected ? SCF_SELECTION : SCF_DEFAULT,
-                 reinterpret_cast<LPARAM>(&cf));
+    SendMessageA(owner_->GetHandle(), EM_GETCHARFORMAT,
+                 type_ == atSelected ? SCF_SELECTION : SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
     return true;
 }
 
@@ -50,7 +52,8 @@ void TTextAttributes::Write(CHARFORMAT2A& cf) {
     cf.cbSize = sizeof cf;
     owner_->HandleNeeded();
     if (owner_->HandleAllocated()) {
-        SendMessageA(owner_->GetHandle(), EM_SETCHARFORMAT, type_ == atSelected ? SCF_SELECTION : SCF_DEFAULT,
+        SendMessageA(owner_->GetHandle(), EM_SETCHARFORMAT,
+                     type_ == atSelected ? SCF_SELECTION : SCF_DEFAULT,
                      reinterpret_cast<LPARAM>(&cf));
     }
 }
@@ -58,7 +61,8 @@ void TTextAttributes::Write(CHARFORMAT2A& cf) {
 AnsiString TTextAttributes::GetName() {
     CHARFORMAT2A cf;
     Read(cf);
-    return AnsiString(std::string(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName)).c_str());
+    return AnsiString(
+        std::string(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName)).c_str());
 }
 
 void TTextAttributes::SetName(const AnsiString& value) {
@@ -111,7 +115,8 @@ TFontStyles TTextAttributes::GetStyle() {
 void TTextAttributes::SetStyle(TFontStyles value) {
     CHARFORMAT2A cf{};
     cf.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
-    cf.dwEffects = (value.Contains(fsBold) ? CFE_BOLD : 0) | (value.Contains(fsItalic) ? CFE_ITALIC : 0) |
+    cf.dwEffects = (value.Contains(fsBold) ? CFE_BOLD : 0) |
+                   (value.Contains(fsItalic) ? CFE_ITALIC : 0) |
                    (value.Contains(fsUnderline) ? CFE_UNDERLINE : 0) |
                    (value.Contains(fsStrikeOut) ? CFE_STRIKEOUT : 0);
     Write(cf);
@@ -156,9 +161,11 @@ DWORD TTextAttributes::GetConsistentAttributes() {
 void TTextAttributes::Assign(const TPersistent* source) {
     if (const auto* font = dynamic_cast<const TFont*>(source)) {
         CHARFORMAT2A cf{};
-        cf.dwMask = CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_COLOR;
+        cf.dwMask =
+            CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_COLOR;
         const TFontStyles s = font->GetStyle();
-        cf.dwEffects = (s.Contains(fsBold) ? CFE_BOLD : 0) | (s.Contains(fsItalic) ? CFE_ITALIC : 0) |
+        cf.dwEffects = (s.Contains(fsBold) ? CFE_BOLD : 0) |
+                       (s.Contains(fsItalic) ? CFE_ITALIC : 0) |
                        (s.Contains(fsUnderline) ? CFE_UNDERLINE : 0) |
                        (s.Contains(fsStrikeOut) ? CFE_STRIKEOUT : 0);
         if (font->GetColor() == clWindowText) {
@@ -215,7 +222,9 @@ void TParaAttributes::Write(PARAFORMAT2& pf) {
 TAlignment TParaAttributes::GetAlignment() {
     PARAFORMAT2 pf;
     Read(pf);
-    return pf.wAlignment == PFA_RIGHT ? taRightJustify : pf.wAlignment == PFA_CENTER ? taCenter : taLeftJustify;
+    return pf.wAlignment == PFA_RIGHT    ? taRightJustify
+           : pf.wAlignment == PFA_CENTER ? taCenter
+                                         : taLeftJustify;
 }
 
 void TParaAttributes::SetAlignment(TAlignment value) {
@@ -377,8 +386,8 @@ AnsiString& TRichEditStrings::Get(int index) {
     return out;
 }
 
-int TRichEditStrings::InsertAt(const std::u16string& text, const std::vector<int>& starts, int index,
-                               const AnsiString& s) {
+int TRichEditStrings::InsertAt(const std::u16string& text, const std::vector<int>& starts,
+                               int index, const AnsiString& s) {
     const int count = static_cast<int>(starts.size());
     if (index < 0 || index > count || !owner_->HandleAllocated()) {
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
@@ -394,7 +403,8 @@ int TRichEditStrings::InsertAt(const std::u16string& text, const std::vector<int
         SendMessageA(hwnd, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>((s + "\r\n").c_str()));
     } else {
         Select(hwnd, length, length);
-        SendMessageA(hwnd, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>((AnsiString("\r\n") + s).c_str()));
+        SendMessageA(hwnd, EM_REPLACESEL, 0,
+                     reinterpret_cast<LPARAM>((AnsiString("\r\n") + s).c_str()));
     }
     return index;
 }
@@ -562,10 +572,12 @@ void TCustomRichEdit::Clear() {
 
 int TCustomRichEdit::GetTextLen() {
     GETTEXTLENGTHEX gl{GTL_USECRLF, CP_UNICODE};
-    return static_cast<int>(SendMessageA(GetHandle(), EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+    return static_cast<int>(
+        SendMessageA(GetHandle(), EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
 }
 
-int TCustomRichEdit::FindText(const AnsiString& searchStr, int startPos, int length, TSearchTypes options) {
+int TCustomRichEdit::FindText(const AnsiString& searchStr, int startPos, int length,
+                              TSearchTypes options) {
     FINDTEXTA ft{};
     ft.chrg.cpMin = startPos;
     ft.chrg.cpMax = length < 0 ? -1 : startPos + length;
@@ -577,7 +589,8 @@ int TCustomRichEdit::FindText(const AnsiString& searchStr, int startPos, int len
     if (options.Contains(stMatchCase)) {
         flags |= FR_MATCHCASE;
     }
-    return static_cast<int>(SendMessageA(GetHandle(), EM_FINDTEXT, flags, reinterpret_cast<LPARAM>(&ft)));
+    return static_cast<int>(
+        SendMessageA(GetHandle(), EM_FINDTEXT, flags, reinterpret_cast<LPARAM>(&ft)));
 }
 
 void TCustomRichEdit::CopyToClipboard() {

@@ -79,7 +79,8 @@ std::vector<TToolButton*> TToolButton::Group() const {
         --first;
     }
     int last = at;
-    while (last + 1 < static_cast<int>(list.size()) && member(list[static_cast<size_t>(last) + 1])) {
+    while (last + 1 < static_cast<int>(list.size()) &&
+           member(list[static_cast<size_t>(last) + 1])) {
         ++last;
     }
     return std::vector<TToolButton*>(list.begin() + first, list.begin() + last + 1);
@@ -244,8 +245,8 @@ void TToolButton::Dispatch(TMessage& m) {
 
 TToolBar::TToolBar(TComponent* owner)
     : TCustomControl(owner), imageLink_(std::make_unique<TChangeLink>()) {
-    ControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks,
-                                 csOpaque};
+    ControlStyle =
+        TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque};
     SetBounds(left_, top_, 150, 29);
     SetColor(clBtnFace);
     SetParentColor(false);

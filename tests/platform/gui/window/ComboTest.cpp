@@ -159,8 +159,10 @@ TEST_F(Com, ComboEditFieldReportsTypingOnly) {
     EXPECT_EQ(f->changes, 5);
     SetClipboardBackend(previous);
     // Windows-1252 text reads back as it was given.
-    c->SetText("25\xB0" "C");
-    EXPECT_EQ(std::string(c->GetText().c_str()), "25\xB0" "C");
+    c->SetText("25\xB0"
+               "C");
+    EXPECT_EQ(std::string(c->GetText().c_str()), "25\xB0"
+                                                 "C");
     EXPECT_EQ(f->changes, 5);
 }
 
@@ -226,7 +228,8 @@ TEST_F(Com, ComboMessages) {
     }
     EXPECT_EQ(std::string(f->combo->GetItems()->Get(0).c_str()), "Apple");
     EXPECT_EQ(std::string(f->combo->GetItems()->Get(2).c_str()), "pear");
-    ASSERT_EQ(SendMessageA(f->combo->GetHandle(), CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(buffer)), 3);
+    ASSERT_EQ(
+        SendMessageA(f->combo->GetHandle(), CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(buffer)), 3);
     EXPECT_STREQ(buffer, "fig");
 }
 

@@ -80,7 +80,8 @@ void FillParameters(TRichEdit* rich, int blocks) {
         SetParagraphStyle(rich, 2);
         rich->GetLines()->Add(AnsiString("Frame ") + AnsiString(std::to_string(b).c_str()));
         SetParagraphStyle(rich, 3);
-        for (const char* label : {"szIUTManufacturer", "szIUTModel", "szIUTSerialNo", "szIUTType"}) {
+        for (const char* label :
+             {"szIUTManufacturer", "szIUTModel", "szIUTSerialNo", "szIUTType"}) {
             rich->GetLines()->Add(AnsiString(label) + ":\tvalue");
         }
         SetParagraphStyle(rich, 4);
@@ -97,10 +98,12 @@ void FillParameters(TRichEdit* rich, int blocks) {
 // The character position where paragraph `line` starts.
 int ParagraphStart(HWND rich, int line) {
     GETTEXTLENGTHEX gl{GTL_DEFAULT, CP_UNICODE};
-    const auto n = static_cast<size_t>(SendMessageA(rich, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+    const auto n = static_cast<size_t>(
+        SendMessageA(rich, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
     std::u16string text(n + 1, u'\0');
     GETTEXTEX gt{static_cast<DWORD>(text.size() * 2), GT_DEFAULT, CP_UNICODE, nullptr, nullptr};
-    SendMessageA(rich, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(text.data()));
+    SendMessageA(rich, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt),
+                 reinterpret_cast<LPARAM>(text.data()));
     int at = 0;
     for (int i = 0; i < line; ++i) {
         at = static_cast<int>(text.find(u'\r', static_cast<size_t>(at))) + 1;
@@ -222,21 +225,26 @@ TEST_F(Com, RichTextUsesCrLfAndAddedLinesKeepTheAttributesSetBefore) {
 
     char16_t buffer[64] = {};
     GETTEXTEX gt{sizeof buffer, GT_DEFAULT, CP_UNICODE, nullptr, nullptr};
-    EXPECT_EQ(SendMessageA(h, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(buffer)), 14);
+    EXPECT_EQ(SendMessageA(h, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt),
+                           reinterpret_cast<LPARAM>(buffer)),
+              14);
     EXPECT_EQ(std::u16string(buffer), u"one\rtwo\rthree\r");
     gt.flags = GT_USECRLF;
     SendMessageA(h, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(buffer));
     EXPECT_EQ(std::u16string(buffer), u"one\r\ntwo\r\nthree\r\n");
     // A small buffer is cut with its terminator.
     gt.cb = 4 * sizeof(char16_t);
-    EXPECT_EQ(SendMessageA(h, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(buffer)), 3);
+    EXPECT_EQ(SendMessageA(h, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt),
+                           reinterpret_cast<LPARAM>(buffer)),
+              3);
     EXPECT_EQ(std::u16string(buffer), u"one");
 
     const struct {
         const char* name;
         int line;
         bool bold;
-    } rows[] = {{"first added", 0, true}, {"second added", 1, true}, {"after the change", 2, false}};
+    } rows[] = {
+        {"first added", 0, true}, {"second added", 1, true}, {"after the change", 2, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const Read r = FormatsOf(h, row.line, 3);
@@ -260,7 +268,9 @@ TEST_F(Com, RichTextUsesCrLfAndAddedLinesKeepTheAttributesSetBefore) {
 
     // Code page 1200 in and out, characters outside any 8-bit page kept.
     SETTEXTEX st{ST_DEFAULT, CP_UNICODE};
-    EXPECT_EQ(SendMessageA(h, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(u"\u03A9 x\r\ny")), 1);
+    EXPECT_EQ(SendMessageA(h, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st),
+                           reinterpret_cast<LPARAM>(u"\u03A9 x\r\ny")),
+              1);
     gt.cb = sizeof buffer;
     gt.flags = GT_DEFAULT;
     SendMessageA(h, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(buffer));
@@ -268,7 +278,9 @@ TEST_F(Com, RichTextUsesCrLfAndAddedLinesKeepTheAttributesSetBefore) {
     CHARRANGE caret{2, 3};
     SendMessageA(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
     st.flags = ST_SELECTION;
-    EXPECT_EQ(SendMessageA(h, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(u"zz")), 2);
+    EXPECT_EQ(SendMessageA(h, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st),
+                           reinterpret_cast<LPARAM>(u"zz")),
+              2);
     EXPECT_EQ(f.rich->GetLines()->Count(), 2);
     EXPECT_EQ(std::string(f.rich->GetLines()->Get(0).c_str()), "\xCE\xA9 zz");
     f.rich->GetLines()->Delete(0);
@@ -337,18 +349,24 @@ TEST_F(Com, RichTypingNotifiesOnceAKeyAndTheOwnMenuOpens) {
 TEST_F(Com, RichKeepsTheProgramsEightBitCoding) {
     RichForm f = MakeRich();
     // Windows-1252 in, Windows-1252 out: "25°C" from a data file.
-    f.rich->GetLines()->Add("25\xB0" "C");
-    EXPECT_EQ(std::string(f.rich->GetLines()->Get(0).c_str()), "25\xB0" "C");
-    EXPECT_EQ(std::string(f.rich->GetText().c_str()), "25\xB0" "C\r\n");
+    f.rich->GetLines()->Add("25\xB0"
+                            "C");
+    EXPECT_EQ(std::string(f.rich->GetLines()->Get(0).c_str()), "25\xB0"
+                                                               "C");
+    EXPECT_EQ(std::string(f.rich->GetText().c_str()), "25\xB0"
+                                                      "C\r\n");
     char16_t wide[8] = {};
     GETTEXTEX gt{sizeof wide, GT_DEFAULT, CP_UNICODE, nullptr, nullptr};
-    SendMessageA(f.rich->GetHandle(), EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(wide));
+    SendMessageA(f.rich->GetHandle(), EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt),
+                 reinterpret_cast<LPARAM>(wide));
     EXPECT_EQ(std::u16string(wide), u"25\u00B0C\r");
     // Text with a character that has no byte there answers UTF-8.
     f.rich->GetLines()->Add("\xCE\xA9");
     EXPECT_EQ(std::string(f.rich->GetLines()->Get(1).c_str()), "\xCE\xA9");
-    EXPECT_EQ(std::string(f.rich->GetLines()->Get(0).c_str()), "25\xB0" "C");
-    EXPECT_EQ(std::string(f.rich->GetText().c_str()), "25\xC2\xB0" "C\r\n\xCE\xA9\r\n");
+    EXPECT_EQ(std::string(f.rich->GetLines()->Get(0).c_str()), "25\xB0"
+                                                               "C");
+    EXPECT_EQ(std::string(f.rich->GetText().c_str()), "25\xC2\xB0"
+                                                      "C\r\n\xCE\xA9\r\n");
     f.rich->SetText("plain");
     f.rich->SelectAll();
     EXPECT_EQ(std::string(f.rich->GetSelText().c_str()), "plain");
@@ -441,7 +459,8 @@ TEST_F(Com, RichLineQueriesCountVisualLines) {
     RichForm f = MakeRich(120, 200);
     const HWND h = f.rich->GetHandle();
     f.rich->GetLines()->Add("short");
-    f.rich->GetLines()->Add("a paragraph long enough to wrap over several lines of this narrow box");
+    f.rich->GetLines()->Add(
+        "a paragraph long enough to wrap over several lines of this narrow box");
     const LRESULT lines = SendMessageA(h, EM_GETLINECOUNT, 0, 0);
     EXPECT_GT(lines, 3);
     // The second visual line starts the second paragraph.
@@ -506,7 +525,8 @@ TEST_F(Com, RichFormatRangeMeasuresWhatItRenders) {
     fr.rcPage = fr.rc;
     fr.chrg = CHARRANGE{0, -1};
     FORMATRANGE measured = fr;
-    const LRESULT fits = SendMessageA(h, EM_FORMATRANGE, FALSE, reinterpret_cast<LPARAM>(&measured));
+    const LRESULT fits =
+        SendMessageA(h, EM_FORMATRANGE, FALSE, reinterpret_cast<LPARAM>(&measured));
     EXPECT_GT(fits, 0);
     EXPECT_LT(fits, length);
     EXPECT_LE(measured.rc.Bottom, fr.rc.Bottom);
@@ -589,7 +609,8 @@ TEST_F(Com, RichKeepsOutlandishRecordsInBounds) {
     // Records too small for their kind, and missing ones, do nothing.
     CHARFORMATA small{};
     small.cbSize = 4;
-    EXPECT_EQ(SendMessageA(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&small)), 0);
+    EXPECT_EQ(SendMessageA(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&small)),
+              0);
     EXPECT_EQ(SendMessageA(h, EM_GETPARAFORMAT, 0, 0), 0);
     EXPECT_EQ(SendMessageA(h, EM_GETTEXTEX, 0, 0), 0);
     EXPECT_EQ(SendMessageA(h, EM_EXSETSEL, 0, 0), 0);
@@ -604,7 +625,8 @@ TEST_F(Com, RichKeepsOutlandishRecordsInBounds) {
     fr.rc = RECT(-1440, -1440, 0x7FFFFFF, 0x7FFFFFF);
     fr.rcPage = fr.rc;
     fr.chrg = CHARRANGE{0, -1};
-    EXPECT_EQ(SendMessageA(h, EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&fr)), f.rich->GetTextLen() - 1);
+    EXPECT_EQ(SendMessageA(h, EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&fr)),
+              f.rich->GetTextLen() - 1);
     FORMATRANGE none = fr;
     none.hdc = nullptr;
     none.hdcTarget = nullptr;

@@ -23,7 +23,7 @@ struct Bar {
     std::vector<TToolButton*> group2; // five check buttons
     TToolButton* plain = nullptr;
     TToolButton* separator = nullptr;
-    std::vector<int> clicks;          // by button index on the bar
+    std::vector<int> clicks; // by button index on the bar
 };
 
 // The file view's bar: two plain buttons, a separator, a group of four, a
@@ -119,10 +119,12 @@ TEST_F(Com, ToolGroup) {
          "1000|10000"},
         {"a click puts the button down and its group up", [](Bar& x) { ClickOn(x.group1[1]); },
          "0100|10000"},
-        {"a click on the down one keeps it down", [](Bar& x) { ClickOn(x.group1[1]); }, "0100|10000"},
-        {"the program may set none down", [](Bar& x) { x.group1[1]->SetDown(false); }, "0000|10000"},
-        {"setting one down raises the rest of its group", [](Bar& x) { x.group2[3]->SetDown(true); },
-         "0000|00010"},
+        {"a click on the down one keeps it down", [](Bar& x) { ClickOn(x.group1[1]); },
+         "0100|10000"},
+        {"the program may set none down", [](Bar& x) { x.group1[1]->SetDown(false); },
+         "0000|10000"},
+        {"setting one down raises the rest of its group",
+         [](Bar& x) { x.group2[3]->SetDown(true); }, "0000|00010"},
         {"a group with none down", [](Bar& x) { x.group2[3]->SetDown(false); }, "0000|00000"},
         {"a click with none down", [](Bar& x) { ClickOn(x.group2[4]); }, "0000|00001"},
         {"all may be up: a click raises the down one",
@@ -208,7 +210,8 @@ TEST_F(Com, DisabledToolButtonImagesAreGrey) {
     t->SetImageIndex(0);
     LayerTest::Pump();
     const HWND form = b->form->GetHandle();
-    const TPoint c = b->form->ScreenToClient(t->ClientToScreen(TPoint(t->GetWidth() / 2, t->GetHeight() / 2)));
+    const TPoint c =
+        b->form->ScreenToClient(t->ClientToScreen(TPoint(t->GetWidth() / 2, t->GetHeight() / 2)));
     EXPECT_EQ(LayerTest::Capture(form).At(c.x, c.y), RGB(255, 0, 0));
     t->SetEnabled(false);
     LayerTest::Pump();
