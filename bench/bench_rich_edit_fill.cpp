@@ -57,7 +57,8 @@ void Fill(TRichEdit* rich) {
         if (kind == 2) {
             lines->Add(AnsiString("Frame ") + AnsiString(std::to_string(block).c_str()));
         } else if (kind == 3) {
-            lines->Add(AnsiString("szIUTModel:\tmodel ") + AnsiString(std::to_string(added).c_str()));
+            lines->Add(AnsiString("szIUTModel:\tmodel ") +
+                       AnsiString(std::to_string(added).c_str()));
         } else {
             lines->Add("");
         }
@@ -65,21 +66,44 @@ void Fill(TRichEdit* rich) {
     }
 }
 
-void BM_RichEditFill200(benchmark::State& state) {
+// A shown form holding a rich edit over its client area.
+std::unique_ptr<TForm> MakePage(TRichEdit*& rich) {
     auto form = std::make_unique<TForm>(nullptr);
     form->SetBorderStyle(bsNone);
     form->SetBounds(0, 0, 640, 480);
-    auto* rich = new TRichEdit(form.get());
+    rich = new TRichEdit(form.get());
     rich->SetParent(form.get());
     rich->SetAlign(alClient);
     rich->SetScrollBars(ssBoth);
     form->Show();
+    return form;
+}
+
+// The same rich edit filled again and again (the next file).
+void BM_RichEditFill200(benchmark::State& state) {
+    TRichEdit* rich = nullptr;
+    auto form = MakePage(rich);
     for (auto _ : state) {
         Fill(rich);
     }
     state.SetLabel(std::to_string(rich->GetLines()->Count()) + " lines");
 }
 BENCHMARK(BM_RichEditFill200)->Unit(benchmark::kMillisecond);
+
+// A new rich edit's first fill (a new file view); making it is not timed.
+void BM_RichEditFirstFill200(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        TRichEdit* rich = nullptr;
+        auto form = MakePage(rich);
+        state.ResumeTiming();
+        Fill(rich);
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RichEditFirstFill200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -293,7 +293,8 @@ public:
 // set any Down, none down included. Flat buttons show an edge only under
 // the mouse or pressed; disabled images are drawn embossed. The hint of
 // the button under the mouse becomes the application's (TApplication's
-// Idle).
+// Idle). A button with an action runs it on a click, unless its OnClick is
+// another handler.
 
 enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
 
@@ -322,9 +323,15 @@ public:
     bool GetHot() const { return hot_; }
 
     void SetParent(TWinControl* parent) override;
+    // On a bar the bar places the button; a separator keeps the width given.
+    void SetBounds(int left, int top, int width, int height) override;
     void Click() override;
+    // Besides what every control takes from its action, the action's
+    // Checked shows as Down and its ImageIndex as the button's.
+    void SetAction(TBasicAction* action);
 
 protected:
+    void ActionChange(TObject* sender, bool checkDefaults) override;
     void Paint() override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;

@@ -26,7 +26,8 @@ void TComboBoxStrings::Insert(int index, const AnsiString& s) {
     }
     if (owner_->sorted_) {
         index = 0;
-        while (index < Count() && strcasecmp(items_[static_cast<size_t>(index)].text.c_str(), s.c_str()) <= 0) {
+        while (index < Count() &&
+               strcasecmp(items_[static_cast<size_t>(index)].text.c_str(), s.c_str()) <= 0) {
             ++index;
         }
     }
@@ -34,6 +35,8 @@ void TComboBoxStrings::Insert(int index, const AnsiString& s) {
     if (owner_->HandleAllocated()) {
         SendMessageA(owner_->GetHandle(), CB_INSERTSTRING, static_cast<WPARAM>(index),
                      reinterpret_cast<LPARAM>(s.c_str()));
+    } else if (owner_->itemIndex_ >= index) {
+        ++owner_->itemIndex_;
     }
 }
 
@@ -42,8 +45,10 @@ void TComboBoxStrings::Delete(int index) {
     items_.erase(items_.begin() + index);
     if (owner_->HandleAllocated()) {
         SendMessageA(owner_->GetHandle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0);
-    } else if (owner_->itemIndex_ >= Count()) {
+    } else if (owner_->itemIndex_ == index) {
         owner_->itemIndex_ = -1;
+    } else if (owner_->itemIndex_ > index) {
+        --owner_->itemIndex_;
     }
 }
 
@@ -152,7 +157,8 @@ void TCustomComboBox::DestroyWnd() {
 }
 
 int TCustomComboBox::GetItemIndex() {
-    return HandleAllocated() ? static_cast<int>(SendMessageA(handle_, CB_GETCURSEL, 0, 0)) : itemIndex_;
+    return HandleAllocated() ? static_cast<int>(SendMessageA(handle_, CB_GETCURSEL, 0, 0))
+                             : itemIndex_;
 }
 
 void TCustomComboBox::SetItemIndex(int value) {
@@ -232,7 +238,8 @@ void TCustomComboBox::SetSelStart(int value) {
 int TCustomComboBox::GetSelLength() {
     DWORD start = 0;
     DWORD end = 0;
-    SendMessageA(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageA(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     return static_cast<int>(end - start);
 }
 
@@ -300,8 +307,9 @@ void TCustomComboBox::DrawItemMessage(DRAWITEMSTRUCT& item) {
     const struct {
         UINT bit;
         TOwnerDrawStateItem state;
-    } bits[] = {{ODS_SELECTED, odSelected}, {0x0002, odGrayed},   {ODS_DISABLED, odDisabled},
-                {0x0008, odChecked},        {ODS_FOCUS, odFocused}, {ODS_COMBOBOXEDIT, odComboBoxEdit}};
+    } bits[] = {{ODS_SELECTED, odSelected}, {0x0002, odGrayed},
+                {ODS_DISABLED, odDisabled}, {0x0008, odChecked},
+                {ODS_FOCUS, odFocused},     {ODS_COMBOBOXEDIT, odComboBoxEdit}};
     for (const auto& b : bits) {
         if ((item.itemState & b.bit) != 0) {
             state << b.state;

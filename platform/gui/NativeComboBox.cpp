@@ -7,6 +7,7 @@
 // the parent into pictures that the widget shows: the list's items when it
 // opens (normal and selected), the edit field's item when the box paints.
 
+#include "Clipbrd.h"
 #include "Controls.h"
 #include "Natives_p.h"
 
@@ -18,8 +19,8 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyleOptionComboBox>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cstring>
@@ -30,11 +31,11 @@ namespace winlayer::natives {
 
 namespace {
 
-constexpr int kDataRole = Qt::UserRole;          // the item's data (ULONG_PTR)
-constexpr int kBytesRole = Qt::UserRole + 1;     // the item's text as given
-constexpr int kImageRole = Qt::UserRole + 2;     // an owner-drawn item's picture
-constexpr int kSelImageRole = Qt::UserRole + 3;  // ... when selected
-constexpr int kHeightRole = Qt::UserRole + 4;    // a variable item's height
+constexpr int kDataRole = Qt::UserRole;         // the item's data (ULONG_PTR)
+constexpr int kBytesRole = Qt::UserRole + 1;    // the item's text as given
+constexpr int kImageRole = Qt::UserRole + 2;    // an owner-drawn item's picture
+constexpr int kSelImageRole = Qt::UserRole + 3; // ... when selected
+constexpr int kHeightRole = Qt::UserRole + 4;   // a variable item's height
 
 struct ComboState {
     DWORD style = 0;
@@ -45,6 +46,9 @@ struct ComboState {
     int depth = 0; // messages being handled
     bool flushPosted = false;
     std::vector<WORD> pending; // notifications to send
+    // The edit field's text as the program gave it, while it shows unchanged.
+    std::string setBytes;
+    QString setShown;
     QImage editPicture;
 
     DWORD Kind() const { return style & 0x3; }
@@ -163,7 +167,8 @@ void DrawListPictures(HWND hwnd) {
         const QImage normal = Picture(hwnd, i, rc, 0);
         const QImage selected = Picture(hwnd, i, rc, ODS_SELECTED | ODS_FOCUS);
         // A handler may have changed or destroyed the box meanwhile.
-        if ((box = BoxOf(hwnd)) == nullptr || (st = StateOf(hwnd)) == nullptr || i >= box->count()) {
+        if ((box = BoxOf(hwnd)) == nullptr || (st = StateOf(hwnd)) == nullptr ||
+            i >= box->count()) {
             return;
         }
         box->setItemData(i, normal, kImageRole);
@@ -182,10 +187,11 @@ void DrawEditPicture(HWND hwnd) {
     QStyleOptionComboBox option;
     option.initFrom(box);
     option.editable = false;
-    const QRect field =
-        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, box);
     const int s = Scale();
-    const RECT rc(field.left() * s, field.top() * s, (field.right() + 1) * s, (field.bottom() + 1) * s);
+    const RECT rc(field.left() * s, field.top() * s, (field.right() + 1) * s,
+                  (field.bottom() + 1) * s);
     UINT state = ODS_COMBOBOXEDIT;
     if (GetFocus() == hwnd && !st->dropped) {
         state |= ODS_SELECTED | ODS_FOCUS;
@@ -268,8 +274,8 @@ protected:
         option.currentIcon = QIcon();
         painter.drawComplexControl(QStyle::CC_ComboBox, option);
         if (!st->editPicture.isNull()) {
-            const QRect field =
-                style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+            const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, this);
             painter.drawImage(field.topLeft(), st->editPicture);
         }
     }
@@ -357,7 +363,8 @@ void MeasureFixed(HWND hwnd) {
         if ((st = StateOf(hwnd)) == nullptr) {
             return;
         }
-        (item == 0 ? st->itemHeight : st->editHeight) = std::max(1, static_cast<int>(mis.itemHeight));
+        (item == 0 ? st->itemHeight : st->editHeight) =
+            std::max(1, static_cast<int>(mis.itemHeight));
     }
 }
 
@@ -391,19 +398,31 @@ LRESULT Insert(HWND hwnd, ComboState& st, QComboBox* box, int at, LPARAM lParam)
             }
         }
         box->setItemData(at, QByteArray(text), kBytesRole);
-        box->setItemData(at, QVariant::fromValue<qulonglong>(st.HasStrings() ? 0 : static_cast<qulonglong>(lParam)),
-                         kDataRole);
+        box->setItemData(
+            at,
+            QVariant::fromValue<qulonglong>(st.HasStrings() ? 0 : static_cast<qulonglong>(lParam)),
+            kDataRole);
     }
     Measure(hwnd, at);
     InvalidateRect(hwnd, nullptr, FALSE);
     return at;
 }
 
-QString EditText(ComboState& st, QComboBox* box) {
-    if (st.Editable() && box->lineEdit() != nullptr) {
-        return box->lineEdit()->text();
+// The edit field's text as bytes: the program's or an item's own bytes
+// while the field shows them unchanged.
+std::string EditBytes(ComboState& st, QComboBox* box) {
+    const int at = box->currentIndex();
+    if (!st.Editable() || box->lineEdit() == nullptr) {
+        return at >= 0 ? BytesOf(box, at) : std::string();
     }
-    return box->currentIndex() >= 0 ? ItemText(box, box->currentIndex()) : QString();
+    const QString shown = box->lineEdit()->text();
+    if (!st.setShown.isNull() && shown == st.setShown) {
+        return st.setBytes;
+    }
+    if (at >= 0 && shown == ItemText(box, at)) {
+        return BytesOf(box, at);
+    }
+    return Utf8Of(shown);
 }
 
 LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -432,7 +451,9 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
         const char* text = reinterpret_cast<const char*>(lParam);
         if (st.Editable() && box->lineEdit() != nullptr) {
             QSignalBlocker block(box->lineEdit());
-            box->lineEdit()->setText(TextOf(text));
+            st.setBytes = text != nullptr ? text : "";
+            st.setShown = TextOf(text);
+            box->lineEdit()->setText(st.setShown);
             return TRUE;
         }
         const int found = FindItem(box, -1, text != nullptr ? text : "", true);
@@ -449,17 +470,34 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
         if (out == nullptr || wParam == 0) {
             return 0;
         }
-        const int at = box->currentIndex();
-        const std::string bytes = !st.Editable() && at >= 0 ? BytesOf(box, at) : Utf8Of(EditText(st, box));
+        const std::string bytes = EditBytes(st, box);
         const size_t copied = std::min(bytes.size(), static_cast<size_t>(wParam) - 1);
         std::memcpy(out, bytes.data(), copied);
         out[copied] = '\0';
         return static_cast<LRESULT>(copied);
     }
-    case WM_GETTEXTLENGTH: {
-        const int at = box->currentIndex();
-        return static_cast<LRESULT>(
-            (!st.Editable() && at >= 0 ? BytesOf(box, at) : Utf8Of(EditText(st, box))).size());
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(EditBytes(st, box).size());
+    case WM_CUT:
+    case WM_COPY:
+    case WM_CLEAR:
+    case WM_PASTE: {
+        // The edit field's clipboard commands, on the layer's clipboard.
+        QLineEdit* edit = box->lineEdit();
+        if (edit == nullptr) {
+            return 0;
+        }
+        if (msg != WM_PASTE && edit->hasSelectedText()) {
+            if (msg != WM_CLEAR) {
+                Clipboard()->SetAsText(AnsiString(Utf8Of(edit->selectedText()).c_str()));
+            }
+            if (msg != WM_COPY) {
+                edit->del();
+            }
+        } else if (msg == WM_PASTE) {
+            edit->insert(TextOf(Clipboard()->GetAsText().c_str()));
+        }
+        return 0;
     }
     case CB_ADDSTRING:
         return Insert(hwnd, st, box, count, lParam);
@@ -470,8 +508,13 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
             return CB_ERR;
         }
         {
+            // Deleting the chosen item leaves none chosen.
             QSignalBlocker block(box);
+            const bool chosen = index == box->currentIndex();
             box->removeItem(index);
+            if (chosen) {
+                box->setCurrentIndex(-1);
+            }
         }
         InvalidateRect(hwnd, nullptr, FALSE);
         return box->count();
@@ -520,15 +563,18 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
         }
         return CopyBytes(BytesOf(box, index), reinterpret_cast<char*>(lParam));
     case CB_GETLBTEXTLEN:
-        return index < 0 || index >= count ? CB_ERR : static_cast<LRESULT>(BytesOf(box, index).size());
+        return index < 0 || index >= count ? CB_ERR
+                                           : static_cast<LRESULT>(BytesOf(box, index).size());
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
-        return FindItem(box, index, reinterpret_cast<const char*>(lParam), msg == CB_FINDSTRINGEXACT);
+        return FindItem(box, index, reinterpret_cast<const char*>(lParam),
+                        msg == CB_FINDSTRINGEXACT);
     case CB_SETITEMDATA:
         if (index < 0 || index >= count) {
             return CB_ERR;
         }
-        box->setItemData(index, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(lParam)), kDataRole);
+        box->setItemData(index, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(lParam)),
+                         kDataRole);
         return TRUE;
     case CB_GETITEMDATA:
         if (index < 0 || index >= count) {
@@ -566,7 +612,8 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
         return ItemHeight(st, box, index);
     case CB_LIMITTEXT:
         if (box->lineEdit() != nullptr) {
-            box->lineEdit()->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(std::min<WPARAM>(wParam, 32767)));
+            box->lineEdit()->setMaxLength(
+                wParam == 0 ? 32767 : static_cast<int>(std::min<WPARAM>(wParam, 32767)));
         }
         return TRUE;
     case CB_GETEDITSEL: {
@@ -615,10 +662,8 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
     case CB_GETEXTENDEDUI:
         return FALSE;
     default:
-        if (msg >= CB_GETEDITSEL && msg <= 0x0164) {
-            return UnknownClassMessage("COMBOBOX", msg);
-        }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return OtherMessage(n, hwnd, msg, wParam, lParam, "COMBOBOX",
+                            msg >= CB_GETEDITSEL && msg <= 0x0164);
     }
 }
 

@@ -182,9 +182,9 @@ QImage DrawItem(HWND hwnd, int row, const RECT& rc, UINT state, ULONG_PTR data, 
     item.rect = rc;
     item.data = data;
     item.font = States()[hwnd].font;
+    item.notify = States()[hwnd].notify;
     item.base = base;
     item.text = text;
-    item.owner = States()[hwnd].notify;
     return OwnerDrawnItem(hwnd, item);
 }
 

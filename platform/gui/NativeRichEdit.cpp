@@ -11,9 +11,11 @@
 #include "Natives_p.h"
 #include "RichEdit.h"
 #include "platform/rtl/GlobalMemory.h"
+#include "platform/rtl/WideString.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -61,8 +63,11 @@ struct RichState {
     QColor textColour;                 // the default text colour; invalid: the system's
     int lastHeight = -1;               // the height last requested
     CHARRANGE lastSel{0, 0};
-    int depth = 0; // messages being handled
+    int depth = 0;           // messages being handled
     bool formatting = false; // format changes are no change of the text
+    // The program gave 8-bit text that is no UTF-8 (Windows-1252): 8-bit
+    // answers keep that coding while every character has a byte in it.
+    bool singleByte = false;
     bool changed = false;
     bool selMoved = false;
     bool flushPosted = false;
@@ -94,6 +99,20 @@ public:
     explicit RichWidget(HWND hwnd) : hwnd_(hwnd) {}
 
 protected:
+    // The clipboard keys work on the layer's clipboard.
+    void keyPressEvent(QKeyEvent* e) override {
+        const std::pair<QKeySequence::StandardKey, UINT> keys[] = {{QKeySequence::Copy, WM_COPY},
+                                                                   {QKeySequence::Cut, WM_CUT},
+                                                                   {QKeySequence::Paste, WM_PASTE}};
+        for (const auto& [key, command] : keys) {
+            if (e->matches(key)) {
+                e->accept();
+                SendMessageA(hwnd_, command, 0, 0);
+                return;
+            }
+        }
+        QTextEdit::keyPressEvent(e);
+    }
     bool canInsertFromMimeData(const QMimeData*) const override { return true; }
     void insertFromMimeData(const QMimeData*) override {
         // From a replayed key the paste is the message's doing; from the
@@ -122,7 +141,8 @@ QTextEdit* EditOf(Native& n) {
 
 // 8-bit text as the display edge shows it.
 QString Decode(const char* bytes) {
-    return bytes != nullptr ? gdi::DecodeText(bytes, static_cast<int>(std::strlen(bytes))) : QString();
+    return bytes != nullptr ? gdi::DecodeText(bytes, static_cast<int>(std::strlen(bytes)))
+                            : QString();
 }
 
 int TextLength(QTextDocument* doc) {
@@ -130,15 +150,29 @@ int TextLength(QTextDocument* doc) {
 }
 
 // Document text with CR for paragraph breaks; CR LF when asked.
-QString WinText(QString text, bool crlf) {
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\r'));
-    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    text.replace(QChar::Nbsp, QLatin1Char(' '));
-    if (crlf) {
-        text.replace(QLatin1String("\r"), QLatin1String("\r\n"));
+QString WinText(const QString& text, bool crlf) {
+    QString out;
+    out.reserve(text.size() + (crlf ? text.size() / 8 : 0));
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case 0x2029: // paragraph separator
+        case 0x2028: // line separator
+        case '\n':
+        case '\r':
+            out += QLatin1Char('\r');
+            if (crlf) {
+                out += QLatin1Char('\n');
+            }
+            break;
+        case 0x00A0:
+            out += QLatin1Char(' ');
+            break;
+        default:
+            out += c;
+            break;
+        }
     }
-    return text;
+    return out;
 }
 
 QString RangeText(QTextDocument* doc, int from, int to) {
@@ -172,7 +206,8 @@ Effective EffectiveOf(const QTextCharFormat& f, QTextDocument* doc) {
     e.points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : d.pointSizeF();
     e.bold = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::Bold : d.bold();
     e.italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : d.italic();
-    e.underline = f.hasProperty(QTextFormat::TextUnderlineStyle) ? f.fontUnderline() : d.underline();
+    e.underline =
+        f.hasProperty(QTextFormat::TextUnderlineStyle) ? f.fontUnderline() : d.underline();
     e.strike = f.hasProperty(QTextFormat::FontStrikeOut) ? f.fontStrikeOut() : d.strikeOut();
     e.autoColour = !f.hasProperty(QTextFormat::ForegroundBrush);
     if (!e.autoColour) {
@@ -190,16 +225,20 @@ QColor QtColour(COLORREF c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
+// defaultColour is invalid while the default is the system's text colour.
 void FillRecord(CHARFORMATA& cf, const Effective& e, const QColor& defaultColour) {
     cf.dwEffects = 0;
     cf.dwEffects |= e.bold ? CFE_BOLD : 0;
     cf.dwEffects |= e.italic ? CFE_ITALIC : 0;
     cf.dwEffects |= e.underline ? CFE_UNDERLINE : 0;
     cf.dwEffects |= e.strike ? CFE_STRIKEOUT : 0;
-    cf.dwEffects |= e.autoColour ? CFE_AUTOCOLOR : 0;
+    const bool automatic = e.autoColour && !defaultColour.isValid();
+    cf.dwEffects |= automatic ? CFE_AUTOCOLOR : 0;
     cf.yHeight = static_cast<LONG>(std::lround(e.points * 20));
     cf.yOffset = e.offset;
-    cf.crTextColor = RefOf(e.autoColour ? defaultColour : e.colour);
+    cf.crTextColor = RefOf(!e.autoColour             ? e.colour
+                           : defaultColour.isValid() ? defaultColour
+                                                     : QtColour(GetSysColor(COLOR_WINDOWTEXT)));
     cf.bCharSet = 0;
     cf.bPitchAndFamily = 0;
     std::memset(cf.szFaceName, 0, sizeof cf.szFaceName);
@@ -226,7 +265,8 @@ DWORD Differences(const Effective& a, const Effective& b) {
 void Apply(QTextCharFormat& f, const CHARFORMATA& cf) {
     const DWORD m = cf.dwMask;
     if ((m & CFM_FACE) != 0) {
-        f.setFontFamilies(QStringList{TextOf(std::string(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName)).c_str())});
+        f.setFontFamilies(QStringList{TextOf(
+            std::string(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName)).c_str())});
     }
     if ((m & CFM_SIZE) != 0 && cf.yHeight > 0) {
         f.setFontPointSize(ClampedHeight(cf.yHeight) / 20.0);
@@ -299,8 +339,7 @@ LRESULT GetCharFormat(RichState& st, QTextEdit* edit, WPARAM wParam, LPARAM lPar
     }
     auto& cf = *reinterpret_cast<CHARFORMATA*>(lParam);
     QTextDocument* doc = edit->document();
-    const QColor defaultColour =
-        st.textColour.isValid() ? st.textColour : QtColour(GetSysColor(COLOR_WINDOWTEXT));
+    const QColor defaultColour = st.textColour;
     if (wParam == SCF_DEFAULT) {
         FillRecord(cf, EffectiveOf(QTextCharFormat(), doc), defaultColour);
         cf.dwMask = CFM_ALL;
@@ -386,7 +425,7 @@ void SetCharFormat(RichState& st, QTextEdit* edit, WPARAM wParam, const CHARFORM
         st.insertFormat = f;
         // An empty paragraph carries the format too, so that the document
         // shows it at that place.
-        if (c.block().length() == 1) {
+        if (c.block().length() == 1 && c.blockCharFormat() != f) {
             c.setBlockCharFormat(f);
         }
         return;
@@ -527,13 +566,16 @@ void SetParaFormat(RichState& st, QTextEdit* edit, const PARAFORMAT& pf) {
             QList<QTextOption::Tab> tabs;
             const int count = std::clamp<int>(pf.cTabCount, 0, MAX_TAB_STOPS);
             for (int i = 0; i < count; ++i) {
-                tabs.append(QTextOption::Tab(ClampedTwips(pf.rgxTabs[i] & 0xFFFFFF) / kTwipsPerPixel,
-                                             QTextOption::LeftTab));
+                tabs.append(QTextOption::Tab(
+                    ClampedTwips(pf.rgxTabs[i] & 0xFFFFFF) / kTwipsPerPixel, QTextOption::LeftTab));
             }
             f.setTabPositions(tabs);
         }
         c.setPosition(b.position());
-        c.setBlockFormat(f);
+        // An unchanged paragraph is not laid out again.
+        if (f != b.blockFormat()) {
+            c.setBlockFormat(f);
+        }
         if ((m & PFM_NUMBERING) != 0) {
             const bool bullet = pf.wNumbering == PFN_BULLET;
             QTextList* list = b.textList();
@@ -617,7 +659,8 @@ void ScrollToLine(QTextEdit* edit, const std::vector<Line>& lines, int line) {
         return;
     }
     line = std::clamp(line, 0, static_cast<int>(lines.size()) - 1);
-    edit->verticalScrollBar()->setValue(static_cast<int>(std::lround(lines[static_cast<size_t>(line)].top)));
+    edit->verticalScrollBar()->setValue(
+        static_cast<int>(std::lround(lines[static_cast<size_t>(line)].top)));
 }
 
 // ---------------------------------------------------------------------------
@@ -671,7 +714,8 @@ int Replace(RichState& st, QTextEdit* edit, const QString& text) {
             if (i == text.size()) {
                 break;
             }
-            if (text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            if (text[i] == QLatin1Char('\r') && i + 1 < text.size() &&
+                text[i + 1] == QLatin1Char('\n')) {
                 ++i;
             }
             c.insertBlock(c.blockFormat(), format);
@@ -691,6 +735,24 @@ void SelectAll(QTextEdit* edit) {
     QTextCursor c(edit->document());
     c.select(QTextCursor::Document);
     edit->setTextCursor(c);
+}
+
+// The whole text replaced: it takes the default character format; the
+// paragraph format of the first paragraph stays (tab stops set before the
+// lines were cleared).
+void ReplaceAll(RichState& st, QTextEdit* edit, const QString& text) {
+    SelectAll(edit);
+    QTextCursor c = edit->textCursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    c.setBlockCharFormat(QTextCharFormat());
+    c.endEditBlock();
+    edit->setTextCursor(c);
+    st.hasInsertFormat = true;
+    st.insertPos = c.position();
+    st.insertFormat = QTextCharFormat();
+    Replace(st, edit, text);
+    SetSelection(st, edit, 0, 0);
 }
 
 QString ClipboardText() {
@@ -721,11 +783,51 @@ void PastePlain(RichState& st, QTextEdit* edit) {
     }
 }
 
-LRESULT CopyOut(const QString& s, char* buffer, size_t size) {
+// Whether 8-bit text from the program is Windows-1252 rather than UTF-8.
+bool SingleByte(const char* bytes) {
+    bool utf8 = false;
+    if (bytes == nullptr) {
+        return false;
+    }
+    gdi::DecodeText(bytes, static_cast<int>(std::strlen(bytes)), &utf8);
+    return !utf8 && std::any_of(bytes, bytes + std::strlen(bytes),
+                                [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+}
+
+void Took8Bit(RichState& st, const char* bytes, bool whole) {
+    const bool single = SingleByte(bytes);
+    if (whole) {
+        st.singleByte = single;
+    } else if (single) {
+        st.singleByte = true;
+    }
+}
+
+// Text as 8-bit bytes, in the coding the program used.
+std::string Bytes(const RichState& st, const QString& s) {
+    if (st.singleByte) {
+        std::string out;
+        out.reserve(static_cast<size_t>(s.size()));
+        bool fits = true;
+        for (QChar c : s) {
+            char b = 0;
+            if (!WideCharToAnsi(c.unicode(), b)) {
+                fits = false;
+                break;
+            }
+            out += b;
+        }
+        if (fits) {
+            return out;
+        }
+    }
+    return Utf8Of(s);
+}
+
+LRESULT CopyOut(const std::string& bytes, char* buffer, size_t size) {
     if (buffer == nullptr || size == 0) {
         return 0;
     }
-    const std::string bytes = Utf8Of(s);
     const size_t n = std::min(bytes.size(), size - 1);
     std::memcpy(buffer, bytes.data(), n);
     buffer[n] = '\0';
@@ -917,7 +1019,8 @@ LRESULT FormatRange(RichState& st, QTextEdit* edit, bool render, FORMATRANGE* fr
             return next;
         }
         QImage img(static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), QImage::Format_RGB32);
-        const COLORREF bg = st.background != CLR_INVALID ? st.background : GetSysColor(COLOR_WINDOW);
+        const COLORREF bg =
+            st.background != CLR_INVALID ? st.background : GetSysColor(COLOR_WINDOW);
         img.fill(QtColour(bg));
         {
             QPainter p(&img);
@@ -985,7 +1088,8 @@ void SetFontFrom(RichState& st, QTextEdit* edit, HFONT font) {
     const int pixels = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
     cf.yHeight = MulDiv(pixels, 1440, ppi);
     cf.dwEffects = (lf.lfWeight >= 600 ? CFE_BOLD : 0) | (lf.lfItalic != 0 ? CFE_ITALIC : 0) |
-                   (lf.lfUnderline != 0 ? CFE_UNDERLINE : 0) | (lf.lfStrikeOut != 0 ? CFE_STRIKEOUT : 0);
+                   (lf.lfUnderline != 0 ? CFE_UNDERLINE : 0) |
+                   (lf.lfStrikeOut != 0 ? CFE_STRIKEOUT : 0);
     std::memcpy(cf.szFaceName, lf.lfFaceName, strnlen(lf.lfFaceName, sizeof cf.szFaceName - 1));
     SetDefaultFormat(st, edit, cf);
 }
@@ -1029,32 +1133,32 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         st.formatting = false;
         return 0;
     case WM_SETTEXT:
-        SelectAll(edit);
-        Replace(st, edit, Decode(reinterpret_cast<const char*>(lParam)));
-        SetSelection(st, edit, 0, 0);
+        Took8Bit(st, reinterpret_cast<const char*>(lParam), true);
+        ReplaceAll(st, edit, Decode(reinterpret_cast<const char*>(lParam)));
         return TRUE;
     case WM_GETTEXT:
-        return CopyOut(WinText(doc->toPlainText(), true), reinterpret_cast<char*>(lParam),
-                       static_cast<size_t>(wParam));
+        return CopyOut(Bytes(st, WinText(doc->toPlainText(), true)),
+                       reinterpret_cast<char*>(lParam), static_cast<size_t>(wParam));
     case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(Utf8Of(WinText(doc->toPlainText(), true)).size());
+        return static_cast<LRESULT>(Bytes(st, WinText(doc->toPlainText(), true)).size());
     case EM_SETTEXTEX: {
         const auto* stx = reinterpret_cast<const SETTEXTEX*>(wParam);
         if (stx == nullptr) {
             return 0;
         }
         QString text;
-        if (lParam != 0) {
-            text = stx->codepage == CP_UNICODE
-                       ? QString::fromUtf16(reinterpret_cast<const char16_t*>(lParam))
-                       : Decode(reinterpret_cast<const char*>(lParam));
+        if (lParam != 0 && stx->codepage == CP_UNICODE) {
+            text = QString::fromUtf16(reinterpret_cast<const char16_t*>(lParam));
+        } else if (lParam != 0) {
+            Took8Bit(st, reinterpret_cast<const char*>(lParam), (stx->flags & ST_SELECTION) == 0);
+            text = Decode(reinterpret_cast<const char*>(lParam));
         }
         if ((stx->flags & ST_SELECTION) != 0) {
-            return Replace(st, edit, text);
+            // The characters taken from the text (a CR LF counts two).
+            Replace(st, edit, text);
+            return static_cast<LRESULT>(text.size());
         }
-        SelectAll(edit);
-        Replace(st, edit, text);
-        SetSelection(st, edit, 0, 0);
+        ReplaceAll(st, edit, text);
         return 1;
     }
     case EM_GETTEXTEX: {
@@ -1063,9 +1167,9 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
             return 0;
         }
         const QTextCursor c = edit->textCursor();
-        const QString text = WinText((gt->flags & GT_SELECTION) != 0 ? c.selectedText()
-                                                                       : doc->toPlainText(),
-                                     (gt->flags & GT_USECRLF) != 0);
+        const QString text =
+            WinText((gt->flags & GT_SELECTION) != 0 ? c.selectedText() : doc->toPlainText(),
+                    (gt->flags & GT_USECRLF) != 0);
         if (gt->codepage == CP_UNICODE) {
             auto* out = reinterpret_cast<char16_t*>(lParam);
             const size_t room = gt->cb / sizeof(char16_t);
@@ -1077,14 +1181,19 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
             out[count] = 0;
             return static_cast<LRESULT>(count);
         }
-        return CopyOut(text, reinterpret_cast<char*>(lParam), gt->cb);
+        return CopyOut(Bytes(st, text), reinterpret_cast<char*>(lParam), gt->cb);
     }
     case EM_GETTEXTLENGTHEX: {
         const auto* gl = reinterpret_cast<const GETTEXTLENGTHEX*>(wParam);
         const DWORD flags = gl != nullptr ? gl->flags : GTL_DEFAULT;
+        const bool bytes =
+            gl != nullptr && gl->codepage != CP_UNICODE && (flags & GTL_NUMBYTES) != 0;
+        if (!bytes && (flags & GTL_USECRLF) == 0) {
+            return TextLength(doc); // one unit for each character and break
+        }
         const QString text = WinText(doc->toPlainText(), (flags & GTL_USECRLF) != 0);
-        if (gl != nullptr && gl->codepage != CP_UNICODE && (flags & GTL_NUMBYTES) != 0) {
-            return static_cast<LRESULT>(Utf8Of(text).size());
+        if (bytes) {
+            return static_cast<LRESULT>(Bytes(st, text).size());
         }
         return static_cast<LRESULT>(text.size());
     }
@@ -1096,7 +1205,8 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         if (lParam != 0) {
             *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(c.selectionEnd());
         }
-        return MAKELRESULT(std::min(c.selectionStart(), 0xFFFF), std::min(c.selectionEnd(), 0xFFFF));
+        return MAKELRESULT(std::min(c.selectionStart(), 0xFFFF),
+                           std::min(c.selectionEnd(), 0xFFFF));
     }
     case EM_SETSEL:
         SetSelection(st, edit, static_cast<int>(static_cast<intptr_t>(wParam)),
@@ -1118,12 +1228,14 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         return edit->textCursor().selectionEnd();
     }
     case EM_REPLACESEL:
+        Took8Bit(st, reinterpret_cast<const char*>(lParam), false);
         Replace(st, edit, Decode(reinterpret_cast<const char*>(lParam)));
         return 0;
     case EM_GETSELTEXT: {
         const QString text = WinText(edit->textCursor().selectedText(), false);
         auto* out = reinterpret_cast<char*>(lParam);
-        return out != nullptr ? CopyOut(text, out, Utf8Of(text).size() + 1) : 0;
+        const std::string bytes = Bytes(st, text);
+        return out != nullptr ? CopyOut(bytes, out, bytes.size() + 1) : 0;
     }
     case EM_GETTEXTRANGE: {
         auto* tr = reinterpret_cast<TEXTRANGEA*>(lParam);
@@ -1132,7 +1244,8 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         }
         const int to = tr->chrg.cpMax < 0 ? TextLength(doc) : tr->chrg.cpMax;
         const QString text = WinText(RangeText(doc, tr->chrg.cpMin, to), false);
-        return CopyOut(text, tr->lpstrText, Utf8Of(text).size() + 1);
+        const std::string bytes = Bytes(st, text);
+        return CopyOut(bytes, tr->lpstrText, bytes.size() + 1);
     }
     case EM_FINDTEXT:
     case EM_FINDTEXTEX: {
@@ -1219,7 +1332,8 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         if (p == nullptr) {
             return 0;
         }
-        const QPoint local = edit->viewport()->mapFrom(edit, QPoint(p->x / Scale(), p->y / Scale()));
+        const QPoint local =
+            edit->viewport()->mapFrom(edit, QPoint(p->x / Scale(), p->y / Scale()));
         return edit->cursorForPosition(local).position();
     }
     case EM_LINESCROLL: {
@@ -1245,11 +1359,20 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
             page = std::max(1, static_cast<int>(i) - first + 1);
         }
         switch (wParam) {
-        case SB_LINEUP: target = first - 1; break;
-        case SB_LINEDOWN: target = first + 1; break;
-        case SB_PAGEUP: target = first - page; break;
-        case SB_PAGEDOWN: target = first + page; break;
-        default: return 0;
+        case SB_LINEUP:
+            target = first - 1;
+            break;
+        case SB_LINEDOWN:
+            target = first + 1;
+            break;
+        case SB_PAGEUP:
+            target = first - page;
+            break;
+        case SB_PAGEDOWN:
+            target = first + page;
+            break;
+        default:
+            return 0;
         }
         ScrollToLine(edit, lines, target);
         const int moved = FirstVisibleLine(edit, LinesOf(doc)) - first;
@@ -1337,7 +1460,7 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
     case WM_CUT: {
         const QString text = WinText(edit->textCursor().selectedText(), true);
         if (!text.isEmpty()) {
-            Clipboard()->SetAsText(AnsiString(Utf8Of(text).c_str()));
+            Clipboard()->SetAsText(AnsiString(Bytes(st, text).c_str()));
             if (msg == WM_CUT && !edit->isReadOnly()) {
                 Replace(st, edit, QString());
             }
@@ -1350,7 +1473,9 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
         }
         return 0;
     default:
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return OtherMessage(n, hwnd, msg, wParam, lParam, RICHEDIT_CLASSA,
+                            (msg >= EM_GETSEL && msg <= EM_CHARFROMPOS) ||
+                                (msg >= WM_USER && msg < WM_USER + 0x100));
     }
 }
 
@@ -1397,6 +1522,7 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             QSignalBlocker block(edit);
             QSignalBlocker blockDoc(edit->document());
             edit->setPlainText(Decode(w->text.c_str()));
+            st.singleByte = SingleByte(w->text.c_str());
         }
         QObject::connect(edit->document(), &QTextDocument::contentsChange, [hwnd](int, int, int) {
             if (RichState* s = StateOf(hwnd)) {

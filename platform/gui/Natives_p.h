@@ -114,8 +114,7 @@ struct OwnerDrawItem {
     HFONT font = nullptr;
     COLORREF base = 0;
     COLORREF text = 0;
-    // The window that draws it; null for the item's window's parent.
-    HWND owner = nullptr;
+    HWND notify = nullptr; // the window that draws; null: the parent
 };
 QImage OwnerDrawnItem(HWND hwnd, const OwnerDrawItem& item);
 

@@ -9,35 +9,59 @@
 
 namespace winlayer::natives {
 
+namespace {
+
+// A bitmap of the item's size under a memory context, given back also when
+// the drawing window's handler throws.
+struct ItemContext {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp;
+    HGDIOBJ oldBitmap;
+    HGDIOBJ oldFont = nullptr;
+    ItemContext(int w, int h)
+        : bmp(CreateBitmap(w, h, 1, 32, nullptr)), oldBitmap(SelectObject(dc, bmp)) {}
+    ~ItemContext() {
+        if (oldFont != nullptr) {
+            SelectObject(dc, oldFont);
+        }
+        SelectObject(dc, oldBitmap);
+        DeleteDC(dc);
+        DeleteObject(bmp);
+    }
+    ItemContext(const ItemContext&) = delete;
+    ItemContext& operator=(const ItemContext&) = delete;
+};
+
+} // namespace
+
 QImage OwnerDrawnItem(HWND hwnd, const OwnerDrawItem& item) {
     WindowRecord* w = Find(hwnd);
     const RECT& rc = item.rect;
     const int width = std::max(1, static_cast<int>(rc.Width()));
     const int height = std::max(1, static_cast<int>(rc.Height()));
-    const HWND parent = item.owner != nullptr ? item.owner : (w != nullptr ? w->parent : nullptr);
-    if (w == nullptr || parent == nullptr || Find(parent) == nullptr) {
+    const HWND drawer = item.notify != nullptr ? item.notify : (w != nullptr ? w->parent : nullptr);
+    if (w == nullptr || drawer == nullptr || Find(drawer) == nullptr) {
         return QImage();
     }
     const UINT id = static_cast<UINT>(w->id);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = CreateBitmap(width, height, 1, 32, nullptr);
-    HGDIOBJ oldBitmap = SelectObject(dc, bmp);
+    ItemContext context(width, height);
+    HDC dc = context.dc;
     HBRUSH brush = CreateSolidBrush(item.base);
     const RECT all(0, 0, width, height);
     FillRect(dc, &all, brush);
     DeleteObject(brush);
     // The item's rectangle lies on the picture.
     SetViewportOrgEx(dc, -rc.Left, -rc.Top, nullptr);
-    HGDIOBJ oldFont = nullptr;
     if (item.font != nullptr) {
-        oldFont = SelectObject(dc, item.font);
+        context.oldFont = SelectObject(dc, item.font);
     }
     SetTextColor(dc, item.text);
     SetBkColor(dc, item.base);
-    DRAWITEMSTRUCT dis{item.ctlType, id, item.itemID, item.action, item.state, hwnd, dc, rc, item.data};
-    SendNotification(parent, WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&dis));
+    DRAWITEMSTRUCT dis{item.ctlType, id, item.itemID, item.action, item.state,
+                       hwnd,         dc, rc,          item.data};
+    SendNotification(drawer, WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&dis));
     QImage img(width, height, QImage::Format_RGB32);
-    if (gdi::BitmapObj* b = gdi::LookupBitmap(bmp); b != nullptr && !b->img.isNull()) {
+    if (gdi::BitmapObj* b = gdi::LookupBitmap(context.bmp); b != nullptr && !b->img.isNull()) {
         const gdi::Surface s = gdi::SurfaceOf(*b);
         for (int y = 0; y < height && y < s.h; ++y) {
             for (int x = 0; x < width && x < s.w; ++x) {
@@ -46,12 +70,6 @@ QImage OwnerDrawnItem(HWND hwnd, const OwnerDrawItem& item) {
             }
         }
     }
-    if (oldFont != nullptr) {
-        SelectObject(dc, oldFont);
-    }
-    SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
-    DeleteObject(bmp);
     img.setDevicePixelRatio(Scale());
     return img;
 }

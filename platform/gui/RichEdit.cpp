@@ -2,45 +2,23 @@
 // paragraph and lines talk to the window through the rich edit's messages.
 
 #include "ComCtrlsInput.h"
-
-#include "platform/rtl/Utf8.h"
+#include "Forms.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-int ScreenPixelsPerInch() {
-    HDC dc = GetDC(nullptr);
-    const int ppi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc != nullptr) {
-        ReleaseDC(nullptr, dc);
-    }
-    return ppi > 0 ? ppi : 96;
-}
-
-AnsiString FromWide(const std::u16string& s) {
-    bool ascii = true;
-    for (char16_t c : s) {
-        if (c > 0x7F) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        return AnsiString(std::string(s.begin(), s.end()).c_str());
-    }
-    return Utf8EncodeWide(WideString(s));
-}
-
 // The window's text in UTF-16 with CR between paragraphs.
 std::u16string WideText(HWND hwnd) {
     GETTEXTLENGTHEX gl{GTL_DEFAULT, CP_UNICODE};
-    const auto length = static_cast<size_t>(SendMessageA(hwnd, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+    const auto length = static_cast<size_t>(
+        SendMessageA(hwnd, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
     std::u16string text(length + 1, u'\0');
-    GETTEXTEX gt{static_cast<DWORD>((length + 1) * sizeof(char16_t)), GT_DEFAULT, CP_UNICODE, nullptr, nullptr};
-    const auto got = static_cast<size_t>(SendMessageA(hwnd, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt),
-                                                      reinterpret_cast<LPARAM>(text.data())));
+    GETTEXTEX gt{static_cast<DWORD>((length + 1) * sizeof(char16_t)), GT_DEFAULT, CP_UNICODE,
+                 nullptr, nullptr};
+    const auto got = static_cast<size_t>(SendMessageA(
+        hwnd, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(text.data())));
     text.resize(std::min(got, length));
     return text;
 }
@@ -65,8 +43,8 @@ bool TTextAttributes::Read(CHARFORMAT2A& cf) {
     if (!owner_->HandleAllocated()) {
         return false;
     }
-    SendMessageA(owner_->GetHandle(), EM_GETCHARFORMAT, type_ == atSelected ? SCF_SELECTION : SCF_DEFAULT,
-                 reinterpret_cast<LPARAM>(&cf));
+    SendMessageA(owner_->GetHandle(), EM_GETCHARFORMAT,
+                 type_ == atSelected ? SCF_SELECTION : SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
     return true;
 }
 
@@ -74,7 +52,8 @@ void TTextAttributes::Write(CHARFORMAT2A& cf) {
     cf.cbSize = sizeof cf;
     owner_->HandleNeeded();
     if (owner_->HandleAllocated()) {
-        SendMessageA(owner_->GetHandle(), EM_SETCHARFORMAT, type_ == atSelected ? SCF_SELECTION : SCF_DEFAULT,
+        SendMessageA(owner_->GetHandle(), EM_SETCHARFORMAT,
+                     type_ == atSelected ? SCF_SELECTION : SCF_DEFAULT,
                      reinterpret_cast<LPARAM>(&cf));
     }
 }
@@ -82,7 +61,8 @@ void TTextAttributes::Write(CHARFORMAT2A& cf) {
 AnsiString TTextAttributes::GetName() {
     CHARFORMAT2A cf;
     Read(cf);
-    return AnsiString(std::string(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName)).c_str());
+    return AnsiString(
+        std::string(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName)).c_str());
 }
 
 void TTextAttributes::SetName(const AnsiString& value) {
@@ -106,11 +86,11 @@ void TTextAttributes::SetSize(int points) {
 }
 
 int TTextAttributes::GetHeight() {
-    return MulDiv(GetSize(), ScreenPixelsPerInch(), 72);
+    return MulDiv(GetSize(), Screen->GetPixelsPerInch(), 72);
 }
 
 void TTextAttributes::SetHeight(int pixels) {
-    SetSize(MulDiv(pixels, 72, ScreenPixelsPerInch()));
+    SetSize(MulDiv(pixels, 72, Screen->GetPixelsPerInch()));
 }
 
 TFontStyles TTextAttributes::GetStyle() {
@@ -135,7 +115,8 @@ TFontStyles TTextAttributes::GetStyle() {
 void TTextAttributes::SetStyle(TFontStyles value) {
     CHARFORMAT2A cf{};
     cf.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
-    cf.dwEffects = (value.Contains(fsBold) ? CFE_BOLD : 0) | (value.Contains(fsItalic) ? CFE_ITALIC : 0) |
+    cf.dwEffects = (value.Contains(fsBold) ? CFE_BOLD : 0) |
+                   (value.Contains(fsItalic) ? CFE_ITALIC : 0) |
                    (value.Contains(fsUnderline) ? CFE_UNDERLINE : 0) |
                    (value.Contains(fsStrikeOut) ? CFE_STRIKEOUT : 0);
     Write(cf);
@@ -180,9 +161,11 @@ DWORD TTextAttributes::GetConsistentAttributes() {
 void TTextAttributes::Assign(const TPersistent* source) {
     if (const auto* font = dynamic_cast<const TFont*>(source)) {
         CHARFORMAT2A cf{};
-        cf.dwMask = CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_COLOR;
+        cf.dwMask =
+            CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_COLOR;
         const TFontStyles s = font->GetStyle();
-        cf.dwEffects = (s.Contains(fsBold) ? CFE_BOLD : 0) | (s.Contains(fsItalic) ? CFE_ITALIC : 0) |
+        cf.dwEffects = (s.Contains(fsBold) ? CFE_BOLD : 0) |
+                       (s.Contains(fsItalic) ? CFE_ITALIC : 0) |
                        (s.Contains(fsUnderline) ? CFE_UNDERLINE : 0) |
                        (s.Contains(fsStrikeOut) ? CFE_STRIKEOUT : 0);
         if (font->GetColor() == clWindowText) {
@@ -239,7 +222,9 @@ void TParaAttributes::Write(PARAFORMAT2& pf) {
 TAlignment TParaAttributes::GetAlignment() {
     PARAFORMAT2 pf;
     Read(pf);
-    return pf.wAlignment == PFA_RIGHT ? taRightJustify : pf.wAlignment == PFA_CENTER ? taCenter : taLeftJustify;
+    return pf.wAlignment == PFA_RIGHT    ? taRightJustify
+           : pf.wAlignment == PFA_CENTER ? taCenter
+                                         : taLeftJustify;
 }
 
 void TParaAttributes::SetAlignment(TAlignment value) {
@@ -388,14 +373,21 @@ AnsiString& TRichEditStrings::Get(int index) {
     }
     const auto from = static_cast<size_t>(starts[static_cast<size_t>(index)]);
     const size_t cr = text.find(u'\r', from);
+    const size_t to = cr == std::u16string::npos ? text.size() : cr;
+    // The line's bytes in the coding the window answers 8-bit text in.
+    std::string bytes(3 * (to - from) + 1, '\0');
+    TEXTRANGEA range{CHARRANGE{static_cast<LONG>(from), static_cast<LONG>(to)}, bytes.data()};
+    const auto got = static_cast<size_t>(
+        SendMessageA(owner_->GetHandle(), EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)));
+    bytes.resize(std::min(got, bytes.size() - 1));
     AnsiString& out = handedOut_[nextOut_];
     nextOut_ = (nextOut_ + 1) % handedOut_.size();
-    out = FromWide(text.substr(from, cr == std::u16string::npos ? std::u16string::npos : cr - from));
+    out = AnsiString(bytes.c_str());
     return out;
 }
 
-int TRichEditStrings::InsertAt(const std::u16string& text, const std::vector<int>& starts, int index,
-                               const AnsiString& s) {
+int TRichEditStrings::InsertAt(const std::u16string& text, const std::vector<int>& starts,
+                               int index, const AnsiString& s) {
     const int count = static_cast<int>(starts.size());
     if (index < 0 || index > count || !owner_->HandleAllocated()) {
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
@@ -411,7 +403,8 @@ int TRichEditStrings::InsertAt(const std::u16string& text, const std::vector<int
         SendMessageA(hwnd, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>((s + "\r\n").c_str()));
     } else {
         Select(hwnd, length, length);
-        SendMessageA(hwnd, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>((AnsiString("\r\n") + s).c_str()));
+        SendMessageA(hwnd, EM_REPLACESEL, 0,
+                     reinterpret_cast<LPARAM>((AnsiString("\r\n") + s).c_str()));
     }
     return index;
 }
@@ -559,13 +552,10 @@ AnsiString TCustomRichEdit::GetSelText() {
     const HWND hwnd = GetHandle();
     CHARRANGE cr{0, 0};
     SendMessageA(hwnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
-    std::u16string text(static_cast<size_t>(std::max(0, cr.cpMax - cr.cpMin)) + 1, u'\0');
-    GETTEXTEX gt{static_cast<DWORD>(text.size() * sizeof(char16_t)), GT_SELECTION, CP_UNICODE, nullptr,
-                 nullptr};
-    const auto got = static_cast<size_t>(
-        SendMessageA(hwnd, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(text.data())));
-    text.resize(std::min(got, text.size() - 1));
-    return FromWide(text);
+    // A character takes at most three bytes.
+    std::string bytes(3 * static_cast<size_t>(std::max(0, cr.cpMax - cr.cpMin)) + 1, '\0');
+    SendMessageA(hwnd, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(bytes.data()));
+    return AnsiString(bytes.c_str());
 }
 
 void TCustomRichEdit::SetSelText(const AnsiString& value) {
@@ -582,10 +572,12 @@ void TCustomRichEdit::Clear() {
 
 int TCustomRichEdit::GetTextLen() {
     GETTEXTLENGTHEX gl{GTL_USECRLF, CP_UNICODE};
-    return static_cast<int>(SendMessageA(GetHandle(), EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+    return static_cast<int>(
+        SendMessageA(GetHandle(), EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
 }
 
-int TCustomRichEdit::FindText(const AnsiString& searchStr, int startPos, int length, TSearchTypes options) {
+int TCustomRichEdit::FindText(const AnsiString& searchStr, int startPos, int length,
+                              TSearchTypes options) {
     FINDTEXTA ft{};
     ft.chrg.cpMin = startPos;
     ft.chrg.cpMax = length < 0 ? -1 : startPos + length;
@@ -597,7 +589,8 @@ int TCustomRichEdit::FindText(const AnsiString& searchStr, int startPos, int len
     if (options.Contains(stMatchCase)) {
         flags |= FR_MATCHCASE;
     }
-    return static_cast<int>(SendMessageA(GetHandle(), EM_FINDTEXT, flags, reinterpret_cast<LPARAM>(&ft)));
+    return static_cast<int>(
+        SendMessageA(GetHandle(), EM_FINDTEXT, flags, reinterpret_cast<LPARAM>(&ft)));
 }
 
 void TCustomRichEdit::CopyToClipboard() {

@@ -141,8 +141,8 @@ struct CHARFORMATA {
     UINT cbSize;
     DWORD dwMask;
     DWORD dwEffects;
-    LONG yHeight;  // twips
-    LONG yOffset;  // twips, positive raises
+    LONG yHeight; // twips
+    LONG yOffset; // twips, positive raises
     COLORREF crTextColor;
     BYTE bCharSet;
     BYTE bPitchAndFamily;

@@ -1,5 +1,6 @@
 // TToolBar and TToolButton: a bar of buttons drawn by the layer.
 
+#include "ActnList.h"
 #include "ComCtrlsInput.h"
 
 #include <algorithm>
@@ -33,6 +34,13 @@ void TToolButton::SetParent(TWinControl* parent) {
     TGraphicControl::SetParent(parent);
     if (auto* bar = dynamic_cast<TToolBar*>(parent); bar != nullptr && bar_ != bar) {
         bar->AddButton(this);
+    }
+}
+
+void TToolButton::SetBounds(int left, int top, int width, int height) {
+    TGraphicControl::SetBounds(left, top, width, height);
+    if (bar_ != nullptr && !bar_->arranging_) {
+        bar_->ArrangeButtons();
     }
 }
 
@@ -71,7 +79,8 @@ std::vector<TToolButton*> TToolButton::Group() const {
         --first;
     }
     int last = at;
-    while (last + 1 < static_cast<int>(list.size()) && member(list[static_cast<size_t>(last) + 1])) {
+    while (last + 1 < static_cast<int>(list.size()) &&
+           member(list[static_cast<size_t>(last) + 1])) {
         ++last;
     }
     return std::vector<TToolButton*>(list.begin() + first, list.begin() + last + 1);
@@ -102,6 +111,30 @@ void TToolButton::SetImageIndex(int value) {
 
 void TToolButton::Click() {
     TGraphicControl::Click();
+}
+
+void TToolButton::SetAction(TBasicAction* action) {
+    TControl::SetAction(action);
+    if (TControlActionLink* link = GetActionLink()) {
+        link->OnChange = [this](TObject* sender) {
+            if (auto* a = dynamic_cast<TCustomAction*>(sender)) {
+                SetDown(a->GetChecked());
+                SetImageIndex(a->GetImageIndex());
+            }
+        };
+    }
+}
+
+void TToolButton::ActionChange(TObject* sender, bool checkDefaults) {
+    TGraphicControl::ActionChange(sender, checkDefaults);
+    if (auto* a = dynamic_cast<TCustomAction*>(sender)) {
+        if (!checkDefaults || !down_) {
+            SetDown(a->GetChecked());
+        }
+        if (!checkDefaults || imageIndex_ < 0) {
+            SetImageIndex(a->GetImageIndex());
+        }
+    }
 }
 
 void TToolButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -194,6 +227,13 @@ void TToolButton::Dispatch(TMessage& m) {
         }
         Invalidate();
         break;
+    case CM_VISIBLECHANGED:
+        if (bar_ != nullptr) {
+            TGraphicControl::Dispatch(m);
+            bar_->ArrangeButtons();
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -205,8 +245,8 @@ void TToolButton::Dispatch(TMessage& m) {
 
 TToolBar::TToolBar(TComponent* owner)
     : TCustomControl(owner), imageLink_(std::make_unique<TChangeLink>()) {
-    ControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks,
-                                 csOpaque};
+    ControlStyle =
+        TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque};
     SetBounds(left_, top_, 150, 29);
     SetColor(clBtnFace);
     SetParentColor(false);

@@ -2,6 +2,7 @@
 // the toolkit's open list, the combo box messages, and owner-drawn items.
 
 #include "WindowTestSupport.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 
@@ -143,6 +144,26 @@ TEST_F(Com, ComboEditFieldReportsTypingOnly) {
     c->SetItemIndex(1);
     EXPECT_EQ(std::string(c->GetText().c_str()), "beta");
     EXPECT_EQ(f->changes, 2);
+    // The clipboard commands work on the field, as the edit actions send them.
+    auto previous = SetClipboardBackend(MakeMemoryClipboard());
+    c->SelectAll();
+    SendMessageA(c->GetHandle(), WM_CUT, 0, 0);
+    EXPECT_EQ(std::string(c->GetText().c_str()), "");
+    EXPECT_EQ(std::string(Clipboard()->GetAsText().c_str()), "beta");
+    EXPECT_EQ(f->changes, 3); // a cut changes the field as typing does
+    SendMessageA(c->GetHandle(), WM_PASTE, 0, 0);
+    SendMessageA(c->GetHandle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(std::string(c->GetText().c_str()), "betabeta");
+    EXPECT_EQ(f->changes, 5);
+    SendMessageA(c->GetHandle(), WM_COPY, 0, 0); // nothing selected
+    EXPECT_EQ(f->changes, 5);
+    SetClipboardBackend(previous);
+    // Windows-1252 text reads back as it was given.
+    c->SetText("25\xB0"
+               "C");
+    EXPECT_EQ(std::string(c->GetText().c_str()), "25\xB0"
+                                                 "C");
+    EXPECT_EQ(f->changes, 5);
 }
 
 TEST_F(Com, ComboMessages) {
@@ -187,10 +208,15 @@ TEST_F(Com, ComboMessages) {
     EXPECT_EQ(SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(-1), 0), CB_ERR);
     EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), -1);
     EXPECT_EQ(GetWindowTextLengthA(h), 0);
+    EXPECT_EQ(SendMessageA(h, CB_SETCURSEL, 2, 0), 2);
     EXPECT_EQ(SendMessageA(h, CB_DELETESTRING, 0, 0), 3);
+    EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), 1); // the chosen one moved up
+    EXPECT_EQ(SendMessageA(h, CB_DELETESTRING, 1, 0), 2);
+    EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), -1);
     EXPECT_EQ(SendMessageA(h, CB_SETITEMHEIGHT, 0, 0), CB_ERR);
     EXPECT_EQ(SendMessageA(h, CB_SETDROPPEDWIDTH, 250, 0), 250);
     EXPECT_EQ(SendMessageA(h, CB_GETDROPPEDWIDTH, 0, 0), 250);
+    EXPECT_EQ(SendMessageA(h, CB_DELETESTRING, 5, 0), CB_ERR);
     EXPECT_EQ(SendMessageA(h, CB_RESETCONTENT, 0, 0), CB_OKAY);
     EXPECT_EQ(SendMessageA(h, CB_GETCOUNT, 0, 0), 0);
     EXPECT_EQ(f->changes, 0);
@@ -202,7 +228,8 @@ TEST_F(Com, ComboMessages) {
     }
     EXPECT_EQ(std::string(f->combo->GetItems()->Get(0).c_str()), "Apple");
     EXPECT_EQ(std::string(f->combo->GetItems()->Get(2).c_str()), "pear");
-    ASSERT_EQ(SendMessageA(f->combo->GetHandle(), CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(buffer)), 3);
+    ASSERT_EQ(
+        SendMessageA(f->combo->GetHandle(), CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(buffer)), 3);
     EXPECT_STREQ(buffer, "fig");
 }
 
@@ -270,6 +297,13 @@ TEST_F(Com, ComboVariableItemsAskTheirHeights) {
         height = 10 + 5 * index;
     };
     c->GetItems()->Add("before the window");
+    // Without a window the choice follows its item.
+    c->SetItemIndex(0);
+    c->GetItems()->Insert(0, "first");
+    EXPECT_EQ(c->GetItemIndex(), 1);
+    c->GetItems()->Delete(0);
+    EXPECT_EQ(c->GetItemIndex(), 0);
+    asked.clear();
     c->SetParent(&form);
     c->GetItems()->Add("second");
     c->GetItems()->Add("third");

@@ -80,7 +80,8 @@ void FillParameters(TRichEdit* rich, int blocks) {
         SetParagraphStyle(rich, 2);
         rich->GetLines()->Add(AnsiString("Frame ") + AnsiString(std::to_string(b).c_str()));
         SetParagraphStyle(rich, 3);
-        for (const char* label : {"szIUTManufacturer", "szIUTModel", "szIUTSerialNo", "szIUTType"}) {
+        for (const char* label :
+             {"szIUTManufacturer", "szIUTModel", "szIUTSerialNo", "szIUTType"}) {
             rich->GetLines()->Add(AnsiString(label) + ":\tvalue");
         }
         SetParagraphStyle(rich, 4);
@@ -97,10 +98,12 @@ void FillParameters(TRichEdit* rich, int blocks) {
 // The character position where paragraph `line` starts.
 int ParagraphStart(HWND rich, int line) {
     GETTEXTLENGTHEX gl{GTL_DEFAULT, CP_UNICODE};
-    const auto n = static_cast<size_t>(SendMessageA(rich, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+    const auto n = static_cast<size_t>(
+        SendMessageA(rich, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
     std::u16string text(n + 1, u'\0');
     GETTEXTEX gt{static_cast<DWORD>(text.size() * 2), GT_DEFAULT, CP_UNICODE, nullptr, nullptr};
-    SendMessageA(rich, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(text.data()));
+    SendMessageA(rich, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt),
+                 reinterpret_cast<LPARAM>(text.data()));
     int at = 0;
     for (int i = 0; i < line; ++i) {
         at = static_cast<int>(text.find(u'\r', static_cast<size_t>(at))) + 1;
@@ -144,15 +147,18 @@ TEST_F(Com, Rich) {
         LONG startIndent;
     };
     const DWORD biu = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE;
-    // 8 points are 11 pixels; 16 pixels are 12 points.
+    // 8 points and 5 pixels more (at 96 pixels per inch 11 + 5 = 16 pixels,
+    // 12 points).
+    const int ppi = Screen->GetPixelsPerInch();
+    const LONG big = MulDiv(MulDiv(8, ppi, 72) + 5, 72, ppi) * 20;
     const Expect cases[] = {
-        {"title", 0, 17, biu, 240, PFA_CENTER, 0},
-        {"file name keeps the title's look, bold added", 1, 19, biu, 240, PFA_CENTER, 0},
-        {"heading goes left", 4, 7, biu, 240, PFA_LEFT, 0},
-        {"block line indented", 5, 23, biu, 240, PFA_LEFT, 200},
-        {"block end back at 0", 9, 0, biu, 240, PFA_LEFT, 0},
-        {"second block's line", 11, 23, biu, 240, PFA_LEFT, 200},
-        {"comments line", 17, 14, biu, 240, PFA_LEFT, 200},
+        {"title", 0, 17, biu, big, PFA_CENTER, 0},
+        {"file name keeps the title's look, bold added", 1, 19, biu, big, PFA_CENTER, 0},
+        {"heading goes left", 4, 7, biu, big, PFA_LEFT, 0},
+        {"block line indented", 5, 23, biu, big, PFA_LEFT, 200},
+        {"block end back at 0", 9, 0, biu, big, PFA_LEFT, 0},
+        {"second block's line", 11, 23, biu, big, PFA_LEFT, 200},
+        {"comments line", 17, 14, biu, big, PFA_LEFT, 200},
     };
     for (const Expect& e : cases) {
         SCOPED_TRACE(e.name);
@@ -192,6 +198,14 @@ TEST_F(Com, Rich) {
     SendMessageA(h, EM_REQUESTRESIZE, 0, 0);
     f.rich->GetLines()->Add("more");
     EXPECT_EQ(heights.size(), before + 1);
+
+    // Filling again (the next file) starts from the default look: the title
+    // does not grow with every fill.
+    FillParameters(f.rich, 2);
+    const Read again = FormatsOf(h, 0, 17);
+    EXPECT_EQ(again.cf.yHeight, big);
+    EXPECT_EQ(again.pf.rgxTabs[0], 1440);
+    EXPECT_EQ(f.rich->GetLines()->Count(), 4 + 2 * 6 + 3);
 }
 
 TEST_F(Com, RichTextUsesCrLfAndAddedLinesKeepTheAttributesSetBefore) {
@@ -211,21 +225,26 @@ TEST_F(Com, RichTextUsesCrLfAndAddedLinesKeepTheAttributesSetBefore) {
 
     char16_t buffer[64] = {};
     GETTEXTEX gt{sizeof buffer, GT_DEFAULT, CP_UNICODE, nullptr, nullptr};
-    EXPECT_EQ(SendMessageA(h, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(buffer)), 14);
+    EXPECT_EQ(SendMessageA(h, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt),
+                           reinterpret_cast<LPARAM>(buffer)),
+              14);
     EXPECT_EQ(std::u16string(buffer), u"one\rtwo\rthree\r");
     gt.flags = GT_USECRLF;
     SendMessageA(h, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(buffer));
     EXPECT_EQ(std::u16string(buffer), u"one\r\ntwo\r\nthree\r\n");
     // A small buffer is cut with its terminator.
     gt.cb = 4 * sizeof(char16_t);
-    EXPECT_EQ(SendMessageA(h, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(buffer)), 3);
+    EXPECT_EQ(SendMessageA(h, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt),
+                           reinterpret_cast<LPARAM>(buffer)),
+              3);
     EXPECT_EQ(std::u16string(buffer), u"one");
 
     const struct {
         const char* name;
         int line;
         bool bold;
-    } rows[] = {{"first added", 0, true}, {"second added", 1, true}, {"after the change", 2, false}};
+    } rows[] = {
+        {"first added", 0, true}, {"second added", 1, true}, {"after the change", 2, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const Read r = FormatsOf(h, row.line, 3);
@@ -234,9 +253,24 @@ TEST_F(Com, RichTextUsesCrLfAndAddedLinesKeepTheAttributesSetBefore) {
         EXPECT_EQ(r.cf.crTextColor, RGB(255, 0, 0));
     }
 
+    // An offset alone (the list view's superscript) leaves the rest.
+    CHARRANGE second{4, 7};
+    SendMessageA(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&second));
+    CHARFORMAT2A raise{};
+    raise.cbSize = sizeof raise;
+    raise.dwMask = CFM_OFFSET;
+    raise.yOffset = 40;
+    SendMessageA(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&raise));
+    const Read raised = FormatsOf(h, 1, 3);
+    EXPECT_EQ(raised.cf.yOffset, 40);
+    EXPECT_EQ(raised.cf.dwEffects & CFE_BOLD, CFE_BOLD);
+    EXPECT_EQ(FormatsOf(h, 0, 3).cf.yOffset, 0);
+
     // Code page 1200 in and out, characters outside any 8-bit page kept.
     SETTEXTEX st{ST_DEFAULT, CP_UNICODE};
-    EXPECT_EQ(SendMessageA(h, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(u"\u03A9 x\r\ny")), 1);
+    EXPECT_EQ(SendMessageA(h, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st),
+                           reinterpret_cast<LPARAM>(u"\u03A9 x\r\ny")),
+              1);
     gt.cb = sizeof buffer;
     gt.flags = GT_DEFAULT;
     SendMessageA(h, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(buffer));
@@ -244,7 +278,9 @@ TEST_F(Com, RichTextUsesCrLfAndAddedLinesKeepTheAttributesSetBefore) {
     CHARRANGE caret{2, 3};
     SendMessageA(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
     st.flags = ST_SELECTION;
-    EXPECT_EQ(SendMessageA(h, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(u"zz")), 2);
+    EXPECT_EQ(SendMessageA(h, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st),
+                           reinterpret_cast<LPARAM>(u"zz")),
+              2);
     EXPECT_EQ(f.rich->GetLines()->Count(), 2);
     EXPECT_EQ(std::string(f.rich->GetLines()->Get(0).c_str()), "\xCE\xA9 zz");
     f.rich->GetLines()->Delete(0);
@@ -310,6 +346,96 @@ TEST_F(Com, RichTypingNotifiesOnceAKeyAndTheOwnMenuOpens) {
     EXPECT_EQ(f.form->ControlCount(), 0);
 }
 
+TEST_F(Com, RichKeepsTheProgramsEightBitCoding) {
+    RichForm f = MakeRich();
+    // Windows-1252 in, Windows-1252 out: "25°C" from a data file.
+    f.rich->GetLines()->Add("25\xB0"
+                            "C");
+    EXPECT_EQ(std::string(f.rich->GetLines()->Get(0).c_str()), "25\xB0"
+                                                               "C");
+    EXPECT_EQ(std::string(f.rich->GetText().c_str()), "25\xB0"
+                                                      "C\r\n");
+    char16_t wide[8] = {};
+    GETTEXTEX gt{sizeof wide, GT_DEFAULT, CP_UNICODE, nullptr, nullptr};
+    SendMessageA(f.rich->GetHandle(), EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt),
+                 reinterpret_cast<LPARAM>(wide));
+    EXPECT_EQ(std::u16string(wide), u"25\u00B0C\r");
+    // Text with a character that has no byte there answers UTF-8.
+    f.rich->GetLines()->Add("\xCE\xA9");
+    EXPECT_EQ(std::string(f.rich->GetLines()->Get(1).c_str()), "\xCE\xA9");
+    EXPECT_EQ(std::string(f.rich->GetLines()->Get(0).c_str()), "25\xB0"
+                                                               "C");
+    EXPECT_EQ(std::string(f.rich->GetText().c_str()), "25\xC2\xB0"
+                                                      "C\r\n\xCE\xA9\r\n");
+    f.rich->SetText("plain");
+    f.rich->SelectAll();
+    EXPECT_EQ(std::string(f.rich->GetSelText().c_str()), "plain");
+}
+
+TEST_F(Com, RichDefaultAttributesComeFromAFont) {
+    RichForm f = MakeRich();
+    TFont font;
+    font.SetName("Arial");
+    font.SetSize(12);
+    font.SetStyle(TFontStyles() << fsItalic);
+    font.SetColor(clBlue);
+    f.rich->GetDefAttributes()->Assign(&font);
+    EXPECT_EQ(f.rich->GetDefAttributes()->GetName(), AnsiString("Arial"));
+    EXPECT_EQ(f.rich->GetDefAttributes()->GetSize(), 12);
+    EXPECT_EQ(f.rich->GetDefAttributes()->GetHeight(), MulDiv(12, Screen->GetPixelsPerInch(), 72));
+    EXPECT_TRUE(f.rich->GetDefAttributes()->GetStyle().Contains(fsItalic));
+    EXPECT_EQ(f.rich->GetDefAttributes()->GetColor(), clBlue);
+    // Text set afterwards shows in them.
+    f.rich->SetText("x");
+    const Read r = FormatsOf(f.rich->GetHandle(), 0, 1);
+    EXPECT_STREQ(r.cf.szFaceName, "Arial");
+    EXPECT_EQ(r.cf.yHeight, 240);
+    EXPECT_EQ(r.cf.dwEffects & CFE_ITALIC, CFE_ITALIC);
+    EXPECT_EQ(r.cf.crTextColor, RGB(0, 0, 255));
+    // And the selection's attributes read back into a font.
+    TFont back;
+    f.rich->GetSelAttributes()->AssignTo(&back);
+    EXPECT_EQ(back.GetName(), AnsiString("Arial"));
+    EXPECT_EQ(back.GetSize(), 12);
+}
+
+TEST_F(Com, RichParagraphsNumberAndIndent) {
+    RichForm f = MakeRich();
+    TParaAttributes* para = f.rich->GetParagraph();
+    para->SetNumbering(nsBullet);
+    para->SetFirstIndent(12);
+    para->SetLeftIndent(6);
+    para->SetRightIndent(4);
+    f.rich->GetLines()->Add("first");
+    f.rich->GetLines()->Add("second");
+    para->SetNumbering(nsNone);
+    para->SetAlignment(taRightJustify);
+    f.rich->GetLines()->Add("third");
+    const HWND h = f.rich->GetHandle();
+    const struct {
+        const char* name;
+        int line;
+        WORD numbering;
+        WORD alignment;
+    } rows[] = {{"first bulleted", 0, PFN_BULLET, PFA_LEFT},
+                {"second bulleted", 1, PFN_BULLET, PFA_LEFT},
+                {"third plain, right", 2, 0, PFA_RIGHT}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Read r = FormatsOf(h, row.line, 1);
+        EXPECT_EQ(r.pf.wNumbering, row.numbering);
+        EXPECT_EQ(r.pf.wAlignment, row.alignment);
+        EXPECT_EQ(r.pf.dxStartIndent, 240);
+        EXPECT_EQ(r.pf.dxOffset, 120);
+        EXPECT_EQ(r.pf.dxRightIndent, 80);
+    }
+    EXPECT_EQ(para->GetFirstIndent(), 12);
+    EXPECT_EQ(para->GetLeftIndent(), 6);
+    EXPECT_EQ(para->GetRightIndent(), 4);
+    EXPECT_EQ(para->GetAlignment(), taRightJustify);
+    EXPECT_EQ(para->GetNumbering(), nsNone);
+}
+
 TEST_F(Com, RichSelectionNotifiesOnceAndFindsText) {
     RichForm f = MakeRich();
     int selChanges = 0;
@@ -333,7 +459,8 @@ TEST_F(Com, RichLineQueriesCountVisualLines) {
     RichForm f = MakeRich(120, 200);
     const HWND h = f.rich->GetHandle();
     f.rich->GetLines()->Add("short");
-    f.rich->GetLines()->Add("a paragraph long enough to wrap over several lines of this narrow box");
+    f.rich->GetLines()->Add(
+        "a paragraph long enough to wrap over several lines of this narrow box");
     const LRESULT lines = SendMessageA(h, EM_GETLINECOUNT, 0, 0);
     EXPECT_GT(lines, 3);
     // The second visual line starts the second paragraph.
@@ -398,7 +525,8 @@ TEST_F(Com, RichFormatRangeMeasuresWhatItRenders) {
     fr.rcPage = fr.rc;
     fr.chrg = CHARRANGE{0, -1};
     FORMATRANGE measured = fr;
-    const LRESULT fits = SendMessageA(h, EM_FORMATRANGE, FALSE, reinterpret_cast<LPARAM>(&measured));
+    const LRESULT fits =
+        SendMessageA(h, EM_FORMATRANGE, FALSE, reinterpret_cast<LPARAM>(&measured));
     EXPECT_GT(fits, 0);
     EXPECT_LT(fits, length);
     EXPECT_LE(measured.rc.Bottom, fr.rc.Bottom);
@@ -423,6 +551,13 @@ TEST_F(Com, RichFormatRangeMeasuresWhatItRenders) {
     for (int y = 0; y < 600; y += 3) {
         EXPECT_EQ(GetPixel(dc, 350, y), RGB(255, 255, 255));
     }
+    // The range's background is the rich edit's, down to the last line.
+    f.rich->SetColor(clYellow);
+    FORMATRANGE yellow = fr;
+    SendMessageA(h, EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&yellow));
+    EXPECT_EQ(GetPixel(dc, 299, 0), RGB(255, 255, 0));
+    EXPECT_EQ(GetPixel(dc, 299, bottomPx - 1), RGB(255, 255, 0));
+    EXPECT_EQ(GetPixel(dc, 299, bottomPx), RGB(255, 255, 255));
     SendMessageA(h, EM_FORMATRANGE, FALSE, 0);
 
     // The next page starts where the first stopped; the whole range fits a
@@ -474,7 +609,8 @@ TEST_F(Com, RichKeepsOutlandishRecordsInBounds) {
     // Records too small for their kind, and missing ones, do nothing.
     CHARFORMATA small{};
     small.cbSize = 4;
-    EXPECT_EQ(SendMessageA(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&small)), 0);
+    EXPECT_EQ(SendMessageA(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&small)),
+              0);
     EXPECT_EQ(SendMessageA(h, EM_GETPARAFORMAT, 0, 0), 0);
     EXPECT_EQ(SendMessageA(h, EM_GETTEXTEX, 0, 0), 0);
     EXPECT_EQ(SendMessageA(h, EM_EXSETSEL, 0, 0), 0);
@@ -489,7 +625,8 @@ TEST_F(Com, RichKeepsOutlandishRecordsInBounds) {
     fr.rc = RECT(-1440, -1440, 0x7FFFFFF, 0x7FFFFFF);
     fr.rcPage = fr.rc;
     fr.chrg = CHARRANGE{0, -1};
-    EXPECT_EQ(SendMessageA(h, EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&fr)), f.rich->GetTextLen() - 1);
+    EXPECT_EQ(SendMessageA(h, EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&fr)),
+              f.rich->GetTextLen() - 1);
     FORMATRANGE none = fr;
     none.hdc = nullptr;
     none.hdcTarget = nullptr;
@@ -518,6 +655,21 @@ TEST_F(Com, RichPastesPlainText) {
     f.rich->CutToClipboard();
     EXPECT_EQ(f.rich->GetTextLen(), 0);
     EXPECT_EQ(std::string(Clipboard()->GetAsText().c_str()), "pasted\r\nlinepasted\r\nline");
+    // The clipboard keys take the same road.
+    Clipboard()->SetAsText("keyed");
+    f.rich->SetFocus();
+    RawKeyInput(true, VK_CONTROL);
+    RawKeyInput(true, 'V', 0, false, u"");
+    RawKeyInput(false, 'V');
+    LayerTest::Pump();
+    EXPECT_EQ(std::string(f.rich->GetText().c_str()), "keyed");
+    f.rich->SelectAll();
+    RawKeyInput(true, 'X', 0, false, u"");
+    RawKeyInput(false, 'X');
+    RawKeyInput(false, VK_CONTROL);
+    LayerTest::Pump();
+    EXPECT_EQ(f.rich->GetTextLen(), 0);
+    EXPECT_EQ(std::string(Clipboard()->GetAsText().c_str()), "keyed");
     f.rich->SetReadOnly(true);
     f.rich->PasteFromClipboard();
     EXPECT_EQ(f.rich->GetTextLen(), 0);

@@ -2,6 +2,7 @@
 // and disabled images.
 
 #include "WindowTestSupport.h"
+#include "platform/gui/ActnList.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 
@@ -22,7 +23,7 @@ struct Bar {
     std::vector<TToolButton*> group2; // five check buttons
     TToolButton* plain = nullptr;
     TToolButton* separator = nullptr;
-    std::vector<int> clicks;          // by button index on the bar
+    std::vector<int> clicks; // by button index on the bar
 };
 
 // The file view's bar: two plain buttons, a separator, a group of four, a
@@ -92,6 +93,17 @@ TEST_F(Com, ToolGroup) {
     EXPECT_EQ(b->bar->Buttons(1)->GetLeft(), 23);
     EXPECT_EQ(b->bar->Buttons(3)->GetLeft(), 2 * 23 + 8);
     EXPECT_EQ(b->group1[0]->GetTop(), b->bar->Buttons(0)->GetTop());
+    // A wider separator and a hidden button move the buttons after them.
+    b->separator->SetWidth(20);
+    EXPECT_EQ(b->bar->Buttons(b->separator->GetIndex() + 1)->GetLeft(),
+              b->separator->GetLeft() + 20);
+    b->bar->Buttons(0)->Hide();
+    EXPECT_EQ(b->bar->Buttons(1)->GetLeft(), 0);
+    b->bar->Buttons(0)->Show();
+    EXPECT_EQ(b->bar->Buttons(1)->GetLeft(), 23);
+    // The bar places its buttons: a button keeps the bar's width.
+    b->bar->Buttons(1)->SetWidth(60);
+    EXPECT_EQ(b->bar->Buttons(1)->GetWidth(), 23);
 
     struct Step {
         const char* name;
@@ -107,10 +119,12 @@ TEST_F(Com, ToolGroup) {
          "1000|10000"},
         {"a click puts the button down and its group up", [](Bar& x) { ClickOn(x.group1[1]); },
          "0100|10000"},
-        {"a click on the down one keeps it down", [](Bar& x) { ClickOn(x.group1[1]); }, "0100|10000"},
-        {"the program may set none down", [](Bar& x) { x.group1[1]->SetDown(false); }, "0000|10000"},
-        {"setting one down raises the rest of its group", [](Bar& x) { x.group2[3]->SetDown(true); },
-         "0000|00010"},
+        {"a click on the down one keeps it down", [](Bar& x) { ClickOn(x.group1[1]); },
+         "0100|10000"},
+        {"the program may set none down", [](Bar& x) { x.group1[1]->SetDown(false); },
+         "0000|10000"},
+        {"setting one down raises the rest of its group",
+         [](Bar& x) { x.group2[3]->SetDown(true); }, "0000|00010"},
         {"a group with none down", [](Bar& x) { x.group2[3]->SetDown(false); }, "0000|00000"},
         {"a click with none down", [](Bar& x) { ClickOn(x.group2[4]); }, "0000|00001"},
         {"all may be up: a click raises the down one",
@@ -196,7 +210,8 @@ TEST_F(Com, DisabledToolButtonImagesAreGrey) {
     t->SetImageIndex(0);
     LayerTest::Pump();
     const HWND form = b->form->GetHandle();
-    const TPoint c = b->form->ScreenToClient(t->ClientToScreen(TPoint(t->GetWidth() / 2, t->GetHeight() / 2)));
+    const TPoint c =
+        b->form->ScreenToClient(t->ClientToScreen(TPoint(t->GetWidth() / 2, t->GetHeight() / 2)));
     EXPECT_EQ(LayerTest::Capture(form).At(c.x, c.y), RGB(255, 0, 0));
     t->SetEnabled(false);
     LayerTest::Pump();
@@ -216,6 +231,64 @@ TEST_F(Com, DisabledToolButtonImagesAreGrey) {
     b->bar->SetImages(nullptr);
     LayerTest::Pump();
     EXPECT_EQ(LayerTest::Capture(form).At(c.x, c.y), ColorToRGB(clBtnFace));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Com, ToolButtonsFollowTheirActions) {
+    auto b = MakeBar();
+    TActionList list(b->form.get());
+    auto make = [&](const char* caption, int image) {
+        auto* a = new TAction(b->form.get());
+        a->SetActionList(&list);
+        a->SetCaption(caption);
+        a->SetHint(AnsiString(caption) + "|" + caption);
+        a->SetImageIndex(image);
+        return a;
+    };
+    int cartesianRuns = 0;
+    TAction* cartesian = make("Cartesian", 10);
+    cartesian->OnExecute = [&](TObject*) { ++cartesianRuns; };
+    TAction* polar = make("Polar", 11);
+    polar->OnExecute = [](TObject*) {};
+    TAction* cut = make("XZ Cut", 20);
+    bool cutChecked = true;
+    cut->OnExecute = [](TObject*) {};
+    cut->OnUpdate = [&](TObject*) { cut->SetChecked(cutChecked); };
+    TToolButton* cartesianButton = b->group1[0];
+    TToolButton* polarButton = b->group1[1];
+    cartesianButton->SetAction(cartesian);
+    polarButton->SetAction(polar);
+    b->plain->SetAction(cut);
+    EXPECT_EQ(cartesianButton->GetImageIndex(), 10);
+    EXPECT_EQ(cartesianButton->GetHint(), AnsiString("Cartesian|Cartesian"));
+
+    // Checked shows as Down, within the button's group.
+    cartesian->SetChecked(true);
+    EXPECT_EQ(States(*b), "1000|00000");
+    polar->SetChecked(true);
+    EXPECT_EQ(States(*b), "0100|00000");
+    // A click runs the action; a button with another OnClick runs that.
+    ClickOn(polarButton);
+    EXPECT_EQ(b->clicks[static_cast<size_t>(polarButton->GetIndex())], 1);
+    cartesianButton->OnClick = nullptr;
+    ClickOn(cartesianButton);
+    EXPECT_EQ(cartesianRuns, 1);
+    EXPECT_EQ(States(*b), "1000|00000");
+    // A plain button is down while its action is checked; updates at idle.
+    UpdateActionsOnIdle();
+    EXPECT_TRUE(b->plain->GetDown());
+    cutChecked = false;
+    UpdateActionsOnIdle();
+    EXPECT_FALSE(b->plain->GetDown());
+    cartesian->SetEnabled(false);
+    EXPECT_FALSE(cartesianButton->GetEnabled());
+    ClickOn(cartesianButton);
+    EXPECT_EQ(cartesianRuns, 1);
+    cartesian->SetImageIndex(12);
+    EXPECT_EQ(cartesianButton->GetImageIndex(), 12);
 }
 
 } // namespace
