@@ -11,6 +11,7 @@
 #include "platform/gui/StdActns.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -529,4 +530,76 @@ TEST_F(Actions, WindowActionsRunOnTheMdiFrame) {
         a->Update();
         EXPECT_FALSE(a->GetEnabled()) << name;
     }
+}
+
+// A key in a document's control asks the document's short cuts, then the
+// frame's main menu and action lists; what none ran stays the control's.
+TEST_F(Actions, KeysInAnMdiChildReachItsShortCutsThenTheFrames) {
+    int opens = 0;
+    int frameSaves = 0;
+    int childSaves = 0;
+    MdiFrame* frame = MakeMdiFrame([&](MdiFrame* f) {
+        auto* list = new TActionList(f);
+        const auto add = [&](char key, std::function<void()> run) {
+            auto* a = new TAction(f);
+            a->SetActionList(list);
+            a->SetShortCut(ShortCut(static_cast<WORD>(key), TShiftState{ssCtrl}));
+            if (run) {
+                a->OnExecute = [run](TObject*) { run(); };
+            }
+            return a;
+        };
+        TAction* fileOpen = add('O', [&] { ++opens; });
+        add('N', nullptr); // FileNew1: no handler
+        add('S', [&] { ++frameSaves; });
+        auto* menu = new TMainMenu(f);
+        auto* file = new TMenuItem(f);
+        file->SetCaption("&File");
+        auto* openItem = new TMenuItem(f);
+        file->Add(openItem);
+        openItem->SetAction(fileOpen);
+        menu->GetItems()->Add(file);
+        f->SetMenu(menu);
+    });
+    MdiDoc* doc = OpenDoc("c1");
+    auto* childList = new TActionList(doc);
+    auto* childSave = new TAction(doc);
+    childSave->SetActionList(childList);
+    childSave->SetShortCut(ShortCut('S', TShiftState{ssCtrl}));
+    childSave->OnExecute = [&](TObject*) { ++childSaves; };
+    ASSERT_EQ(GetFocus(), doc->edit->GetHandle());
+    const HWND edit = doc->edit->GetHandle();
+    LayerTest::StartTrace();
+    CtrlKey('O');
+    EXPECT_EQ(opens, 1); // once: the menu item ran it, the list was not asked
+    EXPECT_EQ(KeysSeen(edit, 'O'), 0);
+    CtrlKey('N');
+    EXPECT_EQ(KeysSeen(edit, 'N'), 1);
+    // The document's own short cut wins over the frame's.
+    CtrlKey('S');
+    EXPECT_EQ(childSaves, 1);
+    EXPECT_EQ(frameSaves, 0);
+    EXPECT_EQ(KeysSeen(edit, 'S'), 0);
+    // ...and so does its OnShortCut.
+    doc->OnShortCut = [](TWMKey& key, bool& handled) { handled = key.CharCode == 'O'; };
+    CtrlKey('O');
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(KeysSeen(edit, 'O'), 0);
+    doc->OnShortCut = nullptr;
+    // A form that is no document keeps to its own short cuts.
+    auto other = PlainForm(500, 20, 200, 100);
+    auto* otherEdit = new EditControl(other.get());
+    otherEdit->SetParent(other.get());
+    otherEdit->SetBounds(10, 10, 100, 24);
+    other->Show();
+    LayerTest::Pump();
+    otherEdit->SetFocus();
+    CtrlKey('O');
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(KeysSeen(otherEdit->GetHandle(), 'O'), 1);
+    LayerTest::QtActivate(frame->GetHandle());
+    LayerTest::Pump();
+    ASSERT_EQ(GetFocus(), edit);
+    CtrlKey('O');
+    EXPECT_EQ(opens, 2);
 }

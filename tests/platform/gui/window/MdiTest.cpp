@@ -449,13 +449,24 @@ TEST_F(Mdi, CtrlF6CyclesAndCtrlF4ClosesBeforeShortCuts) {
     Doc* c1 = Open("c1");
     Doc* c2 = Open("c2");
     Doc* c3 = Open("c3");
-    std::vector<WORD> shortCuts;
+    // The children pass their keys on to the frame's short cuts.
+    std::vector<std::string> shortCuts;
     for (Doc* d : {c1, c2, c3}) {
-        d->OnShortCut = [&](TWMKey& msg, bool& handled) {
-            shortCuts.push_back(msg.CharCode);
-            handled = true;
+        d->OnShortCut = [&shortCuts, d](TWMKey& msg, bool&) {
+            if (msg.CharCode == VK_CONTROL || msg.CharCode == VK_SHIFT) {
+                return;
+            }
+            shortCuts.push_back(std::string(d->GetCaption().c_str()) + " " +
+                                std::to_string(msg.CharCode));
         };
     }
+    frame->OnShortCut = [&](TWMKey& msg, bool& handled) {
+        if (msg.CharCode == VK_CONTROL || msg.CharCode == VK_SHIFT) {
+            return;
+        }
+        shortCuts.push_back("frame " + std::to_string(msg.CharCode));
+        handled = true;
+    };
     const HWND top = frame->GetHandle();
     ASSERT_EQ(frame->GetActiveMDIChild(), c3);
     std::vector<TCustomForm*> visited;
@@ -477,9 +488,8 @@ TEST_F(Mdi, CtrlF6CyclesAndCtrlF4ClosesBeforeShortCuts) {
     Key(top, kF4, true);
     EXPECT_TRUE(IsIconic(c2->GetHandle()));
     EXPECT_EQ(frame->GetMDIChildCount(), 3);
-    for (WORD k : shortCuts) {
-        EXPECT_TRUE(k != kF6 && k != kF4) << "the short cuts saw " << k;
-    }
+    // Only the Ctrl+Tab reached the short cuts, the child's then the frame's.
+    EXPECT_EQ(shortCuts, (std::vector<std::string>{"c2 9", "frame 9"}));
 }
 
 TEST_F(Mdi, ClosingMinimisesUnlessFreedAndTheNextTakesOver) {
