@@ -78,17 +78,12 @@ void RunFrameCommand(TCustomForm* frame, TMdiCommand command) {
     }
 }
 
-// The window actions learn of the frames once the first one is made; hooks
-// a program installed itself stay.
+// The window actions learn of the frames as one is made; hooks a program
+// installed itself stay.
 void InstallFrameHooks() {
-    static bool installed = false;
-    if (installed) {
-        return;
-    }
-    installed = true;
-    TMdiFrameHooks previous = SetMdiFrameHooks(TMdiFrameHooks{
-        ActionFrame, [](TCustomForm* frame) { return frame->GetMDIChildCount(); },
-        RunFrameCommand});
+    TMdiFrameHooks previous = SetMdiFrameHooks(
+        TMdiFrameHooks{ActionFrame, [](TCustomForm* frame) { return frame->GetMDIChildCount(); },
+                       RunFrameCommand});
     if (previous.Frame) {
         SetMdiFrameHooks(std::move(previous));
     }

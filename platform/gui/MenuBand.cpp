@@ -84,11 +84,11 @@ template <class T> void Prune(std::vector<QPointer<T>>& list) {
 // A maximised MDI child's icon and buttons in its frame's band
 
 struct BandExtras {
-    RECT icon;     // window coordinates of the frame
+    RECT icon; // window coordinates of the frame
     RECT minimise;
     RECT restore;
     RECT close;
-    int barLeft;   // the room left to the bar, from the band's left
+    int barLeft; // the room left to the bar, from the band's left
     int barRight;
 };
 
@@ -210,8 +210,10 @@ LRESULT ExtraAt(HWND frame, POINT screen) {
     }
     const POINT o = WindowScreenOrigin(*w);
     const POINT p{screen.x - o.x, screen.y - o.y};
-    const std::pair<RECT, LRESULT> zones[] = {
-        {e.icon, HTSYSMENU}, {e.minimise, HTMINBUTTON}, {e.restore, HTMAXBUTTON}, {e.close, HTCLOSE}};
+    const std::pair<RECT, LRESULT> zones[] = {{e.icon, HTSYSMENU},
+                                              {e.minimise, HTMINBUTTON},
+                                              {e.restore, HTMAXBUTTON},
+                                              {e.close, HTCLOSE}};
     for (const auto& [zone, hit] : zones) {
         if (zone.Contains(p)) {
             return hit;

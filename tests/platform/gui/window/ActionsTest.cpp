@@ -495,7 +495,8 @@ TEST_F(Actions, WindowActionsRunOnTheMdiFrame) {
     for (MdiDoc* d : {c1, c2, c3}) {
         EXPECT_TRUE(IsIconic(d->GetHandle())) << d->GetCaption().c_str();
     }
-    SetWindowPos(c1->GetHandle(), nullptr, 50, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(c1->GetHandle(), nullptr, 50, 50, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_TRUE(arrange->Execute());
     const int iconWidth = 160 * GetSystemMetrics(SM_CXBORDER);
     int k = 0;

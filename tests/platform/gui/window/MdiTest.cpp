@@ -755,7 +755,9 @@ TEST_F(Mdi, MaximisedChildsIconAndButtonsSitInTheMenuBand) {
     const struct Part {
         const char* name;
         LRESULT hit;
-    } parts[] = {{"Icon", HTSYSMENU}, {"Minimise", HTMINBUTTON}, {"Restore", HTMAXBUTTON},
+    } parts[] = {{"Icon", HTSYSMENU},
+                 {"Minimise", HTMINBUTTON},
+                 {"Restore", HTMAXBUTTON},
                  {"Close", HTCLOSE}};
     const auto noneShown = [&] {
         for (const Part& part : parts) {
@@ -818,7 +820,9 @@ TEST_F(Mdi, MaximisedChildsIconAndButtonsSitInTheMenuBand) {
     };
     const POINT surfaceAt{window.Left, window.Top};
     const POINT hostAt{window.Left + insets.Left, window.Top + insets.Top};
-    const auto shrunk = [](RECT r) { return RECT(r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3); };
+    const auto shrunk = [](RECT r) {
+        return RECT(r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3);
+    };
     for (const RECT& r : {minimise, restore, close}) {
         EXPECT_GT(darkIn(surface, shrunk(r), surfaceAt), 0);
         if (sameScale) {
@@ -901,6 +905,13 @@ TEST_F(Mdi, MaximisedChildsIconAndButtonsSitInTheMenuBand) {
     frame->SetMenu(menu);
     LayerTest::Pump();
     EXPECT_FALSE(winlayer::MdiBandButtonRect(top, HTCLOSE).IsEmpty());
+    // A child freed by its close takes the buttons along.
+    c1->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+    click(winlayer::MdiBandButtonRect(top, HTCLOSE));
+    ASSERT_EQ(frame->GetMDIChildCount(), 1);
+    EXPECT_EQ(frame->MDIChildren(0), c2);
+    noneShown();
+    EXPECT_EQ(firstItem(), plainItem);
 }
 
 } // namespace mditest
