@@ -4,6 +4,7 @@
 // mouse of the children's frames (caption buttons, the move-and-size loop).
 
 #include "platform/gui/Mdi.h"
+#include "MdiTestSupport.h"
 #include "WindowTestSupport.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -26,32 +27,17 @@ constexpr UINT kF6 = 0x75;
 
 class Mdi : public LayerFixture {};
 
-// The viewer's main window in small: an MDI frame with its caption.
-class Frame : public TForm {
-public:
-    explicit Frame(TComponent* owner) : TForm(owner) {
-        SetFormStyle(fsMDIForm);
-        SetCaption("Quarvel File Viewer");
-        SetBounds(40, 30, 640, 480);
-        SetClientSize(600, 400);
-    }
-};
+using Frame = MdiFrame;
 
-// A document window with an edit that takes the focus.
-class Doc : public TForm {
+// A document that logs its activation.
+class Doc : public MdiDoc {
 public:
-    Doc(TComponent* owner, const char* caption) : TForm(owner) {
-        SetFormStyle(fsMDIChild);
-        SetPosition(poDefault);
-        SetCaption(caption);
-        edit = AddControl<EditControl>(this, "Edit1", TRect(8, 8, 120, 30));
-        SetActiveControl(edit);
+    Doc(TComponent* owner, const char* caption) : MdiDoc(owner, caption) {
         OnActivate = [this](TObject*) { log.push_back(std::string(GetCaption().c_str()) + " on"); };
         OnDeactivate = [this](TObject*) {
             log.push_back(std::string(GetCaption().c_str()) + " off");
         };
     }
-    EditControl* edit = nullptr;
     std::vector<std::string> log;
 };
 

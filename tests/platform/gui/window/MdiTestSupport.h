@@ -19,7 +19,7 @@ public:
     }
 };
 
-// A document window with an edit that takes the focus; freed when closed.
+// A document window with an edit that takes the focus.
 class MdiDoc : public TForm {
 public:
     MdiDoc(TComponent* owner, const char* caption) : TForm(owner) {
@@ -28,7 +28,6 @@ public:
         SetCaption(caption);
         edit = AddControl<EditControl>(this, "Edit1", TRect(8, 8, 120, 30));
         SetActiveControl(edit);
-        OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
     }
     EditControl* edit = nullptr;
 };
@@ -44,8 +43,13 @@ template <class Build> MdiFrame* MakeMdiFrame(Build build) {
     return frame;
 }
 
-inline MdiDoc* OpenDoc(const char* caption) {
+// A document, freed when closed (as the viewer's are) unless `keep`: then
+// closing minimises it, as a child does by default.
+inline MdiDoc* OpenDoc(const char* caption, bool keep = false) {
     MdiDoc* doc = NewForm<MdiDoc>(Application, caption);
+    if (!keep) {
+        doc->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+    }
     LayerTest::Pump();
     return doc;
 }
