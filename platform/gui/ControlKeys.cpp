@@ -4,6 +4,7 @@
 
 #include "Controls_p.h"
 #include "Forms.h"
+#include "Forms_p.h"
 
 #include <algorithm>
 
@@ -163,7 +164,21 @@ bool TWinControl::IsMenuKey(TMessage& m) {
         return false;
     }
     TWMKey key(m);
-    return form->IsShortCut(key);
+    if (form->IsShortCut(key)) {
+        return true;
+    }
+    // A document's keys go on to its frame's menu and actions, unless a
+    // modal window holds the frame disabled.
+    if (form->GetFormStyle() != fsMDIChild) {
+        return false;
+    }
+    TApplication* app = forms_internal::ExistingApplication();
+    TCustomForm* main = app != nullptr ? app->GetMainForm() : nullptr;
+    if (main == nullptr || main == form || !main->HandleAllocated() ||
+        !IsWindowEnabled(main->GetWindowHandle())) {
+        return false;
+    }
+    return main->IsShortCut(key);
 }
 
 bool TWinControl::DoKeyDown(TMessage& m) {

@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "Forms_p.h"
 #include "Mdi_p.h"
+#include "StdActns.h"
 
 #include <algorithm>
 
@@ -28,6 +29,66 @@ TCustomForm* FormOf(HWND hwnd) {
     return dynamic_cast<TCustomForm*>(TWinControl::FindControl(hwnd));
 }
 
+bool IsFrame(TCustomForm* form) {
+    return form != nullptr && form->GetFormStyle() == fsMDIForm;
+}
+
+// The window actions' frame: their own Form when it is a frame (none when
+// it is another form), else the application's main form, else the active
+// window's form.
+TCustomForm* ActionFrame(TCustomForm* preferred) {
+    if (preferred != nullptr) {
+        return IsFrame(preferred) ? preferred : nullptr;
+    }
+    TApplication* app = forms_internal::ExistingApplication();
+    if (TCustomForm* main = app != nullptr ? app->GetMainForm() : nullptr; IsFrame(main)) {
+        return main;
+    }
+    const HWND active = GetActiveWindow();
+    TCustomForm* form = active != nullptr ? FormOf(active) : nullptr;
+    return IsFrame(form) ? form : nullptr;
+}
+
+void RunFrameCommand(TCustomForm* frame, TMdiCommand command) {
+    switch (command) {
+    case TMdiCommand::Close:
+        if (TCustomForm* child = frame->GetActiveMDIChild()) {
+            child->Close();
+        }
+        return;
+    case TMdiCommand::Cascade:
+        frame->Cascade();
+        return;
+    case TMdiCommand::TileHorizontal:
+    case TMdiCommand::TileVertical:
+        frame->SetTileMode(command == TMdiCommand::TileHorizontal ? tbHorizontal : tbVertical);
+        frame->Tile();
+        return;
+    case TMdiCommand::MinimizeAll:
+        // From the last made down, as the frame's list may change on the way.
+        for (int i = frame->GetMDIChildCount() - 1; i >= 0; --i) {
+            if (i < frame->GetMDIChildCount()) {
+                frame->MDIChildren(i)->SetWindowState(wsMinimized);
+            }
+        }
+        return;
+    case TMdiCommand::Arrange:
+        frame->ArrangeIcons();
+        return;
+    }
+}
+
+// The window actions learn of the frames as one is made; hooks a program
+// installed itself stay.
+void InstallFrameHooks() {
+    TMdiFrameHooks previous = SetMdiFrameHooks(
+        TMdiFrameHooks{ActionFrame, [](TCustomForm* frame) { return frame->GetMDIChildCount(); },
+                       RunFrameCommand});
+    if (previous.Frame) {
+        SetMdiFrameHooks(std::move(previous));
+    }
+}
+
 } // namespace
 
 void TCustomForm::CreateMDIClient() {
@@ -35,6 +96,7 @@ void TCustomForm::CreateMDIClient() {
     if (formStyle_ != fsMDIForm || handle_ == nullptr) {
         return;
     }
+    InstallFrameHooks();
     CLIENTCREATESTRUCT ccs{nullptr, 0xFF00};
     RECT r{};
     ::GetClientRect(handle_, &r);

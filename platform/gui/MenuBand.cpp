@@ -9,12 +9,21 @@
 // a menu (the toolkit's pop-up then takes the pointer). SC_KEYMENU opens a
 // menu from the keyboard. A chosen item and a hovered item's hint are
 // posted to the layer's queue (Menus.cpp).
+//
+// An MDI frame's band shows its maximised child's icon at the left end and
+// the child's minimise, restore and close buttons at the right end, drawn
+// by the layer around the bar; the buttons track press and release and
+// send the child its system command.
 
+#include "Forms.h"
 #include "Gdi_p.h"
 #include "ImgList.h"
+#include "Mdi_p.h"
 #include "MenuService.h"
 #include "Menus_p.h"
 #include "Natives_p.h"
+#include "Resources.h"
+#include "WinControls.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -42,10 +51,14 @@ struct Band {
     QPointer<QMenuBar> bar;
     bool tracking = false; // the press went to the bar; the layer's capture is held
     bool dirty = false;    // to be rebuilt once no menu is open
+    int barLeft = 0;       // where the bar starts in the band (device pixels)
+    LRESULT pressed = 0;   // the maximised child's button held (HTMINBUTTON...)
+    bool pushed = false;   // and drawn pushed: the mouse is over it
 };
 
 struct BandTable {
     std::unordered_map<HWND, Band> bands;
+    std::unordered_map<HWND, HWND> maximised; // frame: its maximised MDI child
     // The toolkit's actions and menus of each item (by command).
     std::unordered_map<WORD, std::vector<QPointer<QAction>>> actions;
     std::unordered_map<WORD, std::vector<QPointer<QMenu>>> menus; // showing the item's items
@@ -65,6 +78,152 @@ int Scale() {
 
 template <class T> void Prune(std::vector<QPointer<T>>& list) {
     std::erase_if(list, [](const QPointer<T>& p) { return p.isNull(); });
+}
+
+// ---------------------------------------------------------------------------
+// A maximised MDI child's icon and buttons in its frame's band
+
+struct BandExtras {
+    RECT icon; // window coordinates of the frame
+    RECT minimise;
+    RECT restore;
+    RECT close;
+    int barLeft; // the room left to the bar, from the band's left
+    int barRight;
+};
+
+HWND MaximisedChild(HWND frame) {
+    auto it = B().maximised.find(frame);
+    // Checked again: the child may have gone or moved on unheard.
+    if (it == B().maximised.end() || !IsWindow(it->second) || !IsZoomed(it->second) ||
+        GetParent(GetParent(it->second)) != frame) {
+        return nullptr;
+    }
+    return it->second;
+}
+
+// False without a band or without a maximised child.
+bool ExtrasOf(const WindowRecord& w, BandExtras& out) {
+    if (!HasMenuBand(w) || MaximisedChild(w.handle) == nullptr) {
+        return false;
+    }
+    const RECT band = MenuBandRect(w);
+    if (band.IsEmpty()) {
+        return false;
+    }
+    const int s = Scale();
+    const int h = band.Height();
+    const int side = std::max(1, std::min(GetSystemMetrics(SM_CXSMICON), h - 2 * s));
+    const int iconTop = band.Top + (h - side) / 2;
+    out.icon = RECT(band.Left + 2 * s, iconTop, band.Left + 2 * s + side, iconTop + side);
+    const int cy = std::max(1, h - 4 * s);
+    const int cx = cy + 2 * s;
+    const int top = band.Top + (h - cy) / 2;
+    const int closeLeft = band.Right - 2 * s - cx;
+    out.close = RECT(closeLeft, top, closeLeft + cx, top + cy);
+    out.restore = RECT(closeLeft - 2 * s - cx, top, closeLeft - 2 * s, top + cy);
+    out.minimise = RECT(out.restore.Left - cx, top, out.restore.Left, top + cy);
+    out.barLeft = out.icon.Right + 2 * s - band.Left;
+    out.barRight = out.minimise.Left - 2 * s - band.Left;
+    if (out.barRight <= out.barLeft) {
+        return false; // too narrow a band shows the bar alone
+    }
+    return true;
+}
+
+void DrawExtras(HWND frame, HDC dc) {
+    const WindowRecord* w = Find(frame);
+    BandExtras e{};
+    if (w == nullptr || !ExtrasOf(*w, e)) {
+        return;
+    }
+    const HWND child = MaximisedChild(frame);
+    const WindowRecord* cw = Find(child);
+    // The child's picture: its form's icon, else its class's, else a page.
+    HICON icon = nullptr;
+    if (auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(child))) {
+        icon = form->GetIcon();
+    }
+    if (icon == nullptr && cw != nullptr && cw->cls != nullptr) {
+        icon = cw->cls->wc.hIcon;
+    }
+    TResourceImage picture;
+    if (icon != nullptr && GetResourceIconImage(icon, picture) && picture.width > 0 &&
+        picture.height > 0) {
+        const int side = e.icon.Width();
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const uint32_t p = picture.pixels[static_cast<size_t>(y * picture.height / side) *
+                                                      static_cast<size_t>(picture.width) +
+                                                  static_cast<size_t>(x * picture.width / side)];
+                if ((p >> 24) >= 0x80) {
+                    SetPixelV(dc, e.icon.Left + x, e.icon.Top + y,
+                              RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+                }
+            }
+        }
+    } else {
+        RECT page = e.icon;
+        FillRect(dc, &page, GetSysColorBrush(COLOR_WINDOW));
+        FrameRect(dc, &page, GetSysColorBrush(COLOR_WINDOWFRAME));
+        RECT title(page.Left, page.Top, page.Right, page.Top + std::max(2, page.Height() / 4));
+        FillRect(dc, &title, GetSysColorBrush(COLOR_ACTIVECAPTION));
+    }
+    const auto it = B().bands.find(frame);
+    const LRESULT pushed = it != B().bands.end() && it->second.pushed ? it->second.pressed : 0;
+    const DWORD style = cw != nullptr ? cw->style : 0;
+    const UINT disabled = (style & WS_DISABLED) != 0 ? DFCS_INACTIVE : 0;
+    const auto draw = [&](RECT r, UINT kind, LRESULT hit, bool available) {
+        DrawFrameControl(dc, &r, DFC_CAPTION,
+                         kind | (available ? disabled : DFCS_INACTIVE) |
+                             (pushed == hit ? DFCS_PUSHED : 0));
+    };
+    draw(e.minimise, DFCS_CAPTIONMIN, HTMINBUTTON, (style & WS_MINIMIZEBOX) != 0);
+    draw(e.restore, DFCS_CAPTIONRESTORE, HTMAXBUTTON, true);
+    draw(e.close, DFCS_CAPTIONCLOSE, HTCLOSE, true);
+}
+
+// The band drawn anew at once, outside a paint (a press, a change of the
+// maximised child).
+void PaintBand(HWND frame) {
+    const WindowRecord* w = Find(frame);
+    if (w == nullptr || !HasMenuBand(*w) || !IsVisibleChain(*w)) {
+        return;
+    }
+    HDC dc = GetWindowDC(frame);
+    if (dc == nullptr) {
+        return;
+    }
+    const RECT band = MenuBandRect(*w);
+    FillRect(dc, &band, GetSysColorBrush(COLOR_MENU));
+    DrawExtras(frame, dc);
+    ReleaseDC(frame, dc);
+}
+
+// What of the extras lies under a screen point: HTSYSMENU for the icon,
+// HTMINBUTTON, HTMAXBUTTON (restore) or HTCLOSE, else 0.
+LRESULT ExtraAt(HWND frame, POINT screen) {
+    const WindowRecord* w = Find(frame);
+    BandExtras e{};
+    if (w == nullptr || !ExtrasOf(*w, e)) {
+        return 0;
+    }
+    const POINT o = WindowScreenOrigin(*w);
+    const POINT p{screen.x - o.x, screen.y - o.y};
+    const std::pair<RECT, LRESULT> zones[] = {{e.icon, HTSYSMENU},
+                                              {e.minimise, HTMINBUTTON},
+                                              {e.restore, HTMAXBUTTON},
+                                              {e.close, HTCLOSE}};
+    for (const auto& [zone, hit] : zones) {
+        if (zone.Contains(p)) {
+            return hit;
+        }
+    }
+    return 0;
+}
+
+WPARAM CommandOfExtra(LRESULT hit) {
+    return hit == HTMINBUTTON ? SC_MINIMIZE : hit == HTMAXBUTTON ? SC_RESTORE : SC_CLOSE;
 }
 
 QString ActionText(TMenuItem* item) {
@@ -314,7 +473,9 @@ RECT BandOnScreen(HWND hwnd) {
 void SendMouse(QMenuBar* bar, QEvent::Type type, HWND hwnd, POINT screen) {
     const RECT band = BandOnScreen(hwnd);
     const int s = Scale();
-    const QPointF local((screen.x - band.Left) / s, (screen.y - band.Top) / s);
+    const auto it = B().bands.find(hwnd);
+    const int barLeft = it != B().bands.end() ? it->second.barLeft : 0;
+    const QPointF local((screen.x - band.Left - barLeft) / s, (screen.y - band.Top) / s);
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held =
         type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton)
@@ -329,8 +490,9 @@ LRESULT BandHook(int code, WPARAM wParam, LPARAM lParam);
 
 // The mouse hook watches while a band tracks a press.
 void UpdateHook() {
-    const bool needed = std::any_of(B().bands.begin(), B().bands.end(),
-                                    [](const auto& b) { return b.second.tracking; });
+    const bool needed = std::any_of(B().bands.begin(), B().bands.end(), [](const auto& b) {
+        return b.second.tracking || b.second.pressed != 0;
+    });
     if (needed && B().hook == nullptr) {
         B().hook = SetWindowsHookExA(WH_MOUSE, BandHook, nullptr, 0);
     } else if (!needed && B().hook != nullptr) {
@@ -350,12 +512,48 @@ void StopTracking(HWND hwnd) {
     UpdateHook();
 }
 
+// A press on a maximised child's button: drawn pushed while the mouse is
+// over it; the release over it sends the child its command.
+void TrackExtra(HWND hwnd, UINT msg, POINT screen) {
+    Band& band = B().bands[hwnd];
+    const LRESULT pressed = band.pressed;
+    const bool over = ExtraAt(hwnd, screen) == pressed;
+    if (GetCapture() != hwnd || msg == WM_LBUTTONUP || msg == WM_NCLBUTTONUP) {
+        band.pressed = 0;
+        band.pushed = false;
+        if (GetCapture() == hwnd) {
+            ReleaseCapture();
+        }
+        UpdateHook();
+        PaintBand(hwnd);
+        const HWND child = MaximisedChild(hwnd);
+        if (over && child != nullptr && (msg == WM_LBUTTONUP || msg == WM_NCLBUTTONUP)) {
+            SendMessageA(child, WM_SYSCOMMAND, CommandOfExtra(pressed), 0);
+        }
+        return;
+    }
+    if (over != band.pushed) {
+        band.pushed = over;
+        PaintBand(hwnd);
+    }
+}
+
 // While the press on the band is held, the mouse belongs to the bar.
 LRESULT BandHook(int code, WPARAM wParam, LPARAM lParam) {
     const HHOOK self = B().hook; // it may unhook itself on the way
     const auto* hs = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
     if (code == HC_ACTION && hs != nullptr) {
         const UINT msg = static_cast<UINT>(wParam);
+        if (auto ex = B().bands.find(hs->hwnd); ex != B().bands.end() && ex->second.pressed != 0) {
+            if (msg == WM_MOUSEMOVE || msg == WM_NCMOUSEMOVE || msg == WM_LBUTTONUP ||
+                msg == WM_NCLBUTTONUP) {
+                TrackExtra(hs->hwnd, msg, hs->pt);
+                return 1;
+            }
+            if (GetCapture() != hs->hwnd) {
+                TrackExtra(hs->hwnd, msg, hs->pt);
+            }
+        }
         auto it = B().bands.find(hs->hwnd);
         if (it != B().bands.end() && it->second.tracking) {
             const HWND hwnd = hs->hwnd;
@@ -387,6 +585,13 @@ void DropBand(HWND hwnd) {
     if (it->second.tracking) {
         StopTracking(hwnd);
     }
+    if (it->second.pressed != 0) {
+        it->second.pressed = 0;
+        if (GetCapture() == hwnd) {
+            ReleaseCapture();
+        }
+        UpdateHook();
+    }
     if (it->second.bar != nullptr) {
         it->second.bar->hide();
         it->second.bar->deleteLater();
@@ -399,8 +604,41 @@ void Listen() {
         return;
     }
     B().listening = true;
-    DestroyListeners().push_back([](HWND hwnd) { DropBand(hwnd); });
+    DestroyListeners().push_back([](HWND hwnd) {
+        DropBand(hwnd);
+        B().maximised.erase(hwnd);
+    });
 }
+
+// The MDI client tells of every change of a frame's maximised child.
+void MaximisedChanged(HWND frame, HWND child) {
+    if (child != nullptr) {
+        B().maximised[frame] = child;
+    } else {
+        B().maximised.erase(frame);
+    }
+    auto it = B().bands.find(frame);
+    if (it == B().bands.end()) {
+        return; // no menu: no band to show them
+    }
+    if (it->second.pressed != 0) {
+        it->second.pressed = 0;
+        it->second.pushed = false;
+        if (GetCapture() == frame) {
+            ReleaseCapture();
+        }
+        UpdateHook();
+    }
+    PlaceMenuBand(frame);
+    PaintBand(frame);
+}
+
+// Installed as the program starts, so that a frame maximising its child
+// before it gets its menu is known too.
+const bool kMaximisedHookInstalled = [] {
+    MdiMenuBandHook() = [](HWND frame, HWND child) { MaximisedChanged(frame, child); };
+    return true;
+}();
 
 QList<QAction*> TopActions(QMenuBar* bar) {
     QList<QAction*> out;
@@ -480,14 +718,38 @@ void PlaceMenuBand(HWND top) {
     const RECT r = MenuBandRect(*w);
     const POINT origin = ClientOriginOnSurface(top);
     const int s = Scale();
-    const int left = origin.x + r.Left - w->client.Left;
+    // A maximised child's icon and buttons keep the band's ends.
+    BandExtras extras{};
+    const bool withExtras = ExtrasOf(*w, extras);
+    band.barLeft = withExtras ? extras.barLeft : 0;
+    const int width = withExtras ? extras.barRight - extras.barLeft : r.Width();
+    const int left = origin.x + r.Left - w->client.Left + band.barLeft;
     const int y = origin.y + r.Top - w->client.Top;
-    band.bar->setGeometry(left / s, y / s, std::max(1, r.Width() / s), std::max(1, r.Height() / s));
+    band.bar->setGeometry(left / s, y / s, std::max(1, width / s), std::max(1, r.Height() / s));
     if (IsWindowVisible(top)) {
         band.bar->show();
     } else {
         band.bar->hide();
     }
+}
+
+void DrawMdiBandButtons(HWND frame, HDC dc) {
+    DrawExtras(frame, dc);
+}
+
+RECT MdiBandButtonRect(HWND frame, LRESULT hit) {
+    const WindowRecord* w = Find(frame);
+    BandExtras e{};
+    if (w == nullptr || !ExtrasOf(*w, e)) {
+        return RECT();
+    }
+    RECT r = hit == HTSYSMENU     ? e.icon
+             : hit == HTMINBUTTON ? e.minimise
+             : hit == HTMAXBUTTON ? e.restore
+             : hit == HTCLOSE     ? e.close
+                                  : RECT();
+    const POINT o = WindowScreenOrigin(*w);
+    return r.IsEmpty() ? r : RECT(r.Left + o.x, r.Top + o.y, r.Right + o.x, r.Bottom + o.y);
 }
 
 bool MenuBandMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -502,6 +764,18 @@ bool MenuBandMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     QMenuBar* bar = it->second.bar;
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (const LRESULT extra = ExtraAt(hwnd, p); extra != 0) {
+        // The maximised child's icon takes no command; its buttons track.
+        if ((msg == WM_NCLBUTTONDOWN || msg == WM_NCLBUTTONDBLCLK) && extra != HTSYSMENU) {
+            Band& band = it->second;
+            band.pressed = extra;
+            band.pushed = true;
+            SetCapture(hwnd);
+            UpdateHook();
+            PaintBand(hwnd);
+        }
+        return true;
+    }
     switch (msg) {
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK: // a second press on the bar is a press
@@ -577,7 +851,8 @@ BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* rect) {
         return FALSE;
     }
     const QRect g = it->second.bar->actionGeometry(top[static_cast<int>(item)]);
-    const RECT band = BandOnScreen(hwnd);
+    RECT band = BandOnScreen(hwnd);
+    band.Left += it->second.barLeft;
     const int s = Scale();
     *rect = RECT(band.Left + g.left() * s, band.Top + g.top() * s,
                  band.Left + (g.left() + g.width()) * s, band.Top + (g.top() + g.height()) * s);

@@ -269,6 +269,9 @@ void DrawNonClient(WindowRecord& w, HRGN screenRegion) {
     DrawCaption(w, dc, l);
     // The bar's widget covers the band on the screen.
     FillWith(dc, l.menu, COLOR_MENU);
+    if (!l.menu.IsEmpty()) {
+        DrawMdiBandButtons(hwnd, dc);
+    }
     if ((w.exStyle & WS_EX_CLIENTEDGE) != 0) {
         RECT r = l.edge;
         DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);

@@ -2,14 +2,19 @@
 // controls and menu items, updates on idle, on opening and before Execute,
 // closure equality, and the standard edit and window actions.
 
+#include "MdiTestSupport.h"
 #include "WindowTestSupport.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Mdi.h"
 #include "platform/gui/StdActns.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace wintest;
@@ -166,6 +171,60 @@ TEST_F(Actions, Shortcut) {
     delete m.openItem;
     CtrlKey('O');
     EXPECT_EQ(m.opens, 2);
+
+    // Close All follows the frame's children on idle: enabled exactly while
+    // there is one, on the showing client and the Window menu's item alike.
+    TAction* closeAll = nullptr;
+    TMenuItem* closeAllItem = nullptr;
+    Box* closeAllButton = nullptr;
+    int closeAllUpdates = 0;
+    MdiFrame* frame = MakeMdiFrame([&](MdiFrame* f) {
+        auto* list = new TActionList(f);
+        closeAll = new TAction(f);
+        closeAll->SetActionList(list);
+        closeAll->SetCaption("Close All");
+        closeAll->OnExecute = [f](TObject*) {
+            for (int i = f->GetMDIChildCount() - 1; i >= 0; --i) {
+                f->MDIChildren(i)->Close();
+            }
+        };
+        closeAll->OnUpdate = [f, &closeAllUpdates](TObject* sender) {
+            ++closeAllUpdates;
+            static_cast<TCustomAction*>(sender)->SetEnabled(f->GetMDIChildCount() > 0);
+        };
+        auto* menu = new TMainMenu(f);
+        auto* window = new TMenuItem(f);
+        window->SetCaption("&Window");
+        closeAllItem = new TMenuItem(f);
+        window->Add(closeAllItem);
+        closeAllItem->SetAction(closeAll);
+        menu->GetItems()->Add(window);
+        f->SetMenu(menu);
+        closeAllButton = new Box(f);
+        closeAllButton->SetParent(f);
+        closeAllButton->SetAlign(alTop);
+        closeAllButton->SetHeight(20);
+        closeAllButton->SetAction(closeAll);
+    });
+    const HWND frameHandle = frame->GetHandle();
+    IdleOnce(frameHandle);
+    EXPECT_GT(closeAllUpdates, 0);
+    EXPECT_FALSE(closeAll->GetEnabled());
+    EXPECT_FALSE(closeAllItem->GetEnabled());
+    OpenDoc("c1");
+    OpenDoc("c2");
+    EXPECT_FALSE(closeAll->GetEnabled()); // nothing updates outside idle
+    IdleOnce(frameHandle);
+    EXPECT_TRUE(closeAll->GetEnabled());
+    EXPECT_TRUE(closeAllItem->GetEnabled());
+    EXPECT_TRUE(closeAllButton->GetEnabled());
+    EXPECT_TRUE(closeAll->Execute());
+    LayerTest::Pump();
+    EXPECT_EQ(frame->GetMDIChildCount(), 0);
+    IdleOnce(frameHandle);
+    EXPECT_FALSE(closeAll->GetEnabled());
+    EXPECT_FALSE(closeAllItem->GetEnabled());
+    EXPECT_FALSE(closeAll->Execute()); // disabled by its update: runs nothing
 }
 
 // Decision 4: OnUpdate runs on idle for actions with a showing client,
@@ -358,4 +417,190 @@ TEST_F(Actions, WindowActionsFollowTheFramesChildren) {
     EXPECT_EQ(run, (std::vector<TMdiCommand>{TMdiCommand::Cascade, TMdiCommand::Close}));
     SetMdiFrameHooks(previous);
     EXPECT_FALSE(cascade.Execute());
+}
+
+// The standard window actions find the application's MDI frame (or their
+// Form when it is one), are enabled only while it has a child and run its
+// arrangements on it.
+TEST_F(Actions, WindowActionsRunOnTheMdiFrame) {
+    TWindowCascade* cascade = nullptr;
+    TWindowTileHorizontal* tileH = nullptr;
+    TWindowTileVertical* tileV = nullptr;
+    TWindowMinimizeAll* minimizeAll = nullptr;
+    TWindowArrange* arrange = nullptr;
+    TWindowClose* close = nullptr;
+    MdiFrame* frame = MakeMdiFrame([&](MdiFrame* f) {
+        cascade = new TWindowCascade(f);
+        tileH = new TWindowTileHorizontal(f);
+        tileV = new TWindowTileVertical(f);
+        minimizeAll = new TWindowMinimizeAll(f);
+        arrange = new TWindowArrange(f);
+        close = new TWindowClose(f);
+    });
+    const std::vector<std::pair<const char*, TCustomAction*>> all{
+        {"Cascade", cascade},         {"TileHorizontal", tileH}, {"TileVertical", tileV},
+        {"MinimizeAll", minimizeAll}, {"Arrange", arrange},      {"Close", close}};
+    for (auto [name, a] : all) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(a->Execute());
+        EXPECT_FALSE(a->GetEnabled());
+    }
+    MdiDoc* c1 = OpenDoc("c1");
+    MdiDoc* c2 = OpenDoc("c2");
+    MdiDoc* c3 = OpenDoc("c3");
+    for (auto [name, a] : all) {
+        a->Update();
+        EXPECT_TRUE(a->GetEnabled()) << name;
+    }
+    const HWND client = frame->GetClientHandle();
+    RECT area{};
+    GetClientRect(client, &area);
+    const auto placed = [](TCustomForm* f) {
+        RECT r{};
+        GetWindowRect(f->GetHandle(), &r);
+        POINT p[2] = {r.TopLeft(), r.BottomRight()};
+        MapWindowPoints(nullptr, GetParent(f->GetHandle()), p, 2);
+        return RECT(p[0], p[1]);
+    };
+    // Vertical tiles stand side by side over the client's height.
+    EXPECT_TRUE(tileV->Execute());
+    EXPECT_EQ(frame->GetTileMode(), tbVertical);
+    std::vector<int> lefts;
+    for (MdiDoc* d : {c1, c2, c3}) {
+        const RECT r = placed(d);
+        EXPECT_EQ(r.Top, 0);
+        EXPECT_EQ(r.Bottom, area.Bottom);
+        lefts.push_back(r.Left);
+    }
+    std::sort(lefts.begin(), lefts.end());
+    EXPECT_EQ(lefts, (std::vector<int>{0, area.Right / 3, 2 * area.Right / 3}));
+    // Horizontal tiles are stacked over its width.
+    EXPECT_TRUE(tileH->Execute());
+    EXPECT_EQ(frame->GetTileMode(), tbHorizontal);
+    std::vector<int> tops;
+    for (MdiDoc* d : {c1, c2, c3}) {
+        const RECT r = placed(d);
+        EXPECT_EQ(r.Left, 0);
+        EXPECT_EQ(r.Right, area.Right);
+        tops.push_back(r.Top);
+    }
+    std::sort(tops.begin(), tops.end());
+    EXPECT_EQ(tops, (std::vector<int>{0, area.Bottom / 3, 2 * area.Bottom / 3}));
+    // Cascade steps them down, the active one last.
+    EXPECT_TRUE(cascade->Execute());
+    const int s = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) - 1;
+    EXPECT_EQ(placed(c3).TopLeft(), POINT(2 * s, 2 * s));
+    // Minimize All leaves icons only; Arrange puts a moved icon back.
+    EXPECT_TRUE(minimizeAll->Execute());
+    for (MdiDoc* d : {c1, c2, c3}) {
+        EXPECT_TRUE(IsIconic(d->GetHandle())) << d->GetCaption().c_str();
+    }
+    SetWindowPos(c1->GetHandle(), nullptr, 50, 50, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(arrange->Execute());
+    const int iconWidth = 160 * GetSystemMetrics(SM_CXBORDER);
+    int k = 0;
+    for (MdiDoc* d : {c1, c2, c3}) { // along the bottom in the order they were made
+        const RECT r = placed(d);
+        EXPECT_EQ(r.Left, iconWidth * k++) << d->GetCaption().c_str();
+        EXPECT_EQ(r.Bottom, area.Bottom) << d->GetCaption().c_str();
+    }
+    // Close closes the active child only.
+    c2->SetWindowState(wsNormal);
+    c2->BringToFront();
+    LayerTest::Pump();
+    ASSERT_EQ(frame->GetActiveMDIChild(), c2);
+    EXPECT_TRUE(close->Execute());
+    LayerTest::Pump();
+    ASSERT_EQ(frame->GetMDIChildCount(), 2);
+    EXPECT_EQ(frame->MDIChildren(0), c1);
+    EXPECT_EQ(frame->MDIChildren(1), c3);
+    // An action whose Form is no frame has none.
+    auto plain = PlainForm();
+    TWindowCascade other(nullptr);
+    other.SetForm(plain.get());
+    EXPECT_FALSE(other.Execute());
+    EXPECT_FALSE(other.GetEnabled());
+    other.SetForm(frame);
+    EXPECT_TRUE(other.Execute());
+    // The last child gone, they are off again.
+    c1->Close();
+    c3->Close();
+    LayerTest::Pump();
+    for (auto [name, a] : all) {
+        a->Update();
+        EXPECT_FALSE(a->GetEnabled()) << name;
+    }
+}
+
+// A key in a document's control asks the document's short cuts, then the
+// frame's main menu and action lists; what none ran stays the control's.
+TEST_F(Actions, KeysInAnMdiChildReachItsShortCutsThenTheFrames) {
+    int opens = 0;
+    int frameSaves = 0;
+    int childSaves = 0;
+    MdiFrame* frame = MakeMdiFrame([&](MdiFrame* f) {
+        auto* list = new TActionList(f);
+        const auto add = [&](char key, std::function<void()> run) {
+            auto* a = new TAction(f);
+            a->SetActionList(list);
+            a->SetShortCut(ShortCut(static_cast<WORD>(key), TShiftState{ssCtrl}));
+            if (run) {
+                a->OnExecute = [run](TObject*) { run(); };
+            }
+            return a;
+        };
+        TAction* fileOpen = add('O', [&] { ++opens; });
+        add('N', nullptr); // FileNew1: no handler
+        add('S', [&] { ++frameSaves; });
+        auto* menu = new TMainMenu(f);
+        auto* file = new TMenuItem(f);
+        file->SetCaption("&File");
+        auto* openItem = new TMenuItem(f);
+        file->Add(openItem);
+        openItem->SetAction(fileOpen);
+        menu->GetItems()->Add(file);
+        f->SetMenu(menu);
+    });
+    MdiDoc* doc = OpenDoc("c1");
+    auto* childList = new TActionList(doc);
+    auto* childSave = new TAction(doc);
+    childSave->SetActionList(childList);
+    childSave->SetShortCut(ShortCut('S', TShiftState{ssCtrl}));
+    childSave->OnExecute = [&](TObject*) { ++childSaves; };
+    ASSERT_EQ(GetFocus(), doc->edit->GetHandle());
+    const HWND edit = doc->edit->GetHandle();
+    LayerTest::StartTrace();
+    CtrlKey('O');
+    EXPECT_EQ(opens, 1); // once: the menu item ran it, the list was not asked
+    EXPECT_EQ(KeysSeen(edit, 'O'), 0);
+    CtrlKey('N');
+    EXPECT_EQ(KeysSeen(edit, 'N'), 1);
+    // The document's own short cut wins over the frame's.
+    CtrlKey('S');
+    EXPECT_EQ(childSaves, 1);
+    EXPECT_EQ(frameSaves, 0);
+    EXPECT_EQ(KeysSeen(edit, 'S'), 0);
+    // ...and so does its OnShortCut.
+    doc->OnShortCut = [](TWMKey& key, bool& handled) { handled = key.CharCode == 'O'; };
+    CtrlKey('O');
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(KeysSeen(edit, 'O'), 0);
+    doc->OnShortCut = nullptr;
+    // A form that is no document keeps to its own short cuts.
+    auto other = PlainForm(500, 20, 200, 100);
+    auto* otherEdit = new EditControl(other.get());
+    otherEdit->SetParent(other.get());
+    otherEdit->SetBounds(10, 10, 100, 24);
+    other->Show();
+    LayerTest::Pump();
+    otherEdit->SetFocus();
+    CtrlKey('O');
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(KeysSeen(otherEdit->GetHandle(), 'O'), 1);
+    LayerTest::QtActivate(frame->GetHandle());
+    LayerTest::Pump();
+    ASSERT_EQ(GetFocus(), edit);
+    CtrlKey('O');
+    EXPECT_EQ(opens, 2);
 }

@@ -4,12 +4,15 @@
 // mouse of the children's frames (caption buttons, the move-and-size loop).
 
 #include "platform/gui/Mdi.h"
+#include "MdiTestSupport.h"
 #include "WindowTestSupport.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Mdi_p.h"
+#include "platform/gui/Menus.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,32 +27,17 @@ constexpr UINT kF6 = 0x75;
 
 class Mdi : public LayerFixture {};
 
-// The viewer's main window in small: an MDI frame with its caption.
-class Frame : public TForm {
-public:
-    explicit Frame(TComponent* owner) : TForm(owner) {
-        SetFormStyle(fsMDIForm);
-        SetCaption("Quarvel File Viewer");
-        SetBounds(40, 30, 640, 480);
-        SetClientSize(600, 400);
-    }
-};
+using Frame = MdiFrame;
 
-// A document window with an edit that takes the focus.
-class Doc : public TForm {
+// A document that logs its activation.
+class Doc : public MdiDoc {
 public:
-    Doc(TComponent* owner, const char* caption) : TForm(owner) {
-        SetFormStyle(fsMDIChild);
-        SetPosition(poDefault);
-        SetCaption(caption);
-        edit = AddControl<EditControl>(this, "Edit1", TRect(8, 8, 120, 30));
-        SetActiveControl(edit);
+    Doc(TComponent* owner, const char* caption) : MdiDoc(owner, caption) {
         OnActivate = [this](TObject*) { log.push_back(std::string(GetCaption().c_str()) + " on"); };
         OnDeactivate = [this](TObject*) {
             log.push_back(std::string(GetCaption().c_str()) + " off");
         };
     }
-    EditControl* edit = nullptr;
     std::vector<std::string> log;
 };
 
@@ -304,10 +292,11 @@ TEST_F(Mdi, MinimisedChildrenLieAsIconsAlongTheBottom) {
 TEST_F(Mdi, Max) {
     // The menu band hears of every maximised child.
     std::vector<std::pair<HWND, HWND>> band;
-    winlayer::MdiMenuBandHook() = [&](HWND f, HWND c) { band.emplace_back(f, c); };
     struct Unhook {
-        ~Unhook() { winlayer::MdiMenuBandHook() = nullptr; }
+        std::function<void(HWND, HWND)> previous = winlayer::MdiMenuBandHook();
+        ~Unhook() { winlayer::MdiMenuBandHook() = previous; }
     } unhook;
+    winlayer::MdiMenuBandHook() = [&](HWND f, HWND c) { band.emplace_back(f, c); };
     Frame* frame = MakeFrame();
     Doc* c1 = Open("c1");
     Doc* c2 = Open("c2");
@@ -449,13 +438,24 @@ TEST_F(Mdi, CtrlF6CyclesAndCtrlF4ClosesBeforeShortCuts) {
     Doc* c1 = Open("c1");
     Doc* c2 = Open("c2");
     Doc* c3 = Open("c3");
-    std::vector<WORD> shortCuts;
+    // The children pass their keys on to the frame's short cuts.
+    std::vector<std::string> shortCuts;
     for (Doc* d : {c1, c2, c3}) {
-        d->OnShortCut = [&](TWMKey& msg, bool& handled) {
-            shortCuts.push_back(msg.CharCode);
-            handled = true;
+        d->OnShortCut = [&shortCuts, d](TWMKey& msg, bool&) {
+            if (msg.CharCode == VK_CONTROL || msg.CharCode == VK_SHIFT) {
+                return;
+            }
+            shortCuts.push_back(std::string(d->GetCaption().c_str()) + " " +
+                                std::to_string(msg.CharCode));
         };
     }
+    frame->OnShortCut = [&](TWMKey& msg, bool& handled) {
+        if (msg.CharCode == VK_CONTROL || msg.CharCode == VK_SHIFT) {
+            return;
+        }
+        shortCuts.push_back("frame " + std::to_string(msg.CharCode));
+        handled = true;
+    };
     const HWND top = frame->GetHandle();
     ASSERT_EQ(frame->GetActiveMDIChild(), c3);
     std::vector<TCustomForm*> visited;
@@ -477,9 +477,8 @@ TEST_F(Mdi, CtrlF6CyclesAndCtrlF4ClosesBeforeShortCuts) {
     Key(top, kF4, true);
     EXPECT_TRUE(IsIconic(c2->GetHandle()));
     EXPECT_EQ(frame->GetMDIChildCount(), 3);
-    for (WORD k : shortCuts) {
-        EXPECT_TRUE(k != kF6 && k != kF4) << "the short cuts saw " << k;
-    }
+    // Only the Ctrl+Tab reached the short cuts, the child's then the frame's.
+    EXPECT_EQ(shortCuts, (std::vector<std::string>{"c2 9", "frame 9"}));
 }
 
 TEST_F(Mdi, ClosingMinimisesUnlessFreedAndTheNextTakesOver) {
@@ -715,6 +714,190 @@ TEST_F(Mdi, CaptionButtonsActOnReleaseOverThemAndDoubleClicksToggle) {
     Drag(m.frame, FindHit(m.child, HTCLOSE), {}, false);
     EXPECT_FALSE(IsWindow(m.child));
     EXPECT_EQ(SendMessageA(m.client, WM_MDIGETACTIVE, 0, 0), 0);
+}
+
+} // namespace mditest
+
+namespace mditest {
+
+// The frame's band: a maximised child's icon at its left end, its minimise,
+// restore and close buttons at its right end, around the bar's items.
+TEST_F(Mdi, MaximisedChildsIconAndButtonsSitInTheMenuBand) {
+    Frame* frame = nullptr;
+    Application->CreateForm(frame);
+    auto* menu = new TMainMenu(frame);
+    auto* file = new TMenuItem(frame);
+    file->SetCaption("&File");
+    auto* open = new TMenuItem(frame);
+    open->SetCaption("&Open");
+    file->Add(open);
+    menu->GetItems()->Add(file);
+    frame->SetMenu(menu);
+    frame->Show();
+    LayerTest::Pump();
+    const HWND top = frame->GetHandle();
+    Doc* c1 = Open("c1");
+    Doc* c2 = Open("c2");
+    const struct Part {
+        const char* name;
+        LRESULT hit;
+    } parts[] = {{"Icon", HTSYSMENU},
+                 {"Minimise", HTMINBUTTON},
+                 {"Restore", HTMAXBUTTON},
+                 {"Close", HTCLOSE}};
+    const auto noneShown = [&] {
+        for (const Part& part : parts) {
+            EXPECT_TRUE(winlayer::MdiBandButtonRect(top, part.hit).IsEmpty()) << part.name;
+        }
+    };
+    noneShown();
+    const auto firstItem = [&] {
+        RECT r{};
+        EXPECT_TRUE(GetMenuItemRect(top, menu->GetHandle(), 0, &r));
+        return r;
+    };
+    const RECT plainItem = firstItem();
+    RECT band{};
+    GetWindowRect(top, &band);
+    POINT clientOrigin{0, 0};
+    ClientToScreen(top, &clientOrigin);
+    RECT clientRect = ClientOf(top);
+    band = RECT(clientOrigin.x, clientOrigin.y - GetSystemMetrics(SM_CYMENU),
+                clientOrigin.x + clientRect.Right, clientOrigin.y);
+
+    c2->SetWindowState(wsMaximized);
+    LayerTest::Pump();
+    const RECT icon = winlayer::MdiBandButtonRect(top, HTSYSMENU);
+    const RECT minimise = winlayer::MdiBandButtonRect(top, HTMINBUTTON);
+    const RECT restore = winlayer::MdiBandButtonRect(top, HTMAXBUTTON);
+    const RECT close = winlayer::MdiBandButtonRect(top, HTCLOSE);
+    for (const Part& part : parts) {
+        const RECT r = winlayer::MdiBandButtonRect(top, part.hit);
+        EXPECT_FALSE(r.IsEmpty()) << part.name;
+        EXPECT_TRUE(r.Left >= band.Left && r.Right <= band.Right && r.Top >= band.Top &&
+                    r.Bottom <= band.Bottom)
+            << part.name;
+    }
+    // The bar's items move right of the icon; the buttons stand right of them.
+    const RECT item = firstItem();
+    EXPECT_GE(item.Left, icon.Right);
+    EXPECT_GT(item.Left, plainItem.Left);
+    EXPECT_LT(item.Right, minimise.Left);
+    EXPECT_LE(minimise.Right, restore.Left);
+    EXPECT_LT(restore.Right, close.Left);
+    // Drawn: each button shows its glyph in the band, as the host shows it
+    // too (the bar does not cover them).
+    RECT window{};
+    GetWindowRect(top, &window);
+    const CapturedImage surface = LayerTest::CaptureFrame(top);
+    const CapturedImage host = LayerTest::CaptureHost(top);
+    const RECT insets = winlayer::DecorationInsets(*winlayer::Find(top));
+    const bool sameScale =
+        LayerTest::HostRatio(top) == static_cast<double>(LayerTest::LayerScale());
+    const auto darkIn = [](const CapturedImage& img, const RECT& r, POINT at) {
+        int dark = 0;
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            for (int x = r.Left; x < r.Right; ++x) {
+                const COLORREF c = img.At(x - at.x, y - at.y);
+                dark += c != CLR_INVALID && GetRValue(c) < 64 && GetGValue(c) < 64 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    const POINT surfaceAt{window.Left, window.Top};
+    const POINT hostAt{window.Left + insets.Left, window.Top + insets.Top};
+    const auto shrunk = [](RECT r) {
+        return RECT(r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3);
+    };
+    for (const RECT& r : {minimise, restore, close}) {
+        EXPECT_GT(darkIn(surface, shrunk(r), surfaceAt), 0);
+        if (sameScale) {
+            EXPECT_EQ(darkIn(host, shrunk(r), hostAt), darkIn(surface, shrunk(r), surfaceAt));
+        }
+    }
+
+    // A press shows the button pushed while the mouse is over it; released
+    // off it, nothing happens.
+    LayerTest::StartTrace({c1->GetHandle(), c2->GetHandle()});
+    const auto centre = [&](const RECT& r) {
+        return OnTop(top, POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    };
+    const auto closeUp = LayerTest::CaptureFrame(top);
+    LayerTest::QtMouse(top, RawMouseKind::Move, centre(close));
+    LayerTest::QtMouse(top, RawMouseKind::Press, centre(close), 1);
+    LayerTest::Pump();
+    const CapturedImage pushed = LayerTest::CaptureFrame(top);
+    EXPECT_NE(pushed.rgb, closeUp.rgb);
+    LayerTest::QtMouse(top, RawMouseKind::Move, centre(icon));
+    LayerTest::Pump();
+    EXPECT_EQ(LayerTest::CaptureFrame(top).rgb, closeUp.rgb);
+    LayerTest::QtMouse(top, RawMouseKind::Release, centre(icon), 1);
+    LayerTest::Pump();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(IsZoomed(c2->GetHandle()));
+    // A click on the icon sends nothing either.
+    LayerTest::QtMouse(top, RawMouseKind::Press, centre(icon), 1);
+    LayerTest::QtMouse(top, RawMouseKind::Release, centre(icon), 1);
+    LayerTest::Pump();
+    const auto commands = [&] {
+        std::vector<std::string> out;
+        for (const TracedMessage& t : LayerTest::Trace()) {
+            if (t.message == WM_SYSCOMMAND) {
+                out.push_back((t.hwnd == c1->GetHandle() ? "c1 " : "c2 ") +
+                              std::to_string(t.wParam & 0xFFF0));
+            }
+        }
+        LayerTest::ClearTrace();
+        return out;
+    };
+    EXPECT_TRUE(commands().empty());
+    const auto click = [&](const RECT& r) {
+        LayerTest::QtMouse(top, RawMouseKind::Move, centre(r));
+        LayerTest::QtMouse(top, RawMouseKind::Press, centre(r), 1);
+        LayerTest::Pump();
+        LayerTest::QtMouse(top, RawMouseKind::Release, centre(r), 1);
+        LayerTest::Pump();
+    };
+    // Restore: the buttons go, the bar takes the whole band again.
+    click(restore);
+    EXPECT_EQ(commands(), (std::vector<std::string>{"c2 " + std::to_string(SC_RESTORE)}));
+    EXPECT_FALSE(IsZoomed(c2->GetHandle()));
+    noneShown();
+    EXPECT_EQ(firstItem(), plainItem);
+    const CapturedImage plain = LayerTest::CaptureFrame(top);
+    EXPECT_EQ(darkIn(plain, close, surfaceAt), 0);
+    // Minimise.
+    c2->SetWindowState(wsMaximized);
+    LayerTest::Pump();
+    click(minimise);
+    EXPECT_EQ(commands(), (std::vector<std::string>{"c2 " + std::to_string(SC_MINIMIZE)}));
+    EXPECT_TRUE(IsIconic(c2->GetHandle()));
+    noneShown();
+    // Close: the child's own close (this one minimises).
+    c1->SetWindowState(wsMaximized);
+    LayerTest::Pump();
+    click(close);
+    EXPECT_EQ(commands(), (std::vector<std::string>{"c1 " + std::to_string(SC_CLOSE)}));
+    EXPECT_TRUE(IsIconic(c1->GetHandle()));
+    // Without a menu no band shows them.
+    c1->SetWindowState(wsMaximized);
+    LayerTest::Pump();
+    EXPECT_FALSE(winlayer::MdiBandButtonRect(top, HTCLOSE).IsEmpty());
+    frame->SetMenu(nullptr);
+    LayerTest::Pump();
+    noneShown();
+    EXPECT_TRUE(IsZoomed(c1->GetHandle()));
+    // A menu given back shows them again.
+    frame->SetMenu(menu);
+    LayerTest::Pump();
+    EXPECT_FALSE(winlayer::MdiBandButtonRect(top, HTCLOSE).IsEmpty());
+    // A child freed by its close takes the buttons along.
+    c1->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+    click(winlayer::MdiBandButtonRect(top, HTCLOSE));
+    ASSERT_EQ(frame->GetMDIChildCount(), 1);
+    EXPECT_EQ(frame->MDIChildren(0), c2);
+    noneShown();
+    EXPECT_EQ(firstItem(), plainItem);
 }
 
 } // namespace mditest

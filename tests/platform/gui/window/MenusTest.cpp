@@ -3,11 +3,14 @@
 // and pop-up menus through the scripted menu service.
 
 #include "platform/gui/Menus.h"
+#include "MdiTestSupport.h"
 #include "WindowTestSupport.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/Mdi.h"
 #include "platform/gui/MenuService.h"
+#include "platform/gui/StdActns.h"
 #include "platform/rtl/ServiceScope.h"
 
 #include <memory>
@@ -759,4 +762,121 @@ TEST_F(MenusDeathTest, UnansweredPopupAbortsWithItsCaptions) {
     EditorPopup p;
     EXPECT_DEATH(p.popup->Popup(10, 10),
                  "unanswered popup menu: Undo, -, Cu&t, Copy, Paste, Delete, -, Select All");
+}
+
+namespace {
+
+// The viewer's Window menu on a real frame: its list of open children,
+// rebuilt on opening, and the choice of one of them.
+struct WindowMenuFrame {
+    MdiFrame* frame = nullptr;
+    TMainMenu* menu = nullptr;
+    TMenuItem* window = nullptr;
+    TMenuItem* cascadeItem = nullptr;
+
+    WindowMenuFrame() {
+        frame = MakeMdiFrame([this](MdiFrame* f) {
+            auto* list = new TActionList(f);
+            auto* cascade = new TWindowCascade(f);
+            cascade->SetActionList(list);
+            cascade->SetCaption("&Cascade");
+            menu = new TMainMenu(f);
+            window = Item(f, "&Window", "Window1");
+            cascadeItem = Item(f, "");
+            window->Add(cascadeItem);
+            cascadeItem->SetAction(cascade);
+            window->Add(Item(f, "Close All"));
+            window->OnClick = Closure(this, &WindowMenuFrame::Window1Click);
+            menu->GetItems()->Add(window);
+            f->SetMenu(menu);
+        });
+    }
+
+    void Window1Click(TObject*) {
+        while (window->GetCount() > 2) {
+            delete window->Items(2);
+        }
+        window->Add(Item(frame, "-"));
+        for (int i = 0; i < frame->GetMDIChildCount(); ++i) {
+            TCustomForm* child = frame->MDIChildren(i);
+            TMenuItem* item = Item(frame, child->GetCaption().c_str());
+            item->SetChecked(child == frame->GetActiveMDIChild());
+            item->SetTag(i);
+            item->OnClick = Closure(this, &WindowMenuFrame::WindowListClick);
+            window->Add(item);
+        }
+    }
+
+    void WindowListClick(TObject* sender) {
+        const int index = static_cast<TMenuItem*>(sender)->GetTag();
+        if (index < 0 || index >= frame->GetMDIChildCount()) {
+            return;
+        }
+        TCustomForm* child = frame->MDIChildren(index);
+        if (child->GetWindowState() == wsMinimized) {
+            child->SetWindowState(wsNormal);
+        } else {
+            child->BringToFront();
+        }
+    }
+
+    // Opens the Window menu from the band and picks `caption` in it.
+    std::vector<std::string> Choose(const char* caption) {
+        const HWND top = frame->GetHandle();
+        RECT r{};
+        EXPECT_TRUE(GetMenuItemRect(top, menu->GetHandle(), 0, &r));
+        POINT p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+        ScreenToClient(top, &p);
+        LayerTest::QtMouse(top, RawMouseKind::Press, p, 1);
+        LayerTest::Pump();
+        LayerTest::QtMouse(top, RawMouseKind::Release, p, 1);
+        LayerTest::Pump();
+        const std::vector<std::string> shown = LayerTest::QtOpenMenu();
+        EXPECT_TRUE(LayerTest::QtPickMenuItem(caption)) << caption;
+        LayerTest::Pump();
+        return shown;
+    }
+};
+
+// The WM_MDIACTIVATE messages a child received that made it the active one.
+int Activations(HWND child) {
+    int n = 0;
+    for (const TracedMessage& m : LayerTest::Trace()) {
+        if (m.hwnd == child && m.message == WM_MDIACTIVATE &&
+            m.lParam == reinterpret_cast<LPARAM>(child)) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(Menus, WindowListActivatesTheChosenChild) {
+    WindowMenuFrame m;
+    MdiDoc* c1 = OpenDoc("c1");
+    MdiDoc* c2 = OpenDoc("c2");
+    MdiDoc* c3 = OpenDoc("c3");
+    ASSERT_EQ(m.frame->GetActiveMDIChild(), c3);
+    LayerTest::StartTrace({c1->GetHandle(), c2->GetHandle(), c3->GetHandle()});
+    const std::vector<std::string> shown = m.Choose("c1");
+    EXPECT_EQ(shown, (std::vector<std::string>{"&Cascade", "Close All", "-", "c1", "c2", "c3"}));
+    EXPECT_TRUE(m.cascadeItem->GetEnabled()); // its action updated as the menu opened
+    EXPECT_EQ(m.frame->GetActiveMDIChild(), c1);
+    EXPECT_EQ(Activations(c1->GetHandle()), 1);
+    EXPECT_EQ(GetFocus(), c1->edit->GetHandle());
+    // The list shows the active child checked, once.
+    m.Choose("c2");
+    EXPECT_EQ(m.frame->GetActiveMDIChild(), c2);
+    EXPECT_EQ(m.window->GetCount(), 6);
+    EXPECT_TRUE(m.window->Items(3)->GetChecked()); // c1 was active as it opened
+    EXPECT_FALSE(m.window->Items(4)->GetChecked());
+    // A minimised child is restored, and active.
+    c3->SetWindowState(wsMinimized);
+    LayerTest::Pump();
+    LayerTest::ClearTrace();
+    m.Choose("c3");
+    EXPECT_FALSE(IsIconic(c3->GetHandle()));
+    EXPECT_EQ(m.frame->GetActiveMDIChild(), c3);
+    EXPECT_EQ(Activations(c3->GetHandle()), 1);
 }
