@@ -6,6 +6,7 @@
 
 #include "ComCtrlsPages.h"
 #include "Forms.h"
+#include "Mdi.h"
 #include "Natives_p.h"
 #include "WinControls.h"
 
@@ -147,6 +148,25 @@ LRESULT TextResult(const Part& p) {
     return MAKELPARAM(static_cast<WORD>(p.text.size()), static_cast<WORD>(p.flags));
 }
 
+// The grip answers as the bottom-right corner of the top-level window it
+// sizes, while that window has a sizing frame and is not maximised.
+bool OverSizeGrip(HWND hwnd, POINT screen) {
+    if ((static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & SBARS_SIZEGRIP) == 0) {
+        return false;
+    }
+    const HWND root = GetAncestor(hwnd, GA_ROOT);
+    const auto rootStyle = static_cast<DWORD>(GetWindowLongA(root, GWL_STYLE));
+    if (root == hwnd || (rootStyle & WS_THICKFRAME) == 0 || (rootStyle & WS_MAXIMIZE) != 0) {
+        return false;
+    }
+    RECT c{};
+    GetClientRect(hwnd, &c);
+    ScreenToClient(hwnd, &screen);
+    const int size = std::min(c.Bottom, GetSystemMetrics(SM_CXVSCROLL));
+    return screen.x >= c.Right - size && screen.x < c.Right && screen.y >= c.Bottom - size &&
+           screen.y < c.Bottom;
+}
+
 } // namespace
 
 namespace winlayer::natives {
@@ -170,6 +190,19 @@ LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_NCHITTEST:
+        if (OverSizeGrip(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+            return HTBOTTOMRIGHT;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+        if (wParam == static_cast<WPARAM>(HTBOTTOMRIGHT)) {
+            // The frame's own corner would size the bar; the grip sizes its
+            // top-level window.
+            SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, lParam);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SIZE:
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
