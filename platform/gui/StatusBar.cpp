@@ -148,15 +148,29 @@ LRESULT TextResult(const Part& p) {
     return MAKELPARAM(static_cast<WORD>(p.text.size()), static_cast<WORD>(p.flags));
 }
 
-// The grip answers as the bottom-right corner of the top-level window it
-// sizes, while that window has a sizing frame and is not maximised.
+// The framed window the grip sizes: the nearest top-level window or MDI
+// child holding the bar.
+HWND FrameOf(HWND hwnd) {
+    HWND w = GetParent(hwnd);
+    while (w != nullptr && (static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE)) & WS_CHILD) != 0 &&
+           (static_cast<DWORD>(GetWindowLongA(w, GWL_EXSTYLE)) & WS_EX_MDICHILD) == 0) {
+        w = GetParent(w);
+    }
+    return w;
+}
+
+// The grip answers as the bottom-right corner of the window it sizes, while
+// that window has a sizing frame and is not maximised.
 bool OverSizeGrip(HWND hwnd, POINT screen) {
     if ((static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & SBARS_SIZEGRIP) == 0) {
         return false;
     }
-    const HWND root = GetAncestor(hwnd, GA_ROOT);
-    const auto rootStyle = static_cast<DWORD>(GetWindowLongA(root, GWL_STYLE));
-    if (root == hwnd || (rootStyle & WS_THICKFRAME) == 0 || (rootStyle & WS_MAXIMIZE) != 0) {
+    const HWND frame = FrameOf(hwnd);
+    if (frame == nullptr) {
+        return false;
+    }
+    const auto frameStyle = static_cast<DWORD>(GetWindowLongA(frame, GWL_STYLE));
+    if ((frameStyle & WS_THICKFRAME) == 0 || (frameStyle & WS_MAXIMIZE) != 0) {
         return false;
     }
     RECT c{};
@@ -198,8 +212,10 @@ LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:
         if (wParam == static_cast<WPARAM>(HTBOTTOMRIGHT)) {
             // The frame's own corner would size the bar; the grip sizes its
-            // top-level window.
-            SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, lParam);
+            // form.
+            if (const HWND frame = FrameOf(hwnd)) {
+                SendMessageA(frame, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, lParam);
+            }
             return 0;
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -380,3 +380,55 @@ TEST_F(Com, StatusBarGripSizesItsForm) {
     GetWindowRect(fixed, &onScreen);
     EXPECT_EQ(SendMessageA(fixed, WM_NCHITTEST, 0, MAKELPARAM(onScreen.Right - 3, onScreen.Bottom - 3)), HTCLIENT);
 }
+
+namespace {
+
+class GripFrame : public TForm {
+public:
+    explicit GripFrame(TComponent* owner) : TForm(owner) {
+        SetFormStyle(fsMDIForm);
+        SetBounds(40, 30, 640, 480);
+    }
+};
+
+class GripChild : public TForm {
+public:
+    explicit GripChild(TComponent* owner) : TForm(owner) {
+        SetFormStyle(fsMDIChild);
+        SetBounds(10, 10, 300, 200);
+        bar = AddTo<TStatusBar>(this, 0, 0, 100, 19);
+    }
+    TStatusBar* bar = nullptr;
+};
+
+} // namespace
+
+// In a document window the grip sizes that window, inside its frame.
+TEST_F(Com, StatusBarGripSizesItsMdiChild) {
+    GripFrame* frame = nullptr;
+    Application->CreateForm(frame);
+    frame->Show();
+    LayerTest::Pump();
+    GripChild* child = NewForm<GripChild>(Application);
+    LayerTest::Pump();
+    const HWND h = child->bar->GetHandle();
+    RECT onScreen{};
+    GetWindowRect(h, &onScreen);
+    const POINT grip{onScreen.Right - 3, onScreen.Bottom - 3};
+    ASSERT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(grip.x, grip.y)), HTBOTTOMRIGHT);
+    const TRect frameBefore = frame->GetBoundsRect();
+    const TRect before = child->GetBoundsRect();
+    LayerTest::OnModalIdle([&] {
+        RawMouseInput(RawMouseKind::Move, POINT{grip.x + 25, grip.y + 15});
+        RawMouseInput(RawMouseKind::Release, POINT{grip.x + 25, grip.y + 15}, 1);
+    });
+    RawMouseInput(RawMouseKind::Move, grip);
+    RawMouseInput(RawMouseKind::Press, grip, 1);
+    LayerTest::Pump();
+    const TRect after = child->GetBoundsRect();
+    EXPECT_EQ(after.Left, before.Left);
+    EXPECT_EQ(after.Top, before.Top);
+    EXPECT_EQ(after.Width(), before.Width() + 25);
+    EXPECT_EQ(after.Height(), before.Height() + 15);
+    EXPECT_EQ(frame->GetBoundsRect(), frameBefore);
+}
