@@ -684,8 +684,11 @@ public:
                          const QWidget* widget) const override {
         QRect r = QProxyStyle::subControlRect(control, option, part, widget);
         const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
-        const QObject* owner = widget != nullptr ? widget : option != nullptr ? option->styleObject : nullptr;
-        if (control != CC_Slider || part != SC_SliderHandle || slider == nullptr || owner == nullptr) {
+        const QObject* owner = widget != nullptr   ? widget
+                               : option != nullptr ? option->styleObject
+                                                   : nullptr;
+        if (control != CC_Slider || part != SC_SliderHandle || slider == nullptr ||
+            owner == nullptr) {
             return r;
         }
         const QVariant length = owner->property("winThumbLength");

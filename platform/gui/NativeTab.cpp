@@ -245,8 +245,9 @@ int HitTest(const QTabBar& bar, const QPoint& at, UINT& flags) {
     const QRect textArea = bar.style()->subElementRect(QStyle::SE_TabBarTabText, &option, &bar);
     if (!option.icon.isNull()) {
         const QSize icon = option.iconSize;
-        const QRect iconRect(textArea.left() - 4 - icon.width(), option.rect.center().y() - icon.height() / 2,
-                             icon.width(), icon.height());
+        const QRect iconRect(textArea.left() - 4 - icon.width(),
+                             option.rect.center().y() - icon.height() / 2, icon.width(),
+                             icon.height());
         if (iconRect.contains(at)) {
             flags = TCHT_ONITEMICON;
             return index;
@@ -255,8 +256,10 @@ int HitTest(const QTabBar& bar, const QPoint& at, UINT& flags) {
     QString shown = option.text;
     shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
     const QFontMetrics metrics(bar.font());
-    const QSize label(std::min(metrics.horizontalAdvance(shown), textArea.width()), metrics.height());
-    if (!shown.isEmpty() && QStyle::alignedRect(bar.layoutDirection(), Qt::AlignCenter, label, textArea).contains(at)) {
+    const QSize label(std::min(metrics.horizontalAdvance(shown), textArea.width()),
+                      metrics.height());
+    if (!shown.isEmpty() &&
+        QStyle::alignedRect(bar.layoutDirection(), Qt::AlignCenter, label, textArea).contains(at)) {
         flags = TCHT_ONITEMLABEL;
     }
     return index;
@@ -483,7 +486,8 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // Whole toolkit pixels, rounding down on both sides of zero.
         const int s = Scale();
         const auto down = [s](int v) { return v >= 0 ? v / s : (v - s + 1) / s; };
-        const QPoint at = bar->mapFrom(n->widget.data(), QPoint(down(info->pt.x), down(info->pt.y)));
+        const QPoint at =
+            bar->mapFrom(n->widget.data(), QPoint(down(info->pt.x), down(info->pt.y)));
         return HitTest(*bar, at, info->flags);
     }
     case TCM_ADJUSTRECT: {

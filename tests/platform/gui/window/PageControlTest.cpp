@@ -395,8 +395,8 @@ TEST_F(Com, HitTestNamesTheTabAndItsPart) {
     for (int y = tab1.Top; y < tab1.Bottom; ++y) {
         for (int x = tab1.Left; x < tab1.Right; ++x) {
             if (image.At(x, y) == RGB(255, 0, 0)) {
-                red = RECT(std::min<int>(red.Left, x), std::min<int>(red.Top, y), std::max<int>(red.Right, x + 1),
-                           std::max<int>(red.Bottom, y + 1));
+                red = RECT(std::min<int>(red.Left, x), std::min<int>(red.Top, y),
+                           std::max<int>(red.Right, x + 1), std::max<int>(red.Bottom, y + 1));
             }
         }
     }
@@ -419,12 +419,15 @@ TEST_F(Com, HitTestNamesTheTabAndItsPart) {
         UINT flags;
     };
     const Case cases[] = {
-        {"Image", POINT{(red.Left + red.Right) / 2, (red.Top + red.Bottom) / 2}, 1, TCHT_ONITEMICON},
+        {"Image", POINT{(red.Left + red.Right) / 2, (red.Top + red.Bottom) / 2}, 1,
+         TCHT_ONITEMICON},
         {"Caption", caption, 1, TCHT_ONITEMLABEL},
-        {"CaptionWithoutImage", POINT{(tab0.Left + tab0.Right) / 2, (tab0.Top + tab0.Bottom) / 2}, 0,
-         TCHT_ONITEMLABEL},
-        {"TabEdgeBesideTheCaption", POINT{tab1.Right - 2, (tab1.Top + tab1.Bottom) / 2}, 1, TCHT_ONITEM},
-        {"RowPastTheLastTab", POINT{tab1.Right + 20, (tab1.Top + tab1.Bottom) / 2}, -1, TCHT_NOWHERE},
+        {"CaptionWithoutImage", POINT{(tab0.Left + tab0.Right) / 2, (tab0.Top + tab0.Bottom) / 2},
+         0, TCHT_ONITEMLABEL},
+        {"TabEdgeBesideTheCaption", POINT{tab1.Right - 2, (tab1.Top + tab1.Bottom) / 2}, 1,
+         TCHT_ONITEM},
+        {"RowPastTheLastTab", POINT{tab1.Right + 20, (tab1.Top + tab1.Bottom) / 2}, -1,
+         TCHT_NOWHERE},
         {"DisplayArea", POINT{(tab0.Left + tab0.Right) / 2, tab0.Bottom + 30}, -1, TCHT_NOWHERE},
         {"LeftOfTheControl", POINT{-5, (tab0.Top + tab0.Bottom) / 2}, -1, TCHT_NOWHERE},
     };

@@ -372,13 +372,16 @@ TEST_F(Com, StatusBarGripSizesItsForm) {
     form->SetWindowState(wsMaximized);
     LayerTest::Pump();
     GetWindowRect(h, &onScreen);
-    EXPECT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(onScreen.Right - 3, onScreen.Bottom - 3)), HTCLIENT);
+    EXPECT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(onScreen.Right - 3, onScreen.Bottom - 3)),
+              HTCLIENT);
 
     // Without a sizing frame the style alone makes no corner.
     HWND top = Top(0, 0, 400, 110, WS_POPUP | WS_VISIBLE);
     HWND fixed = MakeBar(top, SBARS_SIZEGRIP);
     GetWindowRect(fixed, &onScreen);
-    EXPECT_EQ(SendMessageA(fixed, WM_NCHITTEST, 0, MAKELPARAM(onScreen.Right - 3, onScreen.Bottom - 3)), HTCLIENT);
+    EXPECT_EQ(
+        SendMessageA(fixed, WM_NCHITTEST, 0, MAKELPARAM(onScreen.Right - 3, onScreen.Bottom - 3)),
+        HTCLIENT);
 }
 
 namespace {

@@ -306,11 +306,14 @@ TEST_F(Com, ThumbLengthSetsTheDrawnThumb) {
         for (int along = -3; along <= 3; ++along) {
             const int mid = orientation == trHorizontal ? (large.Left + large.Right) / 2 + along
                                                         : (large.Top + large.Bottom) / 2 + along;
-            const int before = (orientation == trHorizontal ? large.Top + small.Top : large.Left + small.Left) / 2;
-            const int after =
-                (orientation == trHorizontal ? large.Bottom + small.Bottom : large.Right + small.Right) / 2;
+            const int before =
+                (orientation == trHorizontal ? large.Top + small.Top : large.Left + small.Left) / 2;
+            const int after = (orientation == trHorizontal ? large.Bottom + small.Bottom
+                                                           : large.Right + small.Right) /
+                              2;
             const auto at = [&](const CapturedImage& image, int acrossAt) {
-                return orientation == trHorizontal ? image.At(mid, acrossAt) : image.At(acrossAt, mid);
+                return orientation == trHorizontal ? image.At(mid, acrossAt)
+                                                   : image.At(acrossAt, mid);
             };
             beyondBefore += at(smallImage, before) != at(largeImage, before) ? 1 : 0;
             beyondAfter += at(smallImage, after) != at(largeImage, after) ? 1 : 0;
