@@ -93,6 +93,17 @@ int CurSel(TPageControl* pc) {
     return static_cast<int>(SendMessageA(pc->GetHandle(), TCM_GETCURSEL, 0, 0));
 }
 
+// A list of `count` red 8 x 8 images.
+std::unique_ptr<TImageList> RedImages(int count) {
+    auto images = std::make_unique<TImageList>(nullptr, 8, 8);
+    TBitmap bitmap;
+    bitmap.SetSize(8 * count, 8);
+    bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
+    bitmap.GetCanvas()->FillRect(TRect(0, 0, 8 * count, 8));
+    images->AddMasked(&bitmap, clNone);
+    return images;
+}
+
 } // namespace
 
 TEST_F(Com, PageVeto) {
@@ -285,12 +296,7 @@ TEST_F(Com, SheetsFillTheDisplayAreaAboveOrBelowTheTabs) {
 
 TEST_F(Com, CaptionAndImageReachTheTab) {
     auto p = MakePages(2);
-    auto images = std::make_unique<TImageList>(nullptr, 8, 8);
-    TBitmap bitmap;
-    bitmap.SetSize(16, 8);
-    bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
-    bitmap.GetCanvas()->FillRect(TRect(0, 0, 16, 8));
-    images->AddMasked(&bitmap, clNone);
+    auto images = RedImages(2);
     p->pc->SetImages(images.get());
     p->sheets[1]->SetImageIndex(1);
     p->sheets[1]->SetCaption("Graph");
@@ -374,12 +380,7 @@ TEST_F(Com, PagesMoveLeaveAndTheTabsTurnDown) {
 // image, the caption, the rest of the tab, or nowhere.
 TEST_F(Com, HitTestNamesTheTabAndItsPart) {
     auto p = MakePages(3);
-    auto images = std::make_unique<TImageList>(nullptr, 8, 8);
-    TBitmap bitmap;
-    bitmap.SetSize(8, 8);
-    bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
-    bitmap.GetCanvas()->FillRect(TRect(0, 0, 8, 8));
-    images->AddMasked(&bitmap, clNone);
+    auto images = RedImages(1);
     p->pc->SetImages(images.get());
     p->sheets[1]->SetImageIndex(0);
     p->sheets[2]->SetTabVisible(false);
