@@ -192,31 +192,20 @@ enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, cs
 
 class TCustomComboBox;
 
-class TComboBoxStrings : public TStrings {
+class TComboBoxStrings : public TObjectItemStrings {
 public:
     explicit TComboBoxStrings(TCustomComboBox* owner) : owner_(owner) {}
 
-    int Count() const override { return static_cast<int>(items_.size()); }
-    using TStrings::Get;
     // A change written through the reference is not shown.
-    AnsiString& Get(int index) override;
+    using TObjectItemStrings::Get;
     // A sorted combo box inserts where the order puts the item.
     void Insert(int index, const AnsiString& s) override;
     void Delete(int index) override;
     void Clear() override;
 
-    TObject* GetObject(int index) const;
-    void PutObject(int index, TObject* object);
-
 private:
     friend class TCustomComboBox;
-    struct Item {
-        AnsiString text;
-        TObject* object = nullptr;
-    };
-    void Check(int index) const;
     TCustomComboBox* owner_;
-    std::vector<Item> items_;
 };
 
 class TCustomComboBox : public TWinControl {

@@ -24,9 +24,20 @@ inline constexpr UINT TCM_GETITEMA = TCM_FIRST + 5;
 inline constexpr UINT TCM_SETITEMA = TCM_FIRST + 6;
 inline constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
 inline constexpr UINT TCM_DELETEALLITEMS = TCM_FIRST + 9;
+inline constexpr UINT TCM_HITTEST = TCM_FIRST + 13;
 inline constexpr UINT TCM_ADJUSTRECT = TCM_FIRST + 40;
 inline constexpr UINT TCIF_IMAGE = 0x0002;
 inline constexpr UINT TCIF_PARAM = 0x0008;
+inline constexpr UINT TCHT_NOWHERE = 0x0001;
+inline constexpr UINT TCHT_ONITEMICON = 0x0002;
+inline constexpr UINT TCHT_ONITEMLABEL = 0x0004;
+inline constexpr UINT TCHT_ONITEM = TCHT_ONITEMICON | TCHT_ONITEMLABEL;
+
+// TCM_HITTEST's point (client coordinates) and answer.
+struct TCHITTESTINFO {
+    POINT pt;
+    UINT flags;
+};
 
 inline constexpr DWORD TBS_AUTOTICKS = 0x0001;
 inline constexpr DWORD TBS_VERT = 0x0002;

@@ -9,27 +9,10 @@
 // ---------------------------------------------------------------------------
 // TComboBoxStrings
 
-void TComboBoxStrings::Check(int index) const {
-    if (index < 0 || index >= Count()) {
-        throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
-    }
-}
-
-AnsiString& TComboBoxStrings::Get(int index) {
-    Check(index);
-    return items_[static_cast<size_t>(index)].text;
-}
-
 void TComboBoxStrings::Insert(int index, const AnsiString& s) {
-    if (index < 0 || index > Count()) {
-        throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
-    }
+    CheckInsert(index);
     if (owner_->sorted_) {
-        index = 0;
-        while (index < Count() &&
-               strcasecmp(items_[static_cast<size_t>(index)].text.c_str(), s.c_str()) <= 0) {
-            ++index;
-        }
+        index = SortedIndex(s);
     }
     items_.insert(items_.begin() + index, Item{s, nullptr});
     if (owner_->HandleAllocated()) {
@@ -58,16 +41,6 @@ void TComboBoxStrings::Clear() {
     if (owner_->HandleAllocated()) {
         SendMessageA(owner_->GetHandle(), CB_RESETCONTENT, 0, 0);
     }
-}
-
-TObject* TComboBoxStrings::GetObject(int index) const {
-    Check(index);
-    return items_[static_cast<size_t>(index)].object;
-}
-
-void TComboBoxStrings::PutObject(int index, TObject* object) {
-    Check(index);
-    items_[static_cast<size_t>(index)].object = object;
 }
 
 // ---------------------------------------------------------------------------
@@ -210,10 +183,7 @@ void TCustomComboBox::SetSorted(bool value) {
     }
     sorted_ = value;
     if (value) {
-        std::stable_sort(items_->items_.begin(), items_->items_.end(),
-                         [](const TComboBoxStrings::Item& a, const TComboBoxStrings::Item& b) {
-                             return strcasecmp(a.text.c_str(), b.text.c_str()) < 0;
-                         });
+        TComboBoxStrings::SortItems(items_->items_);
     }
     RecreateWnd();
 }

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -676,6 +677,33 @@ public:
             return 0;
         }
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+    // A track bar's fixed thumb length (its extent across the channel) is
+    // kept on the slider as "winThumbLength"; the handle keeps its centre.
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        QRect r = QProxyStyle::subControlRect(control, option, part, widget);
+        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        const QObject* owner = widget != nullptr   ? widget
+                               : option != nullptr ? option->styleObject
+                                                   : nullptr;
+        if (control != CC_Slider || part != SC_SliderHandle || slider == nullptr ||
+            owner == nullptr) {
+            return r;
+        }
+        const QVariant length = owner->property("winThumbLength");
+        if (!length.isValid() || length.toInt() <= 0) {
+            return r;
+        }
+        const QPoint centre = r.center();
+        if (slider->orientation == Qt::Horizontal) {
+            r.setHeight(length.toInt());
+            r.moveTop(centre.y() - (length.toInt() - 1) / 2);
+        } else {
+            r.setWidth(length.toInt());
+            r.moveLeft(centre.x() - (length.toInt() - 1) / 2);
+        }
+        return r;
     }
 };
 

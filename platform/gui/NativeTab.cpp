@@ -6,10 +6,14 @@
 #include "ComCtrlsPages.h"
 #include "Natives_p.h"
 
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionTab>
 #include <QTabBar>
 
 #include <algorithm>
@@ -219,6 +223,46 @@ void PaintDisplayArea(HWND hwnd, const TabState& t) {
         DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT);
     }
     EndPaint(hwnd, &ps);
+}
+
+// Which part of which tab lies under a point of the bar: the tab's index
+// (-1 for none) and TCHT_ flags. The parts are where the toolkit's style
+// lays them out: the icon before the text, the text centred in the rest.
+int HitTest(const QTabBar& bar, const QPoint& at, UINT& flags) {
+    const int index = bar.tabAt(at);
+    if (index < 0) {
+        flags = TCHT_NOWHERE;
+        return -1;
+    }
+    flags = TCHT_ONITEM;
+    QStyleOptionTab option;
+    option.initFrom(&bar);
+    option.rect = bar.tabRect(index);
+    option.shape = bar.shape();
+    option.text = bar.tabText(index);
+    option.icon = bar.tabIcon(index);
+    option.iconSize = bar.iconSize();
+    const QRect textArea = bar.style()->subElementRect(QStyle::SE_TabBarTabText, &option, &bar);
+    if (!option.icon.isNull()) {
+        const QSize icon = option.iconSize;
+        const QRect iconRect(textArea.left() - 4 - icon.width(),
+                             option.rect.center().y() - icon.height() / 2, icon.width(),
+                             icon.height());
+        if (iconRect.contains(at)) {
+            flags = TCHT_ONITEMICON;
+            return index;
+        }
+    }
+    QString shown = option.text;
+    shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    const QFontMetrics metrics(bar.font());
+    const QSize label(std::min(metrics.horizontalAdvance(shown), textArea.width()),
+                      metrics.height());
+    if (!shown.isEmpty() &&
+        QStyle::alignedRect(bar.layoutDirection(), Qt::AlignCenter, label, textArea).contains(at)) {
+        flags = TCHT_ONITEMLABEL;
+    }
+    return index;
 }
 
 } // namespace
@@ -433,6 +477,18 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const int s = Scale();
         *rect = RECT(r.left() * s, r.top() * s, (r.right() + 1) * s, (r.bottom() + 1) * s);
         return TRUE;
+    }
+    case TCM_HITTEST: {
+        auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
+        if (info == nullptr || !n->widget) {
+            return -1;
+        }
+        // Whole toolkit pixels, rounding down on both sides of zero.
+        const int s = Scale();
+        const auto down = [s](int v) { return v >= 0 ? v / s : (v - s + 1) / s; };
+        const QPoint at =
+            bar->mapFrom(n->widget.data(), QPoint(down(info->pt.x), down(info->pt.y)));
+        return HitTest(*bar, at, info->flags);
     }
     case TCM_ADJUSTRECT: {
         auto* rect = reinterpret_cast<RECT*>(lParam);

@@ -74,6 +74,11 @@ void Show(TrackState& t) {
     // Without automatic ticks only the two ends carry one.
     const int span = std::max(1, t.max - t.min);
     t.slider->setTickInterval((t.style & TBS_AUTOTICKS) != 0 ? std::max(1, t.frequency) : span);
+    // The layer's style draws a fixed-length thumb this thick (whole
+    // toolkit pixels); other bars keep the toolkit's own thumb.
+    if ((t.style & TBS_FIXEDLENGTH) != 0) {
+        t.slider->setProperty("winThumbLength", std::max(1, t.thumbLength / Scale()));
+    }
     t.slider->update();
 }
 
@@ -319,6 +324,7 @@ LRESULT TrackProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return t->line;
     case TBM_SETTHUMBLENGTH:
         t->thumbLength = static_cast<int>(wParam);
+        Show(*t);
         return 0;
     case TBM_GETTHUMBLENGTH:
         return t->thumbLength;

@@ -6,6 +6,7 @@
 
 #include "ComCtrlsPages.h"
 #include "Forms.h"
+#include "Mdi.h"
 #include "Natives_p.h"
 #include "WinControls.h"
 
@@ -147,6 +148,39 @@ LRESULT TextResult(const Part& p) {
     return MAKELPARAM(static_cast<WORD>(p.text.size()), static_cast<WORD>(p.flags));
 }
 
+// The framed window the grip sizes: the nearest top-level window or MDI
+// child holding the bar.
+HWND FrameOf(HWND hwnd) {
+    HWND w = GetParent(hwnd);
+    while (w != nullptr && (static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE)) & WS_CHILD) != 0 &&
+           (static_cast<DWORD>(GetWindowLongA(w, GWL_EXSTYLE)) & WS_EX_MDICHILD) == 0) {
+        w = GetParent(w);
+    }
+    return w;
+}
+
+// The grip answers as the bottom-right corner of the window it sizes, while
+// that window has a sizing frame and is not maximised.
+bool OverSizeGrip(HWND hwnd, POINT screen) {
+    if ((static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & SBARS_SIZEGRIP) == 0) {
+        return false;
+    }
+    const HWND frame = FrameOf(hwnd);
+    if (frame == nullptr) {
+        return false;
+    }
+    const auto frameStyle = static_cast<DWORD>(GetWindowLongA(frame, GWL_STYLE));
+    if ((frameStyle & WS_THICKFRAME) == 0 || (frameStyle & WS_MAXIMIZE) != 0) {
+        return false;
+    }
+    RECT c{};
+    GetClientRect(hwnd, &c);
+    ScreenToClient(hwnd, &screen);
+    const int size = std::min(c.Bottom, GetSystemMetrics(SM_CXVSCROLL));
+    return screen.x >= c.Right - size && screen.x < c.Right && screen.y >= c.Bottom - size &&
+           screen.y < c.Bottom;
+}
+
 } // namespace
 
 namespace winlayer::natives {
@@ -170,6 +204,21 @@ LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_NCHITTEST:
+        if (OverSizeGrip(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+            return HTBOTTOMRIGHT;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+        if (wParam == static_cast<WPARAM>(HTBOTTOMRIGHT)) {
+            // The frame's own corner would size the bar; the grip sizes its
+            // form.
+            if (const HWND frame = FrameOf(hwnd)) {
+                SendMessageA(frame, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, lParam);
+            }
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SIZE:
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;

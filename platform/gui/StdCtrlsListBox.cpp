@@ -18,18 +18,57 @@ constexpr UINT kOdsFocus = 0x0010;
 } // namespace
 
 // ---------------------------------------------------------------------------
-// TListBoxStrings
+// TObjectItemStrings
 
-void TListBoxStrings::Check(int index) const {
+void TObjectItemStrings::Check(int index) const {
     if (index < 0 || index >= Count()) {
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
     }
 }
 
-AnsiString& TListBoxStrings::Get(int index) {
+void TObjectItemStrings::CheckInsert(int index) const {
+    if (index < 0 || index > Count()) {
+        throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
+    }
+}
+
+int TObjectItemStrings::SortedIndex(const AnsiString& s) const {
+    int at = 0;
+    while (at < Count() &&
+           strcasecmp(items_[static_cast<size_t>(at)].text.c_str(), s.c_str()) <= 0) {
+        ++at;
+    }
+    return at;
+}
+
+void TObjectItemStrings::SortItems(std::vector<Item>& items) {
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return strcasecmp(a.text.c_str(), b.text.c_str()) < 0;
+    });
+}
+
+AnsiString& TObjectItemStrings::Get(int index) {
     Check(index);
-    handedOut_.insert(index);
     return items_[static_cast<size_t>(index)].text;
+}
+
+TObject* TObjectItemStrings::GetObject(int index) const {
+    Check(index);
+    return items_[static_cast<size_t>(index)].object;
+}
+
+void TObjectItemStrings::PutObject(int index, TObject* object) {
+    Check(index);
+    items_[static_cast<size_t>(index)].object = object;
+}
+
+// ---------------------------------------------------------------------------
+// TListBoxStrings
+
+AnsiString& TListBoxStrings::Get(int index) {
+    AnsiString& text = TObjectItemStrings::Get(index);
+    handedOut_.insert(index);
+    return text;
 }
 
 int TListBoxStrings::InsertAt(int index, const Item& item) {
@@ -47,22 +86,12 @@ void TListBoxStrings::Insert(int index, const AnsiString& s) {
 }
 
 void TListBoxStrings::InsertObject(int index, const AnsiString& s, TObject* object) {
-    if (index < 0 || index > Count()) {
-        throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
-    }
+    CheckInsert(index);
     InsertAt(index, Item{s, object});
 }
 
 int TListBoxStrings::AddObject(const AnsiString& s, TObject* object) {
-    int at = Count();
-    if (listBox_->GetSorted()) {
-        at = 0;
-        while (at < Count() &&
-               strcasecmp(items_[static_cast<size_t>(at)].text.c_str(), s.c_str()) <= 0) {
-            ++at;
-        }
-    }
-    return InsertAt(at, Item{s, object});
+    return InsertAt(listBox_->GetSorted() ? SortedIndex(s) : Count(), Item{s, object});
 }
 
 void TListBoxStrings::Delete(int index) {
@@ -80,16 +109,6 @@ void TListBoxStrings::Clear() {
     if (listBox_->HandleAllocated()) {
         SendMessageA(listBox_->GetWindowHandle(), LB_RESETCONTENT, 0, 0);
     }
-}
-
-TObject* TListBoxStrings::GetObject(int index) const {
-    Check(index);
-    return items_[static_cast<size_t>(index)].object;
-}
-
-void TListBoxStrings::PutObject(int index, TObject* object) {
-    Check(index);
-    items_[static_cast<size_t>(index)].object = object;
 }
 
 void TListBoxStrings::Exchange(int a, int b) {
@@ -375,9 +394,7 @@ void TCustomListBox::SetSorted(bool value) {
         return;
     }
     std::vector<TListBoxStrings::Item> items = items_->items_;
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-        return strcasecmp(a.text.c_str(), b.text.c_str()) < 0;
-    });
+    TListBoxStrings::SortItems(items);
     items_->Clear();
     for (const auto& item : items) {
         items_->InsertAt(items_->Count(), item);

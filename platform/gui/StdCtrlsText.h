@@ -240,13 +240,38 @@ public:
 
 class TCustomListBox;
 
-// A list box's items, with an object per item. They live in the control
-// object; its window shows them.
-class TListBoxStrings : public TStrings {
+// Strings with an object per item, kept in the control object while its
+// window shows them: the items of list and combo boxes.
+class TObjectItemStrings : public TStrings {
+public:
+    int Count() const override { return static_cast<int>(items_.size()); }
+    using TStrings::Get;
+    AnsiString& Get(int index) override;
+
+    TObject* GetObject(int index) const;
+    void PutObject(int index, TObject* object);
+
+protected:
+    struct Item {
+        AnsiString text;
+        TObject* object = nullptr;
+        int extra = 0; // a derived list box's own per-item value
+    };
+    void Check(int index) const;
+    // An insertion point: 0 to Count.
+    void CheckInsert(int index) const;
+    // Where a sorted list puts s: after the items equal to it in ASCII case.
+    int SortedIndex(const AnsiString& s) const;
+    static void SortItems(std::vector<Item>& items);
+
+    std::vector<Item> items_;
+};
+
+// A list box's items. They live in the control object; its window shows them.
+class TListBoxStrings : public TObjectItemStrings {
 public:
     explicit TListBoxStrings(TCustomListBox* listBox) : listBox_(listBox) {}
 
-    int Count() const override { return static_cast<int>(items_.size()); }
     using TStrings::Get;
     // An item written through the reference shows at the list's next paint
     // or the next call to the items or the list.
@@ -259,8 +284,6 @@ public:
 
     int AddObject(const AnsiString& s, TObject* object);
     void InsertObject(int index, const AnsiString& s, TObject* object);
-    TObject* GetObject(int index) const;
-    void PutObject(int index, TObject* object);
     void Exchange(int a, int b);
     void Move(int from, int to);
 
@@ -269,16 +292,9 @@ public:
 
 private:
     friend class TCustomListBox;
-    struct Item {
-        AnsiString text;
-        TObject* object = nullptr;
-        int extra = 0; // a derived list box's own per-item value
-    };
-    void Check(int index) const;
     int InsertAt(int index, const Item& item);
 
     TCustomListBox* listBox_;
-    std::vector<Item> items_;
     std::set<int> handedOut_;
 };
 

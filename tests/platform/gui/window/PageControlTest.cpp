@@ -93,6 +93,17 @@ int CurSel(TPageControl* pc) {
     return static_cast<int>(SendMessageA(pc->GetHandle(), TCM_GETCURSEL, 0, 0));
 }
 
+// A list of `count` red 8 x 8 images.
+std::unique_ptr<TImageList> RedImages(int count) {
+    auto images = std::make_unique<TImageList>(nullptr, 8, 8);
+    TBitmap bitmap;
+    bitmap.SetSize(8 * count, 8);
+    bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
+    bitmap.GetCanvas()->FillRect(TRect(0, 0, 8 * count, 8));
+    images->AddMasked(&bitmap, clNone);
+    return images;
+}
+
 } // namespace
 
 TEST_F(Com, PageVeto) {
@@ -285,12 +296,7 @@ TEST_F(Com, SheetsFillTheDisplayAreaAboveOrBelowTheTabs) {
 
 TEST_F(Com, CaptionAndImageReachTheTab) {
     auto p = MakePages(2);
-    auto images = std::make_unique<TImageList>(nullptr, 8, 8);
-    TBitmap bitmap;
-    bitmap.SetSize(16, 8);
-    bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
-    bitmap.GetCanvas()->FillRect(TRect(0, 0, 16, 8));
-    images->AddMasked(&bitmap, clNone);
+    auto images = RedImages(2);
     p->pc->SetImages(images.get());
     p->sheets[1]->SetImageIndex(1);
     p->sheets[1]->SetCaption("Graph");
@@ -368,4 +374,69 @@ TEST_F(Com, PagesMoveLeaveAndTheTabsTurnDown) {
     EXPECT_EQ(Shown(*p), (std::vector<bool>{true, false}));
     ClickTab(p->pc, 1);
     EXPECT_EQ(p->pc->GetActivePage(), p->sheets[1]);
+}
+
+// TCM_HITTEST names the tab under a client point and the part of it: the
+// image, the caption, the rest of the tab, or nowhere.
+TEST_F(Com, HitTestNamesTheTabAndItsPart) {
+    auto p = MakePages(3);
+    auto images = RedImages(1);
+    p->pc->SetImages(images.get());
+    p->sheets[1]->SetImageIndex(0);
+    p->sheets[2]->SetTabVisible(false);
+    LayerTest::Pump();
+    const HWND h = p->pc->GetHandle();
+    RECT tab0{};
+    RECT tab1{};
+    SendMessageA(h, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&tab0));
+    SendMessageA(h, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&tab1));
+    // The image and the caption's ink, found in the picture.
+    const CapturedImage image = LayerTest::Capture(h);
+    RECT red{tab1.Right, tab1.Bottom, tab1.Left, tab1.Top};
+    for (int y = tab1.Top; y < tab1.Bottom; ++y) {
+        for (int x = tab1.Left; x < tab1.Right; ++x) {
+            if (image.At(x, y) == RGB(255, 0, 0)) {
+                red = RECT(std::min<int>(red.Left, x), std::min<int>(red.Top, y),
+                           std::max<int>(red.Right, x + 1), std::max<int>(red.Bottom, y + 1));
+            }
+        }
+    }
+    ASSERT_LT(red.Left, red.Right);
+    const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+    POINT caption{-1, -1};
+    for (int x = red.Right + 2; x < tab1.Right && caption.x < 0; ++x) {
+        for (int y = tab1.Top; y < tab1.Bottom; ++y) {
+            if (image.At(x, y) == ink) {
+                caption = POINT{x, y};
+                break;
+            }
+        }
+    }
+    ASSERT_GE(caption.x, 0);
+    struct Case {
+        const char* name;
+        POINT pt;
+        int index;
+        UINT flags;
+    };
+    const Case cases[] = {
+        {"Image", POINT{(red.Left + red.Right) / 2, (red.Top + red.Bottom) / 2}, 1,
+         TCHT_ONITEMICON},
+        {"Caption", caption, 1, TCHT_ONITEMLABEL},
+        {"CaptionWithoutImage", POINT{(tab0.Left + tab0.Right) / 2, (tab0.Top + tab0.Bottom) / 2},
+         0, TCHT_ONITEMLABEL},
+        {"TabEdgeBesideTheCaption", POINT{tab1.Right - 2, (tab1.Top + tab1.Bottom) / 2}, 1,
+         TCHT_ONITEM},
+        {"RowPastTheLastTab", POINT{tab1.Right + 20, (tab1.Top + tab1.Bottom) / 2}, -1,
+         TCHT_NOWHERE},
+        {"DisplayArea", POINT{(tab0.Left + tab0.Right) / 2, tab0.Bottom + 30}, -1, TCHT_NOWHERE},
+        {"LeftOfTheControl", POINT{-5, (tab0.Top + tab0.Bottom) / 2}, -1, TCHT_NOWHERE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCHITTESTINFO info{c.pt, 0xFFFF};
+        EXPECT_EQ(SendMessageA(h, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)), c.index);
+        EXPECT_EQ(info.flags, c.flags);
+    }
+    EXPECT_EQ(SendMessageA(h, TCM_HITTEST, 0, 0), -1);
 }

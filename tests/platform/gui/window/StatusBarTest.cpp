@@ -325,3 +325,113 @@ TEST_F(Com, StatusBarAutoHint) {
     sb->Hide();
     EXPECT_FALSE(OfferHintToStatusBars("x|y"));
 }
+
+// The grip is the bottom-right corner of a sizable form: dragging it runs
+// the form's size loop; a maximised form or one without a sizing frame
+// leaves it a plain part of the bar.
+TEST_F(Com, StatusBarGripSizesItsForm) {
+    auto form = MakeForm(300, 200);
+    form->SetBorderStyle(bsSizeable);
+    auto* bar = AddTo<TStatusBar>(form.get(), 0, 0, 100, 19);
+    form->Show();
+    LayerTest::Pump();
+    const HWND h = bar->GetHandle();
+    ASSERT_NE(GetWindowLongA(h, GWL_STYLE) & static_cast<LONG>(SBARS_SIZEGRIP), 0);
+    RECT onScreen{};
+    GetWindowRect(h, &onScreen);
+    const POINT grip{onScreen.Right - 3, onScreen.Bottom - 3};
+    EXPECT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(grip.x, grip.y)), HTBOTTOMRIGHT);
+    EXPECT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(onScreen.Left + 20, grip.y)), HTCLIENT);
+    const TRect before = form->GetBoundsRect();
+    // The moves leave the form: they reach it once the size loop holds the
+    // capture.
+    HWND capturedBy = nullptr;
+    LayerTest::OnModalIdle([&] {
+        capturedBy = GetCapture();
+        RawMouseInput(RawMouseKind::Move, POINT{grip.x + 20, grip.y + 10});
+        RawMouseInput(RawMouseKind::Move, POINT{grip.x + 40, grip.y + 30});
+        RawMouseInput(RawMouseKind::Release, POINT{grip.x + 40, grip.y + 30}, 1);
+    });
+    RawMouseInput(RawMouseKind::Move, grip);
+    RawMouseInput(RawMouseKind::Press, grip, 1);
+    LayerTest::Pump();
+    EXPECT_EQ(capturedBy, form->GetHandle());
+    const TRect after = form->GetBoundsRect();
+    EXPECT_EQ(after.Left, before.Left);
+    EXPECT_EQ(after.Top, before.Top);
+    EXPECT_EQ(after.Width(), before.Width() + 40);
+    EXPECT_EQ(after.Height(), before.Height() + 30);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // The bar went with the form's bottom edge; its grip is at the new corner.
+    GetWindowRect(h, &onScreen);
+    const POINT moved{onScreen.Right - 3, onScreen.Bottom - 3};
+    EXPECT_EQ(moved.x, grip.x + 40);
+    EXPECT_EQ(moved.y, grip.y + 30);
+    EXPECT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(moved.x, moved.y)), HTBOTTOMRIGHT);
+
+    form->SetWindowState(wsMaximized);
+    LayerTest::Pump();
+    GetWindowRect(h, &onScreen);
+    EXPECT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(onScreen.Right - 3, onScreen.Bottom - 3)),
+              HTCLIENT);
+
+    // Without a sizing frame the style alone makes no corner.
+    HWND top = Top(0, 0, 400, 110, WS_POPUP | WS_VISIBLE);
+    HWND fixed = MakeBar(top, SBARS_SIZEGRIP);
+    GetWindowRect(fixed, &onScreen);
+    EXPECT_EQ(
+        SendMessageA(fixed, WM_NCHITTEST, 0, MAKELPARAM(onScreen.Right - 3, onScreen.Bottom - 3)),
+        HTCLIENT);
+}
+
+namespace {
+
+class GripFrame : public TForm {
+public:
+    explicit GripFrame(TComponent* owner) : TForm(owner) {
+        SetFormStyle(fsMDIForm);
+        SetBounds(40, 30, 640, 480);
+    }
+};
+
+class GripChild : public TForm {
+public:
+    explicit GripChild(TComponent* owner) : TForm(owner) {
+        SetFormStyle(fsMDIChild);
+        SetBounds(10, 10, 300, 200);
+        bar = AddTo<TStatusBar>(this, 0, 0, 100, 19);
+    }
+    TStatusBar* bar = nullptr;
+};
+
+} // namespace
+
+// In a document window the grip sizes that window, inside its frame.
+TEST_F(Com, StatusBarGripSizesItsMdiChild) {
+    GripFrame* frame = nullptr;
+    Application->CreateForm(frame);
+    frame->Show();
+    LayerTest::Pump();
+    GripChild* child = NewForm<GripChild>(Application);
+    LayerTest::Pump();
+    const HWND h = child->bar->GetHandle();
+    RECT onScreen{};
+    GetWindowRect(h, &onScreen);
+    const POINT grip{onScreen.Right - 3, onScreen.Bottom - 3};
+    ASSERT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(grip.x, grip.y)), HTBOTTOMRIGHT);
+    const TRect frameBefore = frame->GetBoundsRect();
+    const TRect before = child->GetBoundsRect();
+    LayerTest::OnModalIdle([&] {
+        RawMouseInput(RawMouseKind::Move, POINT{grip.x + 25, grip.y + 15});
+        RawMouseInput(RawMouseKind::Release, POINT{grip.x + 25, grip.y + 15}, 1);
+    });
+    RawMouseInput(RawMouseKind::Move, grip);
+    RawMouseInput(RawMouseKind::Press, grip, 1);
+    LayerTest::Pump();
+    const TRect after = child->GetBoundsRect();
+    EXPECT_EQ(after.Left, before.Left);
+    EXPECT_EQ(after.Top, before.Top);
+    EXPECT_EQ(after.Width(), before.Width() + 25);
+    EXPECT_EQ(after.Height(), before.Height() + 15);
+    EXPECT_EQ(frame->GetBoundsRect(), frameBefore);
+}

@@ -262,3 +262,63 @@ TEST_F(Com, ProgressBarClampsAndSteps) {
     EXPECT_NE(image.At(50, 8), image.At(180, 8));
     EXPECT_EQ(image.At(150, 8), image.At(180, 8));
 }
+
+// ThumbLength is the thumb's extent across the channel: the reported thumb
+// has it, and the thumb is drawn that thick around the same centre.
+TEST_F(Com, ThumbLengthSetsTheDrawnThumb) {
+    for (const TTrackBarOrientation orientation : {trHorizontal, trVertical}) {
+        SCOPED_TRACE(orientation);
+        auto form = MakeForm();
+        auto* track = AddTrack(form.get(), orientation, 180);
+        track->SetPosition(5);
+        form->Show();
+        LayerTest::Pump();
+        const HWND h = track->GetHandle();
+        const auto across = [orientation](const RECT& r) {
+            return orientation == trHorizontal ? r.Height() : r.Width();
+        };
+        RECT small{};
+        track->SetThumbLength(14);
+        LayerTest::Pump();
+        SendMessageA(h, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&small));
+        const CapturedImage smallImage = LayerTest::Capture(h);
+        RECT large{};
+        track->SetThumbLength(30);
+        LayerTest::Pump();
+        SendMessageA(h, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&large));
+        const CapturedImage largeImage = LayerTest::Capture(h);
+        EXPECT_EQ(SendMessageA(h, TBM_GETTHUMBLENGTH, 0, 0), 30);
+        EXPECT_EQ(across(small), 14);
+        EXPECT_EQ(across(large), 30);
+        const TRect client = track->GetClientRect();
+        EXPECT_GE(large.Top, 0);
+        EXPECT_GE(large.Left, 0);
+        EXPECT_LE(large.Bottom, client.Bottom);
+        EXPECT_LE(large.Right, client.Right);
+        // The long thumb covers the short one's place and reaches beyond it
+        // on both sides; there the two pictures differ.
+        EXPECT_LE(large.Left, small.Left);
+        EXPECT_LE(large.Top, small.Top);
+        EXPECT_GE(large.Right, small.Right);
+        EXPECT_GE(large.Bottom, small.Bottom);
+        int beyondBefore = 0;
+        int beyondAfter = 0;
+        for (int along = -3; along <= 3; ++along) {
+            const int mid = orientation == trHorizontal ? (large.Left + large.Right) / 2 + along
+                                                        : (large.Top + large.Bottom) / 2 + along;
+            const int before =
+                (orientation == trHorizontal ? large.Top + small.Top : large.Left + small.Left) / 2;
+            const int after = (orientation == trHorizontal ? large.Bottom + small.Bottom
+                                                           : large.Right + small.Right) /
+                              2;
+            const auto at = [&](const CapturedImage& image, int acrossAt) {
+                return orientation == trHorizontal ? image.At(mid, acrossAt)
+                                                   : image.At(acrossAt, mid);
+            };
+            beyondBefore += at(smallImage, before) != at(largeImage, before) ? 1 : 0;
+            beyondAfter += at(smallImage, after) != at(largeImage, after) ? 1 : 0;
+        }
+        EXPECT_GT(beyondBefore, 0);
+        EXPECT_GT(beyondAfter, 0);
+    }
+}
