@@ -38,6 +38,12 @@ void Key(UINT vk) {
     LayerTest::Pump();
 }
 
+RECT FormattingRect(HWND edit) {
+    RECT r{};
+    SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    return r;
+}
+
 std::pair<DWORD, DWORD> Sel(HWND edit) {
     DWORD a = 0;
     DWORD b = 0;
@@ -240,19 +246,14 @@ const EditCase kEditCases[] = {
          EXPECT_EQ(SendMessageA(b.edit, EM_GETMARGINS, 0, 0), MAKELRESULT(5, 7));
          RECT r(2, 3, 150, 40);
          SendMessageA(b.edit, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&r));
-         RECT got{};
-         SendMessageA(b.edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&got));
-         EXPECT_EQ(got, r);
+         EXPECT_EQ(FormattingRect(b.edit), r);
      }},
     {"SingleLineIgnoresTheFormattingRectangle", 0, "text",
      [](EditBench& b) {
-         RECT before{};
-         SendMessageA(b.edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&before));
+         const RECT before = FormattingRect(b.edit);
          RECT r(2, 3, 50, 10);
          SendMessageA(b.edit, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&r));
-         RECT after{};
-         SendMessageA(b.edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&after));
-         EXPECT_EQ(after, before);
+         EXPECT_EQ(FormattingRect(b.edit), before);
      }},
     {"FontAndDialogCodes", 0, "",
      [](EditBench& b) {
