@@ -32,12 +32,6 @@ void Type(const char* keys) {
     LayerTest::Pump();
 }
 
-void Key(UINT vk) {
-    RawKeyInput(true, vk);
-    RawKeyInput(false, vk);
-    LayerTest::Pump();
-}
-
 RECT FormattingRect(HWND edit) {
     RECT r{};
     SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
@@ -207,7 +201,7 @@ const EditCase kEditCases[] = {
          EXPECT_EQ(SendMessageA(b.edit, EM_LINEINDEX, static_cast<WPARAM>(-1), 0), 8);
          SendMessageA(b.edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("X\r\nY"));
          EXPECT_EQ(TextOf(b.edit), "ab\r\nX\r\nY");
-         Key(VK_RETURN); // a multi-line edit takes Return
+         PressKey(VK_RETURN); // a multi-line edit takes Return
          EXPECT_EQ(TextOf(b.edit), "ab\r\nX\r\nY\r\n");
      }},
     {"UndoTakesBackTheTyping", 0, "x",
