@@ -1,9 +1,9 @@
 // Speed of the control core's alignment: a form holding 500 aligned
 // controls realigned after its client size changed.
 
+#include "GuiBenchSupport.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
-#include "platform/gui/GuiToolkit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,9 +54,5 @@ BENCHMARK(BM_RealignWindowless)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    EnsureGuiToolkit();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qvbench::RunGuiBenchmarks(argc, argv);
 }

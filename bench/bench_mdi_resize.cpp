@@ -4,9 +4,9 @@
 // places the client window, the maximised child and its pages again, then
 // paints what became invalid.
 
+#include "GuiBenchSupport.h"
 #include "platform/gui/ComCtrlsPages.h"
 #include "platform/gui/Forms.h"
-#include "platform/gui/GuiToolkit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,9 +74,5 @@ BENCHMARK(BM_MaximisedFrameResizeStep)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    EnsureGuiToolkit();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qvbench::RunGuiBenchmarks(argc, argv);
 }

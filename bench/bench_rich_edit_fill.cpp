@@ -2,9 +2,9 @@
 // each line the selection attributes and the paragraph are set, then the
 // line is added; 200 lines in all. Target: under 30 ms.
 
+#include "GuiBenchSupport.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
-#include "platform/gui/GuiToolkit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,9 +108,5 @@ BENCHMARK(BM_RichEditFirstFill200)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    EnsureGuiToolkit();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qvbench::RunGuiBenchmarks(argc, argv);
 }

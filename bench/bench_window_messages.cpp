@@ -1,6 +1,6 @@
 // Speed of the window layer's queue and painting, and of formatted text.
 
-#include "platform/gui/GuiToolkit.h"
+#include "GuiBenchSupport.h"
 #include "platform/gui/WinUser.h"
 
 #include <benchmark/benchmark.h>
@@ -173,9 +173,5 @@ BENCHMARK(BM_CrossThreadSendRoundTrip)
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    EnsureGuiToolkit();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qvbench::RunGuiBenchmarks(argc, argv);
 }

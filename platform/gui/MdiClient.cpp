@@ -225,15 +225,22 @@ void RestoreMaximised(ClientState& c) {
     }
 }
 
+// Cascading and tiling give a maximised child back its place and line the
+// icons up along the bottom first; the room above the icons is theirs.
+RECT RoomToArrange(HWND client, ClientState& c) {
+    RestoreMaximised(c);
+    const int iconRows = ArrangeIcons(client);
+    RECT area = ClientArea(client);
+    area.Bottom -= iconRows;
+    return area;
+}
+
 void Cascade(HWND client, WPARAM how) {
     ClientState* c = StateOf(client);
     if (c == nullptr) {
         return;
     }
-    RestoreMaximised(*c);
-    const int iconRows = ArrangeIcons(client);
-    RECT area = ClientArea(client);
-    area.Bottom -= iconRows;
+    const RECT area = RoomToArrange(client, *c);
     std::vector<HWND> list = ZOrdered(client, *c, false, (how & MDITILE_SKIPDISABLED) != 0);
     // From the bottom of the z-order up, the active one last.
     std::reverse(list.begin(), list.end());
@@ -268,10 +275,7 @@ void Tile(HWND client, WPARAM how) {
     if (c == nullptr) {
         return;
     }
-    RestoreMaximised(*c);
-    const int iconRows = ArrangeIcons(client);
-    RECT area = ClientArea(client);
-    area.Bottom -= iconRows;
+    const RECT area = RoomToArrange(client, *c);
     const std::vector<HWND> list = ZOrdered(client, *c, false, (how & MDITILE_SKIPDISABLED) != 0);
     const int n = static_cast<int>(list.size());
     if (n == 0) {

@@ -335,12 +335,10 @@ bool OverLimit(HWND hwnd, Native& n, int added) {
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
-        // The widget brings its own scroll bars inside the client area.
         if (WindowRecord* w = Find(hwnd)) {
             EditState& st = States()[hwnd];
             st.multi = (w->style & ES_MULTILINE) != 0;
-            st.bars = w->style & (WS_VSCROLL | WS_HSCROLL);
-            w->style &= ~(WS_VSCROLL | WS_HSCROLL);
+            st.bars = TakeScrollBars(*w);
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
@@ -375,10 +373,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     Native* n = NativeOf(hwnd);
     if (n == nullptr) {
-        if (msg == WM_NCDESTROY) {
-            States().erase(hwnd);
-        }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return WithoutNative(States(), hwnd, msg, wParam, lParam);
     }
     EditState& st = States()[hwnd];
     switch (msg) {

@@ -456,9 +456,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (WindowRecord* w = Find(hwnd)) {
             ListState& st = States()[hwnd];
             st.style = w->style;
-            // The widget brings its own scroll bars inside the client area.
-            st.bars = w->style & (WS_VSCROLL | WS_HSCROLL);
-            w->style &= ~(WS_VSCROLL | WS_HSCROLL);
+            st.bars = TakeScrollBars(*w);
             st.itemHeight = FontHeight(nullptr);
             st.notify = w->parent != nullptr ? w->parent : w->owner;
         }
@@ -495,10 +493,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     Native* n = NativeOf(hwnd);
     if (n == nullptr) {
-        if (msg == WM_NCDESTROY) {
-            States().erase(hwnd);
-        }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return WithoutNative(States(), hwnd, msg, wParam, lParam);
     }
     ListState& st = States()[hwnd];
     QListWidget* list = ListOf(*n);

@@ -1483,10 +1483,8 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
 
 LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
-        // The widget brings its own scroll bars inside the client area.
         if (WindowRecord* w = Find(hwnd)) {
-            States()[hwnd].bars = w->style & (WS_VSCROLL | WS_HSCROLL);
-            w->style &= ~(WS_VSCROLL | WS_HSCROLL);
+            States()[hwnd].bars = TakeScrollBars(*w);
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
@@ -1552,10 +1550,7 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Native* n = NativeOf(hwnd);
     RichState* st = StateOf(hwnd);
     if (n == nullptr || st == nullptr) {
-        if (msg == WM_NCDESTROY) {
-            States().erase(hwnd);
-        }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return WithoutNative(States(), hwnd, msg, wParam, lParam);
     }
     if (msg == WM_NCDESTROY) {
         States().erase(hwnd);

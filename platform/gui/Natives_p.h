@@ -96,6 +96,27 @@ LRESULT OtherMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 // A message of a class's own range that it does not know: 0, reported once.
 LRESULT UnknownClassMessage(const char* className, UINT msg);
 
+// A message to a window of the class while it has no native (before
+// WM_CREATE made one, or after it went): the class's state for the window
+// goes with WM_NCDESTROY, the rest is the default.
+template <class State>
+LRESULT WithoutNative(std::unordered_map<HWND, State>& states, HWND hwnd, UINT msg, WPARAM wParam,
+                      LPARAM lParam) {
+    if (msg == WM_NCDESTROY) {
+        states.erase(hwnd);
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// At WM_NCCREATE of a class whose widget brings its own scroll bars inside
+// the client area: the bars asked for are taken off the window's style, so
+// that the layer draws none, and answered for the widget to show.
+inline DWORD TakeScrollBars(WindowRecord& w) {
+    const DWORD bars = w.style & (WS_VSCROLL | WS_HSCROLL);
+    w.style &= ~(WS_VSCROLL | WS_HSCROLL);
+    return bars;
+}
+
 // Asks the parent for a native's colours with WM_CTLCOLOR<kind> (msg) and a
 // context of the window: base and text hold the defaults on entry, the
 // parent's brush colour and text colour on return.

@@ -50,6 +50,22 @@ public:
     explicit KeyBox(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
 };
 
+// A borderless 200 x 100 form at the screen's origin, not yet shown.
+std::unique_ptr<TForm> BareForm() {
+    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    return form;
+}
+
+// A key box owned by form, placed on parent.
+KeyBox* AddKeyBox(TForm* form, TWinControl* parent, int left, int top, int width, int height) {
+    auto* box = new KeyBox(form);
+    box->SetParent(parent);
+    box->SetBounds(left, top, width, height);
+    return box;
+}
+
 struct Thrown {
     const char* name;
     std::exception_ptr error;
@@ -182,15 +198,9 @@ TEST_F(Application, EscapedExceptionsOfTheLoopAndThePumpReachHandleException) {
 }
 
 TEST_F(Application, ProcessMessageRunsOnMessageThenTheKeyStepThenDispatch) {
-    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(0, 0, 200, 100);
-    auto* a = new KeyBox(form.get());
-    a->SetParent(form.get());
-    a->SetBounds(10, 10, 30, 20);
-    auto* b = new KeyBox(form.get());
-    b->SetParent(form.get());
-    b->SetBounds(50, 10, 30, 20);
+    std::unique_ptr<TForm> form = BareForm();
+    auto* a = AddKeyBox(form.get(), form.get(), 10, 10, 30, 20);
+    auto* b = AddKeyBox(form.get(), form.get(), 50, 10, 30, 20);
     form->Show();
     App()->ProcessMessages();
     ASSERT_EQ(TWinControl::FindControl(GetFocus()), a);
@@ -247,16 +257,10 @@ TEST_F(Application, ProcessMessageRunsOnMessageThenTheKeyStepThenDispatch) {
 }
 
 TEST_F(Application, IdleRunsOnIdleAndCarriesTheHintOfTheControlUnderTheMouse) {
-    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(0, 0, 200, 100);
-    auto* panel = new KeyBox(form.get());
-    panel->SetParent(form.get());
-    panel->SetBounds(10, 10, 50, 50);
+    std::unique_ptr<TForm> form = BareForm();
+    auto* panel = AddKeyBox(form.get(), form.get(), 10, 10, 50, 50);
     panel->SetHint("Open|Open a file");
-    auto* inner = new KeyBox(form.get());
-    inner->SetParent(panel);
-    inner->SetBounds(5, 5, 10, 10);
+    AddKeyBox(form.get(), panel, 5, 5, 10, 10); // without a hint of its own
     form->Show();
     int hints = 0;
     App()->OnHint = [&](TObject*) { ++hints; };
@@ -297,12 +301,8 @@ TEST_F(Application, IdleRunsOnIdleAndCarriesTheHintOfTheControlUnderTheMouse) {
 // resting over one control does not take it back at every idle pass; an idle
 // pass that needs no more time updates the actions of showing clients.
 TEST_F(Application, MenuHintsStayWhileTheMouseRestsAndIdleUpdatesActions) {
-    std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(0, 0, 200, 100);
-    auto* panel = new KeyBox(form.get());
-    panel->SetParent(form.get());
-    panel->SetBounds(10, 10, 50, 50);
+    std::unique_ptr<TForm> form = BareForm();
+    auto* panel = AddKeyBox(form.get(), form.get(), 10, 10, 50, 50);
     auto* list = new TActionList(form.get());
     auto* action = new TAction(form.get());
     action->SetActionList(list);
@@ -386,9 +386,7 @@ TEST_F(Application, HelpCommandsReachTheHelpService) {
     form->Show();
     EXPECT_TRUE(App()->HelpContext(5));
     // F1 in a form asks with the focused control's context.
-    auto* box = new KeyBox(form.get());
-    box->SetParent(form.get());
-    box->SetBounds(10, 10, 30, 20);
+    auto* box = AddKeyBox(form.get(), form.get(), 10, 10, 30, 20);
     box->SetHelpContext(1080);
     box->SetFocus();
     RawKeyInput(true, VK_F1);

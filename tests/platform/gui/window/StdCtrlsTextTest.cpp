@@ -50,12 +50,6 @@ void Type(const char* keys) {
     }
 }
 
-void Key(UINT vk) {
-    RawKeyInput(true, vk);
-    RawKeyInput(false, vk);
-    LayerTest::Pump();
-}
-
 void ClickAt(TControl* control, const TPoint& p, int button = 1) {
     const TPoint s = control->ClientToScreen(p);
     RawMouseInput(RawMouseKind::Press, POINT{s.x, s.y}, button);
@@ -237,14 +231,14 @@ TEST_F(Std, ReadOnlyMemoLeavesReturnAndEscapeToTheDialog) {
     }
     EXPECT_GT(ink, 20);
     memo->SetFocus();
-    Key(VK_RETURN);
-    Key(VK_ESCAPE);
+    PressKey(VK_RETURN);
+    PressKey(VK_ESCAPE);
     EXPECT_EQ(buttons->keys, (std::vector<WPARAM>{VK_RETURN, VK_ESCAPE}));
     EXPECT_EQ(memo->GetText(), AnsiString("message"));
     // An editable memo keeps Return for a new line.
     memo->SetReadOnly(false);
     memo->SetSelStart(7);
-    Key(VK_RETURN);
+    PressKey(VK_RETURN);
     EXPECT_EQ(buttons->keys.size(), 2u);
     EXPECT_EQ(memo->GetText(), AnsiString("message\r\n"));
 }
@@ -551,7 +545,7 @@ TEST_F(StdText, HandlersThatFreeTheirControlRunClean) {
     Type("x");
     EXPECT_EQ(form->ControlCount(), 1);
     list->SetFocus();
-    Key(VK_DOWN);
+    PressKey(VK_DOWN);
     EXPECT_EQ(form->ControlCount(), 0);
     // A click whose OnClick frees the list inside the press, and a double
     // click whose OnDblClick does.
@@ -676,10 +670,10 @@ TEST_F(StdText, ListBoxReordersByKeysAndDragging) {
     list->SetFocus();
     list->SetItemIndex(1);
     RawKeyInput(true, VK_SHIFT);
-    Key(VK_DOWN);
+    PressKey(VK_DOWN);
     EXPECT_EQ(Order(list), "ACBD");
     EXPECT_EQ(list->GetItemIndex(), 2); // the arrow followed the moved item
-    Key(VK_UP);
+    PressKey(VK_UP);
     RawKeyInput(false, VK_SHIFT);
     LayerTest::Pump();
     EXPECT_EQ(Order(list), "ABCD");

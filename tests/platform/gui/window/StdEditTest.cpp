@@ -32,10 +32,10 @@ void Type(const char* keys) {
     LayerTest::Pump();
 }
 
-void Key(UINT vk) {
-    RawKeyInput(true, vk);
-    RawKeyInput(false, vk);
-    LayerTest::Pump();
+RECT FormattingRect(HWND edit) {
+    RECT r{};
+    SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    return r;
 }
 
 std::pair<DWORD, DWORD> Sel(HWND edit) {
@@ -201,7 +201,7 @@ const EditCase kEditCases[] = {
          EXPECT_EQ(SendMessageA(b.edit, EM_LINEINDEX, static_cast<WPARAM>(-1), 0), 8);
          SendMessageA(b.edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("X\r\nY"));
          EXPECT_EQ(TextOf(b.edit), "ab\r\nX\r\nY");
-         Key(VK_RETURN); // a multi-line edit takes Return
+         PressKey(VK_RETURN); // a multi-line edit takes Return
          EXPECT_EQ(TextOf(b.edit), "ab\r\nX\r\nY\r\n");
      }},
     {"UndoTakesBackTheTyping", 0, "x",
@@ -240,19 +240,14 @@ const EditCase kEditCases[] = {
          EXPECT_EQ(SendMessageA(b.edit, EM_GETMARGINS, 0, 0), MAKELRESULT(5, 7));
          RECT r(2, 3, 150, 40);
          SendMessageA(b.edit, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&r));
-         RECT got{};
-         SendMessageA(b.edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&got));
-         EXPECT_EQ(got, r);
+         EXPECT_EQ(FormattingRect(b.edit), r);
      }},
     {"SingleLineIgnoresTheFormattingRectangle", 0, "text",
      [](EditBench& b) {
-         RECT before{};
-         SendMessageA(b.edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&before));
+         const RECT before = FormattingRect(b.edit);
          RECT r(2, 3, 50, 10);
          SendMessageA(b.edit, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&r));
-         RECT after{};
-         SendMessageA(b.edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&after));
-         EXPECT_EQ(after, before);
+         EXPECT_EQ(FormattingRect(b.edit), before);
      }},
     {"FontAndDialogCodes", 0, "",
      [](EditBench& b) {

@@ -87,6 +87,14 @@ inline HWND Child(HWND parent, int x, int y, int w, int h, DWORD style = WS_CHIL
                            reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
 }
 
+// A key pressed and released, without text, and handled before the test
+// goes on.
+inline void PressKey(UINT vk) {
+    RawKeyInput(true, vk);
+    RawKeyInput(false, vk);
+    LayerTest::Pump();
+}
+
 // A borderless form whose client area lies at (left, top) on the screen;
 // shown by the test.
 inline std::unique_ptr<TForm> PlainForm(int left = 20, int top = 20, int width = 400,
