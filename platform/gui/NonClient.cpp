@@ -109,8 +109,9 @@ Layout LayoutOf(DWORD style, DWORD exStyle, int width, int height, bool menu = f
         }
         if (!tool) {
             const int icon = cap - 3 * GetSystemMetrics(SM_CXBORDER);
-            l.sysMenu = RECT(l.caption.Left + gap, l.caption.Top + 1, l.caption.Left + gap + icon,
-                             l.caption.Top + 1 + icon);
+            const int line = GetSystemMetrics(SM_CYBORDER);
+            l.sysMenu = RECT(l.caption.Left + gap, l.caption.Top + line,
+                             l.caption.Left + gap + icon, l.caption.Top + line + icon);
         }
     }
     return l;
@@ -236,6 +237,18 @@ void DrawCaption(WindowRecord& w, HDC dc, const Layout& l) {
     }
 }
 
+// Each line of a frame or edge is as thick as the border metric, so the
+// drawing fills the bands the layout takes off at every device scale.
+void DrawLines(HDC dc, RECT& r, UINT outer, UINT inner) {
+    const int line = GetSystemMetrics(SM_CXBORDER);
+    for (int i = 0; i < line; ++i) {
+        DrawEdge(dc, &r, outer, BF_RECT | BF_ADJUST);
+    }
+    for (int i = 0; i < line && inner != 0; ++i) {
+        DrawEdge(dc, &r, inner, BF_RECT | BF_ADJUST);
+    }
+}
+
 void DrawNonClient(WindowRecord& w, HRGN screenRegion) {
     const HWND hwnd = w.handle;
     HDC dc = nullptr;
@@ -256,10 +269,14 @@ void DrawNonClient(WindowRecord& w, HRGN screenRegion) {
     ExcludeClipRect(dc, w.client.Left, w.client.Top, w.client.Right, w.client.Bottom);
     const RECT whole(0, 0, w.rect.Width(), w.rect.Height());
     if (l.frame == GetSystemMetrics(SM_CXBORDER)) {
-        FrameRect(dc, &whole, GetSysColorBrush(COLOR_WINDOWFRAME));
+        RECT r = whole;
+        for (int i = 0; i < l.frame; ++i) {
+            FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+            r = Shrunk(r, 1, 1, 1, 1);
+        }
     } else if (l.frame > 0) {
         RECT r = whole;
-        DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+        DrawLines(dc, r, BDR_RAISEDOUTER, BDR_RAISEDINNER);
         const bool active = w.captionActive;
         FillBand(dc, r, l.frame - 2 * GetSystemMetrics(SM_CXBORDER),
                  (w.style & WS_THICKFRAME) != 0
@@ -274,13 +291,13 @@ void DrawNonClient(WindowRecord& w, HRGN screenRegion) {
     }
     if ((w.exStyle & WS_EX_CLIENTEDGE) != 0) {
         RECT r = l.edge;
-        DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+        DrawLines(dc, r, BDR_SUNKENOUTER, BDR_SUNKENINNER);
         if ((w.exStyle & WS_EX_STATICEDGE) != 0) {
-            DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+            DrawLines(dc, r, BDR_SUNKENOUTER, 0);
         }
     } else if ((w.exStyle & WS_EX_STATICEDGE) != 0) {
         RECT r = l.edge;
-        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+        DrawLines(dc, r, BDR_SUNKENOUTER, 0);
     }
     // The window's scroll bars lie over their bands.
     FillWith(dc, l.vscroll, COLOR_SCROLLBAR);

@@ -53,7 +53,8 @@ struct DoubleClickCase {
     const char* name;
     UINT classStyle;
     uint32_t gapMs;
-    int dx;
+    bool moves;     // the second press moves sideways ...
+    int pastHalf;   // ... by half the double-click rectangle and this many pixels more
     int secondButton;
     UINT expectedSecond;
 };
@@ -72,7 +73,8 @@ TEST_P(DoubleClicks, SecondPressBecomesWhatWindowsMakesOfIt) {
     LayerTest::Pump();
     Click(POINT{50, 50});
     LayerTest::Clock().Advance(c.gapMs);
-    Click(POINT{50 + c.dx, 50}, c.secondButton);
+    const int dx = c.moves ? GetSystemMetrics(SM_CXDOUBLECLK) / 2 + c.pastHalf : 0;
+    Click(POINT{50 + dx, 50}, c.secondButton);
     LayerTest::Pump();
     ASSERT_EQ(rec.seen.size(), 2u);
     EXPECT_EQ(rec.seen[0].msg, WM_LBUTTONDOWN);
@@ -82,13 +84,14 @@ TEST_P(DoubleClicks, SecondPressBecomesWhatWindowsMakesOfIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DoubleClicks,
-    ::testing::Values(DoubleClickCase{"Quick", CS_DBLCLKS, 100, 0, 1, WM_LBUTTONDBLCLK},
-                      DoubleClickCase{"AtTheTimeLimit", CS_DBLCLKS, 500, 0, 1, WM_LBUTTONDBLCLK},
-                      DoubleClickCase{"TooLate", CS_DBLCLKS, 501, 0, 1, WM_LBUTTONDOWN},
-                      DoubleClickCase{"WithinTheRectangle", CS_DBLCLKS, 100, 2, 1, WM_LBUTTONDBLCLK},
-                      DoubleClickCase{"TooFar", CS_DBLCLKS, 100, 3, 1, WM_LBUTTONDOWN},
-                      DoubleClickCase{"OtherButton", CS_DBLCLKS, 100, 0, 2, WM_RBUTTONDOWN},
-                      DoubleClickCase{"ClassWithoutDoubleClicks", 0, 100, 0, 1, WM_LBUTTONDOWN}),
+    ::testing::Values(
+        DoubleClickCase{"Quick", CS_DBLCLKS, 100, false, 0, 1, WM_LBUTTONDBLCLK},
+        DoubleClickCase{"AtTheTimeLimit", CS_DBLCLKS, 500, false, 0, 1, WM_LBUTTONDBLCLK},
+        DoubleClickCase{"TooLate", CS_DBLCLKS, 501, false, 0, 1, WM_LBUTTONDOWN},
+        DoubleClickCase{"WithinTheRectangle", CS_DBLCLKS, 100, true, 0, 1, WM_LBUTTONDBLCLK},
+        DoubleClickCase{"TooFar", CS_DBLCLKS, 100, true, 1, 1, WM_LBUTTONDOWN},
+        DoubleClickCase{"OtherButton", CS_DBLCLKS, 100, false, 0, 2, WM_RBUTTONDOWN},
+        DoubleClickCase{"ClassWithoutDoubleClicks", 0, 100, false, 0, 1, WM_LBUTTONDOWN}),
     [](const ::testing::TestParamInfo<DoubleClickCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Input, ThirdQuickClickIsAPlainPressAgain) {

@@ -33,6 +33,13 @@ RECT ClientInWindow(HWND h) {
     return RECT(o.x - wr.Left, o.y - wr.Top, o.x - wr.Left + cr.Right, o.y - wr.Top + cr.Bottom);
 }
 
+// Device pixels to a one-pixel line: the frame, edge, caption and bar
+// metrics are whole multiples of it, so a layout drawn in lines holds at
+// every scale.
+int Px(int lines) {
+    return lines * GetSystemMetrics(SM_CXBORDER);
+}
+
 LRESULT HitAt(HWND h, int x, int y) {
     RECT wr{};
     GetWindowRect(h, &wr);
@@ -43,7 +50,7 @@ struct InsetCase {
     const char* name;
     DWORD style;
     DWORD exStyle;
-    RECT insets; // left, top, right, bottom taken off a 200 x 150 window
+    RECT insets; // left, top, right, bottom taken off a 200 x 150 window, in lines
 };
 
 void PrintTo(const InsetCase& row, std::ostream* os) {
@@ -58,7 +65,8 @@ TEST_P(NonClientInsets, DefaultCalculationTakesOffFrameEdgesCaptionAndBars) {
     HWND h = Framed(parent, c.style, c.exStyle, 10, 10, 200, 150);
     ASSERT_NE(h, nullptr);
     const RECT in = ClientInWindow(h);
-    EXPECT_EQ(in, RECT(c.insets.Left, c.insets.Top, 200 - c.insets.Right, 150 - c.insets.Bottom));
+    EXPECT_EQ(in, RECT(Px(c.insets.Left), Px(c.insets.Top), 200 - Px(c.insets.Right),
+                       150 - Px(c.insets.Bottom)));
     // AdjustWindowRectEx is the same calculation run backwards.
     RECT grown(0, 0, in.Width(), in.Height());
     AdjustWindowRectEx(&grown, WS_CHILD | c.style, FALSE, c.exStyle);
@@ -88,31 +96,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(NonClient, ThickFrameChildKeepsItsClientSizeAndAnswersHitCodes) {
     // The fixture of the skeleton's line "nc 108,58 4,4 13 1 11".
-    HWND parent = Desk();
-    RECT r(0, 0, 100, 50);
+    HWND parent = Desk(Px(300), Px(200));
+    const int cw = Px(100);
+    const int ch = Px(50);
+    RECT r(0, 0, cw, ch);
     AdjustWindowRectEx(&r, WS_CHILD | WS_THICKFRAME, FALSE, 0);
-    HWND h = Framed(parent, WS_THICKFRAME, 0, 150, 120, r.Width(), r.Height());
+    HWND h = Framed(parent, WS_THICKFRAME, 0, Px(150), Px(120), r.Width(), r.Height());
     RECT wr{};
     GetWindowRect(h, &wr);
     RECT cr{};
     GetClientRect(h, &cr);
-    EXPECT_EQ(wr.Width(), 108);
-    EXPECT_EQ(wr.Height(), 58);
-    EXPECT_EQ(cr, RECT(0, 0, 100, 50));
-    EXPECT_EQ(ClientInWindow(h).TopLeft(), POINT(4, 4));
+    const int f = GetSystemMetrics(SM_CXFRAME);
+    const int ww = cw + 2 * f;
+    const int wh = ch + 2 * f;
+    EXPECT_EQ(wr.Width(), ww);
+    EXPECT_EQ(wr.Height(), wh);
+    EXPECT_EQ(cr, RECT(0, 0, cw, ch));
+    EXPECT_EQ(ClientInWindow(h).TopLeft(), POINT(f, f));
     EXPECT_EQ(HitAt(h, 1, 1), HTTOPLEFT);
-    EXPECT_EQ(HitAt(h, 50, 25), HTCLIENT);
-    EXPECT_EQ(HitAt(h, 104, 30), HTRIGHT);
-    EXPECT_EQ(HitAt(h, 108, 30), HTNOWHERE);
-    // Corner zones reach 19 pixels along each edge.
-    EXPECT_EQ(HitAt(h, 18, 1), HTTOPLEFT);
-    EXPECT_EQ(HitAt(h, 19, 1), HTTOP);
-    EXPECT_EQ(HitAt(h, 1, 18), HTTOPLEFT);
-    EXPECT_EQ(HitAt(h, 1, 19), HTLEFT);
-    EXPECT_EQ(HitAt(h, 107, 57), HTBOTTOMRIGHT);
-    EXPECT_EQ(HitAt(h, 0, 57), HTBOTTOMLEFT);
-    EXPECT_EQ(HitAt(h, 107, 0), HTTOPRIGHT);
-    EXPECT_EQ(HitAt(h, 50, 57), HTBOTTOM);
+    EXPECT_EQ(HitAt(h, ww / 2, wh / 2), HTCLIENT);
+    EXPECT_EQ(HitAt(h, ww - f, Px(30)), HTRIGHT);
+    EXPECT_EQ(HitAt(h, ww, Px(30)), HTNOWHERE);
+    // Corner zones reach a caption's height along each edge.
+    const int corner = GetSystemMetrics(SM_CYCAPTION);
+    EXPECT_EQ(HitAt(h, corner - 1, 1), HTTOPLEFT);
+    EXPECT_EQ(HitAt(h, corner, 1), HTTOP);
+    EXPECT_EQ(HitAt(h, 1, corner - 1), HTTOPLEFT);
+    EXPECT_EQ(HitAt(h, 1, corner), HTLEFT);
+    EXPECT_EQ(HitAt(h, ww - 1, wh - 1), HTBOTTOMRIGHT);
+    EXPECT_EQ(HitAt(h, 0, wh - 1), HTBOTTOMLEFT);
+    EXPECT_EQ(HitAt(h, ww - 1, 0), HTTOPRIGHT);
+    EXPECT_EQ(HitAt(h, ww / 2, wh - 1), HTBOTTOM);
     // WM_MOVE and WM_SIZE speak of the client area.
     LPARAM size = 0;
     LPARAM move = 0;
@@ -124,34 +138,36 @@ TEST_F(NonClient, ThickFrameChildKeepsItsClientSizeAndAnswersHitCodes) {
         }
         return DefWindowProcA(hw, m, w, l);
     };
-    SetWindowPos(h, nullptr, 140, 110, 118, 68, SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_EQ(size, MAKELPARAM(110, 60));
-    EXPECT_EQ(move, MAKELPARAM(144, 114));
+    SetWindowPos(h, nullptr, 140, 110, ww + 10, wh + 10, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(size, MAKELPARAM(cw + 10, ch + 10));
+    EXPECT_EQ(move, MAKELPARAM(140 + f, 110 + f));
 }
 
 TEST_F(NonClient, CaptionButtonsBarsAndBordersHaveTheirCodes) {
-    HWND parent = Desk(400, 300);
+    // Sizes in lines: at scale 1 the caption band is y 4..22, the client
+    // edge starts at y 23 and the bars are 16 wide inside it.
+    HWND parent = Desk(Px(400), Px(300));
     const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME |
                         WS_VSCROLL | WS_HSCROLL;
-    HWND h = Framed(parent, style, WS_EX_CLIENTEDGE, 10, 10, 300, 200);
-    // Caption band: y 4..22; client edge from y 23; bars 16 wide inside it.
-    EXPECT_EQ(HitAt(h, 100, 10), HTCAPTION);
-    EXPECT_EQ(HitAt(h, 8, 10), HTSYSMENU);
-    EXPECT_EQ(HitAt(h, 300 - 4 - 2 - 8, 10), HTCLOSE);
-    EXPECT_EQ(HitAt(h, 300 - 4 - 2 - 16 - 2 - 8, 10), HTMAXBUTTON);
-    EXPECT_EQ(HitAt(h, 300 - 4 - 2 - 16 - 2 - 16 - 8, 10), HTMINBUTTON);
-    EXPECT_EQ(HitAt(h, 300 - 6 - 8, 100), HTVSCROLL);
-    EXPECT_EQ(HitAt(h, 100, 200 - 6 - 8), HTHSCROLL);
-    EXPECT_EQ(HitAt(h, 300 - 6 - 8, 200 - 6 - 8), HTGROWBOX);
-    EXPECT_EQ(HitAt(h, 5, 100), HTBORDER); // the client edge
-    EXPECT_EQ(HitAt(h, 100, 100), HTCLIENT);
+    HWND h = Framed(parent, style, WS_EX_CLIENTEDGE, Px(10), Px(10), Px(300), Px(200));
+    EXPECT_EQ(HitAt(h, Px(100), Px(10)), HTCAPTION);
+    EXPECT_EQ(HitAt(h, Px(8), Px(10)), HTSYSMENU);
+    EXPECT_EQ(HitAt(h, Px(300 - 4 - 2 - 8), Px(10)), HTCLOSE);
+    EXPECT_EQ(HitAt(h, Px(300 - 4 - 2 - 16 - 2 - 8), Px(10)), HTMAXBUTTON);
+    EXPECT_EQ(HitAt(h, Px(300 - 4 - 2 - 16 - 2 - 16 - 8), Px(10)), HTMINBUTTON);
+    EXPECT_EQ(HitAt(h, Px(300 - 6 - 8), Px(100)), HTVSCROLL);
+    EXPECT_EQ(HitAt(h, Px(100), Px(200 - 6 - 8)), HTHSCROLL);
+    EXPECT_EQ(HitAt(h, Px(300 - 6 - 8), Px(200 - 6 - 8)), HTGROWBOX);
+    EXPECT_EQ(HitAt(h, Px(5), Px(100)), HTBORDER); // the client edge
+    EXPECT_EQ(HitAt(h, Px(100), Px(100)), HTCLIENT);
 
     // A tool window's caption has only the close button.
-    HWND tool = Framed(parent, WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, 10, 220, 200, 60);
-    EXPECT_EQ(HitAt(tool, 8, 8), HTCAPTION);
-    EXPECT_EQ(HitAt(tool, 200 - 3 - 2 - 6, 8), HTCLOSE);
+    HWND tool =
+        Framed(parent, WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, Px(10), Px(220), Px(200), Px(60));
+    EXPECT_EQ(HitAt(tool, Px(8), Px(8)), HTCAPTION);
+    EXPECT_EQ(HitAt(tool, Px(200 - 3 - 2 - 6), Px(8)), HTCLOSE);
     // A dialog frame does not size.
-    HWND dialog = Framed(parent, WS_DLGFRAME, 0, 320, 220, 60, 60);
+    HWND dialog = Framed(parent, WS_DLGFRAME, 0, Px(320), Px(220), Px(60), Px(60));
     EXPECT_EQ(HitAt(dialog, 1, 1), HTBORDER);
 }
 
@@ -207,7 +223,8 @@ TEST_F(NonClient, FrameChangedRecomputesAndRepaintsTheFrame) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), WM_NCCALCSIZE), seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), WM_NCPAINT), seen.end());
     GetClientRect(h, &cr);
-    EXPECT_EQ(cr, RECT(0, 0, 96, 56));
+    const int edge = GetSystemMetrics(SM_CXEDGE);
+    EXPECT_EQ(cr, RECT(0, 0, 100 - 2 * edge, 60 - 2 * edge));
     LayerTest::Pump();
     EXPECT_EQ(LayerTest::CaptureFrame(h).At(0, 0), GetSysColor(COLOR_BTNSHADOW));
 
@@ -234,22 +251,32 @@ TEST_F(NonClient, BorderAndClientEdgePixels) {
     HWND edged = Framed(parent, 0, WS_EX_CLIENTEDGE, 60, 10, 40, 30);
     HWND stat = Framed(parent, 0, WS_EX_STATICEDGE, 110, 10, 40, 30);
     LayerTest::Pump();
+    // Each line of a border or edge is a border metric thick: the frame
+    // fills the band the client calculation takes off, at every scale.
+    const int line = GetSystemMetrics(SM_CXBORDER);
+    const int in = line - 1; // the innermost pixel of the outer line
     const CapturedImage b = LayerTest::CaptureFrame(bordered);
     EXPECT_EQ(b.At(0, 0), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(b.At(in, in), GetSysColor(COLOR_WINDOWFRAME));
     EXPECT_EQ(b.At(39, 29), GetSysColor(COLOR_WINDOWFRAME));
     EXPECT_EQ(b.At(20, 0), GetSysColor(COLOR_WINDOWFRAME));
-    EXPECT_NE(b.At(1, 1), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_NE(b.At(line, line), GetSysColor(COLOR_WINDOWFRAME));
 
     const CapturedImage e = LayerTest::CaptureFrame(edged);
     EXPECT_EQ(e.At(0, 0), GetSysColor(COLOR_BTNSHADOW));
-    EXPECT_EQ(e.At(1, 1), GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(e.At(in, in), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(e.At(line, line), GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(e.At(line + in, line + in), GetSysColor(COLOR_3DDKSHADOW));
     EXPECT_EQ(e.At(39, 29), GetSysColor(COLOR_BTNHIGHLIGHT));
-    EXPECT_EQ(e.At(38, 28), GetSysColor(COLOR_3DLIGHT));
+    EXPECT_EQ(e.At(39 - in, 29 - in), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(e.At(39 - line, 29 - line), GetSysColor(COLOR_3DLIGHT));
+    EXPECT_EQ(e.At(39 - line - in, 29 - line - in), GetSysColor(COLOR_3DLIGHT));
     EXPECT_EQ(e.At(20, 0), GetSysColor(COLOR_BTNSHADOW));
     EXPECT_EQ(e.At(20, 29), GetSysColor(COLOR_BTNHIGHLIGHT));
 
     const CapturedImage s = LayerTest::CaptureFrame(stat);
     EXPECT_EQ(s.At(0, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(s.At(in, in), GetSysColor(COLOR_BTNSHADOW));
     EXPECT_EQ(s.At(39, 29), GetSysColor(COLOR_BTNHIGHLIGHT));
 
     // The client area is the window's to paint; the frame is not touched
@@ -261,10 +288,11 @@ TEST_F(NonClient, BorderAndClientEdgePixels) {
     DeleteObject(red);
     ReleaseDC(edged, dc);
     const CapturedImage after = LayerTest::CaptureFrame(edged);
-    EXPECT_EQ(after.At(2, 2), kRed);
-    EXPECT_EQ(after.At(1, 1), GetSysColor(COLOR_3DDKSHADOW));
-    EXPECT_EQ(after.At(37, 27), kRed);
-    EXPECT_EQ(after.At(38, 28), GetSysColor(COLOR_3DLIGHT));
+    const int edge = GetSystemMetrics(SM_CXEDGE);
+    EXPECT_EQ(after.At(edge, edge), kRed);
+    EXPECT_EQ(after.At(edge - 1, edge - 1), GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(after.At(39 - edge, 29 - edge), kRed);
+    EXPECT_EQ(after.At(40 - edge, 30 - edge), GetSysColor(COLOR_3DLIGHT));
 }
 
 TEST_F(NonClient, ActivationRepaintsTheCaptionInItsColours) {
@@ -292,8 +320,9 @@ TEST_F(NonClient, DecoratedTopLevelLeavesCaptionAndFrameToTheWindowManager) {
     LayerTest::Pump();
     RECT wr{};
     GetWindowRect(dialog, &wr);
-    EXPECT_EQ(wr.Width(), 323 + 6);
-    EXPECT_EQ(wr.Height(), 104 + 6 + 19);
+    const int frame = GetSystemMetrics(SM_CXDLGFRAME);
+    EXPECT_EQ(wr.Width(), 323 + 2 * frame);
+    EXPECT_EQ(wr.Height(), 104 + 2 * frame + GetSystemMetrics(SM_CYCAPTION));
     RECT cr{};
     GetClientRect(dialog, &cr);
     EXPECT_EQ(cr, RECT(0, 0, 323, 104));
