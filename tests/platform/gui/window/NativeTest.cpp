@@ -244,7 +244,9 @@ TEST_F(Natives, NativeSitsOnWholeLogicalPixelsCoveringItsWindow) {
 }
 
 TEST_F(Natives, TabStripAsksBeforeChangingAndCanBeRefused) {
-    HWND top = Top(0, 0, 300, 100, WS_POPUP | WS_VISIBLE);
+    // The tabs' text grows with the device scale, and so does the strip.
+    const int line = GetSystemMetrics(SM_CXBORDER);
+    HWND top = Top(0, 0, 300 * line, 100 * line, WS_POPUP | WS_VISIBLE);
     std::vector<UINT> notes;
     bool refuse = false;
     Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -255,8 +257,8 @@ TEST_F(Natives, TabStripAsksBeforeChangingAndCanBeRefused) {
         }
         return DefWindowProcA(h, m, w, l);
     };
-    HWND tabs = CreateWindowExA(0, "SysTabControl32", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 24, top,
-                                nullptr, nullptr, nullptr);
+    HWND tabs = CreateWindowExA(0, "SysTabControl32", "", WS_CHILD | WS_VISIBLE, 0, 0, 300 * line,
+                                24 * line, top, nullptr, nullptr, nullptr);
     const char* names[] = {"One", "Two", "Three"};
     for (int i = 0; i < 3; ++i) {
         TCITEMA item{};

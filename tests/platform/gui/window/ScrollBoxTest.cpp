@@ -219,13 +219,15 @@ TEST_F(ScrollBox, ThumbDragMovesWithTrackingOrOnTheDrop) {
         b.box->GetVertScrollBar()->SetTracking(tracking);
         // Half a range per page: the thumb is the upper half of the track.
         const int x = 10 + 200 - Bar() / 2;
+        const int arrow = GetSystemMetrics(SM_CYVSCROLL);
+        const int y = 10 + arrow + (100 - 2 * arrow) / 4; // the thumb's middle
         int during = -1;
-        LayerTest::OnModalIdle([&] { RawMouseInput(RawMouseKind::Move, POINT{x, 60}, 0); });
+        LayerTest::OnModalIdle([&] { RawMouseInput(RawMouseKind::Move, POINT{x, y + 20}, 0); });
         LayerTest::OnModalIdle([&] {
             during = panel->GetTop();
-            RawMouseInput(RawMouseKind::Release, POINT{x, 60}, 1);
+            RawMouseInput(RawMouseKind::Release, POINT{x, y + 20}, 1);
         });
-        RawMouseInput(RawMouseKind::Press, POINT{x, 40}, 1);
+        RawMouseInput(RawMouseKind::Press, POINT{x, y}, 1);
         LayerTest::Pump();
         const int dropped = b.box->GetVertScrollBar()->GetPosition();
         EXPECT_GT(dropped, 0);
@@ -240,9 +242,11 @@ TEST_F(ScrollBox, ScrollInViewShowsTheLeastThatShowsTheControl) {
     Box b;
     TPanel* first = b.Add("First", TRect(10, 20, 60, 50));
     TPanel* low = b.Add("Low", TRect(10, 250, 60, 280));
-    TPanel* holder = b.Add("Holder", TRect(0, 400, 180, 600));
+    // Narrow enough to leave out the horizontal bar beside the vertical one.
+    TPanel* holder = b.Add("Holder", TRect(0, 400, 150, 600));
     TPanel* inner = b.Add("Inner", TRect(10, 150, 30, 170), alNone, holder);
     TControlScrollBar* v = b.box->GetVertScrollBar();
+    EXPECT_FALSE(b.Shows(WS_HSCROLL));
     b.box->ScrollInView(low);
     EXPECT_EQ(v->GetPosition(), 180);
     EXPECT_EQ(low->GetBoundsRect().Bottom, 100);
