@@ -214,13 +214,17 @@ TEST_F(ScrollBox, PositionsMoveTheChildrenAndTheBar) {
 TEST_F(ScrollBox, ThumbDragMovesWithTrackingOrOnTheDrop) {
     for (bool tracking : {false, true}) {
         SCOPED_TRACE(tracking ? "tracking" : "not tracking");
-        Box b;
-        TPanel* panel = b.Add("Panel", TRect(10, 0, 60, 200));
+        // The bar's arrows and least thumb grow with the device scale, so
+        // the box does too, to leave the thumb room to move.
+        const int line = GetSystemMetrics(SM_CYBORDER);
+        const int height = 100 * line;
+        Box b(200, height);
+        TPanel* panel = b.Add("Panel", TRect(10, 0, 60, 2 * height));
         b.box->GetVertScrollBar()->SetTracking(tracking);
         // Half a range per page: the thumb is the upper half of the track.
         const int x = 10 + 200 - Bar() / 2;
         const int arrow = GetSystemMetrics(SM_CYVSCROLL);
-        const int y = 10 + arrow + (100 - 2 * arrow) / 4; // the thumb's middle
+        const int y = 10 + arrow + (height - 2 * arrow) / 4; // the thumb's middle
         int during = -1;
         LayerTest::OnModalIdle([&] { RawMouseInput(RawMouseKind::Move, POINT{x, y + 20}, 0); });
         LayerTest::OnModalIdle([&] {
