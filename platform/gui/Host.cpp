@@ -1007,8 +1007,10 @@ void TopLevelChanged(HWND top) {
     }
     const int s = DeviceScale();
     const RECT hr = HostRect(*w);
-    const QRect geometry(hr.Left / s, hr.Top / s, std::max(1, hr.Width() / s),
-                         std::max(1, hr.Height() / s));
+    // Whole logical pixels that cover the window: a size the scale does not
+    // divide would otherwise lose its last device column or row.
+    const QRect geometry(hr.Left / s, hr.Top / s, std::max(1, (hr.Width() + s - 1) / s),
+                         std::max(1, (hr.Height() + s - 1) / s));
     const Qt::WindowStates state = (w->style & WS_MINIMIZE) != 0   ? Qt::WindowMinimized
                                    : (w->style & WS_MAXIMIZE) != 0 ? Qt::WindowMaximized
                                                                    : Qt::WindowNoState;

@@ -335,9 +335,11 @@ TEST_F(NonClient, DecoratedTopLevelLeavesCaptionAndFrameToTheWindowManager) {
     EXPECT_EQ(img.height, 104);
     EXPECT_EQ(img.At(0, 0), kRed);
     EXPECT_EQ(img.At(322, 103), kRed);
+    // The host covers the client area in whole logical pixels.
+    const int line = GetSystemMetrics(SM_CXBORDER);
     const CapturedImage host = LayerTest::CaptureHost(dialog);
-    EXPECT_EQ(host.width, 323);
-    EXPECT_EQ(host.height, 104);
+    EXPECT_EQ(host.width, (323 + line - 1) / line * line);
+    EXPECT_EQ(host.height, (104 + line - 1) / line * line);
     EXPECT_EQ(host.At(0, 0), kRed);
     // A press on the client origin arrives as client (0, 0).
     EXPECT_EQ(WindowFromPoint(POINT(100, 100)), dialog);
