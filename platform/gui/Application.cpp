@@ -265,7 +265,7 @@ void TApplication::Reset() {
     handling_ = false;
     showMainForm_ = true;
     hint_ = AnsiString();
-    hintControl_ = nullptr;
+    mouseHint_ = AnsiString();
     helpFile_ = AnsiString();
     popupPos_ = POINT{0, 0};
     OnMessage = nullptr;
@@ -359,12 +359,12 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Idle(const MSG&) {
-    // Only a move to another control changes the hint, so a hint set by
-    // other means (a menu item under the mouse) stays while the mouse rests.
-    TControl* const mouseControl = GetMouseControl();
-    if (mouseControl != hintControl_) {
-        hintControl_ = mouseControl;
-        SetHint(GetLongHint(HintOf(mouseControl)));
+    // Only a change of the hint under the mouse changes the hint line, so a
+    // hint set by other means (a menu item) stays while the mouse rests.
+    const AnsiString mouseHint = GetLongHint(HintOf(GetMouseControl()));
+    if (mouseHint != mouseHint_) {
+        mouseHint_ = mouseHint;
+        SetHint(mouseHint);
     }
     bool done = true;
     if (OnIdle) {

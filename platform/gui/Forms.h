@@ -413,7 +413,7 @@ private:
     bool handling_ = false;
     AnsiString title_;
     AnsiString hint_;
-    TControl* hintControl_ = nullptr; // compared, never followed
+    AnsiString mouseHint_; // the hint under the mouse at the last idle
     AnsiString helpFile_;
     POINT popupPos_{0, 0};
     HWND handle_ = nullptr;
