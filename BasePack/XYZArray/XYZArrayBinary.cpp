@@ -43,8 +43,6 @@ public:
     static constexpr int32_t RecordVersion = 2;
     // The least a record takes: its version and its type word.
     static constexpr uint64_t MinRecordBytes = 6;
-    // The axis bits; a record with any other bit set is damaged.
-    static constexpr uint16_t DefinedTypeBits = XYZ_X_AXIS | XYZ_Y_AXIS | XYZ_Z_AXIS | XYZ_C_AXIS;
     // Room made for children before they are read.
     static constexpr uint32_t MaxChildrenReserved = 4096;
     // Distinct descriptions kept to share; the one kept longest goes first.
@@ -70,11 +68,8 @@ public:
     // Writing
 
     bool WriteNode(const TXYZArray& node) {
-        // Bits without an axis would make a record no reader takes back.
-        if ((node.GetArrayType() & ~DefinedTypeBits) != 0) {
-            stream_.last_error(_FILE_STREAM::BAD_ARGUMENT);
-            return false;
-        }
+        // The whole type word, bits without an axis included: a writer may
+        // have set them, and the record keeps them for whoever reads it.
         if (!_QRB::write_value(stream_, static_cast<int>(RecordVersion)) ||
             !_QRB::write_value(stream_, node.GetArrayType()))
             return false;
@@ -165,10 +160,9 @@ private:
             stream_.last_error(_FILE_STREAM::BAD_VERSION);
             return false;
         }
-        const uint16_t word = Word16(bytes + 4);
-        if ((word & ~DefinedTypeBits) != 0)
-            return Refuse();
-        type = word;
+        // Bits without an axis are kept as they are; only the axis bits
+        // say which blocks follow.
+        type = Word16(bytes + 4);
         return true;
     }
 

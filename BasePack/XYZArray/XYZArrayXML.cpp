@@ -300,12 +300,9 @@ public:
         const WideString typeText = TextOf(type);
         if (typeText.IsEmpty())
             Fail("XYZ Type element must have a value");
+        // The whole word is kept, bits without an axis included; only the
+        // axis bits say which elements follow.
         node.ArrayType = WordOf(typeText, "XYZ Type element must hold a number from 0 to 65535");
-        // The binary form refuses such a record, so a tree holding one could
-        // never be written back.
-        constexpr uint16_t axisBits = XYZ_X_AXIS | XYZ_Y_AXIS | XYZ_Z_AXIS | XYZ_C_AXIS;
-        if ((node.ArrayType & ~axisBits) != 0)
-            Fail("XYZ Type element names bits that are no axis");
 
         if (node.HasXAxis())
             ReadNumbers(node.X, element, kX, kXMessages);

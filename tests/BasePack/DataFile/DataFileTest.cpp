@@ -220,6 +220,78 @@ TEST_F(DataFileTest, ALoadReplacesWhatTheObjectHeld) {
     EXPECT_EQ(file.GetDataArray(DST_WholeArray), TXYZArray());
 }
 
+// A type word may carry bits beside the four axis bits; a data file keeps
+// them in the data array and in a dataset of its parameters, in both forms,
+// and writes them back as it found them.
+constexpr unsigned short kNoAxisBit = 0x100;
+
+TXYZArray DatasetOf(const TDataFile& file) {
+    TXYZArray dataset;
+    file.GetParameters().GetParameter(xyzFrequencyListMHz, dataset);
+    return dataset;
+}
+
+TEST_F(DataFileTest, TypeBitsWithoutAnAxisLoadFromTheBinaryFormAndAreWrittenBack) {
+    TXYZArray data = SplitByDataSet({1, 8});
+    data.SetArrayType(data.GetArrayType() | kNoAxisBit);
+    data.Z[1].SetArrayType(data.Z[1].GetArrayType() | kNoAxisBit);
+    TXYZArray dataset = Curve({4, 5});
+    dataset.SetArrayType(dataset.GetArrayType() | kNoAxisBit);
+    TParameter parameters = SampleSet();
+    parameters.SetParameter(xyzFrequencyListMHz, dataset);
+    const std::string path = dir.File("bit.dat");
+    ASSERT_TRUE(WriteDataFile(path.c_str(), parameters, data));
+
+    TDataFile file;
+    ASSERT_EQ(file.Load(path.c_str(), true), 0);
+    const TXYZArray& loaded = file.GetDataArray(DST_WholeArray);
+    EXPECT_EQ(loaded, data);
+    EXPECT_EQ(loaded.GetArrayType(), XYZ_X_AXIS | XYZ_Z_AXIS | kNoAxisBit);
+    EXPECT_EQ(loaded.Z[0].GetArrayType(), XYZ_X_AXIS | XYZ_Y_AXIS);
+    EXPECT_EQ(loaded.Z[1].GetArrayType(), XYZ_X_AXIS | XYZ_Y_AXIS | kNoAxisBit);
+    EXPECT_EQ(DatasetOf(file).GetArrayType(), XYZ_X_AXIS | XYZ_Y_AXIS | kNoAxisBit);
+    EXPECT_EQ(file.GetParameters(), parameters);
+    EXPECT_TRUE(dialogs.lists.empty());
+
+    // What was loaded is written again as the very same bytes.
+    const std::string again = dir.File("again.dat");
+    ASSERT_TRUE(WriteDataFile(again.c_str(), file.GetParameters(), loaded));
+    EXPECT_EQ(qvtest::ReadBytes(again), qvtest::ReadBytes(path));
+}
+
+TEST_F(DataFileTest, TypeBitsWithoutAnAxisLoadFromTheXmlFormAndAreWrittenBack) {
+    // Type 259 is X and Y with the bit 0x100.
+    const std::string xyz = "<XYZ><Version>2</Version><Type>259</Type><X><Size>2</Size>"
+                            "<Value>1</Value><Value>2</Value></X><Y><Size>2</Size>"
+                            "<Value>10</Value><Value>20</Value></Y></XYZ>";
+    const std::string path = dir.File("bit.prmx");
+    ASSERT_TRUE(qvtest::WriteFile(path, PrmxText("<DATA><Type>0</Type>" + xyz + "</DATA>", xyz)));
+
+    TDataFile file;
+    ASSERT_EQ(file.Load(path.c_str(), true), 0);
+    EXPECT_TRUE(dialogs.lists.empty());
+    TXYZArray expected = xyztest::pushed::Curve({1, 2}, {10, 20});
+    expected.SetArrayType(XYZ_X_AXIS | XYZ_Y_AXIS | kNoAxisBit);
+    EXPECT_EQ(file.GetDataArray(DST_WholeArray), expected);
+    EXPECT_EQ(file.GetDataArray(DST_WholeArray).GetArrayType(), 259);
+    EXPECT_EQ(DatasetOf(file), expected);
+
+    // The parameters through their XML writer, the data through the
+    // binary one: both keep the bit.
+    const std::string parameters = dir.File("again.prmx");
+    ASSERT_TRUE(file.GetParameters().SaveXML(parameters.c_str()));
+    const std::string binary = dir.File("again.dat");
+    ASSERT_TRUE(
+        WriteDataFile(binary.c_str(), file.GetParameters(), file.GetDataArray(DST_WholeArray)));
+    TDataFile fromXml;
+    ASSERT_EQ(fromXml.Load(parameters.c_str(), true), 0);
+    EXPECT_EQ(DatasetOf(fromXml), expected);
+    TDataFile fromBinary;
+    ASSERT_EQ(fromBinary.Load(binary.c_str(), true), 0);
+    EXPECT_EQ(fromBinary.GetDataArray(DST_WholeArray), expected);
+    EXPECT_EQ(DatasetOf(fromBinary), expected);
+}
+
 // A load that fails, in either form and with any result, leaves parameters,
 // data, file name and version read exactly as they were.
 TEST_F(DataFileTest, FailedLoadChangesNothing) {

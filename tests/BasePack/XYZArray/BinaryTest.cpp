@@ -592,39 +592,58 @@ TEST_F(BinaryForm, BlocksAcrossStreamBuffersAndLargeBlocksReadBack) {
     }
 }
 
-// Only the four axis bits are defined: a record with any other bit is
-// damaged, and a tree carrying one is not written as a record no reader
-// would take back.
-TEST_F(BinaryForm, UndefinedTypeBitsAreADefect) {
+// Only the four axis bits say which blocks follow; any other bit of the type
+// word is read and written as it is, on the root and on a child alike.
+TEST_F(BinaryForm, TypeBitsWithoutAnAxisAreKept) {
     struct Case {
         const char* name;
         Bytes bytes;
-        long position; // right behind the refused type word
+        uint16_t rootType;
+        uint16_t childType; // of the only child, 0 for a curve
     };
     const Case cases[] = {
-        {"bit 4 on the root", Record().Node(0x10 | XYZ_X_AXIS).DefaultDescription().Values({1}).bytes(),
-         6},
-        {"top bit alone", Record().Node(0x8000).bytes(), 6},
-        {"child with bit 5",
-         Record().Node(XYZ_Z_AXIS).DefaultDescription().U32(1).Node(0x20).bytes(), 6 + 28 + 4 + 6},
+        {"bit 4 on the root",
+         Record().Node(0x10 | XYZ_X_AXIS).DefaultDescription().Values({1}).bytes(),
+         0x10 | XYZ_X_AXIS, 0},
+        {"top bit alone", Record().Node(0x8000).bytes(), 0x8000, 0},
+        {"child with bit 8",
+         Record()
+             .Node(XYZ_Z_AXIS)
+             .DefaultDescription()
+             .U32(1)
+             .Node(0x100 | XYZ_C_AXIS)
+             .DefaultDescription()
+             .U32(0)
+             .bytes(),
+         XYZ_Z_AXIS, 0x100 | XYZ_C_AXIS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TXYZArray array = Curve({5}, 5);
         const ReadResult read = ReadInto(array, c.bytes);
-        EXPECT_FALSE(read.ok);
-        EXPECT_EQ(read.error, _FILE_STREAM::SHORT_READ);
-        EXPECT_EQ(read.position, c.position);
-        EXPECT_EQ(array, Curve({5}, 5));
+        ASSERT_TRUE(read.ok);
+        EXPECT_EQ(read.position, static_cast<long>(c.bytes.size()));
+        EXPECT_EQ(array.GetArrayType(), c.rootType);
+        if (c.childType != 0) {
+            ASSERT_EQ(array.Z.size(), 1u);
+            EXPECT_EQ(array.Z[0].GetArrayType(), c.childType);
+        }
+        bool written = false;
+        EXPECT_EQ(WrittenArray(array, &written), c.bytes);
+        EXPECT_TRUE(written);
     }
 
-    TXYZArray odd(0x30 | XYZ_X_AXIS | XYZ_Y_AXIS);
+    // A tree made in memory keeps the bit through a file, and it is
+    // compared: the same tree without it is another array.
+    TXYZArray odd(0x100 | XYZ_X_AXIS | XYZ_Y_AXIS);
     odd.push_back(TXYZElement{1.0, 2.0, {}, {}});
-    bool written = true;
-    _FILE_STREAM::_ERRORS error = _FILE_STREAM::NONE;
-    const Bytes bytes = WrittenArray(Level({Curve({1}, 1), odd}), &written, &error);
-    EXPECT_FALSE(written);
-    EXPECT_EQ(error, _FILE_STREAM::BAD_ARGUMENT);
+    const TXYZArray tree = Level({Curve({1}, 1), odd});
+    const TXYZArray back = RoundTrip(tree);
+    EXPECT_EQ(back, tree);
+    EXPECT_EQ(back.Z[1].GetArrayType(), 0x100 | XYZ_X_AXIS | XYZ_Y_AXIS);
+    TXYZArray plain = tree;
+    plain.Z[1].SetArrayType(XYZ_X_AXIS | XYZ_Y_AXIS);
+    EXPECT_FALSE(back == plain);
 }
 
 // Empty records cost no bodies of their own: every axis a record leaves

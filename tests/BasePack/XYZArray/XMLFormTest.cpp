@@ -624,13 +624,6 @@ TEST(XMLForm, TextsAreAllTheCharacterDataOfTheElement) {
         EXPECT_EQ(LoadFailure(std::string("<XYZ>") + V2 + "<Type>" + type + "</Type></XYZ>"),
                   "XYZ Type element must hold a number from 0 to 65535")
             << type;
-    const std::string allAxes =
-        "<X><Size>0</Size></X><Y><Size>0</Size></Y><C><Size>0</Size></C><Z><Size>0</Size></Z></XYZ>";
-    EXPECT_EQ(LoadText(std::string("<XYZ>") + V2 + "<Type>15</Type>" + allAxes).GetArrayType(), 15);
-    for (const char* type : {"16", "65535"})
-        EXPECT_EQ(LoadFailure(std::string("<XYZ>") + V2 + "<Type>" + type + "</Type>" + allAxes),
-                  "XYZ Type element names bits that are no axis")
-            << type;
 
     // A description field out of its range fails the description, which
     // leaves the axis with the fields read before it; the array loads.
@@ -648,6 +641,33 @@ TEST(XMLForm, TextsAreAllTheCharacterDataOfTheElement) {
         EXPECT_NE(info.GetLabelSetting(), AnsiString("L")) << field;
         EXPECT_EQ(LoadText(Xyz(1, wide)).X.size(), 0u) << field;
     }
+}
+
+// Only the axis bits of the type word say which elements follow; every other
+// bit is kept as it is, through a document written and read again too.
+TEST(XMLForm, TypeBitsWithoutAnAxisAreKept) {
+    const std::string allAxes = "<X><Size>0</Size></X><Y><Size>0</Size></Y><C><Size>0</Size></"
+                                "C><Z><Size>0</Size></Z></XYZ>";
+    for (const int type : {15, 16, 0x100 | XYZ_X_AXIS | XYZ_Y_AXIS, 0xFFFF}) {
+        SCOPED_TRACE(type);
+        const TXYZArray loaded = LoadText(std::string("<XYZ>") + V2 + "<Type>" +
+                                          std::to_string(type) + "</Type>" + allAxes);
+        EXPECT_EQ(loaded.GetArrayType(), type);
+        EXPECT_EQ(ThroughXmlText(loaded), loaded);
+    }
+
+    // A child with the bit and values keeps both; its siblings stay plain.
+    TXYZArray odd(0x100 | XYZ_X_AXIS | XYZ_Y_AXIS);
+    odd.push_back(TXYZElement{1.5, -2.0, {}, {}});
+    TXYZArray tree;
+    tree.push_back(1.0, odd);
+    tree.push_back(2.0, TXYZArray(XYZ_X_AXIS | XYZ_Y_AXIS));
+    const TXYZArray back = ThroughXmlText(tree);
+    EXPECT_EQ(back, tree);
+    ASSERT_EQ(back.Z.size(), 2u);
+    EXPECT_EQ(back.Z[0].GetArrayType(), 0x100 | XYZ_X_AXIS | XYZ_Y_AXIS);
+    EXPECT_EQ(back.Z[0].Y[0], -2.0);
+    EXPECT_EQ(back.Z[1].GetArrayType(), XYZ_X_AXIS | XYZ_Y_AXIS);
 }
 
 // ---------------------------------------------------------------------------
