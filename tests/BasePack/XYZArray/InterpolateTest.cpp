@@ -179,6 +179,13 @@ TEST(TXYZArrayInterpolate, YAtXOnSmallCurves) {
         {{3, 2, 1}, {30, 20, 10}, DT_Frequency, FT_Linear, 2.5, XYZIR_Inside, 25},
         {{1, 100}, {0, 10}, DT_Frequency, FT_Logarithmic, 10, XYZIR_Inside, 5},
         {{1, 100}, {0, 10}, DT_Frequency, FT_Linear, 10, XYZIR_Inside, 10.0 * 9 / 99},
+        // Off the geometric midpoint the logarithmic fill is measured in
+        // decades from the lower sample: 10 is one decade of three above 1.
+        {{1, 1000}, {0, 30}, DT_Frequency, FT_Logarithmic, 10, XYZIR_Inside, 10},
+        {{1, 1000}, {0, 30}, DT_Frequency, FT_Logarithmic, 100, XYZIR_Inside, 20},
+        {{1000, 1}, {30, 0}, DT_Frequency, FT_Logarithmic, 10, XYZIR_Inside, 10},
+        {{10, 100}, {1, 2}, DT_Frequency, FT_Logarithmic, 1000, XYZIR_Outside, 3},
+        {{10, 100}, {1, 2}, DT_Frequency, FT_Logarithmic, 1, XYZIR_Outside, 0},
         {{1, 100},
          {0, 10},
          DT_Frequency,
@@ -254,6 +261,10 @@ TEST(TXYZArrayInterpolate, ComplexValues) {
     const Case cases[] = {
         {{0, 1}, {1, 4}, FT_Linear, 0.5, XYZIR_Inside, 2},         // geometric mean
         {{1, 100}, {1, 4}, FT_Logarithmic, 10, XYZIR_Inside, 2.5}, // parts on log10 X
+        // One and two decades of three above the lower sample.
+        {{1, 1000}, {C(0, 3), C(30, 0)}, FT_Logarithmic, 10, XYZIR_Inside, C(10, 2)},
+        {{1, 1000}, {C(0, 3), C(30, 0)}, FT_Logarithmic, 100, XYZIR_Inside, C(20, 1)},
+        {{10, 100}, {C(1, 0), C(2, 1)}, FT_Logarithmic, 1000, XYZIR_Outside, C(3, 2)},
         {{0, 1}, {C(1, 0), C(0, 1)}, FT_Linear, 0.5, XYZIR_Inside, std::polar(1.0, M_PI / 4)},
         // Across the negative real axis the phase goes through 180 degrees.
         {{0, 1}, {C(-1, 0.1), C(-1, -0.1)}, FT_Linear, 0.5, XYZIR_Inside, C(-root, 0)},
@@ -356,6 +367,38 @@ TEST(TXYZArrayInterpolate, SubArrayBlendsComplexZerosWithoutFailing) {
     EXPECT_EQ(result.C[0], std::complex<double>(2, 0)); // the other child's value
     EXPECT_NEAR(result.C[1].real(), 2, 1e-12);          // sqrt(1 * 4)
     EXPECT_NEAR(result.C[1].imag(), 0, 1e-12);
+}
+
+// Every path that fills logarithmically measures x in decades from the lower
+// sample of its pair; a point off the geometric midpoint tells the two ends
+// apart (here 10 and 100 between 1 and 1000: a third and two thirds).
+TEST(TXYZArrayInterpolate, LogarithmicFillOffTheMidpoint) {
+    const TXYZArray low = Curve({1, 1000}, {0, 30});
+    const TXYZArray high = Curve({1, 1000}, {300, 330});
+
+    // A whole axis resampled at once.
+    TXYZNumericAxis<double> targets = Axis({10, 100});
+    TXYZNumericAxis<double> resampled;
+    EXPECT_EQ(XYZInterpolation::ResampleValues(low.Y, low.X, targets, FT_Logarithmic, resampled),
+              XYZIR_Inside);
+    ASSERT_EQ(resampled.size(), 2u);
+    EXPECT_NEAR(resampled[0], 10, 1e-12);
+    EXPECT_NEAR(resampled[1], 20, 1e-12);
+
+    // A sub-array between two children.
+    const TXYZArray level = Level({1, 1000}, {low, high});
+    TXYZArray blend;
+    EXPECT_EQ(level.Interpolate(10, blend, FT_Logarithmic), XYZIR_Inside);
+    ASSERT_EQ(blend.Y.size(), 2u);
+    EXPECT_NEAR(blend.Y[0], 100, 1e-9);
+    EXPECT_NEAR(blend.Y[1], 130, 1e-9);
+
+    // A point of a tree: the leaves at x = 100 hold 20 and 320; the level
+    // takes a third of the way from the first.
+    const double point[] = {10, 100};
+    double y = kUntouched;
+    EXPECT_EQ(level.Interpolate(point, y, FT_Logarithmic), XYZIR_Inside);
+    EXPECT_NEAR(y, 120, 1e-9);
 }
 
 TEST(TXYZArrayInterpolate, ValueOfATreeAtAPoint) {
