@@ -280,15 +280,7 @@ void T3DSurface::ApplyRotation(float a, float b, float c) {
     const float ca = std::cos(ra), sa = std::sin(ra);
     const float cb = std::cos(rb), sb = std::sin(rb);
     const float cc = std::cos(rc), sc = std::sin(rc);
-    const float m[9] = {ca * cc - sa * sb * sc,
-                        sa * cb,
-                        ca * sc + sa * sb * cc,
-                        -(sa * cc + ca * sb * sc),
-                        ca * cb,
-                        ca * sb * cc - sa * sc,
-                        -cb * sc,
-                        -sb,
-                        cb * cc};
+    const std::array<float, 9> m = EulerRotation(ca, sa, cb, sb, cc, sc);
     for (TVertex& v : Vertices) {
         const TVertex w = v;
         v.x = m[0] * w.x + m[1] * w.y + m[2] * w.z;

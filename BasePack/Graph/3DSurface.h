@@ -7,6 +7,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/AnsiString.h"
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,21 @@
 class TReader;
 class TWriter;
 class TCanvas;
+
+// The turn by azimuth a, elevation b and roll c, given by their cosines and
+// sines, as a 3x3 matrix row by row: the one rotation that the spherical
+// view and its device inset share. Each caller keeps its own precision.
+template <class T> std::array<T, 9> EulerRotation(T ca, T sa, T cb, T sb, T cc, T sc) {
+    return {ca * cc - sa * sb * sc,
+            sa * cb,
+            ca * sc + sa * sb * cc,
+            -(sa * cc + ca * sb * sc),
+            ca * cb,
+            ca * sb * cc - sa * sc,
+            -cb * sc,
+            -sb,
+            cb * cc};
+}
 
 class T3DSurface {
 public:

@@ -216,6 +216,18 @@ struct TGraphHeader : TGraphSettings {
     float SavedViewMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
+// A graph belongs to the UI thread, whole: it paints through the window
+// layer's canvases, fonts and device contexts, reads the program-wide
+// DefaultGraphSettings, and shares the bodies of its arrays with the array it
+// was given (reference counts that are plain integers). Two members refuse
+// any other thread before they change or draw anything, with TKZExceptions:
+// Plot ("Plot called from non-VCL thread.") and every form of Paint ("Paint
+// called from non-VCL thread."). No other member checks: the rest of the
+// pipeline, the setters, the mouse operations and the 3-D view changes, the
+// settings stream and the legends are the UI thread's by contract alone. A
+// worker hands the UI thread a finished array (ZUnique first, so that no body
+// stays shared across the threads) through the marshalling window, and the
+// UI thread plots it.
 class TGraph : public TGraphHeader {
 public:
     TGraph();
@@ -344,8 +356,9 @@ public:
     // ---- Mouse operations, in the geometry of the last paint ----
     void Pan(int dx, int dy, bool z);
     void Zoom(int dx, int dy, bool z);
-    void ZoomMin(int dx, int dy, bool z);
-    void ZoomMax(int dx, int dy, bool z);
+    // One end of the range follows the drag and the other stays.
+    void ZoomMin(int dx, int dy, bool z) { ZoomEnd(dx, dy, z, true); }
+    void ZoomMax(int dx, int dy, bool z) { ZoomEnd(dx, dy, z, false); }
     void Pan3D(int dx, int dy);
     void Pan3DIcon(int dx, int dy);
     void Aspect3D(int dx, int dy);
@@ -408,6 +421,10 @@ private:
     // True when trace n has a legend entry.
     bool HasLegendEntry(int n) const;
     void CheckVCLThread(const char* message) const;
+    // The lower end of the horizontal (X, or Z when z) and Y ranges moves
+    // by the drag, or the upper end against it; on a polar graph the
+    // radius scale's end by the mean of both directions.
+    void ZoomEnd(int dx, int dy, bool z, bool lower);
     // The spherical view's angles from its composed matrix.
     void AnglesFromMatrix();
     // Reads the stream into this graph, which is a copy the caller discards

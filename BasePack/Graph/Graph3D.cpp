@@ -8,6 +8,7 @@
 #include "platform/gui/GdiExtra.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -126,16 +127,8 @@ void TGraph::UpdateRotationMatrix() {
         const double r[9] = {a, b, 0, -b * c, a * c, d, b * d, -a * d, c};
         std::memcpy(m, r, sizeof r);
     } else {
-        const double r[9] = {a * e - b * d * f,
-                             b * c,
-                             a * f + b * d * e,
-                             -(b * e + a * d * f),
-                             a * c,
-                             a * d * e - b * f,
-                             -c * f,
-                             -d,
-                             c * e};
-        std::memcpy(m, r, sizeof r);
+        const std::array<double, 9> r = EulerRotation(a, b, c, d, e, f);
+        std::memcpy(m, r.data(), sizeof m);
     }
     Store(m, ViewMatrix);
 }

@@ -120,7 +120,7 @@ void TGraph::Zoom(int dx, int dy, bool z) {
     Apply({Change(h, dh, -dh), Change(YScale, dv, -dv)});
 }
 
-void TGraph::ZoomMin(int dx, int dy, bool z) {
+void TGraph::ZoomEnd(int dx, int dy, bool z, bool lower) {
     if (!GraphValid) {
         return;
     }
@@ -134,40 +134,25 @@ void TGraph::ZoomMin(int dx, int dy, bool z) {
         if (!Usable(span)) {
             return;
         }
-        SetUserRange(YScale, YScale.ScaleMin + (dx * span / w + dy * span / g) * 0.5,
-                     YScale.ScaleMax);
-        return;
-    }
-    TGraphAxisScale& h = z ? ZScale : XScale;
-    if (!Usable(Span(h)) || !Usable(Span(YScale))) {
-        return;
-    }
-    Apply({Change(h, dx * Span(h) / w, 0), Change(YScale, dy * Span(YScale) / g, 0)});
-}
-
-void TGraph::ZoomMax(int dx, int dy, bool z) {
-    if (!GraphValid) {
-        return;
-    }
-    const double w = GraphRect.Right - GraphRect.Left;
-    const double g = GraphRect.Top - GraphRect.Bottom;
-    if (w == 0 || g == 0) {
-        return;
-    }
-    if (ActualGraphType == GT_Polar) {
-        const double span = YScale.ScaleMax - YScale.ScaleMin;
-        if (!Usable(span)) {
-            return;
+        const double d = (dx * span / w + dy * span / g) * 0.5;
+        if (lower) {
+            SetUserRange(YScale, YScale.ScaleMin + d, YScale.ScaleMax);
+        } else {
+            SetUserRange(YScale, YScale.ScaleMin, YScale.ScaleMax - d);
         }
-        SetUserRange(YScale, YScale.ScaleMin,
-                     YScale.ScaleMax - (dx * span / w + dy * span / g) * 0.5);
         return;
     }
     TGraphAxisScale& h = z ? ZScale : XScale;
     if (!Usable(Span(h)) || !Usable(Span(YScale))) {
         return;
     }
-    Apply({Change(h, 0, -dx * Span(h) / w), Change(YScale, 0, -dy * Span(YScale) / g)});
+    const double dh = dx * Span(h) / w;
+    const double dv = dy * Span(YScale) / g;
+    if (lower) {
+        Apply({Change(h, dh, 0), Change(YScale, dv, 0)});
+    } else {
+        Apply({Change(h, 0, -dh), Change(YScale, 0, -dv)});
+    }
 }
 
 void TGraph::Pan3D(int dx, int dy) {

@@ -249,6 +249,12 @@ TEST(GraphMouse, PanAndZoomOnLinearAxes) {
     zoomMax.ZoomMax(10, 0, false);
     EXPECT_EQ(zoomMax.XScale.UserMax, 95);
     EXPECT_EQ(zoomMax.XScale.UserMin, 0);
+
+    // Dragging up 10 pixels moves the maximum down by 1; the minimum stays.
+    TGraph zoomMaxY = CartesianGeometry();
+    zoomMaxY.ZoomMax(0, -10, false);
+    EXPECT_EQ(zoomMaxY.YScale.UserMax, 9);
+    EXPECT_EQ(zoomMaxY.YScale.UserMin, 0);
 }
 
 TEST(GraphMouse, PanOnALogAxisMovesByDecades) {
@@ -283,6 +289,23 @@ TEST(GraphMouse, PolarAndRadarTakeTheRadiusScale) {
     EXPECT_EQ(g.YScale.UserMin, -38);
     EXPECT_EQ(g.YScale.UserMax, 0);
     EXPECT_EQ(g.XScale.UserMin, xMin);
+
+    // One end of the radius scale moves by the mean of both directions:
+    // (10 * 40 / 200 + 10 * 40 / -100) / 2 = -1, and (10 * 40 / 200) / 2 = 1.
+    for (const bool lower : {true, false}) {
+        SCOPED_TRACE(lower ? "ZoomMin" : "ZoomMax");
+        TGraph one = Polar(Traces({Cut({0, 90}, {-10, -20})}), -40, 0);
+        Painted painted(one);
+        one.GraphRect = TRect(0, 0, 200, 100);
+        if (lower) {
+            one.ZoomMin(10, 10, false);
+        } else {
+            one.ZoomMax(10, 0, false);
+        }
+        EXPECT_EQ(one.YScale.UserMin, lower ? -41 : -40);
+        EXPECT_EQ(one.YScale.UserMax, lower ? 0 : -1);
+        EXPECT_EQ(one.XScale.UserMin, xMin);
+    }
 
     TGraph radar;
     TXYZArray levels;
