@@ -24,12 +24,11 @@ TXYZArray Curve(std::initializer_list<double> ys) {
 
 // A top level split by data-set flags: one sub-array per flag value.
 TXYZArray SplitByDataSet(std::initializer_list<double> flags) {
-    TXYZArray top;
+    std::vector<TXYZArray> curves;
     double n = 1;
-    for (double flag : flags)
-        top.push_back(flag, Curve({n++, 0.5}));
-    top.X.SetDataType(DT_DataSetType);
-    return top;
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        curves.push_back(Curve({n++, 0.5}));
+    return xyztest::described::Level(flags, curves, {DT_DataSetType});
 }
 
 TParameter SampleSet() {

@@ -22,13 +22,10 @@ TXYZArray Curve(const std::vector<double>& x, const std::vector<double>& y) {
     return xyztest::SweepInDecibels(x, y);
 }
 
+// The children at 1, 2, 3... GHz.
 TXYZArray Level(const std::vector<TXYZArray>& children) {
-    TXYZArray top;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        top.push_back(static_cast<double>(i + 1), children[i]);
-    }
-    top.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Giga, 0);
-    return top;
+    return xyztest::described::Level(xyztest::Steps(1, 1, children.size()), children,
+                                     xyztest::kGigahertz);
 }
 
 // n flat traces, trace k at height k + 1, over x 0 to 10.
@@ -42,26 +39,24 @@ TXYZArray FlatTraces(int n) {
 
 // The sample sweep's shape: return loss and VSWR of a dipole over frequency.
 TXYZArray Sweep() {
-    TXYZArray loss;
-    TXYZArray vswr;
+    std::vector<double> fs;
+    std::vector<double> losses;
+    std::vector<double> ratios;
     for (int i = 0; i <= 200; ++i) {
         const double f = 2250.0 + 2.0 * i;
         const double detune = f / 2450.0 - 2450.0 / f;
         const double x = 73.0 * 9.0 * detune;
         const double gamma = std::sqrt((23.0 * 23.0 + x * x) / (123.0 * 123.0 + x * x));
-        loss.push_back(f, -20.0 * std::log10(gamma));
-        vswr.push_back(f, (1 + gamma) / (1 - gamma));
+        fs.push_back(f);
+        losses.push_back(-20.0 * std::log10(gamma));
+        ratios.push_back((1 + gamma) / (1 - gamma));
     }
-    loss.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
-    vswr.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
-    loss.Y.SetAxisInfo(DT_UserLabel, UT_Default, UM_None, AF_Decibel);
+    using namespace xyztest;
+    TXYZArray loss =
+        described::Curve(fs, losses, kMegahertz, {DT_UserLabel, UT_Default, UM_None, AF_Decibel});
     loss.Y.SetLabel("Return Loss");
-    vswr.Y.SetAxisInfo(DT_VSWR, UT_None, UM_None, 0);
-    TXYZArray traces;
-    traces.push_back(4.0, loss);
-    traces.push_back(6.0, vswr);
-    traces.X.SetAxisInfo(DT_Format, UT_None, UM_None, 0);
-    return traces;
+    const TXYZArray vswr = described::Curve(fs, ratios, kMegahertz, {DT_VSWR, UT_None, UM_None, 0});
+    return described::Level({4, 6}, {loss, vswr}, {DT_Format, UT_None, UM_None, 0});
 }
 
 struct Canvas {

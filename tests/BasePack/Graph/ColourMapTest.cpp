@@ -3,6 +3,7 @@
 
 #include "BasePack/Graph/Graph.h"
 #include "tests/support/PixelTools.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,17 @@ namespace {
 
 // Levels z0, z0 + dz, ...; each curve over x 0 to 100 with the value of f.
 template <class F> TXYZArray Map(int levels, double z0, double dz, F f) {
-    TXYZArray top;
-    for (int i = 0; i < levels; ++i) {
-        const double z = z0 + i * dz;
-        TXYZArray curve;
+    const std::vector<double> xs = xyztest::Steps(0, 10, 11);
+    const std::vector<double> zs = xyztest::Steps(z0, dz, static_cast<std::size_t>(levels));
+    std::vector<TXYZArray> curves;
+    for (double z : zs) {
+        std::vector<double> ys;
         for (int x = 0; x <= 100; x += 10) {
-            curve.push_back(x, f(z, x));
+            ys.push_back(f(z, x));
         }
-        curve.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
-        curve.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
-        top.push_back(z, curve);
+        curves.push_back(xyztest::SweepInDecibels(xs, ys));
     }
-    top.X.SetAxisInfo(DT_Angle, UT_Degree, UM_None, 0);
-    return top;
+    return xyztest::described::Level(zs, curves, xyztest::Degrees(DT_Angle));
 }
 
 struct Painted {

@@ -15,10 +15,7 @@ namespace {
 
 // A leaf of n points: X = base + i, Y = 10 x (base + i).
 TXYZArray Leaf(unsigned int n, double base = 0) {
-    TXYZArray leaf;
-    for (unsigned int i = 0; i < n; ++i)
-        leaf.push_back(base + i, 10 * (base + i));
-    return leaf;
+    return xyztest::pushed::Line(xyztest::Steps(base, 1, n), 10);
 }
 
 TXYZArray Node(const std::vector<TXYZArray>& children) {

@@ -3,6 +3,7 @@
 
 #include "BasePack/Graph/Graph.h"
 #include "tests/support/PixelTools.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,19 @@ constexpr double kPi = 3.14159265358979323846;
 template <class F>
 TXYZArray Pattern(int t0, int t1, int tStep, int p0, int p1, int pStep, F value,
                   TKZDataType outer = DT_ThetaAngle, TKZDataType inner = DT_PhiAngle) {
-    TXYZArray top;
+    std::vector<double> thetas;
+    std::vector<TXYZArray> curves;
     for (int t = t0; t <= t1; t += tStep) {
-        TXYZArray curve;
+        std::vector<double> phis;
+        std::vector<double> values;
         for (int p = p0; p <= p1; p += pStep) {
-            curve.push_back(p, value(t, p));
+            phis.push_back(p);
+            values.push_back(value(t, p));
         }
-        curve.X.SetAxisInfo(inner, UT_Degree, UM_None, 0);
-        curve.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
-        top.push_back(t, curve);
+        thetas.push_back(t);
+        curves.push_back(xyztest::described::Curve(phis, values, xyztest::Degrees(inner)));
     }
-    top.X.SetAxisInfo(outer, UT_Degree, UM_None, 0);
-    return top;
+    return xyztest::described::Level(thetas, curves, xyztest::Degrees(outer));
 }
 
 TXYZArray Dipole(int step = 10) {

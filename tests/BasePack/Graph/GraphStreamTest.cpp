@@ -47,11 +47,7 @@ TXYZArray Curve(double y0, double y1) {
 }
 
 TXYZArray TwoTraces() {
-    TXYZArray top;
-    top.push_back(1.0, Curve(1, 2));
-    top.push_back(2.0, Curve(3, 4));
-    top.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Giga, 0);
-    return top;
+    return xyztest::described::Level({1, 2}, {Curve(1, 2), Curve(3, 4)}, xyztest::kGigahertz);
 }
 
 // A stream laid out by hand, version by version.

@@ -17,21 +17,13 @@ namespace {
 
 // A frequency sweep in dB: x0, x0 + 1, ... with the values given.
 TXYZArray Curve(std::vector<double> values, double x0 = 100.0) {
-    std::vector<double> xs;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        xs.push_back(x0 + static_cast<double>(i));
-    }
-    return xyztest::SweepInDecibels(xs, values);
+    return xyztest::SweepInDecibels(xyztest::Steps(x0, 1, values.size()), values);
 }
 
-// Children at the given X values (MHz) of one level.
+// Children of one level at x0, x0 + dx... MHz.
 TXYZArray Level(const std::vector<TXYZArray>& children, double x0 = 2400.0, double dx = 50.0) {
-    TXYZArray top;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        top.push_back(x0 + dx * static_cast<double>(i), children[i]);
-    }
-    top.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
-    return top;
+    return xyztest::described::Level(xyztest::Steps(x0, dx, children.size()), children,
+                                     xyztest::kMegahertz);
 }
 
 // n curves of three points; curve k runs from k to k + 2.

@@ -4,6 +4,7 @@
 #include "BasePack/Graph/Graph.h"
 #include "BasePack/Graph/GraphFont.h"
 #include "tests/support/PixelTools.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,12 @@ namespace {
 
 // n flat traces named "1 GHz", "2 GHz", ...; trace k at height k + 1.5.
 TXYZArray NamedTraces(int n) {
-    TXYZArray top;
+    std::vector<TXYZArray> curves;
     for (int k = 0; k < n; ++k) {
-        TXYZArray c;
-        c.push_back(0.0, k + 1.5);
-        c.push_back(10.0, k + 1.5);
-        c.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
-        c.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
-        top.push_back(k + 1.0, c);
+        curves.push_back(xyztest::SweepInDecibels({0, 10}, {k + 1.5, k + 1.5}));
     }
-    top.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Giga, 0);
-    return top;
+    return xyztest::described::Level(xyztest::Steps(1, 1, curves.size()), curves,
+                                     xyztest::kGigahertz);
 }
 
 // A graph with a drawing canvas on a bitmap, as inside a paint at px 16.
@@ -173,11 +169,7 @@ TEST(LegendDraw, HorizontalLegendSkipsTracesWithoutAnEntryAndClosesUp) {
 }
 
 TEST(LegendDraw, SingleTraceShowsALegendOnlyWhenNamed) {
-    TXYZArray curve;
-    curve.push_back(0.0, 1.0);
-    curve.push_back(1.0, 2.0);
-    curve.X.SetAxisInfo(DT_Frequency, UT_Hertz, UM_Mega, 0);
-    curve.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
+    const TXYZArray curve = xyztest::SweepInDecibels({0, 1}, {1, 2});
     TGraph g;
     g.Plot(curve);
     TBitmap bmp;

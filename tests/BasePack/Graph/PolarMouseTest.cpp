@@ -4,6 +4,7 @@
 #include "BasePack/Graph/Graph.h"
 #include "platform/rtl/Filer.h"
 #include "tests/support/PixelTools.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +18,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Gains in dB over angles in degrees.
 TXYZArray Cut(const std::vector<double>& angles, const std::vector<double>& values) {
-    TXYZArray c;
-    for (std::size_t i = 0; i < angles.size(); ++i) {
-        c.push_back(angles[i], values[i]);
-    }
-    c.X.SetAxisInfo(DT_Angle, UT_Degree, UM_None, 0);
-    c.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
-    return c;
+    return xyztest::described::Curve(angles, values, xyztest::Degrees(DT_Angle));
 }
 
+// The curves at 1, 2, 3... of a data-format level.
 TXYZArray Traces(std::initializer_list<TXYZArray> curves) {
-    TXYZArray top;
-    double k = 1;
-    for (const TXYZArray& c : curves) {
-        top.push_back(k++, c);
-    }
-    top.X.SetAxisInfo(DT_Format, UT_None, UM_None, 0);
-    return top;
+    return xyztest::described::Level(xyztest::Steps(1, 1, curves.size()), curves,
+                                     {DT_Format, UT_None, UM_None, 0});
 }
 
 struct Painted {
@@ -308,12 +300,12 @@ TEST(GraphMouse, PolarAndRadarTakeTheRadiusScale) {
     }
 
     TGraph radar;
-    TXYZArray levels;
+    std::vector<TXYZArray> cuts;
     for (int z = 0; z < 360; z += 90) {
-        levels.push_back(z, Cut({0, 10}, {z + 1.0, z + 2.0}));
+        cuts.push_back(Cut({0, 10}, {z + 1.0, z + 2.0}));
     }
-    levels.X.SetAxisInfo(DT_Angle, UT_Degree, UM_None, 0);
-    radar.Plot(levels);
+    radar.Plot(xyztest::described::Level(xyztest::Steps(0, 90, cuts.size()), cuts,
+                                         xyztest::Degrees(DT_Angle)));
     radar.SetGraphType(GT_Radar);
     Painted q(radar);
     ASSERT_TRUE(radar.IsGraphValid());

@@ -5,6 +5,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/CommonTest.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -35,50 +36,43 @@ template <class F> std::string ThrownMessage(F f) {
 
 // Three levels: 2 x 3 x 4, X values 10+i, 20+j, 30+k, leaf Y = 100i + 10j + k.
 TXYZArray ThreeLevels() {
-    TXYZArray root;
+    using xyztest::Steps;
+    using xyztest::pushed::Curve;
+    using xyztest::pushed::Level;
+    std::vector<TXYZArray> middles;
     for (int i = 0; i < 2; ++i) {
-        TXYZArray middle;
-        for (int j = 0; j < 3; ++j) {
-            TXYZArray leaf;
-            for (int k = 0; k < 4; ++k)
-                leaf.push_back(30 + k, 100 * i + 10 * j + k);
-            middle.push_back(20 + j, leaf);
-        }
-        root.push_back(10 + i, middle);
+        std::vector<TXYZArray> leaves;
+        for (int j = 0; j < 3; ++j)
+            leaves.push_back(Curve(Steps(30, 1, 4), Steps(100 * i + 10 * j, 1, 4)));
+        middles.push_back(Level(Steps(20, 1, 3), leaves));
     }
-    return root;
+    return Level(Steps(10, 1, 2), middles);
 }
 
 // Root X {10, 11}; leaf i has X = xs[i] and Y = 100 i + X.
 TXYZArray TwoLevels(const std::vector<std::vector<double>>& xs) {
-    TXYZArray root;
+    std::vector<TXYZArray> leaves;
     for (std::size_t i = 0; i < xs.size(); ++i) {
-        TXYZArray leaf;
+        std::vector<double> ys;
         for (double x : xs[i])
-            leaf.push_back(x, 100.0 * static_cast<double>(i) + x);
-        root.push_back(10.0 + static_cast<double>(i), leaf);
+            ys.push_back(100.0 * static_cast<double>(i) + x);
+        leaves.push_back(xyztest::pushed::Curve(xs[i], ys));
     }
-    return root;
+    return xyztest::pushed::Level(xyztest::Steps(10, 1, leaves.size()), leaves);
 }
 
+// Two children per level, the leaves over X 0 and 1.
 TXYZArray Chain(unsigned int levels) {
-    TXYZArray node;
-    node.push_back(0, 1);
-    node.push_back(1, 2);
-    for (unsigned int l = 1; l < levels; ++l) {
-        TXYZArray parent;
-        parent.push_back(0, node);
-        parent.push_back(1, node);
-        node = parent;
-    }
+    TXYZArray node = xyztest::pushed::Curve({1, 2});
+    for (unsigned int l = 1; l < levels; ++l)
+        node = xyztest::pushed::Level({node, node});
     return node;
 }
 
 TEST(TranspositionBridge, LevelCountIsTheShallowestBranchPlusOne) {
     EXPECT_EQ(TTranspositionBridge::LevelCount(ThreeLevels()), 3u);
     EXPECT_EQ(TTranspositionBridge::LevelCount(Chain(4)), 4u);
-    TXYZArray leaf;
-    leaf.push_back(1, 2);
+    const TXYZArray leaf = xyztest::pushed::Curve({1}, {2});
     EXPECT_EQ(TTranspositionBridge::LevelCount(leaf), 1u);
     TXYZArray uneven = ThreeLevels();
     uneven.Z[1] = leaf;
@@ -270,9 +264,7 @@ TEST(TranspositionBridge, CheckAlignmentClearsTheLevelsThatDiffer) {
     EXPECT_EQ(flags, (std::vector<bool>{true, false}));
 
     // A reference that ends above a level compares as an empty array there.
-    TXYZArray shortReference;
-    shortReference.push_back(10, 1);
-    shortReference.push_back(11, 1);
+    const TXYZArray shortReference = xyztest::pushed::Flat({10, 11}, 1);
     flags.assign(3, true);
     bridge.CheckAlignment(aligned, shortReference, flags.begin(), flags.end());
     EXPECT_EQ(flags, (std::vector<bool>{true, false, true}));

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/CommonTest.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,7 @@ void Describe(TAxisInfo& axis, const AnsiString& label, int32_t flags = 0) {
 
 TXYZArray Leaf(const std::vector<double>& xs, const std::vector<double>& ys, int32_t xFlags = 0,
                int32_t yFlags = 0) {
-    TXYZArray leaf;
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        leaf.push_back(xs[i], ys[i]);
+    TXYZArray leaf = xyztest::pushed::Curve(xs, ys);
     Describe(leaf.X, "Ang", xFlags);
     Describe(leaf.Y, "Gain", yFlags);
     Describe(leaf.C, "S");
@@ -31,13 +30,11 @@ TXYZArray Leaf(const std::vector<double>& xs, const std::vector<double>& ys, int
 
 // Frequency 1.5 over polarisations 1 and 2 over angles.
 TXYZArray SmallTree() {
-    TXYZArray branch;
-    branch.push_back(1, Leaf({0, 90}, {-1.25, 3}, AF_Logarithmic, AF_Decibel));
-    branch.push_back(2, Leaf({0}, {7}));
+    TXYZArray branch = xyztest::pushed::Level(
+        {1, 2}, {Leaf({0, 90}, {-1.25, 3}, AF_Logarithmic, AF_Decibel), Leaf({0}, {7})});
     Describe(branch.X, "Pol", AF_Imaginary);
     branch.Y.SetAxisFlags(AF_Real); // shown on the branch's line, not X's
-    TXYZArray root;
-    root.push_back(1.5, branch);
+    TXYZArray root = xyztest::pushed::Level({1.5}, {branch});
     Describe(root.X, "Freq");
     return root;
 }

@@ -15,13 +15,10 @@ using xyztest::Xs;
 // A curve (type 3) over an X of the given quantity and unit, with gain values.
 TXYZArray Curve(TKZDataType xType, TKZUnitType xUnit, std::vector<double> xs,
                 TKZDataType yType = DT_Gain) {
-    TXYZArray curve;
+    std::vector<double> ys;
     for (double x : xs)
-        curve.push_back(x, x / 10);
-    curve.X.SetDataType(xType);
-    curve.X.SetUnitType(xUnit);
-    curve.Y.SetDataType(yType);
-    return curve;
+        ys.push_back(x / 10);
+    return xyztest::described::Curve(xs, ys, {xType, xUnit}, {yType});
 }
 
 TXYZArray Sweep() {
@@ -33,10 +30,7 @@ TXYZArray PhiCut() {
 
 // A complex curve (type 9).
 TXYZArray ComplexLeaf() {
-    TXYZArray leaf;
-    leaf.push_back(1e9, std::complex<double>(1, 2));
-    leaf.push_back(2e9, std::complex<double>(3, 4));
-    leaf.X.SetDataType(DT_Frequency);
+    TXYZArray leaf = xyztest::typed::ComplexCurve({1e9, 2e9}, {{1, 2}, {3, 4}}, DT_Frequency);
     leaf.X.SetUnitType(UT_Hertz);
     return leaf;
 }
@@ -44,12 +38,7 @@ TXYZArray ComplexLeaf() {
 // A level (type 5) holding the children at the given X values.
 TXYZArray Level(TKZDataType xType, TKZUnitType xUnit, std::vector<double> xs,
                 std::vector<TXYZArray> children) {
-    TXYZArray level;
-    for (std::size_t i = 0; i < children.size(); ++i)
-        level.push_back(xs[i], children[i]);
-    level.X.SetDataType(xType);
-    level.X.SetUnitType(xUnit);
-    return level;
+    return xyztest::described::Level(xs, children, {xType, xUnit});
 }
 
 // Two polarisations over frequency sweeps.

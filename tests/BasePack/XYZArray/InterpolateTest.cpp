@@ -24,13 +24,7 @@ using xyztest::typed::Axis;
 using xyztest::typed::Curve;
 using xyztest::typed::Level;
 
-TXYZArray ComplexCurve(const std::vector<double>& xs, const std::vector<std::complex<double>>& cs) {
-    TXYZArray curve(XYZ_X_AXIS | XYZ_C_AXIS);
-    curve.X = Axis(xs);
-    for (auto c : cs)
-        curve.C.push_back(c);
-    return curve;
-}
+using xyztest::typed::ComplexCurve;
 
 TEST(FindInterpolationIndex, SearchPositionsAndCodes) {
     struct Case {

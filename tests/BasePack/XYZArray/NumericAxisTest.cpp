@@ -1,4 +1,5 @@
 #include "BasePack/XYZArray/XYZArray.h"
+#include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,7 @@ DoubleAxis Axis(std::initializer_list<double> values) {
     return axis;
 }
 
-std::vector<double> Values(const TXYZAxis<double>& axis) {
-    return std::vector<double>(axis.begin(), axis.end());
-}
+using xyztest::Values;
 
 TEST(NumericAxis, ScalarOperators) {
     struct Case {

@@ -24,10 +24,9 @@ std::string QueueLabel(const std::string& text, int32_t counter) {
     return label;
 }
 
+// One point: y at X 0.
 TXYZArray Curve(double y) {
-    TXYZArray curve;
-    curve.push_back(0.0, y);
-    return curve;
+    return xyztest::pushed::Curve({y});
 }
 
 TEST(VariantAppend, EmptyArrayTakesItsTypeFromTheVariant) {

@@ -20,19 +20,19 @@ struct TLevel {
 // in different decades, so the value stored under a combination (the sum of
 // its X values) names the combination.
 TXYZArray Grid(const std::vector<TLevel>& levels, std::size_t depth = 0, double sum = 0) {
-    TXYZArray node;
     const TLevel& level = levels[depth];
-    const bool leaf = depth + 1 == levels.size();
-    for (double x : level.xs) {
-        if (leaf)
-            node.push_back(x, sum + x);
-        else
-            node.push_back(x, Grid(levels, depth + 1, sum + x));
+    if (depth + 1 == levels.size()) {
+        std::vector<double> ys;
+        for (double x : level.xs)
+            ys.push_back(sum + x);
+        TXYZArray leaf = xyztest::described::Curve(level.xs, ys, {level.type, UT_None});
+        leaf.Y.SetFormat("%.2f");
+        return leaf;
     }
-    node.X.SetAxisInfo(level.type, UT_None, UM_None, 0);
-    if (leaf)
-        node.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel, "%.2f");
-    return node;
+    std::vector<TXYZArray> children;
+    for (double x : level.xs)
+        children.push_back(Grid(levels, depth + 1, sum + x));
+    return xyztest::described::Level(level.xs, children, {level.type, UT_None});
 }
 
 using xyztest::pushed::Curve;

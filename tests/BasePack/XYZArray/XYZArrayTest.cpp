@@ -9,9 +9,7 @@
 
 namespace {
 
-std::vector<double> Values(const TXYZAxis<double>& axis) {
-    return std::vector<double>(axis.begin(), axis.end());
-}
+using xyztest::Values;
 
 // A curve (type 3) with y = 10 x.
 TXYZArray Curve(std::initializer_list<double> xs) {

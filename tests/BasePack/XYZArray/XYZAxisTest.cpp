@@ -22,9 +22,7 @@ DoubleAxis Axis(std::initializer_list<double> values) {
     return axis;
 }
 
-std::vector<double> Values(const TXYZAxis<double>& axis) {
-    return std::vector<double>(axis.begin(), axis.end());
-}
+using xyztest::Values;
 
 TXYZArray Curve(std::initializer_list<double> xs) {
     return xyztest::pushed::Line(xs, 10);
