@@ -131,7 +131,30 @@ char16_t TInputBuffer::Decode(int& bytes) {
         bytes = b2 < 0 ? 1 : 2;
         if (b2 < 0)
             b2 = 0;
-        return static_cast<char16_t>(FBigEndian ? b1 * 256 + b2 : b2 * 256 + b1);
+        const auto unit = static_cast<char16_t>(FBigEndian ? b1 * 256 + b2 : b2 * 256 + b1);
+        if (unit < 0xD800 || unit > 0xDFFF)
+            return unit;
+        // A surrogate half is part of a character only as the high half
+        // followed by a low one: the pair is taken whole (its low half
+        // delivered next), as a four-byte UTF-8 sequence is. A lone half is
+        // an invalid character, recorded and read as "_" like a malformed
+        // UTF-8 sequence, so that no writer ever has to encode it.
+        if (unit <= 0xDBFF && bytes == 2) {
+            const int c1 = ReadByte();
+            const int c2 = c1 < 0 ? -1 : ReadByte();
+            const int low = c2 < 0 ? 0 : FBigEndian ? c1 * 256 + c2 : c2 * 256 + c1;
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                bytes = 4;
+                FPendingLow = static_cast<char16_t>(low);
+                return unit;
+            }
+            if (c2 >= 0)
+                UnReadByte();
+            if (c1 >= 0)
+                UnReadByte();
+        }
+        AddInvChar(unit);
+        return u'_';
     }
     int b = ReadByte();
     if (b < 0)
