@@ -187,7 +187,10 @@ public:
     // False when a definition of that name exists (without regard to case);
     // otherwise the list takes it over and becomes its parent.
     bool AddAtt(std::unique_ptr<TRvAttDef>& definition);
+    // The first definition of that name, without regard to case.
     TRvAttDef* GetAtt(const WideString& name) const;
+    // For reading: definitions are added through AddAtt, which keeps the
+    // lookup index in step.
     TRvNodeList* GetAttList() const { return FAttList.get(); }
     TRvNodeList* GetChildList() const override { return FAttList.get(); }
     void ValidateAttList(TRiVEVElement* element);
@@ -199,6 +202,14 @@ protected:
 
 private:
     std::unique_ptr<TRvNodeList> FAttList;
+    // The definitions by upper-cased name: a declaration may hold very many,
+    // and each new one is first looked up, so a scan of the list would make
+    // reading them quadratic. Built on first use; built again when the list
+    // ends in another node than it did (a definition appended to the list
+    // itself).
+    mutable std::unordered_map<std::u16string, TRvAttDef*> FIndex;
+    mutable const TRiVEVNode* FIndexedLast = nullptr;
+    mutable bool FIndexBuilt = false;
 };
 
 class TRvCustomEntityDecl : public TRvExternalNode {

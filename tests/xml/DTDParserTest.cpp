@@ -211,6 +211,38 @@ TEST(DTDParser, EntitiesThatReferToThemselvesAreErrors) {
     EXPECT_NE(ParseError(defaults).message.Pos("exceeds"), 0);
 }
 
+// The definitions of one element are found by name without regard to case,
+// also among very many, and also those appended to the list directly.
+TEST(DTDParser, AttributeDefinitionsAreFoundByName) {
+    constexpr int kDefinitions = 20000;
+    std::string xml = "<!DOCTYPE r [<!ATTLIST r";
+    for (int i = 0; i < kDefinitions; ++i)
+        xml += " a" + std::to_string(i) + " CDATA #IMPLIED";
+    // Repeated in another case: dropped, the first binds.
+    xml += " A7 NMTOKEN #IMPLIED>]><r/>";
+    auto p = Parse(xml);
+    TRvAttListDecl* list = p.document->GetDocumentType()->GetAttListDecl(u"r");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetAttList()->Length(), kDefinitions);
+    for (int i : {0, 7, kDefinitions / 2, kDefinitions - 1}) {
+        const std::string name = "A" + std::to_string(i);
+        TRvAttDef* definition = list->GetAtt(WideString(name.c_str()));
+        ASSERT_NE(definition, nullptr) << name;
+        EXPECT_EQ(definition->GetName(), WideString(("a" + std::to_string(i)).c_str()));
+        EXPECT_EQ(definition->GetAttType(), atCDATA);
+    }
+    EXPECT_EQ(list->GetAtt(u"a" + WideString(std::to_string(kDefinitions).c_str())), nullptr);
+
+    list->GetAttList()->AppendChild(
+        std::make_unique<TRvAttDef>(u"late", atCDATA, u"v", adValue, p.document.get()));
+    ASSERT_NE(list->GetAtt(u"LATE"), nullptr);
+    EXPECT_EQ(list->GetAtt(u"LATE")->GetDefaultValue(), W(u"v"));
+    std::unique_ptr<TRvAttDef> again =
+        std::make_unique<TRvAttDef>(u"Late", atCDATA, u"w", adValue, p.document.get());
+    EXPECT_FALSE(list->AddAtt(again));
+    EXPECT_NE(again, nullptr);
+}
+
 TEST(DTDParser, ParameterTextKeepsTheDocumentsEncoding) {
     // The entity's text was decoded with the document's decoder and is read
     // on as it was decoded, not re-read as US-ASCII.
