@@ -132,6 +132,18 @@ private:
     WideString CollectInternalSubset();
     // Adds the declared defaults the start tag left out.
     void ApplyAttributeDefaults(TRvContainer* element);
+    // A declared default as the elements of one parse take it: its
+    // upper-cased name, its definition, and the name body its copies share
+    // once the first copy has checked the name.
+    struct TDefaultAttribute {
+        std::u16string key;
+        const TRvAttDef* definition;
+        TRvName name;
+    };
+    // The definitions of the list that carry a default, gathered once per
+    // parse: an element then visits only those, however many definitions
+    // without a default the list holds.
+    std::vector<TDefaultAttribute>& DefaultsOf(const TRvAttListDecl* list);
     // An element and everything inside it; with entityRoot the content of the
     // already open synthetic root instead.
     void ParseElement(bool entityRoot);
@@ -160,6 +172,9 @@ private:
     // name share its body. Emptied when the parse ends.
     std::unordered_map<std::u16string, TRvName> FNames;
     void RememberName(const WideString& text, const TRvName& name);
+    // The defaults of each attribute-list declaration met in the parse under
+    // way; emptied when the parse ends.
+    std::unordered_map<const TRvAttListDecl*, std::vector<TDefaultAttribute>> FDefaults;
     // Documents whose parser link names this parser.
     std::vector<TRiVEVDocument*> FLinkedDocuments;
 };

@@ -211,6 +211,59 @@ TEST(DTDParser, EntitiesThatReferToThemselvesAreErrors) {
     EXPECT_NE(ParseError(defaults).message.Pos("exceeds"), 0);
 }
 
+// Every default an element takes becomes an attribute node of its own, so
+// the copies count against the parse's expansion limit whatever their size:
+// many declared defaults, empty ones included, on many empty elements stop
+// with the limit's error, and the nodes made until then take no more memory
+// than the limit's own units do.
+TEST(DTDParser, DefaultAttributesCountAgainstTheExpansionLimit) {
+    constexpr int kDefinitions = 1000;
+    // Enough elements to pass the limit even at one unit for each name and
+    // value.
+    const long elements = MaxEntityExpansionUnits / (kDefinitions * 6L) + 1;
+    for (const char* value : {"", "x"}) {
+        SCOPED_TRACE(std::string("default \"") + value + "\"");
+        std::string xml = "<!DOCTYPE r [<!ATTLIST e";
+        for (int i = 0; i < kDefinitions; ++i)
+            xml += " a" + std::to_string(1000 + i) + " CDATA \"" + value + "\"";
+        xml += ">]><r>";
+        for (long i = 0; i < elements; ++i)
+            xml += "<e/>";
+        xml += "</r>";
+
+        TRiVEVParser parser(nullptr);
+        long ended = 0;
+        parser.SetElementFilter([&ended](const TRiVEVElement&) {
+            ++ended;
+            return true;
+        });
+        EXPECT_EQ(ParseError(xml, &parser).message,
+                  AnsiString::Format(
+                      "Expansion of attribute defaults and entities exceeds %ld characters.",
+                      MaxEntityExpansionUnits));
+        EXPECT_LT(ended, elements);
+        const double nodeBytes = (ended + 1.0) * kDefinitions * sizeof(TRiVEVAttr);
+        EXPECT_LE(nodeBytes, MaxEntityExpansionUnits * double(sizeof(char16_t)));
+    }
+    // A few defaults on a few elements are all applied.
+    std::string few = "<!DOCTYPE r [<!ATTLIST e a CDATA \"\" b CDATA #FIXED \"f\">]><r>";
+    for (int i = 0; i < 100; ++i)
+        few += "<e/>";
+    auto p = Parse(few + "<e a=\"given\"/></r>");
+    int elementsSeen = 0;
+    for (TRiVEVElement* e = p.Root()->GetFirstChild(); e; e = e->NextSibling()) {
+        ++elementsSeen;
+        ASSERT_NE(e->GetAttributeNode(u"a"), nullptr);
+        EXPECT_EQ(e->GetAttribute(u"b"), W(u"f"));
+    }
+    EXPECT_EQ(elementsSeen, 101);
+    EXPECT_EQ(p.Root()->GetFirstChild()->GetAttribute(u"a"), W(u""));
+    TRiVEVElement* last = p.Root()->GetFirstChild();
+    while (last->NextSibling())
+        last = last->NextSibling();
+    EXPECT_EQ(last->GetAttribute(u"a"), W(u"given"));
+}
+
 // The definitions of one element are found by name without regard to case,
 // also among very many, and also those appended to the list directly.
 TEST(DTDParser, AttributeDefinitionsAreFoundByName) {
