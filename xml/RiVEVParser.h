@@ -82,6 +82,13 @@ public:
     void SetValidateDocument(bool validate) { FValidateDocument = validate; }
     bool GetFormatedOutput() const { return FFormatedOutput; }
     void SetFormatedOutput(bool formatted) { FFormatedOutput = formatted; }
+    // On unless cleared: an external subset or external entity is read from
+    // the file or address its literals name (an address only with
+    // RetrieveInternetURI as well). Off, a parse reads nothing but its own
+    // document: no external subset, and an external entity keeps no text, so
+    // that a reference to it stays as written, as an undeclared one does.
+    bool GetResolveExternals() const { return FResolveExternals; }
+    void SetResolveExternals(bool resolve) { FResolveExternals = resolve; }
     // Off unless set: opening a file never reaches the network by default.
     bool GetRetrieveInternetURI() const { return FRetrieveInternetURI; }
     void SetRetrieveInternetURI(bool retrieve) { FRetrieveInternetURI = retrieve; }
@@ -160,6 +167,7 @@ private:
     AnsiString FVersion = "1.0";
     bool FFormatedOutput = true;
     TEncoding FDefaultEncoding = US_ASCII;
+    bool FResolveExternals = true;
     bool FRetrieveInternetURI = false;
     AnsiString FPublicIdResolverHost;
     TFetchLimits FFetchLimits;

@@ -440,6 +440,10 @@ void TRvCustomEntityDecl::NormalizeEntityValue() {
 }
 
 void TRvCustomEntityDecl::Retrieve() {
+    if (ExternalTextRefused()) {
+        FUnresolved = true;
+        return;
+    }
     TMemoryStream stream;
     if (!ReadExternalFile(&stream))
         return;

@@ -57,7 +57,8 @@ public:
     virtual void Retrieve() = 0;
     // Fetches the text the literals name into the stream: from the public
     // identifier resolver, a URL or a local file. False when nothing could be
-    // read; the parser's OnFileNotFound then learns of it.
+    // read; the parser's OnFileNotFound then learns of it. False at once,
+    // without the event, when the parser resolves no external text.
     bool ReadExternalFile(TStream* stream);
     bool GetLocalFile(const AnsiString& path, TStream* stream);
     bool DownloadFile(const AnsiString& url, TStream* stream);
@@ -68,6 +69,8 @@ public:
 protected:
     TRvExternalNode(const WideString& name, uint8_t type, TRiVEVDocument* document,
                     bool nameMustBeValid);
+    // True when the document's parser was told to resolve no external text.
+    bool ExternalTextRefused() const;
 
     WideString FSystemLiteral;
     WideString FPublicLiteral;
@@ -225,6 +228,9 @@ public:
     virtual bool IsParameterEntity() const = 0;
     // Reads the external text into the value.
     void Retrieve() override;
+    // True for an external entity whose text was not read because the
+    // parser resolves no external text: a reference to it stays as written.
+    bool IsUnresolved() const { return FUnresolved; }
     void Write(TStream* stream, int indent) override;
 
 protected:
@@ -232,6 +238,7 @@ protected:
     void NormalizeEntityValue();
 
     bool FInternal = true;
+    bool FUnresolved = false;
 };
 
 class TRvGEntityDecl : public TRvCustomEntityDecl {
