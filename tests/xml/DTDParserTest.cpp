@@ -296,6 +296,100 @@ TEST(DTDParser, AttributeDefinitionsAreFoundByName) {
     EXPECT_NE(again, nullptr);
 }
 
+// Conditional sections of an external subset and of external parameter
+// entities: the declarations of an INCLUDE section count, an IGNORE section
+// is skipped with the sections nested in it, and reading goes on after both.
+TEST(DTDParser, ConditionalSectionsOfExternalText) {
+    qvtest::TempFolder dir;
+    const std::string subset = dir.File("sections.dtd");
+    ASSERT_TRUE(qvtest::WriteFile(subset, "<!ENTITY % draft 'INCLUDE'>\n"
+                                          "<!ENTITY % final 'IGNORE'>\n"
+                                          "<![%draft;[\n"
+                                          "  <!ELEMENT r (a, b?)>\n"
+                                          "  <![ IGNORE [ <!ELEMENT a (#PCDATA)> <![INCLUDE[ ]]>\n"
+                                          "    <!ELEMENT bogus %undeclared; ]]>\n"
+                                          "  <![INCLUDE[ <!ELEMENT a EMPTY> ]]>\n"
+                                          "]]>\n"
+                                          "<![%final;[\n"
+                                          "  <!ELEMENT r (b)>\n"
+                                          "  <!ATTLIST r x CDATA #REQUIRED>\n"
+                                          "]]>\n"
+                                          "<!ELEMENT b EMPTY>\n"
+                                          "<!ATTLIST a v CDATA 'd'>\n"));
+    TRiVEVParser parser(nullptr);
+    parser.SetValidateDocument(true);
+    std::unique_ptr<TRiVEVDocument> document;
+    TStringStream stream{AnsiString("<!DOCTYPE r SYSTEM \"" + subset + "\"><r><a/></r>")};
+    EXPECT_TRUE(parser.Parse(&stream, document));
+    for (int i = 0; i < parser.Errors()->Count(); ++i)
+        ADD_FAILURE() << parser.Errors()->Items(i)->Message.c_str();
+    TRvDocumentType* dt = document->GetDocumentType();
+    EXPECT_EQ(dt->GetElementDecl(u"r")->GetContentModel()->ToString(), AnsiString("(a,b?)"));
+    EXPECT_EQ(dt->GetElementDecl(u"a")->GetContentModel()->GetKind(), cmEmpty);
+    EXPECT_EQ(dt->GetElementDecl(u"bogus"), nullptr);
+    EXPECT_EQ(dt->GetAttDef(u"r", u"x"), nullptr);
+    EXPECT_EQ(document->GetDocumentElement()->GetFirstChild()->GetAttribute(u"v"), W(u"d"));
+
+    // An external parameter entity may hold sections also when the internal
+    // subset refers to it; the internal subset itself may not.
+    const std::string entity = dir.File("sections.ent");
+    ASSERT_TRUE(qvtest::WriteFile(entity, "<![IGNORE[<!ENTITY e 'ignored'>]]>"
+                                          "<![INCLUDE[<!ENTITY e 'included'>]]>"));
+    auto viaEntity = Parse("<!DOCTYPE r [<!ENTITY % s SYSTEM \"" + entity + "\">%s;]><r>&e;</r>");
+    EXPECT_EQ(viaEntity.Root()->GetFirstCharData()->Data(), W(u"included"));
+    EXPECT_EQ(ParseError("<!DOCTYPE r [<![INCLUDE[<!ELEMENT r ANY>]]>]><r/>").message,
+              AnsiString("Illegal occurence of \"<![INCLUDE[\""));
+
+    // Sections nest as deeply as content-model groups.
+    const int deepest = TDTDParser::MaxContentModelDepth;
+    std::string nested;
+    for (int i = 0; i < deepest; ++i)
+        nested += "<![INCLUDE[";
+    nested += "<!ENTITY deep 'reached'>";
+    for (int i = 0; i < deepest; ++i)
+        nested += "]]>";
+    ASSERT_TRUE(qvtest::WriteFile(subset, nested));
+    EXPECT_EQ(Parse("<!DOCTYPE r SYSTEM \"" + subset + "\"><r>&deep;</r>")
+                  .Root()
+                  ->GetFirstCharData()
+                  ->Data(),
+              W(u"reached"));
+
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const std::string tooDeep = "Conditional sections are nested too deeply (more than " +
+                                std::to_string(deepest) + " levels).";
+    const char* unterminated = "Conditional section does not have a matching end-tag.";
+    std::string includes;
+    std::string ignores = "<![INCLUDE[<![IGNORE[";
+    for (int i = 0; i <= deepest; ++i)
+        includes += "<![INCLUDE[";
+    for (int i = 0; i < deepest; ++i)
+        ignores += "<![";
+    const Case cases[] = {
+        {"unterminated INCLUDE", "<![INCLUDE[<!ELEMENT r ANY>", unterminated},
+        {"unterminated INCLUDE with a nested one closed", "<![INCLUDE[<![INCLUDE[]]>",
+         unterminated},
+        {"unterminated IGNORE", "<![IGNORE[<![IGNORE[]]>", unterminated},
+        {"INCLUDE too deep", includes, tooDeep.c_str()},
+        {"IGNORE too deep", ignores, tooDeep.c_str()},
+        {"unknown keyword", "<![MAYBE[]]>",
+         "Conditional section keyword must be INCLUDE or IGNORE, not \"MAYBE\"."},
+        {"no bracket after the keyword", "<![INCLUDE <!ELEMENT r ANY>]]>",
+         "Illegal occurence of \"<!ELEMENT\""},
+        {"text inside INCLUDE", "<![INCLUDE[ text ]]>", "Illegal occurence of \"text\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(qvtest::WriteFile(subset, c.text));
+        EXPECT_EQ(ParseError("<!DOCTYPE r SYSTEM \"" + subset + "\"><r/>").message,
+                  AnsiString(c.message));
+    }
+}
+
 TEST(DTDParser, ParameterTextKeepsTheDocumentsEncoding) {
     // The entity's text was decoded with the document's decoder and is read
     // on as it was decoded, not re-read as US-ASCII.
