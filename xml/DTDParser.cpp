@@ -33,6 +33,7 @@ void TDTDParser::ParseInternalSubset(const WideString& text, const AnsiString& f
     FFrames.assign(1, TFrame{text.u16(), 0, WideString()});
     FFileName = fileName;
     FLine = line;
+    FOpenSections = 0;
     ParseDeclarations(true);
 }
 
@@ -40,6 +41,7 @@ void TDTDParser::ParseExternal(const WideString& text, const AnsiString& fileNam
     FFrames.assign(1, TFrame{text.u16(), 0, WideString()});
     FFileName = fileName;
     FLine = 1;
+    FOpenSections = 0;
     ParseDeclarations(false);
 }
 
@@ -256,9 +258,17 @@ void TDTDParser::ParseDeclarations(bool internal) {
     for (;;) {
         SkipSpaces(false);
         char16_t c = Peek();
-        if (c == 0)
+        if (c == 0) {
+            if (FOpenSections > 0)
+                Error("Conditional section does not have a matching end-tag.");
             return;
-        if (StartsWith(u"<!--", false))
+        }
+        if (StartsWith(u"<![", false) && ConditionalSectionAllowed(internal))
+            ParseConditionalSection();
+        else if (FOpenSections > 0 && StartsWith(u"]]>", false)) {
+            Skip(3);
+            --FOpenSections;
+        } else if (StartsWith(u"<!--", false))
             ParseComment();
         else if (StartsWith(u"<!ELEMENT", true))
             ParseElementDecl();
@@ -281,10 +291,71 @@ void TDTDParser::ParseDeclarations(bool internal) {
                     std::make_unique<TRvPEntityReference>(name, FDocument));
             }
             ExpandReference();
-        } else if (internal) {
+        } else if (internal || FOpenSections > 0) {
+            // Inside a section every token must start a declaration or end
+            // the section.
             Illegal();
         } else {
             return;
+        }
+    }
+}
+
+bool TDTDParser::ConditionalSectionAllowed(bool internal) const {
+    if (!internal)
+        return true;
+    for (const TFrame& frame : FFrames) {
+        if (frame.entity.IsEmpty())
+            continue;
+        TRvCustomEntityDecl* declaration = FDocumentType->GetEntityDecl(frame.entity);
+        if (declaration && !declaration->IsInternal())
+            return true;
+    }
+    return false;
+}
+
+void TDTDParser::ParseConditionalSection() {
+    Skip(3); // "<!["
+    if (FOpenSections >= MaxContentModelDepth)
+        Error(
+            AnsiString::Format("Conditional sections are nested too deeply (more than %d levels).",
+                               MaxContentModelDepth));
+    // The keyword may come from a parameter entity, which is how a DTD
+    // switches its sections.
+    WideString keyword = Name();
+    SkipSpaces(true);
+    if (Peek() != u'[')
+        Illegal();
+    Get();
+    if (SameText(keyword, u"INCLUDE"))
+        ++FOpenSections;
+    else if (SameText(keyword, u"IGNORE"))
+        SkipIgnoredSection();
+    else
+        Error(
+            AnsiString::Format("Conditional section keyword must be INCLUDE or IGNORE, not \"%s\".",
+                               WideToAnsi(keyword).c_str()));
+}
+
+void TDTDParser::SkipIgnoredSection() {
+    // Nothing inside is read, parameter-entity references included; only
+    // the sections nested in it are counted, so that the first "]]>" of a
+    // nested one does not end it.
+    int depth = 1;
+    for (;;) {
+        char16_t c = Get();
+        if (c == 0)
+            Error("Conditional section does not have a matching end-tag.");
+        if (c == u'<' && Peek() == u'!' && PeekAt(1) == u'[') {
+            Skip(2);
+            if (FOpenSections + ++depth > MaxContentModelDepth)
+                Error(AnsiString::Format(
+                    "Conditional sections are nested too deeply (more than %d levels).",
+                    MaxContentModelDepth));
+        } else if (c == u']' && Peek() == u']' && PeekAt(1) == u'>') {
+            Skip(2);
+            if (--depth == 0)
+                return;
         }
     }
 }

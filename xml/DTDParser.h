@@ -9,6 +9,12 @@
 // Expansion is bounded: references may nest MaxEntityExpansionDepth deep, an
 // entity that refers to itself is an error, and content-model groups nest at
 // most MaxContentModelDepth deep.
+//
+// Conditional sections, allowed in an external subset and in the text of an
+// external parameter entity, are read as XML 1.0 defines them: the
+// declarations of an INCLUDE section count as if written without it, an
+// IGNORE section is skipped with every section nested in it, and sections of
+// both kinds nest at most MaxContentModelDepth deep.
 
 #include "RiVEVNode.h"
 #include "RvDocumentType.h"
@@ -71,6 +77,11 @@ private:
     void Expect(char16_t c);
 
     void ParseDeclarations(bool internal);
+    // True where a conditional section may start: in an external subset, or
+    // in the text of an external parameter entity.
+    bool ConditionalSectionAllowed(bool internal) const;
+    void ParseConditionalSection();
+    void SkipIgnoredSection();
     void ParseComment();
     void ParsePI();
     void ParseElementDecl();
@@ -90,6 +101,8 @@ private:
     AnsiString FFileName;
     int FLine = 1;
     long FExpanded = 0;
+    // The INCLUDE sections open around the declaration being read.
+    int FOpenSections = 0;
 };
 
 // Matches an element's child elements against a content model, greedily and

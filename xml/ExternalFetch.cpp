@@ -160,9 +160,18 @@ bool TRvExternalNode::GetLocalFile(const AnsiString& path, TStream* stream) {
     return true;
 }
 
+bool TRvExternalNode::ExternalTextRefused() const {
+    TRiVEVDocument* document = GetOwnerDocument();
+    TRiVEVParser* parser = document ? document->LinkedParser() : nullptr;
+    return parser && !parser->GetResolveExternals();
+}
+
 bool TRvExternalNode::ReadExternalFile(TStream* stream) {
     TRiVEVDocument* document = GetOwnerDocument();
     TRiVEVParser* parser = document ? document->LinkedParser() : nullptr;
+    // Nothing was tried, so nothing is reported as not found.
+    if (ExternalTextRefused())
+        return false;
     bool internet = parser && parser->GetRetrieveInternetURI();
     std::string lastName;
     bool read = false;

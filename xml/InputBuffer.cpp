@@ -1,6 +1,7 @@
 #include "InputBuffer.h"
 
 #include "Rvxmlstrings.h"
+#include "platform/rtl/Utf8.h"
 
 #include <algorithm>
 
@@ -130,7 +131,30 @@ char16_t TInputBuffer::Decode(int& bytes) {
         bytes = b2 < 0 ? 1 : 2;
         if (b2 < 0)
             b2 = 0;
-        return static_cast<char16_t>(FBigEndian ? b1 * 256 + b2 : b2 * 256 + b1);
+        const auto unit = static_cast<char16_t>(FBigEndian ? b1 * 256 + b2 : b2 * 256 + b1);
+        if (unit < 0xD800 || unit > 0xDFFF)
+            return unit;
+        // A surrogate half is part of a character only as the high half
+        // followed by a low one: the pair is taken whole (its low half
+        // delivered next), as a four-byte UTF-8 sequence is. A lone half is
+        // an invalid character, recorded and read as "_" like a malformed
+        // UTF-8 sequence, so that no writer ever has to encode it.
+        if (unit <= 0xDBFF && bytes == 2) {
+            const int c1 = ReadByte();
+            const int c2 = c1 < 0 ? -1 : ReadByte();
+            const int low = c2 < 0 ? 0 : FBigEndian ? c1 * 256 + c2 : c2 * 256 + c1;
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                bytes = 4;
+                FPendingLow = static_cast<char16_t>(low);
+                return unit;
+            }
+            if (c2 >= 0)
+                UnReadByte();
+            if (c1 >= 0)
+                UnReadByte();
+        }
+        AddInvChar(unit);
+        return u'_';
     }
     int b = ReadByte();
     if (b < 0)
@@ -143,27 +167,19 @@ char16_t TInputBuffer::Decode(int& bytes) {
         // an overlong form, an encoded surrogate, a code above U+10FFFF, a
         // sequence cut short) is an unmappable character: recorded and read
         // as "_". Only that byte is taken; what follows is read afresh.
-        int length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-        uint32_t code = length == 2 ? (b & 0x1Fu) : length == 3 ? (b & 0x0Fu) : (b & 0x07u);
+        unsigned char sequence[4] = {static_cast<unsigned char>(b)};
+        const int length = Utf8SequenceLength(sequence[0]);
         int taken = 0;
-        bool valid = length != 0;
-        for (int i = 1; valid && i < length; ++i) {
-            int next = ReadByte();
+        while (taken + 1 < length) {
+            const int next = ReadByte();
             if (next < 0)
-                valid = false;
-            else {
-                ++taken;
-                valid = (next & 0xC0) == 0x80;
-                code = (code << 6) | (next & 0x3Fu);
-            }
+                break;
+            sequence[++taken] = static_cast<unsigned char>(next);
+            if ((next & 0xC0) != 0x80)
+                break;
         }
-        if (valid) {
-            if (length == 3)
-                valid = code >= 0x800 && (code < 0xD800 || code > 0xDFFF);
-            else if (length == 4)
-                valid = code >= 0x10000 && code <= 0x10FFFF;
-        }
-        if (!valid) {
+        char32_t code = 0;
+        if (Utf8Decode(sequence, static_cast<std::size_t>(taken) + 1, code) == 0) {
             for (int i = 0; i < taken; ++i)
                 UnReadByte();
             AddInvChar(static_cast<char16_t>(b));

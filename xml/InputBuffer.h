@@ -2,7 +2,10 @@
 // Reads a document's bytes from a stream in large blocks and hands out one
 // 16-bit character at a time, decoded from UTF-16 (recognised by its
 // byte-order mark), UTF-8 or an 8-bit code page, with un-reading of a short
-// look-ahead, also across the boundary where a new block was read.
+// look-ahead, also across the boundary where a new block was read. Bytes
+// that encode no character (a malformed UTF-8 sequence, a lone UTF-16
+// surrogate, a byte the code page leaves unmapped) are recorded in the
+// invalid-character record and read as "_".
 
 #include "Rvcodepages.h"
 #include "platform/rtl/Classes.h"
@@ -79,7 +82,8 @@ private:
     bool FBigEndian = false;
     // A UTF-8 byte-order mark fixes the decoder.
     bool FUTF8Mark = false;
-    // The low surrogate still to deliver after a four-byte UTF-8 sequence.
+    // The low surrogate still to deliver after a four-byte UTF-8 sequence or
+    // a UTF-16 surrogate pair.
     char16_t FPendingLow = 0;
     AnsiString FFileName;
     TStream* FStream = nullptr;
@@ -93,7 +97,7 @@ private:
     struct THistory {
         uint8_t bytes;
         char16_t ch;
-        // The second half of a surrogate pair decoded from one UTF-8 sequence.
+        // The second half of a surrogate pair decoded as one character.
         bool pairLow;
     };
     THistory FHistory[HistorySize];

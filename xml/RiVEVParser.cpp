@@ -89,6 +89,7 @@ bool TRiVEVParser::DoParse(TStream* stream, TRiVEVDocument* document, bool creat
             parser->Finalize();
             parser->FDocument = nullptr;
             parser->FNames.clear();
+            parser->FDefaults.clear();
             TEntityExpansionScope::EndParse();
         }
     } finish{this};
@@ -416,11 +417,11 @@ WideString TRiVEVParser::CollectInternalSubset() {
     }
 }
 
-void TRiVEVParser::ApplyAttributeDefaults(TRvContainer* element) {
-    TRvDocumentType* documentType = FDocument->GetDocumentType();
-    TRvAttListDecl* list = documentType ? documentType->GetAttListDecl(element->GetName()) : nullptr;
-    if (!list)
-        return;
+std::vector<TRiVEVParser::TDefaultAttribute>& TRiVEVParser::DefaultsOf(const TRvAttListDecl* list) {
+    auto known = FDefaults.find(list);
+    if (known != FDefaults.end())
+        return known->second;
+    std::vector<TDefaultAttribute>& defaults = FDefaults[list];
     for (TRiVEVNode* n = list->GetAttList()->GetFirst(); n; n = n->Next()) {
         auto* definition = static_cast<TRvAttDef*>(n);
         if (definition->GetDefaultCode() != adValue && definition->GetDefaultCode() != adFixed)
@@ -428,14 +429,49 @@ void TRiVEVParser::ApplyAttributeDefaults(TRvContainer* element) {
         std::u16string key = definition->GetName().u16();
         for (char16_t& c : key)
             c = XMLUpCase(c);
-        if (FTagAttributes.count(key))
+        defaults.push_back({std::move(key), definition, TRvName()});
+    }
+    return defaults;
+}
+
+void TRiVEVParser::ApplyAttributeDefaults(TRvContainer* element) {
+    TRvDocumentType* documentType = FDocument->GetDocumentType();
+    TRvAttListDecl* list =
+        documentType ? documentType->GetAttListDecl(element->GetName()) : nullptr;
+    if (!list)
+        return;
+    for (TDefaultAttribute& entry : DefaultsOf(list)) {
+        if (FTagAttributes.count(entry.key))
             continue;
-        // A long default on many elements would multiply the input: the
-        // copies count against the parse's expansion limit.
+        const TRvAttDef* definition = entry.definition;
+        // Each default applied becomes a node of its own, however short its
+        // name and value: many declared defaults, empty ones included, on
+        // many elements would multiply the input without bound. The copy
+        // counts against the parse's expansion limit with its name, its value
+        // (at least one unit each) and the node itself, in 16-bit units.
+        constexpr long kNodeUnits =
+            static_cast<long>((sizeof(TRiVEVAttr) + sizeof(char16_t) - 1) / sizeof(char16_t));
         TEntityExpansionScope scope(FDocument);
-        scope.Add(definition->GetDefaultValue().Length());
-        element->GetNodeList()->AppendChild(std::make_unique<TRiVEVAttr>(
-            definition->GetName(), definition->GetDefaultValue(), FDocument, false, true));
+        try {
+            scope.Add(std::max(1, definition->GetName().Length()) +
+                      std::max(1, definition->GetDefaultValue().Length()) + kNodeUnits);
+        } catch (ERiVEVParserError&) {
+            Error(AnsiString::Format(
+                "Expansion of attribute defaults and entities exceeds %ld characters.",
+                MaxEntityExpansionUnits));
+        }
+        std::unique_ptr<TRiVEVAttr> attribute;
+        if (entry.name.Text().IsEmpty()) {
+            // The first copy checks the name as a new name is; the later
+            // copies share its body.
+            attribute = std::make_unique<TRiVEVAttr>(
+                definition->GetName(), definition->GetDefaultValue(), FDocument, false, true);
+            entry.name = attribute->GetSharedName();
+        } else {
+            attribute =
+                std::make_unique<TRiVEVAttr>(entry.name, definition->GetDefaultValue(), FDocument);
+        }
+        element->GetNodeList()->AppendChild(std::move(attribute));
     }
 }
 

@@ -82,6 +82,13 @@ public:
     void SetValidateDocument(bool validate) { FValidateDocument = validate; }
     bool GetFormatedOutput() const { return FFormatedOutput; }
     void SetFormatedOutput(bool formatted) { FFormatedOutput = formatted; }
+    // On unless cleared: an external subset or external entity is read from
+    // the file or address its literals name (an address only with
+    // RetrieveInternetURI as well). Off, a parse reads nothing but its own
+    // document: no external subset, and an external entity keeps no text, so
+    // that a reference to it stays as written, as an undeclared one does.
+    bool GetResolveExternals() const { return FResolveExternals; }
+    void SetResolveExternals(bool resolve) { FResolveExternals = resolve; }
     // Off unless set: opening a file never reaches the network by default.
     bool GetRetrieveInternetURI() const { return FRetrieveInternetURI; }
     void SetRetrieveInternetURI(bool retrieve) { FRetrieveInternetURI = retrieve; }
@@ -132,6 +139,18 @@ private:
     WideString CollectInternalSubset();
     // Adds the declared defaults the start tag left out.
     void ApplyAttributeDefaults(TRvContainer* element);
+    // A declared default as the elements of one parse take it: its
+    // upper-cased name, its definition, and the name body its copies share
+    // once the first copy has checked the name.
+    struct TDefaultAttribute {
+        std::u16string key;
+        const TRvAttDef* definition;
+        TRvName name;
+    };
+    // The definitions of the list that carry a default, gathered once per
+    // parse: an element then visits only those, however many definitions
+    // without a default the list holds.
+    std::vector<TDefaultAttribute>& DefaultsOf(const TRvAttListDecl* list);
     // An element and everything inside it; with entityRoot the content of the
     // already open synthetic root instead.
     void ParseElement(bool entityRoot);
@@ -148,6 +167,7 @@ private:
     AnsiString FVersion = "1.0";
     bool FFormatedOutput = true;
     TEncoding FDefaultEncoding = US_ASCII;
+    bool FResolveExternals = true;
     bool FRetrieveInternetURI = false;
     AnsiString FPublicIdResolverHost;
     TFetchLimits FFetchLimits;
@@ -160,6 +180,9 @@ private:
     // name share its body. Emptied when the parse ends.
     std::unordered_map<std::u16string, TRvName> FNames;
     void RememberName(const WideString& text, const TRvName& name);
+    // The defaults of each attribute-list declaration met in the parse under
+    // way; emptied when the parse ends.
+    std::unordered_map<const TRvAttListDecl*, std::vector<TDefaultAttribute>> FDefaults;
     // Documents whose parser link names this parser.
     std::vector<TRiVEVDocument*> FLinkedDocuments;
 };

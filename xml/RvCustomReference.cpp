@@ -245,7 +245,9 @@ bool TRvGEntityReference::Retrieve() {
     TRiVEVDocument* document = GetOwnerDocument();
     TRvDocumentType* documentType = document ? document->GetDocumentType() : nullptr;
     TRvCustomEntityDecl* declaration = documentType ? documentType->GetEntityDecl(GetName()) : nullptr;
-    if (!declaration || declaration->IsParameterEntity()) {
+    // An external entity whose text was never read has none to give: its
+    // reference stays as written, as an undeclared one does.
+    if (!declaration || declaration->IsParameterEntity() || declaration->IsUnresolved()) {
         TRiVEVNode::Normalize();
         return false;
     }
@@ -357,7 +359,7 @@ bool TRvPEntityReference::Retrieve() {
     TRiVEVDocument* document = GetOwnerDocument();
     TRvDocumentType* documentType = document ? document->GetDocumentType() : nullptr;
     TRvCustomEntityDecl* declaration = documentType ? documentType->GetEntityDecl(GetName()) : nullptr;
-    if (!declaration || !declaration->IsParameterEntity())
+    if (!declaration || !declaration->IsParameterEntity() || declaration->IsUnresolved())
         return false;
     // The declared value was normalised when it was declared, references
     // included; what is left is white space.

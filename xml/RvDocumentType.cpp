@@ -317,18 +317,42 @@ TRvAttListDecl::TRvAttListDecl(const WideString& name, TRiVEVDocument* document)
 TRvAttListDecl::~TRvAttListDecl() = default;
 
 void TRvAttListDecl::ReleaseOwned(std::vector<TRiVEVNode*>& chains) {
+    FIndex.clear();
+    FIndexBuilt = false;
     chains.push_back(DetachChainOf(FAttList.get()));
 }
+
+namespace {
+
+std::u16string AttKey(const WideString& name) {
+    std::u16string key = name.u16();
+    for (char16_t& c : key)
+        c = XMLUpCase(c);
+    return key;
+}
+
+} // namespace
 
 bool TRvAttListDecl::AddAtt(std::unique_ptr<TRvAttDef>& definition) {
     if (!definition || GetAtt(definition->GetName()))
         return false;
-    FAttList->AppendChild(std::move(definition));
+    TRvAttDef* added = FAttList->AppendChild(std::move(definition));
+    FIndex.emplace(AttKey(added->GetName()), added);
+    FIndexedLast = added;
     return true;
 }
 
 TRvAttDef* TRvAttListDecl::GetAtt(const WideString& name) const {
-    return static_cast<TRvAttDef*>(FAttList->GetChild(name, ATT_DEF_NODE));
+    if (!FIndexBuilt || FAttList->GetLast() != FIndexedLast) {
+        FIndex.clear();
+        for (TRiVEVNode* n = FAttList->GetFirst(); n; n = n->Next())
+            if (n->GetType() == ATT_DEF_NODE)
+                FIndex.emplace(AttKey(n->GetName()), static_cast<TRvAttDef*>(n));
+        FIndexedLast = FAttList->GetLast();
+        FIndexBuilt = true;
+    }
+    auto it = FIndex.find(AttKey(name));
+    return it == FIndex.end() ? nullptr : it->second;
 }
 
 void TRvAttListDecl::Write(TStream* stream, int indent) {
@@ -416,6 +440,10 @@ void TRvCustomEntityDecl::NormalizeEntityValue() {
 }
 
 void TRvCustomEntityDecl::Retrieve() {
+    if (ExternalTextRefused()) {
+        FUnresolved = true;
+        return;
+    }
     TMemoryStream stream;
     if (!ReadExternalFile(&stream))
         return;

@@ -57,7 +57,8 @@ public:
     virtual void Retrieve() = 0;
     // Fetches the text the literals name into the stream: from the public
     // identifier resolver, a URL or a local file. False when nothing could be
-    // read; the parser's OnFileNotFound then learns of it.
+    // read; the parser's OnFileNotFound then learns of it. False at once,
+    // without the event, when the parser resolves no external text.
     bool ReadExternalFile(TStream* stream);
     bool GetLocalFile(const AnsiString& path, TStream* stream);
     bool DownloadFile(const AnsiString& url, TStream* stream);
@@ -68,6 +69,8 @@ public:
 protected:
     TRvExternalNode(const WideString& name, uint8_t type, TRiVEVDocument* document,
                     bool nameMustBeValid);
+    // True when the document's parser was told to resolve no external text.
+    bool ExternalTextRefused() const;
 
     WideString FSystemLiteral;
     WideString FPublicLiteral;
@@ -187,7 +190,10 @@ public:
     // False when a definition of that name exists (without regard to case);
     // otherwise the list takes it over and becomes its parent.
     bool AddAtt(std::unique_ptr<TRvAttDef>& definition);
+    // The first definition of that name, without regard to case.
     TRvAttDef* GetAtt(const WideString& name) const;
+    // For reading: definitions are added through AddAtt, which keeps the
+    // lookup index in step.
     TRvNodeList* GetAttList() const { return FAttList.get(); }
     TRvNodeList* GetChildList() const override { return FAttList.get(); }
     void ValidateAttList(TRiVEVElement* element);
@@ -199,6 +205,14 @@ protected:
 
 private:
     std::unique_ptr<TRvNodeList> FAttList;
+    // The definitions by upper-cased name: a declaration may hold very many,
+    // and each new one is first looked up, so a scan of the list would make
+    // reading them quadratic. Built on first use; built again when the list
+    // ends in another node than it did (a definition appended to the list
+    // itself).
+    mutable std::unordered_map<std::u16string, TRvAttDef*> FIndex;
+    mutable const TRiVEVNode* FIndexedLast = nullptr;
+    mutable bool FIndexBuilt = false;
 };
 
 class TRvCustomEntityDecl : public TRvExternalNode {
@@ -214,6 +228,9 @@ public:
     virtual bool IsParameterEntity() const = 0;
     // Reads the external text into the value.
     void Retrieve() override;
+    // True for an external entity whose text was not read because the
+    // parser resolves no external text: a reference to it stays as written.
+    bool IsUnresolved() const { return FUnresolved; }
     void Write(TStream* stream, int indent) override;
 
 protected:
@@ -221,6 +238,7 @@ protected:
     void NormalizeEntityValue();
 
     bool FInternal = true;
+    bool FUnresolved = false;
 };
 
 class TRvGEntityDecl : public TRvCustomEntityDecl {

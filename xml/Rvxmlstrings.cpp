@@ -1,5 +1,7 @@
 #include "Rvxmlstrings.h"
 
+#include "platform/rtl/Utf8.h"
+
 #include <cstdio>
 
 TXMLLengthFunc XMLLength = WLength;
@@ -125,33 +127,22 @@ uint8_t IChr(char16_t c, TEncoding encoding) {
 }
 
 namespace {
-void AppendUtf8(std::string& out, char16_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
 // A whole text as UTF-8: a surrogate pair becomes the one four-byte sequence
-// of its character; a lone surrogate unit is encoded like any other unit.
+// of its character. A lone surrogate unit encodes no character, and its
+// three-byte form is no valid UTF-8: it is written as "_" and recorded, as a
+// character an 8-bit code page lacks is.
 void AppendUtf8Text(std::string& out, const std::u16string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            uint32_t code = 0x10000u + ((c - 0xD800u) << 10) + (text[i + 1] - 0xDC00u);
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
+        if (c < 0xD800 || c > 0xDFFF) {
+            Utf8Append(out, c);
+        } else if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                   text[i + 1] <= 0xDFFF) {
+            Utf8Append(out, 0x10000u + ((c - 0xD800u) << 10) + (text[i + 1] - 0xDC00u));
             ++i;
         } else {
-            AppendUtf8(out, c);
+            AddInvChar(c);
+            out += '_';
         }
     }
 }
@@ -159,7 +150,7 @@ void AppendUtf8Text(std::string& out, const std::u16string& text) {
 
 AnsiString WideCharToMB(char16_t ch) {
     std::string out;
-    AppendUtf8(out, ch);
+    Utf8Append(out, ch);
     return AnsiString(std::move(out));
 }
 

@@ -59,8 +59,9 @@ char16_t MBToWideChar(const AnsiString& s);
 WideString AnsiToUnicode(const AnsiString& s, TEncoding encoding);
 WideString UnicodeToAnsi(const WideString& s, TEncoding encoding);
 // 8-bit text for output and for re-reading: UTF-16 two bytes per unit in the
-// byte order, no byte-order mark; UTF-8 multi-byte sequences; otherwise one
-// byte per unit through the code page.
+// byte order, no byte-order mark; UTF-8 multi-byte sequences, never invalid
+// ones (a lone surrogate unit gives "_" and is recorded); otherwise one byte
+// per unit through the code page.
 AnsiString UnicodeToShort(const WideString& s, TEncoding encoding, TByteOrder byteOrder);
 
 // The record of characters an 8-bit conversion had no mapping for, each held

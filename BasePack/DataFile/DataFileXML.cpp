@@ -48,6 +48,10 @@ int TDataFile::LoadXML(AnsiString fileName, bool loadData) {
     auto document = std::make_unique<TRiVEVDocument>();
     document->AssignParser(parser.get());
     parser->SetElementFilter(&TParameter::XMLElementMatters);
+    // Opening a data file reads that file and nothing else: a document type
+    // naming an external subset or entity, local or remote, would otherwise
+    // bring another file's text into the parameters.
+    parser->SetResolveExternals(false);
     try {
         if (!parser->Parse(fileName, *document))
             throw Report(AnsiString("The document is not valid."),

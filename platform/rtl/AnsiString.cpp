@@ -1,6 +1,7 @@
 #include "AnsiString.h"
 
 #include "SysUtils.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <clocale>
@@ -28,64 +29,23 @@ constexpr char32_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        // Every Windows-1252 code point lies in the basic plane.
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view s, bool& hasHighByte) {
+bool IsStrictUtf8(std::string_view s, bool& hasHighByte) {
     hasHighByte = false;
-    std::size_t i = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
         hasHighByte = true;
-        int extra;
-        char32_t cp;
-        char32_t minimum;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-            minimum = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-            minimum = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-            minimum = 0x10000;
-        } else {
+        char32_t cp = 0;
+        const std::size_t length = Utf8Decode(p + i, n - i, cp);
+        if (length == 0) {
             return false;
         }
-        if (n - i <= static_cast<std::size_t>(extra)) {
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char t = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((t & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += static_cast<std::size_t>(extra) + 1;
+        i += length;
     }
     return true;
 }
@@ -309,7 +269,7 @@ std::string AnsiString::ToDisplayUtf8() const {
         text = text.substr(0, nul);
     }
     bool hasHighByte = false;
-    if (IsValidUtf8(text, hasHighByte)) {
+    if (IsStrictUtf8(text, hasHighByte)) {
         // Pure ASCII reads the same in both encodings.
         return std::string(text);
     }
@@ -320,9 +280,9 @@ std::string AnsiString::ToDisplayUtf8() const {
         if (c < 0x80) {
             out += ch;
         } else if (c < 0xA0) {
-            AppendUtf8(out, kCp1252High[c - 0x80]);
+            Utf8Append(out, kCp1252High[c - 0x80]);
         } else {
-            AppendUtf8(out, c);
+            Utf8Append(out, c);
         }
     }
     return out;

@@ -211,6 +211,185 @@ TEST(DTDParser, EntitiesThatReferToThemselvesAreErrors) {
     EXPECT_NE(ParseError(defaults).message.Pos("exceeds"), 0);
 }
 
+// Every default an element takes becomes an attribute node of its own, so
+// the copies count against the parse's expansion limit whatever their size:
+// many declared defaults, empty ones included, on many empty elements stop
+// with the limit's error, and the nodes made until then take no more memory
+// than the limit's own units do.
+TEST(DTDParser, DefaultAttributesCountAgainstTheExpansionLimit) {
+    constexpr int kDefinitions = 1000;
+    // Enough elements to pass the limit even at one unit for each name and
+    // value.
+    const long elements = MaxEntityExpansionUnits / (kDefinitions * 6L) + 1;
+    for (const char* value : {"", "x"}) {
+        SCOPED_TRACE(std::string("default \"") + value + "\"");
+        std::string xml = "<!DOCTYPE r [<!ATTLIST e";
+        for (int i = 0; i < kDefinitions; ++i)
+            xml += " a" + std::to_string(1000 + i) + " CDATA \"" + value + "\"";
+        xml += ">]><r>";
+        for (long i = 0; i < elements; ++i)
+            xml += "<e/>";
+        xml += "</r>";
+
+        TRiVEVParser parser(nullptr);
+        long ended = 0;
+        parser.SetElementFilter([&ended](const TRiVEVElement&) {
+            ++ended;
+            return true;
+        });
+        EXPECT_EQ(ParseError(xml, &parser).message,
+                  AnsiString::Format(
+                      "Expansion of attribute defaults and entities exceeds %ld characters.",
+                      MaxEntityExpansionUnits));
+        EXPECT_LT(ended, elements);
+        const double nodeBytes = (ended + 1.0) * kDefinitions * sizeof(TRiVEVAttr);
+        EXPECT_LE(nodeBytes, MaxEntityExpansionUnits * double(sizeof(char16_t)));
+    }
+    // A few defaults on a few elements are all applied.
+    std::string few = "<!DOCTYPE r [<!ATTLIST e a CDATA \"\" b CDATA #FIXED \"f\">]><r>";
+    for (int i = 0; i < 100; ++i)
+        few += "<e/>";
+    auto p = Parse(few + "<e a=\"given\"/></r>");
+    int elementsSeen = 0;
+    for (TRiVEVElement* e = p.Root()->GetFirstChild(); e; e = e->NextSibling()) {
+        ++elementsSeen;
+        ASSERT_NE(e->GetAttributeNode(u"a"), nullptr);
+        EXPECT_EQ(e->GetAttribute(u"b"), W(u"f"));
+    }
+    EXPECT_EQ(elementsSeen, 101);
+    EXPECT_EQ(p.Root()->GetFirstChild()->GetAttribute(u"a"), W(u""));
+    TRiVEVElement* last = p.Root()->GetFirstChild();
+    while (last->NextSibling())
+        last = last->NextSibling();
+    EXPECT_EQ(last->GetAttribute(u"a"), W(u"given"));
+}
+
+// The definitions of one element are found by name without regard to case,
+// also among very many, and also those appended to the list directly.
+TEST(DTDParser, AttributeDefinitionsAreFoundByName) {
+    constexpr int kDefinitions = 20000;
+    std::string xml = "<!DOCTYPE r [<!ATTLIST r";
+    for (int i = 0; i < kDefinitions; ++i)
+        xml += " a" + std::to_string(i) + " CDATA #IMPLIED";
+    // Repeated in another case: dropped, the first binds.
+    xml += " A7 NMTOKEN #IMPLIED>]><r/>";
+    auto p = Parse(xml);
+    TRvAttListDecl* list = p.document->GetDocumentType()->GetAttListDecl(u"r");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetAttList()->Length(), kDefinitions);
+    for (int i : {0, 7, kDefinitions / 2, kDefinitions - 1}) {
+        const std::string name = "A" + std::to_string(i);
+        TRvAttDef* definition = list->GetAtt(WideString(name.c_str()));
+        ASSERT_NE(definition, nullptr) << name;
+        EXPECT_EQ(definition->GetName(), WideString(("a" + std::to_string(i)).c_str()));
+        EXPECT_EQ(definition->GetAttType(), atCDATA);
+    }
+    EXPECT_EQ(list->GetAtt(u"a" + WideString(std::to_string(kDefinitions).c_str())), nullptr);
+
+    list->GetAttList()->AppendChild(
+        std::make_unique<TRvAttDef>(u"late", atCDATA, u"v", adValue, p.document.get()));
+    ASSERT_NE(list->GetAtt(u"LATE"), nullptr);
+    EXPECT_EQ(list->GetAtt(u"LATE")->GetDefaultValue(), W(u"v"));
+    std::unique_ptr<TRvAttDef> again =
+        std::make_unique<TRvAttDef>(u"Late", atCDATA, u"w", adValue, p.document.get());
+    EXPECT_FALSE(list->AddAtt(again));
+    EXPECT_NE(again, nullptr);
+}
+
+// Conditional sections of an external subset and of external parameter
+// entities: the declarations of an INCLUDE section count, an IGNORE section
+// is skipped with the sections nested in it, and reading goes on after both.
+TEST(DTDParser, ConditionalSectionsOfExternalText) {
+    qvtest::TempFolder dir;
+    const std::string subset = dir.File("sections.dtd");
+    ASSERT_TRUE(qvtest::WriteFile(subset, "<!ENTITY % draft 'INCLUDE'>\n"
+                                          "<!ENTITY % final 'IGNORE'>\n"
+                                          "<![%draft;[\n"
+                                          "  <!ELEMENT r (a, b?)>\n"
+                                          "  <![ IGNORE [ <!ELEMENT a (#PCDATA)> <![INCLUDE[ ]]>\n"
+                                          "    <!ELEMENT bogus %undeclared; ]]>\n"
+                                          "  <![INCLUDE[ <!ELEMENT a EMPTY> ]]>\n"
+                                          "]]>\n"
+                                          "<![%final;[\n"
+                                          "  <!ELEMENT r (b)>\n"
+                                          "  <!ATTLIST r x CDATA #REQUIRED>\n"
+                                          "]]>\n"
+                                          "<!ELEMENT b EMPTY>\n"
+                                          "<!ATTLIST a v CDATA 'd'>\n"));
+    TRiVEVParser parser(nullptr);
+    parser.SetValidateDocument(true);
+    std::unique_ptr<TRiVEVDocument> document;
+    TStringStream stream{AnsiString("<!DOCTYPE r SYSTEM \"" + subset + "\"><r><a/></r>")};
+    EXPECT_TRUE(parser.Parse(&stream, document));
+    for (int i = 0; i < parser.Errors()->Count(); ++i)
+        ADD_FAILURE() << parser.Errors()->Items(i)->Message.c_str();
+    TRvDocumentType* dt = document->GetDocumentType();
+    EXPECT_EQ(dt->GetElementDecl(u"r")->GetContentModel()->ToString(), AnsiString("(a,b?)"));
+    EXPECT_EQ(dt->GetElementDecl(u"a")->GetContentModel()->GetKind(), cmEmpty);
+    EXPECT_EQ(dt->GetElementDecl(u"bogus"), nullptr);
+    EXPECT_EQ(dt->GetAttDef(u"r", u"x"), nullptr);
+    EXPECT_EQ(document->GetDocumentElement()->GetFirstChild()->GetAttribute(u"v"), W(u"d"));
+
+    // An external parameter entity may hold sections also when the internal
+    // subset refers to it; the internal subset itself may not.
+    const std::string entity = dir.File("sections.ent");
+    ASSERT_TRUE(qvtest::WriteFile(entity, "<![IGNORE[<!ENTITY e 'ignored'>]]>"
+                                          "<![INCLUDE[<!ENTITY e 'included'>]]>"));
+    auto viaEntity = Parse("<!DOCTYPE r [<!ENTITY % s SYSTEM \"" + entity + "\">%s;]><r>&e;</r>");
+    EXPECT_EQ(viaEntity.Root()->GetFirstCharData()->Data(), W(u"included"));
+    EXPECT_EQ(ParseError("<!DOCTYPE r [<![INCLUDE[<!ELEMENT r ANY>]]>]><r/>").message,
+              AnsiString("Illegal occurence of \"<![INCLUDE[\""));
+
+    // Sections nest as deeply as content-model groups.
+    const int deepest = TDTDParser::MaxContentModelDepth;
+    std::string nested;
+    for (int i = 0; i < deepest; ++i)
+        nested += "<![INCLUDE[";
+    nested += "<!ENTITY deep 'reached'>";
+    for (int i = 0; i < deepest; ++i)
+        nested += "]]>";
+    ASSERT_TRUE(qvtest::WriteFile(subset, nested));
+    EXPECT_EQ(Parse("<!DOCTYPE r SYSTEM \"" + subset + "\"><r>&deep;</r>")
+                  .Root()
+                  ->GetFirstCharData()
+                  ->Data(),
+              W(u"reached"));
+
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const std::string tooDeep = "Conditional sections are nested too deeply (more than " +
+                                std::to_string(deepest) + " levels).";
+    const char* unterminated = "Conditional section does not have a matching end-tag.";
+    std::string includes;
+    std::string ignores = "<![INCLUDE[<![IGNORE[";
+    for (int i = 0; i <= deepest; ++i)
+        includes += "<![INCLUDE[";
+    for (int i = 0; i < deepest; ++i)
+        ignores += "<![";
+    const Case cases[] = {
+        {"unterminated INCLUDE", "<![INCLUDE[<!ELEMENT r ANY>", unterminated},
+        {"unterminated INCLUDE with a nested one closed", "<![INCLUDE[<![INCLUDE[]]>",
+         unterminated},
+        {"unterminated IGNORE", "<![IGNORE[<![IGNORE[]]>", unterminated},
+        {"INCLUDE too deep", includes, tooDeep.c_str()},
+        {"IGNORE too deep", ignores, tooDeep.c_str()},
+        {"unknown keyword", "<![MAYBE[]]>",
+         "Conditional section keyword must be INCLUDE or IGNORE, not \"MAYBE\"."},
+        {"no bracket after the keyword", "<![INCLUDE <!ELEMENT r ANY>]]>",
+         "Illegal occurence of \"<!ELEMENT\""},
+        {"text inside INCLUDE", "<![INCLUDE[ text ]]>", "Illegal occurence of \"text\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(qvtest::WriteFile(subset, c.text));
+        EXPECT_EQ(ParseError("<!DOCTYPE r SYSTEM \"" + subset + "\"><r/>").message,
+                  AnsiString(c.message));
+    }
+}
+
 TEST(DTDParser, ParameterTextKeepsTheDocumentsEncoding) {
     // The entity's text was decoded with the document's decoder and is read
     // on as it was decoded, not re-read as US-ASCII.

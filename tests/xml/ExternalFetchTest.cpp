@@ -193,6 +193,48 @@ TEST(ExternalFetch, LocalSubsetAndEntities) {
     (void)lower;
 }
 
+// A parser told to resolve no external text reads nothing but its document:
+// no external subset, no external entity, general or parameter, local or
+// remote; a reference to such an entity stays as written, as an undeclared
+// one does, and no file is reported as not found, since none was tried.
+TEST(ExternalFetch, ExternalTextCanBeRefused) {
+    TTempDir dir;
+    const std::string dtd = dir.Write("refused.dtd", "<!ENTITY s \"SUBSET-TEXT\">"
+                                                     "<!ATTLIST r unit CDATA \"dB\">");
+    const std::string text = dir.Write("refused.ent", "ENTITY-TEXT");
+    const std::string decls = dir.Write("refused.pe", "<!ENTITY p \"PARAMETER-TEXT\">");
+    const std::string xml = "<!DOCTYPE r SYSTEM \"" + dtd + "\" [<!ENTITY x SYSTEM \"" + text +
+                            "\"><!ENTITY % d SYSTEM \"" + decls + "\">%d;<!ENTITY % t SYSTEM \"" +
+                            text + "\"><!ENTITY v \"[%t;]\">]><r>&x;|&s;|&p;|&v;</r>";
+
+    TFetchParse refused(false);
+    refused.parser.SetResolveExternals(false);
+    refused.Parse(xml);
+    EXPECT_TRUE(refused.notFound.empty());
+    TRvDocumentType* dt = refused.document->GetDocumentType();
+    EXPECT_EQ(dt->GetEntityDecl(u"s"), nullptr);
+    EXPECT_EQ(dt->GetEntityDecl(u"p"), nullptr);
+    ASSERT_NE(dt->GetEntityDecl(u"x"), nullptr);
+    EXPECT_TRUE(dt->GetEntityDecl(u"x")->IsUnresolved());
+    EXPECT_TRUE(dt->GetEntityDecl(u"x")->GetValue().IsEmpty());
+    EXPECT_EQ(refused.Root()->GetAttributeNode(u"unit"), nullptr);
+    EXPECT_EQ(refused.Root()->GetFirstCharData()->Data(), W(u"&x;|&s;|&p;|[%t;]"));
+    // An external entity stays refused in an attribute value.
+    TFetchParse attribute(false);
+    attribute.parser.SetResolveExternals(false);
+    EXPECT_THROW(
+        attribute.Parse("<!DOCTYPE r [<!ENTITY x SYSTEM \"" + text + "\">]><r a=\"&x;\"/>"),
+        ERiVEVParserError);
+
+    // The same document with external text resolved, as by default.
+    TFetchParse resolved(false);
+    EXPECT_TRUE(resolved.parser.GetResolveExternals());
+    resolved.Parse(xml);
+    EXPECT_EQ(resolved.Root()->GetFirstCharData()->Data(),
+              W(u"ENTITY-TEXT|SUBSET-TEXT|PARAMETER-TEXT|[ENTITY-TEXT]"));
+    EXPECT_EQ(resolved.Root()->GetAttribute(u"unit"), W(u"dB"));
+}
+
 TEST(ExternalFetch, FailuresAndOnFileNotFound) {
     TTempDir dir;
     // A missing file: the declaration keeps no text and the event names the

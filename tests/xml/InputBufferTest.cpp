@@ -142,6 +142,56 @@ TEST(InputBuffer, Utf8Decoder) {
     EXPECT_EQ(pairs.GetChars(3, flag), W(u"\U0001F600z"));
 }
 
+// A UTF-16 surrogate is part of a character only as a high half followed by
+// a low one; any other half is an invalid character, recorded and read as
+// "_" as a malformed UTF-8 sequence is, and what follows it is read afresh.
+TEST(InputBuffer, Utf16LoneSurrogatesAreInvalidCharacters) {
+    struct Case {
+        const char* name;
+        std::u16string units;
+        std::u16string text;
+        const char* record;
+    };
+    const Case cases[] = {
+        {"pair", u"a\U0001F600b", u"a\U0001F600b", ""},
+        {"high half before ASCII", {0xD800, u'<'}, u"_<", "(0xD800)"},
+        {"high half at the end", {u'a', 0xDBFF}, u"a_", "(0xDBFF)"},
+        {"low half alone", {0xDC00, u'a'}, u"_a", "(0xDC00)"},
+        {"two high halves, then a low one", {0xD800, 0xD83D, 0xDE00}, u"_\U0001F600", "(0xD800)"},
+        {"low half before the high one", {0xDE00, 0xD83D}, u"__", "(0xDE00), (0xD83D)"},
+    };
+    for (bool bigEndian : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : ", little-endian"));
+            std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+            for (char16_t u : c.units) {
+                const char hi = static_cast<char>(u >> 8);
+                const char lo = static_cast<char>(u & 0xFF);
+                bytes += bigEndian ? hi : lo;
+                bytes += bigEndian ? lo : hi;
+            }
+            invChars().Clear();
+            EXPECT_EQ(Decode(bytes), c.text);
+            EXPECT_EQ(InvCharsToString(invChars().DataString()), AnsiString(c.record));
+        }
+    }
+    // A big-endian odd last byte that reads as a high half.
+    invChars().Clear();
+    EXPECT_EQ(Decode(std::string("\xFE\xFF\0a\xD8", 5)), u"a_");
+    EXPECT_EQ(invChars().DataString(), W(u"\xD800"));
+    invChars().Clear();
+
+    // A pair un-reads as one character, or as its low half alone.
+    TStringStream stream{AnsiString(std::string("\xFF\xFE\x3D\xD8\x00\xDEz\0", 8))};
+    TInputBuffer buffer(&stream);
+    bool flag;
+    EXPECT_EQ(buffer.GetChars(2, flag), W(u"\U0001F600"));
+    EXPECT_EQ(buffer.UnGetChar(), 0xDE00);
+    EXPECT_EQ(buffer.GetChar(flag), 0xDE00);
+    buffer.UnGetChars(2);
+    EXPECT_EQ(buffer.GetChars(3, flag), W(u"\U0001F600z"));
+}
+
 TEST(InputBuffer, EndOfInputIsSticky) {
     TStringStream stream{AnsiString("ab")};
     TInputBuffer buffer(&stream);

@@ -63,6 +63,27 @@ TEST(ParserEncodings, Utf8) {
     EXPECT_EQ(marked.Root()->GetFirstCharData()->Data(), W(u"\u00E9"));
 }
 
+// A lone surrogate in a UTF-16 document is an invalid character like a
+// malformed UTF-8 sequence: recorded and replaced, so that writing the
+// document as UTF-8 gives valid UTF-8 that reads back as it was.
+TEST(ParserEncodings, Utf16LoneSurrogateIsAnInvalidCharacter) {
+    auto p = Parse(std::string("\xFF\xFE<\0r\0>\0\0\xD8<\0/\0r\0>\0", 18));
+    EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"_"));
+    EXPECT_EQ(InvCharsToString(p.parser->GetInvalidChars()), AnsiString("(0xD800)"));
+
+    p.document->SetEncoding(u"UTF-8");
+    const std::string written = xmltest::Written(*p.document);
+    EXPECT_NE(written.find("<r>_</r>"), std::string::npos) << written;
+    EXPECT_EQ(written.find('\xED'), std::string::npos) << written;
+    EXPECT_EQ(Parse(written).Root()->GetFirstCharData()->Data(), W(u"_"));
+
+    // A lone half put into the tree by hand is replaced as it is written.
+    const char16_t lone[] = {u'a', 0xDC00, 0};
+    p.Root()->GetFirstCharData()->SetValue(lone);
+    EXPECT_NE(xmltest::Written(*p.document).find("<r>a_</r>"), std::string::npos);
+    EXPECT_EQ(InvCharsToString(p.parser->GetInvalidChars()), AnsiString("(0xDC00)"));
+}
+
 TEST(ParserEncodings, UsAsciiRecordsWhatItCannotMap) {
     auto p = Parse("<a>caf\xE9 \x80</a>");
     EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"caf_ _"));

@@ -169,11 +169,14 @@ TEST(CodePages, UnicodeToShortPerEncoding) {
     EXPECT_EQ(UnicodeToShort(u"\u00E9", US_ASCII, boBigEndian), AnsiString("_"));
     EXPECT_TRUE(InvCharExists(u'\u00E9'));
     EXPECT_EQ(UnicodeToShort(u"\u20AC\u0164", i8859_2, boBigEndian), AnsiString("_\xAB"));
-    // A surrogate pair is one four-byte sequence; a lone half is encoded by itself.
+    // A surrogate pair is one four-byte sequence; a lone half, high or low,
+    // is no character and its three-byte form no UTF-8: "_", recorded.
     EXPECT_EQ(UnicodeToShort(u"\U0001F600", UTF_8, boBigEndian), AnsiString("\xF0\x9F\x98\x80"));
-    EXPECT_EQ(UnicodeToShort(WideString(std::u16string(1, static_cast<char16_t>(0xD83D))), UTF_8,
-                             boBigEndian),
-              AnsiString("\xED\xA0\xBD"));
+    invChars().Clear();
+    const char16_t lone[] = {u'a', 0xD83D, u'b', 0xDE00, 0xDE00, 0xD83D, 0};
+    const AnsiString written = UnicodeToShort(lone, UTF_8, boBigEndian);
+    EXPECT_EQ(written, AnsiString("a_b___"));
+    EXPECT_EQ(invChars().DataString(), WideString(std::u16string{0xD83D, 0xDE00}));
     invChars().Clear();
 }
 

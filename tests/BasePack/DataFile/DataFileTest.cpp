@@ -440,6 +440,40 @@ TEST_F(DataFileTest, XmlFailuresTellTheirCause) {
     }
 }
 
+// Opening a data file reads that file alone: a document type naming another
+// local file as its external subset, as an external entity or as an
+// external parameter entity brings none of its text into the parameters;
+// the references stay as written, as undeclared ones do.
+TEST_F(DataFileTest, XmlFormReadsNoOtherFile) {
+    const std::string secret = "SECRET-TEXT-OF-ANOTHER-FILE";
+    const std::string text = dir.File("secret.txt");
+    const std::string subset = dir.File("subset.dtd");
+    const std::string declarations = dir.File("declarations.ent");
+    EXPECT_TRUE(qvtest::WriteFile(text, secret));
+    EXPECT_TRUE(qvtest::WriteFile(subset, "<!ENTITY fromSubset \"" + secret + "\">"));
+    EXPECT_TRUE(qvtest::WriteFile(declarations, "<!ENTITY fromEntity \"" + secret + "\">"));
+    const std::string prmx = dir.File("external.prmx");
+    EXPECT_TRUE(qvtest::WriteFile(
+        prmx, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE Quarvel SYSTEM \"" +
+                  subset + "\" [<!ENTITY secret SYSTEM \"" + text +
+                  "\"><!ENTITY % declarations SYSTEM \"" + declarations +
+                  "\">%declarations;]>\n<Quarvel><Frame><FrameInfo><Location>0</Location>"
+                  "<Index>0</Index><Size>0</Size></FrameInfo>"
+                  "<szTestMethod Type=\"2\" Code=\"0\">&secret;</szTestMethod>"
+                  "<szAnalyzerType Type=\"2\" Code=\"1\">&fromSubset;&fromEntity;</szAnalyzerType>"
+                  "</Frame></Quarvel>\n"));
+
+    TDataFile file;
+    ASSERT_EQ(file.Load(prmx.c_str(), true), 0);
+    EXPECT_TRUE(dialogs.lists.empty());
+    const TParameter& set = file.GetParameters();
+    EXPECT_EQ(set.GetSzParameter(szTestMethod), "&secret;");
+    EXPECT_EQ(set.GetSzParameter(szAnalyzerType), "&fromSubset;&fromEntity;");
+    std::vector<TDataAwareTypes> ids;
+    set.GetValidEnums(ids);
+    EXPECT_EQ(ids.size(), 2u);
+}
+
 TEST_F(DataFileTest, ExtensionChoosesTheForm) {
     // The binary form reads a binary file whatever its other extension.
     Bytes good = qvtest::ContainerHeader();
