@@ -31,11 +31,6 @@
 #include <utility>
 #include <vector>
 
-inline constexpr UINT CF_TEXT = 1;
-inline constexpr UINT CF_BITMAP = 2;
-inline constexpr UINT CF_METAFILEPICT = 3;
-inline constexpr UINT CF_UNICODETEXT = 13;
-
 // The number of a format of the program's own, the same for every name
 // that differs only in ASCII case, counting from 0xC000; 0 for an empty
 // name.

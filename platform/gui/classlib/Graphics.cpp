@@ -2,6 +2,7 @@
 
 #include "GdiExtra.h"
 #include "Gdi_p.h"
+#include "Resources.h"
 #include "platform/rtl/FileUtils.h"
 
 #include <algorithm>
@@ -1026,4 +1027,16 @@ void TPicture::Assign(const TPersistent* source) {
     } else {
         TPersistent::Assign(source);
     }
+}
+
+bool LoadResourceBitmap(const AnsiString& name, TBitmap* bitmap) {
+    std::string png;
+    if (bitmap == nullptr || !LoadResourceBitmapPng(name, png)) {
+        return false;
+    }
+    TMemoryStream stream;
+    stream.Write(png.data(), static_cast<int>(png.size()));
+    stream.SetPosition(0);
+    bitmap->LoadFromStream(&stream);
+    return true;
 }

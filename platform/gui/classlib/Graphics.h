@@ -609,3 +609,7 @@ private:
 
     std::unique_ptr<TGraphic> graphic_;
 };
+
+// Replaces the bitmap's picture with the program's bitmap resource of that
+// name (Resources.h); false (bitmap unchanged) when there is none.
+bool LoadResourceBitmap(const AnsiString& name, TBitmap* bitmap);

@@ -3,61 +3,12 @@
 // pixels, drawn by index. The handle functions are the drawing layer's; the
 // class library's list wraps them and tells its change links of changes.
 
+#include "CommCtrl.h"
 #include "Graphics.h"
 #include "Windows.h"
 #include "platform/rtl/Classes.h"
 
 #include <vector>
-
-struct ImageListRecord;
-using HIMAGELIST = ImageListRecord*;
-
-inline constexpr UINT ILC_MASK = 0x0001;
-inline constexpr UINT ILC_COLOR = 0x0000;
-inline constexpr UINT ILC_COLOR24 = 0x0018;
-inline constexpr UINT ILC_COLOR32 = 0x0020;
-
-inline constexpr UINT ILD_NORMAL = 0x0000;
-inline constexpr UINT ILD_TRANSPARENT = 0x0001;
-inline constexpr UINT ILD_MASK = 0x0010;
-
-// Colours of the image-list calls: no colour (transparent), and the list's
-// own background colour.
-inline constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
-inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
-
-// Images of cx x cy pixels (1 to 4096 each); the list masks its images only
-// with ILC_MASK. initial and grow are hints. Null on bad sizes.
-HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
-BOOL ImageList_Destroy(HIMAGELIST list);
-int ImageList_GetImageCount(HIMAGELIST list);
-BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
-// Removes every image.
-BOOL ImageList_SetIconSize(HIMAGELIST list, int cx, int cy);
-// Adds the images of a bitmap cut into pieces of the list's width (a
-// narrower bitmap gives one image; parts outside the bitmap are
-// transparent); mask, 1 bit per pixel, marks transparent pixels white.
-// Answers the index of the first image added, -1 on failure.
-int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
-// The same with the pixels of colour `mask` transparent (CLR_DEFAULT: the
-// colour of the bitmap's top-left pixel); those pixels become black.
-int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
-// index -1 removes every image.
-BOOL ImageList_Remove(HIMAGELIST list, int index);
-// The background colour that ILD_NORMAL paints under transparent pixels;
-// CLR_NONE (the start) leaves them out. Answers the previous colour.
-COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
-COLORREF ImageList_GetBkColor(HIMAGELIST list);
-// Draws an image at (x, y): ILD_TRANSPARENT leaves the transparent pixels
-// out, ILD_NORMAL paints them in the background colour (or leaves them out
-// when it is CLR_NONE), ILD_MASK draws the mask itself (black image, white
-// transparent pixels).
-BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
-// The same within dx x dy pixels of the image (0: all of it), with the
-// background colour bk (CLR_DEFAULT: the list's, CLR_NONE: none). fg is not
-// used.
-BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy,
-                      COLORREF bk, COLORREF fg, UINT style);
 
 class TCustomImageList;
 

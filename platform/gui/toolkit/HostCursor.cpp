@@ -3,7 +3,6 @@
 // spot), shown on the hosts of the layer's windows; the screen's one
 // override shows over all of them.
 
-#include "Forms_p.h"
 #include "LayerInternal.h"
 #include "Resources.h"
 

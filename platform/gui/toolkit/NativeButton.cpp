@@ -7,8 +7,6 @@
 
 #include "Natives_p.h"
 
-#include "Controls.h"
-
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeySequence>

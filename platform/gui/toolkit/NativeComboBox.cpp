@@ -7,8 +7,6 @@
 // the parent into pictures that the widget shows: the list's items when it
 // opens (normal and selected), the edit field's item when the box paints.
 
-#include "Clipbrd.h"
-#include "Controls.h"
 #include "Natives_p.h"
 
 #include <QAbstractItemView>
@@ -489,13 +487,13 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
         }
         if (msg != WM_PASTE && edit->hasSelectedText()) {
             if (msg != WM_CLEAR) {
-                Clipboard()->SetAsText(AnsiString(Utf8Of(edit->selectedText()).c_str()));
+                SetClipboardText(Utf8Of(edit->selectedText()));
             }
             if (msg != WM_COPY) {
                 edit->del();
             }
         } else if (msg == WM_PASTE) {
-            edit->insert(TextOf(Clipboard()->GetAsText().c_str()));
+            edit->insert(TextOf(GetClipboardText().c_str()));
         }
         return 0;
     }

@@ -2,7 +2,6 @@
 // (ES_MULTILINE) on its plain text edit. Character positions are Windows'
 // own: a line break counts as the two characters CR LF.
 
-#include "Controls.h"
 #include "Gdi_p.h"
 #include "Natives_p.h"
 

@@ -4,7 +4,6 @@
 // pictures; variable heights are asked for once per item (WM_MEASUREITEM)
 // and kept.
 
-#include "Controls.h"
 #include "Gdi_p.h"
 #include "NativeListBox_p.h"
 #include "Natives_p.h"

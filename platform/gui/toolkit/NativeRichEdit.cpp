@@ -5,8 +5,6 @@
 // sent when its handling ends, once each; changes the widget makes by
 // itself are announced later from the toolkit's queue, inside the barrier.
 
-#include "Clipbrd.h"
-#include "Controls.h"
 #include "Gdi_p.h"
 #include "Natives_p.h"
 #include "RichEdit.h"
@@ -756,21 +754,11 @@ void ReplaceAll(RichState& st, QTextEdit* edit, const QString& text) {
 }
 
 QString ClipboardText() {
-    TClipboard* clip = Clipboard();
-    if (clip->HasFormat(CF_UNICODETEXT)) {
-        if (HGLOBAL h = clip->GetAsHandle(CF_UNICODETEXT)) {
-            const auto* units = static_cast<const char16_t*>(GlobalLock(h));
-            QString s;
-            if (units != nullptr) {
-                s = QString::fromUtf16(units);
-            }
-            GlobalUnlock(h);
-            if (!s.isEmpty()) {
-                return s;
-            }
-        }
+    std::u16string units;
+    if (GetClipboardUnicodeText(units) && !units.empty()) {
+        return QString::fromStdU16String(units);
     }
-    return Decode(clip->GetAsText().c_str());
+    return Decode(GetClipboardText().c_str());
 }
 
 void PastePlain(RichState& st, QTextEdit* edit) {
@@ -1460,7 +1448,7 @@ LRESULT Handle(HWND hwnd, Native& n, RichState& st, UINT msg, WPARAM wParam, LPA
     case WM_CUT: {
         const QString text = WinText(edit->textCursor().selectedText(), true);
         if (!text.isEmpty()) {
-            Clipboard()->SetAsText(AnsiString(Bytes(st, text).c_str()));
+            SetClipboardText(Bytes(st, text));
             if (msg == WM_CUT && !edit->isReadOnly()) {
                 Replace(st, edit, QString());
             }

@@ -3,8 +3,6 @@
 
 #include "NativeScrollBar_p.h"
 
-#include "Controls.h"
-
 #include <QSignalBlocker>
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // client area; the display area below it is the layer's, framed here, and
 // whatever lies in it (a page control's sheets) are layer windows.
 
-#include "ComCtrlsPages.h"
+#include "CommCtrl.h"
 #include "Natives_p.h"
 
 #include <QFontMetrics>

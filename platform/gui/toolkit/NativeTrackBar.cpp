@@ -3,7 +3,7 @@
 // slider would lift it); the slider only shows them. The user's moves go to
 // the parent as WM_HSCROLL / WM_VSCROLL with the track bar's codes.
 
-#include "ComCtrlsPages.h"
+#include "CommCtrl.h"
 #include "Natives_p.h"
 
 #include <QCoreApplication>

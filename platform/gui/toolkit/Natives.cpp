@@ -3,7 +3,6 @@
 
 #include "Natives_p.h"
 
-#include "Controls.h"
 #include "Gdi_p.h"
 #include "Mdi_p.h"
 

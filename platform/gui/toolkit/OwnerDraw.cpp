@@ -1,7 +1,6 @@
 // Owner-drawn items of the native classes: the parent draws an item
 // (WM_DRAWITEM) into a memory context, and the widget shows the picture.
 
-#include "Controls.h"
 #include "Gdi_p.h"
 #include "Natives_p.h"
 

@@ -5,8 +5,6 @@
 
 #include "NativeScrollBar_p.h"
 
-#include "Controls.h"
-
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QStyle>

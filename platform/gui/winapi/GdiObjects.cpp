@@ -5,7 +5,6 @@
 #include "GdiExtra.h"
 #include "Gdi_p.h"
 #include "GuiToolkit.h"
-#include "Services.h"
 
 #include <QApplication>
 

@@ -6,3 +6,7 @@
 // display is configured), then sets LC_NUMERIC back to "C", which the
 // toolkit's start-up changes.
 void EnsureGuiToolkit();
+// The class library's services join the toolkit's start: the dialog service
+// becomes the runtime layer's ShowMessage and the sound service sounds the
+// layer's beeps (Services.h, where the class library implements it).
+void ConnectServices();

@@ -1,7 +1,5 @@
 #include "Resources.h"
 
-#include "Graphics.h"
-
 #include "platform/rtl/Classes.h"
 
 #include <QBuffer>
@@ -175,26 +173,23 @@ bool ImageOf(Index& index, const std::set<const void*>& handles, const void* han
 
 HINSTANCE HInstance = reinterpret_cast<HINSTANCE>(&moduleMarker);
 
-bool LoadResourceBitmap(const AnsiString& name, TBitmap* bitmap) {
+bool LoadResourceBitmapPng(const AnsiString& name, std::string& png) {
     Index& index = TheIndex();
-    QByteArray png;
+    QByteArray bytes;
     {
         std::lock_guard<std::mutex> lock(index.mutex);
         const QString* path = Find(index, "bitmaps", name.std_str());
-        if (path == nullptr || bitmap == nullptr)
+        if (path == nullptr)
             return false;
         QImage image;
         if (!image.loadFromData(ReadResource(*path)))
             return false;
-        QBuffer buffer(&png);
+        QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, "PNG"))
             return false;
     }
-    TMemoryStream stream;
-    stream.Write(png.constData(), static_cast<int>(png.size()));
-    stream.SetPosition(0);
-    bitmap->LoadFromStream(&stream);
+    png.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
     return true;
 }
 

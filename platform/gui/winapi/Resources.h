@@ -17,16 +17,15 @@
 #include "platform/rtl/AnsiString.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
-
-class TBitmap;
 
 // The program's module; what the class library passes as `HInstance`.
 extern HINSTANCE HInstance;
 
-// Replaces the bitmap's picture with the resource's; false (bitmap
-// unchanged) when there is none of that name.
-bool LoadResourceBitmap(const AnsiString& name, TBitmap* bitmap);
+// The bitmap resource of that name as a PNG file image; false (png
+// unchanged) when there is none or it does not read.
+bool LoadResourceBitmapPng(const AnsiString& name, std::string& png);
 
 // A cursor the window core's SetCursor takes: the system shapes by IDC_
 // number (as LoadCursorA gives them) and the program's cursors by name.

@@ -20,6 +20,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 
 struct HWND__;
 struct HINSTANCE__;
@@ -991,6 +992,29 @@ inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
 inline constexpr LRESULT DLGC_HASSETSEL = 0x0008;
 inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 
+// Fonts, owner-drawn items and the scroll notifications of controls.
+inline constexpr UINT WM_GETFONT = 0x0031;
+inline constexpr UINT WM_SETFONT = 0x0030;
+inline constexpr UINT WM_DRAWITEM = 0x002B;
+inline constexpr UINT WM_MEASUREITEM = 0x002C;
+inline constexpr UINT WM_HSCROLL = 0x0114;
+inline constexpr UINT WM_VSCROLL = 0x0115;
+
+struct DRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+};
+
+inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
+inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+
 inline constexpr UINT TCM_FIRST = 0x1300;
 inline constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
 inline constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
@@ -1283,3 +1307,22 @@ BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 // FALSE when the arrows already were so, or for a bad bar.
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+
+// ---------------------------------------------------------------------------
+// The clipboard
+//
+// Formats are Windows' numbers. The window classes' own cut, copy and
+// paste reach the class library's clipboard (Clipbrd.h) through these,
+// which it implements.
+
+inline constexpr UINT CF_TEXT = 1;
+inline constexpr UINT CF_BITMAP = 2;
+inline constexpr UINT CF_METAFILEPICT = 3;
+inline constexpr UINT CF_UNICODETEXT = 13;
+
+// The clipboard's CF_TEXT bytes; "" when it holds no text.
+std::string GetClipboardText();
+// Puts bytes on the clipboard as CF_TEXT (other programs see them as text).
+void SetClipboardText(const std::string& bytes);
+// The clipboard's CF_UNICODETEXT; false when it holds none.
+bool GetClipboardUnicodeText(std::u16string& text);
