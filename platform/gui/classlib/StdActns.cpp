@@ -5,17 +5,8 @@
 
 #include "Clipbrd.h"
 #include "Forms.h"
-#include "Natives_p.h"
-
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 namespace {
-
-constexpr UINT kCut = 0x0300;   // WM_CUT
-constexpr UINT kCopy = 0x0301;  // WM_COPY
-constexpr UINT kPaste = 0x0302; // WM_PASTE
 
 TMdiFrameHooks& Hooks() {
     static TMdiFrameHooks hooks;
@@ -36,17 +27,11 @@ HWND TEditAction::FocusedEdit() {
     if (focus == nullptr) {
         return nullptr;
     }
-    // The toolkit's widget tells: a line edit, a memo or a rich edit,
-    // whatever class the window was made under.
-    const winlayer::natives::Native* n = winlayer::natives::NativeOf(focus);
-    if (n == nullptr || !n->widget) {
-        return nullptr;
-    }
-    QWidget* w = n->widget;
-    const bool edit = n->edit || qobject_cast<QLineEdit*>(w) != nullptr ||
-                      qobject_cast<QTextEdit*>(w) != nullptr ||
-                      qobject_cast<QPlainTextEdit*>(w) != nullptr;
-    return edit ? focus : nullptr;
+    // The window tells: an edit field takes a selection (DLGC_HASSETSEL), as
+    // the edit (a line or a memo), the rich edit and a combo box with an edit
+    // field answer, whatever name their class was made under and whichever
+    // procedure of the class library sits in front of them.
+    return (SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0 ? focus : nullptr;
 }
 
 bool TEditAction::CanRun(HWND) const {
@@ -72,15 +57,15 @@ bool TEditAction::ExecuteStandard() {
 }
 
 UINT TEditCut::Command() const {
-    return kCut;
+    return WM_CUT;
 }
 
 UINT TEditCopy::Command() const {
-    return kCopy;
+    return WM_COPY;
 }
 
 UINT TEditPaste::Command() const {
-    return kPaste;
+    return WM_PASTE;
 }
 
 bool TEditPaste::CanRun(HWND) const {

@@ -10,7 +10,8 @@
 
 // ---------------------------------------------------------------------------
 // Edit actions: WM_CUT, WM_COPY and WM_PASTE to the focused window when it
-// is an edit-like native ("EDIT" or a rich edit).
+// is an edit field: it answers WM_GETDLGCODE with DLGC_HASSETSEL (the edit,
+// the rich edit, a combo box with an edit field).
 
 class TEditAction : public TAction {
 public:

@@ -437,7 +437,9 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
         ReplayKey(n, msg, wParam);
         return 0;
     case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_WANTARROWS;
+        // The edit field is this window's own: it takes a selection as the
+        // edit class does.
+        return DLGC_WANTCHARS | DLGC_WANTARROWS | (st.Editable() ? DLGC_HASSETSEL : 0);
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);

@@ -604,3 +604,50 @@ TEST_F(Actions, KeysInAnMdiChildReachItsShortCutsThenTheFrames) {
     CtrlKey('O');
     EXPECT_EQ(opens, 2);
 }
+
+// The edit actions know an edit field by what the window answers: the
+// built-in edit, rich edit and combo box with an edit field, and any class
+// made from them, whatever its name; other windows are no edit.
+TEST_F(Actions, EditActionsKnowAnEditFieldByWhatItAnswers) {
+    HWND top = Top(0, 0, 300, 200, WS_POPUP | WS_VISIBLE);
+    const auto make = [&](const char* cls, DWORD style) {
+        return CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE | style, 10, 10, 120, 24, top,
+                               nullptr, nullptr, nullptr);
+    };
+    // A class of the program's own made from the built-in edit.
+    ASSERT_NE(make("EDIT", 0), nullptr);
+    WNDCLASSA wc{};
+    ASSERT_TRUE(GetClassInfoA(nullptr, "EDIT", &wc));
+    wc.lpszClassName = "Program.Field";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    struct Case {
+        const char* name;
+        const char* cls;
+        DWORD style;
+        bool edit;
+    };
+    const Case cases[] = {
+        {"line edit", "EDIT", 0, true},
+        {"memo", "EDIT", ES_MULTILINE, true},
+        {"rich edit", "RICHEDIT20A", 0, true},
+        {"class made from the edit", "Program.Field", 0, true},
+        {"drop-down combo box", "COMBOBOX", CBS_DROPDOWN, true},
+        {"simple combo box", "COMBOBOX", CBS_SIMPLE, true},
+        {"drop-down list", "COMBOBOX", CBS_DROPDOWNLIST, false},
+        {"list box", "LISTBOX", 0, false},
+        {"button", "BUTTON", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND hwnd = make(c.cls, c.style);
+        ASSERT_NE(hwnd, nullptr);
+        SetFocus(hwnd);
+        ASSERT_EQ(GetFocus(), hwnd);
+        EXPECT_EQ(TEditAction::FocusedEdit(), c.edit ? hwnd : nullptr);
+        DestroyWindow(hwnd);
+    }
+    // A window of the layer's own drawing is no edit either.
+    HWND plain = Child(top, 10, 10, 50, 50);
+    SetFocus(plain);
+    EXPECT_EQ(TEditAction::FocusedEdit(), nullptr);
+}
