@@ -82,6 +82,13 @@ struct PBRANGE {
     int iHigh;
 };
 
+// One step of PBM_STEPIT: past either end the position starts over from the
+// other.
+inline int ProgressStep(int pos, int step, int min, int max) {
+    const int next = pos + step;
+    return next > max ? min : next < min ? max : next;
+}
+
 inline constexpr DWORD SBARS_SIZEGRIP = 0x0100;
 inline constexpr UINT SB_SETTEXTA = WM_USER + 1;
 inline constexpr UINT SB_GETTEXTA = WM_USER + 2;
