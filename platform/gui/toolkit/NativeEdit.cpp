@@ -1,0 +1,675 @@
+// "EDIT": a single-line edit on the toolkit's line edit, a multi-line one
+// (ES_MULTILINE) on its plain text edit. Character positions are Windows'
+// own: a line break counts as the two characters CR LF.
+
+#include "Gdi_p.h"
+#include "Natives_p.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace winlayer::natives {
+
+namespace {
+
+constexpr int kNoLimit = 0x7FFFFFFE;
+
+struct EditState {
+    bool multi = false;
+    DWORD bars = 0; // WS_VSCROLL and WS_HSCROLL as created
+    bool modified = false;
+    // The text came as single-byte text (not valid UTF-8): what the user
+    // makes of it goes back in single bytes while it can.
+    bool singleByte = false;
+    int limit = kNoLimit;
+    int marginLeft = 0;
+    int marginRight = 0;
+    bool hasRect = false;
+    RECT rect{}; // the formatting rectangle, client coordinates
+};
+
+std::unordered_map<HWND, EditState>& States() {
+    static std::unordered_map<HWND, EditState> s;
+    return s;
+}
+
+// The plain text edit's margins are the viewport's, which only a subclass
+// may set.
+class PlainEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::setViewportMargins;
+};
+
+QLineEdit* LineOf(Native& n) {
+    return qobject_cast<QLineEdit*>(n.widget.data());
+}
+PlainEdit* PlainOf(Native& n) {
+    return static_cast<PlainEdit*>(qobject_cast<QPlainTextEdit*>(n.widget.data()));
+}
+
+// The widget's text with its own line breaks ("\n").
+QString QtText(Native& n) {
+    if (QLineEdit* line = LineOf(n)) {
+        return line->text();
+    }
+    if (PlainEdit* plain = PlainOf(n)) {
+        return plain->toPlainText();
+    }
+    return QString();
+}
+
+QString ToQtBreaks(QString s) {
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
+QString ToWindowsBreaks(QString s) {
+    s.replace(QChar('\n'), QStringLiteral("\r\n"));
+    return s;
+}
+
+int WinPos(const QString& t, int q) {
+    q = std::clamp(q, 0, static_cast<int>(t.size()));
+    return q + static_cast<int>(t.left(q).count(QChar('\n')));
+}
+
+int QtPos(const QString& t, int win) {
+    int pos = 0;
+    int i = 0;
+    while (i < t.size() && pos < win) {
+        pos += t[i] == QChar('\n') ? 2 : 1;
+        ++i;
+    }
+    return i;
+}
+
+// Selection as (anchor, active) in the widget's positions.
+void QtSelection(Native& n, int& start, int& end) {
+    start = end = 0;
+    if (QLineEdit* line = LineOf(n)) {
+        if (line->hasSelectedText()) {
+            start = line->selectionStart();
+            end = line->selectionEnd();
+        } else {
+            start = end = line->cursorPosition();
+        }
+    } else if (PlainEdit* plain = PlainOf(n)) {
+        const QTextCursor c = plain->textCursor();
+        start = c.selectionStart();
+        end = c.selectionEnd();
+    }
+}
+
+void SetQtSelection(Native& n, int anchor, int active) {
+    if (QLineEdit* line = LineOf(n)) {
+        line->setSelection(anchor, active - anchor);
+    } else if (PlainEdit* plain = PlainOf(n)) {
+        QTextCursor c = plain->textCursor();
+        c.setPosition(anchor);
+        c.setPosition(active, QTextCursor::KeepAnchor);
+        plain->setTextCursor(c);
+    }
+}
+
+bool SingleByteText(const char* bytes) {
+    return QString::fromUtf8(bytes != nullptr ? bytes : "").contains(QChar::ReplacementCharacter);
+}
+
+void SyncText(HWND hwnd, Native& n) {
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    EditState& st = States()[hwnd];
+    const QString text = st.multi ? ToWindowsBreaks(QtText(n)) : QtText(n);
+    const bool fits =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (st.singleByte && fits) {
+        const QByteArray bytes = text.toLatin1();
+        w->text.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    } else {
+        st.singleByte = false;
+        w->text = Utf8Of(text);
+    }
+}
+
+void SendCommand(HWND hwnd, WORD code) {
+    WindowRecord* w = Find(hwnd);
+    if (w != nullptr && w->parent != nullptr) {
+        SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), code),
+                     reinterpret_cast<LPARAM>(hwnd));
+    }
+}
+
+// Runs a change of the program's (or of a command the program sent) with
+// the widget's signals held, then announces it once when the text changed.
+template <class F> void ProgramChange(HWND hwnd, Native& n, F&& change) {
+    const QString before = QtText(n);
+    {
+        QSignalBlocker block(n.widget.data());
+        change();
+    }
+    Native* me = NativeOf(hwnd);
+    if (me == nullptr || QtText(*me) == before) {
+        return;
+    }
+    States()[hwnd].modified = true;
+    SyncText(hwnd, *me);
+    SendCommand(hwnd, EN_CHANGE);
+}
+
+void ApplyMargins(HWND hwnd, Native& n) {
+    const EditState& st = States()[hwnd];
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    int left = st.marginLeft;
+    int right = st.marginRight;
+    int top = 0;
+    int bottom = 0;
+    if (st.hasRect) {
+        left = std::max(0, static_cast<int>(st.rect.Left));
+        top = std::max(0, static_cast<int>(st.rect.Top));
+        right = std::max(0, ClientWidth(*w) - static_cast<int>(st.rect.Right));
+        bottom = std::max(0, ClientHeight(*w) - static_cast<int>(st.rect.Bottom));
+    }
+    const int s = Scale();
+    if (QLineEdit* line = LineOf(n)) {
+        line->setTextMargins(left / s, top / s, right / s, bottom / s);
+    } else if (PlainEdit* plain = PlainOf(n)) {
+        plain->setViewportMargins(left / s, top / s, right / s, bottom / s);
+    }
+}
+
+// The colours the parent gives through WM_CTLCOLOREDIT, or for a read-only
+// or disabled edit WM_CTLCOLORSTATIC, as the widget's palette.
+void UpdateColours(HWND hwnd, Native& n) {
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr || !n.widget) {
+        return;
+    }
+    const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    const bool readOnly = (w->style & ES_READONLY) != 0;
+    const bool isStatic = readOnly || !enabled;
+    COLORREF base = GetSysColor(isStatic ? COLOR_BTNFACE : COLOR_WINDOW);
+    COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+    ParentColours(hwnd, w->parent, isStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, base, text);
+    Native* me = NativeOf(hwnd);
+    if (me == nullptr || !me->widget) {
+        return;
+    }
+    const QColor qBase(GetRValue(base), GetGValue(base), GetBValue(base));
+    const QColor qText(GetRValue(text), GetGValue(text), GetBValue(text));
+    const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+    QPalette pal = me->widget->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(g, QPalette::Base, qBase);
+        pal.setColor(g, QPalette::Window, qBase);
+        pal.setColor(g, QPalette::Text,
+                     g == QPalette::Disabled
+                         ? QColor(GetRValue(grey), GetGValue(grey), GetBValue(grey))
+                         : qText);
+        const COLORREF h = GetSysColor(COLOR_HIGHLIGHT);
+        const COLORREF ht = GetSysColor(COLOR_HIGHLIGHTTEXT);
+        pal.setColor(g, QPalette::Highlight, QColor(GetRValue(h), GetGValue(h), GetBValue(h)));
+        pal.setColor(g, QPalette::HighlightedText,
+                     QColor(GetRValue(ht), GetGValue(ht), GetBValue(ht)));
+    }
+    // Only a change repaints.
+    if (pal != me->widget->palette()) {
+        me->widget->setPalette(pal);
+    }
+}
+
+void LogUnsupported(UINT msg) {
+    static std::set<UINT> logged;
+    if (logged.insert(msg).second) {
+        std::fprintf(stderr, "EDIT: message 0x%04X is not supported; it answers 0\n", msg);
+    }
+}
+
+// The widget's own menu, opened without waiting for it (the command runs
+// later from the toolkit's queue, as the widget's own doing).
+void OpenOwnMenu(HWND hwnd, Native& n, LPARAM lParam) {
+    QMenu* menu = nullptr;
+    QPoint local;
+    if (QLineEdit* line = LineOf(n)) {
+        menu = line->createStandardContextMenu();
+        local = QPoint(line->width() / 2, line->height() / 2);
+    } else if (PlainEdit* plain = PlainOf(n)) {
+        menu = plain->createStandardContextMenu();
+        local = plain->viewport()->mapTo(plain, plain->cursorRect().center());
+    }
+    if (menu == nullptr) {
+        return;
+    }
+    if (lParam != -1) {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(hwnd, &p);
+        local = QPoint(p.x / Scale(), p.y / Scale());
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(n.widget->mapToGlobal(local));
+}
+
+QWidget* MakeWidget(HWND hwnd, WindowRecord& w, EditState& st) {
+    const QString text = TextOf(w.text.c_str());
+    const bool readOnly = (w.style & ES_READONLY) != 0;
+    if (st.multi) {
+        auto* plain = new PlainEdit;
+        plain->setFrameShape(QFrame::NoFrame);
+        plain->setLineWrapMode((w.style & ES_AUTOHSCROLL) != 0 ? QPlainTextEdit::NoWrap
+                                                               : QPlainTextEdit::WidgetWidth);
+        plain->setPlainText(ToQtBreaks(text));
+        plain->setReadOnly(readOnly);
+        // Read-only text can still be selected and copied, as on the desktop.
+        if (readOnly) {
+            plain->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
+        }
+        QObject::connect(plain, &QPlainTextEdit::textChanged, [hwnd] {
+            Native* me = NativeOf(hwnd);
+            if (me == nullptr) {
+                return;
+            }
+            States()[hwnd].modified = true;
+            SyncText(hwnd, *me);
+            WindowRecord* rec = Find(hwnd);
+            Notify(*me, WM_COMMAND,
+                   MAKEWPARAM(static_cast<int>(rec != nullptr ? rec->id : 0), EN_CHANGE),
+                   reinterpret_cast<LPARAM>(hwnd));
+        });
+        return plain;
+    }
+    auto* line = new QLineEdit;
+    line->setFrame(false);
+    // The widget would cut any text at 32767 characters; the edit's own
+    // limit holds typing only.
+    line->setMaxLength(kNoLimit / 2);
+    line->setText(text);
+    line->setReadOnly(readOnly);
+    if ((w.style & ES_PASSWORD) != 0) {
+        line->setEchoMode(QLineEdit::Password);
+    }
+    if ((w.style & ES_RIGHT) != 0) {
+        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    } else if ((w.style & ES_CENTER) != 0) {
+        line->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    }
+    QObject::connect(line, &QLineEdit::textChanged, [hwnd](const QString&) {
+        Native* me = NativeOf(hwnd);
+        WindowRecord* rec = Find(hwnd);
+        if (me == nullptr || rec == nullptr) {
+            return;
+        }
+        States()[hwnd].modified = true;
+        SyncText(hwnd, *me);
+        Notify(*me, WM_COMMAND, MAKEWPARAM(static_cast<int>(rec->id), EN_CHANGE),
+               reinterpret_cast<LPARAM>(hwnd));
+    });
+    return line;
+}
+
+// Whether typing `added` characters would pass the limit.
+bool OverLimit(HWND hwnd, Native& n, int added) {
+    const EditState& st = States()[hwnd];
+    const QString t = QtText(n);
+    int start = 0;
+    int end = 0;
+    QtSelection(n, start, end);
+    const int length = WinPos(t, static_cast<int>(t.size()));
+    const int selected = WinPos(t, std::max(start, end)) - WinPos(t, std::min(start, end));
+    return length - selected + added > st.limit;
+}
+
+} // namespace
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        if (WindowRecord* w = Find(hwnd)) {
+            EditState& st = States()[hwnd];
+            st.multi = (w->style & ES_MULTILINE) != 0;
+            st.bars = TakeScrollBars(*w);
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    if (msg == WM_CREATE) {
+        WindowRecord* w = Find(hwnd);
+        if (w == nullptr) {
+            return -1;
+        }
+        EditState& st = States()[hwnd];
+        st.singleByte = SingleByteText(w->text.c_str());
+        QWidget* widget = MakeWidget(hwnd, *w, st);
+        widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        widget->setAcceptDrops(false);
+        widget->setContextMenuPolicy(Qt::NoContextMenu);
+        ApplySystemLook(widget);
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+            const DWORD bars = st.bars;
+            plain->setVerticalScrollBarPolicy((bars & WS_VSCROLL) != 0 ? Qt::ScrollBarAlwaysOn
+                                                                       : Qt::ScrollBarAlwaysOff);
+            plain->setHorizontalScrollBarPolicy((bars & WS_HSCROLL) != 0 ? Qt::ScrollBarAlwaysOn
+                                                                         : Qt::ScrollBarAlwaysOff);
+            plain->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+        }
+        Native n;
+        n.hwnd = hwnd;
+        n.widget = widget;
+        n.edit = true;
+        Natives()[hwnd] = n;
+        Place(Natives()[hwnd]);
+        UpdateColours(hwnd, Natives()[hwnd]);
+        return 0;
+    }
+    Native* n = NativeOf(hwnd);
+    if (n == nullptr) {
+        return WithoutNative(States(), hwnd, msg, wParam, lParam);
+    }
+    EditState& st = States()[hwnd];
+    switch (msg) {
+    case WM_ENABLE: {
+        if (n->widget) {
+            n->widget->setEnabled(wParam != 0);
+        }
+        UpdateColours(hwnd, *n);
+        return 0;
+    }
+    case WM_NCDESTROY:
+        States().erase(hwnd);
+        break;
+    case WM_SIZE:
+    case WM_WINDOWPOSCHANGED: {
+        bool handled = false;
+        const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
+        if (Native* me = NativeOf(hwnd)) {
+            ApplyMargins(hwnd, *me);
+        }
+        return r;
+    }
+    default:
+        break;
+    }
+    bool handled = false;
+    const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
+    if (handled) {
+        return r;
+    }
+    WindowRecord* w = Find(hwnd);
+    switch (msg) {
+    case WM_KEYDOWN:
+        if (st.multi && wParam == VK_RETURN && OverLimit(hwnd, *n, 2)) {
+            SendCommand(hwnd, EN_MAXTEXT);
+            return 0;
+        }
+        ReplayKey(*n, msg, wParam);
+        return 0;
+    case WM_KEYUP:
+        ReplayKey(*n, msg, wParam);
+        return 0;
+    case WM_CHAR:
+        if (wParam >= 0x20 || (st.multi && wParam == '\t')) {
+            if (OverLimit(hwnd, *n, 1)) {
+                SendCommand(hwnd, EN_MAXTEXT);
+                return 0;
+            }
+        }
+        if (st.multi && wParam == '\t' && PlainOf(*n) != nullptr && !PlainOf(*n)->isReadOnly()) {
+            // The toolkit announces the change from inside the insertion: a
+            // handler's exception waits until the insertion is done.
+            n->replaying = true;
+            EnterToolkit();
+            PlainOf(*n)->insertPlainText(QStringLiteral("\t"));
+            if (Native* me = NativeOf(hwnd)) {
+                me->replaying = false;
+            }
+            LeaveToolkit();
+            return 0;
+        }
+        ReplayKey(*n, msg, wParam);
+        return 0;
+    case WM_PAINT:
+        UpdateColours(hwnd, *n);
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_SETTEXT: {
+        DefWindowProcA(hwnd, msg, wParam, lParam);
+        st.singleByte = SingleByteText(reinterpret_cast<const char*>(lParam));
+        const QString text = TextOf(reinterpret_cast<const char*>(lParam));
+        if ((n = NativeOf(hwnd)) != nullptr && n->widget) {
+            QSignalBlocker block(n->widget.data());
+            if (QLineEdit* line = LineOf(*n)) {
+                line->setText(text);
+            } else if (PlainEdit* plain = PlainOf(*n)) {
+                plain->setPlainText(ToQtBreaks(text));
+            }
+        }
+        States()[hwnd].modified = false;
+        SendCommand(hwnd, EN_CHANGE);
+        return TRUE;
+    }
+    case WM_GETDLGCODE: {
+        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        // A read-only multi-line edit leaves Return and Escape to the
+        // dialog's default and cancel buttons.
+        if (st.multi && w != nullptr && (w->style & ES_READONLY) == 0) {
+            code |= DLGC_WANTALLKEYS;
+        }
+        return code;
+    }
+    case WM_CONTEXTMENU:
+        OpenOwnMenu(hwnd, *n, lParam);
+        return 0;
+    case EM_SETSEL: {
+        const QString t = QtText(*n);
+        const int length = WinPos(t, static_cast<int>(t.size()));
+        int from = static_cast<int>(static_cast<intptr_t>(wParam));
+        int to = static_cast<int>(lParam);
+        if (from < 0) {
+            int start = 0;
+            int end = 0;
+            QtSelection(*n, start, end);
+            SetQtSelection(*n, end, end);
+            return 0;
+        }
+        if (to < 0 || to > length) {
+            to = length;
+        }
+        from = std::min(from, length);
+        SetQtSelection(*n, QtPos(t, from), QtPos(t, to));
+        return 0;
+    }
+    case EM_GETSEL: {
+        const QString t = QtText(*n);
+        int start = 0;
+        int end = 0;
+        QtSelection(*n, start, end);
+        const DWORD a = static_cast<DWORD>(WinPos(t, std::min(start, end)));
+        const DWORD b = static_cast<DWORD>(WinPos(t, std::max(start, end)));
+        if (wParam != 0) {
+            *reinterpret_cast<DWORD*>(wParam) = a;
+        }
+        if (lParam != 0) {
+            *reinterpret_cast<DWORD*>(lParam) = b;
+        }
+        return MAKELRESULT(static_cast<int>(std::min<DWORD>(a, 0xFFFF)),
+                           static_cast<int>(std::min<DWORD>(b, 0xFFFF)));
+    }
+    case EM_REPLACESEL: {
+        const QString text = TextOf(reinterpret_cast<const char*>(lParam));
+        if (SingleByteText(reinterpret_cast<const char*>(lParam))) {
+            st.singleByte = true;
+        }
+        ProgramChange(hwnd, *n, [&] {
+            if (QLineEdit* line = LineOf(*n)) {
+                line->insert(text);
+            } else if (PlainEdit* plain = PlainOf(*n)) {
+                plain->textCursor().insertText(ToQtBreaks(text));
+            }
+        });
+        return 0;
+    }
+    case EM_SETLIMITTEXT:
+        st.limit = wParam == 0 ? kNoLimit : static_cast<int>(std::min<WPARAM>(wParam, kNoLimit));
+        return 0;
+    case EM_GETLIMITTEXT:
+        return st.limit;
+    case EM_SETREADONLY:
+        if (w != nullptr) {
+            w->style = wParam != 0 ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
+        }
+        if (QLineEdit* line = LineOf(*n)) {
+            line->setReadOnly(wParam != 0);
+        } else if (PlainEdit* plain = PlainOf(*n)) {
+            plain->setReadOnly(wParam != 0);
+            plain->setTextInteractionFlags(wParam != 0 ? Qt::TextSelectableByMouse |
+                                                             Qt::TextSelectableByKeyboard
+                                                       : Qt::TextEditorInteraction);
+        }
+        UpdateColours(hwnd, *n);
+        return TRUE;
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+        // The formatting rectangle belongs to multi-line edits only.
+        if (!st.multi) {
+            return 0;
+        }
+        st.hasRect = lParam != 0;
+        if (st.hasRect) {
+            st.rect = *reinterpret_cast<const RECT*>(lParam);
+        }
+        ApplyMargins(hwnd, *n);
+        return 0;
+    case EM_GETRECT: {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (r != nullptr && w != nullptr) {
+            *r = st.hasRect
+                     ? st.rect
+                     : RECT(st.marginLeft, 0, ClientWidth(*w) - st.marginRight, ClientHeight(*w));
+        }
+        return 0;
+    }
+    case EM_SETMARGINS: {
+        const int font = 1; // the margin the font asks for
+        if ((wParam & EC_LEFTMARGIN) != 0) {
+            st.marginLeft =
+                wParam == EC_USEFONTINFO ? font : LOWORD(static_cast<uintptr_t>(lParam));
+        }
+        if ((wParam & EC_RIGHTMARGIN) != 0) {
+            st.marginRight =
+                wParam == EC_USEFONTINFO ? font : HIWORD(static_cast<uintptr_t>(lParam));
+        }
+        ApplyMargins(hwnd, *n);
+        return 0;
+    }
+    case EM_GETMARGINS:
+        return MAKELRESULT(st.marginLeft, st.marginRight);
+    case EM_GETMODIFY:
+        return st.modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+        st.modified = wParam != 0;
+        return 0;
+    case EM_CANUNDO:
+        if (QLineEdit* line = LineOf(*n)) {
+            return line->isUndoAvailable() ? TRUE : FALSE;
+        }
+        return PlainOf(*n) != nullptr && PlainOf(*n)->document()->isUndoAvailable() ? TRUE : FALSE;
+    case EM_EMPTYUNDOBUFFER:
+        if (PlainOf(*n) != nullptr) {
+            PlainOf(*n)->document()->clearUndoRedoStacks();
+        }
+        return 0;
+    case EM_UNDO:
+    case WM_UNDO:
+        ProgramChange(hwnd, *n, [&] {
+            if (QLineEdit* line = LineOf(*n)) {
+                line->undo();
+            } else if (PlainEdit* plain = PlainOf(*n)) {
+                plain->undo();
+            }
+        });
+        return TRUE;
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+        ProgramChange(hwnd, *n, [&] {
+            QLineEdit* line = LineOf(*n);
+            PlainEdit* plain = PlainOf(*n);
+            const bool readOnly = line != nullptr ? line->isReadOnly() : plain->isReadOnly();
+            if (msg == WM_COPY) {
+                line != nullptr ? line->copy() : plain->copy();
+            } else if (readOnly) {
+                return;
+            } else if (msg == WM_CUT) {
+                line != nullptr ? line->cut() : plain->cut();
+            } else if (msg == WM_PASTE) {
+                line != nullptr ? line->paste() : plain->paste();
+            } else if (line != nullptr) {
+                line->del();
+            } else {
+                plain->textCursor().removeSelectedText();
+            }
+        });
+        return 0;
+    case EM_GETLINECOUNT:
+        return st.multi ? QtText(*n).count(QChar('\n')) + 1 : 1;
+    case EM_LINEINDEX: {
+        const QString t = QtText(*n);
+        int line = static_cast<int>(static_cast<intptr_t>(wParam));
+        if (line < 0) {
+            int start = 0;
+            int end = 0;
+            QtSelection(*n, start, end);
+            line = static_cast<int>(t.left(end).count(QChar('\n')));
+        }
+        int q = 0;
+        for (int i = 0; i < line; ++i) {
+            const qsizetype next = t.indexOf(QChar('\n'), q);
+            if (next < 0) {
+                return -1;
+            }
+            q = static_cast<int>(next) + 1;
+        }
+        return WinPos(t, q);
+    }
+    case EM_LINEFROMCHAR: {
+        const QString t = QtText(*n);
+        int q = 0;
+        if (static_cast<intptr_t>(wParam) < 0) {
+            int start = 0;
+            int end = 0;
+            QtSelection(*n, start, end);
+            q = std::min(start, end);
+        } else {
+            q = QtPos(t, static_cast<int>(wParam));
+        }
+        return t.left(q).count(QChar('\n'));
+    }
+    case EM_LINELENGTH: {
+        const QString t = QtText(*n);
+        const int q = QtPos(t, static_cast<int>(static_cast<intptr_t>(wParam) < 0 ? 0 : wParam));
+        const qsizetype begin = t.lastIndexOf(QChar('\n'), q - 1) + 1;
+        qsizetype end = t.indexOf(QChar('\n'), q);
+        if (end < 0) {
+            end = t.size();
+        }
+        return static_cast<LRESULT>(end - begin);
+    }
+    default:
+        if (msg >= EM_GETSEL && msg <= 0x00FF) {
+            LogUnsupported(msg);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace winlayer::natives

@@ -1,0 +1,165 @@
+#pragma once
+// The common control classes' messages, styles and records, with Windows'
+// numbers: "SysTabControl32" (the tab strip), "msctls_trackbar32",
+// "msctls_progress32" and "msctls_statusbar32" (those WinUser.h does not
+// declare already), and the image lists' handle functions, which the tab
+// strip and the menu band draw with and the class library implements.
+
+#include "WinUser.h"
+
+// ---------------------------------------------------------------------------
+// Messages and styles
+
+inline constexpr UINT CCM_SETBKCOLOR = 0x2001;
+
+inline constexpr DWORD TCS_BOTTOM = 0x0002;
+inline constexpr UINT TCM_GETIMAGELIST = TCM_FIRST + 2;
+inline constexpr UINT TCM_SETIMAGELIST = TCM_FIRST + 3;
+inline constexpr UINT TCM_GETITEMA = TCM_FIRST + 5;
+inline constexpr UINT TCM_SETITEMA = TCM_FIRST + 6;
+inline constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
+inline constexpr UINT TCM_DELETEALLITEMS = TCM_FIRST + 9;
+inline constexpr UINT TCM_HITTEST = TCM_FIRST + 13;
+inline constexpr UINT TCM_ADJUSTRECT = TCM_FIRST + 40;
+inline constexpr UINT TCIF_IMAGE = 0x0002;
+inline constexpr UINT TCIF_PARAM = 0x0008;
+inline constexpr UINT TCHT_NOWHERE = 0x0001;
+inline constexpr UINT TCHT_ONITEMICON = 0x0002;
+inline constexpr UINT TCHT_ONITEMLABEL = 0x0004;
+inline constexpr UINT TCHT_ONITEM = TCHT_ONITEMICON | TCHT_ONITEMLABEL;
+
+// TCM_HITTEST's point (client coordinates) and answer.
+struct TCHITTESTINFO {
+    POINT pt;
+    UINT flags;
+};
+
+inline constexpr DWORD TBS_AUTOTICKS = 0x0001;
+inline constexpr DWORD TBS_VERT = 0x0002;
+inline constexpr DWORD TBS_TOP = 0x0004;
+inline constexpr DWORD TBS_LEFT = 0x0004;
+inline constexpr DWORD TBS_BOTH = 0x0008;
+inline constexpr DWORD TBS_NOTICKS = 0x0010;
+inline constexpr DWORD TBS_FIXEDLENGTH = 0x0040;
+inline constexpr UINT TBM_GETPOS = WM_USER;
+inline constexpr UINT TBM_GETRANGEMIN = WM_USER + 1;
+inline constexpr UINT TBM_GETRANGEMAX = WM_USER + 2;
+inline constexpr UINT TBM_SETPOS = WM_USER + 5;
+inline constexpr UINT TBM_SETRANGE = WM_USER + 6;
+inline constexpr UINT TBM_SETRANGEMIN = WM_USER + 7;
+inline constexpr UINT TBM_SETRANGEMAX = WM_USER + 8;
+inline constexpr UINT TBM_SETTICFREQ = WM_USER + 20;
+inline constexpr UINT TBM_SETPAGESIZE = WM_USER + 21;
+inline constexpr UINT TBM_GETPAGESIZE = WM_USER + 22;
+inline constexpr UINT TBM_SETLINESIZE = WM_USER + 23;
+inline constexpr UINT TBM_GETLINESIZE = WM_USER + 24;
+inline constexpr UINT TBM_GETTHUMBRECT = WM_USER + 25;
+inline constexpr UINT TBM_GETCHANNELRECT = WM_USER + 26;
+inline constexpr UINT TBM_SETTHUMBLENGTH = WM_USER + 27;
+inline constexpr UINT TBM_GETTHUMBLENGTH = WM_USER + 28;
+// Scroll codes a track bar sends with WM_HSCROLL / WM_VSCROLL.
+inline constexpr WORD TB_LINEUP = 0;
+inline constexpr WORD TB_LINEDOWN = 1;
+inline constexpr WORD TB_PAGEUP = 2;
+inline constexpr WORD TB_PAGEDOWN = 3;
+inline constexpr WORD TB_THUMBPOSITION = 4;
+inline constexpr WORD TB_THUMBTRACK = 5;
+inline constexpr WORD TB_TOP = 6;
+inline constexpr WORD TB_BOTTOM = 7;
+inline constexpr WORD TB_ENDTRACK = 8;
+
+inline constexpr UINT PBM_SETRANGE = WM_USER + 1;
+inline constexpr UINT PBM_SETPOS = WM_USER + 2;
+inline constexpr UINT PBM_DELTAPOS = WM_USER + 3;
+inline constexpr UINT PBM_SETSTEP = WM_USER + 4;
+inline constexpr UINT PBM_STEPIT = WM_USER + 5;
+inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
+inline constexpr UINT PBM_GETRANGE = WM_USER + 7;
+inline constexpr UINT PBM_GETPOS = WM_USER + 8;
+
+struct PBRANGE {
+    int iLow;
+    int iHigh;
+};
+
+// One step of PBM_STEPIT: past either end the position starts over from the
+// other.
+inline int ProgressStep(int pos, int step, int min, int max) {
+    const int next = pos + step;
+    return next > max ? min : next < min ? max : next;
+}
+
+inline constexpr DWORD SBARS_SIZEGRIP = 0x0100;
+inline constexpr UINT SB_SETTEXTA = WM_USER + 1;
+inline constexpr UINT SB_GETTEXTA = WM_USER + 2;
+inline constexpr UINT SB_GETTEXTLENGTHA = WM_USER + 3;
+inline constexpr UINT SB_SETPARTS = WM_USER + 4;
+inline constexpr UINT SB_GETPARTS = WM_USER + 6;
+inline constexpr UINT SB_GETBORDERS = WM_USER + 7;
+inline constexpr UINT SB_SIMPLE = WM_USER + 9;
+inline constexpr UINT SB_GETRECT = WM_USER + 10;
+inline constexpr UINT SB_ISSIMPLE = WM_USER + 14;
+inline constexpr UINT SB_SETBKCOLOR = CCM_SETBKCOLOR;
+// The part number of the simple-mode text.
+inline constexpr WPARAM SB_SIMPLEID = 0x00FF;
+inline constexpr WPARAM SBT_NOBORDERS = 0x0100;
+inline constexpr WPARAM SBT_POPOUT = 0x0200;
+inline constexpr WPARAM SBT_RTLREADING = 0x0400;
+inline constexpr WPARAM SBT_NOTABPARSING = 0x0800;
+inline constexpr WPARAM SBT_OWNERDRAW = 0x1000;
+// The most parts a status bar keeps.
+inline constexpr int kStatusBarMaxParts = 128;
+
+// ---------------------------------------------------------------------------
+// Image lists: equal-sized images, each with the mask of its transparent
+// pixels, drawn by index.
+
+struct ImageListRecord;
+using HIMAGELIST = ImageListRecord*;
+
+inline constexpr UINT ILC_MASK = 0x0001;
+inline constexpr UINT ILC_COLOR = 0x0000;
+inline constexpr UINT ILC_COLOR24 = 0x0018;
+inline constexpr UINT ILC_COLOR32 = 0x0020;
+
+inline constexpr UINT ILD_NORMAL = 0x0000;
+inline constexpr UINT ILD_TRANSPARENT = 0x0001;
+inline constexpr UINT ILD_MASK = 0x0010;
+
+// Colours of the image-list calls: no colour (transparent), and the list's
+// own background colour.
+inline constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
+inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
+
+// Images of cx x cy pixels (1 to 4096 each); the list masks its images only
+// with ILC_MASK. initial and grow are hints. Null on bad sizes.
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+BOOL ImageList_Destroy(HIMAGELIST list);
+int ImageList_GetImageCount(HIMAGELIST list);
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
+// Removes every image.
+BOOL ImageList_SetIconSize(HIMAGELIST list, int cx, int cy);
+// Adds the images of a bitmap cut into pieces of the list's width (a
+// narrower bitmap gives one image; parts outside the bitmap are
+// transparent); mask, 1 bit per pixel, marks transparent pixels white.
+// Answers the index of the first image added, -1 on failure.
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
+// The same with the pixels of colour `mask` transparent (CLR_DEFAULT: the
+// colour of the bitmap's top-left pixel); those pixels become black.
+int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
+// index -1 removes every image.
+BOOL ImageList_Remove(HIMAGELIST list, int index);
+// The background colour that ILD_NORMAL paints under transparent pixels;
+// CLR_NONE (the start) leaves them out. Answers the previous colour.
+COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
+COLORREF ImageList_GetBkColor(HIMAGELIST list);
+// Draws an image at (x, y): ILD_TRANSPARENT leaves the transparent pixels
+// out, ILD_NORMAL paints them in the background colour (or leaves them out
+// when it is CLR_NONE), ILD_MASK draws the mask itself (black image, white
+// transparent pixels).
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
+// The same within dx x dy pixels of the image (0: all of it), with the
+// background colour bk (CLR_DEFAULT: the list's, CLR_NONE: none). fg is not
+// used.
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk,
+                      COLORREF fg, UINT style);

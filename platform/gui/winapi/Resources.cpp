@@ -1,0 +1,229 @@
+#include "Resources.h"
+
+#include "platform/rtl/Classes.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+// The resources compiled into the layer's library, registered before the
+// first look-up (a static library would otherwise drop their initialisers).
+static void RegisterProgramResources() {
+    Q_INIT_RESOURCE(cursors);
+    Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(strings);
+}
+
+namespace {
+
+int moduleMarker = 0;
+
+std::string Lower(const std::string& text) {
+    return AnsiString(text).LowerCase().std_str();
+}
+
+struct Picture {
+    TResourceImage image;
+};
+
+struct Index {
+    std::mutex mutex;
+    bool built = false;
+    // Kind folder -> lower-cased base name -> resource path.
+    std::map<std::string, std::map<std::string, QString>> files;
+    // Lower-cased text name -> text, from every strings/ file.
+    std::map<std::string, std::string> texts;
+    // Loaded cursors and icons by lower-cased name; the handles are their
+    // addresses.
+    std::map<std::string, std::unique_ptr<Picture>> cursors;
+    std::map<std::string, std::unique_ptr<Picture>> icons;
+    std::set<const void*> cursorHandles;
+    std::set<const void*> iconHandles;
+};
+
+QByteArray ReadResource(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void ReadTexts(Index& index, const QByteArray& bytes) {
+    const std::string text = bytes.toStdString();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t equals = line.find('=');
+        if (line.empty() || line[0] == ';' || equals == std::string::npos || equals == 0)
+            continue;
+        index.texts.emplace(Lower(line.substr(0, equals)), line.substr(equals + 1));
+    }
+}
+
+Index& TheIndex() {
+    static Index index;
+    std::lock_guard<std::mutex> lock(index.mutex);
+    if (!index.built) {
+        RegisterProgramResources();
+        for (const char* kind : {"bitmaps", "cursors", "icons", "strings"}) {
+            QDirIterator it(QString(":/") + kind, QDir::Files);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const std::string base = Lower(QFileInfo(path).completeBaseName().toStdString());
+                // The first of two files that differ in case or extension counts.
+                index.files[kind].emplace(base, path);
+                if (std::string(kind) == "strings")
+                    ReadTexts(index, ReadResource(path));
+            }
+        }
+        index.built = true;
+    }
+    return index;
+}
+
+const QString* Find(Index& index, const char* kind, const std::string& name) {
+    auto& files = index.files[kind];
+    const auto it = files.find(Lower(name));
+    return it == files.end() ? nullptr : &it->second;
+}
+
+// The hot spot of an XPM header: "w h colours chars x y".
+POINT XpmHotspot(const QByteArray& bytes) {
+    const int brace = bytes.indexOf('{');
+    const int open = bytes.indexOf('"', brace < 0 ? 0 : brace);
+    const int close = open < 0 ? -1 : bytes.indexOf('"', open + 1);
+    if (open < 0 || close < 0)
+        return POINT{0, 0};
+    const std::string header = bytes.mid(open + 1, close - open - 1).toStdString();
+    int w = 0, h = 0, colours = 0, chars = 0, x = 0, y = 0;
+    if (std::sscanf(header.c_str(), "%d %d %d %d %d %d", &w, &h, &colours, &chars, &x, &y) == 6 &&
+        x >= 0 && y >= 0 && x < w && y < h)
+        return POINT{x, y};
+    return POINT{0, 0};
+}
+
+std::unique_ptr<Picture> LoadPicture(const QString& path) {
+    const QByteArray bytes = ReadResource(path);
+    QImage image;
+    if (!image.loadFromData(bytes))
+        return nullptr;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    auto picture = std::make_unique<Picture>();
+    picture->image.width = image.width();
+    picture->image.height = image.height();
+    picture->image.pixels.reserve(static_cast<std::size_t>(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        picture->image.pixels.insert(picture->image.pixels.end(), row, row + image.width());
+    }
+    if (path.endsWith(".xpm", Qt::CaseInsensitive))
+        picture->image.hotspot = XpmHotspot(bytes);
+    return picture;
+}
+
+// Loads once per name; null when there is no such picture.
+const Picture* Loaded(Index& index, const char* kind,
+                      std::map<std::string, std::unique_ptr<Picture>>& cache,
+                      std::set<const void*>& handles, const char* name) {
+    std::lock_guard<std::mutex> lock(index.mutex);
+    const std::string key = Lower(name);
+    if (const auto it = cache.find(key); it != cache.end())
+        return it->second.get();
+    const QString* path = Find(index, kind, key);
+    if (path == nullptr)
+        return nullptr;
+    std::unique_ptr<Picture> picture = LoadPicture(*path);
+    if (!picture)
+        return nullptr;
+    const Picture* handle = picture.get();
+    handles.insert(handle);
+    cache.emplace(key, std::move(picture));
+    return handle;
+}
+
+bool IsNamed(const char* name) {
+    // Small numbers stand for resources by number, which the program has
+    // none of apart from the system's cursors.
+    return name != nullptr && reinterpret_cast<uintptr_t>(name) > 0xFFFF;
+}
+
+bool ImageOf(Index& index, const std::set<const void*>& handles, const void* handle,
+             TResourceImage& image) {
+    std::lock_guard<std::mutex> lock(index.mutex);
+    if (handles.count(handle) == 0)
+        return false;
+    image = static_cast<const Picture*>(handle)->image;
+    return true;
+}
+
+} // namespace
+
+HINSTANCE HInstance = reinterpret_cast<HINSTANCE>(&moduleMarker);
+
+bool LoadResourceBitmapPng(const AnsiString& name, std::string& png) {
+    Index& index = TheIndex();
+    QByteArray bytes;
+    {
+        std::lock_guard<std::mutex> lock(index.mutex);
+        const QString* path = Find(index, "bitmaps", name.std_str());
+        if (path == nullptr)
+            return false;
+        QImage image;
+        if (!image.loadFromData(ReadResource(*path)))
+            return false;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            return false;
+    }
+    png.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    return true;
+}
+
+HCURSOR LoadResourceCursor(HINSTANCE instance, const char* name) {
+    if (name == nullptr)
+        return nullptr;
+    if (!IsNamed(name))
+        return LoadCursorA(instance, name);
+    Index& index = TheIndex();
+    const Picture* picture = Loaded(index, "cursors", index.cursors, index.cursorHandles, name);
+    return picture == nullptr ? nullptr : reinterpret_cast<HCURSOR>(const_cast<Picture*>(picture));
+}
+
+HICON LoadIconA(HINSTANCE, const char* name) {
+    if (!IsNamed(name))
+        return nullptr;
+    Index& index = TheIndex();
+    const Picture* picture = Loaded(index, "icons", index.icons, index.iconHandles, name);
+    return picture == nullptr ? nullptr : reinterpret_cast<HICON>(const_cast<Picture*>(picture));
+}
+
+bool GetResourceCursorImage(HCURSOR cursor, TResourceImage& image) {
+    Index& index = TheIndex();
+    return ImageOf(index, index.cursorHandles, cursor, image);
+}
+
+bool GetResourceIconImage(HICON icon, TResourceImage& image) {
+    Index& index = TheIndex();
+    return ImageOf(index, index.iconHandles, icon, image);
+}
+
+AnsiString LoadResourceString(const AnsiString& name) {
+    Index& index = TheIndex();
+    std::lock_guard<std::mutex> lock(index.mutex);
+    const auto it = index.texts.find(Lower(name.std_str()));
+    return it == index.texts.end() ? AnsiString() : AnsiString(it->second);
+}
