@@ -1086,100 +1086,90 @@ bool Pairs(const Args& a, Variant& result, std::vector<double>& xs, std::vector<
     return true;
 }
 
+// What the two-range functions read of their used pairs (a from the first
+// range, b from the second): n, the sums, the means, and the sums of
+// products of deviations from the means.
+struct TPairMoments {
+    double n = 0;
+    double sumA = 0;
+    double sumB = 0;
+    double sumAB = 0;
+    double sumBB = 0;
+    double meanA = 0;
+    double meanB = 0;
+    double devAB = 0;
+    double devAA = 0;
+    double devBB = 0;
+};
+
+// The moments of the used pairs of two ranges, the means taken in a first
+// pass and the deviations summed in a second; false with the result set
+// when the pairs are refused.
+bool PairMoments(const Args& a, Variant& result, TPairMoments& m) {
+    std::vector<double> xa;
+    std::vector<double> xb;
+    if (!Pairs(a, result, xa, xb)) {
+        return false;
+    }
+    m.n = static_cast<double>(xa.size());
+    for (std::size_t i = 0; i < xa.size(); ++i) {
+        m.sumA += xa[i];
+        m.sumB += xb[i];
+        m.sumAB += xb[i] * xa[i];
+        m.sumBB += xb[i] * xb[i];
+    }
+    m.meanA = m.sumA / m.n;
+    m.meanB = m.sumB / m.n;
+    for (std::size_t i = 0; i < xa.size(); ++i) {
+        const double da = xa[i] - m.meanA;
+        const double db = xb[i] - m.meanB;
+        m.devAB += da * db;
+        m.devAA += da * da;
+        m.devBB += db * db;
+    }
+    return true;
+}
+
 void FnCovar(const Args& a, Variant& result) {
-    std::vector<double> x;
-    std::vector<double> y;
-    if (!Pairs(a, result, x, y)) {
-        return;
+    TPairMoments m;
+    if (PairMoments(a, result, m)) {
+        result = Real(m.devAB / m.n);
     }
-    const double n = static_cast<double>(x.size());
-    double mx = 0;
-    double my = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        mx += x[i];
-        my += y[i];
-    }
-    mx /= n;
-    my /= n;
-    double s = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        s += (x[i] - mx) * (y[i] - my);
-    }
-    result = Real(s / n);
 }
 
 void FnCorrel(const Args& a, Variant& result) {
-    std::vector<double> x;
-    std::vector<double> y;
-    if (!Pairs(a, result, x, y)) {
+    TPairMoments m;
+    if (!PairMoments(a, result, m)) {
         return;
     }
-    const double n = static_cast<double>(x.size());
-    double mx = 0;
-    double my = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        mx += x[i];
-        my += y[i];
-    }
-    mx /= n;
-    my /= n;
-    double sab = 0;
-    double saa = 0;
-    double sbb = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        sab += (x[i] - mx) * (y[i] - my);
-        saa += (x[i] - mx) * (x[i] - mx);
-        sbb += (y[i] - my) * (y[i] - my);
-    }
-    if (saa == 0 || sbb == 0) {
+    if (m.devAA == 0 || m.devBB == 0) {
         result = ErrorDiv0;
         return;
     }
-    result = Real((sab / n) / std::sqrt((saa / n) * (sbb / n)));
+    result = Real((m.devAB / m.n) / std::sqrt((m.devAA / m.n) * (m.devBB / m.n)));
 }
 
-double Slope(const std::vector<double>& y, const std::vector<double>& x) {
-    const double n = static_cast<double>(x.size());
-    double sx = 0;
-    double sy = 0;
-    double sxy = 0;
-    double sxx = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        sx += x[i];
-        sy += y[i];
-        sxy += x[i] * y[i];
-        sxx += x[i] * x[i];
-    }
-    const double d = n * sxx - sx * sx;
+// The slope of the first range (y) over the second (x).
+double Slope(const TPairMoments& m) {
+    const double d = m.n * m.sumBB - m.sumB * m.sumB;
     if (d == 0) {
         throw EZeroDivide("Division by zero");
     }
-    return Finite((n * sxy - sx * sy) / d);
+    return Finite((m.n * m.sumAB - m.sumB * m.sumA) / d);
 }
 
 void FnSlope(const Args& a, Variant& result) {
-    std::vector<double> y;
-    std::vector<double> x;
-    if (!Pairs(a, result, y, x)) {
-        return;
+    TPairMoments m;
+    if (PairMoments(a, result, m)) {
+        result = Real(Slope(m));
     }
-    result = Real(Slope(y, x));
 }
 
 void FnIntercept(const Args& a, Variant& result) {
-    std::vector<double> y;
-    std::vector<double> x;
-    if (!Pairs(a, result, y, x)) {
-        return;
+    TPairMoments m;
+    if (PairMoments(a, result, m)) {
+        result = Real(m.sumA / m.n - Slope(m) * m.sumB / m.n);
     }
-    const double n = static_cast<double>(x.size());
-    double sx = 0;
-    double sy = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        sx += x[i];
-        sy += y[i];
-    }
-    result = Real(sy / n - Slope(y, x) * sx / n);
 }
 
 // ---------------------------------------------------------------------------
