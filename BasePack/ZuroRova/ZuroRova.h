@@ -417,9 +417,29 @@ public:
     void Invalidate();
 
 private:
+    // One family-A attribute: where its value and own flags sit, where an
+    // inheriting column takes it from and what a change refreshes; the four
+    // attributes, in both variants, share the routines below.
+    template <class T> struct TInheritable;
+    static const TInheritable<WideString> kFormat;
+    static const TInheritable<TZuroRovaHorizontalAlignment> kHorizontalAlignment;
+    static const TInheritable<bool> kWordWrap;
+    static const TInheritable<TColor> kColor;
+    template <class T> T Effective(bool fixedRows, const TInheritable<T>& a) const;
+    template <class T> bool Inherits(bool fixedRows, const TInheritable<T>& a) const;
+    template <class T> void SetValueOf(bool fixedRows, const TInheritable<T>& a, const T& value);
+    template <class T> void SetParentOf(bool fixedRows, const TInheritable<T>& a, bool value);
+    void RefreshInheriting(bool fixedRows, bool (TZuroRovaCell::*cellInherits)() const);
     void CellsOfRange(bool fixedRows, const std::function<void(TZuroRovaCell*)>& visit);
     // The grid's current cell lies in this column's range of the variant.
     bool CurrentCellInRange(bool fixedRows) const;
+    // A current cell in the range closes its editor when the new value
+    // forbids editing there, else lets the grid reopen it.
+    void EditorFollows(bool fixedRows, bool closes);
+    // Button and CheckBox: one of them at a time; the cells of the range lose
+    // their own setting of both.
+    void SetCellKind(bool fixedRows, bool TZuroRovaColumnValues::*kind,
+                     bool TZuroRovaColumnValues::*other, bool value);
     // A cell of the range holds a picture whose layout the new value changes
     // (only while automatic row heights are on and nothing is locked).
     bool LayoutMovesAPicture(bool fixedRows, TTextLayout value, TTextLayout (TZuroRovaCell::*layout)() const);
