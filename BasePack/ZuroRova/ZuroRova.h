@@ -32,6 +32,9 @@ public:
 enum TZuroRovaHorizontalAlignment : uint8_t { haGeneral = 0, haLeft = 1, haCenter = 2, haRight = 3 };
 enum TTextLayout : uint8_t { tlTop = 0, tlCenter = 1, tlBottom = 2 };
 enum TZuroRovaSpreadsheetStyle : uint8_t { ssExcel2000 = 0, ssExcelXP = 1 };
+// The two axes of the cell list; each value is also the key order that sorts
+// the list by that axis first (TZuroRovaDualCollection::SortOrder).
+enum class TZuroRovaAxis : uint8_t { Columns = 1, Rows = 2 };
 
 // TZuroRovaOptions, bit n = the n-th member.
 enum : uint32_t {
@@ -191,17 +194,45 @@ public:
     // for the listing only).
     TZuroRovaCell* FindItemID(int32_t id) const;
     TZuroRovaCell* Add(int32_t col, int32_t row, int index);
-    void DeleteID1(int32_t col);
-    void DeleteID2(int32_t row);
-    void DeleteID1Up(int32_t col);
-    void DeleteID2Up(int32_t row);
-    void InsertID1(int32_t col);
-    void InsertID2(int32_t row);
-    void MoveID1(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow);
-    void MoveID2(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow);
+
+    // The operations on whole columns or rows, one routine each for either
+    // axis; a line is a column or a row, "across" the other axis.
+    // Deletes a line: its unspanned cells go, spans across it narrow, the
+    // cells beyond move back by one.
+    void DeleteLine(TZuroRovaAxis axis, int32_t line);
+    // Deletes the line and every one beyond; spans reaching there end before it.
+    void DeleteLinesFrom(TZuroRovaAxis axis, int32_t line);
+    // Makes room for a line: the cells from it on move on by one, spans over
+    // it grow.
+    void InsertLine(TZuroRovaAxis axis, int32_t line);
+    // Moves a line: the moved cells lose their span along the move, the
+    // lines between shift toward where it came from.
+    void MoveLine(TZuroRovaAxis axis, int32_t from, int32_t to, int32_t lastCol, int32_t lastRow);
+    // The index range, in the list put in that axis's order, of the cells of
+    // one line whose position across lies from firstAcross to lastAcross;
+    // empty (0, -1) when there is none.
+    void MakeList(TZuroRovaAxis axis, int32_t line, int32_t firstAcross, int32_t lastAcross,
+                  int& first, int& last);
+    // The same by their ID1 (column) and ID2 (row) names.
+    void DeleteID1(int32_t col) { DeleteLine(TZuroRovaAxis::Columns, col); }
+    void DeleteID2(int32_t row) { DeleteLine(TZuroRovaAxis::Rows, row); }
+    void DeleteID1Up(int32_t col) { DeleteLinesFrom(TZuroRovaAxis::Columns, col); }
+    void DeleteID2Up(int32_t row) { DeleteLinesFrom(TZuroRovaAxis::Rows, row); }
+    void InsertID1(int32_t col) { InsertLine(TZuroRovaAxis::Columns, col); }
+    void InsertID2(int32_t row) { InsertLine(TZuroRovaAxis::Rows, row); }
+    void MoveID1(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow) {
+        MoveLine(TZuroRovaAxis::Columns, from, to, lastCol, lastRow);
+    }
+    void MoveID2(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow) {
+        MoveLine(TZuroRovaAxis::Rows, from, to, lastCol, lastRow);
+    }
+    void MakeListID1(int32_t col, int32_t firstRow, int32_t lastRow, int& first, int& last) {
+        MakeList(TZuroRovaAxis::Columns, col, firstRow, lastRow, first, last);
+    }
+    void MakeListID2(int32_t row, int32_t firstCol, int32_t lastCol, int& first, int& last) {
+        MakeList(TZuroRovaAxis::Rows, row, firstCol, lastCol, first, last);
+    }
     void CheckAllSpans(int32_t lastCol, int32_t lastRow);
-    void MakeListID1(int32_t col, int32_t firstRow, int32_t lastRow, int& first, int& last);
-    void MakeListID2(int32_t row, int32_t firstCol, int32_t lastCol, int& first, int& last);
     bool DesignReposition(int32_t col, int32_t row, int32_t newCol, int32_t newRow);
     void Sort();
     void SetSortOrder(uint8_t order);
@@ -226,16 +257,6 @@ private:
         return (static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32) | static_cast<uint32_t>(row);
     }
     template <class Pred> void DestroyWhere(Pred pred);
-    // Moves one column (position = AbsoluteNumber) or row (AbsoluteRow):
-    // the moved cell loses its span along the move, the ones between shift.
-    // Deletes one column or row: its unspanned cells go, spans across it
-    // narrow, the cells beyond move back by one.
-    void DeleteLine(int32_t TZuroRovaCell::*position, uint16_t TZuroRovaCell::*span,
-                    void (TZuroRovaDualCollectionItem::*setSpan)(uint16_t), uint8_t sortOrder,
-                    int32_t line);
-    void MoveLine(int32_t TZuroRovaCell::*position, uint16_t TZuroRovaCell::*span,
-                  uint16_t TZuroRovaCell::*otherSpan, int32_t from, int32_t to, int32_t lastCol,
-                  int32_t lastRow);
     std::unordered_map<int32_t, TZuroRovaCell*> byId_;
     std::unordered_map<uint64_t, TZuroRovaCell*> byPos_;
     mutable bool unsorted_ = false;
