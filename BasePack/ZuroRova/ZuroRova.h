@@ -1,7 +1,29 @@
 #pragma once
 // The spreadsheet grid model: rows, columns and cells kept only once touched,
 // their numbering, attributes with their fallback, values and formulas.
-// Everything that needs a window goes through the grid's host.
+//
+// The boundary it keeps: the model holds no window and no toolkit object.
+// It numbers rows and columns absolutely (hidden ones included) and asks its
+// host (ZuroRovaHost.h) for everything that belongs to the window, in visible
+// coordinates: the base grid's counts, sizes and current cell, repaints, row
+// re-fitting, the in-place editor, the selection and text measuring.
+//
+// Threads: a grid belongs to the UI thread, with one exception, the table
+// fill. The UI thread hides the grid and takes its update lock
+// (DisableControls); then a worker alone may set the counts and fixed counts
+// (SetColCount, SetRowCount, SetFixedCols, SetFixedRows), reach rows, columns
+// and cells (GetCells, GetCols, GetRows and their absolute forms), and write
+// cells through the cell setters and columns through their inherited
+// attributes (format, alignment, word wrap, colour, font), until the UI
+// thread releases the lock (EnableControls). Under the lock those calls ask
+// the host only for the base grid's counts, sizes and current cell, never for
+// a repaint, a re-fit, the editor, the selection, visibility or a
+// measurement, so a fill makes no window call. The column switches that the
+// cells take over (ReadOnly, Enabled, Button, CheckBox) may close or reopen
+// the editor on the current cell and stay on the UI thread, as do structural
+// edits, spans and formulas. Nothing here locks: while a fill runs no other
+// thread may touch that grid, and the grid holds no formulas (the formula
+// bookkeeping at the end of this file is the UI thread's).
 
 #include "ZuroRovaHost.h"
 #include "ZuroRovaValues.h"
@@ -1022,6 +1044,15 @@ TZuroRova* FindGridFrom(TZuroRova* grid, const WideString& name);
 
 // ---------------------------------------------------------------------------
 // Formula state shared by all grids (ZuroRovaCalc.cpp)
+//
+// One set for the whole process: the formula cells in the order they got
+// their formula, the pass number, who refers to whom and the grids by serial.
+// It is plain data without a lock and belongs to the UI thread, where
+// formulas are set, rewritten and calculated; every function below is called
+// there only. The one contact from elsewhere is the referrer lookup
+// (FindCellReferrers) that a changed value makes: a fill worker's grid holds
+// no formulas, so the lookup only reads and finds nothing, which is sound
+// only while no formula refers to a grid that is being filled.
 
 // Pass numbers only grow.
 uint64_t GetRecalcCounter();
@@ -1038,10 +1069,11 @@ bool FindCellReferrers(TZuroRovaCell* cell);
 void ClearCellReferences();
 // Full recalculation (no changed cell) or the cells depending on one.
 void RecalculateFormulas(TZuroRovaCell* changed);
+// Around a structural edit: every formula names its cells by grid and cell
+// ID, then by their A1 names at their new places; a reference to a cell the
+// edit destroyed becomes "#REF!" whichever lines went.
 void FormulasToCellIDs();
 void FormulasFromCellIDs();
-// Set before rewriting formulas for a deletion: true for rows.
-extern bool DeletingRows;
 
 // Internal: after a cell, row or column moved in the form designer, spans
 // meeting other cells narrow (up to the last column and row given), formulas
