@@ -264,13 +264,6 @@ void TZuroRovaRow::Assign(const TZuroRovaCollectionItem* source) {
 // ---------------------------------------------------------------------------
 // Columns
 
-namespace {
-constexpr uint32_t kOwnFormat[2] = {0x200, 0x80};
-constexpr uint32_t kOwnAlignment[2] = {0x100, 0x40};
-constexpr uint32_t kOwnWordWrap[2] = {0x2000000, 0x2000};
-constexpr uint32_t kOwnColor[2] = {0x20, 0x4000000};
-} // namespace
-
 TZuroRova* TZuroRovaColumn::GetGrid() const {
     return collection_->Grid;
 }
@@ -493,189 +486,191 @@ void TZuroRovaColumn::CellsOfRange(bool fixedRows, const std::function<void(TZur
     }
 }
 
+// ---------------------------------------------------------------------------
+// Family A: the values a column's cells inherit, each its own or the grid's
+
+template <class T> struct TZuroRovaColumn::TInheritable {
+    T TZuroRovaColumnValues::*field;
+    // The own flag of the normal rows and of the fixed rows.
+    uint32_t own[2];
+    // The grid's value, which the column shows while it inherits.
+    T (*inherited)(const TZuroRovaColumn& column, bool fixedRows);
+    // After a change the cells of the range that inherit the attribute too
+    // are re-measured or repainted; without one the column is repainted.
+    bool (TZuroRovaCell::*cellInherits)() const;
+    // An own empty format is not written to a stream, so its false Parent...
+    // arrives alone and sets the flag; every other attribute's value arrives
+    // first, and a Parent... out of that order fails this assertion.
+    const char* loadOrder;
+    // Returning to the grid's value drops the own one (the format's text).
+    bool dropOwnWhenInherited;
+};
+
+const TZuroRovaColumn::TInheritable<WideString> TZuroRovaColumn::kFormat{
+    &TZuroRovaColumnValues::Format,
+    {0x200, 0x80},
+    [](const TZuroRovaColumn& c, bool) { return c.GetGrid()->Format; },
+    &TZuroRovaCell::GetParentFormat,
+    nullptr,
+    true};
+
+const TZuroRovaColumn::TInheritable<TZuroRovaHorizontalAlignment>
+    TZuroRovaColumn::kHorizontalAlignment{
+        &TZuroRovaColumnValues::HorizontalAlignment,
+        {0x100, 0x40},
+        [](const TZuroRovaColumn& c, bool) { return c.GetGrid()->HorizontalAlignment; },
+        nullptr,
+        "ParentHorizontalAlignment loaded before the alignment",
+        false};
+
+const TZuroRovaColumn::TInheritable<bool> TZuroRovaColumn::kWordWrap{
+    &TZuroRovaColumnValues::WordWrap,
+    {0x2000000, 0x2000},
+    [](const TZuroRovaColumn& c, bool) { return c.GetGrid()->WordWrap; },
+    &TZuroRovaCell::GetParentWordWrap,
+    "ParentWordWrap loaded before the word wrap",
+    false};
+
+// The fixed rows, and every row of a fixed column, take the fixed colour.
+const TZuroRovaColumn::TInheritable<TColor> TZuroRovaColumn::kColor{
+    &TZuroRovaColumnValues::Color,
+    {0x20, 0x4000000},
+    [](const TZuroRovaColumn& c, bool fixedRows) {
+        const TZuroRova* grid = c.GetGrid();
+        return fixedRows || c.GetFixed() ? grid->FixedColor : grid->Color;
+    },
+    nullptr,
+    "ParentColor loaded before the colour",
+    false};
+
+template <class T> T TZuroRovaColumn::Effective(bool fixedRows, const TInheritable<T>& a) const {
+    return FlagEnabled(a.own[fixedRows]) ? (fixedRows ? FixedRows : Normal).*a.field
+                                         : a.inherited(*this, fixedRows);
+}
+
+template <class T> bool TZuroRovaColumn::Inherits(bool fixedRows, const TInheritable<T>& a) const {
+    return !FlagEnabled(a.own[fixedRows]);
+}
+
+template <class T>
+void TZuroRovaColumn::SetValueOf(bool fixedRows, const TInheritable<T>& a, const T& value) {
+    const bool loading = GetGrid()->Loading;
+    if (!loading && Effective(fixedRows, a) == value) {
+        return;
+    }
+    (fixedRows ? FixedRows : Normal).*a.field = value;
+    EnableFlag(a.own[fixedRows]);
+    if (!loading) {
+        RefreshInheriting(fixedRows, a.cellInherits);
+    }
+}
+
+template <class T>
+void TZuroRovaColumn::SetParentOf(bool fixedRows, const TInheritable<T>& a, bool value) {
+    if (GetGrid()->Loading) {
+        if (!a.loadOrder) {
+            EnableFlag(a.own[fixedRows]);
+        } else if (value || Inherits(fixedRows, a)) {
+            AssertionFailure(a.loadOrder);
+        }
+        return;
+    }
+    if (value == Inherits(fixedRows, a)) {
+        return;
+    }
+    T& field = (fixedRows ? FixedRows : Normal).*a.field;
+    if (value) {
+        DisableFlag(a.own[fixedRows]);
+        if (a.dropOwnWhenInherited) {
+            field = T();
+        }
+    } else {
+        field = Effective(fixedRows, a);
+        EnableFlag(a.own[fixedRows]);
+    }
+    RefreshInheriting(fixedRows, a.cellInherits);
+}
+
+void TZuroRovaColumn::RefreshInheriting(bool fixedRows,
+                                        bool (TZuroRovaCell::*cellInherits)() const) {
+    if (!cellInherits) {
+        Invalidate();
+        return;
+    }
+    if (!GetHidden()) {
+        CellsOfRange(fixedRows, [cellInherits](TZuroRovaCell* c) {
+            if ((c->*cellInherits)()) {
+                c->ResizeOrInvalidate();
+            }
+        });
+    }
+}
+
 WideString TZuroRovaColumn::GetFormat(bool fixedRows) const {
-    return FlagEnabled(kOwnFormat[fixedRows]) ? (fixedRows ? FixedRows : Normal).Format : GetGrid()->Format;
+    return Effective(fixedRows, kFormat);
 }
 
 void TZuroRovaColumn::SetFormat(bool fixedRows, const WideString& value) {
-    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
-    if (GetGrid()->Loading) {
-        v.Format = value;
-        EnableFlag(kOwnFormat[fixedRows]);
-        return;
-    }
-    if (GetFormat(fixedRows) == value) {
-        return;
-    }
-    v.Format = value;
-    EnableFlag(kOwnFormat[fixedRows]);
-    if (!GetHidden()) {
-        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
-            if (c->GetParentFormat()) {
-                c->ResizeOrInvalidate();
-            }
-        });
-    }
+    SetValueOf(fixedRows, kFormat, value);
 }
 
 bool TZuroRovaColumn::GetParentFormat(bool fixedRows) const {
-    return !FlagEnabled(kOwnFormat[fixedRows]);
+    return Inherits(fixedRows, kFormat);
 }
 
 void TZuroRovaColumn::SetParentFormat(bool fixedRows, bool value) {
-    if (GetGrid()->Loading) {
-        EnableFlag(kOwnFormat[fixedRows]);
-        return;
-    }
-    if (value == GetParentFormat(fixedRows)) {
-        return;
-    }
-    if (value) {
-        DisableFlag(kOwnFormat[fixedRows]);
-        (fixedRows ? FixedRows : Normal).Format = WideString();
-    } else {
-        (fixedRows ? FixedRows : Normal).Format = GetGrid()->Format;
-        EnableFlag(kOwnFormat[fixedRows]);
-    }
-    if (!GetHidden()) {
-        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
-            if (c->GetParentFormat()) {
-                c->ResizeOrInvalidate();
-            }
-        });
-    }
+    SetParentOf(fixedRows, kFormat, value);
 }
 
 TZuroRovaHorizontalAlignment TZuroRovaColumn::GetHorizontalAlignment(bool fixedRows) const {
-    return FlagEnabled(kOwnAlignment[fixedRows]) ? (fixedRows ? FixedRows : Normal).HorizontalAlignment
-                                                  : GetGrid()->HorizontalAlignment;
+    return Effective(fixedRows, kHorizontalAlignment);
 }
 
 void TZuroRovaColumn::SetHorizontalAlignment(bool fixedRows, TZuroRovaHorizontalAlignment value) {
-    if (!GetGrid()->Loading && GetHorizontalAlignment(fixedRows) == value) {
-        return;
-    }
-    (fixedRows ? FixedRows : Normal).HorizontalAlignment = value;
-    EnableFlag(kOwnAlignment[fixedRows]);
-    if (!GetGrid()->Loading) {
-        Invalidate();
-    }
+    SetValueOf(fixedRows, kHorizontalAlignment, value);
 }
 
 bool TZuroRovaColumn::GetParentHorizontalAlignment(bool fixedRows) const {
-    return !FlagEnabled(kOwnAlignment[fixedRows]);
+    return Inherits(fixedRows, kHorizontalAlignment);
 }
 
 void TZuroRovaColumn::SetParentHorizontalAlignment(bool fixedRows, bool value) {
-    if (GetGrid()->Loading) {
-        if (value || GetParentHorizontalAlignment(fixedRows)) {
-            AssertionFailure("ParentHorizontalAlignment loaded before the alignment");
-        }
-        return;
-    }
-    if (value == GetParentHorizontalAlignment(fixedRows)) {
-        return;
-    }
-    if (value) {
-        DisableFlag(kOwnAlignment[fixedRows]);
-    } else {
-        (fixedRows ? FixedRows : Normal).HorizontalAlignment = GetHorizontalAlignment(fixedRows);
-        EnableFlag(kOwnAlignment[fixedRows]);
-    }
-    Invalidate();
-}
-
-bool TZuroRovaColumn::GetParentWordWrap(bool fixedRows) const {
-    return !FlagEnabled(kOwnWordWrap[fixedRows]);
-}
-
-void TZuroRovaColumn::SetParentWordWrap(bool fixedRows, bool value) {
-    if (GetGrid()->Loading) {
-        if (value || GetParentWordWrap(fixedRows)) {
-            AssertionFailure("ParentWordWrap loaded before the word wrap");
-        }
-        return;
-    }
-    if (value == GetParentWordWrap(fixedRows)) {
-        return;
-    }
-    if (value) {
-        DisableFlag(kOwnWordWrap[fixedRows]);
-    } else {
-        (fixedRows ? FixedRows : Normal).WordWrap = GetWordWrap(fixedRows);
-        EnableFlag(kOwnWordWrap[fixedRows]);
-    }
-    if (!GetHidden()) {
-        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
-            if (c->GetParentWordWrap()) {
-                c->ResizeOrInvalidate();
-            }
-        });
-    }
+    SetParentOf(fixedRows, kHorizontalAlignment, value);
 }
 
 bool TZuroRovaColumn::GetWordWrap(bool fixedRows) const {
-    return FlagEnabled(kOwnWordWrap[fixedRows]) ? (fixedRows ? FixedRows : Normal).WordWrap : GetGrid()->WordWrap;
+    return Effective(fixedRows, kWordWrap);
 }
 
 void TZuroRovaColumn::SetWordWrap(bool fixedRows, bool value) {
-    if (!GetGrid()->Loading && GetWordWrap(fixedRows) == value) {
-        return;
-    }
-    (fixedRows ? FixedRows : Normal).WordWrap = value;
-    EnableFlag(kOwnWordWrap[fixedRows]);
-    if (!GetGrid()->Loading && !GetHidden()) {
-        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
-            if (c->GetParentWordWrap()) {
-                c->ResizeOrInvalidate();
-            }
-        });
-    }
+    SetValueOf(fixedRows, kWordWrap, value);
+}
+
+bool TZuroRovaColumn::GetParentWordWrap(bool fixedRows) const {
+    return Inherits(fixedRows, kWordWrap);
+}
+
+void TZuroRovaColumn::SetParentWordWrap(bool fixedRows, bool value) {
+    SetParentOf(fixedRows, kWordWrap, value);
 }
 
 TColor TZuroRovaColumn::GetColor(bool fixedRows) const {
-    if (FlagEnabled(kOwnColor[fixedRows])) {
-        return (fixedRows ? FixedRows : Normal).Color;
-    }
-    const TZuroRova* grid = GetGrid();
-    return fixedRows || GetFixed() ? grid->FixedColor : grid->Color;
+    return Effective(fixedRows, kColor);
 }
 
 void TZuroRovaColumn::SetColor(bool fixedRows, TColor value) {
-    if (value == clNone || value == clDefault) {
-        return;
-    }
-    if (!GetGrid()->Loading && GetColor(fixedRows) == value) {
-        return;
-    }
-    (fixedRows ? FixedRows : Normal).Color = value;
-    EnableFlag(kOwnColor[fixedRows]);
-    if (!GetGrid()->Loading) {
-        Invalidate();
+    // The not-set colours are no colour a column can own.
+    if (value != clNone && value != clDefault) {
+        SetValueOf(fixedRows, kColor, value);
     }
 }
 
 bool TZuroRovaColumn::GetParentColor(bool fixedRows) const {
-    return !FlagEnabled(kOwnColor[fixedRows]);
+    return Inherits(fixedRows, kColor);
 }
 
 void TZuroRovaColumn::SetParentColor(bool fixedRows, bool value) {
-    if (GetGrid()->Loading) {
-        if (value || GetParentColor(fixedRows)) {
-            AssertionFailure("ParentColor loaded before the colour");
-        }
-        return;
-    }
-    if (value == GetParentColor(fixedRows)) {
-        return;
-    }
-    if (value) {
-        DisableFlag(kOwnColor[fixedRows]);
-    } else {
-        (fixedRows ? FixedRows : Normal).Color = GetColor(fixedRows);
-        EnableFlag(kOwnColor[fixedRows]);
-    }
-    Invalidate();
+    SetParentOf(fixedRows, kColor, value);
 }
 
 bool TZuroRovaColumn::CurrentCellInRange(bool fixedRows) const {
@@ -689,62 +684,48 @@ bool TZuroRovaColumn::CurrentCellInRange(bool fixedRows) const {
                      : row >= grid->AbsoluteFixedRows;
 }
 
+void TZuroRovaColumn::EditorFollows(bool fixedRows, bool closes) {
+    if (!CurrentCellInRange(fixedRows)) {
+        return;
+    }
+    if (closes) {
+        GetGrid()->GetHost()->SetEditorMode(false);
+    } else {
+        GetGrid()->GetHost()->CheckAlwaysShowEditor();
+    }
+}
+
 void TZuroRovaColumn::SetReadOnly(bool fixedRows, bool value) {
     (fixedRows ? FixedRows : Normal).ReadOnly = value;
     if (!GetGrid()->Loading) {
         CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x40000000u, 0x20000000u, 0); });
-        if (CurrentCellInRange(fixedRows)) {
-            if (value) {
-                GetGrid()->GetHost()->SetEditorMode(false);
-            } else {
-                GetGrid()->GetHost()->CheckAlwaysShowEditor();
-            }
-        }
+        EditorFollows(fixedRows, value);
+    }
+}
+
+void TZuroRovaColumn::SetCellKind(bool fixedRows, bool TZuroRovaColumnValues::*kind,
+                                  bool TZuroRovaColumnValues::*other, bool value) {
+    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
+    v.*kind = value;
+    if (value) {
+        v.*other = false;
+    }
+    if (!GetGrid()->Loading) {
+        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
+            c->Set2Bits(0x00800000u, 0x00400000u, 0);
+            c->Set2Bits(0x00200000u, 0x00100000u, 0);
+        });
+        EditorFollows(fixedRows, value);
+        Invalidate();
     }
 }
 
 void TZuroRovaColumn::SetCheckBox(bool fixedRows, bool value) {
-    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
-    v.CheckBox = value;
-    if (value) {
-        v.Button = false;
-    }
-    if (!GetGrid()->Loading) {
-        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
-            c->Set2Bits(0x00800000u, 0x00400000u, 0);
-            c->Set2Bits(0x00200000u, 0x00100000u, 0);
-        });
-        if (CurrentCellInRange(fixedRows)) {
-            if (value) {
-                GetGrid()->GetHost()->SetEditorMode(false);
-            } else {
-                GetGrid()->GetHost()->CheckAlwaysShowEditor();
-            }
-        }
-        Invalidate();
-    }
+    SetCellKind(fixedRows, &TZuroRovaColumnValues::CheckBox, &TZuroRovaColumnValues::Button, value);
 }
 
 void TZuroRovaColumn::SetButton(bool fixedRows, bool value) {
-    TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
-    v.Button = value;
-    if (value) {
-        v.CheckBox = false;
-    }
-    if (!GetGrid()->Loading) {
-        CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
-            c->Set2Bits(0x00800000u, 0x00400000u, 0);
-            c->Set2Bits(0x00200000u, 0x00100000u, 0);
-        });
-        if (CurrentCellInRange(fixedRows)) {
-            if (value) {
-                GetGrid()->GetHost()->SetEditorMode(false);
-            } else {
-                GetGrid()->GetHost()->CheckAlwaysShowEditor();
-            }
-        }
-        Invalidate();
-    }
+    SetCellKind(fixedRows, &TZuroRovaColumnValues::Button, &TZuroRovaColumnValues::CheckBox, value);
 }
 
 void TZuroRovaColumn::SetMaxLength(bool fixedRows, uint16_t value) {

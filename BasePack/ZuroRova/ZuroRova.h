@@ -1,7 +1,29 @@
 #pragma once
 // The spreadsheet grid model: rows, columns and cells kept only once touched,
 // their numbering, attributes with their fallback, values and formulas.
-// Everything that needs a window goes through the grid's host.
+//
+// The boundary it keeps: the model holds no window and no toolkit object.
+// It numbers rows and columns absolutely (hidden ones included) and asks its
+// host (ZuroRovaHost.h) for everything that belongs to the window, in visible
+// coordinates: the base grid's counts, sizes and current cell, repaints, row
+// re-fitting, the in-place editor, the selection and text measuring.
+//
+// Threads: a grid belongs to the UI thread, with one exception, the table
+// fill. The UI thread hides the grid and takes its update lock
+// (DisableControls); then a worker alone may set the counts and fixed counts
+// (SetColCount, SetRowCount, SetFixedCols, SetFixedRows), reach rows, columns
+// and cells (GetCells, GetCols, GetRows and their absolute forms), and write
+// cells through the cell setters and columns through their inherited
+// attributes (format, alignment, word wrap, colour, font), until the UI
+// thread releases the lock (EnableControls). Under the lock those calls ask
+// the host only for the base grid's counts, sizes and current cell, never for
+// a repaint, a re-fit, the editor, the selection, visibility or a
+// measurement, so a fill makes no window call. The column switches that the
+// cells take over (ReadOnly, Enabled, Button, CheckBox) may close or reopen
+// the editor on the current cell and stay on the UI thread, as do structural
+// edits, spans and formulas. Nothing here locks: while a fill runs no other
+// thread may touch that grid, and the grid holds no formulas (the formula
+// bookkeeping at the end of this file is the UI thread's).
 
 #include "ZuroRovaHost.h"
 #include "ZuroRovaValues.h"
@@ -32,6 +54,9 @@ public:
 enum TZuroRovaHorizontalAlignment : uint8_t { haGeneral = 0, haLeft = 1, haCenter = 2, haRight = 3 };
 enum TTextLayout : uint8_t { tlTop = 0, tlCenter = 1, tlBottom = 2 };
 enum TZuroRovaSpreadsheetStyle : uint8_t { ssExcel2000 = 0, ssExcelXP = 1 };
+// The two axes of the cell list; each value is also the key order that sorts
+// the list by that axis first (TZuroRovaDualCollection::SortOrder).
+enum class TZuroRovaAxis : uint8_t { Columns = 1, Rows = 2 };
 
 // TZuroRovaOptions, bit n = the n-th member.
 enum : uint32_t {
@@ -191,17 +216,45 @@ public:
     // for the listing only).
     TZuroRovaCell* FindItemID(int32_t id) const;
     TZuroRovaCell* Add(int32_t col, int32_t row, int index);
-    void DeleteID1(int32_t col);
-    void DeleteID2(int32_t row);
-    void DeleteID1Up(int32_t col);
-    void DeleteID2Up(int32_t row);
-    void InsertID1(int32_t col);
-    void InsertID2(int32_t row);
-    void MoveID1(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow);
-    void MoveID2(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow);
+
+    // The operations on whole columns or rows, one routine each for either
+    // axis; a line is a column or a row, "across" the other axis.
+    // Deletes a line: its unspanned cells go, spans across it narrow, the
+    // cells beyond move back by one.
+    void DeleteLine(TZuroRovaAxis axis, int32_t line);
+    // Deletes the line and every one beyond; spans reaching there end before it.
+    void DeleteLinesFrom(TZuroRovaAxis axis, int32_t line);
+    // Makes room for a line: the cells from it on move on by one, spans over
+    // it grow.
+    void InsertLine(TZuroRovaAxis axis, int32_t line);
+    // Moves a line: the moved cells lose their span along the move, the
+    // lines between shift toward where it came from.
+    void MoveLine(TZuroRovaAxis axis, int32_t from, int32_t to, int32_t lastCol, int32_t lastRow);
+    // The index range, in the list put in that axis's order, of the cells of
+    // one line whose position across lies from firstAcross to lastAcross;
+    // empty (0, -1) when there is none.
+    void MakeList(TZuroRovaAxis axis, int32_t line, int32_t firstAcross, int32_t lastAcross,
+                  int& first, int& last);
+    // The same by their ID1 (column) and ID2 (row) names.
+    void DeleteID1(int32_t col) { DeleteLine(TZuroRovaAxis::Columns, col); }
+    void DeleteID2(int32_t row) { DeleteLine(TZuroRovaAxis::Rows, row); }
+    void DeleteID1Up(int32_t col) { DeleteLinesFrom(TZuroRovaAxis::Columns, col); }
+    void DeleteID2Up(int32_t row) { DeleteLinesFrom(TZuroRovaAxis::Rows, row); }
+    void InsertID1(int32_t col) { InsertLine(TZuroRovaAxis::Columns, col); }
+    void InsertID2(int32_t row) { InsertLine(TZuroRovaAxis::Rows, row); }
+    void MoveID1(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow) {
+        MoveLine(TZuroRovaAxis::Columns, from, to, lastCol, lastRow);
+    }
+    void MoveID2(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow) {
+        MoveLine(TZuroRovaAxis::Rows, from, to, lastCol, lastRow);
+    }
+    void MakeListID1(int32_t col, int32_t firstRow, int32_t lastRow, int& first, int& last) {
+        MakeList(TZuroRovaAxis::Columns, col, firstRow, lastRow, first, last);
+    }
+    void MakeListID2(int32_t row, int32_t firstCol, int32_t lastCol, int& first, int& last) {
+        MakeList(TZuroRovaAxis::Rows, row, firstCol, lastCol, first, last);
+    }
     void CheckAllSpans(int32_t lastCol, int32_t lastRow);
-    void MakeListID1(int32_t col, int32_t firstRow, int32_t lastRow, int& first, int& last);
-    void MakeListID2(int32_t row, int32_t firstCol, int32_t lastCol, int& first, int& last);
     bool DesignReposition(int32_t col, int32_t row, int32_t newCol, int32_t newRow);
     void Sort();
     void SetSortOrder(uint8_t order);
@@ -226,16 +279,6 @@ private:
         return (static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32) | static_cast<uint32_t>(row);
     }
     template <class Pred> void DestroyWhere(Pred pred);
-    // Moves one column (position = AbsoluteNumber) or row (AbsoluteRow):
-    // the moved cell loses its span along the move, the ones between shift.
-    // Deletes one column or row: its unspanned cells go, spans across it
-    // narrow, the cells beyond move back by one.
-    void DeleteLine(int32_t TZuroRovaCell::*position, uint16_t TZuroRovaCell::*span,
-                    void (TZuroRovaDualCollectionItem::*setSpan)(uint16_t), uint8_t sortOrder,
-                    int32_t line);
-    void MoveLine(int32_t TZuroRovaCell::*position, uint16_t TZuroRovaCell::*span,
-                  uint16_t TZuroRovaCell::*otherSpan, int32_t from, int32_t to, int32_t lastCol,
-                  int32_t lastRow);
     std::unordered_map<int32_t, TZuroRovaCell*> byId_;
     std::unordered_map<uint64_t, TZuroRovaCell*> byPos_;
     mutable bool unsorted_ = false;
@@ -417,9 +460,29 @@ public:
     void Invalidate();
 
 private:
+    // One family-A attribute: where its value and own flags sit, where an
+    // inheriting column takes it from and what a change refreshes; the four
+    // attributes, in both variants, share the routines below.
+    template <class T> struct TInheritable;
+    static const TInheritable<WideString> kFormat;
+    static const TInheritable<TZuroRovaHorizontalAlignment> kHorizontalAlignment;
+    static const TInheritable<bool> kWordWrap;
+    static const TInheritable<TColor> kColor;
+    template <class T> T Effective(bool fixedRows, const TInheritable<T>& a) const;
+    template <class T> bool Inherits(bool fixedRows, const TInheritable<T>& a) const;
+    template <class T> void SetValueOf(bool fixedRows, const TInheritable<T>& a, const T& value);
+    template <class T> void SetParentOf(bool fixedRows, const TInheritable<T>& a, bool value);
+    void RefreshInheriting(bool fixedRows, bool (TZuroRovaCell::*cellInherits)() const);
     void CellsOfRange(bool fixedRows, const std::function<void(TZuroRovaCell*)>& visit);
     // The grid's current cell lies in this column's range of the variant.
     bool CurrentCellInRange(bool fixedRows) const;
+    // A current cell in the range closes its editor when the new value
+    // forbids editing there, else lets the grid reopen it.
+    void EditorFollows(bool fixedRows, bool closes);
+    // Button and CheckBox: one of them at a time; the cells of the range lose
+    // their own setting of both.
+    void SetCellKind(bool fixedRows, bool TZuroRovaColumnValues::*kind,
+                     bool TZuroRovaColumnValues::*other, bool value);
     // A cell of the range holds a picture whose layout the new value changes
     // (only while automatic row heights are on and nothing is locked).
     bool LayoutMovesAPicture(bool fixedRows, TTextLayout value, TTextLayout (TZuroRovaCell::*layout)() const);
@@ -981,6 +1044,15 @@ TZuroRova* FindGridFrom(TZuroRova* grid, const WideString& name);
 
 // ---------------------------------------------------------------------------
 // Formula state shared by all grids (ZuroRovaCalc.cpp)
+//
+// One set for the whole process: the formula cells in the order they got
+// their formula, the pass number, who refers to whom and the grids by serial.
+// It is plain data without a lock and belongs to the UI thread, where
+// formulas are set, rewritten and calculated; every function below is called
+// there only. The one contact from elsewhere is the referrer lookup
+// (FindCellReferrers) that a changed value makes: a fill worker's grid holds
+// no formulas, so the lookup only reads and finds nothing, which is sound
+// only while no formula refers to a grid that is being filled.
 
 // Pass numbers only grow.
 uint64_t GetRecalcCounter();
@@ -997,10 +1069,11 @@ bool FindCellReferrers(TZuroRovaCell* cell);
 void ClearCellReferences();
 // Full recalculation (no changed cell) or the cells depending on one.
 void RecalculateFormulas(TZuroRovaCell* changed);
+// Around a structural edit: every formula names its cells by grid and cell
+// ID, then by their A1 names at their new places; a reference to a cell the
+// edit destroyed becomes "#REF!" whichever lines went.
 void FormulasToCellIDs();
 void FormulasFromCellIDs();
-// Set before rewriting formulas for a deletion: true for rows.
-extern bool DeletingRows;
 
 // Internal: after a cell, row or column moved in the form designer, spans
 // meeting other cells narrow (up to the last column and row given), formulas

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-bool DeletingRows = false;
 std::size_t MaxRangeCells = 16777216;
 
 namespace {

@@ -22,6 +22,30 @@ int CompareCells(const TZuroRovaDualCollectionItem* a, int32_t col, int32_t row,
     return a->AbsoluteNumber < col ? -1 : (a->AbsoluteNumber > col ? 1 : 0);
 }
 
+// Where an axis keeps its numbers in a cell: the position along the axis,
+// the position across it, the span along it and across it, the setter of the
+// span along it and the collection's highest position on it.
+struct TAxisMembers {
+    int32_t TZuroRovaDualCollectionItem::*position;
+    int32_t TZuroRovaDualCollectionItem::*across;
+    uint16_t TZuroRovaDualCollectionItem::*span;
+    uint16_t TZuroRovaDualCollectionItem::*otherSpan;
+    void (TZuroRovaDualCollectionItem::*setSpan)(uint16_t);
+    int32_t TZuroRovaDualCollection::*max;
+};
+
+const TAxisMembers& Members(TZuroRovaAxis axis) {
+    static const TAxisMembers columns{
+        &TZuroRovaDualCollectionItem::AbsoluteNumber, &TZuroRovaDualCollectionItem::AbsoluteRow,
+        &TZuroRovaDualCollectionItem::AddCols,        &TZuroRovaDualCollectionItem::AddRows,
+        &TZuroRovaDualCollectionItem::SetSpanID1,     &TZuroRovaDualCollection::MaxCol};
+    static const TAxisMembers rows{
+        &TZuroRovaDualCollectionItem::AbsoluteRow, &TZuroRovaDualCollectionItem::AbsoluteNumber,
+        &TZuroRovaDualCollectionItem::AddRows,     &TZuroRovaDualCollectionItem::AddCols,
+        &TZuroRovaDualCollectionItem::SetSpanID2,  &TZuroRovaDualCollection::MaxRow};
+    return axis == TZuroRovaAxis::Columns ? columns : rows;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -533,119 +557,72 @@ void TZuroRovaDualCollection::RecomputeMax() {
     }
 }
 
-void TZuroRovaDualCollection::DeleteID1(int32_t x) {
-    DeleteLine(&TZuroRovaCell::AbsoluteNumber, &TZuroRovaCell::AddCols,
-               &TZuroRovaDualCollectionItem::SetSpanID1, 1, x);
-}
-
-void TZuroRovaDualCollection::DeleteID2(int32_t r) {
-    DeleteLine(&TZuroRovaCell::AbsoluteRow, &TZuroRovaCell::AddRows,
-               &TZuroRovaDualCollectionItem::SetSpanID2, 2, r);
-}
-
-void TZuroRovaDualCollection::DeleteLine(int32_t TZuroRovaCell::*position,
-                                         uint16_t TZuroRovaCell::*span,
-                                         void (TZuroRovaDualCollectionItem::*setSpan)(uint16_t),
-                                         uint8_t sortOrder, int32_t line) {
-    DestroyWhere([&](TZuroRovaDualCollectionItem* c) {
-        auto* cell = static_cast<TZuroRovaCell*>(c);
-        return cell->*position == line && cell->*span == 0;
-    });
+void TZuroRovaDualCollection::DeleteLine(TZuroRovaAxis axis, int32_t line) {
+    const TAxisMembers& m = Members(axis);
+    DestroyWhere(
+        [&](TZuroRovaDualCollectionItem* c) { return c->*m.position == line && c->*m.span == 0; });
     for (int i = 0; i < Count(); ++i) {
         TZuroRovaCell* c = Cell(i);
-        int32_t& pos = c->*position;
+        int32_t& pos = c->*m.position;
         if (pos > line) {
             --pos;
-        } else if (pos == line || static_cast<int64_t>(pos) + c->*span >= line) {
-            (c->*setSpan)(static_cast<uint16_t>(c->*span - 1));
+        } else if (pos == line || static_cast<int64_t>(pos) + c->*m.span >= line) {
+            (c->*m.setSpan)(static_cast<uint16_t>(c->*m.span - 1));
         }
     }
-    SortOrder = SortOrder == 0 ? sortOrder : SortOrder;
+    SortOrder = SortOrder == 0 ? static_cast<uint8_t>(axis) : SortOrder;
     Sort();
     RecomputeMax();
     RebuildPositions();
 }
 
-void TZuroRovaDualCollection::DeleteID1Up(int32_t x) {
-    DestroyWhere([x](TZuroRovaDualCollectionItem* c) { return c->AbsoluteNumber >= x; });
+void TZuroRovaDualCollection::DeleteLinesFrom(TZuroRovaAxis axis, int32_t line) {
+    const TAxisMembers& m = Members(axis);
+    DestroyWhere([&](TZuroRovaDualCollectionItem* c) { return c->*m.position >= line; });
     for (int i = 0; i < Count(); ++i) {
         TZuroRovaCell* c = Cell(i);
-        if (static_cast<int64_t>(c->AbsoluteNumber) + c->AddCols >= x) {
-            c->SetSpanID1(static_cast<uint16_t>(x - c->AbsoluteNumber - 1));
+        if (static_cast<int64_t>(c->*m.position) + c->*m.span >= line) {
+            (c->*m.setSpan)(static_cast<uint16_t>(line - c->*m.position - 1));
         }
     }
-    SetSortOrder(1);
+    SetSortOrder(static_cast<uint8_t>(axis));
     RecomputeMax();
 }
 
-void TZuroRovaDualCollection::DeleteID2Up(int32_t r) {
-    DestroyWhere([r](TZuroRovaDualCollectionItem* c) { return c->AbsoluteRow >= r; });
-    for (int i = 0; i < Count(); ++i) {
-        TZuroRovaCell* c = Cell(i);
-        if (static_cast<int64_t>(c->AbsoluteRow) + c->AddRows >= r) {
-            c->SetSpanID2(static_cast<uint16_t>(r - c->AbsoluteRow - 1));
-        }
-    }
-    SetSortOrder(2);
-    RecomputeMax();
-}
-
-void TZuroRovaDualCollection::InsertID1(int32_t x) {
+void TZuroRovaDualCollection::InsertLine(TZuroRovaAxis axis, int32_t line) {
+    const TAxisMembers& m = Members(axis);
     EnsureSorted();
     for (int i = 0; i < Count(); ++i) {
         TZuroRovaCell* c = Cell(i);
-        if (c->AbsoluteNumber >= x) {
-            ++c->AbsoluteNumber;
-            MaxCol = std::max(MaxCol, c->AbsoluteNumber);
-        } else if (static_cast<int64_t>(c->AbsoluteNumber) + c->AddCols >= x && c->AddCols < 65535) {
+        int32_t& pos = c->*m.position;
+        uint16_t& span = c->*m.span;
+        if (pos >= line) {
+            ++pos;
+            this->*m.max = std::max(this->*m.max, pos);
+        } else if (static_cast<int64_t>(pos) + span >= line && span < 65535) {
             // A span at its 16-bit limit stays as it is.
-            ++c->AddCols;
+            ++span;
         }
     }
     RebuildPositions();
 }
 
-void TZuroRovaDualCollection::InsertID2(int32_t r) {
-    EnsureSorted();
-    for (int i = 0; i < Count(); ++i) {
-        TZuroRovaCell* c = Cell(i);
-        if (c->AbsoluteRow >= r) {
-            ++c->AbsoluteRow;
-            MaxRow = std::max(MaxRow, c->AbsoluteRow);
-        } else if (static_cast<int64_t>(c->AbsoluteRow) + c->AddRows >= r && c->AddRows < 65535) {
-            ++c->AddRows;
-        }
-    }
-    RebuildPositions();
-}
-
-void TZuroRovaDualCollection::MoveID1(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow) {
-    MoveLine(&TZuroRovaCell::AbsoluteNumber, &TZuroRovaCell::AddCols, &TZuroRovaCell::AddRows, from,
-             to, lastCol, lastRow);
-}
-
-void TZuroRovaDualCollection::MoveID2(int32_t from, int32_t to, int32_t lastCol, int32_t lastRow) {
-    MoveLine(&TZuroRovaCell::AbsoluteRow, &TZuroRovaCell::AddRows, &TZuroRovaCell::AddCols, from,
-             to, lastCol, lastRow);
-}
-
-void TZuroRovaDualCollection::MoveLine(int32_t TZuroRovaCell::*position,
-                                       uint16_t TZuroRovaCell::*span,
-                                       uint16_t TZuroRovaCell::*otherSpan, int32_t from, int32_t to,
+void TZuroRovaDualCollection::MoveLine(TZuroRovaAxis axis, int32_t from, int32_t to,
                                        int32_t lastCol, int32_t lastRow) {
+    const TAxisMembers& m = Members(axis);
     const int32_t lo = std::min(from, to);
     const int32_t hi = std::max(from, to);
     bool changed = false;
     for (int i = 0; i < Count(); ++i) {
         TZuroRovaCell* c = Cell(i);
-        int32_t& pos = c->*position;
+        int32_t& pos = c->*m.position;
         if (pos == from) {
             // Marked negative until every cell has moved, so that no cell is
             // taken twice.
             pos = -1 - to;
-            if (c->*span != 0) {
-                c->*span = 0;
-                if (c->*otherSpan == 0) {
+            if (c->*m.span != 0) {
+                c->*m.span = 0;
+                if (c->*m.otherSpan == 0) {
                     RemoveMerged(c);
                 }
             }
@@ -656,7 +633,7 @@ void TZuroRovaDualCollection::MoveLine(int32_t TZuroRovaCell::*position,
         }
     }
     for (int i = 0; i < Count(); ++i) {
-        int32_t& pos = Cell(i)->*position;
+        int32_t& pos = Cell(i)->*m.position;
         if (pos < 0) {
             pos = -1 - pos;
         }
@@ -719,40 +696,27 @@ void TZuroRovaDualCollection::CheckAllSpans(int32_t lastCol, int32_t lastRow) {
                       MergedCells.end());
 }
 
-void TZuroRovaDualCollection::MakeListID1(int32_t col, int32_t firstRow, int32_t lastRow, int& first, int& last) {
+void TZuroRovaDualCollection::MakeList(TZuroRovaAxis axis, int32_t line, int32_t firstAcross,
+                                       int32_t lastAcross, int& first, int& last) {
     first = 0;
     last = -1;
-    if (lastRow < firstRow) {
+    if (lastAcross < firstAcross) {
         return;
     }
-    SetSortOrder(1);
-    int f = 0;
+    const TAxisMembers& m = Members(axis);
+    SetSortOrder(static_cast<uint8_t>(axis));
     TZuroRovaCell* c = nullptr;
-    FindItemIDs(col, firstRow, f, c);
-    if (f >= Count() || Cell(f)->AbsoluteNumber != col || Cell(f)->AbsoluteRow > lastRow) {
+    auto find = [&](int32_t across, int& index) {
+        return axis == TZuroRovaAxis::Columns ? FindItemIDs(line, across, index, c)
+                                              : FindItemIDs(across, line, index, c);
+    };
+    int f = 0;
+    find(firstAcross, f);
+    if (f >= Count() || Cell(f)->*m.position != line || Cell(f)->*m.across > lastAcross) {
         return;
     }
     int l = 0;
-    const bool found = FindItemIDs(col, lastRow, l, c);
-    first = f;
-    last = found ? l : l - 1;
-}
-
-void TZuroRovaDualCollection::MakeListID2(int32_t row, int32_t firstCol, int32_t lastCol, int& first, int& last) {
-    first = 0;
-    last = -1;
-    if (lastCol < firstCol) {
-        return;
-    }
-    SetSortOrder(2);
-    int f = 0;
-    TZuroRovaCell* c = nullptr;
-    FindItemIDs(firstCol, row, f, c);
-    if (f >= Count() || Cell(f)->AbsoluteRow != row || Cell(f)->AbsoluteNumber > lastCol) {
-        return;
-    }
-    int l = 0;
-    const bool found = FindItemIDs(lastCol, row, l, c);
+    const bool found = find(lastAcross, l);
     first = f;
     last = found ? l : l - 1;
 }

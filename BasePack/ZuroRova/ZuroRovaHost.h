@@ -2,6 +2,22 @@
 // What the grid model needs of its window, behind one interface. The grid
 // control is its own host; without a window the headless host keeps the base
 // grid's items in plain fields.
+//
+// What the seam translates: the model numbers rows and columns absolutely,
+// hidden ones included, and keeps its own row, column and cell objects; the
+// host speaks the base grid's visible coordinates (a hidden row or column has
+// none), owns the counts, sizes and current cell, and serves what needs the
+// window: repaint requests, row re-fitting, the in-place editor, the
+// selection, text measuring and the roots where grids are found by name. The
+// model converts its numbers (ColumnVisibleNumber, RowAbsoluteNumber and
+// kin) before each call.
+//
+// Threads: the host is called on the UI thread, except while a table fill
+// worker writes a hidden grid under its update lock (ZuroRova.h). Then the
+// model calls only the first group below, the counts, fixed counts, sizes,
+// default sizes, grid line width and current cell, and an implementation
+// serves them from its own data, touching no toolkit object; every other
+// member is called on the UI thread only.
 
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Classes.h"
@@ -20,7 +36,8 @@ class TZuroRovaHost {
 public:
     virtual ~TZuroRovaHost() = default;
 
-    // The base grid's visible counts and sizes.
+    // The base grid's visible counts and sizes, and its current cell: the
+    // control's own data, which a fill worker may reach.
     virtual int GetColCount() const = 0;
     virtual void SetColCount(int value) = 0;
     virtual int GetRowCount() const = 0;

@@ -171,6 +171,73 @@ TEST_F(CollectionsTest, MovingAColumnOrARowShiftsTheOnesBetween) {
     }
 }
 
+// One scenario run along each axis, written in (line, across) positions: the
+// cells, spans and highest positions end the same, transposed.
+TEST_F(CollectionsTest, LineOperationsActAlikeOnColumnsAndRows) {
+    for (const TZuroRovaAxis axis : {TZuroRovaAxis::Columns, TZuroRovaAxis::Rows}) {
+        const bool columns = axis == TZuroRovaAxis::Columns;
+        SCOPED_TRACE(columns ? "columns" : "rows");
+        grid_ = MakeGrid(columns ? "Columns" : "Rows", 26, 26);
+        TZuroRovaDualCollection& cells = *grid_->UsedCells;
+        auto at = [&](int line, int across) {
+            return columns ? At(line, across) : At(across, line);
+        };
+        auto existing = [&](int line, int across) {
+            return columns ? Existing(line, across) : Existing(across, line);
+        };
+        auto span = [&](const TZuroRovaCell* c) { return columns ? c->AddCols : c->AddRows; };
+        auto max = [&] { return columns ? cells.MaxCol : cells.MaxRow; };
+        auto maxAcross = [&] { return columns ? cells.MaxRow : cells.MaxCol; };
+
+        TZuroRovaCell* wide = at(1, 0);
+        TZuroRovaCell* narrow = at(2, 5);
+        if (columns) {
+            wide->SetAddCols(3);   // lines 1 to 4
+            narrow->SetAddCols(2); // lines 2 to 4
+        } else {
+            wide->SetAddRows(3);
+            narrow->SetAddRows(2);
+        }
+        at(3, 2)->SetValue(Variant(1.0));
+        at(3, 7)->SetValue(Variant(3.0));
+        at(6, 2)->SetValue(Variant(2.0));
+
+        // The cells whose own position is on line 3, by their position across.
+        int first = 0;
+        int last = -1;
+        cells.MakeList(axis, 3, 0, 10, first, last);
+        ASSERT_EQ(last - first + 1, 2);
+        EXPECT_EQ(cells.Cell(first)->Value.AsDouble(), 1);
+        EXPECT_EQ(cells.Cell(last)->Value.AsDouble(), 3);
+        cells.MakeList(axis, 3, 3, 10, first, last);
+        EXPECT_EQ(last - first + 1, 1);
+        cells.MakeList(axis, 3, 8, 10, first, last);
+        EXPECT_EQ(last, -1);
+
+        cells.DeleteLine(axis, 3);
+        EXPECT_EQ(span(wide), 2);
+        EXPECT_EQ(span(narrow), 1);
+        EXPECT_EQ(existing(3, 2), nullptr);
+        ASSERT_NE(existing(5, 2), nullptr);
+        EXPECT_EQ(existing(5, 2)->Value.AsDouble(), 2);
+        EXPECT_EQ(max(), 5);
+        EXPECT_EQ(maxAcross(), 5); // the cell 7 across went with line 3
+
+        cells.InsertLine(axis, 2);
+        EXPECT_EQ(span(wide), 3); // it reached over line 2
+        EXPECT_EQ(existing(3, 5), narrow);
+        EXPECT_EQ(span(narrow), 1);
+        ASSERT_NE(existing(6, 2), nullptr);
+        EXPECT_EQ(max(), 6);
+
+        cells.DeleteLinesFrom(axis, 3);
+        EXPECT_EQ(span(wide), 1); // now ends before line 3
+        EXPECT_EQ(cells.Count(), 1);
+        EXPECT_EQ(max(), 1);
+        EXPECT_EQ(maxAcross(), 0);
+    }
+}
+
 TEST_F(CollectionsTest, RangesOfAColumn) {
     int first = 0;
     int last = 0;

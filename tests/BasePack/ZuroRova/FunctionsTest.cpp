@@ -150,6 +150,69 @@ TEST_F(FunctionsTest, CountingAndStatistics) {
     });
 }
 
+// The two-range functions on data whose means are not 0 and whose ranges hold
+// a pair that is left out, so that dividing by n - 1, counting the left-out
+// pair, skipping the means or swapping the arguments each shows.
+TEST_F(FunctionsTest, PairFunctionsUseTheUsedPairsAndDivideByTheirCount) {
+    // Set 1: row 3 is left out (text in A), so the pairs are
+    // (1,3) (2,5) (4,4) (5,8): n = 4, mean of A = 12/4 = 3, mean of B = 20/4 = 5.
+    // Deviations of A: -2 -1 1 2; of B: -2 0 -1 3.
+    // Sab = 4+0-1+6 = 9, Saa = 4+1+1+4 = 10, Sbb = 4+0+1+9 = 14.
+    Column("A",
+           {Variant(1.0), Variant(2.0), Variant(WideString(u"t")), Variant(4.0), Variant(5.0)});
+    Column("B", {Variant(3.0), Variant(5.0), Variant(100.0), Variant(4.0), Variant(8.0)});
+    // Set 2: row 3 is left out (TRUE in D), row 6 too (C6 empty), so the pairs
+    // are (2,9) (4,7) (8,4) (10,1): n = 4, mean of C = 24/4 = 6, of D = 21/4 = 5.25.
+    // Deviations of C: -4 -2 2 4; of D: 3.75 1.75 -1.25 -4.25.
+    // Scd = -15-3.5-2.5-17 = -38, Scc = 16+4+4+16 = 40,
+    // Sdd = 14.0625+3.0625+1.5625+18.0625 = 36.75.
+    Column("C", {Variant(2.0), Variant(4.0), Variant(6.0), Variant(8.0), Variant(10.0), Variant()});
+    Column("D",
+           {Variant(9.0), Variant(7.0), Variant(true), Variant(4.0), Variant(1.0), Variant(50.0)});
+    Column("E", {Variant(7.0), Variant(7.0), Variant(7.0)});
+    Column("F", {Variant(1.0), Variant(2.0), Variant(3.0)});
+    struct Row {
+        const char* name;
+        const char* formula;
+        const char* shown;
+    };
+    const Row rows[] = {
+        // 9 / 4 (not 9 / 3 = 3, not the raw 69 / 4 = 17.25)
+        {"covariance divides by n", "COVAR(A1:A5,B1:B5)", "2.25"},
+        {"covariance is symmetric", "COVAR(B1:B5,A1:A5)", "2.25"},
+        // -38 / 4 (not -38 / 3 = -12.67)
+        {"negative covariance", "COVAR(C1:C6,D1:D6)", "-9.5"},
+        // (9/4) / sqrt((10/4) * (14/4)) = 9 / sqrt(140)
+        {"correlation", "CORREL(A1:A5,B1:B5)", "0.760638829255665"},
+        // -38 / sqrt(40 * 36.75) = -38 / sqrt(1470)
+        {"negative correlation", "CORREL(C1:C6,D1:D6)", "-0.991117008818872"},
+        // y = B, x = A: (4*69 - 12*20) / (4*46 - 12*12) = 36 / 40 = Sab / Saa
+        {"slope of y over x", "SLOPE(B1:B5,A1:A5)", "0.9"},
+        // the arguments swapped: Sab / Sbb = 9 / 14
+        {"slope with the roles swapped", "SLOPE(A1:A5,B1:B5)", "0.642857142857143"},
+        // -38 / 40
+        {"negative slope", "SLOPE(D1:D6,C1:C6)", "-0.95"},
+        // 20/4 - 0.9 * 12/4 = 5 - 2.7
+        {"intercept", "INTERCEPT(B1:B5,A1:A5)", "2.3"},
+        // 21/4 + 0.95 * 24/4 = 5.25 + 5.7
+        {"intercept of a negative slope", "INTERCEPT(D1:D6,C1:C6)", "10.95"},
+        // E is 7 7 7: no deviation; F is 1 2 3
+        {"constant range: no covariance", "COVAR(E1:E3,F1:F3)", "0"},
+        {"constant range: no correlation", "CORREL(E1:E3,F1:F3)", "#DIV/0!"},
+        // 3*147 - 21*21 = 0 in the denominator
+        {"constant x: no slope", "SLOPE(F1:F3,E1:E3)", "#Syntax!"},
+        {"constant x: no intercept", "INTERCEPT(F1:F3,E1:E3)", "#Syntax!"},
+        // a constant y is a level line: slope 0, intercept its value
+        {"constant y: level slope", "SLOPE(E1:E3,F1:F3)", "0"},
+        {"constant y: intercept is the level", "INTERCEPT(E1:E3,F1:F3)", "7"},
+        {"no used pair", "COVAR(A3:A3,B3:B3)", "#DIV/0!"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(EvalText(r.formula), r.shown) << r.formula;
+    }
+}
+
 TEST_F(FunctionsTest, LogicalAndInformation) {
     Column("G", {Variant(WideString(u"a")), Variant(WideString(u"b"))});
     Check({

@@ -2,6 +2,7 @@
 
 #include "BasePack/ZuroRova/ZuroRovaExpression.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -11,6 +12,85 @@ namespace {
 using zrtest::GridTest;
 using zrtest::Utf8;
 using zrtest::W;
+
+// A host that records every call that a window would serve (repaints,
+// re-fits, the editor, the selection, measuring, visibility, the search
+// roots), and none of the base grid's counts, sizes and current cell, which
+// are the control's own data.
+class WindowCallRecorder : public TZuroRovaHeadlessHost {
+public:
+    using TZuroRovaHeadlessHost::TZuroRovaHeadlessHost;
+    void Invalidate() override { calls.push_back("Invalidate"); }
+    void InvalidateCell(int, int) override { calls.push_back("InvalidateCell"); }
+    void InvalidateGridCell(int, int) override { calls.push_back("InvalidateGridCell"); }
+    void InvalidateGridRect(const TRect&) override { calls.push_back("InvalidateGridRect"); }
+    bool CheckedResizeRow(int) override {
+        calls.push_back("CheckedResizeRow");
+        return false;
+    }
+    bool EditorMode() const override {
+        calls.push_back("EditorMode");
+        return false;
+    }
+    void SetEditorMode(bool) override { calls.push_back("SetEditorMode"); }
+    bool CheckEditorMode() override {
+        calls.push_back("CheckEditorMode");
+        return true;
+    }
+    void CheckAlwaysShowEditor() override { calls.push_back("CheckAlwaysShowEditor"); }
+    WideString GetEditorText() const override {
+        calls.push_back("GetEditorText");
+        return WideString();
+    }
+    void SetEditorText(const WideString&) override { calls.push_back("SetEditorText"); }
+    AnsiString GetEditorRTF() const override {
+        calls.push_back("GetEditorRTF");
+        return AnsiString();
+    }
+    void SetEditorRTF(const AnsiString&) override { calls.push_back("SetEditorRTF"); }
+    bool HasEditControl() const override {
+        calls.push_back("HasEditControl");
+        return false;
+    }
+    WideString GetEditControlText() const override {
+        calls.push_back("GetEditControlText");
+        return WideString();
+    }
+    void SetEditControlText(const WideString&) override { calls.push_back("SetEditControlText"); }
+    void CheckSelection() override { calls.push_back("CheckSelection"); }
+    void SelectionAddCoord(int, int, int, int) override { calls.push_back("SelectionAddCoord"); }
+    bool SelectionContains(int, int) const override {
+        calls.push_back("SelectionContains");
+        return false;
+    }
+    bool IsVisible() const override {
+        calls.push_back("IsVisible");
+        return visible;
+    }
+    int MeasureTextHeight(const WideString&, const TFont&, int, bool) override {
+        calls.push_back("MeasureTextHeight");
+        return 14;
+    }
+    int CalcRTFHeight(const AnsiString&, const TFont&, int) override {
+        calls.push_back("CalcRTFHeight");
+        return 14;
+    }
+    int TextHeight(const TFont&, const WideString&) override {
+        calls.push_back("TextHeight");
+        return 14;
+    }
+    std::vector<TComponent*> SearchRoots() const override {
+        calls.push_back("SearchRoots");
+        return TZuroRovaHeadlessHost::SearchRoots();
+    }
+
+    // The fill puts the current cell at the top left.
+    int GetCol() const override { return 0; }
+    int GetRow() const override { return 0; }
+
+    bool visible = false;
+    mutable std::vector<std::string> calls;
+};
 
 class RecalcTest : public GridTest {
 protected:
@@ -209,7 +289,6 @@ TEST_F(RecalcTest, DeletedReferenceBecomesRefError) {
     SetF("A1", "Grid1!A6+Grid1!A5", second);
 
     // Delete row 5 (absolute row 4) on the collections, as the grid core does.
-    DeletingRows = true;
     FormulasToCellIDs();
     grid_->UsedCells->DeleteID2(4);
     grid_->UsedRows->DeleteID(4);
@@ -332,6 +411,70 @@ TEST_F(RecalcTest, WorkerFillsALockedGridWithoutRepaintRequests) {
     EXPECT_GE(table->HeadlessHost()->TakeRepaintCount(), 1);
     // Released, the grid re-fits every row once.
     EXPECT_EQ(table->HeadlessHost()->TakeResizedRows().size(), 10001u);
+}
+
+// What the table fill does on its worker (counts, fixed counts, column and
+// cell attributes, values, fonts) reaches the host of a hidden grid under its
+// update lock only for the base grid's own data: no repaint, re-fit, editor,
+// selection, measuring or visibility call, so no window is touched from the
+// worker. The same fill on a shown, unlocked grid does ask the window, which
+// shows that the recorder sees such calls.
+TEST_F(RecalcTest, AFillOfAHiddenLockedGridMakesNoWindowCall) {
+    auto fill = [](TZuroRova* table) {
+        table->SetColCount(1);
+        table->SetRowCount(1);
+        table->SetFixedRows(0);
+        table->SetFixedCols(0);
+        table->SetColCount(4);
+        table->SetRowCount(41);
+        table->SetFixedRows(1);
+        table->SetFixedCols(1);
+        for (int c = 0; c < 4; ++c) {
+            TZuroRovaColumn* column = table->GetCols(c);
+            column->SetFormat(false, u"0.00");
+            column->SetHorizontalAlignment(true, haCenter);
+            column->SetColor(false, clInfoBk);
+            column->GetFont(false)->SetColor(clMaroon);
+            TZuroRovaCell* header = table->GetCells(c, 0);
+            header->SetValue(Variant(WideString(u"Y axis")));
+            header->SetColor(clBtnFace);
+            for (int r = 1; r < 41; ++r) {
+                TZuroRovaCell* cell = table->GetCells(c, r);
+                cell->SetValue(Variant(r * 0.5 + c));
+                cell->SetHorizontalAlignment(haRight);
+                cell->SetWordWrap(false);
+                cell->GetFont()->SetColor(clNavy);
+            }
+        }
+    };
+
+    TZuroRova* hidden = MakeGrid("Hidden", 2, 2);
+    hidden->SetSpreadsheetEnabled(false);
+    auto* hiddenHost = new WindowCallRecorder(hidden);
+    hiddenHost->SetColCount(2);
+    hiddenHost->SetRowCount(2);
+    hidden->SetHost(hiddenHost, true);
+    hidden->DisableControls();
+    std::thread worker([&] { fill(hidden); });
+    worker.join();
+    EXPECT_EQ(hiddenHost->calls, std::vector<std::string>());
+    EXPECT_EQ(hidden->GetColCount(), 4);
+    EXPECT_EQ(hidden->GetRowCount(), 41);
+    EXPECT_EQ(Utf8(hidden->GetCells(2, 40)->GetPlainText()), "22.00");
+    EXPECT_EQ(hidden->GetUpdateCount(), 1);
+    hidden->EnableControls();
+
+    TZuroRova* shown = MakeGrid("Shown", 2, 2);
+    shown->SetSpreadsheetEnabled(false);
+    auto* shownHost = new WindowCallRecorder(shown);
+    shownHost->SetColCount(2);
+    shownHost->SetRowCount(2);
+    shownHost->visible = true;
+    shown->SetHost(shownHost, true);
+    fill(shown);
+    EXPECT_NE(std::count(shownHost->calls.begin(), shownHost->calls.end(), "CheckedResizeRow"), 0);
+    EXPECT_NE(std::count(shownHost->calls.begin(), shownHost->calls.end(), "InvalidateGridRect"),
+              0);
 }
 
 } // namespace

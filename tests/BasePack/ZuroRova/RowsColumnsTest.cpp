@@ -281,6 +281,146 @@ TEST_F(RowsColumnsTest, ParentFlagsWhileLoadingFollowTheStreamOrder) {
     EXPECT_EQ(column->GetHorizontalAlignment(false), haLeft);
 }
 
+// The four inheritable attributes of a column, in both variants: the
+// inherited value stores nothing, another one becomes own and refreshes the
+// variant's range (Format and WordWrap re-fit the rows of the cells that
+// inherit them, HorizontalAlignment and Color repaint the column), a false
+// Parent... freezes the grid's value and a true one follows it again; a
+// hidden column refreshes nothing.
+TEST_F(RowsColumnsTest, ColumnAttributesInheritUntilOwnAndRefreshTheirRange) {
+    struct Attribute {
+        const char* name;
+        bool refitsRows;
+        void (*keep)(TZuroRovaColumn*, bool fixedRows); // sets the effective value again
+        void (*own)(TZuroRovaColumn*, bool fixedRows);  // sets a value the grid never has
+        bool (*showsOwn)(const TZuroRovaColumn*, bool fixedRows);
+        void (*changeGrid)(TZuroRova*);
+        bool (*showsGrid)(const TZuroRovaColumn*, bool fixedRows); // the changed value
+        bool (*parent)(const TZuroRovaColumn*, bool fixedRows);
+        void (*setParent)(TZuroRovaColumn*, bool fixedRows, bool value);
+        void (*cellOwns)(TZuroRovaCell*);
+    };
+    const Attribute attributes[] = {
+        {"Format", true, [](TZuroRovaColumn* c, bool f) { c->SetFormat(f, c->GetFormat(f)); },
+         [](TZuroRovaColumn* c, bool f) { c->SetFormat(f, u"0.000"); },
+         [](const TZuroRovaColumn* c, bool f) { return c->GetFormat(f) == WideString(u"0.000"); },
+         [](TZuroRova* g) { g->Format = u"#"; },
+         [](const TZuroRovaColumn* c, bool f) { return c->GetFormat(f) == WideString(u"#"); },
+         [](const TZuroRovaColumn* c, bool f) { return c->GetParentFormat(f); },
+         [](TZuroRovaColumn* c, bool f, bool v) { c->SetParentFormat(f, v); },
+         [](TZuroRovaCell* cell) { cell->SetFormat(u"@"); }},
+        {"WordWrap", true, [](TZuroRovaColumn* c, bool f) { c->SetWordWrap(f, c->GetWordWrap(f)); },
+         [](TZuroRovaColumn* c, bool f) { c->SetWordWrap(f, false); },
+         [](const TZuroRovaColumn* c, bool f) { return !c->GetWordWrap(f); },
+         [](TZuroRova* g) { g->WordWrap = true; },
+         [](const TZuroRovaColumn* c, bool f) { return c->GetWordWrap(f); },
+         [](const TZuroRovaColumn* c, bool f) { return c->GetParentWordWrap(f); },
+         [](TZuroRovaColumn* c, bool f, bool v) { c->SetParentWordWrap(f, v); },
+         [](TZuroRovaCell* cell) { cell->SetWordWrap(false); }},
+        {"HorizontalAlignment", false,
+         [](TZuroRovaColumn* c, bool f) {
+             c->SetHorizontalAlignment(f, c->GetHorizontalAlignment(f));
+         },
+         [](TZuroRovaColumn* c, bool f) { c->SetHorizontalAlignment(f, haCenter); },
+         [](const TZuroRovaColumn* c, bool f) { return c->GetHorizontalAlignment(f) == haCenter; },
+         [](TZuroRova* g) { g->HorizontalAlignment = haRight; },
+         [](const TZuroRovaColumn* c, bool f) { return c->GetHorizontalAlignment(f) == haRight; },
+         [](const TZuroRovaColumn* c, bool f) { return c->GetParentHorizontalAlignment(f); },
+         [](TZuroRovaColumn* c, bool f, bool v) { c->SetParentHorizontalAlignment(f, v); },
+         [](TZuroRovaCell* cell) { cell->SetHorizontalAlignment(haLeft); }},
+        // A normal column inherits the grid's Color, its fixed rows FixedColor.
+        {"Color", false, [](TZuroRovaColumn* c, bool f) { c->SetColor(f, c->GetColor(f)); },
+         [](TZuroRovaColumn* c, bool f) { c->SetColor(f, clYellow); },
+         [](const TZuroRovaColumn* c, bool f) { return c->GetColor(f) == clYellow; },
+         [](TZuroRova* g) {
+             g->Color = clAqua;
+             g->FixedColor = clMaroon;
+         },
+         [](const TZuroRovaColumn* c, bool f) { return c->GetColor(f) == (f ? clMaroon : clAqua); },
+         [](const TZuroRovaColumn* c, bool f) { return c->GetParentColor(f); },
+         [](TZuroRovaColumn* c, bool f, bool v) { c->SetParentColor(f, v); },
+         [](TZuroRovaCell* cell) { cell->SetColor(clRed); }},
+    };
+    for (const Attribute& a : attributes) {
+        for (const bool fixedRows : {false, true}) {
+            SCOPED_TRACE(std::string(a.name) +
+                         (fixedRows ? " of the fixed rows" : " of the normal rows"));
+            const std::string name = std::string(a.name) + (fixedRows ? "F" : "N");
+            grid_ = MakeGrid(name.c_str(), 26, 100);
+            grid_->SetFixedRows(1);
+            grid_->SetFixedCols(1);
+            host_ = grid_->HeadlessHost();
+            host_->SetRecordResizedRows(true);
+            TZuroRovaColumn* column = grid_->GetAbsoluteCols(3);
+            // Row 0 is the fixed row; rows 4 and 6 are normal, 6 with a value of its own.
+            grid_->GetAbsoluteCells(3, 0);
+            grid_->GetAbsoluteCells(3, 4);
+            a.cellOwns(grid_->GetAbsoluteCells(3, 6));
+            const std::vector<int> inheritingRows{fixedRows ? 0 : 4};
+            const std::vector<int> noRows;
+            auto expectRefresh = [&](const char* step) {
+                SCOPED_TRACE(step);
+                if (a.refitsRows) {
+                    EXPECT_EQ(host_->TakeResizedRows(), inheritingRows);
+                    EXPECT_EQ(host_->TakeRepaintCount(), 0);
+                } else {
+                    EXPECT_EQ(host_->TakeResizedRows(), noRows);
+                    EXPECT_EQ(host_->TakeRepaintCount(), 1);
+                }
+            };
+            host_->TakeResizedRows();
+            host_->TakeRepaintCount();
+
+            a.keep(column, fixedRows);
+            EXPECT_TRUE(a.parent(column, fixedRows));
+            EXPECT_EQ(host_->TakeResizedRows(), noRows);
+            EXPECT_EQ(host_->TakeRepaintCount(), 0);
+
+            a.own(column, fixedRows);
+            EXPECT_FALSE(a.parent(column, fixedRows));
+            EXPECT_TRUE(a.parent(column, !fixedRows)) << "the twin stays inherited";
+            EXPECT_TRUE(a.showsOwn(column, fixedRows));
+            expectRefresh("own value");
+            a.changeGrid(grid_);
+            EXPECT_TRUE(a.showsOwn(column, fixedRows));
+
+            a.setParent(column, fixedRows, true);
+            EXPECT_TRUE(a.parent(column, fixedRows));
+            EXPECT_TRUE(a.showsGrid(column, fixedRows));
+            expectRefresh("inherited again");
+            a.setParent(column, fixedRows, true);
+            EXPECT_EQ(host_->TakeResizedRows(), noRows);
+            EXPECT_EQ(host_->TakeRepaintCount(), 0);
+
+            a.setParent(column, fixedRows, false);
+            EXPECT_FALSE(a.parent(column, fixedRows));
+            expectRefresh("frozen");
+            a.setParent(column, fixedRows, true);
+            host_->TakeResizedRows();
+            host_->TakeRepaintCount();
+
+            column->SetVisible(false);
+            host_->TakeRepaintCount();
+            a.own(column, fixedRows);
+            EXPECT_TRUE(a.showsOwn(column, fixedRows));
+            EXPECT_EQ(host_->TakeResizedRows(), noRows);
+            EXPECT_EQ(host_->TakeRepaintCount(), 0);
+        }
+    }
+}
+
+TEST_F(RowsColumnsTest, AColumnColourIgnoresTheNotSetColours) {
+    TZuroRovaColumn* column = grid_->GetAbsoluteCols(3);
+    column->SetColor(false, clNone);
+    column->SetColor(true, clDefault);
+    EXPECT_TRUE(column->GetParentColor(false));
+    EXPECT_TRUE(column->GetParentColor(true));
+    EXPECT_EQ(host_->TakeRepaintCount(), 0);
+    // A fixed column inherits the fixed colour in its normal rows too.
+    EXPECT_EQ(grid_->GetAbsoluteCols(0)->GetColor(false), grid_->FixedColor);
+    EXPECT_EQ(column->GetColor(false), grid_->Color);
+}
+
 TEST_F(RowsColumnsTest, ItemsReachTheirCells) {
     grid_->GetAbsoluteCols(2)->SetVisible(false);
     TZuroRovaRow* row = grid_->GetAbsoluteRows(5);
