@@ -4,7 +4,7 @@
 //   Dashed10x100k 10 traces of 100,000 points in the dashed styles 1 to 9
 //   Default100x10k 100 traces of 10,000 points in the default trace styles
 //                 (traces 10 to 99 dashed)
-// Each case is measured three times: the plot pipeline alone (a fresh graph
+// Each case is measured three ways: the plot pipeline alone (a fresh graph
 // per iteration), the paint of a plotted graph, and the yardstick: a plain
 // painter of the toolkit drawing the same points, reduced to the lowest and
 // highest of each pixel column, into an image of the same size. The paints
