@@ -4,6 +4,7 @@
 // memory setup.
 
 #include "BasePack/XYZArray/XYZArray.h"
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <malloc.h>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,47 +124,6 @@ void RegisterBesideRawRead(const std::string& name, void (*reader)(benchmark::St
     }
 }
 
-// Passes every run on to the console and keeps the time of each benchmark:
-// the median when repetitions were asked for (the machine may be busy), else
-// the mean per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string name = run.run_name.str();
-            const Times times{run.GetAdjustedRealTime(),
-                              run.real_accumulated_time / static_cast<double>(run.iterations)};
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[name] = times;
-            else if (run.run_type == Run::RT_Iteration)
-                means_[name] = times;
-        }
-    }
-    // The time of `name` in its unit, 0 when it did not run.
-    double Time(const std::string& name) const { return Find(name).inUnit; }
-    // The same in seconds.
-    double Seconds(const std::string& name) const { return Find(name).seconds; }
-
-private:
-    struct Times {
-        double inUnit = 0.0;
-        double seconds = 0.0;
-    };
-    Times Find(const std::string& name) const {
-        if (auto m = medians_.find(name); m != medians_.end())
-            return m->second;
-        if (auto m = means_.find(name); m != means_.end())
-            return m->second;
-        return {};
-    }
-
-    std::map<std::string, Times> medians_;
-    std::map<std::string, Times> means_;
-};
-
 // The time of `name/<file>` over that of `raw_fread/<file>`; 0 when either
 // did not run.
 template <class File>
@@ -180,8 +139,8 @@ inline void PrintGrowth(const RatioReporter& reporter, const std::string& name, 
     const double small = reporter.Seconds(name + "/2x46x361/real_time");
     const double large = reporter.Seconds(name + "/2x181x361/real_time");
     if (small > 0 && large > 0)
-        std::printf("growth %s 2x46x361 -> 2x181x361 (%.2fx the curves): %.2f (target <= 5)\n",
-                    shown, 181.0 / 46.0, large / small);
+        std::printf("growth %s 2x46x361 -> 2x181x361 (%.2fx the curves): %.2f (target <= 5: %s)\n",
+                    shown, 181.0 / 46.0, large / small, large / small <= 5 ? "met" : "NOT met");
 }
 
 // Takes --qv_max_mb=N off the command line (default 1024).

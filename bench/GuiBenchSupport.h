@@ -9,10 +9,17 @@
 
 namespace qvbench {
 
-inline int RunGuiBenchmarks(int& argc, char** argv) {
+// Runs the benchmarks the command line selects, reporting to `reporter` (the
+// console's when none is given). 1 when an argument is left that nothing
+// knows.
+inline int RunGuiBenchmarks(int& argc, char** argv,
+                            benchmark::BenchmarkReporter* reporter = nullptr) {
     EnsureGuiToolkit();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,10 +1,13 @@
 // Speed of forms made of native controls: a dialog-sized form of 100
 // natives (edits, memos, buttons, check boxes, list boxes) built, shown,
-// painted and destroyed, against a target of 50 ms; and one character typed
-// as raw input until the edit's OnChange has run.
+// painted and destroyed; and one character typed as raw input until the
+// edit's OnChange has run. Each is measured beside its yardstick, the same
+// work done straight on the toolkit's widgets, and printed as a ratio to it.
 
+#include "GuiBenchSupport.h"
+#include "RatioReporter.h"
+#include "platform/gui/BenchKit.h"
 #include "platform/gui/Forms.h"
-#include "platform/gui/GuiToolkit.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/UIThread.h"
 #include "platform/gui/WinUser.h"
@@ -83,9 +86,18 @@ void BM_FormOf100NativesBuiltShownPaintedDestroyed(benchmark::State& state) {
         form.reset();
         Drain();
     }
-    state.SetLabel("target under 50 ms");
 }
 BENCHMARK(BM_FormOf100NativesBuiltShownPaintedDestroyed)->Unit(benchmark::kMillisecond);
+
+void BM_PlainFormOf100ControlsBuiltShownPaintedDestroyed(benchmark::State& state) {
+    for (auto _ : state) {
+        if (benchkit::FormOf100ControlsBuiltShownPaintedDestroyed() != 100) {
+            state.SkipWithError("the plain form did not get its 100 controls");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PlainFormOf100ControlsBuiltShownPaintedDestroyed)->Unit(benchmark::kMillisecond);
 
 void BM_TypedCharacterToOnChange(benchmark::State& state) {
     auto form = std::make_unique<TForm>(nullptr);
@@ -123,17 +135,41 @@ void BM_TypedCharacterToOnChange(benchmark::State& state) {
 }
 BENCHMARK(BM_TypedCharacterToOnChange)->Unit(benchmark::kMicrosecond);
 
+void BM_PlainTypedCharacterToTextChanged(benchmark::State& state) {
+    benchkit::TypingTarget target;
+    int typed = 0;
+    for (auto _ : state) {
+        if (++typed % 200 == 0) {
+            state.PauseTiming();
+            target.Clear();
+            state.ResumeTiming();
+        }
+        if (!target.TypeCharacter()) {
+            state.SkipWithError("the typed character never changed the plain edit");
+            break;
+        }
+    }
+    state.SetLabel("key press and release posted until textChanged");
+}
+BENCHMARK(BM_PlainTypedCharacterToTextChanged)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     RecordVCLThread();
     EnsureGuiToolkit();
     Application->Initialize();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
+    qvbench::RatioReporter reporter;
+    if (const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter)) {
+        return status;
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // The natives are the toolkit's widgets under the layer's window model:
+    // what the layer adds is to cost no more than the toolkit's own work.
+    constexpr double kTarget = 2.0;
+    qvbench::PrintRatio(reporter, "form of 100 natives built, shown, painted, destroyed",
+                        "BM_FormOf100NativesBuiltShownPaintedDestroyed", "plain toolkit",
+                        "BM_PlainFormOf100ControlsBuiltShownPaintedDestroyed", "ms", kTarget);
+    qvbench::PrintRatio(reporter, "typed character to OnChange", "BM_TypedCharacterToOnChange",
+                        "plain toolkit", "BM_PlainTypedCharacterToTextChanged", "us", kTarget);
     return 0;
 }

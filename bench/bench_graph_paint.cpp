@@ -4,19 +4,25 @@
 //   Dashed10x100k 10 traces of 100,000 points in the dashed styles 1 to 9
 //   Default100x10k 100 traces of 10,000 points in the default trace styles
 //                 (traces 10 to 99 dashed)
-// Each case is measured twice: the plot pipeline alone (a fresh graph per
-// iteration) and the paint of a plotted graph. The paint runs on the thread
-// that starts the program, which the engine takes as the UI thread. After the
-// runs each paint is printed against its target: met or not met.
+// Each case is measured three ways: the plot pipeline alone (a fresh graph
+// per iteration), the paint of a plotted graph, and the yardstick: a plain
+// painter of the toolkit drawing the same points, reduced to the lowest and
+// highest of each pixel column, into an image of the same size. The paints
+// run on the thread that starts the program, which the engine takes as the
+// UI thread. After the runs each paint is printed as a ratio to its
+// yardstick of the same run, against the target ratio of its case.
 
 #include "BasePack/Graph/Graph.h"
 #include "BenchSupport.h"
+#include "GuiBenchSupport.h"
+#include "platform/gui/BenchKit.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -104,6 +110,50 @@ void BM_Paint(benchmark::State& state) {
     }
 }
 
+// The leaves of the data as the yardstick's traces, dashed where the graph's
+// paint of the case dashes them: every trace in the dashed case, traces 10
+// and on in the default styles.
+std::vector<benchkit::Trace> TracesOf(const TXYZArray& data, Case c, benchkit::Extent& extent) {
+    std::vector<benchkit::Trace> traces;
+    bool first = true;
+    CRecurseXYZArrayC(
+        data,
+        [&](const TXYZArray& leaf, void*) {
+            if (leaf.size() == 0 || !leaf.HasXAxis() || !leaf.HasYAxis()) {
+                return true;
+            }
+            const bool dashed = c == Dashed10x100k || (c == Default100x10k && traces.size() >= 10);
+            traces.push_back({leaf.X.begin(), leaf.Y.begin(), leaf.size(), dashed});
+            double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+            leaf.X.MinMax(xMin, xMax);
+            leaf.Y.MinMax(yMin, yMax);
+            if (first) {
+                extent = {xMin, xMax, yMin, yMax};
+                first = false;
+            } else {
+                extent = {std::min(extent.xMin, xMin), std::max(extent.xMax, xMax),
+                          std::min(extent.yMin, yMin), std::max(extent.yMax, yMax)};
+            }
+            return true;
+        },
+        nullptr);
+    return traces;
+}
+
+void BM_PlainPaint(benchmark::State& state) {
+    const Case c = static_cast<Case>(state.range(0));
+    const TXYZArray data = DataOf(c);
+    benchkit::Extent extent;
+    const std::vector<benchkit::Trace> traces = TracesOf(data, c, extent);
+    benchkit::TracePainter painter(800, 600);
+    for (auto _ : state) {
+        painter.Paint(traces, extent);
+    }
+    if (painter.InkedPixels() == 0) {
+        state.SkipWithError("the plain painter drew nothing");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Plot)
@@ -119,35 +169,37 @@ BENCHMARK(BM_Paint)
     ->Arg(Dashed10x100k)
     ->Arg(Default100x10k)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPaint)
+    ->ArgName("case")
+    ->Arg(Solid1x1M)
+    ->Arg(Solid100x10k)
+    ->Arg(Dashed10x100k)
+    ->Arg(Default100x10k)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
     qvbench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter)) {
+        return status;
+    }
+    // The engine draws through the layer's own rasterizer: solid and default
+    // traces are to paint, axes and legend included, in no more time than the
+    // toolkit's painter takes for the traces alone. The nine dash styles,
+    // which the toolkit's four do not match, are reported only.
     struct Target {
         Case c;
         const char* label;
-        double ms; // 0: reported only
+        double ratio; // 0: reported only
     };
-    const Target targets[] = {{Solid1x1M, "1 x 1,000,000 solid", 10},
-                              {Solid100x10k, "100 x 10,000 solid", 20},
-                              {Default100x10k, "100 x 10,000 default styles", 40},
+    const Target targets[] = {{Solid1x1M, "1 x 1,000,000 solid", 1.0},
+                              {Solid100x10k, "100 x 10,000 solid", 1.0},
+                              {Default100x10k, "100 x 10,000 default styles", 1.0},
                               {Dashed10x100k, "10 x 100,000 dashed styles 1 to 9", 0}};
     for (const Target& t : targets) {
-        const double ms = reporter.Time("BM_Paint/case:" + std::to_string(static_cast<int>(t.c)));
-        if (ms <= 0) {
-            continue;
-        }
-        if (t.ms > 0) {
-            std::printf("paint %s at 800 x 600: %.1f ms (target <= %.0f ms): %s\n", t.label, ms,
-                        t.ms, ms <= t.ms ? "met" : "not met");
-        } else {
-            std::printf("paint %s at 800 x 600: %.1f ms (reported)\n", t.label, ms);
-        }
+        const std::string arg = "/case:" + std::to_string(static_cast<int>(t.c));
+        qvbench::PrintRatio(reporter, std::string("paint ") + t.label + " at 800 x 600",
+                            "BM_Paint" + arg, "plain painter", "BM_PlainPaint" + arg, "ms",
+                            t.ratio);
     }
-    benchmark::Shutdown();
     return 0;
 }

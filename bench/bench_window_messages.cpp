@@ -1,6 +1,11 @@
-// Speed of the window layer's queue and painting, and of formatted text.
+// Speed of the window layer's queue and painting, and of formatted text,
+// each beside its yardstick: the same work done straight on the toolkit
+// (posted events, a painter on an image, font metrics, a blocking call from
+// another thread), printed at the end as a ratio to it.
 
 #include "GuiBenchSupport.h"
+#include "RatioReporter.h"
+#include "platform/gui/BenchKit.h"
 #include "platform/gui/WinUser.h"
 
 #include <benchmark/benchmark.h>
@@ -100,6 +105,17 @@ void BM_PostedMessagesDispatched(benchmark::State& state) {
 }
 BENCHMARK(BM_PostedMessagesDispatched)->Unit(benchmark::kMillisecond);
 
+void BM_PlainPostedEventsDispatched(benchmark::State& state) {
+    constexpr long kEvents = 1000000;
+    for (auto _ : state) {
+        if (benchkit::PostedEventsDispatched(kEvents) != kEvents) {
+            state.SkipWithError("events lost");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_PlainPostedEventsDispatched)->Unit(benchmark::kMillisecond);
+
 void BM_PaintCellGrid1920x1080(benchmark::State& state) {
     HWND w = MakeWindow("BenchGrid", GridProc, 1920, 1080);
     Drain();
@@ -111,7 +127,6 @@ void BM_PaintCellGrid1920x1080(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintCellGrid1920x1080)->Unit(benchmark::kMillisecond);
 
-// Target: under 16 ms.
 void BM_PaintDrawTextCells1920x1080(benchmark::State& state) {
     cellFont = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
     labelsByDrawText = true;
@@ -128,20 +143,53 @@ void BM_PaintDrawTextCells1920x1080(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintDrawTextCells1920x1080)->Unit(benchmark::kMillisecond);
 
+// centred: the labels centred vertically, as DrawText centres them.
+void PlainCellGrid(benchmark::State& state, bool centred) {
+    benchkit::CellGridPainter painter(1920, 1080, kCols, kRows);
+    for (auto _ : state) {
+        painter.Paint(centred);
+    }
+    if (painter.LabelPixels() == 0) {
+        state.SkipWithError("the plain painter drew no label");
+    }
+}
+void BM_PlainPaintCellGrid1920x1080(benchmark::State& state) {
+    PlainCellGrid(state, false);
+}
+BENCHMARK(BM_PlainPaintCellGrid1920x1080)->Unit(benchmark::kMillisecond);
+void BM_PlainPaintCentredCells1920x1080(benchmark::State& state) {
+    PlainCellGrid(state, true);
+}
+BENCHMARK(BM_PlainPaintCentredCells1920x1080)->Unit(benchmark::kMillisecond);
+
+const char* const kWrappedText =
+    "The quick brown fox jumps over the lazy dog; a cell text of some length "
+    "that wraps over several lines of a narrow column.";
+
 void BM_MeasureWrappedText(benchmark::State& state) {
     HDC dc = CreateCompatibleDC(nullptr);
     HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
     SelectObject(dc, font);
-    const char* text = "The quick brown fox jumps over the lazy dog; a cell text of some length "
-                       "that wraps over several lines of a narrow column.";
     for (auto _ : state) {
         RECT r{0, 0, 120, 0};
-        benchmark::DoNotOptimize(DrawTextA(dc, text, -1, &r, DT_CALCRECT | DT_WORDBREAK));
+        benchmark::DoNotOptimize(DrawTextA(dc, kWrappedText, -1, &r, DT_CALCRECT | DT_WORDBREAK));
     }
     DeleteDC(dc);
     DeleteObject(font);
 }
 BENCHMARK(BM_MeasureWrappedText)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainMeasureWrappedText(benchmark::State& state) {
+    for (auto _ : state) {
+        const int height = benchkit::WrappedTextHeight(kWrappedText, 120);
+        if (height <= 0) {
+            state.SkipWithError("the plain measure gave no height");
+            break;
+        }
+        benchmark::DoNotOptimize(height);
+    }
+}
+BENCHMARK(BM_PlainMeasureWrappedText)->Unit(benchmark::kMicrosecond);
 
 void BM_CrossThreadSendRoundTrip(benchmark::State& state) {
     HWND w = MakeWindow("BenchSend", CountingProc, 10, 10);
@@ -169,9 +217,50 @@ BENCHMARK(BM_CrossThreadSendRoundTrip)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+void BM_PlainCrossThreadBlockingCalls(benchmark::State& state) {
+    constexpr long kCalls = 20000;
+    for (auto _ : state) {
+        if (benchkit::CrossThreadBlockingCalls(kCalls) != kCalls) {
+            state.SkipWithError("blocking calls lost");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_PlainCrossThreadBlockingCalls)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return qvbench::RunGuiBenchmarks(argc, argv);
+    qvbench::RatioReporter reporter;
+    if (const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter)) {
+        return status;
+    }
+    // The layer's queue, painter and text measure are its own, not the
+    // toolkit's: each is to be no slower than the toolkit doing the same.
+    struct Pair {
+        const char* label;
+        const char* name;
+        const char* yardstick;
+        const char* unit;
+    };
+    const Pair pairs[] = {
+        {"1,000,000 posted messages dispatched", "BM_PostedMessagesDispatched",
+         "BM_PlainPostedEventsDispatched", "ms"},
+        {"cell grid of 2,000 TextOut labels at 1920 x 1080", "BM_PaintCellGrid1920x1080",
+         "BM_PlainPaintCellGrid1920x1080", "ms"},
+        {"cell grid of 2,000 DrawText labels at 1920 x 1080", "BM_PaintDrawTextCells1920x1080",
+         "BM_PlainPaintCentredCells1920x1080", "ms"},
+        {"wrapped text measured", "BM_MeasureWrappedText", "BM_PlainMeasureWrappedText", "us"},
+        {"20,000 cross-thread sends (median of 5)", "BM_CrossThreadSendRoundTrip/repeats:5",
+         "BM_PlainCrossThreadBlockingCalls/repeats:5", "ms"},
+    };
+    for (const Pair& p : pairs) {
+        qvbench::PrintRatio(reporter, p.label, p.name, "plain toolkit", p.yardstick, p.unit, 1.0);
+    }
+    return 0;
 }

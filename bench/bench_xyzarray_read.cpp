@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
             const double ratio = qvbench::RawReadRatio(reporter, "TXYZArray_read", m);
             if (ratio > 0)
                 std::printf(
-                    "read ratio %s (%.1f MB): TXYZArray::read / fread = %.2f (target <= 3)\n",
-                    m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, ratio);
+                    "read ratio %s (%.1f MB): TXYZArray::read / fread = %.2f (target <= 3: %s)\n",
+                    m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, ratio,
+                    ratio <= 3 ? "met" : "NOT met");
         }
     }
     for (const Measurement& m : files)

@@ -1,0 +1,410 @@
+// The yardsticks of the benchmarks, written the way a program straight on the
+// toolkit would do the same work: no window layer, no queue of its own, the
+// toolkit's painter, widgets and event loop as they come.
+
+#include "BenchKit.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPen>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace benchkit {
+
+namespace {
+
+void ProcessEvents() {
+    QCoreApplication::processEvents();
+}
+
+// The cells' and the wrapped text's font: Arial of 13 pixels, drawn without
+// antialiasing as the layer draws its text.
+QFont ArialFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    return font;
+}
+
+// A pixel coordinate kept far inside int, whatever the data.
+int PixelOf(double v) {
+    return static_cast<int>(std::clamp(std::floor(v), -1.0e6, 1.0e6));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+struct TracePainter::Impl {
+    QImage image;
+    std::vector<QPoint> points; // kept between paints, so that no paint allocates
+};
+
+TracePainter::TracePainter(int width, int height) : impl_(std::make_unique<Impl>()) {
+    impl_->image = QImage(width, height, QImage::Format_RGB32);
+}
+
+TracePainter::~TracePainter() = default;
+
+void TracePainter::Paint(const std::vector<Trace>& traces, const Extent& extent) {
+    static const QColor colours[] = {Qt::black,   Qt::red,     Qt::blue,     Qt::darkGreen,
+                                     Qt::magenta, Qt::darkRed, Qt::darkBlue, Qt::darkCyan};
+    static const Qt::PenStyle dashes[] = {Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                          Qt::DashDotDotLine};
+    QImage& image = impl_->image;
+    std::vector<QPoint>& points = impl_->points;
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const double xSpan = extent.xMax - extent.xMin;
+    const double ySpan = extent.yMax - extent.yMin;
+    const double sx = xSpan > 0 ? (image.width() - 1) / xSpan : 0.0;
+    const double sy = ySpan > 0 ? (image.height() - 1) / ySpan : 0.0;
+    for (std::size_t k = 0; k < traces.size(); ++k) {
+        const Trace& trace = traces[k];
+        const std::size_t colourCount = sizeof colours / sizeof colours[0];
+        const std::size_t dashCount = sizeof dashes / sizeof dashes[0];
+        // Width 0: the toolkit's cosmetic pen of one pixel.
+        painter.setPen(QPen(colours[k % colourCount], 0,
+                            trace.dashed ? dashes[k % dashCount] : Qt::SolidLine));
+        points.clear();
+        int column = INT_MIN;
+        int low = 0, high = 0;
+        std::size_t lowAt = 0, highAt = 0;
+        auto flush = [&]() {
+            if (column == INT_MIN) {
+                return;
+            }
+            const bool lowFirst = lowAt <= highAt;
+            points.emplace_back(column, lowFirst ? low : high);
+            if (low != high) {
+                points.emplace_back(column, lowFirst ? high : low);
+            }
+        };
+        for (std::size_t i = 0; i < trace.count; ++i) {
+            const double x = trace.x[i];
+            const double y = trace.y[i];
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                continue;
+            }
+            const int col = PixelOf((x - extent.xMin) * sx + 0.5);
+            const int row = PixelOf((extent.yMax - y) * sy + 0.5);
+            if (col != column) {
+                flush();
+                column = col;
+                low = high = row;
+                lowAt = highAt = i;
+            } else if (row < low) {
+                low = row;
+                lowAt = i;
+            } else if (row > high) {
+                high = row;
+                highAt = i;
+            }
+        }
+        flush();
+        if (points.size() == 1) {
+            painter.drawPoint(points[0]);
+        } else if (points.size() > 1) {
+            painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+        }
+    }
+}
+
+long TracePainter::InkedPixels() const {
+    const QImage& image = impl_->image;
+    long inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            inked += (line[x] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
+        }
+    }
+    return inked;
+}
+
+// ---------------------------------------------------------------------------
+
+int FormOf100ControlsBuiltShownPaintedDestroyed() {
+    auto form = std::make_unique<QWidget>();
+    form->setWindowTitle(QStringLiteral("Natives"));
+    form->setGeometry(10, 10, 820, 320);
+    int made = 0;
+    for (int i = 0; i < 100; ++i) {
+        QWidget* c = nullptr;
+        switch (i % 5) {
+        case 0:
+            c = new QLineEdit(QStringLiteral("edit"), form.get());
+            break;
+        case 1:
+            c = new QPushButton(QStringLiteral("&Button"), form.get());
+            break;
+        case 2: {
+            auto* box = new QCheckBox(QStringLiteral("Check"), form.get());
+            box->setChecked(i % 2 == 0);
+            c = box;
+            break;
+        }
+        case 3: {
+            auto* list = new QListWidget(form.get());
+            list->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+            c = list;
+            break;
+        }
+        default: {
+            auto* memo = new QPlainTextEdit(form.get());
+            memo->appendPlainText(QStringLiteral("first line"));
+            memo->appendPlainText(QStringLiteral("second line"));
+            c = memo;
+            break;
+        }
+        }
+        c->setGeometry(4 + (i % 10) * 80, 4 + (i / 10) * 28, 78, 26);
+        ++made;
+    }
+    form->show();
+    ProcessEvents();
+    form->repaint();
+    ProcessEvents();
+    form.reset();
+    ProcessEvents();
+    return made;
+}
+
+// ---------------------------------------------------------------------------
+
+struct TypingTarget::Impl {
+    std::unique_ptr<QWidget> form;
+    QLineEdit* edit = nullptr;
+    long changes = 0;
+};
+
+TypingTarget::TypingTarget() : impl_(std::make_unique<Impl>()) {
+    impl_->form = std::make_unique<QWidget>();
+    impl_->form->setGeometry(10, 10, 300, 100);
+    impl_->edit = new QLineEdit(impl_->form.get());
+    impl_->edit->setGeometry(8, 8, 200, 24);
+    Impl* impl = impl_.get();
+    QObject::connect(impl->edit, &QLineEdit::textChanged,
+                     [impl](const QString&) { ++impl->changes; });
+    impl_->form->show();
+    ProcessEvents();
+    impl_->edit->setFocus();
+    ProcessEvents();
+}
+
+TypingTarget::~TypingTarget() = default;
+
+bool TypingTarget::TypeCharacter() {
+    const long before = impl_->changes;
+    QCoreApplication::postEvent(impl_->edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A,
+                                                           Qt::NoModifier, QStringLiteral("a")));
+    QCoreApplication::postEvent(impl_->edit, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A,
+                                                           Qt::NoModifier, QStringLiteral("a")));
+    for (int round = 0; impl_->changes == before && round < 1000; ++round) {
+        ProcessEvents();
+    }
+    return impl_->changes != before;
+}
+
+void TypingTarget::Clear() {
+    impl_->edit->clear();
+    ProcessEvents();
+}
+
+// ---------------------------------------------------------------------------
+
+struct RichTextPage::Impl {
+    std::unique_ptr<QTextEdit> edit;
+};
+
+RichTextPage::RichTextPage() : impl_(std::make_unique<Impl>()) {
+    impl_->edit = std::make_unique<QTextEdit>();
+    impl_->edit->setGeometry(0, 0, 640, 480);
+    impl_->edit->setLineWrapMode(QTextEdit::NoWrap);
+    impl_->edit->show();
+    ProcessEvents();
+}
+
+RichTextPage::~RichTextPage() = default;
+
+void RichTextPage::Fill(const std::vector<StyledLine>& lines) {
+    QTextEdit& edit = *impl_->edit;
+    edit.clear();
+    const qreal points = edit.font().pointSizeF();
+    QTextCursor cursor(edit.document());
+    cursor.movePosition(QTextCursor::End);
+    bool first = true;
+    for (const StyledLine& line : lines) {
+        QTextBlockFormat block;
+        block.setAlignment(line.centred ? Qt::AlignHCenter : Qt::AlignLeft);
+        block.setTextIndent(line.firstIndent);
+        QTextCharFormat chars;
+        chars.setFontWeight(line.bold ? QFont::Bold : QFont::Normal);
+        chars.setFontItalic(line.italic);
+        chars.setFontUnderline(line.underline);
+        chars.setFontPointSize(points + line.extraPoints);
+        if (first) {
+            cursor.setBlockFormat(block);
+            first = false;
+        } else {
+            cursor.insertBlock(block);
+        }
+        cursor.insertText(QString::fromUtf8(line.text.data(), static_cast<int>(line.text.size())),
+                          chars);
+    }
+}
+
+int RichTextPage::Lines() const {
+    return impl_->edit->document()->blockCount();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class CountingReceiver : public QObject {
+public:
+    long received = 0;
+
+protected:
+    void customEvent(QEvent*) override { ++received; }
+};
+
+QEvent::Type CountedEventType() {
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
+
+long PostedEventsDispatched(long count) {
+    CountingReceiver receiver;
+    const QEvent::Type type = CountedEventType();
+    for (long i = 0; i < count; ++i) {
+        QCoreApplication::postEvent(&receiver, new QEvent(type));
+    }
+    ProcessEvents();
+    return receiver.received;
+}
+
+// ---------------------------------------------------------------------------
+
+struct CellGridPainter::Impl {
+    QImage image;
+    int cols = 0, rows = 0;
+    QFont font = ArialFont();
+};
+
+namespace {
+
+const QRgb kLightCell = qRgb(255, 255, 255);
+const QRgb kDarkCell = qRgb(230, 230, 240);
+
+} // namespace
+
+CellGridPainter::CellGridPainter(int width, int height, int cols, int rows)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->image = QImage(width, height, QImage::Format_RGB32);
+    impl_->image.fill(kLightCell);
+    impl_->cols = std::max(cols, 1);
+    impl_->rows = std::max(rows, 1);
+}
+
+CellGridPainter::~CellGridPainter() = default;
+
+void CellGridPainter::Paint(bool centred) {
+    Impl& s = *impl_;
+    QPainter painter(&s.image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setFont(s.font);
+    painter.setPen(Qt::black);
+    const int ascent = painter.fontMetrics().ascent();
+    const int cw = s.image.width() / s.cols;
+    const int ch = s.image.height() / s.rows;
+    const QColor light(kLightCell);
+    const QColor dark(kDarkCell);
+    char text[16];
+    for (int r = 0; r < s.rows; ++r) {
+        for (int c = 0; c < s.cols; ++c) {
+            // The cell leaves its last column and row to the grid line.
+            const QRect cell(c * cw, r * ch, cw - 1, ch - 1);
+            painter.fillRect(cell, ((r + c) & 1) != 0 ? dark : light);
+            const int n = std::snprintf(text, sizeof text, "%d", r * s.cols + c);
+            const QString label = QString::fromLatin1(text, n);
+            if (centred) {
+                painter.drawText(cell.adjusted(2, 0, -2, 0),
+                                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
+            } else {
+                painter.drawText(cell.left() + 2, cell.top() + 2 + ascent, label);
+            }
+        }
+    }
+}
+
+long CellGridPainter::LabelPixels() const {
+    const QImage& image = impl_->image;
+    long label = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = line[x] | 0xFF000000u;
+            label += p != kLightCell && p != kDarkCell ? 1 : 0;
+        }
+    }
+    return label;
+}
+
+// ---------------------------------------------------------------------------
+
+int WrappedTextHeight(const char* text, int width) {
+    const QFontMetrics metrics(ArialFont());
+    return metrics.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, QString::fromUtf8(text))
+        .height();
+}
+
+// ---------------------------------------------------------------------------
+
+long CrossThreadBlockingCalls(long count) {
+    QObject receiver;
+    long ran = 0;
+    std::atomic<bool> done{false};
+    std::thread worker([&receiver, &ran, &done, count] {
+        for (long i = 0; i < count; ++i) {
+            QMetaObject::invokeMethod(
+                &receiver, [&ran] { ++ran; }, Qt::BlockingQueuedConnection);
+        }
+        // Posted, so that the waiting event loop wakes up to see it.
+        QMetaObject::invokeMethod(
+            &receiver, [&done] { done = true; }, Qt::QueuedConnection);
+    });
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    worker.join();
+    return ran;
+}
+
+} // namespace benchkit

@@ -1,0 +1,139 @@
+#pragma once
+// The window layer's bench kit: the work the benchmarks ask of the layer,
+// done the plain way straight on the toolkit, so that a benchmark prints the
+// layer's time as a ratio to a yardstick measured in the same run on the
+// same machine. Benchmark programs link it (target gui_benchkit); no
+// production target does. Everything here runs on the UI thread after
+// EnsureGuiToolkit, as the layer's own calls do.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace benchkit {
+
+// One trace: `count` points at x[i], y[i], drawn solid or dashed.
+struct Trace {
+    const double* x = nullptr;
+    const double* y = nullptr;
+    std::size_t count = 0;
+    bool dashed = false;
+};
+
+// The data range that fills the image: xMin on the left edge, yMax on top.
+struct Extent {
+    double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
+};
+
+// Paints traces into its own image as a plain painter would: the image
+// cleared to white, each point mapped linearly from the extent onto the
+// image, the points of each pixel column reduced to the lowest and the
+// highest (in the order they came), and one polyline per trace with a
+// one-pixel pen, solid or in the toolkit's dash styles in turn, no
+// antialiasing.
+// Points that are not finite are left out.
+class TracePainter {
+public:
+    TracePainter(int width, int height);
+    ~TracePainter();
+    TracePainter(const TracePainter&) = delete;
+    TracePainter& operator=(const TracePainter&) = delete;
+
+    void Paint(const std::vector<Trace>& traces, const Extent& extent);
+    // Pixels that are not white after the last paint.
+    long InkedPixels() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A dialog-sized top-level widget of 100 toolkit controls (single-line
+// edits, buttons, check boxes, list boxes, multi-line edits in turn) in a
+// 10 x 10 grid of 78 x 26 cells: built, shown, painted and destroyed, with
+// the events of each step processed. Returns the controls it made.
+int FormOf100ControlsBuiltShownPaintedDestroyed();
+
+// A shown single-line edit that counts its changes.
+class TypingTarget {
+public:
+    TypingTarget();
+    ~TypingTarget();
+    TypingTarget(const TypingTarget&) = delete;
+    TypingTarget& operator=(const TypingTarget&) = delete;
+
+    // Posts the key press and release of "a" to the edit and processes
+    // events until its text changed; false when it never did.
+    bool TypeCharacter();
+    // Empties the edit, so that a line that keeps growing does not measure
+    // the widget's layout.
+    void Clear();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// One line of a styled page: its character and paragraph formats.
+struct StyledLine {
+    std::string text;
+    bool bold = false, italic = false, underline = false;
+    int extraPoints = 0; // added to the default font size
+    bool centred = false;
+    int firstIndent = 0; // pixels
+};
+
+// A shown 640 x 480 rich text edit, filled as a page of styled lines: for
+// every line the character and block formats are set, then the line is
+// added at the end.
+class RichTextPage {
+public:
+    RichTextPage();
+    ~RichTextPage();
+    RichTextPage(const RichTextPage&) = delete;
+    RichTextPage& operator=(const RichTextPage&) = delete;
+
+    // Replaces the text by `lines`.
+    void Fill(const std::vector<StyledLine>& lines);
+    // The lines the edit holds.
+    int Lines() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Posts `count` events to one receiver and processes them; returns how many
+// arrived.
+long PostedEventsDispatched(long count);
+
+// Paints a width x height image as a grid of cols x rows cells alternating
+// two colours, each labelled with its number in Arial of 13 pixels: at the
+// cell's top left, or centred vertically in the cell.
+class CellGridPainter {
+public:
+    CellGridPainter(int width, int height, int cols, int rows);
+    ~CellGridPainter();
+    CellGridPainter(const CellGridPainter&) = delete;
+    CellGridPainter& operator=(const CellGridPainter&) = delete;
+
+    void Paint(bool centred);
+    // Pixels that are neither of the two cell colours after the last paint.
+    long LabelPixels() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The height of `text` in Arial of 13 pixels wrapped at word breaks into
+// `width` pixels.
+int WrappedTextHeight(const char* text, int width);
+
+// A worker thread makes `count` blocking calls, one after the other, each
+// run on the calling (UI) thread by its event processing, which goes on
+// until the worker is done. Returns how many calls ran.
+long CrossThreadBlockingCalls(long count);
+
+} // namespace benchkit
