@@ -1,11 +1,17 @@
-// What hostile data files cost the loader: peak memory against file size for
-// the input classes that cost the most per byte, and load time against size
-// for arrays nested in the XML form.
+// What hostile files cost their readers: peak memory against file size for
+// the input classes that cost the most per byte (data files in both forms,
+// ini files and the registry's store), and load time against size for arrays
+// nested in the XML form.
 //
 // Memory: each input is generated into a scratch folder (nothing is
-// committed) and loaded by a fresh process of this program, which reports
-// its resident set before the load and its peak after it; the target is a
-// peak at most 16 times the file's size above the process's own.
+// committed) and read by a fresh process of this program through the
+// public load (TDataFile::Load, a TIniFile lookup, the first TRegistry
+// access), which reports its resident set before the load and its peak
+// after it: the peak resident set counts every page the load touched,
+// allocator overhead included, not only the bytes it asked for. The target
+// is a peak at most 16 times the file's size above the process's own. A
+// load that grows past a hard cap is stopped, so that an unbounded class
+// cannot take the machine down; its row says where it was stopped.
 //
 // Time: Google Benchmark loads a curve nested 256 levels deep at two sizes
 // and the larger curve as the document's only array; the target is time
@@ -15,6 +21,8 @@
 #include "BasePack/DataFile/DataFile.h"
 #include "BenchSupport.h"
 #include "platform/rtl/Dialogs.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +38,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,18 +152,118 @@ std::filesystem::path ManyChildren(int count) {
     return path;
 }
 
-const char* const kPrmxHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quarvel><Frame><FrameInfo><Location>0</Location>"
-    "<Index>0</Index><Size>0</Size></FrameInfo>";
+const char* const kXmlDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const char* const kFrameHead = "<Quarvel><Frame><FrameInfo><Location>0</Location>"
+                               "<Index>0</Index><Size>0</Size></FrameInfo>";
+const std::string kPrmxHead = std::string(kXmlDecl) + kFrameHead;
+const char* const kFrameTail = "</Frame></Quarvel>\n";
 
-// `count` empty elements in the top-level frame.
-std::filesystem::path ManyElements(int count) {
-    std::string text = kPrmxHead;
-    text.reserve(text.size() + 4 * static_cast<std::size_t>(count) + 32);
+// `count` copies of `item` between `head` and `tail`.
+std::filesystem::path Repeated(const char* name, const std::string& head, const std::string& item,
+                               int count, const std::string& tail) {
+    std::string text = head;
+    text.reserve(text.size() + item.size() * static_cast<std::size_t>(count) + tail.size());
     for (int i = 0; i < count; ++i)
+        text += item;
+    text += tail;
+    const auto path = ScratchFolder() / name;
+    Save(path, text);
+    return path;
+}
+
+// `count` copies of `item` in the top-level frame, after its information.
+std::filesystem::path InFrame(const char* name, const std::string& item, int count) {
+    return Repeated(name, kPrmxHead, item, count, kFrameTail);
+}
+
+// `count` copies of `item` inside the only value of the document's curve,
+// after the value's number.
+std::filesystem::path InValue(const char* name, const std::string& item, int count) {
+    return Repeated(name,
+                    kPrmxHead + "</Frame><XYZ><Version>2</Version><Type>1</Type><X><Size>1</Size>"
+                                "<Value>0",
+                    item, count, "</Value></X></XYZ></Quarvel>\n");
+}
+
+// The document's array: an X-only curve of `count` values of one digit
+// each, the densest form real data takes.
+std::filesystem::path OneDigitCurve(int count) {
+    return Repeated("one_digit.prmx",
+                    kPrmxHead + "</Frame><XYZ><Version>2</Version><Type>1</Type><X><Size>" +
+                        std::to_string(count) + "</Size>",
+                    "<Value>1</Value>", count, "</X></XYZ></Quarvel>\n");
+}
+
+// One element in the top-level frame with `count` attributes of distinct
+// names and empty values.
+std::filesystem::path ManyAttributes(int count) {
+    std::string text = kPrmxHead + "<a";
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string(i) + "=\"\"";
+    text += "/>";
+    text += kFrameTail;
+    const auto path = ScratchFolder() / "attributes.prmx";
+    Save(path, text);
+    return path;
+}
+
+// `defaults` empty attribute defaults declared for "a" in the internal
+// subset, and `elements` empty "a" elements in the top-level frame.
+std::filesystem::path DeclaredDefaults(int defaults, int elements) {
+    std::string text = std::string(kXmlDecl) + "<!DOCTYPE Quarvel [\n<!ATTLIST a";
+    for (int i = 0; i < defaults; ++i)
+        text += " d" + std::to_string(i) + " CDATA \"\"";
+    text += ">\n]>\n";
+    text += kFrameHead;
+    for (int i = 0; i < elements; ++i)
         text += "<a/>";
-    text += "</Frame></Quarvel>\n";
-    const auto path = ScratchFolder() / "elements.prmx";
+    text += kFrameTail;
+    const auto path = ScratchFolder() / "defaults.prmx";
+    Save(path, text);
+    return path;
+}
+
+std::string Hex(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
+    return text;
+}
+
+// An ini file of one section holding `count` keys with empty values.
+std::filesystem::path IniKeys(int count) {
+    std::string text = "[s]\n";
+    for (int i = 0; i < count; ++i)
+        text += Hex(i) + "=\n";
+    const auto path = ScratchFolder() / "keys.ini";
+    Save(path, text);
+    return path;
+}
+
+// An ini file of `count` sections, each holding one key.
+std::filesystem::path IniSections(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += '[';
+        text += Hex(i);
+        text += "]\na=\n";
+    }
+    const auto path = ScratchFolder() / "sections.ini";
+    Save(path, text);
+    return path;
+}
+
+// The registry's store at its largest readable size (16 MiB): one key whose
+// every other line is one the store keeps in its place but cannot read. The
+// file is "registry" in a folder of its own, which the measuring process
+// takes as its settings folder.
+std::filesystem::path RegistryLines() {
+    const auto folder = ScratchFolder() / "settings";
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "registry";
+    std::string text = "[Software]\n";
+    text.reserve(16u << 20);
+    while (text.size() + 2 <= (16u << 20))
+        text += "x\n";
     Save(path, text);
     return path;
 }
@@ -180,19 +289,35 @@ std::filesystem::path NestedArrays(int values, const char* name) {
         close = "</Z></XYZ>" + close;
     }
     const auto path = ScratchFolder() / name;
-    Save(path, std::string(kPrmxHead) + "</Frame>" + open + Curve(values) + close + "</Quarvel>\n");
+    Save(path, kPrmxHead + "</Frame>" + open + Curve(values) + close + "</Quarvel>\n");
     return path;
 }
 
 // The same curve as the only array of the document.
 std::filesystem::path FlatArray(int values) {
     const auto path = ScratchFolder() / "flat.prmx";
-    Save(path, std::string(kPrmxHead) + "</Frame>" + Curve(values) + "</Quarvel>\n");
+    Save(path, kPrmxHead + "</Frame>" + Curve(values) + "</Quarvel>\n");
     return path;
 }
 
-long StatusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
+// How each kind of input is read: the public load of its reader.
+enum class TReader { DataFile, IniFile, Registry };
+
+const char* ReaderWord(TReader reader) {
+    switch (reader) {
+    case TReader::IniFile:
+        return "ini";
+    case TReader::Registry:
+        return "registry";
+    default:
+        return "data";
+    }
+}
+
+// A field of /proc/<pid>/status in kilobytes ("self" for this process); -1
+// when it cannot be read.
+long StatusKilobytes(const std::string& pid, const char* field) {
+    std::ifstream status("/proc/" + pid + "/status");
     std::string line;
     const std::size_t n = std::strlen(field);
     while (std::getline(status, line))
@@ -201,28 +326,44 @@ long StatusKilobytes(const char* field) {
     return -1;
 }
 
-// The child's side: load the file and report what the process held before,
-// its peak after, the seconds and the result code.
-int Measure(const char* path) {
+// The child's side: read the file as its reader's users do and report what
+// the process held before, its peak after, the seconds and the data file's
+// result code (0 for the readers that answer none).
+int Measure(const char* word, const char* path) {
     SetShowMessageHandler([](const AnsiString&) {});
     SetShowExceptionDialogHandler([](TKZExceptions&, bool) {});
+    const std::string reader = word;
+    // The registry reads "registry" in the settings folder.
+    if (reader == ReaderWord(TReader::Registry))
+        setenv("QV_CONFIG_DIR", std::filesystem::path(path).parent_path().c_str(), 1);
     // The peak counts from here on, where the kernel lets it be reset.
     if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);
         std::fclose(f);
     }
-    const long before = StatusKilobytes("VmRSS:");
+    const long before = StatusKilobytes("self", "VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     int code = 0;
-    {
+    if (reader == ReaderWord(TReader::IniFile)) {
+        // One lookup of a key the file lacks: the whole file is read.
+        TIniFile file{AnsiString(path)};
+        benchmark::DoNotOptimize(file.ReadString("s", "absent", "").Length());
+    } else if (reader == ReaderWord(TReader::Registry)) {
+        TRegistry registry;
+        benchmark::DoNotOptimize(registry.KeyExists("Software"));
+    } else {
         TDataFile file;
         code = file.Load(path, true);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%ld %ld %.3f %d\n", before, StatusKilobytes("VmHWM:"), seconds, code);
+    std::printf("%ld %ld %.3f %d\n", before, StatusKilobytes("self", "VmHWM:"), seconds, code);
     return 0;
 }
+
+// A load whose resident set grows past this is stopped: some classes grow
+// without bound where their reader is not bounded yet.
+constexpr long kStopMegabytes = 2560;
 
 struct TMeasured {
     long before = 0;
@@ -230,24 +371,41 @@ struct TMeasured {
     double seconds = 0;
     int code = -1;
     bool ok = false;
+    // Stopped at kStopMegabytes; peak is then that lower bound.
+    bool stopped = false;
 };
 
-TMeasured MeasureInChild(const std::filesystem::path& path) {
+TMeasured MeasureInChild(const std::filesystem::path& path, TReader reader) {
     TMeasured m;
     const std::string output = (ScratchFolder() / "measure.txt").string();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string arg = "--qv_measure=" + path.string();
+    const std::string arg = std::string("--qv_measure=") + ReaderWord(reader);
+    const std::string file = path.string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(arg.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(arg.c_str()),
+                    const_cast<char*>(file.c_str()), nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) != 0)
-        return m;
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return m;
+    const std::string id = std::to_string(pid);
     int status = 0;
-    waitpid(pid, &status, 0);
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            break;
+        if (StatusKilobytes(id, "VmRSS:") > kStopMegabytes * 1024) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            m.stopped = true;
+            m.peak = kStopMegabytes * 1024;
+            return m;
+        }
+        usleep(2000);
+    }
     if (std::FILE* f = std::fopen(output.c_str(), "r")) {
         m.ok = std::fscanf(f, "%ld %ld %lf %d", &m.before, &m.peak, &m.seconds, &m.code) == 4;
         std::fclose(f);
@@ -259,6 +417,7 @@ bool ReportMemory() {
     struct TClass {
         const char* name;
         std::filesystem::path path;
+        TReader reader = TReader::DataFile;
     };
     std::printf("Peak memory of a load against file size (target: at most %.0fx the file above "
                 "the process's own)\n",
@@ -267,17 +426,46 @@ bool ReportMemory() {
         {"parameter block, 1,250,000 six-byte datasets", ManyDatasets(1250000)},
         {"parameter array, 300,000 empty 36-byte elements", ManyElementSets(300000)},
         {"array, 2,000,000 empty six-byte child records", ManyChildren(2000000)},
-        {".PRMX, 5,000,000 empty elements", ManyElements(5000000)},
+        {".PRMX, 5,000,000 empty elements", InFrame("elements.prmx", "<a/>", 5000000)},
+        {".PRMX, 4,000,000 empty elements of a name read elsewhere",
+         InFrame("read_names.prmx", "<X/>", 4000000)},
         {".PRMX, arrays nested 256 deep, 1,000,000 values", NestedArrays(1000000, "nested.prmx")},
+        {".PRMX, a curve of 1,500,000 one-digit values", OneDigitCurve(1500000)},
+        {".PRMX, DTD: 10,000 empty defaults on 1,000 elements", DeclaredDefaults(10000, 1000)},
+        {".PRMX, 2,000,000 processing instructions in a Frame",
+         InFrame("pis.prmx", "<?a?>", 2000000)},
+        {".PRMX, 2,000,000 comments inside a Value",
+         InValue("value_comments.prmx", "<!---->", 2000000)},
+        {".PRMX, 1,000,000 comments and elements alternating in a Value",
+         InValue("value_mixed.prmx", "<!----><a/>", 1000000)},
+        {".PRMX, 2,000,000 elements with an attribute",
+         InFrame("attributed.prmx", "<a b=\"\"/>", 2000000)},
+        {".PRMX, 2,000,000 comments in a Frame", InFrame("comments.prmx", "<!---->", 2000000)},
+        {".PRMX, 300,000 attributes on one element", ManyAttributes(300000)},
+        {".PRMX, 2,000,000 texts split by comments in a Value",
+         InValue("split_by_comments.prmx", "1<!---->", 2000000)},
+        {".PRMX, 3,000,000 texts split by elements in a Value",
+         InValue("split_by_elements.prmx", "1<a/>", 3000000)},
+        {"ini file, 2,000,000 keys in one section", IniKeys(2000000), TReader::IniFile},
+        {"ini file, 1,000,000 sections", IniSections(1000000), TReader::IniFile},
+        {"registry store, 16 MiB of unreadable lines", RegistryLines(), TReader::Registry},
     };
     bool all = true;
-    std::printf("%-50s %10s %10s %7s %8s %6s  %s\n", "input", "file MB", "peak MB", "ratio",
-                "seconds", "code", "target");
+    std::printf("%-62s %9s %9s %8s %8s %5s  %s\n", "input", "file MB", "peak MB", "multiple",
+                "seconds", "code", "verdict");
     for (const TClass& c : classes) {
         const double fileMb = static_cast<double>(std::filesystem::file_size(c.path)) / 1048576.0;
-        const TMeasured m = MeasureInChild(c.path);
+        const TMeasured m = MeasureInChild(c.path, c.reader);
+        if (m.stopped) {
+            const double peakMb = static_cast<double>(m.peak) / 1024.0;
+            std::printf("%-62s %9.2f %8.0f+ %7.1fx+ %8s %5s  over %.0fx (stopped)\n", c.name,
+                        fileMb, peakMb, peakMb / fileMb, "-", "-", kMemoryFactor);
+            all = false;
+            std::filesystem::remove(c.path);
+            continue;
+        }
         if (!m.ok) {
-            std::printf("%-50s measurement failed\n", c.name);
+            std::printf("%-62s measurement failed\n", c.name);
             all = false;
             continue;
         }
@@ -285,8 +473,11 @@ bool ReportMemory() {
         const double ratio = peakMb / fileMb;
         const bool met = ratio <= kMemoryFactor;
         all = all && met;
-        std::printf("%-50s %10.1f %10.1f %6.1fx %8.2f %6d  %s\n", c.name, fileMb, peakMb, ratio,
-                    m.seconds, m.code, met ? "met" : "NOT MET");
+        char code[16] = "-";
+        if (c.reader == TReader::DataFile)
+            std::snprintf(code, sizeof code, "%d", m.code);
+        std::printf("%-62s %9.2f %9.1f %7.1fx %8.2f %5s  %s %.0fx\n", c.name, fileMb, peakMb, ratio,
+                    m.seconds, code, met ? "meets" : "over", kMemoryFactor);
         std::filesystem::remove(c.path);
     }
     return all;
@@ -310,9 +501,8 @@ void LoadNested(benchmark::State& state, const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--qv_measure=", 13) == 0)
-            return Measure(argv[i] + 13);
+    if (argc == 3 && std::strncmp(argv[1], "--qv_measure=", 13) == 0)
+        return Measure(argv[1] + 13, argv[2]);
 
     const bool memoryMet = ReportMemory();
 

@@ -38,17 +38,19 @@ const WideString& TRiVEVNode::EmptyValue() {
 }
 
 void TRiVEVNode::SetValue(const WideString& value) {
-    if (value.IsEmpty())
-        FValue.reset();
-    else if (FValue)
+    if (FValue && (FValueInNode || !value.IsEmpty())) {
         *FValue = value;
-    else
-        FValue = std::make_unique<WideString>(value);
+    } else if (value.IsEmpty()) {
+        delete FValue;
+        FValue = nullptr;
+    } else {
+        FValue = new WideString(value);
+    }
 }
 
 WideString& TRiVEVNode::MutableValue() {
     if (!FValue)
-        FValue = std::make_unique<WideString>();
+        FValue = new WideString();
     return *FValue;
 }
 
@@ -72,6 +74,8 @@ TRiVEVNode::~TRiVEVNode() {
         FNext = nullptr;
         DestroyNodeChain(rest);
     }
+    if (!FValueInNode)
+        delete FValue;
 }
 
 void TRiVEVNode::ReleaseOwned(std::vector<TRiVEVNode*>& chains) {
@@ -135,7 +139,7 @@ TRiVEVNode* TRiVEVNode::NextSibling() const {
 bool TRiVEVNode::IsAncestor(const TRiVEVNode* node) const {
     if (!node)
         return false;
-    for (const TRiVEVNode* p = FParent; p; p = p->FParent)
+    for (const TRiVEVNode* p = GetParent(); p; p = p->GetParent())
         if (p == node)
             return true;
     return false;
@@ -226,7 +230,21 @@ std::unique_ptr<TRiVEVNode> TRiVEVNode::CloneNode() const {
 // TRvNodeList
 
 TRvNodeList::TRvNodeList(TRiVEVDocument* document, TRiVEVNode* ownerNode)
-    : FOwnerNode(ownerNode), FOwnerDocument(document) {}
+    : FOwner(ownerNode ? reinterpret_cast<uintptr_t>(ownerNode)
+                       : reinterpret_cast<uintptr_t>(document) | kDocumentTag) {}
+
+TRiVEVDocument* TRvNodeList::GetOwnerDocument() const {
+    if (TRiVEVNode* owner = GetOwnerNode())
+        return owner->GetOwnerDocument();
+    return reinterpret_cast<TRiVEVDocument*>(FOwner & ~kDocumentTag);
+}
+
+void TRvNodeList::SetOwnerDocument(TRiVEVDocument* document) {
+    if (TRiVEVNode* owner = GetOwnerNode())
+        owner->SetOwnerDocument(document);
+    else
+        FOwner = reinterpret_cast<uintptr_t>(document) | kDocumentTag;
+}
 
 TRvNodeList::~TRvNodeList() {
     DestroyNodeChain(DetachChain());
@@ -313,7 +331,6 @@ void TRvNodeList::Link(TRiVEVNode* node, TRiVEVNode* before, TRiVEVNode* after) 
         after->FPrevious = node;
     else
         FLast = node;
-    node->FParent = FOwnerNode;
     node->FList = this;
 }
 
@@ -326,7 +343,6 @@ void TRvNodeList::Unlink(TRiVEVNode* node) {
         node->FNext->FPrevious = node->FPrevious;
     else
         FLast = node->FPrevious;
-    node->FParent = nullptr;
     node->FNext = nullptr;
     node->FPrevious = nullptr;
     node->FList = nullptr;
@@ -336,15 +352,15 @@ TRiVEVNode* TRvNodeList::AppendChild(TRiVEVNode* node) {
     if (!node)
         throw ERvDOMException(INVALID_POINTER_ERR,
                               "TRvNodeList.appendChild: you are trying to append nil node");
-    if (node->FParent || node->FList)
+    if (node->FList)
         throw ERvDOMException(
             INUSE_ATTRIBUTE_ERR,
             AnsiString::Format(
                 "TNamedNodeMap.setNamedItem: attribute \"%s\" already in use (use clone)",
                 NameForMessage(node->GetName()).c_str()));
-    CheckNotAncestor(node, FOwnerNode, "appendChild");
+    CheckNotAncestor(node, GetOwnerNode(), "appendChild");
     Link(node, FLast, nullptr);
-    node->FOwnerDocument = FOwnerDocument;
+    node->FOwnerDocument = GetOwnerDocument();
     return node;
 }
 
@@ -354,13 +370,13 @@ TRiVEVNode* TRvNodeList::InsertBefore(TRiVEVNode* node, TRiVEVNode* reference) {
     if (!node)
         throw ERvDOMException(INVALID_POINTER_ERR,
                               "TRvNodeList.insertBefore: you are trying to insert nil node");
-    if (node->FParent || node->FList)
+    if (node->FList)
         throw ERvDOMException(INUSE_ATTRIBUTE_ERR,
                               "TRvNodeList.insertBefore: attribute already in use (use clone)");
     if (reference->FList != this)
         throw ERvDOMException(NOT_FOUND_ERR,
                               "TRvNodeList.insertBefore: the reference node is not in this list");
-    CheckNotAncestor(node, FOwnerNode, "insertBefore");
+    CheckNotAncestor(node, GetOwnerNode(), "insertBefore");
     Link(node, reference->FPrevious, reference);
     return node;
 }
@@ -371,13 +387,13 @@ TRiVEVNode* TRvNodeList::InsertAfter(TRiVEVNode* node, TRiVEVNode* reference) {
     if (!node)
         throw ERvDOMException(INVALID_POINTER_ERR,
                               "TRvNodeList.insertAfter: you are trying to insert nil node");
-    if (node->FParent || node->FList)
+    if (node->FList)
         throw ERvDOMException(INUSE_ATTRIBUTE_ERR,
                               "TRvNodeList.insertAfter: attribute already in use (use clone)");
     if (reference->FList != this)
         throw ERvDOMException(NOT_FOUND_ERR,
                               "TRvNodeList.insertAfter: the reference node is not in this list");
-    CheckNotAncestor(node, FOwnerNode, "insertAfter");
+    CheckNotAncestor(node, GetOwnerNode(), "insertAfter");
     Link(node, reference, reference->FNext);
     return node;
 }
@@ -387,18 +403,16 @@ std::unique_ptr<TRiVEVNode> TRvNodeList::ReplaceChild(TRiVEVNode* newNode, TRiVE
         throw ERvDOMException(
             INVALID_POINTER_ERR,
             "TRvNodeList.replaceChild: you are trying to replace not exist child");
-    if (newNode->FOwnerDocument != FOwnerDocument)
+    if (newNode->FOwnerDocument != GetOwnerDocument())
         throw ERvDOMException(WRONG_DOCUMENT_ERR, "different documents");
-    if (newNode->FParent || newNode->FList)
+    if (newNode->FList)
         throw ERvDOMException(INUSE_ATTRIBUTE_ERR,
                               "TRvNodeList.replaceChild: node already in use (use clone)");
-    CheckNotAncestor(newNode, FOwnerNode, "replaceChild");
+    CheckNotAncestor(newNode, GetOwnerNode(), "replaceChild");
     TRiVEVNode* before = oldNode->FPrevious;
     TRiVEVNode* after = oldNode->FNext;
-    TRiVEVNode* parent = oldNode->FParent;
     Unlink(oldNode);
     Link(newNode, before, after);
-    newNode->FParent = parent;
     return std::unique_ptr<TRiVEVNode>(oldNode);
 }
 

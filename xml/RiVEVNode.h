@@ -91,7 +91,9 @@ public:
     void SetValue(const WideString& value);
     uint8_t GetType() const { return FNodeType; }
     void SetType(uint8_t type) { FNodeType = type; }
-    TRiVEVNode* GetParent() const { return FParent; }
+    // The owner node of the list the node is linked in; null while it is
+    // detached or in a list without one.
+    TRiVEVNode* GetParent() const;
     TRiVEVDocument* GetOwnerDocument() const { return FOwnerDocument; }
     // Sets the owner document of this node alone (TRiVEVElement::SetDocument
     // does a whole subtree).
@@ -139,6 +141,12 @@ protected:
 
     // The value for changing in place; made on first use.
     WideString& MutableValue();
+    // For node kinds that always hold a value: the value lives in the given
+    // member of the node instead of a block of its own.
+    void UseValueStorage(WideString* storage) {
+        FValue = storage;
+        FValueInNode = true;
+    }
 
 private:
     friend class TRvNodeList;
@@ -146,11 +154,12 @@ private:
 
     static const WideString& EmptyValue();
 
-    // Most nodes of a large tree are elements, which have no value: the value
-    // lives behind a pointer, null while empty, and the name is shared.
+    // A large tree is mostly elements and their text, so every word counts:
+    // elements have no value, which lives behind a pointer, null while empty;
+    // text keeps it in the node (UseValueStorage); the name is shared; and
+    // the parent is the owner of the list the node is linked in.
     TRvName FName;
-    std::unique_ptr<WideString> FValue;
-    TRiVEVNode* FParent = nullptr;
+    WideString* FValue = nullptr;
     TRiVEVNode* FNext = nullptr;
     TRiVEVNode* FPrevious = nullptr;
     TRiVEVDocument* FOwnerDocument;
@@ -158,8 +167,10 @@ private:
     // an owner node give their nodes no parent, so this is what tells a
     // linked node from a free one.
     TRvNodeList* FList = nullptr;
-    // Last, so that it takes no padding between the pointers.
+    // Last, so that they take no padding between the pointers.
     uint8_t FNodeType;
+    // FValue points into the node (UseValueStorage), not to a block of its own.
+    bool FValueInNode = false;
 };
 
 // Destroys a chain and everything its nodes own, without recursion.
@@ -167,6 +178,7 @@ void DestroyNodeChain(TRiVEVNode* head);
 
 class TRvNodeList {
 public:
+    // With an owner node the list takes that node's document.
     explicit TRvNodeList(TRiVEVDocument* document, TRiVEVNode* ownerNode = nullptr);
     ~TRvNodeList();
     TRvNodeList(const TRvNodeList&) = delete;
@@ -187,10 +199,14 @@ public:
     // without regard to case.
     TRiVEVNode* GetChild(const WideString& name, uint8_t type) const;
     bool HasChildNodes() const { return FHead != nullptr; }
-    TRiVEVNode* GetOwnerNode() const { return FOwnerNode; }
-    TRiVEVDocument* GetOwnerDocument() const { return FOwnerDocument; }
-    // The document given to nodes appended from now on.
-    void SetOwnerDocument(TRiVEVDocument* document) { FOwnerDocument = document; }
+    TRiVEVNode* GetOwnerNode() const {
+        return (FOwner & kDocumentTag) != 0 ? nullptr : reinterpret_cast<TRiVEVNode*>(FOwner);
+    }
+    // The owner node's document, or without an owner node the list's own.
+    TRiVEVDocument* GetOwnerDocument() const;
+    // The document given to nodes appended from now on: for a list with an
+    // owner node that node's document, which this sets.
+    void SetOwnerDocument(TRiVEVDocument* document);
 
     // The list takes the node over. A node that is linked in a list already
     // raises INUSE_ATTRIBUTE_ERR and stays with the caller.
@@ -221,8 +237,16 @@ private:
     // Takes the chain away from the list without destroying it.
     TRiVEVNode* DetachChain();
 
+    // Set in FOwner when it holds the document of a list without an owner
+    // node: a list inside a node takes that node's document, so every
+    // element's list needs one word for both.
+    static constexpr uintptr_t kDocumentTag = 1;
+
     TRiVEVNode* FHead = nullptr;
     TRiVEVNode* FLast = nullptr;
-    TRiVEVNode* FOwnerNode;
-    TRiVEVDocument* FOwnerDocument;
+    uintptr_t FOwner;
 };
+
+inline TRiVEVNode* TRiVEVNode::GetParent() const {
+    return FList ? FList->GetOwnerNode() : nullptr;
+}

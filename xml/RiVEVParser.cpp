@@ -633,9 +633,12 @@ void TRiVEVParser::Emit(int code, const WideString& text) {
             cdata.release();
         }
         return;
-    case COMMENT_NODE:
-        TargetList(top, FDocument)->AppendChild(std::make_unique<TRiVEVComment>(text, FDocument));
+    case COMMENT_NODE: {
+        auto comment = std::make_unique<TRiVEVComment>(text, FDocument);
+        if (!NodeRefused(*comment, top))
+            TargetList(top, FDocument)->AppendChild(std::move(comment));
         return;
+    }
     case DOCUMENT_TYPE_NODE: {
         TRvDocumentType* documentType = FDocument->GetDocumentType();
         if (documentType) {
@@ -661,6 +664,13 @@ void TRiVEVParser::Emit(int code, const WideString& text) {
     }
 }
 
+bool TRiVEVParser::NodeRefused(const TRiVEVNode& node, TRiVEVNode* top) const {
+    if (!FNodeFilter)
+        return false;
+    const auto* element = dynamic_cast<const TRiVEVElement*>(top);
+    return element != nullptr && !FNodeFilter(node, *element);
+}
+
 void TRiVEVParser::EmitText(const char16_t* text) {
     auto* element = dynamic_cast<TRiVEVElement*>(FStack->GetHead());
     if (!element || !text)
@@ -670,7 +680,19 @@ void TRiVEVParser::EmitText(const char16_t* text) {
         ++p;
     if (!*p)
         return;
+    TRiVEVNode* before = element->GetNodeList()->GetLast();
     element->SetCharData(std::make_unique<TRiVEVText>(WideString(text), FDocument, true));
+    // Text right after text means that a filter refused what stood between:
+    // the two become one node, so that refused markup leaves no chain of
+    // text nodes behind. An unfiltered parse never puts two texts together.
+    if (!FElementFilter && !FNodeFilter)
+        return;
+    auto* earlier = dynamic_cast<TRiVEVText*>(before);
+    auto* added = before ? dynamic_cast<TRiVEVText*>(before->Next()) : nullptr;
+    if (earlier && added && earlier->GetType() == TEXT_NODE && added->GetType() == TEXT_NODE) {
+        earlier->AppendData(added->Data());
+        element->GetNodeList()->RemoveChild(added);
+    }
 }
 
 void TRiVEVParser::MEmit(int code, const WideString& text1, const WideString& text2) {
@@ -695,7 +717,8 @@ void TRiVEVParser::MEmit(int code, const WideString& text1, const WideString& te
                 attribute = std::make_unique<TRiVEVAttr>(text1, text2, FDocument, false, true);
                 RememberName(text1, attribute->GetSharedName());
             }
-            container->GetNodeList()->AppendChild(std::move(attribute));
+            if (!NodeRefused(*attribute, top))
+                container->GetNodeList()->AppendChild(std::move(attribute));
         } else if (XMLCompareText(text1, u"encoding") == 0) {
             FDocument->SetEncoding(text2);
             FCurrentBuffer->SetEncoding(StringToEncoding(WideToAnsi(text2)));
@@ -703,10 +726,12 @@ void TRiVEVParser::MEmit(int code, const WideString& text1, const WideString& te
             FDocument->FSetAttribute(text1, text2);
         }
         return;
-    case PROCESSING_INSTRUCTION_NODE:
-        TargetList(top, FDocument)
-            ->AppendChild(std::make_unique<TRiVEVPi>(text1, text2, FDocument));
+    case PROCESSING_INSTRUCTION_NODE: {
+        auto pi = std::make_unique<TRiVEVPi>(text1, text2, FDocument);
+        if (!NodeRefused(*pi, top))
+            TargetList(top, FDocument)->AppendChild(std::move(pi));
         return;
+    }
     default:
         return;
     }

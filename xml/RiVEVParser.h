@@ -110,6 +110,16 @@ public:
     // every element stays.
     using TElementFilter = std::function<bool(const TRiVEVElement& element)>;
     void SetElementFilter(TElementFilter filter) { FElementFilter = std::move(filter); }
+    // Asked for each attribute of an element as it is read, and for each
+    // comment and processing instruction inside an element as it ends, with
+    // that element: a node it answers false for is destroyed at once and
+    // never enters the tree. The node is read and checked first, so that a
+    // refused one is still an error where it would be one (a repeated
+    // attribute). Empty (the default): every node stays.
+    // With either filter set, text on both sides of what a filter refused
+    // becomes one text node.
+    using TNodeFilter = std::function<bool(const TRiVEVNode& node, const TRiVEVElement& element)>;
+    void SetNodeFilter(TNodeFilter filter) { FNodeFilter = std::move(filter); }
 
     TRvErrorsList* Errors() const { return FErrors.get(); }
     // The characters the 8-bit decoder had no mapping for, after a successful
@@ -159,11 +169,14 @@ private:
     void ParseEndTag();
     // The text action on a token's own text: one copy, into the node.
     void EmitText(const char16_t* text);
+    // Whether the node filter refuses a node made for the top of the stack.
+    bool NodeRefused(const TRiVEVNode& node, TRiVEVNode* top) const;
 
     bool FStandardXML = false;
     bool FValidateDocument = false;
     TFileNotFoundEvent FOnFileNotFound;
     TElementFilter FElementFilter;
+    TNodeFilter FNodeFilter;
     AnsiString FVersion = "1.0";
     bool FFormatedOutput = true;
     TEncoding FDefaultEncoding = US_ASCII;

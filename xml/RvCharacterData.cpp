@@ -33,8 +33,8 @@ void SetAfterText(TRiVEVDocument* document, bool text) {
 // TRvCharacterData
 
 TRvCharacterData::TRvCharacterData(WideString value, uint8_t type, TRiVEVDocument* document)
-    : TRiVEVNode(WideString(), type, document) {
-    MutableValue() = std::move(value);
+    : TRiVEVNode(WideString(), type, document), FData(std::move(value)) {
+    UseValueStorage(&FData);
 }
 
 WideString TRvCharacterData::SubstringData(int offset, int count) const {

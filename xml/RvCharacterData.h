@@ -20,6 +20,10 @@ public:
 
 protected:
     TRvCharacterData(WideString value, uint8_t type, TRiVEVDocument* document);
+
+private:
+    // The value, kept in the node: character data always has one.
+    WideString FData;
 };
 
 class TRiVEVText : public TRvCharacterData {

@@ -47,7 +47,10 @@ int TDataFile::LoadXML(AnsiString fileName, bool loadData) {
     auto parser = std::make_unique<TRiVEVParser>(nullptr);
     auto document = std::make_unique<TRiVEVDocument>();
     document->AssignParser(parser.get());
-    parser->SetElementFilter(&TParameter::XMLElementMatters);
+    TParameter::TXMLReadFilter filter;
+    parser->SetElementFilter(
+        [&filter](const TRiVEVElement& element) { return filter.ElementMatters(element); });
+    parser->SetNodeFilter(&TParameter::TXMLReadFilter::NodeMatters);
     // Opening a data file reads that file and nothing else: a document type
     // naming an external subset or entity, local or remote, would otherwise
     // bring another file's text into the parameters.

@@ -27,6 +27,7 @@ class TMemoryStream;
 class TStringList;
 class TRiVEVDocument;
 class TRiVEVElement;
+class TRiVEVNode;
 
 class TParameter {
 public:
@@ -183,13 +184,45 @@ public:
     void LoadXMLParameter(TRiVEVElement* first, int unused);
     void LoadXMLXYZData(TRiVEVElement* data);
     void LoadXMLBinaryData(TRiVEVElement* bdata);
-    // False for an element that no reader of the XML data file form would
-    // look at: an empty element without attributes, of no name the readers
-    // ask for, below an element whose children they take by name alone or
-    // right after another such element. The file loader drops those while
-    // parsing, so that a document of countless such elements costs no more
-    // memory than its useful part.
-    static bool XMLElementMatters(const TRiVEVElement& element);
+    // What the readers of the XML data file form look at, told to the parser
+    // while it reads, so that the file loader keeps only that and a document
+    // of countless nodes no reader looks at costs no more memory than its
+    // useful part. A document read through the filter reads exactly as the
+    // whole document would. One filter serves one parse: it follows the
+    // elements that are open.
+    class TXMLReadFilter {
+    public:
+        TXMLReadFilter();
+        ~TXMLReadFilter();
+        TXMLReadFilter(const TXMLReadFilter&) = delete;
+        TXMLReadFilter& operator=(const TXMLReadFilter&) = delete;
+
+        // Asked as each element below the document element ends. Below each
+        // element the readers look for certain names: some only the first of
+        // its name (a "Size", an "Axis"), some every one (a "Value" of an
+        // axis, the "Frame", "Graph", "DATA" and "BDATA" elements and the
+        // values of a set), and inside a number's "Value" or a "DATA" the
+        // first element of any name. False for every other element: one of
+        // a name not read there, a later one where only the first is read,
+        // one after an empty element whose reading fails, and any element
+        // below one whose child elements no reader takes. "Frame" and
+        // "Graph" elements, and the elements that hold them, always count,
+        // for the check of how deeply sets nest counts them wherever they
+        // are.
+        bool ElementMatters(const TRiVEVElement& element);
+        // Asked for each attribute, comment and processing instruction
+        // inside an element. False for every comment and processing
+        // instruction (the readers take only character data as an
+        // element's text) and for every attribute but a "Type" or "Code"
+        // with a value on a child of a "Frame" or "Graph" (the only ones
+        // read; an empty one reads as none).
+        static bool NodeMatters(const TRiVEVNode& node, const TRiVEVElement& element);
+
+    private:
+        struct TOpen;
+        // The open elements whose children were asked about, outermost first.
+        std::vector<TOpen> FOpen;
+    };
     bool SaveXML(AnsiString fileName);
     bool SaveXMLParmNodes(TRiVEVDocument* document, TRiVEVElement* parent, int location, int index);
     void SaveXMLInfoNode(TRiVEVDocument* document, TRiVEVElement* frame, int location, int index);

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "BasePack/XYZArray/XMLText.h"
 #include "Parameter.h"
@@ -149,48 +152,202 @@ void AppendComment(TRiVEVDocument* document, TRiVEVElement* element, const WideS
 // ---------------------------------------------------------------------------
 // Reading
 
-bool TParameter::XMLElementMatters(const TRiVEVElement& element) {
-    // Attributes are nodes of the element's list too: an element without
-    // them and without content has an empty list.
-    if (element.GetFirstNode() != nullptr)
-        return true;
+namespace {
+
+// How the readers take the children of an element.
+enum class TReadKind : uint8_t {
+    First, // the first of its name
+    All,   // every one, in order; an empty one ends the reading as a defect
+    Each,  // every one, an empty one included
+};
+
+struct TReadName {
+    const char16_t* name;
+    TReadKind kind;
+};
+
+// The children the readers take below one kind of element.
+struct TChildRule {
+    std::vector<TReadName> names;
+    // The first element child of any name counts (its presence alone).
+    bool firstElement = false;
+    // The children of a set: any element with a read attribute is a value.
+    bool values = false;
+    // The frame information: from the first "Type" on every element is read
+    // as one of the run of types.
+    bool typeRun = false;
+};
+
+const TChildRule kUnread{};
+// The document element: the parameters' frame and the data array.
+const TChildRule kRoot{{{u"Frame", TReadKind::First}, {u"XYZ", TReadKind::First}}};
+const TChildRule kFrame{{{u"FrameInfo", TReadKind::First},
+                         {u"Frame", TReadKind::All},
+                         {u"Graph", TReadKind::All},
+                         {u"DATA", TReadKind::All},
+                         {u"BDATA", TReadKind::All}},
+                        false,
+                        true};
+const TChildRule kGraph{{{u"Type", TReadKind::First},
+                         {u"Frame", TReadKind::All},
+                         {u"Graph", TReadKind::All},
+                         {u"DATA", TReadKind::All},
+                         {u"BDATA", TReadKind::All}},
+                        false,
+                        true};
+const TChildRule kFrameInfo{{{u"Location", TReadKind::First},
+                             {u"Index", TReadKind::First},
+                             {u"Size", TReadKind::First},
+                             {u"Type", TReadKind::First}},
+                            false,
+                            false,
+                            true};
+const TChildRule kData{{{u"Type", TReadKind::First}, {u"XYZ", TReadKind::First}}, true};
+const TChildRule kXyz{{{u"Version", TReadKind::First},
+                       {u"Type", TReadKind::First},
+                       {u"X", TReadKind::First},
+                       {u"Y", TReadKind::First},
+                       {u"Z", TReadKind::First},
+                       {u"C", TReadKind::First}}};
+const TChildRule kNumberAxis{
+    {{u"Axis", TReadKind::First}, {u"Size", TReadKind::First}, {u"Value", TReadKind::All}}};
+// An empty complex value reads as 0.
+const TChildRule kComplexAxis{
+    {{u"Axis", TReadKind::First}, {u"Size", TReadKind::First}, {u"Value", TReadKind::Each}}};
+const TChildRule kChildAxis{
+    {{u"Axis", TReadKind::First}, {u"Size", TReadKind::First}, {u"XYZ", TReadKind::All}}};
+const TChildRule kAxis{{{u"DataType", TReadKind::First},
+                        {u"UnitType", TReadKind::First},
+                        {u"UnitMultiplier", TReadKind::First},
+                        {u"AxisFlags", TReadKind::First},
+                        {u"Label", TReadKind::First},
+                        {u"Units", TReadKind::First},
+                        {u"Description", TReadKind::First},
+                        {u"Format", TReadKind::First}}};
+// A number may hold no element at all: the first one makes it a defect.
+const TChildRule kNumberValue{{}, true};
+const TChildRule kComplexValue{{{u"Real", TReadKind::First}, {u"Imag", TReadKind::First}}};
+
+bool Named(const TRiVEVElement& element, const char16_t* name) {
+    return element.TagName().view() == std::u16string_view(name);
+}
+
+// The rule for the children of `element`, by its name and where it stands.
+// Where a name is read in more than one place the rule reads more than any
+// one of them, never less.
+const TChildRule& ChildRuleOf(const TRiVEVElement& element) {
+    const auto* parent = dynamic_cast<const TRiVEVElement*>(element.GetParent());
+    if (parent == nullptr)
+        return kRoot;
+    static const std::pair<const char16_t*, const TChildRule*> kByName[] = {
+        {u"Frame", &kFrame},  {u"Graph", &kGraph},   {u"FrameInfo", &kFrameInfo},
+        {u"DATA", &kData},    {u"XYZ", &kXyz},       {u"X", &kNumberAxis},
+        {u"Y", &kNumberAxis}, {u"C", &kComplexAxis}, {u"Z", &kChildAxis},
+        {u"Axis", &kAxis}};
+    for (const auto& [name, rule] : kByName)
+        if (Named(element, name))
+            return *rule;
+    if (Named(element, u"Value"))
+        return Named(*parent, u"C") ? kComplexValue : kNumberValue;
+    return kUnread;
+}
+
+} // namespace
+
+// What one open element's children were: which read names have had their
+// first one kept, and what the readers will make of the rest.
+struct TParameter::TXMLReadFilter::TOpen {
+    const TRiVEVElement* element = nullptr;
+    const TChildRule* rule = &kUnread;
+    // Bit i: the first child named as the rule's i-th name was kept.
+    uint32_t firstKept = 0;
+    bool elementKept = false;
+    // The run of "Type" elements of the frame information began.
+    bool runBegun = false;
+    // An empty element was kept where the readers take every one in order:
+    // its reading fails, so nothing of that kind after it is read.
+    bool failed = false;
+    // A kept child is a "Frame" or "Graph" or holds one.
+    bool holdsSet = false;
+};
+
+TParameter::TXMLReadFilter::TXMLReadFilter() = default;
+TParameter::TXMLReadFilter::~TXMLReadFilter() = default;
+
+bool TParameter::TXMLReadFilter::ElementMatters(const TRiVEVElement& element) {
+    // The element's own children are all decided: what they left is known.
+    bool holdsSet = false;
+    if (!FOpen.empty() && FOpen.back().element == &element) {
+        holdsSet = FOpen.back().holdsSet;
+        FOpen.pop_back();
+    }
     const auto* parent = dynamic_cast<const TRiVEVElement*>(element.GetParent());
     if (parent == nullptr)
         return true;
-    auto named = [](const TRiVEVElement* e, const char16_t* name) {
-        return e->TagName().view() == std::u16string_view(name);
-    };
-    // Every name a reader asks for, wherever it asks.
-    static const char16_t* const kReadNames[] = {
-        u"Frame",   u"FrameInfo",   u"Graph",     u"Type",     u"DATA",           u"BDATA",
-        u"XYZ",     u"Version",     u"X",         u"Y",        u"Z",              u"C",
-        u"Axis",    u"Size",        u"Value",     u"DataType", u"UnitType",       u"UnitMultiplier",
-        u"AxisFlags", u"Label",     u"Units",     u"Description", u"Format",      u"Real",
-        u"Imag",    u"Location",    u"Index"};
-    auto unread = [&](const TRiVEVElement* e) {
-        for (const char16_t* name : kReadNames)
-            if (named(e, name))
-                return false;
-        return true;
-    };
-    if (!unread(&element))
-        return true;
-    // Below these the readers take elements by name alone (FindSibling,
-    // LoadXMLParameterAt, the array form's Lookup and NextMatch), so an empty
-    // element of another name changes nothing they read.
-    static const char16_t* const kNamedOnly[] = {u"Frame", u"Graph", u"XYZ", u"X",
-                                                 u"Y",     u"Z",     u"C",   u"Axis"};
-    if (parent->GetParent() == element.GetOwnerDocument())
+    // The open elements are nested, so the parent is the innermost one, when
+    // it has one.
+    if (FOpen.empty() || FOpen.back().element != parent)
+        FOpen.push_back(TOpen{parent, &ChildRuleOf(*parent)});
+    TOpen& open = FOpen.back();
+    const TChildRule& rule = *open.rule;
+    const bool empty = element.GetFirstNode() == nullptr;
+
+    bool matters = false;
+    bool takesEvery = false;
+    bool failsEmpty = false;
+    if (Named(element, u"Frame") || Named(element, u"Graph") || holdsSet) {
+        matters = true;
+        open.holdsSet = true;
+    }
+    std::size_t i = 0;
+    for (const TReadName& read : rule.names) {
+        if (Named(element, read.name)) {
+            if (read.kind == TReadKind::First) {
+                if ((open.firstKept & (1u << i)) == 0) {
+                    open.firstKept |= 1u << i;
+                    matters = true;
+                    if (rule.typeRun && Named(element, u"Type")) {
+                        open.runBegun = true;
+                        failsEmpty = true;
+                    }
+                }
+            } else {
+                takesEvery = true;
+                failsEmpty = read.kind == TReadKind::All;
+            }
+            break;
+        }
+        ++i;
+    }
+    // On a child of a set only the attributes a reader takes are left.
+    if (rule.values && element.HasAttribute())
+        takesEvery = true;
+    // Once the types' run began every element is read as one.
+    if (open.runBegun && !matters) {
+        takesEvery = true;
+        failsEmpty = true;
+    }
+    if (takesEvery && !open.failed)
+        matters = true;
+    if (rule.firstElement && !open.elementKept)
+        matters = true;
+    if (matters) {
+        open.elementKept = true;
+        if (empty && failsEmpty)
+            open.failed = true;
+    }
+    return matters;
+}
+
+bool TParameter::TXMLReadFilter::NodeMatters(const TRiVEVNode& node, const TRiVEVElement& element) {
+    if (node.GetType() != ATTRIBUTE_NODE || node.GetValue().IsEmpty())
         return false;
-    for (const char16_t* name : kNamedOnly)
-        if (named(parent, name))
-            return false;
-    // Elsewhere one such element may count: read in the run of "Type"
-    // siblings of "FrameInfo" it ends the run as a defect, inside "Value" it
-    // makes the value a defect, as the only child of "DATA" it tells the
-    // message. A second one right after the first changes none of that.
-    const auto* previous = dynamic_cast<const TRiVEVElement*>(element.Previous());
-    return previous == nullptr || previous->GetFirstNode() != nullptr || !unread(previous);
+    const auto* parent = dynamic_cast<const TRiVEVElement*>(element.GetParent());
+    if (parent == nullptr || !(Named(*parent, u"Frame") || Named(*parent, u"Graph")))
+        return false;
+    // GetAttribute finds names without regard to case.
+    return XMLCompareText(node.GetName(), u"Type") == 0 ||
+           XMLCompareText(node.GetName(), u"Code") == 0;
 }
 
 bool TParameter::LoadXML(TRiVEVDocument* document) {

@@ -78,6 +78,17 @@ TRiVEVElement* NextMatch(const TRiVEVElement* after, const WideString& name) {
     return nullptr;
 }
 
+// How many of `count` "Value" elements there are from `first` on, so that
+// an axis takes its room at once: grown value by value it would be held
+// three times over while it moves.
+unsigned int ValuesFrom(const TRiVEVElement* first, int count) {
+    unsigned int n = 0;
+    for (const TRiVEVElement* v = first; v != nullptr && static_cast<int>(n) < count;
+         v = NextMatch(v, kValue))
+        ++n;
+    return n;
+}
+
 // The element's text (XMLText.h); empty when it has none.
 WideString TextOf(const TRiVEVElement* element) {
     return ElementText(element);
@@ -348,6 +359,7 @@ private:
             const TRiVEVElement* value = Lookup(holder, kValue);
             if (value == nullptr)
                 Fail(m.noValues);
+            axis.reserve(ValuesFrom(value, count));
             // The first `count` values; fewer when the element holds fewer.
             for (int i = 0; i < count && value != nullptr; ++i) {
                 // Elements inside a value would be lost without a word.
@@ -384,6 +396,7 @@ private:
             const TRiVEVElement* value = Lookup(holder, kValue);
             if (value == nullptr)
                 Fail("XML C Axis must have Value elements");
+            axis.reserve(ValuesFrom(value, count));
             for (int i = 0; i < count && value != nullptr; ++i) {
                 // A missing or empty part counts as 0.
                 double re = 0.0;

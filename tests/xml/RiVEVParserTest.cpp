@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using xmltest::Parse;
@@ -582,4 +583,54 @@ TEST(ParserElementFilter, RefusedElementsLeaveTheTreeAsTheyEnd) {
     auto plain = xmltest::Parse("<root><drop/><keep/></root>");
     ASSERT_NE(plain.Root()->GetFirstChild(), nullptr);
     EXPECT_EQ(plain.Root()->GetFirstChild()->TagName(), W(u"drop"));
+}
+
+// The node filter is asked for each attribute as it is read and for each
+// comment and processing instruction inside an element as it ends, with the
+// element they belong to; what it refuses never enters the tree, and text
+// on both sides of refused markup becomes one node. Markup outside the
+// document element is never asked about.
+TEST(ParserNodeFilter, RefusedNodesNeverEnterTheTree) {
+    TRiVEVParser parser(nullptr);
+    std::vector<std::pair<uint8_t, std::u16string>> asked;
+    parser.SetNodeFilter([&](const TRiVEVNode& node, const TRiVEVElement& element) {
+        asked.emplace_back(node.GetType(), element.TagName().u16());
+        return node.GetType() == ATTRIBUTE_NODE && !(node.GetName() == W(u"drop"));
+    });
+    parser.SetElementFilter(
+        [](const TRiVEVElement& element) { return !(element.TagName() == W(u"gone")); });
+    std::unique_ptr<TRiVEVDocument> document;
+    TStringStream stream{
+        AnsiString("<?xml version=\"1.0\"?><!--before--><root keep=\"1\" drop=\"2\">"
+                   "<!--c--><a>1<!--c-->2<?pi data?>3<gone/>4</a><?pi?></root>"
+                   "<!--after-->")};
+    parser.Parse(&stream, document);
+
+    const std::vector<std::pair<uint8_t, std::u16string>> order = {
+        {ATTRIBUTE_NODE, u"root"},
+        {ATTRIBUTE_NODE, u"root"},
+        {COMMENT_NODE, u"root"},
+        {COMMENT_NODE, u"a"},
+        {PROCESSING_INSTRUCTION_NODE, u"a"},
+        {PROCESSING_INSTRUCTION_NODE, u"root"}};
+    EXPECT_EQ(asked, order);
+    TRiVEVElement* root = document->GetDocumentElement();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetAttribute(u"keep"), W(u"1"));
+    EXPECT_EQ(root->GetAttributeNode(u"drop"), nullptr);
+    EXPECT_FALSE(root->HasComment());
+    EXPECT_FALSE(root->HasPI());
+    TRiVEVElement* a = root->GetFirstChild();
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->HasComment() || a->HasPI() || a->HasChild());
+    ASSERT_NE(a->GetFirstCharData(), nullptr);
+    EXPECT_EQ(a->GetFirstCharData()->Data(), W(u"1234")) << "one text node across refused markup";
+    EXPECT_EQ(a->GetFirstCharData()->Next(), nullptr);
+    EXPECT_EQ(document->GetFirstComment()->Data(), W(u"before")) << "outside the document element";
+
+    // A refused attribute is still read and checked.
+    parser.SetNodeFilter([](const TRiVEVNode&, const TRiVEVElement&) { return false; });
+    const auto repeated = xmltest::ParseError("<r b=\"1\" B=\"2\"/>", &parser);
+    EXPECT_NE(repeated.message.std_str().find("more than once"), std::string::npos)
+        << repeated.message.std_str();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -681,6 +682,64 @@ TEST_F(DataFileTest, EmptyElementsNoReaderAsksForChangeNothing) {
         EXPECT_FALSE(file.GetDataArray(DST_WholeArray).empty() &&
                      file.GetParameters() == TParameter())
             << c.name << ": the case reads something";
+    }
+}
+
+// The loader drops comments, processing instructions and the attributes no
+// reader takes while it parses; a document holding them reads exactly as the
+// same document without them, wherever they stand, a number split by them
+// included.
+TEST_F(DataFileTest, CommentsInstructionsAndUnreadAttributesChangeNothing) {
+    struct Case {
+        const char* name;
+        // "@" marks where `extra` stands; the plain document has nothing there.
+        std::string text;
+        std::string extra;
+    };
+    const std::string frameInfo =
+        "<?xml version=\"1.0\"?>\n<Quarvel><Frame><FrameInfo><Location>0</Location>"
+        "<Index>0</Index><Size>2</Size><Type>1</Type>@<Type>2</Type>@</FrameInfo>@</Frame>"
+        "</Quarvel>\n";
+    const Case cases[] = {
+        {"comments and instructions in a frame, a graph, a value and an array",
+         PrmxText("@<iTabSelection Type=\"3\" Code=\"99\">@2@</iTabSelection>@<Graph>@<Type>8"
+                  "</Type>@<iTabSelection Type=\"3\" Code=\"98\">4</iTabSelection></Graph>",
+                  "<XYZ>@<Version>2</Version><Type>3</Type><X>@<Size>1</Size><Value>1@2</Value>"
+                  "</X><Y><Size>1</Size><Value>@2@</Value>@</Y></XYZ>"),
+         "<!-- note --><?app some data?>"},
+        {"comments and instructions between the types of the frame information", frameInfo,
+         "<!--x--><?y?>"},
+        {"attributes no reader takes",
+         PrmxText("<iTabSelection Type=\"3\" Code=\"99\"@>2</iTabSelection><Graph@><Type@>8</Type>"
+                  "</Graph><szIUTModel@>x</szIUTModel>",
+                  "<XYZ@><Version@>2</Version><Type>3</Type><X@><Size>1</Size><Value@>1</Value>"
+                  "</X><Y><Size>1</Size><Value>2</Value></Y></XYZ>"),
+         " Name=\"x\" b=\"1\""},
+        {"a type and a code without a value",
+         PrmxText("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection><szIUTModel@>x"
+                  "</szIUTModel>",
+                  kLeafXyz),
+         " Type=\"\" Code=\"\""},
+    };
+    for (const Case& c : cases) {
+        std::string with = c.text;
+        std::string plain = c.text;
+        for (std::size_t at = with.find('@'); at != std::string::npos; at = with.find('@'))
+            with.replace(at, 1, c.extra);
+        plain.erase(std::remove(plain.begin(), plain.end(), '@'), plain.end());
+        const std::string withPath = dir.File("with.prmx");
+        const std::string plainPath = dir.File("plain.prmx");
+        qvtest::WriteFile(withPath, with);
+        qvtest::WriteFile(plainPath, plain);
+
+        TDataFile file;
+        TDataFile expected;
+        ASSERT_EQ(expected.Load(plainPath.c_str(), true), 0) << c.name;
+        EXPECT_EQ(file.Load(withPath.c_str(), true), 0) << c.name;
+        EXPECT_EQ(file.GetParameters(), expected.GetParameters()) << c.name;
+        EXPECT_EQ(file.GetDataArray(DST_WholeArray), expected.GetDataArray(DST_WholeArray))
+            << c.name;
+        EXPECT_FALSE(expected.GetParameters() == TParameter()) << c.name << ": reads a set";
     }
 }
 

@@ -671,4 +671,106 @@ TEST(ParameterXML, DatasetsInTheXmlForm) {
     EXPECT_FALSE(bad.SaveXML(dir.File("format-data.prmx").c_str()));
 }
 
+// What a parse through the data files' filter keeps, as compact markup:
+// attributes in the start tag, then the content in order.
+std::string Render(const TRiVEVNode& node) {
+    const std::string name = WideToAnsi(node.GetName()).std_str();
+    const std::string value = WideToAnsi(node.GetValue()).std_str();
+    switch (node.GetType()) {
+    case TEXT_NODE:
+        return value;
+    case COMMENT_NODE:
+        return "<!--" + value + "-->";
+    case PROCESSING_INSTRUCTION_NODE:
+        return "<?" + name + " " + value + "?>";
+    default:
+        break;
+    }
+    std::string tag = "<" + name;
+    std::string content;
+    for (const TRiVEVNode* n = static_cast<const TRiVEVElement&>(node).GetFirstNode(); n;
+         n = n->Next()) {
+        if (n->GetType() == ATTRIBUTE_NODE)
+            tag += " " + WideToAnsi(n->GetName()).std_str() + "=\"" +
+                   WideToAnsi(n->GetValue()).std_str() + "\"";
+        else
+            content += Render(*n);
+    }
+    return content.empty() ? tag + "/>" : tag + ">" + content + "</" + name + ">";
+}
+
+std::string Kept(const std::string& text) {
+    TRiVEVParser parser(nullptr);
+    TParameter::TXMLReadFilter filter;
+    parser.SetElementFilter(
+        [&filter](const TRiVEVElement& element) { return filter.ElementMatters(element); });
+    parser.SetNodeFilter(&TParameter::TXMLReadFilter::NodeMatters);
+    std::unique_ptr<TRiVEVDocument> document;
+    TStringStream stream{AnsiString(text)};
+    parser.Parse(&stream, document);
+    return Render(*document->GetDocumentElement());
+}
+
+// The filter keeps what the readers take and nothing else: below each
+// element the pieces they look up (the first of a name, or every one in
+// order until an empty one fails the reading), the values of a set by their
+// attributes, the first element inside a number or a "DATA", and the sets
+// wherever they stand; never a comment, an instruction or an attribute that
+// no reader takes. Text on both sides of what it drops stays one text.
+TEST(ParameterXML, ReadFilterKeepsWhatTheReadersTake) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"the document element: the first frame and array, sets anywhere",
+         "<Q a=\"1\"><!--c--><a>x</a><Frame><v Type=\"3\" Code=\"1\">1</v></Frame><Frame/>"
+         "<XYZ><Version>2</Version></XYZ><XYZ/><?pi?></Q>",
+         "<Q><Frame><v Type=\"3\" Code=\"1\">1</v></Frame><Frame/><XYZ><Version>2</Version></XYZ>"
+         "</Q>"},
+        {"a set: values by their attributes, sets and data by name",
+         "<Q><Frame Name=\"f\"><!--c--><?app x?><FrameInfo><Size>0</Size></FrameInfo><FrameInfo/>"
+         "<a/><X/><Value>1</Value><v Type=\"3\" Code=\"9\" Name=\"n\">2</v><w Code=\"\">3</w>"
+         "<u type=\"2\" code=\"1\"/><Graph><Type>1</Type><Type>2</Type><b/></Graph><BDATA/></Frame>"
+         "</Q>",
+         "<Q><Frame><FrameInfo><Size>0</Size></FrameInfo><v Type=\"3\" Code=\"9\">2</v>"
+         "<u type=\"2\" code=\"1\"/><Graph><Type>1</Type></Graph><BDATA/></Frame></Q>"},
+        {"a set after an element whose reading fails",
+         "<Q><Frame><DATA/><v Type=\"3\" Code=\"9\">2</v><DATA><Type>1</Type></DATA><Frame/>"
+         "<FrameInfo/></Frame></Q>",
+         "<Q><Frame><DATA/><Frame/><FrameInfo/></Frame></Q>"},
+        {"the frame information: the first of each, then the types up to an empty one",
+         "<Q><Frame><FrameInfo><a/><Location>0</Location><Location>1</Location><Index>0</Index>"
+         "<b>x</b><Type>1</Type><c>2</c><Size>2</Size><d/><Type>3</Type><e>4</e></FrameInfo>"
+         "</Frame></Q>",
+         "<Q><Frame><FrameInfo><Location>0</Location><Index>0</Index><Type>1</Type><c>2</c>"
+         "<Size>2</Size><d/></FrameInfo></Frame></Q>"},
+        {"an array: the first of each piece, the values up to an empty one",
+         "<Q><XYZ Type=\"1\"><Version>2</Version><Version>3</Version><Type>5</Type><a/><X><Axis>"
+         "<Label>L</Label><Label>M</Label><a/></Axis><Size>3</Size><Value>1</Value><Value/>"
+         "<Value>3</Value><Size>9</Size></X><X/><Y><Size>1</Size><Value Code=\"1\">2</Value></Y>"
+         "</XYZ></Q>",
+         "<Q><XYZ><Version>2</Version><Type>5</Type><X><Axis><Label>L</Label></Axis><Size>3</Size>"
+         "<Value>1</Value><Value/></X><Y><Size>1</Size><Value>2</Value></Y></XYZ></Q>"},
+        {"complex values and children",
+         "<Q><XYZ><C><Size>3</Size><Value/><Value/><Value><Real>1</Real><Real>2</Real><a/>"
+         "<Imag>3</Imag></Value></C><Z><Size>2</Size><XYZ/><XYZ><Version>1</Version></XYZ></Z>"
+         "</XYZ></Q>",
+         "<Q><XYZ><C><Size>3</Size><Value/><Value/><Value><Real>1</Real><Imag>3</Imag></Value>"
+         "</C><Z><Size>2</Size><XYZ/></Z></XYZ></Q>"},
+        {"a number and DATA: only their first element counts",
+         "<Q><Frame><DATA><a/><Type>4</Type><b/><XYZ/><XYZ/></DATA></Frame><XYZ><X><Size>1</Size>"
+         "<Value>1<a/>2<!--c-->3<b/>4</Value></X></XYZ></Q>",
+         "<Q><Frame><DATA><a/><Type>4</Type><XYZ/></DATA></Frame><XYZ><X><Size>1</Size>"
+         "<Value>1<a/>234</Value></X></XYZ></Q>"},
+        {"below an element whose children no reader takes, only sets",
+         "<Q><Frame><v Type=\"3\" Code=\"1\">1<a><b/></a>2<c><Frame/></c>3</v><Size>4<x/>5</Size>"
+         "</Frame></Q>",
+         "<Q><Frame><v Type=\"3\" Code=\"1\">12<c><Frame/></c>3</v></Frame></Q>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Kept(c.text), c.kept) << c.name;
+}
+
 } // namespace
