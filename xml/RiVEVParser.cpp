@@ -471,7 +471,10 @@ void TRiVEVParser::ApplyAttributeDefaults(TRvContainer* element) {
             attribute =
                 std::make_unique<TRiVEVAttr>(entry.name, definition->GetDefaultValue(), FDocument);
         }
-        element->GetNodeList()->AppendChild(std::move(attribute));
+        // A filter that takes no such attribute has it dropped here, so that
+        // only the work, not the memory, is spent on it.
+        if (!NodeRefused(*attribute, element))
+            element->GetNodeList()->AppendChild(std::move(attribute));
     }
 }
 

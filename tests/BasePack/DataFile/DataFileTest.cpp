@@ -743,4 +743,29 @@ TEST_F(DataFileTest, CommentsInstructionsAndUnreadAttributesChangeNothing) {
     }
 }
 
+// Attribute defaults that the document type declares are applied to every
+// element of the name, and dropped at once where no reader takes them: the
+// document reads as it does without its document type.
+TEST_F(DataFileTest, DeclaredDefaultsNoReaderTakesChangeNothing) {
+    const std::string body =
+        PrmxText("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>", kLeafXyz);
+    const std::string::size_type root = body.find("<Quarvel>");
+    ASSERT_NE(root, std::string::npos);
+    std::string declared = body;
+    declared.insert(root, "<!DOCTYPE Quarvel [<!ATTLIST Value note CDATA \"x\" b CDATA \"\">"
+                          "<!ATTLIST Size unit CDATA #FIXED \"1\">]>\n");
+    const std::string withPath = dir.File("declared.prmx");
+    const std::string plainPath = dir.File("plain.prmx");
+    ASSERT_TRUE(qvtest::WriteFile(withPath, declared));
+    ASSERT_TRUE(qvtest::WriteFile(plainPath, body));
+
+    TDataFile file;
+    TDataFile expected;
+    ASSERT_EQ(expected.Load(plainPath.c_str(), true), 0);
+    ASSERT_EQ(file.Load(withPath.c_str(), true), 0);
+    EXPECT_EQ(file.GetParameters(), expected.GetParameters());
+    EXPECT_EQ(file.GetDataArray(DST_WholeArray), expected.GetDataArray(DST_WholeArray));
+    EXPECT_FALSE(expected.GetDataArray(DST_WholeArray).empty());
+}
+
 } // namespace
