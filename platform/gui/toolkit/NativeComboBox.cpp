@@ -423,223 +423,320 @@ std::string EditBytes(ComboState& st, QComboBox* box) {
     return Utf8Of(shown);
 }
 
-LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LPARAM lParam) {
-    QComboBox* box = BoxOf(n);
-    if (box == nullptr) {
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+class ComboMessage : NativeMessage<ComboState> {
+public:
+    using NativeMessage::NativeMessage;
+
+    LRESULT Dispatch() {
+        if (box_ == nullptr) {
+            return Default();
+        }
+        switch (msg_) {
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+            return ReplayKeyMessage();
+        case WM_GETDLGCODE:
+            return DialogCode();
+        case WM_PAINT:
+            return Paint();
+        case WM_SETTEXT:
+            return SetText();
+        case WM_GETTEXT:
+            return GetText();
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(EditBytes(*st_, box_).size());
+        case WM_CUT:
+        case WM_COPY:
+        case WM_CLEAR:
+        case WM_PASTE:
+            return ClipboardCommand();
+        case CB_ADDSTRING:
+            return Insert(hwnd_, *st_, box_, box_->count(), lParam_);
+        case CB_INSERTSTRING:
+            return InsertString();
+        case CB_DELETESTRING:
+            return DeleteString();
+        case CB_RESETCONTENT:
+            return ResetContent();
+        case CB_GETCOUNT:
+            return box_->count();
+        case CB_GETCURSEL:
+            return box_->currentIndex();
+        case CB_SETCURSEL:
+            return SetCurrentSelection();
+        case CB_SELECTSTRING:
+            return SelectString();
+        case CB_GETLBTEXT:
+            return GetItemText();
+        case CB_GETLBTEXTLEN:
+            return GetItemTextLength();
+        case CB_FINDSTRING:
+        case CB_FINDSTRINGEXACT:
+            return FindString();
+        case CB_SETITEMDATA:
+            return SetItemData();
+        case CB_GETITEMDATA:
+            return GetItemData();
+        case CB_SHOWDROPDOWN:
+            return ShowDropDown();
+        case CB_GETDROPPEDSTATE:
+            return st_->dropped ? TRUE : FALSE;
+        case CB_SETITEMHEIGHT:
+            return SetItemHeight();
+        case CB_GETITEMHEIGHT:
+            return GetItemHeight();
+        case CB_LIMITTEXT:
+            return LimitText();
+        case CB_GETEDITSEL:
+            return GetEditSelection();
+        case CB_SETEDITSEL:
+            return SetEditSelection();
+        case CB_SETDROPPEDWIDTH:
+            return SetDroppedWidth();
+        case CB_GETDROPPEDWIDTH:
+            return DroppedWidth();
+        case CB_GETTOPINDEX:
+            return 0;
+        case CB_SETEXTENDEDUI:
+        case CB_SETTOPINDEX:
+            return CB_OKAY;
+        case CB_GETEXTENDEDUI:
+            return FALSE;
+        default:
+            return OtherMessage(*n_, hwnd_, msg_, wParam_, lParam_, "COMBOBOX",
+                                msg_ >= CB_GETEDITSEL && msg_ <= 0x0164);
+        }
     }
-    const int count = box->count();
-    const int index = static_cast<int>(static_cast<intptr_t>(wParam));
-    switch (msg) {
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_CHAR:
-        ReplayKey(n, msg, wParam);
-        return 0;
-    case WM_GETDLGCODE:
-        // The edit field is this window's own: it takes a selection as the
-        // edit class does.
-        return DLGC_WANTCHARS | DLGC_WANTARROWS | (st.Editable() ? DLGC_HASSETSEL : 0);
-    case WM_PAINT: {
+
+private:
+    // The item the message names (wParam).
+    int Index() const { return static_cast<int>(static_cast<intptr_t>(wParam_)); }
+    bool Valid() const { return Index() >= 0 && Index() < box_->count(); }
+
+    // The edit field is this window's own: it takes a selection as the edit
+    // class does.
+    LRESULT DialogCode() {
+        return DLGC_WANTCHARS | DLGC_WANTARROWS | (st_->Editable() ? DLGC_HASSETSEL : 0);
+    }
+
+    LRESULT Paint() {
         PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        DrawEditPicture(hwnd);
+        BeginPaint(hwnd_, &ps);
+        EndPaint(hwnd_, &ps);
+        DrawEditPicture(hwnd_);
         return 0;
     }
-    case WM_SETTEXT: {
-        const char* text = reinterpret_cast<const char*>(lParam);
-        if (st.Editable() && box->lineEdit() != nullptr) {
-            QSignalBlocker block(box->lineEdit());
-            st.setBytes = text != nullptr ? text : "";
-            st.setShown = TextOf(text);
-            box->lineEdit()->setText(st.setShown);
+
+    // The edit field's text; a box without one chooses the item of that
+    // text.
+    LRESULT SetText() {
+        const char* text = reinterpret_cast<const char*>(lParam_);
+        if (st_->Editable() && box_->lineEdit() != nullptr) {
+            QSignalBlocker block(box_->lineEdit());
+            st_->setBytes = text != nullptr ? text : "";
+            st_->setShown = TextOf(text);
+            box_->lineEdit()->setText(st_->setShown);
             return TRUE;
         }
-        const int found = FindItem(box, -1, text != nullptr ? text : "", true);
+        const int found = FindItem(box_, -1, text != nullptr ? text : "", true);
         if (found < 0) {
             return CB_ERR;
         }
-        QSignalBlocker block(box);
-        box->setCurrentIndex(found);
-        InvalidateRect(hwnd, nullptr, FALSE);
+        QSignalBlocker block(box_);
+        box_->setCurrentIndex(found);
+        InvalidateRect(hwnd_, nullptr, FALSE);
         return TRUE;
     }
-    case WM_GETTEXT: {
-        auto* out = reinterpret_cast<char*>(lParam);
-        if (out == nullptr || wParam == 0) {
+
+    LRESULT GetText() {
+        auto* out = reinterpret_cast<char*>(lParam_);
+        if (out == nullptr || wParam_ == 0) {
             return 0;
         }
-        const std::string bytes = EditBytes(st, box);
-        const size_t copied = std::min(bytes.size(), static_cast<size_t>(wParam) - 1);
+        const std::string bytes = EditBytes(*st_, box_);
+        const size_t copied = std::min(bytes.size(), static_cast<size_t>(wParam_) - 1);
         std::memcpy(out, bytes.data(), copied);
         out[copied] = '\0';
         return static_cast<LRESULT>(copied);
     }
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(EditBytes(st, box).size());
-    case WM_CUT:
-    case WM_COPY:
-    case WM_CLEAR:
-    case WM_PASTE: {
-        // The edit field's clipboard commands, on the layer's clipboard.
-        QLineEdit* edit = box->lineEdit();
+
+    // The edit field's clipboard commands, on the layer's clipboard.
+    LRESULT ClipboardCommand() {
+        QLineEdit* edit = box_->lineEdit();
         if (edit == nullptr) {
             return 0;
         }
-        if (msg != WM_PASTE && edit->hasSelectedText()) {
-            if (msg != WM_CLEAR) {
+        if (msg_ != WM_PASTE && edit->hasSelectedText()) {
+            if (msg_ != WM_CLEAR) {
                 SetClipboardText(Utf8Of(edit->selectedText()));
             }
-            if (msg != WM_COPY) {
+            if (msg_ != WM_COPY) {
                 edit->del();
             }
-        } else if (msg == WM_PASTE) {
+        } else if (msg_ == WM_PASTE) {
             edit->insert(TextOf(GetClipboardText().c_str()));
         }
         return 0;
     }
-    case CB_ADDSTRING:
-        return Insert(hwnd, st, box, count, lParam);
-    case CB_INSERTSTRING:
-        return index > count ? CB_ERR : Insert(hwnd, st, box, index, lParam);
-    case CB_DELETESTRING:
-        if (index < 0 || index >= count) {
+
+    LRESULT InsertString() {
+        return Index() > box_->count() ? CB_ERR : Insert(hwnd_, *st_, box_, Index(), lParam_);
+    }
+
+    // Deleting the chosen item leaves none chosen.
+    LRESULT DeleteString() {
+        if (!Valid()) {
             return CB_ERR;
         }
         {
-            // Deleting the chosen item leaves none chosen.
-            QSignalBlocker block(box);
-            const bool chosen = index == box->currentIndex();
-            box->removeItem(index);
+            QSignalBlocker block(box_);
+            const bool chosen = Index() == box_->currentIndex();
+            box_->removeItem(Index());
             if (chosen) {
-                box->setCurrentIndex(-1);
+                box_->setCurrentIndex(-1);
             }
         }
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return box->count();
-    case CB_RESETCONTENT: {
-        QSignalBlocker block(box);
-        box->clear();
-        if (box->lineEdit() != nullptr) {
-            QSignalBlocker blockEdit(box->lineEdit());
-            box->lineEdit()->clear();
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return box_->count();
+    }
+
+    LRESULT ResetContent() {
+        QSignalBlocker block(box_);
+        box_->clear();
+        if (box_->lineEdit() != nullptr) {
+            QSignalBlocker blockEdit(box_->lineEdit());
+            box_->lineEdit()->clear();
         }
-        InvalidateRect(hwnd, nullptr, FALSE);
+        InvalidateRect(hwnd_, nullptr, FALSE);
         return CB_OKAY;
     }
-    case CB_GETCOUNT:
-        return count;
-    case CB_GETCURSEL:
-        return box->currentIndex();
-    case CB_SETCURSEL: {
-        // The program's choice is silent.
-        QSignalBlocker block(box);
-        if (index < 0 || index >= count) {
-            box->setCurrentIndex(-1);
-            if (box->lineEdit() != nullptr) {
-                QSignalBlocker blockEdit(box->lineEdit());
-                box->lineEdit()->clear();
+
+    // The program's choice is silent; an index out of range chooses none.
+    LRESULT SetCurrentSelection() {
+        QSignalBlocker block(box_);
+        if (!Valid()) {
+            box_->setCurrentIndex(-1);
+            if (box_->lineEdit() != nullptr) {
+                QSignalBlocker blockEdit(box_->lineEdit());
+                box_->lineEdit()->clear();
             }
-            InvalidateRect(hwnd, nullptr, FALSE);
+            InvalidateRect(hwnd_, nullptr, FALSE);
             return CB_ERR;
         }
-        box->setCurrentIndex(index);
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return index;
+        box_->setCurrentIndex(Index());
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return Index();
     }
-    case CB_SELECTSTRING: {
-        const int found = FindItem(box, index, reinterpret_cast<const char*>(lParam), false);
+
+    LRESULT SelectString() {
+        const int found = FindItem(box_, Index(), reinterpret_cast<const char*>(lParam_), false);
         if (found >= 0) {
-            QSignalBlocker block(box);
-            box->setCurrentIndex(found);
-            InvalidateRect(hwnd, nullptr, FALSE);
+            QSignalBlocker block(box_);
+            box_->setCurrentIndex(found);
+            InvalidateRect(hwnd_, nullptr, FALSE);
         }
         return found;
     }
-    case CB_GETLBTEXT:
-        if (index < 0 || index >= count) {
+
+    LRESULT GetItemText() {
+        if (!Valid()) {
             return CB_ERR;
         }
-        return CopyBytes(BytesOf(box, index), reinterpret_cast<char*>(lParam));
-    case CB_GETLBTEXTLEN:
-        return index < 0 || index >= count ? CB_ERR
-                                           : static_cast<LRESULT>(BytesOf(box, index).size());
-    case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT:
-        return FindItem(box, index, reinterpret_cast<const char*>(lParam),
-                        msg == CB_FINDSTRINGEXACT);
-    case CB_SETITEMDATA:
-        if (index < 0 || index >= count) {
+        return CopyBytes(BytesOf(box_, Index()), reinterpret_cast<char*>(lParam_));
+    }
+
+    LRESULT GetItemTextLength() {
+        return Valid() ? static_cast<LRESULT>(BytesOf(box_, Index()).size()) : CB_ERR;
+    }
+
+    LRESULT FindString() {
+        return FindItem(box_, Index(), reinterpret_cast<const char*>(lParam_),
+                        msg_ == CB_FINDSTRINGEXACT);
+    }
+
+    LRESULT SetItemData() {
+        if (!Valid()) {
             return CB_ERR;
         }
-        box->setItemData(index, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(lParam)),
-                         kDataRole);
+        box_->setItemData(
+            Index(), QVariant::fromValue<qulonglong>(static_cast<qulonglong>(lParam_)), kDataRole);
         return TRUE;
-    case CB_GETITEMDATA:
-        if (index < 0 || index >= count) {
+    }
+
+    LRESULT GetItemData() {
+        if (!Valid()) {
             return CB_ERR;
         }
-        return static_cast<LRESULT>(box->itemData(index, kDataRole).toULongLong());
-    case CB_SHOWDROPDOWN:
-        if (wParam != 0) {
-            box->showPopup();
+        return static_cast<LRESULT>(box_->itemData(Index(), kDataRole).toULongLong());
+    }
+
+    LRESULT ShowDropDown() {
+        if (wParam_ != 0) {
+            box_->showPopup();
         } else {
-            box->hidePopup();
+            box_->hidePopup();
         }
         return TRUE;
-    case CB_GETDROPPEDSTATE:
-        return st.dropped ? TRUE : FALSE;
-    case CB_SETITEMHEIGHT: {
-        const int h = static_cast<int>(lParam);
+    }
+
+    // -1 names the edit field; a variable box keeps a height per item.
+    LRESULT SetItemHeight() {
+        const int h = static_cast<int>(lParam_);
         if (h <= 0 || h > 255) {
             return CB_ERR;
         }
-        if (index == -1) {
-            st.editHeight = h;
-        } else if (st.Variable() && index < count) {
-            box->setItemData(index, h, kHeightRole);
+        if (Index() == -1) {
+            st_->editHeight = h;
+        } else if (st_->Variable() && Index() < box_->count()) {
+            box_->setItemData(Index(), h, kHeightRole);
         } else {
-            st.itemHeight = h;
+            st_->itemHeight = h;
         }
-        InvalidateRect(hwnd, nullptr, FALSE);
+        InvalidateRect(hwnd_, nullptr, FALSE);
         return CB_OKAY;
     }
-    case CB_GETITEMHEIGHT:
-        if (index == -1) {
-            return st.editHeight;
+
+    LRESULT GetItemHeight() {
+        if (Index() == -1) {
+            return st_->editHeight;
         }
-        return ItemHeight(st, box, index);
-    case CB_LIMITTEXT:
-        if (box->lineEdit() != nullptr) {
-            box->lineEdit()->setMaxLength(
-                wParam == 0 ? 32767 : static_cast<int>(std::min<WPARAM>(wParam, 32767)));
+        return ItemHeight(*st_, box_, Index());
+    }
+
+    LRESULT LimitText() {
+        if (box_->lineEdit() != nullptr) {
+            box_->lineEdit()->setMaxLength(
+                wParam_ == 0 ? 32767 : static_cast<int>(std::min<WPARAM>(wParam_, 32767)));
         }
         return TRUE;
-    case CB_GETEDITSEL: {
-        QLineEdit* edit = box->lineEdit();
+    }
+
+    LRESULT GetEditSelection() {
+        QLineEdit* edit = box_->lineEdit();
         int start = 0;
         int end = 0;
         if (edit != nullptr) {
             start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
             end = edit->hasSelectedText() ? edit->selectionEnd() : start;
         }
-        if (wParam != 0) {
-            *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(start);
+        if (wParam_ != 0) {
+            *reinterpret_cast<DWORD*>(wParam_) = static_cast<DWORD>(start);
         }
-        if (lParam != 0) {
-            *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
+        if (lParam_ != 0) {
+            *reinterpret_cast<DWORD*>(lParam_) = static_cast<DWORD>(end);
         }
         return MAKELRESULT(start, end);
     }
-    case CB_SETEDITSEL: {
-        QLineEdit* edit = box->lineEdit();
+
+    LRESULT SetEditSelection() {
+        QLineEdit* edit = box_->lineEdit();
         if (edit == nullptr) {
             return CB_ERR;
         }
         const int length = static_cast<int>(edit->text().size());
-        const auto from = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)));
-        const auto to = static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)));
+        const auto from = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam_)));
+        const auto to = static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam_)));
         if (from < 0) {
             edit->deselect();
         } else {
@@ -649,67 +746,66 @@ LRESULT Handle(HWND hwnd, Native& n, ComboState& st, UINT msg, WPARAM wParam, LP
         }
         return TRUE;
     }
-    case CB_SETDROPPEDWIDTH:
-        st.droppedWidth = index;
-        return index;
-    case CB_GETDROPPEDWIDTH:
-        return std::max(st.droppedWidth, static_cast<int>(box->width() * Scale()));
-    case CB_GETTOPINDEX:
-        return 0;
-    case CB_SETEXTENDEDUI:
-    case CB_SETTOPINDEX:
-        return CB_OKAY;
-    case CB_GETEXTENDEDUI:
-        return FALSE;
-    default:
-        return OtherMessage(n, hwnd, msg, wParam, lParam, "COMBOBOX",
-                            msg >= CB_GETEDITSEL && msg <= 0x0164);
+
+    LRESULT SetDroppedWidth() {
+        st_->droppedWidth = Index();
+        return Index();
     }
+
+    LRESULT DroppedWidth() {
+        return std::max(st_->droppedWidth, static_cast<int>(box_->width() * Scale()));
+    }
+
+    QComboBox* box_ = BoxOf(*n_);
+};
+
+LRESULT CreateComboBox(HWND hwnd) {
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) {
+        return -1;
+    }
+    ComboState& st = States()[hwnd];
+    st.style = w->style;
+    if (st.Kind() == CBS_SIMPLE) {
+        st.style = (st.style & ~DWORD{0x3}) | CBS_DROPDOWN; // shown as a drop-down
+    }
+    auto* box = new ComboWidget(hwnd);
+    box->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    box->setAcceptDrops(false);
+    box->setContextMenuPolicy(Qt::NoContextMenu);
+    box->setEditable(st.Editable());
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setFrame(false);
+    if (box->lineEdit() != nullptr) {
+        box->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
+        box->lineEdit()->setAcceptDrops(false);
+        box->setCompleter(nullptr);
+    }
+    if (st.OwnerDraw()) {
+        box->setItemDelegate(new PictureDelegate(hwnd, box));
+    }
+    ApplySystemLook(box);
+    QObject::connect(box, qOverload<int>(&QComboBox::activated), [hwnd](int) {
+        Raise(hwnd, CBN_SELCHANGE);
+        InvalidateRect(hwnd, nullptr, FALSE);
+    });
+    if (box->lineEdit() != nullptr) {
+        QObject::connect(box->lineEdit(), &QLineEdit::textEdited, [hwnd](const QString&) {
+            Raise(hwnd, CBN_EDITUPDATE);
+            Raise(hwnd, CBN_EDITCHANGE);
+        });
+    }
+    Native& n = Adopt(hwnd, box);
+    n.edit = st.Editable();
+    MeasureFixed(hwnd);
+    return 0;
 }
 
 } // namespace
 
 LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CREATE) {
-        WindowRecord* w = Find(hwnd);
-        if (w == nullptr) {
-            return -1;
-        }
-        ComboState& st = States()[hwnd];
-        st.style = w->style;
-        if (st.Kind() == CBS_SIMPLE) {
-            st.style = (st.style & ~DWORD{0x3}) | CBS_DROPDOWN; // shown as a drop-down
-        }
-        auto* box = new ComboWidget(hwnd);
-        box->setAttribute(Qt::WA_DontCreateNativeAncestors);
-        box->setAcceptDrops(false);
-        box->setContextMenuPolicy(Qt::NoContextMenu);
-        box->setEditable(st.Editable());
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->setFrame(false);
-        if (box->lineEdit() != nullptr) {
-            box->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
-            box->lineEdit()->setAcceptDrops(false);
-            box->setCompleter(nullptr);
-        }
-        if (st.OwnerDraw()) {
-            box->setItemDelegate(new PictureDelegate(hwnd, box));
-        }
-        ApplySystemLook(box);
-        QObject::connect(box, qOverload<int>(&QComboBox::activated), [hwnd](int) {
-            Raise(hwnd, CBN_SELCHANGE);
-            InvalidateRect(hwnd, nullptr, FALSE);
-        });
-        if (box->lineEdit() != nullptr) {
-            QObject::connect(box->lineEdit(), &QLineEdit::textEdited, [hwnd](const QString&) {
-                Raise(hwnd, CBN_EDITUPDATE);
-                Raise(hwnd, CBN_EDITCHANGE);
-            });
-        }
-        Native& n = Adopt(hwnd, box);
-        n.edit = st.Editable();
-        MeasureFixed(hwnd);
-        return 0;
+        return CreateComboBox(hwnd);
     }
     Native* n = NativeOf(hwnd);
     ComboState* st = StateOf(hwnd);
@@ -728,7 +824,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     bool handled = false;
     LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
     if (!handled && (n = NativeOf(hwnd)) != nullptr && (st = StateOf(hwnd)) != nullptr) {
-        r = Handle(hwnd, *n, *st, msg, wParam, lParam);
+        r = ComboMessage(hwnd, *n, *st, msg, wParam, lParam).Dispatch();
     }
     if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS || msg == WM_ENABLE) {
         InvalidateRect(hwnd, nullptr, FALSE);

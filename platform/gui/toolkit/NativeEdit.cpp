@@ -330,120 +330,193 @@ bool OverLimit(HWND hwnd, Native& n, int added) {
     return length - selected + added > st.limit;
 }
 
-} // namespace
-
-LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        if (WindowRecord* w = Find(hwnd)) {
-            EditState& st = States()[hwnd];
-            st.multi = (w->style & ES_MULTILINE) != 0;
-            st.bars = TakeScrollBars(*w);
-        }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    if (msg == WM_CREATE) {
-        WindowRecord* w = Find(hwnd);
-        if (w == nullptr) {
-            return -1;
-        }
+// WM_NCCREATE: whether the edit is multi-line, and the bars asked for,
+// which the widget shows instead of the layer.
+LRESULT PrepareEdit(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (WindowRecord* w = Find(hwnd)) {
         EditState& st = States()[hwnd];
-        st.singleByte = SingleByteText(w->text.c_str());
-        QWidget* widget = MakeWidget(hwnd, *w, st);
-        widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
-        widget->setAcceptDrops(false);
-        widget->setContextMenuPolicy(Qt::NoContextMenu);
-        ApplySystemLook(widget);
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-            const DWORD bars = st.bars;
-            plain->setVerticalScrollBarPolicy((bars & WS_VSCROLL) != 0 ? Qt::ScrollBarAlwaysOn
-                                                                       : Qt::ScrollBarAlwaysOff);
-            plain->setHorizontalScrollBarPolicy((bars & WS_HSCROLL) != 0 ? Qt::ScrollBarAlwaysOn
-                                                                         : Qt::ScrollBarAlwaysOff);
-            plain->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
-        }
-        Native n;
-        n.hwnd = hwnd;
-        n.widget = widget;
-        n.edit = true;
-        Natives()[hwnd] = n;
-        Place(Natives()[hwnd]);
-        UpdateColours(hwnd, Natives()[hwnd]);
-        return 0;
+        st.multi = (w->style & ES_MULTILINE) != 0;
+        st.bars = TakeScrollBars(*w);
     }
-    Native* n = NativeOf(hwnd);
-    if (n == nullptr) {
-        return WithoutNative(States(), hwnd, msg, wParam, lParam);
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CreateEdit(HWND hwnd) {
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) {
+        return -1;
     }
     EditState& st = States()[hwnd];
-    switch (msg) {
-    case WM_ENABLE: {
-        if (n->widget) {
-            n->widget->setEnabled(wParam != 0);
+    st.singleByte = SingleByteText(w->text.c_str());
+    QWidget* widget = MakeWidget(hwnd, *w, st);
+    widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    widget->setAcceptDrops(false);
+    widget->setContextMenuPolicy(Qt::NoContextMenu);
+    ApplySystemLook(widget);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        const DWORD bars = st.bars;
+        plain->setVerticalScrollBarPolicy((bars & WS_VSCROLL) != 0 ? Qt::ScrollBarAlwaysOn
+                                                                   : Qt::ScrollBarAlwaysOff);
+        plain->setHorizontalScrollBarPolicy((bars & WS_HSCROLL) != 0 ? Qt::ScrollBarAlwaysOn
+                                                                     : Qt::ScrollBarAlwaysOff);
+        plain->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    Native n;
+    n.hwnd = hwnd;
+    n.widget = widget;
+    n.edit = true;
+    Natives()[hwnd] = n;
+    Place(Natives()[hwnd]);
+    UpdateColours(hwnd, Natives()[hwnd]);
+    return 0;
+}
+
+class EditMessage : NativeMessage<EditState> {
+public:
+    using NativeMessage::NativeMessage;
+
+    LRESULT Dispatch() {
+        switch (msg_) {
+        case WM_ENABLE:
+            return Enable();
+        case WM_NCDESTROY:
+            return Forget();
+        case WM_SIZE:
+        case WM_WINDOWPOSCHANGED:
+            return Resize();
+        case WM_KEYDOWN:
+            return PressKey();
+        case WM_KEYUP:
+            return ReplayKeyMessage();
+        case WM_CHAR:
+            return TypeCharacter();
+        case WM_PAINT:
+            return Paint();
+        case WM_SETTEXT:
+            return SetText();
+        case WM_GETDLGCODE:
+            return DialogCode();
+        case WM_CONTEXTMENU:
+            return OpenMenu();
+        case EM_SETSEL:
+            return SetSelection();
+        case EM_GETSEL:
+            return GetSelection();
+        case EM_REPLACESEL:
+            return ReplaceSelection();
+        case EM_SETLIMITTEXT:
+            return SetLimit();
+        case EM_GETLIMITTEXT:
+            return st_->limit;
+        case EM_SETREADONLY:
+            return SetReadOnly();
+        case EM_SETRECT:
+        case EM_SETRECTNP:
+            return SetFormattingRect();
+        case EM_GETRECT:
+            return GetFormattingRect();
+        case EM_SETMARGINS:
+            return SetMargins();
+        case EM_GETMARGINS:
+            return MAKELRESULT(st_->marginLeft, st_->marginRight);
+        case EM_GETMODIFY:
+            return st_->modified ? TRUE : FALSE;
+        case EM_SETMODIFY:
+            return SetModified();
+        case EM_CANUNDO:
+            return CanUndo();
+        case EM_EMPTYUNDOBUFFER:
+            return EmptyUndo();
+        case EM_UNDO:
+        case WM_UNDO:
+            return Undo();
+        case WM_CUT:
+        case WM_COPY:
+        case WM_PASTE:
+        case WM_CLEAR:
+            return ClipboardCommand();
+        case EM_GETLINECOUNT:
+            return LineCount();
+        case EM_LINEINDEX:
+            return LineIndex();
+        case EM_LINEFROMCHAR:
+            return LineFromChar();
+        case EM_LINELENGTH:
+            return LineLength();
+        default:
+            return CommonOrUnknown(msg_ >= EM_GETSEL && msg_ <= 0x00FF, LogUnsupported);
         }
-        UpdateColours(hwnd, *n);
+    }
+
+private:
+    LRESULT Enable() {
+        if (n_->widget) {
+            n_->widget->setEnabled(wParam_ != 0);
+        }
+        UpdateColours(hwnd_, *n_);
         return 0;
     }
-    case WM_NCDESTROY:
-        States().erase(hwnd);
-        break;
-    case WM_SIZE:
-    case WM_WINDOWPOSCHANGED: {
+
+    LRESULT Forget() {
+        States().erase(hwnd_);
+        return CommonOrDefault();
+    }
+
+    // The formatting rectangle follows the client area.
+    LRESULT Resize() {
         bool handled = false;
-        const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
-        if (Native* me = NativeOf(hwnd)) {
-            ApplyMargins(hwnd, *me);
+        const LRESULT r = Common(handled);
+        if (Native* me = NativeOf(hwnd_)) {
+            ApplyMargins(hwnd_, *me);
         }
         return r;
     }
-    default:
-        break;
-    }
-    bool handled = false;
-    const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
-    if (handled) {
-        return r;
-    }
-    WindowRecord* w = Find(hwnd);
-    switch (msg) {
-    case WM_KEYDOWN:
-        if (st.multi && wParam == VK_RETURN && OverLimit(hwnd, *n, 2)) {
-            SendCommand(hwnd, EN_MAXTEXT);
+
+    // Return in a multi-line edit is two characters against the limit.
+    LRESULT PressKey() {
+        if (st_->multi && wParam_ == VK_RETURN && OverLimit(hwnd_, *n_, 2)) {
+            SendCommand(hwnd_, EN_MAXTEXT);
             return 0;
         }
-        ReplayKey(*n, msg, wParam);
+        ReplayKey(*n_, msg_, wParam_);
         return 0;
-    case WM_KEYUP:
-        ReplayKey(*n, msg, wParam);
-        return 0;
-    case WM_CHAR:
-        if (wParam >= 0x20 || (st.multi && wParam == '\t')) {
-            if (OverLimit(hwnd, *n, 1)) {
-                SendCommand(hwnd, EN_MAXTEXT);
+    }
+
+    LRESULT TypeCharacter() {
+        if (wParam_ >= 0x20 || (st_->multi && wParam_ == '\t')) {
+            if (OverLimit(hwnd_, *n_, 1)) {
+                SendCommand(hwnd_, EN_MAXTEXT);
                 return 0;
             }
         }
-        if (st.multi && wParam == '\t' && PlainOf(*n) != nullptr && !PlainOf(*n)->isReadOnly()) {
+        if (st_->multi && wParam_ == '\t' && PlainOf(*n_) != nullptr &&
+            !PlainOf(*n_)->isReadOnly()) {
             // The toolkit announces the change from inside the insertion: a
             // handler's exception waits until the insertion is done.
-            n->replaying = true;
+            n_->replaying = true;
             EnterToolkit();
-            PlainOf(*n)->insertPlainText(QStringLiteral("\t"));
-            if (Native* me = NativeOf(hwnd)) {
+            PlainOf(*n_)->insertPlainText(QStringLiteral("\t"));
+            if (Native* me = NativeOf(hwnd_)) {
                 me->replaying = false;
             }
             LeaveToolkit();
             return 0;
         }
-        ReplayKey(*n, msg, wParam);
+        ReplayKey(*n_, msg_, wParam_);
         return 0;
-    case WM_PAINT:
-        UpdateColours(hwnd, *n);
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_SETTEXT: {
-        DefWindowProcA(hwnd, msg, wParam, lParam);
-        st.singleByte = SingleByteText(reinterpret_cast<const char*>(lParam));
-        const QString text = TextOf(reinterpret_cast<const char*>(lParam));
-        if ((n = NativeOf(hwnd)) != nullptr && n->widget) {
+    }
+
+    LRESULT Paint() {
+        UpdateColours(hwnd_, *n_);
+        return Default();
+    }
+
+    LRESULT SetText() {
+        Default();
+        st_->singleByte = SingleByteText(reinterpret_cast<const char*>(lParam_));
+        const QString text = TextOf(reinterpret_cast<const char*>(lParam_));
+        Native* n = NativeOf(hwnd_);
+        if (n != nullptr && n->widget) {
             QSignalBlocker block(n->widget.data());
             if (QLineEdit* line = LineOf(*n)) {
                 line->setText(text);
@@ -451,158 +524,178 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 plain->setPlainText(ToQtBreaks(text));
             }
         }
-        States()[hwnd].modified = false;
-        SendCommand(hwnd, EN_CHANGE);
+        States()[hwnd_].modified = false;
+        SendCommand(hwnd_, EN_CHANGE);
         return TRUE;
     }
-    case WM_GETDLGCODE: {
+
+    LRESULT DialogCode() {
+        WindowRecord* w = Find(hwnd_);
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         // A read-only multi-line edit leaves Return and Escape to the
         // dialog's default and cancel buttons.
-        if (st.multi && w != nullptr && (w->style & ES_READONLY) == 0) {
+        if (st_->multi && w != nullptr && (w->style & ES_READONLY) == 0) {
             code |= DLGC_WANTALLKEYS;
         }
         return code;
     }
-    case WM_CONTEXTMENU:
-        OpenOwnMenu(hwnd, *n, lParam);
+
+    LRESULT OpenMenu() {
+        OpenOwnMenu(hwnd_, *n_, lParam_);
         return 0;
-    case EM_SETSEL: {
-        const QString t = QtText(*n);
+    }
+
+    LRESULT SetSelection() {
+        const QString t = QtText(*n_);
         const int length = WinPos(t, static_cast<int>(t.size()));
-        int from = static_cast<int>(static_cast<intptr_t>(wParam));
-        int to = static_cast<int>(lParam);
+        int from = static_cast<int>(static_cast<intptr_t>(wParam_));
+        int to = static_cast<int>(lParam_);
         if (from < 0) {
             int start = 0;
             int end = 0;
-            QtSelection(*n, start, end);
-            SetQtSelection(*n, end, end);
+            QtSelection(*n_, start, end);
+            SetQtSelection(*n_, end, end);
             return 0;
         }
         if (to < 0 || to > length) {
             to = length;
         }
         from = std::min(from, length);
-        SetQtSelection(*n, QtPos(t, from), QtPos(t, to));
+        SetQtSelection(*n_, QtPos(t, from), QtPos(t, to));
         return 0;
     }
-    case EM_GETSEL: {
-        const QString t = QtText(*n);
+
+    LRESULT GetSelection() {
+        const QString t = QtText(*n_);
         int start = 0;
         int end = 0;
-        QtSelection(*n, start, end);
+        QtSelection(*n_, start, end);
         const DWORD a = static_cast<DWORD>(WinPos(t, std::min(start, end)));
         const DWORD b = static_cast<DWORD>(WinPos(t, std::max(start, end)));
-        if (wParam != 0) {
-            *reinterpret_cast<DWORD*>(wParam) = a;
+        if (wParam_ != 0) {
+            *reinterpret_cast<DWORD*>(wParam_) = a;
         }
-        if (lParam != 0) {
-            *reinterpret_cast<DWORD*>(lParam) = b;
+        if (lParam_ != 0) {
+            *reinterpret_cast<DWORD*>(lParam_) = b;
         }
         return MAKELRESULT(static_cast<int>(std::min<DWORD>(a, 0xFFFF)),
                            static_cast<int>(std::min<DWORD>(b, 0xFFFF)));
     }
-    case EM_REPLACESEL: {
-        const QString text = TextOf(reinterpret_cast<const char*>(lParam));
-        if (SingleByteText(reinterpret_cast<const char*>(lParam))) {
-            st.singleByte = true;
+
+    LRESULT ReplaceSelection() {
+        const QString text = TextOf(reinterpret_cast<const char*>(lParam_));
+        if (SingleByteText(reinterpret_cast<const char*>(lParam_))) {
+            st_->singleByte = true;
         }
-        ProgramChange(hwnd, *n, [&] {
-            if (QLineEdit* line = LineOf(*n)) {
+        Native& n = *n_;
+        ProgramChange(hwnd_, n, [&] {
+            if (QLineEdit* line = LineOf(n)) {
                 line->insert(text);
-            } else if (PlainEdit* plain = PlainOf(*n)) {
+            } else if (PlainEdit* plain = PlainOf(n)) {
                 plain->textCursor().insertText(ToQtBreaks(text));
             }
         });
         return 0;
     }
-    case EM_SETLIMITTEXT:
-        st.limit = wParam == 0 ? kNoLimit : static_cast<int>(std::min<WPARAM>(wParam, kNoLimit));
+
+    LRESULT SetLimit() {
+        st_->limit =
+            wParam_ == 0 ? kNoLimit : static_cast<int>(std::min<WPARAM>(wParam_, kNoLimit));
         return 0;
-    case EM_GETLIMITTEXT:
-        return st.limit;
-    case EM_SETREADONLY:
-        if (w != nullptr) {
-            w->style = wParam != 0 ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
+    }
+
+    LRESULT SetReadOnly() {
+        if (WindowRecord* w = Find(hwnd_)) {
+            w->style = wParam_ != 0 ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
         }
-        if (QLineEdit* line = LineOf(*n)) {
-            line->setReadOnly(wParam != 0);
-        } else if (PlainEdit* plain = PlainOf(*n)) {
-            plain->setReadOnly(wParam != 0);
-            plain->setTextInteractionFlags(wParam != 0 ? Qt::TextSelectableByMouse |
-                                                             Qt::TextSelectableByKeyboard
-                                                       : Qt::TextEditorInteraction);
+        if (QLineEdit* line = LineOf(*n_)) {
+            line->setReadOnly(wParam_ != 0);
+        } else if (PlainEdit* plain = PlainOf(*n_)) {
+            plain->setReadOnly(wParam_ != 0);
+            plain->setTextInteractionFlags(wParam_ != 0 ? Qt::TextSelectableByMouse |
+                                                              Qt::TextSelectableByKeyboard
+                                                        : Qt::TextEditorInteraction);
         }
-        UpdateColours(hwnd, *n);
+        UpdateColours(hwnd_, *n_);
         return TRUE;
-    case EM_SETRECT:
-    case EM_SETRECTNP:
+    }
+
+    LRESULT SetFormattingRect() {
         // The formatting rectangle belongs to multi-line edits only.
-        if (!st.multi) {
+        if (!st_->multi) {
             return 0;
         }
-        st.hasRect = lParam != 0;
-        if (st.hasRect) {
-            st.rect = *reinterpret_cast<const RECT*>(lParam);
+        st_->hasRect = lParam_ != 0;
+        if (st_->hasRect) {
+            st_->rect = *reinterpret_cast<const RECT*>(lParam_);
         }
-        ApplyMargins(hwnd, *n);
+        ApplyMargins(hwnd_, *n_);
         return 0;
-    case EM_GETRECT: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
+    }
+
+    LRESULT GetFormattingRect() {
+        auto* r = reinterpret_cast<RECT*>(lParam_);
+        WindowRecord* w = Find(hwnd_);
         if (r != nullptr && w != nullptr) {
-            *r = st.hasRect
-                     ? st.rect
-                     : RECT(st.marginLeft, 0, ClientWidth(*w) - st.marginRight, ClientHeight(*w));
+            *r = st_->hasRect ? st_->rect
+                              : RECT(st_->marginLeft, 0, ClientWidth(*w) - st_->marginRight,
+                                     ClientHeight(*w));
         }
         return 0;
     }
-    case EM_SETMARGINS: {
+
+    LRESULT SetMargins() {
         const int font = 1; // the margin the font asks for
-        if ((wParam & EC_LEFTMARGIN) != 0) {
-            st.marginLeft =
-                wParam == EC_USEFONTINFO ? font : LOWORD(static_cast<uintptr_t>(lParam));
+        if ((wParam_ & EC_LEFTMARGIN) != 0) {
+            st_->marginLeft =
+                wParam_ == EC_USEFONTINFO ? font : LOWORD(static_cast<uintptr_t>(lParam_));
         }
-        if ((wParam & EC_RIGHTMARGIN) != 0) {
-            st.marginRight =
-                wParam == EC_USEFONTINFO ? font : HIWORD(static_cast<uintptr_t>(lParam));
+        if ((wParam_ & EC_RIGHTMARGIN) != 0) {
+            st_->marginRight =
+                wParam_ == EC_USEFONTINFO ? font : HIWORD(static_cast<uintptr_t>(lParam_));
         }
-        ApplyMargins(hwnd, *n);
+        ApplyMargins(hwnd_, *n_);
         return 0;
     }
-    case EM_GETMARGINS:
-        return MAKELRESULT(st.marginLeft, st.marginRight);
-    case EM_GETMODIFY:
-        return st.modified ? TRUE : FALSE;
-    case EM_SETMODIFY:
-        st.modified = wParam != 0;
+
+    LRESULT SetModified() {
+        st_->modified = wParam_ != 0;
         return 0;
-    case EM_CANUNDO:
-        if (QLineEdit* line = LineOf(*n)) {
+    }
+
+    LRESULT CanUndo() {
+        if (QLineEdit* line = LineOf(*n_)) {
             return line->isUndoAvailable() ? TRUE : FALSE;
         }
-        return PlainOf(*n) != nullptr && PlainOf(*n)->document()->isUndoAvailable() ? TRUE : FALSE;
-    case EM_EMPTYUNDOBUFFER:
-        if (PlainOf(*n) != nullptr) {
-            PlainOf(*n)->document()->clearUndoRedoStacks();
+        return PlainOf(*n_) != nullptr && PlainOf(*n_)->document()->isUndoAvailable() ? TRUE
+                                                                                      : FALSE;
+    }
+
+    LRESULT EmptyUndo() {
+        if (PlainOf(*n_) != nullptr) {
+            PlainOf(*n_)->document()->clearUndoRedoStacks();
         }
         return 0;
-    case EM_UNDO:
-    case WM_UNDO:
-        ProgramChange(hwnd, *n, [&] {
-            if (QLineEdit* line = LineOf(*n)) {
+    }
+
+    LRESULT Undo() {
+        Native& n = *n_;
+        ProgramChange(hwnd_, n, [&] {
+            if (QLineEdit* line = LineOf(n)) {
                 line->undo();
-            } else if (PlainEdit* plain = PlainOf(*n)) {
+            } else if (PlainEdit* plain = PlainOf(n)) {
                 plain->undo();
             }
         });
         return TRUE;
-    case WM_CUT:
-    case WM_COPY:
-    case WM_PASTE:
-    case WM_CLEAR:
-        ProgramChange(hwnd, *n, [&] {
-            QLineEdit* line = LineOf(*n);
-            PlainEdit* plain = PlainOf(*n);
+    }
+
+    LRESULT ClipboardCommand() {
+        Native& n = *n_;
+        const UINT msg = msg_;
+        ProgramChange(hwnd_, n, [&] {
+            QLineEdit* line = LineOf(n);
+            PlainEdit* plain = PlainOf(n);
             const bool readOnly = line != nullptr ? line->isReadOnly() : plain->isReadOnly();
             if (msg == WM_COPY) {
                 line != nullptr ? line->copy() : plain->copy();
@@ -619,15 +712,17 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
         });
         return 0;
-    case EM_GETLINECOUNT:
-        return st.multi ? QtText(*n).count(QChar('\n')) + 1 : 1;
-    case EM_LINEINDEX: {
-        const QString t = QtText(*n);
-        int line = static_cast<int>(static_cast<intptr_t>(wParam));
+    }
+
+    LRESULT LineCount() { return st_->multi ? QtText(*n_).count(QChar('\n')) + 1 : 1; }
+
+    LRESULT LineIndex() {
+        const QString t = QtText(*n_);
+        int line = static_cast<int>(static_cast<intptr_t>(wParam_));
         if (line < 0) {
             int start = 0;
             int end = 0;
-            QtSelection(*n, start, end);
+            QtSelection(*n_, start, end);
             line = static_cast<int>(t.left(end).count(QChar('\n')));
         }
         int q = 0;
@@ -640,22 +735,24 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return WinPos(t, q);
     }
-    case EM_LINEFROMCHAR: {
-        const QString t = QtText(*n);
+
+    LRESULT LineFromChar() {
+        const QString t = QtText(*n_);
         int q = 0;
-        if (static_cast<intptr_t>(wParam) < 0) {
+        if (static_cast<intptr_t>(wParam_) < 0) {
             int start = 0;
             int end = 0;
-            QtSelection(*n, start, end);
+            QtSelection(*n_, start, end);
             q = std::min(start, end);
         } else {
-            q = QtPos(t, static_cast<int>(wParam));
+            q = QtPos(t, static_cast<int>(wParam_));
         }
         return t.left(q).count(QChar('\n'));
     }
-    case EM_LINELENGTH: {
-        const QString t = QtText(*n);
-        const int q = QtPos(t, static_cast<int>(static_cast<intptr_t>(wParam) < 0 ? 0 : wParam));
+
+    LRESULT LineLength() {
+        const QString t = QtText(*n_);
+        const int q = QtPos(t, static_cast<int>(static_cast<intptr_t>(wParam_) < 0 ? 0 : wParam_));
         const qsizetype begin = t.lastIndexOf(QChar('\n'), q - 1) + 1;
         qsizetype end = t.indexOf(QChar('\n'), q);
         if (end < 0) {
@@ -663,13 +760,22 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return static_cast<LRESULT>(end - begin);
     }
-    default:
-        if (msg >= EM_GETSEL && msg <= 0x00FF) {
-            LogUnsupported(msg);
-            return 0;
-        }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+};
+
+} // namespace
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        return PrepareEdit(hwnd, msg, wParam, lParam);
     }
+    if (msg == WM_CREATE) {
+        return CreateEdit(hwnd);
+    }
+    Native* n = NativeOf(hwnd);
+    if (n == nullptr) {
+        return WithoutNative(States(), hwnd, msg, wParam, lParam);
+    }
+    return EditMessage(hwnd, *n, States()[hwnd], msg, wParam, lParam).Dispatch();
 }
 
 } // namespace winlayer::natives

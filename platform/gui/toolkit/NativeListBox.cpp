@@ -448,311 +448,420 @@ void SetTop(HWND hwnd, QListWidget* list, int row) {
     list->verticalScrollBar()->setValue(row);
 }
 
-} // namespace
-
-LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        if (WindowRecord* w = Find(hwnd)) {
-            ListState& st = States()[hwnd];
-            st.style = w->style;
-            st.bars = TakeScrollBars(*w);
-            st.itemHeight = FontHeight(nullptr);
-            st.notify = w->parent != nullptr ? w->parent : w->owner;
-        }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    if (msg == WM_CREATE) {
-        if (Find(hwnd) == nullptr) {
-            return -1;
-        }
+// WM_NCCREATE: the list's style, its bars for the widget, and where it
+// notifies.
+LRESULT PrepareList(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (WindowRecord* w = Find(hwnd)) {
         ListState& st = States()[hwnd];
-        st.requestedHeight = Find(hwnd)->rect.Height();
-        QListWidget* list = MakeList(hwnd, st);
-        list->setAttribute(Qt::WA_DontCreateNativeAncestors);
-        Native n;
-        n.hwnd = hwnd;
-        n.widget = list;
-        Natives()[hwnd] = n;
-        Place(Natives()[hwnd]);
-        if ((st.style & LBS_OWNERDRAWFIXED) != 0) {
-            WindowRecord* w = Find(hwnd);
-            MEASUREITEMSTRUCT mis{ODT_LISTBOX,
-                                  static_cast<UINT>(w->id),
-                                  0,
-                                  static_cast<UINT>(ClientWidth(*w)),
-                                  static_cast<UINT>(st.itemHeight),
-                                  0};
-            if (st.notify != nullptr) {
-                SendMessageA(st.notify, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
-            }
-            States()[hwnd].itemHeight = std::max(1, static_cast<int>(mis.itemHeight));
-        }
-        ApplyIntegral(hwnd);
-        return 0;
+        st.style = w->style;
+        st.bars = TakeScrollBars(*w);
+        st.itemHeight = FontHeight(nullptr);
+        st.notify = w->parent != nullptr ? w->parent : w->owner;
     }
-    Native* n = NativeOf(hwnd);
-    if (n == nullptr) {
-        return WithoutNative(States(), hwnd, msg, wParam, lParam);
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CreateList(HWND hwnd) {
+    if (Find(hwnd) == nullptr) {
+        return -1;
     }
     ListState& st = States()[hwnd];
-    QListWidget* list = ListOf(*n);
-    switch (msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_LBUTTONUP:
-    case WM_MOUSEMOVE:
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_CHAR:
+    st.requestedHeight = Find(hwnd)->rect.Height();
+    QListWidget* list = MakeList(hwnd, st);
+    list->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    Native n;
+    n.hwnd = hwnd;
+    n.widget = list;
+    Natives()[hwnd] = n;
+    Place(Natives()[hwnd]);
+    if ((st.style & LBS_OWNERDRAWFIXED) != 0) {
+        WindowRecord* w = Find(hwnd);
+        MEASUREITEMSTRUCT mis{ODT_LISTBOX,
+                              static_cast<UINT>(w->id),
+                              0,
+                              static_cast<UINT>(ClientWidth(*w)),
+                              static_cast<UINT>(st.itemHeight),
+                              0};
+        if (st.notify != nullptr) {
+            SendMessageA(st.notify, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+        }
+        States()[hwnd].itemHeight = std::max(1, static_cast<int>(mis.itemHeight));
+    }
+    ApplyIntegral(hwnd);
+    return 0;
+}
+
+class ListMessage : NativeMessage<ListState> {
+public:
+    using NativeMessage::NativeMessage;
+
+    LRESULT Dispatch() {
+        switch (msg_) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONUP:
+        case WM_MOUSEMOVE:
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+            return Input();
+        case WM_WINDOWPOSCHANGING:
+            return FitHeight();
+        case WM_SETFONT:
+            return SetFont();
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(st_->font);
+        case WM_NCDESTROY:
+            return Forget();
+        case WM_SIZE:
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+        case WM_ENABLE:
+            return ChangeLook();
+        default:
+            return list_ != nullptr ? DispatchToList() : CommonOrDefault();
+        }
+    }
+
+private:
+    // The messages that need the toolkit's list.
+    LRESULT DispatchToList() {
+        switch (msg_) {
+        case WM_PAINT:
+            return Paint();
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case LB_ADDSTRING:
+            return Insert(hwnd_, *n_, -1, lParam_);
+        case LB_INSERTSTRING:
+            return InsertString();
+        case LB_DELETESTRING:
+            return DeleteString();
+        case LB_RESETCONTENT:
+            return ResetContent();
+        case LB_GETCOUNT:
+            return list_->count();
+        case LB_GETTEXT:
+        case LB_GETTEXTLEN:
+            return GetText();
+        case LB_GETITEMDATA:
+            return GetItemData();
+        case LB_SETITEMDATA:
+            return SetItemData();
+        case LB_SETCURSEL:
+            return SetCurrentSelection();
+        case LB_GETCURSEL:
+            return GetCurrentSelection();
+        case LB_SETSEL:
+            return Select();
+        case LB_GETSEL:
+            return IsSelected();
+        case LB_GETSELCOUNT:
+            return CountSelected();
+        case LB_GETSELITEMS:
+            return GetSelectedItems();
+        case LB_SETCARETINDEX:
+            return SetCaret();
+        case LB_GETCARETINDEX:
+            return list_->currentRow() < 0 ? 0 : list_->currentRow();
+        case LB_GETTOPINDEX:
+            return GetTop();
+        case LB_SETTOPINDEX:
+            return SetTopIndex();
+        case LB_GETITEMHEIGHT:
+            return GetItemHeight();
+        case LB_SETITEMHEIGHT:
+            return SetItemHeights();
+        case LB_GETITEMRECT:
+            return GetItemRect();
+        case LB_ITEMFROMPOINT:
+            return ItemFromPoint();
+        default:
+            return CommonOrUnknown(msg_ >= LB_ADDSTRING && msg_ <= 0x01AF, LogUnsupported);
+        }
+    }
+
+    // The item the message names (wParam).
+    int Index() const { return static_cast<int>(static_cast<intptr_t>(wParam_)); }
+    bool Valid() const { return Index() >= 0 && Index() < list_->count(); }
+
+    LRESULT Input() {
         // Space selects only in a list of several selected items.
-        if ((msg == WM_CHAR ? wParam == ' ' : wParam == VK_SPACE) && !st.Multi()) {
+        if ((msg_ == WM_CHAR ? wParam_ == ' ' : wParam_ == VK_SPACE) && !st_->Multi()) {
             return 0;
         }
-        UserInput(hwnd, *n, msg, wParam, lParam);
+        UserInput(hwnd_, *n_, msg_, wParam_, lParam_);
         return 0;
-    case WM_WINDOWPOSCHANGING:
-        FitIntegral(hwnd, reinterpret_cast<WINDOWPOS*>(lParam));
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_SETFONT:
-        st.font = reinterpret_cast<HFONT>(wParam);
-        n->font = st.font;
-        if (list != nullptr) {
-            ApplyFont(list, st.font);
+    }
+
+    LRESULT FitHeight() {
+        FitIntegral(hwnd_, reinterpret_cast<WINDOWPOS*>(lParam_));
+        return Default();
+    }
+
+    LRESULT SetFont() {
+        st_->font = reinterpret_cast<HFONT>(wParam_);
+        n_->font = st_->font;
+        if (list_ != nullptr) {
+            ApplyFont(list_, st_->font);
         }
-        if (!st.OwnerDraw() && list != nullptr) {
-            st.itemHeight = FontHeight(st.font);
-            for (int i = 0; i < list->count(); ++i) {
-                SetItemHeight(list->item(i), st.itemHeight);
+        if (!st_->OwnerDraw() && list_ != nullptr) {
+            st_->itemHeight = FontHeight(st_->font);
+            for (int i = 0; i < list_->count(); ++i) {
+                SetItemHeight(list_->item(i), st_->itemHeight);
             }
-            st.layoutDirty = true;
-            ApplyIntegral(hwnd);
+            st_->layoutDirty = true;
+            ApplyIntegral(hwnd_);
         }
-        Repaint(hwnd);
+        Repaint(hwnd_);
         return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(st.font);
-    case WM_NCDESTROY:
-        States().erase(hwnd);
-        break;
-    case WM_SIZE:
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_ENABLE:
-        st.layoutDirty = true;
-        Repaint(hwnd);
-        break;
-    default:
-        break;
     }
-    bool handled = false;
-    const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
-    if (handled || list == nullptr) {
-        return handled ? r : DefWindowProcA(hwnd, msg, wParam, lParam);
+
+    LRESULT Forget() {
+        States().erase(hwnd_);
+        return CommonOrDefault();
     }
-    const int count = list->count();
-    const int index = static_cast<int>(static_cast<intptr_t>(wParam));
-    const bool valid = index >= 0 && index < count;
-    switch (msg) {
-    case WM_PAINT:
-        PaintList(hwnd);
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case LB_ADDSTRING:
-        return Insert(hwnd, *n, -1, lParam);
-    case LB_INSERTSTRING:
-        return Insert(hwnd, *n, index < 0 ? count : index, lParam);
-    case LB_DELETESTRING:
-        if (!valid) {
+
+    // Size, focus and enabling change what the list shows; the common
+    // handling follows.
+    LRESULT ChangeLook() {
+        st_->layoutDirty = true;
+        Repaint(hwnd_);
+        return CommonOrDefault();
+    }
+
+    LRESULT Paint() {
+        PaintList(hwnd_);
+        return Default();
+    }
+
+    LRESULT InsertString() {
+        return Insert(hwnd_, *n_, Index() < 0 ? list_->count() : Index(), lParam_);
+    }
+
+    LRESULT DeleteString() {
+        const int index = Index();
+        if (!Valid()) {
             return LB_ERR;
         }
         {
             // A deleted caret leaves the caret at its place and a deleted
             // selection none behind (the widget would select the next item);
             // other items keep both.
-            const bool caretDeleted = list->currentRow() == index;
-            const bool selectionDeleted = list->item(index)->isSelected();
-            QSignalBlocker block(list);
-            delete list->takeItem(index);
-            if (selectionDeleted && !st.Multi()) {
-                list->clearSelection();
+            const bool caretDeleted = list_->currentRow() == index;
+            const bool selectionDeleted = list_->item(index)->isSelected();
+            QSignalBlocker block(list_);
+            delete list_->takeItem(index);
+            if (selectionDeleted && !st_->Multi()) {
+                list_->clearSelection();
             }
-            if (caretDeleted && list->count() > 0) {
-                list->selectionModel()->setCurrentIndex(
-                    list->model()->index(std::min(index, list->count() - 1), 0),
+            if (caretDeleted && list_->count() > 0) {
+                list_->selectionModel()->setCurrentIndex(
+                    list_->model()->index(std::min(index, list_->count() - 1), 0),
                     QItemSelectionModel::NoUpdate);
             }
         }
-        st.layoutDirty = true;
-        Repaint(hwnd);
-        return list->count();
-    case LB_RESETCONTENT: {
-        QSignalBlocker block(list);
-        list->clear();
-        st.layoutDirty = true;
-        Repaint(hwnd);
+        st_->layoutDirty = true;
+        Repaint(hwnd_);
+        return list_->count();
+    }
+
+    LRESULT ResetContent() {
+        QSignalBlocker block(list_);
+        list_->clear();
+        st_->layoutDirty = true;
+        Repaint(hwnd_);
         return 0;
     }
-    case LB_GETCOUNT:
-        return count;
-    case LB_GETTEXT:
-    case LB_GETTEXTLEN: {
-        if (!valid) {
+
+    // LB_GETTEXT and LB_GETTEXTLEN: the text's bytes as given, or the data of
+    // an item without strings.
+    LRESULT GetText() {
+        if (!Valid()) {
             return LB_ERR;
         }
-        QListWidgetItem* item = list->item(index);
-        if (!st.HasStrings()) {
-            if (msg == LB_GETTEXT && lParam != 0) {
+        QListWidgetItem* item = list_->item(Index());
+        if (!st_->HasStrings()) {
+            if (msg_ == LB_GETTEXT && lParam_ != 0) {
                 const ULONG_PTR data = item->data(kDataRole).toULongLong();
-                std::memcpy(reinterpret_cast<void*>(lParam), &data, sizeof data);
+                std::memcpy(reinterpret_cast<void*>(lParam_), &data, sizeof data);
             }
             return sizeof(ULONG_PTR);
         }
         const QByteArray bytes = item->data(kBytesRole).toByteArray();
-        if (msg == LB_GETTEXT && lParam != 0) {
-            std::memcpy(reinterpret_cast<char*>(lParam), bytes.constData(),
+        if (msg_ == LB_GETTEXT && lParam_ != 0) {
+            std::memcpy(reinterpret_cast<char*>(lParam_), bytes.constData(),
                         static_cast<size_t>(bytes.size()) + 1);
         }
         return bytes.size();
     }
-    case LB_GETITEMDATA:
-        return valid ? static_cast<LRESULT>(list->item(index)->data(kDataRole).toULongLong())
-                     : LB_ERR;
-    case LB_SETITEMDATA:
-        if (!valid) {
+
+    LRESULT GetItemData() {
+        return Valid() ? static_cast<LRESULT>(list_->item(Index())->data(kDataRole).toULongLong())
+                       : LB_ERR;
+    }
+
+    LRESULT SetItemData() {
+        if (!Valid()) {
             return LB_ERR;
         }
-        list->item(index)->setData(kDataRole,
-                                   QVariant::fromValue<qulonglong>(static_cast<ULONG_PTR>(lParam)));
-        Repaint(hwnd);
+        list_->item(Index())->setData(
+            kDataRole, QVariant::fromValue<qulonglong>(static_cast<ULONG_PTR>(lParam_)));
+        Repaint(hwnd_);
         return TRUE;
-    case LB_SETCURSEL:
-        if (st.Multi()) {
+    }
+
+    LRESULT SetCurrentSelection() {
+        const int index = Index();
+        if (st_->Multi()) {
             return LB_ERR;
         }
-        list->clearSelection();
-        if (!valid) {
-            list->setCurrentRow(-1);
+        list_->clearSelection();
+        if (!Valid()) {
+            list_->setCurrentRow(-1);
             return LB_ERR;
         }
-        list->setCurrentRow(index);
-        Layout(hwnd, list);
-        list->scrollToItem(list->item(index));
+        list_->setCurrentRow(index);
+        Layout(hwnd_, list_);
+        list_->scrollToItem(list_->item(index));
         return index;
-    case LB_GETCURSEL:
-        if (st.Multi()) {
-            return list->currentRow() < 0 ? 0 : list->currentRow();
+    }
+
+    LRESULT GetCurrentSelection() {
+        if (st_->Multi()) {
+            return list_->currentRow() < 0 ? 0 : list_->currentRow();
         }
+        const int count = list_->count();
         for (int i = 0; i < count; ++i) {
-            if (list->item(i)->isSelected()) {
+            if (list_->item(i)->isSelected()) {
                 return i;
             }
         }
         return LB_ERR;
-    case LB_SETSEL: {
-        if (!st.Multi()) {
+    }
+
+    // LB_SETSEL: one item, or every item for -1.
+    LRESULT Select() {
+        if (!st_->Multi()) {
             return LB_ERR;
         }
-        const int row = static_cast<int>(lParam);
+        const int count = list_->count();
+        const int row = static_cast<int>(lParam_);
         if (row == -1) {
             for (int i = 0; i < count; ++i) {
-                list->item(i)->setSelected(wParam != 0);
+                list_->item(i)->setSelected(wParam_ != 0);
             }
             return 0;
         }
         if (row < 0 || row >= count) {
             return LB_ERR;
         }
-        list->item(row)->setSelected(wParam != 0);
+        list_->item(row)->setSelected(wParam_ != 0);
         return 0;
     }
-    case LB_GETSEL:
-        return valid ? (list->item(index)->isSelected() ? 1 : 0) : LB_ERR;
-    case LB_GETSELCOUNT: {
-        if (!st.Multi()) {
+
+    LRESULT IsSelected() { return Valid() ? (list_->item(Index())->isSelected() ? 1 : 0) : LB_ERR; }
+
+    LRESULT CountSelected() {
+        if (!st_->Multi()) {
             return LB_ERR;
         }
-        return static_cast<LRESULT>(SelectionOf(list).rows.size());
+        return static_cast<LRESULT>(SelectionOf(list_).rows.size());
     }
-    case LB_GETSELITEMS: {
-        if (!st.Multi()) {
+
+    LRESULT GetSelectedItems() {
+        if (!st_->Multi()) {
             return LB_ERR;
         }
-        const std::vector<int> rows = SelectionOf(list).rows;
-        auto* out = reinterpret_cast<int*>(lParam);
+        const std::vector<int> rows = SelectionOf(list_).rows;
+        auto* out = reinterpret_cast<int*>(lParam_);
         int written = 0;
         for (int row : rows) {
-            if (out == nullptr || written >= index) {
+            if (out == nullptr || written >= Index()) {
                 break;
             }
             out[written++] = row;
         }
         return written;
     }
-    case LB_SETCARETINDEX:
-        if (!valid) {
+
+    LRESULT SetCaret() {
+        if (!Valid()) {
             return LB_ERR;
         }
-        list->selectionModel()->setCurrentIndex(list->model()->index(index, 0),
-                                                QItemSelectionModel::NoUpdate);
+        list_->selectionModel()->setCurrentIndex(list_->model()->index(Index(), 0),
+                                                 QItemSelectionModel::NoUpdate);
         return 0;
-    case LB_GETCARETINDEX:
-        return list->currentRow() < 0 ? 0 : list->currentRow();
-    case LB_GETTOPINDEX:
-        Layout(hwnd, list);
-        return std::max(0, list->verticalScrollBar()->value());
-    case LB_SETTOPINDEX:
-        if (!valid && !(index == 0 && count == 0)) {
+    }
+
+    LRESULT GetTop() {
+        Layout(hwnd_, list_);
+        return std::max(0, list_->verticalScrollBar()->value());
+    }
+
+    LRESULT SetTopIndex() {
+        if (!Valid() && !(Index() == 0 && list_->count() == 0)) {
             return LB_ERR;
         }
-        SetTop(hwnd, list, index);
+        SetTop(hwnd_, list_, Index());
         return 0;
-    case LB_GETITEMHEIGHT:
-        if (st.Variable()) {
-            return valid ? HeightOf(st, list->item(index)) : LB_ERR;
+    }
+
+    LRESULT GetItemHeight() {
+        if (st_->Variable()) {
+            return Valid() ? HeightOf(*st_, list_->item(Index())) : LB_ERR;
         }
-        return st.itemHeight;
-    case LB_SETITEMHEIGHT: {
-        const int h = LOWORD(static_cast<uintptr_t>(lParam));
+        return st_->itemHeight;
+    }
+
+    // One item's height in a variable list, every item's in another.
+    LRESULT SetItemHeights() {
+        const int h = LOWORD(static_cast<uintptr_t>(lParam_));
         if (h <= 0 || h > 255) {
             return LB_ERR;
         }
-        if (st.Variable()) {
-            if (!valid) {
+        if (st_->Variable()) {
+            if (!Valid()) {
                 return LB_ERR;
             }
-            SetItemHeight(list->item(index), h);
+            SetItemHeight(list_->item(Index()), h);
         } else {
-            st.itemHeight = h;
+            st_->itemHeight = h;
+            const int count = list_->count();
             for (int i = 0; i < count; ++i) {
-                SetItemHeight(list->item(i), h);
+                SetItemHeight(list_->item(i), h);
             }
         }
-        st.layoutDirty = true;
-        ApplyIntegral(hwnd);
-        Repaint(hwnd);
+        st_->layoutDirty = true;
+        ApplyIntegral(hwnd_);
+        Repaint(hwnd_);
         return 0;
     }
-    case LB_GETITEMRECT: {
-        auto* rect = reinterpret_cast<RECT*>(lParam);
-        if (!valid || rect == nullptr) {
+
+    LRESULT GetItemRect() {
+        auto* rect = reinterpret_cast<RECT*>(lParam_);
+        if (!Valid() || rect == nullptr) {
             return LB_ERR;
         }
-        *rect = ItemRect(*n, list, index);
+        *rect = ItemRect(*n_, list_, Index());
         return 1;
     }
-    case LB_ITEMFROMPOINT: {
-        WindowRecord* w = Find(hwnd);
-        const int x = GET_X_LPARAM(lParam);
-        const int y = GET_Y_LPARAM(lParam);
+
+    // The nearest item to a point of the client area, and whether the
+    // point lies outside it (high word 1).
+    LRESULT ItemFromPoint() {
+        WindowRecord* w = Find(hwnd_);
+        const int count = list_->count();
+        const int x = GET_X_LPARAM(lParam_);
+        const int y = GET_Y_LPARAM(lParam_);
         if (count == 0 || w == nullptr) {
             return MAKELRESULT(0, 1);
         }
-        Layout(hwnd, list);
+        Layout(hwnd_, list_);
         const bool outside = x < 0 || y < 0 || x >= ClientWidth(*w) || y >= ClientHeight(*w);
-        int nearest = std::max(0, list->verticalScrollBar()->value());
+        int nearest = std::max(0, list_->verticalScrollBar()->value());
         for (int row = nearest; row < count; ++row) {
-            const RECT rc = ItemRect(*n, list, row);
+            const RECT rc = ItemRect(*n_, list_, row);
             if (y < rc.Top) {
                 break;
             }
@@ -763,13 +872,24 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return MAKELRESULT(nearest, 1);
     }
-    default:
-        if (msg >= LB_ADDSTRING && msg <= 0x01AF) {
-            LogUnsupported(msg);
-            return 0;
-        }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+
+    QListWidget* list_ = ListOf(*n_);
+};
+
+} // namespace
+
+LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        return PrepareList(hwnd, msg, wParam, lParam);
     }
+    if (msg == WM_CREATE) {
+        return CreateList(hwnd);
+    }
+    Native* n = NativeOf(hwnd);
+    if (n == nullptr) {
+        return WithoutNative(States(), hwnd, msg, wParam, lParam);
+    }
+    return ListMessage(hwnd, *n, States()[hwnd], msg, wParam, lParam).Dispatch();
 }
 
 } // namespace winlayer::natives

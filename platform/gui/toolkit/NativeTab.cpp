@@ -265,63 +265,109 @@ int HitTest(const QTabBar& bar, const QPoint& at, UINT& flags) {
     return index;
 }
 
-} // namespace
+LRESULT CreateTabStrip(HWND hwnd) {
+    auto* area = new TabArea;
+    area->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    area->setAcceptDrops(false);
+    ApplySystemLook(area);
+    auto* bar = new QTabBar(area);
+    bar->setAcceptDrops(false);
+    bar->setDrawBase(false);
+    bar->setExpanding(false);
+    bar->setFocusPolicy(Qt::NoFocus);
+    TabState t;
+    t.bar = bar;
+    t.bottom = (static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & TCS_BOTTOM) != 0;
+    bar->setShape(t.bottom ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
+    MeasureRow(t);
+    Tabs()[hwnd] = t;
+    Native& n = Natives()[hwnd];
+    n = Native{};
+    n.hwnd = hwnd;
+    n.widget = area;
+    Place(n);
+    LayoutBar(n, Tabs()[hwnd]);
+    return 0;
+}
 
-LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_CREATE) {
-        auto* area = new TabArea;
-        area->setAttribute(Qt::WA_DontCreateNativeAncestors);
-        area->setAcceptDrops(false);
-        ApplySystemLook(area);
-        auto* bar = new QTabBar(area);
-        bar->setAcceptDrops(false);
-        bar->setDrawBase(false);
-        bar->setExpanding(false);
-        bar->setFocusPolicy(Qt::NoFocus);
-        TabState t;
-        t.bar = bar;
-        t.bottom = (static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & TCS_BOTTOM) != 0;
-        bar->setShape(t.bottom ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
-        MeasureRow(t);
-        Tabs()[hwnd] = t;
-        Native& n = Natives()[hwnd];
-        n = Native{};
-        n.hwnd = hwnd;
-        n.widget = area;
-        Place(n);
-        LayoutBar(n, Tabs()[hwnd]);
-        return 0;
-    }
-    Native* n = NativeOf(hwnd);
-    TabState* t = StateOf(hwnd);
-    if (n == nullptr || t == nullptr) {
-        if (msg == WM_NCDESTROY) {
-            Tabs().erase(hwnd);
+class TabMessage : NativeMessage<TabState> {
+public:
+    using NativeMessage::NativeMessage;
+
+    LRESULT Dispatch() {
+        switch (msg_) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            return SelectByClick();
+        // The wheel over the strip changes no tab; it goes on to the parent.
+        case WM_MOUSEWHEEL:
+            return Default();
+        case WM_KEYDOWN:
+            return SelectByKey();
+        case WM_KEYUP:
+        case WM_CHAR:
+            return Default();
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS;
+        case WM_PAINT:
+            return Paint();
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SETFONT:
+            return SetFont();
+        case WM_NCDESTROY:
+            return Forget();
+        case TCM_GETITEMCOUNT:
+            return bar_->count();
+        case TCM_GETCURSEL:
+            return CurrentSelection(*st_);
+        case TCM_SETCURSEL:
+            return SetSelection();
+        case TCM_INSERTITEMA:
+            return InsertItem();
+        case TCM_SETITEMA:
+            return SetItem();
+        case TCM_GETITEMA:
+            return GetItem();
+        case TCM_DELETEITEM:
+            return DeleteItem();
+        case TCM_DELETEALLITEMS:
+            return DeleteAllItems();
+        case TCM_GETITEMRECT:
+            return GetItemRect();
+        case TCM_HITTEST:
+            return HitTestPoint();
+        case TCM_ADJUSTRECT:
+            return AdjustDisplayRect();
+        case TCM_SETIMAGELIST:
+            return SetImageList();
+        case TCM_GETIMAGELIST:
+            return reinterpret_cast<LRESULT>(st_->images);
+        default:
+            return CommonOrDefault();
         }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
-    QTabBar* bar = t->bar;
-    switch (msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        SetFocus(hwnd);
-        // A press on another tab asks the parent first; the bar itself
-        // never changes the selection.
-        if ((n = NativeOf(hwnd)) == nullptr || (t = StateOf(hwnd)) == nullptr || !n->widget) {
+
+private:
+    // A press on another tab asks the parent first; the bar itself never
+    // changes the selection.
+    LRESULT SelectByClick() {
+        SetFocus(hwnd_);
+        Native* n = NativeOf(hwnd_);
+        TabState* t = StateOf(hwnd_);
+        if (n == nullptr || t == nullptr || !n->widget) {
             return 0;
         }
-        const QPoint p = t->bar->mapFrom(n->widget.data(), WidgetPoint(*n, lParam));
-        UserSelect(hwnd, t->bar->tabAt(p));
+        const QPoint p = t->bar->mapFrom(n->widget.data(), WidgetPoint(*n, lParam_));
+        UserSelect(hwnd_, t->bar->tabAt(p));
         return 0;
     }
-    case WM_MOUSEWHEEL:
-        // The wheel over the strip changes no tab; it goes on to the parent.
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_KEYDOWN: {
-        const int count = bar->count();
-        const int current = bar->currentIndex();
+
+    LRESULT SelectByKey() {
+        const int count = bar_->count();
+        const int current = bar_->currentIndex();
         int target = -1;
-        switch (wParam) {
+        switch (wParam_) {
         case VK_LEFT:
         case VK_UP:
             target = current - 1;
@@ -337,187 +383,212 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             target = count - 1;
             break;
         default:
-            return DefWindowProcA(hwnd, msg, wParam, lParam);
+            return Default();
         }
         if (target >= 0 && target < count) {
-            UserSelect(hwnd, target);
+            UserSelect(hwnd_, target);
         }
         return 0;
     }
-    case WM_KEYUP:
-    case WM_CHAR:
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
-    case WM_PAINT:
-        PaintDisplayArea(hwnd, *t);
+
+    LRESULT Paint() {
+        PaintDisplayArea(hwnd_, *st_);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SETFONT: {
-        // The row takes the height of the font's tabs.
+    }
+
+    // The row takes the height of the font's tabs.
+    LRESULT SetFont() {
         bool handled = false;
-        CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
-        if ((n = NativeOf(hwnd)) != nullptr && (t = StateOf(hwnd)) != nullptr) {
+        Common(handled);
+        Native* n = NativeOf(hwnd_);
+        TabState* t = StateOf(hwnd_);
+        if (n != nullptr && t != nullptr) {
             MeasureRow(*t);
             LayoutBar(*n, *t);
-            InvalidateRect(hwnd, nullptr, TRUE);
+            InvalidateRect(hwnd_, nullptr, TRUE);
         }
         return 0;
     }
-    case WM_NCDESTROY:
-        Tabs().erase(hwnd);
-        break;
-    default:
-        break;
+
+    LRESULT Forget() {
+        Tabs().erase(hwnd_);
+        return CommonOrDefault();
     }
-    bool handled = false;
-    const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
-    if (handled) {
-        return r;
-    }
-    switch (msg) {
-    case TCM_GETITEMCOUNT:
-        return bar->count();
-    case TCM_GETCURSEL:
-        return CurrentSelection(*t);
-    case TCM_SETCURSEL: {
-        const int index = static_cast<int>(wParam);
-        const int previous = CurrentSelection(*t);
+
+    // -1 selects none; answers the previous selection.
+    LRESULT SetSelection() {
+        const int index = static_cast<int>(wParam_);
+        const int previous = CurrentSelection(*st_);
         if (index < 0) {
-            t->none = true;
+            st_->none = true;
             return previous;
         }
-        if (index >= bar->count()) {
+        if (index >= bar_->count()) {
             return -1;
         }
-        QSignalBlocker block(bar);
-        bar->setCurrentIndex(index);
-        t->none = false;
+        QSignalBlocker block(bar_);
+        bar_->setCurrentIndex(index);
+        st_->none = false;
         return previous;
     }
-    case TCM_INSERTITEMA: {
-        const auto* item = reinterpret_cast<const TCITEMA*>(lParam);
+
+    LRESULT InsertItem() {
+        const auto* item = reinterpret_cast<const TCITEMA*>(lParam_);
         if (item == nullptr) {
             return -1;
         }
-        const bool wasEmpty = bar->count() == 0;
-        int at = std::clamp(static_cast<int>(wParam), 0, bar->count());
+        const bool wasEmpty = bar_->count() == 0;
+        int at = std::clamp(static_cast<int>(wParam_), 0, bar_->count());
         {
-            QSignalBlocker block(bar);
-            at = bar->insertTab(at, QString());
+            QSignalBlocker block(bar_);
+            at = bar_->insertTab(at, QString());
         }
-        t->itemImages.insert(t->itemImages.begin() + at, -1);
-        t->itemParams.insert(t->itemParams.begin() + at, 0);
-        ApplyItem(*t, at, *item);
+        st_->itemImages.insert(st_->itemImages.begin() + at, -1);
+        st_->itemParams.insert(st_->itemParams.begin() + at, 0);
+        ApplyItem(*st_, at, *item);
         if (wasEmpty) {
-            t->none = false;
+            st_->none = false;
         }
         return at;
     }
-    case TCM_SETITEMA:
-    case TCM_GETITEMA: {
-        auto* item = reinterpret_cast<TCITEMA*>(lParam);
-        const int index = static_cast<int>(wParam);
-        if (item == nullptr || index < 0 || index >= bar->count()) {
+
+    // The item record's item (lParam) for the item the message names
+    // (wParam); null when either is missing.
+    TCITEMA* NamedItem() const {
+        auto* item = reinterpret_cast<TCITEMA*>(lParam_);
+        const int index = static_cast<int>(wParam_);
+        return item != nullptr && index >= 0 && index < bar_->count() ? item : nullptr;
+    }
+
+    LRESULT SetItem() {
+        TCITEMA* item = NamedItem();
+        if (item == nullptr) {
             return FALSE;
         }
-        if (msg == TCM_SETITEMA) {
-            ApplyItem(*t, index, *item);
-            return TRUE;
+        ApplyItem(*st_, static_cast<int>(wParam_), *item);
+        return TRUE;
+    }
+
+    LRESULT GetItem() {
+        TCITEMA* item = NamedItem();
+        if (item == nullptr) {
+            return FALSE;
         }
+        const int index = static_cast<int>(wParam_);
         if ((item->mask & TCIF_TEXT) != 0 && item->pszText != nullptr && item->cchTextMax > 0) {
-            const std::string text = Utf8Of(bar->tabText(index));
+            const std::string text = Utf8Of(bar_->tabText(index));
             const size_t n = std::min(text.size(), static_cast<size_t>(item->cchTextMax - 1));
             std::memcpy(item->pszText, text.data(), n);
             item->pszText[n] = '\0';
         }
         if ((item->mask & TCIF_IMAGE) != 0) {
-            item->iImage = t->itemImages[static_cast<size_t>(index)];
+            item->iImage = st_->itemImages[static_cast<size_t>(index)];
         }
         if ((item->mask & TCIF_PARAM) != 0) {
-            item->lParam = t->itemParams[static_cast<size_t>(index)];
+            item->lParam = st_->itemParams[static_cast<size_t>(index)];
         }
         return TRUE;
     }
-    case TCM_DELETEITEM: {
-        const int index = static_cast<int>(wParam);
-        if (index < 0 || index >= bar->count()) {
+
+    // Deleting the selected item leaves none selected.
+    LRESULT DeleteItem() {
+        const int index = static_cast<int>(wParam_);
+        if (index < 0 || index >= bar_->count()) {
             return FALSE;
         }
-        const int selected = CurrentSelection(*t);
+        const int selected = CurrentSelection(*st_);
         {
-            QSignalBlocker block(bar);
-            bar->removeTab(index);
+            QSignalBlocker block(bar_);
+            bar_->removeTab(index);
         }
-        t->itemImages.erase(t->itemImages.begin() + index);
-        t->itemParams.erase(t->itemParams.begin() + index);
+        st_->itemImages.erase(st_->itemImages.begin() + index);
+        st_->itemParams.erase(st_->itemParams.begin() + index);
         if (selected == index) {
-            t->none = true;
+            st_->none = true;
         }
         return TRUE;
     }
-    case TCM_DELETEALLITEMS: {
-        QSignalBlocker block(bar);
-        while (bar->count() > 0) {
-            bar->removeTab(0);
+
+    LRESULT DeleteAllItems() {
+        QSignalBlocker block(bar_);
+        while (bar_->count() > 0) {
+            bar_->removeTab(0);
         }
-        t->itemImages.clear();
-        t->itemParams.clear();
-        t->none = true;
+        st_->itemImages.clear();
+        st_->itemParams.clear();
+        st_->none = true;
         return TRUE;
     }
-    case TCM_GETITEMRECT: {
-        auto* rect = reinterpret_cast<RECT*>(lParam);
-        const int index = static_cast<int>(wParam);
-        if (rect == nullptr || index < 0 || index >= bar->count() || !n->widget) {
+
+    LRESULT GetItemRect() {
+        auto* rect = reinterpret_cast<RECT*>(lParam_);
+        const int index = static_cast<int>(wParam_);
+        if (rect == nullptr || index < 0 || index >= bar_->count() || !n_->widget) {
             return FALSE;
         }
-        const QRect r = bar->tabRect(index).translated(bar->pos());
+        const QRect r = bar_->tabRect(index).translated(bar_->pos());
         const int s = Scale();
         *rect = RECT(r.left() * s, r.top() * s, (r.right() + 1) * s, (r.bottom() + 1) * s);
         return TRUE;
     }
-    case TCM_HITTEST: {
-        auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
-        if (info == nullptr || !n->widget) {
+
+    LRESULT HitTestPoint() {
+        auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam_);
+        if (info == nullptr || !n_->widget) {
             return -1;
         }
         // Whole toolkit pixels, rounding down on both sides of zero.
         const int s = Scale();
         const auto down = [s](int v) { return v >= 0 ? v / s : (v - s + 1) / s; };
         const QPoint at =
-            bar->mapFrom(n->widget.data(), QPoint(down(info->pt.x), down(info->pt.y)));
-        return HitTest(*bar, at, info->flags);
+            bar_->mapFrom(n_->widget.data(), QPoint(down(info->pt.x), down(info->pt.y)));
+        return HitTest(*bar_, at, info->flags);
     }
-    case TCM_ADJUSTRECT: {
-        auto* rect = reinterpret_cast<RECT*>(lParam);
+
+    LRESULT AdjustDisplayRect() {
+        auto* rect = reinterpret_cast<RECT*>(lParam_);
         if (rect != nullptr) {
-            AdjustRect(*t, wParam != 0, *rect);
+            AdjustRect(*st_, wParam_ != 0, *rect);
         }
         return 0;
     }
-    case TCM_SETIMAGELIST: {
-        const HIMAGELIST previous = t->images;
-        t->images = reinterpret_cast<HIMAGELIST>(lParam);
+
+    // The icons come from the list at its size; answers the previous list.
+    LRESULT SetImageList() {
+        const HIMAGELIST previous = st_->images;
+        st_->images = reinterpret_cast<HIMAGELIST>(lParam_);
         int cx = 0;
         int cy = 0;
-        if (t->images != nullptr && ImageList_GetIconSize(t->images, &cx, &cy)) {
+        if (st_->images != nullptr && ImageList_GetIconSize(st_->images, &cx, &cy)) {
             const int s = Scale();
-            bar->setIconSize(QSize(std::max(1, cx / s), std::max(1, cy / s)));
+            bar_->setIconSize(QSize(std::max(1, cx / s), std::max(1, cy / s)));
         }
-        for (int i = 0; i < bar->count(); ++i) {
-            ApplyIcon(*t, i);
+        for (int i = 0; i < bar_->count(); ++i) {
+            ApplyIcon(*st_, i);
         }
-        MeasureRow(*t);
-        LayoutBar(*n, *t);
+        MeasureRow(*st_);
+        LayoutBar(*n_, *st_);
         return reinterpret_cast<LRESULT>(previous);
     }
-    case TCM_GETIMAGELIST:
-        return reinterpret_cast<LRESULT>(t->images);
-    default:
+
+    QTabBar* bar_ = st_->bar;
+};
+
+} // namespace
+
+LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE) {
+        return CreateTabStrip(hwnd);
+    }
+    Native* n = NativeOf(hwnd);
+    TabState* t = StateOf(hwnd);
+    if (n == nullptr || t == nullptr) {
+        if (msg == WM_NCDESTROY) {
+            Tabs().erase(hwnd);
+        }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
+    return TabMessage(hwnd, *n, *t, msg, wParam, lParam).Dispatch();
 }
 
 } // namespace winlayer::natives

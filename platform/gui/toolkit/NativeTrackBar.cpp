@@ -122,47 +122,267 @@ RECT PartRect(const TrackState& t, QStyle::SubControl part) {
     return DeviceRect(t.slider->style()->subControlRect(QStyle::CC_Slider, &option, part, t.slider));
 }
 
+LRESULT CreateTrackBar(HWND hwnd) {
+    const auto style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    auto* slider = new Slider((style & TBS_VERT) != 0 ? Qt::Vertical : Qt::Horizontal);
+    slider->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    ApplySystemLook(slider);
+    slider->setAcceptDrops(false);
+    slider->setFocusPolicy(Qt::NoFocus);
+    TrackState t;
+    t.slider = slider;
+    t.vertical = (style & TBS_VERT) != 0;
+    t.style = style;
+    // The minimum lies at the top of a vertical bar.
+    slider->setInvertedAppearance(t.vertical);
+    Tracks()[hwnd] = t;
+    Show(Tracks()[hwnd]);
+    QObject::connect(slider, &QAbstractSlider::actionTriggered, [hwnd](int action) {
+        if (TrackState* me = StateOf(hwnd)) {
+            me->lastCode = CodeOf(action);
+        }
+    });
+    QObject::connect(slider, &QAbstractSlider::valueChanged, [hwnd](int value) {
+        TrackState* me = StateOf(hwnd);
+        Native* n = NativeOf(hwnd);
+        if (me == nullptr || n == nullptr || !n->replaying || value == me->pos) {
+            return;
+        }
+        me->pos = Clamped(*me, value);
+        me->userMoved = true;
+        SendScroll(hwnd, *me, me->lastCode, me->pos);
+    });
+    QObject::connect(slider, &QAbstractSlider::sliderReleased, [hwnd] {
+        TrackState* me = StateOf(hwnd);
+        if (me != nullptr && me->userMoved) {
+            SendScroll(hwnd, *me, TB_THUMBPOSITION, me->pos);
+        }
+    });
+    Adopt(hwnd, slider);
+    return 0;
+}
+
+class TrackMessage : NativeMessage<TrackState> {
+public:
+    using NativeMessage::NativeMessage;
+
+    LRESULT Dispatch() {
+        switch (msg_) {
+        case WM_LBUTTONDOWN:
+            return StartPress();
+        case WM_MOUSEMOVE:
+            return Drag();
+        case WM_LBUTTONUP:
+            return EndPress();
+        case WM_KEYDOWN:
+            return MoveByKey();
+        case WM_MOUSEWHEEL:
+            return MoveByWheel();
+        case WM_KEYUP:
+            return EndKeyMove();
+        case WM_CHAR:
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS;
+        case WM_NCDESTROY:
+            return Forget();
+        case TBM_GETPOS:
+            return st_->pos;
+        case TBM_GETRANGEMIN:
+            return st_->min;
+        case TBM_GETRANGEMAX:
+            return st_->max;
+        case TBM_SETPOS:
+            return SetPos();
+        case TBM_SETRANGE:
+            return SetRange();
+        case TBM_SETRANGEMIN:
+            return SetRangeEnd(st_->min);
+        case TBM_SETRANGEMAX:
+            return SetRangeEnd(st_->max);
+        case TBM_SETTICFREQ:
+            return SetTickFrequency();
+        case TBM_SETPAGESIZE:
+            return SetStep(st_->page);
+        case TBM_GETPAGESIZE:
+            return st_->page;
+        case TBM_SETLINESIZE:
+            return SetStep(st_->line);
+        case TBM_GETLINESIZE:
+            return st_->line;
+        case TBM_SETTHUMBLENGTH:
+            return SetThumbLength();
+        case TBM_GETTHUMBLENGTH:
+            return st_->thumbLength;
+        case TBM_GETTHUMBRECT:
+            return GetPartRect(QStyle::SC_SliderHandle);
+        case TBM_GETCHANNELRECT:
+            return GetPartRect(QStyle::SC_SliderGroove);
+        default:
+            return CommonOrDefault();
+        }
+    }
+
+private:
+    // A press starts a move of the user's; nothing moved yet.
+    LRESULT StartPress() {
+        st_->userMoved = false;
+        st_->lastCode = TB_THUMBTRACK;
+        return CommonOrDefault();
+    }
+
+    LRESULT Drag() {
+        if ((wParam_ & MK_LBUTTON) == 0 || !n_->widget) {
+            return CommonOrDefault();
+        }
+        // A drag: the move carries the held button, or the slider would not
+        // follow it.
+        const QPoint p = WidgetPoint(*n_, lParam_);
+        QMouseEvent e(QEvent::MouseMove, p, n_->widget->mapToGlobal(p), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        n_->replaying = true;
+        QCoreApplication::sendEvent(n_->widget, &e);
+        if (Native* n = NativeOf(hwnd_)) {
+            n->replaying = false;
+        }
+        return 0;
+    }
+
+    // A release ends what the press moved.
+    LRESULT EndPress() {
+        bool handled = false;
+        const LRESULT r = Common(handled);
+        TrackState* t = StateOf(hwnd_);
+        if (t != nullptr && t->userMoved) {
+            t->userMoved = false;
+            SendScroll(hwnd_, *t, TB_ENDTRACK, 0);
+        }
+        return r;
+    }
+
+    LRESULT MoveByKey() {
+        int target = st_->pos;
+        WORD code = 0;
+        switch (wParam_) {
+        case VK_LEFT:
+        case VK_UP:
+            target -= st_->line;
+            code = TB_LINEUP;
+            break;
+        case VK_RIGHT:
+        case VK_DOWN:
+            target += st_->line;
+            code = TB_LINEDOWN;
+            break;
+        case VK_PRIOR:
+            target -= st_->page;
+            code = TB_PAGEUP;
+            break;
+        case VK_NEXT:
+            target += st_->page;
+            code = TB_PAGEDOWN;
+            break;
+        case VK_HOME:
+            target = st_->min;
+            code = TB_TOP;
+            break;
+        case VK_END:
+            target = st_->max;
+            code = TB_BOTTOM;
+            break;
+        default:
+            return Default();
+        }
+        st_->pos = Clamped(*st_, target);
+        st_->keyMoved = true;
+        Show(*st_);
+        SendScroll(hwnd_, *st_, code, st_->pos);
+        return 0;
+    }
+
+    LRESULT MoveByWheel() {
+        // A notch away from the user is a line up (towards Min).
+        const int notches = static_cast<int16_t>(HIWORD(wParam_)) / WHEEL_DELTA;
+        if (notches == 0) {
+            return 0;
+        }
+        st_->pos = Clamped(*st_, st_->pos - notches * st_->line);
+        Show(*st_);
+        SendScroll(hwnd_, *st_, notches > 0 ? TB_LINEUP : TB_LINEDOWN, st_->pos);
+        if (TrackState* t = StateOf(hwnd_)) {
+            SendScroll(hwnd_, *t, TB_ENDTRACK, 0);
+        }
+        return 0;
+    }
+
+    LRESULT EndKeyMove() {
+        if (st_->keyMoved) {
+            st_->keyMoved = false;
+            SendScroll(hwnd_, *st_, TB_ENDTRACK, 0);
+        }
+        return 0;
+    }
+
+    LRESULT Forget() {
+        Tracks().erase(hwnd_);
+        return CommonOrDefault();
+    }
+
+    LRESULT SetPos() {
+        st_->pos = Clamped(*st_, static_cast<int>(lParam_));
+        Show(*st_);
+        return 0;
+    }
+
+    LRESULT SetRange() {
+        st_->min = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam_)));
+        st_->max = static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam_)));
+        st_->pos = Clamped(*st_, st_->pos);
+        Show(*st_);
+        return 0;
+    }
+
+    // Min or Max; the position stays within the new range.
+    LRESULT SetRangeEnd(int& end) {
+        end = static_cast<int>(lParam_);
+        st_->pos = Clamped(*st_, st_->pos);
+        Show(*st_);
+        return 0;
+    }
+
+    LRESULT SetTickFrequency() {
+        st_->frequency = static_cast<int>(wParam_);
+        Show(*st_);
+        return 0;
+    }
+
+    // The page or line size; answers the previous one.
+    LRESULT SetStep(int& step) {
+        const int previous = step;
+        step = static_cast<int>(lParam_);
+        Show(*st_);
+        return previous;
+    }
+
+    LRESULT SetThumbLength() {
+        st_->thumbLength = static_cast<int>(wParam_);
+        Show(*st_);
+        return 0;
+    }
+
+    LRESULT GetPartRect(QStyle::SubControl part) {
+        if (auto* rect = reinterpret_cast<RECT*>(lParam_)) {
+            *rect = PartRect(*st_, part);
+        }
+        return 0;
+    }
+};
+
 } // namespace
 
 LRESULT TrackProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CREATE) {
-        const auto style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
-        auto* slider = new Slider((style & TBS_VERT) != 0 ? Qt::Vertical : Qt::Horizontal);
-        slider->setAttribute(Qt::WA_DontCreateNativeAncestors);
-        ApplySystemLook(slider);
-        slider->setAcceptDrops(false);
-        slider->setFocusPolicy(Qt::NoFocus);
-        TrackState t;
-        t.slider = slider;
-        t.vertical = (style & TBS_VERT) != 0;
-        t.style = style;
-        // The minimum lies at the top of a vertical bar.
-        slider->setInvertedAppearance(t.vertical);
-        Tracks()[hwnd] = t;
-        Show(Tracks()[hwnd]);
-        QObject::connect(slider, &QAbstractSlider::actionTriggered, [hwnd](int action) {
-            if (TrackState* me = StateOf(hwnd)) {
-                me->lastCode = CodeOf(action);
-            }
-        });
-        QObject::connect(slider, &QAbstractSlider::valueChanged, [hwnd](int value) {
-            TrackState* me = StateOf(hwnd);
-            Native* n = NativeOf(hwnd);
-            if (me == nullptr || n == nullptr || !n->replaying || value == me->pos) {
-                return;
-            }
-            me->pos = Clamped(*me, value);
-            me->userMoved = true;
-            SendScroll(hwnd, *me, me->lastCode, me->pos);
-        });
-        QObject::connect(slider, &QAbstractSlider::sliderReleased, [hwnd] {
-            TrackState* me = StateOf(hwnd);
-            if (me != nullptr && me->userMoved) {
-                SendScroll(hwnd, *me, TB_THUMBPOSITION, me->pos);
-            }
-        });
-        Adopt(hwnd, slider);
-        return 0;
+        return CreateTrackBar(hwnd);
     }
     Native* n = NativeOf(hwnd);
     TrackState* t = StateOf(hwnd);
@@ -172,171 +392,7 @@ LRESULT TrackProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
-    switch (msg) {
-    case WM_LBUTTONDOWN:
-        t->userMoved = false;
-        t->lastCode = TB_THUMBTRACK;
-        break;
-    case WM_MOUSEMOVE:
-        if ((wParam & MK_LBUTTON) != 0 && n->widget) {
-            // A drag: the move carries the held button, or the slider
-            // would not follow it.
-            const QPoint p = WidgetPoint(*n, lParam);
-            QMouseEvent e(QEvent::MouseMove, p, n->widget->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
-                          Qt::NoModifier);
-            n->replaying = true;
-            QCoreApplication::sendEvent(n->widget, &e);
-            if ((n = NativeOf(hwnd)) != nullptr) {
-                n->replaying = false;
-            }
-            return 0;
-        }
-        break;
-    case WM_LBUTTONUP: {
-        bool handled = false;
-        const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
-        if ((t = StateOf(hwnd)) != nullptr && t->userMoved) {
-            t->userMoved = false;
-            SendScroll(hwnd, *t, TB_ENDTRACK, 0);
-        }
-        return r;
-    }
-    case WM_KEYDOWN: {
-        int target = t->pos;
-        WORD code = 0;
-        switch (wParam) {
-        case VK_LEFT:
-        case VK_UP:
-            target -= t->line;
-            code = TB_LINEUP;
-            break;
-        case VK_RIGHT:
-        case VK_DOWN:
-            target += t->line;
-            code = TB_LINEDOWN;
-            break;
-        case VK_PRIOR:
-            target -= t->page;
-            code = TB_PAGEUP;
-            break;
-        case VK_NEXT:
-            target += t->page;
-            code = TB_PAGEDOWN;
-            break;
-        case VK_HOME:
-            target = t->min;
-            code = TB_TOP;
-            break;
-        case VK_END:
-            target = t->max;
-            code = TB_BOTTOM;
-            break;
-        default:
-            return DefWindowProcA(hwnd, msg, wParam, lParam);
-        }
-        t->pos = Clamped(*t, target);
-        t->keyMoved = true;
-        Show(*t);
-        SendScroll(hwnd, *t, code, t->pos);
-        return 0;
-    }
-    case WM_MOUSEWHEEL: {
-        // A notch away from the user is a line up (towards Min).
-        const int notches = static_cast<int16_t>(HIWORD(wParam)) / WHEEL_DELTA;
-        if (notches == 0) {
-            return 0;
-        }
-        t->pos = Clamped(*t, t->pos - notches * t->line);
-        Show(*t);
-        SendScroll(hwnd, *t, notches > 0 ? TB_LINEUP : TB_LINEDOWN, t->pos);
-        if ((t = StateOf(hwnd)) != nullptr) {
-            SendScroll(hwnd, *t, TB_ENDTRACK, 0);
-        }
-        return 0;
-    }
-    case WM_KEYUP:
-        if (t->keyMoved) {
-            t->keyMoved = false;
-            SendScroll(hwnd, *t, TB_ENDTRACK, 0);
-        }
-        return 0;
-    case WM_CHAR:
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
-    case WM_NCDESTROY:
-        Tracks().erase(hwnd);
-        break;
-    default:
-        break;
-    }
-    bool handled = false;
-    const LRESULT r = CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
-    if (handled) {
-        return r;
-    }
-    switch (msg) {
-    case TBM_GETPOS:
-        return t->pos;
-    case TBM_GETRANGEMIN:
-        return t->min;
-    case TBM_GETRANGEMAX:
-        return t->max;
-    case TBM_SETPOS:
-        t->pos = Clamped(*t, static_cast<int>(lParam));
-        Show(*t);
-        return 0;
-    case TBM_SETRANGE:
-        t->min = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)));
-        t->max = static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)));
-        t->pos = Clamped(*t, t->pos);
-        Show(*t);
-        return 0;
-    case TBM_SETRANGEMIN:
-        t->min = static_cast<int>(lParam);
-        t->pos = Clamped(*t, t->pos);
-        Show(*t);
-        return 0;
-    case TBM_SETRANGEMAX:
-        t->max = static_cast<int>(lParam);
-        t->pos = Clamped(*t, t->pos);
-        Show(*t);
-        return 0;
-    case TBM_SETTICFREQ:
-        t->frequency = static_cast<int>(wParam);
-        Show(*t);
-        return 0;
-    case TBM_SETPAGESIZE: {
-        const int previous = t->page;
-        t->page = static_cast<int>(lParam);
-        Show(*t);
-        return previous;
-    }
-    case TBM_GETPAGESIZE:
-        return t->page;
-    case TBM_SETLINESIZE: {
-        const int previous = t->line;
-        t->line = static_cast<int>(lParam);
-        Show(*t);
-        return previous;
-    }
-    case TBM_GETLINESIZE:
-        return t->line;
-    case TBM_SETTHUMBLENGTH:
-        t->thumbLength = static_cast<int>(wParam);
-        Show(*t);
-        return 0;
-    case TBM_GETTHUMBLENGTH:
-        return t->thumbLength;
-    case TBM_GETTHUMBRECT:
-    case TBM_GETCHANNELRECT:
-        if (auto* rect = reinterpret_cast<RECT*>(lParam)) {
-            *rect = PartRect(*t, msg == TBM_GETTHUMBRECT ? QStyle::SC_SliderHandle : QStyle::SC_SliderGroove);
-        }
-        return 0;
-    default:
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
+    return TrackMessage(hwnd, *n, *t, msg, wParam, lParam).Dispatch();
 }
 
 } // namespace winlayer::natives

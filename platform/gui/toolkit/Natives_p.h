@@ -96,6 +96,57 @@ LRESULT OtherMessage(Native& n, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 // A message of a class's own range that it does not know: 0, reported once.
 LRESULT UnknownClassMessage(const char* className, UINT msg);
 
+// One message to a class procedure whose window has its native, with the
+// class's state for the window. A class derives its handlers from it and
+// dispatches with a switch of one line per message, each handler named
+// after what it does. A handler that sends a message or a notification may
+// lose the native and the state (the receiver may destroy the window):
+// after such a call it looks them up again.
+template <class State> class NativeMessage {
+public:
+    NativeMessage(HWND hwnd, Native& n, State& st, UINT msg, WPARAM wParam, LPARAM lParam)
+        : hwnd_(hwnd), n_(&n), st_(&st), msg_(msg), wParam_(wParam), lParam_(lParam) {}
+
+protected:
+    LRESULT Default() const { return DefWindowProcA(hwnd_, msg_, wParam_, lParam_); }
+    // CommonMessage for this message.
+    LRESULT Common(bool& handled) const {
+        return CommonMessage(*n_, hwnd_, msg_, wParam_, lParam_, handled);
+    }
+    // The common messages' answer; the default for any other message.
+    LRESULT CommonOrDefault() const {
+        bool handled = false;
+        const LRESULT r = Common(handled);
+        return handled ? r : Default();
+    }
+    // The common messages' answer; a message of the class's own range
+    // (classMessage) that it does not know is reported and answered 0; the
+    // default for any other message.
+    LRESULT CommonOrUnknown(bool classMessage, void (*report)(UINT msg)) const {
+        bool handled = false;
+        const LRESULT r = Common(handled);
+        if (handled) {
+            return r;
+        }
+        if (classMessage) {
+            report(msg_);
+            return 0;
+        }
+        return Default();
+    }
+    LRESULT ReplayKeyMessage() const {
+        ReplayKey(*n_, msg_, wParam_);
+        return 0;
+    }
+
+    HWND hwnd_;
+    Native* n_;
+    State* st_;
+    UINT msg_;
+    WPARAM wParam_;
+    LPARAM lParam_;
+};
+
 // A message to a window of the class while it has no native (before
 // WM_CREATE made one, or after it went): the class's state for the window
 // goes with WM_NCDESTROY, the rest is the default.

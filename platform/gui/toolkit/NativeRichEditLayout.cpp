@@ -1,0 +1,189 @@
+// The rich edit's layout: the visual lines that line queries and
+// scrolling answer with, and the format ranges that lay the text out on a
+// page and draw it onto a context (NativeRichEdit_p.h).
+
+#include "Gdi_p.h"
+#include "NativeRichEdit_p.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace winlayer::natives::rich {
+
+namespace {
+
+const QTextDocument* FormatCache(RichState& st, QTextEdit* edit, qreal width) {
+    if (!st.cache || st.cacheRevision != st.revision || st.cacheWidth != width) {
+        st.cache.reset(edit->document()->clone());
+        st.cache->setDefaultFont(edit->document()->defaultFont());
+        st.cache->setDocumentMargin(0);
+        QTextOption option = st.cache->defaultTextOption();
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        st.cache->setDefaultTextOption(option);
+        st.cache->setTextWidth(width);
+        st.cache->documentLayout()->documentSize();
+        st.cacheRevision = st.revision;
+        st.cacheWidth = width;
+    }
+    return st.cache.get();
+}
+
+// Copies a picture onto a context's pixels at a device position, within
+// its clip.
+void PutImage(gdi::Target& t, int64_t dx, int64_t dy, const QImage& img) {
+    for (int row = 0; row < img.height(); ++row) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(row));
+        const int64_t py = dy + row;
+        t.area->Runs(py, dx, dx + img.width() - 1, [&](int a, int b) {
+            for (int px = a; px <= b; ++px) {
+                const QRgb c = line[px - dx];
+                t.s.Put(px, py, gdi::ToDevice(t.s.bpp, RGB(qRed(c), qGreen(c), qBlue(c))));
+            }
+        });
+    }
+}
+
+} // namespace
+
+std::vector<Line> LinesOf(QTextDocument* doc) {
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    layout->documentSize(); // lays everything out
+    std::vector<Line> lines;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QRectF box = layout->blockBoundingRect(b);
+        QTextLayout* tl = b.layout();
+        if (tl == nullptr || tl->lineCount() == 0) {
+            lines.push_back(Line{b.position(), 0, box.top(), box.height()});
+            continue;
+        }
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine l = tl->lineAt(i);
+            lines.push_back(
+                Line{b.position() + l.textStart(), l.textLength(), box.top() + l.y(), l.height()});
+        }
+    }
+    return lines;
+}
+
+int LineOfChar(const std::vector<Line>& lines, int pos) {
+    int found = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].start <= pos) {
+            found = static_cast<int>(i);
+        } else {
+            break;
+        }
+    }
+    return found;
+}
+
+int FirstVisibleLine(QTextEdit* edit, const std::vector<Line>& lines) {
+    const int y = edit->verticalScrollBar()->value();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].top + lines[i].height > y + 0.5) {
+            return static_cast<int>(i);
+        }
+    }
+    return std::max(0, static_cast<int>(lines.size()) - 1);
+}
+
+void ScrollToLine(QTextEdit* edit, const std::vector<Line>& lines, int line) {
+    if (lines.empty()) {
+        return;
+    }
+    line = std::clamp(line, 0, static_cast<int>(lines.size()) - 1);
+    edit->verticalScrollBar()->setValue(
+        static_cast<int>(std::lround(lines[static_cast<size_t>(line)].top)));
+}
+
+LRESULT FormatRange(RichState& st, QTextEdit* edit, bool render, FORMATRANGE* fr) {
+    if (fr == nullptr) {
+        st.cache.reset();
+        st.cacheRevision = -1;
+        return 0;
+    }
+    HDC measureDc = fr->hdcTarget != nullptr ? fr->hdcTarget : fr->hdc;
+    const int dpiX = GetDeviceCaps(measureDc, LOGPIXELSX);
+    const int dpiY = GetDeviceCaps(measureDc, LOGPIXELSY);
+    if (dpiX <= 0 || dpiY <= 0) {
+        return 0; // no context to format for
+    }
+    const int left = MulDiv(fr->rc.Left, dpiX, 1440);
+    const int top = MulDiv(fr->rc.Top, dpiY, 1440);
+    const int right = MulDiv(fr->rc.Right, dpiX, 1440);
+    const int bottom = MulDiv(fr->rc.Bottom, dpiY, 1440);
+    const int widthPx = std::max(0, right - left);
+    const int heightPx = std::max(0, bottom - top);
+    // The document is laid out at 96 pixels per inch and scaled to the
+    // device.
+    const double sx = dpiX / 96.0;
+    const double sy = dpiY / 96.0;
+    const QTextDocument* doc = FormatCache(st, edit, std::max(1.0, widthPx / sx));
+    const int length = TextLength(const_cast<QTextDocument*>(doc));
+    const int from = std::clamp<int>(fr->chrg.cpMin, 0, length);
+    const int to = fr->chrg.cpMax < 0 ? length : std::clamp<int>(fr->chrg.cpMax, from, length);
+    const std::vector<Line> lines = LinesOf(const_cast<QTextDocument*>(doc));
+    const int firstLine = LineOfChar(lines, from);
+    const qreal startTop = lines.empty() ? 0 : lines[static_cast<size_t>(firstLine)].top;
+    int next = from;
+    qreal used = 0;
+    for (size_t i = static_cast<size_t>(firstLine); i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        if (l.start >= to && l.start > from) {
+            break;
+        }
+        const qreal lineBottom = l.top + l.height - startTop;
+        if (lineBottom * sy > heightPx + 0.01) {
+            break;
+        }
+        used = lineBottom;
+        next = i + 1 < lines.size() ? lines[i + 1].start : length;
+    }
+    next = std::min(next, length);
+    const int usedPx = static_cast<int>(std::ceil(used * sy - 0.01));
+    fr->rc.Bottom = fr->rc.Top + MulDiv(usedPx, 1440, dpiY);
+    gdi::Target t;
+    if (render && usedPx > 0 && widthPx > 0 && gdi::Open(fr->hdc, t) && t.s.bits != nullptr) {
+        // Only the part of the range on the context's pixels is drawn.
+        int64_t dx = left;
+        int64_t dy = top;
+        gdi::ToDevicePoint(*t.dc, dx, dy);
+        const int64_t x0 = std::max<int64_t>(dx, 0);
+        const int64_t y0 = std::max<int64_t>(dy, 0);
+        const int64_t x1 = std::min<int64_t>(dx + widthPx, t.s.w);
+        const int64_t y1 = std::min<int64_t>(dy + usedPx, t.s.h);
+        if (x1 <= x0 || y1 <= y0) {
+            return next;
+        }
+        QImage img(static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), QImage::Format_RGB32);
+        const COLORREF bg =
+            st.background != CLR_INVALID ? st.background : GetSysColor(COLOR_WINDOW);
+        img.fill(QtColour(bg));
+        {
+            QPainter p(&img);
+            p.translate(static_cast<qreal>(dx - x0), static_cast<qreal>(dy - y0));
+            p.scale(sx, sy);
+            p.translate(0, -startTop);
+            QAbstractTextDocumentLayout::PaintContext ctx;
+            ctx.clip = QRectF(0, startTop, widthPx / sx, used);
+            ctx.palette.setColor(QPalette::Text, st.textColour.isValid()
+                                                     ? st.textColour
+                                                     : QtColour(GetSysColor(COLOR_WINDOWTEXT)));
+            p.setClipRect(ctx.clip);
+            doc->documentLayout()->draw(&p, ctx);
+        }
+        PutImage(t, x0, y0, img);
+    }
+    return next;
+}
+
+} // namespace winlayer::natives::rich

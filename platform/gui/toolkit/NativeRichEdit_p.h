@@ -1,0 +1,116 @@
+#pragma once
+// Internal to the toolkit: the rich edit ("RICHEDIT20A") on the toolkit's
+// text edit, in files by topic: NativeRichEdit.cpp holds the widget, the
+// class procedure with its message handlers and the notifications;
+// NativeRichEditText.cpp the text, the selection, the clipboard and the
+// 8-bit coding; NativeRichEditFormat.cpp the character and paragraph
+// formats; NativeRichEditLayout.cpp the visual lines and the format ranges.
+// Character positions are the document's (a paragraph break counts one).
+
+#include "Natives_p.h"
+#include "RichEdit.h"
+
+#include <QColor>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextDocument>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTextEdit;
+
+namespace winlayer::natives::rich {
+
+constexpr double kTwipsPerPixel = 15.0; // at the document's 96 pixels per inch
+
+struct RichState {
+    DWORD eventMask = 0;
+    DWORD bars = 0;
+    COLORREF background = CLR_INVALID; // CLR_INVALID: the system's window colour
+    QColor textColour;                 // the default text colour; invalid: the system's
+    int lastHeight = -1;               // the height last requested
+    CHARRANGE lastSel{0, 0};
+    int depth = 0;           // messages being handled
+    bool formatting = false; // format changes are no change of the text
+    // The program gave 8-bit text that is no UTF-8 (Windows-1252): 8-bit
+    // answers keep that coding while every character has a byte in it.
+    bool singleByte = false;
+    bool changed = false;
+    bool selMoved = false;
+    bool flushPosted = false;
+    // Attributes given to an empty selection apply to what is inserted there.
+    bool hasInsertFormat = false;
+    int insertPos = 0;
+    QTextCharFormat insertFormat;
+    int revision = 0;
+    // The format-range cache: a copy of the document laid out at a width.
+    std::unique_ptr<QTextDocument> cache;
+    int cacheRevision = -1;
+    qreal cacheWidth = -1;
+};
+
+// Text (NativeRichEditText.cpp)
+
+// 8-bit text as the display edge shows it.
+QString Decode(const char* bytes);
+int TextLength(QTextDocument* doc);
+// Document text with CR for paragraph breaks; CR LF when asked.
+QString WinText(const QString& text, bool crlf);
+QString RangeText(QTextDocument* doc, int from, int to);
+void SetSelection(RichState& st, QTextEdit* edit, int from, int to);
+// Replaces the selection with text whose line breaks (CR LF, CR or LF)
+// become paragraph breaks; answers the characters inserted.
+int Replace(RichState& st, QTextEdit* edit, const QString& text);
+// The whole text replaced: it takes the default character format; the
+// paragraph format of the first paragraph stays (tab stops set before the
+// lines were cleared).
+void ReplaceAll(RichState& st, QTextEdit* edit, const QString& text);
+QString ClipboardText();
+void PastePlain(RichState& st, QTextEdit* edit);
+// Whether 8-bit text from the program is Windows-1252 rather than UTF-8.
+bool SingleByte(const char* bytes);
+// Notes the coding of 8-bit text taken: for the whole text (whole), or for
+// a part, which can only turn the coding to single bytes.
+void Took8Bit(RichState& st, const char* bytes, bool whole);
+// Text as 8-bit bytes, in the coding the program used.
+std::string Bytes(const RichState& st, const QString& s);
+LRESULT CopyOut(const std::string& bytes, char* buffer, size_t size);
+
+// Formats (NativeRichEditFormat.cpp)
+
+QColor QtColour(COLORREF c);
+// The format an insertion at the caret takes.
+QTextCharFormat CaretFormat(RichState& st, QTextEdit* edit);
+bool ValidCharRecord(LPARAM lParam);
+LRESULT GetCharFormat(RichState& st, QTextEdit* edit, WPARAM wParam, LPARAM lParam);
+void SetCharFormat(RichState& st, QTextEdit* edit, WPARAM wParam, const CHARFORMATA& cf);
+bool ValidParaRecord(LPARAM lParam);
+LRESULT GetParaFormat(QTextEdit* edit, LPARAM lParam);
+void SetParaFormat(RichState& st, QTextEdit* edit, const PARAFORMAT& pf);
+// A font of the layer's as the default character format, in points.
+void SetFontFrom(RichState& st, QTextEdit* edit, HFONT font);
+// CLR_INVALID: the system's window colour.
+void SetBackground(RichState& st, QTextEdit* edit, COLORREF colour);
+
+// Layout (NativeRichEditLayout.cpp)
+
+// A visual line: its first character, its length and its place in the
+// document's pixels.
+struct Line {
+    int start = 0;
+    int length = 0;
+    qreal top = 0;
+    qreal height = 0;
+};
+
+std::vector<Line> LinesOf(QTextDocument* doc);
+int LineOfChar(const std::vector<Line>& lines, int pos);
+int FirstVisibleLine(QTextEdit* edit, const std::vector<Line>& lines);
+void ScrollToLine(QTextEdit* edit, const std::vector<Line>& lines, int line);
+// EM_FORMATRANGE: measures (and with render draws) the range on the
+// page's rectangle; a null record frees the cache.
+LRESULT FormatRange(RichState& st, QTextEdit* edit, bool render, FORMATRANGE* fr);
+
+} // namespace winlayer::natives::rich
