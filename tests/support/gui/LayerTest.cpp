@@ -182,6 +182,8 @@ void LayerTest::Reset() {
     }
 }
 
+void LayerTest::ProcessToolkitEvents() { QCoreApplication::processEvents(); }
+
 int LayerTest::Pump() {
     int dispatched = 0;
     // Input the toolkit holds reaches the layer's queue first.

@@ -78,6 +78,10 @@ public:
     // Retrieves and dispatches until nothing is retrievable; answers how many
     // messages were dispatched. Stops at WM_QUIT, leaving it in the queue.
     static int Pump();
+    // Delivers the toolkit's pending events and nothing else: with the pump
+    // on (PumpFromToolkit), the layer's messages are then dispatched from
+    // inside the toolkit's event delivery, as in the running program.
+    static void ProcessToolkitEvents();
     // Steps the virtual clock through every due timer up to now + ms,
     // pumping at each step.
     static void Advance(uint32_t ms);
