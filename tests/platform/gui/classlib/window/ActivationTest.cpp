@@ -92,6 +92,40 @@ TEST_F(Activation, NeverActivatedWindowsStayInactiveWhateverShowsOrClicksThem) {
     EXPECT_EQ(GetActiveWindow(), quiet);
 }
 
+// The four answers to WM_MOUSEACTIVATE: whether the click activates the
+// window's top level, and whether the click itself is eaten.
+TEST_F(Activation, EachMouseActivateAnswerActivatesAndEatsAsItSays) {
+    struct Case {
+        const char* name;
+        LRESULT answer;
+        bool activates;
+        bool eaten;
+    };
+    const Case cases[] = {
+        {"activate", MA_ACTIVATE, true, false},
+        {"activate and eat", MA_ACTIVATEANDEAT, true, true},
+        {"no activate", MA_NOACTIVATE, false, false},
+        {"no activate and eat", MA_NOACTIVATEANDEAT, false, true},
+    };
+    for (const Case& c : cases) {
+        HWND a = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+        HWND b = Top(100, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+        ASSERT_EQ(GetActiveWindow(), b) << c.name;
+        const LRESULT answer = c.answer;
+        Handlers()[a] = [answer](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            return m == WM_MOUSEACTIVATE ? answer : DefWindowProcA(h, m, w, l);
+        };
+        LayerTest::StartTrace({a});
+        Click(POINT{10, 10});
+        EXPECT_TRUE(Received(a, WM_MOUSEACTIVATE)) << c.name;
+        EXPECT_EQ(GetActiveWindow(), c.activates ? a : b) << c.name;
+        EXPECT_EQ(Received(a, WM_LBUTTONDOWN), !c.eaten) << c.name;
+        Handlers().erase(a);
+        DestroyWindow(a);
+        DestroyWindow(b);
+    }
+}
+
 TEST_F(Activation, AWindowThatDeclinedAClickIgnoresTheDesktopsActivation) {
     HWND a = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
     HWND b = Top(100, 0, 50, 50, WS_POPUP | WS_VISIBLE);
