@@ -417,27 +417,3 @@ void TClipboard::AssignTo(TPersistent* dest) const {
     stream.SetPosition(0);
     bitmap->LoadFromStream(&stream);
 }
-
-// The window classes' clipboard (WinUser.h) is this one.
-std::string GetClipboardText() {
-    return Clipboard()->GetAsText().std_str();
-}
-
-void SetClipboardText(const std::string& bytes) {
-    Clipboard()->SetAsText(AnsiString(bytes.c_str()));
-}
-
-bool GetClipboardUnicodeText(std::u16string& text) {
-    TClipboard* clip = Clipboard();
-    if (!clip->HasFormat(CF_UNICODETEXT)) {
-        return false;
-    }
-    HGLOBAL h = clip->GetAsHandle(CF_UNICODETEXT);
-    if (h == nullptr) {
-        return false;
-    }
-    const auto* units = static_cast<const char16_t*>(GlobalLock(h));
-    text = units != nullptr ? std::u16string(units) : std::u16string();
-    GlobalUnlock(h);
-    return true;
-}

@@ -47,3 +47,14 @@ bool SetActionLink(Link*& link, Client* client, TBasicAction* action) {
 AnsiString StripHotkey(const AnsiString& caption);
 
 } // namespace menus_internal
+
+namespace winlayer {
+
+// The menu band's part of the class library's integration (Integration.h;
+// MenuBand.cpp): the mouse on HTMENU and SC_KEYMENU, the band's bar placed
+// over its window, an MDI frame's band buttons drawn.
+bool MenuBandMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void PlaceMenuBand(HWND top);
+void DrawMdiBandButtons(HWND frame, HDC dc);
+
+} // namespace winlayer

@@ -4,6 +4,7 @@
 
 #include "Controls_p.h"
 #include "Forms.h"
+#include "Integration.h"
 #include "LayerInternal.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ void TWinControl::CreateParams(TCreateParams& params) {
 void TWinControl::CreateSubClass(TCreateParams& params, const char* className) {
     WNDCLASSA wc{};
     if (!GetClassInfoA(nullptr, className, &wc)) {
-        winlayer::RegisterBuiltInClass(className);
+        winlayer::Toolkit().RegisterBuiltInClass(className);
         if (!GetClassInfoA(nullptr, className, &wc)) {
             return;
         }

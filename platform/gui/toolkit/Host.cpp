@@ -5,6 +5,7 @@
 
 #include "Drop_p.h"
 #include "LayerInternal.h"
+#include "ToolkitIntegration_p.h"
 #include "UIThread.h"
 
 #include "platform/rtl/AnsiString.h"
@@ -753,17 +754,6 @@ DispatchExceptionHandler& PublicHandler() {
     static DispatchExceptionHandler handler = nullptr;
     return handler;
 }
-
-void DefaultSound(UINT) {
-    if (QCoreApplication::instance() != nullptr) {
-        QApplication::beep();
-    }
-}
-
-SoundFunction& Sound() {
-    static SoundFunction sound = DefaultSound;
-    return sound;
-}
 } // namespace
 
 void Barrier(const std::function<void()>& work) {
@@ -1074,17 +1064,4 @@ DispatchExceptionHandler SetDispatchExceptionHandler(DispatchExceptionHandler ha
         DispatchErrorHandler() = nullptr;
     }
     return previous;
-}
-
-BOOL MessageBeep(UINT type) {
-    RequireUIThread("MessageBeep");
-    Sound()(type);
-    return TRUE;
-}
-
-SoundFunction SetSoundFunction(SoundFunction sound) {
-    RequireUIThread("SetSoundFunction");
-    const SoundFunction previous = Sound();
-    Sound() = sound != nullptr ? sound : DefaultSound;
-    return previous == DefaultSound ? nullptr : previous;
 }

@@ -4,7 +4,9 @@
 #include "Natives_p.h"
 
 #include "Gdi_p.h"
+#include "Integration.h"
 #include "Mdi_p.h"
+#include "ToolkitIntegration_p.h"
 
 #include <QApplication>
 #include <QImage>
@@ -541,7 +543,7 @@ bool RegisterBuiltInClass(const char* name) {
         {"SCROLLBAR", ScrollBarProc, IDC_ARROW},
         {"SysTabControl32", TabProc, IDC_ARROW},
         {"msctls_progress32", ProgressProc, IDC_ARROW},
-        {"msctls_statusbar32", StatusProc, IDC_ARROW},
+        {"msctls_statusbar32", StatusBarProc, IDC_ARROW},
         {"msctls_trackbar32", TrackProc, IDC_ARROW},
     };
     for (const BuiltIn& c : classes) {
@@ -563,7 +565,7 @@ void SyncNatives(HWND top) {
             Place(n);
         }
     }
-    PlaceMenuBand(top);
+    ClassLibrary().PlaceMenuBand(top);
     PlaceWindowBars(top);
 }
 

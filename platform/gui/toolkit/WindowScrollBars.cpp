@@ -4,6 +4,7 @@
 // press on a bar.
 
 #include "NativeScrollBar_p.h"
+#include "ToolkitIntegration_p.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

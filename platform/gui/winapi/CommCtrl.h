@@ -131,6 +131,9 @@ inline constexpr UINT ILD_MASK = 0x0010;
 inline constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
 inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 
+// The largest side of an image-list image, in pixels.
+inline constexpr int kImageListMaxSide = 4096;
+
 // Images of cx x cy pixels (1 to 4096 each); the list masks its images only
 // with ILC_MASK. initial and grow are hints. Null on bad sizes.
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
@@ -163,3 +166,8 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
 // used.
 BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk,
                       COLORREF fg, UINT style);
+// The layer's own: the embossed look of a disabled image (the class
+// library's disabled images), its visible pixels that are not white in the
+// highlight colour one pixel right and down, then in the shadow colour in
+// place.
+BOOL ImageList_DrawDisabled(HIMAGELIST list, int index, HDC dc, int x, int y);

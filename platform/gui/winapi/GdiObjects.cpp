@@ -5,6 +5,7 @@
 #include "GdiExtra.h"
 #include "Gdi_p.h"
 #include "GuiToolkit.h"
+#include "Integration.h"
 
 #include <QApplication>
 
@@ -32,10 +33,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
-namespace winlayer {
-void CreateApplication(int& argc, char** argv);
-}
-
 void EnsureGuiToolkit() {
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
@@ -52,9 +49,9 @@ void EnsureGuiToolkit() {
     // The window layer's own application object, kept for the whole run: the
     // toolkit's own clean-up at exit expects it to outlive every font and
     // image.
-    winlayer::CreateApplication(argc, argv);
+    winlayer::Toolkit().CreateApplication(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    ConnectServices();
+    winlayer::ClassLibrary().ConnectServices();
 }
 
 namespace gdi {

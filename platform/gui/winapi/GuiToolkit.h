@@ -5,8 +5,6 @@
 // Starts the toolkit's application object unless it exists (headless when no
 // display is configured), then sets LC_NUMERIC back to "C", which the
 // toolkit's start-up changes.
+// The class library's services join that start (ConnectServices of
+// Services.h).
 void EnsureGuiToolkit();
-// The class library's services join the toolkit's start: the dialog service
-// becomes the runtime layer's ShowMessage and the sound service sounds the
-// layer's beeps (Services.h, where the class library implements it).
-void ConnectServices();

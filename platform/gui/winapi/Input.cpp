@@ -7,6 +7,8 @@
 
 #include "platform/rtl/ClockService.h"
 
+#include <QApplication>
+
 #include <array>
 #include <cstdlib>
 
@@ -636,6 +638,37 @@ void InputRefused(const MSG& msg) {
                  MAKELPARAM(static_cast<int>(HTERROR), static_cast<int>(mouse)));
 }
 } // namespace winlayer
+
+// ---------------------------------------------------------------------------
+// The beep of a refused click
+
+namespace {
+
+void DefaultSound(UINT) {
+    if (QCoreApplication::instance() != nullptr) {
+        QApplication::beep();
+    }
+}
+
+SoundFunction& Sound() {
+    static SoundFunction sound = DefaultSound;
+    return sound;
+}
+
+} // namespace
+
+BOOL MessageBeep(UINT type) {
+    RequireUIThread("MessageBeep");
+    Sound()(type);
+    return TRUE;
+}
+
+SoundFunction SetSoundFunction(SoundFunction sound) {
+    RequireUIThread("SetSoundFunction");
+    const SoundFunction previous = Sound();
+    Sound() = sound != nullptr ? sound : DefaultSound;
+    return previous == DefaultSound ? nullptr : previous;
+}
 
 HWND GetCapture() {
     RequireUIThread("GetCapture");

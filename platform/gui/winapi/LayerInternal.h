@@ -1,8 +1,9 @@
 #pragma once
 // What the window layer's own sources share: window and class records, the
 // UI thread's queue, and the seams where the toolkit side (the pump, the
-// hosts, the surfaces) and the test kit plug in. Not for code outside the
-// layer.
+// hosts, the surfaces) and the test kit plug in. The calls the Windows
+// interface makes into the layers above go through Integration.h. Not for
+// code outside the layer.
 
 #include "WinUser.h"
 
@@ -81,27 +82,15 @@ WindowTable& Windows();
 // top-level window starts the process's cross-process server.
 void TopLevelsChanged();
 
-// Registers a built-in control class on first use; false for other names.
-bool RegisterBuiltInClass(const char* name);
+// The "msctls_statusbar32" class's procedure: drawn by the layer, without a
+// toolkit widget (StatusBarClass.cpp); the toolkit lists it among the
+// built-in classes.
+LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The visible region of a window as rectangles in its client coordinates
 // (children and the siblings above it clipped).
 std::vector<RECT> VisibleRects(HWND hwnd);
 // The same in window coordinates, the non-client area included.
 std::vector<RECT> VisibleWindowRects(HWND hwnd);
-// Natives follow their windows: placement, visibility, mask, parent host.
-void SyncNatives(HWND top);
-// The windows' own scroll bars (WindowScrollBars.cpp) follow theirs; a
-// window with WS_HSCROLL or WS_VSCROLL gets its bars here.
-void PlaceWindowBars(HWND top);
-// Test kit: the scroll bars of a window's children (and, with `whole`, its
-// own) composed over its captured pixels.
-void ComposeWindowBars(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height,
-                       bool whole);
-// SC_VSCROLL and SC_HSCROLL: a press at `screen` on the bar, tracked until
-// the button is released or the capture is lost.
-void TrackWindowScrollBar(HWND hwnd, bool vertical, POINT screen);
-// Test kit: natives composed over a window's captured surface pixels.
-void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height);
 // Unregisters every class (the test kit's reset).
 void ForgetClasses();
 
@@ -156,13 +145,9 @@ LRESULT DefNonClient(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam);
 inline bool HasMenuBand(const WindowRecord& w) {
     return w.menu != nullptr && (w.style & WS_CHILD) == 0;
 }
-// The menu band (MenuBand.cpp): DefWindowProc hands it mouse messages on
-// HTMENU and SC_KEYMENU; true when it took them. The band's bar follows its
-// window (SyncNatives).
-bool MenuBandMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// The band in window coordinates (empty without one).
+// The menu band in window coordinates (empty without one); the band itself
+// is the class library's (Integration.h).
 RECT MenuBandRect(const WindowRecord& w);
-void PlaceMenuBand(HWND top);
 // Sends WM_NCPAINT when the frame waits for it.
 void PaintFrameIfDirty(HWND hwnd);
 bool IsVisibleChain(const WindowRecord& w);
@@ -325,13 +310,9 @@ struct SurfaceView {
 bool SurfaceOf(HWND top, SurfaceView& view);
 // Retrieval without the toolkit round of PeekMessage.
 bool PeekInternal(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags);
-// A top-level window was shown, hidden, moved or resized.
-void TopLevelChanged(HWND top);
-// Something was drawn on a top-level window's surface (surface coordinates).
-void SurfaceDrawn(HWND top, const RECT& box);
-// Shows what was drawn: every host, or one host at once (synchronously).
+// Shows what was drawn, on every host (one host at once: RepaintHostNow of
+// Integration.h).
 void FlushSurfaces();
-void RepaintHostNow(HWND top);
 // The toolkit's events for one round (PeekMessage found nothing).
 std::function<void()>& PeekIdleHook();
 // The pump drains the queue by itself unless the test kit pumps.

@@ -3,6 +3,7 @@
 // tiles, icons), the default procedures of frames and children, and the
 // MDI keys.
 
+#include "Integration.h"
 #include "Mdi_p.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ void ShowMaximisedInTitle(const ClientState& c) {
     if (suffix != frame->titleSuffix) {
         frame->titleSuffix = suffix;
         if (frame->parent == nullptr && (frame->style & WS_VISIBLE) != 0) {
-            TopLevelChanged(c.frame);
+            Toolkit().TopLevelChanged(c.frame);
         }
     }
 }

@@ -34,11 +34,11 @@ RECT IconicPlace(HWND hwnd);
 // and close buttons of its maximised child; told of every change (a null
 // child: none maximised any more). The menus install it.
 std::function<void(HWND frame, HWND maximisedChild)>& MdiMenuBandHook();
-// The frame's non-client paint draws them into its band (the menus' side).
-void DrawMdiBandButtons(HWND frame, HDC dc);
-// Where the band shows the icon (HTSYSMENU) or a button (HTMINBUTTON,
-// HTMAXBUTTON for restore, HTCLOSE), in screen coordinates; empty when it
-// shows none.
+// The frame's non-client paint has them drawn into its band
+// (ClassLibraryIntegration::DrawMdiBandButtons). Where the band shows the
+// icon (HTSYSMENU) or a button (HTMINBUTTON, HTMAXBUTTON for restore,
+// HTCLOSE), in screen coordinates; empty when it shows none. The class
+// library's (MenuBand.cpp): nothing in this layer calls it.
 RECT MdiBandButtonRect(HWND frame, LRESULT hit);
 
 // A caption button's rectangle (HTMINBUTTON, HTMAXBUTTON, HTCLOSE) in

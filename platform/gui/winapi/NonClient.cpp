@@ -3,6 +3,7 @@
 // edges, caption and size box; also the allowance a top-level window leaves
 // to the desktop's window manager, which draws its caption and frame.
 
+#include "Integration.h"
 #include "LayerInternal.h"
 #include "Mdi_p.h"
 #include "WinControls.h"
@@ -287,7 +288,7 @@ void DrawNonClient(WindowRecord& w, HRGN screenRegion) {
     // The bar's widget covers the band on the screen.
     FillWith(dc, l.menu, COLOR_MENU);
     if (!l.menu.IsEmpty()) {
-        DrawMdiBandButtons(hwnd, dc);
+        ClassLibrary().DrawMdiBandButtons(hwnd, dc);
     }
     if ((w.exStyle & WS_EX_CLIENTEDGE) != 0) {
         RECT r = l.edge;

@@ -1,6 +1,7 @@
 // Update regions: invalidation and validation, WM_PAINT on demand, and the
 // default handling of the painting messages.
 
+#include "Integration.h"
 #include "LayerInternal.h"
 #include "Mdi_p.h"
 
@@ -170,7 +171,7 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
             ShowWindow(w.handle, SW_RESTORE);
             break;
         case SC_KEYMENU:
-            MenuBandMessage(w.handle, msg, wParam, lParam);
+            ClassLibrary().MenuBandMessage(w.handle, msg, wParam, lParam);
             break;
         case SC_MOVE:
         case SC_SIZE:
@@ -178,8 +179,8 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
             break;
         case SC_VSCROLL:
         case SC_HSCROLL:
-            TrackWindowScrollBar(w.handle, (wParam & 0xFFF0) == SC_VSCROLL,
-                                 POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            Toolkit().TrackWindowScrollBar(w.handle, (wParam & 0xFFF0) == SC_VSCROLL,
+                                           POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             break;
         default:
             break;
@@ -188,7 +189,7 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
         if (wParam == static_cast<WPARAM>(HTMENU)) {
-            MenuBandMessage(w.handle, msg, wParam, lParam);
+            ClassLibrary().MenuBandMessage(w.handle, msg, wParam, lParam);
             return 0;
         }
         if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL)) {
@@ -229,7 +230,7 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_NCMOUSEMOVE:
     case WM_NCLBUTTONUP:
         if (wParam == static_cast<WPARAM>(HTMENU)) {
-            MenuBandMessage(w.handle, msg, wParam, lParam);
+            ClassLibrary().MenuBandMessage(w.handle, msg, wParam, lParam);
         }
         return 0;
     case WM_SYSCHAR:
@@ -316,7 +317,7 @@ BOOL UpdateWindow(HWND hwnd) {
     UpdateNow(hwnd, true);
     // A shown window shows its new state before the call returns.
     if (Find(hwnd) != nullptr) {
-        RepaintHostNow(GetAncestor(hwnd, GA_ROOT));
+        Toolkit().RepaintHostNow(GetAncestor(hwnd, GA_ROOT));
     }
     return TRUE;
 }

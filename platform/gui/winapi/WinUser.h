@@ -1313,7 +1313,7 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
 //
 // Formats are Windows' numbers. The window classes' own cut, copy and
 // paste reach the class library's clipboard (Clipbrd.h) through these,
-// which it implements.
+// which hand them to its integration (Integration.h).
 
 inline constexpr UINT CF_TEXT = 1;
 inline constexpr UINT CF_BITMAP = 2;

@@ -1,6 +1,7 @@
 // Window classes and records: creation and destruction, parents, owners and
 // z-order, window data, geometry and the default window procedure.
 
+#include "Integration.h"
 #include "LayerInternal.h"
 #include "Mdi_p.h"
 #include "UIThread.h"
@@ -357,7 +358,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     RequireUIThread("CreateWindowEx");
     std::shared_ptr<ClassRecord> cls = FindClass(className);
     if (cls == nullptr && reinterpret_cast<uintptr_t>(className) >= 0x10000 &&
-        RegisterBuiltInClass(className)) {
+        Toolkit().RegisterBuiltInClass(className)) {
         cls = FindClass(className);
     }
     if (cls == nullptr) {
@@ -631,7 +632,7 @@ HWND SetParent(HWND child, HWND newParent) {
         InvalidateRect(child, nullptr, TRUE);
     }
     if ((newParent == nullptr) != (old == nullptr)) {
-        TopLevelChanged(child);
+        Toolkit().TopLevelChanged(child);
     }
     return old;
 }
@@ -1196,9 +1197,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&done));
     }
     if ((w = Find(hwnd)) != nullptr && w->parent == nullptr && changed) {
-        TopLevelChanged(hwnd);
+        Toolkit().TopLevelChanged(hwnd);
     } else if (w != nullptr && changed) {
-        SyncNatives(GetAncestor(hwnd, GA_ROOT));
+        Toolkit().SyncNatives(GetAncestor(hwnd, GA_ROOT));
     }
     // A changed frame is drawn at once.
     if ((wp.flags & SWP_FRAMECHANGED) != 0 && (wp.flags & SWP_NOREDRAW) == 0) {
@@ -1542,7 +1543,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (w->parent == nullptr) {
             TopLevelsChanged();
             if ((w->style & WS_VISIBLE) != 0) {
-                TopLevelChanged(hwnd); // the host's title
+                Toolkit().TopLevelChanged(hwnd); // the host's title
             }
         }
         return TRUE;

@@ -3,6 +3,7 @@
 // EndPaint, scrolling, and the system metrics of the screen.
 
 #include "Gdi_p.h"
+#include "Integration.h"
 #include "LayerInternal.h"
 
 #include <QGuiApplication>
@@ -298,8 +299,8 @@ int ReleaseDC(HWND, HDC dc) {
             const QRect box = obj->systemClip.boundingRect().translated(origin.x - obj->st.org.x,
                                                                         origin.y - obj->st.org.y);
             if (!box.isEmpty()) {
-                SurfaceDrawn(root->handle,
-                             RECT(box.left(), box.top(), box.right() + 1, box.bottom() + 1));
+                Toolkit().SurfaceDrawn(
+                    root->handle, RECT(box.left(), box.top(), box.right() + 1, box.bottom() + 1));
             }
         }
     }
@@ -438,9 +439,9 @@ bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& he
         }
     }
     if (!whole) {
-        ComposeNatives(hwnd, pixels, width, height);
+        Toolkit().ComposeNatives(hwnd, pixels, width, height);
     }
-    ComposeWindowBars(hwnd, pixels, width, height, whole);
+    Toolkit().ComposeWindowBars(hwnd, pixels, width, height, whole);
     return true;
 }
 

@@ -1,0 +1,41 @@
+// The toolkit installed as the Windows interface's toolkit integration.
+
+#include "Integration.h"
+#include "ToolkitIntegration_p.h"
+
+namespace winlayer {
+
+namespace {
+
+class QtToolkit final : public ToolkitIntegration {
+public:
+    void CreateApplication(int& argc, char** argv) override {
+        winlayer::CreateApplication(argc, argv);
+    }
+    bool RegisterBuiltInClass(const char* name) override {
+        return winlayer::RegisterBuiltInClass(name);
+    }
+    void TopLevelChanged(HWND top) override { winlayer::TopLevelChanged(top); }
+    void SurfaceDrawn(HWND top, const RECT& box) override { winlayer::SurfaceDrawn(top, box); }
+    void RepaintHostNow(HWND top) override { winlayer::RepaintHostNow(top); }
+    void SyncNatives(HWND top) override { winlayer::SyncNatives(top); }
+    void TrackWindowScrollBar(HWND hwnd, bool vertical, POINT screen) override {
+        winlayer::TrackWindowScrollBar(hwnd, vertical, screen);
+    }
+    void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height) override {
+        winlayer::ComposeNatives(hwnd, pixels, width, height);
+    }
+    void ComposeWindowBars(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height,
+                           bool whole) override {
+        winlayer::ComposeWindowBars(hwnd, pixels, width, height, whole);
+    }
+};
+
+} // namespace
+
+void BindToolkit() {
+    static QtToolkit* toolkit = new QtToolkit; // kept for the whole run
+    SetToolkitIntegration(toolkit);
+}
+
+} // namespace winlayer
