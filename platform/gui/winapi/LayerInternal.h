@@ -96,6 +96,14 @@ void ForgetClasses();
 
 // UI thread: the record of a live window, null for a bad handle.
 WindowRecord* Find(HWND hwnd);
+
+// The window core's sibling lists (WindowTree.cpp): the list a window lies
+// in (its parent's children, or the top-level windows), top first; a window
+// put into it after `after` (HWND_TOP, HWND_BOTTOM or a sibling), topmost
+// top-level windows kept above the others; a window taken out of it.
+std::vector<HWND>& SiblingList(const WindowRecord& w);
+void PlaceInZOrder(WindowRecord& w, HWND after);
+void Unlink(WindowRecord& w);
 inline uintptr_t Key(HWND hwnd) {
     return reinterpret_cast<uintptr_t>(hwnd);
 }
