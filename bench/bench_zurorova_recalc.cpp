@@ -1,7 +1,9 @@
 // Recalculation speed of the grid's formulas: a chain A(n) = A(n-1)+1 of
 // 100,000 formulas and a fan-in B(n) = A(n)*2 over 100,000 rows summed by
 // C1 = SUM(B1:B100000). Each case reports its ratio to the same arithmetic
-// as a plain C++ loop, and the memory a formula cell costs.
+// as a plain C++ loop, and the memory a formula cell costs. A formula joining
+// 50,000 and 100,000 texts with "&" reports its time per joined text, which
+// stays the same at both lengths when the cost is linear in the result.
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "platform/rtl/Locale.h"
 
@@ -129,10 +131,63 @@ void BM_FanInOneValueChange(benchmark::State& state) {
     Run(state, sheet, PlainFanInMs(), [cell](int i) { cell->SetValue(Variant(static_cast<double>(i + 1000))); });
 }
 
+// One formula "a"&"a"&... of the given number of texts, set into a cell
+// (read, evaluated and normalised) at every iteration; the plain loop joins
+// the same texts into one string.
+void BM_ConcatenationChain(benchmark::State& state) {
+    SetFormatSettingsPreset("en");
+    const int pieces = static_cast<int>(state.range(0));
+    std::u16string text;
+    for (int i = 0; i < pieces; ++i) {
+        text += i == 0 ? u"\"a\"" : u"&\"a\"";
+    }
+    const WideString formula(text);
+    auto form = std::make_unique<TComponent>(nullptr);
+    auto* grid = new TZuroRova(form.get());
+    grid->SetColCount(1);
+    grid->SetRowCount(1);
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(0);
+    grid->SetSpreadsheetEnabled(true);
+    TZuroRovaCell* cell = grid->GetAbsoluteCells(0, 0);
+
+    const auto plainStart = std::chrono::steady_clock::now();
+    constexpr int kReps = 20;
+    for (int rep = 0; rep < kReps; ++rep) {
+        std::u16string joined;
+        for (int i = 0; i < pieces; ++i) {
+            joined += u"a";
+        }
+        benchmark::DoNotOptimize(joined.data());
+    }
+    const std::chrono::duration<double, std::milli> plain =
+        std::chrono::steady_clock::now() - plainStart;
+    const double plainMs = plain.count() / kReps;
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        cell->SetFormula(WideString());
+        cell->SetFormula(formula);
+    }
+    const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
+    const double ms = d.count() / static_cast<double>(state.iterations());
+    if (!cell->Value.IsText() || cell->Value.TextValue().Length() != pieces) {
+        state.SkipWithError("the chain did not join every text");
+    }
+    state.counters["ms"] = ms;
+    state.counters["ns_per_text"] = ms * 1e6 / pieces;
+    state.counters["ratio_to_plain_loop"] = ms / plainMs;
+}
+
 BENCHMARK(BM_ChainFullRecalculation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChainHeadChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FanInFullRecalculation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FanInOneValueChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ConcatenationChain)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 } // namespace
 

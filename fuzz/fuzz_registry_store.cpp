@@ -56,8 +56,8 @@ void CheckSameValues(const Store& expected, const Store& actual, const char* wha
     for (const std::string& path : expected.KeyPaths()) {
         Check(actual.KeyExists(path), what);
         for (const Value& value : expected.Values(path)) {
-            const Value* found = actual.FindValue(path, value.name);
-            Check(found != nullptr && SameValue(*found, value), what);
+            const auto found = actual.FindValue(path, value.name);
+            Check(found.has_value() && SameValue(*found, value), what);
         }
     }
 }
@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const AnsiString name(value.name);
                 // A later value of the same name, in another spelling, is
                 // one the reader skipped: the first one counts.
-                const Value* first = parsed.FindValue(path, value.name);
-                Check(first != nullptr && SameValue(*first, value), "first of a name");
+                const auto first = parsed.FindValue(path, value.name);
+                Check(first.has_value() && SameValue(*first, value), "first of a name");
                 switch (value.type) {
                 case ValueType::String:
                     Check(reg.ReadString(name).std_str() == value.data, "string reads");

@@ -24,32 +24,42 @@ bool IsDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
-// Whether the text can still grow into a number: sign-less digits with at
-// most one decimal separator, then an exponent whose digits may be missing.
-bool IsNumberPrefix(const std::u16string& s, char16_t sep) {
-    std::size_t i = 0;
-    bool point = false;
-    while (i < s.size() && (IsDigit(s[i]) || (s[i] == sep && !point))) {
-        if (s[i] == sep) {
-            point = true;
+// A number token read one unit at a time: whether the text so far, grown by
+// one more unit, can still become a number (sign-less digits with at most one
+// decimal separator, then an exponent whose digits may be missing). Keeping
+// the state makes a long run of digits cost time linear in its length.
+class TNumberPrefix {
+public:
+    explicit TNumberPrefix(char16_t sep, char16_t first) : sep_(sep), point_(first == sep) {}
+    bool Accepts(char16_t c) const {
+        switch (phase_) {
+        case Phase::Mantissa:
+            return IsDigit(c) || (c == sep_ && !point_) || c == u'e' || c == u'E';
+        case Phase::ExponentMark:
+            return IsDigit(c) || c == u'+' || c == u'-';
+        default:
+            return IsDigit(c);
         }
-        ++i;
     }
-    if (i == s.size()) {
-        return true;
+    // Takes a unit that Accepts allowed.
+    void Take(char16_t c) {
+        if (phase_ == Phase::Mantissa) {
+            if (c == sep_) {
+                point_ = true;
+            } else if (c == u'e' || c == u'E') {
+                phase_ = Phase::ExponentMark;
+            }
+        } else {
+            phase_ = Phase::ExponentDigits;
+        }
     }
-    if (s[i] != u'e' && s[i] != u'E') {
-        return false;
-    }
-    ++i;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-        ++i;
-    }
-    while (i < s.size() && IsDigit(s[i])) {
-        ++i;
-    }
-    return i == s.size();
-}
+
+private:
+    enum class Phase { Mantissa, ExponentMark, ExponentDigits };
+    char16_t sep_;
+    bool point_;
+    Phase phase_ = Phase::Mantissa;
+};
 
 // The value of a number token: false for the separator alone; out of range
 // gives an infinity, tested by the caller.
@@ -182,6 +192,7 @@ void TZuroRovaExpression::NextToken() {
     bool quoted = false;
     const char16_t listSep = ListSeparatorWide();
     const char16_t decSep = DecimalSeparatorWide();
+    TNumberPrefix number(decSep, u'0');
     for (;;) {
         const bool atEnd = pos_ >= formula_.size();
         const char16_t c = cur_;
@@ -205,6 +216,7 @@ void TZuroRovaExpression::NextToken() {
             }
             if (IsDigit(c) || c == decSep) {
                 text_ += c;
+                number = TNumberPrefix(decSep, c);
                 state = tokenInNum;
                 Advance();
                 continue;
@@ -289,8 +301,7 @@ void TZuroRovaExpression::NextToken() {
                 Complete(tokenNum);
                 return;
             }
-            std::u16string candidate = text_ + c;
-            if (!IsNumberPrefix(candidate, decSep)) {
+            if (!number.Accepts(c)) {
                 Complete(tokenNum);
                 return;
             }
@@ -302,6 +313,7 @@ void TZuroRovaExpression::NextToken() {
                     return;
                 }
             }
+            number.Take(c);
             text_ += c;
             Advance();
             continue;
@@ -442,6 +454,10 @@ void TZuroRovaExpression::Expression() {
     while (token_ == tokenPlus || token_ == tokenMinus || token_ == tokenAnd) {
         const TZuroRovaToken op = token_;
         NextToken();
+        if (op == tokenAnd && mode_ == Mode::Evaluate) {
+            JoinChain();
+            continue;
+        }
         Term();
         Binary(op);
     }
@@ -728,6 +744,41 @@ void TZuroRovaExpression::CallFunction(int index, const std::u16string& name) {
         result = ErrorSyntax;
     }
     Push(std::move(result));
+}
+
+void TZuroRovaExpression::JoinChain() {
+    // As "&" taken pair by pair from the left: the first error met, in the
+    // order of the operands, is the result; every operand is still read, so
+    // its references are recorded.
+    Variant failure;
+    bool failed = false;
+    std::u16string joined;
+    auto join = [&](const Variant& operand) {
+        if (failed) {
+            return;
+        }
+        if (operand.IsError()) {
+            failure = operand;
+            failed = true;
+            return;
+        }
+        try {
+            joined += ConcatText(operand).view();
+        } catch (...) {
+            failure = ErrorSyntax;
+            failed = true;
+        }
+    };
+    join(Operand(Pop()));
+    for (;;) {
+        Term();
+        join(Operand(Pop()));
+        if (token_ != tokenAnd) {
+            break;
+        }
+        NextToken();
+    }
+    Push(failed ? failure : Variant(WideString(std::move(joined))));
 }
 
 void TZuroRovaExpression::Binary(TZuroRovaToken op) {

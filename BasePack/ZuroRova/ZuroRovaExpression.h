@@ -82,6 +82,10 @@ private:
     void Push(Variant v) { stack_.push_back(std::move(v)); }
     Variant Pop();
     void Binary(TZuroRovaToken op);
+    // A run of "&" after the operand on the stack, joined in one buffer so
+    // that the chain costs time linear in its result, where joining pair by
+    // pair would copy the text so far at every step.
+    void JoinChain();
     Variant Range(const std::u16string& first, const std::u16string& last);
     Variant CellValue(TZuroRova* grid, int32_t col, int32_t row);
 

@@ -1,10 +1,16 @@
 #include "IniFiles.h"
 
 #include "FileUtils.h"
+#include "IniStore.h"
 #include "SysUtils.h"
 
 #include <charconv>
+#include <ctime>
+#include <limits>
+#include <optional>
 #include <string_view>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,27 +26,6 @@ std::string_view StripBlanks(std::string_view s) {
         s.remove_suffix(1);
     }
     return s;
-}
-
-std::string LowerKey(const AnsiString& name) {
-    return name.LowerCase().std_str();
-}
-
-bool HasLineBreak(std::string_view s) {
-    return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
-// A key that begins with '[' is written unless its line would read back as a
-// section header: the reader takes such a line as a key, so dropping it
-// would lose what was read.
-bool CanWriteEntry(const AnsiString& key, const AnsiString& value) {
-    const std::string_view k = StripBlanks(key.view());
-    if (k.empty() || k.front() == ';' || k.find_first_of("=\r\n") != std::string_view::npos ||
-        HasLineBreak(value.view())) {
-        return false;
-    }
-    const std::string_view v = StripBlanks(value.view());
-    return k.front() != '[' || v.empty() || v.back() != ']';
 }
 
 bool ParseHex(std::string_view digits, int& value) {
@@ -104,223 +89,262 @@ bool TCustomIniFile::ValueExists(const AnsiString& section, const AnsiString& id
 }
 
 // ---------------------------------------------------------------------------
+// Reading the file
+
+namespace {
+
+// What tells one state of a file from another without reading it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FileStamp StampOf(const struct stat& info) {
+    return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// The file's bytes as a string list's LoadFromFile reads them; false, with no
+// bytes, for a file that is missing or cannot be read (an empty ini). The
+// stamp is taken after the bytes were read.
+bool LoadBytes(const AnsiString& fileName, std::string& bytes, std::optional<FileStamp>* stamp) {
+    bytes.clear();
+    try {
+        TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+        const int64_t size = file.GetSize() - file.GetPosition();
+        if (size < 0 || size > std::numeric_limits<int>::max()) {
+            throw EReadError("Stream read error");
+        }
+        bytes.resize(static_cast<std::size_t>(size));
+        file.ReadBuffer(bytes.data(), static_cast<int>(size));
+        if (stamp) {
+            struct stat info {};
+            *stamp = ::fstat(file.Handle(), &info) == 0 ? std::optional<FileStamp>(StampOf(info))
+                                                        : std::nullopt;
+        }
+        return true;
+    } catch (const EStreamError&) {
+        bytes.clear();
+        if (stamp) {
+            stamp->reset();
+        }
+        return false;
+    }
+}
+
+timespec RealTimeNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+// Whether a later change to a file can no longer carry the same timestamps:
+// the bytes were read starting at `readStart`, longer after the file's last
+// change than any file system rounds its times (two seconds on the coarsest).
+// The file system stamps with the real clock, not the layer's replaceable
+// one.
+bool SettledBefore(const FileStamp& stamp, const timespec& readStart) {
+    constexpr int64_t kGranularityNs = 2'000'000'000;
+    const int64_t changed =
+        static_cast<int64_t>(stamp.changed.tv_sec) * 1'000'000'000 + stamp.changed.tv_nsec;
+    const int64_t start =
+        static_cast<int64_t>(readStart.tv_sec) * 1'000'000'000 + readStart.tv_nsec;
+    return start - changed > kGranularityNs;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
 // TMemIniFile
 
-void TMemIniFile::Section::Reindex() {
-    index.clear();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        index.emplace(LowerKey(entries[i].key), i);
+TMemIniFile::TMemIniFile(const AnsiString& fileName)
+    : TCustomIniFile(fileName), store_(std::make_unique<inistore::Store>()) {
+    std::string bytes;
+    // A missing or unreadable file is an empty one; UpdateFile creates it.
+    if (LoadBytes(fileName, bytes, nullptr)) {
+        *store_ = inistore::Store(std::move(bytes));
     }
 }
 
-TMemIniFile::TMemIniFile(const AnsiString& fileName) : TCustomIniFile(fileName) {
-    TStringList lines;
-    try {
-        lines.LoadFromFile(fileName);
-    } catch (const EStreamError&) {
-        // A missing or unreadable file is an empty one; UpdateFile creates it.
-        return;
-    }
-    SetStrings(&lines);
-}
+TMemIniFile::~TMemIniFile() = default;
 
 void TMemIniFile::Clear() {
-    sections_.clear();
-    sectionIndex_.clear();
-}
-
-void TMemIniFile::ReindexSections() {
-    sectionIndex_.clear();
-    for (std::size_t i = 0; i < sections_.size(); ++i) {
-        sectionIndex_.emplace(LowerKey(sections_[i].name), i);
-    }
-}
-
-const TMemIniFile::Section* TMemIniFile::FindSection(const AnsiString& name) const {
-    const auto it = sectionIndex_.find(LowerKey(name));
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
-}
-
-TMemIniFile::Section* TMemIniFile::FindSection(const AnsiString& name) {
-    const auto it = sectionIndex_.find(LowerKey(name));
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
-}
-
-TMemIniFile::Section& TMemIniFile::AddSection(const AnsiString& name) {
-    if (Section* existing = FindSection(name)) {
-        return *existing;
-    }
-    sections_.push_back(Section{name, {}, {}});
-    sectionIndex_.emplace(LowerKey(name), sections_.size() - 1);
-    return sections_.back();
+    *store_ = inistore::Store();
 }
 
 void TMemIniFile::SetStrings(const TStrings* strings) {
     Clear();
-    Section* current = nullptr;
+    std::size_t bytes = 0;
     for (int i = 0; i < strings->Count(); ++i) {
-        std::string_view line = strings->Get(i).view();
-        if (i == 0 && line.starts_with("\xEF\xBB\xBF")) {
-            line.remove_prefix(3);
-        }
-        line = StripBlanks(line);
-        if (line.empty() || line.front() == ';') {
-            continue;
-        }
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            current = &AddSection(AnsiString(StripBlanks(line.substr(1, line.size() - 2))));
-            continue;
-        }
-        const std::size_t eq = line.find('=');
-        if (!current || eq == std::string_view::npos) {
-            continue;
-        }
-        const AnsiString key(StripBlanks(line.substr(0, eq)));
-        if (key.IsEmpty()) {
-            continue;
-        }
-        if (current->index.emplace(LowerKey(key), current->entries.size()).second) {
-            current->entries.push_back(Entry{key, AnsiString(StripBlanks(line.substr(eq + 1)))});
-        }
+        bytes += strings->Get(i).size();
+    }
+    store_->Reserve(bytes);
+    for (int i = 0; i < strings->Count(); ++i) {
+        store_->AddLine(strings->Get(i).view());
     }
 }
 
 void TMemIniFile::GetStrings(TStrings* strings) const {
     strings->Clear();
-    bool first = true;
-    for (const Section& section : sections_) {
-        if (HasLineBreak(section.name.view())) {
-            continue;
-        }
-        if (!first) {
-            strings->Add(AnsiString());
-        }
-        first = false;
-        strings->Add("[" + section.name + "]");
-        for (const Entry& entry : section.entries) {
-            if (CanWriteEntry(entry.key, entry.value)) {
-                strings->Add(entry.key + "=" + entry.value);
-            }
-        }
-    }
+    store_->ForEachLine([&](std::string_view line) { strings->Add(AnsiString(line)); });
 }
 
 void TMemIniFile::UpdateFile() {
-    TStringList lines;
-    GetStrings(&lines);
     // Written beside the old file and renamed over it: the program writes its
     // settings while it closes, and a full disk then must not cost the user
     // the settings they had.
-    ReplaceFileContents(FileName(), lines.GetText().view());
+    ReplaceFileContents(FileName(), store_->Serialize());
 }
 
 AnsiString TMemIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
                                    const AnsiString& def) const {
-    const Section* s = FindSection(section);
-    if (!s) {
-        return def;
-    }
-    const auto it = s->index.find(LowerKey(ident));
-    return it == s->index.end() ? def : s->entries[it->second].value;
+    const auto value = store_->Find(section.view(), ident.view());
+    return value ? AnsiString(*value) : def;
 }
 
 void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& ident,
                               const AnsiString& value) {
-    Section& s = AddSection(section);
-    const auto [it, added] = s.index.emplace(LowerKey(ident), s.entries.size());
-    if (added) {
-        s.entries.push_back(Entry{ident, value});
-    } else {
-        s.entries[it->second].value = value;
-    }
+    store_->Set(section.view(), ident.view(), value.view());
 }
 
 void TMemIniFile::ReadSection(const AnsiString& section, TStrings* strings) const {
     strings->Clear();
-    if (const Section* s = FindSection(section)) {
-        for (const Entry& entry : s->entries) {
-            strings->Add(entry.key);
-        }
-    }
+    store_->ForEachKey(section.view(),
+                       [&](std::string_view key) { strings->Add(AnsiString(key)); });
 }
 
 void TMemIniFile::ReadSections(TStrings* strings) const {
     strings->Clear();
-    for (const Section& section : sections_) {
-        strings->Add(section.name);
-    }
+    store_->ForEachSection([&](std::string_view name) { strings->Add(AnsiString(name)); });
 }
 
 bool TMemIniFile::ValueExists(const AnsiString& section, const AnsiString& ident) const {
-    const Section* s = FindSection(section);
-    return s && s->index.count(LowerKey(ident)) > 0;
+    return store_->Find(section.view(), ident.view()).has_value();
 }
 
 void TMemIniFile::EraseSection(const AnsiString& section) {
-    const auto it = sectionIndex_.find(LowerKey(section));
-    if (it == sectionIndex_.end()) {
-        return;
-    }
-    sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(it->second));
-    ReindexSections();
+    store_->EraseSection(section.view());
 }
 
 void TMemIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
-    Section* s = FindSection(section);
-    if (!s) {
-        return;
-    }
-    const auto it = s->index.find(LowerKey(ident));
-    if (it == s->index.end()) {
-        return;
-    }
-    s->entries.erase(s->entries.begin() + static_cast<std::ptrdiff_t>(it->second));
-    s->Reindex();
+    store_->DeleteKey(section.view(), ident.view());
 }
 
 // ---------------------------------------------------------------------------
 // TIniFile
 
+struct TIniFile::Cache {
+    inistore::Store store;
+    // Null when the file could not be read: such a parse is empty, and
+    // looking again costs no read.
+    std::optional<FileStamp> stamp;
+    // The file was seen unchanged long enough after its last change that its
+    // stamp alone tells a later change.
+    bool settled = false;
+};
+
+TIniFile::TIniFile(const AnsiString& fileName) : TCustomIniFile(fileName) {}
+
+TIniFile::~TIniFile() = default;
+
+inistore::Store& TIniFile::Current() const {
+    if (cache_ && cache_->stamp) {
+        struct stat info {};
+        if (::stat(FileName().c_str(), &info) == 0 && StampOf(info) == *cache_->stamp) {
+            if (cache_->settled) {
+                return cache_->store;
+            }
+            // The same stamp may still hide a change: compare the bytes.
+            const timespec start = RealTimeNow();
+            std::string bytes;
+            std::optional<FileStamp> stamp;
+            if (LoadBytes(FileName(), bytes, &stamp) && stamp && *stamp == *cache_->stamp &&
+                bytes == cache_->store.Text()) {
+                cache_->settled = SettledBefore(*stamp, start);
+                return cache_->store;
+            }
+            cache_ = std::make_unique<Cache>(Cache{inistore::Store(std::move(bytes)), stamp,
+                                                   stamp && SettledBefore(*stamp, start)});
+            return cache_->store;
+        }
+    }
+    const timespec start = RealTimeNow();
+    std::string bytes;
+    std::optional<FileStamp> stamp;
+    LoadBytes(FileName(), bytes, &stamp);
+    cache_.reset();
+    const bool settled = stamp && SettledBefore(*stamp, start);
+    cache_ = std::make_unique<Cache>(Cache{inistore::Store(std::move(bytes)), stamp, settled});
+    return cache_->store;
+}
+
+void TIniFile::Commit(inistore::Store& changed) {
+    std::string text = changed.Serialize();
+    // Whatever happens next, the changed parse is no longer the file's.
+    cache_.reset();
+    ReplaceFileContents(FileName(), text);
+    struct stat info {};
+    std::optional<FileStamp> stamp;
+    if (::stat(FileName().c_str(), &info) == 0) {
+        stamp = StampOf(info);
+    }
+    // Another writer may have replaced the file between the write and the
+    // stamp: the parse is not trusted until its bytes were compared.
+    cache_ = std::make_unique<Cache>(Cache{inistore::Store(std::move(text)), stamp, false});
+}
+
 AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
                                 const AnsiString& def) const {
-    return TMemIniFile(FileName()).ReadString(section, ident, def);
+    std::lock_guard lock(mutex_);
+    const auto value = Current().Find(section.view(), ident.view());
+    return value ? AnsiString(*value) : def;
 }
 
 void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident,
                            const AnsiString& value) {
-    TMemIniFile file(FileName());
-    file.WriteString(section, ident, value);
-    file.UpdateFile();
+    std::lock_guard lock(mutex_);
+    inistore::Store& store = Current();
+    store.Set(section.view(), ident.view(), value.view());
+    Commit(store);
 }
 
 void TIniFile::ReadSection(const AnsiString& section, TStrings* strings) const {
-    TMemIniFile(FileName()).ReadSection(section, strings);
+    std::lock_guard lock(mutex_);
+    strings->Clear();
+    Current().ForEachKey(section.view(),
+                         [&](std::string_view key) { strings->Add(AnsiString(key)); });
 }
 
 void TIniFile::ReadSections(TStrings* strings) const {
-    TMemIniFile(FileName()).ReadSections(strings);
+    std::lock_guard lock(mutex_);
+    strings->Clear();
+    Current().ForEachSection([&](std::string_view name) { strings->Add(AnsiString(name)); });
 }
 
 bool TIniFile::ValueExists(const AnsiString& section, const AnsiString& ident) const {
-    return TMemIniFile(FileName()).ValueExists(section, ident);
+    std::lock_guard lock(mutex_);
+    return Current().Find(section.view(), ident.view()).has_value();
 }
 
 void TIniFile::EraseSection(const AnsiString& section) {
-    TMemIniFile file(FileName());
-    TStringList names;
-    file.ReadSections(&names);
-    if (names.IndexOf(section) < 0) {
-        return;
+    std::lock_guard lock(mutex_);
+    inistore::Store& store = Current();
+    if (store.EraseSection(section.view())) {
+        Commit(store);
     }
-    file.EraseSection(section);
-    file.UpdateFile();
 }
 
 void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
-    TMemIniFile file(FileName());
-    if (!file.ValueExists(section, ident)) {
-        return;
+    std::lock_guard lock(mutex_);
+    inistore::Store& store = Current();
+    if (store.DeleteKey(section.view(), ident.view())) {
+        Commit(store);
     }
-    file.DeleteKey(section, ident);
-    file.UpdateFile();
 }

@@ -21,9 +21,8 @@
 #include "AnsiString.h"
 #include "Classes.h"
 
-#include <string>
-#include <unordered_map>
-#include <vector>
+#include <memory>
+#include <mutex>
 
 class TCustomIniFile {
 public:
@@ -68,11 +67,16 @@ private:
     AnsiString fileName_;
 };
 
+namespace inistore {
+class Store;
+}
+
 // The whole file held in memory: read once by the constructor (a missing or
 // unreadable file reads as empty), written back only by UpdateFile.
 class TMemIniFile : public TCustomIniFile {
 public:
     explicit TMemIniFile(const AnsiString& fileName);
+    ~TMemIniFile() override;
 
     AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
                           const AnsiString& def) const override;
@@ -92,33 +96,24 @@ public:
     void Clear();
 
 private:
-    struct Entry {
-        AnsiString key;
-        AnsiString value;
-    };
-    struct Section {
-        AnsiString name;
-        std::vector<Entry> entries;
-        // Lower-cased key -> index into entries.
-        std::unordered_map<std::string, std::size_t> index;
-        void Reindex();
-    };
-
-    const Section* FindSection(const AnsiString& name) const;
-    Section* FindSection(const AnsiString& name);
-    Section& AddSection(const AnsiString& name);
-    void ReindexSections();
-
-    std::vector<Section> sections_;
-    // Lower-cased section name -> index into sections_.
-    std::unordered_map<std::string, std::size_t> sectionIndex_;
+    std::unique_ptr<inistore::Store> store_;
 };
 
-// The file itself: every read looks at the file as it is now, every change
-// is written to it at once (EFCreateError when it cannot be).
+// The file itself: every read answers what the file holds now, every change
+// is written to it at once (EFCreateError when it cannot be), so that a
+// change is seen by a later read, by another TIniFile on the file and by
+// other programs, and theirs by this one.
+//
+// The file's parse is kept with the file's identity (device, inode, size,
+// modification and change times) and read again only when these differ. A
+// change within the file system's timestamp granularity of the moment the
+// parse was taken cannot be told from the identity alone, so until the file
+// has been seen unchanged for longer than that, a read compares the file's
+// bytes with the parse's before trusting it.
 class TIniFile : public TCustomIniFile {
 public:
-    explicit TIniFile(const AnsiString& fileName) : TCustomIniFile(fileName) {}
+    explicit TIniFile(const AnsiString& fileName);
+    ~TIniFile() override;
 
     AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
                           const AnsiString& def) const override;
@@ -131,4 +126,17 @@ public:
     void DeleteKey(const AnsiString& section, const AnsiString& ident) override;
     // Nothing is pending: each change is already in the file.
     void UpdateFile() override {}
+
+private:
+    struct Cache;
+
+    // The parse of the file as it is now; the caller holds mutex_.
+    inistore::Store& Current() const;
+    // Writes the changed parse to the file and keeps what was written.
+    void Commit(inistore::Store& changed);
+
+    // Reads may come from several threads, as each used to read the file on
+    // its own.
+    mutable std::mutex mutex_;
+    mutable std::unique_ptr<Cache> cache_;
 };

@@ -328,17 +328,17 @@ void TRegistry::GetKeyNames(TStrings* strings) {
 
 namespace {
 
-const Value* FindValue(const registrystore::Store& keys, const std::string* path,
-                       const AnsiString& name) {
-    return path == nullptr ? nullptr : keys.FindValue(*path, name.view());
+std::optional<Value> FindValue(const registrystore::Store& keys, const std::string* path,
+                               const AnsiString& name) {
+    return path == nullptr ? std::nullopt : keys.FindValue(*path, name.view());
 }
 
-const Value& Typed(const Value* value, ValueType type, const AnsiString& name) {
-    if (value == nullptr)
+Value Typed(std::optional<Value> value, ValueType type, const AnsiString& name) {
+    if (!value)
         Raise("Failed to get data for '%s'", name.std_str());
     if (value->type != type)
         Raise("Invalid data type for '%s'", name.std_str());
-    return *value;
+    return std::move(*value);
 }
 
 int32_t DWordOf(const Value& value) {
@@ -358,12 +358,12 @@ std::string DWordBytes(uint32_t v) {
 } // namespace
 
 bool TRegistry::ValueExists(const AnsiString& name) {
-    return FindValue(Loaded().keys, ValuePath(), name) != nullptr;
+    return FindValue(Loaded().keys, ValuePath(), name).has_value();
 }
 
 int TRegistry::GetDataSize(const AnsiString& name) {
-    const Value* value = FindValue(Loaded().keys, ValuePath(), name);
-    if (value == nullptr)
+    const std::optional<Value> value = FindValue(Loaded().keys, ValuePath(), name);
+    if (!value)
         return -1;
     const int size = static_cast<int>(value->data.size());
     return value->type == ValueType::String ? size + 1 : size;
@@ -378,15 +378,14 @@ bool TRegistry::ReadBool(const AnsiString& name) {
 }
 
 AnsiString TRegistry::ReadString(const AnsiString& name) {
-    const Value* value = FindValue(Loaded().keys, ValuePath(), name);
-    if (value == nullptr)
+    std::optional<Value> value = FindValue(Loaded().keys, ValuePath(), name);
+    if (!value)
         return AnsiString();
-    return AnsiString(Typed(value, ValueType::String, name).data);
+    return AnsiString(Typed(std::move(value), ValueType::String, name).data);
 }
 
 int TRegistry::ReadBinaryData(const AnsiString& name, void* buffer, int bufferSize) {
-    const Value& value =
-        Typed(FindValue(Loaded().keys, ValuePath(), name), ValueType::Binary, name);
+    const Value value = Typed(FindValue(Loaded().keys, ValuePath(), name), ValueType::Binary, name);
     if (bufferSize < 0 || value.data.size() > static_cast<std::size_t>(bufferSize))
         Raise("Failed to get data for '%s'", name.std_str());
     if (!value.data.empty())

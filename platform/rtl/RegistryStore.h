@@ -13,16 +13,25 @@
 // the round trip; "\" separates the keys of a path. Names compare without
 // regard to ASCII case and keep the case they were created with.
 //
-// Any other line (a comment, a damaged line, a value of a kind this program
-// does not know, the second value of one name) is kept in its place and
-// written back as it was, but never read: a newer or an older program can
-// share the file without destroying what it does not understand.
+// Any other line (a comment, a damaged line, a key path of more than 512
+// names, a value of a kind this program does not know, the second value of
+// one name) is kept in its place and written back as it was, but never read:
+// a newer or an older program can share the file without destroying what it
+// does not understand.
+//
+// The parse keeps every name, value and unreadable line in one text of its
+// own, with some 30 bytes of bookkeeping per key, per readable value and per
+// key that a deeper one implies, and one record per run of unreadable lines,
+// so that a store stays within a small multiple of its file's size whatever
+// the file holds.
+
+#include "NameIndex.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace registrystore {
@@ -55,7 +64,7 @@ public:
     // The names of the keys directly below, in file order.
     std::vector<std::string> SubKeyNames(std::string_view path) const;
 
-    const Value* FindValue(std::string_view path, std::string_view name) const;
+    std::optional<Value> FindValue(std::string_view path, std::string_view name) const;
     // Creates the key when needed; replaces a value of that name, whatever
     // its type.
     void SetValue(std::string_view path, const Value& value);
@@ -67,27 +76,68 @@ public:
     std::vector<Value> Values(std::string_view path) const;
 
 private:
+    static constexpr uint32_t kNone = rtlindex::NameIndex::kNone;
+
+    enum class Kind : uint8_t { Raw, String, DWord, Binary };
+    // A readable value (its name, then its data) or a run of lines kept as
+    // they stood (each followed by LF), in bytes_.
     struct Line {
-        bool raw = false;
-        std::string text; // a raw line as it stood
-        Value value;
+        uint64_t at = 0;
+        uint32_t nameLength = 0;
+        uint32_t dataLength = 0;
+        uint32_t next = kNone;
+        uint32_t key = 0;
+        Kind kind = Kind::Raw;
     };
+    // A key with a section of its own: its normalised path in bytes_ and its
+    // lines in order.
     struct Key {
-        std::string path;
-        std::vector<Line> lines;
-        // Lower-cased value name -> index into lines.
-        std::unordered_map<std::string, std::size_t> index;
+        uint64_t path = 0;
+        uint32_t pathLength = 0;
+        uint32_t first = kNone;
+        uint32_t last = kNone;
+    };
+    // A key that deeper keys imply: the first pathLength bytes of a key's
+    // path.
+    struct Ancestor {
+        uint32_t key = 0;
+        uint32_t pathLength = 0;
     };
 
-    Key* Find(std::string_view path);
-    const Key* Find(std::string_view path) const;
-    Key& Add(const std::string& path);
-    void Reindex();
+    std::string_view Bytes(uint64_t at, std::size_t length) const;
+    std::string_view PathOf(uint32_t key) const;
+    std::string_view AncestorPath(uint32_t ancestor) const;
+    std::string_view NameOf(uint32_t line) const;
+    std::string_view DataOf(uint32_t line) const;
+    Value ValueOf(uint32_t line) const;
+    uint64_t ValueHash(uint32_t key, std::string_view name) const;
 
-    std::vector<std::string> preamble_;
-    std::vector<Key> keys_;
-    // Lower-cased path -> index into keys_.
-    std::unordered_map<std::string, std::size_t> keyIndex_;
+    uint32_t Find(std::string_view path) const;
+    uint32_t FindLine(uint32_t key, std::string_view name) const;
+    bool Implied(std::string_view path) const;
+    // Adds a key by a normalised path, and the keys it implies.
+    uint32_t Add(std::string_view path);
+    // Calls place(ancestor, hash) for every ancestor, for growing their index.
+    template <class Place> void RefileAncestors(const Place& place) const;
+    uint64_t Keep(std::string_view bytes);
+    void Append(uint32_t key, const Line& line);
+    void AddRaw(uint32_t key, std::string_view line);
+    void AddValue(uint32_t key, const Value& value);
+    // A copy without the key `removed` and what lies below it (nothing
+    // removed when empty), holding only what is in use.
+    Store Copy(std::string_view removed) const;
+
+    std::string bytes_;
+    // The lines before the first key, each followed by LF.
+    std::string preamble_;
+    rtlindex::SegmentedList<Key> keys_;
+    rtlindex::SegmentedList<Line> lines_;
+    rtlindex::SegmentedList<Ancestor> ancestors_;
+    rtlindex::NameIndex keyIndex_;
+    rtlindex::NameIndex valueIndex_;
+    rtlindex::NameIndex ancestorIndex_;
+    // Bytes of bytes_ that nothing points to any more.
+    std::size_t wastedBytes_ = 0;
 };
 
 } // namespace registrystore

@@ -100,6 +100,92 @@ TEST_F(EngineTest, BlankFormulaIsEmptyAndListSeparatorFollowsTheLocale) {
     SetFormatSettingsPreset("en");
 }
 
+TEST_F(EngineTest, LongConcatenationChainKeepsEveryPieceInOrder) {
+    // Numbers, texts, booleans and an empty cell, each written as "&" shows
+    // it, in a chain long enough that no nesting bound applies to it.
+    Set("A1", Variant(2.5));
+    std::string formula;
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        if (i > 0) {
+            formula += '&';
+        }
+        switch (i % 5) {
+        case 0:
+            formula += std::to_string(i);
+            expected += std::to_string(i);
+            break;
+        case 1:
+            formula += "\"x\"\"y\"";
+            expected += "x\"y";
+            break;
+        case 2:
+            formula += "A1";
+            expected += "2.5";
+            break;
+        case 3:
+            formula += "Z1";
+            break;
+        default:
+            formula += "FALSE";
+            expected += "FALSE";
+            break;
+        }
+    }
+    const Variant v = Eval(formula.c_str());
+    ASSERT_TRUE(v.IsText());
+    EXPECT_EQ(Utf8(v.TextValue()), expected);
+}
+
+TEST_F(EngineTest, LongNumberTokensReadAsOneNumber) {
+    const std::string zeros(100000, '0');
+    struct Case {
+        const char* name;
+        std::string formula;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"leading zeros", zeros + "15", "15"},
+        {"fraction and exponent", zeros + ".15e+" + zeros + "2", "15"},
+        {"negative exponent", zeros + "1e-1", "0.1"},
+        {"letter after the digits is a name", zeros + "2e", "#Syntax!"},
+        {"second decimal separator starts a second token", zeros + "1.5.5", "#Syntax!"},
+        {"digits beyond the double range", "1" + zeros, "#NUM!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EvalText(c.formula.c_str()), c.shown);
+    }
+}
+
+TEST_F(EngineTest, ConcatenationChainsKeepTheirErrorsAndRank) {
+    Set("A1", Variant(4.0));
+    struct Case {
+        const char* name;
+        const char* formula;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"error first", "1/0&\"a\"&FOO", "#DIV/0!"},
+        {"error in the middle", "\"a\"&FOO&1/0&\"b\"", "#NAME?"},
+        {"error last", "\"a\"&\"b\"&1/0", "#DIV/0!"},
+        {"plus after a chain takes the joined text", "1&2&3+1", "#VALUE!"},
+        {"plus on joined letters", "\"a\"&\"b\"+1", "#VALUE!"},
+        {"minus inside a chain takes the text joined so far", "1&2-1&3", "#VALUE!"},
+        {"chain in parentheses then joined", "(\"a\"&\"b\")&(\"c\"&\"d\")", "abcd"},
+        {"chain as a function argument", "LEN(\"ab\"&\"cd\"&\"e\")+1", "6"},
+        {"chain of one-cell ranges", "A1:A1&\"-\"&A1:A1", "4-4"},
+        {"chain with a wider range", "\"a\"&A1:B2&\"b\"", "#VALUE!"},
+        {"chain compared", "\"a\"&\"b\"=\"ab\"", "TRUE"},
+        {"chain of empty cells", "Z1&Z2&Z3", ""},
+        {"chain left open", "\"a\"&", "#Syntax!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EvalText(c.formula), c.shown);
+    }
+}
+
 TEST_F(EngineTest, DeepNestingIsASyntaxErrorNotACrash) {
     std::string deep(5000, '(');
     deep += "1";

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 class IniFilesTest : public ::testing::Test {
@@ -284,6 +287,119 @@ TEST_F(IniFilesTest, TIniFileWorksOnTheFileItself) {
     ini.UpdateFile();
     EXPECT_EQ(ReadFile(), "[S]\r\n");
     EXPECT_FALSE(ini.SectionExists("S"));
+}
+
+// Two objects on one file, and writers from outside: each read answers what
+// the file holds at that moment, however recently the parse was taken.
+TEST_F(IniFilesTest, TIniFileSeesEveryWriteOfOthers) {
+    TIniFile first(Path());
+    TIniFile second(Path());
+    EXPECT_EQ(first.ReadString("S", "k", "none"), "none");
+    EXPECT_EQ(second.ReadString("S", "k", "none"), "none");
+
+    first.WriteString("S", "k", "1");
+    EXPECT_EQ(second.ReadString("S", "k", "none"), "1");
+    second.WriteString("S", "k", "2");
+    second.WriteString("S", "j", "x");
+    EXPECT_EQ(first.ReadString("S", "k", "none"), "2");
+    EXPECT_EQ(first.ReadString("s", "J", "none"), "x");
+    first.DeleteKey("S", "j");
+    EXPECT_FALSE(second.ValueExists("S", "j"));
+
+    // Rewritten in place at the same size with the old modification time put
+    // back: only the bytes tell.
+    struct stat before {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+    const std::string text = ReadFile();
+    std::string changed = text;
+    changed[changed.find("k=2") + 2] = '3';
+    WriteFile(changed);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+    EXPECT_EQ(first.ReadString("S", "k", "none"), "3");
+    EXPECT_EQ(second.ReadInteger("S", "k", 0), 3);
+
+    // Replaced by another file, then removed.
+    const std::string other = folder_.File("other.ini");
+    ASSERT_TRUE(qvtest::WriteFile(other, "[T]\nk=4\n"));
+    ASSERT_EQ(std::rename(other.c_str(), path_.c_str()), 0);
+    EXPECT_EQ(first.ReadString("T", "k", "none"), "4");
+    EXPECT_FALSE(first.SectionExists("S"));
+    ASSERT_EQ(std::remove(path_.c_str()), 0);
+    EXPECT_EQ(first.ReadString("T", "k", "none"), "none");
+    TStringList sections;
+    second.ReadSections(&sections);
+    EXPECT_EQ(sections.Count(), 0);
+
+    // A write after the file went starts a new one from what is there.
+    second.WriteString("U", "k", "5");
+    EXPECT_EQ(ReadFile(), "[U]\r\nk=5\r\n");
+    EXPECT_EQ(first.ReadString("U", "k", "none"), "5");
+}
+
+// Enough keys and sections that the lookup tables grow many times over,
+// removal moves entries within them, and what removals and rewrites leave
+// behind is reclaimed: every key stays found under any case of its name and
+// the file keeps its order.
+TEST_F(IniFilesTest, LargeFilesKeepEveryKeyThroughRemovalsAndRewrites) {
+    constexpr int kKeys = 30000;
+    std::string text = "[Big]\n";
+    for (int i = 0; i < kKeys; ++i) {
+        text += "Key" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+    }
+    text += "key0=a later duplicate is ignored\n";
+    for (int i = 0; i < kKeys; ++i) {
+        text += "[Sec" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+    }
+    WriteFile(text);
+    TMemIniFile ini(Path());
+    for (int i = 0; i < kKeys; i += 997) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ini.ReadString("big", "KEY" + IntToStr(i), ""), "v" + IntToStr(i));
+        EXPECT_EQ(ini.ReadString("SEC" + IntToStr(i), "K", ""), IntToStr(i));
+    }
+
+    // Every key but each third goes, and every section but each third.
+    for (int i = 0; i < kKeys; ++i) {
+        if (i % 3 != 0) {
+            ini.DeleteKey("Big", "key" + IntToStr(i));
+            ini.EraseSection("sec" + IntToStr(i));
+        }
+    }
+    // One value rewritten until its old texts outweigh everything else.
+    for (int i = 0; i < 3000; ++i) {
+        ini.WriteString("Big", "Key3",
+                        AnsiString(std::string(100, static_cast<char>('a' + i % 26))));
+    }
+    ini.WriteString("Big", "Added", "new");
+    for (int i = 0; i < kKeys; ++i) {
+        SCOPED_TRACE(i);
+        const bool kept = i % 3 == 0;
+        const AnsiString expected =
+            i == 3 ? AnsiString(std::string(100, 'a' + 2999 % 26)) : "v" + IntToStr(i);
+        ASSERT_EQ(ini.ReadString("Big", "key" + IntToStr(i), "gone"), kept ? expected : "gone");
+        ASSERT_EQ(ini.ReadString("Sec" + IntToStr(i), "k", "gone"), kept ? IntToStr(i) : "gone");
+    }
+    TStringList keys;
+    ini.ReadSection("Big", &keys);
+    ASSERT_EQ(keys.Count(), kKeys / 3 + 1);
+    EXPECT_EQ(keys.Get(0), "Key0");
+    EXPECT_EQ(keys.Get(1), "Key3");
+    EXPECT_EQ(keys.Get(keys.Count() - 1), "Added");
+    TStringList sections;
+    ini.ReadSections(&sections);
+    ASSERT_EQ(sections.Count(), kKeys / 3 + 1);
+    EXPECT_EQ(sections.Get(1), "Sec0");
+    EXPECT_EQ(sections.Get(2), "Sec3");
+
+    // What is written reads back the same.
+    ini.UpdateFile();
+    TMemIniFile again(Path());
+    TStringList lines;
+    TStringList linesAgain;
+    ini.GetStrings(&lines);
+    again.GetStrings(&linesAgain);
+    EXPECT_EQ(Names(linesAgain), Names(lines));
 }
 
 } // namespace

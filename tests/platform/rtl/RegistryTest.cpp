@@ -1,5 +1,6 @@
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/Locations.h"
+#include "platform/rtl/RegistryStore.h"
 
 #include "FileSizeLimit.h"
 #include "tests/support/CommonTest.h"
@@ -280,6 +281,135 @@ TEST_F(Registry, LinesItCannotReadStayWhereTheyAre) {
                            "[Software\\App\\%]\n"
                            "sz:Name=value\n"
                            "dword:Added=00000007\n");
+}
+
+// Unreadable lines are kept in runs: a run goes on only while nothing else
+// came in between, in this key or another, and the lines of a key named twice
+// join the first section of that name.
+TEST_F(Registry, RunsOfUnreadableLinesKeepTheirPlaces) {
+    ASSERT_TRUE(qvtest::WriteFile(StoreFile(), "[A]\n"
+                                               "x1\n"
+                                               "x2\r\n"
+                                               "\n"
+                                               "[B]\n"
+                                               "y1\n"
+                                               "[a]\n"
+                                               "x3\n"
+                                               "sz:v=1\n"
+                                               "x4\n"
+                                               "sz:V=second of the name\n"
+                                               "[B]\n"
+                                               "y2"));
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\a", false));
+        EXPECT_EQ(reg.ReadString("V"), "1");
+        ASSERT_TRUE(reg.OpenKey("\\B", false));
+        reg.WriteInteger("n", 1);
+    }
+    EXPECT_EQ(StoreText(), "[A]\n"
+                           "x1\n"
+                           "x2\n"
+                           "x3\n"
+                           "sz:v=1\n"
+                           "x4\n"
+                           "sz:V=second of the name\n"
+                           "\n"
+                           "[B]\n"
+                           "y1\n"
+                           "y2\n"
+                           "dword:n=00000001\n");
+}
+
+// A key implies the keys above it, under any spelling, until the last key
+// below them goes; a path deeper than the platform allows is a line the
+// reader cannot read.
+TEST_F(Registry, DeepKeysImplyTheKeysAboveThem) {
+    std::string tooDeep = "[Deep";
+    for (int i = 0; i < 512; ++i)
+        tooDeep += "\\d";
+    tooDeep += "]";
+    ASSERT_TRUE(qvtest::WriteFile(StoreFile(), "[Soft\\App\\Bars\\Bar0]\n"
+                                               "[Soft\\App\\Bars\\Bar1\\Link0]\n"
+                                               "[Soft\\Other]\n" +
+                                                   tooDeep + "\n"));
+    TRegistry reg;
+    struct Case {
+        const char* name;
+        const char* path;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"a key of its own", "\\Soft\\App\\Bars\\Bar0", true},
+        {"implied one level up", "\\soft\\app\\BARS", true},
+        {"implied at the top", "\\SOFT", true},
+        {"implied through a deeper key", "\\Soft\\App\\Bars\\Bar1", true},
+        {"below a key", "\\Soft\\App\\Bars\\Bar0\\X", false},
+        {"a beginning that stops inside a name", "\\Soft\\Ap", false},
+        {"doubled separators read as one", "\\Soft\\\\App\\", true},
+        {"a sibling name", "\\Soft\\Bars", false},
+        {"the part of a path too deep to read", "\\Deep", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reg.KeyExists(c.path), c.exists);
+    }
+    EXPECT_TRUE(reg.DeleteKey("\\soft\\app\\bars\\bar1"));
+    EXPECT_TRUE(reg.KeyExists("\\Soft\\App\\Bars"));
+    EXPECT_TRUE(reg.DeleteKey("\\Soft\\App\\Bars\\Bar0"));
+    EXPECT_FALSE(reg.KeyExists("\\Soft\\App"));
+    EXPECT_TRUE(reg.KeyExists("\\Soft"));
+    reg.CloseKey();
+    EXPECT_EQ(StoreText(), "[Soft\\Other]\n" + tooDeep + "\n");
+}
+
+// Enough keys and values that every lookup table grows many times over, one
+// value rewritten until its old data outweighs the rest, and a branch
+// deleted: every value left reads back and the text reads back the same.
+TEST_F(Registry, LargeStoresKeepEveryValue) {
+    using registrystore::Store;
+    using registrystore::Value;
+    using registrystore::ValueType;
+    constexpr int kKeys = 20000;
+    std::string text;
+    for (int i = 0; i < kKeys; ++i) {
+        const std::string n = std::to_string(i);
+        text += "[Root\\Group" + std::to_string(i % 7) + "\\Key" + n + "]\n";
+        text += "sz:Name=" + n +
+                "\ndword:N=" + std::string(8 - std::min<std::size_t>(8, n.size()), '0') + n +
+                "\nnot a value " + n + "\n";
+    }
+    Store store = Store::Parse(text);
+    for (int i = 0; i < 3000; ++i)
+        store.SetValue("root\\group3\\KEY3",
+                       Value{"name", ValueType::Binary, std::string(100, static_cast<char>(i))});
+    EXPECT_TRUE(store.DeleteKey("Root\\Group5"));
+    for (int i = 0; i < kKeys; ++i) {
+        SCOPED_TRACE(i);
+        const std::string path =
+            "Root\\GROUP" + std::to_string(i % 7) + "\\key" + std::to_string(i);
+        const auto name = store.FindValue(path, "NAME");
+        if (i % 7 == 5) {
+            ASSERT_FALSE(name.has_value());
+            ASSERT_FALSE(store.KeyExists(path));
+            continue;
+        }
+        ASSERT_TRUE(name.has_value());
+        EXPECT_EQ(name->name, "Name");
+        if (i == 3) {
+            EXPECT_EQ(name->type, ValueType::Binary);
+            EXPECT_EQ(name->data, std::string(100, static_cast<char>(2999)));
+        } else {
+            EXPECT_EQ(name->data, std::to_string(i));
+        }
+        ASSERT_TRUE(store.FindValue(path, "n").has_value());
+    }
+    EXPECT_EQ(store.SubKeyNames("root"), (std::vector<std::string>{"Group0", "Group1", "Group2",
+                                                                   "Group3", "Group4", "Group6"}));
+    EXPECT_EQ(store.SubKeyNames("Root\\Group1").size(), static_cast<std::size_t>(kKeys / 7));
+    const std::string written = store.Serialize();
+    EXPECT_EQ(Store::Parse(written).Serialize(), written);
+    EXPECT_NE(written.find("not a value 19999\n"), std::string::npos);
 }
 
 struct RefusedStore {

@@ -1,0 +1,230 @@
+#pragma once
+// Compact tables for stores that hold millions of small named items (ini
+// files, the registry's file): a hash index over 32-bit item numbers and a
+// list that grows without moving what it holds. Each costs a few bytes per
+// item beside the items' own text, where a map of strings costs a hundred,
+// so that a file's parse stays within a small multiple of its size.
+// Private to the runtime layer.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace rtlindex {
+
+// Names compare without regard to ASCII case.
+bool CaselessEqual(std::string_view a, std::string_view b);
+// A hash of the lower-cased name, seeded once per process so that no file
+// can be made of names that all fall into one slot.
+uint64_t CaselessHash(std::string_view name);
+// The same hash taken in pieces: after each Add, Value() is CaselessHash of
+// everything added so far, so that the hashes of all beginnings of a name
+// cost one pass over it.
+class CaselessHasher {
+public:
+    CaselessHasher();
+    void Add(std::string_view part);
+    uint64_t Value() const;
+
+private:
+    uint64_t state_;
+};
+// Mixes a number into a hash, for names that are unique only within a group.
+uint64_t HashWith(uint64_t hash, uint64_t number);
+
+// Item numbers filed by hash, by open addressing with linear probing. The
+// items keep their names: the index asks the caller whether an item is the
+// one sought and what an item's hash is when it grows. Beside each slot a
+// byte of the hash lets a probe pass other items without reading them.
+class NameIndex {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // The filed item for which same(item) holds, or kNone.
+    template <class Same> uint32_t Find(uint64_t hash, Same same) const {
+        if (count_ == 0) {
+            return kNone;
+        }
+        const std::size_t mask = slots_.size() - 1;
+        const uint8_t tag = Tag(hash);
+        for (std::size_t i = hash & mask; tags_[i] != kEmpty; i = (i + 1) & mask) {
+            if (tags_[i] == tag && same(slots_[i])) {
+                return slots_[i];
+            }
+        }
+        return kNone;
+    }
+
+    // Files an item that is not filed yet; hashOf(item) answers the hash of
+    // any filed item.
+    template <class HashOf> void Insert(uint32_t item, uint64_t hash, HashOf hashOf) {
+        // At most 70% full, so that a probe stays short.
+        if (Full()) {
+            Grow(hashOf);
+        }
+        Place(item, hash);
+        ++count_;
+    }
+
+    // Removes a filed item, moving back the items that probed past it.
+    template <class HashOf> void Erase(uint32_t item, uint64_t hash, HashOf hashOf) {
+        if (count_ == 0) {
+            return;
+        }
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t hole = hash & mask;
+        while (tags_[hole] == kEmpty || slots_[hole] != item) {
+            if (tags_[hole] == kEmpty) {
+                return;
+            }
+            hole = (hole + 1) & mask;
+        }
+        for (std::size_t next = (hole + 1) & mask; tags_[next] != kEmpty;
+             next = (next + 1) & mask) {
+            const std::size_t home = hashOf(slots_[next]) & mask;
+            // The item at `next` may fill the hole unless its home slot lies
+            // cyclically after the hole and up to `next`.
+            const bool homeBetween =
+                hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+            if (!homeBetween) {
+                slots_[hole] = slots_[next];
+                tags_[hole] = tags_[next];
+                hole = next;
+            }
+        }
+        tags_[hole] = kEmpty;
+        --count_;
+    }
+
+    // Whether the next Insert grows the table.
+    bool Full() const { return (count_ + 1) * 10 > slots_.size() * 7; }
+    // Grows the table and files the items anew, for callers that can tell
+    // the hashes of all their items faster together than one by one:
+    // fill(place) calls place(item, hash) for every filed item.
+    template <class Fill> void Regrow(Fill fill) {
+        const std::size_t size = slots_.empty() ? 16 : slots_.size() * 2;
+        std::vector<uint32_t>(size, kNone).swap(slots_);
+        std::vector<uint8_t>(size, kEmpty).swap(tags_);
+        fill([&](uint32_t item, uint64_t hash) { Place(item, hash); });
+    }
+
+    void Clear() {
+        slots_.clear();
+        slots_.shrink_to_fit();
+        tags_.clear();
+        tags_.shrink_to_fit();
+        count_ = 0;
+    }
+    std::size_t Size() const { return count_; }
+
+private:
+    static constexpr uint8_t kEmpty = 0;
+
+    static uint8_t Tag(uint64_t hash) {
+        const auto tag = static_cast<uint8_t>(hash >> 56);
+        return tag == kEmpty ? 1 : tag;
+    }
+    template <class HashOf> void Grow(HashOf hashOf) {
+        std::vector<uint32_t> oldSlots = std::move(slots_);
+        std::vector<uint8_t> oldTags = std::move(tags_);
+        const std::size_t size = oldSlots.empty() ? 16 : oldSlots.size() * 2;
+        slots_.assign(size, kNone);
+        tags_.assign(size, kEmpty);
+        for (std::size_t i = 0; i < oldSlots.size(); ++i) {
+            if (oldTags[i] != kEmpty) {
+                Place(oldSlots[i], hashOf(oldSlots[i]));
+            }
+        }
+    }
+    void Place(uint32_t item, uint64_t hash) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        while (tags_[i] != kEmpty) {
+            i = (i + 1) & mask;
+        }
+        slots_[i] = item;
+        tags_[i] = Tag(hash);
+    }
+
+    std::vector<uint32_t> slots_;
+    std::vector<uint8_t> tags_;
+    std::size_t count_ = 0;
+};
+
+// A list that only grows at its end and never moves its items: blocks of
+// 16, 32, 64 ... items up to 65,536, then blocks of 65,536. Growing costs no
+// copy of what is there, so its peak is the list itself, where a vector
+// briefly holds its old and its new storage.
+template <class T> class SegmentedList {
+public:
+    SegmentedList() = default;
+    SegmentedList(SegmentedList&&) noexcept = default;
+    SegmentedList& operator=(SegmentedList&&) noexcept = default;
+    SegmentedList(const SegmentedList& other) {
+        for (std::size_t i = 0; i < other.size_; ++i) {
+            PushBack(other[i]);
+        }
+    }
+    SegmentedList& operator=(const SegmentedList& other) {
+        if (this != &other) {
+            SegmentedList copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+
+    std::size_t Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+
+    T& operator[](std::size_t i) {
+        const auto [block, offset] = Locate(i);
+        return blocks_[block][offset];
+    }
+    const T& operator[](std::size_t i) const {
+        const auto [block, offset] = Locate(i);
+        return blocks_[block][offset];
+    }
+
+    void PushBack(const T& item) {
+        const auto [block, offset] = Locate(size_);
+        if (block == blocks_.size()) {
+            blocks_.push_back(std::make_unique<T[]>(BlockSize(block)));
+        }
+        blocks_[block][offset] = item;
+        ++size_;
+    }
+    T& Back() { return (*this)[size_ - 1]; }
+
+    void Clear() {
+        blocks_.clear();
+        blocks_.shrink_to_fit();
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kFirstShift = 4;
+    static constexpr std::size_t kGrowingBlocks = 13; // 16 << 12 == 65,536
+    static constexpr std::size_t kLargest = std::size_t{1} << (kFirstShift + kGrowingBlocks - 1);
+    static constexpr std::size_t kInGrowing = ((std::size_t{1} << kGrowingBlocks) - 1)
+                                              << kFirstShift;
+
+    static std::size_t BlockSize(std::size_t block) {
+        return block < kGrowingBlocks ? std::size_t{1} << (kFirstShift + block) : kLargest;
+    }
+    static std::pair<std::size_t, std::size_t> Locate(std::size_t i) {
+        if (i < kInGrowing) {
+            const std::size_t block = std::bit_width((i >> kFirstShift) + 1) - 1;
+            return {block, i - (((std::size_t{1} << block) - 1) << kFirstShift)};
+        }
+        const std::size_t j = i - kInGrowing;
+        return {kGrowingBlocks + j / kLargest, j % kLargest};
+    }
+
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
+} // namespace rtlindex
