@@ -168,7 +168,8 @@ const char* const kWrappedText =
 
 void BM_MeasureWrappedText(benchmark::State& state) {
     HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    HFONT font =
+        CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
     SelectObject(dc, font);
     for (auto _ : state) {
         RECT r{0, 0, 120, 0};
@@ -207,9 +208,9 @@ void BM_CrossThreadSendRoundTrip(benchmark::State& state) {
         worker.join();
     }
     state.SetItemsProcessed(state.iterations() * kSends);
-    state.counters["us_per_round_trip"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * kSends),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_round_trip"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kSends),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     DestroyWindow(w);
 }
 BENCHMARK(BM_CrossThreadSendRoundTrip)

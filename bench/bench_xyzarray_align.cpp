@@ -87,14 +87,14 @@ int main(int argc, char** argv) {
         const double perPoint = seconds / (20.0 * c.points);
         if (c.points == 361)
             perPoint361 = perPoint;
-        std::printf("time per point AlignZDataWithX %s (memory kept mapped): %.1f ns", c.name.c_str(),
-                    perPoint * 1e9);
+        std::printf("time per point AlignZDataWithX %s (memory kept mapped): %.1f ns",
+                    c.name.c_str(), perPoint * 1e9);
         if (perPoint361 > 0 && c.points != 361)
             std::printf(", %.2fx that of 361 points%s", perPoint / perPoint361,
-                        c.points == 36100 ? (perPoint / perPoint361 <= 1.5
-                                                 ? " (target <= 1.5: met)"
-                                                 : " (target <= 1.5: NOT met)")
-                                          : "");
+                        c.points == 36100
+                            ? (perPoint / perPoint361 <= 1.5 ? " (target <= 1.5: met)"
+                                                             : " (target <= 1.5: NOT met)")
+                            : "");
         std::printf("\n");
     }
     benchmark::Shutdown();

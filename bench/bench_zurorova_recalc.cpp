@@ -40,7 +40,8 @@ struct Sheet {
         for (int r = 1; r <= kRows; ++r) {
             if (fanIn) {
                 grid->GetAbsoluteCells(0, r - 1)->SetValue(Variant(static_cast<double>(r)));
-                grid->GetAbsoluteCells(1, r - 1)->SetFormula(WideString(u"A") + Name("", r) + u"*2");
+                grid->GetAbsoluteCells(1, r - 1)->SetFormula(WideString(u"A") + Name("", r) +
+                                                             u"*2");
             } else if (r > 1) {
                 grid->GetAbsoluteCells(0, r - 1)->SetFormula(Name("A", r - 1) + u"+1");
             }
@@ -117,7 +118,8 @@ void BM_ChainFullRecalculation(benchmark::State& state) {
 void BM_ChainHeadChange(benchmark::State& state) {
     Sheet sheet(false);
     TZuroRovaCell* head = sheet.grid->GetAbsoluteCells(0, 0);
-    Run(state, sheet, PlainChainMs(), [head](int i) { head->SetValue(Variant(static_cast<double>(i + 2))); });
+    Run(state, sheet, PlainChainMs(),
+        [head](int i) { head->SetValue(Variant(static_cast<double>(i + 2))); });
 }
 
 void BM_FanInFullRecalculation(benchmark::State& state) {
@@ -128,7 +130,8 @@ void BM_FanInFullRecalculation(benchmark::State& state) {
 void BM_FanInOneValueChange(benchmark::State& state) {
     Sheet sheet(true);
     TZuroRovaCell* cell = sheet.grid->GetAbsoluteCells(0, 500);
-    Run(state, sheet, PlainFanInMs(), [cell](int i) { cell->SetValue(Variant(static_cast<double>(i + 1000))); });
+    Run(state, sheet, PlainFanInMs(),
+        [cell](int i) { cell->SetValue(Variant(static_cast<double>(i + 1000))); });
 }
 
 // One formula "a"&"a"&... of the given number of texts, set into a cell

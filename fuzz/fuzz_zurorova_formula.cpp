@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         SetFormatSettingsPreset("en");
     }
-    const std::string text(reinterpret_cast<const char*>(data) + (size ? 1 : 0), size ? size - 1 : 0);
+    const std::string text(reinterpret_cast<const char*>(data) + (size ? 1 : 0),
+                           size ? size - 1 : 0);
     const WideString formula = Utf8DecodeWide(AnsiString(text));
 
     TComponent form(nullptr);

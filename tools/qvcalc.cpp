@@ -105,7 +105,8 @@ std::string ValueText(const Variant& v) {
 
 void Print(TZuroRovaCell* cell) {
     std::cout << cell->Value.VType() << '\t' << Escape(ValueText(cell->Value)) << '\t'
-              << Escape(Utf8(cell->GetPlainText())) << '\t' << Escape(Utf8(cell->GetFormula())) << '\n';
+              << Escape(Utf8(cell->GetPlainText())) << '\t' << Escape(Utf8(cell->GetFormula()))
+              << '\n';
 }
 
 bool ParseValue(const std::string& text, Variant& value, std::string& formula) {
@@ -125,7 +126,8 @@ bool ParseValue(const std::string& text, Variant& value, std::string& formula) {
     double d = 0;
     switch (text[0]) {
     case 'i':
-        if (!ParseDouble(body, d) || d < -2147483648.0 || d > 2147483647.0 || d != static_cast<int>(d)) {
+        if (!ParseDouble(body, d) || d < -2147483648.0 || d > 2147483647.0 ||
+            d != static_cast<int>(d)) {
             return false;
         }
         value = Variant(static_cast<int>(d));
@@ -158,10 +160,12 @@ bool ParseValue(const std::string& text, Variant& value, std::string& formula) {
         value = Variant::FromCurrency(static_cast<int64_t>(d * 10000.0 + (d < 0 ? -0.5 : 0.5)));
         return true;
     case 'e':
-        if (!ParseDouble(body, d) || d < -2147483648.0 || d > 4294967295.0 || d != static_cast<long long>(d)) {
+        if (!ParseDouble(body, d) || d < -2147483648.0 || d > 4294967295.0 ||
+            d != static_cast<long long>(d)) {
             return false;
         }
-        value = Variant::FromError(static_cast<int32_t>(static_cast<uint32_t>(static_cast<long long>(d))));
+        value = Variant::FromError(
+            static_cast<int32_t>(static_cast<uint32_t>(static_cast<long long>(d))));
         return true;
     default:
         return false;
@@ -185,8 +189,8 @@ int main(int argc, char** argv) {
                 return Usage();
             }
         } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &cols, &rows) != 2 || cols < 1 || rows < 1 || cols > 100000 ||
-                rows > 10000000) {
+            if (std::sscanf(argv[++i], "%dx%d", &cols, &rows) != 2 || cols < 1 || rows < 1 ||
+                cols > 100000 || rows > 10000000) {
                 return Usage();
             }
         } else {
@@ -232,7 +236,7 @@ int main(int argc, char** argv) {
                 Print(grid->CellByName(rest.c_str()));
             } else if (command == "eval") {
                 TZuroRovaCell* cell = grid->GetAbsoluteCells(grid->GetAbsoluteColCount() - 1,
-                                                            grid->GetAbsoluteRowCount() - 1);
+                                                             grid->GetAbsoluteRowCount() - 1);
                 cell->SetFormula(FromUtf8(Unescape(rest)));
                 Print(cell);
                 cell->SetFormula(WideString());

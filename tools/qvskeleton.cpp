@@ -256,8 +256,8 @@ int RunControls() {
     POINT origin{0, 0};
     ClientToScreen(framed->GetHandle(), &origin);
     const auto hit = [&](int x, int y) {
-        return static_cast<int>(
-            SendMessageA(framed->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(wr.Left + x, wr.Top + y)));
+        return static_cast<int>(SendMessageA(framed->GetHandle(), WM_NCHITTEST, 0,
+                                             MAKELPARAM(wr.Left + x, wr.Top + y)));
     };
     std::printf("nc %d,%d %d,%d %d %d %d\n", wr.Width(), wr.Height(), origin.x - wr.Left,
                 origin.y - wr.Top, hit(1, 1), hit(50, 25), hit(104, 30));
@@ -574,15 +574,18 @@ int main(int argc, char** argv) {
     const DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     HWND top = CreateWindowExA(0, "SkeletonWindow", "qvskeleton", WS_POPUP | WS_CLIPCHILDREN, 100,
                                100, 320, 200, nullptr, nullptr, nullptr, nullptr);
-    panel = CreateWindowExA(0, "SkeletonWindow", "", child, 0, 0, 320, 40, top, nullptr, nullptr, nullptr);
+    panel = CreateWindowExA(0, "SkeletonWindow", "", child, 0, 0, 320, 40, top, nullptr, nullptr,
+                            nullptr);
     edit = CreateWindowExA(0, "EDIT", "", child | WS_TABSTOP, 10, 60, 200, 24, top,
                            reinterpret_cast<HMENU>(static_cast<intptr_t>(1)), nullptr, nullptr);
-    badge = CreateWindowExA(0, "SkeletonWindow", "", child, 180, 64, 16, 16, top, nullptr, nullptr, nullptr);
+    badge = CreateWindowExA(0, "SkeletonWindow", "", child, 180, 64, 16, 16, top, nullptr, nullptr,
+                            nullptr);
     // The badge lies above the edit.
     SetWindowPos(badge, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     tabs = CreateWindowExA(0, "SysTabControl32", "", child | WS_TABSTOP, 10, 100, 300, 24, top,
                            reinterpret_cast<HMENU>(static_cast<intptr_t>(2)), nullptr, nullptr);
-    if (top == nullptr || panel == nullptr || edit == nullptr || badge == nullptr || tabs == nullptr) {
+    if (top == nullptr || panel == nullptr || edit == nullptr || badge == nullptr ||
+        tabs == nullptr) {
         std::fprintf(stderr, "cannot create the windows\n");
         return 1;
     }
@@ -591,7 +594,8 @@ int main(int argc, char** argv) {
         TCITEMA item{};
         item.mask = TCIF_TEXT;
         item.pszText = const_cast<char*>(names[i]);
-        SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(&item));
     }
     ShowWindow(top, SW_SHOW);
     UpdateWindow(top);

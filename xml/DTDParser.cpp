@@ -21,15 +21,14 @@ bool SameText(const WideString& a, const char16_t* b) {
 } // namespace
 
 TDTDParser::TDTDParser(TRiVEVDocument* document, TRvDocumentType* documentType)
-    : FDocument(document),
-      FDocumentType(documentType ? documentType
-                                 : document ? document->GetDocumentType() : nullptr) {}
+    : FDocument(document), FDocumentType(documentType ? documentType
+                                         : document   ? document->GetDocumentType()
+                                                      : nullptr) {}
 
 // ---------------------------------------------------------------------------
 // Entry points
 
-void TDTDParser::ParseInternalSubset(const WideString& text, const AnsiString& fileName,
-                                     int line) {
+void TDTDParser::ParseInternalSubset(const WideString& text, const AnsiString& fileName, int line) {
     FFrames.assign(1, TFrame{text.u16(), 0, WideString()});
     FFileName = fileName;
     FLine = line;
@@ -106,7 +105,8 @@ void TDTDParser::Illegal(bool fullStop) {
         FFrames.pop_back();
     if (Peek() == 0)
         Error("Unexpected end of file.");
-    Error(AnsiString::Format(fullStop ? "Illegal occurence of \"%s\"." : "Illegal occurence of \"%s\"",
+    Error(AnsiString::Format(fullStop ? "Illegal occurence of \"%s\"."
+                                      : "Illegal occurence of \"%s\"",
                              TokenText().c_str()));
 }
 
@@ -459,10 +459,10 @@ void TDTDParser::ParseAttListDecl() {
             static const struct {
                 const char16_t* keyword;
                 char type;
-            } kTypes[] = {{u"CDATA", atCDATA},       {u"ID", atID},
-                          {u"IDREF", atIDREF},       {u"IDREFS", atIDREFS},
-                          {u"ENTITY", atENTITY},     {u"ENTITIES", atENTITIES},
-                          {u"NMTOKEN", atNMTOKEN},   {u"NMTOKENS", atNMTOKENS},
+            } kTypes[] = {{u"CDATA", atCDATA},      {u"ID", atID},
+                          {u"IDREF", atIDREF},      {u"IDREFS", atIDREFS},
+                          {u"ENTITY", atENTITY},    {u"ENTITIES", atENTITIES},
+                          {u"NMTOKEN", atNMTOKEN},  {u"NMTOKENS", atNMTOKENS},
                           {u"NOTATION", atNOTATION}};
             char type = 0;
             for (const auto& t : kTypes)
@@ -634,8 +634,9 @@ std::unique_ptr<TRvContentModel> TDTDParser::ParseContentSpec() {
 
 std::unique_ptr<TRvContentModel> TDTDParser::ParseGroupBody(int depth) {
     if (depth > MaxContentModelDepth)
-        Error(AnsiString::Format("Content model groups are nested too deeply (more than %d levels).",
-                                 MaxContentModelDepth));
+        Error(
+            AnsiString::Format("Content model groups are nested too deeply (more than %d levels).",
+                               MaxContentModelDepth));
     auto group = std::make_unique<TRvContentModel>(cmChildren, FDocument);
     ParseParticle(group.get(), depth);
     SkipSpaces(true);

@@ -183,9 +183,8 @@ bool TRvExternalNode::ReadExternalFile(TStream* stream) {
         // public identifier.
         AnsiString host = parser ? parser->GetPublicIdResolverHost() : AnsiString();
         if (internet && !host.IsEmpty())
-            read = DownloadFile(AnsiString("http://" + host.std_str() + "/cgi-bin/PUBLIC?" +
-                                           publicId),
-                                stream);
+            read = DownloadFile(
+                AnsiString("http://" + host.std_str() + "/cgi-bin/PUBLIC?" + publicId), stream);
     }
     if (!read) {
         std::string system = Trimmed(WideToAnsi(FSystemLiteral).std_str());

@@ -1,9 +1,9 @@
 #include "RiVEVDocument.h"
 
-#include "Rvxmlstrings.h"
 #include "RiVEVParser.h"
 #include "RvCustomReference.h"
 #include "RvDocumentType.h"
+#include "Rvxmlstrings.h"
 #include "XMLFileStream.h"
 
 #include <cstring>

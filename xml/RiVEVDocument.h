@@ -4,8 +4,8 @@
 // whose settings and line numbers the tree's operations use, and the factory
 // for new nodes.
 
-#include "Rvcodepages.h"
 #include "RiVEVElement.h"
+#include "Rvcodepages.h"
 #include "StringBuffer.h"
 
 class TRiVEVParser;

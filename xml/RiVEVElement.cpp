@@ -1,7 +1,7 @@
 #include "RiVEVElement.h"
 
-#include "Rvxmlstrings.h"
 #include "RiVEVDocument.h"
+#include "Rvxmlstrings.h"
 #include "XMLCharClasses.h"
 
 namespace {
@@ -342,8 +342,8 @@ std::unique_ptr<TRiVEVNode> TRiVEVElement::CloneNode() const {
         work.pop_back();
         for (TRiVEVNode* n = source->GetNodeList()->GetFirst(); n; n = n->Next()) {
             if (auto* element = dynamic_cast<const TRiVEVElement*>(n)) {
-                auto copy =
-                    std::make_unique<TRiVEVElement>(element->GetSharedName(), element->GetOwnerDocument());
+                auto copy = std::make_unique<TRiVEVElement>(element->GetSharedName(),
+                                                            element->GetOwnerDocument());
                 copy->SetValue(element->GetValue());
                 TRiVEVElement* placed = target->AppendChild(std::move(copy));
                 work.emplace_back(element, placed);

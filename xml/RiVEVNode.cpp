@@ -19,8 +19,7 @@ AnsiString NameForMessage(const WideString& name) {
 TRiVEVNode::TRiVEVNode(const WideString& name, uint8_t type, TRiVEVDocument* document)
     : TRiVEVNode(name, type, document, false) {}
 
-TRvName::TRvName(const WideString& text)
-    : FBody(text.IsEmpty() ? nullptr : new TBody(text)) {}
+TRvName::TRvName(const WideString& text) : FBody(text.IsEmpty() ? nullptr : new TBody(text)) {}
 
 TRvName::~TRvName() {
     if (FBody && FBody->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)

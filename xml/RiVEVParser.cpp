@@ -710,8 +710,9 @@ void TRiVEVParser::MEmit(int code, const WideString& text1, const WideString& te
             for (char16_t& c : key)
                 c = XMLUpCase(c);
             if (!FTagAttributes.insert(std::move(key)).second)
-                Error(AnsiString::Format("Attribute \"%s\" appears more than once in the start tag.",
-                                         WideToAnsi(text1).c_str()));
+                Error(
+                    AnsiString::Format("Attribute \"%s\" appears more than once in the start tag.",
+                                       WideToAnsi(text1).c_str()));
             std::unique_ptr<TRiVEVAttr> attribute;
             auto known = FNames.find(text1.u16());
             if (known != FNames.end()) {

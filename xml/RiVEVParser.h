@@ -8,17 +8,17 @@
 // ERvDOMException. A parser can parse any number of documents one after
 // another; the documents belong to the caller.
 
-#include "Rvcodepages.h"
-#include "Rvxmlstrings.h"
+#include "DTDParser.h"
 #include "LexAnalyzer.h"
 #include "RiVEVDocument.h"
 #include "RiVEVElement.h"
 #include "RiVEVNode.h"
 #include "RvCharacterData.h"
 #include "RvCustomReference.h"
-#include "DTDParser.h"
 #include "RvDocumentType.h"
 #include "RvErrorsList.h"
+#include "Rvcodepages.h"
+#include "Rvxmlstrings.h"
 #include "XMLCharClasses.h"
 #include "XMLErrors.h"
 #include "XMLFileStream.h"

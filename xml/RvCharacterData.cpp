@@ -162,8 +162,9 @@ void TRiVEVComment::Write(TStream* stream, int indent) {
     // What no reader could take back is refused rather than written.
     std::u16string_view data = GetValue().view();
     if (data.find(u"--") != std::u16string_view::npos || (!data.empty() && data.back() == u'-'))
-        throw ERvDOMException(INVALID_CHARACTER_ERR,
-                              "TRiVEVComment.Write: a comment cannot hold \"--\" or end with \"-\"");
+        throw ERvDOMException(
+            INVALID_CHARACTER_ERR,
+            "TRiVEVComment.Write: a comment cannot hold \"--\" or end with \"-\"");
     WriteText(stream, u"<!--");
     WriteText(stream, data);
     WriteText(stream, u"-->");
@@ -198,7 +199,8 @@ TRiVEVPi::TRiVEVPi(const WideString& target, const WideString& data, TRiVEVDocum
 }
 
 std::unique_ptr<TRiVEVNode> TRiVEVPi::CloneNode() const {
-    return std::unique_ptr<TRiVEVNode>(new TRiVEVPi(GetName(), GetValue(), GetOwnerDocument(), RawTag{}));
+    return std::unique_ptr<TRiVEVNode>(
+        new TRiVEVPi(GetName(), GetValue(), GetOwnerDocument(), RawTag{}));
 }
 
 void TRiVEVPi::Write(TStream* stream, int indent) {

@@ -1,9 +1,9 @@
 #include "RvCustomReference.h"
 
-#include "Rvxmlstrings.h"
 #include "RiVEVDocument.h"
 #include "RiVEVParser.h"
 #include "RvDocumentType.h"
+#include "Rvxmlstrings.h"
 #include "XMLCharClasses.h"
 
 namespace {
@@ -244,7 +244,8 @@ bool TRvGEntityReference::Retrieve() {
     }
     TRiVEVDocument* document = GetOwnerDocument();
     TRvDocumentType* documentType = document ? document->GetDocumentType() : nullptr;
-    TRvCustomEntityDecl* declaration = documentType ? documentType->GetEntityDecl(GetName()) : nullptr;
+    TRvCustomEntityDecl* declaration =
+        documentType ? documentType->GetEntityDecl(GetName()) : nullptr;
     // An external entity whose text was never read has none to give: its
     // reference stays as written, as an undeclared one does.
     if (!declaration || declaration->IsParameterEntity() || declaration->IsUnresolved()) {
@@ -256,9 +257,9 @@ bool TRvGEntityReference::Retrieve() {
     std::vector<WideString>& open = OpenEntities();
     for (const WideString& name : open)
         if (XMLCompareText(name, GetName()) == 0)
-            throw ERiVEVParserError(
-                AnsiString::Format("Entity \"%s\" refers to itself.", WideToAnsi(GetName()).c_str()),
-                LineIfParsing(document), false);
+            throw ERiVEVParserError(AnsiString::Format("Entity \"%s\" refers to itself.",
+                                                       WideToAnsi(GetName()).c_str()),
+                                    LineIfParsing(document), false);
     TEntityExpansionScope scope(document);
     open.push_back(GetName());
     struct TClose {
@@ -337,9 +338,9 @@ bool TRvCharReference::Retrieve() {
         valid && (code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
                   (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF));
     if (!legal)
-        throw ERiVEVParserError(
-            AnsiString::Format("Illegal character reference \"&%s;\".", WideToAnsi(GetName()).c_str()),
-            LineIfParsing(GetOwnerDocument()), false);
+        throw ERiVEVParserError(AnsiString::Format("Illegal character reference \"&%s;\".",
+                                                   WideToAnsi(GetName()).c_str()),
+                                LineIfParsing(GetOwnerDocument()), false);
     std::u16string value;
     if (code <= 0xFFFF) {
         value += static_cast<char16_t>(code);
@@ -358,7 +359,8 @@ TRvPEntityReference::TRvPEntityReference(const WideString& name, TRiVEVDocument*
 bool TRvPEntityReference::Retrieve() {
     TRiVEVDocument* document = GetOwnerDocument();
     TRvDocumentType* documentType = document ? document->GetDocumentType() : nullptr;
-    TRvCustomEntityDecl* declaration = documentType ? documentType->GetEntityDecl(GetName()) : nullptr;
+    TRvCustomEntityDecl* declaration =
+        documentType ? documentType->GetEntityDecl(GetName()) : nullptr;
     if (!declaration || !declaration->IsParameterEntity() || declaration->IsUnresolved())
         return false;
     // The declared value was normalised when it was declared, references

@@ -46,7 +46,8 @@ std::u16string EntityLiteral(const WideString& value) {
             out += u"&#34;";
         else if (c == u'%')
             out += u"&#37;";
-        else if (c == u'&' && ReferenceEnd(value, static_cast<int>(i) + 2) <= static_cast<int>(i) + 2)
+        else if (c == u'&' &&
+                 ReferenceEnd(value, static_cast<int>(i) + 2) <= static_cast<int>(i) + 2)
             out += u"&#38;";
         else
             out += c;
@@ -286,9 +287,15 @@ void TRvAttDef::Write(TStream* stream, int indent) {
     static const struct {
         char type;
         const char16_t* text;
-    } kTypes[] = {{atID, u" ID"},         {atIDREF, u" IDREF"},       {atIDREFS, u" IDREFS"},
-                  {atENTITY, u" ENTITY"}, {atENTITIES, u" ENTITIES"}, {atNMTOKEN, u" NMTOKEN"},
-                  {atNMTOKENS, u" NMTOKENS"}, {atCDATA, u" CDATA"}, {atNOTATION, u" NOTATION"}};
+    } kTypes[] = {{atID, u" ID"},
+                  {atIDREF, u" IDREF"},
+                  {atIDREFS, u" IDREFS"},
+                  {atENTITY, u" ENTITY"},
+                  {atENTITIES, u" ENTITIES"},
+                  {atNMTOKEN, u" NMTOKEN"},
+                  {atNMTOKENS, u" NMTOKENS"},
+                  {atCDATA, u" CDATA"},
+                  {atNOTATION, u" NOTATION"}};
     for (const auto& t : kTypes)
         if (t.type == FAttType)
             WriteText(stream, t.text);
@@ -465,7 +472,8 @@ void TRvCustomEntityDecl::Write(TStream* stream, int indent) {
     if (IsParameterEntity())
         out += u"% ";
     out += GetName().u16() + u" ";
-    bool external = !FInternal && (mode == wmAllExternal || (mode == wmStandard && !literal.IsEmpty()));
+    bool external =
+        !FInternal && (mode == wmAllExternal || (mode == wmStandard && !literal.IsEmpty()));
     if (external) {
         if (!FPublicLiteral.IsEmpty())
             out += u"PUBLIC \"" + FPublicLiteral.u16() + u"\" \"" + FSystemLiteral.u16() + u"\"";
@@ -664,7 +672,7 @@ void TRvDocumentType::InsertNode(TRiVEVNode* node, TRiVEVNode* reference) {
 }
 
 std::unique_ptr<TRiVEVNode> TRvDocumentType::RepleaceDeclaration(TRiVEVNode* oldNode,
-                                                                  TRiVEVNode* newNode) {
+                                                                 TRiVEVNode* newNode) {
     FIndexBuilt = false;
     FContentList->InsertAfter(newNode, oldNode);
     return FContentList->RemoveChild(oldNode);

@@ -157,8 +157,8 @@ private:
 class TRvAttDef : public TRiVEVNode {
 public:
     TRvAttDef(const WideString& name, TRiVEVDocument* document);
-    TRvAttDef(const WideString& name, char type, const WideString& defaultValue,
-              char defaultCode, TRiVEVDocument* document);
+    TRvAttDef(const WideString& name, char type, const WideString& defaultValue, char defaultCode,
+              TRiVEVDocument* document);
     ~TRvAttDef() override;
 
     const WideString& GetDefaultValue() const { return FDefaultValue; }

@@ -328,12 +328,14 @@ void TRvAttDef::ValidateAttDef(TRiVEVAttr* attribute) {
 
     static const char* const kName = "[Element: \"%s\" Attribute: \"%s\" Value: \"%s\"]: "
                                      "Attribute's value doesn't match NAME production .";
-    static const char* const kIdRef = "[Element: \"%s\" Attribute: \"%s\" Value: \"%s\"]: The value "
-                                      "of an IDREF Attribute matches the value of a nonexisting ID "
-                                      "attribute.";
-    static const char* const kEntity = "[Element: \"%s\" Attribute: \"%s\" Value: \"%s\"]: The value "
-                                       "of an ENTITY Attribute matches a nonexisting unparsed "
-                                       "entity.";
+    static const char* const kIdRef =
+        "[Element: \"%s\" Attribute: \"%s\" Value: \"%s\"]: The value "
+        "of an IDREF Attribute matches the value of a nonexisting ID "
+        "attribute.";
+    static const char* const kEntity =
+        "[Element: \"%s\" Attribute: \"%s\" Value: \"%s\"]: The value "
+        "of an ENTITY Attribute matches a nonexisting unparsed "
+        "entity.";
     switch (FAttType) {
     case atID: {
         if (!IsValidName(value))

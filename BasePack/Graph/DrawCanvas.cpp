@@ -236,7 +236,8 @@ void TDrawCanvas::FlushUpright() {
 void TDrawCanvas::FlushBatch() {
     FlushUpright();
     if (!counts_.empty()) {
-        PolyPolyline(GetHandle(), batch_.data(), counts_.data(), static_cast<DWORD>(counts_.size()));
+        PolyPolyline(GetHandle(), batch_.data(), counts_.data(),
+                     static_cast<DWORD>(counts_.size()));
     }
     batch_.clear();
     counts_.clear();
@@ -268,8 +269,8 @@ void TDrawCanvas::BatchLineTo(int x, int y) {
         uprightX_ = x;
         // The end point is left out, as LineTo leaves it out.
         const int from = batchPos_.y;
-        const std::pair<int, int> rows = from < y ? std::make_pair(from, y - 1)
-                                                  : std::make_pair(y + 1, from);
+        const std::pair<int, int> rows =
+            from < y ? std::make_pair(from, y - 1) : std::make_pair(y + 1, from);
         if (!upright_.empty() && rows.first <= upright_.back().second + 1 &&
             rows.second + 1 >= upright_.back().first) {
             upright_.back().first = std::min(upright_.back().first, rows.first);

@@ -112,8 +112,7 @@ public:
     // false for a point that is no number (a Break). The same as Add and
     // Break point by point; the points that stay in the open pixel column
     // are taken in a tight loop.
-    template <class Map>
-    void AddAll(unsigned int n, Map map) {
+    template <class Map> void AddAll(unsigned int n, Map map) {
         unsigned int i = 0;
         while (i < n) {
             double fx;

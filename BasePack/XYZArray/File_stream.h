@@ -193,24 +193,12 @@ concept FileScalar = std::same_as<T, bool> || std::same_as<T, char> ||
 namespace file_scalar {
 // The word a scalar travels as: the unsigned integer of its width on the
 // file. Integers keep their own width but long, which is a 32-bit field.
-template <typename T> struct Wire {
-    using type = std::make_unsigned_t<T>;
-};
-template <> struct Wire<bool> {
-    using type = uint8_t;
-};
-template <> struct Wire<long> {
-    using type = uint32_t;
-};
-template <> struct Wire<unsigned long> {
-    using type = uint32_t;
-};
-template <> struct Wire<float> {
-    using type = uint32_t;
-};
-template <> struct Wire<double> {
-    using type = uint64_t;
-};
+template <typename T> struct Wire { using type = std::make_unsigned_t<T>; };
+template <> struct Wire<bool> { using type = uint8_t; };
+template <> struct Wire<long> { using type = uint32_t; };
+template <> struct Wire<unsigned long> { using type = uint32_t; };
+template <> struct Wire<float> { using type = uint32_t; };
+template <> struct Wire<double> { using type = uint64_t; };
 template <typename T> using WireType = typename Wire<T>::type;
 
 // One transfer of the `bytes` low bytes of a word, least significant first.

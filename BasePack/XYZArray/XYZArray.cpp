@@ -38,15 +38,18 @@ template <class R, class F> R OfFirstPresentAxis(const TXYZArray& node, F f, R n
 } // namespace
 
 unsigned int TXYZArray::size() const {
-    return OfFirstPresentAxis(*this, [](const auto& axis) { return axis.size(); }, 0u);
+    return OfFirstPresentAxis(
+        *this, [](const auto& axis) { return axis.size(); }, 0u);
 }
 
 unsigned int TXYZArray::max_size() const {
-    return OfFirstPresentAxis(*this, [](const auto& axis) { return axis.max_size(); }, 0u);
+    return OfFirstPresentAxis(
+        *this, [](const auto& axis) { return axis.max_size(); }, 0u);
 }
 
 bool TXYZArray::empty() const {
-    return OfFirstPresentAxis(*this, [](const auto& axis) { return axis.empty(); }, true);
+    return OfFirstPresentAxis(
+        *this, [](const auto& axis) { return axis.empty(); }, true);
 }
 
 unsigned int TXYZArray::ChildCount() const {

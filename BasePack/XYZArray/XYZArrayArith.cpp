@@ -78,8 +78,8 @@ struct TWeight {
 // The trapezoidal integral over X of one value axis, real or complex; `mean`
 // takes the mean of two weighted values in the arithmetic of the type.
 template <class T, class Mean>
-int Trapezoidal(const TXYZArray& node, bool hasValues, const TXYZNumericAxis<T>& values,
-                bool plain, T& result, Mean mean) {
+int Trapezoidal(const TXYZArray& node, bool hasValues, const TXYZNumericAxis<T>& values, bool plain,
+                T& result, Mean mean) {
     result = T();
     if (!node.HasXAxis() || !hasValues)
         return XYZIR_AxisTypeMismatch;

@@ -227,8 +227,7 @@ std::complex<double> InterpolateCmplxGeometric(const double* xLo, const double* 
 // ---------------------------------------------------------------------------
 // Successive searches on one axis
 
-XYZInterpolation::TIntervalSearch::TIntervalSearch(const TXYZAxis<double>& xAxis)
-    : axis_(xAxis) {
+XYZInterpolation::TIntervalSearch::TIntervalSearch(const TXYZAxis<double>& xAxis) : axis_(xAxis) {
     const unsigned int n = xAxis.size();
     if (n < 2 || IsListAxis(xAxis))
         return;
@@ -298,8 +297,7 @@ public:
             return *cHi;
         const std::complex<double> numerator = Power(upperAbs_, upperArg_, t);
         const std::complex<double> denominator = Power(lowerAbs_, lowerArg_, t - 1);
-        if (!IsFinite(numerator) || !IsFinite(denominator) ||
-            denominator == std::complex<double>())
+        if (!IsFinite(numerator) || !IsFinite(denominator) || denominator == std::complex<double>())
             return *cHi;
         std::complex<double> result = numerator / denominator;
         if (!IsFinite(result))
@@ -375,9 +373,8 @@ struct TComplexFormulas {
 // The value of `values` at x, value i belonging to X value i of xAxis; one
 // algorithm for real and complex values, the formulas apart.
 template <class T, class Formulas>
-int AxisValueOf(const TXYZNumericAxis<T>& values, double x, const TXYZAxis<double>& xAxis,
-                T& out, TXYZFillType fill, XYZInterpolation::TIntervalSearch& search,
-                Formulas& formulas) {
+int AxisValueOf(const TXYZNumericAxis<T>& values, double x, const TXYZAxis<double>& xAxis, T& out,
+                TXYZFillType fill, XYZInterpolation::TIntervalSearch& search, Formulas& formulas) {
     const unsigned int n = values.size();
     if (n != xAxis.size())
         return XYZIR_PointCountMismatch;
@@ -445,22 +442,21 @@ int XYZInterpolation::AxisValueCmplx(const TXYZAxis<std::complex<double>>& value
                                      TXYZFillType fill) {
     TIntervalSearch search(xAxis);
     TComplexFormulas formulas;
-    return AxisValueOf(static_cast<const TXYZNumericAxis<std::complex<double>>&>(values), x,
-                       xAxis, c, fill, search, formulas);
+    return AxisValueOf(static_cast<const TXYZNumericAxis<std::complex<double>>&>(values), x, xAxis,
+                       c, fill, search, formulas);
 }
 
 int XYZInterpolation::ResampleValues(const TXYZNumericAxis<double>& values,
-                                     const TXYZAxis<double>& xAxis,
-                                     const TXYZAxis<double>& targets, TXYZFillType fill,
-                                     TXYZNumericAxis<double>& out) {
+                                     const TXYZAxis<double>& xAxis, const TXYZAxis<double>& targets,
+                                     TXYZFillType fill, TXYZNumericAxis<double>& out) {
     TIntervalSearch search(xAxis);
     TRealFormulas formulas;
     return Resample(values, xAxis, targets, fill, out, search, formulas);
 }
 
 int XYZInterpolation::ResampleValues(const TXYZNumericAxis<std::complex<double>>& values,
-                                     const TXYZAxis<double>& xAxis,
-                                     const TXYZAxis<double>& targets, TXYZFillType fill,
+                                     const TXYZAxis<double>& xAxis, const TXYZAxis<double>& targets,
+                                     TXYZFillType fill,
                                      TXYZNumericAxis<std::complex<double>>& out) {
     TIntervalSearch search(xAxis);
     TComplexFormulas formulas;

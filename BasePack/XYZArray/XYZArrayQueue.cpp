@@ -76,9 +76,8 @@ void TXYZArray::push_back(double x, const TXYZVariant& v) {
 void TXYZArray::insert(unsigned int p, double x, const TXYZVariant& v) {
     if (size() == 0)
         ArrayType = v.IsArrayType() ? (XYZ_X_AXIS | XYZ_Z_AXIS) : (XYZ_X_AXIS | XYZ_Y_AXIS);
-    PutPosition(*this, x, v, [p](auto& axis, const auto& value) {
-        axis.insert(axis.begin() + p, value);
-    });
+    PutPosition(*this, x, v,
+                [p](auto& axis, const auto& value) { axis.insert(axis.begin() + p, value); });
 }
 
 void TXYZArray::FIFO(unsigned int maximum, double x, const TXYZVariant& v) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::atomic<uint64_t> gridSerials {0};
+std::atomic<uint64_t> gridSerials{0};
 
 [[noreturn]] void IndexError() {
     throw EInvalidGridOperation("Grid index out of range");
@@ -121,7 +121,8 @@ void TZuroRovaRow::Invalidate() {
         return;
     }
     const int v = GetVisibleIndex();
-    grid->GetHost()->InvalidateGridRect(TRect(grid->HeadersOffset(), v, grid->GetColCount() - 1, v));
+    grid->GetHost()->InvalidateGridRect(
+        TRect(grid->HeadersOffset(), v, grid->GetColCount() - 1, v));
 }
 
 namespace {
@@ -440,7 +441,8 @@ void TZuroRovaColumn::Invalidate() {
         return;
     }
     const int v = GetVisibleIndex();
-    grid->GetHost()->InvalidateGridRect(TRect(v, grid->HeadersOffset(), v, grid->GetRowCount() - 1));
+    grid->GetHost()->InvalidateGridRect(
+        TRect(v, grid->HeadersOffset(), v, grid->GetRowCount() - 1));
 }
 
 TZuroRovaCell* TZuroRovaColumn::GetCells(int32_t visibleRow) {
@@ -465,11 +467,12 @@ void TZuroRovaColumn::MakeList(bool fixedRows, int& first, int& last) {
 
 void TZuroRovaColumn::MakeList2(int& first, int& last) {
     TZuroRova* grid = GetGrid();
-    grid->UsedCells->MakeListID1(AbsoluteNumber, grid->HeadersOffset(), grid->GetAbsoluteRowCount() - 1, first,
-                                 last);
+    grid->UsedCells->MakeListID1(AbsoluteNumber, grid->HeadersOffset(),
+                                 grid->GetAbsoluteRowCount() - 1, first, last);
 }
 
-void TZuroRovaColumn::CellsOfRange(bool fixedRows, const std::function<void(TZuroRovaCell*)>& visit) {
+void TZuroRovaColumn::CellsOfRange(bool fixedRows,
+                                   const std::function<void(TZuroRovaCell*)>& visit) {
     TZuroRova* grid = GetGrid();
     if (grid->GridFileLoading) {
         return;
@@ -758,7 +761,8 @@ void TZuroRovaColumn::SetCheckBoxChecked(bool fixedRows, bool value) {
     }
     // Cells whose shown state changes by the clearing are reported.
     std::vector<std::pair<TZuroRovaCell*, bool>> before;
-    CellsOfRange(fixedRows, [&](TZuroRovaCell* c) { before.emplace_back(c, c->GetCheckBoxChecked()); });
+    CellsOfRange(fixedRows,
+                 [&](TZuroRovaCell* c) { before.emplace_back(c, c->GetCheckBoxChecked()); });
     v.CheckBoxChecked = value;
     for (auto& [c, was] : before) {
         c->Set2Bits(0x00080000u, 0x00040000u, 0);
@@ -807,8 +811,10 @@ bool TZuroRovaColumn::LayoutMovesAPicture(bool fixedRows, TTextLayout value,
     return moves;
 }
 
-void TZuroRovaColumn::SetLayout(bool fixedRows, TTextLayout value, TTextLayout TZuroRovaColumnValues::*field,
-                                TTextLayout (TZuroRovaCell::*layout)() const, uint32_t mask1, uint32_t mask2) {
+void TZuroRovaColumn::SetLayout(bool fixedRows, TTextLayout value,
+                                TTextLayout TZuroRovaColumnValues::*field,
+                                TTextLayout (TZuroRovaCell::*layout)() const, uint32_t mask1,
+                                uint32_t mask2) {
     TZuroRova* grid = GetGrid();
     if (grid->Loading) {
         (fixedRows ? FixedRows : Normal).*field = value;
@@ -828,13 +834,13 @@ void TZuroRovaColumn::SetLayout(bool fixedRows, TTextLayout value, TTextLayout T
 }
 
 void TZuroRovaColumn::SetTextLayout(bool fixedRows, TTextLayout value) {
-    SetLayout(fixedRows, value, &TZuroRovaColumnValues::TextLayout, &TZuroRovaCell::GetTextLayout, 0x00008000u,
-              0x00004000u);
+    SetLayout(fixedRows, value, &TZuroRovaColumnValues::TextLayout, &TZuroRovaCell::GetTextLayout,
+              0x00008000u, 0x00004000u);
 }
 
 void TZuroRovaColumn::SetGraphicLayout(bool fixedRows, TTextLayout value) {
-    SetLayout(fixedRows, value, &TZuroRovaColumnValues::GraphicLayout, &TZuroRovaCell::GetGraphicLayout,
-              0x00000800u, 0x00000400u);
+    SetLayout(fixedRows, value, &TZuroRovaColumnValues::GraphicLayout,
+              &TZuroRovaCell::GetGraphicLayout, 0x00000800u, 0x00000400u);
 }
 
 void TZuroRovaColumn::SetButtonColor(bool fixedRows, TColor value) {
@@ -900,10 +906,12 @@ void TZuroRovaColumn::SetSortable(bool value) {
     }
     const int visible = GetVisibleIndex();
     if (!value && grid->GetSortColumn() == visible) {
-        for (int c = visible + 1; c < grid->GetColCount() && grid->GetSortColumn() == visible; ++c) {
+        for (int c = visible + 1; c < grid->GetColCount() && grid->GetSortColumn() == visible;
+             ++c) {
             grid->SetSortColumn(c);
         }
-        for (int c = visible - 1; c >= grid->HeadersOffset() && grid->GetSortColumn() == visible; --c) {
+        for (int c = visible - 1; c >= grid->HeadersOffset() && grid->GetSortColumn() == visible;
+             --c) {
             grid->SetSortColumn(c);
         }
     }
@@ -966,7 +974,8 @@ void TZuroRovaHeadlessHost::SetRowCount(int value) {
 }
 
 int TZuroRovaHeadlessHost::GetColWidths(int col) const {
-    if (col >= 0 && col < static_cast<int>(colWidths_.size()) && colWidths_[static_cast<std::size_t>(col)] >= 0) {
+    if (col >= 0 && col < static_cast<int>(colWidths_.size()) &&
+        colWidths_[static_cast<std::size_t>(col)] >= 0) {
         return colWidths_[static_cast<std::size_t>(col)];
     }
     return GetDefaultColWidth();
@@ -983,7 +992,8 @@ void TZuroRovaHeadlessHost::SetColWidths(int col, int width) {
 }
 
 int TZuroRovaHeadlessHost::GetRowHeights(int row) const {
-    if (row >= 0 && row < static_cast<int>(rowHeights_.size()) && rowHeights_[static_cast<std::size_t>(row)] >= 0) {
+    if (row >= 0 && row < static_cast<int>(rowHeights_.size()) &&
+        rowHeights_[static_cast<std::size_t>(row)] >= 0) {
         return rowHeights_[static_cast<std::size_t>(row)];
     }
     return GetDefaultRowHeight();
@@ -1032,17 +1042,19 @@ TCanvas* TZuroRovaHeadlessHost::MeasureCanvas(const TFont& font) {
     return canvas;
 }
 
-int TZuroRovaHeadlessHost::MeasureTextHeight(const WideString& text, const TFont& font, int width, bool wordWrap) {
+int TZuroRovaHeadlessHost::MeasureTextHeight(const WideString& text, const TFont& font, int width,
+                                             bool wordWrap) {
     if (text.IsEmpty() || width <= 0) {
         return 0;
     }
     TCanvas* canvas = MeasureCanvas(font);
-    RECT rect {0, 0, width, 0};
+    RECT rect{0, 0, width, 0};
     UINT flags = DT_CALCRECT | DT_NOCLIP | DT_NOPREFIX;
     if (wordWrap) {
         flags |= DT_WORDBREAK | DT_EDITCONTROL;
     }
-    return DrawTextWide(canvas->GetHandle(), text.c_bstr(), static_cast<int>(text.Length()), &rect, flags);
+    return DrawTextWide(canvas->GetHandle(), text.c_bstr(), static_cast<int>(text.Length()), &rect,
+                        flags);
 }
 
 int TZuroRovaHeadlessHost::CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) {
@@ -1059,7 +1071,7 @@ int TZuroRovaHeadlessHost::CalcRTFHeight(const AnsiString& rtf, const TFont& fon
 
 int TZuroRovaHeadlessHost::TextHeight(const TFont& font, const WideString& text) {
     TCanvas* canvas = MeasureCanvas(font);
-    RECT rect {0, 0, 0, 0};
+    RECT rect{0, 0, 0, 0};
     return DrawTextWide(canvas->GetHandle(), text.c_bstr(), static_cast<int>(text.Length()), &rect,
                         DT_CALCRECT | DT_NOCLIP | DT_NOPREFIX | DT_SINGLELINE);
 }
@@ -1078,8 +1090,7 @@ std::vector<TComponent*> TZuroRovaHeadlessHost::SearchRoots() const {
 // ---------------------------------------------------------------------------
 // The grid
 
-TZuroRova::TZuroRova(TComponent* owner)
-    : TComponent(owner), serial_(++gridSerials) {
+TZuroRova::TZuroRova(TComponent* owner) : TComponent(owner), serial_(++gridSerials) {
     headless_ = std::make_unique<TZuroRovaHeadlessHost>(this);
     host_ = headless_.get();
     UsedColumns = std::make_unique<TZuroRovaCollection>(
@@ -1207,7 +1218,8 @@ void TZuroRova::ShowHiddenRow(int32_t hiddenIndex) {
 TZuroRovaColumn* TZuroRova::ReadAbsoluteColumn(int32_t col) const {
     int index = 0;
     TZuroRovaCollectionItem* item = nullptr;
-    return UsedColumns->FindItemID(col, index, item) ? static_cast<TZuroRovaColumn*>(item) : nullptr;
+    return UsedColumns->FindItemID(col, index, item) ? static_cast<TZuroRovaColumn*>(item)
+                                                     : nullptr;
 }
 
 TZuroRovaRow* TZuroRova::ReadAbsoluteRow(int32_t row) const {
@@ -1263,8 +1275,9 @@ TZuroRovaCell* TZuroRova::ReadAbsoluteCell(int32_t col, int32_t row) const {
         return cell;
     }
     for (TZuroRovaDualCollectionItem* m : UsedCells->MergedCells) {
-        if (col >= m->AbsoluteNumber && col <= static_cast<int64_t>(m->AbsoluteNumber) + m->AddCols &&
-            row >= m->AbsoluteRow && row <= static_cast<int64_t>(m->AbsoluteRow) + m->AddRows) {
+        if (col >= m->AbsoluteNumber &&
+            col <= static_cast<int64_t>(m->AbsoluteNumber) + m->AddCols && row >= m->AbsoluteRow &&
+            row <= static_cast<int64_t>(m->AbsoluteRow) + m->AddRows) {
             return static_cast<TZuroRovaCell*>(m);
         }
     }
@@ -1286,7 +1299,8 @@ TZuroRovaCell* TZuroRova::GetAbsoluteCells(int32_t col, int32_t row) {
 }
 
 TZuroRovaCell* TZuroRova::GetCells(int32_t visibleCol, int32_t visibleRow) {
-    if (visibleCol < 0 || visibleRow < 0 || visibleCol >= GetColCount() || visibleRow >= GetRowCount()) {
+    if (visibleCol < 0 || visibleRow < 0 || visibleCol >= GetColCount() ||
+        visibleRow >= GetRowCount()) {
         IndexError();
     }
     return GetAbsoluteCells(ColumnAbsoluteNumber(visibleCol), RowAbsoluteNumber(visibleRow));

@@ -51,7 +51,12 @@ public:
     using Exception::Exception;
 };
 
-enum TZuroRovaHorizontalAlignment : uint8_t { haGeneral = 0, haLeft = 1, haCenter = 2, haRight = 3 };
+enum TZuroRovaHorizontalAlignment : uint8_t {
+    haGeneral = 0,
+    haLeft = 1,
+    haCenter = 2,
+    haRight = 3
+};
 enum TTextLayout : uint8_t { tlTop = 0, tlCenter = 1, tlBottom = 2 };
 enum TZuroRovaSpreadsheetStyle : uint8_t { ssExcel2000 = 0, ssExcelXP = 1 };
 // The two axes of the cell list; each value is also the key order that sorts
@@ -150,7 +155,9 @@ public:
     int32_t HiddenCount = 0;
 
     int Count() const { return static_cast<int>(items_.size()); }
-    TZuroRovaCollectionItem* Items(int index) const { return items_[static_cast<std::size_t>(index)].get(); }
+    TZuroRovaCollectionItem* Items(int index) const {
+        return items_[static_cast<std::size_t>(index)].get();
+    }
 
     int32_t VisibleToAbsolute(int32_t visible) const;
     int32_t AbsoluteToVisible(int32_t absolute) const;
@@ -276,7 +283,8 @@ private:
     void EnsureSorted() const;
     void RebuildPositions();
     static uint64_t PosKey(int32_t col, int32_t row) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32) | static_cast<uint32_t>(row);
+        return (static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32) |
+               static_cast<uint32_t>(row);
     }
     template <class Pred> void DestroyWhere(Pred pred);
     std::unordered_map<int32_t, TZuroRovaCell*> byId_;
@@ -327,7 +335,9 @@ public:
     int GetGridLineWidth() const;
     void SetGridLineWidth(uint8_t value);
     bool IsGridLineColorStored() const { return GridLineColor != clDefault; }
-    bool IsFixedColumnsGridLineColorStored() const { return FixedColumnsGridLineColor != clDefault; }
+    bool IsFixedColumnsGridLineColorStored() const {
+        return FixedColumnsGridLineColor != clDefault;
+    }
     bool IsGridLineWidthStored() const { return GridLineWidth != 255; }
     // Repaints the row from column h to the last visible column.
     void Invalidate();
@@ -413,7 +423,9 @@ public:
     bool IsFontStored(bool fixedRows) const { return !GetParentFont(fixedRows); }
     // Family A values are written to a stream only while own.
     bool IsFormatStored(bool fixedRows) const { return !GetParentFormat(fixedRows); }
-    bool IsHorizontalAlignmentStored(bool fixedRows) const { return !GetParentHorizontalAlignment(fixedRows); }
+    bool IsHorizontalAlignmentStored(bool fixedRows) const {
+        return !GetParentHorizontalAlignment(fixedRows);
+    }
     bool IsWordWrapStored(bool fixedRows) const { return !GetParentWordWrap(fixedRows); }
     bool IsColorStored(bool fixedRows) const { return !GetParentColor(fixedRows); }
     bool IsButtonColorStored(bool fixedRows) const {
@@ -485,7 +497,8 @@ private:
                      bool TZuroRovaColumnValues::*other, bool value);
     // A cell of the range holds a picture whose layout the new value changes
     // (only while automatic row heights are on and nothing is locked).
-    bool LayoutMovesAPicture(bool fixedRows, TTextLayout value, TTextLayout (TZuroRovaCell::*layout)() const);
+    bool LayoutMovesAPicture(bool fixedRows, TTextLayout value,
+                             TTextLayout (TZuroRovaCell::*layout)() const);
     // Stores a layout, clears the cells' own codes, then re-fits the rows when
     // a picture moves, else repaints the column.
     void SetLayout(bool fixedRows, TTextLayout value, TTextLayout TZuroRovaColumnValues::*field,
@@ -594,7 +607,9 @@ public:
     TColor GetSelectedFontColor() const;
     void SetSelectedFontColor(TColor value);
     bool IsSelectedColorStored() const { return Properties && Properties->SelectedColor != 0; }
-    bool IsSelectedFontColorStored() const { return Properties && Properties->SelectedFontColor != 0; }
+    bool IsSelectedFontColorStored() const {
+        return Properties && Properties->SelectedFontColor != 0;
+    }
 
     // The picture, made empty on first access; setting it copies the picture
     // and fits its graphic.
@@ -609,8 +624,12 @@ public:
     // fails an assertion.
     TZuroRovaCellInnerBorder* GetInnerBorder();
     TZuroRovaCellOuterBorder* GetOuterBorder();
-    TZuroRovaCellInnerBorder* ReadFInnerBorder() const { return Properties ? Properties->InnerBorder.get() : nullptr; }
-    TZuroRovaCellOuterBorder* ReadFOuterBorder() const { return Properties ? Properties->OuterBorder.get() : nullptr; }
+    TZuroRovaCellInnerBorder* ReadFInnerBorder() const {
+        return Properties ? Properties->InnerBorder.get() : nullptr;
+    }
+    TZuroRovaCellOuterBorder* ReadFOuterBorder() const {
+        return Properties ? Properties->OuterBorder.get() : nullptr;
+    }
     void SetInnerBorder(TZuroRovaCellInnerBorder* border);
     void SetOuterBorder(TZuroRovaCellOuterBorder* border);
 
@@ -884,7 +903,7 @@ public:
     std::unique_ptr<TZuroRovaCollection> UsedColumns;
     std::unique_ptr<TZuroRovaCollection> UsedRows;
     std::unique_ptr<TZuroRovaDualCollection> UsedCells;
-    TZuroRovaCellMargins CellMargins {this};
+    TZuroRovaCellMargins CellMargins{this};
 
     // Counts: visible counts are the base grid's; absolute counts add the
     // hidden rows and columns.
@@ -903,10 +922,18 @@ public:
     int GetHiddenColCount() const { return UsedColumns->HiddenCount; }
     int GetHiddenRowCount() const { return UsedRows->HiddenCount; }
 
-    int32_t ColumnAbsoluteNumber(int32_t visible) const { return UsedColumns->VisibleToAbsolute(visible); }
-    int32_t RowAbsoluteNumber(int32_t visible) const { return UsedRows->VisibleToAbsolute(visible); }
-    int32_t ColumnVisibleNumber(int32_t absolute) const { return UsedColumns->AbsoluteToVisible(absolute); }
-    int32_t RowVisibleNumber(int32_t absolute) const { return UsedRows->AbsoluteToVisible(absolute); }
+    int32_t ColumnAbsoluteNumber(int32_t visible) const {
+        return UsedColumns->VisibleToAbsolute(visible);
+    }
+    int32_t RowAbsoluteNumber(int32_t visible) const {
+        return UsedRows->VisibleToAbsolute(visible);
+    }
+    int32_t ColumnVisibleNumber(int32_t absolute) const {
+        return UsedColumns->AbsoluteToVisible(absolute);
+    }
+    int32_t RowVisibleNumber(int32_t absolute) const {
+        return UsedRows->AbsoluteToVisible(absolute);
+    }
     void HideColumn(int32_t visible);
     void HideRow(int32_t visible);
     void ShowHiddenColumn(int32_t hiddenIndex);

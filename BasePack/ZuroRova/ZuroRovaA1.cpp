@@ -92,7 +92,8 @@ bool SplitA1Name(const WideString& text, int32_t& column, int32_t& row) {
     int64_t r = 0;
     for (; p < v.size(); ++p) {
         if (!IsDigit(v[p])) {
-            throw EConvertError("'" + WideString(v.substr(p)).ToAnsi() + "' is not a valid integer value");
+            throw EConvertError("'" + WideString(v.substr(p)).ToAnsi() +
+                                "' is not a valid integer value");
         }
         r = r * 10 + (v[p] - u'0');
         if (r > INT32_MAX) {
@@ -104,8 +105,8 @@ bool SplitA1Name(const WideString& text, int32_t& column, int32_t& row) {
     return true;
 }
 
-void OffsetFormulaReferences(const WideString& formula, int columnShift, int rowShift, WideString& shifted,
-                             int firstRow, int firstColumn) {
+void OffsetFormulaReferences(const WideString& formula, int columnShift, int rowShift,
+                             WideString& shifted, int firstRow, int firstColumn) {
     const std::u16string_view v = formula.view();
     if (v.find(u'!') != std::u16string_view::npos) {
         shifted = formula;
@@ -136,9 +137,10 @@ void OffsetFormulaReferences(const WideString& formula, int columnShift, int row
         }
         if (IsDigit(c) || c == DecimalSeparatorWide()) {
             // A number: its digits (and an exponent) are no reference.
-            while (i < v.size() && (IsDigit(v[i]) || v[i] == DecimalSeparatorWide() ||
-                                    ((v[i] == u'e' || v[i] == u'E') && i + 1 < v.size() &&
-                                     (IsDigit(v[i + 1]) || v[i + 1] == u'+' || v[i + 1] == u'-')))) {
+            while (i < v.size() &&
+                   (IsDigit(v[i]) || v[i] == DecimalSeparatorWide() ||
+                    ((v[i] == u'e' || v[i] == u'E') && i + 1 < v.size() &&
+                     (IsDigit(v[i + 1]) || v[i + 1] == u'+' || v[i + 1] == u'-')))) {
                 if ((v[i] == u'e' || v[i] == u'E') && (v[i + 1] == u'+' || v[i + 1] == u'-')) {
                     out += v[i++];
                 }
@@ -214,7 +216,8 @@ void OffsetFormulaReferences(const WideString& formula, int columnShift, int row
             out += word;
             continue;
         }
-        if (!absCol && col >= firstColumn && col + columnShift >= 1 && col + columnShift <= INT32_MAX) {
+        if (!absCol && col >= firstColumn && col + columnShift >= 1 &&
+            col + columnShift <= INT32_MAX) {
             col += columnShift;
         }
         if (!absRow && row >= firstRow && row + rowShift >= 1 && row + rowShift <= INT32_MAX) {
@@ -232,12 +235,14 @@ void OffsetFormulaReferences(const WideString& formula, int columnShift, int row
     shifted = WideString(std::move(out));
 }
 
-void OffsetClipboardFormula(const WideString& formula, int32_t sourceCol, int32_t sourceRow, int32_t targetCol,
-                            int32_t targetRow, WideString& shifted) {
+void OffsetClipboardFormula(const WideString& formula, int32_t sourceCol, int32_t sourceRow,
+                            int32_t targetCol, int32_t targetRow, WideString& shifted) {
     // A distance beyond the int range moves every part off the sheet, which
     // leaves it as it is, as the clamped distance does.
     auto distance = [](int32_t from, int32_t to) {
-        return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(to) - from, INT32_MIN, INT32_MAX));
+        return static_cast<int>(
+            std::clamp<int64_t>(static_cast<int64_t>(to) - from, INT32_MIN, INT32_MAX));
     };
-    OffsetFormulaReferences(formula, distance(sourceCol, targetCol), distance(sourceRow, targetRow), shifted, 1, 1);
+    OffsetFormulaReferences(formula, distance(sourceCol, targetCol), distance(sourceRow, targetRow),
+                            shifted, 1, 1);
 }

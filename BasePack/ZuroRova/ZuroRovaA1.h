@@ -20,10 +20,10 @@ bool SplitA1Name(const WideString& text, int32_t& column, int32_t& row);
 // Shifts the relative references of a formula. Tokenises as the formula
 // engine does: string literals and function names are never shifted;
 // formulas naming another grid ("!") come back unchanged.
-void OffsetFormulaReferences(const WideString& formula, int columnShift, int rowShift, WideString& shifted,
-                             int firstRow, int firstColumn);
+void OffsetFormulaReferences(const WideString& formula, int columnShift, int rowShift,
+                             WideString& shifted, int firstRow, int firstColumn);
 // The formula of a cell copied from (sourceCol, sourceRow) as it reads at
 // (targetCol, targetRow), absolute positions: every relative part shifts by
 // the distance unless it would fall below 1.
-void OffsetClipboardFormula(const WideString& formula, int32_t sourceCol, int32_t sourceRow, int32_t targetCol,
-                            int32_t targetRow, WideString& shifted);
+void OffsetClipboardFormula(const WideString& formula, int32_t sourceCol, int32_t sourceRow,
+                            int32_t targetCol, int32_t targetRow, WideString& shifted);

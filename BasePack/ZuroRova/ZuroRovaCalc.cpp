@@ -137,24 +137,26 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
         }
         return;
     }
-    ScanFormulaReferences(cell->GetGrid(), cell, cell->GetFormula(),
-                          [&](TZuroRova* grid, int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
-                              const uint64_t area = static_cast<uint64_t>(c2 - c1 + 1) * static_cast<uint64_t>(r2 - r1 + 1);
-                              if (area <= std::max<uint64_t>(4096, formulaCells.size())) {
-                                  for (int64_t r = r1; r <= r2; ++r) {
-                                      for (int64_t c = c1; c <= c2; ++c) {
-                                          consider(CellAt(grid, static_cast<int32_t>(c), static_cast<int32_t>(r)));
-                                      }
-                                  }
-                              } else {
-                                  for (TZuroRovaCell* f : formulaCells) {
-                                      if (f && f->GetGrid() == grid && f->AbsoluteNumber >= c1 &&
-                                          f->AbsoluteNumber <= c2 && f->AbsoluteRow >= r1 && f->AbsoluteRow <= r2) {
-                                          consider(f);
-                                      }
-                                  }
-                              }
-                          });
+    ScanFormulaReferences(
+        cell->GetGrid(), cell, cell->GetFormula(),
+        [&](TZuroRova* grid, int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
+            const uint64_t area =
+                static_cast<uint64_t>(c2 - c1 + 1) * static_cast<uint64_t>(r2 - r1 + 1);
+            if (area <= std::max<uint64_t>(4096, formulaCells.size())) {
+                for (int64_t r = r1; r <= r2; ++r) {
+                    for (int64_t c = c1; c <= c2; ++c) {
+                        consider(CellAt(grid, static_cast<int32_t>(c), static_cast<int32_t>(r)));
+                    }
+                }
+            } else {
+                for (TZuroRovaCell* f : formulaCells) {
+                    if (f && f->GetGrid() == grid && f->AbsoluteNumber >= c1 &&
+                        f->AbsoluteNumber <= c2 && f->AbsoluteRow >= r1 && f->AbsoluteRow <= r2) {
+                        consider(f);
+                    }
+                }
+            }
+        });
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end());
     out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end()), out.end());
 }
@@ -203,7 +205,7 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         stack.push_back(v);
         const std::size_t begin = edges.size();
         Edges(v, pass, edges);
-        frames.push_back(Frame {v, begin, begin, edges.size(), false});
+        frames.push_back(Frame{v, begin, begin, edges.size(), false});
     };
     auto finish = [&](TZuroRovaCell* cell, bool circular) {
         if (!circular && !cell->Calc->dirty) {
@@ -211,7 +213,8 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         }
         if (Calculate(cell, circular)) {
             TZuroRova* grid = cell->GetGrid();
-            if (std::find(result.changedGrids.begin(), result.changedGrids.end(), grid) == result.changedGrids.end()) {
+            if (std::find(result.changedGrids.begin(), result.changedGrids.end(), grid) ==
+                result.changedGrids.end()) {
                 result.changedGrids.push_back(grid);
             }
             result.changedCells.push_back(cell);
@@ -268,7 +271,7 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
 } // namespace
 
 TCellKey KeyOf(const TZuroRovaCell* cell) {
-    return TCellKey {cell->GetGrid()->GetSerial(), cell->AbsoluteNumber, cell->AbsoluteRow};
+    return TCellKey{cell->GetGrid()->GetSerial(), cell->AbsoluteNumber, cell->AbsoluteRow};
 }
 
 TZuroRova* GridOfSerial(uint64_t serial) {
@@ -342,8 +345,10 @@ void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs) {
     }
     std::vector<TCellKey> gone;
     std::vector<TCellKey> added;
-    std::set_difference(d.refs.begin(), d.refs.end(), refs.begin(), refs.end(), std::back_inserter(gone));
-    std::set_difference(refs.begin(), refs.end(), d.refs.begin(), d.refs.end(), std::back_inserter(added));
+    std::set_difference(d.refs.begin(), d.refs.end(), refs.begin(), refs.end(),
+                        std::back_inserter(gone));
+    std::set_difference(refs.begin(), refs.end(), d.refs.begin(), d.refs.end(),
+                        std::back_inserter(added));
     for (const TCellKey& k : gone) {
         RemoveReferrer(k, cell);
     }
@@ -354,7 +359,7 @@ void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs) {
 }
 
 bool AddCellReference(TZuroRovaCell* cell, TZuroRova* grid, int32_t col, int32_t row) {
-    const TCellKey key {grid->GetSerial(), col, row};
+    const TCellKey key{grid->GetSerial(), col, row};
     if (key == KeyOf(cell)) {
         return false;
     }
@@ -440,7 +445,8 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
     TPassResult result;
     RunPass(set, pass, result);
     for (TZuroRovaCell* s : start) {
-        if (std::find(result.changedCells.begin(), result.changedCells.end(), s) != result.changedCells.end()) {
+        if (std::find(result.changedCells.begin(), result.changedCells.end(), s) !=
+            result.changedCells.end()) {
             return true;
         }
     }

@@ -32,7 +32,8 @@ struct TCellKey {
 struct TCellKeyHash {
     std::size_t operator()(const TCellKey& k) const {
         uint64_t h = k.grid * 0x9E3779B97F4A7C15ull;
-        h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.col)) << 32) | static_cast<uint32_t>(k.row);
+        h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.col)) << 32) |
+             static_cast<uint32_t>(k.row);
         h *= 0xBF58476D1CE4E5B9ull;
         return static_cast<std::size_t>(h ^ (h >> 31));
     }

@@ -39,12 +39,14 @@ TZuroRovaCellProperties::TZuroRovaCellProperties() = default;
 TZuroRovaCellProperties::~TZuroRovaCellProperties() = default;
 
 bool TZuroRovaCellProperties::IsDefault() const {
-    return CustomData.IsEmpty() && Formula.IsEmpty() && Format.IsEmpty() && Hint.IsEmpty() && !Object &&
-           SortTag == 0 && CalcTag == 0 && Color == 0 && SelectedColor == 0 && SelectedFontColor == 0 &&
-           ButtonColor == 0 && MaxLength == 0 && !Font && !Picture && !InnerBorder && !OuterBorder;
+    return CustomData.IsEmpty() && Formula.IsEmpty() && Format.IsEmpty() && Hint.IsEmpty() &&
+           !Object && SortTag == 0 && CalcTag == 0 && Color == 0 && SelectedColor == 0 &&
+           SelectedFontColor == 0 && ButtonColor == 0 && MaxLength == 0 && !Font && !Picture &&
+           !InnerBorder && !OuterBorder;
 }
 
-TZuroRovaCell::TZuroRovaCell(TZuroRovaCollection* collection) : TZuroRovaDualCollectionItem(collection) {}
+TZuroRovaCell::TZuroRovaCell(TZuroRovaCollection* collection)
+    : TZuroRovaDualCollectionItem(collection) {}
 
 TZuroRovaCell::~TZuroRovaCell() {
     if (Properties && !Properties->Formula.IsEmpty()) {
@@ -135,7 +137,8 @@ void TZuroRovaCell::SetHint(const AnsiString& value) {
     // The comment mark shows whether a cell has a hint at all.
     constexpr uint8_t soExcelStyleComments = 0x10;
     TZuroRova* grid = GetGrid();
-    if (wasEmpty != value.IsEmpty() && (grid->SpreadsheetOptions & soExcelStyleComments) != 0 && !grid->Loading) {
+    if (wasEmpty != value.IsEmpty() && (grid->SpreadsheetOptions & soExcelStyleComments) != 0 &&
+        !grid->Loading) {
         Invalidate();
     }
 }
@@ -502,7 +505,8 @@ TColor TZuroRovaCell::GetSelectedFontColor() const {
 
 namespace {
 // Stores a colour code in the record, creating or releasing it.
-template <class Cell> void WriteColorField(Cell* cell, TColor TZuroRovaCellProperties::*field, TColor value) {
+template <class Cell>
+void WriteColorField(Cell* cell, TColor TZuroRovaCellProperties::*field, TColor value) {
     if (value == clDefault && !cell->Properties) {
         return;
     }
@@ -626,7 +630,8 @@ void TZuroRovaCell::FitGraphic() {
         grid->SetColWidths(startCol, static_cast<int>(std::min<int64_t>(width, INT32_MAX)));
     } else {
         TZuroRovaColumn* column = grid->GetAbsoluteCols(AbsoluteNumber);
-        column->HeldWidth = static_cast<int32_t>(std::min<int64_t>(column->HeldWidth + need, INT32_MAX));
+        column->HeldWidth =
+            static_cast<int32_t>(std::min<int64_t>(column->HeldWidth + need, INT32_MAX));
     }
     if (grid->GetUpdateCount() == 0 && GetVisible()) {
         grid->GetHost()->CheckedResizeRow(GetStartRow());
@@ -686,7 +691,8 @@ void TZuroRovaCell::SetTextAlignment(TAlignment value) {
     if (GetTextAlignment() == value) {
         return;
     }
-    SetHorizontalAlignment(value == taLeftJustify ? haLeft : (value == taRightJustify ? haRight : haCenter));
+    SetHorizontalAlignment(value == taLeftJustify ? haLeft
+                                                  : (value == taRightJustify ? haRight : haCenter));
 }
 
 namespace {
@@ -877,7 +883,8 @@ bool TZuroRovaCell::HasTopGridLine() const {
         return false;
     }
     const TZuroRova* grid = GetGrid();
-    const bool fixedLine = AbsoluteRow - 1 < grid->AbsoluteFixedRows || AbsoluteNumber < grid->AbsoluteFixedCols;
+    const bool fixedLine =
+        AbsoluteRow - 1 < grid->AbsoluteFixedRows || AbsoluteNumber < grid->AbsoluteFixedCols;
     return (grid->Options & (fixedLine ? pgoFixedHorzLine : pgoHorzLine)) != 0;
 }
 
@@ -934,7 +941,8 @@ void TZuroRovaCell::SpanChanged(int32_t oldEndCol) {
     TZuroRovaHost* host = grid->GetHost();
     const int startCol = GetStartCol();
     const int startRow = GetStartRow();
-    if (startCol >= 0 && startRow >= 0 && host->GetCol() == startCol && host->GetRow() == startRow) {
+    if (startCol >= 0 && startRow >= 0 && host->GetCol() == startCol &&
+        host->GetRow() == startRow) {
         host->SelectionAddCoord(startCol, startRow, 0, 0);
     }
     if (!ReadFOuterBorder()) {
@@ -954,7 +962,8 @@ void TZuroRovaCell::SetAddCols(uint16_t value) {
         SetSpanID1(value);
         return;
     }
-    if (value == AddCols || static_cast<int64_t>(AbsoluteNumber) + value >= grid->GetAbsoluteColCount()) {
+    if (value == AddCols ||
+        static_cast<int64_t>(AbsoluteNumber) + value >= grid->GetAbsoluteColCount()) {
         return;
     }
     const int32_t endCol = GetEndCol();
@@ -968,7 +977,8 @@ void TZuroRovaCell::SetAddRows(uint16_t value) {
         SetSpanID2(value);
         return;
     }
-    if (value == AddRows || static_cast<int64_t>(AbsoluteRow) + value >= grid->GetAbsoluteRowCount()) {
+    if (value == AddRows ||
+        static_cast<int64_t>(AbsoluteRow) + value >= grid->GetAbsoluteRowCount()) {
         return;
     }
     const int32_t endCol = GetEndCol();
@@ -1016,7 +1026,8 @@ void TZuroRovaCell::SetValue(const Variant& value) {
     }
     Variant normal;
     AssignVariantValue(normal, value);
-    const bool same = normal.VType() == Value.VType() && (normal.IsEmpty() || VarSameValue(normal, Value));
+    const bool same =
+        normal.VType() == Value.VType() && (normal.IsEmpty() || VarSameValue(normal, Value));
     const bool hadFormula = Properties && !Properties->Formula.IsEmpty();
     if (same && !hadFormula) {
         return;
@@ -1108,14 +1119,18 @@ WideString TZuroRovaCell::GetPlainText() const {
             case varByte:
                 return plain ? VarDefaultText(Value) : FormatFloatValue(format, Value.AsDouble());
             case varCurrency:
-                return plain ? VarDefaultText(Value) : FormatCurrencyValue(format, Value.CurrencyScaled());
+                return plain ? VarDefaultText(Value)
+                             : FormatCurrencyValue(format, Value.CurrencyScaled());
             case varDate:
-                return plain ? VarDefaultText(Variant(Value.AsDouble())) : FormatDateTimeValue(format, Value.AsDouble());
+                return plain ? VarDefaultText(Variant(Value.AsDouble()))
+                             : FormatDateTimeValue(format, Value.AsDouble());
             case varOleStr:
             case varString: {
-                const WideString text = rtf ? RtfPlainText(Value.TextValue().ToAnsi()) : Value.TextValue();
+                const WideString text =
+                    rtf ? RtfPlainText(Value.TextValue().ToAnsi()) : Value.TextValue();
                 if (format.Pos(u"@") > 0) {
-                    const WideString unquoted = ReplaceWide(format, u"\"", WideString(), rfReplaceAll);
+                    const WideString unquoted =
+                        ReplaceWide(format, u"\"", WideString(), rfReplaceAll);
                     return ReplaceWide(unquoted, u"@", text, rfReplaceAll);
                 }
                 return text;
@@ -1128,7 +1143,8 @@ WideString TZuroRovaCell::GetPlainText() const {
             return Value.BoolValue() ? u"TRUE" : u"FALSE";
         }
         if (kind == varCurrency) {
-            return AnsiToWide(CurrToStrF(Value.CurrencyScaled(), ffCurrency, FormatSettings.CurrencyDecimals));
+            return AnsiToWide(
+                CurrToStrF(Value.CurrencyScaled(), ffCurrency, FormatSettings.CurrencyDecimals));
         }
         if (rtf && Value.IsText()) {
             return RtfPlainText(Value.TextValue().ToAnsi());
@@ -1157,7 +1173,8 @@ bool TZuroRovaCell::IsEmpty() const {
 int TZuroRovaCell::CalcHeight() {
     TZuroRova* grid = GetGrid();
     TZuroRovaHost* host = grid->GetHost();
-    const bool editing = host->EditorMode() && host->GetCol() == GetStartCol() && host->GetRow() == GetStartRow();
+    const bool editing =
+        host->EditorMode() && host->GetCol() == GetStartCol() && host->GetRow() == GetStartRow();
     WideString text;
     AnsiString rtf;
     if (!editing) {
@@ -1215,7 +1232,8 @@ int TZuroRovaCell::CalcHeight() {
             } else {
                 const TTextLayout text = GetTextLayout();
                 const TTextLayout picture = GetGraphicLayout();
-                if ((text == tlTop && picture == tlBottom) || (text == tlBottom && picture == tlTop)) {
+                if ((text == tlTop && picture == tlBottom) ||
+                    (text == tlBottom && picture == tlTop)) {
                     height += pictureHeight;
                 } else {
                     height = std::max(height, pictureHeight);
@@ -1281,8 +1299,10 @@ void TZuroRovaCell::InvalidateAround() {
         grid->GetHost()->Invalidate();
         return;
     }
-    for (int r = std::max(startRow - 1, 0); r <= std::min(endRow + 1, grid->GetRowCount() - 1); ++r) {
-        for (int c = std::max(startCol - 1, 0); c <= std::min(endCol + 1, grid->GetColCount() - 1); ++c) {
+    for (int r = std::max(startRow - 1, 0); r <= std::min(endRow + 1, grid->GetRowCount() - 1);
+         ++r) {
+        for (int c = std::max(startCol - 1, 0); c <= std::min(endCol + 1, grid->GetColCount() - 1);
+             ++c) {
             if (grid->ReadCell(c, r) != this) {
                 grid->GetHost()->InvalidateCell(c, r);
             }

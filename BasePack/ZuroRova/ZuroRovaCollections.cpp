@@ -51,7 +51,8 @@ const TAxisMembers& Members(TZuroRovaAxis axis) {
 // ---------------------------------------------------------------------------
 // TZuroRovaCollectionItem
 
-TZuroRovaCollectionItem::TZuroRovaCollectionItem(TZuroRovaCollection* collection) : collection_(collection) {}
+TZuroRovaCollectionItem::TZuroRovaCollectionItem(TZuroRovaCollection* collection)
+    : collection_(collection) {}
 
 uint8_t TZuroRovaCollectionItem::Get2Bits(uint32_t mask1, uint32_t mask2) const {
     return static_cast<uint8_t>((FlagEnabled(mask1) ? 1 : 0) + (FlagEnabled(mask2) ? 2 : 0));
@@ -181,13 +182,15 @@ TZuroRovaCollectionItem* TZuroRovaCollection::GetHiddenItems(int32_t index) cons
     return nullptr;
 }
 
-bool TZuroRovaCollection::FindItemID(int32_t number, int& index, TZuroRovaCollectionItem*& item) const {
+bool TZuroRovaCollection::FindItemID(int32_t number, int& index,
+                                     TZuroRovaCollectionItem*& item) const {
     int lo = 0;
     int hi = Count() - 1;
     bool found = false;
     item = nullptr;
     while (lo <= hi) {
-        const int mid = static_cast<int>((static_cast<unsigned>(lo) + static_cast<unsigned>(hi)) / 2);
+        const int mid =
+            static_cast<int>((static_cast<unsigned>(lo) + static_cast<unsigned>(hi)) / 2);
         item = items_[static_cast<std::size_t>(mid)].get();
         const int64_t d = static_cast<int64_t>(item->AbsoluteNumber) - number;
         if (d < 0) {
@@ -286,8 +289,9 @@ bool TZuroRovaCollection::DesignReposition(int32_t n, int32_t m) {
 }
 
 void TZuroRovaCollection::Sort() {
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const auto& a, const auto& b) { return a->AbsoluteNumber < b->AbsoluteNumber; });
+    std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
+        return a->AbsoluteNumber < b->AbsoluteNumber;
+    });
 }
 
 void TZuroRovaCollection::Assign(const TZuroRovaCollection* source) {
@@ -327,8 +331,8 @@ void TZuroRovaDualCollectionItem::SetSpan(uint16_t cols, uint16_t rows) {
         const int64_t c0 = AbsoluteNumber;
         const int64_t r0 = AbsoluteRow;
         auto within = [&](const TZuroRovaDualCollectionItem* c, int64_t width, int64_t height) {
-            return c->AbsoluteNumber >= c0 && c->AbsoluteNumber <= c0 + width && c->AbsoluteRow >= r0 &&
-                   c->AbsoluteRow <= r0 + height;
+            return c->AbsoluteNumber >= c0 && c->AbsoluteNumber <= c0 + width &&
+                   c->AbsoluteRow >= r0 && c->AbsoluteRow <= r0 + height;
         };
         const int64_t oldCols = AddCols;
         const int64_t oldRows = AddRows;
@@ -367,7 +371,8 @@ void TZuroRovaDualCollectionItem::Assign(const TZuroRovaCollectionItem* source) 
 // TZuroRovaDualCollection
 
 TZuroRovaDualCollection::TZuroRovaDualCollection(TZuroRova* grid)
-    : TZuroRovaCollection(grid, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaCell>(c); }) {}
+    : TZuroRovaCollection(
+          grid, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaCell>(c); }) {}
 
 TZuroRovaDualCollection::~TZuroRovaDualCollection() {
     MergedCells.clear();
@@ -466,7 +471,8 @@ void TZuroRovaDualCollection::Sort() {
     });
 }
 
-bool TZuroRovaDualCollection::FindItemIDs(int32_t col, int32_t row, int& index, TZuroRovaCell*& cell) {
+bool TZuroRovaDualCollection::FindItemIDs(int32_t col, int32_t row, int& index,
+                                          TZuroRovaCell*& cell) {
     if (SortOrder == 0) {
         SetSortOrder(2);
     }
@@ -476,7 +482,8 @@ bool TZuroRovaDualCollection::FindItemIDs(int32_t col, int32_t row, int& index, 
     bool found = false;
     cell = nullptr;
     while (lo <= hi) {
-        const int mid = static_cast<int>((static_cast<unsigned>(lo) + static_cast<unsigned>(hi)) / 2);
+        const int mid =
+            static_cast<int>((static_cast<unsigned>(lo) + static_cast<unsigned>(hi)) / 2);
         cell = Cell(mid);
         const int d = CompareCells(cell, col, row, SortOrder);
         if (d < 0) {
@@ -650,11 +657,13 @@ void TZuroRovaDualCollection::CheckAllSpans(int32_t lastCol, int32_t lastRow) {
     for (std::size_t k = MergedCells.size(); k-- > 0;) {
         TZuroRovaDualCollectionItem* m = MergedCells[k];
         if (m->AddCols > 0) {
-            int64_t span = std::min<int64_t>(m->AddCols, static_cast<int64_t>(lastCol) - m->AbsoluteNumber);
+            int64_t span =
+                std::min<int64_t>(m->AddCols, static_cast<int64_t>(lastCol) - m->AbsoluteNumber);
             for (int64_t i = 1; i <= span; ++i) {
                 int idx = 0;
                 TZuroRovaCell* c = nullptr;
-                if (FindItemIDs(static_cast<int32_t>(m->AbsoluteNumber + i), m->AbsoluteRow, idx, c)) {
+                if (FindItemIDs(static_cast<int32_t>(m->AbsoluteNumber + i), m->AbsoluteRow, idx,
+                                c)) {
                     span = i - 1;
                     break;
                 }
@@ -662,11 +671,13 @@ void TZuroRovaDualCollection::CheckAllSpans(int32_t lastCol, int32_t lastRow) {
             m->AddCols = static_cast<uint16_t>(std::max<int64_t>(span, 0));
         }
         if (m->AddRows > 0) {
-            int64_t span = std::min<int64_t>(m->AddRows, static_cast<int64_t>(lastRow) - m->AbsoluteRow);
+            int64_t span =
+                std::min<int64_t>(m->AddRows, static_cast<int64_t>(lastRow) - m->AbsoluteRow);
             for (int64_t i = 1; i <= span; ++i) {
                 int idx = 0;
                 TZuroRovaCell* c = nullptr;
-                if (FindItemIDs(m->AbsoluteNumber, static_cast<int32_t>(m->AbsoluteRow + i), idx, c)) {
+                if (FindItemIDs(m->AbsoluteNumber, static_cast<int32_t>(m->AbsoluteRow + i), idx,
+                                c)) {
                     span = i - 1;
                     break;
                 }
@@ -680,7 +691,8 @@ void TZuroRovaDualCollection::CheckAllSpans(int32_t lastCol, int32_t lastRow) {
             TZuroRovaDualCollectionItem* q = MergedCells[b];
             if (p->AbsoluteNumber < q->AbsoluteNumber &&
                 q->AbsoluteNumber <= static_cast<int64_t>(p->AbsoluteNumber) + p->AddCols &&
-                q->AbsoluteRow < p->AbsoluteRow && p->AbsoluteRow <= static_cast<int64_t>(q->AbsoluteRow) + q->AddRows) {
+                q->AbsoluteRow < p->AbsoluteRow &&
+                p->AbsoluteRow <= static_cast<int64_t>(q->AbsoluteRow) + q->AddRows) {
                 p->AddCols = static_cast<uint16_t>(q->AbsoluteNumber - p->AbsoluteNumber - 1);
             }
             if (p->AbsoluteRow < q->AbsoluteRow &&
@@ -692,7 +704,9 @@ void TZuroRovaDualCollection::CheckAllSpans(int32_t lastCol, int32_t lastRow) {
         }
     }
     MergedCells.erase(std::remove_if(MergedCells.begin(), MergedCells.end(),
-                                     [](TZuroRovaDualCollectionItem* m) { return m->AddCols == 0 && m->AddRows == 0; }),
+                                     [](TZuroRovaDualCollectionItem* m) {
+                                         return m->AddCols == 0 && m->AddRows == 0;
+                                     }),
                       MergedCells.end());
 }
 
@@ -737,7 +751,8 @@ void TZuroRovaDualCollection::StorePosition(TZuroRovaCell* cell, int32_t col, in
     unsorted_ = true;
 }
 
-bool TZuroRovaDualCollection::DesignReposition(int32_t col, int32_t row, int32_t newCol, int32_t newRow) {
+bool TZuroRovaDualCollection::DesignReposition(int32_t col, int32_t row, int32_t newCol,
+                                               int32_t newRow) {
     int i = 0;
     int j = 0;
     TZuroRovaCell* cell = nullptr;

@@ -83,7 +83,8 @@ bool NumberValue(const std::u16string& s, double& value) {
         c += ch == sep ? '.' : static_cast<char>(ch);
     }
     // A missing exponent reads as none.
-    while (!c.empty() && (c.back() == 'e' || c.back() == 'E' || c.back() == '+' || c.back() == '-')) {
+    while (!c.empty() &&
+           (c.back() == 'e' || c.back() == 'E' || c.back() == '+' || c.back() == '-')) {
         c.pop_back();
     }
     double v = std::strtod(c.c_str(), nullptr);
@@ -144,7 +145,8 @@ WideString ConcatText(const Variant& v) {
 
 } // namespace
 
-TZuroRovaExpression::TZuroRovaExpression(TZuroRova* grid, TZuroRovaCell* cell) : grid_(grid), cell_(cell) {}
+TZuroRovaExpression::TZuroRovaExpression(TZuroRova* grid, TZuroRovaCell* cell)
+    : grid_(grid), cell_(cell) {}
 
 void TZuroRovaExpression::Advance() {
     ++pos_;
@@ -268,7 +270,8 @@ void TZuroRovaExpression::NextToken() {
                     op = tokenGreaterThanOrEqualTo;
                     text_ += cur_;
                     Advance();
-                } else if (op == tokenLessThan && pos_ < formula_.size() && (cur_ == u'=' || cur_ == u'>')) {
+                } else if (op == tokenLessThan && pos_ < formula_.size() &&
+                           (cur_ == u'=' || cur_ == u'>')) {
                     op = cur_ == u'=' ? tokenLessThanOrEqualTo : tokenInequality;
                     text_ += cur_;
                     Advance();
@@ -289,7 +292,8 @@ void TZuroRovaExpression::NextToken() {
                 Advance();
                 continue;
             }
-            if (IsLetter(c) || IsDigit(c) || c == u'_' || c == u'!' || c == u'$' || c == kCellIdEscape) {
+            if (IsLetter(c) || IsDigit(c) || c == u'_' || c == u'!' || c == u'$' ||
+                c == kCellIdEscape) {
                 text_ += c;
                 Advance();
                 continue;
@@ -391,8 +395,9 @@ WideString TZuroRovaExpression::IdentifierOutput(const std::u16string& name) {
                     id = std::stoll(WideString(idText).ToAnsi().c_str());
                 }
                 std::u16string out;
-                TZuroRovaCell* cell =
-                    grid && id >= 0 && id < kMissingCellId ? grid->UsedCells->FindItemID(static_cast<int32_t>(id)) : nullptr;
+                TZuroRovaCell* cell = grid && id >= 0 && id < kMissingCellId
+                                          ? grid->UsedCells->FindItemID(static_cast<int32_t>(id))
+                                          : nullptr;
                 if (cell) {
                     const std::u16string current = AnsiToWide(cell->GetA1Name()).u16();
                     if (current.empty()) {
@@ -411,8 +416,8 @@ WideString TZuroRovaExpression::IdentifierOutput(const std::u16string& name) {
                             ++k;
                         }
                         const bool absRow = k < a1.size() && a1[k] == u'$';
-                        out = (absCol ? u"$" : u"") + current.substr(0, letters) + (absRow ? u"$" : u"") +
-                              current.substr(letters);
+                        out = (absCol ? u"$" : u"") + current.substr(0, letters) +
+                              (absRow ? u"$" : u"") + current.substr(letters);
                     }
                 } else if (grid && id >= 0 && id < kMissingCellId) {
                     // The cell was destroyed by the edit.
@@ -600,9 +605,7 @@ void TZuroRovaExpression::Identifier(const std::u16string& name, int index) {
 
 int TZuroRovaExpression::ReadArguments(int arity, const std::u16string& name) {
     int count = 0;
-    auto expr = [&] {
-        Expression();
-    };
+    auto expr = [&] { Expression(); };
     if (arity >= 1 && arity <= 4) {
         for (int i = 0; i < arity; ++i) {
             NextToken();
@@ -981,8 +984,8 @@ Variant TZuroRovaExpression::Range(const std::u16string& first, const std::u16st
         return ErrorName;
     }
     if (mode_ == Mode::Scan) {
-        (*scan_)(grid, static_cast<int32_t>(col1), static_cast<int32_t>(row1), static_cast<int32_t>(col2),
-                 static_cast<int32_t>(row2));
+        (*scan_)(grid, static_cast<int32_t>(col1), static_cast<int32_t>(row1),
+                 static_cast<int32_t>(col2), static_cast<int32_t>(row2));
         return Variant();
     }
     const int64_t cols = col2 - col1 + 1;
@@ -1001,11 +1004,12 @@ Variant TZuroRovaExpression::Range(const std::u16string& first, const std::u16st
 }
 
 Variant TZuroRovaExpression::CellValue(TZuroRova* grid, int32_t col, int32_t row) {
-    if (cell_ && grid == cell_->GetGrid() && col == cell_->AbsoluteNumber && row == cell_->AbsoluteRow) {
+    if (cell_ && grid == cell_->GetGrid() && col == cell_->AbsoluteNumber &&
+        row == cell_->AbsoluteRow) {
         circular_ = true;
         return ErrorCircRef;
     }
-    refs_.push_back(TCellKey {grid->GetSerial(), col, row});
+    refs_.push_back(TCellKey{grid->GetSerial(), col, row});
     const int h = grid->HeadersOffset();
     if (col >= grid->GetAbsoluteColCount()) {
         return col > h + 255 ? ErrorName : Variant(0.0);
@@ -1025,7 +1029,8 @@ Variant TZuroRovaExpression::CellValue(TZuroRova* grid, int32_t col, int32_t row
     return cell->Value;
 }
 
-void TZuroRovaExpression::Evaluate(const WideString& formula, WideString& text, Variant& value, bool& circular) {
+void TZuroRovaExpression::Evaluate(const WideString& formula, WideString& text, Variant& value,
+                                   bool& circular) {
     mode_ = Mode::Evaluate;
     circular_ = false;
     refs_.clear();
@@ -1081,8 +1086,9 @@ void TZuroRovaExpression::DecodeReferences(const WideString& formula, WideString
     out = token_ == tokenEol && !tooDeep_ ? WideString(output_) : formula;
 }
 
-void ScanFormulaReferences(TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula,
-                           const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit) {
+void ScanFormulaReferences(
+    TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula,
+    const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit) {
     TZuroRovaExpression e(grid, cell);
     e.mode_ = TZuroRovaExpression::Mode::Scan;
     e.scan_ = &visit;

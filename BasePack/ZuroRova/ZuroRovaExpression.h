@@ -64,8 +64,9 @@ public:
 
 private:
     enum class Mode { Evaluate, Encode, Decode, Scan };
-    friend void ScanFormulaReferences(TZuroRova*, TZuroRovaCell*, const WideString&,
-                                      const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>&);
+    friend void ScanFormulaReferences(
+        TZuroRova*, TZuroRovaCell*, const WideString&,
+        const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>&);
 
     void Read(const WideString& formula);
     void Advance();
@@ -110,5 +111,6 @@ private:
 
 // The ranges a formula names, without reading any cell: each as its grid and
 // absolute corners (ordered). Used to order calculations before evaluating.
-void ScanFormulaReferences(TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula,
-                           const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit);
+void ScanFormulaReferences(
+    TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula,
+    const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit);

@@ -541,7 +541,8 @@ void FnRandBetween(const Args& a, Variant& result) {
         result = ErrorNum;
         return;
     }
-    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(b0) - static_cast<int64_t>(a0) + 1);
+    const uint64_t span =
+        static_cast<uint64_t>(static_cast<int64_t>(b0) - static_cast<int64_t>(a0) + 1);
     const uint64_t draw = (static_cast<uint64_t>(NextSeed()) * span) >> 32;
     result = Variant(static_cast<int>(static_cast<int64_t>(a0) + static_cast<int64_t>(draw)));
 }
@@ -579,7 +580,9 @@ void FnSumSq(const Args& a, Variant& result) {
 
 void FnProduct(const Args& a, Variant& result) {
     Variant product;
-    if (WalkNumbers(a, result, [&](const Variant& v) { product = product.IsEmpty() ? v : VarMul(product, v); })) {
+    if (WalkNumbers(a, result, [&](const Variant& v) {
+            product = product.IsEmpty() ? v : VarMul(product, v);
+        })) {
         result = product.IsEmpty() ? Variant(0) : product;
     }
 }

@@ -101,7 +101,8 @@ void Decode(double v, int& y, int& m, int& d) {
 }
 
 int64_t TimeOfDayMs(double v) {
-    return static_cast<int64_t>(std::fmod(std::nearbyint(Finite(std::fabs(v) * 86400000.0)), 86400000.0));
+    return static_cast<int64_t>(
+        std::fmod(std::nearbyint(Finite(std::fabs(v) * 86400000.0)), 86400000.0));
 }
 
 void FnDate(const Args& a, Variant& result) {
@@ -382,7 +383,8 @@ void FnFixed(const Args& a, Variant& result) {
     }
     const int64_t digits = std::max<int64_t>(DigitCount(n), 0);
     const double v = Finite(RoundForText(x.AsDouble(), n));
-    result = Variant(FloatToStrF(v, plain ? ffFixed : ffNumber, 15, static_cast<int>(std::min<int64_t>(digits, 18))));
+    result = Variant(FloatToStrF(v, plain ? ffFixed : ffNumber, 15,
+                                 static_cast<int>(std::min<int64_t>(digits, 18))));
 }
 
 void FnExact(const Args& a, Variant& result) {
@@ -420,7 +422,8 @@ void LeftRight(const Args& a, Variant& result, bool left) {
         return;
     }
     const std::u16string s = TextOf(t).u16();
-    const std::size_t count = static_cast<std::size_t>(std::min(std::trunc(n), static_cast<double>(s.size())));
+    const std::size_t count =
+        static_cast<std::size_t>(std::min(std::trunc(n), static_cast<double>(s.size())));
     result = Variant(WideString(left ? s.substr(0, count) : s.substr(s.size() - count)));
 }
 
@@ -475,7 +478,8 @@ void FnMid(const Args& a, Variant& result) {
         result = Variant(WideString());
         return;
     }
-    const std::size_t n = static_cast<std::size_t>(std::min(std::trunc(count.AsDouble()), static_cast<double>(s.size())));
+    const std::size_t n = static_cast<std::size_t>(
+        std::min(std::trunc(count.AsDouble()), static_cast<double>(s.size())));
     result = Variant(WideString(s.substr(static_cast<std::size_t>(from) - 1, n)));
 }
 
@@ -513,7 +517,8 @@ void FnReplace(const Args& a, Variant& result) {
     const std::u16string s = TextOf(old).u16();
     const double from = std::min(std::trunc(start.AsDouble()), static_cast<double>(s.size()) + 1);
     const std::size_t head = static_cast<std::size_t>(from) - 1;
-    const double tailStart = std::min(from + std::trunc(count.AsDouble()), static_cast<double>(s.size()) + 1);
+    const double tailStart =
+        std::min(from + std::trunc(count.AsDouble()), static_cast<double>(s.size()) + 1);
     const std::size_t tail = static_cast<std::size_t>(tailStart) - 1;
     result = Variant(WideString(s.substr(0, head) + TextOf(replacement).u16() + s.substr(tail)));
 }
@@ -723,8 +728,8 @@ bool IsNonTextValue(const Variant& v) {
 }
 bool IsNumberValue(const Variant& v) {
     const TVarType t = v.VType();
-    return t == varSmallint || t == varInteger || t == varSingle || t == varDouble || t == varCurrency ||
-           t == varByte;
+    return t == varSmallint || t == varInteger || t == varSingle || t == varDouble ||
+           t == varCurrency || t == varByte;
 }
 bool IsTextValue(const Variant& v) {
     return v.IsText();

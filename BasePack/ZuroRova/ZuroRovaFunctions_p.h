@@ -37,35 +37,35 @@ int64_t DigitCount(const Variant& d);
 
 // Reads an argument by its rule into a new variable; on failure the handler
 // ends with the failure as its result.
-#define NUMBER_ARG(source, name)                 \
-    Variant name;                                \
-    if (!NumberArgument((source), name)) {       \
-        result = name;                           \
-        return;                                  \
+#define NUMBER_ARG(source, name)                                                                   \
+    Variant name;                                                                                  \
+    if (!NumberArgument((source), name)) {                                                         \
+        result = name;                                                                             \
+        return;                                                                                    \
     }
-#define STRICT_ARG(source, name)                 \
-    Variant name;                                \
-    if (!StrictNumberArgument((source), name)) { \
-        result = name;                           \
-        return;                                  \
+#define STRICT_ARG(source, name)                                                                   \
+    Variant name;                                                                                  \
+    if (!StrictNumberArgument((source), name)) {                                                   \
+        result = name;                                                                             \
+        return;                                                                                    \
     }
-#define TEXT_ARG(source, name)                   \
-    Variant name;                                \
-    if (!TextArgument((source), name)) {         \
-        result = name;                           \
-        return;                                  \
+#define TEXT_ARG(source, name)                                                                     \
+    Variant name;                                                                                  \
+    if (!TextArgument((source), name)) {                                                           \
+        result = name;                                                                             \
+        return;                                                                                    \
     }
-#define BOOL_ARG(source, name)                   \
-    Variant name;                                \
-    if (!BooleanArgument((source), name)) {      \
-        result = name;                           \
-        return;                                  \
+#define BOOL_ARG(source, name)                                                                     \
+    Variant name;                                                                                  \
+    if (!BooleanArgument((source), name)) {                                                        \
+        result = name;                                                                             \
+        return;                                                                                    \
     }
-#define UNWRAP_ARG(source, name)                 \
-    const Variant name = UnwrapArgument(source); \
-    if (name.IsError()) {                        \
-        result = name;                           \
-        return;                                  \
+#define UNWRAP_ARG(source, name)                                                                   \
+    const Variant name = UnwrapArgument(source);                                                   \
+    if (name.IsError()) {                                                                          \
+        result = name;                                                                             \
+        return;                                                                                    \
     }
 
 // The one walk over the arguments of the functions that take ranges: each

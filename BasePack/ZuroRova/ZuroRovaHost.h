@@ -94,7 +94,8 @@ public:
     // Height in pixels that the text needs at the width in the font: the
     // layer's text drawing in measuring mode, breaking words when asked; an
     // ampersand is an ordinary character.
-    virtual int MeasureTextHeight(const WideString& text, const TFont& font, int width, bool wordWrap) = 0;
+    virtual int MeasureTextHeight(const WideString& text, const TFont& font, int width,
+                                  bool wordWrap) = 0;
     // Height in pixels that rich text needs at the width, the font being its
     // default character format.
     virtual int CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) = 0;
@@ -158,7 +159,8 @@ public:
 
     // Measured with the layer's text drawing on a memory bitmap's canvas;
     // rich text by its plain text.
-    int MeasureTextHeight(const WideString& text, const TFont& font, int width, bool wordWrap) override;
+    int MeasureTextHeight(const WideString& text, const TFont& font, int width,
+                          bool wordWrap) override;
     int CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) override;
     int TextHeight(const TFont& font, const WideString& text) override;
 
@@ -185,8 +187,8 @@ private:
     std::vector<int> colWidths_;
     std::vector<int> rowHeights_;
     int defaultRowHeight_ = 17;
-    std::atomic<int> repaints_ {0};
-    std::atomic<int> gridRepaints_ {0};
+    std::atomic<int> repaints_{0};
+    std::atomic<int> gridRepaints_{0};
     std::vector<int> resized_;
     bool recordResized_ = false;
     std::unique_ptr<TBitmap> measure_;

@@ -121,7 +121,8 @@ bool IsMarker(const std::string& s, std::size_t& i, bool& pm) {
     };
     const std::string am = FormatSettings.TimeAMString.c_str();
     const std::string pmText = FormatSettings.TimePMString.c_str();
-    for (const auto& [word, isPm] : {std::pair<std::string, bool>(am, false), {"AM", false}, {pmText, true}, {"PM", true}}) {
+    for (const auto& [word, isPm] :
+         {std::pair<std::string, bool>(am, false), {"AM", false}, {pmText, true}, {"PM", true}}) {
         if (match(word)) {
             i += word.size();
             pm = isPm;
@@ -305,7 +306,8 @@ bool TryStrToTimeExact(const AnsiString& text, TDateTime& value) {
     return true;
 }
 
-void StrToCellValue(Variant& value, const WideString& text, int preferredKind, bool allowApostrophe) {
+void StrToCellValue(Variant& value, const WideString& text, int preferredKind,
+                    bool allowApostrophe) {
     if (text.IsEmpty()) {
         value = Variant();
         return;
@@ -430,7 +432,8 @@ WideString FormatDateTimeValue(const WideString& format, TDateTime value) {
         text = format;
     }
     if (text == format) {
-        const WideString number = FromAnsiOrUtf8(FormatFloat(code, percent ? value * 100 : value), utf8);
+        const WideString number =
+            FromAnsiOrUtf8(FormatFloat(code, percent ? value * 100 : value), utf8);
         if (!(number == format)) {
             text = number;
         }
@@ -519,7 +522,8 @@ int DrawTextWide(HDC dc, const char16_t* text, int count, RECT* rect, UINT forma
     return DrawTextW(dc, text, count, rect, format);
 }
 
-WideString ReplaceWide(const WideString& text, const WideString& oldPart, const WideString& newPart, int flags) {
+WideString ReplaceWide(const WideString& text, const WideString& oldPart, const WideString& newPart,
+                       int flags) {
     if (oldPart.IsEmpty() || text.IsEmpty()) {
         return text;
     }
@@ -544,7 +548,8 @@ WideString ReplaceWide(const WideString& text, const WideString& oldPart, const 
     return WideString(std::move(out));
 }
 
-unsigned UnicodeToUtf8Bytes(char* dest, unsigned destSize, const char16_t* source, unsigned sourceLength) {
+unsigned UnicodeToUtf8Bytes(char* dest, unsigned destSize, const char16_t* source,
+                            unsigned sourceLength) {
     unsigned written = 0;
     for (unsigned i = 0; i < sourceLength; ++i) {
         const AnsiString bytes = Utf8EncodeWide(WideString(source + i, 1));
@@ -565,7 +570,8 @@ unsigned UnicodeToUtf8Bytes(char* dest, unsigned destSize, const char16_t* sourc
     return written + 1;
 }
 
-unsigned Utf8ToUnicodeChars(char16_t* dest, unsigned destSize, const char* source, unsigned sourceLength) {
+unsigned Utf8ToUnicodeChars(char16_t* dest, unsigned destSize, const char* source,
+                            unsigned sourceLength) {
     const WideString text = Utf8DecodeWide(AnsiString(source, sourceLength));
     unsigned written = 0;
     const std::u16string_view v = text.view();
@@ -646,7 +652,7 @@ WideString RtfPlainText(const AnsiString& rtf) {
         bool skip;
         int uc;
     };
-    std::vector<Group> stack {{false, 1}};
+    std::vector<Group> stack{{false, 1}};
     std::u16string out;
     int pendingSkip = 0;
     bool starNext = false;
@@ -661,11 +667,11 @@ WideString RtfPlainText(const AnsiString& rtf) {
             out += c;
         }
     };
-    static const char* const destinations[] = {"fonttbl", "colortbl", "stylesheet", "info", "pict",
-                                                "header", "footer", "object", "listtable",
-                                                "listoverridetable", "generator", "themedata",
-                                                "datastore", "latentstyles", "rsidtbl", "xmlnstbl",
-                                                "mmathPr", "filetbl", "revtbl"};
+    static const char* const destinations[] = {
+        "fonttbl",   "colortbl",  "stylesheet", "info",         "pict",
+        "header",    "footer",    "object",     "listtable",    "listoverridetable",
+        "generator", "themedata", "datastore",  "latentstyles", "rsidtbl",
+        "xmlnstbl",  "mmathPr",   "filetbl",    "revtbl"};
     while (i < s.size()) {
         const char c = s[i];
         if (c == '{') {
@@ -689,8 +695,9 @@ WideString RtfPlainText(const AnsiString& rtf) {
             continue;
         }
         if (c != '\\') {
-            emit(static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c)
-                                                      : AnsiCharToWide(static_cast<unsigned char>(c)));
+            emit(static_cast<unsigned char>(c) < 0x80
+                     ? static_cast<char16_t>(c)
+                     : AnsiCharToWide(static_cast<unsigned char>(c)));
             ++i;
             continue;
         }
@@ -733,7 +740,8 @@ WideString RtfPlainText(const AnsiString& rtf) {
             continue;
         }
         std::string word;
-        while (i < s.size() && ((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= 'A' && s[i] <= 'Z')) && word.size() < 32) {
+        while (i < s.size() && ((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= 'A' && s[i] <= 'Z')) &&
+               word.size() < 32) {
             word += s[i++];
         }
         bool hasParam = false;

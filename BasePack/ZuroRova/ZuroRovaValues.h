@@ -50,7 +50,8 @@ TAlignment DefaultValueAlignment(const Variant& value);
 
 // Typed or pasted text to a cell value; never fails. preferredKind is a kind
 // code or -1.
-void StrToCellValue(Variant& value, const WideString& text, int preferredKind, bool allowApostrophe);
+void StrToCellValue(Variant& value, const WideString& text, int preferredKind,
+                    bool allowApostrophe);
 // Strict time of day of the whole text.
 bool TryStrToTimeExact(const AnsiString& text, TDateTime& value);
 
@@ -72,15 +73,18 @@ void CharUpperBuffWide(char16_t* buffer, unsigned length);
 void CharLowerBuffWide(char16_t* buffer, unsigned length);
 constexpr int rfReplaceAll = 1;
 constexpr int rfIgnoreCase = 2;
-WideString ReplaceWide(const WideString& text, const WideString& oldPart, const WideString& newPart, int flags);
+WideString ReplaceWide(const WideString& text, const WideString& oldPart, const WideString& newPart,
+                       int flags);
 
 // Buffer coders behind Utf8EncodeWide and Utf8DecodeWide. They never write
 // past destSize: output stops at the last whole character that fits, one
 // place stays free for the terminating zero, and the result is the count
 // written plus one. Without a destination they return the count needed plus
 // one.
-unsigned UnicodeToUtf8Bytes(char* dest, unsigned destSize, const char16_t* source, unsigned sourceLength);
-unsigned Utf8ToUnicodeChars(char16_t* dest, unsigned destSize, const char* source, unsigned sourceLength);
+unsigned UnicodeToUtf8Bytes(char* dest, unsigned destSize, const char16_t* source,
+                            unsigned sourceLength);
+unsigned Utf8ToUnicodeChars(char16_t* dest, unsigned destSize, const char* source,
+                            unsigned sourceLength);
 
 bool IsCodePageChar(char16_t c);
 bool IsAnsiText(const WideString& text, AnsiString& ansi);

@@ -90,15 +90,16 @@ bool TranslateTimeFormat(const char* fmt, AnsiString& out, char* separator) {
     std::string r;
     for (const char* p = fmt; *p; ++p) {
         if (*p != '%') {
-            if (separator && *separator == 0 && !(*p >= 'a' && *p <= 'z') && !(*p >= 'A' && *p <= 'Z') &&
-                *p != ' ') {
+            if (separator && *separator == 0 && !(*p >= 'a' && *p <= 'z') &&
+                !(*p >= 'A' && *p <= 'Z') && *p != ' ') {
                 *separator = *p;
             }
             r += *p;
             continue;
         }
         ++p;
-        while (*p == '-' || *p == '_' || *p == '0' || *p == '^' || *p == '#' || *p == 'E' || *p == 'O') {
+        while (*p == '-' || *p == '_' || *p == '0' || *p == '^' || *p == '#' || *p == 'E' ||
+               *p == 'O') {
             ++p;
         }
         switch (*p) {
@@ -209,8 +210,9 @@ bool SetFormatSettingsPreset(const char* name) {
         s.LongTimeFormat = "hh:nn:ss";
         const char* shortMonths[12] = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
                                        "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-        const char* longMonths[12] = {"Januar", "Februar", "M\xE4rz",   "April",   "Mai",      "Juni",
-                                      "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+        const char* longMonths[12] = {"Januar",    "Februar", "M\xE4rz",  "April",
+                                      "Mai",       "Juni",    "Juli",     "August",
+                                      "September", "Oktober", "November", "Dezember"};
         const char* shortDays[7] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
         const char* longDays[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                    "Donnerstag", "Freitag", "Samstag"};
@@ -265,7 +267,8 @@ void InitFormatSettingsFromEnvironment() {
             if (pPre && pSep && (*pPre == 0 || *pPre == 1)) {
                 const bool precedes = *pPre == 1;
                 const bool space = *pSep == 1;
-                s.CurrencyFormat = static_cast<uint8_t>(precedes ? (space ? 2 : 0) : (space ? 3 : 1));
+                s.CurrencyFormat =
+                    static_cast<uint8_t>(precedes ? (space ? 2 : 0) : (space ? 3 : 1));
             }
             const char* nPre = nl_langinfo_l(__N_CS_PRECEDES, money.loc);
             const char* nSep = nl_langinfo_l(__N_SEP_BY_SPACE, money.loc);
@@ -275,15 +278,18 @@ void InitFormatSettingsFromEnvironment() {
                 const bool space = *nSep == 1;
                 switch (*nPos) {
                 case 0:
-                    s.NegCurrFormat = static_cast<uint8_t>(precedes ? (space ? 14 : 0) : (space ? 15 : 4));
+                    s.NegCurrFormat =
+                        static_cast<uint8_t>(precedes ? (space ? 14 : 0) : (space ? 15 : 4));
                     break;
                 case 1:
                 case 3:
-                    s.NegCurrFormat = static_cast<uint8_t>(precedes ? (space ? 9 : 1) : (space ? 8 : 5));
+                    s.NegCurrFormat =
+                        static_cast<uint8_t>(precedes ? (space ? 9 : 1) : (space ? 8 : 5));
                     break;
                 case 2:
                 case 4:
-                    s.NegCurrFormat = static_cast<uint8_t>(precedes ? (space ? 11 : 3) : (space ? 10 : 7));
+                    s.NegCurrFormat =
+                        static_cast<uint8_t>(precedes ? (space ? 11 : 3) : (space ? 10 : 7));
                     break;
                 default:
                     break;

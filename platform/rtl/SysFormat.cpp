@@ -223,8 +223,8 @@ std::string FormatSection(const std::string& s, double value, bool negative) {
         } else {
             const int precision = std::max(n + m - 1, 0);
             char buf[512];
-            const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific,
-                                           precision);
+            const auto res =
+                std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, precision);
             const std::string text(buf, res.ptr);
             const std::size_t e = text.find('e');
             std::string digits;
@@ -382,8 +382,8 @@ std::string GeneralText(double value, int precision) {
         return FloatToStr(value).c_str();
     }
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
-                                   precision - 1);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision - 1);
     double rounded = 0;
     std::from_chars(buf, res.ptr, rounded);
     return FloatToStr(rounded).c_str();
@@ -434,8 +434,9 @@ std::string CurrencyText(double value, int digits) {
         static const char* const positive[4] = {"$1", "1$", "$ 1", "1 $"};
         pattern = positive[fs.CurrencyFormat & 3];
     } else {
-        static const char* const negative[16] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)",  "-1$",  "1-$",   "1$-",
-                                                 "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
+        static const char* const negative[16] = {"($1)", "-$1",  "$-1",   "$1-",  "(1$)", "-1$",
+                                                 "1-$",  "1$-",  "-1 $",  "-$ 1", "1 $-", "$ 1-",
+                                                 "$ -1", "1- $", "($ 1)", "(1 $)"};
         pattern = negative[fs.NegCurrFormat & 15];
     }
     std::string out;
@@ -523,7 +524,8 @@ void AppendDateTime(std::string& out, std::string_view fmt, TDateTime value, int
             } else if (run == 4) {
                 out += fs.LongDayNames[DayOfWeek(value) - 1].c_str();
             } else if (depth < 2) {
-                AppendDateTime(out, run == 5 ? fs.ShortDateFormat.c_str() : fs.LongDateFormat.c_str(),
+                AppendDateTime(out,
+                               run == 5 ? fs.ShortDateFormat.c_str() : fs.LongDateFormat.c_str(),
                                value, depth + 1);
             }
             i += std::min<std::size_t>(run, 6);
@@ -579,7 +581,8 @@ void AppendDateTime(std::string& out, std::string_view fmt, TDateTime value, int
             continue;
         case 'T':
             if (depth < 2) {
-                AppendDateTime(out, run == 1 ? fs.ShortTimeFormat.c_str() : fs.LongTimeFormat.c_str(),
+                AppendDateTime(out,
+                               run == 1 ? fs.ShortTimeFormat.c_str() : fs.LongTimeFormat.c_str(),
                                value, depth + 1);
             }
             i += std::min<std::size_t>(run, 2);
@@ -625,8 +628,8 @@ void AppendDateTime(std::string& out, std::string_view fmt, TDateTime value, int
 } // namespace
 
 AnsiString FormatFloat(const AnsiString& format, double value) {
-    return AnsiString(FormatNumber(format.c_str() ? std::string(format.data(), format.size()) : "",
-                                   value));
+    return AnsiString(
+        FormatNumber(format.c_str() ? std::string(format.data(), format.size()) : "", value));
 }
 
 AnsiString FormatCurr(const AnsiString& format, int64_t currency) {
@@ -636,7 +639,9 @@ AnsiString FormatCurr(const AnsiString& format, int64_t currency) {
 AnsiString FormatDateTime(const AnsiString& format, TDateTime value) {
     CheckDateRange(value);
     std::string out;
-    AppendDateTime(out, format.IsEmpty() ? std::string_view("c") : std::string_view(format.data(), format.size()),
+    AppendDateTime(out,
+                   format.IsEmpty() ? std::string_view("c")
+                                    : std::string_view(format.data(), format.size()),
                    value, 0);
     return AnsiString(out);
 }
@@ -664,7 +669,8 @@ AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int dig
             }
         }
         int x = 0;
-        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), x);
+        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0),
+                        text.data() + text.size(), x);
         out = mant;
         out.push_back('E');
         out.push_back(x < 0 ? '-' : '+');
@@ -681,7 +687,8 @@ AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int dig
                 out.push_back('-');
             }
             out.append(FixedText(value, digits, format == ffNumber));
-            if (out.size() > 1 && out[0] == '-' && out.find_first_of("123456789") == std::string::npos) {
+            if (out.size() > 1 && out[0] == '-' &&
+                out.find_first_of("123456789") == std::string::npos) {
                 out.erase(0, 1);
             }
         }
@@ -802,11 +809,13 @@ int DaysInMonth(int year, int month) {
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& value) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month)) {
         return false;
     }
-    value = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-                                kSerialOf1970);
+    value = static_cast<double>(
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+        kSerialOf1970);
     return true;
 }
 
@@ -819,8 +828,8 @@ TDateTime EncodeDate(int year, int month, int day) {
 }
 
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& value) {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
-        msec > 999) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+        msec < 0 || msec > 999) {
         return false;
     }
     value = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / 86400000.0;

@@ -63,7 +63,6 @@ bool IsNumericKind(TVarType type) {
     return type == varInteger || type == varDouble;
 }
 
-
 } // namespace
 
 Variant Variant::Null() {

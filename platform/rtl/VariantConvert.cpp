@@ -221,7 +221,7 @@ bool ParseDate(const std::string& text, double& value) {
             continue;
         }
         if (c >= '0' && c <= '9') {
-            Token t {Token::Number, "", 0, 0};
+            Token t{Token::Number, "", 0, 0};
             while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
                 if (t.digits < 9) {
                     t.value = t.value * 10 + (text[i] - '0');
@@ -231,11 +231,12 @@ bool ParseDate(const std::string& text, double& value) {
                 ++i;
             }
             tokens.push_back(t);
-        } else if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-            Token t {Token::Word, "", 0, 0};
+        } else if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z') ||
+                   (c >= 'a' && c <= 'z')) {
+            Token t{Token::Word, "", 0, 0};
             while (i < text.size() &&
-                   (static_cast<unsigned char>(text[i]) >= 0x80 || (text[i] >= 'A' && text[i] <= 'Z') ||
-                    (text[i] >= 'a' && text[i] <= 'z'))) {
+                   (static_cast<unsigned char>(text[i]) >= 0x80 ||
+                    (text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z'))) {
                 t.text += text[i];
                 ++i;
             }
@@ -249,7 +250,8 @@ bool ParseDate(const std::string& text, double& value) {
     int ampm = -1;
     std::vector<Token> rest;
     for (const Token& t : tokens) {
-        if (t.kind == Token::Word && (EqualIC(t.text, fs.TimeAMString.c_str()) || EqualIC(t.text, "AM"))) {
+        if (t.kind == Token::Word &&
+            (EqualIC(t.text, fs.TimeAMString.c_str()) || EqualIC(t.text, "AM"))) {
             if (ampm >= 0) {
                 return false;
             }
@@ -275,7 +277,8 @@ bool ParseDate(const std::string& text, double& value) {
             break;
         }
     }
-    if (timeStart == rest.size() && ampm >= 0 && !rest.empty() && rest.back().kind == Token::Number) {
+    if (timeStart == rest.size() && ampm >= 0 && !rest.empty() &&
+        rest.back().kind == Token::Number) {
         timeStart = rest.size() - 1;
     }
     double timePart = 0;
@@ -290,7 +293,8 @@ bool ParseDate(const std::string& text, double& value) {
             }
             part[count++] = rest[i].value;
             ++i;
-            if (i < rest.size() && rest[i].kind == Token::Sep && timeSeps.find(rest[i].text[0]) != std::string::npos) {
+            if (i < rest.size() && rest[i].kind == Token::Sep &&
+                timeSeps.find(rest[i].text[0]) != std::string::npos) {
                 ++i;
                 if (i >= rest.size()) {
                     return false;
@@ -340,7 +344,8 @@ bool ParseDate(const std::string& text, double& value) {
                 // A day name may lead a long date.
                 bool dayName = false;
                 for (int d = 0; d < 7; ++d) {
-                    if (EqualIC(t.text, fs.LongDayNames[d].c_str()) || EqualIC(t.text, fs.ShortDayNames[d].c_str())) {
+                    if (EqualIC(t.text, fs.LongDayNames[d].c_str()) ||
+                        EqualIC(t.text, fs.ShortDayNames[d].c_str())) {
                         dayName = true;
                     }
                 }
@@ -534,8 +539,9 @@ Variant Arith(const Variant& a, const Variant& b, Op op) {
     }
     if (aCur || bCur) {
         const bool addSub = op == Op::Add || op == Op::Sub;
-        const bool ok = (addSub && ((aCur && (bCur || IsIntegerKind(tb))) || (bCur && IsIntegerKind(ta)))) ||
-                        (op == Op::Mul && ((aCur && IsIntegerKind(tb)) || (bCur && IsIntegerKind(ta))));
+        const bool ok =
+            (addSub && ((aCur && (bCur || IsIntegerKind(tb))) || (bCur && IsIntegerKind(ta)))) ||
+            (op == Op::Mul && ((aCur && IsIntegerKind(tb)) || (bCur && IsIntegerKind(ta))));
         int64_t c = 0;
         if (ok && CurrencyFromDouble(r, c)) {
             return Variant::FromCurrency(c);

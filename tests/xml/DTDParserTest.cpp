@@ -188,9 +188,9 @@ TEST(DTDParser, EntitiesThatReferToThemselvesAreErrors) {
     // Fan-out without a cycle stops at the expansion limit, not by memory.
     std::string bomb = "<!DOCTYPE r [<!ENTITY a0 \"xxxxxxxxxxxxxxxx\">";
     for (int i = 1; i < 12; ++i)
-        bomb += "<!ENTITY a" + std::to_string(i) + " \"" +
-                std::string("&a") + std::to_string(i - 1) + ";" + "&a" + std::to_string(i - 1) +
-                ";&a" + std::to_string(i - 1) + ";&a" + std::to_string(i - 1) + ";\">";
+        bomb += "<!ENTITY a" + std::to_string(i) + " \"" + std::string("&a") +
+                std::to_string(i - 1) + ";" + "&a" + std::to_string(i - 1) + ";&a" +
+                std::to_string(i - 1) + ";&a" + std::to_string(i - 1) + ";\">";
     bomb += "]><r>&a11;</r>";
     EXPECT_NE(ParseError(bomb).message.Pos("exceeds"), 0);
     // The same with parameter entities, whose values take in the values they
@@ -203,8 +203,8 @@ TEST(DTDParser, EntitiesThatReferToThemselvesAreErrors) {
     parameters += "]><r/>";
     EXPECT_NE(ParseError(parameters).message.Pos("exceeds"), 0);
     // And a long default value on many elements.
-    std::string defaults = "<!DOCTYPE r [<!ATTLIST e a CDATA \"" + std::string(100000, 'x') +
-                           "\">]><r>";
+    std::string defaults =
+        "<!DOCTYPE r [<!ATTLIST e a CDATA \"" + std::string(100000, 'x') + "\">]><r>";
     for (int i = 0; i < 200; ++i)
         defaults += "<e/>";
     defaults += "</r>";

@@ -60,8 +60,8 @@ public:
         FReplies[path] = std::move(reply);
     }
     void Serve(const std::string& path, const std::string& body) {
-        Serve(path, TReply{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()),
-                           body});
+        Serve(path,
+              TReply{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()), body});
     }
     std::vector<std::string> Requests() {
         std::lock_guard<std::mutex> lock(FMutex);
@@ -149,9 +149,8 @@ struct TFetchParse {
 
     explicit TFetchParse(bool internet) {
         parser.SetRetrieveInternetURI(internet);
-        parser.SetOnFileNotFound([this](TRiVEVNode*, const AnsiString& name) {
-            notFound.push_back(name.std_str());
-        });
+        parser.SetOnFileNotFound(
+            [this](TRiVEVNode*, const AnsiString& name) { notFound.push_back(name.std_str()); });
     }
     void Parse(const std::string& xml) {
         TStringStream stream{AnsiString(xml)};
@@ -164,9 +163,10 @@ struct TFetchParse {
 
 TEST(ExternalFetch, LocalSubsetAndEntities) {
     TTempDir dir;
-    std::string dtd = dir.Write("sub/types.dtd", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-                                                 "<!ELEMENT r (#PCDATA)>\n<!ENTITY e \"\xE9t\xE9\">\n"
-                                                 "<!ATTLIST r unit CDATA \"dB\">");
+    std::string dtd =
+        dir.Write("sub/types.dtd", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                                   "<!ELEMENT r (#PCDATA)>\n<!ENTITY e \"\xE9t\xE9\">\n"
+                                   "<!ATTLIST r unit CDATA \"dB\">");
     std::string entity = dir.Write("text.ent", "external <b>bold</b>");
     TFetchParse p(false);
     p.Parse("<!DOCTYPE r SYSTEM \"" + dtd + "\" [<!ENTITY x SYSTEM \"" + entity +
@@ -319,8 +319,7 @@ TEST(ExternalFetch, DownloadsFromTheTestsOwnServer) {
     EXPECT_EQ(server.Requests().size(), before);
     TRiVEVParser defaults(nullptr);
     std::unique_ptr<TRiVEVDocument> document;
-    TStringStream stream{
-        AnsiString("<!DOCTYPE r SYSTEM \"" + server.Base() + "/types.dtd\"><r/>")};
+    TStringStream stream{AnsiString("<!DOCTYPE r SYSTEM \"" + server.Base() + "/types.dtd\"><r/>")};
     defaults.Parse(&stream, document);
     EXPECT_EQ(server.Requests().size(), before);
 }
@@ -329,8 +328,8 @@ TEST(ExternalFetch, DownloadLimits) {
     TTestServer server;
     server.Serve("/stall", TTestServer::TReply{"", "", true});
     server.Serve("/big", std::string(64 * 1024, 'x'));
-    server.Serve("/big-unannounced", TTestServer::TReply{"HTTP/1.0 200 OK",
-                                                         std::string(64 * 1024, 'y')});
+    server.Serve("/big-unannounced",
+                 TTestServer::TReply{"HTTP/1.0 200 OK", std::string(64 * 1024, 'y')});
     server.Serve("/to-file", TTestServer::TReply{"HTTP/1.0 302 Found\r\nLocation: file:///etc/"
                                                  "hostname\r\nContent-Length: 0",
                                                  ""});
@@ -340,8 +339,8 @@ TEST(ExternalFetch, DownloadLimits) {
                                              std::to_string(i + 1) + "\r\nContent-Length: 0",
                                          ""});
     server.Serve("/loop7", "<!ENTITY e \"end\">");
-    server.Serve("/missing-ok", TTestServer::TReply{"HTTP/1.0 404 Not Found\r\nContent-Length: 4",
-                                                    "gone"});
+    server.Serve("/missing-ok",
+                 TTestServer::TReply{"HTTP/1.0 404 Not Found\r\nContent-Length: 4", "gone"});
 
     struct Case {
         const char* name;

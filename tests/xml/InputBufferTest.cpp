@@ -97,12 +97,14 @@ TEST(InputBuffer, Utf8Decoder) {
     const Case cases[] = {
         {"lead byte before ASCII", "\xF0\x41\x42", u"_AB", "(0x00F0)"},
         {"Latin-1 sharp s before markup", "\xDF<", u"_<", "(0x00DF)"},
-        {"stray continuation byte", "a\x80" "b", u"a_b", "(0x0080)"},
+        {"stray continuation byte",
+         "a\x80"
+         "b",
+         u"a_b", "(0x0080)"},
         {"overlong two-byte form", "\xC0\xAFx", u"__x", "(0x00C0), (0x00AF)"},
         {"overlong three-byte form", "\xE0\x80\xAFx", u"___x", "(0x00E0), (0x0080), (0x00AF)"},
         {"encoded surrogate", "\xED\xA0\x80x", u"___x", "(0x00ED), (0x00A0), (0x0080)"},
-        {"code above U+10FFFF", "\xF4\x90\x80\x80", u"____",
-         "(0x00F4), (0x0090), (0x0080)"},
+        {"code above U+10FFFF", "\xF4\x90\x80\x80", u"____", "(0x00F4), (0x0090), (0x0080)"},
         {"five-byte lead", "\xF8\x80", u"__", "(0x00F8), (0x0080)"},
         {"sequence cut short by ASCII", "\xE2\x82z", u"__z", "(0x00E2), (0x0082)"},
         {"sequence cut short at the end", "a\xE2\x82", u"a__", "(0x00E2), (0x0082)"},

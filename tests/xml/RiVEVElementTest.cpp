@@ -120,7 +120,8 @@ TEST(Element, RepeatedAttributeInOneStartTagIsAParserError) {
     // Names compare without regard to case, so b and B are the same name;
     // the last value no longer wins silently.
     auto failure = ParseError("<a b=\"1\"\n B=\"2\"/>");
-    EXPECT_EQ(failure.message, AnsiString("Attribute \"B\" appears more than once in the start tag."));
+    EXPECT_EQ(failure.message,
+              AnsiString("Attribute \"B\" appears more than once in the start tag."));
     EXPECT_EQ(failure.line, 2);
     // The same name on different elements is no repetition.
     auto p = Parse("<a b=\"1\"><c b=\"2\" B2=\"3\"/></a>");

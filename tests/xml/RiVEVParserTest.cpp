@@ -537,7 +537,8 @@ TEST(ParserLexer, MarkupLexemes) {
 TEST(ParserGrammar, InvalidUtf8NeverTakesTheMarkupAfterIt) {
     // A Latin-1 sharp s in a file declared UTF-8, once before a letter and
     // once right before the end tag.
-    auto p = Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>Stra\xDF" "e<b>\xDF</b></a>");
+    auto p = Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>Stra\xDF"
+                   "e<b>\xDF</b></a>");
     EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"Stra_e"));
     EXPECT_EQ(p.Root()->GetFirstChild()->GetFirstCharData()->Data(), W(u"_"));
     EXPECT_EQ(InvCharsToString(p.parser->GetInvalidChars()), AnsiString("(0x00DF)"));
@@ -564,8 +565,8 @@ TEST(ParserElementFilter, RefusedElementsLeaveTheTreeAsTheyEnd) {
 
     TRiVEVElement* root = document->GetDocumentElement();
     ASSERT_NE(root, nullptr);
-    const std::vector<std::u16string> order = {u"drop", u"deep", u"drop", u"keep", u"drop",
-                                               u"keep"};
+    const std::vector<std::u16string> order = {u"drop", u"deep", u"drop",
+                                               u"keep", u"drop", u"keep"};
     EXPECT_EQ(asked, order) << "each element once, at its end; never the document element";
     TRiVEVElement* first = root->GetFirstChild();
     ASSERT_NE(first, nullptr);

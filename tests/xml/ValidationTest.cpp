@@ -79,7 +79,8 @@ TEST(Validation, EachMessageFromASmallDocument) {
           "[Element: \"b\" Attribute: \"i\" Value: \"x\"]: Attribute's value of type ID appears "
           "more than once."}},
         {"ID not a name, two IDs, ID with a default",
-         "<!DOCTYPE a [<!ELEMENT a EMPTY><!ATTLIST a i ID #IMPLIED j ID \"k\">]><a i=\"1x\" j=\"k\"/>",
+         "<!DOCTYPE a [<!ELEMENT a EMPTY><!ATTLIST a i ID #IMPLIED j ID \"k\">]><a i=\"1x\" "
+         "j=\"k\"/>",
          {"[Element: \"a\" Attribute: \"i\" Value: \"1x\"]: Attribute's value doesn't match NAME "
           "production .",
           "[Element: \"a\"]: Element has more than one attribute of type ID.",

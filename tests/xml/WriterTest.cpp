@@ -108,8 +108,9 @@ TEST(Writer, TextIsEscapedSoThatItReadsBackUnchanged) {
 
 TEST(Writer, EmptyRootAndDocumentType) {
     auto p = Parse("<!DOCTYPE a><a x=\"1\"/>");
-    EXPECT_EQ(Written(*p.document),
-              "<?xml version = \"1.0\" encoding = \"UTF-8\"?>\r\n<!DOCTYPE a []>\r\n\r\n<a x = \"1\"/>");
+    EXPECT_EQ(
+        Written(*p.document),
+        "<?xml version = \"1.0\" encoding = \"UTF-8\"?>\r\n<!DOCTYPE a []>\r\n\r\n<a x = \"1\"/>");
     auto external = Parse("<!DOCTYPE a SYSTEM \"a.dtd\"><a/>");
     EXPECT_NE(Written(*external.document).find("<!DOCTYPE a SYSTEM \"a.dtd\" []>\r\n"),
               std::string::npos);

@@ -1,13 +1,13 @@
 // TApplication: the program's message loop, its handling of exceptions
 // that escape message handlers, its hidden window, title, hint and help.
 
+#include "ActnList.h"
 #include "ComCtrlsPages.h"
 #include "Controls_p.h"
-#include "ActnList.h"
 #include "Forms.h"
-#include "Menus.h"
 #include "Forms_p.h"
 #include "GuiToolkit.h"
+#include "Menus.h"
 #include "Services.h"
 
 #include "platform/rtl/Dialogs.h"

@@ -73,7 +73,9 @@ public:
     TTabPosition GetTabPosition() const { return tabPosition_; }
     void SetTabPosition(TTabPosition position);
     // Null once the list was freed.
-    TCustomImageList* GetImages() const { return imageLink_->GetSender() != nullptr ? images_ : nullptr; }
+    TCustomImageList* GetImages() const {
+        return imageLink_->GetSender() != nullptr ? images_ : nullptr;
+    }
     void SetImages(TCustomImageList* images);
 
     // The next page after (or before) `current` in page order, wrapping;

@@ -223,8 +223,9 @@ void TControl::ChangeMessage(TMessage& m) {
         break;
     case CM_PARENTFONTCHANGED:
         if (parentFont_) {
-            const TFont* source = m.WParam != 0 ? reinterpret_cast<const TFont*>(m.LParam)
-                                                : (parent_ != nullptr ? parent_->GetFont() : nullptr);
+            const TFont* source = m.WParam != 0
+                                      ? reinterpret_cast<const TFont*>(m.LParam)
+                                      : (parent_ != nullptr ? parent_->GetFont() : nullptr);
             if (source != nullptr) {
                 SetFont(source);
             }
@@ -602,8 +603,8 @@ AnsiString TControl::GetText() {
         return AnsiString();
     }
     std::string buffer(static_cast<size_t>(length) + 1, '\0');
-    const int got = static_cast<int>(
-        Perform(WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(buffer.data())));
+    const int got = static_cast<int>(Perform(WM_GETTEXT, static_cast<WPARAM>(length + 1),
+                                             reinterpret_cast<LPARAM>(buffer.data())));
     buffer.resize(static_cast<size_t>(std::max(0, std::min(got, length))));
     return AnsiString(buffer.c_str());
 }
@@ -765,7 +766,8 @@ void TControl::ChangeScale(int m, int d) {
     if (m == d || d == 0) {
         return;
     }
-    SetBounds(MulDiv(left_, m, d), MulDiv(top_, m, d), MulDiv(left_ + width_, m, d) - MulDiv(left_, m, d),
+    SetBounds(MulDiv(left_, m, d), MulDiv(top_, m, d),
+              MulDiv(left_ + width_, m, d) - MulDiv(left_, m, d),
               MulDiv(top_ + height_, m, d) - MulDiv(top_, m, d));
     if (!parentFont_) {
         font_->SetSize(MulDiv(font_->GetSize(), m, d));
@@ -832,7 +834,8 @@ void TControlCanvas::CreateHandle() {
     }
     // A windowless control draws on its parent's window, moved to its
     // origin and clipped to its bounds.
-    TWinControl* owner = control_->IsWindowed() ? static_cast<TWinControl*>(control_) : control_->GetParent();
+    TWinControl* owner =
+        control_->IsWindowed() ? static_cast<TWinControl*>(control_) : control_->GetParent();
     if (owner == nullptr) {
         return;
     }

@@ -50,13 +50,15 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
         }
     }
     for (TControl* c : all) {
-        if (c->parent_ == this && c->align_ == alNone && !(c->anchors_ == TAnchors{akLeft, akTop})) {
+        if (c->parent_ == this && c->align_ == alNone &&
+            !(c->anchors_ == TAnchors{akLeft, akTop})) {
             DoPosition(c, alNone, rect, parentSize);
         }
     }
 }
 
-void TWinControl::DoPosition(TControl* control, TAlign align, TRect& rect, const TPoint& parentSize) {
+void TWinControl::DoPosition(TControl* control, TAlign align, TRect& rect,
+                             const TPoint& parentSize) {
     int newLeft = control->left_;
     int newTop = control->top_;
     int newWidth = control->width_;
@@ -69,7 +71,8 @@ void TWinControl::DoPosition(TControl* control, TAlign align, TRect& rect, const
         const TAnchors a = control->anchors_;
         // One axis at a time: the near and far anchors, the rule, the
         // parent's size then and now, and the position and extent to set.
-        const auto axis = [](bool nearSide, bool farSide, int rule, int was, int now, int& pos, int& extent) {
+        const auto axis = [](bool nearSide, bool farSide, int rule, int was, int now, int& pos,
+                             int& extent) {
             if (farSide) {
                 if (nearSide) {
                     extent = now - (was - rule);
@@ -80,10 +83,10 @@ void TWinControl::DoPosition(TControl* control, TAlign align, TRect& rect, const
                 pos = MulDiv(rule, now, was) - extent / 2;
             }
         };
-        axis(a.Contains(akLeft), a.Contains(akRight), control->anchorRules_.x, original.x, parentSize.x,
-             newLeft, newWidth);
-        axis(a.Contains(akTop), a.Contains(akBottom), control->anchorRules_.y, original.y, parentSize.y,
-             newTop, newHeight);
+        axis(a.Contains(akLeft), a.Contains(akRight), control->anchorRules_.x, original.x,
+             parentSize.x, newLeft, newWidth);
+        axis(a.Contains(akTop), a.Contains(akBottom), control->anchorRules_.y, original.y,
+             parentSize.y, newTop, newHeight);
     } else {
         newWidth = rect.Width();
         if (newWidth < 0 || align == alLeft || align == alRight) {

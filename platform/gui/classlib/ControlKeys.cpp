@@ -327,7 +327,8 @@ void TWinControl::SetTabStop(bool value) {
     tabStop_ = value;
     if (handle_ != nullptr) {
         LONG style = GetWindowLongA(handle_, GWL_STYLE);
-        style = value ? (style | static_cast<LONG>(WS_TABSTOP)) : (style & ~static_cast<LONG>(WS_TABSTOP));
+        style = value ? (style | static_cast<LONG>(WS_TABSTOP))
+                      : (style & ~static_cast<LONG>(WS_TABSTOP));
         SetWindowLongA(handle_, GWL_STYLE, style);
     }
     Perform(CM_TABSTOPCHANGED, 0, 0);
@@ -349,7 +350,8 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, 
     }
     const int count = static_cast<int>(list.size());
     const auto found = std::find(list.begin(), list.end(), current);
-    int start = found == list.end() ? (goForward ? count - 1 : 0) : static_cast<int>(found - list.begin());
+    int start =
+        found == list.end() ? (goForward ? count - 1 : 0) : static_cast<int>(found - list.begin());
     int i = start;
     do {
         if (goForward) {
@@ -358,7 +360,8 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, 
             i = (i == 0 ? count : i) - 1;
         }
         TWinControl* c = list[static_cast<size_t>(i)];
-        if (c->CanFocus() && (!checkTabStop || c->tabStop_) && (!checkParent || c->parent_ == this)) {
+        if (c->CanFocus() && (!checkTabStop || c->tabStop_) &&
+            (!checkParent || c->parent_ == this)) {
             return c;
         }
     } while (i != start);

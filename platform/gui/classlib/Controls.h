@@ -37,8 +37,7 @@ public:
 };
 
 // A set of a small enumeration: s << a adds, s >> a removes.
-template <class E>
-class TSet {
+template <class E> class TSet {
 public:
     constexpr TSet() = default;
     constexpr TSet(std::initializer_list<E> items) {
@@ -146,11 +145,12 @@ struct TMessage {
 };
 
 // A 16-bit half of a message field, readable and writable in place.
-template <class T>
-class TWordRef {
+template <class T> class TWordRef {
 public:
     TWordRef(T& field, int shift) : field_(field), shift_(shift) {}
-    operator WORD() const { return static_cast<WORD>((static_cast<uintptr_t>(field_) >> shift_) & 0xFFFF); }
+    operator WORD() const {
+        return static_cast<WORD>((static_cast<uintptr_t>(field_) >> shift_) & 0xFFFF);
+    }
     TWordRef& operator=(WORD v) {
         uintptr_t f = static_cast<uintptr_t>(field_);
         f &= ~(uintptr_t{0xFFFF} << shift_);
@@ -340,8 +340,7 @@ void DeallocateHWnd(HWND wnd);
 // Message maps: a class lists the messages it handles in a Dispatch of its
 // own, and passes every other message to its base.
 namespace controls_detail {
-template <class View, class F>
-void CallView(TMessage& m, F&& handler) {
+template <class View, class F> void CallView(TMessage& m, F&& handler) {
     if constexpr (std::is_same_v<View, TMessage>) {
         handler(m);
     } else {
@@ -793,7 +792,7 @@ protected:
     HWND handle_ = nullptr;
     WNDPROC defWndProc_ = nullptr;
     HWND parentWindow_ = nullptr;
-    std::vector<TControl*> controls_;      // windowless, bottom first
+    std::vector<TControl*> controls_;       // windowless, bottom first
     std::vector<TWinControl*> winControls_; // windowed, bottom first
     std::vector<TWinControl*> tabList_;
     bool tabStop_ = false;

@@ -72,8 +72,8 @@ void Forget(TControl* control) {
 }
 
 void EnsureClass(TCreateParams& params, WNDPROC& defaultProc) {
-    defaultProc = params.WindowClass.lpfnWndProc != nullptr ? params.WindowClass.lpfnWndProc
-                                                            : DefWindowProcA;
+    defaultProc =
+        params.WindowClass.lpfnWndProc != nullptr ? params.WindowClass.lpfnWndProc : DefWindowProcA;
     WNDCLASSA existing{};
     if (GetClassInfoA(nullptr, params.WinClassName.c_str(), &existing) &&
         existing.lpfnWndProc == ControlWindowProc) {
@@ -211,7 +211,8 @@ bool IsAccel(WORD vk, const AnsiString& caption) {
         const auto upper = [](unsigned char c) {
             return static_cast<WORD>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         };
-        return upper(static_cast<unsigned char>(s[i + 1])) == upper(static_cast<unsigned char>(vk & 0xFF));
+        return upper(static_cast<unsigned char>(s[i + 1])) ==
+               upper(static_cast<unsigned char>(vk & 0xFF));
     }
     return false;
 }
@@ -313,7 +314,8 @@ TControl* GetCaptureControl() {
         const TWinControl* owner = captureControl->IsWindowed()
                                        ? static_cast<TWinControl*>(captureControl)
                                        : captureControl->GetParent();
-        if (owner == nullptr || !owner->HandleAllocated() || GetCapture() != owner->GetWindowHandle()) {
+        if (owner == nullptr || !owner->HandleAllocated() ||
+            GetCapture() != owner->GetWindowHandle()) {
             captureControl = nullptr;
         }
     }

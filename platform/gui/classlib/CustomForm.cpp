@@ -174,9 +174,8 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
     if (control == activeControl_) {
         return;
     }
-    if (control != nullptr &&
-        (control == this || GetParentForm(control) != this ||
-         !(ComponentState.Contains(csLoading) || control->CanFocus()))) {
+    if (control != nullptr && (control == this || GetParentForm(control) != this ||
+                               !(ComponentState.Contains(csLoading) || control->CanFocus()))) {
         throw EInvalidOperation("Cannot focus a disabled or invisible window");
     }
     activeControl_ = control;

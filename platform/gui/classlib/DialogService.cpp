@@ -248,8 +248,7 @@ ScriptedDialogs::Reply ScriptedDialogs::Take(const AnsiString& title, const Ansi
 
 int ScriptedDialogs::Message(const TMessageRequest& request) {
     const Reply r = Take(request.Title, request.Text);
-    log.push_back(
-        {"message", request.Title, request.Text, JoinedButtons(request), r.result});
+    log.push_back({"message", request.Title, request.Text, JoinedButtons(request), r.result});
     return r.result;
 }
 

@@ -14,8 +14,8 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
                                TPoint(rect.Right, rect.Top)};
         canvas->Polyline(top, 3);
         pen->SetColor(bottomColor);
-        const TPoint bottom[3] = {TPoint(rect.Left - 1, rect.Bottom), TPoint(rect.Right, rect.Bottom),
-                                  TPoint(rect.Right, rect.Top)};
+        const TPoint bottom[3] = {TPoint(rect.Left - 1, rect.Bottom),
+                                  TPoint(rect.Right, rect.Bottom), TPoint(rect.Right, rect.Top)};
         canvas->Polyline(bottom, 3);
         rect = TRect(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1);
     }
@@ -28,7 +28,7 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
 
 TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) {
     ControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption,
-                                 csOpaque, csDoubleClicks, csReplicatable};
+                                 csOpaque,          csDoubleClicks, csReplicatable};
     width_ = 185;
     height_ = 41;
     SetColor(clBtnFace);
@@ -178,10 +178,12 @@ void TBevel::Paint() {
     TColor color2 = style_ == bsLowered ? clBtnHighlight : clBtnShadow;
     const auto bevelRect = [&](const TRect& r) {
         pen->SetColor(color1);
-        const TPoint a[3] = {TPoint(r.Left, r.Bottom), TPoint(r.Left, r.Top), TPoint(r.Right, r.Top)};
+        const TPoint a[3] = {TPoint(r.Left, r.Bottom), TPoint(r.Left, r.Top),
+                             TPoint(r.Right, r.Top)};
         canvas->Polyline(a, 3);
         pen->SetColor(color2);
-        const TPoint b[3] = {TPoint(r.Right, r.Top), TPoint(r.Right, r.Bottom), TPoint(r.Left, r.Bottom)};
+        const TPoint b[3] = {TPoint(r.Right, r.Top), TPoint(r.Right, r.Bottom),
+                             TPoint(r.Left, r.Bottom)};
         canvas->Polyline(b, 3);
     };
     const auto bevelLine = [&](TColor c, int x1, int y1, int x2, int y2) {
@@ -313,7 +315,8 @@ void TImage::PictureChanged() {
         if (g->GetTransparent() != transparent_) {
             g->SetTransparent(transparent_);
         }
-        opaque = !transparent_ && (stretch_ || (g->GetWidth() >= width_ && g->GetHeight() >= height_));
+        opaque =
+            !transparent_ && (stretch_ || (g->GetWidth() >= width_ && g->GetHeight() >= height_));
     }
     if (opaque) {
         ControlStyle << csOpaque;

@@ -211,7 +211,7 @@ private:
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool building_ = false;
-    bool created_ = false; // AfterConstruction has run
+    bool created_ = false;                // AfterConstruction has run
     bool destroyed_ = false;              // OnDestroy has run
     TWindowState windowState_ = wsNormal; // asked for while hidden
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

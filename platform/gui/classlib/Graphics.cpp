@@ -493,7 +493,8 @@ TColor TCanvas::GetPixel(int x, int y) {
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
     RequiredState();
-    ::SetPixel(handle_, x, y, ColorToRGB(color));    Changed();
+    ::SetPixel(handle_, x, y, ColorToRGB(color));
+    Changed();
 }
 
 TRect TCanvas::GetClipRect() {
@@ -518,55 +519,65 @@ void TCanvas::LineTo(int x, int y) {
         gdi::LineToOn(*dc, x, y);
     } else {
         ::LineTo(handle_, x, y);
-    }    Changed();
+    }
+    Changed();
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
     RequiredState();
-    ::Rectangle(handle_, left, top, right, bottom);    Changed();
+    ::Rectangle(handle_, left, top, right, bottom);
+    Changed();
 }
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom) {
     RequiredState();
-    ::Ellipse(handle_, left, top, right, bottom);    Changed();
+    ::Ellipse(handle_, left, top, right, bottom);
+    Changed();
 }
 
 void TCanvas::Polygon(const TPoint* points, int count) {
     RequiredState();
-    ::Polygon(handle_, points, count);    Changed();
+    ::Polygon(handle_, points, count);
+    Changed();
 }
 
 void TCanvas::Polyline(const TPoint* points, int count) {
     RequiredState();
-    ::Polyline(handle_, points, count);    Changed();
+    ::Polyline(handle_, points, count);
+    Changed();
 }
 
 void TCanvas::FillRect(const TRect& rect) {
     RequiredState();
-    ::FillRect(handle_, &rect, brush_->GetHandle());    Changed();
+    ::FillRect(handle_, &rect, brush_->GetHandle());
+    Changed();
 }
 
 void TCanvas::FrameRect(const TRect& rect) {
     RequiredState();
-    ::FrameRect(handle_, &rect, brush_->GetHandle());    Changed();
+    ::FrameRect(handle_, &rect, brush_->GetHandle());
+    Changed();
 }
 
 void TCanvas::DrawFocusRect(const TRect& rect) {
     RequiredState();
-    ::DrawFocusRect(handle_, &rect);    Changed();
+    ::DrawFocusRect(handle_, &rect);
+    Changed();
 }
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
     RequiredState();
     ExtTextOutA(handle_, x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
-    MoveToEx(handle_, x + TextWidth(text), y, nullptr);    Changed();
+    MoveToEx(handle_, x + TextWidth(text), y, nullptr);
+    Changed();
 }
 
 void TCanvas::TextRect(const TRect& rect, int x, int y, const AnsiString& text) {
     RequiredState();
     const UINT options = ETO_CLIPPED | (brush_->GetStyle() != bsClear ? ETO_OPAQUE : 0);
     ExtTextOutA(handle_, x, y, options, &rect, text.data(), static_cast<UINT>(text.size()),
-                nullptr);    Changed();
+                nullptr);
+    Changed();
 }
 
 TSize TCanvas::TextExtent(const AnsiString& text) {
@@ -601,7 +612,8 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) 
     RequiredState();
     const HDC from = canvas->GetHandle();
     StretchBlt(handle_, dest.Left, dest.Top, dest.Width(), dest.Height(), from, source.Left,
-               source.Top, source.Width(), source.Height(), static_cast<DWORD>(copyMode_));    Changed();
+               source.Top, source.Width(), source.Height(), static_cast<DWORD>(copyMode_));
+    Changed();
 }
 
 // ===========================================================================

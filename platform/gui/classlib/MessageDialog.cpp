@@ -141,7 +141,8 @@ void TMessageForm::Build(const TMessageRequest& request) {
     message->SetBounds(textLeft, kMargin, kTextWidth, 13);
     message->SetCaption(request.Text);
 
-    std::vector<TMsgDlgBtn> row = request.Order.empty() ? ButtonRow(request.Buttons) : request.Order;
+    std::vector<TMsgDlgBtn> row =
+        request.Order.empty() ? ButtonRow(request.Buttons) : request.Order;
     if (row.empty()) {
         row.push_back(mbOK); // a dialog no button could close
     }
@@ -159,8 +160,8 @@ void TMessageForm::Build(const TMessageRequest& request) {
     const int rowWidth = count * kButtonWidth + (count - 1) * kButtonGap;
     const int textBottom =
         std::max(message->GetTop() + message->GetHeight(), pictured ? kMargin + kIconSize : 0);
-    const int clientWidth = std::max({textLeft + message->GetWidth() + kMargin,
-                                      rowWidth + 2 * kMargin, kMinimumWidth});
+    const int clientWidth =
+        std::max({textLeft + message->GetWidth() + kMargin, rowWidth + 2 * kMargin, kMinimumWidth});
     const int top = textBottom + kRowGap;
     int left = (clientWidth - rowWidth) / 2;
     for (int i = 0; i < count; ++i) {

@@ -228,7 +228,8 @@ int TPageControl::GetActivePageIndex() const {
 }
 
 void TPageControl::SetActivePageIndex(int index) {
-    SetActivePage(index >= 0 && index < GetPageCount() ? pages_[static_cast<size_t>(index)] : nullptr);
+    SetActivePage(index >= 0 && index < GetPageCount() ? pages_[static_cast<size_t>(index)]
+                                                       : nullptr);
 }
 
 int TPageControl::GetTabIndex() const {
@@ -315,7 +316,8 @@ void TPageControl::UpdateTabs() {
         item.mask = TCIF_TEXT | TCIF_IMAGE;
         item.pszText = const_cast<char*>(caption.c_str());
         item.iImage = page->imageIndex_;
-        SendMessageA(handle_, TCM_INSERTITEMA, static_cast<WPARAM>(at++), reinterpret_cast<LPARAM>(&item));
+        SendMessageA(handle_, TCM_INSERTITEMA, static_cast<WPARAM>(at++),
+                     reinterpret_cast<LPARAM>(&item));
     }
     SendMessageA(handle_, TCM_SETCURSEL, static_cast<WPARAM>(GetTabIndex()), 0);
 }
@@ -331,10 +333,12 @@ void TPageControl::UpdateTab(TTabSheet* page) {
     item.mask = TCIF_TEXT | TCIF_IMAGE;
     item.pszText = const_cast<char*>(caption.c_str());
     item.iImage = page->imageIndex_;
-    SendMessageA(handle_, TCM_SETITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    SendMessageA(handle_, TCM_SETITEMA, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&item));
 }
 
-TTabSheet* TPageControl::FindNextPage(TTabSheet* current, bool goForward, bool checkTabVisible) const {
+TTabSheet* TPageControl::FindNextPage(TTabSheet* current, bool goForward,
+                                      bool checkTabVisible) const {
     const int count = GetPageCount();
     if (count == 0) {
         return nullptr;

@@ -171,14 +171,16 @@ void TStatusBar::UpdatePanels() {
         right += panels_->GetItem(i)->GetWidth();
         edges[static_cast<size_t>(i)] = i == count - 1 ? -1 : right;
     }
-    SendMessageA(handle_, SB_SETPARTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(edges.data()));
+    SendMessageA(handle_, SB_SETPARTS, static_cast<WPARAM>(count),
+                 reinterpret_cast<LPARAM>(edges.data()));
     for (int i = 0; i < count; ++i) {
         UpdatePanel(i);
     }
 }
 
 void TStatusBar::UpdatePanel(int index) {
-    if (!HandleAllocated() || index < 0 || index >= std::min(panels_->GetCount(), kStatusBarMaxParts)) {
+    if (!HandleAllocated() || index < 0 ||
+        index >= std::min(panels_->GetCount(), kStatusBarMaxParts)) {
         return;
     }
     TStatusPanel* panel = panels_->GetItem(index);
@@ -214,7 +216,8 @@ void TStatusBar::SetSimpleText(const AnsiString& text) {
     if (text != simpleText_) {
         simpleText_ = text;
         if (HandleAllocated()) {
-            SendMessageA(handle_, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(simpleText_.c_str()));
+            SendMessageA(handle_, SB_SETTEXTA, SB_SIMPLEID,
+                         reinterpret_cast<LPARAM>(simpleText_.c_str()));
         }
     }
 }

@@ -142,7 +142,8 @@ void TTrackBar::WndProc(TMessage& m) {
     // than going on to the parent control.
     if (m.Msg == WM_MOUSEWHEEL && HandleAllocated()) {
         const TPoint screen(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
-        if (DoMouseWheel(KeyboardStateToShiftState(), static_cast<short>(HIWORD(m.WParam)), screen)) {
+        if (DoMouseWheel(KeyboardStateToShiftState(), static_cast<short>(HIWORD(m.WParam)),
+                         screen)) {
             m.Result = 1;
         } else {
             DefaultHandler(m);

@@ -138,7 +138,8 @@ void TUpDown::Paint() {
     DrawFrameControl(dc, &next, DFC_SCROLL,
                      DFCS_SCROLLUP | disabled | (held_ && heldButton_ == btNext ? DFCS_PUSHED : 0));
     DrawFrameControl(dc, &previous, DFC_SCROLL,
-                     DFCS_SCROLLDOWN | disabled | (held_ && heldButton_ == btPrev ? DFCS_PUSHED : 0));
+                     DFCS_SCROLLDOWN | disabled |
+                         (held_ && heldButton_ == btPrev ? DFCS_PUSHED : 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -160,7 +161,8 @@ void TUpDown::SetAssociate(TWinControl* control) {
     control->WindowProc = TWndMethod(this, &TUpDown::AssociateWndProc);
     if (control->GetParent() != nullptr) {
         SetParent(control->GetParent());
-        SetBounds(control->GetLeft() + control->GetWidth(), control->GetTop(), width_, control->GetHeight());
+        SetBounds(control->GetLeft() + control->GetWidth(), control->GetTop(), width_,
+                  control->GetHeight());
     }
     UpdateAssociate();
 }
@@ -186,7 +188,8 @@ void TUpDown::AssociateWndProc(TMessage& m) {
         m.Result |= DLGC_WANTARROWS;
         return;
     }
-    if (m.Msg == WM_DESTROY && control != nullptr && control->ComponentState.Contains(csDestroying)) {
+    if (m.Msg == WM_DESTROY && control != nullptr &&
+        control->ComponentState.Contains(csDestroying)) {
         // The control goes away: it keeps no tie to this up-down.
         control->WindowProc = previous;
         associate_ = nullptr;

@@ -24,7 +24,8 @@ TWinControl::~TWinControl() {
     }
     // Children go with their parent, owned or not.
     while (!winControls_.empty() || !controls_.empty()) {
-        TControl* child = !winControls_.empty() ? static_cast<TControl*>(winControls_.back()) : controls_.back();
+        TControl* child =
+            !winControls_.empty() ? static_cast<TControl*>(winControls_.back()) : controls_.back();
         RemoveControl(child);
         child->BeforeDestruction();
         delete child;
@@ -155,7 +156,8 @@ HWND controls_internal::CreateWithOwnId(const TCreateParams& params) {
     lastId = lastId >= 0x7FFFFFF0 ? 0x8001 : lastId + 1;
     return CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
                            params.Style, params.X, params.Y, params.Width, params.Height,
-                           params.WndParent, reinterpret_cast<HMENU>(lastId), nullptr, params.Param);
+                           params.WndParent, reinterpret_cast<HMENU>(lastId), nullptr,
+                           params.Param);
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& params) {
@@ -219,8 +221,8 @@ void TWinControl::SetWindowHandle(HWND hwnd) {
     }
     if (handle_ != nullptr) {
         // The window lives on with its class procedure back.
-        if (IsWindow(handle_) &&
-            GetWindowLongPtrA(handle_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ControlWindowProc)) {
+        if (IsWindow(handle_) && GetWindowLongPtrA(handle_, GWLP_WNDPROC) ==
+                                     reinterpret_cast<LONG_PTR>(&ControlWindowProc)) {
             SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defWndProc_));
         }
         controls_internal::Unbind(handle_);
@@ -278,8 +280,8 @@ void TWinControl::UpdateShowing() {
         if (!visible_ || (parent_ != nullptr && !parent_->HandleAllocated())) {
             return;
         }
-        if (parent_ == nullptr && parentWindow_ == nullptr && !ComponentState.Contains(csDesigning) &&
-            dynamic_cast<TCustomForm*>(this) == nullptr) {
+        if (parent_ == nullptr && parentWindow_ == nullptr &&
+            !ComponentState.Contains(csDesigning) && dynamic_cast<TCustomForm*>(this) == nullptr) {
             return;
         }
         HandleNeeded();
@@ -291,7 +293,8 @@ void TWinControl::UpdateShowing() {
                        (GetWindowLongA(handle_, GWL_STYLE) & static_cast<LONG>(WS_VISIBLE)) != 0;
     if (visible_ != shown) {
         if (visible_) {
-            const bool child = (GetWindowLongA(handle_, GWL_STYLE) & static_cast<LONG>(WS_CHILD)) != 0;
+            const bool child =
+                (GetWindowLongA(handle_, GWL_STYLE) & static_cast<LONG>(WS_CHILD)) != 0;
             ShowWindow(handle_, child ? SW_SHOWNA : SW_SHOW);
         } else {
             ShowWindow(handle_, SW_HIDE);
@@ -377,7 +380,8 @@ void TWinControl::ChangeScale(int m, int d) {
 
 TRect TWinControl::GetClientRect() {
     if (handle_ == nullptr && !ComponentState.Contains(csDestroying) &&
-        (parent_ != nullptr || parentWindow_ != nullptr || dynamic_cast<TCustomForm*>(this) != nullptr)) {
+        (parent_ != nullptr || parentWindow_ != nullptr ||
+         dynamic_cast<TCustomForm*>(this) != nullptr)) {
         try {
             HandleNeeded();
         } catch (const EInvalidOperation&) {
@@ -588,7 +592,8 @@ void TWinControl::PaintHandler(TMessage& message) {
             for (TControl* c : controls_) {
                 if ((c->visible_ || c->ComponentState.Contains(csDesigning)) &&
                     c->ControlStyle.Contains(csOpaque)) {
-                    clip = ExcludeClipRect(dc, c->left_, c->top_, c->left_ + c->width_, c->top_ + c->height_);
+                    clip = ExcludeClipRect(dc, c->left_, c->top_, c->left_ + c->width_,
+                                           c->top_ + c->height_);
                     if (clip == NULLREGION) {
                         break;
                     }
@@ -675,7 +680,8 @@ bool TWinControl::MouseToControl(TMessage& m) {
     TControl* control = nullptr;
     if (GetCapture() == handle_) {
         TControl* captured = GetCaptureControl();
-        if (captured != nullptr && captured != this && captured->parent_ == this && !captured->IsWindowed()) {
+        if (captured != nullptr && captured != this && captured->parent_ == this &&
+            !captured->IsWindowed()) {
             control = captured;
         }
     } else {
@@ -706,8 +712,8 @@ void TWinControl::WndProc(TMessage& message) {
         break;
     case WM_CANCELMODE: {
         TControl* captured = GetCaptureControl();
-        if (handle_ != nullptr && GetCapture() == handle_ && captured != nullptr && captured != this &&
-            captured->parent_ == this) {
+        if (handle_ != nullptr && GetCapture() == handle_ && captured != nullptr &&
+            captured != this && captured->parent_ == this) {
             captured->Perform(WM_CANCELMODE, 0, 0);
         }
         break;
@@ -810,7 +816,8 @@ void TWinControl::Dispatch(TMessage& m) {
         }
         return;
     case WM_SETCURSOR: {
-        if (reinterpret_cast<HWND>(m.WParam) == handle_ && static_cast<short>(LOWORD(m.LParam)) == HTCLIENT) {
+        if (reinterpret_cast<HWND>(m.WParam) == handle_ &&
+            static_cast<short>(LOWORD(m.LParam)) == HTCLIENT) {
             // The screen's cursor wins over every control's.
             TCursor cursor = controls_internal::ScreenCursor();
             POINT p{};
@@ -876,10 +883,10 @@ void TWinControl::Dispatch(TMessage& m) {
     default:
         break;
     }
-    if (m.Msg == CM_DIALOGKEY || m.Msg == CM_DIALOGCHAR || m.Msg == CM_CHILDKEY || m.Msg == CM_ENTER ||
-        m.Msg == CM_EXIT || m.Msg == CN_KEYDOWN || m.Msg == CN_SYSKEYDOWN || m.Msg == CN_CHAR ||
-        m.Msg == CN_SYSCHAR || m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN || m.Msg == WM_KEYUP ||
-        m.Msg == WM_SYSKEYUP || m.Msg == WM_CHAR) {
+    if (m.Msg == CM_DIALOGKEY || m.Msg == CM_DIALOGCHAR || m.Msg == CM_CHILDKEY ||
+        m.Msg == CM_ENTER || m.Msg == CM_EXIT || m.Msg == CN_KEYDOWN || m.Msg == CN_SYSKEYDOWN ||
+        m.Msg == CN_CHAR || m.Msg == CN_SYSCHAR || m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN ||
+        m.Msg == WM_KEYUP || m.Msg == WM_SYSKEYUP || m.Msg == WM_CHAR) {
         KeyMessage(m);
         return;
     }

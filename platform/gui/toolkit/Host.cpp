@@ -152,7 +152,8 @@ public:
         const int s = DeviceScale();
         QRegion logical;
         for (const QRect& r : dirty_) {
-            logical += QRect(r.x() / s, r.y() / s, (r.width() + s - 1) / s + 1, (r.height() + s - 1) / s + 1);
+            logical += QRect(r.x() / s, r.y() / s, (r.width() + s - 1) / s + 1,
+                             (r.height() + s - 1) / s + 1);
         }
         dirty_ = QRegion();
         if (now) {
@@ -208,7 +209,8 @@ protected:
             p.fillRect(e->rect(), Qt::white);
             return;
         }
-        const QImage img(view.bits, view.width, view.height, view.bytesPerLine, QImage::Format_RGB32);
+        const QImage img(view.bits, view.width, view.height, view.bytesPerLine,
+                         QImage::Format_RGB32);
         const double ratio = devicePixelRatioF();
         const int s = DeviceScale();
         if (std::abs(ratio - s) > 1e-6) {
@@ -216,7 +218,8 @@ protected:
             // that no one-pixel line disappears.
             p.setRenderHint(QPainter::SmoothPixmapTransform);
         }
-        const QRectF target(0, 0, view.width / static_cast<double>(s), view.height / static_cast<double>(s));
+        const QRectF target(0, 0, view.width / static_cast<double>(s),
+                            view.height / static_cast<double>(s));
         p.drawImage(target, img);
     }
 
@@ -848,7 +851,8 @@ void CreateApplication(int& argc, char** argv) {
             grabber->releaseMouse();
         }
         if (capture != nullptr) {
-            if (HostWidget* host = HostOf(GetAncestor(capture, GA_ROOT)); host != nullptr && host->isVisible()) {
+            if (HostWidget* host = HostOf(GetAncestor(capture, GA_ROOT));
+                host != nullptr && host->isVisible()) {
                 host->grabMouse();
             }
         }
@@ -868,11 +872,12 @@ void CreateApplication(int& argc, char** argv) {
             Barrier([top] { DesktopActivated(top); });
         }
     });
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive && IsVCLThread()) {
-            Barrier([] { ApplicationDeactivated(); });
-        }
-    });
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
+                     [](Qt::ApplicationState state) {
+                         if (state != Qt::ApplicationActive && IsVCLThread()) {
+                             Barrier([] { ApplicationDeactivated(); });
+                         }
+                     });
     PeekIdleHook() = [] {
         Pump* p = ThePump();
         FlushSurfaces();

@@ -30,10 +30,10 @@ constexpr UINT kSelected = 0x0001;
 constexpr UINT kDisabled = 0x0004;
 constexpr UINT kFocus = 0x0010;
 
-constexpr int kDataRole = Qt::UserRole;       // the item's data (ULONG_PTR)
-constexpr int kBytesRole = Qt::UserRole + 1;  // the item's text as given
-constexpr int kImageRole = Qt::UserRole + 2;  // an owner-drawn item's picture
-constexpr int kHeightRole = kListHeightRole;   // the item's height (pixels)
+constexpr int kDataRole = Qt::UserRole;      // the item's data (ULONG_PTR)
+constexpr int kBytesRole = Qt::UserRole + 1; // the item's text as given
+constexpr int kImageRole = Qt::UserRole + 2; // an owner-drawn item's picture
+constexpr int kHeightRole = kListHeightRole; // the item's height (pixels)
 
 struct ListState {
     DWORD style = 0;

@@ -117,8 +117,8 @@ QRect DeviceRowList::visualRect(const QModelIndex& index) const {
     const int top = RowTop(index.row());
     const int y = FloorDiv(top, s);
     const int bottom = CeilDiv(top + RowHeight(index.row()), s);
-    const int width = std::max(viewport()->width(),
-                               viewport()->width() + horizontalScrollBar()->maximum());
+    const int width =
+        std::max(viewport()->width(), viewport()->width() + horizontalScrollBar()->maximum());
     return QRect(-horizontalOffset(), y, width, bottom - y);
 }
 
@@ -230,8 +230,8 @@ void DeviceRowList::paintEvent(QPaintEvent*) {
     const bool focus = hasFocus() || viewport()->hasFocus();
     const QModelIndex current = currentIndex();
     const int bottom = viewport()->height() * s;
-    const int width = std::max(viewport()->width(),
-                               viewport()->width() + horizontalScrollBar()->maximum());
+    const int width =
+        std::max(viewport()->width(), viewport()->width() + horizontalScrollBar()->maximum());
     QAbstractItemDelegate* delegate = itemDelegate();
     int y = 0;
     for (int row = TopRow(); row < count() && y < bottom; ++row) {

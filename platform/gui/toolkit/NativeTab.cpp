@@ -218,7 +218,8 @@ void PaintDisplayArea(HWND hwnd, const TabState& t) {
     GetClientRect(hwnd, &c);
     FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
     const RECT row = RowRect(hwnd, t);
-    RECT frame = t.bottom ? RECT(c.Left, c.Top, c.Right, row.Top) : RECT(c.Left, row.Bottom, c.Right, c.Bottom);
+    RECT frame = t.bottom ? RECT(c.Left, c.Top, c.Right, row.Top)
+                          : RECT(c.Left, row.Bottom, c.Right, c.Bottom);
     if (frame.Right > frame.Left && frame.Bottom > frame.Top) {
         DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT);
     }

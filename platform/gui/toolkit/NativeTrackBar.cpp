@@ -21,8 +21,8 @@ namespace {
 
 class Slider : public QSlider {
 public:
-    using QSlider::QSlider;
     using QSlider::initStyleOption;
+    using QSlider::QSlider;
 };
 
 struct TrackState {
@@ -89,7 +89,8 @@ void SendScroll(HWND hwnd, const TrackState& t, WORD code, int pos) {
     }
     const bool withPos = code == TB_THUMBTRACK || code == TB_THUMBPOSITION;
     SendMessageA(w->parent, t.vertical ? WM_VSCROLL : WM_HSCROLL,
-                 MAKEWPARAM(code, withPos ? static_cast<WORD>(pos) : 0), reinterpret_cast<LPARAM>(hwnd));
+                 MAKEWPARAM(code, withPos ? static_cast<WORD>(pos) : 0),
+                 reinterpret_cast<LPARAM>(hwnd));
 }
 
 WORD CodeOf(int action) {
@@ -119,7 +120,8 @@ RECT DeviceRect(const QRect& r) {
 RECT PartRect(const TrackState& t, QStyle::SubControl part) {
     QStyleOptionSlider option;
     t.slider->initStyleOption(&option);
-    return DeviceRect(t.slider->style()->subControlRect(QStyle::CC_Slider, &option, part, t.slider));
+    return DeviceRect(
+        t.slider->style()->subControlRect(QStyle::CC_Slider, &option, part, t.slider));
 }
 
 LRESULT CreateTrackBar(HWND hwnd) {

@@ -278,8 +278,7 @@ void ComposeWindowBars(HWND hwnd, std::vector<uint32_t>& pixels, int width, int 
             if (bar == nullptr || !bar->isVisible() || band.IsEmpty()) {
                 continue;
             }
-            ComposeWidget(bar,
-                          POINT{origin.x + band.Left - base.x, origin.y + band.Top - base.y},
+            ComposeWidget(bar, POINT{origin.x + band.Left - base.x, origin.y + band.Top - base.y},
                           BandRects(shown, band), pixels, width, height);
         }
     }

@@ -23,8 +23,7 @@ const ClipArea& RebuildArea(DcObj& dc) {
     const int w = (bmp != nullptr && !bmp->img.isNull()) ? bmp->img.width() : 0;
     const int h = (bmp != nullptr && !bmp->img.isNull()) ? bmp->img.height() : 0;
     if (w > 0 && h > 0) {
-        QRegion r =
-            dc.st.hasClip ? dc.st.clip.intersected(QRect(0, 0, w, h)) : QRegion(0, 0, w, h);
+        QRegion r = dc.st.hasClip ? dc.st.clip.intersected(QRect(0, 0, w, h)) : QRegion(0, 0, w, h);
         if (dc.hasSystemClip) {
             r = r.intersected(dc.systemClip);
         }

@@ -479,8 +479,7 @@ BOOL PolyPolyline(HDC dcH, const POINT* points, const DWORD* counts, DWORD polyl
         const DWORD count = counts[k];
         int64_t style = 0;
         for (DWORD i = 0; i + 1 < count; ++i) {
-            int64_t x0 = points[i].x, y0 = points[i].y, x1 = points[i + 1].x,
-                    y1 = points[i + 1].y;
+            int64_t x0 = points[i].x, y0 = points[i].y, x1 = points[i + 1].x, y1 = points[i + 1].y;
             ToDevicePoint(dc, x0, y0);
             ToDevicePoint(dc, x1, y1);
             if (!InRange(x0) || !InRange(y0) || !InRange(x1) || !InRange(y1)) {

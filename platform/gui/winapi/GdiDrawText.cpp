@@ -91,7 +91,8 @@ public:
 
     // Breaks [a, b) into lines no wider than avail where spaces allow (and
     // inside words too with charBreaks); calls addLine(start, end) per line.
-    template <class F> void Wrap(qsizetype a, qsizetype b, int avail, bool charBreaks, F addLine) const {
+    template <class F>
+    void Wrap(qsizetype a, qsizetype b, int avail, bool charBreaks, F addLine) const {
         const QString& t = *text_;
         qsizetype s = a;
         while (true) {
@@ -192,17 +193,14 @@ bool Shorten(const FontReal& real, double tabWidth, UINT format, int avail, Line
     const QString dots = QStringLiteral("...");
     qsizetype tail = line.text.size();
     if (format & DT_PATH_ELLIPSIS) {
-        const qsizetype sep =
-            std::max(line.text.lastIndexOf(u'\\'), line.text.lastIndexOf(u'/'));
+        const qsizetype sep = std::max(line.text.lastIndexOf(u'\\'), line.text.lastIndexOf(u'/'));
         if (sep >= 0) {
             tail = sep;
         }
     }
     const QString rest = line.text.mid(tail);
     auto candidate = [&](qsizetype k) { return line.text.left(k) + dots + rest; };
-    auto width = [&](qsizetype k) {
-        return MakeLine(real, tabWidth, candidate(k), {}).width;
-    };
+    auto width = [&](qsizetype k) { return MakeLine(real, tabWidth, candidate(k), {}).width; };
     qsizetype k = LongestFitting(tail, [&](qsizetype m) { return width(m) <= avail; });
     if (k > 0 && line.text[k - 1].isHighSurrogate()) {
         --k;
@@ -375,16 +373,15 @@ int DrawFormatted(HDC dcH, const QString& text, int count, RECT* rect, UINT form
         return 0;
     }
     const int avail = static_cast<int>(std::max<int64_t>(0, right - left));
-    const int lineHeight =
-        real.cell + ((format & DT_EXTERNALLEADING) ? real.externalLeading : 0);
+    const int lineHeight = real.cell + ((format & DT_EXTERNALLEADING) ? real.externalLeading : 0);
     if (params != nullptr) {
         params->uiLengthDrawn = static_cast<UINT>(count);
     }
 
     Layout layout;
     const bool plain = (format & (DT_SINGLELINE | kEllipsisFlags)) == DT_SINGLELINE &&
-                       ((format & DT_NOPREFIX) || !text.contains(u'&')) &&
-                       !text.contains(u'\t') && !text.contains(u'\r') && !text.contains(u'\n');
+                       ((format & DT_NOPREFIX) || !text.contains(u'&')) && !text.contains(u'\t') &&
+                       !text.contains(u'\r') && !text.contains(u'\n');
     if (plain) {
         // A single line as it stands: one measure, no copies.
         Line line;
@@ -447,8 +444,7 @@ int DrawFormatted(HDC dcH, const QString& text, int count, RECT* rect, UINT form
         }
         if (line.marked.empty() && line.x.empty()) {
             if (!line.text.isEmpty()) {
-                DrawTextAt(t, x + ox, lineTop + oy, line.text, clipPtr,
-                           dc->st.bkMode == OPAQUE, 0);
+                DrawTextAt(t, x + ox, lineTop + oy, line.text, clipPtr, dc->st.bkMode == OPAQUE, 0);
             }
         } else {
             DrawLine(t, real, line, x + ox, lineTop + oy, clipPtr);

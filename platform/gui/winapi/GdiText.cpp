@@ -134,9 +134,8 @@ const FontReal& Realize(FontObj& f) {
     real->aveWidth = std::max(1, static_cast<int>(std::lround(fm.averageCharWidth())));
     real->maxWidth = std::max(1, static_cast<int>(std::lround(fm.maxWidth())));
     real->underlineWidth = std::max(1, static_cast<int>(std::lround(fm.lineWidth())));
-    real->underlineOffset =
-        std::clamp(static_cast<int>(std::lround(fm.underlinePos())), 1,
-                   std::max(1, real->descent - real->underlineWidth));
+    real->underlineOffset = std::clamp(static_cast<int>(std::lround(fm.underlinePos())), 1,
+                                       std::max(1, real->descent - real->underlineWidth));
     real->strikeOutOffset = std::max(1, static_cast<int>(std::lround(fm.strikeOutPos())));
     const QFontMetrics whole(font);
     for (int c = 0x20; c < 0x100; ++c) {
@@ -318,7 +317,8 @@ bool DrawFromGlyphs(Target& t, FontReal& real, double penX, double baseline, con
                 const int64_t a = std::max<int64_t>(gx + run.x0, cx0);
                 const int64_t b = std::min<int64_t>(gx + run.x1, cx1);
                 if (a <= b) {
-                    area.Runs(y, a, b, [&](int xa, int xb) { t.s.Run(y, xa, xb, ink, R2_COPYPEN); });
+                    area.Runs(y, a, b,
+                              [&](int xa, int xb) { t.s.Run(y, xa, xb, ink, R2_COPYPEN); });
                 }
             }
         }

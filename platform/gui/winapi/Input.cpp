@@ -84,7 +84,8 @@ void SetKey(std::array<uint8_t, 256>& keys, UINT vk, bool down) {
     auto sync = [&](UINT generic, UINT left, UINT right) {
         if (vk == left || vk == right) {
             const bool any = (keys[left] & 0x80) != 0 || (keys[right] & 0x80) != 0;
-            keys[generic] = static_cast<uint8_t>(any ? (keys[generic] | 0x80) : (keys[generic] & ~0x80));
+            keys[generic] =
+                static_cast<uint8_t>(any ? (keys[generic] | 0x80) : (keys[generic] & ~0x80));
         }
     };
     sync(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
@@ -209,8 +210,9 @@ void RawMouseInput(RawMouseKind kind, POINT point, int button, int wheelDelta) {
         // unless the window says otherwise.
         const HWND top = TopOf(target);
         if (top != nullptr && top != s.active) {
-            const LRESULT ma = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
-                                            MAKELPARAM(static_cast<int>(hit), static_cast<int>(bm.down)));
+            const LRESULT ma =
+                SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                             MAKELPARAM(static_cast<int>(hit), static_cast<int>(bm.down)));
             if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
                 SetActiveWindow(top);
             } else if (WindowRecord* tr = Find(top)) {
@@ -243,7 +245,8 @@ void RawMouseInput(RawMouseKind kind, POINT point, int button, int wheelDelta) {
         const uint32_t now = ClockTickCount();
         const int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
         const int dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-        const bool near = std::abs(point.x - s.clickPoint.x) <= dx && std::abs(point.y - s.clickPoint.y) <= dy;
+        const bool near =
+            std::abs(point.x - s.clickPoint.x) <= dx && std::abs(point.y - s.clickPoint.y) <= dy;
         const bool dblClass = !clientArea || (w->cls->wc.style & CS_DBLCLKS) != 0;
         if (dblClass && !s.clickWasDouble && s.clickWindow == target && s.clickMessage == bm.down &&
             now - s.clickTime <= ClockDoubleClickTime() && near) {
@@ -313,7 +316,8 @@ void RawKeyInput(bool down, UINT vk, UINT scanCode, bool extended, const char16_
     m.lParam = static_cast<LPARAM>(static_cast<uint32_t>(data));
     m.time = ClockTickCount();
     m.pt = s.cursor;
-    PostInput(m, down && text != nullptr ? std::u16string(text) : std::u16string(), down && text != nullptr);
+    PostInput(m, down && text != nullptr ? std::u16string(text) : std::u16string(),
+              down && text != nullptr);
 }
 
 namespace winlayer {
@@ -322,9 +326,11 @@ void InputRetrieved(const MSG& msg, const std::u16string* text) {
     InputState& s = S();
     if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
         const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
-        const bool isAlt = msg.wParam == VK_MENU || msg.wParam == VK_LMENU || msg.wParam == VK_RMENU;
+        const bool isAlt =
+            msg.wParam == VK_MENU || msg.wParam == VK_LMENU || msg.wParam == VK_RMENU;
         if (down) {
-            s.altAlone = isAlt && (msg.lParam & (LPARAM(1) << 30)) == 0 ? true : (isAlt && s.altAlone);
+            s.altAlone =
+                isAlt && (msg.lParam & (LPARAM(1) << 30)) == 0 ? true : (isAlt && s.altAlone);
         }
         if (msg.message != WM_CHAR && msg.message != WM_SYSCHAR) {
             SetKey(s.keys, static_cast<UINT>(msg.wParam), down);
@@ -375,8 +381,8 @@ bool AltPressedAlone() {
 bool KeyTextFor(const MSG& msg, std::u16string& text) {
     const InputState& s = S();
     if (msg.hwnd != s.keyMsg.hwnd || msg.message != s.keyMsg.message ||
-        msg.wParam != s.keyMsg.wParam || msg.lParam != s.keyMsg.lParam || msg.time != s.keyMsg.time ||
-        !s.keyReported) {
+        msg.wParam != s.keyMsg.wParam || msg.lParam != s.keyMsg.lParam ||
+        msg.time != s.keyMsg.time || !s.keyReported) {
         return false;
     }
     text = s.keyText;
@@ -754,12 +760,14 @@ HWND SetActiveWindow(HWND hwnd) {
             SendMessageA(s.capture, WM_CANCELMODE, 0, 0);
         }
         SendMessageA(previous, WM_NCACTIVATE, FALSE, 0);
-        SendMessageA(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(hwnd));
+        SendMessageA(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0),
+                     reinterpret_cast<LPARAM>(hwnd));
     }
     s.active = hwnd;
     if (hwnd != nullptr && Find(hwnd) != nullptr) {
         SendMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
-        SendMessageA(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(previous));
+        SendMessageA(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0),
+                     reinterpret_cast<LPARAM>(previous));
     } else if (s.focus != nullptr) {
         SetFocus(nullptr);
     }
@@ -881,9 +889,10 @@ short VkKeyScanA(char ch) {
         char plain, shifted;
         short vk;
     };
-    static const Oem oem[] = {{';', ':', 0xBA}, {'=', '+', 0xBB}, {',', '<', 0xBC}, {'-', '_', 0xBD},
-                              {'.', '>', 0xBE}, {'/', '?', 0xBF}, {'`', '~', 0xC0}, {'[', '{', 0xDB},
-                              {'\\', '|', 0xDC}, {']', '}', 0xDD}, {'\'', '"', 0xDE}};
+    static const Oem oem[] = {{';', ':', 0xBA}, {'=', '+', 0xBB}, {',', '<', 0xBC},
+                              {'-', '_', 0xBD}, {'.', '>', 0xBE}, {'/', '?', 0xBF},
+                              {'`', '~', 0xC0}, {'[', '{', 0xDB}, {'\\', '|', 0xDC},
+                              {']', '}', 0xDD}, {'\'', '"', 0xDE}};
     for (const Oem& o : oem) {
         if (o.plain == static_cast<char>(c)) {
             return o.vk;

@@ -205,9 +205,9 @@ struct Queue {
     uint64_t timerOrder = 0;
     UINT_PTR nextThreadTimer = 1;
     std::vector<QueuedMessage> retrieved; // payloads of retrieved, undispatched messages
-    int serving = 0;                       // depth of cross-thread sends being handled
-    MSG last{};                            // the last message retrieved
-    std::vector<const char*> loops;        // layer loops owning the queue, innermost last
+    int serving = 0;                      // depth of cross-thread sends being handled
+    MSG last{};                           // the last message retrieved
+    std::vector<const char*> loops;       // layer loops owning the queue, innermost last
 };
 Queue& TheQueue();
 

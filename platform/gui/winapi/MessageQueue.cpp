@@ -65,7 +65,8 @@ bool IsKeyMessage(UINT m) {
 }
 
 bool IsMouseMessage(UINT m) {
-    return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+    return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+           (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
 }
 
 HWND const threadOnly = reinterpret_cast<HWND>(-1);
@@ -115,7 +116,8 @@ bool InputHooksDrop(const MSG& m, bool remove) {
     if (IsMouseMessage(m.message)) {
         // A non-client message carries its hit code; every other one is a client hit.
         const bool nonClient = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK;
-        MOUSEHOOKSTRUCT hs{m.pt, m.hwnd, nonClient ? static_cast<UINT>(m.wParam) : static_cast<UINT>(HTCLIENT), 0};
+        MOUSEHOOKSTRUCT hs{
+            m.pt, m.hwnd, nonClient ? static_cast<UINT>(m.wParam) : static_cast<UINT>(HTCLIENT), 0};
         return SendHookChain(WH_MOUSE, code, m.message, reinterpret_cast<LPARAM>(&hs)) != 0;
     }
     return false;

@@ -159,8 +159,7 @@ LRESULT HitTest(const WindowRecord& w, POINT p) {
     const std::pair<RECT, LRESULT> zones[] = {
         {l.closeButton, HTCLOSE}, {l.maxButton, HTMAXBUTTON}, {l.minButton, HTMINBUTTON},
         {l.sysMenu, HTSYSMENU},   {l.caption, HTCAPTION},     {l.menu, HTMENU},
-        {l.sizeBox, HTGROWBOX},
-        {l.vscroll, HTVSCROLL},   {l.hscroll, HTHSCROLL}};
+        {l.sizeBox, HTGROWBOX},   {l.vscroll, HTVSCROLL},     {l.hscroll, HTHSCROLL}};
     for (const auto& [zone, code] : zones) {
         if (zone.Contains(p)) {
             return code;

@@ -10,7 +10,8 @@ namespace winlayer {
 namespace {
 
 bool RedrawOffInChain(const WindowRecord& w) {
-    for (const WindowRecord* r = &w; r != nullptr; r = r->parent != nullptr ? Find(r->parent) : nullptr) {
+    for (const WindowRecord* r = &w; r != nullptr;
+         r = r->parent != nullptr ? Find(r->parent) : nullptr) {
         if (r->redrawOff) {
             return true;
         }
@@ -117,7 +118,8 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_CONTEXTMENU:
         // Unhandled, they travel up to the parent.
         if ((w.style & WS_CHILD) != 0 && w.parent != nullptr) {
-            return SendMessageA(w.parent, msg, msg == WM_CONTEXTMENU ? reinterpret_cast<WPARAM>(w.handle) : wParam,
+            return SendMessageA(w.parent, msg,
+                                msg == WM_CONTEXTMENU ? reinterpret_cast<WPARAM>(w.handle) : wParam,
                                 lParam);
         }
         return 0;
@@ -194,7 +196,8 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
         }
         if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL)) {
             SendMessageA(w.handle, WM_SYSCOMMAND,
-                         (wParam == static_cast<WPARAM>(HTVSCROLL) ? SC_VSCROLL : SC_HSCROLL) + wParam,
+                         (wParam == static_cast<WPARAM>(HTVSCROLL) ? SC_VSCROLL : SC_HSCROLL) +
+                             wParam,
                          lParam);
             return 0;
         }
@@ -215,14 +218,16 @@ LRESULT DefWindowProcRest(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPara
         if (msg == WM_RBUTTONUP) {
             ClientToScreen(w.handle, &p);
         }
-        SendMessageA(w.handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.handle), MAKELPARAM(p.x, p.y));
+        SendMessageA(w.handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.handle),
+                     MAKELPARAM(p.x, p.y));
         return 0;
     }
     case WM_KEYUP:
     case WM_SYSKEYUP:
         if (wParam == VK_APPS) {
             SendMessageA(w.handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.handle), -1);
-        } else if (msg == WM_SYSKEYUP && (wParam == VK_MENU || wParam == VK_LMENU || wParam == VK_F10) &&
+        } else if (msg == WM_SYSKEYUP &&
+                   (wParam == VK_MENU || wParam == VK_LMENU || wParam == VK_F10) &&
                    (wParam == VK_F10 || AltPressedAlone())) {
             SendMessageA(w.handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
         }

@@ -20,7 +20,8 @@ void Fill(HDC dc, int l, int t, int r, int b, COLORREF c) {
 RECT Body(HDC dc, const RECT& outer, UINT state) {
     RECT r = outer;
     if (state & (DFCS_FLAT | DFCS_MONO)) {
-        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_MIDDLE | BF_ADJUST | ((state & DFCS_MONO) ? BF_MONO : BF_FLAT));
+        DrawEdge(dc, &r, BDR_SUNKENOUTER,
+                 BF_RECT | BF_MIDDLE | BF_ADJUST | ((state & DFCS_MONO) ? BF_MONO : BF_FLAT));
     } else if (state & (DFCS_PUSHED | DFCS_CHECKED)) {
         DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_MIDDLE | BF_ADJUST | BF_SOFT);
     } else {
@@ -121,7 +122,8 @@ void SizeGrip(HDC dc, const RECT& r) {
             const int y = r.Bottom - 1 - i;
             Fill(dc, x, y, x + 1, y + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
             if (x + 1 < r.Right) {
-                Fill(dc, x + 1, y, x + 3 > r.Right ? r.Right : x + 3, y + 1, GetSysColor(COLOR_BTNSHADOW));
+                Fill(dc, x + 1, y, x + 3 > r.Right ? r.Right : x + 3, y + 1,
+                     GetSysColor(COLOR_BTNSHADOW));
             }
         }
     }
@@ -139,7 +141,8 @@ void CheckBox(HDC dc, const RECT& outer, UINT state, bool radio) {
         const struct {
             int inset;
             COLORREF colour;
-        } rings[] = {{0, GetSysColor(COLOR_BTNSHADOW)}, {1, GetSysColor(COLOR_3DDKSHADOW)}, {2, face}};
+        } rings[] = {
+            {0, GetSysColor(COLOR_BTNSHADOW)}, {1, GetSysColor(COLOR_3DDKSHADOW)}, {2, face}};
         for (const auto& ring : rings) {
             HBRUSH b = CreateSolidBrush(ring.colour);
             HPEN p = CreatePen(PS_SOLID, 1, ring.colour);

@@ -153,14 +153,18 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags) {
         }
     } else {
         if (outer == BDR_RAISEDOUTER) {
-            Ring(dc, r, flags, (flags & BF_SOFT) ? COLOR_BTNHIGHLIGHT : COLOR_3DLIGHT, COLOR_3DDKSHADOW);
+            Ring(dc, r, flags, (flags & BF_SOFT) ? COLOR_BTNHIGHLIGHT : COLOR_3DLIGHT,
+                 COLOR_3DDKSHADOW);
         } else if (outer == BDR_SUNKENOUTER) {
-            Ring(dc, r, flags, (flags & BF_SOFT) ? COLOR_3DDKSHADOW : COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+            Ring(dc, r, flags, (flags & BF_SOFT) ? COLOR_3DDKSHADOW : COLOR_BTNSHADOW,
+                 COLOR_BTNHIGHLIGHT);
         }
         if (inner == BDR_RAISEDINNER) {
-            Ring(dc, r, flags, (flags & BF_SOFT) ? COLOR_3DLIGHT : COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+            Ring(dc, r, flags, (flags & BF_SOFT) ? COLOR_3DLIGHT : COLOR_BTNHIGHLIGHT,
+                 COLOR_BTNSHADOW);
         } else if (inner == BDR_SUNKENINNER) {
-            Ring(dc, r, flags, (flags & BF_SOFT) ? COLOR_BTNSHADOW : COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+            Ring(dc, r, flags, (flags & BF_SOFT) ? COLOR_BTNSHADOW : COLOR_3DDKSHADOW,
+                 COLOR_3DLIGHT);
         }
     }
     if (flags & BF_MIDDLE) {

@@ -875,7 +875,8 @@ inline short VkKeyScan(char ch) {
 
 // Cursors: the system's shapes by IDC_ number; SetCursor shows one over the
 // windows of the layer and answers the previous one.
-#define MAKEINTRESOURCEA(i) (reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<WORD>(i))))
+#define MAKEINTRESOURCEA(i)                                                                        \
+    (reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<WORD>(i))))
 inline const char* const IDC_ARROW = MAKEINTRESOURCEA(32512);
 inline const char* const IDC_IBEAM = MAKEINTRESOURCEA(32513);
 inline const char* const IDC_WAIT = MAKEINTRESOURCEA(32514);

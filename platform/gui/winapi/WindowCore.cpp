@@ -376,9 +376,18 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     const HWND hwnd = w.handle;
     PlaceInZOrder(w, HWND_TOP);
 
-    CREATESTRUCTA cs{param,   instance,   menu,       parent != nullptr ? parent : owner,
-                     height,  width,      y,          x,
-                     static_cast<LONG>(style), windowName, cls->name.c_str(), exStyle};
+    CREATESTRUCTA cs{param,
+                     instance,
+                     menu,
+                     parent != nullptr ? parent : owner,
+                     height,
+                     width,
+                     y,
+                     x,
+                     static_cast<LONG>(style),
+                     windowName,
+                     cls->name.c_str(),
+                     exStyle};
     if (SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0) {
         DestroyWindow(hwnd);
         return nullptr;
@@ -394,7 +403,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
         SetRectRgn(sized->updateRgn, 0, 0, ClientWidth(*sized), ClientHeight(*sized));
         sized->frameDirty = true;
     }
-    if (Find(hwnd) == nullptr || SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    if (Find(hwnd) == nullptr ||
+        SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
     }
@@ -580,8 +590,13 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
         if (wParam == VK_F1) {
             const DWORD pos = GetMessagePos();
-            HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, static_cast<int>(w->id), hwnd, 0,
-                          POINT{static_cast<int16_t>(LOWORD(pos)), static_cast<int16_t>(HIWORD(pos))}};
+            HELPINFO info{
+                sizeof(HELPINFO),
+                HELPINFO_WINDOW,
+                static_cast<int>(w->id),
+                hwnd,
+                0,
+                POINT{static_cast<int16_t>(LOWORD(pos)), static_cast<int16_t>(HIWORD(pos))}};
             SendMessageA(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
             return 0;
         }

@@ -106,7 +106,8 @@ bool UnderLock(const WindowRecord& w) {
     if (locked == nullptr) {
         return false;
     }
-    for (const WindowRecord* r = &w; r != nullptr; r = r->parent != nullptr ? Find(r->parent) : nullptr) {
+    for (const WindowRecord* r = &w; r != nullptr;
+         r = r->parent != nullptr ? Find(r->parent) : nullptr) {
         if (r->handle == locked) {
             return true;
         }
@@ -131,9 +132,10 @@ QRegion VisibleRegion(WindowRecord& w, bool clipChildren, bool clipSiblings, boo
         for (HWND c : w.children) {
             WindowRecord* cr = Find(c);
             if (cr != nullptr && (cr->style & WS_VISIBLE) != 0) {
-                QRegion cover = cr->windowRgn != nullptr
-                                    ? RegionOf(cr->windowRgn).translated(cr->rect.Left, cr->rect.Top)
-                                    : QRegion(RectOf(*cr));
+                QRegion cover =
+                    cr->windowRgn != nullptr
+                        ? RegionOf(cr->windowRgn).translated(cr->rect.Left, cr->rect.Top)
+                        : QRegion(RectOf(*cr));
                 r -= cover.translated(co);
             }
         }
@@ -184,10 +186,11 @@ HDC MakeWindowDc(WindowRecord& w, const QRegion& visible, bool whole = false) {
     const int sx = std::clamp<int>(origin.x, 0, surface->width() - 1);
     const int sy = std::clamp<int>(origin.y, 0, surface->height() - 1);
     auto* keep = new std::shared_ptr<QImage>(surface);
-    QImage view(surface->bits() + static_cast<qsizetype>(sy) * surface->bytesPerLine() + sx * 4,
-                surface->width() - sx, surface->height() - sy, surface->bytesPerLine(),
-                QImage::Format_RGB32,
-                [](void* info) { delete static_cast<std::shared_ptr<QImage>*>(info); }, keep);
+    QImage view(
+        surface->bits() + static_cast<qsizetype>(sy) * surface->bytesPerLine() + sx * 4,
+        surface->width() - sx, surface->height() - sy, surface->bytesPerLine(),
+        QImage::Format_RGB32,
+        [](void* info) { delete static_cast<std::shared_ptr<QImage>*>(info); }, keep);
     auto bmp = std::make_shared<gdi::BitmapObj>();
     bmp->width = view.width();
     bmp->height = view.height();
@@ -338,10 +341,12 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     *paint = PAINTSTRUCT{};
     paint->hdc = MakeWindowDc(*w, visible);
     const QRect box = update.boundingRect() & QRect(0, 0, ClientWidth(*w), ClientHeight(*w));
-    paint->rcPaint = box.isEmpty() ? RECT() : RECT(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
+    paint->rcPaint =
+        box.isEmpty() ? RECT() : RECT(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
     paint->fErase = TRUE;
     if (erase) {
-        paint->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;
+        paint->fErase =
+            SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;
     }
     return paint->hdc;
 }
@@ -467,9 +472,10 @@ BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN
     }
     QImage& img = obj->st.bitmap->img;
     const QPoint org(obj->st.org.x, obj->st.org.y);
-    QRect src = scroll != nullptr
-                    ? QRect(scroll->Left, scroll->Top, scroll->Width(), scroll->Height()).translated(org)
-                    : QRect(QPoint(0, 0), img.size());
+    QRect src =
+        scroll != nullptr
+            ? QRect(scroll->Left, scroll->Top, scroll->Width(), scroll->Height()).translated(org)
+            : QRect(QPoint(0, 0), img.size());
     QRect bound = clip != nullptr
                       ? QRect(clip->Left, clip->Top, clip->Width(), clip->Height()).translated(org)
                       : src;
@@ -477,7 +483,8 @@ BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN
     if (obj->hasSystemClip) {
         area &= obj->systemClip;
     }
-    const QRegion moved = area.translated(dx, dy) & QRegion(bound) & area.united(area.translated(dx, dy));
+    const QRegion moved =
+        area.translated(dx, dy) & QRegion(bound) & area.united(area.translated(dx, dy));
     // Every moved pixel comes from inside the area: rows are copied whole
     // from a copy of the source box.
     const QRect inside = img.rect() & img.rect().translated(dx, dy);
@@ -563,11 +570,13 @@ int Scale() {
     if (QGuiApplication::instance() == nullptr || QGuiApplication::primaryScreen() == nullptr) {
         return 1;
     }
-    return std::max(1, static_cast<int>(std::lround(QGuiApplication::primaryScreen()->devicePixelRatio())));
+    return std::max(
+        1, static_cast<int>(std::lround(QGuiApplication::primaryScreen()->devicePixelRatio())));
 }
 
 QRect ScreenRect(bool work) {
-    QScreen* screen = QGuiApplication::instance() != nullptr ? QGuiApplication::primaryScreen() : nullptr;
+    QScreen* screen =
+        QGuiApplication::instance() != nullptr ? QGuiApplication::primaryScreen() : nullptr;
     if (screen == nullptr) {
         return QRect(0, 0, 1920, 1080);
     }
@@ -642,7 +651,8 @@ BOOL SystemParametersInfoA(UINT action, UINT, void* value, UINT) {
     }
     if (action == SPI_GETWORKAREA) {
         const QRect r = ScreenRect(true);
-        *static_cast<RECT*>(value) = RECT(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+        *static_cast<RECT*>(value) =
+            RECT(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
         return TRUE;
     }
     if (action == SPI_GETDRAGFULLWINDOWS) {

@@ -465,7 +465,7 @@ inline constexpr UINT DT_MODIFYSTRING = 0x00010000;
 inline constexpr UINT DT_HIDEPREFIX = 0x00100000;
 
 struct DRAWTEXTPARAMS {
-    UINT cbSize; // sizeof(DRAWTEXTPARAMS)
+    UINT cbSize;    // sizeof(DRAWTEXTPARAMS)
     int iTabLength; // in average character widths
     int iLeftMargin;
     int iRightMargin;
@@ -505,8 +505,7 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format);
 int DrawTextW(HDC dc, char16_t* text, int count, RECT* rect, UINT format);
 int DrawTextExW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format,
                 DRAWTEXTPARAMS* params);
-int DrawTextExW(HDC dc, char16_t* text, int count, RECT* rect, UINT format,
-                DRAWTEXTPARAMS* params);
+int DrawTextExW(HDC dc, char16_t* text, int count, RECT* rect, UINT format, DRAWTEXTPARAMS* params);
 inline int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
     return DrawTextA(dc, text, count, rect, format);
 }
@@ -606,8 +605,8 @@ inline constexpr int COLOR_MENUBAR = 30;
 COLORREF GetSysColor(int index);
 
 // The window interface lives beside the drawing interface.
-#include "WinUser.h"
 #include "WinBase.h"
+#include "WinUser.h"
 
 // ---------------------------------------------------------------------------
 // Drawing additions of the window layer (WinDraw.cpp)

@@ -624,8 +624,8 @@ TEST_F(DataFileTest, EmptyElementsNoReaderAsksForChangeNothing) {
     };
     const Case cases[] = {
         {"in a frame",
-         PrmxText("<a/><iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection><b/>", kLeafXyz),
-         0, nullptr},
+         PrmxText("<a/><iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection><b/>", kLeafXyz), 0,
+         nullptr},
         {"below the document element",
          "<?xml version=\"1.0\"?>\n<Quarvel><a/><Frame><FrameInfo><Location>0</Location>"
          "<Index>0</Index><Size>0</Size></FrameInfo></Frame><a/>" +
@@ -645,8 +645,9 @@ TEST_F(DataFileTest, EmptyElementsNoReaderAsksForChangeNothing) {
          "<?xml version=\"1.0\"?>\n<Quarvel><Frame><FrameInfo><Location>0</Location><a/>"
          "<Index>0</Index><Size>1</Size><a/><b/><Type>1</Type></FrameInfo></Frame></Quarvel>\n",
          0, nullptr},
-        {"inside a value", PrmxText("", "<XYZ><Version>2</Version><Type>1</Type><X><Size>1</Size>"
-                                        "<Value>1<a/><b/><a/></Value></X></XYZ>"),
+        {"inside a value",
+         PrmxText("", "<XYZ><Version>2</Version><Type>1</Type><X><Size>1</Size>"
+                      "<Value>1<a/><b/><a/></Value></X></XYZ>"),
          68, nullptr},
         // Dropped, it would leave "XML DATA element must have sub elements.".
         {"the only child of DATA", PrmxText("<DATA><a/><b/></DATA>"), 66,
@@ -677,8 +678,7 @@ TEST_F(DataFileTest, EmptyElementsNoReaderAsksForChangeNothing) {
         TDataFile plain;
         ASSERT_EQ(plain.Load(without.c_str(), true), 0) << c.name;
         EXPECT_EQ(file.GetParameters(), plain.GetParameters()) << c.name;
-        EXPECT_EQ(file.GetDataArray(DST_WholeArray), plain.GetDataArray(DST_WholeArray))
-            << c.name;
+        EXPECT_EQ(file.GetDataArray(DST_WholeArray), plain.GetDataArray(DST_WholeArray)) << c.name;
         EXPECT_FALSE(file.GetDataArray(DST_WholeArray).empty() &&
                      file.GetParameters() == TParameter())
             << c.name << ": the case reads something";

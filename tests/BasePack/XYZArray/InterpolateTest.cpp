@@ -94,8 +94,8 @@ TEST(TIntervalSearch, GivesTheScansIndexForEveryTargetOrder) {
     for (double x = -1.5; x <= 14.5; x += 0.25)
         forward.push_back(x);
     const std::vector<double> backward(forward.rbegin(), forward.rend());
-    const std::vector<double> jumping = {2.5, 0.5, 3, 3, 1, 13, 12.9, -5, 1, 2, 0, 0, 8, 4, kNaN, 3.5,
-                                         kInf, -kInf, 1.25, 1.25, 0.75};
+    const std::vector<double> jumping = {2.5, 0.5, 3, 3,    1,   13,   12.9,  -5,   1,    2,   0,
+                                         0,   8,   4, kNaN, 3.5, kInf, -kInf, 1.25, 1.25, 0.75};
     const struct {
         const char* name;
         const std::vector<double>* targets;
@@ -122,8 +122,8 @@ TEST(TIntervalSearch, GivesTheScansIndexForEveryTargetOrder) {
 // across the cut, a zero sample).
 TEST(TIntervalSearch, ResamplingMatchesTheFormulasOfEachTarget) {
     const std::vector<double> xs = {0, 1, 2, 3, 4, 5};
-    const std::vector<std::complex<double>> cs = {{1, 1}, {-1, 0.5}, {-1, -0.5}, {0, 0},
-                                                  {2, -3}, {2, -3}};
+    const std::vector<std::complex<double>> cs = {{1, 1}, {-1, 0.5}, {-1, -0.5},
+                                                  {0, 0}, {2, -3},   {2, -3}};
     const TXYZArray curve = ComplexCurve(xs, cs);
     TXYZNumericAxis<double> targets;
     for (double x : {0.0, 0.25, 0.5, 0.75, 1.0, 1.5, 1.9, 2.5, 3.5, 4.2, 4.8, 5.0, 5.5, 0.1})

@@ -104,8 +104,9 @@ TEST_F(ValueBlocks, LargeAxesKeepCopyOnWrite) {
         copy[7] = 8.0;
         EXPECT_EQ(axis[7], 7.0);
         EXPECT_EQ(copy[7], 8.0);
-        EXPECT_NE(static_cast<const void*>(static_cast<const TXYZNumericAxis<double>&>(copy).begin()),
-                  storage);
+        EXPECT_NE(
+            static_cast<const void*>(static_cast<const TXYZNumericAxis<double>&>(copy).begin()),
+            storage);
     }
     EXPECT_EQ(XYZValueBlocks::CachedBytes(), 2 * 4 * MiB);
     TXYZNumericAxis<std::complex<double>> again;
@@ -129,7 +130,8 @@ TEST_F(ValueBlocks, SmallBlocksShareASlabWhileAScopeLives) {
         const XYZValueBlocks::TSlabScope nested;
         for (std::size_t i = 0; i < 600; ++i) {
             const std::size_t count = 1 + (i * 37) % 900; // 8 B to 7 KiB
-            auto* block = static_cast<double*>(XYZValueBlocks::AllocateSmall(count * sizeof(double)));
+            auto* block =
+                static_cast<double*>(XYZValueBlocks::AllocateSmall(count * sizeof(double)));
             ASSERT_NE(block, nullptr);
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
             for (std::size_t k = 0; k < count; ++k)

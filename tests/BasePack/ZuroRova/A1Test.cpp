@@ -11,7 +11,8 @@ TEST(A1Test, ColumnLettersAndNumbers) {
     EXPECT_EQ(AlphaToInteger(u""), 0);
     EXPECT_THROW(AlphaToInteger(u"A1"), Exception);
     EXPECT_THROW(AlphaToInteger(u"ZZZZZZZZ"), Exception);
-    const std::pair<int, const char*> numbers[] = {{0, ""}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {702, "ZZ"}, {703, "AAA"}};
+    const std::pair<int, const char*> numbers[] = {{0, ""},    {26, "Z"},   {27, "AA"},
+                                                   {52, "AZ"}, {702, "ZZ"}, {703, "AAA"}};
     for (const auto& [n, letters] : numbers) {
         EXPECT_EQ(std::string(IntegerToAlpha(n).c_str()), letters);
     }
@@ -22,9 +23,10 @@ TEST(A1Test, RecognisesAndSplitsNames) {
         const char16_t* text;
         bool isName;
     };
-    const Case cases[] = {{u"B3", true},    {u"$B$3", true},  {u"b3", true},   {u"Sheet2!B3", true},
-                          {u"'My Grid'!B3", true}, {u"B03", false}, {u"B", false}, {u"3", false},
-                          {u"B3X", false},  {u"$$B3", false}, {u"", false}};
+    const Case cases[] = {
+        {u"B3", true},           {u"$B$3", true},  {u"b3", true}, {u"Sheet2!B3", true},
+        {u"'My Grid'!B3", true}, {u"B03", false},  {u"B", false}, {u"3", false},
+        {u"B3X", false},         {u"$$B3", false}, {u"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.text));
         EXPECT_EQ(IsA1Name(c.text), c.isName);

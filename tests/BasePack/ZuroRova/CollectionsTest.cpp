@@ -21,8 +21,8 @@ TEST_F(CollectionsTest, NumberingWithHiddenRows) {
     for (int r = 0; r < 10; ++r) {
         grid_->GetAbsoluteRows(r);
     }
-    grid_->HideRow(2);  // absolute 2
-    grid_->HideRow(4);  // visible 4 is absolute 5 now
+    grid_->HideRow(2); // absolute 2
+    grid_->HideRow(4); // visible 4 is absolute 5 now
     EXPECT_EQ(grid_->GetRowCount(), 98);
     EXPECT_EQ(rows.HiddenCount, 2);
     EXPECT_EQ(rows.VisibleToAbsolute(2), 3);

@@ -101,9 +101,12 @@ protected:
             ++totalEvaluations_;
         };
         grid->OnCellRecalculated = [this](TComponent* sender, TZuroRovaCell* cell) {
-            changed_.push_back(std::string(sender->GetName().c_str()) + "!" + cell->GetA1Name().c_str());
+            changed_.push_back(std::string(sender->GetName().c_str()) + "!" +
+                               cell->GetA1Name().c_str());
         };
-        grid->OnRecalculated = [this](TComponent* sender) { recalculated_.push_back(sender->GetName().c_str()); };
+        grid->OnRecalculated = [this](TComponent* sender) {
+            recalculated_.push_back(sender->GetName().c_str());
+        };
     }
     void Reset() {
         evaluations_.clear();
@@ -129,7 +132,7 @@ TEST_F(RecalcTest, AValueChangeRecalculatesItsReferrersOnce) {
     // C1 reads both B1 and A1 and is still evaluated once, after A1.
     EXPECT_EQ(evaluations_["A1"], 1);
     EXPECT_EQ(evaluations_["C1"], 1);
-    EXPECT_EQ(changed_, (std::vector<std::string> {"Grid1!A1", "Grid1!C1"}));
+    EXPECT_EQ(changed_, (std::vector<std::string>{"Grid1!A1", "Grid1!C1"}));
     EXPECT_TRUE(recalculated_.empty());
 }
 
@@ -209,7 +212,7 @@ TEST_F(RecalcTest, FullRecalculationOverTwoGridsFiresRecalculatedPerChangedGrid)
     Cell("A1", second)->Value = Variant(5.0);
     RecalculateFormulas(nullptr);
     EXPECT_EQ(Get("B1").AsDouble(), 10);
-    EXPECT_EQ(recalculated_, std::vector<std::string> {"Grid1"});
+    EXPECT_EQ(recalculated_, std::vector<std::string>{"Grid1"});
     Reset();
     RecalculateFormulas(nullptr);
     EXPECT_TRUE(recalculated_.empty());
@@ -263,7 +266,9 @@ TEST_F(RecalcTest, HandlerMayVetoAndSupplyTheValue) {
     EXPECT_EQ(Get("A1").AsInt(), 42);
     EXPECT_EQ(Utf8(Cell("A1")->GetFormula()), "1+1");
     // A throwing handler is swallowed and the formula evaluated.
-    grid_->OnRecalculateCell = [](TComponent*, TZuroRovaCell*, bool&, Variant&) { throw Exception("boom"); };
+    grid_->OnRecalculateCell = [](TComponent*, TZuroRovaCell*, bool&, Variant&) {
+        throw Exception("boom");
+    };
     Cell("A1")->Recalculate();
     EXPECT_EQ(Get("A1").AsDouble(), 2);
 }
@@ -367,7 +372,8 @@ TEST_F(RecalcTest, LatticeOfLeftPlusUpIsEvaluatedOncePerCell) {
                 f = std::string(IntegerToAlpha(c).c_str()) + std::to_string(r + 1);
             }
             if (r > 0) {
-                f += (f.empty() ? "" : "+") + std::string(IntegerToAlpha(c + 1).c_str()) + std::to_string(r);
+                f += (f.empty() ? "" : "+") + std::string(IntegerToAlpha(c + 1).c_str()) +
+                     std::to_string(r);
             }
             lattice->GetAbsoluteCells(c, r)->SetFormula(W(f.c_str()));
         }

@@ -165,7 +165,9 @@ TEST_F(ValuesTest, Utf8CodingAndQuoting) {
     EXPECT_EQ(Utf8EncodeWide(WideString(u"\u00E9")), AnsiString("\xC3\xA9"));
     EXPECT_EQ(Utf8EncodeWide(WideString(u"\u20AC")), AnsiString("\xE2\x82\xAC"));
     EXPECT_EQ(Utf8DecodeWide(AnsiString("\xC3")), WideString(u"\uFFFD"));
-    EXPECT_EQ(Utf8DecodeWide(AnsiString("a\xFF" "b")), WideString(u"a\uFFFDb"));
+    EXPECT_EQ(Utf8DecodeWide(AnsiString("a\xFF"
+                                        "b")),
+              WideString(u"a\uFFFDb"));
     // A four-byte sequence is a surrogate pair; the encoder's halves read back.
     const WideString pair(u"\U0001F600");
     EXPECT_EQ(Utf8DecodeWide(AnsiString("\xF0\x9F\x98\x80")), pair);
@@ -206,7 +208,7 @@ TEST_F(ValuesTest, WideTextMeasuresAndDrawsOnABitmap) {
     bitmap.SetSize(80, 40);
     TCanvas* canvas = bitmap.GetCanvas();
     const std::u16string text = u"\u0416\u00e9 &x";
-    RECT measure {0, 0, 0, 0};
+    RECT measure{0, 0, 0, 0};
     const int height = DrawTextWide(canvas->GetHandle(), text.c_str(), -1, &measure,
                                     DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
     EXPECT_GT(height, 0);
@@ -215,8 +217,9 @@ TEST_F(ValuesTest, WideTextMeasuresAndDrawsOnABitmap) {
     // Drawn in black on white, the text leaves dark pixels inside its extent.
     canvas->GetBrush()->SetColor(clWhite);
     canvas->FillRect(TRect(0, 0, 80, 40));
-    RECT draw {0, 0, 80, 40};
-    DrawTextWide(canvas->GetHandle(), text.c_str(), static_cast<int>(text.size()), &draw, DT_NOPREFIX);
+    RECT draw{0, 0, 80, 40};
+    DrawTextWide(canvas->GetHandle(), text.c_str(), static_cast<int>(text.size()), &draw,
+                 DT_NOPREFIX);
     int dark = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < measure.Right; ++x) {
@@ -250,7 +253,8 @@ TEST_F(ValuesTest, RichTextReaderGivesThePlainText) {
     };
     const Case cases[] = {
         {"not rich text", "plain", u"plain"},
-        {"groups and control words", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Hello {\\b bold}\\par}", u"Hello bold"},
+        {"groups and control words",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Hello {\\b bold}\\par}", u"Hello bold"},
         {"line breaks and tabs", "{\\rtf1 a\\par b\\line c\\tab d}", u"a\r\nb\r\nc\td"},
         {"code page bytes", "{\\rtf1 \\'e9\\'80}", u"\u00e9\u20ac"},
         {"unicode with fallback", "{\\rtf1\\uc1 \\u945?x}", u"\u03b1x"},
@@ -323,7 +327,8 @@ TEST_F(ValuesTest, ArithmeticKeepsDateAndCurrencyKinds) {
     EXPECT_TRUE(VarAdd(Variant::Null(), Variant(1)).IsNull());
     // Texts compare by UTF-16 code units.
     EXPECT_LT(VarCompare(Variant(WideString(u"\u03b1")), Variant(WideString(u"\u03b2"))), 0);
-    EXPECT_TRUE(VarSameValue(Variant::FromArray({Variant(1), Variant()}), Variant::FromArray({Variant(1), Variant()})));
+    EXPECT_TRUE(VarSameValue(Variant::FromArray({Variant(1), Variant()}),
+                             Variant::FromArray({Variant(1), Variant()})));
     EXPECT_FALSE(VarSameValue(ErrorNA, ErrorNum));
 }
 

@@ -86,12 +86,16 @@ protected:
     TZuroRovaCell* Cell(const char* name, TZuroRova* grid = nullptr) {
         return (grid ? grid : grid_)->CellByName(name);
     }
-    void Set(const char* name, const Variant& v, TZuroRova* grid = nullptr) { Cell(name, grid)->SetValue(v); }
+    void Set(const char* name, const Variant& v, TZuroRova* grid = nullptr) {
+        Cell(name, grid)->SetValue(v);
+    }
     void SetF(const char* name, const char* formula, TZuroRova* grid = nullptr) {
         Cell(name, grid)->SetFormula(W(formula));
     }
     Variant Get(const char* name, TZuroRova* grid = nullptr) { return Cell(name, grid)->Value; }
-    std::string Text(const char* name, TZuroRova* grid = nullptr) { return Utf8(Cell(name, grid)->GetPlainText()); }
+    std::string Text(const char* name, TZuroRova* grid = nullptr) {
+        return Utf8(Cell(name, grid)->GetPlainText());
+    }
 
     // The value of a formula evaluated in a scratch cell.
     Variant Eval(const char* formula) {

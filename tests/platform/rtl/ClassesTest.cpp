@@ -233,8 +233,8 @@ TEST(StringList, ChangesAreAnnounced) {
     list.Put(0, "d");
     list.Delete(0);
     list.Clear();
-    EXPECT_EQ(seen, (std::vector<std::string>{"a\r\n", "b\r\na\r\n", "b\r\nc\r\n",
-                                              "d\r\nc\r\n", "c\r\n", ""}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"a\r\n", "b\r\na\r\n", "b\r\nc\r\n", "d\r\nc\r\n",
+                                              "c\r\n", ""}));
     // A bad index changes and announces nothing.
     EXPECT_THROW(list.Put(0, "x"), EStringListError);
     EXPECT_EQ(seen.size(), 6u);

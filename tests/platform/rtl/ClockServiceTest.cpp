@@ -53,8 +53,7 @@ TEST_F(ClockServiceTest, NullRestoresTheSystemClock) {
     localtime_r(&t, &local);
     const double now = Now();
     const double dayFraction = now - std::floor(now);
-    const double expected =
-        (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) / 86400.0;
+    const double expected = (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) / 86400.0;
     // A second boundary may pass between the two reads.
     EXPECT_NEAR(dayFraction, expected, 5.0 / 86400.0);
     const uint32_t a = ClockTickCount();

@@ -20,7 +20,8 @@ TEST(DialogsTest, ShowMessageGoesToTheInstalledHandlerUntilRestored) {
 TEST(DialogsTest, ANewDefaultLeavesAnInstalledHandlerInPlace) {
     std::vector<AnsiString> installed;
     std::vector<AnsiString> fallback;
-    const auto previous = SetShowMessageHandler([&](const AnsiString& m) { installed.push_back(m); });
+    const auto previous =
+        SetShowMessageHandler([&](const AnsiString& m) { installed.push_back(m); });
     EXPECT_FALSE(static_cast<bool>(previous)); // the default is answered as empty
     SetDefaultShowMessageHandler([&](const AnsiString& m) { fallback.push_back(m); });
     ShowMessage("to the installed one");

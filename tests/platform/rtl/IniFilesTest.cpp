@@ -1,7 +1,7 @@
 #include "platform/rtl/IniFiles.h"
 
-#include "tests/support/CommonTest.h"
 #include "FileSizeLimit.h"
+#include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 

@@ -57,14 +57,10 @@ TEST_F(SysFormatTest, FormatDateTimeCodes) {
         const char* text;
     };
     const Case cases[] = {
-        {"yyyy-mm-dd", "2024-03-05"},
-        {"d/m/yy", "5/3/24"},
-        {"hh:mm:ss", "13:07:09"},
-        {"h:nn am/pm", "1:07 pm"},
-        {"dddd d mmmm", "Tuesday 5 March"},
-        {"ddd mmm", "Tue Mar"},
-        {"\"at\" t", "at 1:07 PM"},
-        {"c", "3/5/2024 1:07:09 PM"},
+        {"yyyy-mm-dd", "2024-03-05"},       {"d/m/yy", "5/3/24"},
+        {"hh:mm:ss", "13:07:09"},           {"h:nn am/pm", "1:07 pm"},
+        {"dddd d mmmm", "Tuesday 5 March"}, {"ddd mmm", "Tue Mar"},
+        {"\"at\" t", "at 1:07 PM"},         {"c", "3/5/2024 1:07:09 PM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -119,7 +115,8 @@ TEST_F(SysFormatTest, PresetsAndTheEnvironmentLocale) {
     EXPECT_EQ(std::string(FormatSettings.ShortDateFormat.c_str()), "dd.mm.yyyy");
 
     const char* saved = std::getenv("LC_ALL");
-    const std::optional<std::string> keep = saved ? std::optional<std::string>(saved) : std::nullopt;
+    const std::optional<std::string> keep =
+        saved ? std::optional<std::string>(saved) : std::nullopt;
     setenv("LC_ALL", "C", 1);
     InitFormatSettingsFromEnvironment();
     EXPECT_EQ(FormatSettings.DecimalSeparator, '.');

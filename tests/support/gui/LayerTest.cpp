@@ -158,7 +158,8 @@ void LayerTest::Reset() {
             break;
         }
         DestroyWindow(tops.front());
-        if (!winlayer::Windows().topLevels.empty() && winlayer::Windows().topLevels.front() == tops.front()) {
+        if (!winlayer::Windows().topLevels.empty() &&
+            winlayer::Windows().topLevels.front() == tops.front()) {
             break; // a window that refuses to die is reported below
         }
     }
@@ -182,7 +183,9 @@ void LayerTest::Reset() {
     }
 }
 
-void LayerTest::ProcessToolkitEvents() { QCoreApplication::processEvents(); }
+void LayerTest::ProcessToolkitEvents() {
+    QCoreApplication::processEvents();
+}
 
 int LayerTest::Pump() {
     int dispatched = 0;
@@ -373,7 +376,8 @@ COLORREF CapturedImage::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) {
         return CLR_INVALID;
     }
-    const uint32_t v = rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    const uint32_t v =
+        rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
     return RGB(static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v));
 }
 
@@ -457,8 +461,8 @@ CapturedImage LayerTest::CaptureHost(HWND top) {
     image.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            image.rgb[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] =
-                img.pixel(x, y) & 0xFFFFFF;
+            image.rgb[static_cast<size_t>(y) * static_cast<size_t>(image.width) +
+                      static_cast<size_t>(x)] = img.pixel(x, y) & 0xFFFFFF;
         }
     }
     return image;
@@ -519,8 +523,9 @@ void LayerTest::QtMouse(HWND top, RawMouseKind kind, POINT client, int button, i
     case RawMouseKind::Press:
     case RawMouseKind::Release: {
         const bool press = kind == RawMouseKind::Press;
-        QMouseEvent e(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local, global, b,
-                      press ? Qt::MouseButtons(b) : Qt::MouseButtons(Qt::NoButton), Qt::NoModifier);
+        QMouseEvent e(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local, global,
+                      b, press ? Qt::MouseButtons(b) : Qt::MouseButtons(Qt::NoButton),
+                      Qt::NoModifier);
         QCoreApplication::sendEvent(qw, &e);
         break;
     }
@@ -596,7 +601,8 @@ bool LayerTest::QtPickInOpenList(HWND combo, int index) {
     const QPointF global = qw->mapToGlobal(local);
     QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(qw, &move);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(qw, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
@@ -728,11 +734,13 @@ COLORREF LayerTest::QtMenuItemPicturePixel(const char* text, int x, int y) {
         }
         const QSize size = a->icon().availableSizes().value(0, QSize(16, 16));
         const QImage img = a->icon().pixmap(size).toImage();
-        if (x < 0 || y < 0 || x >= img.width() || y >= img.height() || qAlpha(img.pixel(x, y)) == 0) {
+        if (x < 0 || y < 0 || x >= img.width() || y >= img.height() ||
+            qAlpha(img.pixel(x, y)) == 0) {
             return CLR_INVALID;
         }
         const QRgb c = img.pixel(x, y);
-        return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
+        return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)),
+                   static_cast<BYTE>(qBlue(c)));
     }
     return CLR_INVALID;
 }
@@ -770,7 +778,8 @@ COLORREF LayerTest::ScreenPixel(HWND top, int x, int y) {
         return CLR_INVALID;
     }
     const QRgb c = shot.toImage().pixel(0, 0);
-    return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
+    return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)),
+               static_cast<BYTE>(qBlue(c)));
 }
 
 bool LayerTest::SavePng(const CapturedImage& image, const char* path) {
@@ -780,8 +789,10 @@ bool LayerTest::SavePng(const CapturedImage& image, const char* path) {
     QImage img(image.width, image.height, QImage::Format_RGB32);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            img.setPixel(x, y, 0xFF000000u | image.rgb[static_cast<size_t>(y) * static_cast<size_t>(image.width) +
-                                                       static_cast<size_t>(x)]);
+            img.setPixel(x, y,
+                         0xFF000000u |
+                             image.rgb[static_cast<size_t>(y) * static_cast<size_t>(image.width) +
+                                       static_cast<size_t>(x)]);
         }
     }
     return img.save(QString::fromLocal8Bit(path), "PNG");

@@ -1,8 +1,8 @@
 // Formatted text: measuring, wrapping, prefixes, ellipses, alignment and
 // clipping, and that a measured rectangle is filled the same way when drawn.
 
-#include "tests/support/PixelTools.h"
 #include "platform/rtl/WideString.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +82,8 @@ TEST(DrawText, MeasuresLinesAndWidths) {
         {"an empty line between breaks counts", "a\n\nb", 0, 0, 3, c.Width("a")},
         {"single line ignores breaks", "a\r\nb", DT_SINGLELINE, 0, 1, c.Width("ab")},
         {"without word break lines stay whole", "aaa bbb ccc", 0, 10, 1, c.Width("aaa bbb ccc")},
-        {"a long word widens the rectangle and the rest is laid out again",
-         "aaaaaaaaaaaa b c", DT_WORDBREAK, c.Width("b"), 2, c.Width("aaaaaaaaaaaa")},
+        {"a long word widens the rectangle and the rest is laid out again", "aaaaaaaaaaaa b c",
+         DT_WORDBREAK, c.Width("b"), 2, c.Width("aaaaaaaaaaaa")},
         {"tabs expand to eight average widths", "a\tb", DT_EXPANDTABS | DT_SINGLELINE, 0, 1,
          8 * c.tm.tmAveCharWidth + c.Width("b")},
     };
@@ -152,9 +152,8 @@ TEST(DrawText, EllipsesShortenWhatDoesNotFit) {
     // A text that fits is left alone.
     EXPECT_EQ(Shown(c, "Hi", 30, DT_SINGLELINE | DT_END_ELLIPSIS), "Hi");
 
-    const std::string path =
-        Shown(c, "/home/user/projects/antenna/2026/run-17.dat", 150,
-              DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_NOPREFIX);
+    const std::string path = Shown(c, "/home/user/projects/antenna/2026/run-17.dat", 150,
+                                   DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_NOPREFIX);
     EXPECT_NE(path.find("..."), std::string::npos) << path;
     EXPECT_EQ(path.substr(0, 2), "/h") << path;
     EXPECT_EQ(path.substr(path.size() - 11), "/run-17.dat") << path;

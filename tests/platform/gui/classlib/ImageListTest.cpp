@@ -1,8 +1,8 @@
 // Image lists: adding and cutting bitmaps, masks, drawing enabled and
 // disabled, copies out, and change links.
 
-#include "tests/support/PixelTools.h"
 #include "platform/gui/ImgList.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,20 @@ void Paint(TBitmap& bmp, const std::vector<std::string>& rows) {
         for (int x = 0; x < static_cast<int>(rows[y].size()); ++x) {
             TColor c = clWhite;
             switch (rows[y][x]) {
-            case 'F': c = clFuchsia; break;
-            case 'r': c = clRed; break;
-            case 'b': c = clBlue; break;
-            case 'k': c = clBlack; break;
-            default: break;
+            case 'F':
+                c = clFuchsia;
+                break;
+            case 'r':
+                c = clRed;
+                break;
+            case 'b':
+                c = clBlue;
+                break;
+            case 'k':
+                c = clBlack;
+                break;
+            default:
+                break;
             }
             bmp.GetCanvas()->SetPixel(x, y, c);
         }
@@ -195,8 +204,8 @@ TEST(ImageList, HandlesOfTheDrawingLayer) {
     EXPECT_EQ(cy, 2);
     TBitmap canvas;
     Navy(canvas, 2, 2);
-    EXPECT_TRUE(ImageList_DrawEx(h, 0, canvas.GetCanvas()->GetHandle(), 0, 0, 0, 0, RGB(255, 255, 255),
-                                 CLR_DEFAULT, ILD_NORMAL));
+    EXPECT_TRUE(ImageList_DrawEx(h, 0, canvas.GetCanvas()->GetHandle(), 0, 0, 0, 0,
+                                 RGB(255, 255, 255), CLR_DEFAULT, ILD_NORMAL));
     EXPECT_EQ(Picture(canvas, kLegend), (std::vector<std::string>{"wb", "bw"}));
     EXPECT_TRUE(ImageList_Remove(h, 0));
     EXPECT_EQ(ImageList_GetImageCount(h), 1);

@@ -194,7 +194,8 @@ TEST(Picture, LoadsByExtensionAndAFailedLoadChangesNothing) {
     EXPECT_EQ(events.count, 1);
 
     // A registered extension loads as the kind registered for it.
-    TPicture::RegisterFileFormat(".XYZ", "Test pictures", [] { return std::make_unique<TBitmap>(); });
+    TPicture::RegisterFileFormat(".XYZ", "Test pictures",
+                                 [] { return std::make_unique<TBitmap>(); });
     picture.LoadFromFile(unknown.c_str());
     EXPECT_EQ(picture.GetWidth(), 6);
 

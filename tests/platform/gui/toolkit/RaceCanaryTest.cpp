@@ -33,8 +33,8 @@ TEST(RaceCanary, WorkerAndHandlerRunFromToolkitDeliveryWriteOneInt) {
     wc.lpfnWndProc = CanaryProc;
     wc.lpszClassName = "RaceCanary";
     ASSERT_NE(RegisterClassA(&wc), 0);
-    HWND w = CreateWindowExA(0, "RaceCanary", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                             nullptr, nullptr);
+    HWND w = CreateWindowExA(0, "RaceCanary", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                             nullptr);
     ASSERT_NE(w, nullptr);
     // The toolkit's loop drains the layer's queue, as in the running program.
     LayerTest::PumpFromToolkit(true);

@@ -27,8 +27,8 @@ public:
 
 protected:
     void Dispatch(TMessage& m) override {
-        if (m.Msg == CM_DIALOGKEY && ((isDefault && m.WParam == VK_RETURN) ||
-                                      (isCancel && m.WParam == VK_ESCAPE))) {
+        if (m.Msg == CM_DIALOGKEY &&
+            ((isDefault && m.WParam == VK_RETURN) || (isCancel && m.WParam == VK_ESCAPE))) {
             ++presses;
             m.Result = 1;
             return;
@@ -71,8 +71,7 @@ std::unique_ptr<TForm> MakeForm() {
     return form;
 }
 
-template <class T>
-T* Add(TWinControl* parent, const char* name, const TRect& bounds) {
+template <class T> T* Add(TWinControl* parent, const char* name, const TRect& bounds) {
     auto* c = new T(parent);
     c->SetName(name);
     c->SetParent(parent);
@@ -207,7 +206,9 @@ TEST_F(ControlKeys, KeyPressGetsTheWindows1252Byte) {
     auto form = MakeForm();
     auto* edit = Add<Edit>(form.get(), "edit", TRect(10, 10, 110, 34));
     std::vector<unsigned char> pressed;
-    edit->OnKeyPress = [&](TObject*, char& key) { pressed.push_back(static_cast<unsigned char>(key)); };
+    edit->OnKeyPress = [&](TObject*, char& key) {
+        pressed.push_back(static_cast<unsigned char>(key));
+    };
     form->Show();
     edit->SetFocus();
     LayerTest::Pump();
@@ -296,8 +297,12 @@ TEST_F(ControlKeys, ExitAndEnterRunFromTheOldFocusUpToTheCommonParentAndDown) {
     auto* left = Add<TPanel>(form.get(), "left", TRect(0, 0, 100, 100));
     auto* right = Add<TPanel>(form.get(), "right", TRect(100, 0, 200, 100));
     for (TPanel* p : {left, right}) {
-        p->OnEnter = [&log, p](TObject*) { log.push_back("enter " + std::string(p->GetName().c_str())); };
-        p->OnExit = [&log, p](TObject*) { log.push_back("exit " + std::string(p->GetName().c_str())); };
+        p->OnEnter = [&log, p](TObject*) {
+            log.push_back("enter " + std::string(p->GetName().c_str()));
+        };
+        p->OnExit = [&log, p](TObject*) {
+            log.push_back("exit " + std::string(p->GetName().c_str()));
+        };
     }
     auto* x = addBox(left, "x", TRect(10, 10, 50, 30));
     auto* y = addBox(right, "y", TRect(10, 10, 50, 30));

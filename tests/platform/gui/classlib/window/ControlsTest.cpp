@@ -24,8 +24,7 @@ std::unique_ptr<TForm> MakeForm(int clientWidth, int clientHeight) {
     return form;
 }
 
-template <class T>
-T* Add(TWinControl* parent, const TRect& bounds, TAlign align = alNone) {
+template <class T> T* Add(TWinControl* parent, const TRect& bounds, TAlign align = alNone) {
     auto* c = new T(parent);
     c->SetParent(parent);
     c->SetBoundsRect(bounds);
@@ -166,7 +165,9 @@ TEST_F(Controls, ClickOnAGraphicControlFiresItsOnClickNotTheParents) {
     int formClicks = 0;
     TPoint down;
     swatch->OnClick = [&](TObject*) { ++swatchClicks; };
-    swatch->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) { down = TPoint(x, y); };
+    swatch->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+        down = TPoint(x, y);
+    };
     form->OnClick = [&](TObject*) { ++formClicks; };
     form->Show();
     LayerTest::Pump();
@@ -399,7 +400,9 @@ TEST_F(Controls, CommandsOfAChildWindowAreReflectedToItsControl) {
     auto form = MakeForm(200, 100);
     auto* child = Add<Reflecting>(form.get(), TRect(0, 0, 20, 20));
     const HWND h = child->GetHandle();
-    EXPECT_EQ(SendMessageA(form->GetHandle(), WM_COMMAND, MAKEWPARAM(1, 0), reinterpret_cast<LPARAM>(h)), 7);
+    EXPECT_EQ(
+        SendMessageA(form->GetHandle(), WM_COMMAND, MAKEWPARAM(1, 0), reinterpret_cast<LPARAM>(h)),
+        7);
     NMHDR nm{h, 1, 5};
     EXPECT_EQ(SendMessageA(form->GetHandle(), WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&nm)), 7);
     EXPECT_EQ(child->got, (std::vector<UINT>{CN_COMMAND, CN_NOTIFY}));

@@ -18,9 +18,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,8 +118,8 @@ void CheckRealDialogParts() {
         {"confirmation, the to-all buttons", mtConfirmation, mbYesAllNoAllCancel, "Confirm",
          "Image,Message,Yes,No,Cancel,NoToAll,YesToAll",
          "-,-,&Yes,&No,Cancel,N&o to All,Yes to &All", "-,-,6d,7,2c,9,10", blue},
-        {"custom, all and no", mtCustom, TMsgDlgButtons{mbAll, mbNo}, title,
-         "Image,Message,No,All", "-,-,&No,&All", "-,-,7dc,8", CLR_INVALID},
+        {"custom, all and no", mtCustom, TMsgDlgButtons{mbAll, mbNo}, title, "Image,Message,No,All",
+         "-,-,&No,&All", "-,-,7dc,8", CLR_INVALID},
         {"every button", mtWarning,
          TMsgDlgButtons{mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll,
                         mbYesToAll, mbHelp},
@@ -163,7 +163,8 @@ void CheckRealDialogParts() {
             }
         }
         const int left = row.front()->GetLeft();
-        const int right = dialog->GetClientWidth() - (row.back()->GetLeft() + row.back()->GetWidth());
+        const int right =
+            dialog->GetClientWidth() - (row.back()->GetLeft() + row.back()->GetWidth());
         EXPECT_LE(std::abs(left - right), 1);
         // The type's picture, as the shown dialog draws it.
         EXPECT_EQ(image->GetVisible(), c.picture != CLR_INVALID);
@@ -306,10 +307,12 @@ TEST_F(Dialogs, Script) {
          IDIGNORE},
         {"a box's Retry", [] { return MessageBoxA(nullptr, "Failed.", "Disk", MB_RETRYCANCEL); },
          "Retry", IDRETRY},
-        {"ShowMessage's OK", [] {
+        {"ShowMessage's OK",
+         [] {
              ShowMessage("Shown");
              return static_cast<int>(mrOk);
-         }, "OK", mrOk},
+         },
+         "OK", mrOk},
     };
     for (const Press& p : presses) {
         SCOPED_TRACE(p.name);

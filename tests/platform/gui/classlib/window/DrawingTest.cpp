@@ -30,7 +30,8 @@ HWND PaintedWindow(int width, int height) {
 TEST_F(Drawing, CheckerPatternInvertsExactlyTheSameParityPixelsAndAgainRestores) {
     HWND w = PaintedWindow(20, 20);
     const std::vector<uint32_t> before = Pixels(w);
-    const uint8_t checker[16] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
+    const uint8_t checker[16] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0,
+                                 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
     HBITMAP bits = CreateBitmap(8, 8, 1, 1, checker);
     HBRUSH pattern = CreatePatternBrush(bits);
     DeleteObject(bits); // the brush keeps its own copy
@@ -71,7 +72,8 @@ TEST_F(Drawing, CheckerPatternInvertsExactlyTheSameParityPixelsAndAgainRestores)
 
 TEST_F(Drawing, BrushOriginShiftsThePattern) {
     HWND w = PaintedWindow(8, 1);
-    const uint8_t stripe[16] = {0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0};
+    const uint8_t stripe[16] = {0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0,
+                                0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0};
     HBITMAP bits = CreateBitmap(8, 8, 1, 1, stripe);
     HBRUSH pattern = CreatePatternBrush(bits);
     DeleteObject(bits);
@@ -103,7 +105,9 @@ TEST_F(Drawing, SystemColourBrushesAndColourIndexFills) {
     RECT left{0, 0, 5, 10};
     RECT right{5, 0, 10, 10};
     EXPECT_EQ(FillRect(dc, &left, face), 1);
-    EXPECT_EQ(FillRect(dc, &right, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_HIGHLIGHT + 1))), 1);
+    EXPECT_EQ(
+        FillRect(dc, &right, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_HIGHLIGHT + 1))),
+        1);
     ReleaseDC(w, dc);
     const CapturedImage img = LayerTest::Capture(w);
     EXPECT_EQ(img.At(2, 2), GetSysColor(COLOR_BTNFACE));

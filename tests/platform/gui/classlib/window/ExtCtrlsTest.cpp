@@ -1,7 +1,7 @@
 // Panels, bevels, paint boxes and timers.
 
-#include "WindowTestSupport.h"
 #include "platform/gui/ExtCtrls.h"
+#include "WindowTestSupport.h"
 #include "platform/gui/Forms.h"
 
 #include <memory>

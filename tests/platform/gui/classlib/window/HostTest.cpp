@@ -12,8 +12,9 @@ using Host = LayerFixture;
 std::vector<TracedMessage> Mouse(const std::vector<TracedMessage>& all) {
     std::vector<TracedMessage> r;
     for (const TracedMessage& m : all) {
-        if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) || m.message == WM_SETCURSOR ||
-            m.message == WM_NCHITTEST || m.message == WM_MOUSEACTIVATE) {
+        if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+            m.message == WM_SETCURSOR || m.message == WM_NCHITTEST ||
+            m.message == WM_MOUSEACTIVATE) {
             r.push_back(m);
         }
     }

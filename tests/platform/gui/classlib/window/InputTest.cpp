@@ -53,8 +53,8 @@ struct DoubleClickCase {
     const char* name;
     UINT classStyle;
     uint32_t gapMs;
-    bool moves;     // the second press moves sideways ...
-    int pastHalf;   // ... by half the double-click rectangle and this many pixels more
+    bool moves;   // the second press moves sideways ...
+    int pastHalf; // ... by half the double-click rectangle and this many pixels more
     int secondButton;
     UINT expectedSecond;
 };
@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         DoubleClickCase{"TooFar", CS_DBLCLKS, 100, true, 1, 1, WM_LBUTTONDOWN},
         DoubleClickCase{"OtherButton", CS_DBLCLKS, 100, false, 0, 2, WM_RBUTTONDOWN},
         DoubleClickCase{"ClassWithoutDoubleClicks", 0, 100, false, 0, 1, WM_LBUTTONDOWN}),
-    [](const ::testing::TestParamInfo<DoubleClickCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DoubleClickCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(Input, ThirdQuickClickIsAPlainPressAgain) {
     Recorder rec({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
@@ -114,7 +116,8 @@ TEST_F(Input, CaptureTakesMovesOutsideTheWindowInClientCoordinates) {
     HWND child = Child(top, 50, 50, 20, 20);
     HWND other = Child(top, 0, 0, 20, 20);
     EXPECT_EQ(SetCapture(child), nullptr);
-    RawMouseInput(RawMouseKind::Move, POINT{145, 145}); // over `other`'s neighbourhood, left-above child
+    RawMouseInput(RawMouseKind::Move,
+                  POINT{145, 145}); // over `other`'s neighbourhood, left-above child
     RawMouseInput(RawMouseKind::Release, POINT{110, 110}, 1); // over `other`
     LayerTest::Pump();
     ASSERT_EQ(rec.seen.size(), 2u);
@@ -202,7 +205,8 @@ std::vector<MouseHookCall>* mouseHookCalls = nullptr;
 
 LRESULT DropLeftPress(int code, WPARAM msg, LPARAM l) {
     const auto* hs = reinterpret_cast<const MOUSEHOOKSTRUCT*>(l);
-    mouseHookCalls->push_back(MouseHookCall{code, static_cast<UINT>(msg), hs->hwnd, hs->pt, hs->wHitTestCode});
+    mouseHookCalls->push_back(
+        MouseHookCall{code, static_cast<UINT>(msg), hs->hwnd, hs->pt, hs->wHitTestCode});
     return msg == WM_LBUTTONDOWN ? 1 : 0;
 }
 
@@ -305,9 +309,9 @@ TEST_F(Input, HitTestingRoutesThePress) {
         }
         return DefWindowProcA(h, m, w, l);
     };
-    Click(POINT{10, 10});   // through the glass to the top window
-    Click(POINT{110, 10});  // a disabled child passes it to its parent
-    Click(POINT{10, 120});  // not the client area
+    Click(POINT{10, 10});  // through the glass to the top window
+    Click(POINT{110, 10}); // a disabled child passes it to its parent
+    Click(POINT{10, 120}); // not the client area
     LayerTest::Pump();
     ASSERT_EQ(rec.seen.size(), 3u);
     EXPECT_EQ(rec.seen[0].hwnd, top);
@@ -408,7 +412,8 @@ TEST_F(Input, ContextMenuComesFromRightReleaseShiftF10AndTheAppsKey) {
 }
 
 TEST_F(Input, KeysCarryWindowsKeyDataAndTranslateIntoCharacters) {
-    Recorder rec({WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR, WM_SYSCOMMAND});
+    Recorder rec(
+        {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR, WM_SYSCOMMAND});
     HWND top = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
     HWND edit = Child(top, 0, 0, 50, 20);
     // No focus: the active window takes the keys.
@@ -465,9 +470,9 @@ TEST_F(Input, KeysCarryWindowsKeyDataAndTranslateIntoCharacters) {
         }
     }
     const std::vector<std::pair<UINT, WPARAM>> expected = {
-        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}, {WM_SYSCOMMAND, SC_KEYMENU},
-        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F'},   {WM_SYSCHAR, 'f'},
-        {WM_SYSCOMMAND, SC_KEYMENU}, {WM_SYSKEYUP, 'F'},  {WM_SYSKEYUP, VK_MENU}};
+        {WM_SYSKEYDOWN, VK_MENU},    {WM_SYSKEYUP, VK_MENU}, {WM_SYSCOMMAND, SC_KEYMENU},
+        {WM_SYSKEYDOWN, VK_MENU},    {WM_SYSKEYDOWN, 'F'},   {WM_SYSCHAR, 'f'},
+        {WM_SYSCOMMAND, SC_KEYMENU}, {WM_SYSKEYUP, 'F'},     {WM_SYSKEYUP, VK_MENU}};
     EXPECT_EQ(got, expected);
 }
 
@@ -480,8 +485,8 @@ TEST_F(Input, FocusAndActivationMessagesComeInWindowsOrder) {
     Recorder rec({WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS});
     SetFocus(bChild);
     const std::vector<std::pair<HWND, UINT>> expected = {
-        {a, WM_NCACTIVATE}, {a, WM_ACTIVATE},  {b, WM_NCACTIVATE},      {b, WM_ACTIVATE},
-        {a, WM_KILLFOCUS},  {b, WM_SETFOCUS},  {b, WM_KILLFOCUS},       {bChild, WM_SETFOCUS}};
+        {a, WM_NCACTIVATE}, {a, WM_ACTIVATE}, {b, WM_NCACTIVATE}, {b, WM_ACTIVATE},
+        {a, WM_KILLFOCUS},  {b, WM_SETFOCUS}, {b, WM_KILLFOCUS},  {bChild, WM_SETFOCUS}};
     EXPECT_EQ(rec.Pairs(), expected);
     EXPECT_EQ(rec.seen[1].wParam & 0xFFFF, WA_INACTIVE);
     EXPECT_EQ(rec.seen[3].lParam, reinterpret_cast<LPARAM>(a));
@@ -521,7 +526,7 @@ TEST_F(Input, VkKeyScanFollowsTheUsLayout) {
         char ch;
         short expected;
     };
-    const Row rows[] = {{'a', 'A'}, {'A', 0x100 | 'A'}, {'7', '7'}, {'@', 0x100 | '2'},
+    const Row rows[] = {{'a', 'A'},  {'A', 0x100 | 'A'},  {'7', '7'},      {'@', 0x100 | '2'},
                         {';', 0xBA}, {'?', 0x100 | 0xBF}, {' ', VK_SPACE}, {'\x01', -1}};
     for (const Row& r : rows) {
         EXPECT_EQ(VkKeyScanA(r.ch), r.expected) << "character " << static_cast<int>(r.ch);

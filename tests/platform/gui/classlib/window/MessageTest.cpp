@@ -399,8 +399,9 @@ TEST_F(MessageQueue, ThreadTimersCallTheirProcedure) {
     ASSERT_NE(a, b);
     const DWORD start = GetTickCount();
     LayerTest::Advance(100);
-    std::vector<std::pair<UINT_PTR, DWORD>> expected = {
-        {a, start + 25}, {b, start + 40}, {a, start + 50}, {a, start + 75}, {b, start + 80}, {a, start + 100}};
+    std::vector<std::pair<UINT_PTR, DWORD>> expected = {{a, start + 25}, {b, start + 40},
+                                                        {a, start + 50}, {a, start + 75},
+                                                        {b, start + 80}, {a, start + 100}};
     EXPECT_EQ(calls, expected);
     EXPECT_TRUE(KillTimer(nullptr, a));
     procCalls = nullptr;

@@ -275,8 +275,8 @@ TEST_F(NativeButtons, FontEnableAndUnknownMessages) {
     };
     const int before = ink();
     // Twice the default font's size at the device's scale.
-    HFONT font = CreateFontA(-24 * LayerTest::LayerScale(), 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0,
-                             "Arial");
+    HFONT font =
+        CreateFontA(-24 * LayerTest::LayerScale(), 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(b, WM_GETFONT, 0, 0)), font);
     // The caption shows in it: bigger and bolder letters.

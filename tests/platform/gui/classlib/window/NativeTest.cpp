@@ -48,8 +48,9 @@ TEST_F(Natives, EditTakesTypedCharactersAndReportsEachChange) {
         }
         return DefWindowProcA(h, m, w, l);
     };
-    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(7)), nullptr, nullptr);
+    HWND edit =
+        CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top,
+                        reinterpret_cast<HMENU>(static_cast<intptr_t>(7)), nullptr, nullptr);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(SendMessageA(edit, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS, DLGC_WANTCHARS);
     RawMouseInput(RawMouseKind::Press, POINT{20, 20}, 1);
@@ -61,7 +62,8 @@ TEST_F(Natives, EditTakesTypedCharactersAndReportsEachChange) {
     EXPECT_EQ(TextOf(edit), "abc");
     EXPECT_EQ(changes, 3);
     // A character its subclass swallowed never reaches the widget.
-    editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NoX)));
+    editProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NoX)));
     Type("xd");
     EXPECT_EQ(TextOf(edit), "abcd");
     RawKeyInput(true, VK_BACK, 0x0E, false, u"\b");
@@ -148,13 +150,14 @@ TEST_F(Natives, InputMethodCommitReachesTheEditAsOneCharacter) {
     editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC));
     static std::vector<WPARAM>* seen = nullptr;
     seen = &chars;
-    SetWindowLongPtrA(edit, GWLP_WNDPROC,
-                      reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                          if (m == WM_CHAR) {
-                              seen->push_back(w);
-                          }
-                          return CallWindowProcA(editProc, h, m, w, l);
-                      }));
+    SetWindowLongPtrA(
+        edit, GWLP_WNDPROC,
+        reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_CHAR) {
+                seen->push_back(w);
+            }
+            return CallWindowProcA(editProc, h, m, w, l);
+        }));
     SetFocus(edit);
     LayerTest::QtInputMethodCommit(top, "\xC3\xA9");
     LayerTest::Pump();
@@ -264,13 +267,16 @@ TEST_F(Natives, TabStripAsksBeforeChangingAndCanBeRefused) {
         TCITEMA item{};
         item.mask = TCIF_TEXT;
         item.pszText = const_cast<char*>(names[i]);
-        EXPECT_EQ(SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)), i);
+        EXPECT_EQ(SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(i),
+                               reinterpret_cast<LPARAM>(&item)),
+                  i);
     }
     EXPECT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
     EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 0);
     auto clickTab = [&](int index) {
         RECT r{};
-        ASSERT_TRUE(SendMessageA(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)));
+        ASSERT_TRUE(SendMessageA(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index),
+                                 reinterpret_cast<LPARAM>(&r)));
         const POINT p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
         RawMouseInput(RawMouseKind::Press, p, 1);
         RawMouseInput(RawMouseKind::Release, p, 1);
@@ -330,8 +336,8 @@ TEST_F(Natives, ToolkitFactsTheLayerReliesOn) {
 
 TEST_F(Natives, LayerWindowsAboveANativeShowThroughIt) {
     HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
-    HWND edit = CreateWindowExA(0, "EDIT", "zzz", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 10, 10, 150,
-                                30, top, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "zzz", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 10, 10,
+                                150, 30, top, nullptr, nullptr, nullptr);
     HWND badge = Child(top, 100, 15, 20, 20, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
     Handlers()[badge] = Painter(RGB(255, 0, 0));
     LayerTest::Pump();

@@ -171,7 +171,8 @@ TEST_F(Com, PageVeto) {
 
 TEST_F(Com, CtrlTabWorksFromAControlOnTheSheetAndSkipsHiddenTabs) {
     auto p = MakePages(4);
-    auto* inner = AddTo<TPageControl>(p->form.get(), 5, 5, 100, 60, p->sheets[0]); // any focusable child
+    auto* inner =
+        AddTo<TPageControl>(p->form.get(), 5, 5, 100, 60, p->sheets[0]); // any focusable child
     p->sheets[1]->SetTabVisible(false);
     inner->SetFocus();
     LayerTest::Pump();
@@ -337,7 +338,8 @@ TEST_F(Com, PagesMoveLeaveAndTheTabsTurnDown) {
         item.mask = TCIF_TEXT;
         item.pszText = text;
         item.cchTextMax = sizeof text;
-        SendMessageA(p->pc->GetHandle(), TCM_GETITEMA, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
+        SendMessageA(p->pc->GetHandle(), TCM_GETITEMA, static_cast<WPARAM>(tab),
+                     reinterpret_cast<LPARAM>(&item));
         return std::string(text);
     };
     p->pc->SetActivePageIndex(2);

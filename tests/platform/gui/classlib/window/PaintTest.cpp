@@ -80,8 +80,8 @@ TEST_F(Painting, PaintRectangleIsTheUpdateRegionAndDrawingStaysInIt) {
 
 struct ClipCase {
     const char* name;
-    DWORD lowerStyle;  // the lower child, painted red
-    COLORREF overlap;  // what the overlap shows after a full repaint
+    DWORD lowerStyle; // the lower child, painted red
+    COLORREF overlap; // what the overlap shows after a full repaint
 };
 
 // Rows print as their names, so test names stay the same in every build.

@@ -114,7 +114,8 @@ TEST_P(StackedFrames, TakeTheWidthLeftBesideTheBar) {
     EXPECT_FALSE(b.Shows(WS_HSCROLL));
     const int width = c.bar ? 200 - Bar() : 200;
     for (int i = 0; i < c.frames; ++i) {
-        EXPECT_EQ(frames[static_cast<size_t>(i)]->GetBoundsRect(), TRect(0, 57 * i, width, 57 * (i + 1)))
+        EXPECT_EQ(frames[static_cast<size_t>(i)]->GetBoundsRect(),
+                  TRect(0, 57 * i, width, 57 * (i + 1)))
             << i;
     }
     // Scrolled to the end, the last frame ends at the bottom.

@@ -23,7 +23,7 @@ struct Columns {
 };
 
 Columns InkColumns(const CapturedImage& image, int left, int right, int top, int bottom,
-                               COLORREF ink) {
+                   COLORREF ink) {
     Columns c;
     for (int x = left; x < right; ++x) {
         for (int y = top; y < bottom; ++y) {
@@ -40,13 +40,15 @@ Columns InkColumns(const CapturedImage& image, int left, int right, int top, int
 }
 
 HWND MakeBar(HWND parent, DWORD style = 0) {
-    return CreateWindowExA(0, "msctls_statusbar32", "", WS_CHILD | WS_VISIBLE | style, 0, 80, 400, 22,
-                           parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(7)), nullptr, nullptr);
+    return CreateWindowExA(0, "msctls_statusbar32", "", WS_CHILD | WS_VISIBLE | style, 0, 80, 400,
+                           22, parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(7)), nullptr,
+                           nullptr);
 }
 
 std::string PartText(HWND bar, int part, WORD* flags = nullptr) {
     char buffer[256] = {};
-    const LRESULT r = SendMessageA(bar, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(buffer));
+    const LRESULT r =
+        SendMessageA(bar, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(buffer));
     if (flags != nullptr) {
         *flags = HIWORD(static_cast<uintptr_t>(r));
     }
@@ -69,7 +71,8 @@ TEST_F(Com, StatusBarTabsAlignTextInItsPart) {
     const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
     RECT parts[3];
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(SendMessageA(bar, SB_GETRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&parts[i])));
+        ASSERT_TRUE(SendMessageA(bar, SB_GETRECT, static_cast<WPARAM>(i),
+                                 reinterpret_cast<LPARAM>(&parts[i])));
     }
     EXPECT_EQ(parts[0], RECT(0, 2, 150, 22));
     EXPECT_EQ(parts[1], RECT(152, 2, 300, 22));
@@ -169,19 +172,21 @@ TEST_F(Com, StatusBarMessages) {
     EXPECT_EQ(PartText(bar, 1), "up");
 
     // The background colour, and the previous one answered.
-    EXPECT_EQ(static_cast<COLORREF>(SendMessageA(bar, SB_SETBKCOLOR, 0, RGB(0, 0, 255))), CLR_DEFAULT);
+    EXPECT_EQ(static_cast<COLORREF>(SendMessageA(bar, SB_SETBKCOLOR, 0, RGB(0, 0, 255))),
+              CLR_DEFAULT);
     LayerTest::Pump();
     image = LayerTest::Capture(bar);
     EXPECT_EQ(image.At(50, 10), RGB(0, 0, 255));
-    EXPECT_EQ(static_cast<COLORREF>(SendMessageA(bar, SB_SETBKCOLOR, 0, static_cast<LPARAM>(CLR_DEFAULT))),
+    EXPECT_EQ(static_cast<COLORREF>(
+                  SendMessageA(bar, SB_SETBKCOLOR, 0, static_cast<LPARAM>(CLR_DEFAULT))),
               RGB(0, 0, 255));
 }
 
 TEST_F(Com, StatusBarSizeGripOnlyWithTheStyle) {
     HWND top = Top(0, 0, 400, 110, WS_POPUP | WS_VISIBLE);
     HWND plain = MakeBar(top);
-    HWND grip = CreateWindowExA(0, "msctls_statusbar32", "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 30, 400,
-                                22, top, nullptr, nullptr, nullptr);
+    HWND grip = CreateWindowExA(0, "msctls_statusbar32", "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
+                                0, 30, 400, 22, top, nullptr, nullptr, nullptr);
     for (HWND bar : {plain, grip}) {
         SendMessageA(bar, SB_SETTEXTA, SBT_NOBORDERS, reinterpret_cast<LPARAM>(""));
     }

@@ -49,7 +49,8 @@ const TrackCase kTrackCases[] = {
 TTrackBar* AddTrack(TForm* form, TTrackBarOrientation orientation, int length) {
     auto* track = AddTo<TTrackBar>(form, 10, 10, 150, 45);
     track->SetOrientation(orientation);
-    track->SetBounds(10, 10, orientation == trHorizontal ? length : 45, orientation == trHorizontal ? 45 : length);
+    track->SetBounds(10, 10, orientation == trHorizontal ? length : 45,
+                     orientation == trHorizontal ? 45 : length);
     return track;
 }
 

@@ -65,8 +65,8 @@ struct Scrolled {
                 seen.push_back(m);
             }
             if (m == WM_SIZE) {
-                sizes.push_back(SIZE{LOWORD(static_cast<uintptr_t>(l)),
-                                     HIWORD(static_cast<uintptr_t>(l))});
+                sizes.push_back(
+                    SIZE{LOWORD(static_cast<uintptr_t>(l)), HIWORD(static_cast<uintptr_t>(l))});
             }
             return DefWindowProcA(h, m, w, l);
         };
@@ -88,7 +88,9 @@ struct Scrolled {
         return r;
     }
     LONG Style() const { return GetWindowLongA(hwnd, GWL_STYLE); }
-    LRESULT Hit(int x, int y) const { return SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(x, y)); }
+    LRESULT Hit(int x, int y) const {
+        return SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+    }
 };
 
 // The lower arrow of a vertical bar in the 200 x 150 pop-up, and the upper.
@@ -361,8 +363,8 @@ TEST_F(ScrollBars, WindowShowAndEnable) {
     EXPECT_FALSE(EnableScrollBar(s.hwnd, SB_VERT, 0x10));
 
     // SB_CTL works on a bar control.
-    HWND bar = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 17, 100,
-                               s.hwnd, nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 17,
+                               100, s.hwnd, nullptr, nullptr, nullptr);
     SCROLLINFO si = Info(SIF_RANGE | SIF_POS, 0, 50, 0, 20);
     EXPECT_EQ(SetScrollInfo(bar, SB_CTL, &si, TRUE), 20);
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), 20);
@@ -382,7 +384,8 @@ TEST_F(ScrollBars, WindowVetoingItsBarInNcCalcSize) {
     bool veto = true;
     Handlers()[hwnd] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_NCCALCSIZE && veto) {
-            SetWindowLongA(h, GWL_STYLE, GetWindowLongA(h, GWL_STYLE) & ~static_cast<LONG>(WS_VSCROLL));
+            SetWindowLongA(h, GWL_STYLE,
+                           GetWindowLongA(h, GWL_STYLE) & ~static_cast<LONG>(WS_VSCROLL));
         }
         return DefWindowProcA(h, m, w, l);
     };

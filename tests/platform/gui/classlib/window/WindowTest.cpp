@@ -33,10 +33,15 @@ TEST_F(WindowRecords, CreationSendsItsMessagesInOrderAndFailsCleanly) {
     Handlers()[parent] = Handlers()[nullptr];
     HWND child = Child(parent, 5, 6, 30, 20, WS_CHILD | WS_VISIBLE, 42);
     ASSERT_NE(child, nullptr);
-    const std::vector<std::pair<HWND, UINT>> expected = {
-        {child, WM_NCCREATE},  {child, WM_NCCALCSIZE},     {child, WM_CREATE},
-        {child, WM_SIZE},      {child, WM_MOVE},           {parent, WM_PARENTNOTIFY},
-        {child, WM_SHOWWINDOW}, {child, WM_WINDOWPOSCHANGING}, {child, WM_WINDOWPOSCHANGED}};
+    const std::vector<std::pair<HWND, UINT>> expected = {{child, WM_NCCREATE},
+                                                         {child, WM_NCCALCSIZE},
+                                                         {child, WM_CREATE},
+                                                         {child, WM_SIZE},
+                                                         {child, WM_MOVE},
+                                                         {parent, WM_PARENTNOTIFY},
+                                                         {child, WM_SHOWWINDOW},
+                                                         {child, WM_WINDOWPOSCHANGING},
+                                                         {child, WM_WINDOWPOSCHANGED}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(GetDlgCtrlID(child), 42);
     EXPECT_EQ(GetDlgItem(parent, 42), child);
@@ -83,8 +88,8 @@ TEST_F(WindowRecords, DestructionHidesThenDestroysParentsFirstAndFinishesChildre
     HWND a = Child(top, 0, 0, 50, 50);
     HWND a1 = Child(a, 0, 0, 10, 10);
     HWND b = Child(top, 50, 0, 50, 50); // above a
-    HWND owned = CreateWindowExA(0, TestClass(), "", WS_POPUP, 0, 0, 5, 5, top, nullptr, nullptr,
-                                 nullptr);
+    HWND owned =
+        CreateWindowExA(0, TestClass(), "", WS_POPUP, 0, 0, 5, 5, top, nullptr, nullptr, nullptr);
     ASSERT_EQ(GetWindow(owned, GW_OWNER), top);
     bool payloadFreed = false;
     struct Probe {
@@ -98,16 +103,16 @@ TEST_F(WindowRecords, DestructionHidesThenDestroysParentsFirstAndFinishesChildre
     ASSERT_TRUE(DestroyWindow(top));
     std::vector<std::pair<HWND, UINT>> seen;
     for (const TracedMessage& m : LayerTest::Trace()) {
-        if (m.message == WM_DESTROY || m.message == WM_NCDESTROY || m.message == WM_WINDOWPOSCHANGED) {
+        if (m.message == WM_DESTROY || m.message == WM_NCDESTROY ||
+            m.message == WM_WINDOWPOSCHANGED) {
             seen.emplace_back(m.hwnd, m.message);
         }
     }
     const std::vector<std::pair<HWND, UINT>> expected = {
-        {top, WM_WINDOWPOSCHANGED}, // hidden first
-        {owned, WM_DESTROY},       {owned, WM_NCDESTROY}, // owned windows go before their owner
-        {top, WM_DESTROY},         {b, WM_DESTROY},       {a, WM_DESTROY},
-        {a1, WM_DESTROY},          {b, WM_NCDESTROY},     {a1, WM_NCDESTROY},
-        {a, WM_NCDESTROY},         {top, WM_NCDESTROY}};
+        {top, WM_WINDOWPOSCHANGED},                        // hidden first
+        {owned, WM_DESTROY},        {owned, WM_NCDESTROY}, // owned windows go before their owner
+        {top, WM_DESTROY},          {b, WM_DESTROY},       {a, WM_DESTROY},   {a1, WM_DESTROY},
+        {b, WM_NCDESTROY},          {a1, WM_NCDESTROY},    {a, WM_NCDESTROY}, {top, WM_NCDESTROY}};
     EXPECT_EQ(seen, expected);
     for (HWND h : {top, a, a1, b, owned}) {
         EXPECT_FALSE(IsWindow(h));
@@ -156,8 +161,8 @@ TEST_P(SetWindowPosTable, SendsTheMessagesAndMovesTheWindow) {
     HWND after = c.after == reinterpret_cast<HWND>(2) ? sibling : c.after;
     LayerTest::StartTrace({w});
     ASSERT_TRUE(SetWindowPos(w, after, c.x, c.y, c.cx, c.cy, c.flags));
-    EXPECT_EQ(Only(LayerTest::TracedNumbers(), {WM_WINDOWPOSCHANGING, WM_NCCALCSIZE,
-                                                 WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}),
+    EXPECT_EQ(Only(LayerTest::TracedNumbers(),
+                   {WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}),
               c.messages);
     RECT r;
     GetWindowRect(w, &r);
@@ -178,35 +183,126 @@ constexpr UINT P_CHANGED = WM_WINDOWPOSCHANGED;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetWindowPosTable,
-    ::testing::Values(
-        PosCase{"MoveOnly", nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER,
-                {P_CHANGING, P_CHANGED, WM_MOVE}, RECT(20, 30, 60, 60), true},
-        PosCase{"SizeOnly", nullptr, 0, 0, 100, 50, SWP_NOMOVE | SWP_NOZORDER,
-                {P_CHANGING, WM_NCCALCSIZE, P_CHANGED, WM_SIZE}, RECT(10, 10, 110, 60), true},
-        PosCase{"MoveAndSize", nullptr, 1, 2, 3, 4, SWP_NOZORDER,
-                {P_CHANGING, WM_NCCALCSIZE, P_CHANGED, WM_MOVE, WM_SIZE}, RECT(1, 2, 4, 6), true},
-        PosCase{"NothingChanges", nullptr, 10, 10, 40, 30, SWP_NOZORDER, {P_CHANGING},
-                RECT(10, 10, 50, 40), true},
-        PosCase{"NoSendChanging", nullptr, 20, 30, 0, 0,
-                SWP_NOSIZE | SWP_NOZORDER | SWP_NOSENDCHANGING, {P_CHANGED, WM_MOVE},
-                RECT(20, 30, 60, 60), true},
-        PosCase{"Hide", nullptr, 0, 0, 0, 0,
-                SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER, {P_CHANGING, P_CHANGED},
-                RECT(10, 10, 50, 40), false},
-        PosCase{"ShowWhenShown", nullptr, 0, 0, 0, 0,
-                SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER, {P_CHANGING},
-                RECT(10, 10, 50, 40), true},
-        PosCase{"FrameChanged", nullptr, 0, 0, 0, 0,
-                SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER,
-                {P_CHANGING, WM_NCCALCSIZE, P_CHANGED}, RECT(10, 10, 50, 40), true},
-        PosCase{"NegativeSizeIsZero", nullptr, 0, 0, -5, -5, SWP_NOMOVE | SWP_NOZORDER,
-                {P_CHANGING, WM_NCCALCSIZE, P_CHANGED, WM_SIZE}, RECT(10, 10, 10, 10), true},
-        PosCase{"ToTop", HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE, {P_CHANGING, P_CHANGED},
-                RECT(10, 10, 50, 40), true},
-        PosCase{"ToBottom", HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE,
-                {P_CHANGING}, RECT(10, 10, 50, 40), true},
-        PosCase{"AfterSibling", kSibling, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE, {P_CHANGING},
-                RECT(10, 10, 50, 40), true}),
+    ::testing::Values(PosCase{"MoveOnly",
+                              nullptr,
+                              20,
+                              30,
+                              0,
+                              0,
+                              SWP_NOSIZE | SWP_NOZORDER,
+                              {P_CHANGING, P_CHANGED, WM_MOVE},
+                              RECT(20, 30, 60, 60),
+                              true},
+                      PosCase{"SizeOnly",
+                              nullptr,
+                              0,
+                              0,
+                              100,
+                              50,
+                              SWP_NOMOVE | SWP_NOZORDER,
+                              {P_CHANGING, WM_NCCALCSIZE, P_CHANGED, WM_SIZE},
+                              RECT(10, 10, 110, 60),
+                              true},
+                      PosCase{"MoveAndSize",
+                              nullptr,
+                              1,
+                              2,
+                              3,
+                              4,
+                              SWP_NOZORDER,
+                              {P_CHANGING, WM_NCCALCSIZE, P_CHANGED, WM_MOVE, WM_SIZE},
+                              RECT(1, 2, 4, 6),
+                              true},
+                      PosCase{"NothingChanges",
+                              nullptr,
+                              10,
+                              10,
+                              40,
+                              30,
+                              SWP_NOZORDER,
+                              {P_CHANGING},
+                              RECT(10, 10, 50, 40),
+                              true},
+                      PosCase{"NoSendChanging",
+                              nullptr,
+                              20,
+                              30,
+                              0,
+                              0,
+                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOSENDCHANGING,
+                              {P_CHANGED, WM_MOVE},
+                              RECT(20, 30, 60, 60),
+                              true},
+                      PosCase{"Hide",
+                              nullptr,
+                              0,
+                              0,
+                              0,
+                              0,
+                              SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER,
+                              {P_CHANGING, P_CHANGED},
+                              RECT(10, 10, 50, 40),
+                              false},
+                      PosCase{"ShowWhenShown",
+                              nullptr,
+                              0,
+                              0,
+                              0,
+                              0,
+                              SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER,
+                              {P_CHANGING},
+                              RECT(10, 10, 50, 40),
+                              true},
+                      PosCase{"FrameChanged",
+                              nullptr,
+                              0,
+                              0,
+                              0,
+                              0,
+                              SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER,
+                              {P_CHANGING, WM_NCCALCSIZE, P_CHANGED},
+                              RECT(10, 10, 50, 40),
+                              true},
+                      PosCase{"NegativeSizeIsZero",
+                              nullptr,
+                              0,
+                              0,
+                              -5,
+                              -5,
+                              SWP_NOMOVE | SWP_NOZORDER,
+                              {P_CHANGING, WM_NCCALCSIZE, P_CHANGED, WM_SIZE},
+                              RECT(10, 10, 10, 10),
+                              true},
+                      PosCase{"ToTop",
+                              HWND_TOP,
+                              0,
+                              0,
+                              0,
+                              0,
+                              SWP_NOMOVE | SWP_NOSIZE,
+                              {P_CHANGING, P_CHANGED},
+                              RECT(10, 10, 50, 40),
+                              true},
+                      PosCase{"ToBottom",
+                              HWND_BOTTOM,
+                              0,
+                              0,
+                              0,
+                              0,
+                              SWP_NOMOVE | SWP_NOSIZE,
+                              {P_CHANGING},
+                              RECT(10, 10, 50, 40),
+                              true},
+                      PosCase{"AfterSibling",
+                              kSibling,
+                              0,
+                              0,
+                              0,
+                              0,
+                              SWP_NOMOVE | SWP_NOSIZE,
+                              {P_CHANGING},
+                              RECT(10, 10, 50, 40),
+                              true}),
     [](const ::testing::TestParamInfo<PosCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowRecords, ChangingHandlerDecidesThePosition) {
@@ -326,7 +422,8 @@ TEST_F(WindowRecords, LongsTextAndPropertiesRoundTrip) {
     static WNDPROC original = nullptr;
     static int seen = 0;
     original = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-        w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+        w, GWLP_WNDPROC,
+        reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
             if (m == WM_USER) {
                 ++seen;
                 return 9;
