@@ -4,6 +4,7 @@
 
 #include "BasePack/Graph/Graph.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace GraphFuzz {
@@ -34,15 +35,28 @@ inline TXYZArray SmallPattern() {
     return top;
 }
 
+// The resolution a graph is painted at: the screen's, unless the graph's
+// font would then stand taller than half the bitmap. A stored font may be as
+// large as 500 points (667 pixels at the screen's resolution); text larger
+// than the room the graph leaves beside it reaches no code that text of half
+// the bitmap's height does not, while making its glyphs takes nearly all of
+// the target's time (seconds per input under the sanitizers).
+inline int PaintResolution(const TGraph& g, int height) {
+    const int points = std::max(1, g.GetFontSize());
+    return std::clamp(height / 2 * 72 / points, 1, 96);
+}
+
 // Paints the graph into a small bitmap and exercises the readout.
 inline void PaintSmall(TGraph& g) {
+    constexpr int kWidth = 96;
+    constexpr int kHeight = 72;
     TBitmap bmp;
     bmp.SetPixelFormat(pf24bit);
-    bmp.SetSize(96, 72);
-    g.Paint(bmp.GetCanvas(), TRect(0, 0, 96, 72), 96, true);
+    bmp.SetSize(kWidth, kHeight);
+    g.Paint(bmp.GetCanvas(), TRect(0, 0, kWidth, kHeight), PaintResolution(g, kHeight), true);
     double x = 0, y = 0;
     bool found = false;
-    g.ReadGraphPoint(48, 36, x, y, found, bmp.GetCanvas());
+    g.ReadGraphPoint(kWidth / 2, kHeight / 2, x, y, found, bmp.GetCanvas());
     g.AnimateRotationStep();
 }
 

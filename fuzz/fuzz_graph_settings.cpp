@@ -1,8 +1,10 @@
 // The graph's stream readers on arbitrary bytes. The first byte chooses the
-// reader: 0 the whole settings stream, 1 the data path block, 2 the level
-// order block, 3 the old form of the settings block (raw). A graph that has
-// plotted a small 3-D array reads the rest, then paints into a small bitmap.
-// A read either applies whole or leaves the graph unchanged.
+// reader in its two low bits: 0 the whole settings stream, 1 the data path
+// block, 2 the level order block, 3 the old form of the settings block (raw).
+// A graph that has plotted a small 3-D array reads the rest, then paints into
+// a small bitmap, and once more as the graph type the first byte's upper bits
+// name (polar, temperature, radar, Cartesian or none). A read either applies
+// whole or leaves the graph unchanged.
 #include "BasePack/XYZArray/Tkzexceptions.h"
 #include "GraphFuzzSupport.h"
 #include "platform/rtl/Filer.h"
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -72,9 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
+    // The painter the read left chosen, then the one the first byte's upper
+    // bits name (none for 4): painting all five for every input cost more
+    // than anything the input itself chose.
     GraphFuzz::PaintSmall(g);
-    for (TGraphType t : {GT_Polar, GT_Temperature, GT_Radar, GT_Cartesian}) {
-        g.SetGraphType(t);
+    static constexpr TGraphType kPainters[] = {GT_Polar, GT_Temperature, GT_Radar, GT_Cartesian};
+    const unsigned painter = (data[0] >> 2) % 5;
+    if (painter < std::size(kPainters)) {
+        g.SetGraphType(kPainters[painter]);
         GraphFuzz::PaintSmall(g);
     }
     return 0;

@@ -15,7 +15,12 @@
 #include <QTransform>
 
 #include <cmath>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -87,12 +92,65 @@ std::pair<double, double> DesignMetrics(const QFont& font) {
     return m;
 }
 
+// Font objects of one description share one realization and its glyphs: the
+// class library makes a new font object whenever a canvas's font changes, so
+// text that switches fonts (an exponent written smaller, then the normal font
+// again) would otherwise measure the face and render its glyphs anew for every
+// label. The most recent descriptions are kept for the run.
+class RealizedFonts {
+public:
+    std::shared_ptr<FontReal> Find(const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+            if (it->first == key) {
+                std::shared_ptr<FontReal> real = it->second;
+                recent_.splice(recent_.end(), recent_, it);
+                return real;
+            }
+        }
+        return nullptr;
+    }
+    void Keep(std::string key, std::shared_ptr<FontReal> real) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        recent_.emplace_back(std::move(key), std::move(real));
+        if (recent_.size() > kKept) {
+            recent_.pop_front();
+        }
+    }
+
+private:
+    static constexpr std::size_t kKept = 32;
+    std::mutex mutex_;
+    std::list<std::pair<std::string, std::shared_ptr<FontReal>>> recent_;
+};
+
+RealizedFonts& Realized() {
+    // Kept for the whole run, as the handle table is: fonts may be released
+    // by static destructors of other units at exit.
+    static RealizedFonts* fonts = new RealizedFonts;
+    return *fonts;
+}
+
+// Everything of a description that its realization depends on.
+std::string RealizationKey(const LOGFONTA& lf) {
+    const int32_t numbers[] = {lf.lfHeight,    lf.lfWeight,    lf.lfItalic,
+                               lf.lfUnderline, lf.lfStrikeOut, lf.lfPitchAndFamily};
+    std::string key(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    key.append(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+    return key;
+}
+
 } // namespace
 
 namespace gdi {
 
 const FontReal& Realize(FontObj& f) {
     if (f.real) {
+        return *f.real;
+    }
+    const std::string key = RealizationKey(f.lf);
+    if (std::shared_ptr<FontReal> shared = Realized().Find(key)) {
+        f.real = std::move(shared);
         return *f.real;
     }
     EnsureGuiToolkit();
@@ -145,6 +203,7 @@ const FontReal& Realize(FontObj& f) {
     }
     real->face = QFontInfo(font).family();
     real->font = font;
+    Realized().Keep(key, real);
     f.real = real;
     return *f.real;
 }

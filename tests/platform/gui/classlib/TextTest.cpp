@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -188,4 +190,50 @@ TEST(Text, Windows1252AndUtf8TextMeasureAlike) {
     const int degree1252 = canvas->TextWidth("90\xB0");
     EXPECT_GT(degree1252, canvas->TextWidth("90"));
     EXPECT_EQ(degree1252, canvas->TextWidth("90\xC2\xB0"));
+}
+
+// Font objects of one description share what the toolkit made of it, so a
+// description that differs in anything the glyphs depend on must draw its
+// own glyphs, whichever was drawn first; one equal to an earlier description
+// draws the same pixels.
+TEST(Text, FontsDifferingInAnyAttributeDrawTheirOwnGlyphs) {
+    struct Case {
+        const char* name;
+        int height;
+        int weight;
+        BYTE italic;
+        BYTE underline;
+        BYTE strikeOut;
+        BYTE pitch;
+        const char* face;
+    };
+    const Case base{"base", -16, FW_NORMAL, 0, 0, 0, VARIABLE_PITCH, "No Such Face"};
+    const Case variants[] = {
+        {"taller", -17, FW_NORMAL, 0, 0, 0, VARIABLE_PITCH, "No Such Face"},
+        {"bold", -16, FW_BOLD, 0, 0, 0, VARIABLE_PITCH, "No Such Face"},
+        {"italic", -16, FW_NORMAL, 1, 0, 0, VARIABLE_PITCH, "No Such Face"},
+        {"underlined", -16, FW_NORMAL, 0, 1, 0, VARIABLE_PITCH, "No Such Face"},
+        {"struck out", -16, FW_NORMAL, 0, 0, 1, VARIABLE_PITCH, "No Such Face"},
+        {"fixed pitch of an unknown face", -16, FW_NORMAL, 0, 0, 0, FIXED_PITCH, "No Such Face"},
+        {"another face", -16, FW_NORMAL, 0, 0, 0, VARIABLE_PITCH, "Times New Roman"},
+    };
+    auto draw = [](const Case& c) {
+        TBitmap bmp;
+        MakeBitmap(bmp, 60, 30);
+        TFont font;
+        font.SetHandle(CreateFontA(c.height, 0, 0, 0, c.weight, c.italic, c.underline, c.strikeOut,
+                                   0, 0, 0, 0, c.pitch, c.face));
+        font.SetColor(clBlack);
+        bmp.GetCanvas()->SetFont(&font);
+        bmp.GetCanvas()->GetBrush()->SetStyle(bsClear);
+        bmp.GetCanvas()->TextOut(4, 4, "Agil");
+        return Snapshot(bmp);
+    };
+    const std::vector<TColor> first = draw(base);
+    ASSERT_NE(std::count(first.begin(), first.end(), clBlack), 0);
+    for (const Case& c : variants) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(draw(c), first);
+        EXPECT_EQ(draw(base), first);
+    }
 }
