@@ -72,7 +72,9 @@ char16_t* TSymTab::Allocate(std::size_t n) {
 
 int TSymTab::Insert(const char16_t* text, int token, const char16_t** stored) {
     int bucket = Hash(text);
-    std::deque<TEntry>& entries = FBuckets[bucket];
+    if (!FBuckets[bucket])
+        FBuckets[bucket] = std::make_unique<std::deque<TEntry>>();
+    std::deque<TEntry>& entries = *FBuckets[bucket];
     std::size_t length = std::char_traits<char16_t>::length(text);
     char16_t* copy = Allocate(length);
     XMLCopy(copy, text);
@@ -85,7 +87,9 @@ int TSymTab::Insert(const char16_t* text, int token, const char16_t** stored) {
 
 int TSymTab::Search(const char16_t* text, bool lexemesOnly) const {
     int bucket = Hash(text);
-    const std::deque<TEntry>& entries = FBuckets[bucket];
+    if (!FBuckets[bucket])
+        return -1;
+    const std::deque<TEntry>& entries = *FBuckets[bucket];
     const std::size_t length = std::char_traits<char16_t>::length(text);
     // The unit's own comparison is done in place: a search runs for nearly
     // every token, and copying both texts into strings would cost more than
@@ -124,9 +128,9 @@ const TSymTab::TEntry* TSymTab::Find(int handle) const {
         return nullptr;
     int bucket = handle % 256;
     std::size_t index = static_cast<std::size_t>(handle / 256);
-    if (bucket >= BucketCount || index >= FBuckets[bucket].size())
+    if (bucket >= BucketCount || !FBuckets[bucket] || index >= FBuckets[bucket]->size())
         return nullptr;
-    return &FBuckets[bucket][index];
+    return &(*FBuckets[bucket])[index];
 }
 
 int TSymTab::GetToken(int handle) const {

@@ -104,7 +104,9 @@ private:
     // Room for a copy of n units and its terminating zero.
     char16_t* Allocate(std::size_t n);
 
-    std::deque<TEntry> FBuckets[BucketCount];
+    // Each bucket is made on its first entry: an empty deque already holds a
+    // block of its own, and a small document fills few of the buckets.
+    std::unique_ptr<std::deque<TEntry>> FBuckets[BucketCount];
     // The texts live in large chunks that are released together: a parse
     // enters one text for nearly every token.
     std::vector<std::unique_ptr<char16_t[]>> FChunks;

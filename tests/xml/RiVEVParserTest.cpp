@@ -525,6 +525,24 @@ TEST(SymbolTable, LookupIgnoresCaseAndFindsTheFirst) {
     EXPECT_EQ(TSymTab::Hash(u"abc"), TSymTab::Hash(u"ABC"));
 }
 
+// Buckets are made on their first entry: a search or a handle that names a
+// bucket holding nothing yet finds nothing, before and after other entries.
+TEST(SymbolTable, BucketsWithoutEntriesAnswerNothing) {
+    TSymTab table;
+    const int unused = TSymTab::Hash(u"abc");
+    EXPECT_EQ(table.Lookup(u"abc"), -1);
+    EXPECT_EQ(table.LookupLexeme(u"abc"), -1);
+    EXPECT_EQ(table.GetToken(unused), 0);
+    EXPECT_EQ(table.GetLexemPtr(unused + 256), nullptr);
+    const int other = table.Insert(u"x", tkName);
+    ASSERT_NE(other % 256, unused);
+    EXPECT_EQ(table.Lookup(u"abc"), -1);
+    EXPECT_EQ(table.GetToken(unused), 0);
+    EXPECT_EQ(table.Insert(u"ABC", tkName), unused);
+    EXPECT_EQ(table.Lookup(u"abc"), unused);
+    EXPECT_EQ(table.GetToken(unused + 256), 0);
+}
+
 TEST(ParserLexer, MarkupLexemes) {
     // "<!doctype" is the DOCTYPE keyword written in lower case.
     auto p = Parse("<!doctype a><a/>");
