@@ -28,8 +28,11 @@ TDTDParser::TDTDParser(TRiVEVDocument* document, TRvDocumentType* documentType)
 // ---------------------------------------------------------------------------
 // Entry points
 
-void TDTDParser::ParseInternalSubset(const WideString& text, const AnsiString& fileName, int line) {
-    FFrames.assign(1, TFrame{text.u16(), 0, WideString()});
+void TDTDParser::ParseInternalSubset(WideString text, const AnsiString& fileName, int line) {
+    // The text moves into the frame: a subset of very many declarations is
+    // then held once while they are read.
+    FFrames.clear();
+    FFrames.push_back(TFrame{std::move(text.u16()), 0, WideString()});
     FFileName = fileName;
     FLine = line;
     FOpenSections = 0;

@@ -37,7 +37,7 @@ public:
 
     // An internal subset: every token must start a declaration. line is the
     // document line the text starts on; errors carry it and fileName.
-    void ParseInternalSubset(const WideString& text, const AnsiString& fileName, int line);
+    void ParseInternalSubset(WideString text, const AnsiString& fileName, int line);
     // An external subset or a parameter entity's text: an optional text
     // declaration was left out when decoding; reading ends, without error,
     // at the first token that starts no declaration.

@@ -345,7 +345,7 @@ void TRiVEVParser::ParseDocTypeDecl() {
         int line = FLine;
         WideString subset = CollectInternalSubset();
         TDTDParser dtd(FDocument, FDocument->GetDocumentType());
-        dtd.ParseInternalSubset(subset, FFileName, line);
+        dtd.ParseInternalSubset(std::move(subset), FFileName, line);
         Match(u'[');
         Match(u']');
     }
@@ -409,6 +409,9 @@ WideString TRiVEVParser::CollectInternalSubset() {
         }
         case u']':
             UnGetChar();
+            // The text is held while its declarations are read: without the
+            // spare capacity its growth left.
+            text.shrink_to_fit();
             return WideString(std::move(text));
         default:
             text += c;
@@ -417,20 +420,26 @@ WideString TRiVEVParser::CollectInternalSubset() {
     }
 }
 
-std::vector<TRiVEVParser::TDefaultAttribute>& TRiVEVParser::DefaultsOf(const TRvAttListDecl* list) {
+TRiVEVParser::TListDefaults& TRiVEVParser::DefaultsOf(const TRvAttListDecl* list) {
     auto known = FDefaults.find(list);
     if (known != FDefaults.end())
         return known->second;
-    std::vector<TDefaultAttribute>& defaults = FDefaults[list];
+    TListDefaults& defaults = FDefaults[list];
+    size_t count = 0;
+    bool inRun = false;
     for (TRiVEVNode* n = list->GetAttList()->GetFirst(); n; n = n->Next()) {
-        auto* definition = static_cast<TRvAttDef*>(n);
-        if (definition->GetDefaultCode() != adValue && definition->GetDefaultCode() != adFixed)
-            continue;
-        std::u16string key = definition->GetName().u16();
-        for (char16_t& c : key)
-            c = XMLUpCase(c);
-        defaults.push_back({std::move(key), definition, TRvName()});
+        const auto* definition = static_cast<const TRvAttDef*>(n);
+        const bool hasDefault =
+            definition->GetDefaultCode() == adValue || definition->GetDefaultCode() == adFixed;
+        if (hasDefault && inRun)
+            ++defaults.runs.back().second;
+        else if (hasDefault)
+            defaults.runs.emplace_back(definition, 1);
+        inRun = hasDefault;
+        count += hasDefault;
     }
+    defaults.runs.shrink_to_fit();
+    defaults.nameChecked.assign(count, false);
     return defaults;
 }
 
@@ -440,42 +449,56 @@ void TRiVEVParser::ApplyAttributeDefaults(TRvContainer* element) {
         documentType ? documentType->GetAttListDecl(element->GetName()) : nullptr;
     if (!list)
         return;
-    for (TDefaultAttribute& entry : DefaultsOf(list)) {
-        if (FTagAttributes.count(entry.key))
-            continue;
-        const TRvAttDef* definition = entry.definition;
-        // Each default applied becomes a node of its own, however short its
-        // name and value: many declared defaults, empty ones included, on
-        // many elements would multiply the input without bound. The copy
-        // counts against the parse's expansion limit with its name, its value
-        // (at least one unit each) and the node itself, in 16-bit units.
-        constexpr long kNodeUnits =
-            static_cast<long>((sizeof(TRiVEVAttr) + sizeof(char16_t) - 1) / sizeof(char16_t));
-        TEntityExpansionScope scope(FDocument);
-        try {
-            scope.Add(std::max(1, definition->GetName().Length()) +
-                      std::max(1, definition->GetDefaultValue().Length()) + kNodeUnits);
-        } catch (ERiVEVParserError&) {
-            Error(AnsiString::Format(
-                "Expansion of attribute defaults and entities exceeds %ld characters.",
-                MaxEntityExpansionUnits));
-        }
-        std::unique_ptr<TRiVEVAttr> attribute;
-        if (entry.name.Text().IsEmpty()) {
-            // The first copy checks the name as a new name is; the later
-            // copies share its body.
-            attribute = std::make_unique<TRiVEVAttr>(
-                definition->GetName(), definition->GetDefaultValue(), FDocument, false, true);
-            entry.name = attribute->GetSharedName();
-        } else {
-            attribute =
-                std::make_unique<TRiVEVAttr>(entry.name, definition->GetDefaultValue(), FDocument);
-        }
-        // A filter that takes no such attribute has it dropped here, so that
-        // only the work, not the memory, is spent on it.
-        if (!NodeRefused(*attribute, element))
-            element->GetNodeList()->AppendChild(std::move(attribute));
+    TListDefaults& defaults = DefaultsOf(list);
+    size_t index = 0;
+    for (const auto& [first, count] : defaults.runs) {
+        const TRiVEVNode* n = first;
+        for (size_t i = 0; i < count; ++i, ++index, n = n->Next())
+            ApplyAttributeDefault(element, static_cast<const TRvAttDef*>(n),
+                                  defaults.nameChecked[index]);
     }
+}
+
+void TRiVEVParser::ApplyAttributeDefault(TRvContainer* element, const TRvAttDef* definition,
+                                         std::vector<bool>::reference nameChecked) {
+    if (!FTagAttributes.empty()) {
+        FDefaultKey = definition->GetName().u16();
+        for (char16_t& c : FDefaultKey)
+            c = XMLUpCase(c);
+        if (FTagAttributes.count(FDefaultKey))
+            return;
+    }
+    // Each default applied becomes a node of its own, however short its
+    // name and value: many declared defaults, empty ones included, on
+    // many elements would multiply the input without bound. The copy
+    // counts against the parse's expansion limit with its name, its value
+    // (at least one unit each) and the node itself, in 16-bit units.
+    constexpr long kNodeUnits =
+        static_cast<long>((sizeof(TRiVEVAttr) + sizeof(char16_t) - 1) / sizeof(char16_t));
+    TEntityExpansionScope scope(FDocument);
+    try {
+        scope.Add(std::max(1, definition->GetName().Length()) +
+                  std::max(1, definition->GetDefaultValue().Length()) + kNodeUnits);
+    } catch (ERiVEVParserError&) {
+        Error(AnsiString::Format(
+            "Expansion of attribute defaults and entities exceeds %ld characters.",
+            MaxEntityExpansionUnits));
+    }
+    std::unique_ptr<TRiVEVAttr> attribute;
+    if (!nameChecked) {
+        // The first copy checks the name as a new name is; the later copies
+        // share the definition's body.
+        attribute = std::make_unique<TRiVEVAttr>(
+            definition->GetName(), definition->GetDefaultValue(), FDocument, false, true);
+        nameChecked = true;
+    } else {
+        attribute = std::make_unique<TRiVEVAttr>(definition->GetSharedName(),
+                                                 definition->GetDefaultValue(), FDocument);
+    }
+    // A filter that takes no such attribute has it dropped here, so that
+    // only the work, not the memory, is spent on it.
+    if (!NodeRefused(*attribute, element))
+        element->GetNodeList()->AppendChild(std::move(attribute));
 }
 
 void TRiVEVParser::ParseElement(bool entityRoot) {

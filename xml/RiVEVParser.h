@@ -28,6 +28,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 // Fired when an external definition or entity cannot be read, with the
@@ -149,18 +150,21 @@ private:
     WideString CollectInternalSubset();
     // Adds the declared defaults the start tag left out.
     void ApplyAttributeDefaults(TRvContainer* element);
-    // A declared default as the elements of one parse take it: its
-    // upper-cased name, its definition, and the name body its copies share
-    // once the first copy has checked the name.
-    struct TDefaultAttribute {
-        std::u16string key;
-        const TRvAttDef* definition;
-        TRvName name;
+    // Adds one of them unless the start tag holds an attribute of its name.
+    void ApplyAttributeDefault(TRvContainer* element, const TRvAttDef* definition,
+                               std::vector<bool>::reference nameChecked);
+    // The declared defaults of one attribute-list declaration as the
+    // elements of one parse take them: the runs of consecutive definitions
+    // that carry a default (the first and how many), so that an element
+    // visits only those, however many definitions without a default the list
+    // holds, at a cost of a few words per list for lists of defaults only;
+    // and for each default in order whether a copy has checked its name
+    // already, after which the copies share the definition's name body.
+    struct TListDefaults {
+        std::vector<std::pair<const TRvAttDef*, size_t>> runs;
+        std::vector<bool> nameChecked;
     };
-    // The definitions of the list that carry a default, gathered once per
-    // parse: an element then visits only those, however many definitions
-    // without a default the list holds.
-    std::vector<TDefaultAttribute>& DefaultsOf(const TRvAttListDecl* list);
+    TListDefaults& DefaultsOf(const TRvAttListDecl* list);
     // An element and everything inside it; with entityRoot the content of the
     // already open synthetic root instead.
     void ParseElement(bool entityRoot);
@@ -189,13 +193,15 @@ private:
     WideString FInvalidChars;
     // The attribute names of the start tag being read, upper-cased.
     std::unordered_set<std::u16string> FTagAttributes;
+    // A declared default's name upper-cased, to look it up there.
+    std::u16string FDefaultKey;
     // The element and attribute names of the parse under way: nodes of one
     // name share its body. Emptied when the parse ends.
     std::unordered_map<std::u16string, TRvName> FNames;
     void RememberName(const WideString& text, const TRvName& name);
     // The defaults of each attribute-list declaration met in the parse under
     // way; emptied when the parse ends.
-    std::unordered_map<const TRvAttListDecl*, std::vector<TDefaultAttribute>> FDefaults;
+    std::unordered_map<const TRvAttListDecl*, TListDefaults> FDefaults;
     // Documents whose parser link names this parser.
     std::vector<TRiVEVDocument*> FLinkedDocuments;
 };

@@ -10,6 +10,8 @@
 #include "StringBuffer.h"
 #include "XMLCharClasses.h"
 
+#include <algorithm>
+
 namespace {
 
 std::u16string Spaces(int n) {
@@ -257,26 +259,42 @@ TRvAttDef::TRvAttDef(const WideString& name, TRiVEVDocument* document)
 
 TRvAttDef::TRvAttDef(const WideString& name, char type, const WideString& defaultValue,
                      char defaultCode, TRiVEVDocument* document)
-    : TRiVEVNode(name, ATT_DEF_NODE, document), FDefaultValue(defaultValue),
-      FDefaultCode(defaultCode) {
+    : TRiVEVNode(name, ATT_DEF_NODE, document), FDefaultCode(defaultCode) {
+    SetDefaultValue(defaultValue);
     SetAttType(type);
 }
 
 TRvAttDef::~TRvAttDef() = default;
 
+TRvAttDef::TExtras& TRvAttDef::Extras() {
+    if (!FExtras)
+        FExtras = std::make_unique<TExtras>();
+    return *FExtras;
+}
+
+const WideString& TRvAttDef::GetDefaultValue() const {
+    static const WideString empty;
+    return FExtras ? FExtras->defaultValue : empty;
+}
+
+void TRvAttDef::SetDefaultValue(const WideString& text) {
+    if (FExtras || !text.IsEmpty())
+        Extras().defaultValue = text;
+}
+
 void TRvAttDef::SetAttType(char type) {
     FAttType = type;
     if (type == atNOTATION || type == atEnumeration)
-        FEnumeration = std::make_unique<TRvEnumeration>(GetOwnerDocument());
-    else
-        FEnumeration.reset();
+        Extras().enumeration = std::make_unique<TRvEnumeration>(GetOwnerDocument());
+    else if (FExtras)
+        FExtras->enumeration.reset();
 }
 
 std::unique_ptr<TRiVEVNode> TRvAttDef::CloneNode() const {
     auto clone = std::make_unique<TRvAttDef>(GetName(), GetOwnerDocument());
     clone->FAttType = FAttType;
     clone->FDefaultCode = FDefaultCode;
-    clone->FDefaultValue = FDefaultValue;
+    clone->SetDefaultValue(GetDefaultValue());
     clone->SetValue(GetValue());
     return clone;
 }
@@ -299,8 +317,8 @@ void TRvAttDef::Write(TStream* stream, int indent) {
     for (const auto& t : kTypes)
         if (t.type == FAttType)
             WriteText(stream, t.text);
-    if (FEnumeration)
-        FEnumeration->Write(stream, 0);
+    if (GetEnumeration())
+        GetEnumeration()->Write(stream, 0);
     switch (FDefaultCode) {
     case adRequired:
         WriteText(stream, u" #REQUIRED");
@@ -309,10 +327,10 @@ void TRvAttDef::Write(TStream* stream, int indent) {
         WriteText(stream, u" #IMPLIED");
         break;
     case adFixed:
-        WriteText(stream, u" #FIXED " + DefaultLiteral(FDefaultValue));
+        WriteText(stream, u" #FIXED " + DefaultLiteral(GetDefaultValue()));
         break;
     default:
-        WriteText(stream, u" " + DefaultLiteral(FDefaultValue));
+        WriteText(stream, u" " + DefaultLiteral(GetDefaultValue()));
         break;
     }
 }
@@ -325,26 +343,60 @@ TRvAttListDecl::~TRvAttListDecl() = default;
 
 void TRvAttListDecl::ReleaseOwned(std::vector<TRiVEVNode*>& chains) {
     FIndex.clear();
+    FIndexed = 0;
     FIndexBuilt = false;
     chains.push_back(DetachChainOf(FAttList.get()));
 }
 
 namespace {
 
-std::u16string AttKey(const WideString& name) {
-    std::u16string key = name.u16();
-    for (char16_t& c : key)
-        c = XMLUpCase(c);
-    return key;
+// Hash and equality of attribute names without regard to case, as XMLUpCase
+// folds them.
+size_t AttHash(std::u16string_view name) {
+    size_t h = 14695981039346656037ull;
+    for (char16_t c : name)
+        h = (h ^ XMLUpCase(c)) * 1099511628211ull;
+    return h;
+}
+
+bool SameAttName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && XMLUpCase(a[i]) != XMLUpCase(b[i]))
+            return false;
+    return true;
 }
 
 } // namespace
+
+void TRvAttListDecl::Index(TRvAttDef* definition) const {
+    if ((FIndexed + 1) * 4 > FIndex.size() * 3) {
+        std::vector<TRvAttDef*> old(std::max<size_t>(16, FIndex.size() * 2), nullptr);
+        old.swap(FIndex);
+        FIndexed = 0;
+        for (TRvAttDef* d : old)
+            if (d)
+                Index(d);
+    }
+    const std::u16string_view name = definition->GetName().view();
+    const size_t mask = FIndex.size() - 1;
+    for (size_t i = AttHash(name) & mask;; i = (i + 1) & mask) {
+        if (!FIndex[i]) {
+            FIndex[i] = definition;
+            ++FIndexed;
+            return;
+        }
+        if (SameAttName(FIndex[i]->GetName().view(), name))
+            return;
+    }
+}
 
 bool TRvAttListDecl::AddAtt(std::unique_ptr<TRvAttDef>& definition) {
     if (!definition || GetAtt(definition->GetName()))
         return false;
     TRvAttDef* added = FAttList->AppendChild(std::move(definition));
-    FIndex.emplace(AttKey(added->GetName()), added);
+    Index(added);
     FIndexedLast = added;
     return true;
 }
@@ -352,14 +404,21 @@ bool TRvAttListDecl::AddAtt(std::unique_ptr<TRvAttDef>& definition) {
 TRvAttDef* TRvAttListDecl::GetAtt(const WideString& name) const {
     if (!FIndexBuilt || FAttList->GetLast() != FIndexedLast) {
         FIndex.clear();
+        FIndexed = 0;
         for (TRiVEVNode* n = FAttList->GetFirst(); n; n = n->Next())
             if (n->GetType() == ATT_DEF_NODE)
-                FIndex.emplace(AttKey(n->GetName()), static_cast<TRvAttDef*>(n));
+                Index(static_cast<TRvAttDef*>(n));
         FIndexedLast = FAttList->GetLast();
         FIndexBuilt = true;
     }
-    auto it = FIndex.find(AttKey(name));
-    return it == FIndex.end() ? nullptr : it->second;
+    if (FIndex.empty())
+        return nullptr;
+    const std::u16string_view key = name.view();
+    const size_t mask = FIndex.size() - 1;
+    for (size_t i = AttHash(key) & mask; FIndex[i]; i = (i + 1) & mask)
+        if (SameAttName(FIndex[i]->GetName().view(), key))
+            return FIndex[i];
+    return nullptr;
 }
 
 void TRvAttListDecl::Write(TStream* stream, int indent) {

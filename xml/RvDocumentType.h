@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class TRiVEVAttr;
 class TRiVEVElement;
@@ -161,14 +162,16 @@ public:
               TRiVEVDocument* document);
     ~TRvAttDef() override;
 
-    const WideString& GetDefaultValue() const { return FDefaultValue; }
-    void SetDefaultValue(const WideString& text) { FDefaultValue = text; }
+    const WideString& GetDefaultValue() const;
+    void SetDefaultValue(const WideString& text);
     char GetAttType() const { return FAttType; }
     // Types NOTATION and enumeration come with a new, empty enumeration.
     void SetAttType(char type);
     char GetDefaultCode() const { return FDefaultCode; }
     void SetDefaultCode(char code) { FDefaultCode = code; }
-    TRvEnumeration* GetEnumeration() const { return FEnumeration.get(); }
+    TRvEnumeration* GetEnumeration() const {
+        return FExtras ? FExtras->enumeration.get() : nullptr;
+    }
 
     void ValidateAttDef(TRiVEVAttr* attribute);
     void Write(TStream* stream, int indent) override;
@@ -176,10 +179,20 @@ public:
     std::unique_ptr<TRiVEVNode> CloneNode() const override;
 
 private:
-    WideString FDefaultValue;
+    // What a definition holds beyond its name and codes.
+    struct TExtras {
+        WideString defaultValue;
+        std::unique_ptr<TRvEnumeration> enumeration;
+    };
+    TExtras& Extras();
+
+    // A document type may declare very many definitions, most with neither a
+    // default text nor an enumeration: the codes come first, where they fill
+    // the node's tail, and the rest lives behind one pointer, null until a
+    // definition has either.
     char FAttType = atCDATA;
     char FDefaultCode = adImplied;
-    std::unique_ptr<TRvEnumeration> FEnumeration;
+    std::unique_ptr<TExtras> FExtras;
 };
 
 class TRvAttListDecl : public TRiVEVNode {
@@ -204,13 +217,20 @@ protected:
     void ReleaseOwned(std::vector<TRiVEVNode*>& chains) override;
 
 private:
+    // Enters a definition unless one of its name (without regard to case) is
+    // there already.
+    void Index(TRvAttDef* definition) const;
+
     std::unique_ptr<TRvNodeList> FAttList;
-    // The definitions by upper-cased name: a declaration may hold very many,
-    // and each new one is first looked up, so a scan of the list would make
-    // reading them quadratic. Built on first use; built again when the list
-    // ends in another node than it did (a definition appended to the list
-    // itself).
-    mutable std::unordered_map<std::u16string, TRvAttDef*> FIndex;
+    // The definitions by name without regard to case: a declaration may hold
+    // very many, and each new one is first looked up, so a scan of the list
+    // would make reading them quadratic. An open-addressed table of the
+    // definitions themselves, hashed on their own names, so that the index
+    // owns no copy of a name: at most three quarters of the slots taken,
+    // empty slots null. Built on first use; built again when the list ends in
+    // another node than it did (a definition appended to the list itself).
+    mutable std::vector<TRvAttDef*> FIndex;
+    mutable size_t FIndexed = 0;
     mutable const TRiVEVNode* FIndexedLast = nullptr;
     mutable bool FIndexBuilt = false;
 };

@@ -312,18 +312,18 @@ void TRvAttDef::ValidateAttDef(TRiVEVAttr* attribute) {
         Report(document, AnsiString::Format(format, E.c_str(), An.c_str(), V.c_str()), node);
     };
 
-    if (FAttType == atNOTATION && FEnumeration)
-        for (TRiVEVNode* n = FEnumeration->GetElements()->GetFirst(); n; n = n->Next())
+    if (FAttType == atNOTATION && GetEnumeration())
+        for (TRiVEVNode* n = GetEnumeration()->GetElements()->GetFirst(); n; n = n->Next())
             if (!HasNotation(documentType, n->GetName()))
                 Report(document,
                        AnsiString::Format("[DTD]: Notation name \"%s\" is not declared.",
                                           A(n->GetName()).c_str()),
                        n);
-    if (FDefaultCode == adFixed && XMLCompareStr(value, FDefaultValue) != 0)
+    if (FDefaultCode == adFixed && XMLCompareStr(value, GetDefaultValue()) != 0)
         Report(document,
                AnsiString::Format("[Element: \"%s\" Attribute: \"%s\" Value: \"%s\"]: Attribute's "
                                   "value doesn't match the default value \"%s\".",
-                                  E.c_str(), An.c_str(), V.c_str(), A(FDefaultValue).c_str()),
+                                  E.c_str(), An.c_str(), V.c_str(), A(GetDefaultValue()).c_str()),
                attribute);
 
     static const char* const kName = "[Element: \"%s\" Attribute: \"%s\" Value: \"%s\"]: "
@@ -414,7 +414,7 @@ void TRvAttDef::ValidateAttDef(TRiVEVAttr* attribute) {
     }
     case atNOTATION:
     case atEnumeration:
-        if (!FEnumeration || !FEnumeration->Contains(value))
+        if (!GetEnumeration() || !GetEnumeration()->Contains(value))
             report("[Element: \"%s\" Attribute: \"%s\" Value: \"%s\"]: Improper value of an "
                    "enumerated attribute.",
                    attribute);

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using xmltest::Parse;
 using xmltest::ParseError;
@@ -262,6 +265,89 @@ TEST(DTDParser, DefaultAttributesCountAgainstTheExpansionLimit) {
     while (last->NextSibling())
         last = last->NextSibling();
     EXPECT_EQ(last->GetAttribute(u"a"), W(u"given"));
+}
+
+// Defaults apply in the order of their definitions, those between definitions
+// without a default included; a name the tag gives in any case keeps the
+// tag's value; and the copies after the first share the definition's name
+// instead of a copy of their own.
+TEST(DTDParser, DefaultsBetweenDefinitionsWithoutOneApplyInOrder) {
+    auto p = Parse("<!DOCTYPE r [<!ATTLIST e i1 CDATA #IMPLIED b CDATA \"1\" c CDATA \"2\""
+                   " q CDATA #REQUIRED f CDATA #FIXED \"3\" i2 CDATA #IMPLIED h CDATA \"4\">"
+                   "]><r><e C=\"x\"/><e/><e h=\"y\" I1=\"z\"/></r>");
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::u16string, std::u16string>> attributes;
+    } kCases[] = {
+        {"tag gives c in another case", {{u"C", u"x"}, {u"b", u"1"}, {u"f", u"3"}, {u"h", u"4"}}},
+        {"tag gives nothing", {{u"b", u"1"}, {u"c", u"2"}, {u"f", u"3"}, {u"h", u"4"}}},
+        {"tag gives the last default and an implied one",
+         {{u"h", u"y"}, {u"I1", u"z"}, {u"b", u"1"}, {u"c", u"2"}, {u"f", u"3"}}},
+    };
+    TRvAttListDecl* list = p.document->GetDocumentType()->GetAttListDecl(u"e");
+    ASSERT_NE(list, nullptr);
+    TRiVEVElement* e = p.Root()->GetFirstChild();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(e, nullptr);
+        std::vector<std::pair<std::u16string, std::u16string>> seen;
+        for (TRiVEVNode* n = e->GetNodeList()->GetFirst(); n; n = n->Next()) {
+            if (n->GetType() != ATTRIBUTE_NODE)
+                continue;
+            seen.emplace_back(n->GetName().u16(), n->GetValue().u16());
+        }
+        EXPECT_EQ(seen, c.attributes);
+        e = e->NextSibling();
+    }
+    // In the second element, the defaults the first applied share the
+    // definition's name; c, which the first element gave itself, is the
+    // first copy and has its name checked as a new one.
+    std::vector<std::pair<std::u16string, bool>> sharing;
+    for (TRiVEVNode* n = p.Root()->GetFirstChild()->NextSibling()->GetNodeList()->GetFirst(); n;
+         n = n->Next()) {
+        TRvAttDef* definition = list->GetAtt(n->GetName());
+        ASSERT_NE(definition, nullptr);
+        sharing.emplace_back(n->GetName().u16(),
+                             n->GetSharedName().SharesBodyWith(definition->GetSharedName()));
+    }
+    const std::vector<std::pair<std::u16string, bool>> expected = {
+        {u"b", true}, {u"c", false}, {u"f", true}, {u"h", true}};
+    EXPECT_EQ(sharing, expected);
+}
+
+// A definition keeps its default text, type and enumeration apart: setting
+// one leaves the others, in the definition and in its clone.
+TEST(DTDParser, AttributeDefinitionPartsAreKeptApart) {
+    auto p = Parse("<r/>");
+    TRiVEVDocument* document = p.document.get();
+    TRvAttDef plain(u"a", document);
+    EXPECT_EQ(plain.GetDefaultValue(), W(u""));
+    EXPECT_EQ(plain.GetEnumeration(), nullptr);
+    EXPECT_EQ(plain.GetAttType(), atCDATA);
+    EXPECT_EQ(plain.GetDefaultCode(), adImplied);
+
+    TRvAttDef def(u"a", atEnumeration, u"x", adValue, document);
+    ASSERT_NE(def.GetEnumeration(), nullptr);
+    def.GetEnumeration()->AddElement(u"x");
+    EXPECT_EQ(def.GetDefaultValue(), W(u"x"));
+    def.SetDefaultValue(u"");
+    EXPECT_EQ(def.GetDefaultValue(), W(u""));
+    EXPECT_TRUE(def.GetEnumeration()->Contains(u"x"));
+    def.SetDefaultValue(u"y");
+    def.SetAttType(atCDATA);
+    EXPECT_EQ(def.GetEnumeration(), nullptr);
+    EXPECT_EQ(def.GetDefaultValue(), W(u"y"));
+    def.SetAttType(atNOTATION);
+    ASSERT_NE(def.GetEnumeration(), nullptr);
+    EXPECT_EQ(def.GetDefaultValue(), W(u"y"));
+
+    auto clone = def.CloneNode();
+    auto* copy = static_cast<TRvAttDef*>(clone.get());
+    EXPECT_EQ(copy->GetDefaultValue(), W(u"y"));
+    EXPECT_EQ(copy->GetAttType(), atNOTATION);
+    EXPECT_EQ(copy->GetDefaultCode(), adValue);
+    def.SetDefaultValue(u"z");
+    EXPECT_EQ(copy->GetDefaultValue(), W(u"y"));
 }
 
 // The definitions of one element are found by name without regard to case,
