@@ -1601,7 +1601,7 @@ void TZuroRova::Recalculated() {
 
 void TZuroRova::CheckBoxChanged(int col, int row, bool checked) {
     if (OnCheckBoxChanged) {
-        Guarded([&] { OnCheckBoxChanged(this, col, checked, row); });
+        Guarded([&] { OnCheckBoxChanged(this, col, row, checked); });
     }
 }
 

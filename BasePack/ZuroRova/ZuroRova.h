@@ -1035,7 +1035,8 @@ public:
     std::function<void(TComponent*, TZuroRovaCell*, bool&, Variant&)> OnRecalculateCell;
     std::function<void(TComponent*, TZuroRovaCell*)> OnCellRecalculated;
     std::function<void(TComponent*)> OnRecalculated;
-    std::function<void(TComponent*, int, bool, int)> OnCheckBoxChanged;
+    // Sender, column, row, the new state.
+    std::function<void(TComponent*, int, int, bool)> OnCheckBoxChanged;
     virtual void CellValueSet(TZuroRovaCell* cell);
     virtual void CellFormulaSet(TZuroRovaCell* cell);
     virtual void RecalculateCell(TZuroRovaCell* cell, bool& doCalculate, Variant& value);

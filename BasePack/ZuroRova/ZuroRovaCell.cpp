@@ -1252,7 +1252,7 @@ int TZuroRovaCell::CalcHeight() {
 
 bool TZuroRovaCell::Split() {
     TZuroRova* grid = GetGrid();
-    if (!GetMerged() || !grid->GetHost()->CheckEditorMode()) {
+    if (!GetMerged() || !grid->GetHost()->CloseEditor()) {
         return false;
     }
     const int endRow = GetEndRow();

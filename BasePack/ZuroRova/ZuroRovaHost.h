@@ -71,7 +71,7 @@ public:
     virtual bool EditorMode() const = 0;
     virtual void SetEditorMode(bool value) = 0;
     // Asks the editor to close; false when it stays open.
-    virtual bool CheckEditorMode() = 0;
+    virtual bool CloseEditor() = 0;
     virtual void CheckAlwaysShowEditor() = 0;
     virtual WideString GetEditorText() const = 0;
     virtual void SetEditorText(const WideString& text) = 0;
@@ -141,7 +141,7 @@ public:
 
     bool EditorMode() const override { return false; }
     void SetEditorMode(bool) override {}
-    bool CheckEditorMode() override { return true; }
+    bool CloseEditor() override { return true; }
     void CheckAlwaysShowEditor() override {}
     WideString GetEditorText() const override { return WideString(); }
     void SetEditorText(const WideString&) override {}

@@ -176,7 +176,7 @@ TEST_F(CellTest, RepaintRequestsFollowTheUpdateLock) {
 
 TEST_F(CellTest, ColumnValuesReachTheirCells) {
     std::vector<std::tuple<int, bool, int>> reports;
-    grid_->OnCheckBoxChanged = [&](TComponent*, int col, bool checked, int row) {
+    grid_->OnCheckBoxChanged = [&](TComponent*, int col, int row, bool checked) {
         reports.emplace_back(col, checked, row);
     };
     TZuroRovaColumn* column = grid_->GetAbsoluteCols(2);
@@ -240,7 +240,7 @@ TEST_F(CellTest, AHintRepaintsOnlyWhenItsCommentMarkChanges) {
 
 TEST_F(CellTest, CheckBoxChangesAreReported) {
     std::vector<std::tuple<int, bool, int>> reports;
-    grid_->OnCheckBoxChanged = [&](TComponent*, int col, bool checked, int row) {
+    grid_->OnCheckBoxChanged = [&](TComponent*, int col, int row, bool checked) {
         reports.emplace_back(col, checked, row);
     };
     TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 3);

@@ -33,8 +33,8 @@ public:
         return false;
     }
     void SetEditorMode(bool) override { calls.push_back("SetEditorMode"); }
-    bool CheckEditorMode() override {
-        calls.push_back("CheckEditorMode");
+    bool CloseEditor() override {
+        calls.push_back("CloseEditor");
         return true;
     }
     void CheckAlwaysShowEditor() override { calls.push_back("CheckAlwaysShowEditor"); }
