@@ -390,9 +390,9 @@ int TCustomGrid::LineWidth(int axis) const {
 
 void TCustomGrid::CalcAxis(int axis, TGridAxisDrawInfo& info) {
     const Axis& a = axes_[axis];
-    const TRect client = GetClientRect();
+    const TSize client = ClientExtent();
     info.EffectiveLineWidth = LineWidth(axis);
-    info.GridExtent = axis == 0 ? client.Width() : client.Height();
+    info.GridExtent = axis == 0 ? client.cx : client.cy;
     info.FixedCellCount = a.fixed;
     info.FirstGridCell = At(topLeft_, axis);
     info.GridCellCount = a.count;
@@ -411,6 +411,16 @@ void TCustomGrid::CalcAxis(int axis, TGridAxisDrawInfo& info) {
         }
     }
     info.GridBoundary = std::min(pos, info.GridExtent);
+}
+
+TSize TCustomGrid::ClientExtent() {
+    // Off the UI thread the window may not be asked: the extent it last had
+    // stands in, so that a worker's moves scroll as the window would.
+    if (IsVCLThread()) {
+        const TRect client = GetClientRect();
+        clientExtent_ = TSize{client.Width(), client.Height()};
+    }
+    return clientExtent_;
 }
 
 void TCustomGrid::CalcDrawInfo(TGridDrawInfo& info) {

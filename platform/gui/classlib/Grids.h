@@ -301,6 +301,7 @@ private:
     void ClampCoords();
     void CalcAxis(int axis, TGridAxisDrawInfo& info);
     int LineWidth(int axis) const;
+    TSize ClientExtent();
     int VisibleCount(int axis);
     int MaxTopLeft(int axis);
     void ScrollToShow(TGridCoord cell);
@@ -357,5 +358,6 @@ private:
     unsigned pending_ = 0;
     bool timerOn_ = false;
     TPoint lastMouse_;
-    HRGN paintRegion_ = nullptr; // the update region while a paint runs
+    TSize clientExtent_{320, 120}; // as the UI thread last saw it
+    HRGN paintRegion_ = nullptr;   // the update region while a paint runs
 };

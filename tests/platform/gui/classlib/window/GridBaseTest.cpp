@@ -329,6 +329,7 @@ TEST_F(GridBase, AWorkersChangesToAHiddenLockedGridReachTheWindowWhenShownAndUnl
         g->SetFixedRows(2);
         g->SetRowHeights(10, 40);
         g->SetTopRow(500);
+        g->SetRow(700); // scrolls as the window would, without asking it
     });
     worker.join();
     LayerTest::Pump();
@@ -343,7 +344,9 @@ TEST_F(GridBase, AWorkersChangesToAHiddenLockedGridReachTheWindowWhenShownAndUnl
     EXPECT_TRUE(s.Shows(WS_HSCROLL));
     EXPECT_EQ(s.Info(SB_VERT).nMax, 127);
     EXPECT_FALSE(s.grid->calls.empty());
-    EXPECT_EQ(s.grid->calls.back().row, s.grid->GetTopRow() + s.grid->VisibleRowCount());
+    const int top = s.grid->GetTopRow();
+    EXPECT_EQ(top, 700 - s.grid->VisibleRowCount() + 1);
+    EXPECT_EQ(s.grid->calls.back().row, top + s.grid->VisibleRowCount());
 }
 
 // ---------------------------------------------------------------------------
@@ -569,6 +572,37 @@ TEST_F(GridBase, ASelectionDraggedBelowTheCellsScrollsEverySixtyMilliseconds) {
     EXPECT_EQ(s.grid->GetGridState(), gsNormal);
     LayerTest::Advance(240);
     EXPECT_EQ(s.grid->GetTopRow(), 4);
+}
+
+TEST_F(GridBase, SplitCursorsOverTheFixedBandsLines) {
+    Shown s(400, 200);
+    s.grid->SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goColSizing, goRowSizing});
+    struct Spot {
+        const char* name;
+        int x, y;
+        TCursor cursor;
+    };
+    // Column 1 ends at 129, row 1 at 49; -3 to +4 pixels of an end count.
+    const Spot spots[] = {
+        {"column end in the fixed row", 129, 10, crHSplit},
+        {"three before it", 126, 10, crHSplit},
+        {"four past it", 133, 10, crHSplit},
+        {"five past it", 134, 10, crDefault},
+        {"row end in the fixed column", 20, 51, crVSplit},
+        {"a column end among the cells", 129, 60, crDefault},
+    };
+    for (const Spot& sp : spots) {
+        SCOPED_TRACE(sp.name);
+        SetCursor(nullptr);
+        s.Mouse(RawMouseKind::Move, sp.x, sp.y);
+        SendMessageA(s.H(), WM_SETCURSOR, reinterpret_cast<WPARAM>(s.H()), HTCLIENT);
+        if (sp.cursor == crDefault) {
+            EXPECT_NE(GetCursor(), CursorHandle(crHSplit));
+            EXPECT_NE(GetCursor(), CursorHandle(crVSplit));
+        } else {
+            EXPECT_EQ(GetCursor(), CursorHandle(sp.cursor));
+        }
+    }
 }
 
 TEST_F(GridBase, DialogCodeAsksForArrowsAndTabsWithTheOption) {
