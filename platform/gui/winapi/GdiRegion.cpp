@@ -6,6 +6,8 @@
 #include <QList>
 #include <QRect>
 
+#include <cstring>
+
 namespace gdi {
 
 int RegionType(const QRegion& r) {
@@ -247,6 +249,37 @@ BOOL EqualRgn(HRGN a, HRGN b) {
         return FALSE;
     }
     return ra->rgn.xored(rb->rgn).isEmpty() ? TRUE : FALSE;
+}
+
+DWORD GetRegionData(HRGN region, DWORD size, RGNDATA* data) {
+    auto r = LookupRgn(region);
+    if (!r) {
+        return 0;
+    }
+    // The toolkit keeps its rectangles banded already: by top, then by left.
+    const QRegion& rgn = r->rgn;
+    const auto count = static_cast<DWORD>(rgn.rectCount());
+    const DWORD rects = count * static_cast<DWORD>(sizeof(RECT));
+    const DWORD needed = static_cast<DWORD>(sizeof(RGNDATAHEADER)) + rects;
+    if (data == nullptr || size < needed) {
+        return needed;
+    }
+    data->rdh.dwSize = sizeof(RGNDATAHEADER);
+    data->rdh.iType = RDH_RECTANGLES;
+    data->rdh.nCount = count;
+    data->rdh.nRgnSize = rects;
+    data->rdh.rcBound = RECT();
+    if (!rgn.isEmpty()) {
+        const QRect b = rgn.boundingRect();
+        data->rdh.rcBound = RECT(b.left(), b.top(), b.right() + 1, b.bottom() + 1);
+    }
+    auto* out = reinterpret_cast<unsigned char*>(data) + sizeof(RGNDATAHEADER);
+    for (const QRect& q : rgn) {
+        const RECT rc(q.left(), q.top(), q.right() + 1, q.bottom() + 1);
+        std::memcpy(out, &rc, sizeof(RECT));
+        out += sizeof(RECT);
+    }
+    return needed;
 }
 
 BOOL FillRgn(HDC dcH, HRGN region, HBRUSH brushH) {

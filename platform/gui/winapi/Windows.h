@@ -554,6 +554,26 @@ BOOL RectInRegion(HRGN region, const RECT* rect);
 BOOL EqualRgn(HRGN a, HRGN b);
 BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
 
+// A region as rectangles: the 32-byte header, then the rectangles in bands
+// from top to bottom and from left to right within a band.
+inline constexpr DWORD RDH_RECTANGLES = 1;
+struct RGNDATAHEADER {
+    DWORD dwSize;   // of the header, 32
+    DWORD iType;    // RDH_RECTANGLES
+    DWORD nCount;   // rectangles
+    DWORD nRgnSize; // bytes of the rectangles
+    RECT rcBound;
+};
+struct RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1];
+};
+static_assert(sizeof(RGNDATAHEADER) == 32);
+// Answers the bytes the header and the rectangles take, and fills data when
+// it is given and size holds them all: a null data or too small a buffer
+// learns the size needed, and nothing is written. An unknown region answers 0.
+DWORD GetRegionData(HRGN region, DWORD size, RGNDATA* data);
+
 // The context keeps a copy; a null region removes the clipping. Answers the
 // type of the new clip region.
 int SelectClipRgn(HDC dc, HRGN region);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -110,4 +112,77 @@ TEST(Region, BadInputFailsCleanly) {
     Rgn r(CreateRectRgn(0, 0, 1, 1));
     EXPECT_EQ(CombineRgn(r.handle, gone, r.handle, RGN_OR), ERROR);
     EXPECT_FALSE(DeleteObject(gone));
+}
+
+namespace {
+
+// The rectangles GetRegionData gives, after checking its header.
+std::vector<RECT> RegionRects(HRGN region, RECT* bound = nullptr) {
+    const DWORD needed = GetRegionData(region, 0, nullptr);
+    EXPECT_GE(needed, sizeof(RGNDATAHEADER));
+    std::vector<unsigned char> bytes(needed);
+    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+    EXPECT_EQ(GetRegionData(region, needed, data), needed);
+    EXPECT_EQ(data->rdh.dwSize, 32u);
+    EXPECT_EQ(data->rdh.iType, RDH_RECTANGLES);
+    EXPECT_EQ(data->rdh.nRgnSize, data->rdh.nCount * sizeof(RECT));
+    EXPECT_EQ(needed, 32u + data->rdh.nRgnSize);
+    if (bound != nullptr) {
+        *bound = data->rdh.rcBound;
+    }
+    std::vector<RECT> rects(data->rdh.nCount);
+    if (!rects.empty()) {
+        std::memcpy(rects.data(), bytes.data() + 32, data->rdh.nRgnSize);
+    }
+    return rects;
+}
+
+} // namespace
+
+TEST(Region, DataListsBandsTopToBottomAndLeftToRight) {
+    // Two overlapping squares: three bands.
+    Rgn a(CreateRectRgn(0, 0, 10, 10));
+    Rgn b(CreateRectRgn(5, 5, 15, 15));
+    ASSERT_EQ(CombineRgn(a.handle, a.handle, b.handle, RGN_OR), COMPLEXREGION);
+    RECT bound{};
+    EXPECT_EQ(RegionRects(a.handle, &bound),
+              (std::vector<RECT>{{0, 0, 10, 5}, {0, 5, 15, 10}, {5, 10, 15, 15}}));
+    EXPECT_EQ(bound, RECT(0, 0, 15, 15));
+
+    // Added right to left and bottom to top, listed the other way round;
+    // two pieces side by side share a band.
+    Rgn c(CreateRectRgn(20, 30, 25, 35));
+    Rgn d(CreateRectRgn(8, 0, 10, 4));
+    Rgn e(CreateRectRgn(0, 0, 3, 4));
+    CombineRgn(c.handle, c.handle, d.handle, RGN_OR);
+    CombineRgn(c.handle, c.handle, e.handle, RGN_OR);
+    EXPECT_EQ(RegionRects(c.handle),
+              (std::vector<RECT>{{0, 0, 3, 4}, {8, 0, 10, 4}, {20, 30, 25, 35}}));
+
+    // Whole columns of a grid of 134,217,725 rows of one pixel stay exact.
+    Rgn tall(CreateRectRgn(0, 0, 64, 134217725));
+    Rgn next(CreateRectRgn(128, 0, 192, 134217725));
+    CombineRgn(tall.handle, tall.handle, next.handle, RGN_OR);
+    EXPECT_EQ(RegionRects(tall.handle),
+              (std::vector<RECT>{{0, 0, 64, 134217725}, {128, 0, 192, 134217725}}));
+}
+
+TEST(Region, DataAnswersTheSizeNeededWithoutWritingIntoTooSmallABuffer) {
+    Rgn empty(CreateRectRgn(0, 0, 0, 0));
+    RECT bound{1, 1, 1, 1};
+    EXPECT_TRUE(RegionRects(empty.handle, &bound).empty());
+    EXPECT_EQ(bound, RECT());
+
+    Rgn two(CreateRectRgn(0, 0, 4, 4));
+    Rgn other(CreateRectRgn(0, 8, 4, 12));
+    CombineRgn(two.handle, two.handle, other.handle, RGN_OR);
+    const DWORD needed = 32 + 2 * sizeof(RECT);
+    std::vector<unsigned char> bytes(needed, 0xAB);
+    EXPECT_EQ(GetRegionData(two.handle, needed - 1, reinterpret_cast<RGNDATA*>(bytes.data())),
+              needed);
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c == 0xAB; }));
+
+    HRGN gone = CreateRectRgn(0, 0, 1, 1);
+    DeleteObject(gone);
+    EXPECT_EQ(GetRegionData(gone, 0, nullptr), 0u);
 }

@@ -5,6 +5,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/WinUser.h"
+#include "platform/gui/WinUserControls.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,18 @@ inline HWND Child(HWND parent, int x, int y, int w, int h, DWORD style = WS_CHIL
                   int id = 0, UINT classStyle = 0) {
     return CreateWindowExA(0, TestClass(classStyle), "", style, x, y, w, h, parent,
                            reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+}
+
+// Whether the window's style has every bit of `bits`.
+inline bool HasStyle(HWND hwnd, DWORD bits) {
+    return (static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & bits) == bits;
+}
+
+// Everything the window's own scroll bar `bar` (SB_HORZ, SB_VERT) holds.
+inline SCROLLINFO WindowBarInfo(HWND hwnd, int bar) {
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(GetScrollInfo(hwnd, bar, &si));
+    return si;
 }
 
 // A key pressed and released, without text, and handled before the test
