@@ -96,66 +96,23 @@ void MakeXorRects(const TRect& a, const TRect& b, TXorRects& out) {
     }
 }
 
-// The layer's regions are read through their set operations: the top row of
-// what is left gives the band's runs (each run's end found by halving), the
-// band reaches down as far as the rows stay alike (found by halving too), and
-// the band is taken away. The cost grows with the number of runs times the
-// logarithm of the extent, never with the extent itself.
+// A region's rectangles as the layer lists them: bands from top to bottom,
+// left to right within a band.
 bool ReadRegionRects(HRGN region, std::vector<TRect>& out) {
     out.clear();
-    ScratchRgn work, row, strip, scratch, band;
-    if (CombineRgn(work.h, region, nullptr, RGN_COPY) == ERROR) {
+    const DWORD size = GetRegionData(region, 0, nullptr);
+    if (size < sizeof(RGNDATAHEADER)) {
         return false;
     }
-    RECT box;
-    std::vector<std::pair<int, int>> runs;
-    while (GetRgnBox(work.h, &box) > NULLREGION) {
-        const int y = box.Top;
-        SetRectOrEmpty(strip.h, box.Left, y, box.Right, y + 1);
-        CombineRgn(row.h, work.h, strip.h, RGN_AND);
-        runs.clear();
-        RECT rb;
-        while (GetRgnBox(row.h, &rb) > NULLREGION) {
-            int lo = rb.Left + 1;
-            int hi = rb.Right;
-            while (lo < hi) {
-                const int mid = lo + (hi - lo + 1) / 2;
-                SetRectOrEmpty(strip.h, rb.Left, y, mid, y + 1);
-                if (CombineRgn(scratch.h, strip.h, row.h, RGN_DIFF) == NULLREGION) {
-                    lo = mid;
-                } else {
-                    hi = mid - 1;
-                }
-            }
-            runs.emplace_back(rb.Left, lo);
-            SetRectOrEmpty(strip.h, rb.Left, y, lo, y + 1);
-            CombineRgn(row.h, row.h, strip.h, RGN_DIFF);
-        }
-        const auto alike = [&](int height) {
-            SetRectOrEmpty(band.h, 0, 0, 0, 0);
-            for (const auto& [l, r] : runs) {
-                SetRectOrEmpty(strip.h, l, y, r, y + height);
-                CombineRgn(band.h, band.h, strip.h, RGN_OR);
-            }
-            SetRectOrEmpty(strip.h, box.Left, y, box.Right, y + height);
-            CombineRgn(scratch.h, work.h, strip.h, RGN_AND);
-            return EqualRgn(scratch.h, band.h) != FALSE;
-        };
-        int lo = 1;
-        int hi = box.Bottom - y;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo + 1) / 2;
-            if (alike(mid)) {
-                lo = mid;
-            } else {
-                hi = mid - 1;
-            }
-        }
-        for (const auto& [l, r] : runs) {
-            out.emplace_back(l, y, r, y + lo);
-        }
-        SetRectOrEmpty(strip.h, box.Left, y, box.Right, y + lo);
-        CombineRgn(work.h, work.h, strip.h, RGN_DIFF);
+    std::vector<char> bytes(size);
+    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+    if (GetRegionData(region, size, data) != size) {
+        return false;
+    }
+    const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+    out.reserve(data->rdh.nCount);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+        out.emplace_back(rects[i]);
     }
     return true;
 }
