@@ -14,20 +14,6 @@
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view StripBlanks(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 bool ParseHex(std::string_view digits, int& value) {
     if (digits.empty()) {
         return false;
@@ -49,7 +35,7 @@ bool ParseHex(std::string_view digits, int& value) {
 
 int TCustomIniFile::ReadInteger(const AnsiString& section, const AnsiString& ident, int def) const {
     const AnsiString text = ReadString(section, ident, AnsiString());
-    const std::string_view s = StripBlanks(text.view());
+    const std::string_view s = inistore::StripBlanks(text.view());
     int value = 0;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         return ParseHex(s.substr(2), value) ? value : def;

@@ -19,6 +19,10 @@
 
 namespace inistore {
 
+// The text without the blanks (spaces and tabs) at either end, as ini lines,
+// names and values are read.
+std::string_view StripBlanks(std::string_view s);
+
 class Store {
 public:
     Store() = default;
