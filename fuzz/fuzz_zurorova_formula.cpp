@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FormulasToCellIDs();
     grid->UsedCells->DeleteID2(1);
     grid->UsedRows->DeleteID(1);
-    grid->GetHost()->SetRowCount(grid->GetRowCount() - 1);
+    grid->SetRowCount(grid->GetRowCount() - 1);
     FormulasFromCellIDs();
     RecalculateFormulas(nullptr);
     for (TZuroRovaCell* cell : FormulaCellsSnapshot()) {

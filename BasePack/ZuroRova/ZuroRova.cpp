@@ -1,4 +1,5 @@
 #include "ZuroRova.h"
+#include "ZuroRova_p.h"
 
 #include "ZuroRovaA1.h"
 #include "ZuroRovaCalcData.h"
@@ -8,25 +9,13 @@
 #include <algorithm>
 #include <atomic>
 
+using zurorova_detail::AssertionFailure;
+using zurorova_detail::Guarded;
+using zurorova_detail::IndexError;
+
 namespace {
 
 std::atomic<uint64_t> gridSerials{0};
-
-[[noreturn]] void IndexError() {
-    throw EInvalidGridOperation("Grid index out of range");
-}
-
-[[noreturn]] void AssertionFailure(const char* what) {
-    throw EInvalidGridOperation(AnsiString("Assertion failure: ") + what);
-}
-
-template <class F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        // A handler's failure never reaches the grid.
-    }
-}
 
 } // namespace
 
@@ -53,7 +42,7 @@ int TZuroRovaRow::GetHeight() const {
     if (GetHidden()) {
         return HeldHeight;
     }
-    return GetGrid()->GetHost()->GetRowHeights(GetVisibleIndex());
+    return GetGrid()->GetRowHeights(GetVisibleIndex());
 }
 
 void TZuroRovaRow::SetHeight(int value) {
@@ -65,7 +54,7 @@ void TZuroRovaRow::SetHeight(int value) {
 }
 
 void TZuroRovaRow::SetMinHeight(uint16_t value) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         MinHeight = value;
         return;
     }
@@ -79,7 +68,7 @@ void TZuroRovaRow::SetMinHeight(uint16_t value) {
 }
 
 void TZuroRovaRow::SetMaxHeight(uint16_t value) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         MaxHeight = value;
         return;
     }
@@ -117,7 +106,7 @@ TZuroRovaCell* TZuroRovaRow::GetAbsoluteCells(int32_t absoluteCol) {
 
 void TZuroRovaRow::Invalidate() {
     TZuroRova* grid = GetGrid();
-    if (GetHidden() || grid->GetUpdateCount() > 0 || grid->Loading || grid->GridFileLoading) {
+    if (GetHidden() || grid->GetUpdateCount() > 0 || grid->IsLoading() || grid->GridFileLoading) {
         return;
     }
     const int v = GetVisibleIndex();
@@ -145,7 +134,7 @@ TColor FixedLineColor(const TZuroRova* grid, TColor own) {
 }
 
 int LineWidth(const TZuroRova* grid, uint8_t own) {
-    return own != 255 ? own : grid->GetHost()->GetGridLineWidth();
+    return own != 255 ? own : grid->GetGridLineWidth();
 }
 
 template <class Item, class T> void SetGridLineSetting(Item* item, T& field, T value, T effective) {
@@ -153,7 +142,7 @@ template <class Item, class T> void SetGridLineSetting(Item* item, T& field, T v
         return;
     }
     field = value;
-    if (!item->GetGrid()->Loading) {
+    if (!item->GetGrid()->IsLoading()) {
         item->Invalidate();
     }
 }
@@ -169,13 +158,13 @@ template <class Item, class Exchange>
 void DesignMove(Item* item, int32_t value, int32_t count, Exchange exchange) {
     TZuroRova* grid = item->GetGrid();
     TZuroRovaCollection* collection = item->GetCollection();
-    if (grid->Loading) {
+    if (grid->IsLoading()) {
         item->AbsoluteNumber = value;
         collection->Sort();
         return;
     }
     const int32_t old = item->AbsoluteNumber;
-    if (!grid->Designing || value == old || value < 0 || value >= count) {
+    if (!grid->IsDesigning() || value == old || value < 0 || value >= count) {
         return;
     }
     if (!collection->DesignReposition(old, value)) {
@@ -199,10 +188,9 @@ void TZuroRovaRow::SetAbsoluteNumber(int32_t value) {
         const int32_t va = grid->RowVisibleNumber(a);
         const int32_t vb = grid->RowVisibleNumber(b);
         if (va >= 0 && vb >= 0) {
-            TZuroRovaHost* host = grid->GetHost();
-            const int ha = host->GetRowHeights(va);
-            host->SetRowHeights(va, host->GetRowHeights(vb));
-            host->SetRowHeights(vb, ha);
+            const int ha = grid->GetRowHeights(va);
+            grid->SetRowHeights(va, grid->GetRowHeights(vb));
+            grid->SetRowHeights(vb, ha);
         }
     });
 }
@@ -213,10 +201,9 @@ void TZuroRovaColumn::SetAbsoluteNumber(int32_t value) {
         const int32_t va = grid->ColumnVisibleNumber(a);
         const int32_t vb = grid->ColumnVisibleNumber(b);
         if (va >= 0 && vb >= 0) {
-            TZuroRovaHost* host = grid->GetHost();
-            const int wa = host->GetColWidths(va);
-            host->SetColWidths(va, host->GetColWidths(vb));
-            host->SetColWidths(vb, wa);
+            const int wa = grid->GetColWidths(va);
+            grid->SetColWidths(va, grid->GetColWidths(vb));
+            grid->SetColWidths(vb, wa);
         }
     });
 }
@@ -285,7 +272,7 @@ int TZuroRovaColumn::GetWidth() const {
     if (GetHidden()) {
         return HeldWidth;
     }
-    return GetGrid()->GetHost()->GetColWidths(GetVisibleIndex());
+    return GetGrid()->GetColWidths(GetVisibleIndex());
 }
 
 void TZuroRovaColumn::SetWidth(int value) {
@@ -350,12 +337,12 @@ void TZuroRovaColumn::CreateFont(bool fixedRows) {
         return;
     }
     font = std::make_unique<TFont>();
-    font->Assign(&GetGrid()->Font);
+    font->Assign(&GetGrid()->GridFont());
     font->OnChange = [this, fixedRows](TPersistent*) { FontChanged(fixedRows); };
 }
 
 void TZuroRovaColumn::DestroyFont(bool fixedRows) {
-    if (!GetGrid()->Designing) {
+    if (!GetGrid()->IsDesigning()) {
         fonts_[fixedRows].reset();
     }
 }
@@ -363,13 +350,13 @@ void TZuroRovaColumn::DestroyFont(bool fixedRows) {
 TFont* TZuroRovaColumn::GetFont(bool fixedRows) {
     CreateFont(fixedRows);
     if (GetParentFont(fixedRows)) {
-        QuietAssign(*fonts_[fixedRows], GetGrid()->Font);
+        QuietAssign(*fonts_[fixedRows], GetGrid()->GridFont());
     }
     return fonts_[fixedRows].get();
 }
 
 void TZuroRovaColumn::SetFont(bool fixedRows, const TFont& font) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         AssertionFailure("SetFont while loading");
     }
     CreateFont(fixedRows);
@@ -381,7 +368,7 @@ bool TZuroRovaColumn::GetParentFont(bool fixedRows) const {
 }
 
 void TZuroRovaColumn::SetParentFont(bool fixedRows, bool value) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         if (value || GetParentFont(fixedRows)) {
             AssertionFailure("ParentFont loaded before the font");
         }
@@ -407,7 +394,7 @@ void TZuroRovaColumn::FontChanged(bool fixedRows) {
 
 void TZuroRovaColumn::RefreshFont(bool fixedRows) {
     TZuroRova* grid = GetGrid();
-    if (grid->Loading || GetHidden()) {
+    if (grid->IsLoading() || GetHidden()) {
         return;
     }
     if (!fixedRows) {
@@ -429,7 +416,7 @@ const TFont& TZuroRovaColumn::CalcFont(bool fixedRows) const {
     if (!GetParentFont(fixedRows) && fonts_[fixedRows]) {
         return *fonts_[fixedRows];
     }
-    return GetGrid()->Font;
+    return GetGrid()->GridFont();
 }
 
 void TZuroRovaColumn::Invalidate() {
@@ -540,7 +527,7 @@ const TZuroRovaColumn::TInheritable<TColor> TZuroRovaColumn::kColor{
     {0x20, 0x4000000},
     [](const TZuroRovaColumn& c, bool fixedRows) {
         const TZuroRova* grid = c.GetGrid();
-        return fixedRows || c.GetFixed() ? grid->FixedColor : grid->Color;
+        return fixedRows || c.GetFixed() ? grid->GetFixedColor() : grid->GetColor();
     },
     nullptr,
     "ParentColor loaded before the colour",
@@ -557,7 +544,7 @@ template <class T> bool TZuroRovaColumn::Inherits(bool fixedRows, const TInherit
 
 template <class T>
 void TZuroRovaColumn::SetValueOf(bool fixedRows, const TInheritable<T>& a, const T& value) {
-    const bool loading = GetGrid()->Loading;
+    const bool loading = GetGrid()->IsLoading();
     if (!loading && Effective(fixedRows, a) == value) {
         return;
     }
@@ -570,7 +557,7 @@ void TZuroRovaColumn::SetValueOf(bool fixedRows, const TInheritable<T>& a, const
 
 template <class T>
 void TZuroRovaColumn::SetParentOf(bool fixedRows, const TInheritable<T>& a, bool value) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         if (!a.loadOrder) {
             EnableFlag(a.own[fixedRows]);
         } else if (value || Inherits(fixedRows, a)) {
@@ -678,11 +665,10 @@ void TZuroRovaColumn::SetParentColor(bool fixedRows, bool value) {
 
 bool TZuroRovaColumn::CurrentCellInRange(bool fixedRows) const {
     const TZuroRova* grid = GetGrid();
-    const TZuroRovaHost* host = grid->GetHost();
-    if (GetHidden() || host->GetCol() != GetVisibleIndex() || host->GetRow() < 0) {
+    if (GetHidden() || grid->GetCol() != GetVisibleIndex() || grid->GetRow() < 0) {
         return false;
     }
-    const int32_t row = grid->RowAbsoluteNumber(host->GetRow());
+    const int32_t row = grid->RowAbsoluteNumber(grid->GetRow());
     return fixedRows ? row >= grid->HeadersOffset() && row < grid->AbsoluteFixedRows
                      : row >= grid->AbsoluteFixedRows;
 }
@@ -700,7 +686,7 @@ void TZuroRovaColumn::EditorFollows(bool fixedRows, bool closes) {
 
 void TZuroRovaColumn::SetReadOnly(bool fixedRows, bool value) {
     (fixedRows ? FixedRows : Normal).ReadOnly = value;
-    if (!GetGrid()->Loading) {
+    if (!GetGrid()->IsLoading()) {
         CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x40000000u, 0x20000000u, 0); });
         EditorFollows(fixedRows, value);
     }
@@ -713,7 +699,7 @@ void TZuroRovaColumn::SetCellKind(bool fixedRows, bool TZuroRovaColumnValues::*k
     if (value) {
         v.*other = false;
     }
-    if (!GetGrid()->Loading) {
+    if (!GetGrid()->IsLoading()) {
         CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
             c->Set2Bits(0x00800000u, 0x00400000u, 0);
             c->Set2Bits(0x00200000u, 0x00100000u, 0);
@@ -733,14 +719,14 @@ void TZuroRovaColumn::SetButton(bool fixedRows, bool value) {
 
 void TZuroRovaColumn::SetMaxLength(bool fixedRows, uint16_t value) {
     (fixedRows ? FixedRows : Normal).MaxLength = value;
-    if (!GetGrid()->Loading) {
+    if (!GetGrid()->IsLoading()) {
         CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->WriteFMaxLength(0); });
     }
 }
 
 void TZuroRovaColumn::SetEnabled(bool fixedRows, bool value) {
     (fixedRows ? FixedRows : Normal).Enabled = value;
-    if (!GetGrid()->Loading) {
+    if (!GetGrid()->IsLoading()) {
         CellsOfRange(fixedRows, [](TZuroRovaCell* c) {
             c->Set2Bits(0x10000000u, 0x08000000u, 0);
             if (c->GetButton() && !c->GetPlainText().IsEmpty()) {
@@ -755,7 +741,7 @@ void TZuroRovaColumn::SetEnabled(bool fixedRows, bool value) {
 
 void TZuroRovaColumn::SetCheckBoxChecked(bool fixedRows, bool value) {
     TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         v.CheckBoxChecked = value;
         return;
     }
@@ -782,7 +768,7 @@ void TZuroRovaColumn::SetCheckBoxChecked(bool fixedRows, bool value) {
 void TZuroRovaColumn::SetCheckBoxAlignment(bool fixedRows, TAlignment value) {
     TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
     v.CheckBoxAlignment = value;
-    if (!GetGrid()->Loading) {
+    if (!GetGrid()->IsLoading()) {
         CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00020000u, 0x00010000u, 0); });
         if (v.CheckBox) {
             Invalidate();
@@ -792,7 +778,7 @@ void TZuroRovaColumn::SetCheckBoxAlignment(bool fixedRows, TAlignment value) {
 
 void TZuroRovaColumn::SetGraphicAlignment(bool fixedRows, TAlignment value) {
     (fixedRows ? FixedRows : Normal).GraphicAlignment = value;
-    if (!GetGrid()->Loading) {
+    if (!GetGrid()->IsLoading()) {
         CellsOfRange(fixedRows, [](TZuroRovaCell* c) { c->Set2Bits(0x00002000u, 0x00001000u, 0); });
         Invalidate();
     }
@@ -816,7 +802,7 @@ void TZuroRovaColumn::SetLayout(bool fixedRows, TTextLayout value,
                                 TTextLayout (TZuroRovaCell::*layout)() const, uint32_t mask1,
                                 uint32_t mask2) {
     TZuroRova* grid = GetGrid();
-    if (grid->Loading) {
+    if (grid->IsLoading()) {
         (fixedRows ? FixedRows : Normal).*field = value;
         return;
     }
@@ -845,7 +831,7 @@ void TZuroRovaColumn::SetGraphicLayout(bool fixedRows, TTextLayout value) {
 
 void TZuroRovaColumn::SetButtonColor(bool fixedRows, TColor value) {
     TZuroRovaColumnValues& v = fixedRows ? FixedRows : Normal;
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         if (value != GetButtonColor(fixedRows)) {
             v.ButtonColor = value;
         }
@@ -864,7 +850,7 @@ void TZuroRovaColumn::SetButtonColor(bool fixedRows, TColor value) {
 }
 
 void TZuroRovaColumn::SetMinWidth(uint16_t value) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         MinWidth = value;
         return;
     }
@@ -878,7 +864,7 @@ void TZuroRovaColumn::SetMinWidth(uint16_t value) {
 }
 
 void TZuroRovaColumn::SetMaxWidth(uint16_t value) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         MaxWidth = value;
         return;
     }
@@ -893,7 +879,7 @@ void TZuroRovaColumn::SetMaxWidth(uint16_t value) {
 
 void TZuroRovaColumn::SetSortable(bool value) {
     TZuroRova* grid = GetGrid();
-    if (grid->Loading) {
+    if (grid->IsLoading()) {
         Sortable = value;
         return;
     }
@@ -958,56 +944,6 @@ void TZuroRovaColumn::Assign(const TZuroRovaCollectionItem* source) {
 // The headless host
 
 TZuroRovaHeadlessHost::TZuroRovaHeadlessHost(TZuroRova* grid) : grid_(grid) {}
-
-void TZuroRovaHeadlessHost::SetColCount(int value) {
-    colCount_ = std::max(value, 0);
-    if (static_cast<int>(colWidths_.size()) > colCount_) {
-        colWidths_.resize(static_cast<std::size_t>(colCount_));
-    }
-}
-
-void TZuroRovaHeadlessHost::SetRowCount(int value) {
-    rowCount_ = std::max(value, 0);
-    if (static_cast<int>(rowHeights_.size()) > rowCount_) {
-        rowHeights_.resize(static_cast<std::size_t>(rowCount_));
-    }
-}
-
-int TZuroRovaHeadlessHost::GetColWidths(int col) const {
-    if (col >= 0 && col < static_cast<int>(colWidths_.size()) &&
-        colWidths_[static_cast<std::size_t>(col)] >= 0) {
-        return colWidths_[static_cast<std::size_t>(col)];
-    }
-    return GetDefaultColWidth();
-}
-
-void TZuroRovaHeadlessHost::SetColWidths(int col, int width) {
-    if (col < 0 || col >= colCount_) {
-        return;
-    }
-    if (static_cast<int>(colWidths_.size()) <= col) {
-        colWidths_.resize(static_cast<std::size_t>(col) + 1, -1);
-    }
-    colWidths_[static_cast<std::size_t>(col)] = width;
-}
-
-int TZuroRovaHeadlessHost::GetRowHeights(int row) const {
-    if (row >= 0 && row < static_cast<int>(rowHeights_.size()) &&
-        rowHeights_[static_cast<std::size_t>(row)] >= 0) {
-        return rowHeights_[static_cast<std::size_t>(row)];
-    }
-    return GetDefaultRowHeight();
-}
-
-void TZuroRovaHeadlessHost::SetRowHeights(int row, int height) {
-    if (row < 0 || row >= rowCount_) {
-        return;
-    }
-    if (static_cast<int>(rowHeights_.size()) <= row) {
-        rowHeights_.resize(static_cast<std::size_t>(row) + 1, -1);
-    }
-    rowHeights_[static_cast<std::size_t>(row)] = height;
-}
 
 void TZuroRovaHeadlessHost::Invalidate() {
     ++repaints_;
@@ -1090,131 +1026,6 @@ std::vector<TComponent*> TZuroRovaHeadlessHost::SearchRoots() const {
 // ---------------------------------------------------------------------------
 // The grid
 
-TZuroRova::TZuroRova(TComponent* owner) : TComponent(owner), serial_(++gridSerials) {
-    headless_ = std::make_unique<TZuroRovaHeadlessHost>(this);
-    host_ = headless_.get();
-    UsedColumns = std::make_unique<TZuroRovaCollection>(
-        this, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaColumn>(c); });
-    UsedRows = std::make_unique<TZuroRovaCollection>(
-        this, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaRow>(c); });
-    UsedCells = std::make_unique<TZuroRovaDualCollection>(this);
-    fixedRows_ = host_->GetFixedRows();
-    AbsoluteFixedRows = fixedRows_;
-    Font.SetName("Arial");
-    Font.SetSize(10);
-    RegisterGrid(this);
-    AbsoluteFixedCols = host_->GetFixedCols();
-}
-
-TZuroRova::~TZuroRova() {
-    // Cells leave the formula list before the collections go.
-    UsedCells.reset();
-    UnregisterGrid(this);
-    UsedRows.reset();
-    UsedColumns.reset();
-}
-
-void TZuroRova::SetHost(TZuroRovaHost* host, bool owned) {
-    if (!host) {
-        host_ = headless_.get();
-        ownedHost_.reset();
-        return;
-    }
-    host_ = host;
-    if (owned) {
-        ownedHost_.reset(host);
-    }
-}
-
-AnsiString TZuroRova::GetAbout() {
-    return "v3.4.4.9 GCC Linux";
-}
-
-void TZuroRova::ResetCells() {
-    UsedCells = std::make_unique<TZuroRovaDualCollection>(this);
-    UsedRows->Clear();
-    UsedColumns->Clear();
-}
-
-void TZuroRova::SetColCount(int value) {
-    if (value < 0) {
-        IndexError();
-    }
-    if (value < GetColCount()) {
-        const int32_t abs = ColumnAbsoluteNumber(value);
-        UsedColumns->DeleteIDUp(abs);
-        UsedCells->DeleteID1Up(abs);
-    }
-    host_->SetColCount(value);
-}
-
-void TZuroRova::SetRowCount(int value) {
-    if (value < 0) {
-        IndexError();
-    }
-    if (value < GetRowCount()) {
-        const int32_t abs = RowAbsoluteNumber(value);
-        UsedRows->DeleteIDUp(abs);
-        UsedCells->DeleteID2Up(abs);
-    }
-    host_->SetRowCount(value);
-}
-
-void TZuroRova::SetFixedCols(int value) {
-    if (value < 0 || value > GetColCount()) {
-        IndexError();
-    }
-    host_->SetFixedCols(value);
-    AbsoluteFixedCols = value == 0 ? 0 : ColumnAbsoluteNumber(value - 1) + 1;
-}
-
-void TZuroRova::SetFixedRows(int value) {
-    if (value < 0 || value > GetRowCount()) {
-        IndexError();
-    }
-    fixedRows_ = value;
-    host_->SetFixedRows(value);
-    AbsoluteFixedRows = value == 0 ? 0 : RowAbsoluteNumber(value - 1) + 1;
-}
-
-void TZuroRova::HideColumn(int32_t visible) {
-    if (visible < 0 || visible >= GetColCount()) {
-        IndexError();
-    }
-    TZuroRovaColumn* col = GetCols(visible);
-    col->HeldWidth = host_->GetColWidths(visible);
-    col->Hide();
-    host_->SetColCount(GetColCount() - 1);
-}
-
-void TZuroRova::HideRow(int32_t visible) {
-    if (visible < 0 || visible >= GetRowCount()) {
-        IndexError();
-    }
-    TZuroRovaRow* row = GetRows(visible);
-    row->HeldHeight = host_->GetRowHeights(visible);
-    row->Hide();
-    host_->SetRowCount(GetRowCount() - 1);
-}
-
-void TZuroRova::ShowHiddenColumn(int32_t hiddenIndex) {
-    TZuroRovaCollectionItem* item = UsedColumns->GetHiddenItems(hiddenIndex);
-    if (!item) {
-        IndexError();
-    }
-    item->Unhide();
-    host_->SetColCount(GetColCount() + 1);
-}
-
-void TZuroRova::ShowHiddenRow(int32_t hiddenIndex) {
-    TZuroRovaCollectionItem* item = UsedRows->GetHiddenItems(hiddenIndex);
-    if (!item) {
-        IndexError();
-    }
-    item->Unhide();
-    host_->SetRowCount(GetRowCount() + 1);
-}
-
 TZuroRovaColumn* TZuroRova::ReadAbsoluteColumn(int32_t col) const {
     int index = 0;
     TZuroRovaCollectionItem* item = nullptr;
@@ -1230,6 +1041,18 @@ TZuroRovaRow* TZuroRova::ReadAbsoluteRow(int32_t row) const {
 
 TZuroRovaColumn* TZuroRova::ReadColumn(int32_t visibleCol) const {
     return ReadAbsoluteColumn(ColumnAbsoluteNumber(visibleCol));
+}
+
+TZuroRovaRow* TZuroRova::ReadRow(int32_t visibleRow) const {
+    return ReadAbsoluteRow(RowAbsoluteNumber(visibleRow));
+}
+
+TZuroRovaColumn* TZuroRova::GetHiddenCols(int32_t hiddenIndex) const {
+    return static_cast<TZuroRovaColumn*>(UsedColumns->GetHiddenItems(hiddenIndex));
+}
+
+TZuroRovaRow* TZuroRova::GetHiddenRows(int32_t hiddenIndex) const {
+    return static_cast<TZuroRovaRow*>(UsedRows->GetHiddenItems(hiddenIndex));
 }
 
 TZuroRovaColumn* TZuroRova::GetAbsoluteCols(int32_t col) {
@@ -1341,35 +1164,8 @@ bool TZuroRova::IsSpreadsheetHeading(int32_t absCol, int32_t absRow) const {
     return spreadsheetHeaders_ && (absCol == 0 || absRow == 0);
 }
 
-void TZuroRova::SetColWidths(int col, int width) {
-    if (col < 0 || col >= GetColCount()) {
-        IndexError();
-    }
-    if (TZuroRovaColumn* column = ReadColumn(col)) {
-        if (column->MaxWidth != 0) {
-            width = std::min(width, static_cast<int>(column->MaxWidth));
-        }
-        width = std::max(width, static_cast<int>(column->MinWidth));
-    }
-    host_->SetColWidths(col, width);
-}
-
-void TZuroRova::SetRowHeights(int row, int height) {
-    if (row < 0 || row >= GetRowCount()) {
-        IndexError();
-    }
-    height = std::max(height, 0);
-    if (TZuroRovaRow* r = ReadAbsoluteRow(RowAbsoluteNumber(row))) {
-        if (r->MaxHeight != 0) {
-            height = std::min(height, static_cast<int>(r->MaxHeight));
-        }
-        height = std::max(height, static_cast<int>(r->MinHeight));
-    }
-    host_->SetRowHeights(row, height);
-}
-
 void TZuroRova::SetSortColumn(int value) {
-    if (Loading) {
+    if (IsLoading()) {
         sortColumn_ = value;
         return;
     }
@@ -1384,7 +1180,7 @@ void TZuroRova::SetSortColumn(int value) {
     }
     const int old = sortColumn_;
     sortColumn_ = value;
-    if (SortIndicator && fixedRows_ > 0 && updateCount_ == 0 && !GridFileLoading) {
+    if (SortIndicator && fixedRows_ > 0 && GetUpdateLockCount() == 0 && !GridFileLoading) {
         if (old >= 0 && old < GetColCount()) {
             host_->InvalidateCell(old, fixedRows_ - 1);
         }
@@ -1404,7 +1200,7 @@ void TZuroRova::SetSpreadsheetHeaders(bool value) {
 }
 
 void TZuroRova::SetSpreadsheetEnabled(bool value) {
-    if (Loading) {
+    if (IsLoading()) {
         spreadsheetEnabled_ = value;
         return;
     }
@@ -1415,30 +1211,6 @@ void TZuroRova::SetSpreadsheetEnabled(bool value) {
     if (value) {
         RecalculateFormulas(nullptr);
     }
-}
-
-void TZuroRova::SetDefaultRowHeight(int value) {
-    if (!Loading && value == host_->GetDefaultRowHeight()) {
-        return;
-    }
-    host_->SetDefaultRowHeight(value);
-    if (!Loading && updateCount_ == 0) {
-        host_->Invalidate();
-    }
-}
-
-void TZuroRova::EnableControls() {
-    if (updateCount_ == 0 || --updateCount_ != 0) {
-        return;
-    }
-    // What changed under the lock may need other row heights.
-    if ((Options & (pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights)) != 0) {
-        for (int row = 0; row < GetRowCount(); ++row) {
-            host_->CheckedResizeRow(row);
-        }
-    }
-    host_->Invalidate();
-    host_->CheckAlwaysShowEditor();
 }
 
 WideString TZuroRova::AbsoluteCellFormat(int absCol, int absRow) const {
@@ -1495,12 +1267,12 @@ const TFont& TZuroRova::CellFont(int col, int row) const {
         return cell->CalcFont();
     }
     if (IsSpreadsheetHeading(ac, ar)) {
-        return Font;
+        return *GetFont();
     }
     if (const TZuroRovaColumn* column = ReadAbsoluteColumn(ac)) {
         return column->CalcFont(row < fixedRows_);
     }
-    return Font;
+    return *GetFont();
 }
 
 TColor TZuroRova::CellColor(int col, int row) const {
@@ -1515,7 +1287,7 @@ TColor TZuroRova::CellColor(int col, int row) const {
     if (const TZuroRovaColumn* column = ReadAbsoluteColumn(ac)) {
         return column->GetColor(row < fixedRows_);
     }
-    return col < GetFixedCols() || row < fixedRows_ ? FixedColor : Color;
+    return col < GetFixedCols() || row < fixedRows_ ? GetFixedColor() : GetColor();
 }
 
 WideString TZuroRova::CellPlainText(int col, int row) const {
@@ -1557,7 +1329,7 @@ int TZuroRova::ColumnGridLineWidth(int col) const {
             return column->GridLineWidth;
         }
     }
-    return host_->GetGridLineWidth();
+    return GetGridLineWidth();
 }
 
 int TZuroRova::RowGridLineWidth(int row) const {
@@ -1566,7 +1338,7 @@ int TZuroRova::RowGridLineWidth(int row) const {
             return r->GridLineWidth;
         }
     }
-    return host_->GetGridLineWidth();
+    return GetGridLineWidth();
 }
 
 void TZuroRova::CellValueSet(TZuroRovaCell* cell) {

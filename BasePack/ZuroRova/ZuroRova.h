@@ -26,8 +26,10 @@
 // bookkeeping at the end of this file is the UI thread's).
 
 #include "ZuroRovaHost.h"
+#include "ZuroRovaRects.h"
 #include "ZuroRovaValues.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/Grids.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Variant.h"
 #include "platform/rtl/WideString.h"
@@ -44,12 +46,6 @@ class TZuroRovaCollection;
 class TZuroRovaDualCollection;
 class TZuroRovaCellInnerBorder;
 class TZuroRovaCellOuterBorder;
-
-// "Grid index out of range" and the grid's other programming errors.
-class EInvalidGridOperation : public Exception {
-public:
-    using Exception::Exception;
-};
 
 enum TZuroRovaHorizontalAlignment : uint8_t {
     haGeneral = 0,
@@ -814,6 +810,8 @@ public:
 
     // Copies the widths and colours of another border.
     void Assign(const TPersistent* source) override;
+    // Each width becomes width * m / d, at most 255, with no repaint.
+    void ScaleWidths(int m, int d);
 
 protected:
     enum : int { kLeft, kTop, kRight, kBottom, kTopLeft, kTopRight, kBottomLeft, kBottomRight };
@@ -885,16 +883,26 @@ private:
     void SetDefaultRowHeight();
 };
 
-class TZuroRova : public TComponent {
+// The grid control. Its base, TCustomGrid, keeps the visible counts, sizes,
+// current cell, anchor and top-left in window-free state; the grid adds its
+// row, column and cell objects by absolute number, its own FixedRows (which
+// may equal RowCount while the base's stays below it), the update lock's
+// gates and the selection. What needs the window goes through the host
+// (ZuroRovaHost.h): by default the grid's own, which repaints, re-fits rows
+// and measures; a test or a benchmark may put a headless or recording host in
+// its place, and such a grid is never shown.
+class TZuroRova : public TCustomGrid {
 public:
     explicit TZuroRova(TComponent* owner);
     ~TZuroRova() override;
 
-    // The host that answers for the window; the grid starts on a headless one.
+    // The host that answers for the window; the grid starts on its own.
     TZuroRovaHost* GetHost() const { return host_; }
-    // Replaces the host; an owned host is freed with the grid.
+    // Replaces the host (none: the grid's own); an owned host is freed with
+    // the grid.
     void SetHost(TZuroRovaHost* host, bool owned);
-    TZuroRovaHeadlessHost* HeadlessHost() const { return headless_.get(); }
+    // The host when it is a headless one, else none.
+    TZuroRovaHeadlessHost* HeadlessHost() const;
 
     // Unique per grid for the life of the program: the dependency bookkeeping
     // is keyed by it, so two grids of one name do not mix.
@@ -906,21 +914,31 @@ public:
     TZuroRovaCellMargins CellMargins{this};
 
     // Counts: visible counts are the base grid's; absolute counts add the
-    // hidden rows and columns.
-    int GetColCount() const { return host_->GetColCount(); }
+    // hidden rows and columns. FixedRows is the grid's own and may equal
+    // RowCount (every row fixed); the base then keeps RowCount - 1.
+    int GetColCount() const { return TCustomGrid::GetColCount(); }
     void SetColCount(int value);
-    int GetRowCount() const { return host_->GetRowCount(); }
+    int GetRowCount() const { return TCustomGrid::GetRowCount(); }
     void SetRowCount(int value);
     int GetAbsoluteColCount() const { return GetColCount() + UsedColumns->HiddenCount; }
     int GetAbsoluteRowCount() const { return GetRowCount() + UsedRows->HiddenCount; }
-    int GetFixedCols() const { return host_->GetFixedCols(); }
+    int GetFixedCols() const { return TCustomGrid::GetFixedCols(); }
     void SetFixedCols(int value);
     int GetFixedRows() const { return fixedRows_; }
     void SetFixedRows(int value);
+    int GetBaseFixedRows() const { return TCustomGrid::GetFixedRows(); }
     int AbsoluteFixedCols = 1;
     int AbsoluteFixedRows = 1;
     int GetHiddenColCount() const { return UsedColumns->HiddenCount; }
     int GetHiddenRowCount() const { return UsedRows->HiddenCount; }
+    // The current cell; -1 when there is none.
+    int GetCol() const { return ReadFCurrent().X; }
+    int GetRow() const { return ReadFCurrent().Y; }
+    // The base's top row, -1 while every row is fixed.
+    int GetTopRow() const;
+    void SetTopRow(int row);
+    int GetVisibleRowCount();
+    bool IsCurrentCell(const TZuroRovaCell* cell) const;
 
     int32_t ColumnAbsoluteNumber(int32_t visible) const {
         return UsedColumns->VisibleToAbsolute(visible);
@@ -936,18 +954,24 @@ public:
     }
     void HideColumn(int32_t visible);
     void HideRow(int32_t visible);
-    void ShowHiddenColumn(int32_t hiddenIndex);
-    void ShowHiddenRow(int32_t hiddenIndex);
+    // The line's new visible index, or -1 when nothing was done.
+    int ShowHiddenColumn(int32_t hiddenIndex);
+    int ShowHiddenRow(int32_t hiddenIndex);
+    bool DeleteColumn(int32_t visible);
+    bool DeleteAbsoluteColumn(int32_t absolute);
 
     // Objects: the Read... forms create nothing; the Get... forms create the
     // object and raise "Grid index out of range" outside the grid.
     TZuroRovaColumn* ReadAbsoluteColumn(int32_t col) const;
     TZuroRovaRow* ReadAbsoluteRow(int32_t row) const;
     TZuroRovaColumn* ReadColumn(int32_t visibleCol) const;
+    TZuroRovaRow* ReadRow(int32_t visibleRow) const;
     TZuroRovaColumn* GetAbsoluteCols(int32_t col);
     TZuroRovaRow* GetAbsoluteRows(int32_t row);
     TZuroRovaColumn* GetCols(int32_t visibleCol);
     TZuroRovaRow* GetRows(int32_t visibleRow);
+    TZuroRovaColumn* GetHiddenCols(int32_t hiddenIndex) const;
+    TZuroRovaRow* GetHiddenRows(int32_t hiddenIndex) const;
     // The cell at or covering a position (a merged cell spanning it), or none.
     TZuroRovaCell* ReadAbsoluteCell(int32_t col, int32_t row) const;
     TZuroRovaCell* ReadCell(int32_t visibleCol, int32_t visibleRow) const;
@@ -958,8 +982,13 @@ public:
     TZuroRovaCell* CellByName2(const AnsiString& name);
     bool IsSpreadsheetHeading(int32_t absCol, int32_t absRow) const;
 
+    // Sizes of visible lines; "Grid index out of range" outside the counts.
+    int GetColWidths(int col) const;
     void SetColWidths(int col, int width);
+    int GetRowHeights(int row) const;
     void SetRowHeights(int row, int height);
+    void SetDefaultColWidth(int value);
+    void SetDefaultRowHeight(int value);
     int GetSortColumn() const { return sortColumn_; }
     // Takes a visible column at or right of the heading column whose column
     // object, if any, is sortable.
@@ -979,15 +1008,14 @@ public:
     int ColumnGridLineWidth(int col) const;
     int RowGridLineWidth(int row) const;
 
-    // Grid attributes (defaults of the grid's constructor).
-    TFont Font;
+    // Grid attributes (defaults of the grid's constructor). The font is the
+    // control's Font, the grid colour its Color, FixedColor the base's.
     const TFont& CellFont(int col, int row) const;
+    const TFont& GridFont() const { return *GetFont(); }
     WideString Format;
     TZuroRovaHorizontalAlignment HorizontalAlignment = haGeneral;
     bool WordWrap = true;
     bool EndEllipsis = true;
-    TColor Color = clWindow;
-    TColor FixedColor = clBtnFace;
     TColor ButtonColor = clBtnFace;
     TColor SortIndicatorColor = clBtnFace;
     TColor SelectionColor = 0xEACAB6;
@@ -1013,14 +1041,46 @@ public:
     bool GetSpreadsheetEnabled() const { return spreadsheetEnabled_; }
     void SetSpreadsheetEnabled(bool value);
 
-    // Update lock and loading flags.
-    void DisableControls() { ++updateCount_; }
-    void EnableControls();
-    int GetUpdateCount() const { return updateCount_; }
-    bool Loading = false;         // streaming in from a component stream
+    // The update lock: while above 0 nothing is repainted and rows are not
+    // re-fitted; the return to 0 re-fits the automatic row heights once and
+    // repaints. DisableControls first closes the editor and changes nothing
+    // when it stays open. Both answer the count afterwards.
+    int DisableControls();
+    int EnableControls();
+    int GetUpdateCount() const { return GetUpdateLockCount(); }
+    // The component's flags: streaming in, in the form designer.
+    bool IsLoading() const { return ComponentState.Contains(csLoading); }
+    bool IsDesigning() const { return ComponentState.Contains(csDesigning); }
     bool GridFileLoading = false; // loading a grid file
-    bool Designing = false;       // in the form designer
-    void SetDefaultRowHeight(int value);
+
+    // Selection state of the base and the grid (the first selectable column
+    // and row, and their repair after counts change).
+    int FirstSelectableCol() const;
+    int FirstSelectableRow() const;
+    void Initialize();
+    void CheckSelection();
+
+    // Repaint requests in visible coordinates: the cell's box, the cell with
+    // its grid lines, a rectangle of cells; each gated by the update lock.
+    void InvalidateCell(int col, int row);
+    void InvalidateGridCell(int col, int row);
+    void InvalidateGridRect(const TGridRect& rect);
+    void Invalidate() override;
+    void Update() override;
+
+    // Row fitting: a row (with the rows its merged cells join it to) grows
+    // or shrinks to what its cells need; true when a height changed.
+    // CheckedResizeRow follows the automatic row height options.
+    bool DoResizeRow(int row, bool increase, bool decrease, int* lastRow = nullptr);
+    bool CheckedResizeRow(int row);
+    bool AutoSizeRow(int row);
+    bool AutoSizeRows();
+    bool AutoSizeRowsEx(const std::vector<int>& rows);
+    // Scrolls the current cell into view when it lies in the scrolled area.
+    bool DoClampInView();
+    bool ClampInView() { return DoClampInView(); }
+    int GetLeftCol() const;
+    void SetLeftCol(int col);
 
     // Formula hooks.
     bool CalculateCell(TZuroRovaCell* cell);
@@ -1037,26 +1097,124 @@ public:
     std::function<void(TComponent*)> OnRecalculated;
     // Sender, column, row, the new state.
     std::function<void(TComponent*, int, int, bool)> OnCheckBoxChanged;
+    // Sender, index, old size, new size.
+    std::function<void(TComponent*, int, int, int)> OnColumnWidthChanged;
+    std::function<void(TComponent*, int, int, int)> OnRowHeightChanged;
+    std::function<void(TComponent*, TZuroRovaColumn*)> OnColumnHidden;
+    std::function<void(TComponent*, TZuroRovaRow*)> OnRowHidden;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnTopLeftChanged;
+    // Sender, row, the new height, whether it may change.
+    std::function<void(TComponent*, int, int&, bool&)> OnResizeRow;
     virtual void CellValueSet(TZuroRovaCell* cell);
     virtual void CellFormulaSet(TZuroRovaCell* cell);
     virtual void RecalculateCell(TZuroRovaCell* cell, bool& doCalculate, Variant& value);
     virtual void CellRecalculated(TZuroRovaCell* cell);
     virtual void Recalculated();
     virtual void CheckBoxChanged(int col, int row, bool checked);
+    virtual void ColumnWidthChanged(int index, int oldSize, int newSize);
+    virtual void RowHeightChanged(int index, int oldSize, int newSize);
+    virtual void ColumnHidden(TZuroRovaColumn* column);
+    virtual void RowHidden(TZuroRovaRow* row);
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void ResizeRow(int row, int& newHeight, bool& canResize);
 
-    // Frees every row, column and cell object.
-    void ResetCells();
+    // Frees the row, column and cell objects (all, or one collection); false,
+    // with nothing changed, when the editor stays open.
+    bool Reset();
+    bool ResetCells();
+    bool ResetRows();
+    bool ResetColumns();
+
+    void ChangeScale(int m, int d) override;
+
+protected:
+    // The base count set keeping the view: the anchor and top-left are
+    // clamped into the new count, no top-left event fires. False when the
+    // base did not take the count.
+    bool UpdateInheritedColCount(int count) { return UpdateInheritedCount(0, count); }
+    bool UpdateInheritedRowCount(int count) { return UpdateInheritedCount(1, count); }
+    // Window redraw switched off at the outermost lock, on at its release.
+    void DisableRedraw();
+    void EnableRedraw();
+
+    void Paint() override;
+    void Loaded() override;
+    void SizeChanged(int oldColCount, int oldRowCount) override;
+    void ColWidthsChanged() override;
+    void RowHeightsChanged() override;
+    void TopLeftChanged() override;
+    void Dispatch(TMessage& message) override;
+    void VisibleChanging() override;
 
 private:
+    class TOwnHost;
+    friend class TOwnHost;
+    // Shared steps of the shape operations (ZuroRovaShape.cpp).
+    bool UpdateInheritedCount(int axis, int count);
+    void SetLineCount(int axis, int value);
+    void SetFixedLines(int axis, int value);
+    // Sets the base's fixed count of an axis keeping current cell, anchor and
+    // top-left; the top-left rises to at least the new count, or moves to it
+    // when it stood at the old one (moveWithOld).
+    void SetBaseFixedKeepingView(int axis, int value, bool moveWithOld);
+    void ShrinkSpansToFixed(int axis, int fixedCount);
+    void DeleteBeyond(int axis, int visibleCount);
+    void HideLine(int axis, int32_t visible);
+    int ShowHiddenLine(int axis, int32_t hiddenIndex);
+    void MoveBaseLineLast(int axis, int32_t visible);
+    void RetargetSortColumn(int32_t going);
+    void SetLineSize(int axis, int index, int size);
+    int LineCount(int axis) const;
+    int FixedLines(int axis) const;
+    // The base's FixedRows follows the grid's, one less while every row is fixed.
+    void SyncBaseFixedRows();
+    void RemoveSelectionLine(int axis, int32_t visible);
+    void DropFixedColumn(int32_t visible);
+    void DeleteColumnObjects(int32_t absolute);
+    void ScaleContents(int m, int d);
+    // Row fitting (ZuroRovaRows.cpp).
+    std::vector<int> RowsToFit() const;
+    bool FitRows(const std::vector<int>& rows, bool increase, bool decrease);
+    bool RefitRows();
+    void MergedRowRange(int& first, int& last) const;
+    bool RowIsEmpty(int row) const;
+    // The cells whose own position lies in a visible row, hidden columns too.
+    std::vector<TZuroRovaCell*> CellsOfRow(int row) const;
+    // Selection repair (ZuroRovaControl.cpp).
+    void SelectBaseRectangle();
+    TGridCoord ClampCoord(TGridCoord c) const;
+    void WMEraseBkgnd(TMessage& message);
+    void WMNCPaint(TMessage& message);
+    void CMShowingChanged(TMessage& message);
+
+    // The editor check of a change: while the lock is held the editor is
+    // closed already (DisableControls closed it) and no window is asked.
+    bool EditorCloses() { return GetUpdateLockCount() > 0 || host_->CloseEditor(); }
+    void ReopenEditor() {
+        if (GetUpdateLockCount() == 0) {
+            host_->CheckAlwaysShowEditor();
+        }
+    }
+    // Runs f with the update lock and the window's redraw off; both come back
+    // on every exit, exceptions included.
+    template <class F> void Batch(F&& f);
+
     TZuroRovaHost* host_ = nullptr;
-    std::unique_ptr<TZuroRovaHeadlessHost> headless_;
+    std::unique_ptr<TOwnHost> own_;
     std::unique_ptr<TZuroRovaHost> ownedHost_;
     uint64_t serial_;
     int fixedRows_ = 1;
     int sortColumn_ = -1;
-    int updateCount_ = 0;
     bool spreadsheetHeaders_ = false;
     bool spreadsheetEnabled_ = false;
+    bool skipErase_ = false;
+    bool rowHeightBatch_ = false;
+    bool scaling_ = false;
+    bool suppressTopLeft_ = false;
+    TZuroRovaRegion selection_;
 };
 
 // AssignVariantValue: text becomes 16-bit text with every line break as CR LF

@@ -23,7 +23,7 @@ uint8_t TZuroRovaCellInnerBorder::GetWidth() const {
 }
 
 bool TZuroRovaCellInnerBorder::Loading() const {
-    return Cell->GetGrid()->Loading;
+    return Cell->GetGrid()->IsLoading();
 }
 
 bool TZuroRovaCellInnerBorder::StoreColor(int slot, TColor value) {
@@ -264,7 +264,7 @@ void TZuroRovaCellOuterBorder::SetWidthBottom(uint8_t value) {
 // Margins
 
 void TZuroRovaCellMargins::Refit() {
-    if (Grid->Loading || Grid->GridFileLoading) {
+    if (Grid->IsLoading() || Grid->GridFileLoading) {
         return;
     }
     Grid->DisableControls();
@@ -272,13 +272,13 @@ void TZuroRovaCellMargins::Refit() {
 }
 
 void TZuroRovaCellMargins::SetDefaultRowHeight() {
-    if (Grid->Loading || Grid->GridFileLoading) {
+    if (Grid->IsLoading() || Grid->GridFileLoading) {
         return;
     }
     Grid->DisableControls();
     TZuroRovaHost* host = Grid->GetHost();
-    const int text = static_cast<uint16_t>(host->TextHeight(Grid->Font, u"A"));
-    Grid->SetDefaultRowHeight(host->GetGridLineWidth() + Top + Bottom + text);
+    const int text = static_cast<uint16_t>(host->TextHeight(Grid->GridFont(), u"A"));
+    Grid->SetDefaultRowHeight(Grid->GetGridLineWidth() + Top + Bottom + text);
     Grid->EnableControls();
 }
 
@@ -307,5 +307,11 @@ void TZuroRovaCellMargins::SetBottom(uint8_t value) {
     if (value != Bottom) {
         Bottom = value;
         SetDefaultRowHeight();
+    }
+}
+
+void TZuroRovaCellInnerBorder::ScaleWidths(int m, int d) {
+    for (uint8_t& w : widths_) {
+        w = static_cast<uint8_t>(std::min(MulDiv(w, m, d), 255));
     }
 }

@@ -138,7 +138,7 @@ void TZuroRovaCell::SetHint(const AnsiString& value) {
     constexpr uint8_t soExcelStyleComments = 0x10;
     TZuroRova* grid = GetGrid();
     if (wasEmpty != value.IsEmpty() && (grid->SpreadsheetOptions & soExcelStyleComments) != 0 &&
-        !grid->Loading) {
+        !grid->IsLoading()) {
         Invalidate();
     }
 }
@@ -215,7 +215,7 @@ WideString TZuroRovaCell::GetFormat() const {
 
 void TZuroRovaCell::SetFormat(const WideString& value) {
     TZuroRova* grid = GetGrid();
-    if (grid->Loading) {
+    if (grid->IsLoading()) {
         WriteFormat(value);
         EnableFlag(kOwnFormat);
         return;
@@ -231,7 +231,7 @@ void TZuroRovaCell::SetFormat(const WideString& value) {
 }
 
 void TZuroRovaCell::SetParentFormat(bool value) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         EnableFlag(kOwnFormat);
         return;
     }
@@ -262,18 +262,18 @@ TZuroRovaHorizontalAlignment TZuroRovaCell::GetHorizontalAlignment() const {
 }
 
 void TZuroRovaCell::SetHorizontalAlignment(TZuroRovaHorizontalAlignment value) {
-    if (!GetGrid()->Loading && GetHorizontalAlignment() == value) {
+    if (!GetGrid()->IsLoading() && GetHorizontalAlignment() == value) {
         return;
     }
     Set2Bits(0x80, 0x40, static_cast<uint8_t>(value));
     EnableFlag(kOwnAlignment);
-    if (!GetGrid()->Loading && !GetGrid()->GridFileLoading) {
+    if (!GetGrid()->IsLoading() && !GetGrid()->GridFileLoading) {
         Invalidate();
     }
 }
 
 void TZuroRovaCell::SetParentHorizontalAlignment(bool value) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         // Only false is written to a stream.
         EnableFlag(kOwnAlignment);
         return;
@@ -305,7 +305,7 @@ bool TZuroRovaCell::GetWordWrap() const {
 }
 
 void TZuroRovaCell::SetWordWrap(bool value) {
-    if (!GetGrid()->Loading && GetWordWrap() == value) {
+    if (!GetGrid()->IsLoading() && GetWordWrap() == value) {
         return;
     }
     if (value) {
@@ -314,13 +314,13 @@ void TZuroRovaCell::SetWordWrap(bool value) {
         DisableFlag(kWordWrapValue);
     }
     EnableFlag(kOwnWordWrap);
-    if (!GetGrid()->Loading && !GetGrid()->GridFileLoading) {
+    if (!GetGrid()->IsLoading() && !GetGrid()->GridFileLoading) {
         ResizeOrInvalidate();
     }
 }
 
 void TZuroRovaCell::SetParentWordWrap(bool value) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         EnableFlag(kOwnWordWrap);
         return;
     }
@@ -353,25 +353,25 @@ TColor TZuroRovaCell::GetColor() const {
     if (const TZuroRovaColumn* column = ParentColumn()) {
         return column->GetColor(IsFixedRowCell());
     }
-    return GetFixed() ? grid->FixedColor : grid->Color;
+    return GetFixed() ? grid->GetFixedColor() : grid->GetColor();
 }
 
 void TZuroRovaCell::SetColor(TColor value) {
     if (value == clNone || value == clDefault) {
         return;
     }
-    if (!GetGrid()->Loading && GetColor() == value) {
+    if (!GetGrid()->IsLoading() && GetColor() == value) {
         return;
     }
     Record().Color = WriteColorCode(value);
     EnableFlag(kOwnColor);
-    if (!GetGrid()->Loading && !GetGrid()->GridFileLoading) {
+    if (!GetGrid()->IsLoading() && !GetGrid()->GridFileLoading) {
         Invalidate();
     }
 }
 
 void TZuroRovaCell::SetParentColor(bool value) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         if (value || GetParentColor()) {
             AssertionFailure("ParentColor loaded before the colour");
         }
@@ -415,7 +415,7 @@ const TFont& TZuroRovaCell::CalcParentFont() const {
             return column->CalcFont(IsFixedRowCell());
         }
     }
-    return GetGrid()->Font;
+    return GetGrid()->GridFont();
 }
 
 // A font object left from reading the inherited font stays until the font is
@@ -438,7 +438,7 @@ void TZuroRovaCell::CreateFont() {
 }
 
 void TZuroRovaCell::DestroyFont() {
-    if (GetGrid()->Designing || !Properties) {
+    if (GetGrid()->IsDesigning() || !Properties) {
         return;
     }
     Properties->Font.reset();
@@ -447,7 +447,7 @@ void TZuroRovaCell::DestroyFont() {
 
 void TZuroRovaCell::FontChanged() {
     EnableFlag(kOwnFont);
-    if (!GetGrid()->Loading) {
+    if (!GetGrid()->IsLoading()) {
         ResizeOrInvalidate();
     }
 }
@@ -462,7 +462,7 @@ TFont* TZuroRovaCell::GetFont() {
 }
 
 void TZuroRovaCell::SetFont(const TFont& font) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         AssertionFailure("SetFont while loading");
     }
     CreateFont();
@@ -470,7 +470,7 @@ void TZuroRovaCell::SetFont(const TFont& font) {
 }
 
 void TZuroRovaCell::SetParentFont(bool value) {
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         if (value || !FontIsOwn()) {
             AssertionFailure("ParentFont loaded before the font");
         }
@@ -521,22 +521,22 @@ void WriteColorField(Cell* cell, TColor TZuroRovaCellProperties::*field, TColor 
 } // namespace
 
 void TZuroRovaCell::SetSelectedColor(TColor value) {
-    if (GetSelectedColor() == value && !GetGrid()->Loading) {
+    if (GetSelectedColor() == value && !GetGrid()->IsLoading()) {
         return;
     }
     WriteColorField(this, &TZuroRovaCellProperties::SelectedColor, value);
-    if (!GetGrid()->Loading && GetVisible() &&
+    if (!GetGrid()->IsLoading() && GetVisible() &&
         GetGrid()->GetHost()->SelectionContains(GetStartCol(), GetStartRow())) {
         Invalidate();
     }
 }
 
 void TZuroRovaCell::SetSelectedFontColor(TColor value) {
-    if (GetSelectedFontColor() == value && !GetGrid()->Loading) {
+    if (GetSelectedFontColor() == value && !GetGrid()->IsLoading()) {
         return;
     }
     WriteColorField(this, &TZuroRovaCellProperties::SelectedFontColor, value);
-    if (!GetGrid()->Loading && GetVisible() &&
+    if (!GetGrid()->IsLoading() && GetVisible() &&
         GetGrid()->GetHost()->SelectionContains(GetStartCol(), GetStartRow())) {
         Invalidate();
     }
@@ -553,7 +553,7 @@ TPicture* TZuroRovaCell::GetPicture() {
 void TZuroRovaCell::SetPicture(const TPicture* picture) {
     const bool had = GetGraphic() != nullptr;
     GetPicture()->Assign(picture);
-    if (GetGrid()->Loading) {
+    if (GetGrid()->IsLoading()) {
         return;
     }
     if (GetGraphic()) {
@@ -606,7 +606,7 @@ void TZuroRovaCell::FitGraphic() {
     int64_t sum = 0;
     if (startCol >= 0) {
         for (int c = startCol; c <= endCol; ++c) {
-            sum += grid->GetHost()->GetColWidths(c);
+            sum += grid->GetColWidths(c);
         }
         if (HasRightGridLine()) {
             sum -= grid->ColumnGridLineWidth(endCol);
@@ -626,7 +626,7 @@ void TZuroRovaCell::FitGraphic() {
         return;
     }
     if (startCol >= 0) {
-        const int64_t width = grid->GetHost()->GetColWidths(startCol) + need;
+        const int64_t width = grid->GetColWidths(startCol) + need;
         grid->SetColWidths(startCol, static_cast<int>(std::min<int64_t>(width, INT32_MAX)));
     } else {
         TZuroRovaColumn* column = grid->GetAbsoluteCols(AbsoluteNumber);
@@ -941,8 +941,8 @@ void TZuroRovaCell::SpanChanged(int32_t oldEndCol) {
     TZuroRovaHost* host = grid->GetHost();
     const int startCol = GetStartCol();
     const int startRow = GetStartRow();
-    if (startCol >= 0 && startRow >= 0 && host->GetCol() == startCol &&
-        host->GetRow() == startRow) {
+    if (startCol >= 0 && startRow >= 0 && grid->GetCol() == startCol &&
+        grid->GetRow() == startRow) {
         host->SelectionAddCoord(startCol, startRow, 0, 0);
     }
     if (!ReadFOuterBorder()) {
@@ -958,7 +958,7 @@ void TZuroRovaCell::SpanChanged(int32_t oldEndCol) {
 
 void TZuroRovaCell::SetAddCols(uint16_t value) {
     TZuroRova* grid = GetGrid();
-    if (grid->Loading) {
+    if (grid->IsLoading()) {
         SetSpanID1(value);
         return;
     }
@@ -973,7 +973,7 @@ void TZuroRovaCell::SetAddCols(uint16_t value) {
 
 void TZuroRovaCell::SetAddRows(uint16_t value) {
     TZuroRova* grid = GetGrid();
-    if (grid->Loading) {
+    if (grid->IsLoading()) {
         SetSpanID2(value);
         return;
     }
@@ -988,12 +988,12 @@ void TZuroRovaCell::SetAddRows(uint16_t value) {
 
 void TZuroRovaCell::MoveTo(int32_t col, int32_t row) {
     TZuroRova* grid = GetGrid();
-    if (grid->Loading) {
+    if (grid->IsLoading()) {
         grid->UsedCells->StorePosition(this, col, row);
         return;
     }
-    if (!grid->Designing || (col == AbsoluteNumber && row == AbsoluteRow) || col < 0 || row < 0 ||
-        col >= grid->GetColCount() || row >= grid->GetRowCount()) {
+    if (!grid->IsDesigning() || (col == AbsoluteNumber && row == AbsoluteRow) || col < 0 ||
+        row < 0 || col >= grid->GetColCount() || row >= grid->GetRowCount()) {
         return;
     }
     if (grid->UsedCells->DesignReposition(AbsoluteNumber, AbsoluteRow, col, row)) {
@@ -1020,7 +1020,7 @@ AnsiString TZuroRovaCell::GetA1Name() const {
 
 void TZuroRovaCell::SetValue(const Variant& value) {
     TZuroRova* grid = GetGrid();
-    if (grid->Loading) {
+    if (grid->IsLoading()) {
         AssignVariantValue(Value, value);
         return;
     }
@@ -1038,7 +1038,7 @@ void TZuroRovaCell::SetValue(const Variant& value) {
     }
     if (grid->GetUpdateCount() == 0) {
         TZuroRovaHost* host = grid->GetHost();
-        const bool current = host->GetCol() == GetStartCol() && host->GetRow() == GetStartRow();
+        const bool current = grid->GetCol() == GetStartCol() && grid->GetRow() == GetStartRow();
         if (!host->EditorMode() || !current) {
             ResizeOrInvalidate();
         } else {
@@ -1070,7 +1070,7 @@ void TZuroRovaCell::SetValue(const Variant& value) {
 
 void TZuroRovaCell::SetFormula(const WideString& formula) {
     TZuroRova* grid = GetGrid();
-    if (grid->Loading) {
+    if (grid->IsLoading()) {
         WriteFFormula(formula);
         return;
     }
@@ -1174,7 +1174,7 @@ int TZuroRovaCell::CalcHeight() {
     TZuroRova* grid = GetGrid();
     TZuroRovaHost* host = grid->GetHost();
     const bool editing =
-        host->EditorMode() && host->GetCol() == GetStartCol() && host->GetRow() == GetStartRow();
+        host->EditorMode() && grid->GetCol() == GetStartCol() && grid->GetRow() == GetStartRow();
     WideString text;
     AnsiString rtf;
     if (!editing) {
@@ -1203,7 +1203,7 @@ int TZuroRovaCell::CalcHeight() {
         }
         int width = 0;
         for (int c = startCol; c <= endCol; ++c) {
-            width += host->GetColWidths(c);
+            width += grid->GetColWidths(c);
         }
         if (width == 0) {
             return 0;
@@ -1280,7 +1280,8 @@ void TZuroRovaCell::Unmerge() {
 
 void TZuroRovaCell::Invalidate() {
     TZuroRova* grid = GetGrid();
-    if (grid->GetUpdateCount() != 0 || grid->Loading || grid->GridFileLoading || !GetVisible()) {
+    if (grid->GetUpdateCount() != 0 || grid->IsLoading() || grid->GridFileLoading ||
+        !GetVisible()) {
         return;
     }
     grid->GetHost()->InvalidateGridCell(GetStartCol(), GetStartRow());
@@ -1288,7 +1289,8 @@ void TZuroRovaCell::Invalidate() {
 
 void TZuroRovaCell::InvalidateAround() {
     TZuroRova* grid = GetGrid();
-    if (grid->GetUpdateCount() != 0 || grid->Loading || grid->GridFileLoading || !GetVisible()) {
+    if (grid->GetUpdateCount() != 0 || grid->IsLoading() || grid->GridFileLoading ||
+        !GetVisible()) {
         return;
     }
     const int startCol = GetStartCol();
@@ -1312,7 +1314,8 @@ void TZuroRovaCell::InvalidateAround() {
 
 bool TZuroRovaCell::ResizeOrInvalidate() {
     TZuroRova* grid = GetGrid();
-    if (grid->GetUpdateCount() != 0 || grid->Loading || grid->GridFileLoading || !GetVisible()) {
+    if (grid->GetUpdateCount() != 0 || grid->IsLoading() || grid->GridFileLoading ||
+        !GetVisible()) {
         return false;
     }
     const bool changed = grid->GetHost()->CheckedResizeRow(GetStartRow());

@@ -1,23 +1,20 @@
 #pragma once
 // What the grid model needs of its window, behind one interface. The grid
-// control is its own host; without a window the headless host keeps the base
-// grid's items in plain fields.
+// control is its own host (ZuroRova.h); a test or a benchmark may put the
+// headless host below, or a recording one, in its place.
 //
 // What the seam translates: the model numbers rows and columns absolutely,
 // hidden ones included, and keeps its own row, column and cell objects; the
-// host speaks the base grid's visible coordinates (a hidden row or column has
-// none), owns the counts, sizes and current cell, and serves what needs the
-// window: repaint requests, row re-fitting, the in-place editor, the
-// selection, text measuring and the roots where grids are found by name. The
-// model converts its numbers (ColumnVisibleNumber, RowAbsoluteNumber and
-// kin) before each call.
+// base grid (TCustomGrid) keeps the visible counts, sizes and the current
+// cell for every host; the host speaks visible coordinates (a hidden row or
+// column has none) and serves what needs the window: repaint requests, row
+// re-fitting, the in-place editor, the selection, text measuring and the
+// roots where grids are found by name. The model converts its numbers
+// (ColumnVisibleNumber, RowAbsoluteNumber and kin) before each call.
 //
-// Threads: the host is called on the UI thread, except while a table fill
-// worker writes a hidden grid under its update lock (ZuroRova.h). Then the
-// model calls only the first group below, the counts, fixed counts, sizes,
-// default sizes, grid line width and current cell, and an implementation
-// serves them from its own data, touching no toolkit object; every other
-// member is called on the UI thread only.
+// Threads: every member is called on the UI thread only. A table fill worker
+// writing a hidden grid under its update lock (ZuroRova.h) reaches the base
+// grid's window-free state and never the host.
 
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Classes.h"
@@ -35,29 +32,6 @@ class TZuroRova;
 class TZuroRovaHost {
 public:
     virtual ~TZuroRovaHost() = default;
-
-    // The base grid's visible counts and sizes, and its current cell: the
-    // control's own data, which a fill worker may reach.
-    virtual int GetColCount() const = 0;
-    virtual void SetColCount(int value) = 0;
-    virtual int GetRowCount() const = 0;
-    virtual void SetRowCount(int value) = 0;
-    virtual int GetFixedCols() const = 0;
-    virtual void SetFixedCols(int value) = 0;
-    virtual int GetFixedRows() const = 0;
-    virtual void SetFixedRows(int value) = 0;
-    virtual int GetColWidths(int col) const = 0;
-    virtual void SetColWidths(int col, int width) = 0;
-    virtual int GetRowHeights(int row) const = 0;
-    virtual void SetRowHeights(int row, int height) = 0;
-    virtual int GetDefaultColWidth() const = 0;
-    virtual int GetDefaultRowHeight() const = 0;
-    // The base's default row height; rows without a height of their own follow it.
-    virtual void SetDefaultRowHeight(int value) = 0;
-    virtual int GetGridLineWidth() const = 0;
-    // The current cell in visible coordinates; -1 when there is none.
-    virtual int GetCol() const = 0;
-    virtual int GetRow() const = 0;
 
     // Repaint requests (visible coordinates).
     virtual void Invalidate() = 0;
@@ -107,31 +81,12 @@ public:
     virtual std::vector<TComponent*> SearchRoots() const = 0;
 };
 
-// The host of a grid without a window: plain fields, no editor, no current
-// cell, an empty selection, not visible; the grid's owner is its parent form.
+// The host of a grid that is never shown: no editor, an empty selection, not
+// visible; the grid's owner is its parent form.
 // Each repaint request is recorded for tests.
 class TZuroRovaHeadlessHost : public TZuroRovaHost {
 public:
     explicit TZuroRovaHeadlessHost(TZuroRova* grid);
-
-    int GetColCount() const override { return colCount_; }
-    void SetColCount(int value) override;
-    int GetRowCount() const override { return rowCount_; }
-    void SetRowCount(int value) override;
-    int GetFixedCols() const override { return fixedCols_; }
-    void SetFixedCols(int value) override { fixedCols_ = value; }
-    int GetFixedRows() const override { return fixedRows_; }
-    void SetFixedRows(int value) override { fixedRows_ = value; }
-    int GetColWidths(int col) const override;
-    void SetColWidths(int col, int width) override;
-    int GetRowHeights(int row) const override;
-    void SetRowHeights(int row, int height) override;
-    int GetDefaultColWidth() const override { return 64; }
-    int GetDefaultRowHeight() const override { return defaultRowHeight_; }
-    void SetDefaultRowHeight(int value) override { defaultRowHeight_ = value; }
-    int GetGridLineWidth() const override { return 1; }
-    int GetCol() const override { return -1; }
-    int GetRow() const override { return -1; }
 
     void Invalidate() override;
     void InvalidateCell(int col, int row) override;
@@ -180,13 +135,6 @@ public:
 private:
     TZuroRova* grid_;
     TComponent* application_ = nullptr;
-    int colCount_ = 5;
-    int rowCount_ = 5;
-    int fixedCols_ = 1;
-    int fixedRows_ = 1;
-    std::vector<int> colWidths_;
-    std::vector<int> rowHeights_;
-    int defaultRowHeight_ = 17;
     std::atomic<int> repaints_{0};
     std::atomic<int> gridRepaints_{0};
     std::vector<int> resized_;

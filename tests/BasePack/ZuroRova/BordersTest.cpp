@@ -107,29 +107,29 @@ TEST_F(BordersTest, AnOuterBorderAtTheLastColumnRepaintsTheGrid) {
     host_->TakeRepaintCount();
     edge->GetOuterBorder()->SetWidthLeft(1);
     EXPECT_EQ(host_->TakeRepaintCount(), 1);
-    grid_->Loading = true;
+    grid_->ComponentState << csLoading;
     edge->GetOuterBorder()->SetWidthLeft(3);
-    grid_->Loading = false;
+    grid_->ComponentState >> csLoading;
     EXPECT_EQ(host_->TakeRepaintCount(), 0);
     EXPECT_EQ(edge->GetOuterBorder()->GetWidthLeft(), 3);
 }
 
 TEST_F(BordersTest, MarginsSetTheDefaultRowHeight) {
-    const int a = host_->TextHeight(grid_->Font, u"A");
+    const int a = host_->TextHeight(*grid_->GetFont(), u"A");
     ASSERT_GT(a, 0);
     grid_->CellMargins.SetTop(3);
-    EXPECT_EQ(host_->GetDefaultRowHeight(), 1 + 3 + 0 + a);
+    EXPECT_EQ(grid_->GetDefaultRowHeight(), 1 + 3 + 0 + a);
     EXPECT_EQ(host_->TakeRepaintCount(), 1);
     grid_->CellMargins.SetTop(3);
     EXPECT_EQ(host_->TakeRepaintCount(), 0);
     grid_->CellMargins.SetBottom(2);
-    EXPECT_EQ(host_->GetDefaultRowHeight(), 1 + 3 + 2 + a);
+    EXPECT_EQ(grid_->GetDefaultRowHeight(), 1 + 3 + 2 + a);
     // While loading only the value is stored.
-    grid_->Loading = true;
+    grid_->ComponentState << csLoading;
     grid_->CellMargins.SetTop(9);
-    grid_->Loading = false;
+    grid_->ComponentState >> csLoading;
     EXPECT_EQ(grid_->CellMargins.Top, 9);
-    EXPECT_EQ(host_->GetDefaultRowHeight(), 1 + 3 + 2 + a);
+    EXPECT_EQ(grid_->GetDefaultRowHeight(), 1 + 3 + 2 + a);
     // Left and right re-fit the rows through one update.
     host_->TakeRepaintCount();
     grid_->CellMargins.SetLeft(5);

@@ -62,14 +62,14 @@ TEST_F(CellContentTest, AFontChangeReMeasuresTheRow) {
     EXPECT_TRUE(host_->TakeResizedRows().empty());
     // Measuring does not take the object away from whoever read it.
     TFont* read = other->GetFont();
-    EXPECT_EQ(other->CalcFont().GetSize(), grid_->Font.GetSize());
+    EXPECT_EQ(other->CalcFont().GetSize(), grid_->GetFont()->GetSize());
     read->SetSize(15);
     EXPECT_EQ(other->CalcFont().GetSize(), 15);
     other->SetParentFont(true);
     EXPECT_EQ(other->Properties, nullptr);
-    grid_->Loading = true;
-    EXPECT_THROW(cell->SetFont(grid_->Font), EInvalidGridOperation);
-    grid_->Loading = false;
+    grid_->ComponentState << csLoading;
+    EXPECT_THROW(cell->SetFont(*grid_->GetFont()), EInvalidGridOperation);
+    grid_->ComponentState >> csLoading;
 }
 
 TEST_F(CellContentTest, ColumnFontsReachTheirCells) {
@@ -91,7 +91,7 @@ TEST_F(CellContentTest, ColumnFontsReachTheirCells) {
     EXPECT_EQ(grid_->ReadCell(2, 9), nullptr);
     EXPECT_EQ(own->CalcFont().GetSize(), 30);
     // The fixed rows follow their own twin, which falls back to the grid.
-    EXPECT_EQ(fixed->CalcFont().GetSize(), grid_->Font.GetSize());
+    EXPECT_EQ(fixed->CalcFont().GetSize(), grid_->GetFont()->GetSize());
     host_->TakeResizedRows();
     column->GetFont(true)->SetSize(7);
     EXPECT_EQ(fixed->CalcFont().GetSize(), 7);
@@ -99,7 +99,7 @@ TEST_F(CellContentTest, ColumnFontsReachTheirCells) {
     EXPECT_EQ(host_->TakeResizedRows(), std::vector<int>({0}));
     // Inherited again: the grid's font, also for a later change of it.
     column->SetParentFont(false, true);
-    grid_->Font.SetSize(12);
+    grid_->GetFont()->SetSize(12);
     EXPECT_EQ(normal->CalcFont().GetSize(), 12);
     EXPECT_FALSE(column->IsFontStored(false));
     EXPECT_TRUE(column->IsFontStored(true));
@@ -109,17 +109,17 @@ TEST_F(CellContentTest, APictureWiderThanItsColumnWidensIt) {
     TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 3);
     TBitmap bitmap;
     bitmap.SetSize(100, 30);
-    const int before = grid_->GetHost()->GetColWidths(2);
+    const int before = grid_->GetColWidths(2);
     cell->SetGraphic(&bitmap);
     // The column's width less its grid line holds the picture.
-    EXPECT_EQ(grid_->GetHost()->GetColWidths(2), 100 + 1);
+    EXPECT_EQ(grid_->GetColWidths(2), 100 + 1);
     EXPECT_GT(100 + 1, before);
     EXPECT_FALSE(cell->IsEmpty());
     // An empty cell with a picture needs the picture's height (and its line).
     EXPECT_EQ(cell->CalcHeight(), 30 + 1);
     // The inner border's widths count: the picture is fitted again.
     cell->GetInnerBorder()->SetWidthLeft(5);
-    EXPECT_EQ(grid_->GetHost()->GetColWidths(2), 100 + 1 + 5);
+    EXPECT_EQ(grid_->GetColWidths(2), 100 + 1 + 5);
     EXPECT_EQ(cell->CalcHeight(), 30 + 1);
     cell->GetInnerBorder()->SetWidthTop(2);
     EXPECT_EQ(cell->CalcHeight(), 30 + 2 + 1);
@@ -141,9 +141,9 @@ TEST_F(CellContentTest, StretchedPicturesLeaveTheColumnsAlone) {
     bitmap.SetSize(300, 30);
     TPicture picture;
     picture.SetGraphic(&bitmap);
-    const int before = grid_->GetHost()->GetColWidths(2);
+    const int before = grid_->GetColWidths(2);
     cell->SetPicture(&picture);
-    EXPECT_EQ(grid_->GetHost()->GetColWidths(2), before);
+    EXPECT_EQ(grid_->GetColWidths(2), before);
     EXPECT_EQ(cell->GetGraphic()->GetWidth(), 300);
     // A stretched picture asks for no height.
     EXPECT_EQ(cell->CalcHeight(), 0);
@@ -210,6 +210,9 @@ TEST_F(CellContentTest, SelectedColoursAndStoredPredicates) {
 
 TEST_F(CellContentTest, TheOpenEditorShowsANewValue) {
     auto* host = new zrtest::EditingHost(grid_);
+    // The editor is open on the current cell (2, 2).
+    grid_->SetCol(2);
+    grid_->SetRow(2);
     grid_->SetHost(host, true);
     TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
     cell->SetValue(Variant(true));

@@ -32,8 +32,8 @@ TEST_F(CellTest, AttributesFallBackFromCellToColumnToGrid) {
     EXPECT_EQ(Utf8(cell->GetFormat()), "#");
     EXPECT_EQ(cell->Properties, nullptr);
     // Without a column object, the grid's colours; nothing is created.
-    EXPECT_EQ(grid_->CellColor(0, 7), grid_->FixedColor);
-    EXPECT_EQ(grid_->CellColor(5, 7), grid_->Color);
+    EXPECT_EQ(grid_->CellColor(0, 7), grid_->GetFixedColor());
+    EXPECT_EQ(grid_->CellColor(5, 7), grid_->GetColor());
     EXPECT_EQ(grid_->ReadCell(0, 7), nullptr);
     EXPECT_EQ(grid_->ReadColumn(5), nullptr);
 }
@@ -209,13 +209,13 @@ TEST_F(CellTest, ChangingTheReturnedFontMakesItOwn) {
     EXPECT_EQ(std::string(cell->CalcFont().GetName().c_str()), "Arial");
     TFont* font = cell->GetFont();
     EXPECT_TRUE(cell->GetParentFont());
-    grid_->Font.SetSize(14);
+    grid_->GetFont()->SetSize(14);
     // Still inherited: reading refills it from the grid.
     EXPECT_EQ(cell->GetFont()->GetSize(), 14);
     font->SetSize(20);
     EXPECT_FALSE(cell->GetParentFont());
     EXPECT_EQ(grid_->CellFont(2, 2).GetSize(), 20);
-    grid_->Font.SetSize(9);
+    grid_->GetFont()->SetSize(9);
     EXPECT_EQ(cell->GetFont()->GetSize(), 20);
     cell->SetParentFont(true);
     EXPECT_EQ(cell->CalcFont().GetSize(), 9);

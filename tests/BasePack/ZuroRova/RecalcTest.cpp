@@ -84,10 +84,6 @@ public:
         return TZuroRovaHeadlessHost::SearchRoots();
     }
 
-    // The fill puts the current cell at the top left.
-    int GetCol() const override { return 0; }
-    int GetRow() const override { return 0; }
-
     bool visible = false;
     mutable std::vector<std::string> calls;
 };
@@ -297,7 +293,7 @@ TEST_F(RecalcTest, DeletedReferenceBecomesRefError) {
     FormulasToCellIDs();
     grid_->UsedCells->DeleteID2(4);
     grid_->UsedRows->DeleteID(4);
-    grid_->GetHost()->SetRowCount(grid_->GetRowCount() - 1);
+    grid_->SetRowCount(grid_->GetRowCount() - 1);
     FormulasFromCellIDs();
     RecalculateFormulas(nullptr);
 
@@ -318,7 +314,7 @@ TEST_F(RecalcTest, InsertedRowKeepsReferencesOnTheirCells) {
     Set("A5", Variant(5.0));
     SetF("B1", "A5+$A$5");
     FormulasToCellIDs();
-    grid_->GetHost()->SetRowCount(grid_->GetRowCount() + 1);
+    grid_->SetRowCount(grid_->GetRowCount() + 1);
     grid_->UsedRows->InsertID(2);
     grid_->UsedCells->InsertID2(2);
     FormulasFromCellIDs();
@@ -404,6 +400,9 @@ TEST_F(RecalcTest, WorkerFillsALockedGridWithoutRepaintRequests) {
                     // The fill writes fonts as it writes values.
                     cell->GetFont()->SetColor(clRed);
                 }
+                if (r == 4999 && c == 2) {
+                    cell->SetValue(Variant(WideString(u"three\r\nline\r\ntext")));
+                }
             }
         }
     });
@@ -415,8 +414,12 @@ TEST_F(RecalcTest, WorkerFillsALockedGridWithoutRepaintRequests) {
     table->EnableControls();
     EXPECT_EQ(Utf8(table->GetCells(3, 101)->GetPlainText()), "1003.000");
     EXPECT_GE(table->HeadlessHost()->TakeRepaintCount(), 1);
-    // Released, the grid re-fits every row once.
-    EXPECT_EQ(table->HeadlessHost()->TakeResizedRows().size(), 10001u);
+    // Released, the grid re-fits its rows itself: the row whose text grew
+    // under the lock is high enough for three lines, another as high as its one
+    // line needs, and the host was never asked row by row.
+    EXPECT_GT(table->GetRowHeights(5000), 2 * table->GetDefaultRowHeight());
+    EXPECT_EQ(table->GetRowHeights(3), table->GetCells(0, 3)->CalcHeight());
+    EXPECT_TRUE(table->HeadlessHost()->TakeResizedRows().empty());
 }
 
 // What the table fill does on its worker (counts, fixed counts, column and
@@ -457,10 +460,11 @@ TEST_F(RecalcTest, AFillOfAHiddenLockedGridMakesNoWindowCall) {
     TZuroRova* hidden = MakeGrid("Hidden", 2, 2);
     hidden->SetSpreadsheetEnabled(false);
     auto* hiddenHost = new WindowCallRecorder(hidden);
-    hiddenHost->SetColCount(2);
-    hiddenHost->SetRowCount(2);
     hidden->SetHost(hiddenHost, true);
     hidden->DisableControls();
+    // Taking the lock asked the editor to close, on this thread.
+    EXPECT_EQ(hiddenHost->calls, std::vector<std::string>{"CloseEditor"});
+    hiddenHost->calls.clear();
     std::thread worker([&] { fill(hidden); });
     worker.join();
     EXPECT_EQ(hiddenHost->calls, std::vector<std::string>());
@@ -473,8 +477,6 @@ TEST_F(RecalcTest, AFillOfAHiddenLockedGridMakesNoWindowCall) {
     TZuroRova* shown = MakeGrid("Shown", 2, 2);
     shown->SetSpreadsheetEnabled(false);
     auto* shownHost = new WindowCallRecorder(shown);
-    shownHost->SetColCount(2);
-    shownHost->SetRowCount(2);
     shownHost->visible = true;
     shown->SetHost(shownHost, true);
     fill(shown);

@@ -94,7 +94,7 @@ TEST_F(RowsColumnsTest, TheDesignerMovesCellsToFreePositions) {
     // At run time the position stays.
     cell->SetAbsoluteRow(8);
     EXPECT_EQ(cell->GetAbsoluteRow(), 2);
-    grid_->Designing = true;
+    grid_->ComponentState << csDesigning;
     cell->SetAbsoluteRow(8);
     EXPECT_EQ(cell->GetAbsoluteRow(), 8);
     EXPECT_EQ(grid_->ReadAbsoluteCell(2, 2), nullptr);
@@ -108,10 +108,10 @@ TEST_F(RowsColumnsTest, TheDesignerMovesCellsToFreePositions) {
     cell->SetAbsoluteCol(-1);
     EXPECT_EQ(cell->GetAbsoluteCol(), 2);
     // A stream that is read puts cells where it says.
-    grid_->Designing = false;
-    grid_->Loading = true;
+    grid_->ComponentState >> csDesigning;
+    grid_->ComponentState << csLoading;
     cell->SetAbsoluteCol(6);
-    grid_->Loading = false;
+    grid_->ComponentState >> csLoading;
     EXPECT_EQ(grid_->ReadAbsoluteCell(6, 8), cell);
     EXPECT_EQ(grid_->ReadAbsoluteCell(2, 8), nullptr);
 }
@@ -120,13 +120,13 @@ TEST_F(RowsColumnsTest, TheDesignerMovesAColumnWithItsWidth) {
     TZuroRovaColumn* column = grid_->GetAbsoluteCols(2);
     grid_->SetColWidths(2, 90);
     column->SetFormat(false, u"0.000");
-    grid_->Designing = true;
+    grid_->ComponentState << csDesigning;
     column->SetAbsoluteNumber(5);
     EXPECT_EQ(column->AbsoluteNumber, 5);
     EXPECT_EQ(grid_->ReadAbsoluteColumn(5), column);
     EXPECT_EQ(grid_->ReadAbsoluteColumn(2), nullptr);
-    EXPECT_EQ(grid_->GetHost()->GetColWidths(5), 90);
-    EXPECT_EQ(grid_->GetHost()->GetColWidths(2), 64);
+    EXPECT_EQ(grid_->GetColWidths(5), 90);
+    EXPECT_EQ(grid_->GetColWidths(2), 64);
     EXPECT_EQ(Utf8(grid_->CellFormat(5, 7)), "0.000");
     // A number taken by another column or outside the grid is refused.
     grid_->GetAbsoluteCols(6);
@@ -136,7 +136,7 @@ TEST_F(RowsColumnsTest, TheDesignerMovesAColumnWithItsWidth) {
     TZuroRovaRow* row = grid_->GetAbsoluteRows(3);
     grid_->SetRowHeights(3, 30);
     row->SetAbsoluteNumber(9);
-    EXPECT_EQ(grid_->GetHost()->GetRowHeights(9), 30);
+    EXPECT_EQ(grid_->GetRowHeights(9), 30);
     EXPECT_EQ(row->GetHeight(), 30);
 }
 
@@ -164,6 +164,9 @@ TEST_F(RowsColumnsTest, AnUnsortableSortColumnHandsTheSortOn) {
 
 TEST_F(RowsColumnsTest, ColumnSwitchesCloseAndReopenTheEditorOnTheCurrentCell) {
     auto* host = new zrtest::EditingHost(grid_);
+    // The editor is open on the current cell (2, 2).
+    grid_->SetCol(2);
+    grid_->SetRow(2);
     grid_->SetHost(host, true);
     TZuroRovaColumn* column = grid_->GetAbsoluteCols(2);
     column->SetReadOnly(false, true);
@@ -245,6 +248,9 @@ TEST_F(RowsColumnsTest, ASpanChangeRepaintsWhatItsOuterBorderTouches) {
     EXPECT_EQ(edge->AddCols, 0);
     // The current cell tells the selection where it starts.
     auto* host = new zrtest::EditingHost(grid_);
+    // The editor is open on the current cell (2, 2).
+    grid_->SetCol(2);
+    grid_->SetRow(2);
     grid_->SetHost(host, true);
     grid_->GetAbsoluteCells(2, 2)->SetAddCols(2);
     EXPECT_EQ(host->added, (std::vector<std::pair<int, int>>{{2, 2}}));
@@ -254,7 +260,7 @@ TEST_F(RowsColumnsTest, ASpanChangeRepaintsWhatItsOuterBorderTouches) {
 TEST_F(RowsColumnsTest, ParentFlagsWhileLoadingFollowTheStreamOrder) {
     TZuroRovaColumn* column = grid_->GetAbsoluteCols(2);
     TZuroRovaCell* cell = grid_->GetAbsoluteCells(3, 3);
-    grid_->Loading = true;
+    grid_->ComponentState << csLoading;
     // A false ParentFormat arrives alone (an own empty format is not written).
     column->SetParentFormat(false, false);
     cell->SetParentHorizontalAlignment(false);
@@ -266,7 +272,7 @@ TEST_F(RowsColumnsTest, ParentFlagsWhileLoadingFollowTheStreamOrder) {
     column->SetParentWordWrap(true, false);
     cell->SetColor(clRed);
     cell->SetParentColor(false);
-    grid_->Loading = false;
+    grid_->ComponentState >> csLoading;
     EXPECT_FALSE(column->GetParentFormat(false));
     EXPECT_EQ(column->GetFormat(false), WideString());
     EXPECT_FALSE(cell->GetParentHorizontalAlignment());
@@ -333,8 +339,8 @@ TEST_F(RowsColumnsTest, ColumnAttributesInheritUntilOwnAndRefreshTheirRange) {
          [](TZuroRovaColumn* c, bool f) { c->SetColor(f, clYellow); },
          [](const TZuroRovaColumn* c, bool f) { return c->GetColor(f) == clYellow; },
          [](TZuroRova* g) {
-             g->Color = clAqua;
-             g->FixedColor = clMaroon;
+             g->SetColor(clAqua);
+             g->SetFixedColor(clMaroon);
          },
          [](const TZuroRovaColumn* c, bool f) { return c->GetColor(f) == (f ? clMaroon : clAqua); },
          [](const TZuroRovaColumn* c, bool f) { return c->GetParentColor(f); },
@@ -417,8 +423,8 @@ TEST_F(RowsColumnsTest, AColumnColourIgnoresTheNotSetColours) {
     EXPECT_TRUE(column->GetParentColor(true));
     EXPECT_EQ(host_->TakeRepaintCount(), 0);
     // A fixed column inherits the fixed colour in its normal rows too.
-    EXPECT_EQ(grid_->GetAbsoluteCols(0)->GetColor(false), grid_->FixedColor);
-    EXPECT_EQ(column->GetColor(false), grid_->Color);
+    EXPECT_EQ(grid_->GetAbsoluteCols(0)->GetColor(false), grid_->GetFixedColor());
+    EXPECT_EQ(column->GetColor(false), grid_->GetColor());
 }
 
 TEST_F(RowsColumnsTest, ItemsReachTheirCells) {

@@ -27,7 +27,8 @@ inline WideString W(const char* utf8) {
     return Utf8DecodeWide(AnsiString(utf8));
 }
 
-// A host whose editor is open on the current cell (2, 2), optionally with an
+// A host whose editor is open (the tests put the current cell at (2, 2)),
+// optionally with an
 // edit control of the application's; it records what the grid asks of the
 // editor and the selection.
 class EditingHost : public TZuroRovaHeadlessHost {
@@ -39,8 +40,6 @@ public:
         ++reopenRequests;
         editorOpen = true;
     }
-    int GetCol() const override { return 2; }
-    int GetRow() const override { return 2; }
     WideString GetEditorText() const override { return editorText; }
     void SetEditorText(const WideString& text) override { editorText = text; }
     AnsiString GetEditorRTF() const override { return editorRtf; }
@@ -74,6 +73,8 @@ protected:
 
     TZuroRova* MakeGrid(const char* name, int cols, int rows) {
         auto* grid = new TZuroRova(form_.get());
+        // The model's tests run on a host that is never shown.
+        grid->SetHost(new TZuroRovaHeadlessHost(grid), true);
         grid->SetName(name);
         grid->SetColCount(cols);
         grid->SetRowCount(rows);

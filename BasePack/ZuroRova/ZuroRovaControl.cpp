@@ -1,0 +1,554 @@
+// The grid as a control: construction, its own host, the update lock and the
+// gates that keep the window quiet while it is held, the bridge to the base
+// grid's counts, and the repair of the current cell and the selection.
+//
+// The boundary: a fill worker may reach the counts, fixed counts, sizes and
+// the current cell of a hidden grid whose lock the UI thread took; those
+// paths here touch only the base grid's window-free state and test the
+// control's Visible field and the lock count, never the window.
+
+#include "ZuroRova.h"
+#include "ZuroRovaCalcData.h"
+#include "ZuroRova_p.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/UIThread.h"
+
+#include <algorithm>
+#include <atomic>
+
+using zurorova_detail::Guarded;
+
+namespace {
+
+std::atomic<uint64_t> gridSerials{0};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The grid's own host: the window side of the seam is the grid itself.
+
+class TZuroRova::TOwnHost : public TZuroRovaHeadlessHost {
+public:
+    explicit TOwnHost(TZuroRova* grid) : TZuroRovaHeadlessHost(grid), grid_(grid) {}
+
+    void Invalidate() override { grid_->Invalidate(); }
+    void InvalidateCell(int col, int row) override { grid_->InvalidateCell(col, row); }
+    void InvalidateGridCell(int col, int row) override { grid_->InvalidateGridCell(col, row); }
+    void InvalidateGridRect(const TRect& r) override {
+        grid_->InvalidateGridRect(TGridRect{r.Left, r.Top, r.Right, r.Bottom});
+    }
+    bool CheckedResizeRow(int row) override { return grid_->CheckedResizeRow(row); }
+    void CheckSelection() override { grid_->CheckSelection(); }
+    void SelectionAddCoord(int col, int row, int addCols, int addRows) override {
+        grid_->selection_.AddRectRgn(TRect(col, row, col + addCols + 1, row + addRows + 1));
+    }
+    bool SelectionContains(int col, int row) const override {
+        return grid_->selection_.PointInRegion(col, row);
+    }
+    bool IsVisible() const override { return grid_->GetVisible(); }
+    std::vector<TComponent*> SearchRoots() const override {
+        std::vector<TComponent*> roots;
+        if (TCustomForm* form = GetParentForm(grid_)) {
+            roots.push_back(form);
+        } else if (grid_->GetOwner()) {
+            roots.push_back(grid_->GetOwner());
+        }
+        if (TApplication* app = Application.Get()) {
+            roots.push_back(app);
+        }
+        return roots;
+    }
+
+private:
+    TZuroRova* grid_;
+};
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TZuroRova::TZuroRova(TComponent* owner)
+    : TCustomGrid(owner), serial_(++gridSerials), selection_(0, 0, 0, 0) {
+    own_ = std::make_unique<TOwnHost>(this);
+    host_ = own_.get();
+    TFont font;
+    font.SetName("Arial");
+    font.SetSize(10);
+    SetFont(&font);
+    SetShowHint(true);
+    WriteFDefaultRowHeight(TCustomGrid::GetGridLineWidth() + 16);
+    SetBounds(GetLeft(), GetTop(), GetColCount() * GetDefaultColWidth() + 4,
+              GetRowCount() * GetDefaultRowHeight() + 4);
+    fixedRows_ = TCustomGrid::GetFixedRows();
+    AbsoluteFixedRows = fixedRows_;
+    SetDefaultDrawing(false);
+    AbsoluteFixedCols = TCustomGrid::GetFixedCols();
+    // The grid draws its own lines; the base lays cells out without them.
+    WriteFOptions(TGridOptions::FromBits(
+        static_cast<uint16_t>((TCustomGrid::GetOptions().Bits() & ~0x400Fu) | 0x08C0u)));
+    EditColor = GetColor();
+    EditFontColor = GetFont()->GetColor();
+    UsedColumns = std::make_unique<TZuroRovaCollection>(
+        this, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaColumn>(c); });
+    UsedRows = std::make_unique<TZuroRovaCollection>(
+        this, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaRow>(c); });
+    UsedCells = std::make_unique<TZuroRovaDualCollection>(this);
+    const TGridRect sel = GetSelection();
+    selection_.SetRectRegion(sel.Left, sel.Top, sel.Right + 1, sel.Bottom + 1);
+    if (!IsDesigning()) {
+        SetVirtualView(true);
+    }
+    RegisterGrid(this);
+}
+
+TZuroRova::~TZuroRova() {
+    // Cells leave the formula list before the collections go.
+    UsedCells.reset();
+    UnregisterGrid(this);
+    UsedRows.reset();
+    UsedColumns.reset();
+}
+
+void TZuroRova::SetHost(TZuroRovaHost* host, bool owned) {
+    if (!host) {
+        host_ = own_.get();
+        ownedHost_.reset();
+        return;
+    }
+    host_ = host;
+    if (owned) {
+        ownedHost_.reset(host);
+    }
+}
+
+TZuroRovaHeadlessHost* TZuroRova::HeadlessHost() const {
+    if (host_ == own_.get()) {
+        return nullptr;
+    }
+    return dynamic_cast<TZuroRovaHeadlessHost*>(host_);
+}
+
+AnsiString TZuroRova::GetAbout() {
+    return "v3.4.4.9 GCC Linux";
+}
+
+// ---------------------------------------------------------------------------
+// Resetting
+
+namespace {
+
+template <class F> bool ResetWith(TZuroRova* grid, F&& free) {
+    if (!grid->GetHost()->CloseEditor()) {
+        return false;
+    }
+    free();
+    grid->GetHost()->Invalidate();
+    grid->GetHost()->CheckAlwaysShowEditor();
+    return true;
+}
+
+} // namespace
+
+bool TZuroRova::Reset() {
+    return ResetWith(this, [this] {
+        UsedCells.reset();
+        UsedColumns->Clear();
+        UsedRows->Clear();
+        UsedCells = std::make_unique<TZuroRovaDualCollection>(this);
+    });
+}
+
+bool TZuroRova::ResetCells() {
+    return ResetWith(this, [this] { UsedCells = std::make_unique<TZuroRovaDualCollection>(this); });
+}
+
+bool TZuroRova::ResetRows() {
+    return ResetWith(this, [this] { UsedRows->Clear(); });
+}
+
+bool TZuroRova::ResetColumns() {
+    return ResetWith(this, [this] { UsedColumns->Clear(); });
+}
+
+// ---------------------------------------------------------------------------
+// The update lock and the window's redraw
+
+int TZuroRova::DisableControls() {
+    if (!EditorCloses()) {
+        return GetUpdateLockCount();
+    }
+    LockUpdates();
+    DisableRedraw();
+    return GetUpdateLockCount();
+}
+
+int TZuroRova::EnableControls() {
+    const int count = GetUpdateLockCount();
+    if (count <= 0) {
+        return count;
+    }
+    if (count > 1) {
+        return UnlockUpdates();
+    }
+    // Still held while the rows are fitted, so the fit repaints nothing.
+    if ((Options & (pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights)) != 0) {
+        rowHeightBatch_ = true;
+        bool changed = false;
+        try {
+            changed = RefitRows();
+        } catch (...) {
+            rowHeightBatch_ = false;
+            UnlockUpdates();
+            throw;
+        }
+        rowHeightBatch_ = false;
+        if (changed) {
+            RowHeightsChanged();
+            DoClampInView();
+        }
+    }
+    UnlockUpdates();
+    EnableRedraw();
+    ReopenEditor();
+    return 0;
+}
+
+namespace {
+
+bool MayTouchWindow(TZuroRova* grid) {
+    return grid->GetVisible() && grid->HandleAllocated() && IsVCLThread();
+}
+
+} // namespace
+
+void TZuroRova::DisableRedraw() {
+    if (GetUpdateLockCount() == 1 && MayTouchWindow(this)) {
+        SendMessage(GetHandle(), WM_SETREDRAW, FALSE, 0);
+    }
+}
+
+void TZuroRova::EnableRedraw() {
+    if (GetUpdateLockCount() != 0) {
+        return;
+    }
+    if (MayTouchWindow(this)) {
+        SendMessage(GetHandle(), WM_SETREDRAW, TRUE, 0);
+        SendMessage(GetHandle(), WM_NCPAINT, 1, 0);
+    }
+    host_->Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Repaint gates
+
+void TZuroRova::Invalidate() {
+    if (GetUpdateLockCount() != 0 || IsLoading() || !(GetVisible() || IsDesigning())) {
+        return;
+    }
+    TCustomGrid::Invalidate();
+}
+
+void TZuroRova::Update() {
+    if (GetUpdateLockCount() == 0 && MayTouchWindow(this)) {
+        TCustomGrid::Update();
+    }
+}
+
+void TZuroRova::Paint() {
+    if (GetUpdateLockCount() == 0) {
+        TCustomGrid::Paint();
+    }
+}
+
+void TZuroRova::InvalidateGridRect(const TGridRect& rect) {
+    if (GetUpdateLockCount() != 0 || IsLoading() || GridFileLoading || !GetVisible() ||
+        !HandleAllocated() || !IsVCLThread()) {
+        return;
+    }
+    const TRect box = BoxRect(rect.Left, rect.Top, rect.Right, rect.Bottom);
+    if (box.Right <= box.Left || box.Bottom <= box.Top) {
+        return;
+    }
+    RECT r{box.Left, box.Top, box.Right, box.Bottom};
+    InvalidateRect(GetHandle(), &r, FALSE);
+}
+
+void TZuroRova::InvalidateCell(int col, int row) {
+    // A merged cell repaints its whole block.
+    if (const TZuroRovaCell* cell = ReadCell(col, row); cell && cell->GetMerged()) {
+        const int left = std::max(cell->GetStartCol(), 0);
+        const int top = std::max(cell->GetStartRow(), 0);
+        InvalidateGridRect(TGridRect{left, top, std::max(cell->GetEndCol(), left),
+                                     std::max(cell->GetEndRow(), top)});
+        return;
+    }
+    InvalidateGridRect(TGridRect{col, row, col, row});
+}
+
+void TZuroRova::InvalidateGridCell(int col, int row) {
+    // With the lines that belong to the cells on its left and above.
+    InvalidateGridRect(TGridRect{std::max(col - 1, 0), std::max(row - 1, 0), col, row});
+}
+
+void TZuroRova::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case WM_ERASEBKGND:
+        return WMEraseBkgnd(message);
+    case WM_NCPAINT:
+        return WMNCPaint(message);
+    case CM_SHOWINGCHANGED:
+        return CMShowingChanged(message);
+    default:
+        return TCustomGrid::Dispatch(message);
+    }
+}
+
+void TZuroRova::WMEraseBkgnd(TMessage& message) {
+    if (skipErase_ || GridFileLoading) {
+        skipErase_ = false;
+        message.Result = 1;
+        return;
+    }
+    if (GetUpdateLockCount() == 0) {
+        TCustomGrid::Dispatch(message);
+    }
+}
+
+void TZuroRova::WMNCPaint(TMessage& message) {
+    if (GetUpdateLockCount() == 0) {
+        TCustomGrid::Dispatch(message);
+    }
+}
+
+void TZuroRova::CMShowingChanged(TMessage& message) {
+    const bool showing = Showing();
+    if (IsDesigning()) {
+        TCustomGrid::Dispatch(message);
+        return;
+    }
+    if (showing) {
+        try {
+            DoShow();
+        } catch (Exception& e) {
+            if (TApplication* app = Application.Get()) {
+                app->ShowException(&e);
+            }
+        }
+        if (GetUpdateLockCount() == 0 && HandleAllocated()) {
+            SendMessage(GetHandle(), WM_SETREDRAW, TRUE, 0);
+        }
+        TCustomGrid::Dispatch(message);
+        Invalidate();
+        return;
+    }
+    try {
+        DoHide();
+    } catch (Exception& e) {
+        if (TApplication* app = Application.Get()) {
+            app->ShowException(&e);
+        }
+    }
+    TCustomGrid::Dispatch(message);
+    if (HandleAllocated()) {
+        SendMessage(GetHandle(), WM_SETREDRAW, FALSE, 0);
+    }
+}
+
+void TZuroRova::VisibleChanging() {
+    if (GetVisible()) {
+        host_->CloseEditor();
+    }
+}
+
+void TZuroRova::DoShow() {
+    if (OnShow) {
+        OnShow(this);
+    }
+}
+
+void TZuroRova::DoHide() {
+    if (OnHide) {
+        OnHide(this);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The bridge: base counts set keeping the view
+
+bool TZuroRova::UpdateInheritedCount(int axis, int count) {
+    TGridCoord anchor = ReadFAnchor();
+    TGridCoord topLeft = ReadFTopLeft();
+    suppressTopLeft_ = true;
+    try {
+        if (axis == 0) {
+            TCustomGrid::SetColCount(count);
+        } else {
+            TCustomGrid::SetRowCount(count);
+        }
+    } catch (const EInvalidGridOperation&) {
+        suppressTopLeft_ = false;
+        return false;
+    }
+    suppressTopLeft_ = false;
+    const int last = (axis == 0 ? GetColCount() : GetRowCount()) - 1;
+    int& anchorPos = axis == 0 ? anchor.X : anchor.Y;
+    int& topPos = axis == 0 ? topLeft.X : topLeft.Y;
+    anchorPos = std::min(anchorPos, last);
+    topPos = std::min(topPos, last);
+    WriteFAnchor(anchor);
+    WriteFTopLeft(topLeft);
+    return (axis == 0 ? GetColCount() : GetRowCount()) == count;
+}
+
+void TZuroRova::TopLeftChanged() {
+    if (suppressTopLeft_) {
+        return;
+    }
+    TCustomGrid::TopLeftChanged();
+    if (OnTopLeftChanged) {
+        Guarded([&] { OnTopLeftChanged(this); });
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Top row and current cell
+
+int TZuroRova::GetTopRow() const {
+    return fixedRows_ == GetRowCount() ? -1 : TCustomGrid::GetTopRow();
+}
+
+void TZuroRova::SetTopRow(int row) {
+    if (fixedRows_ != GetRowCount() && row >= fixedRows_ && row <= GetRowCount() - 1) {
+        TCustomGrid::SetTopRow(row);
+    }
+}
+
+int TZuroRova::GetVisibleRowCount() {
+    return fixedRows_ == GetRowCount() ? 0 : VisibleRowCount();
+}
+
+int TZuroRova::GetLeftCol() const {
+    return TCustomGrid::GetLeftCol();
+}
+
+void TZuroRova::SetLeftCol(int col) {
+    if (col >= GetFixedCols() && col < GetColCount()) {
+        TCustomGrid::SetLeftCol(col);
+    }
+}
+
+bool TZuroRova::IsCurrentCell(const TZuroRovaCell* cell) const {
+    if (GetRow() == -1) {
+        return false;
+    }
+    return cell != nullptr && cell == ReadCell(GetCol(), GetRow());
+}
+
+// ---------------------------------------------------------------------------
+// Selection state
+
+int TZuroRova::FirstSelectableCol() const {
+    return (Options & pgoSelectFixedCols) != 0 ? HeadersOffset() : GetFixedCols();
+}
+
+int TZuroRova::FirstSelectableRow() const {
+    return (Options & pgoSelectFixedRows) != 0 ? HeadersOffset() : fixedRows_;
+}
+
+void TZuroRova::SelectBaseRectangle() {
+    const TGridCoord a = ReadFAnchor();
+    const TGridCoord c = ReadFCurrent();
+    if (c.X < 0 || c.Y < 0) {
+        selection_.Clear();
+        return;
+    }
+    selection_.SetRectRegion(std::min(a.X, c.X), std::min(a.Y, c.Y), std::max(a.X, c.X) + 1,
+                             std::max(a.Y, c.Y) + 1);
+}
+
+void TZuroRova::Initialize() {
+    WriteFTopLeft(TGridCoord{GetFixedCols(), TCustomGrid::GetFixedRows()});
+    const bool fixedRowsSelectable = (Options & pgoSelectFixedRows) != 0;
+    TGridCoord current{FirstSelectableCol(),
+                       fixedRowsSelectable ? FirstSelectableRow() : TCustomGrid::GetFixedRows()};
+    if (GetRowCount() == fixedRows_ && !fixedRowsSelectable) {
+        current = TGridCoord{-1, -1};
+    }
+    TGridCoord anchor = current;
+    if ((Options & pgoRowSelect) != 0 && current.X != -1) {
+        anchor.X = GetColCount() - 1;
+    }
+    WriteFCurrent(current);
+    WriteFAnchor(anchor);
+    SelectBaseRectangle();
+}
+
+TGridCoord TZuroRova::ClampCoord(TGridCoord c) const {
+    c.X = std::min(c.X, GetColCount() - 1);
+    c.Y = std::min(c.Y, GetRowCount() - 1);
+    if (c.X < GetFixedCols() && (Options & pgoSelectFixedCols) == 0) {
+        c.X = GetFixedCols();
+    }
+    if (c.Y < fixedRows_ && (Options & pgoSelectFixedRows) == 0) {
+        if (fixedRows_ == GetRowCount()) {
+            return TGridCoord{-1, -1};
+        }
+        c.Y = fixedRows_;
+    }
+    return c;
+}
+
+void TZuroRova::CheckSelection() {
+    if (GridFileLoading) {
+        return;
+    }
+    TGridCoord current = ReadFCurrent();
+    if (current.X == -1) {
+        Initialize();
+        return;
+    }
+    const bool rowSelect = (Options & pgoRowSelect) != 0;
+    current = ClampCoord(current);
+    if (rowSelect && current.X != -1) {
+        current.X = FirstSelectableCol();
+    }
+    WriteFCurrent(current);
+    TGridCoord anchor = ClampCoord(ReadFAnchor());
+    if ((Options & pgoRangeSelect) == 0) {
+        anchor = current;
+    }
+    if (rowSelect && current.X != -1) {
+        anchor.X = GetColCount() - 1;
+    }
+    WriteFAnchor(anchor);
+    if (current.Y == -1 || (Options & pgoMultiSelect) == 0) {
+        SelectBaseRectangle();
+        return;
+    }
+    selection_.Restrict(
+        TRect(FirstSelectableCol(), FirstSelectableRow(), GetColCount(), GetRowCount()));
+    if (rowSelect) {
+        if (selection_.IsEmpty()) {
+            selection_.SetRectRegion(std::min(current.X, anchor.X), current.Y,
+                                     std::max(current.X, anchor.X) + 1, current.Y + 1);
+        } else {
+            selection_.ExpandLeftRight(std::min(current.X, anchor.X),
+                                       std::max(current.X, anchor.X) + 1);
+        }
+        return;
+    }
+    if (const TZuroRovaCell* cell = ReadCell(current.X, current.Y); cell && cell->GetMerged()) {
+        selection_.AddRectRgn(TRect(cell->GetStartCol(), cell->GetStartRow(), cell->GetEndCol() + 1,
+                                    cell->GetEndRow() + 1));
+    } else {
+        selection_.AddRectRgn(TRect(current.X, current.Y, current.X + 1, current.Y + 1));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Streaming
+
+void TZuroRova::Loaded() {
+    TCustomGrid::Loaded();
+    UsedCells->Sort();
+    RecalculateFormulas(nullptr);
+}

@@ -1,0 +1,333 @@
+// Row fitting and the size settings around it: a row grows or shrinks to the
+// height its cells need, a vertically merged cell's extra height going to its
+// last row; the default sizes; the reactions to changed sizes and counts.
+//
+// Only rows that hold cells or a height of their own are ever visited: every
+// other row has the default already, so a grid of 134,217,725 rows fits as
+// fast as one of ten.
+
+#include "ZuroRova.h"
+#include "ZuroRova_p.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+using zurorova_detail::Guarded;
+
+namespace {
+
+// The visible rows a cell spans, or an empty range when it lies in a hidden
+// row or column.
+bool VisibleRows(const TZuroRovaCell* cell, int& first, int& last) {
+    if (cell->GetStartCol() < 0 || cell->GetStartRow() < 0) {
+        return false;
+    }
+    first = cell->GetStartRow();
+    last = cell->GetEndRow();
+    return last >= first;
+}
+
+} // namespace
+
+bool TZuroRova::CheckedResizeRow(int row) {
+    const bool increase = (Options & pgoAutoIncreaseRowHeights) != 0;
+    const bool decrease = (Options & pgoAutoDecreaseRowHeights) != 0;
+    if (!increase && !decrease) {
+        return false;
+    }
+    return DoResizeRow(row, increase, decrease);
+}
+
+bool TZuroRova::AutoSizeRow(int row) {
+    if (row < 0 || row >= GetRowCount()) {
+        return false;
+    }
+    return DoResizeRow(row, true, true);
+}
+
+bool TZuroRova::AutoSizeRows() {
+    bool changed = false;
+    Batch([&] {
+        changed = FitRows(RowsToFit(), true, true);
+        if (changed) {
+            DoClampInView();
+        }
+    });
+    return changed;
+}
+
+bool TZuroRova::AutoSizeRowsEx(const std::vector<int>& rows) {
+    if (rows.empty()) {
+        return false;
+    }
+    bool changed = false;
+    Batch([&] {
+        for (int row : rows) {
+            if (row >= 0 && row < GetRowCount()) {
+                changed = DoResizeRow(row, true, true) || changed;
+            }
+        }
+        if (changed) {
+            DoClampInView();
+        }
+    });
+    return changed;
+}
+
+void TZuroRova::ResizeRow(int row, int& newHeight, bool& canResize) {
+    if (OnResizeRow) {
+        Guarded([&] { OnResizeRow(this, row, newHeight, canResize); });
+    }
+}
+
+std::vector<int> TZuroRova::RowsToFit() const {
+    std::set<int> rows;
+    for (int i = 0; i < UsedCells->Count(); ++i) {
+        int first = 0;
+        int last = 0;
+        if (VisibleRows(UsedCells->Cell(i), first, last)) {
+            rows.insert(first);
+        }
+    }
+    if (const std::vector<int>* heights = ReadFRowHeights()) {
+        const int def = GetDefaultRowHeight();
+        for (std::size_t r = 0; r < heights->size(); ++r) {
+            if ((*heights)[r] != def) {
+                rows.insert(static_cast<int>(r));
+            }
+        }
+    }
+    return {rows.begin(), rows.end()};
+}
+
+bool TZuroRova::FitRows(const std::vector<int>& rows, bool increase, bool decrease) {
+    bool changed = false;
+    int fittedUpTo = -1;
+    for (int row : rows) {
+        // A row fitted with a merged neighbour is not fitted again.
+        if (row <= fittedUpTo || row >= GetRowCount()) {
+            continue;
+        }
+        int last = row;
+        changed = DoResizeRow(row, increase, decrease, &last) || changed;
+        fittedUpTo = std::max(fittedUpTo, last);
+    }
+    return changed;
+}
+
+bool TZuroRova::RefitRows() {
+    return FitRows(RowsToFit(), (Options & pgoAutoIncreaseRowHeights) != 0,
+                   (Options & pgoAutoDecreaseRowHeights) != 0);
+}
+
+void TZuroRova::MergedRowRange(int& first, int& last) const {
+    if (UsedCells->MergedCells.empty()) {
+        return;
+    }
+    // The visible rows of the vertically merged cells, as intervals sorted by
+    // start; one sweep joins those chained to the row, however long the chain.
+    std::vector<std::pair<int, int>> spans;
+    for (TZuroRovaDualCollectionItem* item : UsedCells->MergedCells) {
+        int a = 0;
+        int b = 0;
+        if (item->AddRows != 0 && VisibleRows(static_cast<TZuroRovaCell*>(item), a, b) && b > a) {
+            spans.emplace_back(a, b);
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    bool grew = true;
+    while (grew) {
+        grew = false;
+        for (const auto& [a, b] : spans) {
+            if (a > last) {
+                break;
+            }
+            if (b >= first && (a < first || b > last)) {
+                first = std::min(first, a);
+                last = std::max(last, b);
+                grew = true;
+            }
+        }
+    }
+}
+
+std::vector<TZuroRovaCell*> TZuroRova::CellsOfRow(int row) const {
+    std::vector<TZuroRovaCell*> cells;
+    const int32_t absRow = RowAbsoluteNumber(row);
+    // A narrow grid looks its row up cell by cell; the cell list's row order
+    // would be a sort of the whole list whenever another order was asked
+    // for in between.
+    if (GetAbsoluteColCount() <= 1024) {
+        for (int32_t c = 0; c < GetAbsoluteColCount(); ++c) {
+            if (TZuroRovaCell* cell = UsedCells->FindCell(c, absRow)) {
+                cells.push_back(cell);
+            }
+        }
+        return cells;
+    }
+    int from = 0;
+    int to = -1;
+    UsedCells->MakeListID2(absRow, 0, std::numeric_limits<int32_t>::max(), from, to);
+    for (int i = from; i <= to; ++i) {
+        cells.push_back(UsedCells->Cell(i));
+    }
+    return cells;
+}
+
+bool TZuroRova::DoResizeRow(int row, bool increase, bool decrease, int* lastRow) {
+    if (row < 0 || row >= GetRowCount()) {
+        return false;
+    }
+    int first = row;
+    int last = row;
+    MergedRowRange(first, last);
+    if (lastRow) {
+        *lastRow = last;
+    }
+    const bool merged = first != row || last != row;
+    std::map<int, int> needed;
+    std::vector<std::pair<TZuroRovaCell*, int>> vertical; // cell, its height
+    for (int r = first; r <= last; ++r) {
+        needed[r] = 0;
+        for (TZuroRovaCell* cell : CellsOfRow(r)) {
+            int a = 0;
+            int b = 0;
+            if (!VisibleRows(cell, a, b)) {
+                continue;
+            }
+            if (a != b) {
+                vertical.emplace_back(cell, -1);
+                continue;
+            }
+            needed[r] = std::max(needed[r], cell->CalcHeight());
+        }
+    }
+    if (merged) {
+        for (auto& [cell, height] : vertical) {
+            height = cell->CalcHeight();
+        }
+        // Each round grows one row by the smallest shortfall of a merged
+        // cell, at the cell's last row.
+        for (;;) {
+            int best = 0;
+            int bestRow = -1;
+            for (const auto& [cell, height] : vertical) {
+                const int a = std::max(cell->GetStartRow(), first);
+                const int b = std::min(cell->GetEndRow(), last);
+                int sum = 0;
+                for (int r = a; r <= b; ++r) {
+                    sum += needed[r];
+                }
+                const int shortfall = height - sum;
+                if (shortfall > 0 && (bestRow < 0 || shortfall < best)) {
+                    best = shortfall;
+                    bestRow = b;
+                }
+            }
+            if (bestRow < 0) {
+                break;
+            }
+            needed[bestRow] += best;
+        }
+    }
+    bool changed = false;
+    for (int r = first; r <= last; ++r) {
+        int target = needed[r] == 0 ? GetDefaultRowHeight() : needed[r];
+        const int current = TCustomGrid::GetRowHeights(r);
+        if ((increase && current < target) || (decrease && target < current)) {
+            bool canResize = true;
+            ResizeRow(r, target, canResize);
+            if (canResize && target != current) {
+                SetRowHeights(r, target);
+                changed = changed || TCustomGrid::GetRowHeights(r) != current;
+            }
+        }
+    }
+    return changed;
+}
+
+bool TZuroRova::DoClampInView() {
+    const TGridCoord c = ReadFCurrent();
+    if (c.X < GetFixedCols() || c.Y < fixedRows_ || (Options & pgoRowSelect) != 0) {
+        return false;
+    }
+    const TGridCoord anchor = ReadFAnchor();
+    MoveColRow(c.X, c.Y, false, true);
+    WriteFAnchor(anchor);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Default sizes
+
+void TZuroRova::SetDefaultColWidth(int value) {
+    if (!EditorCloses()) {
+        return;
+    }
+    TCustomGrid::SetDefaultColWidth(value);
+    ReopenEditor();
+}
+
+bool TZuroRova::RowIsEmpty(int row) const {
+    for (const TZuroRovaCell* cell : CellsOfRow(row)) {
+        if (!cell->IsEmpty() || cell->GetMerged()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TZuroRova::SetDefaultRowHeight(int value) {
+    if (IsLoading()) {
+        TCustomGrid::SetDefaultRowHeight(value);
+        return;
+    }
+    if (value == GetDefaultRowHeight()) {
+        return;
+    }
+    const std::vector<int>* heights = ReadFRowHeights();
+    WriteFDefaultRowHeight(value);
+    if (!heights) {
+        RowHeightsChanged();
+        Invalidate();
+        return;
+    }
+    // Rows keep a height of their own unless it is too low for the new
+    // default or the row is empty.
+    bool changed = false;
+    LockUpdates();
+    rowHeightBatch_ = true;
+    for (int r = 0; r < GetRowCount(); ++r) {
+        const int h = TCustomGrid::GetRowHeights(r);
+        if (h < value || (h > value && RowIsEmpty(r))) {
+            TCustomGrid::SetRowHeights(r, value);
+            changed = true;
+        }
+    }
+    rowHeightBatch_ = false;
+    UnlockUpdates();
+    if (changed) {
+        RowHeightsChanged();
+        Invalidate();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reactions of the base
+
+void TZuroRova::RowHeightsChanged() {
+    if (!rowHeightBatch_) {
+        TCustomGrid::RowHeightsChanged();
+    }
+}
+
+void TZuroRova::ColWidthsChanged() {
+    TCustomGrid::ColWidthsChanged();
+}
+
+void TZuroRova::SizeChanged(int oldColCount, int oldRowCount) {
+    TCustomGrid::SizeChanged(oldColCount, oldRowCount);
+}
