@@ -271,7 +271,8 @@ void TCustomGrid::MoveLine(int axis, int fromIndex, int toIndex) {
         ++a.sizesVersion;
     }
     // A coordinate on the moved line goes with it; one between the two
-    // places shifts by one towards where the line came from.
+    // places shifts by one towards where the line came from. The top-left
+    // is a place of the view, not a line: the view stays where it is.
     const auto follow = [&](int& v) {
         if (v == fromIndex) {
             v = toIndex;
@@ -281,18 +282,12 @@ void TCustomGrid::MoveLine(int axis, int fromIndex, int toIndex) {
             ++v;
         }
     };
-    const TGridCoord topLeft = topLeft_;
     follow(At(current_, axis));
     follow(At(anchor_, axis));
-    follow(At(topLeft_, axis));
     ClampCoords();
     // Only the lines from one place to the other change, the selection's
-    // edges with them, unless the view itself moved.
-    if (topLeft_ != topLeft) {
-        Defer(kScrollBars | kRepaint);
-    } else {
-        InvalidateLines(axis, fromIndex, toIndex);
-    }
+    // edges with them.
+    InvalidateLines(axis, fromIndex, toIndex);
 }
 
 void TCustomGrid::MoveColRow(int col, int row, bool moveAnchor, bool show) {

@@ -267,8 +267,8 @@ protected:
     // anchor follows (across the row with row select); with show the view
     // scrolls the least that shows the cell.
     void MoveColRow(int col, int row, bool moveAnchor, bool show);
-    // Moves the line and everything keyed to it: its size, the current
-    // cell, the anchor and the top-left follow.
+    // Moves the line and everything keyed to it: its size, the current cell
+    // and the anchor follow; the view keeps its top-left.
     void MoveColumn(int fromIndex, int toIndex) { MoveLine(0, fromIndex, toIndex); }
     void MoveRow(int fromIndex, int toIndex) { MoveLine(1, fromIndex, toIndex); }
     void FocusCell(int col, int row) { MoveColRow(col, row, true, true); }
