@@ -431,7 +431,6 @@ void TCustomGrid::CalcLines(int axis, TGridAxisDrawInfo& info, AxisLayout* layou
         layout->defaultSize = a.defaultSize;
         layout->lineWidth = lw;
         layout->first = first;
-        layout->extent = info.GridExtent;
         layout->sizesVersion = a.sizesVersion;
     }
     int64_t fixedEnd = 0;

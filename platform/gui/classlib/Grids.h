@@ -5,8 +5,15 @@
 // cell, the anchor and the top-left cell, paints by calling DrawCell for
 // each cell the update region meets, scrolls with its window's scroll bars
 // (a range of 0 to 127 standing for the scrollable lines), sizes columns
-// and rows when their lines in the fixed band are dragged, and selects by
-// dragging over the cells.
+// and rows when their lines in the fixed band are dragged, moves them when
+// their fixed cells are dragged (an XOR marker shows where the line would
+// go), and selects by dragging over the cells. Each window message has a
+// virtual handler; the base does no keyboard navigation and leaves the
+// wheel to the grid above it.
+//
+// While every line of an axis has the default size its positions are
+// products, so that a grid of any count costs the same; a paint lays the
+// shown lines out once and each cell's box is then a look-up.
 //
 // Its state needs no window: a worker may set counts, sizes and the current
 // cell of a hidden grid, or of one whose update lock it holds. Such a change

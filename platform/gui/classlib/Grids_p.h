@@ -53,7 +53,6 @@ struct TCustomGrid::AxisLayout {
     int defaultSize = 0;
     int lineWidth = 0;
     int first = 0;
-    int extent = 0;
     unsigned sizesVersion = 0;
 
     int last = -1;
