@@ -52,6 +52,7 @@ void TCustomGrid::SetCount(int axis, int value) {
     }
     if (!a.sizes.empty()) {
         a.sizes.resize(static_cast<size_t>(value), a.defaultSize);
+        ++a.sizesVersion;
     }
     a.count = value;
     ClampCoords();
@@ -88,6 +89,7 @@ void TCustomGrid::SetDefaultSize(int axis, int value) {
     }
     a.defaultSize = value;
     a.sizes.clear();
+    ++a.sizesVersion;
     SizesChanged(axis);
 }
 
@@ -112,6 +114,7 @@ void TCustomGrid::SetLineSize(int axis, int index, int value) {
         a.sizes.assign(static_cast<size_t>(a.count), a.defaultSize);
     }
     a.sizes[static_cast<size_t>(index)] = value;
+    ++a.sizesVersion;
     SizesChanged(axis);
 }
 
@@ -241,6 +244,7 @@ void TCustomGrid::ChangeScale(int m, int d) {
         for (int& s : a.sizes) {
             s = MulDiv(s, m, d);
         }
+        ++a.sizesVersion;
         SizesChanged(axis);
     }
 }
@@ -264,9 +268,11 @@ void TCustomGrid::MoveLine(int axis, int fromIndex, int toIndex) {
         } else {
             std::rotate(to, from, from + 1);
         }
+        ++a.sizesVersion;
     }
     // A coordinate on the moved line goes with it; one between the two
-    // places shifts by one towards where the line came from.
+    // places shifts by one towards where the line came from. The top-left
+    // is a place of the view, not a line: the view stays where it is.
     const auto follow = [&](int& v) {
         if (v == fromIndex) {
             v = toIndex;
@@ -278,9 +284,10 @@ void TCustomGrid::MoveLine(int axis, int fromIndex, int toIndex) {
     };
     follow(At(current_, axis));
     follow(At(anchor_, axis));
-    follow(At(topLeft_, axis));
     ClampCoords();
-    Defer(kRepaint);
+    // Only the lines from one place to the other change, the selection's
+    // edges with them.
+    InvalidateLines(axis, fromIndex, toIndex);
 }
 
 void TCustomGrid::MoveColRow(int col, int row, bool moveAnchor, bool show) {
@@ -325,35 +332,48 @@ void TCustomGrid::SetSelection(const TGridRect& value) {
 void TCustomGrid::ScrollToShow(TGridCoord cell) {
     TGridCoord topLeft = topLeft_;
     for (int axis = 0; axis < 2; ++axis) {
+        const Axis& a = axes_[axis];
         const int at = At(cell, axis);
         // Inside the fixed band nothing scrolls on this axis.
-        if (at < axes_[axis].fixed) {
+        if (at < a.fixed) {
             continue;
         }
         int& first = At(topLeft, axis);
         if (at < first) {
             first = at;
+            continue;
+        }
+        // The least scroll: the cell becomes the last wholly visible.
+        TGridAxisDrawInfo info;
+        CalcAxis(axis, info);
+        const int room = info.GridExtent - info.FixedBoundary;
+        const int lw = info.EffectiveLineWidth;
+        int top = at;
+        if (a.sizes.empty()) {
+            // The cell and as many default lines before it as the room holds.
+            const int64_t step = int64_t{a.defaultSize} + lw;
+            int64_t fit = 0;
+            if (step > 0) {
+                fit = room / step;
+            } else {
+                fit = room >= 0 ? int64_t{at} + 1 : 1;
+            }
+            top = static_cast<int>(std::max<int64_t>(a.fixed, at - std::max<int64_t>(fit, 1) + 1));
         } else {
-            // The least scroll: the cell becomes the last wholly visible.
-            TGridDrawInfo info;
-            CalcDrawInfo(info);
-            const int room = At(info, axis).GridExtent - At(info, axis).FixedBoundary;
-            const int lw = LineWidth(axis);
             int used = 0;
-            int top = at;
-            while (top >= axes_[axis].fixed) {
+            while (top >= a.fixed) {
                 used += LineSize(axis, top) + lw;
                 if (used > room && top != at) {
                     ++top;
                     break;
                 }
-                if (top == axes_[axis].fixed) {
+                if (top == a.fixed) {
                     break;
                 }
                 --top;
             }
-            first = std::max(first, std::min(top, at));
         }
+        first = std::max(first, std::min(top, at));
     }
     MoveTopLeft(topLeft);
 }
@@ -389,28 +409,99 @@ int TCustomGrid::LineWidth(int axis) const {
 }
 
 void TCustomGrid::CalcAxis(int axis, TGridAxisDrawInfo& info) {
+    CalcLines(axis, info, nullptr);
+}
+
+void TCustomGrid::CalcLines(int axis, TGridAxisDrawInfo& info, AxisLayout* layout) {
     const Axis& a = axes_[axis];
     const TSize client = ClientExtent();
-    info.EffectiveLineWidth = LineWidth(axis);
+    const int lw = LineWidth(axis);
+    info.EffectiveLineWidth = lw;
     info.GridExtent = axis == 0 ? client.cx : client.cy;
     info.FixedCellCount = a.fixed;
     info.FirstGridCell = At(topLeft_, axis);
     info.GridCellCount = a.count;
-    int pos = 0;
-    for (int i = 0; i < a.fixed; ++i) {
-        pos += LineSize(axis, i) + info.EffectiveLineWidth;
+    const int first = info.FirstGridCell;
+    const int64_t extent = info.GridExtent;
+    const int64_t after = int64_t{a.count} - first; // the lines from the top-left on
+    if (layout != nullptr) {
+        *layout = AxisLayout{};
+        layout->count = a.count;
+        layout->fixed = a.fixed;
+        layout->defaultSize = a.defaultSize;
+        layout->lineWidth = lw;
+        layout->first = first;
+        layout->sizesVersion = a.sizesVersion;
     }
-    info.FixedBoundary = pos;
-    info.FullVisBoundary = pos;
-    info.LastFullVisibleCell = info.FirstGridCell - 1;
-    for (int i = info.FirstGridCell; i < a.count && pos < info.GridExtent; ++i) {
-        pos += LineSize(axis, i) + info.EffectiveLineWidth;
-        if (pos <= info.GridExtent) {
-            info.FullVisBoundary = pos;
-            info.LastFullVisibleCell = i;
+    int64_t fixedEnd = 0;
+    int64_t shown = 0; // lines from the top-left on that start inside the extent
+    int64_t full = 0;  // of them, those wholly inside
+    int64_t end = 0;
+    int64_t fullEnd = 0;
+    if (a.sizes.empty()) {
+        // Every line alike: the counts are quotients, so that a grid of any
+        // count costs the same.
+        const int64_t step = int64_t{a.defaultSize} + lw;
+        fixedEnd = a.fixed * step;
+        if (fixedEnd < extent) {
+            if (step <= 0) {
+                shown = full = after;
+            } else {
+                shown = std::min(after, (extent - fixedEnd + step - 1) / step);
+                full = std::min(after, (extent - fixedEnd) / step);
+            }
         }
+        end = fixedEnd + shown * step;
+        fullEnd = fixedEnd + full * step;
+        if (layout != nullptr) {
+            layout->uniform = true;
+            layout->step = step;
+            layout->fixedBoundary = fixedEnd;
+        }
+    } else {
+        if (layout != nullptr) {
+            layout->uniform = false;
+            layout->starts.reserve(static_cast<size_t>(a.fixed) + 64);
+        }
+        int64_t pos = 0;
+        for (int i = 0; i < a.fixed; ++i) {
+            if (layout != nullptr) {
+                layout->starts.push_back(grids::ToInt(pos));
+            }
+            pos += a.sizes[static_cast<size_t>(i)] + lw;
+        }
+        fixedEnd = fullEnd = pos;
+        for (int i = first; i < a.count && pos < extent; ++i) {
+            if (layout != nullptr) {
+                layout->starts.push_back(grids::ToInt(pos));
+            }
+            pos += a.sizes[static_cast<size_t>(i)] + lw;
+            ++shown;
+            if (pos <= extent) {
+                fullEnd = pos;
+                ++full;
+            }
+        }
+        end = pos;
     }
-    info.GridBoundary = std::min(pos, info.GridExtent);
+    info.FixedBoundary = grids::ToInt(fixedEnd);
+    info.FullVisBoundary = grids::ToInt(fullEnd);
+    info.LastFullVisibleCell = static_cast<int>(first + full - 1);
+    info.GridBoundary = grids::ToInt(std::min(end, extent));
+    if (layout != nullptr) {
+        layout->last = static_cast<int>(first + shown - 1);
+    }
+}
+
+const TCustomGrid::AxisLayout* TCustomGrid::PaintLayout(int axis) const {
+    const AxisLayout* l = paintLayouts_[axis];
+    const Axis& a = axes_[axis];
+    if (l == nullptr || l->count != a.count || l->fixed != a.fixed ||
+        l->defaultSize != a.defaultSize || l->lineWidth != LineWidth(axis) ||
+        l->first != At(topLeft_, axis) || l->sizesVersion != a.sizesVersion) {
+        return nullptr;
+    }
+    return l;
 }
 
 TSize TCustomGrid::ClientExtent() {
@@ -447,6 +538,18 @@ int TCustomGrid::MaxTopLeft(int axis) {
     CalcAxis(axis, info);
     const Axis& a = axes_[axis];
     const int room = info.GridExtent - info.FixedBoundary;
+    if (a.sizes.empty()) {
+        // As many default lines as the room holds end the grid.
+        const int64_t step = int64_t{a.defaultSize} + info.EffectiveLineWidth;
+        int64_t fit = 0;
+        if (step > 0) {
+            fit = room > 0 ? room / step : 0;
+        } else {
+            fit = room >= 0 ? a.count : 0;
+        }
+        const int64_t top = std::max<int64_t>(a.fixed, a.count - fit);
+        return static_cast<int>(std::min<int64_t>(top, a.count - 1));
+    }
     int used = 0;
     int top = a.count;
     while (top > a.fixed && used + LineSize(axis, top - 1) + info.EffectiveLineWidth <= room) {
@@ -460,78 +563,129 @@ TGridCoord TCustomGrid::CalcMaxTopLeft() {
     return TGridCoord{MaxTopLeft(0), MaxTopLeft(1)};
 }
 
+bool TCustomGrid::LineSpan(const AxisLayout& l, int axis, int from, int to, int& lo,
+                           int& hi) const {
+    const int first = std::min(from, to);
+    const int last = std::max(from, to);
+    // From the first line that shows in the range to the last: the fixed
+    // lines come before those from the top-left on.
+    const bool fixedPart = first < l.fixed && last >= 0;
+    const bool scrolledPart = first <= l.last && last >= l.first;
+    if (!fixedPart && !scrolledPart) {
+        return false;
+    }
+    const int loLine = fixedPart ? std::max(first, 0) : std::max(first, l.first);
+    const int hiLine = scrolledPart ? std::min(last, l.last) : std::min(last, l.fixed - 1);
+    lo = l.Start(loLine);
+    hi = l.Start(hiLine) + LineSize(axis, hiLine);
+    return true;
+}
+
 TRect TCustomGrid::BoxRect(int left, int top, int right, int bottom) {
-    TGridDrawInfo info;
-    CalcDrawInfo(info);
-    int from[2] = {left, top};
-    int to[2] = {right, bottom};
+    const int from[2] = {left, top};
+    const int to[2] = {right, bottom};
     int edges[2][2] = {};
     for (int axis = 0; axis < 2; ++axis) {
-        const TGridAxisDrawInfo& ai = At(info, axis);
-        const int first = std::min(from[axis], to[axis]);
-        const int last = std::max(from[axis], to[axis]);
-        // Client positions of the lines that show: the fixed ones, then those
-        // from the top-left on.
-        int lo = -1;
-        int hi = -1;
-        int pos = 0;
-        const auto take = [&](int i) {
-            const int size = LineSize(axis, i);
-            if (i >= first && i <= last) {
-                lo = lo < 0 ? pos : lo;
-                hi = pos + size;
-            }
-            pos += size + ai.EffectiveLineWidth;
-        };
-        for (int i = 0; i < ai.FixedCellCount && i < ai.GridCellCount; ++i) {
-            take(i);
+        AxisLayout own;
+        const AxisLayout* l = PaintLayout(axis);
+        if (l == nullptr) {
+            TGridAxisDrawInfo info;
+            CalcLines(axis, info, &own);
+            l = &own;
         }
-        for (int i = ai.FirstGridCell; i < ai.GridCellCount && pos < ai.GridExtent; ++i) {
-            take(i);
-        }
-        if (lo < 0) {
+        if (!LineSpan(*l, axis, from[axis], to[axis], edges[axis][0], edges[axis][1])) {
             return TRect();
         }
-        edges[axis][0] = lo;
-        edges[axis][1] = hi;
     }
     return TRect(edges[0][0], edges[1][0], edges[0][1], edges[1][1]);
 }
 
-TGridCoord TCustomGrid::MouseCoord(int x, int y) {
-    TGridDrawInfo info;
-    CalcDrawInfo(info);
-    const int at[2] = {x, y};
-    TGridCoord cell{-1, -1};
-    for (int axis = 0; axis < 2; ++axis) {
-        const TGridAxisDrawInfo& ai = At(info, axis);
-        if (at[axis] < 0 || at[axis] >= ai.GridBoundary) {
-            return TGridCoord{-1, -1};
-        }
-        int pos = 0;
-        int i = 0;
-        const auto step = [&](int line) {
-            pos += LineSize(axis, line) + ai.EffectiveLineWidth;
-            return at[axis] < pos;
-        };
-        for (; i < ai.FixedCellCount; ++i) {
-            if (step(i)) {
-                break;
-            }
-        }
-        if (i == ai.FixedCellCount) {
-            for (i = ai.FirstGridCell; i < ai.GridCellCount; ++i) {
-                if (step(i)) {
-                    break;
-                }
-            }
-        }
-        if (i >= ai.GridCellCount) {
-            return TGridCoord{-1, -1};
-        }
-        At(cell, axis) = i;
+int TCustomGrid::LineAt(int axis, int pos) {
+    AxisLayout own;
+    TGridAxisDrawInfo info;
+    CalcLines(axis, info, &own);
+    const AxisLayout& l = own;
+    if (pos < 0 || pos >= info.GridBoundary) {
+        return -1;
     }
-    return cell;
+    if (l.uniform) {
+        if (l.step <= 0) {
+            return -1;
+        }
+        if (pos < l.fixedBoundary) {
+            return static_cast<int>(pos / l.step);
+        }
+        const int64_t line = l.first + (pos - l.fixedBoundary) / l.step;
+        return line <= l.last ? static_cast<int>(line) : -1;
+    }
+    // The last shown line starting at or before the position: a line of
+    // size 0 without grid lines takes no pixel.
+    const auto it = std::upper_bound(l.starts.begin(), l.starts.end(), pos);
+    if (it == l.starts.begin()) {
+        return -1;
+    }
+    const int k = static_cast<int>(it - l.starts.begin()) - 1;
+    return k < l.fixed ? k : l.first + (k - l.fixed);
+}
+
+TGridCoord TCustomGrid::MouseCoord(int x, int y) {
+    const int col = LineAt(0, x);
+    const int row = col < 0 ? -1 : LineAt(1, y);
+    if (col < 0 || row < 0) {
+        return TGridCoord{-1, -1};
+    }
+    return TGridCoord{col, row};
+}
+
+void TCustomGrid::InvalidateLines(int axis, int first, int last) {
+    if (!WindowReady()) {
+        Defer(kRepaint);
+        return;
+    }
+    AxisLayout l;
+    TGridAxisDrawInfo info;
+    CalcLines(axis, info, &l);
+    int lo = 0;
+    int hi = 0;
+    if (!LineSpan(l, axis, first, last, lo, hi)) {
+        return;
+    }
+    // The lines and the grid line past the last, across the client area.
+    const TRect client = GetClientRect();
+    hi += info.EffectiveLineWidth;
+    const TRect area = axis == 0 ? TRect(lo, client.Top, hi, client.Bottom)
+                                 : TRect(client.Left, lo, client.Right, hi);
+    if (!area.IsEmpty()) {
+        InvalidateRect(GetHandle(), &area, FALSE);
+    }
+}
+
+void TCustomGrid::InvalidateCell(int col, int row) {
+    if (!WindowReady()) {
+        Defer(kRepaint);
+        return;
+    }
+    const TRect box = BoxRect(col, row, col, row);
+    if (!box.IsEmpty()) {
+        InvalidateRect(GetHandle(), &box, FALSE);
+    }
+}
+
+void TCustomGrid::InvalidateCol(int col) {
+    InvalidateLines(0, col, col);
+}
+
+void TCustomGrid::InvalidateRow(int row) {
+    InvalidateLines(1, row, row);
+}
+
+void TCustomGrid::InvalidateFocus() {
+    // The focus shows on the current cell, across its row with row select.
+    if (options_.Contains(goRowSelect)) {
+        InvalidateRow(current_.Y);
+    } else {
+        InvalidateCell(current_.X, current_.Y);
+    }
 }
 
 void TCustomGrid::MouseToCell(int x, int y, int& col, int& row) {
@@ -585,11 +739,17 @@ int TCustomGrid::UnlockUpdates() {
 void TCustomGrid::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case WM_HSCROLL:
-        return WMScroll(0, message);
+        return WMHScroll(message);
     case WM_VSCROLL:
-        return WMScroll(1, message);
+        return WMVScroll(message);
     case WM_PAINT:
         return WMPaint(message);
+    case WM_SETREDRAW:
+        return WMSetRedraw(message);
+    case WM_NCPAINT:
+        return WMNCPaint(message);
+    case WM_NCCALCSIZE:
+        return WMNCCalcSize(message);
     case WM_TIMER:
         return WMTimer(message);
     case WM_SETCURSOR:
@@ -598,14 +758,28 @@ void TCustomGrid::Dispatch(TMessage& message) {
         return WMGetDlgCode(message);
     case WM_ERASEBKGND:
         return WMEraseBkgnd(message);
+    case WM_KEYDOWN:
+        return WMKeyDown(message);
+    case WM_KEYUP:
+        return WMKeyUp(message);
+    case WM_CHAR:
+        return WMChar(message);
+    case WM_SETFOCUS:
+        return WMSetFocus(message);
+    case WM_KILLFOCUS:
+        return WMKillFocus(message);
     case WM_SIZE:
         return WMSize(message);
     case CM_SHOWINGCHANGED:
         return CMShowingChanged(message);
     case CM_VISIBLECHANGED:
-        return CMShowingChanged(message);
+        return CMVisibleChanged(message);
     case WM_CANCELMODE:
         return WMCancelMode(message);
+    case WM_CAPTURECHANGED:
+        return WMCaptureChanged(message);
+    case WM_LBUTTONUP:
+        return WMLButtonUp(message);
     default:
         return TCustomControl::Dispatch(message);
     }
@@ -614,6 +788,48 @@ void TCustomGrid::Dispatch(TMessage& message) {
 void TCustomGrid::WMEraseBkgnd(TMessage& message) {
     // The paint covers the whole client area.
     message.Result = 1;
+}
+
+void TCustomGrid::WMNCPaint(TMessage& message) {
+    // The window draws the frame: the sunken edge of a single border with
+    // the 3-D look, a plain line without.
+    TCustomControl::Dispatch(message);
+}
+
+void TCustomGrid::WMNCCalcSize(TMessage& message) {
+    TCustomControl::Dispatch(message);
+}
+
+void TCustomGrid::WMSetRedraw(TMessage& message) {
+    const bool on = message.WParam != 0;
+    const bool was = std::exchange(redraw_, on);
+    TCustomControl::Dispatch(message);
+    // What changed while painting was off shows now.
+    if (on && !was) {
+        Invalidate();
+    }
+}
+
+void TCustomGrid::WMKeyDown(TMessage& message) {
+    TCustomControl::Dispatch(message);
+}
+
+void TCustomGrid::WMKeyUp(TMessage& message) {
+    TCustomControl::Dispatch(message);
+}
+
+void TCustomGrid::WMChar(TMessage& message) {
+    TCustomControl::Dispatch(message);
+}
+
+void TCustomGrid::WMSetFocus(TMessage& message) {
+    TCustomControl::Dispatch(message);
+    InvalidateFocus();
+}
+
+void TCustomGrid::WMKillFocus(TMessage& message) {
+    TCustomControl::Dispatch(message);
+    InvalidateFocus();
 }
 
 void TCustomGrid::WMSize(TMessage& message) {
@@ -628,9 +844,33 @@ void TCustomGrid::CMShowingChanged(TMessage& message) {
     ShowingChanged();
 }
 
+void TCustomGrid::CMVisibleChanged(TMessage& message) {
+    // Showing the window sends CM_SHOWINGCHANGED, which tells the grid.
+    TCustomControl::Dispatch(message);
+    ApplyPending();
+}
+
 void TCustomGrid::WMCancelMode(TMessage& message) {
     TCustomControl::Dispatch(message);
-    if (gridState_ != gsNormal) {
-        EndMouseState(lastMouse_.x, lastMouse_.y);
+    CancelMouseState();
+}
+
+void TCustomGrid::WMCaptureChanged(TMessage& message) {
+    TCustomControl::Dispatch(message);
+    // A release lets the capture go before MouseUp ends the state; any other
+    // loss cancels it.
+    if (!releasing_ && reinterpret_cast<HWND>(message.LParam) != GetWindowHandle()) {
+        CancelMouseState();
     }
+}
+
+void TCustomGrid::WMLButtonUp(TMessage& message) {
+    const bool outer = std::exchange(releasing_, true);
+    try {
+        TCustomControl::Dispatch(message);
+    } catch (...) {
+        releasing_ = outer;
+        throw;
+    }
+    releasing_ = outer;
 }

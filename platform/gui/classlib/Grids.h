@@ -5,8 +5,15 @@
 // cell, the anchor and the top-left cell, paints by calling DrawCell for
 // each cell the update region meets, scrolls with its window's scroll bars
 // (a range of 0 to 127 standing for the scrollable lines), sizes columns
-// and rows when their lines in the fixed band are dragged, and selects by
-// dragging over the cells.
+// and rows when their lines in the fixed band are dragged, moves them when
+// their fixed cells are dragged (an XOR marker shows where the line would
+// go), and selects by dragging over the cells. Each window message has a
+// virtual handler; the base does no keyboard navigation and leaves the
+// wheel to the grid above it.
+//
+// While every line of an axis has the default size its positions are
+// products, so that a grid of any count costs the same; a paint lays the
+// shown lines out once and each cell's box is then a look-up.
 //
 // Its state needs no window: a worker may set counts, sizes and the current
 // cell of a hidden grid, or of one whose update lock it holds. Such a change
@@ -225,6 +232,33 @@ protected:
     virtual void ShowingChanged() {}
     virtual void Resized() {}
     virtual LRESULT DialogCode();
+    // One notch of the wheel each; the base takes neither, so the wheel
+    // goes on to the parent.
+    virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
+    virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
+    bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+
+    // The window's messages, one handler each, for the grid to override; each
+    // base handler says what it does.
+    virtual void WMPaint(TMessage& message);
+    virtual void WMSetRedraw(TMessage& message);
+    virtual void WMEraseBkgnd(TMessage& message);
+    virtual void WMNCPaint(TMessage& message);
+    virtual void WMNCCalcSize(TMessage& message);
+    virtual void WMHScroll(TMessage& message) { WMScroll(0, message); }
+    virtual void WMVScroll(TMessage& message) { WMScroll(1, message); }
+    virtual void WMTimer(TMessage& message);
+    virtual void WMSetCursor(TMessage& message);
+    virtual void WMGetDlgCode(TMessage& message);
+    virtual void WMKeyDown(TMessage& message);
+    virtual void WMKeyUp(TMessage& message);
+    virtual void WMChar(TMessage& message);
+    virtual void WMSetFocus(TMessage& message);
+    virtual void WMKillFocus(TMessage& message);
+    virtual void WMSize(TMessage& message);
+    virtual void CMShowingChanged(TMessage& message);
+    virtual void WMCancelMode(TMessage& message);
+    virtual void WMCaptureChanged(TMessage& message);
 
     void Paint() override;
     void Loaded() override;
@@ -240,13 +274,32 @@ protected:
     // anchor follows (across the row with row select); with show the view
     // scrolls the least that shows the cell.
     void MoveColRow(int col, int row, bool moveAnchor, bool show);
-    // Moves the line and everything keyed to it: its size, the current
-    // cell, the anchor and the top-left follow.
+    // Moves the line and everything keyed to it: its size, the current cell
+    // and the anchor follow; the view keeps its top-left.
     void MoveColumn(int fromIndex, int toIndex) { MoveLine(0, fromIndex, toIndex); }
     void MoveRow(int fromIndex, int toIndex) { MoveLine(1, fromIndex, toIndex); }
     void FocusCell(int col, int row) { MoveColRow(col, row, true, true); }
     TRect BoxRect(int left, int top, int right, int bottom);
     void CalcDrawInfo(TGridDrawInfo& info);
+    // Repaint what shows of a cell, a column, a row or the whole grid; off the
+    // UI thread or while the window may not be touched, the whole grid later.
+    void InvalidateCell(int col, int row);
+    void InvalidateCol(int col);
+    void InvalidateRow(int row);
+    void InvalidateGrid() { Invalidate(); }
+    // Whether WM_SETREDRAW left painting on.
+    bool GetRedraw() const { return redraw_; }
+    // The XOR marks of the mouse states, through the control's window: each
+    // call shows the mark where it is hidden and hides it where it shows.
+    // The sizing line stands at the sizing position across the client area;
+    // the move marker, 5 pixels wide in the canvas's pen colour, at the
+    // boundary where the moved line would go: past the target line when it
+    // lies after the moved one, before it otherwise.
+    void DrawSizingLine();
+    void DrawMove();
+    // Ends a mouse state without applying it: the timer stops, a mark comes
+    // off, nothing is sized or moved.
+    void CancelMouseState();
     // The largest top-left that still fills the client area.
     TGridCoord CalcMaxTopLeft();
     // Brings the scroll bars in step with the counts, sizes and top-left.
@@ -284,7 +337,10 @@ private:
         int fixed = 0;
         int defaultSize = 0;
         std::vector<int> sizes; // empty while every line has the default
+        unsigned sizesVersion = 0; // counts the changes of sizes
     };
+    // Where the lines of one axis that show lie (Grids_p.h).
+    struct AxisLayout;
     enum Pending : unsigned { kScrollBars = 1, kRepaint = 2 };
 
     void SetCount(int axis, int value);
@@ -300,6 +356,20 @@ private:
     // Keeps the current cell, anchor and top-left inside the counts.
     void ClampCoords();
     void CalcAxis(int axis, TGridAxisDrawInfo& info);
+    // The axis's draw info and, given a layout, the positions of its shown
+    // lines: closed-form while every line has the default size.
+    void CalcLines(int axis, TGridAxisDrawInfo& info, AxisLayout* layout);
+    // The layout the paint under way made, while the grid has not changed
+    // since; null otherwise.
+    const AxisLayout* PaintLayout(int axis) const;
+    // The client positions from the first shown line of from .. to to the end
+    // of the last; false when none of them shows.
+    bool LineSpan(const AxisLayout& layout, int axis, int from, int to, int& lo, int& hi) const;
+    // The shown line at a client position along the axis, -1 where none is.
+    int LineAt(int axis, int pos);
+    void InvalidateLines(int axis, int first, int last);
+    void InvalidateFocus();
+    void MoveScroll(const TGridDrawInfo& info);
     int LineWidth(int axis) const;
     TSize ClientExtent();
     int VisibleCount(int axis);
@@ -312,26 +382,22 @@ private:
     void ApplyPending();
 
     // Painting (GridsPaint.cpp).
-    void WMPaint(TMessage& message);
     void PaintCells(HDC dc, HRGN update, const TGridDrawInfo& info, int firstCol, int lastCol,
                     int firstRow, int lastRow, bool fixed);
     TGridDrawState CellState(int col, int row, bool fixed);
     void DrawLines(HDC dc, const TGridDrawInfo& info);
+    // Takes the mouse state's XOR mark off before a paint and puts it back
+    // after, so that the mark never lands on what it did not cover.
+    void ToggleMarks();
 
     // Scrolling (GridsScroll.cpp).
     void WMScroll(int axis, TMessage& message);
-    void WMTimer(TMessage& message);
     int ScrollPosition(int axis);
     void ApplyScrollBar(int axis, const TGridCoord& maxTopLeft);
 
     // Mouse (GridsMouse.cpp).
-    void WMSetCursor(TMessage& message);
-    void WMGetDlgCode(TMessage& message);
-    void WMSize(TMessage& message);
-    void WMEraseBkgnd(TMessage& message);
-    void CMShowingChanged(TMessage& message);
-    void WMCancelMode(TMessage& message);
-    void DrawSizingLine();
+    void CMVisibleChanged(TMessage& message);
+    void WMLButtonUp(TMessage& message);
     void StartSelecting(int x, int y, TShiftState shift);
     void EndMouseState(int x, int y);
     void DragSelection(int x, int y);
@@ -360,4 +426,11 @@ private:
     TPoint lastMouse_;
     TSize clientExtent_{320, 120}; // as the UI thread last saw it
     HRGN paintRegion_ = nullptr;   // the update region while a paint runs
+    const AxisLayout* paintLayouts_[2] = {nullptr, nullptr}; // while a paint runs
+    bool paintFocused_ = false;                              // while a paint runs
+    bool redraw_ = true;
+    bool sizingShown_ = false;
+    bool moveShown_ = false;
+    bool releasing_ = false; // while a button release is handled
+    int wheelDelta_ = 0;     // the part of a notch not yet taken
 };

@@ -16,38 +16,39 @@ void TCustomGrid::CalcSizingState(int x, int y, TGridState& state, int& index, i
                                   int& sizingOfs, TGridDrawInfo& info) {
     state = gsNormal;
     index = -1;
-    CalcDrawInfo(info);
+    AxisLayout layouts[2];
+    CalcLines(0, info.Horz, &layouts[0]);
+    CalcLines(1, info.Vert, &layouts[1]);
     const int at[2] = {x, y};
     const TGridOption sizing[2] = {goColSizing, goRowSizing};
     const TGridState states[2] = {gsColSizing, gsRowSizing};
     for (int axis = 0; axis < 2; ++axis) {
         const TGridAxisDrawInfo& ai = At(info, axis);
         const TGridAxisDrawInfo& other = At(info, 1 - axis);
+        const AxisLayout& l = layouts[axis];
         // Only along the fixed band across the other axis.
         if (!options_.Contains(sizing[axis]) || at[1 - axis] >= other.FixedBoundary ||
             at[axis] >= ai.GridBoundary + grids::kSizingAfter) {
             continue;
         }
-        int pos = 0;
         const auto near = [&](int i) {
-            pos += LineSize(axis, i);
+            const int end = l.Start(i) + LineSize(axis, i);
             const bool hit =
-                at[axis] >= pos - grids::kSizingBefore && at[axis] <= pos + grids::kSizingAfter;
+                at[axis] >= end - grids::kSizingBefore && at[axis] <= end + grids::kSizingAfter;
             if (hit) {
                 state = states[axis];
                 index = i;
                 sizingPos = at[axis];
-                sizingOfs = at[axis] - pos;
+                sizingOfs = at[axis] - end;
             }
-            pos += ai.EffectiveLineWidth;
             return hit;
         };
-        for (int i = 0; i < ai.FixedCellCount; ++i) {
+        for (int i = 0; i < l.fixed; ++i) {
             if (near(i)) {
                 return;
             }
         }
-        for (int i = ai.FirstGridCell; i < ai.GridCellCount && pos < ai.GridExtent; ++i) {
+        for (int i = l.first; i <= l.last; ++i) {
             if (near(i)) {
                 return;
             }
@@ -56,6 +57,10 @@ void TCustomGrid::CalcSizingState(int x, int y, TGridState& state, int& index, i
 }
 
 void TCustomGrid::DrawSizingLine() {
+    if (!HandleAllocated() || !redraw_ ||
+        (gridState_ != gsColSizing && gridState_ != gsRowSizing)) {
+        return;
+    }
     const HWND h = GetHandle();
     HDC dc = GetDC(h);
     const TRect client = GetClientRect();
@@ -73,6 +78,67 @@ void TCustomGrid::DrawSizingLine() {
     SelectObject(dc, old);
     DeleteObject(pen);
     ReleaseDC(h, dc);
+    sizingShown_ = !sizingShown_;
+}
+
+void TCustomGrid::DrawMove() {
+    if (!HandleAllocated() || !redraw_ ||
+        (gridState_ != gsColMoving && gridState_ != gsRowMoving)) {
+        return;
+    }
+    const int axis = gridState_ == gsColMoving ? 0 : 1;
+    AxisLayout l;
+    TGridAxisDrawInfo info;
+    CalcLines(axis, info, &l);
+    int lo = 0;
+    int hi = 0;
+    if (!LineSpan(l, axis, movePos_, movePos_, lo, hi)) {
+        return;
+    }
+    // The boundary's line: the one past the target when the line moves on,
+    // the one before it otherwise.
+    const int boundary = movePos_ > moveIndex_ ? hi : lo - info.EffectiveLineWidth;
+    const int pos = boundary - grids::kMoveMarkerWidth / 2;
+    const TRect client = GetClientRect();
+    auto* canvas = static_cast<TControlCanvas*>(GetCanvas());
+    TPen* pen = canvas->GetPen();
+    const int width = pen->GetWidth();
+    const TPenMode mode = pen->GetMode();
+    const TPenStyle style = pen->GetStyle();
+    pen->SetWidth(1);
+    pen->SetMode(pmXor);
+    pen->SetStyle(psSolid);
+    // Five one-pixel lines side by side: exactly the marker's pixels, each
+    // once, whatever a wide pen's ends would do.
+    for (int k = 0; k < grids::kMoveMarkerWidth; ++k) {
+        if (axis == 0) {
+            canvas->MoveTo(pos + k, client.Top);
+            canvas->LineTo(pos + k, client.Bottom);
+        } else {
+            canvas->MoveTo(client.Left, pos + k);
+            canvas->LineTo(client.Right, pos + k);
+        }
+    }
+    pen->SetWidth(width);
+    pen->SetMode(mode);
+    pen->SetStyle(style);
+    canvas->FreeHandle();
+    moveShown_ = !moveShown_;
+}
+
+void TCustomGrid::CancelMouseState() {
+    if (timerOn_ && HandleAllocated()) {
+        KillTimer(GetHandle(), grids::kScrollTimer);
+    }
+    timerOn_ = false;
+    if (sizingShown_) {
+        DrawSizingLine();
+    }
+    if (moveShown_) {
+        DrawMove();
+    }
+    sizingShown_ = moveShown_ = false;
+    gridState_ = gsNormal;
 }
 
 void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -97,14 +163,19 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         return;
     }
     // A fixed cell across the scrolled lines moves its line.
-    if (cell.Y < axes_[1].fixed && cell.X >= axes_[0].fixed && options_.Contains(goColMoving)) {
-        gridState_ = gsColMoving;
-        moveIndex_ = movePos_ = cell.X;
-        return;
-    }
-    if (cell.X < axes_[0].fixed && cell.Y >= axes_[1].fixed && options_.Contains(goRowMoving)) {
-        gridState_ = gsRowMoving;
-        moveIndex_ = movePos_ = cell.Y;
+    const bool colMove =
+        cell.Y < axes_[1].fixed && cell.X >= axes_[0].fixed && options_.Contains(goColMoving);
+    const bool rowMove =
+        cell.X < axes_[0].fixed && cell.Y >= axes_[1].fixed && options_.Contains(goRowMoving);
+    if (colMove || rowMove) {
+        gridState_ = colMove ? gsColMoving : gsRowMoving;
+        moveIndex_ = movePos_ = colMove ? cell.X : cell.Y;
+        // XOR of white shows on every colour; a grid that wants another sets
+        // the pen when it starts a move itself.
+        GetCanvas()->GetPen()->SetColor(clWhite);
+        DrawMove();
+        SetTimer(GetHandle(), grids::kScrollTimer, grids::kScrollPeriod, nullptr);
+        timerOn_ = true;
         return;
     }
     if (cell.X >= axes_[0].fixed && cell.Y >= axes_[1].fixed) {
@@ -127,21 +198,35 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
     lastMouse_ = TPoint(x, y);
     switch (gridState_) {
     case gsColSizing:
-    case gsRowSizing:
-        DrawSizingLine();
+    case gsRowSizing: {
+        const bool shown = sizingShown_;
+        if (shown) {
+            DrawSizingLine();
+        }
         sizingPos_ = gridState_ == gsColSizing ? x : y;
-        DrawSizingLine();
+        if (shown) {
+            DrawSizingLine();
+        }
         break;
+    }
     case gsSelecting:
         DragSelection(x, y);
         break;
     case gsColMoving:
     case gsRowMoving: {
-        const TGridCoord cell = MouseCoord(x, y);
-        const int at = gridState_ == gsColMoving ? cell.X : cell.Y;
-        const int fixed = axes_[gridState_ == gsColMoving ? 0 : 1].fixed;
-        if (at >= fixed) {
-            movePos_ = at;
+        // The target is the line under the mouse along the axis, wherever
+        // the mouse is across it; past the cells the timer scrolls.
+        const int axis = gridState_ == gsColMoving ? 0 : 1;
+        const int line = LineAt(axis, axis == 0 ? x : y);
+        if (line >= axes_[axis].fixed && line != movePos_) {
+            const bool shown = moveShown_;
+            if (shown) {
+                DrawMove();
+            }
+            movePos_ = line;
+            if (shown) {
+                DrawMove();
+            }
         }
         break;
     }
@@ -163,18 +248,22 @@ void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
 }
 
 void TCustomGrid::EndMouseState(int x, int y) {
-    const TGridState state = std::exchange(gridState_, gsNormal);
     if (timerOn_ && HandleAllocated()) {
         KillTimer(GetHandle(), grids::kScrollTimer);
     }
     timerOn_ = false;
+    // The mark comes off before the change alters what lies under it.
+    if (sizingShown_) {
+        DrawSizingLine();
+    }
+    if (moveShown_) {
+        DrawMove();
+    }
+    sizingShown_ = moveShown_ = false;
+    const TGridState state = std::exchange(gridState_, gsNormal);
     switch (state) {
     case gsColSizing:
     case gsRowSizing: {
-        // The line comes off before the size changes what lies under it.
-        gridState_ = state;
-        DrawSizingLine();
-        gridState_ = gsNormal;
         const int axis = state == gsColSizing ? 0 : 1;
         const int at = axis == 0 ? x : y;
         const TRect box = BoxRect(sizingIndex_, sizingIndex_, sizingIndex_, sizingIndex_);
@@ -225,4 +314,30 @@ LRESULT TCustomGrid::DialogCode() {
 
 void TCustomGrid::WMGetDlgCode(TMessage& message) {
     message.Result = DialogCode();
+}
+
+bool TCustomGrid::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
+    if (TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos)) {
+        return true;
+    }
+    // A notch a call; a fine wheel's parts add up to notches.
+    wheelDelta_ += wheelDelta;
+    bool handled = false;
+    while (wheelDelta_ <= -WHEEL_DELTA) {
+        wheelDelta_ += WHEEL_DELTA;
+        handled = DoMouseWheelDown(shift, mousePos) || handled;
+    }
+    while (wheelDelta_ >= WHEEL_DELTA) {
+        wheelDelta_ -= WHEEL_DELTA;
+        handled = DoMouseWheelUp(shift, mousePos) || handled;
+    }
+    return handled;
+}
+
+bool TCustomGrid::DoMouseWheelDown(TShiftState, TPoint) {
+    return false;
+}
+
+bool TCustomGrid::DoMouseWheelUp(TShiftState, TPoint) {
+    return false;
 }

@@ -132,11 +132,18 @@ void TCustomGrid::TimedScroll(TGridScrollDirection direction) {
 
 void TCustomGrid::WMTimer(TMessage& message) {
     message.Result = 0;
-    if (message.WParam != grids::kScrollTimer || gridState_ != gsSelecting) {
+    if (message.WParam != grids::kScrollTimer) {
         return;
     }
     TGridDrawInfo info;
     CalcDrawInfo(info);
+    if (gridState_ == gsColMoving || gridState_ == gsRowMoving) {
+        MoveScroll(info);
+        return;
+    }
+    if (gridState_ != gsSelecting) {
+        return;
+    }
     // Past the scrolled cells on a side, the view follows that way.
     TGridScrollDirection direction;
     if (lastMouse_.x < info.Horz.FixedBoundary) {
@@ -151,5 +158,36 @@ void TCustomGrid::WMTimer(TMessage& message) {
     }
     if (!direction.Empty()) {
         TimedScroll(direction);
+    }
+}
+
+void TCustomGrid::MoveScroll(const TGridDrawInfo& info) {
+    // A move held past the scrolled cells scrolls its axis a line that way,
+    // and the target becomes the line at that edge.
+    const int axis = gridState_ == gsColMoving ? 0 : 1;
+    const TGridAxisDrawInfo& ai = At(info, axis);
+    const int at = axis == 0 ? lastMouse_.x : lastMouse_.y;
+    const bool back = at < ai.FixedBoundary;
+    const bool on = at >= ai.GridBoundary;
+    if (!back && !on) {
+        return;
+    }
+    const bool shown = moveShown_;
+    if (shown) {
+        DrawMove();
+    }
+    TGridCoord topLeft = topLeft_;
+    int& first = At(topLeft, axis);
+    if (back && first > axes_[axis].fixed) {
+        --first;
+    } else if (on && first < MaxTopLeft(axis)) {
+        ++first;
+    }
+    MoveTopLeft(topLeft);
+    TGridAxisDrawInfo now;
+    CalcAxis(axis, now);
+    movePos_ = back ? now.FirstGridCell : std::max(now.LastFullVisibleCell, now.FirstGridCell);
+    if (shown) {
+        DrawMove();
     }
 }

@@ -9,9 +9,11 @@
 #include "platform/gui/Grids.h"
 #include "platform/gui/WinUserControls.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,7 @@ class GridBase : public LayerFixture {};
 class RecGrid : public TCustomGrid {
 public:
     using TCustomGrid::CalcMaxTopLeft;
+    using TCustomGrid::GetRedraw;
     using TCustomGrid::MoveColRow;
     using TCustomGrid::MoveColumn;
     using TCustomGrid::MoveRow;
@@ -44,6 +47,10 @@ public:
     std::vector<Call> calls;
     std::vector<std::pair<int, int>> sizeChanges; // the old counts
     int topLeftChanges = 0;
+    // ColumnMoved and RowMoved: 'C' or 'R', from, to.
+    std::vector<std::tuple<char, int, int>> moved;
+    // Each DrawCell's CellRect, when it differs from the rectangle given.
+    std::vector<std::pair<int, int>> boxMismatches;
     // DrawCell fills its cell in this colour unless clNone.
     TColor fill = clNone;
     // DrawCell of (0, 0) excludes this rectangle from the paint.
@@ -62,6 +69,9 @@ public:
 protected:
     void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override {
         calls.push_back(Call{col, row, rect, state});
+        if (CellRect(col, row) != rect) {
+            boxMismatches.emplace_back(col, row);
+        }
         HDC dc = GetCanvas()->GetHandle();
         if (col == 0 && row == 0 && !exclude.IsEmpty()) {
             ExcludeClipRect(dc, exclude.Left, exclude.Top, exclude.Right, exclude.Bottom);
@@ -77,6 +87,8 @@ protected:
         sizeChanges.emplace_back(oldColCount, oldRowCount);
     }
     void TopLeftChanged() override { ++topLeftChanges; }
+    void ColumnMoved(int from, int to) override { moved.emplace_back('C', from, to); }
+    void RowMoved(int from, int to) override { moved.emplace_back('R', from, to); }
 };
 
 // A borderless grid at (10, 10) of a borderless form whose client area is
@@ -127,6 +139,39 @@ std::vector<std::pair<int, int>> FiveByFiveOrder() {
         }
     }
     return out;
+}
+
+// The columns (rows) where two captures of one window differ.
+std::vector<int> DifferingLines(const CapturedImage& a, const CapturedImage& b, bool columns) {
+    std::vector<int> out;
+    const int across = columns ? a.width : a.height;
+    const int along = columns ? a.height : a.width;
+    for (int i = 0; i < across; ++i) {
+        for (int j = 0; j < along; ++j) {
+            const int x = columns ? i : j;
+            const int y = columns ? j : i;
+            if (a.At(x, y) != b.At(x, y)) {
+                out.push_back(i);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<int> Span(int first, int last) {
+    std::vector<int> out;
+    for (int i = first; i <= last; ++i) {
+        out.push_back(i);
+    }
+    return out;
+}
+
+// What the window shows after a paint of all of it, from nothing left over.
+CapturedImage Repainted(HWND h) {
+    InvalidateRect(h, nullptr, FALSE);
+    UpdateWindow(h);
+    return LayerTest::Capture(h);
 }
 
 // ---------------------------------------------------------------------------
@@ -611,5 +656,444 @@ TEST_F(GridBase, DialogCodeAsksForArrowsAndTabsWithTheOption) {
     s.grid->SetOptions(TGridOptions{goTabs});
     EXPECT_EQ(SendMessageA(s.H(), WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTTAB);
 }
+
+// ---------------------------------------------------------------------------
+// Moving lines
+
+TEST_F(GridBase, AColumnMoveShowsAnXorMarkerAndRepaintsOnlyTheMovedColumns) {
+    Shown s(400, 200);
+    s.grid->SetOptions(
+        TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColMoving});
+    // Columns: 0 at 0..63, its line at 64; 1 at 65..104 (40 wide); 2 at
+    // 106..169; 3 at 171..234; 4 at 236..299.
+    s.grid->SetColWidths(1, 40);
+    s.grid->SetFocus();
+    LayerTest::Pump();
+    const CapturedImage before = LayerTest::Capture(s.H());
+    const auto marker = [&] { return DifferingLines(before, LayerTest::Capture(s.H()), true); };
+
+    s.Mouse(RawMouseKind::Move, 80, 10);
+    s.Mouse(RawMouseKind::Press, 80, 10);
+    EXPECT_EQ(s.grid->GetGridState(), gsColMoving);
+    // Five pixels about the line before column 1, XOR white: the black line
+    // turns white, the fixed colour its inverse.
+    EXPECT_EQ(marker(), Span(62, 66));
+    const CapturedImage pressed = LayerTest::Capture(s.H());
+    EXPECT_EQ(pressed.At(64, 10), RGB(255, 255, 255));
+    EXPECT_EQ(pressed.At(63, 10), ColorToRGB(clBtnFace) ^ 0xFFFFFFu);
+    // Over column 3 among the cells: the line past it.
+    s.Mouse(RawMouseKind::Move, 200, 120);
+    EXPECT_EQ(marker(), Span(233, 237));
+    // Over the fixed column the target stays.
+    s.Mouse(RawMouseKind::Move, 20, 120);
+    EXPECT_EQ(marker(), Span(233, 237));
+    // Back on the column itself and released: nothing moved, the surface as
+    // it was byte for byte.
+    s.Mouse(RawMouseKind::Move, 80, 150);
+    EXPECT_EQ(marker(), Span(62, 66));
+    s.Mouse(RawMouseKind::Release, 80, 150);
+    EXPECT_EQ(s.grid->GetGridState(), gsNormal);
+    EXPECT_TRUE(s.grid->moved.empty());
+    EXPECT_TRUE(marker().empty());
+
+    // Column 1 onto column 3: the lines from one to the other repaint, the
+    // rest of the surface stays as it was.
+    s.Mouse(RawMouseKind::Move, 80, 10);
+    s.Mouse(RawMouseKind::Press, 80, 10);
+    s.Mouse(RawMouseKind::Move, 200, 10);
+    s.grid->calls.clear();
+    s.Mouse(RawMouseKind::Release, 200, 10);
+    EXPECT_EQ(s.grid->moved, (std::vector<std::tuple<char, int, int>>{{'C', 1, 3}}));
+    EXPECT_EQ(*s.grid->ReadFColWidths(), (std::vector<int>{64, 64, 64, 40, 64}));
+    EXPECT_EQ(s.grid->Positions(), (std::vector<std::pair<int, int>>{{1, 0},
+                                                                     {2, 0},
+                                                                     {3, 0},
+                                                                     {1, 1},
+                                                                     {2, 1},
+                                                                     {3, 1},
+                                                                     {1, 2},
+                                                                     {2, 2},
+                                                                     {3, 2},
+                                                                     {1, 3},
+                                                                     {2, 3},
+                                                                     {3, 3},
+                                                                     {1, 4},
+                                                                     {2, 4},
+                                                                     {3, 4}}));
+    const CapturedImage after = LayerTest::Capture(s.H());
+    for (int x : DifferingLines(before, after, true)) {
+        EXPECT_TRUE(x >= 65 && x < 236) << x;
+    }
+    // Column 1 is 64 wide now: its line is where column 2 was.
+    EXPECT_EQ(before.At(129, 10), ColorToRGB(clBtnFace));
+    EXPECT_EQ(after.At(129, 10), RGB(0, 0, 0));
+}
+
+TEST_F(GridBase, ARowMoveHeldBelowTheCellsScrollsEverySixtyMillisecondsAndLeavesNoMark) {
+    Shown s(300, 200, 5, 30);
+    s.grid->SetOptions(
+        TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRowMoving});
+    s.grid->SetFocus();
+    LayerTest::Pump();
+    const int rowsShown = s.grid->VisibleRowCount();
+    s.Mouse(RawMouseKind::Move, 20, 60);
+    s.Mouse(RawMouseKind::Press, 20, 60); // the fixed cell of row 2
+    EXPECT_EQ(s.grid->GetGridState(), gsRowMoving);
+    s.Mouse(RawMouseKind::Move, 20, 250);
+    LayerTest::Advance(59);
+    EXPECT_EQ(s.grid->GetTopRow(), 1);
+    LayerTest::Advance(1);
+    EXPECT_EQ(s.grid->GetTopRow(), 2);
+    LayerTest::Advance(60);
+    EXPECT_EQ(s.grid->GetTopRow(), 3);
+    LayerTest::Pump();
+    // The marker outlives the scroll's repaint: five rows about the line
+    // past the last row wholly shown, the target.
+    const CapturedImage held = LayerTest::Capture(s.H());
+    const int boundary = 25 + rowsShown * 25 - 1;
+    s.Mouse(RawMouseKind::Release, 20, 250);
+    EXPECT_EQ(s.grid->moved,
+              (std::vector<std::tuple<char, int, int>>{{'R', 2, 3 + rowsShown - 1}}));
+    // The view stays; the timer stopped.
+    LayerTest::Advance(240);
+    EXPECT_EQ(s.grid->GetTopRow(), 3);
+    LayerTest::Pump();
+    const CapturedImage released = LayerTest::Capture(s.H());
+    EXPECT_TRUE(DifferingLines(released, Repainted(s.H()), true).empty());
+    // Rows of one height look alike wherever they moved: what was held
+    // differs from the result by the marker alone.
+    EXPECT_EQ(DifferingLines(held, released, false), Span(boundary - 2, boundary + 2));
+}
+
+// A mouse state cut short: neither the press nor the drag leaves a mark,
+// a size or a move behind, and the timer stops.
+struct CutCase {
+    const char* name;
+    TGridOptions options;
+    int rows;
+    POINT press;
+    POINT drag;
+    uint32_t held; // ms of the layer clock with the mouse held at drag
+};
+
+const CutCase kCutCases[] = {
+    {"SizingAColumn", TGridOptions{goFixedVertLine, goColSizing}, 5, {131, 10}, {150, 60}, 0},
+    {"MovingAColumn", TGridOptions{goFixedVertLine, goColMoving}, 5, {80, 10}, {200, 60}, 0},
+    {"MovingARowPastTheCells",
+     TGridOptions{goFixedHorzLine, goRowMoving},
+     30,
+     {20, 60},
+     {20, 250},
+     60},
+    {"Selecting", TGridOptions{goRangeSelect}, 30, {100, 40}, {100, 250}, 60},
+};
+
+class CutShort : public LayerFixture, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutShort, CancelModeOrLosingTheCaptureEndsTheMouseState) {
+    const CutCase& c = GetParam();
+    for (const bool byCapture : {false, true}) {
+        SCOPED_TRACE(byCapture ? "capture taken" : "WM_CANCELMODE");
+        Shown s(300, 200, 5, c.rows);
+        s.grid->SetOptions(c.options);
+        s.grid->SetFocus();
+        LayerTest::Pump();
+        const CapturedImage before = LayerTest::Capture(s.H());
+        s.Mouse(RawMouseKind::Move, c.press.x, c.press.y);
+        s.Mouse(RawMouseKind::Press, c.press.x, c.press.y);
+        ASSERT_NE(s.grid->GetGridState(), gsNormal);
+        s.Mouse(RawMouseKind::Move, c.drag.x, c.drag.y);
+        LayerTest::Advance(c.held);
+        const int top = s.grid->GetTopRow();
+        if (byCapture) {
+            SetCapture(s.form->GetHandle());
+        } else {
+            SendMessageA(s.H(), WM_CANCELMODE, 0, 0);
+        }
+        EXPECT_EQ(s.grid->GetGridState(), gsNormal);
+        LayerTest::Advance(240);
+        EXPECT_EQ(s.grid->GetTopRow(), top);
+        LayerTest::Pump();
+        const CapturedImage after = LayerTest::Capture(s.H());
+        EXPECT_TRUE(DifferingLines(after, Repainted(s.H()), true).empty());
+        if (c.held == 0) {
+            EXPECT_TRUE(DifferingLines(before, after, true).empty());
+        }
+        ReleaseCapture();
+        s.Mouse(RawMouseKind::Release, c.drag.x, c.drag.y);
+        EXPECT_TRUE(s.grid->moved.empty());
+        EXPECT_EQ(s.grid->ReadFColWidths(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GridBase, CutShort, ::testing::ValuesIn(kCutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Messages
+
+TEST_F(GridBase, WithRedrawOffNothingReachesTheScreenUntilItComesBackOn) {
+    Shown s(400, 200);
+    s.grid->fill = clRed;
+    s.Repaint();
+    const CapturedImage before = LayerTest::Capture(s.H());
+    SendMessageA(s.H(), WM_SETREDRAW, FALSE, 0);
+    EXPECT_FALSE(s.grid->GetRedraw());
+    s.grid->calls.clear();
+    s.grid->fill = clBlue;
+    s.grid->SetColWidths(2, 100);
+    s.grid->Invalidate();
+    LayerTest::Pump();
+    UpdateWindow(s.H());
+    SendMessageA(s.H(), WM_PAINT, 0, 0);
+    EXPECT_TRUE(s.grid->calls.empty());
+    EXPECT_TRUE(DifferingLines(before, LayerTest::Capture(s.H()), true).empty());
+    SendMessageA(s.H(), WM_SETREDRAW, TRUE, 0);
+    LayerTest::Pump();
+    EXPECT_EQ(s.grid->calls.size(), 25u);
+    const CapturedImage after = LayerTest::Capture(s.H());
+    EXPECT_EQ(after.At(140, 80), RGB(0, 0, 255));
+    EXPECT_EQ(after.At(220, 80), RGB(0, 0, 255)); // inside the wider column 2
+}
+
+// A grid that records the virtuals the window's messages reach.
+class HookGrid : public RecGrid {
+public:
+    using RecGrid::RecGrid;
+    std::vector<std::string> log;
+
+protected:
+    void KeyDown(WORD& key, TShiftState shift) override {
+        log.push_back("down " + std::to_string(key));
+        RecGrid::KeyDown(key, shift);
+    }
+    void KeyUp(WORD& key, TShiftState shift) override {
+        log.push_back("up " + std::to_string(key));
+        RecGrid::KeyUp(key, shift);
+    }
+    void KeyPress(char& key) override {
+        log.push_back(std::string("press ") + key);
+        RecGrid::KeyPress(key);
+    }
+    bool DoMouseWheelDown(TShiftState, TPoint) override {
+        log.emplace_back("wheel down");
+        return true;
+    }
+    bool DoMouseWheelUp(TShiftState, TPoint) override {
+        log.emplace_back("wheel up");
+        return true;
+    }
+    void ShowingChanged() override { log.push_back(Showing() ? "showing" : "hidden"); }
+    void Resized() override { log.emplace_back("resized"); }
+    void WMNCPaint(TMessage& message) override {
+        log.emplace_back("ncpaint");
+        RecGrid::WMNCPaint(message);
+    }
+};
+
+TEST_F(GridBase, KeysWheelShowingSizeAndFramePaintReachTheirVirtuals) {
+    std::unique_ptr<TForm> form = PlainForm(0, 0, 600, 400);
+    auto* grid = new HookGrid(form.get());
+    grid->SetParent(form.get());
+    grid->SetBounds(10, 10, 300, 200);
+    form->Show();
+    LayerTest::Pump();
+    const HWND h = grid->GetHandle();
+    const auto take = [&] { return std::exchange(grid->log, {}); };
+    using Log = std::vector<std::string>;
+    take();
+
+    // Keys reach the key virtuals; the base moves nothing on its own.
+    SendMessageA(h, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageA(h, WM_CHAR, 'a', 0);
+    SendMessageA(h, WM_KEYUP, VK_DOWN, 0);
+    EXPECT_EQ(take(), (Log{"down 40", "press a", "up 40"}));
+    EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{1, 1}));
+
+    // The wheel: a notch a call, parts of a notch adding up.
+    const LPARAM at = MAKELPARAM(50, 50);
+    EXPECT_EQ(SendMessageA(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), at), 1);
+    SendMessageA(h, WM_MOUSEWHEEL, MAKEWPARAM(0, 240), at);
+    SendMessageA(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-60)), at);
+    EXPECT_EQ(take(), (Log{"wheel down", "wheel up", "wheel up"}));
+    SendMessageA(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-60)), at);
+    EXPECT_EQ(take(), (Log{"wheel down"}));
+
+    // Showing changes once each way; a new size once.
+    grid->Hide();
+    grid->Show();
+    EXPECT_EQ(take(), (Log{"hidden", "showing"}));
+    grid->SetBounds(10, 10, 320, 210);
+    EXPECT_EQ(take(), (Log{"resized"}));
+
+    // The frame: the sunken edge of a single border with the 3-D look.
+    SendMessageA(h, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(take(), (Log{"ncpaint"}));
+    const CapturedImage frame = LayerTest::CaptureFrame(h);
+    EXPECT_EQ(frame.At(0, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(frame.At(frame.width - 1, frame.height - 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+}
+
+TEST_F(GridBase, TheBaseLeavesTheWheelToItsParent) {
+    Shown s(300, 200, 10, 30);
+    EXPECT_EQ(SendMessageA(s.H(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)),
+                           MAKELPARAM(50, 50)),
+              0);
+    EXPECT_EQ(s.grid->GetTopRow(), 1);
+    EXPECT_EQ(s.grid->ReadFCurrent(), (TGridCoord{1, 1}));
+}
+
+TEST_F(GridBase, FocusRepaintsTheCurrentCellAlone) {
+    Shown s(400, 200);
+    auto* edit = AddControl<EditControl>(s.form.get(), "Edit", TRect(10, 300, 110, 320));
+    edit->SetFocus();
+    LayerTest::Pump();
+    const TRect cell = s.grid->CellRect(1, 1);
+    const auto updateBox = [&] {
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        GetUpdateRgn(s.H(), rgn, FALSE);
+        RECT box{};
+        GetRgnBox(rgn, &box);
+        DeleteObject(rgn);
+        return box;
+    };
+    const COLORREF plain = LayerTest::Capture(s.H()).At(cell.Left, cell.Top);
+    s.grid->SetFocus();
+    EXPECT_EQ(updateBox(), cell);
+    LayerTest::Pump();
+    EXPECT_NE(LayerTest::Capture(s.H()).At(cell.Left, cell.Top), plain); // the focus rectangle
+    edit->SetFocus();
+    EXPECT_EQ(updateBox(), cell);
+    LayerTest::Pump();
+    EXPECT_EQ(LayerTest::Capture(s.H()).At(cell.Left, cell.Top), plain);
+}
+
+TEST_F(GridBase, AScrollRepaintsTheClientOncePerMessage) {
+    Shown s(300, 200, 10, 30);
+    const HWND h = s.H();
+    const TRect client = s.grid->GetClientRect();
+    struct Step {
+        const char* name;
+        WORD code;
+        WORD pos;
+        int paints;
+    };
+    const Step steps[] = {
+        {"line down", SB_LINEDOWN, 0, 1},
+        {"page down", SB_PAGEDOWN, 0, 1},
+        {"thumb position", SB_THUMBPOSITION, 64, 1},
+        {"top", SB_TOP, 0, 1},
+        {"line up at the top", SB_LINEUP, 0, 0},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        LayerTest::Pump();
+        LayerTest::StartTrace({h});
+        SendMessageA(h, WM_VSCROLL, MAKEWPARAM(st.code, st.pos), 0);
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        const int kind = GetUpdateRgn(h, rgn, FALSE);
+        RECT box{};
+        GetRgnBox(rgn, &box);
+        DeleteObject(rgn);
+        if (st.paints > 0) {
+            EXPECT_EQ(box, client);
+        } else {
+            EXPECT_EQ(kind, NULLREGION);
+        }
+        LayerTest::Pump();
+        LayerTest::StopTrace();
+        int paints = 0;
+        for (UINT msg : LayerTest::TracedNumbers()) {
+            paints += msg == WM_PAINT ? 1 : 0;
+        }
+        EXPECT_EQ(paints, st.paints);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cost
+
+TEST_F(GridBase, AHundredAndThirtyFourMillionRowsOfTheDefaultHeightNeedNoArrayAndNoWalk) {
+    constexpr int n = 134217725;
+    Shown s(300, 200);
+    s.grid->SetRowCount(n);
+    LayerTest::Pump();
+    const int rowsShown = s.grid->VisibleRowCount();
+    ASSERT_GT(rowsShown, 1);
+    EXPECT_TRUE(s.Shows(WS_VSCROLL));
+    EXPECT_EQ(s.Info(SB_VERT).nMax, 127);
+    EXPECT_EQ(s.grid->CalcMaxTopLeft().Y, n - rowsShown);
+    // The last row: scrolled to as the last wholly shown, at the thumb's end.
+    s.grid->SetRow(n - 1);
+    LayerTest::Pump();
+    EXPECT_EQ(s.grid->GetTopRow(), n - rowsShown);
+    EXPECT_EQ(s.Info(SB_VERT).nPos, 127);
+    const int lastTop = 25 + (rowsShown - 1) * 25;
+    EXPECT_EQ(s.grid->CellRect(1, n - 1), TRect(65, lastTop, 129, lastTop + 24));
+    EXPECT_EQ(s.grid->MouseCoord(70, lastTop + 3), (TGridCoord{1, n - 1}));
+    EXPECT_EQ(s.grid->GetRowHeights(n - 1), 24);
+    EXPECT_EQ(s.grid->ReadFRowHeights(), nullptr);
+    // A paint draws the rows shown and no others.
+    s.Repaint();
+    EXPECT_EQ(s.grid->calls.size(), 5u * static_cast<size_t>(1 + rowsShown));
+    EXPECT_EQ(s.grid->calls.back().row, n - 1);
+    EXPECT_TRUE(s.grid->boxMismatches.empty());
+    s.Scroll(WM_VSCROLL, SB_THUMBPOSITION, 64);
+    EXPECT_EQ(s.grid->GetTopRow(), 1 + MulDiv(64, n - rowsShown - 1, 127));
+    EXPECT_EQ(s.grid->ReadFRowHeights(), nullptr);
+}
+
+struct ScreenCase {
+    const char* name;
+    int ownWidthCol; // a column with its own width, or -1
+};
+
+class FullScreen : public LayerFixture, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(FullScreen, APaintDrawsEachCellShownOnceWithTheBoxCellRectGives) {
+    std::unique_ptr<TForm> form = PlainForm(0, 0, 1940, 1100);
+    auto* grid = new RecGrid(form.get());
+    grid->SetParent(form.get());
+    grid->SetBorderStyle(bsNone);
+    grid->SetBounds(0, 0, 1920, 1080);
+    grid->SetColCount(100);
+    grid->SetRowCount(1000);
+    if (GetParam().ownWidthCol >= 0) {
+        grid->SetColWidths(GetParam().ownWidthCol, 10);
+    }
+    form->Show();
+    LayerTest::Pump();
+    grid->SetLeftCol(40);
+    grid->SetTopRow(500);
+    LayerTest::Pump();
+    // The lines shown, counted apart from the grid: fixed, then from the
+    // top-left while they start inside the client area.
+    const TRect client = grid->GetClientRect();
+    const auto shown = [&](int extent, int first, int count, auto size) {
+        int n = 1;
+        for (int pos = size(0) + 1, i = first; i < count && pos < extent; ++i, ++n) {
+            pos += size(i) + 1;
+        }
+        return n;
+    };
+    const int cols = shown(client.Right, 40, 100, [&](int i) { return grid->GetColWidths(i); });
+    const int rows = shown(client.Bottom, 500, 1000, [](int) { return 24; });
+    grid->calls.clear();
+    InvalidateRect(grid->GetHandle(), nullptr, FALSE);
+    UpdateWindow(grid->GetHandle());
+    EXPECT_EQ(grid->calls.size(), static_cast<size_t>(cols * rows));
+    EXPECT_TRUE(grid->boxMismatches.empty());
+    std::vector<std::pair<int, int>> positions = grid->Positions();
+    std::sort(positions.begin(), positions.end());
+    EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end());
+    // The cell past the narrow column lies 10 pixels on.
+    const int left = 65 + (GetParam().ownWidthCol == 45 ? 5 * 65 + 11 : 6 * 65);
+    EXPECT_EQ(grid->CellRect(46, 501).Left, left);
+}
+
+INSTANTIATE_TEST_SUITE_P(GridBase, FullScreen,
+                         ::testing::Values(ScreenCase{"EverySizeTheDefault", -1},
+                                           ScreenCase{"OneColumnOfItsOwnWidth", 45}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
