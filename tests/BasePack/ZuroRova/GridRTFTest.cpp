@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +27,8 @@ protected:
         font_.SetHeight(-13);
         font_.SetColor(clBlue);
         MakeBitmap(measure_, 8, 8);
+        MakeBitmap(bmp_, 200, 100);
+        line_ = Height("{\\rtf1 A}", 500);
     }
     void TearDown() override {
         form_.reset();
@@ -46,9 +51,23 @@ protected:
         return rich;
     }
 
+    void Draw(const char* rtf, const TRect& rect, TAlignment alignment = taLeftJustify,
+              bool enabled = true, double scaleX = 0, double scaleY = 0,
+              TRichEdit* rich = nullptr) {
+        DrawRTF(rich, form_.get(), bmp_.GetCanvas()->GetHandle(), rtf, rect, clYellow, font_,
+                alignment, true, enabled, scaleX, scaleY);
+    }
+    void Clear() {
+        bmp_.GetCanvas()->GetBrush()->SetColor(clWhite);
+        bmp_.GetCanvas()->FillRect(TRect(0, 0, bmp_.GetWidth(), bmp_.GetHeight()));
+    }
+
     std::unique_ptr<TForm> form_;
     TFont font_;
     TBitmap measure_;
+    // The picture drawn into, and the height of one line in the font.
+    TBitmap bmp_;
+    int line_ = 0;
 };
 
 // The least height at which the whole text of `rich` fits the width, found
@@ -168,7 +187,7 @@ TEST_F(GridRTF, BisectedHeightIsTheLinearSearchsLeastHeight) {
     }
 }
 
-TEST_F(GridRTF, MeasuresInTheGivenControlOrAFreedTemporaryOne) {
+TEST_F(GridRTF, WorksInTheGivenControlOrAFreedTemporaryOne) {
     TRichEdit* rich = GridRichEdit();
     const int controls = form_->ControlCount();
     Height("{\\rtf1 caf\\'e9\\par two}", 100, rich);
@@ -177,7 +196,146 @@ TEST_F(GridRTF, MeasuresInTheGivenControlOrAFreedTemporaryOne) {
     EXPECT_EQ(rich->GetLines()->Get(0), AnsiString("caf\xC3\xA9"));
     Height("{\\rtf1 text}", 100);
     Width("{\\rtf1 text}");
+    TBitmap bmp;
+    MakeBitmap(bmp, 50, 20);
+    DrawRTF(nullptr, form_.get(), bmp.GetCanvas()->GetHandle(), "{\\rtf1 text}",
+            TRect(0, 0, 50, 20), clWhite, font_, taLeftJustify, true, true, 0, 0);
+    EXPECT_GT(CountOf(bmp, clBlue), 0);
     EXPECT_EQ(form_->ControlCount(), controls);
+}
+
+} // namespace
+
+namespace {
+
+// The smallest rectangle holding every pixel of the colour within the band
+// of rows [top, bottom); empty when there is none.
+TRect InkIn(TBitmap& bmp, TColor colour, int top, int bottom) {
+    TRect box(0, 0, 0, 0);
+    bool any = false;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < bmp.GetWidth(); ++x) {
+            if (bmp.GetCanvas()->GetPixel(x, y) != colour) {
+                continue;
+            }
+            if (!any) {
+                box = TRect(x, y, x + 1, y + 1);
+                any = true;
+            }
+            box.Left = std::min(box.Left, x);
+            box.Top = std::min(box.Top, y);
+            box.Right = std::max(box.Right, x + 1);
+            box.Bottom = std::max(box.Bottom, y + 1);
+        }
+    }
+    return box;
+}
+
+bool Inside(const TRect& inner, const TRect& outer) {
+    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+           inner.Bottom <= outer.Bottom;
+}
+
+// Two paragraphs in each alignment: the lines' background and the text's
+// ink lie in the rectangle, in the colours given, and both paragraphs take
+// the alignment.
+TEST_F(GridRTF, Draw) {
+    struct Case {
+        const char* name;
+        TAlignment alignment;
+    };
+    const Case cases[] = {
+        {"left", taLeftJustify},
+        {"right", taRightJustify},
+        {"centre", taCenter},
+    };
+    const TRect rect(20, 30, 180, 80);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        Draw("{\\rtf1 Hi\\par Hello World}", rect, c.alignment);
+        const int total = bmp_.GetWidth() * bmp_.GetHeight();
+        EXPECT_EQ(CountOf(bmp_, clWhite) + CountOf(bmp_, clYellow) + CountOf(bmp_, clBlue), total);
+        EXPECT_EQ(InkBox(bmp_, clYellow),
+                  TRect(rect.Left, rect.Top, rect.Right, rect.Top + 2 * line_));
+        EXPECT_TRUE(Inside(InkBox(bmp_, clBlue), rect));
+        for (int paragraph = 0; paragraph < 2; ++paragraph) {
+            SCOPED_TRACE(paragraph);
+            const int top = rect.Top + paragraph * line_;
+            const TRect ink = InkIn(bmp_, clBlue, top, top + line_);
+            ASSERT_GT(ink.Right, ink.Left);
+            switch (c.alignment) {
+            case taLeftJustify:
+                EXPECT_LE(ink.Left - rect.Left, 3);
+                break;
+            case taRightJustify:
+                EXPECT_LE(rect.Right - ink.Right, 3);
+                break;
+            case taCenter:
+                EXPECT_LE(std::abs((ink.Left + ink.Right) - (rect.Left + rect.Right)), 6);
+                break;
+            }
+        }
+    }
+}
+
+TEST_F(GridRTF, LinesBelowTheRectangleAreLeftOut) {
+    const TRect rect(20, 10, 180, 10 + line_ + line_ / 2);
+    Draw("{\\rtf1 one\\par two\\par three}", rect);
+    EXPECT_EQ(InkBox(bmp_, clYellow), TRect(rect.Left, rect.Top, rect.Right, rect.Top + line_));
+    EXPECT_TRUE(
+        Inside(InkBox(bmp_, clBlue), TRect(rect.Left, rect.Top, rect.Right, rect.Top + line_)));
+}
+
+TEST_F(GridRTF, DisabledTextIsGrey) {
+    const TRect rect(20, 30, 180, 80);
+    Draw("{\\rtf1 Hello World}", rect, taLeftJustify, false);
+    const TColor grey = static_cast<TColor>(ColorToRGB(clGrayText));
+    EXPECT_EQ(CountOf(bmp_, clBlue), 0);
+    EXPECT_GT(CountOf(bmp_, grey), 0);
+    EXPECT_TRUE(Inside(InkBox(bmp_, grey), rect));
+    // The grid's control draws the next enabled cell in its font's colour.
+    TRichEdit* rich = GridRichEdit();
+    Draw("{\\rtf1 Hello World}", rect, taLeftJustify, false, 0, 0, rich);
+    Draw("{\\rtf1 Hello World}", rect, taLeftJustify, true, 0, 0, rich);
+    EXPECT_GT(CountOf(bmp_, clBlue), 0);
+    EXPECT_EQ(InkIn(bmp_, grey, 0, bmp_.GetHeight()), TRect(0, 0, 0, 0));
+}
+
+// The context's mapping is the caller's before and after, and a printer's
+// zoom factors draw what the screen's drawing does.
+TEST_F(GridRTF, LeavesTheContextsMappingAsItWas) {
+    struct Case {
+        const char* name;
+        double scaleX;
+        double scaleY;
+    };
+    const Case cases[] = {
+        {"screen", 0, 0},
+        {"printing zoomed", 2.0, 1.5},
+        {"printing shrunk", 0.5, 0.25},
+    };
+    const TRect rect(10, 10, 150, 60);
+    // The unscaled drawing at the same origin.
+    Clear();
+    SetViewportOrgEx(bmp_.GetCanvas()->GetHandle(), 5, 7, nullptr);
+    Draw("{\\rtf1 Hello}", rect);
+    SetViewportOrgEx(bmp_.GetCanvas()->GetHandle(), 0, 0, nullptr);
+    const std::vector<TColor> screen = Snapshot(bmp_);
+    EXPECT_EQ(InkBox(bmp_, clYellow), TRect(15, 17, 155, 17 + line_));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        HDC dc = bmp_.GetCanvas()->GetHandle();
+        SetViewportOrgEx(dc, 5, 7, nullptr);
+        Draw("{\\rtf1 Hello}", rect, taLeftJustify, true, c.scaleX, c.scaleY);
+        POINT origin{};
+        GetViewportOrgEx(dc, &origin);
+        EXPECT_EQ(origin.x, 5);
+        EXPECT_EQ(origin.y, 7);
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+        EXPECT_EQ(Snapshot(bmp_), screen);
+    }
 }
 
 } // namespace
