@@ -1146,8 +1146,10 @@ protected:
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
     void TopLeftChanged() override;
-    void Dispatch(TMessage& message) override;
     void VisibleChanging() override;
+    void WMEraseBkgnd(TMessage& message) override;
+    void WMNCPaint(TMessage& message) override;
+    void CMShowingChanged(TMessage& message) override;
 
 private:
     class TOwnHost;
@@ -1186,9 +1188,6 @@ private:
     // Selection repair (ZuroRovaControl.cpp).
     void SelectBaseRectangle();
     TGridCoord ClampCoord(TGridCoord c) const;
-    void WMEraseBkgnd(TMessage& message);
-    void WMNCPaint(TMessage& message);
-    void CMShowingChanged(TMessage& message);
 
     // The editor check of a change: while the lock is held the editor is
     // closed already (DisableControls closed it) and no window is asked.

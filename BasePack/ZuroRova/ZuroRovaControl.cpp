@@ -289,19 +289,6 @@ void TZuroRova::InvalidateGridCell(int col, int row) {
     InvalidateGridRect(TGridRect{std::max(col - 1, 0), std::max(row - 1, 0), col, row});
 }
 
-void TZuroRova::Dispatch(TMessage& message) {
-    switch (message.Msg) {
-    case WM_ERASEBKGND:
-        return WMEraseBkgnd(message);
-    case WM_NCPAINT:
-        return WMNCPaint(message);
-    case CM_SHOWINGCHANGED:
-        return CMShowingChanged(message);
-    default:
-        return TCustomGrid::Dispatch(message);
-    }
-}
-
 void TZuroRova::WMEraseBkgnd(TMessage& message) {
     if (skipErase_ || GridFileLoading) {
         skipErase_ = false;
@@ -309,20 +296,20 @@ void TZuroRova::WMEraseBkgnd(TMessage& message) {
         return;
     }
     if (GetUpdateLockCount() == 0) {
-        TCustomGrid::Dispatch(message);
+        TCustomGrid::WMEraseBkgnd(message);
     }
 }
 
 void TZuroRova::WMNCPaint(TMessage& message) {
     if (GetUpdateLockCount() == 0) {
-        TCustomGrid::Dispatch(message);
+        TCustomGrid::WMNCPaint(message);
     }
 }
 
 void TZuroRova::CMShowingChanged(TMessage& message) {
     const bool showing = Showing();
     if (IsDesigning()) {
-        TCustomGrid::Dispatch(message);
+        TCustomGrid::CMShowingChanged(message);
         return;
     }
     if (showing) {
@@ -336,7 +323,7 @@ void TZuroRova::CMShowingChanged(TMessage& message) {
         if (GetUpdateLockCount() == 0 && HandleAllocated()) {
             SendMessage(GetHandle(), WM_SETREDRAW, TRUE, 0);
         }
-        TCustomGrid::Dispatch(message);
+        TCustomGrid::CMShowingChanged(message);
         Invalidate();
         return;
     }
@@ -347,7 +334,7 @@ void TZuroRova::CMShowingChanged(TMessage& message) {
             app->ShowException(&e);
         }
     }
-    TCustomGrid::Dispatch(message);
+    TCustomGrid::CMShowingChanged(message);
     if (HandleAllocated()) {
         SendMessage(GetHandle(), WM_SETREDRAW, FALSE, 0);
     }

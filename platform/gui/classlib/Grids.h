@@ -303,7 +303,7 @@ protected:
     // The largest top-left that still fills the client area.
     TGridCoord CalcMaxTopLeft();
     // Brings the scroll bars in step with the counts, sizes and top-left.
-    void UpdateScrollRange();
+    virtual void UpdateScrollRange();
 
     // The state as it is, without side effects.
     TGridCoord ReadFCurrent() const { return current_; }
