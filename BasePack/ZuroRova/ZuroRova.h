@@ -46,6 +46,7 @@ class TZuroRovaCollection;
 class TZuroRovaDualCollection;
 class TZuroRovaCellInnerBorder;
 class TZuroRovaCellOuterBorder;
+class TZuroRovaSelection;
 
 enum TZuroRovaHorizontalAlignment : uint8_t {
     haGeneral = 0,
@@ -1059,6 +1060,9 @@ public:
     int FirstSelectableRow() const;
     void Initialize();
     void CheckSelection();
+    // The multi-rectangle selection the painting, the clipboard and the bulk
+    // setters use.
+    TZuroRovaSelection* GetCellSelection() const { return selection_.get(); }
 
     // Repaint requests in visible coordinates: the cell's box, the cell with
     // its grid lines, a rectangle of cells; each gated by the update lock.
@@ -1213,7 +1217,7 @@ private:
     bool rowHeightBatch_ = false;
     bool scaling_ = false;
     bool suppressTopLeft_ = false;
-    TZuroRovaRegion selection_;
+    std::unique_ptr<TZuroRovaSelection> selection_;
 };
 
 // AssignVariantValue: text becomes 16-bit text with every line break as CR LF
