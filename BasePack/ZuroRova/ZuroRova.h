@@ -26,6 +26,7 @@
 // bookkeeping at the end of this file is the UI thread's).
 
 #include "ZuroRovaHost.h"
+#include "ZuroRovaPages.h"
 #include "ZuroRovaRects.h"
 #include "ZuroRovaValues.h"
 #include "platform/gui/Graphics.h"
@@ -1151,6 +1152,8 @@ protected:
     void RowHeightsChanged() override;
     void TopLeftChanged() override;
     void VisibleChanging() override;
+    // The base's scroll range, with thumbs as large as a screen page.
+    void UpdateScrollRange() override;
     void WMEraseBkgnd(TMessage& message) override;
     void WMNCPaint(TMessage& message) override;
     void CMShowingChanged(TMessage& message) override;
@@ -1187,6 +1190,7 @@ private:
     bool RefitRows();
     void MergedRowRange(int& first, int& last) const;
     bool RowIsEmpty(int row) const;
+    TZuroRovaPageAxis PageAxis(int axis);
     // The cells whose own position lies in a visible row, hidden columns too.
     std::vector<TZuroRovaCell*> CellsOfRow(int row) const;
     // Selection repair (ZuroRovaControl.cpp).

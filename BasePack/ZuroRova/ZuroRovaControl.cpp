@@ -325,6 +325,7 @@ void TZuroRova::CMShowingChanged(TMessage& message) {
             SendMessage(GetHandle(), WM_SETREDRAW, TRUE, 0);
         }
         TCustomGrid::CMShowingChanged(message);
+        UpdateScrollRange();
         Invalidate();
         return;
     }

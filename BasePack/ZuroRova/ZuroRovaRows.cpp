@@ -7,9 +7,12 @@
 // fast as one of ten.
 
 #include "ZuroRova.h"
+#include "ZuroRovaPages.h"
 #include "ZuroRova_p.h"
+#include "platform/gui/UIThread.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <set>
@@ -330,4 +333,43 @@ void TZuroRova::ColWidthsChanged() {
 
 void TZuroRova::SizeChanged(int oldColCount, int oldRowCount) {
     TCustomGrid::SizeChanged(oldColCount, oldRowCount);
+}
+
+// ---------------------------------------------------------------------------
+// Scroll bar thumbs
+
+TZuroRovaPageAxis TZuroRova::PageAxis(int axis) {
+    TZuroRovaPageAxis a;
+    const TRect client = GetClientRect();
+    a.Count = LineCount(axis);
+    a.Fixed = axis == 0 ? TCustomGrid::GetFixedCols() : TCustomGrid::GetFixedRows();
+    a.ClientExtent = axis == 0 ? client.Width() : client.Height();
+    a.DefaultSize = axis == 0 ? GetDefaultColWidth() : GetDefaultRowHeight();
+    if (const std::vector<int>* sizes = axis == 0 ? ReadFColWidths() : ReadFRowHeights()) {
+        a.SizeOf = [sizes](int32_t line) { return (*sizes)[static_cast<std::size_t>(line)]; };
+    }
+    return a;
+}
+
+void TZuroRova::UpdateScrollRange() {
+    TCustomGrid::UpdateScrollRange();
+    if (GetScrollBars() == ssNone || !HandleAllocated() || !IsVCLThread() || !Showing()) {
+        return;
+    }
+    // The base keeps its range and position; the thumb shows how much of the
+    // axis one screen page is.
+    for (int axis = 0; axis < 2; ++axis) {
+        const int bar = axis == 0 ? SB_HORZ : SB_VERT;
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        if (!GetScrollInfo(GetHandle(), bar, &si) || si.nMax != 127) {
+            continue;
+        }
+        const double pages = PagesOfAxis(PageAxis(axis));
+        int page = static_cast<int>(std::nearbyint((si.nMax - si.nMin + 1) / pages));
+        page = std::max(page, 1);
+        if (static_cast<UINT>(page) != si.nPage) {
+            SCROLLINFO set{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, static_cast<UINT>(page), 0, 0};
+            SetScrollInfo(GetHandle(), bar, &set, TRUE);
+        }
+    }
 }
