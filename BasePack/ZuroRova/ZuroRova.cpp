@@ -399,8 +399,7 @@ void TZuroRovaColumn::RefreshFont(bool fixedRows) {
     }
     if (!fixedRows) {
         // Every row may change its height: the update re-fits them.
-        grid->DisableControls();
-        grid->EnableControls();
+        grid->RefitAndRepaint();
         return;
     }
     CellsOfRange(true, [](TZuroRovaCell* c) {
@@ -812,8 +811,7 @@ void TZuroRovaColumn::SetLayout(bool fixedRows, TTextLayout value,
     (fixedRows ? FixedRows : Normal).*field = value;
     CellsOfRange(fixedRows, [&](TZuroRovaCell* c) { c->Set2Bits(mask1, mask2, 0); });
     if (refit) {
-        grid->DisableControls();
-        grid->EnableControls();
+        grid->RefitAndRepaint();
     } else {
         Invalidate();
     }

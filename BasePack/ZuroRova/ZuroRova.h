@@ -1050,6 +1050,14 @@ public:
     int DisableControls();
     int EnableControls();
     int GetUpdateCount() const { return GetUpdateLockCount(); }
+    // A lock taken and given back at once: the automatic row heights are
+    // re-fitted and the grid repainted; nothing when the editor stays open.
+    void RefitAndRepaint() {
+        const int before = GetUpdateLockCount();
+        if (DisableControls() != before) {
+            EnableControls();
+        }
+    }
     // The component's flags: streaming in, in the form designer.
     bool IsLoading() const { return ComponentState.Contains(csLoading); }
     bool IsDesigning() const { return ComponentState.Contains(csDesigning); }

@@ -199,6 +199,7 @@ int TZuroRova::EnableControls() {
         } catch (...) {
             rowHeightBatch_ = false;
             UnlockUpdates();
+            EnableRedraw();
             throw;
         }
         rowHeightBatch_ = false;
