@@ -1095,14 +1095,7 @@ TZuroRovaCell* TZuroRova::ReadAbsoluteCell(int32_t col, int32_t row) const {
     if (TZuroRovaCell* cell = UsedCells->FindCell(col, row)) {
         return cell;
     }
-    for (TZuroRovaDualCollectionItem* m : UsedCells->MergedCells) {
-        if (col >= m->AbsoluteNumber &&
-            col <= static_cast<int64_t>(m->AbsoluteNumber) + m->AddCols && row >= m->AbsoluteRow &&
-            row <= static_cast<int64_t>(m->AbsoluteRow) + m->AddRows) {
-            return static_cast<TZuroRovaCell*>(m);
-        }
-    }
-    return nullptr;
+    return UsedCells->FindMerged(col, row);
 }
 
 TZuroRovaCell* TZuroRova::ReadCell(int32_t visibleCol, int32_t visibleRow) const {

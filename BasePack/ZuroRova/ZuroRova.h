@@ -265,6 +265,12 @@ public:
     void SetSortOrder(uint8_t order);
     void Assign(const TZuroRovaCollection* source) override;
 
+    // The merged cell whose span covers a position, by an index sorted by
+    // first row that is rebuilt only after merged cells changed.
+    TZuroRovaCell* FindMerged(int32_t col, int32_t row) const;
+    // Marks the index of merged cells out of date.
+    void MergedChanged() { ++mergedStamp_; }
+
     // Destroys one cell (a growing span covering it, a deletion).
     void DestroyCell(TZuroRovaCell* cell);
     // Puts a cell at a position without checking it (a stream that is read
@@ -288,6 +294,10 @@ private:
     std::unordered_map<int32_t, TZuroRovaCell*> byId_;
     std::unordered_map<uint64_t, TZuroRovaCell*> byPos_;
     mutable bool unsorted_ = false;
+    uint64_t mergedStamp_ = 0;
+    mutable uint64_t mergedIndexStamp_ = ~uint64_t(0);
+    mutable std::vector<TZuroRovaDualCollectionItem*> mergedByRow_;
+    mutable int32_t mergedTallest_ = 0;
 };
 
 // ---------------------------------------------------------------------------

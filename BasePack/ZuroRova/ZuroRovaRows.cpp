@@ -141,19 +141,24 @@ void TZuroRova::MergedRowRange(int& first, int& last) const {
         }
     }
     std::sort(spans.begin(), spans.end());
-    bool grew = true;
-    while (grew) {
-        grew = false;
-        for (const auto& [a, b] : spans) {
-            if (a > last) {
-                break;
+    // One sweep joins the spans that share a row into chains; the row's
+    // chain is the range.
+    int64_t chainFirst = -1;
+    int64_t chainLast = -2;
+    for (const auto& [a, b] : spans) {
+        if (a > chainLast) {
+            if (chainFirst <= last && chainLast >= first) {
+                break; // the chain holding the range is complete
             }
-            if (b >= first && (a < first || b > last)) {
-                first = std::min(first, a);
-                last = std::max(last, b);
-                grew = true;
-            }
+            chainFirst = a;
+            chainLast = b;
+        } else {
+            chainLast = std::max<int64_t>(chainLast, b);
         }
+    }
+    if (chainFirst <= last && chainLast >= first) {
+        first = static_cast<int>(std::min<int64_t>(first, chainFirst));
+        last = static_cast<int>(std::max<int64_t>(last, chainLast));
     }
 }
 

@@ -331,6 +331,9 @@ TEST_F(GridRefit, AChainOfStaggeredMergedCellsFitsAsOneRange) {
     int last = -1;
     grid_->DoResizeRow(0, true, true, &last);
     EXPECT_EQ(last, n);
+    // From the chain's far end the same range is found.
+    grid_->DoResizeRow(n, true, true, &last);
+    EXPECT_EQ(last, n);
     for (int r = 0; r < n; ++r) {
         TZuroRovaCell* cell = grid_->ReadCell(1 + r % 2, r);
         EXPECT_GE(grid_->GetRowHeights(r) + grid_->GetRowHeights(r + 1), cell->CalcHeight() - 0)
