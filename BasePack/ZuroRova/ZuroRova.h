@@ -1104,6 +1104,15 @@ public:
     bool ClampInView() { return DoClampInView(); }
     int GetLeftCol() const;
     void SetLeftCol(int col);
+    // Screen pages of the scrolled lines, behind the scroll bars' thumbs: the
+    // page of a line (its page, place and count on it, the page's first
+    // line), the pages of an axis, and whether the last page shows.
+    TZuroRovaPage CanonicalPageOfColumn(int col);
+    TZuroRovaPage CanonicalPageOfRow(int row);
+    double HorzPages();
+    double VertPages();
+    bool IsLastHorzPage();
+    bool IsLastVertPage();
 
     // Formula hooks.
     bool CalculateCell(TZuroRovaCell* cell);

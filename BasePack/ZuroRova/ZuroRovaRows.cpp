@@ -356,6 +356,30 @@ TZuroRovaPageAxis TZuroRova::PageAxis(int axis) {
     return a;
 }
 
+TZuroRovaPage TZuroRova::CanonicalPageOfColumn(int col) {
+    return CanonicalPageOfLine(PageAxis(0), col);
+}
+
+TZuroRovaPage TZuroRova::CanonicalPageOfRow(int row) {
+    return CanonicalPageOfLine(PageAxis(1), row);
+}
+
+double TZuroRova::HorzPages() {
+    return PagesOfAxis(PageAxis(0));
+}
+
+double TZuroRova::VertPages() {
+    return PagesOfAxis(PageAxis(1));
+}
+
+bool TZuroRova::IsLastHorzPage() {
+    return IsLastPage(VisibleColCount(), TCustomGrid::GetLeftCol(), GetColCount());
+}
+
+bool TZuroRova::IsLastVertPage() {
+    return IsLastPage(VisibleRowCount(), TCustomGrid::GetTopRow(), GetRowCount());
+}
+
 void TZuroRova::UpdateScrollRange() {
     TCustomGrid::UpdateScrollRange();
     if (GetScrollBars() == ssNone || !HandleAllocated() || !IsVCLThread() || !Showing()) {
@@ -369,7 +393,7 @@ void TZuroRova::UpdateScrollRange() {
         if (!GetScrollInfo(GetHandle(), bar, &si) || si.nMax != 127) {
             continue;
         }
-        const double pages = PagesOfAxis(PageAxis(axis));
+        const double pages = axis == 0 ? HorzPages() : VertPages();
         int page = static_cast<int>(std::nearbyint((si.nMax - si.nMin + 1) / pages));
         page = std::max(page, 1);
         if (static_cast<UINT>(page) != si.nPage) {

@@ -408,9 +408,15 @@ TEST_F(GridLock, ThumbsAreAScreenPage) {
     EXPECT_EQ(v.nPage, 4u);
     EXPECT_EQ(h.nMax, 127);
     EXPECT_EQ(h.nPage, 27u);
+    // 33 rows show below the fixed one; pages overlap by a row.
+    EXPECT_EQ(grid->CanonicalPageOfRow(1), (TZuroRovaPage{0, 0, 33, 1}));
+    EXPECT_FALSE(grid->IsLastVertPage());
+    EXPECT_NEAR(128 / grid->VertPages(), 4.0, 0.5);
     grid->SetTopRow(500);
     LayerTest::Pump();
     EXPECT_EQ(Bar(grid, SB_VERT).nPos, 66);
+    grid->SetTopRow(999);
+    EXPECT_TRUE(grid->IsLastVertPage());
     // A grid that fits has no bar to size.
     grid->SetRowCount(5);
     LayerTest::Pump();
