@@ -48,6 +48,7 @@ class TZuroRovaDualCollection;
 class TZuroRovaCellInnerBorder;
 class TZuroRovaCellOuterBorder;
 class TZuroRovaSelection;
+class TRichEdit;
 
 enum TZuroRovaHorizontalAlignment : uint8_t {
     haGeneral = 0,
@@ -1161,6 +1162,88 @@ public:
     bool ResetColumns();
 
     void ChangeScale(int m, int d) override;
+
+    // Cell geometry and painting (ZuroRovaGeometry.cpp, ZuroRovaPaint.cpp).
+public:
+    // The left edge of a visible column (the top edge of a visible row) in
+    // client pixels as painted now; a line scrolled out of view lies under
+    // the fixed band.
+    int GetX(int index) const;
+    int GetY(int index) const;
+    // The area inside the grid lines of the cell's whole span; without a
+    // cell, of the position alone.
+    TRect CellClientRect(const TZuroRovaCell* cell, int col, int row) const;
+    // The column and row under a client pixel; false when either is -1.
+    bool MouseToCell(int x, int y, int& col, int& row);
+    TGridCoord CalcCoordFromPoint(int x, int y, const TGridDrawInfo& info) const;
+    // The effective settings of a position, creating nothing: the cell's
+    // own, else its column's (the fixed-rows variant in fixed rows, nothing
+    // in heading rows), else the grid's.
+    bool CellIsButton(int col, int row) const;
+    bool CellIsCheckBox(int col, int row) const;
+    bool CellIsEnabled(int col, int row) const;
+    bool CellIsReadOnly(int col, int row) const;
+    bool CellCheckBoxChecked(int col, int row) const;
+    TAlignment CellCheckBoxAlignment(int col, int row) const;
+    TAlignment CellGraphicAlignment(int col, int row) const;
+    TTextLayout CellGraphicLayout(int col, int row) const;
+    TTextLayout CellTextLayout(int col, int row) const;
+    int CellMaxLength(int col, int row) const;
+    bool CellIsEmpty(int col, int row) const;
+    // Every cell of the column's absolute number (hidden rows too) is empty.
+    bool ColumnIsEmpty(int col) const;
+    bool Use2000Style() const { return SpreadsheetStyle == ssExcel2000; }
+    // Whether the selection shows: not hidden, in the form designer, or focused.
+    bool VisualizeSelection();
+    // Edge tests of a selection that is one rectangle: the position is
+    // selected and lies on that edge or corner.
+    bool IsSimpleSelectionTop(int col, int row) const;
+    bool IsSimpleSelectionBottom(int col, int row) const;
+    bool IsSimpleSelectionLeft(int col, int row) const;
+    bool IsSimpleSelectionRight(int col, int row) const;
+    bool IsSimpleSelectionLeftTop(int col, int row) const;
+    bool IsSimpleSelectionLeftBottom(int col, int row) const;
+    bool IsSimpleSelectionRightBottom(int col, int row) const;
+    bool IsSimpleSelectionRightTop(int col, int row) const;
+    // The hidden rich edit that draws rich-text cells, made on first use and
+    // owned by the grid; none in the form designer.
+    TRichEdit* GetRichEdit();
+    // A grid anchored to its parent's bottom repaints wholly when resized, so
+    // that the selection frame's bottom line does not stay behind.
+    void SetBounds(int left, int top, int width, int height) override;
+    bool HideSelection = false;
+    bool SortDescending = false;
+    // Sender, column, row, and what the cell is painted with: its state, its
+    // colour and its font, each of which the handler may change.
+    std::function<void(TComponent*, int, int, TGridDrawState&, TColor&, TFont*)> OnGetDrawState;
+    // Sender, cell, the text as the cell shows it (an ellipsis included).
+    std::function<void(TComponent*, TZuroRovaCell*, const WideString&)> OnDisplayText;
+    virtual void GetDrawState(int col, int row, TGridDrawState& state, TColor& color, TFont* font);
+
+protected:
+    void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
+    // The sort arrow at the right edge of the rectangle.
+    void DrawSortIndicator(const TRect& rect);
+    // The comment triangle at the top-right corner of the rectangle.
+    void DrawCommentIndicator(const TRect& rect);
+    // Takes the rectangle out of the canvas's clip region for the rest of
+    // the paint.
+    void DoExcludeClipRect(int left, int top, int right, int bottom);
+
+private:
+    struct TPaintState;
+    // A cell: the selection touches its span; else the position is selected.
+    bool SelectionTouches(int col, int row) const;
+    // The one rectangle of a simple selection holding the position.
+    bool SimpleSelectionAt(int col, int row, bool bare, TGridRect& rect) const;
+    int LineStart(int axis, int index) const;
+    void PaintContent(TPaintState& p);
+    void PaintText(TPaintState& p, const WideString& text, const AnsiString& rtf);
+    void PaintHeadingEdges(TPaintState& p);
+    void PaintOwnBorder(TPaintState& p);
+    void PaintNeighbourBorders(TPaintState& p);
+    void PaintSelectionFrame(TPaintState& p);
+    TRichEdit* richEdit_ = nullptr;
 
 protected:
     // The base count set keeping the view: the anchor and top-left are
