@@ -5,6 +5,7 @@
 
 #include "platform/gui/Windows.h"
 #include "platform/rtl/AnsiString.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysFormat.h"
 #include "platform/rtl/Utf8.h"
 #include "platform/rtl/Variant.h"
@@ -45,7 +46,6 @@ bool VarIsError(const Variant& value);
 bool VarIsError(const Variant& value, int32_t& code);
 void MakeErrorValue(int32_t code, Variant& value);
 
-enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 TAlignment DefaultValueAlignment(const Variant& value);
 
 // Typed or pasted text to a cell value; never fails. preferredKind is a kind

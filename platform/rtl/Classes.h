@@ -77,6 +77,9 @@ public:
 
 enum TOperation { opInsert, opRemove };
 
+// How a text lies across its room.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
 // A component belongs to its owner: destroying the owner destroys every
 // component it owns. A component without owner belongs to whoever made it.
 class TComponent : public TPersistent {
