@@ -198,29 +198,35 @@ void TZuroRova::SetSpreadsheetHeaders(bool value) {
     if (!EditorCloses()) {
         return;
     }
-    // Formulas keep naming their cells across the renaming.
+    // Formulas keep naming their cells across the renaming, also when a
+    // step fails half-way.
     FormulasToCellIDs();
-    if (value) {
-        if (GetFixedCols() == 0) {
-            SetFixedCols(1);
-        }
-        if (fixedRows_ == 0) {
-            SetFixedRows(1);
-        }
-        // The sort leaves the column that is about to show the row numbers.
-        if (sortColumn_ == 0) {
-            for (int col = 1; col < GetColCount(); ++col) {
-                SetSortColumn(col);
-                if (sortColumn_ == col) {
-                    break;
+    try {
+        if (value) {
+            if (GetFixedCols() == 0) {
+                SetFixedCols(1);
+            }
+            if (fixedRows_ == 0) {
+                SetFixedRows(1);
+            }
+            // The sort leaves the column that is about to show the row numbers.
+            if (sortColumn_ == 0) {
+                for (int col = 1; col < GetColCount(); ++col) {
+                    SetSortColumn(col);
+                    if (sortColumn_ == col) {
+                        break;
+                    }
                 }
             }
         }
-    }
-    spreadsheetHeaders_ = value;
-    InvalidateHeadings();
-    if (IsDesigning()) {
-        TCustomGrid::SetColWidths(0, value ? HeadingColumnWidth() : GetDefaultColWidth());
+        spreadsheetHeaders_ = value;
+        InvalidateHeadings();
+        if (IsDesigning()) {
+            TCustomGrid::SetColWidths(0, value ? HeadingColumnWidth() : GetDefaultColWidth());
+        }
+    } catch (...) {
+        FormulasFromCellIDs();
+        throw;
     }
     FormulasFromCellIDs();
     RecalculateFormulas(nullptr);
