@@ -1179,17 +1179,6 @@ void TZuroRova::SetSortColumn(int value) {
     }
 }
 
-void TZuroRova::SetSpreadsheetHeaders(bool value) {
-    if (spreadsheetHeaders_ == value) {
-        return;
-    }
-    // Formulas keep naming their cells across the renaming.
-    FormulasToCellIDs();
-    spreadsheetHeaders_ = value;
-    FormulasFromCellIDs();
-    RecalculateFormulas(nullptr);
-}
-
 void TZuroRova::SetSpreadsheetEnabled(bool value) {
     if (IsLoading()) {
         spreadsheetEnabled_ = value;

@@ -1332,6 +1332,67 @@ private:
     bool scaling_ = false;
     bool suppressTopLeft_ = false;
     std::unique_ptr<TZuroRovaSelection> selection_;
+
+    // Appearance and option settings (ZuroRovaOptions.cpp).
+public:
+    // TZuroRovaSpreadsheetOptions, bit n = the n-th member.
+    static constexpr uint8_t soExcelStyleHeadings = 1u << 0;
+    static constexpr uint8_t soExcelStyleHeadingHighlight = 1u << 1;
+    static constexpr uint8_t soExcelStyleSelection = 1u << 2;
+    static constexpr uint8_t soExcelStyleNavigation = 1u << 3;
+    static constexpr uint8_t soExcelStyleComments = 1u << 4;
+    static constexpr uint8_t soColRowHeadingClickSelect = 1u << 5;
+    static constexpr uint8_t soMouseBuildUpFormula = 1u << 6;
+    static constexpr uint8_t kDefaultSpreadsheetOptions = 0x5F;
+
+    // Each setter stores only while loading. Otherwise options that exclude
+    // each other are settled (the one just switched on wins), the base
+    // grid's sizing, moving, range and row selection and thumb tracking
+    // follow (never its line options: the grid draws its own lines), and the
+    // selection is repaired, or set up afresh when row select goes. Nothing
+    // changes while an open editor refuses to close.
+    uint32_t GetOptions() const { return Options; }
+    void SetOptions(uint32_t value);
+    // eoCursorAtEnd and eoSelectAll exclude each other: the one newly set
+    // wins, eoCursorAtEnd when neither was set.
+    uint8_t GetEditorOptions() const { return EditorOptions; }
+    void SetEditorOptions(uint8_t value);
+    uint8_t GetSpreadsheetOptions() const { return SpreadsheetOptions; }
+    // Repaints the headings or the whole grid when what they show changed.
+    void SetSpreadsheetOptions(uint8_t value);
+    // Resets the selection colour to the style's and the spreadsheet options
+    // to their default, also when the style stays.
+    void SetSpreadsheetStyle(TZuroRovaSpreadsheetStyle value);
+    void SetHideSelection(bool value);
+    void SetEndEllipsis(bool value);
+    // clNone and clDefault are ignored. A grid line colour equal to the new
+    // background is changed so that the lines stay visible; a sort indicator
+    // that matched the fixed colour keeps matching it.
+    void SetColor(TColor value);
+    TColor GetFixedColor() const { return TCustomGrid::GetFixedColor(); }
+    void SetFixedColor(TColor value);
+    // A grid-wide selection or button colour supersedes the cells' (and the
+    // columns') own, so that every cell shows it.
+    void SetSelectionColor(TColor value);
+    void SetSelectionFontColor(TColor value);
+    void SetButtonColor(TColor value);
+    // Settings are being read from an ini file: colour and font changes are
+    // only taken over.
+    bool IniLoading = false;
+
+protected:
+    void CMColorChanged(TMessage& message) override;
+    // A change of the colour alone repaints; any other change (with or
+    // without the colour) derives the default row height from the new font,
+    // except while the grid is being scaled, which sets the heights itself.
+    void CMFontChanged(TMessage& message) override;
+
+private:
+    void InvalidateHeadings();
+    void InvalidateSelectedCells();
+    int HeadingColumnWidth();
+    // The grid font as last applied; made by the constructor.
+    std::unique_ptr<TFont> appliedFont_;
 };
 
 // AssignVariantValue: text becomes 16-bit text with every line break as CR LF

@@ -83,6 +83,8 @@ TZuroRova::TZuroRova(TComponent* owner)
     fixedRows_ = TCustomGrid::GetFixedRows();
     AbsoluteFixedRows = fixedRows_;
     SetDefaultDrawing(false);
+    appliedFont_ = std::make_unique<TFont>();
+    appliedFont_->Assign(GetFont());
     AbsoluteFixedCols = TCustomGrid::GetFixedCols();
     // The grid draws its own lines; the base lays cells out without them.
     WriteFOptions(TGridOptions::FromBits(

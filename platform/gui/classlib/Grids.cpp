@@ -772,6 +772,10 @@ void TCustomGrid::Dispatch(TMessage& message) {
         return WMSize(message);
     case CM_SHOWINGCHANGED:
         return CMShowingChanged(message);
+    case CM_COLORCHANGED:
+        return CMColorChanged(message);
+    case CM_FONTCHANGED:
+        return CMFontChanged(message);
     case CM_VISIBLECHANGED:
         return CMVisibleChanged(message);
     case WM_CANCELMODE:
@@ -836,6 +840,14 @@ void TCustomGrid::WMSize(TMessage& message) {
     TCustomControl::Dispatch(message);
     Defer(kScrollBars);
     Resized();
+}
+
+void TCustomGrid::CMColorChanged(TMessage& message) {
+    TCustomControl::Dispatch(message);
+}
+
+void TCustomGrid::CMFontChanged(TMessage& message) {
+    TCustomControl::Dispatch(message);
 }
 
 void TCustomGrid::CMShowingChanged(TMessage& message) {

@@ -257,6 +257,10 @@ protected:
     virtual void WMKillFocus(TMessage& message);
     virtual void WMSize(TMessage& message);
     virtual void CMShowingChanged(TMessage& message);
+    // A change of the control's colour or font: the base passes both on to
+    // the control, which repaints.
+    virtual void CMColorChanged(TMessage& message);
+    virtual void CMFontChanged(TMessage& message);
     virtual void WMCancelMode(TMessage& message);
     virtual void WMCaptureChanged(TMessage& message);
 

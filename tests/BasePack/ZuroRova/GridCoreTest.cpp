@@ -39,7 +39,7 @@ TEST(GridCore, Defaults) {
     EXPECT_EQ(grid.Options, 0x0E8F8CDFu);
     // The grid draws its own lines: the base lays cells out without them
     // and sizes columns and rows in the fixed band.
-    EXPECT_EQ(grid.GetOptions().Bits(), TGridOptions({goRangeSelect, goRowSizing, goColSizing,
+    EXPECT_EQ(grid.TCustomGrid::GetOptions().Bits(), TGridOptions({goRangeSelect, goRowSizing, goColSizing,
                                                       goTabs})
                                             .Bits());
     EXPECT_FALSE(grid.GetDefaultDrawing());

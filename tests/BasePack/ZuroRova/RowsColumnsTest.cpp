@@ -389,6 +389,9 @@ TEST_F(RowsColumnsTest, ColumnAttributesInheritUntilOwnAndRefreshTheirRange) {
             expectRefresh("own value");
             a.changeGrid(grid_);
             EXPECT_TRUE(a.showsOwn(column, fixedRows));
+            // A grid colour setter repaints the whole grid by itself; what
+            // follows counts the column's own refresh.
+            host_->TakeRepaintCount();
 
             a.setParent(column, fixedRows, true);
             EXPECT_TRUE(a.parent(column, fixedRows));
