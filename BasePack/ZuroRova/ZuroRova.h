@@ -1151,6 +1151,11 @@ protected:
     void WMNCPaint(TMessage& message) override;
     void CMShowingChanged(TMessage& message) override;
 
+    // Speed (ZuroRovaSpeed.cpp).
+    // The base's scroll bars, then each bar in proportional mode (range 0 to
+    // 127) gets a thumb as long as one screen page of its lines.
+    void UpdateScrollRange() override;
+
 private:
     class TOwnHost;
     friend class TOwnHost;

@@ -310,6 +310,9 @@ void TZuroRova::CMShowingChanged(TMessage& message) {
     const bool showing = Showing();
     if (IsDesigning()) {
         TCustomGrid::CMShowingChanged(message);
+        if (showing) {
+            UpdateScrollRange();
+        }
         return;
     }
     if (showing) {
@@ -324,6 +327,9 @@ void TZuroRova::CMShowingChanged(TMessage& message) {
             SendMessage(GetHandle(), WM_SETREDRAW, TRUE, 0);
         }
         TCustomGrid::CMShowingChanged(message);
+        // The thumbs are sized by screen pages, which the window's showing
+        // makes known.
+        UpdateScrollRange();
         Invalidate();
         return;
     }
