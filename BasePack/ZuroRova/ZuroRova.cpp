@@ -399,8 +399,7 @@ void TZuroRovaColumn::RefreshFont(bool fixedRows) {
     }
     if (!fixedRows) {
         // Every row may change its height: the update re-fits them.
-        grid->DisableControls();
-        grid->EnableControls();
+        grid->RefitAndRepaint();
         return;
     }
     CellsOfRange(true, [](TZuroRovaCell* c) {
@@ -812,8 +811,7 @@ void TZuroRovaColumn::SetLayout(bool fixedRows, TTextLayout value,
     (fixedRows ? FixedRows : Normal).*field = value;
     CellsOfRange(fixedRows, [&](TZuroRovaCell* c) { c->Set2Bits(mask1, mask2, 0); });
     if (refit) {
-        grid->DisableControls();
-        grid->EnableControls();
+        grid->RefitAndRepaint();
     } else {
         Invalidate();
     }
@@ -1100,14 +1098,7 @@ TZuroRovaCell* TZuroRova::ReadAbsoluteCell(int32_t col, int32_t row) const {
     if (TZuroRovaCell* cell = UsedCells->FindCell(col, row)) {
         return cell;
     }
-    for (TZuroRovaDualCollectionItem* m : UsedCells->MergedCells) {
-        if (col >= m->AbsoluteNumber &&
-            col <= static_cast<int64_t>(m->AbsoluteNumber) + m->AddCols && row >= m->AbsoluteRow &&
-            row <= static_cast<int64_t>(m->AbsoluteRow) + m->AddRows) {
-            return static_cast<TZuroRovaCell*>(m);
-        }
-    }
-    return nullptr;
+    return UsedCells->FindMerged(col, row);
 }
 
 TZuroRovaCell* TZuroRova::ReadCell(int32_t visibleCol, int32_t visibleRow) const {

@@ -26,6 +26,7 @@
 // bookkeeping at the end of this file is the UI thread's).
 
 #include "ZuroRovaHost.h"
+#include "ZuroRovaPages.h"
 #include "ZuroRovaRects.h"
 #include "ZuroRovaValues.h"
 #include "platform/gui/Graphics.h"
@@ -46,6 +47,8 @@ class TZuroRovaCollection;
 class TZuroRovaDualCollection;
 class TZuroRovaCellInnerBorder;
 class TZuroRovaCellOuterBorder;
+class TZuroRovaSelection;
+class TRichEdit;
 
 enum TZuroRovaHorizontalAlignment : uint8_t {
     haGeneral = 0,
@@ -263,6 +266,12 @@ public:
     void SetSortOrder(uint8_t order);
     void Assign(const TZuroRovaCollection* source) override;
 
+    // The merged cell whose span covers a position, by an index sorted by
+    // first row that is rebuilt only after merged cells changed.
+    TZuroRovaCell* FindMerged(int32_t col, int32_t row) const;
+    // Marks the index of merged cells out of date.
+    void MergedChanged() { ++mergedStamp_; }
+
     // Destroys one cell (a growing span covering it, a deletion).
     void DestroyCell(TZuroRovaCell* cell);
     // Puts a cell at a position without checking it (a stream that is read
@@ -286,6 +295,10 @@ private:
     std::unordered_map<int32_t, TZuroRovaCell*> byId_;
     std::unordered_map<uint64_t, TZuroRovaCell*> byPos_;
     mutable bool unsorted_ = false;
+    uint64_t mergedStamp_ = 0;
+    mutable uint64_t mergedIndexStamp_ = ~uint64_t(0);
+    mutable std::vector<TZuroRovaDualCollectionItem*> mergedByRow_;
+    mutable int32_t mergedTallest_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -1048,6 +1061,14 @@ public:
     int DisableControls();
     int EnableControls();
     int GetUpdateCount() const { return GetUpdateLockCount(); }
+    // A lock taken and given back at once: the automatic row heights are
+    // re-fitted and the grid repainted; nothing when the editor stays open.
+    void RefitAndRepaint() {
+        const int before = GetUpdateLockCount();
+        if (DisableControls() != before) {
+            EnableControls();
+        }
+    }
     // The component's flags: streaming in, in the form designer.
     bool IsLoading() const { return ComponentState.Contains(csLoading); }
     bool IsDesigning() const { return ComponentState.Contains(csDesigning); }
@@ -1059,6 +1080,9 @@ public:
     int FirstSelectableRow() const;
     void Initialize();
     void CheckSelection();
+    // The multi-rectangle selection the painting, the clipboard and the bulk
+    // setters use.
+    TZuroRovaSelection* GetCellSelection() const { return selection_.get(); }
 
     // Repaint requests in visible coordinates: the cell's box, the cell with
     // its grid lines, a rectangle of cells; each gated by the update lock.
@@ -1081,6 +1105,15 @@ public:
     bool ClampInView() { return DoClampInView(); }
     int GetLeftCol() const;
     void SetLeftCol(int col);
+    // Screen pages of the scrolled lines, behind the scroll bars' thumbs: the
+    // page of a line (its page, place and count on it, the page's first
+    // line), the pages of an axis, and whether the last page shows.
+    TZuroRovaPage CanonicalPageOfColumn(int col);
+    TZuroRovaPage CanonicalPageOfRow(int row);
+    double HorzPages();
+    double VertPages();
+    bool IsLastHorzPage();
+    bool IsLastVertPage();
 
     // Formula hooks.
     bool CalculateCell(TZuroRovaCell* cell);
@@ -1130,6 +1163,88 @@ public:
 
     void ChangeScale(int m, int d) override;
 
+    // Cell geometry and painting (ZuroRovaGeometry.cpp, ZuroRovaPaint.cpp).
+public:
+    // The left edge of a visible column (the top edge of a visible row) in
+    // client pixels as painted now; a line scrolled out of view lies under
+    // the fixed band.
+    int GetX(int index) const;
+    int GetY(int index) const;
+    // The area inside the grid lines of the cell's whole span; without a
+    // cell, of the position alone.
+    TRect CellClientRect(const TZuroRovaCell* cell, int col, int row) const;
+    // The column and row under a client pixel; false when either is -1.
+    bool MouseToCell(int x, int y, int& col, int& row);
+    TGridCoord CalcCoordFromPoint(int x, int y, const TGridDrawInfo& info) const;
+    // The effective settings of a position, creating nothing: the cell's
+    // own, else its column's (the fixed-rows variant in fixed rows, nothing
+    // in heading rows), else the grid's.
+    bool CellIsButton(int col, int row) const;
+    bool CellIsCheckBox(int col, int row) const;
+    bool CellIsEnabled(int col, int row) const;
+    bool CellIsReadOnly(int col, int row) const;
+    bool CellCheckBoxChecked(int col, int row) const;
+    TAlignment CellCheckBoxAlignment(int col, int row) const;
+    TAlignment CellGraphicAlignment(int col, int row) const;
+    TTextLayout CellGraphicLayout(int col, int row) const;
+    TTextLayout CellTextLayout(int col, int row) const;
+    int CellMaxLength(int col, int row) const;
+    bool CellIsEmpty(int col, int row) const;
+    // Every cell of the column's absolute number (hidden rows too) is empty.
+    bool ColumnIsEmpty(int col) const;
+    bool Use2000Style() const { return SpreadsheetStyle == ssExcel2000; }
+    // Whether the selection shows: not hidden, in the form designer, or focused.
+    bool VisualizeSelection();
+    // Edge tests of a selection that is one rectangle: the position is
+    // selected and lies on that edge or corner.
+    bool IsSimpleSelectionTop(int col, int row) const;
+    bool IsSimpleSelectionBottom(int col, int row) const;
+    bool IsSimpleSelectionLeft(int col, int row) const;
+    bool IsSimpleSelectionRight(int col, int row) const;
+    bool IsSimpleSelectionLeftTop(int col, int row) const;
+    bool IsSimpleSelectionLeftBottom(int col, int row) const;
+    bool IsSimpleSelectionRightBottom(int col, int row) const;
+    bool IsSimpleSelectionRightTop(int col, int row) const;
+    // The hidden rich edit that draws rich-text cells, made on first use and
+    // owned by the grid; none in the form designer.
+    TRichEdit* GetRichEdit();
+    // A grid anchored to its parent's bottom repaints wholly when resized, so
+    // that the selection frame's bottom line does not stay behind.
+    void SetBounds(int left, int top, int width, int height) override;
+    bool HideSelection = false;
+    bool SortDescending = false;
+    // Sender, column, row, and what the cell is painted with: its state, its
+    // colour and its font, each of which the handler may change.
+    std::function<void(TComponent*, int, int, TGridDrawState&, TColor&, TFont*)> OnGetDrawState;
+    // Sender, cell, the text as the cell shows it (an ellipsis included).
+    std::function<void(TComponent*, TZuroRovaCell*, const WideString&)> OnDisplayText;
+    virtual void GetDrawState(int col, int row, TGridDrawState& state, TColor& color, TFont* font);
+
+protected:
+    void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
+    // The sort arrow at the right edge of the rectangle.
+    void DrawSortIndicator(const TRect& rect);
+    // The comment triangle at the top-right corner of the rectangle.
+    void DrawCommentIndicator(const TRect& rect);
+    // Takes the rectangle out of the canvas's clip region for the rest of
+    // the paint.
+    void DoExcludeClipRect(int left, int top, int right, int bottom);
+
+private:
+    struct TPaintState;
+    // A cell: the selection touches its span; else the position is selected.
+    bool SelectionTouches(int col, int row) const;
+    // The one rectangle of a simple selection holding the position.
+    bool SimpleSelectionAt(int col, int row, bool bare, TGridRect& rect) const;
+    int LineStart(int axis, int index) const;
+    void PaintContent(TPaintState& p);
+    void PaintText(TPaintState& p, const WideString& text, const AnsiString& rtf);
+    void PaintHeadingEdges(TPaintState& p);
+    void PaintOwnBorder(TPaintState& p);
+    void PaintNeighbourBorders(TPaintState& p);
+    void PaintSelectionFrame(TPaintState& p);
+    TRichEdit* richEdit_ = nullptr;
+
 protected:
     // The base count set keeping the view: the anchor and top-left are
     // clamped into the new count, no top-left event fires. False when the
@@ -1147,14 +1262,11 @@ protected:
     void RowHeightsChanged() override;
     void TopLeftChanged() override;
     void VisibleChanging() override;
+    // The base's scroll range, with thumbs as large as a screen page.
+    void UpdateScrollRange() override;
     void WMEraseBkgnd(TMessage& message) override;
     void WMNCPaint(TMessage& message) override;
     void CMShowingChanged(TMessage& message) override;
-
-    // Speed (ZuroRovaSpeed.cpp).
-    // The base's scroll bars, then each bar in proportional mode (range 0 to
-    // 127) gets a thumb as long as one screen page of its lines.
-    void UpdateScrollRange() override;
 
 private:
     class TOwnHost;
@@ -1188,6 +1300,7 @@ private:
     bool RefitRows();
     void MergedRowRange(int& first, int& last) const;
     bool RowIsEmpty(int row) const;
+    TZuroRovaPageAxis PageAxis(int axis);
     // The cells whose own position lies in a visible row, hidden columns too.
     std::vector<TZuroRovaCell*> CellsOfRow(int row) const;
     // Selection repair (ZuroRovaControl.cpp).
@@ -1218,7 +1331,7 @@ private:
     bool rowHeightBatch_ = false;
     bool scaling_ = false;
     bool suppressTopLeft_ = false;
-    TZuroRovaRegion selection_;
+    std::unique_ptr<TZuroRovaSelection> selection_;
 };
 
 // AssignVariantValue: text becomes 16-bit text with every line break as CR LF

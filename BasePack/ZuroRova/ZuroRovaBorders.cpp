@@ -267,18 +267,25 @@ void TZuroRovaCellMargins::Refit() {
     if (Grid->IsLoading() || Grid->GridFileLoading) {
         return;
     }
-    Grid->DisableControls();
-    Grid->EnableControls();
+    Grid->RefitAndRepaint();
 }
 
 void TZuroRovaCellMargins::SetDefaultRowHeight() {
     if (Grid->IsLoading() || Grid->GridFileLoading) {
         return;
     }
-    Grid->DisableControls();
-    TZuroRovaHost* host = Grid->GetHost();
-    const int text = static_cast<uint16_t>(host->TextHeight(Grid->GridFont(), u"A"));
-    Grid->SetDefaultRowHeight(Grid->GetGridLineWidth() + Top + Bottom + text);
+    const int before = Grid->GetUpdateCount();
+    if (Grid->DisableControls() == before) {
+        return; // the editor stays open
+    }
+    try {
+        TZuroRovaHost* host = Grid->GetHost();
+        const int text = static_cast<uint16_t>(host->TextHeight(Grid->GridFont(), u"A"));
+        Grid->SetDefaultRowHeight(Grid->GetGridLineWidth() + Top + Bottom + text);
+    } catch (...) {
+        Grid->EnableControls();
+        throw;
+    }
     Grid->EnableControls();
 }
 

@@ -348,6 +348,7 @@ void TZuroRovaDualCollectionItem::SetSpan(uint16_t cols, uint16_t rows) {
     } else if (!spannedBefore) {
         dual->MergedCells.push_back(this);
     }
+    dual->MergedChanged();
 }
 
 void TZuroRovaDualCollectionItem::Assign(const TZuroRovaCollectionItem* source) {
@@ -365,6 +366,7 @@ void TZuroRovaDualCollectionItem::Assign(const TZuroRovaCollectionItem* source) 
     } else if (AddCols == 0 && AddRows == 0 && spannedBefore) {
         Dual()->RemoveMerged(this);
     }
+    Dual()->MergedChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -402,6 +404,7 @@ void TZuroRovaDualCollection::Unregister(TZuroRovaCell* cell) {
 }
 
 void TZuroRovaDualCollection::RebuildPositions() {
+    MergedChanged();
     byPos_.clear();
     for (const auto& p : items_) {
         auto* cell = static_cast<TZuroRovaCell*>(p.get());
@@ -451,6 +454,45 @@ void TZuroRovaDualCollection::RemoveMerged(TZuroRovaDualCollectionItem* item) {
     if (it != MergedCells.end()) {
         MergedCells.erase(it);
     }
+    MergedChanged();
+}
+
+TZuroRovaCell* TZuroRovaDualCollection::FindMerged(int32_t col, int32_t row) const {
+    if (MergedCells.empty()) {
+        return nullptr;
+    }
+    if (mergedIndexStamp_ != mergedStamp_ || mergedByRow_.size() != MergedCells.size()) {
+        // Sorted by first row; a cell covering a row starts at most the
+        // tallest span above it.
+        mergedByRow_ = MergedCells;
+        std::sort(mergedByRow_.begin(), mergedByRow_.end(),
+                  [](const TZuroRovaDualCollectionItem* a, const TZuroRovaDualCollectionItem* b) {
+                      return a->AbsoluteRow != b->AbsoluteRow
+                                 ? a->AbsoluteRow < b->AbsoluteRow
+                                 : a->AbsoluteNumber < b->AbsoluteNumber;
+                  });
+        mergedTallest_ = 0;
+        for (const TZuroRovaDualCollectionItem* m : mergedByRow_) {
+            mergedTallest_ = std::max<int32_t>(mergedTallest_, m->AddRows);
+        }
+        mergedIndexStamp_ = mergedStamp_;
+    }
+    auto end = std::upper_bound(
+        mergedByRow_.begin(), mergedByRow_.end(), row,
+        [](int32_t r, const TZuroRovaDualCollectionItem* m) { return r < m->AbsoluteRow; });
+    const int64_t lowest = static_cast<int64_t>(row) - mergedTallest_;
+    for (auto it = end; it != mergedByRow_.begin();) {
+        const TZuroRovaDualCollectionItem* m = *--it;
+        if (m->AbsoluteRow < lowest) {
+            break;
+        }
+        if (col >= m->AbsoluteNumber &&
+            col <= static_cast<int64_t>(m->AbsoluteNumber) + m->AddCols &&
+            row <= static_cast<int64_t>(m->AbsoluteRow) + m->AddRows) {
+            return static_cast<TZuroRovaCell*>(const_cast<TZuroRovaDualCollectionItem*>(m));
+        }
+    }
+    return nullptr;
 }
 
 void TZuroRovaDualCollection::SetSortOrder(uint8_t order) {
@@ -714,6 +756,7 @@ void TZuroRovaDualCollection::CheckAllSpans(int32_t lastCol, int32_t lastRow) {
                                          return m->AddCols == 0 && m->AddRows == 0;
                                      }),
                       MergedCells.end());
+    MergedChanged();
 }
 
 void TZuroRovaDualCollection::MakeList(TZuroRovaAxis axis, int32_t line, int32_t firstAcross,
@@ -749,6 +792,9 @@ void TZuroRovaDualCollection::StorePosition(TZuroRovaCell* cell, int32_t col, in
     cell->AbsoluteNumber = col;
     cell->AbsoluteRow = row;
     byPos_[PosKey(col, row)] = cell;
+    if (cell->AddCols != 0 || cell->AddRows != 0) {
+        MergedChanged();
+    }
     MaxCol = std::max(MaxCol, col);
     MaxRow = std::max(MaxRow, row);
     if (SortOrder == 0) {
@@ -795,4 +841,5 @@ void TZuroRovaDualCollection::Assign(const TZuroRovaCollection* source) {
     MaxRow = src->MaxRow;
     SortOrder = src->SortOrder;
     HiddenCount = src->HiddenCount;
+    MergedChanged();
 }

@@ -9,6 +9,7 @@
 
 #include "ZuroRova.h"
 #include "ZuroRovaCalcData.h"
+#include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/UIThread.h"
@@ -40,10 +41,11 @@ public:
     bool CheckedResizeRow(int row) override { return grid_->CheckedResizeRow(row); }
     void CheckSelection() override { grid_->CheckSelection(); }
     void SelectionAddCoord(int col, int row, int addCols, int addRows) override {
-        grid_->selection_.AddRectRgn(TRect(col, row, col + addCols + 1, row + addRows + 1));
+        grid_->selection_->AddGridRect(TGridRect{col, row, col + addCols, row + addRows}, false,
+                                       false);
     }
     bool SelectionContains(int col, int row) const override {
-        return grid_->selection_.PointInRegion(col, row);
+        return grid_->selection_->IsCoordSelected(col, row);
     }
     bool IsVisible() const override { return grid_->GetVisible(); }
     std::vector<TComponent*> SearchRoots() const override {
@@ -66,8 +68,7 @@ private:
 // ---------------------------------------------------------------------------
 // Construction
 
-TZuroRova::TZuroRova(TComponent* owner)
-    : TCustomGrid(owner), serial_(++gridSerials), selection_(0, 0, 0, 0) {
+TZuroRova::TZuroRova(TComponent* owner) : TCustomGrid(owner), serial_(++gridSerials) {
     own_ = std::make_unique<TOwnHost>(this);
     host_ = own_.get();
     TFont font;
@@ -92,8 +93,7 @@ TZuroRova::TZuroRova(TComponent* owner)
     UsedRows = std::make_unique<TZuroRovaCollection>(
         this, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaRow>(c); });
     UsedCells = std::make_unique<TZuroRovaDualCollection>(this);
-    const TGridRect sel = GetSelection();
-    selection_.SetRectRegion(sel.Left, sel.Top, sel.Right + 1, sel.Bottom + 1);
+    selection_ = std::make_unique<TZuroRovaSelection>(this, GetSelection());
     if (!IsDesigning()) {
         SetVirtualView(true);
     }
@@ -198,6 +198,7 @@ int TZuroRova::EnableControls() {
         } catch (...) {
             rowHeightBatch_ = false;
             UnlockUpdates();
+            EnableRedraw();
             throw;
         }
         rowHeightBatch_ = false;
@@ -327,8 +328,6 @@ void TZuroRova::CMShowingChanged(TMessage& message) {
             SendMessage(GetHandle(), WM_SETREDRAW, TRUE, 0);
         }
         TCustomGrid::CMShowingChanged(message);
-        // The thumbs are sized by screen pages, which the window's showing
-        // makes known.
         UpdateScrollRange();
         Invalidate();
         return;
@@ -451,11 +450,11 @@ void TZuroRova::SelectBaseRectangle() {
     const TGridCoord a = ReadFAnchor();
     const TGridCoord c = ReadFCurrent();
     if (c.X < 0 || c.Y < 0) {
-        selection_.Clear();
+        selection_->Assign(TGridRect{-1, -1, -1, -1});
         return;
     }
-    selection_.SetRectRegion(std::min(a.X, c.X), std::min(a.Y, c.Y), std::max(a.X, c.X) + 1,
-                             std::max(a.Y, c.Y) + 1);
+    selection_->Assign(
+        TGridRect{std::min(a.X, c.X), std::min(a.Y, c.Y), std::max(a.X, c.X), std::max(a.Y, c.Y)});
 }
 
 void TZuroRova::Initialize() {
@@ -517,24 +516,13 @@ void TZuroRova::CheckSelection() {
         SelectBaseRectangle();
         return;
     }
-    selection_.Restrict(
-        TRect(FirstSelectableCol(), FirstSelectableRow(), GetColCount(), GetRowCount()));
+    selection_->Check();
     if (rowSelect) {
-        if (selection_.IsEmpty()) {
-            selection_.SetRectRegion(std::min(current.X, anchor.X), current.Y,
-                                     std::max(current.X, anchor.X) + 1, current.Y + 1);
-        } else {
-            selection_.ExpandLeftRight(std::min(current.X, anchor.X),
-                                       std::max(current.X, anchor.X) + 1);
-        }
+        selection_->RowSelect(std::min(current.X, anchor.X), std::max(current.X, anchor.X));
         return;
     }
-    if (const TZuroRovaCell* cell = ReadCell(current.X, current.Y); cell && cell->GetMerged()) {
-        selection_.AddRectRgn(TRect(cell->GetStartCol(), cell->GetStartRow(), cell->GetEndCol() + 1,
-                                    cell->GetEndRow() + 1));
-    } else {
-        selection_.AddRectRgn(TRect(current.X, current.Y, current.X + 1, current.Y + 1));
-    }
+    // The current cell's whole merged block joins the selection.
+    selection_->AddCoord(current.X, current.Y, false, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,9 +7,12 @@
 // fast as one of ten.
 
 #include "ZuroRova.h"
+#include "ZuroRovaPages.h"
 #include "ZuroRova_p.h"
+#include "platform/gui/UIThread.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <set>
@@ -143,19 +146,24 @@ void TZuroRova::MergedRowRange(int& first, int& last) const {
         }
     }
     std::sort(spans.begin(), spans.end());
-    bool grew = true;
-    while (grew) {
-        grew = false;
-        for (const auto& [a, b] : spans) {
-            if (a > last) {
-                break;
+    // One sweep joins the spans that share a row into chains; the row's
+    // chain is the range.
+    int64_t chainFirst = -1;
+    int64_t chainLast = -2;
+    for (const auto& [a, b] : spans) {
+        if (a > chainLast) {
+            if (chainFirst <= last && chainLast >= first) {
+                break; // the chain holding the range is complete
             }
-            if (b >= first && (a < first || b > last)) {
-                first = std::min(first, a);
-                last = std::max(last, b);
-                grew = true;
-            }
+            chainFirst = a;
+            chainLast = b;
+        } else {
+            chainLast = std::max<int64_t>(chainLast, b);
         }
+    }
+    if (chainFirst <= last && chainLast >= first) {
+        first = static_cast<int>(std::min<int64_t>(first, chainFirst));
+        last = static_cast<int>(std::max<int64_t>(last, chainLast));
     }
 }
 
@@ -335,4 +343,67 @@ void TZuroRova::ColWidthsChanged() {
 
 void TZuroRova::SizeChanged(int oldColCount, int oldRowCount) {
     TCustomGrid::SizeChanged(oldColCount, oldRowCount);
+}
+
+// ---------------------------------------------------------------------------
+// Scroll bar thumbs
+
+TZuroRovaPageAxis TZuroRova::PageAxis(int axis) {
+    TZuroRovaPageAxis a;
+    const TRect client = GetClientRect();
+    a.Count = LineCount(axis);
+    a.Fixed = axis == 0 ? TCustomGrid::GetFixedCols() : TCustomGrid::GetFixedRows();
+    a.ClientExtent = axis == 0 ? client.Width() : client.Height();
+    a.DefaultSize = axis == 0 ? GetDefaultColWidth() : GetDefaultRowHeight();
+    if (const std::vector<int>* sizes = axis == 0 ? ReadFColWidths() : ReadFRowHeights()) {
+        a.SizeOf = [sizes](int32_t line) { return (*sizes)[static_cast<std::size_t>(line)]; };
+    }
+    return a;
+}
+
+TZuroRovaPage TZuroRova::CanonicalPageOfColumn(int col) {
+    return CanonicalPageOfLine(PageAxis(0), col);
+}
+
+TZuroRovaPage TZuroRova::CanonicalPageOfRow(int row) {
+    return CanonicalPageOfLine(PageAxis(1), row);
+}
+
+double TZuroRova::HorzPages() {
+    return PagesOfAxis(PageAxis(0));
+}
+
+double TZuroRova::VertPages() {
+    return PagesOfAxis(PageAxis(1));
+}
+
+bool TZuroRova::IsLastHorzPage() {
+    return IsLastPage(VisibleColCount(), TCustomGrid::GetLeftCol(), GetColCount());
+}
+
+bool TZuroRova::IsLastVertPage() {
+    return IsLastPage(VisibleRowCount(), TCustomGrid::GetTopRow(), GetRowCount());
+}
+
+void TZuroRova::UpdateScrollRange() {
+    TCustomGrid::UpdateScrollRange();
+    if (GetScrollBars() == ssNone || !HandleAllocated() || !IsVCLThread() || !Showing()) {
+        return;
+    }
+    // The base keeps its range and position; the thumb shows how much of the
+    // axis one screen page is.
+    for (int axis = 0; axis < 2; ++axis) {
+        const int bar = axis == 0 ? SB_HORZ : SB_VERT;
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        if (!GetScrollInfo(GetHandle(), bar, &si) || si.nMax != 127) {
+            continue;
+        }
+        const double pages = axis == 0 ? HorzPages() : VertPages();
+        int page = static_cast<int>(std::nearbyint((si.nMax - si.nMin + 1) / pages));
+        page = std::max(page, 1);
+        if (static_cast<UINT>(page) != si.nPage) {
+            SCROLLINFO set{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, static_cast<UINT>(page), 0, 0};
+            SetScrollInfo(GetHandle(), bar, &set, TRUE);
+        }
+    }
 }

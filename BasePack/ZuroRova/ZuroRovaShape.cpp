@@ -6,6 +6,7 @@
 
 #include "ZuroRova.h"
 #include "ZuroRovaCalcData.h"
+#include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
 
 #include <algorithm>
@@ -227,11 +228,9 @@ void TZuroRova::RemoveSelectionLine(int axis, int32_t visible) {
         return;
     }
     if (axis == 0) {
-        selection_.RemoveRect(TRect(visible, 0, visible + 1, kZuroRovaRegionLimit));
-        selection_.MoveLeft(visible + 1);
+        selection_->DeleteColumn(visible);
     } else {
-        selection_.RemoveRect(TRect(0, visible, kZuroRovaRegionLimit, visible + 1));
-        selection_.MoveUp(visible + 1);
+        selection_->DeleteRow(visible);
     }
 }
 
@@ -352,9 +351,9 @@ int TZuroRova::ShowHiddenLine(int axis, int32_t hiddenIndex) {
         }
         if ((Options & pgoMultiSelect) != 0) {
             if (axis == 0) {
-                selection_.MoveRight(v);
+                selection_->InsertColumn(v);
             } else {
-                selection_.MoveDown(v);
+                selection_->InsertRow(v);
             }
         }
         CheckSelection();

@@ -1,9 +1,5 @@
 // What keeps large grids quick.
 //
-// The scroll bars' thumb size: in the base's proportional mode a bar's range
-// stands for the scrollable lines, so the thumb is made as long as one screen
-// page of them, the share of the range that one page of lines is.
-//
 // Measuring: re-fitting the rows measures every cell, and most cells hold a
 // short number. A text of one line that fits its width is one line high, so
 // the layer's text drawing is asked once per font for the line height and
@@ -11,73 +7,6 @@
 // may, goes the long way.
 
 #include "ZuroRova.h"
-#include "ZuroRovaPages.h"
-
-#include "platform/gui/WinUserControls.h"
-
-#include <cmath>
-#include <vector>
-
-namespace {
-
-// The base's range of a bar that scrolls proportionally.
-constexpr int kProportionalMax = 127;
-
-TZuroRovaPageAxis PageAxisOf(int count, int fixed, int client, int defaultSize,
-                             const std::vector<int>* sizes) {
-    TZuroRovaPageAxis axis;
-    axis.Count = count;
-    axis.Fixed = fixed;
-    axis.ClientExtent = client;
-    axis.DefaultSize = defaultSize;
-    if (sizes != nullptr) {
-        axis.SizeOf = [sizes, defaultSize](int32_t line) {
-            return static_cast<std::size_t>(line) < sizes->size()
-                       ? (*sizes)[static_cast<std::size_t>(line)]
-                       : defaultSize;
-        };
-    }
-    return axis;
-}
-
-// The thumb of one bar: (max - min + 1) / pages, halves to even, at least 1.
-void FitThumb(HWND handle, int bar, double pages) {
-    SCROLLINFO si{};
-    si.cbSize = sizeof si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    if (!GetScrollInfo(handle, bar, &si) || si.nMax != kProportionalMax) {
-        return;
-    }
-    const double span = static_cast<double>(si.nMax) - si.nMin + 1;
-    // nearbyint rounds halves to even in the default rounding mode.
-    const double rounded = std::nearbyint(span / pages);
-    const int page = rounded < 1 ? 1 : static_cast<int>(rounded);
-    if (static_cast<int>(si.nPage) == page) {
-        return;
-    }
-    SCROLLINFO set{};
-    set.cbSize = sizeof set;
-    set.fMask = SIF_PAGE;
-    set.nPage = static_cast<UINT>(page);
-    SetScrollInfo(handle, bar, &set, TRUE);
-}
-
-} // namespace
-
-void TZuroRova::UpdateScrollRange() {
-    TCustomGrid::UpdateScrollRange();
-    if (GetScrollBars() == ssNone || !HandleAllocated() || !Showing()) {
-        return;
-    }
-    const TRect client = GetClientRect();
-    const double horzPages = PagesOfAxis(PageAxisOf(GetColCount(), GetFixedCols(), client.Width(),
-                                                    GetDefaultColWidth(), ReadFColWidths()));
-    const double vertPages =
-        PagesOfAxis(PageAxisOf(GetRowCount(), GetBaseFixedRows(), client.Height(),
-                               GetDefaultRowHeight(), ReadFRowHeights()));
-    FitThumb(GetHandle(), SB_HORZ, horzPages);
-    FitThumb(GetHandle(), SB_VERT, vertPages);
-}
 
 // ---------------------------------------------------------------------------
 // Measuring

@@ -1,0 +1,86 @@
+#pragma once
+// The grid control in a window: the layer's headless toolkit on its virtual
+// clock, a form whose client area a grid fills, and the grid's protected
+// operations opened for tests.
+
+#include "BasePack/ZuroRova/ZuroRova.h"
+#include "LayerTest.h"
+#include "platform/gui/Forms.h"
+#include "platform/rtl/Locale.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zrtest {
+
+// A grid that opens what tests reach behind its public face.
+class OpenGrid : public TZuroRova {
+public:
+    using TZuroRova::ReadFAnchor;
+    using TZuroRova::ReadFColWidths;
+    using TZuroRova::ReadFCurrent;
+    using TZuroRova::ReadFRowHeights;
+    using TZuroRova::ReadFTopLeft;
+    using TZuroRova::TZuroRova;
+    using TZuroRova::UpdateInheritedColCount;
+    using TZuroRova::UpdateInheritedRowCount;
+    using TZuroRova::WriteFAnchor;
+    using TZuroRova::WriteFTopLeft;
+};
+
+class GridWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LayerTest::Init();
+        saved_ = FormatSettings;
+        SetFormatSettingsPreset("en");
+    }
+    void TearDown() override {
+        form_.reset();
+        FormatSettings = saved_;
+        LayerTest::Reset();
+    }
+
+    // A form of that client size at the screen's origin, filled by a grid of
+    // cols x rows (one fixed row and column); shown unless asked otherwise.
+    OpenGrid* ShowGrid(int cols, int rows, int width = 800, int height = 600, bool show = true) {
+        form_ = std::make_unique<TForm>(nullptr);
+        form_->SetBorderStyle(bsNone);
+        form_->SetBounds(0, 0, width, height);
+        auto* grid = new OpenGrid(form_.get());
+        grid->SetParent(form_.get());
+        grid->SetAlign(alClient);
+        grid->SetColCount(cols);
+        grid->SetRowCount(rows);
+        if (show) {
+            form_->Show();
+            LayerTest::Pump();
+        }
+        return grid;
+    }
+    static SCROLLINFO Bar(TZuroRova* grid, int bar) {
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        GetScrollInfo(grid->GetHandle(), bar, &si);
+        return si;
+    }
+    // The kind of the window's update region (NULLREGION when nothing waits
+    // to be painted).
+    static int UpdateKind(TZuroRova* grid, TRect* box = nullptr) {
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        const int kind = GetUpdateRgn(grid->GetHandle(), rgn, FALSE);
+        if (box) {
+            RECT r{};
+            GetRgnBox(rgn, &r);
+            *box = r;
+        }
+        DeleteObject(rgn);
+        return kind;
+    }
+
+    std::unique_ptr<TForm> form_;
+    TFormatSettings saved_;
+};
+
+} // namespace zrtest
