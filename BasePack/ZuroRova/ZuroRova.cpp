@@ -981,6 +981,9 @@ int TZuroRovaHeadlessHost::MeasureTextHeight(const WideString& text, const TFont
     if (text.IsEmpty() || width <= 0) {
         return 0;
     }
+    if (const int height = OneLineHeight(text, font, width, wordWrap); height >= 0) {
+        return height;
+    }
     TCanvas* canvas = MeasureCanvas(font);
     RECT rect{0, 0, width, 0};
     UINT flags = DT_CALCRECT | DT_NOCLIP | DT_NOPREFIX;

@@ -428,7 +428,9 @@ TZuroRovaCell* TZuroRovaDualCollection::FindCell(int32_t col, int32_t row) const
 TZuroRovaCell* TZuroRovaDualCollection::AddCell(int32_t col, int32_t row) {
     if (SortOrder == 0) {
         SortOrder = 2;
-        unsorted_ = true;
+        // An empty list is in every order; cells appended in row order keep
+        // it so and need no sort.
+        unsorted_ = unsorted_ || !items_.empty();
     }
     auto item = Create();
     auto* cell = static_cast<TZuroRovaCell*>(item.get());
@@ -465,8 +467,9 @@ TZuroRovaCell* TZuroRovaDualCollection::FindMerged(int32_t col, int32_t row) con
         mergedByRow_ = MergedCells;
         std::sort(mergedByRow_.begin(), mergedByRow_.end(),
                   [](const TZuroRovaDualCollectionItem* a, const TZuroRovaDualCollectionItem* b) {
-                      return a->AbsoluteRow != b->AbsoluteRow ? a->AbsoluteRow < b->AbsoluteRow
-                                                              : a->AbsoluteNumber < b->AbsoluteNumber;
+                      return a->AbsoluteRow != b->AbsoluteRow
+                                 ? a->AbsoluteRow < b->AbsoluteRow
+                                 : a->AbsoluteNumber < b->AbsoluteNumber;
                   });
         mergedTallest_ = 0;
         for (const TZuroRovaDualCollectionItem* m : mergedByRow_) {
@@ -502,14 +505,18 @@ void TZuroRovaDualCollection::SetSortOrder(uint8_t order) {
 void TZuroRovaDualCollection::Sort() {
     unsorted_ = false;
     const uint8_t order = SortOrder;
-    std::sort(items_.begin(), items_.end(), [order](const auto& pa, const auto& pb) {
+    const auto less = [order](const auto& pa, const auto& pb) {
         const auto* a = static_cast<const TZuroRovaDualCollectionItem*>(pa.get());
         const auto* b = static_cast<const TZuroRovaDualCollectionItem*>(pb.get());
         if (order == 0) {
             return a->ID < b->ID;
         }
         return CompareCells(a, b->AbsoluteNumber, b->AbsoluteRow, order) < 0;
-    });
+    };
+    // A list filled in its order is only checked.
+    if (!std::is_sorted(items_.begin(), items_.end(), less)) {
+        std::sort(items_.begin(), items_.end(), less);
+    }
 }
 
 bool TZuroRovaDualCollection::FindItemIDs(int32_t col, int32_t row, int& index,
@@ -833,5 +840,6 @@ void TZuroRovaDualCollection::Assign(const TZuroRovaCollection* source) {
     MaxCol = src->MaxCol;
     MaxRow = src->MaxRow;
     SortOrder = src->SortOrder;
-    HiddenCount = src->HiddenCount;    MergedChanged();
+    HiddenCount = src->HiddenCount;
+    MergedChanged();
 }

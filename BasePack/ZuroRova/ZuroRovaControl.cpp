@@ -68,8 +68,7 @@ private:
 // ---------------------------------------------------------------------------
 // Construction
 
-TZuroRova::TZuroRova(TComponent* owner)
-    : TCustomGrid(owner), serial_(++gridSerials) {
+TZuroRova::TZuroRova(TComponent* owner) : TCustomGrid(owner), serial_(++gridSerials) {
     own_ = std::make_unique<TOwnHost>(this);
     host_ = own_.get();
     TFont font;
@@ -314,6 +313,9 @@ void TZuroRova::CMShowingChanged(TMessage& message) {
     const bool showing = Showing();
     if (IsDesigning()) {
         TCustomGrid::CMShowingChanged(message);
+        if (showing) {
+            UpdateScrollRange();
+        }
         return;
     }
     if (showing) {
@@ -453,8 +455,8 @@ void TZuroRova::SelectBaseRectangle() {
         selection_->Assign(TGridRect{-1, -1, -1, -1});
         return;
     }
-    selection_->Assign(TGridRect{std::min(a.X, c.X), std::min(a.Y, c.Y), std::max(a.X, c.X),
-                                 std::max(a.Y, c.Y)});
+    selection_->Assign(
+        TGridRect{std::min(a.X, c.X), std::min(a.Y, c.Y), std::max(a.X, c.X), std::max(a.Y, c.Y)});
 }
 
 void TZuroRova::Initialize() {

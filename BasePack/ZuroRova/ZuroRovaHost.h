@@ -24,6 +24,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -141,4 +142,16 @@ private:
     bool recordResized_ = false;
     std::unique_ptr<TBitmap> measure_;
     TCanvas* MeasureCanvas(const TFont& font);
+    // The fast road of measuring (ZuroRovaSpeed.cpp): a text of one line
+    // that fits its width is one line high, so a font's line height and
+    // the widths of its characters up to U+00FF are measured once.
+    struct TLineMetrics {
+        int lineHeight = 0;
+        int widths[0xE0] = {}; // advances of U+0020 .. U+00FF
+    };
+    std::unordered_map<std::string, std::unique_ptr<TLineMetrics>> lineMetrics_;
+    const TLineMetrics& LineMetricsOf(const TFont& font);
+    // The height of a text of one line that fits, or -1 where only the
+    // layer's text drawing can tell.
+    int OneLineHeight(const WideString& text, const TFont& font, int width, bool wordWrap);
 };

@@ -87,23 +87,28 @@ void TZuroRova::ResizeRow(int row, int& newHeight, bool& canResize) {
 }
 
 std::vector<int> TZuroRova::RowsToFit() const {
-    std::set<int> rows;
+    // Cells mostly come row by row, so a row is noted once per run of its
+    // cells; sorting the notes then costs little.
+    std::vector<int> rows;
     for (int i = 0; i < UsedCells->Count(); ++i) {
         int first = 0;
         int last = 0;
-        if (VisibleRows(UsedCells->Cell(i), first, last)) {
-            rows.insert(first);
+        if (VisibleRows(UsedCells->Cell(i), first, last) &&
+            (rows.empty() || rows.back() != first)) {
+            rows.push_back(first);
         }
     }
     if (const std::vector<int>* heights = ReadFRowHeights()) {
         const int def = GetDefaultRowHeight();
         for (std::size_t r = 0; r < heights->size(); ++r) {
             if ((*heights)[r] != def) {
-                rows.insert(static_cast<int>(r));
+                rows.push_back(static_cast<int>(r));
             }
         }
     }
-    return {rows.begin(), rows.end()};
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 bool TZuroRova::FitRows(const std::vector<int>& rows, bool increase, bool decrease) {

@@ -82,7 +82,7 @@ double Variant::AsDouble() const {
     case varBoolean:
         return bool_ ? -1 : 0;
     case varString:
-        return StrToFloat(string_);
+        return StrToFloat(String());
     case varSmallint:
     case varByte:
         return int_;
@@ -92,7 +92,7 @@ double Variant::AsDouble() const {
     case varCurrency:
         return static_cast<double>(int64_) / 10000.0;
     case varOleStr:
-        return StrToFloat(wide_.ToAnsi());
+        return StrToFloat(Wide().ToAnsi());
     default:
         CannotConvert(type_, varDouble);
     }
@@ -117,18 +117,18 @@ int Variant::AsInt() const {
         }
         return result;
     case varOleStr:
-        return Variant(wide_.ToAnsi()).AsInt();
+        return Variant(Wide().ToAnsi()).AsInt();
     case varBoolean:
         return bool_ ? -1 : 0;
     case varString: {
-        if (TryStrToInt(string_, result)) {
+        if (TryStrToInt(String(), result)) {
             return result;
         }
         double d = 0;
-        if (TryStrToFloat(string_, d) && RoundToInt(d, result)) {
+        if (TryStrToFloat(String(), d) && RoundToInt(d, result)) {
             return result;
         }
-        throw EConvertError("'" + string_ + "' is not a valid integer value");
+        throw EConvertError("'" + String() + "' is not a valid integer value");
     }
     default:
         CannotConvert(type_, varInteger);
@@ -146,7 +146,7 @@ AnsiString Variant::AsString() const {
     case varBoolean:
         return AnsiString(bool_ ? "True" : "False");
     case varString:
-        return string_;
+        return String();
     case varSmallint:
     case varByte:
     case varSingle:
@@ -173,20 +173,20 @@ bool Variant::AsBool() const {
     case varBoolean:
         return bool_;
     case varString: {
-        if (string_.Trim().CompareIC("True") == 0) {
+        if (String().Trim().CompareIC("True") == 0) {
             return true;
         }
-        if (string_.Trim().CompareIC("False") == 0) {
+        if (String().Trim().CompareIC("False") == 0) {
             return false;
         }
         double d = 0;
-        if (TryStrToFloat(string_, d)) {
+        if (TryStrToFloat(String(), d)) {
             return d != 0;
         }
-        throw EConvertError("'" + string_ + "' is not a valid boolean value");
+        throw EConvertError("'" + String() + "' is not a valid boolean value");
     }
     case varOleStr:
-        return Variant(wide_.ToAnsi()).AsBool();
+        return Variant(Wide().ToAnsi()).AsBool();
     case varSmallint:
     case varByte:
     case varSingle:
@@ -215,9 +215,9 @@ bool VarSameValue(const Variant& a, const Variant& b) {
     case varBoolean:
         return a.bool_ == b.bool_;
     case varString:
-        return a.string_ == b.string_;
+        return a.String() == b.String();
     case varOleStr:
-        return a.wide_ == b.wide_;
+        return a.Wide() == b.Wide();
     case varSmallint:
     case varInteger:
     case varByte:
@@ -230,14 +230,14 @@ bool VarSameValue(const Variant& a, const Variant& b) {
     case varDate:
         return a.double_ == b.double_;
     case varArray | varVariant: {
-        if (a.array_ == b.array_) {
+        if (a.Array() == b.Array()) {
             return true;
         }
-        if (!a.array_ || !b.array_ || a.array_->size() != b.array_->size()) {
+        if (!a.Array() || !b.Array() || a.Array()->size() != b.Array()->size()) {
             return false;
         }
-        for (std::size_t i = 0; i < a.array_->size(); ++i) {
-            if (!VarSameValue((*a.array_)[i], (*b.array_)[i])) {
+        for (std::size_t i = 0; i < a.Array()->size(); ++i) {
+            if (!VarSameValue((*a.Array())[i], (*b.Array())[i])) {
                 return false;
             }
         }
@@ -294,23 +294,42 @@ Variant Variant::FromByte(uint8_t value) {
 Variant Variant::FromArray(std::vector<Variant> items) {
     Variant v;
     v.type_ = varArray | varVariant;
-    v.array_ = std::make_shared<const std::vector<Variant>>(std::move(items));
+    v.body_ = MakeBody(AnsiString(), WideString(), std::move(items));
     return v;
 }
 
 WideString Variant::TextValue() const {
     if (type_ == varOleStr) {
-        return wide_;
+        return Wide();
     }
     if (type_ == varString) {
-        return AnsiToWide(string_);
+        return AnsiToWide(String());
     }
     return WideString();
 }
 
 const Variant& Variant::ArrayItem(int index) const {
-    if (!array_ || index < 1 || index > static_cast<int>(array_->size())) {
+    if (!Array() || index < 1 || index > static_cast<int>(Array()->size())) {
         throw EConvertError("Variant array index out of bounds");
     }
-    return (*array_)[static_cast<std::size_t>(index - 1)];
+    return (*Array())[static_cast<std::size_t>(index - 1)];
+}
+
+std::shared_ptr<const Variant::Body> Variant::MakeBody(AnsiString string, WideString wide,
+                                                       std::vector<Variant> array) {
+    return std::make_shared<const Body>(Body{std::move(string), std::move(wide), std::move(array)});
+}
+
+const AnsiString& Variant::String() const {
+    static const AnsiString empty;
+    return type_ == varString && body_ ? body_->string : empty;
+}
+
+const WideString& Variant::Wide() const {
+    static const WideString empty;
+    return type_ == varOleStr && body_ ? body_->wide : empty;
+}
+
+const std::vector<Variant>* Variant::Array() const {
+    return type_ == (varArray | varVariant) && body_ ? &body_->array : nullptr;
 }

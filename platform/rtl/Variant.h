@@ -40,11 +40,13 @@ public:
     Variant(double value) : type_(varDouble), double_(value) {}
     Variant(int value) : type_(varInteger), int_(value) {}
     Variant(bool value) : type_(varBoolean), bool_(value) {}
-    Variant(const AnsiString& value) : type_(varString), string_(value) {}
-    Variant(const char* value) : type_(varString), string_(value) {}
+    Variant(const AnsiString& value) : type_(varString), body_(MakeBody(value, WideString(), {})) {}
+    Variant(const char* value)
+        : type_(varString), body_(MakeBody(AnsiString(value), WideString(), {})) {}
 
-    Variant(const WideString& value) : type_(varOleStr), wide_(value) {}
-    Variant(const char16_t* value) : type_(varOleStr), wide_(value) {}
+    Variant(const WideString& value) : type_(varOleStr), body_(MakeBody(AnsiString(), value, {})) {}
+    Variant(const char16_t* value)
+        : type_(varOleStr), body_(MakeBody(AnsiString(), WideString(value), {})) {}
 
     static Variant Null();
     static Variant FromSmallint(int16_t value);
@@ -73,7 +75,7 @@ public:
     // Windows-1252); empty for other kinds.
     WideString TextValue() const;
     // Number of elements of an array (its upper bound), 0 for other kinds.
-    int ArrayHigh() const { return array_ ? static_cast<int>(array_->size()) : 0; }
+    int ArrayHigh() const { return Array() ? static_cast<int>(Array()->size()) : 0; }
     // 1-based; raises EConvertError outside the bounds or on a non-array.
     const Variant& ArrayItem(int index) const;
 
@@ -105,14 +107,29 @@ public:
 
 private:
     friend class VariantAccess;
+    // Texts and arrays live in a shared body that is never changed once
+    // made, so that a number costs no more than its kind and its payload
+    // (a grid holds millions of them).
+    struct Body {
+        AnsiString string;
+        WideString wide;
+        std::vector<Variant> array;
+    };
+    static std::shared_ptr<const Body> MakeBody(AnsiString string, WideString wide,
+                                                std::vector<Variant> array);
+    const AnsiString& String() const;
+    const WideString& Wide() const;
+    const std::vector<Variant>* Array() const;
+
     TVarType type_ = varEmpty;
-    int32_t int_ = 0;
-    int64_t int64_ = 0;
-    double double_ = 0;
-    bool bool_ = false;
-    AnsiString string_;
-    WideString wide_;
-    std::shared_ptr<const std::vector<Variant>> array_;
+    // Each kind reads only its own member.
+    union {
+        int64_t int64_ = 0;
+        int32_t int_;
+        double double_;
+        bool bool_;
+    };
+    std::shared_ptr<const Body> body_;
 };
 
 bool VarSameValue(const Variant& a, const Variant& b);

@@ -236,3 +236,68 @@ TEST_F(CellContentTest, TheOpenEditorShowsANewValue) {
 }
 
 } // namespace
+
+// The host answers texts of one line from its per-font tables; every answer
+// must be the one the layer's text drawing gives, at the width where the
+// text just fits and one pixel short of it too.
+TEST_F(CellContentTest, MeasuringAgreesWithTheLayersTextDrawing) {
+    TBitmap bitmap;
+    bitmap.SetSize(1, 1);
+    TCanvas* canvas = bitmap.GetCanvas();
+    const auto layer = [&](const WideString& text, const TFont& font, int width, bool wrap) {
+        canvas->GetFont()->Assign(&font);
+        RECT rect{0, 0, width, 0};
+        UINT flags = DT_CALCRECT | DT_NOCLIP | DT_NOPREFIX;
+        if (wrap) {
+            flags |= DT_WORDBREAK | DT_EDITCONTROL;
+        }
+        return DrawTextW(canvas->GetHandle(), text.c_bstr(), static_cast<int>(text.Length()), &rect,
+                         flags);
+    };
+    const auto oneLineWidth = [&](const WideString& text, const TFont& font) {
+        canvas->GetFont()->Assign(&font);
+        RECT rect{0, 0, 0, 0};
+        DrawTextW(canvas->GetHandle(), text.c_bstr(), static_cast<int>(text.Length()), &rect,
+                  DT_CALCRECT | DT_NOCLIP | DT_NOPREFIX | DT_SINGLELINE);
+        return static_cast<int>(rect.Right - rect.Left);
+    };
+    TFont plain;
+    plain.Assign(&grid_->GridFont());
+    TFont bold;
+    bold.Assign(&plain);
+    bold.SetStyle(TFontStyles() << fsBold);
+    TFont large;
+    large.Assign(&plain);
+    large.SetSize(24);
+    struct Case {
+        const char* name;
+        std::u16string text;
+        const TFont* font;
+    };
+    const Case cases[] = {
+        {"number", u"1234.567", &plain},
+        {"words", u"two words", &plain},
+        {"trailing blank", u"ends in a blank ", &plain},
+        {"Latin-1", u"\u00B0C \u00E9t\u00E9 \u00D7 2", &plain},
+        {"bold", u"1234.567", &bold},
+        {"large", u"1234.567", &large},
+        {"beyond Latin-1", u"\u03A9 ohm \u2264 5", &plain},
+        {"line break", u"one\r\ntwo", &plain},
+        {"tab", u"a\tb", &plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WideString text(c.text);
+        const int fit = oneLineWidth(text, *c.font);
+        for (const int width : {fit + 20, fit, fit - 1, fit / 2}) {
+            if (width <= 0) {
+                continue;
+            }
+            for (const bool wrap : {true, false}) {
+                EXPECT_EQ(host_->MeasureTextHeight(text, *c.font, width, wrap),
+                          layer(text, *c.font, width, wrap))
+                    << "width " << width << (wrap ? " wrapped" : " unwrapped");
+            }
+        }
+    }
+}

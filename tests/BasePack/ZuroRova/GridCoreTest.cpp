@@ -3,9 +3,9 @@
 // lines, scaling, the update lock's gates, row fitting, the scroll thumbs
 // and a worker's fill of a hidden, locked grid.
 
+#include "BasePack/ZuroRova/ZuroRovaSelection.h"
 #include "GridWindowSupport.h"
 #include "ZuroRovaTestSupport.h"
-#include "BasePack/ZuroRova/ZuroRovaSelection.h"
 
 #include <functional>
 #include <string>
@@ -39,9 +39,8 @@ TEST(GridCore, Defaults) {
     EXPECT_EQ(grid.Options, 0x0E8F8CDFu);
     // The grid draws its own lines: the base lays cells out without them
     // and sizes columns and rows in the fixed band.
-    EXPECT_EQ(grid.TCustomGrid::GetOptions().Bits(), TGridOptions({goRangeSelect, goRowSizing, goColSizing,
-                                                      goTabs})
-                                            .Bits());
+    EXPECT_EQ(grid.TCustomGrid::GetOptions().Bits(),
+              TGridOptions({goRangeSelect, goRowSizing, goColSizing, goTabs}).Bits());
     EXPECT_FALSE(grid.GetDefaultDrawing());
     EXPECT_TRUE(grid.GetVirtualView());
     EXPECT_EQ(std::string(grid.GetFont()->GetName().c_str()), "Arial");
@@ -66,46 +65,113 @@ struct CountCase {
 
 TEST(GridCore, Counts) {
     const CountCase cases[] = {
-        {"no rows become one", [](OpenGrid& g) { g.SetRowCount(0); }, 5, 1, 1, 1, 0, {-1, -1},
-         {-1, -1}, {1, 0}},
-        {"too many columns are capped", [](OpenGrid& g) { g.SetColCount(134217726); },
-         134217725, 5, 1, 1, 1, {1, 1}, {1, 1}, {1, 1}},
-        {"every row fixed", [](OpenGrid& g) { g.SetFixedRows(5); }, 5, 5, 1, 5, 4, {-1, -1},
-         {-1, -1}, {1, 4}},
+        {"no rows become one",
+         [](OpenGrid& g) { g.SetRowCount(0); },
+         5,
+         1,
+         1,
+         1,
+         0,
+         {-1, -1},
+         {-1, -1},
+         {1, 0}},
+        {"too many columns are capped",
+         [](OpenGrid& g) { g.SetColCount(134217726); },
+         134217725,
+         5,
+         1,
+         1,
+         1,
+         {1, 1},
+         {1, 1},
+         {1, 1}},
+        {"every row fixed",
+         [](OpenGrid& g) { g.SetFixedRows(5); },
+         5,
+         5,
+         1,
+         5,
+         4,
+         {-1, -1},
+         {-1, -1},
+         {1, 4}},
         {"every row fixed, fixed rows selectable",
          [](OpenGrid& g) {
              g.Options |= pgoSelectFixedRows;
              g.SetFixedRows(5);
          },
-         5, 5, 1, 5, 4, {1, 1}, {1, 1}, {1, 4}},
+         5,
+         5,
+         1,
+         5,
+         4,
+         {1, 1},
+         {1, 1},
+         {1, 4}},
         {"fewer rows than fixed ones",
          [](OpenGrid& g) {
              g.SetRowCount(8);
              g.SetFixedRows(5);
              g.SetRowCount(3);
          },
-         5, 3, 1, 3, 2, {-1, -1}, {-1, -1}, {1, 2}},
+         5,
+         3,
+         1,
+         3,
+         2,
+         {-1, -1},
+         {-1, -1},
+         {1, 2}},
         {"the current column past the new count",
          [](OpenGrid& g) {
              g.SetColCount(10);
              g.SetCol(8);
              g.SetColCount(4);
          },
-         4, 5, 1, 1, 1, {3, 1}, {3, 1}, {3, 1}},
-        {"fixed columns keep one scrollable column", [](OpenGrid& g) { g.SetFixedCols(9); }, 5,
-         5, 4, 1, 1, {4, 1}, {4, 1}, {4, 1}},
+         4,
+         5,
+         1,
+         1,
+         1,
+         {3, 1},
+         {3, 1},
+         {3, 1}},
+        {"fixed columns keep one scrollable column",
+         [](OpenGrid& g) { g.SetFixedCols(9); },
+         5,
+         5,
+         4,
+         1,
+         1,
+         {4, 1},
+         {4, 1},
+         {4, 1}},
         {"no fixed lines",
          [](OpenGrid& g) {
              g.SetFixedCols(0);
              g.SetFixedRows(0);
          },
-         5, 5, 0, 0, 0, {1, 1}, {1, 1}, {0, 0}},
+         5,
+         5,
+         0,
+         0,
+         0,
+         {1, 1},
+         {1, 1},
+         {0, 0}},
         {"row select spans the row",
          [](OpenGrid& g) {
              g.Options |= pgoRowSelect;
              g.SetRowCount(6);
          },
-         5, 6, 1, 1, 1, {1, 1}, {4, 1}, {1, 1}},
+         5,
+         6,
+         1,
+         1,
+         1,
+         {1, 1},
+         {4, 1},
+         {1, 1}},
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.name);

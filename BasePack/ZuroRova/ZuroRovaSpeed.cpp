@@ -1,0 +1,84 @@
+// What keeps large grids quick.
+//
+// Measuring: re-fitting the rows measures every cell, and most cells hold a
+// short number. A text of one line that fits its width is one line high, so
+// the layer's text drawing is asked once per font for the line height and
+// the widths of the characters up to U+00FF; only a text that breaks, or
+// may, goes the long way.
+
+#include "ZuroRova.h"
+
+// ---------------------------------------------------------------------------
+// Measuring
+
+namespace {
+
+// Everything of a font that its measures depend on (the colour does not).
+std::string FontKey(const TFont& font) {
+    const AnsiString name = font.GetName();
+    TFontStyles style = font.GetStyle();
+    int styleBits = 0;
+    for (const TFontStyle s : {fsBold, fsItalic, fsUnderline, fsStrikeOut}) {
+        styleBits |= style.Contains(s) ? 1 << s : 0;
+    }
+    const int numbers[] = {font.GetHeight(),
+                           styleBits,
+                           static_cast<int>(font.GetPitch()),
+                           font.GetCharset(),
+                           font.GetOrientation(),
+                           font.GetPixelsPerInch()};
+    std::string key(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    key.append(name.c_str(), name.Length());
+    return key;
+}
+
+int SingleLineExtent(HDC dc, const char16_t* text, int length, bool height) {
+    RECT rect{0, 0, 0, 0};
+    const int h = DrawTextWide(dc, text, length, &rect,
+                               DT_CALCRECT | DT_NOCLIP | DT_NOPREFIX | DT_SINGLELINE);
+    return height ? h : rect.Right - rect.Left;
+}
+
+} // namespace
+
+const TZuroRovaHeadlessHost::TLineMetrics& TZuroRovaHeadlessHost::LineMetricsOf(const TFont& font) {
+    std::string key = FontKey(font);
+    if (auto it = lineMetrics_.find(key); it != lineMetrics_.end()) {
+        return *it->second;
+    }
+    auto metrics = std::make_unique<TLineMetrics>();
+    const HDC dc = MeasureCanvas(font)->GetHandle();
+    const char16_t probe = u'A';
+    metrics->lineHeight = SingleLineExtent(dc, &probe, 1, true);
+    for (int c = 0x20; c < 0x100; ++c) {
+        const char16_t ch = static_cast<char16_t>(c);
+        metrics->widths[c - 0x20] = SingleLineExtent(dc, &ch, 1, false);
+    }
+    return *lineMetrics_.emplace(std::move(key), std::move(metrics)).first->second;
+}
+
+int TZuroRovaHeadlessHost::OneLineHeight(const WideString& text, const TFont& font, int width,
+                                         bool wordWrap) {
+    const std::u16string_view view = text.view();
+    for (const char16_t c : view) {
+        // Controls break lines or draw as the layer decides; wider characters
+        // have no width in the table.
+        if (c < 0x20 || c > 0xFF) {
+            return -1;
+        }
+    }
+    if (font.GetOrientation() != 0) {
+        return -1;
+    }
+    const TLineMetrics& metrics = LineMetricsOf(font);
+    if (wordWrap) {
+        long extent = 0;
+        for (const char16_t c : view) {
+            extent += metrics.widths[c - 0x20];
+        }
+        if (extent > width) {
+            return -1;
+        }
+    }
+    return metrics.lineHeight;
+}
