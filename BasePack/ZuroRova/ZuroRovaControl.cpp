@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_set>
 
 using zurorova_detail::Guarded;
 
@@ -334,9 +335,16 @@ void TZuroRova::InvalidateGridRect(const TGridRect& rect) {
     // partly visible after them.
     const int lastCol = std::min(leftCol + VisibleColCount(), GetColCount() - 1);
     const int lastRow = std::min(topRow + VisibleRowCount(), GetRowCount() - 1);
+    // A merged cell repaints its whole span once, however many of its
+    // positions the rectangle holds.
+    std::unordered_set<const TZuroRovaCell*> spansDone;
     const auto block = [&](int left, int right, int top, int bottom) {
         for (int r = std::max(top, 0); r <= bottom; ++r) {
             for (int c = std::max(left, 0); c <= right; ++c) {
+                const TZuroRovaCell* cell = ReadCell(c, r);
+                if (cell && cell->GetMerged() && !spansDone.insert(cell).second) {
+                    continue;
+                }
                 InvalidateGridCell(c, r);
             }
         }

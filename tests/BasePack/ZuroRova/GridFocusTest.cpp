@@ -594,6 +594,20 @@ TEST_F(CellSwitches, EnablingStoresOnlyAChangeAndLoadingMovesNothing) {
     cell->SetEnabled(true);
     EXPECT_TRUE(cell->GetEnabled());
     EXPECT_TRUE(cell->IsEnabledStored());
+
+    // In the form designer an enabled merged cell becomes current at its
+    // top-left when the current cell lies inside it.
+    TZuroRovaCell* merged = grid->GetCells(3, 3);
+    merged->SetAddCols(1);
+    merged->SetAddRows(1);
+    merged->SetEnabled(false);
+    grid->ComponentState << csDesigning;
+    grid->WriteFCurrent(TGridCoord{4, 4});
+    grid->WriteFAnchor(TGridCoord{4, 4});
+    merged->SetEnabled(true);
+    grid->ComponentState >> csDesigning;
+    EXPECT_TRUE(merged->GetEnabled());
+    EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{3, 3}));
 }
 
 } // namespace
