@@ -308,10 +308,10 @@ int main(int argc, char** argv) {
     }
 
     if (o.select) {
-        try {
-            grid->SetSelection(o.selection);
-        } catch (Exception& e) {
-            std::fprintf(stderr, "qvgrid: --select: %s\n", e.Message.c_str());
+        const TGridRect& r = o.selection;
+        if (!grid->SetSelection(r.Left, r.Top, r.Right, r.Bottom)) {
+            std::fprintf(stderr, "qvgrid: --select: the grid refused %d,%d,%d,%d\n", r.Left, r.Top,
+                         r.Right, r.Bottom);
             return 1;
         }
     }

@@ -1084,8 +1084,10 @@ public:
     // setters use.
     TZuroRovaSelection* GetCellSelection() const { return selection_.get(); }
 
-    // Repaint requests in visible coordinates: the cell's box, the cell with
-    // its grid lines, a rectangle of cells; each gated by the update lock.
+    // Repaint requests in visible coordinates, without erasing: the
+    // position's box (grown by the reach of a single rectangle's frame), a
+    // cell's whole span, every shown position of a rectangle; none while the
+    // window may not be touched (locked, loading, hidden).
     void InvalidateCell(int col, int row);
     void InvalidateGridCell(int col, int row);
     void InvalidateGridRect(const TGridRect& rect);
@@ -1244,6 +1246,99 @@ private:
     void PaintNeighbourBorders(TPaintState& p);
     void PaintSelectionFrame(TPaintState& p);
     TRichEdit* richEdit_ = nullptr;
+
+public:
+    // Focus, current cell and selection operations (ZuroRovaFocus.cpp).
+    //
+    // Positions are visible columns and rows. The current cell and the anchor
+    // are the base grid's; the selection object follows them. A move takes
+    // the update lock while the base moves the current cell and then repaints
+    // exactly what changed: the selection's changed cells, the old and the
+    // new current cell, or the whole grid after a scroll.
+
+    // Selects a rectangle from code: false, with nothing changed, outside
+    // the selectable area, for a reversed rectangle or while the editor stays
+    // open. The current cell goes to its top-left, the anchor to its
+    // bottom-right (across the row under row select); SetSelection replaces
+    // the selection, SetSelectionEx adds to it.
+    bool DoSetSelection(int left, int top, int right, int bottom, bool replace);
+    bool SetSelection(int left, int top, int right, int bottom) {
+        return DoSetSelection(left, top, right, bottom, true);
+    }
+    bool SetSelectionEx(int left, int top, int right, int bottom) {
+        return DoSetSelection(left, top, right, bottom, false);
+    }
+    // Selects every selectable cell; the current cell and the anchor stay.
+    bool SelectAll();
+    // A merged cell counts as selected when any visible part of it is.
+    bool IsCellSelected(int col, int row) const;
+    // Any part, or the whole, of the column (row) past the headings.
+    bool IsColumnSelected(int col) const;
+    bool IsRowSelected(int row) const;
+    bool IsEntireColumnSelected(int col) const;
+    bool IsEntireRowSelected(int row) const;
+    bool IsEverythingSelected() const;
+
+    // The move of the current cell: false for a disabled position, one that
+    // SelectRange (when not shown) or SelectCell refuses, or one outside the
+    // grid. LeftCol and TopRow other than -1 scroll there first. Replace
+    // replaces the selection with the new current cell's, else adds to it.
+    bool DoFocusCell(int col, int row, int leftCol, int topRow, bool show, bool replace);
+    // A move to a selectable position, scrolled into view; the current cell
+    // itself answers true at once.
+    bool FocusCell(int col, int row);
+    bool FocusCellEx(int col, int row);
+    void SetCol(int value);
+    void SetRow(int value);
+    // Leaves the grid without a current cell: current cell and anchor
+    // (-1, -1), an empty selection, what it covered repainted.
+    void ClearCurrentCell();
+    // The moves of the mouse and keyboard handling; they do nothing until
+    // that handling arrives.
+    void MoveCurrent(int col, int row, bool moveAnchor, bool show, bool replace);
+    void MoveAnchor(TGridCoord newAnchor);
+    // Fires OnSelectRange; true when unassigned or when the handler fails.
+    virtual bool SelectRange(int col, int row);
+    // The grid's window has the focus (the in-place editor's and an
+    // application edit control's focus count with the editor).
+    bool Focused() override;
+
+    // The in-place editor as the moves see it, through the host until the
+    // editor arrives: whether it is open, closing it (CheckEditorMode: true
+    // when it stays open), reopening it when always shown.
+    bool EditorMode() const { return host_->EditorMode(); }
+    bool CheckEditorMode() { return !EditorCloses(); }
+    void SetEditorMode(bool value) { host_->SetEditorMode(value); }
+    void CheckAlwaysShowEditor() { ReopenEditor(); }
+    void ResolveCurrentEditor() {}
+
+    // Sender, column, row, whether the position may be selected; a failing
+    // handler counts as permission.
+    std::function<void(TComponent*, int, int, bool&)> OnSelectCell;
+    std::function<void(TComponent*, int, int, bool&)> OnSelectRange;
+    // TZuroRovaLoadedEvents: what Loaded fires for the streamed current cell.
+    enum : uint8_t { leOnSelectCell = 1u << 0, leOnClick = 1u << 1 };
+    uint8_t LoadedEvents = 0;
+
+protected:
+    // Offers the position to OnSelectCell; a refusal ends a selection drag.
+    bool SelectCell(int col, int row) override;
+
+private:
+    // Whether a position may become current: its cell's, else its column's
+    // switch (a heading row is not enabled), else true.
+    bool PositionEnabled(int col, int row) const;
+    // Scrolls the axis that a target in one fixed band leaves scrolled, so
+    // that the target's line shows.
+    void ShowFixedBandTarget(int col, int row);
+    // The Loaded steps of LoadedEvents: the streamed current cell offered to
+    // SelectCell, the walk forward when it refuses.
+    void LoadedSelectCell();
+    // The selection's scrolled headings follow the base's view.
+    void ConnectSelectionViewport();
+    // Whether cell repaints may reach the window now.
+    bool MayInvalidateCells();
+    bool selectRefused_ = false; // SelectCell refused since last cleared
 
 protected:
     // The base count set keeping the view: the anchor and top-left are

@@ -717,8 +717,60 @@ bool TZuroRovaCell::GetEnabled() const {
 }
 
 void TZuroRovaCell::SetEnabled(bool value) {
+    if (GetEnabled() == value) {
+        return;
+    }
+    TZuroRova* grid = GetGrid();
+    if (!grid->IsLoading()) {
+        const int startCol = GetStartCol();
+        const int startRow = GetStartRow();
+        const int endCol = GetEndCol();
+        const int endRow = GetEndRow();
+        const auto covers = [&](int col, int row) {
+            return col >= startCol && col <= endCol && row >= startRow && row <= endRow;
+        };
+        if (!value && grid->IsCurrentCell(this)) {
+            // The current cell moves on to the first position after this
+            // cell, row by row and round to the start, that takes it. The
+            // cell's own positions are passed over: they stay current in
+            // any part of a merged cell.
+            const int lastCol = grid->GetColCount() - 1;
+            const int lastRow = grid->GetRowCount() - 1;
+            int col = endCol;
+            int row = endRow;
+            bool moved = false;
+            for (;;) {
+                if (++col > lastCol) {
+                    col = 0;
+                    if (++row > lastRow) {
+                        row = 0;
+                    }
+                }
+                if (col == endCol && row == endRow) {
+                    break;
+                }
+                if (!covers(col, row) && grid->FocusCell(col, row)) {
+                    moved = true;
+                    break;
+                }
+            }
+            if (!moved) {
+                grid->ClearCurrentCell();
+                Invalidate();
+            }
+        } else if (value && grid->IsDesigning() && grid->GetRow() >= 0 &&
+                   covers(grid->GetCol(), grid->GetRow()) &&
+                   (grid->GetCol() != startCol || grid->GetRow() != startRow)) {
+            // In the form designer the enabled cell is current at its
+            // top-left.
+            Set2Bits(0x10000000u, 0x08000000u, 2);
+            grid->FocusCell(startCol, startRow);
+        }
+        if (GetCheckBox() || !GetPlainText().IsEmpty()) {
+            Invalidate();
+        }
+    }
     Set2Bits(0x10000000u, 0x08000000u, value ? 2 : 1);
-    Invalidate();
 }
 
 bool TZuroRovaCell::IsHeadingRowCell() const {

@@ -16,12 +16,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_set>
 
 using zurorova_detail::Guarded;
 
 namespace {
 
 std::atomic<uint64_t> gridSerials{0};
+
+// SpreadsheetOptions: a single selected rectangle is framed.
+constexpr uint8_t kExcelStyleSelection = 0x04;
 
 } // namespace
 
@@ -96,6 +100,7 @@ TZuroRova::TZuroRova(TComponent* owner) : TCustomGrid(owner), serial_(++gridSeri
         this, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaRow>(c); });
     UsedCells = std::make_unique<TZuroRovaDualCollection>(this);
     selection_ = std::make_unique<TZuroRovaSelection>(this, GetSelection());
+    ConnectSelectionViewport();
     if (!IsDesigning()) {
         SetVirtualView(true);
     }
@@ -262,34 +267,100 @@ void TZuroRova::Paint() {
     }
 }
 
-void TZuroRova::InvalidateGridRect(const TGridRect& rect) {
-    if (GetUpdateLockCount() != 0 || IsLoading() || GridFileLoading || !GetVisible() ||
-        !HandleAllocated() || !IsVCLThread()) {
+bool TZuroRova::MayInvalidateCells() {
+    return GetUpdateLockCount() == 0 && !IsLoading() && !GridFileLoading && GetVisible() &&
+           HandleAllocated() && IsVCLThread();
+}
+
+void TZuroRova::InvalidateCell(int col, int row) {
+    if (!MayInvalidateCells()) {
         return;
     }
-    const TRect box = BoxRect(rect.Left, rect.Top, rect.Right, rect.Bottom);
-    if (box.Right <= box.Left || box.Bottom <= box.Top) {
+    TRect box = BoxRect(col, row, col, row);
+    if (box.IsEmpty()) {
         return;
+    }
+    // The frame of a single selected rectangle reaches three pixels into
+    // the cells around it.
+    if ((SpreadsheetOptions & kExcelStyleSelection) != 0 && selection_->IsSimple()) {
+        box = TRect(box.Left - 3, box.Top - 3, box.Right + 3, box.Bottom + 3);
     }
     RECT r{box.Left, box.Top, box.Right, box.Bottom};
     InvalidateRect(GetHandle(), &r, FALSE);
 }
 
-void TZuroRova::InvalidateCell(int col, int row) {
-    // A merged cell repaints its whole block.
-    if (const TZuroRovaCell* cell = ReadCell(col, row); cell && cell->GetMerged()) {
-        const int left = std::max(cell->GetStartCol(), 0);
-        const int top = std::max(cell->GetStartRow(), 0);
-        InvalidateGridRect(TGridRect{left, top, std::max(cell->GetEndCol(), left),
-                                     std::max(cell->GetEndRow(), top)});
+void TZuroRova::InvalidateGridCell(int col, int row) {
+    if (!MayInvalidateCells()) {
         return;
     }
-    InvalidateGridRect(TGridRect{col, row, col, row});
+    const TZuroRovaCell* cell = ReadCell(col, row);
+    if (!cell || !cell->GetMerged()) {
+        InvalidateCell(col, row);
+        return;
+    }
+    const int startCol = cell->GetStartCol();
+    const int startRow = cell->GetStartRow();
+    if (startCol < 0 || startRow < 0) {
+        return;
+    }
+    // Every position of the span that shows: the fixed lines and those from
+    // the top-left to one past the last wholly visible one.
+    const auto shown = [](int first, int last, int fixed, int firstScrolled, int lastShown,
+                          const auto& visit) {
+        for (int i = first; i <= last && i <= lastShown; ++i) {
+            if (i >= fixed && i < firstScrolled) {
+                i = firstScrolled - 1;
+                continue;
+            }
+            visit(i);
+        }
+    };
+    const int leftCol = TCustomGrid::GetLeftCol();
+    const int topRow = TCustomGrid::GetTopRow();
+    const int lastCol = leftCol + VisibleColCount();
+    const int lastRow = topRow + VisibleRowCount();
+    shown(startCol, cell->GetEndCol(), GetFixedCols(), leftCol, lastCol, [&](int c) {
+        shown(startRow, cell->GetEndRow(), TCustomGrid::GetFixedRows(), topRow, lastRow,
+              [&](int r) { InvalidateCell(c, r); });
+    });
 }
 
-void TZuroRova::InvalidateGridCell(int col, int row) {
-    // With the lines that belong to the cells on its left and above.
-    InvalidateGridRect(TGridRect{std::max(col - 1, 0), std::max(row - 1, 0), col, row});
+void TZuroRova::InvalidateGridRect(const TGridRect& rect) {
+    if (!MayInvalidateCells()) {
+        return;
+    }
+    const int fixedCols = GetFixedCols();
+    const int fixedRows = TCustomGrid::GetFixedRows();
+    const int leftCol = TCustomGrid::GetLeftCol();
+    const int topRow = TCustomGrid::GetTopRow();
+    // The scrolled lines that show: the wholly visible ones and the one
+    // partly visible after them.
+    const int lastCol = std::min(leftCol + VisibleColCount(), GetColCount() - 1);
+    const int lastRow = std::min(topRow + VisibleRowCount(), GetRowCount() - 1);
+    // A merged cell repaints its whole span once, however many of its
+    // positions the rectangle holds.
+    std::unordered_set<const TZuroRovaCell*> spansDone;
+    const auto block = [&](int left, int right, int top, int bottom) {
+        for (int r = std::max(top, 0); r <= bottom; ++r) {
+            for (int c = std::max(left, 0); c <= right; ++c) {
+                const TZuroRovaCell* cell = ReadCell(c, r);
+                if (cell && cell->GetMerged() && !spansDone.insert(cell).second) {
+                    continue;
+                }
+                InvalidateGridCell(c, r);
+            }
+        }
+    };
+    const int fixedRight = std::min(fixedCols - 1, rect.Right);
+    const int fixedBottom = std::min(fixedRows - 1, rect.Bottom);
+    const int scrolledLeft = std::max(leftCol, rect.Left);
+    const int scrolledRight = std::min(lastCol, rect.Right);
+    const int scrolledTop = std::max(topRow, rect.Top);
+    const int scrolledBottom = std::min(lastRow, rect.Bottom);
+    block(rect.Left, fixedRight, rect.Top, fixedBottom);
+    block(scrolledLeft, scrolledRight, rect.Top, fixedBottom);
+    block(rect.Left, fixedRight, scrolledTop, scrolledBottom);
+    block(scrolledLeft, scrolledRight, scrolledTop, scrolledBottom);
 }
 
 void TZuroRova::WMEraseBkgnd(TMessage& message) {
@@ -534,4 +605,8 @@ void TZuroRova::Loaded() {
     TCustomGrid::Loaded();
     UsedCells->Sort();
     RecalculateFormulas(nullptr);
+    if (IsDesigning() || GetRow() == -1) {
+        return;
+    }
+    LoadedSelectCell();
 }

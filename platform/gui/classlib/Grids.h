@@ -333,6 +333,14 @@ protected:
     void WriteFDefaultColWidth(int value) { axes_[0].defaultSize = value; }
     void WriteFDefaultRowHeight(int value) { axes_[1].defaultSize = value; }
     void WriteFGridState(TGridState value) { gridState_ = value; }
+    // Whether a repaint of the whole grid waits until the window may be
+    // touched (the updates unlocked, the window shown). A grid that repaints
+    // exactly what a move under its lock changed takes the move's whole-grid
+    // repaint back before it unlocks.
+    bool ReadFRepaintPending() const { return (pending_ & kRepaint) != 0; }
+    void WriteFRepaintPending(bool value) {
+        pending_ = value ? (pending_ | kRepaint) : (pending_ & ~unsigned(kRepaint));
+    }
 
 private:
     // One axis: 0 columns, 1 rows.

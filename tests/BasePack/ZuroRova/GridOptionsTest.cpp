@@ -489,7 +489,7 @@ TEST_F(GridOptions, GridWideColoursSupersedeTheCellsOwn) {
         c.setOwn(own, clRed);
         // One rectangle of cells selected.
         grid_->Options = pgoRangeSelect;
-        grid_->SetSelection(TGridRect{1, 1, 4, 2});
+        ASSERT_TRUE(grid_->SetSelection(1, 1, 4, 2));
         grid_->SetOptions(pgoRangeSelect | pgoTabs);
         host_->Reset();
 

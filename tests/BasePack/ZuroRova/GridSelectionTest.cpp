@@ -3,6 +3,7 @@
 // the selected cells.
 
 #include "BasePack/ZuroRova/ZuroRovaSelection.h"
+#include "ShownGrid.h"
 #include "ZuroRovaTestSupport.h"
 #include "platform/gui/classlib/Graphics.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -824,6 +826,297 @@ TEST_F(GridSelection, Bulk) {
     EXPECT_TRUE(sel_->IsMultiple());
     EXPECT_EQ(sel_->GetCount(), int64_t(6) * (kRows - 2));
     EXPECT_EQ(sel_->GetUniqueCount(), sel_->GetCount());
+}
+
+// ---------------------------------------------------------------------------
+// The grid's own selection state: the current cell, the anchor and the
+// selection object that the grid keeps in step.
+
+// The selected positions of the grid's selection object.
+Cells GridSelected(const TZuroRova* grid) {
+    Cells out;
+    for (int row = 0; row < grid->GetRowCount(); ++row) {
+        for (int col = 0; col < grid->GetColCount(); ++col) {
+            if (grid->GetCellSelection()->IsCoordSelected(col, row)) {
+                out.insert({col, row});
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(GridSelection, GridStates) {
+    struct Row {
+        const char* name;
+        // Changes the grid; answers what the operation under test answered.
+        std::function<std::optional<bool>(TZuroRova*, RecordingHost*)> act;
+        std::optional<bool> result;
+        TGridCoord current;
+        std::optional<TGridCoord> anchor;
+        Cells selected;
+    };
+    const TGridCoord start{1, 1};
+    const Row rows[] = {
+        {"Initialize on five by five",
+         [](TZuroRova* g, RecordingHost*) {
+             g->SetColCount(5);
+             g->SetRowCount(5);
+             g->Initialize();
+             return std::optional<bool>();
+         },
+         std::nullopt,
+         start,
+         start,
+         {{1, 1}}},
+        {"Initialize under row select",
+         [](TZuroRova* g, RecordingHost*) {
+             g->Options |= pgoRowSelect;
+             g->Initialize();
+             return std::optional<bool>();
+         },
+         std::nullopt, start, TGridCoord{9, 1}, CellsOf({1, 1, 9, 1})},
+        {"every row fixed, checked twice",
+         [](TZuroRova* g, RecordingHost*) {
+             g->SetFixedRows(12);
+             g->CheckSelection();
+             return std::optional<bool>();
+         },
+         std::nullopt,
+         {-1, -1},
+         TGridCoord{-1, -1},
+         {}},
+        {"a rectangle right before left",
+         [](TZuroRova* g, RecordingHost*) { return g->SetSelection(3, 2, 1, 4); },
+         false,
+         start,
+         start,
+         {{1, 1}}},
+        {"a rectangle in the fixed row",
+         [](TZuroRova* g, RecordingHost*) { return g->SetSelection(1, 0, 2, 2); },
+         false,
+         start,
+         start,
+         {{1, 1}}},
+        {"a rectangle past the last row",
+         [](TZuroRova* g, RecordingHost*) { return g->SetSelection(1, 1, 2, 12); },
+         false,
+         start,
+         start,
+         {{1, 1}}},
+        {"a rectangle in the fixed row made selectable",
+         [](TZuroRova* g, RecordingHost*) {
+             g->Options |= pgoSelectFixedRows;
+             return g->SetSelection(1, 0, 2, 2);
+         },
+         true,
+         {1, 0},
+         TGridCoord{2, 2},
+         CellsOf({1, 0, 2, 2})},
+        {"a second rectangle added",
+         [](TZuroRova* g, RecordingHost*) {
+             g->SetSelection(1, 1, 2, 2);
+             return g->SetSelectionEx(5, 6, 7, 8);
+         },
+         true,
+         {5, 6},
+         TGridCoord{7, 8},
+         Join({CellsOf({1, 1, 2, 2}), CellsOf({5, 6, 7, 8})})},
+        {"a second rectangle replacing",
+         [](TZuroRova* g, RecordingHost*) {
+             g->SetSelection(1, 1, 2, 2);
+             return g->SetSelection(5, 6, 7, 8);
+         },
+         true,
+         {5, 6},
+         TGridCoord{7, 8},
+         CellsOf({5, 6, 7, 8})},
+        {"a rectangle widened by row select",
+         [](TZuroRova* g, RecordingHost*) {
+             g->Options |= pgoRowSelect;
+             return g->SetSelection(3, 2, 5, 4);
+         },
+         true,
+         {1, 2},
+         TGridCoord{9, 4},
+         CellsOf({1, 2, 9, 4})},
+        {"a rectangle while the editor stays open",
+         [](TZuroRova* g, RecordingHost* h) {
+             h->editorRefuses = true;
+             return g->SetSelection(2, 2, 3, 3);
+         },
+         false,
+         start,
+         start,
+         {{1, 1}}},
+        {"everything, the current cell staying",
+         [](TZuroRova* g, RecordingHost*) { return g->SelectAll(); }, true, start, start,
+         CellsOf({1, 1, 9, 11})},
+        {"everything under headings with fixed cells selectable",
+         [](TZuroRova* g, RecordingHost*) {
+             g->SetSpreadsheetHeaders(true);
+             g->SetFixedCols(3);
+             g->SetFixedRows(2);
+             g->Options |= pgoSelectFixedCols | pgoSelectFixedRows;
+             return g->SelectAll();
+         },
+         true,
+         {3, 2},
+         std::nullopt,
+         CellsOf({1, 1, 9, 11})},
+        {"everything under headings, fixed cells not selectable",
+         [](TZuroRova* g, RecordingHost*) {
+             g->SetSpreadsheetHeaders(true);
+             g->SetFixedCols(3);
+             return g->SelectAll();
+         },
+         true,
+         {3, 1},
+         std::nullopt,
+         CellsOf({3, 1, 9, 11})},
+        {"everything while the editor stays open",
+         [](TZuroRova* g, RecordingHost* h) {
+             h->editorRefuses = true;
+             return g->SelectAll();
+         },
+         false,
+         start,
+         start,
+         {{1, 1}}},
+        {"the current column beyond a shrunk count",
+         [](TZuroRova* g, RecordingHost*) {
+             g->SetSelection(8, 3, 8, 3);
+             g->SetColCount(5);
+             return std::optional<bool>();
+         },
+         std::nullopt,
+         {4, 3},
+         TGridCoord{4, 3},
+         {{4, 3}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        // A fresh grid like the fixture's.
+        auto* grid = MakeGrid("States", 10, 12);
+        auto* host = new RecordingHost(grid);
+        grid->SetHost(host, true);
+        grid->SetFixedCols(1);
+        grid->SetFixedRows(1);
+        ASSERT_EQ(grid->GetCol(), start.X);
+        ASSERT_EQ(grid->GetRow(), start.Y);
+        const std::optional<bool> result = r.act(grid, host);
+        if (r.result) {
+            EXPECT_EQ(result, r.result);
+        }
+        EXPECT_EQ(grid->GetCol(), r.current.X);
+        EXPECT_EQ(grid->GetRow(), r.current.Y);
+        if (r.anchor) {
+            const TGridRect base = grid->GetSelection();
+            const TGridCoord anchor{base.Left == r.current.X ? base.Right : base.Left,
+                                    base.Top == r.current.Y ? base.Bottom : base.Top};
+            EXPECT_EQ(anchor, *r.anchor);
+        }
+        EXPECT_EQ(GridSelected(grid), r.selected);
+        delete grid;
+    }
+}
+
+TEST_F(GridSelection, GridQueries) {
+    grid_->SetSpreadsheetHeaders(true);
+    // A merged cell is selected when any part of it is.
+    Merge(3, 3, 1, 2);
+    ASSERT_TRUE(grid_->SetSelection(3, 3, 3, 3));
+    for (const auto& [col, row] : CellsOf({3, 3, 4, 5})) {
+        EXPECT_TRUE(grid_->IsCellSelected(col, row)) << col << "," << row;
+    }
+    EXPECT_FALSE(grid_->IsCellSelected(5, 5));
+    EXPECT_FALSE(grid_->GetCellSelection()->IsCoordSelected(4, 5));
+
+    // Columns and rows count from the headings on.
+    ASSERT_TRUE(grid_->SetSelection(2, 1, 2, 11));
+    EXPECT_TRUE(grid_->IsColumnSelected(2));
+    EXPECT_TRUE(grid_->IsEntireColumnSelected(2));
+    EXPECT_FALSE(grid_->IsColumnSelected(3));
+    EXPECT_TRUE(grid_->IsRowSelected(5));
+    EXPECT_FALSE(grid_->IsEntireRowSelected(5));
+    EXPECT_FALSE(grid_->IsEverythingSelected());
+    ASSERT_TRUE(grid_->SetSelection(1, 5, 9, 5));
+    EXPECT_TRUE(grid_->IsEntireRowSelected(5));
+    EXPECT_FALSE(grid_->IsEntireColumnSelected(2));
+    ASSERT_TRUE(grid_->SelectAll());
+    EXPECT_TRUE(grid_->IsEverythingSelected());
+}
+
+// A grid shown on a form: what each move asks its window to repaint, read
+// before anything paints it.
+TEST_F(GridSelection, ShownGridRepaints) {
+    LayerTest::Init();
+    struct ResetLayer {
+        ~ResetLayer() { LayerTest::Reset(); }
+    } resetLayer;
+    struct Case {
+        const char* name;
+        std::function<void(zrtest::OpenGrid*)> setup; // before the grid settles
+        std::function<bool(zrtest::OpenGrid*)> move;
+        // The cells whose boxes make the update region, grown by the frame's
+        // reach; empty for the whole client area.
+        Cells cells;
+        int grow;
+        bool whole;
+    };
+    const auto at = [](int col, int row) {
+        return [=](zrtest::OpenGrid* g) { return g->FocusCell(col, row); };
+    };
+    const auto from22 = [](uint8_t clear) {
+        return [=](zrtest::OpenGrid* g) {
+            g->SpreadsheetOptions &= static_cast<uint8_t>(~clear);
+            g->FocusCell(2, 2);
+        };
+    };
+    const Case cases[] = {
+        {"a move with the frame: both frames and what they cover", from22(0), at(5, 7),
+         Join({CellsOf({1, 1, 3, 3}), CellsOf({4, 6, 6, 8})}), 3, false},
+        {"a move without the frame: the two cells", from22(soExcelStyleSelection), at(5, 7),
+         Cells{{2, 2}, {5, 7}}, 0, false},
+        {"a move under headings: the headings whose highlight changed",
+         [&](zrtest::OpenGrid* g) {
+             g->SetSpreadsheetHeaders(true);
+             from22(soExcelStyleSelection)(g);
+         },
+         at(5, 7), Cells{{2, 2}, {5, 7}, {2, 0}, {5, 0}, {0, 2}, {0, 7}}, 0, false},
+        {"onto a merged cell: its span with the frame",
+         [&](zrtest::OpenGrid* g) {
+             TZuroRovaCell* cell = g->GetCells(4, 6);
+             cell->SetAddCols(1);
+             cell->SetAddRows(1);
+             from22(0)(g);
+         },
+         at(5, 7), Join({CellsOf({1, 1, 3, 3}), CellsOf({3, 5, 6, 8})}), 3, false},
+        {"a refused move: nothing", from22(0), at(0, 5), Cells{}, 0, false},
+        {"a second rectangle: the whole grid", from22(0),
+         [](zrtest::OpenGrid* g) { return g->FocusCellEx(5, 7); }, Cells{}, 0, true},
+        {"out of everything selected: the whole grid",
+         [&](zrtest::OpenGrid* g) {
+             from22(0)(g);
+             g->SelectAll();
+         },
+         at(5, 7), Cells{}, 0, true},
+        {"a move that scrolls: the whole grid", from22(0), at(9, 29), Cells{}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zrtest::ShownGrid shown(10, 30);
+        c.setup(shown.grid);
+        shown.Settle();
+        ASSERT_TRUE(zrtest::UpdateIs(shown, CreateRectRgn(0, 0, 0, 0)));
+        c.move(shown.grid);
+        if (c.whole) {
+            EXPECT_TRUE(zrtest::UpdateIs(shown, shown.Client()));
+        } else {
+            EXPECT_TRUE(zrtest::UpdateIs(
+                shown, shown.Boxes(std::vector<std::pair<int, int>>(c.cells.begin(), c.cells.end()),
+                                   c.grow)));
+        }
+    }
 }
 
 } // namespace

@@ -34,9 +34,11 @@ public:
     using TCustomGrid::ReadFAnchor;
     using TCustomGrid::ReadFColWidths;
     using TCustomGrid::ReadFCurrent;
+    using TCustomGrid::ReadFRepaintPending;
     using TCustomGrid::ReadFRowHeights;
     using TCustomGrid::ReadFTopLeft;
     using TCustomGrid::TCustomGrid;
+    using TCustomGrid::WriteFRepaintPending;
 
     struct Call {
         int col;
@@ -966,6 +968,32 @@ TEST_F(GridBase, FocusRepaintsTheCurrentCellAlone) {
     EXPECT_EQ(updateBox(), cell);
     LayerTest::Pump();
     EXPECT_EQ(LayerTest::Capture(s.H()).At(cell.Left, cell.Top), plain);
+}
+
+TEST_F(GridBase, AMovesRepaintDeferredUnderTheLockCanBeTakenBack) {
+    Shown s(300, 200);
+    const auto update = [&] {
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        const int kind = GetUpdateRgn(s.H(), rgn, FALSE);
+        RECT box{};
+        GetRgnBox(rgn, &box);
+        DeleteObject(rgn);
+        return std::make_pair(kind, box);
+    };
+    ASSERT_FALSE(s.grid->ReadFRepaintPending());
+    // Taken back: the unlock repaints nothing.
+    s.grid->LockUpdates();
+    s.grid->MoveColRow(2, 2, true, false);
+    EXPECT_TRUE(s.grid->ReadFRepaintPending());
+    s.grid->WriteFRepaintPending(false);
+    s.grid->UnlockUpdates();
+    EXPECT_EQ(update().first, NULLREGION);
+    // Left waiting: the unlock repaints the grid.
+    s.grid->LockUpdates();
+    s.grid->MoveColRow(3, 3, true, false);
+    s.grid->UnlockUpdates();
+    EXPECT_FALSE(s.grid->ReadFRepaintPending());
+    EXPECT_EQ(update().second, s.grid->GetClientRect());
 }
 
 TEST_F(GridBase, AScrollRepaintsTheClientOncePerMessage) {

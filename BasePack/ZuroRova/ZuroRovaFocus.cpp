@@ -1,0 +1,472 @@
+// The grid's current cell and selection from code: selecting rectangles and
+// everything, the selection queries, moving the current cell with its
+// permission tests and the repaint of what changed, and the walk that finds a
+// current cell after loading.
+//
+// The base moves the current cell (MoveColRow, which asks SelectCell) and
+// asks for a repaint of the whole grid when it does. A move here holds the
+// update lock meanwhile, takes that request back and repaints only what the
+// move changed: the selection's changed cells (with the frame of a single
+// rectangle), the old and the new current cell, or, after a scroll, the grid.
+
+#include "ZuroRova.h"
+#include "ZuroRovaSelection.h"
+#include "ZuroRova_p.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Runs f when the scope ends, exceptions included.
+template <class F> class ScopeExit {
+public:
+    explicit ScopeExit(F f) : f_(std::move(f)) {}
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+    ~ScopeExit() { f_(); }
+
+private:
+    F f_;
+};
+
+// FocusCell and FocusCellEx: the guards of a move to a selectable position.
+bool FocusSelectable(TZuroRova* grid, int col, int row, bool replace) {
+    if (col >= 0 && col == grid->GetCol() && row == grid->GetRow()) {
+        return true;
+    }
+    const int h = grid->HeadersOffset();
+    if (col < h || row < h || col >= grid->GetColCount() || row >= grid->GetRowCount()) {
+        return false;
+    }
+    if (col < grid->GetFixedCols() && (grid->Options & pgoSelectFixedCols) == 0) {
+        return false;
+    }
+    if (row < grid->GetFixedRows() && (grid->Options & pgoSelectFixedRows) == 0) {
+        return false;
+    }
+    if (grid->CheckEditorMode()) {
+        return false;
+    }
+    const bool moved = grid->DoFocusCell(col, row, -1, -1, true, replace);
+    grid->CheckAlwaysShowEditor();
+    return moved;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Selecting from code
+
+bool TZuroRova::DoSetSelection(int left, int top, int right, int bottom, bool replace) {
+    const int h = HeadersOffset();
+    const int cols = GetColCount();
+    const int rows = GetRowCount();
+    const auto inside = [h](int v, int count) { return v >= h && v < count; };
+    if (!inside(left, cols) || !inside(right, cols) || !inside(top, rows) ||
+        !inside(bottom, rows) || left > right || top > bottom) {
+        return false;
+    }
+    if ((top < fixedRows_ && (Options & pgoSelectFixedRows) == 0) ||
+        (left < GetFixedCols() && (Options & pgoSelectFixedCols) == 0)) {
+        return false;
+    }
+    if (CheckEditorMode()) {
+        return false;
+    }
+    if ((Options & pgoRowSelect) != 0) {
+        left = FirstSelectableCol();
+        right = cols - 1;
+    }
+    WriteFCurrent(TGridCoord{left, top});
+    WriteFAnchor(TGridCoord{right, bottom});
+    selection_->AddGridRect(TGridRect{left, top, right, bottom}, replace, false);
+    Invalidate();
+    CheckAlwaysShowEditor();
+    return true;
+}
+
+bool TZuroRova::SelectAll() {
+    if (CheckEditorMode()) {
+        return false;
+    }
+    const int left = FirstSelectableCol();
+    const int top = FirstSelectableRow();
+    if (left < GetColCount() && top < GetRowCount()) {
+        selection_->AddGridRect(TGridRect{left, top, GetColCount() - 1, GetRowCount() - 1}, true,
+                                false);
+    } else {
+        // Every row (or column) fixed and not selectable: nothing is.
+        selection_->Assign(TGridRect{-1, -1, -1, -1});
+    }
+    Invalidate();
+    CheckAlwaysShowEditor();
+    return true;
+}
+
+bool TZuroRova::IsCellSelected(int col, int row) const {
+    if (const TZuroRovaCell* cell = ReadCell(col, row); cell && cell->GetMerged()) {
+        return selection_->Contains(cell);
+    }
+    return selection_->IsCoordSelected(col, row);
+}
+
+bool TZuroRova::IsColumnSelected(int col) const {
+    return selection_->IsColSelected(col);
+}
+
+bool TZuroRova::IsRowSelected(int row) const {
+    return selection_->IsRowSelected(row);
+}
+
+bool TZuroRova::IsEntireColumnSelected(int col) const {
+    return selection_->IsEntireColSelected(col);
+}
+
+bool TZuroRova::IsEntireRowSelected(int row) const {
+    return selection_->IsEntireRowSelected(row);
+}
+
+bool TZuroRova::IsEverythingSelected() const {
+    return selection_->IsEverythingSelected();
+}
+
+// ---------------------------------------------------------------------------
+// Moving the current cell
+
+bool TZuroRova::PositionEnabled(int col, int row) const {
+    if (const TZuroRovaCell* cell = ReadCell(col, row)) {
+        return cell->GetEnabled();
+    }
+    const TZuroRovaColumn* column = ReadColumn(col);
+    if (!column) {
+        return true;
+    }
+    if (row < fixedRows_) {
+        return row >= HeadersOffset() && column->FixedRows.Enabled;
+    }
+    return column->Normal.Enabled;
+}
+
+void TZuroRova::ShowFixedBandTarget(int col, int row) {
+    const TRect client = GetClientRect();
+    // For one axis: the first scrolled line that shows the target's line, the
+    // current one when it does already. Lines are laid edge to edge (the
+    // grid draws its lines inside the cells).
+    const auto firstShowing = [](int first, int target, int fixed, int room, const auto& size) {
+        if (first > target) {
+            first = std::max(target, fixed);
+        }
+        // The last wholly visible line from first on (first itself when none is).
+        int last = first;
+        for (int used = size(first); last < target && used + size(last + 1) <= room;) {
+            ++last;
+            used += size(last);
+        }
+        if (last >= target) {
+            return first;
+        }
+        // The target becomes the last wholly visible line.
+        first = target;
+        for (int used = size(target); first - 1 >= fixed && used + size(first - 1) <= room;) {
+            --first;
+            used += size(first);
+        }
+        return first;
+    };
+    const auto fixedExtent = [](int fixed, const auto& size) {
+        int sum = 0;
+        for (int i = 0; i < fixed; ++i) {
+            sum += size(i);
+        }
+        return sum;
+    };
+    const auto width = [this](int i) { return TCustomGrid::GetColWidths(i); };
+    const auto height = [this](int i) { return TCustomGrid::GetRowHeights(i); };
+    const int fixedCols = GetFixedCols();
+    const int fixedRows = TCustomGrid::GetFixedRows();
+    const int top = firstShowing(TCustomGrid::GetTopRow(), row, fixedRows,
+                                 client.Height() - fixedExtent(fixedRows, height), height);
+    SetTopRow(top);
+    const int left = firstShowing(TCustomGrid::GetLeftCol(), col, fixedCols,
+                                  client.Width() - fixedExtent(fixedCols, width), width);
+    SetLeftCol(left);
+}
+
+bool TZuroRova::DoFocusCell(int col, int row, int leftCol, int topRow, bool show, bool replace) {
+    if (col < 0 || row < 0 || col >= GetColCount() || row >= GetRowCount()) {
+        return false;
+    }
+    if (!PositionEnabled(col, row)) {
+        return false;
+    }
+    if (!show && !SelectRange(col, row)) {
+        return false;
+    }
+    const bool rowSelect = (Options & pgoRowSelect) != 0;
+    const bool inFixedCols = col < GetFixedCols();
+    const bool inFixedRows = row < TCustomGrid::GetFixedRows();
+    const bool outsideFixed = !inFixedCols && !inFixedRows;
+    // With a handler of its own the application may paint or ask the user
+    // while SelectCell runs, so the grid then stays unlocked.
+    const bool locking = !OnSelectCell;
+    const bool shownUnlocked = GetVisible() && GetUpdateLockCount() == 0;
+    if (locking && shownUnlocked) {
+        Update();
+    }
+    const TGridCoord oldTopLeft = ReadFTopLeft();
+    const TGridCoord oldCurrent = ReadFCurrent();
+    const bool repaintPending = ReadFRepaintPending();
+    selectRefused_ = false;
+    if (locking) {
+        LockUpdates();
+    }
+    try {
+        if (leftCol != -1) {
+            SetLeftCol(leftCol);
+        }
+        if (topRow != -1) {
+            SetTopRow(topRow);
+        }
+        if (leftCol == -1 && topRow == -1 && inFixedCols != inFixedRows) {
+            ShowFixedBandTarget(col, row);
+        }
+        // Under row select the view keeps its left column: the move's own
+        // scrolling is undone and reported once.
+        const bool holdLeft = rowSelect && outsideFixed;
+        TNotifyEvent handler;
+        if (holdLeft) {
+            handler = std::exchange(OnTopLeftChanged, nullptr);
+        }
+        {
+            ScopeExit giveBack([&] {
+                if (holdLeft) {
+                    OnTopLeftChanged = std::move(handler);
+                }
+            });
+            MoveColRow(col, row, outsideFixed, show);
+            if (holdLeft) {
+                SetLeftCol(oldTopLeft.X);
+            }
+        }
+        if (holdLeft && ReadFTopLeft().Y != oldTopLeft.Y) {
+            TopLeftChanged();
+        }
+    } catch (...) {
+        if (locking) {
+            UnlockUpdates();
+        }
+        throw;
+    }
+    if (locking) {
+        // The grid repaints what the move changed itself, unless the view
+        // scrolled or the window is not to be touched now.
+        if (shownUnlocked && ReadFTopLeft() == oldTopLeft) {
+            WriteFRepaintPending(repaintPending);
+        }
+        UnlockUpdates();
+    }
+    TGridCoord current = ReadFCurrent();
+    if (selectRefused_ || current.Y != row || (!rowSelect && current.X != col)) {
+        return false;
+    }
+    if (rowSelect && (Options & pgoSelectFixedCols) != 0) {
+        current.X = HeadersOffset();
+        WriteFCurrent(current);
+    }
+    const bool stillShownUnlocked = GetVisible() && GetUpdateLockCount() == 0;
+    const bool sameView = ReadFTopLeft() == oldTopLeft;
+    const bool inv = stillShownUnlocked && sameView;
+    const TGridRect rect = GetSelection();
+    if (inv) {
+        selection_->SaveState();
+    }
+    selection_->AddGridRect(rect, replace, false);
+    // The merged cells that the rectangle meets are selected whole.
+    for (TZuroRovaDualCollectionItem* item : UsedCells->MergedCells) {
+        const auto* cell = static_cast<const TZuroRovaCell*>(item);
+        const int left = cell->GetStartCol();
+        const int top = cell->GetStartRow();
+        if (left < 0 || top < 0) {
+            continue;
+        }
+        const TGridRect span{left, top, cell->GetEndCol(), cell->GetEndRow()};
+        if (span.Left <= rect.Right && rect.Left <= span.Right && span.Top <= rect.Bottom &&
+            rect.Top <= span.Bottom) {
+            selection_->AddGridRect(span, false, false);
+        }
+    }
+    if (inv) {
+        selection_->InvalidateChanges();
+    }
+    if (stillShownUnlocked) {
+        if (!sameView) {
+            skipErase_ = true;
+            Invalidate();
+        } else if (current.X != oldCurrent.X || (!rowSelect && current.Y != oldCurrent.Y)) {
+            if (oldCurrent.X >= 0 && oldCurrent.Y >= 0) {
+                InvalidateGridCell(oldCurrent.X, oldCurrent.Y);
+            }
+            InvalidateGridCell(current.X, current.Y);
+        }
+    }
+    Click();
+    return true;
+}
+
+bool TZuroRova::FocusCell(int col, int row) {
+    return FocusSelectable(this, col, row, true);
+}
+
+bool TZuroRova::FocusCellEx(int col, int row) {
+    return FocusSelectable(this, col, row, false);
+}
+
+void TZuroRova::SetCol(int value) {
+    if (value < HeadersOffset() || value >= GetColCount() || value == GetCol() || GetRow() < 0) {
+        return;
+    }
+    if (value < GetFixedCols() && (Options & pgoSelectFixedCols) == 0) {
+        return;
+    }
+    if (CheckEditorMode()) {
+        return;
+    }
+    DoFocusCell(value, GetRow(), -1, -1, true, true);
+    CheckAlwaysShowEditor();
+}
+
+void TZuroRova::SetRow(int value) {
+    if (value < HeadersOffset() || value >= GetRowCount() || value == GetRow() || GetCol() < 0) {
+        return;
+    }
+    if (value < fixedRows_ && (Options & pgoSelectFixedRows) == 0) {
+        return;
+    }
+    if (CheckEditorMode()) {
+        return;
+    }
+    DoFocusCell(GetCol(), value, -1, -1, true, true);
+    CheckAlwaysShowEditor();
+}
+
+void TZuroRova::ClearCurrentCell() {
+    WriteFCurrent(TGridCoord{-1, -1});
+    WriteFAnchor(TGridCoord{-1, -1});
+    const bool inv = GetVisible() && GetUpdateLockCount() == 0;
+    if (inv) {
+        selection_->SaveState();
+    }
+    selection_->Assign(TGridRect{-1, -1, -1, -1});
+    if (inv) {
+        selection_->InvalidateChanges();
+    }
+}
+
+void TZuroRova::MoveCurrent(int, int, bool, bool, bool) {}
+
+void TZuroRova::MoveAnchor(TGridCoord) {}
+
+// ---------------------------------------------------------------------------
+// Permissions and focus
+
+bool TZuroRova::SelectCell(int col, int row) {
+    // A formula reference picked with the mouse will hold the current cell
+    // here once the mouse handling picks formulas.
+    bool canSelect = TCustomGrid::SelectCell(col, row);
+    if (canSelect && OnSelectCell) {
+        try {
+            OnSelectCell(this, col, row, canSelect);
+        } catch (...) {
+            canSelect = true;
+        }
+    }
+    if (!canSelect) {
+        selectRefused_ = true;
+        if (GetGridState() == gsSelecting) {
+            CancelMouseState();
+        }
+    }
+    return canSelect;
+}
+
+bool TZuroRova::SelectRange(int col, int row) {
+    bool canSelect = true;
+    if (OnSelectRange) {
+        try {
+            OnSelectRange(this, col, row, canSelect);
+        } catch (...) {
+            canSelect = true;
+        }
+    }
+    return canSelect;
+}
+
+bool TZuroRova::Focused() {
+    if (IsDesigning() || IsLoading()) {
+        return TCustomGrid::Focused();
+    }
+    if (!HandleAllocated()) {
+        return false;
+    }
+    // The in-place editor and an application edit control count here once
+    // the editor is part of the grid.
+    return TCustomGrid::Focused();
+}
+
+void TZuroRova::ConnectSelectionViewport() {
+    selection_->Viewport = [this] {
+        TZuroRovaViewport view;
+        view.LeftCol = TCustomGrid::GetLeftCol();
+        view.TopRow = TCustomGrid::GetTopRow();
+        if (HandleAllocated() && GetVisible()) {
+            view.VisibleColCount = VisibleColCount();
+            view.VisibleRowCount = VisibleRowCount();
+        }
+        return view;
+    };
+}
+
+// ---------------------------------------------------------------------------
+// After loading
+
+void TZuroRova::LoadedSelectCell() {
+    const bool click = (LoadedEvents & leOnClick) != 0;
+    if ((LoadedEvents & leOnSelectCell) == 0) {
+        if (click) {
+            Click();
+        }
+        return;
+    }
+    const TGridCoord start = ReadFCurrent();
+    if (SelectCell(start.X, start.Y)) {
+        if (click) {
+            Click();
+        }
+        return;
+    }
+    // Forward in row-major order to the first position SelectCell accepts;
+    // the walk ends at the last cell, and when none accepts the streamed
+    // current cell stays.
+    const int lastCol = GetColCount() - 1;
+    const int lastRow = GetRowCount() - 1;
+    const int firstCol = std::min(FirstSelectableCol(), lastCol);
+    TGridCoord at = start;
+    bool moved = false;
+    while (!moved && !(at.X >= lastCol && at.Y >= lastRow)) {
+        if (++at.X > lastCol) {
+            at.X = firstCol;
+            ++at.Y;
+        }
+        const bool show = at.X < GetFixedCols() && at.Y < TCustomGrid::GetFixedRows();
+        selectRefused_ = false;
+        MoveColRow(at.X, at.Y, true, show);
+        moved = !selectRefused_;
+    }
+    if (moved) {
+        SelectBaseRectangle();
+    }
+    if (click) {
+        Click();
+    }
+}
