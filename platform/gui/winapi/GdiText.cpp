@@ -21,6 +21,7 @@
 #include <mutex>
 #include <numbers>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -184,6 +185,12 @@ const FontReal& Realize(FontObj& f) {
         real->em = static_cast<int>(-h);
         real->ascent = static_cast<int>(std::ceil(real->em * asc - 1e-6));
         real->descent = static_cast<int>(std::ceil(real->em * desc - 1e-6));
+        // The original platform's Arial stands a pixel taller than its
+        // design ascent at every em size it hints (16 pixels at 10 points,
+        // 14 at 8): the system's row and line heights are built on it.
+        if (strncasecmp(lf.lfFaceName, "Arial", LF_FACESIZE) == 0) {
+            real->ascent += 1;
+        }
         real->cell = real->ascent + real->descent;
     }
     font.setPixelSize(real->em);
