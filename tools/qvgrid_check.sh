@@ -1,10 +1,9 @@
 #!/bin/sh
 # Checks qvgrid's outputs: the shown grid's counts, client area and scroll
-# bars, cell rectangles (fixed cells exactly; scrolled cells at the default
-# column widths and one row height apart), the order of a whole-grid repaint
-# (fixed corner, fixed row, fixed column, then the cells row by row), the
-# scroll bars after a jump to row 500, a worker's fill of a hidden grid, the
-# saved picture's size and the refusal of bad arguments.
+# bars, cell rectangles, the order of a whole-grid repaint (fixed corner,
+# fixed row, fixed column, then the cells row by row), the saved picture's
+# size and colours at five points, the scroll bars after a jump to row 500, a
+# worker's fill of a hidden grid and the refusal of bad arguments.
 set -eu
 QVGRID="$1"
 OUT="${2:-${TMPDIR:-/tmp}}"
@@ -25,31 +24,71 @@ echo "$out" | grep -qx "vscroll 0 127 4 0" || fail "vscroll: $(line "$out" vscro
 echo "$out" | grep -qx "hscroll 0 127 27 0" || fail "hscroll: $(line "$out" hscroll)"
 echo "$out" | grep -qx "rect 8,0 512,0,575,16" || fail "fixed rect: $(line "$out" 'rect 8,0')"
 echo "$out" | grep -qx "rect 4,0 256,0,319,16" || fail "fixed rect: $(line "$out" 'rect 4,0')"
-# Scrolled cells: the columns exactly, the rows one row height apart under
-# the 17-pixel fixed row, each box one grid line short of the next.
-set -- $(echo "$out" | sed -n 's/^rect 4,4 256,\([0-9]*\),319,\([0-9]*\)$/\1 \2/p')
-[ $# -eq 2 ] || fail "rect 4,4: $(line "$out" 'rect 4,4')"
-top4=$1
-height=$(($2 - $1 + 1))
-[ "$top4" -eq $((17 + 3 * height)) ] || fail "rect 4,4 below the fixed row: $top4 height $height"
-echo "$out" | grep -qx "rect 8,8 512,$((17 + 7 * height)),575,$((16 + 8 * height))" ||
-  fail "rect 8,8 at row height $height: $(line "$out" 'rect 8,8')"
+echo "$out" | grep -qx "rect 4,4 256,68,319,84" || fail "rect 4,4: $(line "$out" 'rect 4,4')"
+echo "$out" | grep -qx "rect 8,8 512,136,575,152" || fail "rect 8,8: $(line "$out" 'rect 8,8')"
 
-# The repaint's order, built from the rows that fit under the fixed row.
-rows=$(((580 - 17 + height - 1) / height))
+# The repaint's order: the fixed corner, the fixed row, the fixed column,
+# then the scrolled cells row by row (12 columns and 34 rows show).
 expected="drawcell 0,0"
 c=1
 while [ $c -le 12 ]; do expected="$expected $c,0"; c=$((c + 1)); done
 r=1
-while [ $r -le $rows ]; do expected="$expected 0,$r"; r=$((r + 1)); done
+while [ $r -le 34 ]; do expected="$expected 0,$r"; r=$((r + 1)); done
 r=1
-while [ $r -le $rows ]; do
+while [ $r -le 34 ]; do
   c=1
   while [ $c -le 12 ]; do expected="$expected $c,$r"; c=$((c + 1)); done
   r=$((r + 1))
 done
 echo "$out" | grep -qx "$expected" || fail "drawcell order: $(line "$out" drawcell | cut -c1-200)"
 [ "$(png_size "$png")" = "780x580" ] || fail "picture size $(png_size "$png")"
+# What the picture shows: a selected cell, a plain cell, its right grid line,
+# a heading and the heading of a selected column.
+pixels="$(python3 - "$png" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+pos, idat = 8, b""
+while pos < len(data):
+    n = struct.unpack(">I", data[pos:pos + 4])[0]
+    kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
+    pos += 12 + n
+    if kind == b"IHDR":
+        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+    elif kind == b"IDAT":
+        idat += body
+raw = zlib.decompress(idat)
+bpp = {2: 3, 6: 4}[colour]
+stride = width * bpp
+rows, prev, i = [], bytearray(stride), 0
+for _ in range(height):
+    f = raw[i]
+    line = bytearray(raw[i + 1:i + 1 + stride])
+    i += 1 + stride
+    for x in range(stride):
+        a = line[x - bpp] if x >= bpp else 0
+        b = prev[x]
+        c = prev[x - bpp] if x >= bpp else 0
+        if f == 1:
+            line[x] = (line[x] + a) & 255
+        elif f == 2:
+            line[x] = (line[x] + b) & 255
+        elif f == 3:
+            line[x] = (line[x] + (a + b) // 2) & 255
+        elif f == 4:
+            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+            line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(line)
+    prev = line
+for x, y in ((259, 70), (515, 138), (575, 138), (515, 2), (259, 2)):
+    print("%d,%d" % tuple(rows[y][x * bpp:x * bpp + 2]), rows[y][x * bpp + 2])
+PY
+)" || fail "picture unreadable"
+expected_pixels="182,202 234
+255,255 255
+192,192 192
+239,237 222
+193,210 238"
+[ "$pixels" = "$expected_pixels" ] || fail "pixels: $pixels"
 
 out="$("$QVGRID" "$png" --top 500)" || fail "--top exit status $?"
 echo "$out" | grep -qx "grid cols=50 rows=1000 top=500 left=1 client=780x580" || fail "top: $out"
