@@ -56,7 +56,6 @@ enum TZuroRovaHorizontalAlignment : uint8_t {
     haCenter = 2,
     haRight = 3
 };
-enum TTextLayout : uint8_t { tlTop = 0, tlCenter = 1, tlBottom = 2 };
 enum TZuroRovaSpreadsheetStyle : uint8_t { ssExcel2000 = 0, ssExcelXP = 1 };
 // The two axes of the cell list; each value is also the key order that sorts
 // the list by that axis first (TZuroRovaDualCollection::SortOrder).

@@ -9,6 +9,7 @@
 
 #include "ZuroRova.h"
 #include "ZuroRovaCalcData.h"
+#include "ZuroRovaRTF.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
 #include "platform/gui/Forms.h"
@@ -52,6 +53,16 @@ public:
         return grid_->selection_->IsCoordSelected(col, row);
     }
     bool IsVisible() const override { return grid_->GetVisible(); }
+    // Rich text is measured by the grid's hidden rich edit; without a
+    // window to measure on (a worker, a grid never made a window) by its
+    // plain text.
+    int CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) override {
+        if (!IsVCLThread() || !grid_->HandleAllocated() || grid_->IsDesigning()) {
+            return TZuroRovaHeadlessHost::CalcRTFHeight(rtf, font, width);
+        }
+        return MeasureRTFHeight(grid_->GetRichEdit(), grid_, grid_->GetCanvas()->GetHandle(), rtf,
+                                font, TRect(0, 0, width, 0));
+    }
     std::vector<TComponent*> SearchRoots() const override {
         std::vector<TComponent*> roots;
         if (TCustomForm* form = GetParentForm(grid_)) {

@@ -9,7 +9,7 @@
 
 #include "ZuroRova.h"
 #include "ZuroRovaA1.h"
-#include "ZuroRovaPaintRTF_p.h"
+#include "ZuroRovaRTF.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
 #include "platform/gui/WinControls.h"
@@ -240,7 +240,9 @@ TRichEdit* TZuroRova::GetRichEdit() {
         return nullptr;
     }
     if (!richEdit_) {
-        richEdit_ = zurorova_paint::MakeHiddenRichEdit(this);
+        richEdit_ = new TRichEdit(this);
+        richEdit_->SetVisible(false);
+        richEdit_->SetParent(this);
     }
     return richEdit_;
 }
@@ -699,9 +701,8 @@ void TZuroRova::PaintText(TPaintState& p, const WideString& text, const AnsiStri
     }
     t = inner();
     if (!rtf.IsEmpty()) {
-        zurorova_paint::DrawCellRTF(GetRichEdit(), this, canvas->GetHandle(), rtf, t,
-                                    canvas->GetBrush()->GetColor(), *canvas->GetFont(),
-                                    static_cast<int>(align), wordWrap, p.enabled);
+        DrawRTF(GetRichEdit(), this, canvas->GetHandle(), rtf, t, canvas->GetBrush()->GetColor(),
+                *canvas->GetFont(), align, wordWrap, p.enabled, 1.0, 1.0);
         // The rich edit selected its own font into the context.
         canvas->Refresh();
         return;

@@ -424,6 +424,11 @@ inline constexpr TModalResult mrAll = 8;
 inline constexpr TModalResult mrNoToAll = 9;
 inline constexpr TModalResult mrYesToAll = 10;
 
+// Which scroll bars a control shows, and where a text lies up and down its
+// room.
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+
 // Borders of controls (bsNone, bsSingle) and of forms.
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 using TBorderStyle = TFormBorderStyle;

@@ -18,8 +18,6 @@
 #include <set>
 #include <vector>
 
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
 // odComboBoxEdit marks a combo box's edit field.
 enum TOwnerDrawStateItem {

@@ -407,6 +407,21 @@ TEST_F(GridRefit, AChainOfStaggeredMergedCellsFitsAsOneRange) {
     }
 }
 
+// A shown grid measures rich text through its hidden rich edit: three
+// paragraphs need three lines.
+class GridRTFRefit : public GridWindowTest {};
+
+TEST_F(GridRTFRefit, RichTextRowsAreFittedByTheRichEdit) {
+    OpenGrid* grid = ShowGrid(5, 5, 400, 300);
+    grid->RTFMode = true;
+    TZuroRovaCell* cell = grid->GetCells(2, 2);
+    cell->SetValue(Variant(WideString(u"{\\rtf1 one\\par two\\par three}")));
+    const int one = grid->GetDefaultRowHeight();
+    EXPECT_GT(grid->GetRowHeights(2), 2 * one);
+    cell->SetValue(Variant(WideString(u"{\\rtf1 one}")));
+    EXPECT_LE(grid->GetRowHeights(2), one);
+}
+
 // ---------------------------------------------------------------------------
 // The update lock and the window
 
