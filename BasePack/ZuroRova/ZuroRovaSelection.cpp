@@ -134,44 +134,52 @@ bool TZuroRovaSelection::Contains(const TZuroRovaCell* cell) const {
     return col >= 0 && row >= 0 && IsCoordSelected(col, row);
 }
 
+TRect TZuroRovaSelection::LineStrip(int axis, int index) const {
+    // A column below the heading row, a row right of the heading column.
+    const int h = FGrid->HeadersOffset();
+    return axis == 0 ? TRect(index, h, index + 1, FGrid->GetRowCount())
+                     : TRect(h, index, FGrid->GetColCount(), index + 1);
+}
+
+bool TZuroRovaSelection::LineSelected(int axis, int index, bool entire, bool before) const {
+    const TRect r = LineStrip(axis, index);
+    if (!entire) {
+        return before ? FRegion.WasPartOfRectInRegion(r) : FRegion.IsPartOfRectInRegion(r);
+    }
+    return !r.IsEmpty() &&
+           (before ? FRegion.WasEntireRectInRegion(r) : FRegion.IsEntireRectInRegion(r));
+}
+
 bool TZuroRovaSelection::IsColSelected(int col) const {
-    return FRegion.IsPartOfRectInRegion(
-        TRect(col, FGrid->HeadersOffset(), col + 1, FGrid->GetRowCount()));
+    return LineSelected(0, col, false, false);
 }
 
 bool TZuroRovaSelection::IsRowSelected(int row) const {
-    return FRegion.IsPartOfRectInRegion(
-        TRect(FGrid->HeadersOffset(), row, FGrid->GetColCount(), row + 1));
+    return LineSelected(1, row, false, false);
 }
 
 bool TZuroRovaSelection::IsEntireColSelected(int col) const {
-    const TRect r(col, FGrid->HeadersOffset(), col + 1, FGrid->GetRowCount());
-    return !r.IsEmpty() && FRegion.IsEntireRectInRegion(r);
+    return LineSelected(0, col, true, false);
 }
 
 bool TZuroRovaSelection::IsEntireRowSelected(int row) const {
-    const TRect r(FGrid->HeadersOffset(), row, FGrid->GetColCount(), row + 1);
-    return !r.IsEmpty() && FRegion.IsEntireRectInRegion(r);
+    return LineSelected(1, row, true, false);
 }
 
 bool TZuroRovaSelection::WasColSelected(int col) const {
-    return FRegion.WasPartOfRectInRegion(
-        TRect(col, FGrid->HeadersOffset(), col + 1, FGrid->GetRowCount()));
+    return LineSelected(0, col, false, true);
 }
 
 bool TZuroRovaSelection::WasRowSelected(int row) const {
-    return FRegion.WasPartOfRectInRegion(
-        TRect(FGrid->HeadersOffset(), row, FGrid->GetColCount(), row + 1));
+    return LineSelected(1, row, false, true);
 }
 
 bool TZuroRovaSelection::WasEntireColSelected(int col) const {
-    const TRect r(col, FGrid->HeadersOffset(), col + 1, FGrid->GetRowCount());
-    return !r.IsEmpty() && FRegion.WasEntireRectInRegion(r);
+    return LineSelected(0, col, true, true);
 }
 
 bool TZuroRovaSelection::WasEntireRowSelected(int row) const {
-    const TRect r(FGrid->HeadersOffset(), row, FGrid->GetColCount(), row + 1);
-    return !r.IsEmpty() && FRegion.WasEntireRectInRegion(r);
+    return LineSelected(1, row, true, true);
 }
 
 bool TZuroRovaSelection::IsEverythingSelected() const {

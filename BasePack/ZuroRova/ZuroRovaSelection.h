@@ -187,6 +187,10 @@ public:
     std::function<TZuroRovaViewport()> Viewport;
 
 private:
+    // The cells of a column (axis 0) or row (axis 1) that the line questions
+    // ask about, and those questions, now or before the change in progress.
+    TRect LineStrip(int axis, int index) const;
+    bool LineSelected(int axis, int index, bool entire, bool before) const;
     int FirstSelectableCol() const;
     int FirstSelectableRow() const;
     // Half-open area of the selectable cells.

@@ -26,11 +26,13 @@ inline std::vector<std::string> Picture(TBitmap& bmp, const std::map<TColor, cha
 }
 
 // The smallest rectangle holding every pixel of the colour (right and bottom
-// outside); empty when there is none.
-inline TRect InkBox(TBitmap& bmp, TColor colour) {
+// outside), within the band of rows [top, bottom) when one is given; empty
+// when there is none.
+inline TRect InkBox(TBitmap& bmp, TColor colour, int top = 0, int bottom = -1) {
     TRect box(0, 0, 0, 0);
     bool any = false;
-    for (int y = 0; y < bmp.GetHeight(); ++y) {
+    const int end = bottom < 0 ? bmp.GetHeight() : std::min(bottom, bmp.GetHeight());
+    for (int y = std::max(top, 0); y < end; ++y) {
         for (int x = 0; x < bmp.GetWidth(); ++x) {
             if (bmp.GetCanvas()->GetPixel(x, y) != colour) {
                 continue;

@@ -23,20 +23,8 @@ namespace {
 
 using zrtest::OpenGrid;
 using zrtest::ShownGrid;
-using Cells = std::set<std::pair<int, int>>;
+using zrtest::Cells;
 
-// The selected positions of a grid.
-Cells Selected(const TZuroRova* grid) {
-    Cells out;
-    for (int row = 0; row < grid->GetRowCount(); ++row) {
-        for (int col = 0; col < grid->GetColCount(); ++col) {
-            if (grid->GetCellSelection()->IsCoordSelected(col, row)) {
-                out.insert({col, row});
-            }
-        }
-    }
-    return out;
-}
 
 // The base's row select follows the grid's option.
 void SetRowSelect(TZuroRova* grid) {
@@ -212,7 +200,7 @@ TEST_F(GridFocus, Moves) {
             EXPECT_EQ(result, c.result);
         }
         EXPECT_EQ(grid->ReadFCurrent(), c.current);
-        EXPECT_EQ(Selected(grid), c.selected);
+        EXPECT_EQ(zrtest::SelectedPositions(grid), c.selected);
         EXPECT_EQ(grid->GetUpdateLockCount(), 0);
     }
 }
@@ -259,7 +247,7 @@ TEST_F(GridFocus, ThePermissionEventsDecideAndAFailingHandlerPermits) {
     // A refusal leaves the current cell, the selection and the click alone.
     EXPECT_FALSE(grid->FocusCell(3, 4));
     EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{1, 1}));
-    EXPECT_EQ(Selected(grid), (Cells{{1, 1}}));
+    EXPECT_EQ(zrtest::SelectedPositions(grid), (Cells{{1, 1}}));
     EXPECT_EQ(clicks, 0);
 
     // A failing handler counts as permission.
@@ -351,7 +339,7 @@ TEST_F(GridFocus, RowSelectKeepsTheLeftColumnAndReportsAScrollOnce) {
         EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{c.currentCol, 5}));
         EXPECT_EQ(grid->GetLeftCol(), 3);
         EXPECT_EQ(reports, 0);
-        EXPECT_EQ(Selected(grid).count({9, 5}), 1u);
+        EXPECT_EQ(zrtest::SelectedPositions(grid).count({9, 5}), 1u);
 
         EXPECT_TRUE(grid->FocusCell(2, 25));
         EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{c.currentCol, 25}));
@@ -475,7 +463,7 @@ TEST_F(GridFocus, LoadedOffersTheCurrentCellAndWalksOnWhenRefused) {
         EXPECT_EQ(clicks, c.clicks);
         EXPECT_EQ(asks, c.asks);
         if (c.current.X != c.streamed.X || c.current.Y != c.streamed.Y) {
-            EXPECT_EQ(Selected(grid), (Cells{{c.current.X, c.current.Y}}));
+            EXPECT_EQ(zrtest::SelectedPositions(grid), (Cells{{c.current.X, c.current.Y}}));
         }
     }
 }

@@ -16,6 +16,7 @@
 namespace {
 
 using zrtest::GridTest;
+using zrtest::RecordingHost;
 using zrtest::Utf8;
 
 constexpr uint8_t kHeadings = TZuroRova::soExcelStyleHeadings;
@@ -27,30 +28,6 @@ constexpr uint8_t kComments = TZuroRova::soExcelStyleComments;
 bool Same(const TRect& a, const TRect& b) {
     return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
 }
-
-// Records the repaint requests; its editor may refuse to close.
-class RecordingHost : public TZuroRovaHeadlessHost {
-public:
-    using TZuroRovaHeadlessHost::TZuroRovaHeadlessHost;
-    void Invalidate() override { ++wholeGrid; }
-    void InvalidateCell(int col, int row) override { cells.emplace_back(col, row); }
-    void InvalidateGridRect(const TRect& rect) override { rects.push_back(rect); }
-    bool CloseEditor() override { return !editorRefuses; }
-    void CheckAlwaysShowEditor() override { ++reopenRequests; }
-    void Reset() {
-        wholeGrid = 0;
-        cells.clear();
-        rects.clear();
-        reopenRequests = 0;
-    }
-    bool Quiet() const { return wholeGrid == 0 && cells.empty() && rects.empty(); }
-
-    int wholeGrid = 0;
-    std::vector<std::pair<int, int>> cells;
-    std::vector<TRect> rects;
-    bool editorRefuses = false;
-    int reopenRequests = 0;
-};
 
 // A grid of 10 columns and 12 rows, no fixed lines, on a recording host.
 class GridOptions : public GridTest {

@@ -208,29 +208,6 @@ TEST_F(GridRTF, WorksInTheGivenControlOrAFreedTemporaryOne) {
 
 namespace {
 
-// The smallest rectangle holding every pixel of the colour within the band
-// of rows [top, bottom); empty when there is none.
-TRect InkIn(TBitmap& bmp, TColor colour, int top, int bottom) {
-    TRect box(0, 0, 0, 0);
-    bool any = false;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = 0; x < bmp.GetWidth(); ++x) {
-            if (bmp.GetCanvas()->GetPixel(x, y) != colour) {
-                continue;
-            }
-            if (!any) {
-                box = TRect(x, y, x + 1, y + 1);
-                any = true;
-            }
-            box.Left = std::min(box.Left, x);
-            box.Top = std::min(box.Top, y);
-            box.Right = std::max(box.Right, x + 1);
-            box.Bottom = std::max(box.Bottom, y + 1);
-        }
-    }
-    return box;
-}
-
 bool Inside(const TRect& inner, const TRect& outer) {
     return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
            inner.Bottom <= outer.Bottom;
@@ -262,7 +239,7 @@ TEST_F(GridRTF, Draw) {
         for (int paragraph = 0; paragraph < 2; ++paragraph) {
             SCOPED_TRACE(paragraph);
             const int top = rect.Top + paragraph * line_;
-            const TRect ink = InkIn(bmp_, clBlue, top, top + line_);
+            const TRect ink = InkBox(bmp_, clBlue, top, top + line_);
             ASSERT_GT(ink.Right, ink.Left);
             switch (c.alignment) {
             case taLeftJustify:
@@ -299,7 +276,7 @@ TEST_F(GridRTF, DisabledTextIsGrey) {
     Draw("{\\rtf1 Hello World}", rect, taLeftJustify, false, 0, 0, rich);
     Draw("{\\rtf1 Hello World}", rect, taLeftJustify, true, 0, 0, rich);
     EXPECT_GT(CountOf(bmp_, clBlue), 0);
-    EXPECT_EQ(InkIn(bmp_, grey, 0, bmp_.GetHeight()), TRect(0, 0, 0, 0));
+    EXPECT_EQ(InkBox(bmp_, grey, 0, bmp_.GetHeight()), TRect(0, 0, 0, 0));
 }
 
 // The context's mapping is the caller's before and after, and a printer's

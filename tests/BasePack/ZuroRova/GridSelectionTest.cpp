@@ -21,7 +21,8 @@
 namespace {
 
 using zrtest::GridTest;
-using Cells = std::set<std::pair<int, int>>;
+using zrtest::RecordingHost;
+using zrtest::Cells;
 using GR = TZuroRovaGridRect;
 
 constexpr uint8_t soExcelStyleHeadingHighlight = 0x02;
@@ -46,51 +47,18 @@ Cells Join(std::initializer_list<Cells> parts) {
     return out;
 }
 
-// A host that records the repaint requests, with a settable visibility and
-// editor.
-class RecordingHost : public TZuroRovaHeadlessHost {
-public:
-    using TZuroRovaHeadlessHost::TZuroRovaHeadlessHost;
-    void Invalidate() override { ++wholeGrid; }
-    void InvalidateCell(int col, int row) override { cells.emplace_back(col, row); }
-    void InvalidateGridRect(const TRect& rect) override { rects.push_back(rect); }
-    bool IsVisible() const override { return visible; }
-    bool EditorMode() const override { return editorOpen; }
-    bool CloseEditor() override {
-        if (editorRefuses) {
-            return false;
+// The cells of the recorded rectangles (inclusive), failing the test when
+// one is repainted twice.
+Cells RectCells(const RecordingHost& host) {
+    Cells out;
+    for (const TRect& r : host.rects) {
+        for (const auto& c : CellsOf(GR{r.Left, r.Top, r.Right, r.Bottom})) {
+            EXPECT_TRUE(out.insert(c).second)
+                << "cell " << c.first << "," << c.second << " repainted twice";
         }
-        editorOpen = false;
-        return true;
     }
-    void CheckAlwaysShowEditor() override { ++reopenRequests; }
-
-    void Reset() {
-        wholeGrid = 0;
-        cells.clear();
-        rects.clear();
-    }
-    // The cells of the recorded rectangles (inclusive), failing the test when
-    // one is repainted twice.
-    Cells RectCells() const {
-        Cells out;
-        for (const TRect& r : rects) {
-            for (const auto& c : CellsOf(GR{r.Left, r.Top, r.Right, r.Bottom})) {
-                EXPECT_TRUE(out.insert(c).second)
-                    << "cell " << c.first << "," << c.second << " repainted twice";
-            }
-        }
-        return out;
-    }
-
-    int wholeGrid = 0;
-    std::vector<std::pair<int, int>> cells;
-    std::vector<TRect> rects;
-    bool visible = false;
-    bool editorOpen = false;
-    bool editorRefuses = false;
-    int reopenRequests = 0;
-};
+    return out;
+}
 
 // A grid of 10 columns and 12 rows, one fixed row and column, on a recording
 // host, with an empty selection.
@@ -107,7 +75,6 @@ protected:
         sel_ = std::make_unique<TZuroRovaSelection>(grid_, GR{-1, -1, -1, -1});
         // What the shape changes above asked of the window is not counted.
         host_->Reset();
-        host_->reopenRequests = 0;
     }
     void TearDown() override {
         sel_.reset();
@@ -465,12 +432,12 @@ TEST_F(GridSelection, Repaints) {
     // Growing a rectangle repaints the new cells alone.
     sel_->AddGridRect({2, 2, 6, 5}, false, true);
     EXPECT_EQ(host_->wholeGrid, 0);
-    EXPECT_EQ(host_->RectCells(), Join({CellsOf({5, 2, 6, 5}), CellsOf({2, 5, 4, 5})}));
+    EXPECT_EQ(RectCells(*host_), Join({CellsOf({5, 2, 6, 5}), CellsOf({2, 5, 4, 5})}));
 
     // Replacing repaints what left and what came, not what stayed.
     host_->Reset();
     sel_->AddGridRect({3, 3, 7, 5}, true, true);
-    EXPECT_EQ(host_->RectCells(),
+    EXPECT_EQ(RectCells(*host_),
               Join({CellsOf({2, 2, 6, 2}), CellsOf({2, 3, 2, 5}), CellsOf({7, 3, 7, 5})}));
 
     // Nothing changed, nothing repainted.
@@ -489,7 +456,7 @@ TEST_F(GridSelection, Repaints) {
     host_->Reset();
     sel_->RemoveCoord(7, 5, true, false);
     EXPECT_EQ(host_->wholeGrid, 0);
-    EXPECT_EQ(host_->RectCells(), CellsOf({7, 5, 7, 5}));
+    EXPECT_EQ(RectCells(*host_), CellsOf({7, 5, 7, 5}));
 
     // Everything selected (and a cell beyond, so that it stays multiple),
     // then one cell removed: the whole grid.
@@ -524,9 +491,9 @@ TEST_F(GridSelection, RepaintsTheFrameOfASingleRectangle) {
     };
     sel_->Assign({2, 2, 6, 7});
     sel_->AddGridRect({2, 2, 7, 7}, false, true);
-    EXPECT_EQ(host_->RectCells(),
+    EXPECT_EQ(RectCells(*host_),
               Join({frame({2, 2, 6, 7}), frame({2, 2, 7, 7}), CellsOf({7, 2, 7, 7})}));
-    EXPECT_EQ(host_->RectCells().count({4, 4}), 0u);
+    EXPECT_EQ(RectCells(*host_).count({4, 4}), 0u);
 
     // Emptied: the old frame and its cells, cut at the grid's edge.
     host_->Reset();
@@ -540,7 +507,7 @@ TEST_F(GridSelection, RepaintsTheFrameOfASingleRectangle) {
             cut.insert(c);
         }
     }
-    EXPECT_EQ(host_->RectCells(), cut);
+    EXPECT_EQ(RectCells(*host_), cut);
     EXPECT_EQ(host_->wholeGrid, 0);
 
     // Without the option only the changed cells.
@@ -548,7 +515,7 @@ TEST_F(GridSelection, RepaintsTheFrameOfASingleRectangle) {
     host_->Reset();
     sel_->Assign({2, 2, 6, 7});
     sel_->AddGridRect({2, 2, 7, 7}, false, true);
-    EXPECT_EQ(host_->RectCells(), CellsOf({7, 2, 7, 7}));
+    EXPECT_EQ(RectCells(*host_), CellsOf({7, 2, 7, 7}));
 }
 
 TEST_F(GridSelection, RepaintsTheHeadingsWhoseHighlightChanged) {
@@ -597,7 +564,7 @@ TEST_F(GridSelection, InvalidateCellsOnlyWhenShown) {
     grid_->EnableControls();
     host_->Reset();
     sel_->InvalidateCells();
-    EXPECT_EQ(host_->RectCells(), Join({CellsOf({2, 2, 3, 3}), CellsOf({6, 8, 6, 9})}));
+    EXPECT_EQ(RectCells(*host_), Join({CellsOf({2, 2, 3, 3}), CellsOf({6, 8, 6, 9})}));
 }
 
 TEST_F(GridSelection, Enumeration) {
@@ -832,19 +799,6 @@ TEST_F(GridSelection, Bulk) {
 // The grid's own selection state: the current cell, the anchor and the
 // selection object that the grid keeps in step.
 
-// The selected positions of the grid's selection object.
-Cells GridSelected(const TZuroRova* grid) {
-    Cells out;
-    for (int row = 0; row < grid->GetRowCount(); ++row) {
-        for (int col = 0; col < grid->GetColCount(); ++col) {
-            if (grid->GetCellSelection()->IsCoordSelected(col, row)) {
-                out.insert({col, row});
-            }
-        }
-    }
-    return out;
-}
-
 TEST_F(GridSelection, GridStates) {
     struct Row {
         const char* name;
@@ -1015,7 +969,7 @@ TEST_F(GridSelection, GridStates) {
                                     base.Top == r.current.Y ? base.Bottom : base.Top};
             EXPECT_EQ(anchor, *r.anchor);
         }
-        EXPECT_EQ(GridSelected(grid), r.selected);
+        EXPECT_EQ(zrtest::SelectedPositions(grid), r.selected);
         delete grid;
     }
 }

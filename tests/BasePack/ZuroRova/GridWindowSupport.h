@@ -15,9 +15,12 @@
 
 namespace zrtest {
 
-// A grid that opens what tests reach behind its public face.
+// A grid that opens what tests reach behind its public face: its moves,
+// hooks and the base's state.
 class OpenGrid : public TZuroRova {
 public:
+    using TZuroRova::CellRect;
+    using TZuroRova::Loaded;
     using TZuroRova::ReadFAnchor;
     using TZuroRova::ReadFColWidths;
     using TZuroRova::ReadFCurrent;
@@ -27,6 +30,7 @@ public:
     using TZuroRova::UpdateInheritedColCount;
     using TZuroRova::UpdateInheritedRowCount;
     using TZuroRova::WriteFAnchor;
+    using TZuroRova::WriteFCurrent;
     using TZuroRova::WriteFTopLeft;
 };
 

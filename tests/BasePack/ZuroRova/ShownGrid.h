@@ -5,7 +5,7 @@
 // Call LayerTest::Init() before making one and LayerTest::Reset() after it
 // is gone.
 
-#include "BasePack/ZuroRova/ZuroRova.h"
+#include "GridWindowSupport.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/LayerTest.h"
 
@@ -18,19 +18,6 @@
 #include <vector>
 
 namespace zrtest {
-
-// A grid whose protected moves and hooks a test may call.
-class OpenGrid : public TZuroRova {
-public:
-    using TZuroRova::CellRect;
-    using TZuroRova::Loaded;
-    using TZuroRova::ReadFAnchor;
-    using TZuroRova::ReadFCurrent;
-    using TZuroRova::ReadFTopLeft;
-    using TZuroRova::TZuroRova;
-    using TZuroRova::WriteFAnchor;
-    using TZuroRova::WriteFCurrent;
-};
 
 inline std::vector<RECT> RegionRects(HRGN rgn) {
     std::vector<RECT> out;

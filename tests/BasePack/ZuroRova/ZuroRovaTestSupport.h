@@ -5,6 +5,7 @@
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "BasePack/ZuroRova/ZuroRovaA1.h"
 #include "BasePack/ZuroRova/ZuroRovaFunctions.h"
+#include "BasePack/ZuroRova/ZuroRovaSelection.h"
 #include "platform/rtl/ClockService.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/SysUtils.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +57,58 @@ public:
     WideString controlText;
     bool editControl = false;
     std::vector<std::pair<int, int>> added;
+};
+
+using Cells = std::set<std::pair<int, int>>;
+
+// The positions the grid's selection object holds.
+inline Cells SelectedPositions(const TZuroRova* grid) {
+    Cells out;
+    for (int row = 0; row < grid->GetRowCount(); ++row) {
+        for (int col = 0; col < grid->GetColCount(); ++col) {
+            if (grid->GetCellSelection()->IsCoordSelected(col, row)) {
+                out.insert({col, row});
+            }
+        }
+    }
+    return out;
+}
+
+// A host that records the repaint requests, with a settable visibility and
+// an editor that may be open and may refuse to close.
+class RecordingHost : public TZuroRovaHeadlessHost {
+public:
+    using TZuroRovaHeadlessHost::TZuroRovaHeadlessHost;
+    void Invalidate() override { ++wholeGrid; }
+    void InvalidateCell(int col, int row) override { cells.emplace_back(col, row); }
+    void InvalidateGridRect(const TRect& rect) override { rects.push_back(rect); }
+    bool IsVisible() const override { return visible; }
+    bool EditorMode() const override { return editorOpen; }
+    bool CloseEditor() override {
+        if (editorRefuses) {
+            return false;
+        }
+        editorOpen = false;
+        return true;
+    }
+    void CheckAlwaysShowEditor() override { ++reopenRequests; }
+
+    // Forgets what was recorded.
+    void Reset() {
+        wholeGrid = 0;
+        cells.clear();
+        rects.clear();
+        reopenRequests = 0;
+    }
+    bool Quiet() const { return wholeGrid == 0 && cells.empty() && rects.empty(); }
+
+    int wholeGrid = 0;
+    std::vector<std::pair<int, int>> cells;
+    std::vector<TRect> rects;
+    bool visible = false;
+    bool editorOpen = false;
+    bool editorRefuses = false;
+    int reopenRequests = 0;
 };
 
 class GridTest : public ::testing::Test {
