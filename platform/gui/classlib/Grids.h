@@ -70,7 +70,6 @@ using TGridDrawState = TSet<TGridDrawStateItem>;
 
 enum TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
 
-
 enum TGridOption {
     goFixedVertLine = 0,
     goFixedHorzLine = 1,
@@ -347,7 +346,7 @@ private:
         int count = 0;
         int fixed = 0;
         int defaultSize = 0;
-        std::vector<int> sizes; // empty while every line has the default
+        std::vector<int> sizes;    // empty while every line has the default
         unsigned sizesVersion = 0; // counts the changes of sizes
     };
     // Where the lines of one axis that show lie (Grids_p.h).
@@ -435,8 +434,8 @@ private:
     unsigned pending_ = 0;
     bool timerOn_ = false;
     TPoint lastMouse_;
-    TSize clientExtent_{320, 120}; // as the UI thread last saw it
-    HRGN paintRegion_ = nullptr;   // the update region while a paint runs
+    TSize clientExtent_{320, 120};                           // as the UI thread last saw it
+    HRGN paintRegion_ = nullptr;                             // the update region while a paint runs
     const AxisLayout* paintLayouts_[2] = {nullptr, nullptr}; // while a paint runs
     bool paintFocused_ = false;                              // while a paint runs
     bool redraw_ = true;

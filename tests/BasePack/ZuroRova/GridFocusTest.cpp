@@ -21,10 +21,9 @@
 
 namespace {
 
+using zrtest::Cells;
 using zrtest::OpenGrid;
 using zrtest::ShownGrid;
-using zrtest::Cells;
-
 
 // The base's row select follows the grid's option.
 void SetRowSelect(TZuroRova* grid) {

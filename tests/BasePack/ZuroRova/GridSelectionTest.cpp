@@ -20,9 +20,9 @@
 
 namespace {
 
+using zrtest::Cells;
 using zrtest::GridTest;
 using zrtest::RecordingHost;
-using zrtest::Cells;
 using GR = TZuroRovaGridRect;
 
 constexpr uint8_t soExcelStyleHeadingHighlight = 0x02;
