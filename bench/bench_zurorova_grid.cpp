@@ -108,6 +108,15 @@ double CellValue(int col, int row) {
     return row + col / 1000.0;
 }
 
+// One cell as the fill writes it: its value, format and alignment. The format
+// and alignment equal the column's, so the cell keeps sharing them.
+void WriteCell(TZuroRova* grid, int col, int row) {
+    TZuroRovaCell* cell = grid->GetCells(col, row);
+    cell->SetValue(Variant(CellValue(col, row)));
+    cell->SetFormat(u"0.000");
+    cell->SetHorizontalAlignment(haRight);
+}
+
 // The shown 1,000 x 100 grid of the paint and scroll cases, made once.
 GridForm& ShownGrid() {
     static GridForm* shown = [] {
@@ -117,7 +126,7 @@ GridForm& ShownGrid() {
         FormatColumns(g->grid);
         for (int r = 1; r < 1000; ++r) {
             for (int c = 1; c < 100; ++c) {
-                g->grid->GetCells(c, r)->SetValue(Variant(CellValue(c, r)));
+                WriteCell(g->grid, c, r);
             }
         }
         g->form->Show();
@@ -138,6 +147,10 @@ void BM_FullPaint(benchmark::State& state) {
     }
     if (g.grid->paints == 0) {
         state.SkipWithError("the grid never painted");
+    }
+    // The paint draws formatted numbers, not empty cells.
+    if (g.grid->GetCells(1, 1)->GetPlainText() != WideString(u"1.001")) {
+        state.SkipWithError("the cells do not show their formatted values");
     }
 }
 
@@ -200,7 +213,7 @@ FillResult FillByWorker(GridForm& g) {
         long written = 0;
         for (int r = 1; r < kFillRows && written < kFillCells; ++r) {
             for (int c = 1; c < kFillCols && written < kFillCells; ++c, ++written) {
-                grid->GetCells(c, r)->SetValue(Variant(CellValue(c, r)));
+                WriteCell(grid, c, r);
             }
         }
         end = Clock::now();
@@ -312,7 +325,7 @@ void BM_CellMemory(benchmark::State& state) {
         const size_t empty = HeapInUse();
         for (int r = 1; r < kFillRows; ++r) {
             for (int c = 1; c < kFillCols; ++c) {
-                g.grid->GetCells(c, r)->SetValue(Variant(CellValue(c, r)));
+                WriteCell(g.grid, c, r);
             }
         }
         const long cells = static_cast<long>(kFillRows - 1) * (kFillCols - 1);

@@ -906,6 +906,19 @@ void TZuroRova::PaintNeighbourBorders(TPaintState& p) {
 void TZuroRova::PaintSelectionFrame(TPaintState& p) {
     const int col = p.col;
     const int row = p.row;
+    // Every piece of the frame asks whether a one-rectangle selection
+    // touches this position or one next to it. Without merged cells a
+    // position touches it only by lying inside it, so a position two or more
+    // lines away from the rectangle has no frame.
+    if (!selection_->IsSimple()) {
+        return;
+    }
+    if (UsedCells->MergedCells.empty()) {
+        const TZuroRovaGridRect s = selection_->GetRect();
+        if (col + 1 < s.Left || col - 1 > s.Right || row + 1 < s.Top || row - 1 > s.Bottom) {
+            return;
+        }
+    }
     const TRect br = BoxRect(p.startCol, p.startRow, p.endCol, p.endRow);
     HDC dc = p.canvas->GetHandle();
     const bool notHeading = !p.heading;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -375,7 +376,60 @@ void StrToCellValue(Variant& value, const WideString& text, int preferredKind,
     value = TryChangeVarType(b, source, varBoolean) ? b : Variant(text);
 }
 
+namespace {
+
+// A format of one "0", a point and zeros ("0", "0.0", "0.000" ...) is what a
+// column of numbers mostly carries and what each paint and re-fit formats
+// again: a positive value below 10^15 is written straight from its rounded
+// digits, as the general formatting writes it. Anything else, and a value that
+// rounds to zero (whose text equals the format and is tried as a date), goes
+// the general way.
+bool PlainFixedText(std::u16string_view format, double value, WideString& text) {
+    if (format.empty() || format.size() == 2 || format.size() > 18 || format[0] != u'0') {
+        return false;
+    }
+    if (format.size() > 1 && format[1] != u'.') {
+        return false;
+    }
+    for (std::size_t i = 2; i < format.size(); ++i) {
+        if (format[i] != u'0') {
+            return false;
+        }
+    }
+    // A separator beyond ASCII takes the code page's conversion.
+    if (!(value > 0 && value < 1e15) ||
+        static_cast<unsigned char>(FormatSettings.DecimalSeparator) >= 0x80) {
+        return false;
+    }
+    const int decimals = format.size() > 1 ? static_cast<int>(format.size()) - 2 : 0;
+    char digits[48];
+    const auto res =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) {
+        return false;
+    }
+    bool nonZero = false;
+    std::u16string out;
+    out.reserve(static_cast<std::size_t>(res.ptr - digits));
+    for (const char* c = digits; c != res.ptr; ++c) {
+        nonZero = nonZero || (*c >= '1' && *c <= '9');
+        out.push_back(*c == '.' ? static_cast<char16_t>(
+                                      static_cast<unsigned char>(FormatSettings.DecimalSeparator))
+                                : static_cast<char16_t>(*c));
+    }
+    if (!nonZero) {
+        return false;
+    }
+    text = WideString(std::move(out));
+    return true;
+}
+
+} // namespace
+
 WideString FormatFloatValue(const WideString& format, double value) {
+    if (WideString text; PlainFixedText(format.view(), value, text)) {
+        return text;
+    }
     bool utf8 = false;
     const AnsiString code = FormatBytes(format, utf8);
     const bool percent = format.view().find(u'%') != std::u16string_view::npos;

@@ -354,7 +354,14 @@ int ClipWithRect(HDC dcH, int left, int top, int right, int bottom, bool exclude
     int64_t l = left, t = top, r = right, b = bottom;
     ToDevicePoint(*dc, l, t);
     ToDevicePoint(*dc, r, b);
-    const QRegion rect(RectOf(l, t, r, b));
+    const QRect box = RectOf(l, t, r, b);
+    // Painters exclude the same bands cell after cell: a rectangle the clip
+    // no longer meets leaves it as it is, and the clip's users keep what
+    // they derived from it.
+    if (exclude && dc->st.hasClip && !dc->st.clip.intersects(box)) {
+        return RegionType(dc->st.clip);
+    }
+    const QRegion rect(box);
     const QRegion current = dc->st.hasClip ? dc->st.clip : DeviceArea(*dc);
     return SetClip(*dc, exclude ? current.subtracted(rect) : current.intersected(rect));
 }

@@ -1,5 +1,9 @@
 #include "ZuroRovaTestSupport.h"
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace {
 
 using zrtest::GridTest;
@@ -330,6 +334,36 @@ TEST_F(ValuesTest, ArithmeticKeepsDateAndCurrencyKinds) {
     EXPECT_TRUE(VarSameValue(Variant::FromArray({Variant(1), Variant()}),
                              Variant::FromArray({Variant(1), Variant()})));
     EXPECT_FALSE(VarSameValue(ErrorNA, ErrorNum));
+}
+
+// Numbers under formats of zeros and a point are written by a short way;
+// they read exactly as the general number formatting writes them, in either
+// preset, at rounding halves, near zero, at the sign and at the range's ends.
+TEST_F(ValuesTest, ZeroPointFormatsMatchTheGeneralFormatting) {
+    const char* formats[] = {"0", "0.0", "0.000", "0.0000000000000000", "0.", "00.000", "0.00#"};
+    std::vector<double> values = {
+        0.0,   -0.0,   0.5,       1.5,          2.5,      0.0005,   0.0015,  0.00049,
+        1e-9,  -1e-9,  -2.345,    123.4565,     1e14,     1e15,     9.99e14, 999999999999999.9,
+        1e300, -1e300, 0.1 + 0.2, std::nan(""), INFINITY, -INFINITY};
+    // A spread of ordinary magnitudes as the fill writes them.
+    for (int i = 1; i < 400; ++i) {
+        values.push_back(i * 7.0 + i / 1000.0);
+        values.push_back(1.0 / i);
+        values.push_back(std::ldexp(1.0, i % 60) / 3.0);
+    }
+    for (const char* preset : {"en", "de"}) {
+        SetFormatSettingsPreset(preset);
+        for (const char* format : formats) {
+            for (const double v : values) {
+                const AnsiString general = FormatFloat(AnsiString(format), v);
+                if (general == AnsiString(format)) {
+                    continue; // tried as a date by the cell's formatting
+                }
+                SCOPED_TRACE(std::string(preset) + " " + format + " " + std::to_string(v));
+                EXPECT_EQ(Utf8(FormatFloatValue(W(format), v)), std::string(general.c_str()));
+            }
+        }
+    }
 }
 
 } // namespace
