@@ -74,6 +74,14 @@ protected:
         return Shown({{clWhite, '.'}, {clBlack, '#'}});
     }
 
+    // The caption's unturned extent in the label's font.
+    TSize FlatExtent() {
+        TBitmap bmp;
+        bmp.SetSize(4, 4);
+        bmp.GetCanvas()->SetFont(label_->GetFont());
+        return bmp.GetCanvas()->TextExtent(label_->GetCaption());
+    }
+
     void MoveMouse(POINT p) {
         LayerTest::QtMouse(form_->GetHandle(), RawMouseKind::Move, p);
         LayerTest::Pump();
@@ -238,13 +246,7 @@ TEST_F(Label3D, Borders) {
 
 TEST_F(Label3D, ATurnedAutoSizeLabelTakesTheTurnedBox) {
     label_->SetTextStyle(tsNone);
-    TSize flat;
-    {
-        TBitmap bmp;
-        bmp.SetSize(4, 4);
-        bmp.GetCanvas()->SetFont(label_->GetFont());
-        flat = bmp.GetCanvas()->TextExtent(label_->GetCaption());
-    }
+    const TSize flat = FlatExtent();
     ASSERT_GT(flat.cx, flat.cy);
     EXPECT_EQ(label_->GetWidth(), flat.cx);
     EXPECT_EQ(label_->GetHeight(), flat.cy);
@@ -277,6 +279,52 @@ TEST_F(Label3D, TurnedTextLiesInsideItsBoxAtEveryQuadrant) {
         const int ink = inkOf();
         EXPECT_GT(ink, flat * 4 / 5);
         EXPECT_LT(ink, flat * 5 / 4);
+    }
+}
+
+TEST_F(Label3D, TurnedTextWithoutAutoSizeFollowsTheAlignment) {
+    label_->SetTextStyle(tsNone);
+    label_->SetCaption("Wide");
+    const TSize flat = FlatExtent();
+    label_->SetAutoSize(false);
+    label_->SetBounds(kLeft, kTop, 120, 120);
+    label_->SetEscapement(90);
+    auto inkBox = [this] {
+        const std::vector<std::string> rows = Shown({{clWhite, '.'}, {clBlack, '#'}});
+        TRect box(1000, 1000, -1, -1);
+        for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+            for (int x = 0; x < static_cast<int>(rows[y].size()); ++x) {
+                if (rows[y][x] == '#') {
+                    box.Left = std::min(box.Left, x);
+                    box.Top = std::min(box.Top, y);
+                    box.Right = std::max(box.Right, x + 1);
+                    box.Bottom = std::max(box.Bottom, y + 1);
+                }
+            }
+        }
+        return box;
+    };
+    // Turned by 90 degrees the text's box is cy wide and cx high: left
+    // alignment puts it at the corner, centring moves it by half the room
+    // left, right alignment by all of it.
+    const TRect left = inkBox();
+    ASSERT_GT(left.Right, 0);
+    EXPECT_LE(left.Right, flat.cy);
+    EXPECT_LE(left.Bottom, flat.cx);
+    struct Case {
+        const char* name;
+        TAlignment alignment;
+        int divisor; // of the room left
+    };
+    const Case cases[] = {{"centred", taCenter, 2}, {"right", taRightJustify, 1}};
+    for (const auto& [name, alignment, divisor] : cases) {
+        SCOPED_TRACE(name);
+        label_->SetAlignment(alignment);
+        const TRect moved = inkBox();
+        EXPECT_EQ(moved.Left - left.Left, (120 - flat.cy) / divisor);
+        EXPECT_EQ(moved.Top - left.Top, (120 - flat.cx) / divisor);
+        EXPECT_EQ(moved.Width(), left.Width());
+        EXPECT_EQ(moved.Height(), left.Height());
     }
 }
 
