@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""Draws the program's cursors and icon as XPM files.
+"""Draws the program's cursors and icon as XPM files, and its splash picture
+as a PNG file.
 
 Every picture here is made of a few strokes (segments, rings, arcs and
 filled triangles), drawn without antialiasing: black strokes on a white
 halo for the cursors, so they show on any background. A cursor's hot spot
 is written into its XPM header, where the resource loader finds it.
 
-Run from anywhere; it rewrites the files under resources/cursors and
-resources/icons. The output is deterministic, so a change shows in review.
+Run from anywhere; it rewrites the files under resources/cursors,
+resources/icons and resources/bitmaps. The output is deterministic, so a change shows in review.
 """
 
 import math
 import os
+import struct
+import zlib
 
 SIZE = 32
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -131,8 +134,66 @@ CURSORS = {
 }
 
 
+def write_png(path, width, height, pixel):
+    """An 8-bit RGB PNG of pixel(x, y) -> (r, g, b), every row unfiltered."""
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for x in range(width):
+            raw.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+# The splash: the client of the About box's panel inside its single border.
+SPLASH_W, SPLASH_H = 387, 389
+SPLASH_CENTRE = (250, 140)     # the antenna's feed, centre of the polar grid
+SPLASH_RULE_Y = 252            # gold rule above the version line
+SPLASH_GOLD = (230, 189, 109)  # the labels' colour, 0x6DBDE6 as a TColor
+
+
+def splash_pixel(x, y):
+    """A night-blue field with a polar grid, the radiation pattern of a
+    directional antenna on its mast, and a gold rule above the text lines,
+    which lie on the plain field below it."""
+    px, py = x + 0.5, y + 0.5
+    cx, cy = SPLASH_CENTRE
+    if y == SPLASH_RULE_Y and 16 <= x < SPLASH_W - 16:
+        return SPLASH_GOLD
+    # Mast and its foot below the feed.
+    if (abs(px - cx) <= 1.5 and cy + 4 <= py <= 236) or in_triangle(px, py, (cx, 214), (cx - 14, 238), (cx + 14, 238)):
+        return (200, 208, 220)
+    r = math.hypot(px - cx, py - cy)
+    angle = math.atan2(-(py - cy), px - cx)
+    # Main lobe towards the upper left, a small back lobe opposite.
+    main = 118 * max(0.0, math.cos(angle - math.radians(150))) ** 3
+    back = 34 * max(0.0, math.cos(angle - math.radians(330))) ** 5
+    lobe = max(main, back)
+    if r <= lobe:
+        return (120, 200, 255) if lobe - r <= 1.5 else (46, 134, 222)
+    if r <= 3.5:
+        return SPLASH_GOLD
+    on_ring = r <= 122 and min(abs(r - ring) for ring in (30, 60, 90, 120)) <= 0.5
+    on_spoke = 6 < r <= 120 and abs((math.degrees(angle) % 30 + 15) % 30 - 15) * math.radians(1) * r <= 0.5
+    if on_ring or on_spoke:
+        return (40, 78, 128)
+    # The field darkens downwards in bands of eight rows.
+    t = (y // 8) * 8 / SPLASH_H
+    return (round(14 - 10 * t), round(34 - 22 * t), round(72 - 42 * t))
+
+
 def main():
     cursors = os.path.join(HERE, "cursors")
+    bitmaps = os.path.join(HERE, "bitmaps")
+    os.makedirs(bitmaps, exist_ok=True)
+    write_png(os.path.join(bitmaps, "SPLASH.png"), SPLASH_W, SPLASH_H, splash_pixel)
     icons = os.path.join(HERE, "icons")
     os.makedirs(cursors, exist_ok=True)
     os.makedirs(icons, exist_ok=True)

@@ -18,6 +18,7 @@
 // The resources compiled into the layer's library, registered before the
 // first look-up (a static library would otherwise drop their initialisers).
 static void RegisterProgramResources() {
+    Q_INIT_RESOURCE(bitmaps);
     Q_INIT_RESOURCE(cursors);
     Q_INIT_RESOURCE(icons);
     Q_INIT_RESOURCE(strings);

@@ -1,0 +1,131 @@
+// The About box and the start-up splash: the splash stays on top for about
+// six seconds of the clock, across the tick counter's wrap as well, and
+// frees itself; the About box waits for its OK however long it is open.
+
+#include "ViewerTestSupport.h"
+
+#include "viewer/ViewerAboutBox.h"
+
+#include "platform/gui/Graphics.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace viewertest;
+
+namespace {
+
+using AboutBox = LayerFixture;
+
+constexpr COLORREF Gold = RGB(230, 189, 109);
+
+// Where a point of the panel's client (the picture's own coordinates)
+// lies in the form's client: inside the panel's single border.
+POINT PictureToForm(TViewerAboutBox* box, int x, int y) {
+    return POINT{box->pnlSplash->GetLeft() + 1 + x, box->pnlSplash->GetTop() + 1 + y};
+}
+
+int PixelsOf(const CapturedImage& shot, const TRect& r, COLORREF colour) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        for (int x = r.Left; x < r.Right; ++x) {
+            n += shot.At(x, y) == colour ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+TEST_F(AboutBox, Splash) {
+    struct Case {
+        const char* name;
+        uint32_t startTick;
+    };
+    const Case cases[] = {
+        {"from tick 0", 0},
+        {"3000 ms before the counter wraps", UINT32_MAX - 2999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerTest::Clock().SetTickCount(c.startTick);
+        auto* splash = NewForm<TViewerAboutBox>(Application);
+        splash->ShowSplash();
+        LayerTest::Pump();
+        EXPECT_TRUE(splash->GetVisible());
+        EXPECT_FALSE(splash->IsModal());
+        EXPECT_EQ(splash->GetFormStyle(), fsStayOnTop);
+        EXPECT_FALSE(splash->bnOk->GetVisible());
+
+        std::vector<std::string> states;
+        for (int step = 1; step <= 3; ++step) {
+            LayerTest::Advance(2000);
+            TViewerAboutBox* open = OpenForm<TViewerAboutBox>();
+            states.push_back(std::to_string(step * 2000) + (open == nullptr      ? " freed"
+                                                            : open->GetVisible() ? " open"
+                                                                                 : " hidden"));
+        }
+        EXPECT_EQ(states, (std::vector<std::string>{"2000 open", "4000 open", "6000 freed"}));
+        LayerTest::Reset();
+    }
+}
+
+// The picture fills the panel inside its border, and the version line is
+// drawn over it in the labels' gold.
+TEST_F(AboutBox, SplashShowsThePictureAndTheVersion) {
+    auto* splash = NewForm<TViewerAboutBox>(Application);
+    splash->ShowSplash();
+    LayerTest::Pump();
+    EXPECT_EQ(splash->lbVersion->GetCaption(), " Version 1.08.01 ");
+    const CapturedImage shot = LayerTest::Capture(splash->GetHandle());
+    ASSERT_EQ(shot.width, 389);
+    ASSERT_EQ(shot.height, 391);
+    // The gold rule of the picture's row 252, and the main lobe's fill.
+    const POINT rule = PictureToForm(splash, 100, 252);
+    EXPECT_EQ(shot.At(rule.x, rule.y), Gold);
+    EXPECT_NE(shot.At(rule.x, rule.y - 1), Gold);
+    const POINT lobe = PictureToForm(splash, 190, 100);
+    EXPECT_EQ(shot.At(lobe.x, lobe.y), RGB(46, 134, 222));
+    const POINT v = PictureToForm(splash, 0, 0);
+    const TRect version = splash->lbVersion->GetBoundsRect();
+    EXPECT_GT(PixelsOf(shot,
+                       TRect(version.Left + v.x, version.Top + v.y, version.Right + v.x,
+                             version.Bottom + v.y),
+                       Gold),
+              20);
+}
+
+TEST_F(AboutBox, AboutBoxWaitsForOk) {
+    struct Case {
+        const char* name;
+        bool click; // else Return
+    };
+    for (const Case& c : {Case{"Return", false}, Case{"a click on OK", true}}) {
+        SCOPED_TRACE(c.name);
+        auto* box = NewForm<TViewerAboutBox>(Application);
+        LayerTest::OnModalIdle([&] {
+            EXPECT_EQ(box->GetCaption(), "About Quarvel Viewer");
+            EXPECT_EQ(box->GetClientWidth(), 389);
+            EXPECT_EQ(box->GetClientHeight(), 391);
+            EXPECT_EQ(GetWindowLongA(box->GetHandle(), GWL_STYLE) & WS_SYSMENU, 0);
+            EXPECT_TRUE(box->bnOk->GetVisible());
+            // Far beyond the splash's time: the timer leaves the box alone.
+            LayerTest::Advance(20000);
+        });
+        LayerTest::OnModalIdle([&] {
+            EXPECT_TRUE(box->IsModal());
+            EXPECT_TRUE(box->GetVisible());
+            if (c.click) {
+                Click(box->bnOk);
+            } else {
+                Key(VK_RETURN, u"\r");
+            }
+        });
+        EXPECT_EQ(box->ShowModal(), 1);
+        // Hidden, not freed: the caller frees the About box.
+        EXPECT_FALSE(box->GetVisible());
+        EXPECT_EQ(OpenForm<TViewerAboutBox>(), box);
+        delete box;
+    }
+}
+
+} // namespace
