@@ -19,9 +19,14 @@ T* Place(TComponent* owner, TWinControl* parent, const char* name, int left, int
 
 // The lines drawn over the picture: bold Arial in a warm gold, raised
 // by a black edge.
-TLabel* PictureLabel(TViewerAboutBox* form, const char* name, int top, const char* caption) {
-    auto* label = Place<TLabel>(form, form->pnlSplash, name, 16, top, 97, 19);
+TLabel3D* PictureLabel(TViewerAboutBox* form, const char* name, int top, const char* caption) {
+    auto* label = Place<TLabel3D>(form, form->pnlSplash, name, 16, top, 97, 19);
     label->SetTransparent(true);
+    // Raised by black copies, so the gold text stands out on the picture.
+    label->SetTextStyle(tsLightRaised);
+    label->SetShift(2);
+    label->SetColorRR(clBlack, clBlack);
+    label->SetBorder(false);
     label->GetFont()->SetName("Arial");
     label->GetFont()->SetHeight(-16);
     label->GetFont()->SetStyle(TFontStyles() << fsBold);

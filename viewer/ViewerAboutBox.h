@@ -3,6 +3,7 @@
 // start-up splash, stay-on-top and without its OK button, which closes and
 // frees itself about six seconds after it appeared.
 
+#include "BasePack/Views/Label3D.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -16,9 +17,9 @@ public:
 
     TPanel* pnlSplash = nullptr;
     TImage* Image4 = nullptr;
-    TLabel* lbVersion = nullptr;
-    TLabel* lbOrigin = nullptr;
-    TLabel* lbSuite = nullptr;
+    TLabel3D* lbVersion = nullptr;
+    TLabel3D* lbOrigin = nullptr;
+    TLabel3D* lbSuite = nullptr;
     TButton* bnOk = nullptr;
     TTimer* Timer1 = nullptr;
 
