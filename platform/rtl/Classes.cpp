@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
+#include <typeinfo>
 #include <unistd.h>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // TPersistent, TComponent
@@ -23,12 +29,97 @@ void TPersistent::AssignTo(TPersistent* dest) const {
     throw EConvertError("Cannot assign to this object");
 }
 
+AnsiString TPersistent::ClassName() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    const std::string full = status == 0 && demangled ? demangled.get() : mangled;
+    // The last "::" outside template arguments ends the namespace part.
+    std::size_t start = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i + 1 < full.size(); ++i) {
+        if (full[i] == '<') {
+            ++depth;
+        } else if (full[i] == '>') {
+            --depth;
+        } else if (depth == 0 && full[i] == ':' && full[i + 1] == ':') {
+            start = i + 2;
+        }
+    }
+    return AnsiString(full.substr(start));
+}
+
+namespace {
+
+// The observers as one immutable list, replaced whole on a change, so that a
+// destructor reads it without holding the lock while the observers run.
+struct DestroyedObservers {
+    std::mutex mutex;
+    std::shared_ptr<const std::vector<std::pair<int, TComponentDestroyedObserver>>> list;
+    int nextKey = 1;
+};
+
+DestroyedObservers& Observers() {
+    static DestroyedObservers* observers = new DestroyedObservers; // outlives static components
+    return *observers;
+}
+
+void ReportDestroyed(const TComponent* dying) {
+    std::shared_ptr<const std::vector<std::pair<int, TComponentDestroyedObserver>>> list;
+    {
+        DestroyedObservers& observers = Observers();
+        std::lock_guard<std::mutex> lock(observers.mutex);
+        list = observers.list;
+    }
+    if (list) {
+        for (const auto& entry : *list) {
+            entry.second(dying);
+        }
+    }
+}
+
+} // namespace
+
+int AddComponentDestroyedObserver(TComponentDestroyedObserver observer) {
+    DestroyedObservers& observers = Observers();
+    std::lock_guard<std::mutex> lock(observers.mutex);
+    auto list = std::make_shared<std::vector<std::pair<int, TComponentDestroyedObserver>>>();
+    if (observers.list) {
+        *list = *observers.list;
+    }
+    const int key = observers.nextKey++;
+    list->emplace_back(key, std::move(observer));
+    observers.list = std::move(list);
+    return key;
+}
+
+void RemoveComponentDestroyedObserver(int key) {
+    DestroyedObservers& observers = Observers();
+    std::lock_guard<std::mutex> lock(observers.mutex);
+    if (!observers.list) {
+        return;
+    }
+    auto list = std::make_shared<std::vector<std::pair<int, TComponentDestroyedObserver>>>();
+    for (const auto& entry : *observers.list) {
+        if (entry.first != key) {
+            list->push_back(entry);
+        }
+    }
+    if (list->empty()) {
+        observers.list.reset();
+    } else {
+        observers.list = std::move(list);
+    }
+}
+
 TComponent::TComponent(TComponent* owner) {
     if (owner)
         owner->InsertComponent(this);
 }
 
 TComponent::~TComponent() {
+    ReportDestroyed(this);
     // Those that keep a pointer to this component let go of it first.
     while (!freeNotifies_.empty()) {
         TComponent* other = freeNotifies_.back();

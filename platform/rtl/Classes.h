@@ -59,6 +59,11 @@ public:
     // neither can.
     virtual void Assign(const TPersistent* source);
 
+    // The object's own class name without its namespace ("TKZExceptionDlg"
+    // for ::TKZExceptionDlg or a class of an unnamed namespace), which
+    // stored settings and dialogs use as a key.
+    AnsiString ClassName() const;
+
 protected:
     // Copies this object's state into `dest`, for sources that know more
     // kinds of destination than the destinations know of them (the
@@ -137,6 +142,16 @@ private:
     AnsiString name_;
     int tag_ = 0;
 };
+
+// Observers of every component's end: TComponent's destructor, before it
+// destroys what the component owns, tells each the dying component's
+// address. An observer compares the address and forgets what it holds for
+// it, never calling into the component; it may run on any thread that
+// frees a component, and must not register or remove observers itself.
+using TComponentDestroyedObserver = std::function<void(const TComponent* dying)>;
+// Answers the key that removes the observer again.
+int AddComponentDestroyedObserver(TComponentDestroyedObserver observer);
+void RemoveComponentDestroyedObserver(int key);
 
 // ---------------------------------------------------------------------------
 // Streams

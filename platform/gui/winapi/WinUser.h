@@ -996,6 +996,16 @@ void SetClipboardText(const std::string& bytes);
 // The clipboard's CF_UNICODETEXT; false when it holds none.
 bool GetClipboardUnicodeText(std::u16string& text);
 
+// ---------------------------------------------------------------------------
+// Character classes
+//
+// Any thread. Over the Windows-1252 code page, the ANSI code page of the
+// system's texts: the digits 0 to 9 and the code page's letters (A to Z,
+// a to z, 0x83, 0x8A, 0x8C, 0x8E, 0x9A, 0x9C, 0x9E, 0x9F, 0xAA, 0xB5, 0xBA
+// and 0xC0 to 0xFF but 0xD7 and 0xF7). Superscript digits and fractions are
+// not digits.
+BOOL IsCharAlphaNumericA(char ch);
+
 // The built-in control classes' messages, styles and notifications, and the
 // scroll bars (WinUserControls.h), are part of this interface.
 #include "WinUserControls.h"

@@ -146,6 +146,57 @@ TEST(Component, FreeNotificationTellsWhoKeepsAPointer) {
     label->kept = nullptr;
 }
 
+class TNamedForTest : public TComponent {
+public:
+    using TComponent::TComponent;
+};
+
+namespace outer::inner {
+template <class T> class THolder : public TPersistent {};
+} // namespace outer::inner
+
+TEST(Component, ClassNameIsTheOwnClassWithoutNamespace) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<TPersistent> object;
+        const char* expected;
+    };
+    Case cases[] = {
+        {"a base class", std::make_unique<TComponent>(nullptr), "TComponent"},
+        {"a class of an unnamed namespace, through its base",
+         std::make_unique<TNamedForTest>(nullptr), "TNamedForTest"},
+        {"a template in nested namespaces", std::make_unique<outer::inner::THolder<int>>(),
+         "THolder<int>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.object->ClassName(), c.expected);
+    }
+}
+
+TEST(Component, DestructionIsReportedToEveryObserverUntilRemoved) {
+    std::vector<const TComponent*> first;
+    std::vector<const TComponent*> second;
+    const int a = AddComponentDestroyedObserver([&](const TComponent* c) { first.push_back(c); });
+    const int b = AddComponentDestroyedObserver([&](const TComponent* c) { second.push_back(c); });
+    auto* owner = new TComponent(nullptr);
+    auto* owned = new TComponent(owner);
+    const TComponent* ownerAddress = owner;
+    const TComponent* ownedAddress = owned;
+    delete owner;
+    // The owner is reported before what it owns goes.
+    const std::vector<const TComponent*> expected{ownerAddress, ownedAddress};
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
+    RemoveComponentDestroyedObserver(a);
+    delete new TComponent(nullptr);
+    EXPECT_EQ(first.size(), 2u);
+    EXPECT_EQ(second.size(), 3u);
+    RemoveComponentDestroyedObserver(b);
+    delete new TComponent(nullptr);
+    EXPECT_EQ(second.size(), 3u);
+}
+
 TEST(Streams, MemoryStream) {
     TMemoryStream stream;
     EXPECT_EQ(stream.Write("abcdef", 6), 6);
