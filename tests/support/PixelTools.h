@@ -4,8 +4,10 @@
 // not depend on it.
 
 #include "platform/gui/Graphics.h"
+#include "platform/gui/Resources.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,4 +76,18 @@ inline std::vector<TColor> Snapshot(TBitmap& bmp) {
 inline void MakeBitmap(TBitmap& bmp, int width, int height, TPixelFormat format = pf24bit) {
     bmp.SetPixelFormat(format);
     bmp.SetSize(width, height);
+}
+
+// What a cursor of the program's resources shows, as the test kit's
+// HostCursor names it: "bitmap WxH at X,Y" (its hot spot), "no picture" for
+// a cursor that is not one of the resources'.
+inline std::string CursorPicture(HCURSOR cursor) {
+    TResourceImage image;
+    if (!GetResourceCursorImage(cursor, image)) {
+        return "no picture";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "bitmap %dx%d at %ld,%ld", image.width, image.height,
+                  static_cast<long>(image.hotspot.x), static_cast<long>(image.hotspot.y));
+    return text;
 }

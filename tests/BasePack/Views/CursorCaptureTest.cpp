@@ -2,6 +2,7 @@
 // as the host of a shown form shows them.
 
 #include "BasePack/Views/CursorCapture.h"
+#include "tests/support/PixelTools.h"
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/LayerTest.h"
@@ -36,17 +37,6 @@ protected:
     std::unique_ptr<TForm> form_;
 };
 
-std::string Picture(HCURSOR cursor) {
-    TResourceImage image;
-    if (!GetResourceCursorImage(cursor, image)) {
-        return "no picture";
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "bitmap %dx%d at %ld,%ld", image.width, image.height,
-                  static_cast<long>(image.hotspot.x), static_cast<long>(image.hotspot.y));
-    return text;
-}
-
 TEST_F(Cursors, Capture) {
     // Every slot of the mouse modes holds its own picture; nothing beyond.
     ASSERT_TRUE(InitCursors());
@@ -55,7 +45,7 @@ TEST_F(Cursors, Capture) {
         const HCURSOR cursor = Screen->Cursors[slot];
         ASSERT_NE(cursor, nullptr);
         EXPECT_EQ(cursor, LoadCursor(HInstance, CursorResourceName(slot)));
-        EXPECT_NE(Picture(cursor), "no picture");
+        EXPECT_NE(CursorPicture(cursor), "no picture");
         for (TCursor other = 1; other < slot; ++other) {
             EXPECT_NE(cursor, static_cast<HCURSOR>(Screen->Cursors[other]));
         }
@@ -69,7 +59,7 @@ TEST_F(Cursors, Capture) {
         TCursorCapture crosshair(crCrosshairCursor);
         EXPECT_EQ(Screen->GetCursor(), 3);
         EXPECT_EQ(Shown(), "bitmap 32x32 at 15,15");
-        EXPECT_EQ(Shown(), Picture(Screen->Cursors[3]));
+        EXPECT_EQ(Shown(), CursorPicture(Screen->Cursors[3]));
     }
     EXPECT_EQ(Screen->GetCursor(), crDefault);
     EXPECT_EQ(Shown(), "arrow");
@@ -145,7 +135,7 @@ TEST_F(Cursors, AMissingResourceLeavesANullSlotThatShowsTheDefault) {
     EXPECT_EQ(Shown(), "arrow");
     // The neighbouring slots keep their pictures.
     TCursorCapture rotate(crRotateCursor);
-    EXPECT_EQ(Shown(), Picture(LoadCursor(HInstance, "Rotate_Cursor")));
+    EXPECT_EQ(Shown(), CursorPicture(LoadCursor(HInstance, "Rotate_Cursor")));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "WindowTestSupport.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Resources.h"
+#include "tests/support/PixelTools.h"
 
 #include <cstdio>
 #include <memory>
@@ -31,17 +32,6 @@ std::unique_ptr<TForm> ShownForm(int left) {
     form->Show();
     LayerTest::Pump();
     return form;
-}
-
-std::string Bitmap(HCURSOR cursor) {
-    TResourceImage image;
-    if (!GetResourceCursorImage(cursor, image)) {
-        return "no picture";
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "bitmap %dx%d at %ld,%ld", image.width, image.height,
-                  static_cast<long>(image.hotspot.x), static_cast<long>(image.hotspot.y));
-    return text;
 }
 
 TEST_F(Screen, Cursor) {
@@ -78,8 +68,8 @@ TEST_F(Screen, Cursor) {
     Scr()->SetCursor(crHourGlass);
     Scr()->SetCursor(1);
     EXPECT_EQ(Scr()->GetCursor(), 1);
-    EXPECT_EQ(LayerTest::HostCursor(top), Bitmap(search));
-    EXPECT_EQ(LayerTest::HostCursor(other->GetHandle()), Bitmap(search));
+    EXPECT_EQ(LayerTest::HostCursor(top), CursorPicture(search));
+    EXPECT_EQ(LayerTest::HostCursor(other->GetHandle()), CursorPicture(search));
     Scr()->SetCursor(2);
     EXPECT_EQ(LayerTest::HostCursor(top), "arrow");
     // crDefault removes the one override however often it was set.
@@ -115,7 +105,7 @@ TEST_F(Screen, ControlCursorsFromSlotsShowTheirPicture) {
     LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Move, POINT{50, 50});
     LayerTest::Pump();
     EXPECT_EQ(GetCursor(), grab);
-    EXPECT_EQ(LayerTest::HostCursor(form->GetHandle()), Bitmap(grab));
+    EXPECT_EQ(LayerTest::HostCursor(form->GetHandle()), CursorPicture(grab));
     LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Move, POINT{150, 50});
     LayerTest::Pump();
     EXPECT_EQ(LayerTest::HostCursor(form->GetHandle()), "arrow");
