@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -405,6 +406,46 @@ long CrossThreadBlockingCalls(long count) {
     }
     worker.join();
     return ran;
+}
+
+long QueuedTextUpdates(long count, bool lineEdit) {
+    std::unique_ptr<QWidget> widget;
+    QLabel* label = nullptr;
+    QLineEdit* edit = nullptr;
+    if (lineEdit) {
+        widget = std::make_unique<QLineEdit>();
+        edit = static_cast<QLineEdit*>(widget.get());
+    } else {
+        widget = std::make_unique<QLabel>();
+        label = static_cast<QLabel*>(widget.get());
+    }
+    widget->resize(200, 24);
+    widget->show();
+    QCoreApplication::processEvents();
+    long taken = 0;
+    const auto setText = [label, edit, &taken](const QString& text) {
+        if (label != nullptr) {
+            label->setText(text);
+        } else {
+            edit->setText(text);
+        }
+        ++taken;
+    };
+    const QString last = QString::asprintf("Row %ld", count - 1);
+    std::thread worker([&widget, &setText, count] {
+        for (long i = 0; i < count; ++i) {
+            const QString text = QString::asprintf("Row %ld", i);
+            QMetaObject::invokeMethod(
+                widget.get(), [&setText, text] { setText(text); }, Qt::QueuedConnection);
+        }
+    });
+    const auto shown = [&] { return (label != nullptr ? label->text() : edit->text()) == last; };
+    while (!shown()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    widget->repaint();
+    worker.join();
+    return taken;
 }
 
 } // namespace benchkit

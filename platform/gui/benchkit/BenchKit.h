@@ -136,4 +136,10 @@ int WrappedTextHeight(const char* text, int width);
 // until the worker is done. Returns how many calls ran.
 long CrossThreadBlockingCalls(long count);
 
+// A shown label (or single-line edit) takes `count` texts "Row <i>" that a
+// worker queues, one queued setText each, while the calling (UI) thread
+// processes events until the last one shows and has been painted. Returns
+// how many texts the widget took.
+long QueuedTextUpdates(long count, bool lineEdit);
+
 } // namespace benchkit
