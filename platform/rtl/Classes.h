@@ -100,6 +100,7 @@ public:
     const AnsiString& GetName() const { return name_; }
     // EComponentError "A component named X already exists." when another
     // component of the same owner has that name, whatever its case.
+    // Virtual: a component whose parts are named after it renames them too.
     virtual void SetName(const AnsiString& name);
     // The owned component of that name, whatever its case; null for none
     // and for "".

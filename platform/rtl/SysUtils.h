@@ -7,6 +7,7 @@
 #include "AnsiString.h"
 
 #include <cstdint>
+#include <memory>
 
 class Exception {
 public:
@@ -94,3 +95,32 @@ AnsiString CFormatDouble(const char* format, double value);
 // from "-+ #0", a width and a precision of at most three digits each, an
 // optional 'l', one of "eEfFgG"; no '*'. Literal text and "%%" are allowed.
 bool IsSingleDoubleFormat(const char* format);
+
+// Shared reading, exclusive writing, for data that several threads read and
+// one at a time changes. Readers share it; a writer excludes readers and
+// other writers. A thread that holds it may take it again: reading while it
+// reads or writes, writing while it writes. A waiting writer holds back
+// threads that begin to read afresh (so a stream of readers cannot starve
+// it), never a thread that already reads, which would wait for itself.
+// A thread that reads may begin to write: it lets go of its reads while it
+// waits, so two such threads do not wait for each other, and gets them back
+// with the lock. BeginWrite answers false when another writer had the lock
+// in the meantime, so what the caller read may have changed. Any thread may
+// call every function; an end without its begin is ignored.
+class TMultiReadExclusiveWriteSynchronizer {
+public:
+    TMultiReadExclusiveWriteSynchronizer();
+    ~TMultiReadExclusiveWriteSynchronizer();
+    TMultiReadExclusiveWriteSynchronizer(const TMultiReadExclusiveWriteSynchronizer&) = delete;
+    TMultiReadExclusiveWriteSynchronizer&
+    operator=(const TMultiReadExclusiveWriteSynchronizer&) = delete;
+
+    void BeginRead();
+    void EndRead();
+    bool BeginWrite();
+    void EndWrite();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

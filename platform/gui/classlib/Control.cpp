@@ -410,6 +410,26 @@ bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) 
     return handled;
 }
 
+void TControl::DragOver(TObject* source, int x, int y, TDragState state, bool& accept) {
+    accept = false;
+    if (OnDragOver) {
+        accept = true;
+        OnDragOver(this, source, x, y, state, accept);
+    }
+}
+
+void TControl::DragDrop(TObject* source, int x, int y) {
+    if (OnDragDrop) {
+        OnDragDrop(this, source, x, y);
+    }
+}
+
+void TControl::DoEndDrag(TObject* target, int x, int y) {
+    if (OnEndDrag) {
+        OnEndDrag(this, target, x, y);
+    }
+}
+
 void TControl::SendCancelMode() {
     // A press elsewhere ends what the focus control was tracking.
     TCustomForm* form = GetParentForm(this);

@@ -75,6 +75,13 @@ using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, 
                                             TPoint MousePos, bool& Handled)>;
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
+// Where a dragged object is relative to the control asked about it.
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y,
+                                          TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
 // The class library's own messages.
 inline constexpr UINT CM_BASE = 0xB000;
 inline constexpr UINT CM_ACTIVATE = CM_BASE + 0;
@@ -99,6 +106,9 @@ inline constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;
 inline constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 25;
 inline constexpr UINT CM_ENTER = CM_BASE + 26;
 inline constexpr UINT CM_EXIT = CM_BASE + 27;
+// Asks a control at design time whether it takes the mouse (non-zero) or
+// leaves it to the designer (0).
+inline constexpr UINT CM_DESIGNHITTEST = CM_BASE + 28;
 inline constexpr UINT CM_WANTSPECIALKEY = CM_BASE + 30;
 inline constexpr UINT CM_SHOWHINTCHANGED = CM_BASE + 34;
 inline constexpr UINT CM_PARENTSHOWHINTCHANGED = CM_BASE + 35;
@@ -586,6 +596,19 @@ public:
     TMouseMoveEvent OnMouseMove;
     TMouseWheelEvent OnMouseWheel;
     TContextPopupEvent OnContextPopup;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+
+    // The drag handlers: whoever moves a dragged object over a control asks
+    // it with DragOver, drops it with DragDrop, and tells the dragged
+    // control where the drag ended with DoEndDrag (a null target when it
+    // ended nowhere). Public, as whoever runs a drag is outside the control.
+    // DragOver fires OnDragOver with `accept` set, and refuses (clears it)
+    // when none is assigned; the others fire their events when assigned.
+    virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DragDrop(TObject* source, int x, int y);
+    virtual void DoEndDrag(TObject* target, int x, int y);
 
     // Whether this control has a window of its own.
     virtual bool IsWindowed() const { return false; }

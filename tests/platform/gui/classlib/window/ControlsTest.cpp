@@ -419,3 +419,78 @@ TEST_F(Controls, AccessibilityReportsNameStateAndRectangle) {
     EXPECT_NE(panel->GetAccessibleState() & STATE_SYSTEM_UNAVAILABLE, 0u);
     EXPECT_NE(panel->GetAccessibleState() & STATE_SYSTEM_INVISIBLE, 0u); // the form is hidden
 }
+
+namespace {
+
+// A control that answers drags over itself only from one source, the way a
+// control of the system overrides the handler.
+class PickyTarget : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+    TObject* welcome = nullptr;
+    void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override {
+        TGraphicControl::DragOver(source, x, y, state, accept);
+        accept = accept && source == welcome;
+    }
+};
+
+} // namespace
+
+TEST_F(Controls, DragHandlersFireTheirEventsAndRefuseWithoutOne) {
+    auto form = MakeForm(200, 100);
+    auto* target = Add<PickyTarget>(form.get(), TRect(0, 0, 50, 50));
+    auto* source = Add<Swatch>(form.get(), TRect(60, 0, 110, 50));
+
+    bool accept = true;
+    target->DragOver(source, 1, 2, dsDragEnter, accept);
+    EXPECT_FALSE(accept) << "no OnDragOver refuses";
+
+    std::vector<std::string> seen;
+    target->welcome = source;
+    target->OnDragOver = [&](TObject* sender, TObject* src, int x, int y, TDragState state,
+                             bool& acc) {
+        EXPECT_TRUE(acc) << "the handler starts from acceptance";
+        EXPECT_EQ(sender, target);
+        seen.push_back(std::string(src == source ? "over source " : "over other ") +
+                       std::to_string(x) + "," + std::to_string(y) + " " +
+                       std::to_string(static_cast<int>(state)));
+        acc = x < 40;
+    };
+    struct OverCase {
+        const char* name;
+        TObject* source;
+        int x;
+        TDragState state;
+        bool accepted;
+    };
+    const OverCase overs[] = {
+        {"welcome source inside", source, 5, dsDragMove, true},
+        {"handler refuses", source, 45, dsDragMove, false},
+        {"override refuses another source", form.get(), 5, dsDragLeave, false}};
+    for (const OverCase& c : overs) {
+        accept = !c.accepted;
+        target->DragOver(c.source, c.x, 7, c.state, accept);
+        EXPECT_EQ(accept, c.accepted) << c.name;
+    }
+
+    target->OnDragOver = nullptr;
+    target->DragDrop(source, 3, 4); // nothing assigned: nothing happens
+    target->OnDragDrop = [&](TObject* sender, TObject* src, int x, int y) {
+        EXPECT_EQ(sender, target);
+        EXPECT_EQ(src, source);
+        seen.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
+    };
+    target->DragDrop(source, 3, 4);
+    source->DoEndDrag(target, 5, 6);
+    source->OnEndDrag = [&](TObject* sender, TObject* tgt, int x, int y) {
+        EXPECT_EQ(sender, source);
+        seen.push_back(std::string("end ") + (tgt == target ? "target " : "nowhere ") +
+                       std::to_string(x) + "," + std::to_string(y));
+    };
+    source->DoEndDrag(target, 5, 6);
+    source->DoEndDrag(nullptr, 0, 0);
+    const std::vector<std::string> expected = {"over source 5,7 2", "over source 45,7 2",
+                                               "over other 5,7 1",  "drop 3,4",
+                                               "end target 5,6",    "end nowhere 0,0"};
+    EXPECT_EQ(seen, expected);
+}

@@ -1,0 +1,163 @@
+#include "Jpeg.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+// The library's default error handler ends the process; this one jumps back
+// to the encoding call with the library's message.
+struct ErrorJump {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void JumpBack(j_common_ptr info) {
+    auto* error = reinterpret_cast<ErrorJump*>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->back, 1);
+}
+
+void Quiet(j_common_ptr, int) {}
+
+// Encodes rows of red, green, blue bytes. Nothing with a destructor lives
+// inside the stretch a jump may leave. Answers false with the library's
+// message in `message`.
+bool Encode(const std::vector<unsigned char>& rgb, int width, int height, int quality,
+            std::vector<unsigned char>& out, char* message) {
+    jpeg_compress_struct info;
+    ErrorJump error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JumpBack;
+    error.manager.emit_message = Quiet;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(error.back)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        std::strcpy(message, error.message);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.write_JFIF_header = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    const size_t stride = static_cast<size_t>(width) * 3;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(rgb.data()) + info.next_scanline * stride;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    out.assign(buffer, buffer + size);
+    std::free(buffer);
+    return true;
+}
+
+} // namespace
+
+TJPEGImage::TJPEGImage() : bitmap_(std::make_unique<TBitmap>()) {}
+
+TJPEGImage::~TJPEGImage() = default;
+
+int TJPEGImage::GetWidth() const {
+    return bitmap_->GetWidth();
+}
+
+int TJPEGImage::GetHeight() const {
+    return bitmap_->GetHeight();
+}
+
+void TJPEGImage::SetWidth(int) {
+    throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+}
+
+void TJPEGImage::SetHeight(int) {
+    throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+}
+
+bool TJPEGImage::GetEmpty() const {
+    return bitmap_->GetEmpty();
+}
+
+void TJPEGImage::SetCompressionQuality(int quality) {
+    quality_ = std::clamp(quality, 1, 100);
+}
+
+void TJPEGImage::Assign(const TPersistent* source) {
+    if (source == this) {
+        return;
+    }
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
+        bitmap_->Assign(bitmap);
+        // The file image holds colours alone; a transparent bitmap's
+        // leaving out of a colour does not carry over.
+        bitmap_->SetTransparent(false);
+        Changed();
+        return;
+    }
+    if (const auto* other = dynamic_cast<const TJPEGImage*>(source)) {
+        bitmap_->Assign(other->bitmap_.get());
+        quality_ = other->quality_;
+        Changed();
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+void TJPEGImage::AssignTo(TPersistent* dest) const {
+    if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
+        bitmap->Assign(bitmap_.get());
+        return;
+    }
+    TGraphic::AssignTo(dest);
+}
+
+void TJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {
+    bitmap_->Draw(canvas, rect);
+}
+
+void TJPEGImage::SaveToStream(TStream* stream) {
+    if (GetEmpty()) {
+        throw EInvalidGraphicOperation("Cannot save an empty JPEG image");
+    }
+    // Read the pixels through a 32-bit copy, whatever the bitmap's format.
+    TBitmap pixels;
+    pixels.Assign(bitmap_.get());
+    pixels.SetPixelFormat(pf32bit);
+    const int width = pixels.GetWidth();
+    const int height = pixels.GetHeight();
+    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const auto* bgrx = static_cast<const unsigned char*>(pixels.GetScanLine(y));
+        unsigned char* out = rgb.data() + static_cast<size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            out[3 * x] = bgrx[4 * x + 2];
+            out[3 * x + 1] = bgrx[4 * x + 1];
+            out[3 * x + 2] = bgrx[4 * x];
+        }
+    }
+    std::vector<unsigned char> file;
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!Encode(rgb, width, height, quality_, file, message)) {
+        throw EInvalidGraphic(AnsiString("JPEG error: ") + message);
+    }
+    stream->WriteBuffer(file.data(), static_cast<int>(file.size()));
+}
+
+void TJPEGImage::LoadFromStream(TStream*) {
+    throw EInvalidGraphic("JPEG images cannot be read");
+}
