@@ -135,10 +135,9 @@ void TZuroRovaCell::SetHint(const AnsiString& value) {
     Record().Hint = value;
     CheckProperties();
     // The comment mark shows whether a cell has a hint at all.
-    constexpr uint8_t soExcelStyleComments = 0x10;
     TZuroRova* grid = GetGrid();
-    if (wasEmpty != value.IsEmpty() && (grid->SpreadsheetOptions & soExcelStyleComments) != 0 &&
-        !grid->IsLoading()) {
+    if (wasEmpty != value.IsEmpty() &&
+        (grid->SpreadsheetOptions & TZuroRova::soExcelStyleComments) != 0 && !grid->IsLoading()) {
         Invalidate();
     }
 }

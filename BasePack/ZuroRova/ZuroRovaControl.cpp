@@ -25,9 +25,6 @@ namespace {
 
 std::atomic<uint64_t> gridSerials{0};
 
-// SpreadsheetOptions: a single selected rectangle is framed.
-constexpr uint8_t kExcelStyleSelection = 0x04;
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -293,7 +290,7 @@ void TZuroRova::InvalidateCell(int col, int row) {
     }
     // The frame of a single selected rectangle reaches three pixels into
     // the cells around it.
-    if ((SpreadsheetOptions & kExcelStyleSelection) != 0 && selection_->IsSimple()) {
+    if ((SpreadsheetOptions & TZuroRova::soExcelStyleSelection) != 0 && selection_->IsSimple()) {
         box = TRect(box.Left - 3, box.Top - 3, box.Right + 3, box.Bottom + 3);
     }
     RECT r{box.Left, box.Top, box.Right, box.Bottom};

@@ -22,24 +22,14 @@ using zurorova_detail::Guarded;
 
 namespace {
 
-// TZuroRovaSpreadsheetOptions, bit n = the n-th member.
-constexpr uint8_t kExcelStyleHeadings = 1u << 0;
-constexpr uint8_t kExcelStyleHeadingHighlight = 1u << 1;
-constexpr uint8_t kExcelStyleSelection = 1u << 2;
-constexpr uint8_t kExcelStyleComments = 1u << 4;
-
-constexpr TColor Rgb(int r, int g, int b) {
-    return static_cast<TColor>(r | (g << 8) | (b << 16));
-}
-
-constexpr TColor kHeading2000 = Rgb(212, 208, 200);
-constexpr TColor kHeadingXP = Rgb(239, 237, 222);
-constexpr TColor kHeadingXPPartly = Rgb(193, 210, 238);
-constexpr TColor kHeadingLine = Rgb(128, 128, 128);
-constexpr TColor kHeadingLineXPPartly = Rgb(49, 106, 197);
-constexpr TColor kHeadingLineXPWhole = Rgb(206, 149, 58);
-constexpr TColor kSortShadow = Rgb(128, 128, 128);
-constexpr TColor kSortHighlightOnWhite = Rgb(192, 192, 192);
+constexpr TColor kHeading2000 = RGB(212, 208, 200);
+constexpr TColor kHeadingXP = RGB(239, 237, 222);
+constexpr TColor kHeadingXPPartly = RGB(193, 210, 238);
+constexpr TColor kHeadingLine = RGB(128, 128, 128);
+constexpr TColor kHeadingLineXPPartly = RGB(49, 106, 197);
+constexpr TColor kHeadingLineXPWhole = RGB(206, 149, 58);
+constexpr TColor kSortShadow = RGB(128, 128, 128);
+constexpr TColor kSortHighlightOnWhite = RGB(192, 192, 192);
 constexpr uint32_t kButtonPushed = 0x80000000u;
 
 TRect Inflated(const TRect& r, int d) {
@@ -249,7 +239,8 @@ TRichEdit* TZuroRova::GetRichEdit() {
 
 void TZuroRova::SetBounds(int left, int top, int width, int height) {
     TCustomGrid::SetBounds(left, top, width, height);
-    if ((SpreadsheetOptions & kExcelStyleSelection) != 0 && GetAnchors().Contains(akBottom)) {
+    if ((SpreadsheetOptions & TZuroRova::soExcelStyleSelection) != 0 &&
+        GetAnchors().Contains(akBottom)) {
         Invalidate();
     }
 }
@@ -330,8 +321,9 @@ void TZuroRova::DrawCell(int col, int row, const TRect& rect, TGridDrawState sta
     p.cr = CellClientRect(p.cell, col, row);
     const bool visualize = VisualizeSelection();
     p.heading = GetSpreadsheetHeaders() && (col == 0 || row == 0);
-    const bool highlight =
-        p.heading && (SpreadsheetOptions & kExcelStyleHeadingHighlight) != 0 && visualize;
+    const bool highlight = p.heading &&
+                           (SpreadsheetOptions & TZuroRova::soExcelStyleHeadingHighlight) != 0 &&
+                           visualize;
     const bool corner = col == 0 && row == 0;
     const int colCount = GetColCount();
     const int rowCount = GetRowCount();
@@ -346,7 +338,8 @@ void TZuroRova::DrawCell(int col, int row, const TRect& rect, TGridDrawState sta
     if (p.whole) {
         p.partly = false;
     }
-    const bool excelHeading = p.heading && (SpreadsheetOptions & kExcelStyleHeadings) != 0;
+    const bool excelHeading =
+        p.heading && (SpreadsheetOptions & TZuroRova::soExcelStyleHeadings) != 0;
     HDC dc = canvas->GetHandle();
     const TZuroRovaCellOuterBorder* outer = p.cell ? p.cell->ReadFOuterBorder() : nullptr;
 
@@ -442,7 +435,7 @@ void TZuroRova::DrawCell(int col, int row, const TRect& rect, TGridDrawState sta
 
     // 13. The focus rectangle.
     const bool current = p.current;
-    if ((SpreadsheetOptions & kExcelStyleSelection) == 0 &&
+    if ((SpreadsheetOptions & TZuroRova::soExcelStyleSelection) == 0 &&
         (Options & pgoDrawFocusRectangle) != 0 && (Options & pgoRowSelect) == 0 && current &&
         (p.focused || IsDesigning()) && !p.button) {
         canvas->GetBrush()->SetStyle(bsSolid);
@@ -454,7 +447,7 @@ void TZuroRova::DrawCell(int col, int row, const TRect& rect, TGridDrawState sta
     }
 
     // 14. The frame around a one-rectangle selection.
-    if ((SpreadsheetOptions & kExcelStyleSelection) != 0 && visualize) {
+    if ((SpreadsheetOptions & TZuroRova::soExcelStyleSelection) != 0 && visualize) {
         PaintSelectionFrame(p);
     }
 
@@ -468,7 +461,8 @@ void TZuroRova::PaintContent(TPaintState& p) {
     TCanvas* canvas = p.canvas;
     const int col = p.col;
     const int row = p.row;
-    const bool excelHeading = p.heading && (SpreadsheetOptions & kExcelStyleHeadings) != 0;
+    const bool excelHeading =
+        p.heading && (SpreadsheetOptions & TZuroRova::soExcelStyleHeadings) != 0;
     // 9.1
     canvas->SetFont(&p.font);
     // 9.2
@@ -500,7 +494,7 @@ void TZuroRova::PaintContent(TPaintState& p) {
     // 9.4
     if (!p.button) {
         if (p.current && (Options & pgoRowSelect) == 0 &&
-            (SpreadsheetOptions & kExcelStyleSelection) != 0 && VisualizeSelection() &&
+            (SpreadsheetOptions & TZuroRova::soExcelStyleSelection) != 0 && VisualizeSelection() &&
             selection_->IsMultiple()) {
             canvas->GetPen()->SetWidth(1);
             canvas->GetPen()->SetStyle(psSolid);
@@ -563,7 +557,7 @@ void TZuroRova::PaintContent(TPaintState& p) {
         DrawSortIndicator(p.cr);
     }
     // 9.11
-    if (GetShowHint() && (SpreadsheetOptions & kExcelStyleComments) != 0 && p.cell &&
+    if (GetShowHint() && (SpreadsheetOptions & TZuroRova::soExcelStyleComments) != 0 && p.cell &&
         !p.cell->GetHint().IsEmpty()) {
         DrawCommentIndicator(p.cr);
     }
@@ -738,7 +732,8 @@ void TZuroRova::PaintText(TPaintState& p, const WideString& text, const AnsiStri
 
 void TZuroRova::PaintHeadingEdges(TPaintState& p) {
     HDC dc = p.canvas->GetHandle();
-    const bool excelHeading = p.heading && (SpreadsheetOptions & kExcelStyleHeadings) != 0;
+    const bool excelHeading =
+        p.heading && (SpreadsheetOptions & TZuroRova::soExcelStyleHeadings) != 0;
     const auto edge = [&](TRect e, UINT kind, UINT sides) {
         RECT r{e.Left, e.Top, e.Right, e.Bottom};
         DrawEdge(dc, &r, kind, sides);
@@ -791,7 +786,7 @@ void TZuroRova::PaintHeadingEdges(TPaintState& p) {
     } else if ((set1 & BF_BOTTOM) == 0) {
         e.Bottom += RowGridLineWidth(p.row);
     }
-    if (p.heading && (SpreadsheetOptions & kExcelStyleHeadingHighlight) != 0 &&
+    if (p.heading && (SpreadsheetOptions & TZuroRova::soExcelStyleHeadingHighlight) != 0 &&
         (p.col == GetCol() || p.row == GetRow())) {
         e.Left -= 1;
         e.Top -= 1;

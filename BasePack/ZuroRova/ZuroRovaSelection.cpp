@@ -11,9 +11,6 @@ using namespace zurorova_rects;
 
 namespace {
 
-constexpr uint8_t soExcelStyleHeadingHighlight = 0x02;
-constexpr uint8_t soExcelStyleSelection = 0x04;
-
 TRect ToRegion(const TZuroRovaGridRect& r) {
     return TRect(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
 }
@@ -207,14 +204,14 @@ void TZuroRovaSelection::InvalidateChanges() {
         return;
     }
     if (FGrid->GetSpreadsheetHeaders() &&
-        (FGrid->SpreadsheetOptions & soExcelStyleHeadingHighlight) != 0) {
+        (FGrid->SpreadsheetOptions & TZuroRova::soExcelStyleHeadingHighlight) != 0) {
         InvalidateHeadings();
     }
     TZuroRovaRects changes;
     FRegion.CollectChanges(changes);
     const TRect nowRect = FRegion.GetRect();
     const bool simple = IsSimple();
-    const bool frame = (FGrid->SpreadsheetOptions & soExcelStyleSelection) != 0 &&
+    const bool frame = (FGrid->SpreadsheetOptions & TZuroRova::soExcelStyleSelection) != 0 &&
                        (FWasSimple || simple) && !(FWasSimple && simple && FWasRect == nowRect);
     if (!frame) {
         for (const TRect& r : changes.Items()) {
