@@ -1,0 +1,166 @@
+#pragma once
+// The window control that shows one graph. It owns a graph engine by value,
+// paints it into a cache bitmap the size of the plot area and copies that
+// cache to the screen, so exposing the window or showing the hot-corner
+// glyph never runs the engine.
+//
+// Threads: the engine plots and paints on the UI thread only. Two ways lead
+// in from other threads: InvalidateGraph, which runs itself on the UI thread
+// and returns after the repaint, and ThreadsafePlot, which hands an array
+// over through the control's thread slot. Everything else is UI thread only.
+
+#include "BasePack/Graph/Graph.h"
+#include "BasePack/Views/KZImageList.h"
+#include "BasePack/Views/ThreadPlotSlot.h"
+
+#include "platform/gui/Controls.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Graphics.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+enum TGraphMouseMode { GMM_None, GMM_XYZoom, GMM_XYPan, GMM_ZoomRect, GMM_Marker, GMM_Rotate3D };
+
+using TGraphAxesSet = TSet<TGraphAxes>;
+
+class TDimSelectGraphFrame;
+
+class TKZGraph : public TCustomPanel {
+public:
+    explicit TKZGraph(TComponent* owner);
+    ~TKZGraph() override;
+
+    // ---- Properties forwarded to the engine ----
+    TGraphType GetGraphType() const { return FGraph.GetGraphType(); }
+    void SetGraphType(TGraphType type);
+    TGraphType GetActualGraphType() const { return FGraph.GetActualGraphType(); }
+    int GetFontSize() const { return FGraph.GetFontSize(); }
+    void SetFontSize(int points);
+    // Degrees; the engine keeps radians.
+    float GetAzimuth() const;
+    void SetAzimuth(float degrees);
+    float GetElevation() const;
+    void SetElevation(float degrees);
+    float GetRoll() const;
+    void SetRoll(float degrees);
+    int GetGridStepSize() const { return FGraph.GetGridStepSize(); }
+    void SetGridStepSize(int step);
+    TCutType GetXCut() const { return FGraph.GetXCut(); }
+    void SetXCut(TCutType cut);
+    TCutType GetYCut() const { return FGraph.GetYCut(); }
+    void SetYCut(TCutType cut);
+    TCutType GetZCut() const { return FGraph.GetZCut(); }
+    void SetZCut(TCutType cut);
+    TSurfaceLineType GetSurfaceLineType() const { return FGraph.GetSurfaceLineType(); }
+    void SetSurfaceLineType(TSurfaceLineType type);
+    AnsiString GetTitle() const { return FGraph.GetTitle(); }
+    void SetTitle(const AnsiString& title);
+    AnsiString GetDefaultTitle() const { return FGraph.GetDefaultTitle(); }
+    void SetDefaultTitle(const AnsiString& title);
+    bool GetAutoTitle() const { return FGraph.GetAutoTitleFlag(); }
+    void SetAutoTitle(bool on);
+    TGraphAxesSet GetAutoLabel() const;
+    void SetAutoLabel(const TGraphAxesSet& axes);
+    uint16_t GetAllowedGraphTypes() const { return FGraph.GetAllowedGraphTypes(); }
+    void SetAllowedGraphTypes(uint16_t types);
+    TAutoHideMode GetAutoHideMode(int& n) const { return FGraph.GetAutoHideMode(n); }
+    void SetAutoHideMode(TAutoHideMode mode, int n);
+    bool GetShowFocusRect() const { return FShowFocusRect; }
+    void SetShowFocusRect(bool on);
+    bool GetAutoReduce() const { return FAutoReduce; }
+    void SetAutoReduce(bool on) { FAutoReduce = on; }
+    int GetLinked() const { return FGraph.GetLinked(); }
+    void SetLinked(int linked);
+    // Copies a whole engine over this graph's.
+    void SetGraph(const TGraph& graph);
+    void AutoScale();
+    // The one mouse mode of every graph of the program; no repaint.
+    static TGraphMouseMode GetGraphMouseMode() { return FGraphMouseMode; }
+    static void SetGraphMouseMode(TGraphMouseMode mode) { FGraphMouseMode = mode; }
+
+    TGraph& GetGraph() { return FGraph; }
+    const TGraph& GetGraph() const { return FGraph; }
+    bool IsGraphValid() const { return FGraph.IsGraphValid(); }
+    // BorderWidth plus BevelWidth for each bevel that is not bvNone.
+    int GetFrameWidth() const;
+    const TBitmap* GetCache() const { return FBitmap.get(); }
+    int GetHighlightTrace() const { return FHighlightTrace; }
+    void SetHighlightTrace(int trace) { FHighlightTrace = trace; }
+    int GetTraceUnderMouse() const { return FTraceUnderMouse; }
+    bool GetFocusDrawn() const { return FFocusDrawn; }
+    int GetDimSelectWidth() const { return FDimSelectWidth; }
+    bool GetHotCorner() const { return FHotCorner; }
+    const TBitmap* GetGlyph() const { return FGlyph.get(); }
+
+    // ---- Data and drawing ----
+    // UI thread only (the engine refuses any other).
+    virtual void Plot(const TXYZArray& array);
+    void Clear(int n);
+    // Any thread.
+    void ThreadsafePlot(const TXYZArray& array);
+    // Any thread; from another one it returns after the UI thread repainted.
+    void InvalidateGraph();
+    void PaintGraph();
+    void ForcePaint() { Paint(); }
+    void DimSelectChange(TObject* sender);
+    void DimSelectClose(TObject* sender);
+    void ReadSettings(TReader* reader, bool keepLabels);
+    void WriteSettings(TWriter* writer) const;
+    void UpdateLinkedGraphs();
+    // 0 when written; -1 for a format this program does not write.
+    int ExportGraphic(const AnsiString& fileName);
+    int CopyToClipboard();
+    void PlaybackGPIB(const AnsiString&) {}
+    // The animation tick.
+    void TimerEvent(TObject* sender);
+    TTimer* GetTimer() const { return FTimer; }
+
+    // Drag and drop merge: another graph dragged over this one is accepted;
+    // a drop merges the source's array into the target's.
+    void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+    void DoEndDrag(TObject* target, int x, int y) override;
+
+    TNotifyEvent OnChange;
+
+    // Class-wide: the last plot of thread input (all ones: never).
+    static std::atomic<uint32_t> LastThreadPlotTime;
+    static int ActiveSettingsPageIndex;
+
+protected:
+    void Paint() override;
+    void DoEnter() override;
+    void DoExit() override;
+    void CreateWnd() override;
+    void Dispatch(TMessage& message) override;
+
+    void WMThreadInput(TMessage& message);
+
+private:
+    TRect PlotArea();
+    void DrawFocus();
+
+    TRect FZoomRect;
+    bool FShowFocusRect = true;
+    bool FFocusDrawn = false;
+    bool FAutoReduce = true;
+    TGraph FGraph;
+    TPoint FDragStart;
+    int FHighlightTrace = -1;
+    int FPaintedHighlight = -1;
+    int FTraceUnderMouse = -1;
+    std::unique_ptr<TBitmap> FBitmap;
+    std::unique_ptr<TBitmap> FGlyph;
+    TDataPath FDimSelectPath;
+    bool FHotCorner = false;
+    int FDimSelectWidth = 0;
+    TWinControl* FDimSelectFrame = nullptr; // owned through the component tree once made
+    TTimer* FTimer = nullptr;               // owned through the component tree
+    TThreadPlotSlot FThreadInput;
+
+    static TGraphMouseMode FGraphMouseMode;
+};
+
+// Program-wide: deep arrays always show one slice at a time.
+extern bool bAutoReduceGraphTo3d;
