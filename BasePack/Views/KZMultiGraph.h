@@ -1,0 +1,138 @@
+#pragma once
+// One to eight graph controls, laid out in nested two-pane splitters (rows
+// of two) or on the tabs of a page control. Tabs and panes are two
+// presentations of the same graphs: graphs are re-parented, never
+// recreated, when the layout changes. Plot decides how many graphs an array
+// needs and gives each its sub-array; the settings stream keeps the layout
+// and every graph's settings.
+//
+// Threads: ThreadsafePlot may be called from any thread and hands the array
+// over through the control's thread slot; everything else runs on the UI
+// thread.
+
+#include "BasePack/Views/KZGraph.h"
+#include "BasePack/Views/PTSplitter.h"
+#include "BasePack/Views/ThreadPlotSlot.h"
+
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/Controls.h"
+
+#include <atomic>
+#include <cstdint>
+
+enum TMultiGraphType { MGT_Default, MGT_Panes, MGT_Tabs };
+
+class TKZMultiGraph : public TCustomControl {
+public:
+    static constexpr int MaxGraphs = 8;
+    static constexpr int SettingsVersion = 2;
+
+    explicit TKZMultiGraph(TComponent* owner);
+    ~TKZMultiGraph() override;
+
+    // ---- Building the layout ----
+    TKZGraph* NewGraph(TWinControl* parent);
+    TPTSplitter* NewVerticalSplitter();
+    TPTSplitter* NewHorizontalSplitter();
+    TTabSheet* NewTabSheet();
+    void AddGraph();
+    void RemoveGraph();
+    int GetGraphCount() const { return FGraphCount; }
+    // Clamped to 1..8.
+    void SetGraphCount(int count);
+    // Graph 0 for i outside 0..7; null for an empty slot.
+    TKZGraph* GetGraph(int i) const;
+    // Null for k outside 0..6 or an absent splitter.
+    TPTSplitter* GetSplitter(int k) const;
+    TPageControl* GetPageControl() const { return FPageControl; }
+    // The pane (or this control) graph i sits in with the panes layout.
+    TWinControl* GetGraphParent(int i) const;
+
+    // ---- Data ----
+    void Plot(const TXYZArray& array);
+    void Clear();
+    // Any thread.
+    void ThreadsafePlot(const TXYZArray& array);
+
+    // ---- Layout and the active graph ----
+    // The effective layout (MGT_Default resolved by the program's defaults
+    // when they were loaded).
+    TMultiGraphType GetMultiGraphType() const;
+    void SetMultiGraphType(TMultiGraphType type);
+    int GetActiveGraphIndex() const;
+    void SetActiveGraphIndex(int i);
+    TKZGraph* GetActiveGraph() const { return GetGraph(GetActiveGraphIndex()); }
+    int GetSourceIndex(int i) const;
+    int GetActiveSourceIndex() const { return GetSourceIndex(GetActiveGraphIndex()); }
+    void SetActiveSourceIndex(unsigned source);
+    void GraphEnter(TObject* sender);
+    void GraphChanged(TObject* sender);
+
+    // ---- What every graph gets ----
+    TPanelBevel GetBevelInner() const { return FBevelInner; }
+    void SetBevelInner(TPanelBevel value);
+    TPanelBevel GetBevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(TPanelBevel value);
+    int GetBevelWidth() const { return FBevelWidth; }
+    void SetBevelWidth(int value);
+    int GetGraphBorderWidth() const { return FBorderWidth; }
+    void SetGraphBorderWidth(int value);
+    int GetFontSize() const { return FFontSize; }
+    void SetFontSize(int points);
+    bool GetGraphsEnabled() const { return FGraphsEnabled; }
+    void SetGraphsEnabled(bool on);
+    bool GetAutoReduce() const { return FAutoReduce; }
+    void SetAutoReduce(bool on);
+    TAutoHideMode GetAutoHideMode(int& n) const {
+        n = FAutoHideCount;
+        return FAutoHideMode;
+    }
+    void SetAutoHideMode(TAutoHideMode mode, int n);
+
+    // Copies the source's settings into every other linked graph, keeping
+    // their own labels and titles; links all graphs when fewer than two are.
+    void UpdateLinkedGraphs(TKZGraph* source);
+
+    // The whole stream is read before anything changes: a stream that fails
+    // (TKZExceptions for a bad size or count, the engine's exceptions for a
+    // graph block, EReadError at its end) leaves the multi-graph as it was.
+    void ReadSettings(TReader* reader);
+    void WriteSettings(TWriter* writer);
+
+    // Class-wide: the last plot of thread input (all ones: never).
+    static std::atomic<uint32_t> LastThreadPlotTime;
+
+protected:
+    void CreateWnd() override;
+    void Dispatch(TMessage& message) override;
+    void Paint() override;
+
+    void WMThreadInput(TMessage& message);
+
+private:
+    void PutOnSheet(int i);
+    void PutInPane(int i);
+    void ShowPageControl();
+    int IndexOfGraph(TObject* graph) const;
+    AnsiString CaptionOf(int i) const;
+
+    TKZGraph* FGraphs[MaxGraphs] = {};
+    int FSourceIndex[MaxGraphs] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    TPTSplitter* FSplitters[MaxGraphs - 1] = {};
+    TPageControl* FPageControl = nullptr;
+    TWinControl* FGraphParents[MaxGraphs] = {};
+    int FGraphCount = 0;
+    int FFontSize = 12;
+    int FActiveIndex = 0;
+    TPanelBevel FBevelInner = bvNone;
+    TPanelBevel FBevelOuter = bvLowered;
+    int FBevelWidth = 1;
+    int FBorderWidth = 0;
+    TMultiGraphType FMultiGraphType = MGT_Default;
+    bool FGraphsEnabled = true;
+    TAutoHideMode FAutoHideMode = 0;
+    int FAutoHideCount = 1;
+    bool FAutoReduce = true;
+    bool FUpdatingLinks = false;
+    TThreadPlotSlot FThreadInput;
+};
