@@ -95,7 +95,7 @@ public:
     bool IsGraphValid() const { return FGraph.IsGraphValid(); }
     // BorderWidth plus BevelWidth for each bevel that is not bvNone.
     int GetFrameWidth() const;
-    const TBitmap* GetCache() const { return FBitmap.get(); }
+    TBitmap* GetCache() const { return FBitmap.get(); }
     int GetHighlightTrace() const { return FHighlightTrace; }
     void SetHighlightTrace(int trace) { FHighlightTrace = trace; }
     int GetTraceUnderMouse() const { return FTraceUnderMouse; }
