@@ -114,6 +114,9 @@ public:
     void InvalidateGraph();
     void PaintGraph();
     void ForcePaint() { Paint(); }
+    // The data path that the level-slider frame edits; DimSelectChange
+    // applies it.
+    TDataPath& GetDimSelectPath() { return FDimSelectPath; }
     void DimSelectChange(TObject* sender);
     void DimSelectClose(TObject* sender);
     void ReadSettings(TReader* reader, bool keepLabels);

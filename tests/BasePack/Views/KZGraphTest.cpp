@@ -335,6 +335,68 @@ TEST_F(GraphControl, Properties) {
     delete graph;
 }
 
+TEST_F(GraphControl, AnimationTick) {
+    links_ = std::make_unique<LinkOwner>();
+    TKZGraph* graph = MakeGraph(links_.get(), 0);
+    graph->Plot(Depth1());
+    graph->SetGraphType(GT_Cartesian3D);
+    LayerTest::Pump();
+    graph->GetGraph().SetLinked(1);
+    graph->GetGraph().AnimationMode = 1;
+    const float azimuth = graph->GetAzimuth();
+    MarkCache(graph);
+    links_->sources.clear();
+    graph->TimerEvent(nullptr);
+    // One step, whichever way the engine turns and wraps the angle.
+    EXPECT_NEAR(std::fabs(std::remainder(graph->GetAzimuth() - azimuth, 360.0)),
+                graph->GetGraph().AnimationAzimuthStep, 1e-3);
+    EXPECT_TRUE(CacheRepainted(graph));
+    EXPECT_EQ(links_->sources.size(), 1u);
+    EXPECT_TRUE(graph->GetTimer()->GetEnabled()) << "the animation goes on";
+
+    // Once the animation is off the tick leaves the timer stopped.
+    graph->GetGraph().AnimationMode = 0;
+    graph->TimerEvent(nullptr);
+    EXPECT_FALSE(graph->GetTimer()->GetEnabled());
+
+    // A hidden graph steps the animation without repainting.
+    graph->GetGraph().AnimationMode = 1;
+    graph->SetVisible(false);
+    MarkCache(graph);
+    graph->TimerEvent(nullptr);
+    EXPECT_FALSE(CacheRepainted(graph));
+    delete graph;
+}
+
+TEST_F(GraphControl, LevelSliderPath) {
+    links_ = std::make_unique<LinkOwner>();
+    TKZGraph* graph = MakeGraph(links_.get(), 0);
+    bAutoReduceGraphTo3d = true;
+    graph->Plot(Depth2());
+    LayerTest::Pump();
+    graph->GetGraph().SetLinked(1);
+    ASSERT_EQ(graph->GetGraph().GetDataPath().size(), 1u);
+    EXPECT_EQ(graph->GetGraph().GetDataPath()[0], 0u);
+
+    graph->GetDimSelectPath() = graph->GetGraph().GetDataPath();
+    graph->GetDimSelectPath()[0] = 1;
+    MarkCache(graph);
+    graph->DimSelectChange(nullptr);
+    EXPECT_EQ(graph->GetGraph().GetDataPath()[0], 1u);
+    EXPECT_TRUE(CacheRepainted(graph));
+    EXPECT_EQ(links_->sources.size(), 1u);
+
+    // The same path again changes nothing.
+    MarkCache(graph);
+    graph->DimSelectChange(nullptr);
+    EXPECT_FALSE(CacheRepainted(graph));
+    EXPECT_EQ(links_->sources.size(), 1u);
+
+    graph->DimSelectClose(nullptr);
+    EXPECT_EQ(graph->GetDimSelectWidth(), 0);
+    delete graph;
+}
+
 // ---------------------------------------------------------------------------
 // Threads
 
