@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's cursors and icon as XPM files, and its splash picture
-as a PNG file.
+"""Draws the program's cursors and icon as XPM files, and its splash picture,
+toolbar strips and graph glyph as PNG files.
 
 Every picture here is made of a few strokes (segments, rings, arcs and
 filled triangles), drawn without antialiasing: black strokes on a white
@@ -36,8 +36,18 @@ def in_triangle(px, py, a, b, c):
     return not (neg and pos)
 
 
+def in_polygon(px, py, points):
+    inside = False
+    for i, (x0, y0) in enumerate(points):
+        x1, y1 = points[i - 1]
+        if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
+            inside = not inside
+    return inside
+
+
 class Stroke:
-    """Distance of a point from the stroke's middle line (0 inside a fill)."""
+    """Distance of a point from the stroke's middle line (0 inside a fill;
+    "rect" and "poly" are fills only)."""
 
     def __init__(self, kind, *args, width=1.0):
         self.kind, self.args, self.width = kind, args, width
@@ -59,6 +69,16 @@ class Stroke:
                 return abs(math.hypot(px - cx, py - cy) - r)
             ends = [(cx + r * math.cos(math.radians(t)), cy - r * math.sin(math.radians(t))) for t in (start, end)]
             return min(math.hypot(px - x, py - y) for x, y in ends)
+        if self.kind == "rect":
+            x0, y0, x1, y1 = a
+            return 0.0 if x0 <= px <= x1 and y0 <= py <= y1 else 1e9
+        if self.kind == "poly":
+            return 0.0 if in_polygon(px, py, a) else 1e9
+        if self.kind == "ellipse":
+            cx, cy, rx, ry = a
+            dx, dy = px - cx, py - cy
+            f = math.hypot(dx / rx, dy / ry)
+            return rx if f == 0 else abs(f - 1) * math.hypot(dx, dy) / f
         if self.kind == "tri":
             return 0.0 if in_triangle(px, py, *a) else min(
                 seg_dist(px, py, *a[i], *a[(i + 1) % 3]) for i in range(3))
@@ -189,11 +209,272 @@ def splash_pixel(x, y):
     return (round(14 - 10 * t), round(34 - 22 * t), round(72 - 42 * t))
 
 
+# ---------------------------------------------------------------------------
+# Toolbar pictures: strips 16 pixels high of 16 x 16 images side by side, the
+# mask colour 0xFF00FF wherever an image is transparent. Each picture is a
+# list of layers (colour, strokes); a later layer paints over an earlier one.
+#
+# The combined list (TKZImageList) holds MAINBUTTONS, then GRAPHBUTTONS,
+# then EDITBUTTONS; the graph toolbar's list (TKZGImageList) holds
+# GRAPHBUTTONS alone, so its index i is the combined index 10 + i.
+#
+#   MAINBUTTONS  0 File New        1 Graph page      2 Table page
+#                3 Open            4 Save            5 Print
+#                6 Zoom Window     7 Cascade         8 Tile
+#                9 Help
+#   GRAPHBUTTONS 10 Cartesian      11 Polar          12 Cartesian 3D
+#                13 Spherical      14 Zoom           15 Pan
+#                16 Cursor Readout 17 Rotate/Zoom    18 Grid
+#                19 Legend         20 XZ Cut         21 YZ Cut
+#                22 XY Cut         23 Zoom Out       24 Markers
+#                25 Colours        26 Text Label     27 Zoom Extents
+#                28 Contour        29 Colour Map     30 Save Picture
+#                31 Link Graph     32 Panes/Tabs
+#   EDITBUTTONS  33 Cut            34 Copy           35 Paste
+#                36 Undo           37 Redo           38 Delete
+#                39 Find           40 Select All
+#
+# KZImageList.h repeats this table for the code that picks images.
+
+ICON = 16
+MASK = (255, 0, 255)
+BLACK = (0, 0, 0)
+DARK = (64, 64, 64)
+GREY = (128, 128, 128)
+LIGHT = (192, 192, 192)
+WHITE = (255, 255, 255)
+NAVY = (31, 58, 147)
+BLUE = (46, 134, 222)
+SKY = (170, 210, 255)
+RED = (204, 32, 32)
+GREEN = (0, 150, 60)
+YELLOW = (250, 210, 60)
+OCHRE = (200, 150, 30)
+ORANGE = (240, 130, 20)
+BROWN = (130, 80, 30)
+
+
+def paint(width, height, layers, background):
+    """Rows of (r, g, b): each pixel takes the colour of the last layer with
+    a stroke covering its centre."""
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            px, py = x + 0.5, y + 0.5
+            colour = background
+            for ink, strokes in layers:
+                if any(s.distance(px, py) - s.width / 2 <= 0 for s in strokes):
+                    colour = ink
+            row.append(colour)
+        rows.append(row)
+    return rows
+
+
+def path(points, closed=False, width=1.0):
+    pairs = list(zip(points, points[1:] + (points[:1] if closed else [])))
+    return [Stroke("seg", *a, *b, width=width) for a, b in pairs]
+
+
+def box(x0, y0, x1, y1, fill=WHITE, edge=BLACK):
+    """A filled rectangle with a one-pixel edge on its outermost pixels."""
+    return [(fill, [Stroke("rect", x0, y0, x1, y1)]),
+            (edge, path([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], closed=True))]
+
+
+def polygon(points, fill, edge=BLACK):
+    return [(fill, [Stroke("poly", *points)]), (edge, path(points, closed=True))]
+
+
+def window(x0, y0, x1, y1):
+    return box(x0, y0, x1, y1) + [(NAVY, [Stroke("rect", x0, y0, x1, y0 + 1)])]
+
+
+def page(x0=2.5, y0=0.5, x1=12.5, y1=15.5, fold=3):
+    outline = [(x0, y0), (x1 - fold, y0), (x1, y0 + fold), (x1, y1), (x0, y1)]
+    return polygon(outline, WHITE) + [(BLACK, path([(x1 - fold, y0), (x1 - fold, y0 + fold), (x1, y0 + fold)]))]
+
+
+def lens(cx, cy, r, extra=()):
+    """A magnifier: tinted glass, a dark rim, a handle to the lower right."""
+    reach = r + 0.5 + 1.2
+    return [(SKY, [Stroke("disc", cx, cy, r)]),
+            (BROWN, [Stroke("seg", cx + reach * 0.7071, cy + reach * 0.7071, 15, 15, width=2.5)]),
+            (BLACK, [Stroke("ring", cx, cy, r + 0.5)]), *extra]
+
+
+def cube_box(edge=GREY):
+    """A wire box in oblique view: front square, back square up and right."""
+    front = [(1.5, 5.5), (10.5, 5.5), (10.5, 14.5), (1.5, 14.5)]
+    back = [(5.5, 1.5), (14.5, 1.5), (14.5, 10.5), (5.5, 10.5)]
+    joins = [Stroke("seg", *f, *b) for f, b in zip(front, back)]
+    return [(edge, path(back, closed=True) + joins + path(front, closed=True))]
+
+
+def cut(plane, ink):
+    """The box with a cutting plane through its middle."""
+    return cube_box() + polygon(plane, tuple(min(255, c + 90) for c in ink), ink)
+
+
+def curved_arrow(right):
+    """Undo (left) or redo (right): a hook over the top ending in an
+    arrowhead that points down."""
+    def m(x):
+        return 16 - x if right else x
+    return [(BLUE, [Stroke("arc", m(8.5), 9, 4.5, 0, 180, width=1.8),
+                    Stroke("seg", m(13), 9, m(13), 14, width=1.8),
+                    Stroke("tri", (m(0.5), 8.5), (m(7.5), 8.5), (m(4), 13.5))])]
+
+
+def sine(x0, x1, mid, amp, cycles=1.0, width=1.0):
+    points = []
+    steps = int((x1 - x0) * 2)
+    for i in range(steps + 1):
+        x = x0 + (x1 - x0) * i / steps
+        points.append((x, mid - amp * math.sin(2 * math.pi * cycles * (x - x0) / (x1 - x0))))
+    return path(points, width=width)
+
+
+def axes(ox=2.5, oy=13.5, top=0.5, right=15.5):
+    return (BLACK, [Stroke("seg", ox, top + 1, ox, oy), Stroke("seg", ox, oy, right - 1, oy),
+                    Stroke("tri", (ox, top), (ox - 2, top + 3), (ox + 2, top + 3)),
+                    Stroke("tri", (right, oy), (right - 3, oy - 2), (right - 3, oy + 2))])
+
+
+MAIN_BUTTONS = [
+    ("File New", page() + [(YELLOW, [Stroke("disc", 12.5, 3, 2.5)])]),
+    ("Graph page", box(0.5, 1.5, 15.5, 14.5, edge=GREY) +
+     [(BLACK, [Stroke("seg", 3.5, 3.5, 3.5, 12.5), Stroke("seg", 3.5, 12.5, 13.5, 12.5)]),
+      (RED, sine(3.5, 13.5, 7.5, 3.5))]),
+    ("Table page", box(0.5, 1.5, 15.5, 14.5) +
+     [(SKY, [Stroke("rect", 1.5, 2.5, 14.5, 4.5)]),
+      (GREY, [Stroke("seg", 5.5, 2.5, 5.5, 13.5), Stroke("seg", 10.5, 2.5, 10.5, 13.5),
+              Stroke("seg", 1.5, 8.5, 14.5, 8.5), Stroke("seg", 1.5, 11.5, 14.5, 11.5)]),
+      (NAVY, [Stroke("seg", 1.5, 5.5, 14.5, 5.5)])]),
+    ("Open", polygon([(0.5, 2.5), (5.5, 2.5), (6.5, 3.5), (12.5, 3.5), (12.5, 13.5), (0.5, 13.5)], OCHRE) +
+     polygon([(3.5, 6.5), (15.5, 6.5), (12.5, 13.5), (0.5, 13.5)], YELLOW)),
+    ("Save", polygon([(0.5, 0.5), (13.5, 0.5), (15.5, 2.5), (15.5, 15.5), (0.5, 15.5)], NAVY) +
+     box(3.5, 0.5, 12.5, 6.5) + [(GREY, [Stroke("seg", 5.5, 2.5, 10.5, 2.5), Stroke("seg", 5.5, 4.5, 10.5, 4.5)])] +
+     box(4.5, 10.5, 11.5, 15.5, fill=LIGHT) + [(NAVY, [Stroke("rect", 6.5, 11.5, 7.5, 14.5)])]),
+    ("Print", box(3.5, 0.5, 12.5, 6.5) + box(0.5, 5.5, 15.5, 11.5, fill=LIGHT) +
+     box(3.5, 9.5, 12.5, 15.5) + [(GREEN, [Stroke("rect", 12.5, 7.5, 13.5, 7.5)]),
+                                  (GREY, [Stroke("seg", 5.5, 12.5, 10.5, 12.5)])]),
+    ("Zoom Window", [(BLUE, dashed_rect(0.5, 0.5, 13.5, 9.5, dash=2))] + lens(7.5, 7.5, 3.5)),
+    ("Cascade", window(0.5, 0.5, 9.5, 7.5) + window(3.5, 4.5, 12.5, 11.5) + window(6.5, 8.5, 15.5, 15.5)),
+    ("Tile", window(0.5, 1.5, 7.5, 14.5) + window(8.5, 1.5, 15.5, 14.5)),
+    ("Help", [(BLUE, [Stroke("disc", 8, 8, 7.5)]),
+              (WHITE, [Stroke("arc", 8, 6, 2.5, 0, 180, width=2), Stroke("arc", 8, 6, 2.5, 300, 360, width=2),
+                       Stroke("seg", 9.25, 8.2, 8, 9.5, width=2), Stroke("seg", 8, 9.5, 8, 10.5, width=2),
+                       Stroke("rect", 7, 12, 9, 14)])]),
+]
+
+GRAPH_BUTTONS = [
+    ("Cartesian", [axes(), (RED, sine(2.5, 14.5, 7.5, 4.5, width=1.2))]),
+    ("Polar", [(GREY, [Stroke("seg", 8, 0.5, 8, 15.5), Stroke("seg", 0.5, 8, 15.5, 8),
+                       Stroke("seg", 2.7, 2.7, 13.3, 13.3), Stroke("seg", 2.7, 13.3, 13.3, 2.7)]),
+               (BLUE, [Stroke("ring", 8, 8, 3.5)]), (NAVY, [Stroke("ring", 8, 8, 7)])]),
+    ("Cartesian 3D", polygon([(1.5, 5.5), (5.5, 1.5), (14.5, 1.5), (10.5, 5.5)], SKY) +
+     polygon([(10.5, 5.5), (14.5, 1.5), (14.5, 10.5), (10.5, 14.5)], NAVY) +
+     box(1.5, 5.5, 10.5, 14.5, fill=BLUE) + [(YELLOW, sine(2.5, 9.5, 10, 2.5))]),
+    ("Spherical", [(SKY, [Stroke("disc", 8, 8, 7)]),
+                   (BLUE, [Stroke("ellipse", 8, 8, 3.2, 7), Stroke("seg", 8, 1, 8, 15),
+                           Stroke("ellipse", 8, 8, 7, 2.5)]),
+                   (NAVY, [Stroke("ring", 8, 8, 7)])]),
+    ("Zoom", lens(6.5, 6.5, 4.5, [(RED, [Stroke("seg", 3.5, 6.5, 9.5, 6.5, width=1.2),
+                                         Stroke("seg", 6.5, 3.5, 6.5, 9.5, width=1.2)])])),
+    ("Pan", [(BLUE, [Stroke("seg", 3, 8, 13, 8, width=2), Stroke("seg", 8, 3, 8, 13, width=2),
+                     Stroke("tri", (8, 0), (5, 4), (11, 4)), Stroke("tri", (8, 16), (5, 12), (11, 12)),
+                     Stroke("tri", (0, 8), (4, 5), (4, 11)), Stroke("tri", (16, 8), (12, 5), (12, 11))])]),
+    ("Cursor Readout", [(RED, [Stroke("ring", 7.5, 7.5, 4)]),
+                        (BLACK, [Stroke("seg", 7.5, 0.5, 7.5, 5.5), Stroke("seg", 7.5, 9.5, 7.5, 14.5),
+                                 Stroke("seg", 0.5, 7.5, 5.5, 7.5), Stroke("seg", 9.5, 7.5, 14.5, 7.5),
+                                 Stroke("rect", 7, 7, 8, 8)])]),
+    ("Rotate/Zoom", [(GREEN, [Stroke("arc", 7.75, 8.25, 5.5, 45, 330, width=2),
+                              Stroke("tri", (9.0, 4.0), (15.0, 1.0), (14.5, 8.5))])]),
+    ("Grid", box(0.5, 0.5, 15.5, 15.5) +
+     [(LIGHT, [Stroke("seg", x, 1.5, x, 14.5) for x in (4.5, 8.5, 11.5)] +
+       [Stroke("seg", 1.5, y, 14.5, y) for y in (4.5, 8.5, 11.5)]),
+      (BLUE, sine(1.5, 14.5, 8.5, 4.5, cycles=0.5, width=1.2))]),
+    ("Legend", box(0.5, 1.5, 15.5, 14.5) +
+     [(RED, [Stroke("rect", 2.5, 4, 6.5, 5)]), (GREEN, [Stroke("rect", 2.5, 7.5, 6.5, 8.5)]),
+      (BLUE, [Stroke("rect", 2.5, 11, 6.5, 12)]),
+      (GREY, [Stroke("seg", 8.5, y, 13.5, y) for y in (4.5, 8, 11.5)])]),
+    ("XZ Cut", cut([(3.5, 3.5), (12.5, 3.5), (12.5, 12.5), (3.5, 12.5)], GREEN)),
+    ("YZ Cut", cut([(6, 5.5), (10, 1.5), (10, 10.5), (6, 14.5)], RED)),
+    ("XY Cut", cut([(1.5, 10), (10.5, 10), (14.5, 6), (5.5, 6)], BLUE)),
+    ("Zoom Out", lens(6.5, 6.5, 4.5, [(RED, [Stroke("seg", 3.5, 6.5, 9.5, 6.5, width=1.2)])])),
+    ("Markers", [axes(), (GREY, path([(4.5, 11.5), (7.5, 7.5), (10.5, 9.5), (13.5, 3.5)]))] +
+     [(c, [Stroke("rect", x - 1.5, y - 1.5, x + 1.5, y + 1.5)])
+      for c, (x, y) in zip((RED, GREEN, BLUE, ORANGE), ((4.5, 11.5), (7.5, 7.5), (10.5, 9.5), (13.5, 3.5)))]),
+    ("Colours", box(0.5, 0.5, 7.5, 7.5, fill=RED) + box(8.5, 0.5, 15.5, 7.5, fill=GREEN) +
+     box(0.5, 8.5, 7.5, 15.5, fill=BLUE) + box(8.5, 8.5, 15.5, 15.5, fill=YELLOW)),
+    ("Text Label", [(NAVY, [Stroke("seg", 2.5, 14, 8, 1.5, width=2), Stroke("seg", 8, 1.5, 13.5, 14, width=2),
+                            Stroke("seg", 4.5, 9.5, 11.5, 9.5, width=1.5)])]),
+    ("Zoom Extents", box(0.5, 0.5, 15.5, 15.5, fill=WHITE, edge=NAVY) +
+     [(GREY, [Stroke("rect", 6.5, 6.5, 9.5, 9.5)]),
+      (BLUE, [Stroke("seg", 5.5, 5.5, 2.5, 2.5), Stroke("seg", 10.5, 5.5, 13.5, 2.5),
+              Stroke("seg", 5.5, 10.5, 2.5, 13.5), Stroke("seg", 10.5, 10.5, 13.5, 13.5)] +
+       [Stroke("tri", (cx, cy), (cx + 3.5 * sx, cy), (cx, cy + 3.5 * sy), width=0)
+        for cx, cy, sx, sy in ((1.5, 1.5, 1, 1), (14.5, 1.5, -1, 1), (1.5, 14.5, 1, -1), (14.5, 14.5, -1, -1))])]),
+    ("Contour", [(BLUE, [Stroke("ellipse", 8, 8, 7, 6)]), (GREEN, [Stroke("ellipse", 8.5, 8, 4.5, 3.7)]),
+                 (ORANGE, [Stroke("ellipse", 9, 8, 2.2, 1.6)]), (RED, [Stroke("rect", 8.5, 7.5, 9.5, 8.5)])]),
+    ("Colour Map", [(BLUE, [Stroke("rect", 0, 0, 16, 4)]), (GREEN, [Stroke("rect", 0, 4, 16, 8)]),
+                    (YELLOW, [Stroke("rect", 0, 8, 16, 12)]), (RED, [Stroke("rect", 0, 12, 16, 16)])] +
+     [(BLACK, path([(0.5, 0.5), (15.5, 0.5), (15.5, 15.5), (0.5, 15.5)], closed=True))]),
+    ("Save Picture", box(0.5, 1.5, 15.5, 14.5, fill=SKY) +
+     polygon([(1.5, 13.5), (6.5, 6.5), (9.5, 10.5), (11.5, 8.5), (14.5, 13.5)], GREEN, GREEN) +
+     [(YELLOW, [Stroke("disc", 11.5, 4.5, 1.8)])]),
+    ("Link Graph", [(DARK, [Stroke("ellipse", 5.5, 10.5, 4.8, 2.6, width=1.6)]),
+                    (GREY, [Stroke("ellipse", 10.5, 5.5, 4.8, 2.6, width=1.6)]),
+                    (DARK, [Stroke("seg", 7.5, 8.2, 8.5, 8.2, width=1.6)])]),
+    ("Panes/Tabs", box(0.5, 3.5, 15.5, 15.5) + box(0.5, 0.5, 6.5, 3.5, fill=SKY) +
+     box(6.5, 1.5, 11.5, 3.5, fill=LIGHT) +
+     [(SKY, [Stroke("rect", 1.5, 3.5, 5.5, 3.5)]),
+      (NAVY, [Stroke("seg", 7.5, 3.5, 7.5, 15.5, width=1)]),
+      (RED, sine(1.5, 7, 10, 2.5, width=1.0)), (GREY, [Stroke("seg", 9.5, y, 13.5, y) for y in (6.5, 9.5, 12.5)])]),
+]
+
+EDIT_BUTTONS = [
+    ("Cut", [(GREY, [Stroke("seg", 5, 0.5, 10, 10.5, width=1.5), Stroke("seg", 11, 0.5, 6, 10.5, width=1.5)]),
+             (RED, [Stroke("ring", 4.5, 12.5, 2.2, width=1.4), Stroke("ring", 11.5, 12.5, 2.2, width=1.4)])]),
+    ("Copy", page(0.5, 0.5, 9.5, 11.5) + page(6.5, 4.5, 15.5, 15.5) +
+     [(BLUE, [Stroke("seg", 8.5, y, 13.5, y) for y in (8.5, 10.5, 12.5)])]),
+    ("Paste", box(1.5, 2.5, 12.5, 15.5, fill=OCHRE, edge=BROWN) + box(4.5, 0.5, 9.5, 3.5, fill=LIGHT, edge=DARK) +
+     page(6.5, 5.5, 15.5, 15.5) + [(BLUE, [Stroke("seg", 8.5, y, 13.5, y) for y in (9.5, 11.5, 13.5)])]),
+    ("Undo", curved_arrow(right=False)),
+    ("Redo", curved_arrow(right=True)),
+    ("Delete", [(RED, [Stroke("seg", 3, 3, 13, 13, width=2.5), Stroke("seg", 13, 3, 3, 13, width=2.5)])]),
+    ("Find", page(0.5, 0.5, 11.5, 15.5) + [(GREY, [Stroke("seg", 2.5, y, 7.5, y) for y in (3.5, 5.5)])] +
+     lens(8.5, 8.5, 3.2)),
+    ("Select All", [(SKY, [Stroke("rect", 3, 3, 13, 13)]),
+                    (BLUE, [Stroke("rect", 5, 5, 11, 7), Stroke("rect", 5, 9, 11, 11)]),
+                    (BLACK, dashed_rect(0.5, 0.5, 15.5, 15.5, dash=2))]),
+]
+
+
+def write_strip(path, pictures):
+    icons = [paint(ICON, ICON, layers, MASK) for _, layers in pictures]
+    write_png(path, ICON * len(icons), ICON, lambda x, y: icons[x // ICON][y][x % ICON])
+
+
+# The graph control's hot corner: three level sliders on a transparent field
+# that covers pixel (1, 1), where the loader takes its transparent colour.
+GLYPH_W, GLYPH_H = 17, 16
+GLYPH = [(DARK, [Stroke("seg", 1.5, y, 15.5, y) for y in (3.5, 8.5, 13.5)])]
+for knob_x, knob_y, knob_ink in ((10.5, 3.5, RED), (5.5, 8.5, GREEN), (12.5, 13.5, BLUE)):
+    GLYPH += box(knob_x - 1.5, knob_y - 2, knob_x + 1.5, knob_y + 2, fill=knob_ink)
+
+
 def main():
     cursors = os.path.join(HERE, "cursors")
     bitmaps = os.path.join(HERE, "bitmaps")
     os.makedirs(bitmaps, exist_ok=True)
     write_png(os.path.join(bitmaps, "SPLASH.png"), SPLASH_W, SPLASH_H, splash_pixel)
+    for name, pictures in (("MAINBUTTONS", MAIN_BUTTONS), ("GRAPHBUTTONS", GRAPH_BUTTONS),
+                           ("EDITBUTTONS", EDIT_BUTTONS)):
+        write_strip(os.path.join(bitmaps, name + ".png"), pictures)
+    glyph = paint(GLYPH_W, GLYPH_H, GLYPH, MASK)
+    write_png(os.path.join(bitmaps, "KZGRAPHGLYPHS.png"), GLYPH_W, GLYPH_H, lambda x, y: glyph[y][x])
     icons = os.path.join(HERE, "icons")
     os.makedirs(cursors, exist_ok=True)
     os.makedirs(icons, exist_ok=True)

@@ -21,17 +21,6 @@ bool HighlightsTraces(TGraphType type) {
            type != GT_Radar;
 }
 
-// The hot-corner glyph, transparent in the colour of its pixel (1, 1).
-void LoadGlyph(TBitmap* glyph) {
-    if (!LoadResourceBitmap("KZGRAPHGLYPHS", glyph) || glyph->GetWidth() < 2 ||
-        glyph->GetHeight() < 2) {
-        return;
-    }
-    glyph->SetTransparentColor(glyph->GetCanvas()->GetPixel(1, 1));
-    glyph->SetTransparentMode(tmFixed);
-    glyph->SetTransparent(true);
-}
-
 } // namespace
 
 TGraphMouseMode TKZGraph::FGraphMouseMode = GMM_None;
@@ -48,7 +37,7 @@ TKZGraph::TKZGraph(TComponent* owner)
     FTimer = std::make_unique<TTimer>(nullptr);
     FTimer->SetEnabled(false);
     FTimer->SetOnTimer([this](TObject* sender) { TimerEvent(sender); });
-    LoadGlyph(FGlyph.get());
+    LoadGraphGlyph(FGlyph.get());
 }
 
 TKZGraph::~TKZGraph() {

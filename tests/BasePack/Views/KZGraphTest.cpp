@@ -123,6 +123,8 @@ TEST_F(GraphControl, Cache) {
     EXPECT_EQ(graph_->GetCache()->GetWidth(), 300);
     EXPECT_EQ(graph_->GetCache()->GetHeight(), 200);
     EXPECT_TRUE(graph_->IsGraphValid());
+    EXPECT_FALSE(graph_->GetGlyph()->GetEmpty()) << "the hot corner's glyph";
+    EXPECT_TRUE(graph_->GetGlyph()->GetTransparent());
 
     // The cache is the client less the frame on every side.
     graph_->SetBevelOuter(bvLowered);
