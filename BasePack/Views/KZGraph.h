@@ -25,7 +25,17 @@ enum TGraphMouseMode { GMM_None, GMM_XYZoom, GMM_XYPan, GMM_ZoomRect, GMM_Marker
 
 using TGraphAxesSet = TSet<TGraphAxes>;
 
-class TDimSelectGraphFrame;
+class TKZGraph;
+
+// The owner of linked graphs (the multi-graph): a linked graph that changed
+// asks it to copy its settings to the others.
+class IKZGraphLinkOwner {
+public:
+    virtual void UpdateLinkedGraphs(TKZGraph* source) = 0;
+
+protected:
+    ~IKZGraphLinkOwner() = default;
+};
 
 class TKZGraph : public TCustomPanel {
 public:
@@ -107,7 +117,13 @@ public:
     void DimSelectChange(TObject* sender);
     void DimSelectClose(TObject* sender);
     void ReadSettings(TReader* reader, bool keepLabels);
+    // Leaves the graph as ReadSettings would have, from an engine that read
+    // the stream already (a copy of this graph's engine): the slider frame
+    // closes, the engine is taken whole and the graph repaints.
+    void TakeSettings(const TGraph& graph);
     void WriteSettings(TWriter* writer) const;
+    // Asks an owner that links graphs to copy this graph's settings to the
+    // others, when this graph is linked.
     void UpdateLinkedGraphs();
     // 0 when written; -1 for a format this program does not write.
     int ExportGraphic(const AnsiString& fileName);
@@ -115,7 +131,7 @@ public:
     void PlaybackGPIB(const AnsiString&) {}
     // The animation tick.
     void TimerEvent(TObject* sender);
-    TTimer* GetTimer() const { return FTimer; }
+    TTimer* GetTimer() const { return FTimer.get(); }
 
     // Drag and drop merge: another graph dragged over this one is accepted;
     // a drop merges the source's array into the target's.
@@ -155,8 +171,8 @@ private:
     TDataPath FDimSelectPath;
     bool FHotCorner = false;
     int FDimSelectWidth = 0;
-    TWinControl* FDimSelectFrame = nullptr; // owned through the component tree once made
-    TTimer* FTimer = nullptr;               // owned through the component tree
+    TWinControl* FDimSelectFrame = nullptr; // made by the hot corner's first click
+    std::unique_ptr<TTimer> FTimer;
     TThreadPlotSlot FThreadInput;
 
     static TGraphMouseMode FGraphMouseMode;

@@ -24,7 +24,7 @@
 // as panes.
 enum TMultiGraphType : int { MGT_Default, MGT_Panes, MGT_Tabs };
 
-class TKZMultiGraph : public TCustomControl {
+class TKZMultiGraph : public TCustomControl, public IKZGraphLinkOwner {
 public:
     static constexpr int MaxGraphs = 8;
     static constexpr int SettingsVersion = 2;
@@ -93,7 +93,7 @@ public:
 
     // Copies the source's settings into every other linked graph, keeping
     // their own labels and titles; links all graphs when fewer than two are.
-    void UpdateLinkedGraphs(TKZGraph* source);
+    void UpdateLinkedGraphs(TKZGraph* source) override;
 
     // The whole stream is read before anything changes: a stream that fails
     // (TKZExceptions for a bad size or count, the engine's exceptions for a
