@@ -147,13 +147,7 @@ void TKZMultiGraph::ReadSettings(TReader* reader) {
     }
     for (int j = 0; j < kept; ++j) {
         TKZGraph* graph = FGraphs[j];
-        // As the graph's own ReadSettings leaves it: the level sliders
-        // closed, the engine read, the graph repainted.
-        if (graph->GetDimSelectWidth() > 0) {
-            graph->DimSelectClose(graph);
-        }
-        graph->GetGraph() = read[static_cast<size_t>(j)];
-        graph->InvalidateGraph();
+        graph->TakeSettings(read[static_cast<size_t>(j)]);
         if (TTabSheet* sheet = Sheet(j)) {
             sheet->SetCaption(graph->GetTitle());
         }
