@@ -95,7 +95,7 @@ public:
     bool IsGraphValid() const { return FGraph.IsGraphValid(); }
     // BorderWidth plus BevelWidth for each bevel that is not bvNone.
     int GetFrameWidth() const;
-    const TBitmap* GetCache() const { return FBitmap.get(); }
+    TBitmap* GetCache() const { return FBitmap.get(); }
     int GetHighlightTrace() const { return FHighlightTrace; }
     void SetHighlightTrace(int trace) { FHighlightTrace = trace; }
     int GetTraceUnderMouse() const { return FTraceUnderMouse; }
@@ -114,6 +114,9 @@ public:
     void InvalidateGraph();
     void PaintGraph();
     void ForcePaint() { Paint(); }
+    // The data path that the level-slider frame edits; DimSelectChange
+    // applies it.
+    TDataPath& GetDimSelectPath() { return FDimSelectPath; }
     void DimSelectChange(TObject* sender);
     void DimSelectClose(TObject* sender);
     void ReadSettings(TReader* reader, bool keepLabels);

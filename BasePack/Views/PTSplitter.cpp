@@ -33,6 +33,14 @@ TPTPane::TPTPane(TComponent* owner) : TPTGroup(owner) {
     SetFrameStyle(ptfsLowered);
 }
 
+void TPTPane::Dispatch(TMessage& message) {
+    if (message.Msg == CM_DESIGNHITTEST) {
+        message.Result = 0;
+        return;
+    }
+    TPTGroup::Dispatch(message);
+}
+
 void TPTPane::Paint() {
     TPTGroup::Paint();
     if (!ComponentState.Contains(csDesigning) || !active_) {

@@ -30,6 +30,8 @@ public:
 
 protected:
     void Paint() override;
+    // Panes take no mouse input at design time: CM_DESIGNHITTEST answers 0.
+    void Dispatch(TMessage& message) override;
 
 private:
     friend class TPTSplitter;

@@ -225,6 +225,14 @@ TEST_F(Splitter, Drag) {
     EXPECT_EQ(drops_.back(), 250);
     EXPECT_EQ(changes_, 1);
     EXPECT_FLOAT_EQ(splitter_->GetProportion(), 250.0f / 400.0f);
+
+    // Nothing of the line stays: the surface is the one of panes placed
+    // there without a drag.
+    const std::vector<uint32_t> dragged = Surface();
+    splitter_->SetPosition(100);
+    ASSERT_NE(Surface(), dragged);
+    splitter_->SetPosition(250);
+    EXPECT_EQ(Surface(), dragged);
 }
 
 TEST_F(Splitter, DragEndsWithoutMovingThePanes) {
@@ -237,6 +245,7 @@ TEST_F(Splitter, DragEndsWithoutMovingThePanes) {
     const Case cases[] = {
         {"second press", [&] { Mouse(RawMouseKind::Press, 200, 50, 1); }},
         {"cancel mode", [&] { SendMessageA(splitter_->GetHandle(), WM_CANCELMODE, 0, 0); }},
+        {"another window takes the capture", [&] { SetCapture(form_->GetHandle()); }},
     };
     const std::vector<uint32_t> before = Surface();
     for (const Case& c : cases) {
