@@ -102,7 +102,10 @@ void TKZMultiGraph::ReadSettings(TReader* reader) {
         const int count = reader->ReadInteger();
         CheckFits(reader, count, "proportion count");
         const int elementSize = reader->ReadInteger();
-        CheckFits(reader, elementSize, "proportion size");
+        if (elementSize < 0) {
+            throw TKZExceptions("Multi-graph settings: negative proportion size (%d).",
+                                elementSize);
+        }
         CheckFits(reader, int64_t{count} * elementSize, "proportion block");
         for (int k = 0; k < count; ++k) {
             uint8_t bytes[4];

@@ -302,8 +302,10 @@ TEST_F(MultiGraph, Plot) {
     EXPECT_EQ(multi->GetGraphCount(), 1);
     EXPECT_EQ(multi->GetGraph(0)->GetGraph().GetDataArray().size(), 3u);
 
+    LayerTest::Pump();
+    EXPECT_TRUE(multi->GetGraph(0)->IsGraphValid());
     multi->Clear();
-    EXPECT_EQ(multi->GetGraph(0)->GetGraph().GetDataArray().size(), 0u);
+    EXPECT_FALSE(multi->GetGraph(0)->IsGraphValid());
 }
 
 TEST_F(MultiGraph, Layout) {
@@ -494,6 +496,10 @@ TEST_F(MultiGraph, Stream) {
     EXPECT_EQ(Captions(numbered), (std::vector<std::string>{"2400", "2450"}));
     TKZMultiGraph* untitled = Make();
     untitled->SetGraphCount(2);
+    for (int i = 0; i < 2; ++i) {
+        untitled->GetGraph(i)->SetAutoTitle(false);
+        ASSERT_TRUE(untitled->GetGraph(i)->GetTitle().IsEmpty());
+    }
     untitled->SetMultiGraphType(MGT_Tabs);
     EXPECT_EQ(Captions(untitled), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(ReadInto(numbered, Written(untitled)), "");
