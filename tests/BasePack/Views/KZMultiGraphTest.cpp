@@ -75,9 +75,7 @@ public:
         graph->WriteSettings(&writer_);
         return *this;
     }
-    Bytes Get() {
-        return Bytes(stream_.Memory(), stream_.Memory() + stream_.GetSize());
-    }
+    Bytes Get() { return Bytes(stream_.Memory(), stream_.Memory() + stream_.GetSize()); }
 
 private:
     TMemoryStream stream_;
@@ -238,9 +236,9 @@ TEST_F(MultiGraph, Plot) {
         int requested;
         int expected;
     };
-    for (const CountCase& c : {CountCase{"three", 3, 3}, CountCase{"zero gives one", 0, 1},
-                               CountCase{"negative gives one", -5, 1},
-                               CountCase{"twelve gives eight", 12, 8}}) {
+    for (const CountCase& c :
+         {CountCase{"three", 3, 3}, CountCase{"zero gives one", 0, 1},
+          CountCase{"negative gives one", -5, 1}, CountCase{"twelve gives eight", 12, 8}}) {
         SCOPED_TRACE(c.name);
         multi->SetGraphCount(c.requested);
         EXPECT_EQ(multi->GetGraphCount(), c.expected);
@@ -431,12 +429,11 @@ TEST_F(MultiGraph, Stream) {
     multi->SetGraphCount(2);
     multi->SetMultiGraphType(MGT_Tabs);
     multi->SetActiveGraphIndex(1);
-    const Bytes two =
-        Concat({{0x02, 0x02, 0x02, 0x08, 1, 0, 0, 0, 2, 0, 0, 0},
-                {0x02, 0x01, 0x02, 0x04, 0x00, 0x00, 0x00, 0x3F},
-                {0x02, 0x02},
-                GraphBlock(multi->GetGraph(0)),
-                GraphBlock(multi->GetGraph(1))});
+    const Bytes two = Concat({{0x02, 0x02, 0x02, 0x08, 1, 0, 0, 0, 2, 0, 0, 0},
+                              {0x02, 0x01, 0x02, 0x04, 0x00, 0x00, 0x00, 0x3F},
+                              {0x02, 0x02},
+                              GraphBlock(multi->GetGraph(0)),
+                              GraphBlock(multi->GetGraph(1))});
     EXPECT_EQ(Hex(Written(multi)), Hex(two));
 
     // Write, read into another multi-graph, write: the same bytes.
