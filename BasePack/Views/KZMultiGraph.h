@@ -20,7 +20,9 @@
 #include <atomic>
 #include <cstdint>
 
-enum TMultiGraphType { MGT_Default, MGT_Panes, MGT_Tabs };
+// A fixed base: a stream may hold any layout byte, which is kept and acts
+// as panes.
+enum TMultiGraphType : int { MGT_Default, MGT_Panes, MGT_Tabs };
 
 class TKZMultiGraph : public TCustomControl, public IKZGraphLinkOwner {
 public:
@@ -103,13 +105,18 @@ public:
     static std::atomic<uint32_t> LastThreadPlotTime;
 
 protected:
+    void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void Dispatch(TMessage& message) override;
     void Paint() override;
+    void Notification(TComponent* component, TOperation operation) override;
 
     void WMThreadInput(TMessage& message);
 
 private:
+    // Tab sheet i, or null.
+    TTabSheet* Sheet(int i) const;
+    bool OnSheet(int i) const;
     void PutOnSheet(int i);
     void PutInPane(int i);
     void ShowPageControl();
