@@ -10,6 +10,12 @@
 //                              ThreadsafePlot without pause for 250 ms while
 //                              the UI thread runs its message loop: arrays
 //                              plotted (and painted) and dropped per second
+//   BM_MultiGraphResizeStep    a resize step of a shown 1600 x 1200
+//                              multi-graph of 8 graphs, each one 10,000-point
+//                              Cartesian trace: every cache repainted
+//   BM_PanelsResizeStep        its yardstick: 8 layer panels in 4 rows of 2,
+//                              each painting an engine with the same trace
+//                              into its own cache on resize and copying it
 // The program's plot interval is not loaded, so nothing holds arrays back
 // but the one the UI thread is plotting.
 
@@ -17,6 +23,7 @@
 #include "RatioReporter.h"
 
 #include "BasePack/Views/KZGraph.h"
+#include "BasePack/Views/KZMultiGraph.h"
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/WinUser.h"
@@ -219,6 +226,141 @@ void BM_ThreadsafePlot(benchmark::State& state) {
 }
 BENCHMARK(BM_ThreadsafePlot)->Unit(benchmark::kMillisecond)->Iterations(8);
 
+// The size of a resize step's client: it alternates between the full size
+// and one 20 pixels narrower, at 4:3.
+constexpr int kBigWidth = 1600;
+constexpr int kBigHeight = 1200;
+void ResizeStep(TForm* form, int& width) {
+    width = width == kBigWidth ? kBigWidth - 20 : kBigWidth;
+    form->SetClientSize(width, width * 3 / 4);
+    RedrawWindow(form->GetHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+// True when every graph's cache has the size of its plot area.
+bool CachesFit(TKZMultiGraph* multi) {
+    for (int i = 0; i < multi->GetGraphCount(); ++i) {
+        const TKZGraph* graph = multi->GetGraph(i);
+        const int frame = graph->GetFrameWidth();
+        const TBitmap* cache = graph->GetCache();
+        if (cache->GetWidth() != graph->GetWidth() - 2 * frame ||
+            cache->GetHeight() != graph->GetHeight() - 2 * frame || !graph->IsGraphValid()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void BM_MultiGraphResizeStep(benchmark::State& state) {
+    auto form = HostForm(kBigWidth, kBigHeight);
+    auto* multi = new TKZMultiGraph(form.get());
+    multi->SetParent(form.get());
+    multi->SetAlign(alClient);
+    form->Show();
+    multi->SetGraphCount(8);
+    for (int i = 0; i < multi->GetGraphCount(); ++i) {
+        multi->GetGraph(i)->SetGraphType(GT_Cartesian);
+        multi->GetGraph(i)->Plot(Trace(i));
+    }
+    Drain();
+    int width = kBigWidth;
+    for (auto _ : state) {
+        ResizeStep(form.get(), width);
+        if (!CachesFit(multi)) {
+            state.SkipWithError("a graph's cache did not follow its size");
+            break;
+        }
+    }
+    state.SetLabel("8 graphs in 4 rows of 2");
+}
+BENCHMARK(BM_MultiGraphResizeStep)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A layer panel that paints its engine into its cache whenever its size
+// changes and copies the cache in its Paint.
+class TEnginePanel : public TCustomControl {
+public:
+    TEnginePanel(TComponent* owner, const TXYZArray& trace) : TCustomControl(owner) {
+        ControlStyle = TControlStyle{csOpaque};
+        engine.SetGraphType(GT_Cartesian);
+        engine.Plot(trace);
+    }
+    TGraph engine;
+    TBitmap cache;
+    int cachePaints = 0;
+
+protected:
+    void Resize() override {
+        TCustomControl::Resize();
+        const int w = GetClientWidth();
+        const int h = GetClientHeight();
+        cache.SetSize(w, h);
+        TCanvas* canvas = cache.GetCanvas();
+        canvas->GetBrush()->SetColor(clWhite);
+        canvas->FillRect(TRect(0, 0, w, h));
+        engine.Paint(canvas, TRect(0, 0, w, h));
+        ++cachePaints;
+    }
+    void Paint() override {
+        BitBlt(GetCanvas()->GetHandle(), 0, 0, cache.GetWidth(), cache.GetHeight(),
+               cache.GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
+    }
+};
+
+// Lays its eight panels out in 4 rows of 2.
+class TPanelGrid : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    TEnginePanel* panels[8] = {};
+
+protected:
+    void Resize() override {
+        TCustomControl::Resize();
+        const int w = GetClientWidth();
+        const int h = GetClientHeight();
+        for (int i = 0; i < 8; ++i) {
+            if (panels[i] == nullptr) {
+                continue;
+            }
+            const int col = i % 2;
+            const int row = i / 2;
+            panels[i]->SetBounds(col * w / 2, row * h / 4, (col + 1) * w / 2 - col * w / 2,
+                                 (row + 1) * h / 4 - row * h / 4);
+        }
+    }
+};
+
+void BM_PanelsResizeStep(benchmark::State& state) {
+    auto form = HostForm(kBigWidth, kBigHeight);
+    auto* grid = new TPanelGrid(form.get());
+    grid->SetParent(form.get());
+    for (int i = 0; i < 8; ++i) {
+        grid->panels[i] = new TEnginePanel(form.get(), Trace(i));
+        grid->panels[i]->SetParent(grid);
+    }
+    grid->SetAlign(alClient);
+    form->Show();
+    Drain();
+    int width = kBigWidth;
+    const int before = grid->panels[0]->cachePaints;
+    for (auto _ : state) {
+        ResizeStep(form.get(), width);
+    }
+    // A step may resize a panel more than once (its width, then its height).
+    TEnginePanel* last = grid->panels[7];
+    if (grid->panels[0]->cachePaints - before < static_cast<int>(state.iterations()) ||
+        last->cache.GetWidth() != last->GetClientWidth() ||
+        last->cache.GetHeight() != last->GetClientHeight() || !last->engine.IsGraphValid()) {
+        state.SkipWithError("a step did not repaint the caches");
+    }
+    state.SetLabel("8 panels in 4 rows of 2");
+}
+BENCHMARK(BM_PanelsResizeStep)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -236,5 +378,14 @@ int main(int argc, char** argv) {
     qvbench::PrintRatio(reporter, "Repaint of an 800 x 600 graph control from its cache",
                         "BM_GraphCacheRepaint/repeats:5", "layer panel copying a cache",
                         "BM_PanelCacheRepaint/repeats:5", "ms", 0);
+    const double step = reporter.Time("BM_MultiGraphResizeStep/repeats:5");
+    if (step > 0) {
+        std::printf("Resize step of a 1600 x 1200 multi-graph of 8 graphs (median of 5): %.3g ms "
+                    "(target 25 ms: %s)\n",
+                    step, step <= 25 ? "met" : "NOT met");
+    }
+    qvbench::PrintRatio(reporter, "Resize step of a 1600 x 1200 multi-graph of 8 graphs",
+                        "BM_MultiGraphResizeStep/repeats:5", "8 layer panels painting engines",
+                        "BM_PanelsResizeStep/repeats:5", "ms", 0);
     return 0;
 }
