@@ -1,0 +1,141 @@
+#!/bin/sh
+# Checks qvviews on the two samples: the sweep as one graph; the pattern split
+# into three graphs in panes, its splitters, tab captions and settings
+# stream; the same after tabs then panes, and on tabs. Each saved picture
+# shows the graphs' colours inside their rectangles. Bad arguments answer 1,
+# a file that does not load 2.
+set -eu
+QVVIEWS="$1"
+SAMPLES="$2"
+OUT="${3:-${TMPDIR:-/tmp}}/qvviews_check"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+mkdir -p "$OUT"
+
+# Every expected line must appear in the output as a whole line.
+expect_lines() {
+  output="$1"
+  shift
+  for want in "$@"; do
+    echo "$output" | grep -qxF "$want" || fail "missing line '$want' in:
+$output"
+  done
+}
+
+# The width and height a PNG file's header gives, as "WxH".
+png_size() {
+  od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }'
+}
+
+# pixels PNG MODE "L,T,R,B"...: per rectangle, "yes" when it holds a pixel of
+# the first trace colour (MODE red) or of any colour that is not black, white
+# nor grey (MODE colour), else "no".
+pixels() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+path, mode, rects = sys.argv[1], sys.argv[2], sys.argv[3:]
+data = open(path, "rb").read()
+pos, idat = 8, b""
+while pos < len(data):
+    n = struct.unpack(">I", data[pos:pos + 4])[0]
+    kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
+    pos += 12 + n
+    if kind == b"IHDR":
+        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+    elif kind == b"IDAT":
+        idat += body
+raw = zlib.decompress(idat)
+bpp = {2: 3, 6: 4}[colour]
+stride = width * bpp
+rows, prev, i = [], bytearray(stride), 0
+for _ in range(height):
+    f = raw[i]
+    line = bytearray(raw[i + 1:i + 1 + stride])
+    i += 1 + stride
+    for x in range(stride):
+        a = line[x - bpp] if x >= bpp else 0
+        b = prev[x]
+        c = prev[x - bpp] if x >= bpp else 0
+        if f == 1:
+            line[x] = (line[x] + a) & 255
+        elif f == 2:
+            line[x] = (line[x] + b) & 255
+        elif f == 3:
+            line[x] = (line[x] + (a + b) // 2) & 255
+        elif f == 4:
+            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+            line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(line)
+    prev = line
+for rect in rects:
+    left, top, right, bottom = (int(v) for v in rect.split(","))
+    found = False
+    for y in range(max(top, 0), min(bottom, height)):
+        row = rows[y]
+        for x in range(max(left, 0), min(right, width)):
+            r, g, b = row[x * bpp:x * bpp + 3]
+            if (mode == "red" and (r, g, b) == (255, 0, 0)) or (mode == "colour" and not r == g == b):
+                found = True
+                break
+        if found:
+            break
+    print("yes" if found else "no")
+PY
+}
+
+# The rectangles of the "graph" lines of an output.
+graph_rects() {
+  echo "$1" | awk '$1 == "graph" { print $3 }'
+}
+
+sweep="$SAMPLES/dipole_sweep.dat"
+pattern="$SAMPLES/dipole_pattern.dat"
+
+png="$OUT/sweep.png"
+out="$("$QVVIEWS" "$sweep" "$png")" || fail "sweep: exit status $?"
+expect_lines "$out" "graphs 1" "sources -1" "layout 0" \
+  "graph 0 0,0,800,600 cache 798,598 valid 1 on self" "tabs 1"
+[ "$(png_size "$png")" = "800x600" ] || fail "sweep picture size $(png_size "$png")"
+[ "$(pixels "$png" red 0,0,800,600)" = "yes" ] || fail "sweep: no pixel of the first trace colour"
+
+png="$OUT/pattern.png"
+out="$("$QVVIEWS" "$pattern" "$png" --split --settings)" || fail "pattern: exit status $?"
+three_panes="graph 0 0,0,400,300 cache 398,298 valid 1 on pane
+graph 1 403,0,800,300 cache 395,298 valid 1 on pane
+graph 2 0,303,800,600 cache 798,295 valid 1 on pane"
+expect_lines "$out" "graphs 3" "sources 0,1,2" "layout 0" \
+  "graph 0 0,0,400,300 cache 398,298 valid 1 on pane" \
+  "graph 1 403,0,800,300 cache 395,298 valid 1 on pane" \
+  "graph 2 0,303,800,600 cache 798,295 valid 1 on pane" \
+  "splitter 0 400 0.500" "splitter 1 300 0.500" "tabs 2400|2450|2500"
+settings="settings 02 02 02 08 00 00 00 00 00 00 00 00 02 02 02 04 00 00 00 3F 00 00 00 3F 02 03"
+settings="$settings 02 05 02 58 06 00 00 00 0C 00 00 00 01 01 01 01"
+echo "$out" | grep -q "^$settings" || fail "settings: $(echo "$out" | grep '^settings' | cut -c1-160)"
+# shellcheck disable=SC2046
+seen="$(pixels "$png" colour $(graph_rects "$out") | tr '\n' ' ')"
+[ "$seen" = "yes yes yes " ] || fail "pattern: graphs without colour: $seen"
+
+out="$("$QVVIEWS" "$pattern" "$OUT/tabs_panes.png" --split --layout tabs,panes)" ||
+  fail "tabs,panes: exit status $?"
+expect_lines "$out" "layout 1"
+echo "$three_panes" | while IFS= read -r want; do expect_lines "$out" "$want"; done
+
+png="$OUT/tabs.png"
+out="$("$QVVIEWS" "$pattern" "$png" --split --layout tabs)" || fail "tabs: exit status $?"
+expect_lines "$out" "layout 2"
+[ "$(echo "$out" | grep -c '^graph .* on sheet$')" = 3 ] || fail "tabs: not every graph on a sheet:
+$out"
+# The sheet shown holds its graph's colours.
+[ "$(pixels "$png" colour 0,0,800,600)" = "yes" ] || fail "tabs: the shown graph has no colour"
+
+for bad in "" "$sweep" "$sweep $png --size 0x10" "$sweep $png --size 800" "$sweep $png --count x" \
+  "$sweep $png --layout rows" "$sweep $png --layout" "$sweep $png --bogus"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$QVVIEWS" $bad >/dev/null 2>&1 || status=$?
+  [ "$status" = 1 ] || fail "'$bad' answered $status, not 1"
+done
+status=0
+"$QVVIEWS" "$OUT/absent.dat" "$png" >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || fail "a missing file answered $status, not 2"
+echo ok
