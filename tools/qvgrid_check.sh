@@ -9,6 +9,9 @@ QVGRID="$1"
 OUT="${2:-${TMPDIR:-/tmp}}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The shared PNG reader of the tools' checks lies beside this script.
+TOOLS_DIR=$(cd "$(dirname "$0")" && pwd)
+export TOOLS_DIR PYTHONDONTWRITEBYTECODE=1
 line() { echo "$1" | grep "^$2" || true; }
 
 # The width and height a PNG file's header gives, as "WxH".
@@ -45,40 +48,10 @@ echo "$out" | grep -qx "$expected" || fail "drawcell order: $(line "$out" drawce
 # What the picture shows: a selected cell, a plain cell, its right grid line,
 # a heading and the heading of a selected column.
 pixels="$(python3 - "$png" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-pos, idat = 8, b""
-while pos < len(data):
-    n = struct.unpack(">I", data[pos:pos + 4])[0]
-    kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
-    pos += 12 + n
-    if kind == b"IHDR":
-        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-    elif kind == b"IDAT":
-        idat += body
-raw = zlib.decompress(idat)
-bpp = {2: 3, 6: 4}[colour]
-stride = width * bpp
-rows, prev, i = [], bytearray(stride), 0
-for _ in range(height):
-    f = raw[i]
-    line = bytearray(raw[i + 1:i + 1 + stride])
-    i += 1 + stride
-    for x in range(stride):
-        a = line[x - bpp] if x >= bpp else 0
-        b = prev[x]
-        c = prev[x - bpp] if x >= bpp else 0
-        if f == 1:
-            line[x] = (line[x] + a) & 255
-        elif f == 2:
-            line[x] = (line[x] + b) & 255
-        elif f == 3:
-            line[x] = (line[x] + (a + b) // 2) & 255
-        elif f == 4:
-            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-            line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line)
-    prev = line
+import os, sys
+sys.path.insert(0, os.environ["TOOLS_DIR"])
+from png_rows import read_png
+width, height, bpp, rows = read_png(sys.argv[1])
 for x, y in ((259, 70), (515, 138), (575, 138), (515, 2), (259, 2)):
     print("%d,%d" % tuple(rows[y][x * bpp:x * bpp + 2]), rows[y][x * bpp + 2])
 PY

@@ -10,6 +10,9 @@ SAMPLES="$2"
 OUT="${3:-${TMPDIR:-/tmp}}/qvviews_check"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The shared PNG reader of the tools' checks lies beside this script.
+TOOLS_DIR=$(cd "$(dirname "$0")" && pwd)
+export TOOLS_DIR PYTHONDONTWRITEBYTECODE=1
 mkdir -p "$OUT"
 
 # Every expected line must appear in the output as a whole line.
@@ -32,41 +35,11 @@ png_size() {
 # nor grey (MODE colour), else "no".
 pixels() {
   python3 - "$@" <<'PY'
-import struct, sys, zlib
+import os, sys
+sys.path.insert(0, os.environ["TOOLS_DIR"])
+from png_rows import read_png
 path, mode, rects = sys.argv[1], sys.argv[2], sys.argv[3:]
-data = open(path, "rb").read()
-pos, idat = 8, b""
-while pos < len(data):
-    n = struct.unpack(">I", data[pos:pos + 4])[0]
-    kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
-    pos += 12 + n
-    if kind == b"IHDR":
-        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-    elif kind == b"IDAT":
-        idat += body
-raw = zlib.decompress(idat)
-bpp = {2: 3, 6: 4}[colour]
-stride = width * bpp
-rows, prev, i = [], bytearray(stride), 0
-for _ in range(height):
-    f = raw[i]
-    line = bytearray(raw[i + 1:i + 1 + stride])
-    i += 1 + stride
-    for x in range(stride):
-        a = line[x - bpp] if x >= bpp else 0
-        b = prev[x]
-        c = prev[x - bpp] if x >= bpp else 0
-        if f == 1:
-            line[x] = (line[x] + a) & 255
-        elif f == 2:
-            line[x] = (line[x] + b) & 255
-        elif f == 3:
-            line[x] = (line[x] + (a + b) // 2) & 255
-        elif f == 4:
-            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-            line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line)
-    prev = line
+width, height, bpp, rows = read_png(path)
 for rect in rects:
     left, top, right, bottom = (int(v) for v in rect.split(","))
     found = False
