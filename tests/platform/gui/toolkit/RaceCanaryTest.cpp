@@ -40,6 +40,12 @@ TEST(RaceCanary, WorkerAndHandlerRunFromToolkitDeliveryWriteOneInt) {
     LayerTest::PumpFromToolkit(true);
     std::thread worker([w] {
         PostMessageA(w, WM_USER, 0, 0);
+        // Written once the handler has run, after a relaxed look that orders
+        // nothing: had it been written right after the post, the toolkit's
+        // own locks (taken again by either thread around the delivery) could
+        // order the two writes in some runs, and the sanitizer stay silent.
+        while (!handled.load(std::memory_order_relaxed)) {
+        }
         shared = 1;
     });
     while (!handled) {
