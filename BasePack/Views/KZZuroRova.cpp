@@ -1,0 +1,3 @@
+#include "BasePack/Views/KZZuroRova.h"
+
+char szGlobalYAxisFormat[20] = "0";
