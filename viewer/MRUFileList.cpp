@@ -1,5 +1,7 @@
 #include "viewer/MRUFileList.h"
 
+#include "platform/rtl/FileUtils.h"
+
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Locations.h"
 #include "platform/rtl/SysUtils.h"
@@ -51,9 +53,7 @@ TMRUFileList::~TMRUFileList() = default;
 
 AnsiString TMRUFileList::MakeDisplayName(const AnsiString& path) {
     // The drive part is empty on this system: names start at "/".
-    const std::string& s = path.std_str();
-    const size_t slash = s.rfind('/');
-    return AnsiString("/.../") + (slash == std::string::npos ? s : s.substr(slash + 1));
+    return ExtractFileDrive(path) + "/.../" + ExtractFileName(path);
 }
 
 void TMRUFileList::AddFile(const AnsiString& path, int tag) {

@@ -1,5 +1,7 @@
 #include "viewer/ParametersPage.h"
 
+#include "platform/rtl/FileUtils.h"
+
 #include "BasePack/DataFile/DataAwareTypes.h"
 #include "BasePack/Views/KZZuroRova.h"
 
@@ -7,13 +9,6 @@
 #include <cstring>
 
 namespace {
-
-// The name of a path without its folder.
-AnsiString NameOf(const AnsiString& path) {
-    const std::string& s = path.std_str();
-    const std::size_t slash = s.rfind('/');
-    return slash == std::string::npos ? path : AnsiString(s.substr(slash + 1));
-}
 
 // The lines of an equipment block: label, tab, value.
 constexpr TDataAwareTypes EquipmentIds[] = {DAT::szIUTManufacturer, DAT::szIUTModel,
@@ -73,7 +68,7 @@ void TParametersPage::ShowParameters(TParameter parameters) {
     lines->Add(title);
 
     SetParagraphStyle(1);
-    lines->Add(AnsiString("FileName:  ") + NameOf(fileName_));
+    lines->Add(AnsiString("FileName:  ") + ExtractFileName(fileName_));
     lines->Add("");
     lines->Add("");
 
