@@ -7,6 +7,10 @@ filled triangles), drawn without antialiasing: black strokes on a white
 halo for the cursors, so they show on any background. A cursor's hot spot
 is written into its XPM header, where the resource loader finds it.
 
+The desktop's icons (the program's, and one for each kind of data file) are
+drawn at each size the icon theme asks for, with smooth edges on a
+transparent field, since a file manager shows them on any background.
+
 Run from anywhere; it rewrites the files under resources/cursors,
 resources/icons and resources/bitmaps. The output is deterministic, so a change shows in review.
 """
@@ -154,8 +158,9 @@ CURSORS = {
 }
 
 
-def write_png(path, width, height, pixel):
-    """An 8-bit RGB PNG of pixel(x, y) -> (r, g, b), every row unfiltered."""
+def write_png(path, width, height, pixel, alpha=False):
+    """An 8-bit RGB PNG of pixel(x, y) -> (r, g, b), or RGBA with alpha and
+    (r, g, b, a), every row unfiltered."""
     raw = bytearray()
     for y in range(height):
         raw.append(0)
@@ -166,7 +171,7 @@ def write_png(path, width, height, pixel):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                 chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
@@ -465,6 +470,120 @@ for knob_x, knob_y, knob_ink in ((10.5, 3.5, RED), (5.5, 8.5, GREEN), (12.5, 13.
     GLYPH += box(knob_x - 1.5, knob_y - 2, knob_x + 1.5, knob_y + 2, fill=knob_ink)
 
 
+# ---------------------------------------------------------------------------
+# The desktop's icons, in the icon theme's tree under resources/icons/hicolor:
+# the program's own (apps/quarvel-viewer) and the two kinds of data file
+# (mimetypes/application-x-quarvel-data and -prmx), at each size the theme's
+# folders name. Shapes are given on a 32-unit square and scaled; each pixel's
+# coverage comes from its signed distance to the shape's edge, so edges are
+# smooth at every size without sampling a pixel more than once per shape.
+
+DESKTOP_SIZES = (16, 32, 48, 256)
+
+
+def signed_distance(stroke, px, py):
+    """Negative inside the painted shape, positive outside, in units."""
+    a = stroke.args
+    if stroke.kind == "disc":
+        cx, cy, r = a
+        return math.hypot(px - cx, py - cy) - r
+    if stroke.kind == "rect":
+        x0, y0, x1, y1 = a
+        dx, dy = max(x0 - px, 0.0, px - x1), max(y0 - py, 0.0, py - y1)
+        if dx == 0 and dy == 0:
+            return -min(px - x0, x1 - px, py - y0, y1 - py)
+        return math.hypot(dx, dy)
+    if stroke.kind == "poly":
+        edge = min(seg_dist(px, py, *a[i - 1], *a[i]) for i in range(len(a)))
+        return -edge if in_polygon(px, py, a) else edge
+    return stroke.distance(px, py) - stroke.width / 2
+
+
+def paint_smooth(size, layers):
+    """Rows of (r, g, b, a) on a transparent field: each layer (colour,
+    strokes) covers a pixel as far as its nearest shape reaches the pixel's
+    centre, and lies over the layers before it."""
+    scale = size / 32.0
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            px, py = (x + 0.5) / scale, (y + 0.5) / scale
+            r = g = b = a = 0.0
+            for ink, strokes in layers:
+                d = min(signed_distance(s, px, py) for s in strokes) * scale
+                cover = max(0.0, min(1.0, 0.5 - d))
+                if cover == 0.0:
+                    continue
+                out = cover + a * (1 - cover)
+                r = (ink[0] * cover + r * a * (1 - cover)) / out
+                g = (ink[1] * cover + g * a * (1 - cover)) / out
+                b = (ink[2] * cover + b * a * (1 - cover)) / out
+                a = out
+            row.append((round(r), round(g), round(b), round(a * 255)))
+        rows.append(row)
+    return rows
+
+
+def app_icon(size):
+    """The program's icon: the mast of MAINICON sending waves to both sides,
+    on a rounded tile. The smallest size keeps two waves and bolder lines."""
+    bold = 1.5 if size <= 16 else 1.0
+    radii = (6, 10.5) if size <= 16 else (5.5, 9, 12.5)
+    tile = [Stroke("rect", 4, 1.5, 28, 30.5), Stroke("rect", 1.5, 4, 30.5, 28)] + [
+        Stroke("disc", cx, cy, 2.5) for cx in (4, 28) for cy in (4, 28)]
+    rim = [Stroke("seg", 4, 1.5, 28, 1.5, width=1), Stroke("seg", 4, 30.5, 28, 30.5, width=1),
+           Stroke("seg", 1.5, 4, 1.5, 28, width=1), Stroke("seg", 30.5, 4, 30.5, 28, width=1)] + [
+        Stroke("arc", cx, cy, 2.5, start, start + 90, width=1)
+        for cx, cy, start in ((28, 4, 0), (4, 4, 90), (4, 28, 180), (28, 28, 270))]
+    waves = [Stroke("arc", 16, 11, r, start, end, width=1.8 * bold)
+             for r in radii for start, end in ((0, 50), (130, 230), (310, 359.99))]
+    mast = [Stroke("seg", 16, 12, 16, 26, width=2.4 * bold), Stroke("seg", 10.5, 26.5, 21.5, 26.5, width=2 * bold),
+            Stroke("disc", 16, 11, 2.2 * bold)]
+    return [((238, 244, 252), tile), (NAVY, rim), (BLUE, waves), (NAVY, mast)]
+
+
+def document_icon(mark):
+    """A data file's icon: a page with its upper right corner folded down,
+    carrying the mark of its kind below a small copy of the program's mast."""
+    outline = [(6, 1.5), (20, 1.5), (26.5, 8), (26.5, 30.5), (6, 30.5)]
+    fold = [(20, 1.5), (20, 8), (26.5, 8)]
+    edge = path(outline, closed=True, width=1)
+    emblem = [Stroke("seg", 10, 5, 10, 10, width=1.4), Stroke("disc", 10, 4.8, 1.2),
+              Stroke("arc", 10, 4.8, 3.2, 300, 359.99, width=1), Stroke("arc", 10, 4.8, 3.2, 0, 60, width=1),
+              Stroke("arc", 10, 4.8, 3.2, 120, 240, width=1)]
+    return [(WHITE, [Stroke("poly", *outline)]), (LIGHT, [Stroke("poly", *fold)]), (GREY, edge),
+            (GREY, path(fold, width=1)), (NAVY, emblem), *mark]
+
+
+# The measurement data: a radiation pattern, main lobe and back lobe, on its
+# polar axes.
+DATA_MARK = [(LIGHT, [Stroke("seg", 16.25, 13, 16.25, 28, width=0.8), Stroke("seg", 9, 20.5, 23.5, 20.5, width=0.8),
+                      Stroke("ring", 16.25, 20.5, 6.5, width=0.8)]),
+             (BLUE, [Stroke("ellipse", 16.25, 16.3, 3.4, 4.2, width=1.6),
+                     Stroke("ellipse", 16.25, 22.4, 1.7, 1.9, width=1.4)])]
+# The parameter file in XML: an opening and a closing angle bracket about a
+# slash, in the colour of markup.
+PRMX_MARK = [(ORANGE, path([(13, 15), (9, 20.5), (13, 26)], width=2) + path([(19.5, 15), (23.5, 20.5), (19.5, 26)], width=2)),
+             (NAVY, [Stroke("seg", 17.5, 15, 15, 26, width=1.6)])]
+
+DESKTOP_ICONS = {
+    # name inside hicolor/NxN: layers at size N
+    "apps/quarvel-viewer": app_icon,
+    "mimetypes/application-x-quarvel-data": lambda size: document_icon(DATA_MARK),
+    "mimetypes/application-x-quarvel-prmx": lambda size: document_icon(PRMX_MARK),
+}
+
+
+def write_desktop_icons(icons):
+    for size in DESKTOP_SIZES:
+        for name, layers in DESKTOP_ICONS.items():
+            target = os.path.join(icons, "hicolor", f"{size}x{size}", name + ".png")
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            rows = paint_smooth(size, layers(size))
+            write_png(target, size, size, lambda x, y: rows[y][x], alpha=True)
+
+
 def main():
     cursors = os.path.join(HERE, "cursors")
     bitmaps = os.path.join(HERE, "bitmaps")
@@ -494,6 +613,7 @@ def main():
             for rm, rw in zip(rows_mast, rows_waves)]
     write_xpm(os.path.join(icons, "MAINICON.xpm"), "mainicon", rows,
               [(" ", "None"), (".", "#1F3A93"), ("o", "#2E86DE")])
+    write_desktop_icons(icons)
 
 
 if __name__ == "__main__":
