@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,60 @@ bool FileExists(const AnsiString& fileName) {
     if (::stat(fileName.c_str(), &info) != 0)
         return false;
     return S_ISREG(info.st_mode);
+}
+
+AnsiString ExtractFileName(const AnsiString& fileName) {
+    const std::string& name = fileName.std_str();
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? fileName : AnsiString(name.substr(slash + 1));
+}
+
+AnsiString ExtractFilePath(const AnsiString& fileName) {
+    const std::string& name = fileName.std_str();
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? AnsiString() : AnsiString(name.substr(0, slash + 1));
+}
+
+AnsiString ExtractFileDrive(const AnsiString&) {
+    return AnsiString();
+}
+
+AnsiString ExpandFileName(const AnsiString& fileName) {
+    std::string name = fileName.std_str();
+    if (name.empty())
+        return AnsiString();
+    if (name.front() != '/') {
+        std::string cwd(4096, '\0');
+        while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+            if (errno != ERANGE || cwd.size() > (1u << 20))
+                return fileName;
+            cwd.resize(cwd.size() * 2);
+        }
+        cwd.resize(std::strlen(cwd.c_str()));
+        name = cwd + "/" + name;
+    }
+    const bool trailingSlash = name.back() == '/';
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts)
+        result += "/" + part;
+    if (result.empty() || trailingSlash)
+        result += "/";
+    return AnsiString(std::move(result));
 }
 
 AnsiString ExtractFileExt(const AnsiString& fileName) {

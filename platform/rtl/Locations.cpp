@@ -52,6 +52,10 @@ AnsiString ExeDir() {
 }
 
 AnsiString ConfigDir() {
+    return ConfigDirForExecutableIn(ExeDir());
+}
+
+AnsiString ConfigDirForExecutableIn(const AnsiString& exeDir) {
     if (const char* configured = NonEmptyEnv("QV_CONFIG_DIR")) {
         std::string folder = configured;
         while (folder.size() > 1 && folder.back() == '/')
@@ -59,9 +63,12 @@ AnsiString ConfigDir() {
         MakeFolders(folder);
         return WithSlash(folder);
     }
-    const AnsiString exe = ExeDir();
-    if (::access(exe.c_str(), W_OK) == 0)
-        return exe;
+    std::string exe = exeDir.std_str();
+    while (exe.size() > 1 && exe.back() == '/')
+        exe.pop_back();
+    const bool programsFolder = exe.size() >= 4 && exe.compare(exe.size() - 4, 4, "/bin") == 0;
+    if (!exe.empty() && !programsFolder && ::access(exe.c_str(), W_OK) == 0)
+        return WithSlash(exe);
     std::string base;
     // A relative XDG_CONFIG_HOME is to be ignored, as the convention says.
     if (const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {

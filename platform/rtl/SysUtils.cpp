@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <locale.h>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
 
 TFormatSettings FormatSettings;
 
@@ -283,4 +286,48 @@ AnsiString CFormatDouble(const char* format, double value) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     return AnsiString::Format(format, value);
 #pragma GCC diagnostic pop
+}
+
+namespace {
+
+std::mutex& ArgumentsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<AnsiString>& Arguments() {
+    static std::vector<AnsiString> arguments;
+    return arguments;
+}
+
+} // namespace
+
+void SetProgramArguments(int argc, const char* const* argv) {
+    std::vector<AnsiString> arguments;
+    for (int i = 1; i < argc && argv != nullptr; ++i)
+        arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    std::lock_guard<std::mutex> lock(ArgumentsMutex());
+    Arguments() = std::move(arguments);
+}
+
+int ParamCount() {
+    std::lock_guard<std::mutex> lock(ArgumentsMutex());
+    return static_cast<int>(Arguments().size());
+}
+
+AnsiString ParamStr(int index) {
+    if (index == 0) {
+        // As the system names its executable: the file itself, whatever the
+        // command line called it.
+        std::string path(4096, '\0');
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= path.size())
+            return AnsiString();
+        path.resize(static_cast<std::size_t>(n));
+        return AnsiString(std::move(path));
+    }
+    std::lock_guard<std::mutex> lock(ArgumentsMutex());
+    if (index < 0 || static_cast<std::size_t>(index) > Arguments().size())
+        return AnsiString();
+    return Arguments()[static_cast<std::size_t>(index) - 1];
 }

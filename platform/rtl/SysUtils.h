@@ -124,3 +124,10 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The command line. The start-up records its arguments once, before any
+// thread asks; ParamStr(0) is the running executable's absolute path, 1 to
+// ParamCount() the arguments as given, any other index empty.
+void SetProgramArguments(int argc, const char* const* argv);
+int ParamCount();
+AnsiString ParamStr(int index);

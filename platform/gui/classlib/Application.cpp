@@ -12,11 +12,17 @@
 
 #include "platform/rtl/Dialogs.h"
 
+#include <QSocketNotifier>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +90,66 @@ LRESULT ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }
+
+// SIGTERM, SIGINT and SIGHUP while Run runs: the first closes the main form
+// as File > Exit does, on the UI thread (the handler only writes a byte to a
+// pipe the loop watches); a second ends the process at once, for a program
+// that does not close.
+std::atomic<int> stopSignals{0};
+int stopPipe[2] = {-1, -1};
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnStopSignal(int signal) {
+    if (stopSignals.fetch_add(1) > 0) {
+        _exit(128 + signal);
+    }
+    const int saved = errno;
+    const char byte = 0;
+    (void)!write(stopPipe[1], &byte, 1);
+    errno = saved;
+}
+
+class StopSignalWatch {
+public:
+    explicit StopSignalWatch(TApplication* app) {
+        if (stopPipe[0] < 0 && pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            return;
+        }
+        char drained[64];
+        while (read(stopPipe[0], drained, sizeof drained) > 0) {
+        }
+        stopSignals = 0;
+        notifier_ = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier_, &QSocketNotifier::activated, [app] {
+            char bytes[64];
+            while (read(stopPipe[0], bytes, sizeof bytes) > 0) {
+            }
+            PostMessageA(app->GetHandle(), WM_CLOSE, 0, 0);
+        });
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+            sigaction(kStopSignals[i], &action, &previous_[i]);
+        }
+    }
+    ~StopSignalWatch() {
+        if (notifier_ == nullptr) {
+            return;
+        }
+        for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+            sigaction(kStopSignals[i], &previous_[i], nullptr);
+        }
+        delete notifier_;
+    }
+    StopSignalWatch(const StopSignalWatch&) = delete;
+    StopSignalWatch& operator=(const StopSignalWatch&) = delete;
+
+private:
+    QSocketNotifier* notifier_ = nullptr;
+    struct sigaction previous_[std::size(kStopSignals)]{};
+};
 
 AnsiString ExecutablePath() {
     std::string path(4096, '\0');
@@ -381,6 +447,7 @@ void TApplication::Run() {
     if (mainForm_ == nullptr) {
         return;
     }
+    const StopSignalWatch stopWatch(this);
     if (showMainForm_) {
         mainForm_->Show();
     }

@@ -351,7 +351,10 @@ public:
 
     // Shows the main form and runs the loop until WM_QUIT; then destroys
     // the forms it owns without their OnClose. Without a main form it
-    // returns at once.
+    // returns at once. While it runs, SIGTERM, SIGINT and SIGHUP close the
+    // main form as its Close does (on the UI thread, OnCloseQuery and
+    // OnClose included); a second such signal ends the process at once
+    // with 128 + the signal's number.
     void Run();
     void Terminate();
     bool GetTerminated() const { return terminated_; }

@@ -821,6 +821,10 @@ void CreateApplication(int& argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
     RoundScaleVariables();
+    // The desktop finds the program's launcher, icon and name by this name
+    // (the Wayland application id); the X window class stays the program's
+    // name, which the launcher names as its window class too.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quarvel-viewer"));
     auto* app = new LayerApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);
     app->setStyle(new LayerStyle);

@@ -483,8 +483,38 @@ uint32_t FindTopLevel(const char* className, const char* title) {
 }
 
 uint32_t FindTopLevel(const Request& find) {
+    // As on Windows, a lookup sees only its own desktop's windows: a start
+    // on another display must not hand its file to a screen nobody sees.
+    if (find.desktop != ThisDesktop()) {
+        return 0;
+    }
     return FindIn(0, find.className, find.anyTitle, find.title);
 }
+
+std::string DesktopName(const char* display, const char* waylandDisplay) {
+    std::string x11 = display != nullptr ? display : "";
+    // "host:display.screen": the screen is a part of the same desktop.
+    if (const size_t colon = x11.rfind(':'); colon != std::string::npos) {
+        if (const size_t dot = x11.find('.', colon); dot != std::string::npos) {
+            x11.erase(dot);
+        }
+    }
+    const std::string wayland = waylandDisplay != nullptr ? waylandDisplay : "";
+    return "x11=" + x11 + ";wayland=" + wayland;
+}
+
+const std::string& ThisDesktop() {
+    static const std::string* desktop =
+        new std::string(DesktopName(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
+    return *desktop;
+}
+
+namespace {
+
+// Read as the program starts, before anything may change the environment.
+const bool desktopRead = (ThisDesktop(), true);
+
+} // namespace
 
 ProcessLink::ProcessLink(RuntimeDir d) : dir(std::move(d)), atoms(dir.path) {}
 
@@ -572,6 +602,7 @@ HWND FindWindowA(const char* className, const char* windowName) {
     r.className = className != nullptr ? className : "";
     r.anyTitle = windowName == nullptr;
     r.title = windowName != nullptr ? windowName : "";
+    r.desktop = ThisDesktop();
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(Client(link.dir.path, SelfId()).Find(r)));
 }
 

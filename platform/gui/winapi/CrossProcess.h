@@ -34,6 +34,9 @@ struct Request {
     std::string className;
     bool anyTitle = false;
     std::string title;
+    // The asking process's desktop (DesktopName): a process on another one
+    // answers none.
+    std::string desktop;
     // Post
     uint32_t handle = 0;
     uint32_t message = 0;
@@ -216,6 +219,17 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Desktops
+
+// Names the desktop of a process started with these DISPLAY and
+// WAYLAND_DISPLAY values (null or empty: unset). The X screen number goes
+// (":0.0" and ":0" are one desktop); a Wayland display is taken as named.
+std::string DesktopName(const char* display, const char* waylandDisplay);
+// The desktop this process started on, read from its environment once, as
+// the program starts.
+const std::string& ThisDesktop();
+
+// ---------------------------------------------------------------------------
 // This process
 
 // The top-level windows as other threads and processes see them, top of the
@@ -229,6 +243,7 @@ struct TopLevelEntry {
 // The first entry matching: an empty (or null) class matches any class, a
 // class given as an atom matches that class, a null title any title.
 uint32_t FindTopLevel(const char* className, const char* title);
+// Another process's lookup: none when it asks from another desktop.
 uint32_t FindTopLevel(const Request& find);
 // What the server does with another process's post: a local PostMessage of
 // a registered message (0xC000 to 0xFFFF) to a window of this process.

@@ -95,6 +95,8 @@ std::string EncodeRequest(const Request& r) {
         out += static_cast<char>(r.anyTitle ? 0 : 1);
         Put32(out, static_cast<uint32_t>(r.title.size()));
         out += r.title;
+        Put32(out, static_cast<uint32_t>(r.desktop.size()));
+        out += r.desktop;
     } else {
         out += kPost;
         Put32(out, r.handle);
@@ -115,7 +117,8 @@ bool DecodeRequest(std::string_view payload, Request& r) {
     if (kind == kFind) {
         r.kind = Request::Kind::Find;
         uint8_t hasTitle = 0;
-        if (!c.Text(r.className) || !c.U8(hasTitle) || hasTitle > 1 || !c.Text(r.title)) {
+        if (!c.Text(r.className) || !c.U8(hasTitle) || hasTitle > 1 || !c.Text(r.title) ||
+            !c.Text(r.desktop)) {
             return false;
         }
         r.anyTitle = hasTitle == 0;

@@ -33,15 +33,28 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
+namespace {
+
+bool SetAndNotEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+} // namespace
+
+bool GuiDisplayAvailable() {
+    return SetAndNotEmpty("QT_QPA_PLATFORM") || SetAndNotEmpty("DISPLAY") ||
+           SetAndNotEmpty("WAYLAND_DISPLAY");
+}
+
 void EnsureGuiToolkit() {
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
     if (QCoreApplication::instance() != nullptr) {
         return;
     }
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
-        std::getenv("WAYLAND_DISPLAY") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!GuiDisplayAvailable()) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     static int argc = 1;
     static char name[] = "QuarvelViewer";

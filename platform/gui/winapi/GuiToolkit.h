@@ -8,3 +8,10 @@
 // The class library's services join that start (ConnectServices of
 // Services.h).
 void EnsureGuiToolkit();
+
+// Whether the toolkit would show windows where somebody sees them: true when
+// QT_QPA_PLATFORM names a platform (offscreen too: a platform chosen on
+// purpose, headless runs included), else when DISPLAY or WAYLAND_DISPLAY is
+// set and not empty. False when EnsureGuiToolkit would fall back to the
+// offscreen platform. Any thread; reads the environment each time.
+bool GuiDisplayAvailable();

@@ -7,6 +7,7 @@
 #include "UIThread.h"
 
 #include "platform/rtl/ClockService.h"
+#include "platform/rtl/Thread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -665,6 +666,19 @@ bool SendToUIThread(const std::function<void()>& work) {
     }
     return done;
 }
+
+namespace {
+
+// TThread::Synchronize reaches the UI thread as a sent message does, so a
+// worker's request is served by every wait of the UI thread that pumps.
+void SynchronizeThroughTheQueue(const TThreadMethod& method) {
+    SendToUIThread(method);
+}
+
+// Installed as the program starts; a test may put its own in its place.
+const SynchronizeHook defaultSynchronizeHook = SetSynchronizeHook(SynchronizeThroughTheQueue);
+
+} // namespace
 
 BOOL InSendMessage() {
     RequireUIThread("InSendMessage");

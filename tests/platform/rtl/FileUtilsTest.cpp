@@ -28,6 +28,62 @@ TEST(FileUtils, ExtractFileExtTakesTheLastDotOfTheLastComponent) {
         EXPECT_EQ(ExtractFileExt(name), AnsiString(ext)) << name;
 }
 
+TEST(FileUtils, NameAndPathSplitAtTheLastSlash) {
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"/data/run1.qvl", "/data/", "run1.qvl"},
+        {"run1.qvl", "", "run1.qvl"},
+        {"/data/sub/", "/data/sub/", ""},
+        {"/", "/", ""},
+        {"", "", ""},
+        {"a\\b.qvl", "", "a\\b.qvl"}, // a backslash is an ordinary byte here
+        {"../x|1.dat", "../", "x|1.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExtractFilePath(c.name), AnsiString(c.path));
+        EXPECT_EQ(ExtractFileName(c.name), AnsiString(c.file));
+        EXPECT_EQ(ExtractFilePath(c.name) + ExtractFileName(c.name), AnsiString(c.name));
+        EXPECT_EQ(ExtractFileDrive(c.name), AnsiString());
+    }
+}
+
+TEST(FileUtils, ExpandFileNameIsAbsoluteAndLexical) {
+    const qvtest::TempFolder dir;
+    const std::string base = std::filesystem::canonical(dir.Path()).string();
+    std::filesystem::create_directories(base + "/real/deep");
+    std::filesystem::create_directory_symlink(base + "/real/deep", base + "/link");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(base);
+    struct Case {
+        const char* name;
+        std::string expanded;
+    };
+    const std::string cwd = base;
+    const Case cases[] = {
+        {"link/../f.dat", base + "/f.dat"}, // the link is not followed
+        {"link/f.dat", base + "/link/f.dat"},
+        {"a.dat", cwd + "/a.dat"},
+        {"./a.dat", cwd + "/a.dat"},
+        {"../a.dat", std::filesystem::path(base).parent_path().string() + "/a.dat"},
+        {"sub/../x/./y.dat", base + "/x/y.dat"},
+        {"sub//y.dat", cwd + "/sub/y.dat"},
+        {"sub/", cwd + "/sub/"},
+        {".", cwd},
+        {"/abs/../other/./f", "/other/f"},
+        {"/../../f", "/f"}, // nothing above the root
+        {"/", "/"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExpandFileName(c.name).std_str(), c.expanded) << c.name;
+    std::filesystem::current_path(saved);
+}
+
 TEST(FileUtils, AnsiUpperCaseChangesAsciiLettersOnly) {
     EXPECT_EQ(AnsiUpperCase(".prmx"), AnsiString(".PRMX"));
     EXPECT_EQ(AnsiUpperCase(".Prmx1"), AnsiString(".PRMX1"));

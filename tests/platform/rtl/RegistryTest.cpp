@@ -555,4 +555,25 @@ TEST_F(LocationsTest, ConfigDirIsMadeForItsOwnerOnly) {
     }
 }
 
+TEST_F(LocationsTest, AnInstalledCopyInAFolderNamedBinKeepsItsSettingsInTheXdgFolder) {
+    unsetenv("QV_CONFIG_DIR");
+    setenv("XDG_CONFIG_HOME", folder_.File("xdg").c_str(), 1);
+    const std::string xdg = folder_.File("xdg/QuarvelViewer/");
+    struct Case {
+        const char* name;
+        std::string exeDir;
+        std::string configDir;
+    };
+    for (const char* sub : {"unpacked", "local/bin", "bin.old", "usr/local/bin"})
+        std::filesystem::create_directories(folder_.File(sub));
+    const Case cases[] = {
+        {"a folder of one's own", folder_.File("unpacked/"), folder_.File("unpacked/")},
+        {"~/.local/bin", folder_.File("local/bin/"), xdg},
+        {"/usr/local/bin written by root", folder_.File("usr/local/bin"), xdg},
+        {"only the name bin counts", folder_.File("bin.old/"), folder_.File("bin.old/")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConfigDirForExecutableIn(c.exeDir).std_str(), c.configDir) << c.name;
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -279,6 +280,27 @@ TEST(Exceptions, FormOneHierarchyApartFromTheStandardOne) {
         EXPECT_NE(dynamic_cast<const EZeroDivide*>(&e), nullptr);
         EXPECT_EQ(dynamic_cast<const EOverflow*>(&e), nullptr);
     }
+}
+
+TEST(CommandLine, ParamStrAnswersTheRecordedArgumentsAndTheExecutable) {
+    const char* argv[] = {"relative/name", "a.dat", "", "with space.dat"};
+    SetProgramArguments(4, argv);
+    EXPECT_EQ(ParamCount(), 3);
+    EXPECT_EQ(ParamStr(1), "a.dat");
+    EXPECT_EQ(ParamStr(2), "");
+    EXPECT_EQ(ParamStr(3), "with space.dat");
+    EXPECT_EQ(ParamStr(4), "");
+    EXPECT_EQ(ParamStr(-1), "");
+    // The executable as the system names it, not as the command line did.
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    EXPECT_EQ(ParamStr(0), self);
+
+    SetProgramArguments(1, argv);
+    EXPECT_EQ(ParamCount(), 0);
+    EXPECT_EQ(ParamStr(1), "");
+    SetProgramArguments(0, nullptr);
+    EXPECT_EQ(ParamCount(), 0);
 }
 
 } // namespace

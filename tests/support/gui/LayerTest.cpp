@@ -839,6 +839,10 @@ void LayerTest::QtPlace(HWND top, RECT client) {
     QCoreApplication::processEvents();
 }
 
+std::string LayerTest::DesktopFileName() {
+    return QGuiApplication::desktopFileName().toStdString();
+}
+
 std::string LayerTest::HostTitle(HWND top) {
     auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
     return host != nullptr ? host->windowTitle().toStdString() : std::string();

@@ -192,6 +192,8 @@ public:
     static std::string HostCursor(HWND top);
     // The toolkit's platform ("offscreen", "xcb", ...).
     static std::string PlatformName();
+    // The name of the desktop file the toolkit gives the desktop.
+    static std::string DesktopFileName();
     // A pixel as the platform's screen shows the host of `top` (client
     // coordinates of `top`); CLR_INVALID when the platform cannot tell.
     static COLORREF ScreenPixel(HWND top, int x, int y);

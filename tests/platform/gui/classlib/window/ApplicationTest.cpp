@@ -5,11 +5,14 @@
 #include "WindowTestSupport.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/GuiToolkit.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Services.h"
 #include "platform/rtl/Dialogs.h"
 #include "platform/rtl/ServiceScope.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -195,6 +198,93 @@ TEST_F(Application, EscapedExceptionsOfTheLoopAndThePumpReachHandleException) {
     SetDispatchExceptionHandler(mine);
     App()->Initialize();
     EXPECT_EQ(SetDispatchExceptionHandler(nullptr), mine);
+}
+
+class StopSignal : public Application, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignal, ClosesTheMainFormAsItsCloseDoes) {
+    TForm* main = nullptr;
+    App()->CreateForm(main);
+    std::vector<std::string> log;
+    main->OnCloseQuery = [&](TObject*, bool& canClose) {
+        log.push_back("close query");
+        canClose = true;
+    };
+    main->OnClose = [&](TObject*, TCloseAction&) { log.push_back("close"); };
+    LayerTest::OnModalIdle([&] {
+        log.push_back("signal");
+        std::raise(GetParam());
+    });
+    App()->Run();
+    EXPECT_EQ(log, (std::vector<std::string>{"signal", "close query", "close"}));
+    // Outside Run the signal is as it was.
+    struct sigaction now {};
+    sigaction(GetParam(), nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM  ? "SIGTERM"
+                                                : info.param == SIGINT ? "SIGINT"
+                                                                       : "SIGHUP");
+                         });
+
+TEST_F(Application, ASecondStopSignalEndsTheProcessAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TForm* main = nullptr;
+            App()->CreateForm(main);
+            // The form does not close: only the second signal ends the run.
+            main->OnCloseQuery = [](TObject*, bool& canClose) { canClose = false; };
+            LayerTest::OnModalIdle([] { std::raise(SIGTERM); });
+            LayerTest::OnModalIdle([] { std::raise(SIGTERM); });
+            App()->Run();
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+}
+
+TEST_F(Application, TheDisplayCountsAsAvailableUnlessTheToolkitWouldFallBackToOffscreen) {
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::pair<bool, std::string>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(value != nullptr, value != nullptr ? value : "");
+    }
+    struct Case {
+        const char* name;
+        const char* values[3]; // null: unset
+        bool available;
+    };
+    const Case cases[] = {
+        {"nothing set", {nullptr, nullptr, nullptr}, false},
+        {"all empty", {"", "", ""}, false},
+        {"an X display", {nullptr, ":0", nullptr}, true},
+        {"a Wayland display", {nullptr, nullptr, "wayland-0"}, true},
+        {"both", {nullptr, ":1", "wayland-0"}, true},
+        {"offscreen chosen on purpose", {"offscreen", nullptr, nullptr}, true},
+        {"a platform chosen, no display", {"xcb", nullptr, nullptr}, true},
+    };
+    for (const Case& c : cases) {
+        for (size_t i = 0; i < 3; ++i) {
+            if (c.values[i] != nullptr) {
+                setenv(names[i], c.values[i], 1);
+            } else {
+                unsetenv(names[i]);
+            }
+        }
+        EXPECT_EQ(GuiDisplayAvailable(), c.available) << c.name;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (saved[i].first) {
+            setenv(names[i], saved[i].second.c_str(), 1);
+        } else {
+            unsetenv(names[i]);
+        }
+    }
+    // The desktop finds the program's launcher and icon by this name.
+    EXPECT_EQ(LayerTest::DesktopFileName(), "quarvel-viewer");
 }
 
 TEST_F(Application, ProcessMessageRunsOnMessageThenTheKeyStepThenDispatch) {

@@ -2,6 +2,7 @@
 
 #include "platform/gui/LayerInternal.h"
 #include "platform/gui/UIThread.h"
+#include "platform/rtl/Thread.h"
 
 #include <array>
 #include <atomic>
@@ -223,6 +224,36 @@ TEST_F(MessageQueue, ClosureSendRunsOnTheUIThreadAndCarriesExceptionsBack) {
     EXPECT_TRUE(ok);
     EXPECT_TRUE(threw);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(MessageQueue, ThreadSynchronizeRunsOnTheUIThreadWhileItPumpsAndInPlaceThere) {
+    class Worker : public TThread {
+    public:
+        Worker() : TThread(true) {}
+        std::thread::id ranOn;
+        bool caught = false;
+
+    protected:
+        void Execute() override {
+            Synchronize([this] { ranOn = std::this_thread::get_id(); });
+            try {
+                Synchronize([] { throw EConvertError("on the UI thread"); });
+            } catch (const EConvertError& e) {
+                caught = e.Message == "on the UI thread";
+            }
+        }
+    };
+    Worker worker;
+    worker.Resume();
+    EXPECT_TRUE(WaitWhilePumping([&] { return worker.Finished(); }, 30000));
+    worker.WaitFor();
+    EXPECT_EQ(worker.ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(worker.caught);
+
+    // On the UI thread the method runs at once, before Synchronize returns.
+    bool ran = false;
+    SynchronizeWithUIThread([&] { ran = IsVCLThread(); });
+    EXPECT_TRUE(ran);
 }
 
 // ---------------------------------------------------------------------------

@@ -250,6 +250,7 @@ Request FindRequest(std::string cls, const char* title) {
     r.className = std::move(cls);
     r.anyTitle = title == nullptr;
     r.title = title != nullptr ? title : "";
+    r.desktop = ThisDesktop();
     return r;
 }
 
@@ -353,7 +354,15 @@ TEST(Wire, RequestsAndAnswersReadBackAsWritten) {
         EXPECT_EQ(back.className, find.className);
         EXPECT_EQ(back.anyTitle, find.anyTitle);
         EXPECT_EQ(back.title, find.title);
+        EXPECT_EQ(back.desktop, find.desktop);
     }
+    Request elsewhere = FindRequest("Cls", "t");
+    elsewhere.desktop = DesktopName(":7", "wayland-7");
+    ASSERT_TRUE(DecodeRequest(EncodeRequest(elsewhere), back));
+    EXPECT_EQ(back.desktop, elsewhere.desktop);
+    // A find without its desktop is cut short.
+    const std::string full = EncodeRequest(elsewhere);
+    EXPECT_FALSE(DecodeRequest(full.substr(0, full.size() - elsewhere.desktop.size() - 4), back));
     // "No title" with a title is not a request anybody writes.
     std::string odd = EncodeRequest(FindRequest("", "x"));
     odd[5] = 0;
@@ -491,6 +500,56 @@ TEST_F(FindWindows, AWindowOfAnotherProcessTakesOnlyRegisteredPosts) {
     peer.reset();
     EXPECT_FALSE(fs::exists(socket));
     EXPECT_FALSE(PostMessageA(remote, message, 0, 0));
+}
+
+TEST(Desktops, TheScreenNumberIsDroppedAndEachDisplayCounts) {
+    struct Case {
+        const char* name;
+        const char* display;
+        const char* wayland;
+        const char* same; // the desktop the first pair must equal
+        const char* sameWayland;
+        bool equal;
+    };
+    const std::vector<Case> cases = {
+        {"screen 0 of display 0 is display 0", ":0.0", nullptr, ":0", nullptr, true},
+        {"another screen of the same display", ":0.1", nullptr, ":0", nullptr, true},
+        {"a remote display keeps its host", "host:10.0", nullptr, "host:10", nullptr, true},
+        {"another display", ":1", nullptr, ":0", nullptr, false},
+        {"another host", "host:0", nullptr, ":0", nullptr, false},
+        {"unset and empty are alike", "", "", nullptr, nullptr, true},
+        {"a Wayland display besides the same X one", ":0", "wayland-0", ":0", nullptr, false},
+        {"another Wayland display", nullptr, "wayland-1", nullptr, "wayland-0", false},
+        {"no display at all is one desktop too", nullptr, nullptr, nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DesktopName(c.display, c.wayland) == DesktopName(c.same, c.sameWayland), c.equal);
+    }
+    EXPECT_EQ(ThisDesktop(), DesktopName(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
+}
+
+TEST_F(FindWindows, AnotherDesktopsWindowIsNotFound) {
+    HWND viewer = Top("Alpha", "Quarvel File Viewer", false);
+    const std::string dir = FreshRuntime("desktops");
+    Server server(
+        dir, 4000000004u, [](const Request& r) { return FindTopLevel(r); },
+        [](const Request&) { return false; });
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    Client client(dir, static_cast<uint32_t>(getpid()));
+
+    Request here = FindRequest("", "Quarvel File Viewer");
+    EXPECT_EQ(client.Find(here),
+              (uint64_t{4000000004u} << 32) | reinterpret_cast<uintptr_t>(viewer));
+    for (const std::string& other :
+         {DesktopName(":98", nullptr), DesktopName(nullptr, "wayland-98"), std::string()}) {
+        SCOPED_TRACE(other);
+        Request there = here;
+        there.desktop = other;
+        EXPECT_EQ(client.Find(there), 0u);
+        EXPECT_EQ(FindTopLevel(there), 0u);
+    }
 }
 
 TEST(FindPeers, OldestFirstAndStaleSocketsUnlinked) {
