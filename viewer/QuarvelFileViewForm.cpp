@@ -14,7 +14,14 @@ AnsiString InvalidFileTypeMessage(const AnsiString& path) {
 }
 
 void BuildQuarvelFileViewForm(TQuarvelFileViewForm* form) {
-    form->SetName("QuarvelFileViewForm");
+    // One window per file, all owned by the application: the second and
+    // later take the name with a number behind it.
+    AnsiString name = "QuarvelFileViewForm";
+    for (int n = 1; form->GetOwner() != nullptr && form->GetOwner()->FindComponent(name) != nullptr;
+         ++n) {
+        name = AnsiString::Format("QuarvelFileViewForm_%d", n);
+    }
+    form->SetName(name);
     form->SetFormStyle(fsMDIChild);
     form->SetPosition(poDefault);
     form->SetBounds(0, 0, 697, 480);

@@ -7,6 +7,9 @@
 
 #include "ViewerTestSupport.h"
 
+#include "viewer/MainForm.h"
+
+#include "platform/gui/Services.h"
 #include "viewer/QuarvelFileViewForm.h"
 
 #include "BasePack/DataFile/DataAwareTypes.h"
@@ -151,6 +154,71 @@ inline std::vector<TQuarvelFileViewForm*> FileViews() {
         }
     }
     return views;
+}
+
+} // namespace shelltest
+
+namespace shelltest {
+
+// The main window as the program makes it, over a settings folder of the
+// test's own.
+class MainWindowFixture : public viewertest::LayerFixture {
+protected:
+    void SetUp() override {
+        LayerFixture::SetUp();
+        LayerTest::Dialogs().Answer("File Open Error", mrOk);
+    }
+
+    TMainForm* MakeMain() {
+        Application->CreateForm(main);
+        main->Show();
+        LayerTest::Pump();
+        return main;
+    }
+
+    // The File menu's captions joined by "|".
+    std::string FileMenu() const {
+        std::string joined;
+        for (int i = 0; i < main->File1->GetCount(); ++i) {
+            joined += (i == 0 ? "" : "|") + main->File1->Items(i)->GetCaption().std_str();
+        }
+        return joined;
+    }
+
+    // The captions of the file view windows, in the order they were made.
+    static std::vector<std::string> Children() {
+        std::vector<std::string> captions;
+        for (TQuarvelFileViewForm* view : FileViews()) {
+            captions.push_back(view->GetCaption().std_str());
+        }
+        return captions;
+    }
+
+    std::vector<std::string> RecentPaths() const {
+        std::vector<std::string> paths;
+        for (unsigned i = 0; i < main->GetRecentFiles()->GetCount(); ++i) {
+            AnsiString path;
+            int tag = 0;
+            main->GetRecentFiles()->GetFile(i, path, tag);
+            paths.push_back(path.std_str());
+        }
+        return paths;
+    }
+
+    std::string Sweep(const std::string& name, const ViewState& view = {}) {
+        const std::string path = folder.File(name);
+        WriteSweep(path, view);
+        return path;
+    }
+
+    ConfigFolder config;
+    qvtest::TempFolder folder;
+    ExceptionDialogs dialogs;
+    TMainForm* main = nullptr;
+};
+
+inline std::string Caption(const std::string& path) {
+    return "FileName:  " + path;
 }
 
 } // namespace shelltest
