@@ -1,0 +1,278 @@
+// qvprobe [--page N] [--wait N] [--timeout S] [FILE...]
+//
+// Starts the viewer with FILE as its arguments, exactly as QuarvelViewer
+// does (the same start-up, the program's services, the real clock), and
+// watches it from outside through a timer of its own and the component
+// tree. As a second start it prints "handed-over". As the first:
+//   ready                              the main window shows
+//   dialog CAPTION: TEXT               each modal dialog (CR and LF as \r
+//                                      and \n), then its default button is
+//                                      pressed
+// once the children and the dialogs answered number N (--wait, else the
+// FILE count) and, with --page, that page of every child shows painted:
+//   main CAPTION children N
+//   child I CAPTION
+//   pages I C1,C2,C3 active A
+//   parameters I FIRST-LINE
+//   graph I.J type T valid V ink K     K: pixels of the graph neither black,
+//                                      white nor grey
+//   menu-file ITEM|ITEM|...
+// then it closes the main window as File > Exit does. Exit status 0; 1
+// after S seconds (30 by default) without the report, or without a display.
+
+#include "viewer/KZExceptionDlg.h"
+#include "viewer/MainForm.h"
+#include "viewer/QuarvelFileViewForm.h"
+#include "viewer/StartUp.h"
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/GuiToolkit.h"
+#include "platform/gui/LayerTest.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/WinUser.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    int page = -1;
+    int wait = -1;
+    int timeout = 30;
+    std::vector<std::string> files;
+};
+
+Options options;
+const auto started = std::chrono::steady_clock::now();
+bool readyShown = false;
+bool reported = false;
+bool timedOut = false;
+int answered = 0;
+TCustomForm* lastDialog = nullptr;
+int paintRounds = 0;
+
+std::string Escaped(const AnsiString& text) {
+    std::string out;
+    for (const char c : text.std_str()) {
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+TMainForm* Main() {
+    return dynamic_cast<TMainForm*>(Application->GetMainForm());
+}
+
+std::vector<TQuarvelFileViewForm*> Children() {
+    std::vector<TQuarvelFileViewForm*> children;
+    TMainForm* main = Main();
+    for (int i = 0; main != nullptr && i < main->GetMDIChildCount(); ++i) {
+        if (auto* view = dynamic_cast<TQuarvelFileViewForm*>(main->MDIChildren(i))) {
+            children.push_back(view);
+        }
+    }
+    return children;
+}
+
+// The text of a modal dialog: the exception dialog's memo, else its labels.
+std::string DialogText(TCustomForm* form) {
+    if (auto* exception = dynamic_cast<TKZExceptionDlg*>(form)) {
+        return Escaped(exception->mException->GetText());
+    }
+    std::string text;
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+        if (auto* label = dynamic_cast<TLabel*>(form->Components(i))) {
+            text += Escaped(label->GetCaption());
+        }
+    }
+    return text;
+}
+
+// Presses the default button of the modal dialog open now, if any.
+void AnswerDialogs() {
+    for (int i = 0; i < Screen->GetFormCount(); ++i) {
+        TCustomForm* form = Screen->Forms(i);
+        if (!form->IsModal() || form == lastDialog) {
+            continue;
+        }
+        std::printf("dialog %s: %s\n", form->GetCaption().c_str(), DialogText(form).c_str());
+        std::fflush(stdout);
+        lastDialog = form;
+        ++answered;
+        for (int k = 0; k < form->ComponentCount(); ++k) {
+            auto* button = dynamic_cast<TButton*>(form->Components(k));
+            if (button != nullptr && button->GetDefault()) {
+                button->Click();
+                return;
+            }
+        }
+        form->SetModalResult(mrOk);
+        return;
+    }
+}
+
+long Ink(TKZGraph* graph) {
+    const CapturedImage image = LayerTest::Capture(graph->GetHandle());
+    long ink = 0;
+    for (const uint32_t rgb : image.rgb) {
+        const int r = (rgb >> 16) & 0xFF;
+        const int g = (rgb >> 8) & 0xFF;
+        const int b = rgb & 0xFF;
+        if (!(r == g && g == b)) {
+            ++ink;
+        }
+    }
+    return ink;
+}
+
+void Report(TMainForm* main) {
+    const std::vector<TQuarvelFileViewForm*> children = Children();
+    std::printf("main %s children %zu\n", main->GetCaption().c_str(), children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        TQuarvelFileViewForm* view = children[i];
+        std::printf("child %zu %s\n", i, view->GetCaption().c_str());
+        std::string captions;
+        for (int p = 0; p < view->PageControl1->GetPageCount(); ++p) {
+            captions += (p == 0 ? "" : ",") + view->PageControl1->Pages(p)->GetCaption().std_str();
+        }
+        std::printf("pages %zu %s active %d\n", i, captions.c_str(),
+                    view->PageControl1->GetActivePageIndex());
+        TStrings* lines = view->RichEdit1->GetLines();
+        std::printf("parameters %zu %s\n", i, lines->Count() > 0 ? lines->Get(0).c_str() : "");
+        TKZMultiGraph* multi = view->GetMultiGraph();
+        for (int j = 0; multi != nullptr && j < multi->GetGraphCount(); ++j) {
+            TKZGraph* graph = multi->GetGraph(j);
+            if (graph == nullptr) {
+                continue;
+            }
+            std::printf("graph %zu.%d type %d valid %d ink %ld\n", i, j,
+                        static_cast<int>(graph->GetGraphType()), graph->IsGraphValid() ? 1 : 0,
+                        graph->HandleAllocated() ? Ink(graph) : 0L);
+        }
+    }
+    std::string menu;
+    for (int i = 0; i < main->File1->GetCount(); ++i) {
+        menu += (i == 0 ? "" : "|") + main->File1->Items(i)->GetCaption().std_str();
+    }
+    std::printf("menu-file %s\n", menu.c_str());
+    std::fflush(stdout);
+}
+
+void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    TMainForm* main = Main();
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    if (!reported && elapsed > std::chrono::seconds(options.timeout)) {
+        std::printf("timeout\n");
+        std::fflush(stdout);
+        timedOut = true;
+        reported = true;
+        if (main != nullptr) {
+            main->FileExitItem->Click();
+        }
+        return;
+    }
+    if (main == nullptr) {
+        return;
+    }
+    if (!readyShown && IsWindowVisible(main->GetHandle())) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        readyShown = true;
+    }
+    AnswerDialogs();
+    if (reported || !readyShown) {
+        return;
+    }
+    const std::vector<TQuarvelFileViewForm*> children = Children();
+    const int wanted = options.wait >= 0 ? options.wait : static_cast<int>(options.files.size());
+    if (static_cast<int>(children.size()) + answered < wanted) {
+        return;
+    }
+    if (options.page >= 0) {
+        for (TQuarvelFileViewForm* view : children) {
+            if (view->PageControl1->GetActivePageIndex() != options.page) {
+                view->PageControl1->SetActivePageIndex(options.page);
+            }
+            UpdateWindow(view->GetHandle());
+        }
+        // A few rounds of the queue so the pages have painted.
+        if (++paintRounds < 3) {
+            return;
+        }
+    }
+    reported = true;
+    Report(main);
+    main->FileExitItem->Click();
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: qvprobe [--page N] [--wait N] [--timeout S] [FILE...]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto number = [&](int& value) {
+            if (i + 1 >= argc) {
+                return false;
+            }
+            int parsed = 0;
+            if (!TryStrToInt(argv[++i], parsed) || parsed < 0) {
+                return false;
+            }
+            value = parsed;
+            return true;
+        };
+        if (arg == "--page") {
+            if (!number(options.page)) {
+                return Usage();
+            }
+        } else if (arg == "--wait") {
+            if (!number(options.wait)) {
+                return Usage();
+            }
+        } else if (arg == "--timeout") {
+            if (!number(options.timeout)) {
+                return Usage();
+            }
+        } else if (arg.rfind("--", 0) == 0) {
+            return Usage();
+        } else {
+            options.files.push_back(arg);
+        }
+    }
+    std::vector<const char*> args{argv[0]};
+    for (const std::string& file : options.files) {
+        args.push_back(file.c_str());
+    }
+    const std::vector<AnsiString> paths =
+        ExpandedArguments(static_cast<int>(args.size()), args.data());
+    std::vector<AnsiString> rest;
+    if (HandOverToRunningInstance(paths, rest)) {
+        std::printf("handed-over\n");
+        return 0;
+    }
+    if (!GuiDisplayAvailable()) {
+        std::fprintf(stderr, "%s\n", NoDisplayMessage);
+        return 1;
+    }
+    Application->Initialize();
+    SetTimer(nullptr, 0, 50, Tick);
+    RunQuarvelViewer(argv[0], rest);
+    return timedOut ? 1 : 0;
+}

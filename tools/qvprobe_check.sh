@@ -1,0 +1,65 @@
+#!/bin/sh
+# The viewer's start watched by qvprobe and run for real, each check with
+# an empty settings folder and runtime folder of its own:
+#   the sweep sample: its child, pages, parameters, graph and File menu;
+#   a text file bad.raw: the exception dialog, no child, the list entry;
+#   a second start from a sub-folder hands ../a.dat to the running viewer,
+#   which SIGTERM then ends, its ini file listing the absolute path;
+#   no display: exit 1 with the line that says so.
+# usage: qvprobe_check.sh QVPROBE QUARVELVIEWER SAMPLES WORK
+set -u
+probe=$1 viewer=$2 samples=$3 work=$4/qvprobe_check
+rm -rf "$work" && mkdir -p "$work"
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+fresh() { # NAME: new folders, exported
+    d="$work/$1"; mkdir -p "$d/config" "$d/runtime" "$d/sub"; chmod 700 "$d/runtime"
+    export QV_CONFIG_DIR="$d/config" QV_RUNTIME_DIR="$d/runtime"
+}
+expect() { # FILE LINE
+    grep -qxF "$2" "$1" || bad "missing line: $2"
+}
+
+export QT_QPA_PLATFORM=offscreen
+
+fresh sweep
+sweep="$samples/dipole_sweep.dat"
+"$probe" --page 1 "$sweep" > "$d/out" 2>/dev/null || bad "sweep: exit status"
+expect "$d/out" "main Quarvel File Viewer children 1"
+expect "$d/out" "child 0 FileName:  $sweep"
+expect "$d/out" "pages 0 Parameters,Graph,Table active 1"
+expect "$d/out" "parameters 0 Return Loss"
+expect "$d/out" "menu-file &Open|&Close|-|/.../dipole_sweep.dat|-|E&xit"
+grep -q "^graph 0.0 type [0-9]* valid 1 ink [1-9]" "$d/out" || bad "sweep: no ink"
+
+fresh bad
+printf 'not a data file\r\n' > "$d/bad.raw"
+"$probe" "$d/bad.raw" > "$d/out" 2>/dev/null || bad "bad.raw: exit status"
+expect "$d/out" "dialog Quarvel Exception: Invalid File Type\\r\\nFileName:  $d/bad.raw"
+expect "$d/out" "main Quarvel File Viewer children 0"
+grep -q "^menu-file .*|/.../bad.raw|" "$d/out" || bad "bad.raw: not in the list"
+
+fresh handover
+cp "$sweep" "$d/a.dat"
+"$viewer" > "$d/first.out" 2>&1 &
+first=$!
+i=0
+while [ $i -lt 100 ] && ! ls "$d/runtime" | grep -q .; do sleep 0.1; i=$((i + 1)); done
+sleep 1
+( cd "$d/sub" && timeout 10 "$viewer" ../a.dat ) || bad "hand-over: second start"
+i=0
+while [ $i -lt 50 ] && [ -n "$(ls -A "$d/runtime/atoms" 2>/dev/null)" ]; do sleep 0.1; i=$((i + 1)); done
+[ -z "$(ls -A "$d/runtime/atoms" 2>/dev/null)" ] || bad "hand-over: atoms left"
+sleep 1
+kill -TERM $first
+wait $first || bad "hand-over: first instance's exit status"
+grep -qF "File0=$d/a.dat|0" "$d/config/QuarvelViewer.ini" || bad "hand-over: ini file"
+
+fresh nodisplay
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$viewer" x.dat 2>&1)
+status=$?
+[ $status -eq 1 ] || bad "no display: exit status $status"
+[ "$out" = "QuarvelViewer: no display (set DISPLAY or WAYLAND_DISPLAY)" ] || bad "no display: $out"
+
+exit $fail
