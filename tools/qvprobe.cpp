@@ -14,7 +14,7 @@
 //   child I CAPTION
 //   pages I C1,C2,C3 active A
 //   parameters I FIRST-LINE
-//   graph I.J type T valid V ink K     K: pixels of the graph neither black,
+//   graph I.J type T valid V ink K     T: the type drawn; K: pixels neither black,
 //                                      white nor grey
 //   menu-file ITEM|ITEM|...
 // then it closes the main window as File > Exit does. Exit status 0; 1
@@ -123,15 +123,20 @@ void AnswerDialogs() {
     }
 }
 
+// Pixels of the plot rectangle (the engine's, in cache coordinates, which
+// start inside the graph's frame) that are neither black, white nor grey.
 long Ink(TKZGraph* graph) {
     const CapturedImage image = LayerTest::Capture(graph->GetHandle());
+    const TRect plot = graph->GetGraph().GetGraphRect();
+    const int frame = graph->GetFrameWidth();
     long ink = 0;
-    for (const uint32_t rgb : image.rgb) {
-        const int r = (rgb >> 16) & 0xFF;
-        const int g = (rgb >> 8) & 0xFF;
-        const int b = rgb & 0xFF;
-        if (!(r == g && g == b)) {
-            ++ink;
+    for (int y = plot.Top; y < plot.Bottom; ++y) {
+        for (int x = plot.Left; x < plot.Right; ++x) {
+            const COLORREF c = image.At(x + frame, y + frame);
+            if (c != CLR_INVALID &&
+                !(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c))) {
+                ++ink;
+            }
         }
     }
     return ink;
@@ -158,8 +163,8 @@ void Report(TMainForm* main) {
                 continue;
             }
             std::printf("graph %zu.%d type %d valid %d ink %ld\n", i, j,
-                        static_cast<int>(graph->GetGraphType()), graph->IsGraphValid() ? 1 : 0,
-                        graph->HandleAllocated() ? Ink(graph) : 0L);
+                        static_cast<int>(graph->GetActualGraphType()),
+                        graph->IsGraphValid() ? 1 : 0, graph->HandleAllocated() ? Ink(graph) : 0L);
         }
     }
     std::string menu;

@@ -31,7 +31,7 @@ expect "$d/out" "child 0 FileName:  $sweep"
 expect "$d/out" "pages 0 Parameters,Graph,Table active 1"
 expect "$d/out" "parameters 0 Return Loss"
 expect "$d/out" "menu-file &Open|&Close|-|/.../dipole_sweep.dat|-|E&xit"
-grep -q "^graph 0.0 type [0-9]* valid 1 ink [1-9]" "$d/out" || bad "sweep: no ink"
+grep -q "^graph 0.0 type 0 valid 1 ink [1-9]" "$d/out" || bad "sweep: graph line"
 
 fresh bad
 printf 'not a data file\r\n' > "$d/bad.raw"
