@@ -1,4 +1,4 @@
-// qvprobe [--page N] [--wait N] [--timeout S] [FILE...]
+// qvprobe [--page N] [--wait N] [--timeout S] [--first-paint] [--peak-rss] [FILE...]
 //
 // Starts the viewer with FILE as its arguments, exactly as QuarvelViewer
 // does (the same start-up, the program's services, the real clock), and
@@ -17,8 +17,28 @@
 //   graph I.J type T valid V ink K     T: the type drawn; K: pixels neither black,
 //                                      white nor grey
 //   menu-file ITEM|ITEM|...
-// then it closes the main window as File > Exit does. Exit status 0; 1
-// after S seconds (30 by default) without the report, or without a display.
+//   first-paint T main M               with --first-paint: milliseconds from
+//                                      the process's start (tools/ProcessClock.h)
+//                                      until a graph holding a plot first
+//                                      finished a WM_PAINT, and until the main
+//                                      window first did; -1 when none did yet
+// then it closes the main window as File > Exit does; with --peak-rss, once
+// the loop has ended:
+//   rss-kb PHASE R hwm H               VmRSS and VmHWM at each report point:
+//                                      start (main entered), main-window (its
+//                                      first message, before a file opens),
+//                                      ready, report, end
+//   peak-rss-phase PHASE               the first point whose VmHWM is the
+//                                      final one: the peak came before it
+//   peak-rss-kb K                      VmHWM at the end of the run
+// Exit status 0; 1 after S seconds (30 by default) without the report, or
+// without a display.
+//
+// The paints are seen from outside the viewer: a hook on the layer's sent
+// messages finds each graph's and the main window's handle as its first
+// message arrives and puts a window procedure of the probe's in front of
+// the control's (GWLP_WNDPROC), which passes every message on and notes when
+// a WM_PAINT has returned.
 
 #include "viewer/KZExceptionDlg.h"
 #include "viewer/MainForm.h"
@@ -32,10 +52,13 @@
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/SysUtils.h"
 
+#include "tools/ProcessClock.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +68,8 @@ struct Options {
     int page = -1;
     int wait = -1;
     int timeout = 30;
+    bool firstPaint = false;
+    bool peakRss = false;
     std::vector<std::string> files;
 };
 
@@ -56,6 +81,82 @@ bool timedOut = false;
 int answered = 0;
 TCustomForm* lastDialog = nullptr;
 int paintRounds = 0;
+
+// ---- Paints watched through the window-procedure chain ----
+
+// The windows whose procedure the probe stands in front of, with the one it
+// passes each message on to.
+struct Watched {
+    WNDPROC next = nullptr;
+    bool graph = false;
+};
+std::map<HWND, Watched> watched;
+double firstGraphPaintMs = -1;
+double firstMainPaintMs = -1;
+
+LRESULT WatchingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const auto it = watched.find(hwnd);
+    if (it == watched.end()) {
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    const Watched w = it->second;
+    if (msg == WM_NCDESTROY) {
+        watched.erase(it);
+    }
+    const LRESULT result = CallWindowProc(w.next, hwnd, msg, wParam, lParam);
+    if (msg != WM_PAINT) {
+        return result;
+    }
+    if (w.graph && firstGraphPaintMs < 0) {
+        // A graph without a plot paints its empty frame: not what a user waits for.
+        auto* graph = dynamic_cast<TKZGraph*>(TWinControl::FindControl(hwnd));
+        if (graph != nullptr && graph->IsGraphValid()) {
+            firstGraphPaintMs = qvclock::MsSinceProcessStart();
+        }
+    } else if (!w.graph && firstMainPaintMs < 0) {
+        firstMainPaintMs = qvclock::MsSinceProcessStart();
+    }
+    return result;
+}
+
+struct Phase {
+    const char* name;
+    long rss;
+    long hwm;
+};
+std::vector<Phase> phases;
+
+void NotePhase(const char* name) {
+    if (options.peakRss) {
+        phases.push_back(
+            {name, qvclock::StatusKilobytes("VmRSS"), qvclock::StatusKilobytes("VmHWM")});
+    }
+}
+
+HHOOK sentHook = nullptr;
+
+// Every message sent on the UI thread passes here first: a graph or the main
+// window seen for the first time gets the probe's procedure in front of its
+// own, before anything could have painted it.
+LRESULT SentMessageHook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent != nullptr && watched.find(sent->hwnd) == watched.end()) {
+        TWinControl* control = TWinControl::FindControl(sent->hwnd);
+        const bool graph = dynamic_cast<TKZGraph*>(control) != nullptr;
+        const bool main = dynamic_cast<TMainForm*>(control) != nullptr;
+        if (graph || main) {
+            if (main) {
+                NotePhase("main-window");
+            }
+            Watched w;
+            w.graph = graph;
+            w.next = reinterpret_cast<WNDPROC>(SetWindowLongPtr(
+                sent->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchingProc)));
+            watched[sent->hwnd] = w;
+        }
+    }
+    return CallNextHookEx(sentHook, code, wParam, lParam);
+}
 
 std::string Escaped(const AnsiString& text) {
     std::string out;
@@ -172,6 +273,29 @@ void Report(TMainForm* main) {
         menu += (i == 0 ? "" : "|") + main->File1->Items(i)->GetCaption().std_str();
     }
     std::printf("menu-file %s\n", menu.c_str());
+    if (options.firstPaint) {
+        std::printf("first-paint %.0f main %.0f\n", firstGraphPaintMs, firstMainPaintMs);
+    }
+    std::fflush(stdout);
+}
+
+void ReportMemory() {
+    if (!options.peakRss) {
+        return;
+    }
+    NotePhase("end");
+    const long peak = phases.back().hwm;
+    const char* peakPhase = "end";
+    for (const Phase& phase : phases) {
+        std::printf("rss-kb %s %ld hwm %ld\n", phase.name, phase.rss, phase.hwm);
+    }
+    for (const Phase& phase : phases) {
+        if (phase.hwm == peak) {
+            peakPhase = phase.name;
+            break;
+        }
+    }
+    std::printf("peak-rss-phase %s\npeak-rss-kb %ld\n", peakPhase, peak);
     std::fflush(stdout);
 }
 
@@ -195,6 +319,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         std::printf("ready\n");
         std::fflush(stdout);
         readyShown = true;
+        NotePhase("ready");
     }
     AnswerDialogs();
     if (reported || !readyShown) {
@@ -219,11 +344,13 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     }
     reported = true;
     Report(main);
+    NotePhase("report");
     main->FileExitItem->Click();
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: qvprobe [--page N] [--wait N] [--timeout S] [FILE...]\n");
+    std::fprintf(stderr, "usage: qvprobe [--page N] [--wait N] [--timeout S] [--first-paint] "
+                         "[--peak-rss] [FILE...]\n");
     return 2;
 }
 
@@ -255,12 +382,17 @@ int main(int argc, char** argv) {
             if (!number(options.timeout)) {
                 return Usage();
             }
+        } else if (arg == "--first-paint") {
+            options.firstPaint = true;
+        } else if (arg == "--peak-rss") {
+            options.peakRss = true;
         } else if (arg.rfind("--", 0) == 0) {
             return Usage();
         } else {
             options.files.push_back(arg);
         }
     }
+    NotePhase("start");
     std::vector<const char*> args{argv[0]};
     for (const std::string& file : options.files) {
         args.push_back(file.c_str());
@@ -277,7 +409,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     Application->Initialize();
-    SetTimer(nullptr, 0, 50, Tick);
+    // The shortest interval the layer keeps: the page is chosen as soon as
+    // the files are in, so --first-paint holds little of the probe's wait.
+    SetTimer(nullptr, 0, USER_TIMER_MINIMUM, Tick);
+    sentHook = SetWindowsHookEx(WH_CALLWNDPROC, SentMessageHook, nullptr, 0);
     RunQuarvelViewer(argv[0], rest);
+    ReportMemory();
     return timedOut ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The viewer's start watched by qvprobe and run for real, each check with
 # an empty settings folder and runtime folder of its own:
-#   the sweep sample: its child, pages, parameters, graph and File menu;
+#   the sweep sample: its child, pages, parameters, graph and File menu,
+#   the times to the first painted graph and main window, the peak memory;
 #   a text file bad.raw: the exception dialog, no child, the list entry;
 #   a second start from a sub-folder hands ../a.dat to the running viewer,
 #   which SIGTERM then ends, its ini file listing the absolute path;
@@ -25,13 +26,21 @@ export QT_QPA_PLATFORM=offscreen
 
 fresh sweep
 sweep="$samples/dipole_sweep.dat"
-"$probe" --page 1 "$sweep" > "$d/out" 2>/dev/null || bad "sweep: exit status"
+"$probe" --page 1 --first-paint --peak-rss "$sweep" > "$d/out" 2>/dev/null ||
+    bad "sweep: exit status"
 expect "$d/out" "main Quarvel File Viewer children 1"
 expect "$d/out" "child 0 FileName:  $sweep"
 expect "$d/out" "pages 0 Parameters,Graph,Table active 1"
 expect "$d/out" "parameters 0 Return Loss"
 expect "$d/out" "menu-file &Open|&Close|-|/.../dipole_sweep.dat|-|E&xit"
 grep -q "^graph 0.0 type 0 valid 1 ink [1-9]" "$d/out" || bad "sweep: graph line"
+grep -qx "first-paint [1-9][0-9]* main [1-9][0-9]*" "$d/out" || bad "sweep: first-paint line"
+grep -qx "peak-rss-kb [1-9][0-9]*" "$d/out" || bad "sweep: peak-rss-kb line"
+grep -qx "peak-rss-phase \(start\|main-window\|ready\|report\|end\)" "$d/out" ||
+    bad "sweep: peak-rss-phase line"
+for phase in start main-window ready report end; do
+    grep -qx "rss-kb $phase [1-9][0-9]* hwm [1-9][0-9]*" "$d/out" || bad "sweep: rss-kb $phase"
+done
 
 fresh bad
 printf 'not a data file\r\n' > "$d/bad.raw"
