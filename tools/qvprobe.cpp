@@ -28,9 +28,10 @@
 //                                      start (main entered), main-window (its
 //                                      first message, before a file opens),
 //                                      ready, report, end
-//   peak-rss-phase PHASE               the first point whose VmHWM is the
-//                                      final one: the peak came before it
-//   peak-rss-kb K                      VmHWM at the end of the run
+//   peak-rss-phase PHASE               the first point whose VmHWM is within
+//                                      1 % of the peak: the peak came before it
+//   peak-rss-kb K                      VmHWM at the end of the run (the
+//                                      highest reading)
 // Exit status 0; 1 after S seconds (30 by default) without the report, or
 // without a display.
 //
@@ -54,6 +55,7 @@
 
 #include "tools/ProcessClock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -284,13 +286,17 @@ void ReportMemory() {
         return;
     }
     NotePhase("end");
-    const long peak = phases.back().hwm;
-    const char* peakPhase = "end";
+    // The kernel adds up resident pages per CPU in batches, so VmHWM read at
+    // two points may even fall a little: the peak is the highest reading and
+    // its phase the first point within 1 % of it.
+    long peak = 0;
     for (const Phase& phase : phases) {
         std::printf("rss-kb %s %ld hwm %ld\n", phase.name, phase.rss, phase.hwm);
+        peak = std::max(peak, phase.hwm);
     }
+    const char* peakPhase = "end";
     for (const Phase& phase : phases) {
-        if (phase.hwm == peak) {
+        if (phase.hwm * 100 >= peak * 99) {
             peakPhase = phase.name;
             break;
         }

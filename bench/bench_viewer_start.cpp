@@ -1,0 +1,229 @@
+// The viewer's start and memory as a user meets them, each run a process of
+// its own with an empty settings folder and runtime folder (so no running
+// viewer takes the file over), offscreen:
+//
+//   - the time from the process's start to the first painted graph of
+//     samples/dipole_pattern.dat, the Graph page chosen once the file is in
+//     (qvprobe --page 1 --first-paint), the median of 10 starts, against a
+//     bare process of the window layer showing one empty form
+//     (bare_window_probe) measured the same way in the same run; target under
+//     400 ms;
+//   - the peak memory (VmHWM) of the same start (qvprobe --page 1
+//     --peak-rss), against the bare process's; target under 100 MB;
+//   - the peak memory of the start on the 310 MB data file of the reload
+//     benchmark's writer, with the phase in which it was reached; target at
+//     most 3 times the file's size.
+//
+//   --qv_max_mb=N   write no file larger than N megabytes (default 1024)
+
+#include "DataFileSupport.h"
+#include "RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#ifndef QV_PROBE
+#define QV_PROBE "qvprobe"
+#endif
+#ifndef QV_BARE_WINDOW
+#define QV_BARE_WINDOW "bare_window_probe"
+#endif
+#ifndef QV_SAMPLES
+#define QV_SAMPLES "samples"
+#endif
+
+namespace {
+
+const std::string patternSample = QV_SAMPLES "/dipole_pattern.dat";
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+// Runs `command` with a settings folder and a runtime folder made for it
+// alone, offscreen; answers the lines it printed (empty when it could not
+// run or failed).
+std::vector<std::string> RunFresh(const std::string& command) {
+    char folder[] = "/tmp/qvbench_start_XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        return {};
+    }
+    const std::string config = std::string(folder) + "/config";
+    const std::string runtime = std::string(folder) + "/runtime";
+    mkdir(config.c_str(), 0700);
+    mkdir(runtime.c_str(), 0700);
+    setenv("QV_CONFIG_DIR", config.c_str(), 1);
+    setenv("QV_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::vector<std::string> lines;
+    if (std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            std::string text = line;
+            if (!text.empty() && text.back() == '\n') {
+                text.pop_back();
+            }
+            lines.push_back(text);
+        }
+        if (pclose(pipe) != 0) {
+            lines.clear();
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return lines;
+}
+
+// The words after `key ` on the first line that starts so.
+std::string After(const std::vector<std::string>& lines, const std::string& key) {
+    for (const std::string& line : lines) {
+        if (line.rfind(key + " ", 0) == 0) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return {};
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::vector<double> mainPaints;
+
+void BM_ViewerFirstGraphPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::vector<std::string> lines =
+            RunFresh(Quoted(QV_PROBE) + " --page 1 --first-paint " + Quoted(patternSample));
+        double graph = -1;
+        double main = -1;
+        if (std::sscanf(After(lines, "first-paint").c_str(), "%lf main %lf", &graph, &main) != 2 ||
+            graph <= 0) {
+            state.SkipWithError("qvprobe reported no painted graph");
+            break;
+        }
+        mainPaints.push_back(main);
+        state.SetIterationTime(graph / 1000.0);
+    }
+}
+BENCHMARK(BM_ViewerFirstGraphPaint)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BareWindowFirstPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::vector<std::string> lines = RunFresh(Quoted(QV_BARE_WINDOW));
+        const double paint = std::atof(After(lines, "first-paint").c_str());
+        if (paint <= 0) {
+            state.SkipWithError("bare_window_probe reported no paint");
+            break;
+        }
+        state.SetIterationTime(paint / 1000.0);
+    }
+}
+BENCHMARK(BM_BareWindowFirstPaint)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+double Megabytes(const std::string& kilobytes) {
+    return std::atof(kilobytes.c_str()) / 1024.0;
+}
+
+// Prints what the probe saw of the file (so a figure of a failed load shows
+// as one), its memory at each report point and the phase of the peak.
+void PrintPhases(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (line.rfind("rss-kb ", 0) == 0 || line.rfind("dialog ", 0) == 0 || line == "timeout" ||
+            line.rfind("main ", 0) == 0 || line.rfind("graph ", 0) == 0) {
+            std::printf("    %s\n", line.c_str());
+        }
+    }
+    std::printf("    peak reached before the report point: %s\n",
+                After(lines, "peak-rss-phase").c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long maxMegabytes = qvbench::MaxMegabytes(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    qvbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const std::string viewer = "BM_ViewerFirstGraphPaint/iterations:1/repeats:10/manual_time";
+    const std::string bare = "BM_BareWindowFirstPaint/iterations:1/repeats:10/manual_time";
+    const double graphMs = reporter.Time(viewer);
+    if (graphMs > 0) {
+        qvbench::PrintRatio(reporter,
+                            "process start to first painted graph of dipole_pattern.dat "
+                            "(median of 10)",
+                            viewer, "bare layer process's first paint of one form", bare, "ms", 0);
+        std::printf("  absolute: %.0f ms (target < 400 ms: %s); the main window's first paint: "
+                    "median %.0f ms\n",
+                    graphMs, graphMs < 400 ? "met" : "NOT met", Median(mainPaints));
+    }
+
+    const std::vector<std::string> bareRun = RunFresh(Quoted(QV_BARE_WINDOW));
+    const double bareMb = Megabytes(After(bareRun, "peak-rss-kb"));
+    const std::vector<std::string> pattern =
+        RunFresh(Quoted(QV_PROBE) + " --page 1 --peak-rss " + Quoted(patternSample));
+    const double patternMb = Megabytes(After(pattern, "peak-rss-kb"));
+    if (patternMb <= 0 || bareMb <= 0) {
+        std::printf("peak memory not measured: a probe failed\n");
+        return 1;
+    }
+    std::printf("peak memory dipole_pattern.dat: %.1f MB, bare layer process %.1f MB: ratio %.2f "
+                "(target < 100 MB: %s)\n",
+                patternMb, bareMb, patternMb / bareMb, patternMb < 100 ? "met" : "NOT met");
+    PrintPhases(pattern);
+
+    if (!qvbench::LargeFileAllowed(maxMegabytes)) {
+        return 0;
+    }
+    qvbench::DataFileMeasurement m{"frequencies_310MB", "bench_viewer_start.dat", 100};
+    {
+        const TXYZArray sphere = qvbench::SphericalTree();
+        if (!qvbench::WriteMeasurementFile(sphere, m)) {
+            return 1;
+        }
+    }
+    const std::string path = std::filesystem::absolute(m.path).string();
+    const std::vector<std::string> large =
+        RunFresh(Quoted(QV_PROBE) + " --page 1 --peak-rss --timeout 600 " + Quoted(path));
+    std::remove(m.path.c_str());
+    const double largeMb = Megabytes(After(large, "peak-rss-kb"));
+    const double fileMb = static_cast<double>(m.bytes) / 1048576.0;
+    if (largeMb <= 0) {
+        std::printf("peak memory of %s not measured: the probe failed\n", m.name.c_str());
+        return 1;
+    }
+    std::printf("peak memory %s (%.1f MB): %.1f MB, %.2f x the file (target <= 3: %s)\n",
+                m.name.c_str(), fileMb, largeMb, largeMb / fileMb,
+                largeMb <= 3 * fileMb ? "met" : "NOT met");
+    PrintPhases(large);
+    return 0;
+}
