@@ -62,7 +62,8 @@ struct WindowRecord {
     bool destroying = false;
     bool created = false; // WM_NCCREATE answered
     HMENU menu = nullptr; // a top-level window's menu band (SetMenu)
-    HICON iconBig = nullptr; // WM_SETICON's
+    // The icons WM_SETICON gave it.
+    HICON iconBig = nullptr;
     HICON iconSmall = nullptr;
     // The toolkit side's host and native objects, owned there.
     void* host = nullptr;
