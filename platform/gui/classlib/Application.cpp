@@ -8,6 +8,7 @@
 #include "Forms_p.h"
 #include "GuiToolkit.h"
 #include "Menus.h"
+#include "Resources.h"
 #include "Services.h"
 
 #include "platform/rtl/Dialogs.h"
@@ -342,6 +343,8 @@ void TApplication::Reset() {
         DestroyWindow(handle_);
     }
     handle_ = nullptr;
+    icon_ = nullptr;
+    iconSet_ = false;
     title_ = DefaultTitle();
 }
 
@@ -372,6 +375,24 @@ void TApplication::SetTitle(const AnsiString& title) {
     title_ = title;
     if (handle_ != nullptr && IsWindow(handle_)) {
         SetWindowTextA(handle_, title.c_str());
+    }
+}
+
+HICON TApplication::GetIcon() {
+    if (!iconSet_) {
+        iconSet_ = true;
+        icon_ = LoadIcon(HInstance, "MAINICON");
+    }
+    return icon_;
+}
+
+void TApplication::SetIcon(HICON icon) {
+    icon_ = icon;
+    iconSet_ = true;
+    for (int i = 0; i < Screen->GetFormCount(); ++i) {
+        if (TCustomForm* form = Screen->Forms(i); form->GetIcon() == nullptr) {
+            form->ShowIcon();
+        }
     }
 }
 

@@ -123,6 +123,7 @@ void TCustomForm::CreateParams(TCreateParams& params) {
 
 void TCustomForm::CreateWnd() {
     TWinControl::CreateWnd();
+    ShowIcon();
     if (menu_ != nullptr && HandleAllocated()) {
         ::SetMenu(GetWindowHandle(), menu_->GetHandle());
     }

@@ -146,6 +146,18 @@ void TCustomForm::SetBorderIcons(TBorderIcons icons) {
     }
 }
 
+void TCustomForm::SetIcon(HICON icon) {
+    icon_ = icon;
+    ShowIcon();
+}
+
+void TCustomForm::ShowIcon() {
+    if (HandleAllocated()) {
+        const HICON shown = icon_ != nullptr ? icon_ : Application->GetIcon();
+        SendMessageA(GetWindowHandle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(shown));
+    }
+}
+
 void TCustomForm::SetFormStyle(TFormStyle style) {
     if (style == formStyle_) {
         return;

@@ -88,8 +88,9 @@ public:
     void SetPosition(TPosition position) { position_ = position; }
     TWindowState GetWindowState();
     void SetWindowState(TWindowState state);
+    // The form's own icon; without one its window shows the application's.
     HICON GetIcon() const { return icon_; }
-    void SetIcon(HICON icon) { icon_ = icon; }
+    void SetIcon(HICON icon);
     const AnsiString& GetHelpFile() const { return helpFile_; }
     void SetHelpFile(const AnsiString& file) { helpFile_ = file; }
 
@@ -192,6 +193,8 @@ private:
     void CreateMDIClient();
     void MDIChildParams(TCreateParams& params);
     void MDIActivated(bool active);
+    // WM_SETICON (ICON_BIG) with Icon, else Application->Icon.
+    void ShowIcon();
 
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
@@ -378,6 +381,11 @@ public:
 
     const AnsiString& GetTitle() const { return title_; }
     void SetTitle(const AnsiString& title);
+    // The icon of the forms without one of their own: the resource
+    // "MAINICON" (null without it) unless set; setting it, null included,
+    // changes their windows' icon.
+    HICON GetIcon();
+    void SetIcon(HICON icon);
     AnsiString GetExeName() const;
     // A hidden top-level window of the application.
     HWND GetHandle();
@@ -420,6 +428,8 @@ private:
     AnsiString helpFile_;
     POINT popupPos_{0, 0};
     HWND handle_ = nullptr;
+    HICON icon_ = nullptr;
+    bool iconSet_ = false; // loaded or set
 };
 
 // ---------------------------------------------------------------------------

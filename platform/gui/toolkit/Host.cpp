@@ -5,6 +5,7 @@
 
 #include "Drop_p.h"
 #include "LayerInternal.h"
+#include "Resources.h"
 #include "ToolkitIntegration_p.h"
 #include "UIThread.h"
 
@@ -16,11 +17,14 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QIcon>
+#include <QImage>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -145,6 +149,35 @@ public:
         return std::find(requested_.begin(), requested_.end(), r) != requested_.end();
     }
     void AddDirty(const QRect& r) { dirty_ += r; }
+    // The window's icons (the small one as the caption shows it: its own,
+    // else the big one) as the desktop's window icon; made again only when
+    // a handle changed, as TopLevelChanged comes at every move.
+    void ShowIcons(HICON big, HICON small) {
+        if (iconsShown_ && big == big_ && small == small_) {
+            return;
+        }
+        iconsShown_ = true;
+        big_ = big;
+        small_ = small;
+        QIcon icon;
+        for (HICON handle : {big, small}) {
+            TResourceImage image;
+            if (handle == nullptr || !GetResourceIconImage(handle, image) || image.width <= 0 ||
+                image.height <= 0) {
+                continue;
+            }
+            QImage picture(image.width, image.height, QImage::Format_ARGB32);
+            for (int y = 0; y < image.height; ++y) {
+                std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width,
+                            image.width, reinterpret_cast<uint32_t*>(picture.scanLine(y)));
+            }
+            icon.addPixmap(QPixmap::fromImage(picture));
+            if (small == big) {
+                break;
+            }
+        }
+        setWindowIcon(icon);
+    }
     void Flush(bool now) {
         if (dirty_.isEmpty()) {
             return;
@@ -227,6 +260,9 @@ private:
     HWND hwnd_;
     QRegion dirty_;
     std::vector<QRect> requested_;
+    bool iconsShown_ = false;
+    HICON big_ = nullptr;
+    HICON small_ = nullptr;
 };
 
 struct HostTable {
@@ -1004,6 +1040,7 @@ void TopLevelChanged(HWND top) {
         host->setWindowTitle(QString::fromUtf8(
             AnsiString((w->text + w->titleSuffix).c_str()).ToDisplayUtf8().c_str()));
     }
+    host->ShowIcons(WindowIcon(*w, ICON_BIG), WindowIcon(*w, ICON_SMALL2));
     const int s = DeviceScale();
     const RECT hr = HostRect(*w);
     // Whole logical pixels that cover the window: a size the scale does not

@@ -62,6 +62,9 @@ struct WindowRecord {
     bool destroying = false;
     bool created = false; // WM_NCCREATE answered
     HMENU menu = nullptr; // a top-level window's menu band (SetMenu)
+    // The icons WM_SETICON gave it.
+    HICON iconBig = nullptr;
+    HICON iconSmall = nullptr;
     // The toolkit side's host and native objects, owned there.
     void* host = nullptr;
     void* native = nullptr;
@@ -96,6 +99,9 @@ void ForgetClasses();
 
 // UI thread: the record of a live window, null for a bad handle.
 WindowRecord* Find(HWND hwnd);
+// The icon WM_GETICON answers for ICON_BIG, ICON_SMALL or ICON_SMALL2 (the
+// window's own, else its class's hIcon); null for none.
+HICON WindowIcon(const WindowRecord& w, WPARAM kind);
 
 // The window core's sibling lists (WindowTree.cpp): the list a window lies
 // in (its parent's children, or the top-level windows), top first; a window

@@ -546,6 +546,27 @@ BOOL IsWindowEnabled(HWND hwnd) {
     return w != nullptr && (w->style & WS_DISABLED) == 0 ? TRUE : FALSE;
 }
 
+HICON winlayer::WindowIcon(const WindowRecord& w, WPARAM kind) {
+    HICON own = nullptr;
+    switch (kind) {
+    case ICON_BIG:
+        own = w.iconBig;
+        break;
+    case ICON_SMALL:
+        own = w.iconSmall;
+        break;
+    case ICON_SMALL2:
+        own = w.iconSmall != nullptr ? w.iconSmall : w.iconBig;
+        break;
+    default:
+        return nullptr;
+    }
+    if (own == nullptr && w.cls != nullptr) {
+        own = w.cls->wc.hIcon;
+    }
+    return own;
+}
+
 // ---------------------------------------------------------------------------
 // The default window procedure
 
@@ -587,6 +608,20 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(w->text.size());
+    case WM_SETICON: {
+        if (wParam != ICON_BIG && wParam != ICON_SMALL) {
+            return 0;
+        }
+        HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+        const HICON previous = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+        if (w->parent == nullptr && (w->style & WS_VISIBLE) != 0 && slot != previous) {
+            Toolkit().TopLevelChanged(hwnd); // the host's icon
+        }
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case WM_GETICON:
+        return reinterpret_cast<LRESULT>(WindowIcon(*w, wParam));
     case WM_KEYDOWN:
         if (wParam == VK_F1) {
             const DWORD pos = GetMessagePos();

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -846,6 +847,32 @@ std::string LayerTest::DesktopFileName() {
 std::string LayerTest::HostTitle(HWND top) {
     auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
     return host != nullptr ? host->windowTitle().toStdString() : std::string();
+}
+
+std::vector<LayerTest::IconPicture> LayerTest::HostIcon(HWND top) {
+    std::vector<IconPicture> pictures;
+    auto* host = static_cast<QWidget*>(winlayer::HostWidgetOf(top));
+    if (host == nullptr || host->windowIcon().isNull()) {
+        return pictures;
+    }
+    const QIcon icon = host->windowIcon();
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](const QSize& a, const QSize& b) {
+        return a.width() * a.height() > b.width() * b.height();
+    });
+    for (const QSize& size : sizes) {
+        const QImage image =
+            icon.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        IconPicture picture;
+        picture.width = image.width();
+        picture.height = image.height();
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+            picture.argb.insert(picture.argb.end(), row, row + image.width());
+        }
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
 }
 
 std::string LayerTest::HostKind(HWND top, bool* frameless) {

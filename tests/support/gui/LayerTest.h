@@ -171,6 +171,15 @@ public:
     static std::string HostKind(HWND top, bool* frameless = nullptr);
     // The title the host of `top` gives the desktop (UTF-8).
     static std::string HostTitle(HWND top);
+    // The pictures of the window icon the host of `top` gives the desktop,
+    // one per size it holds, the largest first, 0xAARRGGBB row by row; none
+    // without a host or an icon.
+    struct IconPicture {
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> argb;
+    };
+    static std::vector<IconPicture> HostIcon(HWND top);
 
     // The device pixel ratio the platform gives the host of `top` (0 without
     // a host), and the layer's own scale (the ratio rounded, at least 1).

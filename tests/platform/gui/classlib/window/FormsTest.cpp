@@ -700,6 +700,47 @@ TEST_F(Forms, BorderIconsDecideTheFramesButtons) {
     }
 }
 
+// A form's window shows its own Icon, else Application->Icon, which is the
+// resource "MAINICON" until set.
+TEST_F(Forms, IconIsTheFormsOwnElseTheApplications) {
+    const HICON mainIcon = LoadIcon(HInstance, "MAINICON");
+    const HICON formIcon = LoadIcon(HInstance, "Form_Icon");
+    const HICON otherIcon = LoadIcon(HInstance, "Other_Icon");
+    ASSERT_NE(IconSignature(mainIcon), "none");
+    ASSERT_NE(IconSignature(formIcon), "none");
+    ASSERT_NE(IconSignature(otherIcon), "none");
+    EXPECT_EQ(Application->GetIcon(), mainIcon);
+    std::unique_ptr<TForm> plain(NewForm<TForm>(nullptr));
+    std::unique_ptr<TForm> own(NewForm<TForm>(nullptr));
+    own->SetIcon(formIcon); // before its window exists
+    plain->SetBounds(10, 10, 200, 100);
+    own->SetBounds(220, 10, 200, 100);
+    plain->Show();
+    own->Show();
+    const auto shown = [](TForm* form) { return HostIconSignature(form->GetHandle()); };
+    EXPECT_EQ(shown(plain.get()), IconSignature(mainIcon));
+    EXPECT_EQ(shown(own.get()), IconSignature(formIcon));
+
+    Application->SetIcon(otherIcon);
+    EXPECT_EQ(Application->GetIcon(), otherIcon);
+    EXPECT_EQ(shown(plain.get()), IconSignature(otherIcon));
+    EXPECT_EQ(shown(own.get()), IconSignature(formIcon));
+
+    // Its own icon taken away, a form shows the application's; a new window
+    // of the form keeps what it showed.
+    own->SetIcon(nullptr);
+    EXPECT_EQ(shown(own.get()), IconSignature(otherIcon));
+    plain->SetBorderStyle(bsSingle);
+    EXPECT_EQ(shown(plain.get()), IconSignature(otherIcon));
+    plain->SetIcon(formIcon);
+    EXPECT_EQ(shown(plain.get()), IconSignature(formIcon));
+
+    // No application icon: the forms without their own show none.
+    Application->SetIcon(nullptr);
+    EXPECT_EQ(shown(own.get()), "none");
+    EXPECT_EQ(shown(plain.get()), IconSignature(formIcon));
+}
+
 TEST_F(Forms, CloseQueryRefusalKeepsTheFormShown) {
     std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
     bool allow = false;

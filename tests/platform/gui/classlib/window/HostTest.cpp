@@ -196,6 +196,46 @@ TEST_F(Host, EveryOnePixelLineStaysVisibleOnTheHost) {
     }
 }
 
+// The host gives the desktop the window's icons (WM_SETICON), else its
+// class's, whether set before the host is made or while it shows.
+TEST_F(Host, HostShowsTheWindowIconElseTheClassIcon) {
+    const HICON classIcon = LoadIcon(HInstance, "MAINICON");
+    const HICON big = LoadIcon(HInstance, "Other_Icon");  // 24 by 24
+    const HICON small = LoadIcon(HInstance, "Form_Icon"); // 16 by 16
+    ASSERT_NE(IconSignature(classIcon), "none");
+    ASSERT_NE(IconSignature(big), "none");
+    ASSERT_NE(IconSignature(small), "none");
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hIcon = classIcon;
+    wc.lpszClassName = "HostIconClass";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND w = CreateWindowExA(0, "HostIconClass", "Iconed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                             160, 100, nullptr, nullptr, nullptr, nullptr);
+    LayerTest::Pump();
+    EXPECT_EQ(HostIconSignature(w), IconSignature(classIcon));
+    SendMessageA(w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    EXPECT_EQ(HostIconSignature(w), IconSignature(big));
+    SendMessageA(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    EXPECT_EQ(HostIconSignature(w), IconSignature(big) + "," + IconSignature(small));
+    // The big one taken away: the class's stands in for it.
+    SendMessageA(w, WM_SETICON, ICON_BIG, 0);
+    EXPECT_EQ(HostIconSignature(w), IconSignature(classIcon) + "," + IconSignature(small));
+    // A move keeps the icon.
+    SetWindowPos(w, nullptr, 30, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(HostIconSignature(w), IconSignature(classIcon) + "," + IconSignature(small));
+
+    // Set while hidden: the host shows it once made; without any, none.
+    HWND hidden = Top(200, 10, 120, 80, WS_OVERLAPPEDWINDOW);
+    HWND bare = Top(200, 120, 120, 80, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    SendMessageA(hidden, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    EXPECT_EQ(HostIconSignature(hidden), "none");
+    ShowWindow(hidden, SW_SHOW);
+    LayerTest::Pump();
+    EXPECT_EQ(HostIconSignature(hidden), IconSignature(big));
+    EXPECT_EQ(HostIconSignature(bare), "none");
+}
+
 TEST_F(Host, HostShowsTheSurface) {
     HWND top = Top(0, 0, 60, 40, WS_POPUP | WS_VISIBLE);
     HWND child = Child(top, 10, 10, 20, 10);

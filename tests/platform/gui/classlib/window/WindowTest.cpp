@@ -451,6 +451,80 @@ TEST_F(WindowRecords, EnableWindowReportsThePreviousStateAndSendsWmEnable) {
     EXPECT_EQ(LayerTest::TracedNumbers(), (std::vector<UINT>{WM_ENABLE, WM_ENABLE}));
 }
 
+// WM_SETICON keeps a window's icon of each size; WM_GETICON answers it,
+// else the class's hIcon (ICON_SMALL2: the small one, else the big one).
+TEST_F(WindowRecords, IconsAreTheSetOnesElseTheClassIcon) {
+    const HICON classIcon = LoadIcon(HInstance, "MAINICON");
+    const HICON big = LoadIcon(HInstance, "Other_Icon");
+    const HICON small = LoadIcon(HInstance, "Form_Icon");
+    ASSERT_NE(classIcon, nullptr);
+    ASSERT_NE(big, nullptr);
+    ASSERT_NE(small, nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hIcon = classIcon;
+    wc.lpszClassName = "IconClass";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    struct Case {
+        const char* name;
+        bool classHasIcon;
+        HICON setBig;
+        HICON setSmall;
+        HICON wantBig;
+        HICON wantSmall;
+        HICON wantSmall2;
+    };
+    const Case cases[] = {
+        {"nothing set, no class icon", false, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"nothing set: the class icon", true, nullptr, nullptr, classIcon, classIcon, classIcon},
+        {"big only", true, big, nullptr, big, classIcon, big},
+        {"small only", true, nullptr, small, classIcon, small, small},
+        {"both", true, big, small, big, small, small},
+        {"big only, no class icon", false, big, nullptr, big, nullptr, big},
+        {"small only, no class icon", false, nullptr, small, nullptr, small, small},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND w = CreateWindowExA(0, c.classHasIcon ? "IconClass" : TestClass(), "", WS_POPUP, 0, 0,
+                                 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(w, nullptr);
+        if (c.setBig != nullptr) {
+            EXPECT_EQ(SendMessageA(w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(c.setBig)), 0);
+        }
+        if (c.setSmall != nullptr) {
+            EXPECT_EQ(SendMessageA(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(c.setSmall)),
+                      0);
+        }
+        auto get = [w](WPARAM kind) {
+            return reinterpret_cast<HICON>(SendMessageA(w, WM_GETICON, kind, 0));
+        };
+        EXPECT_EQ(get(ICON_BIG), c.wantBig);
+        EXPECT_EQ(get(ICON_SMALL), c.wantSmall);
+        EXPECT_EQ(get(ICON_SMALL2), c.wantSmall2);
+        DestroyWindow(w);
+    }
+}
+
+TEST_F(WindowRecords, SetIconAnswersTheIconItReplaces) {
+    const HICON first = LoadIcon(HInstance, "Other_Icon");
+    const HICON second = LoadIcon(HInstance, "Form_Icon");
+    HWND w = Top(0, 0, 10, 10);
+    const auto set = [w](WPARAM kind, HICON icon) {
+        return reinterpret_cast<HICON>(
+            SendMessageA(w, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon)));
+    };
+    EXPECT_EQ(set(ICON_BIG, first), nullptr);
+    EXPECT_EQ(set(ICON_BIG, second), first);
+    EXPECT_EQ(set(ICON_SMALL, first), nullptr); // each size apart
+    // Only the two sizes are kept: another number changes nothing.
+    EXPECT_EQ(set(ICON_SMALL2, second), nullptr);
+    EXPECT_EQ(set(7, second), nullptr);
+    EXPECT_EQ(set(ICON_SMALL, nullptr), first);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(w, WM_GETICON, ICON_SMALL, 0)), nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(w, WM_GETICON, ICON_BIG, 0)), second);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(w, WM_GETICON, 7, 0)), nullptr);
+}
+
 using WindowThreadDeathTest = LayerFixture;
 
 TEST_F(WindowThreadDeathTest, WindowCallsOffTheUIThreadAbort) {

@@ -4,11 +4,13 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/LayerTest.h"
+#include "platform/gui/Resources.h"
 #include "platform/gui/WinUser.h"
 #include "platform/gui/WinUserControls.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,6 +88,38 @@ inline HWND Child(HWND parent, int x, int y, int w, int h, DWORD style = WS_CHIL
                   int id = 0, UINT classStyle = 0) {
     return CreateWindowExA(0, TestClass(classStyle), "", style, x, y, w, h, parent,
                            reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+}
+
+// A picture told by its size and a hash of its pixels (0xAARRGGBB), so that
+// two are compared whole: "WxH#hash"; "none" for no picture.
+inline std::string PictureSignature(int width, int height, const std::vector<uint32_t>& argb) {
+    if (width <= 0 || height <= 0) {
+        return "none";
+    }
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t p : argb) {
+        hash = (hash ^ p) * 1099511628211ull;
+    }
+    return std::to_string(width) + "x" + std::to_string(height) + "#" + std::to_string(hash);
+}
+
+// The resource icon's picture.
+inline std::string IconSignature(HICON icon) {
+    TResourceImage image;
+    if (icon == nullptr || !GetResourceIconImage(icon, image)) {
+        return "none";
+    }
+    return PictureSignature(image.width, image.height, image.pixels);
+}
+
+// The window icon the host of `top` shows: its pictures, the largest
+// first, joined by ","; "none" without one.
+inline std::string HostIconSignature(HWND top) {
+    std::string r;
+    for (const LayerTest::IconPicture& p : LayerTest::HostIcon(top)) {
+        r += (r.empty() ? "" : ",") + PictureSignature(p.width, p.height, p.argb);
+    }
+    return r.empty() ? "none" : r;
 }
 
 // Whether the window's style has every bit of `bits`.
