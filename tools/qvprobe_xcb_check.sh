@@ -27,7 +27,7 @@ timeout 10 "$viewer" > none.out 2>&1 || bad "start without arguments: exit statu
 ( cd sub && timeout 10 "$viewer" ../a.dat ../b.dat ) > handover.out 2>&1 ||
     bad "hand-over of a.dat and b.dat: exit status $?: $(cat handover.out)"
 out=$(timeout 20 "$drop" "Quarvel File Viewer" c.dat 2>&1) || bad "drop: exit status $?: $out"
-echo "$out" | sed -n 1p | grep -qx "class QuarvelViewer,QuarvelViewer icon [01] xdnd 5" ||
+echo "$out" | sed -n 1p | grep -qx "class QuarvelViewer,QuarvelViewer icon 1 xdnd 5" ||
     bad "drop window: $out"
 [ "$(echo "$out" | sed -n '2,$p')" = "drop accepted" ] || bad "drop: $out"
 
