@@ -1,0 +1,166 @@
+// The table view's fill of 1,000 curves of 1,000 points through FillTable,
+// on its worker, while the UI thread runs a 10 ms timer of the layer:
+//   TableFill      the fill from FillTable to its finish; late_ms is the
+//                  longest gap between two ticks less 10 ms, bytes_per_cell
+//                  the heap the filled grid holds per cell written
+//   PlainFormat    the yardstick of the same run: the same 1,000,000 values
+//                  formatted with their axis format ("%g") by snprintf in a
+//                  plain loop
+// After the runs the fill is printed as a ratio to the yardstick.
+
+#include "GuiBenchSupport.h"
+#include "RatioReporter.h"
+
+#include "BasePack/Views/KZZuroRova.h"
+#include "BasePack/Views/VCLInterface.h"
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/WinUser.h"
+#include "platform/gui/Windows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCurves = 1000;
+constexpr int kPoints = 1000;
+
+double lateMs = -1;
+double bytesPerCell = -1;
+
+TXYZArray Block() {
+    std::vector<double> xs(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        xs[static_cast<std::size_t>(i)] = 0.18 * i;
+    }
+    TXYZArray block(XYZ_X_AXIS | XYZ_Z_AXIS);
+    block.X.SetDataType(DT_PhiAngle);
+    for (int c = 0; c < kCurves; ++c) {
+        TXYZArray curve(XYZ_X_AXIS | XYZ_Y_AXIS);
+        curve.X.SetDataType(DT_ThetaAngle);
+        curve.Y.SetDataType(DT_Gain);
+        for (int i = 0; i < kPoints; ++i) {
+            curve.X.push_back(xs[static_cast<std::size_t>(i)]);
+            curve.Y.push_back(-40.0 + 0.037 * i + 0.001 * c);
+        }
+        block.X.push_back(0.36 * c);
+        block.Z.push_back(curve);
+    }
+    return block;
+}
+
+const TXYZArray& Data() {
+    static const TXYZArray data = Block();
+    return data;
+}
+
+struct Result {
+    double seconds = 0;
+    double lateMs = 0;
+    double bytesPerCell = 0;
+};
+
+Result FillOnce() {
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 1280, 800);
+    auto* grid = new TKZZuroRova(form.get());
+    grid->SetParent(form.get());
+    grid->SetAlign(alClient);
+    form->Show();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&msg);
+    }
+    const HWND window = form->GetHandle();
+    const std::size_t heapBefore = mallinfo2().uordblks;
+    SetTimer(window, 1, 10, nullptr);
+    Clock::time_point last = Clock::now();
+    Clock::duration longest{};
+    const Clock::time_point start = Clock::now();
+    grid->FillTable(Data());
+    while (grid->IsFilling() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == window) {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    const Clock::time_point end = Clock::now();
+    KillTimer(window, 1);
+    Result r;
+    r.seconds = std::chrono::duration<double>(end - start).count();
+    r.lateMs = std::max(0.0, std::chrono::duration<double, std::milli>(longest).count() - 10);
+    const double cells = static_cast<double>(kCurves) * kPoints + kPoints + 2.0 * kCurves + 1;
+    r.bytesPerCell = static_cast<double>(mallinfo2().uordblks - heapBefore) / cells;
+    form.reset();
+    return r;
+}
+
+void BM_TableFill(benchmark::State& state) {
+    InitVCLInterface();
+    Data();
+    double late = 0;
+    double bytes = 0;
+    for (auto _ : state) {
+        const Result r = FillOnce();
+        state.SetIterationTime(r.seconds);
+        late = std::max(late, r.lateMs);
+        bytes = r.bytesPerCell;
+    }
+    state.counters["late_ms"] = late;
+    state.counters["bytes_per_cell"] = bytes;
+    lateMs = late;
+    bytesPerCell = bytes;
+}
+
+void BM_PlainFormat(benchmark::State& state) {
+    const TXYZArray& data = Data();
+    for (auto _ : state) {
+        std::size_t length = 0;
+        char buffer[64];
+        for (unsigned c = 0; c < data.Z.size(); ++c) {
+            const TXYZArray& curve = data.Z[c];
+            for (unsigned i = 0; i < curve.Y.size(); ++i) {
+                length += static_cast<std::size_t>(
+                    std::snprintf(buffer, sizeof buffer, "%g", curve.Y[i]));
+            }
+        }
+        benchmark::DoNotOptimize(length);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainFormat)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TableFill)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+    qvbench::RatioReporter reporter;
+    if (const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter)) {
+        return status;
+    }
+    qvbench::PrintRatio(reporter, "table fill of 1,000 x 1,000 values",
+                        "BM_TableFill/iterations:3/manual_time", "snprintf \"%g\" of the values",
+                        "BM_PlainFormat/iterations:5", "ms", 3);
+    if (lateMs >= 0) {
+        std::printf("timer during the fill: longest gap less 10 ms %.3g ms (target under 100 ms: "
+                    "%s)\n",
+                    lateMs, lateMs < 100 ? "met" : "NOT met");
+    }
+    if (bytesPerCell >= 0) {
+        std::printf("heap per cell of the filled table: %.0f bytes\n", bytesPerCell);
+    }
+    return 0;
+}
