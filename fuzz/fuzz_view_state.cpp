@@ -1,16 +1,25 @@
 // A file view window loads a data file whose stored view state is the
 // input: its first byte the page (374), the next two the length of the
 // multi-graph's settings (2168, little-endian, cut to what is left), the
-// rest the table's settings (2170). Whatever the bytes, the load goes
-// through: the window shows its file with the multi-graph visible, no
-// exception dialog is raised, and the graphs paint afterwards.
+// rest the table's settings (2170). A length of 0 stores the settings a
+// multi-graph of the same file writes, so that the table's bytes are read
+// whatever a fuzzed graph block would have done to them. Whatever the bytes,
+// the load goes through: the window shows its file with the multi-graph
+// visible, no exception dialog is raised, the table's fill finishes with
+// the table shown, and the graphs paint afterwards. Behind a well-formed
+// graph block the table shows all points exactly when its own block says
+// so.
 #include "FuzzSupport.h"
 
 #include "viewer/QuarvelFileViewForm.h"
 
 #include "BasePack/DataFile/DataAwareTypes.h"
 #include "BasePack/DataFile/DataFile.h"
+#include "BasePack/Views/KZZuroRova.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Filer.h"
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
@@ -65,6 +74,42 @@ public:
 
 int dialogs = 0;
 
+TQuarvelFileViewForm* LoadView(const TParameter& settings, const std::string& path) {
+    TParameter parameters;
+    parameters.SetParameter(DAT::szTestMethod, "Return Loss");
+    parameters.SetParameter(DAT::tpSettings, settings);
+    Check(WriteDataFile(path.c_str(), parameters, FinalData()), "scratch file");
+    auto* view = NewForm<TQuarvelFileViewForm>(Application, AnsiString(path.c_str()));
+    view->LoadFile();
+    // The table's worker needs the UI thread for its progress and its
+    // finish: served here until it has let go.
+    TKZZuroRova* table = view->GetTableView();
+    Check(table != nullptr, "no table view");
+    WaitWhilePumping([table] { return !table->IsFilling(); }, 60000);
+    Check(!table->IsFilling(), "the table's fill did not finish");
+    Drain();
+    return view;
+}
+
+// The settings a multi-graph of the scratch file writes.
+std::vector<uint8_t> WellFormedGraphSettings() {
+    const std::string path = ScratchPath();
+    TQuarvelFileViewForm* view = LoadView(TParameter(), path);
+    TMemoryStream stream;
+    {
+        TWriter writer(&stream);
+        view->GetMultiGraph()->WriteSettings(&writer);
+    }
+    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+    std::vector<uint8_t> settings(bytes, bytes + stream.GetSize());
+    delete view;
+    Drain();
+    unlink(path.c_str());
+    return settings;
+}
+
+std::vector<uint8_t> wellFormedGraph;
+
 void Start() {
     static const bool started = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -74,9 +119,34 @@ void Start() {
         Application->CreateForm(frame);
         frame->Show();
         Drain();
+        wellFormedGraph = WellFormedGraphSettings();
+        Check(!wellFormedGraph.empty(), "no graph settings");
         return true;
     }();
     (void)started;
+}
+
+// The show-all choice a table takes from its settings block: the stored
+// byte of a version-1 block that holds it, else the default, false.
+bool StoredShowAll(const std::vector<uint8_t>& bytes) {
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int>(bytes.size()));
+    stream.SetPosition(0);
+    TReader reader(&stream, 4096);
+    try {
+        if (reader.ReadInteger() > 1) {
+            return false;
+        }
+        const int32_t size = reader.ReadInteger();
+        if (size < 9 || size > reader.BytesLeft()) {
+            return false;
+        }
+        uint8_t record[9] = {};
+        reader.Read(record, 9);
+        return record[8] != 0;
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
@@ -97,25 +167,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     graphLength = std::min(graphLength, size - at);
     std::vector<uint8_t> graph(data + at, data + at + graphLength);
     at += graphLength;
-    std::vector<uint8_t> table(data + at, data + size);
-    if (!graph.empty()) {
-        settings.SetParameter(DAT::vpaGraphSettings, static_cast<unsigned>(graph.size()),
-                              graph.data());
+    const bool graphWellFormed = graph.empty();
+    if (graphWellFormed) {
+        graph = wellFormedGraph;
     }
+    std::vector<uint8_t> table(data + at, data + size);
+    settings.SetParameter(DAT::vpaGraphSettings, static_cast<unsigned>(graph.size()), graph.data());
     if (!table.empty()) {
         settings.SetParameter(DAT::vpaTableSettings, static_cast<unsigned>(table.size()),
                               table.data());
     }
-    TParameter parameters;
-    parameters.SetParameter(DAT::szTestMethod, "Return Loss");
-    parameters.SetParameter(DAT::tpSettings, settings);
     const std::string path = ScratchPath();
-    Check(WriteDataFile(path.c_str(), parameters, FinalData()), "scratch file");
 
     dialogs = 0;
-    auto* view = NewForm<TQuarvelFileViewForm>(Application, AnsiString(path.c_str()));
-    view->LoadFile();
-    Drain();
+    TQuarvelFileViewForm* view = LoadView(settings, path);
     Check(dialogs == 0, "a stored view stopped the load");
     Check(view->GetCaption() == AnsiString(("FileName:  " + path).c_str()),
           "the window does not show its file");
@@ -123,6 +188,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(multi != nullptr && multi->GetVisible(), "the multi-graph stayed hidden");
     const int page = view->PageControl1->GetActivePageIndex();
     Check(page >= -1 && page <= 2, "no such page");
+    TKZZuroRova* tableView = view->GetTableView();
+    Check(tableView->GetVisible(), "the table stayed hidden");
+    Check(tableView->GetRowCount() > 1, "the table was not filled");
+    Check(tableView->GetTopRow() >= 0 && tableView->GetTopRow() < tableView->GetRowCount(),
+          "the table's top row is outside it");
+    if (graphWellFormed) {
+        Check(tableView->GetShowAllPoints() == StoredShowAll(table),
+              "the table's settings were not read");
+    }
     UpdateWindow(view->GetHandle());
     for (int i = 0; i < multi->GetGraphCount(); ++i) {
         TKZGraph* g = multi->GetGraph(i);

@@ -9,13 +9,16 @@
 //                                      and \n), then its default button is
 //                                      pressed
 // once the children and the dialogs answered number N (--wait, else the
-// FILE count) and, with --page, that page of every child shows painted:
+// FILE count), every child's table fill has finished and, with --page, that
+// page of every child shows painted:
 //   main CAPTION children N
 //   child I CAPTION
 //   pages I C1,C2,C3 active A
 //   parameters I FIRST-LINE
 //   graph I.J type T valid V ink K     T: the type drawn; K: pixels neither black,
 //                                      white nor grey
+//   table I rows R cols C filling F    F: 1 while the table's worker runs
+//   table-row I 1<TAB>CELL<TAB>CELL... the cells of the table's row 1
 //   menu-file ITEM|ITEM|...
 //   first-paint T main M               with --first-paint: milliseconds from
 //                                      the process's start (tools/ProcessClock.h)
@@ -46,12 +49,15 @@
 #include "viewer/QuarvelFileViewForm.h"
 #include "viewer/StartUp.h"
 
+#include "BasePack/Views/KZZuroRova.h"
+
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 
 #include "tools/ProcessClock.h"
 
@@ -269,6 +275,15 @@ void Report(TMainForm* main) {
                         static_cast<int>(graph->GetActualGraphType()),
                         graph->IsGraphValid() ? 1 : 0, graph->HandleAllocated() ? Ink(graph) : 0L);
         }
+        if (TKZZuroRova* table = view->GetTableView()) {
+            std::printf("table %zu rows %d cols %d filling %d\n", i, table->GetRowCount(),
+                        table->GetColCount(), table->IsFilling() ? 1 : 0);
+            std::string cells;
+            for (int col = 0; table->GetRowCount() > 1 && col < table->GetColCount(); ++col) {
+                cells += "\t" + Utf8EncodeWide(table->CellPlainText(col, 1)).std_str();
+            }
+            std::printf("table-row %zu 1%s\n", i, cells.c_str());
+        }
     }
     std::string menu;
     for (int i = 0; i < main->File1->GetCount(); ++i) {
@@ -335,6 +350,12 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     const int wanted = options.wait >= 0 ? options.wait : static_cast<int>(options.files.size());
     if (static_cast<int>(children.size()) + answered < wanted) {
         return;
+    }
+    // The tables fill on their workers, which the loop serves meanwhile.
+    for (TQuarvelFileViewForm* view : children) {
+        if (view->GetTableView() != nullptr && view->GetTableView()->IsFilling()) {
+            return;
+        }
     }
     if (options.page >= 0) {
         for (TQuarvelFileViewForm* view : children) {

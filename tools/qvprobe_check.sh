@@ -1,8 +1,9 @@
 #!/bin/sh
 # The viewer's start watched by qvprobe and run for real, each check with
 # an empty settings folder and runtime folder of its own:
-#   the sweep sample: its child, pages, parameters, graph and File menu,
-#   the times to the first painted graph and main window, the peak memory;
+#   the sweep sample: its child, pages, parameters, graph, filled table and
+#   File menu, the times to the first painted graph and main window, the
+#   peak memory;
 #   a text file bad.raw: the exception dialog, no child, the list entry;
 #   a second start from a sub-folder hands ../a.dat to the running viewer,
 #   which SIGTERM then ends, its ini file listing the absolute path;
@@ -21,6 +22,11 @@ fresh() { # NAME: new folders, exported
 expect() { # FILE LINE
     grep -qxF "$2" "$1" || bad "missing line: $2"
 }
+expect_start() { # FILE TEXT: a line that begins with TEXT
+    awk -v p="$2" 'index($0, p) == 1 { found = 1 } END { exit !found }' "$1" ||
+        bad "no line beginning: $2"
+}
+tab=$(printf '\t')
 
 export QT_QPA_PLATFORM=offscreen
 
@@ -34,6 +40,8 @@ expect "$d/out" "pages 0 Parameters,Graph,Table active 1"
 expect "$d/out" "parameters 0 Return Loss"
 expect "$d/out" "menu-file &Open|&Close|-|/.../dipole_sweep.dat|-|E&xit"
 grep -q "^graph 0.0 type 0 valid 1 ink [1-9]" "$d/out" || bad "sweep: graph line"
+expect "$d/out" "table 0 rows 204 cols 4 filling 0"
+expect_start "$d/out" "table-row 0 1${tab}Frequency  (MHz)${tab}Return Loss  (dB)${tab}VSWR"
 grep -qx "first-paint [1-9][0-9]* main [1-9][0-9]*" "$d/out" || bad "sweep: first-paint line"
 grep -qx "peak-rss-kb [1-9][0-9]*" "$d/out" || bad "sweep: peak-rss-kb line"
 grep -qx "peak-rss-phase \(start\|main-window\|ready\|report\|end\)" "$d/out" ||

@@ -2,6 +2,7 @@
 
 #include "BasePack/DataFile/DataAwareTypes.h"
 #include "BasePack/DataFile/DataFile.h"
+#include "BasePack/Views/KZZuroRova.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
 
 #include "platform/rtl/Classes.h"
@@ -78,6 +79,28 @@ TQuarvelFileViewForm::TQuarvelFileViewForm(TComponent* owner, AnsiString path)
     ParametersPage->SetFileName(FFileName);
     PageControl1->SetActivePageIndex(0);
 
+    FTableView = new TKZZuroRova(this);
+    FTableView->SetName("TableView");
+    FTableView->SetVisible(false);
+    FTableView->SetParent(TabSheet3);
+    FTableView->SetBounds(154, 1, 145, 200);
+    FTableView->SetColCount(1);
+    FTableView->SetRowCount(1);
+    FTableView->SetFixedCols(0);
+    FTableView->SetFixedRows(0);
+    FTableView->SetAlign(alClient);
+    FTableView->SetParentFont(true);
+    FTableView->SetTabOrder(0);
+    FTableView->SetDefaultColWidth(64);
+    FTableView->SetDefaultRowHeight(18);
+    // The table is for reading: no range to select, and its copy keys do
+    // nothing.
+    FTableView->SetOptions(FTableView->GetOptions() & ~(pgoRangeSelect | pgoCopy));
+    FTableView->SetEditorOptions(0);
+    FTableView->EditControlOptions = 0;
+    FTableView->CellMargins.SetTop(2);
+    FTableView->CellMargins.SetBottom(2);
+
     FMultiGraph = new TKZMultiGraph(this);
     FMultiGraph->SetName("MultiGraph");
     FMultiGraph->SetParent(TabSheet2);
@@ -103,7 +126,7 @@ void TQuarvelFileViewForm::Notification(TComponent* component, TOperation operat
         if (component == FMultiGraph) {
             FMultiGraph = nullptr;
         }
-        if (reinterpret_cast<void*>(component) == reinterpret_cast<void*>(FTableView)) {
+        if (component == FTableView) {
             FTableView = nullptr;
         }
     }
@@ -132,7 +155,12 @@ void TQuarvelFileViewForm::RestoreViewState(const TParameter& settings) {
         if (FMultiGraph != nullptr) {
             FMultiGraph->ReadSettings(reader.get());
         }
-        // The table's settings join once the table view is there.
+        if (FTableView != nullptr && settings.Isvalid(DAT::vpaTableSettings)) {
+            stream->Clear();
+            settings.GetParameter(DAT::vpaTableSettings, stream.get());
+            reader->SetPosition(0);
+            FTableView->ReadSettings(reader.get());
+        }
     } catch (const TKZExceptions&) {
     } catch (const Exception&) {
     } catch (...) {
@@ -152,6 +180,10 @@ void TQuarvelFileViewForm::LoadFile() {
         SetCaption(AnsiString("FileName:  ") + FFileName);
         ShowParameters(dataFile.GetParameters());
 
+        // The fill runs on its worker: the load goes on without waiting.
+        if (FTableView != nullptr) {
+            FTableView->FillTable(dataFile.GetDataArray(DST_FinalData), FOutputPoints);
+        }
         if (FMultiGraph != nullptr) {
             FMultiGraph->SetVisible(false);
             FMultiGraph->Plot(dataFile.GetDataArray(DST_FinalData));

@@ -1,16 +1,53 @@
 // The file view window and its load: the caption and pages of a file that
-// loads, the view state restored from the set the measurement program
-// stored (and what is not restored, or not stopped by a damaged one), and
-// a file that does not load.
+// loads, the table its worker fills on the Table page, the view state
+// restored from the set the measurement program stored (and what is not
+// restored, or not stopped by a damaged one), closing during a fill, and a
+// file that does not load.
 
 #include "ShellTestSupport.h"
 
+#include "BasePack/Views/KZZuroRova.h"
+
+#include "platform/rtl/Utf8.h"
+
+#include <cstdint>
 #include <memory>
 #include <string>
 
 using namespace shelltest;
 
 namespace {
+
+std::string Utf8(const WideString& text) {
+    return Utf8EncodeWide(text).std_str();
+}
+
+// A sweep of `points` frequencies: a table taller than the page, so that a
+// stored top row has somewhere to go.
+void WriteLongSweep(const std::string& path, const ViewState& view, int points) {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (int i = 0; i < points; ++i) {
+        xs.push_back(1000.0 + 10.0 * i);
+        ys.push_back(-10.0 - 0.1 * i);
+    }
+    const TXYZArray data =
+        xyztest::described::Level({8.0}, {xyztest::SweepInDecibels(xs, ys)}, {DT_DataSetType});
+    ASSERT_TRUE(WriteDataFile(path.c_str(), SweepParameters(view), data)) << path;
+}
+
+// The table's settings stream as the measurement program stores it: version
+// 1, block size 12, then top row, left column and the show-all byte.
+Bytes TableSettings(int32_t top, int32_t left, bool showAll) {
+    Bytes bytes{0x02, 0x01, 0x02, 0x0C};
+    for (const int32_t value : {top, left}) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
+        }
+    }
+    bytes.insert(bytes.end(), {static_cast<uint8_t>(showAll ? 1 : 0), 0, 0, 0});
+    return bytes;
+}
 
 class FileView : public viewertest::LayerFixture {
 protected:
@@ -19,18 +56,31 @@ protected:
         frame = MakeFrame();
     }
 
+    // Loads the file and waits, serving the worker, until every table's
+    // fill has finished.
     TQuarvelFileViewForm* Load(const std::string& path) {
         auto* view = NewForm<TQuarvelFileViewForm>(Application, AnsiString(path.c_str()));
         view->LoadFile();
+        EXPECT_TRUE(WaitWhilePumping(
+            [] {
+                for (TQuarvelFileViewForm* open : FileViews()) {
+                    TKZZuroRova* table = open->GetTableView();
+                    if (table != nullptr && table->IsFilling()) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            60000));
         LayerTest::Pump();
         return view;
     }
 
-    // The settings stream of a multi-graph that shows the sweep on tabs:
-    // what a user's choice leaves in the file.
-    Bytes TabbedGraphSettings() {
+    // The settings stream of a multi-graph that shows the sweep of `points`
+    // frequencies on tabs: what a user's choice leaves in the file.
+    Bytes TabbedGraphSettings(int points) {
         const std::string path = folder.File("plain.dat");
-        WriteSweep(path);
+        WriteLongSweep(path, {}, points);
         TQuarvelFileViewForm* view = Load(path);
         view->GetMultiGraph()->SetMultiGraphType(MGT_Tabs);
         Bytes bytes = GraphSettings(view->GetMultiGraph());
@@ -70,27 +120,48 @@ TEST_F(FileView, LoadShowsTheFileOnItsPages) {
 }
 
 TEST_F(FileView, LoadRestoresTheStoredViewOnlyWithTheGraphSettings) {
-    const Bytes tabbed = TabbedGraphSettings();
+    constexpr int kPoints = 100;
+    // The data set's label, the curve's labels, one row a point.
+    constexpr int kRows = kPoints + 2;
+    const Bytes tabbed = TabbedGraphSettings(kPoints);
     const Bytes corrupt{0x02, 0x01, 0x7F, 0xFF, 0xFF};
+    const Bytes row40 = TableSettings(40, 0, false);
+    const Bytes row40All = TableSettings(40, 0, true);
+    // Version 1, a 12-byte block with no byte of it left.
+    const Bytes truncatedTable{0x02, 0x01, 0x02, 0x0C};
+    Bytes newerTable = row40All;
+    newerTable[1] = 0x02;
     struct Case {
         const char* name;
         ViewState stored;
         int page;      // the page shown afterwards, -1 for none
         bool restored; // the multi-graph shows on tabs
+        int topRow;    // the table's top row once its fill has finished
+        bool showAll;  // the table shows every point
     };
     const Case cases[] = {
-        {"graph table and page 2", {2, tabbed, Bytes{0x02, 0x01, 0x02, 0x0C}}, 2, true},
-        {"graph without table", {2, tabbed, std::nullopt}, 2, true},
-        {"table and page without graph", {2, std::nullopt, Bytes{0x02, 0x01}}, 0, false},
-        {"graph without page", {std::nullopt, tabbed, std::nullopt}, 0, true},
-        {"page 5 is none", {5, tabbed, std::nullopt}, -1, true},
-        {"corrupt graph settings", {1, corrupt, std::nullopt}, 1, false},
-        {"empty graph settings count as none", {1, Bytes{}, std::nullopt}, 0, false},
+        {"graph table and page 2", {2, tabbed, row40}, 2, true, 40, false},
+        {"table showing all points refills and keeps its row",
+         {2, tabbed, row40All},
+         2,
+         true,
+         40,
+         true},
+        {"graph without table", {2, tabbed, std::nullopt}, 2, true, 0, false},
+        {"table and page without graph", {2, std::nullopt, row40All}, 0, false, 0, false},
+        {"graph without page", {std::nullopt, tabbed, std::nullopt}, 0, true, 0, false},
+        {"graph and table without page", {std::nullopt, tabbed, row40}, 0, true, 40, false},
+        {"page 5 is none", {5, tabbed, std::nullopt}, -1, true, 0, false},
+        {"corrupt graph settings", {1, corrupt, std::nullopt}, 1, false, 0, false},
+        {"corrupt graph settings stop the table's", {1, corrupt, row40All}, 1, false, 0, false},
+        {"corrupt table settings", {2, tabbed, truncatedTable}, 2, true, 0, false},
+        {"newer table settings are skipped", {2, tabbed, newerTable}, 2, true, 0, false},
+        {"empty graph settings count as none", {1, Bytes{}, row40}, 0, false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.File("stored.dat");
-        WriteSweep(path, c.stored);
+        WriteLongSweep(path, c.stored, kPoints);
         TQuarvelFileViewForm* view = Load(path);
         ASSERT_EQ(FileViews().size(), 1u);
         EXPECT_EQ(view->GetCaption(), AnsiString(("FileName:  " + path).c_str()));
@@ -101,9 +172,77 @@ TEST_F(FileView, LoadRestoresTheStoredViewOnlyWithTheGraphSettings) {
             EXPECT_EQ(GraphSettings(multi), tabbed);
         }
         EXPECT_TRUE(multi->GetVisible());
+        TKZZuroRova* table = view->GetTableView();
+        ASSERT_NE(table, nullptr);
+        EXPECT_FALSE(table->IsFilling());
+        EXPECT_TRUE(table->GetVisible());
+        EXPECT_EQ(table->GetRowCount(), kRows);
+        EXPECT_EQ(table->GetTopRow(), c.topRow);
+        EXPECT_EQ(table->GetShowAllPoints(), c.showAll);
         EXPECT_TRUE(dialogs.messages.empty());
         delete view;
     }
+}
+
+TEST_F(FileView, TablePageShowsTheFileFilledByItsWorker) {
+    const std::string path = std::string(QV_SAMPLES_DIR) + "/dipole_sweep.dat";
+    TQuarvelFileViewForm* view = Load(path);
+    ASSERT_EQ(FileViews().size(), 1u);
+    TKZZuroRova* table = view->GetTableView();
+    ASSERT_NE(table, nullptr);
+
+    // As the window made it.
+    EXPECT_EQ(table->GetOwner(), view);
+    EXPECT_EQ(table->GetParent(), view->TabSheet3);
+    EXPECT_EQ(table->GetAlign(), alClient);
+    EXPECT_TRUE(table->GetParentFont());
+    EXPECT_EQ(table->GetTabOrder(), 0);
+    EXPECT_EQ(table->GetDefaultColWidth(), 64);
+    EXPECT_EQ(table->GetFixedCols(), 0);
+    EXPECT_EQ(table->GetFixedRows(), 0);
+    EXPECT_EQ(table->GetOptions() & (pgoRangeSelect | pgoCopy), 0u);
+    EXPECT_NE(table->GetOptions() & pgoCut, 0u);
+    EXPECT_NE(table->GetOptions() & pgoPaste, 0u);
+    EXPECT_EQ(table->GetEditorOptions(), 0);
+    EXPECT_EQ(table->EditControlOptions, 0);
+    EXPECT_EQ(table->CellMargins.Top, 2);
+    EXPECT_EQ(table->CellMargins.Bottom, 2);
+
+    // What the fill left: the labels in row 1, the first frequency below.
+    EXPECT_FALSE(table->IsFilling());
+    EXPECT_TRUE(table->GetVisible());
+    EXPECT_EQ(table->GetFillProgress(), nullptr);
+    EXPECT_EQ(table->GetRowCount(), 204);
+    EXPECT_EQ(table->GetColCount(), 4);
+    EXPECT_EQ(Utf8(table->CellPlainText(0, 1)), "Frequency  (MHz)");
+    EXPECT_EQ(Utf8(table->CellPlainText(1, 1)), "Return Loss  (dB)");
+    EXPECT_EQ(Utf8(table->CellPlainText(2, 1)), "VSWR");
+    EXPECT_FALSE(table->CellPlainText(0, 2).IsEmpty());
+    EXPECT_FALSE(table->CellPlainText(2, 202).IsEmpty());
+    EXPECT_EQ(table->GetTopRow(), 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // The Table page shows it.
+    view->PageControl1->SetActivePageIndex(2);
+    LayerTest::Pump();
+    EXPECT_TRUE(table->Showing());
+    delete view;
+}
+
+TEST_F(FileView, ClosingTheWindowWhileItsTableFillsWaitsForTheWorker) {
+    const std::string path = folder.File("long.dat");
+    WriteLongSweep(path, {}, 2000);
+    auto* view = NewForm<TQuarvelFileViewForm>(Application, AnsiString(path.c_str()));
+    view->LoadFile();
+    // The worker's finish needs the UI thread, which has not served it yet.
+    TKZZuroRova* table = view->GetTableView();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->IsFilling());
+    EXPECT_FALSE(table->GetVisible());
+    view->Close();
+    LayerTest::Pump();
+    EXPECT_TRUE(FileViews().empty());
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(FileView, AFileThatDoesNotLoadClosesTheWindowAndShowsWhy) {
