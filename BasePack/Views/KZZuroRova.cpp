@@ -185,6 +185,7 @@ bool TKZZuroRova::FillTableUnthreaded() {
     cellsWritten_ = 0;
     progressPosition_ = 0;
     progressStep_ = 100;
+    ReserveCells(copy);
     const bool complete = AddToTable(copy);
     if (!complete) {
         AbortedMark();

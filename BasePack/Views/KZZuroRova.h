@@ -135,6 +135,9 @@ public:
     // Lays one node out from the current row and column; false when the
     // fill must stop (cancelled, or the cell limit reached).
     bool AddToTable(TXYZArray& array);
+    // Makes room in the emptied grid for the cells the layout of the array
+    // will write, up to the cell limit.
+    void ReserveCells(const TXYZArray& array);
     // One curve done: advances the progress; true when the fill must stop.
     virtual bool UpdateFillProgress();
     // On the UI thread after every fill: frees the progress form, shows and

@@ -130,6 +130,7 @@ void TKZZuroRova::fillTable() {
     if (!showAllPoints_) {
         array.AlignAllDataByType(outputPointsCopy_);
     }
+    ReserveCells(array);
     if (!AddToTable(array)) {
         AbortedMark();
     }

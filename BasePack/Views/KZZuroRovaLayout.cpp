@@ -6,6 +6,35 @@
 
 #include <algorithm>
 
+namespace {
+
+// The cells the layout of a node writes, counting a block's X column once
+// (the curves of a block mostly share their X values): the room a fill
+// reserves in the grid.
+int64_t CellEstimate(const TXYZArray& array, bool xColumn) {
+    const int64_t n = array.size();
+    if (!array.HasZAxis()) {
+        int64_t cells = 1 + (array.HasYAxis() ? std::min<int64_t>(n, array.Y.size()) : 0);
+        if (xColumn) {
+            cells += 1 + std::min<int64_t>(n, array.X.size());
+        }
+        return cells;
+    }
+    int64_t cells = array.HasXAxis() ? 1 + std::min<int64_t>(n, array.X.size()) : 0;
+    const bool block = array.Is3D();
+    for (unsigned i = 0; i < array.Z.size(); ++i) {
+        cells += CellEstimate(array.Z[i], !block || i == 0);
+    }
+    return cells;
+}
+
+} // namespace
+
+void TKZZuroRova::ReserveCells(const TXYZArray& array) {
+    const int64_t room = std::min<int64_t>(CellEstimate(array, true), FillCellLimit);
+    UsedCells->Reserve(static_cast<int>(room));
+}
+
 void TKZZuroRova::AtLeastRows(int count) {
     if (GetRowCount() < count) {
         SetRowCount(count);

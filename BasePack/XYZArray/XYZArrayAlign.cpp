@@ -336,6 +336,10 @@ void TXYZArray::SetAllXAxisFormatByType(const TXYZArray& ref) {
 }
 
 int TXYZArray::AlignAllDataByType(const TXYZArray& ref) {
+    // A reference without children aligns nothing at any depth: the tree is
+    // left shared rather than copied node by node.
+    if (ref.ChildCount() == 0)
+        return XYZIR_Inside;
     const TXYZArray r(ref);
     // Children at the X values of a matching reference first get the
     // reference's own children, in place; their codes do not count. Without

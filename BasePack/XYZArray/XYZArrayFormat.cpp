@@ -6,6 +6,7 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -285,10 +286,23 @@ Variant FormattedVariant(const TAxisInfo& info, double value, AnsiString& mask) 
     const char* used = EffectiveFormat(format);
     if (std::string_view(used) == "%g") {
         // The shape of this very value, every significant digit shown as 0.
-        mask = CFormatDouble("%g", std::fabs(value));
-        for (int i = 1; i <= mask.Length(); ++i)
-            if (mask[i] >= '1' && mask[i] <= '9')
-                mask[i] = '0';
+        // The general form of precision 6 is "%g" of the C locale, written
+        // without the C library's formatter: a table fill asks this of
+        // every value.
+        char text[64];
+        const auto res = std::to_chars(text, text + sizeof text, std::fabs(value),
+                                       std::chars_format::general, 6);
+        if (res.ec != std::errc() || !std::isfinite(value)) {
+            mask = CFormatDouble("%g", std::fabs(value));
+            for (int i = 1; i <= mask.Length(); ++i)
+                if (mask[i] >= '1' && mask[i] <= '9')
+                    mask[i] = '0';
+        } else {
+            for (char* c = text; c != res.ptr; ++c)
+                if (*c >= '1' && *c <= '9')
+                    *c = '0';
+            mask = AnsiString(text, static_cast<std::size_t>(res.ptr - text));
+        }
     } else {
         mask = CFormatDouble(used, 0.0);
     }

@@ -210,6 +210,13 @@ public:
 
     // Index access puts the list back in its key order first.
     TZuroRovaCell* Cell(int index) const;
+    // Visits every cell in the list's present order, sorted or not, for a
+    // visit whose result does not depend on the order: a list filled out of
+    // its key order is not sorted for it.
+    template <class Visit> void ForEachCell(Visit visit) const;
+    // Room for count more cells, so that a large fill does not grow the list
+    // and its lookups step by step.
+    void Reserve(int count);
     bool FindItemIDs(int32_t col, int32_t row, int& index, TZuroRovaCell*& cell);
     // The cell whose own position this is (no merge lookup), by a hash
     // lookup that leaves the list order alone.
@@ -753,6 +760,12 @@ private:
     void SpanChanged(int32_t oldEndCol);
     uint8_t Code(uint32_t mask1, uint32_t mask2) const { return Get2Bits(mask1, mask2); }
 };
+
+template <class Visit> void TZuroRovaDualCollection::ForEachCell(Visit visit) const {
+    for (const auto& item : items_) {
+        visit(static_cast<TZuroRovaCell*>(item.get()));
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Cell borders: a colour for every side and corner (clNone: the grid line's
@@ -1391,6 +1404,14 @@ private:
     // Row fitting (ZuroRovaRows.cpp).
     std::vector<int> RowsToFit() const;
     bool FitRows(const std::vector<int>& rows, bool increase, bool decrease);
+    // The height each visible row's cells need, by one visit of the cell
+    // list in its present order; false (nothing measured) where the fit must
+    // go row by row: a vertically merged cell, a handler of row sizes, many
+    // more rows than cells.
+    bool NeededRowHeights(std::vector<int>& needed);
+    // Gives a row the needed height (0: the default) when the fit allows the
+    // change and the resize handler agrees; true when its height changed.
+    bool ApplyRowHeight(int row, int needed, bool increase, bool decrease);
     bool RefitRows();
     void MergedRowRange(int& first, int& last) const;
     bool RowIsEmpty(int row) const;

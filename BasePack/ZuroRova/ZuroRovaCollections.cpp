@@ -390,6 +390,16 @@ TZuroRovaCell* TZuroRovaDualCollection::Cell(int index) const {
     return static_cast<TZuroRovaCell*>(items_[static_cast<std::size_t>(index)].get());
 }
 
+void TZuroRovaDualCollection::Reserve(int count) {
+    if (count <= 0) {
+        return;
+    }
+    const std::size_t total = items_.size() + static_cast<std::size_t>(count);
+    items_.reserve(total);
+    byId_.reserve(total);
+    byPos_.reserve(total);
+}
+
 void TZuroRovaDualCollection::Register(TZuroRovaCell* cell) {
     byId_[cell->ID] = cell;
     byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)] = cell;

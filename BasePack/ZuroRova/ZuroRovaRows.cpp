@@ -87,22 +87,40 @@ void TZuroRova::ResizeRow(int row, int& newHeight, bool& canResize) {
 }
 
 std::vector<int> TZuroRova::RowsToFit() const {
-    // Cells mostly come row by row, so a row is noted once per run of its
-    // cells; sorting the notes then costs little.
+    // The cells are visited in the list's present order, so that a list
+    // filled column by column is not sorted for this. A row is noted once:
+    // by a flag per row while the rows are not many more than the cells,
+    // else once per run of its cells (cells mostly come row by row), the
+    // notes then sorted.
     std::vector<int> rows;
-    for (int i = 0; i < UsedCells->Count(); ++i) {
+    const int64_t rowCount = GetRowCount();
+    std::vector<bool> noted;
+    if (rowCount <= 64 * (static_cast<int64_t>(UsedCells->Count()) + 1)) {
+        noted.assign(static_cast<std::size_t>(rowCount), false);
+    }
+    const auto note = [&](int row) {
+        if (row >= 0 && static_cast<std::size_t>(row) < noted.size()) {
+            if (noted[static_cast<std::size_t>(row)]) {
+                return;
+            }
+            noted[static_cast<std::size_t>(row)] = true;
+        } else if (!rows.empty() && rows.back() == row) {
+            return;
+        }
+        rows.push_back(row);
+    };
+    UsedCells->ForEachCell([&](const TZuroRovaCell* cell) {
         int first = 0;
         int last = 0;
-        if (VisibleRows(UsedCells->Cell(i), first, last) &&
-            (rows.empty() || rows.back() != first)) {
-            rows.push_back(first);
+        if (VisibleRows(cell, first, last)) {
+            note(first);
         }
-    }
+    });
     if (const std::vector<int>* heights = ReadFRowHeights()) {
         const int def = GetDefaultRowHeight();
         for (std::size_t r = 0; r < heights->size(); ++r) {
             if ((*heights)[r] != def) {
-                rows.push_back(static_cast<int>(r));
+                note(static_cast<int>(r));
             }
         }
     }
@@ -111,8 +129,61 @@ std::vector<int> TZuroRova::RowsToFit() const {
     return rows;
 }
 
+bool TZuroRova::NeededRowHeights(std::vector<int>& needed) {
+    if (OnResizeRow || OnRowHeightChanged) {
+        return false;
+    }
+    for (const TZuroRovaDualCollectionItem* item : UsedCells->MergedCells) {
+        if (item->AddRows != 0) {
+            return false;
+        }
+    }
+    const int64_t rowCount = GetRowCount();
+    if (rowCount > 64 * (static_cast<int64_t>(UsedCells->Count()) + 1)) {
+        return false;
+    }
+    needed.assign(static_cast<std::size_t>(rowCount), 0);
+    // Every cell spans one row here; the list's order is the order the cells
+    // were made in, so that the visit walks the memory as it was filled.
+    UsedCells->ForEachCell([&](TZuroRovaCell* cell) {
+        int first = 0;
+        int last = 0;
+        if (VisibleRows(cell, first, last) && first < rowCount) {
+            int& height = needed[static_cast<std::size_t>(first)];
+            height = std::max(height, cell->CalcHeight());
+        }
+    });
+    return true;
+}
+
+bool TZuroRova::ApplyRowHeight(int row, int needed, bool increase, bool decrease) {
+    int target = needed == 0 ? GetDefaultRowHeight() : needed;
+    const int current = TCustomGrid::GetRowHeights(row);
+    if ((increase && current < target) || (decrease && target < current)) {
+        bool canResize = true;
+        ResizeRow(row, target, canResize);
+        if (canResize && target != current) {
+            SetRowHeights(row, target);
+            return TCustomGrid::GetRowHeights(row) != current;
+        }
+    }
+    return false;
+}
+
 bool TZuroRova::FitRows(const std::vector<int>& rows, bool increase, bool decrease) {
     bool changed = false;
+    // Without merged rows and size handlers the rows' needs are measured in
+    // one visit of the cells; nothing then changes the grid between rows.
+    if (std::vector<int> needed; !rows.empty() && NeededRowHeights(needed)) {
+        for (int row : rows) {
+            if (row >= 0 && static_cast<std::size_t>(row) < needed.size()) {
+                changed = ApplyRowHeight(row, needed[static_cast<std::size_t>(row)], increase,
+                                         decrease) ||
+                          changed;
+            }
+        }
+        return changed;
+    }
     int fittedUpTo = -1;
     for (int row : rows) {
         // A row fitted with a merged neighbour is not fitted again.
@@ -248,16 +319,7 @@ bool TZuroRova::DoResizeRow(int row, bool increase, bool decrease, int* lastRow)
     }
     bool changed = false;
     for (int r = first; r <= last; ++r) {
-        int target = needed[r] == 0 ? GetDefaultRowHeight() : needed[r];
-        const int current = TCustomGrid::GetRowHeights(r);
-        if ((increase && current < target) || (decrease && target < current)) {
-            bool canResize = true;
-            ResizeRow(r, target, canResize);
-            if (canResize && target != current) {
-                SetRowHeights(r, target);
-                changed = changed || TCustomGrid::GetRowHeights(r) != current;
-            }
-        }
+        changed = ApplyRowHeight(r, needed[r], increase, decrease) || changed;
     }
     return changed;
 }

@@ -378,47 +378,66 @@ void StrToCellValue(Variant& value, const WideString& text, int preferredKind,
 
 namespace {
 
-// A format of one "0", a point and zeros ("0", "0.0", "0.000" ...) is what a
-// column of numbers mostly carries and what each paint and re-fit formats
-// again: a positive value below 10^15 is written straight from its rounded
-// digits, as the general formatting writes it. Anything else, and a value that
+// A format of zeros, or zeros, a point and zeros ("0", "00", "0.0",
+// "00.000" ...) is what a column of numbers mostly carries and what each
+// paint and re-fit formats again: a value of magnitude below 10^15 is written
+// straight from its rounded digits, as the general formatting writes it (a
+// minus sign, the integer digits padded with zeros to the count before the
+// point, the separator and the decimals). Anything else, and a value that
 // rounds to zero (whose text equals the format and is tried as a date), goes
 // the general way.
 bool PlainFixedText(std::u16string_view format, double value, WideString& text) {
-    if (format.empty() || format.size() == 2 || format.size() > 18 || format[0] != u'0') {
+    if (format.empty() || format.size() > 32) {
         return false;
     }
-    if (format.size() > 1 && format[1] != u'.') {
+    const std::size_t point = format.find(u'.');
+    const std::size_t intZeros = std::min(point, format.size());
+    if (intZeros == 0 || point == format.size() - 1) {
         return false;
     }
-    for (std::size_t i = 2; i < format.size(); ++i) {
-        if (format[i] != u'0') {
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != u'0' && i != point) {
             return false;
         }
     }
     // A separator beyond ASCII takes the code page's conversion.
-    if (!(value > 0 && value < 1e15) ||
+    const double magnitude = std::fabs(value);
+    if (!(magnitude > 0 && magnitude < 1e15) ||
         static_cast<unsigned char>(FormatSettings.DecimalSeparator) >= 0x80) {
         return false;
     }
-    const int decimals = format.size() > 1 ? static_cast<int>(format.size()) - 2 : 0;
-    char digits[48];
-    const auto res =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    const int decimals =
+        point == std::u16string_view::npos ? 0 : static_cast<int>(format.size() - point - 1);
+    char digits[64];
+    const auto res = std::to_chars(digits, digits + sizeof digits, magnitude,
+                                   std::chars_format::fixed, decimals);
     if (res.ec != std::errc()) {
         return false;
     }
+    const char* integer = digits;
+    const char* integerEnd = std::find(digits, res.ptr, '.');
+    while (integer != integerEnd && *integer == '0') {
+        ++integer;
+    }
     bool nonZero = false;
-    std::u16string out;
-    out.reserve(static_cast<std::size_t>(res.ptr - digits));
-    for (const char* c = digits; c != res.ptr; ++c) {
+    for (const char* c = integer; c != res.ptr; ++c) {
         nonZero = nonZero || (*c >= '1' && *c <= '9');
-        out.push_back(*c == '.' ? static_cast<char16_t>(
-                                      static_cast<unsigned char>(FormatSettings.DecimalSeparator))
-                                : static_cast<char16_t>(*c));
     }
     if (!nonZero) {
         return false;
+    }
+    std::u16string out;
+    out.reserve(static_cast<std::size_t>(res.ptr - digits) + intZeros + 1);
+    if (value < 0) {
+        out.push_back(u'-');
+    }
+    for (std::size_t i = static_cast<std::size_t>(integerEnd - integer); i < intZeros; ++i) {
+        out.push_back(u'0');
+    }
+    for (const char* c = integer; c != res.ptr; ++c) {
+        out.push_back(*c == '.' ? static_cast<char16_t>(
+                                      static_cast<unsigned char>(FormatSettings.DecimalSeparator))
+                                : static_cast<char16_t>(*c));
     }
     text = WideString(std::move(out));
     return true;

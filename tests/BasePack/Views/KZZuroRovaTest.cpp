@@ -22,7 +22,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -340,6 +342,61 @@ TEST_F(TableFill, Layout) {
     EXPECT_EQ(Text(1, 2), "8");
     EXPECT_TRUE(grid_->CellIsEmpty(1, 3));
     EXPECT_TRUE(shownErrors_.empty());
+}
+
+// Every value cell of a block of curves holds its value under the mask of
+// the value's "%g" shape and shows it as "%g" writes it, right-aligned in the
+// value colour, through fractions, signs, carries and exponents; the labels
+// keep the header colour and no format of their own.
+TEST_F(TableFill, ValueTexts) {
+    std::vector<double> xs;
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < 60; ++i) {
+        xs.push_back(0.25 * i - 3);
+        a.push_back(-40.0 + 0.037 * i * i + (i == 7 ? 0.0000004 : 0));
+        b.push_back((i % 2 != 0 ? -1 : 1) * std::ldexp(1.0 + i / 64.0, i - 30));
+    }
+    a[9] = 999999.5;
+    a[10] = 9.9999996;
+    Fill(typed::Level({0.5, -1.75}, {typed::Curve(xs, a), typed::Curve(xs, b)}));
+    const auto general = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    const auto shape = [&general](double v) {
+        std::string mask = general(std::fabs(v));
+        for (char& c : mask) {
+            c = c >= '1' && c <= '9' ? '0' : c;
+        }
+        return mask;
+    };
+    struct Column {
+        int col;
+        const std::vector<double>* values;
+    };
+    for (const Column& column : {Column{0, &xs}, Column{1, &a}, Column{2, &b}}) {
+        for (std::size_t i = 0; i < column.values->size(); ++i) {
+            const double v = (*column.values)[i];
+            const int row = 2 + static_cast<int>(i);
+            SCOPED_TRACE(testing::Message() << column.col << " " << row << " " << v);
+            const TZuroRovaCell* cell = grid_->ReadCell(column.col, row);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->Value.AsDouble(), v);
+            EXPECT_EQ(Text(column.col, row), general(v));
+            EXPECT_EQ(Utf8(grid_->CellFormat(column.col, row)), shape(v));
+            EXPECT_EQ(grid_->CellColor(column.col, row), TKZZuroRova::ValueColor);
+            EXPECT_EQ(grid_->CellHorizontalAlignment(column.col, row), haRight);
+        }
+    }
+    EXPECT_EQ(Text(1, 0), "0.5");
+    EXPECT_EQ(Text(2, 0), "-1.75");
+    for (int col = 0; col < 3; ++col) {
+        EXPECT_EQ(grid_->CellColor(col, 1), TKZZuroRova::HeaderColor);
+        EXPECT_TRUE(grid_->CellFormat(col, 1).IsEmpty());
+        EXPECT_NE(grid_->CellHorizontalAlignment(col, 1), haRight);
+    }
 }
 
 TEST_F(TableFill, Cancel) {

@@ -7,11 +7,13 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <ostream>
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -245,6 +247,47 @@ TEST(ValueFormat, TableCellOfANumberAxisIsTheDoubleWithItsMask) {
         EXPECT_EQ(cell.VType(), varDouble);
         EXPECT_EQ(cell.AsDouble(), c.value);
         EXPECT_EQ(mask, c.mask);
+    }
+}
+
+// The mask of a "%g" axis is the C library's "%g" of the magnitude with every
+// significant digit shown as 0, at the switches to the exponent form, at
+// rounding carries, at the range's ends and for values that are no number.
+TEST(ValueFormat, GeneralMaskIsTheShapeOfTheCLibrarysText) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1e-4,
+                                  9.99999e-5,
+                                  0.000099999951,
+                                  999999.4,
+                                  999999.5,
+                                  -123456.5,
+                                  1e15 + 0.5,
+                                  0.1 + 0.2,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::max(),
+                                  -std::numeric_limits<double>::min(),
+                                  std::nan(""),
+                                  INFINITY,
+                                  -INFINITY};
+    for (int i = 1; i < 2000; ++i) {
+        values.push_back(-40.0 + 0.037 * i);
+        values.push_back(std::ldexp(1.0 + i / 4096.0, i % 120 - 60));
+    }
+    for (const double v : values) {
+        SCOPED_TRACE(testing::Message() << v);
+        TXYZNumericAxis<double> axis =
+            AxisOf(TAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel, "%g"), {v});
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%g", std::fabs(v));
+        for (char* c = expected; *c != '\0'; ++c) {
+            if (*c >= '1' && *c <= '9') {
+                *c = '0';
+            }
+        }
+        AnsiString mask;
+        axis.GetFormattedVariant(0, mask);
+        EXPECT_EQ(mask.std_str(), std::string(expected));
     }
 }
 

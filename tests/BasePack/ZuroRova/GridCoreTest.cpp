@@ -372,6 +372,64 @@ TEST_F(GridRefit, Rows) {
     EXPECT_FALSE(grid_->AutoSizeRowsEx({}));
 }
 
+// The fit at the end of a lock measures every row in one visit of the cells
+// (made column by column here, out of the list's order); a row-size handler
+// makes it go row by row. Both give every row the same height: grown for
+// lines and wrapped words, back to the default for a tall row emptied,
+// nothing for a hidden column's cell, a merged cell over its columns' width.
+TEST_F(GridRefit, OneVisitFitsAsRowByRow) {
+    const auto fill = [this](const char* name, bool handler) {
+        TZuroRova* grid = MakeGrid(name, 8, 60);
+        std::vector<int> reported;
+        if (handler) {
+            grid->OnRowHeightChanged = [&reported](TComponent*, int row, int, int) {
+                reported.push_back(row);
+            };
+        }
+        grid->SetColWidths(3, 30);
+        grid->SetRowHeights(36, 90);
+        grid->GetCols(6)->SetVisible(false);
+        grid->DisableControls();
+        for (int c = 0; c < 8; ++c) {
+            for (int r = 0; r < 60; ++r) {
+                if ((r + c) % 7 == 0) {
+                    grid->GetAbsoluteCells(c, r)->SetValue(
+                        Variant(WideString(u"one\r\ntwo\r\nthree")));
+                } else if (c == 3 && r % 5 == 0) {
+                    grid->GetAbsoluteCells(c, r)->SetValue(Variant(WideString(u"words that wrap")));
+                } else if ((r + 2 * c) % 3 == 0) {
+                    grid->GetAbsoluteCells(c, r)->SetValue(Variant(r * 1.25 - c));
+                }
+            }
+        }
+        grid->GetAbsoluteCells(6, 43)->SetValue(Variant(WideString(u"a\r\nb\r\nc\r\nd\r\ne")));
+        TZuroRovaCell* merged = grid->GetAbsoluteCells(2, 44);
+        merged->SetValue(Variant(WideString(u"a long text over two columns")));
+        merged->SetAddCols(1);
+        grid->EnableControls();
+        std::vector<int> heights;
+        for (int r = 0; r < grid->GetRowCount(); ++r) {
+            heights.push_back(grid->GetRowHeights(r));
+        }
+        if (handler) {
+            EXPECT_FALSE(reported.empty());
+        }
+        grid->OnRowHeightChanged = nullptr;
+        return heights;
+    };
+    const std::vector<int> once = fill("OneVisit", false);
+    const std::vector<int> byRow = fill("RowByRow", true);
+    EXPECT_EQ(once, byRow);
+    const int one = grid_->GetDefaultRowHeight();
+    // Row 7 holds three lines, row 15 wrapped words; rows 1, 36 (tall before)
+    // and 43 hold numbers and, in the hidden column only, lines.
+    EXPECT_GT(once[7], 2 * one);
+    EXPECT_GT(once[15], one);
+    EXPECT_EQ(once[1], one);
+    EXPECT_EQ(once[36], one);
+    EXPECT_EQ(once[43], one);
+}
+
 TEST_F(GridRefit, AValueChangeRefitsItsRowOnTheOwnHost) {
     TZuroRova grid(nullptr);
     grid.SetColCount(4);

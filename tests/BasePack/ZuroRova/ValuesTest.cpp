@@ -340,16 +340,43 @@ TEST_F(ValuesTest, ArithmeticKeepsDateAndCurrencyKinds) {
 // they read exactly as the general number formatting writes them, in either
 // preset, at rounding halves, near zero, at the sign and at the range's ends.
 TEST_F(ValuesTest, ZeroPointFormatsMatchTheGeneralFormatting) {
-    const char* formats[] = {"0", "0.0", "0.000", "0.0000000000000000", "0.", "00.000", "0.00#"};
-    std::vector<double> values = {
-        0.0,   -0.0,   0.5,       1.5,          2.5,      0.0005,   0.0015,  0.00049,
-        1e-9,  -1e-9,  -2.345,    123.4565,     1e14,     1e15,     9.99e14, 999999999999999.9,
-        1e300, -1e300, 0.1 + 0.2, std::nan(""), INFINITY, -INFINITY};
+    const char* formats[] = {"0",     "0.0",    "0.000", "0.0000000000000000",
+                             "0.",    "00.000", "0.00#", "00",
+                             "000.0", "0000",   ".00",   "0000.00000000000000000000000000"};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  0.0005,
+                                  0.0015,
+                                  0.00049,
+                                  1e-9,
+                                  -1e-9,
+                                  -2.345,
+                                  123.4565,
+                                  1e14,
+                                  1e15,
+                                  9.99e14,
+                                  999999999999999.9,
+                                  1e300,
+                                  -1e300,
+                                  0.1 + 0.2,
+                                  std::nan(""),
+                                  INFINITY,
+                                  -INFINITY,
+                                  9.9996,
+                                  -9.9996,
+                                  99.95,
+                                  -0.00049,
+                                  -999999999999999.9};
     // A spread of ordinary magnitudes as the fill writes them.
     for (int i = 1; i < 400; ++i) {
         values.push_back(i * 7.0 + i / 1000.0);
         values.push_back(1.0 / i);
         values.push_back(std::ldexp(1.0, i % 60) / 3.0);
+        values.push_back(-i * 0.037 - 40.0);
+        values.push_back(-1.0 / i);
     }
     for (const char* preset : {"en", "de"}) {
         SetFormatSettingsPreset(preset);
