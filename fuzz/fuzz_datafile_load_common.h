@@ -19,22 +19,6 @@
 
 namespace qvfuzz {
 
-inline std::string ScratchPath(const char* name) {
-    static const std::string folder = [] {
-        const char* shm = "/dev/shm";
-        return std::string(access(shm, W_OK) == 0 ? shm : "/tmp");
-    }();
-    return folder + "/qv_fuzz_" + std::to_string(getpid()) + "_" + name;
-}
-
-inline void WriteBytes(const std::string& path, const uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    Check(file != nullptr, "scratch file");
-    if (size != 0)
-        Check(std::fwrite(data, 1, size, file) == size, "scratch write");
-    std::fclose(file);
-}
-
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::FILE* file = std::fopen(path.c_str(), "rb");

@@ -16,19 +16,8 @@
 namespace {
 
 using qvfuzz::Check;
-
-std::string ScratchPath(const char* name) {
-    static const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return folder + "/qv_fuzz_ini_" + std::to_string(getpid()) + "_" + name;
-}
-
-void WriteBytes(const std::string& path, const uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    Check(file != nullptr, "scratch file");
-    if (size != 0)
-        Check(std::fwrite(data, 1, size, file) == size, "scratch write");
-    std::fclose(file);
-}
+using qvfuzz::ScratchPath;
+using qvfuzz::WriteBytes;
 
 AnsiString Lines(const TMemIniFile& ini) {
     TStringList lines;
@@ -70,8 +59,8 @@ void CheckSameValues(const TCustomIniFile& expected, const TCustomIniFile& actua
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input = ScratchPath("input.ini");
-    const std::string copy = ScratchPath("copy.ini");
+    const std::string input = ScratchPath("ini_input.ini");
+    const std::string copy = ScratchPath("ini_copy.ini");
     WriteBytes(input, data, size);
     {
         TMemIniFile first(input.c_str());

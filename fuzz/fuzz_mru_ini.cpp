@@ -16,19 +16,8 @@
 namespace {
 
 using qvfuzz::Check;
-
-std::string ScratchPath() {
-    static const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return folder + "/qv_fuzz_mru_" + std::to_string(getpid()) + ".ini";
-}
-
-void WriteBytes(const std::string& path, const uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    Check(file != nullptr, "scratch file");
-    if (size != 0)
-        Check(std::fwrite(data, 1, size, file) == size, "scratch write");
-    std::fclose(file);
-}
+using qvfuzz::ScratchPath;
+using qvfuzz::WriteBytes;
 
 struct TEntry {
     AnsiString path;
@@ -55,7 +44,7 @@ std::vector<TEntry> Entries(const TMRUFileList& list) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = ScratchPath();
+    const std::string path = ScratchPath("mru.ini");
     WriteBytes(path, data, size);
     MRUCapacity = 5;
     {

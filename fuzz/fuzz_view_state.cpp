@@ -36,11 +36,7 @@
 namespace {
 
 using qvfuzz::Check;
-
-std::string ScratchPath() {
-    static const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return folder + "/qv_fuzz_view_state_" + std::to_string(getpid()) + ".dat";
-}
+using qvfuzz::ScratchPath;
 
 void Drain() {
     MSG msg;
@@ -93,7 +89,7 @@ TQuarvelFileViewForm* LoadView(const TParameter& settings, const std::string& pa
 
 // The settings a multi-graph of the scratch file writes.
 std::vector<uint8_t> WellFormedGraphSettings() {
-    const std::string path = ScratchPath();
+    const std::string path = ScratchPath("view_state.dat");
     TQuarvelFileViewForm* view = LoadView(TParameter(), path);
     TMemoryStream stream;
     {
@@ -177,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         settings.SetParameter(DAT::vpaTableSettings, static_cast<unsigned>(table.size()),
                               table.data());
     }
-    const std::string path = ScratchPath();
+    const std::string path = ScratchPath("view_state.dat");
 
     dialogs = 0;
     TQuarvelFileViewForm* view = LoadView(settings, path);
