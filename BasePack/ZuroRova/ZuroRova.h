@@ -49,6 +49,7 @@ class TZuroRovaCellInnerBorder;
 class TZuroRovaCellOuterBorder;
 class TZuroRovaSelection;
 class TRichEdit;
+class TZuroRovaClipboardCell;
 
 enum TZuroRovaHorizontalAlignment : uint8_t {
     haGeneral = 0,
@@ -1167,6 +1168,76 @@ public:
     virtual void DoShow();
     virtual void DoHide();
     virtual void ResizeRow(int row, int& newHeight, bool& canResize);
+
+    // ---- Clipboard events, cell objects and grid line colours ----
+    // (ZuroRovaEvents.cpp) Each dispatcher fires its handler with the grid as
+    // the sender and swallows the handler's exceptions; a var Boolean keeps
+    // the caller's preset unless the handler changes it.
+    TNotifyEvent OnStartCut;
+    TNotifyEvent OnEndCut;
+    TNotifyEvent OnStartCopy;
+    TNotifyEvent OnEndCopy;
+    TNotifyEvent OnStartPaste;
+    TNotifyEvent OnEndPaste;
+    TNotifyEvent OnBeforePaste;
+    // Sender, cell, whether it may be cut.
+    std::function<void(TComponent*, TZuroRovaCell*, bool&)> OnCutCell;
+    std::function<void(TComponent*, TZuroRovaCell*)> OnCellCut;
+    // Sender, column, row, what is pasted there, whether it may be.
+    std::function<void(TComponent*, int, int, TZuroRovaClipboardCell*, bool&)> OnPaste;
+    std::function<void(TComponent*, int, int, WideString&, bool&)> OnPastePlainText;
+    std::function<void(TComponent*, int, int, TGraphic*, bool&)> OnPasteGraphics;
+    virtual void StartCut();
+    virtual void EndCut();
+    virtual void StartCopy();
+    virtual void EndCopy();
+    virtual void StartPaste();
+    virtual void EndPaste();
+    virtual void BeforePaste();
+    virtual void CutCell(TZuroRovaCell* cell, bool& allow);
+    virtual void CellCut(TZuroRovaCell* cell);
+    virtual void Paste(int col, int row, TZuroRovaClipboardCell* cell, bool& canPaste);
+    virtual void PastePlainText(int col, int row, WideString& text, bool& canPaste);
+    virtual void PasteGraphics(int col, int row, TGraphic* graphic, bool& canPaste);
+    // The object attached to the cell at a visible position (none without a
+    // cell); attaching none creates no cell. "Grid index out of range"
+    // outside the counts.
+    TPersistent* GetObjects(int col, int row) const;
+    void SetObjects(int col, int row, TPersistent* object);
+    // The grid line colour always stores; at run time the rows' and columns'
+    // own line colours go back to inheriting it (their fixed-band colours
+    // stay). The fixed line colour leaves rows and columns alone.
+    void SetGridLineColor(TColor value);
+    void SetFixedGridLineColor(TColor value);
+
+    // ---- Cell borders ----
+    // (ZuroRovaBorders.cpp) Border commands over a rectangle of visible
+    // positions, written into the outer borders of the cells concerned and
+    // of their neighbours so that lines meet at corners and share the grid
+    // lines between cells. Each gives false, with nothing changed, for a
+    // rectangle out of order, outside the counts or touching the heading row
+    // or column; a failure while cells change ends it with false, keeping
+    // what was done. StartCorner closes the edge's top (left) end, EndCorner
+    // its bottom (right) end.
+    bool EdgeLeft(const TGridRect& rect, TColor color, uint8_t width, bool startCorner,
+                  bool endCorner);
+    bool EdgeRight(const TGridRect& rect, TColor color, uint8_t width, bool startCorner,
+                   bool endCorner);
+    bool EdgeTop(const TGridRect& rect, TColor color, uint8_t width, bool startCorner,
+                 bool endCorner);
+    bool EdgeBottom(const TGridRect& rect, TColor color, uint8_t width, bool startCorner,
+                    bool endCorner);
+    // The lines between the rows (columns) inside; false for one row (column).
+    bool BorderInsideHorizontal(const TGridRect& rect, TColor color, uint8_t width);
+    bool BorderInsideVertical(const TGridRect& rect, TColor color, uint8_t width);
+    // Both inside directions; true when either drew.
+    bool BorderInside(const TGridRect& rect, TColor color, uint8_t width);
+    // The four edges with their corners closed; true when all four drew.
+    bool BorderAround(const TGridRect& rect, TColor color, uint8_t width);
+    // Every side and corner of every cell.
+    bool BorderAll(const TGridRect& rect, TColor color, uint8_t width);
+    // Frees the outer borders of the rectangle's cells; true when one went.
+    bool UnBorderAll(const TGridRect& rect);
 
     // Frees the row, column and cell objects (all, or one collection); false,
     // with nothing changed, when the editor stays open.
