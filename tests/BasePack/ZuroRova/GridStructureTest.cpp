@@ -84,6 +84,15 @@ TEST_F(GridStructure, Edits) {
     EXPECT_EQ(grid_->GetRowCount(), 6);
     EXPECT_EQ(Formula(2, 0), "B5*2");
     EXPECT_EQ(grid_->GetUpdateCount(), 0);
+
+    // The selection follows its rows.
+    host->editorRefuses = false;
+    grid_->SetOptions(grid_->GetOptions() | pgoMultiSelect | pgoRangeSelect);
+    ASSERT_TRUE(grid_->SetSelection(1, 3, 2, 4));
+    ASSERT_TRUE(grid_->DeleteRow(0));
+    EXPECT_EQ(zrtest::SelectedPositions(grid_), (zrtest::Cells{{1, 2}, {2, 2}, {1, 3}, {2, 3}}));
+    ASSERT_TRUE(grid_->InsertRow(0));
+    EXPECT_EQ(zrtest::SelectedPositions(grid_), (zrtest::Cells{{1, 3}, {2, 3}, {1, 4}, {2, 4}}));
 }
 
 TEST_F(GridStructure, EditsKeepTheCurrentCellAndTheFixedBand) {
