@@ -153,9 +153,11 @@ namespace {
 
 // A row or column moved in the form designer to a free number: its height
 // (width) goes with it, spans meeting other cells narrow, formulas are
-// recalculated and the grid repainted.
-template <class Item, class Exchange>
-void DesignMove(Item* item, int32_t value, int32_t count, Exchange exchange) {
+// recalculated and the grid repainted. At run time the grid's move of the
+// visible line decides (a hidden line or target is not moved).
+template <class Item, class Exchange, class RunTimeMove>
+void DesignMove(Item* item, int32_t value, int32_t count, Exchange exchange,
+                RunTimeMove runTimeMove) {
     TZuroRova* grid = item->GetGrid();
     TZuroRovaCollection* collection = item->GetCollection();
     if (grid->IsLoading()) {
@@ -164,7 +166,15 @@ void DesignMove(Item* item, int32_t value, int32_t count, Exchange exchange) {
         return;
     }
     const int32_t old = item->AbsoluteNumber;
-    if (!grid->IsDesigning() || value == old || value < 0 || value >= count) {
+    if (value == old || value < 0 || value >= count) {
+        return;
+    }
+    if (!grid->IsDesigning()) {
+        const int32_t from = item->GetVisibleIndex();
+        const int32_t to = collection->AbsoluteToVisible(value);
+        if (from >= 0 && to >= 0) {
+            runTimeMove(from, to);
+        }
         return;
     }
     if (!collection->DesignReposition(old, value)) {
@@ -184,28 +194,34 @@ void AfterDesignMove(TZuroRova* grid, int32_t lastCol, int32_t lastRow) {
 
 void TZuroRovaRow::SetAbsoluteNumber(int32_t value) {
     TZuroRova* grid = GetGrid();
-    DesignMove(this, value, grid->GetAbsoluteRowCount(), [grid](int32_t a, int32_t b) {
-        const int32_t va = grid->RowVisibleNumber(a);
-        const int32_t vb = grid->RowVisibleNumber(b);
-        if (va >= 0 && vb >= 0) {
-            const int ha = grid->GetRowHeights(va);
-            grid->SetRowHeights(va, grid->GetRowHeights(vb));
-            grid->SetRowHeights(vb, ha);
-        }
-    });
+    DesignMove(
+        this, value, grid->GetAbsoluteRowCount(),
+        [grid](int32_t a, int32_t b) {
+            const int32_t va = grid->RowVisibleNumber(a);
+            const int32_t vb = grid->RowVisibleNumber(b);
+            if (va >= 0 && vb >= 0) {
+                const int ha = grid->GetRowHeights(va);
+                grid->SetRowHeights(va, grid->GetRowHeights(vb));
+                grid->SetRowHeights(vb, ha);
+            }
+        },
+        [grid](int32_t from, int32_t to) { grid->MoveRow(from, to); });
 }
 
 void TZuroRovaColumn::SetAbsoluteNumber(int32_t value) {
     TZuroRova* grid = GetGrid();
-    DesignMove(this, value, grid->GetAbsoluteColCount(), [grid](int32_t a, int32_t b) {
-        const int32_t va = grid->ColumnVisibleNumber(a);
-        const int32_t vb = grid->ColumnVisibleNumber(b);
-        if (va >= 0 && vb >= 0) {
-            const int wa = grid->GetColWidths(va);
-            grid->SetColWidths(va, grid->GetColWidths(vb));
-            grid->SetColWidths(vb, wa);
-        }
-    });
+    DesignMove(
+        this, value, grid->GetAbsoluteColCount(),
+        [grid](int32_t a, int32_t b) {
+            const int32_t va = grid->ColumnVisibleNumber(a);
+            const int32_t vb = grid->ColumnVisibleNumber(b);
+            if (va >= 0 && vb >= 0) {
+                const int wa = grid->GetColWidths(va);
+                grid->SetColWidths(va, grid->GetColWidths(vb));
+                grid->SetColWidths(vb, wa);
+            }
+        },
+        [grid](int32_t from, int32_t to) { grid->MoveColumn(from, to); });
 }
 
 TColor TZuroRovaRow::GetGridLineColor() const {

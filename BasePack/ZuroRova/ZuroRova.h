@@ -986,6 +986,61 @@ public:
     bool DeleteColumn(int32_t visible);
     bool DeleteAbsoluteColumn(int32_t absolute);
 
+    // ---- Structure edits, merging and cell comparison ----
+    // Positions are visible unless called absolute. Each edit first closes
+    // the editor and answers false, with nothing changed, when it stays open
+    // or an index is out of range; it runs under the update lock and the
+    // redraw switch, both given back on every exit, and formulas follow the
+    // cells they name (a reference to a deleted line reads "#REF!").
+    // One row always stays; a deleted fixed row lowers the fixed rows.
+    bool DeleteRow(int32_t row);
+    // A hidden row goes without touching the view.
+    bool DeleteAbsoluteRow(int32_t absolute);
+    // The new line takes the index; the lines from it on move on by one. An
+    // index inside the fixed band makes the band one line larger.
+    bool InsertRow(int32_t toIndex);
+    bool InsertColumn(int32_t toIndex);
+    // Inserts at row, or after it; with mergeCols the leading columns of the
+    // row and the new one below it are joined, column by column.
+    bool InsertRowEx(int mergeCols, int32_t row, bool after);
+    // A line does not move across the fixed band's edge. The sort column
+    // follows its column through inserts and moves.
+    bool MoveRow(int fromIndex, int toIndex);
+    bool MoveColumn(int fromIndex, int toIndex);
+    // Joins a rectangle into one cell: the block grows until no merged cell
+    // crosses its edge; its value becomes the one value in it, or the texts
+    // joined by the separators when there are several. Refused for a single
+    // position, a rectangle within one merged cell, one straddling a fixed
+    // band's edge, or a block beyond 65536 lines.
+    bool MergeRect(const TGridRect& rect, bool byRows, const WideString& columnSeparator,
+                   const WideString& rowSeparator);
+    bool MergeHoriz(int col1, int col2, int row, const WideString& separator);
+    bool MergeVert(int col, int row1, int row2, const WideString& separator);
+    // The loaders' merge of absolute positions, cut at the counts: only the
+    // spans change (no value, event, selection or repaint).
+    void DoMergeAbsolute(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // -1, 0 or 1: empty first, texts by their 16-bit code units, numbers by
+    // value, a text against a number by their shown texts.
+    int DefaultCompareCells(TZuroRovaCell* cell1, TZuroRovaCell* cell2);
+    // Sender, from index, to index.
+    std::function<void(TComponent*, int, int)> OnRowMoved;
+    std::function<void(TComponent*, int, int)> OnColumnMoved;
+    // Sender, the two cells, the order the handler gives (-1, 0, 1).
+    std::function<void(TComponent*, TZuroRovaCell*, TZuroRovaCell*, int&)> OnCompareCells;
+    void RowMoved(int fromIndex, int toIndex) override;
+    void ColumnMoved(int fromIndex, int toIndex) override;
+    // True when a handler gave the order.
+    virtual bool CompareCells(TZuroRovaCell* cell1, TZuroRovaCell* cell2, int& result);
+
+private:
+    // Shared steps of the structure edits (ZuroRovaStructure.cpp).
+    bool DeleteVisibleRow(int32_t visible);
+    bool InsertGridLine(int axis, int32_t toIndex, bool moveToIndex);
+    bool MoveGridLine(int axis, int fromIndex, int toIndex);
+    void GrowMergeBlock(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+    // ---- end of structure edits ----
+
+public:
     // Objects: the Read... forms create nothing; the Get... forms create the
     // object and raise "Grid index out of range" outside the grid.
     TZuroRovaColumn* ReadAbsoluteColumn(int32_t col) const;

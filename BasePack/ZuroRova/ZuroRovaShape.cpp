@@ -213,9 +213,9 @@ void TZuroRova::MoveBaseLineLast(int axis, int32_t visible) {
     const TGridCoord anchor = ReadFAnchor();
     const bool isCurrent = (axis == 0 ? current.X : current.Y) == visible;
     if (axis == 0) {
-        MoveColumn(visible, last);
+        TCustomGrid::MoveColumn(visible, last);
     } else {
-        MoveRow(visible, last);
+        TCustomGrid::MoveRow(visible, last);
     }
     if (isCurrent) {
         WriteFCurrent(current);
@@ -330,12 +330,12 @@ int TZuroRova::ShowHiddenLine(int axis, int32_t hiddenIndex) {
         if (axis == 0) {
             TCustomGrid::SetColWidths(count, static_cast<TZuroRovaColumn*>(item)->HeldWidth);
             if (v != count) {
-                MoveColumn(count, v);
+                TCustomGrid::MoveColumn(count, v);
             }
         } else {
             TCustomGrid::SetRowHeights(count, static_cast<TZuroRovaRow*>(item)->HeldHeight);
             if (v != count) {
-                MoveRow(count, v);
+                TCustomGrid::MoveRow(count, v);
             }
         }
         if (axis == 0 && inFixed) {
