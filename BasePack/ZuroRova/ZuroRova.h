@@ -1070,6 +1070,12 @@ private:
     bool PlanSort(int32_t sortCol, TSortPlan& plan) const;
     void SortRows(int32_t sortCol, TSortPlan& plan);
     int CompareForSort(TZuroRovaCell* a, TZuroRovaCell* b);
+    // A comparison's answer made total by the rows and turned for a
+    // descending sort.
+    int OrderedResult(const TZuroRovaCell* a, const TZuroRovaCell* b, int result) const;
+    // The cells of rows first .. last take their new rows; the position index
+    // and the list's key order follow.
+    void RenumberedCells(int32_t first, int32_t last, const std::vector<int32_t>& newRow);
     // Repaints the heading cell above a column where the sort arrow is drawn.
     void InvalidateSortHeading(int col);
     bool sortOnClick_ = false;

@@ -127,6 +127,13 @@ int TZuroRova::CompareForSort(TZuroRovaCell* a, TZuroRovaCell* b) {
     if (!CompareCells(a, b, result)) {
         result = DefaultCompareCells(a, b);
     }
+    return OrderedResult(a, b, result);
+}
+
+int TZuroRova::OrderedResult(const TZuroRovaCell* a, const TZuroRovaCell* b, int result) const {
+    if (a == b) {
+        return 0;
+    }
     if (result == 0) {
         // The earlier row first in both directions: equal keys keep their
         // order.
@@ -181,9 +188,27 @@ void TZuroRova::SortRows(int32_t sortCol, TSortPlan& plan) {
         for (std::size_t k = 0; k < order.size(); ++k) {
             order[k] = static_cast<int32_t>(k);
         }
+        // Heads that all hold reals are compared by their numbers read once,
+        // as the default comparison would compare them.
+        std::vector<double> reals;
+        if (std::all_of(heads.begin(), heads.end(),
+                        [](const TZuroRovaCell* c) { return c->Value.VType() == varDouble; })) {
+            reals.reserve(heads.size());
+            for (const TZuroRovaCell* c : heads) {
+                reals.push_back(c->Value.AsDouble());
+            }
+        }
         MergeSort(order, [&](int32_t a, int32_t b) {
-            return CompareForSort(heads[static_cast<std::size_t>(a)],
-                                  heads[static_cast<std::size_t>(b)]) < 0;
+            const auto ia = static_cast<std::size_t>(a);
+            const auto ib = static_cast<std::size_t>(b);
+            if (reals.empty()) {
+                return CompareForSort(heads[ia], heads[ib]) < 0;
+            }
+            int result = 0;
+            if (!CompareCells(heads[ia], heads[ib], result)) {
+                result = reals[ia] > reals[ib] ? 1 : (reals[ia] < reals[ib] ? -1 : 0);
+            }
+            return OrderedResult(heads[ia], heads[ib], result) < 0;
         });
 
         // The new absolute number of every sorted row.
@@ -217,14 +242,7 @@ void TZuroRova::SortRows(int32_t sortCol, TSortPlan& plan) {
             }
         }
 
-        UsedCells->ForEachCell([&](TZuroRovaCell* cell) {
-            if (cell->AbsoluteRow >= first && cell->AbsoluteRow <= plan.last) {
-                cell->AbsoluteRow = newRow[static_cast<std::size_t>(cell->AbsoluteRow - first)];
-            }
-        });
-        UsedCells->RebuildPositions();
-        UsedCells->Sort();
-        UsedCells->RecomputeMax();
+        RenumberedCells(first, plan.last, newRow);
         for (int i = 0; i < UsedRows->Count(); ++i) {
             TZuroRovaCollectionItem* row = UsedRows->Items(i);
             if (row->AbsoluteNumber >= first && row->AbsoluteNumber <= plan.last) {
@@ -312,6 +330,69 @@ void TZuroRova::SortRows(int32_t sortCol, TSortPlan& plan) {
         CheckSelection();
     }
     RecalculateFormulas(nullptr);
+}
+
+void TZuroRova::RenumberedCells(int32_t first, int32_t last, const std::vector<int32_t>& newRow) {
+    TZuroRovaDualCollection& cells = *UsedCells;
+    // The position index keeps its entries: each moving one is taken out,
+    // given its new key and put back, so that no entry is made anew.
+    using TNode = decltype(cells.byPos_)::node_type;
+    std::vector<TNode> moving;
+    cells.ForEachCell([&](TZuroRovaCell* cell) {
+        if (cell->AbsoluteRow < first || cell->AbsoluteRow > last) {
+            return;
+        }
+        auto it = cells.byPos_.find(
+            TZuroRovaDualCollection::PosKey(cell->AbsoluteNumber, cell->AbsoluteRow));
+        cell->AbsoluteRow = newRow[static_cast<std::size_t>(cell->AbsoluteRow - first)];
+        if (it != cells.byPos_.end() && it->second == cell) {
+            moving.push_back(cells.byPos_.extract(it));
+        }
+    });
+    for (TNode& node : moving) {
+        node.key() = TZuroRovaDualCollection::PosKey(node.mapped()->AbsoluteNumber,
+                                                     node.mapped()->AbsoluteRow);
+        cells.byPos_.insert(std::move(node));
+    }
+    cells.MergedChanged();
+    cells.MaxRow = -1;
+    cells.ForEachCell(
+        [&](TZuroRovaCell* cell) { cells.MaxRow = std::max(cells.MaxRow, cell->AbsoluteRow); });
+
+    // The list goes back into its key order by a radix sort of the position
+    // keys, four passes of 16 bits over the list.
+    if (cells.SortOrder == 0 || cells.items_.empty()) {
+        cells.Sort();
+        return;
+    }
+    auto& items = cells.items_;
+    const bool byRow = cells.SortOrder == 2;
+    const auto key = [byRow](const std::unique_ptr<TZuroRovaCollectionItem>& p) {
+        const auto* c = static_cast<const TZuroRovaCell*>(p.get());
+        const auto row = static_cast<uint32_t>(c->AbsoluteRow);
+        const auto col = static_cast<uint32_t>(c->AbsoluteNumber);
+        return byRow ? (uint64_t{row} << 32) | col : (uint64_t{col} << 32) | row;
+    };
+    std::vector<std::unique_ptr<TZuroRovaCollectionItem>> buffer(items.size());
+    std::vector<std::size_t> count(65537);
+    for (unsigned shift = 0; shift < 64; shift += 16) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const auto& p : items) {
+            ++count[((key(p) >> shift) & 0xFFFF) + 1];
+        }
+        if (count[1 + ((key(items.front()) >> shift) & 0xFFFF)] == items.size()) {
+            continue;
+        }
+        for (std::size_t d = 1; d < count.size(); ++d) {
+            count[d] += count[d - 1];
+        }
+        for (auto& p : items) {
+            const std::size_t d = (key(p) >> shift) & 0xFFFF;
+            buffer[count[d]++] = std::move(p);
+        }
+        items.swap(buffer);
+    }
+    cells.unsorted_ = false;
 }
 
 bool TZuroRova::Sort() {
