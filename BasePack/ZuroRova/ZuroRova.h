@@ -41,6 +41,12 @@
 #include <unordered_map>
 #include <vector>
 
+// ---- Find options ----
+// What a search looks for and which way it goes.
+enum TFindOption { frDown, frMatchCase, frWholeWord, frReplace, frReplaceAll };
+using TFindOptions = TSet<TFindOption>;
+// ---- end of find options ----
+
 class TZuroRova;
 class TZuroRovaCell;
 class TZuroRovaCollection;
@@ -1076,6 +1082,62 @@ public:
     void SetSortColumn(int value);
     bool SortIndicator = false;
 
+    // ---- Sort, find and replace ----
+    // Sorts the rows below the fixed rows by the sort column's cells, moving
+    // whole rows with their cells, row objects, heights and selection; true
+    // when a sort was done. Refused (false, no event, nothing changed) while
+    // a merged cell outside the sort column would be parted: one spanning
+    // rows of two moving blocks or reaching from the fixed rows into the
+    // sorted ones.
+    bool Sort();
+    // The setters repaint the sort column's heading where the arrow shows;
+    // none of them sorts.
+    void SetSortDescending(bool value);
+    void SetSortIndicator(bool value);
+    void SetSortIndicatorColor(TColor value);
+    bool GetSortOnClick() const { return sortOnClick_; }
+    // Click sorting brings double-click sorting with it.
+    void SetSortOnClick(bool value);
+    bool GetSortOnDblClick() const { return sortOnDblClick_; }
+    // Double-click sorting stays on while click sorting is on.
+    void SetSortOnDblClick(bool value);
+    // Searches the cells' plain texts from the cell after the current one
+    // (a replace from the current cell itself) and moves the current cell to
+    // the match. Cols names visible columns; {-1} is every column, and a
+    // list naming none of the columns from the headings on gives false.
+    bool Find(const WideString& text, TFindOptions options);
+    bool FindEx(const WideString& text, TFindOptions options, const std::vector<int>& cols);
+    bool FindAndReplace(const WideString& findText, const WideString& replaceText,
+                        TFindOptions options);
+    bool FindAndReplaceEx(const WideString& findText, const WideString& replaceText,
+                          TFindOptions options, const std::vector<int>& cols);
+    // Sender, whether the sort may go on.
+    std::function<void(TComponent*, bool&)> OnStartSort;
+    TNotifyEvent OnEndSort;
+    virtual bool StartSort();
+    virtual void EndSort();
+
+protected:
+    virtual bool DoFindAndReplace(const WideString& findText, const WideString& replaceText,
+                                  TFindOptions options, const std::vector<int>& cols);
+
+private:
+    struct TSortPlan;
+    bool PlanSort(int32_t sortCol, TSortPlan& plan) const;
+    void SortRows(int32_t sortCol, TSortPlan& plan);
+    int CompareForSort(TZuroRovaCell* a, TZuroRovaCell* b);
+    // A comparison's answer made total by the rows and turned for a
+    // descending sort.
+    int OrderedResult(const TZuroRovaCell* a, const TZuroRovaCell* b, int result) const;
+    // The cells of rows first .. last take their new rows; the position index
+    // and the list's key order follow.
+    void RenumberedCells(int32_t first, int32_t last, const std::vector<int32_t>& newRow);
+    // Repaints the heading cell above a column where the sort arrow is drawn.
+    void InvalidateSortHeading(int col);
+    bool sortOnClick_ = false;
+    bool sortOnDblClick_ = false;
+
+public:
     // Queries for a visible position that create nothing.
     WideString CellFormat(int col, int row) const;
     WideString AbsoluteCellFormat(int absCol, int absRow) const;
