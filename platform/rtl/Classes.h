@@ -38,6 +38,11 @@ class EWriteError : public EFilerError {
 public:
     using EFilerError::EFilerError;
 };
+// A component stream names a class nobody registered.
+class EClassNotFound : public EFilerError {
+public:
+    using EFilerError::EFilerError;
+};
 // A list index outside the list.
 class EStringListError : public Exception {
 public:
@@ -46,6 +51,8 @@ public:
 
 // ---------------------------------------------------------------------------
 // Persistent objects and components
+
+class TFiler;
 
 class TPersistent {
 public:
@@ -65,10 +72,17 @@ public:
     AnsiString ClassName() const;
 
 protected:
+    friend class TFiler;
+
     // Copies this object's state into `dest`, for sources that know more
     // kinds of destination than the destinations know of them (the
     // clipboard into a bitmap). EConvertError by default.
     virtual void AssignTo(TPersistent* dest) const;
+
+    // Names the object's streamed properties, in declaration order, by
+    // filer->DefineProperty (Filer.h); the same call serves writing and
+    // reading. An override calls its base class's first. None by default.
+    virtual void DefineProperties(TFiler* filer);
 };
 
 // An event that names the object raising it. Empty means no handler.
@@ -81,6 +95,10 @@ public:
 };
 
 enum TOperation { opInsert, opRemove };
+
+class TComponent;
+// Receives each child a component streams after its own properties.
+using TGetChildProc = std::function<void(TComponent* child)>;
 
 // How a text lies across its room.
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -128,7 +146,15 @@ public:
     virtual void AfterConstruction() {}
     virtual void BeforeDestruction() {}
 
+    // The components a component stream writes as this one's children, in
+    // order; `root` is the component being written. None by default. A
+    // reader makes each child with this component as its owner.
+    virtual void GetChildren(const TGetChildProc& proc, TComponent* root);
+
 protected:
+    // "Tag", written when it is not 0.
+    void DefineProperties(TFiler* filer) override;
+
     // Called while `component` is still a valid address but already being
     // destroyed: compare it, clear what points at it, never call into it.
     // The default passes the news on to every owned component.
@@ -153,6 +179,22 @@ using TComponentDestroyedObserver = std::function<void(const TComponent* dying)>
 // Answers the key that removes the observer again.
 int AddComponentDestroyedObserver(TComponentDestroyedObserver observer);
 void RemoveComponentDestroyedObserver(int key);
+
+// Makes a component of a registered class for a component stream; the
+// owner (which may be null) takes it over.
+using TComponentFactory = std::function<TComponent*(TComponent* owner)>;
+
+// Registers the class a component stream names `name` (the class's
+// ClassName, as TWriter writes it); a second registration of a name, in
+// any ASCII case, replaces the first. Any thread.
+void RegisterClass(const AnsiString& name, TComponentFactory factory);
+// Forgets a registration, for tests and for units that end.
+void UnRegisterClass(const AnsiString& name);
+// The factory of a registered class, whatever its ASCII case; FindClass
+// raises EClassNotFound "Class X not found" where GetClass answers an
+// empty factory.
+TComponentFactory FindClass(const AnsiString& name);
+TComponentFactory GetClass(const AnsiString& name);
 
 // ---------------------------------------------------------------------------
 // Streams

@@ -16,15 +16,39 @@
 // still exists. FlushBuffer is kept for the callers that flush before they
 // reread a stream; there is never anything to flush.
 //
+// Component streams (WriteComponent, ReadComponent) begin with the bytes
+// "QVC1"; then each object is its class name and its component name (both
+// vaString/vaLString), each property the object defines (DefineProperties)
+// and has data for as its name (vaString/vaLString) and one tagged value,
+// vaNull, its children (GetChildren) written alike, and vaNull.
+//
+// Variants (WriteVariant, ReadVariant) keep their kind:
+//   empty vaNil, null vaNull, byte vaInt8 (unsigned), 16-bit integer
+//   vaInt16, 32-bit integer vaInt32, single vaSingle, double vaDouble,
+//   currency vaCurrency (the amount times 10000, 8 bytes), date vaDate
+//   (8-byte IEEE serial), Boolean vaFalse/vaTrue, 8-bit text vaString or
+//   vaLString, 16-bit text vaWString (uint32 count of units, then the
+//   units), an error vaVarError (int32 code), and an array vaList, the
+//   count of elements (an integer), then each element. The tags of errors
+//   and of counted arrays are the layer's own: an array needs a count
+//   because a null element would read as the end of a list.
+//
 // Reading errors are EReadError: "Invalid property value" for a tag the call
 // does not accept, "Stream read error" when the stream ends before the value
 // does (or a stored length exceeds the bytes left). Writing errors are
-// EWriteError "Stream write error".
+// EWriteError "Stream write error". Reading a component stream also raises
+// EClassNotFound for an unregistered class and EReadError for a wrong
+// header ("Invalid stream format"), an unknown property ("Property X does
+// not exist") and objects or arrays nested deeper than kMaxStreamNesting.
 
 #include "AnsiString.h"
 #include "Classes.h"
 
 #include <cstdint>
+#include <functional>
+
+class Variant;
+class WideString;
 
 enum TValueType : uint8_t {
     vaNull = 0,
@@ -49,7 +73,20 @@ enum TValueType : uint8_t {
     vaInt64 = 19,
     vaUTF8String = 20,
     vaDouble = 21,
+    // The layer's own: a variant holding an error code.
+    vaVarError = 22,
 };
+
+// Objects of a component stream, and arrays inside a variant, nest at most
+// this deep; the root object and a variant's outermost array are level 1.
+constexpr int kMaxStreamNesting = 16;
+
+class TReader;
+class TWriter;
+// A property's value: the reader proc reads exactly the one tagged value
+// the writer proc wrote.
+using TReaderProc = std::function<void(TReader* reader)>;
+using TWriterProc = std::function<void(TWriter* writer)>;
 
 class TFiler {
 public:
@@ -65,8 +102,28 @@ public:
     void SetPosition(int64_t position) { stream_->SetPosition(position); }
     virtual void FlushBuffer() {}
 
+    // Called from an object's DefineProperties for each streamed property,
+    // in declaration order. A writer writes the property only when hasData
+    // (the value is not the declared default); a reader calls `read` when
+    // the property it is reading has this name.
+    virtual void DefineProperty(const AnsiString& name, const TReaderProc& read,
+                                const TWriterProc& write, bool hasData) = 0;
+    // Streams the properties `object` defines as properties of its own,
+    // named `name` + "." + the object's name for each ("Font.Color"), so a
+    // class whose property is an object (a font, a picture) streams it
+    // without a class name. Nothing for a null object.
+    void DefineObjectProperties(const AnsiString& name, TPersistent* object);
+
 protected:
+    // Lets each filer ask an object for its properties.
+    void DefinePropertiesOf(TPersistent* object) { object->DefineProperties(this); }
+    // What DefineObjectProperties puts before the names being defined.
+    const AnsiString& PropertyPrefix() const { return prefix_; }
+
     TStream* stream_;
+
+private:
+    AnsiString prefix_;
 };
 
 class TWriter : public TFiler {
@@ -87,6 +144,21 @@ public:
     void WriteListEnd() { WriteValue(vaNull); }
     // Raw bytes, no tag; a negative count raises EWriteError.
     void Write(const void* buffer, int count);
+
+    // vaWString.
+    void WriteWideString(const WideString& value);
+    // Any value of a cell, with its kind; another kind (or arrays nested
+    // deeper than kMaxStreamNesting) raises EWriteError.
+    void WriteVariant(const Variant& value);
+    // "QVC1" and the component with its children.
+    void WriteComponent(TComponent* component);
+
+    void DefineProperty(const AnsiString& name, const TReaderProc& read, const TWriterProc& write,
+                        bool hasData) override;
+
+private:
+    void WriteVariantAt(const Variant& value, int level);
+    void WriteObject(TComponent* component, TComponent* root, int level);
 };
 
 class TReader : public TFiler {
@@ -120,6 +192,32 @@ public:
     // position lies beyond the end).
     int64_t BytesLeft() const;
 
+    // vaWString (also vaString and vaLString, through Windows-1252).
+    WideString ReadWideString();
+    // A value WriteVariant wrote (vaExtended reads as a double), with its
+    // kind; any other tag is EReadError "Invalid property value".
+    Variant ReadVariant();
+    // Reads a component stream: makes each object through its registered
+    // class (the root owned by `owner`, which may be null; each child by
+    // its parent object), then sets its name and its properties. Answers
+    // the root. On any error everything made is freed again and the error
+    // propagates; the stream's position is then unspecified.
+    TComponent* ReadComponent(TComponent* owner);
+
+    void DefineProperty(const AnsiString& name, const TReaderProc& read, const TWriterProc& write,
+                        bool hasData) override;
+
 private:
     void CheckValue(TValueType expected);
+    Variant ReadVariantAt(int level);
+    TComponent* ReadObject(TComponent* owner, int level);
+    // A stored count or length that cannot fit in the bytes left, each
+    // element taking at least `unit` bytes, is refused before anything is
+    // allocated for it.
+    void CheckCount(uint64_t count, uint64_t unit);
+
+    // The full name of the property being read, and whether a definition
+    // took it.
+    AnsiString reading_;
+    bool taken_ = false;
 };

@@ -1,8 +1,10 @@
 #include "Clipbrd.h"
 
+#include "Controls.h"
 #include "Graphics.h"
 #include "GuiToolkit.h"
 
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -387,6 +389,37 @@ void TClipboard::SetAsHandle(UINT format, HGLOBAL value) {
             return;
         Put(mime, std::move(bytes));
     }
+}
+
+UINT ComponentClipboardFormat() {
+    static const UINT format = RegisterClipboardFormatA("Quarvel Component");
+    return format;
+}
+
+void TClipboard::SetComponent(TComponent* component) {
+    TMemoryStream stream;
+    TWriter writer(&stream);
+    writer.WriteComponent(component);
+    const auto* bytes = reinterpret_cast<const char*>(stream.Memory());
+    Put(MimeOf(ComponentClipboardFormat()),
+        std::string(bytes, static_cast<std::size_t>(stream.GetSize())));
+}
+
+TComponent* TClipboard::GetComponent(TComponent* owner, TComponent* parent) {
+    const TClipboardData data = Contents();
+    const std::string* bytes = data.Find(MimeOf(ComponentClipboardFormat()));
+    if (bytes == nullptr)
+        return nullptr;
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes->data(), static_cast<int>(bytes->size()));
+    stream.SetPosition(0);
+    TReader reader(&stream);
+    std::unique_ptr<TComponent> read(reader.ReadComponent(owner));
+    auto* control = dynamic_cast<TControl*>(read.get());
+    auto* windowed = dynamic_cast<TWinControl*>(parent);
+    if (control != nullptr && windowed != nullptr)
+        control->SetParent(windowed);
+    return read.release();
 }
 
 void TClipboard::Assign(const TPersistent* source) {

@@ -14,6 +14,8 @@
 //   CF_BITMAP       image/bmp (other programs also get the toolkit's image
 //                   types); only through Assign.
 //   registered      a private MIME type per name (RegisterClipboardFormat).
+//   components      a component stream (Filer.h) under the registered
+//                   format "Quarvel Component" (ComponentClipboardFormat).
 //
 // Open/Close nest; the first change within the outermost pair empties the
 // clipboard and every change goes into one data object, handed to the
@@ -46,6 +48,9 @@ struct TClipboardData {
     const std::string* Find(const std::string& mime) const;
     void Set(const std::string& mime, std::string bytes);
 };
+
+// The registered format under which SetComponent puts components.
+UINT ComponentClipboardFormat();
 
 class ClipboardBackend {
 public:
@@ -94,6 +99,16 @@ public:
     // Takes over the block (it is freed here) and puts its bytes under the
     // format; text formats end at their first NUL.
     void SetAsHandle(UINT format, HGLOBAL value);
+
+    // Puts the component and its children as a component stream, in the
+    // session like any other format (so a copy puts it beside its texts).
+    void SetComponent(TComponent* component);
+    // Reads the component the clipboard holds, made with `owner` (which may
+    // be null: the caller then owns it); a control among what is read gets
+    // `parent` as its parent when that is a windowed control. Null when the
+    // clipboard holds no component; a stream that cannot be read raises
+    // the reader's EFilerError and leaves nothing behind.
+    TComponent* GetComponent(TComponent* owner, TComponent* parent);
 
     // Puts a TBitmap on the clipboard; anything else raises EConvertError.
     void Assign(const TPersistent* source) override;

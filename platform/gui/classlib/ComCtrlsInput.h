@@ -7,6 +7,8 @@
 #include "RichEdit.h"
 #include "StdCtrlsText.h"
 
+#include "platform/rtl/WideString.h"
+
 #include <array>
 #include <memory>
 #include <string>
@@ -146,6 +148,12 @@ public:
     int GetTextLen();
     // The first match within [StartPos, StartPos + Length), or -1.
     int FindText(const AnsiString& searchStr, int startPos, int length, TSearchTypes options);
+    // The same for a 16-bit text (EM_FINDTEXTEXW): whole words and case are
+    // judged on the UTF-16 text, so "\u03B1" is found as itself.
+    int FindText(const WideString& searchStr, int startPos, int length, TSearchTypes options);
+    int FindText(const char* searchStr, int startPos, int length, TSearchTypes options) {
+        return FindText(AnsiString(searchStr), startPos, length, options);
+    }
 
     void CopyToClipboard();
     void CutToClipboard();

@@ -142,6 +142,15 @@ inline int MessageBox(HWND owner, const char* text, const char* caption, UINT ty
 }
 
 // ---------------------------------------------------------------------------
+// Find and replace options: the search direction (frDown; upwards without
+// it), case and whole-word matching, and whether a match is replaced
+// (frReplace) or every match is (frReplaceAll). The layer has no find
+// dialog: find and replace are program interfaces that take these options.
+
+enum TFindOption { frDown, frMatchCase, frWholeWord, frReplace, frReplaceAll };
+using TFindOptions = TSet<TFindOption>;
+
+// ---------------------------------------------------------------------------
 // File dialogs
 
 enum TOpenOption {

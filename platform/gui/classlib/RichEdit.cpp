@@ -593,6 +593,23 @@ int TCustomRichEdit::FindText(const AnsiString& searchStr, int startPos, int len
         SendMessageA(GetHandle(), EM_FINDTEXT, flags, reinterpret_cast<LPARAM>(&ft)));
 }
 
+int TCustomRichEdit::FindText(const WideString& searchStr, int startPos, int length,
+                              TSearchTypes options) {
+    FINDTEXTEXW ft{};
+    ft.chrg.cpMin = startPos;
+    ft.chrg.cpMax = length < 0 ? -1 : startPos + length;
+    ft.lpstrText = searchStr.c_bstr();
+    WPARAM flags = FR_DOWN;
+    if (options.Contains(stWholeWord)) {
+        flags |= FR_WHOLEWORD;
+    }
+    if (options.Contains(stMatchCase)) {
+        flags |= FR_MATCHCASE;
+    }
+    return static_cast<int>(
+        SendMessageA(GetHandle(), EM_FINDTEXTEXW, flags, reinterpret_cast<LPARAM>(&ft)));
+}
+
 void TCustomRichEdit::CopyToClipboard() {
     SendMessageA(GetHandle(), WM_COPY, 0, 0);
 }

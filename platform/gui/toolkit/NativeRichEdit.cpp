@@ -318,6 +318,8 @@ public:
         case EM_FINDTEXT:
         case EM_FINDTEXTEX:
             return FindText();
+        case EM_FINDTEXTEXW:
+            return FindTextWide();
         case EM_GETLINECOUNT:
             return LineCount();
         case EM_LINEINDEX:
@@ -551,9 +553,28 @@ private:
         if (ft == nullptr || ft->lpstrText == nullptr || ft->lpstrText[0] == '\0') {
             return -1;
         }
+        return FindIn(ft->chrg, Decode(ft->lpstrText),
+                      msg_ == EM_FINDTEXTEX ? &ft->chrgText : nullptr);
+    }
+
+    // EM_FINDTEXTEXW: the same search for a 16-bit text, so characters
+    // outside the 8-bit code page are found too.
+    LRESULT FindTextWide() {
+        auto* ft = reinterpret_cast<FINDTEXTEXW*>(lParam_);
+        if (ft == nullptr) {
+            return -1;
+        }
+        if (ft->lpstrText == nullptr || ft->lpstrText[0] == u'\0') {
+            ft->chrgText = CHARRANGE{-1, -1};
+            return -1;
+        }
+        return FindIn(ft->chrg, QString::fromUtf16(ft->lpstrText), &ft->chrgText);
+    }
+
+    LRESULT FindIn(const CHARRANGE& range, const QString& what, CHARRANGE* match) {
         const int length = TextLength(doc_);
-        const int a = std::clamp<int>(ft->chrg.cpMin, 0, length);
-        const int b = ft->chrg.cpMax < 0 ? length : std::clamp<int>(ft->chrg.cpMax, 0, length);
+        const int a = std::clamp<int>(range.cpMin, 0, length);
+        const int b = range.cpMax < 0 ? length : std::clamp<int>(range.cpMax, 0, length);
         QTextDocument::FindFlags flags;
         if ((wParam_ & FR_MATCHCASE) != 0) {
             flags |= QTextDocument::FindCaseSensitively;
@@ -565,7 +586,6 @@ private:
         if (!down) {
             flags |= QTextDocument::FindBackward;
         }
-        const QString what = Decode(ft->lpstrText);
         const int lo = std::min(a, b);
         const int hi = std::max(a, b);
         const QTextCursor found = doc_->find(what, down ? lo : hi, flags);
@@ -575,8 +595,8 @@ private:
             at = found.selectionStart();
             end = found.selectionEnd();
         }
-        if (msg_ == EM_FINDTEXTEX) {
-            ft->chrgText = CHARRANGE{at, end};
+        if (match != nullptr) {
+            *match = CHARRANGE{at, end};
         }
         return at;
     }

@@ -43,6 +43,7 @@ inline constexpr UINT EM_SETTARGETDEVICE = WM_USER + 72;
 inline constexpr UINT EM_GETTEXTRANGE = WM_USER + 75;
 inline constexpr UINT EM_FINDTEXTEX = WM_USER + 79;
 inline constexpr UINT EM_GETTEXTEX = WM_USER + 94;
+inline constexpr UINT EM_FINDTEXTEXW = WM_USER + 124;
 inline constexpr UINT EM_GETTEXTLENGTHEX = WM_USER + 95;
 inline constexpr UINT EM_SETTEXTEX = WM_USER + 97;
 inline constexpr UINT EM_GETSCROLLPOS = WM_USER + 221;
@@ -124,6 +125,12 @@ struct FINDTEXTA {
 struct FINDTEXTEXA {
     CHARRANGE chrg;
     const char* lpstrText;
+    CHARRANGE chrgText; // the match, cpMin -1 when none
+};
+// The 16-bit search: the text as UTF-16 units, a NUL ending it.
+struct FINDTEXTEXW {
+    CHARRANGE chrg;
+    const char16_t* lpstrText;
     CHARRANGE chrgText; // the match, cpMin -1 when none
 };
 inline constexpr WPARAM FR_DOWN = 0x00000001;

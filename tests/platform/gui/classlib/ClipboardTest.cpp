@@ -1,5 +1,6 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Graphics.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/ServiceScope.h"
 #include "platform/rtl/WideString.h"
 
@@ -160,6 +161,71 @@ TEST(Clipboard, BitmapAndBack) {
         TStringList list;
         EXPECT_THROW(::Clipboard()->Assign(&list), EConvertError);
     });
+}
+
+// A component with one streamed property that streams what it owns.
+class TClipTestPart : public TComponent {
+public:
+    using TComponent::TComponent;
+    AnsiString Text;
+
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override {
+        (void)root;
+        for (int i = 0; i < ComponentCount(); ++i)
+            proc(Components(i));
+    }
+
+protected:
+    void DefineProperties(TFiler* filer) override {
+        TComponent::DefineProperties(filer);
+        filer->DefineProperty(
+            "Text", [this](TReader* r) { Text = r->ReadString(); },
+            [this](TWriter* w) { w->WriteString(Text); }, !Text.IsEmpty());
+    }
+};
+
+TEST(Clipboard, ComponentsTravelBesideTheTextsInOneSession) {
+    RegisterClass("TClipTestPart", [](TComponent* owner) { return new TClipTestPart(owner); });
+    const std::shared_ptr<ClipboardBackend> backend = MakeMemoryClipboard();
+    const ClipboardScope scope(backend);
+    TClipboard* clip = ::Clipboard();
+    const UINT format = ComponentClipboardFormat();
+    EXPECT_EQ(format, RegisterClipboardFormat("quarvel component"));
+
+    TClipTestPart part(nullptr);
+    part.Text = "outer";
+    auto* inner = new TClipTestPart(&part);
+    inner->Text = "inner";
+    const int before = backend->Changes();
+    clip->Open();
+    clip->SetComponent(&part);
+    clip->SetTextBuf("outer");
+    clip->Close();
+    EXPECT_EQ(backend->Changes(), before + 1);
+    EXPECT_TRUE(clip->HasFormat(format));
+    EXPECT_EQ(clip->GetAsText(), "outer");
+
+    TComponent owner(nullptr);
+    TComponent* read = clip->GetComponent(&owner, nullptr);
+    auto* readPart = dynamic_cast<TClipTestPart*>(read);
+    ASSERT_NE(readPart, nullptr);
+    EXPECT_EQ(read->GetOwner(), &owner);
+    EXPECT_EQ(readPart->Text, "outer");
+    ASSERT_EQ(readPart->ComponentCount(), 1);
+    EXPECT_EQ(static_cast<TClipTestPart*>(readPart->Components(0))->Text, "inner");
+    const std::string stream = BlockBytes(clip->GetAsHandle(format));
+    EXPECT_EQ(stream.substr(0, 4), "QVC1");
+
+    // A cut stream is refused and nothing of it stays with the owner.
+    clip->SetAsHandle(format, NewBlock(stream.substr(0, stream.size() - 1)));
+    EXPECT_THROW(clip->GetComponent(&owner, nullptr), EReadError);
+    EXPECT_EQ(owner.ComponentCount(), 1);
+
+    // Text alone holds no component.
+    clip->SetTextBuf("plain");
+    EXPECT_FALSE(clip->HasFormat(format));
+    EXPECT_EQ(clip->GetComponent(&owner, nullptr), nullptr);
+    UnRegisterClass("TClipTestPart");
 }
 
 TEST(ClipboardFormats, RegisteredNumbersStartAt0xC000AndIgnoreCase) {

@@ -455,6 +455,49 @@ TEST_F(Com, RichSelectionNotifiesOnceAndFindsText) {
     EXPECT_EQ(f.rich->FindText("alp", 0, -1, TSearchTypes{stWholeWord}), -1);
 }
 
+TEST_F(Com, RichFindsWideTextsByWholeWordAndCase) {
+    RichForm f = MakeRich();
+    const HWND h = f.rich->GetHandle();
+    SETTEXTEX st{ST_DEFAULT, CP_UNICODE};
+    SendMessageA(h, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st),
+                 reinterpret_cast<LPARAM>(u"concatenate a cat \u0391\u03B2 \u03B1\u03B2 Cat"));
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        int start;
+        int length;
+        TSearchTypes options;
+        int at;
+    };
+    const Case cases[] = {
+        {"inside a word", u"cat", 0, -1, TSearchTypes{}, 3},
+        {"whole word skips the one inside", u"cat", 0, -1, TSearchTypes{stWholeWord}, 14},
+        {"whole word with case", u"Cat", 0, -1, TSearchTypes{stWholeWord, stMatchCase}, 24},
+        {"from a start past the first", u"cat", 15, -1, TSearchTypes{stMatchCase}, -1},
+        {"outside the 8-bit page, any case", u"\u03B1\u03B2", 0, -1, TSearchTypes{}, 18},
+        {"outside the 8-bit page, with case", u"\u03B1\u03B2", 0, -1, TSearchTypes{stMatchCase},
+         21},
+        {"within a length that ends too soon", u"\u03B1\u03B2", 19, 3, TSearchTypes{stMatchCase},
+         -1},
+        {"absent", u"dog", 0, -1, TSearchTypes{}, -1},
+        {"empty", u"", 0, -1, TSearchTypes{}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(f.rich->FindText(WideString(c.text), c.start, c.length, c.options), c.at);
+    }
+
+    // The message also answers the match's range.
+    FINDTEXTEXW ft{{0, -1}, u"\u03B1\u03B2", {0, 0}};
+    EXPECT_EQ(
+        SendMessageA(h, EM_FINDTEXTEXW, FR_DOWN | FR_MATCHCASE, reinterpret_cast<LPARAM>(&ft)), 21);
+    EXPECT_EQ(ft.chrgText.cpMin, 21);
+    EXPECT_EQ(ft.chrgText.cpMax, 23);
+    // Upwards from the end of the range.
+    FINDTEXTEXW up{{0, -1}, u"cat", {0, 0}};
+    EXPECT_EQ(SendMessageA(h, EM_FINDTEXTEXW, FR_WHOLEWORD, reinterpret_cast<LPARAM>(&up)), 24);
+}
+
 TEST_F(Com, RichLineQueriesCountVisualLines) {
     RichForm f = MakeRich(120, 200);
     const HWND h = f.rich->GetHandle();
