@@ -29,6 +29,7 @@
 #include "ZuroRovaPages.h"
 #include "ZuroRovaRects.h"
 #include "ZuroRovaValues.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Grids.h"
 #include "platform/rtl/Classes.h"
@@ -40,12 +41,6 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-// ---- Find options ----
-// What a search looks for and which way it goes.
-enum TFindOption { frDown, frMatchCase, frWholeWord, frReplace, frReplaceAll };
-using TFindOptions = TSet<TFindOption>;
-// ---- end of find options ----
 
 class TZuroRova;
 class TZuroRovaCell;
