@@ -1,12 +1,15 @@
 // qvgrid OUT.png [--size WxH] [--rows N] [--cols N] [--headers]
 //        [--style xp|2000] [--select L,T,R,B] [--top ROW] [--rect C,R]...
-//        [--log] [--fill-thread N]
+//        [--log] [--fill-thread N] [--empty] [--formulas] [--script FILE]
 //
 // Shows a form whose client (800 x 600 unless given) a grid fills: 1,000
 // rows x 50 columns unless given, one fixed row and column, every other
-// cell the number row + column / 100 shown with the format "0.00". Applies
-// the options, pumps until the grid painted, saves the grid's client area as
-// PNG and prints:
+// cell the number row + column / 100 shown with the format "0.00" (with
+// --empty no cell and no format; --formulas turns formulas on). Applies the
+// options, runs the script (--script FILE, "-" for standard input; the
+// language and its lines are in qvgrid_script.cpp) on a clipboard in memory,
+// pumps until the grid painted, saves the grid's client area as PNG and
+// prints:
 //   grid cols=C rows=R top=T left=L client=WxH
 //   vscroll MIN MAX PAGE POS
 //   hscroll MIN MAX PAGE POS
@@ -18,9 +21,13 @@
 //                           while a 10 ms timer runs on the UI thread; X is
 //                           the timer's longest gap less 10 ms up to the
 //                           first paint.
-// Errors go to standard error with exit status 1 (2 for bad arguments).
+// Errors go to standard error with exit status 1 (2 for bad arguments and a
+// script line that cannot be read).
+
+#include "qvgrid_script.h"
 
 #include "BasePack/ZuroRova/ZuroRova.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
 #include "platform/gui/LayerTest.h"
@@ -54,6 +61,9 @@ struct Options {
     std::vector<TGridCoord> rects;
     bool log = false;
     long fill = -1;
+    bool empty = false;
+    bool formulas = false;
+    const char* script = nullptr;
 };
 
 // The grid with a record of its paints and, while logging, of the cells it
@@ -83,7 +93,7 @@ protected:
 int Usage() {
     std::fprintf(stderr, "usage: qvgrid OUT.png [--size WxH] [--rows N] [--cols N] [--headers] "
                          "[--style xp|2000] [--select L,T,R,B] [--top ROW] [--rect C,R]... [--log] "
-                         "[--fill-thread N]\n");
+                         "[--fill-thread N] [--empty] [--formulas] [--script FILE]\n");
     return 2;
 }
 
@@ -125,6 +135,10 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             o.headers = true;
         } else if (a == "--log") {
             o.log = true;
+        } else if (a == "--empty") {
+            o.empty = true;
+        } else if (a == "--formulas") {
+            o.formulas = true;
         } else if (!hasValue) {
             return false;
         } else if (a == "--size" && ParseInts(argv[i + 1], 'x', 2, 1, v)) {
@@ -153,6 +167,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         } else if (a == "--fill-thread" && ParseInts(argv[i + 1], ',', 1, 0, v)) {
             o.fill = v[0];
             ++i;
+        } else if (a == "--script") {
+            o.script = argv[++i];
         } else {
             return false;
         }
@@ -251,12 +267,17 @@ int main(int argc, char** argv) {
         if (o.fill < 0) {
             grid->SetColCount(o.cols);
             grid->SetRowCount(o.rows);
-            DefaultFill(grid);
+            if (!o.empty) {
+                DefaultFill(grid);
+            }
         } else {
             grid->Format = u"0.00";
         }
         if (o.headers) {
             grid->SetSpreadsheetHeaders(true);
+        }
+        if (o.formulas) {
+            grid->SetSpreadsheetEnabled(true);
         }
         if (o.style != nullptr) {
             grid->SpreadsheetStyle = std::strcmp(o.style, "xp") == 0 ? ssExcelXP : ssExcel2000;
@@ -317,6 +338,24 @@ int main(int argc, char** argv) {
     }
     if (o.top >= 0) {
         grid->SetTopRow(o.top);
+    }
+    if (o.script != nullptr) {
+        // The script's clipboard lives in this process: a run neither reads
+        // nor changes the desktop's.
+        SetClipboardBackend(MakeMemoryClipboard());
+        const bool standardInput = std::strcmp(o.script, "-") == 0;
+        std::FILE* in = standardInput ? stdin : std::fopen(o.script, "rb");
+        if (in == nullptr) {
+            std::fprintf(stderr, "qvgrid: cannot read %s\n", o.script);
+            return 2;
+        }
+        const int status = RunGridScript(grid, in, standardInput ? "stdin" : o.script);
+        if (!standardInput) {
+            std::fclose(in);
+        }
+        if (status != 0) {
+            return status;
+        }
     }
     grid->Invalidate();
     if (!PumpUntilPainted(grid, grid->paints)) {

@@ -1,0 +1,692 @@
+// qvgrid's command script.
+//
+// One command a line; blank lines and lines whose first non-blank character
+// is "#" are skipped. Arguments are separated by blanks; a TEXT argument
+// takes the escapes \t \r \n \\ \" \0 and \s (a blank), every other
+// character standing for itself (UTF-8). C,R is a visible column and row,
+// L,T,R,B a rectangle of them.
+//
+//   cell C,R TEXT          the typed text's value, a formula for "=..."
+//   select L,T,R,B         the selection replaced (SetSelection)
+//   addselect L,T,R,B      a rectangle added to it (SetSelectionEx)
+//   current C,R            FocusCell
+//   clip TEXT              the clipboard holds TEXT as another program's text
+//   clipget                prints what the clipboard holds
+//   copy | cut | copyall | paste | load TEXT
+//                          the grid's clipboard exchange and line loading
+//   sort C [desc]          sorts by column C
+//   find TEXT [FLAGS]      FLAGS letters: u upwards, c case, w whole word
+//   replace TEXT WITH [FLAGS]   and a: every match
+//   merge L,T,R,B rows|cols [SEP]
+//                          SEP between the cells of a row (rows) or of a
+//                          column (cols)
+//   insertrow R | deleterow R | insertcol C | moverow F T | movecol F T
+//   border around|all|inside|left|top|right|bottom|none L,T,R,B [RRGGBB WIDTH]
+//   options [+|-]NAME...   option names without their "pgo"; a bare name adds
+//   prop NAME VALUE        a grid property (see SetProperty)
+//   cells L,T,R,B | formula C,R | width C | height R
+//
+// Printed: `cells R: F|F|...` per row, each field the plain text quoted
+// with the escapes (other control characters \xHH) or "+" for a position a
+// merge starting elsewhere covers; `clip FORMATS "TEXT"` (cells, text,
+// bitmap) or `clip -`; `formula C,R TEXT` (escaped, "-" for none);
+// `width C W`; `height R H`. Then every command prints
+// `step N CMD RESULT cur=C,R sel=RECTS edit=EDIT`.
+
+#include "qvgrid_script.h"
+
+#include "BasePack/ZuroRova/ZuroRova.h"
+#include "BasePack/ZuroRova/ZuroRovaRects.h"
+#include "BasePack/ZuroRova/ZuroRovaSelection.h"
+#include "BasePack/ZuroRova/ZuroRovaValues.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A line that cannot be read or a command that cannot run here.
+struct ScriptError {
+    std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+    throw ScriptError{message};
+}
+
+std::string Escaped(const std::string& bytes) {
+    std::string out;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case 0:
+            out += "\\0";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                static const char hex[] = "0123456789ABCDEF";
+                out += "\\x";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    return out;
+}
+
+std::string Utf8(const WideString& text) {
+    return Utf8EncodeWide(text).std_str();
+}
+
+std::string Quoted(const WideString& text) {
+    return "\"" + Escaped(Utf8(text)) + "\"";
+}
+
+// A TEXT argument's bytes with its escapes resolved.
+std::string Unescaped(const std::string& token) {
+    std::string out;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        if (token[i] != '\\') {
+            out += token[i];
+            continue;
+        }
+        if (++i == token.size()) {
+            Fail("a text ends in a lone backslash");
+        }
+        switch (token[i]) {
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        case '"':
+            out += '"';
+            break;
+        case '0':
+            out += '\0';
+            break;
+        case 's':
+            out += ' ';
+            break;
+        default:
+            Fail(std::string("unknown escape \\") + token[i]);
+        }
+    }
+    return out;
+}
+
+WideString WideText(const std::string& token) {
+    return Utf8DecodeWide(AnsiString(Unescaped(token)));
+}
+
+long Number(const std::string& text, long min, const char* what) {
+    if (text.empty() || (text[0] != '-' && (text[0] < '0' || text[0] > '9'))) {
+        Fail(std::string("bad ") + what + " \"" + text + "\"");
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < min || value > 0x7FFFFFFF) {
+        Fail(std::string("bad ") + what + " \"" + text + "\"");
+    }
+    return value;
+}
+
+int Index(const std::string& text, const char* what) {
+    return static_cast<int>(Number(text, 0, what));
+}
+
+// `count` non-negative integers joined by commas.
+std::vector<int> Coords(const std::string& text, std::size_t count, const char* what) {
+    std::vector<int> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        out.push_back(
+            Index(text.substr(start, comma == std::string::npos ? comma : comma - start), what));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (out.size() != count) {
+        Fail(std::string("bad ") + what + " \"" + text + "\"");
+    }
+    return out;
+}
+
+TGridRect RectArg(const std::string& text) {
+    const std::vector<int> v = Coords(text, 4, "rectangle L,T,R,B");
+    return TGridRect{v[0], v[1], v[2], v[3]};
+}
+
+TFindOptions FindFlags(const std::string& text, bool replacing) {
+    TFindOptions options{frDown};
+    for (const char c : text) {
+        if (c == 'u') {
+            options >> frDown;
+        } else if (c == 'c') {
+            options << frMatchCase;
+        } else if (c == 'w') {
+            options << frWholeWord;
+        } else if (c == 'a' && replacing) {
+            options << frReplaceAll;
+        } else {
+            Fail(std::string("unknown flag '") + c + "' in \"" + text + "\"");
+        }
+    }
+    if (replacing && !options.Contains(frReplaceAll)) {
+        options << frReplace;
+    }
+    return options;
+}
+
+TColor ColorArg(const std::string& text) {
+    unsigned value = 0;
+    if (text.size() != 6) {
+        Fail("bad colour \"" + text + "\" (RRGGBB)");
+    }
+    for (const char c : text) {
+        const char* digits = "0123456789ABCDEF";
+        const char* at = std::strchr(digits, std::toupper(static_cast<unsigned char>(c)));
+        if (c == '\0' || at == nullptr) {
+            Fail("bad colour \"" + text + "\" (RRGGBB)");
+        }
+        value = value * 16 + static_cast<unsigned>(at - digits);
+    }
+    return static_cast<TColor>(RGB(static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 8),
+                                   static_cast<BYTE>(value)));
+}
+
+const char* const kOptionNames[32] = {
+    "FixedVertLine",
+    "FixedHorzLine",
+    "VertLine",
+    "HorzLine",
+    "RangeSelect",
+    "DrawFocusSelected",
+    "RowSizing",
+    "ColSizing",
+    "RowMoving",
+    "ColMoving",
+    "Editing",
+    "Tabs",
+    "RowSelect",
+    "AlwaysShowEditor",
+    "ThumbTracking",
+    "AutoIncreaseRowHeights",
+    "AutoDecreaseRowHeights",
+    "DrawFocusRectangle",
+    "MultiLineCells",
+    "MultiSelect",
+    "SelectFixedCols",
+    "SelectFixedRows",
+    "EnterThrough",
+    "ClearCellOnDel",
+    "TabThrough",
+    "Cut",
+    "Copy",
+    "Paste",
+    "AddColsOnPaste",
+    "AddRowsOnPaste",
+    "StretchImages",
+    "FreeCellObjects",
+};
+
+uint32_t OptionBit(const std::string& name) {
+    for (unsigned n = 0; n < 32; ++n) {
+        if (AnsiString(name.c_str()).LowerCase() == AnsiString(kOptionNames[n]).LowerCase()) {
+            return 1u << n;
+        }
+    }
+    Fail("unknown option \"" + name + "\"");
+}
+
+bool BoolArg(const std::string& text) {
+    if (text == "true" || text == "1") {
+        return true;
+    }
+    if (text == "false" || text == "0") {
+        return false;
+    }
+    Fail("bad Boolean \"" + text + "\" (true, false, 1 or 0)");
+}
+
+// A decimal or 0x-prefixed hexadecimal number within 0 ... max.
+unsigned long FlagsArg(const std::string& text, unsigned long max) {
+    errno = 0;
+    char* end = nullptr;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const unsigned long value =
+        text.empty() || text[0] == '-' ? max + 1 : std::strtoul(text.c_str(), &end, hex ? 16 : 10);
+    if (text.empty() || errno != 0 || end == nullptr || *end != '\0' || value > max) {
+        Fail("bad value \"" + text + "\"");
+    }
+    return value;
+}
+
+void SetProperty(TZuroRova* grid, const std::string& name, const std::string& value) {
+    if (name == "SortOnClick") {
+        grid->SetSortOnClick(BoolArg(value));
+    } else if (name == "SortOnDblClick") {
+        grid->SetSortOnDblClick(BoolArg(value));
+    } else if (name == "SortIndicator") {
+        grid->SetSortIndicator(BoolArg(value));
+    } else if (name == "SortDescending") {
+        grid->SetSortDescending(BoolArg(value));
+    } else if (name == "SortColumn") {
+        grid->SetSortColumn(Index(value, "column"));
+    } else if (name == "SpreadsheetHeaders") {
+        grid->SetSpreadsheetHeaders(BoolArg(value));
+    } else if (name == "SpreadsheetEnabled") {
+        grid->SetSpreadsheetEnabled(BoolArg(value));
+    } else if (name == "ShowHint") {
+        grid->SetShowHint(BoolArg(value));
+    } else if (name == "RTFMode") {
+        grid->RTFMode = BoolArg(value);
+        grid->Invalidate();
+    } else if (name == "EditorOptions") {
+        grid->SetEditorOptions(static_cast<uint8_t>(FlagsArg(value, 0xFF)));
+    } else if (name == "SpreadsheetOptions") {
+        grid->SetSpreadsheetOptions(static_cast<uint8_t>(FlagsArg(value, 0xFF)));
+    } else if (name == "Options") {
+        grid->SetOptions(static_cast<uint32_t>(FlagsArg(value, 0xFFFFFFFFul)));
+    } else if (name == "ColCount") {
+        grid->SetColCount(Index(value, "count"));
+    } else if (name == "RowCount") {
+        grid->SetRowCount(Index(value, "count"));
+    } else if (name == "FixedCols") {
+        grid->SetFixedCols(Index(value, "count"));
+    } else if (name == "FixedRows") {
+        grid->SetFixedRows(Index(value, "count"));
+    } else if (name == "DefaultColWidth") {
+        grid->SetDefaultColWidth(Index(value, "width"));
+    } else if (name == "DefaultRowHeight") {
+        grid->SetDefaultRowHeight(Index(value, "height"));
+    } else {
+        Fail("unknown property \"" + name + "\"");
+    }
+}
+
+// The selection's rectangles in the order the region lists them.
+std::string SelectionRects(const TZuroRova* grid) {
+    const TZuroRovaSelection* selection = grid->GetCellSelection();
+    std::vector<TRect> rects;
+    if (selection == nullptr || selection->IsEmpty() ||
+        !ReadRegionRects(selection->GetRegion().Handle(), rects) || rects.empty()) {
+        return "-";
+    }
+    std::string out;
+    for (const TRect& r : rects) {
+        if (!out.empty()) {
+            out += ';';
+        }
+        out += std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
+               std::to_string(r.Right - 1) + "," + std::to_string(r.Bottom - 1);
+    }
+    return out;
+}
+
+// The clipboard's text as UTF-8: another program's text as it came, the
+// program's own 8-bit text as the display shows it.
+std::string ClipboardText() {
+    const TClipboardData data = GetClipboardBackend()->Read();
+    if (const std::string* utf8 = data.Find("text/plain")) {
+        return *utf8;
+    }
+    return Clipboard()->GetAsText().ToDisplayUtf8();
+}
+
+void PrintClipboard() {
+    TClipboard* clipboard = Clipboard();
+    std::string formats;
+    const auto add = [&](bool present, const char* name) {
+        if (present) {
+            formats += formats.empty() ? "" : ",";
+            formats += name;
+        }
+    };
+    add(clipboard->HasFormat(ComponentClipboardFormat()), "cells");
+    const bool text = clipboard->HasFormat(CF_TEXT);
+    add(text, "text");
+    add(clipboard->HasFormat(CF_BITMAP), "bitmap");
+    if (formats.empty()) {
+        std::printf("clip -\n");
+        return;
+    }
+    std::printf("clip %s \"%s\"\n", formats.c_str(), text ? Escaped(ClipboardText()).c_str() : "");
+}
+
+// Puts the text as another program puts its text: UTF-8 plain text only,
+// every byte kept (a NUL included).
+void PutClipboardText(const std::string& bytes) {
+    TClipboardData data;
+    data.Set("text/plain", bytes);
+    GetClipboardBackend()->Write(data);
+}
+
+void PrintCells(TZuroRova* grid, const TGridRect& r) {
+    if (r.Left > r.Right || r.Top > r.Bottom || r.Right >= grid->GetColCount() ||
+        r.Bottom >= grid->GetRowCount()) {
+        Fail("cells: the rectangle lies outside the grid or is reversed");
+    }
+    for (int row = r.Top; row <= r.Bottom; ++row) {
+        std::string line = "cells " + std::to_string(row) + ": ";
+        for (int col = r.Left; col <= r.Right; ++col) {
+            if (col > r.Left) {
+                line += '|';
+            }
+            const TZuroRovaCell* cell = grid->ReadCell(col, row);
+            if (cell != nullptr && (cell->GetAbsoluteCol() != grid->ColumnAbsoluteNumber(col) ||
+                                    cell->GetAbsoluteRow() != grid->RowAbsoluteNumber(row))) {
+                line += '+';
+            } else {
+                line += Quoted(cell != nullptr ? cell->GetPlainText() : WideString());
+            }
+        }
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+void CheckPosition(const TZuroRova* grid, int col, int row, const char* command) {
+    if (col >= grid->GetColCount() || row >= grid->GetRowCount()) {
+        Fail(std::string(command) + ": " + std::to_string(col) + "," + std::to_string(row) +
+             " lies outside the grid");
+    }
+}
+
+void SetCellText(TZuroRova* grid, int col, int row, const WideString& text) {
+    CheckPosition(grid, col, row, "cell");
+    TZuroRovaCell* cell = grid->GetCells(col, row);
+    if (!text.IsEmpty() && text[1] == u'=') {
+        cell->SetFormula(text.SubString(2, text.Length() - 1));
+        return;
+    }
+    if (!cell->GetFormula().IsEmpty()) {
+        cell->SetFormula(WideString());
+    }
+    Variant value;
+    StrToCellValue(value, text, -1, true);
+    cell->SetValue(value);
+}
+
+void Expect(const std::vector<std::string>& args, std::size_t min, std::size_t max) {
+    if (args.size() - 1 < min || args.size() - 1 > max) {
+        Fail(args[0] + ": " +
+             (min == max ? "takes " + std::to_string(min)
+                         : "takes " + std::to_string(min) + " to " + std::to_string(max)) +
+             " argument(s), not " + std::to_string(args.size() - 1));
+    }
+}
+
+const char* Bool(bool value) {
+    return value ? "true" : "false";
+}
+
+// Runs one command; answers its RESULT.
+std::string RunCommand(TZuroRova* grid, const std::vector<std::string>& a) {
+    const std::string& cmd = a[0];
+    if (cmd == "cell") {
+        Expect(a, 2, 2);
+        const std::vector<int> p = Coords(a[1], 2, "position C,R");
+        SetCellText(grid, p[0], p[1], WideText(a[2]));
+        return "ok";
+    }
+    if (cmd == "select" || cmd == "addselect") {
+        Expect(a, 1, 1);
+        const TGridRect r = RectArg(a[1]);
+        return Bool(cmd == "select" ? grid->SetSelection(r.Left, r.Top, r.Right, r.Bottom)
+                                    : grid->SetSelectionEx(r.Left, r.Top, r.Right, r.Bottom));
+    }
+    if (cmd == "current") {
+        Expect(a, 1, 1);
+        const std::vector<int> p = Coords(a[1], 2, "position C,R");
+        return Bool(grid->FocusCell(p[0], p[1]));
+    }
+    if (cmd == "clip") {
+        Expect(a, 1, 1);
+        PutClipboardText(Unescaped(a[1]));
+        return "ok";
+    }
+    if (cmd == "clipget") {
+        Expect(a, 0, 0);
+        PrintClipboard();
+        return "ok";
+    }
+    if (cmd == "copy" || cmd == "cut" || cmd == "copyall" || cmd == "paste") {
+        Expect(a, 0, 0);
+        Fail(cmd + ": the grid's clipboard exchange is not available in this build");
+    }
+    if (cmd == "load") {
+        Expect(a, 1, 1);
+        (void)WideText(a[1]);
+        Fail("load: the grid's line loading is not available in this build");
+    }
+    if (cmd == "sort") {
+        Expect(a, 1, 2);
+        const int col = Index(a[1], "column");
+        if (a.size() == 3 && a[2] != "desc") {
+            Fail("sort: the second argument is \"desc\" or nothing");
+        }
+        grid->SetSortColumn(col);
+        if (grid->GetSortColumn() != col) {
+            return "false";
+        }
+        grid->SetSortDescending(a.size() == 3);
+        return Bool(grid->Sort());
+    }
+    if (cmd == "find") {
+        Expect(a, 1, 2);
+        const TFindOptions options = FindFlags(a.size() == 3 ? a[2] : "", false);
+        return Bool(grid->Find(WideText(a[1]), options));
+    }
+    if (cmd == "replace") {
+        Expect(a, 2, 3);
+        const TFindOptions options = FindFlags(a.size() == 4 ? a[3] : "", true);
+        return Bool(grid->FindAndReplace(WideText(a[1]), WideText(a[2]), options));
+    }
+    if (cmd == "merge") {
+        Expect(a, 2, 3);
+        const TGridRect r = RectArg(a[1]);
+        if (a[2] != "rows" && a[2] != "cols") {
+            Fail("merge: the second argument is \"rows\" or \"cols\"");
+        }
+        const bool byRows = a[2] == "rows";
+        const WideString sep = a.size() == 4 ? WideText(a[3]) : WideString();
+        // The other direction's separator stays empty, as in MergeHoriz and
+        // MergeVert.
+        return Bool(
+            grid->MergeRect(r, byRows, byRows ? sep : WideString(), byRows ? WideString() : sep));
+    }
+    if (cmd == "insertrow" || cmd == "deleterow" || cmd == "insertcol") {
+        Expect(a, 1, 1);
+        const int index = Index(a[1], cmd == "insertcol" ? "column" : "row");
+        if (cmd == "insertrow") {
+            return Bool(grid->InsertRow(index));
+        }
+        return Bool(cmd == "deleterow" ? grid->DeleteRow(index) : grid->InsertColumn(index));
+    }
+    if (cmd == "moverow" || cmd == "movecol") {
+        Expect(a, 2, 2);
+        const int from = Index(a[1], "index");
+        const int to = Index(a[2], "index");
+        return Bool(cmd == "moverow" ? grid->MoveRow(from, to) : grid->MoveColumn(from, to));
+    }
+    if (cmd == "border") {
+        Expect(a, 2, 4);
+        const std::string& kind = a[1];
+        const TGridRect r = RectArg(a[2]);
+        if (kind == "none") {
+            Expect(a, 2, 2);
+            return Bool(grid->UnBorderAll(r));
+        }
+        if (a.size() == 4) {
+            Fail("border: give the colour and the width, or neither");
+        }
+        const TColor color = a.size() == 5 ? ColorArg(a[3]) : clBlack;
+        const auto width = static_cast<uint8_t>(a.size() == 5 ? Number(a[4], 1, "width") : 1);
+        if (a.size() == 5 && Number(a[4], 1, "width") > 255) {
+            Fail("border: a width from 1 to 255");
+        }
+        if (kind == "around") {
+            return Bool(grid->BorderAround(r, color, width));
+        }
+        if (kind == "all") {
+            return Bool(grid->BorderAll(r, color, width));
+        }
+        if (kind == "inside") {
+            return Bool(grid->BorderInside(r, color, width));
+        }
+        if (kind == "left") {
+            return Bool(grid->EdgeLeft(r, color, width, true, true));
+        }
+        if (kind == "top") {
+            return Bool(grid->EdgeTop(r, color, width, true, true));
+        }
+        if (kind == "right") {
+            return Bool(grid->EdgeRight(r, color, width, true, true));
+        }
+        if (kind == "bottom") {
+            return Bool(grid->EdgeBottom(r, color, width, true, true));
+        }
+        Fail("border: unknown kind \"" + kind + "\"");
+    }
+    if (cmd == "options") {
+        uint32_t options = grid->GetOptions();
+        for (std::size_t i = 1; i < a.size(); ++i) {
+            const std::string& item = a[i];
+            const bool off = item[0] == '-';
+            const uint32_t bit = OptionBit(item[0] == '+' || off ? item.substr(1) : item);
+            options = off ? options & ~bit : options | bit;
+        }
+        grid->SetOptions(options);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(grid->GetOptions()));
+        return hex;
+    }
+    if (cmd == "prop") {
+        Expect(a, 2, 2);
+        SetProperty(grid, a[1], a[2]);
+        return "ok";
+    }
+    if (cmd == "cells") {
+        Expect(a, 1, 1);
+        PrintCells(grid, RectArg(a[1]));
+        return "ok";
+    }
+    if (cmd == "formula") {
+        Expect(a, 1, 1);
+        const std::vector<int> p = Coords(a[1], 2, "position C,R");
+        CheckPosition(grid, p[0], p[1], "formula");
+        const TZuroRovaCell* cell = grid->ReadCell(p[0], p[1]);
+        const WideString formula = cell != nullptr ? cell->GetFormula() : WideString();
+        std::printf("formula %d,%d %s\n", p[0], p[1],
+                    formula.IsEmpty() ? "-" : Escaped(Utf8(formula)).c_str());
+        return "ok";
+    }
+    if (cmd == "width" || cmd == "height") {
+        Expect(a, 1, 1);
+        const int index = Index(a[1], cmd == "width" ? "column" : "row");
+        const int size = cmd == "width" ? grid->GetColWidths(index) : grid->GetRowHeights(index);
+        std::printf("%s %d %d\n", cmd.c_str(), index, size);
+        return "ok";
+    }
+    Fail("unknown command \"" + cmd + "\"");
+}
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+            ++i;
+        }
+        if (i > start) {
+            out.push_back(line.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int RunGridScript(TZuroRova* grid, std::FILE* in, const char* name) {
+    std::string line;
+    int lineNumber = 0;
+    int step = 0;
+    for (;;) {
+        line.clear();
+        int c = 0;
+        while ((c = std::fgetc(in)) != EOF && c != '\n') {
+            line += static_cast<char>(c);
+        }
+        if (c == EOF && line.empty()) {
+            break;
+        }
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::vector<std::string> args = Split(line);
+        if (args.empty() || args[0][0] == '#') {
+            continue;
+        }
+        ++step;
+        try {
+            const std::string result = RunCommand(grid, args);
+            const WideString edit =
+                grid->EditorMode() ? grid->GetHost()->GetEditorText() : WideString();
+            std::printf("step %d %s %s cur=%d,%d sel=%s edit=%s\n", step, args[0].c_str(),
+                        result.c_str(), grid->GetCol(), grid->GetRow(),
+                        SelectionRects(grid).c_str(),
+                        grid->EditorMode() ? Quoted(edit).c_str() : "-");
+            std::fflush(stdout);
+        } catch (const ScriptError& e) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "qvgrid: %s:%d: %s\n", name, lineNumber, e.message.c_str());
+            return 2;
+        } catch (Exception& e) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "qvgrid: %s:%d: %s: %s\n", name, lineNumber, args[0].c_str(),
+                         e.Message.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
