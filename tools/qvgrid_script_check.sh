@@ -1,0 +1,145 @@
+#!/bin/sh
+# Checks qvgrid's command scripts: formulas followed through a sort, a
+# delete and a merge with find and replace between them; a border drawn into
+# the saved picture; the clipboard's text with every escape, read back;
+# selections of several rectangles, options, properties and structure edits;
+# and the refusal of lines the script cannot read (exit status 2, the lines
+# before them run).
+set -eu
+QVGRID="$1"
+OUT="${2:-${TMPDIR:-/tmp}}"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+TOOLS_DIR=$(cd "$(dirname "$0")" && pwd)
+export TOOLS_DIR PYTHONDONTWRITEBYTECODE=1
+png="$OUT/qvgrid_script_check.png"
+
+# Every line of the expected text must appear in the output as a whole line.
+expect_lines() {
+  out="$1"
+  what="$2"
+  while IFS= read -r want; do
+    [ -z "$want" ] && continue
+    printf '%s\n' "$out" | grep -qxF -- "$want" || fail "$what: missing '$want' in:
+$out"
+  done
+}
+
+# Formulas follow a sort and a deleted row; find moves past the current
+# cell, replace acts on it; a merge joins the row's texts.
+out="$(printf '%s\n' 'cell 1,1 3' 'cell 1,2 1' 'cell 1,3 2' 'cell 2,1 c' 'cell 2,2 a' 'cell 2,3 b' \
+  'cell 3,1 =B2*10' 'sort 1' 'cells 1,1,3,3' 'formula 3,3' 'select 1,1,1,1' 'find b' 'replace b x' \
+  'deleterow 1' 'cells 1,1,3,2' 'formula 3,2' 'merge 1,1,2,1 rows -' 'cells 1,1,2,1' |
+  "$QVGRID" "$png" --empty --rows 4 --cols 4 --formulas --script -)" || fail "formulas: exit status $?"
+expect_lines "$out" formulas <<'EOF'
+cells 1: "1"|"a"|""
+cells 2: "2"|"b"|""
+cells 3: "3"|"c"|"30"
+formula 3,3 B4*10
+step 12 find true cur=2,2 sel=2,2,2,2 edit=-
+step 13 replace true cur=2,2 sel=2,2,2,2 edit=-
+cells 1: "2"|"x"|""
+cells 2: "3"|"c"|"30"
+formula 3,2 B3*10
+cells 1: "2-x"|+
+EOF
+# The deleted row's cells are gone from the grid's last row.
+printf '%s\n' "$out" | grep -q '^grid cols=4 rows=3 ' || fail "formulas: counts: $out"
+
+# A red border of width 2 around 2,3 .. 3,4 shows left of the cell 2,3.
+out="$(printf '%s\n' 'select 1,1,3,1' 'border around 2,3,3,4 FF0000 2' |
+  "$QVGRID" "$png" --empty --rows 6 --cols 5 --rect 2,3 --script -)" || fail "border: exit status $?"
+expect_lines "$out" border <<'EOF'
+step 1 select true cur=1,1 sel=1,1,3,1 edit=-
+step 2 border true cur=1,1 sel=1,1,3,1 edit=-
+EOF
+rect="$(printf '%s\n' "$out" | sed -n 's/^rect 2,3 //p')"
+[ -n "$rect" ] || fail "border: no rect line in $out"
+pixels="$(python3 - "$png" "$rect" <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["TOOLS_DIR"])
+from png_rows import read_png
+width, height, bpp, rows = read_png(sys.argv[1])
+left, top, right, bottom = (int(v) for v in sys.argv[2].split(","))
+def at(x, y):
+    return ",".join(str(v) for v in rows[y][x * bpp:x * bpp + 3])
+# On the border, and inside the cell beside it (still white).
+print(at(left - 1, (top + bottom) // 2), at(left + 4, (top + bottom) // 2))
+PY
+)" || fail "border: picture unreadable"
+[ "$pixels" = "255,0,0 255,255,255" ] || fail "border pixels: $pixels"
+
+# The clipboard in memory: empty at the start, then another program's text
+# with every escape and a character beyond ASCII, read back escaped.
+out="$(printf '%s\n' 'clipget' 'clip a\tb\s"c"\\\0zα\r\n' 'clipget' |
+  "$QVGRID" "$png" --empty --rows 3 --cols 3 --script -)" || fail "clip: exit status $?"
+expect_lines "$out" clip <<'EOF'
+clip -
+step 2 clip ok cur=1,1 sel=1,1,1,1 edit=-
+clip text "a\tb \"c\"\\\0zα\r\n"
+EOF
+
+# Selections of several rectangles, option names, properties, sizes,
+# structure edits and the cells output's escapes and covered positions.
+ctl="$(printf '\001')"
+out="$(printf '%s\n' '# a comment, then a blank line' '' '  select 1,1,1,1' 'addselect 3,2,4,3' \
+  'options -RangeSelect +rowsizing' 'options +RANGESELECT' 'prop SpreadsheetHeaders true' \
+  "cell 1,1 a${ctl}b\\nc" 'cells 1,1,2,1' 'width 2' 'moverow 1 2' 'insertcol 1' 'cells 1,1,3,2' \
+  'merge 1,1,1,2 cols ;' 'cells 1,1,1,2' 'sort 2' 'border none 1,1,2,2' 'formula 1,1' |
+  "$QVGRID" "$png" --empty --rows 6 --cols 5 --script -)" || fail "edits: exit status $?"
+expect_lines "$out" edits <<'EOF'
+step 2 addselect true cur=3,2 sel=1,1,1,1;3,2,4,3 edit=-
+step 3 options 0x0E8F8CCF cur=3,2 sel=1,1,1,1;3,2,4,3 edit=-
+step 4 options 0x0E8F8CDF cur=3,2 sel=1,1,1,1;3,2,4,3 edit=-
+cells 1: "a\x01b\r\nc"|""
+width 2 64
+step 9 moverow true cur=3,1 sel=3,1,4,1;1,2,1,2;3,3,4,3 edit=-
+step 10 insertcol true cur=4,1 sel=4,1,5,1;2,2,2,2;4,3,5,3 edit=-
+cells 1: ""|""|""
+cells 2: ""|"a\x01b\r\nc"|""
+step 12 merge true cur=4,1 sel=4,1,5,1;2,2,2,2;4,3,5,3 edit=-
+cells 1: ""
+cells 2: +
+step 14 sort false cur=4,1 sel=4,1,5,1;2,2,2,2;4,3,5,3 edit=-
+step 15 border false cur=4,1 sel=4,1,5,1;2,2,2,2;4,3,5,3 edit=-
+formula 1,1 -
+EOF
+
+# Lines the script cannot read: exit status 2 with the line named, the
+# lines before run. Each case: name, script.
+while IFS='|' read -r name script; do
+  err="$OUT/qvgrid_script_check.err"
+  status=0
+  out="$(printf 'cell 1,1 x\n%b\ncells 1,1,1,1\n' "$script" |
+    "$QVGRID" "$png" --empty --rows 3 --cols 3 --script - 2>"$err")" || status=$?
+  [ "$status" -eq 2 ] || fail "$name: exit status $status"
+  grep -q "^qvgrid: stdin:2: " "$err" || fail "$name: message $(cat "$err")"
+  printf '%s\n' "$out" | grep -qx 'step 1 cell ok cur=1,1 sel=1,1,1,1 edit=-' ||
+    fail "$name: the first line did not run: $out"
+  if printf '%s\n' "$out" | grep -q '^cells'; then fail "$name: a line after the error ran"; fi
+  if printf '%s\n' "$out" | grep -q '^grid '; then fail "$name: the picture was still saved"; fi
+done <<'EOF'
+unknown command|frobnicate 1
+missing argument|cell 1,1
+extra argument|width 1 2
+bad position|current 1;1
+negative index|deleterow -1
+unknown escape|clip a\\q
+lone backslash|clip a\\
+unknown find flag|find a x
+replace-all flag on find|find a a
+unknown option|options +Bogus
+unknown property|prop Bogus 1
+bad Boolean|prop ShowHint maybe
+bad colour|border around 1,1,1,1 GG0000 1
+colour without width|border around 1,1,1,1 FF0000
+unknown border|border diagonal 1,1,1,1
+merge direction|merge 1,1,2,1 both
+sort order|sort 1 up
+outside the grid|cells 1,1,3,3
+clipboard exchange not built|copy
+EOF
+status=0
+"$QVGRID" "$png" --empty --script "$OUT/qvgrid_script_check.none" >/dev/null 2>"$err" || status=$?
+[ "$status" -eq 2 ] && grep -q "cannot read" "$err" || fail "a missing script file: $status $(cat "$err")"
+echo ok
