@@ -1,0 +1,315 @@
+// The grid's clipboard: the text form of copies and the pastes of texts.
+#include "ZuroRovaTestSupport.h"
+
+#include "BasePack/ZuroRova/ZuroRovaClipboard.h"
+
+#include "platform/gui/classlib/Clipbrd.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zrtest::Utf8;
+using zrtest::W;
+
+// The cell texts of a row of visible positions, joined by "|".
+std::string RowText(TZuroRova* grid, int row) {
+    std::string out;
+    for (int col = 0; col < grid->GetColCount(); ++col) {
+        if (col > 0) {
+            out += "|";
+        }
+        if (const TZuroRovaCell* cell = grid->ReadCell(col, row)) {
+            if (cell->GetStartCol() == col && cell->GetStartRow() == row) {
+                out += Utf8(cell->GetPlainText());
+            }
+        }
+    }
+    return out;
+}
+
+class GridClipboard : public zrtest::GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        previous_ = SetClipboardBackend(MakeMemoryClipboard());
+        grid_->SetColCount(5);
+        grid_->SetRowCount(5);
+    }
+    void TearDown() override {
+        SetClipboardBackend(previous_);
+        GridTest::TearDown();
+    }
+    void Select(const TGridRect& rect) {
+        ASSERT_TRUE(grid_->FocusCell(rect.Left, rect.Top));
+        grid_->GetCellSelection()->AddGridRect(rect, true, false);
+    }
+    void Clip(const std::u16string& text) {
+        Clipboard()->Clear();
+        SetClipboardWideText(WideString(text));
+    }
+    std::string ClipText() { return Utf8(GetClipboardWideText()); }
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        for (int row = 0; row < grid_->GetRowCount(); ++row) {
+            rows.push_back(RowText(grid_, row));
+        }
+        return rows;
+    }
+
+    std::shared_ptr<ClipboardBackend> previous_;
+};
+
+TEST_F(GridClipboard, CopyWritesTheTextForm) {
+    // A two-line cell goes in quotes with LF; a TAB or quote goes unquoted.
+    grid_->GetCells(1, 1)->SetValue(Variant(W("x\r\ny \"q\"")));
+    Select({1, 1, 1, 1});
+    ASSERT_TRUE(grid_->GetCellSelection()->CopyToClipboard());
+    EXPECT_EQ(ClipText(), "\"x\ny \"\"q\"\"\"");
+    EXPECT_EQ(Clipboard()->GetAsText().std_str(), "\"x\ny \"\"q\"\"\"");
+
+    grid_->GetCells(2, 2)->SetValue(Variant(W("a\tb\"c")));
+    Select({2, 2, 2, 2});
+    ASSERT_TRUE(grid_->GetCellSelection()->CopyToClipboard());
+    EXPECT_EQ(ClipText(), "a\tb\"c");
+
+    // A 2 x 2 with only its corners selected: empty fields between.
+    grid_->GetCells(0, 3)->SetValue(Variant(W("A")));
+    grid_->GetCells(1, 3)->SetValue(Variant(W("B")));
+    grid_->GetCells(0, 4)->SetValue(Variant(W("C")));
+    grid_->GetCells(1, 4)->SetValue(Variant(W("D")));
+    Select({0, 3, 0, 3});
+    grid_->GetCellSelection()->AddGridRect({1, 4, 1, 4}, false, false);
+    std::vector<std::string> events;
+    grid_->OnStartCopy = [&](TPersistent*) { events.push_back("start"); };
+    grid_->OnEndCopy = [&](TPersistent*) { events.push_back("end"); };
+    ASSERT_TRUE(grid_->GetCellSelection()->CopyToClipboard());
+    EXPECT_EQ(ClipText(), "A\t\r\n\tD");
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "end"}));
+}
+
+TEST_F(GridClipboard, CopyOfTheGridLeavesTheHeadingsOut) {
+    grid_->SetColCount(3);
+    grid_->SetRowCount(3);
+    grid_->SetSpreadsheetHeaders(true);
+    grid_->GetCells(1, 1)->SetValue(Variant(1.0));
+    grid_->GetCells(2, 1)->SetValue(Variant(W("b")));
+    grid_->GetCells(2, 2)->SetValue(Variant(W("two\r\nlines")));
+    ASSERT_TRUE(grid_->CopyToClipboard());
+    EXPECT_EQ(ClipText(), "1\tb\r\n\t\"two\nlines\"");
+}
+
+struct PasteCase {
+    const char* name;
+    std::u16string clip;
+    TGridRect selection;
+    bool result;
+    std::vector<std::string> rows;
+};
+
+TEST_F(GridClipboard, PasteText) {
+    const std::vector<PasteCase> cases = {
+        {"one value", u"5", {1, 1, 1, 1}, true, {"||||", "|5|||", "||||", "||||", "||||"}},
+        {"a final TAB goes", u"5\t", {1, 1, 1, 1}, true, {"||||", "|5|||", "||||", "||||", "||||"}},
+        {"a final CR LF goes",
+         u"5\r\n",
+         {1, 1, 1, 1},
+         true,
+         {"||||", "|5|||", "||||", "||||", "||||"}},
+        {"one value into three cells",
+         u"5\r\n",
+         {0, 0, 2, 0},
+         true,
+         {"5|5|5||", "||||", "||||", "||||", "||||"}},
+        {"a quoted single value",
+         u"\"a\nb\"",
+         {0, 0, 1, 0},
+         true,
+         {"a\r\nb|a\r\nb|||", "||||", "||||", "||||", "||||"}},
+        {"a block at the current cell",
+         u"1\t2\r\n3\t4",
+         {2, 2, 2, 2},
+         true,
+         {"||||", "||||", "||1|2|", "||3|4|", "||||"}},
+        {"lines ended by LF alone",
+         u"1\t2\n3\t4\n",
+         {0, 0, 0, 0},
+         true,
+         {"1|2|||", "3|4|||", "||||", "||||", "||||"}},
+        {"a NUL ends the text",
+         std::u16string(u"1\t2\0\r\n3\t4", 10),
+         {0, 0, 0, 0},
+         true,
+         {"1|2|||", "||||", "||||", "||||", "||||"}},
+        {"a quoted field keeps its LF",
+         u"1\t\"a\nb\"\n3\t4",
+         {0, 0, 0, 0},
+         true,
+         {"1|a\r\nb|||", "3|4|||", "||||", "||||", "||||"}},
+        {"a quote that never closes is text",
+         u"\"a\tb\nc",
+         {0, 0, 0, 0},
+         true,
+         {"\"a|b|||", "c||||", "||||", "||||", "||||"}},
+        {"a stray quote keeps what follows",
+         u"a\"b\tc\r\nd",
+         {0, 0, 0, 0},
+         true,
+         {"a\"b|c|||", "d||||", "||||", "||||", "||||"}},
+        {"quotes around text without LF stay",
+         u"\"x\"\ty",
+         {0, 0, 0, 0},
+         true,
+         {"\"x\"|y|||", "||||", "||||", "||||", "||||"}},
+        {"targets beyond the counts are dropped",
+         u"1\t2\t3\r\n4",
+         {3, 4, 3, 4},
+         true,
+         {"||||", "||||", "||||", "||||", "|||1|2"}},
+        {"empty fields empty their cells",
+         u"\t\tz\r\nq",
+         {0, 0, 0, 0},
+         true,
+         {"||z||", "q||||", "||||", "||||", "||||"}},
+    };
+    for (const PasteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int row = 0; row < 5; ++row) {
+            for (int col = 0; col < 5; ++col) {
+                if (TZuroRovaCell* cell = grid_->ReadCell(col, row)) {
+                    cell->SetValue(Variant());
+                }
+            }
+        }
+        Select(c.selection);
+        Clip(c.clip);
+        EXPECT_EQ(grid_->PasteFromClipboard(), c.result);
+        EXPECT_EQ(Rows(), c.rows);
+    }
+}
+
+TEST_F(GridClipboard, PasteTextReachesHiddenColumnsAndSkipsReadOnlyCells) {
+    grid_->HideColumn(3);
+    Select({2, 2, 2, 2});
+    Clip(u"1\t2\t3\r\n4\t5");
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    // Absolute column 3 is hidden: it takes the second field.
+    EXPECT_EQ(Utf8(grid_->GetAbsoluteCells(2, 2)->GetPlainText()), "1");
+    EXPECT_EQ(Utf8(grid_->GetAbsoluteCells(3, 2)->GetPlainText()), "2");
+    EXPECT_EQ(Utf8(grid_->GetAbsoluteCells(4, 2)->GetPlainText()), "3");
+    EXPECT_EQ(Utf8(grid_->GetAbsoluteCells(3, 3)->GetPlainText()), "5");
+
+    grid_->GetAbsoluteCells(1, 0)->SetReadOnly(true);
+    std::vector<std::string> calls;
+    grid_->OnPastePlainText = [&](TComponent*, int col, int row, WideString& text, bool& can) {
+        calls.push_back(std::to_string(col) + "," + std::to_string(row) + ":" + Utf8(text) +
+                        (can ? "" : " refused"));
+    };
+    std::vector<std::string> events;
+    grid_->OnStartPaste = [&](TPersistent*) { events.push_back("start"); };
+    grid_->OnEndPaste = [&](TPersistent*) { events.push_back("end"); };
+    grid_->OnBeforePaste = [&](TPersistent*) { events.push_back("before"); };
+    Select({0, 0, 0, 0});
+    Clip(u"a\tb\tc");
+    EXPECT_FALSE(grid_->PasteFromClipboard());
+    EXPECT_EQ(RowText(grid_, 0), "a||c|");
+    EXPECT_EQ(calls, (std::vector<std::string>{"0,0:a", "1,0:b refused", "2,0:c"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "start", "end"}));
+}
+
+TEST_F(GridClipboard, PasteTextGrowsTheGridOnceWhenAllowed) {
+    Select({3, 3, 3, 3});
+    Clip(u"1\t2\t3\r\n4\t5\t6\r\n7");
+    grid_->SetOptions(grid_->GetOptions() | pgoAddColsOnPaste);
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    EXPECT_EQ(grid_->GetColCount(), 6);
+    EXPECT_EQ(grid_->GetRowCount(), 5);
+    EXPECT_EQ(RowText(grid_, 3), "|||1|2|3");
+    EXPECT_EQ(RowText(grid_, 4), "|||4|5|6");
+
+    grid_->SetOptions(grid_->GetOptions() | pgoAddRowsOnPaste);
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    EXPECT_EQ(grid_->GetColCount(), 6);
+    EXPECT_EQ(grid_->GetRowCount(), 6);
+    EXPECT_EQ(RowText(grid_, 5), "|||7||");
+}
+
+TEST_F(GridClipboard, PasteTextPartsAMergedTargetAndFitsTheRows) {
+    ASSERT_TRUE(grid_->MergeRect(TGridRect{1, 1, 2, 1}, true, W(""), W("")));
+    Select({0, 1, 0, 1});
+    Clip(u"x\ty");
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    EXPECT_FALSE(grid_->GetCells(1, 1)->GetMerged());
+    EXPECT_EQ(RowText(grid_, 1), "x|y|||");
+
+    grid_->SetOptions(grid_->GetOptions() | pgoAutoIncreaseRowHeights);
+    const int before = grid_->GetRowHeights(3);
+    Select({0, 3, 0, 3});
+    Clip(u"\"one\ntwo\nthree\"\tz");
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    EXPECT_EQ(RowText(grid_, 3), "one\r\ntwo\r\nthree|z|||");
+    EXPECT_GT(grid_->GetRowHeights(3), before);
+}
+
+TEST_F(GridClipboard, NothingPastesWhileTheEditorStaysOpen) {
+    Select({0, 0, 0, 0});
+    auto* host = new zrtest::RecordingHost(grid_);
+    grid_->SetHost(host, true);
+    host->editorOpen = true;
+    host->editorRefuses = true;
+    Clip(u"1\t2");
+    EXPECT_FALSE(grid_->PasteFromClipboard());
+    EXPECT_EQ(RowText(grid_, 0), "||||");
+    EXPECT_FALSE(grid_->CopyToClipboard());
+}
+
+TEST_F(GridClipboard, LoadFromStrings) {
+    TStringList lines;
+    lines.Add("1\tx\t");
+    lines.Add("");
+    lines.Add("a\tb\tc\td\te\tf");
+    grid_->GetCells(0, 1)->SetValue(Variant(W("kept")));
+    grid_->GetCells(0, 0)->SetFormula(W("5"));
+    grid_->GetCells(4, 4)->SetFormula(W("A1*2"));
+    ASSERT_TRUE(grid_->LoadFromStrings(&lines));
+    EXPECT_EQ(grid_->GetColCount(), 6);
+    EXPECT_EQ(RowText(grid_, 0), "1|x||||");
+    EXPECT_EQ(RowText(grid_, 1), "kept|||||");
+    EXPECT_EQ(RowText(grid_, 2), "a|b|c|d|e|f");
+    EXPECT_TRUE(grid_->GetCells(0, 0)->GetFormula().IsEmpty());
+    EXPECT_EQ(Utf8(grid_->GetCells(4, 4)->GetPlainText()), "2");
+    EXPECT_FALSE(grid_->LoadFromStrings(nullptr));
+}
+
+TEST(GridClipboardText, NormalizeAndTrim) {
+    const struct {
+        const char* name;
+        std::u16string in;
+        std::u16string out;
+    } breaks[] = {
+        {"lone CR between letters", u"a\rb", u"a\r\nb"},
+        {"lone LF", u"a\nb", u"a\r\nb"},
+        {"CR LF then a lone CR", u"a\r\n\rb", u"a\r\n\r\nb"},
+        {"CR at the end", u"a\r", u"a\r\n"},
+        {"two CRs", u"\r\r", u"\r\n\r\n"},
+    };
+    for (const auto& c : breaks) {
+        SCOPED_TRACE(c.name);
+        WideString text(c.in);
+        NormalizeLineBreaks(text);
+        EXPECT_EQ(text.u16(), c.out);
+    }
+    EXPECT_EQ(TrimWide(WideString(u" \ta b\r\n")).u16(), u"a b");
+    EXPECT_EQ(TrimWide(WideString(u"\t \r\t")).u16(), u"");
+    Variant v;
+    WideTextToVariant(v, WideString(u"x\ry"));
+    EXPECT_EQ(v.TextValue().u16(), u"x\r\ny");
+    WideTextToVariant(v, WideString());
+    EXPECT_TRUE(v.IsEmpty());
+}
+
+} // namespace
