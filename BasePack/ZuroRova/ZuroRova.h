@@ -51,6 +51,7 @@ class TZuroRovaCellOuterBorder;
 class TZuroRovaSelection;
 class TRichEdit;
 class TZuroRovaClipboardCell;
+class TZuroRovaClipboardCells;
 
 enum TZuroRovaHorizontalAlignment : uint8_t {
     haGeneral = 0,
@@ -737,6 +738,12 @@ public:
     // open or nothing was pasted.
     bool CopyToClipboard();
     bool PasteFromClipboard();
+    // The copy, then the cell emptied (every attribute its column's again)
+    // when the cut is allowed: a read-only cell only when CutCell allows.
+    bool CutToClipboard();
+    // Empties the cell: flags, formula, record and value; true when the
+    // value changed.
+    bool CleanupOnCut();
     // Stores a pasted text as the cell's value (parsed unless the format is
     // "@"), after PastePlainText may refuse it or change it; a read-only cell
     // refuses unless the handler allows.
@@ -1307,6 +1314,8 @@ public:
     // Pastes the fields of a text as read (ClipboardTextToRead) with its
     // first field at the current cell.
     bool PasteTextBlock(const WideString& text);
+    // Pastes a block of snapshots with its first at the current cell.
+    bool PasteCellsBlock(TZuroRovaClipboardCells* cells);
     // ---- end of clipboard copy and paste ----
 
     // ---- Clipboard events, cell objects and grid line colours ----

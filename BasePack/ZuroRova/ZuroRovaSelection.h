@@ -160,6 +160,9 @@ public:
     // picture in every selected cell.
     bool CopyToClipboard();
     bool PasteFromClipboard();
+    // The copy of the cells whose cut CutCell allows, which then leave the
+    // grid; true when something went on the clipboard.
+    bool CutToClipboard();
     // ---- end of clipboard copy and paste ----
 
     void DoClear(bool ignoreReadOnly);

@@ -4,6 +4,8 @@
 #include "BasePack/ZuroRova/ZuroRovaClipboard.h"
 
 #include "platform/gui/classlib/Clipbrd.h"
+#include "platform/gui/classlib/Graphics.h"
+#include "platform/rtl/Filer.h"
 
 #include <gtest/gtest.h>
 
@@ -310,6 +312,270 @@ TEST(GridClipboardText, NormalizeAndTrim) {
     EXPECT_EQ(v.TextValue().u16(), u"x\r\ny");
     WideTextToVariant(v, WideString());
     EXPECT_TRUE(v.IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+std::string StreamOf(TComponent* component) {
+    TMemoryStream stream;
+    TWriter writer(&stream);
+    writer.WriteComponent(component);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()),
+                       static_cast<std::size_t>(stream.GetSize()));
+}
+
+std::unique_ptr<TComponent> ComponentOf(const std::string& bytes) {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+    stream.SetPosition(0);
+    TReader reader(&stream);
+    return std::unique_ptr<TComponent>(reader.ReadComponent(nullptr));
+}
+
+void PutComponentBytes(const std::string& bytes, const std::u16string& text) {
+    Clipboard()->Open();
+    SetClipboardBuffer(ComponentClipboardFormat(), bytes.data(), bytes.size());
+    SetClipboardWideText(WideString(text));
+    Clipboard()->Close();
+}
+
+TEST_F(GridClipboard, SnapshotKeepsTheCellAcrossAPaste) {
+    TZuroRovaCell* source = grid_->GetCells(1, 1);
+    source->SetValue(Variant(3.5));
+    source->SetFormat(W("0.00"));
+    TFont font;
+    font.SetName("Courier New");
+    font.SetSize(14);
+    font.SetStyle(TFontStyles() << fsBold);
+    font.SetColor(clGreen);
+    source->SetFont(font);
+    source->SetColor(clRed);
+    source->SetHint("tip");
+    source->SetSelectedColor(clBlue);
+    source->GetOuterBorder()->SetWidthLeft(2);
+    source->GetOuterBorder()->SetColorLeft(clBlue);
+    source->GetInnerBorder()->SetWidthBottom(3);
+    TBitmap bitmap;
+    bitmap.SetSize(4, 3);
+    source->SetGraphic(&bitmap);
+    source->SetCustomData(Variant(W("data")));
+
+    Select({1, 1, 1, 1});
+    ASSERT_TRUE(grid_->GetCellSelection()->CopyToClipboard());
+    EXPECT_TRUE(Clipboard()->HasFormat(ComponentClipboardFormat()));
+    EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+    Select({3, 3, 3, 3});
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    TZuroRovaCell* target = grid_->ReadCell(3, 3);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->Value.AsDouble(), 3.5);
+    EXPECT_EQ(Utf8(target->GetPlainText()), "3.50");
+    EXPECT_EQ(target->CalcFont().GetName().std_str(), "Courier New");
+    EXPECT_EQ(target->CalcFont().GetSize(), 14);
+    EXPECT_TRUE(target->CalcFont().GetStyle().Contains(fsBold));
+    EXPECT_EQ(target->CalcFont().GetColor(), clGreen);
+    EXPECT_EQ(target->GetColor(), clRed);
+    EXPECT_EQ(target->GetHint().std_str(), "tip");
+    EXPECT_EQ(target->GetSelectedColor(), clBlue);
+    ASSERT_NE(target->ReadFOuterBorder(), nullptr);
+    EXPECT_EQ(target->ReadFOuterBorder()->GetWidthLeft(), 2);
+    EXPECT_EQ(target->ReadFOuterBorder()->GetColorLeft(), clBlue);
+    ASSERT_NE(target->ReadFInnerBorder(), nullptr);
+    EXPECT_EQ(target->ReadFInnerBorder()->GetWidthBottom(), 3);
+    ASSERT_NE(target->GetGraphic(), nullptr);
+    EXPECT_EQ(target->GetGraphic()->GetWidth(), 4);
+    EXPECT_EQ(target->GetGraphic()->GetHeight(), 3);
+    EXPECT_EQ(Utf8(target->GetCustomData().TextValue()), "data");
+}
+
+TEST_F(GridClipboard, SnapshotMakesAnInheritedColourTheTargetsOwn) {
+    grid_->GetCols(1)->SetColor(false, clGreen);
+    grid_->GetCells(1, 2)->SetValue(Variant(W("x")));
+    ASSERT_TRUE(grid_->GetCells(1, 2)->GetParentColor());
+    Select({1, 2, 1, 2});
+    ASSERT_TRUE(grid_->GetCellSelection()->CopyToClipboard());
+    Select({3, 2, 3, 2});
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    EXPECT_EQ(grid_->ReadCell(3, 2)->GetColor(), clGreen);
+    EXPECT_FALSE(grid_->ReadCell(3, 2)->GetParentColor());
+}
+
+TEST_F(GridClipboard, SnapshotSpansAndFormulasMove) {
+    grid_->SetColCount(310);
+    grid_->DoMergeAbsolute(0, 0, 300, 0);
+    TZuroRovaClipboardCell snapshot(nullptr);
+    CellToClipboardCell(grid_->GetAbsoluteCells(0, 0), &snapshot);
+    EXPECT_EQ(snapshot.AddCols, 300);
+    auto back = ComponentOf(StreamOf(&snapshot));
+    auto* read = dynamic_cast<TZuroRovaClipboardCell*>(back.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->AddCols, 300);
+    CellFromClipboardCell(grid_->GetAbsoluteCells(0, 2), read);
+    EXPECT_EQ(grid_->GetAbsoluteCells(0, 2)->AddCols, 300);
+
+    // A formula taken one column left and two rows above its target moves
+    // its relative references by as much.
+    grid_->GetAbsoluteCells(0, 3)->SetValue(Variant(1.0));
+    grid_->GetAbsoluteCells(1, 4)->SetValue(Variant(7.0));
+    grid_->GetAbsoluteCells(1, 1)->SetFormula(W("A2*2"));
+    Select({1, 1, 1, 1});
+    ASSERT_TRUE(grid_->GetCellSelection()->CopyToClipboard());
+    Select({2, 3, 2, 3});
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    EXPECT_EQ(Utf8(grid_->GetAbsoluteCells(2, 3)->GetFormula()), "B4*2");
+    EXPECT_EQ(grid_->GetAbsoluteCells(2, 3)->Value.AsDouble(), 0.0);
+    grid_->GetAbsoluteCells(1, 3)->SetValue(Variant(5.0));
+    EXPECT_EQ(grid_->GetAbsoluteCells(2, 3)->Value.AsDouble(), 10.0);
+}
+
+TEST_F(GridClipboard, StreamRoundTripsAndRefusesDamage) {
+    TZuroRovaClipboardCells block(nullptr);
+    block.MinCol = 2;
+    block.MinRow = 5;
+    auto* first = new TZuroRovaClipboardCell(&block);
+    first->AbsoluteCol = 2;
+    first->AbsoluteRow = 5;
+    first->Value = Variant(W("one"));
+    auto* second = new TZuroRovaClipboardCell(&block);
+    second->AbsoluteCol = 3;
+    second->AbsoluteRow = 6;
+    second->ReadOnly = true;
+    second->OuterBorderColor[7] = clRed;
+    second->Value = Variant(int32_t(-4));
+    const std::string bytes = StreamOf(&block);
+    // Defaults stay out; what differs goes in.
+    const std::string firstPart = StreamOf(first);
+    EXPECT_EQ(firstPart.find("ReadOnly"), std::string::npos);
+    EXPECT_EQ(firstPart.find("WordWrap"), std::string::npos);
+    EXPECT_NE(bytes.find("ReadOnly"), std::string::npos);
+    EXPECT_NE(bytes.find("OuterBorderColorBottomRight"), std::string::npos);
+    EXPECT_NE(bytes.find("Font.Name"), std::string::npos);
+
+    auto back = ComponentOf(bytes);
+    auto* cells = dynamic_cast<TZuroRovaClipboardCells*>(back.get());
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->MinCol, 2);
+    EXPECT_EQ(cells->MinRow, 5);
+    ASSERT_EQ(cells->Cells().size(), 2u);
+    EXPECT_EQ(Utf8(cells->Cells()[0]->Value.TextValue()), "one");
+    EXPECT_EQ(cells->Cells()[1]->AbsoluteRow, 6);
+    EXPECT_TRUE(cells->Cells()[1]->ReadOnly);
+    EXPECT_EQ(cells->Cells()[1]->OuterBorderColor[7], clRed);
+    EXPECT_EQ(cells->Cells()[1]->Value.AsInt(), -4);
+    EXPECT_EQ(StreamOf(cells), bytes);
+
+    // Every cut of the stream is refused.
+    for (std::size_t size = 0; size < bytes.size(); ++size) {
+        SCOPED_TRACE(size);
+        EXPECT_THROW(ComponentOf(bytes.substr(0, size)), EFilerError);
+    }
+
+    // Through the clipboard a damaged, unknown or foreign component counts
+    // as absent: the text is pasted instead.
+    std::string unknownClass = bytes;
+    unknownClass.replace(unknownClass.find("TZuroRovaClipboardCells"), 23,
+                         "TZuroRovaClipboardXells");
+    std::string unknownProperty = bytes;
+    unknownProperty.replace(unknownProperty.find("MinRow"), 6, "MinRox");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {
+        {"cut", bytes.substr(0, bytes.size() / 2)},
+        {"unknown class", unknownClass},
+        {"unknown property", unknownProperty},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        grid_->GetCells(0, 0)->SetValue(Variant());
+        Select({0, 0, 0, 0});
+        PutComponentBytes(d.bytes, u"t1\tt2");
+        EXPECT_TRUE(grid_->PasteFromClipboard());
+        EXPECT_EQ(RowText(grid_, 0), "t1|t2|||");
+        EXPECT_EQ(RowText(grid_, 1), "||||");
+        // A cell's own paste also falls back to the text.
+        PutComponentBytes(d.bytes, u"t3");
+        EXPECT_TRUE(grid_->GetCells(4, 4)->PasteFromClipboard());
+        EXPECT_EQ(Utf8(grid_->GetCells(4, 4)->GetPlainText()), "t3");
+    }
+}
+
+TEST_F(GridClipboard, PasteCellsKeepsTheShapeAndAsksPerCell) {
+    grid_->GetCells(0, 0)->SetValue(Variant(W("a")));
+    grid_->GetCells(1, 0)->SetValue(Variant(W("b")));
+    grid_->GetCells(0, 1)->SetValue(Variant(W("c")));
+    grid_->GetCells(1, 1)->SetFormula(W("A1&B1"));
+    Select({0, 0, 1, 1});
+    ASSERT_TRUE(grid_->GetCellSelection()->CopyToClipboard());
+    EXPECT_EQ(ClipText(), "a\tb\r\nc\tab");
+
+    std::vector<std::string> events;
+    grid_->OnBeforePaste = [&](TPersistent*) { events.push_back("before"); };
+    grid_->OnStartPaste = [&](TPersistent*) { events.push_back("start"); };
+    grid_->OnEndPaste = [&](TPersistent*) { events.push_back("end"); };
+    grid_->OnPaste = [&](TComponent*, int col, int row, TZuroRovaClipboardCell* cell, bool& can) {
+        events.push_back("paste " + std::to_string(col) + "," + std::to_string(row) + " " +
+                         Utf8(cell->Value.TextValue()));
+        if (col == 3 && row == 2) {
+            can = false;
+        }
+    };
+    Select({2, 2, 2, 2});
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    EXPECT_EQ(RowText(grid_, 2), "||a||");
+    EXPECT_EQ(RowText(grid_, 3), "||c|a|");
+    EXPECT_EQ(Utf8(grid_->ReadCell(3, 3)->GetFormula()), "C3&D3");
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "start", "paste 2,2 a", "paste 3,2 b",
+                                                "paste 2,3 c", "paste 3,3 ab", "end"}));
+
+    // Beyond the counts without the options: skipped.
+    grid_->OnPaste = nullptr;
+    Select({4, 4, 4, 4});
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    EXPECT_EQ(RowText(grid_, 4), "||||a");
+    EXPECT_EQ(grid_->GetColCount(), 5);
+    grid_->SetOptions(grid_->GetOptions() | pgoAddColsOnPaste | pgoAddRowsOnPaste);
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    EXPECT_EQ(grid_->GetColCount(), 6);
+    EXPECT_EQ(grid_->GetRowCount(), 6);
+    EXPECT_EQ(RowText(grid_, 5), "||||c|ab");
+}
+
+TEST_F(GridClipboard, CutTakesTheCellsAway) {
+    grid_->GetCells(0, 0)->SetValue(Variant(W("a")));
+    grid_->GetCells(1, 0)->SetValue(Variant(W("b")));
+    grid_->GetCells(1, 0)->SetColor(clRed);
+    grid_->GetCells(2, 0)->SetValue(Variant(W("locked")));
+    grid_->GetCells(2, 0)->SetReadOnly(true);
+    std::vector<std::string> events;
+    grid_->OnStartCut = [&](TPersistent*) { events.push_back("start"); };
+    grid_->OnEndCut = [&](TPersistent*) { events.push_back("end"); };
+    grid_->OnCutCell = [&](TComponent*, TZuroRovaCell* cell, bool& allow) {
+        events.push_back("cut? " + Utf8(cell->GetPlainText()) + (allow ? "" : " refused"));
+    };
+    grid_->OnCellCut = [&](TComponent*, TZuroRovaCell*) { events.push_back("cut"); };
+    Select({0, 0, 2, 0});
+    ASSERT_TRUE(grid_->GetCellSelection()->CutToClipboard());
+    EXPECT_EQ(ClipText(), "a\tb\t");
+    EXPECT_EQ(grid_->ReadCell(0, 0), nullptr);
+    EXPECT_EQ(grid_->ReadCell(1, 0), nullptr);
+    EXPECT_EQ(Utf8(grid_->ReadCell(2, 0)->GetPlainText()), "locked");
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "cut? a", "cut? b", "cut? locked refused",
+                                                "cut", "cut", "end"}));
+    Select({0, 2, 0, 2});
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    EXPECT_EQ(RowText(grid_, 2), "a|b|||");
+    EXPECT_EQ(grid_->ReadCell(1, 2)->GetColor(), clRed);
+
+    // A read-only cell is cut when the handler allows it.
+    grid_->OnCutCell = [](TComponent*, TZuroRovaCell*, bool& allow) { allow = true; };
+    Select({2, 0, 2, 0});
+    ASSERT_TRUE(grid_->GetCellSelection()->CutToClipboard());
+    EXPECT_TRUE(grid_->ReadCell(2, 0)->Value.IsEmpty());
+    EXPECT_FALSE(grid_->ReadCell(2, 0)->GetReadOnly());
+    EXPECT_EQ(ClipText(), "locked");
 }
 
 } // namespace
