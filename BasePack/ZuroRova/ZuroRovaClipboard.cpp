@@ -652,11 +652,16 @@ bool TZuroRovaSelection::PasteFromClipboard() {
             component.reset();
             TZuroRovaCellList list;
             CollectCells(list);
-            const std::vector<TZuroRovaCell*> cells = list.LockList();
+            // A snapshot with a span merges, destroying the cells it covers:
+            // the cells are found again by their places.
+            std::vector<std::pair<int32_t, int32_t>> places;
+            for (const TZuroRovaCell* cell : list.LockList()) {
+                places.emplace_back(cell->GetAbsoluteCol(), cell->GetAbsoluteRow());
+            }
             list.UnlockList();
             bool pasted = false;
-            for (TZuroRovaCell* cell : cells) {
-                pasted = cell->PasteFromClipboard() || pasted;
+            for (const auto& [col, row] : places) {
+                pasted = FGrid->GetAbsoluteCells(col, row)->PasteFromClipboard() || pasted;
             }
             return pasted;
         }

@@ -579,3 +579,20 @@ TEST_F(GridClipboard, CutTakesTheCellsAway) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridClipboard, AMergedCellPastedIntoSeveralCellsCoversSomeOfThem) {
+    grid_->GetCells(0, 0)->SetValue(Variant(W("wide")));
+    ASSERT_TRUE(grid_->MergeRect(TGridRect{0, 0, 1, 0}, true, W(""), W("")));
+    Select({0, 0, 0, 0});
+    ASSERT_TRUE(grid_->GetCellSelection()->CopyToClipboard());
+    // Each selected cell takes the snapshot in turn; the first merge covers
+    // the second cell, whose paste then lands on the merged cell again.
+    Select({0, 2, 2, 2});
+    ASSERT_TRUE(grid_->PasteFromClipboard());
+    EXPECT_EQ(RowText(grid_, 2), "wide||wide||");
+    EXPECT_EQ(grid_->ReadCell(2, 2)->AddCols, 1);
+}
+
+} // namespace
