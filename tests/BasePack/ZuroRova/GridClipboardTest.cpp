@@ -596,3 +596,61 @@ TEST_F(GridClipboard, AMergedCellPastedIntoSeveralCellsCoversSomeOfThem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridClipboard, CopyPutsItsFormatsInOrder) {
+    TBitmap bitmap;
+    bitmap.SetSize(2, 2);
+    grid_->GetCells(0, 0)->SetValue(Variant(W("pic")));
+    grid_->GetCells(0, 0)->SetGraphic(&bitmap);
+    Select({0, 0, 0, 0});
+    ASSERT_TRUE(grid_->GetCellSelection()->CopyToClipboard());
+    std::vector<std::string> kinds;
+    for (const auto& [mime, bytes] : GetClipboardBackend()->Read().formats) {
+        if (mime.find("x-quarvelviewer-format-") != std::string::npos) {
+            kinds.push_back("cells");
+        } else if (mime == "text/plain" || mime.find("ansi-text") != std::string::npos) {
+            if (kinds.empty() || kinds.back() != "text") {
+                kinds.push_back("text");
+            }
+        } else if (mime == "image/bmp") {
+            kinds.push_back("bitmap");
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"cells", "text", "bitmap"}));
+
+    // A block has no picture format.
+    Select({0, 0, 1, 0});
+    ASSERT_TRUE(grid_->GetCellSelection()->CopyToClipboard());
+    EXPECT_FALSE(Clipboard()->HasFormat(CF_BITMAP));
+    EXPECT_TRUE(Clipboard()->HasFormat(ComponentClipboardFormat()));
+    EXPECT_EQ(ClipText(), "pic\t");
+}
+
+TEST_F(GridClipboard, ClipboardTextFallsBackToTheEightBitText) {
+    Clipboard()->Clear();
+    Clipboard()->SetAsText(AnsiString("caf\xE9"));
+    EXPECT_EQ(GetClipboardWideText().u16(), u"caf\u00E9");
+    // An empty Unicode text gives way to the 8-bit text as well.
+    Clipboard()->Open();
+    Clipboard()->SetAsText(AnsiString("eight"));
+    const char16_t empty[1] = {u'\0'};
+    SetClipboardBuffer(CF_UNICODETEXT, empty, sizeof empty);
+    Clipboard()->Close();
+    EXPECT_EQ(GetClipboardWideText().u16(), u"eight");
+}
+
+TEST_F(GridClipboard, TheSelectionsPasteOfSeveralFieldsWantsAPicture) {
+    grid_->GetCells(0, 0)->SetValue(Variant(W("keep")));
+    Select({0, 0, 1, 0});
+    Clip(u"1\t2");
+    EXPECT_FALSE(grid_->GetCellSelection()->PasteFromClipboard());
+    EXPECT_EQ(RowText(grid_, 0), "keep||||");
+    // One value goes into every selected cell.
+    Clip(u"7\r\n");
+    EXPECT_TRUE(grid_->GetCellSelection()->PasteFromClipboard());
+    EXPECT_EQ(RowText(grid_, 0), "7|7|||");
+}
+
+} // namespace
