@@ -51,6 +51,7 @@ class TZuroRovaCellOuterBorder;
 class TZuroRovaSelection;
 class TRichEdit;
 class TZuroRovaClipboardCell;
+class TZuroRovaClipboardCells;
 
 enum TZuroRovaHorizontalAlignment : uint8_t {
     haGeneral = 0,
@@ -731,6 +732,26 @@ public:
 
     void Assign(const TZuroRovaCollectionItem* source) override;
 
+    // ---- Clipboard copy and paste ----
+    // (ZuroRovaClipboard.cpp) The cell on the clipboard as its text, and the
+    // clipboard's text or picture into the cell; false when the editor stays
+    // open or nothing was pasted.
+    bool CopyToClipboard();
+    bool PasteFromClipboard();
+    // The copy, then the cell emptied (every attribute its column's again)
+    // when the cut is allowed: a read-only cell only when CutCell allows.
+    bool CutToClipboard();
+    // Empties the cell: flags, formula, record and value; true when the
+    // value changed.
+    bool CleanupOnCut();
+    // Stores a pasted text as the cell's value (parsed unless the format is
+    // "@"), after PastePlainText may refuse it or change it; a read-only cell
+    // refuses unless the handler allows.
+    bool DoPasteText(WideString& text);
+    // The same for a picture (PasteGraphics).
+    bool DoPasteGraphic(const TGraphic* graphic);
+    // ---- end of clipboard copy and paste ----
+
     // Formula bookkeeping of the recalculation (ZuroRovaCalc.cpp).
     struct TCalcData;
     std::unique_ptr<TCalcData> Calc;
@@ -1280,6 +1301,22 @@ public:
     virtual void DoShow();
     virtual void DoHide();
     virtual void ResizeRow(int row, int& newHeight, bool& canResize);
+
+    // ---- Clipboard copy and paste ----
+    // (ZuroRovaClipboard.cpp) PasteFromClipboard pastes a text of several
+    // fields as a block at the current cell, anything else into every
+    // selected cell; CopyToClipboard copies every cell but the headings;
+    // LoadFromStrings fills rows from TAB-separated lines. Each is false
+    // when the editor stays open.
+    bool PasteFromClipboard();
+    bool CopyToClipboard();
+    bool LoadFromStrings(TStrings* strings);
+    // Pastes the fields of a text as read (ClipboardTextToRead) with its
+    // first field at the current cell.
+    bool PasteTextBlock(const WideString& text);
+    // Pastes a block of snapshots with its first at the current cell.
+    bool PasteCellsBlock(TZuroRovaClipboardCells* cells);
+    // ---- end of clipboard copy and paste ----
 
     // ---- Clipboard events, cell objects and grid line colours ----
     // (ZuroRovaEvents.cpp) Each dispatcher fires its handler with the grid as

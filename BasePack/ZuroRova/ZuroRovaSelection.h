@@ -153,6 +153,18 @@ public:
     // within its span).
     bool IsSingleCell(TZuroRovaCell*& cell, bool& empty);
 
+    // ---- Clipboard copy and paste ----
+    // (ZuroRovaClipboard.cpp) A single cell is copied and pasted as the
+    // cell; a block is copied as the text of its bounding rectangle (empty
+    // fields where nothing is selected); a paste stores one value or one
+    // picture in every selected cell.
+    bool CopyToClipboard();
+    bool PasteFromClipboard();
+    // The copy of the cells whose cut CutCell allows, which then leave the
+    // grid; true when something went on the clipboard.
+    bool CutToClipboard();
+    // ---- end of clipboard copy and paste ----
+
     void DoClear(bool ignoreReadOnly);
     void ClearOnDel() { DoClear(false); }
     // Closes the editor first; nothing when it stays open.

@@ -4,6 +4,7 @@
 #include "Gdi_p.h"
 #include "Resources.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Filer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1051,4 +1052,106 @@ bool LoadResourceBitmap(const AnsiString& name, TBitmap* bitmap) {
     stream.SetPosition(0);
     bitmap->LoadFromStream(&stream);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Streaming of fonts and pictures as object properties
+
+namespace {
+
+uint8_t StyleBits(TFontStyles style) {
+    uint8_t bits = 0;
+    for (const TFontStyle s : {fsBold, fsItalic, fsUnderline, fsStrikeOut}) {
+        if (style.Contains(s)) {
+            bits = static_cast<uint8_t>(bits | (1u << s));
+        }
+    }
+    return bits;
+}
+
+TFontStyles StyleOfBits(int32_t bits) {
+    TFontStyles style;
+    for (const TFontStyle s : {fsBold, fsItalic, fsUnderline, fsStrikeOut}) {
+        if ((bits >> s) & 1) {
+            style << s;
+        }
+    }
+    return style;
+}
+
+const char kPictureBitmap[] = "TBitmap";
+
+} // namespace
+
+void TFont::DefineProperties(TFiler* filer) {
+    TGraphicsObject::DefineProperties(filer);
+    filer->DefineProperty(
+        "Charset", [this](TReader* r) { SetCharset(static_cast<uint8_t>(r->ReadInteger())); },
+        [this](TWriter* w) { w->WriteInteger(GetCharset()); }, GetCharset() != DEFAULT_CHARSET);
+    filer->DefineProperty(
+        "Color", [this](TReader* r) { SetColor(static_cast<TColor>(r->ReadInteger())); },
+        [this](TWriter* w) { w->WriteInteger(static_cast<int32_t>(GetColor())); }, true);
+    filer->DefineProperty(
+        "Height", [this](TReader* r) { SetHeight(r->ReadInteger()); },
+        [this](TWriter* w) { w->WriteInteger(GetHeight()); }, true);
+    filer->DefineProperty(
+        "Name", [this](TReader* r) { SetName(r->ReadString()); },
+        [this](TWriter* w) { w->WriteString(GetName()); }, true);
+    filer->DefineProperty(
+        "Orientation", [this](TReader* r) { SetOrientation(r->ReadInteger()); },
+        [this](TWriter* w) { w->WriteInteger(GetOrientation()); }, GetOrientation() != 0);
+    filer->DefineProperty(
+        "Pitch",
+        [this](TReader* r) {
+            const int32_t pitch = r->ReadInteger();
+            if (pitch < fpDefault || pitch > fpFixed) {
+                throw EReadError("Invalid property value");
+            }
+            SetPitch(static_cast<TFontPitch>(pitch));
+        },
+        [this](TWriter* w) { w->WriteInteger(GetPitch()); }, GetPitch() != fpDefault);
+    filer->DefineProperty(
+        "Style", [this](TReader* r) { SetStyle(StyleOfBits(r->ReadInteger())); },
+        [this](TWriter* w) { w->WriteInteger(StyleBits(GetStyle())); }, !GetStyle().Empty());
+}
+
+void TPicture::DefineProperties(TFiler* filer) {
+    TPersistent::DefineProperties(filer);
+    auto* bitmap = dynamic_cast<TBitmap*>(graphic_.get());
+    filer->DefineProperty(
+        "Data",
+        [this](TReader* r) {
+            const AnsiString data = r->ReadString();
+            const std::string& bytes = data.std_str();
+            const std::size_t nameLength = bytes.empty() ? 0 : static_cast<uint8_t>(bytes[0]);
+            if (bytes.size() < 1 + nameLength ||
+                bytes.compare(1, nameLength, kPictureBitmap) != 0 ||
+                nameLength != sizeof(kPictureBitmap) - 1) {
+                throw EReadError("Invalid property value");
+            }
+            TMemoryStream stream;
+            stream.WriteBuffer(bytes.data() + 1 + nameLength,
+                               static_cast<int>(bytes.size() - 1 - nameLength));
+            stream.SetPosition(0);
+            auto read = std::make_unique<TBitmap>();
+            try {
+                read->LoadFromStream(&stream);
+            } catch (const EReadError&) {
+                throw;
+            } catch (...) {
+                // Bytes that are no bitmap are a bad value of the property.
+                throw EReadError("Invalid property value");
+            }
+            Take(std::move(read));
+        },
+        [bitmap](TWriter* w) {
+            TMemoryStream stream;
+            bitmap->SaveToStream(&stream);
+            std::string bytes(1, static_cast<char>(sizeof(kPictureBitmap) - 1));
+            bytes += kPictureBitmap;
+            bytes.append(reinterpret_cast<const char*>(stream.Memory()),
+                         static_cast<std::size_t>(stream.GetSize()));
+            w->WriteString(AnsiString(bytes));
+        },
+        bitmap != nullptr && !bitmap->GetEmpty());
 }

@@ -280,6 +280,12 @@ public:
     // PixelsPerInch of this font stays.
     void Assign(const TPersistent* source) override;
 
+protected:
+    // Streams Charset (when not DEFAULT_CHARSET), Color, Height, Name,
+    // Orientation (when turned), Pitch (when not fpDefault) and Style (when
+    // any): an object property "Font" writes them as "Font.Color" and so on.
+    void DefineProperties(TFiler* filer) override;
+
 private:
     HFONT MakeHandle();
     void DropHandle();
@@ -602,6 +608,12 @@ public:
     // the factory makes; a later registration of an extension wins.
     static void RegisterFileFormat(const AnsiString& extension, const AnsiString& description,
                                    TGraphicFactory factory);
+
+protected:
+    // Streams "Data" while a bitmap is held: its class name as a counted
+    // string, then the bitmap's bytes. Reading takes only a bitmap; other
+    // bytes are EReadError "Invalid property value".
+    void DefineProperties(TFiler* filer) override;
 
 private:
     void Take(std::unique_ptr<TGraphic> graphic);
