@@ -12,8 +12,9 @@
 //   current C,R            FocusCell
 //   clip TEXT              the clipboard holds TEXT as another program's text
 //   clipget                prints what the clipboard holds
-//   copy | cut | copyall | paste | load TEXT
-//                          the grid's clipboard exchange and line loading
+//   copy | cut             the selection's copy or cut
+//   copyall | paste        the grid's copy of every cell or paste
+//   load TEXT              LoadFromStrings of TEXT's lines (at LF)
 //   sort C [desc]          sorts by column C
 //   find TEXT [FLAGS]      FLAGS letters: u upwards, c case, w whole word
 //   replace TEXT WITH [FLAGS]   and a: every match
@@ -53,7 +54,7 @@
 
 namespace {
 
-// A line that cannot be read or a command that cannot run here.
+// A line that cannot be read.
 struct ScriptError {
     std::string message;
 };
@@ -487,12 +488,31 @@ std::string RunCommand(TZuroRova* grid, const std::vector<std::string>& a) {
     }
     if (cmd == "copy" || cmd == "cut" || cmd == "copyall" || cmd == "paste") {
         Expect(a, 0, 0);
-        Fail(cmd + ": the grid's clipboard exchange is not available in this build");
+        TZuroRovaSelection* selection = grid->GetCellSelection();
+        if (cmd == "copy") {
+            return Bool(selection->CopyToClipboard());
+        }
+        if (cmd == "cut") {
+            return Bool(selection->CutToClipboard());
+        }
+        return Bool(cmd == "copyall" ? grid->CopyToClipboard() : grid->PasteFromClipboard());
     }
     if (cmd == "load") {
         Expect(a, 1, 1);
-        (void)WideText(a[1]);
-        Fail("load: the grid's line loading is not available in this build");
+        // Lines end at LF; a final LF ends the last line without adding one.
+        const WideString text = WideText(a[1]);
+        const std::u16string_view v = text.view();
+        TStringList lines;
+        std::size_t start = 0;
+        while (start < v.size()) {
+            std::size_t end = v.find(u'\n', start);
+            if (end == std::u16string_view::npos) {
+                end = v.size();
+            }
+            lines.Add(WideString(v.substr(start, end - start)).ToAnsi());
+            start = end + 1;
+        }
+        return Bool(grid->LoadFromStrings(&lines));
     }
     if (cmd == "sort") {
         Expect(a, 1, 2);

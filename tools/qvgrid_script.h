@@ -8,7 +8,7 @@
 class TZuroRova;
 
 // Runs the script read from `in` (named `name` in messages). Answers the
-// tool's exit status: 0 when every line ran, 2 after a line it cannot read
-// or a command it cannot run here, 1 when the grid raised an error; the
-// message is on standard error and the lines after it are not run.
+// tool's exit status: 0 when every line ran, 2 after a line it cannot read,
+// 1 when the grid raised an error; the message is on standard error and the
+// lines after it are not run.
 int RunGridScript(TZuroRova* grid, std::FILE* in, const char* name);

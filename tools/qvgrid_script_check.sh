@@ -1,7 +1,9 @@
 #!/bin/sh
 # Checks qvgrid's command scripts: formulas followed through a sort, a
-# delete and a merge with find and replace between them; a border drawn into
-# the saved picture; the clipboard's text with every escape, read back;
+# delete and a merge with find and replace between them; one value pasted
+# into three cells and a border drawn into the saved picture; blocks pasted
+# and copied, lines loaded, the whole grid copied and a cell cut; the
+# clipboard's text with every escape, read back;
 # selections of several rectangles, options, properties and structure edits;
 # and the refusal of lines the script cannot read (exit status 2, the lines
 # before them run).
@@ -46,12 +48,14 @@ EOF
 # The deleted row's cells are gone from the grid's last row.
 printf '%s\n' "$out" | grep -q '^grid cols=4 rows=3 ' || fail "formulas: counts: $out"
 
-# A red border of width 2 around 2,3 .. 3,4 shows left of the cell 2,3.
-out="$(printf '%s\n' 'select 1,1,3,1' 'border around 2,3,3,4 FF0000 2' |
+# One value pasted into three selected cells; a red border of width 2
+# around 2,3 .. 3,4 shows left of the cell 2,3.
+out="$(printf '%s\n' 'select 1,1,3,1' 'clip 5\r\n' 'paste' 'cells 1,1,3,1' 'border around 2,3,3,4 FF0000 2' |
   "$QVGRID" "$png" --empty --rows 6 --cols 5 --rect 2,3 --script -)" || fail "border: exit status $?"
 expect_lines "$out" border <<'EOF'
-step 1 select true cur=1,1 sel=1,1,3,1 edit=-
-step 2 border true cur=1,1 sel=1,1,3,1 edit=-
+step 3 paste true cur=1,1 sel=1,1,3,1 edit=-
+cells 1: "5"|"5"|"5"
+step 5 border true cur=1,1 sel=1,1,3,1 edit=-
 EOF
 rect="$(printf '%s\n' "$out" | sed -n 's/^rect 2,3 //p')"
 [ -n "$rect" ] || fail "border: no rect line in $out"
@@ -68,6 +72,39 @@ print(at(left - 1, (top + bottom) // 2), at(left + 4, (top + bottom) // 2))
 PY
 )" || fail "border: picture unreadable"
 [ "$pixels" = "255,0,0 255,255,255" ] || fail "border pixels: $pixels"
+
+# A block pasted at the current cell, copied back with its cells beside the
+# text, and a quoted field with a line break pasted as one value.
+out="$(printf '%s\n' 'select 2,2,2,2' 'clip 1\t2\r\n3\t4' 'paste' 'cells 1,1,4,3' 'select 2,2,3,3' \
+  'copy' 'clipget' 'select 1,4,1,4' 'clip 1\t"a\nb"\n3\t4' 'paste' 'cells 1,4,2,5' |
+  "$QVGRID" "$png" --empty --rows 6 --cols 5 --script -)" || fail "paste: exit status $?"
+expect_lines "$out" paste <<'EOF'
+step 3 paste true cur=2,2 sel=2,2,2,2 edit=-
+cells 1: ""|""|""|""
+cells 2: ""|"1"|"2"|""
+cells 3: ""|"3"|"4"|""
+step 6 copy true cur=2,2 sel=2,2,3,3 edit=-
+clip cells,text "1\t2\r\n3\t4"
+step 10 paste true cur=1,4 sel=1,4,1,4 edit=-
+cells 4: "1"|"a\r\nb"
+cells 5: "3"|"4"
+EOF
+
+# Lines loaded from the top-left position, the whole grid copied, a cut
+# cell gone from the grid and on the clipboard.
+out="$(printf '%s\n' 'load a\tb\nc\n' 'cells 0,0,1,1' 'copyall' 'clipget' 'cell 1,1 z' \
+  'select 1,1,1,1' 'cut' 'cells 1,1,1,1' 'clipget' |
+  "$QVGRID" "$png" --empty --rows 3 --cols 3 --script -)" || fail "load: exit status $?"
+expect_lines "$out" load <<'EOF'
+step 1 load true cur=1,1 sel=1,1,1,1 edit=-
+cells 0: "a"|"b"
+cells 1: "c"|""
+step 3 copyall true cur=1,1 sel=1,1,1,1 edit=-
+clip cells,text "a\tb\t\r\nc\t\t\r\n\t\t"
+step 7 cut true cur=1,1 sel=1,1,1,1 edit=-
+cells 1: ""
+clip cells,text "z"
+EOF
 
 # The clipboard in memory: empty at the start, then another program's text
 # with every escape and a character beyond ASCII, read back escaped.
@@ -137,7 +174,8 @@ unknown border|border diagonal 1,1,1,1
 merge direction|merge 1,1,2,1 both
 sort order|sort 1 up
 outside the grid|cells 1,1,3,3
-clipboard exchange not built|copy
+argument to copy|copy 1
+load without text|load
 EOF
 status=0
 "$QVGRID" "$png" --empty --script "$OUT/qvgrid_script_check.none" >/dev/null 2>"$err" || status=$?
