@@ -1,4 +1,5 @@
 #include "ZuroRova.h"
+#include "ZuroRovaClipboard.h"
 #include "ZuroRova_p.h"
 
 #include "ZuroRovaA1.h"
@@ -1381,28 +1382,13 @@ void AssignVariantValue(Variant& target, const Variant& source) {
         target = source;
         return;
     }
-    const WideString text = source.TextValue();
-    const std::u16string_view v = text.view();
-    if (v.empty()) {
+    WideString text = source.TextValue();
+    if (text.view().empty()) {
         target = Variant();
         return;
     }
-    std::u16string out;
-    out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        const char16_t c = v[i];
-        if (c == u'\r') {
-            out += u"\r\n";
-            if (i + 1 < v.size() && v[i + 1] == u'\n') {
-                ++i;
-            }
-        } else if (c == u'\n') {
-            out += u"\r\n";
-        } else {
-            out += c;
-        }
-    }
-    target = Variant(WideString(std::move(out)));
+    NormalizeLineBreaks(text);
+    target = Variant(text);
 }
 
 namespace {

@@ -576,12 +576,11 @@ int TCustomRichEdit::GetTextLen() {
         SendMessageA(GetHandle(), EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
 }
 
-int TCustomRichEdit::FindText(const AnsiString& searchStr, int startPos, int length,
-                              TSearchTypes options) {
-    FINDTEXTA ft{};
-    ft.chrg.cpMin = startPos;
-    ft.chrg.cpMax = length < 0 ? -1 : startPos + length;
-    ft.lpstrText = searchStr.c_str();
+namespace {
+
+// The search messages' flags for the class library's search options; the
+// class library always searches forwards.
+WPARAM FindFlags(TSearchTypes options) {
     WPARAM flags = FR_DOWN;
     if (options.Contains(stWholeWord)) {
         flags |= FR_WHOLEWORD;
@@ -589,6 +588,18 @@ int TCustomRichEdit::FindText(const AnsiString& searchStr, int startPos, int len
     if (options.Contains(stMatchCase)) {
         flags |= FR_MATCHCASE;
     }
+    return flags;
+}
+
+} // namespace
+
+int TCustomRichEdit::FindText(const AnsiString& searchStr, int startPos, int length,
+                              TSearchTypes options) {
+    FINDTEXTA ft{};
+    ft.chrg.cpMin = startPos;
+    ft.chrg.cpMax = length < 0 ? -1 : startPos + length;
+    ft.lpstrText = searchStr.c_str();
+    const WPARAM flags = FindFlags(options);
     return static_cast<int>(
         SendMessageA(GetHandle(), EM_FINDTEXT, flags, reinterpret_cast<LPARAM>(&ft)));
 }
@@ -599,13 +610,7 @@ int TCustomRichEdit::FindText(const WideString& searchStr, int startPos, int len
     ft.chrg.cpMin = startPos;
     ft.chrg.cpMax = length < 0 ? -1 : startPos + length;
     ft.lpstrText = searchStr.c_bstr();
-    WPARAM flags = FR_DOWN;
-    if (options.Contains(stWholeWord)) {
-        flags |= FR_WHOLEWORD;
-    }
-    if (options.Contains(stMatchCase)) {
-        flags |= FR_MATCHCASE;
-    }
+    const WPARAM flags = FindFlags(options);
     return static_cast<int>(
         SendMessageA(GetHandle(), EM_FINDTEXTEXW, flags, reinterpret_cast<LPARAM>(&ft)));
 }
