@@ -479,7 +479,7 @@ bool TZuroRova::CompareCells(TZuroRovaCell* cell1, TZuroRovaCell* cell2, int& re
 }
 
 int TZuroRova::DefaultCompareCells(TZuroRovaCell* cell1, TZuroRovaCell* cell2) {
-    static const Variant kEmpty;
+    static const Variant kEmpty{};
     const Variant& v1 = cell1 ? cell1->Value : kEmpty;
     const Variant& v2 = cell2 ? cell2->Value : kEmpty;
     if (v1.IsEmpty() || v2.IsEmpty()) {
