@@ -1544,6 +1544,27 @@ public:
     void CheckAlwaysShowEditor() { ReopenEditor(); }
     void ResolveCurrentEditor() {}
 
+private:
+    // What the editor mode, the keys, the mouse and an application edit
+    // control share of an edit under way (ZuroRovaEditor.cpp owns it).
+    struct TEditorState {
+        TWinControl* editControl = nullptr; // the application's, not owned
+        WideString startText;               // the cell's text when it opened
+        AnsiString startRTF;                // its rich text, in RTF mode only
+        TWndMethod savedWndProc;            // the edit control's own, while hooked
+        bool open = false;
+        bool closing = false;    // a closing edit control gives the focus back
+        bool cancelling = false; // Escape: close without storing
+        bool startEmpty = false; // the next opening starts with no text
+        bool exiting = false;    // DoExit runs
+        bool enteredByMouse = false;
+        int savedRowHeight = 0; // restored by a cancel
+        WideString selText;     // the in-place editor's last selected text
+    };
+    TEditorState editor_;
+
+public:
+
     // Sender, column, row, whether the position may be selected; a failing
     // handler counts as permission.
     std::function<void(TComponent*, int, int, bool&)> OnSelectCell;
