@@ -540,4 +540,186 @@ TEST_F(GridEditor, RefusedClose) {
     EXPECT_EQ(Cell(2, 2), "typed");
 }
 
+TEST_F(GridEditor, Placement) {
+    Show();
+    grid_->SetRowCount(40);
+    // The editing rectangle: the span's box inside the lines drawn at its
+    // right and bottom.
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        int col, row;
+        TRect expected; // from the boxes of first and last position
+        int firstCol, firstRow, lastCol, lastRow;
+        bool lessRight, lessBottom;
+    };
+    const auto box = [&](int c1, int r1, int c2, int r2) {
+        const TRect a = grid_->CellRect(c1, r1);
+        const TRect b = grid_->CellRect(c2, r2);
+        return TRect(a.Left, a.Top, b.Right, b.Bottom);
+    };
+    const uint32_t options = grid_->Options;
+    const Case cases[] = {
+        {"a position", [] {}, 2, 2, {}, 2, 2, 2, 2, true, true},
+        {"a merged cell from inside",
+         [&] {
+             grid_->GetCells(2, 2)->SetAddCols(1);
+             grid_->GetCells(2, 2)->SetAddRows(1);
+         },
+         3,
+         3,
+         {},
+         2,
+         2,
+         3,
+         3,
+         true,
+         true},
+        {"lines not drawn",
+         [&] { grid_->Options &= ~(pgoHorzLine | pgoVertLine); },
+         4,
+         4,
+         {},
+         4,
+         4,
+         4,
+         4,
+         false,
+         false},
+        {"a heading with fixed lines only",
+         [&] { grid_->Options &= ~(pgoHorzLine | pgoVertLine); },
+         0,
+         3,
+         {},
+         0,
+         3,
+         0,
+         3,
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setup();
+        TRect expected = box(c.firstCol, c.firstRow, c.lastCol, c.lastRow);
+        expected.Right -= c.lessRight ? 1 : 0;
+        expected.Bottom -= c.lessBottom ? 1 : 0;
+        EXPECT_EQ(grid_->EditRect(c.col, c.row), expected);
+        grid_->Options = options;
+        grid_->GetCells(2, 2)->SetAddCols(0);
+        grid_->GetCells(2, 2)->SetAddRows(0);
+    }
+
+    // The editor lies on that rectangle; its text is inset by the margins
+    // and the ring around it takes the editor's colour.
+    grid_->SetEditColor(RGB(255, 255, 0));
+    Open();
+    const TRect cell = grid_->EditRect(2, 2);
+    EXPECT_EQ(Editor()->GetBoundsRect(), cell);
+    EXPECT_EQ(Editor()->GetColor(), static_cast<TColor>(RGB(255, 255, 0)));
+    const RECT text = LayerTest::NativeGeometry(Editor()->GetHandle());
+    EXPECT_EQ(text.Right - text.Left,
+              cell.Width() - grid_->EditorShiftLeft() - grid_->EditorShiftRight());
+    InvalidateRect(grid_->GetHandle(), nullptr, TRUE);
+    LayerTest::Pump();
+    const CapturedImage img = LayerTest::Capture(grid_->GetHandle());
+    EXPECT_EQ(img.At(cell.Left, (cell.Top + cell.Bottom) / 2), RGB(255, 255, 0));
+    // Colours change on the open editor.
+    grid_->SetEditColor(RGB(0, 255, 255));
+    EXPECT_EQ(Editor()->GetColor(), static_cast<TColor>(RGB(0, 255, 255)));
+    grid_->SetEditFontColor(RGB(255, 0, 0));
+    EXPECT_EQ(Editor()->GetFont()->GetColor(), static_cast<TColor>(RGB(255, 0, 0)));
+    // A scroll bar asked for keeps the text.
+    Editor()->SetText(W("kept"));
+    grid_->SetInplaceScrollBar(true);
+    EXPECT_EQ(Editor()->GetScrollBars(), ssVertical);
+    EXPECT_EQ(EditorText(), "kept");
+    EXPECT_TRUE(Editor()->Focused());
+
+    // Scrolled under the fixed band the editor hides, and comes back.
+    grid_->SetTopRow(10);
+    grid_->ResolveCurrentEditor();
+    EXPECT_FALSE(IsWindowVisible(Editor()->GetHandle()));
+    grid_->SetTopRow(1);
+    grid_->ResolveCurrentEditor();
+    EXPECT_TRUE(IsWindowVisible(Editor()->GetHandle()));
+    EXPECT_EQ(Editor()->GetBoundsRect(), cell);
+    Editor()->SetText(W(""));
+    grid_->SetEditorMode(false);
+
+    // Always shown, it follows the current cell.
+    grid_->SetOptions(grid_->Options | pgoAlwaysShowEditor);
+    EXPECT_TRUE(grid_->EditorMode());
+    ASSERT_TRUE(grid_->FocusCell(3, 4));
+    EXPECT_TRUE(grid_->EditorMode());
+    EXPECT_EQ(Editor()->GetBoundsRect(), grid_->EditRect(3, 4));
+}
+
+TEST_F(GridEditor, MessagesAndNotifications) {
+    Show();
+    // The dialog codes of the grid and of the editor.
+    struct Case {
+        const char* name;
+        uint32_t optionsOff;
+        LRESULT grid;
+        bool editorWantsTab;
+    };
+    const Case cases[] = {
+        {"editing with tabs", 0, DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS, true},
+        {"without tabs", pgoTabs, DLGC_WANTARROWS | DLGC_WANTCHARS, false},
+        {"without editing", pgoEditing, DLGC_WANTARROWS | DLGC_WANTTAB, true},
+    };
+    const uint32_t options = grid_->Options;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_->Options = options & ~c.optionsOff;
+        EXPECT_EQ(SendMessageA(grid_->GetHandle(), WM_GETDLGCODE, 0, 0), c.grid);
+        const LRESULT editor = SendMessageA(Editor()->GetHandle(), WM_GETDLGCODE, 0, 0);
+        EXPECT_EQ((editor & DLGC_WANTTAB) != 0, c.editorWantsTab);
+    }
+    grid_->Options = options | pgoRowSelect;
+    EXPECT_EQ(SendMessageA(grid_->GetHandle(), WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS);
+    grid_->Options = options;
+
+    // A changed selection is reported once.
+    std::vector<std::string> reported;
+    grid_->OnEditorSelectionChanged = [&](TComponent* sender, const WideString& text) {
+        EXPECT_EQ(sender, grid_);
+        reported.push_back(Utf8(text));
+    };
+    Open();
+    Editor()->SetText(W("abab"));
+    const auto select = [&](int from, int to) {
+        CHARRANGE range{from, to};
+        SendMessageA(Editor()->GetHandle(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+        LayerTest::Pump();
+    };
+    reported.clear();
+    select(0, 2);
+    select(2, 4); // the same text elsewhere
+    select(1, 3);
+    const std::vector<std::string> expected = {"ab", "ba"};
+    EXPECT_EQ(reported, expected);
+
+    // A drag over the editor is the grid's, at the grid's point.
+    TPoint at;
+    grid_->OnDragOver = [&](TObject*, TObject*, int x, int y, TDragState, bool& accept) {
+        at = TPoint(x, y);
+        accept = true;
+    };
+    bool accepted = false;
+    Editor()->DragOver(nullptr, 3, 4, dsDragMove, accepted);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(at, TPoint(Editor()->GetLeft() + grid_->EditorShiftLeft() + 3,
+                         Editor()->GetTop() + grid_->EditorShiftTop() + 4));
+
+    // Alt+Enter's menu key does not reach the system menu.
+    EXPECT_EQ(SendMessageA(Editor()->GetHandle(), WM_SYSCOMMAND, SC_KEYMENU, VK_RETURN), 0);
+}
+
+TEST_F(GridEditor, OwnerMustBeAGrid) {
+    TComponent owner(nullptr);
+    EXPECT_THROW(TZuroRovaInplaceEdit{&owner}, EInvalidCast);
+}
+
 } // namespace
