@@ -110,6 +110,7 @@ void TControl::WndProc(TMessage& message) {
         switch (message.Msg) {
         case WM_MOUSEMOVE:
             controls_internal::MouseOver(this);
+            controls_internal::HintMouseMove(this, message);
             break;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:

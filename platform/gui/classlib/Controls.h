@@ -977,3 +977,65 @@ TControl* GetMouseControl();
 // there (a disabled one only with allowDisabled); null outside the class
 // library's windows.
 TControl* FindDragTarget(const TPoint& pos, bool allowDisabled);
+
+// ---------------------------------------------------------------------------
+// ---- Hints (HintWindow.cpp; the application's part in ApplicationHints.cpp) ----
+
+class THintWindow;
+// Makes a hint window of one class; NewHintWindow<T> makes a T.
+using THintWindowClass = THintWindow* (*)(TComponent* owner);
+template <class T> THintWindow* NewHintWindow(TComponent* owner) {
+    return new T(owner);
+}
+
+// The hint about to show, which CM_HINTSHOW lets the control change.
+// HintPos is in screen coordinates, CursorRect and CursorPos in the
+// control's client coordinates.
+struct THintInfo {
+    TControl* HintControl = nullptr;
+    THintWindowClass HintWindowClass = nullptr; // null: THintWindow
+    TPoint HintPos;                             // the window's top-left
+    int HintMaxWidth = 0;                       // the window's widest
+    TColor HintColor = clInfoBk;
+    TRect CursorRect; // the hint stays while the mouse is inside
+    TPoint CursorPos;
+    int ReshowTimeout = 0; // above 0: asked again after that many ms
+    int HideTimeout = 0;   // ms shown; INT_MAX (or none above 0): never hides on time
+    AnsiString HintStr;    // its part before "|" shows
+    void* HintData = nullptr;
+};
+
+struct TCMHintShow : TMessageView {
+    using TMessageView::TMessageView;
+    THintInfo* HintInfo() const { return reinterpret_cast<THintInfo*>(Message.LParam); }
+};
+
+// A hint: a top-level window drawn by the layer in Color (clInfoBk) inside
+// a one-pixel frame and BorderWidth, its text (lines broken at CR LF) in
+// Screen->HintFont's colour. It is never activated and the mouse passes
+// through it to the window below. Its non-client area (the frame and the
+// border) is painted by NCPaint from WM_NCPAINT, which a descendant may
+// take over.
+class THintWindow : public TCustomControl {
+public:
+    explicit THintWindow(TComponent* owner);
+
+    // The window's whole rectangle, at the origin, for hint: its lines in
+    // the canvas's font, wrapped to fit maxWidth (no limit when not above
+    // 0), with the margins, the border and the frame.
+    virtual TRect CalcHintRect(int maxWidth, const AnsiString& hint, void* data);
+    // Shows hint as the window's text in rect (screen coordinates, moved
+    // inside the desktop), above every window, without activating it.
+    virtual void ActivateHint(const TRect& rect, const AnsiString& hint);
+    virtual void ActivateHintData(const TRect& rect, const AnsiString& hint, void* data);
+    // Hides the window and frees it; the next activation makes a new one.
+    void ReleaseHandle();
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void Paint() override;
+    // The non-client area in the window's device context: the border in
+    // Color inside a frame of clWindowFrame.
+    virtual void NCPaint(HDC dc);
+    void Dispatch(TMessage& message) override;
+};
