@@ -70,14 +70,6 @@ int HexValue(char c) {
     return -1;
 }
 
-bool IsHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // Destinations that hold no text of the document.
 bool SkippedDestination(std::string_view word) {
     static constexpr std::string_view names[] = {
@@ -406,21 +398,18 @@ private:
         ++tables_;
     }
 
-    // A character of text in the group's destination. Characters the
-    // document cannot hold are dropped: controls, and the noncharacters the
-    // toolkit's document marks its frames with.
+    // A character of text in the group's destination. NUL ends the
+    // program's texts, so it is no character; the toolkit's document breaks
+    // a paragraph at a line feed, a paragraph separator and the marks of its
+    // frames, as in a text set whole.
     void Emit(char16_t c) {
         const Destination d = Top().destination;
-        if (d == Destination::Skip || d == Destination::ColourTable) {
+        if (d == Destination::Skip || d == Destination::ColourTable || c == 0) {
             return;
         }
-        const bool paragraph = c == u'\r' || c == u'\n' || c == 0x2029;
-        const bool line = c == 0x000B || c == 0x2028;
-        if (!paragraph && !line &&
-            ((c < 0x20 && c != u'\t') || c == 0x7F || (c >= 0xFDD0 && c <= 0xFDEF) ||
-             c >= 0xFFFE)) {
-            return;
-        }
+        const bool paragraph =
+            c == u'\r' || c == u'\n' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+        const bool line = c == 0x2028;
         if (d == Destination::FontTable) {
             if (!paragraph && !line && c != u'\t' && fontName_.size() < kMaxFaceLength) {
                 fontName_ += c;
@@ -463,17 +452,6 @@ private:
     }
 
     void Finish() {
-        // A surrogate without its partner in the same run is no character.
-        for (Run& r : runs_) {
-            std::u16string& t = r.text;
-            for (size_t i = 0; i < t.size(); ++i) {
-                if (IsHighSurrogate(t[i]) && i + 1 < t.size() && IsLowSurrogate(t[i + 1])) {
-                    ++i;
-                } else if (IsHighSurrogate(t[i]) || IsLowSurrogate(t[i])) {
-                    t[i] = 0xFFFD;
-                }
-            }
-        }
         // The last paragraph mark ends the document rather than starting an
         // empty paragraph.
         if (!runs_.empty() && runs_.back().text.back() == u'\r') {
@@ -516,25 +494,31 @@ void AppendHex(std::string& out, unsigned char b) {
     out += digits[b & 0xF];
 }
 
-// Text as the stream spells it; `name` for the font table, where ';' ends
-// an entry and breaks have no place.
+bool IsBreak(char16_t c) {
+    return c == u'\r' || c == u'\n' || c == 0x2029 || c == 0x2028 || c == 0xFDD0 || c == 0xFDD1;
+}
+
+// Text as the stream spells it, every character the reader keeps; `name`
+// for the font table, where ';' ends an entry and breaks and tabs have no
+// place.
 void AppendText(std::string& out, std::u16string_view text, bool name) {
     for (const char16_t c : text) {
+        if (c == 0 || (name && (c == u'\t' || IsBreak(c)))) {
+            continue;
+        }
         if (c == u'\\' || c == u'{' || c == u'}') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (name && c == u';') {
             AppendHex(out, ';');
-        } else if (c == u'\t' || c == 0x2028) {
-            if (!name) {
-                out += c == u'\t' ? "\\tab " : "\\line ";
-            }
+        } else if (c == u'\t') {
+            out += "\\tab ";
+        } else if (c == 0x2028) {
+            out += "\\line ";
         } else if (c == 0x00A0) {
             out += "\\~";
         } else if (c >= 0x20 && c < 0x7F) {
             out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            // Controls have no place in the text.
         } else {
             char b = 0;
             if (WideCharToAnsi(c, b) && AnsiCharToWide(static_cast<unsigned char>(b)) == c) {

@@ -6,7 +6,8 @@
 //
 // Read: groups; the font and colour tables; \b \i \ul \strike and their off
 // forms; \fs, \f, \cf, \plain, \deff; \par, \line, \tab and the other breaks
-// and characters of text; \'hh (Windows-1252); \uN with \ucN. Every other
+// and characters of text; \'hh (Windows-1252); \uN with \ucN, a unit
+// at a time (a surrogate's partner may stand in another run). Every other
 // control word is skipped, and so is every other destination ({\*\...},
 // \stylesheet, \info, \pict...), \bin N with its N bytes. A group nested
 // deeper than 100 is skipped whole, with all it holds. A font or colour
@@ -59,7 +60,8 @@ std::vector<Run> Read(std::string_view bytes);
 // (\deff0), so that a reader elsewhere shows the default face; Read then
 // states that face where the runs left it unsaid. Read(Write(runs)) gives
 // back the same text and, in a control whose default face is defaultFace,
-// the same formats, when the text has no character that Read drops.
+// the same formats, when the text holds no NUL and breaks its paragraphs
+// with CR alone.
 std::string Write(const std::vector<Run>& runs, const std::u16string& defaultFace);
 
 } // namespace winlayer::natives::rich::rtf

@@ -181,6 +181,10 @@ TEST_F(Rich, RtfRoundTrip) {
           {u"y", "Times New Roman", 0, 0, kAuto},
           {u"z", "Times New Roman", 0, 0, kAuto},
           {u"w", nullptr, 0, 0, RGB(255, 0, 0)}}},
+        {"\\deff names the face of text without \\f",
+         R"({\rtf1\deff1{\fonttbl\f0 Arial;\f1 Times New Roman;}a{\plain b}\f0 c})",
+         u"abc",
+         {{u"ab", "Times New Roman", 0, 0, kAuto}, {u"c", "Arial", 0, 0, kAuto}}},
         {"other destinations and words are skipped",
          R"({\rtf1{\*\generator Writer;}{\stylesheet{\s0 Normal;}}{\info{\title T}})"
          R"({\pict\pngblip 89504e47}\pard\qc\li200 a{\*\bkmkstart m}b\bin3 {}\c\unknown12 d})",
@@ -195,9 +199,17 @@ TEST_F(Rich, RtfRoundTrip) {
          u"bold it",
          {{u"bold ", nullptr, 0, B, kAuto}, {u"it", nullptr, 0, B | I, kAuto}}},
         {"a stream that is no RTF is plain text",
-         "plain {\\b not} rich\r\nsecond",
-         u"plain {\\b not} rich\rsecond",
+         "plain {\\b not} rich\x14\r\nsecond\r\n",
+         u"plain {\\b not} rich\x14"
+         u"\rsecond\r",
          {{u"not", nullptr, 0, 0, kAuto}}},
+        {"controls and lone surrogates are characters",
+         R"({\rtf1 a\'14b\u-10179?c{\b\u-8704?}\u0?d})",
+         u"a\x14"
+         u"b\xD83D"
+         u"c\xDE00"
+         u"d",
+         {{u"\xDE00", nullptr, 0, B, kAuto}}},
     };
     RichForm f = MakeRich();
     const HWND h = f.rich->GetHandle();
