@@ -47,7 +47,7 @@ void TZuroRova::EditorPopupHandler(TPersistent* sender) {
     }
     switch (item->GetMenuIndex()) {
     case 0:
-        SendMessageA(inplaceEdit_->GetHandle(), EM_UNDO, 0, 0);
+        inplaceEdit_->Undo();
         break;
     case 2:
         inplaceEdit_->CutToClipboard();
@@ -215,14 +215,14 @@ void TZuroRova::OpenInplaceEditor(TZuroRovaCell* cell, const WideString& text,
     font->SetColor(EditFontColor);
     edit->GetDefAttributes()->Assign(font);
     const bool withRTF = !rtf.IsEmpty();
-    SendMessageA(edit->GetHandle(), EM_EXLIMITTEXT, 0, 0);
+    edit->SetMaxLength(0);
     if (!withRTF) {
-        SendMessageA(edit->GetHandle(), EM_EXLIMITTEXT, 0, cell->GetMaxLength());
+        edit->SetMaxLength(cell->GetMaxLength());
     }
     PositionInplaceEditor();
     if (withRTF) {
         edit->SetRTF(rtf);
-        SendMessageA(edit->GetHandle(), EM_EXLIMITTEXT, 0, cell->GetMaxLength());
+        edit->SetMaxLength(cell->GetMaxLength());
         // What the editor reads and writes of what it loaded: an unchanged
         // close compares equal to it.
         if (rtf == editor_.startRTF) {

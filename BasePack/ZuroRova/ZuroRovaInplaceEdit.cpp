@@ -129,10 +129,39 @@ void TZuroRovaInplaceEdit::PasteFromClipboard() {
     }
     TClipboard* clipboard = Clipboard();
     if (clipboard->HasFormat(CF_UNICODETEXT)) {
-        SetSelText(GetClipboardWideText());
+        const WideString text = WithinRoom(GetClipboardWideText());
+        if (!text.IsEmpty()) {
+            SetSelText(text);
+        }
     } else if (clipboard->HasFormat(CF_TEXT)) {
         SendMessageA(GetHandle(), EM_PASTESPECIAL, CF_TEXT, 0);
     }
+}
+
+WideString TZuroRovaInplaceEdit::WithinRoom(const WideString& text) {
+    const int limit = GetMaxLength();
+    if (limit <= 0) {
+        return text;
+    }
+    // What the selection leaves of the text, in caret positions.
+    const int kept = CaretLength() - GetSelLength();
+    const int room = std::max(0, limit - kept);
+    const std::u16string_view v = text.view();
+    size_t i = 0;
+    for (int taken = 0; i < v.size() && taken < room; ++taken) {
+        if (v[i] == u'\r' && i + 1 < v.size() && v[i + 1] == u'\n') {
+            i += 2; // a line break is one position
+        } else if (v[i] >= 0xD800 && v[i] <= 0xDBFF && i + 1 < v.size()) {
+            if (taken + 2 > room) {
+                break; // a pair comes in whole or not at all
+            }
+            i += 2;
+            ++taken;
+        } else {
+            ++i;
+        }
+    }
+    return WideString(std::u16string(v.substr(0, i)));
 }
 
 int TZuroRovaInplaceEdit::CaretLength() {
@@ -333,12 +362,6 @@ void TZuroRovaInplaceEdit::Dispatch(TMessage& message) {
     case WM_NCPAINT:
         NCPaint(message);
         return;
-    case WM_IME_STARTCOMPOSITION:
-        composing_ = true;
-        break;
-    case WM_IME_ENDCOMPOSITION:
-        composing_ = false;
-        break;
     default:
         break;
     }
@@ -418,7 +441,7 @@ void TZuroRovaInplaceEdit::SelectionChange() {
 void TZuroRovaInplaceEdit::RequestSize(const TRect& rect) {
     TRichEdit::RequestSize(rect);
     TZuroRova* grid = grid_;
-    if (!grid->editor_.open || composing_) {
+    if (!grid->editor_.open || IsComposing()) {
         return;
     }
     const int wanted = rect.Bottom - rect.Top;

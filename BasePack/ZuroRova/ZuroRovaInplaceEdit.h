@@ -33,7 +33,8 @@ public:
     // Replaces the selection (inserts at the caret when there is none).
     void SetSelText(const WideString& text);
     // Outside RTF mode only text comes in: the clipboard's Unicode text, or
-    // its 8-bit text pasted without formatting.
+    // its 8-bit text pasted without formatting; as far as the maximum length
+    // lets it in.
     void PasteFromClipboard();
     // The text's length in caret positions (a line break counts one).
     int CaretLength();
@@ -55,11 +56,12 @@ protected:
 private:
     static TZuroRova* GridOf(TComponent* owner);
     int LineOfChar(int pos);
+    // The part of a pasted text the maximum length lets in.
+    WideString WithinRoom(const WideString& text);
     void NCCalcSize(TMessage& message);
     void NCPaint(TMessage& message);
 
     TZuroRova* grid_;
     int lastRequestedHeight_ = 0;
     bool scrollBarWanted_ = false;
-    bool composing_ = false; // an input method's composition runs
 };

@@ -8,6 +8,7 @@
 
 #include "BasePack/ZuroRova/ZuroRovaClipboard.h"
 #include "BasePack/ZuroRova/ZuroRovaInplaceEdit.h"
+#include "BasePack/ZuroRova/ZuroRovaValues.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/classlib/Clipbrd.h"
@@ -403,6 +404,18 @@ TEST_F(GridEditor, Paste) {
     grid_->SetEditorSelection(0, 0);
     Key('V', {VK_CONTROL});
     EXPECT_EQ(EditorText(), "1\r\n2caf\u00E9\u03A9\u0436\u20AC");
+
+    // The cell's maximum length stops typing and pasting.
+    ASSERT_TRUE(grid_->FocusCell(3, 3));
+    grid_->GetCells(3, 3)->SetMaxLength(3);
+    Open();
+    Type("ab");
+    Clipboard()->Clear();
+    SetClipboardWideText(W("xyz"));
+    Key('V', {VK_CONTROL});
+    EXPECT_EQ(EditorText(), "abx");
+    Type("q");
+    EXPECT_EQ(EditorText(), "abx");
 }
 
 TEST_F(GridEditor, RowGrowth) {
@@ -436,6 +449,41 @@ TEST_F(GridEditor, RowGrowth) {
     Key(VK_RETURN, {VK_MENU});
     Type("b");
     EXPECT_EQ(grid_->GetRowHeights(3), rowHeight);
+}
+
+TEST_F(GridEditor, RichText) {
+    Show();
+    grid_->RTFMode = true;
+    TZuroRovaCell* cell = grid_->GetCells(2, 2);
+    const AnsiString rich("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 plain {\\b bold} end}");
+    cell->SetValue(Variant(rich));
+    const auto boldAt = [&](int start, int length) {
+        EXPECT_TRUE(grid_->SetEditorSelection(start, length));
+        return Editor()->GetSelAttributes()->GetStyle().Contains(fsBold);
+    };
+    Open();
+    EXPECT_EQ(EditorText(), "plain bold end");
+    EXPECT_TRUE(boldAt(6, 4));
+    EXPECT_FALSE(boldAt(0, 5));
+    // Closed unchanged, the cell keeps its rich text as it was.
+    int changed = 0;
+    grid_->OnCellChanged = [&](TComponent*, int, int, const WideString&, WideString&, bool&) {
+        ++changed;
+    };
+    grid_->SetEditorMode(false);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(cell->Value.TextValue().ToAnsi(), rich);
+    // An edit keeps the bold word.
+    Open();
+    grid_->SetEditorSelection(14, 0);
+    Type("s");
+    grid_->SetEditorMode(false);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(Utf8(RtfPlainText(cell->Value.TextValue().ToAnsi())), "plain bold ends");
+    Open();
+    EXPECT_EQ(EditorText(), "plain bold ends");
+    EXPECT_TRUE(boldAt(6, 4));
+    EXPECT_FALSE(boldAt(11, 4));
 }
 
 TEST_F(GridEditor, Menu) {
@@ -473,13 +521,15 @@ TEST_F(GridEditor, Menu) {
     grid_->SetEditorSelection(0, 5);
     popUp("Cut");
     EXPECT_EQ(EditorText(), "hello");
+    popUp("Undo");
+    EXPECT_EQ(EditorText(), "hellohello");
 
     // Paste is offered only while pasting is allowed.
     EXPECT_TRUE(grid_->GetEditorPopupMenu()->GetItems()->Items(4)->GetEnabled());
     grid_->SetEditorOptions(grid_->EditorOptions & ~eoAllowPaste);
     EXPECT_FALSE(grid_->GetEditorPopupMenu()->GetItems()->Items(4)->GetEnabled());
     popUp("Paste");
-    EXPECT_EQ(EditorText(), "hello");
+    EXPECT_EQ(EditorText(), "hellohello");
 }
 
 TEST_F(GridEditor, RefusedClose) {
