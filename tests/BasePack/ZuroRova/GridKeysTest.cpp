@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,6 +76,14 @@ public:
 // form, focused; rows 20 pixels high.
 class GridKeys : public zrtest::GridWindowTest {
 protected:
+    void SetUp() override {
+        GridWindowTest::SetUp();
+        previous_ = SetClipboardBackend(MakeMemoryClipboard());
+    }
+    void TearDown() override {
+        SetClipboardBackend(previous_);
+        GridWindowTest::TearDown();
+    }
     OpenGrid* Show(int cols = 10, int rows = 30) {
         grid_ = ShowGrid(cols, rows, 400, 300);
         grid_->SetDefaultRowHeight(20);
@@ -114,8 +123,51 @@ protected:
     }
     TGridCoord Current() const { return grid_->ReadFCurrent(); }
     TGridCoord Anchor() const { return grid_->ReadFAnchor(); }
+    static std::string ClipText() { return Utf8(GetClipboardWideText()); }
+    std::string Text(int col, int row) const {
+        const TZuroRovaCell* cell = grid_->ReadCell(col, row);
+        return cell ? Utf8(cell->GetPlainText()) : "";
+    }
+
+    // A form holding a grid of 4 x 4 and an edit after it in the tab order,
+    // the grid focused; the Tab keys offered to the form itself are counted
+    // (a key the focused grid takes never is).
+    void ShowWithEdit() {
+        form_ = std::make_unique<TForm>(nullptr);
+        form_->SetBorderStyle(bsNone);
+        form_->SetBounds(0, 0, 400, 340);
+        grid_ = new OpenGrid(form_.get());
+        grid_->SetParent(form_.get());
+        grid_->SetBounds(0, 0, 400, 300);
+        grid_->SetColCount(4);
+        grid_->SetRowCount(4);
+        grid_->SetTabStop(true);
+        edit_ = new TEdit(form_.get());
+        edit_->SetParent(form_.get());
+        edit_->SetBounds(0, 310, 100, 24);
+        form_->Show();
+        LayerTest::Pump();
+        grid_->SetFocus();
+        LayerTest::Pump();
+        counter_.inherited = form_->WindowProc;
+        form_->WindowProc = TWndMethod(&counter_, &TabCounter::Proc);
+    }
+    struct TabCounter {
+        TWndMethod inherited;
+        int tabs = 0;
+        void Proc(TMessage& m) {
+            if (m.Msg == CN_KEYDOWN && m.WParam == VK_TAB) {
+                ++tabs;
+            }
+            inherited(m);
+        }
+    };
+    int TabsAtForm() { return std::exchange(counter_.tabs, 0); }
 
     OpenGrid* grid_ = nullptr;
+    TEdit* edit_ = nullptr;
+    TabCounter counter_;
+    std::shared_ptr<ClipboardBackend> previous_;
 };
 
 void Merge(TZuroRova* g, int col, int row, int cols, int rows) {
@@ -484,55 +536,8 @@ TEST_F(GridKeys, Tab) {
     }
 }
 
-// A form holding the grid and an edit after it in the tab order.
-class GridTabOut : public GridKeys {
-protected:
-    void SetUp() override {
-        GridKeys::SetUp();
-        form_ = std::make_unique<TForm>(nullptr);
-        form_->SetBorderStyle(bsNone);
-        form_->SetBounds(0, 0, 400, 340);
-        grid_ = new OpenGrid(form_.get());
-        grid_->SetParent(form_.get());
-        grid_->SetBounds(0, 0, 400, 300);
-        grid_->SetColCount(4);
-        grid_->SetRowCount(4);
-        grid_->SetTabStop(true);
-        edit_ = new TEdit(form_.get());
-        edit_->SetParent(form_.get());
-        edit_->SetBounds(0, 310, 100, 24);
-        form_->Show();
-        LayerTest::Pump();
-        grid_->SetFocus();
-        LayerTest::Pump();
-        CountTabs();
-    }
-    // Counts the Tab keys offered to the form itself (a key the focused
-    // grid takes never is).
-    struct TabCounter {
-        TWndMethod inherited;
-        int tabs = 0;
-        void Proc(TMessage& m) {
-            if (m.Msg == CN_KEYDOWN && m.WParam == VK_TAB) {
-                ++tabs;
-            }
-            inherited(m);
-        }
-    };
-    void CountTabs() {
-        counter_.inherited = form_->WindowProc;
-        form_->WindowProc = TWndMethod(&counter_, &TabCounter::Proc);
-    }
-    int TabsAtForm() {
-        const int tabs = counter_.tabs;
-        counter_.tabs = 0;
-        return tabs;
-    }
-    TabCounter counter_;
-    TEdit* edit_ = nullptr;
-};
-
-TEST_F(GridTabOut, TabPastTheLastCellPostsOneTabToTheParent) {
+TEST_F(GridKeys, TabOutPostsOneTabToTheParent) {
+    ShowWithEdit();
     grid_->TabOptions = TZuroRova::toTabOutOfGrid;
     ASSERT_TRUE(grid_->FocusCell(3, 3));
     ASSERT_TRUE(grid_->Focused());
@@ -551,7 +556,8 @@ TEST_F(GridTabOut, TabPastTheLastCellPostsOneTabToTheParent) {
     EXPECT_EQ(Str(Current()), "2,3");
 }
 
-TEST_F(GridTabOut, ALastRowWithoutStopsPostsOneTabAndEnds) {
+TEST_F(GridKeys, TabOutOverALastRowWithoutStopsPostsOneTabAndEnds) {
+    ShowWithEdit();
     // Without the bound on the search this Tab would walk the last row for
     // ever.
     grid_->TabOptions = TZuroRova::toTabOutOfGrid;
@@ -565,7 +571,8 @@ TEST_F(GridTabOut, ALastRowWithoutStopsPostsOneTabAndEnds) {
     EXPECT_TRUE(edit_->Focused());
 }
 
-TEST_F(GridTabOut, AnEditorThatStaysOpenKeepsTheTab) {
+TEST_F(GridKeys, TabOutWaitsForTheEditorToClose) {
+    ShowWithEdit();
     grid_->TabOptions = TZuroRova::toTabOutOfGrid;
     ASSERT_TRUE(grid_->FocusCell(3, 3));
     EditorHost* host = UseEditorHost();
@@ -576,25 +583,7 @@ TEST_F(GridTabOut, AnEditorThatStaysOpenKeepsTheTab) {
     EXPECT_TRUE(grid_->Focused());
 }
 
-class GridKeyCommands : public GridKeys {
-protected:
-    void SetUp() override {
-        GridKeys::SetUp();
-        previous_ = SetClipboardBackend(MakeMemoryClipboard());
-    }
-    void TearDown() override {
-        SetClipboardBackend(previous_);
-        GridKeys::TearDown();
-    }
-    static std::string ClipText() { return Utf8(GetClipboardWideText()); }
-    std::string Text(int col, int row) const {
-        const TZuroRovaCell* cell = grid_->ReadCell(col, row);
-        return cell ? Utf8(cell->GetPlainText()) : "";
-    }
-    std::shared_ptr<ClipboardBackend> previous_;
-};
-
-TEST_F(GridKeyCommands, Clipboard) {
+TEST_F(GridKeys, Commands) {
     struct Case {
         const char* name;
         uint32_t withoutOptions;
@@ -631,7 +620,7 @@ TEST_F(GridKeyCommands, Clipboard) {
     }
 }
 
-TEST_F(GridKeyCommands, DeleteClearsOnlyWithEditingAndClearCellOnDel) {
+TEST_F(GridKeys, DeleteClearsOnlyWithEditingAndClearCellOnDel) {
     struct Case {
         const char* name;
         uint32_t options;
@@ -657,7 +646,7 @@ TEST_F(GridKeyCommands, DeleteClearsOnlyWithEditingAndClearCellOnDel) {
     }
 }
 
-TEST_F(GridKeyCommands, CtrlASelectsEverything) {
+TEST_F(GridKeys, CtrlASelectsEverything) {
     OpenGrid* g = Show();
     ASSERT_TRUE(g->FocusCell(2, 2));
     Press(Ctrl('A'));
@@ -666,7 +655,7 @@ TEST_F(GridKeyCommands, CtrlASelectsEverything) {
     EXPECT_EQ(Str(Current()), "2,2");
 }
 
-TEST_F(GridKeyCommands, F2OpensAndEscapeClosesTheEditor) {
+TEST_F(GridKeys, F2OpensAndEscapeClosesTheEditor) {
     OpenGrid* g = Show();
     ASSERT_TRUE(g->FocusCell(2, 2));
     EditorHost* host = UseEditorHost();
@@ -687,7 +676,7 @@ TEST_F(GridKeyCommands, F2OpensAndEscapeClosesTheEditor) {
     EXPECT_EQ(Str(Current()), "2,2");
 }
 
-TEST_F(GridKeyCommands, SpaceAndEnterPressAndReleaseButtonsAndCheckBoxes) {
+TEST_F(GridKeys, SpaceAndEnterPressAndReleaseButtonsAndCheckBoxes) {
     constexpr uint32_t kPushed = 0x80000000u;
     OpenGrid* g = Show();
     std::vector<std::string> events;
