@@ -5,6 +5,7 @@
 #include "GridMouseSupport.h"
 #include "ZuroRovaTestSupport.h"
 
+#include "BasePack/ZuroRova/ZuroRovaSelection.h"
 #include "platform/gui/LayerTest.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,26 @@ TEST_F(GridMouse, Headings) {
     Release(target.x, target.y);
     EXPECT_TRUE(moved.empty());
     EXPECT_EQ(Column(1), (Texts{"a", "b", "c"}));
+}
+
+TEST_F(GridMouse, Selection) {
+    OpenGrid* grid = Show(8, 10);
+    grid->SetOptions(grid->Options | pgoMultiSelect);
+    std::vector<std::pair<int, int>> deselected;
+    grid->GetCellSelection()->OnCellDeselected = [&](TComponent*, int col, int row) {
+        deselected.emplace_back(col, row);
+    };
+    ASSERT_TRUE(grid->SetSelection(2, 2, 4, 3));
+    ASSERT_EQ(grid->ReadFCurrent(), (TGridCoord{2, 2}));
+    // Ctrl+click takes a selected cell out, never the current cell.
+    Key(VK_CONTROL, true);
+    ClickCell(3, 3);
+    ClickCell(2, 2);
+    Key(VK_CONTROL, false);
+    EXPECT_EQ(zrtest::SelectedPositions(grid),
+              (zrtest::Cells{{2, 2}, {3, 2}, {4, 2}, {2, 3}, {4, 3}}));
+    EXPECT_EQ(deselected, (std::vector<std::pair<int, int>>{{3, 3}}));
+    EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{2, 2}));
 }
 
 TEST_F(GridMouse, HeadingSelection) {
