@@ -141,9 +141,21 @@ TEST_F(GridFit, Sizing) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(grid->Sizing(c.x, c.y), c.sizes);
     }
+    // The cursor tells the two sizings and a cell apart.
+    const auto cursorAt = [&](int x, int y) {
+        Move(x, y);
+        return LayerTest::HostCursor(form_->GetHandle());
+    };
+    const std::string overColumnLine = cursorAt(colEnd, inHeading);
+    const std::string overRowLine = cursorAt(inRowHeading, rowEnd);
+    const std::string overCell = cursorAt(Centre(4, 6).x, Centre(4, 6).y);
+    EXPECT_NE(overColumnLine, overCell);
+    EXPECT_NE(overRowLine, overCell);
+    EXPECT_NE(overColumnLine, overRowLine);
     // A line inside a merged cell, or one that may not be sized, is refused.
     ASSERT_TRUE(grid->MergeHoriz(2, 3, 0, u""));
     EXPECT_FALSE(grid->Sizing(colEnd, inHeading));
+    EXPECT_EQ(cursorAt(colEnd, inHeading), overCell);
     grid->GetCells(2, 0)->Unmerge();
     EXPECT_TRUE(grid->Sizing(colEnd, inHeading));
     grid->GetCols(2)->Resizable = false;
