@@ -227,6 +227,21 @@ TEST_F(GridFit, ScrollBarsAsked) {
     EXPECT_NE(style() & WS_VSCROLL, 0);
 }
 
+TEST_F(GridFit, ResizeAfterAFailingHandler) {
+    OpenGrid* grid = Show(4, 12, 400, 400);
+    ASSERT_EQ(GetWindowLongA(grid->GetHandle(), GWL_STYLE) & WS_VSCROLL, 0);
+    int resizes = 0;
+    grid->OnResize = [&](TObject*) {
+        ++resizes;
+        throw Exception("the handler fails");
+    };
+    EXPECT_NO_THROW(form_->SetBounds(0, 0, 400, 120));
+    LayerTest::Pump();
+    EXPECT_GT(resizes, 0);
+    EXPECT_NE(GetWindowLongA(grid->GetHandle(), GWL_STYLE) & WS_VSCROLL, 0)
+        << "the scroll range still follows the new size";
+}
+
 TEST_F(GridFit, RightHandColumn) {
     OpenGrid* grid = Show(3, 5, 400, 300);
     const int client = grid->GetClientRect().Width();
