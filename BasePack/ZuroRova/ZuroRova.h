@@ -1819,11 +1819,6 @@ private:
     // Carries out a pending sort click (toggle or new column).
     void DoPendingSort();
     void EndUserSizing(TGridState state);
-    // The formula pick: a press while the editor holds a formula puts the
-    // clicked cell's name into it; a release over another cell after half a
-    // second adds ":" and that cell's name.
-    bool StartFormulaPick(TShiftState shift, TGridCoord p);
-    void EndFormulaPick(int x, int y);
     // Focuses the grid for a press; false when it did not become the
     // active control.
     bool FocusForMouse();

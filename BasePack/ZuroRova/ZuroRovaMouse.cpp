@@ -2,14 +2,13 @@
 // dragging the selection (Ctrl for several rectangles), heading selection,
 // the click on the current cell that opens the editor, sorting by a click on
 // a column heading, sizing rows and columns by their lines (a double-click
-// fits), moving them by their fixed cells, and picking cell references into
-// a formula being typed.
+// fits), and moving them by their fixed cells.
 //
-// Half a second on the layer clock separates a click from a drag: a move
-// marker and a range pick wait for it, and so does the auto-scroll (the
-// timed scroll). The base grid's own dragging is not used: the grid keeps
-// the state, and reuses only the base's sizing line, move marker and the
-// marker's scrolling once it shows.
+// Half a second on the layer clock separates a click from a drag: the move
+// marker waits for it, and so does the auto-scroll (the timed scroll). The
+// base grid's own dragging is not used: the grid keeps the state, and reuses
+// only the base's sizing line, move marker and the marker's scrolling once
+// it shows.
 
 #include "ZuroRova.h"
 #include "ZuroRovaSelection.h"
@@ -196,13 +195,8 @@ void TZuroRova::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
     if (!designing) {
         p = MouseCoord(x, y);
     }
-    if (EditorMode()) {
-        if (StartFormulaPick(shift, p)) {
-            return;
-        }
-        if (CheckEditorMode() || !GetMouseCapture()) {
-            return;
-        }
+    if (EditorMode() && (CheckEditorMode() || !GetMouseCapture())) {
+        return;
     }
     if (!designing) {
         if (!FocusForMouse()) {
@@ -473,9 +467,6 @@ void TZuroRova::MouseMove(TShiftState shift, int x, int y) {
 // Releasing
 
 void TZuroRova::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-    if (formulaPick_) {
-        EndFormulaPick(x, y);
-    }
     const TGridState state = GetGridState();
     switch (state) {
     case gsNormal:
@@ -800,15 +791,4 @@ void TZuroRova::CalcSizingState(int x, int y, TGridState& state, int& index, int
     if (state == gsNormal) {
         index = -1;
     }
-}
-
-// ---------------------------------------------------------------------------
-// Picking a formula reference
-
-bool TZuroRova::StartFormulaPick(TShiftState, TGridCoord) {
-    return false;
-}
-
-void TZuroRova::EndFormulaPick(int, int) {
-    formulaPick_ = nullptr;
 }
