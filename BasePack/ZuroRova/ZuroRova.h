@@ -1800,6 +1800,7 @@ protected:
     void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos,
                          int& sizingOfs, TGridDrawInfo& info) override;
     void Dispatch(TMessage& message) override;
+    void WndProc(TMessage& message) override;
 
 private:
     void MouseDoubleClick(TShiftState shift, int x, int y, TGridCoord p);

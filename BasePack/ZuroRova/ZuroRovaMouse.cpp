@@ -409,9 +409,6 @@ void TZuroRova::MouseMove(TShiftState shift, int x, int y) {
         return;
     }
     const TGridCoord p = MouseCoord(x, y);
-    if (GetShowHint() && GetGridState() == gsNormal) {
-        hintPos_ = p.X >= 0 && p.Y >= 0 ? p : TGridCoord{-1, -1};
-    }
     if (TZuroRovaCell* cell = PressedCell()) {
         const bool over = p.X >= 0 && p.Y >= 0 && ReadCell(p.X, p.Y) == cell;
         if (!over) {
@@ -461,6 +458,24 @@ void TZuroRova::MouseMove(TShiftState shift, int x, int y) {
         BaseMouseMove(shift, x, y, gsNormal);
         break;
     }
+}
+
+void TZuroRova::WndProc(TMessage& message) {
+    // The hint cell follows the mouse before the application's hint flow
+    // sees the move: another cell ends the hint shown, and the rest over the
+    // new one counts from this move.
+    if (message.Msg == WM_MOUSEMOVE && !IsDesigning() && GetShowHint() &&
+        GetGridState() == gsNormal) {
+        const TGridCoord p = MouseCoord(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+        const TZuroRovaCell* before = GetHintCell();
+        hintPos_ = p.X >= 0 && p.Y >= 0 ? p : TGridCoord{-1, -1};
+        if (GetHintCell() != before) {
+            if (TApplication* app = Application.Get()) {
+                app->CancelHint();
+            }
+        }
+    }
+    TCustomGrid::WndProc(message);
 }
 
 // ---------------------------------------------------------------------------

@@ -302,6 +302,16 @@ TEST_F(GridWheel, Rows) {
     EXPECT_EQ(grid->GetRow(), 1) << "the first data row stops it";
     EXPECT_EQ(parentWheels, 0) << "whole notches stay with the grid";
     EXPECT_EQ(grid->GetCol(), 1);
+    // A handler of the notches that takes them leaves the row alone.
+    int downs = 0;
+    grid->OnMouseWheelDown = [&](TObject*, TShiftState, TPoint, bool& handled) {
+        ++downs;
+        handled = true;
+    };
+    Wheel(centre.x, centre.y, -2 * WHEEL_DELTA);
+    EXPECT_EQ(downs, 2);
+    EXPECT_EQ(grid->GetRow(), 1);
+    grid->OnMouseWheelDown = nullptr;
     // With selectable fixed rows the wheel enters them.
     grid->SetOptions(grid->Options | pgoSelectFixedRows);
     Wheel(centre.x, centre.y, WHEEL_DELTA);

@@ -192,6 +192,29 @@ TEST_F(GridMouse, Selection) {
     EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{2, 2}));
 }
 
+TEST_F(GridMouse, AnotherCellEndsTheHint) {
+    OpenGrid* grid = Show(6, 6);
+    grid->SetHint("the grid");
+    grid->GetCells(1, 1)->SetValue(Variant("a"));
+    grid->GetCells(2, 1)->SetValue(Variant("b"));
+    const TPoint a = Centre(1, 1);
+    const TPoint a2(a.x + 3, a.y);
+    const TPoint b = Centre(2, 1);
+    const TPoint empty = Centre(4, 4);
+    Move(a.x, a.y);
+    LayerTest::Advance(600);
+    ASSERT_EQ(LayerTest::ShownHint(), "the grid");
+    Move(a2.x, a2.y);
+    EXPECT_EQ(LayerTest::ShownHint(), "the grid") << "the same cell keeps it";
+    Move(b.x, b.y);
+    EXPECT_EQ(LayerTest::ShownHint(), "") << "another cell ends it";
+    // Resting on the new cell from that move on shows it again.
+    LayerTest::Advance(600);
+    ASSERT_EQ(LayerTest::ShownHint(), "the grid");
+    Move(empty.x, empty.y);
+    EXPECT_EQ(LayerTest::ShownHint(), "") << "a position without a cell ends it too";
+}
+
 TEST_F(GridMouse, HeadingSelection) {
     OpenGrid* grid = Show(5, 6);
     grid->SetSpreadsheetHeaders(true);
