@@ -33,6 +33,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Grids.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/ClockService.h"
 #include "platform/rtl/Variant.h"
 #include "platform/rtl/WideString.h"
 
@@ -1611,7 +1612,9 @@ private:
         ~TCloseQueryLink() { Release(); }
     };
     TCloseQueryLink closeQuery_{this};
-    double mouseTime_ = 0;        // the mouse stamp, in days of the layer's clock
+    // The stamp of the press that started a drag, move or pick, in days of
+    // the layer's clock; 0 when none is under way.
+    double mouseTime_ = 0;
     bool moveSuppressed_ = false; // a click scrolled the grid; the timed scroll clears it
 
 public:
@@ -1841,6 +1844,123 @@ private:
     int HeadingColumnWidth();
     // The grid font as last applied; made by the constructor.
     std::unique_ptr<TFont> appliedFont_;
+
+    // ---- Mouse, drag and sizing (ZuroRovaMouse.cpp) ----
+public:
+    // Sender, index, whether the line may be dragged.
+    std::function<void(TComponent*, int, bool&)> OnColumnStartDrag;
+    std::function<void(TComponent*, int, bool&)> OnRowStartDrag;
+    // Sender, from index, to index, whether the dragged line may go there.
+    std::function<void(TComponent*, int, int, bool&)> OnColumnDragDrop;
+    std::function<void(TComponent*, int, int, bool&)> OnRowDragDrop;
+    // Sender, index, old size, new size of a line the user sized.
+    std::function<void(TComponent*, int, int, int)> OnColumnResized;
+    std::function<void(TComponent*, int, int, int)> OnRowResized;
+    virtual bool ColumnDragDrop(int fromIndex, int toIndex);
+    virtual void ColumnResized(int index, int oldSize, int newSize);
+    // The column object's Movable (true without one), then OnColumnStartDrag.
+    virtual bool ColumnStartDrag(int index);
+    virtual bool RowDragDrop(int fromIndex, int toIndex);
+    virtual void RowResized(int index, int oldSize, int newSize);
+    virtual bool RowStartDrag(int index);
+    // A press at the client point would start or continue a sizing.
+    bool Sizing(int x, int y);
+    // The cell a formula reference is being picked into with the mouse; none
+    // otherwise. The current cell stays while it is set.
+    TZuroRovaCell* GetFormulaPickTarget() const { return formulaPick_; }
+    // The cell object under the mouse, for its hint; none over a position
+    // without one.
+    TZuroRovaCell* GetHintCell() const {
+        return hintPos_.X >= 0 ? ReadCell(hintPos_.X, hintPos_.Y) : nullptr;
+    }
+    // The layer's double-click notice comes before the press; the grid fires
+    // OnDblClick from MouseDown instead, where a pressed button takes it.
+    void DblClick() override;
+
+protected:
+    // The grid's own mouse: it replaces the base's selection dragging,
+    // sizing and moving, and calls the mouse events inside a guard.
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void WMTimer(TMessage& message) override;
+    void WMSetCursor(TMessage& message) override;
+    // Sizing is offered 3 pixels before to 4 after a line's end, for columns
+    // inside the fixed rows and for rows inside the fixed columns, never
+    // inside a merged cell or on a line that is not Resizable.
+    void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos,
+                         int& sizingOfs, TGridDrawInfo& info) override;
+    void Dispatch(TMessage& message) override;
+    void WndProc(TMessage& message) override;
+
+private:
+    void MouseDoubleClick(TShiftState shift, int x, int y, TGridCoord p);
+    bool HeadingClickSelect(TShiftState shift, TGridCoord p);
+    bool PositionSelectable(TGridCoord p) const;
+    // The cell at the position when it takes a press (a button, or an
+    // editable check box), created then; none otherwise.
+    TZuroRovaCell* PressableCell(TGridCoord p, TShiftState shift);
+    void StartLineMove(int axis, int index);
+    void StartSelectionDrag();
+    void StopMouseTimer();
+    // Milliseconds since the mouse time stamp on the layer clock.
+    double MouseHeldMs() const;
+    // The base's move handling with the state shown to it as given: it
+    // fires OnMouseMove and notes the mouse for the timer.
+    void BaseMouseMove(TShiftState shift, int x, int y, TGridState shownState);
+    // Carries out a pending sort click (toggle or new column).
+    void DoPendingSort();
+    void EndUserSizing(TGridState state);
+    // Focuses the grid for a press; false when it did not become the
+    // active control.
+    bool FocusForMouse();
+    void CMShowHintChanged(TMessage& message);
+    // The cell held down, while it is still the cell at its position.
+    TZuroRovaCell* PressedCell() const;
+    TZuroRovaCell* pressedCell_ = nullptr;
+    TGridCoord pressedPos_{-1, -1};
+    TGridCoord hintPos_{-1, -1};
+    TZuroRovaCell* formulaPick_ = nullptr;
+    int pendingSort_ = 0; // 0 none, -1 toggle, k > 0 sort by column k - 1
+
+    // ---- Auto-size, row resizing and scrolling (ZuroRovaScroll.cpp) ----
+public:
+    // Fit visible columns to their contents through the column-width
+    // setter; false for an index outside the grid, else whether a width
+    // changed. The bulk form notifies the changes after all are fitted.
+    bool AutoSizeColumn(int col);
+    bool AutoSizeColumns();
+    bool AutoSizeColumnsEx(const std::vector<int>& cols);
+    // ByUser: the double-click on a heading border, which keeps an empty
+    // column at the default width and fires ColumnResized.
+    void DoAutoSizeColumn(int col, bool byUser);
+    // Sums of all widths (heights).
+    int GetTotalWidth() const;
+    int GetTotalHeight() const;
+    // Grow: the last column takes the gap right of the columns; Shrink: a
+    // last column that alone sticks out ends at the client edge. True when
+    // a width was set.
+    bool AdjustRightHandColumn(bool grow, bool shrink);
+    // Resets the lines' own widths and derives the default row height.
+    void SetGridLineWidth(int value);
+    // Sender, whether each scroll bar shows; asked as a bar comes or goes.
+    std::function<void(TComponent*, bool&, bool&)> OnShowScrollBars;
+
+protected:
+    void WMHScroll(TMessage& message) override;
+    void WMVScroll(TMessage& message) override;
+    void WMNCCalcSize(TMessage& message) override;
+    // One row per notch, the current cell moving; the last (first) row
+    // takes the notch without moving.
+    bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+    bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
+    void Resize() override;
+
+private:
+    void WMScrollByPages(int axis, TMessage& message);
+    // The width a cell of the column needs, 0 when it shows nothing.
+    int MeasureColumnCell(TZuroRovaCell* cell, int col, bool headingBold, TCanvas* canvas);
+    uint32_t lastStyle_ = 0; // the window style the scroll-bar event last saw
 };
 
 // AssignVariantValue: text becomes 16-bit text with every line break as CR LF

@@ -520,8 +520,11 @@ void TZuroRova::TimedScroll(TGridScrollDirection direction) {
 // Permissions and focus
 
 bool TZuroRova::SelectCell(int col, int row) {
-    // A formula reference picked with the mouse will hold the current cell
-    // here once the mouse handling picks formulas.
+    // The current cell stays while a formula reference is picked with the
+    // mouse.
+    if (formulaPick_) {
+        return false;
+    }
     bool canSelect = TCustomGrid::SelectCell(col, row);
     if (canSelect && OnSelectCell) {
         try {
