@@ -33,6 +33,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Grids.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/ClockService.h"
 #include "platform/rtl/Variant.h"
 #include "platform/rtl/WideString.h"
 
@@ -1527,8 +1528,12 @@ public:
     // Leaves the grid without a current cell: current cell and anchor
     // (-1, -1), an empty selection, what it covered repainted.
     void ClearCurrentCell();
-    // The moves of the mouse and keyboard handling; they do nothing until
-    // that handling arrives.
+    // The moves of the mouse and keyboard handling. MoveCurrent moves the
+    // current cell (and with moveAnchor the anchor; with show scrolled into
+    // view), replacing or adding to the selection. MoveAnchor extends the
+    // selection to a new anchor under pgoRangeSelect, scrolled into view
+    // (across the row under row select); without it the current cell moves
+    // there.
     void MoveCurrent(int col, int row, bool moveAnchor, bool show, bool replace);
     void MoveAnchor(TGridCoord newAnchor);
     // Fires OnSelectRange; true when unassigned or when the handler fails.
@@ -1671,6 +1676,96 @@ private:
     WideString ReadFEditControlText();
     void WriteFEditControlText(const WideString& text);
     // ---- end of application edit control ----
+
+public:
+    // ---- Focus and leaving the grid (ZuroRovaFocus.cpp) ----
+    // DoSetFocus focuses the grid through its parent form (the window
+    // itself without one); SetFocus does so unless the grid is focused.
+    void DoSetFocus();
+    void SetFocus() override;
+    // Hooks the parent form's close query so that the form does not close
+    // while the editor refuses to; the cancel-mode notification of the
+    // editor installs it, the next close query takes it off again.
+    void DoCancelMode();
+    // The mouse handling stamps the start of a selection drag, a row or
+    // column move or a formula pick; the timed scroll waits half a second
+    // from it (on the layer's clock).
+    void StampMouseTime();
+
+protected:
+    // One step of the scroll while a selection is dragged outside the
+    // cells: the anchor moves a line each way asked, half a second after
+    // the mouse stamp at the earliest.
+    void TimedScroll(TGridScrollDirection direction) override;
+    // Leaving the grid while the editor refuses to close puts the focus back.
+    void DoExit() override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    // The hook DoCancelMode puts in the form's OnCloseQuery: refuses while
+    // the editor stays open, else asks the form's own handler; either way
+    // gives the form its own handler back.
+    void CloseQuery(TObject* sender, bool& canClose);
+    struct TCloseQueryHook;
+    // The hooked form and its own handler; a grid going first gives the
+    // form its handler back, a form going first is forgotten.
+    struct TCloseQueryLink {
+        explicit TCloseQueryLink(TZuroRova* owner) : grid(owner) {}
+        TCloseQueryLink(const TCloseQueryLink&) = delete;
+        TCloseQueryLink& operator=(const TCloseQueryLink&) = delete;
+        TZuroRova* grid;
+        TCustomForm* form = nullptr;
+        std::function<void(TObject*, bool&)> saved;
+        // Puts the form's own handler back when the hook is still there.
+        void Release();
+        ~TCloseQueryLink() { Release(); }
+    };
+    TCloseQueryLink closeQuery_{this};
+    // The stamp of the press that started a drag, move or pick, in days of
+    // the layer's clock; 0 when none is under way.
+    double mouseTime_ = 0;
+    bool moveSuppressed_ = false; // a click scrolled the grid; the timed scroll clears it
+
+public:
+    // ---- Keyboard (ZuroRovaKeys.cpp) ----
+    // TZuroRovaTabOptions, bit n = the n-th member: Tab steps over the rows a
+    // merged cell joins; Tab past the last (Shift+Tab before the first) cell
+    // leaves the grid.
+    static constexpr uint8_t toSkipMergedRows = 1u << 0;
+    static constexpr uint8_t toTabOutOfGrid = 1u << 1;
+    uint8_t TabOptions = 0;
+    // Whether Tab stops in a column (true for a column without an object);
+    // "Grid index out of range" outside the column count. Setting creates
+    // the column object only for a change.
+    bool GetTabStops(int col) const;
+    void SetTabStops(int col, bool value);
+    using TWinControl::OnEnter;
+    using TWinControl::OnExit;
+    using TWinControl::OnKeyDown;
+    using TWinControl::OnKeyPress;
+    using TWinControl::OnKeyUp;
+    // Sender, the typed character, column, row, the editor's text and caret
+    // position: the handler may rewrite what is typed into the editor.
+    std::function<void(TComponent*, char&, int, int, WideString&, int&)> OnKeyPressEx;
+    // Sender, column, row of a cell button that was clicked or keyed.
+    std::function<void(TComponent*, int, int)> OnButtonClicked;
+    virtual void ButtonClicked(int col, int row);
+
+protected:
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyUp(WORD& key, TShiftState shift) override;
+    void KeyPress(char& key) override;
+
+private:
+    struct TKeyMove;
+    void PlainKey(WORD key, TShiftState shift, TKeyMove& m);
+    void CtrlKey(WORD key, TShiftState shift, TKeyMove& m);
+    void TabKey(bool forward, TKeyMove& m);
+    // Leaves the grid by Tab: closes the editor and, once it is closed,
+    // posts one Tab to the parent window.
+    void TabOut();
+    // Presses the button or check box of the current cell for a key.
+    bool PushCurrentCell(bool buttonOnly);
 
 public:
 
@@ -1858,6 +1953,123 @@ private:
     int HeadingColumnWidth();
     // The grid font as last applied; made by the constructor.
     std::unique_ptr<TFont> appliedFont_;
+
+    // ---- Mouse, drag and sizing (ZuroRovaMouse.cpp) ----
+public:
+    // Sender, index, whether the line may be dragged.
+    std::function<void(TComponent*, int, bool&)> OnColumnStartDrag;
+    std::function<void(TComponent*, int, bool&)> OnRowStartDrag;
+    // Sender, from index, to index, whether the dragged line may go there.
+    std::function<void(TComponent*, int, int, bool&)> OnColumnDragDrop;
+    std::function<void(TComponent*, int, int, bool&)> OnRowDragDrop;
+    // Sender, index, old size, new size of a line the user sized.
+    std::function<void(TComponent*, int, int, int)> OnColumnResized;
+    std::function<void(TComponent*, int, int, int)> OnRowResized;
+    virtual bool ColumnDragDrop(int fromIndex, int toIndex);
+    virtual void ColumnResized(int index, int oldSize, int newSize);
+    // The column object's Movable (true without one), then OnColumnStartDrag.
+    virtual bool ColumnStartDrag(int index);
+    virtual bool RowDragDrop(int fromIndex, int toIndex);
+    virtual void RowResized(int index, int oldSize, int newSize);
+    virtual bool RowStartDrag(int index);
+    // A press at the client point would start or continue a sizing.
+    bool Sizing(int x, int y);
+    // The cell a formula reference is being picked into with the mouse; none
+    // otherwise. The current cell stays while it is set.
+    TZuroRovaCell* GetFormulaPickTarget() const { return formulaPick_; }
+    // The cell object under the mouse, for its hint; none over a position
+    // without one.
+    TZuroRovaCell* GetHintCell() const {
+        return hintPos_.X >= 0 ? ReadCell(hintPos_.X, hintPos_.Y) : nullptr;
+    }
+    // The layer's double-click notice comes before the press; the grid fires
+    // OnDblClick from MouseDown instead, where a pressed button takes it.
+    void DblClick() override;
+
+protected:
+    // The grid's own mouse: it replaces the base's selection dragging,
+    // sizing and moving, and calls the mouse events inside a guard.
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void WMTimer(TMessage& message) override;
+    void WMSetCursor(TMessage& message) override;
+    // Sizing is offered 3 pixels before to 4 after a line's end, for columns
+    // inside the fixed rows and for rows inside the fixed columns, never
+    // inside a merged cell or on a line that is not Resizable.
+    void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos,
+                         int& sizingOfs, TGridDrawInfo& info) override;
+    void Dispatch(TMessage& message) override;
+    void WndProc(TMessage& message) override;
+
+private:
+    void MouseDoubleClick(TShiftState shift, int x, int y, TGridCoord p);
+    bool HeadingClickSelect(TShiftState shift, TGridCoord p);
+    bool PositionSelectable(TGridCoord p) const;
+    // The cell at the position when it takes a press (a button, or an
+    // editable check box), created then; none otherwise.
+    TZuroRovaCell* PressableCell(TGridCoord p, TShiftState shift);
+    void StartLineMove(int axis, int index);
+    void StartSelectionDrag();
+    void StopMouseTimer();
+    // Milliseconds since the mouse time stamp on the layer clock.
+    double MouseHeldMs() const;
+    // The base's move handling with the state shown to it as given: it
+    // fires OnMouseMove and notes the mouse for the timer.
+    void BaseMouseMove(TShiftState shift, int x, int y, TGridState shownState);
+    // Carries out a pending sort click (toggle or new column).
+    void DoPendingSort();
+    void EndUserSizing(TGridState state);
+    // Focuses the grid for a press; false when it did not become the
+    // active control.
+    bool FocusForMouse();
+    void CMShowHintChanged(TMessage& message);
+    // The cell held down, while it is still the cell at its position.
+    TZuroRovaCell* PressedCell() const;
+    TZuroRovaCell* pressedCell_ = nullptr;
+    TGridCoord pressedPos_{-1, -1};
+    TGridCoord hintPos_{-1, -1};
+    TZuroRovaCell* formulaPick_ = nullptr;
+    int pendingSort_ = 0; // 0 none, -1 toggle, k > 0 sort by column k - 1
+
+    // ---- Auto-size, row resizing and scrolling (ZuroRovaScroll.cpp) ----
+public:
+    // Fit visible columns to their contents through the column-width
+    // setter; false for an index outside the grid, else whether a width
+    // changed. The bulk form notifies the changes after all are fitted.
+    bool AutoSizeColumn(int col);
+    bool AutoSizeColumns();
+    bool AutoSizeColumnsEx(const std::vector<int>& cols);
+    // ByUser: the double-click on a heading border, which keeps an empty
+    // column at the default width and fires ColumnResized.
+    void DoAutoSizeColumn(int col, bool byUser);
+    // Sums of all widths (heights).
+    int GetTotalWidth() const;
+    int GetTotalHeight() const;
+    // Grow: the last column takes the gap right of the columns; Shrink: a
+    // last column that alone sticks out ends at the client edge. True when
+    // a width was set.
+    bool AdjustRightHandColumn(bool grow, bool shrink);
+    // Resets the lines' own widths and derives the default row height.
+    void SetGridLineWidth(int value);
+    // Sender, whether each scroll bar shows; asked as a bar comes or goes.
+    std::function<void(TComponent*, bool&, bool&)> OnShowScrollBars;
+
+protected:
+    void WMHScroll(TMessage& message) override;
+    void WMVScroll(TMessage& message) override;
+    void WMNCCalcSize(TMessage& message) override;
+    // One row per notch, the current cell moving; the last (first) row
+    // takes the notch without moving.
+    bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+    bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
+    void Resize() override;
+
+private:
+    void WMScrollByPages(int axis, TMessage& message);
+    // The width a cell of the column needs, 0 when it shows nothing.
+    int MeasureColumnCell(TZuroRovaCell* cell, int col, bool headingBold, TCanvas* canvas);
+    uint32_t lastStyle_ = 0; // the window style the scroll-bar event last saw
 };
 
 // AssignVariantValue: text becomes 16-bit text with every line break as CR LF

@@ -514,6 +514,11 @@ void TZuroRova::TopLeftChanged() {
         return;
     }
     TCustomGrid::TopLeftChanged();
+    // A current cell in the fixed corner does not move with the view.
+    const TGridCoord c = ReadFCurrent();
+    if (EditorMode() && !(c.X < GetFixedCols() && c.Y < TCustomGrid::GetFixedRows())) {
+        ResolveCurrentEditor();
+    }
     if (OnTopLeftChanged) {
         Guarded([&] { OnTopLeftChanged(this); });
     }

@@ -348,6 +348,15 @@ void TZuroRovaInplaceEdit::Dispatch(TMessage& message) {
             message.Result |= DLGC_WANTTAB;
         }
         return;
+    case CM_CANCELMODE:
+        TRichEdit::Dispatch(message);
+        // A press on the form's frame: the form may not close while the
+        // edit cannot be stored.
+        if (TCustomForm* form = GetParentForm(grid_);
+            form != nullptr && reinterpret_cast<TControl*>(message.LParam) == form) {
+            grid_->DoCancelMode();
+        }
+        return;
     case CM_RECREATEWND:
         TRichEdit::Dispatch(message);
         if (HandleAllocated()) {

@@ -397,6 +397,10 @@ void TZuroRova::RowHeightsChanged() {
     if (!rowHeightBatch_) {
         TCustomGrid::RowHeightsChanged();
     }
+    // The editor follows its cell's new place and size.
+    if (EditorMode()) {
+        ResolveCurrentEditor();
+    }
 }
 
 void TZuroRova::ColWidthsChanged() {

@@ -172,6 +172,54 @@ TEST_F(GridEditor, OpenClose) {
     EXPECT_EQ(changed[0], "> =A1+1 ");
 }
 
+TEST_F(GridEditor, EscapeCancels) {
+    Show();
+    grid_->GetCells(2, 2)->SetValue(Variant(W("kept")));
+    const int rowHeight = grid_->GetRowHeights(2);
+    std::vector<std::string> log;
+    grid_->OnCellChanged = [&](TComponent*, int, int, const WideString&, WideString&, bool&) {
+        log.push_back("changed");
+    };
+    grid_->OnRowHeightChanged = [&](TComponent*, int, int, int) { log.push_back("height"); };
+    grid_->OnCellExit = [&](TComponent*, int col, int row) {
+        log.push_back("exit " + std::to_string(col) + "," + std::to_string(row));
+    };
+    Open();
+    Key(VK_RETURN, {VK_MENU});
+    Type("more");
+    ASSERT_GT(grid_->GetRowHeights(2), rowHeight);
+    log.clear();
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(grid_->EditorMode());
+    EXPECT_EQ(grid_->GetRowHeights(2), rowHeight);
+    EXPECT_EQ(Cell(2, 2), "kept");
+    const std::vector<std::string> expected = {"exit 2,2"};
+    EXPECT_EQ(log, expected);
+    EXPECT_TRUE(grid_->Focused());
+}
+
+TEST_F(GridEditor, CancelModeFromTheFormHooksItsCloseQuery) {
+    Show();
+    int formQueries = 0;
+    form_->OnCloseQuery = [&](TObject*, bool&) { ++formQueries; };
+    grid_->OnCellChanged = [](TComponent*, int, int, const WideString&, WideString&,
+                              bool& allowExit) { allowExit = false; };
+    Open();
+    Editor()->SetText(W("unstorable"));
+    // From another sender nothing is hooked.
+    Editor()->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(grid_));
+    bool canClose = true;
+    form_->OnCloseQuery(form_.get(), canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_EQ(formQueries, 1);
+    // From the form, the next close query is refused while the edit stays.
+    Editor()->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(form_.get()));
+    form_->OnCloseQuery(form_.get(), canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_EQ(formQueries, 1);
+    EXPECT_TRUE(grid_->EditorMode());
+}
+
 TEST_F(GridEditor, Events) {
     Show();
     TZuroRovaCell* cell = grid_->GetCells(2, 2);
