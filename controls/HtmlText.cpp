@@ -729,9 +729,9 @@ size_t Renderer::LayoutLine(State& st, Pass& pass, size_t begin, size_t end) {
             runEnd = end;
         }
         if (p_.wordWrap) {
-            const size_t blank = t.find(' ', p);
-            if (blank != std::string::npos && blank < runEnd) {
-                runEnd = blank + 1;
+            const size_t blank = std::string_view(t).substr(p, runEnd - p).find(' ');
+            if (blank != std::string_view::npos) {
+                runEnd = p + blank + 1;
             }
         }
         if (runEnd > p) {
