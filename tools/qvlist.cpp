@@ -32,14 +32,14 @@ int Usage() {
     return 2;
 }
 
-// Bytes as the scripts read them: CR as \r, anything outside 0x20-0x7E and
-// the backslash as \xHH.
+// Bytes as the scripts read them: CR as \r, anything else outside 0x20-0x7E
+// as \xHH.
 std::string Escaped(const AnsiString& text) {
     std::string out;
     for (unsigned char c : text.std_str()) {
         if (c == '\r') {
             out += "\\r";
-        } else if (c < 0x20 || c > 0x7E || c == '\\') {
+        } else if (c < 0x20 || c > 0x7E) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
             out += hex;
