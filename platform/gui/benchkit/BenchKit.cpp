@@ -388,6 +388,39 @@ int WrappedTextHeight(const char* text, int width) {
 
 // ---------------------------------------------------------------------------
 
+struct HtmlDocumentPainter::Impl {
+    int width = 0;
+    QTextDocument document;
+    QImage image;
+};
+
+HtmlDocumentPainter::HtmlDocumentPainter(int width) : impl_(std::make_unique<Impl>()) {
+    impl_->width = width;
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    impl_->document.setDefaultFont(font);
+}
+
+HtmlDocumentPainter::~HtmlDocumentPainter() = default;
+
+void HtmlDocumentPainter::Paint(const std::string& html) {
+    impl_->document.setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
+    impl_->document.setTextWidth(impl_->width);
+    const int height = static_cast<int>(std::ceil(impl_->document.size().height()));
+    if (impl_->image.height() < height || impl_->image.width() != impl_->width) {
+        impl_->image = QImage(impl_->width, std::max(1, height), QImage::Format_RGB32);
+    }
+    impl_->image.fill(Qt::white);
+    QPainter painter(&impl_->image);
+    impl_->document.drawContents(&painter);
+}
+
+int HtmlDocumentPainter::Height() const {
+    return static_cast<int>(std::ceil(impl_->document.size().height()));
+}
+
+// ---------------------------------------------------------------------------
+
 long CrossThreadBlockingCalls(long count) {
     QObject receiver;
     long ran = 0;

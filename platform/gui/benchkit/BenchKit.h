@@ -131,6 +131,26 @@ private:
 // `width` pixels.
 int WrappedTextHeight(const char* text, int width);
 
+// HTML text laid out and painted the toolkit's way: a text document given
+// the HTML, laid out at a text width, and its contents painted into an
+// image of that width (white first), in Arial of 11 pixels.
+class HtmlDocumentPainter {
+public:
+    explicit HtmlDocumentPainter(int width);
+    ~HtmlDocumentPainter();
+    HtmlDocumentPainter(const HtmlDocumentPainter&) = delete;
+    HtmlDocumentPainter& operator=(const HtmlDocumentPainter&) = delete;
+
+    // setHtml, setTextWidth and drawContents of the whole document.
+    void Paint(const std::string& html);
+    // The laid-out document's height after the last paint.
+    int Height() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // A worker thread makes `count` blocking calls, one after the other, each
 // run on the calling (UI) thread by its event processing, which goes on
 // until the worker is done. Returns how many calls ran.

@@ -1015,6 +1015,11 @@ bool GetClipboardUnicodeText(std::u16string& text);
 // and 0xC0 to 0xFF but 0xD7 and 0xF7). Superscript digits and fractions are
 // not digits.
 BOOL IsCharAlphaNumericA(char ch);
+// `length` bytes from Windows-1252 to code page 850 (which holds every
+// Latin-1 letter) and back, "?" for a character the other page lacks;
+// source and dest may be the same buffer. FALSE for a null buffer.
+BOOL CharToOemBuffA(const char* source, char* dest, DWORD length);
+BOOL OemToCharBuffA(const char* source, char* dest, DWORD length);
 
 // The built-in control classes' messages, styles and notifications, and the
 // scroll bars (WinUserControls.h), are part of this interface.

@@ -1,0 +1,178 @@
+// qvlist MODE ...: drives the list view and HTML-text controls headless and
+// prints what they answer, one fact per line, for scripts to compare.
+//
+//   qvlist --html TEXT [--size WxH] [--nowrap] [--hit X,Y]... [OUT.png]
+//     TEXT drawn as formatted text on a white bitmap (300 x 100 unless
+//     --size) in the control font, word-wrapped unless --nowrap, anchors in
+//     blue; prints "plain P" (CR as \r, other bytes outside 0x20-0x7E as
+//     \xHH), "size W H", "anchors N", and per --hit a hit test alone at that
+//     point: "hit X,Y VALUE NUMBER" or "hit X,Y none". OUT.png keeps the
+//     bitmap.
+//
+// Each mode is one entry of the table in main(); a mode takes the arguments
+// after its name and answers the exit status.
+
+#include "controls/HtmlText.h"
+
+#include "platform/gui/Graphics.h"
+#include "platform/gui/GuiToolkit.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: qvlist --html TEXT [--size WxH] [--nowrap] [--hit X,Y]... [OUT.png]\n");
+    return 2;
+}
+
+// Bytes as the scripts read them: CR as \r, anything else outside 0x20-0x7E
+// as \xHH.
+std::string Escaped(const AnsiString& text) {
+    std::string out;
+    for (unsigned char c : text.std_str()) {
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c > 0x7E) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool ParsePair(const char* text, char separator, int& a, int& b) {
+    char* end = nullptr;
+    const long first = std::strtol(text, &end, 10);
+    if (end == text || *end != separator) {
+        return false;
+    }
+    const char* second = end + 1;
+    const long last = std::strtol(second, &end, 10);
+    if (end == second || *end != '\0' || first < -100000 || first > 100000 || last < -100000 ||
+        last > 100000) {
+        return false;
+    }
+    a = static_cast<int>(first);
+    b = static_cast<int>(last);
+    return true;
+}
+
+// A container that holds no picture: every name is missing.
+class EmptyContainer : public THtmlPictureContainer {
+public:
+    THtmlPicture* FindPicture(const AnsiString&) override { return nullptr; }
+};
+
+int HtmlMode(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        return Usage();
+    }
+    const AnsiString text(args[0]);
+    int width = 300, height = 100;
+    bool wrap = true;
+    std::vector<std::pair<int, int>> hits;
+    std::string out;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--size" && i + 1 < args.size()) {
+            if (!ParsePair(args[++i].c_str(), 'x', width, height) || width < 1 || height < 1 ||
+                width > 4096 || height > 4096) {
+                std::fprintf(stderr, "qvlist: bad size %s\n", args[i].c_str());
+                return 2;
+            }
+        } else if (a == "--nowrap") {
+            wrap = false;
+        } else if (a == "--hit" && i + 1 < args.size()) {
+            int x = 0, y = 0;
+            if (!ParsePair(args[++i].c_str(), ',', x, y)) {
+                std::fprintf(stderr, "qvlist: bad point %s\n", args[i].c_str());
+                return 2;
+            }
+            hits.emplace_back(x, y);
+        } else if (out.empty() && !a.empty() && a[0] != '-') {
+            out = a;
+        } else {
+            return Usage();
+        }
+    }
+
+    EnsureGuiToolkit();
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(width, height);
+    TCanvas* canvas = bitmap.GetCanvas();
+    canvas->GetBrush()->SetColor(clWhite);
+    canvas->FillRect(TRect(0, 0, width, height));
+    canvas->GetFont()->SetName("MS Sans Serif");
+    canvas->GetFont()->SetHeight(-11);
+    canvas->GetFont()->SetColor(clBlack);
+    // The picture cache comes with the picture container's classes; until
+    // then images given by address take no room, as they do without one.
+    EmptyContainer container;
+
+    const TRect area(0, 0, width, height);
+    AnsiString anchorValue, plain, focusValue;
+    int w = 0, h = 0, anchors = 0, under = -1;
+    TRect hover;
+    DrawFormattedText(canvas, text, area, nullptr, -1, -1, -1, -1, 1, false, false, false, false,
+                      true, false, wrap, 1.0, clBlue, clNone, clNone, clGray, anchorValue, plain,
+                      focusValue, w, h, anchors, under, hover, nullptr, &container);
+    std::printf("plain %s\n", Escaped(plain).c_str());
+    std::printf("size %d %d\n", w, h);
+    std::printf("anchors %d\n", anchors);
+    for (const auto& [x, y] : hits) {
+        AnsiString value;
+        AnsiString hitPlain;
+        int hw = 0, hh = 0, hitAnchors = 0, number = -1;
+        const bool hit = DrawFormattedText(canvas, text, area, nullptr, x, y, -1, -1, 1, true,
+                                           false, false, false, true, false, wrap, 1.0, clBlue,
+                                           clNone, clNone, clGray, value, hitPlain, focusValue, hw,
+                                           hh, hitAnchors, number, hover, nullptr, &container);
+        if (hit) {
+            std::printf("hit %d,%d %s %d\n", x, y, Escaped(value).c_str(), number);
+        } else {
+            std::printf("hit %d,%d none\n", x, y);
+        }
+    }
+    if (!out.empty()) {
+        try {
+            bitmap.SavePNG(AnsiString(out));
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "qvlist: cannot write %s: %s\n", out.c_str(), e.Message.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+struct Mode {
+    const char* name;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    static const Mode modes[] = {
+        {"--html", HtmlMode},
+    };
+    if (argc < 2) {
+        return Usage();
+    }
+    for (const Mode& mode : modes) {
+        if (std::strcmp(argv[1], mode.name) == 0) {
+            return mode.run(std::vector<std::string>(argv + 2, argv + argc));
+        }
+    }
+    return Usage();
+}
