@@ -374,7 +374,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qvgrid: --rect %d,%d lies outside the grid\n", c.X, c.Y);
             return 1;
         }
-        TRect r = grid->CellRect(c.X, c.Y);
+        TRect r = grid->TCustomGrid::CellRect(c.X, c.Y);
         if (r.Right > r.Left) {
             r.Right -= grid->ColumnGridLineWidth(c.X);
         }

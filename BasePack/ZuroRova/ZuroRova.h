@@ -50,6 +50,8 @@ class TZuroRovaCellInnerBorder;
 class TZuroRovaCellOuterBorder;
 class TZuroRovaSelection;
 class TRichEdit;
+class TPopupMenu;
+class TZuroRovaInplaceEdit;
 class TZuroRovaClipboardCell;
 class TZuroRovaClipboardCells;
 
@@ -1535,14 +1537,16 @@ public:
     // application edit control's focus count with the editor).
     bool Focused() override;
 
-    // The in-place editor as the moves see it, through the host until the
-    // editor arrives: whether it is open, closing it (CheckEditorMode: true
-    // when it stays open), reopening it when always shown.
+    // The editor as every part of the grid sees it, through the host (the
+    // grid's own answers from its editor, ZuroRovaEditor.cpp): whether it
+    // is open, closing it (CheckEditorMode: true when it stays open),
+    // reopening it when always shown, and keeping it over its cell after a
+    // scroll or a change of size.
     bool EditorMode() const { return host_->EditorMode(); }
     bool CheckEditorMode() { return !EditorCloses(); }
     void SetEditorMode(bool value) { host_->SetEditorMode(value); }
     void CheckAlwaysShowEditor() { ReopenEditor(); }
-    void ResolveCurrentEditor() {}
+    void ResolveCurrentEditor();
 
 private:
     // What the editor mode, the keys, the mouse and an application edit
@@ -1562,6 +1566,111 @@ private:
         WideString selText;     // the in-place editor's last selected text
     };
     TEditorState editor_;
+
+    // ---- Editor mode (ZuroRovaEditor.cpp) ----
+public:
+    // The in-place editor and its popup menu, made with the grid at run
+    // time (none in the form designer).
+    TZuroRovaInplaceEdit* GetInplaceEditor() const { return inplaceEdit_; }
+    TPopupMenu* GetEditorPopupMenu() const { return editorMenu_; }
+    // Where a cell is edited and its hint points: the client rectangle of
+    // the whole span covering the position, inside the grid lines drawn at
+    // its right and bottom when the last line shows whole; empty when the
+    // span starts in the scrolled area but lies partly under the fixed band.
+    TRect CellRect(int col, int row);
+    // The insets of the in-place editor's text: the cell margins less what
+    // the rich edit keeps of its own.
+    int EditorShiftLeft() const { return CellMargins.Left - 1; }
+    int EditorShiftRight() const { return CellMargins.Right - 2; }
+    int EditorShiftTop() const { return CellMargins.Top; }
+    int EditorShiftBottom() const { return CellMargins.Bottom; }
+    // The colours and scroll bar of the editor; an open editor follows.
+    void SetEditColor(TColor value);
+    void SetEditFontColor(TColor value);
+    bool GetInplaceScrollBar() const { return inplaceScrollBar_; }
+    void SetInplaceScrollBar(bool value);
+    // The in-place editor's selection (caret positions count a line break
+    // as one); false unless the in-place editor is open.
+    bool SetEditorSelection(int selStart, int selLength);
+    bool GetEditorSelection(int& selStart, int& selLength, WideString& selText);
+    // The popup menu's items by position: 0 Undo, 2 Cut, 3 Copy, 4 Paste,
+    // 5 Delete, 7 Select All.
+    void EditorPopupHandler(TPersistent* sender);
+
+    // Sender, column, row, the text the editor opens with.
+    std::function<void(TComponent*, int, int, WideString&)> OnGetEditText;
+    // Sender, column, row, the editor's text after each change.
+    std::function<void(TComponent*, int, int, const WideString&)> OnSetEditText;
+    // Sender, column, row, the application's control to edit the cell with.
+    std::function<void(TComponent*, int, int, TWinControl*&)> OnGetEditControl;
+    // Sender, column, row, the old text, the new one (the handler may change
+    // it), whether the editor may close.
+    std::function<void(TComponent*, int, int, const WideString&, WideString&, bool&)> OnCellChanged;
+    // Sender, column, row, the old value, the new one (which it may change).
+    std::function<void(TComponent*, int, int, const Variant&, Variant&)> OnCellChangedEx;
+    // Sender, column, row: the editor closed there.
+    std::function<void(TComponent*, int, int)> OnCellExit;
+    // Sender, the in-place editor's new selected text.
+    std::function<void(TComponent*, const WideString&)> OnEditorSelectionChanged;
+    virtual void CellChanged(int col, int row, const WideString& oldText, WideString& newText,
+                             bool& allowExit);
+    virtual void CellChangedEx(int col, int row, const Variant& oldValue, Variant& newValue);
+    virtual void CellExit(int col, int row);
+    virtual void GetEditText(int col, int row, WideString& value);
+    virtual void GetEditControl(int col, int row, TWinControl*& control);
+    virtual void SetEditText(int col, int row, const WideString& value);
+
+protected:
+    // Typed characters open the editor; the editor's changes are reported;
+    // the dialog code asks for arrows, tabs and characters; focus changes
+    // reopen an always shown editor and repaint what shows the focus.
+    void WMChar(TMessage& message) override;
+    void WMCommand(TMessage& message) override;
+    void WMGetDlgCode(TMessage& message) override;
+    void WMSetFocus(TMessage& message) override;
+    void WMKillFocus(TMessage& message) override;
+    void DoEnter() override;
+
+private:
+    friend class TZuroRovaInplaceEdit;
+    // The real editor mode behind the grid's own host.
+    void DoSetEditorMode(bool value);
+    bool DoCloseEditor();
+    void DoCheckAlwaysShowEditor();
+    bool IsActiveControl();
+    void ShowEditorChar(char16_t ch);
+    void CreateEditor();
+    void OpenEditor();
+    void OpenInplaceEditor(TZuroRovaCell* cell, const WideString& text, const AnsiString& rtf);
+    // False when CellChanged refused: the editor stays open.
+    bool CloseInplaceEditor();
+    // The edited text (and rich text) into the current cell.
+    void StoreEdit(const WideString& text, const AnsiString& rtf);
+    void PositionInplaceEditor();
+    void FocusInplaceEditor();
+    void ResolveInplaceEditor();
+    // The window of the open editor: the edit control's or the in-place
+    // editor's.
+    HWND EditorWindow();
+    TZuroRovaInplaceEdit* inplaceEdit_ = nullptr; // owned as a component
+    TPopupMenu* editorMenu_ = nullptr;            // owned as a component
+    bool inplaceScrollBar_ = false;
+    // ---- end of editor mode ----
+
+    // ---- Application edit control (ZuroRovaEditControl.cpp) ----
+    // Hosting the application's control over the cell: until it is hosted
+    // a control supplied is not opened and the in-place editor edits.
+    // True when the control opened with the text.
+    bool OpenEditControl(const WideString& text);
+    // False when the control refuses to close: it stays open.
+    bool CloseEditControl();
+    void PositionEditControl();
+    void FocusEditControl();
+    void ResolveEditControl();
+    // The control's window text, between 8-bit and 16-bit text.
+    WideString ReadFEditControlText();
+    void WriteFEditControlText(const WideString& text);
+    // ---- end of application edit control ----
 
 public:
 

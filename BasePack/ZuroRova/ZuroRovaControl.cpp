@@ -9,10 +9,12 @@
 
 #include "ZuroRova.h"
 #include "ZuroRovaCalcData.h"
+#include "ZuroRovaInplaceEdit.h"
 #include "ZuroRovaRTF.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/UIThread.h"
 
 #include <algorithm>
@@ -50,6 +52,30 @@ public:
         return grid_->selection_->IsCoordSelected(col, row);
     }
     bool IsVisible() const override { return grid_->GetVisible(); }
+    // The editor is the grid's own (ZuroRovaEditor.cpp).
+    bool EditorMode() const override { return grid_->editor_.open; }
+    void SetEditorMode(bool value) override { grid_->DoSetEditorMode(value); }
+    bool CloseEditor() override { return grid_->DoCloseEditor(); }
+    void CheckAlwaysShowEditor() override { grid_->DoCheckAlwaysShowEditor(); }
+    WideString GetEditorText() const override {
+        return Editor() != nullptr ? Editor()->GetText() : WideString();
+    }
+    void SetEditorText(const WideString& text) override {
+        if (Editor() != nullptr) {
+            Editor()->SetText(text);
+        }
+    }
+    AnsiString GetEditorRTF() const override {
+        return Editor() != nullptr ? Editor()->GetRTF() : AnsiString();
+    }
+    void SetEditorRTF(const AnsiString& rtf) override {
+        if (Editor() != nullptr) {
+            Editor()->SetRTF(rtf);
+        }
+    }
+    bool HasEditControl() const override { return grid_->editor_.editControl != nullptr; }
+    WideString GetEditControlText() const override { return grid_->ReadFEditControlText(); }
+    void SetEditControlText(const WideString& text) override { grid_->WriteFEditControlText(text); }
     // Rich text is measured by the grid's hidden rich edit; without a
     // window to measure on (a worker, a grid never made a window) by its
     // plain text.
@@ -74,6 +100,11 @@ public:
     }
 
 private:
+    // The in-place editor while it has a window to ask.
+    TZuroRovaInplaceEdit* Editor() const {
+        TZuroRovaInplaceEdit* edit = grid_->inplaceEdit_;
+        return edit != nullptr && edit->HandleAllocated() ? edit : nullptr;
+    }
     TZuroRova* grid_;
 };
 
@@ -111,11 +142,17 @@ TZuroRova::TZuroRova(TComponent* owner) : TCustomGrid(owner), serial_(++gridSeri
     ConnectSelectionViewport();
     if (!IsDesigning()) {
         SetVirtualView(true);
+        CreateEditor();
     }
     RegisterGrid(this);
 }
 
 TZuroRova::~TZuroRova() {
+    // The editor goes while the grid it reports to is whole.
+    delete inplaceEdit_;
+    inplaceEdit_ = nullptr;
+    delete editorMenu_;
+    editorMenu_ = nullptr;
     // Cells leave the formula list before the collections go.
     UsedCells.reset();
     UnregisterGrid(this);

@@ -10,6 +10,7 @@
 // rectangle), the old and the new current cell, or, after a scroll, the grid.
 
 #include "ZuroRova.h"
+#include "ZuroRovaInplaceEdit.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
 
@@ -409,9 +410,16 @@ bool TZuroRova::Focused() {
     if (!HandleAllocated()) {
         return false;
     }
-    // The in-place editor and an application edit control count here once
-    // the editor is part of the grid.
-    return TCustomGrid::Focused();
+    if (TCustomGrid::Focused()) {
+        return true;
+    }
+    // The editor's focus is the grid's.
+    const HWND focus = ::GetFocus();
+    if (inplaceEdit_ != nullptr && inplaceEdit_->HandleAllocated() &&
+        focus == inplaceEdit_->GetWindowHandle()) {
+        return true;
+    }
+    return editor_.editControl != nullptr && editor_.editControl->Focused();
 }
 
 void TZuroRova::ConnectSelectionViewport() {

@@ -11,6 +11,7 @@
 #include "ZuroRovaValues.h"
 #include "ZuroRova_p.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/Menus.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -151,6 +152,10 @@ void TZuroRova::SetEditorOptions(uint8_t value) {
         }
     }
     EditorOptions = value;
+    // The editor's menu offers Paste only when pasting is allowed.
+    if (!IsDesigning() && editorMenu_ != nullptr) {
+        editorMenu_->GetItems()->Items(4)->SetEnabled((value & eoAllowPaste) != 0);
+    }
 }
 
 // ---------------------------------------------------------------------------

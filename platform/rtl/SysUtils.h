@@ -22,6 +22,11 @@ class EConvertError : public Exception {
 public:
     using Exception::Exception;
 };
+// An object is not of the class a typecast asks for.
+class EInvalidCast : public Exception {
+public:
+    using Exception::Exception;
+};
 class EMathError : public Exception {
 public:
     using Exception::Exception;

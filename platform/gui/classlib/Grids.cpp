@@ -764,6 +764,8 @@ void TCustomGrid::Dispatch(TMessage& message) {
         return WMKeyUp(message);
     case WM_CHAR:
         return WMChar(message);
+    case WM_COMMAND:
+        return WMCommand(message);
     case WM_SETFOCUS:
         return WMSetFocus(message);
     case WM_KILLFOCUS:
@@ -823,6 +825,10 @@ void TCustomGrid::WMKeyUp(TMessage& message) {
 }
 
 void TCustomGrid::WMChar(TMessage& message) {
+    TCustomControl::Dispatch(message);
+}
+
+void TCustomGrid::WMCommand(TMessage& message) {
     TCustomControl::Dispatch(message);
 }
 

@@ -251,6 +251,8 @@ protected:
     virtual void WMKeyDown(TMessage& message);
     virtual void WMKeyUp(TMessage& message);
     virtual void WMChar(TMessage& message);
+    // A child's command (WM_COMMAND): the base hands it back to the child.
+    virtual void WMCommand(TMessage& message);
     virtual void WMSetFocus(TMessage& message);
     virtual void WMKillFocus(TMessage& message);
     virtual void WMSize(TMessage& message);

@@ -35,6 +35,7 @@ constexpr COLORREF kHeadingLineXPPartly = Rgb(49, 106, 197);
 // A grid that opens its protected painters to the tests.
 class PaintGrid : public TZuroRova {
 public:
+    using TCustomGrid::CellRect; // the base's box, grid lines included
     using TZuroRova::TZuroRova;
     using TZuroRova::WriteFAnchor;
     using TZuroRova::WriteFCurrent;

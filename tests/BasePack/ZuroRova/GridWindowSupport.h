@@ -19,7 +19,10 @@ namespace zrtest {
 // hooks and the base's state.
 class OpenGrid : public TZuroRova {
 public:
-    using TZuroRova::CellRect;
+    // The base's box of a position, grid lines included (the grid's own
+    // CellRect is the editing rectangle: EditRect).
+    using TCustomGrid::CellRect;
+    TRect EditRect(int col, int row) { return TZuroRova::CellRect(col, row); }
     using TZuroRova::Loaded;
     using TZuroRova::ReadFAnchor;
     using TZuroRova::ReadFColWidths;
