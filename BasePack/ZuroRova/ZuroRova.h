@@ -1527,8 +1527,12 @@ public:
     // Leaves the grid without a current cell: current cell and anchor
     // (-1, -1), an empty selection, what it covered repainted.
     void ClearCurrentCell();
-    // The moves of the mouse and keyboard handling; they do nothing until
-    // that handling arrives.
+    // The moves of the mouse and keyboard handling. MoveCurrent moves the
+    // current cell (and with moveAnchor the anchor; with show scrolled into
+    // view), replacing or adding to the selection. MoveAnchor extends the
+    // selection to a new anchor under pgoRangeSelect, scrolled into view
+    // (across the row under row select); without it the current cell moves
+    // there.
     void MoveCurrent(int col, int row, bool moveAnchor, bool show, bool replace);
     void MoveAnchor(TGridCoord newAnchor);
     // Fires OnSelectRange; true when unassigned or when the handler fails.
@@ -1671,6 +1675,94 @@ private:
     WideString ReadFEditControlText();
     void WriteFEditControlText(const WideString& text);
     // ---- end of application edit control ----
+
+public:
+    // ---- Focus and leaving the grid (ZuroRovaFocus.cpp) ----
+    // DoSetFocus focuses the grid through its parent form (the window
+    // itself without one); SetFocus does so unless the grid is focused.
+    void DoSetFocus();
+    void SetFocus() override;
+    // Hooks the parent form's close query so that the form does not close
+    // while the editor refuses to; the cancel-mode notification of the
+    // editor installs it, the next close query takes it off again.
+    void DoCancelMode();
+    // The mouse handling stamps the start of a selection drag, a row or
+    // column move or a formula pick; the timed scroll waits half a second
+    // from it (on the layer's clock).
+    void StampMouseTime();
+
+protected:
+    // One step of the scroll while a selection is dragged outside the
+    // cells: the anchor moves a line each way asked, half a second after
+    // the mouse stamp at the earliest.
+    void TimedScroll(TGridScrollDirection direction) override;
+    // Leaving the grid while the editor refuses to close puts the focus back.
+    void DoExit() override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    // The hook DoCancelMode puts in the form's OnCloseQuery: refuses while
+    // the editor stays open, else asks the form's own handler; either way
+    // gives the form its own handler back.
+    void CloseQuery(TObject* sender, bool& canClose);
+    struct TCloseQueryHook;
+    // The hooked form and its own handler; a grid going first gives the
+    // form its handler back, a form going first is forgotten.
+    struct TCloseQueryLink {
+        explicit TCloseQueryLink(TZuroRova* owner) : grid(owner) {}
+        TCloseQueryLink(const TCloseQueryLink&) = delete;
+        TCloseQueryLink& operator=(const TCloseQueryLink&) = delete;
+        TZuroRova* grid;
+        TCustomForm* form = nullptr;
+        std::function<void(TObject*, bool&)> saved;
+        // Puts the form's own handler back when the hook is still there.
+        void Release();
+        ~TCloseQueryLink() { Release(); }
+    };
+    TCloseQueryLink closeQuery_{this};
+    double mouseTime_ = 0;        // the mouse stamp, in days of the layer's clock
+    bool moveSuppressed_ = false; // a click scrolled the grid; the timed scroll clears it
+
+public:
+    // ---- Keyboard (ZuroRovaKeys.cpp) ----
+    // TZuroRovaTabOptions, bit n = the n-th member: Tab steps over the rows a
+    // merged cell joins; Tab past the last (Shift+Tab before the first) cell
+    // leaves the grid.
+    static constexpr uint8_t toSkipMergedRows = 1u << 0;
+    static constexpr uint8_t toTabOutOfGrid = 1u << 1;
+    uint8_t TabOptions = 0;
+    // Whether Tab stops in a column (true for a column without an object);
+    // "Grid index out of range" outside the column count. Setting creates
+    // the column object only for a change.
+    bool GetTabStops(int col) const;
+    void SetTabStops(int col, bool value);
+    using TWinControl::OnEnter;
+    using TWinControl::OnExit;
+    using TWinControl::OnKeyDown;
+    using TWinControl::OnKeyPress;
+    using TWinControl::OnKeyUp;
+    // Sender, the typed character, column, row, the editor's text and caret
+    // position: the handler may rewrite what is typed into the editor.
+    std::function<void(TComponent*, char&, int, int, WideString&, int&)> OnKeyPressEx;
+    // Sender, column, row of a cell button that was clicked or keyed.
+    std::function<void(TComponent*, int, int)> OnButtonClicked;
+    virtual void ButtonClicked(int col, int row);
+
+protected:
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyUp(WORD& key, TShiftState shift) override;
+    void KeyPress(char& key) override;
+
+private:
+    struct TKeyMove;
+    void PlainKey(WORD key, TShiftState shift, TKeyMove& m);
+    void CtrlKey(WORD key, TShiftState shift, TKeyMove& m);
+    void TabKey(bool forward, TKeyMove& m);
+    // Leaves the grid by Tab: closes the editor and, once it is closed,
+    // posts one Tab to the parent window.
+    void TabOut();
+    // Presses the button or check box of the current cell for a key.
+    bool PushCurrentCell(bool buttonOnly);
 
 public:
 

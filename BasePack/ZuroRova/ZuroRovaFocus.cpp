@@ -14,6 +14,11 @@
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
 
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/rtl/ClockService.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -364,9 +369,153 @@ void TZuroRova::ClearCurrentCell() {
     }
 }
 
-void TZuroRova::MoveCurrent(int, int, bool, bool, bool) {}
+void TZuroRova::MoveCurrent(int col, int row, bool moveAnchor, bool show, bool replace) {
+    Update();
+    const bool rowSelect = (Options & pgoRowSelect) != 0;
+    const bool locking = !OnSelectCell;
+    const bool shownUnlocked = GetVisible() && GetUpdateLockCount() == 0;
+    const TGridCoord oldTopLeft = ReadFTopLeft();
+    const TGridCoord oldCurrent = ReadFCurrent();
+    const bool repaintPending = ReadFRepaintPending();
+    selectRefused_ = false;
+    if (locking) {
+        LockUpdates();
+    }
+    try {
+        // Under row select a shown move keeps the view's left column and
+        // reports a change of the top row once.
+        const bool holdLeft = show && rowSelect;
+        TNotifyEvent handler;
+        if (holdLeft) {
+            handler = std::exchange(OnTopLeftChanged, nullptr);
+        }
+        {
+            ScopeExit giveBack([&] {
+                if (holdLeft) {
+                    OnTopLeftChanged = std::move(handler);
+                }
+            });
+            MoveColRow(col, row, moveAnchor, show);
+            if (holdLeft) {
+                SetLeftCol(oldTopLeft.X);
+            }
+        }
+        if (holdLeft && ReadFTopLeft().Y != oldTopLeft.Y) {
+            TopLeftChanged();
+        }
+    } catch (...) {
+        if (locking) {
+            UnlockUpdates();
+        }
+        throw;
+    }
+    if (locking) {
+        if (shownUnlocked && ReadFTopLeft() == oldTopLeft) {
+            WriteFRepaintPending(repaintPending);
+        }
+        UnlockUpdates();
+    }
+    if (selectRefused_) {
+        // A refused move leaves the selection as it was.
+        return;
+    }
+    const TGridCoord current = ReadFCurrent();
+    const bool stillShownUnlocked = GetVisible() && GetUpdateLockCount() == 0;
+    const bool sameView = ReadFTopLeft() == oldTopLeft;
+    selection_->AddCoord(current.X, current.Y, replace, stillShownUnlocked && sameView);
+    if (stillShownUnlocked) {
+        if (!sameView) {
+            skipErase_ = true;
+            Invalidate();
+        } else if (current.X != oldCurrent.X || (!rowSelect && current.Y != oldCurrent.Y)) {
+            if (oldCurrent.X >= 0 && oldCurrent.Y >= 0) {
+                InvalidateGridCell(oldCurrent.X, oldCurrent.Y);
+            }
+            InvalidateGridCell(current.X, current.Y);
+        }
+    }
+    Click();
+}
 
-void TZuroRova::MoveAnchor(TGridCoord) {}
+void TZuroRova::MoveAnchor(TGridCoord newAnchor) {
+    const int fixedCols = GetFixedCols();
+    const int fixedRows = TCustomGrid::GetFixedRows();
+    const bool inFixed = newAnchor.X < fixedCols || newAnchor.Y < fixedRows;
+    if ((Options & pgoRangeSelect) == 0) {
+        MoveCurrent(newAnchor.X, newAnchor.Y, true, !inFixed, true);
+        return;
+    }
+    if (newAnchor.X < 0 || newAnchor.Y < 0 || newAnchor.X >= GetColCount() ||
+        newAnchor.Y >= GetRowCount() || !SelectRange(newAnchor.X, newAnchor.Y)) {
+        return;
+    }
+    Update();
+    const TGridRect oldRect = GetSelection();
+    const TGridCoord oldTopLeft = ReadFTopLeft();
+    const bool shownUnlocked = GetVisible() && GetUpdateLockCount() == 0;
+    const bool repaintPending = ReadFRepaintPending();
+    // Under the lock (the window untouched) the anchor goes to the target
+    // and the view scrolls the least that shows it; a target in a fixed band
+    // scrolls to the first scrolled line of that axis.
+    LockUpdates();
+    try {
+        ShowFixedBandTarget(std::max(newAnchor.X, fixedCols), std::max(newAnchor.Y, fixedRows));
+        TGridCoord anchor = newAnchor;
+        if ((Options & pgoRowSelect) != 0) {
+            anchor.X = GetColCount() - 1;
+        }
+        WriteFAnchor(anchor);
+    } catch (...) {
+        UnlockUpdates();
+        throw;
+    }
+    const bool sameView = ReadFTopLeft() == oldTopLeft;
+    if (shownUnlocked && sameView) {
+        WriteFRepaintPending(repaintPending);
+    }
+    UnlockUpdates();
+    if ((Options & pgoRowSelect) != 0 && (Options & pgoSelectFixedCols) != 0) {
+        TGridCoord current = ReadFCurrent();
+        current.X = HeadersOffset();
+        WriteFCurrent(current);
+    }
+    const bool stillShownUnlocked = GetVisible() && GetUpdateLockCount() == 0;
+    selection_->ReplaceGridRect(oldRect, GetSelection(), stillShownUnlocked && sameView);
+    if (stillShownUnlocked && !sameView) {
+        skipErase_ = true;
+        Invalidate();
+    }
+}
+
+void TZuroRova::StampMouseTime() {
+    mouseTime_ = Now();
+}
+
+void TZuroRova::TimedScroll(TGridScrollDirection direction) {
+    // Half a second as a fraction of a day, the clock's unit.
+    constexpr double kHalfSecond = 0.5 / 86400.0;
+    if (Now() - mouseTime_ < kHalfSecond) {
+        return;
+    }
+    moveSuppressed_ = false;
+    const TGridCoord anchor = ReadFAnchor();
+    TGridCoord next = anchor;
+    if (direction.Contains(sdLeft) && next.X > GetFixedCols()) {
+        --next.X;
+    }
+    if (direction.Contains(sdRight) && next.X < GetColCount() - 1) {
+        ++next.X;
+    }
+    if (direction.Contains(sdUp) && next.Y > GetFixedRows()) {
+        --next.Y;
+    }
+    if (direction.Contains(sdDown) && next.Y < GetRowCount() - 1) {
+        ++next.Y;
+    }
+    if (next != anchor) {
+        MoveAnchor(next);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Permissions and focus
@@ -420,6 +569,102 @@ bool TZuroRova::Focused() {
         return true;
     }
     return editor_.editControl != nullptr && editor_.editControl->Focused();
+}
+
+void TZuroRova::DoSetFocus() {
+    if (TCustomForm* form = GetParentForm(this)) {
+        form->FocusControl(this);
+    } else if (HandleAllocated()) {
+        ::SetFocus(GetHandle());
+    }
+}
+
+void TZuroRova::SetFocus() {
+    if (!Focused()) {
+        DoSetFocus();
+    }
+}
+
+void TZuroRova::DoExit() {
+    if (editor_.editControl) {
+        // The focus moving between the grid and the application's edit
+        // control, or resting on the container holding the grid, is no exit.
+        TCustomForm* form = GetParentForm(this);
+        TWinControl* active = form ? form->GetActiveControl() : nullptr;
+        const bool container =
+            active != nullptr && active == GetParent() &&
+            (dynamic_cast<TCustomForm*>(active) || dynamic_cast<TCustomPanel*>(active) ||
+             dynamic_cast<TCustomGroupBox*>(active));
+        if (active == editor_.editControl || active == this || container) {
+            return;
+        }
+    }
+    if (CheckEditorMode()) {
+        // The edit cannot be committed: the focus comes back, and the grid's
+        // entering does nothing meanwhile.
+        editor_.exiting = true;
+        ScopeExit done([this] { editor_.exiting = false; });
+        DoSetFocus();
+        return;
+    }
+    TCustomGrid::DoExit();
+}
+
+struct TZuroRova::TCloseQueryHook {
+    TZuroRova* grid;
+    void operator()(TObject* sender, bool& canClose) const { grid->CloseQuery(sender, canClose); }
+};
+
+void TZuroRova::DoCancelMode() {
+    TCustomForm* form = GetParentForm(this);
+    if (!form) {
+        return;
+    }
+    if (const auto* hook = form->OnCloseQuery.target<TCloseQueryHook>();
+        hook && hook->grid == this) {
+        return;
+    }
+    closeQuery_.Release();
+    closeQuery_.form = form;
+    closeQuery_.saved = form->OnCloseQuery;
+    form->OnCloseQuery = TCloseQueryHook{this};
+    form->FreeNotification(this);
+}
+
+void TZuroRova::CloseQuery(TObject* sender, bool& canClose) {
+    TCustomForm* form = closeQuery_.form;
+    std::function<void(TObject*, bool&)> saved = std::move(closeQuery_.saved);
+    closeQuery_.saved = nullptr;
+    closeQuery_.form = nullptr;
+    if (CheckEditorMode()) {
+        canClose = false;
+    } else if (saved) {
+        saved(sender, canClose);
+    }
+    // The form's own handler answers its next close query.
+    if (form) {
+        form->OnCloseQuery = std::move(saved);
+    }
+}
+
+void TZuroRova::TCloseQueryLink::Release() {
+    if (!form) {
+        return;
+    }
+    if (const auto* hook = form->OnCloseQuery.target<TCloseQueryHook>();
+        hook && hook->grid == grid) {
+        form->OnCloseQuery = std::move(saved);
+    }
+    form = nullptr;
+    saved = nullptr;
+}
+
+void TZuroRova::Notification(TComponent* component, TOperation operation) {
+    TCustomGrid::Notification(component, operation);
+    if (operation == opRemove && component == closeQuery_.form) {
+        closeQuery_.form = nullptr;
+        closeQuery_.saved = nullptr;
+    }
 }
 
 void TZuroRova::ConnectSelectionViewport() {

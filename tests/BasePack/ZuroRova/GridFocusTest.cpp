@@ -8,6 +8,7 @@
 
 #include "BasePack/ZuroRova/ZuroRovaSelection.h"
 #include "platform/gui/LayerTest.h"
+#include "platform/gui/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,26 @@ protected:
         grid->SetRowCount(rows);
         return grid;
     }
+    // The shown grid with an edit below it on its form, an editor that may
+    // refuse to close, and the grid's exits counted; the grid focused.
+    OpenGrid* ShowWithEdit() {
+        OpenGrid* grid = Show();
+        edit_ = new TEdit(shown_->form.get());
+        edit_->SetParent(shown_->form.get());
+        edit_->SetBounds(0, 310, 100, 24);
+        host_ = new zrtest::RecordingHost(grid);
+        grid->SetHost(host_, true);
+        grid->OnExit = [this](TObject*) { ++exits_; };
+        LayerTest::Pump();
+        grid->SetFocus();
+        LayerTest::Pump();
+        return grid;
+    }
     std::unique_ptr<ShownGrid> shown_;
     std::unique_ptr<TComponent> owner_;
+    TEdit* edit_ = nullptr;
+    zrtest::RecordingHost* host_ = nullptr;
+    int exits_ = 0;
 };
 
 TEST_F(GridFocus, Moves) {
@@ -407,6 +426,279 @@ TEST_F(GridFocus, FocusedIsTheGridWindowHavingTheFocus) {
     LayerTest::Pump();
     EXPECT_FALSE(grid->Focused());
     EXPECT_FALSE(Hidden(3, 3)->Focused());
+}
+
+// ---------------------------------------------------------------------------
+// The moves of the mouse and the keys
+
+// Reaches the grid's timed-scroll step, which the base's timer calls.
+struct TimedScrollStep : TZuroRova {
+    static void Tick(TZuroRova* grid, TGridScrollDirection direction) {
+        (grid->*&TimedScrollStep::TimedScroll)(direction);
+    }
+};
+
+TEST_F(GridFocus, Anchor) {
+    struct Case {
+        const char* name;
+        std::function<void(OpenGrid*)> setup;
+        std::function<void(OpenGrid*)> move;
+        TGridCoord current;
+        TGridCoord anchor;
+        TGridRect selection; // the selection's bounding rectangle
+        int leftCol;
+        int topRow;
+    };
+    const auto none = [](OpenGrid*) {};
+    const auto noRange = [](OpenGrid* g) { g->Options &= ~pgoRangeSelect; };
+    const auto rowSelect = [](OpenGrid* g) { SetRowSelect(g); };
+    const Case cases[] = {
+        {"MoveAnchor extends the selection and keeps the current cell",
+         none,
+         [](OpenGrid* g) {
+             g->MoveAnchor({4, 5});
+         },
+         {2, 2},
+         {4, 5},
+         {2, 2, 4, 5},
+         1,
+         1},
+        {"MoveAnchor behind the current cell",
+         none,
+         [](OpenGrid* g) {
+             g->MoveAnchor({1, 1});
+         },
+         {2, 2},
+         {1, 1},
+         {1, 1, 2, 2},
+         1,
+         1},
+        {"MoveAnchor without pgoRangeSelect moves the current cell",
+         noRange,
+         [](OpenGrid* g) {
+             g->MoveAnchor({4, 5});
+         },
+         {4, 5},
+         {4, 5},
+         {4, 5, 4, 5},
+         1,
+         1},
+        {"MoveAnchor below the view scrolls it into view",
+         none,
+         [](OpenGrid* g) {
+             g->MoveAnchor({2, 25});
+         },
+         {2, 2},
+         {2, 25},
+         {2, 2, 2, 25},
+         1,
+         25 - 14},
+        {"MoveAnchor to a fixed column scrolls back to the first column",
+         [](OpenGrid* g) { g->SetLeftCol(3); },
+         [](OpenGrid* g) {
+             g->MoveAnchor({0, 5});
+         },
+         {2, 2},
+         {0, 5},
+         {0, 2, 2, 5},
+         1,
+         1},
+        {"MoveAnchor under row select takes the whole row",
+         rowSelect,
+         [](OpenGrid* g) {
+             g->MoveAnchor({3, 6});
+         },
+         {1, 2},
+         {9, 6},
+         {1, 2, 9, 6},
+         1,
+         1},
+        {"a refused range leaves everything",
+         [](OpenGrid* g) {
+             g->OnSelectRange = [](TComponent*, int, int, bool& can) { can = false; };
+         },
+         [](OpenGrid* g) {
+             g->MoveAnchor({4, 5});
+         },
+         {2, 2},
+         {2, 2},
+         {2, 2, 2, 2},
+         1,
+         1},
+        {"MoveCurrent moves both and replaces the selection",
+         none,
+         [](OpenGrid* g) { g->MoveCurrent(5, 7, true, true, true); },
+         {5, 7},
+         {5, 7},
+         {5, 7, 5, 7},
+         1,
+         1},
+        {"MoveCurrent without the anchor keeps it",
+         none,
+         [](OpenGrid* g) { g->MoveCurrent(5, 7, false, true, true); },
+         {5, 7},
+         {2, 2},
+         {5, 7, 5, 7},
+         1,
+         1},
+        {"MoveCurrent adding to the selection",
+         none,
+         [](OpenGrid* g) { g->MoveCurrent(5, 7, true, true, false); },
+         {5, 7},
+         {5, 7},
+         {2, 2, 5, 7},
+         1,
+         1},
+        {"MoveCurrent below the view scrolls when shown",
+         none,
+         [](OpenGrid* g) { g->MoveCurrent(8, 25, true, true, true); },
+         {8, 25},
+         {8, 25},
+         {8, 25, 8, 25},
+         8 - 5 + 1,
+         25 - 14},
+        {"MoveCurrent not shown leaves the view",
+         none,
+         [](OpenGrid* g) { g->MoveCurrent(8, 25, true, false, true); },
+         {8, 25},
+         {8, 25},
+         {8, 25, 8, 25},
+         1,
+         1},
+        {"MoveCurrent under row select keeps the left column",
+         rowSelect,
+         [](OpenGrid* g) {
+             g->SetLeftCol(3);
+             g->MoveCurrent(1, 25, true, true, true);
+         },
+         {1, 25},
+         {9, 25},
+         {1, 25, 9, 25},
+         3,
+         25 - 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenGrid* grid = Show();
+        // 5 scrolled columns and 15 scrolled rows show wholly.
+        ASSERT_EQ(grid->VisibleColCount(), 5);
+        ASSERT_EQ(grid->GetVisibleRowCount(), 15);
+        c.setup(grid);
+        ASSERT_TRUE(grid->FocusCell(2, 2));
+        c.move(grid);
+        EXPECT_EQ(grid->ReadFCurrent(), c.current);
+        EXPECT_EQ(grid->ReadFAnchor(), c.anchor);
+        EXPECT_EQ(grid->GetCellSelection()->GetRect(), c.selection);
+        EXPECT_EQ(grid->GetLeftCol(), c.leftCol);
+        EXPECT_EQ(grid->GetTopRow(), c.topRow);
+        EXPECT_EQ(grid->GetUpdateLockCount(), 0);
+    }
+}
+
+TEST_F(GridFocus, AnchorMovesRepaintWhatChangedOrAllAfterAScroll) {
+    OpenGrid* grid = Show();
+    ASSERT_TRUE(grid->FocusCell(2, 2));
+    // Within the view: the cells that joined the selection, not the grid.
+    shown_->Settle();
+    grid->MoveAnchor({3, 3});
+    HRGN joined = shown_->Boxes({{3, 2}, {2, 3}, {3, 3}}, 0);
+    HRGN update = shown_->Update();
+    HRGN missed = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(CombineRgn(missed, joined, update, RGN_DIFF), NULLREGION);
+    HRGN client = shown_->Client();
+    EXPECT_FALSE(EqualRgn(update, client));
+    DeleteObject(joined);
+    DeleteObject(update);
+    DeleteObject(missed);
+    // Scrolled: the whole grid.
+    shown_->Settle();
+    grid->MoveAnchor({3, 25});
+    EXPECT_TRUE(zrtest::UpdateIs(*shown_, client));
+}
+
+TEST_F(GridFocus, TimedScrollWaitsHalfASecondFromTheMouseStamp) {
+    OpenGrid* grid = Show();
+    ASSERT_TRUE(grid->FocusCell(2, 2));
+    grid->StampMouseTime();
+    // Two ticks of the scroll timer within the half second move nothing.
+    LayerTest::Advance(60);
+    TimedScrollStep::Tick(grid, TGridScrollDirection{sdDown});
+    LayerTest::Advance(60);
+    TimedScrollStep::Tick(grid, TGridScrollDirection{sdDown, sdRight});
+    EXPECT_EQ(grid->ReadFAnchor(), (TGridCoord{2, 2}));
+    EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{2, 2}));
+    // After it the anchor moves a line each way asked.
+    LayerTest::Advance(400);
+    TimedScrollStep::Tick(grid, TGridScrollDirection{sdDown, sdRight});
+    EXPECT_EQ(grid->ReadFAnchor(), (TGridCoord{3, 3}));
+    EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{2, 2}));
+    EXPECT_EQ(grid->GetCellSelection()->GetRect(), (TGridRect{2, 2, 3, 3}));
+    // Never past the fixed lines or the last line.
+    grid->MoveAnchor({1, 1});
+    TimedScrollStep::Tick(grid, TGridScrollDirection{sdUp, sdLeft});
+    EXPECT_EQ(grid->ReadFAnchor(), (TGridCoord{1, 1}));
+    grid->MoveAnchor({9, 29});
+    TimedScrollStep::Tick(grid, TGridScrollDirection{sdDown, sdRight});
+    EXPECT_EQ(grid->ReadFAnchor(), (TGridCoord{9, 29}));
+}
+
+// ---------------------------------------------------------------------------
+// Leaving the grid
+
+TEST_F(GridFocus, Exit) {
+    OpenGrid* grid = ShowWithEdit();
+    TCustomForm* form = shown_->form.get();
+    ASSERT_TRUE(grid->Focused());
+
+    // The editor refusing to close keeps the focus on the grid.
+    host_->editorOpen = true;
+    host_->editorRefuses = true;
+    edit_->SetFocus();
+    LayerTest::Pump();
+    EXPECT_TRUE(grid->Focused());
+    EXPECT_FALSE(edit_->Focused());
+    EXPECT_EQ(form->GetActiveControl(), grid);
+    EXPECT_EQ(exits_, 0);
+
+    // Closing the form is refused too, without asking the form's handler.
+    int asked = 0;
+    form->OnCloseQuery = [&](TObject*, bool&) { ++asked; };
+    grid->DoCancelMode();
+    grid->DoCancelMode(); // hooked once only
+    form->Close();
+    LayerTest::Pump();
+    EXPECT_TRUE(form->GetVisible());
+    EXPECT_EQ(asked, 0);
+    // The hook is gone: the form's handler answers the next query.
+    bool canClose = true;
+    ASSERT_TRUE(form->OnCloseQuery != nullptr);
+    form->OnCloseQuery(form, canClose);
+    EXPECT_EQ(asked, 1);
+
+    // Once the editor closes, the focus may leave and the form close.
+    host_->editorRefuses = false;
+    edit_->SetFocus();
+    LayerTest::Pump();
+    EXPECT_TRUE(edit_->Focused());
+    EXPECT_EQ(exits_, 1);
+    grid->DoCancelMode();
+    form->Close();
+    LayerTest::Pump();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(form->GetVisible());
+}
+
+TEST_F(GridFocus, AGridGoingFirstGivesTheFormItsCloseQueryBack) {
+    OpenGrid* grid = ShowWithEdit();
+    TCustomForm* form = shown_->form.get();
+    int asked = 0;
+    form->OnCloseQuery = [&](TObject*, bool&) { ++asked; };
+    grid->DoCancelMode();
+    delete grid;
+    bool canClose = true;
+    form->OnCloseQuery(form, canClose);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(canClose);
 }
 
 // ---------------------------------------------------------------------------
