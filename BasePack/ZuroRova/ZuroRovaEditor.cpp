@@ -195,6 +195,9 @@ void TZuroRova::OpenInplaceEditor(TZuroRovaCell* cell, const WideString& text,
     TZuroRovaInplaceEdit* edit = inplaceEdit_;
     editor_.selText = WideString();
     edit->HandleNeeded();
+    // The scroll bars first: changing them makes the window anew.
+    edit->SetScrollBars(inplaceScrollBar_ ? ssVertical : ssNone);
+    edit->SetWordWrap(cell->GetWordWrap());
     edit->SetColor(EditColor);
     TFont* font = edit->GetFont();
     const TFont& cellFont = cell->CalcFont();
@@ -216,16 +219,15 @@ void TZuroRova::OpenInplaceEditor(TZuroRovaCell* cell, const WideString& text,
     if (!withRTF) {
         SendMessageA(edit->GetHandle(), EM_EXLIMITTEXT, 0, cell->GetMaxLength());
     }
-    edit->SetScrollBars(inplaceScrollBar_ ? ssVertical : ssNone);
-    edit->SetWordWrap(cell->GetWordWrap());
     PositionInplaceEditor();
     if (withRTF) {
         edit->SetRTF(rtf);
         SendMessageA(edit->GetHandle(), EM_EXLIMITTEXT, 0, cell->GetMaxLength());
-        // What the editor writes of what it loaded: an unchanged close
-        // compares equal to it.
+        // What the editor reads and writes of what it loaded: an unchanged
+        // close compares equal to it.
         if (rtf == editor_.startRTF) {
             editor_.startRTF = edit->GetRTF();
+            editor_.startText = edit->GetText();
         }
     } else {
         edit->SetText(text);
