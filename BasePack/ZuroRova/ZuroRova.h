@@ -115,6 +115,16 @@ enum : uint8_t {
     eoPreserveInnerBorders = 1u << 7,
 };
 
+// TZuroRovaEditControlOptions.
+enum : uint8_t {
+    ecoAutoIncreaseRowHeight = 1u << 0,
+    ecoAutoIncreaseColumnWidth = 1u << 1,
+    ecoUseEditColor = 1u << 2,
+    ecoUseEditFontColor = 1u << 3,
+    ecoUseCellFont = 1u << 4,
+    ecoMakeFlat = 1u << 5,
+};
+
 // ---------------------------------------------------------------------------
 // Items and collections
 
@@ -1662,19 +1672,60 @@ private:
     bool inplaceScrollBar_ = false;
     // ---- end of editor mode ----
 
+public:
     // ---- Application edit control (ZuroRovaEditControl.cpp) ----
-    // Hosting the application's control over the cell: until it is hosted
-    // a control supplied is not opened and the in-place editor edits.
-    // True when the control opened with the text.
-    bool OpenEditControl(const WideString& text);
-    // False when the control refuses to close: it stays open.
-    bool CloseEditControl();
+    // A control the application lends for one edit (OnGetEditControl): made
+    // a sibling of the grid over the current cell, loaded with the cell's
+    // text in the way its class takes text, its keys that leave the cell
+    // routed back to the grid, its result read back as text on closing.
+    // While it shows, its visible flag stays false (its window is visible),
+    // so that the form's focus order, tab order and alignment pass it by.
+    // Sender, column, row, the control, the text, whether to load it.
+    std::function<void(TComponent*, int, int, TWinControl*, WideString&, bool&)>
+        OnGetEditControlText;
+    // Sender, column, row, the control, the text read back.
+    std::function<void(TComponent*, int, int, TWinControl*, WideString&)> OnGetEditControlResult;
+    // Sender, column, row, the message of the control's validation error.
+    std::function<void(TComponent*, int, int, const AnsiString&)> OnEditControlValidateError;
+    virtual void GetEditControlText(int col, int row, TWinControl* control, WideString& text,
+                                    bool& doSetText);
+    virtual void GetEditControlResult(int col, int row, TWinControl* control, WideString& text);
+    // The edit control's window text (the layer's controls keep 8-bit text).
+    WideString ReadFEditControlText() const;
+    void WriteFEditControlText(const WideString& text);
+    // Places the control over the current cell, growing the row and the
+    // column to it as EditControlOptions ask; ResolveEditControl also hides
+    // its window while the cell is scrolled away or sticks out below.
     void PositionEditControl();
     void FocusEditControl();
     void ResolveEditControl();
-    // The control's window text, between 8-bit and 16-bit text.
-    WideString ReadFEditControlText();
-    void WriteFEditControlText(const WideString& text);
+
+protected:
+    // The hook that stands in for the edit control's window procedure while
+    // the editor is open.
+    void EditControlWndProc(TMessage& message);
+    // The editor mode's steps for an edit control: opening it with the
+    // prepared text; closing it, false when it stays open (a validation
+    // error, a refusing CellChanged).
+    bool OpenEditControl(const WideString& text);
+    bool CloseEditControl();
+    // Loads the text into the control as its class takes it.
+    void LoadEditControl(const WideString& text);
+    // A lent control that dies while open is forgotten (Notification).
+    void EditControlRemoved(TComponent* component);
+
+private:
+    // What the control gives back as text on closing.
+    WideString EditControlResultText() const;
+    // The key routing of the hook (CM_CHILDKEY, CN_KEYDOWN).
+    void EditControlChildKey(TMessage& message);
+    void EditControlKeyDown(TMessage& message);
+    // Answers a key as taken and posts it to the grid as a key-down.
+    void PostKeyToGrid(TMessage& message, WORD key, LPARAM keyData);
+    // The validation error of the control's exit, reported.
+    void ReportEditControlError(const AnsiString& message);
+    // Pixels between the grid's outer edge and its client area.
+    int EditControlBorderOffset() const;
     // ---- end of application edit control ----
 
 public:

@@ -148,6 +148,10 @@ TZuroRova::TZuroRova(TComponent* owner) : TCustomGrid(owner), serial_(++gridSeri
 }
 
 TZuroRova::~TZuroRova() {
+    // A lent control outlives the grid with its own window procedure.
+    if (editor_.editControl != nullptr && editor_.savedWndProc) {
+        editor_.editControl->WindowProc = editor_.savedWndProc;
+    }
     // The editor goes while the grid it reports to is whole.
     delete inplaceEdit_;
     inplaceEdit_ = nullptr;

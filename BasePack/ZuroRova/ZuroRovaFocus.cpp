@@ -668,6 +668,9 @@ void TZuroRova::Notification(TComponent* component, TOperation operation) {
         closeQuery_.form = nullptr;
         closeQuery_.saved = nullptr;
     }
+    if (operation == opRemove) {
+        EditControlRemoved(component);
+    }
 }
 
 void TZuroRova::ConnectSelectionViewport() {

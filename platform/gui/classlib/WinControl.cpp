@@ -885,6 +885,10 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_SHOWINGCHANGED:
         NotifyControls(CM_SHOWINGCHANGED);
         return;
+    case CM_FOCUSCHANGED:
+        // Every control of the form hears where the focus went.
+        Broadcast(m);
+        return;
     default:
         break;
     }
