@@ -30,9 +30,11 @@
 //
 // Input arrives through the toolkit's delivery, as a user's would, and
 // answers "ok". The script runs on the layer's virtual clock with the grid
-// focused at the start: time moves only with `wait`. POS is C,R (the centre
-// of the cell's box, as --rect prints it) or @X,Y (the grid's client
-// pixels).
+// focused at the start: time moves only with `wait`, save that a press the
+// layer would pair with the last one into a double click (the same place
+// within the double-click time) comes after that time, so that only
+// `click ... double` clicks twice. POS is C,R (the centre of the cell's box,
+// as --rect prints it) or @X,Y (the grid's client pixels).
 //   key SHORTCUT           a short cut as the menus read it (Ctrl+C,
 //                          Shift+Del, Esc, F2, Enter, Down, BkSp, Num 5...):
 //                          its modifiers go down, the key down and up, the
@@ -492,6 +494,11 @@ struct Session {
     TZuroRova* grid = nullptr;
     HWND top = nullptr;
     bool pressed = false; // the left button is down
+    // The last press, as the layer pairs presses into double clicks.
+    bool havePress = false;
+    bool lastDouble = false;
+    uint32_t lastTick = 0;
+    POINT lastPoint{0, 0};
 };
 
 // A position: "@X,Y" in client pixels, else "C,R" for the centre of the
@@ -532,6 +539,27 @@ void Mouse(const Session& s, RawMouseKind kind, POINT client, int wheelDelta = 0
                        kind == RawMouseKind::Press || kind == RawMouseKind::Release ? 1 : 0,
                        wheelDelta);
     LayerTest::Pump();
+}
+
+// The left button down at `p`: the second press of a double click when
+// `second`, else a click of its own. The layer pairs a press with the last
+// one at the same place within the double-click time, so before a press of
+// its own there the clock moves past that time (the one move of the clock
+// that `wait` does not make).
+void PressLeft(Session& s, POINT p, bool second) {
+    const uint32_t doubleTime = LayerTest::Clock().DoubleClickTime();
+    const int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
+    const int dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    const uint32_t since = LayerTest::Clock().TickCount() - s.lastTick;
+    if (!second && s.havePress && !s.lastDouble && std::abs(p.x - s.lastPoint.x) <= dx &&
+        std::abs(p.y - s.lastPoint.y) <= dy && since <= doubleTime) {
+        LayerTest::Advance(doubleTime - since + 1);
+    }
+    Mouse(s, RawMouseKind::Press, p);
+    s.lastDouble = second;
+    s.havePress = true;
+    s.lastTick = LayerTest::Clock().TickCount();
+    s.lastPoint = p;
 }
 
 // A key down or up, handled before the next arrives (the focus may move
@@ -682,11 +710,11 @@ bool RunInput(Session& s, const std::vector<std::string>& a) {
         const bool ctrl = Has(flags, "ctrl");
         Modifiers(s, true, shift, ctrl);
         Mouse(s, RawMouseKind::Move, p);
-        Mouse(s, RawMouseKind::Press, p);
+        PressLeft(s, p, false);
         if (cmd == "click") {
             Mouse(s, RawMouseKind::Release, p);
             if (Has(flags, "double")) {
-                Mouse(s, RawMouseKind::Press, p);
+                PressLeft(s, p, true);
                 Mouse(s, RawMouseKind::Release, p);
             }
         } else {
@@ -714,7 +742,7 @@ bool RunInput(Session& s, const std::vector<std::string>& a) {
         const POINT to = PointArg(s.grid, a[2], "drag");
         RequireButton(s, false, cmd);
         Mouse(s, RawMouseKind::Move, from);
-        Mouse(s, RawMouseKind::Press, from);
+        PressLeft(s, from, false);
         for (int step = 1; step <= 4; ++step) {
             Mouse(s, RawMouseKind::Move,
                   POINT{from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
