@@ -8,6 +8,9 @@
 //                    edited cell is checked to hold the typed text
 //   BM_GridRepaint   the yardstick of both: a whole repaint of the same
 //                    grid (InvalidateRect, UpdateWindow), no input at all
+// The counters grid_paints and grid_pixels tell how often the grid painted
+// per key or edit and how many pixels those paints covered (800 x 600 is
+// 480,000).
 // Each is the median of 5 repetitions; after the runs the figures are
 // printed against their targets and as ratios to the yardstick.
 
@@ -34,14 +37,18 @@ constexpr int kRows = 1000;
 constexpr int kCols = 50;
 constexpr int kTyped = 20;
 
-// The grid with a count of its paints.
+// The grid with a count of its paints and of the pixels they covered (the
+// clip boxes).
 class TCountedGrid : public TZuroRova {
 public:
     using TZuroRova::TZuroRova;
     int paints = 0;
+    double pixels = 0;
 
 protected:
     void Paint() override {
+        const TRect clip = GetCanvas()->GetClipRect();
+        pixels += static_cast<double>(clip.Width()) * clip.Height();
         TZuroRova::Paint();
         if (GetUpdateCount() == 0) {
             ++paints;
@@ -107,6 +114,8 @@ GridForm& Shown() {
 void BM_DownKey(benchmark::State& state) {
     GridForm& g = Shown();
     g.Home();
+    const int start = g.grid->paints;
+    const double startPixels = g.grid->pixels;
     for (auto _ : state) {
         if (g.grid->GetRow() >= kRows - 1) {
             state.PauseTiming();
@@ -122,6 +131,12 @@ void BM_DownKey(benchmark::State& state) {
             break;
         }
     }
+    // How many times the grid painted per key (the returns to the first
+    // cell included).
+    state.counters["grid_paints"] =
+        benchmark::Counter(g.grid->paints - start, benchmark::Counter::kAvgIterations);
+    state.counters["grid_pixels"] =
+        benchmark::Counter(g.grid->pixels - startPixels, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DownKey)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -129,6 +144,8 @@ void BM_EditCycle(benchmark::State& state) {
     GridForm& g = Shown();
     g.Home();
     static const char16_t kLetters[] = u"abcdefghijklmnopqrst";
+    const int start = g.grid->paints;
+    const double startPixels = g.grid->pixels;
     for (auto _ : state) {
         if (g.grid->GetRow() >= kRows - 2) {
             state.PauseTiming();
@@ -161,6 +178,10 @@ void BM_EditCycle(benchmark::State& state) {
             break;
         }
     }
+    state.counters["grid_paints"] =
+        benchmark::Counter(g.grid->paints - start, benchmark::Counter::kAvgIterations);
+    state.counters["grid_pixels"] =
+        benchmark::Counter(g.grid->pixels - startPixels, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_EditCycle)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
