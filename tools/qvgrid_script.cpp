@@ -514,7 +514,7 @@ POINT PointArg(TZuroRova* grid, const std::string& text, const char* command) {
     }
     const std::vector<int> p = Coords(text, 2, "position C,R");
     CheckPosition(grid, p[0], p[1], command);
-    TRect r = grid->CellRect(p[0], p[1]);
+    TRect r = grid->TCustomGrid::CellRect(p[0], p[1]);
     if (r.Right > r.Left) {
         r.Right -= grid->ColumnGridLineWidth(p[0]);
     }
