@@ -59,6 +59,7 @@ PreTranslateStep& PreviousStep() {
 
 // OnMessage sees every message a layer loop retrieves, before the key step.
 bool MessageStep(MSG& msg) {
+    forms_internal::HintMessage(msg);
     if (TApplication* app = TheApplication(); app != nullptr && app->OnMessage) {
         bool handled = false;
         app->OnMessage(msg, handled);
@@ -81,6 +82,9 @@ LRESULT ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case kReleaseMessage:
         forms_internal::CompleteRelease(reinterpret_cast<TCustomForm*>(lParam));
+        return 0;
+    case WM_TIMER:
+        forms_internal::HintTimerExpired();
         return 0;
     case WM_CLOSE:
         if (TApplication* app = TheApplication(); app != nullptr && app->GetMainForm() != nullptr) {
@@ -314,6 +318,7 @@ void TApplication::Initialize() {
 }
 
 void TApplication::Reset() {
+    ResetHints();
     // The forms the finished run left behind go without calling into it:
     // its handlers refer to what has ended.
     for (int i = 0; i < ComponentCount(); ++i) {

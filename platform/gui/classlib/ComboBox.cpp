@@ -317,11 +317,13 @@ void TCustomComboBox::Dispatch(TMessage& m) {
             if (index >= 0 && index < items_->Count()) {
                 text_ = items_->items_[static_cast<size_t>(index)].text;
             }
+            Changed();
             Click();
             Select();
             return;
         }
         case CBN_EDITCHANGE:
+            Changed();
             Change();
             return;
         case CBN_DROPDOWN:

@@ -110,6 +110,7 @@ void TControl::WndProc(TMessage& message) {
         switch (message.Msg) {
         case WM_MOUSEMOVE:
             controls_internal::MouseOver(this);
+            controls_internal::HintMouseMove(this, message);
             break;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
@@ -137,8 +138,21 @@ void TControl::Dispatch(TMessage& m) {
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
     case WM_MBUTTONUP:
-    case WM_MOUSEWHEEL:
         MouseMessage(m);
+        break;
+    case WM_MOUSEWHEEL:
+    case CM_MOUSEWHEEL:
+        WheelMessage(m);
+        break;
+    case CM_CANCELMODE:
+        // A press elsewhere ends what the control tracks; its own press
+        // does not.
+        if (reinterpret_cast<TControl*>(m.LParam) != this) {
+            Perform(WM_CANCELMODE, 0, 0);
+        }
+        break;
+    case CM_DRAG:
+        DragMessage(m);
         break;
     case WM_CANCELMODE:
         DefaultHandler(m);
@@ -260,7 +274,7 @@ void TControl::MouseMessage(TMessage& m) {
     const MouseGuard guard(this);
     switch (m.Msg) {
     case WM_LBUTTONDOWN:
-        SendCancelMode();
+        SendCancelMode(this);
         DefaultHandler(m);
         if (guard.Gone()) {
             return;
@@ -274,7 +288,7 @@ void TControl::MouseMessage(TMessage& m) {
         DoMouseDown(m, mbLeft, TShiftState{});
         break;
     case WM_LBUTTONDBLCLK:
-        SendCancelMode();
+        SendCancelMode(this);
         DefaultHandler(m);
         if (guard.Gone()) {
             return;
@@ -350,19 +364,63 @@ void TControl::MouseMessage(TMessage& m) {
             MouseMove(KeysToShiftState(m.WParam), GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
         }
         break;
-    case WM_MOUSEWHEEL: {
-        const TPoint screen(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
-        if (DoMouseWheel(KeysToShiftState(LOWORD(m.WParam)), static_cast<short>(HIWORD(m.WParam)),
-                         screen)) {
-            m.Result = 1;
-        } else if (parent_ != nullptr) {
-            m.Result = parent_->Perform(WM_MOUSEWHEEL, m.WParam, m.LParam);
-        } else {
-            DefaultHandler(m);
-        }
+    default:
         break;
     }
+}
+
+void TControl::WheelMessage(TMessage& m) {
+    const MouseGuard guard(this);
+    if (m.Msg == WM_MOUSEWHEEL) {
+        // The window procedure sees the wheel as CM_MOUSEWHEEL, which goes
+        // up the parents until one takes it; when none does, the topmost
+        // control's window handles it by default.
+        TControl* top = this;
+        while (top->parent_ != nullptr) {
+            top = top->parent_;
+        }
+        const MouseGuard topGuard(top);
+        m.Result = Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
+        if (m.Result == 0 && !topGuard.Gone()) {
+            top->DefaultHandler(m);
+        }
+        return;
+    }
+    const TCMMouseWheel wheel(m);
+    if (DoMouseWheel(KeysToShiftState(wheel.Keys()), wheel.WheelDelta(), wheel.Pos())) {
+        m.Result = 1;
+    } else if (!guard.Gone() && parent_ != nullptr) {
+        m.Result = parent_->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
+    } else {
+        m.Result = 0;
+    }
+}
+
+void TControl::DragMessage(TMessage& m) {
+    const TCMDrag drag(m);
+    const TDragRec* rec = drag.DragRec();
+    if (rec == nullptr) {
+        m.Result = 0;
+        return;
+    }
+    switch (drag.DragMessage()) {
+    case dmDragEnter:
+    case dmDragLeave:
+    case dmDragMove: {
+        const TDragState state = drag.DragMessage() == dmDragEnter   ? dsDragEnter
+                                 : drag.DragMessage() == dmDragLeave ? dsDragLeave
+                                                                     : dsDragMove;
+        bool accept = true;
+        DragOver(rec->Source, rec->Pos.x, rec->Pos.y, state, accept);
+        m.Result = accept ? 1 : 0;
+        break;
+    }
+    case dmDragDrop:
+        DragDrop(rec->Source, rec->Pos.x, rec->Pos.y);
+        m.Result = 0;
+        break;
     default:
+        m.Result = 0;
         break;
     }
 }
@@ -407,7 +465,40 @@ bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) 
     if (OnMouseWheel) {
         OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
     }
+    if (handled) {
+        return true;
+    }
+    // A fine wheel's parts add up to notches, one call a notch.
+    wheelAccumulator_ += wheelDelta;
+    while (wheelAccumulator_ <= -WHEEL_DELTA) {
+        wheelAccumulator_ += WHEEL_DELTA;
+        handled = DoMouseWheelDown(shift, mousePos) || handled;
+    }
+    while (wheelAccumulator_ >= WHEEL_DELTA) {
+        wheelAccumulator_ -= WHEEL_DELTA;
+        handled = DoMouseWheelUp(shift, mousePos) || handled;
+    }
     return handled;
+}
+
+bool TControl::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
+    bool handled = false;
+    if (OnMouseWheelDown) {
+        OnMouseWheelDown(this, shift, mousePos, handled);
+    }
+    return handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
+    bool handled = false;
+    if (OnMouseWheelUp) {
+        OnMouseWheelUp(this, shift, mousePos, handled);
+    }
+    return handled;
+}
+
+void TControl::Changed() {
+    Perform(CM_CHANGED, 0, reinterpret_cast<LPARAM>(this));
 }
 
 void TControl::DragOver(TObject* source, int x, int y, TDragState state, bool& accept) {
@@ -430,13 +521,14 @@ void TControl::DoEndDrag(TObject* target, int x, int y) {
     }
 }
 
-void TControl::SendCancelMode() {
-    // A press elsewhere ends what the focus control was tracking.
+void TControl::SendCancelMode(TControl* sender) {
+    // A press ends what the focus control was tracking, unless the press
+    // is its own (it sees that from the sender).
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr) {
         TWinControl* active = form->GetActiveControl();
-        if (active != nullptr && active != this && active->HandleAllocated()) {
-            active->Perform(WM_CANCELMODE, 0, 0);
+        if (active != nullptr && active->HandleAllocated()) {
+            active->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
         }
     }
 }
@@ -872,4 +964,25 @@ void TControlCanvas::CreateHandle() {
     dc_ = dc;
     dcWindow_ = wnd;
     SetHandle(dc);
+}
+
+// ---------------------------------------------------------------------------
+// The control under a point
+
+TControl* FindDragTarget(const TPoint& pos, bool allowDisabled) {
+    // The nearest window of the class library at the point, its own or an
+    // ancestor of a foreign one.
+    HWND hwnd = WindowFromPoint(POINT{pos.x, pos.y});
+    TWinControl* owner = nullptr;
+    while (hwnd != nullptr && (owner = TWinControl::FindControl(hwnd)) == nullptr) {
+        hwnd = GetParent(hwnd);
+    }
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    if (TControl* child = owner->ControlAtPos(owner->ScreenToClient(pos), allowDisabled);
+        child != nullptr && !child->IsWindowed()) {
+        return child;
+    }
+    return owner;
 }

@@ -73,6 +73,8 @@ using TMouseEvent =
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta,
                                             TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
 // Where a dragged object is relative to the control asked about it.
@@ -88,6 +90,8 @@ inline constexpr UINT CM_ACTIVATE = CM_BASE + 0;
 inline constexpr UINT CM_DEACTIVATE = CM_BASE + 1;
 inline constexpr UINT CM_GOTFOCUS = CM_BASE + 2;
 inline constexpr UINT CM_LOSTFOCUS = CM_BASE + 3;
+// A press ends the modes of the form's focused control: LParam the control
+// pressed (the form, for a press on its frame), the sender.
 inline constexpr UINT CM_CANCELMODE = CM_BASE + 4;
 inline constexpr UINT CM_DIALOGKEY = CM_BASE + 5;
 inline constexpr UINT CM_DIALOGCHAR = CM_BASE + 6;
@@ -115,10 +119,19 @@ inline constexpr UINT CM_PARENTSHOWHINTCHANGED = CM_BASE + 35;
 inline constexpr UINT CM_TABSTOPCHANGED = CM_BASE + 40;
 inline constexpr UINT CM_CONTROLLISTCHANGE = CM_BASE + 44;
 inline constexpr UINT CM_CHILDKEY = CM_BASE + 46;
+// A drag over or onto a control: WParam a TDragMessage, LParam a TDragRec*.
+inline constexpr UINT CM_DRAG = CM_BASE + 47;
+// The application asks the control under the mouse about its hint: LParam
+// a THintInfo* to change; a non-zero answer shows no hint.
+inline constexpr UINT CM_HINTSHOW = CM_BASE + 48;
 inline constexpr UINT CM_RECREATEWND = CM_BASE + 51;
 inline constexpr UINT CM_INVALIDATE = CM_BASE + 52;
 inline constexpr UINT CM_CONTROLCHANGE = CM_BASE + 54;
+// A control's value changed (TControl::Changed): LParam the control.
+inline constexpr UINT CM_CHANGED = CM_BASE + 55;
 inline constexpr UINT CM_BORDERCHANGED = CM_BASE + 59;
+// The wheel, as WM_MOUSEWHEEL carries it (keys and delta, screen point).
+inline constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
 
 // Notifications reflected from the parent to the child they concern.
 inline constexpr UINT CN_BASE = 0xBC00;
@@ -305,6 +318,38 @@ struct TCMDialogKey : TMessageView {
     LPARAM KeyData() const { return Message.LParam; }
 };
 using TCMDialogChar = TCMDialogKey;
+
+// ---- Cancel mode, wheel and drag messages (Control.cpp) ----
+class TControl;
+
+struct TCMCancelMode : TMessageView {
+    using TMessageView::TMessageView;
+    TControl* Sender() const { return reinterpret_cast<TControl*>(Message.LParam); }
+};
+
+// WM_MOUSEWHEEL's fields: the MK_ keys, the delta and the screen point.
+struct TCMMouseWheel : TMessageView {
+    using TMessageView::TMessageView;
+    WORD Keys() const { return Message.WParamLo(); }
+    short WheelDelta() const { return static_cast<short>(Message.WParamHi()); }
+    TPoint Pos() const {
+        return TPoint(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+    }
+};
+
+// What a drag tells the control it is over: the object dragged and the
+// point, in the client coordinates of the control the message is sent to.
+enum TDragMessage { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop };
+struct TDragRec {
+    TPoint Pos;
+    TObject* Source = nullptr;
+};
+
+struct TCMDrag : TMessageView {
+    using TMessageView::TMessageView;
+    TDragMessage DragMessage() const { return static_cast<TDragMessage>(Message.WParam); }
+    TDragRec* DragRec() const { return reinterpret_cast<TDragRec*>(Message.LParam); }
+};
 
 // ---------------------------------------------------------------------------
 // The window method: a comparable closure of an object and one of its
@@ -613,6 +658,17 @@ public:
     // Whether this control has a window of its own.
     virtual bool IsWindowed() const { return false; }
 
+    // ---- Wheel notches and the visible flag alone (Control.cpp) ----
+    // A wheel that OnMouseWheel left unhandled adds up; each whole notch
+    // (WHEEL_DELTA) of it calls DoMouseWheelDown (negative) or
+    // DoMouseWheelUp, which fire these.
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
+    // Sets the visible flag alone: the window stays shown or hidden as it
+    // is and nobody is told. The parent's alignment, its tab order and the
+    // focus search go by the flag, so a shown control kept out of them.
+    void SetVisibleFlag(bool visible) { visible_ = visible; }
+
     // The action whose caption, state and execution the control takes on.
     TBasicAction* GetAction() const;
     void SetAction(TBasicAction* action);
@@ -635,6 +691,12 @@ protected:
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);
+    // One notch each; true when taken.
+    virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
+    virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
+    // The control's value changed: CM_CHANGED to itself, the control as
+    // LParam.
+    void Changed();
     virtual void Resize();
     virtual void Loaded() {}
     // Called by the chain with the bounds fixed; windowed controls move
@@ -646,7 +708,9 @@ protected:
     virtual bool IsColorStored() const { return !parentColor_; }
     void FontChanged(TObject* sender);
     void InvalidateControl(bool isVisible, bool isOpaque);
-    void SendCancelMode();
+    // CM_CANCELMODE to the focused control of the control's form, with
+    // sender as LParam.
+    void SendCancelMode(TControl* sender);
     void MoveInZOrder(bool toFront);
 
     TWinControl* parent_ = nullptr;
@@ -677,6 +741,8 @@ private:
     void DoMouseUp(TMessage& m, TMouseButton button);
     void MouseMessage(TMessage& m);
     void ChangeMessage(TMessage& m);
+    void WheelMessage(TMessage& m);
+    void DragMessage(TMessage& m);
     // True when the action ran in place of OnClick.
     bool ClickAction();
     // True when the popup menu took WM_CONTEXTMENU.
@@ -685,6 +751,7 @@ private:
 
     TControlActionLink* actionLink_ = nullptr; // owned
     TPopupMenu* popupMenu_ = nullptr;
+    int wheelAccumulator_ = 0; // the part of a notch not yet taken
 };
 
 // ---------------------------------------------------------------------------
@@ -903,3 +970,72 @@ TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
 // The control the mouse is over (CM_MOUSEENTER / CM_MOUSELEAVE follow it).
 TControl* GetMouseControl();
+
+// ---- The control under a point (Control.cpp) ----
+// The control of the class library at a screen point: the deepest
+// windowed control whose window is there, or the windowless child of it
+// there (a disabled one only with allowDisabled); null outside the class
+// library's windows.
+TControl* FindDragTarget(const TPoint& pos, bool allowDisabled);
+
+// ---------------------------------------------------------------------------
+// ---- Hints (HintWindow.cpp; the application's part in ApplicationHints.cpp) ----
+
+class THintWindow;
+// Makes a hint window of one class; NewHintWindow<T> makes a T.
+using THintWindowClass = THintWindow* (*)(TComponent* owner);
+template <class T> THintWindow* NewHintWindow(TComponent* owner) {
+    return new T(owner);
+}
+
+// The hint about to show, which CM_HINTSHOW lets the control change.
+// HintPos is in screen coordinates, CursorRect and CursorPos in the
+// control's client coordinates.
+struct THintInfo {
+    TControl* HintControl = nullptr;
+    THintWindowClass HintWindowClass = nullptr; // null: THintWindow
+    TPoint HintPos;                             // the window's top-left
+    int HintMaxWidth = 0;                       // the window's widest
+    TColor HintColor = clInfoBk;
+    TRect CursorRect; // the hint stays while the mouse is inside
+    TPoint CursorPos;
+    int ReshowTimeout = 0; // above 0: asked again after that many ms
+    int HideTimeout = 0;   // ms shown; INT_MAX (or none above 0): never hides on time
+    AnsiString HintStr;    // its part before "|" shows
+    void* HintData = nullptr;
+};
+
+struct TCMHintShow : TMessageView {
+    using TMessageView::TMessageView;
+    THintInfo* HintInfo() const { return reinterpret_cast<THintInfo*>(Message.LParam); }
+};
+
+// A hint: a top-level window drawn by the layer in Color (clInfoBk) inside
+// a one-pixel frame and BorderWidth, its text (lines broken at CR LF) in
+// Screen->HintFont's colour. It is never activated and the mouse passes
+// through it to the window below. Its non-client area (the frame and the
+// border) is painted by NCPaint from WM_NCPAINT, which a descendant may
+// take over.
+class THintWindow : public TCustomControl {
+public:
+    explicit THintWindow(TComponent* owner);
+
+    // The window's whole rectangle, at the origin, for hint: its lines in
+    // the canvas's font, wrapped to fit maxWidth (no limit when not above
+    // 0), with the margins, the border and the frame.
+    virtual TRect CalcHintRect(int maxWidth, const AnsiString& hint, void* data);
+    // Shows hint as the window's text in rect (screen coordinates, moved
+    // inside the desktop), above every window, without activating it.
+    virtual void ActivateHint(const TRect& rect, const AnsiString& hint);
+    virtual void ActivateHintData(const TRect& rect, const AnsiString& hint, void* data);
+    // Hides the window and frees it; the next activation makes a new one.
+    void ReleaseHandle();
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void Paint() override;
+    // The non-client area in the window's device context: the border in
+    // Color inside a frame of clWindowFrame.
+    virtual void NCPaint(HDC dc);
+    void Dispatch(TMessage& message) override;
+};

@@ -54,6 +54,9 @@ void MouseOver(TControl* control) {
     }
     TControl* old = mouseControl;
     mouseControl = control;
+    if (control == nullptr) {
+        HintMouseLeft();
+    }
     if (old != nullptr) {
         old->Perform(CM_MOUSELEAVE, 0, 0);
     }
@@ -69,6 +72,7 @@ void Forget(TControl* control) {
     if (mouseControl == control) {
         mouseControl = nullptr;
     }
+    HintControlGone(control);
 }
 
 void EnsureClass(TCreateParams& params, WNDPROC& defaultProc) {

@@ -23,6 +23,11 @@ void InstallKeyStep();
 void MouseOver(TControl* control);
 // A control is going away: capture, mouse tracking and forms forget it.
 void Forget(TControl* control);
+// The application's hints: the mouse moved over control (the message in
+// its client coordinates), it left the program's windows, a control goes.
+void HintMouseMove(TControl* control, const TMessage& message);
+void HintMouseLeft();
+void HintControlGone(TControl* control);
 // The standard window class of a control, registered on first use.
 void EnsureClass(TCreateParams& params, WNDPROC& defaultProc);
 // The screen's cursor table: a cursor put into slot `index`, if any; and

@@ -331,6 +331,7 @@ TExceptionBoxFunction SetExceptionBoxFunction(TExceptionBoxFunction function);
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
 using TExceptionEvent = std::function<void(TObject* Sender, Exception* E)>;
+using TShowHintEvent = std::function<void(AnsiString& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 
 class TApplication : public TComponent {
 public:
@@ -409,6 +410,36 @@ public:
     TExceptionEvent OnException;
     TNotifyEvent OnHint;
 
+    // ---- Hints (ApplicationHints.cpp) ----
+    // On the layer's clock: the mouse resting HintPause ms over a control
+    // whose ShowHint holds (else over the nearest parent whose does) calls
+    // ActivateHint; coming from a shown hint, HintShortPause ms. A shown
+    // hint goes after its HideTimeout (HintHidePause unless the control
+    // says otherwise), when the mouse leaves its CursorRect or the
+    // program's windows, at a key or a mouse button, and on CancelHint.
+    bool GetShowHint() const { return showHint_; }
+    void SetShowHint(bool value);
+    int GetHintPause() const { return hintPause_; }
+    void SetHintPause(int ms) { hintPause_ = ms; }
+    int GetHintShortPause() const { return hintShortPause_; }
+    void SetHintShortPause(int ms) { hintShortPause_ = ms; }
+    int GetHintHidePause() const { return hintHidePause_; }
+    void SetHintHidePause(int ms) { hintHidePause_ = ms; }
+    TColor GetHintColor() const { return hintColor_; }
+    void SetHintColor(TColor color) { hintColor_ = color; }
+    // The hint of the hint control (the one the mouse rests over) for a
+    // mouse at cursorPos (screen coordinates): the control must still be
+    // there; CM_HINTSHOW with the hint's THintInfo, then OnShowHint, may
+    // change or refuse it; the part of HintStr before "|", when not empty,
+    // shows in a window of HintWindowClass at HintPos.
+    void ActivateHint(const TPoint& cursorPos);
+    // Hides the hint and forgets its control.
+    void CancelHint();
+    // Hides the hint; its control stays, so the mouse resting in its
+    // CursorRect does not bring it back.
+    void HideHint();
+    TShowHintEvent OnShowHint;
+
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
@@ -430,6 +461,26 @@ private:
     HWND handle_ = nullptr;
     HICON icon_ = nullptr;
     bool iconSet_ = false; // loaded or set
+
+    // ---- Hints (ApplicationHints.cpp) ----
+    friend struct ApplicationHints;
+    enum class THintTimer { none, show, hide };
+    void HintMouseMessage(TControl* control, const TPoint& screen);
+    void HintTimerExpired();
+    void StartHintTimer(int ms, THintTimer mode);
+    void StopHintTimer();
+    void ResetHints();
+    bool showHint_ = true;
+    int hintPause_ = 500;
+    int hintShortPause_ = 50;
+    int hintHidePause_ = 2500;
+    TColor hintColor_ = clInfoBk;
+    TControl* hintControl_ = nullptr; // the control the mouse rests over
+    TRect hintCursorRect_;            // screen coordinates
+    bool hintActive_ = false;         // a hint shows, or the next one follows
+    THintTimer hintTimer_ = THintTimer::none;
+    std::unique_ptr<THintWindow> hintWindow_;
+    THintWindowClass hintWindowClass_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -485,6 +536,12 @@ public:
     TCursor GetCursor() const { return cursor_; }
     void SetCursor(TCursor cursor);
 
+    // ---- Hints ----
+    // The font of hint windows made from now on: the controls' default
+    // font in clInfoText.
+    TFont* GetHintFont() const { return hintFont_.get(); }
+    void SetHintFont(const TFont* font) { hintFont_->Assign(font); }
+
 private:
     friend class TCustomForm;
     friend struct ScreenAccess;
@@ -495,6 +552,7 @@ private:
     std::vector<TCustomForm*> forms_;
     std::vector<std::pair<TCursor, HCURSOR>> cursors_;
     TCursor cursor_ = crDefault;
+    std::unique_ptr<TFont> hintFont_;
 };
 
 // The program's application and screen objects, made on first use.

@@ -36,6 +36,13 @@ bool IsMDIMsg(MSG& msg);
 // core's) runs in every layer loop.
 void InstallMessageStep();
 
+// Hints: a retrieved key or mouse button cancels the hint; the timer of
+// the application's window fired; the window of the hint shown now (null
+// when none shows).
+void HintMessage(const MSG& msg);
+void HintTimerExpired();
+HWND ShownHintWindow();
+
 } // namespace forms_internal
 
 namespace winlayer {

@@ -230,11 +230,9 @@ protected:
     virtual void ShowingChanged() {}
     virtual void Resized() {}
     virtual LRESULT DialogCode();
-    // One notch of the wheel each; the base takes neither, so the wheel
-    // goes on to the parent.
-    virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
-    virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
-    bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+    // The wheel comes a notch a call through the control's DoMouseWheelDown
+    // and DoMouseWheelUp; the base takes neither, so the wheel goes on to
+    // the parent.
 
     // The window's messages, one handler each, for the grid to override; each
     // base handler says what it does.
@@ -442,5 +440,4 @@ private:
     bool sizingShown_ = false;
     bool moveShown_ = false;
     bool releasing_ = false; // while a button release is handled
-    int wheelDelta_ = 0;     // the part of a notch not yet taken
 };

@@ -315,29 +315,3 @@ LRESULT TCustomGrid::DialogCode() {
 void TCustomGrid::WMGetDlgCode(TMessage& message) {
     message.Result = DialogCode();
 }
-
-bool TCustomGrid::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
-    if (TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos)) {
-        return true;
-    }
-    // A notch a call; a fine wheel's parts add up to notches.
-    wheelDelta_ += wheelDelta;
-    bool handled = false;
-    while (wheelDelta_ <= -WHEEL_DELTA) {
-        wheelDelta_ += WHEEL_DELTA;
-        handled = DoMouseWheelDown(shift, mousePos) || handled;
-    }
-    while (wheelDelta_ >= WHEEL_DELTA) {
-        wheelDelta_ -= WHEEL_DELTA;
-        handled = DoMouseWheelUp(shift, mousePos) || handled;
-    }
-    return handled;
-}
-
-bool TCustomGrid::DoMouseWheelDown(TShiftState, TPoint) {
-    return false;
-}
-
-bool TCustomGrid::DoMouseWheelUp(TShiftState, TPoint) {
-    return false;
-}

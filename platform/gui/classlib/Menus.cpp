@@ -624,7 +624,7 @@ bool TControl::ShowPopupMenu(TMessage& m) {
         // From the keyboard: at the control's top-left corner.
         p = ClientToScreen(TPoint(0, 0));
     }
-    SendCancelMode();
+    SendCancelMode(this);
     menu->SetPopupComponent(this);
     menu->Popup(p.x, p.y);
     m.Result = 1;

@@ -649,6 +649,7 @@ void TCustomRichEdit::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case CN_COMMAND:
         if (HIWORD(message.WParam) == EN_CHANGE) {
+            Changed();
             Change();
             return;
         }

@@ -82,7 +82,9 @@ TScreenCursors::Slot::operator HCURSOR() const {
     return screen_->GetCursors(index_);
 }
 
-TScreen::TScreen(TComponent* owner) : TComponent(owner) {}
+TScreen::TScreen(TComponent* owner) : TComponent(owner), hintFont_(std::make_unique<TFont>()) {
+    hintFont_->SetColor(clInfoText);
+}
 
 TScreen::~TScreen() {
     if (TheScreen() == this) {
@@ -91,6 +93,8 @@ TScreen::~TScreen() {
 }
 
 void TScreen::Reset() {
+    hintFont_ = std::make_unique<TFont>();
+    hintFont_->SetColor(clInfoText);
     cursors_.clear();
     if (cursor_ != crDefault) {
         cursor_ = crDefault;

@@ -194,6 +194,7 @@ void TCustomEdit::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case CN_COMMAND:
         if (HIWORD(m.WParam) == EN_CHANGE && !ControlState.Contains(csCreating)) {
+            Changed();
             Change();
         }
         return;

@@ -531,6 +531,7 @@ void TCustomListBox::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case CN_COMMAND:
         if (HIWORD(m.WParam) == LBN_SELCHANGE) {
+            Changed();
             Click();
         } else if (HIWORD(m.WParam) == LBN_DBLCLK) {
             DblClick();

@@ -207,6 +207,7 @@ void TCustomRadioGroup::ButtonClicked(GroupButton* button) {
     }
     const auto it = std::find(buttons_.begin(), buttons_.end(), button);
     itemIndex_ = it != buttons_.end() ? static_cast<int>(it - buttons_.begin()) : -1;
+    Changed();
     Click();
 }
 

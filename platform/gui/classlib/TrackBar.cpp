@@ -132,6 +132,7 @@ void TTrackBar::SetOrientation(TTrackBarOrientation value) {
 }
 
 void TTrackBar::Changed() {
+    TControl::Changed();
     if (OnChange) {
         OnChange(this);
     }
@@ -140,14 +141,13 @@ void TTrackBar::Changed() {
 void TTrackBar::WndProc(TMessage& m) {
     // An unhandled wheel moves the bar, as the window class does it, rather
     // than going on to the parent control.
-    if (m.Msg == WM_MOUSEWHEEL && HandleAllocated()) {
-        const TPoint screen(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
-        if (DoMouseWheel(KeyboardStateToShiftState(), static_cast<short>(HIWORD(m.WParam)),
-                         screen)) {
-            m.Result = 1;
-        } else {
-            DefaultHandler(m);
+    if (m.Msg == CM_MOUSEWHEEL && HandleAllocated()) {
+        const TCMMouseWheel wheel(m);
+        if (!DoMouseWheel(KeyboardStateToShiftState(), wheel.WheelDelta(), wheel.Pos())) {
+            TMessage native{WM_MOUSEWHEEL, m.WParam, m.LParam, 0};
+            DefaultHandler(native);
         }
+        m.Result = 1;
         return;
     }
     TWinControl::WndProc(m);

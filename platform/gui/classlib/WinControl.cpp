@@ -710,6 +710,11 @@ void TWinControl::WndProc(TMessage& message) {
             return;
         }
         break;
+    case WM_NCLBUTTONDOWN:
+        // A press on the frame ends the focused control's modes before the
+        // frame acts on it.
+        SendCancelMode(this);
+        break;
     case WM_CANCELMODE: {
         TControl* captured = GetCaptureControl();
         if (handle_ != nullptr && GetCapture() == handle_ && captured != nullptr &&

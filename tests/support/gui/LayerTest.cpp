@@ -184,6 +184,21 @@ void LayerTest::Reset() {
     }
 }
 
+std::string LayerTest::ShownHint() {
+    const HWND hwnd = forms_internal::ShownHintWindow();
+    if (hwnd == nullptr) {
+        return std::string();
+    }
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
+    text.resize(
+        static_cast<size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+HWND LayerTest::ShownHintWindow() {
+    return forms_internal::ShownHintWindow();
+}
+
 void LayerTest::ProcessToolkitEvents() {
     QCoreApplication::processEvents();
 }

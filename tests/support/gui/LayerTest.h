@@ -208,6 +208,11 @@ public:
     static COLORREF ScreenPixel(HWND top, int x, int y);
     static bool SavePng(const CapturedImage& image, const char* path);
 
+    // The hint the application shows now: its text ("" when none shows),
+    // and its window (null when none shows), for its rectangle and pixels.
+    static std::string ShownHint();
+    static HWND ShownHintWindow();
+
     // The trace: messages handed to window procedures, in order. An empty
     // window list traces every window.
     static void StartTrace(std::vector<HWND> windows = {});

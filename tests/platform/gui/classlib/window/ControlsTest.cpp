@@ -1,12 +1,17 @@
 // The control core: alignment and anchors, windowless controls, window
-// re-creation, the window procedure chain and parent properties.
+// re-creation, the window procedure chain, parent properties, and the
+// messages of cancel mode, change, drag and the wheel.
 
 #include "WindowTestSupport.h"
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace wintest;
@@ -493,4 +498,332 @@ TEST_F(Controls, DragHandlersFireTheirEventsAndRefuseWithoutOne) {
                                                "over other 5,7 1",  "drop 3,4",
                                                "end target 5,6",    "end nowhere 0,0"};
     EXPECT_EQ(seen, expected);
+}
+
+// ---------------------------------------------------------------------------
+// The controls core's messages: cancel mode with its sender, CM_CHANGED,
+// the visible flag alone, CM_DRAG and the wheel's notches
+
+namespace {
+
+// Hooks a control's window procedure and writes the watched messages that
+// reach it into a shared log, by name, before the control handles them.
+class MessageLog {
+public:
+    using Namer = std::function<std::string(const TMessage&)>;
+    MessageLog(TControl* control, std::vector<std::string>& log, Namer namer)
+        : control_(control), log_(log), namer_(std::move(namer)) {
+        previous_ = control->WindowProc;
+        control->WindowProc = TWndMethod(this, &MessageLog::Proc);
+    }
+    ~MessageLog() { control_->WindowProc = previous_; }
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+
+private:
+    void Proc(TMessage& m) {
+        if (std::string name = namer_(m); !name.empty()) {
+            log_.push_back(name);
+        }
+        previous_(m);
+    }
+    TControl* control_;
+    std::vector<std::string>& log_;
+    Namer namer_;
+    TWndMethod previous_;
+};
+
+std::string NameOf(TControl* control) {
+    return control == nullptr ? std::string("nobody") : control->GetName().std_str();
+}
+
+} // namespace
+
+TEST_F(Controls, CancelModeSender) {
+    // A form that notes when its frame (the default handling) gets a press
+    // on the non-client area.
+    class FrameForm : public TForm {
+    public:
+        using TForm::TForm;
+        std::vector<std::string>* log = nullptr;
+        void DefaultHandler(TMessage& m) override {
+            if (m.Msg == WM_NCLBUTTONDOWN && log != nullptr) {
+                log->emplace_back("frame");
+            }
+            TForm::DefaultHandler(m);
+        }
+    };
+    auto form = std::make_unique<FrameForm>(nullptr);
+    form->SetName("Form");
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(50, 50, 300, 200);
+    auto* edit = AddControl<EditControl>(form.get(), "Edit", TRect(10, 10, 110, 34));
+    auto* swatch = Add<Swatch>(form.get(), TRect(150, 10, 200, 60));
+    swatch->SetName("Swatch");
+    AddControl<TPanel>(form.get(), "Panel", TRect(10, 100, 110, 150));
+    form->Show();
+    LayerTest::Pump();
+    edit->SetFocus();
+    LayerTest::Pump();
+    ASSERT_EQ(form->GetActiveControl(), edit);
+
+    std::vector<std::string> log;
+    form->log = &log;
+    const MessageLog hook(edit, log, [](const TMessage& m) {
+        if (m.Msg == CM_CANCELMODE) {
+            return "CM_CANCELMODE " + NameOf(TCMCancelMode(const_cast<TMessage&>(m)).Sender());
+        }
+        return std::string(m.Msg == WM_CANCELMODE ? "WM_CANCELMODE" : "");
+    });
+    const auto click = [&](POINT at) {
+        LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Move, at);
+        LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Press, at, 1);
+        LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Release, at, 1);
+        LayerTest::Pump();
+        return std::exchange(log, {});
+    };
+    using Log = std::vector<std::string>;
+    // A press elsewhere, on a windowless or a windowed control, ends the
+    // focused control's modes: it learns who was pressed, and its
+    // WM_CANCELMODE handling runs as before.
+    EXPECT_EQ(click(POINT{170, 30}), (Log{"CM_CANCELMODE Swatch", "WM_CANCELMODE"}));
+    EXPECT_EQ(click(POINT{50, 120}), (Log{"CM_CANCELMODE Panel", "WM_CANCELMODE"}));
+    // Its own press tells it so and cancels nothing.
+    EXPECT_EQ(click(POINT{50, 20}), (Log{"CM_CANCELMODE Edit"}));
+    ASSERT_EQ(form->GetActiveControl(), edit);
+    // A press on the form's non-client area comes from the form, before
+    // the frame acts on it.
+    SendMessageA(form->GetHandle(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTNOWHERE),
+                 MAKELPARAM(60, 60));
+    EXPECT_EQ(std::exchange(log, {}), (Log{"CM_CANCELMODE Form", "WM_CANCELMODE", "frame"}));
+    form->log = nullptr;
+}
+
+TEST_F(Controls, ChangedReachesTheWindowProcedureBeforeOnChange) {
+    auto form = MakeForm(400, 300);
+    form->Show();
+    LayerTest::Pump();
+    std::vector<std::string> log;
+    const auto changed = [](const TMessage& m) {
+        return m.Msg == CM_CHANGED ? "CM_CHANGED " + NameOf(reinterpret_cast<TControl*>(m.LParam))
+                                   : std::string();
+    };
+    const auto noted = [&](TObject* sender) {
+        log.push_back("OnChange " + NameOf(static_cast<TControl*>(sender)));
+    };
+    using Log = std::vector<std::string>;
+
+    // Typed into an edit.
+    auto* edit = AddControl<TEdit>(form.get(), "Edit", TRect(10, 10, 110, 34));
+    edit->OnChange = noted;
+    {
+        const MessageLog hook(edit, log, changed);
+        edit->SetFocus();
+        LayerTest::Pump();
+        LayerTest::QtKey(form->GetHandle(), true, 'A', "a");
+        LayerTest::QtKey(form->GetHandle(), false, 'A');
+        LayerTest::Pump();
+        EXPECT_EQ(edit->GetText(), "a");
+        EXPECT_EQ(std::exchange(log, {}), (Log{"CM_CHANGED Edit", "OnChange Edit"}));
+    }
+    // A memo's text set by the program.
+    auto* memo = AddControl<TMemo>(form.get(), "Memo", TRect(120, 10, 220, 60));
+    memo->OnChange = noted;
+    {
+        const MessageLog hook(memo, log, changed);
+        memo->SetText("one");
+        EXPECT_EQ(std::exchange(log, {}), (Log{"CM_CHANGED Memo", "OnChange Memo"}));
+    }
+    // A list box's selection moved by a key.
+    auto* list = AddControl<TListBox>(form.get(), "List", TRect(10, 70, 110, 150));
+    list->GetItems()->Add("a");
+    list->GetItems()->Add("b");
+    {
+        const MessageLog hook(list, log, changed);
+        list->SetFocus();
+        LayerTest::Pump();
+        PressKey(VK_DOWN);
+        EXPECT_EQ(std::exchange(log, {}), (Log{"CM_CHANGED List"}));
+    }
+    // A drop-down list's choice moved by a key, with OnSelect set.
+    auto* combo = AddControl<TComboBox>(form.get(), "Combo", TRect(120, 70, 220, 94));
+    combo->SetStyle(csDropDownList);
+    combo->GetItems()->Add("x");
+    combo->GetItems()->Add("y");
+    combo->OnSelect = [&](TObject*) { log.emplace_back("OnSelect"); };
+    {
+        const MessageLog hook(combo, log, changed);
+        combo->SetFocus();
+        LayerTest::Pump();
+        PressKey(VK_DOWN);
+        EXPECT_EQ(std::exchange(log, {}), (Log{"CM_CHANGED Combo", "OnSelect"}));
+    }
+    // A radio group's button chosen, and a track bar moved.
+    auto* radios = AddControl<TRadioGroup>(form.get(), "Radios", TRect(10, 160, 110, 260));
+    radios->GetItems()->Add("p");
+    radios->GetItems()->Add("q");
+    auto* track = AddControl<TTrackBar>(form.get(), "Track", TRect(120, 160, 320, 200));
+    track->OnChange = noted;
+    {
+        const MessageLog radioHook(radios, log, changed);
+        const MessageLog trackHook(track, log, changed);
+        radios->SetItemIndex(1);
+        track->SetPosition(3);
+        EXPECT_EQ(std::exchange(log, {}),
+                  (Log{"CM_CHANGED Radios", "CM_CHANGED Track", "OnChange Track"}));
+    }
+}
+
+TEST_F(Controls, VisibleFlagAloneLeavesTheWindowAndTakesTheControlOutOfTabOrderAndAlignment) {
+    auto form = MakeForm(300, 200);
+    auto* top = Add<TPanel>(form.get(), TRect(0, 0, 300, 30), alTop);
+    auto* rest = Add<TPanel>(form.get(), TRect(0, 30, 300, 200), alClient);
+    auto* first = AddControl<EditControl>(rest, "First", TRect(10, 10, 110, 34));
+    auto* middle = AddControl<EditControl>(rest, "Middle", TRect(10, 40, 110, 64));
+    auto* last = AddControl<EditControl>(rest, "Last", TRect(10, 70, 110, 94));
+    form->Show();
+    LayerTest::Pump();
+    first->SetFocus();
+    LayerTest::Pump();
+    ASSERT_EQ(form->FindNextControl(first, true, true, false), middle);
+
+    std::vector<std::string> log;
+    const MessageLog hook(middle, log, [](const TMessage& m) {
+        return std::string(m.Msg == CM_VISIBLECHANGED || m.Msg == CM_SHOWINGCHANGED ? "told" : "");
+    });
+    middle->SetVisibleFlag(false);
+    top->SetVisibleFlag(false);
+    form->Realign();
+    EXPECT_FALSE(middle->GetVisible());
+    EXPECT_TRUE(IsWindowVisible(middle->GetHandle())) << "the window stays shown";
+    EXPECT_TRUE(IsWindowVisible(top->GetHandle()));
+    EXPECT_TRUE(log.empty()) << "nobody is told";
+    EXPECT_EQ(form->FindNextControl(first, true, true, false), last);
+    EXPECT_EQ(rest->GetTop(), 0) << "the aligned neighbour takes the room";
+    // Tab goes past it.
+    PressKey(VK_TAB);
+    EXPECT_EQ(form->GetActiveControl(), last);
+
+    middle->SetVisibleFlag(true);
+    top->SetVisibleFlag(true);
+    form->Realign();
+    EXPECT_EQ(rest->GetTop(), 30);
+    EXPECT_EQ(form->FindNextControl(first, true, true, false), middle);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Controls, DragMessageReachesDragOverAndDragDropThroughTheWindowProcedure) {
+    auto form = MakeForm(200, 100);
+    auto* target = AddControl<TPanel>(form.get(), "Target", TRect(10, 10, 110, 60));
+    auto* source = Add<Swatch>(form.get(), TRect(150, 10, 190, 50));
+    form->Show();
+    LayerTest::Pump();
+    std::vector<std::string> log;
+    target->OnDragOver = [&](TObject*, TObject* src, int x, int y, TDragState state, bool& accept) {
+        log.push_back("over " + std::to_string(static_cast<int>(state)) + " " + std::to_string(x) +
+                      "," + std::to_string(y) + (src == source ? " source" : " other"));
+        accept = x < 50;
+    };
+    target->OnDragDrop = [&](TObject*, TObject* src, int x, int y) {
+        log.push_back("drop " + std::to_string(x) + "," + std::to_string(y) +
+                      (src == source ? " source" : " other"));
+    };
+    const MessageLog hook(target, log, [](const TMessage& m) {
+        return std::string(m.Msg == CM_DRAG ? "CM_DRAG" : "");
+    });
+    struct DragCase {
+        const char* name;
+        TDragMessage message;
+        TPoint pos;
+        LRESULT answer;
+        const char* handled;
+    };
+    const DragCase cases[] = {
+        {"enter, accepted", dmDragEnter, TPoint(5, 6), 1, "over 0 5,6 source"},
+        {"move, refused", dmDragMove, TPoint(70, 6), 0, "over 2 70,6 source"},
+        {"leave", dmDragLeave, TPoint(7, 8), 1, "over 1 7,8 source"},
+        {"drop", dmDragDrop, TPoint(9, 10), 0, "drop 9,10 source"},
+    };
+    for (const DragCase& c : cases) {
+        TDragRec rec{c.pos, source};
+        EXPECT_EQ(SendMessageA(target->GetHandle(), CM_DRAG, static_cast<WPARAM>(c.message),
+                               reinterpret_cast<LPARAM>(&rec)),
+                  c.answer)
+            << c.name;
+        EXPECT_EQ(std::exchange(log, {}), (std::vector<std::string>{"CM_DRAG", c.handled}))
+            << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The wheel's notches
+
+namespace {
+
+class Wheel : public LayerFixture {};
+
+} // namespace
+
+TEST_F(Wheel, Notches) {
+    struct NotchCase {
+        const char* name;
+        std::vector<int> deltas;
+        bool handleWheel;       // OnMouseWheel takes it
+        bool childTakesNotches; // else they go on to the parent
+        std::vector<std::string> expected;
+    };
+    const NotchCase cases[] = {
+        {"two halves make one notch up", {60, 60}, false, true, {"Child up"}},
+        {"-240 is two notches down", {-240}, false, true, {"Child down", "Child down"}},
+        {"a part of a notch stays for the next", {-90, -90, 60}, false, true, {"Child down"}},
+        {"OnMouseWheel handling it stops the notches", {120}, true, true, {"Child wheel 120"}},
+        {"notches left unhandled go on to the parent",
+         {-120},
+         false,
+         false,
+         {"Child down", "Parent down"}},
+    };
+    for (const NotchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = MakeForm(200, 100);
+        auto* parent = AddControl<TPanel>(form.get(), "Parent", TRect(0, 0, 200, 100));
+        auto* child = AddControl<TPanel>(parent, "Child", TRect(10, 10, 110, 60));
+        form->Show();
+        LayerTest::Pump();
+        std::vector<std::string> log;
+        std::vector<std::string> hooked;
+        const auto notch = [&](const char* what, bool take) {
+            return [&log, what, take](TObject* sender, TShiftState, TPoint pos, bool& handled) {
+                log.push_back(NameOf(static_cast<TControl*>(sender)) + " " + what);
+                EXPECT_EQ(pos, TPoint(50 + 30, 50 + 30)) << "the screen point";
+                handled = take;
+            };
+        };
+        child->OnMouseWheelDown = notch("down", c.childTakesNotches);
+        child->OnMouseWheelUp = notch("up", c.childTakesNotches);
+        parent->OnMouseWheelDown = notch("down", true);
+        parent->OnMouseWheelUp = notch("up", true);
+        child->OnMouseWheel = [&](TObject*, TShiftState, int delta, TPoint, bool& handled) {
+            if (c.handleWheel) {
+                log.push_back("Child wheel " + std::to_string(delta));
+                handled = true;
+            }
+        };
+        const MessageLog hook(child, hooked, [](const TMessage& m) {
+            return m.Msg == CM_MOUSEWHEEL
+                       ? "CM_MOUSEWHEEL " +
+                             std::to_string(TCMMouseWheel(const_cast<TMessage&>(m)).WheelDelta())
+                       : std::string();
+        });
+        const POINT at{30, 30};
+        LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Move, at);
+        std::vector<std::string> wheels;
+        for (int delta : c.deltas) {
+            LayerTest::QtMouse(form->GetHandle(), RawMouseKind::Wheel, at, 0, delta);
+            wheels.push_back("CM_MOUSEWHEEL " + std::to_string(delta));
+        }
+        LayerTest::Pump();
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(hooked, wheels) << "the window procedure sees each wheel as CM_MOUSEWHEEL";
+    }
 }
