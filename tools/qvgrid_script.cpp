@@ -27,6 +27,9 @@
 //   prop NAME VALUE        a grid property (see SetProperty)
 //   cells L,T,R,B | formula C,R | width C | height R
 //   comment C,R TEXT       the cell's hint
+//   hint [FILE]            prints the hint shown: `hint "TEXT" X,Y WxH`, its
+//                          window in the grid's client coordinates, or
+//                          `hint -`; FILE receives the window whole as PNG
 //
 // Input arrives through the toolkit's delivery, as a user's would, and
 // answers "ok". The script runs on the layer's virtual clock with the grid
@@ -52,7 +55,8 @@
 //   move POS               a move (the button as it is)
 //   release POS            a move there and the left button up
 //   drag POS POS           a press, four moves along the line, a release
-//   hover POS              a move with no button down
+//   hover POS              the pointer coming to rest at POS with no button
+//                          down: two moves there
 //   wheel N                N notches over the grid's centre, negative
 //                          downwards
 //   wait MS                the clock advances, timers firing on the way
@@ -730,6 +734,12 @@ bool RunInput(Session& s, const std::vector<std::string>& a) {
             RequireButton(s, cmd == "release", cmd);
         }
         Mouse(s, RawMouseKind::Move, p);
+        if (cmd == "hover") {
+            // A pointer comes to rest with more than one move; a control
+            // that restarts its hint at the first move into a place sees
+            // the second.
+            Mouse(s, RawMouseKind::Move, p);
+        }
         if (cmd == "release") {
             Mouse(s, RawMouseKind::Release, p);
             s.pressed = false;
@@ -771,11 +781,37 @@ bool RunInput(Session& s, const std::vector<std::string>& a) {
     return false;
 }
 
+// The hint shown now, its window in the grid's client coordinates; with
+// `png` its window saved whole.
+void PrintHint(TZuroRova* grid, const char* png) {
+    const HWND hint = LayerTest::ShownHintWindow();
+    if (hint == nullptr) {
+        std::printf("hint -\n");
+        return;
+    }
+    RECT r{};
+    GetWindowRect(hint, &r);
+    POINT at{r.Left, r.Top};
+    ScreenToClient(grid->GetHandle(), &at);
+    // The window's text is 8-bit.
+    const WideString text(AnsiString(LayerTest::ShownHint().c_str()));
+    std::printf("hint %s %d,%d %dx%d\n", Quoted(text).c_str(), static_cast<int>(at.x),
+                static_cast<int>(at.y), static_cast<int>(r.Width()), static_cast<int>(r.Height()));
+    if (png != nullptr && !LayerTest::SavePng(LayerTest::CaptureFrame(hint), png)) {
+        Fail(std::string("hint: cannot write ") + png);
+    }
+}
+
 // Runs one command; answers its RESULT.
 std::string RunCommand(Session& s, const std::vector<std::string>& a) {
     TZuroRova* grid = s.grid;
     const std::string& cmd = a[0];
     if (RunInput(s, a)) {
+        return "ok";
+    }
+    if (cmd == "hint") {
+        Expect(a, 0, 1);
+        PrintHint(grid, a.size() == 2 ? a[1].c_str() : nullptr);
         return "ok";
     }
     if (cmd == "comment") {
