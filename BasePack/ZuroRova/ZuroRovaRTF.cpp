@@ -3,16 +3,11 @@
 
 #include "ZuroRovaRTF.h"
 
-#include "platform/rtl/WideString.h"
+#include "platform/rtl/Classes.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
-
-// The grid's rich-text reader (ZuroRovaValues.h). That header's value
-// alignment shares its name with the class library's paragraph alignment,
-// which the rich edit takes, so the reader is declared here alone.
-WideString RtfPlainText(const AnsiString& rtf);
 
 namespace {
 
@@ -36,16 +31,19 @@ private:
     TRichEdit* rich_;
 };
 
-// Puts the text into the control in `font`: the text the grid's rich-text
-// reader takes from `rtf`, with `extra` appended.
+// Puts the rich text into the control through its stream, `font` being
+// the default for what the text leaves unsaid, with `extra` appended.
 void Load(const RichEditFor& rich, const AnsiString& rtf, const TFont& font,
           const std::u16string& extra = {}) {
     rich->GetDefAttributes()->Assign(&font);
-    std::u16string text(RtfPlainText(rtf).view());
-    text += extra;
-    SETTEXTEX st{ST_DEFAULT, CP_UNICODE};
-    SendMessageA(rich.Handle(), EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st),
-                 reinterpret_cast<LPARAM>(text.c_str()));
+    TStringStream stream(rtf);
+    rich->GetLines()->LoadFromStream(&stream);
+    if (!extra.empty()) {
+        rich->SetSelStart(rich->GetTextLen());
+        SETTEXTEX st{ST_SELECTION, CP_UNICODE};
+        SendMessageA(rich.Handle(), EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st),
+                     reinterpret_cast<LPARAM>(extra.c_str()));
+    }
 }
 
 // The text's length in the units of a format range: a paragraph break is one.

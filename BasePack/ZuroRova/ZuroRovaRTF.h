@@ -2,8 +2,9 @@
 // Rich text of grid cells drawn and measured through a rich-edit control:
 // the control lays the text out on a page rectangle (EM_FORMATRANGE), which
 // both paints it onto any device context and tells how much of it fits.
-// The control shows the plain text that the grid's rich-text reader takes
-// from the cell (RtfPlainText), in the cell's font.
+// The control reads the cell's rich text through its stream (a text that is
+// no RTF as plain text), the cell's font being the default for what the text
+// leaves unsaid.
 //
 // Each routine works on the rich edit it is given, or, given none, on a
 // temporary invisible one parented to `parent` and freed before it returns.

@@ -366,8 +366,10 @@ public:
     // empty string.
     void SetText(const AnsiString& text);
 
-    void SaveToStream(TStream* stream) const;
-    void LoadFromStream(TStream* stream);
+    // A list of another kind may keep its strings in another form (a rich
+    // edit's in RTF).
+    virtual void SaveToStream(TStream* stream) const;
+    virtual void LoadFromStream(TStream* stream);
     // Writes the text's bytes (CR LF line ends); EFCreateError when the file
     // cannot be created.
     void SaveToFile(const AnsiString& fileName) const;

@@ -19,7 +19,8 @@
 // paragraph talk to the window (its handle is made when needed); sizes and
 // indents are in points, Height in screen pixels. Lines are paragraphs;
 // a line added takes the selection attributes and paragraph set before.
-// Text uses CR LF. No RTF: PlainText is kept but everything is plain.
+// Text uses CR LF. Lines' streams and files are RTF while PlainText is false
+// (a stream that is no RTF loads as plain text), plain text otherwise.
 
 class TCustomRichEdit;
 
@@ -98,6 +99,9 @@ public:
     int Add(const AnsiString& s) override;
     void Delete(int index) override;
     void Clear() override;
+    // The whole text in or out, as the owner's PlainText says.
+    void SaveToStream(TStream* stream) const override;
+    void LoadFromStream(TStream* stream) override;
 
 private:
     // The window's text (CR between paragraphs) and where each line starts.
@@ -135,6 +139,10 @@ public:
     void SetReadOnly(bool value);
     TBorderStyle GetBorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle value);
+    // The characters the user may type or paste the text up to; 0: no
+    // limit. Text the program sets is kept whole.
+    int GetMaxLength() const { return maxLength_; }
+    void SetMaxLength(int value);
 
     int GetSelStart();
     void SetSelStart(int value);
@@ -158,6 +166,13 @@ public:
     void CopyToClipboard();
     void CutToClipboard();
     void PasteFromClipboard();
+    // Takes back the user's last change; text the program set whole ends
+    // what can be taken back.
+    void Undo();
+    bool CanUndo();
+    // Whether an input method is composing text that is not yet the
+    // control's.
+    bool IsComposing();
 
     TNotifyEvent OnChange;
     TNotifyEvent OnSelectionChange;
@@ -181,6 +196,7 @@ private:
     TScrollStyle scrollBars_ = ssNone;
     bool readOnly_ = false;
     TBorderStyle borderStyle_ = bsSingle;
+    int maxLength_ = 0;
 };
 
 class TRichEdit : public TCustomRichEdit {

@@ -441,6 +441,59 @@ void TRichEditStrings::Delete(int index) {
     SendMessageA(hwnd, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
 }
 
+namespace {
+
+// The stream callbacks: the cookie is the TStream. A failing stream stops
+// the transfer with its error kept in the record.
+DWORD ReadFromStream(ULONG_PTR cookie, BYTE* buffer, LONG size, LONG* done) {
+    try {
+        *done = reinterpret_cast<TStream*>(cookie)->Read(buffer, size);
+        return 0;
+    } catch (...) {
+        *done = 0;
+        return 1;
+    }
+}
+
+DWORD WriteToStream(ULONG_PTR cookie, BYTE* buffer, LONG size, LONG* done) {
+    try {
+        reinterpret_cast<TStream*>(cookie)->WriteBuffer(buffer, size);
+        *done = size;
+        return 0;
+    } catch (...) {
+        *done = 0;
+        return 1;
+    }
+}
+
+} // namespace
+
+void TRichEditStrings::SaveToStream(TStream* stream) const {
+    owner_->HandleNeeded();
+    if (!owner_->HandleAllocated()) {
+        return;
+    }
+    EDITSTREAM es{reinterpret_cast<ULONG_PTR>(stream), 0, WriteToStream};
+    SendMessageA(owner_->GetHandle(), EM_STREAMOUT, owner_->GetPlainText() ? SF_TEXT : SF_RTF,
+                 reinterpret_cast<LPARAM>(&es));
+    if (es.dwError != 0) {
+        throw EWriteError("Stream write error");
+    }
+}
+
+void TRichEditStrings::LoadFromStream(TStream* stream) {
+    owner_->HandleNeeded();
+    if (!owner_->HandleAllocated()) {
+        return;
+    }
+    EDITSTREAM es{reinterpret_cast<ULONG_PTR>(stream), 0, ReadFromStream};
+    SendMessageA(owner_->GetHandle(), EM_STREAMIN, owner_->GetPlainText() ? SF_TEXT : SF_RTF,
+                 reinterpret_cast<LPARAM>(&es));
+    if (es.dwError != 0) {
+        throw EReadError("Stream read error");
+    }
+}
+
 void TRichEditStrings::Clear() {
     owner_->HandleNeeded();
     if (owner_->HandleAllocated()) {
@@ -497,6 +550,14 @@ void TCustomRichEdit::CreateWnd() {
     SendMessageA(handle_, EM_SETTARGETDEVICE, 0, wordWrap_ ? 0 : 1);
     SendMessageA(handle_, EM_SETEVENTMASK, 0,
                  static_cast<LPARAM>(ENM_CHANGE | ENM_SELCHANGE | ENM_REQUESTRESIZE));
+    SendMessageA(handle_, EM_EXLIMITTEXT, 0, maxLength_);
+}
+
+void TCustomRichEdit::SetMaxLength(int value) {
+    maxLength_ = std::max(0, value);
+    if (handle_ != nullptr) {
+        SendMessageA(handle_, EM_EXLIMITTEXT, 0, maxLength_);
+    }
 }
 
 void TCustomRichEdit::SetWordWrap(bool value) {
@@ -625,6 +686,19 @@ void TCustomRichEdit::CutToClipboard() {
 
 void TCustomRichEdit::PasteFromClipboard() {
     SendMessageA(GetHandle(), WM_PASTE, 0, 0);
+}
+
+void TCustomRichEdit::Undo() {
+    SendMessageA(GetHandle(), EM_UNDO, 0, 0);
+}
+
+bool TCustomRichEdit::CanUndo() {
+    return SendMessageA(GetHandle(), EM_CANUNDO, 0, 0) != 0;
+}
+
+bool TCustomRichEdit::IsComposing() {
+    IMECOMPTEXT ict{0, ICT_RESULTREADSTR};
+    return SendMessageA(GetHandle(), EM_GETIMECOMPTEXT, reinterpret_cast<WPARAM>(&ict), 0) > 0;
 }
 
 void TCustomRichEdit::Change() {

@@ -13,8 +13,10 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -209,6 +211,18 @@ void OpenOwnMenu(HWND hwnd, Native& n, LPARAM lParam) {
     menu->popup(edit->mapToGlobal(local));
 }
 
+// The bars the widget shows: while the text overflows, or always with
+// ES_DISABLENOSCROLL.
+void ApplyScrollBars(QTextEdit* edit, const RichState& st, DWORD style) {
+    const bool disableNoScroll = (style & ES_DISABLENOSCROLL) != 0;
+    edit->setVerticalScrollBarPolicy((st.bars & WS_VSCROLL) == 0 ? Qt::ScrollBarAlwaysOff
+                                     : disableNoScroll           ? Qt::ScrollBarAlwaysOn
+                                                                 : Qt::ScrollBarAsNeeded);
+    edit->setHorizontalScrollBarPolicy((st.bars & WS_HSCROLL) == 0 ? Qt::ScrollBarAlwaysOff
+                                       : disableNoScroll           ? Qt::ScrollBarAlwaysOn
+                                                                   : Qt::ScrollBarAsNeeded);
+}
+
 LRESULT CreateRichEdit(HWND hwnd) {
     WindowRecord* w = Find(hwnd);
     if (w == nullptr) {
@@ -225,13 +239,7 @@ LRESULT CreateRichEdit(HWND hwnd) {
     edit->setTabChangesFocus(false);
     edit->document()->setDocumentMargin(1);
     edit->setReadOnly((w->style & ES_READONLY) != 0);
-    const bool disableNoScroll = (w->style & ES_DISABLENOSCROLL) != 0;
-    edit->setVerticalScrollBarPolicy((st.bars & WS_VSCROLL) == 0 ? Qt::ScrollBarAlwaysOff
-                                     : disableNoScroll           ? Qt::ScrollBarAlwaysOn
-                                                                 : Qt::ScrollBarAsNeeded);
-    edit->setHorizontalScrollBarPolicy((st.bars & WS_HSCROLL) == 0 ? Qt::ScrollBarAlwaysOff
-                                       : disableNoScroll           ? Qt::ScrollBarAlwaysOn
-                                                                   : Qt::ScrollBarAsNeeded);
+    ApplyScrollBars(edit, st, w->style);
     if ((w->style & WS_HSCROLL) != 0 || (st.bars & WS_HSCROLL) != 0) {
         edit->setLineWrapMode(QTextEdit::NoWrap);
     }
@@ -280,9 +288,11 @@ public:
         doc_ = edit_->document();
         switch (msg_) {
         case WM_KEYDOWN:
+            return PressKey();
         case WM_KEYUP:
-        case WM_CHAR:
             return ReplayKeyMessage();
+        case WM_CHAR:
+            return TypeCharacter();
         case WM_GETDLGCODE:
             return DialogCode();
         case WM_CONTEXTMENU:
@@ -369,7 +379,25 @@ public:
             return SetReadOnly();
         case EM_LIMITTEXT:
         case EM_EXLIMITTEXT:
+            return SetLimit();
+        case EM_GETLIMITTEXT:
+            return st_->limit;
+        case EM_CANUNDO:
+            return doc_->isUndoAvailable() ? TRUE : FALSE;
+        case EM_UNDO:
+        case WM_UNDO:
+            return Undo();
+        case EM_EMPTYUNDOBUFFER:
+            doc_->clearUndoRedoStacks();
             return 0;
+        case EM_STREAMIN:
+            return StreamIn(*st_, edit_, wParam_, reinterpret_cast<EDITSTREAM*>(lParam_));
+        case EM_STREAMOUT:
+            return StreamOut(*st_, edit_, wParam_, reinterpret_cast<EDITSTREAM*>(lParam_));
+        case EM_GETIMECOMPTEXT:
+            return CompositionText();
+        case EM_SHOWSCROLLBAR:
+            return ShowScrollBar();
         case EM_CANPASTE:
             return ClipboardText().isEmpty() ? FALSE : TRUE;
         case WM_PASTE:
@@ -410,9 +438,93 @@ private:
         return 0;
     }
 
+    // Return is a paragraph break: one character against the limit.
+    LRESULT PressKey() {
+        if (wParam_ == VK_RETURN && !edit_->isReadOnly() && Room(*st_, edit_) < 1) {
+            NotifyFull();
+            return 0;
+        }
+        return ReplayKeyMessage();
+    }
+
+    // A character typed or committed by an input method (one WM_CHAR per
+    // unit): a surrogate pair comes in whole or not at all.
+    LRESULT TypeCharacter() {
+        const auto unit = static_cast<char16_t>(wParam_);
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (low && st_->refusedHigh) {
+            st_->refusedHigh = false;
+            return 0;
+        }
+        st_->refusedHigh = false;
+        const int needs = high ? 2 : low ? 0 : 1;
+        if (unit >= 0x20 && unit != 0x7F && !edit_->isReadOnly() && Room(*st_, edit_) < needs) {
+            st_->refusedHigh = high;
+            NotifyFull();
+            return 0;
+        }
+        return ReplayKeyMessage();
+    }
+
+    // EN_MAXTEXT: the user's text reached the limit.
+    void NotifyFull() {
+        WindowRecord* w = Find(hwnd_);
+        if (w != nullptr && w->parent != nullptr) {
+            SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), EN_MAXTEXT),
+                         reinterpret_cast<LPARAM>(hwnd_));
+        }
+    }
+
+    // 0 lifts the limit; text set by the program is never cut.
+    LRESULT SetLimit() {
+        const LPARAM value = msg_ == EM_EXLIMITTEXT ? lParam_ : static_cast<LPARAM>(wParam_);
+        st_->limit = value <= 0 ? kNoLimit : static_cast<int>(std::min<LPARAM>(value, kNoLimit));
+        return 0;
+    }
+
+    LRESULT Undo() {
+        if (!doc_->isUndoAvailable()) {
+            return FALSE;
+        }
+        edit_->undo();
+        st_->hasInsertFormat = false;
+        return TRUE;
+    }
+
+    LRESULT CompositionText() {
+        const QTextLayout* layout = edit_->textCursor().block().layout();
+        const QString text = layout != nullptr ? layout->preeditAreaText() : QString();
+        const auto* ict = reinterpret_cast<const IMECOMPTEXT*>(wParam_);
+        auto* out = reinterpret_cast<char16_t*>(lParam_);
+        if (ict != nullptr && out != nullptr && ict->cb >= static_cast<LONG>(sizeof(char16_t))) {
+            const size_t room = static_cast<size_t>(ict->cb) / sizeof(char16_t) - 1;
+            const size_t n = std::min(room, static_cast<size_t>(text.size()));
+            std::memcpy(out, text.utf16(), n * sizeof(char16_t));
+            out[n] = u'\0';
+        }
+        return static_cast<LRESULT>(text.size());
+    }
+
+    LRESULT ShowScrollBar() {
+        const DWORD bar = wParam_ == static_cast<WPARAM>(SB_VERT)   ? WS_VSCROLL
+                          : wParam_ == static_cast<WPARAM>(SB_HORZ) ? WS_HSCROLL
+                                                                    : 0;
+        if (bar == 0) {
+            return 0;
+        }
+        st_->bars = lParam_ != 0 ? (st_->bars | bar) : (st_->bars & ~bar);
+        WindowRecord* w = Find(hwnd_);
+        ApplyScrollBars(edit_, *st_, w != nullptr ? w->style : 0);
+        return 0;
+    }
+
+    // The program's whole text: no step the user can undo.
     LRESULT SetText() {
         Took8Bit(*st_, reinterpret_cast<const char*>(lParam_), true);
+        doc_->setUndoRedoEnabled(false);
         ReplaceAll(*st_, edit_, Decode(reinterpret_cast<const char*>(lParam_)));
+        doc_->setUndoRedoEnabled(true);
         return TRUE;
     }
 
@@ -439,13 +551,17 @@ private:
                      (stx->flags & ST_SELECTION) == 0);
             text = Decode(reinterpret_cast<const char*>(lParam_));
         }
+        // Without ST_KEEPUNDO the undo history goes.
+        const bool keep = (stx->flags & ST_KEEPUNDO) != 0;
+        doc_->setUndoRedoEnabled(keep);
         if ((stx->flags & ST_SELECTION) != 0) {
             // The characters taken from the text (a CR LF counts two).
             Replace(*st_, edit_, text);
-            return static_cast<LRESULT>(text.size());
+        } else {
+            ReplaceAll(*st_, edit_, text);
         }
-        ReplaceAll(*st_, edit_, text);
-        return 1;
+        doc_->setUndoRedoEnabled(true);
+        return (stx->flags & ST_SELECTION) != 0 ? static_cast<LRESULT>(text.size()) : 1;
     }
 
     LRESULT GetTextEx() {
@@ -522,9 +638,13 @@ private:
         return edit_->textCursor().selectionEnd();
     }
 
+    // wParam: whether the user may undo the replacement; when not, the
+    // undo history goes.
     LRESULT ReplaceSelection() {
         Took8Bit(*st_, reinterpret_cast<const char*>(lParam_), false);
+        doc_->setUndoRedoEnabled(wParam_ != 0);
         Replace(*st_, edit_, Decode(reinterpret_cast<const char*>(lParam_)));
+        doc_->setUndoRedoEnabled(true);
         return 0;
     }
 
@@ -790,8 +910,11 @@ private:
         return TRUE;
     }
 
+    // As far as the limit lets the text in.
     LRESULT Paste() {
-        PastePlain(*st_, edit_);
+        if (!PastePlain(*st_, edit_)) {
+            NotifyFull();
+        }
         return 0;
     }
 

@@ -37,20 +37,10 @@ LONG ClampedTwips(LONG twips) {
     return std::clamp<LONG>(twips, -kMaxTwips, kMaxTwips);
 }
 
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Character formats
-
-struct Effective {
-    QString face;
-    double points = 10;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-    bool autoColour = true;
-    QColor colour;
-    int offset = 0;
-};
 
 Effective EffectiveOf(const QTextCharFormat& f, QTextDocument* doc) {
     const QFont d = doc->defaultFont();
@@ -71,6 +61,8 @@ Effective EffectiveOf(const QTextCharFormat& f, QTextDocument* doc) {
     e.offset = f.hasProperty(kOffsetProperty) ? f.intProperty(kOffsetProperty) : 0;
     return e;
 }
+
+namespace {
 
 COLORREF RefOf(const QColor& c) {
     return RGB(c.red(), c.green(), c.blue());

@@ -151,14 +151,43 @@ QString ClipboardText() {
     return Decode(GetClipboardText().c_str());
 }
 
-void PastePlain(RichState& st, QTextEdit* edit) {
+bool PastePlain(RichState& st, QTextEdit* edit) {
     if (edit->isReadOnly()) {
-        return;
+        return true;
     }
     const QString text = ClipboardText();
-    if (!text.isEmpty()) {
-        Replace(st, edit, text);
+    const QString fits = WithinRoom(text, Room(st, edit));
+    if (!fits.isEmpty()) {
+        Replace(st, edit, fits);
     }
+    return fits.size() == text.size();
+}
+
+int Room(const RichState& st, QTextEdit* edit) {
+    const QTextCursor c = edit->textCursor();
+    const int kept = TextLength(edit->document()) - (c.selectionEnd() - c.selectionStart());
+    return std::max(0, st.limit - kept);
+}
+
+QString WithinRoom(const QString& text, int room) {
+    qsizetype i = 0;
+    for (int taken = 0; i < text.size() && taken < room; ++taken) {
+        if (text[i] == QLatin1Char('\r') && i + 1 < text.size() &&
+            text[i + 1] == QLatin1Char('\n')) {
+            i += 2;
+        } else if (text[i].isHighSurrogate() && i + 1 < text.size() &&
+                   text[i + 1].isLowSurrogate()) {
+            // A pair is two of the document's positions: both or neither.
+            if (taken + 2 > room) {
+                break;
+            }
+            ++taken;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return text.left(i);
 }
 
 bool SingleByte(const char* bytes) {

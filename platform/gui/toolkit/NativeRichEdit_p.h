@@ -2,9 +2,11 @@
 // Internal to the toolkit: the rich edit ("RICHEDIT20A") on the toolkit's
 // text edit, in files by topic: NativeRichEdit.cpp holds the widget, the
 // class procedure with its message handlers and the notifications;
-// NativeRichEditText.cpp the text, the selection, the clipboard and the
-// 8-bit coding; NativeRichEditFormat.cpp the character and paragraph
-// formats; NativeRichEditLayout.cpp the visual lines and the format ranges.
+// NativeRichEditText.cpp the text, the selection, the clipboard, the
+// length limit and the 8-bit coding; NativeRichEditFormat.cpp the character
+// and paragraph formats; NativeRichEditLayout.cpp the visual lines and the
+// format ranges; NativeRichEditStream.cpp the streams in and out (RTF by
+// NativeRichEditRtf.cpp).
 // Character positions are the document's (a paragraph break counts one).
 
 #include "Natives_p.h"
@@ -24,10 +26,13 @@ class QTextEdit;
 namespace winlayer::natives::rich {
 
 constexpr double kTwipsPerPixel = 15.0; // at the document's 96 pixels per inch
+constexpr int kNoLimit = 0x7FFFFFFE;
 
 struct RichState {
     DWORD eventMask = 0;
-    DWORD bars = 0;
+    DWORD bars = 0;                    // the scroll bars the widget shows (WS_VSCROLL, WS_HSCROLL)
+    int limit = kNoLimit;              // the characters the user may bring the text to
+    bool refusedHigh = false;          // the limit refused a pair's first half
     COLORREF background = CLR_INVALID; // CLR_INVALID: the system's window colour
     QColor textColour;                 // the default text colour; invalid: the system's
     int lastHeight = -1;               // the height last requested
@@ -68,7 +73,14 @@ int Replace(RichState& st, QTextEdit* edit, const QString& text);
 // lines were cleared).
 void ReplaceAll(RichState& st, QTextEdit* edit, const QString& text);
 QString ClipboardText();
-void PastePlain(RichState& st, QTextEdit* edit);
+// Pastes the clipboard's text as far as the limit lets it; false when the
+// limit cut it.
+bool PastePlain(RichState& st, QTextEdit* edit);
+// The characters the user may still put in place of the selection.
+int Room(const RichState& st, QTextEdit* edit);
+// The text's head that takes at most `room` characters of the document (a
+// CR LF is one), never half a surrogate pair or half a CR LF.
+QString WithinRoom(const QString& text, int room);
 // Whether 8-bit text from the program is Windows-1252 rather than UTF-8.
 bool SingleByte(const char* bytes);
 // Notes the coding of 8-bit text taken: for the whole text (whole), or for
@@ -81,6 +93,22 @@ LRESULT CopyOut(const std::string& bytes, char* buffer, size_t size);
 // Formats (NativeRichEditFormat.cpp)
 
 QColor QtColour(COLORREF c);
+// A character format as it shows: the document's default where the format
+// says nothing.
+struct Effective {
+    QString face;
+    double points = 10;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool autoColour = true;
+    QColor colour;
+    int offset = 0;
+
+    bool operator==(const Effective&) const = default;
+};
+Effective EffectiveOf(const QTextCharFormat& f, QTextDocument* doc);
 // The format an insertion at the caret takes.
 QTextCharFormat CaretFormat(RichState& st, QTextEdit* edit);
 bool ValidCharRecord(LPARAM lParam);
@@ -93,6 +121,12 @@ void SetParaFormat(RichState& st, QTextEdit* edit, const PARAFORMAT& pf);
 void SetFontFrom(RichState& st, QTextEdit* edit, HFONT font);
 // CLR_INVALID: the system's window colour.
 void SetBackground(RichState& st, QTextEdit* edit, COLORREF colour);
+
+// Streams (NativeRichEditStream.cpp): EM_STREAMIN and EM_STREAMOUT of the
+// whole text, their answer the characters moved.
+
+LRESULT StreamIn(RichState& st, QTextEdit* edit, WPARAM format, EDITSTREAM* es);
+LRESULT StreamOut(RichState& st, QTextEdit* edit, WPARAM format, EDITSTREAM* es);
 
 // Layout (NativeRichEditLayout.cpp)
 

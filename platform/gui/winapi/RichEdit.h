@@ -40,14 +40,28 @@ inline constexpr UINT EM_SETCHARFORMAT = WM_USER + 68;
 inline constexpr UINT EM_SETEVENTMASK = WM_USER + 69;
 inline constexpr UINT EM_SETPARAFORMAT = WM_USER + 71;
 inline constexpr UINT EM_SETTARGETDEVICE = WM_USER + 72;
+inline constexpr UINT EM_STREAMIN = WM_USER + 73;
+inline constexpr UINT EM_STREAMOUT = WM_USER + 74;
 inline constexpr UINT EM_GETTEXTRANGE = WM_USER + 75;
 inline constexpr UINT EM_FINDTEXTEX = WM_USER + 79;
 inline constexpr UINT EM_GETTEXTEX = WM_USER + 94;
 inline constexpr UINT EM_FINDTEXTEXW = WM_USER + 124;
 inline constexpr UINT EM_GETTEXTLENGTHEX = WM_USER + 95;
 inline constexpr UINT EM_SETTEXTEX = WM_USER + 97;
+// Shows (lParam TRUE) or hides the scroll bar wParam names (SB_VERT,
+// SB_HORZ): shown, it appears while the text overflows (always with
+// ES_DISABLENOSCROLL).
+inline constexpr UINT EM_SHOWSCROLLBAR = WM_USER + 96;
 inline constexpr UINT EM_GETSCROLLPOS = WM_USER + 221;
 inline constexpr UINT EM_SETSCROLLPOS = WM_USER + 222;
+// The composition an input method has under way (not yet in the text), as
+// UTF-16 into lParam's buffer; answers its length, 0 when none is.
+inline constexpr UINT EM_GETIMECOMPTEXT = WM_USER + 242;
+struct IMECOMPTEXT {
+    LONG cb; // bytes of the buffer
+    DWORD flags;
+};
+inline constexpr DWORD ICT_RESULTREADSTR = 1;
 
 // Notifications: EN_CHANGE comes as WM_COMMAND, the others as WM_NOTIFY,
 // each only while the event mask holds its bit.
@@ -80,6 +94,21 @@ struct REQRESIZE {
     NMHDR nmhdr;
     RECT rc;
 };
+
+// Streams: EM_STREAMIN replaces the whole text with what the callback
+// hands over, EM_STREAMOUT hands the whole text to it; both answer the
+// characters moved. The callback answers 0 to go on; anything else stops the
+// transfer and is kept in dwError. A stream read as SF_RTF that does not
+// start with "{\rtf" is read as SF_TEXT.
+using EDITSTREAMCALLBACK = DWORD (*)(ULONG_PTR cookie, BYTE* buffer, LONG size, LONG* done);
+struct EDITSTREAM {
+    ULONG_PTR dwCookie;
+    DWORD dwError;
+    EDITSTREAMCALLBACK pfnCallback;
+};
+inline constexpr WPARAM SF_TEXT = 0x0001; // 8-bit text, CR LF between paragraphs
+inline constexpr WPARAM SF_RTF = 0x0002;
+inline constexpr WPARAM SF_UNICODE = 0x0010; // with SF_TEXT: UTF-16 units
 
 struct POINTL {
     LONG x;
