@@ -7,8 +7,9 @@
 // cell the number row + column / 100 shown with the format "0.00" (with
 // --empty no cell and no format; --formulas turns formulas on). Applies the
 // options, runs the script (--script FILE, "-" for standard input; the
-// language and its lines are in qvgrid_script.cpp) on a clipboard in memory,
-// pumps until the grid painted, saves the grid's client area as PNG and
+// language and its lines are in qvgrid_script.cpp) on a clipboard in memory
+// and the layer's virtual clock with the grid focused (not with
+// --fill-thread), pumps until the grid painted, saves the grid's client area as PNG and
 // prints:
 //   grid cols=C rows=R top=T left=L client=WxH
 //   vscroll MIN MAX PAGE POS
@@ -252,8 +253,19 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, o)) {
         return Usage();
     }
-    RecordVCLThread();
-    EnsureGuiToolkit();
+    if (o.script != nullptr && o.fill >= 0) {
+        // A script runs on the virtual clock; the fill's stall is real time.
+        std::fprintf(stderr, "qvgrid: --script and --fill-thread exclude each other\n");
+        return 2;
+    }
+    if (o.script != nullptr) {
+        // The script's input and timers run on the layer's virtual clock,
+        // as the tests' do: time moves only with its `wait`.
+        LayerTest::Init();
+    } else {
+        RecordVCLThread();
+        EnsureGuiToolkit();
+    }
     FormatSettings.DecimalSeparator = '.';
 
     auto form = std::make_unique<TForm>(nullptr);
@@ -343,6 +355,8 @@ int main(int argc, char** argv) {
         // The script's clipboard lives in this process: a run neither reads
         // nor changes the desktop's.
         SetClipboardBackend(MakeMemoryClipboard());
+        grid->SetFocus();
+        PumpOnce(false);
         const bool standardInput = std::strcmp(o.script, "-") == 0;
         std::FILE* in = standardInput ? stdin : std::fopen(o.script, "rb");
         if (in == nullptr) {

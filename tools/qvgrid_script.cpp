@@ -26,6 +26,40 @@
 //   options [+|-]NAME...   option names without their "pgo"; a bare name adds
 //   prop NAME VALUE        a grid property (see SetProperty)
 //   cells L,T,R,B | formula C,R | width C | height R
+//   comment C,R TEXT       the cell's hint
+//   hint [FILE]            prints the hint shown: `hint "TEXT" X,Y WxH`, its
+//                          window in the grid's client coordinates, or
+//                          `hint -`; FILE receives the window whole as PNG
+//
+// Input arrives through the toolkit's delivery, as a user's would, and
+// answers "ok". The script runs on the layer's virtual clock with the grid
+// focused at the start: time moves only with `wait`, save that a press the
+// layer would pair with the last one into a double click (the same place
+// within the double-click time) comes after that time, so that only
+// `click ... double` clicks twice. POS is C,R (the centre of the cell's box,
+// as --rect prints it) or @X,Y (the grid's client pixels).
+//   key SHORTCUT           a short cut as the menus read it (Ctrl+C,
+//                          Shift+Del, Esc, F2, Enter, Down, BkSp, Num 5...):
+//                          its modifiers go down, the key down and up, the
+//                          modifiers up; a key that types a character on
+//                          the US layout types it
+//   type TEXT              each character typed: an ASCII one by its key on
+//                          the US layout (with Shift where the layout needs
+//                          it; \s types Space, \t Tab, \r Enter; \n and
+//                          \0 are refused, `key` gives the other keys), any
+//                          other one as an input method's commit
+//   click POS [shift] [ctrl] [double]
+//                          the left button pressed and released (twice for
+//                          double), the modifiers held meanwhile
+//   press POS [shift] [ctrl]   a move there and the left button down
+//   move POS               a move (the button as it is)
+//   release POS            a move there and the left button up
+//   drag POS POS           a press, four moves along the line, a release
+//   hover POS              the pointer coming to rest at POS with no button
+//                          down: two moves there
+//   wheel N                N notches over the grid's centre, negative
+//                          downwards
+//   wait MS                the clock advances, timers firing on the way
 //
 // Printed: `cells R: F|F|...` per row, each field the plain text quoted
 // with the escapes (other control characters \xHH) or "+" for a position a
@@ -42,6 +76,9 @@
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/LayerTest.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/Windows.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -456,9 +493,334 @@ const char* Bool(bool value) {
     return value ? "true" : "false";
 }
 
-// Runs one command; answers its RESULT.
-std::string RunCommand(TZuroRova* grid, const std::vector<std::string>& a) {
+// What the script's input keeps between its lines.
+struct Session {
+    TZuroRova* grid = nullptr;
+    HWND top = nullptr;
+    bool pressed = false; // the left button is down
+    // The last press, as the layer pairs presses into double clicks.
+    bool havePress = false;
+    bool lastDouble = false;
+    uint32_t lastTick = 0;
+    POINT lastPoint{0, 0};
+};
+
+// A position: "@X,Y" in client pixels, else "C,R" for the centre of the
+// cell's box less its grid lines.
+POINT PointArg(TZuroRova* grid, const std::string& text, const char* command) {
+    if (!text.empty() && text[0] == '@') {
+        const std::size_t comma = text.find(',');
+        if (comma == std::string::npos) {
+            Fail(std::string("bad point \"") + text + "\" (@X,Y)");
+        }
+        return POINT{static_cast<LONG>(Number(text.substr(1, comma - 1), -32768, "point @X,Y")),
+                     static_cast<LONG>(Number(text.substr(comma + 1), -32768, "point @X,Y"))};
+    }
+    const std::vector<int> p = Coords(text, 2, "position C,R");
+    CheckPosition(grid, p[0], p[1], command);
+    TRect r = grid->TCustomGrid::CellRect(p[0], p[1]);
+    if (r.Right > r.Left) {
+        r.Right -= grid->ColumnGridLineWidth(p[0]);
+    }
+    if (r.Bottom > r.Top) {
+        r.Bottom -= grid->RowGridLineWidth(p[1]);
+    }
+    if (r.IsEmpty()) {
+        Fail(std::string(command) + ": the cell " + text + " is not shown");
+    }
+    return POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+}
+
+// The grid's client point in the coordinates the toolkit's delivery takes.
+POINT OnTop(const Session& s, POINT client) {
+    ClientToScreen(s.grid->GetHandle(), &client);
+    ScreenToClient(s.top, &client);
+    return client;
+}
+
+void Mouse(const Session& s, RawMouseKind kind, POINT client, int wheelDelta = 0) {
+    LayerTest::QtMouse(s.top, kind, OnTop(s, client),
+                       kind == RawMouseKind::Press || kind == RawMouseKind::Release ? 1 : 0,
+                       wheelDelta);
+    LayerTest::Pump();
+}
+
+// The left button down at `p`: the second press of a double click when
+// `second`, else a click of its own. The layer pairs a press with the last
+// one at the same place within the double-click time, so before a press of
+// its own there the clock moves past that time (the one move of the clock
+// that `wait` does not make).
+void PressLeft(Session& s, POINT p, bool second) {
+    const uint32_t doubleTime = LayerTest::Clock().DoubleClickTime();
+    const int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
+    const int dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    const uint32_t since = LayerTest::Clock().TickCount() - s.lastTick;
+    if (!second && s.havePress && !s.lastDouble && std::abs(p.x - s.lastPoint.x) <= dx &&
+        std::abs(p.y - s.lastPoint.y) <= dy && since <= doubleTime) {
+        LayerTest::Advance(doubleTime - since + 1);
+    }
+    Mouse(s, RawMouseKind::Press, p);
+    s.lastDouble = second;
+    s.havePress = true;
+    s.lastTick = LayerTest::Clock().TickCount();
+    s.lastPoint = p;
+}
+
+// A key down or up, handled before the next arrives (the focus may move
+// between them, into the editor); `text` is what it types, null for nothing.
+void Key(const Session& s, bool down, UINT vk, const char* text = nullptr) {
+    LayerTest::QtKey(s.top, down, vk, text);
+    LayerTest::Pump();
+}
+
+void Modifiers(const Session& s, bool down, bool shift, bool ctrl, bool alt = false) {
+    const std::pair<bool, UINT> keys[] = {{ctrl, VK_CONTROL}, {shift, VK_SHIFT}, {alt, VK_MENU}};
+    for (std::size_t n = 0; n < 3; ++n) {
+        const auto& [held, vk] = keys[down ? n : 2 - n];
+        if (held) {
+            Key(s, down, vk);
+        }
+    }
+}
+
+// The flags after a position: each of `allowed` at most once.
+std::vector<std::string> Flags(const std::vector<std::string>& a, std::size_t from,
+                               const std::vector<std::string>& allowed) {
+    std::vector<std::string> seen;
+    for (std::size_t i = from; i < a.size(); ++i) {
+        bool known = false;
+        for (const std::string& name : allowed) {
+            known = known || a[i] == name;
+        }
+        for (const std::string& name : seen) {
+            known = known && a[i] != name;
+        }
+        if (!known) {
+            Fail(a[0] + ": unknown or repeated flag \"" + a[i] + "\"");
+        }
+        seen.push_back(a[i]);
+    }
+    return seen;
+}
+
+bool Has(const std::vector<std::string>& flags, const char* name) {
+    for (const std::string& f : flags) {
+        if (f == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RequireButton(const Session& s, bool down, const std::string& command) {
+    if (s.pressed != down) {
+        Fail(command + (down ? ": no button is down (press first)"
+                             : ": the button is down (release it first)"));
+    }
+}
+
+// The character a key types on the US layout with Shift as given, 0 for
+// none.
+char TypedBy(UINT vk, bool shift) {
+    for (int c = 0x20; c < 0x7F; ++c) {
+        const short scan = VkKeyScanA(static_cast<char>(c));
+        if (scan != -1 && static_cast<UINT>(scan & 0xFF) == vk && ((scan & 0x100) != 0) == shift) {
+            return static_cast<char>(c);
+        }
+    }
+    return 0;
+}
+
+void PressShortCut(const Session& s, const std::string& text) {
+    const TShortCut shortCut = TextToShortCut(AnsiString(text.c_str()));
+    if (shortCut == scNone) {
+        Fail("key: unknown short cut \"" + text + "\"");
+    }
+    const UINT vk = shortCut & 0xFF;
+    const bool shift = (shortCut & scShift) != 0;
+    const bool ctrl = (shortCut & scCtrl) != 0;
+    const bool alt = (shortCut & scAlt) != 0;
+    // What the toolkit reports the key types: the layout's character, or
+    // with Ctrl a letter's control character.
+    char typed[2] = {TypedBy(vk, shift), 0};
+    if (ctrl) {
+        typed[0] = vk >= 'A' && vk <= 'Z' ? static_cast<char>(vk - 'A' + 1) : 0;
+    }
+    Modifiers(s, true, shift, ctrl, alt);
+    Key(s, true, vk, typed[0] != 0 ? typed : nullptr);
+    Key(s, false, vk);
+    Modifiers(s, false, shift, ctrl, alt);
+}
+
+void TypeText(const Session& s, const std::string& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        char32_t cp = 0;
+        const std::size_t length = Utf8Decode(p + at, bytes.size() - at, cp);
+        if (length == 0) {
+            Fail("type: the text is not UTF-8");
+        }
+        const std::string one = bytes.substr(at, length);
+        at += length;
+        if (cp >= 0x80) {
+            LayerTest::QtInputMethodCommit(s.top, one.c_str());
+            LayerTest::Pump();
+            continue;
+        }
+        const short scan = VkKeyScanA(static_cast<char>(cp));
+        if (scan == -1) {
+            Fail("type: no key types \"" + Escaped(one) + "\" (see `key`)");
+        }
+        const bool shift = (scan & 0x100) != 0;
+        const UINT vk = static_cast<UINT>(scan & 0xFF);
+        Modifiers(s, true, shift, false);
+        Key(s, true, vk, one.c_str());
+        Key(s, false, vk);
+        Modifiers(s, false, shift, false);
+    }
+}
+
+// Runs an input command; false when `a` is none.
+bool RunInput(Session& s, const std::vector<std::string>& a) {
     const std::string& cmd = a[0];
+    if (cmd == "key") {
+        if (a.size() < 2) {
+            Expect(a, 1, 1);
+        }
+        // A key's name may hold a blank ("Num 5").
+        std::string text = a[1];
+        for (std::size_t i = 2; i < a.size(); ++i) {
+            text += " " + a[i];
+        }
+        PressShortCut(s, text);
+        return true;
+    }
+    if (cmd == "type") {
+        Expect(a, 1, 1);
+        TypeText(s, Unescaped(a[1]));
+        return true;
+    }
+    if (cmd == "click" || cmd == "press") {
+        if (a.size() < 2) {
+            Expect(a, 1, 1);
+        }
+        const POINT p = PointArg(s.grid, a[1], cmd.c_str());
+        const std::vector<std::string> flags = cmd == "click"
+                                                   ? Flags(a, 2, {"shift", "ctrl", "double"})
+                                                   : Flags(a, 2, {"shift", "ctrl"});
+        RequireButton(s, false, cmd);
+        const bool shift = Has(flags, "shift");
+        const bool ctrl = Has(flags, "ctrl");
+        Modifiers(s, true, shift, ctrl);
+        Mouse(s, RawMouseKind::Move, p);
+        PressLeft(s, p, false);
+        if (cmd == "click") {
+            Mouse(s, RawMouseKind::Release, p);
+            if (Has(flags, "double")) {
+                PressLeft(s, p, true);
+                Mouse(s, RawMouseKind::Release, p);
+            }
+        } else {
+            s.pressed = true;
+        }
+        Modifiers(s, false, shift, ctrl);
+        return true;
+    }
+    if (cmd == "move" || cmd == "hover" || cmd == "release") {
+        Expect(a, 1, 1);
+        const POINT p = PointArg(s.grid, a[1], cmd.c_str());
+        if (cmd != "move") {
+            RequireButton(s, cmd == "release", cmd);
+        }
+        Mouse(s, RawMouseKind::Move, p);
+        if (cmd == "hover") {
+            // A pointer comes to rest with more than one move; a control
+            // that restarts its hint at the first move into a place sees
+            // the second.
+            Mouse(s, RawMouseKind::Move, p);
+        }
+        if (cmd == "release") {
+            Mouse(s, RawMouseKind::Release, p);
+            s.pressed = false;
+        }
+        return true;
+    }
+    if (cmd == "drag") {
+        Expect(a, 2, 2);
+        const POINT from = PointArg(s.grid, a[1], "drag");
+        const POINT to = PointArg(s.grid, a[2], "drag");
+        RequireButton(s, false, cmd);
+        Mouse(s, RawMouseKind::Move, from);
+        PressLeft(s, from, false);
+        for (int step = 1; step <= 4; ++step) {
+            Mouse(s, RawMouseKind::Move,
+                  POINT{from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
+        }
+        Mouse(s, RawMouseKind::Release, to);
+        return true;
+    }
+    if (cmd == "wheel") {
+        Expect(a, 1, 1);
+        const long notches = Number(a[1], -1000, "notch count");
+        if (notches > 1000) {
+            Fail("wheel: at most 1000 notches either way");
+        }
+        const TRect client = s.grid->GetClientRect();
+        const POINT centre{(client.Left + client.Right) / 2, (client.Top + client.Bottom) / 2};
+        for (long n = 0; n < (notches < 0 ? -notches : notches); ++n) {
+            Mouse(s, RawMouseKind::Wheel, centre, notches < 0 ? -WHEEL_DELTA : WHEEL_DELTA);
+        }
+        return true;
+    }
+    if (cmd == "wait") {
+        Expect(a, 1, 1);
+        LayerTest::Advance(static_cast<uint32_t>(Number(a[1], 0, "milliseconds")));
+        return true;
+    }
+    return false;
+}
+
+// The hint shown now, its window in the grid's client coordinates; with
+// `png` its window saved whole.
+void PrintHint(TZuroRova* grid, const char* png) {
+    const HWND hint = LayerTest::ShownHintWindow();
+    if (hint == nullptr) {
+        std::printf("hint -\n");
+        return;
+    }
+    RECT r{};
+    GetWindowRect(hint, &r);
+    POINT at{r.Left, r.Top};
+    ScreenToClient(grid->GetHandle(), &at);
+    // The window's text is 8-bit.
+    const WideString text(AnsiString(LayerTest::ShownHint().c_str()));
+    std::printf("hint %s %d,%d %dx%d\n", Quoted(text).c_str(), static_cast<int>(at.x),
+                static_cast<int>(at.y), static_cast<int>(r.Width()), static_cast<int>(r.Height()));
+    if (png != nullptr && !LayerTest::SavePng(LayerTest::CaptureFrame(hint), png)) {
+        Fail(std::string("hint: cannot write ") + png);
+    }
+}
+
+// Runs one command; answers its RESULT.
+std::string RunCommand(Session& s, const std::vector<std::string>& a) {
+    TZuroRova* grid = s.grid;
+    const std::string& cmd = a[0];
+    if (RunInput(s, a)) {
+        return "ok";
+    }
+    if (cmd == "hint") {
+        Expect(a, 0, 1);
+        PrintHint(grid, a.size() == 2 ? a[1].c_str() : nullptr);
+        return "ok";
+    }
+    if (cmd == "comment") {
+        Expect(a, 2, 2);
+        const std::vector<int> p = Coords(a[1], 2, "position C,R");
+        CheckPosition(grid, p[0], p[1], "comment");
+        grid->GetCells(p[0], p[1])->SetHint(WideText(a[2]).ToAnsi());
+        return "ok";
+    }
     if (cmd == "cell") {
         Expect(a, 2, 2);
         const std::vector<int> p = Coords(a[1], 2, "position C,R");
@@ -667,6 +1029,9 @@ std::vector<std::string> Split(const std::string& line) {
 } // namespace
 
 int RunGridScript(TZuroRova* grid, std::FILE* in, const char* name) {
+    Session session;
+    session.grid = grid;
+    session.top = GetAncestor(grid->GetHandle(), GA_ROOT);
     std::string line;
     int lineNumber = 0;
     int step = 0;
@@ -689,7 +1054,7 @@ int RunGridScript(TZuroRova* grid, std::FILE* in, const char* name) {
         }
         ++step;
         try {
-            const std::string result = RunCommand(grid, args);
+            const std::string result = RunCommand(session, args);
             const WideString edit =
                 grid->EditorMode() ? grid->GetHost()->GetEditorText() : WideString();
             std::printf("step %d %s %s cur=%d,%d sel=%s edit=%s\n", step, args[0].c_str(),
