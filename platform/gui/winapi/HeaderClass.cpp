@@ -56,6 +56,7 @@ struct HeaderState {
     int trackWidth = 0;  // the width tracked so far
     bool inside = false; // the pressed item is under the mouse
     int dragX = 0;
+    bool dragRefused = false; // asked once per press
     bool parentAnsi = true;
 };
 
@@ -711,6 +712,7 @@ void MouseDown(HWND hwnd, HeaderState& s, POINT pt, bool doubleClick) {
         s.item = index;
         s.inside = true;
         s.pressX = pt.x;
+        s.dragRefused = false;
         SetCapture(hwnd);
         InvalidateRect(hwnd, nullptr, TRUE);
     }
@@ -763,15 +765,17 @@ void MouseMove(HWND hwnd, HeaderState& s, POINT pt) {
             s.inside = inside;
             InvalidateRect(hwnd, nullptr, TRUE);
         }
-        if ((style & HDS_DRAGDROP) != 0 &&
+        if ((style & HDS_DRAGDROP) != 0 && !s.dragRefused &&
             std::abs(pt.x - s.pressX) > std::max(1, GetSystemMetrics(SM_CXDRAG))) {
             const int index = s.item;
-            if (NotifyItem(hwnd, HDN_BEGINDRAG, index) != 0) {
-                // Refused: the press goes on as a press.
-                return;
-            }
+            const bool refused = NotifyItem(hwnd, HDN_BEGINDRAG, index) != 0;
             HeaderState* now = FindHeader(hwnd);
             if (now == nullptr || now->mode != Mode::Press) {
+                return;
+            }
+            if (refused) {
+                // The press goes on as a press.
+                now->dragRefused = true;
                 return;
             }
             now->mode = Mode::Drag;
