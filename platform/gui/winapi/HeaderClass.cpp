@@ -421,6 +421,8 @@ bool ChangeItem(HWND hwnd, int index, HDITEMA change) {
     return true;
 }
 
+void EndGesture(HWND hwnd, HeaderState& s);
+
 int Insert(HWND hwnd, HeaderState& s, int index, const HDITEMA& in) {
     const int count = static_cast<int>(s.items.size());
     index = std::clamp(index, 0, count);
@@ -430,6 +432,12 @@ int Insert(HWND hwnd, HeaderState& s, int index, const HDITEMA& in) {
         }
     }
     s.items.insert(s.items.begin() + index, Item{});
+    // Indexes held across messages follow the items.
+    for (int* held : {&s.item, &s.hot, &s.filterPending}) {
+        if (*held >= index) {
+            ++*held;
+        }
+    }
     const int position =
         (in.mask & HDI_ORDER) != 0 ? std::clamp(in.iOrder, 0, count) : std::min(index, count);
     s.order.insert(s.order.begin() + position, index);
@@ -450,11 +458,14 @@ void Delete(HWND hwnd, HeaderState& s, int index) {
         }
     }
     if (s.item == index) {
-        s.mode = Mode::None;
+        EndGesture(hwnd, s);
+    } else if (s.item > index) {
+        --s.item;
     }
-    if (s.hot == index) {
-        s.hot = -1;
-    }
+    s.hot = s.hot == index ? -1 : s.hot > index ? s.hot - 1 : s.hot;
+    s.filterPending = s.filterPending == index  ? -1
+                      : s.filterPending > index ? s.filterPending - 1
+                                                : s.filterPending;
     if (edit != nullptr) {
         DestroyWindow(edit);
     }

@@ -738,3 +738,45 @@ TEST_F(HeaderLayer, FilterBar) {
     EXPECT_TRUE(FilterEdits(scene.header).empty());
     DestroyWindow(scene.top);
 }
+
+// A pressed button item is drawn pushed (owner-drawn: ODS_SELECTED) while
+// the mouse stays on it; with hot tracking the item under the mouse shows
+// its text in the hot colour until the mouse leaves. Deleting items during a
+// press keeps the gesture on its item.
+TEST_F(HeaderLayer, PressedAndHotLooks) {
+    Scene scene;
+    MakeScene(scene, HDS_BUTTONS | HDS_HOTTRACK);
+    AddItem(scene.header, "WWW", 100, HDF_LEFT | HDF_STRING | HDF_OWNERDRAW);
+    AddItem(scene.header, "WWW", 100);
+    AddItem(scene.header, "WWW", 100);
+    LayerTest::Pump();
+    const COLORREF hotInk = GetSysColor(COLOR_HOTLIGHT);
+    ASSERT_NE(hotInk, GetSysColor(COLOR_BTNTEXT));
+    const RECT second(102, 2, 198, 22);
+    EXPECT_EQ(CountColour(LayerTest::Capture(scene.header), second, hotInk), 0);
+    Play(scene, {Move(150)});
+    EXPECT_GT(CountColour(LayerTest::Capture(scene.header), second, hotInk), 0);
+    Play(scene, {Move(50)});
+    EXPECT_EQ(CountColour(LayerTest::Capture(scene.header), second, hotInk), 0);
+    Play(scene, {Move(150), Step{RawMouseKind::Leave, POINT{150, 5}}});
+    EXPECT_EQ(CountColour(LayerTest::Capture(scene.header), second, hotInk), 0);
+
+    scene.drawn.clear();
+    Play(scene, {Press(50)});
+    ASSERT_FALSE(scene.drawn.empty());
+    EXPECT_EQ(scene.drawn.back().itemState, ODS_SELECTED);
+    Play(scene, {Move(150)}); // off the item: drawn up again
+    EXPECT_EQ(scene.drawn.back().itemState, 0u);
+    Play(scene, {Move(60)});
+    EXPECT_EQ(scene.drawn.back().itemState, ODS_SELECTED);
+    // The pressed item moves to index 0 when the one before it goes.
+    Play(scene, {Release(60)});
+    EXPECT_EQ(scene.events, (std::vector<std::string>{"click 0 b0"}));
+    LayerTest::Advance(1000);
+    scene.events.clear();
+    Play(scene, {Press(150)});
+    ASSERT_TRUE(SendMessageA(scene.header, HDM_DELETEITEM, 0, 0));
+    Play(scene, {Release(60)});
+    EXPECT_EQ(scene.events, (std::vector<std::string>{"click 0 b0"}));
+    DestroyWindow(scene.top);
+}
