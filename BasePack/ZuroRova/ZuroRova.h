@@ -2056,6 +2056,13 @@ protected:
 private:
     void MouseDoubleClick(TShiftState shift, int x, int y, TGridCoord p);
     bool HeadingClickSelect(TShiftState shift, TGridCoord p);
+    // A press while the editor holds a formula puts the pressed cell's name
+    // into it at its selection (the editor stays, the current cell too);
+    // false when the press is no such pick.
+    bool StartFormulaPick(TShiftState shift, TGridCoord p);
+    // The release of a pick: held half a second and over another cell, the
+    // reference becomes a range to that cell.
+    void EndFormulaPick(int x, int y);
     bool PositionSelectable(TGridCoord p) const;
     // The cell at the position when it takes a press (a button, or an
     // editable check box), created then; none otherwise.

@@ -2,15 +2,17 @@
 // dragging the selection (Ctrl for several rectangles), heading selection,
 // the click on the current cell that opens the editor, sorting by a click on
 // a column heading, sizing rows and columns by their lines (a double-click
-// fits), and moving them by their fixed cells.
+// fits), moving them by their fixed cells, and picking cell references into
+// a formula being typed.
 //
 // Half a second on the layer clock separates a click from a drag: the move
-// marker waits for it, and so does the auto-scroll (the timed scroll). The
-// base grid's own dragging is not used: the grid keeps the state, and reuses
-// only the base's sizing line, move marker and the marker's scrolling once
-// it shows.
+// marker waits for it, the auto-scroll (the timed scroll) and a picked
+// range too. The base grid's own dragging is not used: the grid keeps the
+// state, and reuses only the base's sizing line, move marker and the
+// marker's scrolling once it shows.
 
 #include "ZuroRova.h"
+#include "ZuroRovaInplaceEdit.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
 #include "platform/gui/Forms.h"
@@ -188,8 +190,13 @@ void TZuroRova::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
     if (!designing) {
         p = MouseCoord(x, y);
     }
-    if (EditorMode() && (CheckEditorMode() || !GetMouseCapture())) {
-        return;
+    if (EditorMode()) {
+        if (StartFormulaPick(shift, p)) {
+            return;
+        }
+        if (CheckEditorMode() || !GetMouseCapture()) {
+            return;
+        }
     }
     if (!designing) {
         if (!FocusForMouse()) {
@@ -377,6 +384,45 @@ bool TZuroRova::HeadingClickSelect(TShiftState shift, TGridCoord p) {
     return true;
 }
 
+bool TZuroRova::StartFormulaPick(TShiftState shift, TGridCoord p) {
+    const int h = HeadersOffset();
+    if (!spreadsheetEnabled_ || (SpreadsheetOptions & soMouseBuildUpFormula) == 0 ||
+        !OnlyLeft(shift) || p.X < h || p.Y < h || p.X >= GetColCount() || p.Y >= GetRowCount() ||
+        editor_.editControl != nullptr || inplaceEdit_ == nullptr ||
+        !inplaceEdit_->HandleAllocated()) {
+        return false;
+    }
+    const WideString text = inplaceEdit_->GetText();
+    if (text.IsEmpty() || text[1] != u'=') {
+        return false;
+    }
+    StampMouseTime();
+    formulaPick_ = GetCells(p.X, p.Y);
+    inplaceEdit_->SetSelText(AnsiToWide(formulaPick_->GetA1Name()));
+    // Out of editor mode while the button is held, the editor still showing
+    // and keeping the focus: nothing closes or stores the edit meanwhile.
+    editor_.open = false;
+    return true;
+}
+
+void TZuroRova::EndFormulaPick(int x, int y) {
+    TZuroRovaCell* target = std::exchange(formulaPick_, nullptr);
+    editor_.open = true;
+    if (MouseHeldMs() < kHoldMs || inplaceEdit_ == nullptr || !inplaceEdit_->HandleAllocated()) {
+        return;
+    }
+    const TGridCoord p = MouseCoord(x, y);
+    const int h = HeadersOffset();
+    if (p.X < h || p.Y < h || p.X >= GetColCount() || p.Y >= GetRowCount()) {
+        return;
+    }
+    const TZuroRovaCell* end = GetCells(p.X, p.Y);
+    if (end == target) {
+        return;
+    }
+    inplaceEdit_->SetSelText(WideString(u":") + AnsiToWide(end->GetA1Name()));
+}
+
 void TZuroRova::StartLineMove(int axis, int index) {
     WriteFMoveIndex(index);
     WriteFMovePos(index);
@@ -475,6 +521,9 @@ void TZuroRova::WndProc(TMessage& message) {
 // Releasing
 
 void TZuroRova::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    if (formulaPick_) {
+        EndFormulaPick(x, y);
+    }
     const TGridState state = GetGridState();
     switch (state) {
     case gsNormal:

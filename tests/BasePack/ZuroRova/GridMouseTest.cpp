@@ -1,15 +1,19 @@
 // The grid's mouse through the toolkit's input: buttons and check boxes held
 // down in cells, heading clicks that sort and long presses that move a
-// column, and sizing rows and columns by their lines, on the virtual clock.
+// column, sizing rows and columns by their lines, dragging the selection,
+// the editor over its cell and picking cell names into a formula, on the
+// virtual clock.
 
 #include "GridMouseSupport.h"
 #include "ZuroRovaTestSupport.h"
 
+#include "BasePack/ZuroRova/ZuroRovaInplaceEdit.h"
 #include "BasePack/ZuroRova/ZuroRovaSelection.h"
 #include "platform/gui/LayerTest.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -35,6 +39,36 @@ protected:
             out.push_back(Utf8(grid_->CellPlainText(col, row)));
         }
         return out;
+    }
+    // A grid of A1 names with the editor open on A1 (column 1, row 1).
+    OpenGrid* ShowEditing() {
+        OpenGrid* grid = Show(6, 8);
+        grid->SetSpreadsheetHeaders(true);
+        grid->SetSpreadsheetEnabled(true);
+        grid->SetFocus();
+        LayerTest::Pump();
+        // Wide enough that the formulas never grow the row.
+        grid->SetColWidths(1, 400);
+        EXPECT_TRUE(grid->FocusCell(1, 1));
+        ClickCell(1, 1);
+        EXPECT_TRUE(grid->EditorMode());
+        return grid;
+    }
+    void Type(const char* text) {
+        LayerTest::QtInputMethodCommit(form_->GetHandle(), text);
+        LayerTest::Pump();
+    }
+    std::string EditorText() { return Utf8(grid_->GetInplaceEditor()->GetText()); }
+    // A press on one cell, held for ms, released over another.
+    void HeldDrag(int col0, int row0, int col1, int row1, uint32_t ms) {
+        const TPoint a = Centre(col0, row0);
+        const TPoint b = Centre(col1, row1);
+        LayerTest::Advance(1000);
+        Move(a.x, a.y);
+        Press(a.x, a.y);
+        LayerTest::Advance(ms);
+        Move(b.x, b.y);
+        Release(b.x, b.y);
     }
 };
 
@@ -173,8 +207,27 @@ TEST_F(GridMouse, Headings) {
 }
 
 TEST_F(GridMouse, Selection) {
-    OpenGrid* grid = Show(8, 10);
+    OpenGrid* grid = Show(8, 60, 600, 400);
     grid->SetOptions(grid->Options | pgoMultiSelect);
+    const auto rect = [&] { return grid->GetCellSelection()->GetRect(); };
+
+    // A press moves the current cell and the selection with it.
+    ClickCell(5, 6);
+    EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{5, 6}));
+    EXPECT_EQ(rect(), (TGridRect{5, 6, 5, 6}));
+    // A drag selects the rectangle from the pressed cell to the release.
+    const TPoint from = Centre(2, 2);
+    const TPoint to = Centre(4, 5);
+    Drag(from.x, from.y, to.x, to.y);
+    EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{2, 2}));
+    EXPECT_EQ(grid->ReadFAnchor(), (TGridCoord{4, 5}));
+    EXPECT_EQ(rect(), (TGridRect{2, 2, 4, 5}));
+    EXPECT_EQ(grid->GetGridState(), gsNormal);
+    // A drag over the fixed band goes no further than the first cells.
+    Drag(to.x, to.y, Centre(0, 0).x, Centre(0, 0).y);
+    EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{4, 5}));
+    EXPECT_EQ(rect(), (TGridRect{1, 1, 4, 5}));
+
     std::vector<std::pair<int, int>> deselected;
     grid->GetCellSelection()->OnCellDeselected = [&](TComponent*, int col, int row) {
         deselected.emplace_back(col, row);
@@ -190,6 +243,180 @@ TEST_F(GridMouse, Selection) {
               (zrtest::Cells{{2, 2}, {3, 2}, {4, 2}, {2, 3}, {4, 3}}));
     EXPECT_EQ(deselected, (std::vector<std::pair<int, int>>{{3, 3}}));
     EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{2, 2}));
+
+    // The auto-scroll of a drag outside the cells.
+    const TRect client = grid->GetClientRect();
+    grid->SetOptions(grid->Options & ~pgoMultiSelect);
+    const TPoint start = Centre(2, 3);
+    LayerTest::Advance(1000);
+    Move(start.x, start.y);
+    Press(start.x, start.y);
+    ASSERT_EQ(grid->GetGridState(), gsSelecting);
+    // Dragged to the bottom row shown, then below the cells: two ticks of
+    // the scroll within the half second move nothing.
+    Move(start.x, client.Bottom - 2);
+    const TGridCoord anchor = grid->ReadFAnchor();
+    ASSERT_GT(anchor.Y, 3);
+    const int top = grid->GetTopRow();
+    Move(start.x, client.Bottom + 20);
+    LayerTest::Advance(60);
+    LayerTest::Advance(60);
+    EXPECT_EQ(grid->GetTopRow(), top);
+    EXPECT_EQ(grid->ReadFAnchor(), anchor);
+    // Past it the anchor goes on down and the grid scrolls after it.
+    LayerTest::Advance(500);
+    EXPECT_GT(grid->ReadFAnchor().Y, anchor.Y);
+    EXPECT_GT(grid->GetTopRow(), top);
+    EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{2, 3}));
+    // The release ends it: the clock moves nothing more.
+    Release(start.x, client.Bottom + 20);
+    const TGridCoord released = grid->ReadFAnchor();
+    const int releasedTop = grid->GetTopRow();
+    LayerTest::Advance(1000);
+    EXPECT_EQ(grid->ReadFAnchor(), released);
+    EXPECT_EQ(grid->GetTopRow(), releasedTop);
+    EXPECT_EQ(grid->GetCellSelection()->GetRect(), (TGridRect{2, 3, 2, released.Y}));
+}
+
+// The open editor stays on its cell when the view scrolls and when a row
+// above it changes its height.
+TEST_F(GridMouse, TheEditorFollowsItsCell) {
+    OpenGrid* grid = Show(6, 40, 500, 300);
+    grid->SetFocus();
+    LayerTest::Pump();
+    ClickCell(2, 4);
+    ClickCell(2, 4);
+    ASSERT_TRUE(grid->EditorMode());
+    TZuroRovaInplaceEdit* editor = grid->GetInplaceEditor();
+    const TRect before = editor->GetBoundsRect();
+    ASSERT_EQ(before, grid->EditRect(2, 4));
+    SendMessageA(grid->GetHandle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    LayerTest::Pump();
+    ASSERT_EQ(grid->GetTopRow(), 2);
+    EXPECT_TRUE(grid->EditorMode());
+    EXPECT_EQ(editor->GetBoundsRect(), grid->EditRect(2, 4));
+    EXPECT_LT(editor->GetBoundsRect().Top, before.Top);
+    const TRect scrolled = editor->GetBoundsRect();
+    grid->SetRowHeights(3, grid->GetRowHeights(3) + 25);
+    LayerTest::Pump();
+    EXPECT_EQ(editor->GetBoundsRect(), grid->EditRect(2, 4));
+    EXPECT_EQ(editor->GetBoundsRect().Top, scrolled.Top + 25);
+    // Scrolled under the fixed row it hides; back in view it shows again.
+    for (int i = 0; i < 3; ++i) {
+        SendMessageA(grid->GetHandle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    }
+    LayerTest::Pump();
+    EXPECT_FALSE(IsWindowVisible(editor->GetHandle()));
+    for (int i = 0; i < 4; ++i) {
+        SendMessageA(grid->GetHandle(), WM_VSCROLL, SB_LINEUP, 0);
+    }
+    LayerTest::Pump();
+    EXPECT_TRUE(IsWindowVisible(editor->GetHandle()));
+    EXPECT_EQ(editor->GetBoundsRect(), grid->EditRect(2, 4));
+    EXPECT_TRUE(grid->EditorMode());
+}
+
+TEST_F(GridMouse, FormulaPick) {
+    OpenGrid* grid = ShowEditing();
+    Type("=");
+    // A click puts the cell's name in at the caret; the editor and the
+    // current cell stay.
+    ClickCell(2, 2);
+    EXPECT_EQ(EditorText(), "=B2");
+    EXPECT_TRUE(grid->EditorMode());
+    EXPECT_TRUE(grid->GetInplaceEditor()->Focused());
+    EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{1, 1}));
+    EXPECT_EQ(grid->GetFormulaPickTarget(), nullptr);
+    Type("+");
+
+    // Held half a second and released over another cell: a range.
+    const TPoint b = Centre(2, 2);
+    LayerTest::Advance(1000);
+    Move(b.x, b.y);
+    Press(b.x, b.y);
+    // While held the current cell does not move.
+    EXPECT_NE(grid->GetFormulaPickTarget(), nullptr);
+    EXPECT_FALSE(grid->FocusCell(4, 4));
+    EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{1, 1}));
+    LayerTest::Advance(500);
+    const TPoint c5 = Centre(3, 5);
+    Move(c5.x, c5.y);
+    Release(c5.x, c5.y);
+    EXPECT_EQ(EditorText(), "=B2+B2:C5");
+    EXPECT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{1, 1}));
+    EXPECT_EQ(grid->GetCellSelection()->GetRect(), (TGridRect{1, 1, 1, 1}));
+
+    // Released early, or over the pressed cell, it stays one name.
+    struct Case {
+        const char* name;
+        int col0, row0;
+        uint32_t held;
+        int col1, row1;
+        const char* added;
+    };
+    const Case cases[] = {
+        {"released within the half second", 2, 3, 499, 4, 6, "+B3"},
+        {"held but released over the same cell", 2, 4, 600, 2, 4, "+B4"},
+    };
+    std::string expected = EditorText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type("+");
+        HeldDrag(c.col0, c.row0, c.col1, c.row1, c.held);
+        expected += c.added;
+        EXPECT_EQ(EditorText(), expected);
+        EXPECT_TRUE(grid->EditorMode());
+    }
+
+    // A picked name replaces the selected text; Enter stores the formula.
+    grid->GetInplaceEditor()->SelectAll();
+    Type("=");
+    ClickCell(3, 2);
+    EXPECT_EQ(EditorText(), "=C2");
+    grid->GetCells(3, 2)->SetValue(Variant(7));
+    Key(VK_RETURN, true);
+    Key(VK_RETURN, false);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(Utf8(grid->GetCells(1, 1)->GetFormula()), "C2");
+}
+
+// Without a formula, or where no name may be picked, a click on another cell
+// is an ordinary one: the editor closes and the current cell moves.
+TEST_F(GridMouse, FormulaPickRefused) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::function<void(OpenGrid*)> setup;
+        int col, row;
+    };
+    const Case cases[] = {
+        {"no formula", "12", [](OpenGrid*) {}, 2, 2},
+        {"without the option", "=1",
+         [](OpenGrid* g) {
+             g->SetSpreadsheetOptions(g->SpreadsheetOptions & ~TZuroRova::soMouseBuildUpFormula);
+         },
+         2, 2},
+        {"without spreadsheet mode", "=1", [](OpenGrid* g) { g->SetSpreadsheetEnabled(false); }, 2,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenGrid* grid = ShowEditing();
+        c.setup(grid);
+        Type(c.text);
+        ClickCell(c.col, c.row);
+        EXPECT_FALSE(grid->EditorMode());
+        EXPECT_EQ(grid->ReadFCurrent(), (TGridCoord{c.col, c.row}));
+        EXPECT_EQ(grid->GetFormulaPickTarget(), nullptr);
+        form_.reset();
+    }
+    // A heading is no cell to name: the press closes the editor.
+    OpenGrid* grid = ShowEditing();
+    Type("=");
+    ClickCell(0, 3);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(grid->GetFormulaPickTarget(), nullptr);
 }
 
 TEST_F(GridMouse, AnotherCellEndsTheHint) {
