@@ -26,6 +26,7 @@
 //   options [+|-]NAME...   option names without their "pgo"; a bare name adds
 //   prop NAME VALUE        a grid property (see SetProperty)
 //   cells L,T,R,B | formula C,R | width C | height R
+//   autosize C             the column fitted to its cells (AutoSizeColumn)
 //   comment C,R TEXT       the cell's hint
 //   hint [FILE]            prints the hint shown: `hint "TEXT" X,Y WxH`, its
 //                          window in the grid's client coordinates, or
@@ -997,6 +998,11 @@ std::string RunCommand(Session& s, const std::vector<std::string>& a) {
         std::printf("formula %d,%d %s\n", p[0], p[1],
                     formula.IsEmpty() ? "-" : Escaped(Utf8(formula)).c_str());
         return "ok";
+    }
+    if (cmd == "autosize") {
+        Expect(a, 1, 1);
+        // False when the width stayed, as for a column outside the grid.
+        return Bool(grid->AutoSizeColumn(Index(a[1], "column")));
     }
     if (cmd == "width" || cmd == "height") {
         Expect(a, 1, 1);

@@ -2128,6 +2128,21 @@ private:
     // The width a cell of the column needs, 0 when it shows nothing.
     int MeasureColumnCell(TZuroRovaCell* cell, int col, bool headingBold, TCanvas* canvas);
     uint32_t lastStyle_ = 0; // the window style the scroll-bar event last saw
+
+    // ---- Cell hints (ZuroRovaHints.cpp) ----
+public:
+    // Sender, the hint cell's first visible column and row (-1, -1 without
+    // one), the text to show, whether it shows, and the hint's record.
+    std::function<void(TComponent*, int, int, AnsiString&, bool&, THintInfo&)> OnShowHint;
+    // Fires OnShowHint.
+    virtual void DoShowHint(int col, int row, AnsiString& hintStr, bool& canShow, THintInfo& info);
+
+protected:
+    // The hint of the cell under the mouse; with soExcelStyleComments a
+    // comment balloon at the cell's top right that stays until the mouse
+    // leaves the cell.
+    void CMHintShow(TMessage& message);
+    // ---- end of cell hints ----
 };
 
 // AssignVariantValue: text becomes 16-bit text with every line break as CR LF

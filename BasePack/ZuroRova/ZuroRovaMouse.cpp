@@ -745,6 +745,9 @@ void TZuroRova::Dispatch(TMessage& message) {
     case CM_SHOWHINTCHANGED:
         CMShowHintChanged(message);
         return;
+    case CM_HINTSHOW:
+        CMHintShow(message);
+        return;
     case CM_DESIGNHITTEST:
         message.Result = Sizing(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)) ? 1 : 0;
         return;
