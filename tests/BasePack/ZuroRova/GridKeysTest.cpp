@@ -677,11 +677,13 @@ TEST_F(GridKeys, Commands) {
         {"Ctrl+Shift+C copies nothing", 0, CtrlShift('C'), "", "abc"},
         {"Ctrl+C without pgoCopy copies nothing", pgoCopy, Ctrl('C'), "", "abc"},
         {"Ctrl+X cuts", 0, Ctrl('X'), "abc", ""},
+        {"Ctrl+Shift+X cuts nothing", 0, CtrlShift('X'), "", "abc"},
         {"Shift+Del cuts", 0, Shift(VK_DELETE), "abc", ""},
         {"Shift+Del without pgoCut cuts nothing", pgoCut, Shift(VK_DELETE), "", "abc"},
         {"Ctrl+V pastes", 0, Ctrl('V'), "xyz", "xyz"},
         {"Shift+Insert pastes", 0, Shift(VK_INSERT), "xyz", "xyz"},
         {"Ctrl+V without pgoPaste pastes nothing", pgoPaste, Ctrl('V'), "xyz", "abc"},
+        {"Ctrl+Shift+V pastes nothing", 0, CtrlShift('V'), "xyz", "abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -733,6 +735,12 @@ TEST_F(GridKeys, CtrlASelectsEverything) {
     EXPECT_EQ(g->GetCellSelection()->GetRect(), (TGridRect{1, 1, 9, 29}));
     EXPECT_TRUE(g->GetCellSelection()->IsSimple());
     EXPECT_EQ(Str(Current()), "2,2");
+    // Without range or multiple selection the selection stays the cell.
+    g->SetOptions(g->Options & ~(pgoRangeSelect | pgoMultiSelect));
+    ASSERT_TRUE(g->FocusCell(3, 3));
+    ASSERT_EQ(g->GetCellSelection()->GetRect(), (TGridRect{3, 3, 3, 3}));
+    Press(Ctrl('A'));
+    EXPECT_EQ(g->GetCellSelection()->GetRect(), (TGridRect{3, 3, 3, 3}));
 }
 
 TEST_F(GridKeys, F2OpensAndEscapeCancelsTheEditor) {
