@@ -2,13 +2,15 @@
 // cell (over merged cells, past disabled ones), with Shift the anchor, with
 // Ctrl the view or the far edges; Enter moves down or up in the spreadsheet
 // style or on as Tab; Space and Enter press buttons and check boxes; the
-// clipboard keys, Delete, F2 and Escape act on the selection and the editor.
+// clipboard keys, Delete, F2 and Escape act on the selection and the editor;
+// OnKeyPressEx may rewrite what is typed into the open editor.
 //
 // A key first works out the new current cell and anchor; only then is the
 // editor asked to close, so that a key that moves nothing leaves an edit
 // alone.
 
 #include "ZuroRova.h"
+#include "ZuroRovaInplaceEdit.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
 
@@ -520,5 +522,31 @@ void TZuroRova::KeyPress(char& key) {
     }
     if (OnKeyPress) {
         Guarded([&] { OnKeyPress(this, key); });
+    }
+    // Characters reach the grid here only through the open in-place editor
+    // (the grid's WMChar hands them to it), so the handler sees each once.
+    // The character is the unit's Windows-1252 byte ("?" outside it): left
+    // unchanged, the typed unit goes on unchanged.
+    if (key == 0 || !OnKeyPressEx || !EditorMode() || editor_.editControl != nullptr ||
+        inplaceEdit_ == nullptr) {
+        return;
+    }
+    int selStart = 0;
+    int selLength = 0;
+    WideString selText;
+    if (!GetEditorSelection(selStart, selLength, selText)) {
+        return;
+    }
+    const WideString text = inplaceEdit_->GetText();
+    WideString editText = text;
+    int position = selStart;
+    Guarded([&] { OnKeyPressEx(this, key, GetCol(), GetRow(), editText, position); });
+    if (editText != text) {
+        inplaceEdit_->SetText(editText);
+        // Replacing the text drops the caret: it goes where the handler
+        // left it, so the character lands there.
+        SetEditorSelection(position, 0);
+    } else if (position != selStart) {
+        SetEditorSelection(position, 0);
     }
 }

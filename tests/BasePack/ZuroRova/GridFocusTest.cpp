@@ -1,11 +1,13 @@
 // The grid's current cell from code: the guarded moves and what they
 // refuse, the permission events, the view they scroll to, the update lock
 // given back when a move fails, the walk Loaded makes for a current cell the
-// application accepts, and disabling the current cell.
+// application accepts, and disabling the current cell; leaving the grid and
+// closing its form while the in-place editor holds an edit it cannot store.
 
 #include "ShownGrid.h"
 #include "ZuroRovaTestSupport.h"
 
+#include "BasePack/ZuroRova/ZuroRovaInplaceEdit.h"
 #include "BasePack/ZuroRova/ZuroRovaSelection.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/StdCtrls.h"
@@ -59,15 +61,13 @@ protected:
         grid->SetRowCount(rows);
         return grid;
     }
-    // The shown grid with an edit below it on its form, an editor that may
-    // refuse to close, and the grid's exits counted; the grid focused.
+    // The shown grid with an edit below it on its form and the grid's exits
+    // counted; the grid focused.
     OpenGrid* ShowWithEdit() {
         OpenGrid* grid = Show();
         edit_ = new TEdit(shown_->form.get());
         edit_->SetParent(shown_->form.get());
         edit_->SetBounds(0, 310, 100, 24);
-        host_ = new zrtest::RecordingHost(grid);
-        grid->SetHost(host_, true);
         grid->OnExit = [this](TObject*) { ++exits_; };
         LayerTest::Pump();
         grid->SetFocus();
@@ -77,7 +77,6 @@ protected:
     std::unique_ptr<ShownGrid> shown_;
     std::unique_ptr<TComponent> owner_;
     TEdit* edit_ = nullptr;
-    zrtest::RecordingHost* host_ = nullptr;
     int exits_ = 0;
 };
 
@@ -648,41 +647,71 @@ TEST_F(GridFocus, TimedScrollWaitsHalfASecondFromTheMouseStamp) {
 TEST_F(GridFocus, Exit) {
     OpenGrid* grid = ShowWithEdit();
     TCustomForm* form = shown_->form.get();
-    ASSERT_TRUE(grid->Focused());
-
-    // The editor refusing to close keeps the focus on the grid.
-    host_->editorOpen = true;
-    host_->editorRefuses = true;
-    edit_->SetFocus();
+    const HWND top = form->GetHandle();
+    const auto click = [&](POINT at) {
+        LayerTest::QtMouse(top, RawMouseKind::Move, at);
+        LayerTest::QtMouse(top, RawMouseKind::Press, at, 1);
+        LayerTest::QtMouse(top, RawMouseKind::Release, at, 1);
+        LayerTest::Pump();
+    };
+    // A press on the form's frame, which tells the focused control first.
+    const auto pressFrame = [&] {
+        SendMessageA(top, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTNOWHERE), MAKELPARAM(1, 1));
+        LayerTest::Pump();
+    };
+    const POINT onEdit{50, 320};
+    bool allow = false;
+    grid->OnCellChanged = [&](TComponent*, int, int, const WideString&, WideString&,
+                              bool& allowExit) { allowExit = allow; };
+    ASSERT_TRUE(grid->FocusCell(2, 2));
+    LayerTest::QtKey(top, true, VK_F1 + 1);
+    LayerTest::QtKey(top, false, VK_F1 + 1);
     LayerTest::Pump();
-    EXPECT_TRUE(grid->Focused());
-    EXPECT_FALSE(edit_->Focused());
-    EXPECT_EQ(form->GetActiveControl(), grid);
-    EXPECT_EQ(exits_, 0);
+    zrtest::TypeText(top, "ab");
+    ASSERT_TRUE(grid->EditorMode());
+    TZuroRovaInplaceEdit* editor = grid->GetInplaceEditor();
+    ASSERT_TRUE(editor->Focused());
 
-    // Closing the form is refused too, without asking the form's handler.
+    // Closing the form is refused while the edit cannot be stored, without
+    // asking the form's handler; two presses on the frame hook its close
+    // query once.
     int asked = 0;
     form->OnCloseQuery = [&](TObject*, bool&) { ++asked; };
-    grid->DoCancelMode();
-    grid->DoCancelMode(); // hooked once only
-    form->Close();
+    pressFrame();
+    pressFrame();
+    LayerTest::QtClose(top);
     LayerTest::Pump();
     EXPECT_TRUE(form->GetVisible());
     EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(grid->EditorMode());
     // The hook is gone: the form's handler answers the next query.
     bool canClose = true;
     ASSERT_TRUE(form->OnCloseQuery != nullptr);
     form->OnCloseQuery(form, canClose);
     EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(canClose);
 
-    // Once the editor closes, the focus may leave and the form close.
-    host_->editorRefuses = false;
-    edit_->SetFocus();
-    LayerTest::Pump();
+    // A click on the edit gives the focus back to the grid, the editor
+    // staying open, and typing goes on in it.
+    click(onEdit);
+    EXPECT_FALSE(edit_->Focused());
+    EXPECT_TRUE(grid->Focused());
+    EXPECT_EQ(form->GetActiveControl(), grid);
+    EXPECT_TRUE(grid->EditorMode());
+    EXPECT_EQ(exits_, 0);
+    zrtest::TypeText(top, "c");
+    EXPECT_EQ(zrtest::Utf8(editor->GetText()), "abc");
+    EXPECT_EQ(zrtest::Utf8(grid->ReadCell(2, 2)->GetPlainText()), "");
+
+    // Once the edit can be stored, the focus leaves and the form closes.
+    allow = true;
+    click(onEdit);
     EXPECT_TRUE(edit_->Focused());
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(zrtest::Utf8(grid->ReadCell(2, 2)->GetPlainText()), "abc");
     EXPECT_EQ(exits_, 1);
-    grid->DoCancelMode();
-    form->Close();
+    pressFrame();
+    LayerTest::QtClose(top);
     LayerTest::Pump();
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(form->GetVisible());

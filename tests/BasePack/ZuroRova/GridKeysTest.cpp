@@ -1,13 +1,15 @@
 // The grid's keyboard, keys arriving through the toolkit's delivery to a
 // shown grid with the focus: navigation over merged and disabled cells, the
 // spreadsheet-style Enter, page keys and the Ctrl keys, Tab with its wrap,
-// tab stops and tabbing out of the grid, and the command keys (clipboard,
-// Delete, the editor's keys, buttons and check boxes).
+// tab stops and tabbing out of the grid, the command keys (clipboard,
+// Delete, the editor's keys, buttons and check boxes), the keys that leave
+// the in-place editor and the rewriting of what is typed into it.
 
 #include "GridWindowSupport.h"
 #include "ZuroRovaTestSupport.h"
 
 #include "BasePack/ZuroRova/ZuroRovaClipboard.h"
+#include "BasePack/ZuroRova/ZuroRovaInplaceEdit.h"
 #include "BasePack/ZuroRova/ZuroRovaSelection.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/classlib/Clipbrd.h"
@@ -46,31 +48,6 @@ Stroke CtrlShift(UINT vk) {
 }
 
 constexpr UINT kF2 = VK_F1 + 1;
-
-// An editor standing in for the in-place one: it opens and closes when
-// asked, may refuse to close, and logs what the grid asked of it.
-class EditorHost : public TZuroRovaHeadlessHost {
-public:
-    using TZuroRovaHeadlessHost::TZuroRovaHeadlessHost;
-    bool EditorMode() const override { return open; }
-    void SetEditorMode(bool value) override {
-        log.push_back(value ? "open" : "close");
-        if (value || !refuses) {
-            open = value;
-        }
-    }
-    bool CloseEditor() override {
-        log.push_back("close");
-        if (!refuses) {
-            open = false;
-        }
-        return !open;
-    }
-    void CheckAlwaysShowEditor() override {}
-    bool open = false;
-    bool refuses = false;
-    std::vector<std::string> log;
-};
 
 // A grid of 10 columns and 30 rows (one fixed of each) filling a 400 x 300
 // form, focused; rows 20 pixels high.
@@ -116,10 +93,19 @@ protected:
             Press(s);
         }
     }
-    EditorHost* UseEditorHost() {
-        auto* host = new EditorHost(grid_);
-        grid_->SetHost(host, true);
-        return host;
+    TZuroRovaInplaceEdit* Editor() const { return grid_->GetInplaceEditor(); }
+    // The in-place editor's text, "-" while it is closed.
+    std::string EditorText() const {
+        return grid_->EditorMode() ? Utf8(Editor()->GetText()) : std::string("-");
+    }
+    void Type(const char* utf8) { zrtest::TypeText(Top(), utf8); }
+    // The keys of Alt+Enter, which breaks the line in the editor.
+    void AltEnter() {
+        Down(VK_MENU);
+        Down(VK_RETURN);
+        Up(VK_RETURN);
+        Up(VK_MENU);
+        LayerTest::Pump();
     }
     TGridCoord Current() const { return grid_->ReadFCurrent(); }
     TGridCoord Anchor() const { return grid_->ReadFAnchor(); }
@@ -170,6 +156,21 @@ protected:
     std::shared_ptr<ClipboardBackend> previous_;
 };
 
+// How Enter moves: down and up in the spreadsheet style, on as Tab with
+// pgoEnterThrough, or not at all.
+void ExcelStyleEnter(OpenGrid* g) {
+    g->SetSpreadsheetOptions(g->SpreadsheetOptions | TZuroRova::soExcelStyleNavigation);
+    g->SetOptions(g->Options & ~pgoEnterThrough);
+}
+void EnterThrough(OpenGrid* g) {
+    g->SetSpreadsheetOptions(g->SpreadsheetOptions & ~TZuroRova::soExcelStyleNavigation);
+    g->SetOptions(g->Options | pgoEnterThrough);
+}
+void PlainEnter(OpenGrid* g) {
+    g->SetSpreadsheetOptions(g->SpreadsheetOptions & ~TZuroRova::soExcelStyleNavigation);
+    g->SetOptions(g->Options & ~pgoEnterThrough);
+}
+
 void Merge(TZuroRova* g, int col, int row, int cols, int rows) {
     TZuroRovaCell* cell = g->GetCells(col, row);
     cell->SetAddCols(static_cast<uint16_t>(cols - 1));
@@ -201,18 +202,9 @@ TEST_F(GridKeys, Navigation) {
     };
     const auto none = [](OpenGrid*) {};
     const auto merged = [](OpenGrid* g) { Merge(g, 2, 3, 2, 2); };
-    const auto excelOnly = [](OpenGrid* g) {
-        g->SetSpreadsheetOptions(g->SpreadsheetOptions | TZuroRova::soExcelStyleNavigation);
-        g->SetOptions(g->Options & ~pgoEnterThrough);
-    };
-    const auto enterThrough = [](OpenGrid* g) {
-        g->SetSpreadsheetOptions(g->SpreadsheetOptions & ~TZuroRova::soExcelStyleNavigation);
-        g->SetOptions(g->Options | pgoEnterThrough);
-    };
-    const auto plainEnter = [](OpenGrid* g) {
-        g->SetSpreadsheetOptions(g->SpreadsheetOptions & ~TZuroRova::soExcelStyleNavigation);
-        g->SetOptions(g->Options & ~pgoEnterThrough);
-    };
+    const auto excelOnly = ExcelStyleEnter;
+    const auto enterThrough = EnterThrough;
+    const auto plainEnter = PlainEnter;
     const auto rowSelect = [](OpenGrid* g) { g->SetOptions(g->Options | pgoRowSelect); };
     const Case cases[] = {
         {"Down moves a row", none, {1, 1}, {K(VK_DOWN)}, {1, 2}, {1, 2}},
@@ -407,30 +399,104 @@ TEST_F(GridKeys, ExtendingSelectsTheRectangleToTheAnchor) {
     EXPECT_EQ(g->GetCellSelection()->GetRect(), (TGridRect{1, 2, 1, 2}));
 }
 
-TEST_F(GridKeys, DownOnTheLastRowCommitsTheEditorWithoutMoving) {
-    OpenGrid* g = Show();
-    ASSERT_TRUE(g->FocusCell(1, 29));
-    EditorHost* host = UseEditorHost();
-    host->open = true;
-    Press(K(VK_DOWN));
-    EXPECT_EQ(Str(Current()), "1,29");
-    EXPECT_FALSE(host->open);
-    EXPECT_EQ(host->log, (std::vector<std::string>{"close"}));
-
-    // Elsewhere the editor closes for the move.
-    ASSERT_TRUE(g->FocusCell(1, 27));
-    host->open = true;
-    host->log.clear();
-    Press(K(VK_DOWN));
-    EXPECT_EQ(Str(Current()), "1,28");
-    EXPECT_FALSE(host->open);
-
-    // An editor that will not close keeps the current cell where it is.
-    host->open = true;
-    host->refuses = true;
-    Press(K(VK_UP));
-    EXPECT_EQ(Str(Current()), "1,28");
-    EXPECT_TRUE(host->open);
+// The keys the in-place editor hands to the grid close it, storing the
+// edit, and move the current cell as they would without it; a key that
+// moves nothing leaves the edit open, and an edit a CellChanged handler
+// refuses keeps the editor open and the current cell in place.
+TEST_F(GridKeys, LeavingTheEditor) {
+    struct Case {
+        const char* name;
+        std::function<void(OpenGrid*)> setup;
+        TGridCoord start;
+        Stroke key;
+        TGridCoord current;
+        const char* editor; // the editor's text afterwards, "-" when closed
+        const char* cell;   // the starting cell's text afterwards
+    };
+    const auto none = [](OpenGrid*) {};
+    const auto refusing = [](OpenGrid* g) {
+        g->OnCellChanged = [](TComponent*, int, int, const WideString&, WideString&,
+                              bool& allowExit) { allowExit = false; };
+    };
+    const Case cases[] = {
+        {"Down on the last row commits without moving",
+         none,
+         {1, 29},
+         K(VK_DOWN),
+         {1, 29},
+         "-",
+         "12"},
+        {"Down elsewhere commits and moves", none, {1, 5}, K(VK_DOWN), {1, 6}, "-", "12"},
+        {"Up commits and moves", none, {1, 5}, K(VK_UP), {1, 4}, "-", "12"},
+        {"Enter in the spreadsheet style commits and moves down",
+         ExcelStyleEnter,
+         {1, 5},
+         K(VK_RETURN),
+         {1, 6},
+         "-",
+         "12"},
+        {"Shift+Enter in the spreadsheet style commits and moves up",
+         ExcelStyleEnter,
+         {1, 5},
+         Shift(VK_RETURN),
+         {1, 4},
+         "-",
+         "12"},
+        {"Enter with pgoEnterThrough commits and goes on as Tab",
+         EnterThrough,
+         {1, 5},
+         K(VK_RETURN),
+         {2, 5},
+         "-",
+         "12"},
+        {"Enter alone breaks the line in the editor",
+         PlainEnter,
+         {1, 5},
+         K(VK_RETURN),
+         {1, 5},
+         "12\r\n",
+         ""},
+        {"Tab commits and moves right", none, {1, 5}, K(VK_TAB), {2, 5}, "-", "12"},
+        {"Shift+Tab commits and moves left", none, {2, 5}, Shift(VK_TAB), {1, 5}, "-", "12"},
+        {"Tab on the last cell keeps the edit", none, {9, 29}, K(VK_TAB), {9, 29}, "12", ""},
+        {"a refused Down keeps the edit", refusing, {1, 5}, K(VK_DOWN), {1, 5}, "12", ""},
+        {"a refused Down on the last row keeps the edit",
+         refusing,
+         {1, 29},
+         K(VK_DOWN),
+         {1, 29},
+         "12",
+         ""},
+        {"a refused spreadsheet Enter keeps the edit",
+         [&](OpenGrid* g) {
+             ExcelStyleEnter(g);
+             refusing(g);
+         },
+         {1, 5},
+         K(VK_RETURN),
+         {1, 5},
+         "12",
+         ""},
+        {"a refused Tab keeps the edit", refusing, {1, 5}, K(VK_TAB), {1, 5}, "12", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenGrid* g = Show();
+        c.setup(g);
+        ASSERT_TRUE(g->FocusCell(c.start.X, c.start.Y));
+        Press(K(kF2));
+        ASSERT_TRUE(g->EditorMode());
+        Type("12");
+        ASSERT_EQ(EditorText(), "12");
+        Press(c.key);
+        EXPECT_EQ(Str(Current()), Str(c.current));
+        EXPECT_EQ(EditorText(), c.editor);
+        EXPECT_EQ(Text(c.start.X, c.start.Y), c.cell);
+        // The focus stays with the editor while it is open, else the grid
+        // has it.
+        EXPECT_TRUE(g->EditorMode() ? Editor()->Focused() : g->Focused());
+        form_.reset();
+    }
 }
 
 TEST_F(GridKeys, Tab) {
@@ -571,16 +637,30 @@ TEST_F(GridKeys, TabOutOverALastRowWithoutStopsPostsOneTabAndEnds) {
     EXPECT_TRUE(edit_->Focused());
 }
 
-TEST_F(GridKeys, TabOutWaitsForTheEditorToClose) {
+TEST_F(GridKeys, TabOutOfTheEditorWaitsForItsClose) {
     ShowWithEdit();
     grid_->TabOptions = TZuroRova::toTabOutOfGrid;
+    bool allow = false;
+    grid_->OnCellChanged = [&](TComponent*, int, int, const WideString&, WideString&,
+                               bool& allowExit) { allowExit = allow; };
     ASSERT_TRUE(grid_->FocusCell(3, 3));
-    EditorHost* host = UseEditorHost();
-    host->open = true;
-    host->refuses = true;
+    Press(K(kF2));
+    Type("ab");
+    ASSERT_EQ(EditorText(), "ab");
+    // The edit cannot be stored: no Tab goes on, the editor keeps the focus.
     Press(K(VK_TAB));
     EXPECT_EQ(TabsAtForm(), 0);
-    EXPECT_TRUE(grid_->Focused());
+    EXPECT_EQ(EditorText(), "ab");
+    EXPECT_TRUE(Editor()->Focused());
+    EXPECT_EQ(Text(3, 3), "");
+    // Once it can, the edit is stored and the focus moves on with one Tab.
+    allow = true;
+    Press(K(VK_TAB));
+    EXPECT_EQ(TabsAtForm(), 1);
+    EXPECT_EQ(EditorText(), "-");
+    EXPECT_EQ(Text(3, 3), "ab");
+    EXPECT_EQ(Str(Current()), "3,3");
+    EXPECT_TRUE(edit_->Focused());
 }
 
 TEST_F(GridKeys, Commands) {
@@ -597,11 +677,13 @@ TEST_F(GridKeys, Commands) {
         {"Ctrl+Shift+C copies nothing", 0, CtrlShift('C'), "", "abc"},
         {"Ctrl+C without pgoCopy copies nothing", pgoCopy, Ctrl('C'), "", "abc"},
         {"Ctrl+X cuts", 0, Ctrl('X'), "abc", ""},
+        {"Ctrl+Shift+X cuts nothing", 0, CtrlShift('X'), "", "abc"},
         {"Shift+Del cuts", 0, Shift(VK_DELETE), "abc", ""},
         {"Shift+Del without pgoCut cuts nothing", pgoCut, Shift(VK_DELETE), "", "abc"},
         {"Ctrl+V pastes", 0, Ctrl('V'), "xyz", "xyz"},
         {"Shift+Insert pastes", 0, Shift(VK_INSERT), "xyz", "xyz"},
         {"Ctrl+V without pgoPaste pastes nothing", pgoPaste, Ctrl('V'), "xyz", "abc"},
+        {"Ctrl+Shift+V pastes nothing", 0, CtrlShift('V'), "xyz", "abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -653,27 +735,149 @@ TEST_F(GridKeys, CtrlASelectsEverything) {
     EXPECT_EQ(g->GetCellSelection()->GetRect(), (TGridRect{1, 1, 9, 29}));
     EXPECT_TRUE(g->GetCellSelection()->IsSimple());
     EXPECT_EQ(Str(Current()), "2,2");
+    // Without range or multiple selection the selection stays the cell.
+    g->SetOptions(g->Options & ~(pgoRangeSelect | pgoMultiSelect));
+    ASSERT_TRUE(g->FocusCell(3, 3));
+    ASSERT_EQ(g->GetCellSelection()->GetRect(), (TGridRect{3, 3, 3, 3}));
+    Press(Ctrl('A'));
+    EXPECT_EQ(g->GetCellSelection()->GetRect(), (TGridRect{3, 3, 3, 3}));
 }
 
-TEST_F(GridKeys, F2OpensAndEscapeClosesTheEditor) {
+TEST_F(GridKeys, F2OpensAndEscapeCancelsTheEditor) {
     OpenGrid* g = Show();
+    g->GetCells(2, 2)->SetValue(Variant(W("kept")));
+    const int height = g->GetRowHeights(2);
+    std::vector<std::string> log;
+    g->OnCellChanged = [&](TComponent*, int, int, const WideString&, WideString&, bool&) {
+        log.push_back("changed");
+    };
+    g->OnCellExit = [&](TComponent*, int col, int row) {
+        log.push_back("exit " + std::to_string(col) + "," + std::to_string(row));
+    };
     ASSERT_TRUE(g->FocusCell(2, 2));
-    EditorHost* host = UseEditorHost();
     Press(Shift(kF2));
-    EXPECT_TRUE(host->log.empty());
+    EXPECT_EQ(EditorText(), "-");
     Press(K(kF2));
-    EXPECT_EQ(host->log, (std::vector<std::string>{"open"}));
-    EXPECT_TRUE(host->open);
-    // Shift+Escape leaves it open; Escape closes it.
+    EXPECT_EQ(EditorText(), "kept");
+    EXPECT_TRUE(Editor()->Focused());
+    // A second line grows the row.
+    AltEnter();
+    Type("more");
+    ASSERT_EQ(EditorText(), "kept\r\nmore");
+    ASSERT_GT(g->GetRowHeights(2), height);
+    // Shift+Escape leaves the edit alone; Escape drops it, gives the row its
+    // height back and still reports the exit.
     Press(Shift(VK_ESCAPE));
-    EXPECT_TRUE(host->open);
+    EXPECT_EQ(EditorText(), "kept\r\nmore");
     Press(K(VK_ESCAPE));
-    EXPECT_EQ(host->log, (std::vector<std::string>{"open", "close"}));
-    EXPECT_FALSE(host->open);
-    // Without an open editor Escape asks nothing.
+    EXPECT_EQ(EditorText(), "-");
+    EXPECT_EQ(Text(2, 2), "kept");
+    EXPECT_EQ(g->GetRowHeights(2), height);
+    EXPECT_EQ(log, (std::vector<std::string>{"exit 2,2"}));
+    EXPECT_TRUE(g->Focused());
+    // Without an open editor Escape does nothing.
     Press(K(VK_ESCAPE));
-    EXPECT_EQ(host->log.size(), 2u);
+    EXPECT_EQ(log.size(), 1u);
     EXPECT_EQ(Str(Current()), "2,2");
+    EXPECT_EQ(Text(2, 2), "kept");
+}
+
+// OnKeyPressEx sees each character typed into the in-place editor as its
+// Windows-1252 byte ("?" outside it) with the cell, the editor's text and
+// its caret; it may rewrite the character, the text and the caret. A
+// character it leaves alone arrives in the editor as typed.
+TEST_F(GridKeys, KeyPressExRewritesWhatIsTyped) {
+    OpenGrid* g = Show();
+    struct Seen {
+        int key;
+        std::string text;
+        int position;
+    };
+    std::vector<Seen> seen;
+    std::function<void(char&, WideString&, int&)> rewrite;
+    g->OnKeyPressEx = [&](TComponent* sender, char& key, int col, int row, WideString& text,
+                          int& position) {
+        EXPECT_EQ(sender, g);
+        EXPECT_EQ(Str({col, row}), "2,2");
+        seen.push_back({static_cast<unsigned char>(key), Utf8(text), position});
+        if (rewrite) {
+            rewrite(key, text, position);
+        }
+    };
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::function<void(char&, WideString&, int&)> rewrite;
+        int key;            // as the handler saw it
+        const char* editor; // the editor's text afterwards
+        int caret;          // and its caret
+    };
+    const Case cases[] = {
+        {"a letter passes", "c", nullptr, 'c', "abc", 3},
+        {"the character rewritten", "c", [](char& k, WideString&, int&) { k = 'C'; }, 'c', "abC",
+         3},
+        {"the character swallowed", "c", [](char& k, WideString&, int&) { k = 0; }, 'c', "ab", 2},
+        {"the caret moved", "c", [](char&, WideString&, int& p) { p = 0; }, 'c', "cab", 1},
+        {"the text replaced, the character at the caret left as it was", "c",
+         [](char&, WideString& t, int&) { t = W("xyz"); }, 'c', "xycz", 3},
+        {"the text replaced and the caret moved", "c",
+         [](char&, WideString& t, int& p) {
+             t = W("[ab]");
+             p = 1;
+         },
+         'c', "[cab]", 2},
+        {"a Greek letter arrives as \"?\" and passes unchanged", "\u03B1", nullptr, '?', "ab\u03B1",
+         3},
+        {"a unit whose low byte is 1 passes unchanged", "\u0101", nullptr, '?', "ab\u0101", 3},
+        {"a Windows-1252 letter arrives as its byte", "\u00E9", nullptr, 0xE9, "ab\u00E9", 3},
+        {"the euro sign arrives as its byte", "\u20AC", nullptr, 0x80, "ab\u20AC", 3},
+        {"a \"?\" rewritten types the new character", "\u03B1",
+         [](char& k, WideString&, int&) { k = '!'; }, '?', "ab!", 3},
+        {"a byte of the upper half rewritten types its character", "e",
+         [](char& k, WideString&, int&) { k = '\x80'; }, 'e', "ab\u20AC", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g->GetCells(2, 2)->SetValue(Variant(W("ab")));
+        ASSERT_TRUE(g->FocusCell(2, 2));
+        Press(K(kF2));
+        ASSERT_EQ(EditorText(), "ab");
+        seen.clear();
+        rewrite = c.rewrite;
+        Type(c.typed);
+        rewrite = nullptr;
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].key, c.key);
+        EXPECT_EQ(seen[0].text, "ab");
+        EXPECT_EQ(seen[0].position, 2);
+        EXPECT_EQ(EditorText(), c.editor);
+        int start = -1;
+        int length = -1;
+        WideString selected;
+        ASSERT_TRUE(g->GetEditorSelection(start, length, selected));
+        EXPECT_EQ(start, c.caret);
+        EXPECT_EQ(length, 0);
+        Press(K(VK_ESCAPE));
+        ASSERT_EQ(EditorText(), "-");
+    }
+
+    // The character that opens the editor is seen once, in the editor it
+    // opened (emptied by eoClearOnChar); a character the grid takes while no
+    // editor is open is not seen.
+    g->SetEditorOptions(g->EditorOptions | eoShowOnChar | eoClearOnChar);
+    seen.clear();
+    Type("x");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].key, 'x');
+    EXPECT_EQ(seen[0].text, "");
+    EXPECT_EQ(seen[0].position, 0);
+    EXPECT_EQ(EditorText(), "x");
+    Press(K(VK_ESCAPE));
+    g->SetEditorOptions(g->EditorOptions & static_cast<uint8_t>(~eoShowOnChar));
+    seen.clear();
+    Type("y");
+    EXPECT_EQ(EditorText(), "-");
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(GridKeys, SpaceAndEnterPressAndReleaseButtonsAndCheckBoxes) {

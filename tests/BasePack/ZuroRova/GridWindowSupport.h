@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace zrtest {
 
@@ -36,6 +37,34 @@ public:
     using TZuroRova::WriteFCurrent;
     using TZuroRova::WriteFTopLeft;
 };
+
+// Typing into the window that has the focus, through the toolkit: letters,
+// digits and blanks as keys carrying their text, any other character as an
+// input method's commit; the queue is pumped after each.
+inline void TypeText(HWND top, const char* utf8) {
+    for (const char* p = utf8; *p != '\0';) {
+        const char c = *p;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == ' ') {
+            const char one[2] = {c, '\0'};
+            const UINT vk = c == ' '                 ? VK_SPACE
+                            : (c >= 'a' && c <= 'z') ? static_cast<UINT>(c - 'a' + 'A')
+                                                     : static_cast<UINT>(c);
+            LayerTest::QtKey(top, true, vk, one);
+            LayerTest::QtKey(top, false, vk, one);
+            LayerTest::Pump();
+            ++p;
+            continue;
+        }
+        int n = 1;
+        while ((p[n] & 0xC0) == 0x80) {
+            ++n;
+        }
+        LayerTest::QtInputMethodCommit(top, std::string(p, static_cast<size_t>(n)).c_str());
+        LayerTest::Pump();
+        p += n;
+    }
+}
 
 class GridWindowTest : public ::testing::Test {
 protected:
