@@ -277,8 +277,11 @@ HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL, REFIID iid, void** pict
     bool ok = false;
     if (n >= 6 && std::memcmp(p, "GIF8", 4) == 0)
         ok = ReadWithToolkit(bytes, "gif", image);
-    else if (n >= 2 && p[0] == 'B' && p[1] == 'M')
-        ok = ReadWithToolkit(bytes, "bmp", image);
+    else if (n >= 14 && p[0] == 'B' && p[1] == 'M')
+        // A file shorter than its header says is cut, whatever the reader
+        // would make of the rest.
+        ok = (p[2] | (p[3] << 8) | (p[4] << 16) | (static_cast<uint32_t>(p[5]) << 24)) <= n &&
+             ReadWithToolkit(bytes, "bmp", image);
     else if (n >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0)
         ok = ReadWithToolkit(bytes, "ico", image);
     else if (n >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF)
