@@ -53,39 +53,6 @@ std::string JpegOf(int w, int h, TColor colour) {
     return std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<size_t>(s.GetSize()));
 }
 
-void Put(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// An icon of one 32-bit image of the colour (0xRRGGBB), fully opaque.
-std::string IcoOf(int w, int h, uint32_t rgb) {
-    const int maskRow = (w + 31) / 32 * 4;
-    const uint32_t bytes = 40 + static_cast<uint32_t>(w * h * 4 + maskRow * h);
-    std::string out;
-    Put(out, 0, 2);
-    Put(out, 1, 2);
-    Put(out, 1, 2);
-    Put(out, static_cast<uint32_t>(w), 1);
-    Put(out, static_cast<uint32_t>(h), 1);
-    Put(out, 0, 2);
-    Put(out, 1, 2);
-    Put(out, 32, 2);
-    Put(out, bytes, 4);
-    Put(out, 22, 4);
-    Put(out, 40, 4);
-    Put(out, static_cast<uint32_t>(w), 4);
-    Put(out, static_cast<uint32_t>(2 * h), 4);
-    Put(out, 1, 2);
-    Put(out, 32, 2);
-    for (int i = 0; i < 6; ++i)
-        Put(out, 0, 4);
-    for (int i = 0; i < w * h; ++i)
-        Put(out, 0xFF000000u | rgb, 4);
-    out += std::string(static_cast<size_t>(maskRow * h), '\0');
-    return out;
-}
-
 void Load(TVelaPicture& picture, const std::string& bytes) {
     TMemoryStream s;
     if (!bytes.empty())
@@ -166,7 +133,7 @@ TEST_F(Pictures, Decode) {
     const Kind kinds[] = {
         {"GIF", MakeGif(7, 5, {{0, 0, 7, 5, 0, 3}}), 7, 5, 0x0000FF},
         {"BMP", BmpOf(9, 4, clRed), 9, 4, 0xFF0000},
-        {"ICO", IcoOf(16, 16, 0x00FF00), 16, 16, 0x00FF00},
+        {"ICO", gifwriter::MakeIcon(16, 16, 0x00FF00), 16, 16, 0x00FF00},
         {"JPEG", JpegOf(11, 6, clBlue), 11, 6, 0x0000FF},
     };
     for (const Kind& k : kinds) {
@@ -230,7 +197,7 @@ TEST_F(Pictures, Decode) {
         {"cut GIF", ThreeFrames().substr(0, 40)},
         {"cut BMP", BmpOf(20, 20, clRed).substr(0, 60)},
         {"cut JPEG", JpegOf(20, 20, clRed).substr(0, 100)},
-        {"cut ICO", IcoOf(16, 16, 0xFF).substr(0, 30)},
+        {"cut ICO", gifwriter::MakeIcon(16, 16, 0xFF).substr(0, 30)},
         {"BMP over 32,767 pixels wide", wideBmp},
         {"JPEG over 32,767 pixels tall", tallJpeg},
         {"JPEG of 100,000,000 pixels", bigJpeg},

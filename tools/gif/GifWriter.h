@@ -1,5 +1,6 @@
 #pragma once
-// Small GIF89a files of solid rectangles for tests, seeds and checks: a
+// Small picture files for tests, seeds and checks. GIF89a files of solid
+// rectangles: a
 // global table of four colours (0 black, 1 red, 2 green, 3 blue), one
 // graphic control extension and image per frame. The codes are written
 // with a clear code after every second pixel, so they stay three bits
@@ -79,6 +80,39 @@ inline std::string MakeGif(int screenWidth, int screenHeight, const std::vector<
         out += Pixels(f.width * f.height, f.colour);
     }
     out += ';';
+    return out;
+}
+
+inline void PutLe(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// An icon file of one opaque 32-bit image of the colour (0xRRGGBB).
+inline std::string MakeIcon(int w, int h, uint32_t rgb) {
+    const int maskRow = (w + 31) / 32 * 4;
+    const uint32_t bytes = 40 + static_cast<uint32_t>(w * h * 4 + maskRow * h);
+    std::string out;
+    PutLe(out, 0, 2);
+    PutLe(out, 1, 2); // icon
+    PutLe(out, 1, 2); // one image
+    PutLe(out, static_cast<uint32_t>(w), 1);
+    PutLe(out, static_cast<uint32_t>(h), 1);
+    PutLe(out, 0, 2);
+    PutLe(out, 1, 2);
+    PutLe(out, 32, 2);
+    PutLe(out, bytes, 4);
+    PutLe(out, 22, 4);
+    PutLe(out, 40, 4); // the image's bitmap header, twice as tall with the mask
+    PutLe(out, static_cast<uint32_t>(w), 4);
+    PutLe(out, static_cast<uint32_t>(2 * h), 4);
+    PutLe(out, 1, 2);
+    PutLe(out, 32, 2);
+    for (int i = 0; i < 6; ++i)
+        PutLe(out, 0, 4);
+    for (int i = 0; i < w * h; ++i)
+        PutLe(out, 0xFF000000u | rgb, 4);
+    out += std::string(static_cast<size_t>(maskRow * h), '\0');
     return out;
 }
 
