@@ -155,6 +155,11 @@ CURSORS = {
     "Grab_Cursor": (arrow_heads(), (15, 15)),
     "Rotate_Cursor": ([Stroke("arc", 15.5, 15.5, 10, 40, 320, width=2.5),
                        Stroke("tri", (19, 8.5), (28, 5), (27, 14.5))], (15, 15)),
+    # The link cursor, found by its number: a hand pointing up with its
+    # index finger.
+    "8019": ([Stroke("seg", 8.5, 3, 8.5, 17, width=4), Stroke("seg", 12.5, 11, 12.5, 17, width=4),
+              Stroke("seg", 16.5, 12, 16.5, 18, width=4), Stroke("seg", 20.5, 13, 20.5, 19, width=4),
+              Stroke("seg", 13.5, 20, 15.5, 24, width=12), Stroke("seg", 4, 15, 8, 21, width=3.5)], (8, 1)),
 }
 
 
@@ -598,7 +603,9 @@ def main():
     os.makedirs(cursors, exist_ok=True)
     os.makedirs(icons, exist_ok=True)
     for name, (strokes, hotspot) in CURSORS.items():
-        write_xpm(os.path.join(cursors, name + ".xpm"), name.lower(), render(strokes), CURSOR_COLOURS, hotspot)
+        # A C name for the picture's array, also for a cursor named by its number.
+        array = name.lower() if not name[0].isdigit() else "cursor_" + name
+        write_xpm(os.path.join(cursors, name + ".xpm"), array, render(strokes), CURSOR_COLOURS, hotspot)
 
     # The program's icon: a mast sending waves to both sides.
     mast = [Stroke("seg", 16, 12, 16, 29, width=2.5), Stroke("seg", 10, 29.5, 22, 29.5, width=2),

@@ -9,10 +9,20 @@
 //     point: "hit X,Y VALUE NUMBER" or "hit X,Y none". OUT.png keeps the
 //     bitmap.
 //
+//   qvlist --picture FILE [--steps N]
+//     FILE loaded as a picture of the controls; prints "empty E", "gif G",
+//     "frames N", and for a decoded picture "screen W,H" (the area every
+//     frame fits in), "size W,H" (the first frame's) and per frame, after
+//     selecting it, "frame K delay D at L,T WxH picture PWxPH"; with
+//     --steps, N animation steps from a fresh load print "changes" and the
+//     steps (from 1) at which the frame changed. A decoding error prints
+//     "error TEXT" and answers 1.
+//
 // Each mode is one entry of the table in main(); a mode takes the arguments
 // after its name and answers the exit status.
 
 #include "controls/HtmlText.h"
+#include "controls/VelaPicture.h"
 
 #include "platform/gui/Graphics.h"
 #include "platform/gui/GuiToolkit.h"
@@ -28,7 +38,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: qvlist --html TEXT [--size WxH] [--nowrap] [--hit X,Y]... [OUT.png]\n");
+                 "usage: qvlist --html TEXT [--size WxH] [--nowrap] [--hit X,Y]... [OUT.png]\n"
+                 "       qvlist --picture FILE [--steps N]\n");
     return 2;
 }
 
@@ -116,9 +127,10 @@ int HtmlMode(const std::vector<std::string>& args) {
     canvas->GetFont()->SetName("MS Sans Serif");
     canvas->GetFont()->SetHeight(-11);
     canvas->GetFont()->SetColor(clBlack);
-    // The picture cache comes with the picture container's classes; until
-    // then images given by address take no room, as they do without one.
+    // Images by address load into the cache ("RES://", "FILE://"); names
+    // find nothing in the empty container.
     EmptyContainer container;
+    TVelaPictureCache cache;
 
     const TRect area(0, 0, width, height);
     AnsiString anchorValue, plain, focusValue;
@@ -126,7 +138,7 @@ int HtmlMode(const std::vector<std::string>& args) {
     TRect hover;
     DrawFormattedText(canvas, text, area, nullptr, -1, -1, -1, -1, 1, false, false, false, false,
                       true, false, wrap, 1.0, clBlue, clNone, clNone, clGray, anchorValue, plain,
-                      focusValue, w, h, anchors, under, hover, nullptr, &container);
+                      focusValue, w, h, anchors, under, hover, &cache, &container);
     std::printf("plain %s\n", Escaped(plain).c_str());
     std::printf("size %d %d\n", w, h);
     std::printf("anchors %d\n", anchors);
@@ -137,7 +149,7 @@ int HtmlMode(const std::vector<std::string>& args) {
         const bool hit = DrawFormattedText(canvas, text, area, nullptr, x, y, -1, -1, 1, true,
                                            false, false, false, true, false, wrap, 1.0, clBlue,
                                            clNone, clNone, clGray, value, hitPlain, focusValue, hw,
-                                           hh, hitAnchors, number, hover, nullptr, &container);
+                                           hh, hitAnchors, number, hover, &cache, &container);
         if (hit) {
             std::printf("hit %d,%d %s %d\n", x, y, Escaped(value).c_str(), number);
         } else {
@@ -155,6 +167,63 @@ int HtmlMode(const std::vector<std::string>& args) {
     return 0;
 }
 
+int PictureMode(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].empty() || args[0][0] == '-') {
+        return Usage();
+    }
+    const AnsiString file(args[0]);
+    int steps = -1;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--steps" && i + 1 < args.size()) {
+            char* end = nullptr;
+            const long n = std::strtol(args[++i].c_str(), &end, 10);
+            if (end == args[i].c_str() || *end != '\0' || n < 0 || n > 1000000) {
+                std::fprintf(stderr, "qvlist: bad step count %s\n", args[i].c_str());
+                return 2;
+            }
+            steps = static_cast<int>(n);
+        } else {
+            return Usage();
+        }
+    }
+
+    EnsureGuiToolkit();
+    try {
+        TVelaPicture picture;
+        picture.LoadFromFile(file);
+        const int frames = picture.GetFrameCount();
+        std::printf("empty %d\n", picture.GetEmpty() ? 1 : 0);
+        std::printf("gif %d\n", picture.IsGIFFile() ? 1 : 0);
+        std::printf("frames %d\n", frames);
+        if (!picture.GetEmpty()) {
+            std::printf("screen %d,%d\n", picture.GetMaxWidth(), picture.GetMaxHeight());
+            std::printf("size %d,%d\n", picture.GetWidth(), picture.GetHeight());
+            for (int k = 1; k <= frames; ++k) {
+                picture.SetFrame(k);
+                std::printf("frame %d delay %d at %d,%d %dx%d picture %dx%d\n", k,
+                            picture.GetFrameTime(k), picture.GetFrameLeft(), picture.GetFrameTop(),
+                            picture.GetFrameWidth(), picture.GetFrameHeight(), picture.GetWidth(),
+                            picture.GetHeight());
+            }
+        }
+        if (steps >= 0) {
+            TVelaPicture fresh;
+            fresh.LoadFromFile(file);
+            std::string changes = "changes";
+            for (int step = 1; step <= steps; ++step) {
+                if (fresh.Step()) {
+                    changes += (changes.size() == 7 ? " " : ",") + std::to_string(step);
+                }
+            }
+            std::printf("%s\n", changes.c_str());
+        }
+    } catch (const Exception& e) {
+        std::printf("error %s\n", e.Message.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 struct Mode {
     const char* name;
     int (*run)(const std::vector<std::string>& args);
@@ -165,6 +234,7 @@ struct Mode {
 int main(int argc, char** argv) {
     static const Mode modes[] = {
         {"--html", HtmlMode},
+        {"--picture", PictureMode},
     };
     if (argc < 2) {
         return Usage();

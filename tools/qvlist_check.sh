@@ -1,10 +1,12 @@
 #!/bin/sh
 # Checks qvlist's outputs: formatted text's plain text, size, anchor count and
 # hit tests for an entity, a line break and two anchors on two lines, the
-# saved picture, and the refusal of bad arguments.
+# saved picture; a GIF of three frames (written by qvgif) and a text file as
+# pictures; and the refusal of bad arguments.
 set -eu
 QVLIST="$1"
 OUT="${2:-${TMPDIR:-/tmp}}"
+QVGIF="${3:-$(dirname "$QVLIST")/qvgif}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -41,6 +43,22 @@ echo "$out" | grep -qx 'size [0-9]* 13' || fail "nowrap: $out"
 out="$("$QVLIST" --html 'a b c d e f g h' --size 20x40)" || fail "exit status $?"
 echo "$out" | grep -qx 'size [0-9]* 13' && fail "wrap: $out"
 
+# A GIF89a of screen 40 x 30: frames (0, 0) 40 x 30 delay 20, (5, 5) 10 x 10
+# delay 30, (20, 10) 8 x 6 delay 10.
+gif="$OUT/qvlist_check.gif"
+"$QVGIF" 40 30 0,0,40,30,20 5,5,10,10,30 20,10,8,6,10 >"$gif" || fail "qvgif exit status $?"
+out="$("$QVLIST" --picture "$gif" --steps 10)" || fail "exit status $?"
+expect "$out" 'empty 0' 'gif 1' 'frames 3' 'screen 40,30' 'size 40,30' \
+  'frame 1 delay 20 at 0,0 40x30 picture 40x30' 'frame 2 delay 30 at 5,5 10x10 picture 10x10' \
+  'frame 3 delay 10 at 20,10 8x6 picture 8x6' 'changes 4,7,8,10'
+text="$OUT/qvlist_check.txt"
+printf 'not a picture\n' >"$text"
+out="$("$QVLIST" --picture "$text")" || fail "exit status $?"
+expect "$out" 'empty 1' 'gif 0' 'frames -1'
+
+status=0
+"$QVLIST" --picture "$gif" --steps x >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "a bad step count gives status $status"
 status=0
 "$QVLIST" --html x --hit 3 >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "a bad point gives status $status"

@@ -4,11 +4,13 @@
 // routines and the status bar's variant.
 
 #include "controls/HtmlText.h"
+#include "controls/VelaPicture.h"
 
 #include "platform/gui/ImgList.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/Windows.h"
 #include "tests/support/PixelTools.h"
+#include "tools/gif/GifWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -648,6 +650,32 @@ TEST_F(HtmlText, Images) {
     Render(body);
     EXPECT_EQ(TRect(1, 0, 300, 100), InkBox(bmp_, clRed));
     EXPECT_EQ(299 * 100, Ink(clRed));
+
+    // Decoded pictures of the picture container: an animation takes the
+    // room of its logical screen and draws its selected frame once, at the
+    // frame's offsets.
+    TVelaPictureContainer real(nullptr);
+    TPictureItem* anim = real.GetItems()->Add();
+    anim->Name = "Anim";
+    const std::string gif = gifwriter::MakeGif(
+        40, 30, {{0, 0, 40, 30, 20, 1}, {5, 5, 10, 10, 30, 2}, {20, 10, 8, 6, 10, 3}});
+    TMemoryStream gifBytes;
+    gifBytes.WriteBuffer(gif.data(), static_cast<int>(gif.size()));
+    anim->GetPicture()->LoadFromStream(&gifBytes);
+    anim->GetPicture()->SetFrame(2);
+    Call decoded;
+    decoded.container = &real;
+    decoded.text = "<IMG SRC=\"anim\">x";
+    r = Render(decoded);
+    EXPECT_EQ(40 + PlainWidth("x"), r.width);
+    EXPECT_EQ(30, r.height);
+    EXPECT_EQ(TRect(6, 5, 16, 15), InkBox(bmp_, clLime));
+    EXPECT_EQ(100, Ink(clLime));
+    EXPECT_EQ(0, Ink(clRed));
+    anim->GetPicture()->SetFrame(1);
+    Render(decoded);
+    EXPECT_EQ(TRect(1, 0, 41, 30), InkBox(bmp_, clRed));
+    EXPECT_EQ(0, Ink(clLime));
 }
 
 TEST_F(HtmlText, Highlight) {

@@ -120,8 +120,11 @@ void TBrush::DropHandle() {
 }
 
 void TBrush::SetColor(TColor color) {
-    if (color != color_) {
+    // clNone stands for no fill; a real colour fills a clear brush again.
+    const TBrushStyle style = color == clNone ? bsClear : (style_ == bsClear ? bsSolid : style_);
+    if (color != color_ || style != style_) {
         color_ = color;
+        style_ = style;
         DropHandle();
         Changed();
     }

@@ -220,6 +220,7 @@ public:
     ~TBrush() override;
 
     TColor GetColor() const { return color_; }
+    // clNone makes the brush clear; a colour makes a clear brush solid.
     void SetColor(TColor color);
     TBrushStyle GetStyle() const { return style_; }
     void SetStyle(TBrushStyle style);

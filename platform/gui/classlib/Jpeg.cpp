@@ -67,7 +67,66 @@ bool Encode(const std::vector<unsigned char>& rgb, int width, int height, int qu
     return true;
 }
 
+// Decodes a JPEG file image into rows of red, green, blue bytes. As with
+// Encode, nothing with a destructor is made inside the stretch a jump may
+// leave: `rgb` lives with the caller. Sizes over the limits fail before any
+// pixel is decoded.
+bool Decode(const unsigned char* data, unsigned long size, const JpegLimits& limits,
+            std::vector<unsigned char>& rgb, int& width, int& height, char* message) {
+    jpeg_decompress_struct info;
+    ErrorJump error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JumpBack;
+    error.manager.emit_message = Quiet;
+    error.message[0] = '\0';
+    if (setjmp(error.back)) {
+        jpeg_destroy_decompress(&info);
+        std::strcpy(message, error.message);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, size);
+    jpeg_read_header(&info, TRUE);
+    if (info.image_width == 0 || info.image_height == 0 ||
+        info.image_width > static_cast<JDIMENSION>(limits.maxSide) ||
+        info.image_height > static_cast<JDIMENSION>(limits.maxSide) ||
+        static_cast<long long>(info.image_width) * info.image_height > limits.maxPixels) {
+        jpeg_destroy_decompress(&info);
+        std::strcpy(message, "Image too large");
+        return false;
+    }
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    width = static_cast<int>(info.output_width);
+    height = static_cast<int>(info.output_height);
+    rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = rgb.data() + static_cast<size_t>(info.output_scanline) * width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
 } // namespace
+
+bool DecodeJpeg(const unsigned char* data, size_t size, const JpegLimits& limits,
+                std::vector<unsigned char>& rgb, int& width, int& height, AnsiString& message) {
+    char text[JMSG_LENGTH_MAX] = {};
+    width = height = 0;
+    if (data == nullptr || size == 0) {
+        message = "Empty JPEG data";
+        return false;
+    }
+    if (!Decode(data, static_cast<unsigned long>(size), limits, rgb, width, height, text)) {
+        rgb.clear();
+        width = height = 0;
+        message = text;
+        return false;
+    }
+    return true;
+}
 
 TJPEGImage::TJPEGImage() : bitmap_(std::make_unique<TBitmap>()) {}
 
@@ -158,6 +217,33 @@ void TJPEGImage::SaveToStream(TStream* stream) {
     stream->WriteBuffer(file.data(), static_cast<int>(file.size()));
 }
 
-void TJPEGImage::LoadFromStream(TStream*) {
-    throw EInvalidGraphic("JPEG images cannot be read");
+void TJPEGImage::LoadFromStream(TStream* stream) {
+    const int64_t left = stream->GetSize() - stream->GetPosition();
+    if (left <= 0 || left > (int64_t{1} << 30)) {
+        throw EInvalidGraphic("JPEG error: no file image to read");
+    }
+    std::vector<unsigned char> file(static_cast<size_t>(left));
+    stream->ReadBuffer(file.data(), static_cast<int>(left));
+    std::vector<unsigned char> rgb;
+    int width = 0;
+    int height = 0;
+    AnsiString message;
+    if (!DecodeJpeg(file.data(), file.size(), JpegLimits{}, rgb, width, height, message)) {
+        throw EInvalidGraphic(AnsiString("JPEG error: ") + message);
+    }
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf32bit);
+    bitmap->SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        auto* bgrx = static_cast<unsigned char*>(bitmap->GetScanLine(y));
+        const unsigned char* in = rgb.data() + static_cast<size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            bgrx[4 * x] = in[3 * x + 2];
+            bgrx[4 * x + 1] = in[3 * x + 1];
+            bgrx[4 * x + 2] = in[3 * x];
+            bgrx[4 * x + 3] = 0xFF;
+        }
+    }
+    bitmap_ = std::move(bitmap);
+    Changed();
 }

@@ -1,10 +1,25 @@
 #pragma once
 // A JPEG picture: made from a bitmap and written as a baseline JFIF file
-// image of the bitmap's size. Reading JPEG files is not offered yet.
+// image of the bitmap's size, or read from a JPEG file image.
 
 #include "Graphics.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
+
+// The largest image DecodeJpeg decodes; larger ones fail before any pixel
+// is decoded.
+struct JpegLimits {
+    long maxSide = 32767;
+    long long maxPixels = 67108864;
+};
+
+// Decodes a JPEG file image into rows of red, green, blue bytes from the
+// top. False with the decoder's message on a bad or too large image; the
+// decoder's errors return here, they never unwind through the caller.
+bool DecodeJpeg(const unsigned char* data, size_t size, const JpegLimits& limits,
+                std::vector<unsigned char>& rgb, int& width, int& height, AnsiString& message);
 
 class TJPEGImage : public TGraphic {
 public:
@@ -36,7 +51,8 @@ public:
     // EInvalidGraphicOperation "Cannot save an empty JPEG image" while
     // empty, EInvalidGraphic when the encoder fails.
     void SaveToStream(TStream* stream) override;
-    // EInvalidGraphic "JPEG images cannot be read": decoding is not offered.
+    // Reads the rest of the stream as a JPEG file image; EInvalidGraphic
+    // "JPEG error: ..." when it does not decode (the image is unchanged).
     void LoadFromStream(TStream* stream) override;
 
 private:

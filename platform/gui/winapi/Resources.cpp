@@ -22,6 +22,7 @@ static void RegisterProgramResources() {
     Q_INIT_RESOURCE(cursors);
     Q_INIT_RESOURCE(icons);
     Q_INIT_RESOURCE(strings);
+    Q_INIT_RESOURCE(rcdata);
 }
 
 namespace {
@@ -49,6 +50,10 @@ struct Index {
     std::map<std::string, std::unique_ptr<Picture>> icons;
     std::set<const void*> cursorHandles;
     std::set<const void*> iconHandles;
+    // Raw-data resources read so far by lower-cased name; the handles are
+    // their addresses.
+    std::map<std::string, std::unique_ptr<std::string>> raw;
+    std::set<const void*> rawHandles;
 };
 
 QByteArray ReadResource(const QString& path) {
@@ -79,7 +84,7 @@ Index& TheIndex() {
     std::lock_guard<std::mutex> lock(index.mutex);
     if (!index.built) {
         RegisterProgramResources();
-        for (const char* kind : {"bitmaps", "cursors", "icons", "strings"}) {
+        for (const char* kind : {"bitmaps", "cursors", "icons", "strings", "rcdata"}) {
             QDirIterator it(QString(":/") + kind, QDir::Files);
             while (it.hasNext()) {
                 const QString path = it.next();
@@ -155,6 +160,12 @@ const Picture* Loaded(Index& index, const char* kind,
     return handle;
 }
 
+// A resource number stands for the name made of its digits.
+std::string NameOf(const char* name) {
+    const auto number = reinterpret_cast<uintptr_t>(name);
+    return number <= 0xFFFF ? std::to_string(number) : std::string(name);
+}
+
 bool IsNamed(const char* name) {
     // Small numbers stand for resources by number, which the program has
     // none of apart from the system's cursors.
@@ -197,10 +208,14 @@ bool LoadResourceBitmapPng(const AnsiString& name, std::string& png) {
 HCURSOR LoadResourceCursor(HINSTANCE instance, const char* name) {
     if (name == nullptr)
         return nullptr;
-    if (!IsNamed(name))
-        return LoadCursorA(instance, name);
+    if (!IsNamed(name)) {
+        if (const HCURSOR system = LoadCursorA(instance, name))
+            return system;
+    }
     Index& index = TheIndex();
-    const Picture* picture = Loaded(index, "cursors", index.cursors, index.cursorHandles, name);
+    const std::string named = NameOf(name);
+    const Picture* picture =
+        Loaded(index, "cursors", index.cursors, index.cursorHandles, named.c_str());
     return picture == nullptr ? nullptr : reinterpret_cast<HCURSOR>(const_cast<Picture*>(picture));
 }
 
@@ -227,4 +242,65 @@ AnsiString LoadResourceString(const AnsiString& name) {
     std::lock_guard<std::mutex> lock(index.mutex);
     const auto it = index.texts.find(Lower(name.std_str()));
     return it == index.texts.end() ? AnsiString() : AnsiString(it->second);
+}
+
+HRSRC FindResourceA(HMODULE, const char* name, const char* type) {
+    if (name == nullptr || type != RT_RCDATA)
+        return nullptr;
+    Index& index = TheIndex();
+    std::lock_guard<std::mutex> lock(index.mutex);
+    const std::string key = Lower(NameOf(name));
+    if (const auto it = index.raw.find(key); it != index.raw.end())
+        return reinterpret_cast<HRSRC>(it->second.get());
+    const QString* path = Find(index, "rcdata", key);
+    if (path == nullptr)
+        return nullptr;
+    const QByteArray bytes = ReadResource(*path);
+    auto data = std::make_unique<std::string>(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const HRSRC handle = reinterpret_cast<HRSRC>(data.get());
+    index.rawHandles.insert(data.get());
+    index.raw.emplace(key, std::move(data));
+    return handle;
+}
+
+HGLOBAL LoadResource(HMODULE, HRSRC resource) {
+    Index& index = TheIndex();
+    std::lock_guard<std::mutex> lock(index.mutex);
+    return index.rawHandles.count(resource) != 0 ? reinterpret_cast<HGLOBAL>(resource) : nullptr;
+}
+
+DWORD SizeofResource(HMODULE, HRSRC resource) {
+    Index& index = TheIndex();
+    std::lock_guard<std::mutex> lock(index.mutex);
+    if (index.rawHandles.count(resource) == 0)
+        return 0;
+    return static_cast<DWORD>(reinterpret_cast<const std::string*>(resource)->size());
+}
+
+const void* LockResource(HGLOBAL resource) {
+    Index& index = TheIndex();
+    std::lock_guard<std::mutex> lock(index.mutex);
+    if (index.rawHandles.count(resource) == 0)
+        return nullptr;
+    return reinterpret_cast<const std::string*>(resource)->data();
+}
+
+TResourceStream::TResourceStream(HINSTANCE instance, const AnsiString& name, const char* type) {
+    Load(instance, name.c_str(), type);
+}
+
+TResourceStream::TResourceStream(HINSTANCE instance, int id, const char* type) {
+    const std::string digits = std::to_string(id);
+    Load(instance, digits.c_str(), type);
+}
+
+void TResourceStream::Load(HINSTANCE instance, const char* name, const char* type) {
+    const HRSRC resource = FindResourceA(instance, name, type);
+    if (resource == nullptr)
+        throw EResNotFound(AnsiString("Resource ") + AnsiString(NameOf(name)) + " not found");
+    const void* bytes = LockResource(LoadResource(instance, resource));
+    const DWORD size = SizeofResource(instance, resource);
+    if (size > 0)
+        WriteBuffer(bytes, static_cast<int>(size));
+    SetPosition(0);
 }

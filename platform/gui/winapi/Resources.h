@@ -15,6 +15,9 @@
 #include "WinUser.h"
 
 #include "platform/rtl/AnsiString.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/GlobalMemory.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cstdint>
 #include <string>
@@ -28,7 +31,8 @@ extern HINSTANCE HInstance;
 bool LoadResourceBitmapPng(const AnsiString& name, std::string& png);
 
 // A cursor the window core's SetCursor takes: the system shapes by IDC_
-// number (as LoadCursorA gives them) and the program's cursors by name.
+// number (as LoadCursorA gives them) and the program's cursors by name; any
+// other number finds the cursor named by its digits ("8019", the hand).
 // The same name gives the same handle; cursors live as long as the program.
 HCURSOR LoadResourceCursor(HINSTANCE instance, const char* name);
 
@@ -52,3 +56,36 @@ bool GetResourceIconImage(HICON icon, TResourceImage& image);
 
 // The text of that name; "" when there is none.
 AnsiString LoadResourceString(const AnsiString& name);
+
+// Raw-data resources: the files of rcdata/ (the program's resources/rcdata/
+// and those a test program compiles in), found by file name without its
+// extension, whatever the case. A number made with MAKEINTRESOURCEA finds
+// the resource named by its digits. The bytes live as long as the program.
+struct HRSRC__;
+using HRSRC = HRSRC__*;
+#define RT_RCDATA MAKEINTRESOURCEA(10)
+// Null when there is no such resource or the type is not RT_RCDATA.
+HRSRC FindResourceA(HMODULE module, const char* name, const char* type);
+inline HRSRC FindResource(HMODULE module, const char* name, const char* type) {
+    return FindResourceA(module, name, type);
+}
+// A handle to the resource's bytes; LockResource gives their address.
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+const void* LockResource(HGLOBAL resource);
+
+class EResNotFound : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The bytes of a raw-data resource as a stream; EResNotFound "Resource NAME
+// not found" when there is none (a number is named by its digits).
+class TResourceStream : public TMemoryStream {
+public:
+    TResourceStream(HINSTANCE instance, const AnsiString& name, const char* type);
+    TResourceStream(HINSTANCE instance, int id, const char* type);
+
+private:
+    void Load(HINSTANCE instance, const char* name, const char* type);
+};

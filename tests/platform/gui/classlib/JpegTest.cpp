@@ -221,7 +221,23 @@ TEST(Jpeg, ErrorsLeaveNothingHalfDone) {
     EXPECT_EQ(jpeg.GetWidth(), 8);
 
     jpeg.SaveToStream(&stream);
-    stream.SetPosition(0);
-    EXPECT_THROW(jpeg.LoadFromStream(&stream), EInvalidGraphic);
-    EXPECT_EQ(jpeg.GetWidth(), 8);
+    // A file image that does not decode leaves the picture as it was; the
+    // encoder's own file reads back at its size.
+    TMemoryStream cut;
+    cut.WriteBuffer(stream.Memory(), 20);
+    cut.SetPosition(0);
+    TJPEGImage read;
+    read.Assign(&bmp);
+    EXPECT_THROW(read.LoadFromStream(&cut), EInvalidGraphic);
+    EXPECT_EQ(read.GetWidth(), 8);
+    TBitmap wide;
+    DrawQuarters(wide, 12, 6);
+    TJPEGImage other;
+    other.Assign(&wide);
+    TMemoryStream wideFile;
+    other.SaveToStream(&wideFile);
+    wideFile.SetPosition(0);
+    read.LoadFromStream(&wideFile);
+    EXPECT_EQ(read.GetWidth(), 12);
+    EXPECT_EQ(read.GetHeight(), 6);
 }
