@@ -126,8 +126,8 @@ inline constexpr UINT CM_DRAG = CM_BASE + 47;
 inline constexpr UINT CM_HINTSHOW = CM_BASE + 48;
 inline constexpr UINT CM_RECREATEWND = CM_BASE + 51;
 inline constexpr UINT CM_INVALIDATE = CM_BASE + 52;
-// The toolkit's application font changed: every control hears it (the
-// screen's fonts are read again first).
+// The toolkit's application font changed: a top-level window's WM_FONTCHANGE
+// becomes this, which every control under it hears.
 inline constexpr UINT CM_SYSFONTCHANGED = CM_BASE + 53;
 inline constexpr UINT CM_CONTROLCHANGE = CM_BASE + 54;
 // A control's value changed (TControl::Changed): LParam the control.

@@ -890,6 +890,11 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_SYSFONTCHANGED:
         NotifyControls(CM_SYSFONTCHANGED);
         break;
+    case WM_FONTCHANGE:
+        if (parent_ == nullptr) {
+            Perform(CM_SYSFONTCHANGED, 0, 0);
+        }
+        break;
     case CM_SHOWINGCHANGED:
         NotifyControls(CM_SHOWINGCHANGED);
         return;
