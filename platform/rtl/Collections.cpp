@@ -18,7 +18,11 @@ TCollectionItem::TCollectionItem(TCollection* collection) {
 }
 
 TCollectionItem::~TCollectionItem() {
-    SetCollection(nullptr);
+    // The derived item is gone already: the collection hears of the list
+    // only, not of this item (Delete and Clear tell of it before).
+    if (collection_ != nullptr) {
+        collection_->RemoveItem(this, false);
+    }
 }
 
 void TCollectionItem::SetCollection(TCollection* collection) {
@@ -26,7 +30,7 @@ void TCollectionItem::SetCollection(TCollection* collection) {
         return;
     }
     if (collection_ != nullptr) {
-        collection_->RemoveItem(this);
+        collection_->RemoveItem(this, true);
     }
     if (collection != nullptr) {
         collection->InsertItem(this);
@@ -124,7 +128,9 @@ TCollectionItem* TCollection::Insert(int index) {
 }
 
 void TCollection::Delete(int index) {
-    delete GetItem(index);
+    TCollectionItem* item = GetItem(index);
+    RemoveItem(item, true);
+    delete item;
 }
 
 void TCollection::Clear() {
@@ -133,7 +139,9 @@ void TCollection::Clear() {
     }
     BeginUpdate();
     while (!items_.empty()) {
-        delete items_.back();
+        TCollectionItem* item = items_.back();
+        RemoveItem(item, true);
+        delete item;
     }
     EndUpdate();
 }
@@ -197,8 +205,10 @@ void TCollection::InsertItem(TCollectionItem* item) {
     Changed();
 }
 
-void TCollection::RemoveItem(TCollectionItem* item) {
-    Notify(item, opRemove);
+void TCollection::RemoveItem(TCollectionItem* item, bool notify) {
+    if (notify) {
+        Notify(item, opRemove);
+    }
     std::erase(items_, item);
     item->collection_ = nullptr;
     Changed();

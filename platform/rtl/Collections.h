@@ -16,7 +16,8 @@ public:
     // Joins `collection` at its end (none with null) without telling it:
     // the collection's Add tells of the item once it is made.
     explicit TCollectionItem(TCollection* collection);
-    // Leaves its collection.
+    // Leaves its collection, which hears Update(null) but no Notify (the
+    // derived item is gone by then; Delete and Clear notify first).
     ~TCollectionItem() override;
 
     TCollection* GetCollection() const { return collection_; }
@@ -86,7 +87,7 @@ protected:
 private:
     friend class TCollectionItem;
     void InsertItem(TCollectionItem* item);
-    void RemoveItem(TCollectionItem* item);
+    void RemoveItem(TCollectionItem* item, bool notify);
     void ItemChanged(TCollectionItem* item);
 
     TItemFactory factory_;
