@@ -157,8 +157,8 @@ AnsiString TProgressStyle::Caption(const AnsiString& panelText) const {
 // Panels
 
 TVelaStatusPanel::TVelaStatusPanel(TCollection* collection)
-    : TCollectionItem(collection), timeFormat_(kDefaultTimeFormat),
-      dateFormat_(kDefaultDateFormat), progress_(std::make_unique<TProgressStyle>(this)) {
+    : TCollectionItem(collection), timeFormat_(kDefaultTimeFormat), dateFormat_(kDefaultDateFormat),
+      progress_(std::make_unique<TProgressStyle>(this)) {
     if (TVelaStatusBar* bar = GetBar()) {
         biDiMode_ = bar->GetBiDiMode();
     }
@@ -419,8 +419,8 @@ void TVelaStatusBar::UpdatePanel(int index) {
 
 TRect TVelaStatusBar::PanelRect(int index) const {
     RECT r{};
-    if (handle_ == nullptr ||
-        !SendMessageA(handle_, SB_GETRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r))) {
+    if (handle_ == nullptr || !SendMessageA(handle_, SB_GETRECT, static_cast<WPARAM>(index),
+                                            reinterpret_cast<LPARAM>(&r))) {
         return TRect();
     }
     return TRect(r.Left, r.Top, r.Right, r.Bottom);
@@ -489,10 +489,10 @@ AnsiString TVelaStatusBar::IsAnchor(int x, int y) {
     AnsiString anchor, plain, focus;
     int w = 0, h = 0, anchors = 0, under = -1;
     TRect hover;
-    const bool hit = DrawStatusFormattedText(
-        canvas_.get(), panel->GetText(), r, images_, x, y, -1, -1, 1, true, false, false, true,
-        true, false, true, 1.0, urlColor_, clNone, clNone, clGray, anchor, plain, focus, w, h,
-        anchors, under, hover);
+    const bool hit =
+        DrawStatusFormattedText(canvas_.get(), panel->GetText(), r, images_, x, y, -1, -1, 1, true,
+                                false, false, true, true, false, true, 1.0, urlColor_, clNone,
+                                clNone, clGray, anchor, plain, focus, w, h, anchors, under, hover);
     canvas_->FreeHandle();
     return hit ? anchor : AnsiString();
 }

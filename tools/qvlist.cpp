@@ -27,16 +27,16 @@
 #include "controls/HtmlText.h"
 #include "controls/VelaStatusBar.h"
 
-#include "platform/gui/Graphics.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Graphics.h"
 #include "platform/gui/GuiToolkit.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/Services.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -250,8 +250,7 @@ int StatusMode(const std::vector<std::string>& args) {
             panels.push_back(panel);
         } else if (a == "--progress" && more) {
             const std::string& v = args[++i];
-            if (std::sscanf(v.c_str(), "%d,%d,%d", &progress[0], &progress[1], &progress[2]) !=
-                    3 ||
+            if (std::sscanf(v.c_str(), "%d,%d,%d", &progress[0], &progress[1], &progress[2]) != 3 ||
                 std::count(v.begin(), v.end(), ',') != 2) {
                 std::fprintf(stderr, "qvlist: bad progress %s\n", v.c_str());
                 return 2;

@@ -285,9 +285,11 @@ TEST_F(VelaStatusBar, Progress) {
 }
 
 TEST_F(VelaStatusBar, Anchors) {
-    AddPanel(Style::psHTML, 150, "<a href=\"home\">home</a> and <a href=\"file:///etc/x\">file</a>");
+    AddPanel(Style::psHTML, 150,
+             "<a href=\"home\">home</a> and <a href=\"file:///etc/x\">file</a>");
     AddPanel(Style::psText, 100, "<a href=\"no\">plain</a>");
-    AddPanel(Style::psHTML, 100, "<a href=\"mailto:a@b.org\">mail</a> <a href=\"HTTPS://x.org/\">w</a>");
+    AddPanel(Style::psHTML, 100,
+             "<a href=\"mailto:a@b.org\">mail</a> <a href=\"HTTPS://x.org/\">w</a>");
     std::vector<std::string> events;
     bar->OnAnchorEnter = [&](TObject* s, const AnsiString& a) {
         EXPECT_EQ(s, bar);

@@ -63,7 +63,7 @@ struct SHFILEINFOA {
 // answer is 1 on success; 0 with a null info or an unusable path.
 DWORD_PTR SHGetFileInfoA(const char* path, DWORD attributes, SHFILEINFOA* info, UINT infoSize,
                          UINT flags);
-inline DWORD_PTR SHGetFileInfo(const char* path, DWORD attributes, SHFILEINFOA* info,
-                               UINT infoSize, UINT flags) {
+inline DWORD_PTR SHGetFileInfo(const char* path, DWORD attributes, SHFILEINFOA* info, UINT infoSize,
+                               UINT flags) {
     return SHGetFileInfoA(path, attributes, info, infoSize, flags);
 }

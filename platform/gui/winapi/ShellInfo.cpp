@@ -76,7 +76,7 @@ DWORD_PTR SHGetFileInfoA(const char* path, DWORD attributes, SHFILEINFOA* info, 
     if ((flags & SHGFI_USEFILEATTRIBUTES) != 0) {
         folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     } else {
-        struct stat st{};
+        struct stat st {};
         if (*path == '\0' || stat(path, &st) != 0) {
             return 0;
         }
@@ -90,8 +90,9 @@ DWORD_PTR SHGetFileInfoA(const char* path, DWORD attributes, SHFILEINFOA* info, 
     info->dwAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     const bool small = (flags & SHGFI_SMALLICON) != 0;
     if ((flags & SHGFI_ICON) != 0) {
-        info->hIcon = LoadIconA(HInstance, folder ? (small ? "SHELLFOLDER16" : "SHELLFOLDER32")
-                                                  : (small ? "SHELLDOCUMENT16" : "SHELLDOCUMENT32"));
+        info->hIcon =
+            LoadIconA(HInstance, folder ? (small ? "SHELLFOLDER16" : "SHELLFOLDER32")
+                                        : (small ? "SHELLDOCUMENT16" : "SHELLDOCUMENT32"));
     }
     if ((flags & SHGFI_DISPLAYNAME) != 0) {
         std::string name = path;

@@ -181,8 +181,8 @@ TEST_F(BiDi, StatusBarReadsRightToLeft) {
     SendMessageA(bar, SB_SETTEXTA, 2, reinterpret_cast<LPARAM>("x (ab)."));
     WORD flags = 0;
     char text[64] = {};
-    flags = HIWORD(static_cast<uintptr_t>(
-        SendMessageA(bar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text))));
+    flags = HIWORD(
+        static_cast<uintptr_t>(SendMessageA(bar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text))));
     EXPECT_EQ(std::string(text), "x (ab).");
     EXPECT_EQ(flags, SBT_RTLREADING);
     LayerTest::Pump();
