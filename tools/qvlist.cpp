@@ -18,19 +18,37 @@
 //     steps (from 1) at which the frame changed. A decoding error prints
 //     "error TEXT" and answers 1.
 //
+//   qvlist --status [--size W] [--panel STYLE:WIDTH:TEXT]...
+//                   [--progress MIN,MAX,POS] [--hit X,Y]... [--click X,Y]...
+//                   [OUT.png]
+//     A borderless form of client W x 19 (400 unless --size) holding an HTML
+//     status bar with the panels given (STYLE html, text, ownerdraw, time,
+//     date, numlock, capslock, scrolllock or progress; --progress sets the
+//     progress panels' values); prints "panel I STYLE L,T,R,B" (the part's
+//     rectangle), per --hit "hit X,Y VALUE" or "hit X,Y none", and per
+//     --click through the toolkit's input "anchorclick VALUE" (the bar's
+//     event) or "open VALUE" (what the shell service was asked). OUT.png
+//     keeps the bar's picture.
+//
 // Each mode is one entry of the table in main(); a mode takes the arguments
 // after its name and answers the exit status.
 
 #include "controls/HtmlText.h"
 #include "controls/VelaPicture.h"
+#include "controls/VelaStatusBar.h"
 
+#include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/GuiToolkit.h"
+#include "platform/gui/LayerTest.h"
+#include "platform/gui/Services.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +57,10 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: qvlist --html TEXT [--size WxH] [--nowrap] [--hit X,Y]... [OUT.png]\n"
-                 "       qvlist --picture FILE [--steps N]\n");
+                 "       qvlist --picture FILE [--steps N]\n"
+                 "       qvlist --status [--size W] [--panel STYLE:WIDTH:TEXT]...\n"
+                 "              [--progress MIN,MAX,POS] [--hit X,Y]... [--click X,Y]... "
+                 "[OUT.png]\n");
     return 2;
 }
 
@@ -224,6 +245,169 @@ int PictureMode(const std::vector<std::string>& args) {
     return 0;
 }
 
+const struct {
+    const char* name;
+    TVelaStatusPanelStyle style;
+} kPanelStyles[] = {
+    {"html", TVelaStatusPanelStyle::psHTML},
+    {"text", TVelaStatusPanelStyle::psText},
+    {"ownerdraw", TVelaStatusPanelStyle::psOwnerDraw},
+    {"time", TVelaStatusPanelStyle::psTime},
+    {"date", TVelaStatusPanelStyle::psDate},
+    {"numlock", TVelaStatusPanelStyle::psNumLock},
+    {"capslock", TVelaStatusPanelStyle::psCapsLock},
+    {"scrolllock", TVelaStatusPanelStyle::psScrollLock},
+    {"progress", TVelaStatusPanelStyle::psProgress},
+};
+
+struct PanelArg {
+    std::string style;
+    TVelaStatusPanelStyle value;
+    int width;
+    std::string text;
+};
+
+bool ParsePanel(const std::string& arg, PanelArg& panel) {
+    const size_t first = arg.find(':');
+    const size_t second = first == std::string::npos ? first : arg.find(':', first + 1);
+    if (second == std::string::npos) {
+        return false;
+    }
+    panel.style = arg.substr(0, first);
+    bool known = false;
+    for (const auto& s : kPanelStyles) {
+        if (panel.style == s.name) {
+            panel.value = s.style;
+            known = true;
+        }
+    }
+    const std::string width = arg.substr(first + 1, second - first - 1);
+    char* end = nullptr;
+    const long w = std::strtol(width.c_str(), &end, 10);
+    if (!known || width.empty() || *end != '\0' || w < 0 || w > 100000) {
+        return false;
+    }
+    panel.width = static_cast<int>(w);
+    panel.text = arg.substr(second + 1);
+    return true;
+}
+
+int StatusMode(const std::vector<std::string>& args) {
+    int width = 400;
+    std::vector<PanelArg> panels;
+    bool progressGiven = false;
+    int progress[3] = {0, 100, 0};
+    std::vector<std::pair<int, int>> hits, clicks;
+    std::string out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool more = i + 1 < args.size();
+        if (a == "--size" && more) {
+            char* end = nullptr;
+            const long w = std::strtol(args[++i].c_str(), &end, 10);
+            if (args[i].empty() || *end != '\0' || w < 1 || w > 4096) {
+                std::fprintf(stderr, "qvlist: bad size %s\n", args[i].c_str());
+                return 2;
+            }
+            width = static_cast<int>(w);
+        } else if (a == "--panel" && more) {
+            PanelArg panel;
+            if (!ParsePanel(args[++i], panel)) {
+                std::fprintf(stderr, "qvlist: bad panel %s\n", args[i].c_str());
+                return 2;
+            }
+            panels.push_back(panel);
+        } else if (a == "--progress" && more) {
+            const std::string& v = args[++i];
+            if (std::sscanf(v.c_str(), "%d,%d,%d", &progress[0], &progress[1], &progress[2]) != 3 ||
+                std::count(v.begin(), v.end(), ',') != 2) {
+                std::fprintf(stderr, "qvlist: bad progress %s\n", v.c_str());
+                return 2;
+            }
+            progressGiven = true;
+        } else if ((a == "--hit" || a == "--click") && more) {
+            int x = 0, y = 0;
+            if (!ParsePair(args[++i].c_str(), ',', x, y)) {
+                std::fprintf(stderr, "qvlist: bad point %s\n", args[i].c_str());
+                return 2;
+            }
+            (a == "--hit" ? hits : clicks).emplace_back(x, y);
+        } else if (out.empty() && !a.empty() && a[0] != '-') {
+            out = a;
+        } else {
+            return Usage();
+        }
+    }
+
+    // Scripted services: the shell records what it is asked instead of
+    // starting a program.
+    LayerTest::Init();
+    auto shell = std::make_shared<ScriptedShell>();
+    SetShellService(shell);
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetClientSize(width, 19);
+    auto* bar = new TVelaStatusBar(form.get());
+    bar->SetParent(form.get());
+    for (const PanelArg& p : panels) {
+        TVelaStatusPanel* panel = bar->GetPanels()->Add();
+        panel->SetStyle(p.value);
+        panel->SetWidth(p.width);
+        panel->SetText(AnsiString(p.text.c_str()));
+        if (progressGiven) {
+            panel->GetProgress()->SetMin(progress[0]);
+            panel->GetProgress()->SetMax(progress[1]);
+            panel->GetProgress()->SetPosition(progress[2]);
+        }
+    }
+    std::vector<std::string> events;
+    bar->OnAnchorClick = [&](TObject*, const AnsiString& anchor) {
+        events.push_back("anchorclick " + Escaped(anchor));
+    };
+    form->Show();
+    LayerTest::Pump();
+    const HWND h = bar->GetHandle();
+    for (size_t i = 0; i < panels.size() && i < static_cast<size_t>(kStatusBarMaxParts); ++i) {
+        RECT r{};
+        SendMessageA(h, SB_GETRECT, i, reinterpret_cast<LPARAM>(&r));
+        std::printf("panel %zu %s %d,%d,%d,%d\n", i, panels[i].style.c_str(), r.Left, r.Top,
+                    r.Right, r.Bottom);
+    }
+    for (const auto& [x, y] : hits) {
+        const AnsiString anchor = bar->IsAnchor(x, y);
+        if (anchor.IsEmpty()) {
+            std::printf("hit %d,%d none\n", x, y);
+        } else {
+            std::printf("hit %d,%d %s\n", x, y, Escaped(anchor).c_str());
+        }
+    }
+    const HWND top = form->GetHandle();
+    for (const auto& [x, y] : clicks) {
+        POINT p{x, y};
+        MapWindowPoints(h, top, &p, 1);
+        const size_t opened = shell->opened.size();
+        LayerTest::QtMouse(top, RawMouseKind::Move, p);
+        LayerTest::QtMouse(top, RawMouseKind::Press, p, 1);
+        LayerTest::QtMouse(top, RawMouseKind::Release, p, 1);
+        LayerTest::Pump();
+        for (size_t i = opened; i < shell->opened.size(); ++i) {
+            events.push_back("open " + Escaped(shell->opened[i]));
+        }
+        for (const std::string& e : events) {
+            std::printf("%s\n", e.c_str());
+        }
+        events.clear();
+    }
+    int status = 0;
+    if (!out.empty() && !LayerTest::SavePng(LayerTest::Capture(h), out.c_str())) {
+        std::fprintf(stderr, "qvlist: cannot write %s\n", out.c_str());
+        status = 1;
+    }
+    form.reset();
+    LayerTest::Reset();
+    return status;
+}
+
 struct Mode {
     const char* name;
     int (*run)(const std::vector<std::string>& args);
@@ -235,6 +419,7 @@ int main(int argc, char** argv) {
     static const Mode modes[] = {
         {"--html", HtmlMode},
         {"--picture", PictureMode},
+        {"--status", StatusMode},
     };
     if (argc < 2) {
         return Usage();

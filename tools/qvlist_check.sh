@@ -2,7 +2,8 @@
 # Checks qvlist's outputs: formatted text's plain text, size, anchor count and
 # hit tests for an entity, a line break and two anchors on two lines, the
 # saved picture; a GIF of three frames (written by qvgif) and a text file as
-# pictures; and the refusal of bad arguments.
+# pictures; the status bar's parts, anchor hits and clicks and its progress
+# panel's fill; and the refusal of bad arguments.
 set -eu
 QVLIST="$1"
 OUT="${2:-${TMPDIR:-/tmp}}"
@@ -59,6 +60,42 @@ expect "$out" 'empty 1' 'gif 0' 'frames -1'
 status=0
 "$QVLIST" --picture "$gif" --steps x >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "a bad step count gives status $status"
+
+# The status bar: three parts from the panels' widths, anchors hit in the
+# first panel only, a plain word to the program and mail to the shell.
+png="$OUT/qvlist_status.png"
+rm -f "$png"
+out="$("$QVLIST" --status --panel 'html:150:<a href="home">home</a>' --panel 'progress:100:' \
+  --panel 'html:100:<a href="mailto:a@b.org">mail</a>' --progress 0,200,50 \
+  --hit 6,10 --hit 120,10 --click 6,10 --click 256,10 "$png")" || fail "exit status $?"
+expect "$out" 'panel 0 html 0,2,150,19' 'panel 1 progress 152,2,250,19' \
+  'panel 2 html 252,2,400,19' 'hit 6,10 home' 'hit 120,10 none' 'anchorclick home' \
+  'open mailto:a@b.org'
+[ -s "$png" ] || fail "no status picture written"
+# The progress panel's inside (the part less its border and two pixels a
+# side: 155 to 247) is filled a quarter, 23 of 92 pixels, in clHighlight
+# (the layer's 0,120,215), from its left edge; the rest is not.
+fill="$(python3 - "$(dirname "$0")" "$png" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from png_rows import read_png
+width, height, bpp, rows = read_png(sys.argv[2])
+row = rows[10]
+lit = [x for x in range(155, 247) if tuple(row[x * bpp:x * bpp + 3]) == (0, 120, 215)]
+print(len(lit), lit[0] if lit else -1, lit[-1] if lit else -1)
+PY
+)"
+[ "$fill" = "23 155 177" ] || fail "progress fill (count first last): $fill"
+
+# file:// is the program's anchor, never the shell's.
+out="$("$QVLIST" --status --panel 'html:200:<a href="file:///etc/passwd">f</a>' --click 3,10)" ||
+  fail "exit status $?"
+expect "$out" 'panel 0 html 0,2,400,19' 'anchorclick file:///etc/passwd'
+
+status=0
+"$QVLIST" --status --panel 'bogus:10:x' >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "a bad panel gives status $status"
+
 status=0
 "$QVLIST" --html x --hit 3 >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "a bad point gives status $status"

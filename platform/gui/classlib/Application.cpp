@@ -10,6 +10,7 @@
 #include "Menus.h"
 #include "Resources.h"
 #include "Services.h"
+#include "StdActns.h"
 
 #include "platform/rtl/Dialogs.h"
 
@@ -413,7 +414,9 @@ void TApplication::SetHint(const AnsiString& hint) {
     if (OnHint) {
         OnHint(this);
     } else {
-        OfferHintToStatusBars(hint);
+        THintAction action(nullptr);
+        action.SetHint(hint);
+        action.Execute();
     }
 }
 

@@ -362,6 +362,8 @@ public:
     // simple text (in simple mode or without panels) or to the first
     // panel. Answers false, changing nothing, unless AutoHint is on.
     bool ShowHint(const AnsiString& hint);
+    // A hint action (the application's hint hand-over) goes to ShowHint.
+    bool ExecuteAction(TBasicAction* action) override;
 
     TDrawPanelEvent OnDrawPanel;
 
@@ -385,6 +387,7 @@ private:
 };
 
 // The application's hint hand-over: when its hint changes and it has no
-// OnHint handler, it offers the hint here; the first showing status bar
-// with AutoHint on takes it. Answers whether one did.
+// OnHint handler, it executes a hint action (StdActns.h) as this does; the
+// first showing control taking it (a status bar with AutoHint on) shows
+// it. Answers whether one did.
 bool OfferHintToStatusBars(const AnsiString& hint);

@@ -187,6 +187,7 @@ void TControl::Dispatch(TMessage& m) {
     case CM_PARENTFONTCHANGED:
     case CM_PARENTCOLORCHANGED:
     case CM_PARENTSHOWHINTCHANGED:
+    case CM_PARENTBIDIMODECHANGED:
     case CM_TEXTCHANGED:
     case CM_SHOWINGCHANGED:
     case CM_CURSORCHANGED:
@@ -260,6 +261,12 @@ void TControl::ChangeMessage(TMessage& m) {
         if (parentShowHint_ && parent_ != nullptr) {
             SetShowHint(parent_->GetShowHint());
             parentShowHint_ = true;
+        }
+        break;
+    case CM_PARENTBIDIMODECHANGED:
+        if (parentBiDiMode_ && parent_ != nullptr) {
+            SetBiDiMode(parent_->GetBiDiMode());
+            parentBiDiMode_ = true;
         }
         break;
     default:
@@ -783,6 +790,27 @@ void TControl::SetParentShowHint(bool value) {
             Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
         }
     }
+}
+
+void TControl::SetBiDiMode(TBiDiMode value) {
+    if (value != biDiMode_) {
+        biDiMode_ = value;
+        parentBiDiMode_ = false;
+        Perform(CM_BIDIMODECHANGED, 0, 0);
+    }
+}
+
+void TControl::SetParentBiDiMode(bool value) {
+    if (value != parentBiDiMode_) {
+        parentBiDiMode_ = value;
+        if (parent_ != nullptr) {
+            Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
+        }
+    }
+}
+
+bool TControl::ExecuteAction(TBasicAction*) {
+    return false;
 }
 
 void TControl::SetCursor(TCursor cursor) {

@@ -126,10 +126,15 @@ inline constexpr UINT CM_DRAG = CM_BASE + 47;
 inline constexpr UINT CM_HINTSHOW = CM_BASE + 48;
 inline constexpr UINT CM_RECREATEWND = CM_BASE + 51;
 inline constexpr UINT CM_INVALIDATE = CM_BASE + 52;
+// The toolkit's application font changed: a top-level window's WM_FONTCHANGE
+// becomes this, which every control under it hears.
+inline constexpr UINT CM_SYSFONTCHANGED = CM_BASE + 53;
 inline constexpr UINT CM_CONTROLCHANGE = CM_BASE + 54;
 // A control's value changed (TControl::Changed): LParam the control.
 inline constexpr UINT CM_CHANGED = CM_BASE + 55;
 inline constexpr UINT CM_BORDERCHANGED = CM_BASE + 59;
+inline constexpr UINT CM_BIDIMODECHANGED = CM_BASE + 60;
+inline constexpr UINT CM_PARENTBIDIMODECHANGED = CM_BASE + 61;
 // The wheel, as WM_MOUSEWHEEL carries it (keys and delta, screen point).
 inline constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
 
@@ -422,6 +427,10 @@ template <class View, class F> void CallView(TMessage& m, F&& handler) {
 // ---------------------------------------------------------------------------
 // Control enumerations
 
+// Reading order and alignment: right to left reads and aligns from the
+// right; NoAlign only reads so; ReadingOnly likewise.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind>;
@@ -604,6 +613,19 @@ public:
     void SetParentShowHint(bool value);
     TCursor GetCursor() const { return cursor_; }
     void SetCursor(TCursor cursor);
+    // A mode of its own turns ParentBiDiMode off; with ParentBiDiMode on the
+    // control takes its parent's mode whenever that changes.
+    TBiDiMode GetBiDiMode() const { return biDiMode_; }
+    void SetBiDiMode(TBiDiMode value);
+    bool GetParentBiDiMode() const { return parentBiDiMode_; }
+    void SetParentBiDiMode(bool value);
+    // Aligns from the right only under bdRightToLeft; reads right to left
+    // under every mode but bdLeftToRight.
+    virtual bool UseRightToLeftAlignment() const { return biDiMode_ == bdRightToLeft; }
+    virtual bool UseRightToLeftReading() const { return biDiMode_ != bdLeftToRight; }
+    // The control's own handling of an action (a hint action, say): true
+    // when it took it. None by default.
+    virtual bool ExecuteAction(TBasicAction* action);
     int GetHelpContext() const { return helpContext_; }
     void SetHelpContext(int context) { helpContext_ = context; }
 
@@ -733,6 +755,8 @@ protected:
     AnsiString hint_;
     bool showHint_ = false;
     bool parentShowHint_ = true;
+    TBiDiMode biDiMode_ = bdLeftToRight;
+    bool parentBiDiMode_ = true;
     TCursor cursor_ = crDefault;
     int helpContext_ = 0;
 
@@ -789,6 +813,9 @@ public:
     void SetWindowHandle(HWND hwnd);
     HWND GetParentWindow() const { return parentWindow_; }
     void SetParentWindow(HWND hwnd);
+    // Mirrors the children's places left to right inside the client area
+    // (and theirs in turn with allLevels).
+    virtual void FlipChildren(bool allLevels);
 
     void DestroyHandle();
     void RecreateWnd();

@@ -4,6 +4,7 @@
 
 #include "ComCtrlsPages.h"
 #include "Forms.h"
+#include "StdActns.h"
 
 #include <algorithm>
 #include <string>
@@ -107,15 +108,6 @@ void TStatusPanels::Changed(TStatusPanel* item) {
 // ---------------------------------------------------------------------------
 // TStatusBar
 
-namespace {
-
-std::vector<TStatusBar*>& StatusBars() {
-    static std::vector<TStatusBar*> bars;
-    return bars;
-}
-
-} // namespace
-
 TStatusBar::TStatusBar(TComponent* owner)
     : TWinControl(owner), panels_(std::make_unique<TStatusPanels>(this)),
       canvas_(std::make_unique<TControlCanvas>()) {
@@ -125,11 +117,9 @@ TStatusBar::TStatusBar(TComponent* owner)
     height_ = 19;
     align_ = alBottom;
     SetColor(clBtnFace);
-    StatusBars().push_back(this);
 }
 
 TStatusBar::~TStatusBar() {
-    std::erase(StatusBars(), this);
     canvas_->FreeHandle();
     // The panels must not reach back into a bar that is going away.
     panels_->bar_ = nullptr;
@@ -303,11 +293,15 @@ bool TStatusBar::ShowHint(const AnsiString& hint) {
     return true;
 }
 
-bool OfferHintToStatusBars(const AnsiString& hint) {
-    for (TStatusBar* bar : StatusBars()) {
-        if (bar->GetAutoHint() && bar->Showing()) {
-            return bar->ShowHint(hint);
-        }
+bool TStatusBar::ExecuteAction(TBasicAction* action) {
+    if (auto* hint = dynamic_cast<THintAction*>(action); hint != nullptr && autoHint_) {
+        return ShowHint(hint->GetHint());
     }
-    return false;
+    return TWinControl::ExecuteAction(action);
+}
+
+bool OfferHintToStatusBars(const AnsiString& hint) {
+    THintAction action(nullptr);
+    action.SetHint(hint);
+    return action.Execute();
 }

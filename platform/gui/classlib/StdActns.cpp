@@ -6,6 +6,8 @@
 #include "Clipbrd.h"
 #include "Forms.h"
 
+#include <vector>
+
 namespace {
 
 TMdiFrameHooks& Hooks() {
@@ -97,4 +99,46 @@ bool TWindowAction::ExecuteStandard() {
     }
     Hooks().Run(frame, Command());
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Hint action
+
+namespace {
+
+bool OfferToControls(TWinControl* parent, TBasicAction* action) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* child = parent->Controls(i);
+        if (!child->Showing()) {
+            continue;
+        }
+        if (child->ExecuteAction(action)) {
+            return true;
+        }
+        if (child->IsWindowed() && OfferToControls(static_cast<TWinControl*>(child), action)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool THintAction::ExecuteStandard() {
+    std::vector<TCustomForm*> forms;
+    TCustomForm* active = Screen->GetActiveForm();
+    if (active != nullptr) {
+        forms.push_back(active);
+    }
+    for (int i = 0; i < Screen->GetFormCount(); ++i) {
+        if (TCustomForm* form = Screen->Forms(i); form != active) {
+            forms.push_back(form);
+        }
+    }
+    for (TCustomForm* form : forms) {
+        if (form->Showing() && (form->ExecuteAction(this) || OfferToControls(form, this))) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -132,3 +132,17 @@ public:
 protected:
     TMdiCommand Command() const override { return TMdiCommand::Arrange; }
 };
+
+// ---------------------------------------------------------------------------
+// The hint action: the application's hint changed without an OnHint. It
+// goes to the showing controls of the forms (the active form first), each
+// asked by ExecuteAction, until one takes it; a status bar with AutoHint
+// shows it.
+
+class THintAction : public TCustomAction {
+public:
+    explicit THintAction(TComponent* owner) : TCustomAction(owner) {}
+
+protected:
+    bool ExecuteStandard() override;
+};

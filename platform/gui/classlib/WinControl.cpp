@@ -467,6 +467,7 @@ void TWinControl::InsertControl(TControl* control) {
     control->Perform(CM_PARENTCOLORCHANGED, 0, 0);
     control->Perform(CM_PARENTFONTCHANGED, 0, 0);
     control->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+    control->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
     control->UpdateAnchorRules();
     if (!control->IsWindowed()) {
         control->Invalidate();
@@ -887,6 +888,18 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_SHOWHINTCHANGED:
         NotifyControls(CM_PARENTSHOWHINTCHANGED);
         return;
+    case CM_BIDIMODECHANGED:
+        NotifyControls(CM_PARENTBIDIMODECHANGED);
+        Invalidate();
+        return;
+    case CM_SYSFONTCHANGED:
+        NotifyControls(CM_SYSFONTCHANGED);
+        break;
+    case WM_FONTCHANGE:
+        if (parent_ == nullptr) {
+            Perform(CM_SYSFONTCHANGED, 0, 0);
+        }
+        break;
     case CM_SHOWINGCHANGED:
         NotifyControls(CM_SHOWINGCHANGED);
         return;
@@ -930,4 +943,16 @@ void TCustomControl::Dispatch(TMessage& m) {
         return;
     }
     TWinControl::Dispatch(m);
+}
+
+void TWinControl::FlipChildren(bool allLevels) {
+    const int width = GetClientWidth();
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* child = Controls(i);
+        child->SetBounds(width - child->GetLeft() - child->GetWidth(), child->GetTop(),
+                         child->GetWidth(), child->GetHeight());
+        if (allLevels && child->IsWindowed()) {
+            static_cast<TWinControl*>(child)->FlipChildren(true);
+        }
+    }
 }

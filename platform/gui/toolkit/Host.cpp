@@ -811,6 +811,21 @@ void Barrier(const std::function<void()>& work) {
 std::function<void(HCURSOR)>& CursorHook();
 void ShowCursorOnHosts(HCURSOR cursor);
 
+// The application's font changed (a desktop setting, or the program's own
+// setFont): the layer's top-level windows hear WM_FONTCHANGE. Installed on
+// the application, it sees every object's events; only the application's
+// own one counts.
+class FontChangeFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationFontChange && IsVCLThread()) {
+            Barrier([] { SystemFontChanged(); });
+        }
+        return false;
+    }
+};
+
 void CreateApplication(int& argc, char** argv) {
     static const bool once = [] {
         CursorHook() = [](HCURSOR cursor) { ShowCursorOnHosts(cursor); };
@@ -918,6 +933,7 @@ void CreateApplication(int& argc, char** argv) {
                              Barrier([] { ApplicationDeactivated(); });
                          }
                      });
+    qApp->installEventFilter(new FontChangeFilter(qApp));
     PeekIdleHook() = [] {
         Pump* p = ThePump();
         FlushSurfaces();

@@ -105,7 +105,7 @@ inline constexpr UINT SB_SETBKCOLOR = CCM_SETBKCOLOR;
 inline constexpr WPARAM SB_SIMPLEID = 0x00FF;
 inline constexpr WPARAM SBT_NOBORDERS = 0x0100;
 inline constexpr WPARAM SBT_POPOUT = 0x0200;
-inline constexpr WPARAM SBT_RTLREADING = 0x0400;
+inline constexpr WPARAM SBT_RTLREADING = 0x0400; // the text reads right to left
 inline constexpr WPARAM SBT_NOTABPARSING = 0x0800;
 inline constexpr WPARAM SBT_OWNERDRAW = 0x1000;
 // The most parts a status bar keeps.

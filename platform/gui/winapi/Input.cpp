@@ -535,6 +535,14 @@ BOOL ReleaseCapture() {
 }
 
 namespace winlayer {
+void SystemFontChanged() {
+    for (HWND top : std::vector<HWND>(Windows().topLevels)) {
+        if (Find(top) != nullptr) {
+            SendMessageA(top, WM_FONTCHANGE, 0, 0);
+        }
+    }
+}
+
 // Another application took the desktop's activation: the pointer grab and
 // the capture do not outlive it.
 void ApplicationDeactivated() {

@@ -341,6 +341,9 @@ std::function<void(std::exception_ptr)>& DispatchErrorHandler();
 std::function<void(HWND)>& PointerGrabHook();
 // The toolkit reports that the application lost the desktop's activation.
 void ApplicationDeactivated();
+// The toolkit's application font changed: WM_FONTCHANGE to every top-level
+// window.
+void SystemFontChanged();
 // The desktop activated a host: its window becomes active unless it is a
 // never-activated one, whose activation goes back to the layer's own.
 void DesktopActivated(HWND top);

@@ -27,3 +27,43 @@ inline UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size) {
 // that got them; TRUE when that is inside its client area.
 BOOL DragQueryPoint(HDROP drop, POINT* point);
 void DragFinish(HDROP drop);
+
+// ---------------------------------------------------------------------------
+// File information: the system image list holds the program's own icons, a
+// document (index 0) and a folder (index 1), in a small (16 x 16) and a
+// large (32 x 32) list.
+
+using DWORD_PTR = uintptr_t;
+
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+
+inline constexpr UINT SHGFI_LARGEICON = 0x000000;
+inline constexpr UINT SHGFI_SMALLICON = 0x000001;
+inline constexpr UINT SHGFI_USEFILEATTRIBUTES = 0x000010;
+inline constexpr UINT SHGFI_ICON = 0x000100;
+inline constexpr UINT SHGFI_DISPLAYNAME = 0x000200;
+inline constexpr UINT SHGFI_TYPENAME = 0x000400;
+inline constexpr UINT SHGFI_SYSICONINDEX = 0x004000;
+
+struct SHFILEINFOA {
+    HICON hIcon;
+    int iIcon;
+    DWORD dwAttributes;
+    char szDisplayName[260];
+    char szTypeName[80];
+};
+
+// Without SHGFI_USEFILEATTRIBUTES the path must name an existing file or
+// folder (0 otherwise); with it, `attributes` alone decide (a directory is a
+// folder). SHGFI_SYSICONINDEX answers the system image list (small with
+// SHGFI_SMALLICON) and sets iIcon; SHGFI_ICON also sets hIcon (the
+// program's icon resource, not to be destroyed); SHGFI_DISPLAYNAME the last
+// part of the path, SHGFI_TYPENAME "File folder" or "File". Otherwise the
+// answer is 1 on success; 0 with a null info or an unusable path.
+DWORD_PTR SHGetFileInfoA(const char* path, DWORD attributes, SHFILEINFOA* info, UINT infoSize,
+                         UINT flags);
+inline DWORD_PTR SHGetFileInfo(const char* path, DWORD attributes, SHFILEINFOA* info, UINT infoSize,
+                               UINT flags) {
+    return SHGetFileInfoA(path, attributes, info, infoSize, flags);
+}

@@ -10,6 +10,7 @@
 #include "WinControls.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -57,6 +58,49 @@ RECT PartRect(HWND hwnd, const StatusState& s, int index) {
     return RECT(std::min(left, right), kBorderY, right, c.Bottom);
 }
 
+// A text read right to left, in the order it shows: runs of letters and
+// digits (with what lies between two of them) keep their order inside, the
+// runs and the characters outside them come from the right, and brackets
+// outside runs face the other way. ANSI text holds no right-to-left
+// letters, so this is the whole reordering it needs.
+std::string RightToLeftOrder(const std::string& text) {
+    auto strong = [](unsigned char c) { return std::isalnum(c) != 0 || c >= 0xC0; };
+    std::vector<std::string> pieces;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (!strong(static_cast<unsigned char>(text[i]))) {
+            char c = text[i];
+            const char* pairs = "()[]{}<>";
+            if (const char* at = std::strchr(pairs, c); at != nullptr && c != '\0') {
+                const auto k = static_cast<size_t>(at - pairs);
+                c = pairs[k ^ 1];
+            }
+            pieces.emplace_back(1, c);
+            ++i;
+            continue;
+        }
+        // The run reaches the last strong character before the next
+        // stretch of neutrals that no strong character follows.
+        size_t end = i + 1;
+        size_t lastStrong = i;
+        while (end < text.size()) {
+            if (strong(static_cast<unsigned char>(text[end]))) {
+                lastStrong = end;
+            } else if (text[end] == '\t') {
+                break;
+            }
+            ++end;
+        }
+        pieces.push_back(text.substr(i, lastStrong + 1 - i));
+        i = lastStrong + 1;
+    }
+    std::string out;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        out += *it;
+    }
+    return out;
+}
+
 void DrawPart(HWND hwnd, HDC dc, const Part& part, RECT r, int index) {
     if ((part.flags & SBT_NOBORDERS) == 0) {
         RECT edge = r;
@@ -95,6 +139,11 @@ void DrawPart(HWND hwnd, HDC dc, const Part& part, RECT r, int index) {
                 break;
             }
             at = tab + 1;
+        }
+    }
+    if ((part.flags & SBT_RTLREADING) != 0) {
+        for (std::string& piece : pieces) {
+            piece = RightToLeftOrder(piece);
         }
     }
     RECT text(inner.Left + 2, inner.Top, inner.Right - 2, inner.Bottom);

@@ -821,6 +821,11 @@ void LayerTest::QtApplicationDeactivated() {
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
 }
 
+void LayerTest::QtApplicationFontChanged() {
+    QEvent change(QEvent::ApplicationFontChange);
+    QCoreApplication::sendEvent(qApp, &change);
+}
+
 void LayerTest::QtActivate(HWND top) {
     // The desktop's activation, not an echo of the layer's own.
     winlayer::ForgetActivationEchoes();

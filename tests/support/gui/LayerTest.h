@@ -196,6 +196,9 @@ public:
     static bool PointerGrabbed(HWND top);
     // The toolkit's report that the application lost the desktop's activation.
     static void QtApplicationDeactivated();
+    // The toolkit's application font changes (as a desktop setting would
+    // change it): the layer hears it as WM_FONTCHANGE.
+    static void QtApplicationFontChanged();
     // The cursor the host of `top` shows: "arrow", "wait", "ibeam"... or
     // "bitmap WxH at X,Y" for a picture with its hot spot; "" without a host.
     static std::string HostCursor(HWND top);
