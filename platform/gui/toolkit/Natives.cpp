@@ -542,6 +542,7 @@ bool RegisterBuiltInClass(const char* name) {
         {"MDICLIENT", MdiClientProc, IDC_ARROW},
         {"SCROLLBAR", ScrollBarProc, IDC_ARROW},
         {"SysTabControl32", TabProc, IDC_ARROW},
+        {"SysListView32", ListViewProc, IDC_ARROW, CS_DBLCLKS},
         {"msctls_progress32", ProgressProc, IDC_ARROW},
         {"msctls_statusbar32", StatusBarProc, IDC_ARROW},
         {"msctls_trackbar32", TrackProc, IDC_ARROW},

@@ -89,6 +89,9 @@ void TopLevelsChanged();
 // toolkit widget (StatusBarClass.cpp); the toolkit lists it among the
 // built-in classes.
 LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The "SysListView32" class's procedure, drawn by the layer the same way
+// (ListViewClass.cpp).
+LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The visible region of a window as rectangles in its client coordinates
 // (children and the siblings above it clipped).
 std::vector<RECT> VisibleRects(HWND hwnd);
