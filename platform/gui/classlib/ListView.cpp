@@ -329,8 +329,7 @@ void TListItems::EndUpdate() {
 
 TCustomListView::TCustomListView(TComponent* owner)
     : TWinControl(owner), items_(std::make_unique<TListItems>(this)),
-      columns_(std::make_unique<TListColumns>(this)),
-      canvas_(std::make_unique<TControlCanvas>()) {
+      columns_(std::make_unique<TListColumns>(this)), canvas_(std::make_unique<TControlCanvas>()) {
     ControlStyle = TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks};
     canvas_->SetControl(this);
     width_ = 250;
@@ -350,8 +349,8 @@ TCustomListView::~TCustomListView() {
 void TCustomListView::CreateParams(TCreateParams& params) {
     TWinControl::CreateParams(params);
     CreateSubClass(params, "SysListView32");
-    params.Style |= static_cast<DWORD>(viewStyle_) | LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS |
-                    WS_CLIPCHILDREN;
+    params.Style |=
+        static_cast<DWORD>(viewStyle_) | LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS | WS_CLIPCHILDREN;
     if (!multiSelect_) {
         params.Style |= LVS_SINGLESEL;
     }
@@ -383,9 +382,9 @@ void TCustomListView::CreateWnd() {
     TWinControl::CreateWnd();
     SendMessageA(handle_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(ExtendedStyle()));
     SendMessageA(handle_, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(ColorToRGB(color_)));
-    SendMessageA(handle_, LVM_SETIMAGELIST, LVSIL_SMALL,
-                 reinterpret_cast<LPARAM>(smallImages_ != nullptr ? smallImages_->GetHandle()
-                                                                  : nullptr));
+    SendMessageA(
+        handle_, LVM_SETIMAGELIST, LVSIL_SMALL,
+        reinterpret_cast<LPARAM>(smallImages_ != nullptr ? smallImages_->GetHandle() : nullptr));
     for (int i = 0; i < columns_->GetCount(); ++i) {
         PushColumn(columns_->GetItem(i), i, true);
     }
@@ -518,8 +517,9 @@ void TCustomListView::SetMultiSelect(bool value) {
         multiSelect_ = value;
         if (HandleAllocated()) {
             const auto style = static_cast<DWORD>(GetWindowLongA(handle_, GWL_STYLE));
-            SetWindowLongA(handle_, GWL_STYLE,
-                           static_cast<LONG>(value ? style & ~LVS_SINGLESEL : style | LVS_SINGLESEL));
+            SetWindowLongA(
+                handle_, GWL_STYLE,
+                static_cast<LONG>(value ? style & ~LVS_SINGLESEL : style | LVS_SINGLESEL));
         }
     }
 }
@@ -536,9 +536,9 @@ void TCustomListView::SetReadOnly(bool value) {
         readOnly_ = value;
         if (HandleAllocated()) {
             const auto style = static_cast<DWORD>(GetWindowLongA(handle_, GWL_STYLE));
-            SetWindowLongA(handle_, GWL_STYLE,
-                           static_cast<LONG>(value ? style & ~LVS_EDITLABELS
-                                                   : style | LVS_EDITLABELS));
+            SetWindowLongA(
+                handle_, GWL_STYLE,
+                static_cast<LONG>(value ? style & ~LVS_EDITLABELS : style | LVS_EDITLABELS));
         }
     }
 }
@@ -645,8 +645,7 @@ int TCustomListView::GetSelCount() const {
 }
 
 bool TCustomListView::CustomSort(PFNLVCOMPARE sortProc, LPARAM data) {
-    if (sortProc == nullptr || !SendMessageA(GetHandle(), LVM_SORTITEMS,
-                                             static_cast<WPARAM>(data),
+    if (sortProc == nullptr || !SendMessageA(GetHandle(), LVM_SORTITEMS, static_cast<WPARAM>(data),
                                              reinterpret_cast<LPARAM>(sortProc))) {
         return false;
     }
@@ -678,8 +677,8 @@ void TCustomListView::Scroll(int dx, int dy) {
 TListItem* TCustomListView::GetItemAt(int x, int y) {
     LVHITTESTINFO h{};
     h.pt = POINT{x, y};
-    const int index = static_cast<int>(
-        SendMessageA(GetHandle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&h)));
+    const int index =
+        static_cast<int>(SendMessageA(GetHandle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&h)));
     return ItemOf(index);
 }
 

@@ -4,10 +4,10 @@
 // focus, owner-drawn rows through WM_DRAWITEM, a native "EDIT" child as the
 // label editor, and notifications to the parent.
 
-#include "platform/rtl/ClockService.h"
 #include "CommCtrlList.h"
 #include "LayerInternal.h"
 #include "WinControls.h"
+#include "platform/rtl/ClockService.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int kStateImage = 16;     // the check box's width in the caption cell
+constexpr int kStateImage = 16;       // the check box's width in the caption cell
 constexpr int kCheckedRowHeight = 17; // rows at least this high with boxes or images
-constexpr int kTextGap = 2;         // text from its cell's edges
+constexpr int kTextGap = 2;           // text from its cell's edges
 constexpr UINT_PTR kEditTimer = 0x4C56;
 constexpr int kDefaultColumnWidth = 50;
 
@@ -409,11 +409,16 @@ void UpdateScrollBars(HWND hwnd, ListState& s) {
     const int page = CountPerPage(hwnd, s);
     s.top = std::clamp(s.top, 0, std::max(0, Count(s) - std::max(page, 1)));
     s.scrollX = std::clamp(s.scrollX, 0, std::max(0, TotalWidth(s) - c.Right));
-    SCROLLINFO v{sizeof(SCROLLINFO), SIF_ALL, 0, std::max(0, Count(s) - 1),
-                 static_cast<UINT>(page), s.top, 0};
+    SCROLLINFO v{sizeof(SCROLLINFO),      SIF_ALL, 0, std::max(0, Count(s) - 1),
+                 static_cast<UINT>(page), s.top,   0};
     SetScrollInfo(hwnd, SB_VERT, &v, TRUE);
-    SCROLLINFO h{sizeof(SCROLLINFO), SIF_ALL, 0, std::max(0, TotalWidth(s) - 1),
-                 static_cast<UINT>(std::max(0, c.Right)), s.scrollX, 0};
+    SCROLLINFO h{sizeof(SCROLLINFO),
+                 SIF_ALL,
+                 0,
+                 std::max(0, TotalWidth(s) - 1),
+                 static_cast<UINT>(std::max(0, c.Right)),
+                 s.scrollX,
+                 0};
     SetScrollInfo(hwnd, SB_HORZ, &h, TRUE);
 }
 
@@ -729,8 +734,8 @@ void DrawRow(HWND hwnd, HDC dc, ListState& s, int index, bool focusedWindow) {
             const size_t at = static_cast<size_t>(col - 1);
             if ((s.exStyle & LVS_EX_SUBITEMIMAGES) != 0 && s.images[LVSIL_SMALL] != nullptr &&
                 at < item.subImages.size() && item.subImages[at] >= 0) {
-                ImageList_Draw(s.images[LVSIL_SMALL], item.subImages[at], dc, cell.Left,
-                               cell.Top, ILD_NORMAL);
+                ImageList_Draw(s.images[LVSIL_SMALL], item.subImages[at], dc, cell.Left, cell.Top,
+                               ILD_NORMAL);
             }
             DrawCellText(dc, at < item.sub.size() ? item.sub[at] : std::string(), label, fmt);
         }
@@ -765,10 +770,16 @@ void PaintList(HWND hwnd, ListState& s) {
     const int headerHeight = HeaderHeight(hwnd, s);
     const bool focusedWindow = GetFocus() == hwnd || (s.edit != nullptr && GetFocus() == s.edit);
     const bool ownerDraw = (Style(hwnd) & LVS_OWNERDRAWFIXED) != 0;
-    const int last = std::min(Count(s), s.top + (c.Bottom - headerHeight) / rowHeight + 1);
+    // The rows within the client area and the box to paint.
+    const int bottom = std::min(c.Bottom, ps.rcPaint.Bottom);
+    const int last =
+        std::min(Count(s), s.top + (bottom - headerHeight + rowHeight - 1) / rowHeight);
     for (int i = s.top; i < last; ++i) {
         RECT bounds{};
         SubItemRect(hwnd, s, i, 0, LVIR_BOUNDS, &bounds);
+        if (bounds.Bottom <= std::max(ps.rcPaint.Top, headerHeight)) {
+            continue;
+        }
         if (ownerDraw) {
             const HWND parent = GetParent(hwnd);
             if (parent == nullptr) {
@@ -878,13 +889,13 @@ bool GetItem(const ListState& s, LVITEMA& out) {
     const Item& item = s.items[static_cast<size_t>(out.iItem)];
     const size_t at = static_cast<size_t>(std::max(out.iSubItem - 1, 0));
     if ((out.mask & LVIF_TEXT) != 0) {
-        CopyText(out.iSubItem == 0         ? item.text
+        CopyText(out.iSubItem == 0      ? item.text
                  : at < item.sub.size() ? item.sub[at]
                                         : std::string(),
                  out.pszText, out.cchTextMax);
     }
     if ((out.mask & LVIF_IMAGE) != 0) {
-        out.iImage = out.iSubItem == 0             ? item.image
+        out.iImage = out.iSubItem == 0            ? item.image
                      : at < item.subImages.size() ? item.subImages[at]
                                                   : -1;
     }
@@ -998,8 +1009,7 @@ void MoveTo(HWND hwnd, int item, bool extend, bool toggle) {
     const bool multi = (Style(hwnd) & LVS_SINGLESEL) == 0;
     if (toggle && multi) {
         const bool on = (s->items[static_cast<size_t>(item)].state & LVIS_SELECTED) == 0;
-        SetState(hwnd, item, (on ? LVIS_SELECTED : 0) | LVIS_FOCUSED,
-                 LVIS_SELECTED | LVIS_FOCUSED);
+        SetState(hwnd, item, (on ? LVIS_SELECTED : 0) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         if ((s = StateOf(hwnd)) != nullptr) {
             s->anchor = item;
         }
@@ -1118,7 +1128,8 @@ bool OnKey(HWND hwnd, ListState& s, WPARAM vk) {
         break;
     case VK_LEFT:
     case VK_RIGHT:
-        ScrollTo(hwnd, s, s.top, s.scrollX + (vk == VK_LEFT ? -RowHeight(hwnd, s) : RowHeight(hwnd, s)));
+        ScrollTo(hwnd, s, s.top,
+                 s.scrollX + (vk == VK_LEFT ? -RowHeight(hwnd, s) : RowHeight(hwnd, s)));
         UpdateScrollBars(hwnd, s);
         return true;
     case VK_SPACE:
@@ -1142,12 +1153,24 @@ void OnScroll(HWND hwnd, ListState& s, int bar, int code) {
         const int page = std::max(1, CountPerPage(hwnd, s));
         int top = s.top;
         switch (code) {
-        case SB_LINEUP: top -= 1; break;
-        case SB_LINEDOWN: top += 1; break;
-        case SB_PAGEUP: top -= page; break;
-        case SB_PAGEDOWN: top += page; break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = Count(s); break;
+        case SB_LINEUP:
+            top -= 1;
+            break;
+        case SB_LINEDOWN:
+            top += 1;
+            break;
+        case SB_PAGEUP:
+            top -= page;
+            break;
+        case SB_PAGEDOWN:
+            top += page;
+            break;
+        case SB_TOP:
+            top = 0;
+            break;
+        case SB_BOTTOM:
+            top = Count(s);
+            break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: {
             SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
@@ -1155,7 +1178,8 @@ void OnScroll(HWND hwnd, ListState& s, int bar, int code) {
             top = si.nTrackPos;
             break;
         }
-        default: return;
+        default:
+            return;
         }
         s.top = top;
         Relayout(hwnd, s);
@@ -1163,12 +1187,24 @@ void OnScroll(HWND hwnd, ListState& s, int bar, int code) {
     }
     int x = s.scrollX;
     switch (code) {
-    case SB_LINELEFT: x -= 8; break;
-    case SB_LINERIGHT: x += 8; break;
-    case SB_PAGELEFT: x -= c.Right; break;
-    case SB_PAGERIGHT: x += c.Right; break;
-    case SB_LEFT: x = 0; break;
-    case SB_RIGHT: x = TotalWidth(s); break;
+    case SB_LINELEFT:
+        x -= 8;
+        break;
+    case SB_LINERIGHT:
+        x += 8;
+        break;
+    case SB_PAGELEFT:
+        x -= c.Right;
+        break;
+    case SB_PAGERIGHT:
+        x += c.Right;
+        break;
+    case SB_LEFT:
+        x = 0;
+        break;
+    case SB_RIGHT:
+        x = TotalWidth(s);
+        break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
         SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
@@ -1176,7 +1212,8 @@ void OnScroll(HWND hwnd, ListState& s, int bar, int code) {
         x = si.nTrackPos;
         break;
     }
-    default: return;
+    default:
+        return;
     }
     s.scrollX = x;
     Relayout(hwnd, s);
@@ -1285,8 +1322,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         OnRelease(hwnd, s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_RBUTTONDOWN: {
-        const LVHITTESTINFO h =
-            HitTest(hwnd, s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        const LVHITTESTINFO h = HitTest(hwnd, s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (GetFocus() != hwnd) {
             SetFocus(hwnd);
         }
@@ -1364,7 +1400,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LVM_SETITEMA:
         return lParam != 0 && SetItem(hwnd, s, *reinterpret_cast<const LVITEMA*>(lParam)) ? TRUE
-                                                                                           : FALSE;
+                                                                                          : FALSE;
     case LVM_GETITEMA:
         return lParam != 0 && GetItem(s, *reinterpret_cast<LVITEMA*>(lParam)) ? TRUE : FALSE;
     case LVM_SETITEMTEXTA: {
@@ -1403,10 +1439,9 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LVM_GETITEMSTATE: {
         const int item = static_cast<int>(wParam);
-        return ValidItem(s, item)
-                   ? static_cast<LRESULT>(s.items[static_cast<size_t>(item)].state &
-                                          static_cast<UINT>(lParam))
-                   : 0;
+        return ValidItem(s, item) ? static_cast<LRESULT>(s.items[static_cast<size_t>(item)].state &
+                                                         static_cast<UINT>(lParam))
+                                  : 0;
     }
     case LVM_GETNEXTITEM:
         return NextItem(s, static_cast<int>(static_cast<LONG_PTR>(wParam)),
@@ -1520,8 +1555,8 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             if ((io->mask & LVCF_ORDER) != 0) {
                 std::erase(s.order, col);
-                s.order.insert(s.order.begin() + std::clamp(io->iOrder, 0,
-                                                            static_cast<int>(s.order.size())),
+                s.order.insert(s.order.begin() +
+                                   std::clamp(io->iOrder, 0, static_cast<int>(s.order.size())),
                                col);
             }
             Relayout(hwnd, s);
@@ -1543,8 +1578,8 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             io->iSubItem = col;
         }
         if ((io->mask & LVCF_ORDER) != 0) {
-            io->iOrder = static_cast<int>(std::find(s.order.begin(), s.order.end(), col) -
-                                          s.order.begin());
+            io->iOrder =
+                static_cast<int>(std::find(s.order.begin(), s.order.end(), col) - s.order.begin());
         }
         return TRUE;
     }
