@@ -812,6 +812,11 @@ void TWinControl::Dispatch(TMessage& m) {
         UpdateBounds();
         DefaultHandler(m);
         return;
+    case WM_NOTIFYFORMAT:
+        // The class library takes its children's notifications in their
+        // ANSI form.
+        m.Result = NFR_ANSI;
+        return;
     case WM_SIZE:
         UpdateBounds();
         DefaultHandler(m);

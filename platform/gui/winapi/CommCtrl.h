@@ -1,9 +1,10 @@
 #pragma once
 // The common control classes' messages, styles and records, with Windows'
 // numbers: "SysTabControl32" (the tab strip), "msctls_trackbar32",
-// "msctls_progress32" and "msctls_statusbar32" (those WinUser.h does not
-// declare already), and the image lists' handle functions, which the tab
-// strip and the menu band draw with and the class library implements.
+// "msctls_progress32", "msctls_statusbar32" and "SysHeader32" (those WinUser.h
+// does not declare already), the notifications they share, and the image
+// lists' handle functions, which the tab strip and the menu band draw with
+// and the class library implements.
 
 #include "WinUser.h"
 
@@ -109,6 +110,153 @@ inline constexpr WPARAM SBT_NOTABPARSING = 0x0800;
 inline constexpr WPARAM SBT_OWNERDRAW = 0x1000;
 // The most parts a status bar keeps.
 inline constexpr int kStatusBarMaxParts = 128;
+
+// ---------------------------------------------------------------------------
+// Notifications common to the control classes.
+
+inline constexpr UINT NM_FIRST = 0;
+inline constexpr UINT NM_CLICK = NM_FIRST - 2;
+inline constexpr UINT NM_DBLCLK = NM_FIRST - 3;
+inline constexpr UINT NM_RETURN = NM_FIRST - 4;
+inline constexpr UINT NM_RCLICK = NM_FIRST - 5;
+inline constexpr UINT NM_RDBLCLK = NM_FIRST - 6;
+inline constexpr UINT NM_SETFOCUS = NM_FIRST - 7;
+inline constexpr UINT NM_KILLFOCUS = NM_FIRST - 8;
+
+// ---------------------------------------------------------------------------
+// "SysHeader32", the column header: items side by side in their display
+// order, each with a width, a text, a bitmap or image-list image and, with
+// HDS_FILTERBAR, a filter typed below it.
+
+inline constexpr DWORD HDS_HORZ = 0x0000;
+inline constexpr DWORD HDS_BUTTONS = 0x0002;
+inline constexpr DWORD HDS_HOTTRACK = 0x0004;
+inline constexpr DWORD HDS_HIDDEN = 0x0008;
+inline constexpr DWORD HDS_DRAGDROP = 0x0040;
+inline constexpr DWORD HDS_FULLDRAG = 0x0080;
+inline constexpr DWORD HDS_FILTERBAR = 0x0100;
+
+inline constexpr UINT HDM_FIRST = 0x1200;
+inline constexpr UINT HDM_GETITEMCOUNT = HDM_FIRST + 0;
+inline constexpr UINT HDM_INSERTITEMA = HDM_FIRST + 1;
+inline constexpr UINT HDM_DELETEITEM = HDM_FIRST + 2;
+inline constexpr UINT HDM_GETITEMA = HDM_FIRST + 3;
+inline constexpr UINT HDM_SETITEMA = HDM_FIRST + 4;
+inline constexpr UINT HDM_LAYOUT = HDM_FIRST + 5;
+inline constexpr UINT HDM_HITTEST = HDM_FIRST + 6;
+inline constexpr UINT HDM_GETITEMRECT = HDM_FIRST + 7;
+inline constexpr UINT HDM_SETIMAGELIST = HDM_FIRST + 8;
+inline constexpr UINT HDM_GETIMAGELIST = HDM_FIRST + 9;
+inline constexpr UINT HDM_ORDERTOINDEX = HDM_FIRST + 15;
+inline constexpr UINT HDM_GETORDERARRAY = HDM_FIRST + 17;
+inline constexpr UINT HDM_SETORDERARRAY = HDM_FIRST + 18;
+inline constexpr UINT HDM_SETFILTERCHANGETIMEOUT = HDM_FIRST + 22;
+inline constexpr UINT HDM_EDITFILTER = HDM_FIRST + 23;
+inline constexpr UINT HDM_CLEARFILTER = HDM_FIRST + 24;
+
+// HDITEMA's mask: which members a call reads or fills.
+inline constexpr UINT HDI_WIDTH = 0x0001;
+inline constexpr UINT HDI_HEIGHT = HDI_WIDTH;
+inline constexpr UINT HDI_TEXT = 0x0002;
+inline constexpr UINT HDI_FORMAT = 0x0004;
+inline constexpr UINT HDI_LPARAM = 0x0008;
+inline constexpr UINT HDI_BITMAP = 0x0010;
+inline constexpr UINT HDI_IMAGE = 0x0020;
+inline constexpr UINT HDI_ORDER = 0x0080;
+inline constexpr UINT HDI_FILTER = 0x0100;
+
+inline constexpr int HDF_LEFT = 0x0000;
+inline constexpr int HDF_RIGHT = 0x0001;
+inline constexpr int HDF_CENTER = 0x0002;
+inline constexpr int HDF_JUSTIFYMASK = 0x0003;
+inline constexpr int HDF_IMAGE = 0x0800;
+inline constexpr int HDF_BITMAP_ON_RIGHT = 0x1000;
+inline constexpr int HDF_BITMAP = 0x2000;
+inline constexpr int HDF_STRING = 0x4000;
+inline constexpr int HDF_OWNERDRAW = 0x8000;
+
+// A filter's type: text (HD_TEXTFILTERA) or a number (int); HDFT_HASNOVALUE
+// marks an empty one.
+inline constexpr UINT HDFT_ISSTRING = 0x0000;
+inline constexpr UINT HDFT_ISNUMBER = 0x0001;
+inline constexpr UINT HDFT_HASNOVALUE = 0x8000;
+// The most bytes a text filter keeps (its terminating zero not counted).
+inline constexpr int kHeaderFilterMaxText = 255;
+
+// HDM_HITTEST's answer.
+inline constexpr UINT HHT_NOWHERE = 0x0001;
+inline constexpr UINT HHT_ONHEADER = 0x0002;
+inline constexpr UINT HHT_ONDIVIDER = 0x0004;
+inline constexpr UINT HHT_ONDIVOPEN = 0x0008;
+inline constexpr UINT HHT_ONFILTER = 0x0010;
+inline constexpr UINT HHT_ONFILTERBUTTON = 0x0020;
+inline constexpr UINT HHT_ABOVE = 0x0100;
+inline constexpr UINT HHT_BELOW = 0x0200;
+inline constexpr UINT HHT_TORIGHT = 0x0400;
+inline constexpr UINT HHT_TOLEFT = 0x0800;
+
+// Owner-drawn header items come to the parent as WM_DRAWITEM of this type.
+inline constexpr UINT ODT_HEADER = 100;
+
+inline constexpr UINT HDN_FIRST = static_cast<UINT>(-300);
+inline constexpr UINT HDN_ITEMCHANGINGA = HDN_FIRST - 0;
+inline constexpr UINT HDN_ITEMCHANGEDA = HDN_FIRST - 1;
+inline constexpr UINT HDN_ITEMCLICKA = HDN_FIRST - 2;
+inline constexpr UINT HDN_ITEMDBLCLICKA = HDN_FIRST - 3;
+inline constexpr UINT HDN_DIVIDERDBLCLICKA = HDN_FIRST - 5;
+inline constexpr UINT HDN_BEGINTRACKA = HDN_FIRST - 6;
+inline constexpr UINT HDN_ENDTRACKA = HDN_FIRST - 7;
+inline constexpr UINT HDN_TRACKA = HDN_FIRST - 8;
+inline constexpr UINT HDN_BEGINDRAG = HDN_FIRST - 10;
+inline constexpr UINT HDN_ENDDRAG = HDN_FIRST - 11;
+inline constexpr UINT HDN_FILTERCHANGE = HDN_FIRST - 12;
+inline constexpr UINT HDN_FILTERBTNCLICK = HDN_FIRST - 13;
+
+struct HDITEMA {
+    UINT mask;
+    int cxy;
+    char* pszText;
+    HBITMAP hbm;
+    int cchTextMax;
+    int fmt;
+    LPARAM lParam;
+    int iImage;
+    int iOrder;
+    UINT type;      // the filter's HDFT_ type
+    void* pvFilter; // HD_TEXTFILTERA or int
+    UINT state;
+};
+
+struct HD_TEXTFILTERA {
+    char* pszText;
+    int cchTextMax;
+};
+
+// HDM_LAYOUT: the rectangle the header is to share (its top moves below
+// the header) and the place the header is to take.
+struct HDLAYOUT {
+    RECT* prc;
+    WINDOWPOS* pwpos;
+};
+
+struct HDHITTESTINFO {
+    POINT pt;
+    UINT flags;
+    int iItem;
+};
+
+struct NMHEADERA {
+    NMHDR hdr;
+    int iItem;
+    int iButton; // 0 left, 1 right, 2 middle
+    HDITEMA* pitem;
+};
+
+struct NMHDFILTERBTNCLICK {
+    NMHDR hdr;
+    int iItem;
+    RECT rc;
+};
 
 // ---------------------------------------------------------------------------
 // Image lists: equal-sized images, each with the mask of its transparent

@@ -92,6 +92,9 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The "SysListView32" class's procedure, drawn by the layer the same way
 // (ListViewClass.cpp).
 LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The "SysHeader32" class's procedure, drawn by the layer the same way
+// (HeaderClass.cpp).
+LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The visible region of a window as rectangles in its client coordinates
 // (children and the siblings above it clipped).
 std::vector<RECT> VisibleRects(HWND hwnd);

@@ -16,6 +16,14 @@ struct NMHDR {
     UINT code;
 };
 
+// Which form (ANSI or wide) of WM_NOTIFY a window takes from a control: the
+// control asks its parent at creation (NF_QUERY).
+inline constexpr UINT WM_NOTIFYFORMAT = 0x0055;
+inline constexpr LRESULT NFR_ANSI = 1;
+inline constexpr LRESULT NFR_UNICODE = 2;
+inline constexpr LPARAM NF_QUERY = 3;
+inline constexpr LPARAM NF_REQUERY = 4;
+
 inline constexpr WORD EN_CHANGE = 0x0300;
 inline constexpr UINT EM_SETSEL = 0x00B1;
 inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
