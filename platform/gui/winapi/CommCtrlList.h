@@ -134,9 +134,6 @@ inline constexpr WPARAM LVSIL_STATE = 2;
 
 inline constexpr UINT ODT_LISTVIEW = 102;
 
-inline constexpr UINT NM_CLICK = static_cast<UINT>(-2);
-inline constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
-inline constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 inline constexpr UINT LVN_ITEMCHANGING = static_cast<UINT>(-100);
 inline constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
 inline constexpr UINT LVN_INSERTITEM = static_cast<UINT>(-102);

@@ -150,9 +150,12 @@ int HeaderHeight(HWND hwnd, const ListState& s) {
         !IsWindowVisible(s.header)) {
         return 0;
     }
-    RECT r{};
-    GetWindowRect(s.header, &r);
-    return r.Bottom - r.Top;
+    RECT room{};
+    GetClientRect(hwnd, &room);
+    WINDOWPOS pos{};
+    HDLAYOUT layout{&room, &pos};
+    SendMessageA(s.header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
+    return pos.cy;
 }
 
 int TotalWidth(const ListState& s) {
@@ -426,8 +429,8 @@ void PlaceEditor(HWND hwnd, ListState& s);
 void PlaceHeader(HWND hwnd, ListState& s);
 
 void Relayout(HWND hwnd, ListState& s) {
-    UpdateScrollBars(hwnd, s);
     PlaceHeader(hwnd, s);
+    UpdateScrollBars(hwnd, s);
     PlaceEditor(hwnd, s);
     InvalidateRect(hwnd, nullptr, TRUE);
 }
@@ -462,15 +465,72 @@ void PlaceHeader(HWND hwnd, ListState& s) {
     if (s.header == nullptr) {
         return;
     }
+    const bool hidden = (Style(hwnd) & LVS_NOCOLUMNHEADER) != 0;
+    // Dragging columns follows the extended style.
+    const auto headerStyle = static_cast<DWORD>(GetWindowLongA(s.header, GWL_STYLE));
+    const DWORD wanted = (s.exStyle & LVS_EX_HEADERDRAGDROP) != 0
+                             ? headerStyle | HDS_DRAGDROP | HDS_FULLDRAG
+                             : headerStyle & ~(HDS_DRAGDROP | HDS_FULLDRAG);
+    if (wanted != headerStyle) {
+        SetWindowLongA(s.header, GWL_STYLE, static_cast<LONG>(wanted));
+    }
+    if (hidden) {
+        ShowWindow(s.header, SW_HIDE);
+        return;
+    }
     RECT c{};
     GetClientRect(hwnd, &c);
-    const bool hidden = (Style(hwnd) & LVS_NOCOLUMNHEADER) != 0;
-    ShowWindow(s.header, hidden ? SW_HIDE : SW_SHOWNA);
-    RECT r{};
-    GetWindowRect(s.header, &r);
-    const int height = r.Bottom - r.Top;
-    SetWindowPos(s.header, nullptr, -s.scrollX, 0, std::max(c.Right + s.scrollX, TotalWidth(s)),
-                 height, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT room = c;
+    WINDOWPOS pos{};
+    HDLAYOUT layout{&room, &pos};
+    SendMessageA(s.header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
+    // The header scrolls with the columns.
+    SetWindowPos(s.header, nullptr, -s.scrollX, 0, std::max(c.Right + s.scrollX, TotalWidth(s) + 1),
+                 pos.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!IsWindowVisible(s.header)) {
+        ShowWindow(s.header, SW_SHOWNA);
+    }
+}
+
+// The header's item for column `col`, as the column has it.
+void PushHeaderItem(ListState& s, int col, bool insert) {
+    if (s.header == nullptr) {
+        return;
+    }
+    const Column& c = s.columns[static_cast<size_t>(col)];
+    HDITEMA item{};
+    item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT | HDI_IMAGE | HDI_ORDER;
+    item.cxy = c.width;
+    item.pszText = const_cast<char*>(c.text.c_str());
+    item.fmt = HDF_STRING | (c.fmt & (LVCFMT_JUSTIFYMASK | LVCFMT_BITMAP_ON_RIGHT)) |
+               ((c.fmt & LVCFMT_IMAGE) != 0 ? HDF_IMAGE : 0);
+    item.iImage = c.image;
+    item.iOrder =
+        static_cast<int>(std::find(s.order.begin(), s.order.end(), col) - s.order.begin());
+    SendMessageA(s.header, insert ? HDM_INSERTITEMA : HDM_SETITEMA, static_cast<WPARAM>(col),
+                 reinterpret_cast<LPARAM>(&item));
+}
+
+void PushHeaderWidth(ListState& s, int col) {
+    if (s.header == nullptr) {
+        return;
+    }
+    HDITEMA item{};
+    item.mask = HDI_WIDTH;
+    if (SendMessageA(s.header, HDM_GETITEMA, static_cast<WPARAM>(col),
+                     reinterpret_cast<LPARAM>(&item)) &&
+        item.cxy != s.columns[static_cast<size_t>(col)].width) {
+        item.cxy = s.columns[static_cast<size_t>(col)].width;
+        SendMessageA(s.header, HDM_SETITEMA, static_cast<WPARAM>(col),
+                     reinterpret_cast<LPARAM>(&item));
+    }
+}
+
+void PushHeaderOrder(ListState& s) {
+    if (s.header != nullptr && !s.order.empty()) {
+        SendMessageA(s.header, HDM_SETORDERARRAY, s.order.size(),
+                     reinterpret_cast<LPARAM>(s.order.data()));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -962,7 +1022,65 @@ void SetColumnWidth(HWND hwnd, ListState& s, int col, int width) {
         width = FittingWidth(hwnd, s, col, width == LVSCW_AUTOSIZE_USEHEADER);
     }
     s.columns[static_cast<size_t>(col)].width = std::max(0, width);
+    PushHeaderWidth(s, col);
     Relayout(hwnd, s);
+}
+
+// The header's notifications: passed on to the parent (which may refuse
+// what it may refuse), then acted on.
+LRESULT HeaderNotify(HWND hwnd, ListState& s, NMHDR* hdr) {
+    const UINT code = hdr->code;
+    auto* nm = reinterpret_cast<NMHEADERA*>(hdr);
+    const HWND parent = GetParent(hwnd);
+    LRESULT answer = 0;
+    if (parent != nullptr) {
+        answer = SendMessageA(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+    }
+    ListState* p = StateOf(hwnd);
+    if (p != &s) {
+        return answer;
+    }
+    const int col = nm->iItem;
+    const bool valid = col >= 0 && col < static_cast<int>(s.columns.size());
+    switch (code) {
+    case HDN_ITEMCLICKA:
+        if (valid) {
+            NMLISTVIEW lv{};
+            lv.iItem = -1;
+            lv.iSubItem = col;
+            Notify(hwnd, &lv.hdr, LVN_COLUMNCLICK);
+        }
+        return 0;
+    case HDN_TRACKA:
+    case HDN_ITEMCHANGEDA:
+        if (valid && nm->pitem != nullptr && (nm->pitem->mask & HDI_WIDTH) != 0 &&
+            s.columns[static_cast<size_t>(col)].width != nm->pitem->cxy) {
+            s.columns[static_cast<size_t>(col)].width = std::max(0, nm->pitem->cxy);
+            Relayout(hwnd, s);
+        }
+        return answer;
+    case HDN_DIVIDERDBLCLICKA:
+        if (valid && answer == 0) {
+            SetColumnWidth(hwnd, s, col, LVSCW_AUTOSIZE);
+        }
+        return 0;
+    case HDN_BEGINDRAG:
+        return (s.exStyle & LVS_EX_HEADERDRAGDROP) == 0 ? 1 : answer;
+    case HDN_ENDDRAG:
+        if (answer != 0 || !valid || nm->pitem == nullptr || (nm->pitem->mask & HDI_ORDER) == 0 ||
+            (s.exStyle & LVS_EX_HEADERDRAGDROP) == 0) {
+            return 1;
+        }
+        // The header moves its item on this answer; the columns follow.
+        std::erase(s.order, col);
+        s.order.insert(s.order.begin() +
+                           std::clamp(nm->pitem->iOrder, 0, static_cast<int>(s.order.size())),
+                       col);
+        Relayout(hwnd, s);
+        return 0;
+    default:
+        return answer;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1261,10 +1379,13 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ListState& s = *sp;
     switch (msg) {
     case WM_CREATE: {
-        WNDCLASSA header{};
-        if (GetClassInfoA(nullptr, "SysHeader32", &header)) {
-            s.header = CreateWindowExA(0, "SysHeader32", "", WS_CHILD | 0x0002 /* buttons */, 0, 0,
-                                       0, 0, hwnd, nullptr, nullptr, nullptr);
+        {
+            const DWORD buttons = (Style(hwnd) & LVS_NOSORTHEADER) != 0 ? 0 : HDS_BUTTONS;
+            const HWND header = CreateWindowExA(0, "SysHeader32", "", WS_CHILD | HDS_HORZ | buttons,
+                                                0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
+            if (ListState* p = StateOf(hwnd)) {
+                p->header = header;
+            }
         }
         if (ListState* p = StateOf(hwnd)) {
             Measure(hwnd, *p);
@@ -1313,6 +1434,13 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (hdr != nullptr && s.header != nullptr && hdr->hwndFrom == s.header) {
+            return HeaderNotify(hwnd, s, hdr);
+        }
+        return 0;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         OnPress(hwnd, s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
@@ -1537,6 +1665,8 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 item.sub.insert(item.sub.begin() + (at - 1), std::string());
             }
         }
+        PushHeaderItem(s, at, true);
+        PushHeaderOrder(s);
         Relayout(hwnd, s);
         return at;
     }
@@ -1559,6 +1689,8 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                    std::clamp(io->iOrder, 0, static_cast<int>(s.order.size())),
                                col);
             }
+            PushHeaderItem(s, col, false);
+            PushHeaderOrder(s);
             Relayout(hwnd, s);
             return TRUE;
         }
@@ -1600,6 +1732,9 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 item.sub.erase(item.sub.begin() + (col - 1));
             }
         }
+        if (s.header != nullptr) {
+            SendMessageA(s.header, HDM_DELETEITEM, static_cast<WPARAM>(col), 0);
+        }
         Relayout(hwnd, s);
         return TRUE;
     }
@@ -1632,6 +1767,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
         }
         s.order = std::move(next);
+        PushHeaderOrder(s);
         Relayout(hwnd, s);
         return TRUE;
     }

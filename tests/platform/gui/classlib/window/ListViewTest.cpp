@@ -120,7 +120,12 @@ void MakeParent(Parent& p, int width = 400, int height = 200) {
     };
 }
 
-HWND MakeList(HWND parent, DWORD style = 0, int width = 400, int height = 200) {
+// Without its column header unless `header`.
+HWND MakeList(HWND parent, DWORD style = 0, int width = 400, int height = 200,
+              bool header = false) {
+    if (!header) {
+        style |= LVS_NOCOLUMNHEADER;
+    }
     return CreateWindowExA(
         0, "SysListView32", "", WS_CHILD | WS_VISIBLE | LVS_REPORT | style, 0, 0, width, height,
         parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(kListId)), nullptr, nullptr);
@@ -394,8 +399,12 @@ TEST_F(ListViewLayer, OwnerDrawAndMeasure) {
     form->Show();
     LayerTest::Pump();
     EXPECT_EQ(drawn, std::vector<std::string>({"i0", "i1", "i2"}));
+    // The rows start below the column header.
+    const TRect row = view->GetItems()->GetItem(0)->DisplayRect(drBounds);
+    EXPECT_GT(row.Top, 0);
     const CapturedImage image = LayerTest::Capture(view->GetHandle());
-    EXPECT_EQ(image.At(50, 5), RGB(255, 0, 0));
+    EXPECT_EQ(image.At(50, row.Top + 2), RGB(255, 0, 0));
+    EXPECT_NE(image.At(50, row.Top - 2), RGB(255, 0, 0));
     DestroyWindow(p.top);
 }
 
@@ -860,5 +869,122 @@ TEST_F(ListViewLayer, KeysAndScrolling) {
     EXPECT_NE(SendMessageA(list, LVM_GETEDITCONTROL, 0, 0), 0);
     PressKey(VK_ESCAPE);
     EXPECT_EQ(SendMessageA(list, LVM_GETEDITCONTROL, 0, 0), 0);
+    DestroyWindow(p.top);
+}
+
+namespace {
+
+// A press, moves and a release through the input, in the header's client
+// coordinates.
+void DragOnHeader(HWND header, POINT from, POINT to) {
+    POINT a = from;
+    POINT b = to;
+    ClientToScreen(header, &a);
+    ClientToScreen(header, &b);
+    RawMouseInput(RawMouseKind::Move, a);
+    RawMouseInput(RawMouseKind::Press, a, 1);
+    RawMouseInput(RawMouseKind::Move, POINT{(a.x + b.x) / 2, (a.y + b.y) / 2});
+    RawMouseInput(RawMouseKind::Move, b);
+    RawMouseInput(RawMouseKind::Release, b, 1);
+    LayerTest::Pump();
+    LayerTest::Advance(2000);
+    LayerTest::Pump();
+}
+
+RECT HeaderItemRect(HWND header, int index) {
+    RECT r{};
+    EXPECT_TRUE(SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(index),
+                             reinterpret_cast<LPARAM>(&r)));
+    return r;
+}
+
+} // namespace
+
+TEST_F(ListViewLayer, ColumnHeaderRelays) {
+    Parent p;
+    MakeParent(p);
+    HWND list = MakeList(p.top, 0, 400, 200, true);
+    AddColumn(list, "Trace", 100);
+    AddColumn(list, "Name", 80);
+    AddColumn(list, "Level", 100);
+    AddRow(list, {"1", "a rather long name here", "-3"});
+    AddRow(list, {"2", "patch", "-10"});
+    auto* header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(GetParent(header), list);
+    char cls[32] = {};
+    GetClassNameA(header, cls, sizeof cls);
+    EXPECT_STREQ(cls, "SysHeader32");
+    EXPECT_TRUE(IsWindowVisible(header));
+    EXPECT_EQ(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(HeaderItemRect(header, 1).Left, 100);
+    EXPECT_EQ(HeaderItemRect(header, 1).Right, 180);
+
+    // Rows start below the header; hits there name no item.
+    RECT headerRect{};
+    GetClientRect(header, &headerRect);
+    const int top = headerRect.Bottom;
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(SubRect(list, 0, 1, LVIR_BOUNDS).Top, top);
+    EXPECT_EQ(SubHit(list, 120, top + 2).iItem, 0);
+    EXPECT_EQ(SubHit(list, 120, top - 2).iItem, -1);
+
+    // An item click: LVN_COLUMNCLICK for its column.
+    p.heard.clear();
+    const RECT level = HeaderItemRect(header, 2);
+    ClickAt(header, (level.Left + level.Right) / 2, 4);
+    ASSERT_EQ(p.CountOf(LVN_COLUMNCLICK), 1);
+    for (const Heard& h : p.heard) {
+        if (h.code == LVN_COLUMNCLICK) {
+            EXPECT_EQ(h.sub, 2);
+            EXPECT_EQ(h.item, -1);
+        }
+    }
+    EXPECT_EQ(p.CountOf(HDN_ITEMCLICKA), 1) << "passed on to the parent";
+
+    // A divider double click fits the column to its widest cell.
+    const RECT name = HeaderItemRect(header, 1);
+    POINT divider{name.Right - 1, 4};
+    ClientToScreen(header, &divider);
+    for (int i = 0; i < 2; ++i) {
+        RawMouseInput(RawMouseKind::Move, divider);
+        RawMouseInput(RawMouseKind::Press, divider, 1);
+        RawMouseInput(RawMouseKind::Release, divider, 1);
+        LayerTest::Pump();
+    }
+    LayerTest::Advance(2000);
+    LayerTest::Pump();
+    const int fitted = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0));
+    EXPECT_GT(fitted, 80);
+    EXPECT_EQ(HeaderItemRect(header, 1).Right - HeaderItemRect(header, 1).Left, fitted);
+    EXPECT_EQ(SubRect(list, 0, 2, LVIR_BOUNDS).Left, 100 + fitted);
+
+    // Tracking a divider sizes the column.
+    SendMessageA(list, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(80, 0));
+    DragOnHeader(header, POINT{HeaderItemRect(header, 1).Right - 1, 4},
+                 POINT{HeaderItemRect(header, 1).Right + 29, 4});
+    EXPECT_EQ(SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0), 110);
+
+    // Dragging an item: a new column order only with header drag and drop.
+    const RECT first = HeaderItemRect(header, 0);
+    DragOnHeader(header, POINT{first.Left + 20, 4}, POINT{HeaderItemRect(header, 2).Right - 5, 4});
+    int order[3] = {};
+    SendMessageA(list, LVM_GETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(order));
+    EXPECT_EQ(std::vector<int>(order, order + 3), std::vector<int>({0, 1, 2}));
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_HEADERDRAGDROP, LVS_EX_HEADERDRAGDROP);
+    DragOnHeader(header, POINT{first.Left + 20, 4}, POINT{HeaderItemRect(header, 2).Right - 5, 4});
+    SendMessageA(list, LVM_GETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(order));
+    EXPECT_EQ(std::vector<int>(order, order + 3), std::vector<int>({1, 2, 0}));
+    int headerOrder[3] = {};
+    SendMessageA(header, HDM_GETORDERARRAY, 3, reinterpret_cast<LPARAM>(headerOrder));
+    EXPECT_EQ(std::vector<int>(headerOrder, headerOrder + 3), std::vector<int>({1, 2, 0}));
+    EXPECT_EQ(SubRect(list, 0, 0, LVIR_BOUNDS).Left, 0);
+    EXPECT_EQ(SubRect(list, 0, 1, LVIR_BOUNDS).Left, 0);
+    EXPECT_EQ(SubHit(list, 5, top + 2).iSubItem, 1);
+
+    // Hidden by the style: rows move up.
+    SetWindowLongA(list, GWL_STYLE, GetWindowLongA(list, GWL_STYLE) | LVS_NOCOLUMNHEADER);
+    EXPECT_FALSE(IsWindowVisible(header));
+    EXPECT_EQ(SubRect(list, 0, 1, LVIR_BOUNDS).Top, 0);
     DestroyWindow(p.top);
 }
