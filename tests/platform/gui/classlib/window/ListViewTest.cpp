@@ -256,6 +256,18 @@ TEST_F(ListViewLayer, ReportAndHitTests) {
     EXPECT_EQ(item, RECT(48, h, 100, 2 * h));
     EXPECT_EQ(ItemText(list, 3, 1), "n3");
 
+    // Kept settings: the styles that do not act, hover time, tool tips.
+    EXPECT_EQ(SendMessageA(list, LVM_GETHOVERTIME, 0, 0), 400);
+    EXPECT_EQ(SendMessageA(list, LVM_SETHOVERTIME, 0, 250), 400);
+    EXPECT_EQ(SendMessageA(list, LVM_GETHOVERTIME, 0, 0), 250);
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE,
+                 LVS_EX_TRACKSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE,
+                 LVS_EX_TRACKSELECT | LVS_EX_TWOCLICKACTIVATE);
+    EXPECT_EQ(SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0),
+              LVS_EX_CHECKBOXES | LVS_EX_TRACKSELECT | LVS_EX_TWOCLICKACTIVATE);
+    EXPECT_EQ(SendMessageA(list, LVM_SETTOOLTIPS, reinterpret_cast<WPARAM>(p.top), 0), 0);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(list, LVM_GETTOOLTIPS, 0, 0)), p.top);
+
     // Reordered: Level, Trace, Name.
     const int order[3] = {2, 0, 1};
     ASSERT_TRUE(SendMessageA(list, LVM_SETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(order)));
@@ -319,6 +331,14 @@ TEST_F(ListViewLayer, ReportAndHitTests) {
     }
     EXPECT_GT(inkInCaption, 0);
     EXPECT_EQ(image.At(200, h * 2 + h / 2), GetSysColor(COLOR_WINDOW));
+    // Background colours: the list's, and no text background with CLR_NONE.
+    SendMessageA(list, LVM_SETBKCOLOR, 0, RGB(0, 128, 0));
+    SendMessageA(list, LVM_SETTEXTBKCOLOR, 0, RGB(0, 0, 255));
+    LayerTest::Pump();
+    EXPECT_EQ(LayerTest::Capture(list).At(200, h * 2 + h / 2), RGB(0, 0, 255));
+    SendMessageA(list, LVM_SETTEXTBKCOLOR, 0, CLR_NONE);
+    LayerTest::Pump();
+    EXPECT_EQ(LayerTest::Capture(list).At(200, h * 2 + h / 2), RGB(0, 128, 0));
     DestroyWindow(p.top);
 }
 
@@ -370,6 +390,16 @@ TEST_F(ListViewLayer, OwnerDrawAndMeasure) {
                   RECT(-15, 25 * static_cast<int>(i), 305, 25 * static_cast<int>(i) + 25));
         EXPECT_EQ((d.itemState & ODS_SELECTED) != 0, i == 2);
     }
+
+    // Painting held: nothing drawn until it is allowed again.
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    p.draws.clear();
+    InvalidateRect(list, nullptr, TRUE);
+    LayerTest::Pump();
+    EXPECT_TRUE(p.draws.empty());
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    LayerTest::Pump();
+    EXPECT_FALSE(p.draws.empty());
 
     // Without owner draw: the font's rows, 17 at least with check boxes.
     HWND plain = MakeList(p.top, 0, 200, 100);
@@ -859,6 +889,25 @@ TEST_F(ListViewLayer, KeysAndScrolling) {
     SendMessageA(list, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(100, 0));
     ClickAt(list, 150, 2);
     EXPECT_EQ(SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0), 0);
+
+    // A double click answers NM_DBLCLK on its release; a right click NM_RCLICK.
+    p.heard.clear();
+    POINT at{20, h + 2};
+    ClientToScreen(list, &at);
+    RawMouseInput(RawMouseKind::Move, at);
+    RawMouseInput(RawMouseKind::Press, at, 1);
+    RawMouseInput(RawMouseKind::Release, at, 1);
+    RawMouseInput(RawMouseKind::Press, at, 1);
+    LayerTest::Pump();
+    EXPECT_EQ(p.CountOf(NM_DBLCLK), 0) << "not before the release";
+    RawMouseInput(RawMouseKind::Release, at, 1);
+    LayerTest::Pump();
+    EXPECT_EQ(p.CountOf(NM_CLICK), 1);
+    EXPECT_EQ(p.CountOf(NM_DBLCLK), 1);
+    LayerTest::Advance(2000);
+    ClickAt(list, 20, 2 * h + 2, 2);
+    EXPECT_EQ(p.CountOf(NM_RCLICK), 1);
+    EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 2);
 
     // A slow second click on the focused item's label edits it; a double
     // click does not.

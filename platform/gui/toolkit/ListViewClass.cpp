@@ -2,7 +2,9 @@
 // items with sub-items under columns (report view; the other view styles are
 // kept and drawn as report), check boxes as state images, selection and
 // focus, owner-drawn rows through WM_DRAWITEM, a native "EDIT" child as the
-// label editor, and notifications to the parent.
+// label editor, a "SysHeader32" child as the column header (its clicks,
+// drags and divider double clicks act on the columns), and notifications to
+// the parent.
 
 #include "CommCtrlList.h"
 #include "LayerInternal.h"
@@ -761,11 +763,13 @@ void DrawRow(HWND hwnd, HDC dc, ListState& s, int index, bool focusedWindow) {
             SetBkMode(dc, TRANSPARENT);
         } else {
             SetTextColor(dc, textColour);
-            if (s.textBack == CLR_NONE) {
-                SetBkMode(dc, TRANSPARENT);
-            } else {
-                SetBkMode(dc, OPAQUE);
-                SetBkColor(dc, Resolve(s.textBack, COLOR_WINDOW));
+            SetBkMode(dc, TRANSPARENT);
+            // The text background fills the cell's label; CLR_NONE leaves
+            // the list's background.
+            if (s.textBack != CLR_NONE) {
+                HBRUSH b = CreateSolidBrush(Resolve(s.textBack, COLOR_WINDOW));
+                FillRect(dc, &label, b);
+                DeleteObject(b);
             }
         }
         const int fmt = s.columns.empty() ? LVCFMT_LEFT : s.columns[static_cast<size_t>(col)].fmt;
