@@ -30,6 +30,19 @@
 //     event) or "open VALUE" (what the shell service was asked). OUT.png
 //     keeps the bar's picture.
 //
+//   qvlist --base [OUT.png] < SCRIPT
+//     A list view (client 400 x 200, no border, headers hidden, report
+//     view) driven by the script's lines: "column CAPTION WIDTH
+//     [left|right|center]", "row TEXT" (fields split at TAB; the escapes \t and
+//     a doubled backslash), "set checkboxes|rowselect|multiselect|headers|gridlines
+//     on|off", "click X Y" (the toolkit's input, list client coordinates),
+//     "hit X Y" (prints "hit X,Y ITEM COLUMN" or "hit X,Y none"), "edit I",
+//     "type TEXT", "key NAME", "header C" (a click 4 pixels below the top
+//     of column C's header item, in its middle), "wait MS" and "state"
+//     (lines "items", "checked", "selected", "focused", "order", "widths";
+//     "-" for none). Events print as they come: "columnclick C" and
+//     "edited I TEXT". OUT.png keeps the list's picture at the end.
+//
 // Each mode is one entry of the table in main(); a mode takes the arguments
 // after its name and answers the exit status.
 
@@ -37,6 +50,7 @@
 #include "controls/VelaPicture.h"
 #include "controls/VelaStatusBar.h"
 
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/GuiToolkit.h"
@@ -48,7 +62,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,7 +76,8 @@ int Usage() {
                  "       qvlist --picture FILE [--steps N]\n"
                  "       qvlist --status [--size W] [--panel STYLE:WIDTH:TEXT]...\n"
                  "              [--progress MIN,MAX,POS] [--hit X,Y]... [--click X,Y]... "
-                 "[OUT.png]\n");
+                 "[OUT.png]\n"
+                 "       qvlist --base [OUT.png] < SCRIPT\n");
     return 2;
 }
 
@@ -408,6 +425,275 @@ int StatusMode(const std::vector<std::string>& args) {
     return status;
 }
 
+// ---------------------------------------------------------------------------
+// --base: a list view driven by a script
+
+// A row's fields: split at TAB, then "\t" and "\\" unescaped.
+std::vector<std::string> Fields(const std::string& text) {
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < text.size() && text[i + 1] == 't') {
+            fields.emplace_back();
+            ++i;
+        } else if (c == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+            fields.back() += '\\';
+            ++i;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// Indexes joined by ",", or "-" for none.
+std::string Joined(const std::vector<int>& values) {
+    std::string out;
+    for (int v : values) {
+        out += (out.empty() ? "" : ",") + std::to_string(v);
+    }
+    return out.empty() ? "-" : out;
+}
+
+UINT KeyCode(const std::string& name) {
+    static const struct {
+        const char* name;
+        UINT vk;
+    } keys[] = {{"Return", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Up", VK_UP},
+                {"Down", VK_DOWN},     {"Left", VK_LEFT},     {"Right", VK_RIGHT},
+                {"Home", VK_HOME},     {"End", VK_END},       {"PageUp", VK_PRIOR},
+                {"PageDown", VK_NEXT}, {"Space", VK_SPACE},   {"F2", VK_F1 + 1},
+                {"Tab", VK_TAB},       {"Delete", VK_DELETE}};
+    for (const auto& k : keys) {
+        if (name == k.name) {
+            return k.vk;
+        }
+    }
+    return 0;
+}
+
+bool ParseInt(const std::string& text, int& value) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < -100000 || v > 100000) {
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+void Click(HWND top, int x, int y) {
+    LayerTest::QtMouse(top, RawMouseKind::Move, POINT{x, y});
+    LayerTest::QtMouse(top, RawMouseKind::Press, POINT{x, y}, 1);
+    LayerTest::QtMouse(top, RawMouseKind::Release, POINT{x, y}, 1);
+    LayerTest::Pump();
+}
+
+// A pause after each click, so that the next one is not its double click.
+void Settle() {
+    LayerTest::Advance(1000);
+    LayerTest::Pump();
+}
+
+int BaseMode(const std::vector<std::string>& args) {
+    std::string out;
+    for (const std::string& a : args) {
+        if (out.empty() && !a.empty() && a[0] != '-') {
+            out = a;
+        } else {
+            return Usage();
+        }
+    }
+    LayerTest::Init();
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(20, 20, 400, 200);
+    auto* list = new TListView(form.get());
+    list->SetParent(form.get());
+    list->SetBorderStyle(bsNone);
+    list->SetViewStyle(vsReport);
+    list->SetShowColumnHeaders(false);
+    list->SetBounds(0, 0, 400, 200);
+    list->OnColumnClick = [](TObject*, TListColumn* column) {
+        std::printf("columnclick %d\n", column->GetIndex());
+        std::fflush(stdout);
+    };
+    list->OnEdited = [](TObject*, TListItem* item, AnsiString& text) {
+        std::printf("edited %d %s\n", item->GetIndex(), text.c_str());
+        std::fflush(stdout);
+    };
+    form->Show();
+    LayerTest::Pump();
+    const HWND top = form->GetHandle();
+    int status = 0;
+    std::string line;
+    int lineNumber = 0;
+    while (status == 0 && std::getline(std::cin, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const size_t space = line.find(' ');
+        const std::string command = line.substr(0, space);
+        const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        std::istringstream words(rest);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) {
+            w.push_back(word);
+        }
+        auto bad = [&] {
+            std::fprintf(stderr, "qvlist: line %d: bad command: %s\n", lineNumber, line.c_str());
+            status = 2;
+        };
+        int a = 0;
+        int b = 0;
+        try {
+            if (command.empty() || command[0] == '#') {
+                continue;
+            } else if (command == "column" && (w.size() == 2 || w.size() == 3) &&
+                       ParseInt(w[1], a) && a >= 0) {
+                TListColumn* c = list->GetColumns()->Add();
+                c->SetCaption(w[0].c_str());
+                c->SetWidth(a);
+                if (w.size() == 3) {
+                    if (w[2] == "right") {
+                        c->SetAlignment(taRightJustify);
+                    } else if (w[2] == "center") {
+                        c->SetAlignment(taCenter);
+                    } else if (w[2] != "left") {
+                        bad();
+                    }
+                }
+            } else if (command == "row") {
+                const std::vector<std::string> fields = Fields(rest);
+                TListItem* item = list->GetItems()->Add();
+                item->SetCaption(fields[0].c_str());
+                for (size_t i = 1; i < fields.size(); ++i) {
+                    item->GetSubItems()->Add(fields[i].c_str());
+                }
+            } else if (command == "set" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+                const bool on = w[1] == "on";
+                if (w[0] == "checkboxes") {
+                    list->SetCheckboxes(on);
+                } else if (w[0] == "rowselect") {
+                    list->SetRowSelect(on);
+                } else if (w[0] == "multiselect") {
+                    list->SetMultiSelect(on);
+                } else if (w[0] == "headers") {
+                    list->SetShowColumnHeaders(on);
+                } else if (w[0] == "gridlines") {
+                    list->SetGridLines(on);
+                } else {
+                    bad();
+                }
+                LayerTest::Pump();
+            } else if (command == "click" && w.size() == 2 && ParseInt(w[0], a) &&
+                       ParseInt(w[1], b)) {
+                Click(top, a, b);
+                Settle();
+            } else if (command == "hit" && w.size() == 2 && ParseInt(w[0], a) &&
+                       ParseInt(w[1], b)) {
+                LVHITTESTINFO h{};
+                h.pt = POINT{a, b};
+                SendMessageA(list->GetHandle(), LVM_SUBITEMHITTEST, 0,
+                             reinterpret_cast<LPARAM>(&h));
+                if (h.iItem < 0 || (h.flags & LVHT_ONITEM) == 0) {
+                    std::printf("hit %d,%d none\n", a, b);
+                } else {
+                    std::printf("hit %d,%d %d %d\n", a, b, h.iItem, h.iSubItem);
+                }
+            } else if (command == "edit" && w.size() == 1 && ParseInt(w[0], a)) {
+                SendMessageA(list->GetHandle(), LVM_EDITLABELA, static_cast<WPARAM>(a), 0);
+                LayerTest::Pump();
+            } else if (command == "type" && !rest.empty()) {
+                for (char c : rest) {
+                    const char text[2] = {c, '\0'};
+                    const UINT vk = c >= 'a' && c <= 'z' ? static_cast<UINT>(c - 'a' + 'A')
+                                    : (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                                        ? static_cast<UINT>(c)
+                                    : c == ' ' ? VK_SPACE
+                                               : 0;
+                    LayerTest::QtKey(top, true, vk, text);
+                    LayerTest::QtKey(top, false, vk, "");
+                    LayerTest::Pump();
+                }
+            } else if (command == "key" && w.size() == 1 && KeyCode(w[0]) != 0) {
+                LayerTest::QtKey(top, true, KeyCode(w[0]), "");
+                LayerTest::QtKey(top, false, KeyCode(w[0]), "");
+                LayerTest::Pump();
+            } else if (command == "header" && w.size() == 1 && ParseInt(w[0], a)) {
+                const HWND header =
+                    reinterpret_cast<HWND>(SendMessageA(list->GetHandle(), LVM_GETHEADER, 0, 0));
+                RECT r{};
+                // HDM_GETITEMRECT
+                if (header == nullptr || !IsWindowVisible(header) ||
+                    !SendMessageA(header, 0x1200 + 7, static_cast<WPARAM>(a),
+                                  reinterpret_cast<LPARAM>(&r))) {
+                    std::fprintf(stderr, "qvlist: line %d: no column header %d\n", lineNumber, a);
+                    status = 1;
+                    continue;
+                }
+                POINT p{(r.Left + r.Right) / 2, r.Top + 4};
+                MapWindowPoints(header, top, &p, 1);
+                Click(top, p.x, p.y);
+                Settle();
+            } else if (command == "wait" && w.size() == 1 && ParseInt(w[0], a) && a >= 0) {
+                LayerTest::Advance(static_cast<uint32_t>(a));
+                LayerTest::Pump();
+            } else if (command == "state" && w.empty()) {
+                std::string captions;
+                std::vector<int> checked, selected, focused;
+                TListItems* items = list->GetItems();
+                for (int i = 0; i < items->GetCount(); ++i) {
+                    TListItem* item = items->GetItem(i);
+                    captions += (i == 0 ? "" : ",") + item->GetCaption().std_str();
+                    if (item->GetChecked()) {
+                        checked.push_back(i);
+                    }
+                    if (item->GetSelected()) {
+                        selected.push_back(i);
+                    }
+                    if (item->GetFocused()) {
+                        focused.push_back(i);
+                    }
+                }
+                const int columns = list->GetColumns()->GetCount();
+                std::vector<int> order(static_cast<size_t>(columns));
+                SendMessageA(list->GetHandle(), LVM_GETCOLUMNORDERARRAY,
+                             static_cast<WPARAM>(columns), reinterpret_cast<LPARAM>(order.data()));
+                std::vector<int> widths;
+                for (int i = 0; i < columns; ++i) {
+                    widths.push_back(list->GetColumns()->GetItem(i)->GetWidth());
+                }
+                std::printf("items %s\n", captions.empty() ? "-" : captions.c_str());
+                std::printf("checked %s\n", Joined(checked).c_str());
+                std::printf("selected %s\n", Joined(selected).c_str());
+                std::printf("focused %s\n", Joined(focused).c_str());
+                std::printf("order %s\n", Joined(order).c_str());
+                std::printf("widths %s\n", Joined(widths).c_str());
+            } else {
+                bad();
+            }
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "qvlist: line %d: %s\n", lineNumber, e.Message.c_str());
+            status = 1;
+        }
+        std::fflush(stdout);
+    }
+    if (status == 0 && !out.empty()) {
+        LayerTest::Pump();
+        if (!LayerTest::SavePng(LayerTest::Capture(list->GetHandle()), out.c_str())) {
+            std::fprintf(stderr, "qvlist: cannot write %s\n", out.c_str());
+            status = 1;
+        }
+    }
+    form.reset();
+    LayerTest::Reset();
+    return status;
+}
+
 struct Mode {
     const char* name;
     int (*run)(const std::vector<std::string>& args);
@@ -420,6 +706,7 @@ int main(int argc, char** argv) {
         {"--html", HtmlMode},
         {"--picture", PictureMode},
         {"--status", StatusMode},
+        {"--base", BaseMode},
     };
     if (argc < 2) {
         return Usage();

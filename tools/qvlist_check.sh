@@ -3,7 +3,8 @@
 # hit tests for an entity, a line break and two anchors on two lines, the
 # saved picture; a GIF of three frames (written by qvgif) and a text file as
 # pictures; the status bar's parts, anchor hits and clicks and its progress
-# panel's fill; and the refusal of bad arguments.
+# panel's fill; a list view driven by a script; and the refusal of bad
+# arguments.
 set -eu
 QVLIST="$1"
 OUT="${2:-${TMPDIR:-/tmp}}"
@@ -102,4 +103,19 @@ status=0
 status=0
 "$QVLIST" --nomode >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "an unknown mode gives status $status"
+
+# --base: a list view from a script; hits, a check box, the label editor
+# the state lines and a click on a column's header.
+out="$(printf '%s\n' 'column Trace 100' 'column Name 150' 'column Level 100' \
+  'set checkboxes on' 'set rowselect on' 'row 1\tdipole\t-3' 'row 2\tpatch\t-10' \
+  'row 3\thorn\t-1' 'click 8 20' 'click 60 40' 'hit 120 3' 'hit 300 40' 'hit 50 90' \
+  'edit 0' 'type P1' 'key Return' 'state' 'set headers on' 'header 2' |
+  "$QVLIST" --base "$OUT/qvlist_base.png")" ||
+  fail "exit status $?"
+expect "$out" 'hit 120,3 0 1' 'hit 300,40 2 2' 'hit 50,90 none' 'edited 0 P1' 'items P1,2,3' \
+  'checked 1' 'selected 0' 'focused 0' 'order 0,1,2' 'widths 100,150,100' 'columnclick 2'
+[ -s "$OUT/qvlist_base.png" ] || fail "no list picture written"
+
+# A bad script line fails with a message.
+if printf 'bogus\n' | "$QVLIST" --base >/dev/null 2>&1; then fail "bad script accepted"; fi
 echo ok

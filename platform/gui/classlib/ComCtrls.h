@@ -1,7 +1,8 @@
 #pragma once
 // The class library's common controls: page controls, track bars, progress
 // bars, up-down buttons and status bars (ComCtrlsPages.h); tool bars, combo
-// boxes and rich edits (ComCtrlsInput.h).
+// boxes and rich edits (ComCtrlsInput.h); list views (ComCtrlsList.h).
 
 #include "ComCtrlsInput.h"
+#include "ComCtrlsList.h"
 #include "ComCtrlsPages.h"
