@@ -128,4 +128,27 @@ TEST_F(GridRepaint, KeysRepaintOnlyWhatChanged) {
     EXPECT_EQ(Utf8(grid_->GetCells(2, 3)->GetPlainText()), "3.02a");
 }
 
+// Text that wraps grows the edited row: the row and what lies below it
+// repaint, the rows above it do not.
+TEST_F(GridRepaint, ARowGrowingUnderTheEditorRepaintsFromItsTop) {
+    Show();
+    Key(VK_F1 + 1);
+    ASSERT_TRUE(grid_->EditorMode());
+    const int height = grid_->GetRowHeights(2);
+    const int top = grid_->CellRect(2, 2).Top;
+    for (const char* p = "abcdefghijklmnopqrst"; *p != '\0' && grid_->GetRowHeights(2) == height;
+         ++p) {
+        const char one[2] = {*p, '\0'};
+        grid_->painted.clear();
+        Key(static_cast<UINT>(*p - 'a' + 'A'), one);
+    }
+    ASSERT_GT(grid_->GetRowHeights(2), height);
+    ASSERT_FALSE(grid_->painted.empty());
+    for (const TRect& r : grid_->painted) {
+        // The frame of the current cell reaches 3 pixels above it.
+        EXPECT_GE(r.Top, top - 3) << "painted from " << r.Top;
+    }
+    EXPECT_TRUE(SameAsWholeRepaint());
+}
+
 } // namespace
