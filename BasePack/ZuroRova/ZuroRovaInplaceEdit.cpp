@@ -447,6 +447,42 @@ void TZuroRovaInplaceEdit::SelectionChange() {
     grid_->editor_.selText = selected;
 }
 
+void TZuroRovaInplaceEdit::ResizeEditedRow(bool increase, bool decrease) {
+    TZuroRova* grid = grid_;
+    const int row = grid->GetRow();
+    // The base repaints the whole grid after a new row height, though only
+    // the row and what lies below it move; merged cells may reach above it,
+    // and a SelectCell handler of the application's may paint meanwhile.
+    const bool local = grid->UsedCells->MergedCells.empty() && !grid->OnSelectCell &&
+                       grid->GetVisible() && grid->GetUpdateLockCount() == 0 &&
+                       grid->HandleAllocated();
+    if (!local) {
+        grid->DoResizeRow(row, increase, decrease);
+        return;
+    }
+    const TGridCoord oldTopLeft = grid->ReadFTopLeft();
+    const bool repaintPending = grid->ReadFRepaintPending();
+    grid->LockUpdates();
+    try {
+        grid->DoResizeRow(row, increase, decrease);
+    } catch (...) {
+        grid->UnlockUpdates();
+        throw;
+    }
+    const bool sameView = grid->ReadFTopLeft() == oldTopLeft;
+    const TRect box = grid->TCustomGrid::CellRect(0, row);
+    const bool band = sameView && !box.IsEmpty() && grid->ReadFRepaintPending();
+    if (band) {
+        grid->WriteFRepaintPending(repaintPending);
+    }
+    grid->UnlockUpdates();
+    if (band) {
+        const TRect client = grid->GetClientRect();
+        const RECT below{client.Left, box.Top, client.Right, client.Bottom};
+        InvalidateRect(grid->GetHandle(), &below, FALSE);
+    }
+}
+
 void TZuroRovaInplaceEdit::RequestSize(const TRect& rect) {
     TRichEdit::RequestSize(rect);
     TZuroRova* grid = grid_;
@@ -460,7 +496,7 @@ void TZuroRovaInplaceEdit::RequestSize(const TRect& rect) {
     if (wanted != height && (increase || wanted <= height) && (decrease || wanted >= height)) {
         const bool shrinking = wanted < lastRequestedHeight_;
         lastRequestedHeight_ = wanted;
-        grid->DoResizeRow(grid->GetRow(), increase, decrease);
+        ResizeEditedRow(increase, decrease);
         grid->PositionInplaceEditor();
         scrollBarWanted_ = grid->GetInplaceScrollBar() && GetHeight() < wanted;
         if (shrinking) {

@@ -58,6 +58,9 @@ private:
     int LineOfChar(int pos);
     // The part of a pasted text the maximum length lets in.
     WideString WithinRoom(const WideString& text);
+    // Fits the edited row to its content, repainting the row and what lies
+    // below it.
+    void ResizeEditedRow(bool increase, bool decrease);
     void NCCalcSize(TMessage& message);
     void NCPaint(TMessage& message);
 

@@ -330,8 +330,31 @@ bool TZuroRova::DoClampInView() {
         return false;
     }
     const TGridCoord anchor = ReadFAnchor();
-    MoveColRow(c.X, c.Y, false, true);
+    // The base repaints the whole grid after any move it is told to show;
+    // the current cell stays, so only a scroll changes what shows. With a
+    // SelectCell handler of its own the application may paint meanwhile, so
+    // the grid then stays unlocked.
+    const bool locking = !OnSelectCell && GetVisible() && GetUpdateLockCount() == 0;
+    const TGridCoord oldTopLeft = ReadFTopLeft();
+    const bool repaintPending = ReadFRepaintPending();
+    if (locking) {
+        LockUpdates();
+    }
+    try {
+        MoveColRow(c.X, c.Y, false, true);
+    } catch (...) {
+        if (locking) {
+            UnlockUpdates();
+        }
+        throw;
+    }
     WriteFAnchor(anchor);
+    if (locking) {
+        if (ReadFTopLeft() == oldTopLeft) {
+            WriteFRepaintPending(repaintPending);
+        }
+        UnlockUpdates();
+    }
     return true;
 }
 
