@@ -65,8 +65,8 @@ inline RichContent ContentOf(TRichEdit* rich) {
     const HWND h = rich->GetHandle();
     RichContent c;
     GETTEXTLENGTHEX gl{GTL_DEFAULT, CP_UNICODE};
-    const auto length = static_cast<size_t>(
-        SendMessageA(h, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+    const auto length =
+        static_cast<size_t>(SendMessageA(h, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
     c.text.assign(length + 1, u'\0');
     GETTEXTEX gt{static_cast<DWORD>(c.text.size() * sizeof(char16_t)), GT_DEFAULT, CP_UNICODE,
                  nullptr, nullptr};

@@ -50,11 +50,10 @@ std::string CellWrittenByTheRichEdit(TRichEdit* rich) {
 }
 
 std::string Paragraphs(TRichEdit* rich) {
-    qvfuzz::LoadRtf(rich,
-                    "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}"
-                    "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
-                    "plain {\\b bold}{\\i italic}{\\ul under}{\\strike out}\\par"
-                    "{\\f1\\fs28 big times}\\line {\\cf1 red}{\\cf2 blue}\\tab end\\par}");
+    qvfuzz::LoadRtf(rich, "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}"
+                          "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                          "plain {\\b bold}{\\i italic}{\\ul under}{\\strike out}\\par"
+                          "{\\f1\\fs28 big times}\\line {\\cf1 red}{\\cf2 blue}\\tab end\\par}");
     return qvfuzz::SavedRtf(rich);
 }
 
@@ -69,11 +68,12 @@ int main(int argc, char** argv) {
     TRichEdit* rich = qvfuzz::HiddenRichEdit();
     const std::string cell = CellWrittenByTheRichEdit(rich);
     bool ok = WriteSeed(dir, "cell", cell);
-    ok = WriteSeed(dir, "cell_other",
-                   "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fswiss\\fcharset0 "
-                   "Arial;}{\\f1\\fnil\\fcharset2 Symbol;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;}"
-                   "\r\n{\\*\\generator Riched20 10.0;}\\viewkind4\\uc1\\pard\\f0\\fs20 Gain "
-                   "{\\b\\cf1 12.5} dB {\\f1 W}\\par\r\n}\r\n") &&
+    ok = WriteSeed(
+             dir, "cell_other",
+             "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fswiss\\fcharset0 "
+             "Arial;}{\\f1\\fnil\\fcharset2 Symbol;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;}"
+             "\r\n{\\*\\generator Riched20 10.0;}\\viewkind4\\uc1\\pard\\f0\\fs20 Gain "
+             "{\\b\\cf1 12.5} dB {\\f1 W}\\par\r\n}\r\n") &&
          ok;
     ok = WriteSeed(dir, "paragraphs", Paragraphs(rich)) && ok;
     ok = WriteSeed(dir, "deep",
@@ -88,9 +88,10 @@ int main(int argc, char** argv) {
                    "{\\rtf1 a\\u945?b{\\uc2\\u946\\'3f\\'3fc}{\\uc0\\u947 d}\\u-10179?\\u-8704?"
                    "\\u8364\\'80 \\u55357?x\\'e9\\'80}") &&
          ok;
-    ok = WriteSeed(dir, "table",
-                   "{\\rtf1\\trowd\\trgaph108\\cellx1500\\cellx3000\\intbl a\\cell {\\b b}\\cell\\row"
-                   "\\trowd\\cellx1500\\intbl c\\cell\\nestcell\\nestrow\\row\\pard after\\par}") &&
+    ok = WriteSeed(
+             dir, "table",
+             "{\\rtf1\\trowd\\trgaph108\\cellx1500\\cellx3000\\intbl a\\cell {\\b b}\\cell\\row"
+             "\\trowd\\cellx1500\\intbl c\\cell\\nestcell\\nestrow\\row\\pard after\\par}") &&
          ok;
     ok = WriteSeed(dir, "cut", cell.substr(0, cell.size() / 2)) && ok;
     ok = WriteSeed(dir, "plain", "plain text {\\b not rich}\r\nsecond line\r\n") && ok;

@@ -1819,7 +1819,6 @@ private:
     bool PushCurrentCell(bool buttonOnly);
 
 public:
-
     // Sender, column, row, whether the position may be selected; a failing
     // handler counts as permission.
     std::function<void(TComponent*, int, int, bool&)> OnSelectCell;
