@@ -754,6 +754,17 @@ void TZuroRova::Dispatch(TMessage& message) {
     case WM_NCMOUSEMOVE:
         DefaultHandler(message);
         return;
+    case CM_CANCELMODE:
+        TCustomGrid::Dispatch(message);
+        // A refused exit leaves the focus on the grid with the edit still
+        // open: a press on the form's frame must guard it as the editor's
+        // own notice does, or closing the form would drop the edit.
+        if (TCustomForm* form = GetParentForm(this);
+            form != nullptr && EditorMode() &&
+            reinterpret_cast<TControl*>(message.LParam) == form) {
+            DoCancelMode();
+        }
+        return;
     default:
         TCustomGrid::Dispatch(message);
         return;

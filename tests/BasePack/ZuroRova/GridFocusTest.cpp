@@ -703,6 +703,16 @@ TEST_F(GridFocus, Exit) {
     EXPECT_EQ(zrtest::Utf8(editor->GetText()), "abc");
     EXPECT_EQ(zrtest::Utf8(grid->ReadCell(2, 2)->GetPlainText()), "");
 
+    // With the focus on the grid after the refused exit, a press on the
+    // frame still guards the open edit: the form stays and keeps it.
+    pressFrame();
+    LayerTest::QtClose(top);
+    LayerTest::Pump();
+    EXPECT_TRUE(form->GetVisible());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(grid->EditorMode());
+    EXPECT_EQ(zrtest::Utf8(editor->GetText()), "abc");
+
     // Once the edit can be stored, the focus leaves and the form closes.
     allow = true;
     click(onEdit);
