@@ -1845,6 +1845,11 @@ private:
     void ConnectSelectionViewport();
     // Whether cell repaints may reach the window now.
     bool MayInvalidateCells();
+    // MoveColRow with holdLeft keeping the view's left column at
+    // oldTopLeft.X: the move's own scrolling is undone and a change of the
+    // top row reported once.
+    void MoveColRowHoldingLeft(int col, int row, bool moveAnchor, bool show, bool holdLeft,
+                               TGridCoord oldTopLeft);
     bool selectRefused_ = false; // SelectCell refused since last cleared
 
 protected:
