@@ -326,10 +326,7 @@ void TVelaStatusBar::ReadSystemFont() {
 void TVelaStatusBar::CreateParams(TCreateParams& params) {
     TWinControl::CreateParams(params);
     CreateSubClass(params, "msctls_statusbar32");
-    TCustomForm* form = GetParentForm(this);
-    const bool sizeable = form == nullptr || form->GetBorderStyle() == bsSizeable ||
-                          form->GetBorderStyle() == bsSizeToolWin;
-    if (sizeGrip_ && sizeable) {
+    if (sizeGrip_ && StatusBarMayGrip(this)) {
         params.Style |= SBARS_SIZEGRIP;
     }
 }
@@ -758,20 +755,9 @@ void TVelaStatusBar::Dispatch(TMessage& m) {
         if (item == nullptr || static_cast<int>(item->itemID) >= panels_->GetCount()) {
             break;
         }
-        const int saved = SaveDC(item->hDC);
-        canvas_->SetHandle(item->hDC);
-        try {
-            canvas_->GetFont()->Assign(GetFont());
-            canvas_->GetBrush()->SetColor(clBtnFace);
-            canvas_->GetBrush()->SetStyle(bsSolid);
-            DrawPanel(static_cast<int>(item->itemID), item->rcItem);
-        } catch (...) {
-            canvas_->SetHandle(nullptr);
-            RestoreDC(item->hDC, saved);
-            throw;
-        }
-        canvas_->SetHandle(nullptr);
-        RestoreDC(item->hDC, saved);
+        DrawStatusBarItem(canvas_.get(), GetFont(), *item, [&](const TRect& rect) {
+            DrawPanel(static_cast<int>(item->itemID), rect);
+        });
         m.Result = TRUE;
         return;
     }

@@ -8,6 +8,7 @@
 #include "platform/gui/GuiToolkit.h"
 #include "platform/gui/RichEdit.h"
 #include "platform/rtl/Classes.h"
+#include "tests/support/RichEditStreams.h"
 
 #include <cstdlib>
 #include <string>
@@ -33,17 +34,8 @@ inline TRichEdit* HiddenRichEdit() {
     return rich;
 }
 
-inline void LoadRtf(TRichEdit* rich, const std::string& bytes) {
-    TStringStream in(AnsiString(bytes.data(), static_cast<int>(bytes.size())));
-    rich->GetLines()->LoadFromStream(&in);
-}
-
-inline std::string SavedRtf(TRichEdit* rich) {
-    TStringStream out;
-    rich->GetLines()->SaveToStream(&out);
-    const AnsiString data = out.DataString();
-    return std::string(data.data(), static_cast<size_t>(data.Length()));
-}
+using ::LoadRtf;
+using ::SavedRtf;
 
 struct CharLook {
     std::string face;

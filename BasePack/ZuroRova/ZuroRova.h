@@ -1845,6 +1845,11 @@ private:
     void ConnectSelectionViewport();
     // Whether cell repaints may reach the window now.
     bool MayInvalidateCells();
+    // MoveColRow with holdLeft keeping the view's left column at
+    // oldTopLeft.X: the move's own scrolling is undone and a change of the
+    // top row reported once.
+    void MoveColRowHoldingLeft(int col, int row, bool moveAnchor, bool show, bool holdLeft,
+                               TGridCoord oldTopLeft);
     bool selectRefused_ = false; // SelectCell refused since last cleared
 
 protected:
@@ -2022,6 +2027,15 @@ public:
     virtual bool RowDragDrop(int fromIndex, int toIndex);
     virtual void RowResized(int index, int oldSize, int newSize);
     virtual bool RowStartDrag(int index);
+
+private:
+    // The dispatchers above for either axis: the axis's handler, guarded,
+    // given the answer to start from.
+    bool LineDragDrop(TZuroRovaAxis axis, int fromIndex, int toIndex);
+    void LineResized(TZuroRovaAxis axis, int index, int oldSize, int newSize);
+    bool LineStartDrag(TZuroRovaAxis axis, int index, bool canDrag);
+
+public:
     // A press at the client point would start or continue a sizing.
     bool Sizing(int x, int y);
     // The cell a formula reference is being picked into with the mouse; none

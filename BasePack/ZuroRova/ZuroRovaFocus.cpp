@@ -199,6 +199,28 @@ void TZuroRova::ShowFixedBandTarget(int col, int row) {
     SetLeftCol(left);
 }
 
+void TZuroRova::MoveColRowHoldingLeft(int col, int row, bool moveAnchor, bool show, bool holdLeft,
+                                      TGridCoord oldTopLeft) {
+    TNotifyEvent handler;
+    if (holdLeft) {
+        handler = std::exchange(OnTopLeftChanged, nullptr);
+    }
+    {
+        ScopeExit giveBack([&] {
+            if (holdLeft) {
+                OnTopLeftChanged = std::move(handler);
+            }
+        });
+        MoveColRow(col, row, moveAnchor, show);
+        if (holdLeft) {
+            SetLeftCol(oldTopLeft.X);
+        }
+    }
+    if (holdLeft && ReadFTopLeft().Y != oldTopLeft.Y) {
+        TopLeftChanged();
+    }
+}
+
 bool TZuroRova::DoFocusCell(int col, int row, int leftCol, int topRow, bool show, bool replace) {
     if (col < 0 || row < 0 || col >= GetColCount() || row >= GetRowCount()) {
         return false;
@@ -240,24 +262,7 @@ bool TZuroRova::DoFocusCell(int col, int row, int leftCol, int topRow, bool show
         // Under row select the view keeps its left column: the move's own
         // scrolling is undone and reported once.
         const bool holdLeft = rowSelect && outsideFixed;
-        TNotifyEvent handler;
-        if (holdLeft) {
-            handler = std::exchange(OnTopLeftChanged, nullptr);
-        }
-        {
-            ScopeExit giveBack([&] {
-                if (holdLeft) {
-                    OnTopLeftChanged = std::move(handler);
-                }
-            });
-            MoveColRow(col, row, outsideFixed, show);
-            if (holdLeft) {
-                SetLeftCol(oldTopLeft.X);
-            }
-        }
-        if (holdLeft && ReadFTopLeft().Y != oldTopLeft.Y) {
-            TopLeftChanged();
-        }
+        MoveColRowHoldingLeft(col, row, outsideFixed, show, holdLeft, oldTopLeft);
     } catch (...) {
         if (locking) {
             UnlockUpdates();
@@ -385,24 +390,7 @@ void TZuroRova::MoveCurrent(int col, int row, bool moveAnchor, bool show, bool r
         // Under row select a shown move keeps the view's left column and
         // reports a change of the top row once.
         const bool holdLeft = show && rowSelect;
-        TNotifyEvent handler;
-        if (holdLeft) {
-            handler = std::exchange(OnTopLeftChanged, nullptr);
-        }
-        {
-            ScopeExit giveBack([&] {
-                if (holdLeft) {
-                    OnTopLeftChanged = std::move(handler);
-                }
-            });
-            MoveColRow(col, row, moveAnchor, show);
-            if (holdLeft) {
-                SetLeftCol(oldTopLeft.X);
-            }
-        }
-        if (holdLeft && ReadFTopLeft().Y != oldTopLeft.Y) {
-            TopLeftChanged();
-        }
+        MoveColRowHoldingLeft(col, row, moveAnchor, show, holdLeft, oldTopLeft);
     } catch (...) {
         if (locking) {
             UnlockUpdates();

@@ -42,50 +42,54 @@ bool OnlyLeft(TShiftState shift) {
 // ---------------------------------------------------------------------------
 // Dispatchers
 
-bool TZuroRova::ColumnDragDrop(int fromIndex, int toIndex) {
+bool TZuroRova::LineDragDrop(TZuroRovaAxis axis, int fromIndex, int toIndex) {
+    const auto& handler = axis == TZuroRovaAxis::Columns ? OnColumnDragDrop : OnRowDragDrop;
     bool canDrop = true;
-    if (OnColumnDragDrop) {
-        Guarded([&] { OnColumnDragDrop(this, fromIndex, toIndex, canDrop); });
+    if (handler) {
+        Guarded([&] { handler(this, fromIndex, toIndex, canDrop); });
     }
     return canDrop;
 }
 
-void TZuroRova::ColumnResized(int index, int oldSize, int newSize) {
-    if (OnColumnResized) {
-        Guarded([&] { OnColumnResized(this, index, oldSize, newSize); });
+void TZuroRova::LineResized(TZuroRovaAxis axis, int index, int oldSize, int newSize) {
+    const auto& handler = axis == TZuroRovaAxis::Columns ? OnColumnResized : OnRowResized;
+    if (handler) {
+        Guarded([&] { handler(this, index, oldSize, newSize); });
     }
+}
+
+bool TZuroRova::LineStartDrag(TZuroRovaAxis axis, int index, bool canDrag) {
+    const auto& handler = axis == TZuroRovaAxis::Columns ? OnColumnStartDrag : OnRowStartDrag;
+    if (handler) {
+        Guarded([&] { handler(this, index, canDrag); });
+    }
+    return canDrag;
+}
+
+bool TZuroRova::ColumnDragDrop(int fromIndex, int toIndex) {
+    return LineDragDrop(TZuroRovaAxis::Columns, fromIndex, toIndex);
+}
+
+void TZuroRova::ColumnResized(int index, int oldSize, int newSize) {
+    LineResized(TZuroRovaAxis::Columns, index, oldSize, newSize);
 }
 
 bool TZuroRova::ColumnStartDrag(int index) {
     const TZuroRovaColumn* column = ReadColumn(index);
-    bool canDrag = column ? column->Movable : true;
-    if (OnColumnStartDrag) {
-        Guarded([&] { OnColumnStartDrag(this, index, canDrag); });
-    }
-    return canDrag;
+    return LineStartDrag(TZuroRovaAxis::Columns, index, column ? column->Movable : true);
 }
 
 bool TZuroRova::RowDragDrop(int fromIndex, int toIndex) {
-    bool canDrop = true;
-    if (OnRowDragDrop) {
-        Guarded([&] { OnRowDragDrop(this, fromIndex, toIndex, canDrop); });
-    }
-    return canDrop;
+    return LineDragDrop(TZuroRovaAxis::Rows, fromIndex, toIndex);
 }
 
 void TZuroRova::RowResized(int index, int oldSize, int newSize) {
-    if (OnRowResized) {
-        Guarded([&] { OnRowResized(this, index, oldSize, newSize); });
-    }
+    LineResized(TZuroRovaAxis::Rows, index, oldSize, newSize);
 }
 
 bool TZuroRova::RowStartDrag(int index) {
     const TZuroRovaRow* row = ReadRow(index);
-    bool canDrag = row ? row->Movable : true;
-    if (OnRowStartDrag) {
-        Guarded([&] { OnRowStartDrag(this, index, canDrag); });
-    }
-    return canDrag;
+    return LineStartDrag(TZuroRovaAxis::Rows, index, row ? row->Movable : true);
 }
 
 void TZuroRova::DblClick() {}

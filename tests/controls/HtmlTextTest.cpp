@@ -97,24 +97,7 @@ protected:
     int Ink(TColor colour) { return CountOf(bmp_, colour); }
     // Pixels that are not white.
     TRect InkArea() {
-        TRect box(0, 0, 0, 0);
-        bool any = false;
-        for (int y = 0; y < bmp_.GetHeight(); ++y) {
-            for (int x = 0; x < bmp_.GetWidth(); ++x) {
-                if (bmp_.GetCanvas()->GetPixel(x, y) == clWhite) {
-                    continue;
-                }
-                if (!any) {
-                    box = TRect(x, y, x + 1, y + 1);
-                    any = true;
-                }
-                box.Left = std::min(box.Left, x);
-                box.Top = std::min(box.Top, y);
-                box.Right = std::max(box.Right, x + 1);
-                box.Bottom = std::max(box.Bottom, y + 1);
-            }
-        }
-        return box;
+        return InkBoxWhere(bmp_, [](TColor c) { return c != clWhite; });
     }
     // The width the control font gives the text, as one run.
     int PlainWidth(const std::string& text, bool bold = false) {

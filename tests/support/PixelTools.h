@@ -27,16 +27,17 @@ inline std::vector<std::string> Picture(TBitmap& bmp, const std::map<TColor, cha
     return rows;
 }
 
-// The smallest rectangle holding every pixel of the colour (right and bottom
-// outside), within the band of rows [top, bottom) when one is given; empty
-// when there is none.
-inline TRect InkBox(TBitmap& bmp, TColor colour, int top = 0, int bottom = -1) {
+// The smallest rectangle holding every pixel whose colour matches (right and
+// bottom outside), within the band of rows [top, bottom) when one is given;
+// empty when there is none.
+template <typename Matches>
+TRect InkBoxWhere(TBitmap& bmp, Matches matches, int top = 0, int bottom = -1) {
     TRect box(0, 0, 0, 0);
     bool any = false;
     const int end = bottom < 0 ? bmp.GetHeight() : std::min(bottom, bmp.GetHeight());
     for (int y = std::max(top, 0); y < end; ++y) {
         for (int x = 0; x < bmp.GetWidth(); ++x) {
-            if (bmp.GetCanvas()->GetPixel(x, y) != colour) {
+            if (!matches(bmp.GetCanvas()->GetPixel(x, y))) {
                 continue;
             }
             if (!any) {
@@ -50,6 +51,12 @@ inline TRect InkBox(TBitmap& bmp, TColor colour, int top = 0, int bottom = -1) {
         }
     }
     return box;
+}
+
+// The smallest rectangle holding every pixel of the colour, as InkBoxWhere.
+inline TRect InkBox(TBitmap& bmp, TColor colour, int top = 0, int bottom = -1) {
+    return InkBoxWhere(
+        bmp, [colour](TColor c) { return c == colour; }, top, bottom);
 }
 
 inline int CountOf(TBitmap& bmp, TColor colour) {

@@ -9,6 +9,7 @@
 #include "ExtCtrls.h"
 #include "ImgList.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -391,3 +392,14 @@ private:
 // first showing control taking it (a status bar with AutoHint on) shows
 // it. Answers whether one did.
 bool OfferHintToStatusBars(const AnsiString& hint);
+
+// Whether a status bar may show its size grip: on no form, or on one with a
+// sizeable border.
+bool StatusBarMayGrip(TControl* bar);
+
+// An owner-drawn status bar part: draw paints the item's rectangle on the
+// canvas, which holds the item's device context, a copy of the font and a
+// solid button-face brush meanwhile; the context is given back as it was,
+// also when draw throws.
+void DrawStatusBarItem(TCanvas* canvas, TFont* font, const DRAWITEMSTRUCT& item,
+                       const std::function<void(const TRect&)>& draw);

@@ -106,6 +106,33 @@ void TStatusPanels::Changed(TStatusPanel* item) {
 }
 
 // ---------------------------------------------------------------------------
+// Shared with the controls library's status bar
+
+bool StatusBarMayGrip(TControl* bar) {
+    TCustomForm* form = GetParentForm(bar);
+    return form == nullptr || form->GetBorderStyle() == bsSizeable ||
+           form->GetBorderStyle() == bsSizeToolWin;
+}
+
+void DrawStatusBarItem(TCanvas* canvas, TFont* font, const DRAWITEMSTRUCT& item,
+                       const std::function<void(const TRect&)>& draw) {
+    const int saved = SaveDC(item.hDC);
+    canvas->SetHandle(item.hDC);
+    try {
+        canvas->GetFont()->Assign(font);
+        canvas->GetBrush()->SetColor(clBtnFace);
+        canvas->GetBrush()->SetStyle(bsSolid);
+        draw(item.rcItem);
+    } catch (...) {
+        canvas->SetHandle(nullptr);
+        RestoreDC(item.hDC, saved);
+        throw;
+    }
+    canvas->SetHandle(nullptr);
+    RestoreDC(item.hDC, saved);
+}
+
+// ---------------------------------------------------------------------------
 // TStatusBar
 
 TStatusBar::TStatusBar(TComponent* owner)
@@ -128,10 +155,7 @@ TStatusBar::~TStatusBar() {
 void TStatusBar::CreateParams(TCreateParams& params) {
     TWinControl::CreateParams(params);
     CreateSubClass(params, "msctls_statusbar32");
-    TCustomForm* form = GetParentForm(this);
-    const bool sizeable = form == nullptr || form->GetBorderStyle() == bsSizeable ||
-                          form->GetBorderStyle() == bsSizeToolWin;
-    if (sizeGrip_ && sizeable) {
+    if (sizeGrip_ && StatusBarMayGrip(this)) {
         params.Style |= SBARS_SIZEGRIP;
     }
 }
@@ -234,20 +258,9 @@ void TStatusBar::Dispatch(TMessage& m) {
         if (item == nullptr || static_cast<int>(item->itemID) >= panels_->GetCount()) {
             break;
         }
-        const int saved = SaveDC(item->hDC);
-        canvas_->SetHandle(item->hDC);
-        try {
-            canvas_->GetFont()->Assign(font_.get());
-            canvas_->GetBrush()->SetColor(clBtnFace);
-            canvas_->GetBrush()->SetStyle(bsSolid);
-            DrawPanel(panels_->GetItem(static_cast<int>(item->itemID)), item->rcItem);
-        } catch (...) {
-            canvas_->SetHandle(nullptr);
-            RestoreDC(item->hDC, saved);
-            throw;
-        }
-        canvas_->SetHandle(nullptr);
-        RestoreDC(item->hDC, saved);
+        DrawStatusBarItem(canvas_.get(), font_.get(), *item, [&](const TRect& rect) {
+            DrawPanel(panels_->GetItem(static_cast<int>(item->itemID)), rect);
+        });
         m.Result = TRUE;
         return;
     }

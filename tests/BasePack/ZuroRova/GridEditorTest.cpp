@@ -67,29 +67,7 @@ protected:
     }
     // Letters, digits and blanks as keys, anything else as an input
     // method's commit.
-    void Type(const char* utf8) {
-        for (const char* p = utf8; *p != '\0';) {
-            const char c = *p;
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == ' ') {
-                const char one[2] = {c, '\0'};
-                const UINT vk = c == ' '                 ? VK_SPACE
-                                : (c >= 'a' && c <= 'z') ? static_cast<UINT>(c - 'a' + 'A')
-                                                         : static_cast<UINT>(c);
-                Key(vk, {}, one);
-                ++p;
-                continue;
-            }
-            // One UTF-8 character.
-            int n = 1;
-            while ((p[n] & 0xC0) == 0x80) {
-                ++n;
-            }
-            LayerTest::QtInputMethodCommit(Top(), std::string(p, static_cast<size_t>(n)).c_str());
-            LayerTest::Pump();
-            p += n;
-        }
-    }
+    void Type(const char* utf8) { zrtest::TypeText(Top(), utf8); }
     void Open() {
         grid_->SetEditorMode(true);
         LayerTest::Pump();

@@ -11,6 +11,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ServiceScope.h"
+#include "tests/support/RichEditStreams.h"
 
 #include <memory>
 #include <string>
@@ -41,18 +42,6 @@ template <class Edit = TRichEdit> RichForm MakeRich(int width = 300, int height 
     f.form->Show();
     LayerTest::Pump();
     return f;
-}
-
-void Load(TRichEdit* rich, const std::string& bytes) {
-    TStringStream in(AnsiString(bytes.data(), static_cast<int>(bytes.size())));
-    rich->GetLines()->LoadFromStream(&in);
-}
-
-std::string Saved(TRichEdit* rich) {
-    TStringStream out;
-    rich->GetLines()->SaveToStream(&out);
-    const AnsiString data = out.DataString();
-    return std::string(data.data(), static_cast<size_t>(data.Length()));
 }
 
 // A character's look as the control reports it.
@@ -215,7 +204,7 @@ TEST_F(Rich, RtfRoundTrip) {
     const HWND h = f.rich->GetHandle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Load(f.rich, c.stream);
+        LoadRtf(f.rich, c.stream);
         const Content first = ContentOf(h);
         EXPECT_EQ(first.text, c.text);
         for (const Span& s : c.spans) {
@@ -228,9 +217,9 @@ TEST_F(Rich, RtfRoundTrip) {
                 EXPECT_EQ(first.looks[i], expected) << "at " << i;
             }
         }
-        const std::string written = Saved(f.rich);
+        const std::string written = SavedRtf(f.rich);
         EXPECT_EQ(written.rfind("{\\rtf1", 0), 0u) << written;
-        Load(f.rich, written);
+        LoadRtf(f.rich, written);
         EXPECT_EQ(ContentOf(h), first) << written;
     }
 }
@@ -247,19 +236,19 @@ TEST_F(Rich, StreamsFollowPlainText) {
     f.rich->SelectAll();
     f.rich->GetSelAttributes()->SetName("Odd;{Face}");
     const Content before = ContentOf(h);
-    Load(f.rich, Saved(f.rich));
+    LoadRtf(f.rich, SavedRtf(f.rich));
     EXPECT_EQ(ContentOf(h), before);
 
     f.rich->SetPlainText(true);
-    EXPECT_EQ(Saved(f.rich), "{x}\\ \xC3\xA9\xCE\xA9;\t\xF0\x9F\x98\x80\r\n2nd");
-    Load(f.rich, "{\\rtf1 {\\b raw}}\r\nline");
+    EXPECT_EQ(SavedRtf(f.rich), "{x}\\ \xC3\xA9\xCE\xA9;\t\xF0\x9F\x98\x80\r\n2nd");
+    LoadRtf(f.rich, "{\\rtf1 {\\b raw}}\r\nline");
     EXPECT_EQ(TextOf(h), u"{\\rtf1 {\\b raw}}\rline");
     EXPECT_EQ(ContentOf(h).looks[8].effects, 0u);
     // Windows-1252 in, Windows-1252 out.
-    Load(f.rich, "25\xB0"
-                 "C");
-    EXPECT_EQ(Saved(f.rich), "25\xB0"
-                             "C");
+    LoadRtf(f.rich, "25\xB0"
+                    "C");
+    EXPECT_EQ(SavedRtf(f.rich), "25\xB0"
+                                "C");
     // A failing stream is the stream's error.
     class Failing : public TStringStream {
     public:
@@ -420,7 +409,7 @@ TEST_F(Rich, Undo) {
         {"whole text", [&] { rich->SetText("new"); }, false},
         {"a selection replaced", [&] { rich->SetSelText("sel"); }, false},
         {"a line added", [&] { rich->GetLines()->Add("line"); }, false},
-        {"a stream loaded", [&] { Load(rich, "{\\rtf1 rich}"); }, false},
+        {"a stream loaded", [&] { LoadRtf(rich, "{\\rtf1 rich}"); }, false},
         {"the buffer emptied", [&] { SendMessageA(h, EM_EMPTYUNDOBUFFER, 0, 0); }, false},
         {"a replacement the user may undo",
          [&] { SendMessageA(h, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("kept")); }, true},
