@@ -689,6 +689,22 @@ void TVelaStatusBar::SetSizeGrip(bool value) {
     }
 }
 
+void TVelaStatusBar::ChangeScale(int m, int d) {
+    if (!useSystemFont_) {
+        TWinControl::ChangeScale(m, d);
+        return;
+    }
+    if (m == d || d == 0) {
+        return;
+    }
+    DisableAlign();
+    for (int i = 0; i < ControlCount(); ++i) {
+        Controls(i)->ChangeScale(m, d);
+    }
+    SetTop(MulDiv(GetTop(), m, d));
+    EnableAlign();
+}
+
 void TVelaStatusBar::SetUseSystemFont(bool value) {
     if (value != useSystemFont_) {
         useSystemFont_ = value;
@@ -803,6 +819,19 @@ void TVelaStatusBar::Dispatch(TMessage& m) {
         break;
     case CM_SYSFONTCHANGED:
         ReadSystemFont();
+        break;
+    case CM_WININICHANGE:
+        // The hint font is one of the non-client metrics; a general change
+        // may have touched it too.
+        if (m.WParam == 0 || m.WParam == SPI_SETNONCLIENTMETRICS) {
+            ReadSystemFont();
+        }
+        break;
+    case CM_SYSCOLORCHANGE:
+        // The common control takes its colours at creation.
+        if (HandleAllocated()) {
+            RecreateWnd();
+        }
         break;
     case CM_PARENTFONTCHANGED:
         if (GetParentFont()) {

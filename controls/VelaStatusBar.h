@@ -171,6 +171,10 @@ public:
     void SetSizeGrip(bool value);
     bool GetUseSystemFont() const { return useSystemFont_; }
     void SetUseSystemFont(bool value);
+    // The font belongs in the stored form only when it is the bar's own:
+    // neither the system's nor the parent's (the layer has no separate
+    // desktop font).
+    bool IsFontStored() const { return !useSystemFont_ && !GetParentFont(); }
     TColor GetURLColor() const { return urlColor_; }
     void SetURLColor(TColor value);
     bool GetAnchorHint() const { return anchorHint_; }
@@ -195,6 +199,9 @@ public:
     void FlipChildren(bool allLevels) override;
 
     bool ExecuteAction(TBasicAction* action) override;
+    // With the system font only the bar's top moves (children still scale):
+    // its height and font follow the system, not the form's scaling.
+    void ChangeScale(int m, int d) override;
 
     TAnchorClick OnAnchorClick;
     TAnchorClick OnAnchorEnter;

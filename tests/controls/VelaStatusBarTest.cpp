@@ -450,4 +450,80 @@ TEST_F(VelaStatusBar, FontsAndRightToLeft) {
     EXPECT_EQ(Part(1).Left, 180 + 2);
 }
 
+// The system's notices: the hint font is re-read on a general or non-client
+// settings change only; the font is stored only when it is the bar's own;
+// scaling moves only the top while the system font applies; new system
+// colours rebuild the window from the panels.
+TEST_F(VelaStatusBar, SystemNotices) {
+    AddPanel(Style::psText, 100, "a");
+    AddPanel(Style::psText, 80, "b");
+    Show();
+    TFont hint;
+    hint.Assign(Screen->GetHintFont());
+    const int size = bar->GetFont()->GetSize();
+
+    struct Setting {
+        const char* name;
+        WPARAM spi;
+        bool reread;
+    };
+    const Setting settings[] = {
+        {"general", 0, true},
+        {"non-client metrics", SPI_SETNONCLIENTMETRICS, true},
+        {"work area", SPI_GETWORKAREA, false},
+    };
+    for (const Setting& row : settings) {
+        SCOPED_TRACE(row.name);
+        TFont other;
+        other.Assign(&hint);
+        other.SetSize(size + 5);
+        Screen->SetHintFont(&other);
+        SendMessageA(form->GetHandle(), WM_SETTINGCHANGE, row.spi, 0);
+        LayerTest::Pump();
+        EXPECT_EQ(bar->GetFont()->GetSize(), row.reread ? size + 5 : size);
+        Screen->SetHintFont(&hint);
+        SendMessageA(form->GetHandle(), WM_SETTINGCHANGE, 0, 0);
+        LayerTest::Pump();
+        EXPECT_EQ(bar->GetFont()->GetSize(), size);
+    }
+
+    // Storage: only a font of the bar's own.
+    EXPECT_FALSE(bar->IsFontStored());
+    bar->SetUseSystemFont(false);
+    EXPECT_TRUE(bar->IsFontStored());
+    bar->SetParentFont(true);
+    EXPECT_FALSE(bar->IsFontStored());
+    bar->SetParentFont(false);
+    bar->SetUseSystemFont(true);
+
+    // Scaling: with the system font the height and font stay; without it
+    // they scale like any control's.
+    bar->SetAlign(alNone);
+    bar->SetBounds(0, 20, 150, 19);
+    bar->ChangeScale(2, 1);
+    EXPECT_EQ(bar->GetTop(), 40);
+    EXPECT_EQ(bar->GetHeight(), 19);
+    EXPECT_EQ(bar->GetWidth(), 150);
+    EXPECT_EQ(bar->GetFont()->GetSize(), size);
+    bar->SetUseSystemFont(false);
+    bar->ChangeScale(2, 1);
+    EXPECT_EQ(bar->GetTop(), 80);
+    EXPECT_EQ(bar->GetHeight(), 38);
+    EXPECT_EQ(bar->GetFont()->GetSize(), size * 2);
+    bar->SetUseSystemFont(true);
+    bar->SetBounds(0, 0, 400, 19);
+    bar->SetAlign(alBottom);
+    LayerTest::Pump();
+
+    // System colours: a text put into the window behind the panels' back
+    // goes with the old window; the new one holds the panels' texts.
+    SendMessageA(bar->GetHandle(), SB_SETTEXTA, 0, reinterpret_cast<LPARAM>("stale"));
+    EXPECT_EQ(PartText(0), "stale");
+    SendMessageA(form->GetHandle(), WM_SYSCOLORCHANGE, 0, 0);
+    LayerTest::Pump();
+    EXPECT_EQ(PartText(0), "a");
+    EXPECT_EQ(PartText(1), "b");
+    EXPECT_EQ(Part(1).Left, 100 + 2);
+}
+
 } // namespace

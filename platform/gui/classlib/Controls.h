@@ -124,6 +124,12 @@ inline constexpr UINT CM_DRAG = CM_BASE + 47;
 // The application asks the control under the mouse about its hint: LParam
 // a THintInfo* to change; a non-zero answer shows no hint.
 inline constexpr UINT CM_HINTSHOW = CM_BASE + 48;
+// A top-level window's WM_SYSCOLORCHANGE becomes this, which every control
+// under it hears.
+inline constexpr UINT CM_SYSCOLORCHANGE = CM_BASE + 16;
+// A top-level window's WM_SETTINGCHANGE becomes this, with its WParam and
+// LParam, which every control under it hears.
+inline constexpr UINT CM_WININICHANGE = CM_BASE + 17;
 inline constexpr UINT CM_RECREATEWND = CM_BASE + 51;
 inline constexpr UINT CM_INVALIDATE = CM_BASE + 52;
 // The toolkit's application font changed: a top-level window's WM_FONTCHANGE

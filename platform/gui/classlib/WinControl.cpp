@@ -900,6 +900,24 @@ void TWinControl::Dispatch(TMessage& m) {
             Perform(CM_SYSFONTCHANGED, 0, 0);
         }
         break;
+    case CM_SYSCOLORCHANGE:
+        NotifyControls(CM_SYSCOLORCHANGE);
+        break;
+    case WM_SYSCOLORCHANGE:
+        if (parent_ == nullptr) {
+            Perform(CM_SYSCOLORCHANGE, 0, 0);
+        }
+        break;
+    case CM_WININICHANGE: {
+        TMessage setting{CM_WININICHANGE, m.WParam, m.LParam, 0};
+        Broadcast(setting);
+        break;
+    }
+    case WM_SETTINGCHANGE:
+        if (parent_ == nullptr) {
+            Perform(CM_WININICHANGE, m.WParam, m.LParam);
+        }
+        break;
     case CM_SHOWINGCHANGED:
         NotifyControls(CM_SHOWINGCHANGED);
         return;

@@ -94,6 +94,11 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
+// The system colours changed; sent to every top-level window.
+inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
+// A system setting changed: WParam the SPI_ value set (0 for a general
+// change), sent to every top-level window.
+inline constexpr UINT WM_SETTINGCHANGE = 0x001A;
 // The toolkit's application font changed; sent to every top-level window.
 inline constexpr UINT WM_FONTCHANGE = 0x001D;
 inline constexpr UINT WM_ACTIVATEAPP = 0x001C;
@@ -536,6 +541,8 @@ inline constexpr int SM_CYVIRTUALSCREEN = 79;
 int GetSystemMetrics(int index);
 
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
+// The non-client metrics, which hold the menu, status and hint fonts.
+inline constexpr UINT SPI_SETNONCLIENTMETRICS = 0x002A;
 inline constexpr UINT SPI_GETDRAGFULLWINDOWS = 0x0026;
 BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni);
 inline BOOL SystemParametersInfo(UINT action, UINT param, void* value, UINT winIni) {

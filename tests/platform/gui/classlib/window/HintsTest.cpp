@@ -239,6 +239,61 @@ TEST_F(Hints, ShownHintGoes) {
     EXPECT_EQ(LayerTest::ShownHint(), "");
 }
 
+// The pauses are the application's current ones; CancelHint stops a
+// pending hint, and how a shown hint went decides the next pause: after
+// CancelHint the whole one, after the mouse left the program's windows
+// still the short one.
+TEST_F(Hints, PauseShowCancel) {
+    Bench b;
+    const HWND form = b.form->GetHandle();
+    Application->SetHintPause(200);
+    Application->SetHintShortPause(20);
+
+    // CancelHint while the pause runs: resting on shows nothing; a move
+    // starts the whole pause again.
+    b.Move(POINT{300, 200});
+    b.Move(POINT{50, 30});
+    LayerTest::Advance(150);
+    Application->CancelHint();
+    LayerTest::Advance(1000);
+    EXPECT_EQ(LayerTest::ShownHint(), "");
+    b.Move(POINT{52, 31});
+    LayerTest::Advance(199);
+    EXPECT_EQ(LayerTest::ShownHint(), "");
+    LayerTest::Advance(1);
+    EXPECT_EQ(LayerTest::ShownHint(), "Short");
+
+    struct EndCase {
+        const char* name;
+        std::function<void()> end;
+        uint32_t nextPause;
+    };
+    const EndCase cases[] = {
+        {"CancelHint: the whole pause", [] { Application->CancelHint(); }, 200},
+        {"the mouse left the program's windows: the short pause",
+         [&] {
+             LayerTest::QtMouse(form, RawMouseKind::Leave, POINT{0, 0});
+             LayerTest::Pump();
+         },
+         20},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.Move(POINT{300, 200});
+        b.Move(POINT{50, 30});
+        LayerTest::Advance(200);
+        ASSERT_EQ(LayerTest::ShownHint(), "Short");
+        c.end();
+        ASSERT_EQ(LayerTest::ShownHint(), "");
+        b.Move(POINT{200, 30});
+        LayerTest::Advance(c.nextPause - 1);
+        EXPECT_EQ(LayerTest::ShownHint(), "");
+        LayerTest::Advance(1);
+        EXPECT_EQ(LayerTest::ShownHint(), "Other");
+        Application->CancelHint();
+    }
+}
+
 TEST_F(Hints, ControlAndApplicationDecide) {
     struct DecideCase {
         const char* name;
