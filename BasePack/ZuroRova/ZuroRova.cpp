@@ -14,12 +14,6 @@ using zurorova_detail::AssertionFailure;
 using zurorova_detail::Guarded;
 using zurorova_detail::IndexError;
 
-namespace {
-
-std::atomic<uint64_t> gridSerials{0};
-
-} // namespace
-
 // ---------------------------------------------------------------------------
 // Rows
 
