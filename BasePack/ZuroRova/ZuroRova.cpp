@@ -8,7 +8,6 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
-#include <atomic>
 
 using zurorova_detail::AssertionFailure;
 using zurorova_detail::Guarded;
