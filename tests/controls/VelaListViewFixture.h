@@ -1,0 +1,88 @@
+#pragma once
+// A borderless form holding one TVelaListView set up as the graph settings
+// dialog's trace list (report view, owner drawn, headers hidden, no
+// border), on the layer's headless toolkit and virtual clock, with input
+// through the toolkit in the list's client coordinates and its pixels.
+
+#include "controls/VelaListView.h"
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/LayerTest.h"
+#include "platform/gui/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class VelaListViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LayerTest::Init();
+        form = std::make_unique<TForm>(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(10, 10, 400, 200);
+        list = new TVelaListView(form.get());
+        list->SetBorderStyle(bsNone);
+        list->SetViewStyle(vsReport);
+        list->SetOwnerDraw(true);
+        list->SetShowColumnHeaders(false);
+        list->SetBounds(0, 0, 400, 200);
+        list->SetParent(form.get());
+    }
+    void TearDown() override {
+        form.reset();
+        LayerTest::Reset();
+    }
+
+    // Columns of these widths; rows of TAB-free fields (caption first).
+    void AddColumn(const char* caption, int width, TAlignment alignment = taLeftJustify) {
+        TListColumn* c = list->GetColumns()->Add();
+        c->SetCaption(caption);
+        c->SetWidth(width);
+        c->SetAlignment(alignment);
+    }
+    TListItem* AddRow(const std::vector<std::string>& fields) {
+        TListItem* item = list->GetItems()->Add();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i == 0) {
+                item->SetCaption(fields[i].c_str());
+            } else {
+                item->GetSubItems()->Add(fields[i].c_str());
+            }
+        }
+        return item;
+    }
+    void Show() {
+        form->Show();
+        LayerTest::Pump();
+    }
+    // Through the toolkit's input, in the list's client coordinates.
+    void Mouse(RawMouseKind kind, int x, int y, int button = 0) {
+        POINT p{x, y};
+        MapWindowPoints(list->GetHandle(), form->GetHandle(), &p, 1);
+        LayerTest::QtMouse(form->GetHandle(), kind, p, button);
+        LayerTest::Pump();
+    }
+    void Click(int x, int y, int button = 1) {
+        Mouse(RawMouseKind::Move, x, y);
+        Mouse(RawMouseKind::Press, x, y, button);
+        Mouse(RawMouseKind::Release, x, y, button);
+    }
+    void Key(UINT vk) {
+        LayerTest::QtKey(form->GetHandle(), true, vk);
+        LayerTest::QtKey(form->GetHandle(), false, vk);
+        LayerTest::Pump();
+    }
+    // The list's pixels after a full repaint.
+    CapturedImage Picture() {
+        list->Invalidate();
+        list->Update();
+        LayerTest::Pump();
+        return LayerTest::Capture(list->GetHandle());
+    }
+
+    std::unique_ptr<TForm> form;
+    TVelaListView* list = nullptr;
+};
