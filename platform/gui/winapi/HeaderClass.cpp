@@ -603,7 +603,11 @@ void Paint(HWND hwnd, const HeaderState& s) {
         }
         const RECT title(whole.Left, 0, whole.Right, titleBottom);
         const int saved = SaveDC(dc);
-        IntersectClipRect(dc, title.Left, title.Top, title.Right, title.Bottom);
+        // An owner may paint past its item, as it may on Windows: items drawn
+        // later cover it, so what stays is the area right of the last item.
+        const bool owner = (s.items[static_cast<size_t>(index)].fmt & HDF_OWNERDRAW) != 0;
+        IntersectClipRect(dc, owner ? 0 : title.Left, title.Top, owner ? c.Right : title.Right,
+                          title.Bottom);
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
         DrawItem(hwnd, dc, s, index, title);
         RestoreDC(dc, saved);

@@ -739,6 +739,38 @@ TEST_F(HeaderLayer, FilterBar) {
     DestroyWindow(scene.top);
 }
 
+// An owner paints past its item as on Windows: the next item covers that
+// paint, and past the last item it stays up to the header's right edge.
+TEST_F(HeaderLayer, OwnerDrawPastTheItem) {
+    Scene scene;
+    MakeScene(scene, HDS_BUTTONS);
+    AddItem(scene.header, "WWW", 100, HDF_LEFT | HDF_STRING | HDF_OWNERDRAW);
+    AddItem(scene.header, "WWW", 100, HDF_LEFT | HDF_STRING | HDF_OWNERDRAW);
+    Handlers()[nullptr] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_DRAWITEM) {
+            const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+            // Each item in its own colour, to the header's right edge.
+            HBRUSH brush = CreateSolidBrush(draw->itemID == 0 ? RGB(200, 0, 0) : RGB(0, 0, 200));
+            RECT wide(draw->rcItem.Left, draw->rcItem.Top, 300, draw->rcItem.Bottom);
+            FillRect(draw->hDC, &wide, brush);
+            DeleteObject(brush);
+            return TRUE;
+        }
+        if (m == WM_NOTIFYFORMAT) {
+            return NFR_ANSI;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    InvalidateRect(scene.header, nullptr, TRUE);
+    LayerTest::Pump();
+    const CapturedImage image = LayerTest::Capture(scene.header);
+    EXPECT_EQ(image.At(50, 12), RGB(200, 0, 0));
+    EXPECT_EQ(image.At(150, 12), RGB(0, 0, 200)); // the second item covers the first's paint
+    EXPECT_EQ(image.At(250, 12), RGB(0, 0, 200)); // past the last item
+    DestroyWindow(scene.top);
+    Handlers().clear();
+}
+
 // A pressed button item is drawn pushed (owner-drawn: ODS_SELECTED) while
 // the mouse stays on it; with hot tracking the item under the mouse shows
 // its text in the hot colour until the mouse leaves. Deleting items during a
