@@ -7,6 +7,12 @@
 #include "controls/VelaListView_p.h"
 #include "controls/VelaRichEdit.h"
 
+#include "platform/gui/Forms.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cstdint>
+
 using namespace vela_listview;
 
 // ---------------------------------------------------------------------------
@@ -81,6 +87,9 @@ TVelaListView::TVelaListView(TComponent* owner)
     itemCanvas_->SetControl(this);
     wallpaper_->OnChange = [this](TPersistent*) { WallPaperChanged(); };
     headerFont_->OnChange = [this](TPersistent*) { HeaderFontChange(); };
+    scrollHintWindow_ = std::make_unique<THintWindow>(nullptr);
+    // The hand over links; any hand shape will do.
+    Screen->SetCursors(crLinkCursor, LoadCursorA(nullptr, IDC_HAND));
 }
 
 TVelaListView::~TVelaListView() {
@@ -210,6 +219,10 @@ void TVelaListView::CNNotify(TMessage& message) {
 // The row height is fixed: ItemHeight whatever the default measured.
 void TVelaListView::CNMeasureItem(TMessage& message) {
     TListView::Dispatch(message);
+    auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
+    if (m != nullptr && itemHeight_ > 0) {
+        m->itemHeight = static_cast<UINT>(itemHeight_);
+    }
 }
 
 // A left click: the cell under the mouse becomes current, the input steps
@@ -247,22 +260,80 @@ void TVelaListView::WMKeyDown(TMessage& message) {
     TListView::Dispatch(message);
 }
 
-bool TVelaListView::LButtonDownCheckbox(int, int) {
-    return false;
+// ---------------------------------------------------------------------------
+// Check boxes
+
+bool TVelaListView::LButtonDownCheckbox(int x, int y) {
+    if (!GetCheckboxes() || !GetOwnerDraw() || x > 14) {
+        return false;
+    }
+    int item = currentItem_;
+    int column = currentColumn_;
+    if (!editing_ && !GetIndexAtPoint(x, y, item, column)) {
+        return false;
+    }
+    if (item < 0 || item >= GetItems()->GetCount()) {
+        return false;
+    }
+    TListItem* it = GetItems()->GetItem(item);
+    it->SetChecked(!it->GetChecked());
+    if (OnCheckboxClick) {
+        OnCheckboxClick(this, item, it->GetChecked());
+    }
+    return true;
 }
 
-void TVelaListView::LButtonDownCheckChanged(bool) {}
+void TVelaListView::LButtonDownCheckChanged(bool wasChecked) {
+    if (currentItem_ < 0 || currentItem_ >= GetItems()->GetCount()) {
+        return;
+    }
+    const bool checked = GetItems()->GetItem(currentItem_)->GetChecked();
+    if (checked != wasChecked && OnCheckboxClick) {
+        OnCheckboxClick(this, currentItem_, checked);
+    }
+}
 
-void TVelaListView::KeyDownCheckbox(WORD) {}
+// Space announces the toggle that the control makes after it.
+void TVelaListView::KeyDownCheckbox(WORD key) {
+    if (key != VK_SPACE || !GetCheckboxes() || subItemEdit_) {
+        return;
+    }
+    if (currentItem_ >= 0 && currentItem_ < GetItems()->GetCount() && OnCheckboxClick) {
+        OnCheckboxClick(this, currentItem_, !GetItems()->GetItem(currentItem_)->GetChecked());
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Life cycle
 
 void TVelaListView::Loaded() {
     TListView::Loaded();
+    loadedCursor_ = GetCursor();
+    SetHeight(GetHeight() + 1);
+    SetHeight(GetHeight() - 1);
+    SetViewStyle(vsReport);
+    WallPaperChanged();
+    if (HandleAllocated()) {
+        SendMessageA(GetHandle(), LVM_SETTOOLTIPS, 0, 0);
+    }
+    SetHeaderHeight(headerHeight_);
+    // Owner drawing on and back, since the header's formats are lost when it
+    // changes; then column 0's alignment again.
+    const bool ownerDraw = headerOwnerDraw_;
+    SetHeaderOwnerDraw(true);
+    UpdateAlignment(0);
+    SetHeaderOwnerDraw(ownerDraw);
 }
 
 void TVelaListView::Notification(TComponent* component, TOperation operation) {
+    if (operation == opRemove) {
+        if (component != nullptr && component == headerImages_) {
+            headerImages_ = nullptr;
+        }
+        if (component != nullptr && component == container_) {
+            container_ = nullptr;
+        }
+    }
     TListView::Notification(component, operation);
 }
 
@@ -274,104 +345,322 @@ void TVelaListView::CreateParams(TCreateParams& params) {
     TListView::CreateParams(params);
 }
 
+// Only under a parent whose window exists (or a foreign parent window).
 void TVelaListView::CreateWnd() {
+    const bool parentWindow =
+        GetParent() != nullptr ? GetParent()->HandleAllocated() : GetParentWindow() != nullptr;
+    if (!parentWindow) {
+        return;
+    }
     TListView::CreateWnd();
+    if (headerImages_ != nullptr && headerImages_->GetHandle() != nullptr) {
+        SetHeaderList(headerImages_->GetHandle());
+    }
+    hoverTime_ = static_cast<int>(SendMessageA(GetHandle(), LVM_GETHOVERTIME, 0, 0));
+    filterTimeOut_ = 500;
+    if (timerId_ == -1) {
+        timerId_ = SetTimer(GetHandle(), kScrollTimerId, kScrollTimerPeriod, nullptr) != 0
+                       ? static_cast<int>(kScrollTimerId)
+                       : -1;
+    }
+    // Measured again with the row height.
+    SetItemHeight(itemHeight_ + 1);
+    SetItemHeight(itemHeight_ - 1);
 }
 
 void TVelaListView::DestroyWnd() {
+    if (timerId_ != -1 && HandleAllocated()) {
+        KillTimer(GetHandle(), kScrollTimerId);
+    }
+    timerId_ = -1;
     TListView::DestroyWnd();
 }
 
 // ---------------------------------------------------------------------------
-// Rows and cells
+// Row height, alignment and colours
 
+// A change of the control's height makes the window measure its rows again.
 void TVelaListView::SetItemHeight(int value) {
+    if (value == itemHeight_ || value <= 0) {
+        return;
+    }
     itemHeight_ = value;
+    SetHeight(GetHeight() + 1);
+    SetHeight(GetHeight() - 1);
 }
 
 void TVelaListView::SetVAlignment(TVAlignment value) {
     vAlignment_ = value;
+    vAlignFlag_ = value == vtaCenter ? DT_VCENTER : value == vtaBottom ? DT_BOTTOM : DT_TOP;
+    Invalidate();
 }
 
 void TVelaListView::SetWordWrap(bool value) {
-    wordWrap_ = value;
+    if (wordWrap_ != value) {
+        wordWrap_ = value;
+        Invalidate();
+    }
 }
 
 void TVelaListView::SetSelectionColor(TColor value) {
-    selectionColor_ = value;
+    if (selectionColor_ != value) {
+        selectionColor_ = value;
+        Invalidate();
+    }
 }
 
 void TVelaListView::SetSelectionTextColor(TColor value) {
-    selectionTextColor_ = value;
-}
-
-void TVelaListView::SetSubImages(bool value) {
-    subImages_ = value;
+    if (selectionTextColor_ != value) {
+        selectionTextColor_ = value;
+        Invalidate();
+    }
 }
 
 void TVelaListView::SetCheckTrueGlyph(TBitmap* value) {
     checkTrueGlyph_->Assign(value);
+    Invalidate();
 }
 
 void TVelaListView::SetCheckFalseGlyph(TBitmap* value) {
     checkFalseGlyph_->Assign(value);
+    Invalidate();
 }
 
 void TVelaListView::SetContainer(TVelaPictureContainer* value) {
     container_ = value;
+    Invalidate();
 }
 
-TRect TVelaListView::GetItemRect(int, int) {
-    return TRect();
+// ---------------------------------------------------------------------------
+// Cells
+
+TRect TVelaListView::GetItemRect(int item, int subitem) {
+    RECT r{};
+    r.Top = subitem;
+    r.Left = LVIR_LABEL;
+    if (HandleAllocated()) {
+        SendMessageA(GetHandle(), LVM_GETSUBITEMRECT, static_cast<WPARAM>(item),
+                     reinterpret_cast<LPARAM>(&r));
+    }
+    return TRect(r.Left, r.Top, r.Right, r.Bottom);
 }
 
-bool TVelaListView::GetIndexAtPoint(int, int, int&, int&) {
-    return false;
+bool TVelaListView::GetIndexAtPoint(int x, int y, int& item, int& subitem) {
+    if (!HandleAllocated()) {
+        return false;
+    }
+    LVHITTESTINFO info{};
+    info.pt = POINT{x, y};
+    SendMessageA(GetHandle(), LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&info));
+    if (info.iItem < 0 || (info.flags & LVHT_ONITEM) == 0) {
+        return false;
+    }
+    item = info.iItem;
+    subitem = std::max(0, info.iSubItem);
+    return true;
 }
 
-AnsiString TVelaListView::GetTextAtPoint(int, int) {
-    return AnsiString();
+AnsiString TVelaListView::GetTextAtPoint(int x, int y) {
+    int item = -1;
+    int column = -1;
+    if (!HandleAllocated() || !GetIndexAtPoint(x, y, item, column)) {
+        return AnsiString();
+    }
+    return GetTextAtColRow(column, item);
 }
 
-AnsiString TVelaListView::GetTextAtColRow(int, int) {
-    return AnsiString();
+AnsiString TVelaListView::GetTextAtColRow(int col, int row) {
+    if (row < 0) {
+        return col >= 0 && col < GetColumns()->GetCount() ? GetColumns()->GetItem(col)->GetCaption()
+                                                          : AnsiString();
+    }
+    if (row >= GetItems()->GetCount()) {
+        return AnsiString();
+    }
+    TListItem* item = GetItems()->GetItem(row);
+    if (col <= 0) {
+        return item->GetCaption();
+    }
+    TStrings* subs = item->GetSubItems();
+    return col - 1 < subs->Count() ? subs->Get(col - 1) : AnsiString();
 }
 
-void TVelaListView::SetTextAtColRow(int, int, const AnsiString&) {}
+void TVelaListView::SetTextAtColRow(int col, int row, const AnsiString& text) {
+    if (col >= GetColumns()->GetCount() || row >= GetItems()->GetCount() || row < 0) {
+        return;
+    }
+    TListItem* item = GetItems()->GetItem(row);
+    if (col <= 0) {
+        item->SetCaption(text);
+        return;
+    }
+    TStrings* subs = item->GetSubItems();
+    while (subs->Count() < col) {
+        subs->Add("");
+    }
+    subs->Put(col - 1, text);
+}
 
-void TVelaListView::SelectItem(int) {}
+void TVelaListView::SelectItem(int index) {
+    TListItem* item = GetItems()->GetItem(index);
+    item->SetSelected(true);
+    item->SetFocused(true);
+    if (HandleAllocated()) {
+        SendMessageA(GetHandle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
+    }
+}
 
-void TVelaListView::Clear() {}
+void TVelaListView::Clear() {
+    GetItems()->Clear();
+    for (int i = 0; i < GetColumns()->GetCount(); ++i) {
+        GetColumns()->GetItem(i)->SetCaption("");
+    }
+}
 
-void TVelaListView::ClearInit(int, int) {}
+void TVelaListView::ClearInit(int rows, int cols) {
+    GetItems()->Clear();
+    while (GetColumns()->GetCount() < cols) {
+        GetColumns()->Add();
+    }
+    for (int i = 0; i < cols; ++i) {
+        GetColumns()->GetItem(i)->SetCaption("");
+    }
+    GetItems()->BeginUpdate();
+    try {
+        for (int r = 0; r < rows; ++r) {
+            TListItem* item = GetItems()->Add();
+            item->SetImageIndex(-1);
+            for (int c = 0; c < cols; ++c) {
+                item->GetSubItems()->Add("");
+                item->SetSubItemImage(c, -1);
+            }
+        }
+    } catch (...) {
+        GetItems()->EndUpdate();
+        throw;
+    }
+    GetItems()->EndUpdate();
+}
 
 int TVelaListView::GetVisibleItems() {
-    return 0;
+    return HandleAllocated()
+               ? static_cast<int>(SendMessageA(GetHandle(), LVM_GETCOUNTPERPAGE, 0, 0))
+               : 0;
 }
 
-void TVelaListView::BeginUpdate() {}
-
-void TVelaListView::EndUpdate() {}
-
-int TVelaListView::GetSubItemImage(int, int) {
-    return -1;
+void TVelaListView::BeginUpdate() {
+    ++updateCount_;
+    if (HandleAllocated()) {
+        SendMessageA(GetHandle(), WM_SETREDRAW, FALSE, 0);
+        if (HWND header = HeaderHandle()) {
+            SendMessageA(header, WM_SETREDRAW, FALSE, 0);
+        }
+    }
 }
 
-void TVelaListView::SetSubItemImage(int, int, int) {}
-
-int TVelaListView::GetItemIndent(int, int) {
-    return 0;
+void TVelaListView::EndUpdate() {
+    if (updateCount_ <= 0) {
+        return;
+    }
+    if (--updateCount_ > 0) {
+        return;
+    }
+    SetHeaderOwnerDraw(headerOwnerDraw_);
+    if (HandleAllocated()) {
+        SendMessageA(GetHandle(), WM_SETREDRAW, TRUE, 0);
+        if (HWND header = HeaderHandle()) {
+            SendMessageA(header, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(header, nullptr, TRUE);
+        }
+        Invalidate();
+    }
 }
 
-void TVelaListView::SetItemIndent(int, int, int) {}
+// ---------------------------------------------------------------------------
+// Images, indents and extended styles
+
+void TVelaListView::SetSubImages(bool value) {
+    if (subImages_ == value) {
+        return;
+    }
+    subImages_ = value;
+    SetExtendedViewStyle(LVS_EX_SUBITEMIMAGES, value);
+}
+
+int TVelaListView::GetSubItemImage(int item, int subitem) {
+    if (!subImages_) {
+        return -1;
+    }
+    return GetItems()->GetItem(item)->GetSubItemImage(subitem);
+}
+
+void TVelaListView::SetSubItemImage(int item, int subitem, int image) {
+    GetItems()->GetItem(item)->SetSubItemImage(subitem, image);
+}
+
+int TVelaListView::GetItemIndent(int item, int col) {
+    if (!HandleAllocated()) {
+        return GetItems()->GetItem(item)->GetIndent();
+    }
+    LVITEMA lv{};
+    lv.mask = LVIF_INDENT;
+    lv.iItem = item;
+    lv.iSubItem = col;
+    SendMessageA(GetHandle(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&lv));
+    return lv.iIndent;
+}
+
+void TVelaListView::SetItemIndent(int item, int col, int indent) {
+    if (col == 0) {
+        GetItems()->GetItem(item)->SetIndent(indent);
+        return;
+    }
+    if (HandleAllocated()) {
+        LVITEMA lv{};
+        lv.mask = LVIF_INDENT;
+        lv.iItem = item;
+        lv.iSubItem = col;
+        lv.iIndent = indent;
+        SendMessageA(GetHandle(), LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&lv));
+    }
+}
 
 TLVExtendedStyles TVelaListView::GetExtendedStyles() {
-    return TLVExtendedStyles();
+    TLVExtendedStyles styles;
+    if (!HandleAllocated()) {
+        return styles;
+    }
+    const auto bits =
+        static_cast<DWORD>(SendMessageA(GetHandle(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+    for (size_t i = 0; i < API_STYLES.size(); ++i) {
+        if ((bits & API_STYLES[i]) != 0) {
+            styles << static_cast<TLVExtendedStyle>(i);
+        }
+    }
+    return styles;
 }
 
-void TVelaListView::SetExtendedStyles(TLVExtendedStyles) {}
+void TVelaListView::SetExtendedStyles(TLVExtendedStyles value) {
+    DWORD bits = 0;
+    for (size_t i = 0; i < API_STYLES.size(); ++i) {
+        if (value.Contains(static_cast<TLVExtendedStyle>(i))) {
+            bits |= API_STYLES[i];
+        }
+    }
+    if (HandleAllocated()) {
+        SendMessageA(GetHandle(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(bits));
+    }
+}
 
-void TVelaListView::SetExtendedViewStyle(DWORD, bool) {}
+void TVelaListView::SetExtendedViewStyle(DWORD style, bool on) {
+    if (HandleAllocated()) {
+        SendMessageA(GetHandle(), LVM_SETEXTENDEDLISTVIEWSTYLE, style,
+                     static_cast<LPARAM>(on ? style : 0));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Hooks and the version
 
 void TVelaListView::QueryDrawProp(int item, int subitem, TOwnerDrawState state, TBrush* brush,
                                   TFont* font, const AnsiString& text) {
@@ -386,6 +675,12 @@ int TVelaListView::GetVersionNr() {
     return kVersionNr;
 }
 
+// Major, minor, release and build in decimal, then the release month.
 AnsiString TVelaListView::GetVersionString() {
-    return AnsiString();
+    const auto nr = static_cast<uint32_t>(GetVersionNr());
+    const uint32_t hi = nr >> 16;
+    const uint32_t lo = nr & 0xFFFF;
+    return IntToStr(static_cast<int>(hi >> 8)) + "." + IntToStr(static_cast<int>(hi & 0xFF)) + "." +
+           IntToStr(static_cast<int>(lo >> 8)) + "." + IntToStr(static_cast<int>(lo & 0xFF)) + " " +
+           kVersionMonth;
 }
