@@ -23,6 +23,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/Printers.h"
 
 #include <functional>
 #include <memory>
@@ -254,9 +255,8 @@ public:
     void SetColumnSpacing(int value) { columnSpacing_ = value; }
     int GetRowSpacing() const { return rowSpacing_; }
     void SetRowSpacing(int value) { rowSpacing_ = value; }
-    // The printer's orientation: 0 portrait, 1 landscape.
-    int GetOrientation() const { return orientation_; }
-    void SetOrientation(int value) { orientation_ = value; }
+    TPrinterOrientation GetOrientation() const { return orientation_; }
+    void SetOrientation(TPrinterOrientation value) { orientation_ = value; }
     const AnsiString& GetPagePrefix() const { return pagePrefix_; }
     void SetPagePrefix(const AnsiString& value) { pagePrefix_ = value; }
     const AnsiString& GetPageSuffix() const { return pageSuffix_; }
@@ -296,7 +296,7 @@ private:
     int rightSize_ = 0;
     int columnSpacing_ = 0;
     int rowSpacing_ = 0;
-    int orientation_ = 0;
+    TPrinterOrientation orientation_ = poPortrait;
     AnsiString pagePrefix_;
     AnsiString pageSuffix_;
     int fixedWidth_ = 0;

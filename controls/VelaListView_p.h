@@ -6,8 +6,11 @@
 #include "controls/VelaListView.h"
 
 #include "platform/gui/Windows.h"
+#include "platform/rtl/ClockService.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace vela_listview {
 
@@ -44,5 +47,20 @@ int AlignmentIndex(TAlignment alignment);
 void DrawProgressCell(TVelaListView* view, TCanvas* canvas, const TRect& rect,
                       const AnsiString& text);
 void DrawRtfCell(TVelaListView* view, TCanvas* canvas, const TRect& rect, int item, int subitem);
+
+// Printing: the texts of the six page-text slots (top left, top right,
+// top centre, bottom left, bottom right, bottom centre) of page
+// `pageNumber` (from 1) at time `now`.
+std::array<AnsiString, 6> PageTexts(const TPrintsettings& settings, int pageNumber, TDateTime now);
+// The factor that makes the columns and their spacing fill the page between
+// the margins; not finite when the columns have no width.
+double FitFactor(int pageWidth, int leftSize, int rightSize, int spacing,
+                 const std::vector<int>& widths);
+// The factor as the fit mode lets it be: fpShrink never enlarges, fpGrow
+// never reduces, fpNever keeps 1.
+double LimitFit(TFitToPage mode, double factor);
+// The bands of columns (first, last) that fit across `limit` with `spacing`
+// after each; a column wider than the limit is a band by itself.
+std::vector<std::pair<int, int>> PrintBands(const std::vector<int>& widths, int spacing, int limit);
 
 } // namespace vela_listview
