@@ -287,7 +287,11 @@ void PageBuilder::Setup() {
     const int screenDpi = Screen->GetPixelsPerInch();
     const int dpiX = GetDeviceCaps(dc_, LOGPIXELSX);
     ratio_ = screenDpi > 0 && dpiX > 0 ? static_cast<double>(dpiX) / screenDpi : 0.0;
-    checkBox_ = view_->GetCheckboxes() ? static_cast<int>(std::lround(16 * ratio_)) : 0;
+    // The check box is as wide as on the screen: 16 of its pixels, here in
+    // tenths of a millimetre whatever the printer's resolution.
+    checkBox_ = view_->GetCheckboxes() && screenDpi > 0
+                    ? static_cast<int>(std::lround(16 * 254.0 / screenDpi))
+                    : 0;
     columns_ = view_->GetColumns()->GetCount();
     items_ = view_->GetItems()->GetCount();
 
@@ -408,8 +412,26 @@ void PageBuilder::Fit() {
         // A factor that is no positive number (no room left beside the
         // margins, columns of no width, a handler's NaN) leaves the widths.
         if (std::isfinite(factor) && factor > 0 && factor != 1.0) {
+            int64_t sum = 0;
+            double exact = 0;
             for (int& w : widths_) {
+                exact += w * factor;
                 w = ClampWidth(w * factor);
+                sum += w;
+            }
+            // Rounding up may leave columns that fill the room a few units
+            // wider than it, which would push the last one into a band of
+            // its own: the last columns give a unit back.
+            const int64_t room = static_cast<int64_t>(pageWidth_) - settings_.GetLeftSize() -
+                                 settings_.GetRightSize() -
+                                 static_cast<int64_t>(columns_) * spacing_;
+            const bool fits = exact <= static_cast<double>(room) + 1e-6;
+            for (int col = columns_ - 1; fits && col >= 0 && sum > room; --col) {
+                int& w = widths_[static_cast<size_t>(col)];
+                if (w > 0) {
+                    --w;
+                    --sum;
+                }
             }
         }
     }
@@ -527,9 +549,10 @@ void PageBuilder::PrintRow(int row) {
         view_->QueryDrawProp(row, col - 1, TOwnerDrawState(), canvas_->GetBrush(),
                              canvas_->GetFont(), text);
         if (col == 0 && checkBox_ > 0 && row >= 0) {
+            // A box no taller than its row, so it never covers the next.
+            const int side = std::min(checkBox_, rowHeight);
             const bool checked = view_->GetItems()->GetItem(row)->GetChecked();
-            PrintCheckBox(TRect(cell.Left, cell.Top, cell.Left + checkBox_, cell.Top - checkBox_),
-                          checked);
+            PrintCheckBox(TRect(cell.Left, cell.Top, cell.Left + side, cell.Top - side), checked);
             cell.Left += checkBox_;
         }
         if (row >= 0 && text.Pos("{\\") > 0) {
