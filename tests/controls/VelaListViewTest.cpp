@@ -36,6 +36,8 @@ public:
     void CheckBoxes();
     void CellKinds();
     void DetailLine();
+    void ImagesAndIndents();
+    void ManyColumns();
     void OwnerDrawnClicks();
     void ClicksWithoutOwnerDraw();
     void Colours() {
@@ -416,6 +418,16 @@ TEST_F(VelaListView, TextAccessors) {
     EXPECT_TRUE(list->GetItems()->GetItem(30)->GetSelected());
     EXPECT_TRUE(list->GetItems()->GetItem(30)->GetFocused());
 
+    // Extended styles read back as the set written.
+    list->SetExtendedStyles(TLVExtendedStyles{lvxGridLines, lvxCheckboxes, lvxTwoClickActivate});
+    const TLVExtendedStyles styles = list->GetExtendedStyles();
+    EXPECT_TRUE(styles.Contains(lvxGridLines));
+    EXPECT_TRUE(styles.Contains(lvxCheckboxes));
+    EXPECT_TRUE(styles.Contains(lvxTwoClickActivate));
+    EXPECT_FALSE(styles.Contains(lvxFullRowSelect));
+    list->SetExtendedViewStyle(LVS_EX_GRIDLINES, false);
+    EXPECT_FALSE(list->GetExtendedStyles().Contains(lvxGridLines));
+
     EXPECT_EQ(list->GetVersionNr(), 0x01060000);
     EXPECT_EQ(list->GetVersionString(), "1.6.0.0 Apr, 2003");
 }
@@ -654,6 +666,68 @@ void VelaHeader::Notifications() {
     EXPECT_EQ(events, (std::vector<std::string>{"start 1", "end 1", "sized 1"}));
 }
 
+// The small image after the check box (at +18) or at +2, centred; the
+// caption after it; 16 pixels per indent level; sub-item images only with
+// SubImages.
+void VelaListView::ImagesAndIndents() {
+    Traces();
+    TImageList images(nullptr, 10, 10);
+    TBitmap picture;
+    picture.SetSize(10, 10);
+    picture.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+    picture.GetCanvas()->FillRect(TRect(0, 0, 10, 10));
+    ASSERT_EQ(images.Add(&picture, nullptr), 0);
+    list->SetSmallImages(&images);
+    list->SetCheckboxes(true);
+    list->GetItems()->GetItem(0)->SetImageIndex(0);
+    list->GetItems()->GetItem(1)->SetImageIndex(0);
+    list->GetItems()->GetItem(1)->SetIndent(1);
+    list->GetItems()->GetItem(2)->SetSubItemImage(0, 0);
+    Show();
+    const CapturedImage image = Picture();
+    const RECT row0 = ItemRect(0);
+    const int fuchsia = static_cast<int>(Rgb(clFuchsia));
+    // Centred in the 13-pixel row: rows top+1..top+10.
+    EXPECT_EQ(InkColumns(image, RECT(16, row0.Top, 60, row0.Bottom), Rgb(kBack)).first, 18);
+    EXPECT_EQ(Count(image, RECT(18, row0.Top, 28, row0.Bottom), fuchsia), 100);
+    EXPECT_EQ(image.At(18, row0.Top + 1), Rgb(clFuchsia));
+    // The caption after the image: 18 + 10 + 2 and the margin.
+    const auto text = InkColumns(image, RECT(29, row0.Top, 60, row0.Bottom), Rgb(kBack));
+    EXPECT_GE(text.first, 32);
+    EXPECT_LE(text.first, 34);
+    // One indent level moves the caption, not the image, by 16.
+    const RECT row1 = ItemRect(1);
+    EXPECT_EQ(image.At(18, row1.Top + 1), Rgb(clFuchsia));
+    const auto indented = InkColumns(image, RECT(29, row1.Top, 60, row1.Bottom), Rgb(kBack));
+    EXPECT_GE(indented.first, 48);
+    EXPECT_LE(indented.first, 50);
+    // Sub-item images only with SubImages.
+    const RECT row2 = ItemRect(2);
+    EXPECT_EQ(Count(image, RECT(60, row2.Top, 210, row2.Bottom), fuchsia), 0);
+    list->SetSubImages(true);
+    EXPECT_TRUE(list->GetExtendedStyles().Contains(lvxSubItemImages));
+    const CapturedImage shown = Picture();
+    EXPECT_EQ(shown.At(62, row2.Top + 1), Rgb(clFuchsia));
+    list->SetSmallImages(nullptr);
+}
+
+// The column order is as long as the columns: 260 of them paint, the last
+// ones too.
+void VelaListView::ManyColumns() {
+    Colours();
+    for (int i = 0; i < 260; ++i) {
+        AddColumn("", 1);
+    }
+    AddRow({"x"});
+    list->SetRowSelect(true);
+    Show();
+    list->SelectItem(0);
+    const CapturedImage image = Picture();
+    EXPECT_EQ(list->ColumnOrder().size(), 260u);
+    EXPECT_EQ(image.At(258, ItemRect(0).Top + 6), Rgb(kSelection));
+    EXPECT_EQ(image.At(262, ItemRect(0).Top + 6), Rgb(kBack));
+}
+
 TEST_F(VelaListView, RowPainting) {
     const struct {
         const char* name;
@@ -664,6 +738,8 @@ TEST_F(VelaListView, RowPainting) {
         {"check boxes and glyphs", &VelaListView::CheckBoxes},
         {"plain, HTML, progress and rich-text cells", &VelaListView::CellKinds},
         {"the detail line", &VelaListView::DetailLine},
+        {"images and indents", &VelaListView::ImagesAndIndents},
+        {"more columns than 257", &VelaListView::ManyColumns},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
