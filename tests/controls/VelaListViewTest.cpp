@@ -38,6 +38,7 @@ public:
     void DetailLine();
     void ImagesAndIndents();
     void ManyColumns();
+    void UpdateBracket();
     void OwnerDrawnClicks();
     void ClicksWithoutOwnerDraw();
     void Colours() {
@@ -785,6 +786,32 @@ void VelaListView::ManyColumns() {
     EXPECT_EQ(image.At(262, ItemRect(0).Top + 6), Rgb(kBack));
 }
 
+// Inside BeginUpdate and EndUpdate, nested, no row is painted and the
+// header's owner drawing is not switched; the last EndUpdate paints again.
+void VelaListView::UpdateBracket() {
+    Traces();
+    Show();
+    int painted = 0;
+    list->OnDrawItem = [&](TObject*, TCanvas*, int, const TRect&, TOwnerDrawState) { ++painted; };
+    Picture();
+    EXPECT_EQ(painted, 3);
+    list->BeginUpdate();
+    list->BeginUpdate();
+    list->SetTextAtColRow(1, 0, "");
+    list->SetHeaderOwnerDraw(true);
+    EXPECT_FALSE(list->GetHeaderOwnerDraw());
+    painted = 0;
+    Picture();
+    list->EndUpdate();
+    Picture();
+    EXPECT_EQ(painted, 0);
+    list->EndUpdate();
+    list->EndUpdate(); // one too many: nothing
+    Picture();
+    EXPECT_EQ(painted, 3);
+    list->OnDrawItem = nullptr;
+}
+
 TEST_F(VelaListView, RowPainting) {
     const struct {
         const char* name;
@@ -797,6 +824,7 @@ TEST_F(VelaListView, RowPainting) {
         {"the detail line", &VelaListView::DetailLine},
         {"images and indents", &VelaListView::ImagesAndIndents},
         {"more columns than 257", &VelaListView::ManyColumns},
+        {"the update bracket", &VelaListView::UpdateBracket},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
