@@ -70,6 +70,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/GuiToolkit.h"
 #include "platform/gui/LayerTest.h"
+#include "platform/gui/Printers.h"
 #include "platform/gui/Services.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -937,6 +938,19 @@ bool VerbState(TraceList& t, const VerbArgs& a) {
     return true;
 }
 
+// `print PATH`: the list on the PDF printer into PATH, then its page count.
+bool VerbPrint(TraceList& t, const VerbArgs& a) {
+    if (a.rest.empty()) {
+        return false;
+    }
+    TPrinter* printer = Printer();
+    printer->SetPrinterIndex(printer->GetPrinters()->IndexOf(kPdfPrinterName));
+    printer->SetFileName(a.rest.c_str());
+    t.list->Print();
+    Print("printed " + std::to_string(printer->GetPageNumber()));
+    return true;
+}
+
 int TraceListMode(const std::vector<std::string>& args) {
     std::string out;
     for (const std::string& a : args) {
@@ -951,11 +965,21 @@ int TraceListMode(const std::vector<std::string>& args) {
         const char* name;
         bool (*run)(TraceList& t, const VerbArgs& a);
     } verbs[] = {
-        {"column", VerbColumn}, {"row", VerbRow},       {"set", VerbSet},   {"check", VerbCheck},
-        {"click", VerbClick},   {"hit", VerbHit},       {"edit", VerbEdit}, {"type", VerbType},
-        {"key", VerbKey},       {"header", VerbHeader}, {"wait", VerbWait}, {"state", VerbState},
+        {"column", VerbColumn},
+        {"row", VerbRow},
+        {"set", VerbSet},
+        {"check", VerbCheck},
+        {"click", VerbClick},
+        {"hit", VerbHit},
+        {"edit", VerbEdit},
+        {"type", VerbType},
+        {"key", VerbKey},
+        {"header", VerbHeader},
+        {"wait", VerbWait},
+        {"state", VerbState},
         // Verbs of editing (set editcolumn), sorting and filtering (style,
         // order, filter), files and printing (save, load, print) go here.
+        {"print", VerbPrint},
     };
     LayerTest::Init();
     TraceList t;

@@ -136,4 +136,18 @@ expect "$out" 'error List index out of bounds (9)' 'checkbox 1 1' 'hit 100,30 2 
 status=0
 printf 'bogus\n' | "$QVLIST" >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "a bad trace list line gives status $status"
+
+# Printing the trace list to a PDF file: the captions and three rows on one
+# page, as the printer and pdfinfo count it.
+pdf="$OUT/qvlist_print.pdf"
+rm -f "$pdf"
+out="$(printf '%s\n' 'column Trace 60' 'column Name 150' 'row 1\tdipole' 'row 2\tpatch' \
+  'row 3\thorn' "print $pdf" |
+  "$QVLIST")" || fail "exit status $?"
+expect "$out" 'printed 1'
+[ -s "$pdf" ] || fail "no PDF written"
+if command -v pdfinfo >/dev/null 2>&1; then
+  pages="$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')"
+  [ "$pages" = "1" ] || fail "PDF pages: $pages"
+fi
 echo ok
