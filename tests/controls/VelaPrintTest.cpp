@@ -247,6 +247,30 @@ TEST_F(VelaPrint, Pagination) {
     }
 }
 
+// The print widths and offsets follow the column count, past 257 columns.
+TEST_F(VelaPrint, ManyColumns) {
+    Fill(260, 1);
+    FixSizes(5, 100);
+    list->GetPrintSettings()->SetLeftSize(10);
+    list->Print();
+    EXPECT_EQ(
+        Log(), "page 0 " + [] {
+            std::vector<std::string> cells;
+            for (int row = -1; row <= 0; ++row) {
+                for (int col = 0; col < 260; ++col) {
+                    cells.push_back(std::to_string(row) + "/" + std::to_string(col));
+                }
+            }
+            return Join(cells);
+        }());
+    EXPECT_EQ(list->GetPrintColWidth(259), 5);
+    EXPECT_EQ(list->GetPrintColOffset(259), 10 + 259 * 5);
+    EXPECT_EQ(list->GetPrintColOffset(260), 10 + 260 * 5);
+    EXPECT_EQ(list->GetPrintColWidth(260), 0);
+    EXPECT_EQ(list->GetPrintColOffset(261), 0);
+    EXPECT_EQ(list->GetPrintColOffset(-1), 0);
+}
+
 // Fit modes on three columns of a fixed width (no spacing with fixed
 // widths), on the recorder's page of width W: a column keeps its width or
 // takes its share of the room between the margins, within one unit of
@@ -599,6 +623,14 @@ TEST_F(VelaPrint, Failure) {
     EXPECT_TRUE(recorder->documents[1].Finished);
     EXPECT_EQ(Screen->GetCursor(), crCross);
     Screen->SetCursor(crDefault);
+
+    // A print while another document is printed raises and leaves that
+    // document as it was.
+    Printer()->BeginDoc();
+    EXPECT_THROW(list->Print(), EPrinter);
+    EXPECT_TRUE(Printer()->GetPrinting());
+    Printer()->EndDoc();
+    EXPECT_TRUE(recorder->documents.back().Finished);
 
     // A printer that cannot start raises and leaves no document open.
     recorder->refuse = "Office";
