@@ -556,7 +556,10 @@ void PageBuilder::PrintRow(int row) {
             cell.Left += checkBox_;
         }
         if (row >= 0 && text.Pos("{\\") > 0) {
-            view_->RTFPaint(row, col - 1, canvas_, cell);
+            // The rich edit formats in device units; a cell in pixels serves
+            // it whether or not it converts from a mapping itself.
+            DeviceUnits device(canvas_);
+            view_->RTFPaint(row, col - 1, canvas_, device.Rect(cell, device.PreviousMode()));
         } else if (text.Pos("</") > 0) {
             PrintHtml(text, cell);
         } else {
