@@ -38,16 +38,6 @@ inline constexpr UINT kHeaderDrawType = 100;
 inline constexpr int kVersionNr = 0x01060000;
 inline constexpr const char* kVersionMonth = "Apr, 2003";
 
-// The column's alignment as an index of Alignments.
-int AlignmentIndex(TAlignment alignment);
-
-// Special cells handed over by the row painter. `rect` is the cell with its
-// left edge moved past the check box and image; `selected` whether the cell
-// is painted in the selection colours.
-void DrawProgressCell(TVelaListView* view, TCanvas* canvas, const TRect& rect,
-                      const AnsiString& text);
-void DrawRtfCell(TVelaListView* view, TCanvas* canvas, const TRect& rect, int item, int subitem);
-
 // Printing: the texts of the six page-text slots (top left, top right,
 // top centre, bottom left, bottom right, bottom centre) of page
 // `pageNumber` (from 1) at time `now`.
@@ -62,5 +52,15 @@ double LimitFit(TFitToPage mode, double factor);
 // The bands of columns (first, last) that fit across `limit` with `spacing`
 // after each; a column wider than the limit is a band by itself.
 std::vector<std::pair<int, int>> PrintBands(const std::vector<int>& widths, int spacing, int limit);
+
+// The column's alignment as an index of Alignments.
+int AlignmentIndex(TAlignment alignment);
+
+// Special cells handed over by the row painter. `rect` is the cell with its
+// left edge moved past the check box and image; `selected` whether the cell
+// is painted in the selection colours.
+void DrawProgressCell(TVelaListView* view, TCanvas* canvas, const TRect& rect,
+                      const AnsiString& text);
+void DrawRtfCell(TVelaListView* view, TCanvas* canvas, const TRect& rect, int item, int subitem);
 
 } // namespace vela_listview
