@@ -210,6 +210,18 @@ TEST_F(VelaPrint, Pagination) {
         list->OnPrintNewPage = nullptr;
     }
     {
+        SCOPED_TRACE("the job takes the orientation and the job name");
+        log.clear();
+        recorder->documents.clear();
+        list->GetPrintSettings()->SetOrientation(poLandscape);
+        list->GetPrintSettings()->SetJobName("Traces");
+        list->Print();
+        EXPECT_TRUE(Document().Job.Landscape);
+        EXPECT_EQ(Document().Job.Title, AnsiString("Traces"));
+        EXPECT_GT(pageWidth, -pageHeight);
+        list->GetPrintSettings()->SetOrientation(poPortrait);
+    }
+    {
         SCOPED_TRACE("the preview draws the first page of the first band only");
         log.clear();
         recorder->documents.clear();
