@@ -186,34 +186,34 @@ public:
         canvas_->GetFont()->SetHeight(fontHeight_ < 0 ? -pixels : pixels);
     }
     ~DeviceUnits() {
-        SetMapMode(dc_, mode_);
-        if (mode_ == MM_ISOTROPIC || mode_ == MM_ANISOTROPIC) {
-            SetWindowExtEx(dc_, windowExt_.cx, windowExt_.cy, nullptr);
-            SetViewportExtEx(dc_, viewportExt_.cx, viewportExt_.cy, nullptr);
-        }
+        Map(mode_);
         canvas_->GetFont()->SetHeight(fontHeight_);
     }
     DeviceUnits(const DeviceUnits&) = delete;
     DeviceUnits& operator=(const DeviceUnits&) = delete;
 
     // A rectangle of the mapping before, in the pixels of now.
-    TRect Rect(const TRect& logical, int previousMode) const {
+    TRect Rect(const TRect& logical) const {
         POINT corners[2] = {{logical.Left, logical.Top}, {logical.Right, logical.Bottom}};
-        SetMapMode(dc_, previousMode);
-        if (previousMode == MM_ISOTROPIC || previousMode == MM_ANISOTROPIC) {
-            SetWindowExtEx(dc_, windowExt_.cx, windowExt_.cy, nullptr);
-            SetViewportExtEx(dc_, viewportExt_.cx, viewportExt_.cy, nullptr);
-        }
+        Map(mode_);
         LPtoDP(dc_, corners, 2);
         SetMapMode(dc_, MM_TEXT);
         DPtoLP(dc_, corners, 2);
         return TRect(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
                      std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y));
     }
-    int PreviousMode() const { return mode_; }
     HDC Handle() const { return dc_; }
 
 private:
+    // The mapping before, its extents too.
+    void Map(int mode) const {
+        SetMapMode(dc_, mode);
+        if (mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC) {
+            SetWindowExtEx(dc_, windowExt_.cx, windowExt_.cy, nullptr);
+            SetViewportExtEx(dc_, viewportExt_.cx, viewportExt_.cy, nullptr);
+        }
+    }
+
     TCanvas* canvas_;
     HDC dc_;
     int mode_;
@@ -520,7 +520,7 @@ void PageBuilder::PrintPageTexts() {
 
 void PageBuilder::PrintHtml(const AnsiString& text, const TRect& cell) {
     DeviceUnits device(canvas_);
-    const TRect rect = device.Rect(cell, device.PreviousMode());
+    const TRect rect = device.Rect(cell);
     AnsiString anchor, plain, focusAnchor;
     int w = 0, h = 0, anchors = 0, under = 0;
     TRect hover;
@@ -532,7 +532,7 @@ void PageBuilder::PrintHtml(const AnsiString& text, const TRect& cell) {
 
 void PageBuilder::PrintCheckBox(const TRect& box, bool checked) {
     DeviceUnits device(canvas_);
-    RECT rect = device.Rect(box, device.PreviousMode());
+    RECT rect = device.Rect(box);
     DrawFrameControl(device.Handle(), &rect, DFC_BUTTON,
                      DFCS_BUTTONCHECK | DFCS_FLAT | (checked ? DFCS_CHECKED : 0));
 }
@@ -559,7 +559,7 @@ void PageBuilder::PrintRow(int row) {
             // The rich edit formats in device units; a cell in pixels serves
             // it whether or not it converts from a mapping itself.
             DeviceUnits device(canvas_);
-            view_->RTFPaint(row, col - 1, canvas_, device.Rect(cell, device.PreviousMode()));
+            view_->RTFPaint(row, col - 1, canvas_, device.Rect(cell));
         } else if (text.Pos("</") > 0) {
             PrintHtml(text, cell);
         } else {
