@@ -33,15 +33,21 @@ TPrintsettings::TPrintsettings()
 TPrintsettings::~TPrintsettings() = default;
 
 void TPrintsettings::SetFont(TFont* value) {
-    font_->Assign(value);
+    if (value != nullptr) {
+        font_->Assign(value);
+    }
 }
 
 void TPrintsettings::SetHeaderFont(TFont* value) {
-    headerFont_->Assign(value);
+    if (value != nullptr) {
+        headerFont_->Assign(value);
+    }
 }
 
 void TPrintsettings::SetFooterFont(TFont* value) {
-    footerFont_->Assign(value);
+    if (value != nullptr) {
+        footerFont_->Assign(value);
+    }
 }
 
 // ---------------------------------------------------------------------------
