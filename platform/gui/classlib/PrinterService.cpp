@@ -151,7 +151,6 @@ public:
         writer_->setResolution(kPrintDpi);
         writer_->setPageLayout(PdfLayout(job.Landscape));
         writer_->setTitle(TextOf(job.Title));
-        writer_->setCreator(TextOf(job.Title));
     }
 
     bool Open() { return painter_.begin(writer_.get()); }
@@ -201,7 +200,6 @@ public:
         printer_.setPageOrientation(job.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         printer_.setCopyCount(job.Copies);
         printer_.setDocName(TextOf(job.Title));
-        printer_.setCreator(TextOf(job.Title));
     }
 
     bool Open() { return printer_.isValid() && painter_.begin(&printer_); }
@@ -351,13 +349,13 @@ bool RecordingPrinter::PageOf(const AnsiString& printer, bool landscape, TPrinte
     for (const AnsiString& name : destinations) {
         known = known || name == printer;
     }
-    if (!known || Dpi <= 0) {
+    if (!known || dpi <= 0) {
         return false;
     }
-    const int w = static_cast<int>(std::lround(SheetWidth * double(Dpi) / 72));
-    const int h = static_cast<int>(std::lround(SheetHeight * double(Dpi) / 72));
+    const int w = static_cast<int>(std::lround(sheetWidth * double(dpi) / 72));
+    const int h = static_cast<int>(std::lround(sheetHeight * double(dpi) / 72));
     page = TPrinterPage();
-    page.Dpi = Dpi;
+    page.Dpi = dpi;
     page.Width = page.PhysicalWidth = landscape ? h : w;
     page.Height = page.PhysicalHeight = landscape ? w : h;
     return true;

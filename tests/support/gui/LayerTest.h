@@ -78,7 +78,7 @@ public:
     static ScriptedHelp& Help();
     // The recording printer service installed: what Printer() printed, each
     // page's pixels at its resolution (96 pixels per inch, A4, unless the
-    // test changes Dpi or the sheet before BeginDoc).
+    // test changes dpi or the sheet before BeginDoc).
     static RecordingPrinter& Printing();
     // Retrieves and dispatches until nothing is retrievable; answers how many
     // messages were dispatched. Stops at WM_QUIT, leaving it in the queue.

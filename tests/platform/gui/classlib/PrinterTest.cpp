@@ -361,7 +361,7 @@ TEST(Printer, DeviceCapsAreThePagesInDevicePixels) {
     recorder.destinations = {"Office"};
     recorder.defaultDestination = "Office";
     for (const Case& c : cases) {
-        recorder.Dpi = c.dpi;
+        recorder.dpi = c.dpi;
         SetPrinter(nullptr);
         TPrinter* printer = Printer();
         printer->SetOrientation(c.orientation);

@@ -16,7 +16,7 @@ class PrintingKit : public LayerFixture {};
 // The height of the ink the printer's canvas leaves for "Trace" in a
 // 10-point font at `dpi`.
 int PrintedTextHeight(int dpi) {
-    LayerTest::Printing().Dpi = dpi;
+    LayerTest::Printing().dpi = dpi;
     TPrinter* printer = Printer();
     printer->SetFileName("kit.pdf");
     printer->BeginDoc();
