@@ -9,6 +9,7 @@
 // dangling. A context draws into its target bitmap through the origin of its
 // viewport, within its clip (ClipArea, device coordinates).
 
+#include "GdiExtra.h"
 #include "Raster.h"
 #include "Windows.h"
 
@@ -448,6 +449,10 @@ struct DcObj : GdiObject {
     // the context is given is intersected with it.
     bool hasSystemClip = false;
     QRegion systemClip;
+    // A printer's context (CreatePrinterDC): what GetDeviceCaps answers
+    // in place of the selected bitmap's, which it keeps.
+    bool printer = false;
+    PrinterDeviceCaps printerCaps;
 };
 
 // Handles name a slot of this table and the slot's generation. Slots live in
