@@ -590,15 +590,17 @@ void EndEdit(HWND hwnd, bool save) {
     s->ending = true;
     const HWND edit = s->edit;
     const int item = s->editItem;
-    char buffer[1024] = {};
-    GetWindowTextA(edit, buffer, sizeof buffer);
+    // The whole text, however long.
+    std::string buffer(static_cast<size_t>(std::max(0, GetWindowTextLengthA(edit))) + 1, '\0');
+    buffer.resize(static_cast<size_t>(
+        std::max(0, GetWindowTextA(edit, buffer.data(), static_cast<int>(buffer.size())))));
     const bool hadFocus = GetFocus() == edit;
     if (ValidItem(*s, item)) {
         NMLVDISPINFOA info{};
         info.item.mask = LVIF_TEXT;
         info.item.iItem = item;
-        info.item.pszText = save ? buffer : nullptr;
-        info.item.cchTextMax = static_cast<int>(sizeof buffer);
+        info.item.pszText = save ? buffer.data() : nullptr;
+        info.item.cchTextMax = static_cast<int>(buffer.size()) + 1;
         info.item.lParam = s->items[static_cast<size_t>(item)].param;
         const LRESULT accept = Notify(hwnd, &info.hdr, LVN_ENDLABELEDITA);
         s = StateOf(hwnd);
