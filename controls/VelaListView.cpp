@@ -95,6 +95,9 @@ TVelaListView::TVelaListView(TComponent* owner)
 TVelaListView::~TVelaListView() {
     SaveColumnSizes();
     itemCanvas_->FreeHandle();
+    if (headerGlyph_ != nullptr) {
+        DeleteObject(headerGlyph_);
+    }
 }
 
 // ---------------------------------------------------------------------------
