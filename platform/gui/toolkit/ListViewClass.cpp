@@ -1381,6 +1381,11 @@ namespace winlayer {
 LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         Lists()[hwnd] = ListState{};
+        // The list keeps its own scroll bars: each shows while its range
+        // leaves something to scroll.
+        if (WindowRecord* w = Find(hwnd)) {
+            w->style |= WS_VSCROLL | WS_HSCROLL;
+        }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     ListState* sp = StateOf(hwnd);

@@ -676,6 +676,34 @@ TEST_F(ListViewLayer, LabelEditor) {
     DestroyWindow(p.top);
 }
 
+// The list keeps its own scroll bars: the vertical one shows while the rows
+// overflow, and a click on its arrow scrolls a row.
+TEST_F(ListViewLayer, OwnScrollBars) {
+    Parent p;
+    MakeParent(p);
+    HWND list = MakeList(p.top);
+    AddColumn(list, "A", 120);
+    for (int i = 0; i < 3; ++i) {
+        AddRow(list, {"row"});
+    }
+    RECT client{};
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.Right, 400);
+    for (int i = 0; i < 40; ++i) {
+        AddRow(list, {"more"});
+    }
+    GetClientRect(list, &client);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    EXPECT_EQ(client.Right, 400 - bar);
+    EXPECT_EQ(SendMessageA(list, LVM_GETTOPINDEX, 0, 0), 0);
+    const POINT down{400 - bar / 2, 200 - 4};
+    LayerTest::OnModalIdle([down] { RawMouseInput(RawMouseKind::Release, down, 1); });
+    RawMouseInput(RawMouseKind::Press, down, 1);
+    LayerTest::Pump();
+    EXPECT_EQ(SendMessageA(list, LVM_GETTOPINDEX, 0, 0), 1);
+    DestroyWindow(p.top);
+}
+
 // The editor's whole text reaches the parent and the item, past any
 // fixed buffer.
 TEST_F(ListViewLayer, LabelEditorLongText) {
