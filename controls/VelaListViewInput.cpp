@@ -560,11 +560,13 @@ void TVelaListView::WMVScroll(TMessage& message) {
     if (code != SB_THUMBTRACK || !HandleAllocated()) {
         return;
     }
-    // The track position as the bar keeps it, not cut to 16 bits.
+    // The thumb's position; the bar's own track position when the message's
+    // 16 bits cut it.
+    int position = HIWORD(message.WParam);
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
-    const int position = GetScrollInfo(GetHandle(), SB_VERT, &info)
-                             ? info.nTrackPos
-                             : static_cast<int>(HIWORD(message.WParam));
+    if (GetScrollInfo(GetHandle(), SB_VERT, &info) && (info.nTrackPos & 0xFFFF) == position) {
+        position = info.nTrackPos;
+    }
     const AnsiString caption = position >= 0 && position < GetItems()->GetCount()
                                    ? GetItems()->GetItem(position)->GetCaption()
                                    : AnsiString();
