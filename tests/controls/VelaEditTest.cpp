@@ -49,6 +49,7 @@ public:
     void LongText();
     void CaptionEdits();
     void ColumnMoves();
+    void CellClicks();
     void Drags();
     void AutoScroll();
     void LinkCursor();
@@ -346,6 +347,44 @@ void VelaEdit::ColumnMoves() {
     list->SetSubItemSelect(false);
     Key(VK_LEFT);
     EXPECT_EQ(list->GetCurrentColumn(), 1);
+}
+
+// Left and right clicks name their cell; SwapItems exchanges two items'
+// contents with their checks; the hover time reaches the control.
+void VelaEdit::CellClicks() {
+    AddColumn("Trace", 60);
+    AddColumn("Name", 150);
+    AddRow({"1", "dipole"});
+    AddRow({"2", "patch"});
+    list->SetCheckboxes(true);
+    list->OnLeftClickCell = [this](TObject*, int item, int column) {
+        events.push_back("cell " + std::to_string(item) + " " + std::to_string(column));
+    };
+    list->OnRightClickCell = [this](TObject*, int item, int column) {
+        events.push_back("right " + std::to_string(item) + " " + std::to_string(column));
+    };
+    list->OnAnchorExit = nullptr;
+    Show();
+    events.clear();
+    ClickAt(100, 16);
+    ClickAt(30, 3);
+    Click(100, 3, 2);
+    Settle();
+    EXPECT_EQ(events, Lines({"cell 1 1", "cell 0 0", "right 0 1"}));
+
+    list->GetItems()->GetItem(1)->SetChecked(true);
+    list->SwapItems(0, 1);
+    EXPECT_EQ(Captions(), Lines({"2", "1"}));
+    EXPECT_EQ(list->GetTextAtColRow(1, 0), AnsiString("patch"));
+    EXPECT_EQ(list->GetTextAtColRow(1, 1), AnsiString("dipole"));
+    EXPECT_TRUE(list->GetItems()->GetItem(0)->GetChecked());
+    EXPECT_FALSE(list->GetItems()->GetItem(1)->GetChecked());
+    list->SwapItems(0, 5);
+    EXPECT_EQ(Captions(), Lines({"2", "1"}));
+
+    list->SetHoverTime(250);
+    EXPECT_EQ(list->GetHoverTime(), 250);
+    EXPECT_EQ(SendMessageA(list->GetHandle(), LVM_GETHOVERTIME, 0, 0), 250);
 }
 
 // Dragging an item with ReArrangeItems: released on empty space it goes to
@@ -714,6 +753,7 @@ void VelaEdit::ScrollHint() {
 TEST_F(VelaEdit, MouseAndKeys) {
     Steps<VelaEdit>({
         {"column moves", &VelaEdit::ColumnMoves},
+        {"cell clicks, swaps and hover time", &VelaEdit::CellClicks},
         {"drags", &VelaEdit::Drags},
         {"auto-scroll", &VelaEdit::AutoScroll},
         {"link cursor", &VelaEdit::LinkCursor},
