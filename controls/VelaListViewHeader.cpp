@@ -204,7 +204,11 @@ void TVelaListView::UpdateHeaderOD(int column) {
     } else if (headerImages_ != nullptr && sortShow_ && column == sortIndicatorColumn_) {
         fmt = HDF_STRING | HDF_IMAGE;
     }
-    SetHeaderFormat(header, column, fmt);
+    // Written only when it differs: every write is an item change that the
+    // header announces.
+    if (HeaderFormat(header, column) != fmt) {
+        SetHeaderFormat(header, column, fmt);
+    }
 }
 
 void TVelaListView::UpdateAlignment(int column) {

@@ -36,6 +36,9 @@ public:
     void CheckBoxes();
     void CellKinds();
     void DetailLine();
+    void ImagesAndIndents();
+    void ManyColumns();
+    void UpdateBracket();
     void OwnerDrawnClicks();
     void ClicksWithoutOwnerDraw();
     void Colours() {
@@ -75,6 +78,16 @@ void VelaListView::Heights() {
     list->SetItemHeight(21);
     LayerTest::Pump();
     EXPECT_EQ(ItemRect(1).Top - ItemRect(0).Top, 21);
+    // OnDrawItem follows each painted row with its rectangle.
+    std::vector<std::string> drawn;
+    list->OnDrawItem = [&](TObject*, TCanvas* canvas, int index, const TRect& r, TOwnerDrawState) {
+        EXPECT_NE(canvas, nullptr);
+        drawn.push_back(std::to_string(index) + " " + std::to_string(r.Top) + "-" +
+                        std::to_string(r.Bottom));
+    };
+    Picture();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"0 0-21", "1 21-42", "2 42-63"}));
+    list->OnDrawItem = nullptr;
 }
 
 // Which cells of a selected row take the selection colours.
@@ -192,6 +205,7 @@ void VelaListView::CellKinds() {
         {"rtf", "{\\rtf1\\ansi x}"},
         {"inside", "a{|40"},
         {"plain", "dipole"},
+        {"link", "http://x.org"},
     };
     for (const auto& r : rows) {
         AddRow({r[0], r[1]});
@@ -245,6 +259,32 @@ void VelaListView::CellKinds() {
     {
         SCOPED_TRACE("plain text");
         EXPECT_GT(inkIn(6, 62, 120, 0, 13), 10);
+    }
+    {
+        SCOPED_TRACE("a link as plain text without URLShow");
+        EXPECT_EQ(Count(image, cell(7), Rgb(clBlue)), 0);
+    }
+    {
+        SCOPED_TRACE("a link with URLShow: blue, underlined, without its scheme");
+        list->SetURLShow(true);
+        const CapturedImage shown = Picture();
+        const RECT r = cell(7);
+        EXPECT_GT(Count(shown, r, Rgb(clBlue)), 10);
+        const auto ink = InkColumns(shown, r, Rgb(kBack));
+        TBitmap bmp;
+        bmp.SetSize(10, 10);
+        bmp.GetCanvas()->GetFont()->Assign(list->GetFont());
+        EXPECT_LT(ink.second - ink.first, bmp.GetCanvas()->TextWidth("http://x.org") - 8);
+        // The underline: a row of blue under the text, as wide as the ink.
+        int widest = 0;
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            widest = std::max(widest, Count(shown, RECT(r.Left, y, r.Right, y + 1), Rgb(clBlue)));
+        }
+        EXPECT_GE(widest, ink.second - ink.first);
+        list->SetURLFull(true);
+        const CapturedImage full = Picture();
+        const auto fullInk = InkColumns(full, r, Rgb(kBack));
+        EXPECT_GT(fullInk.second - fullInk.first, ink.second - ink.first + 8);
     }
 }
 
@@ -416,6 +456,16 @@ TEST_F(VelaListView, TextAccessors) {
     EXPECT_TRUE(list->GetItems()->GetItem(30)->GetSelected());
     EXPECT_TRUE(list->GetItems()->GetItem(30)->GetFocused());
 
+    // Extended styles read back as the set written.
+    list->SetExtendedStyles(TLVExtendedStyles{lvxGridLines, lvxCheckboxes, lvxTwoClickActivate});
+    const TLVExtendedStyles styles = list->GetExtendedStyles();
+    EXPECT_TRUE(styles.Contains(lvxGridLines));
+    EXPECT_TRUE(styles.Contains(lvxCheckboxes));
+    EXPECT_TRUE(styles.Contains(lvxTwoClickActivate));
+    EXPECT_FALSE(styles.Contains(lvxFullRowSelect));
+    list->SetExtendedViewStyle(LVS_EX_GRIDLINES, false);
+    EXPECT_FALSE(list->GetExtendedStyles().Contains(lvxGridLines));
+
     EXPECT_EQ(list->GetVersionNr(), 0x01060000);
     EXPECT_EQ(list->GetVersionString(), "1.6.0.0 Apr, 2003");
 }
@@ -451,6 +501,26 @@ TEST_F(VelaHeader, OwnerDrawn) {
     AddColumn("Name", 150, taRightJustify);
     AddRow({"1", "dipole"});
     Show();
+    {
+        SCOPED_TRACE("styles and font of the header not owner-drawn");
+        const HWND header = list->HeaderHandle();
+        const auto style = [&] { return static_cast<DWORD>(GetWindowLongA(header, GWL_STYLE)); };
+        list->SetHeaderFlatStyle(true);
+        EXPECT_EQ(style() & HDS_BUTTONS, 0u);
+        list->SetHeaderFlatStyle(false);
+        EXPECT_NE(style() & HDS_BUTTONS, 0u);
+        list->SetHeaderHotTrack(true);
+        EXPECT_NE(style() & HDS_HOTTRACK, 0u);
+        list->SetHeaderDragDrop(true);
+        EXPECT_TRUE(list->GetExtendedStyles().Contains(lvxHeaderDragDrop));
+        const int before = HeaderRect().Bottom;
+        TFont big;
+        big.SetHeight(-24);
+        list->SetHeaderFont(&big);
+        LayerTest::Pump();
+        EXPECT_GT(HeaderRect().Bottom, before + 8);
+        EXPECT_EQ(ItemRect(0).Top, HeaderRect().Bottom);
+    }
     list->SetHeaderOwnerDraw(true);
     LayerTest::Pump();
     const int h13 = HeaderRect().Bottom;
@@ -654,6 +724,94 @@ void VelaHeader::Notifications() {
     EXPECT_EQ(events, (std::vector<std::string>{"start 1", "end 1", "sized 1"}));
 }
 
+// The small image after the check box (at +18) or at +2, centred; the
+// caption after it; 16 pixels per indent level; sub-item images only with
+// SubImages.
+void VelaListView::ImagesAndIndents() {
+    Traces();
+    TImageList images(nullptr, 10, 10);
+    TBitmap picture;
+    picture.SetSize(10, 10);
+    picture.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+    picture.GetCanvas()->FillRect(TRect(0, 0, 10, 10));
+    ASSERT_EQ(images.Add(&picture, nullptr), 0);
+    list->SetSmallImages(&images);
+    list->SetCheckboxes(true);
+    list->GetItems()->GetItem(0)->SetImageIndex(0);
+    list->GetItems()->GetItem(1)->SetImageIndex(0);
+    list->GetItems()->GetItem(1)->SetIndent(1);
+    list->GetItems()->GetItem(2)->SetSubItemImage(0, 0);
+    Show();
+    const CapturedImage image = Picture();
+    const RECT row0 = ItemRect(0);
+    const int fuchsia = static_cast<int>(Rgb(clFuchsia));
+    // Centred in the 13-pixel row: rows top+1..top+10.
+    EXPECT_EQ(InkColumns(image, RECT(16, row0.Top, 60, row0.Bottom), Rgb(kBack)).first, 18);
+    EXPECT_EQ(Count(image, RECT(18, row0.Top, 28, row0.Bottom), fuchsia), 100);
+    EXPECT_EQ(image.At(18, row0.Top + 1), Rgb(clFuchsia));
+    // The caption after the image: 18 + 10 + 2 and the margin.
+    const auto text = InkColumns(image, RECT(29, row0.Top, 60, row0.Bottom), Rgb(kBack));
+    EXPECT_GE(text.first, 32);
+    EXPECT_LE(text.first, 34);
+    // One indent level moves the caption, not the image, by 16.
+    const RECT row1 = ItemRect(1);
+    EXPECT_EQ(image.At(18, row1.Top + 1), Rgb(clFuchsia));
+    const auto indented = InkColumns(image, RECT(29, row1.Top, 60, row1.Bottom), Rgb(kBack));
+    EXPECT_GE(indented.first, 48);
+    EXPECT_LE(indented.first, 50);
+    // Sub-item images only with SubImages.
+    const RECT row2 = ItemRect(2);
+    EXPECT_EQ(Count(image, RECT(60, row2.Top, 210, row2.Bottom), fuchsia), 0);
+    list->SetSubImages(true);
+    EXPECT_TRUE(list->GetExtendedStyles().Contains(lvxSubItemImages));
+    const CapturedImage shown = Picture();
+    EXPECT_EQ(shown.At(62, row2.Top + 1), Rgb(clFuchsia));
+    list->SetSmallImages(nullptr);
+}
+
+// The column order is as long as the columns: 260 of them paint, the last
+// ones too.
+void VelaListView::ManyColumns() {
+    Colours();
+    for (int i = 0; i < 260; ++i) {
+        AddColumn("", 1);
+    }
+    AddRow({"x"});
+    list->SetRowSelect(true);
+    Show();
+    list->SelectItem(0);
+    const CapturedImage image = Picture();
+    EXPECT_EQ(list->ColumnOrder().size(), 260u);
+    EXPECT_EQ(image.At(258, ItemRect(0).Top + 6), Rgb(kSelection));
+    EXPECT_EQ(image.At(262, ItemRect(0).Top + 6), Rgb(kBack));
+}
+
+// Inside BeginUpdate and EndUpdate, nested, no row is painted and the
+// header's owner drawing is not switched; the last EndUpdate paints again.
+void VelaListView::UpdateBracket() {
+    Traces();
+    Show();
+    int painted = 0;
+    list->OnDrawItem = [&](TObject*, TCanvas*, int, const TRect&, TOwnerDrawState) { ++painted; };
+    Picture();
+    EXPECT_EQ(painted, 3);
+    list->BeginUpdate();
+    list->BeginUpdate();
+    list->SetTextAtColRow(1, 0, "");
+    list->SetHeaderOwnerDraw(true);
+    EXPECT_FALSE(list->GetHeaderOwnerDraw());
+    painted = 0;
+    Picture();
+    list->EndUpdate();
+    Picture();
+    EXPECT_EQ(painted, 0);
+    list->EndUpdate();
+    list->EndUpdate(); // one too many: nothing
+    Picture();
+    EXPECT_EQ(painted, 3);
+    list->OnDrawItem = nullptr;
+}
+
 TEST_F(VelaListView, RowPainting) {
     const struct {
         const char* name;
@@ -664,6 +822,9 @@ TEST_F(VelaListView, RowPainting) {
         {"check boxes and glyphs", &VelaListView::CheckBoxes},
         {"plain, HTML, progress and rich-text cells", &VelaListView::CellKinds},
         {"the detail line", &VelaListView::DetailLine},
+        {"images and indents", &VelaListView::ImagesAndIndents},
+        {"more columns than 257", &VelaListView::ManyColumns},
+        {"the update bracket", &VelaListView::UpdateBracket},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
