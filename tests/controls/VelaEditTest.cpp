@@ -343,11 +343,23 @@ void VelaEdit::ColumnMoves() {
         EXPECT_EQ(list->GetCurrentItem(), 1);
         EXPECT_TRUE(list->GetItems()->GetItem(1)->GetSelected());
     }
+    list->SetColumnIndex(2);
+    EXPECT_EQ(list->GetCurrentColumn(), 2);
+    EXPECT_TRUE(list->GetItems()->GetItem(1)->GetSelected());
+    EXPECT_FALSE(list->GetItems()->GetItem(0)->GetSelected());
     // Without SubItemSelect or SubItemEdit the keys leave the column alone.
     list->SetSubItemSelect(false);
     Key(VK_LEFT);
-    EXPECT_EQ(list->GetCurrentColumn(), 1);
+    EXPECT_EQ(list->GetCurrentColumn(), 2);
 }
+
+// A list that records the hook of a newly selected item.
+class SelectionList : public TVelaListView {
+public:
+    using TVelaListView::TVelaListView;
+    void SelectionChanged(int index) override { selected.push_back(index); }
+    std::vector<int> selected;
+};
 
 // Left and right clicks name their cell; SwapItems exchanges two items'
 // contents with their checks; the hover time reaches the control.
@@ -385,6 +397,20 @@ void VelaEdit::CellClicks() {
     list->SetHoverTime(250);
     EXPECT_EQ(list->GetHoverTime(), 250);
     EXPECT_EQ(SendMessageA(list->GetHandle(), LVM_GETHOVERTIME, 0, 0), 250);
+
+    // A descendant hears each item that becomes selected.
+    auto* other = new SelectionList(form.get());
+    other->SetViewStyle(vsReport);
+    other->SetParent(form.get());
+    other->GetColumns()->Add()->SetWidth(100);
+    for (int i = 0; i < 3; ++i) {
+        other->GetItems()->Add()->SetCaption("x");
+    }
+    LayerTest::Pump();
+    other->GetItems()->GetItem(2)->SetSelected(true);
+    other->GetItems()->GetItem(2)->SetSelected(false);
+    other->GetItems()->GetItem(0)->SetSelected(true);
+    EXPECT_EQ(other->selected, std::vector<int>({2, 0}));
 }
 
 // Dragging an item with ReArrangeItems: released on empty space it goes to
