@@ -462,8 +462,10 @@ void TVelaListView::MouseMove(TShiftState shift, int x, int y) {
     }
     // The button held keeps the mouse captured, so no leave comes while
     // the mouse is outside; a drag that moves out of the client area ends
-    // as a leave would end it.
-    if (draggedItem_ != -1 && !GetClientRect().Contains(TPoint(x, y))) {
+    // as a leave would end it. Nor is a move without the button a drag
+    // (its release went elsewhere).
+    if (draggedItem_ != -1 &&
+        (!GetClientRect().Contains(TPoint(x, y)) || !shift.Contains(ssLeft))) {
         draggedItem_ = -1;
     }
     if (draggedItem_ != -1) {
