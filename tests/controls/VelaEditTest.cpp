@@ -48,6 +48,7 @@ public:
     void Refused();
     void LongText();
     void CaptionEdits();
+    void WindowGoes();
     void ColumnMoves();
     void CellClicks();
     void Drags();
@@ -304,6 +305,27 @@ void VelaEdit::CaptionEdits() {
     EXPECT_EQ(events, Lines({"edited 2 horn antenna"}));
 }
 
+// The list's window made again with an editor open: the editor goes with
+// it, and the next click makes its cell current as usual.
+void VelaEdit::WindowGoes() {
+    Traces();
+    Show();
+    ClickAt(100, 3);
+    Key(VK_F2);
+    ASSERT_NE(Editor(), nullptr);
+    list->SetBorderStyle(bsSingle);
+    LayerTest::Pump();
+    EXPECT_EQ(Editor(), nullptr);
+    ClickAt(30, 30);
+    EXPECT_EQ(list->GetCurrentItem(), 2);
+    EXPECT_EQ(list->GetCurrentColumn(), 0);
+    EXPECT_EQ(list->GetTextAtColRow(1, 0), AnsiString("dipole"));
+    Key(VK_RIGHT);
+    Key(VK_F2);
+    EXPECT_NE(Editor(), nullptr);
+    Key(VK_ESCAPE);
+}
+
 TEST_F(VelaEdit, SubItemEditor) {
     Steps<VelaEdit>({
         {"the name cell", &VelaEdit::SubItemEdits},
@@ -311,6 +333,7 @@ TEST_F(VelaEdit, SubItemEditor) {
         {"refused column 0", &VelaEdit::Refused},
         {"2,000 characters", &VelaEdit::LongText},
         {"caption edits without SubItemEdit", &VelaEdit::CaptionEdits},
+        {"the window made again during an edit", &VelaEdit::WindowGoes},
     });
 }
 
