@@ -3,8 +3,9 @@
 // kept and drawn as report), check boxes as state images, selection and
 // focus, owner-drawn rows through WM_DRAWITEM, a native "EDIT" child as the
 // label editor, a "SysHeader32" child as the column header (its clicks,
-// drags and divider double clicks act on the columns), and notifications to
-// the parent.
+// drags and divider double clicks act on the columns), its own scroll bars
+// (each shown while there is something to scroll), and notifications to the
+// parent.
 
 #include "CommCtrlList.h"
 #include "LayerInternal.h"
