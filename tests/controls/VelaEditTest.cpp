@@ -224,6 +224,8 @@ void VelaEdit::Endings() {
         {"a click elsewhere stores", 2, "", "yagi", true},
     };
     Traces();
+    // The first move away from anchors reports an exit; not of these cases.
+    list->OnAnchorExit = nullptr;
     Show();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,8 +248,7 @@ void VelaEdit::Endings() {
         EXPECT_EQ(list->GetTextAtColRow(0, 0), AnsiString("1"));
         const Lines expected =
             c.edited ? Lines({"canedit 0 1 1", "edited 0 yagi"}) : Lines({"canedit 0 1 1"});
-        EXPECT_EQ(Lines(events.begin(), events.begin() + std::min(events.size(), size_t{2})),
-                  expected);
+        EXPECT_EQ(events, expected);
     }
 }
 
