@@ -66,6 +66,21 @@ TEST_F(Brushes, BitmapPattern) {
              PatBlt(c->GetHandle(), 2, 1, 5, 5, PATCOPY);
          },
          TRect(2, 1, 7, 6)},
+        {"indirect bitmap brush",
+         [&pattern](TCanvas* c) {
+             // The source changed since (one black pixel): this brush takes
+             // it as it is now, the canvas's brush kept the old copy.
+             pattern.GetCanvas()->SetPixel(0, 0, clRed);
+             const LOGBRUSH lb{BS_PATTERN, 0, reinterpret_cast<ULONG_PTR>(pattern.GetHandle())};
+             HBRUSH brush = CreateBrushIndirect(&lb);
+             LOGBRUSH back{};
+             EXPECT_EQ(GetObjectA(brush, sizeof back, &back), static_cast<int>(sizeof back));
+             EXPECT_EQ(back.lbStyle, BS_PATTERN);
+             const RECT r{3, 2, 10, 7};
+             FillRect(c->GetHandle(), &r, brush);
+             DeleteObject(brush);
+         },
+         TRect(3, 2, 10, 7)},
     };
     for (const auto& f : fills) {
         SCOPED_TRACE(f.name);
