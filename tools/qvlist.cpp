@@ -56,6 +56,9 @@
 //     "checked", "selected" and "current I C"). Events print as they come:
 //     "checkbox I 0|1", "cell I C". An exception's message prints as "error
 //     TEXT" and the script goes on.
+//     Editing: "set urlshow on|off"; "set editcolumn C" (OnCanEditCell
+//     allows only column C; every column until then); events "canedit I C
+//     0|1" and "edited I TEXT".
 //
 // Each mode is one entry of the table in main(); a mode takes the arguments
 // after its name and answers the exit status.
@@ -738,6 +741,12 @@ bool OnOff(const std::string& word, bool& on) {
     return word == "on" || word == "off";
 }
 
+// The column OnCanEditCell allows; -1: every column.
+int& EditColumn() {
+    static int column = -1;
+    return column;
+}
+
 // Each verb answers false for words it does not take.
 bool VerbColumn(TraceList& t, const VerbArgs& a) {
     int width = 0;
@@ -772,6 +781,9 @@ bool VerbRow(TraceList& t, const VerbArgs& a) {
 }
 
 bool VerbSet(TraceList& t, const VerbArgs& a) {
+    if (a.w.size() == 2 && a.w[0] == "editcolumn") {
+        return ParseInt(a.w[1], EditColumn());
+    }
     bool on = false;
     if (a.w.size() != 2 || !OnOff(a.w[1], on)) {
         return false;
@@ -790,6 +802,7 @@ bool VerbSet(TraceList& t, const VerbArgs& a) {
         {"headerownerdraw", [](TVelaListView* l, bool on) { l->SetHeaderOwnerDraw(on); }},
         {"subitemedit", [](TVelaListView* l, bool on) { l->SetSubItemEdit(on); }},
         {"subitemselect", [](TVelaListView* l, bool on) { l->SetSubItemSelect(on); }},
+        {"urlshow", [](TVelaListView* l, bool on) { l->SetURLShow(on); }},
         // Switches of sorting, the filter bar and links (sortshow, filterbar,
         // urlshow) go here.
     };
@@ -1000,7 +1013,16 @@ int TraceListMode(const std::vector<std::string>& args) {
     t.list->OnLeftClickCell = [](TObject*, int item, int column) {
         Print("cell " + std::to_string(item) + " " + std::to_string(column));
     };
-    // Handlers of the other events (canedit, edited, sorted, filter) go here.
+    EditColumn() = -1;
+    t.list->OnCanEditCell = [](TObject*, int item, int column, bool& allow) {
+        allow = EditColumn() < 0 || column == EditColumn();
+        Print("canedit " + std::to_string(item) + " " + std::to_string(column) +
+              (allow ? " 1" : " 0"));
+    };
+    t.list->OnEdited = [](TObject*, TListItem* item, AnsiString& text) {
+        Print("edited " + std::to_string(item->GetIndex()) + " " + Escaped(text));
+    };
+    // Handlers of the other events (sorted, filter) go here.
     t.form->Show();
     LayerTest::Pump();
     t.top = t.form->GetHandle();

@@ -17,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -75,52 +76,70 @@ QImage ImageOf(HBITMAP page) {
     return QImage(first, info.bmWidth, info.bmHeight, stride, QImage::Format_BGR888);
 }
 
-// The rows and columns of an image that hold a pixel other than white;
-// empty for a white page.
-QRect InkedPart(const QImage& image) {
-    const int w = image.width();
-    const int h = image.height();
-    const qsizetype rowBytes = qsizetype(w) * 3;
-    int top = -1;
-    int bottom = -1;
-    int left = w;
-    int right = -1;
-    for (int y = 0; y < h; ++y) {
+// The part of rows [top, top + rows) of an image that holds every pixel
+// other than white; empty when they are white.
+QRect InkedPart(const QImage& image, int top, int rows) {
+    const qsizetype rowBytes = qsizetype(image.width()) * 3;
+    int first = -1;
+    int last = -1;
+    qsizetype left = rowBytes;
+    qsizetype right = -1;
+    for (int y = top; y < top + rows; ++y) {
         const uchar* row = image.constScanLine(y);
         // Most rows of a printed page are white, or white past the text.
-        int first = 0;
-        while (first < rowBytes && row[first] == 0xFF) {
-            ++first;
+        qsizetype a = 0;
+        while (a < rowBytes && row[a] == 0xFF) {
+            ++a;
         }
-        if (first == rowBytes) {
+        if (a == rowBytes) {
             continue;
         }
-        qsizetype last = rowBytes - 1;
-        while (row[last] == 0xFF) {
-            --last;
+        qsizetype b = rowBytes - 1;
+        while (row[b] == 0xFF) {
+            --b;
         }
-        if (top < 0) {
-            top = y;
-        }
-        bottom = y;
-        left = std::min(left, static_cast<int>(first / 3));
-        right = std::max(right, static_cast<int>(last / 3));
+        first = first < 0 ? y : first;
+        last = y;
+        left = std::min(left, a / 3);
+        right = std::max(right, b / 3);
     }
-    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    if (first < 0) {
+        return QRect();
+    }
+    return QRect(QPoint(static_cast<int>(left), first), QPoint(static_cast<int>(right), last));
 }
 
-// Paints a page on a paint device at 600 pixels per inch: only its part
-// that is not white, so that text pages stay small and quick to write.
+// Rows of a page embedded as one image. The toolkit's writer holds an
+// image's pixels several times over while it embeds it; a band keeps that
+// to a few MB where a whole sheet at 600 pixels per inch would cost some
+// 400 MB.
+constexpr int kBandRows = 256;
+
+// Paints a page at its device pixels: band by band, each band only where
+// it is not white, so that text pages stay small and quick to write. Each
+// band takes the next band's first row as well: a viewer that smooths the
+// edges of images then blends the next band's top edge with the same
+// pixels, not with white, and shows no seam.
 bool PaintPage(QPainter& painter, HBITMAP page, QPoint origin) {
     const QImage image = ImageOf(page);
     if (image.isNull()) {
         return false;
     }
-    const QRect inked = InkedPart(image);
-    if (!inked.isEmpty()) {
-        // Lossless: a compression that blurs edges would blur every glyph.
-        painter.setRenderHint(QPainter::LosslessImageRendering, true);
-        painter.drawImage(origin + inked.topLeft(), image, inked);
+    // Lossless: a compression that blurs edges would blur every glyph.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (int top = 0; top < image.height(); top += kBandRows) {
+        const int rows = std::min(kBandRows + 1, image.height() - top);
+        const QRect inked = InkedPart(image, top, rows);
+        if (inked.isEmpty()) {
+            continue;
+        }
+        // An image of its own per band: the writer knows images by their
+        // identity and would embed the first band again for the others.
+        const QImage band(image.constScanLine(inked.top()), image.width(), inked.height(),
+                          image.bytesPerLine(), QImage::Format_BGR888);
+        painter.drawImage(origin + inked.topLeft(), band,
+                          QRect(inked.left(), 0, inked.width(), inked.height()));
     }
     return true;
 }
@@ -132,16 +151,9 @@ public:
         writer_->setResolution(kPrintDpi);
         writer_->setPageLayout(PdfLayout(job.Landscape));
         writer_->setTitle(TextOf(job.Title));
-        writer_->setCreator(TextOf(job.Title));
     }
 
-    bool Open() {
-        if (!painter_.begin(writer_.get())) {
-            return false;
-        }
-        painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        return true;
-    }
+    bool Open() { return painter_.begin(writer_.get()); }
 
     ~PdfDocument() override {
         if (painter_.isActive()) {
@@ -188,7 +200,6 @@ public:
         printer_.setPageOrientation(job.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         printer_.setCopyCount(job.Copies);
         printer_.setDocName(TextOf(job.Title));
-        printer_.setCreator(TextOf(job.Title));
     }
 
     bool Open() { return printer_.isValid() && painter_.begin(&printer_); }
@@ -338,13 +349,13 @@ bool RecordingPrinter::PageOf(const AnsiString& printer, bool landscape, TPrinte
     for (const AnsiString& name : destinations) {
         known = known || name == printer;
     }
-    if (!known || Dpi <= 0) {
+    if (!known || dpi <= 0) {
         return false;
     }
-    const int w = static_cast<int>(std::lround(SheetWidth * double(Dpi) / 72));
-    const int h = static_cast<int>(std::lround(SheetHeight * double(Dpi) / 72));
+    const int w = static_cast<int>(std::lround(sheetWidth * double(dpi) / 72));
+    const int h = static_cast<int>(std::lround(sheetHeight * double(dpi) / 72));
     page = TPrinterPage();
-    page.Dpi = Dpi;
+    page.Dpi = dpi;
     page.Width = page.PhysicalWidth = landscape ? h : w;
     page.Height = page.PhysicalHeight = landscape ? w : h;
     return true;

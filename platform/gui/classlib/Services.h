@@ -321,8 +321,8 @@ public:
 
 // Keeps what is printed instead of printing it: each document with its job
 // and page, and each page's pixels. Every printer, the PDF printer too, has
-// a whole sheet of SheetWidth x SheetHeight points (A4 unless changed) at
-// Dpi pixels per inch, without margins; nothing is written anywhere.
+// a whole sheet of sheetWidth x sheetHeight points (A4 unless changed) at
+// dpi pixels per inch, without margins; nothing is written anywhere.
 class RecordingPrinter : public PrinterService {
 public:
     struct Page {
@@ -343,16 +343,16 @@ public:
         bool Aborted = false;
     };
 
-    explicit RecordingPrinter(int dpi = 96) : Dpi(dpi) {}
+    explicit RecordingPrinter(int pixelsPerInch = 96) : dpi(pixelsPerInch) {}
 
     std::vector<AnsiString> Destinations() override { return destinations; }
     AnsiString DefaultDestination() override { return defaultDestination; }
     bool PageOf(const AnsiString& printer, bool landscape, TPrinterPage& page) override;
     std::unique_ptr<PrintDocument> Start(const TPrintJob& job) override;
 
-    int Dpi;
-    int SheetWidth = 595;
-    int SheetHeight = 842;
+    int dpi;
+    int sheetWidth = 595;
+    int sheetHeight = 842;
     std::vector<AnsiString> destinations;
     AnsiString defaultDestination;
     // Start fails for a printer of this name.

@@ -361,7 +361,7 @@ TEST(Printer, DeviceCapsAreThePagesInDevicePixels) {
     recorder.destinations = {"Office"};
     recorder.defaultDestination = "Office";
     for (const Case& c : cases) {
-        recorder.Dpi = c.dpi;
+        recorder.dpi = c.dpi;
         SetPrinter(nullptr);
         TPrinter* printer = Printer();
         printer->SetOrientation(c.orientation);
@@ -438,7 +438,7 @@ TEST(Printer, PdfPagesAreWrittenToTheFile) {
                 printer->NewPage();
             }
             printer->GetCanvas()->GetBrush()->SetColor(clNavy);
-            printer->GetCanvas()->FillRect(TRect(600, 600, 600 + 300 * page, 900));
+            printer->GetCanvas()->FillRect(TRect(600, 400, 600 + 300 * page, 900));
         }
         printer->EndDoc();
         EXPECT_EQ(printer->GetPageNumber(), c.pages) << c.name;
@@ -446,15 +446,21 @@ TEST(Printer, PdfPagesAreWrittenToTheFile) {
         EXPECT_EQ(facts.pages, std::to_string(c.pages)) << c.name;
         EXPECT_EQ(facts.pageSize, c.size) << c.name;
         // The last page, at a tenth of the printer's resolution: its box
-        // where it was drawn, white around it.
+        // whole where it was drawn, white around it.
         const RenderedPage last = RenderPdfPage(path, c.pages, 60);
         const int right = (600 + 300 * c.pages) / 10;
         EXPECT_EQ(last.width, c.orientation == poLandscape ? 702 : 496) << c.name;
-        EXPECT_TRUE(Near(last.At(62, 62), clNavy)) << c.name;
-        EXPECT_TRUE(Near(last.At(right - 2, 88), clNavy)) << c.name;
-        EXPECT_TRUE(Near(last.At(right + 2, 75), clWhite)) << c.name;
-        EXPECT_TRUE(Near(last.At(57, 75), clWhite)) << c.name;
-        EXPECT_TRUE(Near(last.At(75, 93), clWhite)) << c.name;
+        int holes = 0;
+        for (int y = 41; y < 89; ++y) {
+            for (int x = 61; x < right - 1; ++x) {
+                holes += Near(last.At(x, y), clNavy) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(holes, 0) << c.name;
+        EXPECT_TRUE(Near(last.At(right + 1, 60), clWhite)) << c.name;
+        EXPECT_TRUE(Near(last.At(58, 60), clWhite)) << c.name;
+        EXPECT_TRUE(Near(last.At(75, 38), clWhite)) << c.name;
+        EXPECT_TRUE(Near(last.At(75, 92), clWhite)) << c.name;
     }
 
     // An aborted document leaves no file; a file that cannot be made is
