@@ -956,6 +956,9 @@ bool VerbPrint(TraceList& t, const VerbArgs& a) {
     if (a.rest.empty()) {
         return false;
     }
+    // The test kit records what is printed; this verb writes a real file.
+    SetPrinterService(std::make_shared<ToolkitPrinters>());
+    SetPrinter(nullptr);
     TPrinter* printer = Printer();
     printer->SetPrinterIndex(printer->GetPrinters()->IndexOf(kPdfPrinterName));
     printer->SetFileName(a.rest.c_str());

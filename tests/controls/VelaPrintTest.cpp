@@ -656,7 +656,8 @@ TEST_F(VelaPrint, Failure) {
 
 // On the program's PDF printer: the pages of the file as pdfinfo counts them.
 TEST_F(VelaPrint, Pdf) {
-    scope.reset(); // the toolkit's printers
+    scope.reset();
+    scope = std::make_unique<PrinterScope>(std::make_shared<ToolkitPrinters>());
     SetPrinter(nullptr);
     qvtest::TempFolder folder;
     const std::string path = folder.File("list.pdf");
