@@ -259,6 +259,24 @@ TEST_F(VelaPrint, Pagination) {
     }
 }
 
+// Points and tenths of a millimetre, rounded to the nearest.
+TEST(VelaPrintFonts, MapFontHeightAndSize) {
+    struct Case {
+        const char* name;
+        int points, tenths;
+    };
+    const Case cases[] = {
+        {"8 points round down from 28.2", 8, 28},   {"10 points round down from 35.3", 10, 35},
+        {"12 points round down from 42.3", 12, 42}, {"9 points round up from 31.75", 9, 32},
+        {"72 points are an inch", 72, 254},         {"no size", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TVelaListView::MapFontHeight(c.points), c.tenths);
+        EXPECT_EQ(TVelaListView::MapFontSize(c.tenths), c.points);
+    }
+}
+
 // The print widths and offsets follow the column count, past 257 columns.
 TEST_F(VelaPrint, ManyColumns) {
     Fill(260, 1);
