@@ -14,8 +14,11 @@ PenInk PenInkOf(const LOGPEN& lp, const DcObj& dc, int bpp) {
     ink.style = static_cast<int>(lp.lopnStyle & 0xF);
     ink.none = ink.style == PS_NULL;
     // Wider pens than any device needs are drawn at this width, which keeps
-    // the arithmetic of wide lines and outlines small.
-    ink.width = std::clamp(static_cast<int>(lp.lopnWidth.x), 1, 1 << 16);
+    // the arithmetic of wide lines and outlines small. Under a mapping the
+    // width is logical units; 0 stays one pixel.
+    const int64_t width =
+        dc.st.mapped && lp.lopnWidth.x > 0 ? DeviceLengthX(dc, lp.lopnWidth.x) : lp.lopnWidth.x;
+    ink.width = static_cast<int>(std::clamp<int64_t>(width, 1, 1 << 16));
     ink.fg = ToDevice(bpp, lp.lopnColor);
     ink.bg = ToDevice(bpp, dc.st.bkColor);
     ink.opaqueGaps = dc.st.bkMode == OPAQUE;
@@ -24,6 +27,10 @@ PenInk PenInkOf(const LOGPEN& lp, const DcObj& dc, int bpp) {
 }
 
 PenInk PenOf(const DcObj& dc, int bpp) {
+    if (dc.st.mapped) {
+        // The width depends on the mapping too; no cache for it.
+        return PenInkOf(dc.st.pen->lp, dc, bpp);
+    }
     DcObj::PenCache& c = dc.penCache;
     const LOGPEN& lp = dc.st.pen->lp;
     if (!c.valid || c.bpp != bpp || c.rop2 != dc.st.rop2 || c.bkMode != dc.st.bkMode ||
@@ -84,8 +91,7 @@ void FillRun(Surface& s, const ClipArea& area, int64_t y, int64_t a, int64_t b,
 
 // Fills [l, r) x [t, b) (logical) with a brush, ignoring the raster operation.
 bool FillBox(Target& t, const BrushInk& ink, int64_t l, int64_t top, int64_t r, int64_t b) {
-    ToDevicePoint(*t.dc, l, top);
-    ToDevicePoint(*t.dc, r, b);
+    ToDeviceRect(*t.dc, l, top, r, b);
     if (!InRange(l) || !InRange(r) || !InRange(top) || !InRange(b)) {
         return false;
     }
@@ -340,8 +346,7 @@ BOOL Box(HDC dcH, int left, int top, int right, int bottom, bool ellipse) {
     }
     int64_t l = std::min(left, right), r = std::max(left, right);
     int64_t tp = std::min(top, bottom), b = std::max(top, bottom);
-    ToDevicePoint(*t.dc, l, tp);
-    ToDevicePoint(*t.dc, r, b);
+    ToDeviceRect(*t.dc, l, tp, r, b);
     if (!InRange(l) || !InRange(r) || !InRange(tp) || !InRange(b)) {
         return FALSE;
     }
@@ -622,8 +627,7 @@ BOOL DrawFocusRect(HDC dcH, const RECT* rect) {
         return FALSE;
     }
     int64_t l = rect->Left, tp = rect->Top, r = rect->Right, b = rect->Bottom;
-    ToDevicePoint(*t.dc, l, tp);
-    ToDevicePoint(*t.dc, r, b);
+    ToDeviceRect(*t.dc, l, tp, r, b);
     if (!InRange(l) || !InRange(r) || !InRange(tp) || !InRange(b)) {
         return FALSE;
     }

@@ -24,6 +24,12 @@ HBITMAP DecodeBitmap(const void* data, std::size_t size);
 // before every primitive); false for a bad handle.
 bool GetSelectedObjects(HDC dc, HGDIOBJ* pen, HGDIOBJ* brush, HGDIOBJ* font);
 
+// The resolution a context reports as LOGPIXELSX and LOGPIXELSY and maps
+// the metric modes with (a printer's page is not the screen); a context in
+// a metric mode takes the new scale at once. FALSE for a bad handle or a
+// resolution outside 1 to 65,536.
+BOOL SetDeviceResolution(HDC dc, int pixelsPerInch);
+
 // Writable pixel row `row` (0 the top) of a bitmap, in its stored layout (24
 // bits: blue, green, red bytes per pixel; 32 bits: blue, green, red and an
 // unused byte); stays valid until the bitmap is deleted. nullptr for a bad

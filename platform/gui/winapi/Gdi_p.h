@@ -346,10 +346,19 @@ struct DcState {
     int fillMode = ALTERNATE;
     UINT textAlign = 0;
     POINT pos;
-    POINT org;
+    POINT org; // the viewport origin, device coordinates
     POINT brushOrg;
     bool hasClip = false;
     QRegion clip; // device coordinates
+    // The mapping of logical to device coordinates. `mapped` is false while
+    // the mode is MM_TEXT and the window origin (0, 0): logical coordinates
+    // plus org are then device coordinates, the one test every primitive
+    // pays for the mapping.
+    bool mapped = false;
+    int mapMode = MM_TEXT;
+    POINT winOrg;
+    SIZE winExt{1, 1};
+    SIZE vpExt{1, 1};
 };
 
 // The drawable area of a context: its clip region within its bitmap, in
@@ -448,6 +457,15 @@ struct DcObj : GdiObject {
     // the context is given is intersected with it.
     bool hasSystemClip = false;
     QRegion systemClip;
+    // Under a mapping, the selected font made again at its device height,
+    // and what it was made from.
+    struct MappedFont {
+        std::weak_ptr<FontObj> from;
+        LONG height = 0;
+        LONG width = 0;
+        std::shared_ptr<FontObj> font;
+    };
+    MappedFont mappedFont;
 };
 
 // Handles name a slot of this table and the slot's generation. Slots live in
@@ -723,11 +741,40 @@ private:
     const std::atomic<uint32_t>* generation_ = nullptr;
     uint32_t expected_ = 0;
 };
-// Logical to device coordinates: the viewport origin added.
+// Logical to device coordinates under a mapping (GdiMapping.cpp).
+void MapToDevice(const DcObj& dc, int64_t& x, int64_t& y);
+// Logical to device coordinates: the viewport origin added, or the mapping.
 inline void ToDevicePoint(const DcObj& dc, int64_t& x, int64_t& y) {
+    if (dc.st.mapped) {
+        MapToDevice(dc, x, y);
+        return;
+    }
     x += dc.st.org.x;
     y += dc.st.org.y;
 }
+// A rectangle's corners to device coordinates. A mapping may turn a
+// rectangle over (y grows upwards in the metric modes): its device corners
+// are then put in order, so that it covers the same pixels either way up.
+inline void ToDeviceRect(const DcObj& dc, int64_t& l, int64_t& t, int64_t& r, int64_t& b) {
+    ToDevicePoint(dc, l, t);
+    ToDevicePoint(dc, r, b);
+    if (dc.st.mapped) {
+        if (l > r) {
+            std::swap(l, r);
+        }
+        if (t > b) {
+            std::swap(t, b);
+        }
+    }
+}
+// Device to logical coordinates.
+void ToLogicalPoint(const DcObj& dc, int64_t& x, int64_t& y);
+// Lengths along x or y, logical to device (unsigned) and device to logical
+// (signed, so that a device step to the right or down is the logical one).
+int64_t DeviceLengthX(const DcObj& dc, int64_t v);
+int64_t DeviceLengthY(const DcObj& dc, int64_t v);
+int64_t LogicalStepX(const DcObj& dc, int64_t v);
+int64_t LogicalStepY(const DcObj& dc, int64_t v);
 
 // ---------------------------------------------------------------------------
 // Drawing (GdiDraw.cpp)
@@ -753,6 +800,13 @@ bool FillBox(Target& t, const BrushInk& ink, int64_t l, int64_t top, int64_t r, 
 // The font's metrics and toolkit font, made on first use and kept with the
 // font object (so per handle).
 const FontReal& Realize(FontObj& font);
+// The selected font at device size: under a mapping its height and width
+// are logical units (GdiMapping.cpp).
+const FontReal& MappedFontOf(DcObj& dc);
+std::shared_ptr<FontObj> MappedFontObject(DcObj& dc);
+inline const FontReal& FontOf(DcObj& dc) {
+    return dc.st.mapped ? MappedFontOf(dc) : Realize(*dc.st.font);
+}
 // 8-bit text for display: UTF-8 when it is valid UTF-8 with a byte above
 // 0x7F, else Windows-1252; cut at the first NUL. utf8, when given, tells
 // which of the two it was.
