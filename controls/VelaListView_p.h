@@ -8,6 +8,7 @@
 #include "platform/gui/Windows.h"
 
 #include <array>
+#include <string>
 
 namespace vela_listview {
 
@@ -44,5 +45,36 @@ int AlignmentIndex(TAlignment alignment);
 void DrawProgressCell(TVelaListView* view, TCanvas* canvas, const TRect& rect,
                       const AnsiString& text);
 void DrawRtfCell(TVelaListView* view, TCanvas* canvas, const TRect& rect, int item, int subitem);
+
+// -- files, office exchange and clipboard
+
+// What a file may declare at most; more is a corrupt file. Imports add no
+// column past kMaxFileColumns.
+inline constexpr int kMaxFileColumns = 4096;
+inline constexpr int kMaxFileItems = 1048576;
+inline constexpr long long kMaxFileCells = 16777216;
+// Column widths read back from an ini file or the registry.
+inline constexpr int kMaxColumnWidth = 32767;
+
+// The text of column `col` of an item: the caption for 0, else sub-item
+// col - 1; empty when the item has no such sub-item.
+AnsiString CellText(TListItem* item, int col);
+// The bytes as the whole new content of the file (created or truncated);
+// the class library's EFCreateError when it cannot be written.
+void WriteFileBytes(const AnsiString& name, const std::string& bytes);
+// The spreadsheet's name of a column from 1: A to Z, then AA, AB, ...
+AnsiString ColumnLetters(int column);
+
+// The hourglass for the duration, the former cursor back on every path.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    TCursor old_;
+};
 
 } // namespace vela_listview
