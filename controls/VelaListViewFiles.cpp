@@ -17,6 +17,27 @@
 
 using namespace vela_listview;
 
+TSubItemsBatch::~TSubItemsBatch() {
+    for (Held& held : held_) {
+        held.strings->OnChange = std::move(held.changed);
+        if (held.strings->OnChange) {
+            held.strings->OnChange(held.strings);
+        }
+    }
+}
+
+TStrings* TSubItemsBatch::Edit(TListItem* item) {
+    TStrings* strings = item->GetSubItems();
+    auto* list = dynamic_cast<TStringList*>(strings);
+    if (list == nullptr || index_.count(strings) != 0) {
+        return strings;
+    }
+    index_.emplace(strings, held_.size());
+    held_.push_back({list, std::move(list->OnChange)});
+    list->OnChange = nullptr;
+    return strings;
+}
+
 void TVelaListView::LoadFromCSV(const AnsiString& name) {
     InputFromCSV(name, false);
 }
@@ -168,8 +189,9 @@ void TVelaListView::PasteFunc() {
     TListItems* items = GetItems();
     TListItem* last = nullptr;
     const std::string_view all = text.view();
-    items->BeginUpdate();
-    try {
+    {
+        TItemsUpdate update(items);
+        TSubItemsBatch batch;
         for (std::size_t pos = 0; pos < all.size();) {
             std::size_t end = all.find("\r\n", pos);
             const std::string_view line =
@@ -185,7 +207,7 @@ void TVelaListView::PasteFunc() {
                 if (fields == 0) {
                     item->SetCaption(field);
                 } else {
-                    item->GetSubItems()->Add(field);
+                    batch.Edit(item)->Add(field);
                 }
                 if (tab == std::string_view::npos) {
                     break;
@@ -199,11 +221,7 @@ void TVelaListView::PasteFunc() {
             item->SetSelected(true);
             last = item;
         }
-    } catch (...) {
-        items->EndUpdate();
-        throw;
     }
-    items->EndUpdate();
     if (last != nullptr) {
         if (HandleAllocated()) {
             Scroll(0, 65535);

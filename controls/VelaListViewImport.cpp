@@ -18,18 +18,6 @@ using namespace vela_listview;
 
 namespace {
 
-// The items of a list inside BeginUpdate and EndUpdate, on every path.
-class TItemsUpdate {
-public:
-    explicit TItemsUpdate(TListItems* items) : items_(items) { items_->BeginUpdate(); }
-    ~TItemsUpdate() { items_->EndUpdate(); }
-    TItemsUpdate(const TItemsUpdate&) = delete;
-    TItemsUpdate& operator=(const TItemsUpdate&) = delete;
-
-private:
-    TListItems* items_;
-};
-
 // The counts a file declares: both positive unless zeroOk, and within the
 // limits.
 bool CountsFit(int columns, int items, bool zeroOk) {
@@ -171,6 +159,7 @@ void TVelaListView::LoadFromFile(const AnsiString& name) {
     ClearInit(rows, columns);
     TListItems* items = GetItems();
     TItemsUpdate update(items);
+    TSubItemsBatch batch;
     const int headerRows = loadHeader_ ? 1 : 0;
     for (int l = 1; l < lines.Count(); ++l) {
         const std::string_view line = lines.Get(l).view();
@@ -207,7 +196,7 @@ void TVelaListView::LoadFromFile(const AnsiString& name) {
             item->SetCaption(text);
             item->SetImageIndex(image);
         } else {
-            item->GetSubItems()->Put(col - 1, text);
+            batch.Edit(item)->Put(col - 1, text);
             item->SetSubItemImage(col - 1, image);
         }
     }
@@ -249,6 +238,7 @@ void TVelaListView::LoadFromStream(TStream* stream) {
     ClearInit(rows - 1, columns);
     TListItems* items = GetItems();
     TItemsUpdate update(items);
+    TSubItemsBatch batch;
     std::vector<std::string_view> parts;
     for (std::size_t l = 1; l < lines.size(); ++l) {
         int col = 0;
@@ -263,7 +253,7 @@ void TVelaListView::LoadFromStream(TStream* stream) {
         } else if (col == 0) {
             items->GetItem(row - 1)->SetCaption(text);
         } else {
-            items->GetItem(row - 1)->GetSubItems()->Put(col - 1, text);
+            batch.Edit(items->GetItem(row - 1))->Put(col - 1, text);
         }
     }
 }
@@ -291,6 +281,7 @@ void TVelaListView::InputFromCSV(const AnsiString& name, bool insert) {
     TListItems* items = GetItems();
     TListColumns* columns = GetColumns();
     TItemsUpdate update(items);
+    TSubItemsBatch batch;
     int l = 0;
     if (loadHeader_ && !insert) {
         Clear();
@@ -317,7 +308,7 @@ void TVelaListView::InputFromCSV(const AnsiString& name, bool insert) {
             if (fields[f].makesRoom) {
                 AddColumnsUpTo(columns, static_cast<int>(f) + 1);
             }
-            item->GetSubItems()->Add(fields[f].text);
+            batch.Edit(item)->Add(fields[f].text);
         }
     }
 }

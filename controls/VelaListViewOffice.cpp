@@ -146,31 +146,26 @@ void TVelaListView::LoadFromXLS(const AnsiString& name) {
     rowCount = std::min(rowCount, rows);
     colCount = std::min(colCount, cols);
     {
-        items->BeginUpdate();
-        try {
-            for (int r = 0; r < rowCount; ++r) {
-                TListItem* item = items->Add();
-                item->SetImageIndex(-1);
-                for (int c = 0; c < colCount; ++c) {
-                    const Variant value = dims == 2   ? values.GetElement(rowLow + r, colLow + c)
-                                          : dims == 1 ? values.GetElement(colLow + c)
-                                                      : values;
-                    const AnsiString text = ValueText(value);
-                    while (columns->GetCount() <= c && columns->GetCount() < kMaxFileColumns) {
-                        columns->Add();
-                    }
-                    if (c == 0) {
-                        item->SetCaption(text);
-                    } else {
-                        item->GetSubItems()->Add(text);
-                    }
+        TItemsUpdate update(items);
+        TSubItemsBatch batch;
+        for (int r = 0; r < rowCount; ++r) {
+            TListItem* item = items->Add();
+            item->SetImageIndex(-1);
+            for (int c = 0; c < colCount; ++c) {
+                const Variant value = dims == 2   ? values.GetElement(rowLow + r, colLow + c)
+                                      : dims == 1 ? values.GetElement(colLow + c)
+                                                  : values;
+                const AnsiString text = ValueText(value);
+                while (columns->GetCount() <= c && columns->GetCount() < kMaxFileColumns) {
+                    columns->Add();
+                }
+                if (c == 0) {
+                    item->SetCaption(text);
+                } else {
+                    batch.Edit(item)->Add(text);
                 }
             }
-        } catch (...) {
-            items->EndUpdate();
-            throw;
         }
-        items->EndUpdate();
     }
     book.OleProcedure("Close", false);
     app.OleProcedure("Quit");

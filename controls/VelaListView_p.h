@@ -9,6 +9,8 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace vela_listview {
 
@@ -64,6 +66,40 @@ AnsiString CellText(TListItem* item, int col);
 void WriteFileBytes(const AnsiString& name, const std::string& bytes);
 // The spreadsheet's name of a column from 1: A to Z, then AA, AB, ...
 AnsiString ColumnLetters(int column);
+
+// The items of a list inside BeginUpdate and EndUpdate, on every path.
+class TItemsUpdate {
+public:
+    explicit TItemsUpdate(TListItems* items) : items_(items) { items_->BeginUpdate(); }
+    ~TItemsUpdate() { items_->EndUpdate(); }
+    TItemsUpdate(const TItemsUpdate&) = delete;
+    TItemsUpdate& operator=(const TItemsUpdate&) = delete;
+
+private:
+    TListItems* items_;
+};
+
+// Changes to the sub-items of many items reach the list's window once per
+// item, when the batch ends, instead of once per string: a window takes
+// each change of an item's sub-items as a new copy of the whole item.
+class TSubItemsBatch {
+public:
+    TSubItemsBatch() = default;
+    ~TSubItemsBatch();
+    TSubItemsBatch(const TSubItemsBatch&) = delete;
+    TSubItemsBatch& operator=(const TSubItemsBatch&) = delete;
+
+    // The item's sub-items, silent until the batch ends.
+    TStrings* Edit(TListItem* item);
+
+private:
+    struct Held {
+        TStringList* strings;
+        TNotifyEvent changed;
+    };
+    std::vector<Held> held_;
+    std::unordered_map<TStrings*, std::size_t> index_;
+};
 
 // The hourglass for the duration, the former cursor back on every path.
 class TBusyCursor {
