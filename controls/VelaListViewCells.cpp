@@ -3,8 +3,11 @@
 
 #include "controls/VelaListView.h"
 
+#include "controls/ListViewUtils.h"
 #include "controls/VelaListView_p.h"
 #include "controls/VelaRichEdit.h"
+
+#include "platform/rtl/SysUtils.h"
 
 using namespace vela_listview;
 
@@ -45,7 +48,18 @@ void TProgressSettings::Assign(const TPersistent* source) {
     TPersistent::Assign(source);
 }
 
-void vela_listview::DrawProgressCell(TVelaListView*, TCanvas*, const TRect&, const AnsiString&) {}
+// The number after "{|" as a percentage; a rest that is no decimal number
+// draws as 0 rather than failing every repaint.
+void vela_listview::DrawProgressCell(TVelaListView* view, TCanvas* canvas, const TRect& rect,
+                                     const AnsiString& text) {
+    int value = 0;
+    if (!TryStrToInt(text.SubString(3, text.Length() - 2), value)) {
+        value = 0;
+    }
+    const TProgressSettings* p = view->GetProgressSettings();
+    DrawProgress(canvas, rect, p->GetColorFrom(), p->GetFontColorFrom(), p->GetColorTo(),
+                 p->GetFontColorTo(), value);
+}
 
 void vela_listview::DrawRtfCell(TVelaListView*, TCanvas*, const TRect&, int, int) {}
 

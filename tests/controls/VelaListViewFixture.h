@@ -14,12 +14,23 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VelaListViewFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         LayerTest::Init();
+        Fresh();
+    }
+    void TearDown() override {
+        form.reset();
+        LayerTest::Reset();
+    }
+    // A new form and list, for the next case of a table.
+    void Fresh() {
+        list = nullptr;
+        form.reset();
         form = std::make_unique<TForm>(nullptr);
         form->SetBorderStyle(bsNone);
         form->SetBounds(10, 10, 400, 200);
@@ -30,11 +41,10 @@ protected:
         list->SetShowColumnHeaders(false);
         list->SetBounds(0, 0, 400, 200);
         list->SetParent(form.get());
+        Prepare();
     }
-    void TearDown() override {
-        form.reset();
-        LayerTest::Reset();
-    }
+    // What a fixture adds to each new list.
+    virtual void Prepare() {}
 
     // Columns of these widths; rows of TAB-free fields (caption first).
     void AddColumn(const char* caption, int width, TAlignment alignment = taLeftJustify) {
@@ -81,6 +91,42 @@ protected:
         list->Update();
         LayerTest::Pump();
         return LayerTest::Capture(list->GetHandle());
+    }
+
+    // The row's rectangle as the control reports it.
+    RECT ItemRect(int index) {
+        RECT r{};
+        r.Left = LVIR_BOUNDS;
+        SendMessageA(list->GetHandle(), LVM_GETITEMRECT, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(&r));
+        return r;
+    }
+    // How many pixels of the rectangle have the colour.
+    static int Count(const CapturedImage& image, const RECT& r, COLORREF colour) {
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            for (int x = r.Left; x < r.Right; ++x) {
+                n += image.At(x, y) == colour ? 1 : 0;
+            }
+        }
+        return n;
+    }
+    // The first and last columns of the rectangle holding a pixel other
+    // than `background`; -1, -1 when there is none.
+    static std::pair<int, int> InkColumns(const CapturedImage& image, const RECT& r,
+                                          COLORREF background) {
+        int first = -1;
+        int last = -1;
+        for (int x = r.Left; x < r.Right; ++x) {
+            for (int y = r.Top; y < r.Bottom; ++y) {
+                if (image.At(x, y) != background) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        return {first, last};
     }
 
     std::unique_ptr<TForm> form;

@@ -162,6 +162,10 @@ HGDIOBJ SelectObject(HDC dcH, HGDIOBJ object) {
         return previous;
     case Kind::Bitmap: {
         auto bmp = std::static_pointer_cast<BitmapObj>(obj);
+        // A printer's context keeps its page.
+        if (dc->printer) {
+            return nullptr;
+        }
         if (!bmp->stock && bmp->owner != nullptr && bmp->owner != dc) {
             return nullptr;
         }

@@ -9,6 +9,7 @@
 // dangling. A context draws into its target bitmap through the origin of its
 // viewport, within its clip (ClipArea, device coordinates).
 
+#include "GdiExtra.h"
 #include "Raster.h"
 #include "Windows.h"
 
@@ -466,6 +467,10 @@ struct DcObj : GdiObject {
         std::shared_ptr<FontObj> font;
     };
     MappedFont mappedFont;
+    // A printer's context (CreatePrinterDC): what GetDeviceCaps answers
+    // in place of the selected bitmap's, which it keeps.
+    bool printer = false;
+    PrinterDeviceCaps printerCaps;
 };
 
 // Handles name a slot of this table and the slot's generation. Slots live in

@@ -294,6 +294,13 @@ inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
 inline constexpr int TECHNOLOGY = 2;
 inline constexpr int DT_RASDISPLAY = 1;
+inline constexpr int DT_RASPRINTER = 2;
+// A printer's whole sheet and where its printable area (HORZRES x VERTRES)
+// begins on it, in device pixels; 0 on other devices.
+inline constexpr int PHYSICALWIDTH = 110;
+inline constexpr int PHYSICALHEIGHT = 111;
+inline constexpr int PHYSICALOFFSETX = 112;
+inline constexpr int PHYSICALOFFSETY = 113;
 int GetDeviceCaps(HDC dc, int index);
 
 COLORREF SetTextColor(HDC dc, COLORREF color);
