@@ -99,7 +99,7 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
             ss = SurfaceOf(sb);
         }
     }
-    const BrushInk brush = InkOf(t.dc->st.brush->lb, *t.dc, ds.bpp);
+    const BrushInk brush = InkOf(*t.dc->st.brush, *t.dc, ds.bpp);
     const bool usePat = RopUsesPattern(table);
     const uint32_t srcBkDev = useSrc ? ToDevice(ss.bpp, srcBk) : 0;
     const uint32_t destText = ToDevice(ds.bpp, t.dc->st.textColor);
@@ -170,7 +170,9 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
                 uint32_t p = 0;
                 if (usePat && !brush.none) {
                     p = brush.fg;
-                    if (brush.hatched && !brush.HatchOn(px, py)) {
+                    if (brush.image != nullptr) {
+                        p = brush.ImageAt(px, py);
+                    } else if (brush.hatched && !brush.HatchOn(px, py)) {
                         p = brush.bg;
                     }
                 }

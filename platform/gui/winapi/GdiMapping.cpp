@@ -68,7 +68,7 @@ void FixIsotropic(const DcObj& dc, DcState& st) {
     auto shrink = [](int& ext, long double ratio) {
         const int sign = ext < 0 ? -1 : 1;
         const int64_t v = std::llroundl(std::fabs(static_cast<long double>(ext)) * ratio);
-        ext = sign * static_cast<int>(std::max<int64_t>(1, v));
+        ext = sign * static_cast<int>(std::clamp<int64_t>(v, 1, INT32_MAX));
     };
     if (ux > uy) {
         shrink(st.vpExt.cx, uy / ux);

@@ -310,6 +310,9 @@ HPEN CreatePenIndirect(const LOGPEN* pen) {
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
+    if (lb != nullptr && lb->lbStyle == BS_PATTERN) {
+        return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
+    }
     if (lb == nullptr || lb->lbStyle > BS_HATCHED ||
         (lb->lbStyle == BS_HATCHED && lb->lbHatch > static_cast<ULONG_PTR>(HS_DIAGCROSS))) {
         return nullptr;

@@ -289,7 +289,7 @@ BOOL FillRgn(HDC dcH, HRGN region, HBRUSH brushH) {
     if (!r || !brush || !Open(dcH, t)) {
         return FALSE;
     }
-    const BrushInk ink = InkOf(brush->lb, *t.dc, t.s.bpp);
+    const BrushInk ink = InkOf(*brush, *t.dc, t.s.bpp);
     for (const QRect& rc : r->rgn) {
         if (!FillBox(t, ink, rc.left(), rc.top(), int64_t(rc.right()) + 1,
                      int64_t(rc.bottom()) + 1)) {

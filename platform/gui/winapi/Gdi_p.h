@@ -224,6 +224,19 @@ struct BrushInk {
     uint64_t rows = 0;
     int64_t orgX = 0;
     int64_t orgY = 0;
+    // A pattern of any size (a bitmap brush): device values row by row,
+    // tiled from the brush origin; `image` points into imageHold or into
+    // the brush's own values for 32-bit surfaces.
+    const uint32_t* image = nullptr;
+    int imageW = 0;
+    int imageH = 0;
+    std::shared_ptr<const std::vector<uint32_t>> imageHold;
+
+    uint32_t ImageAt(int64_t x, int64_t y) const {
+        const int64_t ix = ((x - orgX) % imageW + imageW) % imageW;
+        const int64_t iy = ((y - orgY) % imageH + imageH) % imageH;
+        return image[iy * imageW + ix];
+    }
 
     bool HatchOn(int64_t x, int64_t y) const {
         if (pattern) {
@@ -267,9 +280,23 @@ struct PenObj : GdiObject {
     LOGPEN lp{};
 };
 
+// The pixels of a bitmap brush, fixed when the brush is made: colours, or
+// for a monochrome bitmap which pixels are white (those paint in the
+// background colour, the others in the text colour).
+struct BrushPattern {
+    int width = 0;
+    int height = 0;
+    bool mono = false;
+    std::vector<COLORREF> colours;
+    std::vector<uint8_t> white;
+    // The colours as 32-bit device values, the surface windows paint on.
+    std::vector<uint32_t> device32;
+};
+
 struct BrushObj : GdiObject {
     BrushObj() : GdiObject(Kind::Brush) {}
     LOGBRUSH lb{};
+    std::shared_ptr<const BrushPattern> pattern; // BS_PATTERN brushes
 };
 
 // A font made concrete: the Qt font and the cell metrics reported for it.
@@ -793,6 +820,7 @@ BOOL LineToOn(DcObj& dc, int x, int y);
 // A brush style of this layer's own: an 8 x 8 pattern packed into lbHatch.
 constexpr UINT kPatternBrushStyle = 7;
 BrushInk InkOf(const LOGBRUSH& lb, const DcObj& dc, int bpp);
+BrushInk InkOf(const BrushObj& brush, const DcObj& dc, int bpp);
 // Fills the visible part of [a, b] on row y with the brush.
 void FillRun(Surface& s, const ClipArea& area, int64_t y, int64_t a, int64_t b,
              const BrushInk& brush, int rop);

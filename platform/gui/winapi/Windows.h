@@ -152,6 +152,9 @@ inline constexpr UINT BS_SOLID = 0;
 inline constexpr UINT BS_NULL = 1;
 inline constexpr UINT BS_HOLLOW = BS_NULL;
 inline constexpr UINT BS_HATCHED = 2;
+// A bitmap brush (CreatePatternBrush; CreateBrushIndirect takes the bitmap's
+// handle in lbHatch). Its LOGBRUSH answers lbHatch 0: the brush holds a copy.
+inline constexpr UINT BS_PATTERN = 3;
 
 inline constexpr int HS_HORIZONTAL = 0;
 inline constexpr int HS_VERTICAL = 1;
@@ -675,9 +678,11 @@ COLORREF GetSysColor(int index);
 // ---------------------------------------------------------------------------
 // Drawing additions of the window layer (WinDraw.cpp)
 
-// An 8 x 8 monochrome pattern from the top-left 8 x 8 pixels of a bitmap:
-// black (0) pixels paint in the text colour, white (1) ones in the
-// background colour. The bitmap may be deleted afterwards.
+// A brush that fills with the bitmap's pixels, the bitmap repeated from
+// the brush origin in both directions, whatever its size. A monochrome
+// bitmap's black pixels paint in the text colour and its white ones in the
+// background colour. The brush keeps a copy: the bitmap may be changed or
+// deleted afterwards. nullptr for an empty bitmap.
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
 // The pattern's origin in device coordinates.
 BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);

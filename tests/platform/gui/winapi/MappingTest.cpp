@@ -380,6 +380,58 @@ TEST(MapModes, AnisotropicAndIsotropicExtents) {
     EXPECT_EQ(ToDevice(page.dc, 254, -254), POINT(96, 96));
 }
 
+// Extreme extents and origins draw what fits and fail the conversions that
+// do not fit, without overflowing anywhere.
+TEST(MapModes, ExtremeExtentsAndOriginsStayInRange) {
+    const struct {
+        const char* name;
+        int mode;
+        SIZE window;
+        SIZE viewport;
+        POINT origin;
+        bool farFits; // the corners of the 32-bit plane in device units
+    } rows[] = {
+        {"isotropic extremes", MM_ISOTROPIC, {1, 1}, {INT32_MIN, INT32_MAX}, {0, 0}, false},
+        {"anisotropic blow-up", MM_ANISOTROPIC, {1, -1}, {INT32_MAX, INT32_MIN}, {5, 5}, false},
+        {"anisotropic shrink",
+         MM_ANISOTROPIC,
+         {INT32_MAX, INT32_MIN},
+         {1, 1},
+         {INT32_MIN, 0},
+         true},
+        {"twips far origin", MM_TWIPS, {1, 1}, {1, 1}, {INT32_MAX, INT32_MIN}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Page page(16, 16, 96);
+        SetMapMode(page.dc, row.mode);
+        SetWindowExtEx(page.dc, row.window.cx, row.window.cy, nullptr);
+        SetViewportExtEx(page.dc, row.viewport.cx, row.viewport.cy, nullptr);
+        SetWindowOrgEx(page.dc, row.origin.x, row.origin.y, nullptr);
+        SIZE ext;
+        GetViewportExtEx(page.dc, &ext);
+        EXPECT_NE(ext.cx, 0);
+        EXPECT_NE(ext.cy, 0);
+        HPEN pen = CreatePen(PS_SOLID, INT32_MAX, RGB(0, 0, 0));
+        SelectObject(page.dc, pen);
+        MoveToEx(page.dc, INT32_MIN, INT32_MIN, nullptr);
+        LineTo(page.dc, INT32_MAX, INT32_MAX);
+        Rectangle(page.dc, -3, -3, 3, 3);
+        const RECT r(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+        FillRect(page.dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        DrawTextA(page.dc, "x", 1, const_cast<RECT*>(&r), DT_CALCRECT);
+        TextOutA(page.dc, 1, 1, "x", 1);
+        RECT box;
+        GetClipBox(page.dc, &box);
+        IntersectClipRect(page.dc, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+        POINT far[2] = {{INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}};
+        EXPECT_EQ(LPtoDP(page.dc, far, 2), row.farFits ? TRUE : FALSE);
+        DPtoLP(page.dc, far, 2);
+        SelectObject(page.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+}
+
 // A block transfer into a metric mode takes its size in units: a bitmap
 // drawn with a height going down the page stays upright, one drawn upwards
 // is mirrored.
