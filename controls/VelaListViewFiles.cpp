@@ -55,7 +55,7 @@ namespace {
 // file, both named by Key.
 std::unique_ptr<TCustomIniFile> SizeStore(const TColumnSize* size) {
     if (size->GetStorage() == stRegistry) {
-        return std::make_unique<TMemIniFile>(size->GetKey()); // FIXME registry ini file
+        return std::make_unique<TRegistryIniFile>(size->GetKey());
     }
     return std::make_unique<TMemIniFile>(size->GetKey());
 }

@@ -14,6 +14,7 @@
 #include "tests/support/CommonTest.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,33 @@ template <class E, class F> std::string Raised(F action) {
     }
     return "";
 }
+
+// The user's settings folder, where the registry lives, is a new one while
+// the guard lives.
+class ConfigFolder {
+public:
+    ConfigFolder() {
+        if (const char* old = std::getenv("QV_CONFIG_DIR")) {
+            saved_ = old;
+            hadOld_ = true;
+        }
+        setenv("QV_CONFIG_DIR", folder_.Path().c_str(), 1);
+    }
+    ~ConfigFolder() {
+        if (hadOld_) {
+            setenv("QV_CONFIG_DIR", saved_.c_str(), 1);
+        } else {
+            unsetenv("QV_CONFIG_DIR");
+        }
+    }
+    ConfigFolder(const ConfigFolder&) = delete;
+    ConfigFolder& operator=(const ConfigFolder&) = delete;
+
+private:
+    qvtest::TempFolder folder_;
+    std::string saved_;
+    bool hadOld_ = false;
+};
 
 class VelaFiles : public VelaListViewFixture {
 protected:
@@ -777,6 +805,28 @@ TEST_F(VelaFiles, ClipboardAndSizes) {
         EXPECT_EQ(list->GetColumns()->GetItem(0)->GetWidth(), 55);
         EXPECT_EQ(list->GetColumns()->GetItem(1)->GetWidth(), s.width);
     }
+
+    // The same through the registry, a key under the current user, in a
+    // settings folder of the test's own.
+    ConfigFolder config;
+    size->SetStorage(stRegistry);
+    size->SetKey("Software\\Quarvel\\Trace list");
+    size->SetSection("Widths");
+    list->GetColumns()->GetItem(0)->SetWidth(120);
+    list->GetColumns()->GetItem(1)->SetWidth(45);
+    list->SaveColumnSizes();
+    {
+        TRegistryIniFile store("Software\\Quarvel\\Trace list");
+        EXPECT_EQ(store.ReadInteger("Widths", "col0", 0), 120);
+        EXPECT_EQ(store.ReadInteger("Widths", "col1", 0), 45);
+        store.WriteInteger("Widths", "col0", 70);
+        store.WriteInteger("Widths", "col1", 40000);
+    }
+    list->LoadColumnSizes();
+    EXPECT_EQ(list->GetColumns()->GetItem(0)->GetWidth(), 70);
+    EXPECT_EQ(list->GetColumns()->GetItem(1)->GetWidth(), 45);
+    // The list's end would save again, after the settings folder is gone.
+    size->SetSave(false);
 }
 
 } // namespace
