@@ -485,6 +485,10 @@ struct DcObj : GdiObject {
     // the context is given is intersected with it.
     bool hasSystemClip = false;
     QRegion systemClip;
+    // A printer's context (CreatePrinterDC): what GetDeviceCaps answers
+    // in place of the selected bitmap's, which it keeps.
+    bool printer = false;
+    PrinterDeviceCaps printerCaps;
     // Under a mapping, the selected font made again at its device height,
     // and what it was made from.
     struct MappedFont {
@@ -494,10 +498,6 @@ struct DcObj : GdiObject {
         std::shared_ptr<FontObj> font;
     };
     MappedFont mappedFont;
-    // A printer's context (CreatePrinterDC): what GetDeviceCaps answers
-    // in place of the selected bitmap's, which it keeps.
-    bool printer = false;
-    PrinterDeviceCaps printerCaps;
 };
 
 // Handles name a slot of this table and the slot's generation. Slots live in
