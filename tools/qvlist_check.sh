@@ -158,6 +158,27 @@ out="$(printf '%s\n' 'column Trace 60' 'column Name 150' 'set subitemedit on' \
 expect "$out" 'cell 0 0' 'canedit 0 0 0' "row 0${tab}1${tab}dipole" 'checked -' 'selected 0' \
   'current 0 0'
 
+# Files: the list written in each form and read back; the office
+# applications are missing, so their verbs tell the texts and the script
+# goes on. Loading CSV adds rows; the line file and the stream replace them.
+rm -f "$OUT"/qvlist_files.*
+out="$(printf '%s\n' 'column Name 100' 'column Value 80 right' 'row beta\t10' 'row Alpha\t9' \
+  "save csv $OUT/qvlist_files.csv" "save xml $OUT/qvlist_files.xml" \
+  "save file $OUT/qvlist_files.lst" "save stream $OUT/qvlist_files.str" \
+  "save xls $OUT/qvlist_files.xls" "save doc $OUT/qvlist_files.doc" \
+  "load csv $OUT/qvlist_files.csv" 'state' "load file $OUT/qvlist_files.lst" 'state' \
+  "load stream $OUT/qvlist_files.str" 'state' "load file $OUT/qvlist_files.none" |
+  "$QVLIST")" || fail "exit status $?"
+expect "$out" 'error Excel OLE server not found' 'error Word OLE server not found' \
+  "row 0${tab}beta${tab}10" "row 1${tab}Alpha${tab}9" "row 2${tab}beta${tab}10" \
+  "row 3${tab}Alpha${tab}9" 'checked -' 'selected -' 'current 0 0' \
+  "row 0${tab}beta${tab}10" "row 1${tab}Alpha${tab}9" 'checked -' 'selected -' 'current 0 0' \
+  "row 0${tab}beta${tab}10" "row 1${tab}Alpha${tab}9" 'checked -' 'selected -' 'current 0 0' \
+  "error File $OUT/qvlist_files.none not found"
+[ "$(od -An -c "$OUT/qvlist_files.csv" | tr -d ' \n')" = 'beta,10\r\nAlpha,9\r\n' ] ||
+  fail "csv: $(od -c "$OUT/qvlist_files.csv")"
+grep -q '^<value>9</value>' "$OUT/qvlist_files.xml" || fail "xml: $(cat "$OUT/qvlist_files.xml")"
+
 # Printing the trace list to a PDF file: the captions and three rows on one
 # page, as the printer and pdfinfo count it.
 pdf="$OUT/qvlist_print.pdf"
