@@ -1045,13 +1045,12 @@ int TraceListMode(const std::vector<std::string>& args) {
         const char* name;
         bool (*run)(TraceList& t, const VerbArgs& a);
     } verbs[] = {
-        {"column", VerbColumn}, {"row", VerbRow},       {"set", VerbSet},   {"check", VerbCheck},
-        {"click", VerbClick},   {"hit", VerbHit},       {"edit", VerbEdit}, {"type", VerbType},
-        {"key", VerbKey},       {"header", VerbHeader}, {"wait", VerbWait}, {"state", VerbState},
-        {"save", VerbSave},     {"load", VerbLoad},
+        {"column", VerbColumn}, {"row", VerbRow},       {"set", VerbSet},     {"check", VerbCheck},
+        {"click", VerbClick},   {"hit", VerbHit},       {"edit", VerbEdit},   {"type", VerbType},
+        {"key", VerbKey},       {"header", VerbHeader}, {"wait", VerbWait},   {"state", VerbState},
+        {"save", VerbSave},     {"load", VerbLoad},     {"print", VerbPrint},
         // Verbs of editing (set editcolumn), sorting and filtering (style,
         // order, filter), files and printing (save, load, print) go here.
-        {"print", VerbPrint},
     };
     LayerTest::Init();
     TraceList t;
