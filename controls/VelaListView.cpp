@@ -173,6 +173,7 @@ void TVelaListView::WndProc(TMessage& message) {
         if (columnSize_->GetStretch()) {
             StretchRightColumn();
         }
+        PaintWallpaper();
         break;
     default:
         break;
@@ -366,6 +367,7 @@ void TVelaListView::CreateWnd() {
     // Measured again with the row height.
     SetItemHeight(itemHeight_ + 1);
     SetItemHeight(itemHeight_ - 1);
+    CreateWndSortCells();
 }
 
 void TVelaListView::DestroyWnd() {
