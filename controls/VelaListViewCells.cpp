@@ -309,12 +309,14 @@ void TVelaListView::SetWallpaper(TBitmap* value) {
 }
 
 // With a wallpaper the control fills no background of its own (neither
-// behind the rows nor behind cell texts); the wallpaper is tiled under each
-// paint instead.
+// behind the rows nor behind cell texts, nor when its background is
+// erased); the wallpaper is tiled under each paint instead.
 void TVelaListView::WallPaperChanged() {
     const bool empty = wallpaper_->GetEmpty();
     if (empty) {
         GetBrush()->SetColor(GetColor());
+    } else {
+        GetBrush()->SetStyle(bsClear);
     }
     if (HandleAllocated()) {
         const auto colour = static_cast<LPARAM>(empty ? ColorToRGB(GetColor()) : CLR_NONE);
