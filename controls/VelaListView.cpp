@@ -95,6 +95,9 @@ TVelaListView::TVelaListView(TComponent* owner)
 TVelaListView::~TVelaListView() {
     SaveColumnSizes();
     itemCanvas_->FreeHandle();
+    if (headerGlyph_ != nullptr) {
+        DeleteObject(headerGlyph_);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -429,7 +432,13 @@ void TVelaListView::SetCheckFalseGlyph(TBitmap* value) {
 }
 
 void TVelaListView::SetContainer(TVelaPictureContainer* value) {
+    if (container_ != nullptr) {
+        container_->RemoveFreeNotification(this);
+    }
     container_ = value;
+    if (value != nullptr) {
+        value->FreeNotification(this);
+    }
     Invalidate();
 }
 

@@ -733,6 +733,9 @@ private:
     bool stretchColumn_ = false;
     bool settingOwnerDraw_ = false; // re-entry guard of SetHeaderOwnerDraw
     bool columnTracking_ = false;
+    // The sort glyph as the header shows it: a copy, since the glyph's own
+    // bitmap stays selected into its canvas.
+    HBITMAP headerGlyph_ = nullptr;
 
     // -- editing and input
     bool subItemEdit_ = false;

@@ -55,6 +55,18 @@ void SetStyleBit(HWND hwnd, DWORD bit, bool on) {
     }
 }
 
+// A bitmap of the glyph's pixels that no context holds.
+HBITMAP CopyOf(TBitmap* glyph) {
+    const HDC source = glyph->GetCanvas()->GetHandle();
+    const HDC dc = CreateCompatibleDC(source);
+    const HBITMAP copy = CreateCompatibleBitmap(source, glyph->GetWidth(), glyph->GetHeight());
+    const HGDIOBJ old = SelectObject(dc, copy);
+    BitBlt(dc, 0, 0, glyph->GetWidth(), glyph->GetHeight(), source, 0, 0, SRCCOPY);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return copy;
+}
+
 } // namespace
 
 void TColumnSize::SetStretch(bool value) {
@@ -192,7 +204,11 @@ void TVelaListView::UpdateHeaderOD(int column) {
     } else if (headerImages_ != nullptr && sortShow_ && column == sortIndicatorColumn_) {
         fmt = HDF_STRING | HDF_IMAGE;
     }
-    SetHeaderFormat(header, column, fmt);
+    // Written only when it differs: every write is an item change that the
+    // header announces.
+    if (HeaderFormat(header, column) != fmt) {
+        SetHeaderFormat(header, column, fmt);
+    }
 }
 
 void TVelaListView::UpdateAlignment(int column) {
@@ -297,8 +313,10 @@ void TVelaListView::SetSortImage(int column) {
         if (sortIndicator_ == siRight) {
             item.fmt |= HDF_BITMAP_ON_RIGHT;
         }
-        item.hbm = sortDirection_ == sdDescending ? sortDownGlyph_->GetHandle()
-                                                  : sortUpGlyph_->GetHandle();
+        TBitmap* glyph = sortDirection_ == sdDescending ? sortDownGlyph_.get() : sortUpGlyph_.get();
+        const HBITMAP old = headerGlyph_;
+        headerGlyph_ = CopyOf(glyph);
+        item.hbm = headerGlyph_;
         if (headerOwnerDraw_) {
             item.fmt = HDF_OWNERDRAW;
         } else {
@@ -306,6 +324,9 @@ void TVelaListView::SetSortImage(int column) {
         }
         SendMessageA(header, HDM_SETITEMA, static_cast<WPARAM>(column),
                      reinterpret_cast<LPARAM>(&item));
+        if (old != nullptr) {
+            DeleteObject(old);
+        }
     } else if (headerImages_ != nullptr) {
         SetColumnImage(column, sortDirection_ == sdAscending ? 0 : 1);
     }

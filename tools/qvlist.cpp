@@ -43,10 +43,25 @@
 //     "-" for none). Events print as they come: "columnclick C" and
 //     "edited I TEXT". OUT.png keeps the list's picture at the end.
 //
+//   qvlist [OUT.png] < SCRIPT
+//     Without a mode flag: a TVelaListView set up as the graph settings
+//     dialog's trace list (report view, owner drawn, ItemHeight 13, headers
+//     hidden, client 400 x 200, no border), driven by the --base script
+//     language with its own verbs, one entry each of the verb table in
+//     TraceListMode: "set S on|off" for checkboxes, rowselect, multiselect,
+//     headers, gridlines, subitemedit, subitemselect, wordwrap and
+//     headerownerdraw; "check I on|off" (the item's check state); "hit X Y"
+//     (prints "hit X,Y ITEM COLUMN TEXT" with the cell's text, or "hit X,Y
+//     none"); "state" (per item "row I" and its cells, each after a TAB, then
+//     "checked", "selected" and "current I C"). Events print as they come:
+//     "checkbox I 0|1", "cell I C". An exception's message prints as "error
+//     TEXT" and the script goes on.
+//
 // Each mode is one entry of the table in main(); a mode takes the arguments
 // after its name and answers the exit status.
 
 #include "controls/HtmlText.h"
+#include "controls/VelaListView.h"
 #include "controls/VelaPicture.h"
 #include "controls/VelaStatusBar.h"
 
@@ -77,7 +92,8 @@ int Usage() {
                  "       qvlist --status [--size W] [--panel STYLE:WIDTH:TEXT]...\n"
                  "              [--progress MIN,MAX,POS] [--hit X,Y]... [--click X,Y]... "
                  "[OUT.png]\n"
-                 "       qvlist --base [OUT.png] < SCRIPT\n");
+                 "       qvlist --base [OUT.png] < SCRIPT\n"
+                 "       qvlist [OUT.png] < SCRIPT\n");
     return 2;
 }
 
@@ -694,6 +710,318 @@ int BaseMode(const std::vector<std::string>& args) {
     return status;
 }
 
+// ---------------------------------------------------------------------------
+// Without a mode flag: the trace list of the graph settings dialog
+
+// One run of a script: the form, the list and where the script is.
+struct TraceList {
+    std::unique_ptr<TForm> form;
+    TVelaListView* list = nullptr;
+    HWND top = nullptr;
+    int lineNumber = 0;
+};
+
+// A verb's words after its name: `rest` as written, `w` split at blanks.
+struct VerbArgs {
+    const std::string& rest;
+    const std::vector<std::string>& w;
+};
+
+void Print(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+bool OnOff(const std::string& word, bool& on) {
+    on = word == "on";
+    return word == "on" || word == "off";
+}
+
+// Each verb answers false for words it does not take.
+bool VerbColumn(TraceList& t, const VerbArgs& a) {
+    int width = 0;
+    if ((a.w.size() != 2 && a.w.size() != 3) || !ParseInt(a.w[1], width) || width < 0) {
+        return false;
+    }
+    TAlignment alignment = taLeftJustify;
+    if (a.w.size() == 3) {
+        if (a.w[2] == "right") {
+            alignment = taRightJustify;
+        } else if (a.w[2] == "center") {
+            alignment = taCenter;
+        } else if (a.w[2] != "left") {
+            return false;
+        }
+    }
+    TListColumn* c = t.list->GetColumns()->Add();
+    c->SetCaption(a.w[0].c_str());
+    c->SetWidth(width);
+    c->SetAlignment(alignment);
+    return true;
+}
+
+bool VerbRow(TraceList& t, const VerbArgs& a) {
+    const std::vector<std::string> fields = Fields(a.rest);
+    TListItem* item = t.list->GetItems()->Add();
+    item->SetCaption(fields[0].c_str());
+    for (size_t i = 1; i < fields.size(); ++i) {
+        item->GetSubItems()->Add(fields[i].c_str());
+    }
+    return true;
+}
+
+bool VerbSet(TraceList& t, const VerbArgs& a) {
+    bool on = false;
+    if (a.w.size() != 2 || !OnOff(a.w[1], on)) {
+        return false;
+    }
+    TVelaListView* l = t.list;
+    static const struct {
+        const char* name;
+        void (*set)(TVelaListView* list, bool on);
+    } switches[] = {
+        {"checkboxes", [](TVelaListView* l, bool on) { l->SetCheckboxes(on); }},
+        {"rowselect", [](TVelaListView* l, bool on) { l->SetRowSelect(on); }},
+        {"multiselect", [](TVelaListView* l, bool on) { l->SetMultiSelect(on); }},
+        {"headers", [](TVelaListView* l, bool on) { l->SetShowColumnHeaders(on); }},
+        {"gridlines", [](TVelaListView* l, bool on) { l->SetGridLines(on); }},
+        {"wordwrap", [](TVelaListView* l, bool on) { l->SetWordWrap(on); }},
+        {"headerownerdraw", [](TVelaListView* l, bool on) { l->SetHeaderOwnerDraw(on); }},
+        {"subitemedit", [](TVelaListView* l, bool on) { l->SetSubItemEdit(on); }},
+        {"subitemselect", [](TVelaListView* l, bool on) { l->SetSubItemSelect(on); }},
+        // Switches of sorting, the filter bar and links (sortshow, filterbar,
+        // urlshow) go here.
+    };
+    for (const auto& s : switches) {
+        if (a.w[0] == s.name) {
+            s.set(l, on);
+            LayerTest::Pump();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VerbCheck(TraceList& t, const VerbArgs& a) {
+    int item = 0;
+    bool on = false;
+    if (a.w.size() != 2 || !ParseInt(a.w[0], item) || !OnOff(a.w[1], on)) {
+        return false;
+    }
+    t.list->GetItems()->GetItem(item)->SetChecked(on);
+    LayerTest::Pump();
+    return true;
+}
+
+bool VerbClick(TraceList& t, const VerbArgs& a) {
+    int x = 0;
+    int y = 0;
+    if (a.w.size() != 2 || !ParseInt(a.w[0], x) || !ParseInt(a.w[1], y)) {
+        return false;
+    }
+    Click(t.top, x, y);
+    Settle();
+    return true;
+}
+
+bool VerbHit(TraceList& t, const VerbArgs& a) {
+    int x = 0;
+    int y = 0;
+    if (a.w.size() != 2 || !ParseInt(a.w[0], x) || !ParseInt(a.w[1], y)) {
+        return false;
+    }
+    int item = -1;
+    int column = -1;
+    const std::string at = "hit " + std::to_string(x) + "," + std::to_string(y);
+    if (t.list->GetIndexAtPoint(x, y, item, column)) {
+        Print(at + " " + std::to_string(item) + " " + std::to_string(column) + " " +
+              Escaped(t.list->GetTextAtPoint(x, y)));
+    } else {
+        Print(at + " none");
+    }
+    return true;
+}
+
+bool VerbEdit(TraceList& t, const VerbArgs& a) {
+    int item = 0;
+    if (a.w.size() != 1 || !ParseInt(a.w[0], item)) {
+        return false;
+    }
+    SendMessageA(t.list->GetHandle(), LVM_EDITLABELA, static_cast<WPARAM>(item), 0);
+    LayerTest::Pump();
+    return true;
+}
+
+bool VerbType(TraceList& t, const VerbArgs& a) {
+    if (a.rest.empty()) {
+        return false;
+    }
+    for (char c : a.rest) {
+        const char text[2] = {c, '\0'};
+        const UINT vk = c >= 'a' && c <= 'z' ? static_cast<UINT>(c - 'a' + 'A')
+                        : (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? static_cast<UINT>(c)
+                        : c == ' '                                         ? VK_SPACE
+                                                                           : 0;
+        LayerTest::QtKey(t.top, true, vk, text);
+        LayerTest::QtKey(t.top, false, vk, "");
+        LayerTest::Pump();
+    }
+    return true;
+}
+
+bool VerbKey(TraceList& t, const VerbArgs& a) {
+    if (a.w.size() != 1 || KeyCode(a.w[0]) == 0) {
+        return false;
+    }
+    LayerTest::QtKey(t.top, true, KeyCode(a.w[0]), "");
+    LayerTest::QtKey(t.top, false, KeyCode(a.w[0]), "");
+    LayerTest::Pump();
+    return true;
+}
+
+// A click 4 pixels below the top of column C's header item, in its middle.
+bool VerbHeader(TraceList& t, const VerbArgs& a) {
+    int column = 0;
+    if (a.w.size() != 1 || !ParseInt(a.w[0], column)) {
+        return false;
+    }
+    const HWND header = t.list->HeaderHandle();
+    RECT r{};
+    if (header == nullptr || !IsWindowVisible(header) ||
+        !SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(column),
+                      reinterpret_cast<LPARAM>(&r))) {
+        throw Exception(AnsiString("no column header ") + AnsiString(column));
+    }
+    POINT p{(r.Left + r.Right) / 2, r.Top + 4};
+    MapWindowPoints(header, t.top, &p, 1);
+    Click(t.top, p.x, p.y);
+    Settle();
+    return true;
+}
+
+bool VerbWait(TraceList&, const VerbArgs& a) {
+    int ms = 0;
+    if (a.w.size() != 1 || !ParseInt(a.w[0], ms) || ms < 0) {
+        return false;
+    }
+    LayerTest::Advance(static_cast<uint32_t>(ms));
+    LayerTest::Pump();
+    return true;
+}
+
+bool VerbState(TraceList& t, const VerbArgs& a) {
+    if (!a.w.empty()) {
+        return false;
+    }
+    TVelaListView* l = t.list;
+    std::vector<int> checked;
+    std::vector<int> selected;
+    const int columns = std::max(1, l->GetColumns()->GetCount());
+    for (int i = 0; i < l->GetItems()->GetCount(); ++i) {
+        std::string row = "row " + std::to_string(i);
+        for (int c = 0; c < columns; ++c) {
+            row += "\t" + Escaped(l->GetTextAtColRow(c, i));
+        }
+        Print(row);
+        if (l->GetItems()->GetItem(i)->GetChecked()) {
+            checked.push_back(i);
+        }
+        if (l->GetItems()->GetItem(i)->GetSelected()) {
+            selected.push_back(i);
+        }
+    }
+    Print("checked " + Joined(checked));
+    Print("selected " + Joined(selected));
+    Print("current " + std::to_string(l->GetCurrentItem()) + " " +
+          std::to_string(l->GetCurrentColumn()));
+    return true;
+}
+
+int TraceListMode(const std::vector<std::string>& args) {
+    std::string out;
+    for (const std::string& a : args) {
+        if (out.empty() && !a.empty() && a[0] != '-') {
+            out = a;
+        } else {
+            return Usage();
+        }
+    }
+    // The verbs of the script, by name.
+    static const struct {
+        const char* name;
+        bool (*run)(TraceList& t, const VerbArgs& a);
+    } verbs[] = {
+        {"column", VerbColumn}, {"row", VerbRow},       {"set", VerbSet},   {"check", VerbCheck},
+        {"click", VerbClick},   {"hit", VerbHit},       {"edit", VerbEdit}, {"type", VerbType},
+        {"key", VerbKey},       {"header", VerbHeader}, {"wait", VerbWait}, {"state", VerbState},
+        // Verbs of editing (set editcolumn), sorting and filtering (style,
+        // order, filter), files and printing (save, load, print) go here.
+    };
+    LayerTest::Init();
+    TraceList t;
+    t.form = std::make_unique<TForm>(nullptr);
+    t.form->SetBorderStyle(bsNone);
+    t.form->SetBounds(20, 20, 400, 200);
+    t.list = new TVelaListView(t.form.get());
+    t.list->SetParent(t.form.get());
+    t.list->SetBorderStyle(bsNone);
+    t.list->SetViewStyle(vsReport);
+    t.list->SetOwnerDraw(true);
+    t.list->SetItemHeight(13);
+    t.list->SetShowColumnHeaders(false);
+    t.list->SetBounds(0, 0, 400, 200);
+    t.list->OnCheckboxClick = [](TObject*, int item, bool state) {
+        Print("checkbox " + std::to_string(item) + (state ? " 1" : " 0"));
+    };
+    t.list->OnLeftClickCell = [](TObject*, int item, int column) {
+        Print("cell " + std::to_string(item) + " " + std::to_string(column));
+    };
+    // Handlers of the other events (canedit, edited, sorted, filter) go here.
+    t.form->Show();
+    LayerTest::Pump();
+    t.top = t.form->GetHandle();
+    int status = 0;
+    std::string line;
+    while (status == 0 && std::getline(std::cin, line)) {
+        ++t.lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const size_t space = line.find(' ');
+        const std::string command = line.substr(0, space);
+        const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        if (command.empty() || command[0] == '#') {
+            continue;
+        }
+        std::istringstream words(rest);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) {
+            w.push_back(word);
+        }
+        const auto verb = std::find_if(std::begin(verbs), std::end(verbs),
+                                       [&](const auto& v) { return command == v.name; });
+        try {
+            if (verb == std::end(verbs) || !verb->run(t, VerbArgs{rest, w})) {
+                std::fprintf(stderr, "qvlist: line %d: bad command: %s\n", t.lineNumber,
+                             line.c_str());
+                status = 2;
+            }
+        } catch (const Exception& e) {
+            Print("error " + e.Message.std_str());
+        }
+    }
+    if (status == 0 && !out.empty()) {
+        LayerTest::Pump();
+        if (!LayerTest::SavePng(LayerTest::Capture(t.list->GetHandle()), out.c_str())) {
+            std::fprintf(stderr, "qvlist: cannot write %s\n", out.c_str());
+            status = 1;
+        }
+    }
+    t.form.reset();
+    LayerTest::Reset();
+    return status;
+}
+
 struct Mode {
     const char* name;
     int (*run)(const std::vector<std::string>& args);
@@ -708,13 +1036,13 @@ int main(int argc, char** argv) {
         {"--status", StatusMode},
         {"--base", BaseMode},
     };
-    if (argc < 2) {
+    if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
+        for (const Mode& mode : modes) {
+            if (std::strcmp(argv[1], mode.name) == 0) {
+                return mode.run(std::vector<std::string>(argv + 2, argv + argc));
+            }
+        }
         return Usage();
     }
-    for (const Mode& mode : modes) {
-        if (std::strcmp(argv[1], mode.name) == 0) {
-            return mode.run(std::vector<std::string>(argv + 2, argv + argc));
-        }
-    }
-    return Usage();
+    return TraceListMode(std::vector<std::string>(argv + 1, argv + argc));
 }

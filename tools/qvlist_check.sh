@@ -118,4 +118,22 @@ expect "$out" 'hit 120,3 0 1' 'hit 300,40 2 2' 'hit 50,90 none' 'edited 0 P1' 'i
 
 # A bad script line fails with a message.
 if printf 'bogus\n' | "$QVLIST" --base >/dev/null 2>&1; then fail "bad script accepted"; fi
+
+# Without a mode: the trace list of the graph settings dialog. A click at
+# x <= 14 toggles a check box without selecting; hits name the cell's text;
+# an exception is told and the script goes on.
+out="$(printf '%s\n' 'column Trace 60' 'column Name 150' 'set checkboxes on' 'set rowselect on' \
+  'row 1\tdipole' 'row 2\t<FONT COLOR="clRed">patch</FONT>' 'row 3\t{|40' 'check 0 on' \
+  'check 9 on' 'click 8 16' 'click 100 30' 'hit 100 30' 'hit 10 3' 'hit 100 60' 'state' |
+  "$QVLIST" "$OUT/qvlist_traces.png")" ||
+  fail "exit status $?"
+tab="$(printf '\t')"
+expect "$out" 'error List index out of bounds (9)' 'checkbox 1 1' 'hit 100,30 2 1 {|40' \
+  'hit 10,3 0 0 1' 'hit 100,60 none' "row 0${tab}1${tab}dipole" \
+  "row 1${tab}2${tab}<FONT COLOR=\"clRed\">patch</FONT>" "row 2${tab}3${tab}{|40" 'checked 0,1' \
+  'selected 2' 'current 2 1'
+[ -s "$OUT/qvlist_traces.png" ] || fail "no trace list picture written"
+status=0
+printf 'bogus\n' | "$QVLIST" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "a bad trace list line gives status $status"
 echo ok

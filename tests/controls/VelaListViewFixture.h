@@ -21,6 +21,16 @@ class VelaListViewFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         LayerTest::Init();
+        Fresh();
+    }
+    void TearDown() override {
+        form.reset();
+        LayerTest::Reset();
+    }
+    // A new form and list, for the next case of a table.
+    void Fresh() {
+        list = nullptr;
+        form.reset();
         form = std::make_unique<TForm>(nullptr);
         form->SetBorderStyle(bsNone);
         form->SetBounds(10, 10, 400, 200);
@@ -31,11 +41,10 @@ protected:
         list->SetShowColumnHeaders(false);
         list->SetBounds(0, 0, 400, 200);
         list->SetParent(form.get());
+        Prepare();
     }
-    void TearDown() override {
-        form.reset();
-        LayerTest::Reset();
-    }
+    // What a fixture adds to each new list.
+    virtual void Prepare() {}
 
     // Columns of these widths; rows of TAB-free fields (caption first).
     void AddColumn(const char* caption, int width, TAlignment alignment = taLeftJustify) {

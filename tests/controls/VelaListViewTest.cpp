@@ -30,7 +30,16 @@ std::unique_ptr<TBitmap> Glyph(int w, int h, TColor colour) {
 }
 
 class VelaListView : public VelaListViewFixture {
-protected:
+public:
+    void Heights();
+    void Selection();
+    void CheckBoxes();
+    void CellKinds();
+    void DetailLine();
+    void ImagesAndIndents();
+    void ManyColumns();
+    void OwnerDrawnClicks();
+    void ClicksWithoutOwnerDraw();
     void Colours() {
         list->SetColor(kBack);
         list->SetSelectionColor(kSelection);
@@ -55,7 +64,7 @@ protected:
 
 // Rows are ItemHeight high whatever the font; 0 and negative heights are
 // ignored; a new height re-measures the rows.
-TEST_F(VelaListView, RowPaintingHeights) {
+void VelaListView::Heights() {
     Traces();
     list->GetFont()->SetSize(20);
     Show();
@@ -71,7 +80,7 @@ TEST_F(VelaListView, RowPaintingHeights) {
 }
 
 // Which cells of a selected row take the selection colours.
-TEST_F(VelaListView, RowPaintingSelection) {
+void VelaListView::Selection() {
     struct Case {
         const char* name;
         bool rowSelect;
@@ -108,7 +117,7 @@ TEST_F(VelaListView, RowPaintingSelection) {
 
 // The system check box: 14 x 14 at +2, centred vertically, the caption 18
 // pixels in; two glyphs replace it, one glyph alone does not.
-TEST_F(VelaListView, RowPaintingCheckBoxes) {
+void VelaListView::CheckBoxes() {
     Traces();
     list->SetItemHeight(20);
     list->SetCheckboxes(true);
@@ -173,7 +182,7 @@ TEST_F(VelaListView, RowPaintingCheckBoxes) {
 
 // Plain text ends in an ellipsis unless it holds a carriage return; cells
 // of formatted text, progress and rich text are not drawn as plain text.
-TEST_F(VelaListView, RowPaintingCellKinds) {
+void VelaListView::CellKinds() {
     Colours();
     AddColumn("Kind", 60);
     AddColumn("Text", 120);
@@ -243,7 +252,7 @@ TEST_F(VelaListView, RowPaintingCellKinds) {
 
 // The detail line: sub-item Column - 1 in the detail font below a split
 // line, indented, inside the row's ItemHeight.
-TEST_F(VelaListView, RowPaintingDetailLine) {
+void VelaListView::DetailLine() {
     Traces();
     list->SetItemHeight(32);
     TDetails* d = list->GetDetailView();
@@ -269,6 +278,508 @@ TEST_F(VelaListView, RowPaintingDetailLine) {
     EXPECT_GT(Count(image, RECT(0, row.Top + 17, 400, row.Bottom), Rgb(clBlue)), 10);
     // The main line stays above.
     EXPECT_EQ(Count(image, RECT(0, row.Top, 400, row.Top + 16), Rgb(clBlue)), 0);
+}
+
+// A click at x <= 14 toggles the check once without selecting; at x = 15
+// the row is selected and the check box event follows only a toggle of the
+// base class; Space announces the toggle the control then makes.
+void VelaListView::OwnerDrawnClicks() {
+    Traces();
+    list->SetCheckboxes(true);
+    RecordChecks();
+    Show();
+    TListItem* second = list->GetItems()->GetItem(1);
+    const int y = ItemRect(1).Top + 6;
+    Click(14, y);
+    EXPECT_EQ(events, (std::vector<std::string>{"checkbox 1 1"}));
+    EXPECT_TRUE(second->GetChecked());
+    EXPECT_FALSE(second->GetSelected());
+    EXPECT_EQ(list->GetCurrentItem(), 1);
+    Click(0, y);
+    EXPECT_FALSE(second->GetChecked());
+    EXPECT_EQ(events.back(), "checkbox 1 0");
+
+    // At x = 15 the base class has the click: it selects and, on its check
+    // box, toggles, which is told once.
+    events.clear();
+    Click(15, y);
+    EXPECT_TRUE(second->GetSelected());
+    EXPECT_TRUE(second->GetChecked());
+    EXPECT_EQ(events, (std::vector<std::string>{"checkbox 1 1"}));
+    // On the label it only selects.
+    events.clear();
+    Click(100, ItemRect(2).Top + 6);
+    EXPECT_TRUE(list->GetItems()->GetItem(2)->GetSelected());
+    EXPECT_FALSE(list->GetItems()->GetItem(2)->GetChecked());
+    EXPECT_TRUE(events.empty());
+
+    // Space on the current item: the new state first, then the toggle.
+    events.clear();
+    Key(VK_SPACE);
+    EXPECT_EQ(events, (std::vector<std::string>{"checkbox 2 1"}));
+    EXPECT_TRUE(list->GetItems()->GetItem(2)->GetChecked());
+    // Not while sub-items are edited.
+    list->SetSubItemEdit(true);
+    events.clear();
+    Key(VK_SPACE);
+    EXPECT_TRUE(events.empty());
+}
+
+// Without owner drawing a click at x <= 14 is the base class's: it selects,
+// toggles on its check box and the toggle is told.
+void VelaListView::ClicksWithoutOwnerDraw() {
+    Traces();
+    list->SetOwnerDraw(false);
+    list->SetCheckboxes(true);
+    RecordChecks();
+    Show();
+    Click(10, ItemRect(1).Top + 8);
+    EXPECT_EQ(events, (std::vector<std::string>{"checkbox 1 1"}));
+    EXPECT_TRUE(list->GetItems()->GetItem(1)->GetSelected());
+}
+
+// Cell texts by column and row, padding, points, ClearInit, Clear,
+// SelectItem scrolling and the version.
+TEST_F(VelaListView, TextAccessors) {
+    Traces();
+    AddColumn("Freq", 50);
+    AddColumn("Gain", 50);
+    TListItem* first = list->GetItems()->GetItem(0);
+    list->SetTextAtColRow(3, 0, "x");
+    EXPECT_EQ(first->GetSubItems()->Count(), 3);
+    EXPECT_EQ(list->GetTextAtColRow(1, 0), "dipole");
+    EXPECT_EQ(list->GetTextAtColRow(2, 0), "");
+    EXPECT_EQ(list->GetTextAtColRow(3, 0), "x");
+    list->SetTextAtColRow(0, 0, "caption");
+    list->SetTextAtColRow(4, 0, "past the columns");
+    list->SetTextAtColRow(1, 3, "past the rows");
+    EXPECT_EQ(first->GetCaption(), "caption");
+    EXPECT_EQ(first->GetSubItems()->Count(), 3);
+
+    struct Read {
+        const char* name;
+        int col;
+        int row;
+        const char* text;
+    };
+    const Read reads[] = {
+        {"column caption", 1, -1, "Name"}, {"column caption out of range", 9, -1, ""},
+        {"item caption", 0, 1, "2"},       {"negative column: the caption", -3, 1, "2"},
+        {"sub-item", 1, 2, "horn"},        {"missing sub-item", 2, 2, ""},
+        {"row out of range", 0, 3, ""},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(list->GetTextAtColRow(r.col, r.row), r.text);
+    }
+
+    Show();
+    int item = 7;
+    int column = 7;
+    const int y = ItemRect(2).Top + 6;
+    EXPECT_TRUE(list->GetIndexAtPoint(70, y, item, column));
+    EXPECT_EQ(item, 2);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(list->GetTextAtPoint(70, y), "horn");
+    EXPECT_EQ(list->GetTextAtPoint(10, y), "3");
+    EXPECT_FALSE(list->GetIndexAtPoint(70, 150, item, column));
+    EXPECT_EQ(item, 2); // a miss leaves both
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(list->GetTextAtPoint(70, 150), "");
+    EXPECT_EQ(list->GetTextAtPoint(390, y), "");
+
+    // ClearInit keeps and adds columns, empties their captions, makes rows.
+    list->ClearInit(5, 6);
+    EXPECT_EQ(list->GetColumns()->GetCount(), 6);
+    EXPECT_EQ(list->GetItems()->GetCount(), 5);
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(list->GetColumns()->GetItem(c)->GetCaption(), "");
+    }
+    EXPECT_EQ(list->GetItems()->GetItem(4)->GetSubItems()->Count(), 6);
+    EXPECT_EQ(list->GetItems()->GetItem(4)->GetImageIndex(), -1);
+    list->GetColumns()->GetItem(2)->SetCaption("kept column");
+    list->Clear();
+    EXPECT_EQ(list->GetItems()->GetCount(), 0);
+    EXPECT_EQ(list->GetColumns()->GetCount(), 6);
+    EXPECT_EQ(list->GetColumns()->GetItem(2)->GetCaption(), "");
+
+    // SelectItem scrolls the row fully into view.
+    for (int i = 0; i < 40; ++i) {
+        AddRow({"r" + std::to_string(i)});
+    }
+    LayerTest::Pump();
+    const int visible = list->GetVisibleItems();
+    EXPECT_EQ(visible, list->GetClientHeight() / 13);
+    list->SelectItem(30);
+    LayerTest::Pump();
+    const RECT r = ItemRect(30);
+    EXPECT_GE(r.Top, 0);
+    EXPECT_LE(r.Bottom, 200);
+    EXPECT_TRUE(list->GetItems()->GetItem(30)->GetSelected());
+    EXPECT_TRUE(list->GetItems()->GetItem(30)->GetFocused());
+
+    // Extended styles read back as the set written.
+    list->SetExtendedStyles(TLVExtendedStyles{lvxGridLines, lvxCheckboxes, lvxTwoClickActivate});
+    const TLVExtendedStyles styles = list->GetExtendedStyles();
+    EXPECT_TRUE(styles.Contains(lvxGridLines));
+    EXPECT_TRUE(styles.Contains(lvxCheckboxes));
+    EXPECT_TRUE(styles.Contains(lvxTwoClickActivate));
+    EXPECT_FALSE(styles.Contains(lvxFullRowSelect));
+    list->SetExtendedViewStyle(LVS_EX_GRIDLINES, false);
+    EXPECT_FALSE(list->GetExtendedStyles().Contains(lvxGridLines));
+
+    EXPECT_EQ(list->GetVersionNr(), 0x01060000);
+    EXPECT_EQ(list->GetVersionString(), "1.6.0.0 Apr, 2003");
+}
+
+class VelaHeader : public VelaListViewFixture {
+public:
+    void StretchAndAutoSize();
+    void SwapAndMove();
+    void Notifications();
+    void Prepare() override {
+        list->SetColor(kBack);
+        list->SetShowColumnHeaders(true);
+    }
+    RECT HeaderRect() {
+        RECT r{};
+        GetWindowRect(list->HeaderHandle(), &r);
+        POINT p{r.Left, r.Top};
+        ScreenToClient(list->GetHandle(), &p);
+        return RECT(p.x, p.y, p.x + r.Width(), p.y + r.Height());
+    }
+    std::vector<int> Order() {
+        const std::vector<int> order = list->ColumnOrder();
+        return order;
+    }
+    std::vector<std::string> events;
+};
+
+// The owner-drawn header: its height follows HeaderHeight, HeaderColor
+// fills it and the area right of the last column, and the sort glyph is
+// the one the owner-drawn header has always shown.
+TEST_F(VelaHeader, OwnerDrawn) {
+    AddColumn("Trace", 100);
+    AddColumn("Name", 150, taRightJustify);
+    AddRow({"1", "dipole"});
+    Show();
+    list->SetHeaderOwnerDraw(true);
+    LayerTest::Pump();
+    const int h13 = HeaderRect().Bottom;
+    list->SetHeaderHeight(30);
+    LayerTest::Pump();
+    const int h30 = HeaderRect().Bottom;
+    EXPECT_GT(h30, h13);
+    EXPECT_GT(h30, 30);
+    EXPECT_EQ(ItemRect(0).Top, h30); // the rows move below it
+
+    {
+        SCOPED_TRACE("button face without a colour");
+        const CapturedImage image = Picture();
+        EXPECT_EQ(image.At(50, 5), Rgb(clBtnFace));
+        EXPECT_EQ(image.At(99, 5), Rgb(static_cast<TColor>(0x808080))); // the divider line
+    }
+    {
+        SCOPED_TRACE("red, also past the last column");
+        list->SetHeaderColor(clRed);
+        const CapturedImage image = Picture();
+        EXPECT_EQ(image.At(50, 5), Rgb(clRed));
+        EXPECT_EQ(image.At(300, 5), Rgb(clRed));
+        EXPECT_EQ(image.At(399, 5), Rgb(clRed));
+        EXPECT_EQ(image.At(300, h30 + 5), Rgb(kBack));
+    }
+
+    const auto up = Glyph(10, 10, clLime);
+    const auto down = Glyph(10, 10, clBlue);
+    list->SetUpGlyph(up.get());
+    list->SetDownGlyph(down.get());
+    list->SetSortShow(true);
+    list->SetSortColumn(0);
+    list->SetSortImage(0);
+    const RECT item0(0, 0, 100, h30);
+    struct Case {
+        const char* name;
+        bool ownerDraw;
+        TSortDirection direction;
+        TColor shown;
+        TColor hidden;
+    };
+    const Case cases[] = {
+        {"owner-drawn ascending: the down glyph", true, sdAscending, clBlue, clLime},
+        {"owner-drawn descending: the up glyph", true, sdDescending, clLime, clBlue},
+        {"not owner-drawn ascending: the up glyph", false, sdAscending, clLime, clBlue},
+        {"not owner-drawn descending: the down glyph", false, sdDescending, clBlue, clLime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->SetHeaderOwnerDraw(c.ownerDraw);
+        list->SetSortDirection(c.direction);
+        list->SetSortImage(0);
+        const CapturedImage image = Picture();
+        EXPECT_EQ(Count(image, item0, Rgb(c.shown)), 64);
+        EXPECT_EQ(Count(image, item0, Rgb(c.hidden)), 0);
+        // Only the sorted column shows a glyph.
+        EXPECT_EQ(Count(image, RECT(100, 0, 250, h30), Rgb(c.shown)), 0);
+    }
+}
+
+// Stretching the right column, auto-sized widths, swapping and moving
+// columns, the right click on a header item and refused tracking.
+void VelaHeader::StretchAndAutoSize() {
+    AddColumn("Trace", 100);
+    AddColumn("Name", 150);
+    Show();
+    {
+        SCOPED_TRACE("stretch");
+        list->SetBounds(0, 0, 300, 200);
+        EXPECT_EQ(list->GetColumns()->GetItem(1)->GetWidth(), 150); // not yet on
+        list->SetStretchColumn(true);
+        EXPECT_TRUE(list->GetColumnSize()->GetStretch());
+        EXPECT_EQ(list->GetColumns()->GetItem(1)->GetWidth(), 199);
+        list->SetBounds(0, 0, 400, 200);
+        LayerTest::Pump();
+        EXPECT_EQ(list->GetClientWidth(), 400);
+        EXPECT_EQ(list->GetColumns()->GetItem(1)->GetWidth(), 299);
+        // Wider than the client: left alone.
+        list->GetColumns()->GetItem(0)->SetWidth(450);
+        list->SetBounds(0, 0, 390, 200);
+        LayerTest::Pump();
+        EXPECT_EQ(list->GetColumns()->GetItem(1)->GetWidth(), 299);
+        list->SetStretchColumn(false);
+        list->GetColumns()->GetItem(0)->SetWidth(100);
+        list->SetBounds(0, 0, 400, 200);
+        LayerTest::Pump();
+        EXPECT_EQ(list->GetColumns()->GetItem(1)->GetWidth(), 299);
+    }
+    {
+        SCOPED_TRACE("auto size");
+        list->AutoSizeColumn(0); // no items: nothing
+        EXPECT_EQ(list->GetColumns()->GetItem(0)->GetWidth(), 100);
+        list->SetCheckboxes(true);
+        AddRow({"a", "WWWWWW"});
+        AddRow({"WWWW", "i"});
+        TBitmap bmp;
+        bmp.SetSize(10, 10);
+        bmp.GetCanvas()->GetFont()->Assign(list->GetFont());
+        list->AutoSizeColumn(0);
+        EXPECT_EQ(list->GetColumns()->GetItem(0)->GetWidth(),
+                  bmp.GetCanvas()->TextWidth("WWWW") + 16 + 10);
+        list->AutoSizeColumn(1);
+        EXPECT_EQ(list->GetColumns()->GetItem(1)->GetWidth(),
+                  bmp.GetCanvas()->TextWidth("WWWWWW") + 10);
+        // What OnDrawItemProp makes of a cell is what counts.
+        list->OnDrawItemProp = [](TObject*, int, int, TOwnerDrawState, TBrush*, TFont* font,
+                                  const AnsiString&) { font->SetSize(font->GetSize() * 2); };
+        list->AutoSizeColumn(1);
+        EXPECT_GT(list->GetColumns()->GetItem(1)->GetWidth(),
+                  bmp.GetCanvas()->TextWidth("WWWWWW") * 3 / 2 + 10);
+        list->OnDrawItemProp = nullptr;
+    }
+}
+
+// Swapping and moving display positions: each case from the order 0, 1, 2.
+void VelaHeader::SwapAndMove() {
+    AddColumn("A", 50);
+    AddColumn("B", 150);
+    AddColumn("C", 100);
+    AddRow({"", "WWWWWWWWWWWW", "c"});
+    Show();
+    struct Case {
+        const char* name;
+        bool swap;
+        int a;
+        int b;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {"swap the ends", true, 0, 2, {2, 1, 0}},
+        {"swap neighbours", true, 1, 0, {1, 0, 2}},
+        {"swap with the count: nothing", true, 0, 3, {0, 1, 2}},
+        {"swap a negative position: nothing", true, -1, 1, {0, 1, 2}},
+        {"swap one with itself: nothing", true, 1, 1, {0, 1, 2}},
+        {"move the first to the end", false, 0, 2, {1, 2, 0}},
+        {"move the last to the front", false, 2, 0, {2, 0, 1}},
+        {"move past the end: nothing", false, 0, 3, {0, 1, 2}},
+        {"move from a negative position: nothing", false, -1, 0, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> start{0, 1, 2};
+        SendMessageA(list->GetHandle(), LVM_SETCOLUMNORDERARRAY, 3,
+                     reinterpret_cast<LPARAM>(start.data()));
+        if (c.swap) {
+            list->SwapColumns(c.a, c.b);
+        } else {
+            list->MoveColumn(c.a, c.b);
+        }
+        EXPECT_EQ(Order(), c.order);
+    }
+    // The rows are painted in the display order: B's wide text first.
+    std::vector<int> order{1, 0, 2};
+    SendMessageA(list->GetHandle(), LVM_SETCOLUMNORDERARRAY, 3,
+                 reinterpret_cast<LPARAM>(order.data()));
+    const CapturedImage image = Picture();
+    const RECT row = ItemRect(0);
+    const auto ink = InkColumns(image, RECT(0, row.Top, 200, row.Bottom), Rgb(kBack));
+    EXPECT_LE(ink.first, 4);
+    EXPECT_GT(ink.second, 60);
+    EXPECT_LT(ink.second, 150);
+}
+
+// Header notifications: a right click names the item under the mouse; a
+// refused start leaves the width; an allowed one ends with both events.
+void VelaHeader::Notifications() {
+    AddColumn("A", 100);
+    AddColumn("B", 100);
+    AddColumn("C", 100);
+    list->OnColumnRClick = [this](TObject*, int c) {
+        events.push_back("rclick " + std::to_string(c));
+    };
+    list->OnStartColumnTrack = [this](TObject*, int c, bool& allow) {
+        events.push_back("start " + std::to_string(c));
+        allow = c != 0;
+    };
+    list->OnEndColumnTrack = [this](TObject*, int c) {
+        events.push_back("end " + std::to_string(c));
+    };
+    list->OnColumnSized = [this](TObject*, int c) {
+        events.push_back("sized " + std::to_string(c));
+    };
+    Show();
+    Click(250, 5, 2);
+    EXPECT_EQ(events, (std::vector<std::string>{"rclick 2"}));
+
+    const auto drag = [&](int from, int to) {
+        Mouse(RawMouseKind::Move, from, 5);
+        Mouse(RawMouseKind::Press, from, 5, 1);
+        Mouse(RawMouseKind::Move, (from + to) / 2, 5);
+        Mouse(RawMouseKind::Move, to, 5);
+        Mouse(RawMouseKind::Release, to, 5, 1);
+    };
+    events.clear();
+    drag(100, 140); // column 0's divider: refused
+    EXPECT_EQ(list->GetColumns()->GetItem(0)->GetWidth(), 100);
+    EXPECT_EQ(events, (std::vector<std::string>{"start 0"}));
+    events.clear();
+    drag(200, 230); // column 1's divider
+    EXPECT_EQ(list->GetColumns()->GetItem(1)->GetWidth(), 130);
+    EXPECT_EQ(events, (std::vector<std::string>{"start 1", "end 1", "sized 1"}));
+}
+
+// The small image after the check box (at +18) or at +2, centred; the
+// caption after it; 16 pixels per indent level; sub-item images only with
+// SubImages.
+void VelaListView::ImagesAndIndents() {
+    Traces();
+    TImageList images(nullptr, 10, 10);
+    TBitmap picture;
+    picture.SetSize(10, 10);
+    picture.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+    picture.GetCanvas()->FillRect(TRect(0, 0, 10, 10));
+    ASSERT_EQ(images.Add(&picture, nullptr), 0);
+    list->SetSmallImages(&images);
+    list->SetCheckboxes(true);
+    list->GetItems()->GetItem(0)->SetImageIndex(0);
+    list->GetItems()->GetItem(1)->SetImageIndex(0);
+    list->GetItems()->GetItem(1)->SetIndent(1);
+    list->GetItems()->GetItem(2)->SetSubItemImage(0, 0);
+    Show();
+    const CapturedImage image = Picture();
+    const RECT row0 = ItemRect(0);
+    const int fuchsia = static_cast<int>(Rgb(clFuchsia));
+    // Centred in the 13-pixel row: rows top+1..top+10.
+    EXPECT_EQ(InkColumns(image, RECT(16, row0.Top, 60, row0.Bottom), Rgb(kBack)).first, 18);
+    EXPECT_EQ(Count(image, RECT(18, row0.Top, 28, row0.Bottom), fuchsia), 100);
+    EXPECT_EQ(image.At(18, row0.Top + 1), Rgb(clFuchsia));
+    // The caption after the image: 18 + 10 + 2 and the margin.
+    const auto text = InkColumns(image, RECT(29, row0.Top, 60, row0.Bottom), Rgb(kBack));
+    EXPECT_GE(text.first, 32);
+    EXPECT_LE(text.first, 34);
+    // One indent level moves the caption, not the image, by 16.
+    const RECT row1 = ItemRect(1);
+    EXPECT_EQ(image.At(18, row1.Top + 1), Rgb(clFuchsia));
+    const auto indented = InkColumns(image, RECT(29, row1.Top, 60, row1.Bottom), Rgb(kBack));
+    EXPECT_GE(indented.first, 48);
+    EXPECT_LE(indented.first, 50);
+    // Sub-item images only with SubImages.
+    const RECT row2 = ItemRect(2);
+    EXPECT_EQ(Count(image, RECT(60, row2.Top, 210, row2.Bottom), fuchsia), 0);
+    list->SetSubImages(true);
+    EXPECT_TRUE(list->GetExtendedStyles().Contains(lvxSubItemImages));
+    const CapturedImage shown = Picture();
+    EXPECT_EQ(shown.At(62, row2.Top + 1), Rgb(clFuchsia));
+    list->SetSmallImages(nullptr);
+}
+
+// The column order is as long as the columns: 260 of them paint, the last
+// ones too.
+void VelaListView::ManyColumns() {
+    Colours();
+    for (int i = 0; i < 260; ++i) {
+        AddColumn("", 1);
+    }
+    AddRow({"x"});
+    list->SetRowSelect(true);
+    Show();
+    list->SelectItem(0);
+    const CapturedImage image = Picture();
+    EXPECT_EQ(list->ColumnOrder().size(), 260u);
+    EXPECT_EQ(image.At(258, ItemRect(0).Top + 6), Rgb(kSelection));
+    EXPECT_EQ(image.At(262, ItemRect(0).Top + 6), Rgb(kBack));
+}
+
+TEST_F(VelaListView, RowPainting) {
+    const struct {
+        const char* name;
+        void (VelaListView::*run)();
+    } cases[] = {
+        {"fixed row heights", &VelaListView::Heights},
+        {"selection colours", &VelaListView::Selection},
+        {"check boxes and glyphs", &VelaListView::CheckBoxes},
+        {"plain, HTML, progress and rich-text cells", &VelaListView::CellKinds},
+        {"the detail line", &VelaListView::DetailLine},
+        {"images and indents", &VelaListView::ImagesAndIndents},
+        {"more columns than 257", &VelaListView::ManyColumns},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        events.clear();
+        (this->*c.run)();
+    }
+}
+
+TEST_F(VelaListView, CheckClicks) {
+    const struct {
+        const char* name;
+        void (VelaListView::*run)();
+    } cases[] = {
+        {"owner drawn", &VelaListView::OwnerDrawnClicks},
+        {"without owner drawing", &VelaListView::ClicksWithoutOwnerDraw},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        events.clear();
+        (this->*c.run)();
+    }
+}
+
+TEST_F(VelaHeader, ColumnLayout) {
+    const struct {
+        const char* name;
+        void (VelaHeader::*run)();
+    } cases[] = {
+        {"stretch and auto size", &VelaHeader::StretchAndAutoSize},
+        {"swap and move", &VelaHeader::SwapAndMove},
+        {"header notifications", &VelaHeader::Notifications},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        events.clear();
+        (this->*c.run)();
+    }
 }
 
 } // namespace

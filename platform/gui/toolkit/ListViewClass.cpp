@@ -1044,6 +1044,11 @@ LRESULT HeaderNotify(HWND hwnd, ListState& s, NMHDR* hdr) {
     if (p != &s) {
         return answer;
     }
+    // Only the header's own notifications carry an item (NM_RCLICK is a bare
+    // NMHDR).
+    if (code > HDN_FIRST || code <= HDN_FIRST - 100) {
+        return answer;
+    }
     const int col = nm->iItem;
     const bool valid = col >= 0 && col < static_cast<int>(s.columns.size());
     switch (code) {

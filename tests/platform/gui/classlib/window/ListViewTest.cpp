@@ -67,6 +67,9 @@ void MakeParent(Parent& p, int width = 400, int height = 200) {
             case NM_CLICK:
             case NM_DBLCLK:
             case NM_RCLICK: {
+                if (GetParent(nm->hwndFrom) != h) {
+                    break; // the header's, a bare NMHDR
+                }
                 const auto* lv = reinterpret_cast<const NMLISTVIEW*>(nm);
                 heard.item = lv->iItem;
                 heard.sub = lv->iSubItem;
@@ -990,6 +993,17 @@ TEST_F(ListViewLayer, ColumnHeaderRelays) {
         }
     }
     EXPECT_EQ(p.CountOf(HDN_ITEMCLICKA), 1) << "passed on to the parent";
+
+    // A right click on the header: its bare NM_RCLICK passed on, nothing more.
+    p.heard.clear();
+    POINT right{(level.Left + level.Right) / 2, 4};
+    ClientToScreen(header, &right);
+    RawMouseInput(RawMouseKind::Move, right);
+    RawMouseInput(RawMouseKind::Press, right, 2);
+    RawMouseInput(RawMouseKind::Release, right, 2);
+    LayerTest::Pump();
+    EXPECT_EQ(p.CountOf(NM_RCLICK), 1);
+    EXPECT_EQ(p.CountOf(LVN_COLUMNCLICK), 0);
 
     // A divider double click fits the column to its widest cell.
     const RECT name = HeaderItemRect(header, 1);
