@@ -136,4 +136,16 @@ expect "$out" 'error List index out of bounds (9)' 'checkbox 1 1' 'hit 100,30 2 
 status=0
 printf 'bogus\n' | "$QVLIST" >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "a bad trace list line gives status $status"
+
+# Sorting and the filter bar: a filter typed in the Value column's field
+# reports the rows it matches; header clicks sort by each column's style,
+# the sorted column again reverses, another column keeps the direction.
+out="$(printf '%s\n' 'column Name 100' 'column Value 80 right' 'column Date 100' 'set headers on' \
+  'set sortshow on' 'set filterbar on' 'style 1 numeric' 'style 2 eu' 'row beta\t10\t05-03-99' \
+  'row Alpha\t9\t01-01-10' 'row gamma\t\t31-12-98' 'row delta\tx\t15-06-25' 'filter 1 >5' \
+  'header 0' 'order' 'header 1' 'order' 'header 1' 'order' 'header 2' 'order' | "$QVLIST")" ||
+  fail "exit status $?"
+expect "$out" 'filter 1 >5 Alpha,delta' 'sorted 0 asc' 'order Alpha,beta,delta,gamma' \
+  'sorted 1 asc' 'order gamma,Alpha,beta,delta' 'sorted 1 desc' 'order delta,beta,Alpha,gamma' \
+  'sorted 2 desc' 'order delta,Alpha,beta,gamma'
 echo ok
