@@ -211,6 +211,69 @@ TEST_F(VelaCells, RichText) {
     EXPECT_EQ(rich->GetSelAttributes()->GetOffset(), 0);
 }
 
+// Links with URLShow: underlined in URLColor (the selection text colour in a
+// selected row, plain with RowSelect), without their scheme unless URLFull.
+TEST_F(VelaCells, Links) {
+    Colours();
+    AddColumn("Row", 60);
+    AddColumn("Link", 200);
+    AddRow({"0", "http://x.org"});
+    AddRow({"1", "mailto:a@b.org"});
+    AddRow({"2", "http://x.org"});
+    list->SetURLColor(clRed);
+    Show();
+    const auto cell = [&](int row) {
+        const RECT r = ItemRect(row);
+        return RECT(60, r.Top, 260, r.Bottom);
+    };
+    const auto width = [&](const CapturedImage& image, int row) {
+        const auto ink = InkColumns(image, cell(row), Rgb(kBack));
+        return ink.second - ink.first;
+    };
+    CapturedImage image = Picture();
+    EXPECT_EQ(Count(image, cell(0), Rgb(clRed)), 0);
+    const int full = width(image, 0);
+    const int mail = width(image, 1);
+
+    list->SetURLShow(true);
+    image = Picture();
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        EXPECT_GT(Count(image, cell(row), Rgb(clRed)), 0);
+        EXPECT_EQ(Count(image, cell(row), Rgb(clBlack)), 0);
+        // The underline: a red run across the text.
+        const RECT c = cell(row);
+        int longest = 0;
+        for (int y = c.Top; y < c.Bottom; ++y) {
+            int run = 0;
+            for (int x = c.Left; x < c.Right; ++x) {
+                run = image.At(x, y) == Rgb(clRed) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        EXPECT_GT(longest, 20);
+    }
+    // "http://" and "mailto:" hidden.
+    EXPECT_LT(width(image, 0), full - 20);
+    EXPECT_LT(width(image, 1), mail - 20);
+
+    list->SetURLFull(true);
+    image = Picture();
+    // The whole text again (the underline may reach a pixel or two further).
+    EXPECT_NEAR(width(image, 0), full, 3);
+    EXPECT_NEAR(width(image, 1), mail, 3);
+
+    // A selected row: the selection text colour; with RowSelect no link.
+    list->GetItems()->GetItem(2)->SetSelected(true);
+    list->SetSubItemSelect(false);
+    image = Picture();
+    EXPECT_EQ(Count(image, cell(2), Rgb(clRed)), 0);
+    EXPECT_GT(Count(image, cell(2), Rgb(clWhite)), 0);
+    list->SetURLColor(clBlue);
+    image = Picture();
+    EXPECT_GT(Count(image, cell(0), Rgb(clBlue)), 0);
+}
+
 // Highlight and mark tags wrap every match in each caption and sub-item,
 // with or without case; taking them off restores the texts; an item index
 // outside the list is ignored.

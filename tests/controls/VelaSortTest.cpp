@@ -523,6 +523,16 @@ TEST_F(VelaSort, FilterBar) {
     LayerTest::Pump();
     EXPECT_EQ(GetWindowLongA(Header(), GWL_STYLE) & HDS_FILTERBAR, 0);
     EXPECT_EQ(ItemRect(0).Top, rowTop);
+
+    // A filter bar switched on before the window exists comes with it.
+    auto* other = new TVelaListView(form.get());
+    other->SetViewStyle(vsReport);
+    other->SetFilterBar(true);
+    other->SetBounds(0, 100, 400, 100);
+    other->SetParent(form.get());
+    LayerTest::Pump();
+    ASSERT_NE(other->HeaderHandle(), nullptr);
+    EXPECT_NE(GetWindowLongA(other->HeaderHandle(), GWL_STYLE) & HDS_FILTERBAR, 0);
 }
 
 } // namespace
