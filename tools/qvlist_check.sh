@@ -122,7 +122,7 @@ if printf 'bogus\n' | "$QVLIST" --base >/dev/null 2>&1; then fail "bad script ac
 # Without a mode: the trace list of the graph settings dialog. A click at
 # x <= 14 toggles a check box without selecting; hits name the cell's text;
 # an exception is told and the script goes on.
-out="$(printf '%s\n' 'column Trace 60' 'column Name 150' 'set checkboxes on' 'set rowselect on' \
+out="$(printf '%s\n' 'column Trace 60' 'column Name 150' 'set checkboxes on' 'set subitemselect on' \
   'row 1\tdipole' 'row 2\t<FONT COLOR="clRed">patch</FONT>' 'row 3\t{|40' 'check 0 on' \
   'check 9 on' 'click 8 16' 'click 100 30' 'hit 100 30' 'hit 10 3' 'hit 100 60' 'state' |
   "$QVLIST" "$OUT/qvlist_traces.png")" ||

@@ -38,6 +38,7 @@ public:
     void DetailLine();
     void ImagesAndIndents();
     void ManyColumns();
+    void UpdateBracket();
     void OwnerDrawnClicks();
     void ClicksWithoutOwnerDraw();
     void Colours() {
@@ -77,6 +78,16 @@ void VelaListView::Heights() {
     list->SetItemHeight(21);
     LayerTest::Pump();
     EXPECT_EQ(ItemRect(1).Top - ItemRect(0).Top, 21);
+    // OnDrawItem follows each painted row with its rectangle.
+    std::vector<std::string> drawn;
+    list->OnDrawItem = [&](TObject*, TCanvas* canvas, int index, const TRect& r, TOwnerDrawState) {
+        EXPECT_NE(canvas, nullptr);
+        drawn.push_back(std::to_string(index) + " " + std::to_string(r.Top) + "-" +
+                        std::to_string(r.Bottom));
+    };
+    Picture();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"0 0-21", "1 21-42", "2 42-63"}));
+    list->OnDrawItem = nullptr;
 }
 
 // Which cells of a selected row take the selection colours.
@@ -194,6 +205,7 @@ void VelaListView::CellKinds() {
         {"rtf", "{\\rtf1\\ansi x}"},
         {"inside", "a{|40"},
         {"plain", "dipole"},
+        {"link", "http://x.org"},
     };
     for (const auto& r : rows) {
         AddRow({r[0], r[1]});
@@ -247,6 +259,32 @@ void VelaListView::CellKinds() {
     {
         SCOPED_TRACE("plain text");
         EXPECT_GT(inkIn(6, 62, 120, 0, 13), 10);
+    }
+    {
+        SCOPED_TRACE("a link as plain text without URLShow");
+        EXPECT_EQ(Count(image, cell(7), Rgb(clBlue)), 0);
+    }
+    {
+        SCOPED_TRACE("a link with URLShow: blue, underlined, without its scheme");
+        list->SetURLShow(true);
+        const CapturedImage shown = Picture();
+        const RECT r = cell(7);
+        EXPECT_GT(Count(shown, r, Rgb(clBlue)), 10);
+        const auto ink = InkColumns(shown, r, Rgb(kBack));
+        TBitmap bmp;
+        bmp.SetSize(10, 10);
+        bmp.GetCanvas()->GetFont()->Assign(list->GetFont());
+        EXPECT_LT(ink.second - ink.first, bmp.GetCanvas()->TextWidth("http://x.org") - 8);
+        // The underline: a row of blue under the text, as wide as the ink.
+        int widest = 0;
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            widest = std::max(widest, Count(shown, RECT(r.Left, y, r.Right, y + 1), Rgb(clBlue)));
+        }
+        EXPECT_GE(widest, ink.second - ink.first);
+        list->SetURLFull(true);
+        const CapturedImage full = Picture();
+        const auto fullInk = InkColumns(full, r, Rgb(kBack));
+        EXPECT_GT(fullInk.second - fullInk.first, ink.second - ink.first + 8);
     }
 }
 
@@ -463,6 +501,26 @@ TEST_F(VelaHeader, OwnerDrawn) {
     AddColumn("Name", 150, taRightJustify);
     AddRow({"1", "dipole"});
     Show();
+    {
+        SCOPED_TRACE("styles and font of the header not owner-drawn");
+        const HWND header = list->HeaderHandle();
+        const auto style = [&] { return static_cast<DWORD>(GetWindowLongA(header, GWL_STYLE)); };
+        list->SetHeaderFlatStyle(true);
+        EXPECT_EQ(style() & HDS_BUTTONS, 0u);
+        list->SetHeaderFlatStyle(false);
+        EXPECT_NE(style() & HDS_BUTTONS, 0u);
+        list->SetHeaderHotTrack(true);
+        EXPECT_NE(style() & HDS_HOTTRACK, 0u);
+        list->SetHeaderDragDrop(true);
+        EXPECT_TRUE(list->GetExtendedStyles().Contains(lvxHeaderDragDrop));
+        const int before = HeaderRect().Bottom;
+        TFont big;
+        big.SetHeight(-24);
+        list->SetHeaderFont(&big);
+        LayerTest::Pump();
+        EXPECT_GT(HeaderRect().Bottom, before + 8);
+        EXPECT_EQ(ItemRect(0).Top, HeaderRect().Bottom);
+    }
     list->SetHeaderOwnerDraw(true);
     LayerTest::Pump();
     const int h13 = HeaderRect().Bottom;
@@ -728,6 +786,32 @@ void VelaListView::ManyColumns() {
     EXPECT_EQ(image.At(262, ItemRect(0).Top + 6), Rgb(kBack));
 }
 
+// Inside BeginUpdate and EndUpdate, nested, no row is painted and the
+// header's owner drawing is not switched; the last EndUpdate paints again.
+void VelaListView::UpdateBracket() {
+    Traces();
+    Show();
+    int painted = 0;
+    list->OnDrawItem = [&](TObject*, TCanvas*, int, const TRect&, TOwnerDrawState) { ++painted; };
+    Picture();
+    EXPECT_EQ(painted, 3);
+    list->BeginUpdate();
+    list->BeginUpdate();
+    list->SetTextAtColRow(1, 0, "");
+    list->SetHeaderOwnerDraw(true);
+    EXPECT_FALSE(list->GetHeaderOwnerDraw());
+    painted = 0;
+    Picture();
+    list->EndUpdate();
+    Picture();
+    EXPECT_EQ(painted, 0);
+    list->EndUpdate();
+    list->EndUpdate(); // one too many: nothing
+    Picture();
+    EXPECT_EQ(painted, 3);
+    list->OnDrawItem = nullptr;
+}
+
 TEST_F(VelaListView, RowPainting) {
     const struct {
         const char* name;
@@ -740,6 +824,7 @@ TEST_F(VelaListView, RowPainting) {
         {"the detail line", &VelaListView::DetailLine},
         {"images and indents", &VelaListView::ImagesAndIndents},
         {"more columns than 257", &VelaListView::ManyColumns},
+        {"the update bracket", &VelaListView::UpdateBracket},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
