@@ -211,15 +211,15 @@ TEST_F(VelaCells, RichText) {
     EXPECT_EQ(rich->GetSelAttributes()->GetOffset(), 0);
 }
 
-// Links with URLShow: underlined in URLColor (the selection text colour in a
-// selected row, plain with RowSelect), without their scheme unless URLFull.
+// Links beyond the painter's own tests: "mailto:" hidden as a scheme, a
+// selected row's link in the selection text colour, and a new URLColor
+// shown at once.
 TEST_F(VelaCells, Links) {
     Colours();
     AddColumn("Row", 60);
     AddColumn("Link", 200);
     AddRow({"0", "http://x.org"});
     AddRow({"1", "mailto:a@b.org"});
-    AddRow({"2", "http://x.org"});
     list->SetURLColor(clRed);
     Show();
     const auto cell = [&](int row) {
@@ -231,46 +231,25 @@ TEST_F(VelaCells, Links) {
         return ink.second - ink.first;
     };
     CapturedImage image = Picture();
-    EXPECT_EQ(Count(image, cell(0), Rgb(clRed)), 0);
-    const int full = width(image, 0);
     const int mail = width(image, 1);
-
     list->SetURLShow(true);
-    image = Picture();
-    for (int row : {0, 1}) {
-        SCOPED_TRACE(row);
-        EXPECT_GT(Count(image, cell(row), Rgb(clRed)), 0);
-        EXPECT_EQ(Count(image, cell(row), Rgb(clBlack)), 0);
-        // The underline: a red run across the text.
-        const RECT c = cell(row);
-        int longest = 0;
-        for (int y = c.Top; y < c.Bottom; ++y) {
-            int run = 0;
-            for (int x = c.Left; x < c.Right; ++x) {
-                run = image.At(x, y) == Rgb(clRed) ? run + 1 : 0;
-                longest = std::max(longest, run);
-            }
-        }
-        EXPECT_GT(longest, 20);
-    }
-    // "http://" and "mailto:" hidden.
-    EXPECT_LT(width(image, 0), full - 20);
+    LayerTest::Pump();
+    image = LayerTest::Capture(list->GetHandle());
+    EXPECT_GT(Count(image, cell(1), Rgb(clRed)), 0);
     EXPECT_LT(width(image, 1), mail - 20);
-
     list->SetURLFull(true);
-    image = Picture();
-    // The whole text again (the underline may reach a pixel or two further).
-    EXPECT_NEAR(width(image, 0), full, 3);
-    EXPECT_NEAR(width(image, 1), mail, 3);
+    LayerTest::Pump();
+    EXPECT_NEAR(width(LayerTest::Capture(list->GetHandle()), 1), mail, 3);
 
-    // A selected row: the selection text colour; with RowSelect no link.
-    list->GetItems()->GetItem(2)->SetSelected(true);
-    list->SetSubItemSelect(false);
+    list->GetItems()->GetItem(1)->SetSelected(true);
+    list->SetSubItemSelect(true);
+    list->SetColumnIndex(0);
     image = Picture();
-    EXPECT_EQ(Count(image, cell(2), Rgb(clRed)), 0);
-    EXPECT_GT(Count(image, cell(2), Rgb(clWhite)), 0);
+    EXPECT_EQ(Count(image, cell(1), Rgb(clRed)), 0);
+    EXPECT_GT(Count(image, cell(1), Rgb(clWhite)), 0);
     list->SetURLColor(clBlue);
-    image = Picture();
+    LayerTest::Pump();
+    image = LayerTest::Capture(list->GetHandle());
     EXPECT_GT(Count(image, cell(0), Rgb(clBlue)), 0);
 }
 
