@@ -179,6 +179,29 @@ TEST_F(VelaCells, RichText) {
         EXPECT_GT(Count(image, Cell(0), Rgb(clRed)), 0);
     }
 
+    // On another canvas (a bitmap's, as printing has) a selected row keeps
+    // the text's own colours, on the control's colour.
+    list->SetSelectionRTFKeep(false);
+    list->GetItems()->GetItem(1)->SetSelected(true);
+    TBitmap bmp;
+    bmp.SetSize(120, 20);
+    bmp.GetCanvas()->GetBrush()->SetColor(clWhite);
+    bmp.GetCanvas()->FillRect(TRect(0, 0, 120, 20));
+    list->RTFPaint(1, 0, bmp.GetCanvas(), TRect(0, 0, 120, 20));
+    int redPixels = 0;
+    int whitePixels = 0;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            const TColor p = bmp.GetCanvas()->GetPixel(x, y);
+            redPixels += p == clRed ? 1 : 0;
+            whitePixels += p == clWhite ? 1 : 0;
+        }
+    }
+    EXPECT_GT(redPixels, 0);
+    EXPECT_GT(whitePixels, 0);
+    EXPECT_EQ(bmp.GetCanvas()->GetPixel(60, 4), kBack);
+    EXPECT_EQ(bmp.GetCanvas()->GetPixel(1, 1), clWhite);
+
     // Rich text into the rich edit and back: the plain text survives; an
     // empty cell empties the rich edit.
     TVelaRichEdit* rich = list->GetRichEdit();
