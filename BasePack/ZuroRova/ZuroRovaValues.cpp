@@ -1,9 +1,9 @@
 #include "ZuroRovaValues.h"
 
+#include "platform/gui/RichText.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -717,178 +717,11 @@ void SortDoubles(double* values, int low, int high) {
 }
 
 WideString RtfPlainText(const AnsiString& rtf) {
-    const std::string s(rtf.data(), rtf.size());
-    if (s.rfind("{\\rtf", 0) != 0) {
+    const std::string_view bytes(rtf.data(), static_cast<std::size_t>(rtf.Length()));
+    if (!winlayer::rtf::IsRtf(bytes)) {
         return AnsiToWide(rtf);
     }
-    struct Group {
-        bool skip;
-        int uc;
-    };
-    std::vector<Group> stack{{false, 1}};
-    std::u16string out;
-    int pendingSkip = 0;
-    bool starNext = false;
-    std::size_t i = 0;
-    auto skipping = [&] { return stack.back().skip; };
-    auto emit = [&](char16_t c) {
-        if (pendingSkip > 0) {
-            --pendingSkip;
-            return;
-        }
-        if (!skipping()) {
-            out += c;
-        }
-    };
-    static const char* const destinations[] = {
-        "fonttbl",   "colortbl",  "stylesheet", "info",         "pict",
-        "header",    "footer",    "object",     "listtable",    "listoverridetable",
-        "generator", "themedata", "datastore",  "latentstyles", "rsidtbl",
-        "xmlnstbl",  "mmathPr",   "filetbl",    "revtbl"};
-    while (i < s.size()) {
-        const char c = s[i];
-        if (c == '{') {
-            if (stack.size() > 4096) {
-                break;
-            }
-            stack.push_back(stack.back());
-            ++i;
-            continue;
-        }
-        if (c == '}') {
-            if (stack.size() > 1) {
-                stack.pop_back();
-            }
-            pendingSkip = 0;
-            ++i;
-            continue;
-        }
-        if (c == '\r' || c == '\n') {
-            ++i;
-            continue;
-        }
-        if (c != '\\') {
-            emit(static_cast<unsigned char>(c) < 0x80
-                     ? static_cast<char16_t>(c)
-                     : AnsiCharToWide(static_cast<unsigned char>(c)));
-            ++i;
-            continue;
-        }
-        ++i;
-        if (i >= s.size()) {
-            break;
-        }
-        const char n = s[i];
-        if (n == '\\' || n == '{' || n == '}') {
-            emit(static_cast<char16_t>(n));
-            ++i;
-            continue;
-        }
-        if (n == '*') {
-            starNext = true;
-            ++i;
-            continue;
-        }
-        if (n == '\'') {
-            if (i + 2 < s.size() + 0 && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-                std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-                const int byte = std::stoi(s.substr(i + 1, 2), nullptr, 16);
-                emit(AnsiCharToWide(static_cast<unsigned char>(byte)));
-                i += 3;
-            } else {
-                i += 1;
-            }
-            continue;
-        }
-        if (!((n >= 'a' && n <= 'z') || (n >= 'A' && n <= 'Z'))) {
-            if (n == '~') {
-                emit(0xA0);
-            } else if (n == '-' || n == '_') {
-                // Optional and non-breaking hyphens.
-                if (n == '_') {
-                    emit(u'-');
-                }
-            }
-            ++i;
-            continue;
-        }
-        std::string word;
-        while (i < s.size() && ((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= 'A' && s[i] <= 'Z')) &&
-               word.size() < 32) {
-            word += s[i++];
-        }
-        bool hasParam = false;
-        long param = 0;
-        bool negative = false;
-        if (i < s.size() && s[i] == '-') {
-            negative = true;
-            ++i;
-        }
-        int digits = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-            if (digits < 10) {
-                param = param * 10 + (s[i] - '0');
-            }
-            ++digits;
-            hasParam = true;
-            ++i;
-        }
-        if (negative) {
-            param = -param;
-        }
-        if (i < s.size() && s[i] == ' ') {
-            ++i;
-        }
-        if (starNext) {
-            stack.back().skip = true;
-            starNext = false;
-            continue;
-        }
-        bool destination = false;
-        for (const char* d : destinations) {
-            if (word == d) {
-                destination = true;
-            }
-        }
-        if (destination) {
-            stack.back().skip = true;
-        } else if (word == "par" || word == "line") {
-            emit(u'\r');
-            if (!skipping()) {
-                out += u'\n';
-            }
-        } else if (word == "tab") {
-            emit(u'\t');
-        } else if (word == "uc" && hasParam) {
-            stack.back().uc = static_cast<int>(std::max(0L, std::min(param, 8L)));
-        } else if (word == "u" && hasParam) {
-            long cp = param < 0 ? param + 65536 : param;
-            if (cp < 0 || cp > 0xFFFF) {
-                cp = 0xFFFD;
-            }
-            const int uc = stack.back().uc;
-            pendingSkip = 0;
-            emit(static_cast<char16_t>(cp));
-            pendingSkip = uc;
-        } else if (word == "emdash") {
-            emit(0x2014);
-        } else if (word == "endash") {
-            emit(0x2013);
-        } else if (word == "lquote") {
-            emit(0x2018);
-        } else if (word == "rquote") {
-            emit(0x2019);
-        } else if (word == "ldblquote") {
-            emit(0x201C);
-        } else if (word == "rdblquote") {
-            emit(0x201D);
-        } else if (word == "bullet") {
-            emit(0x2022);
-        }
-    }
-    // The control's text ends without the final paragraph mark.
-    if (out.size() >= 2 && out[out.size() - 2] == u'\r' && out.back() == u'\n') {
-        out.resize(out.size() - 2);
-    }
-    return WideString(std::move(out));
+    // The rich edit's own reader, so that a cell's text is what the cell's
+    // editor shows.
+    return WideString(winlayer::rtf::PlainText(bytes));
 }

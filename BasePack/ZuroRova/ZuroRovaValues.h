@@ -105,7 +105,8 @@ inline bool IsNTPlatform() {
 // Ascending in-place sort of values[low..high].
 void SortDoubles(double* values, int low, int high);
 
-// The plain text of rich text: groups, control words, \par and \line (line
+// The plain text of rich text as the layer's rich edit reads it
+// (platform/gui/RichText.h): groups, control words, \par and \line (line
 // breaks as CR LF), \tab, \'hh in Windows-1252, \uN with \ucN, and skipped
 // destinations. Text that does not start with "{\rtf" is returned as it is.
 WideString RtfPlainText(const AnsiString& rtf);

@@ -27,6 +27,16 @@ class EInvalidCast : public Exception {
 public:
     using Exception::Exception;
 };
+// A Variant operation its value does not allow (arrays and their bounds).
+class EVariantError : public Exception {
+public:
+    using Exception::Exception;
+};
+// An array index or dimension outside the array's bounds.
+class EVariantBadIndexError : public EVariantError {
+public:
+    using EVariantError::EVariantError;
+};
 class EMathError : public Exception {
 public:
     using Exception::Exception;

@@ -1,12 +1,17 @@
 #include "Variant.h"
 
+#include "ComObj.h"
 #include "SysUtils.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
 const char* KindName(TVarType type) {
+    if ((type & varArray) != 0) {
+        return "Array";
+    }
     switch (type) {
     case varEmpty:
         return "Empty";
@@ -34,8 +39,8 @@ const char* KindName(TVarType type) {
         return "Error";
     case varByte:
         return "Byte";
-    case varArray | varVariant:
-        return "Array";
+    case varDispatch:
+        return "Dispatch";
     default:
         return "Unknown";
     }
@@ -211,6 +216,21 @@ bool VarSameValue(const Variant& a, const Variant& b) {
     if (a.type_ != b.type_) {
         return false;
     }
+    if (a.IsArray()) {
+        if (a.Array() == b.Array()) {
+            return true;
+        }
+        if (!a.Array() || !b.Array() || a.body_->bounds != b.body_->bounds ||
+            a.Array()->size() != b.Array()->size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.Array()->size(); ++i) {
+            if (!VarSameValue((*a.Array())[i], (*b.Array())[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
     switch (a.type_) {
     case varBoolean:
         return a.bool_ == b.bool_;
@@ -229,20 +249,8 @@ bool VarSameValue(const Variant& a, const Variant& b) {
     case varDouble:
     case varDate:
         return a.double_ == b.double_;
-    case varArray | varVariant: {
-        if (a.Array() == b.Array()) {
-            return true;
-        }
-        if (!a.Array() || !b.Array() || a.Array()->size() != b.Array()->size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < a.Array()->size(); ++i) {
-            if (!VarSameValue((*a.Array())[i], (*b.Array())[i])) {
-                return false;
-            }
-        }
-        return true;
-    }
+    case varDispatch:
+        return a.DispatchObject() == b.DispatchObject();
     default:
         // Empty with empty, null with null.
         return true;
@@ -294,8 +302,24 @@ Variant Variant::FromByte(uint8_t value) {
 Variant Variant::FromArray(std::vector<Variant> items) {
     Variant v;
     v.type_ = varArray | varVariant;
+    const int count = static_cast<int>(items.size());
     v.body_ = MakeBody(AnsiString(), WideString(), std::move(items));
+    v.body_->bounds = {{1, count}};
     return v;
+}
+
+Variant Variant::FromDispatch(std::shared_ptr<IOleDispatch> object) {
+    Variant v;
+    if (object) {
+        v.type_ = varDispatch;
+        v.body_ = MakeBody(AnsiString(), WideString(), {});
+        v.body_->dispatch = std::move(object);
+    }
+    return v;
+}
+
+std::shared_ptr<IOleDispatch> Variant::DispatchObject() const {
+    return type_ == varDispatch && body_ ? body_->dispatch : nullptr;
 }
 
 WideString Variant::TextValue() const {
@@ -315,9 +339,10 @@ const Variant& Variant::ArrayItem(int index) const {
     return (*Array())[static_cast<std::size_t>(index - 1)];
 }
 
-std::shared_ptr<const Variant::Body> Variant::MakeBody(AnsiString string, WideString wide,
-                                                       std::vector<Variant> array) {
-    return std::make_shared<const Body>(Body{std::move(string), std::move(wide), std::move(array)});
+std::shared_ptr<Variant::Body> Variant::MakeBody(AnsiString string, WideString wide,
+                                                 std::vector<Variant> array) {
+    return std::make_shared<Body>(
+        Body{std::move(string), std::move(wide), std::move(array), {}, {}});
 }
 
 const AnsiString& Variant::String() const {
@@ -331,5 +356,187 @@ const WideString& Variant::Wide() const {
 }
 
 const std::vector<Variant>* Variant::Array() const {
-    return type_ == (varArray | varVariant) && body_ ? &body_->array : nullptr;
+    return IsArray() && body_ ? &body_->array : nullptr;
+}
+
+namespace {
+
+AnsiString IndexList(std::initializer_list<int> indices) {
+    AnsiString text;
+    for (const int i : indices) {
+        text += (text.IsEmpty() ? "" : ", ") + IntToStr(i);
+    }
+    return text;
+}
+
+AnsiString BoundList(const std::vector<std::pair<int, int>>& bounds) {
+    AnsiString text;
+    for (const auto& [low, high] : bounds) {
+        text += (text.IsEmpty() ? "" : ", ") + IntToStr(low) + ".." + IntToStr(high);
+    }
+    return text;
+}
+
+// The value a new element of an array of this kind holds; false for a kind
+// that arrays cannot hold.
+bool InitialElement(TVarType kind, Variant& out) {
+    switch (kind) {
+    case varVariant:
+        out = Variant();
+        return true;
+    case varSmallint:
+        out = Variant::FromSmallint(0);
+        return true;
+    case varInteger:
+        out = Variant(0);
+        return true;
+    case varSingle:
+        out = Variant::FromSingle(0);
+        return true;
+    case varDouble:
+        out = Variant(0.0);
+        return true;
+    case varCurrency:
+        out = Variant::FromCurrency(0);
+        return true;
+    case varDate:
+        out = Variant::FromDate(0);
+        return true;
+    case varOleStr:
+        out = Variant(WideString());
+        return true;
+    case varString:
+        out = Variant(AnsiString());
+        return true;
+    case varBoolean:
+        out = Variant(false);
+        return true;
+    case varByte:
+        out = Variant::FromByte(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::size_t Variant::ElementOffset(std::initializer_list<int> indices) const {
+    if (!Array()) {
+        throw EVariantError("Variant is not an array");
+    }
+    const auto& bounds = body_->bounds;
+    bool inside = indices.size() == bounds.size();
+    std::size_t offset = 0;
+    std::size_t dim = 0;
+    for (const int i : indices) {
+        if (!inside) {
+            break;
+        }
+        const auto [low, high] = bounds[dim++];
+        if (i < low || i > high) {
+            inside = false;
+            break;
+        }
+        offset =
+            offset * static_cast<std::size_t>(high - low + 1) + static_cast<std::size_t>(i - low);
+    }
+    if (!inside) {
+        throw EVariantBadIndexError("Variant array index (" + IndexList(indices) +
+                                    ") out of bounds (" + BoundList(bounds) + ")");
+    }
+    return offset;
+}
+
+Variant Variant::GetElement(std::initializer_list<int> indices) const {
+    const std::size_t offset = ElementOffset(indices);
+    return (*Array())[offset];
+}
+
+void Variant::PutElement(const Variant& value, std::initializer_list<int> indices) {
+    const std::size_t offset = ElementOffset(indices);
+    const TVarType kind = type_ & varTypeMask;
+    Variant stored = value;
+    if (kind != varVariant && !TryChangeVarType(stored, value, kind)) {
+        CannotConvert(value.type_, kind);
+    }
+    if (body_.use_count() != 1) {
+        body_ = std::make_shared<Body>(*body_);
+    }
+    body_->array[offset] = std::move(stored);
+}
+
+Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType kind) {
+    Variant initial;
+    if (!InitialElement(kind, initial)) {
+        throw EVariantError("Variant arrays cannot hold elements of type (" +
+                            AnsiString(KindName(kind)) + ")");
+    }
+    if (bounds.size() == 0 || bounds.size() % 2 != 0) {
+        throw EVariantError("Variant array bounds come in pairs of low and high bound");
+    }
+    // A cap on the element count keeps a hostile size from exhausting memory.
+    constexpr std::size_t kMaxElements = std::size_t{1} << 24;
+    std::vector<std::pair<int, int>> pairs;
+    std::size_t count = 1;
+    for (auto it = bounds.begin(); it != bounds.end(); it += 2) {
+        const int64_t low = it[0];
+        const int64_t high = it[1];
+        if (high < low - 1) {
+            throw EVariantError("Variant array bound " + IntToStr(static_cast<int>(high)) +
+                                " lies below low bound " + IntToStr(static_cast<int>(low)));
+        }
+        const auto length = static_cast<std::size_t>(high - low + 1);
+        if (length != 0 && count > kMaxElements / length) {
+            throw EVariantError("Variant array too large");
+        }
+        count *= length;
+        pairs.emplace_back(static_cast<int>(low), static_cast<int>(high));
+    }
+    if (count > kMaxElements) {
+        throw EVariantError("Variant array too large");
+    }
+    Variant v;
+    v.type_ = varArray | kind;
+    v.body_ = Variant::MakeBody(AnsiString(), WideString(), std::vector<Variant>(count, initial));
+    v.body_->bounds = std::move(pairs);
+    return v;
+}
+
+bool VarIsArray(const Variant& v) {
+    return v.IsArray();
+}
+
+int VarArrayDimCount(const Variant& v) {
+    return v.Array() ? static_cast<int>(v.body_->bounds.size()) : 0;
+}
+
+namespace {
+
+const std::pair<int, int>& Dimension(const std::vector<std::pair<int, int>>* bounds, int dim) {
+    if (!bounds) {
+        throw EVariantError("Variant is not an array");
+    }
+    if (dim < 1 || dim > static_cast<int>(bounds->size())) {
+        throw EVariantBadIndexError("Variant array has no dimension " + IntToStr(dim));
+    }
+    return (*bounds)[static_cast<std::size_t>(dim - 1)];
+}
+
+} // namespace
+
+int VarArrayLowBound(const Variant& v, int dim) {
+    return Dimension(v.Array() ? &v.body_->bounds : nullptr, dim).first;
+}
+
+int VarArrayHighBound(const Variant& v, int dim) {
+    return Dimension(v.Array() ? &v.body_->bounds : nullptr, dim).second;
+}
+
+Variant VarArrayGet(const Variant& v, std::initializer_list<int> indices) {
+    return v.GetElement(indices);
+}
+
+void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<int> indices) {
+    v.PutElement(value, indices);
 }

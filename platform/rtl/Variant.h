@@ -2,15 +2,20 @@
 // Variant: the class library's tagged value. The kind is the class library's
 // 16-bit type code: empty, null, 16- and 32-bit integers, single, double,
 // currency (the amount times 10000 in 64 bits), date (days since 30 December
-// 1899), 16-bit text, error with its code, boolean, unsigned byte, 8-bit text
-// and the one-dimensional array of values (lower bound 1).
+// 1899), 16-bit text, error with its code, boolean, unsigned byte, 8-bit text,
+// the late-bound automation object (ComObj.h) and arrays of one or more
+// dimensions with bounds (FromArray makes the one-dimensional array of values
+// with lower bound 1, VarArrayCreate any other).
 
 #include "AnsiString.h"
 #include "WideString.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
+
+class IOleDispatch;
 
 using TVarType = uint16_t;
 
@@ -23,6 +28,7 @@ constexpr TVarType varDouble = 0x0005;
 constexpr TVarType varCurrency = 0x0006;
 constexpr TVarType varDate = 0x0007;
 constexpr TVarType varOleStr = 0x0008;
+constexpr TVarType varDispatch = 0x0009;
 constexpr TVarType varError = 0x000A;
 constexpr TVarType varBoolean = 0x000B;
 constexpr TVarType varByte = 0x0011;
@@ -32,6 +38,10 @@ constexpr TVarType varInt64 = 0x0014;
 constexpr TVarType varString = 0x0100;
 constexpr TVarType varVariant = 0x000C;
 constexpr TVarType varArray = 0x2000;
+constexpr TVarType varTypeMask = 0x0FFF;
+
+// How a member of an automation object is called.
+enum class TOleInvokeKind : uint8_t { Method, PropertyGet, PropertyPut };
 
 class Variant {
 public:
@@ -58,12 +68,16 @@ public:
     static Variant FromByte(uint8_t value);
     // Element i of the vector is element i + 1 of the array.
     static Variant FromArray(std::vector<Variant> items);
+    // An automation object; null gives an empty Variant. The object lives as
+    // long as some Variant holds it.
+    static Variant FromDispatch(std::shared_ptr<IOleDispatch> object);
 
     TVarType VType() const { return type_; }
     bool IsEmpty() const { return type_ == varEmpty; }
     bool IsNull() const { return type_ == varNull; }
     void Clear() { *this = Variant(); }
-    bool IsArray() const { return type_ == (varArray | varVariant); }
+    bool IsArray() const { return (type_ & varArray) != 0; }
+    bool IsDispatch() const { return type_ == varDispatch; }
     bool IsText() const { return type_ == varString || type_ == varOleStr; }
     bool IsError() const { return type_ == varError; }
 
@@ -74,10 +88,52 @@ public:
     // The texts of both text kinds as 16-bit text (8-bit text through
     // Windows-1252); empty for other kinds.
     WideString TextValue() const;
-    // Number of elements of an array (its upper bound), 0 for other kinds.
+    // Number of elements of an array (its upper bound when it has one
+    // dimension from 1), 0 for other kinds.
     int ArrayHigh() const { return Array() ? static_cast<int>(Array()->size()) : 0; }
-    // 1-based; raises EConvertError outside the bounds or on a non-array.
+    // The elements as one list from 1, the last index running fastest (the
+    // index itself for FromArray's arrays); raises EConvertError outside 1 to
+    // ArrayHigh or on a non-array.
     const Variant& ArrayItem(int index) const;
+    // The automation object, null for other kinds.
+    std::shared_ptr<IOleDispatch> DispatchObject() const;
+
+    // Elements by their indices within the bounds, one index per dimension.
+    // Raise EVariantBadIndexError for a wrong index count or an index outside
+    // its bounds, EVariantError on a non-array. A put converts the value to
+    // the element kind (EConvertError when it has no such form); the array
+    // is copied first when other Variants share it.
+    Variant GetElement(std::initializer_list<int> indices) const;
+    void PutElement(const Variant& value, std::initializer_list<int> indices);
+    Variant GetElement(int i) const { return GetElement({i}); }
+    Variant GetElement(int i, int j) const { return GetElement({i, j}); }
+    void PutElement(const Variant& value, int i) { PutElement(value, {i}); }
+    void PutElement(const Variant& value, int i, int j) { PutElement(value, {i, j}); }
+
+    // Late-bound calls of an automation object's members by name, ignoring
+    // case: a method with its result, a method without, a property read and
+    // a property write (the last argument is the new value). Raise
+    // EOleError on a Variant that holds no automation object, EOleSysError
+    // for a member the object does not have and EOleException with the
+    // object's message when the object fails (ComObj.h).
+    template <typename... Args>
+    Variant OleFunction(const AnsiString& name, const Args&... args) const {
+        return OleInvoke(name, TOleInvokeKind::Method, {Variant(args)...});
+    }
+    template <typename... Args>
+    void OleProcedure(const AnsiString& name, const Args&... args) const {
+        OleInvoke(name, TOleInvokeKind::Method, {Variant(args)...});
+    }
+    template <typename... Args>
+    Variant OlePropertyGet(const AnsiString& name, const Args&... args) const {
+        return OleInvoke(name, TOleInvokeKind::PropertyGet, {Variant(args)...});
+    }
+    template <typename... Args>
+    void OlePropertySet(const AnsiString& name, const Args&... args) const {
+        static_assert(sizeof...(Args) > 0, "a property write needs its value");
+        OleInvoke(name, TOleInvokeKind::PropertyPut, {Variant(args)...});
+    }
+    Variant OleInvoke(const AnsiString& name, TOleInvokeKind kind, std::vector<Variant> args) const;
 
     // Conversions raise EConvertError when the value has no such form: a
     // null; a text that StrToFloat refuses (AsBool also takes "True" and
@@ -102,24 +158,34 @@ public:
     friend bool operator==(const Variant& a, const Variant& b);
 
     // Total equality: same kind and same value; errors by code; null equals
-    // null; arrays element by element.
+    // null; arrays by bounds and element by element; automation objects by
+    // identity.
     friend bool VarSameValue(const Variant& a, const Variant& b);
 
 private:
     friend class VariantAccess;
-    // Texts and arrays live in a shared body that is never changed once
-    // made, so that a number costs no more than its kind and its payload
-    // (a grid holds millions of them).
+    // Texts, arrays and automation objects live in a shared body, so that a
+    // number costs no more than its kind and its payload (a grid holds
+    // millions of them). A body is changed only by an element put, and only
+    // while one Variant holds it.
     struct Body {
         AnsiString string;
         WideString wide;
         std::vector<Variant> array;
+        // Low and high bound of each dimension, the first dimension first.
+        std::vector<std::pair<int, int>> bounds;
+        std::shared_ptr<IOleDispatch> dispatch;
     };
-    static std::shared_ptr<const Body> MakeBody(AnsiString string, WideString wide,
-                                                std::vector<Variant> array);
+    static std::shared_ptr<Body> MakeBody(AnsiString string, WideString wide,
+                                          std::vector<Variant> array);
     const AnsiString& String() const;
     const WideString& Wide() const;
     const std::vector<Variant>* Array() const;
+    std::size_t ElementOffset(std::initializer_list<int> indices) const;
+    friend Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType kind);
+    friend int VarArrayDimCount(const Variant& v);
+    friend int VarArrayLowBound(const Variant& v, int dim);
+    friend int VarArrayHighBound(const Variant& v, int dim);
 
     TVarType type_ = varEmpty;
     // Each kind reads only its own member.
@@ -129,10 +195,28 @@ private:
         double double_;
         bool bool_;
     };
-    std::shared_ptr<const Body> body_;
+    std::shared_ptr<Body> body_;
 };
 
 bool VarSameValue(const Variant& a, const Variant& b);
+
+// Arrays with bounds. VarArrayCreate takes a low and a high bound per
+// dimension ({1, rows, 1, cols} makes rows x cols from 1) and the element
+// kind: varVariant (elements empty) or a scalar kind (elements zero, empty
+// text, false); the Variant's kind is varArray | kind. A dimension may be
+// empty (high = low - 1). Raises EVariantError for an odd or empty bound
+// list, a high bound below low - 1, more than 2^24 elements or a kind that
+// arrays cannot hold.
+Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType kind);
+bool VarIsArray(const Variant& v);
+// 0 for a value that is no array.
+int VarArrayDimCount(const Variant& v);
+// Bounds of dimension dim (from 1); raise EVariantError on a non-array and
+// EVariantBadIndexError for a dimension the array does not have.
+int VarArrayLowBound(const Variant& v, int dim);
+int VarArrayHighBound(const Variant& v, int dim);
+Variant VarArrayGet(const Variant& v, std::initializer_list<int> indices);
+void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<int> indices);
 
 // Conversion between kinds under FormatSettings (the platform's conversion
 // under the user's default locale). False, with out unspecified, when the

@@ -468,7 +468,7 @@ enum class Op { Add, Sub, Mul, Div };
 
 double Operand(const Variant& v) {
     const TVarType t = v.VType();
-    if (t == varEmpty || t == varError || v.IsArray()) {
+    if (t == varEmpty || t == varError || v.IsArray() || v.IsDispatch()) {
         Fail("Invalid variant operation");
     }
     double d = 0;
@@ -641,7 +641,7 @@ bool TryChangeVarType(Variant& out, const Variant& source, TVarType kind) {
         out = source;
         return true;
     }
-    if (from == varNull || from == varError || source.IsArray()) {
+    if (from == varNull || from == varError || source.IsArray() || source.IsDispatch()) {
         return false;
     }
     try {
@@ -770,7 +770,7 @@ int VarCompare(const Variant& a, const Variant& b) {
     const TVarType ta = a.VType();
     const TVarType tb = b.VType();
     auto invalid = [](const Variant& v) {
-        return v.IsEmpty() || v.IsNull() || v.IsError() || v.IsArray();
+        return v.IsEmpty() || v.IsNull() || v.IsError() || v.IsArray() || v.IsDispatch();
     };
     if (invalid(a) || invalid(b)) {
         Fail("Invalid variant comparison");

@@ -42,6 +42,19 @@ LONG ClampedTwips(LONG twips) {
 // ---------------------------------------------------------------------------
 // Character formats
 
+void SetOffset(QTextCharFormat& f, LONG twips) {
+    if (twips == 0) {
+        f.clearProperty(kOffsetProperty);
+        f.clearProperty(QTextFormat::TextBaselineOffset);
+        return;
+    }
+    const int kept = static_cast<int>(ClampedTwips(twips));
+    f.setProperty(kOffsetProperty, kept);
+    // The toolkit raises by a share of the font's height.
+    const double points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : 10.0;
+    f.setBaselineOffset(kept / 20.0 * 100.0 / std::max(1.0, points));
+}
+
 Effective EffectiveOf(const QTextCharFormat& f, QTextDocument* doc) {
     const QFont d = doc->defaultFont();
     Effective e;
@@ -59,6 +72,13 @@ Effective EffectiveOf(const QTextCharFormat& f, QTextDocument* doc) {
         e.colour = f.foreground().color();
     }
     e.offset = f.hasProperty(kOffsetProperty) ? f.intProperty(kOffsetProperty) : 0;
+    e.autoBack = !f.hasProperty(QTextFormat::BackgroundBrush);
+    if (!e.autoBack) {
+        e.back = f.background().color();
+    }
+    e.script = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
+               : f.verticalAlignment() == QTextCharFormat::AlignSubScript ? 2
+                                                                          : 0;
     return e;
 }
 
@@ -87,6 +107,17 @@ void FillRecord(CHARFORMATA& cf, const Effective& e, const QColor& defaultColour
     std::memset(cf.szFaceName, 0, sizeof cf.szFaceName);
     const std::string face = Utf8Of(e.face);
     std::strncpy(cf.szFaceName, face.c_str(), sizeof cf.szFaceName - 1);
+    if (cf.cbSize >= sizeof(CHARFORMAT2A)) {
+        auto& cf2 = static_cast<CHARFORMAT2A&>(cf);
+        cf.dwEffects |= e.autoBack ? CFE_AUTOBACKCOLOR : 0;
+        cf.dwEffects |= e.script == 1 ? CFE_SUPERSCRIPT : e.script == 2 ? CFE_SUBSCRIPT : 0;
+        cf2.crBackColor = e.autoBack ? RefOf(QtColour(GetSysColor(COLOR_WINDOW))) : RefOf(e.back);
+    }
+}
+
+// The members a record of this size answers.
+DWORD RecordMask(const CHARFORMATA& cf) {
+    return cf.cbSize >= sizeof(CHARFORMAT2A) ? CFM_ALL | CFM_BACKCOLOR | CFM_SUPERSCRIPT : CFM_ALL;
 }
 
 // What differs between two runs, as mask bits to drop.
@@ -100,6 +131,8 @@ DWORD Differences(const Effective& a, const Effective& b) {
     m |= a.strike != b.strike ? CFM_STRIKEOUT : 0;
     m |= (a.autoColour != b.autoColour || (!a.autoColour && a.colour != b.colour)) ? CFM_COLOR : 0;
     m |= a.offset != b.offset ? CFM_OFFSET : 0;
+    m |= (a.autoBack != b.autoBack || (!a.autoBack && a.back != b.back)) ? CFM_BACKCOLOR : 0;
+    m |= a.script != b.script ? CFM_SUPERSCRIPT : 0;
     return m;
 }
 
@@ -134,17 +167,26 @@ void Apply(QTextCharFormat& f, const CHARFORMATA& cf) {
         }
     }
     if ((m & CFM_OFFSET) != 0) {
-        if (cf.yOffset == 0) {
-            f.clearProperty(kOffsetProperty);
-            f.clearProperty(QTextFormat::TextBaselineOffset);
-        } else {
-            f.setProperty(kOffsetProperty, std::clamp<int>(cf.yOffset, -kMaxTwips, kMaxTwips));
+        SetOffset(f, cf.yOffset);
+    }
+    if (cf.cbSize >= sizeof(CHARFORMAT2A)) {
+        const auto& cf2 = static_cast<const CHARFORMAT2A&>(cf);
+        if ((m & CFM_BACKCOLOR) != 0) {
+            if ((cf.dwEffects & CFE_AUTOBACKCOLOR) != 0) {
+                f.clearBackground();
+            } else {
+                f.setBackground(QtColour(cf2.crBackColor));
+            }
+        }
+        if ((m & CFM_SUPERSCRIPT) != 0) {
+            f.setVerticalAlignment(
+                (cf.dwEffects & CFE_SUPERSCRIPT) != 0 ? QTextCharFormat::AlignSuperScript
+                : (cf.dwEffects & CFE_SUBSCRIPT) != 0 ? QTextCharFormat::AlignSubScript
+                                                      : QTextCharFormat::AlignNormal);
         }
     }
     if (f.hasProperty(kOffsetProperty)) {
-        // The toolkit raises by a share of the font's height.
-        const double points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : 10.0;
-        f.setBaselineOffset(f.intProperty(kOffsetProperty) / 20.0 * 100.0 / std::max(1.0, points));
+        SetOffset(f, f.intProperty(kOffsetProperty));
     }
 }
 
@@ -260,13 +302,13 @@ LRESULT GetCharFormat(RichState& st, QTextEdit* edit, WPARAM wParam, LPARAM lPar
     const QColor defaultColour = st.textColour;
     if (wParam == SCF_DEFAULT) {
         FillRecord(cf, EffectiveOf(QTextCharFormat(), doc), defaultColour);
-        cf.dwMask = CFM_ALL;
+        cf.dwMask = RecordMask(cf);
         return cf.dwMask;
     }
     const QTextCursor c = edit->textCursor();
     if (!c.hasSelection()) {
         FillRecord(cf, EffectiveOf(CaretFormat(st, edit), doc), defaultColour);
-        cf.dwMask = CFM_ALL;
+        cf.dwMask = RecordMask(cf);
         return cf.dwMask;
     }
     bool first = true;
@@ -282,7 +324,7 @@ LRESULT GetCharFormat(RichState& st, QTextEdit* edit, WPARAM wParam, LPARAM lPar
         }
     });
     FillRecord(cf, e, defaultColour);
-    cf.dwMask = CFM_ALL & ~drop;
+    cf.dwMask = RecordMask(cf) & ~drop;
     return cf.dwMask;
 }
 

@@ -1,8 +1,8 @@
 // The rich edit's streams: the whole text in and out as RTF or as plain
 // text, through the program's callback (NativeRichEdit_p.h).
 
-#include "NativeRichEditRtf_p.h"
 #include "NativeRichEdit_p.h"
+#include "RichText.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -82,6 +82,16 @@ QTextCharFormat FormatOf(const rtf::Format& f) {
     if (f.hasColour) {
         q.setForeground(QtColour(f.colour));
     }
+    if (f.hasBack) {
+        q.setBackground(QtColour(f.back));
+    }
+    if (f.script != rtf::Script::Unstated) {
+        q.setVerticalAlignment(f.script == rtf::Script::Super ? QTextCharFormat::AlignSuperScript
+                               : f.script == rtf::Script::Sub ? QTextCharFormat::AlignSubScript
+                                                              : QTextCharFormat::AlignNormal);
+    }
+    // A half-point is 10 twips.
+    SetOffset(q, f.offset * 10);
     return q;
 }
 
@@ -107,12 +117,63 @@ rtf::Format FormatOf(const Effective& e, const Effective& d) {
         f.colour = RGB(static_cast<BYTE>(e.colour.red()), static_cast<BYTE>(e.colour.green()),
                        static_cast<BYTE>(e.colour.blue()));
     }
+    if (!e.autoBack) {
+        f.hasBack = true;
+        f.back = RGB(static_cast<BYTE>(e.back.red()), static_cast<BYTE>(e.back.green()),
+                     static_cast<BYTE>(e.back.blue()));
+    }
+    f.script = e.script == 1   ? rtf::Script::Super
+               : e.script == 2 ? rtf::Script::Sub
+                               : rtf::Script::Unstated;
+    f.offset = std::clamp(static_cast<int>(std::lround(e.offset / 10.0)), -rtf::kMaxOffset,
+                          rtf::kMaxOffset);
+    return f;
+}
+
+LONG Twips(qreal px) {
+    return static_cast<LONG>(std::lround(px * kTwipsPerPixel));
+}
+
+rtf::Paragraph ParagraphOf(const QTextBlock& b) {
+    const QTextBlockFormat f = b.blockFormat();
+    rtf::Paragraph p;
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    p.align = (a & Qt::AlignHCenter) != 0   ? rtf::Align::Centre
+              : (a & Qt::AlignRight) != 0   ? rtf::Align::Right
+              : (a & Qt::AlignJustify) != 0 ? rtf::Align::Justify
+                                            : rtf::Align::Left;
+    p.left = Twips(f.leftMargin());
+    p.right = Twips(f.rightMargin());
+    p.first = Twips(f.textIndent());
+    return p;
+}
+
+// The paragraph's format over what the block had.
+QTextBlockFormat BlockFormatOf(const rtf::Paragraph& p, QTextBlockFormat f) {
+    f.setLeftMargin(p.left / kTwipsPerPixel);
+    f.setRightMargin(p.right / kTwipsPerPixel);
+    f.setTextIndent(p.first / kTwipsPerPixel);
+    switch (p.align) {
+    case rtf::Align::Right:
+        f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+        break;
+    case rtf::Align::Centre:
+        f.setAlignment(Qt::AlignHCenter);
+        break;
+    case rtf::Align::Justify:
+        f.setAlignment(Qt::AlignJustify);
+        break;
+    case rtf::Align::Left:
+        f.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        break;
+    }
     return f;
 }
 
 // The document as runs: paragraphs end with CR, the last one apart.
-std::vector<rtf::Run> RunsOf(QTextDocument* doc) {
-    std::vector<rtf::Run> runs;
+rtf::Document DocumentOf(QTextDocument* doc) {
+    rtf::Document d;
+    std::vector<rtf::Run>& runs = d.runs;
     const Effective standard = EffectiveOf(QTextCharFormat(), doc);
     const auto add = [&](const QString& text, const rtf::Format& f) {
         if (runs.empty() || !(runs.back().format == f)) {
@@ -124,24 +185,33 @@ std::vector<rtf::Run> RunsOf(QTextDocument* doc) {
         if (b != doc->begin()) {
             add(QStringLiteral("\r"), runs.empty() ? rtf::Format() : runs.back().format);
         }
+        d.paragraphs.push_back(ParagraphOf(b));
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             add(frag.text(), FormatOf(EffectiveOf(frag.charFormat(), doc), standard));
         }
     }
-    return runs;
+    return d;
 }
 
-// Replaces the whole text by the runs, outside the undo history; the first
-// paragraph's format stays, as with a text set whole.
-void Load(RichState& st, QTextEdit* edit, const std::vector<rtf::Run>& runs) {
+// Replaces the whole text by the document, outside the undo history; each
+// paragraph takes the stream's alignment and indents over what the first
+// paragraph had beyond them (tab stops, a list).
+void Load(RichState& st, QTextEdit* edit, const rtf::Document& d) {
     QTextDocument* doc = edit->document();
     QTextCursor c(doc);
     c.select(QTextCursor::Document);
     c.beginEditBlock();
     c.removeSelectedText();
     c.setBlockCharFormat(QTextCharFormat());
-    for (const rtf::Run& r : runs) {
+    size_t paragraph = 0;
+    const auto format = [&] {
+        return BlockFormatOf(paragraph < d.paragraphs.size() ? d.paragraphs[paragraph]
+                                                             : rtf::Paragraph{},
+                             c.blockFormat());
+    };
+    c.setBlockFormat(format());
+    for (const rtf::Run& r : d.runs) {
         const QTextCharFormat f = FormatOf(r.format);
         const QString text = QString::fromStdU16String(r.text);
         qsizetype begin = 0;
@@ -154,7 +224,8 @@ void Load(RichState& st, QTextEdit* edit, const std::vector<rtf::Run>& runs) {
             if (end < 0) {
                 break;
             }
-            c.insertBlock(c.blockFormat(), f);
+            ++paragraph;
+            c.insertBlock(format(), f);
             begin = end + 1;
         }
     }
@@ -199,7 +270,7 @@ LRESULT StreamOut(RichState& st, QTextEdit* edit, WPARAM format, EDITSTREAM* es)
     }
     QTextDocument* doc = edit->document();
     if ((format & SF_RTF) != 0) {
-        Give(*es, rtf::Write(RunsOf(doc), doc->defaultFont().family().toStdU16String()));
+        Give(*es, rtf::Write(DocumentOf(doc), doc->defaultFont().family().toStdU16String()));
     } else {
         const QString text = WinText(doc->toPlainText(), true);
         if ((format & SF_UNICODE) != 0) {

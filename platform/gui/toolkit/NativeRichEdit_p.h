@@ -105,10 +105,16 @@ struct Effective {
     bool autoColour = true;
     QColor colour;
     int offset = 0;
+    bool autoBack = true; // no background of its own
+    QColor back;
+    int script = 0; // 0: none, 1: superscript, 2: subscript
 
     bool operator==(const Effective&) const = default;
 };
 Effective EffectiveOf(const QTextCharFormat& f, QTextDocument* doc);
+// Raises (negative: lowers) the text by the twips, kept exactly with the
+// format; 0 takes the offset away.
+void SetOffset(QTextCharFormat& f, LONG twips);
 // The format an insertion at the caret takes.
 QTextCharFormat CaretFormat(RichState& st, QTextEdit* edit);
 bool ValidCharRecord(LPARAM lParam);

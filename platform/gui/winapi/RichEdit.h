@@ -217,6 +217,11 @@ inline constexpr DWORD CFE_UNDERLINE = 0x00000004;
 inline constexpr DWORD CFE_STRIKEOUT = 0x00000008;
 inline constexpr DWORD CFE_PROTECTED = 0x00000010;
 inline constexpr DWORD CFE_AUTOBACKCOLOR = CFM_BACKCOLOR;
+// Only in a CHARFORMAT2A: the background and super- and subscript.
+inline constexpr DWORD CFE_SUBSCRIPT = 0x00010000;
+inline constexpr DWORD CFE_SUPERSCRIPT = 0x00020000;
+inline constexpr DWORD CFM_SUBSCRIPT = CFE_SUBSCRIPT | CFE_SUPERSCRIPT;
+inline constexpr DWORD CFM_SUPERSCRIPT = CFM_SUBSCRIPT;
 inline constexpr DWORD CFE_AUTOCOLOR = 0x40000000;
 inline constexpr WPARAM SCF_DEFAULT = 0x0000;
 inline constexpr WPARAM SCF_SELECTION = 0x0001;

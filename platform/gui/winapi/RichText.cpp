@@ -1,22 +1,30 @@
-// The rich edit's RTF: a stream read into runs of formatted text and runs
-// written as a stream (NativeRichEditRtf_p.h).
+// The rich edit's RTF: a stream read into paragraphs of runs of formatted
+// text and written from them (RichText.h).
 
-#include "NativeRichEditRtf_p.h"
+#include "RichText.h"
 
 #include "platform/rtl/WideString.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <map>
 
-namespace winlayer::natives::rich::rtf {
+namespace winlayer::rtf {
 
 namespace {
 
 // Deeper groups are skipped whole, so a stream of braces costs no more
 // than this many groups of state.
-constexpr size_t kMaxDepth = 100;
+constexpr size_t kMaxDepth = 256;
+// Entries of the font and colour tables past this many are ignored.
+constexpr size_t kMaxTableEntries = 1024;
+// The range of a word's numeric parameter.
+constexpr int kMinParam = -32768;
+constexpr int kMaxParam = 32767;
+// \up and \dn without a parameter move by 3 points.
+constexpr int kDefaultOffset = 6;
 // A face longer than this is cut: no font has such a name.
 constexpr size_t kMaxFaceLength = 255;
 // Fallback characters after \uN: \ucN beyond this is taken as this.
@@ -34,12 +42,16 @@ struct CharState {
     int8_t underline = -1;
     int8_t strike = -1;
     int colour = -1; // an index of the colour table; -1: none stated
+    int back = -1;   // the same for the background
+    Script script = Script::Unstated;
+    int offset = 0;
 
     bool operator==(const CharState&) const = default;
 };
 
 struct Group {
     CharState chars;
+    Paragraph para;
     int fallback = 1; // \ucN
     Destination destination = Destination::Text;
 };
@@ -113,7 +125,7 @@ class Reader {
 public:
     explicit Reader(std::string_view bytes) : s_(bytes) {}
 
-    std::vector<Run> Read() {
+    Document Read() {
         while (pos_ < s_.size() && !done_) {
             const char c = s_[pos_++];
             switch (c) {
@@ -135,7 +147,7 @@ public:
             }
         }
         Finish();
-        return std::move(runs_);
+        return Document{std::move(runs_), std::move(paragraphs_)};
     }
 
 private:
@@ -164,6 +176,7 @@ private:
         if (Top().destination == Destination::FontTable) {
             CommitFont();
         }
+        lastPara_ = Top().para;
         groups_.pop_back();
         // The document's group closed: what follows is no part of it.
         done_ = groups_.empty();
@@ -219,8 +232,16 @@ private:
         if (pos_ < s_.size() && s_[pos_] == ' ') {
             ++pos_;
         }
-        param = std::min<int64_t>(param, std::numeric_limits<int32_t>::max());
-        Word(word, hasParam, static_cast<int>(negative ? -param : param));
+        param = negative ? -param : param;
+        if (word == "bin") {
+            // Binary data belongs to the word, wherever it stands: its count
+            // says how many bytes are no RTF, whatever its size.
+            if (hasParam && param > 0) {
+                pos_ += std::min(static_cast<size_t>(param), s_.size() - pos_);
+            }
+            return;
+        }
+        Word(word, hasParam, static_cast<int>(std::clamp<int64_t>(param, kMinParam, kMaxParam)));
     }
 
     void Symbol(char n) {
@@ -274,13 +295,6 @@ private:
     }
 
     void Word(std::string_view word, bool hasParam, int param) {
-        if (word == "bin") {
-            // Binary data belongs to the word, wherever it stands.
-            if (hasParam && param > 0) {
-                pos_ += std::min(static_cast<size_t>(param), s_.size() - pos_);
-            }
-            return;
-        }
         if (!Reading()) {
             return;
         }
@@ -339,7 +353,33 @@ private:
         default:
             break;
         }
-        TextWord(g.chars, word, hasParam, param);
+        if (!ParagraphWord(g.para, word, hasParam, param)) {
+            TextWord(g.chars, word, hasParam, param);
+        }
+    }
+
+    static bool ParagraphWord(Paragraph& p, std::string_view word, bool hasParam, int param) {
+        const int value = hasParam ? param : 0;
+        if (word == "pard") {
+            p = Paragraph{};
+        } else if (word == "ql") {
+            p.align = Align::Left;
+        } else if (word == "qr") {
+            p.align = Align::Right;
+        } else if (word == "qc") {
+            p.align = Align::Centre;
+        } else if (word == "qj") {
+            p.align = Align::Justify;
+        } else if (word == "li") {
+            p.left = value;
+        } else if (word == "ri") {
+            p.right = value;
+        } else if (word == "fi") {
+            p.first = value;
+        } else {
+            return false;
+        }
+        return true;
     }
 
     void TextWord(CharState& c, std::string_view word, bool hasParam, int param) {
@@ -365,6 +405,17 @@ private:
                 !hasParam || param <= 0 ? 0 : std::clamp(param, kMinHalfPoints, kMaxHalfPoints);
         } else if (word == "cf") {
             c.colour = hasParam ? param : 0;
+        } else if (word == "highlight" || word == "cb") {
+            c.back = hasParam ? param : 0;
+        } else if (word == "super") {
+            c.script = Script::Super;
+        } else if (word == "sub") {
+            c.script = Script::Sub;
+        } else if (word == "nosupersub") {
+            c.script = Script::None;
+        } else if (word == "up" || word == "dn") {
+            const int by = hasParam ? param : kDefaultOffset;
+            c.offset = word == "up" ? by : -by;
         } else if (word == "deff") {
             deff_ = hasParam ? param : 0;
             ++tables_;
@@ -372,7 +423,8 @@ private:
     }
 
     void CommitFont() {
-        if (fontIndex_ >= 0) {
+        if (fontIndex_ >= 0 &&
+            (fonts_.size() < kMaxTableEntries || fonts_.count(fontIndex_) != 0)) {
             const size_t first = fontName_.find_first_not_of(u' ');
             const size_t last = fontName_.find_last_not_of(u' ');
             fonts_[fontIndex_] = first == std::u16string::npos
@@ -390,6 +442,10 @@ private:
     }
 
     void CommitColour() {
+        if (colours_.size() >= kMaxTableEntries) {
+            ResetColour();
+            return;
+        }
         colours_.push_back(
             colourStated_ ? Colour{false, RGB(static_cast<BYTE>(red_), static_cast<BYTE>(green_),
                                               static_cast<BYTE>(blue_))}
@@ -422,6 +478,18 @@ private:
             runs_.push_back(Run{std::u16string(), f});
         }
         runs_.back().text += unit;
+        if (paragraph) {
+            // A paragraph takes the format in force at its mark.
+            paragraphs_.push_back(Top().para);
+        }
+    }
+
+    const Colour* ColourAt(int index) const {
+        if (index < 0 || static_cast<size_t>(index) >= colours_.size() ||
+            colours_[static_cast<size_t>(index)].automatic) {
+            return nullptr;
+        }
+        return &colours_[static_cast<size_t>(index)];
     }
 
     // The format of text now, the tables resolved.
@@ -440,11 +508,16 @@ private:
         f.italic = c.italic;
         f.underline = c.underline;
         f.strike = c.strike;
-        if (c.colour >= 0 && static_cast<size_t>(c.colour) < colours_.size() &&
-            !colours_[static_cast<size_t>(c.colour)].automatic) {
+        if (const Colour* colour = ColourAt(c.colour)) {
             f.hasColour = true;
-            f.colour = colours_[static_cast<size_t>(c.colour)].value;
+            f.colour = colour->value;
         }
+        if (const Colour* back = ColourAt(c.back)) {
+            f.hasBack = true;
+            f.back = back->value;
+        }
+        f.script = c.script;
+        f.offset = c.offset;
         cached_ = std::move(f);
         cachedChars_ = c;
         cachedTables_ = tables_;
@@ -459,6 +532,10 @@ private:
             if (runs_.back().text.empty()) {
                 runs_.pop_back();
             }
+        } else {
+            // The last paragraph, left without a mark, takes the format in
+            // force where the stream ends.
+            paragraphs_.push_back(groups_.empty() ? lastPara_ : Top().para);
         }
     }
 
@@ -479,6 +556,8 @@ private:
     bool colourStated_ = false;
     int tables_ = 0; // counts changes of the tables and \deff
     std::vector<Run> runs_;
+    std::vector<Paragraph> paragraphs_;
+    Paragraph lastPara_; // the document group's, once it closed
     Format cached_;
     CharState cachedChars_;
     int cachedTables_ = -1;
@@ -563,7 +642,53 @@ std::string Words(const Format& f, std::vector<std::u16string>& faces,
     if (f.hasColour) {
         w += "\\cf" + std::to_string(IndexIn(colours, f.colour) + 1);
     }
+    if (f.hasBack) {
+        w += "\\highlight" + std::to_string(IndexIn(colours, f.back) + 1);
+    }
+    switch (f.script) {
+    case Script::Super:
+        w += "\\super";
+        break;
+    case Script::Sub:
+        w += "\\sub";
+        break;
+    case Script::None:
+        w += "\\nosupersub";
+        break;
+    case Script::Unstated:
+        break;
+    }
+    if (f.offset != 0) {
+        const int by = std::min(std::abs(f.offset), kMaxOffset);
+        w += (f.offset > 0 ? "\\up" : "\\dn") + std::to_string(by);
+    }
     return w;
+}
+
+// \pard and the words that make the paragraph's format from it.
+std::string Words(const Paragraph& p) {
+    std::string w = "\\pard";
+    switch (p.align) {
+    case Align::Right:
+        w += "\\qr";
+        break;
+    case Align::Centre:
+        w += "\\qc";
+        break;
+    case Align::Justify:
+        w += "\\qj";
+        break;
+    case Align::Left:
+        break;
+    }
+    const std::pair<int, const char*> lengths[] = {
+        {p.left, "\\li"}, {p.right, "\\ri"}, {p.first, "\\fi"}};
+    for (const auto& [value, word] : lengths) {
+        if (value != 0) {
+            w += word + std::to_string(std::clamp(value, kMinParam, kMaxParam));
+        }
+    }
+    return w + "\r\n";
 }
 
 } // namespace
@@ -572,11 +697,32 @@ bool IsRtf(std::string_view bytes) {
     return bytes.substr(0, 5) == "{\\rtf";
 }
 
-std::vector<Run> Read(std::string_view bytes) {
+Document Read(std::string_view bytes) {
     return Reader(bytes).Read();
 }
 
-std::string Write(const std::vector<Run>& runs, const std::u16string& defaultFace) {
+std::u16string PlainText(std::string_view bytes) {
+    std::u16string text;
+    if (!IsRtf(bytes)) {
+        for (const char c : bytes) {
+            text += AnsiCharToWide(static_cast<unsigned char>(c));
+        }
+        return text;
+    }
+    for (const Run& r : Read(bytes).runs) {
+        for (const char16_t c : r.text) {
+            if (c == u'\r' || c == 0x2028) {
+                text += u"\r\n";
+            } else {
+                text += c;
+            }
+        }
+    }
+    return text;
+}
+
+std::string Write(const Document& doc, const std::u16string& defaultFace) {
+    const std::vector<Run>& runs = doc.runs;
     // The tables first: the body's words name their entries.
     std::vector<std::u16string> faces{defaultFace};
     std::vector<COLORREF> colours;
@@ -587,7 +733,7 @@ std::string Write(const std::vector<Run>& runs, const std::u16string& defaultFac
     }
     std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
     for (size_t i = 0; i < faces.size(); ++i) {
-        out += "{\\f" + std::to_string(i) + "\\fnil ";
+        out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset0 ";
         AppendText(out, faces[i], true);
         out += ";}";
     }
@@ -597,6 +743,19 @@ std::string Write(const std::vector<Run>& runs, const std::u16string& defaultFac
                "\\blue" + std::to_string(GetBValue(c)) + ";";
     }
     out += "}\r\n";
+    // Each paragraph's format goes before its text, where it differs from
+    // the one before; the stream starts from \pard's.
+    Paragraph stated;
+    size_t paragraph = 0;
+    const auto state = [&] {
+        const Paragraph p =
+            paragraph < doc.paragraphs.size() ? doc.paragraphs[paragraph] : Paragraph{};
+        if (!(p == stated)) {
+            out += Words(p);
+            stated = p;
+        }
+    };
+    state();
     for (size_t i = 0; i < runs.size(); ++i) {
         const std::u16string_view text = runs[i].text;
         size_t begin = 0;
@@ -615,6 +774,8 @@ std::string Write(const std::vector<Run>& runs, const std::u16string& defaultFac
                 break;
             }
             out += "\\par\r\n";
+            ++paragraph;
+            state();
             begin = end + 1;
         }
     }
@@ -623,4 +784,4 @@ std::string Write(const std::vector<Run>& runs, const std::u16string& defaultFac
     return out;
 }
 
-} // namespace winlayer::natives::rich::rtf
+} // namespace winlayer::rtf
