@@ -229,6 +229,14 @@ TEST_F(VelaCells, RichText) {
     EXPECT_EQ(rich->GetSelAttributes()->GetOffset(), -2);
     rich->SelNormal();
     EXPECT_EQ(rich->GetSelAttributes()->GetOffset(), 0);
+    // A raised word kept in a cell comes back raised; the rest stays.
+    rich->SelSuperscript();
+    list->RichToItem(0, 3, rich);
+    list->ItemToRich(1, 1, rich);
+    list->ItemToRich(0, 3, rich);
+    rich->SetSelStart(0);
+    rich->SetSelLength(3);
+    EXPECT_EQ(rich->GetSelAttributes()->GetOffset(), 2);
     rich->SetSelStart(4);
     rich->SetSelLength(4);
     EXPECT_EQ(rich->GetSelAttributes()->GetOffset(), 0);
