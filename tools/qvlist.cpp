@@ -56,7 +56,10 @@
 //     "checked", "selected" and "current I C"). Events print as they come:
 //     "checkbox I 0|1", "cell I C". An exception's message prints as "error
 //     TEXT" and the script goes on.
-//     Sorting and filtering: "set sortshow|filterbar|urlshow on|off";
+//     Editing: "set urlshow on|off"; "set editcolumn C" (OnCanEditCell
+//     allows only column C; every column until then); events "canedit I C
+//     0|1" and "edited I TEXT".
+//     Sorting and filtering: "set sortshow|filterbar on|off";
 //     "style C NAME" (OnGetFormat answers alpha, nocase, numeric, financial,
 //     date, eu or us for column C); "order" (prints "order" and the
 //     captions, comma-separated); "filter C TEXT" (a click into column C's
@@ -749,6 +752,12 @@ bool OnOff(const std::string& word, bool& on) {
     return word == "on" || word == "off";
 }
 
+// The column OnCanEditCell allows; -1: every column.
+int& EditColumn() {
+    static int column = -1;
+    return column;
+}
+
 // Each verb answers false for words it does not take.
 bool VerbColumn(TraceList& t, const VerbArgs& a) {
     int width = 0;
@@ -783,6 +792,9 @@ bool VerbRow(TraceList& t, const VerbArgs& a) {
 }
 
 bool VerbSet(TraceList& t, const VerbArgs& a) {
+    if (a.w.size() == 2 && a.w[0] == "editcolumn") {
+        return ParseInt(a.w[1], EditColumn());
+    }
     bool on = false;
     if (a.w.size() != 2 || !OnOff(a.w[1], on)) {
         return false;
@@ -1060,6 +1072,15 @@ int TraceListMode(const std::vector<std::string>& args) {
     t.list->OnLeftClickCell = [](TObject*, int item, int column) {
         Print("cell " + std::to_string(item) + " " + std::to_string(column));
     };
+    EditColumn() = -1;
+    t.list->OnCanEditCell = [](TObject*, int item, int column, bool& allow) {
+        allow = EditColumn() < 0 || column == EditColumn();
+        Print("canedit " + std::to_string(item) + " " + std::to_string(column) +
+              (allow ? " 1" : " 0"));
+    };
+    t.list->OnEdited = [](TObject*, TListItem* item, AnsiString& text) {
+        Print("edited " + std::to_string(item->GetIndex()) + " " + Escaped(text));
+    };
     // The format's key is the sub-item: column C is key C - 1.
     t.list->OnGetFormat = [&t](TObject*, int key, TSortStyle& style, AnsiString&, AnsiString&) {
         const auto found = t.styles.find(key + 1);
@@ -1082,7 +1103,6 @@ int TraceListMode(const std::vector<std::string>& args) {
         Print("filter " + std::to_string(column) + " " + Escaped(filter) + " " +
               Captions(t.list, rows));
     };
-    // Handlers of the other events (canedit, edited) go here.
     t.form->Show();
     LayerTest::Pump();
     t.top = t.form->GetHandle();

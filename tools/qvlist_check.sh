@@ -128,7 +128,7 @@ out="$(printf '%s\n' 'column Trace 60' 'column Name 150' 'set checkboxes on' 'se
   "$QVLIST" "$OUT/qvlist_traces.png")" ||
   fail "exit status $?"
 tab="$(printf '\t')"
-expect "$out" 'error List index out of bounds (9)' 'checkbox 1 1' 'hit 100,30 2 1 {|40' \
+expect "$out" 'error List index out of bounds (9)' 'checkbox 1 1' 'cell 2 1' 'hit 100,30 2 1 {|40' \
   'hit 10,3 0 0 1' 'hit 100,60 none' "row 0${tab}1${tab}dipole" \
   "row 1${tab}2${tab}<FONT COLOR=\"clRed\">patch</FONT>" "row 2${tab}3${tab}{|40" 'checked 0,1' \
   'selected 2' 'current 2 1'
@@ -136,6 +136,27 @@ expect "$out" 'error List index out of bounds (9)' 'checkbox 1 1' 'hit 100,30 2 
 status=0
 printf 'bogus\n' | "$QVLIST" >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "a bad trace list line gives status $status"
+
+# The trace list editing a name: a click makes the name cell current, F2
+# asks OnCanEditCell and opens the editor on it, Return stores the typed
+# text in the cell and keeps the caption.
+out="$(printf '%s\n' 'column Trace 60' 'column Name 150' 'set checkboxes on' 'set rowselect on' \
+  'set subitemedit on' 'set subitemselect on' 'set editcolumn 1' 'row 1\tdipole' \
+  'row 2\t<FONT COLOR="clRed">patch</FONT>' 'row 3\t{|40' 'check 0 on' 'click 8 16' \
+  'click 100 3' 'key F2' 'type monopole' 'key Return' 'hit 100 30' 'hit 100 60' 'state' |
+  "$QVLIST" "$OUT/qvlist_edit.png")" ||
+  fail "exit status $?"
+expect "$out" 'checkbox 1 1' 'cell 0 1' 'canedit 0 1 1' 'edited 0 monopole' \
+  'hit 100,30 2 1 {|40' 'hit 100,60 none' "row 0${tab}1${tab}monopole" \
+  "row 1${tab}2${tab}<FONT COLOR=\"clRed\">patch</FONT>" "row 2${tab}3${tab}{|40" 'checked 0,1' \
+  'selected 0' 'current 0 1'
+[ -s "$OUT/qvlist_edit.png" ] || fail "no edited trace list picture written"
+# Column 0 refused: no editor, nothing edited.
+out="$(printf '%s\n' 'column Trace 60' 'column Name 150' 'set subitemedit on' \
+  'set editcolumn 1' 'row 1\tdipole' 'click 30 3' 'key F2' 'type x' 'key Return' 'state' |
+  "$QVLIST")" || fail "exit status $?"
+expect "$out" 'cell 0 0' 'canedit 0 0 0' "row 0${tab}1${tab}dipole" 'checked -' 'selected 0' \
+  'current 0 0'
 
 # Sorting and the filter bar: a filter typed in the Value column's field
 # reports the rows it matches; header clicks sort by each column's style,

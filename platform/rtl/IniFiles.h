@@ -40,13 +40,13 @@ public:
                              const AnsiString& value) = 0;
     // Decimal with an optional sign, or "0x" followed by up to 32 bits of
     // hexadecimal (0xFFFFFFFF is -1); def when absent, not a number or out of
-    // the 32-bit range.
-    int ReadInteger(const AnsiString& section, const AnsiString& ident, int def) const;
-    void WriteInteger(const AnsiString& section, const AnsiString& ident, int value);
+    // the 32-bit range. A store with integers of its own keeps them so.
+    virtual int ReadInteger(const AnsiString& section, const AnsiString& ident, int def) const;
+    virtual void WriteInteger(const AnsiString& section, const AnsiString& ident, int value);
     // An integer value: 0 is false, any other true; def otherwise.
     bool ReadBool(const AnsiString& section, const AnsiString& ident, bool def) const;
-    // "1" or "0".
-    void WriteBool(const AnsiString& section, const AnsiString& ident, bool value);
+    // "1" or "0" (an integer 1 or 0 in a store with integers of its own).
+    virtual void WriteBool(const AnsiString& section, const AnsiString& ident, bool value);
     // A decimal number with a full stop; def when absent or not a number.
     double ReadFloat(const AnsiString& section, const AnsiString& ident, double def) const;
 
@@ -70,6 +70,8 @@ private:
 namespace inistore {
 class Store;
 }
+
+class TRegistry;
 
 // The whole file held in memory: read once by the constructor (a missing or
 // unreadable file reads as empty), written back only by UpdateFile.
@@ -139,4 +141,55 @@ private:
     // its own.
     mutable std::mutex mutex_;
     mutable std::unique_ptr<Cache> cache_;
+};
+
+// The ini interface over the per-user registry (Registry.h): the file name
+// is a key path under HKEY_CURRENT_USER, each section a key below it and
+// each ident a value of that key. Integers and booleans are dword values,
+// strings string values; ReadInteger also reads a string holding a number,
+// and ReadString answers a dword's decimal number (a binary value reads as
+// absent). A read of a key or value that does not exist creates nothing.
+// Changes are seen at once by this object's reads and reach the store when
+// another section is used, on UpdateFile and on destruction;
+// ERegistryException when the store cannot take them.
+class TRegistryIniFile : public TCustomIniFile {
+public:
+    explicit TRegistryIniFile(const AnsiString& fileName);
+    // Writes what is still pending; a failure goes to standard error.
+    ~TRegistryIniFile() override;
+
+    AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
+                          const AnsiString& def) const override;
+    void WriteString(const AnsiString& section, const AnsiString& ident,
+                     const AnsiString& value) override;
+    int ReadInteger(const AnsiString& section, const AnsiString& ident, int def) const override;
+    void WriteInteger(const AnsiString& section, const AnsiString& ident, int value) override;
+    void WriteBool(const AnsiString& section, const AnsiString& ident, bool value) override {
+        WriteInteger(section, ident, value ? 1 : 0);
+    }
+    // The section's value names, in the store's order.
+    void ReadSection(const AnsiString& section, TStrings* strings) const override;
+    // The keys directly below the file's key.
+    void ReadSections(TStrings* strings) const override;
+    bool ValueExists(const AnsiString& section, const AnsiString& ident) const override;
+    // Removes the section's key and everything below it.
+    void EraseSection(const AnsiString& section) override;
+    void DeleteKey(const AnsiString& section, const AnsiString& ident) override;
+    void UpdateFile() override;
+
+    // The registry object it works through.
+    TRegistry* RegIniFile() const { return registry_.get(); }
+
+private:
+    // The section's key path from the root.
+    AnsiString PathOf(const AnsiString& section) const;
+    // Opens the section's key (created when asked to); false when it does
+    // not exist. The caller holds mutex_.
+    bool Open(const AnsiString& section, bool create) const;
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<TRegistry> registry_;
+    // The section whose key is open, while one is.
+    mutable bool open_ = false;
+    mutable AnsiString openSection_;
 };

@@ -104,7 +104,7 @@ std::optional<FileIdentity> CurrentIdentity(const std::string& path) {
 // One change made through this object, replayed onto the file as it is
 // when the changes are written.
 struct Change {
-    enum Kind { CreateKey, SetValue, DeleteKey } kind;
+    enum Kind { CreateKey, SetValue, DeleteKey, DeleteValue } kind;
     std::string path;
     Value value;
 };
@@ -152,6 +152,9 @@ void Apply(registrystore::Store& store, const Change& change) {
         break;
     case Change::DeleteKey:
         store.DeleteKey(change.path);
+        break;
+    case Change::DeleteValue:
+        store.DeleteValue(change.path, change.value.name);
         break;
     }
 }
@@ -367,6 +370,41 @@ int TRegistry::GetDataSize(const AnsiString& name) {
         return -1;
     const int size = static_cast<int>(value->data.size());
     return value->type == ValueType::String ? size + 1 : size;
+}
+
+TRegDataType TRegistry::GetDataType(const AnsiString& name) {
+    const std::optional<Value> value = FindValue(Loaded().keys, ValuePath(), name);
+    if (!value)
+        return rdUnknown;
+    switch (value->type) {
+    case ValueType::String:
+        return rdString;
+    case ValueType::DWord:
+        return rdInteger;
+    case ValueType::Binary:
+        return rdBinary;
+    }
+    return rdUnknown;
+}
+
+void TRegistry::GetValueNames(TStrings* strings) {
+    strings->Clear();
+    const std::string* path = ValuePath();
+    if (path == nullptr)
+        return;
+    for (const Value& value : Loaded().keys.Values(*path))
+        strings->Add(AnsiString(value.name));
+}
+
+bool TRegistry::DeleteValue(const AnsiString& name) {
+    const std::string* path = ValuePath();
+    if (path == nullptr)
+        return false;
+    Store& s = Loaded();
+    if (s.readOnly || !s.keys.FindValue(*path, name.view()))
+        return false;
+    s.Record(Change{Change::DeleteValue, *path, Value{name.std_str(), ValueType::String, {}}});
+    return true;
 }
 
 int TRegistry::ReadInteger(const AnsiString& name) {

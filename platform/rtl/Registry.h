@@ -37,6 +37,9 @@ struct HKEY__;
 using HKEY = HKEY__*;
 inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001u));
 
+// The kinds of value data.
+enum TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
+
 class TRegistry {
 public:
     TRegistry();
@@ -72,6 +75,14 @@ public:
     // The value's size in bytes (a string counts its terminating NUL, a
     // dword 4); -1 when there is no such value.
     int GetDataSize(const AnsiString& name);
+    // rdString, rdInteger (a dword) or rdBinary; rdUnknown when there is no
+    // such value.
+    TRegDataType GetDataType(const AnsiString& name);
+    // Replaces the list's contents with the names of the values, in file
+    // order.
+    void GetValueNames(TStrings* strings);
+    // False when there is no such value (or the store is read-only).
+    bool DeleteValue(const AnsiString& name);
     // Reading a missing value or one of another type raises
     // ERegistryException; only ReadString answers "" for a missing value.
     int ReadInteger(const AnsiString& name);

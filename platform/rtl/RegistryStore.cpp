@@ -509,6 +509,18 @@ std::optional<Value> Store::FindValue(std::string_view path, std::string_view na
     return ValueOf(line);
 }
 
+bool Store::DeleteValue(std::string_view path, std::string_view name) {
+    const uint32_t key = Find(Normalize(path));
+    if (key == kNone)
+        return false;
+    const uint32_t line = FindLine(key, name);
+    if (line == kNone)
+        return false;
+    // Values leave their index only by a rebuild; deleting one is rare.
+    *this = Copy(std::string_view(), line);
+    return true;
+}
+
 void Store::SetValue(std::string_view path, const Value& value) {
     const std::string normal = Normalize(path);
     uint32_t key = Find(normal);
@@ -556,7 +568,7 @@ std::vector<Value> Store::Values(std::string_view path) const {
     return values;
 }
 
-Store Store::Copy(std::string_view removed) const {
+Store Store::Copy(std::string_view removed, uint32_t removedLine) const {
     Store copy;
     copy.preamble_ = preamble_;
     copy.bytes_.reserve(bytes_.size() - wastedBytes_);
@@ -567,6 +579,9 @@ Store Store::Copy(std::string_view removed) const {
             continue;
         const uint32_t to = copy.Add(path);
         for (uint32_t line = keys_[key].first; line != kNone; line = lines_[line].next) {
+            if (line == removedLine) {
+                continue;
+            }
             if (lines_[line].kind == Kind::Raw) {
                 Line raw = lines_[line];
                 raw.at = copy.Keep(DataOf(line));

@@ -65,6 +65,8 @@ public:
     std::vector<std::string> SubKeyNames(std::string_view path) const;
 
     std::optional<Value> FindValue(std::string_view path, std::string_view name) const;
+    // Removes the key's value of that name; false when there is none.
+    bool DeleteValue(std::string_view path, std::string_view name);
     // Creates the key when needed; replaces a value of that name, whatever
     // its type.
     void SetValue(std::string_view path, const Value& value);
@@ -124,8 +126,9 @@ private:
     void AddRaw(uint32_t key, std::string_view line);
     void AddValue(uint32_t key, const Value& value);
     // A copy without the key `removed` and what lies below it (nothing
-    // removed when empty), holding only what is in use.
-    Store Copy(std::string_view removed) const;
+    // removed when empty) and without the line `removedLine`, holding only
+    // what is in use.
+    Store Copy(std::string_view removed, uint32_t removedLine = kNone) const;
 
     std::string bytes_;
     // The lines before the first key, each followed by LF.

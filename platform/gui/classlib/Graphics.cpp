@@ -138,7 +138,31 @@ void TBrush::SetStyle(TBrushStyle style) {
     }
 }
 
+void TBrush::SetBitmap(const TBitmap* bitmap) {
+    if (bitmap == nullptr || bitmap->GetEmpty()) {
+        if (!bitmap_) {
+            return;
+        }
+        bitmap_.reset();
+    } else {
+        if (bitmap == bitmap_.get()) {
+            return;
+        }
+        auto copy = std::make_unique<TBitmap>();
+        copy->Assign(bitmap);
+        bitmap_ = std::move(copy);
+    }
+    DropHandle();
+    Changed();
+}
+
 HBRUSH TBrush::MakeHandle() {
+    if (bitmap_) {
+        handle_ = CreatePatternBrush(bitmap_->GetHandle());
+        if (handle_ != nullptr) {
+            return handle_;
+        }
+    }
     LOGBRUSH lb{BS_SOLID, ColorToRGB(color_), 0};
     if (style_ == bsClear) {
         lb.lbStyle = BS_NULL;
@@ -157,6 +181,7 @@ void TBrush::SetHandle(HBRUSH handle) {
     }
     DropHandle();
     handle_ = handle;
+    bitmap_.reset();
     color_ = static_cast<TColor>(lb.lbColor & 0xFFFFFF);
     if (lb.lbStyle == BS_NULL) {
         style_ = bsClear;
@@ -179,6 +204,13 @@ void TBrush::Assign(const TPersistent* source) {
     }
     color_ = brush->color_;
     style_ = brush->style_;
+    if (brush->bitmap_) {
+        auto copy = std::make_unique<TBitmap>();
+        copy->Assign(brush->bitmap_.get());
+        bitmap_ = std::move(copy);
+    } else {
+        bitmap_.reset();
+    }
     DropHandle();
     Changed();
 }

@@ -214,6 +214,8 @@ private:
     HPEN handle_ = nullptr;
 };
 
+class TBitmap;
+
 class TBrush : public TGraphicsObject {
 public:
     TBrush();
@@ -224,6 +226,15 @@ public:
     void SetColor(TColor color);
     TBrushStyle GetStyle() const { return style_; }
     void SetStyle(TBrushStyle style);
+    // A pattern: while set, the brush fills with the bitmap's pixels,
+    // repeated from the context's brush origin, whatever its size, and Style
+    // does not apply. A monochrome bitmap paints its black pixels in the
+    // context's text colour (a canvas's font colour) and its white ones in
+    // its background colour (a canvas's brush Color). The brush keeps its
+    // own copy, which Bitmap answers; nullptr or an empty bitmap removes the
+    // pattern.
+    TBitmap* GetBitmap() const { return bitmap_.get(); }
+    void SetBitmap(const TBitmap* bitmap);
 
     HBRUSH GetHandle() { return handle_ != nullptr ? handle_ : MakeHandle(); }
     void SetHandle(HBRUSH handle);
@@ -236,6 +247,7 @@ private:
 
     TColor color_ = clWhite;
     TBrushStyle style_ = bsSolid;
+    std::unique_ptr<TBitmap> bitmap_;
     HBRUSH handle_ = nullptr;
 };
 

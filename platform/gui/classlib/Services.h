@@ -246,3 +246,121 @@ std::shared_ptr<HelpService> GetHelpService();
 // Installs a service and answers the previous one; null restores the
 // help files'.
 std::shared_ptr<HelpService> SetHelpService(std::shared_ptr<HelpService> service);
+
+// ---------------------------------------------------------------------------
+// Printing
+
+// The name of the printer that writes PDF files, always the last of the
+// printers.
+inline constexpr const char* kPdfPrinterName = "PDF";
+
+// A printer's page in its device pixels: its resolution, the printable
+// area's size, the whole sheet's size and where the printable area begins.
+struct TPrinterPage {
+    int Dpi = 0;
+    int Width = 0;
+    int Height = 0;
+    int PhysicalWidth = 0;
+    int PhysicalHeight = 0;
+    int OffsetX = 0;
+    int OffsetY = 0;
+};
+
+// What a document is printed with.
+struct TPrintJob {
+    AnsiString Printer;  // a destination's name or kPdfPrinterName
+    AnsiString FileName; // where the PDF printer writes
+    AnsiString Title;
+    int Copies = 1;
+    bool Landscape = false;
+};
+
+// One document being printed.
+class PrintDocument {
+public:
+    virtual ~PrintDocument() = default;
+    // Prints a page: `page` is a 24-bit bitmap of the printable area's size
+    // (GetBitmapRow reads it); false when the page cannot be printed.
+    virtual bool AddPage(HBITMAP page) = 0;
+    // Ends the document (the file is complete, the job handed on); false
+    // when it cannot be ended.
+    virtual bool Finish() = 0;
+    // Drops the document: nothing is printed and a file begun is removed.
+    virtual void Abort() = 0;
+};
+
+class PrinterService {
+public:
+    virtual ~PrinterService() = default;
+    // The destinations besides the PDF printer, in the order the desktop
+    // gives them.
+    virtual std::vector<AnsiString> Destinations() = 0;
+    // The desktop's default destination, "" when there is none.
+    virtual AnsiString DefaultDestination() = 0;
+    // The page of a printer (a destination or the PDF printer) in an
+    // orientation; false for an unknown printer.
+    virtual bool PageOf(const AnsiString& printer, bool landscape, TPrinterPage& page) = 0;
+    // Starts a document; nullptr when it cannot be started (the printer is
+    // gone, the file cannot be made).
+    virtual std::unique_ptr<PrintDocument> Start(const TPrintJob& job) = 0;
+};
+
+// The program's printers, on the toolkit's print support. The PDF printer
+// writes an A4 sheet at 600 pixels per inch, the whole sheet printable:
+// 4958 x 7017 pixels upright, the sides swapped in landscape; each page is
+// embedded as an image cut to the part that is not white. A destination
+// prints through the toolkit's printer at 600 pixels per inch, its page and
+// margins as the desktop reports them.
+class ToolkitPrinters : public PrinterService {
+public:
+    std::vector<AnsiString> Destinations() override;
+    AnsiString DefaultDestination() override;
+    bool PageOf(const AnsiString& printer, bool landscape, TPrinterPage& page) override;
+    std::unique_ptr<PrintDocument> Start(const TPrintJob& job) override;
+};
+
+// Keeps what is printed instead of printing it: each document with its job
+// and page, and each page's pixels. Every printer, the PDF printer too, has
+// a whole sheet of sheetWidth x sheetHeight points (A4 unless changed) at
+// dpi pixels per inch, without margins; nothing is written anywhere.
+class RecordingPrinter : public PrinterService {
+public:
+    struct Page {
+        int Width = 0;
+        int Height = 0;
+        std::vector<COLORREF> Pixels; // row by row
+        // CLR_INVALID outside the page.
+        COLORREF At(int x, int y) const;
+        // The smallest rectangle holding every pixel that is not white;
+        // empty (0, 0, 0, 0) for a white page.
+        TRect Inked() const;
+    };
+    struct Document {
+        TPrintJob Job;
+        TPrinterPage Format;
+        std::vector<Page> Pages;
+        bool Finished = false;
+        bool Aborted = false;
+    };
+
+    explicit RecordingPrinter(int pixelsPerInch = 96) : dpi(pixelsPerInch) {}
+
+    std::vector<AnsiString> Destinations() override { return destinations; }
+    AnsiString DefaultDestination() override { return defaultDestination; }
+    bool PageOf(const AnsiString& printer, bool landscape, TPrinterPage& page) override;
+    std::unique_ptr<PrintDocument> Start(const TPrintJob& job) override;
+
+    int dpi;
+    int sheetWidth = 595;
+    int sheetHeight = 842;
+    std::vector<AnsiString> destinations;
+    AnsiString defaultDestination;
+    // Start fails for a printer of this name.
+    AnsiString refuse;
+    std::vector<Document> documents;
+};
+
+std::shared_ptr<PrinterService> GetPrinterService();
+// Installs a service and answers the previous one; null restores the
+// toolkit's.
+std::shared_ptr<PrinterService> SetPrinterService(std::shared_ptr<PrinterService> service);

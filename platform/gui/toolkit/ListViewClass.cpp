@@ -3,8 +3,9 @@
 // kept and drawn as report), check boxes as state images, selection and
 // focus, owner-drawn rows through WM_DRAWITEM, a native "EDIT" child as the
 // label editor, a "SysHeader32" child as the column header (its clicks,
-// drags and divider double clicks act on the columns), and notifications to
-// the parent.
+// drags and divider double clicks act on the columns), its own scroll bars
+// (each shown while there is something to scroll), and notifications to the
+// parent.
 
 #include "CommCtrlList.h"
 #include "LayerInternal.h"
@@ -590,15 +591,17 @@ void EndEdit(HWND hwnd, bool save) {
     s->ending = true;
     const HWND edit = s->edit;
     const int item = s->editItem;
-    char buffer[1024] = {};
-    GetWindowTextA(edit, buffer, sizeof buffer);
+    // The whole text, however long.
+    std::string buffer(static_cast<size_t>(std::max(0, GetWindowTextLengthA(edit))) + 1, '\0');
+    buffer.resize(static_cast<size_t>(
+        std::max(0, GetWindowTextA(edit, buffer.data(), static_cast<int>(buffer.size())))));
     const bool hadFocus = GetFocus() == edit;
     if (ValidItem(*s, item)) {
         NMLVDISPINFOA info{};
         info.item.mask = LVIF_TEXT;
         info.item.iItem = item;
-        info.item.pszText = save ? buffer : nullptr;
-        info.item.cchTextMax = static_cast<int>(sizeof buffer);
+        info.item.pszText = save ? buffer.data() : nullptr;
+        info.item.cchTextMax = static_cast<int>(buffer.size()) + 1;
         info.item.lParam = s->items[static_cast<size_t>(item)].param;
         const LRESULT accept = Notify(hwnd, &info.hdr, LVN_ENDLABELEDITA);
         s = StateOf(hwnd);
@@ -1379,6 +1382,11 @@ namespace winlayer {
 LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         Lists()[hwnd] = ListState{};
+        // The list keeps its own scroll bars: each shows while its range
+        // leaves something to scroll.
+        if (WindowRecord* w = Find(hwnd)) {
+            w->style |= WS_VSCROLL | WS_HSCROLL;
+        }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     ListState* sp = StateOf(hwnd);

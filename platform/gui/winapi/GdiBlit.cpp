@@ -22,6 +22,22 @@ bool RopUsesPattern(uint32_t t) {
     return ((t >> 4) ^ t) & 0x0F;
 }
 
+// A block's corner and size to device coordinates. Under a mapping the
+// size is the difference of the mapped corners, so a block the mapping
+// turns over keeps its sign there (and mirrors against one that it does
+// not).
+void BlockToDevice(const DcObj& dc, int64_t& x, int64_t& y, int64_t& w, int64_t& h) {
+    if (!dc.st.mapped) {
+        ToDevicePoint(dc, x, y);
+        return;
+    }
+    int64_t x1 = x + w, y1 = y + h;
+    ToDevicePoint(dc, x, y);
+    ToDevicePoint(dc, x1, y1);
+    w = x1 - x;
+    h = y1 - y;
+}
+
 // keyColour, when given, names the source colour that is left out.
 bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64_t sx, int64_t sy,
           int64_t sw, int64_t sh, DWORD rop, const COLORREF* keyColour = nullptr) {
@@ -38,7 +54,7 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
             return false;
         }
     }
-    ToDevicePoint(*t.dc, x, y);
+    BlockToDevice(*t.dc, x, y, w, h);
     if (!InRange(x) || !InRange(y) || !InRange(w) || !InRange(h) || !InRange(sx) || !InRange(sy) ||
         !InRange(sw) || !InRange(sh)) {
         return false;
@@ -59,11 +75,13 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
         if (sw == 0 || sh == 0) {
             return true;
         }
-        int64_t ox = 0;
-        int64_t oy = 0;
-        ToDevicePoint(*src, ox, oy);
-        sx += ox;
-        sy += oy;
+        BlockToDevice(*src, sx, sy, sw, sh);
+        if (!InRange(sx) || !InRange(sy) || !InRange(sw) || !InRange(sh)) {
+            return false;
+        }
+        if (sw == 0 || sh == 0) {
+            return true;
+        }
         BitmapObj& sb = *src->st.bitmap;
         if (sb.img.isNull()) {
             return true;
@@ -81,7 +99,7 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
             ss = SurfaceOf(sb);
         }
     }
-    const BrushInk brush = InkOf(t.dc->st.brush->lb, *t.dc, ds.bpp);
+    const BrushInk brush = InkOf(*t.dc->st.brush, *t.dc, ds.bpp);
     const bool usePat = RopUsesPattern(table);
     const uint32_t srcBkDev = useSrc ? ToDevice(ss.bpp, srcBk) : 0;
     const uint32_t destText = ToDevice(ds.bpp, t.dc->st.textColor);
@@ -152,7 +170,9 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
                 uint32_t p = 0;
                 if (usePat && !brush.none) {
                     p = brush.fg;
-                    if (brush.hatched && !brush.HatchOn(px, py)) {
+                    if (brush.image != nullptr) {
+                        p = brush.ImageAt(px, py);
+                    } else if (brush.hatched && !brush.HatchOn(px, py)) {
                         p = brush.bg;
                     }
                 }

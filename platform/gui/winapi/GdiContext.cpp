@@ -146,10 +146,82 @@ BOOL RestoreDC(HDC dcH, int savedDC) {
     return TRUE;
 }
 
+namespace {
+
+// A printer's answers: its page, never the bitmap's (an information
+// context has none).
+int PrinterCaps(const DcObj& dc, int index) {
+    const PrinterDeviceCaps& c = dc.printerCaps;
+    switch (index) {
+    case BITSPIXEL:
+        return 24;
+    case PLANES:
+        return 1;
+    case HORZRES:
+        return c.width;
+    case VERTRES:
+        return c.height;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return c.dpi;
+    case HORZSIZE:
+        return static_cast<int>(std::lround(c.width * 25.4 / c.dpi));
+    case VERTSIZE:
+        return static_cast<int>(std::lround(c.height * 25.4 / c.dpi));
+    case PHYSICALWIDTH:
+        return c.physicalWidth;
+    case PHYSICALHEIGHT:
+        return c.physicalHeight;
+    case PHYSICALOFFSETX:
+        return c.offsetX;
+    case PHYSICALOFFSETY:
+        return c.offsetY;
+    case NUMCOLORS:
+        return -1;
+    case TECHNOLOGY:
+        return DT_RASPRINTER;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+HDC CreatePrinterDC(const PrinterDeviceCaps& caps, HBITMAP page) {
+    if (caps.dpi <= 0 || caps.width <= 0 || caps.height <= 0 || caps.physicalWidth <= 0 ||
+        caps.physicalHeight <= 0) {
+        return nullptr;
+    }
+    std::shared_ptr<BitmapObj> bmp;
+    if (page != nullptr) {
+        bmp = Share<BitmapObj>(page, Kind::Bitmap);
+        if (!bmp || bmp->stock || bmp->owner != nullptr) {
+            return nullptr;
+        }
+    }
+    HDC handle = CreateCompatibleDC(nullptr);
+    DcObj* dc = LookupDc(handle);
+    if (dc == nullptr) {
+        return nullptr;
+    }
+    dc->printer = true;
+    dc->printerCaps = caps;
+    dc->dpi = caps.dpi;
+    if (bmp) {
+        SetBitmapOf(dc->st, bmp, page);
+        bmp->owner = dc;
+        ClipChanged(*dc);
+    }
+    return handle;
+}
+
 int GetDeviceCaps(HDC dcH, int index) {
     auto dc = LookupDc(dcH);
     if (!dc) {
         return 0;
+    }
+    if (dc->printer) {
+        return PrinterCaps(*dc, index);
     }
     const BitmapObj& b = *dc->st.bitmap;
     switch (index) {

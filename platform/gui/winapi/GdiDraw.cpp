@@ -14,8 +14,11 @@ PenInk PenInkOf(const LOGPEN& lp, const DcObj& dc, int bpp) {
     ink.style = static_cast<int>(lp.lopnStyle & 0xF);
     ink.none = ink.style == PS_NULL;
     // Wider pens than any device needs are drawn at this width, which keeps
-    // the arithmetic of wide lines and outlines small.
-    ink.width = std::clamp(static_cast<int>(lp.lopnWidth.x), 1, 1 << 16);
+    // the arithmetic of wide lines and outlines small. Under a mapping the
+    // width is logical units; 0 stays one pixel.
+    const int64_t width =
+        dc.st.mapped && lp.lopnWidth.x > 0 ? DeviceLengthX(dc, lp.lopnWidth.x) : lp.lopnWidth.x;
+    ink.width = static_cast<int>(std::clamp<int64_t>(width, 1, 1 << 16));
     ink.fg = ToDevice(bpp, lp.lopnColor);
     ink.bg = ToDevice(bpp, dc.st.bkColor);
     ink.opaqueGaps = dc.st.bkMode == OPAQUE;
@@ -24,6 +27,10 @@ PenInk PenInkOf(const LOGPEN& lp, const DcObj& dc, int bpp) {
 }
 
 PenInk PenOf(const DcObj& dc, int bpp) {
+    if (dc.st.mapped) {
+        // The width depends on the mapping too; no cache for it.
+        return PenInkOf(dc.st.pen->lp, dc, bpp);
+    }
     DcObj::PenCache& c = dc.penCache;
     const LOGPEN& lp = dc.st.pen->lp;
     if (!c.valid || c.bpp != bpp || c.rop2 != dc.st.rop2 || c.bkMode != dc.st.bkMode ||
@@ -62,9 +69,55 @@ BrushInk InkOf(const LOGBRUSH& lb, const DcObj& dc, int bpp) {
     return ink;
 }
 
+BrushInk InkOf(const BrushObj& brush, const DcObj& dc, int bpp) {
+    if (!brush.pattern) {
+        return InkOf(brush.lb, dc, bpp);
+    }
+    const BrushPattern& p = *brush.pattern;
+    BrushInk ink;
+    ink.imageW = p.width;
+    ink.imageH = p.height;
+    ink.orgX = dc.st.brushOrg.x;
+    ink.orgY = dc.st.brushOrg.y;
+    if (!p.mono && bpp == 32) {
+        ink.image = p.device32.data();
+        return ink;
+    }
+    auto values = std::make_shared<std::vector<uint32_t>>(p.colours.size() + p.white.size());
+    if (p.mono) {
+        const uint32_t fg = ToDevice(bpp, dc.st.textColor);
+        const uint32_t bg = ToDevice(bpp, dc.st.bkColor);
+        for (size_t i = 0; i < p.white.size(); ++i) {
+            (*values)[i] = p.white[i] ? bg : fg;
+        }
+    } else {
+        for (size_t i = 0; i < p.colours.size(); ++i) {
+            (*values)[i] = ToDevice(bpp, p.colours[i]);
+        }
+    }
+    ink.image = values->data();
+    ink.imageHold = std::move(values);
+    return ink;
+}
+
 void FillRun(Surface& s, const ClipArea& area, int64_t y, int64_t a, int64_t b,
              const BrushInk& brush, int rop) {
     if (brush.none || a > b) {
+        return;
+    }
+    if (brush.image != nullptr) {
+        const int64_t w = brush.imageW;
+        const uint32_t* row =
+            brush.image + ((y - brush.orgY) % brush.imageH + brush.imageH) % brush.imageH * w;
+        area.Runs(y, a, b, [&](int xa, int xb) {
+            int64_t ix = ((xa - brush.orgX) % w + w) % w;
+            for (int64_t x = xa; x <= xb; ++x) {
+                s.Pixel(x, y, row[ix], rop);
+                if (++ix == w) {
+                    ix = 0;
+                }
+            }
+        });
         return;
     }
     area.Runs(y, a, b, [&](int xa, int xb) {
@@ -84,8 +137,7 @@ void FillRun(Surface& s, const ClipArea& area, int64_t y, int64_t a, int64_t b,
 
 // Fills [l, r) x [t, b) (logical) with a brush, ignoring the raster operation.
 bool FillBox(Target& t, const BrushInk& ink, int64_t l, int64_t top, int64_t r, int64_t b) {
-    ToDevicePoint(*t.dc, l, top);
-    ToDevicePoint(*t.dc, r, b);
+    ToDeviceRect(*t.dc, l, top, r, b);
     if (!InRange(l) || !InRange(r) || !InRange(top) || !InRange(b)) {
         return false;
     }
@@ -239,7 +291,7 @@ void DrawBox(Target& t, int64_t l, int64_t top, int64_t r, int64_t b, bool ellip
         return;
     }
     const PenInk pen = PenOf(dc, t.s.bpp);
-    const BrushInk brush = InkOf(dc.st.brush->lb, dc, t.s.bpp);
+    const BrushInk brush = InkOf(*dc.st.brush, dc, t.s.bpp);
     const int rop = dc.st.rop2;
     auto shapeOf = [&](int64_t sl, int64_t st, int64_t sr, int64_t sb, int margin) {
         const int64_t from = area.y0 - margin;
@@ -340,8 +392,7 @@ BOOL Box(HDC dcH, int left, int top, int right, int bottom, bool ellipse) {
     }
     int64_t l = std::min(left, right), r = std::max(left, right);
     int64_t tp = std::min(top, bottom), b = std::max(top, bottom);
-    ToDevicePoint(*t.dc, l, tp);
-    ToDevicePoint(*t.dc, r, b);
+    ToDeviceRect(*t.dc, l, tp, r, b);
     if (!InRange(l) || !InRange(r) || !InRange(tp) || !InRange(b)) {
         return FALSE;
     }
@@ -506,7 +557,7 @@ BOOL Polygon(HDC dcH, const POINT* points, int count) {
         return TRUE;
     }
     const DcObj& dc = *t.dc;
-    PaintPolygon(t, poly, static_cast<size_t>(count), InkOf(dc.st.brush->lb, dc, t.s.bpp),
+    PaintPolygon(t, poly, static_cast<size_t>(count), InkOf(*dc.st.brush, dc, t.s.bpp),
                  PenOf(dc, t.s.bpp), scratch.crossings);
     return TRUE;
 }
@@ -586,7 +637,7 @@ int FillRect(HDC dcH, const RECT* rect, HBRUSH brushH) {
     if (rect == nullptr || !brush || !Open(dcH, t)) {
         return 0;
     }
-    const BrushInk ink = InkOf(brush->lb, *t.dc, t.s.bpp);
+    const BrushInk ink = InkOf(*brush, *t.dc, t.s.bpp);
     return FillBox(t, ink, rect->Left, rect->Top, rect->Right, rect->Bottom) ? 1 : 0;
 }
 
@@ -600,7 +651,7 @@ int FrameRect(HDC dcH, const RECT* rect, HBRUSH brushH) {
     if (r <= l || b <= tp) {
         return 1;
     }
-    const BrushInk ink = InkOf(brush->lb, *t.dc, t.s.bpp);
+    const BrushInk ink = InkOf(*brush, *t.dc, t.s.bpp);
     bool ok = FillBox(t, ink, l, tp, r, tp + 1);
     ok = FillBox(t, ink, l, b - 1, r, b) && ok;
     ok = FillBox(t, ink, l, tp, l + 1, b) && ok;
@@ -622,8 +673,7 @@ BOOL DrawFocusRect(HDC dcH, const RECT* rect) {
         return FALSE;
     }
     int64_t l = rect->Left, tp = rect->Top, r = rect->Right, b = rect->Bottom;
-    ToDevicePoint(*t.dc, l, tp);
-    ToDevicePoint(*t.dc, r, b);
+    ToDeviceRect(*t.dc, l, tp, r, b);
     if (!InRange(l) || !InRange(r) || !InRange(tp) || !InRange(b)) {
         return FALSE;
     }

@@ -8,7 +8,9 @@
 #include <QFontMetricsF>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -344,6 +346,9 @@ void Store(const WriteBack& back, const QString& shown) {
     }
 }
 
+int DrawMapped(DcObj& dc, HDC dcH, const QString& text, int count, RECT* rect, UINT format,
+               DRAWTEXTPARAMS* params, const WriteBack& back);
+
 int DrawFormatted(HDC dcH, const QString& text, int count, RECT* rect, UINT format,
                   DRAWTEXTPARAMS* params, const WriteBack& back) {
     DcObj* dc = LookupDc(dcH);
@@ -352,6 +357,9 @@ int DrawFormatted(HDC dcH, const QString& text, int count, RECT* rect, UINT form
     }
     if (params != nullptr && params->cbSize != sizeof(DRAWTEXTPARAMS)) {
         return 0;
+    }
+    if (dc->st.mapped) {
+        return DrawMapped(*dc, dcH, text, count, rect, format, params, back);
     }
     const FontReal& real = Realize(*dc->st.font);
     int tabChars = 8;
@@ -451,6 +459,82 @@ int DrawFormatted(HDC dcH, const QString& text, int count, RECT* rect, UINT form
         }
     }
     return result;
+}
+
+// Under a mapping the text is laid out and drawn in device pixels, with the
+// font at its device size and the mapping set aside for the call; the
+// rectangle and the height come back in logical units.
+int DrawMapped(DcObj& dc, HDC dcH, const QString& text, int count, RECT* rect, UINT format,
+               DRAWTEXTPARAMS* params, const WriteBack& back) {
+    const int64_t logical[4] = {rect->Left, rect->Top, rect->Right, rect->Bottom};
+    int64_t l = logical[0], t = logical[1], r = logical[2], b = logical[3];
+    ToDevicePoint(dc, l, t);
+    ToDevicePoint(dc, r, b);
+    if (!InRange(l) || !InRange(r) || !InRange(t) || !InRange(b)) {
+        return 0;
+    }
+    // A rectangle the mapping turns over (y upwards) is laid out the right
+    // way up and turned back after.
+    const bool flipX = l > r;
+    const bool flipY = t > b;
+    if (flipX) {
+        std::swap(l, r);
+    }
+    if (flipY) {
+        std::swap(t, b);
+    }
+    RECT device(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r), static_cast<int>(b));
+    const RECT before = device;
+    DRAWTEXTPARAMS deviceParams{};
+    if (params != nullptr) {
+        deviceParams = *params;
+        deviceParams.iLeftMargin = static_cast<int>(
+            std::min<int64_t>(DeviceLengthX(dc, params->iLeftMargin), kCoordLimit));
+        deviceParams.iRightMargin = static_cast<int>(
+            std::min<int64_t>(DeviceLengthX(dc, params->iRightMargin), kCoordLimit));
+    }
+    int height;
+    {
+        struct Restore {
+            DcObj& dc;
+            DcState kept;
+            ~Restore() { dc.st = std::move(kept); }
+        } restore{dc, dc.st};
+        dc.st.font = MappedFontObject(dc);
+        dc.st.mapped = false;
+        dc.st.org = POINT();
+        height = DrawFormatted(dcH, text, count, &device, format,
+                               params != nullptr ? &deviceParams : nullptr, back);
+    }
+    if (params != nullptr) {
+        params->uiLengthDrawn = deviceParams.uiLengthDrawn;
+    }
+    if (format & DT_CALCRECT) {
+        // Device sides in the order of the logical ones.
+        int64_t side[4] = {device.Left, device.Top, device.Right, device.Bottom};
+        int64_t old[4] = {before.Left, before.Top, before.Right, before.Bottom};
+        if (flipX) {
+            std::swap(side[0], side[2]);
+            std::swap(old[0], old[2]);
+        }
+        if (flipY) {
+            std::swap(side[1], side[3]);
+            std::swap(old[1], old[3]);
+        }
+        int64_t out[4] = {side[0], side[1], side[2], side[3]};
+        ToLogicalPoint(dc, out[0], out[1]);
+        ToLogicalPoint(dc, out[2], out[3]);
+        // A side the layout left where it was keeps its logical value
+        // exactly, free of the round trip's rounding.
+        for (int i = 0; i < 4; ++i) {
+            if (side[i] == old[i]) {
+                out[i] = logical[i];
+            }
+        }
+        *rect = RECT(static_cast<int>(out[0]), static_cast<int>(out[1]), static_cast<int>(out[2]),
+                     static_cast<int>(out[3]));
+    }
+    return static_cast<int>(std::abs(LogicalStepY(dc, height)));
 }
 
 int CountOf(const char* text, int count) {

@@ -24,6 +24,12 @@ HBITMAP DecodeBitmap(const void* data, std::size_t size);
 // before every primitive); false for a bad handle.
 bool GetSelectedObjects(HDC dc, HGDIOBJ* pen, HGDIOBJ* brush, HGDIOBJ* font);
 
+// The resolution a context reports as LOGPIXELSX and LOGPIXELSY and maps
+// the metric modes with (a printer's page is not the screen); a context in
+// a metric mode takes the new scale at once. FALSE for a bad handle or a
+// resolution outside 1 to 65,536.
+BOOL SetDeviceResolution(HDC dc, int pixelsPerInch);
+
 // Writable pixel row `row` (0 the top) of a bitmap, in its stored layout (24
 // bits: blue, green, red bytes per pixel; 32 bits: blue, green, red and an
 // unused byte); stays valid until the bitmap is deleted. nullptr for a bad
@@ -53,3 +59,24 @@ struct PolygonFace {
 // faces are painted.
 BOOL PolygonFaces(HDC dc, const POINT* points, int pointCount, const PolygonFace* faces,
                   int faceCount);
+
+// A printer's page in its device pixels: its resolution, the printable
+// area's size, the whole sheet's size and where the printable area begins.
+struct PrinterDeviceCaps {
+    int dpi = 0;
+    int width = 0;
+    int height = 0;
+    int physicalWidth = 0;
+    int physicalHeight = 0;
+    int offsetX = 0;
+    int offsetY = 0;
+};
+
+// A printer's context: it draws on `page` (a bitmap of the printable area's
+// size, which stays the context's: no other bitmap can be selected) and
+// answers GetDeviceCaps as a raster printer of `caps` (LOGPIXELSX/Y the
+// resolution, HORZRES/VERTRES the printable area, the PHYSICAL values the
+// sheet). A null page makes an information context: the same answers, and
+// drawing reaches no page. nullptr for caps without a positive size or
+// resolution, or a page that is no bitmap or is selected elsewhere.
+HDC CreatePrinterDC(const PrinterDeviceCaps& caps, HBITMAP page);

@@ -162,6 +162,10 @@ HGDIOBJ SelectObject(HDC dcH, HGDIOBJ object) {
         return previous;
     case Kind::Bitmap: {
         auto bmp = std::static_pointer_cast<BitmapObj>(obj);
+        // A printer's context keeps its page.
+        if (dc->printer) {
+            return nullptr;
+        }
         if (!bmp->stock && bmp->owner != nullptr && bmp->owner != dc) {
             return nullptr;
         }
@@ -306,6 +310,9 @@ HPEN CreatePenIndirect(const LOGPEN* pen) {
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
+    if (lb != nullptr && lb->lbStyle == BS_PATTERN) {
+        return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
+    }
     if (lb == nullptr || lb->lbStyle > BS_HATCHED ||
         (lb->lbStyle == BS_HATCHED && lb->lbHatch > static_cast<ULONG_PTR>(HS_DIAGCROSS))) {
         return nullptr;

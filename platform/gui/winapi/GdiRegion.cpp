@@ -289,7 +289,7 @@ BOOL FillRgn(HDC dcH, HRGN region, HBRUSH brushH) {
     if (!r || !brush || !Open(dcH, t)) {
         return FALSE;
     }
-    const BrushInk ink = InkOf(brush->lb, *t.dc, t.s.bpp);
+    const BrushInk ink = InkOf(*brush, *t.dc, t.s.bpp);
     for (const QRect& rc : r->rgn) {
         if (!FillBox(t, ink, rc.left(), rc.top(), int64_t(rc.right()) + 1,
                      int64_t(rc.bottom()) + 1)) {
@@ -352,8 +352,7 @@ int ClipWithRect(HDC dcH, int left, int top, int right, int bottom, bool exclude
         return ERROR;
     }
     int64_t l = left, t = top, r = right, b = bottom;
-    ToDevicePoint(*dc, l, t);
-    ToDevicePoint(*dc, r, b);
+    ToDeviceRect(*dc, l, t, r, b);
     const QRect box = RectOf(l, t, r, b);
     // Painters exclude the same bands cell after cell: a rectangle the clip
     // no longer meets leaves it as it is, and the clip's users keep what
@@ -399,8 +398,12 @@ int GetClipBox(HDC dcH, RECT* box) {
         *box = RECT();
         return NULLREGION;
     }
-    const POINT org = dc->st.org;
-    *box = RECT(area.x0 - org.x, area.y0 - org.y, area.x1 + 1 - org.x, area.y1 + 1 - org.y);
+    // Corner by corner: under a metric mode the box's bottom lies below its
+    // top, at a smaller y.
+    int64_t l = area.x0, t = area.y0, r = int64_t(area.x1) + 1, b = int64_t(area.y1) + 1;
+    ToLogicalPoint(*dc, l, t);
+    ToLogicalPoint(*dc, r, b);
+    *box = RECT(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r), static_cast<int>(b));
     return area.simple ? SIMPLEREGION : COMPLEXREGION;
 }
 
@@ -420,8 +423,7 @@ BOOL RectVisible(HDC dcH, const RECT* rect) {
         return FALSE;
     }
     int64_t l = rect->Left, t = rect->Top, r = rect->Right, b = rect->Bottom;
-    ToDevicePoint(*dc, l, t);
-    ToDevicePoint(*dc, r, b);
+    ToDeviceRect(*dc, l, t, r, b);
     const QRect q = RectOf(l, t, r, b);
     if (q.isEmpty()) {
         return FALSE;

@@ -15,6 +15,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <memory>
@@ -417,7 +418,7 @@ void DrawTextAt(Target& t, int64_t x, int64_t y, const QString& text, const QRec
                 bool fillCell, UINT align) {
     DcObj& dc = *t.dc;
     const ClipArea& area = *t.area;
-    const FontReal& real = Realize(*dc.st.font);
+    const FontReal& real = FontOf(dc);
     const int w = TextWidthOf(real, text);
     double offX = 0;
     if ((align & TA_CENTER) == TA_CENTER) {
@@ -476,7 +477,7 @@ void DrawTextAt(Target& t, int64_t x, int64_t y, const QString& text, const QRec
         DrawFromGlyphs(t, const_cast<FontReal&>(real), static_cast<double>(x) + offX,
                        static_cast<double>(y) + offY + real.ascent, text, cx0, cy0, cx1, cy1)) {
         if (align & TA_UPDATECP) {
-            dc.st.pos.x += w;
+            dc.st.pos.x += static_cast<int>(LogicalStepX(dc, w));
         }
         return;
     }
@@ -530,8 +531,8 @@ void DrawTextAt(Target& t, int64_t x, int64_t y, const QString& text, const QRec
         }
     }
     if (align & TA_UPDATECP) {
-        dc.st.pos.x += static_cast<int>(std::lround(w * cs));
-        dc.st.pos.y -= static_cast<int>(std::lround(w * sn));
+        dc.st.pos.x += static_cast<int>(LogicalStepX(dc, std::lround(w * cs)));
+        dc.st.pos.y += static_cast<int>(LogicalStepY(dc, -std::lround(w * sn)));
     }
 }
 
@@ -567,8 +568,7 @@ BOOL ExtTextOutA(HDC dcH, int x, int y, UINT options, const RECT* rect, const ch
     bool clipped = false;
     if (rect != nullptr) {
         int64_t l = rect->Left, tp = rect->Top, r = rect->Right, b = rect->Bottom;
-        ToDevicePoint(dc, l, tp);
-        ToDevicePoint(dc, r, b);
+        ToDeviceRect(dc, l, tp, r, b);
         if (!InRange(l) || !InRange(r) || !InRange(tp) || !InRange(b)) {
             return FALSE;
         }
@@ -603,9 +603,11 @@ BOOL GetTextExtentPoint32A(HDC dcH, const char* text, int length, SIZE* size) {
     if (!dc || size == nullptr || length < 0 || (length > 0 && text == nullptr)) {
         return FALSE;
     }
-    const FontReal& real = Realize(*dc->st.font);
-    size->cx = TextWidthOf(real, DecodeText(text, length));
-    size->cy = real.cell;
+    const FontReal& real = FontOf(*dc);
+    // Logical units: the device measures scaled back.
+    size->cx =
+        static_cast<LONG>(std::abs(LogicalStepX(*dc, TextWidthOf(real, DecodeText(text, length)))));
+    size->cy = static_cast<LONG>(std::abs(LogicalStepY(*dc, real.cell)));
     return TRUE;
 }
 
@@ -614,16 +616,19 @@ BOOL GetTextMetricsA(HDC dcH, TEXTMETRICA* tm) {
     if (!dc || tm == nullptr) {
         return FALSE;
     }
-    const FontReal& real = Realize(*dc->st.font);
+    const FontReal& real = FontOf(*dc);
     const LOGFONTA& lf = dc->st.font->lf;
+    // Logical units: the device measures scaled back.
+    auto ly = [&](int v) { return static_cast<LONG>(std::abs(LogicalStepY(*dc, v))); };
+    auto lx = [&](int v) { return static_cast<LONG>(std::abs(LogicalStepX(*dc, v))); };
     *tm = TEXTMETRICA{};
-    tm->tmHeight = real.cell;
-    tm->tmAscent = real.ascent;
-    tm->tmDescent = real.descent;
-    tm->tmInternalLeading = std::max(0, real.cell - real.em);
-    tm->tmExternalLeading = real.externalLeading;
-    tm->tmAveCharWidth = real.aveWidth;
-    tm->tmMaxCharWidth = real.maxWidth;
+    tm->tmHeight = ly(real.cell);
+    tm->tmAscent = ly(real.ascent);
+    tm->tmDescent = tm->tmHeight - tm->tmAscent;
+    tm->tmInternalLeading = ly(std::max(0, real.cell - real.em));
+    tm->tmExternalLeading = ly(real.externalLeading);
+    tm->tmAveCharWidth = lx(real.aveWidth);
+    tm->tmMaxCharWidth = lx(real.maxWidth);
     tm->tmWeight = lf.lfWeight <= 0 ? FW_NORMAL : lf.lfWeight;
     tm->tmDigitizedAspectX = dc->dpi;
     tm->tmDigitizedAspectY = dc->dpi;
@@ -647,7 +652,7 @@ int GetTextFaceA(HDC dcH, int size, char* faceName) {
     if (!dc) {
         return 0;
     }
-    const QByteArray face = Realize(*dc->st.font).face.toLatin1();
+    const QByteArray face = FontOf(*dc).face.toLatin1();
     if (faceName == nullptr) {
         return static_cast<int>(face.size()) + 1;
     }

@@ -9,6 +9,7 @@
 // dangling. A context draws into its target bitmap through the origin of its
 // viewport, within its clip (ClipArea, device coordinates).
 
+#include "GdiExtra.h"
 #include "Raster.h"
 #include "Windows.h"
 
@@ -223,6 +224,19 @@ struct BrushInk {
     uint64_t rows = 0;
     int64_t orgX = 0;
     int64_t orgY = 0;
+    // A pattern of any size (a bitmap brush): device values row by row,
+    // tiled from the brush origin; `image` points into imageHold or into
+    // the brush's own values for 32-bit surfaces.
+    const uint32_t* image = nullptr;
+    int imageW = 0;
+    int imageH = 0;
+    std::shared_ptr<const std::vector<uint32_t>> imageHold;
+
+    uint32_t ImageAt(int64_t x, int64_t y) const {
+        const int64_t ix = ((x - orgX) % imageW + imageW) % imageW;
+        const int64_t iy = ((y - orgY) % imageH + imageH) % imageH;
+        return image[iy * imageW + ix];
+    }
 
     bool HatchOn(int64_t x, int64_t y) const {
         if (pattern) {
@@ -266,9 +280,23 @@ struct PenObj : GdiObject {
     LOGPEN lp{};
 };
 
+// The pixels of a bitmap brush, fixed when the brush is made: colours, or
+// for a monochrome bitmap which pixels are white (those paint in the
+// background colour, the others in the text colour).
+struct BrushPattern {
+    int width = 0;
+    int height = 0;
+    bool mono = false;
+    std::vector<COLORREF> colours;
+    std::vector<uint8_t> white;
+    // The colours as 32-bit device values, the surface windows paint on.
+    std::vector<uint32_t> device32;
+};
+
 struct BrushObj : GdiObject {
     BrushObj() : GdiObject(Kind::Brush) {}
     LOGBRUSH lb{};
+    std::shared_ptr<const BrushPattern> pattern; // BS_PATTERN brushes
 };
 
 // A font made concrete: the Qt font and the cell metrics reported for it.
@@ -346,10 +374,19 @@ struct DcState {
     int fillMode = ALTERNATE;
     UINT textAlign = 0;
     POINT pos;
-    POINT org;
+    POINT org; // the viewport origin, device coordinates
     POINT brushOrg;
     bool hasClip = false;
     QRegion clip; // device coordinates
+    // The mapping of logical to device coordinates. `mapped` is false while
+    // the mode is MM_TEXT and the window origin (0, 0): logical coordinates
+    // plus org are then device coordinates, the one test every primitive
+    // pays for the mapping.
+    bool mapped = false;
+    int mapMode = MM_TEXT;
+    POINT winOrg;
+    SIZE winExt{1, 1};
+    SIZE vpExt{1, 1};
 };
 
 // The drawable area of a context: its clip region within its bitmap, in
@@ -448,6 +485,19 @@ struct DcObj : GdiObject {
     // the context is given is intersected with it.
     bool hasSystemClip = false;
     QRegion systemClip;
+    // A printer's context (CreatePrinterDC): what GetDeviceCaps answers
+    // in place of the selected bitmap's, which it keeps.
+    bool printer = false;
+    PrinterDeviceCaps printerCaps;
+    // Under a mapping, the selected font made again at its device height,
+    // and what it was made from.
+    struct MappedFont {
+        std::weak_ptr<FontObj> from;
+        LONG height = 0;
+        LONG width = 0;
+        std::shared_ptr<FontObj> font;
+    };
+    MappedFont mappedFont;
 };
 
 // Handles name a slot of this table and the slot's generation. Slots live in
@@ -723,11 +773,40 @@ private:
     const std::atomic<uint32_t>* generation_ = nullptr;
     uint32_t expected_ = 0;
 };
-// Logical to device coordinates: the viewport origin added.
+// Logical to device coordinates under a mapping (GdiMapping.cpp).
+void MapToDevice(const DcObj& dc, int64_t& x, int64_t& y);
+// Logical to device coordinates: the viewport origin added, or the mapping.
 inline void ToDevicePoint(const DcObj& dc, int64_t& x, int64_t& y) {
+    if (dc.st.mapped) {
+        MapToDevice(dc, x, y);
+        return;
+    }
     x += dc.st.org.x;
     y += dc.st.org.y;
 }
+// A rectangle's corners to device coordinates. A mapping may turn a
+// rectangle over (y grows upwards in the metric modes): its device corners
+// are then put in order, so that it covers the same pixels either way up.
+inline void ToDeviceRect(const DcObj& dc, int64_t& l, int64_t& t, int64_t& r, int64_t& b) {
+    ToDevicePoint(dc, l, t);
+    ToDevicePoint(dc, r, b);
+    if (dc.st.mapped) {
+        if (l > r) {
+            std::swap(l, r);
+        }
+        if (t > b) {
+            std::swap(t, b);
+        }
+    }
+}
+// Device to logical coordinates.
+void ToLogicalPoint(const DcObj& dc, int64_t& x, int64_t& y);
+// Lengths along x or y, logical to device (unsigned) and device to logical
+// (signed, so that a device step to the right or down is the logical one).
+int64_t DeviceLengthX(const DcObj& dc, int64_t v);
+int64_t DeviceLengthY(const DcObj& dc, int64_t v);
+int64_t LogicalStepX(const DcObj& dc, int64_t v);
+int64_t LogicalStepY(const DcObj& dc, int64_t v);
 
 // ---------------------------------------------------------------------------
 // Drawing (GdiDraw.cpp)
@@ -741,6 +820,7 @@ BOOL LineToOn(DcObj& dc, int x, int y);
 // A brush style of this layer's own: an 8 x 8 pattern packed into lbHatch.
 constexpr UINT kPatternBrushStyle = 7;
 BrushInk InkOf(const LOGBRUSH& lb, const DcObj& dc, int bpp);
+BrushInk InkOf(const BrushObj& brush, const DcObj& dc, int bpp);
 // Fills the visible part of [a, b] on row y with the brush.
 void FillRun(Surface& s, const ClipArea& area, int64_t y, int64_t a, int64_t b,
              const BrushInk& brush, int rop);
@@ -753,6 +833,13 @@ bool FillBox(Target& t, const BrushInk& ink, int64_t l, int64_t top, int64_t r, 
 // The font's metrics and toolkit font, made on first use and kept with the
 // font object (so per handle).
 const FontReal& Realize(FontObj& font);
+// The selected font at device size: under a mapping its height and width
+// are logical units (GdiMapping.cpp).
+const FontReal& MappedFontOf(DcObj& dc);
+std::shared_ptr<FontObj> MappedFontObject(DcObj& dc);
+inline const FontReal& FontOf(DcObj& dc) {
+    return dc.st.mapped ? MappedFontOf(dc) : Realize(*dc.st.font);
+}
 // 8-bit text for display: UTF-8 when it is valid UTF-8 with a byte above
 // 0x7F, else Windows-1252; cut at the first NUL. utf8, when given, tells
 // which of the two it was.

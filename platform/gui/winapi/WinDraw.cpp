@@ -13,7 +13,38 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
     if (!bmp || bmp->img.isNull() || bmp->width < 1 || bmp->height < 1) {
         return nullptr;
     }
-    // Rows packed low byte first; a bitmap smaller than 8 x 8 repeats.
+    if (bmp->bpp != 1 || bmp->width != 8 || bmp->height != 8) {
+        // Any other size or depth: the pixels as they are, tiled whole.
+        auto pattern = std::make_shared<BrushPattern>();
+        pattern->width = bmp->width;
+        pattern->height = bmp->height;
+        pattern->mono = bmp->bpp == 1;
+        const Surface s = SurfaceOf(*bmp);
+        const size_t count = static_cast<size_t>(bmp->width) * static_cast<size_t>(bmp->height);
+        if (pattern->mono) {
+            pattern->white.reserve(count);
+        } else {
+            pattern->colours.reserve(count);
+            pattern->device32.reserve(count);
+        }
+        for (int y = 0; y < bmp->height; ++y) {
+            for (int x = 0; x < bmp->width; ++x) {
+                const COLORREF c = FromDevice(bmp->bpp, s.Get(x, y));
+                if (pattern->mono) {
+                    pattern->white.push_back(c == RGB(255, 255, 255) ? 1 : 0);
+                } else {
+                    pattern->colours.push_back(c);
+                    pattern->device32.push_back(ToDevice(32, c));
+                }
+            }
+        }
+        auto brush = std::make_shared<BrushObj>();
+        brush->lb = LOGBRUSH{BS_PATTERN, 0, 0};
+        brush->pattern = std::move(pattern);
+        return static_cast<HBRUSH>(G().table.Add(brush));
+    }
+    // An 8 x 8 monochrome bitmap packs into the brush itself: rows low byte
+    // first.
     uint64_t rows = 0;
     for (int y = 0; y < 8; ++y) {
         uint64_t row = 0;

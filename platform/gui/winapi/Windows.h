@@ -152,6 +152,9 @@ inline constexpr UINT BS_SOLID = 0;
 inline constexpr UINT BS_NULL = 1;
 inline constexpr UINT BS_HOLLOW = BS_NULL;
 inline constexpr UINT BS_HATCHED = 2;
+// A bitmap brush (CreatePatternBrush; CreateBrushIndirect takes the bitmap's
+// handle in lbHatch). Its LOGBRUSH answers lbHatch 0: the brush holds a copy.
+inline constexpr UINT BS_PATTERN = 3;
 
 inline constexpr int HS_HORIZONTAL = 0;
 inline constexpr int HS_VERTICAL = 1;
@@ -294,6 +297,13 @@ inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
 inline constexpr int TECHNOLOGY = 2;
 inline constexpr int DT_RASDISPLAY = 1;
+inline constexpr int DT_RASPRINTER = 2;
+// A printer's whole sheet and where its printable area (HORZRES x VERTRES)
+// begins on it, in device pixels; 0 on other devices.
+inline constexpr int PHYSICALWIDTH = 110;
+inline constexpr int PHYSICALHEIGHT = 111;
+inline constexpr int PHYSICALOFFSETX = 112;
+inline constexpr int PHYSICALOFFSETY = 113;
 int GetDeviceCaps(HDC dc, int index);
 
 COLORREF SetTextColor(HDC dc, COLORREF color);
@@ -342,11 +352,48 @@ inline constexpr UINT GDI_ERROR = 0xFFFFFFFF;
 UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
 
-// Logical coordinates plus the viewport origin give device coordinates;
-// clip regions are in device coordinates.
+// Mapping modes: drawing calls take logical coordinates, which the mode
+// maps to device pixels as
+//   device = (logical - window origin) * viewport extent / window extent
+//            + viewport origin.
+// MM_TEXT maps one unit to one pixel, y downwards. The metric modes map a
+// unit to a length (0.1 mm, 0.01 mm, 0.01 inch, 0.001 inch, 1/1440 inch) at
+// the context's LOGPIXELSX/Y, with y upwards, so a page lies below y = 0.
+// MM_ISOTROPIC and MM_ANISOTROPIC take the extents the program sets, and
+// the isotropic mode shrinks the viewport extent that would make one axis's
+// units larger than the other's. Pens, fonts (height -h is an em of h
+// units), text measures, clip rectangles and the clip box are logical; clip
+// regions, the brush origin and GetDeviceCaps stay in device units. The
+// mapping belongs to the context's saved state.
+inline constexpr int MM_TEXT = 1;
+inline constexpr int MM_LOMETRIC = 2;
+inline constexpr int MM_HIMETRIC = 3;
+inline constexpr int MM_LOENGLISH = 4;
+inline constexpr int MM_HIENGLISH = 5;
+inline constexpr int MM_TWIPS = 6;
+inline constexpr int MM_ISOTROPIC = 7;
+inline constexpr int MM_ANISOTROPIC = 8;
+// Answers the previous mode, 0 for a bad context or mode. Entering a metric
+// mode sets its extents; entering MM_ISOTROPIC or MM_ANISOTROPIC keeps the
+// current ones.
+int SetMapMode(HDC dc, int mode);
+int GetMapMode(HDC dc);
+// Extents are taken only in MM_ISOTROPIC and MM_ANISOTROPIC (other modes
+// answer TRUE and keep theirs); a zero extent fails.
+BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous);
+BOOL GetWindowExtEx(HDC dc, SIZE* extent);
+BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous);
+BOOL GetViewportExtEx(HDC dc, SIZE* extent);
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous);
+BOOL GetWindowOrgEx(HDC dc, POINT* origin);
+BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, POINT* previous);
+// The viewport origin is in device coordinates.
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
 BOOL GetViewportOrgEx(HDC dc, POINT* origin);
 BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous);
+// Converts count points in place, rounding to the nearest unit.
+BOOL LPtoDP(HDC dc, POINT* points, int count);
+BOOL DPtoLP(HDC dc, POINT* points, int count);
 
 // ---------------------------------------------------------------------------
 // Drawing
@@ -631,9 +678,11 @@ COLORREF GetSysColor(int index);
 // ---------------------------------------------------------------------------
 // Drawing additions of the window layer (WinDraw.cpp)
 
-// An 8 x 8 monochrome pattern from the top-left 8 x 8 pixels of a bitmap:
-// black (0) pixels paint in the text colour, white (1) ones in the
-// background colour. The bitmap may be deleted afterwards.
+// A brush that fills with the bitmap's pixels, the bitmap repeated from
+// the brush origin in both directions, whatever its size. A monochrome
+// bitmap's black pixels paint in the text colour and its white ones in the
+// background colour. The brush keeps a copy: the bitmap may be changed or
+// deleted afterwards. nullptr for an empty bitmap.
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
 // The pattern's origin in device coordinates.
 BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);

@@ -1,4 +1,5 @@
 #include "platform/rtl/Registry.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Locations.h"
 #include "platform/rtl/RegistryStore.h"
 
@@ -109,6 +110,33 @@ TEST_F(Registry, Types) {
     reg.WriteString("Row", "three");
     EXPECT_EQ(reg.ReadString("row"), "three");
     EXPECT_EQ(reg.GetDataSize("Row"), 6);
+}
+
+// Values can be listed, typed and deleted, and a deletion reaches the file.
+TEST_F(Registry, ValueNamesTypesAndDeletion) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\App\\Cols", true));
+        reg.WriteInteger("Width", 80);
+        reg.WriteString("Name", "a");
+        const char bytes[] = {1, 2};
+        reg.WriteBinaryData("Glyph", bytes, 2);
+        EXPECT_EQ(reg.GetDataType("width"), rdInteger);
+        EXPECT_EQ(reg.GetDataType("NAME"), rdString);
+        EXPECT_EQ(reg.GetDataType("Glyph"), rdBinary);
+        EXPECT_EQ(reg.GetDataType("Missing"), rdUnknown);
+        EXPECT_TRUE(reg.DeleteValue("NAME"));
+        EXPECT_FALSE(reg.DeleteValue("Name"));
+        EXPECT_FALSE(reg.ValueExists("Name"));
+        TStringList names;
+        reg.GetValueNames(&names);
+        EXPECT_EQ(names.GetText(), "Width\r\nGlyph\r\n");
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\App\\Cols", false));
+    EXPECT_FALSE(reg.ValueExists("Name"));
+    EXPECT_EQ(reg.ReadInteger("Width"), 80);
+    EXPECT_EQ(StoreText().find("Name"), std::string::npos);
 }
 
 TEST_F(Registry, KeysOpenCreateListAndDelete) {
@@ -577,3 +605,112 @@ TEST_F(LocationsTest, AnInstalledCopyInAFolderNamedBinKeepsItsSettingsInTheXdgFo
 }
 
 } // namespace
+
+// The ini interface over the registry: the file name is the key path, the
+// sections keys below it, integers dword values and strings string values.
+using RegistryIniFile = RegistryTest;
+
+TEST_F(RegistryIniFile, IntegersAndStringsAreRegistryValues) {
+    const AnsiString file = "Software\\Quarvel\\Lists";
+    {
+        TRegistryIniFile ini(file);
+        ini.WriteInteger("Columns", "col0", 120);
+        ini.WriteInteger("Columns", "col1", -2);
+        ini.WriteInteger("Columns", "col2", static_cast<int>(0x80000000u));
+        ini.WriteString("Columns", "Title", "Trace \xB0");
+        ini.WriteBool("Flags", "Sorted", true);
+        // This object reads its own changes before they reach the store.
+        EXPECT_EQ(ini.ReadInteger("Columns", "col0", 0), 120);
+    }
+    // Another object, and the registry itself, see dwords and strings.
+    TRegistryIniFile ini(file);
+    EXPECT_EQ(ini.ReadInteger("columns", "COL0", 0), 120);
+    EXPECT_EQ(ini.ReadInteger("Columns", "col1", 0), -2);
+    EXPECT_EQ(ini.ReadInteger("Columns", "col2", 0), INT32_MIN);
+    EXPECT_TRUE(ini.ReadBool("Flags", "Sorted", false));
+    EXPECT_EQ(ini.ReadString("Columns", "Title", ""), "Trace \xB0");
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Quarvel\\Lists\\Columns", false));
+        EXPECT_EQ(reg.GetDataType("col0"), rdInteger);
+        EXPECT_EQ(reg.ReadInteger("col0"), 120);
+        EXPECT_EQ(reg.GetDataType("Title"), rdString);
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Quarvel\\Lists\\Flags", false));
+        EXPECT_EQ(reg.ReadInteger("Sorted"), 1);
+        // Values of the other kinds, for the reads below.
+        reg.WriteString("Number", " 42 ");
+        reg.WriteString("Word", "x");
+        const char bytes[] = {7};
+        reg.WriteBinaryData("Blob", bytes, 1);
+    }
+    EXPECT_NE(StoreText().find("[Software\\Quarvel\\Lists\\Columns]\ndword:col0=00000078\n"),
+              std::string::npos);
+
+    // Reads across the kinds: a dword reads as its decimal text, a string
+    // holding a number as that number, anything else as the default.
+    const struct {
+        const char* name;
+        const char* section;
+        const char* ident;
+        int integer;
+        const char* text;
+    } reads[] = {
+        {"dword", "Columns", "col1", -2, "-2"},
+        {"string number", "Flags", "Number", 42, " 42 "},
+        {"string word", "Flags", "Word", 5, "x"},
+        {"binary", "Flags", "Blob", 5, "def"},
+        {"missing value", "Flags", "None", 5, "def"},
+        {"missing section", "Nowhere", "col0", 5, "def"},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(ini.ReadInteger(r.section, r.ident, 5), r.integer);
+        EXPECT_EQ(ini.ReadString(r.section, r.ident, "def"), r.text);
+    }
+    // Reading creates nothing.
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists("\\Software\\Quarvel\\Lists\\Nowhere"));
+}
+
+TEST_F(RegistryIniFile, SectionsListsAndErasure) {
+    TRegistryIniFile ini("App\\Settings");
+    TStringList list;
+    ini.ReadSections(&list);
+    EXPECT_EQ(list.Count(), 0);
+    ini.WriteInteger("Widths", "col0", 60);
+    ini.WriteInteger("Widths", "col1", 150);
+    ini.WriteString("Window", "State", "max");
+    ini.ReadSections(&list);
+    EXPECT_EQ(list.GetText(), "Widths\r\nWindow\r\n");
+    ini.ReadSection("widths", &list);
+    EXPECT_EQ(list.GetText(), "col0\r\ncol1\r\n");
+    EXPECT_TRUE(ini.SectionExists("Window"));
+    EXPECT_TRUE(ini.ValueExists("Widths", "COL1"));
+
+    ini.DeleteKey("Widths", "col0");
+    EXPECT_FALSE(ini.ValueExists("Widths", "col0"));
+    EXPECT_EQ(ini.ReadInteger("Widths", "col0", -1), -1);
+    ini.EraseSection("Window");
+    EXPECT_FALSE(ini.SectionExists("Window"));
+    // A write after the erasure makes the section again.
+    ini.WriteString("Window", "State", "normal");
+    EXPECT_EQ(ini.ReadString("Window", "State", ""), "normal");
+    ini.EraseSection("Window");
+    ini.UpdateFile();
+
+    // What reached the store.
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists("\\App\\Settings\\Window"));
+    ASSERT_TRUE(reg.OpenKey("\\App\\Settings\\Widths", false));
+    EXPECT_FALSE(reg.ValueExists("col0"));
+    EXPECT_EQ(reg.ReadInteger("col1"), 150);
+}
+
+TEST_F(RegistryIniFile, AReadOnlyStoreReadsDefaultsAndRefusesWrites) {
+    ASSERT_EQ(::mkdir(StoreFile().c_str(), 0700), 0);
+    TRegistryIniFile ini("App");
+    EXPECT_EQ(ini.ReadInteger("S", "n", 9), 9);
+    EXPECT_EQ(ini.ReadString("S", "t", "d"), "d");
+    EXPECT_THROW(ini.WriteInteger("S", "n", 1), ERegistryException);
+    EXPECT_THROW(ini.WriteString("S", "t", "x"), ERegistryException);
+}

@@ -3,6 +3,7 @@
 #include "Forms_p.h"
 #include "GuiToolkit.h"
 #include "LayerInternal.h"
+#include "Printers.h"
 #include "Services.h"
 #include "UIThread.h"
 
@@ -54,6 +55,7 @@ struct Kit {
     int blockingWait = 0;
     std::shared_ptr<ScriptedDialogs> dialogs;
     std::shared_ptr<ScriptedHelp> help;
+    std::shared_ptr<RecordingPrinter> printing;
 };
 
 Kit& K() {
@@ -108,6 +110,10 @@ void InstallScriptedServices() {
     SetHelpService(k.help);
     SetShellService(std::make_shared<ScriptedShell>());
     SetSoundService(std::make_shared<ScriptedSound>());
+    // Printing is recorded, on a printer made afresh.
+    k.printing = std::make_shared<RecordingPrinter>();
+    SetPrinterService(k.printing);
+    SetPrinter(nullptr);
     SetHelpFunction(nullptr);
     SetApplicationTitle(AnsiString());
     SetHelpFileName(AnsiString());
@@ -351,6 +357,14 @@ ScriptedHelp& LayerTest::Help() {
         InstallScriptedServices();
     }
     return *k.help;
+}
+
+RecordingPrinter& LayerTest::Printing() {
+    Kit& k = K();
+    if (!k.printing) {
+        InstallScriptedServices();
+    }
+    return *k.printing;
 }
 
 void LayerTest::OnModalIdle(std::function<void()> step) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class RecordingPrinter;
 class ScriptedDialogs;
 class ScriptedHelp;
 
@@ -56,8 +57,8 @@ public:
     // classes, the trace, the idle steps, the sound function and the dispatch
     // exception handler; aborts when a handle survives.
     // Init and Reset install fresh scripted services (dialogs, help, shell,
-    // sound), the help function of the services, the executable's title and
-    // no help file.
+    // sound), a recording printer service with a fresh Printer(), the help
+    // function of the services, the executable's title and no help file.
     static void Reset();
     // The toolkit's event loop serves the layer's queue by itself while
     // `on`, as it does in the program (otherwise the kit pumps). Meanwhile
@@ -75,6 +76,10 @@ public:
     // The scripted dialog and help services installed.
     static ScriptedDialogs& Dialogs();
     static ScriptedHelp& Help();
+    // The recording printer service installed: what Printer() printed, each
+    // page's pixels at its resolution (96 pixels per inch, A4, unless the
+    // test changes dpi or the sheet before BeginDoc).
+    static RecordingPrinter& Printing();
     // Retrieves and dispatches until nothing is retrievable; answers how many
     // messages were dispatched. Stops at WM_QUIT, leaving it in the queue.
     static int Pump();

@@ -676,6 +676,66 @@ TEST_F(ListViewLayer, LabelEditor) {
     DestroyWindow(p.top);
 }
 
+// The list keeps its own scroll bars: the vertical one shows while the rows
+// overflow, and a click on its arrow scrolls a row.
+TEST_F(ListViewLayer, OwnScrollBars) {
+    Parent p;
+    MakeParent(p);
+    HWND list = MakeList(p.top);
+    AddColumn(list, "A", 120);
+    for (int i = 0; i < 3; ++i) {
+        AddRow(list, {"row"});
+    }
+    RECT client{};
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.Right, 400);
+    for (int i = 0; i < 40; ++i) {
+        AddRow(list, {"more"});
+    }
+    GetClientRect(list, &client);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    EXPECT_EQ(client.Right, 400 - bar);
+    EXPECT_EQ(SendMessageA(list, LVM_GETTOPINDEX, 0, 0), 0);
+    const POINT down{400 - bar / 2, 200 - 4};
+    LayerTest::OnModalIdle([down] { RawMouseInput(RawMouseKind::Release, down, 1); });
+    RawMouseInput(RawMouseKind::Press, down, 1);
+    LayerTest::Pump();
+    EXPECT_EQ(SendMessageA(list, LVM_GETTOPINDEX, 0, 0), 1);
+    DestroyWindow(p.top);
+}
+
+// The editor's whole text reaches the parent and the item, past any
+// fixed buffer.
+TEST_F(ListViewLayer, LabelEditorLongText) {
+    Parent p;
+    MakeParent(p);
+    HWND list = MakeList(p.top, LVS_EDITLABELS);
+    AddColumn(list, "A", 120);
+    AddRow(list, {"alpha"});
+    auto* edit = reinterpret_cast<HWND>(SendMessageA(list, LVM_EDITLABELA, 0, 0));
+    ASSERT_NE(edit, nullptr);
+    std::string typed;
+    for (int i = 0; i < 2000; ++i) {
+        typed += static_cast<char>('a' + i % 26);
+    }
+    SetWindowTextA(edit, typed.c_str());
+    p.heard.clear();
+    PressKey(VK_RETURN);
+    ASSERT_EQ(p.CountOf(LVN_ENDLABELEDITA), 1);
+    for (const Heard& h : p.heard) {
+        if (h.code == LVN_ENDLABELEDITA) {
+            EXPECT_EQ(h.text, typed);
+        }
+    }
+    std::vector<char> stored(4096, '\0');
+    LVITEMA v{};
+    v.pszText = stored.data();
+    v.cchTextMax = static_cast<int>(stored.size());
+    SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&v));
+    EXPECT_EQ(std::string(stored.data()), typed);
+    DestroyWindow(p.top);
+}
+
 namespace {
 
 int CALLBACK_Random(LPARAM, LPARAM, LPARAM data) {

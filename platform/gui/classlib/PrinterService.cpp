@@ -1,0 +1,436 @@
+// The printer services: the toolkit's printers (a PDF writer and the
+// desktop's destinations) and the recording printer of tests.
+
+#include "Services.h"
+
+#include "GdiExtra.h"
+#include "GuiToolkit.h"
+
+#include <QFile>
+#include <QImage>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// The resolution pages are drawn at: fine enough for print, while a page
+// of 24-bit pixels stays near 100 MB.
+constexpr int kPrintDpi = 600;
+
+QString FileNameOf(const AnsiString& name) {
+    return QFile::decodeName(QByteArray(name.c_str()));
+}
+
+QString TextOf(const AnsiString& text) {
+    return QString::fromStdString(text.ToDisplayUtf8());
+}
+
+AnsiString FromText(const QString& text) {
+    return AnsiString(text.toUtf8().toStdString());
+}
+
+TPrinterPage PageOfLayout(const QPageLayout& layout) {
+    const QRect full = layout.fullRectPixels(kPrintDpi);
+    const QRect paint = layout.paintRectPixels(kPrintDpi);
+    TPrinterPage page;
+    page.Dpi = kPrintDpi;
+    page.Width = paint.width();
+    page.Height = paint.height();
+    page.PhysicalWidth = full.width();
+    page.PhysicalHeight = full.height();
+    page.OffsetX = paint.left();
+    page.OffsetY = paint.top();
+    return page;
+}
+
+QPageLayout PdfLayout(bool landscape) {
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Point);
+}
+
+// The page's rows, as the bitmap keeps them (blue, green, red), as an
+// image that shares them; null for a page that is no 24-bit bitmap.
+QImage ImageOf(HBITMAP page) {
+    BITMAP info{};
+    if (GetObject(page, sizeof info, &info) == 0 || info.bmBitsPixel != 24 || info.bmHeight < 1) {
+        return QImage();
+    }
+    BYTE* first = GetBitmapRow(page, 0);
+    if (first == nullptr) {
+        return QImage();
+    }
+    const qsizetype stride = info.bmHeight > 1 ? GetBitmapRow(page, 1) - first : info.bmWidthBytes;
+    return QImage(first, info.bmWidth, info.bmHeight, stride, QImage::Format_BGR888);
+}
+
+// The part of rows [top, top + rows) of an image that holds every pixel
+// other than white; empty when they are white.
+QRect InkedPart(const QImage& image, int top, int rows) {
+    const qsizetype rowBytes = qsizetype(image.width()) * 3;
+    int first = -1;
+    int last = -1;
+    qsizetype left = rowBytes;
+    qsizetype right = -1;
+    for (int y = top; y < top + rows; ++y) {
+        const uchar* row = image.constScanLine(y);
+        // Most rows of a printed page are white, or white past the text.
+        qsizetype a = 0;
+        while (a < rowBytes && row[a] == 0xFF) {
+            ++a;
+        }
+        if (a == rowBytes) {
+            continue;
+        }
+        qsizetype b = rowBytes - 1;
+        while (row[b] == 0xFF) {
+            --b;
+        }
+        first = first < 0 ? y : first;
+        last = y;
+        left = std::min(left, a / 3);
+        right = std::max(right, b / 3);
+    }
+    if (first < 0) {
+        return QRect();
+    }
+    return QRect(QPoint(static_cast<int>(left), first), QPoint(static_cast<int>(right), last));
+}
+
+// Rows of a page embedded as one image. The toolkit's writer holds an
+// image's pixels several times over while it embeds it; a band keeps that
+// to a few MB where a whole sheet at 600 pixels per inch would cost some
+// 400 MB.
+constexpr int kBandRows = 256;
+
+// Paints a page at its device pixels: band by band, each band only where
+// it is not white, so that text pages stay small and quick to write. Each
+// band takes the next band's first row as well: a viewer that smooths the
+// edges of images then blends the next band's top edge with the same
+// pixels, not with white, and shows no seam.
+bool PaintPage(QPainter& painter, HBITMAP page, QPoint origin) {
+    const QImage image = ImageOf(page);
+    if (image.isNull()) {
+        return false;
+    }
+    // Lossless: a compression that blurs edges would blur every glyph.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (int top = 0; top < image.height(); top += kBandRows) {
+        const int rows = std::min(kBandRows + 1, image.height() - top);
+        const QRect inked = InkedPart(image, top, rows);
+        if (inked.isEmpty()) {
+            continue;
+        }
+        // An image of its own per band: the writer knows images by their
+        // identity and would embed the first band again for the others.
+        const QImage band(image.constScanLine(inked.top()), image.width(), inked.height(),
+                          image.bytesPerLine(), QImage::Format_BGR888);
+        painter.drawImage(origin + inked.topLeft(), band,
+                          QRect(inked.left(), 0, inked.width(), inked.height()));
+    }
+    return true;
+}
+
+class PdfDocument : public PrintDocument {
+public:
+    PdfDocument(const TPrintJob& job, const QString& path)
+        : path_(path), writer_(std::make_unique<QPdfWriter>(path)) {
+        writer_->setResolution(kPrintDpi);
+        writer_->setPageLayout(PdfLayout(job.Landscape));
+        writer_->setTitle(TextOf(job.Title));
+    }
+
+    bool Open() { return painter_.begin(writer_.get()); }
+
+    ~PdfDocument() override {
+        if (painter_.isActive()) {
+            Abort();
+        }
+    }
+
+    bool AddPage(HBITMAP page) override {
+        if (!painter_.isActive() || (pages_ > 0 && !writer_->newPage())) {
+            return false;
+        }
+        ++pages_;
+        return PaintPage(painter_, page, QPoint(0, 0));
+    }
+
+    bool Finish() override {
+        if (!painter_.isActive()) {
+            return false;
+        }
+        return painter_.end();
+    }
+
+    void Abort() override {
+        if (painter_.isActive()) {
+            painter_.end();
+        }
+        writer_.reset();
+        QFile::remove(path_);
+    }
+
+private:
+    QString path_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+    int pages_ = 0;
+};
+
+class DestinationDocument : public PrintDocument {
+public:
+    explicit DestinationDocument(const TPrintJob& job) : printer_(QPrinter::HighResolution) {
+        printer_.setPrinterName(TextOf(job.Printer));
+        printer_.setResolution(kPrintDpi);
+        printer_.setFullPage(false);
+        printer_.setPageOrientation(job.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printer_.setCopyCount(job.Copies);
+        printer_.setDocName(TextOf(job.Title));
+    }
+
+    bool Open() { return printer_.isValid() && painter_.begin(&printer_); }
+
+    ~DestinationDocument() override {
+        if (painter_.isActive()) {
+            Abort();
+        }
+    }
+
+    bool AddPage(HBITMAP page) override {
+        if (!painter_.isActive() || (pages_ > 0 && !printer_.newPage())) {
+            return false;
+        }
+        ++pages_;
+        // The painter's origin is the printable area's corner, as the page's.
+        return PaintPage(painter_, page, QPoint(0, 0));
+    }
+
+    bool Finish() override { return painter_.isActive() && painter_.end(); }
+
+    void Abort() override {
+        printer_.abort();
+        if (painter_.isActive()) {
+            painter_.end();
+        }
+    }
+
+private:
+    QPrinter printer_;
+    QPainter painter_;
+    int pages_ = 0;
+};
+
+struct Installed {
+    std::mutex mutex;
+    std::shared_ptr<PrinterService> service;
+};
+
+Installed& Slot() {
+    static Installed slot;
+    return slot;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The toolkit's printers
+
+std::vector<AnsiString> ToolkitPrinters::Destinations() {
+    EnsureGuiToolkit();
+    std::vector<AnsiString> names;
+    for (const QString& name : QPrinterInfo::availablePrinterNames()) {
+        names.push_back(FromText(name));
+    }
+    return names;
+}
+
+AnsiString ToolkitPrinters::DefaultDestination() {
+    EnsureGuiToolkit();
+    return FromText(QPrinterInfo::defaultPrinterName());
+}
+
+bool ToolkitPrinters::PageOf(const AnsiString& printer, bool landscape, TPrinterPage& page) {
+    if (printer == kPdfPrinterName) {
+        page = PageOfLayout(PdfLayout(landscape));
+        return true;
+    }
+    EnsureGuiToolkit();
+    const QPrinterInfo info = QPrinterInfo::printerInfo(TextOf(printer));
+    if (info.isNull()) {
+        return false;
+    }
+    QPrinter qprinter(info, QPrinter::HighResolution);
+    qprinter.setResolution(kPrintDpi);
+    qprinter.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    page = PageOfLayout(qprinter.pageLayout());
+    return true;
+}
+
+std::unique_ptr<PrintDocument> ToolkitPrinters::Start(const TPrintJob& job) {
+    EnsureGuiToolkit();
+    if (job.Printer == kPdfPrinterName) {
+        if (job.FileName.IsEmpty()) {
+            return nullptr;
+        }
+        const QString path = FileNameOf(job.FileName);
+        // The writer makes its file only when painting begins and says
+        // nothing when it cannot: try it first.
+        QFile probe(path);
+        const bool existed = probe.exists();
+        if (!probe.open(QIODevice::WriteOnly)) {
+            return nullptr;
+        }
+        probe.close();
+        if (!existed) {
+            probe.remove();
+        }
+        auto document = std::make_unique<PdfDocument>(job, path);
+        if (!document->Open()) {
+            return nullptr;
+        }
+        return document;
+    }
+    if (QPrinterInfo::printerInfo(TextOf(job.Printer)).isNull()) {
+        return nullptr;
+    }
+    auto document = std::make_unique<DestinationDocument>(job);
+    if (!document->Open()) {
+        return nullptr;
+    }
+    return document;
+}
+
+// ---------------------------------------------------------------------------
+// The recording printer
+
+COLORREF RecordingPrinter::Page::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width || y >= Height) {
+        return CLR_INVALID;
+    }
+    return Pixels[static_cast<size_t>(y) * Width + x];
+}
+
+TRect RecordingPrinter::Page::Inked() const {
+    TRect box(0, 0, 0, 0);
+    bool any = false;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            if (Pixels[static_cast<size_t>(y) * Width + x] == 0xFFFFFF) {
+                continue;
+            }
+            if (!any) {
+                box = TRect(x, y, x + 1, y + 1);
+                any = true;
+            }
+            box.Left = std::min(box.Left, x);
+            box.Right = std::max(box.Right, x + 1);
+            box.Bottom = y + 1;
+        }
+    }
+    return box;
+}
+
+bool RecordingPrinter::PageOf(const AnsiString& printer, bool landscape, TPrinterPage& page) {
+    bool known = printer == kPdfPrinterName;
+    for (const AnsiString& name : destinations) {
+        known = known || name == printer;
+    }
+    if (!known || dpi <= 0) {
+        return false;
+    }
+    const int w = static_cast<int>(std::lround(sheetWidth * double(dpi) / 72));
+    const int h = static_cast<int>(std::lround(sheetHeight * double(dpi) / 72));
+    page = TPrinterPage();
+    page.Dpi = dpi;
+    page.Width = page.PhysicalWidth = landscape ? h : w;
+    page.Height = page.PhysicalHeight = landscape ? w : h;
+    return true;
+}
+
+namespace {
+
+class RecordedDocument : public PrintDocument {
+public:
+    RecordedDocument(RecordingPrinter& owner, size_t index) : owner_(owner), index_(index) {}
+
+    bool AddPage(HBITMAP page) override {
+        RecordingPrinter::Document& d = owner_.documents[index_];
+        BITMAP info{};
+        if (d.Finished || d.Aborted || GetObject(page, sizeof info, &info) == 0 ||
+            info.bmBitsPixel != 24) {
+            return false;
+        }
+        RecordingPrinter::Page copy;
+        copy.Width = info.bmWidth;
+        copy.Height = info.bmHeight;
+        copy.Pixels.resize(static_cast<size_t>(copy.Width) * copy.Height);
+        for (int y = 0; y < copy.Height; ++y) {
+            const BYTE* row = GetBitmapRow(page, y);
+            for (int x = 0; x < copy.Width; ++x) {
+                copy.Pixels[static_cast<size_t>(y) * copy.Width + x] =
+                    RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+            }
+        }
+        d.Pages.push_back(std::move(copy));
+        return true;
+    }
+
+    bool Finish() override {
+        RecordingPrinter::Document& d = owner_.documents[index_];
+        if (d.Aborted) {
+            return false;
+        }
+        d.Finished = true;
+        return true;
+    }
+
+    void Abort() override { owner_.documents[index_].Aborted = true; }
+
+private:
+    RecordingPrinter& owner_;
+    size_t index_;
+};
+
+} // namespace
+
+std::unique_ptr<PrintDocument> RecordingPrinter::Start(const TPrintJob& job) {
+    TPrinterPage page;
+    if (job.Printer == refuse || !PageOf(job.Printer, job.Landscape, page)) {
+        return nullptr;
+    }
+    documents.push_back(Document{job, page, {}, false, false});
+    return std::make_unique<RecordedDocument>(*this, documents.size() - 1);
+}
+
+// ---------------------------------------------------------------------------
+
+std::shared_ptr<PrinterService> GetPrinterService() {
+    Installed& slot = Slot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    if (!slot.service) {
+        slot.service = std::make_shared<ToolkitPrinters>();
+    }
+    return slot.service;
+}
+
+std::shared_ptr<PrinterService> SetPrinterService(std::shared_ptr<PrinterService> service) {
+    Installed& slot = Slot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    std::shared_ptr<PrinterService> previous = std::move(slot.service);
+    slot.service = std::move(service);
+    return previous;
+}
