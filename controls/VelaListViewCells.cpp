@@ -12,7 +12,9 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -192,19 +194,34 @@ void TVelaListView::RTFPaint(int item, int subitem, TCanvas* canvas, const TRect
     if (dpiX <= 0 || dpiY <= 0) {
         return;
     }
-    const double offsetX = 2.0 * dpiX / 96.0;
-    const double offsetY = 2.0 * dpiY / 96.0;
+    // The corners and 2 logical units in device units, whatever the
+    // canvas's mapping mode (a metric mode's y grows upwards).
+    POINT p[4] = {{rect.Left, rect.Top}, {rect.Right, rect.Bottom}, {0, 0}, {2, 2}};
+    LPtoDP(dc, p, 4);
+    const int left = std::min(p[0].x, p[1].x);
+    const int top = std::min(p[0].y, p[1].y);
+    const int width = std::abs(p[1].x - p[0].x);
+    const int height = std::abs(p[1].y - p[0].y);
+    const double offsetX = std::abs(p[3].x - p[2].x) * dpiX / 96.0;
+    const double offsetY = std::abs(p[3].y - p[2].y) * dpiY / 96.0;
     FORMATRANGE fr{};
     fr.hdc = dc;
     fr.hdcTarget = dc;
-    fr.rc.Left = static_cast<LONG>(std::lround((rect.Left + offsetX) / dpiX * 1440.0));
-    fr.rc.Top = static_cast<LONG>(std::lround((rect.Top + offsetY) / dpiY * 1440.0));
-    fr.rc.Right = fr.rc.Left + static_cast<LONG>(std::lround(1.0 * rect.Width() / dpiX * 1440.0));
-    fr.rc.Bottom = fr.rc.Top + static_cast<LONG>(std::lround(1.0 * rect.Height() / dpiY * 1440.0));
+    fr.rc.Left = static_cast<LONG>(std::lround((left + offsetX) / dpiX * 1440.0));
+    fr.rc.Top = static_cast<LONG>(std::lround((top + offsetY) / dpiY * 1440.0));
+    fr.rc.Right = fr.rc.Left + static_cast<LONG>(std::lround(1.0 * width / dpiX * 1440.0));
+    fr.rc.Bottom = fr.rc.Top + static_cast<LONG>(std::lround(1.0 * height / dpiY * 1440.0));
     fr.rcPage = fr.rc;
     fr.chrg = CHARRANGE{0, -1};
+    // The rich edit draws in device units; the canvas's mapping comes back
+    // whole afterwards.
+    const int saved = SaveDC(dc);
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
     SendMessageA(h, EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&fr));
     SendMessageA(h, EM_FORMATRANGE, FALSE, 0);
+    RestoreDC(dc, saved);
 }
 
 // ---------------------------------------------------------------------------
@@ -309,14 +326,15 @@ void TVelaListView::SetWallpaper(TBitmap* value) {
 }
 
 // With a wallpaper the control fills no background of its own (neither
-// behind the rows nor behind cell texts, nor when its background is
-// erased); the wallpaper is tiled under each paint instead.
+// behind the rows nor behind cell texts); its erase with the brush, whose
+// pattern is the wallpaper, tiles it from the client's origin.
 void TVelaListView::WallPaperChanged() {
     const bool empty = wallpaper_->GetEmpty();
+    GetBrush()->SetBitmap(nullptr);
     if (empty) {
         GetBrush()->SetColor(GetColor());
     } else {
-        GetBrush()->SetStyle(bsClear);
+        GetBrush()->SetBitmap(wallpaper_.get());
     }
     if (HandleAllocated()) {
         const auto colour = static_cast<LPARAM>(empty ? ColorToRGB(GetColor()) : CLR_NONE);
@@ -326,29 +344,21 @@ void TVelaListView::WallPaperChanged() {
     Invalidate();
 }
 
-// The wallpaper tiled from the client's origin over the area about to be
-// painted, before the control paints its rows over it.
+// The list is opaque, so its own invalidations leave the background
+// unerased: with a wallpaper the area about to be painted is marked for
+// erasing, which tiles the wallpaper under the rows.
 void TVelaListView::PaintWallpaper() {
     if (wallpaper_->GetEmpty() || !HandleAllocated()) {
         return;
     }
     const HWND h = GetHandle();
-    RECT r{};
-    if (!GetUpdateRect(h, &r, FALSE)) {
+    const HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (region == nullptr) {
         return;
     }
-    const int w = wallpaper_->GetWidth();
-    const int ht = wallpaper_->GetHeight();
-    const HDC source = wallpaper_->GetCanvas()->GetHandle();
-    const HDC dc = GetDC(h);
-    if (dc == nullptr) {
-        return;
+    const int kind = GetUpdateRgn(h, region, FALSE);
+    if (kind != NULLREGION && kind != ERROR) {
+        InvalidateRgn(h, region, TRUE);
     }
-    IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
-    for (int y = r.Top - ((r.Top % ht) + ht) % ht; y < r.Bottom; y += ht) {
-        for (int x = r.Left - ((r.Left % w) + w) % w; x < r.Right; x += w) {
-            BitBlt(dc, x, y, w, ht, source, 0, 0, SRCCOPY);
-        }
-    }
-    ReleaseDC(h, dc);
+    DeleteObject(region);
 }

@@ -202,6 +202,53 @@ TEST_F(VelaCells, RichText) {
     EXPECT_EQ(bmp.GetCanvas()->GetPixel(60, 4), kBack);
     EXPECT_EQ(bmp.GetCanvas()->GetPixel(1, 1), clWhite);
 
+    // A canvas whose logical units are not its pixels: the text lands at
+    // the device place of the rectangle, and the canvas keeps its mapping.
+    struct Mapping {
+        const char* name;
+        int mode;
+        POINT viewportOrigin;
+        TRect rect;  // logical
+        RECT device; // where the rectangle lies in pixels
+    };
+    const Mapping mappings[] = {
+        {"a moved origin", MM_TEXT, {40, 10}, TRect(0, 0, 60, 20), RECT(40, 10, 100, 30)},
+        // 0.1 mm units at 96 pixels per inch, y upwards.
+        {"metric units", MM_LOMETRIC, {0, 0}, TRect(0, -53, 159, -106), RECT(0, 20, 60, 40)},
+    };
+    for (const Mapping& m : mappings) {
+        SCOPED_TRACE(m.name);
+        TBitmap target;
+        target.SetSize(120, 50);
+        TCanvas* tc = target.GetCanvas();
+        tc->GetBrush()->SetColor(clWhite);
+        tc->FillRect(TRect(0, 0, 120, 50));
+        const HDC dc = tc->GetHandle();
+        SetMapMode(dc, m.mode);
+        SetViewportOrgEx(dc, m.viewportOrigin.x, m.viewportOrigin.y, nullptr);
+        list->RTFPaint(1, 0, tc, m.rect);
+        EXPECT_EQ(GetMapMode(dc), m.mode);
+        POINT origin{};
+        GetViewportOrgEx(dc, &origin);
+        EXPECT_EQ(origin.x, m.viewportOrigin.x);
+        SetMapMode(dc, MM_TEXT);
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                if (tc->GetPixel(x, y) != clRed) {
+                    continue;
+                }
+                const bool in = x >= m.device.Left + 1 && x < m.device.Right + 3 &&
+                                y >= m.device.Top + 1 && y < m.device.Bottom + 3;
+                (in ? inside : outside) += 1;
+            }
+        }
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(outside, 0);
+    }
+
     // Rich text into the rich edit and back: the plain text survives; an
     // empty cell empties the rich edit.
     TVelaRichEdit* rich = list->GetRichEdit();
@@ -371,6 +418,23 @@ TEST_F(VelaCells, Wallpaper) {
         const RECT row = ItemRect(0);
         EXPECT_EQ(image.At(50, row.Top + 5), Rgb(kSelection));
         EXPECT_EQ(tiled(image, RECT(0, row.Top, 100, row.Bottom)), 0);
+    }
+    {
+        SCOPED_TRACE("a repaint of the whole list leaves no earlier text behind");
+        list->GetItems()->GetItem(3)->GetSubItems()->Put(0, "http://x.org");
+        LayerTest::Pump();
+        const RECT row = ItemRect(3);
+        const RECT cell(100, row.Top, 200, row.Bottom);
+        EXPECT_GT(Count(LayerTest::Capture(list->GetHandle()), cell, Rgb(clBlack)), 0);
+        // Links in blue: a repaint that does not erase would keep the black.
+        list->SetURLShow(true);
+        LayerTest::Pump();
+        const CapturedImage image = LayerTest::Capture(list->GetHandle());
+        EXPECT_GT(Count(image, cell, Rgb(clBlue)), 0);
+        EXPECT_EQ(Count(image, cell, Rgb(clBlack)), 0);
+        list->SetURLShow(false);
+        list->GetItems()->GetItem(3)->GetSubItems()->Put(0, "");
+        LayerTest::Pump();
     }
     {
         SCOPED_TRACE("scrolled by a line: the wallpaper stays in place, the row is gone");
