@@ -18,10 +18,14 @@
 #include <QPen>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -417,6 +421,105 @@ void HtmlDocumentPainter::Paint(const std::string& html) {
 
 int HtmlDocumentPainter::Height() const {
     return static_cast<int>(std::ceil(impl_->document.size().height()));
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Paints a cell's HTML through one text document, set again for each cell.
+class HtmlCellDelegate : public QStyledItemDelegate {
+public:
+    explicit HtmlCellDelegate(int rowHeight) : rowHeight_(rowHeight) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(11);
+        document_.setDefaultFont(font);
+        document_.setDocumentMargin(0);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        ++painted;
+        document_.setHtml(index.data().toString());
+        painter->save();
+        painter->translate(option.rect.topLeft());
+        document_.drawContents(painter, QRectF(0, 0, option.rect.width(), option.rect.height()));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(option.rect.width(), rowHeight_);
+    }
+    mutable long painted = 0;
+
+private:
+    int rowHeight_;
+    mutable QTextDocument document_;
+};
+
+} // namespace
+
+struct HtmlTreeViewPeer::Impl {
+    QStandardItemModel model;
+    QTreeView view;
+    HtmlCellDelegate* delegate = nullptr;
+};
+
+HtmlTreeViewPeer::HtmlTreeViewPeer(int width, int height, int rows, int cols, int columnWidth,
+                                   std::string (*cell)(int row, int col))
+    : impl_(std::make_unique<Impl>()) {
+    Impl& s = *impl_;
+    s.model.setRowCount(rows);
+    s.model.setColumnCount(cols);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const std::string text = cell(r, c);
+            s.model.setItem(r, c,
+                            new QStandardItem(QString::fromUtf8(
+                                text.data(), static_cast<qsizetype>(text.size()))));
+        }
+    }
+    s.delegate = new HtmlCellDelegate(13);
+    s.view.setItemDelegate(s.delegate);
+    s.view.setModel(&s.model);
+    s.view.setUniformRowHeights(true);
+    s.view.setRootIsDecorated(false);
+    s.view.setHeaderHidden(true);
+    s.view.setFrameShape(QFrame::NoFrame);
+    for (int c = 0; c < cols; ++c) {
+        s.view.setColumnWidth(c, columnWidth);
+    }
+    s.view.resize(width, height);
+    s.view.show();
+    QCoreApplication::processEvents();
+}
+
+HtmlTreeViewPeer::~HtmlTreeViewPeer() {
+    delete impl_->delegate;
+}
+
+long HtmlTreeViewPeer::PaintFirstScreen() {
+    Impl& s = *impl_;
+    s.view.verticalScrollBar()->setValue(0);
+    const long before = s.delegate->painted;
+    s.view.viewport()->repaint();
+    return s.delegate->painted - before;
+}
+
+int HtmlTreeViewPeer::ScrollAllPages() {
+    Impl& s = *impl_;
+    QScrollBar* bar = s.view.verticalScrollBar();
+    bar->setValue(0);
+    s.view.viewport()->repaint();
+    int pages = 0;
+    while (bar->value() < bar->maximum()) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        s.view.viewport()->repaint();
+        ++pages;
+    }
+    return pages;
+}
+
+int HtmlTreeViewPeer::RowsPerPage() const {
+    return impl_->view.viewport()->height() / 13;
 }
 
 // ---------------------------------------------------------------------------

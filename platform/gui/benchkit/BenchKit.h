@@ -151,6 +151,32 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A shown tree view of `rows` x `cols` cells of HTML text, `width` x `height`
+// pixels, its header hidden and its rows uniform, whose item delegate paints
+// each cell through a text document (setHtml, then drawContents clipped to
+// the cell). `cell(row, col)` gives the cells' texts once, at construction.
+class HtmlTreeViewPeer {
+public:
+    HtmlTreeViewPeer(int width, int height, int rows, int cols, int columnWidth,
+                     std::string (*cell)(int row, int col));
+    ~HtmlTreeViewPeer();
+    HtmlTreeViewPeer(const HtmlTreeViewPeer&) = delete;
+    HtmlTreeViewPeer& operator=(const HtmlTreeViewPeer&) = delete;
+
+    // Scrolls to the top and paints the whole viewport; returns the cells
+    // painted.
+    long PaintFirstScreen();
+    // From the top, a page down and its paint at a time until the last row
+    // shows; returns the pages scrolled.
+    int ScrollAllPages();
+    // Rows in one page of the viewport.
+    int RowsPerPage() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // A worker thread makes `count` blocking calls, one after the other, each
 // run on the calling (UI) thread by its event processing, which goes on
 // until the worker is done. Returns how many calls ran.
