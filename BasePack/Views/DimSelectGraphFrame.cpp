@@ -51,6 +51,8 @@ void TDimSelectGraphFrame::RebuildSliders() {
     const TNotifyEvent change = OnChange;
     OnChange = nullptr;
     const unsigned int count = FPath != nullptr ? FPath->size() : 0;
+    // The strip aligns its sliders once, when all of them are there.
+    DisableAlign();
     ResizeLevelSliders(FSliders, count, this, GraphSliderPrefix,
                        [this](TObject* sender) { tbSelectionChange(sender); });
     // Placed at once, so that the first one's width is the one it shows
@@ -74,6 +76,7 @@ void TDimSelectGraphFrame::RebuildSliders() {
         bar->OnChange = handler;
     }
     UpdateSliders();
+    EnableAlign();
     OnChange = change;
 }
 
