@@ -11,6 +11,9 @@ void TDIMSELECTGRAPHFRAME(TDimSelectGraphFrame* frame) {
     frame->SetName("DimSelectGraphFrame");
     frame->SetBounds(0, 0, 20, 277);
     frame->SetAlign(alRight);
+    // Hidden until the graph has placed it: its sliders' windows are made
+    // and laid out once, not again with every one placed beside them.
+    frame->SetVisible(false);
 
     frame->Panel1 = new TPanel(frame);
     frame->Panel1->SetName("Panel1");
@@ -40,6 +43,10 @@ TDimSelectGraphFrame::TDimSelectGraphFrame(TComponent* owner) : TFrame(owner) {
 TDimSelectGraphFrame::TDimSelectGraphFrame(TKZGraph* owner, TDataPath* path, const TXYZArray* array)
     : TFrame(owner), FArray(array), FPath(path) {
     TDIMSELECTGRAPHFRAME(this);
+    // As tall as it stands in the graph before its sliders are made: placed
+    // there, it only moves, and none of its many sliders lays itself out
+    // again.
+    SetHeight(std::max(0, owner->GetClientHeight() - 2 * owner->GetFrameWidth()));
     RebuildSliders();
 }
 

@@ -91,8 +91,13 @@ protected:
     // placed in it and shown, its events counted.
     TDimSelectGraphFrame* Open() {
         auto* strip = new TDimSelectGraphFrame(graph_, &path_, &array_);
+        // Made hidden, at the height it takes in the graph: placing it
+        // lays none of its sliders out again.
+        EXPECT_FALSE(strip->GetVisible());
+        const int height = strip->GetHeight();
         strip->SetParent(graph_);
         strip->SetVisible(true);
+        EXPECT_EQ(strip->GetHeight(), height);
         strip->OnChange = [this](TObject*) { changes_.push_back(Indexes(path_)); };
         strip->bnCloseUp->OnClick = [this, strip](TObject*) {
             ++closes_;
