@@ -29,7 +29,6 @@ void TDIMSELECTGRAPHFRAME(TDimSelectGraphFrame* frame) {
     frame->bnCloseUp->SetBounds(1, 0, 19, 19);
     frame->bnCloseUp->SetAnchors(TAnchors{akTop, akRight});
     frame->bnCloseUp->SetCaption("");
-    frame->bnCloseUp->SetTabStop(false);
     TBitmap glyph;
     if (LoadResourceBitmap("DIMSELECTCLOSE", &glyph)) {
         frame->bnCloseUp->SetGlyph(&glyph);
@@ -46,7 +45,9 @@ TDimSelectGraphFrame::TDimSelectGraphFrame(TKZGraph* owner, TDataPath* path, con
     // As tall as it stands in the graph before its sliders are made: placed
     // there, it only moves, and none of its many sliders lays itself out
     // again.
-    SetHeight(std::max(0, owner->GetClientHeight() - 2 * owner->GetFrameWidth()));
+    if (owner != nullptr) {
+        SetHeight(std::max(0, owner->GetClientHeight() - 2 * owner->GetFrameWidth()));
+    }
     RebuildSliders();
 }
 

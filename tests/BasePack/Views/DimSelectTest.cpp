@@ -72,6 +72,7 @@ class DimSelect : public viewstest::ViewsFixture {
 protected:
     void SetUp() override {
         ViewsFixture::SetUp();
+        savedReduce_ = bAutoReduceGraphTo3d;
         form_.reset(NewForm<TForm>(nullptr));
         form_->SetBorderStyle(bsNone);
         form_->SetBounds(0, 0, 400, 300);
@@ -84,6 +85,7 @@ protected:
     }
     void TearDown() override {
         form_.reset();
+        bAutoReduceGraphTo3d = savedReduce_;
         ViewsFixture::TearDown();
     }
 
@@ -128,6 +130,9 @@ protected:
     TDataPath path_;
     std::vector<std::vector<unsigned int>> changes_;
     int closes_ = 0;
+
+private:
+    bool savedReduce_ = true;
 };
 
 // ---------------------------------------------------------------------------
@@ -210,6 +215,35 @@ TEST_F(DimSelect, Sliders) {
     EXPECT_EQ(strip->GetWidth(), 42);
     EXPECT_EQ(Shown(strip->GetSliders()[0]), "Frequency  (MHz)|2400|2500|2500");
     EXPECT_EQ(changes_.size(), told) << "rebuilding tells nothing";
+}
+
+// Wired to a graph as its hot corner wires it, a slider picks the slice the
+// graph plots.
+TEST_F(DimSelect, DrivesTheGraph) {
+    bAutoReduceGraphTo3d = true;
+    graph_->Plot(Level({2400, 2450, 2500}, {Angles(2, 45), Angles(3, 45), Angles(2, 90)},
+                       xyztest::kMegahertz));
+    graph_->GetDimSelectPath() = graph_->GetGraph().GetValidDataPath();
+    ASSERT_EQ(graph_->GetDimSelectPath().size(), 1u);
+    auto* strip = new TDimSelectGraphFrame(graph_, &graph_->GetDimSelectPath(),
+                                           &graph_->GetGraph().GetTransposedArray());
+    strip->SetParent(graph_);
+    strip->SetVisible(true);
+    strip->OnChange = [this](TObject* sender) { graph_->DimSelectChange(sender); };
+    LayerTest::Pump();
+    TDimensionSelectFrameV* slider = strip->GetSliders().at(0);
+    EXPECT_EQ(Shown(slider), "Frequency  (MHz)|2400|2400|2500");
+
+    Press(slider, VK_DOWN);
+    Press(slider, VK_DOWN);
+    EXPECT_EQ(Shown(slider), "Frequency  (MHz)|2400|2500|2500");
+    EXPECT_EQ(graph_->GetGraph().GetDataPath()[0], 2u);
+    // The slice at 2500 MHz has two curves at 0 and 90 degrees.
+    EXPECT_EQ(graph_->GetGraph()
+                  .GetDataPath()
+                  .ApplyValidArrayPath(graph_->GetGraph().GetTransposedArray())
+                  .X[1],
+              90.0);
 }
 
 // What one slider shows of a level, and the index it writes.
