@@ -164,6 +164,10 @@ TEST_F(DimSelect, Sliders) {
     EXPECT_EQ(bar->GetBoundsRect(), TRect(0, 14, 24, 200 - 19));
     EXPECT_EQ(sliders[0]->lbAxisLabel->GetBoundsRect(), TRect(24, 14, 42, 200 - 19));
     EXPECT_EQ(sliders[0]->lbMax->GetBoundsRect().Bottom, 200 - 19);
+    // Made as forms are made, a slider comes out the same.
+    const std::unique_ptr<TDimensionSelectFrameV> built(NewForm<TDimensionSelectFrameV>(nullptr));
+    EXPECT_EQ(built->tbSelection->GetBoundsRect(), TRect(0, 14, 24, 277));
+    EXPECT_EQ(built->tbSelection->GetOrientation(), trVertical);
 
     // Built silently: each slider at the path's index within its level.
     EXPECT_TRUE(changes_.empty());
