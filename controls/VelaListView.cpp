@@ -93,7 +93,11 @@ TVelaListView::TVelaListView(TComponent* owner)
 }
 
 TVelaListView::~TVelaListView() {
-    SaveColumnSizes();
+    // A destructor cannot report a store that refuses the widths.
+    try {
+        SaveColumnSizes();
+    } catch (const Exception&) {
+    }
     itemCanvas_->FreeHandle();
     if (headerGlyph_ != nullptr) {
         DeleteObject(headerGlyph_);

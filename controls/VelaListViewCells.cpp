@@ -103,20 +103,6 @@ int TVelaListView::GetProgress(int item, int column) {
 // ---------------------------------------------------------------------------
 // Rich-text cells
 
-namespace {
-
-// The cell's text: the caption for subitem -1, else the sub-item (empty
-// when missing).
-AnsiString CellText(TListItem* item, int subitem) {
-    if (subitem < 0) {
-        return item->GetCaption();
-    }
-    TStrings* subs = item->GetSubItems();
-    return subitem < subs->Count() ? subs->Get(subitem) : AnsiString();
-}
-
-} // namespace
-
 TVelaRichEdit* TVelaListView::GetRichEdit() {
     if (richEdit_ == nullptr) {
         richEdit_ = new TVelaRichEdit(this);
@@ -138,7 +124,7 @@ void TVelaListView::ItemToRich(int item, int subitem, TVelaRichEdit* richEdit) {
     if (richEdit == nullptr || item < 0 || item >= GetItems()->GetCount()) {
         return;
     }
-    const AnsiString text = CellText(GetItems()->GetItem(item), subitem);
+    const AnsiString text = CellText(GetItems()->GetItem(item), subitem + 1);
     if (text.IsEmpty()) {
         richEdit->Clear();
         return;

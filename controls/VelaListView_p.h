@@ -8,6 +8,9 @@
 #include "platform/gui/Windows.h"
 
 #include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace vela_listview {
 
@@ -52,5 +55,70 @@ int ProgressValue(const AnsiString& text);
 // caption, n sub-item n) in the style the application gives for it:
 // 1, 0 or -1, before the direction is applied.
 int CompareCells(TVelaListView* view, int key, TListItem* item1, TListItem* item2);
+
+// -- files, office exchange and clipboard
+
+// What a file may declare at most; more is a corrupt file. Imports add no
+// column past kMaxFileColumns.
+inline constexpr int kMaxFileColumns = 4096;
+inline constexpr int kMaxFileItems = 1048576;
+inline constexpr long long kMaxFileCells = 16777216;
+// Column widths read back from an ini file or the registry.
+inline constexpr int kMaxColumnWidth = 32767;
+
+// The text of column `col` of an item: the caption for 0, else sub-item
+// col - 1; empty when the item has no such sub-item.
+AnsiString CellText(TListItem* item, int col);
+// The bytes as the whole new content of the file (created or truncated);
+// the class library's EFCreateError when it cannot be written.
+void WriteFileBytes(const AnsiString& name, const std::string& bytes);
+// The spreadsheet's name of a column from 1: A to Z, then AA, AB, ...
+AnsiString ColumnLetters(int column);
+
+// The items of a list inside BeginUpdate and EndUpdate, on every path.
+class TItemsUpdate {
+public:
+    explicit TItemsUpdate(TListItems* items) : items_(items) { items_->BeginUpdate(); }
+    ~TItemsUpdate() { items_->EndUpdate(); }
+    TItemsUpdate(const TItemsUpdate&) = delete;
+    TItemsUpdate& operator=(const TItemsUpdate&) = delete;
+
+private:
+    TListItems* items_;
+};
+
+// Changes to the sub-items of many items reach the list's window once per
+// item, when the batch ends, instead of once per string: a window takes
+// each change of an item's sub-items as a new copy of the whole item.
+class TSubItemsBatch {
+public:
+    TSubItemsBatch() = default;
+    ~TSubItemsBatch();
+    TSubItemsBatch(const TSubItemsBatch&) = delete;
+    TSubItemsBatch& operator=(const TSubItemsBatch&) = delete;
+
+    // The item's sub-items, silent until the batch ends.
+    TStrings* Edit(TListItem* item);
+
+private:
+    struct Held {
+        TStringList* strings;
+        TNotifyEvent changed;
+    };
+    std::vector<Held> held_;
+    std::unordered_map<TStrings*, std::size_t> index_;
+};
+
+// The hourglass for the duration, the former cursor back on every path.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    TCursor old_;
+};
 
 } // namespace vela_listview

@@ -1031,6 +1031,70 @@ bool VerbState(TraceList& t, const VerbArgs& a) {
     return true;
 }
 
+// The path after a verb's first word, blanks kept.
+std::string PathAfterFirst(const VerbArgs& a) {
+    const size_t start = a.rest.find_first_not_of(' ', a.w[0].size());
+    return start == std::string::npos ? std::string() : a.rest.substr(start);
+}
+
+// save html|xml|ascii|csv|file|stream|xls|doc PATH
+bool VerbSave(TraceList& t, const VerbArgs& a) {
+    if (a.w.size() < 2) {
+        return false;
+    }
+    const AnsiString path = PathAfterFirst(a).c_str();
+    TVelaListView* l = t.list;
+    const std::string& form = a.w[0];
+    if (form == "html") {
+        l->SaveToHTML(path);
+    } else if (form == "xml") {
+        TStringList fields;
+        fields.Add("name");
+        fields.Add("value");
+        l->SaveToXML(path, "list", "row", &fields);
+    } else if (form == "ascii") {
+        l->SaveToAscii(path);
+    } else if (form == "csv") {
+        l->SaveToCSV(path);
+    } else if (form == "file") {
+        l->SaveToFile(path);
+    } else if (form == "stream") {
+        TFileStream file(path, fmCreate);
+        l->SaveToStream(&file);
+    } else if (form == "xls") {
+        l->SaveToXLS(path);
+    } else if (form == "doc") {
+        l->SaveToDOC(path);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// load file|stream|csv|xls PATH
+bool VerbLoad(TraceList& t, const VerbArgs& a) {
+    if (a.w.size() < 2) {
+        return false;
+    }
+    const AnsiString path = PathAfterFirst(a).c_str();
+    TVelaListView* l = t.list;
+    const std::string& form = a.w[0];
+    if (form == "file") {
+        l->LoadFromFile(path);
+    } else if (form == "stream") {
+        TFileStream file(path, fmOpenRead);
+        l->LoadFromStream(&file);
+    } else if (form == "csv") {
+        l->LoadFromCSV(path);
+    } else if (form == "xls") {
+        l->LoadFromXLS(path);
+    } else {
+        return false;
+    }
+    LayerTest::Pump();
+    return true;
+}
+
 int TraceListMode(const std::vector<std::string>& args) {
     std::string out;
     for (const std::string& a : args) {
@@ -1045,13 +1109,12 @@ int TraceListMode(const std::vector<std::string>& args) {
         const char* name;
         bool (*run)(TraceList& t, const VerbArgs& a);
     } verbs[] = {
-        {"column", VerbColumn}, {"row", VerbRow},     {"set", VerbSet},
-        {"check", VerbCheck},   {"click", VerbClick}, {"hit", VerbHit},
-        {"edit", VerbEdit},     {"type", VerbType},   {"key", VerbKey},
-        {"header", VerbHeader}, {"wait", VerbWait},   {"state", VerbState},
-        {"style", VerbStyle},   {"order", VerbOrder}, {"filter", VerbFilter},
-        // Verbs of editing (set editcolumn), files and printing (save, load,
-        // print) go here.
+        {"column", VerbColumn}, {"row", VerbRow},       {"set", VerbSet},   {"check", VerbCheck},
+        {"click", VerbClick},   {"hit", VerbHit},       {"edit", VerbEdit}, {"type", VerbType},
+        {"key", VerbKey},       {"header", VerbHeader}, {"wait", VerbWait}, {"state", VerbState},
+        {"save", VerbSave},     {"load", VerbLoad},     {"style", VerbStyle}, {"order", VerbOrder},
+        {"filter", VerbFilter},
+        // Verbs of printing (print) go here.
     };
     LayerTest::Init();
     TraceList t;

@@ -158,15 +158,40 @@ out="$(printf '%s\n' 'column Trace 60' 'column Name 150' 'set subitemedit on' \
 expect "$out" 'cell 0 0' 'canedit 0 0 0' "row 0${tab}1${tab}dipole" 'checked -' 'selected 0' \
   'current 0 0'
 
+# Files: the list written in each form and read back; the office
+# applications are missing, so their verbs tell the texts and the script
+# goes on. Loading CSV adds rows; the line file and the stream replace them.
+rm -f "$OUT"/qvlist_files.*
+out="$(printf '%s\n' 'column Name 100' 'column Value 80 right' 'row beta\t10' 'row Alpha\t9' \
+  "save csv $OUT/qvlist_files.csv" "save xml $OUT/qvlist_files.xml" \
+  "save file $OUT/qvlist_files.lst" "save stream $OUT/qvlist_files.str" \
+  "save xls $OUT/qvlist_files.xls" "save doc $OUT/qvlist_files.doc" \
+  "load csv $OUT/qvlist_files.csv" 'state' "load file $OUT/qvlist_files.lst" 'state' \
+  "load stream $OUT/qvlist_files.str" 'state' "load file $OUT/qvlist_files.none" |
+  "$QVLIST")" || fail "exit status $?"
+expect "$out" 'error Excel OLE server not found' 'error Word OLE server not found' \
+  "row 0${tab}beta${tab}10" "row 1${tab}Alpha${tab}9" "row 2${tab}beta${tab}10" \
+  "row 3${tab}Alpha${tab}9" 'checked -' 'selected -' 'current 0 0' \
+  "row 0${tab}beta${tab}10" "row 1${tab}Alpha${tab}9" 'checked -' 'selected -' 'current 0 0' \
+  "row 0${tab}beta${tab}10" "row 1${tab}Alpha${tab}9" 'checked -' 'selected -' 'current 0 0' \
+  "error File $OUT/qvlist_files.none not found"
+[ "$(od -An -c "$OUT/qvlist_files.csv" | tr -d ' \n')" = 'beta,10\r\nAlpha,9\r\n' ] ||
+  fail "csv: $(od -c "$OUT/qvlist_files.csv")"
+grep -q '^<value>9</value>' "$OUT/qvlist_files.xml" || fail "xml: $(cat "$OUT/qvlist_files.xml")"
+
 # Sorting and the filter bar: a filter typed in the Value column's field
 # reports the rows it matches; header clicks sort by each column's style,
-# the sorted column again reverses, another column keeps the direction.
+# the sorted column again reverses, another column keeps the direction; the
+# rows are written in their sorted order.
 out="$(printf '%s\n' 'column Name 100' 'column Value 80 right' 'column Date 100' 'set headers on' \
   'set sortshow on' 'set filterbar on' 'style 1 numeric' 'style 2 eu' 'row beta\t10\t05-03-99' \
   'row Alpha\t9\t01-01-10' 'row gamma\t\t31-12-98' 'row delta\tx\t15-06-25' 'filter 1 >5' \
-  'header 0' 'order' 'header 1' 'order' 'header 1' 'order' 'header 2' 'order' | "$QVLIST")" ||
+  'header 0' 'order' 'header 1' 'order' 'header 1' 'order' 'header 2' 'order' \
+  "save csv $OUT/qvlist_sorted.csv" "save xls $OUT/qvlist_sorted.xls" | "$QVLIST")" ||
   fail "exit status $?"
 expect "$out" 'filter 1 >5 Alpha,delta' 'sorted 0 asc' 'order Alpha,beta,delta,gamma' \
   'sorted 1 asc' 'order gamma,Alpha,beta,delta' 'sorted 1 desc' 'order delta,beta,Alpha,gamma' \
-  'sorted 2 desc' 'order delta,Alpha,beta,gamma'
+  'sorted 2 desc' 'order delta,Alpha,beta,gamma' 'error Excel OLE server not found'
+[ "$(tr -d '\r' <"$OUT/qvlist_sorted.csv")" = "$(printf '%s\n' 'delta,x,15-06-25' 'Alpha,9,01-01-10' \
+  'beta,10,05-03-99' 'gamma,,31-12-98')" ] || fail "sorted csv: $(cat "$OUT/qvlist_sorted.csv")"
 echo ok

@@ -1,0 +1,168 @@
+// The list view's readers of outside files, on a list without a window: its
+// line file, its stream and CSV text. The first byte chooses the reader (its
+// low two bits: line file, stream, CSV with the delimiter found, CSV with a
+// given one) and the options (bit 2: captions in the first line; bits 3 to
+// 5: the given delimiter). A refused input leaves the list as it was; what a
+// reader took is saved and read again into a new list, which must then hold
+// the same cells and captions.
+#include "FuzzSupport.h"
+
+#include "controls/VelaListView.h"
+
+#include "platform/gui/GuiToolkit.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using qvfuzz::Check;
+
+void Start() {
+    static const bool started = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        EnsureGuiToolkit();
+        return true;
+    }();
+    (void)started;
+}
+
+// Inputs declaring more cells than this, but no more than the readers
+// accept, are left out: filling millions of empty cells finds nothing new
+// and stalls the run. The readers' limits have their own tests.
+constexpr long long kCellBudget = 40000;
+
+// Whether the counts "columns,rows" at the start of the text ask for more
+// cells than the budget while the reader would accept them.
+bool OverBudget(std::string_view text, const char* lineEnds, int rowsExtra) {
+    const std::string_view first = text.substr(0, text.find_first_of(lineEnds));
+    const std::size_t comma = first.find(',');
+    int columns = 0;
+    int rows = 0;
+    if (comma == std::string_view::npos ||
+        !TryStrToInt(AnsiString(first.substr(0, comma)), columns) ||
+        !TryStrToInt(AnsiString(first.substr(comma + 1)), rows)) {
+        return false;
+    }
+    const long long items = static_cast<long long>(rows) - rowsExtra;
+    const long long cells = static_cast<long long>(columns) * items;
+    return columns > 0 && items > 0 && cells > kCellBudget && columns <= 4096 && items <= 1048576 &&
+           cells <= 16777216;
+}
+
+std::unique_ptr<TVelaListView> NewList() {
+    auto list = std::make_unique<TVelaListView>(nullptr);
+    list->SetViewStyle(vsReport);
+    return list;
+}
+
+AnsiString Cell(TVelaListView* list, int row, int col) {
+    TListItem* item = list->GetItems()->GetItem(row);
+    if (col == 0) {
+        return item->GetCaption();
+    }
+    TStrings* sub = item->GetSubItems();
+    return col - 1 < sub->Count() ? sub->Get(col - 1) : AnsiString();
+}
+
+AnsiString Caption(TVelaListView* list, int col) {
+    return col < list->GetColumns()->GetCount() ? list->GetColumns()->GetItem(col)->GetCaption()
+                                                : AnsiString();
+}
+
+// The same items, and over the first list's columns the same cells and
+// captions.
+void CheckSame(TVelaListView* a, TVelaListView* b, const char* what) {
+    Check(a->GetItems()->GetCount() == b->GetItems()->GetCount(), what);
+    for (int c = 0; c < a->GetColumns()->GetCount(); ++c) {
+        Check(Caption(a, c) == Caption(b, c), what);
+        for (int r = 0; r < a->GetItems()->GetCount(); ++r) {
+            Check(Cell(a, r, c) == Cell(b, r, c), what);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Start();
+    if (size < 1) {
+        return 0;
+    }
+    const uint8_t options = data[0];
+    const int reader = options & 3;
+    const bool header = (options & 4) != 0;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if ((reader == 0 && OverBudget(text, "\r\n", 0)) ||
+        (reader == 1 && OverBudget(text, "\r", 1))) {
+        return 0;
+    }
+    static const std::string path = qvfuzz::ScratchPath("listview_files");
+    static const std::string again = qvfuzz::ScratchPath("listview_files_again");
+
+    std::unique_ptr<TVelaListView> list = NewList();
+    list->SetLoadHeader(header);
+    list->SetSaveHeader(header);
+    if (reader == 3) {
+        const char delimiters[] = {',', ';', '#', '\t', '|', ' ', 'a', '\x7F'};
+        list->SetDelimiter(delimiters[(options >> 3) & 7]);
+    }
+    try {
+        if (reader == 1) {
+            TStringStream stream(text);
+            stream.SetPosition(static_cast<int64_t>(text.size()));
+            list->LoadFromStream(&stream);
+        } else {
+            qvfuzz::WriteBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+            if (reader == 0) {
+                list->LoadFromFile(path.c_str());
+            } else {
+                list->LoadFromCSV(path.c_str());
+            }
+        }
+    } catch (const Exception&) {
+        Check(list->GetItems()->GetCount() == 0 && list->GetColumns()->GetCount() == 0,
+              "a refused file changed the list");
+        return 0;
+    }
+
+    if (reader >= 2) {
+        // CSV again, with the delimiter the first list found or was given,
+        // or the comma it wrote without one.
+        list->SaveToCSV(again.c_str());
+        std::unique_ptr<TVelaListView> copy = NewList();
+        copy->SetLoadHeader(header);
+        copy->SetDelimiter(list->GetDelimiter() != 0 ? list->GetDelimiter() : ',');
+        if (list->GetColumns()->GetCount() > 0 && list->GetItems()->GetCount() > 0) {
+            copy->LoadFromCSV(again.c_str());
+            CheckSame(list.get(), copy.get(), "CSV saved and read again");
+        }
+        unlink(again.c_str());
+        return 0;
+    }
+
+    // The stream, and the line file with its captions, give the cells back.
+    TMemoryStream stream;
+    list->SaveToStream(&stream);
+    std::unique_ptr<TVelaListView> copy = NewList();
+    copy->LoadFromStream(&stream);
+    CheckSame(list.get(), copy.get(), "stream saved and read again");
+    if (list->GetColumns()->GetCount() > 0 && list->GetItems()->GetCount() > 0) {
+        list->SetSaveHeader(true);
+        list->SaveToFile(again.c_str());
+        std::unique_ptr<TVelaListView> file = NewList();
+        file->SetLoadHeader(true);
+        file->LoadFromFile(again.c_str());
+        CheckSame(list.get(), file.get(), "line file saved and read again");
+        unlink(again.c_str());
+    }
+    return 0;
+}
