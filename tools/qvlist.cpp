@@ -1109,9 +1109,9 @@ int TraceListMode(const std::vector<std::string>& args) {
         const char* name;
         bool (*run)(TraceList& t, const VerbArgs& a);
     } verbs[] = {
-        {"column", VerbColumn}, {"row", VerbRow},       {"set", VerbSet},   {"check", VerbCheck},
-        {"click", VerbClick},   {"hit", VerbHit},       {"edit", VerbEdit}, {"type", VerbType},
-        {"key", VerbKey},       {"header", VerbHeader}, {"wait", VerbWait}, {"state", VerbState},
+        {"column", VerbColumn}, {"row", VerbRow},       {"set", VerbSet},     {"check", VerbCheck},
+        {"click", VerbClick},   {"hit", VerbHit},       {"edit", VerbEdit},   {"type", VerbType},
+        {"key", VerbKey},       {"header", VerbHeader}, {"wait", VerbWait},   {"state", VerbState},
         {"save", VerbSave},     {"load", VerbLoad},     {"style", VerbStyle}, {"order", VerbOrder},
         {"filter", VerbFilter},
         // Verbs of printing (print) go here.
