@@ -30,14 +30,15 @@ int ToPixels(int tenths, int dpi) {
     return static_cast<int>(std::lround(tenths * dpi / 254.0));
 }
 
-// The inked bounds of a page within a region of its pixels; empty when the
-// region is white.
-TRect InkWithin(const RecordingPrinter::Page& page, const TRect& region) {
+// The inked bounds of a page within a region of its pixels (with `dark`
+// only pixels darker than middle gray); empty when there are none.
+TRect InkWithin(const RecordingPrinter::Page& page, const TRect& region, bool dark = false) {
     TRect ink(0, 0, 0, 0);
     bool any = false;
     for (int y = std::max(0, region.Top); y < std::min(page.Height, region.Bottom); ++y) {
         for (int x = std::max(0, region.Left); x < std::min(page.Width, region.Right); ++x) {
-            if ((page.At(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+            const COLORREF c = page.At(x, y) & 0xFFFFFF;
+            if (dark ? GetRValue(c) + GetGValue(c) + GetBValue(c) >= 3 * 128 : c == 0xFFFFFF) {
                 continue;
             }
             if (!any) {
@@ -570,6 +571,23 @@ TEST_F(VelaPrint, Cells) {
     EXPECT_TRUE(
         InkWithin(page, TRect(ToPixels(1700, kDpi) + 1, 0, page.Width, page.Height)).IsEmpty());
 
+    {
+        SCOPED_TRACE("a rich-text cell prints its text inside its cell");
+        Show(); // the rich edit lives in the list's window
+        list->SetTextAtColRow(3, 1, "{\\rtf1\\ansi {\\b bold} text\\par}");
+        list->Print();
+        const RecordingPrinter::Page& rich = recorder->documents.back().Pages.at(0);
+        const int rowTop = ToPixels(2 * (200 + 200 / 8), kDpi);
+        const int rowBottom = ToPixels(3 * (200 + 200 / 8), kDpi);
+        const TRect text =
+            InkWithin(rich, TRect(ToPixels(1300, kDpi), rowTop, rich.Width, rich.Height), true);
+        ASSERT_FALSE(text.IsEmpty());
+        EXPECT_LT(text.Bottom, rowBottom);
+        EXPECT_LT(text.Right, ToPixels(1700, kDpi));
+        // The two words, not the raw rich text, whose braces and control
+        // words would fill the cell's width.
+        EXPECT_LT(text.Width(), ToPixels(400, kDpi) / 2);
+    }
     {
         SCOPED_TRACE("single borders: a line at every offset and along every row's top");
         ps->SetBorders(pbSingle);
