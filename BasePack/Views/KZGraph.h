@@ -50,7 +50,8 @@ TGraphSettingsRunner SetGraphSettingsRunner(TGraphSettingsRunner runner);
 
 // The level-slider strip that the hot corner opens at the graph's right
 // edge: a frame owned by the graph, its sliders editing `path` over the
-// levels of `array` (both the graph's, they outlive it).
+// levels of `array` (both the graph's, they outlive it). The program's is
+// the dimension-select unit's frame; tests may make another.
 class IKZLevelStrip {
 public:
     virtual ~IKZLevelStrip() = default;

@@ -5,6 +5,7 @@
 // their own moves the graph's data onto another graph.
 
 #include "BasePack/Views/CursorCapture.h"
+#include "BasePack/Views/DimSelectGraphFrame.h"
 #include "BasePack/Views/KZGraph.h"
 
 #include "BasePack/Graph/GraphSettings.h"
@@ -29,6 +30,22 @@ TLevelStripMaker& LevelStripMaker() {
     static TLevelStripMaker maker;
     return maker;
 }
+
+// The program's strip: the level-slider frame, owned by the graph.
+class GraphFrameStrip : public IKZLevelStrip {
+public:
+    GraphFrameStrip(TKZGraph* graph, TDataPath* path, const TXYZArray* array)
+        : frame_(new TDimSelectGraphFrame(graph, path, array)) {}
+    TWinControl* GetControl() override { return frame_; }
+    void RebuildSliders() override { frame_->RebuildSliders(); }
+    void SetHandlers(TNotifyEvent change, TNotifyEvent close) override {
+        frame_->OnChange = std::move(change);
+        frame_->bnCloseUp->OnClick = std::move(close);
+    }
+
+private:
+    TDimSelectGraphFrame* frame_; // the graph's component
+};
 
 bool Is3DView(TGraphType type) {
     return type == GT_Cartesian3D || type == GT_Spherical;
@@ -98,10 +115,12 @@ void TKZGraph::OpenLevelStrip() {
         FDimSelectStrip->RebuildSliders();
     } else {
         const TLevelStripMaker maker = LevelStripMaker();
-        if (!maker) {
-            return;
+        if (maker) {
+            FDimSelectStrip = maker(this, &FDimSelectPath, &FGraph.GetTransposedArray());
+        } else {
+            FDimSelectStrip = std::make_unique<GraphFrameStrip>(this, &FDimSelectPath,
+                                                                &FGraph.GetTransposedArray());
         }
-        FDimSelectStrip = maker(this, &FDimSelectPath, &FGraph.GetTransposedArray());
         if (!FDimSelectStrip) {
             return;
         }

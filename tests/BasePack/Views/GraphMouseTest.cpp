@@ -3,6 +3,7 @@
 // its band, the readout as the control's hint, the hot corner with its
 // level-slider strip, and the right button's settings dialog.
 
+#include "BasePack/Views/DimSelectGraphFrame.h"
 #include "BasePack/Views/KZGraph.h"
 #include "BasePack/Views/KZMultiGraph.h"
 
@@ -780,6 +781,52 @@ TEST_F(GraphMouse, HotCorner) {
     Release(narrow, 15, 110);
     EXPECT_EQ(ViewState(narrow->GetGraph()), before);
     viewstest::ClickControl(strip->CloseButton());
+    EXPECT_EQ(narrow->GetDimSelectWidth(), 0);
+    LayerTest::Pump();
+    EXPECT_EQ(narrow->GetCache()->GetWidth(), 300);
+    EXPECT_TRUE(narrow->IsGraphValid());
+}
+
+TEST_F(GraphMouse, HotCornerOpensTheLevelSliders) {
+    bAutoReduceGraphTo3d = true;
+    Plotted(Deep(), GT_Cartesian);
+    Move(graph_, 295, 3);
+    Click(graph_, 295, 3);
+    auto* strip = dynamic_cast<TDimSelectGraphFrame*>(graph_->GetLevelStrip()->GetControl());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->GetParent(), graph_);
+    EXPECT_EQ(strip->GetPath(), &graph_->GetDimSelectPath());
+    ASSERT_EQ(strip->GetSliders().size(), 1u);
+    const int width = strip->GetWidth();
+    EXPECT_EQ(graph_->GetDimSelectWidth(), width);
+    EXPECT_EQ(graph_->GetCache()->GetWidth(), 300 - width);
+
+    // A slider shows another slice; the close button closes the strip.
+    strip->GetSliders()[0]->tbSelection->SetPosition(1);
+    EXPECT_EQ(graph_->GetGraph().GetDataPath()[0], 1u);
+    viewstest::ClickControl(strip->bnCloseUp);
+    EXPECT_EQ(graph_->GetDimSelectWidth(), 0);
+    EXPECT_FALSE(strip->GetVisible());
+
+    // Eight outer levels: a strip wider than the graph, a plot of nothing,
+    // a close button that still closes it.
+    TXYZArray deep = TwoTraces();
+    for (int level = 0; level < 8; ++level) {
+        deep = xyztest::described::Level({1.0 + level}, {deep}, xyztest::kMegahertz);
+    }
+    TKZGraph* narrow = MakeGraph(320);
+    narrow->Plot(deep);
+    LayerTest::Pump();
+    ASSERT_EQ(narrow->GetGraph().GetValidDataPath().size(), 8u);
+    Move(narrow, 295, 3);
+    Click(narrow, 295, 3);
+    LayerTest::Pump();
+    auto* wide = dynamic_cast<TDimSelectGraphFrame*>(narrow->GetLevelStrip()->GetControl());
+    ASSERT_NE(wide, nullptr);
+    EXPECT_GT(narrow->GetDimSelectWidth(), 300);
+    EXPECT_EQ(narrow->GetCache()->GetWidth(), 0);
+    EXPECT_FALSE(narrow->IsGraphValid());
+    viewstest::ClickControl(wide->bnCloseUp);
     EXPECT_EQ(narrow->GetDimSelectWidth(), 0);
     LayerTest::Pump();
     EXPECT_EQ(narrow->GetCache()->GetWidth(), 300);
