@@ -141,7 +141,10 @@ void BM_PanDragStep(benchmark::State& state) {
     state.counters["traces"] = shown.graph->GetGraph().NumTraces;
     DragLoop(state, shown.graph);
 }
-BENCHMARK(BM_PanDragStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PanDragStep)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_EnginePanPaint(benchmark::State& state) {
     EngineLoop(state, GT_Cartesian, [](TGraph& g, int dx) { g.Pan(dx, 0, false); });
@@ -228,8 +231,7 @@ int main(int argc, char** argv) {
     }
     Target(reporter, "Pan drag step of the pattern's Cartesian view at 800 x 600",
            "BM_PanDragStep/repeats:5", 3);
-    Within(reporter, "Pan drag step", "BM_PanDragStep/repeats:5", "BM_EnginePanPaint/repeats:5",
-           1);
+    Within(reporter, "Pan drag step", "BM_PanDragStep/repeats:5", "BM_EnginePanPaint/repeats:5", 1);
     qvbench::PrintRatio(reporter, "Pan drag step", "BM_PanDragStep/repeats:5",
                         "the engine's Pan and Paint", "BM_EnginePanPaint/repeats:5", "ms", 0);
     Target(reporter, "Rotation drag step of the pattern's spherical view at 800 x 600",
@@ -237,8 +239,8 @@ int main(int argc, char** argv) {
     qvbench::PrintRatio(reporter, "Rotation drag step", "BM_RotateDragStep/repeats:5",
                         "the engine's Rotate3D and Paint", "BM_EngineRotatePaint/repeats:5", "ms",
                         0);
-    Target(reporter, "Pan drag step on one of three linked graphs", "BM_LinkedPanDragStep/repeats:5",
-           15);
+    Target(reporter, "Pan drag step on one of three linked graphs",
+           "BM_LinkedPanDragStep/repeats:5", 15);
     qvbench::PrintRatio(reporter, "Pan drag step on one of three linked graphs",
                         "BM_LinkedPanDragStep/repeats:5", "the engine's Pan and Paint of one",
                         "BM_EnginePanPaint/repeats:5", "ms", 0);

@@ -772,7 +772,10 @@ TEST_F(Controls, BeginDragRunsTheDragThroughTheMouse) {
         log.push_back("up " + std::to_string(x) + "," + std::to_string(y));
     };
     source->OnEndDrag = [&](TObject*, TObject* t, int x, int y) {
-        log.push_back(std::string("end ") + (t == target ? "target " : t ? "other " : "none ") +
+        log.push_back(std::string("end ") +
+                      (t == target ? "target "
+                       : t         ? "other "
+                                   : "none ") +
                       std::to_string(x) + "," + std::to_string(y));
     };
     target->OnDragOver = [&](TObject*, TObject* src, int x, int, TDragState state, bool& accept) {
@@ -802,22 +805,35 @@ TEST_F(Controls, BeginDragRunsTheDragThroughTheMouse) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"within the threshold a click stays a click", false,
+        {"within the threshold a click stays a click",
+         false,
          {{K::Press, 20, 20, 1}, {K::Move, 24, 24, 0}, {K::Release, 24, 24, 1}},
          {"up 14,14"}},
-        {"dropped where the target accepts", false,
-         {{K::Press, 20, 20, 1}, {K::Move, 25, 20, 0}, {K::Move, 160, 20, 0},
-          {K::Move, 170, 25, 0}, {K::Release, 170, 25, 1}},
+        {"dropped where the target accepts",
+         false,
+         {{K::Press, 20, 20, 1},
+          {K::Move, 25, 20, 0},
+          {K::Move, 160, 20, 0},
+          {K::Move, 170, 25, 0},
+          {K::Release, 170, 25, 1}},
          {"over 0", "over 2", "drop 20,15", "end target 20,15"}},
-        {"released where the target refuses", false,
-         {{K::Press, 20, 20, 1}, {K::Move, 160, 20, 0}, {K::Move, 230, 20, 0},
+        {"released where the target refuses",
+         false,
+         {{K::Press, 20, 20, 1},
+          {K::Move, 160, 20, 0},
+          {K::Move, 230, 20, 0},
           {K::Release, 230, 20, 1}},
          {"over 0", "over 2", "over 1", "end none 220,10"}},
-        {"a right press cancels", false,
-         {{K::Press, 20, 20, 1}, {K::Move, 160, 20, 0}, {K::Press, 160, 20, 2},
-          {K::Release, 160, 20, 2}, {K::Release, 160, 20, 1}},
+        {"a right press cancels",
+         false,
+         {{K::Press, 20, 20, 1},
+          {K::Move, 160, 20, 0},
+          {K::Press, 160, 20, 2},
+          {K::Release, 160, 20, 2},
+          {K::Release, 160, 20, 1}},
          {"over 0", "over 1", "end none 150,10"}},
-        {"an immediate drag needs no threshold", true,
+        {"an immediate drag needs no threshold",
+         true,
          {{K::Press, 20, 20, 1}, {K::Move, 21, 20, 0}, {K::Release, 21, 20, 1}},
          {"end none 11,10"}},
     };

@@ -458,9 +458,7 @@ TEST_F(Hints, ActivateShowsTheHintOfTheControlUnderThePointAtOnce) {
     // The mouse rests nowhere with a hint; a control asks for its hint
     // itself (a readout under the mouse).
     b.Move(POINT{300, 200});
-    const auto screen = [&](int x, int y) {
-        return b.form->ClientToScreen(TPoint(x, y));
-    };
+    const auto screen = [&](int x, int y) { return b.form->ClientToScreen(TPoint(x, y)); };
     Application->ActivateHint(screen(50, 30));
     EXPECT_EQ(LayerTest::ShownHint(), "Short");
     // A later call replaces text and place.
