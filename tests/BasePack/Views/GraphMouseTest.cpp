@@ -398,7 +398,7 @@ TEST_F(GraphMouse, DragsNeedThePlot) {
     EXPECT_EQ(ViewState(empty->GetGraph()), emptyBefore);
 }
 
-TEST_F(GraphMouse, LinkedTwinFollowsADrag) {
+TEST_F(GraphMouse, DragsReachALinkedTwin) {
     auto* multi = new TKZMultiGraph(form_.get());
     multi->SetBounds(0, 0, 640, 300);
     multi->SetParent(form_.get());
@@ -661,7 +661,7 @@ TEST_F(GraphMouse, ReadoutByGraphType) {
     }
 }
 
-TEST_F(GraphMouse, PressHighlightsTheTraceFound) {
+TEST_F(GraphMouse, ReadoutPressHighlightsTheTraceFound) {
     TKZGraph::SetGraphMouseMode(GMM_Marker);
     Plotted(TwoTraces(), GT_Cartesian);
     const TRect plot = graph_->GetGraph().GetGraphRect();
@@ -936,7 +936,7 @@ TEST_F(GraphMouse, Buttons) {
     EXPECT_FALSE(graph_->GetTimer()->GetEnabled());
 }
 
-TEST_F(GraphMouse, DragMergesOntoAnotherGraph) {
+TEST_F(GraphMouse, ButtonsLeftDragMergesOntoAnotherGraph) {
     for (TGraphMouseMode mode : {GMM_None, GMM_Marker}) {
         SCOPED_TRACE(mode);
         TKZGraph::SetGraphMouseMode(mode);
