@@ -112,7 +112,7 @@ template <class Op> void EngineLoop(benchmark::State& state, TGraphType type, Op
     TGraph engine;
     engine.SetGraphType(type);
     // The same slice as the control shows.
-    TDataPath path;
+    TDataPath path = engine.GetDataPath();
     path.resize(Sample().ZDepth() - 1);
     engine.SetDataPathOnly(path);
     engine.Plot(Sample());
