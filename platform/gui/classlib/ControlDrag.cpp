@@ -17,6 +17,7 @@ struct DragState {
     bool started = false;
     TControl* target = nullptr;
     bool accepted = false;
+    bool tookCapture = false; // the drag took the capture the control lacked
 };
 
 DragState& Drag() {
@@ -77,8 +78,15 @@ bool DragStep(TControl* control, TMessage& message) {
         return true;
     case WM_LBUTTONUP:
         if (!d.started) {
+            // A click: the control takes its release, then the capture the
+            // drag took goes.
+            const bool tookCapture = d.tookCapture;
             d = DragState();
-            return false; // a click: the control takes its release
+            message.Result = control->Perform(message.Msg, message.WParam, message.LParam);
+            if (tookCapture && GetCaptureControl() == control) {
+                SetCaptureControl(nullptr);
+            }
+            return true;
         }
         d.pos = control->ClientToScreen(
             TPoint(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)));
@@ -120,6 +128,7 @@ void TControl::BeginDrag(bool immediate, int threshold) {
     d.start = TPoint(at.x, at.y);
     d.pos = d.start;
     d.threshold = threshold < 0 ? kDragThreshold : threshold;
+    d.tookCapture = !GetMouseCapture();
     SetMouseCapture(true);
     if (immediate) {
         d.started = true;

@@ -848,6 +848,16 @@ TEST_F(Controls, BeginDragRunsTheDragThroughTheMouse) {
         EXPECT_FALSE(source->Dragging());
         EXPECT_EQ(GetCapture(), nullptr);
     }
+    // A control that takes no capture of its own keeps none after a click:
+    // the capture the drag took goes with the release.
+    source->ControlStyle >> csCaptureMouse;
+    immediate = false;
+    log.clear();
+    mouse(RawMouseKind::Press, 20, 20, 1);
+    EXPECT_EQ(GetCapture(), source->GetHandle());
+    mouse(RawMouseKind::Release, 20, 20, 1);
+    EXPECT_EQ(log, std::vector<std::string>{"up 10,10"});
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 // ---------------------------------------------------------------------------
