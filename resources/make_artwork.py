@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the program's cursors and icon as XPM files, and its splash picture,
-toolbar strips and graph glyph as PNG files.
+toolbar strips, graph glyph and the level strip's close glyph as PNG files.
 
 Every picture here is made of a few strokes (segments, rings, arcs and
 filled triangles), drawn without antialiasing: black strokes on a white
@@ -474,6 +474,12 @@ GLYPH = [(DARK, [Stroke("seg", 1.5, y, 15.5, y) for y in (3.5, 8.5, 13.5)])]
 for knob_x, knob_y, knob_ink in ((10.5, 3.5, RED), (5.5, 8.5, GREEN), (12.5, 13.5, BLUE)):
     GLYPH += box(knob_x - 1.5, knob_y - 2, knob_x + 1.5, knob_y + 2, fill=knob_ink)
 
+# The close button of the level-slider strip: a dark cross on a transparent
+# field that covers the bottom-left pixel, where a button takes its
+# transparent colour.
+CLOSE_W, CLOSE_H = 9, 9
+CLOSE = [(DARK, [Stroke("seg", 1.5, 1.5, 7.5, 7.5, width=1.6), Stroke("seg", 7.5, 1.5, 1.5, 7.5, width=1.6)])]
+
 
 # ---------------------------------------------------------------------------
 # The desktop's icons, in the icon theme's tree under resources/icons/hicolor:
@@ -599,6 +605,8 @@ def main():
         write_strip(os.path.join(bitmaps, name + ".png"), pictures)
     glyph = paint(GLYPH_W, GLYPH_H, GLYPH, MASK)
     write_png(os.path.join(bitmaps, "KZGRAPHGLYPHS.png"), GLYPH_W, GLYPH_H, lambda x, y: glyph[y][x])
+    close = paint(CLOSE_W, CLOSE_H, CLOSE, MASK)
+    write_png(os.path.join(bitmaps, "DIMSELECTCLOSE.png"), CLOSE_W, CLOSE_H, lambda x, y: close[y][x])
     icons = os.path.join(HERE, "icons")
     os.makedirs(cursors, exist_ok=True)
     os.makedirs(icons, exist_ok=True)
