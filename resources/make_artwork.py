@@ -474,6 +474,14 @@ GLYPH = [(DARK, [Stroke("seg", 1.5, y, 15.5, y) for y in (3.5, 8.5, 13.5)])]
 for knob_x, knob_y, knob_ink in ((10.5, 3.5, RED), (5.5, 8.5, GREEN), (12.5, 13.5, BLUE)):
     GLYPH += box(knob_x - 1.5, knob_y - 2, knob_x + 1.5, knob_y + 2, fill=knob_ink)
 
+# The spin edit's drop button: a small black triangle pointing where the
+# track bar opens, on a transparent field.
+DROP_SIZE = 9
+DROP_GLYPHS = {
+    "DropDown": [(BLACK, [Stroke("poly", (1, 3), (8, 3), (4.5, 6.5))])],
+    "DropLeft": [(BLACK, [Stroke("poly", (6, 1), (6, 8), (2.5, 4.5))])],
+}
+
 
 # ---------------------------------------------------------------------------
 # The desktop's icons, in the icon theme's tree under resources/icons/hicolor:
@@ -599,6 +607,9 @@ def main():
         write_strip(os.path.join(bitmaps, name + ".png"), pictures)
     glyph = paint(GLYPH_W, GLYPH_H, GLYPH, MASK)
     write_png(os.path.join(bitmaps, "KZGRAPHGLYPHS.png"), GLYPH_W, GLYPH_H, lambda x, y: glyph[y][x])
+    for name, layers in DROP_GLYPHS.items():
+        drop = paint(DROP_SIZE, DROP_SIZE, layers, MASK)
+        write_png(os.path.join(bitmaps, name + ".png"), DROP_SIZE, DROP_SIZE, lambda x, y: drop[y][x])
     icons = os.path.join(HERE, "icons")
     os.makedirs(cursors, exist_ok=True)
     os.makedirs(icons, exist_ok=True)
