@@ -46,7 +46,7 @@ TXYZArray TwoLevels() {
 TGraph Plotted(uint8_t type, uint8_t levels) {
     TGraph g;
     g.Plot(TwoLevels());
-    TDataPath path;
+    TDataPath path = g.GetDataPath();
     path.resize(levels % 3);
     g.SetDataPath(path);
     g.SetGraphType(static_cast<TGraphType>(type % 7));

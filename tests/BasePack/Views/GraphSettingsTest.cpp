@@ -178,6 +178,7 @@ TEST_F(GraphSettings, LoadFieldsFromTheGraph) {
     g.SetScale(4.5, 30, 1.5, -5);
     g.XScale.Log = false;
     g.YScale.FloatingGrid = true;
+    g.YScale.Stepped = false;
     g.YScale.AdjustScaleValues();
     g.SetAutoTitleFlag(false);
     g.Title = "Pattern";
@@ -488,11 +489,9 @@ TEST_F(GraphSettings, TransferClampsBeforeTheEngineBounds) {
 
 TEST_F(GraphSettings, TransferCancelLeavesTheGraphByteForByte) {
     TGraph g = Plotted(Depth2());
-    g.SetDataPath([] {
-        TDataPath p;
-        p.resize(1);
-        return p;
-    }());
+    TDataPath one = g.GetDataPath();
+    one.resize(1);
+    g.SetDataPath(one);
     const Bytes before = Written(g);
     const TXYZArray data = g.GetDataArray();
     bool sawSliders = false;
@@ -542,6 +541,7 @@ TEST_F(GraphSettings, TransferEntryKeepsThePageAndEscapeCancels) {
 
 TEST_F(GraphSettings, Pages) {
     TGraph g = Plotted(Curve(0));
+    const double userMax = g.XScale.UserMax;
     Dialog d = Open(g);
     ASSERT_TRUE(d->chXMax->GetChecked());
 
@@ -551,7 +551,7 @@ TEST_F(GraphSettings, Pages) {
     d->XScaleChange(d->edXMax);
     EXPECT_EQ(Text(d->edXMax), "0") << "a user maximum of 0";
     EXPECT_FALSE(d->chXMax->GetChecked());
-    EXPECT_EQ(g.XScale.UserMax, 0) << "the graph is untouched";
+    EXPECT_EQ(g.XScale.UserMax, userMax) << "the graph is untouched";
     EXPECT_TRUE(g.XScale.AutoMax);
     EXPECT_TRUE(d->GetPreview().XScale.AutoMax) << "so is the preview";
 
@@ -679,11 +679,14 @@ TEST_F(GraphSettings, PagesTracesHiddenRescaleThePreview) {
     EXPECT_LT(ReadLeadingNumber(d->edYMax->GetText()), ReadLeadingNumber(allMax));
     EXPECT_EQ(d->GetPreview().NumVisibleTraces, 2);
 
+    // Every trace hidden: the engine keeps the first one drawn, and the
+    // fields show its range.
     d->bnAllOffClick(d->bnAllOff);
-    EXPECT_EQ(d->GetPreview().NumVisibleTraces, 0);
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(d->alvTraces->GetItems()->GetItem(i)->GetChecked());
     }
+    EXPECT_EQ(d->GetPreview().NumVisibleTraces, 1);
+    EXPECT_LT(ReadLeadingNumber(d->edYMax->GetText()), 10);
     d->bnAllOnClick(d->bnAllOn);
     EXPECT_EQ(d->GetPreview().NumVisibleTraces, 3);
     EXPECT_EQ(d->edYMax->GetText(), allMax);
@@ -750,7 +753,7 @@ TEST_F(GraphSettings, Pages3D) {
 
 TEST_F(GraphSettings, PagesDepth) {
     TGraph g = Plotted(Depth2());
-    TDataPath one;
+    TDataPath one = g.GetDataPath();
     one.resize(1);
     g.SetDataPath(one);
     Dialog d = Open(g, -1, 4);
