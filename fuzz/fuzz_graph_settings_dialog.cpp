@@ -18,6 +18,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
+#include "platform/gui/Services.h"
 #include "platform/rtl/Filer.h"
 
 #include <cmath>
@@ -129,12 +130,22 @@ void Step(TKZGraphSettings& d, uint8_t which, const AnsiString& text) {
     }
 }
 
+// The colour and file dialogs a step may open are refused at once.
+class Refusing : public DialogService {
+public:
+    int Message(const TMessageRequest&) override { return mrCancel; }
+    bool ChooseFiles(TFileRequest&) override { return false; }
+    bool ChooseColor(TColor&) override { return false; }
+    bool ChooseFont(TFont&) override { return false; }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GraphFuzz::Headless();
     static const bool started = [] {
         EnsureGuiToolkit();
+        SetDialogService(std::make_shared<Refusing>());
         return true;
     }();
     (void)started;
