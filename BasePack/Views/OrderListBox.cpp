@@ -43,6 +43,7 @@ void TOrderListBox::KeyDown(WORD& key, TShiftState shift) {
 
 void TOrderListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     FDragIndex = GetItemIndex();
+    dragMoved_ = false;
     TListBox::MouseDown(button, shift, x, y);
 }
 
@@ -56,9 +57,18 @@ void TOrderListBox::MouseMove(TShiftState shift, int x, int y) {
             // pointer, without waiting for the next move to put it there.
             SetItemIndex(j);
             FDragIndex = j;
+            dragMoved_ = true;
         }
     }
     TListBox::MouseMove(shift, x, y);
+}
+
+void TOrderListBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    TListBox::MouseUp(button, shift, x, y);
+    if (button == mbLeft && dragMoved_) {
+        dragMoved_ = false;
+        Click();
+    }
 }
 
 void TOrderListBox::MoveItem(int from, int to) {

@@ -23,11 +23,17 @@ protected:
     // The list's selection has followed the pointer by now: the dragged
     // item moves to where the selection went and stays selected.
     void MouseMove(TShiftState shift, int x, int y) override;
+    // A drag that moved the item ends with a click, so that OnClick sees
+    // the order as it ended: the list announces its selection while the
+    // pointer moves, before each move of the item.
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
     // The index of the item being dragged, taken at each press.
     int FDragIndex = -1;
 
 private:
+    bool dragMoved_ = false;
+
     // Item `from` (text and object) moved to `to`, as the drag moves it.
     void MoveItem(int from, int to);
 };

@@ -124,14 +124,19 @@ TEST_F(OrderListBox, Reorder) {
          {0, 1, 2},
          0},
     };
+    // What OnClick, where the settings dialog takes the order, saw last.
+    std::vector<unsigned> clicked;
+    list_->OnClick = [&](TObject*) { clicked = Entries(list_->GetOrderList()); };
     for (const KeyCase& c : keyCases) {
         SCOPED_TRACE(c.name);
         list_->FillList(ThreeLevels());
         list_->SetItemIndex(c.selected);
+        clicked = {0, 1, 2};
         for (const auto& [vk, shift] : c.keys) {
             Key(vk, shift);
         }
         EXPECT_EQ(Entries(list_->GetOrderList()), c.order);
+        EXPECT_EQ(clicked, c.order);
         EXPECT_EQ(list_->GetItemIndex(), c.after);
         // The texts go with their level numbers.
         const char* labels[] = {"Theta Angle", "Phi Angle", "Frequency"};
@@ -152,9 +157,12 @@ TEST_F(OrderListBox, Reorder) {
         {"up to the top", {2, 1, 0}, {2, 0, 1}},    {"down and back", {0, 2, 0}, {0, 1, 2}},
         {"a press without a move", {1}, {0, 1, 2}},
     };
+    // OnClick, as the settings dialog takes the order from it, last sees
+    // the order the drag left.
     for (const DragCase& c : dragCases) {
         SCOPED_TRACE(c.name);
         list_->FillList(ThreeLevels());
+        clicked.clear();
         Mouse(RawMouseKind::Press, ItemPoint(c.path.front()), 1);
         for (size_t i = 1; i < c.path.size(); ++i) {
             Mouse(RawMouseKind::Move, ItemPoint(c.path[i]));
@@ -162,7 +170,9 @@ TEST_F(OrderListBox, Reorder) {
         Mouse(RawMouseKind::Release, ItemPoint(c.path.back()), 1);
         EXPECT_EQ(Entries(list_->GetOrderList()), c.order);
         EXPECT_EQ(list_->GetItemIndex(), c.path.back());
+        EXPECT_EQ(clicked, c.order);
     }
+    list_->OnClick = nullptr;
     // Moving without the button moves nothing.
     list_->FillList(ThreeLevels());
     list_->SetItemIndex(0);
