@@ -354,6 +354,7 @@ void BuildTracesPage(TKZGraphSettings& form) {
 
     form.ColorDialog = new TColorDialog(&form);
     form.ColorDialog->SetName("ColorDialog");
+    form.ColorDialog->SetOptions(TColorDialogOptions{cdFullOpen});
 
     BIND(form.chAutoScaleToVisible, OnClick, chAutoScaleToVisibleClick);
     BIND(form.bnAllOn, OnClick, bnAllOnClick);
