@@ -150,6 +150,12 @@ TKZGraphSettings::TKZGraphSettings(TComponent* owner, int traceIndex, int pageIn
 
     LoadShape();
     FillPresetList();
+    // A page index the dialog does not have (or whose page this graph does
+    // not show) opens the first page shown rather than none.
+    TTabSheet* active = PageControl->GetActivePage();
+    if (active == nullptr || !active->GetTabVisible()) {
+        PageControl->SetActivePage(PageControl->FindNextPage(nullptr, true, true));
+    }
 }
 
 TKZGraphSettings::~TKZGraphSettings() {

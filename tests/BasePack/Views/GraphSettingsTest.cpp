@@ -167,6 +167,7 @@ TEST_F(GraphSettings, Load) {
         EXPECT_EQ(d->chZFloatingGrid->GetEnabled(), c.zStep);
         EXPECT_EQ(d->rgPolarZero->GetEnabled(), c.polar);
         EXPECT_EQ(d->ts3D->GetCaption(), "  3-D");
+        EXPECT_EQ(d->PageControl->GetActivePage(), d->tsScale);
         EXPECT_TRUE(bPauseOnCompletion);
         d.reset();
         EXPECT_FALSE(bPauseOnCompletion);
@@ -275,6 +276,13 @@ TEST_F(GraphSettings, LoadPreselectsOnlyAVisibleTrace) {
         {"no trace", -1, false, 1, false},
         {"a trace beyond the list", 7, false, 1, false},
     };
+    // A page the dialog does not have, or does not show for the graph,
+    // opens the first shown.
+    for (int page : {-1, 5, 2}) {
+        TGraph g = Plotted(Depth1());
+        Dialog d = Open(g, -1, page);
+        EXPECT_EQ(d->PageControl->GetActivePage(), page == 2 ? d->tsTraces : d->tsScale) << page;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TGraph g = Plotted(Depth1());
