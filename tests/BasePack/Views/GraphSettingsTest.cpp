@@ -894,6 +894,23 @@ TEST_F(GraphSettings, OwnerDraw) {
     EXPECT_EQ(b.Pixel(50, 8), 0xFFFFFF);
 }
 
+// The shown dialog's colour list draws the selected trace's colour in its
+// edit field.
+TEST_F(GraphSettings, OwnerDrawInTheShownDialog) {
+    TGraph g = Plotted(Depth1());
+    g.TraceInfo[1].Color = 0x0000FF;
+    Dialog d = Open(g, 1, 0);
+    d->Show();
+    LayerTest::Pump();
+    ASSERT_EQ(d->cbColor->GetItemIndex(), 10);
+    const CapturedImage shot = LayerTest::Capture(d->cbColor->GetHandle());
+    int red = 0;
+    for (int x = 0; x < shot.width; ++x) {
+        red += shot.At(x, shot.height / 2) == RGB(255, 0, 0) ? 1 : 0;
+    }
+    EXPECT_GT(red, 20);
+}
+
 TEST_F(GraphSettings, OwnerDrawCustomColourWord) {
     TGraph g = Plotted(Depth1());
     Dialog d = Open(g);
