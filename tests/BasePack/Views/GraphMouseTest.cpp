@@ -5,6 +5,7 @@
 
 #include "BasePack/Views/DimSelectGraphFrame.h"
 #include "BasePack/Views/KZGraph.h"
+#include "BasePack/Views/KZGraphSettings.h"
 #include "BasePack/Views/KZMultiGraph.h"
 
 #include "BasePack/Graph/GraphSettings.h"
@@ -184,13 +185,13 @@ protected:
         return graph;
     }
 
-    static POINT Screen(TControl* control, int x, int y) {
+    static POINT ScreenPoint(TControl* control, int x, int y) {
         POINT p{x, y};
         ClientToScreen(static_cast<TWinControl*>(control)->GetHandle(), &p);
         return p;
     }
     static void Mouse(RawMouseKind kind, TControl* control, int x, int y, int button = 0) {
-        RawMouseInput(kind, Screen(control, x, y), button);
+        RawMouseInput(kind, ScreenPoint(control, x, y), button);
         LayerTest::Pump();
     }
     static void Press(TControl* c, int x, int y, int button = 1) {
@@ -934,6 +935,40 @@ TEST_F(GraphMouse, Buttons) {
     EXPECT_THROW(graph_->EditGraphSettings(), Exception);
     EXPECT_EQ(graph_->GetTimer()->GetInterval(), 250u);
     EXPECT_FALSE(graph_->GetTimer()->GetEnabled());
+}
+
+TEST_F(GraphMouse, ButtonsOpenTheSettingsDialog) {
+    Plotted(TwoTraces(), GT_Cartesian);
+    const TPoint m = PlotMiddle(graph_);
+    int changes = 0;
+    graph_->OnChange = [&](TObject*) { ++changes; };
+    struct Case {
+        const char* name;
+        const char* button;
+        int page;
+        int changes;
+    };
+    const Case cases[] = {
+        {"Cancel keeps the page it closed on", "bnCancel", 1, 0},
+        {"Ok tells the change", "bnOk", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string caption;
+        LayerTest::OnModalIdle([&] {
+            auto* dialog = dynamic_cast<TKZGraphSettings*>(Screen->GetActiveForm());
+            ASSERT_NE(dialog, nullptr);
+            caption = dialog->GetCaption().c_str();
+            EXPECT_EQ(dialog->GetOwner(), graph_);
+            dialog->PageControl->SetActivePageIndex(c.page);
+            viewstest::ClickActive(c.button);
+        });
+        Click(graph_, m.x, m.y, 2);
+        EXPECT_EQ(caption, "Graph Settings");
+        EXPECT_EQ(TKZGraph::ActiveSettingsPageIndex, c.page);
+        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(dynamic_cast<TKZGraphSettings*>(Screen->GetActiveForm()), nullptr);
+    }
 }
 
 TEST_F(GraphMouse, ButtonsLeftDragMergesOntoAnotherGraph) {
