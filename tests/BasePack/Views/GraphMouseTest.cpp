@@ -519,6 +519,28 @@ TEST_F(GraphMouse, ZoomRect) {
         EXPECT_TRUE(Surface() == shown) << "the band's XOR is undone";
     }
 
+    // Corners that read the same X value: an X range of two steps of the
+    // doubles across the whole plot.
+    graph_->GetGraph().SetScale(1.0000000000000004, 10, 1.0, -10);
+    graph_->InvalidateGraph();
+    {
+        const TPoint c = PlotMiddle(graph_);
+        const TRect& now = graph_->GetGraph().GetGraphRect();
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool ink = false;
+        TCanvas* canvas = graph_->GetCache()->GetCanvas();
+        ASSERT_TRUE(graph_->GetGraph().ReadGraphPoint(c.x - b, c.y + 20 - b, x0, y0, ink, canvas));
+        ASSERT_TRUE(graph_->GetGraph().ReadGraphPoint(c.x + 3 - b, c.y - b, x1, y1, ink, canvas));
+        ASSERT_EQ(x0, x1) << "the fixture's corners read one X value";
+        ASSERT_NE(y0, y1);
+        ASSERT_TRUE(now.Contains(TPoint(c.x + 3 - b, c.y + 20 - b)));
+        const std::string before = ViewState(graph_->GetGraph());
+        Press(graph_, c.x, c.y);
+        Move(graph_, c.x + 3, c.y + 20);
+        Release(graph_, c.x + 3, c.y + 20);
+        EXPECT_EQ(ViewState(graph_->GetGraph()), before) << "equal corners change no scale";
+    }
+
     // A polar graph takes the capture but draws no band and zooms nothing.
     Plotted(TwoTraces(), GT_Polar);
     const std::string polar = ViewState(graph_->GetGraph());
