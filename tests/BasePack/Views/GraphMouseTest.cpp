@@ -399,6 +399,50 @@ TEST_F(GraphMouse, DragsNeedThePlot) {
     EXPECT_EQ(ViewState(empty->GetGraph()), emptyBefore);
 }
 
+TEST_F(GraphMouse, DragsShowTheModesCursor) {
+    Plotted(TwoTraces(), GT_Cartesian);
+    const TPoint m = PlotMiddle(graph_);
+    int moves = 0;
+    graph_->OnMouseMove = [&](TObject*, TShiftState, int, int) { ++moves; };
+    struct Case {
+        const char* name;
+        TGraphMouseMode mode;
+        TCursor inside;
+    };
+    const Case cases[] = {
+        {"zoom", GMM_XYZoom, 4},    {"pan", GMM_XYPan, 6},    {"zoom window", GMM_ZoomRect, 5},
+        {"readout", GMM_Marker, 3}, {"rotate", GMM_Rotate3D, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKZGraph::SetGraphMouseMode(c.mode);
+        moves = 0;
+        Move(graph_, m.x, m.y);
+        EXPECT_EQ(graph_->GetCursor(), c.inside);
+        Move(graph_, 2, 2);
+        EXPECT_EQ(graph_->GetCursor(), crDefault) << "outside the plot";
+        EXPECT_EQ(moves, 2);
+    }
+    // No mode leaves the cursor as it is.
+    TKZGraph::SetGraphMouseMode(GMM_None);
+    graph_->SetCursor(crHandPoint);
+    Move(graph_, m.x, m.y);
+    EXPECT_EQ(graph_->GetCursor(), crHandPoint);
+
+    // A zoom band's moves and a graph without a plot tell OnMouseMove nothing.
+    TKZGraph::SetGraphMouseMode(GMM_ZoomRect);
+    Press(graph_, m.x, m.y);
+    moves = 0;
+    Move(graph_, m.x + 20, m.y + 20);
+    EXPECT_EQ(moves, 0);
+    Release(graph_, m.x + 20, m.y + 20);
+    graph_->Clear(-1);
+    LayerTest::Pump();
+    ASSERT_FALSE(graph_->IsGraphValid());
+    Move(graph_, m.x, m.y);
+    EXPECT_EQ(moves, 0);
+}
+
 TEST_F(GraphMouse, DragsReachALinkedTwin) {
     auto* multi = new TKZMultiGraph(form_.get());
     multi->SetBounds(0, 0, 640, 300);
