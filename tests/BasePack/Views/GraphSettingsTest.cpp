@@ -310,6 +310,13 @@ TEST_F(GraphSettings, LoadPreselectsOnlyAVisibleTrace) {
 TEST_F(GraphSettings, Transfer) {
     TGraph g = Plotted(Depth2(), GT_Spherical);
     const bool applied = RunModal(g, [](TKZGraphSettings& d) {
+        // First what re-plots the preview: the scale rows then show its
+        // scales, over anything typed before.
+        d.seReduceBy->SetValue(2);
+        d.seReduceByChange(d.seReduceBy);
+        d.GetDimSliders()[0]->tbSelection->SetPosition(1);
+        d.chAutoScaleToVisible->SetChecked(true);
+        d.chLogZ->SetChecked(true);
         d.edXMax->SetText("90");
         d.edXMin->SetText("-90");
         d.edXStep->SetText("15");
@@ -321,6 +328,9 @@ TEST_F(GraphSettings, Transfer) {
         d.edXLabel->SetText("Angle");
         d.chAutoYLabel->SetChecked(false);
         d.edYLabel->SetText("Level");
+        d.edZLabel->SetText("Theta");
+        d.chAutoZLabel->SetChecked(true);
+        d.edZMax->SetText("-3");
         d.edAzimuth->SetText("45");
         d.edElevation->SetText("-30");
         d.edRoll->SetText("180");
@@ -343,9 +353,6 @@ TEST_F(GraphSettings, Transfer) {
         d.edIconXPosition->SetText("50");
         d.edIconYPosition->SetText("20");
         d.seIconScale->SetValue(40);
-        d.seReduceBy->SetValue(2);
-        d.seReduceByChange(d.seReduceBy);
-        d.GetDimSliders()[0]->tbSelection->SetPosition(1);
         viewstest::ClickActive("bnOk");
     });
     ASSERT_TRUE(applied);
@@ -366,6 +373,12 @@ TEST_F(GraphSettings, Transfer) {
     EXPECT_FALSE(g.AutoLabel.Y);
     EXPECT_EQ(g.XLabel, "Angle");
     EXPECT_EQ(g.YLabel, "Level");
+    EXPECT_TRUE(g.AutoLabel.Z) << "checked after typing: the data's label";
+    EXPECT_NE(g.ZLabel, "Theta");
+    EXPECT_EQ(g.ZScale.UserMax, -3);
+    EXPECT_FALSE(g.ZScale.AutoMax);
+    EXPECT_TRUE(g.ZScale.Log);
+    EXPECT_TRUE(g.AutoScaleToVisible);
     EXPECT_FLOAT_EQ(g.Azimuth, static_cast<float>(45 * kDegree));
     EXPECT_FLOAT_EQ(g.Elevation, static_cast<float>(-30 * kDegree));
     EXPECT_FLOAT_EQ(g.Roll, static_cast<float>(180 * kDegree));
