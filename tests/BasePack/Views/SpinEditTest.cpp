@@ -254,6 +254,30 @@ TEST_F(SpinEdit, Values) {
         other_->SetFocus();
         LayerTest::Pump();
     }
+
+    // The value as an integer keeps to the int range; a list's item index
+    // reads a number list by index.
+    ASSERT_TRUE(SetFormatSettingsPreset("en"));
+    edit_->SetType(vseFloat);
+    edit_->SetMinValue(-1e300);
+    edit_->SetMaxValue(1e300);
+    const struct {
+        double value;
+        int asInteger;
+    } integers[] = {{1e15, 2147483647}, {-1e15, -2147483647 - 1}, {2.5, 3}, {-2.5, -3}};
+    for (const auto& i : integers) {
+        edit_->SetValue(i.value);
+        EXPECT_EQ(edit_->GetAsInteger(), i.asInteger) << i.value;
+    }
+    EXPECT_EQ(edit_->GetItemIndex(), -1);
+    edit_->SetType(vseList);
+    edit_->SetListType(vselNumber);
+    SetItems(edit_, "1|2|5|10");
+    edit_->SetItemIndex(3);
+    EXPECT_EQ(edit_->GetText(), "10");
+    EXPECT_EQ(edit_->GetItemIndex(), 3);
+    EXPECT_EQ(edit_->GetValue(), 10);
+    EXPECT_EQ(edit_->GetListType(), vselNumber);
 }
 
 TEST_F(SpinEdit, ValuesFormatChecks) {
@@ -629,11 +653,18 @@ TEST_F(SpinEdit, Layout) {
     EXPECT_EQ(panel->GetBoundsRect(), TRect(width - 13 - 7, 0, width - 4, 40 - 9));
     EXPECT_FALSE(Pixel(panel, 20, 5) == CLR_INVALID);
 
-    // Up and Down on the up-down's halves step the value.
+    // Up and Down on the up-down's halves step the value; with
+    // ChangeOnMouseUp the change is told at the release.
     edit_->SetValue(10);
+    int changes = 0;
+    edit_->OnChange = [&changes](TObject*) { ++changes; };
+    edit_->SetChangeOnMouseUp(true);
+    edit_->SetIgnoreEditChanged(false);
     TUpDown* upDown = edit_->GetUpDown();
     Mouse(RawMouseKind::Press, Screen(upDown, 6, 2));
+    EXPECT_EQ(changes, 0);
     Mouse(RawMouseKind::Release, Screen(upDown, 6, 2));
+    EXPECT_EQ(changes, 1);
     EXPECT_EQ(edit_->GetValue(), 11);
     EXPECT_EQ(upDown->GetPosition(), 50);
     Mouse(RawMouseKind::Press, Screen(upDown, 6, upDown->GetHeight() - 2));
