@@ -359,6 +359,15 @@ TEST_F(SpinEdit, ValuesEnterAndLeaveFireOnChange) {
     other_->SetFocus();
     LayerTest::Pump();
     EXPECT_EQ(changes, 2);
+    // With the editor off typing changes nothing; the keys still step.
+    edit_->SetEditorEnabled(false);
+    edit_->SetFocus();
+    edit_->SelectAll();
+    Type("5");
+    EXPECT_EQ(edit_->GetText(), "100.00");
+    Press(VK_DOWN);
+    EXPECT_EQ(edit_->GetText(), "99.00");
+    edit_->SetEditorEnabled(true);
     // Without IgnoreEditChanged every change of the text fires.
     edit_->SetIgnoreEditChanged(false);
     Retype("7");
@@ -550,6 +559,12 @@ TEST_F(SpinEdit, Gauge) {
     edit_->SetGaugeMinValue(60);
     edit_->SetGaugeMaxValue(80);
     EXPECT_EQ(row(RGB(0, 0, 255)), expect(1, 0, 114));
+    // A gauge range that is not positive counts as 100 long.
+    edit_->SetGaugeMinValue(100);
+    edit_->SetGaugeMaxValue(0);
+    EXPECT_EQ(row(RGB(0, 0, 255)), expect(1, 0, 114));
+    edit_->SetGaugeMinValue(0);
+    EXPECT_EQ(row(RGB(128, 0, 127)), expect(1, 58, 56));
 
     // Around the centre: the bar runs from the centre's line to the value.
     edit_->SetGaugeMinValue(0);
