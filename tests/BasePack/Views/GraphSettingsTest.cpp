@@ -601,6 +601,31 @@ TEST_F(GraphSettings, Pages) {
     }
 }
 
+// Through the keyboard: typing unchecks "Auto", Tab leaves the field and the
+// row shows what the scale makes of it.
+TEST_F(GraphSettings, PagesTypedAndLeft) {
+    TGraph g = Plotted(Curve(0));
+    Dialog d = Open(g);
+    d->Show();
+    LayerTest::Pump();
+    d->edXMax->SetFocus();
+    d->edXMax->SelectAll();
+    LayerTest::Pump();
+    for (UINT key : {UINT('7'), UINT('2'), UINT('A')}) {
+        RawKeyInput(true, key);
+        RawKeyInput(false, key);
+    }
+    LayerTest::Pump();
+    EXPECT_EQ(Text(d->edXMax), "72a");
+    EXPECT_FALSE(d->chXMax->GetChecked());
+    RawKeyInput(true, VK_TAB);
+    RawKeyInput(false, VK_TAB);
+    LayerTest::Pump();
+    EXPECT_NE(d->GetActiveControl(), d->edXMax);
+    EXPECT_EQ(Text(d->edXMax), "72") << "read and shown back by the scale";
+    EXPECT_FALSE(d->chXMax->GetChecked());
+}
+
 TEST_F(GraphSettings, PagesTraces) {
     TGraph g = Plotted(Depth1());
     g.TraceInfo[0].Color = 0x0000FF;
