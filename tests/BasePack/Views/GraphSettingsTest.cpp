@@ -154,6 +154,11 @@ TEST_F(GraphSettings, Load) {
         TGraph g = Plotted(c.deep ? Depth1() : Curve(0), c.type);
         Dialog d = Open(g);
         EXPECT_EQ(d->GetCaption(), "Graph Settings");
+        EXPECT_EQ(d->GetClientWidth(), 577);
+        EXPECT_EQ(d->GetClientHeight(), 343);
+        EXPECT_EQ(d->GetHelpContext(), 1602);
+        EXPECT_TRUE(d->bnOk->GetDefault());
+        EXPECT_EQ(Text(d->bnOk), "Ok");
         EXPECT_EQ(ShownPages(*d), c.pages);
         EXPECT_EQ(d->chLogX->GetEnabled(), c.logX);
         EXPECT_EQ(d->chAutoLogX->GetEnabled(), c.logX);
