@@ -474,11 +474,11 @@ GLYPH = [(DARK, [Stroke("seg", 1.5, y, 15.5, y) for y in (3.5, 8.5, 13.5)])]
 for knob_x, knob_y, knob_ink in ((10.5, 3.5, RED), (5.5, 8.5, GREEN), (12.5, 13.5, BLUE)):
     GLYPH += box(knob_x - 1.5, knob_y - 2, knob_x + 1.5, knob_y + 2, fill=knob_ink)
 
-# The close button of the level-slider strip: a dark cross on a transparent
+# The close button of the level-slider strip: a navy cross on a transparent
 # field that covers the bottom-left pixel, where a button takes its
 # transparent colour.
 CLOSE_W, CLOSE_H = 9, 9
-CLOSE = [(DARK, [Stroke("seg", 1.5, 1.5, 7.5, 7.5, width=1.6), Stroke("seg", 7.5, 1.5, 1.5, 7.5, width=1.6)])]
+CLOSE = [(NAVY, [Stroke("seg", 1.5, 1.5, 7.5, 7.5, width=1.6), Stroke("seg", 7.5, 1.5, 1.5, 7.5, width=1.6)])]
 
 # The spin edit's drop button: a small black triangle pointing where the
 # track bar opens, on a transparent field.

@@ -11,6 +11,9 @@ void TDIMSELECTGRAPHFRAME(TDimSelectGraphFrame* frame) {
     frame->SetName("DimSelectGraphFrame");
     frame->SetBounds(0, 0, 20, 277);
     frame->SetAlign(alRight);
+    // Hidden until the graph has placed it: its sliders' windows are made
+    // and laid out once, not again with every one placed beside them.
+    frame->SetVisible(false);
 
     frame->Panel1 = new TPanel(frame);
     frame->Panel1->SetName("Panel1");
@@ -26,7 +29,6 @@ void TDIMSELECTGRAPHFRAME(TDimSelectGraphFrame* frame) {
     frame->bnCloseUp->SetBounds(1, 0, 19, 19);
     frame->bnCloseUp->SetAnchors(TAnchors{akTop, akRight});
     frame->bnCloseUp->SetCaption("");
-    frame->bnCloseUp->SetTabStop(false);
     TBitmap glyph;
     if (LoadResourceBitmap("DIMSELECTCLOSE", &glyph)) {
         frame->bnCloseUp->SetGlyph(&glyph);
@@ -40,6 +42,12 @@ TDimSelectGraphFrame::TDimSelectGraphFrame(TComponent* owner) : TFrame(owner) {
 TDimSelectGraphFrame::TDimSelectGraphFrame(TKZGraph* owner, TDataPath* path, const TXYZArray* array)
     : TFrame(owner), FArray(array), FPath(path) {
     TDIMSELECTGRAPHFRAME(this);
+    // As tall as it stands in the graph before its sliders are made: placed
+    // there, it only moves, and none of its many sliders lays itself out
+    // again.
+    if (owner != nullptr) {
+        SetHeight(std::max(0, owner->GetClientHeight() - 2 * owner->GetFrameWidth()));
+    }
     RebuildSliders();
 }
 
@@ -51,6 +59,8 @@ void TDimSelectGraphFrame::RebuildSliders() {
     const TNotifyEvent change = OnChange;
     OnChange = nullptr;
     const unsigned int count = FPath != nullptr ? FPath->size() : 0;
+    // The strip aligns its sliders once, when all of them are there.
+    DisableAlign();
     ResizeLevelSliders(FSliders, count, this, GraphSliderPrefix,
                        [this](TObject* sender) { tbSelectionChange(sender); });
     // Placed at once, so that the first one's width is the one it shows
@@ -74,6 +84,7 @@ void TDimSelectGraphFrame::RebuildSliders() {
         bar->OnChange = handler;
     }
     UpdateSliders();
+    EnableAlign();
     OnChange = change;
 }
 

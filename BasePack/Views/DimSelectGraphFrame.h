@@ -19,9 +19,10 @@ class TKZGraph;
 
 class TDimSelectGraphFrame : public TFrame {
 public:
-    // Owned by the graph; sliders for path's indexes over array's levels.
-    // Neither pointer is owned; both must outlive the strip. The graph
-    // makes itself the strip's parent and shows it.
+    // Owned by the graph; sliders for path's indexes over array's levels,
+    // the strip as tall as the graph's plot. Neither pointer is owned; both
+    // must outlive the strip. Made hidden: the graph makes itself the
+    // strip's parent and shows it.
     TDimSelectGraphFrame(TKZGraph* owner, TDataPath* path, const TXYZArray* array);
     // An empty strip: no path, no array, no slider.
     explicit TDimSelectGraphFrame(TComponent* owner);
@@ -30,7 +31,7 @@ public:
     // One slider per index of the path, each at the path's index, then the
     // levels shown; the strip as wide as its sliders (as its close button
     // when there is none). Fires no OnChange. The graph calls it whenever it
-    // reopens the strip.
+    // reopens the strip, best while the strip is hidden.
     void RebuildSliders();
     // Ranges and captions from the array, the positions into the path.
     // Fires nothing.

@@ -123,6 +123,8 @@ void TDIMENSIONSELECTFRAMEV(TDimensionSelectFrameV* frame) {
 
     frame->tbSelection = Add<TTrackBar>(frame, "tbSelection", 0, 14, 24, 263);
     frame->tbSelection->SetOrientation(trVertical);
+    // Turning the bar swapped its sides, unless the frame is being loaded.
+    frame->tbSelection->SetBounds(0, 14, 24, 263);
     frame->tbSelection->SetFrequency(1);
     frame->tbSelection->SetTickMarks(tmBottomRight);
     frame->tbSelection->SetPosition(0);
