@@ -410,7 +410,7 @@ TEST_F(GraphMouse, DragsShowTheModesCursor) {
         TCursor inside;
     };
     const Case cases[] = {
-        {"zoom", GMM_XYZoom, 4},    {"pan", GMM_XYPan, 6},    {"zoom window", GMM_ZoomRect, 5},
+        {"zoom", GMM_XYZoom, 4},    {"pan", GMM_XYPan, 6},       {"zoom window", GMM_ZoomRect, 5},
         {"readout", GMM_Marker, 3}, {"rotate", GMM_Rotate3D, 6},
     };
     for (const Case& c : cases) {
