@@ -440,14 +440,20 @@ void TBMSpinEdit::CheckVariableType() {
     }
 }
 
-void TBMSpinEdit::SetMinValue(double value) {
+// A bound or step as the type keeps it: whole for the integer types; false
+// for a list, whose bounds come from its items.
+bool TBMSpinEdit::TakeNumber(double& value) const {
     if (type_ == vseList) {
-        return;
+        return false;
     }
     if (type_ == vseInteger || type_ == vseHex) {
         value = static_cast<double>(spinformat::RoundToInt(value));
     }
-    if (value == minValue_) {
+    return true;
+}
+
+void TBMSpinEdit::SetMinValue(double value) {
+    if (!TakeNumber(value) || value == minValue_) {
         return;
     }
     minValue_ = value;
@@ -455,13 +461,7 @@ void TBMSpinEdit::SetMinValue(double value) {
 }
 
 void TBMSpinEdit::SetMaxValue(double value) {
-    if (type_ == vseList) {
-        return;
-    }
-    if (type_ == vseInteger || type_ == vseHex) {
-        value = static_cast<double>(spinformat::RoundToInt(value));
-    }
-    if (value == maxValue_) {
+    if (!TakeNumber(value) || value == maxValue_) {
         return;
     }
     maxValue_ = value;
@@ -469,11 +469,8 @@ void TBMSpinEdit::SetMaxValue(double value) {
 }
 
 void TBMSpinEdit::SetIncrement(double value) {
-    if (type_ == vseList) {
+    if (!TakeNumber(value)) {
         return;
-    }
-    if (type_ == vseInteger || type_ == vseHex) {
-        value = static_cast<double>(spinformat::RoundToInt(value));
     }
     increment_ = value;
 }

@@ -195,6 +195,7 @@ private:
     bool TakeTypedText();
     // The value re-read, so that the text shows it in the current form.
     void Reread();
+    bool TakeNumber(double& value) const;
     void CheckVariableType();
     void LayoutParts();
     void SetEditRect();
