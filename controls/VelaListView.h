@@ -672,6 +672,7 @@ protected:
     void WMVScroll(TMessage& message);
     // Column moves, F2 and Space of sub-item editing.
     void KeyDownInput(WORD key);
+    bool AnchorAt(const AnsiString& text, const TRect& rect, int x, int y, AnsiString& anchor);
 
     // Sorting, filter bar and cells
     // The column-click hook; the base class's OnColumnClick follows.

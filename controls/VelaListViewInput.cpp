@@ -317,6 +317,26 @@ void TVelaListView::SwapItems(int a, int b) {
 // ---------------------------------------------------------------------------
 // Mouse
 
+// The anchor of the HTML text drawn in `rect` under the client point, by the
+// renderer's hit test on a canvas of the window; false when none is there.
+bool TVelaListView::AnchorAt(const AnsiString& text, const TRect& rect, int x, int y,
+                             AnsiString& anchor) {
+    WindowCanvas canvas(GetHandle());
+    canvas->GetFont()->Assign(GetFont());
+    AnsiString plain;
+    AnsiString focusAnchor;
+    int width = 0;
+    int height = 0;
+    int anchors = 0;
+    int under = 0;
+    TRect hover;
+    return DrawFormattedText(canvas.Get(), text, rect, GetSmallImages(), x, y, -1, -1, 1, true,
+                             false, false, false, true, false, true, 0.0, urlColor_, clNone, clNone,
+                             static_cast<TColor>(0x808080), anchor, plain, focusAnchor, width,
+                             height, anchors, under, hover, GetPictureCache(),
+                             GetVelaPictureContainer());
+}
+
 // Steps of a left button down on a cell before the check box and the base
 // class: HTML anchors, links, the start of a drag, the current column.
 void TVelaListView::LButtonDownInput(int x, int y) {
@@ -329,23 +349,7 @@ void TVelaListView::LButtonDownInput(int x, int y) {
         TRect rect = GetItemRect(item, column);
         rect.Left += 2;
         AnsiString anchor;
-        bool hit = false;
-        {
-            WindowCanvas canvas(GetHandle());
-            canvas->GetFont()->Assign(GetFont());
-            AnsiString plain;
-            AnsiString focusAnchor;
-            int width = 0;
-            int height = 0;
-            int anchors = 0;
-            int under = 0;
-            TRect hover;
-            hit = DrawFormattedText(canvas.Get(), text, rect, GetSmallImages(), x, y, -1, -1, 1,
-                                    true, false, false, false, true, false, true, 0.0, urlColor_,
-                                    clNone, clNone, static_cast<TColor>(0x808080), anchor, plain,
-                                    focusAnchor, width, height, anchors, under, hover,
-                                    GetPictureCache(), GetVelaPictureContainer());
-        }
+        const bool hit = AnchorAt(text, rect, x, y, anchor);
         if (hit) {
             if (anchor.Pos("://") == 0) {
                 if (OnAnchorClick) {
@@ -423,23 +427,7 @@ void TVelaListView::MouseMove(TShiftState shift, int x, int y) {
             rect.Left += 16;
         }
         AnsiString anchor;
-        bool hit = false;
-        {
-            WindowCanvas canvas(GetHandle());
-            canvas->GetFont()->Assign(GetFont());
-            AnsiString plain;
-            AnsiString focusAnchor;
-            int width = 0;
-            int height = 0;
-            int anchors = 0;
-            int under = 0;
-            TRect hover;
-            hit = DrawFormattedText(canvas.Get(), text, rect, GetSmallImages(), x, y, -1, -1, 1,
-                                    true, false, false, false, true, false, true, 0.0, urlColor_,
-                                    clNone, clNone, static_cast<TColor>(0x808080), anchor, plain,
-                                    focusAnchor, width, height, anchors, under, hover,
-                                    GetPictureCache(), GetVelaPictureContainer());
-        }
+        const bool hit = AnchorAt(text, rect, x, y, anchor);
         if (hit) {
             SetCursor(crLinkCursor);
             cursorSet = true;
