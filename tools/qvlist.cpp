@@ -67,6 +67,11 @@
 //     asc|desc" (OnSortDone) and "filter C TEXT ROWS" (OnFilterChange: the
 //     captions of the rows whose cell of column C matches the filter by
 //     Matchstr, "-" for none).
+//     Files and printing: "save html|xml|ascii|csv|file|stream|xls|doc PATH"
+//     (XML with list tag "list", record tag "row", fields "name" and
+//     "value"), "load file|stream|csv|xls PATH", and "print PATH" (the list
+//     printed on the "PDF" printer into PATH; prints "printed N" with the
+//     page count).
 //
 // Each mode is one entry of the table in main(); a mode takes the arguments
 // after its name and answers the exit status.

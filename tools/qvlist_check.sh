@@ -151,6 +151,30 @@ expect "$out" 'checkbox 1 1' 'cell 0 1' 'canedit 0 1 1' 'edited 0 monopole' \
   "row 1${tab}2${tab}<FONT COLOR=\"clRed\">patch</FONT>" "row 2${tab}3${tab}{|40" 'checked 0,1' \
   'selected 0' 'current 0 1'
 [ -s "$OUT/qvlist_edit.png" ] || fail "no edited trace list picture written"
+# Its picture: row 0 in the selection colour (the layer's clHighlight
+# 0,120,215), red text in row 1's name cell, and row 2's progress cell framed
+# in gray (128,128,128) and filled 40 % from its left in clSilver.
+look="$(python3 - "$(dirname "$0")" "$OUT/qvlist_edit.png" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from png_rows import read_png
+width, height, bpp, rows = read_png(sys.argv[2])
+def px(x, y):
+    return tuple(rows[y][x * bpp:x * bpp + 3])
+name = range(60, 210)
+selected = sum(px(x, y) == (0, 120, 215) for y in range(0, 13) for x in name)
+red = sum(px(x, y) == (255, 0, 0) for y in range(13, 26) for x in name)
+frame = [x for x in name if px(x, 32) == (128, 128, 128)]
+left, right = frame[0], frame[-1]
+run = 0
+while px(left + 1 + run, 32) == (192, 192, 192):
+    run += 1
+inner = right - left - 1
+print("selected" if selected > 1000 else "unselected", "red" if red > 20 else "no-red",
+      "fill %d" % round(100.0 * run / inner) if inner > 0 else "no-frame")
+PY
+)"
+[ "$look" = "selected red fill 40" ] || fail "trace list picture: $look"
 # Column 0 refused: no editor, nothing edited.
 out="$(printf '%s\n' 'column Trace 60' 'column Name 150' 'set subitemedit on' \
   'set editcolumn 1' 'row 1\tdipole' 'click 30 3' 'key F2' 'type x' 'key Return' 'state' |
@@ -196,10 +220,8 @@ expect "$out" 'filter 1 >5 Alpha,delta' 'sorted 0 asc' 'order Alpha,beta,delta,g
   'sorted 2 desc' 'order delta,Alpha,beta,gamma' 'error Excel OLE server not found' 'printed 1'
 [ "$(tr -d '\r' <"$OUT/qvlist_sorted.csv")" = "$(printf '%s\n' 'delta,x,15-06-25' 'Alpha,9,01-01-10' \
   'beta,10,05-03-99' 'gamma,,31-12-98')" ] || fail "sorted csv: $(cat "$OUT/qvlist_sorted.csv")"
-if command -v pdfinfo >/dev/null 2>&1; then
-  pages="$(pdfinfo "$OUT/qvlist_sorted.pdf" | awk '/^Pages:/ { print $2 }')"
-  [ "$pages" = "1" ] || fail "sorted PDF pages: $pages"
-fi
+pages="$(pdfinfo "$OUT/qvlist_sorted.pdf" | awk '/^Pages:/ { print $2 }')"
+[ "$pages" = "1" ] || fail "sorted PDF pages: $pages"
 
 # Printing the trace list to a PDF file: the captions and three rows on one
 # page, as the printer and pdfinfo count it.
@@ -210,8 +232,6 @@ out="$(printf '%s\n' 'column Trace 60' 'column Name 150' 'row 1\tdipole' 'row 2\
   "$QVLIST")" || fail "exit status $?"
 expect "$out" 'printed 1'
 [ -s "$pdf" ] || fail "no PDF written"
-if command -v pdfinfo >/dev/null 2>&1; then
-  pages="$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')"
-  [ "$pages" = "1" ] || fail "PDF pages: $pages"
-fi
+pages="$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')"
+[ "$pages" = "1" ] || fail "PDF pages: $pages"
 echo ok
