@@ -108,6 +108,9 @@ void BuildQuarvelFileViewForm(TQuarvelFileViewForm* form) {
     form->ToolBar1 = new TToolBar(form);
     form->ToolBar1->SetName("ToolBar1");
     form->ToolBar1->SetParent(form->TabSheet2);
+    // A toolbar sits at the top of its page unless told otherwise; the
+    // multi-graph takes the rest.
+    form->ToolBar1->SetAlign(alTop);
     form->ToolBar1->SetFlat(true);
     form->ToolBar1->SetButtonWidth(26);
     form->ToolBar1->SetHelpContext(1601);
