@@ -286,6 +286,13 @@ void TKZGraph::PaintGraph() {
     canvas->GetBrush()->SetColor(GetColor());
     canvas->Rectangle(0, 0, w + 1, h + 1);
     canvas->GetPen()->SetStyle(psSolid);
+    if (w == 0 || h == 0) {
+        // A slider frame as wide as the graph leaves no plot: nothing to
+        // read or drag on.
+        FGraph.GraphValid = false;
+        FPaintedHighlight = FHighlightTrace;
+        return;
+    }
     FGraph.Paint(canvas, TRect(0, 0, w, h));
     if (!HighlightsTraces(FGraph.GetActualGraphType())) {
         FHighlightTrace = -1;
@@ -317,8 +324,8 @@ void TKZGraph::Paint() {
         FTraceUnderMouse = -1;
     }
     const int frame = GetFrameWidth();
-    if (FBitmap->GetHeight() != GetHeight() - 2 * frame ||
-        FBitmap->GetWidth() != GetWidth() - 2 * frame - FDimSelectWidth ||
+    if (FBitmap->GetHeight() != std::max(0, GetHeight() - 2 * frame) ||
+        FBitmap->GetWidth() != std::max(0, GetWidth() - 2 * frame - FDimSelectWidth) ||
         FPaintedHighlight != FHighlightTrace) {
         PaintGraph();
     }

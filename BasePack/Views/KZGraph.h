@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 enum TGraphMouseMode { GMM_None, GMM_XYZoom, GMM_XYPan, GMM_ZoomRect, GMM_Marker, GMM_Rotate3D };
@@ -36,6 +37,35 @@ public:
 protected:
     ~IKZGraphLinkOwner() = default;
 };
+
+// ---- Mouse modes, settings dialog and level sliders: what they open ----
+// The graph settings dialog as a graph runs it: shown modally over the
+// graph with `trace` preselected (-1 none) on `page`; answers the modal
+// result (1 for "Ok") and leaves in `page` the page active when it closed.
+// The settings unit installs it; without one no dialog opens.
+using TGraphSettingsRunner = std::function<int(TKZGraph* graph, int trace, int& page)>;
+// Installs a runner (an empty one restores the program's), answering the
+// previous one.
+TGraphSettingsRunner SetGraphSettingsRunner(TGraphSettingsRunner runner);
+
+// The level-slider strip that the hot corner opens at the graph's right
+// edge: a frame owned by the graph, its sliders editing `path` over the
+// levels of `array` (both the graph's, they outlive it). The program's is
+// the dimension-select unit's frame; tests may make another.
+class IKZLevelStrip {
+public:
+    virtual ~IKZLevelStrip() = default;
+    virtual TWinControl* GetControl() = 0;
+    // Brings the sliders in line with the path again.
+    virtual void RebuildSliders() = 0;
+    // `change`: a slider moved the path; `close`: the close button.
+    virtual void SetHandlers(TNotifyEvent change, TNotifyEvent close) = 0;
+};
+using TLevelStripMaker = std::function<std::unique_ptr<IKZLevelStrip>(
+    TKZGraph* graph, TDataPath* path, const TXYZArray* array)>;
+// Installs a maker (an empty one restores the program's), answering the
+// previous one.
+TLevelStripMaker SetLevelStripMaker(TLevelStripMaker maker);
 
 class TKZGraph : public TCustomPanel {
 public:
@@ -136,6 +166,17 @@ public:
     void TimerEvent(TObject* sender);
     TTimer* GetTimer() const { return FTimer.get(); }
 
+    // ---- Mouse modes and readout (KZGraphMouse.cpp) ----
+    // The readout under the mouse (control coordinates) as the control's
+    // hint, shown at once.
+    void ShowMouseMarker(int x, int y);
+    // Runs the settings dialog, then sets the animation timer again.
+    void EditGraphSettings();
+    // The rubber band, in plot coordinates.
+    const TRect& GetZoomRect() const { return FZoomRect; }
+    bool GetZoomBandDrawn() const { return FBandDrawn; }
+    IKZLevelStrip* GetLevelStrip() const { return FDimSelectStrip.get(); }
+
     // Drag and drop merge: another graph dragged over this one is accepted;
     // a drop merges the source's array into the target's.
     void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
@@ -156,7 +197,21 @@ protected:
 
     void WMThreadInput(TMessage& message);
 
+    // ---- Mouse modes and readout (KZGraphMouse.cpp) ----
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    // The capture went elsewhere (a dialog, cancel mode): a zoom band ends
+    // without zooming.
+    void MouseCaptureLost();
+
 private:
+    // ---- Mouse modes and readout (KZGraphMouse.cpp) ----
+    void DrawZoomBand();
+    void OpenLevelStrip();
+    bool FBandDrawn = false;
+    std::unique_ptr<IKZLevelStrip> FDimSelectStrip;
+
     TRect PlotArea();
     void DrawFocus();
 

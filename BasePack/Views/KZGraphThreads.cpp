@@ -46,6 +46,14 @@ void TKZGraph::Dispatch(TMessage& message) {
     case WM_NCDESTROY:
         FThreadInput.WindowDestroyed();
         break;
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(message.LParam) != GetWindowHandle()) {
+            MouseCaptureLost();
+        }
+        break;
+    case WM_CANCELMODE:
+        MouseCaptureLost();
+        break;
     default:
         break;
     }

@@ -173,13 +173,17 @@ void TApplication::HintMouseMessage(TControl* control, const TPoint& screen) {
 void TApplication::ActivateHint(const TPoint& cursorPos) {
     StopHintTimer();
     hintActive_ = false;
+    // The hint is the one of the control under the point: a control that
+    // asks for its hint at once (a readout under the mouse) need not wait
+    // for the mouse to rest first.
+    TControl* under = showHint_ ? HintControlOf(FindDragTarget(cursorPos, false)) : nullptr;
+    if (under != hintControl_) {
+        CancelHint();
+        hintControl_ = under;
+    }
     TControl* control = hintControl_;
     if (!showHint_ || control == nullptr) {
         HideHint();
-        return;
-    }
-    if (HintControlOf(FindDragTarget(cursorPos, false)) != control) {
-        CancelHint();
         return;
     }
     THintInfo info;

@@ -95,6 +95,9 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TControl::WndProc(TMessage& message) {
+    if (controls_internal::DragStep(this, message)) {
+        return;
+    }
     if (message.Msg >= WM_MOUSEFIRST && message.Msg <= WM_MOUSELAST) {
         if (!ControlStyle.Contains(csDoubleClicks)) {
             switch (message.Msg) {

@@ -683,6 +683,23 @@ public:
     virtual void DragDrop(TObject* source, int x, int y);
     virtual void DoEndDrag(TObject* target, int x, int y);
 
+    // ---- Dragging this control (ControlDrag.cpp) ----
+    // Starts a drag of this control with the left button held: at once, or
+    // once the mouse has gone `threshold` pixels (the system's 5 when
+    // negative) from where it is now. Meanwhile the control holds the
+    // capture and its mouse messages run the drag, not its handlers: the
+    // control under the pointer hears CM_DRAG (enter, move, leave) and, at
+    // the left release, the drop when it accepted; the control's DoEndDrag
+    // then names that target, or none when the drag was refused or
+    // cancelled (a right press, lost capture, cancel mode). A drag that
+    // never began ends quietly at the release, which the control gets as
+    // usual, so that a click stays a click. One drag at a time.
+    void BeginDrag(bool immediate, int threshold = -1);
+    bool Dragging() const;
+    // Ends this control's drag, dropping on the target when `drop` and it
+    // accepted.
+    void EndDrag(bool drop);
+
     // Whether this control has a window of its own.
     virtual bool IsWindowed() const { return false; }
 

@@ -73,6 +73,7 @@ void Forget(TControl* control) {
         mouseControl = nullptr;
     }
     HintControlGone(control);
+    DragControlGone(control);
 }
 
 void EnsureClass(TCreateParams& params, WNDPROC& defaultProc) {

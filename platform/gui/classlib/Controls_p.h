@@ -28,6 +28,10 @@ void Forget(TControl* control);
 void HintMouseMove(TControl* control, const TMessage& message);
 void HintMouseLeft();
 void HintControlGone(TControl* control);
+// A drag of a control: its mouse messages run the drag (true when taken);
+// a control that goes leaves it.
+bool DragStep(TControl* control, TMessage& message);
+void DragControlGone(TControl* control);
 // The standard window class of a control, registered on first use.
 void EnsureClass(TCreateParams& params, WNDPROC& defaultProc);
 // The screen's cursor table: a cursor put into slot `index`, if any; and

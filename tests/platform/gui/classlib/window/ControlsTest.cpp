@@ -755,6 +755,111 @@ TEST_F(Controls, DragMessageReachesDragOverAndDragDropThroughTheWindowProcedure)
     }
 }
 
+TEST_F(Controls, BeginDragRunsTheDragThroughTheMouse) {
+    auto form = MakeForm(300, 100);
+    auto* source = AddControl<TPanel>(form.get(), "Source", TRect(10, 10, 110, 60));
+    auto* target = AddControl<TPanel>(form.get(), "Target", TRect(150, 10, 250, 60));
+    form->Show();
+    LayerTest::Pump();
+    bool immediate = false;
+    std::vector<std::string> log;
+    source->OnMouseDown = [&](TObject*, TMouseButton button, TShiftState, int, int) {
+        if (button == mbLeft) {
+            source->BeginDrag(immediate);
+        }
+    };
+    source->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+        log.push_back("up " + std::to_string(x) + "," + std::to_string(y));
+    };
+    source->OnEndDrag = [&](TObject*, TObject* t, int x, int y) {
+        log.push_back(std::string("end ") +
+                      (t == target ? "target "
+                       : t         ? "other "
+                                   : "none ") +
+                      std::to_string(x) + "," + std::to_string(y));
+    };
+    target->OnDragOver = [&](TObject*, TObject* src, int x, int, TDragState state, bool& accept) {
+        log.push_back("over " + std::to_string(static_cast<int>(state)) +
+                      (src == source ? "" : " other"));
+        accept = x < 50;
+    };
+    target->OnDragDrop = [&](TObject*, TObject*, int x, int y) {
+        log.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
+    };
+    // Points in the form's client coordinates.
+    const auto mouse = [&](RawMouseKind kind, int x, int y, int button = 0) {
+        POINT p{x, y};
+        ClientToScreen(form->GetHandle(), &p);
+        RawMouseInput(kind, p, button);
+        LayerTest::Pump();
+    };
+    struct Step {
+        RawMouseKind kind;
+        int x, y, button;
+    };
+    using K = RawMouseKind;
+    struct Case {
+        const char* name;
+        bool immediate;
+        std::vector<Step> steps;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"within the threshold a click stays a click",
+         false,
+         {{K::Press, 20, 20, 1}, {K::Move, 24, 24, 0}, {K::Release, 24, 24, 1}},
+         {"up 14,14"}},
+        {"dropped where the target accepts",
+         false,
+         {{K::Press, 20, 20, 1},
+          {K::Move, 25, 20, 0},
+          {K::Move, 160, 20, 0},
+          {K::Move, 170, 25, 0},
+          {K::Release, 170, 25, 1}},
+         {"over 0", "over 2", "drop 20,15", "end target 20,15"}},
+        {"released where the target refuses",
+         false,
+         {{K::Press, 20, 20, 1},
+          {K::Move, 160, 20, 0},
+          {K::Move, 230, 20, 0},
+          {K::Release, 230, 20, 1}},
+         {"over 0", "over 2", "over 1", "end none 220,10"}},
+        {"a right press cancels",
+         false,
+         {{K::Press, 20, 20, 1},
+          {K::Move, 160, 20, 0},
+          {K::Press, 160, 20, 2},
+          {K::Release, 160, 20, 2},
+          {K::Release, 160, 20, 1}},
+         {"over 0", "over 1", "end none 150,10"}},
+        {"an immediate drag needs no threshold",
+         true,
+         {{K::Press, 20, 20, 1}, {K::Move, 21, 20, 0}, {K::Release, 21, 20, 1}},
+         {"end none 11,10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        immediate = c.immediate;
+        log.clear();
+        for (const Step& s : c.steps) {
+            mouse(s.kind, s.x, s.y, s.button);
+        }
+        EXPECT_EQ(log, c.log);
+        EXPECT_FALSE(source->Dragging());
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+    // A control that takes no capture of its own keeps none after a click:
+    // the capture the drag took goes with the release.
+    source->ControlStyle >> csCaptureMouse;
+    immediate = false;
+    log.clear();
+    mouse(RawMouseKind::Press, 20, 20, 1);
+    EXPECT_EQ(GetCapture(), source->GetHandle());
+    mouse(RawMouseKind::Release, 20, 20, 1);
+    EXPECT_EQ(log, std::vector<std::string>{"up 10,10"});
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // The wheel's notches
 
