@@ -480,6 +480,14 @@ for knob_x, knob_y, knob_ink in ((10.5, 3.5, RED), (5.5, 8.5, GREEN), (12.5, 13.
 CLOSE_W, CLOSE_H = 9, 9
 CLOSE = [(NAVY, [Stroke("seg", 1.5, 1.5, 7.5, 7.5, width=1.6), Stroke("seg", 7.5, 1.5, 1.5, 7.5, width=1.6)])]
 
+# The spin edit's drop button: a small black triangle pointing where the
+# track bar opens, on a transparent field.
+DROP_SIZE = 9
+DROP_GLYPHS = {
+    "DropDown": [(BLACK, [Stroke("poly", (1, 3), (8, 3), (4.5, 6.5))])],
+    "DropLeft": [(BLACK, [Stroke("poly", (6, 1), (6, 8), (2.5, 4.5))])],
+}
+
 
 # ---------------------------------------------------------------------------
 # The desktop's icons, in the icon theme's tree under resources/icons/hicolor:
@@ -607,6 +615,10 @@ def main():
     write_png(os.path.join(bitmaps, "KZGRAPHGLYPHS.png"), GLYPH_W, GLYPH_H, lambda x, y: glyph[y][x])
     close = paint(CLOSE_W, CLOSE_H, CLOSE, MASK)
     write_png(os.path.join(bitmaps, "DIMSELECTCLOSE.png"), CLOSE_W, CLOSE_H, lambda x, y: close[y][x])
+
+    for name, layers in DROP_GLYPHS.items():
+        drop = paint(DROP_SIZE, DROP_SIZE, layers, MASK)
+        write_png(os.path.join(bitmaps, name + ".png"), DROP_SIZE, DROP_SIZE, lambda x, y: drop[y][x])
     icons = os.path.join(HERE, "icons")
     os.makedirs(cursors, exist_ok=True)
     os.makedirs(icons, exist_ok=True)

@@ -1,8 +1,15 @@
 #include "Utils.h"
 
+#include "platform/rtl/SysUtils.h"
+
 #include <algorithm>
+#include <cfloat>
 #include <climits>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
 
 namespace {
 
@@ -82,4 +89,73 @@ char* StrTokChar(char* s, char delimiter) {
         tokenCursor = p + 1;
     }
     return token;
+}
+
+namespace {
+
+bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+locale_t CNumericLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+} // namespace
+
+double ReadLeadingNumber(const AnsiString& text) {
+    const char* s = text.c_str();
+    const std::size_t n = static_cast<std::size_t>(text.Length());
+    const char separator = FormatSettings.DecimalSeparator;
+    std::size_t i = 0;
+    while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' ||
+                     s[i] == '\f')) {
+        ++i;
+    }
+    // The number is copied in the C form, so that the C reader never meets a
+    // separator of the user's or a word such as "inf".
+    std::string number;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+        number += s[i++];
+    }
+    std::size_t digits = 0;
+    while (i < n && IsDecimalDigit(s[i])) {
+        number += s[i++];
+        ++digits;
+    }
+    if (i < n && (s[i] == '.' || s[i] == separator)) {
+        std::size_t fraction = 0;
+        std::size_t j = i + 1;
+        while (j < n && IsDecimalDigit(s[j])) {
+            ++j;
+            ++fraction;
+        }
+        if (digits + fraction > 0) {
+            number += '.';
+            number.append(s + i + 1, fraction);
+            digits += fraction;
+            i = j;
+        }
+    }
+    if (digits == 0) {
+        return 0;
+    }
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < n && (s[j] == '+' || s[j] == '-')) {
+            ++j;
+        }
+        if (j < n && IsDecimalDigit(s[j])) {
+            number.append(s + i, j - i);
+            while (j < n && IsDecimalDigit(s[j])) {
+                number += s[j++];
+            }
+        }
+    }
+    const double value = strtod_l(number.c_str(), nullptr, CNumericLocale());
+    if (std::isinf(value)) {
+        return value > 0 ? DBL_MAX : -DBL_MAX;
+    }
+    return std::isfinite(value) ? value : 0;
 }

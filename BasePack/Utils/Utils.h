@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared across the system: tolerant comparison of floating
-// point values, the common prefix of two strings and a one-character
-// tokenizer.
+// point values, the common prefix of two strings, a one-character tokenizer
+// and the reading of a number a user typed.
 
 #include "platform/rtl/AnsiString.h"
 
@@ -28,3 +28,12 @@ int CommonPrefixLength(const AnsiString& a, const AnsiString& b);
 // delimiters give empty tokens; leading ones are not skipped. One cursor
 // serves the whole program: not for two threads or two interleaved texts.
 char* StrTokChar(char* s, char delimiter);
+
+// The number at the start of a text a user typed or a control shows: blanks
+// skipped, a sign, decimal digits with at most one decimal point, which may be
+// "." or the user's decimal separator (FormatSettings), and an exponent;
+// whatever follows is ignored. A text without such a start, "inf" and "nan"
+// give 0; a number beyond the double range gives the largest double of its
+// sign. The result is always finite. Safe on any thread while FormatSettings
+// does not change.
+double ReadLeadingNumber(const AnsiString& text);

@@ -8,6 +8,7 @@
 #include "VCLInterface.h"
 
 #include "Dsamsg.h"
+#include "StatusLink.h"
 
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/WinUser.h"
@@ -359,6 +360,14 @@ bool SetComponentText(TComponent* target, const AnsiString& text) {
             if (setter(target, text)) {
                 changed = true;
                 break;
+            }
+        }
+        // A status link comes after the registered classes (the toolbar
+        // library's static item among them), as the unit's design orders it.
+        if (!changed) {
+            if (auto* link = dynamic_cast<TStatusLink*>(target)) {
+                link->SetText(text);
+                changed = true;
             }
         }
     }

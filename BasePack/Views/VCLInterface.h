@@ -97,11 +97,12 @@ BOOL PosterizeFn(void (*function)());
 BOOL PosterizeFn(void (*function)(void*), void* pointer);
 void PosterizeFn(void (*function)(const Variant&), const Variant& value);
 
-// Text updates of a TEdit, a TLabel, their descendants and the registered
-// target classes; another class keeps its text and the update answers
-// false. After a change the application's messages are processed, so that
-// the text shows at once, except inside another update's processing: queued
-// updates then run one after another.
+// Text updates of a TEdit, a TLabel, their descendants, the registered
+// target classes and a TStatusLink (StatusLink.h), asked in that order;
+// another class keeps its text and the update answers false. After a
+// change the application's messages are processed, so that the text shows
+// at once, except inside another update's processing: queued updates then
+// run one after another.
 //
 // Blocking: a null target does nothing. When the update throws, the
 // caller's pointer is cleared, so that later calls with it do nothing.

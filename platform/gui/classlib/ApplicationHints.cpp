@@ -173,18 +173,17 @@ void TApplication::HintMouseMessage(TControl* control, const TPoint& screen) {
 void TApplication::ActivateHint(const TPoint& cursorPos) {
     StopHintTimer();
     hintActive_ = false;
-    // The hint is the one of the control under the point: a control that
-    // asks for its hint at once (a readout under the mouse) need not wait
-    // for the mouse to rest first.
-    TControl* under = showHint_ ? HintControlOf(FindDragTarget(cursorPos, false)) : nullptr;
-    if (under != hintControl_) {
+    // The hint of the control under the point, at once: a control that
+    // shows a hint of its own making (a readout) calls this from its mouse
+    // handling, and the mouse's pause ends here too.
+    TControl* control = showHint_ ? HintControlOf(FindDragTarget(cursorPos, false)) : nullptr;
+    if (control == nullptr) {
         CancelHint();
-        hintControl_ = under;
-    }
-    TControl* control = hintControl_;
-    if (!showHint_ || control == nullptr) {
-        HideHint();
         return;
+    }
+    if (control != hintControl_) {
+        hintCursorRect_ = TRect();
+        hintControl_ = control;
     }
     THintInfo info;
     info.HintControl = control;

@@ -268,6 +268,9 @@ protected:
     bool Saving() const override { return true; }
 };
 
+enum TColorDialogOption { cdFullOpen, cdPreventFullOpen, cdShowHelp, cdSolidColor, cdAnyColor };
+using TColorDialogOptions = TSet<TColorDialogOption>;
+
 class TColorDialog : public TCommonDialog {
 public:
     using TCommonDialog::TCommonDialog;
@@ -275,9 +278,14 @@ public:
 
     TColor GetColor() const { return color_; }
     void SetColor(TColor color) { color_ = color; }
+    // Kept and accepted: the toolkit's dialog always offers every colour,
+    // its custom part open (cdFullOpen) or not.
+    TColorDialogOptions GetOptions() const { return options_; }
+    void SetOptions(TColorDialogOptions options) { options_ = options; }
 
 private:
     TColor color_ = clBlack;
+    TColorDialogOptions options_;
 };
 
 class TFontDialog : public TCommonDialog {

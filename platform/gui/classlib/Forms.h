@@ -427,11 +427,14 @@ public:
     void SetHintHidePause(int ms) { hintHidePause_ = ms; }
     TColor GetHintColor() const { return hintColor_; }
     void SetHintColor(TColor color) { hintColor_ = color; }
-    // The hint of the hint control (the one the mouse rests over) for a
-    // mouse at cursorPos (screen coordinates): the control must still be
-    // there; CM_HINTSHOW with the hint's THintInfo, then OnShowHint, may
+    // Shows at once the hint of the control at cursorPos (screen
+    // coordinates) whose ShowHint holds (else of its nearest parent whose
+    // does), while the application's ShowHint is on; none there cancels the
+    // hint. CM_HINTSHOW with the hint's THintInfo, then OnShowHint, may
     // change or refuse it; the part of HintStr before "|", when not empty,
-    // shows in a window of HintWindowClass at HintPos.
+    // shows in a window of HintWindowClass at HintPos (just below the
+    // point), kept inside the work area. A later call replaces text and
+    // place.
     void ActivateHint(const TPoint& cursorPos);
     // Hides the hint and forgets its control.
     void CancelHint();

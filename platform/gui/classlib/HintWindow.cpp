@@ -56,9 +56,9 @@ void THintWindow::ActivateHint(const TRect& rect, const AnsiString& hint) {
 }
 
 void THintWindow::ActivateHintData(const TRect& rect, const AnsiString& hint, void*) {
-    // Kept on the desktop: moved left and up as far as needed, never past
-    // its left and top.
-    const TRect desk = Screen->GetDesktopRect();
+    // Kept inside the work area: moved left and up as far as needed, never
+    // past its left and top.
+    const TRect desk = Screen->GetWorkAreaRect();
     const int width = rect.Width();
     const int height = rect.Height();
     int x = rect.Left;

@@ -707,9 +707,14 @@ void TCustomListView::Dispatch(TMessage& m) {
         case LVN_ITEMCHANGED: {
             const auto* lv = reinterpret_cast<const NMLISTVIEW*>(nm);
             if (TListItem* item = ItemOf(lv->iItem)) {
-                item->state_ = lv->uNewState;
+                TItemChange change = ctState;
+                if ((lv->uChanged & LVIF_STATE) != 0) {
+                    item->state_ = lv->uNewState;
+                } else {
+                    change = (lv->uChanged & LVIF_TEXT) != 0 ? ctText : ctImage;
+                }
                 if (OnChange) {
-                    OnChange(this, item, ctState);
+                    OnChange(this, item, change);
                 }
             }
             m.Result = 0;

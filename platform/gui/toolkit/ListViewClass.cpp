@@ -908,18 +908,31 @@ void CopyText(const std::string& text, char* out, int size) {
     out[n] = '\0';
 }
 
+// A text that changed is announced to the parent, as the item's state is,
+// with LVIF_TEXT in uChanged.
+void NotifyTextChanged(HWND hwnd, const LVITEMA& in) {
+    NMLISTVIEW nm{};
+    nm.iItem = in.iItem;
+    nm.iSubItem = in.iSubItem;
+    nm.uChanged = LVIF_TEXT;
+    Notify(hwnd, &nm.hdr, LVN_ITEMCHANGED);
+}
+
 bool SetItem(HWND hwnd, ListState& s, const LVITEMA& in) {
     if (!ValidItem(s, in.iItem) || in.iSubItem < 0) {
         return false;
     }
     Item& item = s.items[static_cast<size_t>(in.iItem)];
+    const std::string text = in.pszText != nullptr ? in.pszText : "";
+    bool textChanged = false;
     if (in.iSubItem > 0) {
         const size_t at = static_cast<size_t>(in.iSubItem - 1);
         if ((in.mask & LVIF_TEXT) != 0) {
             if (item.sub.size() <= at) {
                 item.sub.resize(at + 1);
             }
-            item.sub[at] = in.pszText != nullptr ? in.pszText : "";
+            textChanged = item.sub[at] != text;
+            item.sub[at] = text;
         }
         if ((in.mask & LVIF_IMAGE) != 0) {
             if (item.subImages.size() <= at) {
@@ -928,10 +941,14 @@ bool SetItem(HWND hwnd, ListState& s, const LVITEMA& in) {
             item.subImages[at] = in.iImage;
         }
         InvalidateItem(hwnd, s, in.iItem);
+        if (textChanged) {
+            NotifyTextChanged(hwnd, in);
+        }
         return true;
     }
     if ((in.mask & LVIF_TEXT) != 0) {
-        item.text = in.pszText != nullptr ? in.pszText : "";
+        textChanged = item.text != text;
+        item.text = text;
     }
     if ((in.mask & LVIF_IMAGE) != 0) {
         item.image = in.iImage;
@@ -943,6 +960,9 @@ bool SetItem(HWND hwnd, ListState& s, const LVITEMA& in) {
         item.indent = std::max(0, in.iIndent);
     }
     InvalidateItem(hwnd, s, in.iItem);
+    if (textChanged) {
+        NotifyTextChanged(hwnd, in);
+    }
     if ((in.mask & LVIF_STATE) != 0) {
         return SetState(hwnd, in.iItem, in.state, in.stateMask);
     }

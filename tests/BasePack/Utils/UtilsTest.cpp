@@ -1,4 +1,5 @@
 #include "BasePack/Utils/Utils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -170,3 +171,51 @@ TEST(StrTokChar, WorksInPlaceWithOneCursor) {
 }
 
 } // namespace
+
+TEST(ReadLeadingNumber, TakesTheNumberAtTheStartInEitherDecimalForm) {
+    struct Case {
+        const char* name;
+        const char* text;
+        double en; // decimal separator "."
+        double de; // decimal separator ","
+    };
+    const Case cases[] = {
+        {"plain", "3.14159", 3.14159, 3.14159},
+        {"user's comma", "1,5", 1, 1.5},
+        {"blanks and sign", "  -2.5e1xyz", -25, -25},
+        {"plus sign", "+7", 7, 7},
+        {"trailing text", "12 dB", 12, 12},
+        {"second separator ends it", "1,5.25", 1, 1.5},
+        {"leading point", ".5", 0.5, 0.5},
+        {"leading comma", ",5", 0, 0.5},
+        {"point without digits", ".", 0, 0},
+        {"sign alone", "-", 0, 0},
+        {"empty", "", 0, 0},
+        {"word", "Gain", 0, 0},
+        {"infinity word", "inf", 0, 0},
+        {"signed infinity word", "-Infinity", 0, 0},
+        {"not a number word", "nan", 0, 0},
+        {"hex prefix reads its zero", "0x1A", 0, 0},
+        {"exponent without digits", "2e", 2, 2},
+        {"exponent sign without digits", "2e+x", 2, 2},
+        {"beyond the range", "1e999", DBL_MAX, DBL_MAX},
+        {"beyond the range, negative", "-1e999", -DBL_MAX, -DBL_MAX},
+        {"below the smallest", "1e-999", 0, 0},
+        {"stops at an embedded NUL", nullptr, 4, 4},
+    };
+    const TFormatSettings saved = FormatSettings;
+    for (const Case& c : cases) {
+        const AnsiString text = c.text ? AnsiString(c.text)
+                                       : AnsiString("4\0"
+                                                    "5",
+                                                    3);
+        FormatSettings.DecimalSeparator = '.';
+        const double en = ReadLeadingNumber(text);
+        FormatSettings.DecimalSeparator = ',';
+        const double de = ReadLeadingNumber(text);
+        EXPECT_EQ(en, c.en) << c.name;
+        EXPECT_EQ(de, c.de) << c.name;
+        EXPECT_TRUE(std::isfinite(en) && std::isfinite(de)) << c.name;
+    }
+    FormatSettings = saved;
+}

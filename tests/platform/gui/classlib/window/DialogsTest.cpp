@@ -582,6 +582,42 @@ TEST_F(Dialogs, ToolkitDialogsRunTheirOwnLoopWhileTheQueueIsServed) {
     EXPECT_EQ(LayerTest::InnermostLoop(), "");
 }
 
+// The colour dialog's options are kept; cdFullOpen changes nothing of what
+// the toolkit's dialog offers or answers.
+TEST_F(Dialogs, ColourDialogTakesFullOpen) {
+    const ServiceScope<DialogService, SetDialogService> scope(std::make_shared<DesktopDialogs>());
+    HWND top = wintest::Top(0, 0, 300, 200, WS_POPUP | WS_VISIBLE);
+    const char* answer = nullptr;
+    wintest::Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_USER) {
+            LayerTest::AnswerToolkitDialog(answer);
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    LayerTest::Pump();
+    LayerTest::PumpFromToolkit(true);
+    TColorDialog colour(nullptr);
+    EXPECT_TRUE(colour.GetOptions().Empty());
+    colour.SetOptions(TColorDialogOptions{cdFullOpen});
+    colour.SetColor(clGreen);
+    answer = "#405060";
+    PostMessageA(top, WM_USER, 0, 0);
+    const bool chosen = colour.Execute();
+    answer = nullptr;
+    PostMessageA(top, WM_USER, 0, 0);
+    TColorDialog refused(nullptr);
+    refused.SetOptions(TColorDialogOptions{cdFullOpen, cdAnyColor});
+    refused.SetColor(clBlue);
+    const bool refusedChosen = refused.Execute();
+    LayerTest::PumpFromToolkit(false);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(colour.GetColor(), static_cast<TColor>(RGB(0x40, 0x50, 0x60)));
+    EXPECT_TRUE(colour.GetOptions().Contains(cdFullOpen));
+    EXPECT_FALSE(refusedChosen);
+    EXPECT_EQ(refused.GetColor(), clBlue);
+}
+
 TEST_F(Dialogs, ShowMessageIsTheServiceUnlessAHandlerIsInstalled) {
     {
         qvtest::MessageRecorder recorder;

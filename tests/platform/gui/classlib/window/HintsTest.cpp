@@ -476,3 +476,133 @@ TEST_F(Hints, ActivateShowsTheHintOfTheControlUnderThePointAtOnce) {
     EXPECT_EQ(LayerTest::ShownHint(), "");
     Application->SetShowHint(true);
 }
+
+namespace {
+
+using HintWindow = LayerFixture;
+
+} // namespace
+
+// A control that makes its hint itself (a readout following the mouse)
+// shows it with ActivateHint: at once, below the point, inside the work
+// area; a later call replaces it; it goes as any hint goes.
+TEST_F(HintWindow, Activate) {
+    Bench b;
+    const HWND form = b.form->GetHandle();
+    const auto screen = [&](POINT client) {
+        ClientToScreen(form, &client);
+        return TPoint(client.x, client.y);
+    };
+
+    // Shown at once, without the pause, its lines broken at CR LF.
+    b.spot->SetHint("Trace 1\r\nX = 90");
+    const TPoint at = screen(POINT{50, 30});
+    Application->ActivateHint(at);
+    EXPECT_EQ(LayerTest::ShownHint(), "Trace 1\r\nX = 90");
+    THintWindow measure(nullptr);
+    const TRect two = measure.CalcHintRect(Screen->GetWidth(), "Trace 1\r\nX = 90", nullptr);
+    const TRect one = measure.CalcHintRect(Screen->GetWidth(), "Trace 1", nullptr);
+    ASSERT_GT(two.Height(), one.Height());
+    EXPECT_EQ(HintRect().Height(), two.Height());
+    EXPECT_EQ(HintRect().Left, at.x);
+    EXPECT_GT(HintRect().Top, at.y) << "below the point";
+    EXPECT_LE(HintRect().Top, at.y + 32);
+    EXPECT_NE(GetActiveWindow(), LayerTest::ShownHintWindow());
+
+    // A later call replaces text and place.
+    b.spot->SetHint("Trace 2");
+    const TPoint later = screen(POINT{90, 50});
+    Application->ActivateHint(later);
+    EXPECT_EQ(LayerTest::ShownHint(), "Trace 2");
+    EXPECT_EQ(HintRect().Left, later.x);
+    EXPECT_EQ(HintRect().Height(), one.Height());
+
+    // Near the work area's corner it stays inside.
+    const TRect area = Screen->GetWorkAreaRect();
+    b.form->SetBounds(area.Right - 120, area.Bottom - 70, 120, 70);
+    LayerTest::Pump();
+    b.spot->SetHint("a hint wider than what is left of the screen");
+    Application->ActivateHint(screen(POINT{105, 55}));
+    ASSERT_EQ(LayerTest::ShownHint(), "a hint wider than what is left of the screen");
+    EXPECT_LE(HintRect().Right, area.Right);
+    EXPECT_LE(HintRect().Bottom, area.Bottom);
+    EXPECT_GE(HintRect().Left, area.Left);
+    b.form->SetBounds(20, 20, 400, 300);
+    LayerTest::Pump();
+    b.spot->SetHint("Short|Long");
+
+    // Nothing shows where no hint is due; a shown hint goes then.
+    struct NoneCase {
+        const char* name;
+        POINT at;
+        std::function<void()> setUp;
+    };
+    const NoneCase none[] = {
+        {"the form shows no hints", POINT{300, 200}, nullptr},
+        {"the control's ShowHint off", POINT{50, 30}, [&] { b.spot->SetShowHint(false); }},
+        {"the application's ShowHint off", POINT{50, 30}, [] { Application->SetShowHint(false); }},
+        {"an empty text", POINT{50, 30}, [&] { b.spot->SetHint(""); }},
+    };
+    for (const NoneCase& c : none) {
+        SCOPED_TRACE(c.name);
+        Application->ActivateHint(screen(POINT{50, 30}));
+        ASSERT_EQ(LayerTest::ShownHint(), "Short");
+        if (c.setUp) {
+            c.setUp();
+        }
+        Application->ActivateHint(screen(c.at));
+        EXPECT_EQ(LayerTest::ShownHint(), "");
+        b.spot->SetShowHint(true);
+        b.spot->SetHint("Short|Long");
+        Application->SetShowHint(true);
+    }
+
+    // It goes as a hint goes: at a press, at a key, when the mouse leaves
+    // the control, and after HintHidePause on the clock.
+    struct EndCase {
+        const char* name;
+        std::function<void()> act;
+    };
+    const EndCase ends[] = {
+        {"a press",
+         [&] {
+             LayerTest::QtMouse(form, RawMouseKind::Press, POINT{60, 40}, 1);
+             LayerTest::QtMouse(form, RawMouseKind::Release, POINT{60, 40}, 1);
+             LayerTest::Pump();
+         }},
+        {"a right press",
+         [&] {
+             LayerTest::QtMouse(form, RawMouseKind::Press, POINT{60, 40}, 2);
+             LayerTest::Pump();
+             LayerTest::QtMouse(form, RawMouseKind::Release, POINT{60, 40}, 2);
+             LayerTest::Pump();
+         }},
+        {"a key",
+         [&] {
+             LayerTest::QtKey(form, true, VK_SHIFT);
+             LayerTest::QtKey(form, false, VK_SHIFT);
+             LayerTest::Pump();
+         }},
+        {"the mouse leaving the control",
+         [&] {
+             b.Move(POINT{300, 200});
+         }},
+    };
+    for (const EndCase& c : ends) {
+        SCOPED_TRACE(c.name);
+        b.Move(POINT{50, 30});
+        Application->ActivateHint(screen(POINT{50, 30}));
+        ASSERT_EQ(LayerTest::ShownHint(), "Short");
+        c.act();
+        EXPECT_EQ(LayerTest::ShownHint(), "");
+    }
+    b.Move(POINT{50, 30});
+    Application->ActivateHint(screen(POINT{50, 30}));
+    // Moving over the control keeps it, the pause running on.
+    b.Move(POINT{52, 31});
+    LayerTest::Advance(2499);
+    EXPECT_EQ(LayerTest::ShownHint(), "Short");
+    LayerTest::Advance(1);
+    EXPECT_EQ(LayerTest::ShownHint(), "");
+    EXPECT_EQ(Application->GetHintHidePause(), 2500);
+}

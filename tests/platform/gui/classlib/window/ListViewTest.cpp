@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -532,6 +533,49 @@ TEST_F(ListViewLayer, CheckStates) {
         EXPECT_EQ(e.Message, AnsiString("List index out of bounds (-1)"));
     }
     DestroyWindow(p.top);
+}
+
+// A text that changes, the caption's or a sub-item's, is announced as the
+// state is, with LVIF_TEXT: the class library's OnChange says ctText. The
+// same text again announces nothing.
+TEST_F(ListViewLayer, TextChangesAreAnnounced) {
+    auto form = MakeForm(300, 120);
+    auto* view = AddTo<TListView>(form.get(), 0, 0, 300, 120);
+    view->SetViewStyle(vsReport);
+    view->GetColumns()->Add();
+    view->GetColumns()->Add();
+    TListItem* item = view->GetItems()->Add();
+    item->SetCaption("Trace 1");
+    item->GetSubItems()->Add("10 deg");
+    view->GetItems()->Add()->SetCaption("Trace 2");
+    view->SetCheckboxes(true);
+    form->Show();
+    LayerTest::Pump();
+    std::vector<std::string> changes;
+    view->OnChange = [&](TObject*, TListItem* changed, TItemChange change) {
+        const char* kinds[] = {"text", "image", "state"};
+        changes.push_back(std::to_string(changed->GetIndex()) + " " + kinds[change]);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"a sub-item's new text", [&] { item->GetSubItems()->Put(0, "Main lobe"); }, {"0 text"}},
+        {"the same text again", [&] { item->GetSubItems()->Put(0, "Main lobe"); }, {}},
+        {"a new caption", [&] { view->GetItems()->GetItem(1)->SetCaption("Second"); }, {"1 text"}},
+        {"a check", [&] { item->SetChecked(true); }, {"0 state"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        changes.clear();
+        c.step();
+        EXPECT_EQ(changes, c.heard);
+    }
+    EXPECT_TRUE(item->GetChecked()) << "a text change leaves the state";
+    EXPECT_EQ(item->GetSubItems()->Get(0), "Main lobe");
 }
 
 namespace {

@@ -693,6 +693,144 @@ TEST_F(StdText, ListBoxReordersByKeysAndDragging) {
     EXPECT_EQ(list->GetItemIndex(), 2);
 }
 
+namespace {
+
+// Notes what the list shows each time its virtual handlers run.
+class WatchedList : public TListBox {
+public:
+    using TListBox::TListBox;
+    struct Seen {
+        char what; // 'd' MouseDown, 'm' MouseMove, 'k' KeyDown
+        int index; // the selection then
+        bool left; // the left button held
+    };
+    std::vector<Seen> seen;
+
+protected:
+    void KeyDown(WORD& key, TShiftState shift) override {
+        seen.push_back({'k', GetItemIndex(), false});
+        TListBox::KeyDown(key, shift);
+    }
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override {
+        seen.push_back({'d', GetItemIndex(), shift.Contains(ssLeft)});
+        TListBox::MouseDown(button, shift, x, y);
+    }
+    void MouseMove(TShiftState shift, int x, int y) override {
+        seen.push_back({'m', GetItemIndex(), shift.Contains(ssLeft)});
+        TListBox::MouseMove(shift, x, y);
+    }
+};
+
+} // namespace
+
+// What a list reordering its items relies on, through the toolkit's input:
+// the mouse handlers run after the list handled the message, the key
+// handler before; the selection follows the pointer while the left button
+// is held; Shift+Up and Shift+Down move it as Up and Down do; an item
+// inserted or deleted before the selected one leaves the selection on it.
+TEST_F(StdText, ListBoxAsADerivedListSeesIt) {
+    auto form = MakeForm();
+    auto* list = Add<WatchedList>(form.get(), "watched", TRect(10, 10, 160, 150));
+    for (const char* s : {"A", "B", "C", "D", "E"}) {
+        list->GetItems()->Add(s);
+    }
+    form->Show();
+    LayerTest::Pump();
+    const HWND top = form->GetHandle();
+    // The item's centre in the form's client coordinates.
+    const auto at = [&](int i) {
+        const TPoint p = Centre(list->ItemRect(i));
+        return POINT{p.x + 10, p.y + 10};
+    };
+
+    LayerTest::QtMouse(top, RawMouseKind::Press, at(1), 1);
+    LayerTest::Pump();
+    ASSERT_EQ(list->seen.size(), 1u);
+    EXPECT_EQ(list->seen[0].what, 'd');
+    EXPECT_EQ(list->seen[0].index, 1) << "MouseDown runs after the list selected the item";
+    EXPECT_EQ(list->GetItemIndex(), 1);
+    list->seen.clear();
+    LayerTest::QtMouse(top, RawMouseKind::Move, at(3));
+    LayerTest::Pump();
+    ASSERT_FALSE(list->seen.empty());
+    EXPECT_EQ(list->seen.back().what, 'm');
+    EXPECT_TRUE(list->seen.back().left);
+    EXPECT_EQ(list->seen.back().index, 3) << "MouseMove runs after the selection followed";
+    LayerTest::QtMouse(top, RawMouseKind::Move, at(2));
+    LayerTest::Pump();
+    EXPECT_EQ(list->seen.back().index, 2);
+    LayerTest::QtMouse(top, RawMouseKind::Release, at(2), 1);
+    LayerTest::Pump();
+    EXPECT_EQ(list->GetItemIndex(), 2);
+    // Without the button the selection stays where it is.
+    list->seen.clear();
+    LayerTest::QtMouse(top, RawMouseKind::Move, at(4));
+    LayerTest::Pump();
+    ASSERT_FALSE(list->seen.empty());
+    EXPECT_FALSE(list->seen.back().left);
+    EXPECT_EQ(list->seen.back().index, 2);
+    EXPECT_EQ(list->GetItemIndex(), 2);
+
+    // Keys: KeyDown sees the selection before the arrow moved it; Shift
+    // changes nothing about where it goes.
+    struct KeyCase {
+        const char* name;
+        bool shift;
+        UINT vk;
+        int before;
+        int after;
+    };
+    const KeyCase keys[] = {
+        {"Down", false, VK_DOWN, 2, 3},
+        {"Up", false, VK_UP, 3, 2},
+        {"Shift+Down", true, VK_DOWN, 2, 3},
+        {"Shift+Up", true, VK_UP, 3, 2},
+        {"Shift+Up", true, VK_UP, 2, 1},
+        {"Shift+Down at the end", true, VK_DOWN, 4, 4},
+        {"Shift+Up at the top", true, VK_UP, 0, 0},
+    };
+    for (const KeyCase& k : keys) {
+        SCOPED_TRACE(k.name);
+        if (k.before != list->GetItemIndex()) {
+            list->SetItemIndex(k.before);
+        }
+        list->seen.clear();
+        if (k.shift) {
+            LayerTest::QtKey(top, true, VK_SHIFT);
+        }
+        LayerTest::QtKey(top, true, k.vk);
+        LayerTest::QtKey(top, false, k.vk);
+        if (k.shift) {
+            LayerTest::QtKey(top, false, VK_SHIFT);
+        }
+        LayerTest::Pump();
+        const auto key = std::find_if(list->seen.begin(), list->seen.end(),
+                                      [](const WatchedList::Seen& s) { return s.what == 'k'; });
+        ASSERT_NE(key, list->seen.end());
+        EXPECT_EQ(key->index, k.before) << "KeyDown runs before the list moves the selection";
+        EXPECT_EQ(list->GetItemIndex(), k.after);
+        EXPECT_EQ(list->GetSelected(k.after), true);
+    }
+
+    // Items inserted or deleted before the selected one keep it selected.
+    list->SetItemIndex(2); // "C"
+    list->GetItems()->Insert(0, "new");
+    EXPECT_EQ(list->GetItemIndex(), 3);
+    list->GetItems()->Delete(1);
+    list->GetItems()->Delete(0);
+    EXPECT_EQ(list->GetItemIndex(), 1);
+    EXPECT_EQ(list->GetItems()->Get(list->GetItemIndex()), "C");
+    // After it, nothing moves.
+    list->GetItems()->Insert(2, "after");
+    list->GetItems()->Delete(3);
+    EXPECT_EQ(list->GetItemIndex(), 1);
+    // The arrow goes on from there.
+    LayerTest::QtKey(top, true, VK_DOWN);
+    LayerTest::QtKey(top, false, VK_DOWN);
+    LayerTest::Pump();
+    EXPECT_EQ(list->GetItemIndex(), 2);
+}
+
 TEST_F(StdText, StandardListBoxRowsFollowTheFont) {
     auto form = MakeForm();
     auto* list = Add<TListBox>(form.get(), "stack", TRect(8, 136, 317, 231));
