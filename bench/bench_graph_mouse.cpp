@@ -10,6 +10,9 @@
 //   BM_EngineRotatePaint   its yardstick: the engine's Rotate3D and Paint
 //   BM_LinkedPanDragStep   one pan step on one of three linked graphs of a
 //                          multi-graph, every graph repainted
+//   BM_RightPressToDialog  a posted right press on the Cartesian view to the
+//                          settings dialog's first paint (reported, no
+//                          yardstick)
 // Each step moves the mouse 10 pixels one way, the next back, so that every
 // step changes the picture and the view stays where it was.
 
@@ -18,6 +21,7 @@
 
 #include "BasePack/DataFile/DataFile.h"
 #include "BasePack/Views/KZGraph.h"
+#include "BasePack/Views/KZGraphSettings.h"
 #include "BasePack/Views/KZMultiGraph.h"
 
 #include "platform/gui/Forms.h"
@@ -25,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -200,6 +205,49 @@ BENCHMARK(BM_LinkedPanDragStep)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+void BM_RightPressToDialog(benchmark::State& state) {
+    ShownGraph shown(GT_Cartesian);
+    const HWND window = shown.graph->GetHandle();
+    std::chrono::steady_clock::time_point pressed;
+    bool painted = false;
+    // The program's dialog, as the graph runs it, closed at its first paint.
+    SetGraphSettingsRunner([&](TKZGraph* graph, int trace, int& page) {
+        const std::unique_ptr<TKZGraphSettings> dialog(
+            NewForm<TKZGraphSettings>(graph, trace, page, &graph->GetGraph()));
+        dialog->OnPaint = [&](TObject*) {
+            if (!painted) {
+                painted = true;
+                state.SetIterationTime(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed)
+                        .count());
+                dialog->SetModalResult(mrCancel);
+            }
+        };
+        const int result = dialog->ShowModal();
+        page = dialog->PageControl->GetActivePageIndex();
+        return result;
+    });
+    for (auto _ : state) {
+        painted = false;
+        pressed = std::chrono::steady_clock::now();
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(400, 300));
+        Drain();
+        PostMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(400, 300));
+        Drain();
+        if (!painted) {
+            state.SkipWithError("the dialog did not paint");
+            break;
+        }
+    }
+    SetGraphSettingsRunner(nullptr);
+}
+BENCHMARK(BM_RightPressToDialog)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 void Target(const qvbench::RatioReporter& reporter, const char* label, const std::string& name,
             double target) {
     const double time = reporter.Time(name);
@@ -244,5 +292,11 @@ int main(int argc, char** argv) {
     qvbench::PrintRatio(reporter, "Pan drag step on one of three linked graphs",
                         "BM_LinkedPanDragStep/repeats:5", "the engine's Pan and Paint of one",
                         "BM_EnginePanPaint/repeats:5", "ms", 0);
+    const double dialog =
+        reporter.Time("BM_RightPressToDialog/iterations:20/repeats:5/manual_time");
+    if (dialog > 0) {
+        std::printf("Right press to the settings dialog's first paint (median of 5): %.3g ms\n",
+                    dialog);
+    }
     return 0;
 }

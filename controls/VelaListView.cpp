@@ -180,6 +180,7 @@ void TVelaListView::WndProc(TMessage& message) {
         if (columnSize_->GetStretch()) {
             StretchRightColumn();
         }
+        PaintWallpaper();
         break;
     default:
         break;
@@ -373,6 +374,7 @@ void TVelaListView::CreateWnd() {
     // Measured again with the row height.
     SetItemHeight(itemHeight_ + 1);
     SetItemHeight(itemHeight_ - 1);
+    CreateWndSortCells();
 }
 
 void TVelaListView::DestroyWnd() {

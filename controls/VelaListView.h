@@ -678,6 +678,10 @@ protected:
     void ColClick(int column);
     void HeaderNotifyFilter(TMessage& message);
     void DestroyRichEdit();
+    // When the window is made: the filter bar and wallpaper set before it.
+    void CreateWndSortCells();
+    // Before each paint: the wallpaper under the area to paint.
+    void PaintWallpaper();
 
     // Files and clipboard
     // Clipboard keys; true when the key was one of them.

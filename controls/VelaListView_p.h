@@ -48,6 +48,14 @@ void DrawProgressCell(TVelaListView* view, TCanvas* canvas, const TRect& rect,
                       const AnsiString& text);
 void DrawRtfCell(TVelaListView* view, TCanvas* canvas, const TRect& rect, int item, int subitem);
 
+// The number of a progress cell's text from its third character on: blanks
+// around, an optional sign and decimal digits; 0 for anything else.
+int ProgressValue(const AnsiString& text);
+// The comparison of two items by the cell texts under `key` (-1 the
+// caption, n sub-item n) in the style the application gives for it:
+// 1, 0 or -1, before the direction is applied.
+int CompareCells(TVelaListView* view, int key, TListItem* item1, TListItem* item2);
+
 // -- files, office exchange and clipboard
 
 // What a file may declare at most; more is a corrupt file. Imports add no

@@ -166,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         d->bnOkClick(d->bnOk);
     }
+    // What the dialog's windows left queued goes now, not with the next input.
+    Application->ProcessMessages();
     qvfuzz::Check(std::isfinite(g.Azimuth) && std::isfinite(g.Aspect) &&
                       std::isfinite(g.Magnification) && std::isfinite(g.CenterX) &&
                       std::isfinite(g.CenterY),

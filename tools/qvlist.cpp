@@ -59,11 +59,20 @@
 //     Editing: "set urlshow on|off"; "set editcolumn C" (OnCanEditCell
 //     allows only column C; every column until then); events "canedit I C
 //     0|1" and "edited I TEXT".
+//     Sorting and filtering: "set sortshow|filterbar on|off";
+//     "style C NAME" (OnGetFormat answers alpha, nocase, numeric, financial,
+//     date, eu or us for column C); "order" (prints "order" and the
+//     captions, comma-separated); "filter C TEXT" (a click into column C's
+//     filter field, TEXT typed, 1,100 ms of layer clock). Events: "sorted C
+//     asc|desc" (OnSortDone) and "filter C TEXT ROWS" (OnFilterChange: the
+//     captions of the rows whose cell of column C matches the filter by
+//     Matchstr, "-" for none).
 //
 // Each mode is one entry of the table in main(); a mode takes the arguments
 // after its name and answers the exit status.
 
 #include "controls/HtmlText.h"
+#include "controls/ListViewUtils.h"
 #include "controls/VelaListView.h"
 #include "controls/VelaPicture.h"
 #include "controls/VelaStatusBar.h"
@@ -81,6 +90,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -722,6 +732,8 @@ struct TraceList {
     TVelaListView* list = nullptr;
     HWND top = nullptr;
     int lineNumber = 0;
+    // The comparison style OnGetFormat answers per column (`style`).
+    std::map<int, TSortStyle> styles;
 };
 
 // A verb's words after its name: `rest` as written, `w` split at blanks.
@@ -801,9 +813,9 @@ bool VerbSet(TraceList& t, const VerbArgs& a) {
         {"headerownerdraw", [](TVelaListView* l, bool on) { l->SetHeaderOwnerDraw(on); }},
         {"subitemedit", [](TVelaListView* l, bool on) { l->SetSubItemEdit(on); }},
         {"subitemselect", [](TVelaListView* l, bool on) { l->SetSubItemSelect(on); }},
+        {"sortshow", [](TVelaListView* l, bool on) { l->SetSortShow(on); }},
+        {"filterbar", [](TVelaListView* l, bool on) { l->SetFilterBar(on); }},
         {"urlshow", [](TVelaListView* l, bool on) { l->SetURLShow(on); }},
-        // Switches of sorting, the filter bar and links (sortshow, filterbar,
-        // urlshow) go here.
     };
     for (const auto& s : switches) {
         if (a.w[0] == s.name) {
@@ -922,6 +934,75 @@ bool VerbWait(TraceList&, const VerbArgs& a) {
     return true;
 }
 
+// The style OnGetFormat answers for column C.
+bool VerbStyle(TraceList& t, const VerbArgs& a) {
+    static const struct {
+        const char* name;
+        TSortStyle style;
+    } styles[] = {{"alpha", ssAlphabetic},    {"nocase", ssAlphaNoCase}, {"numeric", ssNumeric},
+                  {"financial", ssFinancial}, {"date", ssDate},          {"eu", ssShortDateEU},
+                  {"us", ssShortDateUS}};
+    int column = 0;
+    if (a.w.size() != 2 || !ParseInt(a.w[0], column) || column < 0) {
+        return false;
+    }
+    for (const auto& s : styles) {
+        if (a.w[1] == s.name) {
+            t.styles[column] = s.style;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Captions(TVelaListView* list, const std::vector<int>& rows) {
+    std::string out;
+    for (int i : rows) {
+        out += (out.empty() ? "" : ",") + Escaped(list->GetItems()->GetItem(i)->GetCaption());
+    }
+    return out.empty() ? "-" : out;
+}
+
+// The captions from the top.
+bool VerbOrder(TraceList& t, const VerbArgs& a) {
+    if (!a.w.empty()) {
+        return false;
+    }
+    std::vector<int> rows(static_cast<size_t>(t.list->GetItems()->GetCount()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<int>(i);
+    }
+    Print("order " + Captions(t.list, rows));
+    return true;
+}
+
+// A click into column C's filter field (the lower half of its header item,
+// left of its button), the text typed, then 1,100 ms of layer clock: the
+// header's time-out.
+bool VerbFilter(TraceList& t, const VerbArgs& a) {
+    int column = 0;
+    if (a.w.size() < 2 || !ParseInt(a.w[0], column)) {
+        return false;
+    }
+    const std::string text = a.rest.substr(a.rest.find(' ') + 1);
+    const HWND header = t.list->HeaderHandle();
+    RECT r{};
+    RECT client{};
+    if (header == nullptr || !IsWindowVisible(header) || !t.list->GetFilterBar() ||
+        !SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(column),
+                      reinterpret_cast<LPARAM>(&r))) {
+        throw Exception(AnsiString("no filter field ") + AnsiString(column));
+    }
+    GetClientRect(header, &client);
+    POINT p{r.Left + 8, client.Bottom * 3 / 4};
+    MapWindowPoints(header, t.top, &p, 1);
+    Click(t.top, p.x, p.y);
+    VerbType(t, VerbArgs{text, a.w});
+    LayerTest::Advance(1100);
+    LayerTest::Pump();
+    return true;
+}
+
 bool VerbState(TraceList& t, const VerbArgs& a) {
     if (!a.w.empty()) {
         return false;
@@ -1028,12 +1109,12 @@ int TraceListMode(const std::vector<std::string>& args) {
         const char* name;
         bool (*run)(TraceList& t, const VerbArgs& a);
     } verbs[] = {
-        {"column", VerbColumn}, {"row", VerbRow},       {"set", VerbSet},   {"check", VerbCheck},
-        {"click", VerbClick},   {"hit", VerbHit},       {"edit", VerbEdit}, {"type", VerbType},
-        {"key", VerbKey},       {"header", VerbHeader}, {"wait", VerbWait}, {"state", VerbState},
-        {"save", VerbSave},     {"load", VerbLoad},
-        // Verbs of editing (set editcolumn), sorting and filtering (style,
-        // order, filter), files and printing (save, load, print) go here.
+        {"column", VerbColumn}, {"row", VerbRow},       {"set", VerbSet},     {"check", VerbCheck},
+        {"click", VerbClick},   {"hit", VerbHit},       {"edit", VerbEdit},   {"type", VerbType},
+        {"key", VerbKey},       {"header", VerbHeader}, {"wait", VerbWait},   {"state", VerbState},
+        {"save", VerbSave},     {"load", VerbLoad},     {"style", VerbStyle}, {"order", VerbOrder},
+        {"filter", VerbFilter},
+        // Verbs of printing (print) go here.
     };
     LayerTest::Init();
     TraceList t;
@@ -1063,7 +1144,28 @@ int TraceListMode(const std::vector<std::string>& args) {
     t.list->OnEdited = [](TObject*, TListItem* item, AnsiString& text) {
         Print("edited " + std::to_string(item->GetIndex()) + " " + Escaped(text));
     };
-    // Handlers of the other events (sorted, filter) go here.
+    // The format's key is the sub-item: column C is key C - 1.
+    t.list->OnGetFormat = [&t](TObject*, int key, TSortStyle& style, AnsiString&, AnsiString&) {
+        const auto found = t.styles.find(key + 1);
+        if (found != t.styles.end()) {
+            style = found->second;
+        }
+    };
+    t.list->OnSortDone = [&t](TObject*, int column) {
+        Print("sorted " + std::to_string(column) +
+              (t.list->GetSortDirection() == sdAscending ? " asc" : " desc"));
+    };
+    t.list->OnFilterChange = [&t](TObject*, int column) {
+        const AnsiString filter = t.list->GetFilter(column, false);
+        std::vector<int> rows;
+        for (int i = 0; i < t.list->GetItems()->GetCount(); ++i) {
+            if (Matchstr(filter, t.list->GetTextAtColRow(column, i))) {
+                rows.push_back(i);
+            }
+        }
+        Print("filter " + std::to_string(column) + " " + Escaped(filter) + " " +
+              Captions(t.list, rows));
+    };
     t.form->Show();
     LayerTest::Pump();
     t.top = t.form->GetHandle();

@@ -178,4 +178,20 @@ expect "$out" 'error Excel OLE server not found' 'error Word OLE server not foun
 [ "$(od -An -c "$OUT/qvlist_files.csv" | tr -d ' \n')" = 'beta,10\r\nAlpha,9\r\n' ] ||
   fail "csv: $(od -c "$OUT/qvlist_files.csv")"
 grep -q '^<value>9</value>' "$OUT/qvlist_files.xml" || fail "xml: $(cat "$OUT/qvlist_files.xml")"
+
+# Sorting and the filter bar: a filter typed in the Value column's field
+# reports the rows it matches; header clicks sort by each column's style,
+# the sorted column again reverses, another column keeps the direction; the
+# rows are written in their sorted order.
+out="$(printf '%s\n' 'column Name 100' 'column Value 80 right' 'column Date 100' 'set headers on' \
+  'set sortshow on' 'set filterbar on' 'style 1 numeric' 'style 2 eu' 'row beta\t10\t05-03-99' \
+  'row Alpha\t9\t01-01-10' 'row gamma\t\t31-12-98' 'row delta\tx\t15-06-25' 'filter 1 >5' \
+  'header 0' 'order' 'header 1' 'order' 'header 1' 'order' 'header 2' 'order' \
+  "save csv $OUT/qvlist_sorted.csv" "save xls $OUT/qvlist_sorted.xls" | "$QVLIST")" ||
+  fail "exit status $?"
+expect "$out" 'filter 1 >5 Alpha,delta' 'sorted 0 asc' 'order Alpha,beta,delta,gamma' \
+  'sorted 1 asc' 'order gamma,Alpha,beta,delta' 'sorted 1 desc' 'order delta,beta,Alpha,gamma' \
+  'sorted 2 desc' 'order delta,Alpha,beta,gamma' 'error Excel OLE server not found'
+[ "$(tr -d '\r' <"$OUT/qvlist_sorted.csv")" = "$(printf '%s\n' 'delta,x,15-06-25' 'Alpha,9,01-01-10' \
+  'beta,10,05-03-99' 'gamma,,31-12-98')" ] || fail "sorted csv: $(cat "$OUT/qvlist_sorted.csv")"
 echo ok

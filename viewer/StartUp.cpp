@@ -3,7 +3,6 @@
 #include "viewer/KZExceptionDlg.h"
 #include "viewer/MainForm.h"
 
-#include "BasePack/Views/KZGraphSettings.h"
 #include "BasePack/Views/VCLInterface.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
 
@@ -116,8 +115,6 @@ void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths)
 
     Application->Initialize();
     InitVCLInterface();
-    // A right click on a graph opens its settings dialog.
-    InstallGraphSettingsDialog();
     SetShowExceptionDialogHandler(
         [](TKZExceptions& e, bool filter) { ShowKZExceptionDialog(e, filter); });
     Application->SetHelpFile(ExtractFilePath(ParamStr(0)) + "QuarvelViewer.hlp");

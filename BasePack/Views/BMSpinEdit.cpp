@@ -44,8 +44,8 @@ double ReadHex(const char* s, std::size_t n) {
     while (i < n && IsBlank(s[i])) {
         ++i;
     }
-    if (i + 2 < n + 1 && i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
-        i + 2 < n && HexDigit(s[i + 2]) >= 0) {
+    if (i + 2 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+        HexDigit(s[i + 2]) >= 0) {
         i += 2;
     }
     double value = 0;

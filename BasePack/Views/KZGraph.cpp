@@ -272,6 +272,9 @@ TRect TKZGraph::PlotArea() {
     r.Top += frame;
     r.Right -= frame + FDimSelectWidth;
     r.Bottom -= frame;
+    // A slider frame wider than the graph leaves an area of nothing.
+    r.Right = std::max(r.Right, r.Left);
+    r.Bottom = std::max(r.Bottom, r.Top);
     return r;
 }
 

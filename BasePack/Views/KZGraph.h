@@ -42,7 +42,7 @@ protected:
 // The graph settings dialog as a graph runs it: shown modally over the
 // graph with `trace` preselected (-1 none) on `page`; answers the modal
 // result (1 for "Ok") and leaves in `page` the page active when it closed.
-// The settings unit installs it; without one no dialog opens.
+// The program's is the settings dialog; tests may run another.
 using TGraphSettingsRunner = std::function<int(TKZGraph* graph, int trace, int& page)>;
 // Installs a runner (an empty one restores the program's), answering the
 // previous one.

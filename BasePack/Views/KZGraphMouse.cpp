@@ -7,6 +7,7 @@
 #include "BasePack/Views/CursorCapture.h"
 #include "BasePack/Views/DimSelectGraphFrame.h"
 #include "BasePack/Views/KZGraph.h"
+#include "BasePack/Views/KZGraphSettings.h"
 
 #include "BasePack/Graph/GraphSettings.h"
 
@@ -24,6 +25,15 @@ constexpr int HotCornerSize = 17;
 TGraphSettingsRunner& SettingsRunner() {
     static TGraphSettingsRunner runner;
     return runner;
+}
+
+// The program's settings dialog, freed whatever it raised.
+int RunSettingsDialog(TKZGraph* graph, int trace, int& page) {
+    const std::unique_ptr<TKZGraphSettings> dialog(
+        NewForm<TKZGraphSettings>(graph, trace, page, &graph->GetGraph()));
+    const int result = dialog->ShowModal();
+    page = dialog->PageControl->GetActivePageIndex();
+    return result;
 }
 
 TLevelStripMaker& LevelStripMaker() {
@@ -96,7 +106,7 @@ void TKZGraph::EditGraphSettings() {
     } restart{this};
     int page = ActiveSettingsPageIndex;
     const TGraphSettingsRunner runner = SettingsRunner();
-    const int result = runner ? runner(this, trace, page) : mrCancel;
+    const int result = runner ? runner(this, trace, page) : RunSettingsDialog(this, trace, page);
     if (result == mrOk) {
         FHighlightTrace = -1;
         FTraceUnderMouse = -1;

@@ -8,7 +8,6 @@
 #include "BasePack/Views/BMSpinEdit.h"
 #include "BasePack/Views/CursorCapture.h"
 #include "BasePack/Views/DimensionSelectFrame.h"
-#include "BasePack/Views/KZGraph.h"
 #include "BasePack/Views/OrderListBox.h"
 
 #include "controls/VelaListView.h"
@@ -308,14 +307,4 @@ bool ShowGraphSettingsDialog(TGraph& graph, int traceIndex, int& pageIndex) {
     const bool applied = dialog->ShowModal() == mrOk;
     pageIndex = dialog->PageControl->GetActivePageIndex();
     return applied;
-}
-
-void InstallGraphSettingsDialog() {
-    SetGraphSettingsRunner([](TKZGraph* graph, int traceIndex, int& pageIndex) {
-        std::unique_ptr<TKZGraphSettings> dialog(
-            NewForm<TKZGraphSettings>(graph, traceIndex, pageIndex, &graph->GetGraph()));
-        const int result = dialog->ShowModal();
-        pageIndex = dialog->PageControl->GetActivePageIndex();
-        return result;
-    });
 }

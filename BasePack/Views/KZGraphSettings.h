@@ -288,8 +288,3 @@ void TKZGRAPHSETTINGS(TKZGraphSettings& form);
 // trace traceIndex preselected (-1 none) and answers true when "Ok" wrote
 // the settings back. pageIndex comes back as the page active at the close.
 bool ShowGraphSettingsDialog(TGraph& graph, int traceIndex, int& pageIndex);
-
-// Makes this dialog the one a graph control opens (a right click): owned
-// by the graph while it shows, over the graph's own engine. The program
-// installs it at start-up.
-void InstallGraphSettingsDialog();

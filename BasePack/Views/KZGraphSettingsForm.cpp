@@ -233,7 +233,9 @@ void Build3DPage(TKZGraphSettings& form) {
     AddLabel(form, page, "lbPresets", "Presets:", 8, 242);
     form.cbPresets = AddCombo(form, page, "cbPresets", 112, 238, 97, csDropDownList, {});
 
-    form.gbVisualization = Add<TGroupBox>(form, page, "gbVisualization", 220, 0, 330, 136);
+    // Spin edits stand taller than edits (their gauge lies under the text):
+    // their rows get the room.
+    form.gbVisualization = Add<TGroupBox>(form, page, "gbVisualization", 220, 0, 330, 150);
     form.gbVisualization->SetCaption("Visualization");
     TWinControl* vis = form.gbVisualization;
     AddLabel(form, vis, "lbShape", "Shape:", 8, 20);
@@ -244,45 +246,45 @@ void Build3DPage(TKZGraphSettings& form) {
     AddLabel(form, vis, "lbTop", "Top:", 210, 20);
     form.cbTop = AddCombo(form, vis, "cbTop", 248, 16, 70, csDropDownList,
                           {"+Z", "-Z", "+X", "-X", "+Y", "-Y"});
-    AddLabel(form, vis, "lbFront", "Front:", 210, 46);
-    form.cbFront = AddCombo(form, vis, "cbFront", 248, 42, 70, csDropDownList,
+    AddLabel(form, vis, "lbFront", "Front:", 210, 44);
+    form.cbFront = AddCombo(form, vis, "cbFront", 248, 40, 70, csDropDownList,
                             {"+Z", "-Z", "+X", "-X", "+Y", "-Y"});
-    AddLabel(form, vis, "lbShapeFile", "File:", 8, 72);
-    form.edShapeFile = AddEdit(form, vis, "edShapeFile", 56, 68, 233);
-    form.bnBrowseShape = Add<TButton>(form, vis, "bnBrowseShape", 293, 68, 25, 21);
+    AddLabel(form, vis, "lbShapeFile", "File:", 8, 68);
+    form.edShapeFile = AddEdit(form, vis, "edShapeFile", 56, 64, 233);
+    form.bnBrowseShape = Add<TButton>(form, vis, "bnBrowseShape", 293, 64, 25, 21);
     form.bnBrowseShape->SetCaption("...");
-    AddLabel(form, vis, "lbIconXPosition", "X Position:", 8, 100);
-    form.edIconXPosition = AddEdit(form, vis, "edIconXPosition", 68, 96, 45);
-    AddLabel(form, vis, "lbIconXPercent", "%", 116, 100);
-    AddLabel(form, vis, "lbIconYPosition", "Y Position:", 130, 100);
-    form.edIconYPosition = AddEdit(form, vis, "edIconYPosition", 190, 96, 45);
-    AddLabel(form, vis, "lbIconYPercent", "%", 238, 100);
-    AddLabel(form, vis, "lbIconScale", "Size:", 250, 82);
+    AddLabel(form, vis, "lbIconXPosition", "X Position:", 8, 94);
+    form.edIconXPosition = AddEdit(form, vis, "edIconXPosition", 68, 90, 45);
+    AddLabel(form, vis, "lbIconXPercent", "%", 116, 94);
+    AddLabel(form, vis, "lbIconYPosition", "Y Position:", 140, 94);
+    form.edIconYPosition = AddEdit(form, vis, "edIconYPosition", 200, 90, 45);
+    AddLabel(form, vis, "lbIconYPercent", "%", 248, 94);
+    AddLabel(form, vis, "lbIconScale", "Size:", 8, 120);
     form.seIconScale =
-        AddSpin(form, vis, "seIconScale", 250, 96, 68, vseInteger, 0, 100, 1, "%d%%");
+        AddSpin(form, vis, "seIconScale", 68, 116, 70, vseInteger, 0, 100, 1, "%d%%");
     form.seIconScale->SetValue(25);
 
-    form.gbAnimation = Add<TGroupBox>(form, page, "gbAnimation", 220, 140, 330, 128);
+    form.gbAnimation = Add<TGroupBox>(form, page, "gbAnimation", 220, 152, 330, 116);
     form.gbAnimation->SetCaption("Animation");
     TWinControl* anim = form.gbAnimation;
     AddLabel(form, anim, "lbAnimate3D", "Animation:", 8, 20);
-    form.cbAnimate3D = AddCombo(form, anim, "cbAnimate3D", 112, 16, 129, csDropDownList,
+    form.cbAnimate3D = AddCombo(form, anim, "cbAnimate3D", 104, 16, 129, csDropDownList,
                                 {"None", "Standard", "Pattern Points", "Pattern Test"});
-    form.lbAzimuthStep = AddLabel(form, anim, "lbAzimuthStep", "Horizontal Step: ", 8, 46);
+    form.lbAzimuthStep = AddLabel(form, anim, "lbAzimuthStep", "Horizontal Step: ", 8, 48);
     form.seAzimuthStep =
-        AddSpin(form, anim, "seAzimuthStep", 112, 42, 81, vseFloat, 0, 360, 0.1, "%0.1f\xB0");
-    form.lbElevationStep = AddLabel(form, anim, "lbElevationStep", "Vertical Step:", 8, 72);
+        AddSpin(form, anim, "seAzimuthStep", 104, 44, 81, vseFloat, 0, 360, 0.1, "%0.1f\xB0");
+    form.lbElevationStep = AddLabel(form, anim, "lbElevationStep", "Vertical Step:", 8, 78);
     form.seElevationStep =
-        AddSpin(form, anim, "seElevationStep", 112, 68, 81, vseFloat, 0, 360, 0.1, "%0.1f\xB0");
-    form.lbRollStep = AddLabel(form, anim, "lbRollStep", "Roll Step:", 200, 46);
+        AddSpin(form, anim, "seElevationStep", 104, 74, 81, vseFloat, 0, 360, 0.1, "%0.1f\xB0");
+    AddLabel(form, anim, "lbAnimationSpeed", "Frame Rate:", 186, 48);
+    form.seAnimationSpeed =
+        AddSpin(form, anim, "seAnimationSpeed", 246, 44, 80, vseFloat, 0.1, 20, 0.1, "%0.1f FPS");
+    form.seAnimationSpeed->SetValue(10);
+    form.lbRollStep = AddLabel(form, anim, "lbRollStep", "Roll Step:", 186, 78);
     form.seRollStep =
-        AddSpin(form, anim, "seRollStep", 260, 42, 61, vseFloat, 0, 360, 0.1, "%0.1f\xB0");
+        AddSpin(form, anim, "seRollStep", 246, 74, 80, vseFloat, 0, 360, 0.1, "%0.1f\xB0");
     form.lbRollStep->SetVisible(false);
     form.seRollStep->SetVisible(false);
-    AddLabel(form, anim, "lbAnimationSpeed", "Frame Rate:", 8, 98);
-    form.seAnimationSpeed =
-        AddSpin(form, anim, "seAnimationSpeed", 112, 94, 81, vseFloat, 0.1, 20, 0.1, "%0.1f FPS");
-    form.seAnimationSpeed->SetValue(10);
 
     form.ShapeDialog = new TOpenDialog(&form);
     form.ShapeDialog->SetName("ShapeDialog");

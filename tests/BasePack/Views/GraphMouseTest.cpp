@@ -5,6 +5,7 @@
 
 #include "BasePack/Views/DimSelectGraphFrame.h"
 #include "BasePack/Views/KZGraph.h"
+#include "BasePack/Views/KZGraphSettings.h"
 #include "BasePack/Views/KZMultiGraph.h"
 
 #include "BasePack/Graph/GraphSettings.h"
@@ -184,13 +185,13 @@ protected:
         return graph;
     }
 
-    static POINT Screen(TControl* control, int x, int y) {
+    static POINT ScreenPoint(TControl* control, int x, int y) {
         POINT p{x, y};
         ClientToScreen(static_cast<TWinControl*>(control)->GetHandle(), &p);
         return p;
     }
     static void Mouse(RawMouseKind kind, TControl* control, int x, int y, int button = 0) {
-        RawMouseInput(kind, Screen(control, x, y), button);
+        RawMouseInput(kind, ScreenPoint(control, x, y), button);
         LayerTest::Pump();
     }
     static void Press(TControl* c, int x, int y, int button = 1) {
@@ -398,6 +399,50 @@ TEST_F(GraphMouse, DragsNeedThePlot) {
     EXPECT_EQ(ViewState(empty->GetGraph()), emptyBefore);
 }
 
+TEST_F(GraphMouse, DragsShowTheModesCursor) {
+    Plotted(TwoTraces(), GT_Cartesian);
+    const TPoint m = PlotMiddle(graph_);
+    int moves = 0;
+    graph_->OnMouseMove = [&](TObject*, TShiftState, int, int) { ++moves; };
+    struct Case {
+        const char* name;
+        TGraphMouseMode mode;
+        TCursor inside;
+    };
+    const Case cases[] = {
+        {"zoom", GMM_XYZoom, 4},    {"pan", GMM_XYPan, 6},       {"zoom window", GMM_ZoomRect, 5},
+        {"readout", GMM_Marker, 3}, {"rotate", GMM_Rotate3D, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKZGraph::SetGraphMouseMode(c.mode);
+        moves = 0;
+        Move(graph_, m.x, m.y);
+        EXPECT_EQ(graph_->GetCursor(), c.inside);
+        Move(graph_, 2, 2);
+        EXPECT_EQ(graph_->GetCursor(), crDefault) << "outside the plot";
+        EXPECT_EQ(moves, 2);
+    }
+    // No mode leaves the cursor as it is.
+    TKZGraph::SetGraphMouseMode(GMM_None);
+    graph_->SetCursor(crHandPoint);
+    Move(graph_, m.x, m.y);
+    EXPECT_EQ(graph_->GetCursor(), crHandPoint);
+
+    // A zoom band's moves and a graph without a plot tell OnMouseMove nothing.
+    TKZGraph::SetGraphMouseMode(GMM_ZoomRect);
+    Press(graph_, m.x, m.y);
+    moves = 0;
+    Move(graph_, m.x + 20, m.y + 20);
+    EXPECT_EQ(moves, 0);
+    Release(graph_, m.x + 20, m.y + 20);
+    graph_->Clear(-1);
+    LayerTest::Pump();
+    ASSERT_FALSE(graph_->IsGraphValid());
+    Move(graph_, m.x, m.y);
+    EXPECT_EQ(moves, 0);
+}
+
 TEST_F(GraphMouse, DragsReachALinkedTwin) {
     auto* multi = new TKZMultiGraph(form_.get());
     multi->SetBounds(0, 0, 640, 300);
@@ -516,6 +561,28 @@ TEST_F(GraphMouse, ZoomRect) {
         EXPECT_FALSE(graph_->GetMouseCapture());
         EXPECT_EQ(ViewState(graph_->GetGraph()), before);
         EXPECT_TRUE(Surface() == shown) << "the band's XOR is undone";
+    }
+
+    // Corners that read the same X value: an X range of two steps of the
+    // doubles across the whole plot.
+    graph_->GetGraph().SetScale(1.0000000000000004, 10, 1.0, -10);
+    graph_->InvalidateGraph();
+    {
+        const TPoint c = PlotMiddle(graph_);
+        const TRect& now = graph_->GetGraph().GetGraphRect();
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool ink = false;
+        TCanvas* canvas = graph_->GetCache()->GetCanvas();
+        ASSERT_TRUE(graph_->GetGraph().ReadGraphPoint(c.x - b, c.y + 20 - b, x0, y0, ink, canvas));
+        ASSERT_TRUE(graph_->GetGraph().ReadGraphPoint(c.x + 3 - b, c.y - b, x1, y1, ink, canvas));
+        ASSERT_EQ(x0, x1) << "the fixture's corners read one X value";
+        ASSERT_NE(y0, y1);
+        ASSERT_TRUE(now.Contains(TPoint(c.x + 3 - b, c.y + 20 - b)));
+        const std::string before = ViewState(graph_->GetGraph());
+        Press(graph_, c.x, c.y);
+        Move(graph_, c.x + 3, c.y + 20);
+        Release(graph_, c.x + 3, c.y + 20);
+        EXPECT_EQ(ViewState(graph_->GetGraph()), before) << "equal corners change no scale";
     }
 
     // A polar graph takes the capture but draws no band and zooms nothing.
@@ -934,6 +1001,40 @@ TEST_F(GraphMouse, Buttons) {
     EXPECT_THROW(graph_->EditGraphSettings(), Exception);
     EXPECT_EQ(graph_->GetTimer()->GetInterval(), 250u);
     EXPECT_FALSE(graph_->GetTimer()->GetEnabled());
+}
+
+TEST_F(GraphMouse, ButtonsOpenTheSettingsDialog) {
+    Plotted(TwoTraces(), GT_Cartesian);
+    const TPoint m = PlotMiddle(graph_);
+    int changes = 0;
+    graph_->OnChange = [&](TObject*) { ++changes; };
+    struct Case {
+        const char* name;
+        const char* button;
+        int page;
+        int changes;
+    };
+    const Case cases[] = {
+        {"Cancel keeps the page it closed on", "bnCancel", 1, 0},
+        {"Ok tells the change", "bnOk", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string caption;
+        LayerTest::OnModalIdle([&] {
+            auto* dialog = dynamic_cast<TKZGraphSettings*>(Screen->GetActiveForm());
+            ASSERT_NE(dialog, nullptr);
+            caption = dialog->GetCaption().c_str();
+            EXPECT_EQ(dialog->GetOwner(), graph_);
+            dialog->PageControl->SetActivePageIndex(c.page);
+            viewstest::ClickActive(c.button);
+        });
+        Click(graph_, m.x, m.y, 2);
+        EXPECT_EQ(caption, "Graph Settings");
+        EXPECT_EQ(TKZGraph::ActiveSettingsPageIndex, c.page);
+        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(dynamic_cast<TKZGraphSettings*>(Screen->GetActiveForm()), nullptr);
+    }
 }
 
 TEST_F(GraphMouse, ButtonsLeftDragMergesOntoAnotherGraph) {

@@ -154,6 +154,11 @@ TEST_F(GraphSettings, Load) {
         TGraph g = Plotted(c.deep ? Depth1() : Curve(0), c.type);
         Dialog d = Open(g);
         EXPECT_EQ(d->GetCaption(), "Graph Settings");
+        EXPECT_EQ(d->GetClientWidth(), 577);
+        EXPECT_EQ(d->GetClientHeight(), 343);
+        EXPECT_EQ(d->GetHelpContext(), 1602);
+        EXPECT_TRUE(d->bnOk->GetDefault());
+        EXPECT_EQ(Text(d->bnOk), "Ok");
         EXPECT_EQ(ShownPages(*d), c.pages);
         EXPECT_EQ(d->chLogX->GetEnabled(), c.logX);
         EXPECT_EQ(d->chAutoLogX->GetEnabled(), c.logX);
@@ -310,6 +315,13 @@ TEST_F(GraphSettings, LoadPreselectsOnlyAVisibleTrace) {
 TEST_F(GraphSettings, Transfer) {
     TGraph g = Plotted(Depth2(), GT_Spherical);
     const bool applied = RunModal(g, [](TKZGraphSettings& d) {
+        // First what re-plots the preview: the scale rows then show its
+        // scales, over anything typed before.
+        d.seReduceBy->SetValue(2);
+        d.seReduceByChange(d.seReduceBy);
+        d.GetDimSliders()[0]->tbSelection->SetPosition(1);
+        d.chAutoScaleToVisible->SetChecked(true);
+        d.chLogZ->SetChecked(true);
         d.edXMax->SetText("90");
         d.edXMin->SetText("-90");
         d.edXStep->SetText("15");
@@ -321,6 +333,9 @@ TEST_F(GraphSettings, Transfer) {
         d.edXLabel->SetText("Angle");
         d.chAutoYLabel->SetChecked(false);
         d.edYLabel->SetText("Level");
+        d.edZLabel->SetText("Theta");
+        d.chAutoZLabel->SetChecked(true);
+        d.edZMax->SetText("-3");
         d.edAzimuth->SetText("45");
         d.edElevation->SetText("-30");
         d.edRoll->SetText("180");
@@ -343,9 +358,6 @@ TEST_F(GraphSettings, Transfer) {
         d.edIconXPosition->SetText("50");
         d.edIconYPosition->SetText("20");
         d.seIconScale->SetValue(40);
-        d.seReduceBy->SetValue(2);
-        d.seReduceByChange(d.seReduceBy);
-        d.GetDimSliders()[0]->tbSelection->SetPosition(1);
         viewstest::ClickActive("bnOk");
     });
     ASSERT_TRUE(applied);
@@ -366,6 +378,12 @@ TEST_F(GraphSettings, Transfer) {
     EXPECT_FALSE(g.AutoLabel.Y);
     EXPECT_EQ(g.XLabel, "Angle");
     EXPECT_EQ(g.YLabel, "Level");
+    EXPECT_TRUE(g.AutoLabel.Z) << "checked after typing: the data's label";
+    EXPECT_NE(g.ZLabel, "Theta");
+    EXPECT_EQ(g.ZScale.UserMax, -3);
+    EXPECT_FALSE(g.ZScale.AutoMax);
+    EXPECT_TRUE(g.ZScale.Log);
+    EXPECT_TRUE(g.AutoScaleToVisible);
     EXPECT_FLOAT_EQ(g.Azimuth, static_cast<float>(45 * kDegree));
     EXPECT_FLOAT_EQ(g.Elevation, static_cast<float>(-30 * kDegree));
     EXPECT_FLOAT_EQ(g.Roll, static_cast<float>(180 * kDegree));
@@ -586,6 +604,31 @@ TEST_F(GraphSettings, Pages) {
         edit->SetText("typed");
         EXPECT_FALSE(box->GetChecked()) << edit->GetName().std_str();
     }
+}
+
+// Through the keyboard: typing unchecks "Auto", Tab leaves the field and the
+// row shows what the scale makes of it.
+TEST_F(GraphSettings, PagesTypedAndLeft) {
+    TGraph g = Plotted(Curve(0));
+    Dialog d = Open(g);
+    d->Show();
+    LayerTest::Pump();
+    d->edXMax->SetFocus();
+    d->edXMax->SelectAll();
+    LayerTest::Pump();
+    for (UINT key : {UINT('7'), UINT('2'), UINT('A')}) {
+        RawKeyInput(true, key);
+        RawKeyInput(false, key);
+    }
+    LayerTest::Pump();
+    EXPECT_EQ(Text(d->edXMax), "72a");
+    EXPECT_FALSE(d->chXMax->GetChecked());
+    RawKeyInput(true, VK_TAB);
+    RawKeyInput(false, VK_TAB);
+    LayerTest::Pump();
+    EXPECT_NE(d->GetActiveControl(), d->edXMax);
+    EXPECT_EQ(Text(d->edXMax), "72") << "read and shown back by the scale";
+    EXPECT_FALSE(d->chXMax->GetChecked());
 }
 
 TEST_F(GraphSettings, PagesTraces) {

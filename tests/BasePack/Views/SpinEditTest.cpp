@@ -178,6 +178,10 @@ TEST_F(SpinEdit, Values) {
          "[%05d]", nullptr, 0, Set, nullptr, 42, "[00042]", 42},
         {"hex reads base 16", "en", vseHex, vselString, 0, 1000, 1, 2, nullptr, nullptr, 0,
          TypeEnter, "ff", 0, "FF", 255},
+        {"hex skips a 0x", "en", vseHex, vselString, 0, 1000, 1, 2, nullptr, nullptr, 0, TypeEnter,
+         " 0x1a", 0, "1A", 26},
+        {"hex without digits reads 0", "en", vseHex, vselString, 0, 1000, 1, 2, nullptr, nullptr, 5,
+         TypeEnter, "-5", 0, "0", 0},
         {"hex beyond 32 bits keeps to the int range", "en", vseHex, vselString, 0, 1e10, 1, 2,
          nullptr, nullptr, 0, Set, nullptr, 5e9, "7FFFFFFF", 2147483647.0},
         {"hex below zero shows 0", "en", vseHex, vselString, -10, 10, 1, 2, nullptr, nullptr, 0,
@@ -254,6 +258,30 @@ TEST_F(SpinEdit, Values) {
         other_->SetFocus();
         LayerTest::Pump();
     }
+
+    // The value as an integer keeps to the int range; a list's item index
+    // reads a number list by index.
+    ASSERT_TRUE(SetFormatSettingsPreset("en"));
+    edit_->SetType(vseFloat);
+    edit_->SetMinValue(-1e300);
+    edit_->SetMaxValue(1e300);
+    const struct {
+        double value;
+        int asInteger;
+    } integers[] = {{1e15, 2147483647}, {-1e15, -2147483647 - 1}, {2.5, 3}, {-2.5, -3}};
+    for (const auto& i : integers) {
+        edit_->SetValue(i.value);
+        EXPECT_EQ(edit_->GetAsInteger(), i.asInteger) << i.value;
+    }
+    EXPECT_EQ(edit_->GetItemIndex(), -1);
+    edit_->SetType(vseList);
+    edit_->SetListType(vselNumber);
+    SetItems(edit_, "1|2|5|10");
+    edit_->SetItemIndex(3);
+    EXPECT_EQ(edit_->GetText(), "10");
+    EXPECT_EQ(edit_->GetItemIndex(), 3);
+    EXPECT_EQ(edit_->GetValue(), 10);
+    EXPECT_EQ(edit_->GetListType(), vselNumber);
 }
 
 TEST_F(SpinEdit, ValuesFormatChecks) {
@@ -335,6 +363,15 @@ TEST_F(SpinEdit, ValuesEnterAndLeaveFireOnChange) {
     other_->SetFocus();
     LayerTest::Pump();
     EXPECT_EQ(changes, 2);
+    // With the editor off typing changes nothing; the keys still step.
+    edit_->SetEditorEnabled(false);
+    edit_->SetFocus();
+    edit_->SelectAll();
+    Type("5");
+    EXPECT_EQ(edit_->GetText(), "100.00");
+    Press(VK_DOWN);
+    EXPECT_EQ(edit_->GetText(), "99.00");
+    edit_->SetEditorEnabled(true);
     // Without IgnoreEditChanged every change of the text fires.
     edit_->SetIgnoreEditChanged(false);
     Retype("7");
@@ -526,6 +563,12 @@ TEST_F(SpinEdit, Gauge) {
     edit_->SetGaugeMinValue(60);
     edit_->SetGaugeMaxValue(80);
     EXPECT_EQ(row(RGB(0, 0, 255)), expect(1, 0, 114));
+    // A gauge range that is not positive counts as 100 long.
+    edit_->SetGaugeMinValue(100);
+    edit_->SetGaugeMaxValue(0);
+    EXPECT_EQ(row(RGB(0, 0, 255)), expect(1, 0, 114));
+    edit_->SetGaugeMinValue(0);
+    EXPECT_EQ(row(RGB(128, 0, 127)), expect(1, 58, 56));
 
     // Around the centre: the bar runs from the centre's line to the value.
     edit_->SetGaugeMinValue(0);
@@ -629,11 +672,18 @@ TEST_F(SpinEdit, Layout) {
     EXPECT_EQ(panel->GetBoundsRect(), TRect(width - 13 - 7, 0, width - 4, 40 - 9));
     EXPECT_FALSE(Pixel(panel, 20, 5) == CLR_INVALID);
 
-    // Up and Down on the up-down's halves step the value.
+    // Up and Down on the up-down's halves step the value; with
+    // ChangeOnMouseUp the change is told at the release.
     edit_->SetValue(10);
+    int changes = 0;
+    edit_->OnChange = [&changes](TObject*) { ++changes; };
+    edit_->SetChangeOnMouseUp(true);
+    edit_->SetIgnoreEditChanged(false);
     TUpDown* upDown = edit_->GetUpDown();
     Mouse(RawMouseKind::Press, Screen(upDown, 6, 2));
+    EXPECT_EQ(changes, 0);
     Mouse(RawMouseKind::Release, Screen(upDown, 6, 2));
+    EXPECT_EQ(changes, 1);
     EXPECT_EQ(edit_->GetValue(), 11);
     EXPECT_EQ(upDown->GetPosition(), 50);
     Mouse(RawMouseKind::Press, Screen(upDown, 6, upDown->GetHeight() - 2));

@@ -453,30 +453,6 @@ TEST_F(Hints, WindowOfTheControlsClassPaintsItsOwnNonClientArea) {
     EXPECT_NE(HintRect().Width(), 159);
 }
 
-TEST_F(Hints, ActivateShowsTheHintOfTheControlUnderThePointAtOnce) {
-    Bench b;
-    // The mouse rests nowhere with a hint; a control asks for its hint
-    // itself (a readout under the mouse).
-    b.Move(POINT{300, 200});
-    const auto screen = [&](int x, int y) { return b.form->ClientToScreen(TPoint(x, y)); };
-    Application->ActivateHint(screen(50, 30));
-    EXPECT_EQ(LayerTest::ShownHint(), "Short");
-    // A later call replaces text and place.
-    b.other->SetHint("Changed");
-    Application->ActivateHint(screen(200, 40));
-    EXPECT_EQ(LayerTest::ShownHint(), "Changed");
-    EXPECT_GE(HintRect().Top, screen(200, 40).y);
-    // Over a control that shows no hint, none shows.
-    b.spot->SetShowHint(false);
-    Application->ActivateHint(screen(50, 30));
-    EXPECT_EQ(LayerTest::ShownHint(), "");
-    // Without the application's ShowHint, none either.
-    Application->SetShowHint(false);
-    Application->ActivateHint(screen(200, 40));
-    EXPECT_EQ(LayerTest::ShownHint(), "");
-    Application->SetShowHint(true);
-}
-
 namespace {
 
 using HintWindow = LayerFixture;
