@@ -97,7 +97,8 @@ for y in range(1, 599):
 sys.exit(0 if ink > 1000 else 1)
 EOF
 
-# A step it cannot do, in the window and in a dialog: exit 1 with the step.
+# A step it cannot do, in the window and in a dialog (after a combo's item
+# was picked there): exit 1 with the step.
 out="$work/bad-step.out"
 printf 'press Cartesian\npress Nothing Such\npress Polar\n' |
     "$tool" "$samples/dipole_pattern.dat" "$work/bad.png" > "$out" 2> /dev/null
@@ -106,10 +107,11 @@ status=$?
 grep -qxF "error press Nothing Such" "$out" || bad "unknown button: no error line"
 grep -qxF "> press Polar" "$out" && bad "unknown button: went on"
 out="$work/bad-dialog.out"
-printf 'rclick 430 123\nclick bnNothing\n' |
+printf 'rclick 430 123\npage ts3D\npick cbTop -Z\nshow cbTop\nclick bnNothing\n' |
     "$tool" "$samples/dipole_pattern.dat" "$work/bad.png" > "$out" 2> /dev/null
 status=$?
 [ $status -eq 1 ] || bad "unknown dialog control: exit status $status"
+grep -qxF "show cbTop=-Z" "$out" || bad "pick: the combo's text"
 grep -qxF "error click bnNothing" "$out" || bad "unknown dialog control: no error line"
 
 # A file that does not load.
