@@ -199,6 +199,12 @@ TEST_F(FileViewActions, Update) {
              graph(v)->SetLinked(1);
          },
          with(with(cartesian, &Bar::panes, "up"), &Bar::link, "down")},
+        {"a window before its file loads: one graph without data, drawn Cartesian",
+         [](FileViewActions&) {
+             return ShowGraphPage(
+                 NewForm<TQuarvelFileViewForm>(Application, AnsiString("unloaded.dat")));
+         },
+         nullptr, with(Bar{}, &Bar::cartesian, "down")},
         {"a window whose multi-graph is gone acts on nothing", plotted(Sweep(1.0)),
          [](TQuarvelFileViewForm* v) { delete v->GetMultiGraph(); }, cartesian},
     };
