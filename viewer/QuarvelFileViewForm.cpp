@@ -2,6 +2,7 @@
 
 #include "BasePack/DataFile/DataAwareTypes.h"
 #include "BasePack/DataFile/DataFile.h"
+#include "BasePack/Views/KZImageList.h"
 #include "BasePack/Views/KZZuroRova.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
 
@@ -13,6 +14,46 @@
 AnsiString InvalidFileTypeMessage(const AnsiString& path) {
     return AnsiString("Invalid File Type\r\nFileName:  ") + path;
 }
+
+namespace {
+
+using Handler = void (TQuarvelFileViewForm::*)(TObject*);
+
+// One action of the Graph page's toolbar: its hint is its caption twice.
+TAction* NewGraphAction(TQuarvelFileViewForm* form, const char* name, const char* caption,
+                        int imageIndex, Handler update, Handler execute) {
+    auto* action = new TAction(form);
+    action->SetName(name);
+    action->SetActionList(form->ActionList1);
+    action->SetCategory("Veiwer");
+    action->SetCaption(caption);
+    action->SetHint(AnsiString(caption) + "|" + caption);
+    action->SetImageIndex(imageIndex);
+    action->OnUpdate = [form, update](TObject* sender) { (form->*update)(sender); };
+    action->OnExecute = [form, execute](TObject* sender) { (form->*execute)(sender); };
+    return action;
+}
+
+enum class ButtonKind { Plain, Grouped, Separator };
+
+TToolButton* NewToolButton(TQuarvelFileViewForm* form, const char* name, TAction* action,
+                           ButtonKind kind) {
+    auto* button = new TToolButton(form);
+    button->SetName(name);
+    button->SetParent(form->ToolBar1);
+    if (kind == ButtonKind::Separator) {
+        button->SetStyle(tbsSeparator);
+        return button;
+    }
+    if (kind == ButtonKind::Grouped) {
+        button->SetStyle(tbsCheck);
+        button->SetGrouped(true);
+    }
+    button->SetAction(action);
+    return button;
+}
+
+} // namespace
 
 void BuildQuarvelFileViewForm(TQuarvelFileViewForm* form) {
     // One window per file, all owned by the application: the second and
@@ -32,7 +73,9 @@ void BuildQuarvelFileViewForm(TQuarvelFileViewForm* form) {
         form->FormClose(sender, action);
     };
 
-    form->ImageList1 = new TImageList(form);
+    // Every toolbar picture of the program: the pages' and the actions'
+    // image indexes count in it.
+    form->ImageList1 = new TKZImageList(form);
     form->ImageList1->SetName("ImageList1");
     form->ActionList1 = new TActionList(form);
     form->ActionList1->SetName("ActionList1");
@@ -65,10 +108,62 @@ void BuildQuarvelFileViewForm(TQuarvelFileViewForm* form) {
     form->ToolBar1 = new TToolBar(form);
     form->ToolBar1->SetName("ToolBar1");
     form->ToolBar1->SetParent(form->TabSheet2);
+    // A toolbar sits at the top of its page unless told otherwise; the
+    // multi-graph takes the rest.
+    form->ToolBar1->SetAlign(alTop);
     form->ToolBar1->SetFlat(true);
     form->ToolBar1->SetButtonWidth(26);
     form->ToolBar1->SetHelpContext(1601);
     form->ToolBar1->SetImages(form->ImageList1);
+
+    using F = TQuarvelFileViewForm;
+    form->PanesTabs = NewGraphAction(form, "PanesTabs", "Panes/Tabs", 32, &F::PanesTabsUpdate,
+                                     &F::PanesTabsExecute);
+    form->LinkGraph = NewGraphAction(form, "LinkGraph", "Link Graph", 31, &F::LinkGraphUpdate,
+                                     &F::LinkGraphExecute);
+    form->Cartesian = NewGraphAction(form, "Cartesian", "Cartesian", 10, &F::CartesianUpdate,
+                                     &F::CartesianExecute);
+    form->Polar = NewGraphAction(form, "Polar", "Polar", 11, &F::PolarUpdate, &F::PolarExecute);
+    form->Cartesian_3D = NewGraphAction(form, "Cartesian_3D", "Cartesian 3D", 12,
+                                        &F::Cartesian_3DUpdate, &F::Cartesian_3DExecute);
+    form->Spherical = NewGraphAction(form, "Spherical", "Spherical", 13, &F::SphericalUpdate,
+                                     &F::SphericalExecute);
+    form->Cursor_Readout = NewGraphAction(form, "Cursor_Readout", "Cursor Readout", 16,
+                                          &F::Cursor_ReadoutUpdate, &F::Cursor_ReadoutExecute);
+    form->Zoom = NewGraphAction(form, "Zoom", "Zoom", 14, &F::ZoomUpdate, &F::ZoomExecute);
+    form->Pan = NewGraphAction(form, "Pan", "Pan", 15, &F::PanUpdate, &F::PanExecute);
+    form->Zoom_Window = NewGraphAction(form, "Zoom_Window", "Zoom Window", 6, &F::Zoom_WindowUpdate,
+                                       &F::Zoom_WindowExecute);
+    form->Rotate_Zoom = NewGraphAction(form, "Rotate_Zoom", "Rotate/Zoom", 17,
+                                       &F::Rotate_ZoomUpdate, &F::Rotate_ZoomExecute);
+    form->Zoom_Extents = NewGraphAction(form, "Zoom_Extents", "Zoom Extents", 27,
+                                        &F::Zoom_ExtentsUpdate, &F::Zoom_ExtentsExecute);
+    form->XZ_Cut =
+        NewGraphAction(form, "XZ_Cut", "XZ Cut", 20, &F::XZ_CutUpdate, &F::XZ_CutExecute);
+    form->YZ_Cut =
+        NewGraphAction(form, "YZ_Cut", "YZ Cut", 21, &F::YZ_CutUpdate, &F::YZ_CutExecute);
+    form->XY_Cut =
+        NewGraphAction(form, "XY_Cut", "XY Cut", 22, &F::XY_CutUpdate, &F::XY_CutExecute);
+
+    using K = ButtonKind;
+    form->ToolButton16 = NewToolButton(form, "ToolButton16", form->PanesTabs, K::Plain);
+    form->ToolButton18 = NewToolButton(form, "ToolButton18", form->LinkGraph, K::Plain);
+    form->ToolButton17 = NewToolButton(form, "ToolButton17", nullptr, K::Separator);
+    form->ToolButton1 = NewToolButton(form, "ToolButton1", form->Cartesian, K::Grouped);
+    form->ToolButton2 = NewToolButton(form, "ToolButton2", form->Polar, K::Grouped);
+    form->ToolButton3 = NewToolButton(form, "ToolButton3", form->Cartesian_3D, K::Grouped);
+    form->ToolButton4 = NewToolButton(form, "ToolButton4", form->Spherical, K::Grouped);
+    form->ToolButton5 = NewToolButton(form, "ToolButton5", nullptr, K::Separator);
+    form->ToolButton6 = NewToolButton(form, "ToolButton6", form->Cursor_Readout, K::Grouped);
+    form->ToolButton7 = NewToolButton(form, "ToolButton7", form->Zoom, K::Grouped);
+    form->ToolButton8 = NewToolButton(form, "ToolButton8", form->Pan, K::Grouped);
+    form->ToolButton9 = NewToolButton(form, "ToolButton9", form->Zoom_Window, K::Grouped);
+    form->ToolButton10 = NewToolButton(form, "ToolButton10", form->Rotate_Zoom, K::Grouped);
+    form->ToolButton11 = NewToolButton(form, "ToolButton11", form->Zoom_Extents, K::Plain);
+    form->ToolButton12 = NewToolButton(form, "ToolButton12", nullptr, K::Separator);
+    form->ToolButton13 = NewToolButton(form, "ToolButton13", form->XZ_Cut, K::Plain);
+    form->ToolButton14 = NewToolButton(form, "ToolButton14", form->YZ_Cut, K::Plain);
+    form->ToolButton15 = NewToolButton(form, "ToolButton15", form->XY_Cut, K::Plain);
 
     form->SetActiveControl(form->RichEdit1);
 }
@@ -206,4 +301,240 @@ void TQuarvelFileViewForm::LoadFile() {
         Close();
         ShowExceptionDialog(error, false);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The Graph page's toolbar
+
+TKZGraph* TQuarvelFileViewForm::ActiveGraph() const {
+    return FMultiGraph != nullptr ? FMultiGraph->GetActiveGraph() : nullptr;
+}
+
+void TQuarvelFileViewForm::GraphTypeUpdate(TAction* action, TGraphType type) {
+    if (TKZGraph* graph = ActiveGraph()) {
+        action->SetChecked(graph->GetActualGraphType() == type);
+        action->SetEnabled((graph->GetAllowedGraphTypes() & (1u << type)) != 0);
+    }
+}
+
+void TQuarvelFileViewForm::GraphTypeExecute(TGraphType type) {
+    if (TKZGraph* graph = ActiveGraph()) {
+        graph->SetGraphType(type);
+    }
+}
+
+void TQuarvelFileViewForm::MouseModeUpdate(TAction* action, TGraphMouseMode mode) {
+    if (ActiveGraph() != nullptr) {
+        action->SetChecked(TKZGraph::GetGraphMouseMode() == mode);
+    }
+}
+
+void TQuarvelFileViewForm::MouseModeExecute(TGraphMouseMode mode) {
+    // One mode for every graph of the program: the other windows' toolbars
+    // show it at their next update.
+    if (TKZGraph* graph = ActiveGraph()) {
+        graph->SetGraphMouseMode(mode);
+    }
+}
+
+namespace {
+
+TCutType CutOf(const TKZGraph* graph, TGraphAxes axis) {
+    switch (axis) {
+    case X_Axis:
+        return graph->GetXCut();
+    case Y_Axis:
+        return graph->GetYCut();
+    default:
+        return graph->GetZCut();
+    }
+}
+
+} // namespace
+
+void TQuarvelFileViewForm::CutUpdate(TAction* action, TGraphAxes axis) {
+    TKZGraph* graph = ActiveGraph();
+    action->SetEnabled(graph != nullptr && graph->GetActualGraphType() == GT_Spherical);
+    if (graph != nullptr) {
+        action->SetChecked(CutOf(graph, axis) != GCT_None);
+    }
+}
+
+void TQuarvelFileViewForm::CutExecute(TAction* action, TGraphAxes axis) {
+    TKZGraph* graph = ActiveGraph();
+    if (graph == nullptr) {
+        return;
+    }
+    int next = static_cast<int>(CutOf(graph, axis)) + 1;
+    if (next > GCT_Negative) {
+        next = GCT_None;
+    }
+    // The next update checks the button again from the new cut.
+    action->SetChecked(false);
+    const auto cut = static_cast<TCutType>(next);
+    switch (axis) {
+    case X_Axis:
+        graph->SetXCut(cut);
+        break;
+    case Y_Axis:
+        graph->SetYCut(cut);
+        break;
+    default:
+        graph->SetZCut(cut);
+        break;
+    }
+}
+
+void TQuarvelFileViewForm::PanesTabsUpdate(TObject*) {
+    if (FMultiGraph != nullptr && FMultiGraph->GetGraphCount() > 1) {
+        // A layout nobody chose yet shows as panes.
+        if (FMultiGraph->GetMultiGraphType() == MGT_Default) {
+            FMultiGraph->SetMultiGraphType(MGT_Panes);
+        }
+        PanesTabs->SetEnabled(true);
+        PanesTabs->SetChecked(FMultiGraph->GetMultiGraphType() == MGT_Panes);
+    } else {
+        PanesTabs->SetEnabled(false);
+    }
+}
+
+void TQuarvelFileViewForm::PanesTabsExecute(TObject*) {
+    if (FMultiGraph == nullptr) {
+        return;
+    }
+    const TMultiGraphType type =
+        FMultiGraph->GetMultiGraphType() == MGT_Panes ? MGT_Tabs : MGT_Panes;
+    FMultiGraph->SetMultiGraphType(type);
+    PanesTabs->SetChecked(type == MGT_Panes);
+}
+
+void TQuarvelFileViewForm::LinkGraphUpdate(TObject*) {
+    TKZGraph* graph = ActiveGraph();
+    if (FMultiGraph == nullptr || FMultiGraph->GetGraphCount() <= 1 || graph == nullptr) {
+        LinkGraph->SetEnabled(false);
+        return;
+    }
+    LinkGraph->SetEnabled(true);
+    LinkGraph->SetChecked(graph->GetLinked() != 0);
+}
+
+void TQuarvelFileViewForm::LinkGraphExecute(TObject*) {
+    if (TKZGraph* graph = ActiveGraph()) {
+        graph->SetLinked(graph->GetLinked() != 0 ? 0 : 1);
+    }
+}
+
+void TQuarvelFileViewForm::CartesianUpdate(TObject*) {
+    GraphTypeUpdate(Cartesian, GT_Cartesian);
+}
+
+void TQuarvelFileViewForm::CartesianExecute(TObject*) {
+    GraphTypeExecute(GT_Cartesian);
+}
+
+void TQuarvelFileViewForm::PolarUpdate(TObject*) {
+    GraphTypeUpdate(Polar, GT_Polar);
+}
+
+void TQuarvelFileViewForm::PolarExecute(TObject*) {
+    GraphTypeExecute(GT_Polar);
+}
+
+void TQuarvelFileViewForm::Cartesian_3DUpdate(TObject*) {
+    GraphTypeUpdate(Cartesian_3D, GT_Cartesian3D);
+}
+
+void TQuarvelFileViewForm::Cartesian_3DExecute(TObject*) {
+    GraphTypeExecute(GT_Cartesian3D);
+}
+
+void TQuarvelFileViewForm::SphericalUpdate(TObject*) {
+    GraphTypeUpdate(Spherical, GT_Spherical);
+}
+
+void TQuarvelFileViewForm::SphericalExecute(TObject*) {
+    GraphTypeExecute(GT_Spherical);
+}
+
+void TQuarvelFileViewForm::Cursor_ReadoutUpdate(TObject*) {
+    // The readout works on every graph type.
+    if (ActiveGraph() != nullptr) {
+        Cursor_Readout->SetEnabled(true);
+    }
+    MouseModeUpdate(Cursor_Readout, GMM_Marker);
+}
+
+void TQuarvelFileViewForm::Cursor_ReadoutExecute(TObject*) {
+    MouseModeExecute(GMM_Marker);
+}
+
+void TQuarvelFileViewForm::ZoomUpdate(TObject*) {
+    MouseModeUpdate(Zoom, GMM_XYZoom);
+}
+
+void TQuarvelFileViewForm::ZoomExecute(TObject*) {
+    MouseModeExecute(GMM_XYZoom);
+}
+
+void TQuarvelFileViewForm::PanUpdate(TObject*) {
+    MouseModeUpdate(Pan, GMM_XYPan);
+}
+
+void TQuarvelFileViewForm::PanExecute(TObject*) {
+    MouseModeExecute(GMM_XYPan);
+}
+
+void TQuarvelFileViewForm::Zoom_WindowUpdate(TObject*) {
+    MouseModeUpdate(Zoom_Window, GMM_ZoomRect);
+}
+
+void TQuarvelFileViewForm::Zoom_WindowExecute(TObject*) {
+    MouseModeExecute(GMM_ZoomRect);
+}
+
+void TQuarvelFileViewForm::Rotate_ZoomUpdate(TObject*) {
+    TKZGraph* graph = ActiveGraph();
+    const TGraphType type = graph != nullptr ? graph->GetActualGraphType() : GT_Default;
+    Rotate_Zoom->SetEnabled(type == GT_Spherical || type == GT_Cartesian3D);
+    MouseModeUpdate(Rotate_Zoom, GMM_Rotate3D);
+}
+
+void TQuarvelFileViewForm::Rotate_ZoomExecute(TObject*) {
+    MouseModeExecute(GMM_Rotate3D);
+}
+
+void TQuarvelFileViewForm::Zoom_ExtentsUpdate(TObject*) {
+    if (ActiveGraph() != nullptr) {
+        Zoom_Extents->SetEnabled(true);
+    }
+}
+
+void TQuarvelFileViewForm::Zoom_ExtentsExecute(TObject*) {
+    if (TKZGraph* graph = ActiveGraph()) {
+        graph->AutoScale();
+    }
+}
+
+void TQuarvelFileViewForm::XZ_CutUpdate(TObject*) {
+    CutUpdate(XZ_Cut, Y_Axis);
+}
+
+void TQuarvelFileViewForm::XZ_CutExecute(TObject*) {
+    CutExecute(XZ_Cut, Y_Axis);
+}
+
+void TQuarvelFileViewForm::YZ_CutUpdate(TObject*) {
+    CutUpdate(YZ_Cut, X_Axis);
+}
+
+void TQuarvelFileViewForm::YZ_CutExecute(TObject*) {
+    CutExecute(YZ_Cut, X_Axis);
+}
+
+void TQuarvelFileViewForm::XY_CutUpdate(TObject*) {
+    CutUpdate(XY_Cut, Z_Axis);
+}
+
+void TQuarvelFileViewForm::XY_CutExecute(TObject*) {
+    CutExecute(XY_Cut, Z_Axis);
 }

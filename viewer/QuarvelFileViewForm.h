@@ -33,6 +33,43 @@ public:
     TImageList* ImageList1 = nullptr;
     TActionList* ActionList1 = nullptr;
 
+    // The Graph page's toolbar: its actions act on the multi-graph's active
+    // graph, or on the multi-graph itself, and follow the graphs at every
+    // idle update.
+    TAction* PanesTabs = nullptr;
+    TAction* LinkGraph = nullptr;
+    TAction* Cartesian = nullptr;
+    TAction* Polar = nullptr;
+    TAction* Cartesian_3D = nullptr;
+    TAction* Spherical = nullptr;
+    TAction* Cursor_Readout = nullptr;
+    TAction* Zoom = nullptr;
+    TAction* Pan = nullptr;
+    TAction* Zoom_Window = nullptr;
+    TAction* Rotate_Zoom = nullptr;
+    TAction* Zoom_Extents = nullptr;
+    TAction* XZ_Cut = nullptr;
+    TAction* YZ_Cut = nullptr;
+    TAction* XY_Cut = nullptr;
+    TToolButton* ToolButton16 = nullptr;
+    TToolButton* ToolButton18 = nullptr;
+    TToolButton* ToolButton17 = nullptr;
+    TToolButton* ToolButton1 = nullptr;
+    TToolButton* ToolButton2 = nullptr;
+    TToolButton* ToolButton3 = nullptr;
+    TToolButton* ToolButton4 = nullptr;
+    TToolButton* ToolButton5 = nullptr;
+    TToolButton* ToolButton6 = nullptr;
+    TToolButton* ToolButton7 = nullptr;
+    TToolButton* ToolButton8 = nullptr;
+    TToolButton* ToolButton9 = nullptr;
+    TToolButton* ToolButton10 = nullptr;
+    TToolButton* ToolButton11 = nullptr;
+    TToolButton* ToolButton12 = nullptr;
+    TToolButton* ToolButton13 = nullptr;
+    TToolButton* ToolButton14 = nullptr;
+    TToolButton* ToolButton15 = nullptr;
+
     // Loads the file and shows it. A TKZExceptions closes the window, which
     // frees it, and shows the exception dialog: touch the window no more
     // after that. Other exceptions leave to the caller with the window open.
@@ -42,6 +79,38 @@ public:
     // The Parameters page's fill; it also takes the output points.
     void ShowParameters(TParameter parameters);
     void SetParagraphStyle(int style) { ParametersPage->SetParagraphStyle(style); }
+
+    // The toolbar's handlers.
+    void PanesTabsUpdate(TObject* Sender);
+    void PanesTabsExecute(TObject* Sender);
+    void LinkGraphUpdate(TObject* Sender);
+    void LinkGraphExecute(TObject* Sender);
+    void CartesianUpdate(TObject* Sender);
+    void CartesianExecute(TObject* Sender);
+    void PolarUpdate(TObject* Sender);
+    void PolarExecute(TObject* Sender);
+    void Cartesian_3DUpdate(TObject* Sender);
+    void Cartesian_3DExecute(TObject* Sender);
+    void SphericalUpdate(TObject* Sender);
+    void SphericalExecute(TObject* Sender);
+    void Cursor_ReadoutUpdate(TObject* Sender);
+    void Cursor_ReadoutExecute(TObject* Sender);
+    void ZoomUpdate(TObject* Sender);
+    void ZoomExecute(TObject* Sender);
+    void PanUpdate(TObject* Sender);
+    void PanExecute(TObject* Sender);
+    void Zoom_WindowUpdate(TObject* Sender);
+    void Zoom_WindowExecute(TObject* Sender);
+    void Rotate_ZoomUpdate(TObject* Sender);
+    void Rotate_ZoomExecute(TObject* Sender);
+    void Zoom_ExtentsUpdate(TObject* Sender);
+    void Zoom_ExtentsExecute(TObject* Sender);
+    void XZ_CutUpdate(TObject* Sender);
+    void XZ_CutExecute(TObject* Sender);
+    void YZ_CutUpdate(TObject* Sender);
+    void YZ_CutExecute(TObject* Sender);
+    void XY_CutUpdate(TObject* Sender);
+    void XY_CutExecute(TObject* Sender);
 
     const AnsiString& GetFileName() const { return FFileName; }
     TKZMultiGraph* GetMultiGraph() const { return FMultiGraph; }
@@ -57,6 +126,19 @@ private:
     // settings from the set stored in the file. Whatever fails here leaves
     // the views as they were and the load going.
     void RestoreViewState(const TParameter& settings);
+    // The multi-graph's active graph, null without one.
+    TKZGraph* ActiveGraph() const;
+    // The graph-type actions: checked for the type drawn, enabled when the
+    // data allows it.
+    void GraphTypeUpdate(TAction* action, TGraphType type);
+    void GraphTypeExecute(TGraphType type);
+    // The mouse-mode actions: checked for the mode all graphs share.
+    void MouseModeUpdate(TAction* action, TGraphMouseMode mode);
+    void MouseModeExecute(TGraphMouseMode mode);
+    // The cut actions: enabled on a spherical view, checked while the axis
+    // is cut; a press steps the cut none, positive, negative, none.
+    void CutUpdate(TAction* action, TGraphAxes axis);
+    void CutExecute(TAction* action, TGraphAxes axis);
 
     AnsiString FFileName;
     TKZZuroRova* FTableView = nullptr;
