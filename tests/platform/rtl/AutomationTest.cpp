@@ -133,7 +133,8 @@ protected:
     std::shared_ptr<Server> server_;
 };
 
-TEST_F(Automation, LateBoundCallsMembersByNameIgnoringCase) {
+// Members are called by name, ignoring case, as are the servers.
+TEST_F(Automation, LateBound) {
     for (const char* name : {"Quarvel.Recorder", "quarvel.recorder", "QUARVEL.RECORDER"}) {
         SCOPED_TRACE(name);
         Variant app = CreateOleObject(name);
