@@ -759,6 +759,16 @@ private:
     QComboBox* box_ = BoxOf(*n_);
 };
 
+// WM_NCCREATE: the bars a combo box is made with are its open list's, which
+// the toolkit's list shows as it needs them; the box itself keeps no band
+// for them, so that its widget covers the whole window.
+LRESULT PrepareComboBox(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (WindowRecord* w = Find(hwnd)) {
+        TakeScrollBars(*w);
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
 LRESULT CreateComboBox(HWND hwnd) {
     WindowRecord* w = Find(hwnd);
     if (w == nullptr) {
@@ -804,6 +814,9 @@ LRESULT CreateComboBox(HWND hwnd) {
 } // namespace
 
 LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        return PrepareComboBox(hwnd, msg, wParam, lParam);
+    }
     if (msg == WM_CREATE) {
         return CreateComboBox(hwnd);
     }

@@ -7,6 +7,7 @@
 #include "platform/gui/Forms.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,72 @@ TEST_F(Com, ComboOwnerDrawnItemsAndEditField) {
     EXPECT_EQ(selected, 4);
     c->SetDroppedDown(false);
     EXPECT_EQ(f->closes, 1);
+}
+
+// The scroll bar a combo box is made with belongs to its open list: the box's
+// widget covers its whole window, with no band of its own beside it, and
+// nothing of it shows outside its bounds.
+TEST_F(Com, ComboWidgetCoversExactlyItsWindow) {
+    const struct {
+        const char* name;
+        TComboBoxStyle style;
+        std::vector<const char*> items;
+    } cases[] = {
+        {"list with items", csDropDownList, {"Auto", "Black", "Maroon"}},
+        {"edit field with items", csDropDown, {"Auto", "Black", "Maroon"}},
+        {"owner-drawn with items", csOwnerDrawFixed, {"Auto", "Black", "Maroon"}},
+        {"empty list", csDropDownList, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = MakeCombo(c.style, c.items);
+        f->form->SetColor(clLime);
+        if (!c.items.empty()) {
+            f->combo->SetItemIndex(1);
+        }
+        LayerTest::Pump();
+        const HWND h = f->combo->GetHandle();
+        const TRect bounds = f->combo->GetBoundsRect();
+        RECT client;
+        ASSERT_TRUE(GetClientRect(h, &client));
+        EXPECT_EQ(client.Width(), bounds.Width());
+        EXPECT_EQ(client.Height(), bounds.Height());
+
+        // The band a window's own vertical bar would take is the box's
+        // picture, not a flat fill; right of the box and below it lies the
+        // form's background.
+        const CapturedImage form = LayerTest::Capture(f->form->GetHandle());
+        const int band = GetSystemMetrics(SM_CXVSCROLL);
+        std::set<COLORREF> bandColours;
+        for (int y = bounds.Top; y < bounds.Bottom; ++y) {
+            for (int x = bounds.Right - band; x < bounds.Right; ++x) {
+                bandColours.insert(form.At(x, y));
+            }
+        }
+        EXPECT_GT(bandColours.size(), 1u);
+        int foreign = 0;
+        for (int y = bounds.Top; y <= bounds.Bottom; ++y) {
+            for (int x = bounds.Right; x < bounds.Right + band; ++x) {
+                foreign += form.At(x, y) != RGB(0, 255, 0) ? 1 : 0;
+            }
+        }
+        for (int x = bounds.Left; x < bounds.Right; ++x) {
+            foreign += form.At(x, bounds.Bottom) != RGB(0, 255, 0) ? 1 : 0;
+        }
+        EXPECT_EQ(foreign, 0);
+
+        // The box's own capture is the whole window, as the form shows it.
+        const CapturedImage box = LayerTest::Capture(h);
+        EXPECT_EQ(box.width, bounds.Width());
+        EXPECT_EQ(box.height, bounds.Height());
+        int differing = 0;
+        for (int y = 0; y < bounds.Height(); ++y) {
+            for (int x = 0; x < bounds.Width(); ++x) {
+                differing += form.At(bounds.Left + x, bounds.Top + y) != box.At(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 } // namespace
