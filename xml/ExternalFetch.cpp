@@ -4,18 +4,17 @@
 // Downloads are bounded (TFetchLimits): a connect limit, a whole-transfer
 // limit, a size limit, schemes http, https and ftp only, and a few
 // redirects, never to another scheme. A failure of any kind is a failed
-// step, never an exception or a hang.
+// step, never an exception or a hang; only a download library that cannot
+// be loaded is a parser error, since no address could ever be fetched.
 
+#include "DownloadLibrary.h"
 #include "RiVEVDocument.h"
 #include "RiVEVParser.h"
 #include "RvDocumentType.h"
 #include "Rvxmlstrings.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -39,11 +38,6 @@ std::string Lower(std::string s) {
 bool IsURL(const std::string& lowered) {
     return lowered.rfind("http://", 0) == 0 || lowered.rfind("https://", 0) == 0 ||
            lowered.rfind("ftp://", 0) == 0;
-}
-
-void InitCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct TDownload {
@@ -86,24 +80,39 @@ bool TRvExternalNode::NormalizeURL(const AnsiString& url, AnsiString& canonical)
         }
         joined += trimmed[i];
     }
-    InitCurl();
-    CURLU* handle = curl_url();
+    std::string error;
+    const TDownloadLibrary* curl = xmldownload::Load(error);
+    if (!curl)
+        return false;
+    CURLU* handle = curl->url();
     if (!handle)
         return false;
     bool ok = false;
-    if (curl_url_set(handle, CURLUPART_URL, joined.c_str(), 0) == CURLUE_OK) {
+    if (curl->url_set(handle, CURLUPART_URL, joined.c_str(), 0) == CURLUE_OK) {
         char* out = nullptr;
-        if (curl_url_get(handle, CURLUPART_URL, &out, 0) == CURLUE_OK && out) {
+        if (curl->url_get(handle, CURLUPART_URL, &out, 0) == CURLUE_OK && out) {
             canonical = AnsiString(out);
             ok = canonical.Length() < 1024;
-            curl_free(out);
+            curl->free(out);
         }
     }
-    curl_url_cleanup(handle);
+    curl->url_cleanup(handle);
     return ok;
 }
 
 bool TRvExternalNode::DownloadFile(const AnsiString& url, TStream* stream) {
+    std::string error;
+    const TDownloadLibrary* curl = xmldownload::Load(error);
+    if (!curl) {
+        TRiVEVDocument* document = GetOwnerDocument();
+        TRiVEVParser* parser = document ? document->LinkedParser() : nullptr;
+        AnsiString message = AnsiString::Format(
+            "The download library could not be loaded (%s): \"%s\" cannot be fetched.",
+            error.c_str(), url.c_str());
+        if (parser)
+            throw ERiVEVParserError(message, parser->GetFileName(), parser->GetLineNumber());
+        throw ERiVEVParserError(message, 0, false);
+    }
     AnsiString canonical;
     if (!NormalizeURL(url, canonical) || canonical.IsEmpty())
         return false;
@@ -112,29 +121,39 @@ bool TRvExternalNode::DownloadFile(const AnsiString& url, TStream* stream) {
     if (scheme != "http" && scheme != "https" && scheme != "ftp")
         return false;
     TFetchLimits limits = LimitsOf(GetOwnerDocument());
-    InitCurl();
-    CURL* curl = curl_easy_init();
-    if (!curl)
+    CURL* handle = curl->easy_init();
+    if (!handle)
         return false;
     TDownload download;
     download.limit = static_cast<std::size_t>(limits.MaxBytes);
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    // Every option must take: a library that refused one (an older one that
+    // does not know it) would download without that bound.
+    CURLcode set = CURLE_OK;
+    auto option = [&](CURLoption name, auto value) {
+        if (set == CURLE_OK)
+            set = curl->easy_setopt(handle, name, value);
+    };
+    option(CURLOPT_URL, address.c_str());
+    option(CURLOPT_PROTOCOLS_STR, "http,https,ftp");
     // A redirect keeps the scheme: an http address never leads to a local
     // file or to another kind of server.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.MaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.ConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.TransferTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxBytes));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Receive);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
-    CURLcode result = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    option(CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
+    option(CURLOPT_FOLLOWLOCATION, 1L);
+    option(CURLOPT_MAXREDIRS, limits.MaxRedirects);
+    option(CURLOPT_CONNECTTIMEOUT_MS, limits.ConnectTimeoutMs);
+    option(CURLOPT_TIMEOUT_MS, limits.TransferTimeoutMs);
+    option(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxBytes));
+    option(CURLOPT_NOSIGNAL, 1L);
+    option(CURLOPT_NOPROXY, "*");
+    option(CURLOPT_FAILONERROR, 1L);
+    option(CURLOPT_WRITEFUNCTION, Receive);
+    option(CURLOPT_WRITEDATA, static_cast<void*>(&download));
+    if (set != CURLE_OK) {
+        curl->easy_cleanup(handle);
+        return false;
+    }
+    CURLcode result = curl->easy_perform(handle);
+    curl->easy_cleanup(handle);
     if (result != CURLE_OK || download.tooLarge)
         return false;
     if (!download.data.empty())

@@ -62,9 +62,12 @@ public:
     // without the event, when the parser resolves no external text.
     bool ReadExternalFile(TStream* stream);
     bool GetLocalFile(const AnsiString& path, TStream* stream);
+    // Raises ERiVEVParserError, at the parser's line, when the download
+    // library cannot be loaded.
     bool DownloadFile(const AnsiString& url, TStream* stream);
     // Trims the URL, turns each run of inner spaces into one "_" and
-    // canonicalises it; false when the URL is refused.
+    // canonicalises it; false when the URL is refused or the download
+    // library cannot be loaded.
     static bool NormalizeURL(const AnsiString& url, AnsiString& canonical);
 
 protected:

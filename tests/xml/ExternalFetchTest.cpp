@@ -3,8 +3,10 @@
 // OnFileNotFound event.
 
 #include "XmlTestSupport.h"
+#include "xml/DownloadLibrary.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -369,6 +371,81 @@ TEST(ExternalFetch, DownloadLimits) {
     TFetchParse five(true);
     five.Parse("<!DOCTYPE r SYSTEM \"" + server.Base() + "/loop2\"><r>&e;</r>");
     EXPECT_EQ(five.Root()->GetFirstCharData()->Data(), W(u"end"));
+}
+
+// The download library is loaded when the first download is asked for.
+// When it cannot be loaded, a download is a parser error that says so and
+// names the address; nothing else changes: local files are read and a
+// parser that may not download never asks for the library.
+TEST(ExternalFetch, DownloadLibraryThatCannotBeLoaded) {
+    TTestServer server;
+    server.Serve("/types.dtd", "<!ENTITY e \"from server\">");
+    server.Serve("/cgi-bin/PUBLIC?-//quarvel//types", "<!ENTITY e \"public\">");
+    TTempDir dir;
+    const std::string local = dir.Write("local.dtd", "<!ENTITY e \"local\">");
+    const std::string library = xmldownload::LibraryName();
+    struct TRestore {
+        std::string name;
+        ~TRestore() { xmldownload::SetLibraryName(name); }
+    } restore{library};
+
+    struct Case {
+        const char* name;
+        const char* library;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no such file", "libqv-no-such-download.so.0", "cannot open shared object file"},
+        {"a library without the entry points", "libm.so.6", "undefined symbol: curl_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xmldownload::SetLibraryName(c.library);
+        const std::size_t requests = server.Requests().size();
+
+        TRiVEVParser parser(nullptr);
+        parser.SetRetrieveInternetURI(true);
+        const std::string address = server.Base() + "/types.dtd";
+        xmltest::TParseFailure failure = ParseError(
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"" + address + "\"><r>&e;</r>", &parser);
+        const std::string message = failure.message.std_str();
+        EXPECT_EQ(message.rfind("The download library could not be loaded (", 0), 0u) << message;
+        EXPECT_NE(message.find(c.library), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_NE(message.find("\"" + address + "\" cannot be fetched."), std::string::npos)
+            << message;
+        EXPECT_EQ(failure.line, 2);
+
+        // A public identifier sent to the resolver is a download too.
+        parser.SetPublicIdResolverHost(AnsiString(server.Host()));
+        EXPECT_NE(ParseError("<!DOCTYPE r PUBLIC \"-//Quarvel//Types\" \"\"><r>&e;</r>", &parser)
+                      .message.Pos("download library"),
+                  0);
+        EXPECT_EQ(server.Requests().size(), requests);
+        AnsiString canonical;
+        EXPECT_FALSE(TRvExternalNode::NormalizeURL(address, canonical));
+
+        // A local file needs no library, and a parser that may not download
+        // never asks for it.
+        TFetchParse fromFile(true);
+        fromFile.Parse("<!DOCTYPE r SYSTEM \"" + local + "\"><r>&e;</r>");
+        EXPECT_EQ(fromFile.Root()->GetFirstCharData()->Data(), W(u"local"));
+        TFetchParse offline(false);
+        offline.Parse("<!DOCTYPE r SYSTEM \"" + address + "\"><r>&e;</r>");
+        EXPECT_TRUE(offline.notFound.empty());
+        EXPECT_EQ(offline.Root()->GetFirstCharData()->Data(), W(u"&e;"));
+    }
+
+    // Named again, the library loads and the download succeeds.
+    xmldownload::SetLibraryName(library);
+    TFetchParse p(true);
+    p.Parse("<!DOCTYPE r SYSTEM \"" + server.Base() + "/types.dtd\"><r>&e;</r>");
+    EXPECT_TRUE(p.notFound.empty());
+    EXPECT_EQ(p.Root()->GetFirstCharData()->Data(), W(u"from server"));
+    void* loaded = dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(loaded, nullptr) << library;
+    if (loaded)
+        dlclose(loaded);
 }
 
 TEST(ExternalFetch, NormalizeURL) {

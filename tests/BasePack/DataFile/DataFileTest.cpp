@@ -1,4 +1,5 @@
 #include "BasePack/DataFile/DataFile.h"
+#include "xml/DownloadLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "DataFileTestSupport.h"
@@ -218,6 +220,26 @@ TEST_F(DataFileTest, ALoadReplacesWhatTheObjectHeld) {
     ASSERT_EQ(file.Load(binary.c_str(), true), 0);
     ASSERT_EQ(file.Load(prmx.c_str(), false), 0);
     EXPECT_EQ(file.GetDataArray(DST_WholeArray), TXYZArray());
+}
+
+// Opening files of either form never loads the download library: the
+// library is loaded only when a download is asked for, which no data file
+// does, so a program that only opens files neither maps it nor pays for it.
+TEST_F(DataFileTest, OpeningFilesLoadsNoDownloadLibrary) {
+    const std::string binary = WriteGood("good.dat", SplitByDataSet({8}));
+    const std::string prmx = dir.File("good.prmx");
+    EXPECT_TRUE(qvtest::WriteFile(
+        prmx, PrmxText("<iTabSelection Type=\"3\" Code=\"99\">2</iTabSelection>", kLeafXyz)));
+    TDataFile file;
+    ASSERT_EQ(file.Load(binary.c_str(), true), 0);
+    ASSERT_EQ(file.Load(prmx.c_str(), true), 0);
+    EXPECT_EQ(file.GetDataArray(DST_WholeArray).size(), 1u);
+    const std::string library = xmldownload::LibraryName();
+    EXPECT_FALSE(library.empty());
+    void* loaded = dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_EQ(loaded, nullptr) << library;
+    if (loaded)
+        dlclose(loaded);
 }
 
 // A type word may carry bits beside the four axis bits; a data file keeps
