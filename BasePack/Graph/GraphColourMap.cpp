@@ -217,14 +217,18 @@ private:
     std::vector<Cell> cells_;
 };
 
-// The table of the range last painted, kept for the next paint of the same
-// range on this thread.
+// The tables of the two ranges last used on this thread (a map's and its
+// colour bar's), kept for the next paint.
 const TRainbowTable& RainbowTableOf(float lo, float hi, bool colour) {
-    thread_local std::unique_ptr<TRainbowTable> last;
-    if (!last || !last->Fits(lo, hi, colour)) {
-        last = std::make_unique<TRainbowTable>(lo, hi, colour);
+    thread_local std::unique_ptr<TRainbowTable> recent[2];
+    if (recent[0] && recent[0]->Fits(lo, hi, colour)) {
+        return *recent[0];
     }
-    return *last;
+    std::swap(recent[0], recent[1]);
+    if (!recent[0] || !recent[0]->Fits(lo, hi, colour)) {
+        recent[0] = std::make_unique<TRainbowTable>(lo, hi, colour);
+    }
+    return *recent[0];
 }
 
 // The two neighbours of a value in an ascending axis, searched from the last
@@ -354,7 +358,7 @@ struct TMapSampler {
 // Rainbow
 
 TColor TGraph::GetRainbowColor(float value, float lo, float hi) const {
-    return TRainbow(lo, hi, ColorOutput)(value);
+    return RainbowTableOf(lo, hi, ColorOutput)(value);
 }
 
 float TGraph::GetRainbowValue(TColor colour, float lo, float hi) const {

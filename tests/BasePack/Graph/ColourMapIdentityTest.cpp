@@ -187,6 +187,22 @@ void ExpectSamePixels(const MapCase& c) {
 
 } // namespace
 
+// The first float above a whose reference colour differs from a's, for a
+// below b of different colours: where the colour steps.
+float StepAbove(float a, float b, float lo, float hi, bool colour) {
+    const TColor ca = mapreference::RainbowColor(a, lo, hi, colour);
+    while (std::nextafter(a, b) != b) {
+        const float m = a + (b - a) / 2;
+        const float mid = m > a && m < b ? m : std::nextafter(a, b);
+        if (mapreference::RainbowColor(mid, lo, hi, colour) == ca) {
+            a = mid;
+        } else {
+            b = mid;
+        }
+    }
+    return b;
+}
+
 TEST(ColourMapIdentity, RainbowOfEveryValueClass) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
@@ -194,28 +210,44 @@ TEST(ColourMapIdentity, RainbowOfEveryValueClass) {
         const char* name;
         float lo, hi;
     };
-    const Range ranges[] = {
-        {"unit", 0, 1},         {"decibels", -40, 3.5f}, {"wide", -1e30f, 1e30f},
-        {"narrow", 1, 1.0001f}, {"reversed", 1, 0},      {"empty", 2, 2},
-        {"no number", nan, 1},  {"infinite", -inf, inf}, {"small", 1e-30f, 3e-30f}};
+    const Range ranges[] = {{"unit", 0, 1},
+                            {"decibels", -40, 3.5f},
+                            {"wide", -1e30f, 1e30f},
+                            {"narrow", 1, 1.0001f},
+                            {"reversed", 1, 0},
+                            {"empty", 2, 2},
+                            {"no number", nan, 1},
+                            {"infinite", -inf, inf},
+                            {"small", 1e-30f, 3e-30f},
+                            {"across zero", -1e-3f, 2e-3f}};
     for (const Range& r : ranges) {
         for (const bool colour : {true, false}) {
             TGraph g;
             g.ColorOutput = colour;
-            // Every value of a fine sweep across and beyond the range, with
-            // the values around each step of the colour.
-            const double lo = std::isfinite(r.lo) ? r.lo : -1;
-            const double hi = std::isfinite(r.hi) ? r.hi : 1;
-            const double span = hi - lo != 0 ? hi - lo : 1;
-            std::vector<float> values = {nan, inf, -inf, r.lo, r.hi, 0};
-            for (int i = -200; i <= 6200; ++i) {
-                const float v = static_cast<float>(lo + span * i / 6000.0);
-                values.insert(values.end(), {v, std::nextafter(v, -inf), std::nextafter(v, inf)});
-            }
-            for (const float v : values) {
+            const auto expectSame = [&](float v) {
                 ASSERT_EQ(g.GetRainbowColor(v, r.lo, r.hi),
                           mapreference::RainbowColor(v, r.lo, r.hi, colour))
                     << r.name << (colour ? " colour " : " grey ") << v;
+            };
+            // A fine sweep across and beyond the range, and both sides of
+            // every step of the colour the sweep passes.
+            const double lo = std::isfinite(r.lo) ? r.lo : -1;
+            const double hi = std::isfinite(r.hi) ? r.hi : 1;
+            const double span = hi - lo != 0 ? hi - lo : 1;
+            for (const float v : {nan, inf, -inf, r.lo, r.hi, 0.0f, -0.0f}) {
+                expectSame(v);
+            }
+            float previous = static_cast<float>(lo - span / 30);
+            for (int i = -199; i <= 6200 && !::testing::Test::HasFailure(); ++i) {
+                const float v = static_cast<float>(lo + span * i / 6000.0);
+                expectSame(v);
+                if (v > previous && mapreference::RainbowColor(previous, r.lo, r.hi, colour) !=
+                                        mapreference::RainbowColor(v, r.lo, r.hi, colour)) {
+                    const float step = StepAbove(previous, v, r.lo, r.hi, colour);
+                    expectSame(step);
+                    expectSame(std::nextafter(step, -inf));
+                }
+                previous = v;
             }
         }
     }
