@@ -9,17 +9,26 @@
 //   BM_Temperature/n/w       a map of n curves (37, 91, 181) by 2n - 1 points
 //   BM_Radar/n/w             the same data as a radar map; w the bitmap
 //                            width (800 or 1600, at 4:3)
+//   BM_PlainPerPixelMap/w    the yardstick of the maps: a plain painter of
+//                            the toolkit colouring every pixel of a w x 3w/4
+//                            image one by one and drawing it onto another
 //   BM_DashedFarScale        a dashed 16,000-point trace whose scale lies far
 //                            from its data
+// After the runs each map at 800 x 600 is printed as a ratio to the plain
+// per-pixel map of the same run, and against its time target.
 // The paint runs on the thread that starts the program, which the engine
 // takes as the UI thread.
 
 #include "BasePack/Graph/Graph.h"
+#include "GuiBenchSupport.h"
+#include "RatioReporter.h"
+#include "platform/gui/BenchKit.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -141,6 +150,17 @@ void BM_Radar(benchmark::State& state) {
     MapCase(state, GT_Radar);
 }
 
+void BM_PlainPerPixelMap(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    benchkit::PerPixelMapPainter painter(width, width * 3 / 4);
+    for (auto _ : state) {
+        painter.Paint();
+    }
+    if (painter.ColouredPixels() == 0) {
+        state.SkipWithError("the plain painter coloured nothing");
+    }
+}
+
 void BM_DashedFarScale(benchmark::State& state) {
     TXYZArray trace;
     for (int i = 0; i < 16000; ++i) {
@@ -181,6 +201,38 @@ void MapSizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Temperature)->Apply(MapSizes);
 BENCHMARK(BM_Radar)->Apply(MapSizes);
+BENCHMARK(BM_PlainPerPixelMap)
+    ->ArgName("width")
+    ->Arg(800)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DashedFarScale)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    qvbench::RatioReporter reporter;
+    if (const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter)) {
+        return status;
+    }
+    // Each map, axes, labels and colour bar included, in no more time than a
+    // plain painter takes to colour the same area pixel by pixel, and under
+    // 2 ms at 800 x 600.
+    const char* const maps[] = {"BM_Temperature", "BM_Radar"};
+    for (const char* map : maps) {
+        for (const int width : {800, 1600}) {
+            const std::string size = std::to_string(width) + " x " + std::to_string(width * 3 / 4);
+            const std::string name =
+                std::string(map) + "/curves:181/width:" + std::to_string(width);
+            const bool judged = width == 800;
+            qvbench::PrintRatio(reporter, std::string(map + 3) + " map of 181 x 361 at " + size,
+                                name, "plain per-pixel map",
+                                "BM_PlainPerPixelMap/width:" + std::to_string(width), "ms",
+                                judged ? 1.0 : 0);
+            const double ms = reporter.Time(name);
+            if (judged && ms > 0) {
+                std::printf("%s map of 181 x 361 at %s: %.3g ms (target < 2 ms: %s)\n", map + 3,
+                            size.c_str(), ms, ms < 2 ? "met" : "NOT met");
+            }
+        }
+    }
+    return 0;
+}

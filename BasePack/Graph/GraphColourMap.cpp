@@ -5,10 +5,16 @@
 #include "Graph.h"
 #include "GraphPaintSupport.h"
 
+#include "platform/gui/GdiExtra.h"
 #include "platform/gui/Windows.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
 
 using namespace GraphPaint;
 
@@ -71,6 +77,159 @@ private:
     bool colour_;
     bool usable_;
 };
+
+// The rainbow of one range as a table. The colour of a value is a step
+// function of it that never comes back to a colour it has left, so its steps
+// are found once by halving the span of floats between two values of
+// different colours. The range is cut into cells of equal width; a cell holds
+// its colour, or the one step inside it with the colours on either side, or
+// (rarely) marks that it holds more steps, whose values are then computed.
+// Every colour is the one TRainbow gives for the value.
+class TRainbowTable {
+public:
+    TRainbowTable(float lo, float hi, bool colour)
+        : exact_(lo, hi, colour), lo_(lo), hi_(hi), colour_(colour),
+          usable_(std::isfinite(static_cast<double>(hi) - lo) &&
+                  static_cast<double>(hi) - lo != 0 && std::isfinite(lo)) {
+        if (usable_ && lo < hi) {
+            Build();
+        }
+    }
+
+    bool Fits(float lo, float hi, bool colour) const {
+        return SameFloat(lo, lo_) && SameFloat(hi, hi_) && colour == colour_;
+    }
+
+    TColor operator()(float value) const {
+        // Values outside the range, no number, or a range of no colours.
+        if (cells_.empty() || !(value >= lo_ && value <= hi_)) {
+            return exact_(value);
+        }
+        const Cell& c = cells_[CellOf(value)];
+        if (c.several) {
+            return exact_(value);
+        }
+        const TColor sides[2] = {c.below, c.above};
+        return sides[value >= c.step ? 1 : 0];
+    }
+
+private:
+    struct Cell {
+        float step = std::numeric_limits<float>::infinity();
+        TColor below = 0;
+        TColor above = 0;
+        uint32_t several = 0;
+    };
+    static constexpr std::size_t kCells = 8192;
+
+    static bool SameFloat(float a, float b) {
+        uint32_t x = 0;
+        uint32_t y = 0;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        return x == y;
+    }
+    // Floats in their order as integers, both zeros at 0.
+    static int64_t Order(float v) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return (bits & 0x80000000u) != 0 ? -static_cast<int64_t>(bits & 0x7FFFFFFFu)
+                                         : static_cast<int64_t>(bits);
+    }
+    static float FromOrder(int64_t o) {
+        const uint32_t bits =
+            o < 0 ? static_cast<uint32_t>(-o) | 0x80000000u : static_cast<uint32_t>(o);
+        float v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    // Rises with the value, as every operation in it does.
+    std::size_t CellOf(float value) const {
+        const double position = (static_cast<double>(value) - lo_) * scale_;
+        return position < static_cast<double>(kCells - 1) ? static_cast<std::size_t>(position)
+                                                          : kCells - 1;
+    }
+
+    struct Step {
+        float at;
+        TColor colour;
+    };
+    // The steps between the floats of order a and b, whose colours differ.
+    void Split(int64_t a, TColor ca, int64_t b, TColor cb, std::vector<Step>& steps) const {
+        if (b - a == 1) {
+            steps.push_back({FromOrder(b), cb});
+            return;
+        }
+        const int64_t m = a + (b - a) / 2;
+        const TColor cm = exact_(FromOrder(m));
+        if (cm != ca) {
+            Split(a, ca, m, cm, steps);
+        }
+        if (cm != cb) {
+            Split(m, cm, b, cb, steps);
+        }
+    }
+
+    void Build() {
+        scale_ = static_cast<double>(kCells) / (static_cast<double>(hi_) - lo_);
+        std::vector<Step> steps;
+        const TColor first = exact_(lo_);
+        const TColor last = exact_(hi_);
+        if (first != last) {
+            Split(Order(lo_), first, Order(hi_), last, steps);
+        }
+        cells_.assign(kCells, Cell{});
+        // The colour in force at the start of each cell, walking the steps.
+        std::size_t next = 0;
+        TColor current = first;
+        for (std::size_t k = 0; k < kCells; ++k) {
+            Cell& cell = cells_[k];
+            // Steps at the first float of this cell (or of an earlier one).
+            while (next < steps.size() && CellOf(steps[next].at) <= k &&
+                   CellOf(std::nextafter(steps[next].at, -std::numeric_limits<float>::infinity())) <
+                       k) {
+                current = steps[next].colour;
+                ++next;
+            }
+            cell.below = current;
+            cell.above = current;
+            // Steps inside this cell.
+            int inside = 0;
+            while (next < steps.size() && CellOf(steps[next].at) == k) {
+                if (inside == 0) {
+                    cell.step = steps[next].at;
+                    cell.above = steps[next].colour;
+                }
+                ++inside;
+                current = steps[next].colour;
+                ++next;
+            }
+            cell.several = inside > 1 ? 1 : 0;
+        }
+    }
+
+    TRainbow exact_;
+    float lo_;
+    float hi_;
+    bool colour_;
+    bool usable_;
+    double scale_ = 0;
+    std::vector<Cell> cells_;
+};
+
+// The tables of the two ranges last used on this thread (a map's and its
+// colour bar's), kept for the next paint.
+const TRainbowTable& RainbowTableOf(float lo, float hi, bool colour) {
+    thread_local std::unique_ptr<TRainbowTable> recent[2];
+    if (recent[0] && recent[0]->Fits(lo, hi, colour)) {
+        return *recent[0];
+    }
+    std::swap(recent[0], recent[1]);
+    if (!recent[0] || !recent[0]->Fits(lo, hi, colour)) {
+        recent[0] = std::make_unique<TRainbowTable>(lo, hi, colour);
+    }
+    return *recent[0];
+}
 
 // The two neighbours of a value in an ascending axis, searched from the last
 // result, which moves little from one pixel to the next.
@@ -148,6 +307,10 @@ struct TMapSampler {
     unsigned int levelCount = 0;
     unsigned int currentLevel = ~0u;
     double fz = 0;
+    // The X brackets go on from where they were when the level changes,
+    // rather than from the start of the new curves: on ascending axes a
+    // search finds the same bracket from wherever it starts.
+    bool keepX = false;
 
     explicit TMapSampler(const TXYZArray& p) : plotted(p) {
         levelCount = std::min({p.size(), p.Z.size(), p.X.size()});
@@ -163,8 +326,15 @@ struct TMapSampler {
             currentLevel = l;
             lower = CurveOf(plotted.Z[l]);
             upper = levelCount > 1 ? CurveOf(plotted.Z[l + 1]) : lower;
-            lowerX.Reset(lower.x, lower.n);
-            upperX.Reset(upper.x, upper.n);
+            if (keepX) {
+                lowerX.a = lower.x;
+                lowerX.n = lower.n;
+                upperX.a = upper.x;
+                upperX.n = upper.n;
+            } else {
+                lowerX.Reset(lower.x, lower.n);
+                upperX.Reset(upper.x, upper.n);
+            }
         }
         return true;
     }
@@ -188,7 +358,7 @@ struct TMapSampler {
 // Rainbow
 
 TColor TGraph::GetRainbowColor(float value, float lo, float hi) const {
-    return TRainbow(lo, hi, ColorOutput)(value);
+    return RainbowTableOf(lo, hi, ColorOutput)(value);
 }
 
 float TGraph::GetRainbowValue(TColor colour, float lo, float hi) const {
@@ -366,16 +536,23 @@ void TGraph::DrawTemperature() {
         columns[static_cast<std::size_t>(col)] =
             xs.Log ? std::pow(10.0, xs.LogMin + col * dx) : xs.ScaleMin + col * dx;
     }
-    const TRainbow rainbow(static_cast<float>(YScale.ScaleMin), static_cast<float>(YScale.ScaleMax),
-                           ColorOutput);
-    TPixelImage image(W, H);
+    const TRainbowTable& rainbow = RainbowTableOf(static_cast<float>(YScale.ScaleMin),
+                                                  static_cast<float>(YScale.ScaleMax), ColorOutput);
+    TPixelRows rows(DrawCanvas, GraphRect.Left, GraphRect.Top, W, H);
+    std::vector<TColor> line(static_cast<std::size_t>(W));
     TMapSampler sampler(FPlotted);
 
-    // Curves that share their X values: each column's bracket once.
+    // Curves that share their X values: each column's bracket and weight
+    // once.
     const bool shared = CurvesShareX(FPlotted, sampler.levelCount);
     std::vector<int> lowerIndex;
     std::vector<double> fraction;
+    std::vector<double> lower;
+    std::vector<double> rise;
+    unsigned int pairLevel = ~0u;
     if (shared) {
+        lower.resize(static_cast<std::size_t>(W));
+        rise.resize(static_cast<std::size_t>(W));
         const TCurve first = CurveOf(FPlotted.Z[0]);
         TBracket bracket;
         bracket.Reset(first.x, first.n);
@@ -391,42 +568,50 @@ void TGraph::DrawTemperature() {
     }
 
     for (int r = H - 1; r >= 0; --r) {
-        uint8_t* row = image.Row(r);
         const double z =
             zs.Log ? std::pow(10.0, zs.LogMin + (H - 1 - r) * dz) : zs.ScaleMin + (H - 1 - r) * dz;
         if (!sampler.SetLevel(z)) {
-            std::fill(row, row + 3 * static_cast<std::size_t>(W), 0);
-            continue;
-        }
-        if (shared) {
-            const double* yl = sampler.lower.y;
-            const double* yu = sampler.upper.y;
-            const bool single = sampler.lower.n == 1;
+            std::fill(line.begin(), line.end(), 0);
+        } else if (shared) {
+            // The values of the two curves at each column, and their
+            // difference, once for the rows between the same two curves.
+            if (sampler.currentLevel != pairLevel) {
+                pairLevel = sampler.currentLevel;
+                const double* yl = sampler.lower.y;
+                const double* yu = sampler.upper.y;
+                const bool single = sampler.lower.n == 1;
+                for (int col = 0; col < W; ++col) {
+                    const int a = lowerIndex[static_cast<std::size_t>(col)];
+                    if (a < 0) {
+                        continue;
+                    }
+                    const double f = fraction[static_cast<std::size_t>(col)];
+                    const double lo = single ? yl[0] : yl[a] + (yl[a + 1] - yl[a]) * f;
+                    const double hi = single ? yu[0] : yu[a] + (yu[a + 1] - yu[a]) * f;
+                    lower[static_cast<std::size_t>(col)] = lo;
+                    rise[static_cast<std::size_t>(col)] = hi - lo;
+                }
+            }
             const double fz = sampler.fz;
             for (int col = 0; col < W; ++col) {
-                const int a = lowerIndex[static_cast<std::size_t>(col)];
-                if (a < 0) {
-                    TPixelImage::Put(row, col, 0);
-                    continue;
-                }
-                const double f = fraction[static_cast<std::size_t>(col)];
-                const double lo = single ? yl[0] : yl[a] + (yl[a + 1] - yl[a]) * f;
-                const double hi = single ? yu[0] : yu[a] + (yu[a + 1] - yu[a]) * f;
-                TPixelImage::Put(row, col, rainbow(static_cast<float>(lo + (hi - lo) * fz)));
+                const std::size_t k = static_cast<std::size_t>(col);
+                line[k] =
+                    lowerIndex[k] < 0 ? 0 : rainbow(static_cast<float>(lower[k] + rise[k] * fz));
             }
-            continue;
+        } else {
+            sampler.lowerX.q = 1;
+            sampler.upperX.q = 1;
+            for (int col = 0; col < W; ++col) {
+                double v = 0;
+                line[static_cast<std::size_t>(col)] =
+                    sampler.Value(columns[static_cast<std::size_t>(col)], v)
+                        ? rainbow(static_cast<float>(v))
+                        : 0;
+            }
         }
-        sampler.lowerX.q = 1;
-        sampler.upperX.q = 1;
-        for (int col = 0; col < W; ++col) {
-            double v = 0;
-            const TColor colour = sampler.Value(columns[static_cast<std::size_t>(col)], v)
-                                      ? rainbow(static_cast<float>(v))
-                                      : 0;
-            TPixelImage::Put(row, col, colour);
-        }
+        rows.Put(r, 0, W - 1, line.data());
     }
-    image.Draw(DrawCanvas, GraphRect.Left, GraphRect.Top);
+    rows.Finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -497,6 +682,81 @@ void TGraph::PaintRadar() {
     GraphValid = true;
 }
 
+namespace {
+
+// True when the levels and the X values of every curve of the map ascend
+// (none is no number).
+bool AxesAscending(const TXYZArray& plotted, unsigned int levels) {
+    const auto ascending = [](const double* a, unsigned int n) {
+        for (unsigned int i = 1; i < n; ++i) {
+            if (!(a[i - 1] <= a[i])) {
+                return false;
+            }
+        }
+        return n == 0 || a[0] == a[0];
+    };
+    if (!ascending(plotted.X.begin(), levels)) {
+        return false;
+    }
+    for (unsigned int l = 0; l < levels; ++l) {
+        const TCurve c = CurveOf(plotted.Z[l]);
+        if (!ascending(c.x, c.n)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The disc of radius f: for each row w (f down to -f) the last column u of
+// the disc, and the angle in degrees of each pixel (u, w) with u >= 0; the
+// angle of (-u, w) is its negative, as atan2's is. Made once per radius and
+// kept for the next paint on this thread: the angles are most of a map's
+// work and depend on nothing else.
+struct TRadarDisc {
+    int f = -1;
+    std::vector<int> reach;
+    std::vector<std::size_t> start;
+    std::vector<double> angles;
+
+    static bool Inside(int u, int w, int f) {
+        return !(std::sqrt(static_cast<double>(u) * u + static_cast<double>(w) * w) > f);
+    }
+
+    void Make(int radius) {
+        f = radius;
+        const std::size_t rows = static_cast<std::size_t>(2 * f + 1);
+        reach.assign(rows, -1);
+        start.assign(rows, 0);
+        angles.clear();
+        for (int w = f; w >= -f; --w) {
+            const std::size_t r = static_cast<std::size_t>(f - w);
+            int u = static_cast<int>(
+                std::sqrt(std::max(0.0, static_cast<double>(f) * f - static_cast<double>(w) * w)));
+            while (u < f && Inside(u + 1, w, f)) {
+                ++u;
+            }
+            while (u >= 0 && !Inside(u, w, f)) {
+                --u;
+            }
+            reach[r] = u;
+            start[r] = angles.size();
+            for (int c = 0; c <= u; ++c) {
+                angles.push_back((c == 0 && w == 0) ? 0.0 : std::atan2(c, w) * 180 / kPi);
+            }
+        }
+    }
+};
+
+const TRadarDisc& RadarDiscOf(int f) {
+    thread_local TRadarDisc disc;
+    if (disc.f != f) {
+        disc.Make(f);
+    }
+    return disc;
+}
+
+} // namespace
+
 void TGraph::DrawRadar() {
     const TRect S = ClipRect;
     const int sw = S.Right - S.Left;
@@ -514,38 +774,73 @@ void TGraph::DrawRadar() {
                                : (xs.ScaleMax - xs.ScaleMin) / std::max(f, 1);
     const double zMin = ZScale.ScaleMin;
     const double zMax = ZScale.ScaleMax;
-    const TRainbow rainbow(static_cast<float>(YScale.ScaleMin), static_cast<float>(YScale.ScaleMax),
-                           ColorOutput);
+    const TRainbowTable& rainbow = RainbowTableOf(static_cast<float>(YScale.ScaleMin),
+                                                  static_cast<float>(YScale.ScaleMax), ColorOutput);
+    const TRadarDisc& disc = RadarDiscOf(f);
 
-    TPixelImage image(size, size);
-    std::vector<int> from(static_cast<std::size_t>(size), 1);
-    std::vector<int> to(static_cast<std::size_t>(size), 0);
+    TPixelRows rows(DrawCanvas, S.Left + (sw - size) / 2, S.Top + (sh - size) / 2, size, size);
+    std::vector<TColor> line(static_cast<std::size_t>(size));
     TMapSampler sampler(FPlotted);
+    sampler.keepX = AxesAscending(FPlotted, sampler.levelCount);
+    // Ascending X values shared by every curve: the bracket of a radius is
+    // the same in every curve and the same from wherever the search starts,
+    // so a row finds it once for the pixels u and -u, which lie at the same
+    // distance.
+    const bool sharedX = sampler.keepX && CurvesShareX(FPlotted, sampler.levelCount);
+    TBracket radial;
+    std::vector<int> radialIndex;
+    std::vector<double> radialFraction;
+    if (sharedX) {
+        const TCurve first = CurveOf(FPlotted.Z[0]);
+        radial.Reset(first.x, first.n);
+        radialIndex.resize(static_cast<std::size_t>(f + 1));
+        radialFraction.resize(static_cast<std::size_t>(f + 1));
+    }
     for (int w = f; w >= -f; --w) {
         const int r = f - w;
-        uint8_t* row = image.Row(r);
-        for (int u = -f; u <= f; ++u) {
-            const double d = std::sqrt(static_cast<double>(u) * u + static_cast<double>(w) * w);
-            if (d > f) {
-                continue;
+        const int reach = disc.reach[static_cast<std::size_t>(r)];
+        const double* angles = disc.angles.data() + disc.start[static_cast<std::size_t>(r)];
+        if (sharedX) {
+            for (int u = 0; u <= reach; ++u) {
+                const double d = std::sqrt(static_cast<double>(u) * u + static_cast<double>(w) * w);
+                const double rho =
+                    xs.Log ? std::pow(10.0, xs.LogMin + d * step) : xs.ScaleMin + d * step;
+                unsigned int a = 0;
+                double fa = 0;
+                const bool found = radial.Find(rho, a, fa);
+                radialIndex[static_cast<std::size_t>(u)] = found ? static_cast<int>(a) : -1;
+                radialFraction[static_cast<std::size_t>(u)] = fa;
             }
-            const int col = u + f;
-            if (from[static_cast<std::size_t>(r)] > to[static_cast<std::size_t>(r)]) {
-                from[static_cast<std::size_t>(r)] = col;
-            }
-            to[static_cast<std::size_t>(r)] = col;
-            double angle = (u == 0 && w == 0) ? 0.0 : std::atan2(u, w) * 180 / kPi;
+        }
+        for (int u = -reach; u <= reach; ++u) {
+            double angle = u >= 0 ? angles[u] : -angles[-u];
             bool inside = true;
+            // Within one turn of the range the number of turns is 1, which
+            // the quotient's ceiling gives too.
             if (angle < zMin) {
-                angle += 360 * std::ceil((zMin - angle) / 360);
+                const double gap = zMin - angle;
+                angle += gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
                 inside = angle <= zMax;
             } else if (angle > zMax) {
-                angle -= 360 * std::ceil((angle - zMax) / 360);
+                const double gap = angle - zMax;
+                angle -= gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
                 inside = angle >= zMin;
             }
             TColor colour = 0;
             double v = 0;
-            if (inside) {
+            if (inside && sharedX) {
+                const std::size_t k = static_cast<std::size_t>(u < 0 ? -u : u);
+                const int a = radialIndex[k];
+                if (sampler.SetLevel(angle) && a >= 0) {
+                    const double fa = radialFraction[k];
+                    const double lo =
+                        sampler.lowerX.At(sampler.lower.y, static_cast<unsigned>(a), fa);
+                    const double hi =
+                        sampler.upperX.At(sampler.upper.y, static_cast<unsigned>(a), fa);
+                    colour = rainbow(static_cast<float>(lo + (hi - lo) * sampler.fz));
+                }
+            } else if (inside) {
+                const double d = std::sqrt(static_cast<double>(u) * u + static_cast<double>(w) * w);
                 const double rho =
                     xs.Log ? std::pow(10.0, xs.LogMin + d * step) : xs.ScaleMin + d * step;
                 if (sampler.SetLevel(angle) && sampler.Value(rho, v)) {
@@ -553,10 +848,13 @@ void TGraph::DrawRadar() {
                 }
             }
             // Black lets the white disc show through.
-            TPixelImage::Put(row, col, colour == 0 ? clWhite : colour);
+            line[static_cast<std::size_t>(u + f)] = colour == 0 ? clWhite : colour;
+        }
+        if (reach >= 0) {
+            rows.Put(r, f - reach, f + reach, line.data());
         }
     }
-    image.DrawRows(DrawCanvas, S.Left + (sw - size) / 2, S.Top + (sh - size) / 2, from, to);
+    rows.Finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -564,23 +862,100 @@ void TGraph::DrawRadar() {
 
 namespace GraphPaint {
 
-TPixelImage::TPixelImage(int width, int height)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      stride_(static_cast<std::size_t>(((width_ * 24 + 15) / 16) * 2)),
-      bits_(stride_ * static_cast<std::size_t>(height_)) {}
-
-void TPixelImage::Draw(TCanvas* canvas, int x, int y) const {
-    std::vector<int> from(static_cast<std::size_t>(height_), 0);
-    std::vector<int> to(static_cast<std::size_t>(height_), width_ - 1);
-    DrawRows(canvas, x, y, from, to);
+namespace {
+constexpr int64_t kBlitLimit = int64_t(1) << 27;
 }
 
-void TPixelImage::DrawRows(TCanvas* canvas, int x, int y, const std::vector<int>& from,
-                           const std::vector<int>& to) const {
+TPixelRows::TPixelRows(TCanvas* canvas, int x, int y, int width, int height)
+    : canvas_(canvas), x_(x), y_(y), width_(std::max(width, 0)), height_(std::max(height, 0)) {
     if (width_ == 0 || height_ == 0) {
         return;
     }
     HDC dc = canvas->GetHandle();
+    POINT window{};
+    POINT viewport{};
+    RECT box{};
+    BITMAP info{};
+    bitmap_ = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
+    const int region = GetClipBox(dc, &box);
+    if (bitmap_ != nullptr && GetObject(bitmap_, sizeof info, &info) > 0 &&
+        (info.bmBitsPixel == 24 || info.bmBitsPixel == 32) && GetMapMode(dc) == MM_TEXT &&
+        GetWindowOrgEx(dc, &window) && window.x == 0 && window.y == 0 &&
+        GetViewportOrgEx(dc, &viewport) && (region == SIMPLEREGION || region == NULLREGION)) {
+        const int64_t dx = static_cast<int64_t>(x) + viewport.x;
+        const int64_t dy = static_cast<int64_t>(y) + viewport.y;
+        // Where a copy would refuse the coordinates, the picture goes the
+        // copy's way.
+        if (std::abs(dx) <= kBlitLimit && std::abs(dy) <= kBlitLimit && width_ <= kBlitLimit &&
+            height_ <= kBlitLimit) {
+            direct_ = true;
+            bytes_ = info.bmBitsPixel / 8;
+            deviceX_ = static_cast<int>(dx);
+            deviceY_ = static_cast<int>(dy);
+            if (region == SIMPLEREGION) {
+                clipLeft_ = static_cast<int>(box.Left + static_cast<int64_t>(viewport.x));
+                clipTop_ = static_cast<int>(box.Top + static_cast<int64_t>(viewport.y));
+                clipRight_ = static_cast<int>(box.Right + static_cast<int64_t>(viewport.x));
+                clipBottom_ = static_cast<int>(box.Bottom + static_cast<int64_t>(viewport.y));
+            }
+            return;
+        }
+    }
+    stride_ = static_cast<std::size_t>(((width_ * 24 + 15) / 16) * 2);
+    bits_.assign(stride_ * static_cast<std::size_t>(height_), 0);
+    from_.assign(static_cast<std::size_t>(height_), 1);
+    to_.assign(static_cast<std::size_t>(height_), 0);
+}
+
+void TPixelRows::Put(int y, int from, int to, const TColor* colours) {
+    if (direct_) {
+        const int row = deviceY_ + y;
+        if (row < clipTop_ || row >= clipBottom_) {
+            return;
+        }
+        const int a = std::max(deviceX_ + from, clipLeft_);
+        const int b = std::min(deviceX_ + to + 1, clipRight_);
+        BYTE* bits = a < b ? GetBitmapRow(bitmap_, row) : nullptr;
+        if (bits == nullptr) {
+            return;
+        }
+        const TColor* c = colours + (a - deviceX_);
+        uint8_t* p = bits + static_cast<std::size_t>(a) * static_cast<std::size_t>(bytes_);
+        if (bytes_ == 3) {
+            for (int i = a; i < b; ++i, ++c, p += 3) {
+                p[0] = static_cast<uint8_t>((*c >> 16) & 0xFF);
+                p[1] = static_cast<uint8_t>((*c >> 8) & 0xFF);
+                p[2] = static_cast<uint8_t>(*c & 0xFF);
+            }
+        } else {
+            for (int i = a; i < b; ++i, ++c, p += 4) {
+                const uint32_t v = 0xFF000000u | ((static_cast<uint32_t>(*c) & 0xFF) << 16) |
+                                   (static_cast<uint32_t>(*c) & 0xFF00) |
+                                   ((static_cast<uint32_t>(*c) >> 16) & 0xFF);
+                std::memcpy(p, &v, sizeof v);
+            }
+        }
+        return;
+    }
+    if (y < 0 || y >= height_) {
+        return;
+    }
+    from_[static_cast<std::size_t>(y)] = from;
+    to_[static_cast<std::size_t>(y)] = to;
+    uint8_t* row = bits_.data() + static_cast<std::size_t>(y) * stride_;
+    for (int x = from; x <= to; ++x) {
+        const TColor colour = colours[x];
+        row[3 * x] = static_cast<uint8_t>((colour >> 16) & 0xFF);
+        row[3 * x + 1] = static_cast<uint8_t>((colour >> 8) & 0xFF);
+        row[3 * x + 2] = static_cast<uint8_t>(colour & 0xFF);
+    }
+}
+
+void TPixelRows::Finish() {
+    if (direct_ || width_ == 0 || height_ == 0) {
+        return;
+    }
+    HDC dc = canvas_->GetHandle();
     HBITMAP bitmap = CreateBitmap(width_, height_, 1, 24, bits_.data());
     if (bitmap == nullptr) {
         return;
@@ -589,17 +964,17 @@ void TPixelImage::DrawRows(TCanvas* canvas, int x, int y, const std::vector<int>
     HGDIOBJ old = SelectObject(memory, bitmap);
     bool whole = true;
     for (int r = 0; r < height_ && whole; ++r) {
-        whole =
-            from[static_cast<std::size_t>(r)] == 0 && to[static_cast<std::size_t>(r)] == width_ - 1;
+        whole = from_[static_cast<std::size_t>(r)] == 0 &&
+                to_[static_cast<std::size_t>(r)] == width_ - 1;
     }
     if (whole) {
-        BitBlt(dc, x, y, width_, height_, memory, 0, 0, SRCCOPY);
+        BitBlt(dc, x_, y_, width_, height_, memory, 0, 0, SRCCOPY);
     } else {
         for (int r = 0; r < height_; ++r) {
-            const int a = from[static_cast<std::size_t>(r)];
-            const int b = to[static_cast<std::size_t>(r)];
+            const int a = from_[static_cast<std::size_t>(r)];
+            const int b = to_[static_cast<std::size_t>(r)];
             if (a <= b) {
-                BitBlt(dc, x + a, y + r, b - a + 1, 1, memory, a, r, SRCCOPY);
+                BitBlt(dc, x_ + a, y_ + r, b - a + 1, 1, memory, a, r, SRCCOPY);
             }
         }
     }

@@ -7,8 +7,12 @@
 #include "Graph.h"
 #include "GraphFont.h"
 
+#include "platform/gui/Windows.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -435,28 +439,50 @@ void DrawScaleText(TDrawCanvas* c, TPainterFonts& fonts, const TGraphAxisScale& 
 // (turned by -90 degrees when rotated), or clockwise for the radar map.
 void DrawDiameters(TDrawCanvas* c, int cx, int cy, int radius, bool clockwise, bool rotated);
 
-// A 24-bit picture filled row by row (blue, green, red bytes per pixel) and
-// drawn onto a canvas in one piece.
-class TPixelImage {
+// A picture of colours put row by row onto a canvas, the same pixels as a
+// 24-bit bitmap of it copied onto the canvas row span by row span. On a
+// canvas that draws into a 24- or 32-bit bitmap without a mapping and within
+// a rectangular clip, the colours go straight into the bitmap's rows, so that
+// a map costs no picture of its own and no copy; on any other canvas they
+// are kept in such a picture, copied at Finish.
+class TPixelRows {
 public:
-    TPixelImage(int width, int height);
-    uint8_t* Row(int y) { return bits_.data() + static_cast<std::size_t>(y) * stride_; }
-    static void Put(uint8_t* row, int x, TColor colour) {
-        row[3 * x] = static_cast<uint8_t>((colour >> 16) & 0xFF);
-        row[3 * x + 1] = static_cast<uint8_t>((colour >> 8) & 0xFF);
-        row[3 * x + 2] = static_cast<uint8_t>(colour & 0xFF);
-    }
-    // The whole picture with its top-left corner at (x, y).
-    void Draw(TCanvas* canvas, int x, int y) const;
-    // Only the columns [from[r], to[r]] of each row r (none where from > to).
-    void DrawRows(TCanvas* canvas, int x, int y, const std::vector<int>& from,
-                  const std::vector<int>& to) const;
+    // The picture's top-left corner lands at (x, y) of the canvas.
+    TPixelRows(TCanvas* canvas, int x, int y, int width, int height);
+    TPixelRows(const TPixelRows&) = delete;
+    TPixelRows& operator=(const TPixelRows&) = delete;
+
+    // Columns [from, to] of row y take colours[from] to colours[to]; a row
+    // is put once at most.
+    void Put(int y, int from, int to, const TColor* colours);
+    // Copies a kept picture onto the canvas: the rows put, each over its
+    // span.
+    void Finish();
 
 private:
+    TCanvas* canvas_;
+    int x_;
+    int y_;
     int width_;
     int height_;
-    std::size_t stride_;
+    // Straight into the bitmap: its handle, bytes per pixel, and the
+    // visible device box [clipLeft_, clipRight_) x [clipTop_, clipBottom_)
+    // with the picture's device origin.
+    bool direct_ = false;
+    HBITMAP bitmap_ = nullptr;
+    int bytes_ = 0;
+    int deviceX_ = 0;
+    int deviceY_ = 0;
+    int clipLeft_ = 0;
+    int clipTop_ = 0;
+    int clipRight_ = 0;
+    int clipBottom_ = 0;
+    // Otherwise the picture, blue, green and red bytes per pixel, and each
+    // row's span (none where from > to).
+    std::size_t stride_ = 0;
     std::vector<uint8_t> bits_;
+    std::vector<int> from_;
+    std::vector<int> to_;
 };
 
 } // namespace GraphPaint

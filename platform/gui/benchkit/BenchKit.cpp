@@ -151,6 +151,48 @@ long TracePainter::InkedPixels() const {
 
 // ---------------------------------------------------------------------------
 
+struct PerPixelMapPainter::Impl {
+    QImage map;
+    QImage target;
+};
+
+PerPixelMapPainter::PerPixelMapPainter(int width, int height) : impl_(std::make_unique<Impl>()) {
+    impl_->map = QImage(width, height, QImage::Format_RGB32);
+    impl_->target = QImage(width, height, QImage::Format_RGB32);
+    impl_->target.fill(Qt::white);
+}
+
+PerPixelMapPainter::~PerPixelMapPainter() = default;
+
+void PerPixelMapPainter::Paint() {
+    QImage& map = impl_->map;
+    const int w = map.width();
+    const int h = map.height();
+    for (int y = 0; y < h; ++y) {
+        const int blue = h > 1 ? 255 * y / (h - 1) : 0;
+        for (int x = 0; x < w; ++x) {
+            const int red = w > 1 ? 255 * x / (w - 1) : 0;
+            map.setPixel(x, y, qRgb(red, 128, blue));
+        }
+    }
+    QPainter painter(&impl_->target);
+    painter.drawImage(0, 0, map);
+}
+
+long PerPixelMapPainter::ColouredPixels() const {
+    const QImage& image = impl_->target;
+    long coloured = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            coloured += (line[x] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
+        }
+    }
+    return coloured;
+}
+
+// ---------------------------------------------------------------------------
+
 int FormOf100ControlsBuiltShownPaintedDestroyed() {
     auto form = std::make_unique<QWidget>();
     form->setWindowTitle(QStringLiteral("Natives"));

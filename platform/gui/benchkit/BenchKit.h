@@ -49,6 +49,27 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A colour map painted the plain way: every pixel of a width x height image
+// given its colour one by one (setPixel), the colour worked out from the
+// pixel's position (a ramp of red across and blue down), and the image then
+// drawn onto a target image of the same size, as a map is drawn onto its
+// canvas.
+class PerPixelMapPainter {
+public:
+    PerPixelMapPainter(int width, int height);
+    ~PerPixelMapPainter();
+    PerPixelMapPainter(const PerPixelMapPainter&) = delete;
+    PerPixelMapPainter& operator=(const PerPixelMapPainter&) = delete;
+
+    void Paint();
+    // Pixels of the target that are not white after the last paint.
+    long ColouredPixels() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // A dialog-sized top-level widget of 100 toolkit controls (single-line
 // edits, buttons, check boxes, list boxes, multi-line edits in turn) in a
 // 10 x 10 grid of 78 x 26 cells: built, shown, painted and destroyed, with

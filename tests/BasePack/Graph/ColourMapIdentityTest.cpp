@@ -1,0 +1,339 @@
+// The temperature and radar maps of the graph engine give, byte for byte, the
+// pixels of the maps painted pixel by pixel (ColourMapReference): over scales
+// and ranges, logarithmic and reversed axes, values that are no number or
+// infinite, pixels outside the data, sizes down to one pixel, data with gaps,
+// bitmap formats and canvases with an origin or a clip.
+
+#include "BasePack/Graph/DrawCanvas.h"
+#include "BasePack/Graph/Graph.h"
+#include "ColourMapReference.h"
+#include "tests/support/PixelTools.h"
+
+#include "platform/gui/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// levels curves at z0, z0 + dz, ... of points values each, x from x0 in steps
+// of dx; value(level, point, z, x) gives Y.
+TXYZArray Grid(int levels, double z0, double dz, int points, double x0, double dx,
+               const std::function<double(int, int, double, double)>& value) {
+    TXYZArray top;
+    for (int i = 0; i < levels; ++i) {
+        const double z = z0 + i * dz;
+        TXYZArray curve;
+        for (int j = 0; j < points; ++j) {
+            const double x = x0 + j * dx;
+            curve.push_back(x, value(i, j, z, x));
+        }
+        curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
+        curve.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
+        top.push_back(z, curve);
+    }
+    top.X.SetAxisInfo(DT_ThetaAngle, UT_Degree, UM_None, 0);
+    return top;
+}
+
+// A dipole-like pattern over 0 to 180 (levels) and 0 to 360 (points).
+TXYZArray Pattern(int levels, int points) {
+    return Grid(levels, 0, 180.0 / (levels - 1), points, 0, 360.0 / (points - 1),
+                [](int, int, double t, double p) {
+                    const double s = std::sin(t * kPi / 180);
+                    return 10 *
+                           std::log10(std::max(1e-4, s * s * (1 + 0.2 * std::cos(p * kPi / 90))));
+                });
+}
+
+double Wave(int, int, double z, double x) {
+    return std::sin(z / 17) * 20 + std::cos(x / 23) * 7;
+}
+
+// Curves of their own X values and lengths: no two alike.
+TXYZArray OwnX() {
+    TXYZArray top;
+    for (int i = 0; i < 12; ++i) {
+        TXYZArray curve;
+        const int n = 5 + 7 * i;
+        for (int j = 0; j < n; ++j) {
+            const double x = 300.0 * j / (n - 1) + (j % 3) * 0.37;
+            curve.push_back(x, Wave(i, j, i * 30.0, x));
+        }
+        curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
+        curve.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
+        top.push_back(i * 30.0, curve);
+    }
+    top.X.SetAxisInfo(DT_ThetaAngle, UT_Degree, UM_None, 0);
+    return top;
+}
+
+// Values that are no number or infinite here and there.
+double Holes(int i, int j, double z, double x) {
+    if ((i * 7 + j) % 11 == 0) {
+        return kNaN;
+    }
+    if ((i + j * 3) % 17 == 0) {
+        return (i + j) % 2 ? kInf : -kInf;
+    }
+    return Wave(i, j, z, x);
+}
+
+void SetRange(TGraphAxisScale& s, double lo, double hi) {
+    s.ScaleMin = lo;
+    s.ScaleMax = hi;
+}
+
+void SetLog(TGraphAxisScale& s, double lo, double hi) {
+    s.Log = true;
+    s.LogMin = lo;
+    s.LogMax = hi;
+    s.ScaleMin = std::pow(10.0, lo);
+    s.ScaleMax = std::pow(10.0, hi);
+}
+
+struct MapCase {
+    const char* name;
+    TGraphType type;
+    TXYZArray data;
+    // After the paint that lays the graph out: scales, output and area.
+    std::function<void(TGraph&)> adjust;
+    int width = 400;
+    int height = 300;
+    TPixelFormat format = pf24bit;
+    // The context's state for both painters: a viewport origin and a clip.
+    POINT origin{0, 0};
+    bool clip = false;
+};
+
+std::string FirstDifference(TBitmap& a, TBitmap& b) {
+    const int bytes = a.GetPixelFormat() == pf24bit ? 3 : 4;
+    for (int y = 0; y < a.GetHeight(); ++y) {
+        const auto* ra = static_cast<const unsigned char*>(a.GetScanLine(y));
+        const auto* rb = static_cast<const unsigned char*>(b.GetScanLine(y));
+        for (int x = 0; x < a.GetWidth(); ++x) {
+            if (std::memcmp(ra + x * bytes, rb + x * bytes, static_cast<std::size_t>(bytes)) != 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "pixel (%d, %d): engine %06X, reference %06X", x,
+                              y, static_cast<unsigned>(a.GetCanvas()->GetPixel(x, y)),
+                              static_cast<unsigned>(b.GetCanvas()->GetPixel(x, y)));
+                return text;
+            }
+        }
+    }
+    return "";
+}
+
+// A bitmap of the case's size and format, in a colour that neither painter
+// uses, with the case's origin and clip on its context.
+void Prepare(TBitmap& bmp, const MapCase& c) {
+    MakeBitmap(bmp, c.width, c.height, c.format);
+    TCanvas* canvas = bmp.GetCanvas();
+    canvas->GetBrush()->SetColor(static_cast<TColor>(0x3C5A78));
+    canvas->FillRect(TRect(0, 0, c.width, c.height));
+    HDC dc = canvas->GetHandle();
+    SetViewportOrgEx(dc, c.origin.x, c.origin.y, nullptr);
+    if (c.clip) {
+        IntersectClipRect(dc, c.width / 5, c.height / 4, c.width * 3 / 4, c.height * 2 / 3);
+    }
+}
+
+void ExpectSamePixels(const MapCase& c) {
+    SCOPED_TRACE(c.name);
+    TGraph g;
+    g.Plot(c.data);
+    g.SetGraphType(c.type);
+    TBitmap layout;
+    MakeBitmap(layout, c.width, c.height, c.format);
+    g.Paint(layout.GetCanvas(), TRect(0, 0, c.width, c.height));
+    if (c.adjust) {
+        c.adjust(g);
+    }
+
+    TBitmap engine;
+    TBitmap reference;
+    Prepare(engine, c);
+    Prepare(reference, c);
+    TDrawCanvas drawCanvas;
+    drawCanvas.SetHandle(engine.GetCanvas()->GetHandle());
+    g.DrawCanvas = &drawCanvas;
+    if (c.type == GT_Radar) {
+        g.DrawRadar();
+        g.DrawCanvas = nullptr;
+        mapreference::DrawRadar(g, reference.GetCanvas());
+    } else {
+        g.DrawTemperature();
+        g.DrawCanvas = nullptr;
+        mapreference::DrawTemperature(g, reference.GetCanvas());
+    }
+    EXPECT_EQ(FirstDifference(engine, reference), "");
+    // The reference drew something, so the comparison saw the map.
+    EXPECT_NE(Snapshot(reference), [&] {
+        TBitmap empty;
+        Prepare(empty, c);
+        return Snapshot(empty);
+    }());
+}
+
+} // namespace
+
+// The first float above a whose reference colour differs from a's, for a
+// below b of different colours: where the colour steps.
+float StepAbove(float a, float b, float lo, float hi, bool colour) {
+    const TColor ca = mapreference::RainbowColor(a, lo, hi, colour);
+    while (std::nextafter(a, b) != b) {
+        const float m = a + (b - a) / 2;
+        const float mid = m > a && m < b ? m : std::nextafter(a, b);
+        if (mapreference::RainbowColor(mid, lo, hi, colour) == ca) {
+            a = mid;
+        } else {
+            b = mid;
+        }
+    }
+    return b;
+}
+
+TEST(ColourMapIdentity, RainbowOfEveryValueClass) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Range {
+        const char* name;
+        float lo, hi;
+    };
+    const Range ranges[] = {{"unit", 0, 1},
+                            {"decibels", -40, 3.5f},
+                            {"wide", -1e30f, 1e30f},
+                            {"narrow", 1, 1.0001f},
+                            {"reversed", 1, 0},
+                            {"empty", 2, 2},
+                            {"no number", nan, 1},
+                            {"infinite", -inf, inf},
+                            {"small", 1e-30f, 3e-30f},
+                            {"across zero", -1e-3f, 2e-3f}};
+    for (const Range& r : ranges) {
+        for (const bool colour : {true, false}) {
+            TGraph g;
+            g.ColorOutput = colour;
+            const auto expectSame = [&](float v) {
+                ASSERT_EQ(g.GetRainbowColor(v, r.lo, r.hi),
+                          mapreference::RainbowColor(v, r.lo, r.hi, colour))
+                    << r.name << (colour ? " colour " : " grey ") << v;
+            };
+            // A fine sweep across and beyond the range, and both sides of
+            // every step of the colour the sweep passes.
+            const double lo = std::isfinite(r.lo) ? r.lo : -1;
+            const double hi = std::isfinite(r.hi) ? r.hi : 1;
+            const double span = hi - lo != 0 ? hi - lo : 1;
+            for (const float v : {nan, inf, -inf, r.lo, r.hi, 0.0f, -0.0f}) {
+                expectSame(v);
+            }
+            float previous = static_cast<float>(lo - span / 30);
+            for (int i = -199; i <= 6200 && !::testing::Test::HasFailure(); ++i) {
+                const float v = static_cast<float>(lo + span * i / 6000.0);
+                expectSame(v);
+                if (v > previous && mapreference::RainbowColor(previous, r.lo, r.hi, colour) !=
+                                        mapreference::RainbowColor(v, r.lo, r.hi, colour)) {
+                    const float step = StepAbove(previous, v, r.lo, r.hi, colour);
+                    expectSame(step);
+                    expectSame(std::nextafter(step, -inf));
+                }
+                previous = v;
+            }
+        }
+    }
+}
+
+TEST(ColourMapIdentity, TemperatureMapsMatchThePerPixelPaint) {
+    const std::vector<MapCase> cases = {
+        {"pattern of 37 curves", GT_Temperature, Pattern(37, 73), nullptr},
+        {"pattern at 800 x 600", GT_Temperature, Pattern(181, 361), nullptr, 800, 600},
+        {"pattern at 32 bits", GT_Temperature, Pattern(19, 37), nullptr, 400, 300, pf32bit},
+        {"grey output", GT_Temperature, Pattern(19, 37), [](TGraph& g) { g.ColorOutput = false; }},
+        {"curves of their own X", GT_Temperature, OwnX(), nullptr},
+        {"values that are no number or infinite", GT_Temperature, Grid(9, 0, 10, 31, 0, 10, Holes),
+         nullptr},
+        {"range narrower than the data: white above, black below", GT_Temperature,
+         Grid(9, 0, 10, 31, 0, 10, Wave), [](TGraph& g) { SetRange(g.YScale, -5, 5); }},
+        {"reversed value range", GT_Temperature, Grid(9, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { SetRange(g.YScale, 20, -20); }},
+        {"value range of no number", GT_Temperature, Grid(9, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { SetRange(g.YScale, kNaN, 20); }},
+        {"infinite value range", GT_Temperature, Grid(9, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { SetRange(g.YScale, -kInf, kInf); }},
+        {"empty value range", GT_Temperature, Grid(9, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { SetRange(g.YScale, 3, 3); }},
+        {"X and levels wider than the data", GT_Temperature, Grid(9, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) {
+             SetRange(g.XScale, -100, 450);
+             SetRange(g.ZScale, -30, 120);
+         }},
+        {"reversed X and levels", GT_Temperature, Grid(9, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) {
+             SetRange(g.XScale, 300, 0);
+             SetRange(g.ZScale, 80, 0);
+         }},
+        {"logarithmic X and levels", GT_Temperature, Grid(9, 1, 12, 31, 1, 10, Wave),
+         [](TGraph& g) {
+             SetLog(g.XScale, 0, 2.5);
+             SetLog(g.ZScale, 0, 2);
+         }},
+        {"one pixel", GT_Temperature, Grid(9, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { g.GraphRect = TRect(50, 40, 51, 41); }},
+        {"odd size", GT_Temperature, Grid(9, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { g.GraphRect = TRect(13, 7, 13 + 131, 7 + 77); }},
+        {"one curve of one point", GT_Temperature, Grid(2, 0, 10, 1, 5, 10, Wave), nullptr},
+        {"levels of one point each", GT_Temperature, Grid(5, 0, 10, 1, 5, 10, Wave),
+         [](TGraph& g) { SetRange(g.XScale, 0, 10); }},
+        {"an origin and a clip on the canvas", GT_Temperature, Pattern(19, 37), nullptr, 400, 300,
+         pf24bit, POINT{-17, 9}, true},
+    };
+    for (const MapCase& c : cases) {
+        ExpectSamePixels(c);
+    }
+}
+
+TEST(ColourMapIdentity, RadarMapsMatchThePerPixelPaint) {
+    const std::vector<MapCase> cases = {
+        {"pattern of 37 curves", GT_Radar, Pattern(37, 73), nullptr},
+        {"pattern at 800 x 600", GT_Radar, Pattern(181, 361), nullptr, 800, 600},
+        {"pattern at 32 bits", GT_Radar, Pattern(19, 37), nullptr, 400, 300, pf32bit},
+        {"grey output", GT_Radar, Pattern(19, 37), [](TGraph& g) { g.ColorOutput = false; }},
+        {"curves of their own X", GT_Radar, OwnX(), nullptr},
+        {"full circle of angles", GT_Radar, Grid(37, -180, 10, 31, 0, 10, Wave), nullptr},
+        {"angles beyond a turn", GT_Radar, Grid(9, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { SetRange(g.ZScale, 200, 1000); }},
+        {"values that are no number or infinite", GT_Radar, Grid(36, 0, 10, 31, 0, 10, Holes),
+         nullptr},
+        {"range narrower than the data", GT_Radar, Grid(36, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { SetRange(g.YScale, -5, 5); }},
+        {"value range of no number", GT_Radar, Grid(36, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { SetRange(g.YScale, kNaN, 5); }},
+        {"reversed radius", GT_Radar, Grid(36, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { SetRange(g.XScale, 300, 0); }},
+        {"radius beyond the data", GT_Radar, Grid(36, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { SetRange(g.XScale, -50, 500); }},
+        {"logarithmic radius", GT_Radar, Grid(36, 0, 10, 31, 1, 10, Wave),
+         [](TGraph& g) { SetLog(g.XScale, 0, 2.5); }},
+        {"one pixel", GT_Radar, Grid(36, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { g.ClipRect = TRect(60, 50, 61, 51); }},
+        {"two pixels", GT_Radar, Grid(36, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { g.ClipRect = TRect(60, 50, 62, 52); }},
+        {"odd and not square", GT_Radar, Grid(36, 0, 10, 31, 0, 10, Wave),
+         [](TGraph& g) { g.ClipRect = TRect(21, 9, 21 + 97, 9 + 131); }},
+        {"an origin and a clip on the canvas", GT_Radar, Pattern(19, 37), nullptr, 400, 300,
+         pf24bit, POINT{23, -11}, true},
+    };
+    for (const MapCase& c : cases) {
+        ExpectSamePixels(c);
+    }
+}
