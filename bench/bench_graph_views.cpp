@@ -15,7 +15,8 @@
 //   BM_DashedFarScale        a dashed 16,000-point trace whose scale lies far
 //                            from its data
 // After the runs each map at 800 x 600 is printed as a ratio to the plain
-// per-pixel map of the same run, and against its time target.
+// per-pixel map of the same run, and against its time target; the 1 degree
+// spherical frame against its time target.
 // The paint runs on the thread that starts the program, which the engine
 // takes as the UI thread.
 
@@ -233,6 +234,12 @@ int main(int argc, char** argv) {
                             size.c_str(), ms, ms < 2 ? "met" : "NOT met");
             }
         }
+    }
+    const double sphere = reporter.Time("BM_SphericalFrame/step:1");
+    if (sphere > 0) {
+        std::printf("spherical frame of 1 degree at 800 x 600, edges drawn: %.3g ms (target < 12 "
+                    "ms: %s)\n",
+                    sphere, sphere < 12 ? "met" : "NOT met");
     }
     return 0;
 }

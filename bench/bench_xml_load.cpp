@@ -255,14 +255,15 @@ int main(int argc, char** argv) {
     const double expat = reporter.Time("expat_parse/sphere/real_time");
     if (ours > 0 && expat > 0)
         std::printf("XML load ratio sphere (%.1f MB): parse + LoadXML / expat parse = %.2f "
-                    "(target <= 5)\n",
-                    static_cast<double>(bytes.size()) / 1048576.0, ours / expat);
+                    "(target <= 3: %s)\n",
+                    static_cast<double>(bytes.size()) / 1048576.0, ours / expat,
+                    ours / expat <= 3 ? "met" : "NOT met");
     const double oursDtd = reporter.Time("XML_parse/dtd_entities/real_time");
     const double expatDtd = reporter.Time("expat_parse/dtd_entities/real_time");
     if (oursDtd > 0 && expatDtd > 0)
         std::printf("XML load ratio dtd_entities (200 declarations, 10000 references): parse / "
-                    "expat parse = %.2f (target <= 5)\n",
-                    oursDtd / expatDtd);
+                    "expat parse = %.2f (target <= 5: %s)\n",
+                    oursDtd / expatDtd, oursDtd / expatDtd <= 5 ? "met" : "NOT met");
     const double oursAttributes = reporter.Time("XML_parse/300000_attributes/real_time");
     const double expatAttributes = reporter.Time("expat_parse/300000_attributes/real_time");
     if (oursAttributes > 0 && expatAttributes > 0)

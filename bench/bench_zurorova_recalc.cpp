@@ -4,12 +4,18 @@
 // as a plain C++ loop, and the memory a formula cell costs. A formula joining
 // 50,000 and 100,000 texts with "&" reports its time per joined text, which
 // stays the same at both lengths when the cost is linear in the result.
+// After the runs the targets are printed: each full recalculation against
+// its time and beside its plain loop of the same run, a change at the head
+// of the chain as a ratio to the chain's full recalculation of the same run,
+// and the memory of a formula cell.
 #include "BasePack/ZuroRova/ZuroRova.h"
+#include "RatioReporter.h"
 #include "platform/rtl/Locale.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -97,6 +103,14 @@ double PlainFanInMs() {
     return d.count() / kReps;
 }
 
+// Figures of the last run of each case, printed against their targets.
+struct Figures {
+    double plainMs = 0;
+    double bytesPerFormula = 0;
+};
+Figures chainFigures;
+Figures fanInFigures;
+
 template <class Step> void Run(benchmark::State& state, Sheet& sheet, double plainMs, Step step) {
     int i = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -112,7 +126,9 @@ template <class Step> void Run(benchmark::State& state, Sheet& sheet, double pla
 
 void BM_ChainFullRecalculation(benchmark::State& state) {
     Sheet sheet(false);
-    Run(state, sheet, PlainChainMs(), [](int) { RecalculateFormulas(nullptr); });
+    const double plainMs = PlainChainMs();
+    chainFigures = {plainMs, sheet.bytesPerFormula};
+    Run(state, sheet, plainMs, [](int) { RecalculateFormulas(nullptr); });
 }
 
 void BM_ChainHeadChange(benchmark::State& state) {
@@ -124,7 +140,9 @@ void BM_ChainHeadChange(benchmark::State& state) {
 
 void BM_FanInFullRecalculation(benchmark::State& state) {
     Sheet sheet(true);
-    Run(state, sheet, PlainFanInMs(), [](int) { RecalculateFormulas(nullptr); });
+    const double plainMs = PlainFanInMs();
+    fanInFigures = {plainMs, sheet.bytesPerFormula};
+    Run(state, sheet, plainMs, [](int) { RecalculateFormulas(nullptr); });
 }
 
 void BM_FanInOneValueChange(benchmark::State& state) {
@@ -192,6 +210,38 @@ BENCHMARK(BM_ConcatenationChain)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+void PrintFullRecalculation(const qvbench::RatioReporter& reporter, const char* label,
+                            const char* name, const Figures& figures, double bytesTarget) {
+    const double ms = reporter.Time(name);
+    if (ms <= 0) {
+        return;
+    }
+    std::printf("%s full recalculation: %.3g ms (target < 60 ms: %s), %.2f times its plain loop "
+                "of %.3g ms in this run\n",
+                label, ms, ms < 60 ? "met" : "NOT met",
+                figures.plainMs > 0 ? ms / figures.plainMs : 0.0, figures.plainMs);
+    std::printf("%s memory per formula cell: %.0f bytes (target <= %.0f: %s)\n", label,
+                figures.bytesPerFormula, bytesTarget,
+                figures.bytesPerFormula <= bytesTarget ? "met" : "NOT met");
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    qvbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintFullRecalculation(reporter, "chain", "BM_ChainFullRecalculation/min_time:2.000",
+                           chainFigures, 400);
+    PrintFullRecalculation(reporter, "fan-in", "BM_FanInFullRecalculation/min_time:2.000",
+                           fanInFigures, 600);
+    // A change at the head recalculates the whole chain, and no more.
+    qvbench::PrintRatio(reporter, "chain head change", "BM_ChainHeadChange/min_time:2.000",
+                        "full recalculation", "BM_ChainFullRecalculation/min_time:2.000", "ms",
+                        1.0);
+    benchmark::Shutdown();
+    return 0;
+}
