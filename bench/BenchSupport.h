@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <complex>
 #include <cstdio>
@@ -18,6 +20,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qvbench {
 
@@ -122,6 +127,108 @@ void RegisterBesideRawRead(const std::string& name, void (*reader)(benchmark::St
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
+}
+
+// Seconds that `work` takes in a child process forked for it alone: its
+// first run, on memory and caches no earlier run has touched. Negative when
+// the work or the child failed.
+template <class Work> double SecondsInFreshChild(Work work) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = work();
+        const double seconds =
+            ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+               : -1.0;
+        const bool written = write(fds[1], &seconds, sizeof seconds) == sizeof seconds;
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    double seconds = -1;
+    if (read(fds[0], &seconds, sizeof seconds) != sizeof seconds)
+        seconds = -1;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+}
+
+// One fread of the file's bytes into a fresh buffer, every page touched.
+template <class File> bool ReadRawOnce(const File& m) {
+    std::FILE* file = std::fopen(m.path.c_str(), "rb");
+    if (!file)
+        return false;
+    const std::size_t size = static_cast<std::size_t>(m.bytes);
+    std::unique_ptr<char[]> buffer(new char[size]);
+    const std::size_t got = std::fread(buffer.get(), 1, size, file);
+    std::fclose(file);
+    benchmark::DoNotOptimize(buffer.get());
+    benchmark::ClobberMemory();
+    return got == size;
+}
+
+inline double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The first load of a file in a fresh process against one fread of its bytes
+// in a fresh process: `pairs` pairs of children, the side that goes first
+// alternating, so that both sides start from the same state (no memory
+// mapped, no cache of the reader filled, the file in the page cache) and run
+// the same number of times, after one pair that is not counted. Prints the medians and the median
+// of the pairs' ratios, against `target` when it is above 0. False when a load failed.
+template <class File, class Load>
+bool PrintFreshProcessRatio(const char* readerLabel, const File& m, Load load, int pairs,
+                            double target) {
+    std::vector<double> ours;
+    std::vector<double> raw;
+    std::vector<double> ratios;
+    // A file just written reads at another speed than one that has sat in
+    // the page cache; the first pair settles it and is not counted.
+    SecondsInFreshChild([&] { return load(m); });
+    SecondsInFreshChild([&] { return ReadRawOnce(m); });
+    for (int pair = 0; pair < pairs; ++pair) {
+        double o = 0;
+        double r = 0;
+        if (pair % 2 == 0) {
+            o = SecondsInFreshChild([&] { return load(m); });
+            r = SecondsInFreshChild([&] { return ReadRawOnce(m); });
+        } else {
+            r = SecondsInFreshChild([&] { return ReadRawOnce(m); });
+            o = SecondsInFreshChild([&] { return load(m); });
+        }
+        if (o <= 0 || r <= 0) {
+            std::fprintf(stderr, "%s: a load in a fresh process failed\n", m.name.c_str());
+            return false;
+        }
+        ours.push_back(o * 1e3);
+        raw.push_back(r * 1e3);
+        ratios.push_back(o / r);
+    }
+    const double ratio = Median(ratios);
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("%s %s (%.1f MB), first load in a fresh process, %d alternated pairs: %.1f ms "
+                "against one fread of its bytes %.1f ms (medians): ratio %.2f (pairs %.2f to "
+                "%.2f; ",
+                readerLabel, m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, pairs,
+                Median(ours), Median(raw), ratio, *low, *high);
+    if (target > 0)
+        std::printf("target <= %.1f: %s)\n", target, ratio <= target ? "met" : "NOT met");
+    else
+        std::printf("reported)\n");
+    return true;
 }
 
 // The time of `name/<file>` over that of `raw_fread/<file>`; 0 when either

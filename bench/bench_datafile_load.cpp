@@ -7,14 +7,22 @@
 //
 //   --qv_max_mb=N   write no file larger than N megabytes (default 1024).
 //
-// As in the array benchmark, freed memory stays in the heap, so that both
-// reads work on memory that is already mapped and the ratio does not measure
-// the kernel's page faults.
+// The 3 MB file runs under the benchmark library: as in the array benchmark,
+// freed memory stays in the heap, so that both reads work on memory that is
+// already mapped and the ratio does not measure the kernel's page faults.
+// The 310 MB file does not: its load keeps a cache of blocks that repeated
+// iterations would reuse while each fread faults in 310 MB afresh, and the
+// library would choose a different number of iterations for each side. Each
+// of its loads is the first one in a fresh process, as a user opening the
+// file sees it, in a fixed number of pairs with the fread's first read:
+//
+//   --qv_pairs=N    pairs of fresh processes for the 310 MB file (default 5)
 
 #include "DataFileSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <climits>
 #include <complex>
 #include <cstdio>
@@ -39,6 +47,27 @@ using qvbench::SphericalTree;
 
 using Measurement = qvbench::DataFileMeasurement;
 
+bool LoadOnce(const Measurement& m) {
+    TDataFile file;
+    if (file.Load(m.path.c_str(), true) != 0)
+        return false;
+    benchmark::DoNotOptimize(file.GetDataArray(DST_FinalData).size());
+    return true;
+}
+
+int TakePairs(int& argc, char** argv) {
+    int pairs = 5;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--qv_pairs=", 11) == 0)
+            pairs = std::max(1, std::atoi(argv[i] + 11));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return pairs;
+}
+
 void LoadDataFile(benchmark::State& state, const Measurement* m) {
     for (auto _ : state) {
         TDataFile file;
@@ -55,6 +84,7 @@ void LoadDataFile(benchmark::State& state, const Measurement* m) {
 
 int main(int argc, char** argv) {
     const long maxMegabytes = MaxMegabytes(argc, argv);
+    const int pairs = TakePairs(argc, argv);
     if (!qvbench::StartBenchmarks(argc, argv))
         return 1;
     SetShowExceptionDialogHandler(
@@ -70,25 +100,22 @@ int main(int argc, char** argv) {
     for (Measurement& m : files)
         ok = qvbench::WriteMeasurementFile(sphere, m) && ok;
     if (ok) {
-        qvbench::RegisterBesideRawRead("TDataFile_Load", LoadDataFile, files);
+        const std::vector<Measurement> small(files.begin(), files.begin() + 1);
+        qvbench::RegisterBesideRawRead("TDataFile_Load", LoadDataFile, small);
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        for (const Measurement& m : files) {
+        for (const Measurement& m : small) {
             const double ratio = qvbench::RawReadRatio(reporter, "TDataFile_Load", m);
-            if (ratio <= 0)
-                continue;
-            // The target is set for the small file; the large one is shown
-            // beside it (bench_datafile_reload measures it as users see it).
-            if (m.frequencies == 1)
+            if (ratio > 0)
                 std::printf("load ratio %s (%.1f MB): TDataFile::Load / one fread of its bytes "
-                            "= %.2f (target <= 2: %s; memory kept mapped on both sides)\n",
+                            "= %.2f (target <= 1.6: %s; memory kept mapped on both sides)\n",
                             m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, ratio,
-                            ratio <= 2 ? "met" : "NOT met");
-            else
-                std::printf("load ratio %s (%.1f MB): TDataFile::Load / one fread of its bytes "
-                            "= %.2f (no target; memory kept mapped on both sides)\n",
-                            m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, ratio);
+                            ratio <= 1.6 ? "met" : "NOT met");
         }
+        // The target is set for the small file; the large one is shown beside
+        // it (bench_datafile_reload measures reopening it).
+        for (std::size_t i = 1; i < files.size() && ok; ++i)
+            ok = qvbench::PrintFreshProcessRatio("TDataFile::Load", files[i], LoadOnce, pairs, 0);
     }
     for (const Measurement& m : files)
         std::remove(m.path.c_str());

@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <climits>
 #include <complex>
 #include <cstdio>
@@ -67,6 +68,28 @@ bool WriteFile(const TXYZArray& tree, Measurement& m) {
     return true;
 }
 
+bool ReadOnce(const Measurement& m) {
+    _FILE_STREAM stream;
+    TXYZArray array;
+    if (!stream.open(m.path.c_str(), _FILE_STREAM::READ) || !array.read(stream))
+        return false;
+    benchmark::DoNotOptimize(array);
+    return true;
+}
+
+int TakePairs(int& argc, char** argv) {
+    int pairs = 5;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--qv_pairs=", 11) == 0)
+            pairs = std::max(1, std::atoi(argv[i] + 11));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return pairs;
+}
+
 void ReadArray(benchmark::State& state, const Measurement* m) {
     for (auto _ : state) {
         _FILE_STREAM stream;
@@ -84,6 +107,7 @@ void ReadArray(benchmark::State& state, const Measurement* m) {
 
 int main(int argc, char** argv) {
     const long maxMegabytes = MaxMegabytes(argc, argv);
+    const int pairs = TakePairs(argc, argv);
     if (!qvbench::StartBenchmarks(argc, argv))
         return 1;
 
@@ -99,10 +123,11 @@ int main(int argc, char** argv) {
         ok = WriteFile(tree, m) && ok;
     }
     if (ok) {
-        qvbench::RegisterBesideRawRead("TXYZArray_read", ReadArray, files);
+        const std::vector<Measurement> small(files.begin(), files.begin() + 1);
+        qvbench::RegisterBesideRawRead("TXYZArray_read", ReadArray, small);
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        for (const Measurement& m : files) {
+        for (const Measurement& m : small) {
             const double ratio = qvbench::RawReadRatio(reporter, "TXYZArray_read", m);
             if (ratio > 0)
                 std::printf(
@@ -110,6 +135,8 @@ int main(int argc, char** argv) {
                     m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, ratio,
                     ratio <= 3 ? "met" : "NOT met");
         }
+        for (std::size_t i = 1; i < files.size() && ok; ++i)
+            ok = qvbench::PrintFreshProcessRatio("TXYZArray::read", files[i], ReadOnce, pairs, 3);
     }
     for (const Measurement& m : files)
         std::remove(m.path.c_str());
