@@ -4,6 +4,11 @@
 //                            spherical surface on a grid of the step (5, 2,
 //                            1 degrees): one animation tick (mode 1) and one
 //                            paint, edges drawn, as the rotating view does
+//   BM_PlainSphereFaces      the yardstick of the 1 degree frame: a plain
+//                            painter of the toolkit filling and outlining
+//                            the 64,800 faces of the same pattern's 1 degree
+//                            surface, projected and sorted back to front
+//                            once before the runs
 //   BM_SphericalPlot/step    the plot and preparation of the same pattern
 //   BM_Polar                 one 1 degree cut of 361 points
 //   BM_Temperature/n/w       a map of n curves (37, 91, 181) by 2n - 1 points
@@ -16,7 +21,8 @@
 //                            from its data
 // After the runs each map at 800 x 600 is printed as a ratio to the plain
 // per-pixel map of the same run, and against its time target; the 1 degree
-// spherical frame against its time target.
+// spherical frame against its time target and beside the plain painter of
+// its faces.
 // The paint runs on the thread that starts the program, which the engine
 // takes as the UI thread.
 
@@ -97,6 +103,80 @@ void BM_SphericalFrame(benchmark::State& state) {
     const TXYZArray& grid = g.GetSurfaceGrid();
     state.counters["faces"] =
         grid.size() > 1 ? static_cast<double>((grid.size() - 1) * (grid.Z[0].size() - 1)) : 0;
+}
+
+// The faces of the pattern's 1 degree surface as the spherical view shows
+// them: each point at a radius of its gain above -40 dB, turned 30 degrees
+// about two axes, projected onto an 800 x 600 image, and the faces sorted
+// by depth, farthest first; coloured from blue to red by radius.
+std::vector<benchkit::Quad> SphereFaces() {
+    const TXYZArray data = Pattern(1);
+    const int levels = static_cast<int>(data.size());
+    const int points = static_cast<int>(data.Z[0].size());
+    const double turn = 30 * kPi / 180;
+    struct Point {
+        double x, y, z, radius;
+    };
+    std::vector<Point> projected(static_cast<std::size_t>(levels) * points);
+    for (int i = 0; i < levels; ++i) {
+        const double theta = i * kPi / 180;
+        for (int j = 0; j < points; ++j) {
+            const double phi = j * kPi / 180;
+            const double radius = std::clamp((data.Z[i].Y[j] + 40) / 40, 0.0, 1.0);
+            double x = radius * std::sin(theta) * std::cos(phi);
+            double y = radius * std::sin(theta) * std::sin(phi);
+            double z = radius * std::cos(theta);
+            const double y1 = y * std::cos(turn) - z * std::sin(turn);
+            z = y * std::sin(turn) + z * std::cos(turn);
+            const double x1 = x * std::cos(turn) + z * std::sin(turn);
+            z = -x * std::sin(turn) + z * std::cos(turn);
+            x = x1;
+            y = y1;
+            projected[static_cast<std::size_t>(i) * points + j] = {400 + 280 * x, 300 - 280 * y, z,
+                                                                   radius};
+        }
+    }
+    std::vector<std::pair<double, benchkit::Quad>> faces;
+    for (int i = 0; i + 1 < levels; ++i) {
+        for (int j = 0; j + 1 < points; ++j) {
+            const Point* corners[4] = {&projected[static_cast<std::size_t>(i) * points + j],
+                                       &projected[static_cast<std::size_t>(i) * points + j + 1],
+                                       &projected[static_cast<std::size_t>(i + 1) * points + j + 1],
+                                       &projected[static_cast<std::size_t>(i + 1) * points + j]};
+            benchkit::Quad q;
+            double depth = 0;
+            double radius = 0;
+            for (int k = 0; k < 4; ++k) {
+                q.x[k] = corners[k]->x;
+                q.y[k] = corners[k]->y;
+                depth += corners[k]->z;
+                radius += corners[k]->radius / 4;
+            }
+            const unsigned red = static_cast<unsigned>(255 * radius);
+            q.rgb = red << 16 | (255 - red);
+            faces.emplace_back(depth, q);
+        }
+    }
+    std::stable_sort(faces.begin(), faces.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<benchkit::Quad> quads;
+    quads.reserve(faces.size());
+    for (const auto& face : faces) {
+        quads.push_back(face.second);
+    }
+    return quads;
+}
+
+void BM_PlainSphereFaces(benchmark::State& state) {
+    const std::vector<benchkit::Quad> quads = SphereFaces();
+    benchkit::QuadPainter painter(800, 600);
+    for (auto _ : state) {
+        painter.Paint(quads);
+    }
+    if (painter.InkedPixels() == 0) {
+        state.SkipWithError("the plain painter drew nothing");
+    }
+    state.counters["faces"] = static_cast<double>(quads.size());
 }
 
 void BM_SphericalPlot(benchmark::State& state) {
@@ -191,6 +271,7 @@ BENCHMARK(BM_SphericalFrame)
     ->Arg(2)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSphereFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SphericalPlot)->ArgName("step")->Arg(5)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Polar)->Unit(benchmark::kMillisecond);
 void MapSizes(benchmark::internal::Benchmark* b) {
@@ -235,6 +316,9 @@ int main(int argc, char** argv) {
             }
         }
     }
+    qvbench::PrintRatio(reporter, "spherical frame of 1 degree at 800 x 600, edges drawn",
+                        "BM_SphericalFrame/step:1", "plain painter of its faces",
+                        "BM_PlainSphereFaces", "ms", 0);
     const double sphere = reporter.Time("BM_SphericalFrame/step:1");
     if (sphere > 0) {
         std::printf("spherical frame of 1 degree at 800 x 600, edges drawn: %.3g ms (target < 12 "

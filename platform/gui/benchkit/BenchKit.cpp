@@ -193,6 +193,44 @@ long PerPixelMapPainter::ColouredPixels() const {
 
 // ---------------------------------------------------------------------------
 
+struct QuadPainter::Impl {
+    QImage target;
+};
+
+QuadPainter::QuadPainter(int width, int height) : impl_(std::make_unique<Impl>()) {
+    impl_->target = QImage(width, height, QImage::Format_RGB32);
+}
+
+QuadPainter::~QuadPainter() = default;
+
+void QuadPainter::Paint(const std::vector<Quad>& quads) {
+    impl_->target.fill(Qt::white);
+    QPainter painter(&impl_->target);
+    painter.setPen(QPen(Qt::black, 0));
+    QPointF corners[4];
+    for (const Quad& q : quads) {
+        for (int i = 0; i < 4; ++i) {
+            corners[i] = QPointF(q.x[i], q.y[i]);
+        }
+        painter.setBrush(QColor::fromRgb(static_cast<QRgb>(q.rgb)));
+        painter.drawPolygon(corners, 4);
+    }
+}
+
+long QuadPainter::InkedPixels() const {
+    const QImage& image = impl_->target;
+    long inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            inked += (line[x] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
+        }
+    }
+    return inked;
+}
+
+// ---------------------------------------------------------------------------
+
 int FormOf100ControlsBuiltShownPaintedDestroyed() {
     auto form = std::make_unique<QWidget>();
     form->setWindowTitle(QStringLiteral("Natives"));

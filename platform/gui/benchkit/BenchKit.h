@@ -70,6 +70,33 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// One four-cornered face of a surface, in image coordinates, and its fill
+// colour as 0xRRGGBB.
+struct Quad {
+    double x[4] = {};
+    double y[4] = {};
+    unsigned rgb = 0;
+};
+
+// Faces painted the plain way: the image cleared to white, then each face in
+// the order given (back to front) filled with its colour and outlined with a
+// one-pixel black pen, no antialiasing.
+class QuadPainter {
+public:
+    QuadPainter(int width, int height);
+    ~QuadPainter();
+    QuadPainter(const QuadPainter&) = delete;
+    QuadPainter& operator=(const QuadPainter&) = delete;
+
+    void Paint(const std::vector<Quad>& quads);
+    // Pixels that are not white after the last paint.
+    long InkedPixels() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // A dialog-sized top-level widget of 100 toolkit controls (single-line
 // edits, buttons, check boxes, list boxes, multi-line edits in turn) in a
 // 10 x 10 grid of 78 x 26 cells: built, shown, painted and destroyed, with
