@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -511,3 +512,79 @@ TEST(Graph3DSurface, ReadoutReadsTheColourUnderTheCursor) {
     // Without a canvas the colour maps cannot read.
     EXPECT_FALSE(g.ReadGraphPoint(px, py, x, y, found, nullptr));
 }
+
+// The pixels of the spherical view, as a hash of every pixel's colour. The
+// references were taken from the view as it painted before its projection
+// and sort were reworked for speed; a faster path must paint them unchanged.
+struct SphereCase {
+    const char* name;
+    int step;         // the grid step in degrees
+    bool edges;       // the faces outlined, or filled only
+    bool gaps;        // values missing (NaN) in a band and at single points
+    float vertical;   // the view's position, degrees
+    float horizontal; //
+    int ticks;        // animation ticks after the first paint
+    uint64_t hash;
+};
+
+uint64_t PixelHash(TBitmap& bmp) {
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < bmp.GetHeight(); ++y) {
+        for (int x = 0; x < bmp.GetWidth(); ++x) {
+            const uint32_t c = static_cast<uint32_t>(bmp.GetCanvas()->GetPixel(x, y));
+            for (int b = 0; b < 4; ++b) {
+                h = (h ^ ((c >> (8 * b)) & 0xFF)) * 1099511628211ull;
+            }
+        }
+    }
+    return h;
+}
+
+TXYZArray SpherePattern(int step, bool gaps) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return Pattern(0, 180, step, 0, 360, step, [gaps, nan](int t, int p) {
+        if (gaps && ((t >= 60 && t <= 75) || (t == 120 && p == 90) || (p == 200))) {
+            return nan;
+        }
+        const double s = std::sin(t * kPi / 180);
+        return 10 * std::log10(std::max(1e-4, s * s * (1 + 0.2 * std::cos(p * kPi / 90))));
+    });
+}
+
+class SphereIdentityTest : public testing::TestWithParam<SphereCase> {};
+
+TEST_P(SphereIdentityTest, PaintsTheReferencePixels) {
+    const SphereCase& c = GetParam();
+    TGraph g;
+    g.Plot(SpherePattern(c.step, c.gaps));
+    g.SetGraphType(GT_Spherical);
+    g.SetGridStepSize(c.step);
+    g.SetSurfaceLineType(c.edges ? SLT_Default : SLT_None);
+    g.AnimationMode = 1;
+    Painted first(g, 400, 300);
+    ASSERT_TRUE(g.IsGraphValid());
+    if (c.vertical != 0 || c.horizontal != 0) {
+        g.SetSphericalPosition(c.vertical, c.horizontal, false);
+    }
+    for (int i = 0; i < c.ticks; ++i) {
+        g.AnimateRotationStep();
+    }
+    Painted p(g, 400, 300);
+    // The view shows rainbow faces at all, so that a blank image cannot pass.
+    EXPECT_GT(InkBoxWhere(p.bmp, IsRainbow).Width(), 50);
+    EXPECT_EQ(PixelHash(p.bmp), c.hash) << std::hex << "0x" << PixelHash(p.bmp) << "ull";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, SphereIdentityTest,
+    testing::Values(
+        SphereCase{"OneDegreeEdges", 1, true, false, 0, 0, 0, 0xb72865f5ba9b61ebull},
+        SphereCase{"OneDegreeEdgesTicked", 1, true, false, 0, 0, 5, 0x851517cbf20807c1ull},
+        SphereCase{"OneDegreeFilledOnly", 1, false, false, 0, 0, 3, 0xc5772c65c761e924ull},
+        SphereCase{"OneDegreeGaps", 1, true, true, 0, 0, 2, 0x5e8aacd8e1bac3ecull},
+        SphereCase{"TwoDegreesTurned", 2, true, false, 40, 125, 0, 0x5b4fe0910eb7971dull},
+        SphereCase{"TwoDegreesGapsFilledOnly", 2, false, true, -70, 200, 1, 0x410e6a7297779dc4ull},
+        SphereCase{"FiveDegreesEdges", 5, true, false, 0, 0, 0, 0xf78609ff3d86a310ull},
+        SphereCase{"FiveDegreesTurnedGaps", 5, true, true, 170, -35, 4, 0xbd15ff8fef90e17aull},
+        SphereCase{"FiveDegreesUpsideDown", 5, false, false, 180, 90, 0, 0xbe0f0764e2e86ce8ull}),
+    [](const testing::TestParamInfo<SphereCase>& info) { return std::string(info.param.name); });
