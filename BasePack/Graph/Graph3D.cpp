@@ -723,7 +723,7 @@ void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
     static thread_local TProjectedGrid points;
     static thread_local std::vector<double> cosPhi;
     static thread_local std::vector<double> sinPhi;
-    const double* phiOf = nullptr;
+    static thread_local std::vector<double> phiOf;
     points.Resize(static_cast<std::size_t>(n) * m);
     for (unsigned int i = 0; i < n; ++i) {
         const TXYZArray& level = grid.Z[i];
@@ -731,9 +731,12 @@ void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
         const unsigned int count = std::min({m, level.X.size(), level.Y.size()});
         const bool thetaOk = Within(theta, outerLo, outerHi);
         const double st = std::sin(theta), ct = std::cos(theta);
-        // The resampled levels share one X axis: its sines and cosines once.
-        if (level.X.begin() != phiOf || cosPhi.size() < count) {
-            phiOf = level.X.begin();
+        // The levels' X axes hold the same angles, each level its own copy:
+        // their sines and cosines are taken again only when the angles differ
+        // bit for bit from those of the previous level or frame.
+        if (phiOf.size() != count ||
+            (count > 0 && std::memcmp(phiOf.data(), level.X.begin(), count * sizeof(double)) != 0)) {
+            phiOf.assign(level.X.begin(), level.X.begin() + count);
             cosPhi.resize(count);
             sinPhi.resize(count);
             for (unsigned int j = 0; j < count; ++j) {
