@@ -734,8 +734,8 @@ void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
         // The levels' X axes hold the same angles, each level its own copy:
         // their sines and cosines are taken again only when the angles differ
         // bit for bit from those of the previous level or frame.
-        if (phiOf.size() != count ||
-            (count > 0 && std::memcmp(phiOf.data(), level.X.begin(), count * sizeof(double)) != 0)) {
+        if (phiOf.size() != count || (count > 0 && std::memcmp(phiOf.data(), level.X.begin(),
+                                                               count * sizeof(double)) != 0)) {
             phiOf.assign(level.X.begin(), level.X.begin() + count);
             cosPhi.resize(count);
             sinPhi.resize(count);
