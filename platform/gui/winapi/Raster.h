@@ -14,6 +14,14 @@ namespace raster {
 
 // num / den rounded toward minus infinity.
 inline int64_t FloorDiv(int64_t num, int64_t den) {
+    // Pixel coordinates mostly fit 32 bits, where the division is several
+    // times cheaper than the 64-bit one and gives the same quotient.
+    if (den > 0 && den <= INT32_MAX && num >= INT32_MIN && num <= INT32_MAX) {
+        const int32_t n = static_cast<int32_t>(num);
+        const int32_t d = static_cast<int32_t>(den);
+        const int32_t q = n / d;
+        return (n % d != 0 && n < 0) ? q - 1 : q;
+    }
     int64_t q = num / den;
     if ((num % den != 0) && ((num < 0) != (den < 0))) {
         --q;

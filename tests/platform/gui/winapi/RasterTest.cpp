@@ -28,3 +28,45 @@ TEST(Raster, LineWalkerGivesThePixelsOfAt) {
         }
     }
 }
+
+// The quotient rounded toward minus infinity, on both sides of the 32-bit
+// range where the division takes its narrower path: q * den <= num and
+// num - q * den < |den| (signs mirrored for a negative divisor).
+TEST(Raster, FloorDivRoundsDownInAndBeyondThirtyTwoBits) {
+    struct Case {
+        const char* name;
+        int64_t num;
+        int64_t den;
+    };
+    const int64_t big = int64_t(1) << 40;
+    const Case cases[] = {
+        {"exact positive", 12, 4},
+        {"positive remainder", 13, 4},
+        {"negative remainder", -13, 4},
+        {"exact negative", -12, 4},
+        {"zero", 0, 7},
+        {"smallest 32-bit numerator", INT32_MIN, 3},
+        {"largest 32-bit numerator", INT32_MAX, 2},
+        {"just below 32 bits", int64_t(INT32_MIN) - 1, 3},
+        {"just above 32 bits", int64_t(INT32_MAX) + 1, 3},
+        {"largest 32-bit divisor", -5, INT32_MAX},
+        {"divisor beyond 32 bits", -5, int64_t(INT32_MAX) + 1},
+        {"wide numerator", -big - 1, 1000},
+        {"negative divisor", 13, -4},
+        {"negative divisor and numerator", -13, -4},
+        {"smallest numerator by minus one", INT32_MIN, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t q = raster::FloorDiv(c.num, c.den);
+        const __int128 product = static_cast<__int128>(q) * c.den;
+        const __int128 rest = static_cast<__int128>(c.num) - product;
+        if (c.den > 0) {
+            EXPECT_GE(rest, 0);
+            EXPECT_LT(rest, c.den);
+        } else {
+            EXPECT_LE(rest, 0);
+            EXPECT_GT(rest, c.den);
+        }
+    }
+}
