@@ -176,13 +176,22 @@ inline void LineSteps::StepRange(int64_t from, int64_t to, int64_t& first, int64
 class LineWalker {
 public:
     LineWalker(const LineSteps& line, int64_t first) : xMajor_(line.xMajor) {
-        line.At(first, x, y);
         const int64_t minor = line.xMajor ? line.dy : line.dx;
         const int64_t major = line.xMajor ? line.dx : line.dy;
         den_ = 2 * line.steps;
         step_ = 2 * minor;
-        const int64_t num = 2 * first * minor + line.steps;
-        rem_ = num - FloorDiv(num, den_) * den_;
+        if (first == 0 && line.steps > 0) {
+            // The start pixel and the remainder steps / (2 steps) leaves,
+            // without the two divisions that a walk from the start does not
+            // need: unclipped lines, the common case, start there.
+            x = line.x0;
+            y = line.y0;
+            rem_ = line.steps;
+        } else {
+            line.At(first, x, y);
+            const int64_t num = 2 * first * minor + line.steps;
+            rem_ = num - FloorDiv(num, den_) * den_;
+        }
         inc_ = major < 0 ? -1 : 1;
     }
 
