@@ -5,6 +5,7 @@
 // products of 32-bit device coordinates cannot overflow.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,11 @@ namespace raster {
 
 // num / den rounded toward minus infinity.
 inline int64_t FloorDiv(int64_t num, int64_t den) {
+    // Small edges and lines divide by 1, 2 or 4 more often than not: for a
+    // power of two the arithmetic shift is the floor already.
+    if (den > 0 && (den & (den - 1)) == 0) {
+        return num >> std::countr_zero(static_cast<uint64_t>(den));
+    }
     // Pixel coordinates mostly fit 32 bits, where the division is several
     // times cheaper than the 64-bit one and gives the same quotient.
     if (den > 0 && den <= INT32_MAX && num >= INT32_MIN && num <= INT32_MAX) {

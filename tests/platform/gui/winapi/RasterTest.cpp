@@ -29,8 +29,9 @@ TEST(Raster, LineWalkerGivesThePixelsOfAt) {
     }
 }
 
-// The quotient rounded toward minus infinity, on both sides of the 32-bit
-// range where the division takes its narrower path: q * den <= num and
+// The quotient rounded toward minus infinity, for divisors that are powers of
+// two (a shift) and on both sides of the 32-bit range where the division
+// takes its narrower path: q * den <= num and
 // num - q * den < |den| (signs mirrored for a negative divisor).
 TEST(Raster, FloorDivRoundsDownInAndBeyondThirtyTwoBits) {
     struct Case {
@@ -52,6 +53,11 @@ TEST(Raster, FloorDivRoundsDownInAndBeyondThirtyTwoBits) {
         {"largest 32-bit divisor", -5, INT32_MAX},
         {"divisor beyond 32 bits", -5, int64_t(INT32_MAX) + 1},
         {"wide numerator", -big - 1, 1000},
+        {"power of two, negative", -13, 8},
+        {"power of two, exact negative", -16, 8},
+        {"by one", -7, 1},
+        {"by two, negative", -7, 2},
+        {"wide power of two", -big - 3, int64_t(1) << 33},
         {"negative divisor", 13, -4},
         {"negative divisor and numerator", -13, -4},
         {"smallest numerator by minus one", INT32_MIN, -1},
