@@ -254,6 +254,25 @@ void DrawSegment(Surface& s, const ClipArea& area, const PenInk& pen, int64_t x0
         return;
     }
     raster::LineWalker walk(line, first);
+    if (!dashed && thickness == 1 && area.simple && pen.rop == R2_COPYPEN && s.bpp == 24) {
+        // The outlines of small faces, by the ten thousand: the pixels of
+        // the general loop below, written straight into the rows.
+        const uchar c0 = static_cast<uchar>(pen.fg & 0xFF);
+        const uchar c1 = static_cast<uchar>((pen.fg >> 8) & 0xFF);
+        const uchar c2 = static_cast<uchar>((pen.fg >> 16) & 0xFF);
+        for (int64_t i = first; i <= last; ++i, walk.Next()) {
+            const int64_t x = walk.x;
+            const int64_t y = walk.y;
+            if (x >= area.x0 && x <= area.x1 && y >= area.y0 && y <= area.y1) {
+                uchar* p = s.bits + y * s.bpl + 3 * x;
+                p[0] = c0;
+                p[1] = c1;
+                p[2] = c2;
+            }
+        }
+        styleCount += line.steps;
+        return;
+    }
     for (int64_t i = first; i <= last; ++i, walk.Next()) {
         uint32_t v = pen.fg;
         if (dashed && !StyleOn(pen.style, styleCount + i)) {
