@@ -553,28 +553,16 @@ void TBMSpinEdit::SetTrackBarOrientation(TTrackBarOrientation value) {
 // Stepping, keys and change events
 
 void TBMSpinEdit::UpClick() {
-    if (CanFocus()) {
-        SetFocus();
-    }
-    if (GetReadOnly()) {
-        Recenter();
-        return;
-    }
-    if (type_ == vseList && listType_ == vselNumber) {
-        double x = GetValue();
-        const int index = FindListedNumber(x);
-        if (items_->Count() > 0) {
-            const int next = std::min(index + 1, items_->Count() - 1);
-            SetValue(ReadLeadingNumber(items_->Get(next)));
-        }
-    } else {
-        const double value = GetValue();
-        SetValue(value < maxValue_ - increment_ ? value + increment_ : maxValue_);
-    }
-    AfterStep();
+    Step(+1);
 }
 
 void TBMSpinEdit::DownClick() {
+    Step(-1);
+}
+
+// One step up (+1) or down (-1): to the next listed number of a number list,
+// else by Increment, stopping at the bound.
+void TBMSpinEdit::Step(int direction) {
     if (CanFocus()) {
         SetFocus();
     }
@@ -586,12 +574,16 @@ void TBMSpinEdit::DownClick() {
         double x = GetValue();
         const int index = FindListedNumber(x);
         if (items_->Count() > 0) {
-            const int previous = std::max(index - 1, 0);
-            SetValue(ReadLeadingNumber(items_->Get(previous)));
+            const int to = std::clamp(index + direction, 0, items_->Count() - 1);
+            SetValue(ReadLeadingNumber(items_->Get(to)));
         }
     } else {
         const double value = GetValue();
-        SetValue(value > minValue_ + increment_ ? value - increment_ : minValue_);
+        if (direction > 0) {
+            SetValue(value < maxValue_ - increment_ ? value + increment_ : maxValue_);
+        } else {
+            SetValue(value > minValue_ + increment_ ? value - increment_ : minValue_);
+        }
     }
     AfterStep();
 }

@@ -196,6 +196,7 @@ private:
     // The value re-read, so that the text shows it in the current form.
     void Reread();
     bool TakeNumber(double& value) const;
+    void Step(int direction);
     void CheckVariableType();
     void LayoutParts();
     void SetEditRect();

@@ -57,6 +57,17 @@ int PixelOf(double v) {
     return static_cast<int>(std::clamp(std::floor(v), -1.0e6, 1.0e6));
 }
 
+// Pixels of the image that are not white.
+long NonWhitePixels(const QImage& image) {
+    long count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            count += (line[x] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
+        }
+    }
+    return count;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -138,15 +149,7 @@ void TracePainter::Paint(const std::vector<Trace>& traces, const Extent& extent)
 }
 
 long TracePainter::InkedPixels() const {
-    const QImage& image = impl_->image;
-    long inked = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            inked += (line[x] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
-        }
-    }
-    return inked;
+    return NonWhitePixels(impl_->image);
 }
 
 // ---------------------------------------------------------------------------
@@ -180,15 +183,7 @@ void PerPixelMapPainter::Paint() {
 }
 
 long PerPixelMapPainter::ColouredPixels() const {
-    const QImage& image = impl_->target;
-    long coloured = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            coloured += (line[x] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
-        }
-    }
-    return coloured;
+    return NonWhitePixels(impl_->target);
 }
 
 // ---------------------------------------------------------------------------
@@ -218,15 +213,7 @@ void QuadPainter::Paint(const std::vector<Quad>& quads) {
 }
 
 long QuadPainter::InkedPixels() const {
-    const QImage& image = impl_->target;
-    long inked = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            inked += (line[x] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
-        }
-    }
-    return inked;
+    return NonWhitePixels(impl_->target);
 }
 
 // ---------------------------------------------------------------------------
