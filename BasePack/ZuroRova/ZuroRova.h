@@ -27,6 +27,7 @@
 
 #include "ZuroRovaHost.h"
 #include "ZuroRovaPages.h"
+#include "ZuroRovaPrintSettings.h"
 #include "ZuroRovaRects.h"
 #include "ZuroRovaValues.h"
 #include "platform/gui/Dialogs.h"
@@ -2141,6 +2142,51 @@ private:
     // The width a cell of the column needs, 0 when it shows nothing.
     int MeasureColumnCell(TZuroRovaCell* cell, int col, bool headingBold, TCanvas* canvas);
     uint32_t lastStyle_ = 0; // the window style the scroll-bar event last saw
+
+    // ---- Grid files, print settings and text exchange ----
+public:
+    // The print settings the grid file stores (ZuroRovaPrintSettings.h);
+    // made by the constructor with the grid's font, freed with the grid.
+    std::unique_ptr<TZuroRovaPrintHeaderFooter> PrintHeader;
+    std::unique_ptr<TZuroRovaPrintHeaderFooter> PrintFooter;
+    std::unique_ptr<TZuroRovaPrintMargins> PrintMargins;
+    std::unique_ptr<TZuroRovaPrintToFitOptions> PrintToFitOptions;
+
+    // (ZuroRovaIniSave.cpp) The grid as a grid file, or its lines added to
+    // a list; true when the text was written.
+    bool SaveToIniFile(const AnsiString& fileName);
+    bool SaveToIniStrings(TStrings* strings);
+    bool DoSaveToIniFile(const AnsiString& fileName, TStrings* strings);
+    // (ZuroRovaIniLoad.cpp, ZuroRovaIniLoadCells.cpp) A grid file back into
+    // the grid: false without a change for a missing file or a null list;
+    // true when every step ran.
+    bool LoadFromIniFile(const AnsiString& fileName);
+    bool LoadFromIniStrings(TStrings* strings);
+    bool DoLoadFromIniFile(const AnsiString& fileName, TStrings* strings);
+
+    // (ZuroRovaText.cpp) Delimited text: kind 0 comma-separated, 1
+    // tab-delimited; the loads place the text's first field at the offsets.
+    bool LoadFromCSV(const AnsiString& fileName, int colOffset = 0, int rowOffset = 0);
+    bool LoadFromTabDelimited(const AnsiString& fileName, int colOffset = 0, int rowOffset = 0);
+    bool DoLoadFromTextFile(int kind, const AnsiString& fileName, int colOffset, int rowOffset);
+    bool SaveToCSV(const AnsiString& fileName);
+    bool SaveToTabDelimited(const AnsiString& fileName);
+    bool DoSaveToTextFile(int kind, const AnsiString& fileName);
+    // One TAB-separated line per shown row.
+    bool SaveToStrings(TStrings* strings);
+    // A picture of the shown grid.
+    bool SaveToBitmap(TBitmap* bitmap);
+    // Blanks around are removed; a tag of blanks only keeps the old one.
+    void SetExportTag(const AnsiString& value);
+    // Sender, finished steps, total steps, whether to stop.
+    using TZuroRovaExportImportProgressEvent =
+        std::function<void(TZuroRova*, int32_t, int32_t, bool&)>;
+    TZuroRovaExportImportProgressEvent OnExportProgress;
+    TZuroRovaExportImportProgressEvent OnImportProgress;
+    // Fire their events, swallowing a handler's exception.
+    virtual void ExportProgress(int32_t finishedSteps, int32_t totalSteps, bool& stop);
+    virtual void ImportProgress(int32_t finishedSteps, int32_t totalSteps, bool& stop);
+    // ---- end of grid files, print settings and text exchange ----
 
     // ---- Cell hints (ZuroRovaHints.cpp) ----
 public:

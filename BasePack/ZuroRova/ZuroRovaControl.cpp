@@ -127,6 +127,10 @@ TZuroRova::TZuroRova(TComponent* owner) : TCustomGrid(owner), serial_(++gridSeri
     SetDefaultDrawing(false);
     appliedFont_ = std::make_unique<TFont>();
     appliedFont_->Assign(GetFont());
+    PrintHeader = std::make_unique<TZuroRovaPrintHeaderFooter>(GetFont());
+    PrintFooter = std::make_unique<TZuroRovaPrintHeaderFooter>(GetFont());
+    PrintMargins = std::make_unique<TZuroRovaPrintMargins>();
+    PrintToFitOptions = std::make_unique<TZuroRovaPrintToFitOptions>();
     AbsoluteFixedCols = TCustomGrid::GetFixedCols();
     // The grid draws its own lines; the base lays cells out without them.
     WriteFOptions(TGridOptions::FromBits(
