@@ -38,8 +38,9 @@ AnsiString NumberKey(int32_t a) {
 }
 
 AnsiString NumberKey(int32_t a, int32_t b) {
+    // An int32 takes at most 11 characters, so the blank always fits.
     char buffer[32];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, a).ptr;
+    char* end = std::to_chars(buffer, buffer + 12, a).ptr;
     *end++ = ' ';
     end = std::to_chars(end, buffer + sizeof buffer, b).ptr;
     return AnsiString(buffer, static_cast<std::size_t>(end - buffer));
