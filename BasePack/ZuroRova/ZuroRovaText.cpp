@@ -354,7 +354,12 @@ bool TZuroRova::DoSaveToTextFile(int kind, const AnsiString& fileName) {
     try {
         const AnsiString bytes = DelimitedTextBytes(kind);
         TFileStream file(fileName, fmCreate);
-        file.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+        // The stream writes at most 2 GiB at a time.
+        for (std::size_t done = 0; done < bytes.size();) {
+            const std::size_t part = std::min<std::size_t>(bytes.size() - done, 1u << 30);
+            file.WriteBuffer(bytes.data() + done, static_cast<int>(part));
+            done += part;
+        }
     } catch (...) {
         CheckAlwaysShowEditor();
         throw;
@@ -540,7 +545,11 @@ bool TZuroRova::SaveToBitmap(TBitmap* bitmap) {
     const uint32_t focusOptions = Options & (pgoDrawFocusSelected | pgoDrawFocusRectangle);
     std::unique_ptr<TZuroRovaSelection> selection = std::exchange(
         selection_, std::make_unique<TZuroRovaSelection>(this, TGridRect{-1, -1, -1, -1}));
-    SendMessage(GetHandle(), WM_SETREDRAW, FALSE, 0);
+    // Redrawing stays off meanwhile, unless it is off already.
+    const bool redraw = GetRedraw();
+    if (redraw) {
+        SendMessage(GetHandle(), WM_SETREDRAW, FALSE, 0);
+    }
     const auto restore = [&] {
         Options = (Options & ~(pgoDrawFocusSelected | pgoDrawFocusRectangle)) | focusOptions;
         SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
@@ -553,7 +562,9 @@ bool TZuroRova::SaveToBitmap(TBitmap* bitmap) {
         }
         selection_ = std::move(selection);
         OnTopLeftChanged = std::move(topLeftChanged);
-        SendMessage(GetHandle(), WM_SETREDRAW, TRUE, 0);
+        if (redraw) {
+            SendMessage(GetHandle(), WM_SETREDRAW, TRUE, 0);
+        }
         Invalidate();
     };
     try {
