@@ -260,7 +260,7 @@ void WriteCsv(const std::string& path) {
         return;
     }
     std::mt19937_64 random{41};
-    std::uniform_real_distribution<double> real(-1e5, 1e5);
+    std::uniform_real_distribution<double> real(-1e3, 1e3);
     char line[256];
     for (int r = 0; r < kCsvRecords; ++r) {
         int n = 0;
@@ -364,13 +364,16 @@ void BM_LoadCsvFile(benchmark::State& state) {
         loaded = sheet->grid->LoadFromCSV(AnsiString(path)) && loaded;
         gridMs += Ms(std::chrono::steady_clock::now() - start);
         state.PauseTiming();
-        // The last record's fields landed in the last row, its two-line
-        // text whole.
+        // The last record's fields landed in the last row; the last
+        // two-line text is whole.
         const TZuroRovaCell* real = sheet->grid->ReadAbsoluteCell(7, kCsvRecords - 1);
         const TZuroRovaCell* text = sheet->grid->ReadAbsoluteCell(9, kCsvRecords - 1);
+        const TZuroRovaCell* lines = sheet->grid->ReadAbsoluteCell(9, 94449);
         loaded = loaded && real != nullptr && real->Value.VType() == varDouble &&
                  static_cast<double>(real->Value) == reals.back() && text != nullptr &&
-                 text->GetPlainText() == WideString(u"first line 94496\r\nsecond line");
+                 text->GetPlainText() == WideString(u"sample-94496") && lines != nullptr &&
+                 lines->GetPlainText() == WideString(u"first line 94449\r\nsecond line") &&
+                 sheet->grid->GetAbsoluteRowCount() == kCsvRecords;
         bytesPerCell = static_cast<double>(HeapInUse() - heapBefore) /
                        (static_cast<double>(kCsvFields) * kCsvRecords);
         sheet.reset();

@@ -388,9 +388,11 @@ bool TZuroRova::LoadDelimitedText(int kind, std::string_view bytes, int colOffse
     const char16_t separator = ListOrTab(kind);
     int64_t lastRow = -1;
     int64_t lastCol = -1;
+    int64_t fields = 0;
     ScanDelimited<false>(text, separator, [&](int64_t row, int64_t col, const std::u16string&) {
         lastRow = std::max(lastRow, row);
         lastCol = std::max(lastCol, col);
+        ++fields;
     });
     const int64_t h = HeadersOffset();
     const int64_t firstCol = int64_t(colOffset) + h;
@@ -412,6 +414,9 @@ bool TZuroRova::LoadDelimitedText(int kind, std::string_view bytes, int colOffse
     if (needRows > GetRowCount()) {
         SetRowCount(static_cast<int>(needRows));
     }
+    // Room for a cell per field, so that the cell list and its lookups do
+    // not grow step by step.
+    UsedCells->Reserve(static_cast<int>(std::min<int64_t>(fields, 1 << 24)));
     const WideString textFormat(u"@");
     ScanDelimited<true>(
         text, separator, [&](int64_t row, int64_t col, const std::u16string& field) {
