@@ -572,9 +572,13 @@ std::unique_ptr<TGraphic> DecodePicture(std::string_view value) {
         hex = value.size() > 2 ? value.substr(2) : std::string_view();
         graphic = std::make_unique<TJPEGImage>();
         break;
+    case 'I':
+        hex = value.substr(1);
+        graphic = std::make_unique<TIcon>();
+        break;
     default:
-        // "I" (icons) and "M" (metafiles) have no reader here yet; any other
-        // letter names no kind.
+        // "M" (metafiles) has no reader here yet; any other letter names no
+        // kind.
         return nullptr;
     }
     TMemoryStream stream;
