@@ -56,6 +56,8 @@
 //   strings                SaveToStrings; prints `strings "TEXT"` per string
 //   bitmap FILE            SaveToBitmap, the picture saved as PNG; prints
 //                          `bitmap W H`
+//   loadini FILE           LoadFromIniFile; a file that fails answers false
+//                          with its reason on the error stream
 //
 // Input arrives through the toolkit's delivery, as a user's would, and
 // answers "ok". The script runs on the layer's virtual clock with the grid
@@ -1206,6 +1208,20 @@ std::string RunCommand(Session& s, const std::vector<std::string>& a) {
         std::printf("%s %d %d\n", cmd.c_str(), index, size);
         return "ok";
     }
+    // ---- Grid file loading ----
+    if (cmd == "loadini") {
+        Expect(a, 1, 1);
+        // A file that fails leaves the grid as it was: the script goes on
+        // with false and the reason on the error stream.
+        try {
+            return Bool(grid->LoadFromIniFile(AnsiString(a[1])));
+        } catch (Exception& e) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "qvgrid: loadini: %s\n", e.Message.c_str());
+            return "false";
+        }
+    }
+    // ---- end of grid file loading ----
     Fail("unknown command \"" + cmd + "\"");
 }
 

@@ -2198,6 +2198,16 @@ public:
     AnsiString DelimitedTextBytes(int kind) const;
     // ---- end of delimited text in memory ----
 
+    // ---- Grid file loading (ZuroRovaIniLoad.cpp, ZuroRovaIniLoadCells.cpp) ----
+public:
+    // Texts whose presence in a version text marks the two toolchain
+    // editions that stored code-page text under UTF-8 keys; empty unless a
+    // caller fills it. Our writer's version text carries none of them.
+    static std::vector<AnsiString>& MarkedEditionTexts();
+    // One load: the file read and checked in full, then applied.
+    struct TIniLoad;
+    // ---- end of grid file loading ----
+
     // ---- Cell hints (ZuroRovaHints.cpp) ----
 public:
     // Sender, the hint cell's first visible column and row (-1, -1 without
