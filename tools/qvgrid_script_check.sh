@@ -283,6 +283,24 @@ print(*struct.unpack(">II", d[16:24]))' "$pic")"
 [ "$size" = "$png_size" ] || fail "bitmap: the script says '$size', the file '$png_size'"
 # Three columns of 64 pixels and one of 100, the 3-D border at the left.
 case "$size" in "294 "*) ;; *) fail "bitmap: the size '$size'" ;; esac
+# The picture of a grid loaded from its grid file, as large as its file.
+ini="$OUT/qvgrid_script_check_text.ini"
+rm -f "$pic" "$ini"
+out="$(printf '%s\n' 'cell 1,1 1.5' 'cell 2,1 a\r\nb' 'cell 1,2 =A1*2' 'cell 3,3 x' "saveini $ini" \
+  'reset' "loadini $ini" "bitmap $pic" |
+  "$QVGRID" "$png" --empty --rows 4 --cols 4 --headers --formulas --script - 2>/dev/null)" ||
+  fail "loaded bitmap: exit status $?"
+expect_lines "$out" "loaded bitmap" <<'EOF'
+step 7 loadini true cur=1,1 sel=1,1,1,1 edit=-
+step 8 bitmap true cur=1,1 sel=1,1,1,1 edit=-
+EOF
+size="$(printf '%s\n' "$out" | sed -n 's/^bitmap //p')"
+png_size="$(python3 -c 'import struct, sys
+d = open(sys.argv[1], "rb").read(24)
+print(*struct.unpack(">II", d[16:24]))' "$pic")"
+[ "$size" = "$png_size" ] || fail "loaded bitmap: the script says '$size', the file '$png_size'"
+# Four columns of 64 pixels and the 3-D border at the left.
+case "$size" in "258 "*) ;; *) fail "loaded bitmap: the size '$size'" ;; esac
 # Commands of this block that the script cannot read: exit status 2.
 while IFS='|' read -r name script; do
   status=0
