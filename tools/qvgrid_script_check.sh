@@ -142,6 +142,183 @@ step 15 border false cur=4,1 sel=4,1,5,1;2,2,2,2;4,3,5,3 edit=-
 formula 1,1 -
 EOF
 
+# ---- grid files and cell attributes ----
+# A grid file written to a file and listed: the cell attributes the commands
+# set, hidden lines with the sizes they hold, another export tag, a picture
+# (a 2 x 1 bitmap: its type letter, transparency, colour and file image in
+# hexadecimal) and a file that is no picture, then the counts before and
+# after every object is freed.
+ini="$OUT/qvgrid_script_check.ini"
+bmp="$OUT/qvgrid_script_check.bmp"
+python3 - "$bmp" <<'PY'
+import struct, sys
+# 2 x 1 pixels, 24 bits, the row padded to 4 bytes: blue, then red.
+pixels = bytes([255, 0, 0, 0, 0, 255, 0, 0])
+header = b"BM" + struct.pack("<IHHI", 14 + 40 + len(pixels), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, 2, 1, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+open(sys.argv[1], "wb").write(header + info + pixels)
+PY
+rm -f "$ini"
+out="$(printf '%s\n' 'cell 1,1 1.5' 'format 1,1 #,##0.00' 'check 2,1 1' 'hint 1,2 two\r\nlines' \
+  'tag <br>' 'cell 3,1 a\r\nb' 'colwidth 2 90' 'hide col 2' 'rowheight 3 40' 'hide row 3' \
+  "picture 1,3 $bmp" "picture 2,2 $ini.none" "saveini $ini" 'inilines' 'counts' 'reset' 'counts' |
+  "$QVGRID" "$png" --empty --rows 5 --cols 5 --script - 2>/dev/null)" || fail "grid file: exit status $?"
+expect_lines "$out" "grid file" <<'EOF'
+step 3 check ok cur=1,1 sel=1,1,1,1 edit=-
+step 11 picture true cur=1,1 sel=1,1,1,1 edit=-
+step 12 picture false cur=1,1 sel=1,1,1,1 edit=-
+step 13 saveini true cur=1,1 sel=1,1,1,1 edit=-
+ini [Cell.CheckBox]
+ini 2 1=2
+ini [Cell.CheckBoxChecked]
+ini [Cell.Format]
+ini 1 1=#,##0.00
+ini [Col.Visible]
+ini 2=
+ini 2=90
+ini [Hint]
+ini 3=40
+ini [Row.Visible]
+ini 3=
+ini ExportTag=<br>
+ini 1 1=005 1.50000000000000E+0000
+ini 3 1=008a<br>b
+step 14 inilines true cur=1,1 sel=1,1,1,1 edit=-
+counts cols=4 rows=4 abscols=5 absrows=5 cells=5
+step 16 reset true cur=1,1 sel=1,1,1,1 edit=-
+counts cols=4 rows=4 abscols=4 absrows=4 cells=0
+EOF
+# The hint's line break is written as it is: the list's string holds it.
+cr="$(printf '\r')"
+printf '%s\n' "$out" | grep -q "^ini 1 2=two${cr}\$" || fail "grid file: the hint's first line"
+printf '%s\n' "$out" | grep -qx 'lines' || fail "grid file: the hint's second line"
+# The picture: B, not transparent, eight digits of colour, then the file
+# image the bitmap writes, which begins with "BM".
+printf '%s\n' "$out" | grep -q '^ini 1 4=B0[0-9A-F]\{8\}424D[0-9A-F]*$' ||
+  fail "grid file: no picture line in $out"
+# The file: the byte-order mark, the first section, every line in CR LF,
+# as many lines as the list.
+[ "$(head -c 18 "$ini" | od -An -tx1 | tr -d ' \n')" = "efbbbf5b43656c6c2e427574746f6e5d0d0a" ] ||
+  fail "grid file: begins with $(head -c 18 "$ini" | od -An -tx1)"
+[ "$(tr -cd '\n' <"$ini" | wc -c)" -eq "$(tr -cd '\r' <"$ini" | wc -c)" ] ||
+  fail "grid file: a line without CR LF"
+listed="$(printf '%s\n' "$out" | grep -c '^ini ')"
+# The hint's second line is a line of the file of its own.
+[ "$(tr -cd '\n' <"$ini" | wc -c)" -eq $((listed + 1)) ] || fail "grid file: line count"
+# Commands of this block that the script cannot read: exit status 2.
+while IFS='|' read -r name script; do
+  status=0
+  printf '%b\n' "$script" | "$QVGRID" "$png" --empty --rows 3 --cols 3 --script - >/dev/null 2>&1 ||
+    status=$?
+  [ "$status" -eq 2 ] || fail "$name: exit status $status"
+done <<'EOF'
+check state|check 1,1 2
+hide what|hide cell 1
+hide outside|hide col 3
+format outside|format 3,1 0
+saveini without file|saveini
+counts argument|counts 1
+EOF
+# ---- end of grid files and cell attributes ----
+
+# ---- text and picture exchange ----
+# A grid written as CSV (UTF-8 behind its mark for the alpha), listed as
+# lines (Windows-1252, "?" for the alpha) and read back after a reset.
+csv="$OUT/qvgrid_script_check.csv"
+rm -f "$csv"
+out="$(printf '%s\n' 'cell 1,1 1234.5' 'format 1,1 #,##0.00' 'cell 2,1 a\nb' 'cell 3,1 say\s\"hi\"' \
+  'check 1,2 1' 'cell 2,2 α' "savecsv $csv" 'strings' 'reset' "loadcsv $csv" 'cells 1,1,3,2' |
+  "$QVGRID" "$png" --empty --rows 3 --cols 4 --headers --script - 2>/dev/null)" ||
+  fail "csv: exit status $?"
+expect_lines "$out" csv <<'EOF'
+bytes 44
+step 7 savecsv true cur=1,1 sel=1,1,1,1 edit=-
+strings "1,234.50\ta\r\nb\tsay \"hi\""
+strings "\t?\t"
+step 8 strings true cur=1,1 sel=1,1,1,1 edit=-
+step 10 loadcsv true cur=1,1 sel=1,1,1,1 edit=-
+cells 1: "1234.5"|"a\r\nb"|"say \"hi\""
+cells 2: "TRUE"|"α"|""
+EOF
+bytes="efbbbf22312c3233342e3530222c22610a62222c2273617920222268692222220d0a545255452c"
+bytes="${bytes}ceb12c0d0a"
+[ "$(od -An -tx1 "$csv" | tr -d ' \n')" = "$bytes" ] || fail "csv: the file holds $(od -An -tx1 "$csv")"
+
+# Another program's file: a quote inside a field is a character, a quote
+# that never closes is read again as text.
+printf '5" screen,3\r\nx,"unclosed\r\ny,z\r\n' >"$csv"
+out="$(printf '%s\n' "loadcsv $csv" 'cells 0,0,1,2' |
+  "$QVGRID" "$png" --empty --rows 4 --cols 4 --script - 2>/dev/null)" || fail "quotes: exit status $?"
+expect_lines "$out" quotes <<'EOF'
+step 1 loadcsv true cur=1,1 sel=1,1,1,1 edit=-
+cells 0: "5\" screen"|"3"
+cells 1: "x"|"\"unclosed"
+cells 2: "y"|"z"
+EOF
+
+# The German conventions: the semicolon separates, the decimal comma needs
+# no quotes; tab-delimited text at offsets; a missing file; the picture of
+# the grid as large as its PNG file.
+tab="$OUT/qvgrid_script_check.tab"
+pic="$OUT/qvgrid_script_check_bitmap.png"
+printf 'p\tq\r\n' >"$tab"
+rm -f "$pic"
+out="$(printf '%s\n' 'cell 1,1 1,5' 'cell 2,1 x;y' "savecsv $csv" "loadtab $tab 2 2" 'cells 1,1,3,2' \
+  "loadtab $tab.none" 'colwidth 1 100' "bitmap $pic" |
+  "$QVGRID" "$png" --empty --rows 3 --cols 4 --locale de --script - 2>/dev/null)" ||
+  fail "locale: exit status $?"
+expect_lines "$out" locale <<'EOF'
+bytes 23
+cells 1: "1,5"|"x;y"|""
+cells 2: ""|"p"|"q"
+step 6 loadtab false cur=1,1 sel=1,1,1,1 edit=-
+step 8 bitmap true cur=1,1 sel=1,1,1,1 edit=-
+EOF
+[ "$(od -An -c "$csv" | tr -d ' \n')" = ';;;\r\n;1,5;"x;y";\r\n;;;\r\n' ] ||
+  fail "locale: the file holds $(od -An -c "$csv")"
+size="$(printf '%s\n' "$out" | sed -n 's/^bitmap //p')"
+png_size="$(python3 -c 'import struct, sys
+d = open(sys.argv[1], "rb").read(24)
+print(*struct.unpack(">II", d[16:24]))' "$pic")"
+[ "$size" = "$png_size" ] || fail "bitmap: the script says '$size', the file '$png_size'"
+# Three columns of 64 pixels and one of 100, the 3-D border at the left.
+case "$size" in "294 "*) ;; *) fail "bitmap: the size '$size'" ;; esac
+# The picture of a grid loaded from its grid file, as large as its file.
+ini="$OUT/qvgrid_script_check_text.ini"
+rm -f "$pic" "$ini"
+out="$(printf '%s\n' 'cell 1,1 1.5' 'cell 2,1 a\r\nb' 'cell 1,2 =A1*2' 'cell 3,3 x' "saveini $ini" \
+  'reset' "loadini $ini" "bitmap $pic" |
+  "$QVGRID" "$png" --empty --rows 4 --cols 4 --headers --formulas --script - 2>/dev/null)" ||
+  fail "loaded bitmap: exit status $?"
+expect_lines "$out" "loaded bitmap" <<'EOF'
+step 7 loadini true cur=1,1 sel=1,1,1,1 edit=-
+step 8 bitmap true cur=1,1 sel=1,1,1,1 edit=-
+EOF
+size="$(printf '%s\n' "$out" | sed -n 's/^bitmap //p')"
+png_size="$(python3 -c 'import struct, sys
+d = open(sys.argv[1], "rb").read(24)
+print(*struct.unpack(">II", d[16:24]))' "$pic")"
+[ "$size" = "$png_size" ] || fail "loaded bitmap: the script says '$size', the file '$png_size'"
+# Four columns of 64 pixels and the 3-D border at the left.
+case "$size" in "258 "*) ;; *) fail "loaded bitmap: the size '$size'" ;; esac
+# Commands of this block that the script cannot read: exit status 2.
+while IFS='|' read -r name script; do
+  status=0
+  printf '%b\n' "$script" | "$QVGRID" "$png" --empty --rows 3 --cols 3 --script - >/dev/null 2>&1 ||
+    status=$?
+  [ "$status" -eq 2 ] || fail "$name: exit status $status"
+done <<'EOF'
+one offset|loadcsv x.csv 1
+negative offset|loadtab x.txt -1 0
+savecsv without file|savecsv
+strings argument|strings 1
+bitmap without file|bitmap
+EOF
+status=0
+"$QVGRID" "$png" --locale fr --script - </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "unknown locale: exit status $status"
+# ---- end of text and picture exchange ----
+
 # Lines the script cannot read: exit status 2 with the line named, the
 # lines before run. Each case: name, script.
 while IFS='|' read -r name script; do
