@@ -80,10 +80,14 @@ bool Calculate(TZuroRovaCell* cell, bool circular) {
         if (doCalculate && HasFormula(cell)) {
             evaluated = true;
             const WideString formula = cell->Properties->Formula;
+            TFormulaProgramRef& program = Data(cell).program;
+            if (!program.Reads(formula)) {
+                program = FormulaProgram(formula);
+            }
             TZuroRovaExpression expression(grid, cell);
             WideString text;
             bool selfReference = false;
-            expression.Evaluate(formula, text, result, selfReference);
+            expression.Evaluate(*program.get(), formula, text, result, selfReference);
             if (!(text == formula) && cell->Properties) {
                 cell->Properties->Formula = text;
             }
@@ -137,8 +141,15 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
         }
         return;
     }
-    ScanFormulaReferences(
-        cell->GetGrid(), cell, cell->GetFormula(),
+    const WideString formula = cell->GetFormula();
+    if (formula.IsEmpty()) {
+        return;
+    }
+    if (!data.program.Reads(formula)) {
+        data.program = FormulaProgram(formula);
+    }
+    ScanProgramReferences(
+        cell->GetGrid(), *data.program.get(),
         [&](TZuroRova* grid, int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
             const uint64_t area =
                 static_cast<uint64_t>(c2 - c1 + 1) * static_cast<uint64_t>(r2 - r1 + 1);
@@ -308,6 +319,7 @@ void UnregisterFormulaCell(TZuroRovaCell* cell) {
     }
     formulaCells[cell->Calc->formulaIndex] = nullptr;
     cell->Calc->formulaIndex = std::numeric_limits<std::size_t>::max();
+    cell->Calc->program = TFormulaProgramRef();
     ++formulaHoles;
     if (formulaHoles > 1024 && formulaHoles * 2 > formulaCells.size()) {
         std::size_t k = 0;

@@ -2,6 +2,7 @@
 // Internal: the recalculation's per-cell bookkeeping.
 
 #include "ZuroRova.h"
+#include "ZuroRovaProgram.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,10 @@ struct TZuroRovaCell::TCalcData {
     std::vector<TCellKey> refs;
     // The formula changed since refs were recorded.
     bool refsStale = true;
+    // The program of the formula last evaluated or scanned; checked against
+    // the formula's text before each use, so that any change of the text
+    // reads it again.
+    TFormulaProgramRef program;
     std::size_t formulaIndex = std::numeric_limits<std::size_t>::max();
     // Scratch of one propagation pass.
     uint64_t setPass = 0;

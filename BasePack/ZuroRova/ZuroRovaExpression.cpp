@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -439,6 +442,25 @@ WideString TZuroRovaExpression::IdentifierOutput(const std::u16string& name) {
     return wide;
 }
 
+void TZuroRovaExpression::Push(Variant v) {
+    if (mode_ == Mode::Compile) {
+        program_->constants.push_back(std::move(v));
+        EmitValue(TFormulaStep::Constant,
+                  static_cast<uint32_t>(program_->constants.size() - 1));
+        return;
+    }
+    stack_.push_back(std::move(v));
+}
+
+void TZuroRovaExpression::Emit(TFormulaStep::Kind kind, uint32_t arg, uint8_t op) {
+    program_->steps.push_back(TFormulaStep{kind, op, arg});
+}
+
+void TZuroRovaExpression::EmitValue(TFormulaStep::Kind kind, uint32_t arg, uint8_t op) {
+    Emit(kind, arg, op);
+    stack_.emplace_back();
+}
+
 Variant TZuroRovaExpression::Pop() {
     if (stack_.empty()) {
         return ErrorSyntax;
@@ -459,7 +481,7 @@ void TZuroRovaExpression::Expression() {
     while (token_ == tokenPlus || token_ == tokenMinus || token_ == tokenAnd) {
         const TZuroRovaToken op = token_;
         NextToken();
-        if (op == tokenAnd && mode_ == Mode::Evaluate) {
+        if (op == tokenAnd && (mode_ == Mode::Evaluate || mode_ == Mode::Compile)) {
             JoinChain();
             continue;
         }
@@ -550,24 +572,33 @@ void TZuroRovaExpression::Primary() {
     case tokenMinus: {
         NextToken();
         Power();
-        Variant v = Operand(Pop());
-        if (v.IsEmpty()) {
-            Push(Variant(0.0));
-        } else if (v.IsError()) {
-            Push(v);
-        } else {
-            try {
-                Push(VarNeg(v));
-            } catch (...) {
-                // Text that reads as no number cannot be negated.
-                Push(ErrorValue);
-            }
+        if (mode_ == Mode::Compile) {
+            Pop();
+            EmitValue(TFormulaStep::Negate);
+            return;
         }
+        NegateTop();
         return;
     }
     default:
         Push(ErrorSyntax);
         return;
+    }
+}
+
+void TZuroRovaExpression::NegateTop() {
+    Variant v = Operand(Pop());
+    if (v.IsEmpty()) {
+        Push(Variant(0.0));
+    } else if (v.IsError()) {
+        Push(v);
+    } else {
+        try {
+            Push(VarNeg(v));
+        } catch (...) {
+            // Text that reads as no number cannot be negated.
+            Push(ErrorValue);
+        }
     }
 }
 
@@ -590,13 +621,22 @@ void TZuroRovaExpression::Identifier(const std::u16string& name, int index) {
             NextToken();
             const std::u16string last = text_;
             NextToken();
-            Push(Range(name, last));
+            if (mode_ == Mode::Compile) {
+                CompileRange(name, last);
+            } else {
+                Push(Range(name, last));
+            }
+        } else if (mode_ == Mode::Compile) {
+            CompileRange(name, name);
         } else {
             Push(Range(name, name));
         }
         return;
     }
     const int count = ReadArguments(-6, name);
+    if (mode_ == Mode::Compile) {
+        Emit(TFormulaStep::Drop, static_cast<uint32_t>(count));
+    }
     for (int i = 0; i < count; ++i) {
         Pop();
     }
@@ -731,6 +771,18 @@ int TZuroRovaExpression::ReadArguments(int arity, const std::u16string& name) {
 void TZuroRovaExpression::CallFunction(int index, const std::u16string& name) {
     const TZuroRovaFunction& f = GridFunctions()[static_cast<std::size_t>(index)];
     const int count = ReadArguments(f.Arity, name);
+    if (mode_ == Mode::Compile) {
+        for (int i = 0; i < count; ++i) {
+            Pop();
+        }
+        EmitValue(TFormulaStep::Call, static_cast<uint32_t>(count), static_cast<uint8_t>(index));
+        return;
+    }
+    ApplyFunction(index, count);
+}
+
+void TZuroRovaExpression::ApplyFunction(int index, int count) {
+    const TZuroRovaFunction& f = GridFunctions()[static_cast<std::size_t>(index)];
     std::vector<Variant> args(static_cast<std::size_t>(count));
     for (int i = count - 1; i >= 0; --i) {
         args[static_cast<std::size_t>(i)] = Pop();
@@ -749,10 +801,42 @@ void TZuroRovaExpression::CallFunction(int index, const std::u16string& name) {
     Push(std::move(result));
 }
 
+void TZuroRovaExpression::Join(TJoin& join, const Variant& operand) {
+    if (join.failed) {
+        return;
+    }
+    if (operand.IsError()) {
+        join.failure = operand;
+        join.failed = true;
+        return;
+    }
+    try {
+        join.joined += ConcatText(operand).view();
+    } catch (...) {
+        join.failure = ErrorSyntax;
+        join.failed = true;
+    }
+}
+
 void TZuroRovaExpression::JoinChain() {
     // As "&" taken pair by pair from the left: the first error met, in the
     // order of the operands, is the result; every operand is still read, so
     // its references are recorded.
+    if (mode_ == Mode::Compile) {
+        Pop();
+        Emit(TFormulaStep::JoinBegin);
+        for (;;) {
+            Term();
+            Pop();
+            Emit(TFormulaStep::JoinNext);
+            if (token_ != tokenAnd) {
+                break;
+            }
+            NextToken();
+        }
+        EmitValue(TFormulaStep::JoinEnd);
+        return;
+    }
     Variant failure;
     bool failed = false;
     std::u16string joined;
@@ -785,6 +869,12 @@ void TZuroRovaExpression::JoinChain() {
 }
 
 void TZuroRovaExpression::Binary(TZuroRovaToken op) {
+    if (mode_ == Mode::Compile) {
+        Pop();
+        Pop();
+        EmitValue(TFormulaStep::Binary, 0, static_cast<uint8_t>(op));
+        return;
+    }
     Variant right = Operand(Pop());
     Variant left = Operand(Pop());
     if (mode_ != Mode::Evaluate) {
@@ -1029,8 +1119,8 @@ Variant TZuroRovaExpression::CellValue(TZuroRova* grid, int32_t col, int32_t row
     return cell->Value;
 }
 
-void TZuroRovaExpression::Evaluate(const WideString& formula, WideString& text, Variant& value,
-                                   bool& circular) {
+void TZuroRovaExpression::EvaluateReading(const WideString& formula, WideString& text,
+                                          Variant& value, bool& circular) {
     mode_ = Mode::Evaluate;
     circular_ = false;
     refs_.clear();
@@ -1055,14 +1145,318 @@ void TZuroRovaExpression::Evaluate(const WideString& formula, WideString& text, 
             }
         }
     }
+    Finish(formula, text, value, circular, output_);
+}
+
+void TZuroRovaExpression::Finish(const WideString& formula, WideString& text, Variant& value,
+                                 bool& circular, const std::u16string& output) {
     const bool syntax = value.IsError() && value.ErrorCode() == kErrorSyntaxCode;
-    text = syntax ? formula : WideString(output_);
+    text = syntax ? formula : WideString(output);
     circular = circular_;
     if (cell_) {
         cell_->WriteFCalcTag(GetRecalcCounter());
     }
     std::sort(refs_.begin(), refs_.end());
     refs_.erase(std::unique(refs_.begin(), refs_.end()), refs_.end());
+}
+
+void TZuroRovaExpression::Evaluate(const WideString& formula, WideString& text, Variant& value,
+                                   bool& circular) {
+    if (formula.IsEmpty()) {
+        EvaluateReading(formula, text, value, circular);
+        return;
+    }
+    const TFormulaProgramRef program = FormulaProgram(formula);
+    Evaluate(*program.get(), formula, text, value, circular);
+}
+
+void TZuroRovaExpression::Evaluate(const TFormulaProgram& program, const WideString& formula,
+                                   WideString& text, Variant& value, bool& circular) {
+    mode_ = Mode::Evaluate;
+    circular_ = false;
+    refs_.clear();
+    if (formula.IsEmpty()) {
+        value = Variant();
+        text = WideString();
+        circular = false;
+        return;
+    }
+    if (program.blank) {
+        value = Variant();
+    } else {
+        Run(program);
+        if (program.malformed) {
+            value = ErrorSyntax;
+        } else {
+            value = Operand(Pop());
+            if (value.IsEmpty()) {
+                value = Variant(0.0);
+            }
+        }
+    }
+    Finish(formula, text, value, circular, program.output);
+}
+
+void TZuroRovaExpression::Run(const TFormulaProgram& program) {
+    stack_.clear();
+    joins_.clear();
+    for (const TFormulaStep& step : program.steps) {
+        switch (step.kind) {
+        case TFormulaStep::Constant:
+            stack_.push_back(program.constants[step.arg]);
+            break;
+        case TFormulaStep::Range:
+            stack_.push_back(RangeValue(program.ranges[step.arg]));
+            break;
+        case TFormulaStep::Negate:
+            NegateTop();
+            break;
+        case TFormulaStep::Binary:
+            Binary(static_cast<TZuroRovaToken>(step.op));
+            break;
+        case TFormulaStep::Call:
+            ApplyFunction(step.op, static_cast<int>(step.arg));
+            break;
+        case TFormulaStep::Drop:
+            for (uint32_t i = 0; i < step.arg; ++i) {
+                Pop();
+            }
+            break;
+        case TFormulaStep::JoinBegin:
+            joins_.emplace_back();
+            Join(joins_.back(), Operand(Pop()));
+            break;
+        case TFormulaStep::JoinNext:
+            Join(joins_.back(), Operand(Pop()));
+            break;
+        case TFormulaStep::JoinEnd: {
+            TJoin join = std::move(joins_.back());
+            joins_.pop_back();
+            stack_.push_back(join.failed ? join.failure
+                                         : Variant(WideString(std::move(join.joined))));
+            break;
+        }
+        }
+    }
+}
+
+void TZuroRovaExpression::CompileRange(const std::u16string& first, const std::u16string& last) {
+    TFormulaRange range;
+    if (IsRefErrorText(last)) {
+        range.status = TFormulaRange::RefText;
+    } else {
+        const std::size_t bang = first.find(u'!');
+        if (bang != std::u16string::npos) {
+            std::u16string name = first.substr(0, bang);
+            if (name.size() > 2 && name.front() == u'\'' && name.back() == u'\'') {
+                name = name.substr(1, name.size() - 2);
+            }
+            range.otherGrid = true;
+            range.gridName = WideString(std::move(name));
+        }
+        const WideString a(first);
+        const WideString b(last);
+        if (!IsA1Name(a) || !IsA1Name(b)) {
+            range.status = TFormulaRange::NotA1;
+        } else {
+            try {
+                if (!SplitA1Name(a, range.col1, range.row1) ||
+                    !SplitA1Name(b, range.col2, range.row2)) {
+                    range.status = TFormulaRange::Unsplit;
+                }
+            } catch (const Exception&) {
+                range.status = TFormulaRange::Unsplit;
+            }
+        }
+    }
+    program_->ranges.push_back(std::move(range));
+    EmitValue(TFormulaStep::Range, static_cast<uint32_t>(program_->ranges.size() - 1));
+}
+
+bool TZuroRovaExpression::ResolveRange(const TFormulaRange& range, TZuroRova*& grid,
+                                       int64_t& col1, int64_t& row1, int64_t& col2,
+                                       int64_t& row2, Variant& error) {
+    // The checks of the reading pass, in its order.
+    if (range.status == TFormulaRange::RefText) {
+        error = ErrorRef;
+        return false;
+    }
+    grid = range.otherGrid ? FindGridFrom(grid_, range.gridName) : grid_;
+    if (range.status == TFormulaRange::NotA1) {
+        error = ErrorName;
+        return false;
+    }
+    if (!grid) {
+        error = ErrorRef;
+        return false;
+    }
+    if (range.status == TFormulaRange::Unsplit) {
+        error = ErrorName;
+        return false;
+    }
+    const int h = grid->HeadersOffset();
+    col1 = static_cast<int64_t>(range.col1) + h - 1;
+    row1 = static_cast<int64_t>(range.row1) + h - 1;
+    col2 = static_cast<int64_t>(range.col2) + h - 1;
+    row2 = static_cast<int64_t>(range.row2) + h - 1;
+    if (col1 > col2) {
+        std::swap(col1, col2);
+    }
+    if (row1 > row2) {
+        std::swap(row1, row2);
+    }
+    if ((col2 >= grid->GetAbsoluteColCount() && col2 > h + 255) ||
+        (row2 >= grid->GetAbsoluteRowCount() && row2 > h + 65535)) {
+        error = ErrorName;
+        return false;
+    }
+    return true;
+}
+
+Variant TZuroRovaExpression::RangeValue(const TFormulaRange& range) {
+    TZuroRova* grid = nullptr;
+    int64_t col1 = 0;
+    int64_t row1 = 0;
+    int64_t col2 = 0;
+    int64_t row2 = 0;
+    Variant error;
+    if (!ResolveRange(range, grid, col1, row1, col2, row2, error)) {
+        return error;
+    }
+    const int64_t cols = col2 - col1 + 1;
+    const int64_t rows = row2 - row1 + 1;
+    if (static_cast<uint64_t>(cols * rows) > MaxRangeCells) {
+        return ErrorNum;
+    }
+    std::vector<Variant> items;
+    items.reserve(static_cast<std::size_t>(cols * rows));
+    for (int64_t r = row1; r <= row2; ++r) {
+        for (int64_t c = col1; c <= col2; ++c) {
+            items.push_back(CellValue(grid, static_cast<int32_t>(c), static_cast<int32_t>(r)));
+        }
+    }
+    return Variant::FromArray(std::move(items));
+}
+
+void TZuroRovaExpression::Compile(const WideString& formula, TFormulaProgram& program) {
+    mode_ = Mode::Compile;
+    program_ = &program;
+    Read(formula);
+    NextToken();
+    if (token_ == tokenEol) {
+        program.blank = true;
+    } else {
+        Expression();
+        program.malformed = token_ != tokenEol || stack_.size() != 1 || tooDeep_;
+    }
+    program.output = std::move(output_);
+    program.steps.shrink_to_fit();
+    program.constants.shrink_to_fit();
+    program.ranges.shrink_to_fit();
+    program_ = nullptr;
+}
+
+namespace {
+
+// A program's text and separators, the key of the interned programs.
+struct TProgramKey {
+    std::u16string_view source;
+    char16_t decimalSeparator;
+    char16_t listSeparator;
+    friend bool operator==(const TProgramKey& a, const TProgramKey& b) {
+        return a.decimalSeparator == b.decimalSeparator && a.listSeparator == b.listSeparator &&
+               a.source == b.source;
+    }
+};
+
+struct TProgramKeyHash {
+    std::size_t operator()(const TProgramKey& k) const {
+        return std::hash<std::u16string_view>()(k.source) ^
+               (static_cast<std::size_t>(k.decimalSeparator) << 17) ^
+               (static_cast<std::size_t>(k.listSeparator) << 41);
+    }
+};
+
+// Grids may be filled from more than one thread; the table is shared.
+std::mutex programsMutex;
+std::unordered_map<TProgramKey, TFormulaProgram*, TProgramKeyHash> programs;
+
+} // namespace
+
+TFormulaProgramRef::TFormulaProgramRef(const TFormulaProgramRef& other) : program_(other.program_) {
+    if (program_) {
+        const std::lock_guard<std::mutex> lock(programsMutex);
+        ++program_->users;
+    }
+}
+
+TFormulaProgramRef::~TFormulaProgramRef() {
+    if (!program_) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(programsMutex);
+    if (--program_->users == 0) {
+        programs.erase(TProgramKey{program_->source, program_->decimalSeparator,
+                                   program_->listSeparator});
+        delete program_;
+    }
+}
+
+bool TFormulaProgramRef::Reads(const WideString& formula) const {
+    return program_ && program_->source == formula.u16() &&
+           program_->decimalSeparator == DecimalSeparatorWide() &&
+           program_->listSeparator == ListSeparatorWide();
+}
+
+TFormulaProgramRef FormulaProgram(const WideString& formula) {
+    const char16_t decimal = DecimalSeparatorWide();
+    const char16_t list = ListSeparatorWide();
+    {
+        const std::lock_guard<std::mutex> lock(programsMutex);
+        auto it = programs.find(TProgramKey{formula.view(), decimal, list});
+        if (it != programs.end()) {
+            ++it->second->users;
+            return TFormulaProgramRef(it->second);
+        }
+    }
+    auto program = std::make_unique<TFormulaProgram>();
+    program->source = formula.u16();
+    program->decimalSeparator = decimal;
+    program->listSeparator = list;
+    {
+        TZuroRovaExpression reader(nullptr, nullptr);
+        reader.Compile(formula, *program);
+    }
+    const std::lock_guard<std::mutex> lock(programsMutex);
+    auto [it, added] = programs.emplace(TProgramKey{program->source, decimal, list}, program.get());
+    if (added) {
+        program.release();
+    }
+    ++it->second->users;
+    return TFormulaProgramRef(it->second);
+}
+
+std::size_t InternedFormulaPrograms() {
+    const std::lock_guard<std::mutex> lock(programsMutex);
+    return programs.size();
+}
+
+void ScanProgramReferences(
+    TZuroRova* grid, const TFormulaProgram& program,
+    const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit) {
+    TZuroRovaExpression e(grid, nullptr);
+    for (const TFormulaRange& range : program.ranges) {
+        TZuroRova* target = nullptr;
+        int64_t col1 = 0;
+        int64_t row1 = 0;
+        int64_t col2 = 0;
+        int64_t row2 = 0;
+        Variant error;
+        if (e.ResolveRange(range, target, col1, row1, col2, row2, error)) {
+            visit(target, static_cast<int32_t>(col1), static_cast<int32_t>(row1),
+                  static_cast<int32_t>(col2), static_cast<int32_t>(row2));
+        }
+    }
 }
 
 void TZuroRovaExpression::EncodeReferences(const WideString& formula, WideString& out) {
@@ -1089,12 +1483,10 @@ void TZuroRovaExpression::DecodeReferences(const WideString& formula, WideString
 void ScanFormulaReferences(
     TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula,
     const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit) {
-    TZuroRovaExpression e(grid, cell);
-    e.mode_ = TZuroRovaExpression::Mode::Scan;
-    e.scan_ = &visit;
-    e.Read(formula);
-    e.NextToken();
-    if (e.token_ != tokenEol) {
-        e.Expression();
+    (void)cell;
+    if (formula.IsEmpty()) {
+        return;
     }
+    const TFormulaProgramRef program = FormulaProgram(formula);
+    ScanProgramReferences(grid, *program.get(), visit);
 }
