@@ -293,8 +293,8 @@ std::optional<ChildRun> RunConverter(const std::string& program, const std::stri
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<std::string> args = {"bench_zurorova_recalc", kMeasureChild, program, "--recalc",
-                                     in, out};
+    std::vector<std::string> args = {
+        "bench_zurorova_recalc", kMeasureChild, program, "--recalc", in, out};
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
@@ -302,8 +302,7 @@ std::optional<ChildRun> RunConverter(const std::string& program, const std::stri
     argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int failed =
-        posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (failed != 0) {
@@ -465,8 +464,7 @@ int main(int argc, char** argv) {
         chainConverter = MeasureConverter(converter, false);
         fanInConverter = MeasureConverter(converter, true);
         if (!chainConverter || !fanInConverter) {
-            std::printf("%s --recalc failed: no same-run baseline for memory\n",
-                        converter.c_str());
+            std::printf("%s --recalc failed: no same-run baseline for memory\n", converter.c_str());
         }
     }
     PrintFullRecalculation(reporter, "chain", "BM_ChainFullRecalculation/min_time:2.000",

@@ -445,8 +445,7 @@ WideString TZuroRovaExpression::IdentifierOutput(const std::u16string& name) {
 void TZuroRovaExpression::Push(Variant v) {
     if (mode_ == Mode::Compile) {
         program_->constants.push_back(std::move(v));
-        EmitValue(TFormulaStep::Constant,
-                  static_cast<uint32_t>(program_->constants.size() - 1));
+        EmitValue(TFormulaStep::Constant, static_cast<uint32_t>(program_->constants.size() - 1));
         return;
     }
     stack_.push_back(std::move(v));
@@ -1273,9 +1272,9 @@ void TZuroRovaExpression::CompileRange(const std::u16string& first, const std::u
     EmitValue(TFormulaStep::Range, static_cast<uint32_t>(program_->ranges.size() - 1));
 }
 
-bool TZuroRovaExpression::ResolveRange(const TFormulaRange& range, TZuroRova*& grid,
-                                       int64_t& col1, int64_t& row1, int64_t& col2,
-                                       int64_t& row2, Variant& error) {
+bool TZuroRovaExpression::ResolveRange(const TFormulaRange& range, TZuroRova*& grid, int64_t& col1,
+                                       int64_t& row1, int64_t& col2, int64_t& row2,
+                                       Variant& error) {
     // The checks of the reading pass, in its order.
     if (range.status == TFormulaRange::RefText) {
         error = ErrorRef;
@@ -1396,8 +1395,8 @@ TFormulaProgramRef::~TFormulaProgramRef() {
     }
     const std::lock_guard<std::mutex> lock(programsMutex);
     if (--program_->users == 0) {
-        programs.erase(TProgramKey{program_->source, program_->decimalSeparator,
-                                   program_->listSeparator});
+        programs.erase(
+            TProgramKey{program_->source, program_->decimalSeparator, program_->listSeparator});
         delete program_;
     }
 }
