@@ -457,7 +457,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::optional<ConverterFigures> chainConverter;
     std::optional<ConverterFigures> fanInConverter;
-    if (const std::string converter = FindConverter(); converter.empty()) {
+    const bool recalculated = reporter.Time("BM_ChainFullRecalculation/min_time:2.000") > 0 ||
+                              reporter.Time("BM_FanInFullRecalculation/min_time:2.000") > 0;
+    if (!recalculated) {
+        // No figure to judge against the converter's.
+    } else if (const std::string converter = FindConverter(); converter.empty()) {
         std::printf("ssconvert not found (Debian package gnumeric, installed by scripts/setup "
                     "--bench): no same-run baseline for memory\n");
     } else {

@@ -80,14 +80,12 @@ bool Calculate(TZuroRovaCell* cell, bool circular) {
         if (doCalculate && HasFormula(cell)) {
             evaluated = true;
             const WideString formula = cell->Properties->Formula;
-            TFormulaProgramRef& program = Data(cell).program;
-            if (!program.Reads(formula)) {
-                program = FormulaProgram(formula);
-            }
+            const TFormulaProgram& program = CellProgram(cell, formula);
             TZuroRovaExpression expression(grid, cell);
             WideString text;
             bool selfReference = false;
-            expression.Evaluate(*program.get(), formula, text, result, selfReference);
+            expression.Evaluate(program, cell->Calc->programOrigin, formula, text, result,
+                                selfReference);
             if (!(text == formula) && cell->Properties) {
                 cell->Properties->Formula = text;
             }
@@ -145,11 +143,9 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
     if (formula.IsEmpty()) {
         return;
     }
-    if (!data.program.Reads(formula)) {
-        data.program = FormulaProgram(formula);
-    }
+    const TFormulaProgram& program = CellProgram(cell, formula);
     ScanProgramReferences(
-        cell->GetGrid(), *data.program.get(),
+        cell->GetGrid(), program, data.programOrigin,
         [&](TZuroRova* grid, int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
             const uint64_t area =
                 static_cast<uint64_t>(c2 - c1 + 1) * static_cast<uint64_t>(r2 - r1 + 1);
@@ -280,6 +276,18 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
 }
 
 } // namespace
+
+const TFormulaProgram& CellProgram(TZuroRovaCell* cell, const WideString& formula) {
+    TZuroRovaCell::TCalcData& d = Data(cell);
+    if (!d.program.Current()) {
+        // Read relative to the cell, so that formulas that name the same
+        // cells relative to theirs share one program.
+        const TFormulaOrigin origin{cell->AbsoluteNumber, cell->AbsoluteRow};
+        d.program = FormulaProgram(formula, origin);
+        d.programOrigin = origin;
+    }
+    return *d.program.get();
+}
 
 TCellKey KeyOf(const TZuroRovaCell* cell) {
     return TCellKey{cell->GetGrid()->GetSerial(), cell->AbsoluteNumber, cell->AbsoluteRow};
@@ -513,6 +521,7 @@ void RewriteAll(bool encode) {
         if (!(out == formula) && !out.IsEmpty()) {
             cell->Properties->Formula = out;
             Data(cell).refsStale = true;
+            Data(cell).program = TFormulaProgramRef();
         }
     }
 }

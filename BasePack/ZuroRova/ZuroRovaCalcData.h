@@ -45,10 +45,12 @@ struct TZuroRovaCell::TCalcData {
     std::vector<TCellKey> refs;
     // The formula changed since refs were recorded.
     bool refsStale = true;
-    // The program of the formula last evaluated or scanned; checked against
-    // the formula's text before each use, so that any change of the text
-    // reads it again.
+    // The program of the formula last evaluated or scanned and where it was
+    // read. Every write of another text lets it go (WriteFFormula, the
+    // reference rewrites), so that the text is read again; the normalised
+    // text written back after an evaluation reads the same and keeps it.
     TFormulaProgramRef program;
+    TFormulaOrigin programOrigin;
     std::size_t formulaIndex = std::numeric_limits<std::size_t>::max();
     // Scratch of one propagation pass.
     uint64_t setPass = 0;
@@ -63,6 +65,9 @@ TCellKey KeyOf(const TZuroRovaCell* cell);
 TZuroRova* GridOfSerial(uint64_t serial);
 void RegisterGrid(TZuroRova* grid);
 void UnregisterGrid(TZuroRova* grid);
+// The program of a cell's formula (not empty), read again when the text or
+// the separators changed since it was read.
+const TFormulaProgram& CellProgram(TZuroRovaCell* cell, const WideString& formula);
 // Replaces the references a cell's evaluation recorded.
 void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs);
 // Largest range a formula may name (cells); "#NUM!" beyond.

@@ -1166,12 +1166,14 @@ void TZuroRovaExpression::Evaluate(const WideString& formula, WideString& text, 
         return;
     }
     const TFormulaProgramRef program = FormulaProgram(formula);
-    Evaluate(*program.get(), formula, text, value, circular);
+    Evaluate(*program.get(), TFormulaOrigin{}, formula, text, value, circular);
 }
 
-void TZuroRovaExpression::Evaluate(const TFormulaProgram& program, const WideString& formula,
-                                   WideString& text, Variant& value, bool& circular) {
+void TZuroRovaExpression::Evaluate(const TFormulaProgram& program, TFormulaOrigin origin,
+                                   const WideString& formula, WideString& text, Variant& value,
+                                   bool& circular) {
     mode_ = Mode::Evaluate;
+    origin_ = origin;
     circular_ = false;
     refs_.clear();
     if (formula.IsEmpty()) {
@@ -1193,7 +1195,7 @@ void TZuroRovaExpression::Evaluate(const TFormulaProgram& program, const WideStr
             }
         }
     }
-    Finish(formula, text, value, circular, program.output);
+    Finish(formula, text, value, circular, program.outputIsSource ? formula.u16() : program.output);
 }
 
 void TZuroRovaExpression::Run(const TFormulaProgram& program) {
@@ -1255,26 +1257,54 @@ void TZuroRovaExpression::CompileRange(const std::u16string& first, const std::u
         }
         const WideString a(first);
         const WideString b(last);
+        int32_t c1 = 0;
+        int32_t r1 = 0;
+        int32_t c2 = 0;
+        int32_t r2 = 0;
         if (!IsA1Name(a) || !IsA1Name(b)) {
             range.status = TFormulaRange::NotA1;
         } else {
             try {
-                if (!SplitA1Name(a, range.col1, range.row1) ||
-                    !SplitA1Name(b, range.col2, range.row2)) {
+                if (!SplitA1Name(a, c1, r1) || !SplitA1Name(b, c2, r2)) {
                     range.status = TFormulaRange::Unsplit;
                 }
             } catch (const Exception&) {
                 range.status = TFormulaRange::Unsplit;
             }
         }
+        range.col1 = c1;
+        range.row1 = r1;
+        range.col2 = c2;
+        range.row2 = r2;
+        // The "$" marks of each name, after any grid part.
+        auto fixedParts = [](const std::u16string& name, uint8_t col, uint8_t row) {
+            const std::size_t bang = name.rfind(u'!');
+            const std::size_t start = bang == std::u16string::npos ? 0 : bang + 1;
+            std::size_t k = start;
+            uint8_t bits = 0;
+            if (k < name.size() && name[k] == u'$') {
+                bits |= col;
+                ++k;
+            }
+            while (k < name.size() && IsLetter(name[k])) {
+                ++k;
+            }
+            if (k < name.size() && name[k] == u'$') {
+                bits |= row;
+            }
+            return bits;
+        };
+        range.fixed = static_cast<uint8_t>(
+            fixedParts(first, TFormulaRange::FixedCol1, TFormulaRange::FixedRow1) |
+            fixedParts(last, TFormulaRange::FixedCol2, TFormulaRange::FixedRow2));
     }
     program_->ranges.push_back(std::move(range));
     EmitValue(TFormulaStep::Range, static_cast<uint32_t>(program_->ranges.size() - 1));
 }
 
-bool TZuroRovaExpression::ResolveRange(const TFormulaRange& range, TZuroRova*& grid, int64_t& col1,
-                                       int64_t& row1, int64_t& col2, int64_t& row2,
-                                       Variant& error) {
+bool TZuroRovaExpression::ResolveRange(const TFormulaRange& range, TFormulaOrigin origin,
+                                       TZuroRova*& grid, int64_t& col1, int64_t& row1,
+                                       int64_t& col2, int64_t& row2, Variant& error) {
     // The checks of the reading pass, in its order.
     if (range.status == TFormulaRange::RefText) {
         error = ErrorRef;
@@ -1293,11 +1323,15 @@ bool TZuroRovaExpression::ResolveRange(const TFormulaRange& range, TZuroRova*& g
         error = ErrorName;
         return false;
     }
+    // The A1 numbers the text names, then their absolute positions.
+    auto a1 = [&](int64_t stored, uint8_t fixed, int32_t from) {
+        return stored + ((range.fixed & fixed) != 0 ? 0 : static_cast<int64_t>(from));
+    };
     const int h = grid->HeadersOffset();
-    col1 = static_cast<int64_t>(range.col1) + h - 1;
-    row1 = static_cast<int64_t>(range.row1) + h - 1;
-    col2 = static_cast<int64_t>(range.col2) + h - 1;
-    row2 = static_cast<int64_t>(range.row2) + h - 1;
+    col1 = a1(range.col1, TFormulaRange::FixedCol1, origin.col) + h - 1;
+    row1 = a1(range.row1, TFormulaRange::FixedRow1, origin.row) + h - 1;
+    col2 = a1(range.col2, TFormulaRange::FixedCol2, origin.col) + h - 1;
+    row2 = a1(range.row2, TFormulaRange::FixedRow2, origin.row) + h - 1;
     if (col1 > col2) {
         std::swap(col1, col2);
     }
@@ -1319,7 +1353,7 @@ Variant TZuroRovaExpression::RangeValue(const TFormulaRange& range) {
     int64_t col2 = 0;
     int64_t row2 = 0;
     Variant error;
-    if (!ResolveRange(range, grid, col1, row1, col2, row2, error)) {
+    if (!ResolveRange(range, origin_, grid, col1, row1, col2, row2, error)) {
         return error;
     }
     const int64_t cols = col2 - col1 + 1;
@@ -1357,28 +1391,64 @@ void TZuroRovaExpression::Compile(const WideString& formula, TFormulaProgram& pr
 
 namespace {
 
-// A program's text and separators, the key of the interned programs.
-struct TProgramKey {
-    std::u16string_view source;
-    char16_t decimalSeparator;
-    char16_t listSeparator;
-    friend bool operator==(const TProgramKey& a, const TProgramKey& b) {
-        return a.decimalSeparator == b.decimalSeparator && a.listSeparator == b.listSeparator &&
-               a.source == b.source;
-    }
-};
-
-struct TProgramKeyHash {
-    std::size_t operator()(const TProgramKey& k) const {
-        return std::hash<std::u16string_view>()(k.source) ^
-               (static_cast<std::size_t>(k.decimalSeparator) << 17) ^
-               (static_cast<std::size_t>(k.listSeparator) << 41);
-    }
-};
-
 // Grids may be filled from more than one thread; the table is shared.
 std::mutex programsMutex;
-std::unordered_map<TProgramKey, TFormulaProgram*, TProgramKeyHash> programs;
+std::unordered_map<std::string_view, TFormulaProgram*> programs;
+
+template <class T> void PutBytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void PutText(std::string& key, std::u16string_view text) {
+    PutBytes(key, text.size());
+    key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+}
+
+// Everything a program holds, in bytes: equal keys, equal programs. False
+// for a constant of a kind it does not spell out.
+bool ProgramKey(const TFormulaProgram& p, std::string& key) {
+    key += '\0';
+    PutBytes(key, p.decimalSeparator);
+    PutBytes(key, p.listSeparator);
+    key += static_cast<char>(static_cast<int>(p.blank) | (static_cast<int>(p.malformed) << 1) |
+                             (static_cast<int>(p.outputIsSource) << 2));
+    PutText(key, p.output);
+    PutBytes(key, p.steps.size());
+    for (const TFormulaStep& step : p.steps) {
+        PutBytes(key, step.kind);
+        PutBytes(key, step.op);
+        PutBytes(key, step.arg);
+    }
+    PutBytes(key, p.constants.size());
+    for (const Variant& v : p.constants) {
+        const auto type = v.VType();
+        PutBytes(key, type);
+        if (v.IsEmpty()) {
+            continue;
+        }
+        if (v.IsError()) {
+            PutBytes(key, v.ErrorCode());
+        } else if (v.IsText()) {
+            PutText(key, v.TextValue().view());
+        } else if (type == varDouble) {
+            PutBytes(key, v.AsDouble());
+        } else {
+            return false;
+        }
+    }
+    PutBytes(key, p.ranges.size());
+    for (const TFormulaRange& r : p.ranges) {
+        key += static_cast<char>(r.status);
+        key += static_cast<char>(r.otherGrid);
+        key += static_cast<char>(r.fixed);
+        PutBytes(key, r.col1);
+        PutBytes(key, r.row1);
+        PutBytes(key, r.col2);
+        PutBytes(key, r.row2);
+        PutText(key, r.gridName.view());
+    }
+    return true;
+}
 
 } // namespace
 
@@ -1395,39 +1465,52 @@ TFormulaProgramRef::~TFormulaProgramRef() {
     }
     const std::lock_guard<std::mutex> lock(programsMutex);
     if (--program_->users == 0) {
-        programs.erase(
-            TProgramKey{program_->source, program_->decimalSeparator, program_->listSeparator});
+        programs.erase(program_->key);
         delete program_;
     }
 }
 
-bool TFormulaProgramRef::Reads(const WideString& formula) const {
-    return program_ && program_->source == formula.u16() &&
-           program_->decimalSeparator == DecimalSeparatorWide() &&
+bool TFormulaProgramRef::Current() const {
+    return program_ && program_->decimalSeparator == DecimalSeparatorWide() &&
            program_->listSeparator == ListSeparatorWide();
 }
 
-TFormulaProgramRef FormulaProgram(const WideString& formula) {
-    const char16_t decimal = DecimalSeparatorWide();
-    const char16_t list = ListSeparatorWide();
-    {
-        const std::lock_guard<std::mutex> lock(programsMutex);
-        auto it = programs.find(TProgramKey{formula.view(), decimal, list});
-        if (it != programs.end()) {
-            ++it->second->users;
-            return TFormulaProgramRef(it->second);
-        }
-    }
+TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin origin) {
     auto program = std::make_unique<TFormulaProgram>();
-    program->source = formula.u16();
-    program->decimalSeparator = decimal;
-    program->listSeparator = list;
+    program->decimalSeparator = DecimalSeparatorWide();
+    program->listSeparator = ListSeparatorWide();
     {
         TZuroRovaExpression reader(nullptr, nullptr);
         reader.Compile(formula, *program);
     }
+    if (program->output == formula.u16()) {
+        program->outputIsSource = true;
+        program->output = std::u16string();
+    }
+    for (TFormulaRange& r : program->ranges) {
+        if (r.status != TFormulaRange::Valid) {
+            continue;
+        }
+        if (!(r.fixed & TFormulaRange::FixedCol1)) {
+            r.col1 -= origin.col;
+        }
+        if (!(r.fixed & TFormulaRange::FixedRow1)) {
+            r.row1 -= origin.row;
+        }
+        if (!(r.fixed & TFormulaRange::FixedCol2)) {
+            r.col2 -= origin.col;
+        }
+        if (!(r.fixed & TFormulaRange::FixedRow2)) {
+            r.row2 -= origin.row;
+        }
+    }
+    if (!ProgramKey(*program, program->key)) {
+        // Shared with no other: a key that no full key starts with.
+        program->key.assign(1, '\1');
+        PutBytes(program->key, program.get());
+    }
     const std::lock_guard<std::mutex> lock(programsMutex);
-    auto [it, added] = programs.emplace(TProgramKey{program->source, decimal, list}, program.get());
+    auto [it, added] = programs.emplace(program->key, program.get());
     if (added) {
         program.release();
     }
@@ -1441,7 +1524,7 @@ std::size_t InternedFormulaPrograms() {
 }
 
 void ScanProgramReferences(
-    TZuroRova* grid, const TFormulaProgram& program,
+    TZuroRova* grid, const TFormulaProgram& program, TFormulaOrigin origin,
     const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit) {
     TZuroRovaExpression e(grid, nullptr);
     for (const TFormulaRange& range : program.ranges) {
@@ -1451,7 +1534,7 @@ void ScanProgramReferences(
         int64_t col2 = 0;
         int64_t row2 = 0;
         Variant error;
-        if (e.ResolveRange(range, target, col1, row1, col2, row2, error)) {
+        if (e.ResolveRange(range, origin, target, col1, row1, col2, row2, error)) {
             visit(target, static_cast<int32_t>(col1), static_cast<int32_t>(row1),
                   static_cast<int32_t>(col2), static_cast<int32_t>(row2));
         }
@@ -1487,5 +1570,5 @@ void ScanFormulaReferences(
         return;
     }
     const TFormulaProgramRef program = FormulaProgram(formula);
-    ScanProgramReferences(grid, *program.get(), visit);
+    ScanProgramReferences(grid, *program.get(), TFormulaOrigin{}, visit);
 }

@@ -62,9 +62,9 @@ public:
     // given when the value is "#Syntax!"); circular tells that the formula
     // named its own cell. Sets the cell's pass number.
     void Evaluate(const WideString& formula, WideString& text, Variant& value, bool& circular);
-    // The same from the formula's program.
-    void Evaluate(const TFormulaProgram& program, const WideString& formula, WideString& text,
-                  Variant& value, bool& circular);
+    // The same from the formula's program, read at origin.
+    void Evaluate(const TFormulaProgram& program, TFormulaOrigin origin, const WideString& formula,
+                  WideString& text, Variant& value, bool& circular);
     // The reading pass evaluating as it reads, without a program: the
     // reference the programs are checked against.
     void EvaluateReading(const WideString& formula, WideString& text, Variant& value,
@@ -80,9 +80,9 @@ private:
         TZuroRova*, TZuroRovaCell*, const WideString&,
         const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>&);
     friend void ScanProgramReferences(
-        TZuroRova*, const TFormulaProgram&,
+        TZuroRova*, const TFormulaProgram&, TFormulaOrigin,
         const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>&);
-    friend TFormulaProgramRef FormulaProgram(const WideString& formula);
+    friend TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin origin);
 
     void Compile(const WideString& formula, TFormulaProgram& program);
     void Run(const TFormulaProgram& program);
@@ -94,8 +94,8 @@ private:
     void CompileRange(const std::u16string& first, const std::u16string& last);
     // A range read once to its grid and ordered absolute corners; an error
     // value when the reading would have given one before reading cells.
-    bool ResolveRange(const TFormulaRange& range, TZuroRova*& grid, int64_t& col1, int64_t& row1,
-                      int64_t& col2, int64_t& row2, Variant& error);
+    bool ResolveRange(const TFormulaRange& range, TFormulaOrigin origin, TZuroRova*& grid,
+                      int64_t& col1, int64_t& row1, int64_t& col2, int64_t& row2, Variant& error);
     Variant RangeValue(const TFormulaRange& range);
     // The common end of an evaluation: the text, the cell's pass number and
     // the references read, sorted and each once.
@@ -143,6 +143,8 @@ private:
     const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>* scan_ = nullptr;
     // The program being built in Compile mode.
     TFormulaProgram* program_ = nullptr;
+    // The origin of the program being run.
+    TFormulaOrigin origin_;
     // The runs of "&" being joined, innermost last.
     struct TJoin {
         Variant failure;
@@ -158,7 +160,7 @@ private:
 void ScanFormulaReferences(
     TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula,
     const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit);
-// The same from a formula's program.
+// The same from a formula's program read at origin.
 void ScanProgramReferences(
-    TZuroRova* grid, const TFormulaProgram& program,
+    TZuroRova* grid, const TFormulaProgram& program, TFormulaOrigin origin,
     const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit);

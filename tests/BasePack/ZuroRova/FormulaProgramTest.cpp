@@ -40,7 +40,7 @@ Reading FromProgram(TZuroRova* grid, TZuroRovaCell* cell, const WideString& form
     const TFormulaProgramRef program = FormulaProgram(formula);
     WideString text;
     Variant value;
-    e.Evaluate(*program.get(), formula, text, value, r.circular);
+    e.Evaluate(*program.get(), TFormulaOrigin{}, formula, text, value, r.circular);
     r.value = Describe(value);
     r.text = Utf8(text);
     r.refs = e.TakeReferences();
@@ -189,7 +189,27 @@ TEST_F(FormulaProgram_, CellsOfOneTextShareOneProgram) {
     EXPECT_EQ(InternedFormulaPrograms(), before + 1);
     grid_->GetAbsoluteCells(5, 1)->SetFormula(W("SUM($A$1:$A$3)*3"));
     EXPECT_EQ(InternedFormulaPrograms(), before + 2);
+    // A chain down a column names the cell above each time: one program.
+    grid_->GetAbsoluteCells(6, 0)->SetValue(Variant(1.0));
+    for (int row = 1; row <= 30; ++row) {
+        grid_->GetAbsoluteCells(6, row)->SetFormula(W(("G" + std::to_string(row) + "+1").c_str()));
+    }
+    EXPECT_EQ(InternedFormulaPrograms(), before + 3);
+    EXPECT_EQ(grid_->GetAbsoluteCells(6, 30)->Value.AsDouble(), 31.0);
+    // Fixed parts stay fixed: these name one cell from different rows.
+    grid_->GetAbsoluteCells(7, 1)->SetFormula(W("$G$1*2"));
+    grid_->GetAbsoluteCells(7, 2)->SetFormula(W("$G$1*2"));
+    grid_->GetAbsoluteCells(7, 3)->SetFormula(W("G$1*2+$G4"));
+    grid_->GetAbsoluteCells(7, 4)->SetFormula(W("G$1*2+$G5"));
+    EXPECT_EQ(InternedFormulaPrograms(), before + 5);
+    EXPECT_EQ(grid_->GetAbsoluteCells(7, 4)->Value.AsDouble(), 7.0);
     ExpectCellsMatchReading(grid_);
+    for (int row = 1; row <= 30; ++row) {
+        grid_->GetAbsoluteCells(6, row)->SetFormula(WideString());
+    }
+    for (int row = 1; row <= 4; ++row) {
+        grid_->GetAbsoluteCells(7, row)->SetFormula(WideString());
+    }
     // The last holder lets a program go.
     grid_->GetAbsoluteCells(5, 1)->SetFormula(WideString());
     for (int row = 1; row <= 20; ++row) {
