@@ -316,7 +316,7 @@ uint64_t NextRecalcPass() {
 
 void RegisterFormulaCell(TZuroRovaCell* cell) {
     TZuroRovaCell::TCalcData& d = Data(cell);
-    d.formulaIndex = formulaCells.size();
+    d.formulaIndex = static_cast<uint32_t>(formulaCells.size());
     d.refsStale = true;
     formulaCells.push_back(cell);
 }
@@ -326,14 +326,14 @@ void UnregisterFormulaCell(TZuroRovaCell* cell) {
         return;
     }
     formulaCells[cell->Calc->formulaIndex] = nullptr;
-    cell->Calc->formulaIndex = std::numeric_limits<std::size_t>::max();
+    cell->Calc->formulaIndex = std::numeric_limits<uint32_t>::max();
     cell->Calc->program = TFormulaProgramRef();
     ++formulaHoles;
     if (formulaHoles > 1024 && formulaHoles * 2 > formulaCells.size()) {
         std::size_t k = 0;
         for (TZuroRovaCell* c : formulaCells) {
             if (c) {
-                c->Calc->formulaIndex = k;
+                c->Calc->formulaIndex = static_cast<uint32_t>(k);
                 formulaCells[k++] = c;
             }
         }

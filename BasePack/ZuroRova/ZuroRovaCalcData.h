@@ -41,22 +41,24 @@ struct TCellKeyHash {
 };
 
 struct TZuroRovaCell::TCalcData {
+    // Laid out without padding: one of these per formula cell.
     // Positions the last evaluation read, sorted, each once.
     std::vector<TCellKey> refs;
-    // The formula changed since refs were recorded.
-    bool refsStale = true;
     // The program of the formula last evaluated or scanned and where it was
     // read. Every write of another text lets it go (WriteFFormula, the
     // reference rewrites), so that the text is read again; the normalised
     // text written back after an evaluation reads the same and keeps it.
     TFormulaProgramRef program;
-    TFormulaOrigin programOrigin;
-    std::size_t formulaIndex = std::numeric_limits<std::size_t>::max();
     // Scratch of one propagation pass.
     uint64_t setPass = 0;
     uint64_t visitPass = 0;
+    TFormulaOrigin programOrigin;
+    // The place in the list of formula cells.
+    uint32_t formulaIndex = std::numeric_limits<uint32_t>::max();
     uint32_t index = 0;
     uint32_t low = 0;
+    // The formula changed since refs were recorded.
+    bool refsStale = true;
     bool onStack = false;
     bool dirty = false;
 };
