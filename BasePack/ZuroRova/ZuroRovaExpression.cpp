@@ -1072,11 +1072,6 @@ Variant TZuroRovaExpression::Range(const std::u16string& first, const std::u16st
         (row2 >= grid->GetAbsoluteRowCount() && row2 > h + 65535)) {
         return ErrorName;
     }
-    if (mode_ == Mode::Scan) {
-        (*scan_)(grid, static_cast<int32_t>(col1), static_cast<int32_t>(row1),
-                 static_cast<int32_t>(col2), static_cast<int32_t>(row2));
-        return Variant();
-    }
     const int64_t cols = col2 - col1 + 1;
     const int64_t rows = row2 - row1 + 1;
     if (static_cast<uint64_t>(cols * rows) > MaxRangeCells) {

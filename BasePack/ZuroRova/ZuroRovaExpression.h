@@ -75,10 +75,7 @@ public:
     std::vector<TCellKey> TakeReferences() { return std::move(refs_); }
 
 private:
-    enum class Mode { Evaluate, Encode, Decode, Scan, Compile };
-    friend void ScanFormulaReferences(
-        TZuroRova*, TZuroRovaCell*, const WideString&,
-        const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>&);
+    enum class Mode { Evaluate, Encode, Decode, Compile };
     friend void ScanProgramReferences(
         TZuroRova*, const TFormulaProgram&, TFormulaOrigin,
         const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>&);
@@ -140,7 +137,6 @@ private:
     int depth_ = 0;
     bool tooDeep_ = false;
     std::vector<TCellKey> refs_;
-    const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>* scan_ = nullptr;
     // The program being built in Compile mode.
     TFormulaProgram* program_ = nullptr;
     // The origin of the program being run.
