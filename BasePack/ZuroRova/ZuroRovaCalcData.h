@@ -67,8 +67,9 @@ TCellKey KeyOf(const TZuroRovaCell* cell);
 TZuroRova* GridOfSerial(uint64_t serial);
 void RegisterGrid(TZuroRova* grid);
 void UnregisterGrid(TZuroRova* grid);
-// The program of a cell's formula (not empty), read again when the text or
-// the separators changed since it was read.
+// The program of a cell's formula (not empty, the cell's current text): the
+// one it holds, or read now when its text was written since or the
+// separators changed.
 const TFormulaProgram& CellProgram(TZuroRovaCell* cell, const WideString& formula);
 // Replaces the references a cell's evaluation recorded.
 void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs);
