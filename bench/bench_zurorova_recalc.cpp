@@ -4,22 +4,40 @@
 // as a plain C++ loop, and the memory a formula cell costs. A formula joining
 // 50,000 and 100,000 texts with "&" reports its time per joined text, which
 // stays the same at both lengths when the cost is linear in the result.
+// Switching formulas on for the filled chain (every formula read and
+// calculated for the first time) is measured against the chain's full
+// recalculation. When Debian's ssconvert (package gnumeric) is installed, the
+// same sheets are written as CSV files and recalculated by it ("--recalc") in
+// child processes, alternating with an empty sheet: its time and its peak
+// memory above the empty sheet's, per formula, are the same-run baseline the
+// memory of a formula cell is judged against (QV_SSCONVERT names another
+// program; the comparison is skipped with a message when none is found).
 // After the runs the targets are printed: each full recalculation against
 // its time and beside its plain loop of the same run, a change at the head
 // of the chain as a ratio to the chain's full recalculation of the same run,
-// and the memory of a formula cell.
+// switching formulas on as a ratio to it, and the memory of a formula cell.
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "RatioReporter.h"
 #include "platform/rtl/Locale.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <malloc.h>
 #include <memory>
+#include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -34,7 +52,7 @@ struct Sheet {
     TZuroRova* grid = nullptr;
     double bytesPerFormula = 0;
 
-    explicit Sheet(bool fanIn) {
+    explicit Sheet(bool fanIn, bool enable = true) {
         SetFormatSettingsPreset("en");
         const std::size_t before = mallinfo2().uordblks;
         grid = new TZuroRova(form.get());
@@ -56,6 +74,9 @@ struct Sheet {
             grid->GetAbsoluteCells(2, 0)->SetFormula(u"SUM(B1:B100000)");
         } else {
             grid->GetAbsoluteCells(0, 0)->SetValue(Variant(1.0));
+        }
+        if (!enable) {
+            return;
         }
         grid->SetSpreadsheetEnabled(true);
         const std::size_t after = mallinfo2().uordblks;
@@ -138,6 +159,23 @@ void BM_ChainHeadChange(benchmark::State& state) {
         [head](int i) { head->SetValue(Variant(static_cast<double>(i + 2))); });
 }
 
+// The filled chain with formulas off; each iteration switches them on, which
+// reads and calculates every formula for the first time.
+void BM_ChainSwitchOn(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sheet = std::make_unique<Sheet>(false, false);
+        state.ResumeTiming();
+        sheet->grid->SetSpreadsheetEnabled(true);
+        state.PauseTiming();
+        if (sheet->grid->GetAbsoluteCells(0, kRows - 1)->Value.AsDouble() != kRows) {
+            state.SkipWithError("the chain was not calculated");
+        }
+        sheet.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_FanInFullRecalculation(benchmark::State& state) {
     Sheet sheet(true);
     const double plainMs = PlainFanInMs();
@@ -202,6 +240,7 @@ void BM_ConcatenationChain(benchmark::State& state) {
 
 BENCHMARK(BM_ChainFullRecalculation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChainHeadChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ChainSwitchOn)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FanInFullRecalculation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FanInOneValueChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConcatenationChain)
@@ -210,8 +249,175 @@ BENCHMARK(BM_ConcatenationChain)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+// ssconvert's run on one sheet file: wall time and peak resident memory.
+struct ChildRun {
+    double ms = 0;
+    double peakBytes = 0;
+};
+
+constexpr const char* kMeasureChild = "--qv_measure_child";
+
+// Runs argv as a child of this small, freshly started process and prints its
+// peak resident memory in kilobytes. A process started straight from the
+// benchmark would report the benchmark's own peak: the kernel carries the
+// peak of the memory a program replaces into the new program's figure.
+int MeasureChild(char** argv) {
+    const pid_t pid = fork();
+    if (pid < 0) {
+        return 1;
+    }
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) {
+        return 1;
+    }
+    std::printf("%ld\n", static_cast<long>(usage.ru_maxrss));
+    return WEXITSTATUS(status);
+}
+
+std::optional<ChildRun> RunConverter(const std::string& program, const std::string& in,
+                                     const std::string& out) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<std::string> args = {
+        "bench_zurorova_recalc", kMeasureChild, program, "--recalc", in, out};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (failed != 0) {
+        close(fds[0]);
+        return std::nullopt;
+    }
+    std::string report;
+    char buffer[64];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        report.empty()) {
+        return std::nullopt;
+    }
+    const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
+    return ChildRun{d.count(), std::strtod(report.c_str(), nullptr) * 1024.0};
+}
+
+std::string FindConverter() {
+    if (const char* named = std::getenv("QV_SSCONVERT"); named && *named) {
+        return access(named, X_OK) == 0 ? named : "";
+    }
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t begin = 0;
+    while (begin <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', begin), dirs.size());
+        const std::string candidate = dirs.substr(begin, end - begin) + "/ssconvert";
+        if (end > begin && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        begin = end + 1;
+    }
+    return "";
+}
+
+// The benchmark's sheets as CSV text: a formula cell starts with "=".
+std::string SheetCsv(bool fanIn) {
+    std::string csv;
+    for (int r = 1; r <= kRows; ++r) {
+        const std::string n = std::to_string(r);
+        if (fanIn) {
+            csv += n + ",=A" + n + "*2" + (r == 1 ? ",=SUM(B1:B100000)" : "") + "\n";
+        } else {
+            csv += r == 1 ? std::string("1\n") : "=A" + std::to_string(r - 1) + "+1\n";
+        }
+    }
+    return csv;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        return false;
+    }
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The converter's time and memory per formula above an empty sheet's, the
+// medians of alternated runs; nothing when it is missing or fails.
+struct ConverterFigures {
+    double ms = 0;
+    double bytesPerFormula = 0;
+};
+
+std::optional<ConverterFigures> MeasureConverter(const std::string& program, bool fanIn) {
+    char dirTemplate[] = "/tmp/qv_recalc_XXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    if (!dir) {
+        return std::nullopt;
+    }
+    const std::string sheet = std::string(dir) + "/sheet.csv";
+    const std::string empty = std::string(dir) + "/empty.csv";
+    const std::string out = std::string(dir) + "/out.csv";
+    std::optional<ConverterFigures> result;
+    if (WriteText(sheet, SheetCsv(fanIn)) && WriteText(empty, "1\n")) {
+        constexpr int kPairs = 5;
+        std::vector<double> ms;
+        std::vector<double> bytes;
+        bool ok = true;
+        for (int i = 0; i < kPairs && ok; ++i) {
+            const bool emptyFirst = i % 2 == 0;
+            const auto first = RunConverter(program, emptyFirst ? empty : sheet, out);
+            const auto second = RunConverter(program, emptyFirst ? sheet : empty, out);
+            ok = first && second;
+            if (ok) {
+                const ChildRun& e = emptyFirst ? *first : *second;
+                const ChildRun& s = emptyFirst ? *second : *first;
+                ms.push_back(s.ms - e.ms);
+                bytes.push_back((s.peakBytes - e.peakBytes) / (fanIn ? kRows + 1 : kRows - 1));
+            }
+        }
+        if (ok) {
+            result = ConverterFigures{Median(ms), Median(bytes)};
+        }
+    }
+    std::remove(sheet.c_str());
+    std::remove(empty.c_str());
+    std::remove(out.c_str());
+    rmdir(dir);
+    return result;
+}
+
 void PrintFullRecalculation(const qvbench::RatioReporter& reporter, const char* label,
-                            const char* name, const Figures& figures, double bytesTarget) {
+                            const char* name, const Figures& figures,
+                            const std::optional<ConverterFigures>& converter) {
     const double ms = reporter.Time(name);
     if (ms <= 0) {
         return;
@@ -220,24 +426,58 @@ void PrintFullRecalculation(const qvbench::RatioReporter& reporter, const char* 
                 "of %.3g ms in this run\n",
                 label, ms, ms < 60 ? "met" : "NOT met",
                 figures.plainMs > 0 ? ms / figures.plainMs : 0.0, figures.plainMs);
-    std::printf("%s memory per formula cell: %.0f bytes (target <= %.0f: %s)\n", label,
-                figures.bytesPerFormula, bytesTarget,
-                figures.bytesPerFormula <= bytesTarget ? "met" : "NOT met");
+    if (!converter) {
+        std::printf("%s memory per formula cell: %.0f bytes (no same-run baseline: ssconvert "
+                    "did not run)\n",
+                    label, figures.bytesPerFormula);
+        return;
+    }
+    std::printf("%s ssconvert --recalc: %.3g ms above an empty sheet (full recalculation here "
+                "%.2f times it), %.0f bytes of peak memory per formula\n",
+                label, converter->ms, converter->ms > 0 ? ms / converter->ms : 0.0,
+                converter->bytesPerFormula);
+    std::printf("%s memory per formula cell: %.0f bytes, ssconvert %.0f: ratio %.2f (target <= "
+                "1.0: %s)\n",
+                label, figures.bytesPerFormula, converter->bytesPerFormula,
+                figures.bytesPerFormula / converter->bytesPerFormula,
+                figures.bytesPerFormula <= converter->bytesPerFormula ? "met" : "NOT met");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == kMeasureChild) {
+        return MeasureChild(argv + 2);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     qvbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::optional<ConverterFigures> chainConverter;
+    std::optional<ConverterFigures> fanInConverter;
+    const bool recalculated = reporter.Time("BM_ChainFullRecalculation/min_time:2.000") > 0 ||
+                              reporter.Time("BM_FanInFullRecalculation/min_time:2.000") > 0;
+    if (!recalculated) {
+        // No figure to judge against the converter's.
+    } else if (const std::string converter = FindConverter(); converter.empty()) {
+        std::printf("ssconvert not found (Debian package gnumeric, installed by scripts/setup "
+                    "--bench): no same-run baseline for memory\n");
+    } else {
+        chainConverter = MeasureConverter(converter, false);
+        fanInConverter = MeasureConverter(converter, true);
+        if (!chainConverter || !fanInConverter) {
+            std::printf("%s --recalc failed: no same-run baseline for memory\n", converter.c_str());
+        }
+    }
     PrintFullRecalculation(reporter, "chain", "BM_ChainFullRecalculation/min_time:2.000",
-                           chainFigures, 400);
+                           chainFigures, chainConverter);
     PrintFullRecalculation(reporter, "fan-in", "BM_FanInFullRecalculation/min_time:2.000",
-                           fanInFigures, 600);
+                           fanInFigures, fanInConverter);
+    qvbench::PrintRatio(reporter, "switching formulas on", "BM_ChainSwitchOn/iterations:5",
+                        "full recalculation", "BM_ChainFullRecalculation/min_time:2.000", "ms",
+                        1.5);
     // A change at the head recalculates the whole chain, and no more.
     qvbench::PrintRatio(reporter, "chain head change", "BM_ChainHeadChange/min_time:2.000",
                         "full recalculation", "BM_ChainFullRecalculation/min_time:2.000", "ms",

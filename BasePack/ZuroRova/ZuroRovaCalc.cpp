@@ -80,10 +80,12 @@ bool Calculate(TZuroRovaCell* cell, bool circular) {
         if (doCalculate && HasFormula(cell)) {
             evaluated = true;
             const WideString formula = cell->Properties->Formula;
+            const TFormulaProgram& program = CellProgram(cell, formula);
             TZuroRovaExpression expression(grid, cell);
             WideString text;
             bool selfReference = false;
-            expression.Evaluate(formula, text, result, selfReference);
+            expression.Evaluate(program, cell->Calc->programOrigin, formula, text, result,
+                                selfReference);
             if (!(text == formula) && cell->Properties) {
                 cell->Properties->Formula = text;
             }
@@ -137,8 +139,13 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
         }
         return;
     }
-    ScanFormulaReferences(
-        cell->GetGrid(), cell, cell->GetFormula(),
+    const WideString formula = cell->GetFormula();
+    if (formula.IsEmpty()) {
+        return;
+    }
+    const TFormulaProgram& program = CellProgram(cell, formula);
+    ScanProgramReferences(
+        cell->GetGrid(), program, data.programOrigin,
         [&](TZuroRova* grid, int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
             const uint64_t area =
                 static_cast<uint64_t>(c2 - c1 + 1) * static_cast<uint64_t>(r2 - r1 + 1);
@@ -270,6 +277,18 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
 
 } // namespace
 
+const TFormulaProgram& CellProgram(TZuroRovaCell* cell, const WideString& formula) {
+    TZuroRovaCell::TCalcData& d = Data(cell);
+    if (!d.program.Current()) {
+        // Read relative to the cell, so that formulas that name the same
+        // cells relative to theirs share one program.
+        const TFormulaOrigin origin{cell->AbsoluteNumber, cell->AbsoluteRow};
+        d.program = FormulaProgram(formula, origin);
+        d.programOrigin = origin;
+    }
+    return *d.program.get();
+}
+
 TCellKey KeyOf(const TZuroRovaCell* cell) {
     return TCellKey{cell->GetGrid()->GetSerial(), cell->AbsoluteNumber, cell->AbsoluteRow};
 }
@@ -297,7 +316,7 @@ uint64_t NextRecalcPass() {
 
 void RegisterFormulaCell(TZuroRovaCell* cell) {
     TZuroRovaCell::TCalcData& d = Data(cell);
-    d.formulaIndex = formulaCells.size();
+    d.formulaIndex = static_cast<uint32_t>(formulaCells.size());
     d.refsStale = true;
     formulaCells.push_back(cell);
 }
@@ -307,13 +326,14 @@ void UnregisterFormulaCell(TZuroRovaCell* cell) {
         return;
     }
     formulaCells[cell->Calc->formulaIndex] = nullptr;
-    cell->Calc->formulaIndex = std::numeric_limits<std::size_t>::max();
+    cell->Calc->formulaIndex = std::numeric_limits<uint32_t>::max();
+    cell->Calc->program = TFormulaProgramRef();
     ++formulaHoles;
     if (formulaHoles > 1024 && formulaHoles * 2 > formulaCells.size()) {
         std::size_t k = 0;
         for (TZuroRovaCell* c : formulaCells) {
             if (c) {
-                c->Calc->formulaIndex = k;
+                c->Calc->formulaIndex = static_cast<uint32_t>(k);
                 formulaCells[k++] = c;
             }
         }
@@ -501,6 +521,7 @@ void RewriteAll(bool encode) {
         if (!(out == formula) && !out.IsEmpty()) {
             cell->Properties->Formula = out;
             Data(cell).refsStale = true;
+            Data(cell).program = TFormulaProgramRef();
         }
     }
 }

@@ -2,6 +2,7 @@
 // Internal: the recalculation's per-cell bookkeeping.
 
 #include "ZuroRova.h"
+#include "ZuroRovaProgram.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,16 +41,24 @@ struct TCellKeyHash {
 };
 
 struct TZuroRovaCell::TCalcData {
+    // Laid out without padding: one of these per formula cell.
     // Positions the last evaluation read, sorted, each once.
     std::vector<TCellKey> refs;
-    // The formula changed since refs were recorded.
-    bool refsStale = true;
-    std::size_t formulaIndex = std::numeric_limits<std::size_t>::max();
+    // The program of the formula last evaluated or scanned and where it was
+    // read. Every write of another text lets it go (WriteFFormula, the
+    // reference rewrites), so that the text is read again; the normalised
+    // text written back after an evaluation reads the same and keeps it.
+    TFormulaProgramRef program;
     // Scratch of one propagation pass.
     uint64_t setPass = 0;
     uint64_t visitPass = 0;
+    TFormulaOrigin programOrigin;
+    // The place in the list of formula cells.
+    uint32_t formulaIndex = std::numeric_limits<uint32_t>::max();
     uint32_t index = 0;
     uint32_t low = 0;
+    // The formula changed since refs were recorded.
+    bool refsStale = true;
     bool onStack = false;
     bool dirty = false;
 };
@@ -58,6 +67,10 @@ TCellKey KeyOf(const TZuroRovaCell* cell);
 TZuroRova* GridOfSerial(uint64_t serial);
 void RegisterGrid(TZuroRova* grid);
 void UnregisterGrid(TZuroRova* grid);
+// The program of a cell's formula (not empty, the cell's current text): the
+// one it holds, or read now when its text was written since or the
+// separators changed.
+const TFormulaProgram& CellProgram(TZuroRovaCell* cell, const WideString& formula);
 // Replaces the references a cell's evaluation recorded.
 void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs);
 // Largest range a formula may name (cells); "#NUM!" beyond.

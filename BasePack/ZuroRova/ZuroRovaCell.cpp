@@ -88,6 +88,7 @@ void TZuroRovaCell::WriteFFormula(const WideString& formula) {
         }
         if (Calc) {
             Calc->refsStale = true;
+            Calc->program = TFormulaProgramRef();
         }
         return;
     }

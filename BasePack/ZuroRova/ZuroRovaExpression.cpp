@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -439,6 +442,24 @@ WideString TZuroRovaExpression::IdentifierOutput(const std::u16string& name) {
     return wide;
 }
 
+void TZuroRovaExpression::Push(Variant v) {
+    if (mode_ == Mode::Compile) {
+        program_->constants.push_back(std::move(v));
+        EmitValue(TFormulaStep::Constant, static_cast<uint32_t>(program_->constants.size() - 1));
+        return;
+    }
+    stack_.push_back(std::move(v));
+}
+
+void TZuroRovaExpression::Emit(TFormulaStep::Kind kind, uint32_t arg, uint8_t op) {
+    program_->steps.push_back(TFormulaStep{kind, op, arg});
+}
+
+void TZuroRovaExpression::EmitValue(TFormulaStep::Kind kind, uint32_t arg, uint8_t op) {
+    Emit(kind, arg, op);
+    stack_.emplace_back();
+}
+
 Variant TZuroRovaExpression::Pop() {
     if (stack_.empty()) {
         return ErrorSyntax;
@@ -459,7 +480,7 @@ void TZuroRovaExpression::Expression() {
     while (token_ == tokenPlus || token_ == tokenMinus || token_ == tokenAnd) {
         const TZuroRovaToken op = token_;
         NextToken();
-        if (op == tokenAnd && mode_ == Mode::Evaluate) {
+        if (op == tokenAnd && (mode_ == Mode::Evaluate || mode_ == Mode::Compile)) {
             JoinChain();
             continue;
         }
@@ -550,24 +571,33 @@ void TZuroRovaExpression::Primary() {
     case tokenMinus: {
         NextToken();
         Power();
-        Variant v = Operand(Pop());
-        if (v.IsEmpty()) {
-            Push(Variant(0.0));
-        } else if (v.IsError()) {
-            Push(v);
-        } else {
-            try {
-                Push(VarNeg(v));
-            } catch (...) {
-                // Text that reads as no number cannot be negated.
-                Push(ErrorValue);
-            }
+        if (mode_ == Mode::Compile) {
+            Pop();
+            EmitValue(TFormulaStep::Negate);
+            return;
         }
+        NegateTop();
         return;
     }
     default:
         Push(ErrorSyntax);
         return;
+    }
+}
+
+void TZuroRovaExpression::NegateTop() {
+    Variant v = Operand(Pop());
+    if (v.IsEmpty()) {
+        Push(Variant(0.0));
+    } else if (v.IsError()) {
+        Push(v);
+    } else {
+        try {
+            Push(VarNeg(v));
+        } catch (...) {
+            // Text that reads as no number cannot be negated.
+            Push(ErrorValue);
+        }
     }
 }
 
@@ -590,13 +620,22 @@ void TZuroRovaExpression::Identifier(const std::u16string& name, int index) {
             NextToken();
             const std::u16string last = text_;
             NextToken();
-            Push(Range(name, last));
+            if (mode_ == Mode::Compile) {
+                CompileRange(name, last);
+            } else {
+                Push(Range(name, last));
+            }
+        } else if (mode_ == Mode::Compile) {
+            CompileRange(name, name);
         } else {
             Push(Range(name, name));
         }
         return;
     }
     const int count = ReadArguments(-6, name);
+    if (mode_ == Mode::Compile) {
+        Emit(TFormulaStep::Drop, static_cast<uint32_t>(count));
+    }
     for (int i = 0; i < count; ++i) {
         Pop();
     }
@@ -731,6 +770,18 @@ int TZuroRovaExpression::ReadArguments(int arity, const std::u16string& name) {
 void TZuroRovaExpression::CallFunction(int index, const std::u16string& name) {
     const TZuroRovaFunction& f = GridFunctions()[static_cast<std::size_t>(index)];
     const int count = ReadArguments(f.Arity, name);
+    if (mode_ == Mode::Compile) {
+        for (int i = 0; i < count; ++i) {
+            Pop();
+        }
+        EmitValue(TFormulaStep::Call, static_cast<uint32_t>(count), static_cast<uint8_t>(index));
+        return;
+    }
+    ApplyFunction(index, count);
+}
+
+void TZuroRovaExpression::ApplyFunction(int index, int count) {
+    const TZuroRovaFunction& f = GridFunctions()[static_cast<std::size_t>(index)];
     std::vector<Variant> args(static_cast<std::size_t>(count));
     for (int i = count - 1; i >= 0; --i) {
         args[static_cast<std::size_t>(i)] = Pop();
@@ -749,10 +800,42 @@ void TZuroRovaExpression::CallFunction(int index, const std::u16string& name) {
     Push(std::move(result));
 }
 
+void TZuroRovaExpression::Join(TJoin& join, const Variant& operand) {
+    if (join.failed) {
+        return;
+    }
+    if (operand.IsError()) {
+        join.failure = operand;
+        join.failed = true;
+        return;
+    }
+    try {
+        join.joined += ConcatText(operand).view();
+    } catch (...) {
+        join.failure = ErrorSyntax;
+        join.failed = true;
+    }
+}
+
 void TZuroRovaExpression::JoinChain() {
     // As "&" taken pair by pair from the left: the first error met, in the
     // order of the operands, is the result; every operand is still read, so
     // its references are recorded.
+    if (mode_ == Mode::Compile) {
+        Pop();
+        Emit(TFormulaStep::JoinBegin);
+        for (;;) {
+            Term();
+            Pop();
+            Emit(TFormulaStep::JoinNext);
+            if (token_ != tokenAnd) {
+                break;
+            }
+            NextToken();
+        }
+        EmitValue(TFormulaStep::JoinEnd);
+        return;
+    }
     Variant failure;
     bool failed = false;
     std::u16string joined;
@@ -785,6 +868,12 @@ void TZuroRovaExpression::JoinChain() {
 }
 
 void TZuroRovaExpression::Binary(TZuroRovaToken op) {
+    if (mode_ == Mode::Compile) {
+        Pop();
+        Pop();
+        EmitValue(TFormulaStep::Binary, 0, static_cast<uint8_t>(op));
+        return;
+    }
     Variant right = Operand(Pop());
     Variant left = Operand(Pop());
     if (mode_ != Mode::Evaluate) {
@@ -983,11 +1072,6 @@ Variant TZuroRovaExpression::Range(const std::u16string& first, const std::u16st
         (row2 >= grid->GetAbsoluteRowCount() && row2 > h + 65535)) {
         return ErrorName;
     }
-    if (mode_ == Mode::Scan) {
-        (*scan_)(grid, static_cast<int32_t>(col1), static_cast<int32_t>(row1),
-                 static_cast<int32_t>(col2), static_cast<int32_t>(row2));
-        return Variant();
-    }
     const int64_t cols = col2 - col1 + 1;
     const int64_t rows = row2 - row1 + 1;
     if (static_cast<uint64_t>(cols * rows) > MaxRangeCells) {
@@ -1029,8 +1113,8 @@ Variant TZuroRovaExpression::CellValue(TZuroRova* grid, int32_t col, int32_t row
     return cell->Value;
 }
 
-void TZuroRovaExpression::Evaluate(const WideString& formula, WideString& text, Variant& value,
-                                   bool& circular) {
+void TZuroRovaExpression::EvaluateReading(const WideString& formula, WideString& text,
+                                          Variant& value, bool& circular) {
     mode_ = Mode::Evaluate;
     circular_ = false;
     refs_.clear();
@@ -1055,14 +1139,401 @@ void TZuroRovaExpression::Evaluate(const WideString& formula, WideString& text, 
             }
         }
     }
+    Finish(formula, text, value, circular, output_);
+}
+
+void TZuroRovaExpression::Finish(const WideString& formula, WideString& text, Variant& value,
+                                 bool& circular, const std::u16string& output) {
     const bool syntax = value.IsError() && value.ErrorCode() == kErrorSyntaxCode;
-    text = syntax ? formula : WideString(output_);
+    text = syntax ? formula : WideString(output);
     circular = circular_;
     if (cell_) {
         cell_->WriteFCalcTag(GetRecalcCounter());
     }
     std::sort(refs_.begin(), refs_.end());
     refs_.erase(std::unique(refs_.begin(), refs_.end()), refs_.end());
+}
+
+void TZuroRovaExpression::Evaluate(const WideString& formula, WideString& text, Variant& value,
+                                   bool& circular) {
+    if (formula.IsEmpty()) {
+        EvaluateReading(formula, text, value, circular);
+        return;
+    }
+    const TFormulaProgramRef program = FormulaProgram(formula);
+    Evaluate(*program.get(), TFormulaOrigin{}, formula, text, value, circular);
+}
+
+void TZuroRovaExpression::Evaluate(const TFormulaProgram& program, TFormulaOrigin origin,
+                                   const WideString& formula, WideString& text, Variant& value,
+                                   bool& circular) {
+    mode_ = Mode::Evaluate;
+    origin_ = origin;
+    circular_ = false;
+    refs_.clear();
+    if (formula.IsEmpty()) {
+        value = Variant();
+        text = WideString();
+        circular = false;
+        return;
+    }
+    if (program.blank) {
+        value = Variant();
+    } else {
+        Run(program);
+        if (program.malformed) {
+            value = ErrorSyntax;
+        } else {
+            value = Operand(Pop());
+            if (value.IsEmpty()) {
+                value = Variant(0.0);
+            }
+        }
+    }
+    Finish(formula, text, value, circular, program.outputIsSource ? formula.u16() : program.output);
+}
+
+void TZuroRovaExpression::Run(const TFormulaProgram& program) {
+    stack_.clear();
+    joins_.clear();
+    for (const TFormulaStep& step : program.steps) {
+        switch (step.kind) {
+        case TFormulaStep::Constant:
+            stack_.push_back(program.constants[step.arg]);
+            break;
+        case TFormulaStep::Range:
+            stack_.push_back(RangeValue(program.ranges[step.arg]));
+            break;
+        case TFormulaStep::Negate:
+            NegateTop();
+            break;
+        case TFormulaStep::Binary:
+            Binary(static_cast<TZuroRovaToken>(step.op));
+            break;
+        case TFormulaStep::Call:
+            ApplyFunction(step.op, static_cast<int>(step.arg));
+            break;
+        case TFormulaStep::Drop:
+            for (uint32_t i = 0; i < step.arg; ++i) {
+                Pop();
+            }
+            break;
+        case TFormulaStep::JoinBegin:
+            joins_.emplace_back();
+            Join(joins_.back(), Operand(Pop()));
+            break;
+        case TFormulaStep::JoinNext:
+            Join(joins_.back(), Operand(Pop()));
+            break;
+        case TFormulaStep::JoinEnd: {
+            TJoin join = std::move(joins_.back());
+            joins_.pop_back();
+            stack_.push_back(join.failed ? join.failure
+                                         : Variant(WideString(std::move(join.joined))));
+            break;
+        }
+        }
+    }
+}
+
+void TZuroRovaExpression::CompileRange(const std::u16string& first, const std::u16string& last) {
+    TFormulaRange range;
+    if (IsRefErrorText(last)) {
+        range.status = TFormulaRange::RefText;
+    } else {
+        const std::size_t bang = first.find(u'!');
+        if (bang != std::u16string::npos) {
+            std::u16string name = first.substr(0, bang);
+            if (name.size() > 2 && name.front() == u'\'' && name.back() == u'\'') {
+                name = name.substr(1, name.size() - 2);
+            }
+            range.otherGrid = true;
+            range.gridName = WideString(std::move(name));
+        }
+        const WideString a(first);
+        const WideString b(last);
+        int32_t c1 = 0;
+        int32_t r1 = 0;
+        int32_t c2 = 0;
+        int32_t r2 = 0;
+        if (!IsA1Name(a) || !IsA1Name(b)) {
+            range.status = TFormulaRange::NotA1;
+        } else {
+            try {
+                if (!SplitA1Name(a, c1, r1) || !SplitA1Name(b, c2, r2)) {
+                    range.status = TFormulaRange::Unsplit;
+                }
+            } catch (const Exception&) {
+                range.status = TFormulaRange::Unsplit;
+            }
+        }
+        range.col1 = c1;
+        range.row1 = r1;
+        range.col2 = c2;
+        range.row2 = r2;
+        // The "$" marks of each name, after any grid part.
+        auto fixedParts = [](const std::u16string& name, uint8_t col, uint8_t row) {
+            const std::size_t bang = name.rfind(u'!');
+            const std::size_t start = bang == std::u16string::npos ? 0 : bang + 1;
+            std::size_t k = start;
+            uint8_t bits = 0;
+            if (k < name.size() && name[k] == u'$') {
+                bits |= col;
+                ++k;
+            }
+            while (k < name.size() && IsLetter(name[k])) {
+                ++k;
+            }
+            if (k < name.size() && name[k] == u'$') {
+                bits |= row;
+            }
+            return bits;
+        };
+        range.fixed = static_cast<uint8_t>(
+            fixedParts(first, TFormulaRange::FixedCol1, TFormulaRange::FixedRow1) |
+            fixedParts(last, TFormulaRange::FixedCol2, TFormulaRange::FixedRow2));
+    }
+    program_->ranges.push_back(std::move(range));
+    EmitValue(TFormulaStep::Range, static_cast<uint32_t>(program_->ranges.size() - 1));
+}
+
+bool TZuroRovaExpression::ResolveRange(const TFormulaRange& range, TFormulaOrigin origin,
+                                       TZuroRova*& grid, int64_t& col1, int64_t& row1,
+                                       int64_t& col2, int64_t& row2, Variant& error) {
+    // The checks of the reading pass, in its order.
+    if (range.status == TFormulaRange::RefText) {
+        error = ErrorRef;
+        return false;
+    }
+    grid = range.otherGrid ? FindGridFrom(grid_, range.gridName) : grid_;
+    if (range.status == TFormulaRange::NotA1) {
+        error = ErrorName;
+        return false;
+    }
+    if (!grid) {
+        error = ErrorRef;
+        return false;
+    }
+    if (range.status == TFormulaRange::Unsplit) {
+        error = ErrorName;
+        return false;
+    }
+    // The A1 numbers the text names, then their absolute positions.
+    auto a1 = [&](int64_t stored, uint8_t fixed, int32_t from) {
+        return stored + ((range.fixed & fixed) != 0 ? 0 : static_cast<int64_t>(from));
+    };
+    const int h = grid->HeadersOffset();
+    col1 = a1(range.col1, TFormulaRange::FixedCol1, origin.col) + h - 1;
+    row1 = a1(range.row1, TFormulaRange::FixedRow1, origin.row) + h - 1;
+    col2 = a1(range.col2, TFormulaRange::FixedCol2, origin.col) + h - 1;
+    row2 = a1(range.row2, TFormulaRange::FixedRow2, origin.row) + h - 1;
+    if (col1 > col2) {
+        std::swap(col1, col2);
+    }
+    if (row1 > row2) {
+        std::swap(row1, row2);
+    }
+    if ((col2 >= grid->GetAbsoluteColCount() && col2 > h + 255) ||
+        (row2 >= grid->GetAbsoluteRowCount() && row2 > h + 65535)) {
+        error = ErrorName;
+        return false;
+    }
+    return true;
+}
+
+Variant TZuroRovaExpression::RangeValue(const TFormulaRange& range) {
+    TZuroRova* grid = nullptr;
+    int64_t col1 = 0;
+    int64_t row1 = 0;
+    int64_t col2 = 0;
+    int64_t row2 = 0;
+    Variant error;
+    if (!ResolveRange(range, origin_, grid, col1, row1, col2, row2, error)) {
+        return error;
+    }
+    const int64_t cols = col2 - col1 + 1;
+    const int64_t rows = row2 - row1 + 1;
+    if (static_cast<uint64_t>(cols * rows) > MaxRangeCells) {
+        return ErrorNum;
+    }
+    std::vector<Variant> items;
+    items.reserve(static_cast<std::size_t>(cols * rows));
+    for (int64_t r = row1; r <= row2; ++r) {
+        for (int64_t c = col1; c <= col2; ++c) {
+            items.push_back(CellValue(grid, static_cast<int32_t>(c), static_cast<int32_t>(r)));
+        }
+    }
+    return Variant::FromArray(std::move(items));
+}
+
+void TZuroRovaExpression::Compile(const WideString& formula, TFormulaProgram& program) {
+    mode_ = Mode::Compile;
+    program_ = &program;
+    Read(formula);
+    NextToken();
+    if (token_ == tokenEol) {
+        program.blank = true;
+    } else {
+        Expression();
+        program.malformed = token_ != tokenEol || stack_.size() != 1 || tooDeep_;
+    }
+    program.output = std::move(output_);
+    program.steps.shrink_to_fit();
+    program.constants.shrink_to_fit();
+    program.ranges.shrink_to_fit();
+    program_ = nullptr;
+}
+
+namespace {
+
+// Grids may be filled from more than one thread; the table is shared.
+std::mutex programsMutex;
+std::unordered_map<std::string_view, TFormulaProgram*> programs;
+
+template <class T> void PutBytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void PutText(std::string& key, std::u16string_view text) {
+    PutBytes(key, text.size());
+    key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+}
+
+// Everything a program holds, in bytes: equal keys, equal programs. False
+// for a constant of a kind it does not spell out.
+bool ProgramKey(const TFormulaProgram& p, std::string& key) {
+    key += '\0';
+    PutBytes(key, p.decimalSeparator);
+    PutBytes(key, p.listSeparator);
+    key += static_cast<char>(static_cast<int>(p.blank) | (static_cast<int>(p.malformed) << 1) |
+                             (static_cast<int>(p.outputIsSource) << 2));
+    PutText(key, p.output);
+    PutBytes(key, p.steps.size());
+    for (const TFormulaStep& step : p.steps) {
+        PutBytes(key, step.kind);
+        PutBytes(key, step.op);
+        PutBytes(key, step.arg);
+    }
+    PutBytes(key, p.constants.size());
+    for (const Variant& v : p.constants) {
+        const auto type = v.VType();
+        PutBytes(key, type);
+        if (v.IsEmpty()) {
+            continue;
+        }
+        if (v.IsError()) {
+            PutBytes(key, v.ErrorCode());
+        } else if (v.IsText()) {
+            PutText(key, v.TextValue().view());
+        } else if (type == varDouble) {
+            PutBytes(key, v.AsDouble());
+        } else {
+            return false;
+        }
+    }
+    PutBytes(key, p.ranges.size());
+    for (const TFormulaRange& r : p.ranges) {
+        key += static_cast<char>(r.status);
+        key += static_cast<char>(r.otherGrid);
+        key += static_cast<char>(r.fixed);
+        PutBytes(key, r.col1);
+        PutBytes(key, r.row1);
+        PutBytes(key, r.col2);
+        PutBytes(key, r.row2);
+        PutText(key, r.gridName.view());
+    }
+    return true;
+}
+
+} // namespace
+
+TFormulaProgramRef::TFormulaProgramRef(const TFormulaProgramRef& other) : program_(other.program_) {
+    if (program_) {
+        const std::lock_guard<std::mutex> lock(programsMutex);
+        ++program_->users;
+    }
+}
+
+TFormulaProgramRef::~TFormulaProgramRef() {
+    if (!program_) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(programsMutex);
+    if (--program_->users == 0) {
+        programs.erase(program_->key);
+        delete program_;
+    }
+}
+
+bool TFormulaProgramRef::Current() const {
+    return program_ && program_->decimalSeparator == DecimalSeparatorWide() &&
+           program_->listSeparator == ListSeparatorWide();
+}
+
+TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin origin) {
+    auto program = std::make_unique<TFormulaProgram>();
+    program->decimalSeparator = DecimalSeparatorWide();
+    program->listSeparator = ListSeparatorWide();
+    {
+        TZuroRovaExpression reader(nullptr, nullptr);
+        reader.Compile(formula, *program);
+    }
+    if (program->output == formula.u16()) {
+        program->outputIsSource = true;
+        program->output = std::u16string();
+    }
+    for (TFormulaRange& r : program->ranges) {
+        if (r.status != TFormulaRange::Valid) {
+            continue;
+        }
+        if (!(r.fixed & TFormulaRange::FixedCol1)) {
+            r.col1 -= origin.col;
+        }
+        if (!(r.fixed & TFormulaRange::FixedRow1)) {
+            r.row1 -= origin.row;
+        }
+        if (!(r.fixed & TFormulaRange::FixedCol2)) {
+            r.col2 -= origin.col;
+        }
+        if (!(r.fixed & TFormulaRange::FixedRow2)) {
+            r.row2 -= origin.row;
+        }
+    }
+    if (!ProgramKey(*program, program->key)) {
+        // Shared with no other: a key that no full key starts with.
+        program->key.assign(1, '\1');
+        PutBytes(program->key, program.get());
+    }
+    const std::lock_guard<std::mutex> lock(programsMutex);
+    auto [it, added] = programs.emplace(program->key, program.get());
+    if (added) {
+        program.release();
+    }
+    ++it->second->users;
+    return TFormulaProgramRef(it->second);
+}
+
+std::size_t InternedFormulaPrograms() {
+    const std::lock_guard<std::mutex> lock(programsMutex);
+    return programs.size();
+}
+
+void ScanProgramReferences(
+    TZuroRova* grid, const TFormulaProgram& program, TFormulaOrigin origin,
+    const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit) {
+    TZuroRovaExpression e(grid, nullptr);
+    for (const TFormulaRange& range : program.ranges) {
+        TZuroRova* target = nullptr;
+        int64_t col1 = 0;
+        int64_t row1 = 0;
+        int64_t col2 = 0;
+        int64_t row2 = 0;
+        Variant error;
+        if (e.ResolveRange(range, origin, target, col1, row1, col2, row2, error)) {
+            visit(target, static_cast<int32_t>(col1), static_cast<int32_t>(row1),
+                  static_cast<int32_t>(col2), static_cast<int32_t>(row2));
+        }
+    }
 }
 
 void TZuroRovaExpression::EncodeReferences(const WideString& formula, WideString& out) {
@@ -1089,12 +1560,10 @@ void TZuroRovaExpression::DecodeReferences(const WideString& formula, WideString
 void ScanFormulaReferences(
     TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula,
     const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit) {
-    TZuroRovaExpression e(grid, cell);
-    e.mode_ = TZuroRovaExpression::Mode::Scan;
-    e.scan_ = &visit;
-    e.Read(formula);
-    e.NextToken();
-    if (e.token_ != tokenEol) {
-        e.Expression();
+    (void)cell;
+    if (formula.IsEmpty()) {
+        return;
     }
+    const TFormulaProgramRef program = FormulaProgram(formula);
+    ScanProgramReferences(grid, *program.get(), TFormulaOrigin{}, visit);
 }

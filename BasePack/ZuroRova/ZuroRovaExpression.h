@@ -1,13 +1,18 @@
 #pragma once
-// The formula engine: reads one formula for one cell, tokenising, parsing by
-// precedence and evaluating on a value stack in the same pass, and writes a
-// normalised copy of the formula. Switched into its encode or decode mode it
-// rewrites references into the cell-ID form and back.
+// The formula engine: reads one formula for one cell, tokenising and parsing
+// by precedence, and writes a normalised copy of the formula. A formula is
+// read once into a program of value-stack steps (TFormulaProgram), shared by
+// every cell of the same text, and evaluated from it as often as needed; the
+// reading pass can also evaluate on its own, which is kept as the reference
+// the programs are checked against. Switched into its encode or decode mode
+// it rewrites references into the cell-ID form and back.
 
 #include "ZuroRovaCalcData.h"
+#include "ZuroRovaProgram.h"
 #include "platform/rtl/Variant.h"
 #include "platform/rtl/WideString.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,16 +62,42 @@ public:
     // given when the value is "#Syntax!"); circular tells that the formula
     // named its own cell. Sets the cell's pass number.
     void Evaluate(const WideString& formula, WideString& text, Variant& value, bool& circular);
+    // The same from the formula's program, read at origin.
+    void Evaluate(const TFormulaProgram& program, TFormulaOrigin origin, const WideString& formula,
+                  WideString& text, Variant& value, bool& circular);
+    // The reading pass evaluating as it reads, without a program: the
+    // reference the programs are checked against.
+    void EvaluateReading(const WideString& formula, WideString& text, Variant& value,
+                         bool& circular);
     void EncodeReferences(const WideString& formula, WideString& out);
     void DecodeReferences(const WideString& formula, WideString& out);
     // The positions the evaluation read.
     std::vector<TCellKey> TakeReferences() { return std::move(refs_); }
 
 private:
-    enum class Mode { Evaluate, Encode, Decode, Scan };
-    friend void ScanFormulaReferences(
-        TZuroRova*, TZuroRovaCell*, const WideString&,
+    enum class Mode { Evaluate, Encode, Decode, Compile };
+    friend void ScanProgramReferences(
+        TZuroRova*, const TFormulaProgram&, TFormulaOrigin,
         const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>&);
+    friend TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin origin);
+
+    void Compile(const WideString& formula, TFormulaProgram& program);
+    void Run(const TFormulaProgram& program);
+    void Emit(TFormulaStep::Kind kind, uint32_t arg = 0, uint8_t op = 0);
+    // Pushes a placeholder for a value a step computes.
+    void EmitValue(TFormulaStep::Kind kind, uint32_t arg = 0, uint8_t op = 0);
+    void ApplyFunction(int index, int count);
+    void NegateTop();
+    void CompileRange(const std::u16string& first, const std::u16string& last);
+    // A range read once to its grid and ordered absolute corners; an error
+    // value when the reading would have given one before reading cells.
+    bool ResolveRange(const TFormulaRange& range, TFormulaOrigin origin, TZuroRova*& grid,
+                      int64_t& col1, int64_t& row1, int64_t& col2, int64_t& row2, Variant& error);
+    Variant RangeValue(const TFormulaRange& range);
+    // The common end of an evaluation: the text, the cell's pass number and
+    // the references read, sorted and each once.
+    void Finish(const WideString& formula, WideString& text, Variant& value, bool& circular,
+                const std::u16string& output);
 
     void Read(const WideString& formula);
     void Advance();
@@ -80,7 +111,7 @@ private:
     void Identifier(const std::u16string& name, int functionIndex);
     void CallFunction(int index, const std::u16string& name);
     int ReadArguments(int arity, const std::u16string& name);
-    void Push(Variant v) { stack_.push_back(std::move(v)); }
+    void Push(Variant v);
     Variant Pop();
     void Binary(TZuroRovaToken op);
     // A run of "&" after the operand on the stack, joined in one buffer so
@@ -106,11 +137,26 @@ private:
     int depth_ = 0;
     bool tooDeep_ = false;
     std::vector<TCellKey> refs_;
-    const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>* scan_ = nullptr;
+    // The program being built in Compile mode.
+    TFormulaProgram* program_ = nullptr;
+    // The origin of the program being run.
+    TFormulaOrigin origin_;
+    // The runs of "&" being joined, innermost last.
+    struct TJoin {
+        Variant failure;
+        bool failed = false;
+        std::u16string joined;
+    };
+    std::vector<TJoin> joins_;
+    void Join(TJoin& join, const Variant& operand);
 };
 
 // The ranges a formula names, without reading any cell: each as its grid and
 // absolute corners (ordered). Used to order calculations before evaluating.
 void ScanFormulaReferences(
     TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula,
+    const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit);
+// The same from a formula's program read at origin.
+void ScanProgramReferences(
+    TZuroRova* grid, const TFormulaProgram& program, TFormulaOrigin origin,
     const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit);

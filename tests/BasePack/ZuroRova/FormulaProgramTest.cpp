@@ -1,0 +1,312 @@
+// Formulas are read once into programs and evaluated from them. Every case
+// compares the program's value, normalised text, self-reference and recorded
+// references with the reading pass that evaluates as it reads (the engine's
+// reference path), and the grid's stored values and texts after text changes
+// and structural edits with a fresh reading of each cell's current text.
+
+#include "ZuroRovaTestSupport.h"
+
+#include "BasePack/ZuroRova/ZuroRovaExpression.h"
+#include "BasePack/ZuroRova/ZuroRovaValues.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zrtest::Utf8;
+using zrtest::W;
+
+// A value as type and text, errors by their code, so that equal descriptions
+// mean equal values.
+std::string Describe(const Variant& v) {
+    if (v.IsError()) {
+        return "error " + std::to_string(v.ErrorCode());
+    }
+    return std::to_string(static_cast<int>(v.VType())) + ":" + Utf8(VarDefaultText(v));
+}
+
+struct Reading {
+    std::string value;
+    std::string text;
+    bool circular = false;
+    std::vector<TCellKey> refs;
+};
+
+Reading FromProgram(TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula) {
+    Reading r;
+    TZuroRovaExpression e(grid, cell);
+    const TFormulaProgramRef program = FormulaProgram(formula);
+    WideString text;
+    Variant value;
+    e.Evaluate(*program.get(), TFormulaOrigin{}, formula, text, value, r.circular);
+    r.value = Describe(value);
+    r.text = Utf8(text);
+    r.refs = e.TakeReferences();
+    return r;
+}
+
+Reading FromText(TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula) {
+    Reading r;
+    TZuroRovaExpression e(grid, cell);
+    WideString text;
+    Variant value;
+    e.EvaluateReading(formula, text, value, r.circular);
+    r.value = Describe(value);
+    r.text = Utf8(text);
+    r.refs = e.TakeReferences();
+    return r;
+}
+
+void ExpectSame(const Reading& program, const Reading& reading) {
+    EXPECT_EQ(program.value, reading.value);
+    EXPECT_EQ(program.text, reading.text);
+    EXPECT_EQ(program.circular, reading.circular);
+    EXPECT_TRUE(program.refs == reading.refs) << "references differ";
+}
+
+// Every formula cell of the grid holds the value (as the grid stores it) and
+// the text that a fresh reading of its current text gives.
+void ExpectCellsMatchReading(TZuroRova* grid) {
+    int formulas = 0;
+    for (int row = 0; row < grid->GetRowCount(); ++row) {
+        for (int col = 0; col < grid->GetColCount(); ++col) {
+            TZuroRovaCell* cell = grid->ReadCell(col, row);
+            if (!cell || cell->GetFormula().IsEmpty()) {
+                continue;
+            }
+            ++formulas;
+            const WideString formula = cell->GetFormula();
+            SCOPED_TRACE("cell " + std::to_string(col) + "," + std::to_string(row) + " " +
+                         Utf8(formula));
+            TZuroRovaExpression e(grid, cell);
+            WideString text;
+            Variant value;
+            bool circular = false;
+            e.EvaluateReading(formula, text, value, circular);
+            EXPECT_EQ(Utf8(formula), Utf8(text));
+            Variant stored;
+            AssignVariantValue(stored, circular ? ErrorCircRef : value);
+            EXPECT_EQ(Describe(cell->Value), Describe(stored));
+        }
+    }
+    EXPECT_GT(formulas, 0) << "the sheet lost its formulas";
+}
+
+class FormulaProgram_ : public zrtest::GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        other_ = MakeGrid("Grid2", 4, 4);
+        Set("A1", Variant(1.0));
+        Set("A2", Variant(2.5));
+        Set("A3", Variant(W("x")));
+        Set("B1", Variant(true));
+        Set("A1", Variant(10.0), other_);
+    }
+    TZuroRova* other_ = nullptr;
+};
+
+TEST_F(FormulaProgram_, EvaluatesAsTheReadingPass) {
+    const std::string deep = std::string(250, '(') + "1" + std::string(250, ')');
+    const struct {
+        const char* name;
+        std::string formula;
+    } cases[] = {
+        {"numbers normalised", "1.50+2"},
+        {"exponents whole and cut", "1.5E+3+1e"},
+        {"lower-case names", "a1+a2"},
+        {"spaces kept", " a1 *  2 "},
+        {"quoted text", "\"x\"\"y\"&A3"},
+        {"a join with an error in the middle", "\"a\"&1/0&A3"},
+        {"nested joins", "(\"a\"&(\"b\"&A1))&A2+1"},
+        {"a range joined", "A1:A2&\"z\""},
+        {"minus of text", "-A3"},
+        {"minus of an empty cell", "-A4"},
+        {"comparisons", "A1<A2=TRUE"},
+        {"text beside a number", "A3>A1"},
+        {"power of empty cells", "A4^A4"},
+        {"text in arithmetic", "A3+1"},
+        {"division by zero", "1/0"},
+        {"variable arity", "SUM(A1:A3, 4, -1)"},
+        {"a missing last argument", "IF(A1>5,1,)"},
+        {"two of three arguments", "IF(A1>5,1)"},
+        {"an unknown function", "FOO(1,2)+1"},
+        {"an unknown name", "foo"},
+        {"a constant function", "TRUE"},
+        {"a reversed range", "SUM(A2:A1)"},
+        {"absolute marks", "$A$1+A$2+$A2"},
+        {"a broken reference", "#REF!+1"},
+        {"a range ending in a broken reference", "SUM(A1:#REF!)"},
+        {"another grid", "Grid2!A1*2"},
+        {"another grid quoted", "'Grid2'!A1"},
+        {"a grid that does not exist", "Nowhere!A1"},
+        {"beyond the grid", "IV70000"},
+        {"a range beyond the grid", "SUM(A2:IV70000)"},
+        {"the formula's own cell", "A1+C5"},
+        {"an unclosed call", "SUM(1,2"},
+        {"an unclosed call with a trailing separator", "SUM(1,"},
+        {"a missing operand", "1+"},
+        {"an unclosed parenthesis", "(1"},
+        {"two values side by side", "1 2"},
+        {"a closing parenthesis alone", ")"},
+        {"two operators", "1+*2"},
+        {"too deep", deep},
+        {"blank", "   "},
+    };
+    TZuroRovaCell* cell = grid_->CellByName("C5");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WideString formula = W(c.formula.c_str());
+        ExpectSame(FromProgram(grid_, cell, formula), FromText(grid_, cell, formula));
+    }
+}
+
+TEST_F(FormulaProgram_, ProgramsFollowTheSeparators) {
+    // The same text reads as other tokens under a decimal comma.
+    const WideString formula = W("SUM(1,5)+1,5");
+    TZuroRovaCell* cell = grid_->CellByName("C5");
+    for (const char* preset : {"en", "de", "en"}) {
+        SCOPED_TRACE(preset);
+        SetFormatSettingsPreset(preset);
+        ExpectSame(FromProgram(grid_, cell, formula), FromText(grid_, cell, formula));
+    }
+    SetFormatSettingsPreset("en");
+    SetF("C1", "SUM(1,5)");
+    EXPECT_EQ(Get("C1").AsDouble(), 6.0);
+    SetFormatSettingsPreset("de");
+    RecalculateFormulas(nullptr);
+    EXPECT_EQ(Get("C1").AsDouble(), 1.5);
+    ExpectCellsMatchReading(grid_);
+}
+
+TEST_F(FormulaProgram_, CellsOfOneTextShareOneProgram) {
+    const std::size_t before = InternedFormulaPrograms();
+    for (int row = 1; row <= 20; ++row) {
+        grid_->GetAbsoluteCells(4, row)->SetFormula(W("SUM($A$1:$A$3)*2"));
+    }
+    EXPECT_EQ(InternedFormulaPrograms(), before + 1);
+    grid_->GetAbsoluteCells(5, 1)->SetFormula(W("SUM($A$1:$A$3)*3"));
+    EXPECT_EQ(InternedFormulaPrograms(), before + 2);
+    // A chain down a column names the cell above each time: one program.
+    grid_->GetAbsoluteCells(6, 0)->SetValue(Variant(1.0));
+    for (int row = 1; row <= 30; ++row) {
+        grid_->GetAbsoluteCells(6, row)->SetFormula(W(("G" + std::to_string(row) + "+1").c_str()));
+    }
+    EXPECT_EQ(InternedFormulaPrograms(), before + 3);
+    EXPECT_EQ(grid_->GetAbsoluteCells(6, 30)->Value.AsDouble(), 31.0);
+    // Fixed parts stay fixed: these name one cell from different rows.
+    grid_->GetAbsoluteCells(7, 1)->SetFormula(W("$G$1*2"));
+    grid_->GetAbsoluteCells(7, 2)->SetFormula(W("$G$1*2"));
+    grid_->GetAbsoluteCells(7, 3)->SetFormula(W("G$1*2+$G4"));
+    grid_->GetAbsoluteCells(7, 4)->SetFormula(W("G$1*2+$G5"));
+    EXPECT_EQ(InternedFormulaPrograms(), before + 5);
+    EXPECT_EQ(grid_->GetAbsoluteCells(7, 4)->Value.AsDouble(), 7.0);
+    ExpectCellsMatchReading(grid_);
+    for (int row = 1; row <= 30; ++row) {
+        grid_->GetAbsoluteCells(6, row)->SetFormula(WideString());
+    }
+    for (int row = 1; row <= 4; ++row) {
+        grid_->GetAbsoluteCells(7, row)->SetFormula(WideString());
+    }
+    // The last holder lets a program go.
+    grid_->GetAbsoluteCells(5, 1)->SetFormula(WideString());
+    for (int row = 1; row <= 20; ++row) {
+        grid_->GetAbsoluteCells(4, row)->SetFormula(WideString());
+    }
+    EXPECT_EQ(InternedFormulaPrograms(), before);
+}
+
+// A small sheet: values in A, formulas in B to D naming them relatively,
+// absolutely and across a chain, several cells of one text.
+class FormulaEdits : public zrtest::GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        grid_->SetColCount(5);
+        grid_->SetRowCount(8);
+        const double values[] = {4, 1, 6, 2, 5, 3};
+        for (int row = 0; row < 6; ++row) {
+            grid_->GetAbsoluteCells(0, row)->SetValue(Variant(values[row]));
+        }
+        SetF("B1", "A1*2");
+        SetF("B2", "B1+A2");
+        SetF("B3", "B2+A3");
+        SetF("B4", "SUM(A1:A3)");
+        SetF("B5", "A$2+$A3");
+        SetF("B6", "sum(a4:a6)");
+        SetF("C1", "SUM($A$1:$A$6)");
+        SetF("C2", "SUM($A$1:$A$6)");
+        SetF("C3", "SUM($A$1:$A$6)");
+        SetF("C4", "D1&\"!\"");
+        SetF("D1", "A6-A5");
+        SetF("D2", "B3*C1");
+    }
+};
+
+TEST_F(FormulaEdits, StoredResultsMatchAFreshReadingAfterEachEdit) {
+    const struct {
+        const char* name;
+        std::function<void(TZuroRova*)> edit;
+    } cases[] = {
+        {"a row inserted above the references", [](TZuroRova* g) { ASSERT_TRUE(g->InsertRow(1)); }},
+        {"a row deleted that a formula names", [](TZuroRova* g) { ASSERT_TRUE(g->DeleteRow(1)); }},
+        {"a column inserted before the values",
+         [](TZuroRova* g) { ASSERT_TRUE(g->InsertColumn(0)); }},
+        {"the values' column deleted", [](TZuroRova* g) { ASSERT_TRUE(g->DeleteColumn(0)); }},
+        {"a row moved down", [](TZuroRova* g) { ASSERT_TRUE(g->MoveRow(0, 4)); }},
+        {"a row moved up", [](TZuroRova* g) { ASSERT_TRUE(g->MoveRow(5, 1)); }},
+        {"the values' column moved", [](TZuroRova* g) { ASSERT_TRUE(g->MoveColumn(0, 3)); }},
+        {"rows sorted by value",
+         [](TZuroRova* g) {
+             g->SetSortColumn(0);
+             ASSERT_TRUE(g->Sort());
+         }},
+        {"a formula's text changed",
+         [](TZuroRova* g) { g->CellByName("B1")->SetFormula(W("A1*3")); }},
+        {"one of the shared texts changed",
+         [](TZuroRova* g) { g->CellByName("C2")->SetFormula(W("SUM($A$1:$A$5)")); }},
+        {"a formula given another cell's text",
+         [](TZuroRova* g) { g->CellByName("D1")->SetFormula(W("SUM($A$1:$A$6)")); }},
+        {"a value that formulas read changed",
+         [](TZuroRova* g) { g->CellByName("A3")->SetValue(Variant(30.0)); }},
+        {"two edits in a row",
+         [](TZuroRova* g) {
+             ASSERT_TRUE(g->InsertRow(0));
+             ASSERT_TRUE(g->DeleteRow(3));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string before = Utf8(grid_->CellByName("B1")->GetFormula());
+        ASSERT_EQ(before, "A1*2");
+        c.edit(grid_);
+        RecalculateFormulas(nullptr);
+        ExpectCellsMatchReading(grid_);
+    }
+}
+
+TEST_F(FormulaEdits, ReferencesMoveWithTheirCells) {
+    // The rewritten texts and the values read from them: a program held from
+    // before the edit would read the old positions.
+    ASSERT_TRUE(grid_->InsertRow(0));
+    EXPECT_EQ(Utf8(grid_->CellByName("B2")->GetFormula()), "A2*2");
+    EXPECT_EQ(Utf8(grid_->CellByName("B7")->GetFormula()), "SUM(A5:A7)");
+    grid_->CellByName("A2")->SetValue(Variant(100.0));
+    EXPECT_EQ(grid_->CellByName("B2")->Value.AsDouble(), 200.0);
+    EXPECT_EQ(grid_->CellByName("C2")->Value.AsDouble(), 117.0);
+    ASSERT_TRUE(grid_->DeleteRow(0));
+    EXPECT_EQ(Utf8(grid_->CellByName("B1")->GetFormula()), "A1*2");
+    EXPECT_EQ(Utf8(grid_->CellByName("B6")->GetFormula()), "SUM(A4:A6)");
+    EXPECT_EQ(grid_->CellByName("B1")->Value.AsDouble(), 200.0);
+    EXPECT_EQ(grid_->CellByName("C1")->Value.AsDouble(), 117.0);
+    // The cell a chain names is deleted with its row.
+    ASSERT_TRUE(grid_->DeleteRow(0));
+    EXPECT_EQ(Utf8(grid_->CellByName("B1")->GetFormula()), "#REF!+A1");
+    EXPECT_EQ(Utf8(grid_->CellByName("B1")->GetPlainText()), "#REF!");
+}
+
+} // namespace
