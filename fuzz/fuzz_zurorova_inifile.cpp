@@ -1,0 +1,90 @@
+// Bytes as a grid file, loaded from a file and from a string list into a
+// grid holding cells and a formula. Nothing may crash; a load that fails
+// leaves the grid's saved text as it was; a grid that loaded saves a text
+// that loads again into a fresh grid and saves the same.
+#include "FuzzSupport.h"
+#include "ZuroRovaIniFuzzSupport.h"
+
+#include "platform/rtl/Dialogs.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// 8-bit text values (kind 100) come back as 16-bit text (kind 008), as the
+// reader gives every stored text: a line's typed value is counted by that.
+std::string TextKindsAsWide(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, end - start);
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos && line.compare(eq + 1, 3, "100") == 0 &&
+            line.find_first_not_of("0123456789 ") == eq) {
+            line.replace(eq + 1, 3, "008");
+        }
+        out += line;
+        start = end;
+    }
+    return out;
+}
+
+template <class Load> void Exercise(Load load) {
+    TComponent form(nullptr);
+    TZuroRova* grid = qvfuzz::MakeIniGrid(&form);
+    const std::string before = qvfuzz::SavedText(grid);
+    bool loaded = false;
+    try {
+        loaded = load(grid);
+    } catch (Exception&) {
+    }
+    if (!loaded) {
+        qvfuzz::Check(qvfuzz::SavedText(grid) == before, "a failed load changes nothing");
+        return;
+    }
+    const std::string saved = qvfuzz::SavedText(grid);
+    TZuroRova* copy = qvfuzz::MakeIniGrid(&form);
+    TStringList lines;
+    lines.SetText(AnsiString(saved));
+    bool again = false;
+    try {
+        again = copy->LoadFromIniStrings(&lines);
+    } catch (Exception&) {
+    }
+    qvfuzz::Check(again, "a saved grid loads again");
+    const std::string again2 = qvfuzz::SavedText(copy);
+    if (std::getenv("QV_FUZZ_SHOW") != nullptr && again2 != saved) {
+        std::fprintf(stderr, "%s\n=====\n%s\n", saved.c_str(), again2.c_str());
+    }
+    qvfuzz::Check(TextKindsAsWide(again2) == TextKindsAsWide(saved),
+                  "a saved grid loads back the same");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) {
+        return 0;
+    }
+    // Older files' numbers that the locale does not read back show a box;
+    // here nobody answers it.
+    static const bool quiet = [] {
+        SetShowMessageHandler([](const AnsiString&) {});
+        return true;
+    }();
+    (void)quiet;
+    static const std::string path = qvfuzz::ScratchPath("grid.ini");
+    qvfuzz::WriteBytes(path, data, size);
+    Exercise([&](TZuroRova* grid) { return grid->LoadFromIniFile(AnsiString(path)); });
+    Exercise([&](TZuroRova* grid) {
+        TStringList lines;
+        lines.SetText(AnsiString(reinterpret_cast<const char*>(data), size));
+        return grid->LoadFromIniStrings(&lines);
+    });
+    return 0;
+}
