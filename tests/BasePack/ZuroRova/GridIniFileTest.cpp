@@ -131,7 +131,16 @@ TEST_F(GridIniFile, TextForm) {
         TZuroRovaIniFile ini("", &list, false);
         EXPECT_EQ(SectionNames(ini), (std::vector<std::string>{"S"}));
         ini.WriteString("R", "c", "d");
+        // The list announces the whole text as one change.
+        int changes = 0;
+        list.OnChange = [&](TPersistent*) { ++changes; };
         ini.UpdateFile();
+        EXPECT_EQ(changes, 1);
+        TStringList keys;
+        keys.OnChange = [&](TPersistent*) { ++changes; };
+        ini.ReadSection("S", &keys);
+        ini.ReadSectionValues("S", &keys);
+        EXPECT_EQ(changes, 3);
         EXPECT_EQ(Lines(list), (std::vector<std::string>{kMark + "[M]", "lost=1", "[S]", "a=b",
                                                          "[R]", "c=d", "", "[S]", "a=b", ""}));
     }
