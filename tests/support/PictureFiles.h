@@ -219,6 +219,11 @@ struct JpegKind {
     J_COLOR_SPACE space = JCS_RGB; // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
     bool progressive = false;
     int quality = 95;
+    // For a grey progressive file: one scan per coefficient (64 scans), or
+    // with refine each coefficient twice, at half and then full precision
+    // (128 scans).
+    bool scanPerCoefficient = false;
+    bool refine = false;
 };
 
 // A JPEG file of the samples sample(x, y, out) writes (3, 1 or 4 bytes per
@@ -246,7 +251,24 @@ inline std::string MakeJpeg(int width, int height, const JpegKind& kind,
     info.in_color_space = kind.space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, kind.quality, TRUE);
-    if (kind.progressive) {
+    std::vector<jpeg_scan_info> script;
+    if (kind.progressive && kind.scanPerCoefficient && components == 1) {
+        const int passes = kind.refine ? 2 : 1;
+        for (int k = 0; k < 64; ++k) {
+            for (int pass = 0; pass < passes; ++pass) {
+                jpeg_scan_info scan{};
+                scan.comps_in_scan = 1;
+                scan.component_index[0] = 0;
+                scan.Ss = k;
+                scan.Se = k;
+                scan.Ah = passes == 2 && pass == 1 ? 1 : 0;
+                scan.Al = passes == 2 && pass == 0 ? 1 : 0;
+                script.push_back(scan);
+            }
+        }
+        info.scan_info = script.data();
+        info.num_scans = static_cast<int>(script.size());
+    } else if (kind.progressive) {
         jpeg_simple_progression(&info);
     }
     jpeg_start_compress(&info, TRUE);

@@ -4,6 +4,7 @@
 #include "Graphics.h"
 
 #include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cstring>
@@ -173,6 +174,10 @@ void TIcon::LoadFromStream(TStream* stream) {
     std::vector<unsigned char> mask;
     bool alpha = false;
     if (best.png) {
+        // Within the bound checked above, whatever the toolkit's own default.
+        if (QImageReader::allocationLimit() < 256) {
+            QImageReader::setAllocationLimit(256);
+        }
         QImage png = QImage::fromData(image, static_cast<int>(best.size), "PNG");
         if (png.isNull() || png.width() != width || png.height() != height) {
             NotAnIcon();

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
 
 #include <unordered_map>
 
@@ -336,6 +337,16 @@ HBITMAP DecodeBitmap(const void* data, std::size_t size) {
     if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
         return nullptr;
     }
+    // The toolkit's reader takes pictures up to the layer's bound of 256 MiB
+    // (its own default may be lower); the class library checks the bound
+    // before it asks.
+    static const bool limited = [] {
+        if (QImageReader::allocationLimit() < 256) {
+            QImageReader::setAllocationLimit(256);
+        }
+        return true;
+    }();
+    (void)limited;
     const auto* bytes = static_cast<const unsigned char*>(data);
     QImage img = QImage::fromData(bytes, static_cast<int>(size));
     if (img.isNull()) {

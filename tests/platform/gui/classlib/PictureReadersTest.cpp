@@ -402,6 +402,24 @@ TEST(Pictures, Jpeg) {
     EXPECT_NE(dynamic_cast<TJPEGImage*>(known.GetGraphic()), nullptr) << "kept after a failure";
     EXPECT_THROW(known.LoadFromStream(&stream, nullptr), EInvalidGraphicOperation);
 
+    // A progressive file is read up to 100 scans; more would let a small
+    // file make passes over every block without end.
+    auto grey = [](int x, int y, uint8_t* out) { out[0] = static_cast<uint8_t>(x * 8 + y); };
+    JpegKind scans64{JCS_GRAYSCALE, true};
+    scans64.scanPerCoefficient = true;
+    JpegKind scans128 = scans64;
+    scans128.refine = true;
+    TJPEGImage scanned;
+    EXPECT_NO_THROW(Load(scanned, MakeJpeg(16, 16, scans64, grey)));
+    EXPECT_EQ(scanned.GetWidth(), 16);
+    try {
+        Load(scanned, MakeJpeg(24, 16, scans128, grey));
+        ADD_FAILURE() << "128 scans read";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_NE(e.Message.Pos("more than 100 scans"), 0) << e.Message.c_str();
+    }
+    EXPECT_EQ(scanned.GetWidth(), 16);
+
     // Cut and garbage files fail as graphics errors and change nothing.
     const std::string progressive =
         MakeJpeg(48, 40, JpegKind{JCS_RGB, true}, [](int x, int y, uint8_t* out) {
