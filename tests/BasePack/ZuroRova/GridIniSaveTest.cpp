@@ -230,6 +230,34 @@ TEST_F(GridIniSave, Sections) {
         grid_->Reset();
     }
     {
+        SCOPED_TRACE("sections in order of their names, letters folded, then by bytes");
+        grid_->SetRowHeights(2, 40);
+        grid_->HideRow(2);
+        grid_->GetAbsoluteCols(1)->SetColor(true, clRed);
+        TFont bigger;
+        bigger.Assign(&grid_->GridFont());
+        bigger.SetSize(grid_->GridFont().GetSize() + 4);
+        grid_->GetAbsoluteCols(2)->SetFont(false, bigger);
+        grid_->GetAbsoluteCols(2)->SetFormat(false, W("0.0"));
+        grid_->SetColWidths(3, 100);
+        grid_->HideColumn(3);
+        grid_->PrintHeader->GetLines()->Add("top");
+        TZuroRovaCell* cell = grid_->GetAbsoluteCells(1, 1);
+        cell->GetFont()->SetSize(20);
+        cell->SetFormat(W("0"));
+        cell->SetValue(Variant(1.0));
+        const Saved saved = SaveStrings();
+        EXPECT_EQ(saved.headings,
+                  Expected({"Cell.Font.Size", "Cell.Format", "Col.FixedRowsColor", "Col.Font.Size",
+                            "Col.Format", "Col.Visible", "Col.Width", "Grid", "PrintFooter",
+                            "PrintHeader", "PrintHeader.Lines", "Row.Visible", "RowHeights",
+                            "Value", "Windows"}));
+        grid_->PrintHeader->GetLines()->Clear();
+        grid_->ShowHiddenColumn(0);
+        grid_->ShowHiddenRow(0);
+        grid_->Reset();
+    }
+    {
         SCOPED_TRACE("a multi-line hint and header line are written unchanged");
         grid_->GetAbsoluteCells(1, 1)->SetHint("first\r\nsecond");
         grid_->PrintHeader->GetLines()->Add("top\r\nline");
