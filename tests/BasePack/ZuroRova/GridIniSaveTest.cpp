@@ -411,8 +411,9 @@ TEST_F(GridIniSave, TextFormAndRefusals) {
     EXPECT_FALSE(grid_->SaveToIniStrings(&untouched));
     EXPECT_EQ(ListLines(untouched), Expected({"x"}));
     EXPECT_EQ(host->reopenRequests, 0);
-
     host->editorRefuses = false;
+    EXPECT_FALSE(grid_->SaveToIniStrings(nullptr));
+
     host->Reset();
     const std::string missing = (dir_ / "no such dir" / "x.ini").string();
     EXPECT_THROW(grid_->SaveToIniFile(AnsiString(missing)), Exception);
