@@ -311,6 +311,7 @@ AnsiString TZuroRovaIniFile::GetText() const {
 }
 
 void TZuroRovaIniFile::WriteSections(TStrings* target) const {
+    TStringsUpdate update(target);
     for (const auto& entry : sections_) {
         target->Add("[" + entry.first + "]");
         for (const AnsiString& line : entry.second->Lines) {
@@ -439,6 +440,7 @@ double TZuroRovaIniFile::ReadFloat(const AnsiString& section, const AnsiString& 
 }
 
 void TZuroRovaIniFile::ReadSectionValues(const AnsiString& section, TStrings* target) const {
+    TStringsUpdate update(target);
     target->Clear();
     if (const TSection* found = Find(section.view())) {
         for (const AnsiString& line : found->Lines) {
@@ -448,6 +450,7 @@ void TZuroRovaIniFile::ReadSectionValues(const AnsiString& section, TStrings* ta
 }
 
 void TZuroRovaIniFile::ReadSection(const AnsiString& section, TStrings* target) const {
+    TStringsUpdate update(target);
     target->Clear();
     if (const TSection* found = Find(section.view())) {
         for (const AnsiString& line : found->Lines) {

@@ -41,6 +41,7 @@ struct TZuroRovaIniNameLess {
 class TZuroRovaIniFile {
 public:
     // One section: its lines exactly as read or written, in arrival order.
+    // Lines are only ever appended; the key lookup relies on it.
     class TSection {
     public:
         explicit TSection(const AnsiString& name) : Name(name) {}

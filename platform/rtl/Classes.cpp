@@ -532,6 +532,7 @@ int TStrings::Add(const AnsiString& s) {
 void TStrings::AddStrings(const TStrings* other) {
     if (!other)
         return;
+    TStringsUpdate update(this);
     int n = other->Count();
     for (int i = 0; i < n; ++i)
         Add(other->Get(i));
@@ -554,6 +555,7 @@ AnsiString TStrings::GetText() const {
 }
 
 void TStrings::SetText(const AnsiString& text) {
+    TStringsUpdate update(this);
     Clear();
     const std::string& s = text.std_str();
     std::size_t start = 0;
@@ -606,8 +608,19 @@ void TStrings::Assign(const TPersistent* source) {
     }
     if (other == this)
         return;
+    TStringsUpdate update(this);
     Clear();
     AddStrings(other);
+}
+
+void TStrings::BeginUpdate() {
+    if (updateCount_++ == 0)
+        SetUpdateState(true);
+}
+
+void TStrings::EndUpdate() {
+    if (updateCount_ > 0 && --updateCount_ == 0)
+        SetUpdateState(false);
 }
 
 AnsiString& TStringList::Get(int index) {
@@ -617,27 +630,63 @@ AnsiString& TStringList::Get(int index) {
 }
 
 void TStringList::Put(int index, const AnsiString& s) {
-    Get(index) = s;
-    Changed();
+    AnsiString& item = Get(index);
+    BeforeChange();
+    item = s;
+    AfterChange();
 }
 
 void TStringList::Insert(int index, const AnsiString& s) {
     if (index < 0 || index > Count())
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
+    BeforeChange();
     items_.insert(items_.begin() + index, s);
-    Changed();
+    AfterChange();
 }
 
 void TStringList::Delete(int index) {
     if (index < 0 || index >= Count())
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
+    BeforeChange();
     items_.erase(items_.begin() + index);
-    Changed();
+    AfterChange();
 }
 
 void TStringList::Clear() {
+    BeforeChange();
     items_.clear();
-    Changed();
+    AfterChange();
+}
+
+void TStringList::BeforeChange() {
+    if (GetUpdateCount() == 0) {
+        Changing();
+    } else if (!changingSent_) {
+        changingSent_ = true;
+        Changing();
+    }
+}
+
+void TStringList::AfterChange() {
+    if (GetUpdateCount() == 0)
+        Changed();
+    else
+        changePending_ = true;
+}
+
+void TStringList::SetUpdateState(bool updating) {
+    if (updating)
+        return;
+    changingSent_ = false;
+    if (changePending_) {
+        changePending_ = false;
+        Changed();
+    }
+}
+
+void TStringList::Changing() {
+    if (OnChanging)
+        OnChanging(this);
 }
 
 void TStringList::Changed() {

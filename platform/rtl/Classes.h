@@ -376,9 +376,40 @@ public:
     // EFOpenError when the file cannot be opened.
     void LoadFromFile(const AnsiString& fileName);
 
+    // Replaces the strings with the other list's, announced as one change.
     void Assign(const TPersistent* source) override;
 
+    // Between the first BeginUpdate and the matching last EndUpdate a list
+    // announces its changes once: a string list fires OnChanging before the
+    // first change and OnChange at the outermost EndUpdate, and nothing
+    // when nothing changed. SetText, AddStrings, Assign and the loads are
+    // such updates of their own. An EndUpdate without a BeginUpdate is
+    // ignored.
+    void BeginUpdate();
+    void EndUpdate();
+    int GetUpdateCount() const { return updateCount_; }
+
     TStringsIndexer Strings;
+
+protected:
+    // Told when the outermost update begins (true) and ends (false).
+    virtual void SetUpdateState(bool updating) { (void)updating; }
+
+private:
+    int updateCount_ = 0;
+};
+
+// Keeps a list inside BeginUpdate and EndUpdate on every path out of a
+// scope, exceptions included.
+class TStringsUpdate {
+public:
+    explicit TStringsUpdate(TStrings* strings) : strings_(strings) { strings_->BeginUpdate(); }
+    ~TStringsUpdate() { strings_->EndUpdate(); }
+    TStringsUpdate(const TStringsUpdate&) = delete;
+    TStringsUpdate& operator=(const TStringsUpdate&) = delete;
+
+private:
+    TStrings* strings_;
 };
 
 class TStringList : public TStrings {
@@ -395,12 +426,23 @@ public:
     void Delete(int index) override;
     void Clear() override;
 
-    // After every change of the strings by Put, Insert, Delete or Clear.
+    // Before and after every change of the strings by Put, Insert, Delete
+    // or Clear; inside an update, once for all of its changes.
+    TNotifyEvent OnChanging;
     TNotifyEvent OnChange;
 
 protected:
+    // The announcements themselves: fire OnChanging and OnChange.
+    virtual void Changing();
     virtual void Changed();
+    void SetUpdateState(bool updating) override;
 
 private:
+    // Announce a change, or note it for the end of the update.
+    void BeforeChange();
+    void AfterChange();
+
     std::vector<AnsiString> items_;
+    bool changingSent_ = false;
+    bool changePending_ = false;
 };

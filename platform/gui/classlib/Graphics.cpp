@@ -2,6 +2,7 @@
 
 #include "GdiExtra.h"
 #include "Gdi_p.h"
+#include "Jpeg.h"
 #include "Resources.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Filer.h"
@@ -11,6 +12,19 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+void CheckPictureSize(int64_t width, int64_t height) {
+    width = width < 0 ? -width : width;
+    height = height < 0 ? -height : height;
+    // Each side of a file header fits in 32 bits, so the product does not
+    // overflow; a larger side is too large in any case.
+    const int64_t limit = MaxPicturePixelBytes / 4;
+    if (width > limit || height > limit || width * height > limit) {
+        throw EInvalidGraphic(AnsiString::Format("Picture too large (%lld x %lld pixels)",
+                                                 static_cast<long long>(width),
+                                                 static_cast<long long>(height)));
+    }
+}
 
 COLORREF ColorToRGB(TColor color) {
     if (color < 0) {
@@ -911,6 +925,37 @@ void TBitmap::SavePNG(const AnsiString& fileName) {
     file.WriteBuffer(memory.Memory(), static_cast<int>(memory.GetSize()));
 }
 
+namespace {
+
+uint32_t LittleEndian32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint32_t BigEndian32(const unsigned char* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+// The size a BMP or PNG header gives, checked before the decoder makes any
+// pixel; other bytes are left to the decoder.
+void CheckBitmapHeaderSize(const std::vector<unsigned char>& bytes) {
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const unsigned char* d = bytes.data();
+    if (bytes.size() >= 26 && d[0] == 'B' && d[1] == 'M') {
+        const uint32_t header = LittleEndian32(d + 14);
+        if (header == 12) {
+            CheckPictureSize(d[18] | (d[19] << 8), d[20] | (d[21] << 8));
+        } else {
+            CheckPictureSize(static_cast<int32_t>(LittleEndian32(d + 18)),
+                             static_cast<int32_t>(LittleEndian32(d + 22)));
+        }
+    } else if (bytes.size() >= 24 && std::memcmp(d, png, 8) == 0 &&
+               std::memcmp(d + 12, "IHDR", 4) == 0) {
+        CheckPictureSize(BigEndian32(d + 16), BigEndian32(d + 20));
+    }
+}
+
+} // namespace
+
 void TBitmap::LoadFromStream(TStream* stream) {
     const int64_t left = stream->GetSize() - stream->GetPosition();
     if (left <= 0 || left > 0x7FFFFFFF) {
@@ -918,6 +963,7 @@ void TBitmap::LoadFromStream(TStream* stream) {
     }
     std::vector<unsigned char> bytes(static_cast<size_t>(left));
     stream->ReadBuffer(bytes.data(), static_cast<int>(left));
+    CheckBitmapHeaderSize(bytes);
     const HBITMAP decoded = DecodeBitmap(bytes.data(), bytes.size());
     BITMAP bm{};
     if (decoded == nullptr || GetObjectA(decoded, sizeof(bm), &bm) != sizeof(bm)) {
@@ -952,6 +998,10 @@ std::vector<FileFormat>& Formats() {
         list.push_back({"bmp", "Bitmaps", bitmap});
         // The bitmap reader takes PNG too; PNG is what the layer writes.
         list.push_back({"png", "Portable network graphics", bitmap});
+        list.push_back({"ico", "Icons", [] { return std::make_unique<TIcon>(); }});
+        const TPicture::TGraphicFactory jpeg = [] { return std::make_unique<TJPEGImage>(); };
+        list.push_back({"jpg", "JPEG images", jpeg});
+        list.push_back({"jpeg", "JPEG images", jpeg});
         return list;
     }();
     return formats;
@@ -1054,6 +1104,14 @@ void TPicture::LoadFromFile(const AnsiString& fileName) {
     std::unique_ptr<TGraphic> loaded = factory();
     loaded->LoadFromFile(fileName);
     Take(std::move(loaded));
+}
+
+void TPicture::LoadFromStream(TStream* stream, std::unique_ptr<TGraphic> graphic) {
+    if (!graphic) {
+        throw EInvalidGraphicOperation("No picture to load into");
+    }
+    graphic->LoadFromStream(stream);
+    Take(std::move(graphic));
 }
 
 void TPicture::SaveToFile(const AnsiString& fileName) {

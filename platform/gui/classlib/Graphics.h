@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Colours: 0x00BBGGRR; negative values name system colours.
@@ -102,6 +103,16 @@ class EInvalidGraphicOperation : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The most bytes the pixels of a picture that a reader of the layer makes
+// may take at 32 bits per pixel (the toolkit's image reader has the same
+// bound): 256 MiB.
+inline constexpr int64_t MaxPicturePixelBytes = int64_t{256} * 1024 * 1024;
+
+// Readers ask before they allocate: EInvalidGraphic "Picture too large
+// (W x H pixels)" when width * height * 4 exceeds MaxPicturePixelBytes
+// (computed in 64 bits; negative sides count by their size).
+void CheckPictureSize(int64_t width, int64_t height);
 
 // ---------------------------------------------------------------------------
 // Pens, brushes, fonts
@@ -561,7 +572,8 @@ public:
     // A BMP file image.
     void SaveToStream(TStream* stream) override;
     // A BMP or PNG file image; EInvalidGraphic "Bitmap image is not valid"
-    // for anything else.
+    // for anything else, and CheckPictureSize's refusal, before any pixel
+    // is made, for a header giving a size beyond the bound.
     void LoadFromStream(TStream* stream) override;
     // The bitmap as a PNG file; EFCreateError when the file cannot be made.
     void SavePNG(const AnsiString& fileName);
@@ -582,9 +594,62 @@ private:
     std::unique_ptr<TBitmapCanvas> canvas_;
 };
 
+// An icon: the image an icon file chose. Loading reads the file's
+// directory and takes the entry of the largest size, of the deepest colour
+// among those: bitmaps of 1, 4, 8, 24 or 32 bits per pixel with their AND
+// mask, or a PNG image. A drawn icon leaves the canvas showing where its
+// mask says so (a masked pixel of a colour other than black inverts that
+// colour of the canvas, as icons do), and a 32-bit entry with an alpha
+// channel, or a PNG entry, blends by its alpha instead. The icon keeps the
+// file's bytes and writes them back unchanged.
+class TIcon : public TGraphic {
+public:
+    TIcon();
+    ~TIcon() override;
+
+    // The chosen entry's size; 0 x 0 while empty.
+    int GetWidth() const override { return width_; }
+    int GetHeight() const override { return height_; }
+    // EInvalidGraphicOperation "Cannot change the size of an icon".
+    void SetWidth(int width) override;
+    void SetHeight(int height) override;
+    bool GetEmpty() const override { return width_ == 0 || height_ == 0; }
+
+    // The chosen entry's bits per pixel (32 for a PNG entry); 0 while empty.
+    int GetBitsPerPixel() const { return bitsPerPixel_; }
+
+    // Takes a copy of another icon (bytes and image); other sources as
+    // TPersistent does.
+    void Assign(const TPersistent* source) override;
+    std::unique_ptr<TGraphic> NewEmpty() const override { return std::make_unique<TIcon>(); }
+
+    void Draw(TCanvas* canvas, const TRect& rect) override;
+    // The icon file image as it was read; EInvalidGraphicOperation "Cannot
+    // save an empty icon" while empty.
+    void SaveToStream(TStream* stream) override;
+    // Reads the rest of the stream as an icon file image. EInvalidGraphic
+    // "Icon image is not valid" for bytes that are no icon, a directory or
+    // image cut short, or no entry of a kind read; CheckPictureSize's
+    // refusal, before any pixel is made, for a chosen entry beyond the
+    // bound. On failure the icon is unchanged.
+    void LoadFromStream(TStream* stream) override;
+
+private:
+    std::vector<unsigned char> file_;
+    int width_ = 0;
+    int height_ = 0;
+    int bitsPerPixel_ = 0;
+    // Rows from the top: 0xAARRGGBB, alpha kept when alpha_.
+    std::vector<uint32_t> pixels_;
+    // 1 where the canvas shows through (without alpha_).
+    std::vector<unsigned char> mask_;
+    bool alpha_ = false;
+};
+
 // ---------------------------------------------------------------------------
 // A holder of one picture of any kind: files are read by their extension
-// (".bmp" and ".png" read as bitmaps; other kinds register theirs). The
+// (".bmp" and ".png" read as bitmaps, ".ico" as icons, ".jpg" and ".jpeg"
+// as JPEG images; other kinds register theirs). The
 // picture is owned; Graphic and Assign copy what they are given.
 class TPicture : public TPersistent {
 public:
@@ -609,6 +674,11 @@ public:
     void LoadFromFile(const AnsiString& fileName);
     // EInvalidGraphicOperation "Cannot save an empty picture" while empty.
     void SaveToFile(const AnsiString& fileName);
+    // Reads the rest of the stream into graphic, a new picture of the kind
+    // the bytes are known to hold, and holds it; on any failure the picture
+    // stays as it was. Null graphic: EInvalidGraphicOperation "No picture
+    // to load into".
+    void LoadFromStream(TStream* stream, std::unique_ptr<TGraphic> graphic);
 
     // Takes a picture's graphic, a graphic, or null (empties).
     void Assign(const TPersistent* source) override;

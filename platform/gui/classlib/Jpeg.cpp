@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace {
 
@@ -67,46 +69,104 @@ bool Encode(const std::vector<unsigned char>& rgb, int width, int height, int qu
     return true;
 }
 
+// A file image cut short reads as an error, not as a picture padded with
+// grey; the library's other warnings (extraneous bytes and the like) leave
+// a picture that shows.
+void WarnOrJump(j_common_ptr info, int level) {
+    if (level == -1 && info->err->msg_code == JWRN_JPEG_EOF) {
+        auto* error = reinterpret_cast<ErrorJump*>(info->err);
+        (*info->err->format_message)(info, error->message);
+        std::longjmp(error->back, 1);
+    }
+}
+
+// A progressive file may hold any number of scans, each a pass over every
+// block of the picture; real files have a dozen at most.
+constexpr int kMaxScans = 100;
+
+struct ScanGuard {
+    jpeg_progress_mgr manager;
+};
+
+void CountScans(j_common_ptr info) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMaxScans) {
+        auto* error = reinterpret_cast<ErrorJump*>(info->err);
+        std::snprintf(error->message, sizeof error->message,
+                      "Progressive JPEG image has more than %d scans", kMaxScans);
+        std::longjmp(error->back, 1);
+    }
+}
+
+enum class Decoded { Ok, Failed, TooLarge };
+
 // Decodes a JPEG file image into rows of red, green, blue bytes. As with
 // Encode, nothing with a destructor is made inside the stretch a jump may
-// leave: `rgb` lives with the caller. Sizes over the limits fail before any
-// pixel is decoded.
-bool Decode(const unsigned char* data, unsigned long size, const JpegLimits& limits,
-            std::vector<unsigned char>& rgb, int& width, int& height, char* message) {
+// leave: `rgb` and `cmyk` live with the caller. Sizes over the limits fail
+// before any pixel is decoded, with the header's width and height. Grey
+// pictures come out as grey RGB, CMYK and YCCK ones converted.
+Decoded Decode(const unsigned char* data, unsigned long size, const JpegLimits& limits,
+               std::vector<unsigned char>& rgb, std::vector<unsigned char>& cmyk, int& width,
+               int& height, char* message) {
     jpeg_decompress_struct info;
     ErrorJump error;
+    ScanGuard scans;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = JumpBack;
-    error.manager.emit_message = Quiet;
+    error.manager.emit_message = WarnOrJump;
     error.message[0] = '\0';
     if (setjmp(error.back)) {
         jpeg_destroy_decompress(&info);
         std::strcpy(message, error.message);
-        return false;
+        return Decoded::Failed;
     }
     jpeg_create_decompress(&info);
+    scans.manager.progress_monitor = CountScans;
+    info.progress = &scans.manager;
+    // The coefficients of a progressive picture within the size bound fit;
+    // beyond this the library fails instead of allocating.
+    info.mem->max_memory_to_use = 2 * limits.maxPixels * 4;
     jpeg_mem_src(&info, data, size);
     jpeg_read_header(&info, TRUE);
     if (info.image_width == 0 || info.image_height == 0 ||
         info.image_width > static_cast<JDIMENSION>(limits.maxSide) ||
         info.image_height > static_cast<JDIMENSION>(limits.maxSide) ||
         static_cast<long long>(info.image_width) * info.image_height > limits.maxPixels) {
+        width = static_cast<int>(info.image_width);
+        height = static_cast<int>(info.image_height);
         jpeg_destroy_decompress(&info);
         std::strcpy(message, "Image too large");
-        return false;
+        return Decoded::TooLarge;
     }
-    info.out_color_space = JCS_RGB;
+    const bool fourInks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    // Adobe's writers store the inks inverted.
+    const bool inverted = info.saw_Adobe_marker;
+    info.out_color_space = fourInks ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
     width = static_cast<int>(info.output_width);
     height = static_cast<int>(info.output_height);
     rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+    if (fourInks) {
+        cmyk.assign(static_cast<size_t>(width) * 4, 0);
+    }
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = rgb.data() + static_cast<size_t>(info.output_scanline) * width * 3;
+        unsigned char* out = rgb.data() + static_cast<size_t>(info.output_scanline) * width * 3;
+        JSAMPROW row = fourInks ? cmyk.data() : out;
         jpeg_read_scanlines(&info, &row, 1);
+        if (fourInks) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* ink = cmyk.data() + 4 * x;
+                const unsigned k = inverted ? ink[3] : 255u - ink[3];
+                for (int c = 0; c < 3; ++c) {
+                    const unsigned v = inverted ? ink[c] : 255u - ink[c];
+                    out[3 * x + c] = static_cast<unsigned char>((v * k + 127) / 255);
+                }
+            }
+        }
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return true;
+    return Decoded::Ok;
 }
 
 } // namespace
@@ -119,7 +179,9 @@ bool DecodeJpeg(const unsigned char* data, size_t size, const JpegLimits& limits
         message = "Empty JPEG data";
         return false;
     }
-    if (!Decode(data, static_cast<unsigned long>(size), limits, rgb, width, height, text)) {
+    std::vector<unsigned char> cmyk;
+    if (Decode(data, static_cast<unsigned long>(size), limits, rgb, cmyk, width, height, text) !=
+        Decoded::Ok) {
         rgb.clear();
         width = height = 0;
         message = text;
@@ -153,7 +215,12 @@ bool TJPEGImage::GetEmpty() const {
 }
 
 void TJPEGImage::SetCompressionQuality(int quality) {
-    quality_ = std::clamp(quality, 1, 100);
+    quality = std::clamp(quality, 1, 100);
+    if (quality != quality_) {
+        // The next save encodes at the new quality.
+        file_.clear();
+    }
+    quality_ = quality;
 }
 
 void TJPEGImage::Assign(const TPersistent* source) {
@@ -165,12 +232,15 @@ void TJPEGImage::Assign(const TPersistent* source) {
         // The file image holds colours alone; a transparent bitmap's
         // leaving out of a colour does not carry over.
         bitmap_->SetTransparent(false);
+        file_.clear();
         Changed();
         return;
     }
     if (const auto* other = dynamic_cast<const TJPEGImage*>(source)) {
         bitmap_->Assign(other->bitmap_.get());
         quality_ = other->quality_;
+        file_ = other->file_;
+        SetTransparent(other->GetTransparent());
         Changed();
         return;
     }
@@ -192,6 +262,10 @@ void TJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {
 void TJPEGImage::SaveToStream(TStream* stream) {
     if (GetEmpty()) {
         throw EInvalidGraphicOperation("Cannot save an empty JPEG image");
+    }
+    if (!file_.empty()) {
+        stream->WriteBuffer(file_.data(), static_cast<int>(file_.size()));
+        return;
     }
     // Read the pixels through a 32-bit copy, whatever the bitmap's format.
     TBitmap pixels;
@@ -225,10 +299,20 @@ void TJPEGImage::LoadFromStream(TStream* stream) {
     std::vector<unsigned char> file(static_cast<size_t>(left));
     stream->ReadBuffer(file.data(), static_cast<int>(left));
     std::vector<unsigned char> rgb;
+    std::vector<unsigned char> cmyk;
     int width = 0;
     int height = 0;
-    AnsiString message;
-    if (!DecodeJpeg(file.data(), file.size(), JpegLimits{}, rgb, width, height, message)) {
+    char message[JMSG_LENGTH_MAX] = {};
+    // The layer's bound on pictures; a JPEG side is 16 bits.
+    const JpegLimits limits{65535, MaxPicturePixelBytes / 4};
+    switch (Decode(file.data(), static_cast<unsigned long>(file.size()), limits, rgb, cmyk, width,
+                   height, message)) {
+    case Decoded::Ok:
+        break;
+    case Decoded::TooLarge:
+        CheckPictureSize(width, height);
+        [[fallthrough]];
+    case Decoded::Failed:
         throw EInvalidGraphic(AnsiString("JPEG error: ") + message);
     }
     auto bitmap = std::make_unique<TBitmap>();
@@ -245,5 +329,6 @@ void TJPEGImage::LoadFromStream(TStream* stream) {
         }
     }
     bitmap_ = std::move(bitmap);
+    file_ = std::move(file);
     Changed();
 }

@@ -39,23 +39,30 @@ public:
     int GetCompressionQuality() const { return quality_; }
     void SetCompressionQuality(int quality);
 
-    // Takes a copy of a TBitmap's pixels or of another TJPEGImage; other
-    // sources as TPersistent does.
+    // Takes a copy of a TBitmap's pixels, or of another TJPEGImage (its
+    // pixels, quality, Transparent and file image read); other sources as
+    // TPersistent does.
     void Assign(const TPersistent* source) override;
     // Gives a TBitmap the image's pixels.
     void AssignTo(TPersistent* dest) const override;
     std::unique_ptr<TGraphic> NewEmpty() const override { return std::make_unique<TJPEGImage>(); }
 
     void Draw(TCanvas* canvas, const TRect& rect) override;
-    // A baseline JFIF file image at the compression quality;
-    // EInvalidGraphicOperation "Cannot save an empty JPEG image" while
-    // empty, EInvalidGraphic when the encoder fails.
+    // The file image read, unchanged, while the image holds what it read
+    // (a copy of a read image too); otherwise a baseline JFIF file image
+    // at the compression quality. EInvalidGraphicOperation "Cannot save an
+    // empty JPEG image" while empty, EInvalidGraphic when the encoder fails.
     void SaveToStream(TStream* stream) override;
-    // Reads the rest of the stream as a JPEG file image; EInvalidGraphic
-    // "JPEG error: ..." when it does not decode (the image is unchanged).
+    // Reads the rest of the stream as a JPEG file image: baseline or
+    // progressive, grey, colour or CMYK. EInvalidGraphic "JPEG error: ..."
+    // when it does not decode or is cut short, CheckPictureSize's refusal,
+    // before any pixel is made, for a size beyond the bound; the image is
+    // unchanged on failure. Transparent stays as set.
     void LoadFromStream(TStream* stream) override;
 
 private:
     std::unique_ptr<TBitmap> bitmap_;
     int quality_ = 90;
+    // The file image read; cleared when the pixels or the quality change.
+    std::vector<unsigned char> file_;
 };

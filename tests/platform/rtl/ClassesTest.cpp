@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -297,6 +298,88 @@ TEST(StringList, ChangesAreAnnounced) {
     EXPECT_STREQ(list.Strings[0].c_str(), "word");
     list.Strings[0] = list.Strings[0];
     EXPECT_EQ(list.Get(0), AnsiString("word"));
+}
+
+TEST(StringList, AnUpdateAnnouncesItsChangesOnceAtTheOutermostEnd) {
+    TStringList list;
+    list.Add("old");
+    std::vector<std::string> events; // "changing:TEXT" or "change:TEXT"
+    list.OnChanging = [&](TPersistent* sender) {
+        EXPECT_EQ(sender, &list);
+        events.push_back("changing:" + list.GetText().std_str());
+    };
+    list.OnChange = [&](TPersistent* sender) {
+        EXPECT_EQ(sender, &list);
+        events.push_back("change:" + list.GetText().std_str());
+    };
+
+    // Nested updates: the announcement before the first change sees the
+    // old strings, the one after comes only at the outermost end.
+    list.BeginUpdate();
+    list.BeginUpdate();
+    EXPECT_EQ(list.GetUpdateCount(), 2);
+    list.Add("a");
+    list.Delete(0);
+    list.Put(0, "b");
+    list.EndUpdate();
+    EXPECT_EQ(events, (std::vector<std::string>{"changing:old\r\n"}));
+    list.Insert(0, "c");
+    list.EndUpdate();
+    EXPECT_EQ(list.GetUpdateCount(), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"changing:old\r\n", "change:c\r\nb\r\n"}));
+
+    // An update without a change, a failed change inside one, and an end
+    // without a beginning announce nothing.
+    events.clear();
+    list.BeginUpdate();
+    EXPECT_THROW(list.Delete(5), EStringListError);
+    list.EndUpdate();
+    list.EndUpdate();
+    EXPECT_EQ(list.GetUpdateCount(), 0);
+    EXPECT_TRUE(events.empty());
+
+    // Outside an update every change is announced around itself again.
+    list.Add("d");
+    EXPECT_EQ(events, (std::vector<std::string>{"changing:c\r\nb\r\n", "change:c\r\nb\r\nd\r\n"}));
+
+    // The whole-list operations are one change each.
+    struct Whole {
+        const char* name;
+        std::function<void()> run;
+        const char* text;
+    };
+    TStringList other;
+    other.SetText("x\ny");
+    TMemoryStream stream;
+    stream.WriteBuffer("p\r\nq\r\nr", 7);
+    const Whole wholes[] = {
+        {"SetText", [&] { list.SetText("1\n2\n3"); }, "1\r\n2\r\n3\r\n"},
+        {"AddStrings", [&] { list.AddStrings(&other); }, "1\r\n2\r\n3\r\nx\r\ny\r\n"},
+        {"Assign", [&] { list.Assign(&other); }, "x\r\ny\r\n"},
+        {"LoadFromStream",
+         [&] {
+             stream.SetPosition(0);
+             list.LoadFromStream(&stream);
+         },
+         "p\r\nq\r\nr\r\n"},
+    };
+    for (const Whole& w : wholes) {
+        events.clear();
+        w.run();
+        ASSERT_EQ(events.size(), 2u) << w.name;
+        EXPECT_EQ(events[1], std::string("change:") + w.text) << w.name;
+        EXPECT_EQ(list.GetUpdateCount(), 0) << w.name;
+    }
+    // Inside an update of the caller's, they wait for its end too.
+    events.clear();
+    {
+        TStringsUpdate update(&list);
+        list.SetText("z");
+        list.Add("w");
+        EXPECT_EQ(events.size(), 1u);
+    }
+    EXPECT_EQ(events.back(), "change:z\r\nw\r\n");
+    EXPECT_EQ(events.size(), 2u);
 }
 
 TEST(StringList, LinesAndText) {
