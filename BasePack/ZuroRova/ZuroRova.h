@@ -2188,6 +2188,16 @@ public:
     virtual void ImportProgress(int32_t finishedSteps, int32_t totalSteps, bool& stop);
     // ---- end of grid files, print settings and text exchange ----
 
+    // ---- Grid file loading (ZuroRovaIniLoad.cpp, ZuroRovaIniLoadCells.cpp) ----
+public:
+    // Texts whose presence in a version text marks the two toolchain
+    // editions that stored code-page text under UTF-8 keys; empty unless a
+    // caller fills it. Our writer's version text carries none of them.
+    static std::vector<AnsiString>& MarkedEditionTexts();
+    // One load: the file read and checked in full, then applied.
+    struct TIniLoad;
+    // ---- end of grid file loading ----
+
     // ---- Cell hints (ZuroRovaHints.cpp) ----
 public:
     // Sender, the hint cell's first visible column and row (-1, -1 without
