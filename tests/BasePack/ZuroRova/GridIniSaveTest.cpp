@@ -4,6 +4,8 @@
 
 #include "ZuroRovaTestSupport.h"
 
+#include "platform/gui/Printers.h"
+#include "platform/gui/Services.h"
 #include "platform/gui/Windows.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -267,6 +269,35 @@ TEST_F(GridIniSave, Sections) {
         grid_->PrintHeader->GetLines()->Clear();
         grid_->Reset();
     }
+}
+
+// The machine section names the current printer's resolution and page in
+// device pixels; a printer that cannot answer leaves them out of a save
+// that still succeeds.
+TEST_F(GridIniSave, PrinterKeys) {
+    auto recording = std::make_shared<RecordingPrinter>(300);
+    const auto previousService = SetPrinterService(recording);
+    auto previousPrinter = SetPrinter(nullptr);
+    {
+        SCOPED_TRACE("a printer at 300 dpi with an A4 sheet");
+        const Saved saved = SaveStrings();
+        const auto& windows = saved.Lines("Windows");
+        ASSERT_EQ(windows.size(), 7u);
+        EXPECT_EQ(std::vector<std::string>(windows.begin() + 3, windows.end()),
+                  Expected({"PrinterLOGPIXELSX=300", "PrinterLOGPIXELSY=300", "PageWidth=2479",
+                            "PageHeight=3508"}));
+    }
+    {
+        SCOPED_TRACE("a printer without a page");
+        recording->dpi = 0;
+        SetPrinter(nullptr);
+        const Saved saved = SaveStrings();
+        const auto& windows = saved.Lines("Windows");
+        EXPECT_EQ(windows.size(), 3u);
+        EXPECT_TRUE(saved.Keyed("Windows", "PageWidth").empty());
+    }
+    SetPrinter(std::move(previousPrinter));
+    SetPrinterService(previousService);
 }
 
 struct TypedCase {
