@@ -31,6 +31,22 @@
 //   hint [FILE]            prints the hint shown: `hint "TEXT" X,Y WxH`, its
 //                          window in the grid's client coordinates, or
 //                          `hint -`; FILE receives the window whole as PNG
+//   ---- grid files and cell attributes ----
+//   saveini FILE           SaveToIniFile
+//   inilines               SaveToIniStrings into a list, then `ini TEXT` per
+//                          string, its bytes as they are
+//   counts                 `counts cols=C rows=R abscols=AC absrows=AR
+//                          cells=N`, N the cell objects
+//   reset                  every row, column and cell object freed
+//   tag TEXT               SetExportTag
+//   format C,R CODE        the cell's format code ("#" is part of it)
+//   check C,R 0|1          the cell shows a check box in that state
+//   hint C,R TEXT          the cell's hint
+//   hide col N | hide row N    hides a visible column or row
+//   colwidth C W | rowheight R H   a visible line's size
+//   picture C,R FILE       the cell's picture read from FILE (false when
+//                          it does not read)
+//   ---- end of grid files and cell attributes ----
 //   loadini FILE           LoadFromIniFile; a file that fails answers false
 //                          with its reason on the error stream
 //
@@ -805,12 +821,119 @@ void PrintHint(TZuroRova* grid, const char* png) {
     }
 }
 
+// ---- grid files and cell attributes ----
+// Runs a command of grid files and cell attributes; false when `a` is none.
+bool RunFileCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
+    const std::string& cmd = a[0];
+    result = "ok";
+    if (cmd == "saveini") {
+        Expect(a, 1, 1);
+        result = Bool(grid->SaveToIniFile(AnsiString(Unescaped(a[1]))));
+        return true;
+    }
+    if (cmd == "inilines") {
+        Expect(a, 0, 0);
+        TStringList lines;
+        const bool saved = grid->SaveToIniStrings(&lines);
+        for (int i = 0; i < lines.Count(); ++i) {
+            const AnsiString& line = lines.Get(i);
+            std::printf("ini ");
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::printf("\n");
+        }
+        result = Bool(saved);
+        return true;
+    }
+    if (cmd == "counts") {
+        Expect(a, 0, 0);
+        std::printf("counts cols=%d rows=%d abscols=%d absrows=%d cells=%d\n", grid->GetColCount(),
+                    grid->GetRowCount(), grid->GetAbsoluteColCount(), grid->GetAbsoluteRowCount(),
+                    grid->UsedCells->Count());
+        return true;
+    }
+    if (cmd == "reset") {
+        Expect(a, 0, 0);
+        result = Bool(grid->Reset());
+        return true;
+    }
+    if (cmd == "tag") {
+        Expect(a, 1, 1);
+        grid->SetExportTag(AnsiString(Unescaped(a[1])));
+        return true;
+    }
+    if (cmd == "format" || cmd == "check" || cmd == "picture" || (cmd == "hint" && a.size() == 3)) {
+        Expect(a, 2, 2);
+        const std::vector<int> p = Coords(a[1], 2, "position C,R");
+        CheckPosition(grid, p[0], p[1], cmd.c_str());
+        if (cmd == "picture") {
+            TPicture picture;
+            try {
+                picture.LoadFromFile(AnsiString(Unescaped(a[2])));
+            } catch (const Exception& e) {
+                std::fprintf(stderr, "qvgrid: picture: %s\n", e.Message.c_str());
+                result = "false";
+                return true;
+            }
+            grid->GetCells(p[0], p[1])->SetPicture(&picture);
+            result = "true";
+            return true;
+        }
+        TZuroRovaCell* cell = grid->GetCells(p[0], p[1]);
+        if (cmd == "format") {
+            cell->SetFormat(WideText(a[2]));
+        } else if (cmd == "hint") {
+            cell->SetHint(WideText(a[2]).ToAnsi());
+        } else {
+            if (a[2] != "0" && a[2] != "1") {
+                Fail("check: the state is 0 or 1");
+            }
+            cell->SetCheckBox(true);
+            cell->SetCheckBoxChecked(a[2] == "1");
+        }
+        return true;
+    }
+    if (cmd == "hide") {
+        Expect(a, 2, 2);
+        if (a[1] != "col" && a[1] != "row") {
+            Fail("hide: the first argument is \"col\" or \"row\"");
+        }
+        const bool col = a[1] == "col";
+        const int index = Index(a[2], col ? "column" : "row");
+        if (index >= (col ? grid->GetColCount() : grid->GetRowCount())) {
+            Fail("hide: " + a[2] + " lies outside the grid");
+        }
+        if (col) {
+            grid->HideColumn(index);
+        } else {
+            grid->HideRow(index);
+        }
+        return true;
+    }
+    if (cmd == "colwidth" || cmd == "rowheight") {
+        Expect(a, 2, 2);
+        const bool col = cmd == "colwidth";
+        const int index = Index(a[1], col ? "column" : "row");
+        const int size = Index(a[2], col ? "width" : "height");
+        if (col) {
+            grid->SetColWidths(index, size);
+        } else {
+            grid->SetRowHeights(index, size);
+        }
+        return true;
+    }
+    return false;
+}
+// ---- end of grid files and cell attributes ----
+
 // Runs one command; answers its RESULT.
 std::string RunCommand(Session& s, const std::vector<std::string>& a) {
     TZuroRova* grid = s.grid;
     const std::string& cmd = a[0];
     if (RunInput(s, a)) {
         return "ok";
+    }
+    if (std::string result; RunFileCommand(grid, a, result)) {
+        return result;
     }
     if (cmd == "hint") {
         Expect(a, 0, 1);

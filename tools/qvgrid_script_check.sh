@@ -142,6 +142,85 @@ step 15 border false cur=4,1 sel=4,1,5,1;2,2,2,2;4,3,5,3 edit=-
 formula 1,1 -
 EOF
 
+# ---- grid files and cell attributes ----
+# A grid file written to a file and listed: the cell attributes the commands
+# set, hidden lines with the sizes they hold, another export tag, a picture
+# (a 2 x 1 bitmap: its type letter, transparency, colour and file image in
+# hexadecimal) and a file that is no picture, then the counts before and
+# after every object is freed.
+ini="$OUT/qvgrid_script_check.ini"
+bmp="$OUT/qvgrid_script_check.bmp"
+python3 - "$bmp" <<'PY'
+import struct, sys
+# 2 x 1 pixels, 24 bits, the row padded to 4 bytes: blue, then red.
+pixels = bytes([255, 0, 0, 0, 0, 255, 0, 0])
+header = b"BM" + struct.pack("<IHHI", 14 + 40 + len(pixels), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, 2, 1, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+open(sys.argv[1], "wb").write(header + info + pixels)
+PY
+rm -f "$ini"
+out="$(printf '%s\n' 'cell 1,1 1.5' 'format 1,1 #,##0.00' 'check 2,1 1' 'hint 1,2 two\r\nlines' \
+  'tag <br>' 'cell 3,1 a\r\nb' 'colwidth 2 90' 'hide col 2' 'rowheight 3 40' 'hide row 3' \
+  "picture 1,3 $bmp" "picture 2,2 $ini.none" "saveini $ini" 'inilines' 'counts' 'reset' 'counts' |
+  "$QVGRID" "$png" --empty --rows 5 --cols 5 --script - 2>/dev/null)" || fail "grid file: exit status $?"
+expect_lines "$out" "grid file" <<'EOF'
+step 3 check ok cur=1,1 sel=1,1,1,1 edit=-
+step 11 picture true cur=1,1 sel=1,1,1,1 edit=-
+step 12 picture false cur=1,1 sel=1,1,1,1 edit=-
+step 13 saveini true cur=1,1 sel=1,1,1,1 edit=-
+ini [Cell.CheckBox]
+ini 2 1=2
+ini [Cell.CheckBoxChecked]
+ini [Cell.Format]
+ini 1 1=#,##0.00
+ini [Col.Visible]
+ini 2=
+ini 2=90
+ini [Hint]
+ini 3=40
+ini [Row.Visible]
+ini 3=
+ini ExportTag=<br>
+ini 1 1=005 1.50000000000000E+0000
+ini 3 1=008a<br>b
+step 14 inilines true cur=1,1 sel=1,1,1,1 edit=-
+counts cols=4 rows=4 abscols=5 absrows=5 cells=5
+step 16 reset true cur=1,1 sel=1,1,1,1 edit=-
+counts cols=4 rows=4 abscols=4 absrows=4 cells=0
+EOF
+# The hint's line break is written as it is: the list's string holds it.
+cr="$(printf '\r')"
+printf '%s\n' "$out" | grep -q "^ini 1 2=two${cr}\$" || fail "grid file: the hint's first line"
+printf '%s\n' "$out" | grep -qx 'lines' || fail "grid file: the hint's second line"
+# The picture: B, not transparent, eight digits of colour, then the file
+# image the bitmap writes, which begins with "BM".
+printf '%s\n' "$out" | grep -q '^ini 1 4=B0[0-9A-F]\{8\}424D[0-9A-F]*$' ||
+  fail "grid file: no picture line in $out"
+# The file: the byte-order mark, the first section, every line in CR LF,
+# as many lines as the list.
+[ "$(head -c 18 "$ini" | od -An -tx1 | tr -d ' \n')" = "efbbbf5b43656c6c2e427574746f6e5d0d0a" ] ||
+  fail "grid file: begins with $(head -c 18 "$ini" | od -An -tx1)"
+[ "$(tr -cd '\n' <"$ini" | wc -c)" -eq "$(tr -cd '\r' <"$ini" | wc -c)" ] ||
+  fail "grid file: a line without CR LF"
+listed="$(printf '%s\n' "$out" | grep -c '^ini ')"
+# The hint's second line is a line of the file of its own.
+[ "$(tr -cd '\n' <"$ini" | wc -c)" -eq $((listed + 1)) ] || fail "grid file: line count"
+# Commands of this block that the script cannot read: exit status 2.
+while IFS='|' read -r name script; do
+  status=0
+  printf '%b\n' "$script" | "$QVGRID" "$png" --empty --rows 3 --cols 3 --script - >/dev/null 2>&1 ||
+    status=$?
+  [ "$status" -eq 2 ] || fail "$name: exit status $status"
+done <<'EOF'
+check state|check 1,1 2
+hide what|hide cell 1
+hide outside|hide col 3
+format outside|format 3,1 0
+saveini without file|saveini
+counts argument|counts 1
+EOF
+# ---- end of grid files and cell attributes ----
+
 # Lines the script cannot read: exit status 2 with the line named, the
 # lines before run. Each case: name, script.
 while IFS='|' read -r name script; do

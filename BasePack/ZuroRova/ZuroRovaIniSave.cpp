@@ -38,8 +38,9 @@ AnsiString NumberKey(int32_t a) {
 }
 
 AnsiString NumberKey(int32_t a, int32_t b) {
+    // An int32 takes at most 11 characters, so the blank always fits.
     char buffer[32];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, a).ptr;
+    char* end = std::to_chars(buffer, buffer + 12, a).ptr;
     *end++ = ' ';
     end = std::to_chars(end, buffer + sizeof buffer, b).ptr;
     return AnsiString(buffer, static_cast<std::size_t>(end - buffer));
@@ -604,6 +605,11 @@ bool TZuroRova::SaveToIniFile(const AnsiString& fileName) {
 }
 
 bool TZuroRova::SaveToIniStrings(TStrings* strings) {
+    // Without a list there is nowhere to write: the file of no name is not
+    // tried.
+    if (strings == nullptr) {
+        return false;
+    }
     return DoSaveToIniFile(AnsiString(), strings);
 }
 
