@@ -2,7 +2,9 @@
 // rows of reals saved as a grid file (about 3.5 MB), and that file loaded
 // into an empty grid, each against a plain C++ yardstick timed alongside on
 // the same keys and values (a line writer with snprintf, a line reader with
-// std::from_chars), with the heap the loaded grid holds per cell.
+// std::from_chars), with the heap the loaded grid holds per cell; and a
+// CSV file of about 10 MB loaded into an empty grid against a plain split
+// with std::from_chars.
 //
 // One function per row; a row times the grid's operation and its yardstick
 // in the same run and reports both and their ratio.
@@ -246,6 +248,156 @@ void BM_LoadGridFile(benchmark::State& state) {
     state.counters["limit_ms"] = 400;
 }
 BENCHMARK(BM_LoadGridFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- CSV file ----
+// A CSV file of 94,497 records (about 10 MB): eight reals written "%.3f", a
+// quoted text with a comma and doubled quotes, and a text that is a quoted
+// text of two lines in every 50th record; loaded into an empty grid against
+// a plain C++ split with std::from_chars into a table.
+constexpr int kCsvRecords = 94497;
+constexpr int kCsvFields = 10;
+
+void WriteCsv(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return;
+    }
+    std::mt19937_64 random{41};
+    std::uniform_real_distribution<double> real(-1e3, 1e3);
+    char line[256];
+    for (int r = 0; r < kCsvRecords; ++r) {
+        int n = 0;
+        for (int c = 0; c < 8; ++c) {
+            n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%.3f,",
+                               real(random));
+        }
+        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n),
+                           "\"Probe %d, \"\"north\"\" arm\",", r % 977);
+        n += r % 50 == 49 ? std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n),
+                                          "\"first line %d\r\nsecond line\"\r\n", r)
+                          : std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n),
+                                          "sample-%d\r\n", r);
+        std::fwrite(line, 1, static_cast<std::size_t>(n), file);
+    }
+    std::fclose(file);
+}
+
+// The yardstick: the file read whole and split into fields (quoted fields
+// with their doubled quotes, line ends inside them kept), each field a real
+// by from_chars when it reads as one, else a text; answers the records.
+std::size_t PlainReadCsv(const std::string& path, std::vector<double>& reals,
+                         std::vector<std::string>& texts) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return 0;
+    }
+    std::string bytes;
+    char buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.append(buffer, got);
+    }
+    std::fclose(file);
+    reals.clear();
+    texts.clear();
+    std::size_t records = 0;
+    std::string field;
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p < end) {
+        field.clear();
+        if (*p == '"') {
+            ++p;
+            while (p < end) {
+                if (*p == '"') {
+                    if (p + 1 < end && p[1] == '"') {
+                        field += '"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                field += *p++;
+            }
+        }
+        while (p < end && *p != ',' && *p != '\r' && *p != '\n') {
+            field += *p++;
+        }
+        double value = 0;
+        const auto [stop, error] =
+            std::from_chars(field.data(), field.data() + field.size(), value);
+        if (error == std::errc() && stop == field.data() + field.size() && !field.empty()) {
+            reals.push_back(value);
+        } else {
+            texts.push_back(field);
+        }
+        if (p < end && *p == ',') {
+            ++p;
+        } else {
+            ++records;
+            while (p < end && (*p == '\r' || *p == '\n')) {
+                ++p;
+            }
+        }
+    }
+    return records;
+}
+
+void BM_LoadCsvFile(benchmark::State& state) {
+    SetFormatSettingsPreset("en");
+    const std::string path = TempPath("load.csv");
+    WriteCsv(path);
+    double gridMs = 0;
+    double plainMs = 0;
+    double bytesPerCell = 0;
+    bool loaded = true;
+    std::vector<double> reals;
+    std::vector<std::string> texts;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto plainStart = std::chrono::steady_clock::now();
+        const std::size_t records = PlainReadCsv(path, reals, texts);
+        plainMs += Ms(std::chrono::steady_clock::now() - plainStart);
+        loaded = loaded && records == kCsvRecords && reals.size() == 8u * kCsvRecords;
+        auto sheet = std::make_unique<Sheet>();
+        const std::size_t heapBefore = HeapInUse();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        loaded = sheet->grid->LoadFromCSV(AnsiString(path)) && loaded;
+        gridMs += Ms(std::chrono::steady_clock::now() - start);
+        state.PauseTiming();
+        // The last record's fields landed in the last row; the last
+        // two-line text is whole.
+        const TZuroRovaCell* real = sheet->grid->ReadAbsoluteCell(7, kCsvRecords - 1);
+        const TZuroRovaCell* text = sheet->grid->ReadAbsoluteCell(9, kCsvRecords - 1);
+        const TZuroRovaCell* lines = sheet->grid->ReadAbsoluteCell(9, 94449);
+        loaded = loaded && real != nullptr && real->Value.VType() == varDouble &&
+                 static_cast<double>(real->Value) == reals.back() && text != nullptr &&
+                 text->GetPlainText() == WideString(u"sample-94496") && lines != nullptr &&
+                 lines->GetPlainText() == WideString(u"first line 94449\r\nsecond line") &&
+                 sheet->grid->GetAbsoluteRowCount() == kCsvRecords;
+        bytesPerCell = static_cast<double>(HeapInUse() - heapBefore) /
+                       (static_cast<double>(kCsvFields) * kCsvRecords);
+        sheet.reset();
+        state.ResumeTiming();
+    }
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(path, ec);
+    std::filesystem::remove(path, ec);
+    if (!loaded) {
+        state.SkipWithError("the grid did not load the CSV file");
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ms"] = gridMs / n;
+    state.counters["from_chars_split_ms"] = plainMs / n;
+    state.counters["ratio_to_from_chars_split"] = gridMs / plainMs;
+    state.counters["bytes_per_cell"] = bytesPerCell;
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+    state.counters["limit_ms"] = 2000;
+}
+BENCHMARK(BM_LoadCsvFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+// ---- end of CSV file ----
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // qvgrid OUT.png [--size WxH] [--rows N] [--cols N] [--headers]
 //        [--style xp|2000] [--select L,T,R,B] [--top ROW] [--rect C,R]...
 //        [--log] [--fill-thread N] [--empty] [--formulas] [--script FILE]
+//        [--locale en|de]
 //
 // Shows a form whose client (800 x 600 unless given) a grid fills: 1,000
 // rows x 50 columns unless given, one fixed row and column, every other
@@ -9,8 +10,10 @@
 // options, runs the script (--script FILE, "-" for standard input; the
 // language and its lines are in qvgrid_script.cpp) on a clipboard in memory
 // and the layer's virtual clock with the grid focused (not with
-// --fill-thread), pumps until the grid painted, saves the grid's client area as PNG and
-// prints:
+// --fill-thread) under the number conventions of --locale (the layer's
+// preset of that name: decimal and thousand separators, the list separator
+// that CSV text uses; "en" unless given), pumps until the grid painted, saves the grid's client
+// area as PNG and prints:
 //   grid cols=C rows=R top=T left=L client=WxH
 //   vscroll MIN MAX PAGE POS
 //   hscroll MIN MAX PAGE POS
@@ -34,6 +37,7 @@
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/UIThread.h"
 #include "platform/gui/Windows.h"
+#include "platform/rtl/Locale.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -55,6 +59,7 @@ struct Options {
     int rows = 1000;
     int cols = 50;
     bool headers = false;
+    const char* locale = "en";
     const char* style = nullptr;
     bool select = false;
     TGridRect selection;
@@ -94,7 +99,8 @@ protected:
 int Usage() {
     std::fprintf(stderr, "usage: qvgrid OUT.png [--size WxH] [--rows N] [--cols N] [--headers] "
                          "[--style xp|2000] [--select L,T,R,B] [--top ROW] [--rect C,R]... [--log] "
-                         "[--fill-thread N] [--empty] [--formulas] [--script FILE]\n");
+                         "[--fill-thread N] [--empty] [--formulas] [--script FILE] "
+                         "[--locale en|de]\n");
     return 2;
 }
 
@@ -170,6 +176,9 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             ++i;
         } else if (a == "--script") {
             o.script = argv[++i];
+        } else if (a == "--locale" &&
+                   (std::strcmp(argv[i + 1], "en") == 0 || std::strcmp(argv[i + 1], "de") == 0)) {
+            o.locale = argv[++i];
         } else {
             return false;
         }
@@ -266,7 +275,7 @@ int main(int argc, char** argv) {
         RecordVCLThread();
         EnsureGuiToolkit();
     }
-    FormatSettings.DecimalSeparator = '.';
+    SetFormatSettingsPreset(o.locale);
 
     auto form = std::make_unique<TForm>(nullptr);
     form->SetCaption("qvgrid");

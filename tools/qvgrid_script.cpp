@@ -47,6 +47,15 @@
 //   picture C,R FILE       the cell's picture read from FILE (false when
 //                          it does not read)
 //   ---- end of grid files and cell attributes ----
+//   savecsv FILE | savetab FILE
+//                          SaveToCSV or SaveToTabDelimited, then prints
+//                          `bytes N`, the file's size
+//   loadcsv FILE [C R] | loadtab FILE [C R]
+//                          LoadFromCSV or LoadFromTabDelimited at the
+//                          column and row offsets (0 0 unless given)
+//   strings                SaveToStrings; prints `strings "TEXT"` per string
+//   bitmap FILE            SaveToBitmap, the picture saved as PNG; prints
+//                          `bitmap W H`
 //   loadini FILE           LoadFromIniFile; a file that fails answers false
 //                          with its reason on the error stream
 //
@@ -98,6 +107,7 @@
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Windows.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -925,6 +935,65 @@ bool RunFileCommand(TZuroRova* grid, const std::vector<std::string>& a, std::str
 }
 // ---- end of grid files and cell attributes ----
 
+// ---- Text and picture exchange commands ----
+// Runs a command of the text exchange; false for another command.
+bool RunTextCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
+    const std::string& cmd = a[0];
+    if (cmd == "savecsv" || cmd == "savetab") {
+        Expect(a, 1, 1);
+        const AnsiString file(Unescaped(a[1]));
+        const bool saved =
+            cmd == "savecsv" ? grid->SaveToCSV(file) : grid->SaveToTabDelimited(file);
+        if (saved) {
+            std::FILE* f = std::fopen(file.c_str(), "rb");
+            if (f == nullptr) {
+                Fail(cmd + ": cannot read " + a[1] + " back");
+            }
+            std::fseek(f, 0, SEEK_END);
+            const long size = std::ftell(f);
+            std::fclose(f);
+            std::printf("bytes %ld\n", size);
+        }
+        result = Bool(saved);
+        return true;
+    }
+    if (cmd == "loadcsv" || cmd == "loadtab") {
+        Expect(a, 1, 3);
+        if (a.size() == 3) {
+            Fail(cmd + ": give both offsets or neither");
+        }
+        const AnsiString file(Unescaped(a[1]));
+        const int col = a.size() == 4 ? Index(a[2], "column offset") : 0;
+        const int row = a.size() == 4 ? Index(a[3], "row offset") : 0;
+        result = Bool(cmd == "loadcsv" ? grid->LoadFromCSV(file, col, row)
+                                       : grid->LoadFromTabDelimited(file, col, row));
+        return true;
+    }
+    if (cmd == "strings") {
+        Expect(a, 0, 0);
+        TStringList lines;
+        const bool saved = grid->SaveToStrings(&lines);
+        for (int i = 0; i < lines.Count(); ++i) {
+            std::printf("strings %s\n", Quoted(WideString(lines.Get(i))).c_str());
+        }
+        result = Bool(saved);
+        return true;
+    }
+    if (cmd == "bitmap") {
+        Expect(a, 1, 1);
+        TBitmap bitmap;
+        const bool drawn = grid->SaveToBitmap(&bitmap);
+        if (drawn) {
+            bitmap.SavePNG(AnsiString(Unescaped(a[1])));
+            std::printf("bitmap %d %d\n", bitmap.GetWidth(), bitmap.GetHeight());
+        }
+        result = Bool(drawn);
+        return true;
+    }
+    return false;
+}
+// ---- end of text and picture exchange commands ----
+
 // Runs one command; answers its RESULT.
 std::string RunCommand(Session& s, const std::vector<std::string>& a) {
     TZuroRova* grid = s.grid;
@@ -933,6 +1002,9 @@ std::string RunCommand(Session& s, const std::vector<std::string>& a) {
         return "ok";
     }
     if (std::string result; RunFileCommand(grid, a, result)) {
+        return result;
+    }
+    if (std::string result; RunTextCommand(grid, a, result)) {
         return result;
     }
     if (cmd == "hint") {

@@ -221,6 +221,104 @@ counts argument|counts 1
 EOF
 # ---- end of grid files and cell attributes ----
 
+# ---- text and picture exchange ----
+# A grid written as CSV (UTF-8 behind its mark for the alpha), listed as
+# lines (Windows-1252, "?" for the alpha) and read back after a reset.
+csv="$OUT/qvgrid_script_check.csv"
+rm -f "$csv"
+out="$(printf '%s\n' 'cell 1,1 1234.5' 'format 1,1 #,##0.00' 'cell 2,1 a\nb' 'cell 3,1 say\s\"hi\"' \
+  'check 1,2 1' 'cell 2,2 α' "savecsv $csv" 'strings' 'reset' "loadcsv $csv" 'cells 1,1,3,2' |
+  "$QVGRID" "$png" --empty --rows 3 --cols 4 --headers --script - 2>/dev/null)" ||
+  fail "csv: exit status $?"
+expect_lines "$out" csv <<'EOF'
+bytes 44
+step 7 savecsv true cur=1,1 sel=1,1,1,1 edit=-
+strings "1,234.50\ta\r\nb\tsay \"hi\""
+strings "\t?\t"
+step 8 strings true cur=1,1 sel=1,1,1,1 edit=-
+step 10 loadcsv true cur=1,1 sel=1,1,1,1 edit=-
+cells 1: "1234.5"|"a\r\nb"|"say \"hi\""
+cells 2: "TRUE"|"α"|""
+EOF
+bytes="efbbbf22312c3233342e3530222c22610a62222c2273617920222268692222220d0a545255452c"
+bytes="${bytes}ceb12c0d0a"
+[ "$(od -An -tx1 "$csv" | tr -d ' \n')" = "$bytes" ] || fail "csv: the file holds $(od -An -tx1 "$csv")"
+
+# Another program's file: a quote inside a field is a character, a quote
+# that never closes is read again as text.
+printf '5" screen,3\r\nx,"unclosed\r\ny,z\r\n' >"$csv"
+out="$(printf '%s\n' "loadcsv $csv" 'cells 0,0,1,2' |
+  "$QVGRID" "$png" --empty --rows 4 --cols 4 --script - 2>/dev/null)" || fail "quotes: exit status $?"
+expect_lines "$out" quotes <<'EOF'
+step 1 loadcsv true cur=1,1 sel=1,1,1,1 edit=-
+cells 0: "5\" screen"|"3"
+cells 1: "x"|"\"unclosed"
+cells 2: "y"|"z"
+EOF
+
+# The German conventions: the semicolon separates, the decimal comma needs
+# no quotes; tab-delimited text at offsets; a missing file; the picture of
+# the grid as large as its PNG file.
+tab="$OUT/qvgrid_script_check.tab"
+pic="$OUT/qvgrid_script_check_bitmap.png"
+printf 'p\tq\r\n' >"$tab"
+rm -f "$pic"
+out="$(printf '%s\n' 'cell 1,1 1,5' 'cell 2,1 x;y' "savecsv $csv" "loadtab $tab 2 2" 'cells 1,1,3,2' \
+  "loadtab $tab.none" 'colwidth 1 100' "bitmap $pic" |
+  "$QVGRID" "$png" --empty --rows 3 --cols 4 --locale de --script - 2>/dev/null)" ||
+  fail "locale: exit status $?"
+expect_lines "$out" locale <<'EOF'
+bytes 23
+cells 1: "1,5"|"x;y"|""
+cells 2: ""|"p"|"q"
+step 6 loadtab false cur=1,1 sel=1,1,1,1 edit=-
+step 8 bitmap true cur=1,1 sel=1,1,1,1 edit=-
+EOF
+[ "$(od -An -c "$csv" | tr -d ' \n')" = ';;;\r\n;1,5;"x;y";\r\n;;;\r\n' ] ||
+  fail "locale: the file holds $(od -An -c "$csv")"
+size="$(printf '%s\n' "$out" | sed -n 's/^bitmap //p')"
+png_size="$(python3 -c 'import struct, sys
+d = open(sys.argv[1], "rb").read(24)
+print(*struct.unpack(">II", d[16:24]))' "$pic")"
+[ "$size" = "$png_size" ] || fail "bitmap: the script says '$size', the file '$png_size'"
+# Three columns of 64 pixels and one of 100, the 3-D border at the left.
+case "$size" in "294 "*) ;; *) fail "bitmap: the size '$size'" ;; esac
+# The picture of a grid loaded from its grid file, as large as its file.
+ini="$OUT/qvgrid_script_check_text.ini"
+rm -f "$pic" "$ini"
+out="$(printf '%s\n' 'cell 1,1 1.5' 'cell 2,1 a\r\nb' 'cell 1,2 =A1*2' 'cell 3,3 x' "saveini $ini" \
+  'reset' "loadini $ini" "bitmap $pic" |
+  "$QVGRID" "$png" --empty --rows 4 --cols 4 --headers --formulas --script - 2>/dev/null)" ||
+  fail "loaded bitmap: exit status $?"
+expect_lines "$out" "loaded bitmap" <<'EOF'
+step 7 loadini true cur=1,1 sel=1,1,1,1 edit=-
+step 8 bitmap true cur=1,1 sel=1,1,1,1 edit=-
+EOF
+size="$(printf '%s\n' "$out" | sed -n 's/^bitmap //p')"
+png_size="$(python3 -c 'import struct, sys
+d = open(sys.argv[1], "rb").read(24)
+print(*struct.unpack(">II", d[16:24]))' "$pic")"
+[ "$size" = "$png_size" ] || fail "loaded bitmap: the script says '$size', the file '$png_size'"
+# Four columns of 64 pixels and the 3-D border at the left.
+case "$size" in "258 "*) ;; *) fail "loaded bitmap: the size '$size'" ;; esac
+# Commands of this block that the script cannot read: exit status 2.
+while IFS='|' read -r name script; do
+  status=0
+  printf '%b\n' "$script" | "$QVGRID" "$png" --empty --rows 3 --cols 3 --script - >/dev/null 2>&1 ||
+    status=$?
+  [ "$status" -eq 2 ] || fail "$name: exit status $status"
+done <<'EOF'
+one offset|loadcsv x.csv 1
+negative offset|loadtab x.txt -1 0
+savecsv without file|savecsv
+strings argument|strings 1
+bitmap without file|bitmap
+EOF
+status=0
+"$QVGRID" "$png" --locale fr --script - </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "unknown locale: exit status $status"
+# ---- end of text and picture exchange ----
+
 # Lines the script cannot read: exit status 2 with the line named, the
 # lines before run. Each case: name, script.
 while IFS='|' read -r name script; do

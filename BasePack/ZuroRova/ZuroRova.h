@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -2187,6 +2188,15 @@ public:
     virtual void ExportProgress(int32_t finishedSteps, int32_t totalSteps, bool& stop);
     virtual void ImportProgress(int32_t finishedSteps, int32_t totalSteps, bool& stop);
     // ---- end of grid files, print settings and text exchange ----
+
+    // ---- Delimited text in memory (ZuroRovaText.cpp) ----
+    // The loading and saving of DoLoadFromTextFile and DoSaveToTextFile on
+    // the bytes of a file held in memory: the loading is false, with nothing
+    // changed, for negative offsets, a text that needs more than the largest
+    // counts or an editor that stays open.
+    bool LoadDelimitedText(int kind, std::string_view bytes, int colOffset, int rowOffset);
+    AnsiString DelimitedTextBytes(int kind) const;
+    // ---- end of delimited text in memory ----
 
     // ---- Grid file loading (ZuroRovaIniLoad.cpp, ZuroRovaIniLoadCells.cpp) ----
 public:

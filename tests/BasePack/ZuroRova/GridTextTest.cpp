@@ -1,0 +1,624 @@
+// The grid's text and picture exchange: delimited text files written and
+// read back byte for byte, the lenient reading of other programs' files
+// (quotes, encodings, counts), the lines of a string list and the picture
+// of a shown grid.
+
+#include "GridWindowSupport.h"
+#include "ZuroRovaTestSupport.h"
+#include "tests/support/CommonTest.h"
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/LayerTest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zrtest {
+namespace {
+
+// A grid that counts how often its counts changed.
+class CountingGrid : public TZuroRova {
+public:
+    using TZuroRova::TZuroRova;
+    int sizeChanges = 0;
+
+protected:
+    void SizeChanged(int oldColCount, int oldRowCount) override {
+        ++sizeChanges;
+        TZuroRova::SizeChanged(oldColCount, oldRowCount);
+    }
+};
+
+class GridText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = FormatSettings;
+        SetFormatSettingsPreset("en");
+        owner_ = std::make_unique<TComponent>(nullptr);
+        grid_ = MakeGrid(5, 4);
+    }
+    void TearDown() override {
+        owner_.reset();
+        FormatSettings = saved_;
+    }
+
+    CountingGrid* MakeGrid(int cols, int rows) {
+        auto* grid = new CountingGrid(owner_.get());
+        grid->SetHost(new TZuroRovaHeadlessHost(grid), true);
+        grid->SetColCount(cols);
+        grid->SetRowCount(rows);
+        grid->SetFixedCols(0);
+        grid->SetFixedRows(0);
+        grid->SetSpreadsheetEnabled(true);
+        return grid;
+    }
+    // Typed text at an absolute position.
+    void Put(int col, int row, const char* utf8, TZuroRova* grid = nullptr) {
+        Variant value;
+        StrToCellValue(value, W(utf8), -1, true);
+        (grid ? grid : grid_)->GetAbsoluteCells(col, row)->SetValue(value);
+    }
+    std::string At(int col, int row, TZuroRova* grid = nullptr) const {
+        const TZuroRovaCell* cell = (grid ? grid : grid_)->ReadAbsoluteCell(col, row);
+        return cell != nullptr ? Utf8(cell->GetPlainText()) : std::string();
+    }
+    std::string Saved(int kind) {
+        const std::string path = folder_.File(kind == 0 ? "out.csv" : "out.txt");
+        EXPECT_TRUE(kind == 0 ? grid_->SaveToCSV(AnsiString(path.c_str()))
+                              : grid_->SaveToTabDelimited(AnsiString(path.c_str())));
+        return qvtest::ReadFile(path);
+    }
+    bool Load(const std::string& bytes, int kind = 0, int col = 0, int row = 0,
+              TZuroRova* grid = nullptr) {
+        const std::string path = folder_.File("in.txt");
+        EXPECT_TRUE(qvtest::WriteFile(path, bytes));
+        TZuroRova* g = grid ? grid : grid_;
+        return kind == 0 ? g->LoadFromCSV(AnsiString(path.c_str()), col, row)
+                         : g->LoadFromTabDelimited(AnsiString(path.c_str()), col, row);
+    }
+
+    std::unique_ptr<TComponent> owner_;
+    CountingGrid* grid_ = nullptr;
+    qvtest::TempFolder folder_;
+    TFormatSettings saved_;
+};
+
+// ---------------------------------------------------------------------------
+// Writing
+
+TEST_F(GridText, SaveDelimited) {
+    // Headings are left out; hidden lines, check boxes of cells and of
+    // columns are written; a merged span leaves its covered places empty;
+    // no separator follows the last column.
+    grid_->SetSpreadsheetHeaders(true); // row 0 and column 0 are headings
+    Put(1, 1, "1234.5");
+    grid_->GetAbsoluteCells(1, 1)->SetFormat(u"#,##0.00");
+    Put(2, 1, "a\r\nb");
+    grid_->GetAbsoluteCells(3, 1)->SetValue(Variant(W("say \"hi\"")));
+    grid_->GetAbsoluteCells(1, 2)->SetCheckBox(true);
+    grid_->GetAbsoluteCells(1, 2)->SetCheckBoxChecked(true);
+    grid_->GetAbsoluteCells(2, 2)->SetCheckBox(true);
+    grid_->GetAbsoluteCols(4)->SetCheckBox(false, true); // no cells: the column's box
+    Put(1, 3, "tab\there");
+    grid_->DoMergeAbsolute(2, 3, 3, 3);
+    Put(2, 3, "wide");
+    grid_->HideColumn(3);
+    grid_->HideRow(2);
+    EXPECT_EQ(Saved(0), "\"1,234.50\",\"a\nb\",\"say \"\"hi\"\"\",FALSE\r\n"
+                        "TRUE,FALSE,,FALSE\r\n"
+                        "tab\there,wide,,FALSE\r\n");
+    // The same tab-delimited: the comma needs no quotes, the TAB does.
+    EXPECT_EQ(Saved(1), "1,234.50\t\"a\nb\"\t\"say \"\"hi\"\"\"\tFALSE\r\n"
+                        "TRUE\tFALSE\t\tFALSE\r\n"
+                        "\"tab\there\"\twide\t\tFALSE\r\n");
+
+    // One cell outside Windows-1252 puts the whole file in UTF-8 behind its
+    // mark, the lines that would fit too; reading it back gives the texts.
+    Put(3, 2, "\xCE\xB1\xE2\x82\xAC"); // alpha, euro
+    const std::string utf8 = Saved(0);
+    EXPECT_EQ(utf8, "\xEF\xBB\xBF\"1,234.50\",\"a\nb\",\"say \"\"hi\"\"\",FALSE\r\n"
+                    "TRUE,FALSE,\xCE\xB1\xE2\x82\xAC,FALSE\r\n"
+                    "tab\there,wide,,FALSE\r\n");
+    CountingGrid* back = MakeGrid(2, 2);
+    back->SetSpreadsheetHeaders(true);
+    ASSERT_TRUE(Load(utf8, 0, 0, 0, back));
+    EXPECT_EQ(At(1, 1, back), "1234.5");
+    EXPECT_EQ(At(2, 1, back), "a\r\nb");
+    EXPECT_EQ(At(3, 1, back), "say \"hi\"");
+    EXPECT_EQ(At(1, 2, back), "TRUE");
+    EXPECT_EQ(At(3, 2, back), "\xCE\xB1\xE2\x82\xAC");
+    EXPECT_EQ(At(1, 3, back), "tab\there");
+}
+
+TEST_F(GridText, SaveDelimitedFollowsTheLocaleAndReadsBackAsWritten) {
+    struct Case {
+        const char* name;
+        const char* locale;
+        const char* cell; // typed into A1 of a 2 x 1 grid, B1 "x"
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"a comma decimal needs no quotes beside a semicolon", "de", "1,5", "1,5;x\r\n"},
+        {"the list separator is quoted", "de", "a;b", "\"a;b\";x\r\n"},
+        {"a full stop decimal with the comma separator", "en", "1.5", "1.5,x\r\n"},
+        // Windows-1252 bytes that would read back as UTF-8 (or as a mark)
+        // are written in UTF-8 behind its mark.
+        {"8-bit text that reads as UTF-8", "en", "\xC3\x83\xC2\xA9",
+         "\xEF\xBB\xBF\xC3\x83\xC2\xA9,x\r\n"},
+        {"8-bit text that begins with a mark", "en", "\xC3\xBF\xC3\xBE",
+         "\xEF\xBB\xBF\xC3\xBF\xC3\xBE,x\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetFormatSettingsPreset(c.locale));
+        grid_ = MakeGrid(2, 1);
+        Put(0, 0, c.cell);
+        Put(1, 0, "x");
+        const std::string bytes = Saved(0);
+        EXPECT_EQ(bytes, c.bytes);
+        CountingGrid* back = MakeGrid(1, 1);
+        ASSERT_TRUE(Load(bytes, 0, 0, 0, back));
+        EXPECT_EQ(At(0, 0, back), At(0, 0));
+        EXPECT_EQ(At(1, 0, back), "x");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+TEST_F(GridText, LoadDelimited) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        int kind;
+        int col, row;
+        // Absolute column, row and the plain text expected there.
+        std::vector<std::tuple<int, int, const char*>> cells;
+    };
+    const Case cases[] = {
+        {"fields and rows",
+         "1,b\r\nc,2.5\r\n",
+         0,
+         0,
+         0,
+         {{0, 0, "1"}, {1, 0, "b"}, {0, 1, "c"}, {1, 1, "2.5"}}},
+        {"offsets", "a,b\r\nc", 0, 2, 1, {{2, 1, "a"}, {3, 1, "b"}, {2, 2, "c"}, {0, 0, "old"}}},
+        {"a last field without a line end", "a,b", 0, 0, 0, {{0, 0, "a"}, {1, 0, "b"}}},
+        {"a line ending in a separator empties the cell after it",
+         "a,\r\n",
+         0,
+         0,
+         0,
+         {{0, 0, "a"}, {1, 0, ""}}},
+        {"a final separator without a line end stores nothing after it",
+         "a,",
+         0,
+         0,
+         0,
+         {{0, 0, "a"}, {1, 0, "old"}}},
+        {"lines ending in LF alone", "a,b\nc,d\n", 0, 0, 0, {{1, 0, "b"}, {0, 1, "c"}}},
+        {"tab-delimited keeps commas", "1,5\tx\r\n", 1, 0, 0, {{0, 0, "1,5"}, {1, 0, "x"}}},
+        // Quotes open a field only at its start.
+        {"a quote inside a field is a character",
+         "5\" screen,3\r\n",
+         0,
+         0,
+         0,
+         {{0, 0, "5\" screen"}, {1, 0, "3"}}},
+        {"quoted separator, doubled quote and line break",
+         "\"a,\"\"b\"\"\nc\",d",
+         0,
+         0,
+         0,
+         {{0, 0, "a,\"b\"\r\nc"}, {1, 0, "d"}}},
+        {"text after a closing quote is added",
+         "\"ab\"cd\"e,f",
+         0,
+         0,
+         0,
+         {{0, 0, "abcd\"e"}, {1, 0, "f"}}},
+        {"an empty quoted field empties the cell",
+         "\"\",x\r\n",
+         0,
+         0,
+         0,
+         {{0, 0, ""}, {1, 0, "x"}}},
+        {"an unclosed quote is read again as text",
+         "x,\"unclosed\r\ny,z\r\n",
+         0,
+         0,
+         0,
+         {{0, 0, "x"}, {1, 0, "\"unclosed"}, {0, 1, "y"}, {1, 1, "z"}}},
+        // The quote at the start of the second field opens a field that
+        // its neighbour closes: an empty quoted text, then "b".
+        {"an unclosed quote with separators and doubled quotes after it",
+         "\"a,\"\"b\r\nc,d",
+         0,
+         0,
+         0,
+         {{0, 0, "\"a"}, {1, 0, "b"}, {0, 1, "c"}, {1, 1, "d"}}},
+        {"a quoted field after an unclosed one closes",
+         "\"a\r\n\"\"\"\",x",
+         0,
+         0,
+         0,
+         {{0, 0, "\"a"}, {0, 1, "\""}, {1, 1, "x"}}},
+        {"carriage returns are dropped",
+         "a\rb,\"c\r\rd\"\r\n",
+         0,
+         0,
+         0,
+         {{0, 0, "ab"}, {1, 0, "cd"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_ = MakeGrid(2, 2);
+        Put(0, 0, "old");
+        Put(1, 0, "old");
+        ASSERT_TRUE(Load(c.bytes, c.kind, c.col, c.row));
+        for (const auto& [col, row, text] : c.cells) {
+            EXPECT_EQ(At(col, row), text) << "at " << col << "," << row;
+        }
+    }
+}
+
+TEST_F(GridText, LoadDelimitedStoresByCellKind) {
+    grid_->SetSpreadsheetHeaders(true);
+    grid_->SetColCount(6);
+    // Heading row and column are skipped: offsets 0, 0 fill from A1.
+    TZuroRovaCell* box = grid_->GetAbsoluteCells(1, 1);
+    box->SetCheckBox(true);
+    grid_->GetAbsoluteCells(2, 1)->SetFormat(u"@");
+    grid_->DoMergeAbsolute(3, 1, 4, 1);
+    Put(3, 1, "merged");
+    grid_->GetAbsoluteCells(1, 2)->SetFormula(u"5+5");
+    grid_->GetAbsoluteCells(5, 2)->SetFormula(u"A2*2");
+    grid_->GetAbsoluteCells(1, 3)->SetFormula(u"B2+1");
+    ASSERT_TRUE(Load("TRUE,007,over,covered,x\r\n21,\"=A1\",\r\n"));
+    // A check-box cell takes the Boolean as its state and keeps no value.
+    EXPECT_TRUE(box->GetCheckBoxChecked());
+    EXPECT_TRUE(box->Value.IsEmpty());
+    // "@" keeps the text; elsewhere the text converts.
+    EXPECT_EQ(grid_->ReadAbsoluteCell(2, 1)->Value.VType(), varOleStr);
+    EXPECT_EQ(At(2, 1), "007");
+    // The merged cell takes its own field; the covered place's is dropped.
+    EXPECT_EQ(At(3, 1), "over");
+    EXPECT_EQ(At(5, 1), "x");
+    // A loaded field replaces a formula; fields are never formulas; the
+    // formulas left are recalculated.
+    EXPECT_EQ(At(1, 2), "21");
+    EXPECT_EQ(Utf8(grid_->GetAbsoluteCells(1, 2)->GetFormula()), "");
+    EXPECT_EQ(At(2, 2), "=A1");
+    EXPECT_EQ(At(5, 2), "42");
+    EXPECT_EQ(At(1, 3), "#VALUE!");
+
+    // "FALSE" turns an on box off.
+    ASSERT_TRUE(Load("FALSE"));
+    EXPECT_FALSE(box->GetCheckBoxChecked());
+}
+
+TEST_F(GridText, LoadDelimitedGrowsTheCountsOnceOrNotAtAll) {
+    grid_->HideColumn(1);
+    Put(0, 0, "keep");
+    grid_->sizeChanges = 0;
+    // Ten rows of three fields at row 2: absolute rows 2 .. 11 and columns
+    // 4 .. 6 (the hidden column counts among the absolute ones).
+    std::string text;
+    for (int i = 0; i < 10; ++i) {
+        text += "a,b,c\r\n";
+    }
+    ASSERT_TRUE(Load(text, 0, 4, 2));
+    EXPECT_EQ(grid_->GetAbsoluteColCount(), 7);
+    EXPECT_EQ(grid_->GetAbsoluteRowCount(), 12);
+    EXPECT_EQ(grid_->GetColCount(), 6);
+    EXPECT_LE(grid_->sizeChanges, 2);
+    EXPECT_EQ(At(6, 11), "c");
+
+    // Refused whole: nothing stored, no count changed.
+    struct Case {
+        const char* name;
+        const char* bytes;
+        int col, row;
+    };
+    const Case refused[] = {
+        {"a negative column offset", "x", -1, 0},
+        {"a negative row offset", "x", 0, -1},
+        {"rows beyond the largest count", "x\r\ny", 0, 134217724},
+        // One hidden column: absolute 134,217,726 is one visible too many.
+        {"columns beyond the largest count", "x,y", 134217725, 0},
+    };
+    const int cols = grid_->GetColCount();
+    const int rows = grid_->GetRowCount();
+    const int cells = grid_->UsedCells->Count();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        grid_->sizeChanges = 0;
+        EXPECT_FALSE(Load(c.bytes, 0, c.col, c.row));
+        EXPECT_EQ(grid_->GetColCount(), cols);
+        EXPECT_EQ(grid_->GetRowCount(), rows);
+        EXPECT_EQ(grid_->UsedCells->Count(), cells);
+        EXPECT_EQ(grid_->sizeChanges, 0);
+    }
+    // The last position the counts reach is taken.
+    EXPECT_TRUE(Load("x", 0, 134217725, 0));
+    EXPECT_EQ(grid_->GetColCount(), 134217725);
+    EXPECT_EQ(At(134217725, 0), "x");
+
+    EXPECT_FALSE(grid_->LoadFromCSV(AnsiString(folder_.File("missing.csv").c_str()), 0, 0));
+    EXPECT_EQ(At(0, 0), "keep");
+}
+
+TEST_F(GridText, TextExchangeGivesUpWhileTheEditorStaysOpen) {
+    auto* host = new RecordingHost(grid_);
+    grid_->SetHost(host, true);
+    host->editorOpen = true;
+    host->editorRefuses = true;
+    Put(0, 0, "keep");
+    TStringList lines;
+    EXPECT_FALSE(Load("x"));
+    EXPECT_FALSE(grid_->SaveToCSV(AnsiString(folder_.File("e.csv").c_str())));
+    EXPECT_FALSE(qvtest::PathExists(folder_.File("e.csv")));
+    EXPECT_FALSE(grid_->SaveToStrings(&lines));
+    EXPECT_EQ(At(0, 0), "keep");
+    // An editor that closes lets them run, and the savers ask for it back.
+    host->editorRefuses = false;
+    host->reopenRequests = 0;
+    EXPECT_TRUE(grid_->SaveToCSV(AnsiString(folder_.File("e.csv").c_str())));
+    EXPECT_EQ(host->reopenRequests, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Encodings
+
+TEST_F(GridText, Encodings) {
+    // One text: "Grüße,€5" then a quoted two-line field and "x".
+    const std::u16string text = u"Gr\u00FC\u00DFe,\u20AC5\r\n\"a\r\nb\",x\r\n";
+    const auto utf16 = [&](bool big, bool oddByte) {
+        std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t u : text) {
+            const char hi = static_cast<char>(u >> 8);
+            const char lo = static_cast<char>(u & 0xFF);
+            out += big ? hi : lo;
+            out += big ? lo : hi;
+        }
+        return oddByte ? out + "\x41" : out;
+    };
+    const std::string utf8 = Utf8(WideString(text));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"Windows-1252", "Gr\xFC\xDF"
+                         "e,\x80"
+                         "5\r\n\"a\r\nb\",x\r\n"},
+        {"UTF-8 without a mark", utf8},
+        {"UTF-8 behind its mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-16 little-endian with an odd final byte", utf16(false, true)},
+        {"UTF-16 big-endian with an odd final byte", utf16(true, true)},
+        {"UTF-16 big-endian", utf16(true, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_ = MakeGrid(2, 2);
+        ASSERT_TRUE(Load(c.bytes));
+        EXPECT_EQ(At(0, 0), "Gr\xC3\xBC\xC3\x9F"
+                            "e");
+        EXPECT_EQ(At(1, 0), "\xE2\x82\xAC"
+                            "5");
+        EXPECT_EQ(At(0, 1), "a\r\nb");
+        EXPECT_EQ(At(1, 1), "x");
+        EXPECT_EQ(grid_->GetAbsoluteRowCount(), 2);
+    }
+}
+
+TEST_F(GridText, EncodingsOfDamagedText) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string a1;
+    };
+    const Case cases[] = {
+        // One U+FFFD per bad sequence, behind a mark too.
+        {"a cut-off sequence",
+         "\xEF\xBB\xBF"
+         "a\xE2\x82"
+         "b",
+         u"a\uFFFDb"},
+        {"a stray continuation byte and a bad lead",
+         "\xEF\xBB\xBF"
+         "\x80\xFF"
+         "c",
+         u"\uFFFD\uFFFDc"},
+        {"an overlong form",
+         "\xEF\xBB\xBF"
+         "\xC0\xAF",
+         u"\uFFFD\uFFFD"},
+        {"a sequence cut by the end",
+         "\xEF\xBB\xBF"
+         "z\xF0\x9F\x98",
+         u"z\uFFFD"},
+        {"a character above U+FFFF", "\xEF\xBB\xBF\xF0\x9F\x98\x80", u"\U0001F600"},
+        // Without a mark, text that is not valid UTF-8 is Windows-1252.
+        {"8-bit text that is no UTF-8", "caf\xE9 \xC3\xA9", u"caf\u00E9 \u00C3\u00A9"},
+        {"valid UTF-8 without a mark", "caf\xC3\xA9", u"caf\u00E9"},
+        // UTF-16 keeps unpaired surrogates; NUL shows as U+FFFD.
+        {"an unpaired surrogate",
+         std::string("\xFF\xFE\x00\xD8"
+                     "a\x00",
+                     6),
+         u"\xD800"
+         "a"},
+        {"a NUL in 8-bit text", std::string("a\0b", 3), u"a\uFFFDb"},
+        {"a NUL in UTF-16",
+         std::string("\xFE\xFF\x00"
+                     "a\x00\x00\x00"
+                     "b",
+                     8),
+         u"a\uFFFDb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_ = MakeGrid(1, 1);
+        ASSERT_TRUE(Load(c.bytes));
+        const TZuroRovaCell* cell = grid_->ReadAbsoluteCell(0, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->GetPlainText(), WideString(c.a1));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lines and a picture
+
+// A grid filling a borderless form shown through the layer's test kit:
+// 8 columns and 30 rows, one fixed of each.
+struct ShownForm {
+    ShownForm() {
+        LayerTest::Init();
+        form = std::make_unique<TForm>(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 300, 200);
+        form->SetClientSize(300, 200);
+        grid = new OpenGrid(form.get());
+        grid->SetParent(form.get());
+        grid->SetAlign(alClient);
+        grid->SetColCount(8);
+        grid->SetRowCount(30);
+        form->Show();
+        LayerTest::Pump();
+    }
+    ~ShownForm() {
+        form.reset();
+        LayerTest::Reset();
+    }
+    std::unique_ptr<TForm> form;
+    OpenGrid* grid = nullptr;
+};
+
+TEST_F(GridText, StringsAndBitmap) {
+    // The lines: shown rows and columns after the headings, Windows-1252.
+    grid_->SetSpreadsheetHeaders(true);
+    Put(1, 1, "1");
+    Put(2, 1, "hidden");
+    Put(3, 1, "\xCE\xB1\xE2\x82\xAC\xC3\xA9"); // alpha is not in Windows-1252
+    Put(1, 2, "row hidden");
+    grid_->DoMergeAbsolute(1, 3, 3, 3);
+    Put(1, 3, "a\r\nb");
+    grid_->GetAbsoluteCells(4, 3)->SetCheckBox(true);
+    grid_->HideColumn(2);
+    grid_->HideRow(2);
+    TStringList lines;
+    lines.Add("gone");
+    ASSERT_TRUE(grid_->SaveToStrings(&lines));
+    ASSERT_EQ(lines.Count(), 2);
+    EXPECT_EQ(lines.Get(0), AnsiString("1\t?\x80\xE9\t"));
+    EXPECT_EQ(lines.Get(1), AnsiString("a\r\nb\t\t"));
+    EXPECT_FALSE(grid_->SaveToStrings(nullptr));
+
+    // The picture of a shown grid.
+    ShownForm shown;
+    OpenGrid* grid = shown.grid;
+    const int w = grid->GetDefaultColWidth();
+    const int h = grid->GetDefaultRowHeight();
+    // Sizes the picture has: the widths and heights plus the border.
+    grid->SetColWidths(2, 90);
+    grid->SetRowHeights(3, 40);
+    const int width = 7 * w + 90;
+    const int height = 29 * h + 40;
+    struct Border {
+        const char* name;
+        TBorderStyle style;
+        bool ctl3D;
+        int border;
+    };
+    const Border borders[] = {
+        {"a single border with the 3-D look", bsSingle, true, 2},
+        {"a single plain border", bsSingle, false, 1},
+        {"no border", bsNone, true, 0},
+    };
+    // The first scrolled row, scrolled away, shows in the picture in its own
+    // colour; the selected cells show unselected.
+    grid->GetCells(3, 1)->SetColor(clRed);
+    grid->SetSelection(2, 5, 3, 6);
+    grid->SetTopRow(10);
+    grid->SetLeftCol(2);
+    LayerTest::Pump();
+    for (const Border& b : borders) {
+        SCOPED_TRACE(b.name);
+        grid->SetBorderStyle(b.style);
+        grid->SetCtl3D(b.ctl3D);
+        LayerTest::Pump();
+        const TRect bounds(grid->GetLeft(), grid->GetTop(), grid->GetWidth(), grid->GetHeight());
+        const TGridRect selection = grid->GetSelection();
+        TBitmap bitmap;
+        ASSERT_TRUE(grid->SaveToBitmap(&bitmap));
+        EXPECT_EQ(bitmap.GetWidth(), width + b.border);
+        EXPECT_EQ(bitmap.GetHeight(), height + b.border);
+        // Everything as it was.
+        EXPECT_EQ(grid->GetTopRow(), 10);
+        EXPECT_EQ(grid->GetLeftCol(), 2);
+        EXPECT_EQ(grid->GetAlign(), alClient);
+        EXPECT_EQ(TRect(grid->GetLeft(), grid->GetTop(), grid->GetWidth(), grid->GetHeight()),
+                  bounds);
+        EXPECT_EQ(grid->GetSelection(), selection);
+        EXPECT_TRUE(grid->GetCellSelection()->IsCoordSelected(3, 6));
+        // The picture: the red cell of row 1 right below the fixed row, and
+        // the window's colour where the selection is.
+        HDC dc = bitmap.GetCanvas()->GetHandle();
+        const int col3 = b.border + 2 * w + 90;
+        EXPECT_EQ(GetPixel(dc, col3 + 20, b.border + h + 5), static_cast<COLORREF>(0x0000FF));
+        const int row5 = b.border + 4 * h + 40;
+        EXPECT_EQ(GetPixel(dc, b.border + 2 * w + 20, row5 + 5), static_cast<COLORREF>(0xFFFFFF));
+    }
+
+    // A hidden grid draws nothing.
+    grid->SetVisible(false);
+    TBitmap untouched;
+    untouched.SetSize(3, 3);
+    EXPECT_FALSE(grid->SaveToBitmap(&untouched));
+    EXPECT_EQ(untouched.GetWidth(), 3);
+    EXPECT_EQ(untouched.GetHeight(), 3);
+}
+
+TEST_F(GridText, ABitmapTooLargeIsRefusedWithTheGridUntouched) {
+    ShownForm shown;
+    OpenGrid* grid = shown.grid;
+    const int w = grid->GetDefaultColWidth();
+    const int h = grid->GetDefaultRowHeight();
+    struct Case {
+        const char* name;
+        int cols;
+        int rows;
+    };
+    const Case cases[] = {
+        // The width alone passes 32 bits.
+        {"wider than 32 bits count", static_cast<int>((int64_t(1) << 31) / w + 10), 2},
+        // Just over 256 MiB at 32 bits a pixel.
+        {"more than 256 MiB of pixels",
+         static_cast<int>((int64_t(64) << 20) / (30 * h + 2) / w) + 1, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->SetColCount(c.cols);
+        grid->SetRowCount(c.rows);
+        grid->SetLeftCol(5);
+        LayerTest::Pump();
+        const int left = grid->GetLeftCol();
+        const int widthBefore = grid->GetWidth();
+        TBitmap bitmap;
+        bitmap.SetSize(2, 2);
+        EXPECT_FALSE(grid->SaveToBitmap(&bitmap));
+        EXPECT_EQ(bitmap.GetWidth(), 2);
+        EXPECT_EQ(grid->GetLeftCol(), left);
+        EXPECT_EQ(grid->GetWidth(), widthBefore);
+        EXPECT_EQ(grid->GetAlign(), alClient);
+    }
+}
+
+} // namespace
+} // namespace zrtest
