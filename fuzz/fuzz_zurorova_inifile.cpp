@@ -42,7 +42,7 @@ bool KeyForm(const std::string& line, bool cellKeyed) {
 // The saved text as the reader sees it: 8-bit text values (kind 100) count
 // as the 16-bit text (kind 008) the reader gives for every stored text, and
 // the lines it passes over (what follows a line break inside a formula or a
-// hint, which the writer keeps as it is) are left out.
+// hint, which the writer keeps as it is, and empty lines) are left out.
 std::string AsRead(const std::string& text) {
     std::string out;
     std::string section;
@@ -57,10 +57,14 @@ std::string AsRead(const std::string& text) {
             line.erase(line.size() - 2, 1);
         }
         const std::string bare = line.substr(0, line.find('\n'));
+        if (bare.empty()) {
+            // The reader passes over empty lines, within a section too.
+            continue;
+        }
         if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') {
             section = bare.substr(1, bare.size() - 2);
-        } else if (!bare.empty() && section != "Grid" && section != "PrintHeader" &&
-                   section != "PrintFooter" && section.find(".Lines") == std::string::npos) {
+        } else if (section != "Grid" && section != "PrintHeader" && section != "PrintFooter" &&
+                   section.find(".Lines") == std::string::npos) {
             const bool lineKeyed = section.rfind("Col.", 0) == 0 || section.rfind("Row.", 0) == 0 ||
                                    section == "RowHeights";
             if (!KeyForm(bare, !lineKeyed)) {
@@ -102,7 +106,7 @@ template <class Load> void Exercise(Load load) {
     qvfuzz::Check(again, "a saved grid loads again");
     const std::string again2 = qvfuzz::SavedText(copy);
     if (std::getenv("QV_FUZZ_SHOW") != nullptr && again2 != saved) {
-        std::fprintf(stderr, "%s\n=====\n%s\n", saved.c_str(), again2.c_str());
+        std::fprintf(stderr, "%s\n=====\n%s\n", AsRead(saved).c_str(), AsRead(again2).c_str());
     }
     qvfuzz::Check(AsRead(again2) == AsRead(saved), "a saved grid loads back the same");
 }
