@@ -42,8 +42,9 @@ bool KeyForm(const std::string& line, bool cellKeyed) {
 // The saved text as the reader sees it: 8-bit text values (kind 100) count
 // as the 16-bit text (kind 008) the reader gives for every stored text, and
 // the lines it passes over (what follows a line break inside a formula or a
-// hint, which the writer keeps as it is, and empty lines) are left out.
-std::string AsRead(const std::string& text) {
+// hint, which the writer keeps as it is, and empty lines) are left out;
+// without formulas, the lines of the formula section too.
+std::string AsRead(const std::string& text, bool formulas) {
     std::string out;
     std::string section;
     std::size_t start = 0;
@@ -63,6 +64,8 @@ std::string AsRead(const std::string& text) {
         }
         if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') {
             section = bare.substr(1, bare.size() - 2);
+        } else if (section == "Formula" && !formulas) {
+            continue;
         } else if (section != "Grid" && section != "PrintHeader" && section != "PrintFooter" &&
                    section.find(".Lines") == std::string::npos) {
             const bool lineKeyed = section.rfind("Col.", 0) == 0 || section.rfind("Row.", 0) == 0 ||
@@ -81,6 +84,22 @@ std::string AsRead(const std::string& text) {
     return out;
 }
 
+// A grid's saved text loaded into a fresh grid, and what that grid saves.
+std::string SaveLoadSave(TComponent& form, const std::string& saved) {
+    TZuroRova* copy = qvfuzz::MakeIniGrid(&form);
+    TStringList lines;
+    lines.SetText(AnsiString(saved));
+    bool again = false;
+    try {
+        again = copy->LoadFromIniStrings(&lines);
+    } catch (Exception&) {
+    }
+    qvfuzz::Check(again, "a saved grid loads again");
+    const std::string text = qvfuzz::SavedText(copy);
+    delete copy;
+    return text;
+}
+
 template <class Load> void Exercise(Load load) {
     TComponent form(nullptr);
     TZuroRova* grid = qvfuzz::MakeIniGrid(&form);
@@ -95,20 +114,14 @@ template <class Load> void Exercise(Load load) {
         return;
     }
     const std::string saved = qvfuzz::SavedText(grid);
-    TZuroRova* copy = qvfuzz::MakeIniGrid(&form);
-    TStringList lines;
-    lines.SetText(AnsiString(saved));
-    bool again = false;
-    try {
-        again = copy->LoadFromIniStrings(&lines);
-    } catch (Exception&) {
-    }
-    qvfuzz::Check(again, "a saved grid loads again");
-    const std::string again2 = qvfuzz::SavedText(copy);
-    if (std::getenv("QV_FUZZ_SHOW") != nullptr && again2 != saved) {
-        std::fprintf(stderr, "%s\n=====\n%s\n", AsRead(saved).c_str(), AsRead(again2).c_str());
-    }
-    qvfuzz::Check(AsRead(again2) == AsRead(saved), "a saved grid loads back the same");
+    const std::string second = SaveLoadSave(form, saved);
+    // A formula's text is the one its evaluation gives back, which may
+    // differ from the text read for a formula that does not parse; it
+    // counts from the second round on.
+    qvfuzz::Check(AsRead(second, false) == AsRead(saved, false),
+                  "a saved grid loads back the same");
+    qvfuzz::Check(AsRead(SaveLoadSave(form, second), true) == AsRead(second, true),
+                  "a saved grid loads back the same formulas");
 }
 
 } // namespace
