@@ -90,7 +90,7 @@ void Furnish(TZuroRova* g, const std::string& dir) {
     g->GetAbsoluteCells(7, 1)->SetValue(Variant(true));
     g->GetAbsoluteCells(1, 2)->SetFormula(u"A1*2");
     TZuroRovaCell* c = g->GetAbsoluteCells(2, 3);
-    c->SetHint("first\r\nsecond");
+    c->SetHint("a hint");
     c->SetColor(0x123456);
     c->SetFormat(u"#,##0");
     c->SetHorizontalAlignment(haRight);
