@@ -18,6 +18,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -221,10 +222,12 @@ void BM_LoadGridFile(benchmark::State& state) {
         loaded = sheet->grid->LoadFromIniFile(AnsiString(path)) && loaded;
         gridMs += Ms(std::chrono::steady_clock::now() - start);
         state.PauseTiming();
-        // The last real landed in the last cell.
+        // The last real landed in the last cell, as its 15 significant
+        // digits give it back.
         const TZuroRovaCell* last = sheet->grid->ReadAbsoluteCell(kCols, kRows);
         loaded = loaded && last != nullptr && last->Value.VType() == varDouble &&
-                 static_cast<double>(last->Value) == values.back();
+                 std::fabs(static_cast<double>(last->Value) - values.back()) <=
+                     1e-14 * std::fabs(values.back());
         bytesPerCell =
             static_cast<double>(HeapInUse() - heapBefore) / (static_cast<double>(kCols) * kRows);
         sheet.reset();

@@ -221,6 +221,60 @@ counts argument|counts 1
 EOF
 # ---- end of grid files and cell attributes ----
 
+# ---- grid file loading ----
+# A grid saved as a grid file, listed, reset and loaded back: the sections
+# in their order, the counts, values and formula as before.
+ini="$OUT/qvgrid_script_check_f1.ini"
+rm -f "$ini"
+out="$(printf '%s\n' 'cell 1,1 1.5' 'cell 2,1 a\r\nb' 'cell 1,2 =A1*2' 'cell 3,3 x' "saveini $ini" \
+  'inilines' 'reset' "loadini $ini" 'counts' 'cells 1,1,3,3' 'formula 1,2' |
+  "$QVGRID" "$png" --empty --rows 4 --cols 4 --headers --formulas --script - 2>/dev/null)" ||
+  fail "load: exit status $?"
+expect_lines "$out" load <<'EOF'
+step 5 saveini true cur=1,1 sel=1,1,1,1 edit=-
+ini [Formula]
+ini 1 2=A1*2
+ini [Grid]
+ini About=v3.4.4.9 GCC Linux
+ini ExportTag=ZuroRovaTag
+ini SpreadsheetHeaders=1
+ini [Value]
+ini 1 1=005 1.50000000000000E+0000
+ini 2 1=008aZuroRovaTagb
+ini 3 3=008x
+step 8 loadini true cur=1,1 sel=1,1,1,1 edit=-
+counts cols=4 rows=4 abscols=4 absrows=4 cells=4
+cells 1: "1.5"|"a\r\nb"|""
+cells 2: "3"|""|""
+cells 3: ""|""|"x"
+formula 1,2 A1*2
+EOF
+# The six sections in this order (a row grown for the line break adds
+# RowHeights among them).
+order="$(printf '%s\n' "$out" | sed -n 's/^ini \[\(.*\)\]$/\1/p' |
+  grep -xE 'Formula|Grid|PrintFooter|PrintHeader|Value|Windows' | tr '\n' ' ')"
+[ "$order" = "Formula Grid PrintFooter PrintHeader Value Windows " ] ||
+  fail "load: the sections in the order '$order'"
+[ "$(head -c 12 "$ini" | od -An -tx1 | tr -d ' \n')" = "efbbbf5b466f726d756c615d" ] ||
+  fail "load: the file begins with $(head -c 12 "$ini" | od -An -tx1)"
+# A file that fails leaves the grid as it was and answers false; a missing
+# one answers false.
+bad="$OUT/qvgrid_script_check_bad.ini"
+printf '[Grid]\r\nAbout=v3.4.4.9 x\r\n[Value]\r\n9 9=008beyond\r\n' >"$bad"
+out="$(printf '%s\n' 'cell 1,1 keep' "loadini $bad" "loadini $bad.none" 'cells 1,1,1,1' 'counts' |
+  "$QVGRID" "$png" --empty --rows 3 --cols 3 --script - 2>&1)" || fail "bad load: exit status $?"
+expect_lines "$out" "bad load" <<'EOF'
+qvgrid: loadini: Grid index out of range
+step 2 loadini false cur=1,1 sel=1,1,1,1 edit=-
+step 3 loadini false cur=1,1 sel=1,1,1,1 edit=-
+cells 1: "keep"
+counts cols=3 rows=3 abscols=3 absrows=3 cells=1
+EOF
+status=0
+printf 'loadini\n' | "$QVGRID" "$png" --empty --script - >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "loadini without file: exit status $status"
+# ---- end of grid file loading ----
+
 # ---- text and picture exchange ----
 # A grid written as CSV (UTF-8 behind its mark for the alpha), listed as
 # lines (Windows-1252, "?" for the alpha) and read back after a reset.

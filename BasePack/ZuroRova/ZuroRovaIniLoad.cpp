@@ -131,18 +131,26 @@ void TZuroRova::TIniLoad::ApplyGridKeys() {
         return ini->ReadBool(grid, key, fallback);
     };
 
+    // Keys the layer has no property for (DoubleBuffered, DragMode,
+    // DragCursor, DragKind, the size constraints) are passed over.
+    // Enumerations outside their members and sizes no window can take keep
+    // their defaults or are brought within bounds.
+    const auto member = [&](const char* key, int fallback, int last) {
+        const int value = integer(key, fallback);
+        return value >= 0 && value <= last ? value : fallback;
+    };
     g->SetVisible(boolean("Visible", true));
-    g->SetBounds(g->GetLeft(), g->GetTop(), integer("Width", g->GetWidth()),
-                 integer("Height", g->GetHeight()));
+    g->SetBounds(g->GetLeft(), g->GetTop(), std::clamp(integer("Width", g->GetWidth()), 0, 32767),
+                 std::clamp(integer("Height", g->GetHeight()), 0, 32767));
     g->SetEnabled(boolean("Enabled", true));
     g->SetTabStop(boolean("TabStop", true));
     g->SetHint(ini->ReadString(grid, "Hint", ""));
     g->SetShowHint(boolean("ShowHint", false));
     g->SetTag(integer("Tag", 0));
     g->SetCursor(static_cast<TCursor>(integer("Cursor", 0)));
-    g->TCustomGrid::SetBorderStyle(static_cast<TBorderStyle>(integer("BorderStyle", 1)));
+    g->TCustomGrid::SetBorderStyle(static_cast<TBorderStyle>(member("BorderStyle", 1, 1)));
     g->SetCtl3D(boolean("Ctl3D", true));
-    g->TCustomGrid::SetScrollBars(static_cast<TScrollStyle>(integer("ScrollBars", 3)));
+    g->TCustomGrid::SetScrollBars(static_cast<TScrollStyle>(member("ScrollBars", 3, 3)));
     g->TCustomGrid::SetDefaultColWidth(std::clamp(integer("DefaultColWidth", 64), 0, 65535));
     g->TCustomGrid::SetDefaultRowHeight(std::clamp(integer("DefaultRowHeight", 18), 0, 65535));
     g->TCustomGrid::SetGridLineWidth(std::clamp(integer("GridLineWidth", 1), 0, 255));

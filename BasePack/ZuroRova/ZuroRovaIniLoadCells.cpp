@@ -149,19 +149,41 @@ bool InRange(int32_t value, int32_t low, int32_t high) {
     return value >= low && value <= high;
 }
 
+// A value the file gives is the item's own, also where it equals what the
+// item would inherit: the setters pass over a value equal to the effective
+// one, and the writer wrote it only because it was own.
+void OwnAlignment(TZuroRovaColumn* c, bool fixedRows, TZuroRovaHorizontalAlignment value) {
+    c->SetHorizontalAlignment(fixedRows, value);
+    c->SetParentHorizontalAlignment(fixedRows, false);
+}
+
+void OwnColour(TZuroRovaColumn* c, bool fixedRows, TColor value) {
+    if (value != clNone && value != clDefault) {
+        c->SetColor(fixedRows, value);
+        c->SetParentColor(fixedRows, false);
+    }
+}
+
+void OwnColour(TZuroRovaCell* c, TColor value) {
+    if (value != clNone && value != clDefault) {
+        c->SetColor(value);
+        c->SetParentColor(false);
+    }
+}
+
 // The column's alignment sections: before version 34300 the old codes (1
 // right, 2 centre; anything else leaves the column inheriting).
 template <bool FixedRows> void OldColumnAlignment(TLoad&, TZuroRovaColumn* c, const TEntry& e) {
     if (e.Number == 1) {
-        c->SetHorizontalAlignment(FixedRows, haRight);
+        OwnAlignment(c, FixedRows, haRight);
     } else if (e.Number == 2) {
-        c->SetHorizontalAlignment(FixedRows, haCenter);
+        OwnAlignment(c, FixedRows, haCenter);
     }
 }
 
 template <bool FixedRows> void ColumnAlignment(TLoad&, TZuroRovaColumn* c, const TEntry& e) {
     if (InRange(e.Number, 0, 3)) {
-        c->SetHorizontalAlignment(FixedRows, static_cast<TZuroRovaHorizontalAlignment>(e.Number));
+        OwnAlignment(c, FixedRows, static_cast<TZuroRovaHorizontalAlignment>(e.Number));
     }
 }
 
@@ -207,17 +229,23 @@ std::vector<TColumnRule> ColumnRules(int64_t version) {
         {"Col.CustomData", TRead::Typed,
          [](TLoad&, TZuroRovaColumn* c, const TEntry& e) { c->CustomData = e.Value; }},
         {"Col.Color", TRead::Strict,
-         [](TLoad&, TZuroRovaColumn* c, const TEntry& e) { c->SetColor(false, e.Number); }},
+         [](TLoad&, TZuroRovaColumn* c, const TEntry& e) { OwnColour(c, false, e.Number); }},
         {"Col.FixedRowsColor", TRead::Strict,
-         [](TLoad&, TZuroRovaColumn* c, const TEntry& e) { c->SetColor(true, e.Number); }},
+         [](TLoad&, TZuroRovaColumn* c, const TEntry& e) { OwnColour(c, true, e.Number); }},
         {"Col.ButtonColor", TRead::Integer,
          [](TLoad&, TZuroRovaColumn* c, const TEntry& e) { c->Normal.ButtonColor = e.Number; }},
         {"Col.FixedRowsButtonColor", TRead::Integer,
          [](TLoad&, TZuroRovaColumn* c, const TEntry& e) { c->FixedRows.ButtonColor = e.Number; }},
         {"Col.Format", TRead::Utf8Text,
-         [](TLoad&, TZuroRovaColumn* c, const TEntry& e) { c->SetFormat(false, e.Wide); }},
+         [](TLoad&, TZuroRovaColumn* c, const TEntry& e) {
+             c->SetFormat(false, e.Wide);
+             c->SetParentFormat(false, false);
+         }},
         {"Col.FixedRowsFormat", TRead::Utf8Text,
-         [](TLoad&, TZuroRovaColumn* c, const TEntry& e) { c->SetFormat(true, e.Wide); }},
+         [](TLoad&, TZuroRovaColumn* c, const TEntry& e) {
+             c->SetFormat(true, e.Wide);
+             c->SetParentFormat(true, false);
+         }},
         {"Col.ReadOnly", TRead::Flag, ColumnSwitch<&TZuroRovaColumnValues::ReadOnly, false, true>},
         {"Col.FixedRowsReadOnly", TRead::Flag,
          ColumnSwitch<&TZuroRovaColumnValues::ReadOnly, true, true>},
@@ -371,7 +399,7 @@ std::vector<TCellRule> CellRules(int64_t version) {
     const bool old = version < 23000;
     std::vector<TCellRule> rules = {
         {"Cell.Color", TRead::Integer,
-         [](TLoad&, TZuroRovaCell* c, const TEntry& e) { c->SetColor(e.Number); }},
+         [](TLoad&, TZuroRovaCell* c, const TEntry& e) { OwnColour(c, e.Number); }},
         {"Cell.SelectedColor", TRead::Integer, CellColour<&TZuroRovaCellProperties::SelectedColor>},
         {"Cell.SelectedFontColor", TRead::Integer,
          CellColour<&TZuroRovaCellProperties::SelectedFontColor>},
@@ -383,6 +411,7 @@ std::vector<TCellRule> CellRules(int64_t version) {
                              [](TLoad&, TZuroRovaCell* c, const TEntry& e) {
                                  if (InRange(e.Number, 0, 2)) {
                                      c->SetTextAlignment(static_cast<TAlignment>(e.Number));
+                                     c->SetParentHorizontalAlignment(false);
                                  }
                              }});
         } else {
@@ -390,6 +419,7 @@ std::vector<TCellRule> CellRules(int64_t version) {
                              [](TLoad&, TZuroRovaCell* c, const TEntry& e) {
                                  if (InRange(e.Number, 1, 3)) {
                                      c->SetTextAlignment(static_cast<TAlignment>(e.Number - 1));
+                                     c->SetParentHorizontalAlignment(false);
                                  }
                              }});
         }
@@ -399,6 +429,7 @@ std::vector<TCellRule> CellRules(int64_t version) {
                              if (InRange(e.Number, 1, 4)) {
                                  c->SetHorizontalAlignment(
                                      static_cast<TZuroRovaHorizontalAlignment>(e.Number - 1));
+                                 c->SetParentHorizontalAlignment(false);
                              }
                          }});
     } else {
@@ -407,6 +438,7 @@ std::vector<TCellRule> CellRules(int64_t version) {
                              if (InRange(e.Number, 0, 3)) {
                                  c->SetHorizontalAlignment(
                                      static_cast<TZuroRovaHorizontalAlignment>(e.Number));
+                                 c->SetParentHorizontalAlignment(false);
                              }
                          }});
     }
@@ -430,11 +462,14 @@ std::vector<TCellRule> CellRules(int64_t version) {
         rules.push_back(
             {"Cell.WordWrap", TRead::Integer, [](TLoad&, TZuroRovaCell* c, const TEntry& e) {
                  c->SetWordWrap(static_cast<int64_t>(e.Number) - 1 != 0);
+                 c->SetParentWordWrap(false);
              }});
     } else {
         rules.push_back(
-            {"Cell.WordWrap", TRead::Integer,
-             [](TLoad&, TZuroRovaCell* c, const TEntry& e) { c->SetWordWrap(e.Number != 0); }});
+            {"Cell.WordWrap", TRead::Integer, [](TLoad&, TZuroRovaCell* c, const TEntry& e) {
+                 c->SetWordWrap(e.Number != 0);
+                 c->SetParentWordWrap(false);
+             }});
     }
     if (!old) {
         rules.push_back({"Cell.CheckBox", TRead::Integer, CellCode<kCheckBox, false>});
@@ -488,11 +523,16 @@ std::vector<TCellRule> ValueRules(int64_t version) {
          [](TLoad&, TZuroRovaCell* c, const TEntry& e) { c->SetCustomData(e.Value); }},
     };
     if (version >= 23200 && version < 23300) {
-        rules.push_back({"Format", TRead::AnsiText,
-                         [](TLoad&, TZuroRovaCell* c, const TEntry& e) { c->SetFormat(e.Wide); }});
+        rules.push_back({"Format", TRead::AnsiText, [](TLoad&, TZuroRovaCell* c, const TEntry& e) {
+                             c->SetFormat(e.Wide);
+                             c->SetParentFormat(false);
+                         }});
     } else if (version >= 23300) {
-        rules.push_back({"Cell.Format", TRead::Utf8Text,
-                         [](TLoad&, TZuroRovaCell* c, const TEntry& e) { c->SetFormat(e.Wide); }});
+        rules.push_back(
+            {"Cell.Format", TRead::Utf8Text, [](TLoad&, TZuroRovaCell* c, const TEntry& e) {
+                 c->SetFormat(e.Wide);
+                 c->SetParentFormat(false);
+             }});
     }
     return rules;
 }

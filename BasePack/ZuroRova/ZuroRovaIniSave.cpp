@@ -605,6 +605,11 @@ bool TZuroRova::SaveToIniFile(const AnsiString& fileName) {
 }
 
 bool TZuroRova::SaveToIniStrings(TStrings* strings) {
+    // Without a list there is nowhere to write: the file of no name is not
+    // tried.
+    if (strings == nullptr) {
+        return false;
+    }
     return DoSaveToIniFile(AnsiString(), strings);
 }
 

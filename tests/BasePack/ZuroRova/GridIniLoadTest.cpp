@@ -57,6 +57,33 @@ std::string BitmapBytes() {
 
 // What a grid holds, as far as a load changes it: counts, sizes, settings
 // and every cell object with its value, formula and attributes.
+// The headers of a BMP file image of 100,000 x 100,000 pixels at 32 bits:
+// beyond every picture reader's bound, refused before the pixels are read.
+std::string HugeBitmapHeader() {
+    std::string bytes = "BM";
+    const auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+    };
+    const auto put16 = [&](uint16_t v) {
+        bytes += static_cast<char>(v & 0xFF);
+        bytes += static_cast<char>(v >> 8);
+    };
+    put32(54);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(100000);
+    put32(100000);
+    put16(1);
+    put16(32);
+    for (int i = 0; i < 6; ++i) {
+        put32(0);
+    }
+    return bytes;
+}
+
 // An icon file image with one PNG entry of 6 x 5 pixels.
 std::string IconBytes() {
     TBitmap bitmap;
@@ -473,7 +500,7 @@ TEST_F(GridIniLoad, Pictures) {
                      "\n2 1=B100FF0000" + bmp + "\n3 1=J1" + jpegHex + "\n4 1=I" +
                      Hex(IconBytes()) + "\n1 2=B1ZZZZZZZZ" + bmp + "\n2 2=B000000000" +
                      bmp.substr(0, 20) + "ZZ" + "\n3 2=Q00" + "\n4 2=M0102\n1 3=J0" + bmp +
-                     "\n[Value]\n4 4=008after\n"));
+                     "\n2 3=B000000000" + Hex(HugeBitmapHeader()) + "\n[Value]\n4 4=008after\n"));
     const auto graphic = [&](int c, int r) { return grid_->GetAbsoluteCells(c, r)->GetGraphic(); };
     ASSERT_NE(graphic(1, 1), nullptr);
     EXPECT_EQ(graphic(1, 1)->GetWidth(), 3);
@@ -487,7 +514,7 @@ TEST_F(GridIniLoad, Pictures) {
     ASSERT_NE(dynamic_cast<TIcon*>(graphic(4, 1)), nullptr);
     EXPECT_EQ(graphic(4, 1)->GetWidth(), 6);
     // What does not load leaves no picture, and the load goes on.
-    for (auto [c, r] : {std::pair{1, 2}, {2, 2}, {3, 2}, {4, 2}, {1, 3}}) {
+    for (auto [c, r] : {std::pair{1, 2}, {2, 2}, {3, 2}, {4, 2}, {1, 3}, {2, 3}}) {
         SCOPED_TRACE(std::to_string(c) + "," + std::to_string(r));
         EXPECT_EQ(graphic(c, r), nullptr);
     }

@@ -4,6 +4,8 @@
 
 #include "ZuroRovaTestSupport.h"
 
+#include "platform/gui/Printers.h"
+#include "platform/gui/Services.h"
 #include "platform/gui/Windows.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -230,6 +232,34 @@ TEST_F(GridIniSave, Sections) {
         grid_->Reset();
     }
     {
+        SCOPED_TRACE("sections in order of their names, letters folded, then by bytes");
+        grid_->SetRowHeights(2, 40);
+        grid_->HideRow(2);
+        grid_->GetAbsoluteCols(1)->SetColor(true, clRed);
+        TFont bigger;
+        bigger.Assign(&grid_->GridFont());
+        bigger.SetSize(grid_->GridFont().GetSize() + 4);
+        grid_->GetAbsoluteCols(2)->SetFont(false, bigger);
+        grid_->GetAbsoluteCols(2)->SetFormat(false, W("0.0"));
+        grid_->SetColWidths(3, 100);
+        grid_->HideColumn(3);
+        grid_->PrintHeader->GetLines()->Add("top");
+        TZuroRovaCell* cell = grid_->GetAbsoluteCells(1, 1);
+        cell->GetFont()->SetSize(20);
+        cell->SetFormat(W("0"));
+        cell->SetValue(Variant(1.0));
+        const Saved saved = SaveStrings();
+        EXPECT_EQ(saved.headings,
+                  Expected({"Cell.Font.Size", "Cell.Format", "Col.FixedRowsColor", "Col.Font.Size",
+                            "Col.Format", "Col.Visible", "Col.Width", "Grid", "PrintFooter",
+                            "PrintHeader", "PrintHeader.Lines", "Row.Visible", "RowHeights",
+                            "Value", "Windows"}));
+        grid_->PrintHeader->GetLines()->Clear();
+        grid_->ShowHiddenColumn(0);
+        grid_->ShowHiddenRow(0);
+        grid_->Reset();
+    }
+    {
         SCOPED_TRACE("a multi-line hint and header line are written unchanged");
         grid_->GetAbsoluteCells(1, 1)->SetHint("first\r\nsecond");
         grid_->PrintHeader->GetLines()->Add("top\r\nline");
@@ -239,6 +269,35 @@ TEST_F(GridIniSave, Sections) {
         grid_->PrintHeader->GetLines()->Clear();
         grid_->Reset();
     }
+}
+
+// The machine section names the current printer's resolution and page in
+// device pixels; a printer that cannot answer leaves them out of a save
+// that still succeeds.
+TEST_F(GridIniSave, PrinterKeys) {
+    auto recording = std::make_shared<RecordingPrinter>(300);
+    const auto previousService = SetPrinterService(recording);
+    auto previousPrinter = SetPrinter(nullptr);
+    {
+        SCOPED_TRACE("a printer at 300 dpi with an A4 sheet");
+        const Saved saved = SaveStrings();
+        const auto& windows = saved.Lines("Windows");
+        ASSERT_EQ(windows.size(), 7u);
+        EXPECT_EQ(std::vector<std::string>(windows.begin() + 3, windows.end()),
+                  Expected({"PrinterLOGPIXELSX=300", "PrinterLOGPIXELSY=300", "PageWidth=2479",
+                            "PageHeight=3508"}));
+    }
+    {
+        SCOPED_TRACE("a printer without a page");
+        recording->dpi = 0;
+        SetPrinter(nullptr);
+        const Saved saved = SaveStrings();
+        const auto& windows = saved.Lines("Windows");
+        EXPECT_EQ(windows.size(), 3u);
+        EXPECT_TRUE(saved.Keyed("Windows", "PageWidth").empty());
+    }
+    SetPrinter(std::move(previousPrinter));
+    SetPrinterService(previousService);
 }
 
 struct TypedCase {
@@ -383,8 +442,9 @@ TEST_F(GridIniSave, TextFormAndRefusals) {
     EXPECT_FALSE(grid_->SaveToIniStrings(&untouched));
     EXPECT_EQ(ListLines(untouched), Expected({"x"}));
     EXPECT_EQ(host->reopenRequests, 0);
-
     host->editorRefuses = false;
+    EXPECT_FALSE(grid_->SaveToIniStrings(nullptr));
+
     host->Reset();
     const std::string missing = (dir_ / "no such dir" / "x.ini").string();
     EXPECT_THROW(grid_->SaveToIniFile(AnsiString(missing)), Exception);
