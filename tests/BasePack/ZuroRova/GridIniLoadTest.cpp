@@ -421,6 +421,15 @@ TEST_F(GridIniLoad, RowsColumnsCells) {
         }
     }
     {
+        SCOPED_TRACE("values equal to the inherited ones are the cell's own");
+        ASSERT_TRUE(Load(std::string(kCurrent) + "[Cell.HorizontalAlignment]\n1 1=0\n"
+                                                 "[Cell.WordWrap]\n1 1=1\n[Col.Format]\n2=\n"));
+        TZuroRovaCell* cell = grid_->GetAbsoluteCells(1, 1);
+        EXPECT_TRUE(cell->IsHorizontalAlignmentStored());
+        EXPECT_TRUE(cell->IsWordWrapStored());
+        EXPECT_FALSE(grid_->GetAbsoluteCols(2)->GetParentFormat(false));
+    }
+    {
         SCOPED_TRACE("borders in twelve numbers");
         ASSERT_TRUE(
             Load(std::string(kCurrent) + "[InnerBorders]\n2 2=1 2 3 4 10 20 30 40 50 60 70 80\n"));
