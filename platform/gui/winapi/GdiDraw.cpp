@@ -716,11 +716,16 @@ BOOL PolygonFaces(HDC dcH, const POINT* points, int pointCount, const PolygonFac
             brush = BrushInk();
             brush.none = true;
             brushValid = false;
-        } else if (!brushValid || (face.brushColor & 0xFFFFFF) != brushColour) {
+        } else if (!brushValid) {
             brushColour = face.brushColor & 0xFFFFFF;
             const LOGBRUSH lb{BS_SOLID, brushColour, 0};
             brush = InkOf(lb, dc, t.s.bpp);
             brushValid = true;
+        } else if ((face.brushColor & 0xFFFFFF) != brushColour) {
+            // Of a solid brush's ink only the colour depends on the brush's
+            // colour; neighbouring faces differ in nothing else.
+            brushColour = face.brushColor & 0xFFFFFF;
+            brush.fg = ToDevice(t.s.bpp, brushColour);
         }
         PaintPolygon(t, poly, static_cast<size_t>(face.count), brush, pen, scratch.crossings);
     }

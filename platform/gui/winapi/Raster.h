@@ -35,6 +35,30 @@ inline int64_t FloorDiv(int64_t num, int64_t den) {
     return q;
 }
 
+// num / den rounded up and down for den > 0: one 32-bit division with the
+// remainder's sign as the correction when both fit, which is nearly always,
+// without FloorDiv's branches on the divisor, which the varying heights of
+// small polygon edges would mispredict.
+inline int64_t CeilDivPositive(int64_t num, int64_t den) {
+    if (num >= INT32_MIN && num <= INT32_MAX && den <= INT32_MAX) [[likely]] {
+        const int32_t n = static_cast<int32_t>(num);
+        const int32_t d = static_cast<int32_t>(den);
+        const int32_t q = n / d;
+        return static_cast<int64_t>(q) + (n - q * d > 0 ? 1 : 0);
+    }
+    return -FloorDiv(-num, den);
+}
+
+inline int64_t FloorDivPositive(int64_t num, int64_t den) {
+    if (num >= INT32_MIN && num <= INT32_MAX && den <= INT32_MAX) [[likely]] {
+        const int32_t n = static_cast<int32_t>(num);
+        const int32_t d = static_cast<int32_t>(den);
+        const int32_t q = n / d;
+        return static_cast<int64_t>(q) - (n - q * d < 0 ? 1 : 0);
+    }
+    return FloorDiv(num, den);
+}
+
 // Rows top..top+size-1, each covering the columns [left, right]; a row with
 // left > right is empty. Describes convex shapes (rectangles, ellipses).
 struct RowShape {
@@ -149,7 +173,7 @@ public:
         den_ = bottom.y - top.y;
         dx_ = bottom.x - top.x;
         const int64_t num = top.x * den_ + (y - top.y) * dx_;
-        x = -FloorDiv(-num, den_);
+        x = CeilDivPositive(num, den_);
         rem_ = x * den_ - num;
         sloped_ = false;
     }
@@ -157,7 +181,7 @@ public:
     // The crossing of the next row.
     void Next() {
         if (!sloped_) {
-            whole_ = FloorDiv(dx_, den_);
+            whole_ = FloorDivPositive(dx_, den_);
             part_ = dx_ - whole_ * den_;
             sloped_ = true;
         }

@@ -77,6 +77,10 @@ TEST(Raster, FloorDivRoundsDownInAndBeyondThirtyTwoBits) {
         if (c.den > 0) {
             EXPECT_GE(rest, 0);
             EXPECT_LT(rest, c.den);
+            // The polygon edges' variants for positive divisors agree.
+            EXPECT_EQ(raster::FloorDivPositive(c.num, c.den), q);
+            EXPECT_EQ(raster::CeilDivPositive(c.num, c.den), -raster::FloorDiv(-c.num, c.den));
+            EXPECT_EQ(raster::CeilDivPositive(c.num, c.den), q + (rest != 0 ? 1 : 0));
         } else {
             EXPECT_LE(rest, 0);
             EXPECT_GT(rest, c.den);
