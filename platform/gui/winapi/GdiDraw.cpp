@@ -468,16 +468,14 @@ void PlainSegment(Surface& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1, ui
     int64_t rem = line.steps;
     uchar* p = s.bits + y0 * s.bpl + Bytes * x0;
     const uint32_t c = 0xFF000000u | v;
-    const uchar c0 = static_cast<uchar>(v & 0xFF);
-    const uchar c1 = static_cast<uchar>((v >> 8) & 0xFF);
-    const uchar c2 = static_cast<uchar>((v >> 16) & 0xFF);
+    const uint16_t low = static_cast<uint16_t>(v & 0xFFFF);
+    const uchar high = static_cast<uchar>((v >> 16) & 0xFF);
     for (int64_t i = 0;;) {
         if constexpr (Bytes == 4) {
             std::memcpy(p, &c, 4);
         } else {
-            p[0] = c0;
-            p[1] = c1;
-            p[2] = c2;
+            std::memcpy(p, &low, 2);
+            p[2] = high;
         }
         if (++i == line.steps) {
             break;
