@@ -283,6 +283,24 @@ TEST_F(Natives, NativesMadeBeforeTheirWindowShowsArePlacedWhenItShows) {
     EXPECT_EQ(img.At(200, 100), RGB(0, 0, 255));
 }
 
+// A destroyed window's native and host are deleted later; with no toolkit
+// loop running (the layer's message loop pumps the toolkit) the next round
+// deletes them, so closed forms leave no widgets behind.
+TEST_F(Natives, DestroyedWindowsLeaveNoToolkitWidgetsAfterTheNextRound) {
+    LayerTest::Pump();
+    const int before = LayerTest::ToolkitWidgetCount();
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    for (const char* cls : {"EDIT", "LISTBOX", "BUTTON"}) {
+        CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE, 10, 10, 80, 40, top, nullptr, nullptr,
+                        nullptr);
+    }
+    LayerTest::Pump();
+    EXPECT_GT(LayerTest::ToolkitWidgetCount(), before + 3);
+    DestroyWindow(top);
+    LayerTest::Pump();
+    EXPECT_EQ(LayerTest::ToolkitWidgetCount(), before);
+}
+
 TEST_F(Natives, TabStripAsksBeforeChangingAndCanBeRefused) {
     // The tabs' text grows with the device scale, and so does the strip.
     const int line = GetSystemMetrics(SM_CXBORDER);
