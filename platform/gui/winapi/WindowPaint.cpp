@@ -152,11 +152,14 @@ QRegion VisibleRegion(WindowRecord& w, bool clipChildren, bool clipSiblings, boo
         for (HWND c : w.children) {
             WindowRecord* cr = Find(c);
             if (cr != nullptr && (cr->style & WS_VISIBLE) != 0) {
-                QRegion cover =
-                    cr->windowRgn != nullptr
-                        ? RegionOf(cr->windowRgn).translated(cr->rect.Left, cr->rect.Top)
-                        : QRegion(RectOf(*cr));
-                r -= cover.translated(co);
+                if (cr->windowRgn == nullptr) {
+                    const QRect cover = RectOf(*cr).translated(co);
+                    if (cover.intersects(r.boundingRect())) {
+                        r -= QRegion(cover);
+                    }
+                    continue;
+                }
+                r -= RegionOf(cr->windowRgn).translated(cr->rect.Left, cr->rect.Top).translated(co);
             }
         }
     }
@@ -177,8 +180,14 @@ QRegion VisibleRegion(WindowRecord& w, bool clipChildren, bool clipSiblings, boo
                     break;
                 }
                 WindowRecord* sr = Find(s);
-                if (sr != nullptr && (sr->style & WS_VISIBLE) != 0) {
-                    r -= QRegion(RectOf(*sr).translated(parentClient));
+                if (sr == nullptr || (sr->style & WS_VISIBLE) == 0) {
+                    continue;
+                }
+                // Most siblings of a form's controls lie clear of the window:
+                // nothing to take away, and no region made for it.
+                const QRect above = RectOf(*sr).translated(parentClient);
+                if (above.intersects(r.boundingRect())) {
+                    r -= QRegion(above);
                 }
             }
         }
