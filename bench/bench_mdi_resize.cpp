@@ -2,7 +2,10 @@
 // windows, each a page control of three pages over its whole client area,
 // one of them maximised. A step changes the frame's client size, which
 // places the client window, the maximised child and its pages again, then
-// paints what became invalid.
+// paints what became invalid. The page faults per step are printed beside
+// the time: a step that maps fresh pages for its new surfaces (about 900
+// faults) costs several times one that reuses them, which once made the
+// figure depend on the process's history.
 
 #include "GuiBenchSupport.h"
 #include "platform/gui/ComCtrlsPages.h"
@@ -10,7 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -52,11 +59,19 @@ void BM_MaximisedFrameResizeStep(benchmark::State& state) {
     last->SetWindowState(wsMaximized);
     Application->ProcessMessages();
     int width = 1200;
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+    };
+    const double faultsBefore = faults();
     for (auto _ : state) {
         width = width == 1200 ? 1180 : 1200;
         frame->SetClientSize(width, width * 2 / 3);
         UpdateWindow(frame->GetHandle());
     }
+    state.counters["faults/step"] =
+        (faults() - faultsBefore) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     // The step did its work: the maximised child fills the client window.
     RECT client{};
     RECT child{};

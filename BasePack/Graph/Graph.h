@@ -43,7 +43,10 @@ struct T3DElement {
     TPoint Points[4];
     int LastIndex = 0;
     float Depth = 0.0f;
-    AnsiString Label;
+    // A text's letters (the axes' names, which live as long as the program):
+    // a pointer keeps the element one cache line with nothing to destroy, as
+    // tens of thousands of them are made and dropped every frame.
+    const char* Label = nullptr;
 };
 using T3DElements = std::vector<T3DElement>;
 

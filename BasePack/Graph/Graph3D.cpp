@@ -956,8 +956,13 @@ void TGraph::DrawSurface(T3DElements& elements) {
             faces.clear();
         }
     };
-    for (uint32_t index : order) {
-        const T3DElement& e = elements[index];
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        // The elements are read in depth order, far apart in memory: ask for
+        // one a few places ahead while this one is copied.
+        if (i + 8 < order.size()) {
+            __builtin_prefetch(&elements[order[i + 8]]);
+        }
+        const T3DElement& e = elements[order[i]];
         if (e.LastIndex > 0) {
             PolygonFace& f = faces.emplace_back();
             f.first = static_cast<int>(points.size());
@@ -970,7 +975,7 @@ void TGraph::DrawSurface(T3DElements& elements) {
         } else {
             flush();
             brush->SetColor(e.BrushColor);
-            c->TextOut(e.Points[0].x, e.Points[0].y, e.Label);
+            c->TextOut(e.Points[0].x, e.Points[0].y, AnsiString(e.Label != nullptr ? e.Label : ""));
         }
     }
     flush();

@@ -29,6 +29,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -653,12 +654,34 @@ std::vector<QWindow*>& ActivationEchoes() {
     return echoes;
 }
 
+// Toolkit events being delivered on this thread, the nested ones included.
+thread_local int deliveringEvents = 0;
+
+// The widgets and hosts of destroyed windows are deleted later, which the
+// toolkit does only when one of its own event loops runs or has returned. The
+// layer's loop is its message loop (GetMessage and PeekMessage run rounds of
+// the toolkit's events): with no toolkit loop running, what was deleted later
+// outside any toolkit event would be kept for the life of the process, and
+// every widget kept makes each activation of a window cost more. So when no
+// toolkit loop runs and no toolkit event is being delivered, nothing of the
+// toolkit's is on the stack and such objects are deleted at the end of the
+// round.
+void DeleteLaterObjectsAtTopLevel() {
+    if (deliveringEvents == 0 && QThread::currentThread()->loopLevel() == 0) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // The layer's application object.
 class LayerApplication : public QApplication {
 public:
     LayerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
     bool notify(QObject* receiver, QEvent* e) override {
+        struct Delivering {
+            Delivering() { ++deliveringEvents; }
+            ~Delivering() { --deliveringEvents; }
+        } delivering;
         if (e->type() == QEvent::InputMethod && receiver->isWidgetType()) {
             if (NativeInputMethod(receiver, e)) {
                 return true;
@@ -900,6 +923,7 @@ void CreateApplication(int& argc, char** argv) {
             p->ArmTimer();
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        DeleteLaterObjectsAtTopLevel();
     });
     PointerGrabHook() = [](HWND capture) {
         if (QWidget* grabber = QWidget::mouseGrabber()) {
@@ -944,6 +968,7 @@ void CreateApplication(int& argc, char** argv) {
         if (p != nullptr) {
             p->inPeekIdle = false;
         }
+        DeleteLaterObjectsAtTopLevel();
     };
 }
 

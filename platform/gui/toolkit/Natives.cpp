@@ -562,9 +562,18 @@ bool RegisterBuiltInClass(const char* name) {
 }
 
 void SyncNatives(HWND top) {
+    // Until the top-level window has its host (it was never shown) a native
+    // is only hidden there: nothing of its place is worked out, which every
+    // native made on a form would otherwise do again for all made before it.
+    const bool hosted = HostWidgetOf(top) != nullptr;
     for (auto& [hwnd, n] : Natives()) {
-        if (GetAncestor(hwnd, GA_ROOT) == top) {
+        if (GetAncestor(hwnd, GA_ROOT) != top) {
+            continue;
+        }
+        if (hosted) {
             Place(n);
+        } else if (n.widget && Find(hwnd) != nullptr) {
+            n.widget->hide();
         }
     }
     ClassLibrary().PlaceMenuBand(top);

@@ -6,6 +6,7 @@
 #include "Raster.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace gdi {
 
@@ -445,17 +446,104 @@ PolygonScratch& ThreadScratch() {
     return scratch;
 }
 
+// The pixels of a solid one-pixel segment that lies wholly inside a plain
+// clip, as DrawSegment places them, written without a test per pixel.
+template <int Bytes>
+void PlainSegment(Surface& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t v) {
+    const raster::LineSteps line(x0, y0, x1, y1);
+    if (line.steps == 0) {
+        return;
+    }
+    // LineWalker's steps, on a pointer into the rows: the remainder starts
+    // at `steps` and moves by twice the minor extent per pixel; where it
+    // leaves [0, 2 steps) the minor coordinate moves by one.
+    const int64_t minor = line.xMajor ? line.dy : line.dx;
+    const int64_t major = line.xMajor ? line.dx : line.dy;
+    const ptrdiff_t across = line.xMajor ? static_cast<ptrdiff_t>(s.bpl) : Bytes;
+    const ptrdiff_t along = line.xMajor ? Bytes : static_cast<ptrdiff_t>(s.bpl);
+    const ptrdiff_t majorStride = major < 0 ? -along : along;
+    const ptrdiff_t minorStride = minor < 0 ? -across : across;
+    const int64_t den = 2 * line.steps;
+    const int64_t step = 2 * minor;
+    int64_t rem = line.steps;
+    uchar* p = s.bits + y0 * s.bpl + Bytes * x0;
+    const uint32_t c = 0xFF000000u | v;
+    const uint16_t low = static_cast<uint16_t>(v & 0xFFFF);
+    const uchar high = static_cast<uchar>((v >> 16) & 0xFF);
+    for (int64_t i = 0;;) {
+        if constexpr (Bytes == 4) {
+            std::memcpy(p, &c, 4);
+        } else {
+            std::memcpy(p, &low, 2);
+            p[2] = high;
+        }
+        if (++i == line.steps) {
+            break;
+        }
+        rem += step;
+        // Only one side can be left, the one the minor extent points to;
+        // masks rather than branches, which the pixels would mispredict.
+        const int64_t out =
+            minor >= 0 ? -static_cast<int64_t>(rem >= den) : -static_cast<int64_t>(rem < 0);
+        rem -= (minor >= 0 ? den : -den) & out;
+        p += majorStride + (minorStride & static_cast<ptrdiff_t>(out));
+    }
+}
+
 // A polygon in device coordinates: inside with the brush, then the closed
 // outline with the pen.
 void PaintPolygon(Target& t, const raster::Vertex* poly, size_t n, const BrushInk& brush,
                   const PenInk& pen, std::vector<raster::EdgeCross>& crossings) {
     const ClipArea& area = *t.area;
     const DcObj& dc = *t.dc;
+    const bool plainCopy = !area.empty && area.simple && (t.s.bpp == 24 || t.s.bpp == 32);
     if (!brush.none) {
         const int rop = dc.st.rop2;
-        raster::PolygonSpansWith(
-            poly, n, dc.st.fillMode == WINDING, area.y0, area.y1, crossings,
-            [&](int64_t y, int64_t a, int64_t b) { FillRun(t.s, area, y, a, b, brush, rop); });
+        const auto fill = [&](int64_t y, int64_t a, int64_t b) {
+            FillRun(t.s, area, y, a, b, brush, rop);
+        };
+        if (plainCopy && rop == R2_COPYPEN && !brush.hatched && brush.image == nullptr) {
+            // One colour on a plain clip: the rows are within the clip's
+            // already, the columns are cut to it here.
+            const auto run = [&](int64_t y, int64_t a, int64_t b) {
+                a = std::max<int64_t>(a, area.x0);
+                b = std::min<int64_t>(b, area.x1);
+                if (a <= b) {
+                    t.s.Run(y, a, b, brush.fg, R2_COPYPEN);
+                }
+            };
+            if (!raster::MonotoneSpansWith(poly, n, area.y0, area.y1, run)) {
+                raster::PolygonSpansWith(poly, n, dc.st.fillMode == WINDING, area.y0, area.y1,
+                                         crossings, run);
+            }
+        } else if (!raster::MonotoneSpansWith(poly, n, area.y0, area.y1, fill)) {
+            raster::PolygonSpansWith(poly, n, dc.st.fillMode == WINDING, area.y0, area.y1,
+                                     crossings, fill);
+        }
+    }
+    if (plainCopy && !pen.none && pen.width == 1 && !IsDashStyle(pen.style) &&
+        pen.rop == R2_COPYPEN) {
+        int64_t minX = poly[0].x, maxX = poly[0].x, minY = poly[0].y, maxY = poly[0].y;
+        for (size_t i = 1; i < n; ++i) {
+            minX = std::min(minX, poly[i].x);
+            maxX = std::max(maxX, poly[i].x);
+            minY = std::min(minY, poly[i].y);
+            maxY = std::max(maxY, poly[i].y);
+        }
+        if (minX >= area.x0 && maxX <= area.x1 && minY >= area.y0 && maxY <= area.y1) {
+            // Every pixel of the outline lies within the polygon's box, so
+            // within the clip: no test per pixel.
+            for (size_t i = 0; i < n; ++i) {
+                const raster::Vertex& a = poly[i];
+                const raster::Vertex& b = poly[i + 1 == n ? 0 : i + 1];
+                if (t.s.bpp == 24) {
+                    PlainSegment<3>(t.s, a.x, a.y, b.x, b.y, pen.fg);
+                } else {
+                    PlainSegment<4>(t.s, a.x, a.y, b.x, b.y, pen.fg);
+                }
+            }
+            return;
+        }
     }
     int64_t style = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -626,11 +714,16 @@ BOOL PolygonFaces(HDC dcH, const POINT* points, int pointCount, const PolygonFac
             brush = BrushInk();
             brush.none = true;
             brushValid = false;
-        } else if (!brushValid || (face.brushColor & 0xFFFFFF) != brushColour) {
+        } else if (!brushValid) {
             brushColour = face.brushColor & 0xFFFFFF;
             const LOGBRUSH lb{BS_SOLID, brushColour, 0};
             brush = InkOf(lb, dc, t.s.bpp);
             brushValid = true;
+        } else if ((face.brushColor & 0xFFFFFF) != brushColour) {
+            // Of a solid brush's ink only the colour depends on the brush's
+            // colour; neighbouring faces differ in nothing else.
+            brushColour = face.brushColor & 0xFFFFFF;
+            brush.fg = ToDevice(t.s.bpp, brushColour);
         }
         PaintPolygon(t, poly, static_cast<size_t>(face.count), brush, pen, scratch.crossings);
     }

@@ -184,14 +184,16 @@ struct Surface {
         }
         if (rop == R2_COPYPEN && bpp == 24) {
             uchar* p = bits + y * bpl + 3 * a;
-            const uchar c0 = static_cast<uchar>(v & 0xFF);
-            const uchar c1 = static_cast<uchar>((v >> 8) & 0xFF);
-            const uchar c2 = static_cast<uchar>((v >> 16) & 0xFF);
-            for (int64_t x = a; x <= b; ++x, p += 3) {
-                p[0] = c0;
-                p[1] = c1;
-                p[2] = c2;
+            // Four bytes per pixel but the last, the fourth landing on the
+            // next pixel's first byte, which that pixel writes again: one
+            // store per pixel rather than three.
+            const uint32_t c = v & 0xFFFFFF;
+            for (int64_t x = a; x < b; ++x, p += 3) {
+                std::memcpy(p, &c, 4);
             }
+            const uint16_t low = static_cast<uint16_t>(v & 0xFFFF);
+            std::memcpy(p, &low, 2);
+            p[2] = static_cast<uchar>((v >> 16) & 0xFF);
             return;
         }
         for (int64_t x = a; x <= b; ++x) {

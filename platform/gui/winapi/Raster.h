@@ -35,6 +35,30 @@ inline int64_t FloorDiv(int64_t num, int64_t den) {
     return q;
 }
 
+// num / den rounded up and down for den > 0: one 32-bit division with the
+// remainder's sign as the correction when both fit, which is nearly always,
+// without FloorDiv's branches on the divisor, which the varying heights of
+// small polygon edges would mispredict.
+inline int64_t CeilDivPositive(int64_t num, int64_t den) {
+    if (num >= INT32_MIN && num <= INT32_MAX && den <= INT32_MAX) [[likely]] {
+        const int32_t n = static_cast<int32_t>(num);
+        const int32_t d = static_cast<int32_t>(den);
+        const int32_t q = n / d;
+        return static_cast<int64_t>(q) + (n - q * d > 0 ? 1 : 0);
+    }
+    return -FloorDiv(-num, den);
+}
+
+inline int64_t FloorDivPositive(int64_t num, int64_t den) {
+    if (num >= INT32_MIN && num <= INT32_MAX && den <= INT32_MAX) [[likely]] {
+        const int32_t n = static_cast<int32_t>(num);
+        const int32_t d = static_cast<int32_t>(den);
+        const int32_t q = n / d;
+        return static_cast<int64_t>(q) - (n - q * d < 0 ? 1 : 0);
+    }
+    return FloorDiv(num, den);
+}
+
 // Rows top..top+size-1, each covering the columns [left, right]; a row with
 // left > right is empty. Describes convex shapes (rectangles, ellipses).
 struct RowShape {
@@ -136,6 +160,147 @@ void PolygonSpansWith(const Vertex* points, size_t n, bool winding, int64_t rowF
             }
         }
     }
+}
+
+// Where one polygon edge crosses the rows from a given row down: the first
+// pixel column whose corner lies on or right of the edge (the crossing of
+// PolygonSpansWith), stepped from row to row by adding the edge's slope as a
+// whole part and a remainder, so that only an edge's first two rows divide.
+class EdgeWalk {
+public:
+    // The edge from top to bottom (top.y < bottom.y) at row y.
+    void Start(const Vertex& top, const Vertex& bottom, int64_t y) {
+        den_ = bottom.y - top.y;
+        dx_ = bottom.x - top.x;
+        const int64_t num = top.x * den_ + (y - top.y) * dx_;
+        x = CeilDivPositive(num, den_);
+        rem_ = x * den_ - num;
+        sloped_ = false;
+    }
+
+    // The crossing of the next row.
+    void Next() {
+        if (!sloped_) {
+            whole_ = FloorDivPositive(dx_, den_);
+            part_ = dx_ - whole_ * den_;
+            sloped_ = true;
+        }
+        // rem_ stays x * den - num within [0, den) as num grows by dx.
+        x += whole_;
+        rem_ -= part_;
+        if (rem_ < 0) {
+            rem_ += den_;
+            ++x;
+        }
+    }
+
+    int64_t x = 0;
+
+private:
+    int64_t den_ = 1;
+    int64_t dx_ = 0;
+    int64_t rem_ = 0;
+    int64_t whole_ = 0;
+    int64_t part_ = 0;
+    bool sloped_ = false;
+};
+
+// The spans of PolygonSpansWith for a polygon that every row crosses exactly
+// twice: walking round it, y only falls (or stays) from its top vertex to its
+// bottom one and only rises (or stays) back, as along any convex polygon. Such
+// a polygon has the same pixels under both fill rules, and each row's two
+// crossings come from one edge of each side, followed down the rows instead of
+// testing every edge on every row. Returns false, having called nothing, when
+// the polygon is not of that kind; the general scan then applies.
+template <class Sink>
+bool MonotoneSpansWith(const Vertex* points, size_t n, int64_t rowFrom, int64_t rowTo,
+                       Sink&& sink) {
+    if (n < 3) {
+        return true;
+    }
+    // Count the turns of direction in y round the polygon, level edges
+    // aside; the top vertex is where a rising edge is followed by a falling
+    // one (screen rows grow downwards).
+    int firstSign = 0;
+    int lastSign = 0;
+    int turns = 0;
+    size_t top = 0;
+    int64_t minY = points[0].y;
+    int64_t maxY = points[0].y;
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t y0 = points[i].y;
+        const int64_t y1 = points[i + 1 == n ? 0 : i + 1].y;
+        minY = std::min(minY, y0);
+        maxY = std::max(maxY, y0);
+        if (y0 == y1) {
+            continue;
+        }
+        const int sign = y1 > y0 ? 1 : -1;
+        if (firstSign == 0) {
+            firstSign = sign;
+        } else if (sign != lastSign) {
+            ++turns;
+            if (sign > 0) {
+                top = i;
+            }
+        }
+        lastSign = sign;
+    }
+    if (firstSign == 0) {
+        return true; // one row of height zero: no pixels
+    }
+    if (lastSign != firstSign) {
+        ++turns;
+        if (firstSign > 0) {
+            // The first falling edge begins the polygon: the top vertex is
+            // where the first edge that moves in y starts.
+            top = 0;
+            while (points[top].y == points[top + 1 == n ? 0 : top + 1].y) {
+                ++top;
+            }
+        }
+    }
+    if (turns != 2) {
+        return false;
+    }
+    const int64_t from = std::max(minY, rowFrom);
+    const int64_t to = std::min(maxY - 1, rowTo);
+    // One side follows the edges forwards from the top vertex, the other
+    // backwards; each keeps the edge that covers the current row.
+    size_t fa = top;
+    size_t fb = top + 1 == n ? 0 : top + 1;
+    size_t ba = top;
+    size_t bb = top == 0 ? n - 1 : top - 1;
+    EdgeWalk forward;
+    EdgeWalk backward;
+    for (int64_t y = from; y <= to; ++y) {
+        if (y == from || points[fb].y <= y) {
+            while (points[fb].y <= y) {
+                fa = fb;
+                fb = fb + 1 == n ? 0 : fb + 1;
+            }
+            forward.Start(points[fa], points[fb], y);
+        } else {
+            forward.Next();
+        }
+        if (y == from || points[bb].y <= y) {
+            while (points[bb].y <= y) {
+                ba = bb;
+                bb = bb == 0 ? n - 1 : bb - 1;
+            }
+            backward.Start(points[ba], points[bb], y);
+        } else {
+            backward.Next();
+        }
+        const int64_t x0 = forward.x;
+        const int64_t x1 = backward.x;
+        if (x0 < x1) {
+            sink(y, x0, x1 - 1);
+        } else if (x1 < x0) {
+            sink(y, x1, x0 - 1);
+        }
+    }
+    return true;
 }
 
 // The pixels of the line from (x0, y0) to (x1, y1), its end point left out:

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <unordered_map>
 
@@ -48,12 +51,29 @@ QRect RectOf(const WindowRecord& w) {
     return QRect(w.rect.Left, w.rect.Top, w.rect.Width(), w.rect.Height());
 }
 
+// From the first window surface on, windows are resized and repainted, and
+// every size makes a new surface here and a new backing store in the toolkit,
+// a few MB each. The C library's allocator moves its thresholds with the
+// history of frees (blocks above a threshold are mapped afresh, the threshold
+// rises when such a block is freed, and the heap is trimmed above twice it),
+// so that the same resize either reused heap pages or faulted in fresh ones
+// (about 900 page faults) according to what the process had done before.
+// Fixed thresholds keep such buffers in the heap, reused, in every process;
+// tools that draw no window keep the allocator's defaults.
+void FixAllocatorThresholds() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 void Listen() {
     PaintState& p = P();
     if (p.listening) {
         return;
     }
     p.listening = true;
+    FixAllocatorThresholds();
     DestroyListeners().push_back([](HWND hwnd) { P().surfaces.erase(hwnd); });
 }
 
@@ -132,11 +152,14 @@ QRegion VisibleRegion(WindowRecord& w, bool clipChildren, bool clipSiblings, boo
         for (HWND c : w.children) {
             WindowRecord* cr = Find(c);
             if (cr != nullptr && (cr->style & WS_VISIBLE) != 0) {
-                QRegion cover =
-                    cr->windowRgn != nullptr
-                        ? RegionOf(cr->windowRgn).translated(cr->rect.Left, cr->rect.Top)
-                        : QRegion(RectOf(*cr));
-                r -= cover.translated(co);
+                if (cr->windowRgn == nullptr) {
+                    const QRect cover = RectOf(*cr).translated(co);
+                    if (cover.intersects(r.boundingRect())) {
+                        r -= QRegion(cover);
+                    }
+                    continue;
+                }
+                r -= RegionOf(cr->windowRgn).translated(cr->rect.Left, cr->rect.Top).translated(co);
             }
         }
     }
@@ -157,8 +180,14 @@ QRegion VisibleRegion(WindowRecord& w, bool clipChildren, bool clipSiblings, boo
                     break;
                 }
                 WindowRecord* sr = Find(s);
-                if (sr != nullptr && (sr->style & WS_VISIBLE) != 0) {
-                    r -= QRegion(RectOf(*sr).translated(parentClient));
+                if (sr == nullptr || (sr->style & WS_VISIBLE) == 0) {
+                    continue;
+                }
+                // Most siblings of a form's controls lie clear of the window:
+                // nothing to take away, and no region made for it.
+                const QRect above = RectOf(*sr).translated(parentClient);
+                if (above.intersects(r.boundingRect())) {
+                    r -= QRegion(above);
                 }
             }
         }

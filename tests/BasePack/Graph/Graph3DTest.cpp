@@ -339,16 +339,17 @@ TEST(Graph3DAnimation, ZeroStepStandsAndStandardTumbles) {
 TEST(Graph3DSort, SortOrdersByDepthAscending) {
     T3DElements v(7);
     const float depths[7] = {0.5f, -1, 3, 0.5f, -7, 2, 0};
+    const char* const names[7] = {"0", "1", "2", "3", "4", "5", "6"};
     for (int i = 0; i < 7; ++i) {
         v[static_cast<std::size_t>(i)].Depth = depths[i];
-        v[static_cast<std::size_t>(i)].Label = AnsiString(i);
+        v[static_cast<std::size_t>(i)].Label = names[i];
     }
     TGraph::Sort3dElements(v, 0, 6);
     for (std::size_t i = 1; i < v.size(); ++i) {
         EXPECT_LE(v[i - 1].Depth, v[i].Depth);
     }
-    EXPECT_EQ(v[0].Label, "4");
-    EXPECT_EQ(v[6].Label, "2");
+    EXPECT_STREQ(v[0].Label, "4");
+    EXPECT_STREQ(v[6].Label, "2");
 
     // A large list sorts too (the recursion goes into the smaller part).
     T3DElements big(100000);

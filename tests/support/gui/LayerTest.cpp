@@ -952,6 +952,10 @@ RECT LayerTest::NativeGeometry(HWND hwnd) {
     return RECT(g.left() * s, g.top() * s, (g.left() + g.width()) * s, (g.top() + g.height()) * s);
 }
 
+int LayerTest::ToolkitWidgetCount() {
+    return static_cast<int>(QApplication::allWidgets().size());
+}
+
 NativeLook LayerTest::NativeLookOf(HWND hwnd) {
     NativeLook look;
     auto* widget = static_cast<QWidget*>(winlayer::NativeWidget(hwnd));

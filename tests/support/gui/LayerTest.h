@@ -193,6 +193,8 @@ public:
     // Where a native's widget lies on its host (device pixels), or an empty
     // rectangle.
     static RECT NativeGeometry(HWND hwnd);
+    // How many of the toolkit's widgets exist (natives, hosts and their parts).
+    static int ToolkitWidgetCount();
     // The look of a native's widget (of its innermost widget of a single
     // child, such as a tab strip's bar); all empty without one.
     static NativeLook NativeLookOf(HWND hwnd);

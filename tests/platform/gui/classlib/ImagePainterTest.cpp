@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,11 +108,13 @@ struct Face {
     COLORREF pen;
 };
 
-// A white 32-bit bitmap selected into a new context.
+// A white bitmap (32 bits unless told) selected into a new context.
 struct Surface {
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bmp;
-    Surface(int w, int h) : bmp(CreateBitmap(w, h, 1, 32, nullptr)) { SelectObject(dc, bmp); }
+    Surface(int w, int h, int bpp = 32) : bmp(CreateBitmap(w, h, 1, bpp, nullptr)) {
+        SelectObject(dc, bmp);
+    }
     ~Surface() {
         DeleteDC(dc);
         DeleteObject(bmp);
@@ -274,4 +277,78 @@ TEST(PolygonFaces, RefusedFacesPaintNothingAndTheRestArePainted) {
     EXPECT_FALSE(PolygonFaces(nullptr, points, 7, faces, 1));
     EXPECT_FALSE(PolygonFaces(batch.dc, nullptr, 7, faces, 1));
     EXPECT_TRUE(PolygonFaces(batch.dc, points, 7, faces, 0));
+}
+
+// Faces under a plain rectangular clip on a 24- or 32-bit surface are filled
+// with runs cut to the clip and outlined without a test per pixel when they
+// lie inside it. A one-pixel hole in the clip makes it a clip of several
+// rectangles, which takes the general path: every pixel but the hole's must
+// agree, for faces inside, across and outside the clip, small and large.
+TEST(PolygonFaces, PlainClipPaintsThePixelsOfTheGeneralPath) {
+    constexpr int kW = 48;
+    constexpr int kH = 36;
+    std::mt19937 random(1213);
+    std::vector<Face> faces;
+    const int pens[][2] = {{PS_SOLID, 0}, {PS_SOLID, 1}, {PS_INSIDEFRAME, 1}, {PS_DOT, 0}};
+    for (int k = 0; k < 400; ++k) {
+        const int size = k % 3 == 0 ? 40 : 7;
+        std::uniform_int_distribution<int> corner(-8, kW + 4);
+        std::uniform_int_distribution<int> offset(0, size);
+        const int x = corner(random), y = corner(random) * kH / kW;
+        Face f;
+        f.points = {{x + offset(random), y + offset(random)},
+                    {x + offset(random), y + offset(random)},
+                    {x + offset(random), y + offset(random)}};
+        if (k % 4 != 0) {
+            f.points.push_back({x + offset(random), y + offset(random)});
+        }
+        f.filled = k % 7 != 0;
+        f.brush = RGB(random() % 256, random() % 256, random() % 256);
+        f.penStyle = pens[k % 4][0];
+        f.penWidth = pens[k % 4][1];
+        f.pen = RGB(random() % 256, random() % 256, random() % 256);
+        faces.push_back(f);
+    }
+    struct Clip {
+        const char* name;
+        RECT rect;
+    };
+    const Clip clips[] = {{"whole surface", {0, 0, kW, kH}}, {"inner rectangle", {5, 4, 41, 31}}};
+    for (int bpp : {24, 32}) {
+        for (const Clip& clip : clips) {
+            SCOPED_TRACE(testing::Message() << bpp << " bits, " << clip.name);
+            Surface plain(kW, kH, bpp);
+            Surface holed(kW, kH, bpp);
+            const POINT hole{clip.rect.Right - 3, clip.rect.Bottom - 2};
+            HRGN rect =
+                CreateRectRgn(clip.rect.Left, clip.rect.Top, clip.rect.Right, clip.rect.Bottom);
+            SelectClipRgn(plain.dc, rect);
+            HRGN pixel = CreateRectRgn(hole.x, hole.y, hole.x + 1, hole.y + 1);
+            CombineRgn(rect, rect, pixel, RGN_DIFF);
+            SelectClipRgn(holed.dc, rect);
+            DeleteObject(pixel);
+            DeleteObject(rect);
+            EXPECT_TRUE(PaintBatched(plain.dc, faces));
+            EXPECT_TRUE(PaintBatched(holed.dc, faces));
+            SelectClipRgn(plain.dc, nullptr);
+            SelectClipRgn(holed.dc, nullptr);
+            std::vector<COLORREF> expected = holed.Pixels(kW, kH);
+            std::vector<COLORREF> actual = plain.Pixels(kW, kH);
+            const size_t at = static_cast<size_t>(hole.y) * kW + static_cast<size_t>(hole.x);
+            EXPECT_EQ(expected[at], RGB(255, 255, 255));
+            expected[at] = actual[at];
+            EXPECT_EQ(actual, expected);
+            int painted = 0;
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) {
+                    const bool inside = x >= clip.rect.Left && x < clip.rect.Right &&
+                                        y >= clip.rect.Top && y < clip.rect.Bottom;
+                    const COLORREF p = actual[static_cast<size_t>(y) * kW + static_cast<size_t>(x)];
+                    EXPECT_TRUE(inside || p == RGB(255, 255, 255)) << x << "," << y;
+                    painted += inside && p != RGB(255, 255, 255) ? 1 : 0;
+                }
+            }
+            EXPECT_GT(painted, 100);
+        }
+    }
 }

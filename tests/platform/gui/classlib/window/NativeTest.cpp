@@ -246,6 +246,61 @@ TEST_F(Natives, NativeSitsOnWholeLogicalPixelsCoveringItsWindow) {
     EXPECT_GE(g.Right, 62);
 }
 
+// Natives made while their top-level window is hidden are only hidden then;
+// when it shows, each covers its own window and draws there, the one under
+// a sibling too.
+TEST_F(Natives, NativesMadeBeforeTheirWindowShowsArePlacedWhenItShows) {
+    HWND top = Top(0, 0, 240, 120, WS_POPUP);
+    Handlers()[top] = Painter(RGB(0, 0, 255));
+    struct Made {
+        HWND hwnd;
+        RECT rect;
+    };
+    std::vector<Made> made;
+    for (const RECT& r : {RECT(10, 10, 80, 32), RECT(100, 12, 171, 35), RECT(60, 20, 140, 60)}) {
+        const HWND h =
+            CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, r.Left, r.Top,
+                            r.Width(), r.Height(), top, nullptr, nullptr, nullptr);
+        made.push_back({h, r});
+        LayerTest::Pump();
+    }
+    ShowWindow(top, SW_SHOW);
+    LayerTest::Pump();
+    const int s = LayerTest::LayerScale();
+    const CapturedImage img = LayerTest::Capture(top);
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.rect.Left);
+        const RECT g = LayerTest::NativeGeometry(m.hwnd);
+        EXPECT_EQ(g.Left, (m.rect.Left / s) * s);
+        EXPECT_EQ(g.Top, (m.rect.Top / s) * s);
+        EXPECT_EQ(g.Right, ((m.rect.Right + s - 1) / s) * s);
+        EXPECT_EQ(g.Bottom, ((m.rect.Bottom + s - 1) / s) * s);
+    }
+    // Each edit draws where no sibling lies over it.
+    EXPECT_NE(img.At(20, 20), RGB(0, 0, 255));
+    EXPECT_NE(img.At(160, 25), RGB(0, 0, 255));
+    EXPECT_NE(img.At(100, 50), RGB(0, 0, 255));
+    EXPECT_EQ(img.At(200, 100), RGB(0, 0, 255));
+}
+
+// A destroyed window's native and host are deleted later; with no toolkit
+// loop running (the layer's message loop pumps the toolkit) the next round
+// deletes them, so closed forms leave no widgets behind.
+TEST_F(Natives, DestroyedWindowsLeaveNoToolkitWidgetsAfterTheNextRound) {
+    LayerTest::Pump();
+    const int before = LayerTest::ToolkitWidgetCount();
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    for (const char* cls : {"EDIT", "LISTBOX", "BUTTON"}) {
+        CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE, 10, 10, 80, 40, top, nullptr, nullptr,
+                        nullptr);
+    }
+    LayerTest::Pump();
+    EXPECT_GT(LayerTest::ToolkitWidgetCount(), before + 3);
+    DestroyWindow(top);
+    LayerTest::Pump();
+    EXPECT_EQ(LayerTest::ToolkitWidgetCount(), before);
+}
+
 TEST_F(Natives, TabStripAsksBeforeChangingAndCanBeRefused) {
     // The tabs' text grows with the device scale, and so does the strip.
     const int line = GetSystemMetrics(SM_CXBORDER);
