@@ -45,11 +45,47 @@ public:
 
     // The next character; 0 marks the end of the input. switchFlag is set
     // as the events decide.
-    char16_t GetChar(bool& switchFlag);
+    char16_t GetChar(bool& switchFlag) {
+        switchFlag = false;
+        // The common case in one step: an ASCII byte of UTF-8 input inside
+        // the block being read, which decodes to itself and fires no event.
+        if (FEncoding == UTF_8 && FPendingLow == 0 && !FUTF16) {
+            const int next = FPosition + 1;
+            const bool inBlock =
+                next < EndOfA ? next < FLengthA : next >= StartOfB && next - StartOfB < FLengthB;
+            if (inBlock) {
+                const uint8_t b = FRing[next];
+                if (b != 0 && b < 0x80 && b != '%') {
+                    FPosition = next;
+                    const char16_t ch = b;
+                    FHistory[FHistoryTop] = {ch, 1, false};
+                    FHistoryTop = (FHistoryTop + 1) % HistorySize;
+                    if (FHistoryCount < HistorySize)
+                        ++FHistoryCount;
+                    return ch;
+                }
+            }
+        }
+        return GetCharDecoded(switchFlag);
+    }
     WideString GetChars(int n, bool& switchFlag);
     // Steps back over the last character read; answers it (0 when there is
     // nothing to un-read).
-    char16_t UnGetChar();
+    char16_t UnGetChar() {
+        // The common case in one step: a one-byte character inside a block.
+        if (FHistoryCount != 0) {
+            const int top = (FHistoryTop + HistorySize - 1) % HistorySize;
+            const THistory& last = FHistory[top];
+            if (!last.pairLow && last.bytes == 1 && FPosition > 0 && FPosition != EndOfA) {
+                FHistoryTop = top;
+                --FHistoryCount;
+                --FPosition;
+                FPendingLow = 0;
+                return last.ch;
+            }
+        }
+        return UnGetCharAny();
+    }
     void UnGetChars(int n);
     // Un-reads one character and reads it again.
     char16_t GetPrevChar();
@@ -59,6 +95,9 @@ public:
     // and appends them to text. The text of a document is read this way in
     // runs instead of one call per character.
     void AppendPlainRun(std::u16string& text);
+    // As AppendPlainRun, over the ASCII characters of a name (letters,
+    // digits, "_", ":", "." and "-"), so that names are read in runs too.
+    void AppendNameRun(std::u16string& text);
 
     TBufferEvent OnEndOfBuffer;
     TBufferEvent OnPReference;
@@ -76,6 +115,16 @@ private:
     void UnReadByte();
     void Fill(int start, int& length);
     char16_t Decode(int& bytes);
+    // GetChar past its common case.
+    char16_t GetCharDecoded(bool& switchFlag);
+    // UnGetChar for any character.
+    char16_t UnGetCharAny();
+    // Where a run may begin and the end of the block it is in; false when
+    // the input is not read in runs (not UTF-8, or a low surrogate pending).
+    bool RunBounds(int& first, int& end) const;
+    // Takes the characters first to p - 1 of the ring as read: appended to
+    // text and recorded for un-reading.
+    void TakeRun(std::u16string& text, int first, int p);
 
     TEncoding FEncoding = US_ASCII;
     bool FUTF16 = false;
@@ -94,12 +143,14 @@ private:
     int FLengthB = 0;
     bool FRefill = true;
     // Byte lengths and characters of the last characters read, newest last.
+    // Four bytes, so that an entry is written in one store.
     struct THistory {
-        uint8_t bytes;
         char16_t ch;
+        uint8_t bytes;
         // The second half of a surrogate pair decoded as one character.
         bool pairLow;
     };
+    static_assert((HistorySize & (HistorySize - 1)) == 0, "the history wraps by masking");
     THistory FHistory[HistorySize];
     int FHistoryTop = 0;
     int FHistoryCount = 0;

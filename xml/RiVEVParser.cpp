@@ -89,6 +89,8 @@ bool TRiVEVParser::DoParse(TStream* stream, TRiVEVDocument* document, bool creat
             parser->Finalize();
             parser->FDocument = nullptr;
             parser->FNames.clear();
+            for (TNameSlot& slot : parser->FNameSlots)
+                slot = TNameSlot();
             parser->FDefaults.clear();
             TEntityExpansionScope::EndParse();
         }
@@ -553,7 +555,8 @@ bool TRiVEVParser::ParseStartTag() {
     WideString name = FLookahead.TextString();
     Match(tkName);
     Emit(ELEMENT_NODE, name);
-    FTagAttributes.clear();
+    if (!FTagAttributes.empty())
+        FTagAttributes.clear();
     while (FLookahead.Token == tkName)
         ParseAttribute(FLookahead.TextString());
     if (FDocument->GetDocumentType())
@@ -573,9 +576,19 @@ bool TRiVEVParser::ParseStartTag() {
 void TRiVEVParser::ParseEndTag() {
     Match(tkEndTagStart);
     if (FLookahead.Token == tkName || FStandardXML) {
-        WideString endName = FLookahead.TextString();
+        // The token's text stays valid while three more tokens are read.
+        const char16_t* endText = FLookahead.Text;
         Match(tkName);
         TRiVEVNode* top = FStack->GetHead();
+        // With the unit's own comparison, equal names are equal units: no
+        // copy of either is needed.
+        if (XMLCompareStr == WCompareStr && top && endText &&
+            top->GetName().view() == std::u16string_view(endText)) {
+            Emit(emElementEnd, WideString());
+            Match(tkTagEnd);
+            return;
+        }
+        WideString endName = endText ? WideString(endText) : WideString();
         WideString startName = top ? top->GetName() : WideString();
         if (XMLCompareStr(startName, endName) != 0)
             Error(AnsiString::Format("Start-tag name \"%s\" does not match end-tag name \"%s\"",
@@ -612,14 +625,28 @@ void TRiVEVParser::RememberName(const WideString& text, const TRvName& name) {
         FNames.emplace(text.u16(), name);
 }
 
+const TRvName* TRiVEVParser::KnownName(const std::u16string& text) {
+    if (text.empty())
+        return nullptr;
+    TNameSlot& slot =
+        FNameSlots[(text.size() * 31 + text.front() * 7 + text.back()) % FNameSlots.size()];
+    if (slot.text == text)
+        return &slot.name;
+    auto known = FNames.find(text);
+    if (known == FNames.end())
+        return nullptr;
+    slot.text = text;
+    slot.name = known->second;
+    return &slot.name;
+}
+
 void TRiVEVParser::Emit(int code, const WideString& text) {
     TRiVEVNode* top = FStack->GetHead();
     switch (code) {
     case ELEMENT_NODE: {
         std::unique_ptr<TRiVEVElement> element;
-        auto known = FNames.find(text.u16());
-        if (known != FNames.end()) {
-            element = std::make_unique<TRiVEVElement>(known->second, FDocument);
+        if (const TRvName* known = KnownName(text.u16())) {
+            element = std::make_unique<TRiVEVElement>(*known, FDocument);
         } else {
             // The first of its name is checked as a new name is.
             element = std::make_unique<TRiVEVElement>(text, FDocument);
@@ -627,7 +654,9 @@ void TRiVEVParser::Emit(int code, const WideString& text) {
         }
         TRiVEVElement* placed;
         if (top) {
-            auto* container = dynamic_cast<TRvContainer*>(top);
+            TRvContainer* container = FStack->GetHeadElement();
+            if (!container)
+                container = dynamic_cast<TRvContainer*>(top);
             if (!container)
                 throw ERvDOMException(HIERARCHY_REQUEST_ERR,
                                       "TRiVEVParser: an element cannot be placed here");
@@ -635,11 +664,11 @@ void TRiVEVParser::Emit(int code, const WideString& text) {
         } else {
             placed = FDocument->SetDocumentElement(std::move(element));
         }
-        FStack->Push(placed);
+        FStack->PushElement(placed);
         return;
     }
     case emElementEnd:
-        FStack->Pop();
+        FStack->Drop();
         if (FElementFilter)
             if (auto* element = dynamic_cast<TRiVEVElement*>(top))
                 if (auto* parent = dynamic_cast<TRiVEVElement*>(element->GetParent()))
@@ -698,7 +727,7 @@ bool TRiVEVParser::NodeRefused(const TRiVEVNode& node, TRiVEVNode* top) const {
 }
 
 void TRiVEVParser::EmitText(const char16_t* text) {
-    auto* element = dynamic_cast<TRiVEVElement*>(FStack->GetHead());
+    TRiVEVElement* element = FStack->GetHeadElement();
     if (!element || !text)
         return;
     const char16_t* p = text;
@@ -706,8 +735,15 @@ void TRiVEVParser::EmitText(const char16_t* text) {
         ++p;
     if (!*p)
         return;
+    auto node = std::make_unique<TRiVEVText>(WideString(text), FDocument, true);
+    if (!FElementFilter && !FNodeFilter && node->Data().view().find(u'&') == std::u16string::npos) {
+        // Without a reference the text's normalisation changes nothing and
+        // the text is not blank (checked above): it is appended as it is.
+        element->GetNodeList()->AppendChild(std::move(node));
+        return;
+    }
     TRiVEVNode* before = element->GetNodeList()->GetLast();
-    element->SetCharData(std::make_unique<TRiVEVText>(WideString(text), FDocument, true));
+    element->SetCharData(std::move(node));
     // Text right after text means that a filter refused what stood between:
     // the two become one node, so that refused markup leaves no chain of
     // text nodes behind. An unfiltered parse never puts two texts together.

@@ -342,3 +342,45 @@ TEST(InputBuffer, EventsMayReplaceTheCharacter) {
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(ends, 1);
 }
+
+// Every byte value at every place of an eight-byte word: a run takes the
+// bytes a plain run stands for (printable ASCII other than "<" and "%") or a
+// name run the ASCII characters of a name, and stops at the first other one.
+TEST(InputBuffer, RunsStopAtTheFirstByteTheyDoNotTake) {
+    auto plain = [](unsigned b) { return b >= 0x20 && b < 0x80 && b != '<' && b != '%'; };
+    auto name = [](unsigned b) {
+        return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+               b == '_' || b == ':' || b == '.' || b == '-';
+    };
+    struct Run {
+        const char* kind;
+        bool (*takes)(unsigned);
+        void (TInputBuffer::*append)(std::u16string&);
+    };
+    const Run runs[] = {{"plain", +plain, &TInputBuffer::AppendPlainRun},
+                        {"name", +name, &TInputBuffer::AppendNameRun}};
+    for (const Run& run : runs) {
+        for (unsigned b = 1; b < 256; ++b) {
+            for (int at = 0; at < 19; ++at) {
+                std::string bytes(static_cast<std::size_t>(at), 'a');
+                bytes += static_cast<char>(b);
+                bytes += std::string(20, 'z');
+                TStringStream stream{AnsiString(bytes)};
+                TInputBuffer buffer(&stream);
+                buffer.SetEncoding(UTF_8);
+                std::u16string got;
+                (buffer.*run.append)(got);
+                const std::size_t expected =
+                    run.takes(b) ? bytes.size() : static_cast<std::size_t>(at);
+                ASSERT_EQ(got.size(), expected) << run.kind << " run, byte " << b << " at " << at;
+                EXPECT_EQ(got, std::u16string(bytes.begin(),
+                                              bytes.begin() + static_cast<long>(expected)));
+                // The byte after the run is read next, as a single character.
+                bool flag;
+                if (expected < bytes.size()) {
+                    EXPECT_NE(buffer.GetChar(flag), u'a') << run.kind << " run, byte " << b;
+                }
+            }
+        }
+    }
+}
