@@ -68,6 +68,7 @@ void TInputBuffer::Init(TStream* stream) {
     FRefill = true;
     FHistoryCount = 0;
     FHistoryTop = 0;
+    FPlainCount = 0;
     FUTF16 = false;
     FBigEndian = false;
     FUTF8Mark = false;
@@ -225,6 +226,9 @@ char16_t TInputBuffer::Decode(int& bytes) {
 }
 
 char16_t TInputBuffer::GetCharDecoded(bool& switchFlag) {
+    // The entry goes on top of the plain characters read before it.
+    if (FPlainCount > 0)
+        RecordPlainCharacters();
     int bytes = 0;
     char16_t ch;
     bool pairLow = FPendingLow != 0;
@@ -256,9 +260,33 @@ WideString TInputBuffer::GetChars(int n, bool& switchFlag) {
     return WideString(std::move(out));
 }
 
+void TInputBuffer::RecordPlainCharacters() {
+    // The plain characters are the bytes just before the position, newest
+    // last; they are found stepping back as UnReadByte steps.
+    uint8_t bytes[HistorySize];
+    int position = FPosition;
+    for (int i = FPlainCount - 1; i >= 0; --i) {
+        bytes[i] = FRing[position == EndOfA ? EndOfA - 1 : position];
+        position = position == 0 ? EndOfB - 1 : position == EndOfA ? EndOfA - 2 : position - 1;
+    }
+    for (int i = 0; i < FPlainCount; ++i) {
+        FHistory[FHistoryTop] = {bytes[i], 1, false};
+        FHistoryTop = (FHistoryTop + 1) % HistorySize;
+    }
+    FPlainCount = 0;
+}
+
 char16_t TInputBuffer::UnGetCharAny() {
     if (FHistoryCount == 0)
         return 0;
+    if (FPlainCount > 0) {
+        const char16_t ch = FRing[FPosition == EndOfA ? EndOfA - 1 : FPosition];
+        --FPlainCount;
+        --FHistoryCount;
+        UnReadByte();
+        FPendingLow = 0;
+        return ch;
+    }
     FHistoryTop = (FHistoryTop + HistorySize - 1) % HistorySize;
     --FHistoryCount;
     const THistory& last = FHistory[FHistoryTop];
@@ -353,18 +381,7 @@ void TInputBuffer::TakeRun(std::u16string& text, int first, int p) {
     for (int q = first; q < p; ++q)
         *out++ = ring[q];
     // Only the newest characters can be un-read.
-    // In at most two pieces, each a plain loop over the ring's bytes.
-    int q = std::max(first, p - HistorySize);
-    int top = FHistoryTop;
-    while (q < p) {
-        const int piece = std::min(p - q, HistorySize - top);
-        THistory* out = FHistory + top;
-        for (int i = 0; i < piece; ++i)
-            out[i] = {static_cast<char16_t>(ring[q + i]), 1, false};
-        q += piece;
-        top = (top + piece) & (HistorySize - 1);
-    }
-    FHistoryTop = top;
+    FPlainCount = std::min(HistorySize, FPlainCount + (p - first));
     FHistoryCount = std::min(HistorySize, FHistoryCount + (p - first));
     FPosition = p - 1;
 }

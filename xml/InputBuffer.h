@@ -58,8 +58,8 @@ public:
                 if (b != 0 && b < 0x80 && b != '%') {
                     FPosition = next;
                     const char16_t ch = b;
-                    FHistory[FHistoryTop] = {ch, 1, false};
-                    FHistoryTop = (FHistoryTop + 1) % HistorySize;
+                    if (FPlainCount < HistorySize)
+                        ++FPlainCount;
                     if (FHistoryCount < HistorySize)
                         ++FHistoryCount;
                     return ch;
@@ -72,17 +72,14 @@ public:
     // Steps back over the last character read; answers it (0 when there is
     // nothing to un-read).
     char16_t UnGetChar() {
-        // The common case in one step: a one-byte character inside a block.
-        if (FHistoryCount != 0) {
-            const int top = (FHistoryTop + HistorySize - 1) % HistorySize;
-            const THistory& last = FHistory[top];
-            if (!last.pairLow && last.bytes == 1 && FPosition > 0 && FPosition != EndOfA) {
-                FHistoryTop = top;
-                --FHistoryCount;
-                --FPosition;
-                FPendingLow = 0;
-                return last.ch;
-            }
+        // The common case in one step: a plain character inside a block.
+        if (FPlainCount > 0 && FPosition > 0 && FPosition != EndOfA) {
+            const char16_t ch = FRing[FPosition];
+            --FPlainCount;
+            --FHistoryCount;
+            --FPosition;
+            FPendingLow = 0;
+            return ch;
         }
         return UnGetCharAny();
     }
@@ -154,4 +151,11 @@ private:
     THistory FHistory[HistorySize];
     int FHistoryTop = 0;
     int FHistoryCount = 0;
+    // How many of the newest characters read (at most HistorySize) are
+    // plain: an ASCII byte of UTF-8 input that decoded to itself. They have
+    // no entry in FHistory, being the bytes just before the position; the
+    // entries are written only when a character of another kind is read
+    // on top of them (RecordPlainCharacters). Counted in FHistoryCount.
+    int FPlainCount = 0;
+    void RecordPlainCharacters();
 };

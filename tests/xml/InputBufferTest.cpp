@@ -2,6 +2,10 @@
 
 #include "XmlTestSupport.h"
 
+#include <algorithm>
+#include <iterator>
+#include <random>
+
 using xmltest::W;
 
 namespace {
@@ -383,4 +387,65 @@ TEST(InputBuffer, RunsStopAtTheFirstByteTheyDoNotTake) {
             }
         }
     }
+}
+
+// Reading, reading in runs and un-reading in any order, over UTF-8 text of
+// plain ASCII mixed with "%", "<", tabs and characters of two, three and
+// four bytes: every character answered is the one the text holds at that
+// place, and at most the 64 newest can be un-read.
+TEST(InputBuffer, UnreadingAfterRunsAndSingleCharactersInAnyOrder) {
+    const char* const pieces[] = {
+        "plain words ",  "%",   "<", "\t", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+        "name.run-9_x:", "\r\n"};
+    std::mt19937 random(34);
+    std::string bytes = "\xEF\xBB\xBF";
+    for (int i = 0; i < 4000; ++i)
+        bytes += pieces[random() % std::size(pieces)];
+    // The text as units, read one by one from a fresh buffer.
+    std::u16string units;
+    {
+        TStringStream stream{AnsiString(bytes)};
+        TInputBuffer whole(&stream);
+        units = ReadAll(whole);
+    }
+    TStringStream stream{AnsiString(bytes)};
+    TInputBuffer buffer(&stream);
+    std::size_t at = 0;
+    int unreadable = 0;
+    bool flag;
+    for (int step = 0; step < 20000 && at + 200 < units.size(); ++step) {
+        switch (random() % 4) {
+        case 0:
+            ASSERT_EQ(buffer.GetChar(flag), units[at]) << "step " << step;
+            ++at;
+            unreadable = std::min(64, unreadable + 1);
+            break;
+        case 1:
+        case 2: {
+            std::u16string run;
+            if (random() % 2)
+                buffer.AppendPlainRun(run);
+            else
+                buffer.AppendNameRun(run);
+            ASSERT_EQ(run, units.substr(at, run.size())) << "step " << step;
+            at += run.size();
+            unreadable = std::min(64, unreadable + static_cast<int>(run.size()));
+            break;
+        }
+        default: {
+            const int back = static_cast<int>(random() % 70);
+            for (int i = 0; i < back; ++i) {
+                if (unreadable == 0) {
+                    ASSERT_EQ(buffer.UnGetChar(), 0) << "step " << step;
+                    continue;
+                }
+                ASSERT_EQ(buffer.UnGetChar(), units[at - 1]) << "step " << step;
+                --at;
+                --unreadable;
+            }
+            break;
+        }
+        }
+    }
+    EXPECT_GT(at, 0u);
 }
