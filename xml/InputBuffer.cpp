@@ -328,6 +328,7 @@ constexpr bool IsAsciiNameByte(uint8_t b) {
 
 struct TByteClasses {
     bool plain[256];
+    bool text[256];
     bool name[256];
 };
 
@@ -335,6 +336,8 @@ constexpr TByteClasses MakeByteClasses() {
     TByteClasses classes{};
     for (int b = 0; b < 256; ++b) {
         classes.plain[b] = IsPlainByte(static_cast<uint8_t>(b));
+        classes.text[b] =
+            IsPlainByte(static_cast<uint8_t>(b)) || b == '\t' || b == '\n' || b == '\r';
         classes.name[b] = IsAsciiNameByte(static_cast<uint8_t>(b));
     }
     return classes;
@@ -386,25 +389,49 @@ void TInputBuffer::TakeRun(std::u16string& text, int first, int p) {
     FPosition = p - 1;
 }
 
+int TInputBuffer::ScanRun(int first, int end, const bool* takes) const {
+    const uint8_t* ring = FRing.get();
+    int p = first;
+    for (;;) {
+        // Eight bytes at a time while none of them is other than plain.
+        while (p + 8 <= end) {
+            uint64_t w;
+            std::memcpy(&w, ring + p, sizeof w);
+            if (WordHasStop(w))
+                break;
+            p += 8;
+        }
+        // Then byte by byte over the next eight at most.
+        const int limit = std::min(end, p + 8);
+        while (p < limit && takes[ring[p]])
+            ++p;
+        if (p < limit || p == end)
+            return p;
+    }
+}
+
 void TInputBuffer::AppendPlainRun(std::u16string& text) {
     int first;
     int end;
     if (!RunBounds(first, end))
         return;
-    const uint8_t* ring = FRing.get();
-    int p = first;
-    // Eight bytes at a time while none of them stops the run.
-    while (p + 8 <= end) {
-        uint64_t w;
-        std::memcpy(&w, ring + p, sizeof w);
-        if (WordHasStop(w))
-            break;
-        p += 8;
-    }
-    while (p < end && kByteClasses.plain[ring[p]])
-        ++p;
+    const int p = ScanRun(first, end, kByteClasses.plain);
     if (p > first)
         TakeRun(text, first, p);
+}
+
+int TInputBuffer::AppendTextRun(std::u16string& text) {
+    int first;
+    int end;
+    if (!RunBounds(first, end))
+        return 0;
+    const int p = ScanRun(first, end, kByteClasses.text);
+    if (p <= first)
+        return 0;
+    const int lineFeeds =
+        static_cast<int>(std::count(FRing.get() + first, FRing.get() + p, uint8_t{'\n'}));
+    TakeRun(text, first, p);
+    return lineFeeds;
 }
 
 void TInputBuffer::AppendNameRun(std::u16string& text) {

@@ -92,6 +92,9 @@ public:
     // and appends them to text. The text of a document is read this way in
     // runs instead of one call per character.
     void AppendPlainRun(std::u16string& text);
+    // As AppendPlainRun, over tabs, line feeds and carriage returns too;
+    // answers how many line feeds the run took.
+    int AppendTextRun(std::u16string& text);
     // As AppendPlainRun, over the ASCII characters of a name (letters,
     // digits, "_", ":", "." and "-"), so that names are read in runs too.
     void AppendNameRun(std::u16string& text);
@@ -119,6 +122,8 @@ private:
     // Where a run may begin and the end of the block it is in; false when
     // the input is not read in runs (not UTF-8, or a low surrogate pending).
     bool RunBounds(int& first, int& end) const;
+    // The end of the run from first, before end, of the bytes takes marks.
+    int ScanRun(int first, int end, const bool* takes) const;
     // Takes the characters first to p - 1 of the ring as read: appended to
     // text and recorded for un-reading.
     void TakeRun(std::u16string& text, int first, int p);

@@ -495,7 +495,8 @@ void TLexAnalyzer::SplitCharData() {
             return;
         }
         FTokenText += c;
-        FCurrentBuffer->AppendPlainRun(FTokenText);
+        // A line feed read in the run counts as one read alone would.
+        FLine += FCurrentBuffer->AppendTextRun(FTokenText);
         c = GetChar();
     }
 }

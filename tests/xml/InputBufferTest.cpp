@@ -3,6 +3,7 @@
 #include "XmlTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -348,32 +349,47 @@ TEST(InputBuffer, EventsMayReplaceTheCharacter) {
 }
 
 // Every byte value at every place of an eight-byte word: a run takes the
-// bytes a plain run stands for (printable ASCII other than "<" and "%") or a
-// name run the ASCII characters of a name, and stops at the first other one.
+// bytes a plain run stands for (printable ASCII other than "<" and "%"), a
+// text run those and tabs, line feeds and carriage returns, or a name run
+// the ASCII characters of a name, and stops at the first other one.
 TEST(InputBuffer, RunsStopAtTheFirstByteTheyDoNotTake) {
     auto plain = [](unsigned b) { return b >= 0x20 && b < 0x80 && b != '<' && b != '%'; };
     auto name = [](unsigned b) {
         return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
                b == '_' || b == ':' || b == '.' || b == '-';
     };
+    auto text = [](unsigned b) {
+        return (b >= 0x20 && b < 0x80 && b != '<' && b != '%') || b == '\t' || b == '\n' ||
+               b == '\r';
+    };
     struct Run {
         const char* kind;
         bool (*takes)(unsigned);
-        void (TInputBuffer::*append)(std::u16string&);
+        std::function<void(TInputBuffer&, std::u16string&)> append;
     };
-    const Run runs[] = {{"plain", +plain, &TInputBuffer::AppendPlainRun},
-                        {"name", +name, &TInputBuffer::AppendNameRun}};
+    const Run runs[] = {
+        {"plain", +plain, [](TInputBuffer& b, std::u16string& s) { b.AppendPlainRun(s); }},
+        {"name", +name, [](TInputBuffer& b, std::u16string& s) { b.AppendNameRun(s); }},
+        {"text", +text, [](TInputBuffer& b, std::u16string& s) {
+             const std::size_t before = s.size();
+             const int lineFeeds = b.AppendTextRun(s);
+             EXPECT_EQ(lineFeeds,
+                       std::count(s.begin() + static_cast<long>(before), s.end(), u'\n'));
+         }}};
     for (const Run& run : runs) {
         for (unsigned b = 1; b < 256; ++b) {
             for (int at = 0; at < 19; ++at) {
+                // Line feeds among the letters, so that a text run reads past them.
                 std::string bytes(static_cast<std::size_t>(at), 'a');
+                if (at > 3 && run.takes('\n') && run.takes(b))
+                    bytes[static_cast<std::size_t>(at) / 2] = '\n';
                 bytes += static_cast<char>(b);
                 bytes += std::string(20, 'z');
                 TStringStream stream{AnsiString(bytes)};
                 TInputBuffer buffer(&stream);
                 buffer.SetEncoding(UTF_8);
                 std::u16string got;
-                (buffer.*run.append)(got);
+                run.append(buffer, got);
                 const std::size_t expected =
                     run.takes(b) ? bytes.size() : static_cast<std::size_t>(at);
                 ASSERT_EQ(got.size(), expected) << run.kind << " run, byte " << b << " at " << at;
