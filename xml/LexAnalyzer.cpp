@@ -189,7 +189,7 @@ void TLexAnalyzer::Init() {
     FMainBuffer = std::make_unique<TInputBuffer>();
     FCurrentBuffer = FMainBuffer.get();
     FSymTab = std::make_unique<TSymTab>();
-    FPrevious = TSTEntry();
+    FPreviousToken = 0;
     FLookahead = TSTEntry();
     FStack = std::make_unique<TXMLStack>();
     FLine = 1;
@@ -242,7 +242,7 @@ void TLexAnalyzer::Init() {
 }
 
 void TLexAnalyzer::Finalize() {
-    FPrevious = TSTEntry();
+    FPreviousToken = 0;
     FLookahead = TSTEntry();
     FCurrentBuffer = nullptr;
     FMainBuffer.reset();

@@ -242,7 +242,8 @@ protected:
     std::unique_ptr<TInputBuffer> FMainBuffer;
     TInputBuffer* FCurrentBuffer = nullptr;
     std::unique_ptr<TSymTab> FSymTab;
-    TSTEntry FPrevious;
+    // The token before the lookahead.
+    int FPreviousToken = 0;
     TSTEntry FLookahead;
     char16_t FCurrentChar = 0;
     std::unique_ptr<TXMLStack> FStack;

@@ -173,8 +173,29 @@ void TRiVEVParser::SupportedEncodings(TStrings* list) const {
 // ---------------------------------------------------------------------------
 // Lexer
 
+namespace {
+
+// The character classes of the lexer, answered for ASCII without a call.
+bool DataChar(char16_t c) {
+    if (c < 0x80)
+        return c >= 0x20 ? c != u'<' : c == u'\t' || c == u'\n' || c == u'\r';
+    return IsDataChar(c);
+}
+
+bool FirstNameChar(char16_t c) {
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':';
+    return IsFirstNameChar(c);
+}
+
+bool RightBracket(char16_t c) {
+    return c == u'-' || c == u'/' || c == u'>' || c == u'?' || c == u']';
+}
+
+} // namespace
+
 void TRiVEVParser::LexAn() {
-    FPrevious = FLookahead;
+    FPreviousToken = FLookahead.Token;
     for (;;) {
         char16_t c = GetChar();
         FCurrentChar = c;
@@ -183,12 +204,12 @@ void TRiVEVParser::LexAn() {
             EnterToken(tkText);
             return;
         }
-        if (FPrevious.Token == tkCDataStart) {
+        if (FPreviousToken == tkCDataStart) {
             SplitCDSec();
             EnterToken(tkText);
             return;
         }
-        if (FPrevious.Token == tkCommentStart) {
+        if (FPreviousToken == tkCommentStart) {
             SplitComment();
             EnterToken(tkText);
             return;
@@ -202,8 +223,8 @@ void TRiVEVParser::LexAn() {
         }
         // Character data may also begin with a character above U+FFFF,
         // whose surrogate pair is no XML character unit by unit.
-        if (FInContent && (IsDataChar(c) || (c >= 0xD800 && c <= 0xDBFF))) {
-            int p = FPrevious.Token;
+        if (FInContent && (DataChar(c) || (c >= 0xD800 && c <= 0xDBFF))) {
+            int p = FPreviousToken;
             if (p == tkTagEnd || p == tkEmptyTagEnd || p == tkPIEnd || p == tkCommentEnd ||
                 p == tkCDataEnd) {
                 SplitCharData();
@@ -211,7 +232,7 @@ void TRiVEVParser::LexAn() {
                 return;
             }
         }
-        if (IsRightBracket(c)) {
+        if (RightBracket(c)) {
             SplitETag();
             EnterLexeme(XMLOrd(FTokenText[0]), false);
             return;
@@ -226,7 +247,7 @@ void TRiVEVParser::LexAn() {
             EnterToken(tkLiteral);
             return;
         }
-        if (IsFirstNameChar(c)) {
+        if (FirstNameChar(c)) {
             SplitName();
             EnterToken(tkName);
             return;

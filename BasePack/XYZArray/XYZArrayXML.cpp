@@ -29,6 +29,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -115,7 +116,11 @@ bool TextInPlace(const TRiVEVElement* element, std::u16string_view& text) {
         const uint8_t type = n->GetType();
         if (type != TEXT_NODE && type != CDATA_SECTION_NODE)
             continue;
-        const auto* data = dynamic_cast<const TRvCharacterData*>(n);
+        // A text node, nearly always, is answered without a dynamic_cast.
+        const auto* data =
+            typeid(*n) == typeid(TRiVEVText)
+                ? static_cast<const TRvCharacterData*>(static_cast<const TRiVEVText*>(n))
+                : dynamic_cast<const TRvCharacterData*>(n);
         if (data == nullptr)
             continue;
         if (found != nullptr)
