@@ -382,7 +382,9 @@ bool SameText(std::u16string_view a, const char16_t* b) {
 void TLexAnalyzer::SplitSTag() {
     if (FRootStarted)
         FInContent = false;
-    FTokenText = u"<";
+    // One unit set in place, as cheaply as a character is appended.
+    FTokenText.clear();
+    FTokenText.push_back(u'<');
     char16_t c = GetChar();
     if (c == u'!') {
         char16_t c2 = GetChar();
@@ -475,7 +477,8 @@ void TLexAnalyzer::SplitETag() {
         }
         return;
     default:
-        FTokenText = u">";
+        FTokenText.clear();
+        FTokenText.push_back(u'>');
         return;
     }
 }
@@ -591,7 +594,8 @@ void TLexAnalyzer::SplitLiteral() {
 }
 
 void TLexAnalyzer::SplitName() {
-    FTokenText.assign(1, FCurrentChar);
+    FTokenText.clear();
+    FTokenText.push_back(FCurrentChar);
     for (;;) {
         // The ASCII part of a name in one step; a name holds no line feed.
         FCurrentBuffer->AppendNameRun(FTokenText);
