@@ -8,9 +8,17 @@ resident set) of each side with their range, and the ratios of the medians
 against the targets: time at most 1.2 times the floor's, peak memory at most
 1.5 times.
 
+With --phases N it then runs qvrender N more times with QV_PHASE_TIMES set
+and prints the median time of each phase with its range: the process's
+start up to main (loading the libraries, static initialisation), the
+toolkit's start, the load, the plot, the font database and the first font,
+the paint, the PNG encoding and the exit.
+
 usage: qvrender_start.py QVRENDER IMAGE_FLOOR SAMPLE [--pairs N] [--cpus LIST]
+                         [--phases N]
   --pairs N     pairs measured after one unmeasured pair (default 30)
   --cpus LIST   pin both sides to these CPUs, e.g. 2,3 (default: not pinned)
+  --phases N    runs of qvrender timed phase by phase (default 0: none)
 """
 import argparse
 import os
@@ -45,6 +53,30 @@ def run(command, environment, cpus):
     return seconds, usage.ru_maxrss
 
 
+def phases(command, environment, cpus):
+    """The milliseconds of each phase of one run of qvrender, in order."""
+    def pin():
+        if cpus:
+            os.sched_setaffinity(0, cpus)
+
+    environment = dict(environment, QV_PHASE_TIMES="1")
+    # qvrender reads the same monotonic clock for its marks.
+    start = time.clock_gettime(time.CLOCK_MONOTONIC) * 1000
+    process = subprocess.run(command, env=environment, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, preexec_fn=pin, check=True)
+    end = time.clock_gettime(time.CLOCK_MONOTONIC) * 1000
+    result = []
+    last = start
+    for line in process.stderr.decode(errors="replace").splitlines():
+        words = line.split()
+        if len(words) == 3 and words[0] == "phase":
+            mark = float(words[2])
+            result.append((words[1], mark - last))
+            last = mark
+    result.append(("exit", end - last))
+    return result
+
+
 def describe(values, scale, unit):
     return "%.1f %s (%.1f to %.1f)" % (statistics.median(values) * scale, unit,
                                        min(values) * scale, max(values) * scale)
@@ -57,6 +89,7 @@ def main():
     parser.add_argument("sample")
     parser.add_argument("--pairs", type=int, default=30)
     parser.add_argument("--cpus", default="")
+    parser.add_argument("--phases", type=int, default=0)
     # Arguments meant for the benchmark programs beside it are left alone.
     arguments, _ = parser.parse_known_args()
     cpus = {int(c) for c in arguments.cpus.split(",") if c}
@@ -100,6 +133,18 @@ def main():
            "met" if time_ratio <= TIME_TARGET else "NOT MET"))
     print("qvrender / floor peak memory: %.3fx, target <= %.1fx: %s" %
           (memory_ratio, MEMORY_TARGET, "met" if memory_ratio <= MEMORY_TARGET else "NOT MET"))
+    if arguments.phases > 0:
+        with tempfile.TemporaryDirectory(prefix="qvbench_phases_") as folder:
+            environment["XDG_CONFIG_HOME"] = folder
+            environment["XDG_RUNTIME_DIR"] = folder
+            tool = [arguments.qvrender, arguments.sample, os.path.join(folder, "tool.png")]
+            runs = [phases(tool, environment, cpus) for _ in range(arguments.phases)]
+        print("qvrender phases, %d runs:" % arguments.phases)
+        for index, (name, _) in enumerate(runs[0]):
+            values = [run[index][1] for run in runs]
+            print("  %-8s %s" % (name, describe(values, 1, "ms")))
+        totals = [sum(ms for _, ms in run) for run in runs]
+        print("  %-8s %s" % ("whole", describe(totals, 1, "ms")))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@
 #include "platform/rtl/Utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 // The ring holds block A at positions 0 to BlockSize - 1 with a zero at
 // EndOfA, and block B at StartOfB to EndOfB - 1 with a zero at EndOfB. Passing
@@ -11,8 +13,21 @@
 // had stepped back into the old block, whose successor then still holds its
 // data.
 
+namespace {
+
+// The ring of the last buffer destroyed on this thread, for the next one: a
+// parse would otherwise ask the heap for a large block each time, and a
+// large request makes the heap first merge every small block freed since
+// (a document's tree leaves hundreds of thousands), which the next parse
+// could simply have taken again.
+thread_local std::unique_ptr<uint8_t[]> tSpareRing;
+
+} // namespace
+
 // The ring is not cleared: only bytes a read put there are ever looked at.
-TInputBuffer::TInputBuffer() : FRing(std::make_unique_for_overwrite<uint8_t[]>(RingSize)) {
+TInputBuffer::TInputBuffer()
+    : FRing(tSpareRing ? std::move(tSpareRing)
+                       : std::make_unique_for_overwrite<uint8_t[]>(RingSize)) {
     FRing[0] = 0;
     FRing[EndOfA] = 0;
     FRing[StartOfB] = 0;
@@ -23,7 +38,10 @@ TInputBuffer::TInputBuffer(TStream* stream) : TInputBuffer() {
     Init(stream);
 }
 
-TInputBuffer::~TInputBuffer() = default;
+TInputBuffer::~TInputBuffer() {
+    if (!tSpareRing)
+        tSpareRing = std::move(FRing);
+}
 
 void TInputBuffer::Fill(int start, int& length) {
     length = 0;
@@ -50,6 +68,7 @@ void TInputBuffer::Init(TStream* stream) {
     FRefill = true;
     FHistoryCount = 0;
     FHistoryTop = 0;
+    FPlainCount = 0;
     FUTF16 = false;
     FBigEndian = false;
     FUTF8Mark = false;
@@ -206,27 +225,10 @@ char16_t TInputBuffer::Decode(int& bytes) {
     return c;
 }
 
-char16_t TInputBuffer::GetChar(bool& switchFlag) {
-    switchFlag = false;
-    // The common case in one step: an ASCII byte of UTF-8 input inside the
-    // block being read, which decodes to itself and fires no event.
-    if (FEncoding == UTF_8 && FPendingLow == 0 && !FUTF16) {
-        const int next = FPosition + 1;
-        const bool inBlock =
-            next < EndOfA ? next < FLengthA : next >= StartOfB && next - StartOfB < FLengthB;
-        if (inBlock) {
-            const uint8_t b = FRing[next];
-            if (b != 0 && b < 0x80 && b != '%') {
-                FPosition = next;
-                const char16_t ch = b;
-                FHistory[FHistoryTop] = {1, ch, false};
-                FHistoryTop = (FHistoryTop + 1) % HistorySize;
-                if (FHistoryCount < HistorySize)
-                    ++FHistoryCount;
-                return ch;
-            }
-        }
-    }
+char16_t TInputBuffer::GetCharDecoded(bool& switchFlag) {
+    // The entry goes on top of the plain characters read before it.
+    if (FPlainCount > 0)
+        RecordPlainCharacters();
     int bytes = 0;
     char16_t ch;
     bool pairLow = FPendingLow != 0;
@@ -236,7 +238,7 @@ char16_t TInputBuffer::GetChar(bool& switchFlag) {
     } else {
         ch = Decode(bytes);
     }
-    FHistory[FHistoryTop] = {static_cast<uint8_t>(bytes), ch, pairLow};
+    FHistory[FHistoryTop] = {ch, static_cast<uint8_t>(bytes), pairLow};
     FHistoryTop = (FHistoryTop + 1) % HistorySize;
     if (FHistoryCount < HistorySize)
         ++FHistoryCount;
@@ -258,9 +260,33 @@ WideString TInputBuffer::GetChars(int n, bool& switchFlag) {
     return WideString(std::move(out));
 }
 
-char16_t TInputBuffer::UnGetChar() {
+void TInputBuffer::RecordPlainCharacters() {
+    // The plain characters are the bytes just before the position, newest
+    // last; they are found stepping back as UnReadByte steps.
+    uint8_t bytes[HistorySize];
+    int position = FPosition;
+    for (int i = FPlainCount - 1; i >= 0; --i) {
+        bytes[i] = FRing[position == EndOfA ? EndOfA - 1 : position];
+        position = position == 0 ? EndOfB - 1 : position == EndOfA ? EndOfA - 2 : position - 1;
+    }
+    for (int i = 0; i < FPlainCount; ++i) {
+        FHistory[FHistoryTop] = {bytes[i], 1, false};
+        FHistoryTop = (FHistoryTop + 1) % HistorySize;
+    }
+    FPlainCount = 0;
+}
+
+char16_t TInputBuffer::UnGetCharAny() {
     if (FHistoryCount == 0)
         return 0;
+    if (FPlainCount > 0) {
+        const char16_t ch = FRing[FPosition == EndOfA ? EndOfA - 1 : FPosition];
+        --FPlainCount;
+        --FHistoryCount;
+        UnReadByte();
+        FPendingLow = 0;
+        return ch;
+    }
     FHistoryTop = (FHistoryTop + HistorySize - 1) % HistorySize;
     --FHistoryCount;
     const THistory& last = FHistory[FHistoryTop];
@@ -287,33 +313,136 @@ char16_t TInputBuffer::GetPrevChar() {
     return GetChar(flag);
 }
 
-void TInputBuffer::AppendPlainRun(std::u16string& text) {
+namespace {
+
+// Printable ASCII other than "<" and "%": the bytes a plain run takes.
+constexpr bool IsPlainByte(uint8_t b) {
+    return b >= 0x20 && b < 0x80 && b != '<' && b != '%';
+}
+
+// The ASCII characters of a name: letters, digits, "_", ":", "." and "-".
+constexpr bool IsAsciiNameByte(uint8_t b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_' ||
+           b == ':' || b == '.' || b == '-';
+}
+
+struct TByteClasses {
+    bool plain[256];
+    bool text[256];
+    bool name[256];
+};
+
+constexpr TByteClasses MakeByteClasses() {
+    TByteClasses classes{};
+    for (int b = 0; b < 256; ++b) {
+        classes.plain[b] = IsPlainByte(static_cast<uint8_t>(b));
+        classes.text[b] =
+            IsPlainByte(static_cast<uint8_t>(b)) || b == '\t' || b == '\n' || b == '\r';
+        classes.name[b] = IsAsciiNameByte(static_cast<uint8_t>(b));
+    }
+    return classes;
+}
+
+constexpr TByteClasses kByteClasses = MakeByteClasses();
+
+// Whether any of the eight bytes of w is not plain: a byte of 0x80 or more,
+// one below 0x20, "<" or "%". A byte flagged wrongly can only follow one that
+// is rightly flagged, so a word without a flag is plain throughout.
+bool WordHasStop(uint64_t w) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    const uint64_t below20 = (w - ones * 0x20) & ~w;
+    const uint64_t lt = w ^ (ones * '<');
+    const uint64_t pc = w ^ (ones * '%');
+    const uint64_t isLt = (lt - ones) & ~lt;
+    const uint64_t isPc = (pc - ones) & ~pc;
+    return ((w | below20 | isLt | isPc) & highs) != 0;
+}
+
+} // namespace
+
+bool TInputBuffer::RunBounds(int& first, int& end) const {
     if (FEncoding != UTF_8 || FPendingLow != 0 || FUTF16)
-        return;
-    const int first = FPosition + 1;
-    int end;
+        return false;
+    first = FPosition + 1;
     if (first < EndOfA)
         end = FLengthA;
     else if (first >= StartOfB && first < EndOfB)
         end = StartOfB + FLengthB;
     else
+        return false;
+    return true;
+}
+
+void TInputBuffer::TakeRun(std::u16string& text, int first, int p) {
+    const uint8_t* ring = FRing.get();
+    // Widened in place: appending from byte iterators would build a
+    // temporary string first.
+    const std::size_t old = text.size();
+    text.resize(old + static_cast<std::size_t>(p - first));
+    char16_t* out = text.data() + old;
+    for (int q = first; q < p; ++q)
+        *out++ = ring[q];
+    // Only the newest characters can be un-read.
+    FPlainCount = std::min(HistorySize, FPlainCount + (p - first));
+    FHistoryCount = std::min(HistorySize, FHistoryCount + (p - first));
+    FPosition = p - 1;
+}
+
+int TInputBuffer::ScanRun(int first, int end, const bool* takes) const {
+    const uint8_t* ring = FRing.get();
+    int p = first;
+    for (;;) {
+        // Eight bytes at a time while none of them is other than plain.
+        while (p + 8 <= end) {
+            uint64_t w;
+            std::memcpy(&w, ring + p, sizeof w);
+            if (WordHasStop(w))
+                break;
+            p += 8;
+        }
+        // Then byte by byte over the next eight at most.
+        const int limit = std::min(end, p + 8);
+        while (p < limit && takes[ring[p]])
+            ++p;
+        if (p < limit || p == end)
+            return p;
+    }
+}
+
+void TInputBuffer::AppendPlainRun(std::u16string& text) {
+    int first;
+    int end;
+    if (!RunBounds(first, end))
+        return;
+    const int p = ScanRun(first, end, kByteClasses.plain);
+    if (p > first)
+        TakeRun(text, first, p);
+}
+
+int TInputBuffer::AppendTextRun(std::u16string& text) {
+    int first;
+    int end;
+    if (!RunBounds(first, end))
+        return 0;
+    const int p = ScanRun(first, end, kByteClasses.text);
+    if (p <= first)
+        return 0;
+    const int lineFeeds =
+        static_cast<int>(std::count(FRing.get() + first, FRing.get() + p, uint8_t{'\n'}));
+    TakeRun(text, first, p);
+    return lineFeeds;
+}
+
+void TInputBuffer::AppendNameRun(std::u16string& text) {
+    int first;
+    int end;
+    if (!RunBounds(first, end))
         return;
     const uint8_t* ring = FRing.get();
     int p = first;
-    while (p < end) {
-        const uint8_t b = ring[p];
-        if (b < 0x20 || b >= 0x80 || b == '<' || b == '%')
-            break;
+    while (p < end && kByteClasses.name[ring[p]])
         ++p;
-    }
-    if (p <= first)
-        return;
-    text.append(ring + first, ring + p);
-    // Only the newest characters can be un-read.
-    for (int q = std::max(first, p - HistorySize); q < p; ++q) {
-        FHistory[FHistoryTop] = {1, static_cast<char16_t>(ring[q]), false};
-        FHistoryTop = (FHistoryTop + 1) % HistorySize;
-    }
-    FHistoryCount = std::min(HistorySize, FHistoryCount + (p - first));
-    FPosition = p - 1;
+    if (p > first)
+        TakeRun(text, first, p);
 }

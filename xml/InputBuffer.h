@@ -45,11 +45,44 @@ public:
 
     // The next character; 0 marks the end of the input. switchFlag is set
     // as the events decide.
-    char16_t GetChar(bool& switchFlag);
+    char16_t GetChar(bool& switchFlag) {
+        switchFlag = false;
+        // The common case in one step: an ASCII byte of UTF-8 input inside
+        // the block being read, which decodes to itself and fires no event.
+        if (FEncoding == UTF_8 && FPendingLow == 0 && !FUTF16) {
+            const int next = FPosition + 1;
+            const bool inBlock =
+                next < EndOfA ? next < FLengthA : next >= StartOfB && next - StartOfB < FLengthB;
+            if (inBlock) {
+                const uint8_t b = FRing[next];
+                if (b != 0 && b < 0x80 && b != '%') {
+                    FPosition = next;
+                    const char16_t ch = b;
+                    if (FPlainCount < HistorySize)
+                        ++FPlainCount;
+                    if (FHistoryCount < HistorySize)
+                        ++FHistoryCount;
+                    return ch;
+                }
+            }
+        }
+        return GetCharDecoded(switchFlag);
+    }
     WideString GetChars(int n, bool& switchFlag);
     // Steps back over the last character read; answers it (0 when there is
     // nothing to un-read).
-    char16_t UnGetChar();
+    char16_t UnGetChar() {
+        // The common case in one step: a plain character inside a block.
+        if (FPlainCount > 0 && FPosition > 0 && FPosition != EndOfA) {
+            const char16_t ch = FRing[FPosition];
+            --FPlainCount;
+            --FHistoryCount;
+            --FPosition;
+            FPendingLow = 0;
+            return ch;
+        }
+        return UnGetCharAny();
+    }
     void UnGetChars(int n);
     // Un-reads one character and reads it again.
     char16_t GetPrevChar();
@@ -59,6 +92,12 @@ public:
     // and appends them to text. The text of a document is read this way in
     // runs instead of one call per character.
     void AppendPlainRun(std::u16string& text);
+    // As AppendPlainRun, over tabs, line feeds and carriage returns too;
+    // answers how many line feeds the run took.
+    int AppendTextRun(std::u16string& text);
+    // As AppendPlainRun, over the ASCII characters of a name (letters,
+    // digits, "_", ":", "." and "-"), so that names are read in runs too.
+    void AppendNameRun(std::u16string& text);
 
     TBufferEvent OnEndOfBuffer;
     TBufferEvent OnPReference;
@@ -76,6 +115,18 @@ private:
     void UnReadByte();
     void Fill(int start, int& length);
     char16_t Decode(int& bytes);
+    // GetChar past its common case.
+    char16_t GetCharDecoded(bool& switchFlag);
+    // UnGetChar for any character.
+    char16_t UnGetCharAny();
+    // Where a run may begin and the end of the block it is in; false when
+    // the input is not read in runs (not UTF-8, or a low surrogate pending).
+    bool RunBounds(int& first, int& end) const;
+    // The end of the run from first, before end, of the bytes takes marks.
+    int ScanRun(int first, int end, const bool* takes) const;
+    // Takes the characters first to p - 1 of the ring as read: appended to
+    // text and recorded for un-reading.
+    void TakeRun(std::u16string& text, int first, int p);
 
     TEncoding FEncoding = US_ASCII;
     bool FUTF16 = false;
@@ -94,13 +145,22 @@ private:
     int FLengthB = 0;
     bool FRefill = true;
     // Byte lengths and characters of the last characters read, newest last.
+    // Four bytes, so that an entry is written in one store.
     struct THistory {
-        uint8_t bytes;
         char16_t ch;
+        uint8_t bytes;
         // The second half of a surrogate pair decoded as one character.
         bool pairLow;
     };
+    static_assert((HistorySize & (HistorySize - 1)) == 0, "the history wraps by masking");
     THistory FHistory[HistorySize];
     int FHistoryTop = 0;
     int FHistoryCount = 0;
+    // How many of the newest characters read (at most HistorySize) are
+    // plain: an ASCII byte of UTF-8 input that decoded to itself. They have
+    // no entry in FHistory, being the bytes just before the position; the
+    // entries are written only when a character of another kind is read
+    // on top of them (RecordPlainCharacters). Counted in FHistoryCount.
+    int FPlainCount = 0;
+    void RecordPlainCharacters();
 };

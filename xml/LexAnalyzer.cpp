@@ -1,5 +1,6 @@
 #include "LexAnalyzer.h"
 
+#include "RiVEVElement.h"
 #include "Rvxmlstrings.h"
 #include "XMLCharClasses.h"
 
@@ -57,9 +58,15 @@ int TSymTab::Hash(const char16_t* text) {
 }
 
 char16_t* TSymTab::Allocate(std::size_t n) {
+    // The chunks grow from small to large: most parses enter only the
+    // markup lexemes, and a large first chunk would be a large request to
+    // the heap for every parse.
+    constexpr std::size_t kFirstChunk = 256;
     constexpr std::size_t kChunk = 1 << 16;
     if (n + 1 > FFreeLeft) {
-        std::size_t size = std::max(n + 1, kChunk);
+        const std::size_t next = FChunks.empty() ? kFirstChunk : std::min(kChunk, FChunkSize * 2);
+        FChunkSize = next;
+        std::size_t size = std::max(n + 1, next);
         FChunks.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
         FFree = FChunks.back().get();
         FFreeLeft = size;
@@ -72,9 +79,11 @@ char16_t* TSymTab::Allocate(std::size_t n) {
 
 int TSymTab::Insert(const char16_t* text, int token, const char16_t** stored) {
     int bucket = Hash(text);
-    if (!FBuckets[bucket])
-        FBuckets[bucket] = std::make_unique<std::deque<TEntry>>();
-    std::deque<TEntry>& entries = *FBuckets[bucket];
+    if (FBucketSlots[bucket] == 0) {
+        FBucketStore.push_back(std::make_unique<std::deque<TEntry>>());
+        FBucketSlots[bucket] = static_cast<uint8_t>(FBucketStore.size());
+    }
+    std::deque<TEntry>& entries = *Bucket(bucket);
     std::size_t length = std::char_traits<char16_t>::length(text);
     char16_t* copy = Allocate(length);
     XMLCopy(copy, text);
@@ -87,9 +96,10 @@ int TSymTab::Insert(const char16_t* text, int token, const char16_t** stored) {
 
 int TSymTab::Search(const char16_t* text, bool lexemesOnly) const {
     int bucket = Hash(text);
-    if (!FBuckets[bucket])
+    const std::deque<TEntry>* found = Bucket(bucket);
+    if (!found)
         return -1;
-    const std::deque<TEntry>& entries = *FBuckets[bucket];
+    const std::deque<TEntry>& entries = *found;
     const std::size_t length = std::char_traits<char16_t>::length(text);
     // The unit's own comparison is done in place: a search runs for nearly
     // every token, and copying both texts into strings would cost more than
@@ -128,9 +138,10 @@ const TSymTab::TEntry* TSymTab::Find(int handle) const {
         return nullptr;
     int bucket = handle % 256;
     std::size_t index = static_cast<std::size_t>(handle / 256);
-    if (bucket >= BucketCount || !FBuckets[bucket] || index >= FBuckets[bucket]->size())
+    const std::deque<TEntry>* entries = bucket < BucketCount ? Bucket(bucket) : nullptr;
+    if (!entries || index >= entries->size())
         return nullptr;
-    return &(*FBuckets[bucket])[index];
+    return &(*entries)[index];
 }
 
 int TSymTab::GetToken(int handle) const {
@@ -151,10 +162,18 @@ const char16_t* TSymTab::GetLexemPtr(int handle) const {
 // ---------------------------------------------------------------------------
 // TXMLStack
 
+void TXMLStack::Push(TRiVEVNode* node) {
+    FNodes.push_back({node, dynamic_cast<TRiVEVElement*>(node)});
+}
+
+void TXMLStack::PushElement(TRiVEVElement* element) {
+    FNodes.push_back({element, element});
+}
+
 WideString TXMLStack::Pop() {
     if (FNodes.empty())
         return WideString();
-    TRiVEVNode* node = FNodes.back();
+    TRiVEVNode* node = FNodes.back().node;
     FNodes.pop_back();
     return node ? node->GetName() : WideString();
 }
@@ -170,7 +189,7 @@ void TLexAnalyzer::Init() {
     FMainBuffer = std::make_unique<TInputBuffer>();
     FCurrentBuffer = FMainBuffer.get();
     FSymTab = std::make_unique<TSymTab>();
-    FPrevious = TSTEntry();
+    FPreviousToken = 0;
     FLookahead = TSTEntry();
     FStack = std::make_unique<TXMLStack>();
     FLine = 1;
@@ -210,10 +229,20 @@ void TLexAnalyzer::Init() {
                     {u",", u','}};
     for (const auto& l : kLexemes)
         FSymTab->Insert(l.lexeme, l.token);
+    const char16_t* const tags[] = {u"<", u">", u"</", u"/>"};
+    for (std::size_t i = 0; i < std::size(tags); ++i) {
+        TFixedLexeme& fixed = FTagLexemes[i];
+        fixed.handle = FSymTab->LookupLexeme(tags[i]);
+        fixed.text = fixed.handle >= 0 ? FSymTab->GetLexemPtr(fixed.handle) : nullptr;
+        fixed.token = FSymTab->GetToken(fixed.handle);
+        // Only a lexeme found as written can stand for itself.
+        if (fixed.text != nullptr && std::u16string_view(fixed.text) != tags[i])
+            fixed.text = nullptr;
+    }
 }
 
 void TLexAnalyzer::Finalize() {
-    FPrevious = TSTEntry();
+    FPreviousToken = 0;
     FLookahead = TSTEntry();
     FCurrentBuffer = nullptr;
     FMainBuffer.reset();
@@ -327,24 +356,11 @@ void TLexAnalyzer::ParseTextDecl() {
 // ---------------------------------------------------------------------------
 // Characters
 
-char16_t TLexAnalyzer::GetChar() {
-    bool switchFlag;
-    char16_t c = FCurrentBuffer->GetChar(switchFlag);
-    if (c == u'\n')
-        ++FLine;
-    return c;
-}
-
 WideString TLexAnalyzer::GetChars(int n) {
     std::u16string out;
     for (int i = 0; i < n; ++i)
         out += GetChar();
     return WideString(std::move(out));
-}
-
-void TLexAnalyzer::UnGetChar() {
-    if (FCurrentBuffer->UnGetChar() == u'\n')
-        --FLine;
 }
 
 void TLexAnalyzer::UnGetChars(int n) {
@@ -366,7 +382,9 @@ bool SameText(std::u16string_view a, const char16_t* b) {
 void TLexAnalyzer::SplitSTag() {
     if (FRootStarted)
         FInContent = false;
-    FTokenText = u"<";
+    // One unit set in place, as cheaply as a character is appended.
+    FTokenText.clear();
+    FTokenText.push_back(u'<');
     char16_t c = GetChar();
     if (c == u'!') {
         char16_t c2 = GetChar();
@@ -459,7 +477,8 @@ void TLexAnalyzer::SplitETag() {
         }
         return;
     default:
-        FTokenText = u">";
+        FTokenText.clear();
+        FTokenText.push_back(u'>');
         return;
     }
 }
@@ -479,7 +498,8 @@ void TLexAnalyzer::SplitCharData() {
             return;
         }
         FTokenText += c;
-        FCurrentBuffer->AppendPlainRun(FTokenText);
+        // A line feed read in the run counts as one read alone would.
+        FLine += FCurrentBuffer->AppendTextRun(FTokenText);
         c = GetChar();
     }
 }
@@ -574,8 +594,11 @@ void TLexAnalyzer::SplitLiteral() {
 }
 
 void TLexAnalyzer::SplitName() {
-    FTokenText.assign(1, FCurrentChar);
+    FTokenText.clear();
+    FTokenText.push_back(FCurrentChar);
     for (;;) {
+        // The ASCII part of a name in one step; a name holds no line feed.
+        FCurrentBuffer->AppendNameRun(FTokenText);
         char16_t c = GetChar();
         if (!IsNameChar(c)) {
             UnGetChar();
@@ -630,6 +653,18 @@ void TLexAnalyzer::EnterToken(int token) {
 }
 
 void TLexAnalyzer::EnterLexeme(int unknownToken, bool keepHandle) {
+    // The tag lexemes, met several times per element, as the table's search
+    // would find them: each is the first entry of its bucket, written as it
+    // was entered, and with the unit's own comparison nothing before it can
+    // match.
+    if (FTokenText.size() <= 2 && XMLCompareText == WCompareText) {
+        for (const TFixedLexeme& fixed : FTagLexemes) {
+            if (fixed.text != nullptr && FTokenText == fixed.text) {
+                FLookahead.SetValues(fixed.token, fixed.text, fixed.handle);
+                return;
+            }
+        }
+    }
     int handle = FSymTab->LookupLexeme(FTokenText.c_str());
     if (handle >= 0) {
         const char16_t* text = FSymTab->GetLexemPtr(handle);

@@ -16,6 +16,7 @@
 #include <vector>
 
 class TRiVEVDocument;
+class TRiVEVElement;
 
 // Token codes.
 constexpr int tkCommentStart = 256;  // "<!--"
@@ -106,12 +107,24 @@ private:
 
     // Each bucket is made on its first entry: an empty deque already holds a
     // block of its own, and a small document fills few of the buckets.
-    std::unique_ptr<std::deque<TEntry>> FBuckets[BucketCount];
+    // The table itself stays below a kilobyte: the heap answers a request of
+    // that size or more by first merging every small block freed since,
+    // and a parse begins by making a table. A bucket's slot holds its
+    // place in the store from 1, 0 while it has none.
+    static_assert(BucketCount < 256, "a bucket's place fits a slot");
+    uint8_t FBucketSlots[BucketCount] = {};
+    std::vector<std::unique_ptr<std::deque<TEntry>>> FBucketStore;
+    std::deque<TEntry>* Bucket(int bucket) const {
+        const uint8_t slot = FBucketSlots[bucket];
+        return slot == 0 ? nullptr : FBucketStore[slot - 1].get();
+    }
     // The texts live in large chunks that are released together: a parse
     // enters one text for nearly every token.
     std::vector<std::unique_ptr<char16_t[]>> FChunks;
     char16_t* FFree = nullptr;
     std::size_t FFreeLeft = 0;
+    // The size of the last chunk made, by which the next one grows.
+    std::size_t FChunkSize = 0;
 };
 
 // The open elements (and document type) that receive new nodes; the nodes are
@@ -122,14 +135,31 @@ public:
     TXMLStack(const TXMLStack&) = delete;
     TXMLStack& operator=(const TXMLStack&) = delete;
 
-    void Push(TRiVEVNode* node) { FNodes.push_back(node); }
+    void Push(TRiVEVNode* node);
+    // As Push, for a node known to be an element.
+    void PushElement(TRiVEVElement* element);
     // Removes the top and answers its node's name (empty for null or an empty stack).
     WideString Pop();
-    TRiVEVNode* GetHead() const { return FNodes.empty() ? nullptr : FNodes.back(); }
+    // Removes the top.
+    void Drop() {
+        if (!FNodes.empty())
+            FNodes.pop_back();
+    }
+    TRiVEVNode* GetHead() const { return FNodes.empty() ? nullptr : FNodes.back().node; }
+    // The top as an element; null when it is none or the stack is empty.
+    TRiVEVElement* GetHeadElement() const {
+        return FNodes.empty() ? nullptr : FNodes.back().element;
+    }
     int Depth() const { return static_cast<int>(FNodes.size()); }
 
 private:
-    std::vector<TRiVEVNode*> FNodes;
+    // Each node with what it is as an element, found once when it is pushed
+    // rather than every time content is added to it.
+    struct TOpen {
+        TRiVEVNode* node;
+        TRiVEVElement* element;
+    };
+    std::vector<TOpen> FNodes;
 };
 
 class TLexAnalyzer : public TComponent {
@@ -173,9 +203,18 @@ protected:
 
     // Characters of the current buffer; line feeds read advance the line
     // counter and un-read ones take it back.
-    char16_t GetChar();
+    char16_t GetChar() {
+        bool switchFlag;
+        const char16_t c = FCurrentBuffer->GetChar(switchFlag);
+        if (c == u'\n')
+            ++FLine;
+        return c;
+    }
     WideString GetChars(int n);
-    void UnGetChar();
+    void UnGetChar() {
+        if (FCurrentBuffer->UnGetChar() == u'\n')
+            --FLine;
+    }
     void UnGetChars(int n);
 
     // Scanners: each starts at the current character and leaves its text in
@@ -203,7 +242,8 @@ protected:
     std::unique_ptr<TInputBuffer> FMainBuffer;
     TInputBuffer* FCurrentBuffer = nullptr;
     std::unique_ptr<TSymTab> FSymTab;
-    TSTEntry FPrevious;
+    // The token before the lookahead.
+    int FPreviousToken = 0;
     TSTEntry FLookahead;
     char16_t FCurrentChar = 0;
     std::unique_ptr<TXMLStack> FStack;
@@ -217,5 +257,12 @@ protected:
     bool FTextMayEndInput = false;
     std::u16string FTokenText;
     std::u16string FTokenTexts[4];
+    // "<", ">", "</" and "/>" as the symbol table holds them (Init).
+    struct TFixedLexeme {
+        const char16_t* text = nullptr;
+        int token = 0;
+        int handle = -1;
+    };
+    TFixedLexeme FTagLexemes[4];
     int FTokenSlot = 0;
 };

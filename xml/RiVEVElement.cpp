@@ -4,6 +4,8 @@
 #include "Rvxmlstrings.h"
 #include "XMLCharClasses.h"
 
+#include <typeinfo>
+
 namespace {
 
 bool IsBlank(const WideString& s) {
@@ -189,12 +191,24 @@ TRiVEVElement::TRiVEVElement(const WideString& name, TRiVEVDocument* document)
 TRiVEVElement::TRiVEVElement(const TRvName& name, TRiVEVDocument* document)
     : TRvContainer(name, ELEMENT_NODE, document) {}
 
+namespace {
+
+// dynamic_cast to an element, answered at once for a node that is exactly
+// one: readers walk elements by the hundred thousand.
+TRiVEVElement* AsElement(TRiVEVNode* node) {
+    if (node != nullptr && typeid(*node) == typeid(TRiVEVElement))
+        return static_cast<TRiVEVElement*>(node);
+    return dynamic_cast<TRiVEVElement*>(node);
+}
+
+} // namespace
+
 TRiVEVElement* TRiVEVElement::GetFirstChild() const {
-    return dynamic_cast<TRiVEVElement*>(GetNodeList()->GetRoot(ELEMENT_NODE));
+    return AsElement(GetNodeList()->GetRoot(ELEMENT_NODE));
 }
 
 TRiVEVElement* TRiVEVElement::NextSibling() const {
-    return dynamic_cast<TRiVEVElement*>(TRiVEVNode::NextSibling());
+    return AsElement(TRiVEVNode::NextSibling());
 }
 
 TRiVEVElement* TRiVEVElement::PreviousSibling() const {

@@ -86,6 +86,10 @@ TRiVEVNode* TRiVEVNode::DetachChainOf(TRvNodeList* list) {
 }
 
 void DestroyNodeChain(TRiVEVNode* head) {
+    // Every container's list ends here as it is destroyed, mostly empty
+    // already: its chain was handed over by ReleaseOwned.
+    if (!head)
+        return;
     std::vector<TRiVEVNode*> work;
     work.push_back(head);
     while (!work.empty()) {

@@ -89,6 +89,8 @@ bool TRiVEVParser::DoParse(TStream* stream, TRiVEVDocument* document, bool creat
             parser->Finalize();
             parser->FDocument = nullptr;
             parser->FNames.clear();
+            for (TNameSlot& slot : parser->FNameSlots)
+                slot = TNameSlot();
             parser->FDefaults.clear();
             TEntityExpansionScope::EndParse();
         }
@@ -171,8 +173,29 @@ void TRiVEVParser::SupportedEncodings(TStrings* list) const {
 // ---------------------------------------------------------------------------
 // Lexer
 
+namespace {
+
+// The character classes of the lexer, answered for ASCII without a call.
+bool DataChar(char16_t c) {
+    if (c < 0x80)
+        return c >= 0x20 ? c != u'<' : c == u'\t' || c == u'\n' || c == u'\r';
+    return IsDataChar(c);
+}
+
+bool FirstNameChar(char16_t c) {
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':';
+    return IsFirstNameChar(c);
+}
+
+bool RightBracket(char16_t c) {
+    return c == u'-' || c == u'/' || c == u'>' || c == u'?' || c == u']';
+}
+
+} // namespace
+
 void TRiVEVParser::LexAn() {
-    FPrevious = FLookahead;
+    FPreviousToken = FLookahead.Token;
     for (;;) {
         char16_t c = GetChar();
         FCurrentChar = c;
@@ -181,12 +204,12 @@ void TRiVEVParser::LexAn() {
             EnterToken(tkText);
             return;
         }
-        if (FPrevious.Token == tkCDataStart) {
+        if (FPreviousToken == tkCDataStart) {
             SplitCDSec();
             EnterToken(tkText);
             return;
         }
-        if (FPrevious.Token == tkCommentStart) {
+        if (FPreviousToken == tkCommentStart) {
             SplitComment();
             EnterToken(tkText);
             return;
@@ -200,8 +223,8 @@ void TRiVEVParser::LexAn() {
         }
         // Character data may also begin with a character above U+FFFF,
         // whose surrogate pair is no XML character unit by unit.
-        if (FInContent && (IsDataChar(c) || (c >= 0xD800 && c <= 0xDBFF))) {
-            int p = FPrevious.Token;
+        if (FInContent && (DataChar(c) || (c >= 0xD800 && c <= 0xDBFF))) {
+            int p = FPreviousToken;
             if (p == tkTagEnd || p == tkEmptyTagEnd || p == tkPIEnd || p == tkCommentEnd ||
                 p == tkCDataEnd) {
                 SplitCharData();
@@ -209,7 +232,7 @@ void TRiVEVParser::LexAn() {
                 return;
             }
         }
-        if (IsRightBracket(c)) {
+        if (RightBracket(c)) {
             SplitETag();
             EnterLexeme(XMLOrd(FTokenText[0]), false);
             return;
@@ -224,7 +247,7 @@ void TRiVEVParser::LexAn() {
             EnterToken(tkLiteral);
             return;
         }
-        if (IsFirstNameChar(c)) {
+        if (FirstNameChar(c)) {
             SplitName();
             EnterToken(tkName);
             return;
@@ -553,7 +576,8 @@ bool TRiVEVParser::ParseStartTag() {
     WideString name = FLookahead.TextString();
     Match(tkName);
     Emit(ELEMENT_NODE, name);
-    FTagAttributes.clear();
+    if (!FTagAttributes.empty())
+        FTagAttributes.clear();
     while (FLookahead.Token == tkName)
         ParseAttribute(FLookahead.TextString());
     if (FDocument->GetDocumentType())
@@ -573,9 +597,19 @@ bool TRiVEVParser::ParseStartTag() {
 void TRiVEVParser::ParseEndTag() {
     Match(tkEndTagStart);
     if (FLookahead.Token == tkName || FStandardXML) {
-        WideString endName = FLookahead.TextString();
+        // The token's text stays valid while three more tokens are read.
+        const char16_t* endText = FLookahead.Text;
         Match(tkName);
         TRiVEVNode* top = FStack->GetHead();
+        // With the unit's own comparison, equal names are equal units: no
+        // copy of either is needed.
+        if (XMLCompareStr == WCompareStr && top && endText &&
+            top->GetName().view() == std::u16string_view(endText)) {
+            Emit(emElementEnd, WideString());
+            Match(tkTagEnd);
+            return;
+        }
+        WideString endName = endText ? WideString(endText) : WideString();
         WideString startName = top ? top->GetName() : WideString();
         if (XMLCompareStr(startName, endName) != 0)
             Error(AnsiString::Format("Start-tag name \"%s\" does not match end-tag name \"%s\"",
@@ -612,14 +646,28 @@ void TRiVEVParser::RememberName(const WideString& text, const TRvName& name) {
         FNames.emplace(text.u16(), name);
 }
 
+const TRvName* TRiVEVParser::KnownName(const std::u16string& text) {
+    if (text.empty())
+        return nullptr;
+    TNameSlot& slot =
+        FNameSlots[(text.size() * 31 + text.front() * 7 + text.back()) % FNameSlots.size()];
+    if (slot.text == text)
+        return &slot.name;
+    auto known = FNames.find(text);
+    if (known == FNames.end())
+        return nullptr;
+    slot.text = text;
+    slot.name = known->second;
+    return &slot.name;
+}
+
 void TRiVEVParser::Emit(int code, const WideString& text) {
     TRiVEVNode* top = FStack->GetHead();
     switch (code) {
     case ELEMENT_NODE: {
         std::unique_ptr<TRiVEVElement> element;
-        auto known = FNames.find(text.u16());
-        if (known != FNames.end()) {
-            element = std::make_unique<TRiVEVElement>(known->second, FDocument);
+        if (const TRvName* known = KnownName(text.u16())) {
+            element = std::make_unique<TRiVEVElement>(*known, FDocument);
         } else {
             // The first of its name is checked as a new name is.
             element = std::make_unique<TRiVEVElement>(text, FDocument);
@@ -627,7 +675,9 @@ void TRiVEVParser::Emit(int code, const WideString& text) {
         }
         TRiVEVElement* placed;
         if (top) {
-            auto* container = dynamic_cast<TRvContainer*>(top);
+            TRvContainer* container = FStack->GetHeadElement();
+            if (!container)
+                container = dynamic_cast<TRvContainer*>(top);
             if (!container)
                 throw ERvDOMException(HIERARCHY_REQUEST_ERR,
                                       "TRiVEVParser: an element cannot be placed here");
@@ -635,11 +685,11 @@ void TRiVEVParser::Emit(int code, const WideString& text) {
         } else {
             placed = FDocument->SetDocumentElement(std::move(element));
         }
-        FStack->Push(placed);
+        FStack->PushElement(placed);
         return;
     }
     case emElementEnd:
-        FStack->Pop();
+        FStack->Drop();
         if (FElementFilter)
             if (auto* element = dynamic_cast<TRiVEVElement*>(top))
                 if (auto* parent = dynamic_cast<TRiVEVElement*>(element->GetParent()))
@@ -698,7 +748,7 @@ bool TRiVEVParser::NodeRefused(const TRiVEVNode& node, TRiVEVNode* top) const {
 }
 
 void TRiVEVParser::EmitText(const char16_t* text) {
-    auto* element = dynamic_cast<TRiVEVElement*>(FStack->GetHead());
+    TRiVEVElement* element = FStack->GetHeadElement();
     if (!element || !text)
         return;
     const char16_t* p = text;
@@ -706,8 +756,15 @@ void TRiVEVParser::EmitText(const char16_t* text) {
         ++p;
     if (!*p)
         return;
+    auto node = std::make_unique<TRiVEVText>(WideString(text), FDocument, true);
+    if (!FElementFilter && !FNodeFilter && node->Data().view().find(u'&') == std::u16string::npos) {
+        // Without a reference the text's normalisation changes nothing and
+        // the text is not blank (checked above): it is appended as it is.
+        element->GetNodeList()->AppendChild(std::move(node));
+        return;
+    }
     TRiVEVNode* before = element->GetNodeList()->GetLast();
-    element->SetCharData(std::make_unique<TRiVEVText>(WideString(text), FDocument, true));
+    element->SetCharData(std::move(node));
     // Text right after text means that a filter refused what stood between:
     // the two become one node, so that refused markup leaves no chain of
     // text nodes behind. An unfiltered parse never puts two texts together.

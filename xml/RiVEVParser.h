@@ -23,6 +23,7 @@
 #include "XMLErrors.h"
 #include "XMLFileStream.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -199,6 +200,14 @@ private:
     // name share its body. Emptied when the parse ends.
     std::unordered_map<std::u16string, TRvName> FNames;
     void RememberName(const WideString& text, const TRvName& name);
+    // The shared body of a remembered name; null when there is none. The
+    // names met last are looked up in a few slots before the map.
+    const TRvName* KnownName(const std::u16string& text);
+    struct TNameSlot {
+        std::u16string text;
+        TRvName name;
+    };
+    std::array<TNameSlot, 32> FNameSlots;
     // The defaults of each attribute-list declaration met in the parse under
     // way; emptied when the parse ends.
     std::unordered_map<const TRvAttListDecl*, TListDefaults> FDefaults;

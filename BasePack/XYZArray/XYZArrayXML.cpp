@@ -29,6 +29,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -104,6 +105,46 @@ int IntegerOf(const WideString& text) {
 
 double DoubleOf(const WideString& text) {
     return StrToFloat(AnsiOf(text));
+}
+
+// The element's text in place when one text or CDATA node holds all of it
+// (an empty view when there is none); false when several do, and the text
+// must be joined (TextOf).
+bool TextInPlace(const TRiVEVElement* element, std::u16string_view& text) {
+    const TRvCharacterData* found = nullptr;
+    for (const TRiVEVNode* n = element->GetFirstNode(); n != nullptr; n = n->Next()) {
+        const uint8_t type = n->GetType();
+        if (type != TEXT_NODE && type != CDATA_SECTION_NODE)
+            continue;
+        // A text node, nearly always, is answered without a dynamic_cast.
+        const auto* data =
+            typeid(*n) == typeid(TRiVEVText)
+                ? static_cast<const TRvCharacterData*>(static_cast<const TRiVEVText*>(n))
+                : dynamic_cast<const TRvCharacterData*>(n);
+        if (data == nullptr)
+            continue;
+        if (found != nullptr)
+            return false;
+        found = data;
+    }
+    text = found != nullptr ? found->Data().view() : std::u16string_view();
+    return true;
+}
+
+// DoubleOf of a text without copying it: an ASCII text is read where it
+// stands; any other, and any text that is no number, goes the way of
+// DoubleOf, which reads or refuses it as it always did.
+double DoubleOf(std::u16string_view text) {
+    char bytes[64];
+    if (text.size() <= sizeof bytes) {
+        std::size_t n = 0;
+        for (; n < text.size() && text[n] < 0x80; ++n)
+            bytes[n] = static_cast<char>(text[n]);
+        double value = 0;
+        if (n == text.size() && TryStrToFloatView(std::string_view(bytes, n), value))
+            return value;
+    }
+    return DoubleOf(WideString(text));
 }
 
 // A 16-bit word of the form: a number that does not fit is a defect, not
@@ -365,10 +406,17 @@ private:
                 // Elements inside a value would be lost without a word.
                 if (value->HasChild())
                     Fail(m.valueWithElements);
-                const WideString text = TextOf(value);
-                if (text.IsEmpty())
-                    Fail(m.valueWithoutText);
-                axis.push_back(DoubleOf(text));
+                std::u16string_view inPlace;
+                if (TextInPlace(value, inPlace)) {
+                    if (inPlace.empty())
+                        Fail(m.valueWithoutText);
+                    axis.push_back(DoubleOf(inPlace));
+                } else {
+                    const WideString text = TextOf(value);
+                    if (text.IsEmpty())
+                        Fail(m.valueWithoutText);
+                    axis.push_back(DoubleOf(text));
+                }
                 if (i + 1 < count)
                     value = NextMatch(value, kValue);
             }
@@ -401,14 +449,10 @@ private:
                 // A missing or empty part counts as 0.
                 double re = 0.0;
                 double im = 0.0;
-                if (const TRiVEVElement* real = Lookup(value, kReal)) {
-                    if (const WideString text = TextOf(real); !text.IsEmpty())
-                        re = DoubleOf(text);
-                }
-                if (const TRiVEVElement* imag = Lookup(value, kImag)) {
-                    if (const WideString text = TextOf(imag); !text.IsEmpty())
-                        im = DoubleOf(text);
-                }
+                if (const TRiVEVElement* real = Lookup(value, kReal))
+                    re = PartOf(real);
+                if (const TRiVEVElement* imag = Lookup(value, kImag))
+                    im = PartOf(imag);
                 axis.push_back(std::complex<double>(re, im));
                 if (i + 1 < count)
                     value = NextMatch(value, kValue);
@@ -416,6 +460,15 @@ private:
         }
         if (!Agrees(axis.size(), count))
             Fail("XML C Axis: Number of Value elements does not agree with Size value ");
+    }
+
+    // A part of a complex value: 0 when it has no text.
+    static double PartOf(const TRiVEVElement* part) {
+        std::u16string_view inPlace;
+        if (TextInPlace(part, inPlace))
+            return inPlace.empty() ? 0.0 : DoubleOf(inPlace);
+        const WideString text = TextOf(part);
+        return text.IsEmpty() ? 0.0 : DoubleOf(text);
     }
 
     static void ReadChildren(TXYZArray& node, const TRiVEVElement* element, unsigned int depth) {

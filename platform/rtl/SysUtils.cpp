@@ -246,7 +246,31 @@ int StrToIntDef(const AnsiString& text, int defaultValue) {
 }
 
 bool TryStrToFloat(const AnsiString& text, double& value) {
-    const std::string_view s = StripBlanks(text.view());
+    return TryStrToFloatView(text.view(), value);
+}
+
+bool TryStrToFloatView(std::string_view text, double& value) {
+    const std::string_view s = StripBlanks(text);
+    if (!IsDecimalNumber(s)) {
+        return false;
+    }
+    // from_chars reads a decimal number as the C library does, rounded to
+    // the nearest double as well, without a locale and several times
+    // faster. It takes no "+" and answers a value out of range with an
+    // error: those go the C library's way, which decides them as before.
+    if (s.front() != '+') {
+        double parsed = 0;
+        const auto result = std::from_chars(s.data(), s.data() + s.size(), parsed);
+        if (result.ec == std::errc() && result.ptr == s.data() + s.size()) {
+            value = parsed;
+            return true;
+        }
+    }
+    return TryStrToFloatByCLibrary(s, value);
+}
+
+bool TryStrToFloatByCLibrary(std::string_view text, double& value) {
+    const std::string_view s = StripBlanks(text);
     if (!IsDecimalNumber(s)) {
         return false;
     }

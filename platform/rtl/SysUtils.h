@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class Exception {
 public:
@@ -101,6 +102,11 @@ bool TryStrToInt(const AnsiString& text, int& value);
 // Surrounding blanks ignored; C syntax with a full stop, else EConvertError.
 double StrToFloat(const AnsiString& text);
 bool TryStrToFloat(const AnsiString& text, double& value);
+// As TryStrToFloat, on text in place.
+bool TryStrToFloatView(std::string_view text, double& value);
+// TryStrToFloat as it read every number once, by the C library's strtod in
+// the C locale: the reference the quicker reading is checked against.
+bool TryStrToFloatByCLibrary(std::string_view text, double& value);
 
 // C-locale formatting helpers, safe on any thread.
 // format must hold exactly one double conversion (see IsSingleDoubleFormat);

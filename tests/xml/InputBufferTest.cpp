@@ -2,6 +2,11 @@
 
 #include "XmlTestSupport.h"
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <random>
+
 using xmltest::W;
 
 namespace {
@@ -341,4 +346,122 @@ TEST(InputBuffer, EventsMayReplaceTheCharacter) {
     EXPECT_EQ(buffer.GetChar(flag), 0);
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(ends, 1);
+}
+
+// Every byte value at every place of an eight-byte word: a run takes the
+// bytes a plain run stands for (printable ASCII other than "<" and "%"), a
+// text run those and tabs, line feeds and carriage returns, or a name run
+// the ASCII characters of a name, and stops at the first other one.
+TEST(InputBuffer, RunsStopAtTheFirstByteTheyDoNotTake) {
+    auto plain = [](unsigned b) { return b >= 0x20 && b < 0x80 && b != '<' && b != '%'; };
+    auto name = [](unsigned b) {
+        return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+               b == '_' || b == ':' || b == '.' || b == '-';
+    };
+    auto text = [](unsigned b) {
+        return (b >= 0x20 && b < 0x80 && b != '<' && b != '%') || b == '\t' || b == '\n' ||
+               b == '\r';
+    };
+    struct Run {
+        const char* kind;
+        bool (*takes)(unsigned);
+        std::function<void(TInputBuffer&, std::u16string&)> append;
+    };
+    const Run runs[] = {
+        {"plain", +plain, [](TInputBuffer& b, std::u16string& s) { b.AppendPlainRun(s); }},
+        {"name", +name, [](TInputBuffer& b, std::u16string& s) { b.AppendNameRun(s); }},
+        {"text", +text, [](TInputBuffer& b, std::u16string& s) {
+             const std::size_t before = s.size();
+             const int lineFeeds = b.AppendTextRun(s);
+             EXPECT_EQ(lineFeeds,
+                       std::count(s.begin() + static_cast<long>(before), s.end(), u'\n'));
+         }}};
+    for (const Run& run : runs) {
+        for (unsigned b = 1; b < 256; ++b) {
+            for (int at = 0; at < 19; ++at) {
+                // Line feeds among the letters, so that a text run reads past them.
+                std::string bytes(static_cast<std::size_t>(at), 'a');
+                if (at > 3 && run.takes('\n') && run.takes(b))
+                    bytes[static_cast<std::size_t>(at) / 2] = '\n';
+                bytes += static_cast<char>(b);
+                bytes += std::string(20, 'z');
+                TStringStream stream{AnsiString(bytes)};
+                TInputBuffer buffer(&stream);
+                buffer.SetEncoding(UTF_8);
+                std::u16string got;
+                run.append(buffer, got);
+                const std::size_t expected =
+                    run.takes(b) ? bytes.size() : static_cast<std::size_t>(at);
+                ASSERT_EQ(got.size(), expected) << run.kind << " run, byte " << b << " at " << at;
+                EXPECT_EQ(got, std::u16string(bytes.begin(),
+                                              bytes.begin() + static_cast<long>(expected)));
+                // The byte after the run is read next, as a single character.
+                bool flag;
+                if (expected < bytes.size()) {
+                    EXPECT_NE(buffer.GetChar(flag), u'a') << run.kind << " run, byte " << b;
+                }
+            }
+        }
+    }
+}
+
+// Reading, reading in runs and un-reading in any order, over UTF-8 text of
+// plain ASCII mixed with "%", "<", tabs and characters of two, three and
+// four bytes: every character answered is the one the text holds at that
+// place, and at most the 64 newest can be un-read.
+TEST(InputBuffer, UnreadingAfterRunsAndSingleCharactersInAnyOrder) {
+    const char* const pieces[] = {
+        "plain words ",  "%",   "<", "\t", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+        "name.run-9_x:", "\r\n"};
+    std::mt19937 random(34);
+    std::string bytes = "\xEF\xBB\xBF";
+    for (int i = 0; i < 4000; ++i)
+        bytes += pieces[random() % std::size(pieces)];
+    // The text as units, read one by one from a fresh buffer.
+    std::u16string units;
+    {
+        TStringStream stream{AnsiString(bytes)};
+        TInputBuffer whole(&stream);
+        units = ReadAll(whole);
+    }
+    TStringStream stream{AnsiString(bytes)};
+    TInputBuffer buffer(&stream);
+    std::size_t at = 0;
+    int unreadable = 0;
+    bool flag;
+    for (int step = 0; step < 20000 && at + 200 < units.size(); ++step) {
+        switch (random() % 4) {
+        case 0:
+            ASSERT_EQ(buffer.GetChar(flag), units[at]) << "step " << step;
+            ++at;
+            unreadable = std::min(64, unreadable + 1);
+            break;
+        case 1:
+        case 2: {
+            std::u16string run;
+            if (random() % 2)
+                buffer.AppendPlainRun(run);
+            else
+                buffer.AppendNameRun(run);
+            ASSERT_EQ(run, units.substr(at, run.size())) << "step " << step;
+            at += run.size();
+            unreadable = std::min(64, unreadable + static_cast<int>(run.size()));
+            break;
+        }
+        default: {
+            const int back = static_cast<int>(random() % 70);
+            for (int i = 0; i < back; ++i) {
+                if (unreadable == 0) {
+                    ASSERT_EQ(buffer.UnGetChar(), 0) << "step " << step;
+                    continue;
+                }
+                ASSERT_EQ(buffer.UnGetChar(), units[at - 1]) << "step " << step;
+                --at;
+                --unreadable;
+            }
+            break;
+        }
+        }
+    }
+    EXPECT_GT(at, 0u);
 }

@@ -1,4 +1,5 @@
 #include "BasePack/XYZArray/File_stream.h"
+#include "BasePack/XYZArray/XMLText.h"
 #include "BasePack/XYZArray/XYZArray.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -516,6 +518,58 @@ TEST(XMLForm, EachMissingPieceHasItsMessage) {
         EXPECT_THROW(a.LoadXML(p.Root()), EConvertError) << xml;
     }
     EXPECT_FALSE(array.LoadXML(nullptr));
+}
+
+// A number is read from its text where the text stands when it can be: the
+// value, or the conversion's error, is the one the conversion of the text
+// gives, for values of an axis and parts of a complex value alike.
+TEST(XMLForm, NumberTextsReadAsTheirConversionReadsThem) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"short", "2.5"},
+        {"shortest exact", "0.36100000000000004"},
+        {"halfway between two doubles", "9007199254740993"},
+        {"blanks and a sign", " +3.25e-2 "},
+        {"in two pieces", "1<![CDATA[.5]]>e1"},
+        {"split by a comment", "1<!--x-->7"},
+        {"longer than the quick reading takes", "0." + std::string(80, '3')},
+        {"a digit beyond ASCII", "\xD9\xA3"},
+        {"a blank beyond ASCII", "1.5\xC2\xA0"},
+        {"too large", "1e999"},
+        {"too small to hold", "1e-999"},
+        {"no number", "nan"},
+    };
+    for (const Case& c : cases) {
+        const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        const TParsed reference = Parse(declaration + "<V>" + c.text + "</V>");
+        std::optional<double> expected;
+        std::string error;
+        try {
+            expected = StrToFloat(WideToAnsi(ElementText(reference.Root())));
+        } catch (const EConvertError& e) {
+            error = e.Message.std_str();
+        }
+        const std::string documents[] = {
+            declaration + Xyz(1, "<X><Size>1</Size><Value>" + c.text + "</Value></X>"),
+            declaration +
+                Xyz(8, "<C><Size>1</Size><Value><Real>" + c.text + "</Real></Value></C>")};
+        for (const std::string& document : documents) {
+            const TParsed parsed = Parse(document);
+            TXYZArray array;
+            try {
+                ASSERT_TRUE(array.LoadXML(parsed.Root())) << c.name;
+                ASSERT_TRUE(expected.has_value()) << c.name << ": read, where the conversion fails";
+                const double got = array.HasXAxis() ? array.X[0] : array.C[0].real();
+                EXPECT_EQ(std::memcmp(&got, &*expected, sizeof got), 0)
+                    << c.name << ": " << got << " against " << *expected;
+            } catch (const EConvertError& e) {
+                EXPECT_EQ(e.Message.std_str(), error) << c.name;
+            }
+        }
+    }
 }
 
 // A load replaces what the array held, and a failed one leaves it as it was.

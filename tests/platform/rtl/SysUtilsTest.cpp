@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -240,6 +246,93 @@ TEST(StrToFloat, RejectsAnythingElse) {
         FAIL() << "no exception";
     } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message, "'abc' is not a valid floating point value");
+    }
+}
+
+// The quick reading of a number gives what the C library's strtod gives,
+// bit for bit, and refuses what it refuses.
+TEST(StrToFloat, ReadsAsTheCLibraryDoes) {
+    auto check = [](const std::string& text) {
+        double quick = 12.5;
+        double reference = 12.5;
+        const bool quickRead = TryStrToFloat(text, quick);
+        const bool referenceRead = TryStrToFloatByCLibrary(text, reference);
+        EXPECT_EQ(quickRead, referenceRead) << "text '" << text << "'";
+        uint64_t quickBits = 0;
+        uint64_t referenceBits = 0;
+        std::memcpy(&quickBits, &quick, sizeof quick);
+        std::memcpy(&referenceBits, &reference, sizeof reference);
+        EXPECT_EQ(quickBits, referenceBits) << "text '" << text << "'";
+    };
+    const std::string hard[] = {
+        // Halfway between two doubles, and one unit of the last place either side.
+        "9007199254740993",
+        "9007199254740992.5",
+        "9007199254740993.0000000000000001",
+        "0.1",
+        "0.30000000000000004",
+        "2.2250738585072011e-308",
+        "2.2250738585072014e-308",
+        "4.9406564584124654e-324",
+        "2.4703282292062327e-324",
+        "2.4703282292062328e-324",
+        "1e-400",
+        "-1e-400",
+        "1e309",
+        "-1e309",
+        "1.7976931348623157e308",
+        "1.7976931348623158e308",
+        "1.7976931348623159e308",
+        "-0",
+        "+0",
+        "+.5",
+        "-.5e-3",
+        "123456789012345678901234567890123456789012345678901234567890",
+        "0." + std::string(400, '0') + "1",
+        "1" + std::string(400, '0'),
+        "7.2057594037927933e16",
+        "1e23",
+        "8.988465674311579e307",
+        " 1.5 ",
+        "\t-2.5e+3\r\n",
+        "1e",
+        "1.5x",
+        "nan",
+        "inf",
+        "0x1p3",
+        "",
+        ".",
+        "-",
+        "+-1",
+        "1,5",
+        "5.",
+        "00000000000000000000000000001.25e-0000000000000000000003"};
+    for (const std::string& text : hard)
+        check(text);
+    // Shortest, 17-digit and short forms of doubles all over the range, and
+    // strings of digits with points and exponents anywhere.
+    std::mt19937_64 random(20261213);
+    char buffer[64];
+    for (int i = 0; i < 20000; ++i) {
+        uint64_t bits = random();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        check(std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr));
+        std::snprintf(buffer, sizeof buffer, "%.17g", value);
+        check(buffer);
+        std::snprintf(buffer, sizeof buffer, "%.3e", value);
+        check(buffer);
+        std::string digits;
+        const int length = 1 + static_cast<int>(random() % 40);
+        for (int k = 0; k < length; ++k)
+            digits += static_cast<char>('0' + random() % 10);
+        if (random() % 2)
+            digits.insert(random() % (digits.size() + 1), ".");
+        if (random() % 2)
+            digits += "e" + std::to_string(static_cast<int>(random() % 700) - 350);
+        check(digits);
     }
 }
 
