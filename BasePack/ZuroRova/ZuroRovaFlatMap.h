@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+// Hashes that differ only in this many lowest bits share an aligned group of
+// slots (see Home).
+inline constexpr unsigned kZuroRovaFlatMapGroupBits = 6;
+
 template <class Key, class Value, class Hash> class TZuroRovaFlatMap {
 public:
     // emptyKey marks free slots; it may still be stored as a key.
@@ -58,7 +62,7 @@ public:
             return {&emptyKeyValue_, true};
         }
         if ((size_ + 1) * 4 > slots_.size() * 3) {
-            Grow(slots_.empty() ? 16 : slots_.size() * 2);
+            Grow(slots_.empty() ? kMinCapacity : slots_.size() * 2);
         }
         for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
@@ -123,7 +127,7 @@ public:
 
     // Room for count keys without growing.
     void Reserve(std::size_t count) {
-        std::size_t capacity = 16;
+        std::size_t capacity = kMinCapacity;
         while (capacity * 3 < count * 4) {
             capacity *= 2;
         }
@@ -137,17 +141,21 @@ private:
         Key key;
         Value value;
     };
+    // Room for two groups.
+    static constexpr std::size_t kMinCapacity = std::size_t(2) << kZuroRovaFlatMapGroupBits;
 
     std::size_t Home(const Key& key) const {
-        // Hashes that differ only in their lowest three bits (neighbouring
-        // rows of one column) share an aligned group of eight slots, so that
-        // a walk down a column reads neighbouring memory; the groups are
-        // spread by Fibonacci hashing, so that long runs of keys never fill
-        // long runs of slots, which would make a search for a missing key
-        // walk to the end of the run.
+        // Hashes that differ only in their lowest bits (neighbouring rows of
+        // one column) share an aligned group of slots, so that a walk down a
+        // column reads neighbouring memory; the groups are spread by
+        // Fibonacci hashing, so that long runs of keys never fill long runs
+        // of slots, which would make a search for a missing key walk to the
+        // end of the run.
+        constexpr uint64_t low = (uint64_t(1) << kZuroRovaFlatMapGroupBits) - 1;
         const uint64_t h = static_cast<uint64_t>(Hash()(key));
-        const auto group = static_cast<std::size_t>(((h >> 3) * 0x9E3779B97F4A7C15ull) >> shift_);
-        return (group & ~std::size_t(7)) | static_cast<std::size_t>(h & 7);
+        const auto group = static_cast<std::size_t>(
+            ((h >> kZuroRovaFlatMapGroupBits) * 0x9E3779B97F4A7C15ull) >> shift_);
+        return (group & ~std::size_t(low)) | static_cast<std::size_t>(h & low);
     }
 
     void Grow(std::size_t capacity) {
