@@ -25,6 +25,7 @@
 // thread may touch that grid, and the grid holds no formulas (the formula
 // bookkeeping at the end of this file is the UI thread's).
 
+#include "ZuroRovaFlatMap.h"
 #include "ZuroRovaHost.h"
 #include "ZuroRovaPages.h"
 #include "ZuroRovaPrintSettings.h"
@@ -317,7 +318,8 @@ private:
     }
     template <class Pred> void DestroyWhere(Pred pred);
     std::unordered_map<int32_t, TZuroRovaCell*> byId_;
-    std::unordered_map<uint64_t, TZuroRovaCell*> byPos_;
+    // Open addressing: a row is searched column by column, mostly in vain.
+    TZuroRovaFlatMap<uint64_t, TZuroRovaCell*, std::hash<uint64_t>> byPos_{~uint64_t(0)};
     mutable bool unsorted_ = false;
     uint64_t mergedStamp_ = 0;
     mutable uint64_t mergedIndexStamp_ = ~uint64_t(0);

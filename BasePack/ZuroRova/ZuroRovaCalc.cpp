@@ -14,7 +14,9 @@ namespace {
 uint64_t recalcCounter = 0;
 std::vector<TZuroRovaCell*> formulaCells;
 std::size_t formulaHoles = 0;
-std::unordered_map<TCellKey, std::vector<TZuroRovaCell*>, TCellKeyHash> referrers;
+// Who reads each position; no grid has the serial of the empty key.
+TZuroRovaFlatMap<TCellKey, std::vector<TZuroRovaCell*>, TCellKeyHash> referrers{
+    TCellKey{~uint64_t(0), 0, 0}};
 std::unordered_map<uint64_t, TZuroRova*> grids;
 
 TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {
@@ -29,17 +31,16 @@ bool HasFormula(const TZuroRovaCell* cell) {
 }
 
 void RemoveReferrer(const TCellKey& key, TZuroRovaCell* cell) {
-    auto it = referrers.find(key);
-    if (it == referrers.end()) {
+    std::vector<TZuroRovaCell*>* list = referrers.Find(key);
+    if (!list) {
         return;
     }
-    auto& list = it->second;
-    auto pos = std::find(list.begin(), list.end(), cell);
-    if (pos != list.end()) {
-        list.erase(pos);
+    auto pos = std::find(list->begin(), list->end(), cell);
+    if (pos != list->end()) {
+        list->erase(pos);
     }
-    if (list.empty()) {
-        referrers.erase(it);
+    if (list->empty()) {
+        referrers.Erase(key);
     }
 }
 
@@ -169,11 +170,11 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
 }
 
 void MarkReferrersDirty(TZuroRovaCell* cell, uint64_t pass) {
-    auto it = referrers.find(KeyOf(cell));
-    if (it == referrers.end()) {
+    const std::vector<TZuroRovaCell*>* list = referrers.Find(KeyOf(cell));
+    if (!list) {
         return;
     }
-    for (TZuroRovaCell* r : it->second) {
+    for (TZuroRovaCell* r : *list) {
         if (r->Calc && r->Calc->setPass == pass) {
             r->Calc->dirty = true;
         }
@@ -411,11 +412,11 @@ bool CellRefersTo(TZuroRovaCell* cell, TZuroRovaCell* other) {
 }
 
 bool FindCellReferrers(TZuroRovaCell* cell) {
-    return referrers.count(KeyOf(cell)) != 0;
+    return referrers.Find(KeyOf(cell)) != nullptr;
 }
 
 void ClearCellReferences() {
-    referrers.clear();
+    referrers.Clear();
     for (TZuroRovaCell* c : formulaCells) {
         if (c && c->Calc) {
             c->Calc->refs.clear();
@@ -446,11 +447,11 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
     }
     while (head < queue.size()) {
         TZuroRovaCell* x = queue[head++];
-        auto it = referrers.find(KeyOf(x));
-        if (it == referrers.end()) {
+        const std::vector<TZuroRovaCell*>* list = referrers.Find(KeyOf(x));
+        if (!list) {
             continue;
         }
-        for (TZuroRovaCell* r : it->second) {
+        for (TZuroRovaCell* r : *list) {
             if ((!r->Calc || r->Calc->setPass != pass) && EnabledFormula(r)) {
                 add(r);
                 queue.push_back(r);

@@ -30,13 +30,18 @@ struct TCellKey {
     }
 };
 
+// Keeps the row's lowest bits as its own, so that in the open-addressed
+// table (ZuroRovaFlatMap.h) neighbouring rows of one column share a group of
+// slots: a chain of formulas is followed through neighbouring memory.
 struct TCellKeyHash {
     std::size_t operator()(const TCellKey& k) const {
+        constexpr unsigned bits = kZuroRovaFlatMapGroupBits;
+        const auto row = static_cast<uint32_t>(k.row);
         uint64_t h = k.grid * 0x9E3779B97F4A7C15ull;
-        h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.col)) << 32) |
-             static_cast<uint32_t>(k.row);
+        h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.col)) << 32) | (row >> bits);
         h *= 0xBF58476D1CE4E5B9ull;
-        return static_cast<std::size_t>(h ^ (h >> 31));
+        h ^= h >> 31;
+        return static_cast<std::size_t>((h << bits) | (row & ((1u << bits) - 1)));
     }
 };
 

@@ -397,7 +397,7 @@ void TZuroRovaDualCollection::Reserve(int count) {
     const std::size_t total = items_.size() + static_cast<std::size_t>(count);
     items_.reserve(total);
     byId_.reserve(total);
-    byPos_.reserve(total);
+    byPos_.Reserve(total);
 }
 
 void TZuroRovaDualCollection::Register(TZuroRovaCell* cell) {
@@ -407,15 +407,15 @@ void TZuroRovaDualCollection::Register(TZuroRovaCell* cell) {
 
 void TZuroRovaDualCollection::Unregister(TZuroRovaCell* cell) {
     byId_.erase(cell->ID);
-    auto it = byPos_.find(PosKey(cell->AbsoluteNumber, cell->AbsoluteRow));
-    if (it != byPos_.end() && it->second == cell) {
-        byPos_.erase(it);
+    const uint64_t key = PosKey(cell->AbsoluteNumber, cell->AbsoluteRow);
+    if (TZuroRovaCell** at = byPos_.Find(key); at && *at == cell) {
+        byPos_.Erase(key);
     }
 }
 
 void TZuroRovaDualCollection::RebuildPositions() {
     MergedChanged();
-    byPos_.clear();
+    byPos_.Clear();
     for (const auto& p : items_) {
         auto* cell = static_cast<TZuroRovaCell*>(p.get());
         byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)] = cell;
@@ -431,8 +431,8 @@ void TZuroRovaDualCollection::EnsureSorted() const {
 }
 
 TZuroRovaCell* TZuroRovaDualCollection::FindCell(int32_t col, int32_t row) const {
-    auto it = byPos_.find(PosKey(col, row));
-    return it == byPos_.end() ? nullptr : it->second;
+    TZuroRovaCell* const* at = byPos_.Find(PosKey(col, row));
+    return at ? *at : nullptr;
 }
 
 TZuroRovaCell* TZuroRovaDualCollection::AddCell(int32_t col, int32_t row) {
@@ -795,9 +795,9 @@ void TZuroRovaDualCollection::MakeList(TZuroRovaAxis axis, int32_t line, int32_t
 }
 
 void TZuroRovaDualCollection::StorePosition(TZuroRovaCell* cell, int32_t col, int32_t row) {
-    auto it = byPos_.find(PosKey(cell->AbsoluteNumber, cell->AbsoluteRow));
-    if (it != byPos_.end() && it->second == cell) {
-        byPos_.erase(it);
+    const uint64_t old = PosKey(cell->AbsoluteNumber, cell->AbsoluteRow);
+    if (TZuroRovaCell** at = byPos_.Find(old); at && *at == cell) {
+        byPos_.Erase(old);
     }
     cell->AbsoluteNumber = col;
     cell->AbsoluteRow = row;

@@ -151,6 +151,9 @@ private:
     };
     std::unordered_map<std::string, std::unique_ptr<TLineMetrics>> lineMetrics_;
     const TLineMetrics& LineMetricsOf(const TFont& font);
+    std::string fontKeyScratch_;
+    std::string lastFontKey_;
+    const TLineMetrics* lastMetrics_ = nullptr;
     // The height of a text of one line that fits, or -1 where only the
     // layer's text drawing can tell.
     int OneLineHeight(const WideString& text, const TFont& font, int width, bool wordWrap);

@@ -265,6 +265,26 @@ bool TZuroRova::DoResizeRow(int row, bool increase, bool decrease, int* lastRow)
     if (row < 0 || row >= GetRowCount()) {
         return false;
     }
+    if (UsedCells->MergedCells.empty() && GetAbsoluteColCount() <= 1024) {
+        // No merged cell joins rows: the row needs what its tallest cell of
+        // one row needs, measured column by column as CellsOfRow lists them,
+        // without the bookkeeping of merged spans. A formula pass fits one
+        // row per changed value, so this is its common road.
+        if (lastRow) {
+            *lastRow = row;
+        }
+        const int32_t absRow = RowAbsoluteNumber(row);
+        int needed = 0;
+        for (int32_t c = 0; c < GetAbsoluteColCount(); ++c) {
+            TZuroRovaCell* cell = UsedCells->FindCell(c, absRow);
+            int a = 0;
+            int b = 0;
+            if (cell && VisibleRows(cell, a, b) && a == b) {
+                needed = std::max(needed, cell->CalcHeight());
+            }
+        }
+        return ApplyRowHeight(row, needed, increase, decrease);
+    }
     int first = row;
     int last = row;
     MergedRowRange(first, last);

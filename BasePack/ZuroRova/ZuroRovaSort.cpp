@@ -334,25 +334,25 @@ void TZuroRova::SortRows(int32_t sortCol, TSortPlan& plan) {
 
 void TZuroRova::RenumberedCells(int32_t first, int32_t last, const std::vector<int32_t>& newRow) {
     TZuroRovaDualCollection& cells = *UsedCells;
-    // The position index keeps its entries: each moving one is taken out,
-    // given its new key and put back, so that no entry is made anew.
-    using TNode = decltype(cells.byPos_)::node_type;
-    std::vector<TNode> moving;
+    // Every moving entry of the position index leaves before any is put back, so that an entry
+    // never lands on one that is still to move; a place taken twice keeps
+    // the first.
+    std::vector<TZuroRovaCell*> moving;
     cells.ForEachCell([&](TZuroRovaCell* cell) {
         if (cell->AbsoluteRow < first || cell->AbsoluteRow > last) {
             return;
         }
-        auto it = cells.byPos_.find(
-            TZuroRovaDualCollection::PosKey(cell->AbsoluteNumber, cell->AbsoluteRow));
+        const uint64_t key =
+            TZuroRovaDualCollection::PosKey(cell->AbsoluteNumber, cell->AbsoluteRow);
         cell->AbsoluteRow = newRow[static_cast<std::size_t>(cell->AbsoluteRow - first)];
-        if (it != cells.byPos_.end() && it->second == cell) {
-            moving.push_back(cells.byPos_.extract(it));
+        if (TZuroRovaCell** at = cells.byPos_.Find(key); at && *at == cell) {
+            cells.byPos_.Erase(key);
+            moving.push_back(cell);
         }
     });
-    for (TNode& node : moving) {
-        node.key() = TZuroRovaDualCollection::PosKey(node.mapped()->AbsoluteNumber,
-                                                     node.mapped()->AbsoluteRow);
-        cells.byPos_.insert(std::move(node));
+    for (TZuroRovaCell* cell : moving) {
+        cells.byPos_.Insert(
+            TZuroRovaDualCollection::PosKey(cell->AbsoluteNumber, cell->AbsoluteRow), cell);
     }
     cells.MergedChanged();
     cells.MaxRow = -1;

@@ -13,9 +13,10 @@
 
 namespace {
 
-// Everything of a font that its measures depend on (the colour does not).
-std::string FontKey(const TFont& font) {
-    const AnsiString name = font.GetName();
+// Everything of a font that its measures depend on (the colour does not),
+// written into key, whose storage is reused from call to call.
+void FontKey(const TFont& font, std::string& key) {
+    const AnsiString& name = font.GetName();
     TFontStyles style = font.GetStyle();
     int styleBits = 0;
     for (const TFontStyle s : {fsBold, fsItalic, fsUnderline, fsStrikeOut}) {
@@ -27,9 +28,8 @@ std::string FontKey(const TFont& font) {
                            font.GetCharset(),
                            font.GetOrientation(),
                            font.GetPixelsPerInch()};
-    std::string key(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    key.assign(reinterpret_cast<const char*>(numbers), sizeof numbers);
     key.append(name.c_str(), name.Length());
-    return key;
 }
 
 int SingleLineExtent(HDC dc, const char16_t* text, int length, bool height) {
@@ -42,8 +42,16 @@ int SingleLineExtent(HDC dc, const char16_t* text, int length, bool height) {
 } // namespace
 
 const TZuroRovaHeadlessHost::TLineMetrics& TZuroRovaHeadlessHost::LineMetricsOf(const TFont& font) {
-    std::string key = FontKey(font);
+    // Cells measured one after another mostly share their font: the last
+    // font's metrics answer without a look-up.
+    FontKey(font, fontKeyScratch_);
+    if (lastMetrics_ && fontKeyScratch_ == lastFontKey_) {
+        return *lastMetrics_;
+    }
+    std::string key = fontKeyScratch_;
     if (auto it = lineMetrics_.find(key); it != lineMetrics_.end()) {
+        lastFontKey_ = std::move(key);
+        lastMetrics_ = it->second.get();
         return *it->second;
     }
     auto metrics = std::make_unique<TLineMetrics>();
@@ -54,6 +62,8 @@ const TZuroRovaHeadlessHost::TLineMetrics& TZuroRovaHeadlessHost::LineMetricsOf(
         const char16_t ch = static_cast<char16_t>(c);
         metrics->widths[c - 0x20] = SingleLineExtent(dc, &ch, 1, false);
     }
+    lastFontKey_ = key;
+    lastMetrics_ = metrics.get();
     return *lineMetrics_.emplace(std::move(key), std::move(metrics)).first->second;
 }
 

@@ -157,6 +157,14 @@ AnsiString FloatToStr(double value, const TFormatSettings& settings) {
     if (value == 0) {
         return AnsiString("0");
     }
+    // A whole number of at most 15 digits is its own correctly rounded
+    // 15-digit form, in fixed notation: written as an integer, it skips the
+    // scientific round trip (most numbers a grid shows are such).
+    if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
+        char whole[24];
+        const auto end = std::to_chars(whole, whole + sizeof whole, static_cast<long long>(value));
+        return AnsiString(std::string(whole, end.ptr));
+    }
     // 15 significant digits, correctly rounded, independent of any locale:
     // "d.dddddddddddddde+XX".
     char buf[64];

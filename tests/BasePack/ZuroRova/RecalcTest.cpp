@@ -486,3 +486,84 @@ TEST_F(RecalcTest, AFillOfAHiddenLockedGridMakesNoWindowCall) {
 }
 
 } // namespace
+
+namespace {
+
+// A formula pass re-fits the row of every cell whose value it changed, one
+// row after another in the order of the pass, each to its tallest cell; the
+// row's events and heights are pinned from the fitting that measured every
+// row through its list of cells.
+TEST_F(RecalcTest, AFormulaPassRefitsTheRowsOfTheCellsItChanged) {
+    // Made as an application makes it: the grid's own host fits the rows.
+    auto* grid = new TZuroRova(form_.get());
+    grid->SetName("Fit");
+    grid->SetColCount(3);
+    grid->SetRowCount(5);
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(0);
+    // Heights are logged as the number of lines they hold, measured on a
+    // spare cell, so that the log does not depend on the font's size.
+    std::vector<int> linesHigh;
+    for (const char16_t* text : {u"x", u"a\r\nb", u"a\r\nb\r\nc"}) {
+        grid->GetCells(2, 4)->SetValue(Variant(WideString(text)));
+        linesHigh.push_back(grid->GetCells(2, 4)->CalcHeight());
+    }
+    grid->GetCells(2, 4)->SetValue(Variant());
+    ASSERT_EQ(grid->GetRowHeights(0), linesHigh[0]) << "an empty row is one line high";
+    auto lines = [&](int height) {
+        const auto at = std::find(linesHigh.begin(), linesHigh.end(), height);
+        return at == linesHigh.end() ? std::to_string(height) + "px"
+                                     : std::to_string(at - linesHigh.begin() + 1) + "L";
+    };
+    std::vector<std::string> events;
+    grid->OnResizeRow = [&](TComponent*, int row, int& height, bool&) {
+        events.push_back("resize " + std::to_string(row) + " to " + lines(height));
+    };
+    grid->OnRowHeightChanged = [&](TComponent*, int row, int from, int to) {
+        events.push_back("height " + std::to_string(row) + " " + lines(from) + "->" + lines(to));
+    };
+    grid->SetSpreadsheetEnabled(true);
+    // B2 and B3 follow A1; C3 keeps row 3 two lines high.
+    grid->GetCells(1, 1)->SetFormula(u"A1");
+    grid->GetCells(1, 2)->SetFormula(u"B2");
+    grid->GetCells(2, 2)->SetValue(Variant(WideString(u"two\r\nlines")));
+    struct Step {
+        const char* name;
+        const char16_t* text;
+        std::vector<std::string> events;
+    };
+    const Step steps[] = {
+        {"one_line", u"x", {}},
+        {"three_lines",
+         u"a\r\nb\r\nc",
+         {"resize 0 to 3L", "height 0 1L->3L", "resize 1 to 3L", "height 1 1L->3L",
+          "resize 2 to 3L", "height 2 2L->3L"}},
+        {"two_lines",
+         u"a\r\nb",
+         {"resize 0 to 2L", "height 0 3L->2L", "resize 1 to 2L", "height 1 3L->2L",
+          "resize 2 to 2L", "height 2 3L->2L"}},
+        // Row 3 keeps the height of its static cell of two lines.
+        {"back_to_one_line",
+         u"y",
+         {"resize 0 to 1L", "height 0 2L->1L", "resize 1 to 1L", "height 1 2L->1L"}},
+    };
+    for (const Step& step : steps) {
+        events.clear();
+        grid->GetCells(0, 0)->SetValue(Variant(WideString(step.text)));
+        EXPECT_EQ(Utf8(grid->GetCells(1, 2)->Value.TextValue()), Utf8(WideString(step.text)))
+            << step.name;
+        for (int row = 0; row < 3; ++row) {
+            int tallest = 0;
+            for (int col = 0; col < 3; ++col) {
+                tallest = std::max(tallest, grid->GetCells(col, row)->CalcHeight());
+            }
+            EXPECT_EQ(grid->GetRowHeights(row),
+                      tallest == 0 ? grid->GetDefaultRowHeight() : tallest)
+                << step.name << " row " << row;
+        }
+        EXPECT_EQ(events, step.events) << step.name;
+    }
+    EXPECT_EQ(grid->GetRowHeights(2), linesHigh[1]) << "the static two-line cell keeps its row";
+}
+
+} // namespace

@@ -37,6 +37,13 @@ TEST_F(NumberText, FloatToStrRoundsTo15DigitsAndPicksTheNotation) {
         {-2.0 / 3.0, "-0.666666666666667"},
         {1234567.0, "1234567"},
         {100.0, "100"},
+        // Whole numbers up to 15 digits are written as integers.
+        {-1.0, "-1"},
+        {-100.0, "-100"},
+        {999999999999999.0, "999999999999999"},
+        {-999999999999999.0, "-999999999999999"},
+        {9007199254740992.0, "9.00719925474099E15"},
+        {-1e15, "-1E15"},
         // Fixed notation runs from the decimal exponent -5 ...
         {1e-5, "0.00001"},
         {1.5e-5, "0.000015"},
