@@ -86,6 +86,14 @@ private:
 // (rarely) marks that it holds more steps, whose values are then computed.
 // Every colour is the one TRainbow gives for the value.
 class TRainbowTable {
+    struct Cell {
+        float step = std::numeric_limits<float>::infinity();
+        TColor below = 0;
+        TColor above = 0;
+        uint32_t several = 0;
+    };
+    static constexpr std::size_t kCells = 8192;
+
 public:
     TRainbowTable(float lo, float hi, bool colour)
         : exact_(lo, hi, colour), lo_(lo), hi_(hi), colour_(colour),
@@ -99,6 +107,38 @@ public:
     bool Fits(float lo, float hi, bool colour) const {
         return SameFloat(lo, lo_) && SameFloat(hi, hi_) && colour == colour_;
     }
+
+    // The table's lookup with its cells, range and scale held by value: a
+    // loop that writes colours keeps them in registers, where the table's
+    // own members would be read again after every colour stored.
+    class TLookup {
+    public:
+        explicit TLookup(const TRainbowTable& t)
+            : table_(&t), cells_(t.cells_.empty() ? nullptr : t.cells_.data()), lo_(t.lo_),
+              hi_(t.hi_), scale_(t.scale_) {}
+
+        TColor operator()(float value) const {
+            if (cells_ == nullptr || !(value >= lo_ && value <= hi_)) {
+                return table_->exact_(value);
+            }
+            const double position = (static_cast<double>(value) - lo_) * scale_;
+            const Cell& c = cells_[position < static_cast<double>(kCells - 1)
+                                       ? static_cast<std::size_t>(position)
+                                       : kCells - 1];
+            if (c.several) {
+                return table_->exact_(value);
+            }
+            const TColor sides[2] = {c.below, c.above};
+            return sides[value >= c.step ? 1 : 0];
+        }
+
+    private:
+        const TRainbowTable* table_;
+        const Cell* cells_;
+        float lo_;
+        float hi_;
+        double scale_;
+    };
 
     TColor operator()(float value) const {
         // Values outside the range, no number, or a range of no colours.
@@ -114,14 +154,6 @@ public:
     }
 
 private:
-    struct Cell {
-        float step = std::numeric_limits<float>::infinity();
-        TColor below = 0;
-        TColor above = 0;
-        uint32_t several = 0;
-    };
-    static constexpr std::size_t kCells = 8192;
-
     static bool SameFloat(float a, float b) {
         uint32_t x = 0;
         uint32_t y = 0;
@@ -693,8 +725,9 @@ void TGraph::PaintRadar() {
 namespace {
 
 // True when the levels and the X values of every curve of the map ascend
-// (none is no number).
-bool AxesAscending(const TXYZArray& plotted, unsigned int levels) {
+// (none is no number). Curves that share their X values ascend when the
+// first does.
+bool AxesAscending(const TXYZArray& plotted, unsigned int levels, bool sharedX) {
     const auto ascending = [](const double* a, unsigned int n) {
         for (unsigned int i = 1; i < n; ++i) {
             if (!(a[i - 1] <= a[i])) {
@@ -706,7 +739,8 @@ bool AxesAscending(const TXYZArray& plotted, unsigned int levels) {
     if (!ascending(plotted.X.begin(), levels)) {
         return false;
     }
-    for (unsigned int l = 0; l < levels; ++l) {
+    const unsigned int curves = sharedX ? std::min(levels, 1u) : levels;
+    for (unsigned int l = 0; l < curves; ++l) {
         const TCurve c = CurveOf(plotted.Z[l]);
         if (!ascending(c.x, c.n)) {
             return false;
@@ -789,7 +823,8 @@ void TGraph::DrawRadar() {
     TPixelRows rows(DrawCanvas, S.Left + (sw - size) / 2, S.Top + (sh - size) / 2, size, size);
     std::vector<TColor> line(static_cast<std::size_t>(size));
     TMapSampler sampler(FPlotted);
-    sampler.keepX = AxesAscending(FPlotted, sampler.levelCount);
+    const bool sharedX = CurvesShareX(FPlotted, sampler.levelCount);
+    sampler.keepX = AxesAscending(FPlotted, sampler.levelCount, sharedX);
     // An angle brought into the range of the levels by whole turns; false
     // when no turn brings it there. Within one turn of the range the number
     // of turns is 1, which the quotient's ceiling gives too.
@@ -815,7 +850,7 @@ void TGraph::DrawRadar() {
     // and so is a level's on the ascending levels. The radii's brackets are
     // found once for the pixels (u, w), (-u, w), (u, -w) and (-u, -w), and
     // for the same four with u and w swapped.
-    if (sampler.keepX && CurvesShareX(FPlotted, sampler.levelCount)) {
+    if (sampler.keepX && sharedX) {
         const TCurve first = CurveOf(FPlotted.Z[0]);
         TBracket radial;
         radial.Reset(first.x, first.n);
@@ -848,6 +883,9 @@ void TGraph::DrawRadar() {
                 radialFraction[mirror] = fa;
             }
         }
+        const TCurve* curves = sampler.curves.data();
+        const bool pairs = sampler.levelCount > 1;
+        const bool single = radial.n == 1;
         for (int w = f; w >= -f; --w) {
             const int r = f - w;
             const int reach = disc.reach[static_cast<std::size_t>(r)];
@@ -856,6 +894,9 @@ void TGraph::DrawRadar() {
             }
             const double* angles = disc.angles.data() + disc.start[static_cast<std::size_t>(r)];
             const std::size_t row = start[static_cast<std::size_t>(w < 0 ? -w : w)];
+            // Locals, not read again after each colour stored.
+            TBracket levels = sampler.levels;
+            const TRainbowTable::TLookup colourOf(rainbow);
             const int* indexOf = radialIndex.get() + row;
             const double* fractionOf = radialFraction.get() + row;
             TColor* out = line.data() + f;
@@ -869,17 +910,20 @@ void TGraph::DrawRadar() {
                 // change what it finds.
                 unsigned int l = 0;
                 double fz = 0;
-                if (a >= 0 && inRange(angle) && sampler.levels.Find(angle, l, fz)) {
+                if (a >= 0 && inRange(angle) && levels.Find(angle, l, fz)) {
                     const double fa = fractionOf[k];
-                    const double* lower = sampler.curves[l].y;
-                    const double* upper = sampler.levelCount > 1 ? sampler.curves[l + 1].y : lower;
-                    const double lo = radial.At(lower, static_cast<unsigned>(a), fa);
-                    const double hi = radial.At(upper, static_cast<unsigned>(a), fa);
-                    colour = rainbow(static_cast<float>(lo + (hi - lo) * fz));
+                    const double* lower = curves[l].y;
+                    const double* upper = pairs ? curves[l + 1].y : lower;
+                    const unsigned int i = static_cast<unsigned>(a);
+                    // What At gives.
+                    const double lo = single ? lower[0] : lower[i] + (lower[i + 1] - lower[i]) * fa;
+                    const double hi = single ? upper[0] : upper[i] + (upper[i + 1] - upper[i]) * fa;
+                    colour = colourOf(static_cast<float>(lo + (hi - lo) * fz));
                 }
                 // Black lets the white disc show through.
                 out[u] = colour == 0 ? clWhite : colour;
             }
+            sampler.levels = levels;
             rows.Put(r, f - reach, f + reach, line.data());
         }
         rows.Finish();
