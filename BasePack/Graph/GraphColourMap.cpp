@@ -900,9 +900,9 @@ void TGraph::DrawRadar() {
             const int* indexOf = radialIndex.get() + row;
             const double* fractionOf = radialFraction.get() + row;
             TColor* out = line.data() + f;
-            for (int u = -reach; u <= reach; ++u) {
-                const std::size_t k = static_cast<std::size_t>(u < 0 ? -u : u);
-                double angle = u >= 0 ? angles[k] : -angles[k];
+            // The colour of the pixels u and -u at distance k, whose angles
+            // are opposite; black lets the white disc show through.
+            const auto pixel = [&](std::size_t k, double angle) {
                 const int a = indexOf[k];
                 TColor colour = 0;
                 // A level is looked for only where the radius lies in the
@@ -920,8 +920,14 @@ void TGraph::DrawRadar() {
                     const double hi = single ? upper[0] : upper[i] + (upper[i + 1] - upper[i]) * fa;
                     colour = colourOf(static_cast<float>(lo + (hi - lo) * fz));
                 }
-                // Black lets the white disc show through.
-                out[u] = colour == 0 ? clWhite : colour;
+                return colour == 0 ? clWhite : colour;
+            };
+            for (int u = -reach; u < 0; ++u) {
+                const std::size_t k = static_cast<std::size_t>(-u);
+                out[u] = pixel(k, -angles[k]);
+            }
+            for (int u = 0; u <= reach; ++u) {
+                out[u] = pixel(static_cast<std::size_t>(u), angles[u]);
             }
             sampler.levels = levels;
             rows.Put(r, f - reach, f + reach, line.data());
