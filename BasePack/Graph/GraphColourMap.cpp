@@ -86,6 +86,14 @@ private:
 // (rarely) marks that it holds more steps, whose values are then computed.
 // Every colour is the one TRainbow gives for the value.
 class TRainbowTable {
+    struct Cell {
+        float step = std::numeric_limits<float>::infinity();
+        TColor below = 0;
+        TColor above = 0;
+        uint32_t several = 0;
+    };
+    static constexpr std::size_t kCells = 8192;
+
 public:
     TRainbowTable(float lo, float hi, bool colour)
         : exact_(lo, hi, colour), lo_(lo), hi_(hi), colour_(colour),
@@ -99,6 +107,38 @@ public:
     bool Fits(float lo, float hi, bool colour) const {
         return SameFloat(lo, lo_) && SameFloat(hi, hi_) && colour == colour_;
     }
+
+    // The table's lookup with its cells, range and scale held by value: a
+    // loop that writes colours keeps them in registers, where the table's
+    // own members would be read again after every colour stored.
+    class TLookup {
+    public:
+        explicit TLookup(const TRainbowTable& t)
+            : table_(&t), cells_(t.cells_.empty() ? nullptr : t.cells_.data()), lo_(t.lo_),
+              hi_(t.hi_), scale_(t.scale_) {}
+
+        TColor operator()(float value) const {
+            if (cells_ == nullptr || !(value >= lo_ && value <= hi_)) {
+                return table_->exact_(value);
+            }
+            const double position = (static_cast<double>(value) - lo_) * scale_;
+            const Cell& c = cells_[position < static_cast<double>(kCells - 1)
+                                       ? static_cast<std::size_t>(position)
+                                       : kCells - 1];
+            if (c.several) {
+                return table_->exact_(value);
+            }
+            const TColor sides[2] = {c.below, c.above};
+            return sides[value >= c.step ? 1 : 0];
+        }
+
+    private:
+        const TRainbowTable* table_;
+        const Cell* cells_;
+        float lo_;
+        float hi_;
+        double scale_;
+    };
 
     TColor operator()(float value) const {
         // Values outside the range, no number, or a range of no colours.
@@ -114,14 +154,6 @@ public:
     }
 
 private:
-    struct Cell {
-        float step = std::numeric_limits<float>::infinity();
-        TColor below = 0;
-        TColor above = 0;
-        uint32_t several = 0;
-    };
-    static constexpr std::size_t kCells = 8192;
-
     static bool SameFloat(float a, float b) {
         uint32_t x = 0;
         uint32_t y = 0;
@@ -312,9 +344,17 @@ struct TMapSampler {
     // search finds the same bracket from wherever it starts.
     bool keepX = false;
 
+    // The curves of the levels, taken once: the level changes from one
+    // pixel to the next near a radar map's centre.
+    std::vector<TCurve> curves;
+
     explicit TMapSampler(const TXYZArray& p) : plotted(p) {
         levelCount = std::min({p.size(), p.Z.size(), p.X.size()});
         levels.Reset(p.X.begin(), levelCount);
+        curves.reserve(levelCount);
+        for (unsigned int l = 0; l < levelCount; ++l) {
+            curves.push_back(CurveOf(p.Z[l]));
+        }
     }
 
     bool SetLevel(double z) {
@@ -324,8 +364,8 @@ struct TMapSampler {
         }
         if (l != currentLevel) {
             currentLevel = l;
-            lower = CurveOf(plotted.Z[l]);
-            upper = levelCount > 1 ? CurveOf(plotted.Z[l + 1]) : lower;
+            lower = curves[l];
+            upper = levelCount > 1 ? curves[l + 1] : lower;
             if (keepX) {
                 lowerX.a = lower.x;
                 lowerX.n = lower.n;
@@ -685,8 +725,9 @@ void TGraph::PaintRadar() {
 namespace {
 
 // True when the levels and the X values of every curve of the map ascend
-// (none is no number).
-bool AxesAscending(const TXYZArray& plotted, unsigned int levels) {
+// (none is no number). Curves that share their X values ascend when the
+// first does.
+bool AxesAscending(const TXYZArray& plotted, unsigned int levels, bool sharedX) {
     const auto ascending = [](const double* a, unsigned int n) {
         for (unsigned int i = 1; i < n; ++i) {
             if (!(a[i - 1] <= a[i])) {
@@ -698,7 +739,8 @@ bool AxesAscending(const TXYZArray& plotted, unsigned int levels) {
     if (!ascending(plotted.X.begin(), levels)) {
         return false;
     }
-    for (unsigned int l = 0; l < levels; ++l) {
+    const unsigned int curves = sharedX ? std::min(levels, 1u) : levels;
+    for (unsigned int l = 0; l < curves; ++l) {
         const TCurve c = CurveOf(plotted.Z[l]);
         if (!ascending(c.x, c.n)) {
             return false;
@@ -781,71 +823,128 @@ void TGraph::DrawRadar() {
     TPixelRows rows(DrawCanvas, S.Left + (sw - size) / 2, S.Top + (sh - size) / 2, size, size);
     std::vector<TColor> line(static_cast<std::size_t>(size));
     TMapSampler sampler(FPlotted);
-    sampler.keepX = AxesAscending(FPlotted, sampler.levelCount);
+    const bool sharedX = CurvesShareX(FPlotted, sampler.levelCount);
+    sampler.keepX = AxesAscending(FPlotted, sampler.levelCount, sharedX);
+    // An angle brought into the range of the levels by whole turns; false
+    // when no turn brings it there. Within one turn of the range the number
+    // of turns is 1, which the quotient's ceiling gives too.
+    const auto inRange = [zMin, zMax](double& angle) {
+        if (angle < zMin) {
+            const double gap = zMin - angle;
+            angle += gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
+            return angle <= zMax;
+        }
+        if (angle > zMax) {
+            const double gap = angle - zMax;
+            angle -= gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
+            return angle >= zMin;
+        }
+        return true;
+    };
+    const auto radiusAt = [&xs, step](int u, int w) {
+        const double d = std::sqrt(static_cast<double>(u) * u + static_cast<double>(w) * w);
+        return xs.Log ? std::pow(10.0, xs.LogMin + d * step) : xs.ScaleMin + d * step;
+    };
     // Ascending X values shared by every curve: the bracket of a radius is
     // the same in every curve and the same from wherever the search starts,
-    // so a row finds it once for the pixels u and -u, which lie at the same
-    // distance.
-    const bool sharedX = sampler.keepX && CurvesShareX(FPlotted, sampler.levelCount);
-    TBracket radial;
-    std::vector<int> radialIndex;
-    std::vector<double> radialFraction;
-    if (sharedX) {
+    // and so is a level's on the ascending levels. The radii's brackets are
+    // found once for the pixels (u, w), (-u, w), (u, -w) and (-u, -w), and
+    // for the same four with u and w swapped.
+    if (sampler.keepX && sharedX) {
         const TCurve first = CurveOf(FPlotted.Z[0]);
+        TBracket radial;
         radial.Reset(first.x, first.n);
-        radialIndex.resize(static_cast<std::size_t>(f + 1));
-        radialFraction.resize(static_cast<std::size_t>(f + 1));
+        // The brackets of the quarter disc's radii, row m at start[m]: the
+        // pixel (u, m) lies as far out as (m, u), so each pair is found
+        // once.
+        std::vector<std::size_t> start(static_cast<std::size_t>(f + 2), 0);
+        for (int m = 0; m <= f; ++m) {
+            start[static_cast<std::size_t>(m + 1)] =
+                start[static_cast<std::size_t>(m)] +
+                static_cast<std::size_t>(disc.reach[static_cast<std::size_t>(f - m)] + 1);
+        }
+        const std::size_t quarter = start[static_cast<std::size_t>(f + 1)];
+        std::unique_ptr<int[]> radialIndex(new int[quarter]);
+        std::unique_ptr<double[]> radialFraction(new double[quarter]);
+        for (int m = 0; m <= f; ++m) {
+            const int reach = disc.reach[static_cast<std::size_t>(f - m)];
+            for (int u = m; u <= reach; ++u) {
+                unsigned int a = 0;
+                double fa = 0;
+                const bool found = radial.Find(radiusAt(u, m), a, fa);
+                const int index = found ? static_cast<int>(a) : -1;
+                const std::size_t here =
+                    start[static_cast<std::size_t>(m)] + static_cast<std::size_t>(u);
+                const std::size_t mirror =
+                    start[static_cast<std::size_t>(u)] + static_cast<std::size_t>(m);
+                radialIndex[here] = index;
+                radialFraction[here] = fa;
+                radialIndex[mirror] = index;
+                radialFraction[mirror] = fa;
+            }
+        }
+        const TCurve* curves = sampler.curves.data();
+        const bool pairs = sampler.levelCount > 1;
+        const bool single = radial.n == 1;
+        for (int w = f; w >= -f; --w) {
+            const int r = f - w;
+            const int reach = disc.reach[static_cast<std::size_t>(r)];
+            if (reach < 0) {
+                continue;
+            }
+            const double* angles = disc.angles.data() + disc.start[static_cast<std::size_t>(r)];
+            const std::size_t row = start[static_cast<std::size_t>(w < 0 ? -w : w)];
+            // Locals, not read again after each colour stored.
+            TBracket levels = sampler.levels;
+            const TRainbowTable::TLookup colourOf(rainbow);
+            const int* indexOf = radialIndex.get() + row;
+            const double* fractionOf = radialFraction.get() + row;
+            TColor* out = line.data() + f;
+            // The colour of the pixels u and -u at distance k, whose angles
+            // are opposite; black lets the white disc show through.
+            const auto pixel = [&](std::size_t k, double angle) {
+                const int a = indexOf[k];
+                TColor colour = 0;
+                // A level is looked for only where the radius lies in the
+                // data: on ascending levels the search's state does not
+                // change what it finds.
+                unsigned int l = 0;
+                double fz = 0;
+                if (a >= 0 && inRange(angle) && levels.Find(angle, l, fz)) {
+                    const double fa = fractionOf[k];
+                    const double* lower = curves[l].y;
+                    const double* upper = pairs ? curves[l + 1].y : lower;
+                    const unsigned int i = static_cast<unsigned>(a);
+                    // What At gives.
+                    const double lo = single ? lower[0] : lower[i] + (lower[i + 1] - lower[i]) * fa;
+                    const double hi = single ? upper[0] : upper[i] + (upper[i + 1] - upper[i]) * fa;
+                    colour = colourOf(static_cast<float>(lo + (hi - lo) * fz));
+                }
+                return colour == 0 ? clWhite : colour;
+            };
+            for (int u = -reach; u < 0; ++u) {
+                const std::size_t k = static_cast<std::size_t>(-u);
+                out[u] = pixel(k, -angles[k]);
+            }
+            for (int u = 0; u <= reach; ++u) {
+                out[u] = pixel(static_cast<std::size_t>(u), angles[u]);
+            }
+            sampler.levels = levels;
+            rows.Put(r, f - reach, f + reach, line.data());
+        }
+        rows.Finish();
+        return;
     }
     for (int w = f; w >= -f; --w) {
         const int r = f - w;
         const int reach = disc.reach[static_cast<std::size_t>(r)];
         const double* angles = disc.angles.data() + disc.start[static_cast<std::size_t>(r)];
-        if (sharedX) {
-            for (int u = 0; u <= reach; ++u) {
-                const double d = std::sqrt(static_cast<double>(u) * u + static_cast<double>(w) * w);
-                const double rho =
-                    xs.Log ? std::pow(10.0, xs.LogMin + d * step) : xs.ScaleMin + d * step;
-                unsigned int a = 0;
-                double fa = 0;
-                const bool found = radial.Find(rho, a, fa);
-                radialIndex[static_cast<std::size_t>(u)] = found ? static_cast<int>(a) : -1;
-                radialFraction[static_cast<std::size_t>(u)] = fa;
-            }
-        }
         for (int u = -reach; u <= reach; ++u) {
             double angle = u >= 0 ? angles[u] : -angles[-u];
-            bool inside = true;
-            // Within one turn of the range the number of turns is 1, which
-            // the quotient's ceiling gives too.
-            if (angle < zMin) {
-                const double gap = zMin - angle;
-                angle += gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
-                inside = angle <= zMax;
-            } else if (angle > zMax) {
-                const double gap = angle - zMax;
-                angle -= gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
-                inside = angle >= zMin;
-            }
             TColor colour = 0;
             double v = 0;
-            if (inside && sharedX) {
-                const std::size_t k = static_cast<std::size_t>(u < 0 ? -u : u);
-                const int a = radialIndex[k];
-                if (sampler.SetLevel(angle) && a >= 0) {
-                    const double fa = radialFraction[k];
-                    const double lo =
-                        sampler.lowerX.At(sampler.lower.y, static_cast<unsigned>(a), fa);
-                    const double hi =
-                        sampler.upperX.At(sampler.upper.y, static_cast<unsigned>(a), fa);
-                    colour = rainbow(static_cast<float>(lo + (hi - lo) * sampler.fz));
-                }
-            } else if (inside) {
-                const double d = std::sqrt(static_cast<double>(u) * u + static_cast<double>(w) * w);
-                const double rho =
-                    xs.Log ? std::pow(10.0, xs.LogMin + d * step) : xs.ScaleMin + d * step;
-                if (sampler.SetLevel(angle) && sampler.Value(rho, v)) {
-                    colour = rainbow(static_cast<float>(v));
-                }
+            if (inRange(angle) && sampler.SetLevel(angle) && sampler.Value(radiusAt(u, w), v)) {
+                colour = rainbow(static_cast<float>(v));
             }
             // Black lets the white disc show through.
             line[static_cast<std::size_t>(u + f)] = colour == 0 ? clWhite : colour;

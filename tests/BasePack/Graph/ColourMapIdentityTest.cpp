@@ -78,6 +78,23 @@ TXYZArray OwnX() {
     return top;
 }
 
+// Curves at the given levels sharing the given X values.
+TXYZArray Levels(const std::vector<double>& levels, const std::vector<double>& xs) {
+    TXYZArray top;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        TXYZArray curve;
+        for (std::size_t j = 0; j < xs.size(); ++j) {
+            curve.push_back(xs[j],
+                            Wave(static_cast<int>(i), static_cast<int>(j), levels[i], xs[j]));
+        }
+        curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
+        curve.Y.SetAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel);
+        top.push_back(levels[i], curve);
+    }
+    top.X.SetAxisInfo(DT_ThetaAngle, UT_Degree, UM_None, 0);
+    return top;
+}
+
 // Values that are no number or infinite here and there.
 double Holes(int i, int j, double z, double x) {
     if ((i * 7 + j) % 11 == 0) {
@@ -332,6 +349,17 @@ TEST(ColourMapIdentity, RadarMapsMatchThePerPixelPaint) {
          [](TGraph& g) { g.ClipRect = TRect(21, 9, 21 + 97, 9 + 131); }},
         {"an origin and a clip on the canvas", GT_Radar, Pattern(19, 37), nullptr, 400, 300,
          pf24bit, POINT{23, -11}, true},
+        {"levels and radii unevenly spaced", GT_Radar,
+         Levels({-170, -169, -150, -90, -89.5, 0, 1, 3, 7, 15, 40, 90, 170, 179},
+                {0, 0.5, 2, 9, 30, 31, 100, 250, 299, 300}),
+         nullptr},
+        {"levels and radii repeated", GT_Radar,
+         Levels({0, 30, 30, 60, 90, 90, 90, 120, 350}, {0, 10, 10, 20, 150, 150, 300}), nullptr},
+        {"descending levels", GT_Radar, Grid(36, 350, -10, 31, 0, 10, Wave), nullptr},
+        {"descending radii", GT_Radar, Grid(36, 0, 10, 31, 300, -10, Wave), nullptr},
+        {"two levels", GT_Radar, Grid(2, 20, 200, 31, 0, 10, Wave), nullptr},
+        {"levels of one point each", GT_Radar, Grid(36, 0, 10, 1, 5, 10, Wave),
+         [](TGraph& g) { SetRange(g.XScale, 0, 10); }},
     };
     for (const MapCase& c : cases) {
         ExpectSamePixels(c);
