@@ -69,54 +69,6 @@ double DecimalValue(std::string_view text) {
     return error == std::errc() ? value : 0.0;
 }
 
-const char* KindName(TVarType kind) {
-    switch (kind) {
-    case varEmpty:
-        return "Empty";
-    case varNull:
-        return "Null";
-    case varSmallint:
-        return "Smallint";
-    case varInteger:
-        return "Integer";
-    case varSingle:
-        return "Single";
-    case varDouble:
-        return "Double";
-    case varCurrency:
-        return "Currency";
-    case varDate:
-        return "Date";
-    case varOleStr:
-        return "OleStr";
-    case varDispatch:
-        return "Dispatch";
-    case varError:
-        return "Error";
-    case varBoolean:
-        return "Boolean";
-    case varVariant:
-        return "Variant";
-    case varByte:
-        return "Byte";
-    case varWord:
-        return "Word";
-    case varLongWord:
-        return "LongWord";
-    case varInt64:
-        return "Int64";
-    case varString:
-        return "String";
-    default:
-        return "Unknown";
-    }
-}
-
-[[noreturn]] void ConversionError(TVarType from, TVarType to) {
-    throw EConvertError(AnsiString::Format("Could not convert variant of type (%s) into type (%s)",
-                                           KindName(from), KindName(to)));
-}
-
 [[noreturn]] void NotAnInteger(std::string_view text) {
     throw EConvertError(AnsiString::Format("'%.*s' is not a valid integer value",
                                            static_cast<int>(text.size()), text.data()));
@@ -349,18 +301,24 @@ void TZuroRovaIniFile::WriteString(const AnsiString& section, const AnsiString& 
     FindOrAdd(section).Lines.emplace_back(std::move(line));
 }
 
-AnsiString TZuroRovaIniFile::ReadString(const AnsiString& section, const AnsiString& key,
-                                        const AnsiString& defaultValue) const {
+std::optional<std::string_view> TZuroRovaIniFile::ValueText(const AnsiString& section,
+                                                            const AnsiString& key) const {
     const TSection* found = Find(section.view());
     if (found == nullptr) {
-        return defaultValue;
+        return std::nullopt;
     }
     const int index = found->IndexOfKey(key.view());
     if (index < 0) {
-        return defaultValue;
+        return std::nullopt;
     }
     const std::string_view line = found->Lines[static_cast<std::size_t>(index)].view();
-    return AnsiString(line.substr(line.find('=') + 1));
+    return line.substr(line.find('=') + 1);
+}
+
+AnsiString TZuroRovaIniFile::ReadString(const AnsiString& section, const AnsiString& key,
+                                        const AnsiString& defaultValue) const {
+    const std::optional<std::string_view> value = ValueText(section, key);
+    return value ? AnsiString(*value) : defaultValue;
 }
 
 void TZuroRovaIniFile::WriteWideString(const AnsiString& section, const AnsiString& key,
@@ -381,16 +339,11 @@ void TZuroRovaIniFile::WriteWideString(const AnsiString& section, const AnsiStri
 
 WideString TZuroRovaIniFile::ReadWideString(const AnsiString& section, const AnsiString& key,
                                             const WideString& defaultValue, bool utf8) const {
-    const TSection* found = Find(section.view());
-    if (found == nullptr) {
+    const std::optional<std::string_view> text = ValueText(section, key);
+    if (!text) {
         return defaultValue;
     }
-    const int index = found->IndexOfKey(key.view());
-    if (index < 0) {
-        return defaultValue;
-    }
-    const std::string_view line = found->Lines[static_cast<std::size_t>(index)].view();
-    const AnsiString value(line.substr(line.find('=') + 1));
+    const AnsiString value(*text);
     return utf8 ? Utf8DecodeWide(value) : AnsiToWide(value);
 }
 
@@ -661,7 +614,7 @@ void TZuroRovaIniFile::ReadVariant(bool localeFreeNumbers, const AnsiString& val
         }
         Variant converted;
         if (!TryChangeVarType(converted, Variant(number), kind)) {
-            ConversionError(varDouble, kind);
+            RaiseVarConversionError(varDouble, kind);
         }
         value = converted;
         return;
@@ -672,7 +625,7 @@ void TZuroRovaIniFile::ReadVariant(bool localeFreeNumbers, const AnsiString& val
     Variant converted;
     if (!TryChangeVarType(converted, Variant(decoded), kind)) {
         const AnsiString message = AnsiString::Format(
-            "Could not convert variant of type (OleStr) into type (%s)", KindName(kind));
+            "Could not convert variant of type (OleStr) into type (%s)", VarTypeName(kind));
         ShowMessage("Check your system locale:\r\n" + message + "\r\n\"" + AnsiString(payload) +
                     "\"");
         value = Variant(AnsiString("?"));

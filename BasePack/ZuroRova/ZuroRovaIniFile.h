@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -136,6 +137,10 @@ public:
 
 private:
     TSection* Find(std::string_view section) const;
+    // The text after the first "=" of the key's first line; none when the
+    // section or the key is missing.
+    std::optional<std::string_view> ValueText(const AnsiString& section,
+                                              const AnsiString& key) const;
     TSection& FindOrAdd(const AnsiString& section);
     // One line of the text form; current is the section it goes to.
     void ParseLine(std::string_view line, TSection*& current);

@@ -6,9 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-const char* KindName(TVarType type) {
+const char* VarTypeName(TVarType type) {
     if ((type & varArray) != 0) {
         return "Array";
     }
@@ -17,39 +15,49 @@ const char* KindName(TVarType type) {
         return "Empty";
     case varNull:
         return "Null";
-    case varInteger:
-        return "Integer";
-    case varDouble:
-        return "Double";
-    case varBoolean:
-        return "Boolean";
-    case varString:
-        return "String";
     case varSmallint:
         return "Smallint";
+    case varInteger:
+        return "Integer";
     case varSingle:
         return "Single";
+    case varDouble:
+        return "Double";
     case varCurrency:
         return "Currency";
     case varDate:
         return "Date";
     case varOleStr:
         return "OleStr";
-    case varError:
-        return "Error";
-    case varByte:
-        return "Byte";
     case varDispatch:
         return "Dispatch";
+    case varError:
+        return "Error";
+    case varBoolean:
+        return "Boolean";
+    case varVariant:
+        return "Variant";
+    case varByte:
+        return "Byte";
+    case varWord:
+        return "Word";
+    case varLongWord:
+        return "LongWord";
+    case varInt64:
+        return "Int64";
+    case varString:
+        return "String";
     default:
         return "Unknown";
     }
 }
 
-[[noreturn]] void CannotConvert(TVarType from, TVarType to) {
+void RaiseVarConversionError(TVarType from, TVarType to) {
     throw EConvertError(AnsiString::Format("Could not convert variant of type (%s) into type (%s)",
-                                           KindName(from), KindName(to)));
+                                           VarTypeName(from), VarTypeName(to)));
 }
+
+namespace {
 
 // Round half to even, only for values that land inside the 32-bit range.
 bool RoundToInt(double value, int& out) {
@@ -99,7 +107,7 @@ double Variant::AsDouble() const {
     case varOleStr:
         return StrToFloat(Wide().ToAnsi());
     default:
-        CannotConvert(type_, varDouble);
+        RaiseVarConversionError(type_, varDouble);
     }
 }
 
@@ -118,7 +126,7 @@ int Variant::AsInt() const {
     case varDate:
     case varCurrency:
         if (!RoundToInt(AsDouble(), result)) {
-            CannotConvert(type_, varInteger);
+            RaiseVarConversionError(type_, varInteger);
         }
         return result;
     case varOleStr:
@@ -136,7 +144,7 @@ int Variant::AsInt() const {
         throw EConvertError("'" + String() + "' is not a valid integer value");
     }
     default:
-        CannotConvert(type_, varInteger);
+        RaiseVarConversionError(type_, varInteger);
     }
 }
 
@@ -160,7 +168,7 @@ AnsiString Variant::AsString() const {
     case varOleStr:
         return VarDefaultText(*this).ToAnsi();
     default:
-        CannotConvert(type_, varString);
+        RaiseVarConversionError(type_, varString);
     }
 }
 
@@ -172,7 +180,7 @@ bool Variant::AsBool() const {
         return int_ != 0;
     case varDouble:
         if (std::isnan(double_)) {
-            CannotConvert(type_, varBoolean);
+            RaiseVarConversionError(type_, varBoolean);
         }
         return double_ != 0;
     case varBoolean:
@@ -199,7 +207,7 @@ bool Variant::AsBool() const {
     case varDate:
         return AsDouble() != 0;
     default:
-        CannotConvert(type_, varBoolean);
+        RaiseVarConversionError(type_, varBoolean);
     }
 }
 
@@ -458,7 +466,7 @@ void Variant::PutElement(const Variant& value, std::initializer_list<int> indice
     const TVarType kind = type_ & varTypeMask;
     Variant stored = value;
     if (kind != varVariant && !TryChangeVarType(stored, value, kind)) {
-        CannotConvert(value.type_, kind);
+        RaiseVarConversionError(value.type_, kind);
     }
     if (body_.use_count() != 1) {
         body_ = std::make_shared<Body>(*body_);
@@ -470,7 +478,7 @@ Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType kind) {
     Variant initial;
     if (!InitialElement(kind, initial)) {
         throw EVariantError("Variant arrays cannot hold elements of type (" +
-                            AnsiString(KindName(kind)) + ")");
+                            AnsiString(VarTypeName(kind)) + ")");
     }
     if (bounds.size() == 0 || bounds.size() % 2 != 0) {
         throw EVariantError("Variant array bounds come in pairs of low and high bound");

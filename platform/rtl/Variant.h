@@ -236,6 +236,12 @@ void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<int> in
 // text (VarDefaultText).
 bool TryChangeVarType(Variant& out, const Variant& source, TVarType kind);
 
+// The name a conversion message gives a kind ("Double", "OleStr", "Array"...),
+// and the EConvertError "Could not convert variant of type (A) into type (B)"
+// every conversion of the library raises.
+const char* VarTypeName(TVarType kind);
+[[noreturn]] void RaiseVarConversionError(TVarType from, TVarType to);
+
 // Default text: reals as FloatToStr, singles with 7 digits, currency with up
 // to 4 decimals, dates as short date, blank, long time (no time at midnight,
 // no date on day 0), booleans "-1" and "0", empty as "". Raises
