@@ -152,6 +152,25 @@ std::size_t PlainRead(const std::string& path, std::vector<double>& table) {
     return read;
 }
 
+// The counters every row reports: the grid's time per iteration against the
+// plain C++ side measured in the same loop, the file's size and the limit.
+// The file is removed; a row that did not do its work says so instead.
+void Report(benchmark::State& state, const std::string& path, bool done, const char* failure,
+            double gridMs, const char* plainName, double plainMs, double limitMs) {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(path, ec);
+    std::filesystem::remove(path, ec);
+    if (!done) {
+        state.SkipWithError(failure);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ms"] = gridMs / n;
+    state.counters[std::string(plainName) + "_ms"] = plainMs / n;
+    state.counters[std::string("ratio_to_") + plainName] = gridMs / plainMs;
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+    state.counters["limit_ms"] = limitMs;
+}
+
 void BM_SaveGridFile(benchmark::State& state) {
     SetFormatSettingsPreset("en");
     const std::vector<double> values = Reals();
@@ -174,20 +193,9 @@ void BM_SaveGridFile(benchmark::State& state) {
         gridMs += Ms(std::chrono::steady_clock::now() - start);
     }
     std::error_code ec;
-    const auto bytes = std::filesystem::file_size(path, ec);
-    const auto plainBytes = std::filesystem::file_size(plainPath, ec);
-    std::filesystem::remove(path, ec);
+    state.counters["plain_bytes"] = static_cast<double>(std::filesystem::file_size(plainPath, ec));
     std::filesystem::remove(plainPath, ec);
-    if (!saved) {
-        state.SkipWithError("the grid did not save");
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["ms"] = gridMs / n;
-    state.counters["snprintf_writer_ms"] = plainMs / n;
-    state.counters["ratio_to_snprintf_writer"] = gridMs / plainMs;
-    state.counters["file_bytes"] = static_cast<double>(bytes);
-    state.counters["plain_bytes"] = static_cast<double>(plainBytes);
-    state.counters["limit_ms"] = 300;
+    Report(state, path, saved, "the grid did not save", gridMs, "snprintf_writer", plainMs, 300);
 }
 BENCHMARK(BM_SaveGridFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -233,19 +241,9 @@ void BM_LoadGridFile(benchmark::State& state) {
         sheet.reset();
         state.ResumeTiming();
     }
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(path, ec);
-    std::filesystem::remove(path, ec);
-    if (!loaded) {
-        state.SkipWithError("the grid did not load the file back");
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["ms"] = gridMs / n;
-    state.counters["from_chars_reader_ms"] = plainMs / n;
-    state.counters["ratio_to_from_chars_reader"] = gridMs / plainMs;
     state.counters["bytes_per_cell"] = bytesPerCell;
-    state.counters["file_bytes"] = static_cast<double>(bytes);
-    state.counters["limit_ms"] = 400;
+    Report(state, path, loaded, "the grid did not load the file back", gridMs, "from_chars_reader",
+           plainMs, 400);
 }
 BENCHMARK(BM_LoadGridFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -382,19 +380,9 @@ void BM_LoadCsvFile(benchmark::State& state) {
         sheet.reset();
         state.ResumeTiming();
     }
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(path, ec);
-    std::filesystem::remove(path, ec);
-    if (!loaded) {
-        state.SkipWithError("the grid did not load the CSV file");
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["ms"] = gridMs / n;
-    state.counters["from_chars_split_ms"] = plainMs / n;
-    state.counters["ratio_to_from_chars_split"] = gridMs / plainMs;
     state.counters["bytes_per_cell"] = bytesPerCell;
-    state.counters["file_bytes"] = static_cast<double>(bytes);
-    state.counters["limit_ms"] = 2000;
+    Report(state, path, loaded, "the grid did not load the CSV file", gridMs, "from_chars_split",
+           plainMs, 2000);
 }
 BENCHMARK(BM_LoadCsvFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 // ---- end of CSV file ----
