@@ -268,7 +268,7 @@ struct TPrinterPage {
 
 // What a document is printed with.
 struct TPrintJob {
-    AnsiString Printer;  // a destination's name or kPdfPrinterName
+    AnsiString Printer; // a destination's name or kPdfPrinterName
     // Not empty: the document is written to this PDF file whatever the
     // printer (the PDF printer needs one), when it ends.
     AnsiString FileName;
