@@ -4,6 +4,7 @@
 // and the cell painters on a bitmap.
 
 #include "BasePack/ZuroRova/ZuroRova.h"
+#include "ZuroRovaTestSupport.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/Printers.h"
@@ -338,6 +339,24 @@ TEST_F(GridPrint, Faults) {
 
     // Continuing without a document is the printer's error.
     EXPECT_THROW(grid_->ContinuePrint(0, 0), EPrinter);
+
+    // An editor that stays open prints nothing and begins no document; one
+    // that closes is asked back once the printing is done.
+    auto* host = new zrtest::RecordingHost(grid_);
+    grid_->SetHost(host, true);
+    host->editorOpen = true;
+    host->editorRefuses = true;
+    const size_t before = Documents().size();
+    TRect rect(0, 0, 0, 0);
+    EXPECT_EQ(grid_->Print(), -1);
+    EXPECT_EQ(grid_->BeginPrint(), -1);
+    EXPECT_FALSE(grid_->PrintAt(rect, false, false));
+    EXPECT_EQ(Documents().size(), before);
+    EXPECT_FALSE(Printer()->GetPrinting());
+    host->editorRefuses = false;
+    host->reopenRequests = 0;
+    EXPECT_EQ(grid_->Print(), 2);
+    EXPECT_EQ(host->reopenRequests, 1);
 }
 
 // The painters on a bitmap at twice the grid's size.
