@@ -44,11 +44,12 @@ private:
     PrinterScope scope_;
 };
 
-// What pdfinfo says about a file: its "Pages:" and "Page size:" values,
-// "" when it cannot read the file.
+// What pdfinfo says about a file: its "Pages:", "Page size:" and "Title:"
+// values, "" when it cannot read the file.
 struct PdfFacts {
     std::string pages;
     std::string pageSize;
+    std::string title;
 };
 
 PdfFacts PdfInfo(const std::string& path) {
@@ -76,6 +77,8 @@ PdfFacts PdfInfo(const std::string& path) {
             facts.pages = value("Pages:");
         } else if (s.rfind("Page size:", 0) == 0) {
             facts.pageSize = value("Page size:");
+        } else if (s.rfind("Title:", 0) == 0) {
+            facts.title = value("Title:");
         }
     }
     pclose(pipe);
@@ -448,6 +451,7 @@ TEST(Printer, PdfPagesAreWrittenToTheFile) {
         const PdfFacts facts = PdfInfo(path);
         EXPECT_EQ(facts.pages, std::to_string(c.pages)) << c.name;
         EXPECT_EQ(facts.pageSize, c.size) << c.name;
+        EXPECT_EQ(facts.title, c.name);
         // The last page, at a tenth of the printer's resolution: its box
         // whole where it was drawn, white around it.
         const RenderedPage last = RenderPdfPage(path, c.pages, 60);
