@@ -53,6 +53,21 @@
 //   loadcsv FILE [C R] | loadtab FILE [C R]
 //                          LoadFromCSV or LoadFromTabDelimited at the
 //                          column and row offsets (0 0 unless given)
+//   ---- printing ----
+//   printer pdf FILE       the toolkit's printers, the PDF printer chosen
+//                          and writing to FILE; prints
+//                          `printer NAME WxH DPI` (its page in pixels)
+//   print | printpage N | printrange L,T,R,B
+//                          Print, PrintPage, PrintRange: the pages printed
+//                          as RESULT (0 when nothing printed, -1 refused)
+//   header TEXT | footer TEXT  the header's or footer's lines ("" none)
+//   margins L T R B        the margins, fractions of the page
+//   fit W T                ShrinkToPagesWide, ShrinkToPagesTall (0 off)
+//   printopts [+|-]NAME... PrintOptions by their names without "po":
+//                          +NAME adds, -NAME removes; a first NAME
+//                          without a sign starts from none
+//   color C,R RRGGBB       the cell's colour
+//   ---- end of printing ----
 //   strings                SaveToStrings; prints `strings "TEXT"` per string
 //   bitmap FILE            SaveToBitmap, the picture saved as PNG; prints
 //                          `bitmap W H`
@@ -106,6 +121,8 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/Printers.h"
+#include "platform/gui/Services.h"
 #include "platform/gui/Windows.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -115,6 +132,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -994,6 +1012,136 @@ bool RunTextCommand(TZuroRova* grid, const std::vector<std::string>& a, std::str
 }
 // ---- end of text and picture exchange commands ----
 
+// ---- printing ----
+double Fraction(const std::string& text, const char* what) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value >= 0 && value < 1)) {
+        Fail(std::string("bad ") + what + " \"" + text + "\"");
+    }
+    return value;
+}
+
+bool RunPrintCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
+    const std::string& cmd = a[0];
+    if (cmd == "printer") {
+        Expect(a, 2, 2);
+        if (a[1] != "pdf") {
+            Fail("unknown printer \"" + a[1] + "\"");
+        }
+        SetPrinterService(std::make_shared<ToolkitPrinters>());
+        SetPrinter(nullptr);
+        TPrinter* printer = Printer();
+        printer->SetPrinterIndex(printer->GetPrinters()->IndexOf(kPdfPrinterName));
+        printer->SetFileName(AnsiString(a[2]));
+        std::printf("printer %s %dx%d %d\n", kPdfPrinterName, printer->GetPageWidth(),
+                    printer->GetPageHeight(), GetDeviceCaps(printer->GetHandle(), LOGPIXELSY));
+        result = "ok";
+        return true;
+    }
+    if (cmd == "print") {
+        Expect(a, 0, 0);
+        result = std::to_string(grid->Print());
+        return true;
+    }
+    if (cmd == "printpage") {
+        Expect(a, 1, 1);
+        result =
+            std::to_string(grid->PrintPage(static_cast<int>(Number(a[1], -0x7FFFFFFF, "page"))));
+        return true;
+    }
+    if (cmd == "printrange") {
+        Expect(a, 1, 1);
+        const TGridRect r = RectArg(a[1]);
+        result = std::to_string(grid->PrintRange(r.Left, r.Top, r.Right, r.Bottom));
+        return true;
+    }
+    if (cmd == "header" || cmd == "footer") {
+        Expect(a, 1, 1);
+        TStrings* lines = (cmd == "header" ? grid->PrintHeader : grid->PrintFooter)->GetLines();
+        lines->Clear();
+        const std::string text = a[1] == "\"\"" ? std::string() : Unescaped(a[1]);
+        if (!text.empty()) {
+            lines->SetText(AnsiString(text));
+        }
+        result = "ok";
+        return true;
+    }
+    if (cmd == "margins") {
+        Expect(a, 4, 4);
+        TZuroRovaPrintMargins& m = *grid->PrintMargins;
+        m.Left = m.Top = m.Right = m.Bottom = 0;
+        m.SetLeft(Fraction(a[1], "margin"));
+        m.SetTop(Fraction(a[2], "margin"));
+        m.SetRight(Fraction(a[3], "margin"));
+        m.SetBottom(Fraction(a[4], "margin"));
+        result = "ok";
+        return true;
+    }
+    if (cmd == "fit") {
+        Expect(a, 2, 2);
+        const int wide = Index(a[1], "pages");
+        const int tall = Index(a[2], "pages");
+        if (wide > 255 || tall > 255) {
+            Fail("bad pages \"" + a[1] + " " + a[2] + "\"");
+        }
+        grid->PrintToFitOptions->ShrinkToPagesWide = static_cast<uint8_t>(wide);
+        grid->PrintToFitOptions->ShrinkToPagesTall = static_cast<uint8_t>(tall);
+        result = "ok";
+        return true;
+    }
+    if (cmd == "printopts") {
+        Expect(a, 1, 12);
+        static const char* const names[] = {"RepeatFixedCols",      "RepeatFixedRows",
+                                            "PrintGridLines",       "PrintSpreadsheetHeaders",
+                                            "UseCellColors",        "UseFontColors",
+                                            "UseGridColor",         "UseFixedColor",
+                                            "UseGridLineColor",     "UseFixedGridLineColor",
+                                            "UseInnerBorderColors", "UseOuterBorderColors"};
+        uint16_t options = grid->PrintOptions;
+        for (std::size_t i = 1; i < a.size(); ++i) {
+            const char sign = a[i][0] == '+' || a[i][0] == '-' ? a[i][0] : 0;
+            const std::string name = sign ? a[i].substr(1) : a[i];
+            int bit = -1;
+            for (int n = 0; n < 12; ++n) {
+                if (name == names[n]) {
+                    bit = n;
+                }
+            }
+            if (bit < 0) {
+                Fail("unknown print option \"" + name + "\"");
+            }
+            if (!sign && i == 1) {
+                options = 0;
+            }
+            if (sign == '-') {
+                options &= static_cast<uint16_t>(~(1u << bit));
+            } else {
+                options |= static_cast<uint16_t>(1u << bit);
+            }
+        }
+        grid->PrintOptions = options;
+        result = "ok";
+        return true;
+    }
+    if (cmd == "color") {
+        Expect(a, 2, 2);
+        const std::vector<int> p = Coords(a[1], 2, "position C,R");
+        CheckPosition(grid, p[0], p[1], "color");
+        char* end = nullptr;
+        const unsigned long rgb = std::strtoul(a[2].c_str(), &end, 16);
+        if (a[2].size() != 6 || *end != '\0') {
+            Fail("bad colour \"" + a[2] + "\"");
+        }
+        grid->GetCells(p[0], p[1])
+            ->SetColor(static_cast<TColor>(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF)));
+        result = "ok";
+        return true;
+    }
+    return false;
+}
+// ---- end of printing ----
+
 // Runs one command; answers its RESULT.
 std::string RunCommand(Session& s, const std::vector<std::string>& a) {
     TZuroRova* grid = s.grid;
@@ -1007,6 +1155,11 @@ std::string RunCommand(Session& s, const std::vector<std::string>& a) {
     if (std::string result; RunTextCommand(grid, a, result)) {
         return result;
     }
+    // ---- printing ----
+    if (std::string result; RunPrintCommand(grid, a, result)) {
+        return result;
+    }
+    // ---- end of printing ----
     if (cmd == "hint") {
         Expect(a, 0, 1);
         PrintHint(grid, a.size() == 2 ? a[1].c_str() : nullptr);

@@ -411,4 +411,43 @@ EOF
 status=0
 "$QVGRID" "$png" --empty --script "$OUT/qvgrid_script_check.none" >/dev/null 2>"$err" || status=$?
 [ "$status" -eq 2 ] && grep -q "cannot read" "$err" || fail "a missing script file: $status $(cat "$err")"
+# ---- printing ----
+# The sample grid printed to a PDF file fitted to one page: one A4 page.
+pdf="$OUT/qvgrid_print_check.pdf"
+rm -f "$pdf"
+out="$(printf '%s\n' "printer pdf $pdf" 'fit 1 1' 'print' |
+  "$QVGRID" "$png" --script -)" || fail "print: exit status $?"
+expect_lines "$out" print <<'EOF'
+printer PDF 4958x7017 600
+step 3 print 1 cur=1,1 sel=1,1,1,1 edit=-
+EOF
+info="$(pdfinfo "$pdf")" || fail "print: pdfinfo cannot read $pdf"
+printf '%s\n' "$info" | grep -q '^Pages: *1$' || fail "print: pages: $info"
+printf '%s\n' "$info" | grep -q '^Page size: *595 x 842 pts' || fail "print: page size: $info"
+
+# Pages, ranges and settings: a page past the last prints nothing and
+# writes no file; a range two pages tall; a bad range is refused.
+rm -f "$pdf"
+out="$(printf '%s\n' "printer pdf $pdf" 'printpage 9' 'header Head\sline' 'footer Foot' \
+  'margins 0.1 0.1 0.1 0.1' 'printopts -PrintGridLines +RepeatFixedRows' 'color 1,1 FF0000' \
+  'printrange 0,0,3,80' 'printrange 0,0,60,1' 'fit 0 1' 'printpage 1' |
+  "$QVGRID" "$png" --empty --rows 81 --cols 4 --script -)" || fail "pages: exit status $?"
+expect_lines "$out" pages <<'EOF'
+step 2 printpage 0 cur=1,1 sel=1,1,1,1 edit=-
+step 8 printrange 2 cur=1,1 sel=1,1,1,1 edit=-
+step 9 printrange -1 cur=1,1 sel=1,1,1,1 edit=-
+step 11 printpage 1 cur=1,1 sel=1,1,1,1 edit=-
+EOF
+info="$(pdfinfo "$pdf")" || fail "pages: pdfinfo cannot read $pdf"
+printf '%s\n' "$info" | grep -q '^Pages: *1$' || fail "pages: the last document: $info"
+
+# Print commands the script cannot read: exit status 2.
+for script in 'printer lpt x.pdf' 'printopts +Bogus' 'margins 0.5 0 1 0' 'fit 256 0' \
+  'color 1,1 red'; do
+  status=0
+  printf '%s\n' "$script" | "$QVGRID" "$png" --empty --rows 3 --cols 3 --script - \
+    >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 2 ] || fail "$script: exit status $status"
+done
+# ---- end of printing ----
 echo ok

@@ -2191,6 +2191,98 @@ public:
     virtual void ImportProgress(int32_t finishedSteps, int32_t totalSteps, bool& stop);
     // ---- end of grid files, print settings and text exchange ----
 
+    // ---- Printing (ZuroRovaPrint.cpp, ZuroRovaPrintCells.cpp) ----
+public:
+    // PrintOptions, bit n = the n-th member.
+    enum : uint16_t {
+        poRepeatFixedCols = 1u << 0,
+        poRepeatFixedRows = 1u << 1,
+        poPrintGridLines = 1u << 2,
+        poPrintSpreadsheetHeaders = 1u << 3,
+        poUseCellColors = 1u << 4,
+        poUseFontColors = 1u << 5,
+        poUseGridColor = 1u << 6,
+        poUseFixedColor = 1u << 7,
+        poUseGridLineColor = 1u << 8,
+        poUseFixedGridLineColor = 1u << 9,
+        poUseInnerBorderColors = 1u << 10,
+        poUseOuterBorderColors = 1u << 11,
+    };
+    // Sender, the page's number.
+    using TZuroRovaPrintEvent = std::function<void(TObject*, int)>;
+    TZuroRovaPrintEvent OnPrintPageBegin;
+    TZuroRovaPrintEvent OnPrintPageContinued;
+
+    // On the program's printer (Printer()). The whole-document forms answer
+    // the pages printed, 0 when there is nothing to print (no document is
+    // begun then), -1 for a bad page or range or an editor that stays
+    // open. A page past the last prints nothing and answers 0.
+    int Print();
+    int PrintPage(int page);
+    int PrintRange(int fromCol, int fromRow, int toCol, int toRow);
+    // A document in parts: BeginPrint starts it and answers the bottom of
+    // the grid on the last page in grid pixels; ContinuePrint goes on from
+    // a position on the printer's current page (a fraction of its height)
+    // plus an offset in grid pixels and answers the same; EndPrint goes on
+    // likewise, ends the document and answers its pages.
+    int BeginPrint();
+    int ContinuePrint(int offset, long double position);
+    int EndPrint(int offset, long double position);
+    // Into a rectangle of the printer page already begun (an empty one is
+    // the whole page), shrunk or expanded to it; the rectangle's right and
+    // bottom become those of the last cell printed. False on an error.
+    bool PrintAt(TRect& rect, bool shrink, bool expand);
+    bool PrintRangeAt(int fromCol, int fromRow, int toCol, int toRow, TRect& rect, bool shrink,
+                      bool expand);
+    // Page -1 prints every page; mode 0 a whole document, 1 begins one, 2
+    // continues it, 3 ends it.
+    int DoPrint(TCanvas* canvas, int page, int mode, int offset, int fromCol, int fromRow,
+                int toCol, int toRow, long double position);
+    bool DoPrintAt(TRect& rect, bool shrink, bool expand, int fromCol, int fromRow, int toCol,
+                   int toRow);
+    // Fire the page events, swallowing a handler's exception.
+    virtual void PrintPageBegin(int page);
+    virtual void PrintPageContinued(int page);
+
+    // The cell painters, at the scales (printer pixels per grid pixel after
+    // fitting) and ratios (printer over screen pixels per inch).
+    void PrintText(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cell, long double& scaleX,
+                   long double& scaleY, long double& ratioX, long double& ratioY, TColor color,
+                   TFont* font);
+    void PrintCheckBox(TCanvas* canvas, const TRect& rect, bool checked, TAlignment alignment,
+                       long double& scaleX, long double& scaleY, long double& ratioX,
+                       long double& ratioY, TZuroRovaCell* cell, TColor color, TFont* font);
+    void PrintButton(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cell, long double& scaleX,
+                     long double& scaleY);
+    void PrintSpreadsheetHeading(TCanvas* canvas, const TRect& rect, int col, int row, TFont* font,
+                                 long double& scaleY, long double& ratioY);
+    void PrintInnerBorder(TCanvas* canvas, TRect& rect, TZuroRovaCell* cell, long double& scaleX,
+                          long double& scaleY);
+    void PrintOuterBorder(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cell,
+                          long double& scaleX, long double& scaleY);
+    void PrintGraphic(TCanvas* canvas, const TRect& rect, TGraphic* graphic, TAlignment alignment,
+                      TTextLayout layout, long double& scaleX, long double& scaleY);
+    // Gives the canvas the font at target over reference of its size, in
+    // device pixels, never below 1 pixel; black with forceBlack.
+    static void ScalePrintFont(TCanvas* canvas, const TFont* font, bool forceBlack,
+                               long double target, long double reference);
+
+private:
+    struct TPrintJobState;
+    struct TPrintOuterBorder {
+        TRect Rect;
+        TZuroRovaCell* Cell;
+    };
+    // One cell of a page: its position, rectangles and the page's state.
+    void PrintCell(TPrintJobState& job, int col, int row, const TRect& rect, bool firstColOnPage,
+                   bool firstRowOnPage, bool repeatedRow);
+    void PrintOuterBorders(TPrintJobState& job);
+    std::vector<TPrintOuterBorder> printOuterBorders_;
+    // Whether the cell being printed is fixed: the painters choose its
+    // background by it.
+    bool printCellFixed_ = false;
+    // ---- end of printing ----
+
     // ---- Delimited text in memory (ZuroRovaText.cpp) ----
     // The loading and saving of DoLoadFromTextFile and DoSaveToTextFile on
     // the bytes of a file held in memory: the loading is false, with nothing

@@ -14,7 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPen>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -649,6 +653,41 @@ long QueuedTextUpdates(long count, bool lineEdit) {
     widget->repaint();
     worker.join();
     return taken;
+}
+
+int PrintTableToPdf(const std::string& path, const std::vector<std::string>& texts, int columns,
+                    int cellWidth, int cellHeight) {
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setResolution(600);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
+                                     QPageLayout::Point));
+    QPainter painter(&writer);
+    QFont font = painter.font();
+    font.setPointSize(8);
+    painter.setFont(font);
+    painter.setPen(QPen(Qt::black, 0));
+    const int pageHeight = writer.height();
+    const int rows = columns > 0 ? static_cast<int>(texts.size()) / columns : 0;
+    int pages = 1;
+    int y = 0;
+    for (int r = 0; r < rows; ++r) {
+        if (y + cellHeight > pageHeight) {
+            writer.newPage();
+            ++pages;
+            y = 0;
+        }
+        for (int c = 0; c < columns; ++c) {
+            const QRect cell(c * cellWidth, y, cellWidth, cellHeight);
+            painter.drawText(cell.adjusted(0, 0, -cellWidth / 16, 0),
+                             Qt::AlignRight | Qt::AlignVCenter,
+                             QString::fromStdString(texts[static_cast<size_t>(r) * columns + c]));
+            painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
+            painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+        }
+        y += cellHeight;
+    }
+    painter.end();
+    return pages;
 }
 
 } // namespace benchkit

@@ -236,4 +236,14 @@ long CrossThreadBlockingCalls(long count);
 // how many texts the widget took.
 long QueuedTextUpdates(long count, bool lineEdit);
 
+// A table printed the plain way: a PDF writer on an A4 page at 600 pixels
+// per inch, no margins, and a painter that draws row by row each cell's
+// text right-aligned in the default font at 8 points and the cell's bottom
+// and right lines (cells of cellWidth x cellHeight pixels at 600 pixels per
+// inch), starting a new page when the next row would pass the page's
+// bottom. `texts` holds the cells row by row, `columns` to a row. Answers
+// the pages written.
+int PrintTableToPdf(const std::string& path, const std::vector<std::string>& texts, int columns,
+                    int cellWidth, int cellHeight);
+
 } // namespace benchkit

@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -144,16 +145,23 @@ bool PaintPage(QPainter& painter, HBITMAP page, QPoint origin) {
     return true;
 }
 
+// A PDF file, written beside its name and moved over it when the document
+// ends: an aborted or failed document leaves a file of that name as it was.
 class PdfDocument : public PrintDocument {
 public:
-    PdfDocument(const TPrintJob& job, const QString& path)
-        : path_(path), writer_(std::make_unique<QPdfWriter>(path)) {
+    PdfDocument(const TPrintJob& job, const QString& path, const QPageLayout& layout)
+        : file_(path) {
+        file_.setDirectWriteFallback(false);
+        if (!file_.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        writer_ = std::make_unique<QPdfWriter>(&file_);
         writer_->setResolution(kPrintDpi);
-        writer_->setPageLayout(PdfLayout(job.Landscape));
+        writer_->setPageLayout(layout);
         writer_->setTitle(TextOf(job.Title));
     }
 
-    bool Open() { return painter_.begin(writer_.get()); }
+    bool Open() { return writer_ && painter_.begin(writer_.get()); }
 
     ~PdfDocument() override {
         if (painter_.isActive()) {
@@ -170,10 +178,11 @@ public:
     }
 
     bool Finish() override {
-        if (!painter_.isActive()) {
+        if (!painter_.isActive() || !painter_.end()) {
             return false;
         }
-        return painter_.end();
+        writer_.reset();
+        return file_.commit();
     }
 
     void Abort() override {
@@ -181,11 +190,11 @@ public:
             painter_.end();
         }
         writer_.reset();
-        QFile::remove(path_);
+        file_.cancelWriting();
     }
 
 private:
-    QString path_;
+    QSaveFile file_;
     std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;
     int pages_ = 0;
@@ -282,27 +291,29 @@ bool ToolkitPrinters::PageOf(const AnsiString& printer, bool landscape, TPrinter
 
 std::unique_ptr<PrintDocument> ToolkitPrinters::Start(const TPrintJob& job) {
     EnsureGuiToolkit();
-    if (job.Printer == kPdfPrinterName) {
-        if (job.FileName.IsEmpty()) {
-            return nullptr;
+    // A file name prints to that PDF file whatever the printer, on the
+    // printer's own paper and margins, as printing to a file does.
+    if (!job.FileName.IsEmpty()) {
+        QPageLayout layout = PdfLayout(job.Landscape);
+        if (job.Printer != kPdfPrinterName) {
+            const QPrinterInfo info = QPrinterInfo::printerInfo(TextOf(job.Printer));
+            if (info.isNull()) {
+                return nullptr;
+            }
+            QPrinter qprinter(info, QPrinter::HighResolution);
+            qprinter.setResolution(kPrintDpi);
+            qprinter.setPageOrientation(job.Landscape ? QPageLayout::Landscape
+                                                      : QPageLayout::Portrait);
+            layout = qprinter.pageLayout();
         }
-        const QString path = FileNameOf(job.FileName);
-        // The writer makes its file only when painting begins and says
-        // nothing when it cannot: try it first.
-        QFile probe(path);
-        const bool existed = probe.exists();
-        if (!probe.open(QIODevice::WriteOnly)) {
-            return nullptr;
-        }
-        probe.close();
-        if (!existed) {
-            probe.remove();
-        }
-        auto document = std::make_unique<PdfDocument>(job, path);
+        auto document = std::make_unique<PdfDocument>(job, FileNameOf(job.FileName), layout);
         if (!document->Open()) {
             return nullptr;
         }
         return document;
+    }
+    if (job.Printer == kPdfPrinterName) {
+        return nullptr;
     }
     if (QPrinterInfo::printerInfo(TextOf(job.Printer)).isNull()) {
         return nullptr;

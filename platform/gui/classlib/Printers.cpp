@@ -15,6 +15,7 @@ const char* const kNotPrinting = "Printer is not currently printing";
 const char* const kNoDefault = "There is no default printer currently selected";
 const char* const kIndexRange = "Printer index out of range";
 const char* const kNotValid = "Printer selected is not valid";
+const char* const kNoFileName = "The PDF printer needs a file name to print to";
 
 PrinterDeviceCaps CapsOf(const TPrinterPage& page) {
     PrinterDeviceCaps caps;
@@ -66,13 +67,15 @@ void TPrinter::LoadPrinters() {
         return;
     }
     printers_ = std::make_unique<TStringList>();
+    // The PDF printer first: it is always there, so its index never moves
+    // when queues come and go.
+    printers_->Add(kPdfPrinterName);
     for (const AnsiString& name : GetPrinterService()->Destinations()) {
         // A destination of the PDF printer's name would be unreachable.
         if (name != kPdfPrinterName) {
             printers_->Add(name);
         }
     }
-    printers_->Add(kPdfPrinterName);
     loaded_ = true;
 }
 
@@ -102,7 +105,7 @@ int TPrinter::GetPrinterIndex() {
     }
     const AnsiString standard = GetPrinterService()->DefaultDestination();
     const int index = standard.IsEmpty() ? -1 : printers_->IndexOf(standard);
-    return index >= 0 ? index : printers_->Count() - 1;
+    return index >= 0 ? index : printers_->IndexOf(kPdfPrinterName);
 }
 
 void TPrinter::SetPrinterIndex(int index) {
@@ -185,8 +188,9 @@ void TPrinter::BeginDoc() {
     CheckPrinting(false);
     const Chosen chosen = Choose();
     const bool pdf = chosen.name == kPdfPrinterName;
+    // Checked here rather than at EndDoc: no page is drawn for nothing.
     if (pdf && fileName_.IsEmpty()) {
-        throw EPrinter(kNoDefault);
+        throw EPrinter(kNoFileName);
     }
     canvas_->SetHandle(nullptr);
     EndContexts();
@@ -209,7 +213,8 @@ void TPrinter::BeginDoc() {
     if (!document_) {
         service_.reset();
         EndContexts();
-        throw EPrinter(pdf ? AnsiString("Cannot create file ") + fileName_ : AnsiString(kNotValid));
+        throw EPrinter(!fileName_.IsEmpty() ? AnsiString("Cannot create file ") + fileName_
+                                            : AnsiString(kNotValid));
     }
     printing_ = true;
     aborted_ = false;

@@ -1,8 +1,10 @@
 #pragma once
 // The program's printer: documents printed page by page on a canvas in the
 // printer's device pixels, through the printer service (Services.h). The
-// printers are the desktop's destinations, then the PDF printer ("PDF"),
-// which writes to FileName.
+// printers are the PDF printer ("PDF"), then the desktop's destinations.
+// A FileName sends the document to that PDF file whatever the printer; the
+// file is written when the document ends, and an aborted document leaves a
+// file of that name as it was.
 //
 //     TPrinter* printer = Printer();
 //     printer->SetFileName("report.pdf"); // when the PDF printer is chosen
@@ -60,8 +62,8 @@ public:
     // Aborts a document still being printed.
     ~TPrinter() override;
 
-    // The printers' names: the destinations the desktop reports, then
-    // "PDF". Read from the printer service on first use and by Refresh.
+    // The printers' names: "PDF", then the destinations the desktop
+    // reports. Read from the printer service on first use and by Refresh.
     TStrings* GetPrinters();
     void Refresh();
 
@@ -78,7 +80,8 @@ public:
     int GetCopies() const { return copies_; }
     // Below 1 counts as 1.
     void SetCopies(int copies);
-    // Where the PDF printer writes.
+    // Where the document is written as PDF, whatever the printer; the PDF
+    // printer needs one.
     const AnsiString& GetFileName() const { return fileName_; }
     void SetFileName(const AnsiString& fileName);
 
@@ -87,9 +90,10 @@ public:
 
     // Starts a document at page 1: EPrinter "Printing in progress" while
     // one is printed, "There is no default printer currently selected"
-    // without a printer or for the PDF printer without FileName, and the
-    // service's refusal as "Cannot create file " + FileName (PDF) or
-    // "Printer selected is not valid".
+    // without a printer, "The PDF printer needs a file name to print to"
+    // for the PDF printer without FileName (before any page is drawn, so
+    // EndDoc never meets it), and the service's refusal as "Cannot create
+    // file " + FileName or "Printer selected is not valid".
     void BeginDoc();
     // Prints the page drawn so far and starts a white one.
     void NewPage();

@@ -268,8 +268,10 @@ struct TPrinterPage {
 
 // What a document is printed with.
 struct TPrintJob {
-    AnsiString Printer;  // a destination's name or kPdfPrinterName
-    AnsiString FileName; // where the PDF printer writes
+    AnsiString Printer; // a destination's name or kPdfPrinterName
+    // Not empty: the document is written to this PDF file whatever the
+    // printer (the PDF printer needs one), when it ends.
+    AnsiString FileName;
     AnsiString Title;
     int Copies = 1;
     bool Landscape = false;
@@ -285,7 +287,8 @@ public:
     // Ends the document (the file is complete, the job handed on); false
     // when it cannot be ended.
     virtual bool Finish() = 0;
-    // Drops the document: nothing is printed and a file begun is removed.
+    // Drops the document: nothing is printed, nothing written, and a file
+    // of the job's name is left as it was.
     virtual void Abort() = 0;
 };
 

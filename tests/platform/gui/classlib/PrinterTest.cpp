@@ -44,11 +44,12 @@ private:
     PrinterScope scope_;
 };
 
-// What pdfinfo says about a file: its "Pages:" and "Page size:" values,
-// "" when it cannot read the file.
+// What pdfinfo says about a file: its "Pages:", "Page size:" and "Title:"
+// values, "" when it cannot read the file.
 struct PdfFacts {
     std::string pages;
     std::string pageSize;
+    std::string title;
 };
 
 PdfFacts PdfInfo(const std::string& path) {
@@ -76,6 +77,8 @@ PdfFacts PdfInfo(const std::string& path) {
             facts.pages = value("Pages:");
         } else if (s.rfind("Page size:", 0) == 0) {
             facts.pageSize = value("Page size:");
+        } else if (s.rfind("Title:", 0) == 0) {
+            facts.title = value("Title:");
         }
     }
     pclose(pipe);
@@ -155,8 +158,8 @@ TEST(Printer, Documents) {
     recorder.defaultDestination = "Lab";
     TPrinter* printer = Printer();
     ASSERT_EQ(printer->GetPrinters()->Count(), 3);
-    EXPECT_EQ(printer->GetPrinters()->Strings[2], AnsiString("PDF"));
-    EXPECT_EQ(printer->GetPrinterIndex(), 1);
+    EXPECT_EQ(printer->GetPrinters()->Strings[0], AnsiString("PDF"));
+    EXPECT_EQ(printer->GetPrinterIndex(), 2);
     EXPECT_FALSE(printer->GetPrinting());
     EXPECT_EQ(printer->GetPageNumber(), 0);
 
@@ -264,19 +267,19 @@ TEST(Printer, ErrorsKeepTheDocumentsState) {
          [](TPrinter* p) { p->SetOrientation(poLandscape); }, "Printing in progress"},
         {"copies while printing", true, none, [](TPrinter* p) { p->SetCopies(3); },
          "Printing in progress"},
-        {"PDF without a file name", false, [](TPrinter* p) { p->SetPrinterIndex(2); },
-         [](TPrinter* p) { p->BeginDoc(); }, "There is no default printer currently selected"},
+        {"PDF without a file name", false, [](TPrinter* p) { p->SetPrinterIndex(0); },
+         [](TPrinter* p) { p->BeginDoc(); }, "The PDF printer needs a file name to print to"},
         {"index past the list", false, none, [](TPrinter* p) { p->SetPrinterIndex(3); },
          "Printer index out of range"},
         {"index below -1", false, none, [](TPrinter* p) { p->SetPrinterIndex(-2); },
          "Printer index out of range"},
-        {"a destination that refuses", false, [](TPrinter* p) { p->SetPrinterIndex(1); },
+        {"a destination that refuses", false, [](TPrinter* p) { p->SetPrinterIndex(2); },
          [](TPrinter* p) { p->BeginDoc(); }, "Printer selected is not valid"},
     };
     for (const Case& c : cases) {
         SetPrinter(nullptr);
         TPrinter* printer = Printer();
-        printer->SetPrinterIndex(0);
+        printer->SetPrinterIndex(1);
         c.setup(printer);
         if (c.printing) {
             printer->BeginDoc();
@@ -307,10 +310,10 @@ TEST(Printer, ChoosingAPrinter) {
     };
     const Case cases[] = {
         {"no destinations: PDF", {}, "", 0},
-        {"no default: PDF", {"Office", "Lab"}, "", 2},
-        {"the default", {"Office", "Lab"}, "Office", 0},
-        {"a default that is not listed: PDF", {"Office"}, "Gone", 1},
-        {"a destination named PDF is not listed twice", {"PDF", "Lab"}, "Lab", 0},
+        {"no default: PDF", {"Office", "Lab"}, "", 0},
+        {"the default", {"Office", "Lab"}, "Office", 1},
+        {"a default that is not listed: PDF", {"Office"}, "Gone", 0},
+        {"a destination named PDF is not listed twice", {"PDF", "Lab"}, "Lab", 1},
     };
     for (const Case& c : cases) {
         recorder.destinations = c.destinations;
@@ -319,8 +322,11 @@ TEST(Printer, ChoosingAPrinter) {
         TPrinter* printer = Printer();
         EXPECT_EQ(printer->GetPrinterIndex(), c.index) << c.name;
         TStrings* names = printer->GetPrinters();
-        EXPECT_EQ(names->Strings[names->Count() - 1], AnsiString("PDF")) << c.name;
-        EXPECT_EQ(names->IndexOf("PDF"), names->Count() - 1) << c.name;
+        EXPECT_EQ(names->Strings[0], AnsiString("PDF")) << c.name;
+        EXPECT_EQ(names->Count(),
+                  static_cast<int>(c.destinations.size()) + 1 -
+                      (c.destinations.empty() || c.destinations[0] != "PDF" ? 0 : 1))
+            << c.name;
     }
 
     // A choice survives a refresh while its printer is still there; -1
@@ -329,15 +335,15 @@ TEST(Printer, ChoosingAPrinter) {
     recorder.defaultDestination = "Office";
     SetPrinter(nullptr);
     TPrinter* printer = Printer();
-    printer->SetPrinterIndex(1);
+    printer->SetPrinterIndex(2);
     recorder.destinations = {"Plotter", "Office", "Lab"};
     printer->Refresh();
-    EXPECT_EQ(printer->GetPrinterIndex(), 2);
-    EXPECT_EQ(printer->GetPrinters()->Strings[2], AnsiString("Lab"));
+    EXPECT_EQ(printer->GetPrinterIndex(), 3);
+    EXPECT_EQ(printer->GetPrinters()->Strings[3], AnsiString("Lab"));
     printer->SetPrinterIndex(-1);
-    EXPECT_EQ(printer->GetPrinterIndex(), 1);
+    EXPECT_EQ(printer->GetPrinterIndex(), 2);
     printer->SetFileName("out.pdf");
-    printer->SetPrinterIndex(3);
+    printer->SetPrinterIndex(0);
     printer->BeginDoc();
     printer->EndDoc();
     ASSERT_EQ(recorder.documents.size(), 1u);
@@ -412,7 +418,7 @@ TEST(Printer, PdfPagesAreWrittenToTheFile) {
     SetPrinter(nullptr);
     const qvtest::TempFolder folder;
     TPrinter* printer = Printer();
-    printer->SetPrinterIndex(printer->GetPrinters()->Count() - 1);
+    printer->SetPrinterIndex(printer->GetPrinters()->IndexOf("PDF"));
     EXPECT_EQ(printer->GetPageWidth(), 4958);
     EXPECT_EQ(printer->GetPageHeight(), 7017);
     EXPECT_EQ(GetDeviceCaps(printer->GetHandle(), LOGPIXELSY), 600);
@@ -445,6 +451,7 @@ TEST(Printer, PdfPagesAreWrittenToTheFile) {
         const PdfFacts facts = PdfInfo(path);
         EXPECT_EQ(facts.pages, std::to_string(c.pages)) << c.name;
         EXPECT_EQ(facts.pageSize, c.size) << c.name;
+        EXPECT_EQ(facts.title, c.name);
         // The last page, at a tenth of the printer's resolution: its box
         // whole where it was drawn, white around it.
         const RenderedPage last = RenderPdfPage(path, c.pages, 60);
@@ -482,5 +489,119 @@ TEST(Printer, PdfPagesAreWrittenToTheFile) {
     }
     EXPECT_EQ(message, "Cannot create file " + unwritable);
     EXPECT_FALSE(printer->GetPrinting());
+
+    // A file of the document's name stays as it was until the document
+    // ends, and after an aborted one; the folder keeps no other file.
+    const std::string kept = folder.File("kept.pdf");
+    {
+        FILE* f = std::fopen(kept.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("earlier", f);
+        std::fclose(f);
+    }
+    const auto contents = [&]() {
+        std::string text;
+        if (FILE* f = std::fopen(kept.c_str(), "rb")) {
+            char buffer[64];
+            const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+            text.assign(buffer, n);
+            std::fclose(f);
+        }
+        return text;
+    };
+    const auto entries = [&]() {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            count += entry.is_regular_file() ? 1 : 0;
+        }
+        return count;
+    };
+    const int before = entries();
+    printer->SetFileName(kept.c_str());
+    printer->BeginDoc();
+    printer->Abort();
+    EXPECT_EQ(contents(), "earlier") << "aborted";
+    EXPECT_EQ(entries(), before) << "aborted";
+    printer->BeginDoc();
+    printer->NewPage();
+    EXPECT_EQ(contents(), "earlier") << "while printing";
+    printer->EndDoc();
+    EXPECT_EQ(contents().substr(0, 5), "%PDF-") << "ended";
+    EXPECT_EQ(PdfInfo(kept).pages, "2");
+    EXPECT_EQ(entries(), before) << "ended";
+    SetPrinter(nullptr);
+}
+
+// What the canvas draws lands on the PDF page where it was drawn: lines,
+// fills, text and a bitmap, read back at 96 pixels per inch (a 600-pixel
+// step on the printer is 96 pixels on the rendering).
+TEST(Printer, Canvas) {
+    const PrinterScope scope(std::make_shared<ToolkitPrinters>());
+    SetPrinter(nullptr);
+    const qvtest::TempFolder folder;
+    const std::string path = folder.File("canvas.pdf");
+    TPrinter* printer = Printer();
+    printer->SetPrinterIndex(printer->GetPrinters()->IndexOf("PDF"));
+    printer->SetFileName(path.c_str());
+    printer->BeginDoc();
+    TCanvas* canvas = printer->GetCanvas();
+    // A green line 60 printer pixels thick from (600, 600) to (3000, 600).
+    canvas->GetPen()->SetColor(clGreen);
+    canvas->GetPen()->SetWidth(60);
+    canvas->MoveTo(600, 600);
+    canvas->LineTo(3000, 600);
+    // A red box from (600, 1200) to (1800, 1800).
+    canvas->GetBrush()->SetColor(clRed);
+    canvas->FillRect(TRect(600, 1200, 1800, 1800));
+    // Black text in a 40-point font at (600, 2400).
+    canvas->GetBrush()->SetStyle(bsClear);
+    canvas->GetFont()->SetColor(clBlack);
+    canvas->GetFont()->SetSize(40);
+    canvas->TextOut(600, 2400, "WWWW");
+    const TSize text = canvas->TextExtent("WWWW");
+    // A blue 4 x 4 bitmap stretched over (2400, 1200) to (3000, 1800).
+    TBitmap bitmap;
+    bitmap.SetWidth(4);
+    bitmap.SetHeight(4);
+    bitmap.GetCanvas()->GetBrush()->SetColor(clBlue);
+    bitmap.GetCanvas()->FillRect(TRect(0, 0, 4, 4));
+    canvas->StretchDraw(TRect(2400, 1200, 3000, 1800), &bitmap);
+    printer->EndDoc();
+
+    const RenderedPage page = RenderPdfPage(path, 1, 96);
+    ASSERT_EQ(page.width, 794);
+    struct Spot {
+        const char* name;
+        int x, y;
+        COLORREF color;
+    };
+    const Spot spots[] = {
+        {"the line", 300, 96, clGreen},
+        {"above the line", 300, 88, clWhite},
+        {"past the line's end", 490, 96, clWhite},
+        {"the box", 200, 240, clRed},
+        {"right of the box", 300, 240, clWhite},
+        {"the bitmap", 450, 240, clBlue},
+        {"below the bitmap", 450, 300, clWhite},
+        {"left of the text", 90, 400, clWhite},
+    };
+    for (const Spot& spot : spots) {
+        EXPECT_TRUE(Near(page.At(spot.x, spot.y), spot.color)) << spot.name;
+    }
+    // The text inks its own extent and nothing below it.
+    int inked = 0;
+    int below = 0;
+    const int left = 96;
+    const int top = 384;
+    const int right = left + text.cx * 96 / 600;
+    const int bottom = top + text.cy * 96 / 600;
+    for (int y = top; y < bottom + 40; ++y) {
+        for (int x = left; x < right; ++x) {
+            const bool dark = Near(page.At(x, y), clBlack);
+            (y < bottom ? inked : below) += dark ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, (right - left) * (bottom - top) / 10);
+    EXPECT_EQ(below, 0);
     SetPrinter(nullptr);
 }

@@ -1,0 +1,159 @@
+// The grid's printing and office exchange on a grid of 10 columns x 10,000
+// rows of "%.3f" reals, never shown.
+//
+// Printing: PrintRange of the first 1,000 rows on the program's PDF printer
+// (an A4 sheet at 600 pixels per inch) into a file, target under 500 ms,
+// beside a yardstick measured in the same run: a plain toolkit painter
+// drawing the same cell texts and lines, at the same cell sizes, to a
+// 600-pixel-per-inch A4 PDF (benchkit::PrintTableToPdf).
+
+#include "BasePack/ZuroRova/ZuroRova.h"
+#include "GuiBenchSupport.h"
+#include "RatioReporter.h"
+#include "platform/gui/Printers.h"
+#include "platform/gui/Services.h"
+#include "platform/gui/benchkit/BenchKit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kCols = 10;
+constexpr int kRows = 10000;
+constexpr int kPrintedRows = 1000;
+
+// A file of the temporary folder, removed when it goes.
+class TempPdf {
+public:
+    TempPdf() {
+        char name[] = "/tmp/qv_bench_grid_print_XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) {
+            close(fd);
+            path_ = name;
+        }
+    }
+    ~TempPdf() {
+        if (!path_.empty()) {
+            std::remove(path_.c_str());
+        }
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The cells' texts, row by row.
+const std::vector<std::string>& Texts() {
+    static const std::vector<std::string> texts = [] {
+        std::mt19937_64 random{36};
+        std::uniform_real_distribution<double> real(-1e4, 1e4);
+        std::vector<std::string> out(static_cast<size_t>(kCols) * kRows);
+        char buffer[32];
+        for (std::string& t : out) {
+            std::snprintf(buffer, sizeof buffer, "%.3f", real(random));
+            t = buffer;
+        }
+        return out;
+    }();
+    return texts;
+}
+
+// A headless grid of the reals, no fixed lines.
+struct Sheet {
+    std::unique_ptr<TComponent> form = std::make_unique<TComponent>(nullptr);
+    TZuroRova* grid = nullptr;
+
+    Sheet() {
+        grid = new TZuroRova(form.get());
+        grid->SetHost(new TZuroRovaHeadlessHost(grid), true);
+        grid->SetColCount(kCols);
+        grid->SetRowCount(kRows);
+        grid->SetFixedCols(0);
+        grid->SetFixedRows(0);
+        const std::vector<std::string>& texts = Texts();
+        size_t i = 0;
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 0; c < kCols; ++c) {
+                grid->GetCells(c, r)->SetValue(
+                    Variant(Utf8DecodeWide(AnsiString(texts[i++].c_str()))));
+            }
+        }
+    }
+};
+
+TPrinter* PdfPrinter(const std::string& path) {
+    SetPrinterService(std::make_shared<ToolkitPrinters>());
+    SetPrinter(nullptr);
+    TPrinter* printer = Printer();
+    printer->SetPrinterIndex(printer->GetPrinters()->IndexOf(kPdfPrinterName));
+    printer->SetFileName(path.c_str());
+    return printer;
+}
+
+void BM_GridPrint1000Rows(benchmark::State& state) {
+    TempPdf file;
+    Sheet sheet;
+    TPrinter* printer = PdfPrinter(file.Path());
+    int pages = 0;
+    for (auto _ : state) {
+        pages = sheet.grid->PrintRange(0, 0, kCols - 1, kPrintedRows - 1);
+    }
+    state.counters["pages"] = pages;
+    (void)printer;
+}
+BENCHMARK(BM_GridPrint1000Rows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The same texts and lines at the grid's cell sizes scaled to 600 pixels
+// per inch, by a plain painter.
+void BM_ToolkitPainterTable1000Rows(benchmark::State& state) {
+    TempPdf file;
+    int width = 0;
+    int height = 0;
+    {
+        Sheet sheet;
+        width = sheet.grid->GetColWidths(0) * 600 / 96;
+        height = sheet.grid->GetRowHeights(0) * 600 / 96;
+    }
+    const std::vector<std::string> texts(Texts().begin(),
+                                         Texts().begin() + static_cast<long>(kCols) * kPrintedRows);
+    int pages = 0;
+    for (auto _ : state) {
+        pages = benchkit::PrintTableToPdf(file.Path(), texts, kCols, width, height);
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_ToolkitPainterTable1000Rows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qvbench::RatioReporter reporter;
+    const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter);
+    const std::string grid = "BM_GridPrint1000Rows/iterations:1/repeats:5";
+    qvbench::PrintRatio(reporter, "Grid PrintRange of 1,000 rows to PDF", grid,
+                        "a plain painter drawing the same cells to PDF",
+                        "BM_ToolkitPainterTable1000Rows/iterations:1/repeats:5", "ms", 0);
+    const double ms = reporter.Time(grid);
+    if (ms > 0) {
+        std::printf("Grid PrintRange of 1,000 rows: %.0f ms (target < 500 ms: %s)\n", ms,
+                    ms < 500 ? "met" : "NOT met");
+    }
+    return status;
+}
