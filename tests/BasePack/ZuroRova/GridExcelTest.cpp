@@ -7,12 +7,15 @@
 #include "tests/support/CommonTest.h"
 
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
+#include "platform/gui/classlib/Graphics.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/FileUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +32,8 @@ struct Recording {
     bool visible = false;
     std::function<bool(const std::string&)> refuse;
     int live = 0;
+    // Applications the server made.
+    int made = 0;
 };
 
 std::string Text(const Variant& v);
@@ -135,8 +140,10 @@ protected:
         saved_ = FormatSettings;
         SetFormatSettingsPreset("en");
         owner_ = std::make_unique<TComponent>(nullptr);
-        RegisterAutomationServer("Excel.Application",
-                                 [rec = rec_] { return std::make_shared<Recorder>(rec, "app"); });
+        RegisterAutomationServer("Excel.Application", [rec = rec_] {
+            ++rec->made;
+            return std::make_shared<Recorder>(rec, "app");
+        });
     }
     void TearDown() override {
         UnregisterAutomationServer("Excel.Application");
@@ -363,6 +370,57 @@ TEST_F(GridExcel, SequenceMergesAndAllFixedRows) {
     EXPECT_TRUE(Matching("Delete").empty());
     EXPECT_EQ(rec_->log.back(), "app.Quit");
     ExpectProgressComplete();
+}
+
+// Hidden lines are hidden on the sheet; a picture goes through a temporary
+// file, placed by its alignment and removed afterwards; a shown export uses
+// the instance the user already runs and leaves it running and visible.
+TEST_F(GridExcel, HiddenLinesPicturesAndTheRunningInstance) {
+    qvtest::TempFolder temp;
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+    ::setenv("TMPDIR", temp.Path().c_str(), 1);
+
+    TZuroRova* grid = MakeGrid(3, 3);
+    TBitmap bitmap;
+    bitmap.SetSize(48, 24);
+    grid->GetAbsoluteCols(0)->SetGraphicAlignment(false, taCenter);
+    grid->GetAbsoluteCells(0, 0)->SetGraphic(&bitmap);
+    grid->HideColumn(1);
+    grid->HideRow(2);
+
+    rec_->visible = true;
+    Variant user = CreateOleObject("Excel.Application");
+    rec_->log.clear();
+    const bool exported = grid->ExportToExcel();
+    if (oldTmp != nullptr) {
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    ASSERT_TRUE(exported) << Log();
+
+    EXPECT_TRUE(Logged("sheet.Columns(\"B\").Hidden = true")) << Log();
+    EXPECT_TRUE(Logged("sheet.Rows(3).Hidden = true"));
+    // 48 x 24 pixels are 36 x 18 points, centred in a cell 48 points wide.
+    const std::vector<std::string> pictures = Matching("AddPicture");
+    ASSERT_EQ(pictures.size(), 1u) << Log();
+    const std::string head = "sheet.Shapes.AddPicture(\"" + temp.Path() + "/";
+    EXPECT_EQ(pictures[0].substr(0, head.size()), head);
+    const std::string args = ".TMP\",false,true,16,10,36,18)";
+    ASSERT_GE(pictures[0].size(), args.size());
+    EXPECT_EQ(pictures[0].substr(pictures[0].size() - args.size()), args);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << "the temporary file is removed";
+
+    EXPECT_EQ(rec_->made, 1) << "no second instance";
+    EXPECT_TRUE(Matching("Quit").empty());
+    const std::vector<std::string> end = {"Cells(1,1).Select", "app.Visible = true",
+                                          "app.ActiveWindow", "window.Activate"};
+    EXPECT_EQ(std::vector<std::string>(rec_->log.end() - 4, rec_->log.end()), end);
+    EXPECT_TRUE(rec_->visible);
+    ExpectProgressComplete();
+    user = Unassigned;
+    EXPECT_EQ(rec_->live, 0);
 }
 
 // A stop from the progress handler: false, the later steps skipped, and the
