@@ -73,6 +73,16 @@
 //                          `bitmap W H`
 //   loadini FILE           LoadFromIniFile; a file that fails answers false
 //                          with its reason on the error stream
+//   ---- export to a spreadsheet application ----
+//   excel | excelclip | xlsx FILE
+//                          ExportToExcel, ExportToExcelClipboard or
+//                          ExportToExcelFile; prints `message TEXT` for each
+//                          message shown, then `progress F/T` (the last
+//                          progress call) or `progress -` when none came
+//   servers on|off         the office servers registered (as the program
+//                          registers them at start) or unregistered
+//   stopafter N            the progress handler stops at step N (0: never)
+//   ---- end of export to a spreadsheet application ----
 //
 // Input arrives through the toolkit's delivery, as a user's would, and
 // answers "ok". The script runs on the layer's virtual clock with the grid
@@ -125,6 +135,8 @@
 #include "platform/gui/Services.h"
 #include "platform/gui/Windows.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/ComObj.h"
+#include "platform/rtl/Dialogs.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -1141,6 +1153,72 @@ bool RunPrintCommand(TZuroRova* grid, const std::vector<std::string>& a, std::st
     return false;
 }
 // ---- end of printing ----
+// ---- Export to a spreadsheet application ----
+void (*officeServerRegistration)() = nullptr;
+int32_t officeStopAfter = 0;
+
+// Runs an export command with the script's progress handler and messages
+// printed; false for another command.
+bool RunOfficeCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
+    const std::string& cmd = a[0];
+    if (cmd == "servers") {
+        Expect(a, 1, 1);
+        if (a[1] == "off") {
+            UnregisterAutomationServer("Excel.Application");
+            UnregisterAutomationServer("Word.Document");
+        } else if (a[1] == "on") {
+            if (officeServerRegistration != nullptr) {
+                officeServerRegistration();
+            }
+        } else {
+            Fail("servers: on or off");
+        }
+        result = "ok";
+        return true;
+    }
+    if (cmd == "stopafter") {
+        Expect(a, 1, 1);
+        officeStopAfter = Index(a[1], "step");
+        result = "ok";
+        return true;
+    }
+    if (cmd != "excel" && cmd != "excelclip" && cmd != "xlsx") {
+        return false;
+    }
+    Expect(a, cmd == "xlsx" ? 1 : 0, cmd == "xlsx" ? 1 : 0);
+    int32_t finished = -1;
+    int32_t total = -1;
+    const auto saved = grid->OnExportProgress;
+    grid->OnExportProgress = [&](TZuroRova*, int32_t step, int32_t steps, bool& stop) {
+        finished = step;
+        total = steps;
+        if (officeStopAfter > 0 && step >= officeStopAfter) {
+            stop = true;
+        }
+    };
+    const TShowMessageHandler previous = SetShowMessageHandler(
+        [](const AnsiString& text) { std::printf("message %s\n", text.c_str()); });
+    bool done = false;
+    try {
+        done = cmd == "excel"       ? grid->ExportToExcel()
+               : cmd == "excelclip" ? grid->ExportToExcelClipboard()
+                                    : grid->ExportToExcelFile(AnsiString(Unescaped(a[1])));
+    } catch (...) {
+        SetShowMessageHandler(previous);
+        grid->OnExportProgress = saved;
+        throw;
+    }
+    SetShowMessageHandler(previous);
+    grid->OnExportProgress = saved;
+    if (finished < 0) {
+        std::printf("progress -\n");
+    } else {
+        std::printf("progress %d/%d\n", finished, total);
+    }
+    result = Bool(done);
+    return true;
+}
+// ---- end of export to a spreadsheet application ----
 
 // Runs one command; answers its RESULT.
 std::string RunCommand(Session& s, const std::vector<std::string>& a) {
@@ -1160,6 +1238,9 @@ std::string RunCommand(Session& s, const std::vector<std::string>& a) {
         return result;
     }
     // ---- end of printing ----
+    if (std::string result; RunOfficeCommand(grid, a, result)) {
+        return result;
+    }
     if (cmd == "hint") {
         Expect(a, 0, 1);
         PrintHint(grid, a.size() == 2 ? a[1].c_str() : nullptr);
@@ -1445,3 +1526,9 @@ int RunGridScript(TZuroRova* grid, std::FILE* in, const char* name) {
     }
     return 0;
 }
+
+// ---- Export to a spreadsheet application ----
+void SetOfficeServerRegistration(void (*registerServers)()) {
+    officeServerRegistration = registerServers;
+}
+// ---- end of export to a spreadsheet application ----

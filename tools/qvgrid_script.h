@@ -12,3 +12,9 @@ class TZuroRova;
 // 1 when the grid raised an error; the message is on standard error and the
 // lines after it are not run.
 int RunGridScript(TZuroRova* grid, std::FILE* in, const char* name);
+
+// ---- Export to a spreadsheet application ----
+// What `servers on` calls to register the office servers again (the
+// program's own registration at start); nothing when none is set.
+void SetOfficeServerRegistration(void (*registerServers)());
+// ---- end of export to a spreadsheet application ----

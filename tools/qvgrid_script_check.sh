@@ -373,6 +373,22 @@ status=0
 [ "$status" -eq 2 ] || fail "unknown locale: exit status $status"
 # ---- end of text and picture exchange ----
 
+# ---- Export to a spreadsheet application ----
+# Without a registered spreadsheet server the exports take the road of an
+# application that cannot be obtained: its message, no progress, false and
+# no file.
+rm -f "$OUT/qvgrid_script_check.xlsx"
+out="$(printf '%s\n' 'cell 1,1 1.5' 'servers off' 'stopafter 3' "xlsx $OUT/qvgrid_script_check.xlsx" 'excel' |
+  "$QVGRID" "$png" --empty --rows 3 --cols 3 --script -)" || fail "xlsx: exit status $?"
+expect_lines "$out" xlsx <<'EOF'
+message Invalid class string
+progress -
+EOF
+printf '%s\n' "$out" | grep -q '^step 4 xlsx false ' || fail "xlsx: $out"
+printf '%s\n' "$out" | grep -q '^step 5 excel false ' || fail "excel: $out"
+[ ! -e "$OUT/qvgrid_script_check.xlsx" ] || fail "xlsx: a file was written"
+# ---- end of export to a spreadsheet application ----
+
 # Lines the script cannot read: exit status 2 with the line named, the
 # lines before run. Each case: name, script.
 while IFS='|' read -r name script; do

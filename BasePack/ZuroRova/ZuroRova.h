@@ -2292,6 +2292,21 @@ private:
     AnsiString DelimitedTextBytes(int kind) const;
     // ---- end of delimited text in memory ----
 
+    // ---- Export to a spreadsheet application (ZuroRovaExcelExport.cpp) ----
+public:
+    // The whole grid into a new workbook of "Excel.Application", driven by
+    // late-bound calls: shown to the user (the running instance when there
+    // is one), saved to a file (FileFormat 0: the application's default) or
+    // left on the clipboard. False while the editor stays open, when the
+    // application cannot be obtained (its message shown), on a stop from
+    // the export progress handler and on any failure.
+    bool ExportToExcel();
+    bool ExportToExcelClipboard();
+    bool ExportToExcelFile(const AnsiString& fileName, uint32_t fileFormat = 0);
+    bool DoExportToExcel(int mode, const AnsiString& fileName, uint32_t fileFormat);
+    struct TExcelExport;
+    // ---- end of export to a spreadsheet application ----
+
     // ---- Grid file loading (ZuroRovaIniLoad.cpp, ZuroRovaIniLoadCells.cpp) ----
 public:
     // Texts whose presence in a version text marks the two toolchain

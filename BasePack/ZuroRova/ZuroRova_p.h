@@ -23,6 +23,19 @@ template <class F> void Guarded(F&& f) {
     }
 }
 
+// ---- Shared by the automation exports and the import ----
+// The layer's folder for temporary files, and a new empty file in it whose
+// name the caller deletes when done.
+AnsiString TempFilesFolder();
+AnsiString MakeTempFileName();
+// Screen pixels to points by the grid's device resolution.
+double PixelsToPointsX(const TZuroRova& grid, double pixels);
+double PixelsToPointsY(const TZuroRova& grid, double pixels);
+// A formula in the locale's notation to the invariant one: outside quoted
+// text the list separator becomes "," and the decimal separator ".".
+void ConvertFormulaSeparators(WideString& formula);
+// ---- end of shared automation helpers ----
+
 } // namespace zurorova_detail
 
 // The update lock and the window's redraw switch, given back on every exit.

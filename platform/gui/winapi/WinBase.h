@@ -52,3 +52,25 @@ inline ATOM GlobalAddAtom(const char* name) {
 inline UINT GlobalGetAtomName(ATOM atom, char* buffer, int size) {
     return GlobalGetAtomNameA(atom, buffer, size);
 }
+
+// The longest path the layer's fixed buffers hold, NUL included.
+inline constexpr UINT MAX_PATH = 260;
+
+// Temporary files, in the layer's temporary folder ($TMPDIR when it names a
+// folder, else /tmp). GetTempPathA copies the folder with its trailing slash
+// and answers its length; when the buffer (of size bytes) is too small it
+// copies nothing and answers the size needed, the NUL included.
+DWORD GetTempPathA(DWORD size, char* buffer);
+inline DWORD GetTempPath(DWORD size, char* buffer) {
+    return GetTempPathA(size, buffer);
+}
+// Names a file in path: prefix (its first three bytes), four hexadecimal
+// digits and ".TMP", into buffer (of at least MAX_PATH bytes). With unique 0
+// it takes the first number from a varying start whose file does not exist
+// and creates that file empty, never replacing one; otherwise it only forms
+// the name of that number. Answers the number, 0 when the path is no folder,
+// the name would not fit or no file could be created.
+UINT GetTempFileNameA(const char* path, const char* prefix, UINT unique, char* buffer);
+inline UINT GetTempFileName(const char* path, const char* prefix, UINT unique, char* buffer) {
+    return GetTempFileNameA(path, prefix, unique, buffer);
+}

@@ -1,0 +1,528 @@
+// The grid's export to a spreadsheet application, against a recording
+// application registered as "Excel.Application": the members the export
+// calls in their order, its progress, a stop, refusals and the road taken
+// when no application can be had.
+
+#include "ZuroRovaTestSupport.h"
+#include "tests/support/CommonTest.h"
+
+#include "BasePack/ZuroRova/ZuroRovaValues.h"
+#include "platform/gui/classlib/Graphics.h"
+#include "platform/rtl/ComObj.h"
+#include "platform/rtl/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zrtest {
+namespace {
+
+// What every recording object shares: the log, the application's state and
+// which lines the application refuses.
+struct Recording {
+    std::vector<std::string> log;
+    bool visible = false;
+    std::function<bool(const std::string&)> refuse;
+    int live = 0;
+    // Applications the server made.
+    int made = 0;
+};
+
+std::string Text(const Variant& v);
+
+// An object of the recording application. Reads of the numbers the export
+// computes with answer fixed values; every other read or call answers a new
+// object named after the path that reached it.
+class Recorder : public IOleDispatch {
+public:
+    Recorder(std::shared_ptr<Recording> rec, std::string label)
+        : rec_(std::move(rec)), label_(std::move(label)) {
+        ++rec_->live;
+    }
+    ~Recorder() override { --rec_->live; }
+    const std::string& Label() const { return label_; }
+
+    Variant Invoke(const AnsiString& name, TOleInvokeKind kind,
+                   const std::vector<Variant>& args) override {
+        const std::string member = name.c_str();
+        std::string line = label_ + "." + member;
+        const std::size_t indexCount =
+            kind == TOleInvokeKind::PropertyPut ? args.size() - 1 : args.size();
+        if (indexCount > 0) {
+            line += "(";
+            for (std::size_t i = 0; i < indexCount; ++i) {
+                line += (i ? "," : "") + Text(args[i]);
+            }
+            line += ")";
+        }
+        if (kind == TOleInvokeKind::PropertyPut) {
+            line += " = " + Text(args.back());
+        }
+        if (rec_->refuse && rec_->refuse(line)) {
+            throw Exception(("The application refuses " + line).c_str());
+        }
+        rec_->log.push_back(line);
+        if (kind == TOleInvokeKind::PropertyPut) {
+            if (label_ == "app" && member == "Visible") {
+                rec_->visible = args.back().AsBool();
+            }
+            return Variant();
+        }
+        if (member == "Visible") {
+            return Variant(rec_->visible);
+        }
+        if (member == "ColumnWidth") {
+            return Variant(8.0);
+        }
+        if (member == "Width") {
+            return Variant(48.0);
+        }
+        if (member == "Height") {
+            return Variant(40.0);
+        }
+        if (member == "Count") {
+            return Variant(5);
+        }
+        if (member == "Left" || member == "Top") {
+            return Variant(10.0);
+        }
+        std::string child = line;
+        if (member == "ActiveSheet") {
+            child = "sheet";
+        } else if (member == "Add" && label_ == "app.Workbooks") {
+            child = "book";
+        } else if (member == "ActiveWindow") {
+            child = "window";
+        } else if (member == "Cells" && label_ == "sheet") {
+            child = "Cells(" + Text(args.at(0)) + "," + Text(args.at(1)) + ")";
+        }
+        return Variant::FromDispatch(std::make_shared<Recorder>(rec_, child));
+    }
+
+private:
+    std::shared_ptr<Recording> rec_;
+    std::string label_;
+};
+
+std::string Text(const Variant& v) {
+    if (v.IsDispatch()) {
+        return static_cast<const Recorder*>(v.DispatchObject().get())->Label();
+    }
+    if (v.IsError()) {
+        if (v.ErrorCode() == kOleParamNotFound) {
+            return "missing";
+        }
+        return v.ErrorCode() == kErrorNACode ? "#N/A" : "error";
+    }
+    if (v.VType() == varBoolean) {
+        return v.BoolValue() ? "true" : "false";
+    }
+    if (v.IsText()) {
+        return "\"" + Utf8(v.TextValue()) + "\"";
+    }
+    if (v.VType() == varDate) {
+        return "date " + std::string(FloatToStr(v.AsDouble()).c_str());
+    }
+    return FloatToStr(v.AsDouble()).c_str();
+}
+
+class GridExcel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = FormatSettings;
+        SetFormatSettingsPreset("en");
+        owner_ = std::make_unique<TComponent>(nullptr);
+        RegisterAutomationServer("Excel.Application", [rec = rec_] {
+            ++rec->made;
+            return std::make_shared<Recorder>(rec, "app");
+        });
+    }
+    void TearDown() override {
+        UnregisterAutomationServer("Excel.Application");
+        owner_.reset();
+        FormatSettings = saved_;
+    }
+
+    TZuroRova* MakeGrid(int cols, int rows, int fixedCols = 0, int fixedRows = 0) {
+        auto* grid = new TZuroRova(owner_.get());
+        grid->SetHost(new TZuroRovaHeadlessHost(grid), true);
+        grid->SetColCount(cols);
+        grid->SetRowCount(rows);
+        grid->SetFixedCols(fixedCols);
+        grid->SetFixedRows(fixedRows);
+        grid->OnExportProgress = [this](TZuroRova*, int32_t step, int32_t total, bool& stop) {
+            progress_.emplace_back(step, total);
+            if (step == stopAt_) {
+                stop = true;
+            }
+        };
+        return grid;
+    }
+
+    // The log lines holding text, in order.
+    std::vector<std::string> Matching(const std::string& text) const {
+        std::vector<std::string> out;
+        for (const std::string& line : rec_->log) {
+            if (line.find(text) != std::string::npos) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
+    bool Logged(const std::string& line) const {
+        return std::find(rec_->log.begin(), rec_->log.end(), line) != rec_->log.end();
+    }
+    std::string Log() const {
+        std::string out;
+        for (const std::string& line : rec_->log) {
+            out += line + "\n";
+        }
+        return out;
+    }
+    // The progress ran 1, 2, ... up to the total it announced.
+    void ExpectProgressComplete() const {
+        ASSERT_FALSE(progress_.empty());
+        for (std::size_t i = 0; i < progress_.size(); ++i) {
+            EXPECT_EQ(progress_[i].first, static_cast<int32_t>(i + 1));
+            EXPECT_EQ(progress_[i].second, progress_.back().second);
+        }
+        EXPECT_EQ(progress_.back().first, progress_.back().second);
+    }
+
+    TFormatSettings saved_;
+    std::unique_ptr<TComponent> owner_;
+    std::shared_ptr<Recording> rec_ = std::make_shared<Recording>();
+    std::vector<std::pair<int32_t, int32_t>> progress_;
+    int32_t stopAt_ = -1;
+};
+
+// A grid of two columns and two rows without fixed lines and one number:
+// the whole member sequence of a saved export.
+TEST_F(GridExcel, Sequence) {
+    TZuroRova* grid = MakeGrid(2, 2);
+    grid->GetAbsoluteCells(1, 1)->SetValue(Variant(2.5));
+    ASSERT_EQ(grid->GetDefaultRowHeight(), 17);
+    const std::string font = grid->GetAbsoluteCols(0)->CalcFont(false).GetName().c_str();
+    ASSERT_EQ(grid->GetAbsoluteCols(0)->CalcFont(false).GetSize(), 10);
+
+    ASSERT_TRUE(grid->ExportToExcelFile("/tmp/out.xlsx"));
+    std::vector<std::string> expected = {
+        "app.Visible",   "app.DisplayAlerts = false", "app.SheetsInNewWorkbook = 1",
+        "app.Workbooks", "app.Workbooks.Add",         "app.ActiveSheet",
+    };
+    for (int c = 1; c <= 2; ++c) {
+        const std::string col = "sheet.Columns(" + std::to_string(c) + ")";
+        // 64 pixels * 8 / 48 * 72 / 96.
+        for (const std::string& line :
+             {col, col + ".WrapText = true", col + ".ColumnWidth", col + ".Width",
+              col + ".ColumnWidth = 8", col + ".VerticalAlignment = -4160", col + ".Font",
+              col + ".Font.Name = \"" + font + "\"", col + ".Font.Size = 10",
+              col + ".Font.Color = 0"}) {
+            expected.push_back(line);
+        }
+    }
+    for (const std::string& line : {
+             // 17 pixels at 96 per inch.
+             std::string("sheet.Rows"),
+             std::string("sheet.Rows.RowHeight = 12.75"),
+             // The body: background (the window's colour: not written),
+             // lines, line colours.
+             std::string("sheet.Cells(2,3)"),
+             std::string("sheet.Cells(1,1)"),
+             std::string("sheet.Range(Cells(2,3),Cells(1,1))"),
+             std::string("sheet.Range(Cells(2,3),Cells(1,1)).Borders(11)"),
+             std::string("sheet.Range(Cells(2,3),Cells(1,1)).Borders(11).LineStyle = 1"),
+             std::string("sheet.Cells(3,2)"),
+             std::string("sheet.Cells(1,1)"),
+             std::string("sheet.Range(Cells(3,2),Cells(1,1))"),
+             std::string("sheet.Range(Cells(3,2),Cells(1,1)).Borders(12)"),
+             std::string("sheet.Range(Cells(3,2),Cells(1,1)).Borders(12).LineStyle = 1"),
+         }) {
+        expected.push_back(line);
+    }
+    const std::vector<std::string> head(
+        rec_->log.begin(),
+        rec_->log.begin() + static_cast<long>(std::min(rec_->log.size(), expected.size())));
+    EXPECT_EQ(head, expected) << Log();
+
+    // The cell: its value after the column and line passes, then the end.
+    const std::vector<std::string> tail = {
+        "sheet.Cells(2,2)",
+        "Cells(2,2).Value = 2.5",
+        "sheet.UsedRange",
+        "sheet.UsedRange.Columns",
+        "sheet.UsedRange.Columns.Count",
+        "sheet.UsedRange.Columns.Columns(5)",
+        "sheet.UsedRange.Columns.Columns(5).Delete",
+        "sheet.UsedRange.Rows",
+        "sheet.UsedRange.Rows.Count",
+        "sheet.UsedRange.Rows.Rows(5)",
+        "sheet.UsedRange.Rows.Rows(5).EntireRow",
+        "sheet.UsedRange.Rows.Rows(5).EntireRow.Delete",
+        "sheet.Cells(1,1)",
+        "Cells(1,1).Select",
+        "book.SaveAs(\"/tmp/out.xlsx\")",
+        "app.Quit",
+    };
+    ASSERT_GE(rec_->log.size(), tail.size());
+    EXPECT_EQ(
+        std::vector<std::string>(rec_->log.end() - static_cast<long>(tail.size()), rec_->log.end()),
+        tail)
+        << Log();
+
+    // Steps: 2 columns twice, the default height, the body's 5 blocks, 1 cell.
+    ExpectProgressComplete();
+    EXPECT_EQ(progress_.back().second, 2 * 2 + 1 + 5 + 1);
+    // Nothing is held after the export.
+    EXPECT_EQ(rec_->live, 0);
+}
+
+// The Part's edge cases on a grid with headings, fixed lines and cells of
+// every kind, checked by the lines they give.
+TEST_F(GridExcel, SequenceEdgeCases) {
+    TZuroRova* grid = MakeGrid(4, 5, 1, 1);
+    grid->SetSpreadsheetEnabled(true);
+    grid->SetSpreadsheetHeaders(true);
+    grid->SetFixedCols(2);
+    grid->SetFixedRows(2);
+    rec_->refuse = [](const std::string& line) {
+        return line.find("Formula = \"=1+\"") != std::string::npos ||
+               line.find("NumberFormat") != std::string::npos;
+    };
+    // A heading cell (absolute row 0) has no sheet position.
+    grid->GetAbsoluteCells(1, 0)->SetValue(Variant("heading"));
+    grid->GetAbsoluteCells(2, 2)->SetValue(Variant(WideString(u"two\r\nlines")));
+    grid->GetAbsoluteCells(3, 2)->SetValue(Variant::FromDate(0));
+    grid->GetAbsoluteCells(3, 3)->SetValue(Variant::FromDate(45000));
+    grid->GetAbsoluteCells(2, 3)->SetValue(Variant(7));
+    grid->GetAbsoluteCells(2, 3)->WriteFFormula(W("Other!A1"));
+    grid->GetAbsoluteCells(2, 4)->WriteFFormula(W("1+"));
+    grid->GetAbsoluteCells(3, 4)->SetHint("first\r\nsecond");
+    grid->GetAbsoluteCells(3, 4)->SetFormat(W("0.000"));
+    grid->SetRowHeights(3, 600);
+
+    ASSERT_TRUE(grid->ExportToExcelFile("out.xlsx", 51)) << Log();
+
+    // With headings: 3 sheet columns and 4 sheet rows, one of each fixed.
+    EXPECT_TRUE(Logged("sheet.Columns(3).WrapText = true"));
+    EXPECT_FALSE(Logged("sheet.Columns(4).WrapText = true"));
+    EXPECT_TRUE(Logged("sheet.Range(Cells(1,4),Cells(1,1)).Borders(11).LineStyle = 1")) << Log();
+    EXPECT_TRUE(Logged("sheet.Range(Cells(5,3),Cells(2,2)).Borders(12).LineStyle = 1"));
+    EXPECT_TRUE(Logged("window.SplitColumn = 1"));
+    EXPECT_TRUE(Logged("window.SplitRow = 1"));
+    EXPECT_TRUE(Logged("window.FreezePanes = true"));
+    EXPECT_TRUE(Matching("heading").empty()) << "a heading cell is skipped";
+    EXPECT_TRUE(Matching("Cells(0,").empty());
+    EXPECT_TRUE(Matching("Cells(1,0)").empty());
+
+    // Two lines joined by one LF after an apostrophe; dates; formulas.
+    EXPECT_TRUE(Logged("Cells(2,2).Value = \"'two\nlines\"")) << Log();
+    EXPECT_TRUE(Logged("Cells(2,3).Value = 0"));
+    EXPECT_TRUE(Logged("Cells(3,3).Value = date 45000"));
+    EXPECT_TRUE(Logged("Cells(3,2).Value = 7")) << "a formula naming another grid: its value";
+    EXPECT_TRUE(Matching("Other!").empty());
+    EXPECT_TRUE(Logged("Cells(4,2).Value = #N/A")) << "a refused formula";
+    // The comment with one LF; a refused number format is skipped.
+    EXPECT_TRUE(Logged("Cells(4,3).AddComment(\"first\nsecond\")"));
+    // 600 pixels are 450 points, cut to 409.5; the default height is not cut.
+    EXPECT_TRUE(Logged("sheet.Rows(3).RowHeight = 409.5"));
+    EXPECT_TRUE(Logged("sheet.Rows.RowHeight = 12.75"));
+    // No folder in the name: the executable's folder; the format passed on.
+    const std::vector<std::string> saves = Matching("book.SaveAs");
+    ASSERT_EQ(saves.size(), 1u);
+    const std::string exeDir = ExtractFilePath(ParamStr(0)).c_str();
+    EXPECT_EQ(saves[0], "book.SaveAs(\"" + exeDir + "out.xlsx\",51)");
+
+    ExpectProgressComplete();
+    EXPECT_EQ(rec_->live, 0);
+}
+
+// A body without rows (every row fixed) gets no body blocks; a merged cell
+// carries its format before the merge and its value after it.
+TEST_F(GridExcel, SequenceMergesAndAllFixedRows) {
+    TZuroRova* grid = MakeGrid(3, 2, 0, 2);
+    TZuroRovaCell* cell = grid->GetAbsoluteCells(0, 0);
+    cell->SetValue(Variant(1.5));
+    cell->SetColor(clRed);
+    cell->SetAddCols(1);
+
+    ASSERT_TRUE(grid->ExportToExcelClipboard()) << Log();
+    EXPECT_TRUE(Matching("Cells(3,1)").empty()) << "no body blocks when every row is fixed";
+    const auto at = [&](const std::string& line) {
+        return std::find(rec_->log.begin(), rec_->log.end(), line) - rec_->log.begin();
+    };
+    const long colour = at("Cells(1,1).Interior.Color = 255");
+    const long merge = at("sheet.Range(\"A1:B1\").Merge(false)");
+    const long value = at("Cells(1,1).Value = 1.5");
+    EXPECT_LT(colour, merge) << Log();
+    EXPECT_LT(merge, value);
+    EXPECT_LT(value, static_cast<long>(rec_->log.size()));
+    // The clipboard mode copies the exported range and deletes nothing.
+    EXPECT_TRUE(Logged("sheet.Range(Cells(2,3),Cells(1,1)).Copy"));
+    EXPECT_TRUE(Matching("Delete").empty());
+    EXPECT_EQ(rec_->log.back(), "app.Quit");
+    ExpectProgressComplete();
+}
+
+// Hidden lines are hidden on the sheet; a picture goes through a temporary
+// file, placed by its alignment and removed afterwards; a shown export uses
+// the instance the user already runs and leaves it running and visible.
+TEST_F(GridExcel, HiddenLinesPicturesAndTheRunningInstance) {
+    qvtest::TempFolder temp;
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+    ::setenv("TMPDIR", temp.Path().c_str(), 1);
+
+    TZuroRova* grid = MakeGrid(3, 3);
+    TBitmap bitmap;
+    bitmap.SetSize(48, 24);
+    grid->GetAbsoluteCols(0)->SetGraphicAlignment(false, taCenter);
+    grid->GetAbsoluteCells(0, 0)->SetGraphic(&bitmap);
+    grid->HideColumn(1);
+    grid->HideRow(2);
+
+    rec_->visible = true;
+    Variant user = CreateOleObject("Excel.Application");
+    rec_->log.clear();
+    const bool exported = grid->ExportToExcel();
+    if (oldTmp != nullptr) {
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    ASSERT_TRUE(exported) << Log();
+
+    EXPECT_TRUE(Logged("sheet.Columns(\"B\").Hidden = true")) << Log();
+    EXPECT_TRUE(Logged("sheet.Rows(3).Hidden = true"));
+    // 48 x 24 pixels are 36 x 18 points, centred in a cell 48 points wide.
+    const std::vector<std::string> pictures = Matching("AddPicture");
+    ASSERT_EQ(pictures.size(), 1u) << Log();
+    const std::string head = "sheet.Shapes.AddPicture(\"" + temp.Path() + "/";
+    EXPECT_EQ(pictures[0].substr(0, head.size()), head);
+    const std::string args = ".TMP\",false,true,16,10,36,18)";
+    ASSERT_GE(pictures[0].size(), args.size());
+    EXPECT_EQ(pictures[0].substr(pictures[0].size() - args.size()), args);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << "the temporary file is removed";
+
+    EXPECT_EQ(rec_->made, 1) << "no second instance";
+    EXPECT_TRUE(Matching("Quit").empty());
+    const std::vector<std::string> end = {"Cells(1,1).Select", "app.Visible = true",
+                                          "app.ActiveWindow", "window.Activate"};
+    EXPECT_EQ(std::vector<std::string>(rec_->log.end() - 4, rec_->log.end()), end);
+    EXPECT_TRUE(rec_->visible);
+    ExpectProgressComplete();
+    user = Unassigned;
+    EXPECT_EQ(rec_->live, 0);
+}
+
+// A stop from the progress handler: false, the later steps skipped, and the
+// workbook's fate by how the application was found.
+TEST_F(GridExcel, Stop) {
+    struct Case {
+        const char* name;
+        bool running;
+        bool visible;
+        std::vector<std::string> end;
+        bool visibleAfter;
+    };
+    const Case cases[] = {
+        {"new instance", false, false, {"app.Quit"}, false},
+        {"running and visible",
+         true,
+         true,
+         {"book.Close(false)", "app.Visible = true", "app.ActiveWindow", "window.Activate"},
+         true},
+        {"running and hidden: never asked to quit", true, false, {"book.Close(false)"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec_->log.clear();
+        rec_->visible = c.visible;
+        progress_.clear();
+        stopAt_ = 2;
+        Variant user;
+        if (c.running) {
+            user = CreateOleObject("Excel.Application");
+            rec_->log.clear();
+        }
+        TZuroRova* grid = MakeGrid(3, 3, 1, 1);
+        grid->GetAbsoluteCells(2, 2)->SetValue(Variant(1));
+
+        EXPECT_FALSE(grid->ExportToExcel());
+        EXPECT_EQ(progress_.size(), 2u) << "the column pass ends at the stop";
+        EXPECT_TRUE(Matching("Columns(3)").empty());
+        EXPECT_TRUE(Matching("Cells(3,3)").empty());
+        EXPECT_TRUE(Matching("FreezePanes").empty());
+        ASSERT_GE(rec_->log.size(), c.end.size());
+        EXPECT_EQ(std::vector<std::string>(rec_->log.end() - static_cast<long>(c.end.size()),
+                                           rec_->log.end()),
+                  c.end)
+            << Log();
+        if (c.running) {
+            EXPECT_TRUE(Matching("Quit").empty());
+        }
+        EXPECT_EQ(rec_->visible, c.visibleAfter);
+        user = Unassigned;
+        EXPECT_EQ(rec_->live, 0);
+    }
+}
+
+// A failure after the application was obtained: false, no message, the
+// export's own application quits, a running one only loses the workbook.
+TEST_F(GridExcel, Failure) {
+    qvtest::MessageRecorder messages;
+    rec_->refuse = [](const std::string& line) { return line == "sheet.Rows.RowHeight = 12.75"; };
+    TZuroRova* grid = MakeGrid(2, 2);
+    EXPECT_FALSE(grid->ExportToExcelFile("/tmp/x.xlsx"));
+    EXPECT_EQ(rec_->log.back(), "app.Quit");
+    EXPECT_TRUE(Matching("SaveAs").empty());
+
+    rec_->log.clear();
+    rec_->visible = true;
+    Variant user = CreateOleObject("Excel.Application");
+    EXPECT_FALSE(grid->ExportToExcel());
+    EXPECT_TRUE(Matching("Quit").empty()) << Log();
+    EXPECT_EQ(rec_->log.back(), "app.Visible = true");
+    EXPECT_TRUE(Logged("book.Close(false)"));
+    EXPECT_TRUE(messages.shown.empty());
+    user = Unassigned;
+    EXPECT_EQ(rec_->live, 0);
+}
+
+// No application: its message, false, and nothing else happens.
+TEST_F(GridExcel, Unavailable) {
+    UnregisterAutomationServer("Excel.Application");
+    qvtest::MessageRecorder messages;
+    TZuroRova* grid = MakeGrid(2, 2);
+    grid->GetAbsoluteCells(0, 0)->SetValue(Variant(3));
+    struct Case {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const Case cases[] = {
+        {"shown", [&] { return grid->ExportToExcel(); }},
+        {"file", [&] { return grid->ExportToExcelFile("/tmp/none.xlsx"); }},
+        {"clipboard", [&] { return grid->ExportToExcelClipboard(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        EXPECT_FALSE(c.run());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0], "Invalid class string");
+    }
+    EXPECT_TRUE(progress_.empty());
+    EXPECT_EQ(grid->ReadAbsoluteCell(0, 0)->Value.AsInt(), 3);
+    EXPECT_EQ(CoInitializeCount(), 0) << "every export balances its initialisation";
+}
+
+} // namespace
+} // namespace zrtest
