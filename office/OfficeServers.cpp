@@ -1,0 +1,23 @@
+// Registration of the office servers under their program identifiers.
+
+#include "office/OfficeServers.h"
+
+#include "office/OfficeServers_p.h"
+
+#include "platform/rtl/ComObj.h"
+
+namespace {
+
+constexpr const char* kSpreadsheetId = "Excel.Application";
+constexpr const char* kWordId = "Word.Document";
+
+} // namespace
+
+void RegisterOfficeServers() {
+    RegisterOleServer(kSpreadsheetId, SpreadsheetServer());
+}
+
+void UnregisterOfficeServers() {
+    UnregisterOleServer(kSpreadsheetId);
+    UnregisterOleServer(kWordId);
+}
