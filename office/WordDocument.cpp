@@ -373,12 +373,9 @@ void TDocument::InsertText(const TTarget& target, const WideString& text, bool a
     const TSegment& s = after ? segs.back() : segs.front();
     TStory& story = *s.story;
     const int last = static_cast<int>(story.size()) - 1;
-    int local = after ? s.to : s.from;
-    // After a cell, or the document's last mark: before that mark.
-    if (local > last && (s.table || s.story == &blocks.back().story)) {
-        local = last;
-    }
-    local = std::min(local, static_cast<int>(story.size()));
+    // After a story's last mark (a cell's end, the mark before a table or
+    // the document's last): before that mark, as every story ends with one.
+    const int local = std::min(after ? s.to : s.from, last);
     const TItem& near = story[static_cast<std::size_t>(std::min(local, last))];
     const uint8_t align =
         story[static_cast<std::size_t>(MarkAfter(story, std::min(local, last)))].align;

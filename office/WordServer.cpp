@@ -26,6 +26,7 @@ namespace {
 using Args = std::vector<Variant>;
 
 constexpr const char* kVersion = "9.0";
+constexpr std::streamoff kMaxPictureBytes = 256LL << 20;
 
 struct AppState;
 
@@ -377,9 +378,12 @@ std::shared_ptr<IOleDispatch> MakeFind(std::shared_ptr<DocState> doc,
         CheckIn(replace, {0, 1, 2});
         if (replace == 0) {
             // Only whether the text is there; the range stays as it was.
-            TDocument copy;
             const WideString all = doc->doc.Text(*target);
-            const std::u16string pattern = text.u16();
+            std::u16string pattern = text.u16();
+            for (std::size_t k = pattern.find(u"^p"); k != std::u16string::npos;
+                 k = pattern.find(u"^p", k)) {
+                pattern.replace(k, 2, u"\r");
+            }
             if (pattern.empty()) {
                 Refuse("The text to find is empty");
             }
@@ -515,9 +519,20 @@ void SelectTarget(const std::shared_ptr<DocState>& doc, const TTarget& target) {
     }
 }
 
+// A table cell knows its table, so that a merge can tell whether the other
+// cell is of the same one.
+class CellObject : public WordObject {
+public:
+    CellObject(std::shared_ptr<DocState> doc, std::weak_ptr<TTable> table, int row, int col)
+        : WordObject(std::move(doc)), table(std::move(table)), row(row), col(col) {}
+    std::weak_ptr<TTable> table;
+    int row;
+    int col;
+};
+
 std::shared_ptr<IOleDispatch> MakeCell(std::shared_ptr<DocState> doc, std::weak_ptr<TTable> weak,
                                        int row, int col) {
-    auto cell = std::make_shared<WordObject>(doc);
+    auto cell = std::make_shared<CellObject>(doc, weak, row, col);
     const std::shared_ptr<TTarget> target = CellTarget(weak, row, col);
     cell->AddProperty("Range", [doc, target](const Args&) {
         doc->doc.Resolve(*target);
@@ -551,26 +566,12 @@ std::shared_ptr<IOleDispatch> MakeCell(std::shared_ptr<DocState> doc, std::weak_
     });
     cell->AddMethod("Merge", [doc, weak, row, col](const Args& a) {
         OleCheckArgCount(a, 1, 1);
-        const std::shared_ptr<IOleDispatch> other = a[0].DispatchObject();
-        if (!other) {
-            Refuse("Merge needs another cell");
-        }
-        const Variant o = a[0];
-        const int r2 = o.OlePropertyGet("RowIndex").AsInt() - 1;
-        const int c2 = o.OlePropertyGet("ColumnIndex").AsInt() - 1;
+        const auto* other = dynamic_cast<const CellObject*>(a[0].DispatchObject().get());
         const std::shared_ptr<TTable> table = Live(weak);
-        // The other cell must be of this table: its range lies in it.
-        const Variant otherRange = o.OlePropertyGet("Range");
-        const int otherStart = otherRange.OlePropertyGet("Start").AsInt();
-        bool inTable = false;
-        for (const TSegment& s :
-             doc->doc.Resolve(TTarget{TTarget::Table, 0, 0, weak, 0, 0, nullptr, 1})) {
-            inTable = inTable || (s.row == r2 && s.col == c2 && s.start == otherStart);
+        if (!other || other->table.lock() != table) {
+            Refuse("Merge needs another cell of the same table");
         }
-        if (!inTable) {
-            Refuse("The cells to merge are not of one table");
-        }
-        doc->doc.Merge(*table, row, col, r2, c2);
+        doc->doc.Merge(*table, row, col, other->row, other->col);
         return Variant();
     });
     return cell;
@@ -1016,12 +1017,15 @@ std::shared_ptr<IOleDispatch> MakeApplication(std::shared_ptr<AppState> app) {
 }
 
 std::shared_ptr<IOleDispatch> MakeSelection(std::shared_ptr<AppState> app) {
-    const std::shared_ptr<DocState> doc =
-        app->selectionDoc.lock() ? app->selectionDoc.lock() : ActiveDoc(*app);
-    if (!doc || doc->doc.closed) {
+    std::shared_ptr<DocState> selected = app->selectionDoc.lock();
+    if (selected && selected->doc.closed) {
+        selected.reset();
+    }
+    const std::shared_ptr<DocState> doc = selected ? selected : ActiveDoc(*app);
+    if (!doc) {
         Refuse("No document is open");
     }
-    if (!app->selectionDoc.lock()) {
+    if (!selected) {
         app->selectionDoc = doc;
         app->selection = TTarget{TTarget::Span, 0, 0, {}, 0, 0, nullptr, 1};
     }
@@ -1097,10 +1101,16 @@ std::shared_ptr<IOleDispatch> MakeDocument(std::shared_ptr<DocState> doc) {
         if (!OleArgMissing(a, 1) && a[1].AsBool()) {
             Refuse("Linked pictures are not supported");
         }
-        std::ifstream in(name.c_str(), std::ios::binary);
+        std::ifstream in(name.c_str(), std::ios::binary | std::ios::ate);
         if (!in) {
             Refuse("Cannot open the picture " + name);
         }
+        // A picture file is outside input: one beyond any picture a cell
+        // shows is refused before it is read.
+        if (in.tellg() > kMaxPictureBytes) {
+            Refuse("The picture " + name + " is too large");
+        }
+        in.seekg(0);
         TInlinePicture picture;
         picture.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         int width = 0;

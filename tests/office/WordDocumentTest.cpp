@@ -298,6 +298,8 @@ DOCUMENT_TEST(DocumentRefusals) {
     };
     const Variant cell = table.OleFunction("Cell", 1, 1);
     const Variant range = cell.OlePropertyGet("Range");
+    Variant other;
+    const Variant otherTable = Table(other, u"a\tb\r\nc\td\r\n", 2, 2);
     for (const Case& c : {
              Case{"unknown member", [&] { doc.OleFunction("Frobnicate"); }, kOleUnknownName},
              Case{"unknown property", [&] { range.OlePropertyGet("Colour"); }, kOleUnknownName},
@@ -346,6 +348,9 @@ DOCUMENT_TEST(DocumentRefusals) {
                   },
                   kOleException},
              Case{"merge with no cell", [&] { cell.OleProcedure("Merge", 3); }, kOleException},
+             Case{"merge across documents",
+                  [&] { cell.OleProcedure("Merge", otherTable.OleFunction("Cell", 2, 2)); },
+                  kOleException},
              Case{"text field",
                   [&] { doc.OlePropertyGet("FormFields").OleFunction("Add", range, 70); },
                   kOleException},
@@ -388,7 +393,10 @@ DOCUMENT_TEST(DocumentRefusals) {
     EXPECT_EQ(Utf8(doc.OlePropertyGet("Range").OlePropertyGet("Text")), before);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "x.docx"));
 
+    EXPECT_EQ(Utf8(other.OlePropertyGet("Range").OlePropertyGet("Text")), before);
+
     // A closed document refuses everything; the running application stays.
+    other.OleProcedure("Close", 0, EmptyParam, EmptyParam);
     Variant app = doc.OlePropertyGet("Application");
     doc.OleProcedure("Close", 0, EmptyParam, EmptyParam);
     EXPECT_THROW(doc.OlePropertyGet("Range"), EOleException);
