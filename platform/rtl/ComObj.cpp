@@ -2,18 +2,31 @@
 
 #include <exception>
 #include <mutex>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 struct Registration {
     AnsiString name;
-    std::shared_ptr<IOleServer> server;
+    TOleFactory factory;
+    // The running instance: held weakly, so that it runs while callers hold it.
+    std::weak_ptr<IOleDispatch> running;
 };
 
 struct ServerTable {
     std::mutex lock;
     std::vector<Registration> servers;
+
+    Registration* Find(const AnsiString& name) {
+        for (Registration& r : servers) {
+            if (r.name.CompareIC(name) == 0) {
+                return &r;
+            }
+        }
+        return nullptr;
+    }
 };
 
 ServerTable& Servers() {
@@ -21,13 +34,20 @@ ServerTable& Servers() {
     return table;
 }
 
+[[noreturn]] void InvalidClassString() {
+    throw EOleSysError("Invalid class string", kOleClassString);
+}
+
 // Runs a call into a server or object and turns its failures into the
-// automation exceptions callers catch.
+// automation exceptions callers catch. An argument a member read beyond
+// those given (args.at) is a wrong argument count.
 template <typename Call> auto Guarded(Call&& call) {
     try {
         return call();
     } catch (const EOleSysError&) {
         throw;
+    } catch (const std::out_of_range&) {
+        throw EOleSysError("Invalid number of parameters", kOleBadParamCount);
     } catch (const Exception& e) {
         throw EOleException(e.Message);
     } catch (const std::exception& e) {
@@ -35,48 +55,144 @@ template <typename Call> auto Guarded(Call&& call) {
     }
 }
 
+thread_local int coInitializeCount = 0;
+
 } // namespace
 
-void RegisterOleServer(const AnsiString& className, std::shared_ptr<IOleServer> server) {
-    ServerTable& table = Servers();
-    const std::lock_guard guard(table.lock);
-    for (Registration& r : table.servers) {
-        if (r.name.CompareIC(className) == 0) {
-            r.server = std::move(server);
-            return;
-        }
-    }
-    table.servers.push_back({className, std::move(server)});
+bool OleArgMissing(const std::vector<Variant>& args, std::size_t index) {
+    return index >= args.size() ||
+           (args[index].IsError() && args[index].ErrorCode() == kOleParamNotFound);
 }
 
-void UnregisterOleServer(const AnsiString& className) {
+void OleCheckArgCount(const std::vector<Variant>& args, std::size_t min, std::size_t max) {
+    if (args.size() < min || args.size() > max) {
+        throw EOleSysError("Invalid number of parameters", kOleBadParamCount);
+    }
+}
+
+void RegisterAutomationServer(const AnsiString& progId, TOleFactory factory) {
+    ServerTable& table = Servers();
+    const std::lock_guard guard(table.lock);
+    if (Registration* r = table.Find(progId)) {
+        r->factory = std::move(factory);
+        r->running.reset();
+        return;
+    }
+    table.servers.push_back({progId, std::move(factory), {}});
+}
+
+void UnregisterAutomationServer(const AnsiString& progId) {
     ServerTable& table = Servers();
     const std::lock_guard guard(table.lock);
     std::erase_if(table.servers,
-                  [&](const Registration& r) { return r.name.CompareIC(className) == 0; });
+                  [&](const Registration& r) { return r.name.CompareIC(progId) == 0; });
+}
+
+void RegisterOleServer(const AnsiString& className, std::shared_ptr<IOleServer> server) {
+    if (!server) {
+        UnregisterAutomationServer(className);
+        return;
+    }
+    RegisterAutomationServer(className, [server] { return server->CreateObject(); });
+}
+
+void UnregisterOleServer(const AnsiString& className) {
+    UnregisterAutomationServer(className);
 }
 
 Variant CreateOleObject(const AnsiString& className) {
-    std::shared_ptr<IOleServer> server;
+    TOleFactory factory;
     {
         ServerTable& table = Servers();
         const std::lock_guard guard(table.lock);
-        for (const Registration& r : table.servers) {
-            if (r.name.CompareIC(className) == 0 && r.server) {
-                server = r.server;
-            }
+        if (const Registration* r = table.Find(className); r && r->factory) {
+            factory = r->factory;
         }
     }
-    if (!server) {
-        throw EOleSysError("Invalid class string", kOleClassString);
+    if (!factory) {
+        InvalidClassString();
     }
     // The server runs outside the table's lock: it may register or look up
     // other servers.
-    std::shared_ptr<IOleDispatch> object = Guarded([&] { return server->CreateObject(); });
+    std::shared_ptr<IOleDispatch> object = Guarded([&] { return factory(); });
     if (!object) {
         throw EOleSysError("Server execution failed", kOleServerExecFailure);
     }
+    {
+        ServerTable& table = Servers();
+        const std::lock_guard guard(table.lock);
+        if (Registration* r = table.Find(className)) {
+            r->running = object;
+        }
+    }
     return Variant::FromDispatch(std::move(object));
+}
+
+Variant GetActiveOleObject(const AnsiString& className) {
+    std::shared_ptr<IOleDispatch> object;
+    {
+        ServerTable& table = Servers();
+        const std::lock_guard guard(table.lock);
+        const Registration* r = table.Find(className);
+        if (!r || !r->factory) {
+            InvalidClassString();
+        }
+        object = r->running.lock();
+    }
+    if (!object) {
+        throw EOleSysError("Operation unavailable", kOleUnavailable);
+    }
+    return Variant::FromDispatch(std::move(object));
+}
+
+TGUID ProgIDToClassID(const AnsiString& progId) {
+    {
+        ServerTable& table = Servers();
+        const std::lock_guard guard(table.lock);
+        if (const Registration* r = table.Find(progId); !r || !r->factory) {
+            InvalidClassString();
+        }
+    }
+    // Two 64-bit FNV-1a hashes of the upper-cased identifier, marked as a
+    // name-based identifier of the standard variant.
+    const AnsiString key = progId.UpperCase();
+    uint64_t a = 0xcbf29ce484222325ULL;
+    uint64_t b = 0x84222325cbf29ce4ULL;
+    for (const char ch : std::string_view(key.c_str(), static_cast<std::size_t>(key.Length()))) {
+        a = (a ^ static_cast<uint8_t>(ch)) * 0x100000001b3ULL;
+        b = (b ^ static_cast<uint8_t>(ch)) * 0x100000001b3ULL;
+        b ^= b >> 29;
+    }
+    TGUID g;
+    g.D1 = static_cast<uint32_t>(a >> 32);
+    g.D2 = static_cast<uint16_t>(a >> 16);
+    g.D3 = static_cast<uint16_t>((a & 0x0FFF) | 0x3000);
+    for (int i = 0; i < 8; ++i) {
+        g.D4[i] = static_cast<uint8_t>(b >> (56 - 8 * i));
+    }
+    g.D4[0] = static_cast<uint8_t>((g.D4[0] & 0x3F) | 0x80);
+    return g;
+}
+
+AnsiString GUIDToString(const TGUID& g) {
+    return AnsiString::Format("{%.8X-%.4X-%.4X-%.2X%.2X-%.2X%.2X%.2X%.2X%.2X%.2X}", g.D1,
+                              unsigned{g.D2}, unsigned{g.D3}, unsigned{g.D4[0]}, unsigned{g.D4[1]},
+                              unsigned{g.D4[2]}, unsigned{g.D4[3]}, unsigned{g.D4[4]},
+                              unsigned{g.D4[5]}, unsigned{g.D4[6]}, unsigned{g.D4[7]});
+}
+
+HRESULT CoInitialize(void*) {
+    return coInitializeCount++ == 0 ? S_OK : S_FALSE;
+}
+
+void CoUninitialize() {
+    if (coInitializeCount > 0) {
+        --coInitializeCount;
+    }
+}
+
+int CoInitializeCount() {
+    return coInitializeCount;
 }
 
 Variant Variant::OleInvoke(const AnsiString& name, TOleInvokeKind kind,
@@ -89,6 +205,12 @@ Variant Variant::OleInvoke(const AnsiString& name, TOleInvokeKind kind,
     }
     if (kind == TOleInvokeKind::PropertyPut && args.empty()) {
         throw EOleSysError("Invalid number of parameters", kOleBadParamCount);
+    }
+    // A by-reference argument passes the value it refers to.
+    for (Variant& arg : args) {
+        if (arg.IsByRef()) {
+            arg = Variant(arg.Referenced());
+        }
     }
     return Guarded([&] { return object->Invoke(name, kind, args); });
 }

@@ -6,6 +6,7 @@
 // unless the program or a test registers one, so a program asking for an
 // outside application gets "Invalid class string".
 
+#include "HResult.h"
 #include "SysUtils.h"
 #include "Variant.h"
 
@@ -20,6 +21,12 @@ constexpr int32_t kOleUnknownName = static_cast<int32_t>(0x80020006);
 constexpr int32_t kOleMemberNotFound = static_cast<int32_t>(0x80020003);
 constexpr int32_t kOleBadParamCount = static_cast<int32_t>(0x8002000E);
 constexpr int32_t kOleException = static_cast<int32_t>(0x80020009);
+constexpr int32_t kOleParamNotFound = static_cast<int32_t>(0x80020004);
+constexpr int32_t kOleUnavailable = static_cast<int32_t>(0x800401E3);
+
+// The value of an argument left out: the error value "parameter not found".
+// A server sees it as such (OleArgMissing) and takes its default.
+inline const Variant EmptyParam = Variant::FromError(kOleParamNotFound);
 
 class EOleError : public Exception {
 public:
@@ -52,6 +59,12 @@ public:
                            const std::vector<Variant>& args) = 0;
 };
 
+// True for an argument a caller left out: beyond the list, or EmptyParam.
+bool OleArgMissing(const std::vector<Variant>& args, std::size_t index);
+// Raises EOleSysError "Invalid number of parameters" unless the count lies
+// within min and max.
+void OleCheckArgCount(const std::vector<Variant>& args, std::size_t min, std::size_t max);
+
 // Makes the objects of one class name.
 class IOleServer {
 public:
@@ -62,7 +75,9 @@ public:
 // An automation object answering from a table of members. A method call
 // reads a property, and a property read calls a method, as late-bound
 // callers use both forms. Unknown names raise EOleSysError "Unknown name", a
-// write to a property without a setter "Member not found".
+// write to a property without a setter "Member not found"; a member reading
+// an argument beyond those given (args.at) raises "Invalid number of
+// parameters".
 class TOleDispatchObject : public IOleDispatch {
 public:
     using TMethod = std::function<Variant(const std::vector<Variant>& args)>;
@@ -87,11 +102,46 @@ private:
     std::vector<Member> members_;
 };
 
-// Class names are matched ignoring case; registering a name again replaces
-// its server; unregistering a name that has none does nothing.
+// Program identifiers are matched ignoring case; registering one again
+// replaces its factory; unregistering one that has none does nothing. A
+// factory makes a new object for each CreateOleObject (it may hand out one
+// shared application object instead); what it throws reaches the caller as
+// EOleException.
+using TOleFactory = std::function<std::shared_ptr<IOleDispatch>()>;
+void RegisterAutomationServer(const AnsiString& progId, TOleFactory factory);
+void UnregisterAutomationServer(const AnsiString& progId);
+// The same registry, for a server object.
 void RegisterOleServer(const AnsiString& className, std::shared_ptr<IOleServer> server);
 void UnregisterOleServer(const AnsiString& className);
 
-// A new object of the class. Raises EOleSysError "Invalid class string" when
-// no server has the name, EOleException when the server fails.
+// A new object of the class; it becomes the running instance of its
+// identifier. Raises EOleSysError "Invalid class string" when no server has
+// the name, EOleException when the server fails.
 Variant CreateOleObject(const AnsiString& className);
+// The running instance: the last object CreateOleObject made for the
+// identifier while some Variant still holds it. Raises EOleSysError
+// "Invalid class string" for an identifier nobody registered and
+// "Operation unavailable" (0x800401E3) when none runs.
+Variant GetActiveOleObject(const AnsiString& className);
+
+// A class identifier: the same for an identifier in any case, different for
+// different identifiers, as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+// Raises EOleSysError "Invalid class string" for an unregistered one.
+struct TGUID {
+    uint32_t D1 = 0;
+    uint16_t D2 = 0;
+    uint16_t D3 = 0;
+    uint8_t D4[8] = {};
+    friend bool operator==(const TGUID&, const TGUID&) = default;
+};
+TGUID ProgIDToClassID(const AnsiString& progId);
+AnsiString GUIDToString(const TGUID& guid);
+
+// The object services of the calling thread: the first CoInitialize of a
+// thread answers S_OK, each further one S_FALSE; every call wants its
+// CoUninitialize. Automation calls work without them; the count is kept so
+// that code written against the services runs as written.
+HRESULT CoInitialize(void* reserved);
+void CoUninitialize();
+// How many CoInitialize calls of the calling thread are still open.
+int CoInitializeCount();

@@ -318,6 +318,18 @@ Variant Variant::FromDispatch(std::shared_ptr<IOleDispatch> object) {
     return v;
 }
 
+Variant Variant::ByRef(const Variant& target) {
+    Variant v;
+    v.type_ = static_cast<TVarType>(varByRef | (target.Referenced().type_ & ~varByRef));
+    v.body_ = MakeBody(AnsiString(), WideString(), {});
+    v.body_->reference = &target.Referenced();
+    return v;
+}
+
+const Variant& Variant::Referenced() const {
+    return IsByRef() && body_ && body_->reference ? *body_->reference : *this;
+}
+
 std::shared_ptr<IOleDispatch> Variant::DispatchObject() const {
     return type_ == varDispatch && body_ ? body_->dispatch : nullptr;
 }

@@ -38,6 +38,7 @@ constexpr TVarType varInt64 = 0x0014;
 constexpr TVarType varString = 0x0100;
 constexpr TVarType varVariant = 0x000C;
 constexpr TVarType varArray = 0x2000;
+constexpr TVarType varByRef = 0x4000;
 constexpr TVarType varTypeMask = 0x0FFF;
 
 // How a member of an automation object is called.
@@ -71,6 +72,10 @@ public:
     // An automation object; null gives an empty Variant. The object lives as
     // long as some Variant holds it.
     static Variant FromDispatch(std::shared_ptr<IOleDispatch> object);
+    // A reference to another Variant, of kind varByRef | the target's kind
+    // when made. Automation calls pass the target's value as it is at the
+    // call; nothing else reads through it. The target must outlive it.
+    static Variant ByRef(const Variant& target);
 
     TVarType VType() const { return type_; }
     bool IsEmpty() const { return type_ == varEmpty; }
@@ -80,6 +85,9 @@ public:
     bool IsDispatch() const { return type_ == varDispatch; }
     bool IsText() const { return type_ == varString || type_ == varOleStr; }
     bool IsError() const { return type_ == varError; }
+    bool IsByRef() const { return (type_ & varByRef) != 0; }
+    // The value a by-reference Variant refers to, else the Variant itself.
+    const Variant& Referenced() const;
 
     // Payloads; each reads only its own kind (anything else gives 0 or empty).
     int32_t ErrorCode() const { return type_ == varError ? int_ : 0; }
@@ -175,6 +183,7 @@ private:
         // Low and high bound of each dimension, the first dimension first.
         std::vector<std::pair<int, int>> bounds;
         std::shared_ptr<IOleDispatch> dispatch;
+        const Variant* reference = nullptr;
     };
     static std::shared_ptr<Body> MakeBody(AnsiString string, WideString wide,
                                           std::vector<Variant> array);
@@ -197,6 +206,10 @@ private:
     };
     std::shared_ptr<Body> body_;
 };
+
+// The empty Variant: assigning it lets go of what a Variant held (an
+// automation object is released when no other Variant holds it).
+inline const Variant Unassigned;
 
 bool VarSameValue(const Variant& a, const Variant& b);
 

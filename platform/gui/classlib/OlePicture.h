@@ -11,11 +11,10 @@
 
 #include "platform/gui/winapi/Windows.h"
 #include "platform/rtl/GlobalMemory.h"
+#include "platform/rtl/HResult.h"
 
 #include <cstdint>
 
-using HRESULT = int32_t;
-inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -126,6 +128,8 @@ protected:
     }
     void TearDown() override {
         UnregisterOleServer("Quarvel.Recorder");
+        UnregisterAutomationServer("Quarvel.Probe");
+        UnregisterAutomationServer("Quarvel.Other");
         FullStopDecimals::TearDown();
     }
 
@@ -393,6 +397,196 @@ TEST_F(Automation, LateBoundArraysHaveTwoDimensionsWithBounds) {
     EXPECT_THROW(VarArrayCreate({1, 1 << 20, 1, 1 << 20}, varVariant), EVariantError);
     EXPECT_THROW(VarArrayCreate({-2147483647 - 1, 2147483647}, varVariant), EVariantError);
     EXPECT_THROW(VarArrayCreate({1, 2}, varDispatch), EVariantError);
+}
+
+// A registered application answering with what it was given, to see the
+// arguments as a server receives them.
+class Probe : public TOleDispatchObject {
+public:
+    Probe() {
+        AddMethod("Describe", [](const std::vector<Variant>& a) {
+            AnsiString out;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                out += OleArgMissing(a, i) ? AnsiString("-") : a[i].AsString();
+                out += ";";
+            }
+            return Variant(out);
+        });
+        AddMethod("Pair", [](const std::vector<Variant>& a) {
+            OleCheckArgCount(a, 2, 2);
+            return VarAdd(a[0], a[1]);
+        });
+        AddProperty(
+            "Ratio", [this](const std::vector<Variant>&) { return Variant(ratio_); },
+            [this](const std::vector<Variant>&, const Variant& value) {
+                if (value.AsDouble() <= 0) {
+                    throw Exception("The ratio must be positive");
+                }
+                ratio_ = value.AsDouble();
+            });
+    }
+
+private:
+    double ratio_ = 1;
+};
+
+void RegisterProbe(int* made = nullptr) {
+    RegisterAutomationServer("Quarvel.Probe", [made] {
+        if (made != nullptr) {
+            ++*made;
+        }
+        return std::make_shared<Probe>();
+    });
+}
+
+// The code an automation failure carries, -1 for a server's own failure.
+int32_t CodeOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const EOleException&) {
+        return -1;
+    } catch (const EOleSysError& e) {
+        return e.ErrorCode;
+    }
+    return 0;
+}
+
+TEST_F(Automation, Calls) {
+    RegisterProbe();
+    const Variant app = CreateOleObject("quarvel.PROBE");
+    ASSERT_EQ(app.VType(), varDispatch);
+
+    // The four kinds of call, by name in any case.
+    app.OlePropertySet("ratio", 2.5);
+    EXPECT_EQ(app.OlePropertyGet("RATIO").AsDouble(), 2.5);
+    EXPECT_EQ(app.OleFunction("Ratio").AsDouble(), 2.5);
+    EXPECT_EQ(app.OleFunction("pair", 2, 3).AsInt(), 5);
+    EXPECT_NO_THROW(app.OleProcedure("Pair", 1, 1));
+
+    // A left-out argument arrives as the error value the server recognises;
+    // a by-reference argument passes the value it refers to at the call.
+    EXPECT_EQ(EmptyParam.VType(), varError);
+    EXPECT_EQ(EmptyParam.ErrorCode(), static_cast<int32_t>(0x80020004));
+    Variant target(7);
+    const Variant ref = Variant::ByRef(target);
+    EXPECT_TRUE(ref.IsByRef());
+    EXPECT_EQ(ref.VType(), varByRef | varInteger);
+    target = Variant("late");
+    EXPECT_EQ(app.OleFunction("Describe", 1, EmptyParam, ref).AsString(), "1;-;late;");
+}
+
+TEST_F(Automation, CallErrors) {
+    RegisterProbe();
+    const Variant app = CreateOleObject("Quarvel.Probe");
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"unknown member", [&] { app.OleFunction("Nothing"); }, kOleUnknownName},
+        {"too few arguments", [&] { app.OleFunction("Pair", 1); }, kOleBadParamCount},
+        {"too many arguments", [&] { app.OleFunction("Pair", 1, 2, 3); }, kOleBadParamCount},
+        {"put without a setter", [&] { app.OlePropertySet("Describe", 1); }, kOleMemberNotFound},
+        {"refused value", [&] { app.OlePropertySet("Ratio", -1); }, -1},
+        {"unregistered identifier", [] { CreateOleObject("Quarvel.Nobody"); }, kOleClassString},
+        {"no running instance of an unregistered identifier",
+         [] { GetActiveOleObject("Quarvel.Nobody"); }, kOleClassString},
+        {"class identifier of an unregistered identifier",
+         [] { ProgIDToClassID("Quarvel.Nobody"); }, kOleClassString},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CodeOf(c.call), c.code);
+    }
+    EXPECT_EQ(static_cast<uint32_t>(kOleClassString), 0x800401F3u);
+    EXPECT_EQ(static_cast<uint32_t>(kOleUnknownName), 0x80020006u);
+    EXPECT_EQ(static_cast<uint32_t>(kOleBadParamCount), 0x8002000Eu);
+
+    // The server's own message, and the class string's text.
+    try {
+        app.OlePropertySet("Ratio", 0);
+        ADD_FAILURE() << "a refused value raises";
+    } catch (const EOleException& e) {
+        EXPECT_EQ(e.Message, "The ratio must be positive");
+    }
+    try {
+        CreateOleObject("Quarvel.Nobody");
+        ADD_FAILURE() << "an unregistered identifier raises";
+    } catch (const EOleSysError& e) {
+        EXPECT_EQ(e.Message, "Invalid class string");
+    }
+    // A refused value leaves the property as it was.
+    EXPECT_EQ(app.OlePropertyGet("Ratio").AsDouble(), 1.0);
+}
+
+TEST_F(Automation, RegistrationAndRunningInstance) {
+    int made = 0;
+    RegisterProbe(&made);
+
+    // Registered but not running.
+    EXPECT_EQ(CodeOf([] { GetActiveOleObject("Quarvel.Probe"); }), kOleUnavailable);
+
+    std::weak_ptr<IOleDispatch> watch;
+    {
+        Variant app = CreateOleObject("Quarvel.Probe");
+        watch = app.DispatchObject();
+        const Variant active = GetActiveOleObject("QUARVEL.probe");
+        EXPECT_TRUE(VarSameValue(active, app));
+        EXPECT_EQ(made, 1);
+
+        // Unassigned releases this Variant's reference; the other keeps the
+        // object running until it goes too.
+        app = Unassigned;
+        EXPECT_TRUE(app.IsEmpty());
+        EXPECT_FALSE(watch.expired());
+    }
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(CodeOf([] { GetActiveOleObject("Quarvel.Probe"); }), kOleUnavailable);
+
+    // Each CreateOleObject makes a new object; the last made is the running one.
+    const Variant first = CreateOleObject("Quarvel.Probe");
+    const Variant second = CreateOleObject("Quarvel.Probe");
+    EXPECT_FALSE(VarSameValue(first, second));
+    EXPECT_TRUE(VarSameValue(GetActiveOleObject("Quarvel.Probe"), second));
+    EXPECT_EQ(made, 3);
+
+    // Class identifiers: one per identifier whatever its case.
+    RegisterAutomationServer("Quarvel.Other", [] { return std::make_shared<Probe>(); });
+    const TGUID id = ProgIDToClassID("Quarvel.Probe");
+    EXPECT_EQ(id, ProgIDToClassID("quarvel.probe"));
+    EXPECT_FALSE(id == ProgIDToClassID("Quarvel.Other"));
+    const AnsiString text = GUIDToString(id);
+    EXPECT_EQ(text.Length(), 38);
+    EXPECT_EQ(text[1], '{');
+    EXPECT_EQ(text[38], '}');
+
+    // Unregistering, in another case, makes the identifier unknown again; a
+    // factory that fails reaches the caller as EOleException.
+    UnregisterAutomationServer("QUARVEL.PROBE");
+    EXPECT_EQ(CodeOf([] { CreateOleObject("Quarvel.Probe"); }), kOleClassString);
+    RegisterAutomationServer("Quarvel.Probe", []() -> std::shared_ptr<IOleDispatch> {
+        throw Exception("The application could not start");
+    });
+    EXPECT_EQ(CodeOf([] { CreateOleObject("Quarvel.Probe"); }), -1);
+}
+
+TEST_F(Automation, InitializationIsCountedPerThread) {
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
+    std::thread other([] {
+        EXPECT_EQ(CoInitialize(nullptr), S_OK);
+        CoUninitialize();
+        EXPECT_EQ(CoInitializeCount(), 0);
+    });
+    other.join();
+    EXPECT_EQ(CoInitializeCount(), 2);
+    CoUninitialize();
+    CoUninitialize();
+    EXPECT_EQ(CoInitializeCount(), 0);
+    // Balanced again: the next one is the first.
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    CoUninitialize();
 }
 
 } // namespace
