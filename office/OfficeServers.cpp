@@ -14,10 +14,10 @@ constexpr const char* kWordId = "Word.Document";
 } // namespace
 
 void RegisterOfficeServers() {
-    RegisterOleServer(kSpreadsheetId, SpreadsheetServer());
+    RegisterAutomationServer(kSpreadsheetId, SpreadsheetApplication);
 }
 
 void UnregisterOfficeServers() {
-    UnregisterOleServer(kSpreadsheetId);
-    UnregisterOleServer(kWordId);
+    UnregisterAutomationServer(kSpreadsheetId);
+    UnregisterAutomationServer(kWordId);
 }

@@ -455,10 +455,20 @@ Variant MakeRange(const TRangeRef& ref) {
     };
     auto cellsWrite = [ref, rows, columns](const Variant& v, auto write) {
         if (v.IsArray()) {
-            for (int r = 0; r < rows; ++r) {
-                for (int c = 0; c < columns; ++c) {
+            // An array fills the range from its first element, whatever its
+            // bounds; positions it does not reach are left as they are, as
+            // are elements beyond the range.
+            const bool twoDimensions = VarArrayDimCount(v) == 2;
+            const int lowRow = VarArrayLowBound(v, 1);
+            const int highRow = twoDimensions ? VarArrayHighBound(v, 1) : lowRow;
+            const int lowColumn = twoDimensions ? VarArrayLowBound(v, 2) : VarArrayLowBound(v, 1);
+            const int highColumn =
+                twoDimensions ? VarArrayHighBound(v, 2) : VarArrayHighBound(v, 1);
+            for (int r = 0; r < rows && lowRow + r <= highRow; ++r) {
+                for (int c = 0; c < columns && lowColumn + c <= highColumn; ++c) {
                     write(ref.sheet->At(ref.rect.r1 + r, ref.rect.c1 + c),
-                          v.GetElement(r + 1, c + 1));
+                          twoDimensions ? v.GetElement(lowRow + r, lowColumn + c)
+                                        : v.GetElement(lowColumn + c));
                 }
             }
             return;
@@ -982,6 +992,26 @@ Variant SheetsObject(const std::shared_ptr<TApplication>& app,
         return SheetObject(app, book->sheets[static_cast<std::size_t>(i - 1)]);
     };
     sheets->AddMethod("Item", item);
+    // A new sheet after the others, made the active one.
+    sheets->AddMethod("Add", [app, book](const std::vector<Variant>&) {
+        if (book->sheets.size() >= 255)
+            Refuse("a workbook holds at most 255 sheets");
+        auto sheet = std::make_shared<TSheet>();
+        int n = static_cast<int>(book->sheets.size()) + 1;
+        auto taken = [&](const std::string& name) {
+            for (const auto& s : book->sheets) {
+                if (s->name == name)
+                    return true;
+            }
+            return false;
+        };
+        while (taken("Sheet" + std::to_string(n)))
+            ++n;
+        sheet->name = "Sheet" + std::to_string(n);
+        book->sheets.push_back(sheet);
+        book->active = static_cast<int>(book->sheets.size()) - 1;
+        return SheetObject(app, sheet);
+    });
     sheets->AddProperty("Count", [book](const std::vector<Variant>&) {
         return Variant(static_cast<int>(book->sheets.size()));
     });
@@ -1116,11 +1146,6 @@ std::shared_ptr<IOleDispatch> ApplicationObject() {
     return object;
 }
 
-class TSpreadsheetServer : public IOleServer {
-public:
-    std::shared_ptr<IOleDispatch> CreateObject() override { return ApplicationObject(); }
-};
-
 } // namespace
 
 namespace office {
@@ -1230,6 +1255,6 @@ std::string DisplayText(const TCell& cell) {
 
 } // namespace office
 
-std::shared_ptr<IOleServer> SpreadsheetServer() {
-    return std::make_shared<TSpreadsheetServer>();
+std::shared_ptr<IOleDispatch> SpreadsheetApplication() {
+    return ApplicationObject();
 }

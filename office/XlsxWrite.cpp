@@ -207,10 +207,14 @@ void WriteXlsx(const TWorkbook& book, const std::string& path) {
     }
     try {
         TFormats formats(wb);
-        for (const auto& sheet : book.sheets) {
+        for (std::size_t index = 0; index < book.sheets.size(); ++index) {
+            const auto& sheet = book.sheets[index];
             lxw_worksheet* ws = workbook_add_worksheet(wb, sheet->name.c_str());
             if (!ws) {
                 throw EOleException(AnsiString("a sheet cannot be named " + sheet->name));
+            }
+            if (static_cast<int>(index) == book.active) {
+                worksheet_activate(ws);
             }
             // Widths and heights go in pixels at 96 dots per inch.
             for (const auto& [c, points] : sheet->columnWidths) {

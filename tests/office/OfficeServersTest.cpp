@@ -206,6 +206,37 @@ TEST_F(OfficeServers, Refusals) {
     }
 }
 
+// The list view's exchange: a zero-based array put over a range of a new
+// sheet, saved, opened again and read as one array.
+TEST_F(OfficeServers, ArrayOverARange) {
+    Variant app = CreateOleObject("excel.application");
+    Variant book = app.OlePropertyGet("WorkBooks").OleFunction("Add");
+    Variant sheet = book.OlePropertyGet("WorkSheets").OleFunction("Add");
+    EXPECT_EQ(Text(sheet.OlePropertyGet("Name")), "Sheet2");
+    Variant cells = VarArrayCreate({0, 1, 0, 2}, varVariant);
+    const char16_t* texts[2][3] = {{u"a", u"b", u"2.5"}, {u"c", u"", u"'7"}};
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 3; ++c)
+            cells.PutElement(Variant(WideString(texts[r][c])), r, c);
+    }
+    sheet.OlePropertyGet("Range", "A1:C2").OlePropertySet("Value", cells);
+    book.OleProcedure("SaveAs", Path("list.xlsx"));
+    app.OleProcedure("Quit");
+
+    Variant opened = app.OlePropertyGet("WorkBooks").OleFunction("Open", Path("list.xlsx"));
+    Variant back = opened.OlePropertyGet("ActiveSheet");
+    EXPECT_EQ(Text(back.OlePropertyGet("UsedRange").OlePropertyGet("Address")), "$A$1:$C$2");
+    Variant values = back.OlePropertyGet("Range", "A1:C2").OlePropertyGet("Value");
+    ASSERT_TRUE(values.IsArray());
+    EXPECT_EQ(Text(values.GetElement(1, 1)), "a");
+    // A text that reads as a number is stored as the number; an apostrophe
+    // keeps digits as text.
+    EXPECT_EQ(values.GetElement(1, 3).VType(), varDouble);
+    EXPECT_EQ(values.GetElement(1, 3).AsDouble(), 2.5);
+    EXPECT_TRUE(values.GetElement(2, 3).IsText());
+    EXPECT_EQ(Text(values.GetElement(2, 3)), "7");
+}
+
 // Copy puts tab-delimited text and an HTML table, as the cells show.
 TEST_F(OfficeServers, Copy) {
     Variant app;
