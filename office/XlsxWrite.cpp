@@ -147,6 +147,47 @@ private:
     std::map<std::string, lxw_format*> cache_;
 };
 
+// A picture's own size in pixels from its header (PNG, GIF, BMP, JPEG);
+// false when the bytes are none of them.
+bool ImagePixels(const std::vector<unsigned char>& b, double& width, double& height) {
+    auto be16 = [&](std::size_t i) { return (b[i] << 8) | b[i + 1]; };
+    auto be32 = [&](std::size_t i) {
+        return (static_cast<unsigned>(b[i]) << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3];
+    };
+    auto le16 = [&](std::size_t i) { return b[i] | (b[i + 1] << 8); };
+    auto le32 = [&](std::size_t i) {
+        return static_cast<int32_t>(static_cast<uint32_t>(le16(i)) |
+                                    (static_cast<uint32_t>(le16(i + 2)) << 16));
+    };
+    if (b.size() >= 24 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') {
+        width = be32(16);
+        height = be32(20);
+    } else if (b.size() >= 10 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') {
+        width = le16(6);
+        height = le16(8);
+    } else if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
+        width = std::abs(le32(18));
+        height = std::abs(le32(22));
+    } else if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+        std::size_t i = 2;
+        width = height = 0;
+        while (i + 9 < b.size() && b[i] == 0xFF) {
+            const int marker = b[i + 1];
+            const std::size_t length = static_cast<std::size_t>(be16(i + 2));
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                marker != 0xCC) {
+                height = be16(i + 5);
+                width = be16(i + 7);
+                break;
+            }
+            i += 2 + length;
+        }
+    } else {
+        return false;
+    }
+    return width > 0 && height > 0;
+}
+
 void Check(lxw_error error, const char* what) {
     if (error != LXW_NO_ERROR) {
         throw EOleException(AnsiString(std::string(what) + ": " + lxw_strerror(error)));
@@ -300,6 +341,13 @@ void WriteXlsx(const TWorkbook& book, const std::string& path) {
                     ++r;
                 }
                 lxw_image_options image = {};
+                // The picture takes the size it was given, in pixels at 96 dpi.
+                double naturalWidth = 0;
+                double naturalHeight = 0;
+                if (ImagePixels(picture.bytes, naturalWidth, naturalHeight)) {
+                    image.x_scale = picture.width * 96 / 72 / naturalWidth;
+                    image.y_scale = picture.height * 96 / 72 / naturalHeight;
+                }
                 image.x_offset = static_cast<int32_t>(std::lround((picture.left - x) * 96 / 72));
                 image.y_offset = static_cast<int32_t>(std::lround((picture.top - y) * 96 / 72));
                 Check(worksheet_insert_image_buffer_opt(

@@ -331,6 +331,46 @@ TEST_F(OfficeServers, SavedWorkbookOpensInOpenpyxl) {
                    "100 30.0\n");
 }
 
+// A picture added in points lands at its place and size in the file.
+TEST_F(OfficeServers, PictureKeepsPlaceAndSize) {
+    // A PNG of 2 x 2 pixels.
+    static const unsigned char png[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+        0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xFD,
+        0xD4, 0x9A, 0x73, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8,
+        0xCF, 0xC0, 0xF0, 0x1F, 0x08, 0x19, 0x18, 0x00, 0x3D, 0xE8, 0x06, 0xFA, 0x66, 0x50, 0x4C,
+        0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    std::ofstream(Path("p.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png), sizeof png);
+    Variant app;
+    Variant sheet = NewSheet(app);
+    Variant b2 = sheet.OlePropertyGet("Cells", 2, 2);
+    // Left and top of B2 plus 3 points; 30 x 15 points (40 x 20 pixels).
+    const double left = b2.OlePropertyGet("Left").AsDouble() + 3;
+    const double top = b2.OlePropertyGet("Top").AsDouble() + 3;
+    sheet.OlePropertyGet("Shapes").OleFunction("AddPicture", Path("p.png"), false, true,
+                                               Variant::FromSingle(static_cast<float>(left)),
+                                               Variant::FromSingle(static_cast<float>(top)),
+                                               Variant::FromSingle(30), Variant::FromSingle(15));
+    EXPECT_EQ(sheet.OlePropertyGet("Shapes").OlePropertyGet("Count").AsInt(), 1);
+    app.OlePropertyGet("ActiveWorkbook").OleProcedure("SaveAs", Path("pic.xlsx"));
+    int status = 0;
+    const std::string out =
+        Python("import re, zipfile\n"
+               "z = zipfile.ZipFile(r'" +
+                   Path("pic.xlsx") +
+                   "')\n"
+                   "d = z.read('xl/drawings/drawing1.xml').decode()\n"
+                   "print('xl/media/image1.png' in z.namelist(),"
+                   " re.search(r'<xdr:from><xdr:col>(\\d+)</xdr:col><xdr:colOff>(\\d+)</xdr:colOff>"
+                   "<xdr:row>(\\d+)</xdr:row><xdr:rowOff>(\\d+)', d).groups(),"
+                   " re.search(r'<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\"', d).groups())\n",
+               status);
+    EXPECT_EQ(status, 0) << out;
+    // Column and row from 0; offsets and size in EMU (9525 per pixel).
+    EXPECT_EQ(out, "True ('1', '38100', '1', '38100') ('381000', '190500')\n");
+}
+
 // A workbook openpyxl made opens with its values, formula, format, merge
 // and panes.
 TEST_F(OfficeServers, ReadsAWorkbookOfOpenpyxl) {
