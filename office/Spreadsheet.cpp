@@ -67,26 +67,69 @@ Variant MakeRange(const TRangeRef& ref);
 
 // Reads one attribute over every cell of a range: its value when all agree,
 // else Null.
+// A range of whole columns: its formats live with the columns.
+bool WholeColumns(const TRangeRef& ref) {
+    return ref.rect.r1 == 1 && ref.rect.r2 == 1048576;
+}
+
+// Reads one attribute over every cell of a range: its value when all agree,
+// else Null. Positions without a stored cell answer as their column.
 template <typename Get> Variant Uniform(const TRangeRef& ref, Get get) {
     Variant first;
     bool any = false;
-    static const TCell blank;
-    for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
-        for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
+    bool mixed = false;
+    auto take = [&](const TCell& cell) {
+        Variant v = get(cell);
+        if (!any) {
+            first = v;
+            any = true;
+        } else if (!mixed && !VarSameValue(first, v)) {
+            mixed = true;
+        }
+    };
+    TCell blank;
+    if (WholeColumns(ref)) {
+        for (int c = ref.rect.c1; c <= ref.rect.c2 && !mixed; ++c) {
+            blank.format = ref.sheet->BaseFormat(c);
+            take(blank);
+        }
+        for (const auto& [at, cell] : ref.sheet->cells) {
+            if (mixed)
+                break;
+            if (ref.rect.Contains(at.first, at.second))
+                take(cell);
+        }
+        return mixed ? Variant::Null() : first;
+    }
+    for (int r = ref.rect.r1; r <= ref.rect.r2 && !mixed; ++r) {
+        for (int c = ref.rect.c1; c <= ref.rect.c2 && !mixed; ++c) {
             const TCell* cell = ref.sheet->Find(r, c);
-            Variant v = get(cell ? *cell : blank);
-            if (!any) {
-                first = v;
-                any = true;
-            } else if (!VarSameValue(first, v)) {
-                return Variant::Null();
-            }
+            if (!cell)
+                blank.format = ref.sheet->BaseFormat(c);
+            take(cell ? *cell : blank);
         }
     }
-    return first;
+    return mixed ? Variant::Null() : first;
 }
 
+// Sets one attribute on every cell of a range; whole columns set it on the
+// columns and on the cells they already hold.
 template <typename Set> void ForEach(const TRangeRef& ref, Set set) {
+    if (WholeColumns(ref)) {
+        for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
+            TCell column;
+            column.format = ref.sheet->BaseFormat(c);
+            set(column);
+            ref.sheet->columnFormats[c] = column.format;
+        }
+        for (auto& [at, cell] : ref.sheet->cells) {
+            if (ref.rect.Contains(at.first, at.second)) {
+                cell.formatted = true;
+                set(cell);
+            }
+        }
+        return;
+    }
     for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
         for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
             TCell& cell = ref.sheet->At(r, c);
@@ -265,6 +308,25 @@ template <typename Visit> void BorderSides(const TRangeRef& ref, int index, Visi
     }
 }
 
+// The sides of a cell that a border index names on whole columns: left,
+// top, bottom, right as 0 to 3.
+std::vector<int> SidesOf(int index) {
+    switch (index) {
+    case 7:
+        return {0};
+    case 8:
+        return {1};
+    case 9:
+    case 12:
+        return {2};
+    case 10:
+    case 11:
+        return {3};
+    default:
+        return {0, 1, 2, 3};
+    }
+}
+
 Variant BorderObject(const TRangeRef& ref, int index) {
     if (index != 0 && (index < 7 || index > 12)) {
         Refuse("no border of index " + std::to_string(index));
@@ -274,6 +336,24 @@ Variant BorderObject(const TRangeRef& ref, int index) {
         border->AddProperty(
             name,
             [ref, index, field](const std::vector<Variant>&) {
+                if (WholeColumns(ref)) {
+                    // Whole columns answer from their formats and stored
+                    // cells; the sides of an index are read on every cell.
+                    const Variant mixedSides = Variant::FromError(-1);
+                    const Variant v = Uniform(ref, [&](const TCell& cell) {
+                        Variant common;
+                        bool any = false;
+                        for (int s : SidesOf(index)) {
+                            const Variant side(cell.format.borders[s].*field);
+                            if (any && !VarSameValue(common, side))
+                                return mixedSides;
+                            common = side;
+                            any = true;
+                        }
+                        return common;
+                    });
+                    return VarSameValue(v, mixedSides) ? Variant::Null() : v;
+                }
                 Variant first;
                 bool any = false;
                 bool mixed = false;
@@ -292,6 +372,20 @@ Variant BorderObject(const TRangeRef& ref, int index) {
             },
             [ref, index, field](const std::vector<Variant>&, const Variant& v) {
                 const int value = static_cast<int>(v.AsDouble());
+                auto put = [&](TBorderSide& side) {
+                    side.*field = value;
+                    // A weight or colour given to no line draws a continuous one.
+                    if (field != &TBorderSide::style && side.style == -4142) {
+                        side.style = 1;
+                    }
+                };
+                if (WholeColumns(ref)) {
+                    ForEach(ref, [&](TCell& cell) {
+                        for (int s : SidesOf(index))
+                            put(cell.format.borders[s]);
+                    });
+                    return;
+                }
                 BorderSides(ref, index, [&](int r, int c, int s) {
                     TCell& cell = ref.sheet->At(r, c);
                     cell.formatted = true;

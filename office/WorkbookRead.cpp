@@ -493,8 +493,19 @@ std::shared_ptr<TSheet> ReadXlsxSheet(TZip& zip, const std::string& part, const 
             Bad("columns outside the sheet");
         const std::string width = Attr(col, u"width");
         const bool hidden = Attr(col, u"hidden") == "1" || Attr(col, u"hidden") == "true";
+        // A column's own format; the standard one (0) is no format.
+        const std::string style = Attr(col, u"style");
+        const TCellFormat* format = nullptr;
+        if (!style.empty()) {
+            const long long i = Number(style, "a style");
+            if (i < 0 || i >= static_cast<long long>(styles.xfs.size())) {
+                Bad("a style beyond the styles");
+            }
+            if (i != 0)
+                format = &styles.xfs[static_cast<std::size_t>(i)];
+        }
         // A width of every column to the last is how a sheet says "the rest".
-        if (last - first > 1024 && width.empty() && !hidden)
+        if (last - first > 1024 && width.empty() && !hidden && !format)
             return;
         for (long long c = first; c <= last && c - first <= 1024; ++c) {
             if (!width.empty()) {
@@ -504,6 +515,8 @@ std::shared_ptr<TSheet> ReadXlsxSheet(TZip& zip, const std::string& part, const 
             }
             if (hidden)
                 sheet->hiddenColumns[static_cast<int>(c)] = true;
+            if (format)
+                sheet->columnFormats[static_cast<int>(c)] = *format;
         }
     });
     std::size_t count = 0;

@@ -78,7 +78,22 @@ struct TSheet {
     bool frozen = false;
     std::vector<TPictureShape> pictures;
 
-    TCell& At(int r, int c) { return cells[{r, c}]; }
+    // Formats of whole columns: every cell of the column without one of
+    // its own shows it.
+    std::map<int, TCellFormat> columnFormats;
+
+    const TCellFormat& BaseFormat(int c) const {
+        static const TCellFormat standard;
+        auto it = columnFormats.find(c);
+        return it == columnFormats.end() ? standard : it->second;
+    }
+    // A stored cell starts with its column's format.
+    TCell& At(int r, int c) {
+        auto [it, made] = cells.try_emplace({r, c});
+        if (made)
+            it->second.format = BaseFormat(c);
+        return it->second;
+    }
     const TCell* Find(int r, int c) const {
         auto it = cells.find({r, c});
         return it == cells.end() ? nullptr : &it->second;

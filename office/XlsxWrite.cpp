@@ -257,26 +257,28 @@ void WriteXlsx(const TWorkbook& book, const std::string& path) {
             if (static_cast<int>(index) == book.active) {
                 worksheet_activate(ws);
             }
-            // Widths and heights go in pixels at 96 dots per inch.
-            for (const auto& [c, points] : sheet->columnWidths) {
+            // Widths and heights go in pixels at 96 dots per inch, with the
+            // column's format and whether it is hidden.
+            std::map<int, bool> columns;
+            for (const auto& [c, points] : sheet->columnWidths)
+                columns[c] = true;
+            for (const auto& [c, hiddenFlag] : sheet->hiddenColumns)
+                columns[c] = true;
+            for (const auto& [c, format] : sheet->columnFormats)
+                columns[c] = true;
+            for (const auto& [c, unused] : columns) {
+                (void)unused;
                 lxw_row_col_options hidden = {};
                 auto h = sheet->hiddenColumns.find(c);
                 hidden.hidden = h != sheet->hiddenColumns.end() && h->second;
+                auto w = sheet->columnWidths.find(c);
+                const double points =
+                    w == sheet->columnWidths.end() ? kDefaultColumnWidth : w->second;
                 Check(worksheet_set_column_pixels_opt(
                           ws, static_cast<lxw_col_t>(c - 1), static_cast<lxw_col_t>(c - 1),
-                          static_cast<uint32_t>(std::lround(points * 96.0 / 72.0)), nullptr,
-                          &hidden),
-                      "a column width cannot be written");
-            }
-            for (const auto& [c, hiddenFlag] : sheet->hiddenColumns) {
-                if (!hiddenFlag || sheet->columnWidths.count(c))
-                    continue;
-                lxw_row_col_options hidden = {};
-                hidden.hidden = 1;
-                Check(worksheet_set_column_opt(ws, static_cast<lxw_col_t>(c - 1),
-                                               static_cast<lxw_col_t>(c - 1), LXW_DEF_COL_WIDTH,
-                                               nullptr, &hidden),
-                      "a hidden column cannot be written");
+                          static_cast<uint32_t>(std::lround(points * 96.0 / 72.0)),
+                          formats.Get(sheet->BaseFormat(c)), &hidden),
+                      "a column cannot be written");
             }
             if (sheet->defaultRowHeight != 15) {
                 worksheet_set_default_row(ws, sheet->defaultRowHeight, LXW_FALSE);

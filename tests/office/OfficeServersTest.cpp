@@ -183,6 +183,45 @@ TEST_F(OfficeServers, Workbook) {
     EXPECT_EQ(Text(b2.OlePropertyGet("Comment").OlePropertyGet("Text")), "note");
 }
 
+// Settings of whole columns live with the columns: every cell of the
+// column shows them, a cell of its own differs, and the used range is not
+// widened by them.
+TEST_F(OfficeServers, WholeColumnFormats) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    sheet.OlePropertyGet("Cells", 1, 1).OlePropertySet("Value", 1.0);
+    Variant column = sheet.OlePropertyGet("Columns", 2);
+    column.OlePropertyGet("Font").OlePropertySet("Bold", true);
+    column.OlePropertySet("HorizontalAlignment", -4152);
+    column.OlePropertyGet("Borders", 10).OlePropertySet("Weight", -4138);
+    EXPECT_TRUE(column.OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+    EXPECT_EQ(column.OlePropertyGet("Borders", 10).OlePropertyGet("Weight").AsInt(), -4138);
+    Variant far = sheet.OlePropertyGet("Cells", 100000, 2);
+    EXPECT_TRUE(far.OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+    EXPECT_EQ(Text(sheet.OlePropertyGet("UsedRange").OlePropertyGet("Address", false, false)),
+              "A1");
+    // A value put later keeps the column's format; a cell's own differs.
+    Variant b2 = sheet.OlePropertyGet("Cells", 2, 2);
+    b2.OlePropertySet("Value", 2.0);
+    EXPECT_EQ(b2.OlePropertyGet("HorizontalAlignment").AsInt(), -4152);
+    sheet.OlePropertyGet("Cells", 3, 2).OlePropertyGet("Font").OlePropertySet("Bold", false);
+    EXPECT_TRUE(column.OlePropertyGet("Font").OlePropertyGet("Bold").IsNull());
+    EXPECT_EQ(column.OlePropertyGet("HorizontalAlignment").AsInt(), -4152);
+
+    app.OlePropertyGet("ActiveWorkbook").OleProcedure("SaveAs", Path("columns.xlsx"));
+    Variant reader = CreateOleObject("Excel.Application");
+    reader.OlePropertyGet("Workbooks").OleFunction("Open", Path("columns.xlsx"));
+    Variant back = reader.OlePropertyGet("ActiveSheet");
+    EXPECT_TRUE(
+        back.OlePropertyGet("Cells", 50, 2).OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+    EXPECT_TRUE(
+        back.OlePropertyGet("Cells", 2, 2).OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+    EXPECT_FALSE(
+        back.OlePropertyGet("Cells", 3, 2).OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+    EXPECT_FALSE(
+        back.OlePropertyGet("Cells", 50, 1).OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+}
+
 // Members refuse what they cannot do, with a message of their own.
 TEST_F(OfficeServers, Refusals) {
     Variant app;
