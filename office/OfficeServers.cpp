@@ -21,7 +21,7 @@ constexpr const char* kWordApplicationId = "Word.Application";
 } // namespace
 
 void RegisterOfficeServers() {
-    RegisterOleServer(kSpreadsheetId, SpreadsheetServer());
+    RegisterAutomationServer(kSpreadsheetId, SpreadsheetApplication);
     // word processor server: a new document of the running
     // application; the list view starts from the application itself.
     RegisterAutomationServer(kWordId, NewWordDocument);
@@ -30,9 +30,9 @@ void RegisterOfficeServers() {
 }
 
 void UnregisterOfficeServers() {
-    UnregisterOleServer(kSpreadsheetId);
-    UnregisterOleServer(kWordId);
+    UnregisterAutomationServer(kSpreadsheetId);
+    UnregisterAutomationServer(kWordId);
     // word processor server
-    UnregisterOleServer(kWordApplicationId);
+    UnregisterAutomationServer(kWordApplicationId);
     // end word processor server
 }

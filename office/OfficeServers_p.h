@@ -5,5 +5,5 @@
 
 #include <memory>
 
-// The spreadsheet application's server (Spreadsheet*.cpp).
-std::shared_ptr<IOleServer> SpreadsheetServer();
+// A new spreadsheet application object, holding no workbook (Spreadsheet.cpp).
+std::shared_ptr<IOleDispatch> SpreadsheetApplication();

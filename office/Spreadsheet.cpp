@@ -1,25 +1,1354 @@
-// The spreadsheet application's server.
+// The spreadsheet application's server: an application object holding
+// workbooks in memory, reached through late-bound calls as an outside
+// spreadsheet application is. Ranges answer a read over several cells with
+// Null when the cells differ, as callers that read whole ranges rely on.
 
 #include "office/OfficeServers_p.h"
+#include "office/Workbook_p.h"
+
+#include "platform/gui/classlib/Clipbrd.h"
+#include "platform/gui/classlib/Services.h"
+#include "platform/rtl/SysFormat.h"
+#include "platform/rtl/Utf8.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
+
+using namespace office;
 
 namespace {
 
-class TSpreadsheetServer : public IOleServer {
-public:
-    std::shared_ptr<IOleDispatch> CreateObject() override {
-        auto application = std::make_shared<TOleDispatchObject>();
-        auto visible = std::make_shared<bool>(false);
-        application->AddProperty(
-            "Visible", [visible](const std::vector<Variant>&) { return Variant(*visible); },
-            [visible](const std::vector<Variant>&, const Variant& value) {
-                *visible = value.AsBool();
-            });
-        return application;
+// The error value of a missing argument.
+constexpr int32_t kParamNotFound = static_cast<int32_t>(0x80020004);
+
+bool Missing(const std::vector<Variant>& args, std::size_t i) {
+    return i >= args.size() || args[i].IsEmpty() ||
+           (args[i].IsError() && args[i].ErrorCode() == kParamNotFound);
+}
+
+std::string Utf8(const Variant& v) {
+    if (v.VType() == varOleStr) {
+        return Utf8EncodeWide(v.TextValue()).c_str();
     }
+    return v.AsString().c_str();
+}
+
+Variant Wide(const std::string& utf8) {
+    return Variant(Utf8DecodeWide(AnsiString(utf8)));
+}
+
+[[noreturn]] void Refuse(const std::string& message) {
+    throw EOleException(AnsiString(message));
+}
+
+int NeedInt(const std::vector<Variant>& args, std::size_t i, const char* what) {
+    if (Missing(args, i)) {
+        Refuse(std::string(what) + " needs an argument");
+    }
+    return args[i].AsInt();
+}
+
+class TApplication;
+
+// A rectangle of one sheet; the objects below hold their sheet alive.
+struct TRangeRef {
+    std::shared_ptr<TSheet> sheet;
+    TArea rect;
+    TApplication* application = nullptr;
+    std::weak_ptr<TWorkbook> book;
 };
+
+Variant MakeRange(const TRangeRef& ref);
+
+// Reads one attribute over every cell of a range: its value when all agree,
+// else Null.
+// A range of whole columns: its formats live with the columns.
+bool WholeColumns(const TRangeRef& ref) {
+    return ref.rect.r1 == 1 && ref.rect.r2 == 1048576;
+}
+
+// Reads one attribute over every cell of a range: its value when all agree,
+// else Null. Positions without a stored cell answer as their column.
+template <typename Get> Variant Uniform(const TRangeRef& ref, Get get) {
+    Variant first;
+    bool any = false;
+    bool mixed = false;
+    auto take = [&](const TCell& cell) {
+        Variant v = get(cell);
+        if (!any) {
+            first = v;
+            any = true;
+        } else if (!mixed && !VarSameValue(first, v)) {
+            mixed = true;
+        }
+    };
+    TCell blank;
+    if (WholeColumns(ref)) {
+        for (int c = ref.rect.c1; c <= ref.rect.c2 && !mixed; ++c) {
+            blank.format = ref.sheet->BaseFormat(c);
+            take(blank);
+        }
+        for (const auto& [at, cell] : ref.sheet->cells) {
+            if (mixed)
+                break;
+            if (ref.rect.Contains(at.first, at.second))
+                take(cell);
+        }
+        return mixed ? Variant::Null() : first;
+    }
+    for (int r = ref.rect.r1; r <= ref.rect.r2 && !mixed; ++r) {
+        for (int c = ref.rect.c1; c <= ref.rect.c2 && !mixed; ++c) {
+            const TCell* cell = ref.sheet->Find(r, c);
+            if (!cell)
+                blank.format = ref.sheet->BaseFormat(c);
+            take(cell ? *cell : blank);
+        }
+    }
+    return mixed ? Variant::Null() : first;
+}
+
+// Sets one attribute on every cell of a range; whole columns set it on the
+// columns and on the cells they already hold.
+template <typename Set> void ForEach(const TRangeRef& ref, Set set) {
+    if (WholeColumns(ref)) {
+        for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
+            TCell column;
+            column.format = ref.sheet->BaseFormat(c);
+            set(column);
+            ref.sheet->columnFormats[c] = column.format;
+        }
+        for (auto& [at, cell] : ref.sheet->cells) {
+            if (ref.rect.Contains(at.first, at.second)) {
+                cell.formatted = true;
+                set(cell);
+            }
+        }
+        return;
+    }
+    for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
+        for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
+            TCell& cell = ref.sheet->At(r, c);
+            cell.formatted = true;
+            set(cell);
+        }
+    }
+}
+
+std::string Address(const TArea& rect, bool rowAbsolute, bool columnAbsolute) {
+    auto corner = [&](int r, int c) {
+        return std::string(columnAbsolute ? "$" : "") + ColumnLetters(c) +
+               (rowAbsolute ? "$" : "") + std::to_string(r);
+    };
+    std::string text = corner(rect.r1, rect.c1);
+    if (rect.r1 != rect.r2 || rect.c1 != rect.c2) {
+        text += ":" + corner(rect.r2, rect.c2);
+    }
+    return text;
+}
+
+// A value written through Value: a leading apostrophe makes text, a text
+// that reads as a number becomes the number.
+void StoreValue(TCell& cell, const Variant& value) {
+    cell.formula.clear();
+    if (value.IsText()) {
+        std::string text = Utf8(value);
+        if (!text.empty() && text[0] == '\'') {
+            cell.value = Wide(text.substr(1));
+            return;
+        }
+        if (!text.empty() && text[0] == '=') {
+            cell.formula = text;
+            cell.value = Variant();
+            return;
+        }
+        char* end = nullptr;
+        const double number = std::strtod(text.c_str(), &end);
+        if (!text.empty() && end && *end == 0 && std::isfinite(number)) {
+            cell.value = Variant(number);
+            return;
+        }
+        cell.value = Wide(text);
+        return;
+    }
+    switch (value.VType()) {
+    case varEmpty:
+    case varNull:
+        cell.value = Variant();
+        return;
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+        cell.value = Variant(value.AsDouble());
+        return;
+    case varCurrency:
+        cell.value = Variant(static_cast<double>(value.CurrencyScaled()) / 10000.0);
+        return;
+    case varDate:
+        cell.value = Variant::FromDate(value.AsDouble());
+        if (cell.format.numberFormat == "General") {
+            cell.format.numberFormat = "dd/mm/yyyy";
+        }
+        return;
+    case varBoolean:
+    case varError:
+        cell.value = value;
+        return;
+    default:
+        Refuse("the value cannot be stored in a cell");
+    }
+}
+
+Variant FontObject(const TRangeRef& ref) {
+    auto font = std::make_shared<TOleDispatchObject>();
+    auto attr = [&](const char* name, auto read, auto write) {
+        font->AddProperty(
+            name,
+            [ref, read](const std::vector<Variant>&) {
+                return Uniform(ref, [&](const TCell& c) { return read(c.format.font); });
+            },
+            [ref, write](const std::vector<Variant>&, const Variant& v) {
+                ForEach(ref, [&](TCell& c) { write(c.format.font, v); });
+            });
+    };
+    attr(
+        "Name", [](const TFontAttrs& f) { return Wide(f.name); },
+        [](TFontAttrs& f, const Variant& v) { f.name = Utf8(v); });
+    attr(
+        "Size", [](const TFontAttrs& f) { return Variant(f.size); },
+        [](TFontAttrs& f, const Variant& v) { f.size = v.AsDouble(); });
+    attr(
+        "Color", [](const TFontAttrs& f) { return Variant(static_cast<double>(f.color)); },
+        [](TFontAttrs& f, const Variant& v) { f.color = static_cast<int>(v.AsDouble()); });
+    attr(
+        "Bold", [](const TFontAttrs& f) { return Variant(f.bold); },
+        [](TFontAttrs& f, const Variant& v) { f.bold = v.AsBool(); });
+    attr(
+        "Italic", [](const TFontAttrs& f) { return Variant(f.italic); },
+        [](TFontAttrs& f, const Variant& v) { f.italic = v.AsBool(); });
+    // Underline answers the application's constants: single 2, none -4142.
+    attr(
+        "Underline", [](const TFontAttrs& f) { return Variant(f.underline ? 2 : -4142); },
+        [](TFontAttrs& f, const Variant& v) {
+            f.underline = v.VType() == varBoolean ? v.AsBool() : v.AsInt() != -4142;
+        });
+    attr(
+        "StrikeThrough", [](const TFontAttrs& f) { return Variant(f.strike); },
+        [](TFontAttrs& f, const Variant& v) { f.strike = v.AsBool(); });
+    return Variant::FromDispatch(font);
+}
+
+Variant InteriorObject(const TRangeRef& ref) {
+    auto interior = std::make_shared<TOleDispatchObject>();
+    interior->AddProperty(
+        "Color",
+        [ref](const std::vector<Variant>&) {
+            // No fill reads as white, as a sheet shows it.
+            return Uniform(ref, [](const TCell& c) {
+                return Variant(
+                    static_cast<double>(c.format.fill == kNoColor ? 0xFFFFFF : c.format.fill));
+            });
+        },
+        [ref](const std::vector<Variant>&, const Variant& v) {
+            ForEach(ref, [&](TCell& c) { c.format.fill = static_cast<int>(v.AsDouble()); });
+        });
+    interior->AddProperty("ColorIndex", [ref](const std::vector<Variant>&) {
+        return Uniform(
+            ref, [](const TCell& c) { return Variant(c.format.fill == kNoColor ? -4142 : 1); });
+    });
+    return Variant::FromDispatch(interior);
+}
+
+// Sides of a border index: 7 left, 8 top, 9 bottom, 10 right, 11 inside
+// vertical, 12 inside horizontal; all four outer sides without an index.
+// Inside lines are each cell's right or bottom side but the last.
+template <typename Visit> void BorderSides(const TRangeRef& ref, int index, Visit visit) {
+    for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
+        for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
+            auto side = [&](int s) { visit(r, c, s); };
+            switch (index) {
+            case 7:
+                if (c == ref.rect.c1)
+                    side(0);
+                break;
+            case 8:
+                if (r == ref.rect.r1)
+                    side(1);
+                break;
+            case 9:
+                if (r == ref.rect.r2)
+                    side(2);
+                break;
+            case 10:
+                if (c == ref.rect.c2)
+                    side(3);
+                break;
+            case 11:
+                if (c < ref.rect.c2)
+                    side(3);
+                break;
+            case 12:
+                if (r < ref.rect.r2)
+                    side(2);
+                break;
+            default:
+                for (int s = 0; s < 4; ++s)
+                    side(s);
+            }
+        }
+    }
+}
+
+// The sides of a cell that a border index names on whole columns: left,
+// top, bottom, right as 0 to 3.
+std::vector<int> SidesOf(int index) {
+    switch (index) {
+    case 7:
+        return {0};
+    case 8:
+        return {1};
+    case 9:
+    case 12:
+        return {2};
+    case 10:
+    case 11:
+        return {3};
+    default:
+        return {0, 1, 2, 3};
+    }
+}
+
+Variant BorderObject(const TRangeRef& ref, int index) {
+    if (index != 0 && (index < 7 || index > 12)) {
+        Refuse("no border of index " + std::to_string(index));
+    }
+    auto border = std::make_shared<TOleDispatchObject>();
+    auto attr = [&](const char* name, int TBorderSide::*field) {
+        border->AddProperty(
+            name,
+            [ref, index, field](const std::vector<Variant>&) {
+                if (WholeColumns(ref)) {
+                    // Whole columns answer from their formats and stored
+                    // cells; the sides of an index are read on every cell.
+                    const Variant mixedSides = Variant::FromError(-1);
+                    const Variant v = Uniform(ref, [&](const TCell& cell) {
+                        Variant common;
+                        bool any = false;
+                        for (int s : SidesOf(index)) {
+                            const Variant side(cell.format.borders[s].*field);
+                            if (any && !VarSameValue(common, side))
+                                return mixedSides;
+                            common = side;
+                            any = true;
+                        }
+                        return common;
+                    });
+                    return VarSameValue(v, mixedSides) ? Variant::Null() : v;
+                }
+                Variant first;
+                bool any = false;
+                bool mixed = false;
+                BorderSides(ref, index, [&](int r, int c, int s) {
+                    const TCell* cell = ref.sheet->Find(r, c);
+                    const TBorderSide side = cell ? cell->format.borders[s] : TBorderSide();
+                    Variant v(side.*field);
+                    if (!any) {
+                        first = v;
+                        any = true;
+                    } else if (!VarSameValue(first, v)) {
+                        mixed = true;
+                    }
+                });
+                return mixed ? Variant::Null() : first;
+            },
+            [ref, index, field](const std::vector<Variant>&, const Variant& v) {
+                const int value = static_cast<int>(v.AsDouble());
+                auto put = [&](TBorderSide& side) {
+                    side.*field = value;
+                    // A weight or colour given to no line draws a continuous one.
+                    if (field != &TBorderSide::style && side.style == -4142) {
+                        side.style = 1;
+                    }
+                };
+                if (WholeColumns(ref)) {
+                    ForEach(ref, [&](TCell& cell) {
+                        for (int s : SidesOf(index))
+                            put(cell.format.borders[s]);
+                    });
+                    return;
+                }
+                BorderSides(ref, index, [&](int r, int c, int s) {
+                    TCell& cell = ref.sheet->At(r, c);
+                    cell.formatted = true;
+                    TBorderSide& side = cell.format.borders[s];
+                    side.*field = value;
+                    // A weight or colour given to no line draws a continuous one.
+                    if (field != &TBorderSide::style && side.style == -4142) {
+                        side.style = 1;
+                    }
+                });
+            });
+    };
+    attr("LineStyle", &TBorderSide::style);
+    attr("Weight", &TBorderSide::weight);
+    attr("Color", &TBorderSide::color);
+    return Variant::FromDispatch(border);
+}
+
+class TApplication : public std::enable_shared_from_this<TApplication> {
+public:
+    std::vector<std::shared_ptr<TWorkbook>> books;
+    bool visible = false;
+    bool displayAlerts = true;
+    int sheetsInNewWorkbook = 1;
+    std::shared_ptr<TWorkbook> Active() {
+        if (books.empty()) {
+            Refuse("no workbook is open");
+        }
+        return books.back();
+    }
+    std::shared_ptr<TSheet> ActiveSheet() {
+        auto book = Active();
+        return book->sheets.at(static_cast<std::size_t>(book->active));
+    }
+    void Show();
+};
+
+void CheckCell(int r, int c) {
+    if (r < 1 || r > 1048576 || c < 1 || c > 16384) {
+        Refuse("no cell at row " + std::to_string(r) + ", column " + std::to_string(c));
+    }
+}
+
+TArea RangeOfAddress(const std::string& address) {
+    const std::size_t colon = address.find(':');
+    TArea rect;
+    int r = 0;
+    int c = 0;
+    if (!ParseCellName(address.substr(0, colon), r, c)) {
+        Refuse("not a range address: " + address);
+    }
+    rect.r1 = rect.r2 = r;
+    rect.c1 = rect.c2 = c;
+    if (colon != std::string::npos) {
+        if (!ParseCellName(address.substr(colon + 1), r, c)) {
+            Refuse("not a range address: " + address);
+        }
+        rect.r2 = r;
+        rect.c2 = c;
+    }
+    // Whole columns ("B:C") or rows ("2:3").
+    if (rect.r1 == 0)
+        rect.r1 = 1, rect.r2 = rect.r2 == 0 ? 1048576 : rect.r2;
+    if (rect.c1 == 0)
+        rect.c1 = 1, rect.c2 = rect.c2 == 0 ? 16384 : rect.c2;
+    if (rect.r1 > rect.r2)
+        std::swap(rect.r1, rect.r2);
+    if (rect.c1 > rect.c2)
+        std::swap(rect.c1, rect.c2);
+    CheckCell(rect.r1, rect.c1);
+    CheckCell(rect.r2, rect.c2);
+    return rect;
+}
+
+// A range's object from a Variant argument that holds one.
+TArea RectOf(const Variant& v);
+
+double ColumnWidthPoints(const TSheet& sheet, int c) {
+    auto it = sheet.columnWidths.find(c);
+    return it == sheet.columnWidths.end() ? kDefaultColumnWidth : it->second;
+}
+double RowHeightPoints(const TSheet& sheet, int r) {
+    auto it = sheet.rowHeights.find(r);
+    return it == sheet.rowHeights.end() ? sheet.defaultRowHeight : it->second;
+}
+
+std::string TabText(const TRangeRef& ref) {
+    std::string text;
+    for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
+        for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
+            const TCell* cell = ref.sheet->Find(r, c);
+            if (cell)
+                text += DisplayText(*cell);
+            text += c < ref.rect.c2 ? "\t" : "\r\n";
+        }
+    }
+    return text;
+}
+
+std::string HtmlEscape(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        switch (ch) {
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string HtmlTable(const TRangeRef& ref) {
+    std::string html = "<table>";
+    for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
+        html += "<tr>";
+        for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
+            const TCell* cell = ref.sheet->Find(r, c);
+            html += "<td>" + HtmlEscape(cell ? DisplayText(*cell) : std::string()) + "</td>";
+        }
+        html += "</tr>";
+    }
+    return html + "</table>";
+}
+
+Variant MakeRange(const TRangeRef& ref) {
+    auto range = std::make_shared<TOleDispatchObject>();
+    TApplication* app = ref.application;
+    const bool single = ref.rect.r1 == ref.rect.r2 && ref.rect.c1 == ref.rect.c2;
+    const int rows = ref.rect.r2 - ref.rect.r1 + 1;
+    const int columns = ref.rect.c2 - ref.rect.c1 + 1;
+
+    // Values and formulas of several cells come as a two-dimensional array.
+    auto cellsRead = [ref, single, rows, columns](auto read) {
+        static const TCell blank;
+        if (single) {
+            const TCell* cell = ref.sheet->Find(ref.rect.r1, ref.rect.c1);
+            return read(cell ? *cell : blank);
+        }
+        if (static_cast<long long>(rows) * columns > 16777216) {
+            Refuse("the range is too large to read at once");
+        }
+        Variant array = VarArrayCreate({1, rows, 1, columns}, varVariant);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const TCell* cell = ref.sheet->Find(ref.rect.r1 + r, ref.rect.c1 + c);
+                array.PutElement(read(cell ? *cell : blank), r + 1, c + 1);
+            }
+        }
+        return array;
+    };
+    auto cellsWrite = [ref, rows, columns](const Variant& v, auto write) {
+        if (v.IsArray()) {
+            // An array fills the range from its first element, whatever its
+            // bounds; positions it does not reach are left as they are, as
+            // are elements beyond the range.
+            const bool twoDimensions = VarArrayDimCount(v) == 2;
+            const int lowRow = VarArrayLowBound(v, 1);
+            const int highRow = twoDimensions ? VarArrayHighBound(v, 1) : lowRow;
+            const int lowColumn = twoDimensions ? VarArrayLowBound(v, 2) : VarArrayLowBound(v, 1);
+            const int highColumn =
+                twoDimensions ? VarArrayHighBound(v, 2) : VarArrayHighBound(v, 1);
+            for (int r = 0; r < rows && lowRow + r <= highRow; ++r) {
+                for (int c = 0; c < columns && lowColumn + c <= highColumn; ++c) {
+                    write(ref.sheet->At(ref.rect.r1 + r, ref.rect.c1 + c),
+                          twoDimensions ? v.GetElement(lowRow + r, lowColumn + c)
+                                        : v.GetElement(lowColumn + c));
+                }
+            }
+            return;
+        }
+        for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
+            for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
+                write(ref.sheet->At(r, c), v);
+            }
+        }
+    };
+    auto value = [](const TCell& c) {
+        // A formula without a stored result answers an empty text.
+        if (!c.formula.empty() && c.value.IsEmpty()) {
+            return Variant(WideString());
+        }
+        return c.value;
+    };
+    range->AddProperty(
+        "Value", [cellsRead, value](const std::vector<Variant>&) { return cellsRead(value); },
+        [cellsWrite](const std::vector<Variant>&, const Variant& v) {
+            cellsWrite(v, [](TCell& cell, const Variant& x) { StoreValue(cell, x); });
+        });
+    range->AddProperty(
+        "Formula",
+        [cellsRead](const std::vector<Variant>&) {
+            return cellsRead([](const TCell& c) {
+                if (!c.formula.empty())
+                    return Wide(c.formula);
+                if (c.value.IsEmpty())
+                    return Variant(WideString());
+                if (c.value.VType() == varDouble || c.value.VType() == varDate)
+                    return Variant(WideString(Utf8DecodeWide(FloatToStr(c.value.AsDouble()))));
+                return Variant(c.value.TextValue().size() || c.value.IsText()
+                                   ? c.value.TextValue()
+                                   : Utf8DecodeWide(c.value.AsString()));
+            });
+        },
+        [cellsWrite](const std::vector<Variant>&, const Variant& v) {
+            cellsWrite(v, [](TCell& cell, const Variant& x) {
+                const std::string text = Utf8(x);
+                if (!text.empty() && text[0] == '=') {
+                    // The invariant notation: "," between arguments, "." in numbers.
+                    int depth = 0;
+                    for (char ch : text) {
+                        depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+                        if (depth < 0)
+                            Refuse("the formula's parentheses do not match");
+                    }
+                    if (depth != 0)
+                        Refuse("the formula's parentheses do not match");
+                    cell.formula = text;
+                    cell.value = Variant();
+                } else {
+                    StoreValue(cell, x);
+                }
+            });
+        });
+    range->AddProperty("Text", [ref](const std::vector<Variant>&) {
+        const TCell* cell = ref.sheet->Find(ref.rect.r1, ref.rect.c1);
+        return Wide(cell ? DisplayText(*cell) : std::string());
+    });
+    range->AddProperty(
+        "NumberFormat",
+        [ref](const std::vector<Variant>&) {
+            return Uniform(ref, [](const TCell& c) { return Wide(c.format.numberFormat); });
+        },
+        [ref](const std::vector<Variant>&, const Variant& v) {
+            const std::string format = Utf8(v);
+            ForEach(ref, [&](TCell& c) { c.format.numberFormat = format; });
+        });
+    range->AddProperty("Font", [ref](const std::vector<Variant>&) { return FontObject(ref); });
+    range->AddProperty("Interior",
+                       [ref](const std::vector<Variant>&) { return InteriorObject(ref); });
+    range->AddProperty("Borders", [ref](const std::vector<Variant>& args) {
+        return BorderObject(ref, Missing(args, 0) ? 0 : args[0].AsInt());
+    });
+    range->AddMethod("BorderAround", [ref](const std::vector<Variant>& args) {
+        const int style = Missing(args, 0) ? 1 : args[0].AsInt();
+        const int weight = Missing(args, 1) ? 2 : args[1].AsInt();
+        const int color = Missing(args, 3) ? 0 : static_cast<int>(args[3].AsDouble());
+        for (int index : {7, 8, 9, 10}) {
+            BorderSides(ref, index, [&](int r, int c, int s) {
+                TCell& cell = ref.sheet->At(r, c);
+                cell.formatted = true;
+                cell.format.borders[s] = TBorderSide{style, weight, color};
+            });
+        }
+        return Variant(true);
+    });
+    auto intAttr = [&](const char* name, int TCellFormat::*field) {
+        range->AddProperty(
+            name,
+            [ref, field](const std::vector<Variant>&) {
+                return Uniform(ref, [field](const TCell& c) { return Variant(c.format.*field); });
+            },
+            [ref, field](const std::vector<Variant>&, const Variant& v) {
+                const int value = v.AsInt();
+                ForEach(ref, [&](TCell& c) { c.format.*field = value; });
+            });
+    };
+    intAttr("HorizontalAlignment", &TCellFormat::horizontal);
+    intAttr("VerticalAlignment", &TCellFormat::vertical);
+    range->AddProperty(
+        "WrapText",
+        [ref](const std::vector<Variant>&) {
+            return Uniform(ref, [](const TCell& c) { return Variant(c.format.wrap); });
+        },
+        [ref](const std::vector<Variant>&, const Variant& v) {
+            const bool wrap = v.AsBool();
+            ForEach(ref, [&](TCell& c) { c.format.wrap = wrap; });
+        });
+    range->AddMethod("Merge", [ref](const std::vector<Variant>&) {
+        auto& merges = ref.sheet->merges;
+        merges.erase(std::remove_if(merges.begin(), merges.end(),
+                                    [&](const TArea& m) { return m.Intersects(ref.rect); }),
+                     merges.end());
+        if (ref.rect.r1 != ref.rect.r2 || ref.rect.c1 != ref.rect.c2) {
+            merges.push_back(ref.rect);
+        }
+        return Variant();
+    });
+    range->AddProperty("MergeCells", [ref](const std::vector<Variant>&) {
+        Variant first;
+        bool any = false;
+        for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
+            for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
+                bool merged = false;
+                for (const TArea& m : ref.sheet->merges) {
+                    merged = merged || m.Contains(r, c);
+                }
+                if (!any) {
+                    first = Variant(merged);
+                    any = true;
+                } else if (first.BoolValue() != merged) {
+                    return Variant::Null();
+                }
+            }
+        }
+        return first;
+    });
+    range->AddProperty("MergeArea", [ref](const std::vector<Variant>&) {
+        TRangeRef area = ref;
+        area.rect = TArea{ref.rect.r1, ref.rect.c1, ref.rect.r1, ref.rect.c1};
+        for (const TArea& m : ref.sheet->merges) {
+            if (m.Contains(ref.rect.r1, ref.rect.c1))
+                area.rect = m;
+        }
+        return MakeRange(area);
+    });
+    range->AddProperty("Address", [ref](const std::vector<Variant>& args) {
+        const bool rowAbsolute = Missing(args, 0) || args[0].AsBool();
+        const bool columnAbsolute = Missing(args, 1) || args[1].AsBool();
+        return Variant(AnsiString(Address(ref.rect, rowAbsolute, columnAbsolute)));
+    });
+    range->AddProperty(
+        "ColumnWidth",
+        [ref](const std::vector<Variant>&) {
+            const double w = ColumnWidthPoints(*ref.sheet, ref.rect.c1);
+            for (int c = ref.rect.c1 + 1; c <= ref.rect.c2; ++c) {
+                if (ColumnWidthPoints(*ref.sheet, c) != w)
+                    return Variant::Null();
+            }
+            return Variant(w / kPointsPerWidthUnit);
+        },
+        [ref](const std::vector<Variant>&, const Variant& v) {
+            const double w = v.AsDouble();
+            if (!(w >= 0 && w <= 255))
+                Refuse("a column width lies from 0 to 255");
+            for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
+                ref.sheet->columnWidths[c] = w * kPointsPerWidthUnit;
+            }
+        });
+    range->AddProperty(
+        "RowHeight",
+        [ref](const std::vector<Variant>&) {
+            const double h = RowHeightPoints(*ref.sheet, ref.rect.r1);
+            for (int r = ref.rect.r1 + 1; r <= ref.rect.r2 && r <= ref.rect.r1 + 1048576; ++r) {
+                if (RowHeightPoints(*ref.sheet, r) != h)
+                    return Variant::Null();
+            }
+            return Variant(h);
+        },
+        [ref](const std::vector<Variant>&, const Variant& v) {
+            const double h = v.AsDouble();
+            if (!(h >= 0 && h <= 409.5))
+                Refuse("a row height lies from 0 to 409.5 points");
+            // The whole sheet's rows set the default height.
+            if (ref.rect.r1 == 1 && ref.rect.r2 == 1048576) {
+                ref.sheet->defaultRowHeight = h;
+                ref.sheet->rowHeights.clear();
+                return;
+            }
+            for (int r = ref.rect.r1; r <= ref.rect.r2; ++r)
+                ref.sheet->rowHeights[r] = h;
+        });
+    range->AddProperty("Width", [ref](const std::vector<Variant>&) {
+        double w = 0;
+        for (int c = ref.rect.c1; c <= ref.rect.c2; ++c)
+            w += ColumnWidthPoints(*ref.sheet, c);
+        return Variant(w);
+    });
+    range->AddProperty("Height", [ref](const std::vector<Variant>&) {
+        double h = 0;
+        for (int r = ref.rect.r1; r <= ref.rect.r2 && r <= ref.rect.r1 + 65536; ++r)
+            h += RowHeightPoints(*ref.sheet, r);
+        return Variant(h);
+    });
+    range->AddProperty("Left", [ref](const std::vector<Variant>&) {
+        double x = 0;
+        for (int c = 1; c < ref.rect.c1; ++c)
+            x += ColumnWidthPoints(*ref.sheet, c);
+        return Variant(x);
+    });
+    range->AddProperty("Top", [ref](const std::vector<Variant>&) {
+        double y = 0;
+        for (int r = 1; r < ref.rect.r1 && r < 65536; ++r)
+            y += RowHeightPoints(*ref.sheet, r);
+        return Variant(y);
+    });
+    range->AddProperty(
+        "Hidden", [](const std::vector<Variant>&) { return Variant(false); },
+        [ref](const std::vector<Variant>&, const Variant& v) {
+            const bool hidden = v.AsBool();
+            if (ref.rect.r1 == 1 && ref.rect.r2 == 1048576) {
+                for (int c = ref.rect.c1; c <= ref.rect.c2; ++c)
+                    ref.sheet->hiddenColumns[c] = hidden;
+            } else {
+                for (int r = ref.rect.r1; r <= ref.rect.r2; ++r)
+                    ref.sheet->hiddenRows[r] = hidden;
+            }
+        });
+    range->AddProperty("Count", [rows, columns](const std::vector<Variant>&) {
+        return Variant(static_cast<double>(static_cast<long long>(rows) * columns));
+    });
+    range->AddProperty("Columns", [ref](const std::vector<Variant>& args) {
+        TRangeRef sub = ref;
+        if (!Missing(args, 0)) {
+            const int i = args[0].AsInt();
+            if (i < 1 || i > ref.rect.c2 - ref.rect.c1 + 1)
+                Refuse("no such column of the range");
+            sub.rect.c1 = sub.rect.c2 = ref.rect.c1 + i - 1;
+            return MakeRange(sub);
+        }
+        auto columnsObject = std::make_shared<TOleDispatchObject>();
+        const int count = ref.rect.c2 - ref.rect.c1 + 1;
+        columnsObject->AddProperty("Count",
+                                   [count](const std::vector<Variant>&) { return Variant(count); });
+        columnsObject->AddMethod("Item", [ref](const std::vector<Variant>& a) {
+            TRangeRef s = ref;
+            s.rect.c1 = s.rect.c2 = ref.rect.c1 + NeedInt(a, 0, "Item") - 1;
+            return MakeRange(s);
+        });
+        return Variant::FromDispatch(columnsObject);
+    });
+    range->AddProperty("Rows", [ref](const std::vector<Variant>& args) {
+        TRangeRef sub = ref;
+        if (!Missing(args, 0)) {
+            const int i = args[0].AsInt();
+            if (i < 1 || i > ref.rect.r2 - ref.rect.r1 + 1)
+                Refuse("no such row of the range");
+            sub.rect.r1 = sub.rect.r2 = ref.rect.r1 + i - 1;
+            return MakeRange(sub);
+        }
+        auto rowsObject = std::make_shared<TOleDispatchObject>();
+        const int count = ref.rect.r2 - ref.rect.r1 + 1;
+        rowsObject->AddProperty("Count",
+                                [count](const std::vector<Variant>&) { return Variant(count); });
+        return Variant::FromDispatch(rowsObject);
+    });
+    range->AddProperty("EntireRow", [ref](const std::vector<Variant>&) {
+        TRangeRef sub = ref;
+        sub.rect.c1 = 1;
+        sub.rect.c2 = 16384;
+        return MakeRange(sub);
+    });
+    // Deleting cells shifts those after them left (a column) or up (rows).
+    range->AddMethod("Delete", [ref](const std::vector<Variant>&) {
+        const bool wholeRows = ref.rect.c1 == 1 && ref.rect.c2 == 16384;
+        const int rowsGone = ref.rect.r2 - ref.rect.r1 + 1;
+        const int columnsGone = ref.rect.c2 - ref.rect.c1 + 1;
+        std::map<std::pair<int, int>, TCell> kept;
+        for (auto& [at, cell] : ref.sheet->cells) {
+            auto [r, c] = at;
+            if (wholeRows) {
+                if (r >= ref.rect.r1 && r <= ref.rect.r2)
+                    continue;
+                kept[{r > ref.rect.r2 ? r - rowsGone : r, c}] = std::move(cell);
+            } else {
+                if (ref.rect.Contains(r, c))
+                    continue;
+                const bool shift = c > ref.rect.c2 && r >= ref.rect.r1 && r <= ref.rect.r2;
+                kept[{r, shift ? c - columnsGone : c}] = std::move(cell);
+            }
+        }
+        ref.sheet->cells = std::move(kept);
+        auto& merges = ref.sheet->merges;
+        merges.erase(std::remove_if(merges.begin(), merges.end(),
+                                    [&](const TArea& m) {
+                                        return wholeRows
+                                                   ? (m.r1 <= ref.rect.r2 && m.r2 >= ref.rect.r1)
+                                                   : m.Intersects(ref.rect);
+                                    }),
+                     merges.end());
+        return Variant();
+    });
+    range->AddMethod("Select", [](const std::vector<Variant>&) { return Variant(true); });
+    range->AddMethod("Copy", [ref](const std::vector<Variant>&) {
+        TClipboardData data;
+        data.Set("text/plain", TabText(ref));
+        data.Set("text/html", HtmlTable(ref));
+        GetClipboardBackend()->Write(data);
+        return Variant(true);
+    });
+    range->AddMethod("CopyPicture", [](const std::vector<Variant>&) -> Variant {
+        Refuse("copying a range as a picture is not supported");
+    });
+    range->AddMethod("AddComment", [ref](const std::vector<Variant>& args) {
+        TCell& cell = ref.sheet->At(ref.rect.r1, ref.rect.c1);
+        if (!cell.comment.empty())
+            Refuse("the cell already has a comment");
+        cell.comment = Missing(args, 0) ? std::string() : Utf8(args[0]);
+        return Variant();
+    });
+    range->AddProperty("Comment", [ref](const std::vector<Variant>&) {
+        const TCell* cell = ref.sheet->Find(ref.rect.r1, ref.rect.c1);
+        if (!cell || cell->comment.empty())
+            return Variant();
+        auto comment = std::make_shared<TOleDispatchObject>();
+        const std::string text = cell->comment;
+        comment->AddMethod("Text", [text](const std::vector<Variant>&) { return Wide(text); });
+        return Variant::FromDispatch(comment);
+    });
+    range->AddProperty("Cells", [ref](const std::vector<Variant>& args) {
+        TRangeRef sub = ref;
+        sub.rect.r1 = sub.rect.r2 = ref.rect.r1 + NeedInt(args, 0, "Cells") - 1;
+        sub.rect.c1 = sub.rect.c2 = ref.rect.c1 + NeedInt(args, 1, "Cells") - 1;
+        CheckCell(sub.rect.r1, sub.rect.c1);
+        return MakeRange(sub);
+    });
+    (void)app;
+    return Variant::FromDispatch(range);
+}
+
+// The corner cells of a range argument, through its address.
+TArea RectOf(const Variant& v) {
+    if (!v.IsDispatch()) {
+        return RangeOfAddress(Utf8(v));
+    }
+    const Variant address = v.OlePropertyGet("Address", false, false);
+    return RangeOfAddress(address.AsString().c_str());
+}
+
+Variant WindowObject(const std::shared_ptr<TApplication>& app) {
+    auto window = std::make_shared<TOleDispatchObject>();
+    auto sheet = [app] { return app->ActiveSheet(); };
+    window->AddProperty(
+        "SplitRow", [sheet](const std::vector<Variant>&) { return Variant(sheet()->splitRow); },
+        [sheet](const std::vector<Variant>&, const Variant& v) {
+            const int n = v.AsInt();
+            if (n < 0 || n >= 1048576)
+                Refuse("no such split row");
+            sheet()->splitRow = n;
+        });
+    window->AddProperty(
+        "SplitColumn",
+        [sheet](const std::vector<Variant>&) { return Variant(sheet()->splitColumn); },
+        [sheet](const std::vector<Variant>&, const Variant& v) {
+            const int n = v.AsInt();
+            if (n < 0 || n >= 16384)
+                Refuse("no such split column");
+            sheet()->splitColumn = n;
+        });
+    window->AddProperty(
+        "FreezePanes", [sheet](const std::vector<Variant>&) { return Variant(sheet()->frozen); },
+        [sheet](const std::vector<Variant>&, const Variant& v) { sheet()->frozen = v.AsBool(); });
+    window->AddMethod("Activate", [](const std::vector<Variant>&) { return Variant(true); });
+    return Variant::FromDispatch(window);
+}
+
+Variant ShapesObject(const TRangeRef& at) {
+    auto shapes = std::make_shared<TOleDispatchObject>();
+    auto sheet = at.sheet;
+    shapes->AddProperty("Count", [sheet](const std::vector<Variant>&) {
+        return Variant(static_cast<int>(sheet->pictures.size()));
+    });
+    shapes->AddMethod("AddPicture", [sheet](const std::vector<Variant>& args) {
+        if (args.size() < 7)
+            Refuse("AddPicture needs a file and its place");
+        TPictureShape picture;
+        const std::string file = Utf8(args[0]);
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        if (!f)
+            Refuse("the picture file cannot be read: " + file);
+        unsigned char buffer[65536];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+            picture.bytes.insert(picture.bytes.end(), buffer, buffer + n);
+            if (picture.bytes.size() > (64u << 20)) {
+                std::fclose(f);
+                Refuse("the picture file is too large");
+            }
+        }
+        std::fclose(f);
+        picture.left = args[3].AsDouble();
+        picture.top = args[4].AsDouble();
+        picture.width = args[5].AsDouble();
+        picture.height = args[6].AsDouble();
+        sheet->pictures.push_back(std::move(picture));
+        return Variant(true);
+    });
+    shapes->AddMethod("Item", [sheet](const std::vector<Variant>& args) {
+        const int i = NeedInt(args, 0, "Item");
+        if (i < 1 || i > static_cast<int>(sheet->pictures.size()))
+            Refuse("no such shape");
+        const TPictureShape& p = sheet->pictures[static_cast<std::size_t>(i - 1)];
+        auto shape = std::make_shared<TOleDispatchObject>();
+        const double left = p.left;
+        const double top = p.top;
+        shape->AddProperty("Left", [left](const std::vector<Variant>&) { return Variant(left); });
+        shape->AddProperty("Top", [top](const std::vector<Variant>&) { return Variant(top); });
+        shape->AddMethod("CopyPicture", [](const std::vector<Variant>&) -> Variant {
+            Refuse("copying a shape as a picture is not supported");
+        });
+        return Variant::FromDispatch(shape);
+    });
+    return Variant::FromDispatch(shapes);
+}
+
+Variant SheetObject(const std::shared_ptr<TApplication>& app,
+                    const std::shared_ptr<TSheet>& sheet) {
+    auto object = std::make_shared<TOleDispatchObject>();
+    TRangeRef whole{sheet, TArea{1, 1, 1048576, 16384}, app.get(), {}};
+    object->AddProperty(
+        "Name", [sheet](const std::vector<Variant>&) { return Wide(sheet->name); },
+        [sheet](const std::vector<Variant>&, const Variant& v) { sheet->name = Utf8(v); });
+    object->AddProperty("Cells", [whole](const std::vector<Variant>& args) {
+        if (Missing(args, 0))
+            return MakeRange(whole);
+        TRangeRef cell = whole;
+        cell.rect.r1 = cell.rect.r2 = NeedInt(args, 0, "Cells");
+        cell.rect.c1 = cell.rect.c2 = NeedInt(args, 1, "Cells");
+        CheckCell(cell.rect.r1, cell.rect.c1);
+        return MakeRange(cell);
+    });
+    object->AddProperty("Range", [whole](const std::vector<Variant>& args) {
+        if (Missing(args, 0))
+            Refuse("Range needs an address or two cells");
+        TRangeRef range = whole;
+        range.rect = RectOf(args[0]);
+        if (!Missing(args, 1)) {
+            const TArea other = RectOf(args[1]);
+            range.rect =
+                TArea{std::min(range.rect.r1, other.r1), std::min(range.rect.c1, other.c1),
+                      std::max(range.rect.r2, other.r2), std::max(range.rect.c2, other.c2)};
+        }
+        return MakeRange(range);
+    });
+    object->AddProperty("Columns", [whole](const std::vector<Variant>& args) {
+        TRangeRef column = whole;
+        if (Missing(args, 0))
+            return MakeRange(column);
+        if (args[0].IsText()) {
+            const std::string letters = Utf8(args[0]);
+            const TArea rect = RangeOfAddress(
+                letters.find(':') == std::string::npos ? letters + ":" + letters : letters);
+            column.rect.c1 = rect.c1;
+            column.rect.c2 = rect.c2;
+        } else {
+            column.rect.c1 = column.rect.c2 = args[0].AsInt();
+        }
+        CheckCell(1, column.rect.c1);
+        CheckCell(1, column.rect.c2);
+        return MakeRange(column);
+    });
+    object->AddProperty("Rows", [whole](const std::vector<Variant>& args) {
+        TRangeRef row = whole;
+        if (Missing(args, 0))
+            return MakeRange(row);
+        row.rect.r1 = row.rect.r2 = args[0].AsInt();
+        CheckCell(row.rect.r1, 1);
+        return MakeRange(row);
+    });
+    object->AddProperty("UsedRange", [whole](const std::vector<Variant>&) {
+        TRangeRef used = whole;
+        if (!whole.sheet->UsedArea(used.rect))
+            used.rect = TArea{};
+        return MakeRange(used);
+    });
+    object->AddProperty("Comments", [sheet](const std::vector<Variant>&) {
+        int count = 0;
+        for (const auto& [at, cell] : sheet->cells)
+            count += cell.comment.empty() ? 0 : 1;
+        auto comments = std::make_shared<TOleDispatchObject>();
+        comments->AddProperty("Count",
+                              [count](const std::vector<Variant>&) { return Variant(count); });
+        return Variant::FromDispatch(comments);
+    });
+    object->AddProperty("Shapes",
+                        [whole](const std::vector<Variant>&) { return ShapesObject(whole); });
+    object->AddMethod("Activate", [](const std::vector<Variant>&) { return Variant(true); });
+    return Variant::FromDispatch(object);
+}
+
+Variant SheetsObject(const std::shared_ptr<TApplication>& app,
+                     const std::shared_ptr<TWorkbook>& book) {
+    auto sheets = std::make_shared<TOleDispatchObject>();
+    auto item = [app, book](const std::vector<Variant>& args) {
+        if (Missing(args, 0))
+            Refuse("a sheet is asked for by name or number");
+        if (args[0].IsText()) {
+            const std::string name = Utf8(args[0]);
+            for (const auto& s : book->sheets) {
+                if (s->name == name)
+                    return SheetObject(app, s);
+            }
+            Refuse("no sheet named " + name);
+        }
+        const int i = args[0].AsInt();
+        if (i < 1 || i > static_cast<int>(book->sheets.size()))
+            Refuse("no sheet of that number");
+        return SheetObject(app, book->sheets[static_cast<std::size_t>(i - 1)]);
+    };
+    sheets->AddMethod("Item", item);
+    // A new sheet after the others, made the active one.
+    sheets->AddMethod("Add", [app, book](const std::vector<Variant>&) {
+        if (book->sheets.size() >= 255)
+            Refuse("a workbook holds at most 255 sheets");
+        auto sheet = std::make_shared<TSheet>();
+        int n = static_cast<int>(book->sheets.size()) + 1;
+        auto taken = [&](const std::string& name) {
+            for (const auto& s : book->sheets) {
+                if (s->name == name)
+                    return true;
+            }
+            return false;
+        };
+        while (taken("Sheet" + std::to_string(n)))
+            ++n;
+        sheet->name = "Sheet" + std::to_string(n);
+        book->sheets.push_back(sheet);
+        book->active = static_cast<int>(book->sheets.size()) - 1;
+        return SheetObject(app, sheet);
+    });
+    sheets->AddProperty("Count", [book](const std::vector<Variant>&) {
+        return Variant(static_cast<int>(book->sheets.size()));
+    });
+    return Variant::FromDispatch(sheets);
+}
+
+void TApplication::Show() {
+    auto book = Active();
+    // The user's own program opens a copy of the workbook, kept for it.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    std::string path = (folder / "workbookXXXXXX.xlsx").string();
+    const int fd = error ? -1 : mkstemps(path.data(), 5);
+    if (fd < 0) {
+        Refuse("no temporary file can be made");
+    }
+    close(fd);
+    WriteXlsx(*book, path);
+    if (!GetShellService()->Open(AnsiString(path))) {
+        Refuse("the workbook cannot be shown: " + path);
+    }
+}
+
+Variant WorkbookObject(const std::shared_ptr<TApplication>& app,
+                       const std::shared_ptr<TWorkbook>& book) {
+    auto object = std::make_shared<TOleDispatchObject>();
+    object->AddProperty("Worksheets", [app, book](const std::vector<Variant>& args) {
+        Variant sheets = SheetsObject(app, book);
+        return Missing(args, 0) ? sheets : sheets.OleFunction("Item", args[0]);
+    });
+    object->AddProperty("Sheets", [app, book](const std::vector<Variant>& args) {
+        Variant sheets = SheetsObject(app, book);
+        return Missing(args, 0) ? sheets : sheets.OleFunction("Item", args[0]);
+    });
+    object->AddProperty("ActiveSheet", [app, book](const std::vector<Variant>&) {
+        return SheetObject(app, book->sheets.at(static_cast<std::size_t>(book->active)));
+    });
+    object->AddMethod("SaveAs", [book](const std::vector<Variant>& args) {
+        if (Missing(args, 0))
+            Refuse("SaveAs needs a file name");
+        if (!Missing(args, 1) && args[1].AsInt() != 0) {
+            Refuse("only the default workbook format (.xlsx) is written");
+        }
+        const std::string path = Utf8(args[0]);
+        WriteXlsx(*book, path);
+        book->path = path;
+        return Variant(true);
+    });
+    object->AddMethod("Close", [app, book](const std::vector<Variant>&) {
+        auto& books = app->books;
+        books.erase(std::remove(books.begin(), books.end(), book), books.end());
+        return Variant(true);
+    });
+    object->AddMethod("Activate", [](const std::vector<Variant>&) { return Variant(true); });
+    return Variant::FromDispatch(object);
+}
+
+Variant WorkbooksObject(const std::shared_ptr<TApplication>& app) {
+    auto object = std::make_shared<TOleDispatchObject>();
+    object->AddMethod("Add", [app](const std::vector<Variant>&) {
+        auto book = std::make_shared<TWorkbook>();
+        for (int i = 1; i <= std::max(1, app->sheetsInNewWorkbook); ++i) {
+            auto sheet = std::make_shared<TSheet>();
+            sheet->name = "Sheet" + std::to_string(i);
+            book->sheets.push_back(sheet);
+        }
+        app->books.push_back(book);
+        return WorkbookObject(app, book);
+    });
+    object->AddMethod("Open", [app](const std::vector<Variant>& args) {
+        if (Missing(args, 0))
+            Refuse("Open needs a file name");
+        auto book = ReadWorkbook(Utf8(args[0]));
+        app->books.push_back(book);
+        return WorkbookObject(app, book);
+    });
+    object->AddProperty("Count", [app](const std::vector<Variant>&) {
+        return Variant(static_cast<int>(app->books.size()));
+    });
+    return Variant::FromDispatch(object);
+}
+
+std::shared_ptr<IOleDispatch> ApplicationObject() {
+    auto app = std::make_shared<TApplication>();
+    auto object = std::make_shared<TOleDispatchObject>();
+    // The members hold the application; it lives as long as its object.
+    object->AddProperty(
+        "Visible", [app](const std::vector<Variant>&) { return Variant(app->visible); },
+        [app](const std::vector<Variant>&, const Variant& v) {
+            const bool show = v.AsBool();
+            if (show && !app->visible && !app->books.empty())
+                app->Show();
+            app->visible = show;
+        });
+    object->AddProperty(
+        "DisplayAlerts", [app](const std::vector<Variant>&) { return Variant(app->displayAlerts); },
+        [app](const std::vector<Variant>&, const Variant& v) { app->displayAlerts = v.AsBool(); });
+    object->AddProperty(
+        "SheetsInNewWorkbook",
+        [app](const std::vector<Variant>&) { return Variant(app->sheetsInNewWorkbook); },
+        [app](const std::vector<Variant>&, const Variant& v) {
+            const int n = v.AsInt();
+            if (n < 1 || n > 255)
+                Refuse("a new workbook has 1 to 255 sheets");
+            app->sheetsInNewWorkbook = n;
+        });
+    object->AddProperty("Workbooks",
+                        [app](const std::vector<Variant>&) { return WorkbooksObject(app); });
+    object->AddProperty("ActiveWorkbook", [app](const std::vector<Variant>&) {
+        return WorkbookObject(app, app->Active());
+    });
+    object->AddProperty("ActiveSheet", [app](const std::vector<Variant>&) {
+        return SheetObject(app, app->ActiveSheet());
+    });
+    object->AddProperty("Sheets", [app](const std::vector<Variant>& args) {
+        Variant sheets = SheetsObject(app, app->Active());
+        return Missing(args, 0) ? sheets : sheets.OleFunction("Item", args[0]);
+    });
+    object->AddProperty("Worksheets", [app](const std::vector<Variant>& args) {
+        Variant sheets = SheetsObject(app, app->Active());
+        return Missing(args, 0) ? sheets : sheets.OleFunction("Item", args[0]);
+    });
+    object->AddProperty("ActiveWindow", [app](const std::vector<Variant>&) {
+        app->Active();
+        return WindowObject(app);
+    });
+    // Quit discards every workbook, saved or not.
+    object->AddMethod("Quit", [app](const std::vector<Variant>&) {
+        app->books.clear();
+        return Variant();
+    });
+    return object;
+}
 
 } // namespace
 
-std::shared_ptr<IOleServer> SpreadsheetServer() {
-    return std::make_shared<TSpreadsheetServer>();
+namespace office {
+
+bool TSheet::UsedArea(TArea& area) const {
+    bool any = false;
+    auto add = [&](const TArea& r) {
+        if (!any) {
+            area = r;
+            any = true;
+            return;
+        }
+        area.r1 = std::min(area.r1, r.r1);
+        area.c1 = std::min(area.c1, r.c1);
+        area.r2 = std::max(area.r2, r.r2);
+        area.c2 = std::max(area.c2, r.c2);
+    };
+    for (const auto& [at, cell] : cells) {
+        if (!cell.value.IsEmpty() || !cell.formula.empty() || cell.formatted ||
+            !cell.comment.empty()) {
+            add(TArea{at.first, at.second, at.first, at.second});
+        }
+    }
+    for (const TArea& m : merges)
+        add(m);
+    return any;
+}
+
+std::string ColumnLetters(int column) {
+    std::string letters;
+    while (column > 0) {
+        const int digit = (column - 1) % 26;
+        letters.insert(letters.begin(), static_cast<char>('A' + digit));
+        column = (column - 1) / 26;
+    }
+    return letters;
+}
+
+bool ParseCellName(std::string_view text, int& row, int& column) {
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '$')
+        ++i;
+    long long c = 0;
+    std::size_t letters = 0;
+    while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) {
+        c = c * 26 + (std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
+        if (c > 16384)
+            return false;
+        ++i;
+        ++letters;
+    }
+    if (i < text.size() && text[i] == '$')
+        ++i;
+    long long r = 0;
+    std::size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        r = r * 10 + (text[i] - '0');
+        if (r > 1048576)
+            return false;
+        ++i;
+        ++digits;
+    }
+    if (i != text.size() || (letters == 0 && digits == 0))
+        return false;
+    if ((digits > 0 && r == 0))
+        return false;
+    row = static_cast<int>(r);
+    column = static_cast<int>(c);
+    return true;
+}
+
+std::string DisplayText(const TCell& cell) {
+    const Variant& v = cell.value;
+    const std::string& format = cell.format.numberFormat;
+    const bool general = format.empty() || format == "General" || format == "@";
+    switch (v.VType()) {
+    case varEmpty:
+        return std::string();
+    case varBoolean:
+        return v.BoolValue() ? "TRUE" : "FALSE";
+    case varError:
+        return "#N/A";
+    case varDate: {
+        // The sheet's "mm" after a day or before a year is the month; the
+        // layer's date codes spell minutes "nn", so only "h:mm" stays.
+        std::string code = general ? std::string("dd/mm/yyyy") : format;
+        try {
+            return FormatDateTime(AnsiString(code), v.AsDouble()).c_str();
+        } catch (const Exception&) {
+            return FloatToStr(v.AsDouble()).c_str();
+        }
+    }
+    case varDouble:
+        if (general) {
+            return FloatToStr(v.AsDouble()).c_str();
+        }
+        try {
+            return FormatFloat(AnsiString(format), v.AsDouble()).c_str();
+        } catch (const Exception&) {
+            return FloatToStr(v.AsDouble()).c_str();
+        }
+    default:
+        return v.IsText() ? std::string(Utf8EncodeWide(v.TextValue()).c_str())
+                          : std::string(v.AsString().c_str());
+    }
+}
+
+} // namespace office
+
+std::shared_ptr<IOleDispatch> SpreadsheetApplication() {
+    return ApplicationObject();
 }

@@ -1,19 +1,556 @@
 // The office servers through late-bound calls, as the grid and the list view
-// drive them.
+// drive them: answers over ranges, files written and read back by our reader
+// and by openpyxl, fixtures of the other formats, and bad files refused.
 
 #include "office/OfficeServers.h"
 
+#include "platform/gui/classlib/Clipbrd.h"
+#include "platform/gui/classlib/Services.h"
 #include "platform/rtl/ComObj.h"
+#include "platform/rtl/Utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Text(const Variant& v) {
+    return Utf8EncodeWide(v.TextValue()).c_str();
+}
+
+// Runs a script under the system's python3 and answers what it printed;
+// the exit status goes to `status`.
+std::string Python(const std::string& script, int& status) {
+    const fs::path file =
+        fs::temp_directory_path() / ("office_check_" + std::to_string(::getpid()) + ".py");
+    std::ofstream(file) << script;
+    std::string out;
+    FILE* pipe = ::popen(("/usr/bin/python3 " + file.string() + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    status = pipe ? ::pclose(pipe) : -1;
+    fs::remove(file);
+    return out;
+}
+
+class OfficeServers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterOfficeServers();
+        previousClipboard_ = SetClipboardBackend(MakeMemoryClipboard());
+        shell_ = std::make_shared<ScriptedShell>();
+        previousShell_ = SetShellService(shell_);
+        dir_ = fs::temp_directory_path() /
+               ("office_tests_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        SetShellService(previousShell_);
+        SetClipboardBackend(previousClipboard_);
+        UnregisterOfficeServers();
+        fs::remove_all(dir_);
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // A new application with one new workbook; its first sheet.
+    Variant NewSheet(Variant& app) {
+        app = CreateOleObject("Excel.Application");
+        app.OlePropertySet("SheetsInNewWorkbook", 1);
+        app.OlePropertyGet("Workbooks").OleFunction("Add");
+        return app.OlePropertyGet("ActiveSheet");
+    }
+
+    // Expects the call to raise EOleException whose message holds `part`.
+    template <typename Call> void ExpectRefused(Call call, const std::string& part) {
+        try {
+            call();
+            ADD_FAILURE() << "no error; expected one about " << part;
+        } catch (const EOleException& e) {
+            EXPECT_NE(std::string(e.Message.c_str()).find(part), std::string::npos)
+                << e.Message.c_str();
+        }
+    }
+
+    fs::path dir_;
+    std::shared_ptr<ScriptedShell> shell_;
+    std::shared_ptr<ShellService> previousShell_;
+    std::shared_ptr<ClipboardBackend> previousClipboard_;
+};
+
+// A sheet with values, a formula, formats, a merge, a comment, a width and
+// frozen panes, as an export builds one.
+void FillSample(Variant& app, Variant& sheet) {
+    sheet.OlePropertyGet("Cells", 1, 1).OlePropertySet("Value", Variant(WideString(u"'Name")));
+    sheet.OlePropertyGet("Cells", 1, 2).OlePropertySet("Value", Variant(WideString(u"'Value")));
+    Variant b2 = sheet.OlePropertyGet("Cells", 2, 2);
+    b2.OlePropertySet("Value", 1.5);
+    b2.OlePropertySet("NumberFormat", "0.000");
+    b2.OleProcedure("AddComment", "note");
+    b2.OlePropertyGet("Font").OlePropertySet("Bold", true);
+    sheet.OlePropertyGet("Cells", 3, 2).OlePropertySet("Formula", "=B2*2");
+    sheet.OlePropertyGet("Cells", 4, 1).OlePropertySet("Value", Variant::FromDate(45429));
+    Variant merged = sheet.OlePropertyGet("Range", "C1:D1");
+    merged.OleProcedure("Merge", false);
+    sheet.OlePropertyGet("Cells", 1, 3).OlePropertySet("Value", Variant(WideString(u"'merged")));
+    Variant column = sheet.OlePropertyGet("Columns", 1);
+    // 100 pixels at 96 dpi, through the ratio of the column's units.
+    const double perPoint =
+        column.OlePropertyGet("ColumnWidth").AsDouble() / column.OlePropertyGet("Width").AsDouble();
+    column.OlePropertySet("ColumnWidth", Variant(100.0 * perPoint * 72.0 / 96.0));
+    sheet.OlePropertyGet("Rows", 2).OlePropertySet("RowHeight", 30.0);
+    Variant window = app.OlePropertyGet("ActiveWindow");
+    window.OlePropertySet("SplitColumn", 0);
+    window.OlePropertySet("SplitRow", 1);
+    window.OlePropertySet("FreezePanes", true);
+}
+
+} // namespace
+
+// The answers a caller relies on, read back through late-bound calls.
+TEST_F(OfficeServers, Workbook) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    FillSample(app, sheet);
+
+    // A leading apostrophe makes text, even of digits.
+    Variant a2 = sheet.OlePropertyGet("Cells", 2, 1);
+    a2.OlePropertySet("Value", "'12");
+    EXPECT_TRUE(a2.OlePropertyGet("Value").IsText());
+    EXPECT_EQ(Text(a2.OlePropertyGet("Value")), "12");
+    a2.OlePropertySet("Value", "x");
+
+    // Text as the number format shows it; Value keeps the number.
+    Variant b2 = sheet.OlePropertyGet("Cells", 2, 2);
+    EXPECT_EQ(Text(b2.OlePropertyGet("Text")), "1.500");
+    EXPECT_EQ(b2.OlePropertyGet("Value").AsDouble(), 1.5);
+
+    // A formula without a stored result answers an empty text; Formula
+    // gives it back.
+    Variant b3 = sheet.OlePropertyGet("Cells", 3, 2);
+    EXPECT_TRUE(b3.OlePropertyGet("Value").IsText());
+    EXPECT_EQ(Text(b3.OlePropertyGet("Value")), "");
+    EXPECT_EQ(Text(b3.OlePropertyGet("Formula")), "=B2*2");
+
+    // A date answers as a date of its serial number.
+    Variant a4 = sheet.OlePropertyGet("Cells", 4, 1).OlePropertyGet("Value");
+    EXPECT_EQ(a4.VType(), varDate);
+    EXPECT_EQ(a4.AsDouble(), 45429);
+
+    // Attributes over several cells: the common answer, or Null.
+    Variant row2 = sheet.OlePropertyGet("Range", sheet.OlePropertyGet("Cells", 2, 2),
+                                        sheet.OlePropertyGet("Cells", 2, 1));
+    EXPECT_TRUE(row2.OlePropertyGet("NumberFormat").IsNull());
+    EXPECT_TRUE(row2.OlePropertyGet("Font").OlePropertyGet("Bold").IsNull());
+    EXPECT_EQ(row2.OlePropertyGet("Font").OlePropertyGet("Size").AsDouble(), 11);
+    EXPECT_TRUE(sheet.OlePropertyGet("Range", "A1:D1").OlePropertyGet("MergeCells").IsNull());
+    EXPECT_TRUE(sheet.OlePropertyGet("Range", "C1:D1").OlePropertyGet("MergeCells").AsBool());
+    EXPECT_EQ(Text(sheet.OlePropertyGet("Range", "D1")
+                       .OlePropertyGet("MergeArea")
+                       .OlePropertyGet("Address", false, false)),
+              "C1:D1");
+
+    // Values of several cells come as an array indexed [row, column].
+    Variant values = sheet.OlePropertyGet("Range", "A1:B2").OlePropertyGet("Value");
+    ASSERT_TRUE(values.IsArray());
+    EXPECT_EQ(Text(values.GetElement(1, 2)), "Value");
+    EXPECT_EQ(values.GetElement(2, 2).AsDouble(), 1.5);
+
+    // The used range covers values, formats and merged areas.
+    Variant used = sheet.OlePropertyGet("UsedRange");
+    EXPECT_EQ(Text(used.OlePropertyGet("Address", false, false)), "A1:D4");
+    EXPECT_EQ(Text(used.OlePropertyGet("Address")), "$A$1:$D$4");
+    sheet.OlePropertyGet("Cells", 6, 6).OlePropertyGet("Interior").OlePropertySet("Color", 255);
+    EXPECT_EQ(Text(sheet.OlePropertyGet("UsedRange").OlePropertyGet("Address", false, false)),
+              "A1:F6");
+    Variant corners = sheet.OlePropertyGet("Range", sheet.OlePropertyGet("Cells", 3, 4),
+                                           sheet.OlePropertyGet("Cells", 1, 1));
+    EXPECT_EQ(Text(corners.OlePropertyGet("Address", false, false)), "A1:D3");
+
+    // The width set as the grid showed it reads back as 75 points.
+    EXPECT_NEAR(sheet.OlePropertyGet("Columns", 1).OlePropertyGet("Width").AsDouble(), 75, 1e-9);
+    EXPECT_EQ(app.OlePropertyGet("ActiveWindow").OlePropertyGet("SplitRow").AsInt(), 1);
+    EXPECT_EQ(Text(b2.OlePropertyGet("Comment").OlePropertyGet("Text")), "note");
+}
+
+// Settings of whole columns live with the columns: every cell of the
+// column shows them, a cell of its own differs, and the used range is not
+// widened by them.
+TEST_F(OfficeServers, WholeColumnFormats) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    sheet.OlePropertyGet("Cells", 1, 1).OlePropertySet("Value", 1.0);
+    Variant column = sheet.OlePropertyGet("Columns", 2);
+    column.OlePropertyGet("Font").OlePropertySet("Bold", true);
+    column.OlePropertySet("HorizontalAlignment", -4152);
+    column.OlePropertyGet("Borders", 10).OlePropertySet("Weight", -4138);
+    EXPECT_TRUE(column.OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+    EXPECT_EQ(column.OlePropertyGet("Borders", 10).OlePropertyGet("Weight").AsInt(), -4138);
+    Variant far = sheet.OlePropertyGet("Cells", 100000, 2);
+    EXPECT_TRUE(far.OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+    EXPECT_EQ(Text(sheet.OlePropertyGet("UsedRange").OlePropertyGet("Address", false, false)),
+              "A1");
+    // A value put later keeps the column's format; a cell's own differs.
+    Variant b2 = sheet.OlePropertyGet("Cells", 2, 2);
+    b2.OlePropertySet("Value", 2.0);
+    EXPECT_EQ(b2.OlePropertyGet("HorizontalAlignment").AsInt(), -4152);
+    sheet.OlePropertyGet("Cells", 3, 2).OlePropertyGet("Font").OlePropertySet("Bold", false);
+    EXPECT_TRUE(column.OlePropertyGet("Font").OlePropertyGet("Bold").IsNull());
+    EXPECT_EQ(column.OlePropertyGet("HorizontalAlignment").AsInt(), -4152);
+
+    app.OlePropertyGet("ActiveWorkbook").OleProcedure("SaveAs", Path("columns.xlsx"));
+    Variant reader = CreateOleObject("Excel.Application");
+    reader.OlePropertyGet("Workbooks").OleFunction("Open", Path("columns.xlsx"));
+    Variant back = reader.OlePropertyGet("ActiveSheet");
+    EXPECT_TRUE(
+        back.OlePropertyGet("Cells", 50, 2).OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+    EXPECT_TRUE(
+        back.OlePropertyGet("Cells", 2, 2).OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+    EXPECT_FALSE(
+        back.OlePropertyGet("Cells", 3, 2).OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+    EXPECT_FALSE(
+        back.OlePropertyGet("Cells", 50, 1).OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+}
+
+// Members refuse what they cannot do, with a message of their own.
+TEST_F(OfficeServers, Refusals) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    Variant book = app.OlePropertyGet("ActiveWorkbook");
+    ExpectRefused([&] { book.OleProcedure("SaveAs", Path("a.xls"), 56); }, "only the default");
+    EXPECT_FALSE(fs::exists(Path("a.xls")));
+    ExpectRefused([&] { sheet.OlePropertyGet("Cells", 0, 1); }, "no cell");
+    ExpectRefused([&] { sheet.OlePropertyGet("Range", "A1:ZZZZ1"); }, "not a range address");
+    ExpectRefused([&] { sheet.OlePropertyGet("Cells", 1, 1).OlePropertySet("Formula", "=SUM(A1"); },
+                  "parentheses");
+    ExpectRefused([&] { sheet.OlePropertyGet("Range", "A1:B2").OleProcedure("CopyPicture"); },
+                  "not supported");
+    ExpectRefused([&] { app.OlePropertyGet("Workbooks").OleFunction("Open", Path("none.xlsx")); },
+                  "no file");
+    try {
+        sheet.OleFunction("NoSuchMember");
+        ADD_FAILURE() << "an unknown member answered";
+    } catch (const EOleSysError& e) {
+        EXPECT_EQ(e.ErrorCode, kOleUnknownName);
+    }
+}
+
+// The list view's exchange: a zero-based array put over a range of a new
+// sheet, saved, opened again and read as one array.
+TEST_F(OfficeServers, ArrayOverARange) {
+    Variant app = CreateOleObject("excel.application");
+    Variant book = app.OlePropertyGet("WorkBooks").OleFunction("Add");
+    Variant sheet = book.OlePropertyGet("WorkSheets").OleFunction("Add");
+    EXPECT_EQ(Text(sheet.OlePropertyGet("Name")), "Sheet2");
+    Variant cells = VarArrayCreate({0, 1, 0, 2}, varVariant);
+    const char16_t* texts[2][3] = {{u"a", u"b", u"2.5"}, {u"c", u"", u"'7"}};
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 3; ++c)
+            cells.PutElement(Variant(WideString(texts[r][c])), r, c);
+    }
+    sheet.OlePropertyGet("Range", "A1:C2").OlePropertySet("Value", cells);
+    book.OleProcedure("SaveAs", Path("list.xlsx"));
+    app.OleProcedure("Quit");
+
+    Variant opened = app.OlePropertyGet("WorkBooks").OleFunction("Open", Path("list.xlsx"));
+    Variant back = opened.OlePropertyGet("ActiveSheet");
+    EXPECT_EQ(Text(back.OlePropertyGet("UsedRange").OlePropertyGet("Address")), "$A$1:$C$2");
+    Variant values = back.OlePropertyGet("Range", "A1:C2").OlePropertyGet("Value");
+    ASSERT_TRUE(values.IsArray());
+    EXPECT_EQ(Text(values.GetElement(1, 1)), "a");
+    // A text that reads as a number is stored as the number; an apostrophe
+    // keeps digits as text.
+    EXPECT_EQ(values.GetElement(1, 3).VType(), varDouble);
+    EXPECT_EQ(values.GetElement(1, 3).AsDouble(), 2.5);
+    EXPECT_TRUE(values.GetElement(2, 3).IsText());
+    EXPECT_EQ(Text(values.GetElement(2, 3)), "7");
+}
+
+// Copy puts tab-delimited text and an HTML table, as the cells show.
+TEST_F(OfficeServers, Copy) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    FillSample(app, sheet);
+    sheet.OlePropertyGet("Cells", 2, 1).OlePropertySet("Value", "a<b");
+    sheet.OlePropertyGet("Range", "A1:B2").OleProcedure("Copy");
+    const TClipboardData data = GetClipboardBackend()->Read();
+    ASSERT_NE(data.Find("text/plain"), nullptr);
+    EXPECT_EQ(*data.Find("text/plain"), "Name\tValue\r\na<b\t1.500\r\n");
+    ASSERT_NE(data.Find("text/html"), nullptr);
+    EXPECT_EQ(*data.Find("text/html"),
+              "<table><tr><td>Name</td><td>Value</td></tr><tr><td>a&lt;b</td><td>1.500</td></tr>"
+              "</table>");
+}
+
+// Visible writes the workbook to a temporary file kept for the user's
+// program and hands it to the shell.
+TEST_F(OfficeServers, VisibleOpensTheWorkbook) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    FillSample(app, sheet);
+    app.OlePropertySet("Visible", true);
+    ASSERT_EQ(shell_->opened.size(), 1u);
+    const std::string shown = shell_->opened[0].c_str();
+    EXPECT_EQ(fs::path(shown).extension(), ".xlsx");
+    EXPECT_TRUE(fs::exists(shown));
+    Variant again = CreateOleObject("Excel.Application");
+    again.OlePropertyGet("Workbooks").OleFunction("Open", shown);
+    EXPECT_EQ(Text(again.OlePropertyGet("ActiveSheet")
+                       .OlePropertyGet("Cells", 1, 3)
+                       .OlePropertyGet("Value")),
+              "merged");
+    fs::remove(shown);
+}
+
+// A workbook saved as .xlsx reads back the same through our reader.
+TEST_F(OfficeServers, SavedWorkbookReadsBack) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    FillSample(app, sheet);
+    app.OlePropertyGet("ActiveWorkbook").OleProcedure("SaveAs", Path("out.xlsx"));
+    app.OleProcedure("Quit");
+
+    Variant reader = CreateOleObject("Excel.Application");
+    reader.OlePropertyGet("Workbooks").OleFunction("Open", Path("out.xlsx"));
+    Variant back = reader.OlePropertyGet("ActiveSheet");
+    EXPECT_EQ(Text(back.OlePropertyGet("Cells", 1, 1).OlePropertyGet("Value")), "Name");
+    Variant b2 = back.OlePropertyGet("Cells", 2, 2);
+    EXPECT_EQ(b2.OlePropertyGet("Value").AsDouble(), 1.5);
+    EXPECT_EQ(Text(b2.OlePropertyGet("NumberFormat")), "0.000");
+    EXPECT_EQ(Text(b2.OlePropertyGet("Text")), "1.500");
+    EXPECT_TRUE(b2.OlePropertyGet("Font").OlePropertyGet("Bold").AsBool());
+    EXPECT_EQ(Text(b2.OlePropertyGet("Comment").OlePropertyGet("Text")), "note");
+    Variant b3 = back.OlePropertyGet("Cells", 3, 2);
+    EXPECT_EQ(Text(b3.OlePropertyGet("Formula")), "=B2*2");
+    EXPECT_EQ(Text(b3.OlePropertyGet("Value")), "");
+    EXPECT_EQ(back.OlePropertyGet("Cells", 4, 1).OlePropertyGet("Value").VType(), varDate);
+    EXPECT_EQ(back.OlePropertyGet("Cells", 4, 1).OlePropertyGet("Value").AsDouble(), 45429);
+    EXPECT_TRUE(back.OlePropertyGet("Range", "C1:D1").OlePropertyGet("MergeCells").AsBool());
+    EXPECT_EQ(Text(back.OlePropertyGet("UsedRange").OlePropertyGet("Address", false, false)),
+              "A1:D4");
+    EXPECT_NEAR(back.OlePropertyGet("Columns", 1).OlePropertyGet("Width").AsDouble(), 75, 0.01);
+    EXPECT_EQ(back.OlePropertyGet("Rows", 2).OlePropertyGet("RowHeight").AsDouble(), 30);
+    Variant window = reader.OlePropertyGet("ActiveWindow");
+    EXPECT_TRUE(window.OlePropertyGet("FreezePanes").AsBool());
+    EXPECT_EQ(window.OlePropertyGet("SplitRow").AsInt(), 1);
+    EXPECT_EQ(window.OlePropertyGet("SplitColumn").AsInt(), 0);
+}
+
+// openpyxl finds what the server wrote.
+TEST_F(OfficeServers, SavedWorkbookOpensInOpenpyxl) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    FillSample(app, sheet);
+    app.OlePropertyGet("ActiveWorkbook").OleProcedure("SaveAs", Path("out.xlsx"));
+    int status = 0;
+    const std::string out = Python(
+        "import openpyxl\n"
+        "ws = openpyxl.load_workbook(r'" +
+            Path("out.xlsx") +
+            "').active\n"
+            "print(ws['A1'].value, ws['B2'].value, ws['B2'].number_format, ws['B2'].font.b)\n"
+            "print(ws['B3'].value, ws['C1'].value, [str(m) for m in ws.merged_cells.ranges])\n"
+            "print(ws['B2'].comment.text, ws.freeze_panes, ws['A4'].value.date())\n"
+            "print(round(ws.column_dimensions['A'].width * 7), ws.row_dimensions[2].height)\n",
+        status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "Name 1.5 0.000 True\n"
+                   "=B2*2 merged ['C1:D1']\n"
+                   "note A2 2024-05-17\n"
+                   "100 30.0\n");
+}
+
+// A picture added in points lands at its place and size in the file.
+TEST_F(OfficeServers, PictureKeepsPlaceAndSize) {
+    // A PNG of 2 x 2 pixels.
+    static const unsigned char png[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+        0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xFD,
+        0xD4, 0x9A, 0x73, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8,
+        0xCF, 0xC0, 0xF0, 0x1F, 0x08, 0x19, 0x18, 0x00, 0x3D, 0xE8, 0x06, 0xFA, 0x66, 0x50, 0x4C,
+        0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    std::ofstream(Path("p.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png), sizeof png);
+    Variant app;
+    Variant sheet = NewSheet(app);
+    Variant b2 = sheet.OlePropertyGet("Cells", 2, 2);
+    // Left and top of B2 plus 3 points; 30 x 15 points (40 x 20 pixels).
+    const double left = b2.OlePropertyGet("Left").AsDouble() + 3;
+    const double top = b2.OlePropertyGet("Top").AsDouble() + 3;
+    sheet.OlePropertyGet("Shapes").OleFunction("AddPicture", Path("p.png"), false, true,
+                                               Variant::FromSingle(static_cast<float>(left)),
+                                               Variant::FromSingle(static_cast<float>(top)),
+                                               Variant::FromSingle(30), Variant::FromSingle(15));
+    EXPECT_EQ(sheet.OlePropertyGet("Shapes").OlePropertyGet("Count").AsInt(), 1);
+    app.OlePropertyGet("ActiveWorkbook").OleProcedure("SaveAs", Path("pic.xlsx"));
+    int status = 0;
+    const std::string out =
+        Python("import re, zipfile\n"
+               "z = zipfile.ZipFile(r'" +
+                   Path("pic.xlsx") +
+                   "')\n"
+                   "d = z.read('xl/drawings/drawing1.xml').decode()\n"
+                   "print('xl/media/image1.png' in z.namelist(),"
+                   " re.search(r'<xdr:from><xdr:col>(\\d+)</xdr:col><xdr:colOff>(\\d+)</xdr:colOff>"
+                   "<xdr:row>(\\d+)</xdr:row><xdr:rowOff>(\\d+)', d).groups(),"
+                   " re.search(r'<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\"', d).groups())\n",
+               status);
+    EXPECT_EQ(status, 0) << out;
+    // Column and row from 0; offsets and size in EMU (9525 per pixel).
+    EXPECT_EQ(out, "True ('1', '38100', '1', '38100') ('381000', '190500')\n");
+}
+
+// A workbook openpyxl made opens with its values, formula, format, merge
+// and panes.
+TEST_F(OfficeServers, ReadsAWorkbookOfOpenpyxl) {
+    int status = 0;
+    const std::string out =
+        Python("import openpyxl\n"
+               "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Data'\n"
+               "ws['A1'] = 'Name'; ws['B1'] = 'Value'; ws['A2'] = 'x'; ws['B2'] = 1.5\n"
+               "ws['B2'].number_format = '0.000'; ws['B3'] = '=B2*2'\n"
+               "ws.merge_cells('C1:D1'); ws['C1'] = 'merged'; ws.freeze_panes = 'A2'\n"
+               "wb.save(r'" +
+                   Path("made.xlsx") + "')\n",
+               status);
+    ASSERT_EQ(status, 0) << out;
+    Variant app = CreateOleObject("Excel.Application");
+    app.OlePropertyGet("Workbooks").OleFunction("Open", Path("made.xlsx"));
+    Variant sheet = app.OlePropertyGet("ActiveSheet");
+    EXPECT_EQ(Text(sheet.OlePropertyGet("Name")), "Data");
+    EXPECT_EQ(Text(sheet.OlePropertyGet("UsedRange").OlePropertyGet("Address", false, false)),
+              "A1:D3");
+    EXPECT_EQ(Text(sheet.OlePropertyGet("Cells", 2, 2).OlePropertyGet("Text")), "1.500");
+    EXPECT_EQ(Text(sheet.OlePropertyGet("Cells", 3, 2).OlePropertyGet("Formula")), "=B2*2");
+    EXPECT_EQ(Text(sheet.OlePropertyGet("Cells", 3, 2).OlePropertyGet("Value")), "");
+    EXPECT_TRUE(sheet.OlePropertyGet("Range", "C1:D1").OlePropertyGet("MergeCells").AsBool());
+    Variant window = app.OlePropertyGet("ActiveWindow");
+    EXPECT_TRUE(window.OlePropertyGet("FreezePanes").AsBool());
+    EXPECT_EQ(window.OlePropertyGet("SplitRow").AsInt(), 1);
+}
+
+// The fixtures of the other formats, made by tests/data/office/make_fixtures.py.
+TEST_F(OfficeServers, ReadsOdsAndXls) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* formula; // B3's, as read
+        bool merged;         // the format keeps merged areas we read
+    };
+    const Case cases[] = {
+        {"ods", "sample.ods", "=B2*2", true},
+        {"xls", "sample.xls", "3", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Variant app = CreateOleObject("Excel.Application");
+        app.OlePropertyGet("Workbooks")
+            .OleFunction("Open", std::string(QV_TEST_DATA) + "/office/" + c.file);
+        Variant sheet = app.OlePropertyGet("ActiveSheet");
+        EXPECT_EQ(Text(sheet.OlePropertyGet("Name")), "Data");
+        EXPECT_EQ(Text(sheet.OlePropertyGet("Cells", 1, 1).OlePropertyGet("Value")), "Name");
+        EXPECT_EQ(Text(sheet.OlePropertyGet("Cells", 1, 3).OlePropertyGet("Value")), "merged");
+        EXPECT_EQ(sheet.OlePropertyGet("Cells", 2, 2).OlePropertyGet("Value").AsDouble(), 1.5);
+        EXPECT_EQ(sheet.OlePropertyGet("Cells", 3, 2).OlePropertyGet("Value").AsDouble(), 3);
+        EXPECT_EQ(Text(sheet.OlePropertyGet("Cells", 3, 2).OlePropertyGet("Formula")), c.formula);
+        Variant date = sheet.OlePropertyGet("Cells", 4, 1).OlePropertyGet("Value");
+        EXPECT_EQ(date.VType(), varDate);
+        EXPECT_EQ(date.AsDouble(), 45429);
+        EXPECT_EQ(sheet.OlePropertyGet("Range", "C1:D1").OlePropertyGet("MergeCells").AsBool(),
+                  c.merged);
+        // Repeated empty rows and columns reach no cell.
+        EXPECT_EQ(Text(sheet.OlePropertyGet("UsedRange").OlePropertyGet("Address", false, false)),
+                  c.merged ? "A1:D4" : "A1:C4");
+    }
+}
+
+// Files read are outside input: damaged or oversized ones are refused and
+// nothing of them is opened.
+TEST_F(OfficeServers, BadFiles) {
+    // A valid workbook to damage.
+    {
+        Variant app;
+        Variant sheet = NewSheet(app);
+        FillSample(app, sheet);
+        app.OlePropertyGet("ActiveWorkbook").OleProcedure("SaveAs", Path("good.xlsx"));
+    }
+    {
+        std::ifstream in(Path("good.xlsx"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(Path("cut.xlsx"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        std::ofstream(Path("text.xlsx"), std::ios::binary) << "not a workbook";
+    }
+    int status = 0;
+    const std::string out =
+        Python("import zipfile\n"
+               "src = zipfile.ZipFile(r'" +
+                   Path("good.xlsx") +
+                   "')\n"
+                   "def copy(dst, name, data):\n"
+                   "    with zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                   "        for i in src.infolist():\n"
+                   "            z.writestr(i.filename, data if i.filename == name else "
+                   "src.read(i.filename))\n"
+                   "copy(r'" +
+                   Path("big.xlsx") +
+                   "', 'xl/worksheets/sheet1.xml', b' ' * (256 * 1024 * 1024 + 1))\n"
+                   "deep = b'<worksheet "
+                   "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">'"
+                   " + b'<a>' * 300 + b'</a>' * 300 + b'<sheetData/></worksheet>'\n"
+                   "copy(r'" +
+                   Path("deep.xlsx") +
+                   "', 'xl/worksheets/sheet1.xml', deep)\n"
+                   "s = src.read('xl/worksheets/sheet1.xml').replace(b'r=\"B2\"', b'r=\"B2\" "
+                   "t=\"s\"', 1)\n"
+                   "s = s.replace(b'<v>1.5</v>', b'<v>99999</v>', 1)\n"
+                   "copy(r'" +
+                   Path("count.xlsx") +
+                   "', 'xl/worksheets/sheet1.xml', s)\n"
+                   "far = src.read('xl/worksheets/sheet1.xml').replace(b'r=\"B2\"', "
+                   "b'r=\"B1048577\"', 1)\n"
+                   "copy(r'" +
+                   Path("far.xlsx") + "', 'xl/worksheets/sheet1.xml', far)\n",
+               status);
+    ASSERT_EQ(status, 0) << out;
+
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cut zip", "cut.xlsx", "zip"},
+        {"not a workbook", "text.xlsx", "not a workbook"},
+        {"entry too large", "big.xlsx", "256 MiB"},
+        {"nesting too deep", "deep.xlsx", "deeper than 256"},
+        {"shared text beyond the texts", "count.xlsx", "beyond"},
+        {"cell beyond the sheet", "far.xlsx", "outside the sheet"},
+    };
+    Variant app = CreateOleObject("Excel.Application");
+    Variant books = app.OlePropertyGet("Workbooks");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused([&] { books.OleFunction("Open", Path(c.file)); }, c.message);
+        EXPECT_EQ(books.OlePropertyGet("Count").AsInt(), 0);
+    }
+}
+
 // The identifiers are found ignoring case and gone again after unregistering.
-TEST(OfficeServers, Registration) {
-    RegisterOfficeServers();
+TEST_F(OfficeServers, Registration) {
     Variant application = CreateOleObject("excel.application");
     ASSERT_TRUE(application.IsDispatch());
-    application.OlePropertySet("Visible", false);
-    EXPECT_FALSE(application.OlePropertyGet("visible").AsBool());
+    application.OlePropertySet("DisplayAlerts", false);
+    EXPECT_FALSE(application.OlePropertyGet("displayalerts").AsBool());
     application = Variant();
     UnregisterOfficeServers();
     try {

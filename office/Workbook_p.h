@@ -1,0 +1,131 @@
+#pragma once
+// The spreadsheet server's workbooks in memory, shared by its object model,
+// its writer and its readers.
+
+#include "platform/rtl/ComObj.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace office {
+
+// No colour set.
+constexpr int kNoColor = -1;
+
+struct TFontAttrs {
+    std::string name = "Calibri";
+    double size = 11;
+    int color = 0; // RGB as 0xBBGGRR
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool operator==(const TFontAttrs&) const = default;
+};
+
+// One side of a cell's border; style -4142 is no line.
+struct TBorderSide {
+    int style = -4142;
+    int weight = 2;
+    int color = 0;
+    bool operator==(const TBorderSide&) const = default;
+};
+
+// Border indices 7 left, 8 top, 9 bottom, 10 right.
+struct TCellFormat {
+    std::string numberFormat = "General";
+    TFontAttrs font;
+    int fill = kNoColor;
+    int horizontal = 1;   // general
+    int vertical = -4107; // bottom
+    bool wrap = false;
+    TBorderSide borders[4]; // left, top, bottom, right
+    bool operator==(const TCellFormat&) const = default;
+};
+
+struct TCell {
+    Variant value;       // empty, double, date, boolean, text (16-bit), error
+    std::string formula; // "=..." in the invariant notation, empty for none
+    TCellFormat format;
+    bool formatted = false; // any format was set on the cell
+    std::string comment;    // UTF-8
+};
+
+struct TArea {
+    int r1 = 1, c1 = 1, r2 = 1, c2 = 1;
+    bool Contains(int r, int c) const { return r >= r1 && r <= r2 && c >= c1 && c <= c2; }
+    bool Intersects(const TArea& o) const {
+        return !(o.r2 < r1 || o.r1 > r2 || o.c2 < c1 || o.c1 > c2);
+    }
+};
+
+struct TPictureShape {
+    std::vector<unsigned char> bytes;
+    double left = 0, top = 0, width = 0, height = 0; // points
+};
+
+struct TSheet {
+    std::string name = "Sheet1";
+    std::map<std::pair<int, int>, TCell> cells; // (row, column) from 1
+    std::vector<TArea> merges;
+    std::map<int, double> columnWidths; // points
+    std::map<int, double> rowHeights;   // points
+    std::map<int, bool> hiddenColumns, hiddenRows;
+    double defaultRowHeight = 15;
+    int splitRow = 0, splitColumn = 0;
+    bool frozen = false;
+    std::vector<TPictureShape> pictures;
+
+    // Formats of whole columns: every cell of the column without one of
+    // its own shows it.
+    std::map<int, TCellFormat> columnFormats;
+
+    const TCellFormat& BaseFormat(int c) const {
+        static const TCellFormat standard;
+        auto it = columnFormats.find(c);
+        return it == columnFormats.end() ? standard : it->second;
+    }
+    // A stored cell starts with its column's format.
+    TCell& At(int r, int c) {
+        auto [it, made] = cells.try_emplace({r, c});
+        if (made)
+            it->second.format = BaseFormat(c);
+        return it->second;
+    }
+    const TCell* Find(int r, int c) const {
+        auto it = cells.find({r, c});
+        return it == cells.end() ? nullptr : &it->second;
+    }
+    // The cells holding a value, formula or format, and every merged area;
+    // false when there is none.
+    bool UsedArea(TArea& area) const;
+};
+
+// Points per column-width unit: the width of a digit at the default font.
+constexpr double kPointsPerWidthUnit = 5.25;
+constexpr double kDefaultColumnWidth = 64 * 0.75; // 64 pixels
+
+struct TWorkbook {
+    std::vector<std::shared_ptr<TSheet>> sheets;
+    int active = 0;
+    std::string path;
+};
+
+// Column letters of a number from 1 ("A", "AB").
+std::string ColumnLetters(int column);
+// Parses "B3" or "$B$3" (column 0 for a row-only, row 0 for a column-only
+// corner); false when it names no cell.
+bool ParseCellName(std::string_view text, int& row, int& column);
+
+// Writes the workbook as .xlsx; raises EOleException when it cannot.
+void WriteXlsx(const TWorkbook& book, const std::string& path);
+// Reads an .xlsx, .ods or .xls file by its content; raises EOleException
+// when it is not one or breaks the limits on outside input.
+std::shared_ptr<TWorkbook> ReadWorkbook(const std::string& path);
+
+// Text of a cell as its number format shows it.
+std::string DisplayText(const TCell& cell);
+
+} // namespace office

@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""Makes the workbook fixtures the office tests read: sample.ods, written by
+hand as a zip archive of XML (no package here writes .ods), and sample.xls,
+written with xlwt. Both hold the same sheet "Data":
+
+    A1 "Name"   B1 "Value"   C1:D1 merged, "merged"
+    A2 "x"      B2 1.5
+    A3 (empty)  B3 =B2*2 (result 3; .ods only, .xls holds the number 3)
+    A4 the date 2024-05-17 (serial 45429)
+
+Run from anywhere: python3 make_fixtures.py
+"""
+import datetime
+import os
+import zipfile
+
+import xlwt
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+CONTENT = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2">
+<office:automatic-styles>
+<style:style style:name="co1" style:family="table-column"><style:table-column-properties style:column-width="1in"/></style:style>
+<style:style style:name="ro1" style:family="table-row"><style:table-row-properties style:row-height="30pt"/></style:style>
+</office:automatic-styles>
+<office:body><office:spreadsheet>
+<table:table table:name="Data">
+<table:table-column table:style-name="co1" table:number-columns-repeated="2"/>
+<table:table-column table:number-columns-repeated="1022"/>
+<table:table-row table:style-name="ro1">
+<table:table-cell office:value-type="string"><text:p>Name</text:p></table:table-cell>
+<table:table-cell office:value-type="string"><text:p>Value</text:p></table:table-cell>
+<table:table-cell office:value-type="string" table:number-columns-spanned="2" table:number-rows-spanned="1"><text:p>merged</text:p></table:table-cell>
+<table:covered-table-cell/>
+</table:table-row>
+<table:table-row>
+<table:table-cell office:value-type="string"><text:p>x</text:p></table:table-cell>
+<table:table-cell office:value-type="float" office:value="1.5"><text:p>1.500</text:p></table:table-cell>
+</table:table-row>
+<table:table-row>
+<table:table-cell/>
+<table:table-cell table:formula="of:=[.B2]*2" office:value-type="float" office:value="3"><text:p>3</text:p></table:table-cell>
+</table:table-row>
+<table:table-row>
+<table:table-cell office:value-type="date" office:date-value="2024-05-17"><text:p>17/05/24</text:p></table:table-cell>
+</table:table-row>
+<table:table-row table:number-rows-repeated="1048572"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>
+</table:table>
+</office:spreadsheet></office:body></office:document-content>
+"""
+
+MANIFEST = """<?xml version="1.0" encoding="UTF-8"?>
+<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">
+<manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>
+<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>
+</manifest:manifest>
+"""
+
+
+def write_ods(path):
+    fixed = (1980, 1, 1, 0, 0, 0)
+    with zipfile.ZipFile(path, "w") as z:
+        # The mimetype entry comes first and unpacked, as readers expect.
+        z.writestr(zipfile.ZipInfo("mimetype", fixed),
+                   "application/vnd.oasis.opendocument.spreadsheet",
+                   compress_type=zipfile.ZIP_STORED)
+        for name, text in (("content.xml", CONTENT), ("META-INF/manifest.xml", MANIFEST)):
+            z.writestr(zipfile.ZipInfo(name, fixed), text, compress_type=zipfile.ZIP_DEFLATED)
+
+
+def write_xls(path):
+    book = xlwt.Workbook()
+    sheet = book.add_sheet("Data")
+    sheet.write(0, 0, "Name")
+    sheet.write(0, 1, "Value")
+    sheet.write_merge(0, 0, 2, 3, "merged")
+    sheet.write(1, 0, "x")
+    sheet.write(1, 1, 1.5, xlwt.easyxf(num_format_str="0.000"))
+    sheet.write(2, 1, 3.0)
+    sheet.write(3, 0, datetime.date(2024, 5, 17), xlwt.easyxf(num_format_str="dd/mm/yyyy"))
+    book.save(path)
+
+
+if __name__ == "__main__":
+    write_ods(os.path.join(HERE, "sample.ods"))
+    write_xls(os.path.join(HERE, "sample.xls"))
