@@ -555,6 +555,9 @@ BOOL ExtTextOutA(HDC dcH, int x, int y, UINT options, const RECT* rect, const ch
         return FALSE;
     }
     DcObj& dc = *t.dc;
+    if (dc.rec) {
+        RecText(dc, x, y, options, rect, DecodeText(text, static_cast<int>(length)));
+    }
     int64_t px = x, py = y;
     if (dc.st.textAlign & TA_UPDATECP) {
         px = dc.st.pos.x;
