@@ -37,6 +37,8 @@ struct EmfRecorder {
     uint32_t maxIndex = 0;
     // What each kind has selected in the records (object or stock number).
     std::array<const GdiObject*, 3> selected{};
+    // The same at each saved state of the context.
+    std::vector<std::array<const GdiObject*, 3>> savedSelected;
 
     size_t Begin(uint32_t type) {
         ++records;
@@ -256,7 +258,17 @@ void RecValues(DcObj& dc, uint32_t type, std::initializer_list<int32_t> values) 
         rec.out.Put32(static_cast<uint32_t>(v));
     }
     rec.out.End(at);
-    if (type == emr::kLineTo) {
+    if (type == emr::kSaveDc) {
+        rec.savedSelected.push_back(rec.selected);
+    } else if (type == emr::kRestoreDc) {
+        // RestoreDC records its level relative to the depth, always valid.
+        const size_t depth = rec.savedSelected.size();
+        const size_t back = static_cast<size_t>(-values.begin()[0]);
+        if (back >= 1 && back <= depth) {
+            rec.selected = rec.savedSelected[depth - back];
+            rec.savedSelected.resize(depth - back);
+        }
+    } else if (type == emr::kLineTo) {
         DeviceBox(dc, dc.st.pos.x, dc.st.pos.y, values.begin()[0], values.begin()[1]);
     } else if (type == emr::kSetPixelV) {
         DeviceBox(dc, values.begin()[0], values.begin()[1], values.begin()[0], values.begin()[1]);
@@ -336,8 +348,11 @@ void RecSelected(DcObj& dc, Kind kind) {
     // in the records too, so that a long recording holds few objects.
     for (size_t i = 0; i < rec.held.size(); ++i) {
         EmfRecorder::Held& h = rec.held[i];
-        if (h.object.get() == previous && h.object.use_count() == 1 &&
-            std::find(rec.selected.begin(), rec.selected.end(), previous) == rec.selected.end()) {
+        auto selects = [&](const std::array<const GdiObject*, 3>& s) {
+            return std::find(s.begin(), s.end(), previous) != s.end();
+        };
+        if (h.object.get() == previous && h.object.use_count() == 1 && !selects(rec.selected) &&
+            std::none_of(rec.savedSelected.begin(), rec.savedSelected.end(), selects)) {
             const size_t del = rec.Begin(emf::kDeleteObject);
             rec.out.Put32(h.index);
             rec.out.End(del);

@@ -215,6 +215,63 @@ TEST(Metafile, Bytes) {
     EXPECT_TRUE(DeleteEnhMetaFile(mf));
 }
 
+// Pixels of two pages that differ.
+int Differ(const Page& a, const Page& b) {
+    int n = 0;
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            n += a.At(x, y) != b.At(x, y) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+TEST(Metafile, WindowsRecords) {
+    HENHMETAFILE mf = RecordScene();
+    ASSERT_NE(mf, nullptr);
+    EXPECT_EQ(GetWinMetaFileBits(mf, 0, nullptr, MM_TEXT, nullptr), 0u);
+    std::vector<BYTE> wmf(GetWinMetaFileBits(mf, 0, nullptr, MM_ANISOTROPIC, nullptr));
+    ASSERT_GT(wmf.size(), 18u);
+    ASSERT_EQ(
+        GetWinMetaFileBits(mf, static_cast<UINT>(wmf.size()), wmf.data(), MM_ANISOTROPIC, nullptr),
+        wmf.size());
+    // The header's size in words is the file's.
+    DWORD words;
+    std::memcpy(&words, &wmf[6], 4);
+    EXPECT_EQ(words * 2, wmf.size());
+
+    // Back to an enhanced metafile of the same frame: it draws the scene as
+    // the calls did.
+    const RECT frame(0, 0, kW * 2540 / 96, kH * 2540 / 96);
+    HENHMETAFILE back =
+        SetWinMetaFileBits(static_cast<UINT>(wmf.size()), wmf.data(), nullptr, &frame);
+    ASSERT_NE(back, nullptr);
+    Page direct, played;
+    Scene(direct.dc);
+    const RECT all(0, 0, kW, kH);
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, back, &all));
+    EXPECT_EQ(Differ(direct, played), 0);
+
+    // Cut records and a foreign first word are refused.
+    struct Bad {
+        const char* name;
+        size_t cut;
+    };
+    for (const Bad& b :
+         {Bad{"cut in a record", wmf.size() - 9}, Bad{"header only", 18}, Bad{"too short", 10}}) {
+        EXPECT_EQ(SetWinMetaFileBits(static_cast<UINT>(b.cut), wmf.data(), nullptr, &frame),
+                  nullptr)
+            << b.name;
+    }
+    std::vector<BYTE> foreign = wmf;
+    foreign[0] = 7;
+    EXPECT_EQ(
+        SetWinMetaFileBits(static_cast<UINT>(foreign.size()), foreign.data(), nullptr, &frame),
+        nullptr);
+    DeleteEnhMetaFile(back);
+    DeleteEnhMetaFile(mf);
+}
+
 TEST(Metafile, Record) {
     if (std::system("command -v emf2svg-conv >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "emf2svg-conv (package emf2svg) is not installed";
