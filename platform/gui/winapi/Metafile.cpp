@@ -715,8 +715,9 @@ HENHMETAFILE CloseEnhMetaFile(HDC handle) {
         auto mm = [&](int64_t v) {
             return static_cast<int>(std::lround(static_cast<double>(v) * 2540.0 / caps.dpi));
         };
-        info.frame = rec->drawn ? RECT(mm(rec->bx0), mm(rec->by0), mm(rec->bx1), mm(rec->by1))
-                                : RECT(0, 0, 0, 0);
+        info.frame = rec->drawn
+                         ? RECT(mm(rec->bx0), mm(rec->by0), mm(rec->bx1 + 1), mm(rec->by1 + 1))
+                         : RECT(0, 0, 0, 0);
     }
     info.records = rec->records + 1;
     info.handles = rec->maxIndex + 1;

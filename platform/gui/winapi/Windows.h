@@ -734,7 +734,7 @@ struct ENHMETAHEADER {
     DWORD iType; // EMR_HEADER, 1
     DWORD nSize;
     RECT rclBounds; // device pixels drawn, inclusive
-    RECT rclFrame;  // the picture, 0.01 mm, inclusive
+    RECT rclFrame;  // the picture, 0.01 mm, right and bottom edges left out
     DWORD dSignature;
     DWORD nVersion;
     DWORD nBytes;
@@ -753,7 +753,8 @@ struct ENHMETAHEADER {
 };
 static_assert(sizeof(ENHMETAHEADER) == 108);
 
-// A recording context. frame (0.01 mm, inclusive; null: what is drawn)
+// A recording context. frame (0.01 mm, right and bottom left out; null:
+// what is drawn)
 // becomes the picture's frame; fileName, when given, gets the bytes at
 // CloseEnhMetaFile; description is stored as the header's text.
 HDC CreateEnhMetaFileA(HDC reference, const char* fileName, const RECT* frame,
