@@ -5,6 +5,8 @@
 #include "Graphics.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -132,8 +134,12 @@ void TMetafile::SetHandle(HENHMETAFILE handle) {
     handle_ = handle;
     ENHMETAHEADER h{};
     if (handle_ != nullptr && GetEnhMetaFileHeader(handle_, sizeof h, &h) >= 88) {
-        mmWidth_ = std::max(0, h.rclFrame.Right - h.rclFrame.Left);
-        mmHeight_ = std::max(0, h.rclFrame.Bottom - h.rclFrame.Top);
+        // A frame from outside may be any four numbers.
+        auto extent = [](int a, int b) {
+            return static_cast<int>(std::clamp<int64_t>(int64_t(b) - a, 0, INT32_MAX));
+        };
+        mmWidth_ = extent(h.rclFrame.Left, h.rclFrame.Right);
+        mmHeight_ = extent(h.rclFrame.Top, h.rclFrame.Bottom);
     } else {
         mmWidth_ = mmHeight_ = 0;
     }

@@ -323,6 +323,13 @@ const FontReal::Glyph& GlyphOf(FontReal& real, char16_t c) {
     const int pad = real.em / 2 + 2;
     const int w = static_cast<int>(std::ceil(real.latin[c])) + 2 * pad + 1;
     const int h = real.cell + 2 * pad;
+    // A glyph beyond 16 M pixels (an em of some 3,000 pixels and more, as a
+    // metafile from outside may ask for) is left out rather than rendered
+    // into gigabytes.
+    if (static_cast<int64_t>(w) * h > (int64_t(1) << 24)) {
+        g.made = true;
+        return g;
+    }
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     if (!img.isNull()) {
         img.fill(0u);

@@ -217,6 +217,9 @@ HBITMAP Player::Dib(const Rec& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offB
         return nullptr;
     }
     const uint8_t* h = r.p + offBmi;
+    if (Read32(h) < 40 || Read32(h) > cbBmi) {
+        return nullptr;
+    }
     const int32_t w = I32(h + 4);
     int32_t ht = I32(h + 8);
     const uint16_t bpp = emf::Read16(h + 14);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -143,8 +144,12 @@ private:
         int32_t At(size_t off) const { return I32(p + off); }
         uint32_t U(size_t off) const { return Read32(p + off); }
     };
-    void Point(int32_t x, int32_t y, int64_t& dx, int64_t& dy) {
-        POINT pt(x, y);
+    // Sums of two fields arrive as 64-bit values.
+    void Point(int64_t x, int64_t y, int64_t& dx, int64_t& dy) {
+        auto c = [](int64_t v) {
+            return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        };
+        POINT pt(c(x), c(y));
         LPtoDP(shadow_, &pt, 1);
         dx = pt.x;
         dy = pt.y;
@@ -507,7 +512,7 @@ bool ToWmf::Play(const Rec& r) {
         }
         int64_t l, t, rr, b;
         Point(r.At(24), r.At(28), l, t);
-        Point(r.At(24) + r.At(32), r.At(28) + r.At(36), rr, b);
+        Point(int64_t(r.At(24)) + r.At(32), int64_t(r.At(28)) + r.At(36), rr, b);
         out_.Record(kMetaPatBlt,
                     {static_cast<uint16_t>(r.U(40) & 0xFFFF), static_cast<uint16_t>(r.U(40) >> 16),
                      Clamp16(b - t), Clamp16(rr - l), Clamp16(t), Clamp16(l)});
@@ -522,9 +527,24 @@ bool ToWmf::Play(const Rec& r) {
             cbBits > r.size - offBits || uint64_t(cbBmi) + cbBits > 0x7FFF0000) {
             return false;
         }
+        // Only bitmaps the Windows reader takes go over (24 or 32 bits,
+        // uncompressed, every row there), with a header of the plain size.
+        const uint8_t* bmi = r.p + offBmi;
+        const int32_t bw = I32(bmi + 4), bh = I32(bmi + 8);
+        const uint16_t bpp = Read16(bmi + 14);
+        if (Read32(bmi) < 40 || Read32(bmi) > cbBmi || Read32(bmi + 16) != 0 ||
+            (bpp != 24 && bpp != 32) || bw <= 0 || bh == 0 || bh == INT32_MIN ||
+            int64_t(bw) * std::abs(int64_t(bh)) > (int64_t(1) << 26)) {
+            return true;
+        }
+        const uint64_t bitsNeeded =
+            ((uint64_t(bw) * bpp / 8 + 3) & ~uint64_t(3)) * uint64_t(std::abs(bh));
+        if (bitsNeeded > cbBits) {
+            return true;
+        }
         int64_t l, t, rr, b;
         Point(r.At(24), r.At(28), l, t);
-        Point(r.At(24) + r.At(72), r.At(28) + r.At(76), rr, b);
+        Point(int64_t(r.At(24)) + r.At(72), int64_t(r.At(28)) + r.At(76), rr, b);
         out_.Start(kMetaStretchDib);
         out_.Dword(r.U(68));
         out_.Word(static_cast<uint16_t>(r.U(64)));
@@ -536,8 +556,9 @@ bool ToWmf::Play(const Rec& r) {
         out_.Word(Clamp16(rr - l));
         out_.Word(Clamp16(t));
         out_.Word(Clamp16(l));
-        out_.Bytes(r.p + offBmi, cbBmi);
-        out_.Bytes(r.p + offBits, cbBits);
+        out_.Dword(40);
+        out_.Bytes(bmi + 4, 36);
+        out_.Bytes(r.p + offBits, static_cast<size_t>(bitsNeeded));
         out_.Finish();
         return true;
     }
