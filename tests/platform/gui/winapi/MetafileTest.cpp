@@ -22,8 +22,9 @@ constexpr int kW = 160;
 constexpr int kH = 120;
 
 // Pens, brushes, a font, modes, lines, shapes, fills, text, a bitmap
-// transfer, clipping, a saved state and an origin.
-void Scene(HDC dc) {
+// transfer, clipping, a saved state and an origin; with `mapped`, drawing
+// under the metric and scalable map modes.
+void Scene(HDC dc, bool mapped = true) {
     HPEN pen = CreatePen(PS_SOLID, 3, RGB(200, 0, 0));
     HBRUSH brush = CreateSolidBrush(RGB(0, 120, 255));
     HFONT font = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
@@ -59,6 +60,28 @@ void Scene(HDC dc) {
     SetPixelV(mem, 0, 0, RGB(255, 0, 0));
     SetPixelV(mem, 3, 3, RGB(0, 0, 255));
     StretchBlt(dc, 140, 2, 16, 16, mem, 0, 0, 4, 4, SRCCOPY);
+    // A mapped part: tenths of a millimetre (y up), then a scaled window,
+    // with text and a pen whose width the mapping scales.
+    if (mapped) {
+        SaveDC(dc);
+        SetMapMode(dc, MM_LOMETRIC);
+        SetViewportOrgEx(dc, 0, kH, nullptr);
+        HPEN thin = CreatePen(PS_SOLID, 5, RGB(0, 90, 0));
+        HGDIOBJ before = SelectObject(dc, thin);
+        MoveToEx(dc, 20, 20, nullptr);
+        LineTo(dc, 300, 120);
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 100, 100, nullptr);
+        SetViewportExtEx(dc, 200, 150, nullptr);
+        SetWindowOrgEx(dc, 10, 10, nullptr);
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+        Rectangle(dc, 60, 70, 75, 78);
+        SetTextColor(dc, RGB(200, 0, 200));
+        TextOutA(dc, 12, 62, "map", 3);
+        SelectObject(dc, before);
+        DeleteObject(thin);
+        RestoreDC(dc, -1);
+    }
     SelectObject(mem, oldBmp);
     DeleteDC(mem);
     DeleteObject(bmp);
@@ -91,11 +114,11 @@ struct Page {
 };
 
 // The scene recorded with a frame of exactly kW x kH screen pixels.
-HENHMETAFILE RecordScene() {
+HENHMETAFILE RecordScene(bool mapped = true) {
     const RECT frame(0, 0, kW * 2540 / 96, kH * 2540 / 96);
     HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, "scene");
     EXPECT_NE(rec, nullptr);
-    Scene(rec);
+    Scene(rec, mapped);
     return CloseEnhMetaFile(rec);
 }
 
@@ -226,8 +249,11 @@ int Differ(const Page& a, const Page& b) {
     return n;
 }
 
+// The Windows records are in the picture's device pixels: drawing done
+// under a mapping arrives with its pens and fonts rounded there, so the
+// exact comparison takes the unmapped scene.
 TEST(Metafile, WindowsRecords) {
-    HENHMETAFILE mf = RecordScene();
+    HENHMETAFILE mf = RecordScene(false);
     ASSERT_NE(mf, nullptr);
     EXPECT_EQ(GetWinMetaFileBits(mf, 0, nullptr, MM_TEXT, nullptr), 0u);
     std::vector<BYTE> wmf(GetWinMetaFileBits(mf, 0, nullptr, MM_ANISOTROPIC, nullptr));
@@ -247,7 +273,7 @@ TEST(Metafile, WindowsRecords) {
         SetWinMetaFileBits(static_cast<UINT>(wmf.size()), wmf.data(), nullptr, &frame);
     ASSERT_NE(back, nullptr);
     Page direct, played;
-    Scene(direct.dc);
+    Scene(direct.dc, false);
     const RECT all(0, 0, kW, kH);
     ASSERT_TRUE(PlayEnhMetaFile(played.dc, back, &all));
     EXPECT_EQ(Differ(direct, played), 0);
