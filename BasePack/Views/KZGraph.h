@@ -158,8 +158,12 @@ public:
     // Asks an owner that links graphs to copy this graph's settings to the
     // others, when this graph is linked.
     void UpdateLinkedGraphs();
-    // 0 when written; -1 for a format this program does not write.
+    // 0 when written; -1 for a format this program does not write. ".BMP"
+    // and ".JPG" write the cache; ".WMF" and ".EMF" redraw the graph as a
+    // metafile the control's size less its frame.
     int ExportGraphic(const AnsiString& fileName);
+    // Puts the graph as an enhanced metafile (as ExportGraphic's ".EMF"),
+    // then the cache bitmap, on the clipboard.
     int CopyToClipboard();
     void PlaybackGPIB(const AnsiString&) {}
     // The animation tick.

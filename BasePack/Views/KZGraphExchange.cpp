@@ -5,8 +5,11 @@
 #include "BasePack/Views/KZGraph.h"
 
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/Jpeg.h"
 #include "platform/rtl/FileUtils.h"
+
+#include <memory>
 
 namespace {
 
@@ -34,6 +37,26 @@ TXYZArray MergedArray(const TXYZArray& target, const TXYZArray& source) {
         merged.push_back(first + 1.0, source);
     }
     return merged;
+}
+
+// The graph redrawn as a metafile of w x h screen pixels, recorded on the
+// cache bitmap's context: a scratch copy of the engine paints, so that the
+// control's own state (what it last painted, where) stays as it was.
+std::unique_ptr<TMetafile> GraphMetafile(const TGraph& graph, TBitmap* cache, int w, int h,
+                                         bool enhanced) {
+    auto metafile = std::make_unique<TMetafile>();
+    metafile->SetEnhanced(enhanced);
+    metafile->SetInch(Screen->GetPixelsPerInch());
+    metafile->SetWidth(w);
+    metafile->SetHeight(h);
+    {
+        TMetafileCanvas canvas(metafile.get(), cache->GetCanvas()->GetHandle());
+        TGraph scratch = graph;
+        scratch.Paint(&canvas, TRect(0, 0, w, h));
+    }
+    metafile->SetWidth(w);
+    metafile->SetHeight(h);
+    return metafile;
 }
 
 } // namespace
@@ -65,12 +88,27 @@ int TKZGraph::ExportGraphic(const AnsiString& fileName) {
         image.SaveToFile(fileName);
         return 0;
     }
-    // Metafiles (".WMF", ".EMF") need a metafile canvas, which this program
-    // does not have yet; nothing is written for them.
+    if (extension == ".WMF" || extension == ".EMF") {
+        const int frame = GetFrameWidth();
+        std::unique_ptr<TMetafile> metafile =
+            GraphMetafile(FGraph, FBitmap.get(), std::max(0, GetWidth() - 2 * frame),
+                          std::max(0, GetHeight() - 2 * frame), extension == ".EMF");
+        metafile->SaveToFile(fileName);
+        return 0;
+    }
     return -1;
 }
 
 int TKZGraph::CopyToClipboard() {
-    Clipboard()->Assign(FBitmap.get());
+    const int frame = GetFrameWidth();
+    std::unique_ptr<TMetafile> metafile =
+        GraphMetafile(FGraph, FBitmap.get(), std::max(0, GetWidth() - 2 * frame),
+                      std::max(0, GetHeight() - 2 * frame), true);
+    // The metafile first, then the cache bitmap, in one clipboard session.
+    TClipboard* clipboard = Clipboard();
+    clipboard->Open();
+    clipboard->Assign(metafile.get());
+    clipboard->Assign(FBitmap.get());
+    clipboard->Close();
     return 0;
 }

@@ -25,6 +25,12 @@ namespace {
 const char kAnsiText[] = "application/x-quarvelviewer-ansi-text";
 const char kPlainText[] = "text/plain";
 const char kBitmap[] = "image/bmp";
+// Metafiles as other programs take them: the enhanced bytes, and a
+// placeable Windows metafile.
+const char kEmf[] = "image/emf";
+const char kWmf[] = "image/wmf";
+const char kHtml[] = "text/html";
+const char kHtmlFormatName[] = "html format";
 
 std::string LowerAscii(const std::string& text) {
     return AnsiString(text).LowerCase().std_str();
@@ -45,10 +51,16 @@ Registered& TheRegistered() {
 std::string MimeOf(UINT format) {
     if (format == CF_BITMAP)
         return kBitmap;
+    if (format == CF_ENHMETAFILE)
+        return kEmf;
+    if (format == CF_METAFILEPICT)
+        return kWmf;
     if (format >= 0xC000) {
         Registered& r = TheRegistered();
         std::lock_guard<std::mutex> lock(r.mutex);
         for (const auto& [name, number] : r.byName) {
+            if (number == format && name == kHtmlFormatName)
+                return kHtml;
             if (number == format) {
                 // Any byte of the name may appear; keep the type a token.
                 std::string mime = "application/x-quarvelviewer-format-";
@@ -124,7 +136,8 @@ public:
             const std::string name = format.toStdString();
             if (name == kPlainText) {
                 data.Set(name, mime->text().toUtf8().toStdString());
-            } else if (name.rfind("application/x-quarvelviewer-", 0) == 0 || name == kBitmap) {
+            } else if (name.rfind("application/x-quarvelviewer-", 0) == 0 || name == kBitmap ||
+                       name == kEmf || name == kWmf || name == kHtml) {
                 data.Set(name, mime->data(format).toStdString());
             }
         }
@@ -300,6 +313,9 @@ bool TClipboard::HasFormat(UINT format) {
     const TClipboardData data = Contents();
     if (format == CF_TEXT || format == CF_UNICODETEXT)
         return data.Find(kAnsiText) != nullptr || data.Find(kPlainText) != nullptr;
+    // Each metafile kind is offered as the other.
+    if (format == CF_ENHMETAFILE || format == CF_METAFILEPICT)
+        return data.Find(kEmf) != nullptr || data.Find(kWmf) != nullptr;
     const std::string mime = MimeOf(format);
     return !mime.empty() && data.Find(mime) != nullptr;
 }
@@ -356,6 +372,18 @@ HGLOBAL TClipboard::GetAsHandle(UINT format) {
         bytes.append(sizeof(char16_t), '\0');
     } else if (format == CF_BITMAP) {
         return nullptr;
+    } else if (format == CF_ENHMETAFILE || format == CF_METAFILEPICT) {
+        const bool enhanced = format == CF_ENHMETAFILE;
+        if (const std::string* own = data.Find(enhanced ? kEmf : kWmf)) {
+            bytes = *own;
+        } else if (const std::string* other = data.Find(enhanced ? kWmf : kEmf)) {
+            TMetafile metafile;
+            if (!metafile.LoadFromBytes(*other))
+                return nullptr;
+            bytes = enhanced ? metafile.EnhancedBytes() : metafile.PlaceableBytes();
+        } else {
+            return nullptr;
+        }
     } else {
         const std::string mime = MimeOf(format);
         const std::string* stored = mime.empty() ? nullptr : data.Find(mime);
@@ -383,6 +411,13 @@ void TClipboard::SetAsHandle(UINT format, HGLOBAL value) {
         Put(kPlainText, Utf8EncodeWide(WideString(wide)).std_str());
         unicodeSet_ = true;
         Close();
+    } else if (format == CF_ENHMETAFILE || format == CF_METAFILEPICT) {
+        TMetafile metafile;
+        if (metafile.LoadFromBytes(bytes)) {
+            Assign(&metafile);
+        } else {
+            Put(MimeOf(format), std::move(bytes));
+        }
     } else {
         const std::string mime = MimeOf(format);
         if (mime.empty() || format == CF_BITMAP)
@@ -423,6 +458,16 @@ TComponent* TClipboard::GetComponent(TComponent* owner, TComponent* parent) {
 }
 
 void TClipboard::Assign(const TPersistent* source) {
+    if (const auto* metafile = dynamic_cast<const TMetafile*>(source)) {
+        if (metafile->GetEmpty())
+            throw EConvertError("Cannot put an empty metafile on the clipboard");
+        // Both kinds, the enhanced one first.
+        Open();
+        Put(kEmf, metafile->EnhancedBytes());
+        Put(kWmf, metafile->PlaceableBytes());
+        Close();
+        return;
+    }
     auto* bitmap = dynamic_cast<const TBitmap*>(source);
     if (bitmap == nullptr) {
         TPersistent::Assign(source);
@@ -436,6 +481,15 @@ void TClipboard::Assign(const TPersistent* source) {
 }
 
 void TClipboard::AssignTo(TPersistent* dest) const {
+    if (auto* metafile = dynamic_cast<TMetafile*>(dest)) {
+        const TClipboardData data = Contents();
+        const std::string* emf = data.Find(kEmf);
+        const std::string* wmf = data.Find(kWmf);
+        if ((emf == nullptr || !metafile->LoadFromBytes(*emf)) &&
+            (wmf == nullptr || !metafile->LoadFromBytes(*wmf)))
+            throw EConvertError("The clipboard holds no metafile");
+        return;
+    }
     auto* bitmap = dynamic_cast<TBitmap*>(dest);
     if (bitmap == nullptr) {
         TPersistent::AssignTo(dest);

@@ -13,7 +13,11 @@
 //   CF_UNICODETEXT  text/plain, UTF-16 on this side.
 //   CF_BITMAP       image/bmp (other programs also get the toolkit's image
 //                   types); only through Assign.
-//   registered      a private MIME type per name (RegisterClipboardFormat).
+//   CF_ENHMETAFILE  image/emf, the enhanced-metafile bytes, and
+//   CF_METAFILEPICT image/wmf, a placeable Windows metafile: a metafile put
+//                   either way is offered as both; handles hold the bytes.
+//   registered      a private MIME type per name (RegisterClipboardFormat);
+//                   "HTML Format" travels as text/html.
 //   components      a component stream (Filer.h) under the registered
 //                   format "Quarvel Component" (ComponentClipboardFormat).
 //
@@ -110,12 +114,14 @@ public:
     // the reader's EFilerError and leaves nothing behind.
     TComponent* GetComponent(TComponent* owner, TComponent* parent);
 
-    // Puts a TBitmap on the clipboard; anything else raises EConvertError.
+    // Puts a TBitmap, or a TMetafile (as both metafile formats), on the
+    // clipboard; anything else raises EConvertError.
     void Assign(const TPersistent* source) override;
 
 protected:
-    // Into a TBitmap: the clipboard's picture; EConvertError when it holds
-    // none or the destination is no bitmap.
+    // Into a TBitmap: the clipboard's picture; into a TMetafile: its
+    // metafile. EConvertError when it holds none or the destination is
+    // neither.
     void AssignTo(TPersistent* dest) const override;
 
 private:

@@ -556,7 +556,9 @@ TRect TCanvas::GetClipRect() {
 
 void TCanvas::MoveTo(int x, int y) {
     RequiredState();
-    if (gdi::DcObj* dc = direct_->Get()) {
+    gdi::DcObj* dc = direct_->Get();
+    // A recording context keeps the move as a record.
+    if (dc != nullptr && !dc->rec) {
         dc->st.pos = POINT(x, y);
     } else {
         MoveToEx(handle_, x, y, nullptr);
@@ -1002,6 +1004,9 @@ std::vector<FileFormat>& Formats() {
         const TPicture::TGraphicFactory jpeg = [] { return std::make_unique<TJPEGImage>(); };
         list.push_back({"jpg", "JPEG images", jpeg});
         list.push_back({"jpeg", "JPEG images", jpeg});
+        const TPicture::TGraphicFactory metafile = [] { return std::make_unique<TMetafile>(); };
+        list.push_back({"emf", "Enhanced metafiles", metafile});
+        list.push_back({"wmf", "Metafiles", metafile});
         return list;
     }();
     return formats;

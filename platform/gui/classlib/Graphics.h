@@ -647,10 +647,93 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Metafiles (Metafile.cpp) -- begin
+
+// A picture kept as drawing records (an enhanced metafile), drawn scaled
+// into any canvas. Its size is MMWidth x MMHeight (0.01 mm); Width and
+// Height are that size in pixels of the screen (96 per inch). Saving writes
+// the enhanced bytes, or while Enhanced is false a placeable Windows
+// metafile whose units are Inch per inch.
+class TMetafile : public TGraphic {
+public:
+    TMetafile();
+    ~TMetafile() override;
+
+    int GetWidth() const override;
+    int GetHeight() const override;
+    void SetWidth(int width) override;
+    void SetHeight(int height) override;
+    bool GetEmpty() const override { return handle_ == nullptr; }
+
+    int GetMMWidth() const { return mmWidth_; }
+    int GetMMHeight() const { return mmHeight_; }
+    void SetMMWidth(int width);
+    void SetMMHeight(int height);
+    // Units per inch of a placeable Windows metafile (96 until one is
+    // loaded or set).
+    int GetInch() const { return inch_; }
+    void SetInch(int inch);
+    bool GetEnhanced() const { return enhanced_; }
+    void SetEnhanced(bool enhanced);
+    // The metafile's handle; it stays the picture's. SetHandle takes over a
+    // handle (null empties the picture) and takes its frame as the size.
+    HENHMETAFILE GetHandle() const { return handle_; }
+    void SetHandle(HENHMETAFILE handle);
+    void Clear() { SetHandle(nullptr); }
+
+    void Assign(const TPersistent* source) override;
+    std::unique_ptr<TGraphic> NewEmpty() const override { return std::make_unique<TMetafile>(); }
+    // Plays the records with the picture's frame fitted to rect.
+    void Draw(TCanvas* canvas, const TRect& rect) override;
+    // EInvalidGraphicOperation "Cannot save an empty metafile" while empty.
+    void SaveToStream(TStream* stream) override;
+    // The rest of the stream: enhanced bytes, a placeable or a plain
+    // Windows metafile, told by their first bytes; EInvalidGraphic
+    // "Metafile is not valid" for anything else, bytes cut short or records
+    // whose sizes do not fit. On failure the picture is unchanged.
+    void LoadFromStream(TStream* stream) override;
+
+    // The enhanced bytes and the placeable Windows bytes (empty while
+    // empty), as the clipboard carries them.
+    std::string EnhancedBytes() const;
+    std::string PlaceableBytes() const;
+    // Reads either kind of bytes; false (picture unchanged) when they are
+    // neither.
+    bool LoadFromBytes(const std::string& bytes);
+
+private:
+    HENHMETAFILE handle_ = nullptr;
+    int mmWidth_ = 0;
+    int mmHeight_ = 0;
+    int inch_ = 96;
+    bool enhanced_ = true;
+};
+
+// A canvas whose drawing becomes the metafile's records: made on the
+// reference context (its resolution, text measures and size; null: the
+// screen), drawing over what the metafile held. Freeing the canvas finishes
+// the metafile, which then holds what was drawn; with no size set the
+// picture's size is what was drawn.
+class TMetafileCanvas : public TCanvas {
+public:
+    TMetafileCanvas(TMetafile* metafile, HDC referenceDevice);
+    ~TMetafileCanvas() override;
+    TMetafileCanvas(const TMetafileCanvas&) = delete;
+    TMetafileCanvas& operator=(const TMetafileCanvas&) = delete;
+
+private:
+    TMetafile* metafile_;
+    HDC dc_ = nullptr;
+};
+
+// Metafiles -- end
+
+// ---------------------------------------------------------------------------
 // A holder of one picture of any kind: files are read by their extension
 // (".bmp" and ".png" read as bitmaps, ".ico" as icons, ".jpg" and ".jpeg"
-// as JPEG images; other kinds register theirs). The
-// picture is owned; Graphic and Assign copy what they are given.
+// as JPEG images, ".emf" and ".wmf" as metafiles; other kinds register
+// theirs). The picture is owned; Graphic and Assign copy what they are
+// given.
 class TPicture : public TPersistent {
 public:
     TPicture();

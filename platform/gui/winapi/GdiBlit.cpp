@@ -55,6 +55,9 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
             return false;
         }
     }
+    if (t.dc->rec) {
+        RecBlit(*t.dc, x, y, w, h, src, sx, sy, sw, sh, rop, keyColour);
+    }
     BlockToDevice(*t.dc, x, y, w, h);
     if (!InRange(x) || !InRange(y) || !InRange(w) || !InRange(h) || !InRange(sx) || !InRange(sy) ||
         !InRange(sw) || !InRange(sh)) {

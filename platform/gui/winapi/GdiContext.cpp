@@ -113,6 +113,9 @@ int SaveDC(HDC dcH) {
     if (!dc) {
         return 0;
     }
+    if (dc->rec) {
+        RecValues(*dc, emr::kSaveDc, {});
+    }
     dc->saved.push_back(dc->st);
     return static_cast<int>(dc->saved.size());
 }
@@ -126,6 +129,9 @@ BOOL RestoreDC(HDC dcH, int savedDC) {
     const int level = savedDC < 0 ? depth + savedDC + 1 : savedDC;
     if (level < 1 || level > depth) {
         return FALSE;
+    }
+    if (dc->rec) {
+        RecValues(*dc, emr::kRestoreDc, {level - depth - 1});
     }
     DcState restored = dc->saved[static_cast<size_t>(level - 1)];
     if (restored.bitmap != dc->st.bitmap) {
@@ -179,7 +185,7 @@ int PrinterCaps(const DcObj& dc, int index) {
     case NUMCOLORS:
         return -1;
     case TECHNOLOGY:
-        return DT_RASPRINTER;
+        return dc.technology;
     default:
         return 0;
     }
@@ -256,6 +262,9 @@ COLORREF SetTextColor(HDC dcH, COLORREF color) {
     }
     const COLORREF old = dc->st.textColor;
     dc->st.textColor = color & 0xFFFFFF;
+    if (dc->rec) {
+        RecValues(*dc, emr::kSetTextColor, {static_cast<int32_t>(dc->st.textColor)});
+    }
     return old;
 }
 
@@ -271,6 +280,9 @@ COLORREF SetBkColor(HDC dcH, COLORREF color) {
     }
     const COLORREF old = dc->st.bkColor;
     dc->st.bkColor = color & 0xFFFFFF;
+    if (dc->rec) {
+        RecValues(*dc, emr::kSetBkColor, {static_cast<int32_t>(dc->st.bkColor)});
+    }
     return old;
 }
 
@@ -286,6 +298,9 @@ int SetBkMode(HDC dcH, int mode) {
     }
     const int old = dc->st.bkMode;
     dc->st.bkMode = mode;
+    if (dc->rec) {
+        RecValues(*dc, emr::kSetBkMode, {mode});
+    }
     return old;
 }
 
@@ -301,6 +316,9 @@ int SetROP2(HDC dcH, int rop2) {
     }
     const int old = dc->st.rop2;
     dc->st.rop2 = rop2;
+    if (dc->rec) {
+        RecValues(*dc, emr::kSetRop2, {rop2});
+    }
     return old;
 }
 
@@ -316,6 +334,9 @@ int SetPolyFillMode(HDC dcH, int mode) {
     }
     const int old = dc->st.fillMode;
     dc->st.fillMode = mode;
+    if (dc->rec) {
+        RecValues(*dc, emr::kSetPolyFillMode, {mode});
+    }
     return old;
 }
 
@@ -331,6 +352,9 @@ UINT SetTextAlign(HDC dcH, UINT align) {
     }
     const UINT old = dc->st.textAlign;
     dc->st.textAlign = align & (TA_UPDATECP | TA_CENTER | TA_BASELINE);
+    if (dc->rec) {
+        RecValues(*dc, emr::kSetTextAlign, {static_cast<int32_t>(dc->st.textAlign)});
+    }
     return old;
 }
 
@@ -348,6 +372,9 @@ BOOL SetViewportOrgEx(HDC dcH, int x, int y, POINT* previous) {
         *previous = dc->st.org;
     }
     dc->st.org = POINT(x, y);
+    if (dc->rec) {
+        RecValues(*dc, emr::kSetViewportOrg, {x, y});
+    }
     return TRUE;
 }
 
@@ -370,5 +397,8 @@ BOOL OffsetViewportOrgEx(HDC dcH, int dx, int dy, POINT* previous) {
     }
     dc->st.org.x += dx;
     dc->st.org.y += dy;
+    if (dc->rec) {
+        RecValues(*dc, emr::kSetViewportOrg, {dc->st.org.x, dc->st.org.y});
+    }
     return TRUE;
 }

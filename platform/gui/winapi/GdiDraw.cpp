@@ -416,6 +416,9 @@ BOOL Box(HDC dcH, int left, int top, int right, int bottom, bool ellipse) {
     if (!InRange(l) || !InRange(r) || !InRange(tp) || !InRange(b)) {
         return FALSE;
     }
+    if (t.dc->rec) {
+        RecBox(*t.dc, ellipse ? emr::kEllipse : emr::kRectangle, left, top, right, bottom);
+    }
     DrawBox(t, l, tp, r, b, ellipse);
     return TRUE;
 }
@@ -569,6 +572,9 @@ BOOL MoveToEx(HDC dcH, int x, int y, POINT* previous) {
         *previous = dc->st.pos;
     }
     dc->st.pos = POINT(x, y);
+    if (dc->rec) {
+        RecValues(*dc, emr::kMoveTo, {x, y});
+    }
     return TRUE;
 }
 
@@ -589,6 +595,9 @@ BOOL LineTo(HDC dcH, int x, int y) {
 BOOL gdi::LineToOn(DcObj& dc, int x, int y) {
     Target t;
     Open(dc, t);
+    if (dc.rec) {
+        RecValues(dc, emr::kLineTo, {x, y});
+    }
     int64_t x0 = dc.st.pos.x, y0 = dc.st.pos.y, x1 = x, y1 = y;
     dc.st.pos = POINT(x, y);
     ToDevicePoint(dc, x0, y0);
@@ -607,6 +616,9 @@ BOOL Polyline(HDC dcH, const POINT* points, int count) {
         return FALSE;
     }
     DcObj& dc = *t.dc;
+    if (dc.rec) {
+        RecPoly(dc, emr::kPolyline, points, count);
+    }
     const PenInk pen = PenOf(dc, t.s.bpp);
     int64_t style = 0;
     for (int i = 0; i + 1 < count; ++i) {
@@ -632,6 +644,9 @@ BOOL PolyPolyline(HDC dcH, const POINT* points, const DWORD* counts, DWORD polyl
         }
     }
     DcObj& dc = *t.dc;
+    if (dc.rec) {
+        RecPolyPolyline(dc, points, counts, polylines);
+    }
     const PenInk pen = PenOf(dc, t.s.bpp);
     for (DWORD k = 0; k < polylines; ++k) {
         const DWORD count = counts[k];
@@ -660,6 +675,9 @@ BOOL Polygon(HDC dcH, const POINT* points, int count) {
     if (poly == nullptr) {
         return FALSE;
     }
+    if (t.dc->rec) {
+        RecPoly(*t.dc, emr::kPolygon, points, count);
+    }
     if (t.area->empty) {
         return TRUE;
     }
@@ -669,11 +687,49 @@ BOOL Polygon(HDC dcH, const POINT* points, int count) {
     return TRUE;
 }
 
+namespace {
+
+// A recording context keeps faces as the calls they stand for: a pen and a
+// brush per face, and its polygon.
+BOOL RecordFaces(HDC dcH, const POINT* points, int pointCount, const PolygonFace* faces,
+                 int faceCount) {
+    BOOL result = TRUE;
+    for (int i = 0; i < faceCount; ++i) {
+        const PolygonFace& f = faces[i];
+        if (f.first < 0 || f.count < 2 || f.first > pointCount - f.count) {
+            result = FALSE;
+            continue;
+        }
+        HPEN pen = CreatePen(f.penStyle, f.penWidth, f.penColor);
+        if (pen == nullptr) {
+            result = FALSE;
+            continue;
+        }
+        HBRUSH brush = f.filled ? CreateSolidBrush(f.brushColor)
+                                : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        HGDIOBJ oldPen = SelectObject(dcH, pen);
+        HGDIOBJ oldBrush = SelectObject(dcH, brush);
+        if (!Polygon(dcH, points + f.first, f.count)) {
+            result = FALSE;
+        }
+        SelectObject(dcH, oldPen);
+        SelectObject(dcH, oldBrush);
+        DeleteObject(pen);
+        DeleteObject(brush);
+    }
+    return result;
+}
+
+} // namespace
+
 BOOL PolygonFaces(HDC dcH, const POINT* points, int pointCount, const PolygonFace* faces,
                   int faceCount) {
     Target t;
     if (points == nullptr || pointCount < 0 || faces == nullptr || faceCount < 0 || !Open(dcH, t)) {
         return FALSE;
+    }
+    if (t.dc->rec) {
+        return RecordFaces(dcH, points, pointCount, faces, faceCount);
     }
     const DcObj& dc = *t.dc;
     PolygonScratch& scratch = ThreadScratch();
@@ -749,6 +805,10 @@ int FillRect(HDC dcH, const RECT* rect, HBRUSH brushH) {
     if (rect == nullptr || !brush || !Open(dcH, t)) {
         return 0;
     }
+    if (t.dc->rec) {
+        RecFill(*t.dc, *brush,
+                {QRect(QPoint(rect->Left, rect->Top), QPoint(rect->Right - 1, rect->Bottom - 1))});
+    }
     const BrushInk ink = InkOf(*brush, *t.dc, t.s.bpp);
     return FillBox(t, ink, rect->Left, rect->Top, rect->Right, rect->Bottom) ? 1 : 0;
 }
@@ -762,6 +822,14 @@ int FrameRect(HDC dcH, const RECT* rect, HBRUSH brushH) {
     const int64_t l = rect->Left, tp = rect->Top, r = rect->Right, b = rect->Bottom;
     if (r <= l || b <= tp) {
         return 1;
+    }
+    if (t.dc->rec) {
+        const int li = rect->Left, ti = rect->Top, ri = rect->Right, bi = rect->Bottom;
+        RecFill(*t.dc, *brush,
+                {QRect(QPoint(li, ti), QPoint(ri - 1, ti)),
+                 QRect(QPoint(li, bi - 1), QPoint(ri - 1, bi - 1)),
+                 QRect(QPoint(li, ti), QPoint(li, bi - 1)),
+                 QRect(QPoint(ri - 1, ti), QPoint(ri - 1, bi - 1))});
     }
     const BrushInk ink = InkOf(*brush, *t.dc, t.s.bpp);
     bool ok = FillBox(t, ink, l, tp, r, tp + 1);
@@ -823,6 +891,10 @@ COLORREF SetPixel(HDC dcH, int x, int y, COLORREF color) {
     }
     int64_t px = x, py = y;
     ToDevicePoint(*t.dc, px, py);
+    if (t.dc->rec) {
+        RecValues(*t.dc, emr::kSetPixelV, {x, y, static_cast<int32_t>(color & 0xFFFFFF)});
+        return color & 0xFFFFFF;
+    }
     if (!t.area->Visible(px, py)) {
         return CLR_INVALID;
     }

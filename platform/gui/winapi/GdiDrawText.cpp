@@ -306,6 +306,10 @@ void DrawLine(Target& t, const FontReal& real, const Line& line, int64_t x, int6
     for (qsizetype i = 0; i <= n; ++i) {
         if (i == n || line.text[i] == u'\t') {
             if (i > segment) {
+                if (t.dc->rec) {
+                    RecPlacedText(*t.dc, x + Round(line.x[static_cast<size_t>(segment)]), top,
+                                  line.text.mid(segment, i - segment), clip, 0);
+                }
                 DrawTextAt(t, x + Round(line.x[static_cast<size_t>(segment)]), top,
                            line.text.mid(segment, i - segment), clip, fill, 0);
             }
@@ -452,6 +456,9 @@ int DrawFormatted(HDC dcH, const QString& text, int count, RECT* rect, UINT form
         }
         if (line.marked.empty() && line.x.empty()) {
             if (!line.text.isEmpty()) {
+                if (t.dc->rec) {
+                    RecPlacedText(*t.dc, x + ox, lineTop + oy, line.text, clipPtr, 0);
+                }
                 DrawTextAt(t, x + ox, lineTop + oy, line.text, clipPtr, dc->st.bkMode == OPAQUE, 0);
             }
         } else {

@@ -174,6 +174,9 @@ int SetMapMode(HDC dcH, int mode) {
         FixIsotropic(*dc, st);
     }
     Remap(st);
+    if (dc->rec) {
+        RecValues(*dc, emr::kSetMapMode, {mode});
+    }
     return old;
 }
 
@@ -203,6 +206,9 @@ BOOL SetExtent(HDC dcH, int x, int y, SIZE* previous, bool window) {
     }
     ext = SIZE(x, y);
     FixIsotropic(*dc, st);
+    if (dc->rec) {
+        RecValues(*dc, window ? emr::kSetWindowExt : emr::kSetViewportExt, {x, y});
+    }
     return TRUE;
 }
 
@@ -243,6 +249,9 @@ BOOL SetWindowOrgEx(HDC dcH, int x, int y, POINT* previous) {
     }
     dc->st.winOrg = POINT(x, y);
     Remap(dc->st);
+    if (dc->rec) {
+        RecValues(*dc, emr::kSetWindowOrg, {x, y});
+    }
     return TRUE;
 }
 
@@ -266,6 +275,9 @@ BOOL OffsetWindowOrgEx(HDC dcH, int dx, int dy, POINT* previous) {
     dc->st.winOrg.x += dx;
     dc->st.winOrg.y += dy;
     Remap(dc->st);
+    if (dc->rec) {
+        RecValues(*dc, emr::kSetWindowOrg, {dc->st.winOrg.x, dc->st.winOrg.y});
+    }
     return TRUE;
 }
 

@@ -149,16 +149,25 @@ HGDIOBJ SelectObject(HDC dcH, HGDIOBJ object) {
         previous = st.penH;
         st.pen = std::static_pointer_cast<PenObj>(obj);
         st.penH = object;
+        if (dc->rec) {
+            RecSelected(*dc, Kind::Pen);
+        }
         return previous;
     case Kind::Brush:
         previous = st.brushH;
         st.brush = std::static_pointer_cast<BrushObj>(obj);
         st.brushH = object;
+        if (dc->rec) {
+            RecSelected(*dc, Kind::Brush);
+        }
         return previous;
     case Kind::Font:
         previous = st.fontH;
         st.font = std::static_pointer_cast<FontObj>(obj);
         st.fontH = object;
+        if (dc->rec) {
+            RecSelected(*dc, Kind::Font);
+        }
         return previous;
     case Kind::Bitmap: {
         auto bmp = std::static_pointer_cast<BitmapObj>(obj);
@@ -182,6 +191,9 @@ HGDIOBJ SelectObject(HDC dcH, HGDIOBJ object) {
     }
     case Kind::Region: {
         const int type = SetClip(*dc, std::static_pointer_cast<RegionObj>(obj)->rgn);
+        if (dc->rec) {
+            RecClip(*dc);
+        }
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(type));
     }
     default:
@@ -221,7 +233,7 @@ HGDIOBJ GetCurrentObject(HDC dcH, UINT type) {
 
 BOOL DeleteObject(HGDIOBJ object) {
     GdiObject* obj = G().table.Peek(object);
-    if (!obj || obj->kind == Kind::DC) {
+    if (!obj || obj->kind == Kind::DC || obj->kind == Kind::EnhMeta) {
         return FALSE;
     }
     if (obj->stock) {
@@ -247,7 +259,9 @@ DWORD GetObjectType(HGDIOBJ object) {
     case Kind::Region:
         return OBJ_REGION;
     case Kind::DC:
-        return OBJ_MEMDC;
+        return static_cast<DcObj*>(obj)->rec ? OBJ_ENHMETADC : OBJ_MEMDC;
+    case Kind::EnhMeta:
+        return OBJ_ENHMETAFILE;
     }
     return 0;
 }

@@ -17,6 +17,14 @@ int RegionType(const QRegion& r) {
     return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
+// Records the clip a call just set on a recording context; answers its type.
+int Recorded(DcObj& dc, int type) {
+    if (dc.rec) {
+        RecClip(dc);
+    }
+    return type;
+}
+
 int SetClip(DcObj& dc, const QRegion& rgn) {
     dc.st.hasClip = true;
     dc.st.clip = rgn;
@@ -93,6 +101,10 @@ QRegion EllipseRegion(int64_t l, int64_t t, int64_t r, int64_t b, bool& ok) {
 }
 
 QRegion DeviceArea(DcObj& dc) {
+    // A printer's or a recording context's device is its page, drawn on or not.
+    if (dc.printer) {
+        return QRegion(0, 0, dc.printerCaps.width, dc.printerCaps.height);
+    }
     const BitmapObj* bmp = dc.st.bitmap.get();
     if (bmp == nullptr || bmp->img.isNull()) {
         return QRegion();
@@ -289,6 +301,9 @@ BOOL FillRgn(HDC dcH, HRGN region, HBRUSH brushH) {
     if (!r || !brush || !Open(dcH, t)) {
         return FALSE;
     }
+    if (t.dc->rec) {
+        RecFill(*t.dc, *brush, std::vector<QRect>(r->rgn.begin(), r->rgn.end()));
+    }
     const BrushInk ink = InkOf(*brush, *t.dc, t.s.bpp);
     for (const QRect& rc : r->rgn) {
         if (!FillBox(t, ink, rc.left(), rc.top(), int64_t(rc.right()) + 1,
@@ -308,13 +323,16 @@ int SelectClipRgn(HDC dcH, HRGN region) {
         dc->st.hasClip = false;
         dc->st.clip = QRegion();
         ClipChanged(*dc);
+        if (dc->rec) {
+            RecClip(*dc);
+        }
         return SIMPLEREGION;
     }
     auto r = LookupRgn(region);
     if (!r) {
         return ERROR;
     }
-    return SetClip(*dc, r->rgn);
+    return Recorded(*dc, SetClip(*dc, r->rgn));
 }
 
 int ExtSelectClipRgn(HDC dcH, HRGN region, int mode) {
@@ -332,13 +350,13 @@ int ExtSelectClipRgn(HDC dcH, HRGN region, int mode) {
     const QRegion current = dc->st.hasClip ? dc->st.clip : DeviceArea(*dc);
     switch (mode) {
     case RGN_AND:
-        return SetClip(*dc, current.intersected(r->rgn));
+        return Recorded(*dc, SetClip(*dc, current.intersected(r->rgn)));
     case RGN_OR:
-        return SetClip(*dc, current.united(r->rgn));
+        return Recorded(*dc, SetClip(*dc, current.united(r->rgn)));
     case RGN_XOR:
-        return SetClip(*dc, current.xored(r->rgn));
+        return Recorded(*dc, SetClip(*dc, current.xored(r->rgn)));
     case RGN_DIFF:
-        return SetClip(*dc, current.subtracted(r->rgn));
+        return Recorded(*dc, SetClip(*dc, current.subtracted(r->rgn)));
     default:
         return ERROR;
     }
@@ -362,7 +380,8 @@ int ClipWithRect(HDC dcH, int left, int top, int right, int bottom, bool exclude
     }
     const QRegion rect(box);
     const QRegion current = dc->st.hasClip ? dc->st.clip : DeviceArea(*dc);
-    return SetClip(*dc, exclude ? current.subtracted(rect) : current.intersected(rect));
+    return Recorded(*dc,
+                    SetClip(*dc, exclude ? current.subtracted(rect) : current.intersected(rect)));
 }
 
 } // namespace

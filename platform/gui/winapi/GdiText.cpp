@@ -323,6 +323,13 @@ const FontReal::Glyph& GlyphOf(FontReal& real, char16_t c) {
     const int pad = real.em / 2 + 2;
     const int w = static_cast<int>(std::ceil(real.latin[c])) + 2 * pad + 1;
     const int h = real.cell + 2 * pad;
+    // A glyph beyond 16 M pixels (an em of some 3,000 pixels and more, as a
+    // metafile from outside may ask for) is left out rather than rendered
+    // into gigabytes.
+    if (static_cast<int64_t>(w) * h > (int64_t(1) << 24)) {
+        g.made = true;
+        return g;
+    }
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     if (!img.isNull()) {
         img.fill(0u);
@@ -555,6 +562,9 @@ BOOL ExtTextOutA(HDC dcH, int x, int y, UINT options, const RECT* rect, const ch
         return FALSE;
     }
     DcObj& dc = *t.dc;
+    if (dc.rec) {
+        RecText(dc, x, y, options, rect, DecodeText(text, static_cast<int>(length)));
+    }
     int64_t px = x, py = y;
     if (dc.st.textAlign & TA_UPDATECP) {
         px = dc.st.pos.x;

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -266,7 +267,7 @@ struct BrushInk {
 // ---------------------------------------------------------------------------
 // Objects and handles
 
-enum class Kind : uint8_t { Pen, Brush, Font, Bitmap, Region, DC };
+enum class Kind : uint8_t { Pen, Brush, Font, Bitmap, Region, DC, EnhMeta };
 
 struct GdiObject {
     explicit GdiObject(Kind k) : kind(k) {}
@@ -462,6 +463,8 @@ struct ClipArea {
     }
 };
 
+struct EmfRecorder;
+
 struct DcObj : GdiObject {
     DcObj() : GdiObject(Kind::DC) {}
     HDC handle = nullptr;
@@ -491,6 +494,10 @@ struct DcObj : GdiObject {
     // in place of the selected bitmap's, which it keeps.
     bool printer = false;
     PrinterDeviceCaps printerCaps;
+    // What GetDeviceCaps(TECHNOLOGY) answers for such a context.
+    int technology = DT_RASPRINTER;
+    // A recording context (CreateEnhMetaFileA): its calls become records.
+    std::shared_ptr<EmfRecorder> rec;
     // Under a mapping, the selected font made again at its device height,
     // and what it was made from.
     struct MappedFont {
@@ -858,6 +865,62 @@ int TextWidthOf(const FontReal& real, const QString& text);
 // limits it further; fillCell fills the cell with the background colour.
 void DrawTextAt(Target& t, int64_t x, int64_t y, const QString& text, const QRect* clipRect,
                 bool fillCell, UINT align);
+
+// ---------------------------------------------------------------------------
+// Recording contexts (Metafile.cpp). The drawing calls of a context with a
+// recorder call these first, with their logical arguments; nothing else
+// changes for the call.
+
+struct EnhMetaObj : GdiObject {
+    EnhMetaObj() : GdiObject(Kind::EnhMeta) {}
+    std::vector<uint8_t> bytes;
+};
+
+namespace emr {
+inline constexpr uint32_t kPolygon = 3;
+inline constexpr uint32_t kPolyline = 4;
+inline constexpr uint32_t kSetWindowExt = 9;
+inline constexpr uint32_t kSetWindowOrg = 10;
+inline constexpr uint32_t kSetViewportExt = 11;
+inline constexpr uint32_t kSetViewportOrg = 12;
+inline constexpr uint32_t kSetBrushOrg = 13;
+inline constexpr uint32_t kSetPixelV = 15;
+inline constexpr uint32_t kSetMapMode = 17;
+inline constexpr uint32_t kSetBkMode = 18;
+inline constexpr uint32_t kSetPolyFillMode = 19;
+inline constexpr uint32_t kSetRop2 = 20;
+inline constexpr uint32_t kSetTextAlign = 22;
+inline constexpr uint32_t kSetTextColor = 24;
+inline constexpr uint32_t kSetBkColor = 25;
+inline constexpr uint32_t kMoveTo = 27;
+inline constexpr uint32_t kSaveDc = 33;
+inline constexpr uint32_t kRestoreDc = 34;
+inline constexpr uint32_t kEllipse = 42;
+inline constexpr uint32_t kRectangle = 43;
+inline constexpr uint32_t kLineTo = 54;
+} // namespace emr
+
+// A record of 32-bit values (modes, colours, points, states).
+void RecValues(DcObj& dc, uint32_t type, std::initializer_list<int32_t> values);
+// A shape of a box (Rectangle, Ellipse), logical.
+void RecBox(DcObj& dc, uint32_t type, int l, int t, int r, int b);
+void RecPoly(DcObj& dc, uint32_t type, const POINT* points, int count);
+void RecPolyPolyline(DcObj& dc, const POINT* points, const DWORD* counts, DWORD polylines);
+// The pen, brush or font just selected.
+void RecSelected(DcObj& dc, Kind kind);
+// The clip region just set (none: the whole device).
+void RecClip(DcObj& dc);
+// Rectangles (logical) filled with a brush, as FillRect and FillRgn do.
+void RecFill(DcObj& dc, const BrushObj& brush, const std::vector<QRect>& rects);
+// A brush origin (device coordinates).
+void RecBrushOrg(DcObj& dc, int x, int y);
+void RecText(DcObj& dc, int x, int y, UINT options, const RECT* rect, const QString& text);
+// Text a formatter placed (device coordinates), clipped to clipRect.
+void RecPlacedText(DcObj& dc, int64_t x, int64_t y, const QString& text, const QRect* clipRect,
+                   UINT align);
+// A block transfer; src is null when the operation takes no source.
+void RecBlit(DcObj& dc, int64_t x, int64_t y, int64_t w, int64_t h, DcObj* src, int64_t sx,
+             int64_t sy, int64_t sw, int64_t sh, DWORD rop, const COLORREF* key);
 
 // ---------------------------------------------------------------------------
 // Regions (GdiRegion.cpp)

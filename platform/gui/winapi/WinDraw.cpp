@@ -69,6 +69,9 @@ BOOL SetBrushOrgEx(HDC dcH, int x, int y, POINT* previous) {
         *previous = dc->st.brushOrg;
     }
     dc->st.brushOrg = POINT{x, y};
+    if (dc->rec) {
+        RecBrushOrg(*dc, x, y);
+    }
     return TRUE;
 }
 

@@ -1010,6 +1010,7 @@ inline constexpr UINT CF_TEXT = 1;
 inline constexpr UINT CF_BITMAP = 2;
 inline constexpr UINT CF_METAFILEPICT = 3;
 inline constexpr UINT CF_UNICODETEXT = 13;
+inline constexpr UINT CF_ENHMETAFILE = 14;
 
 // The clipboard's CF_TEXT bytes; "" when it holds no text.
 std::string GetClipboardText();

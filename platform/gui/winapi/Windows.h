@@ -713,3 +713,77 @@ inline constexpr UINT BF_MONO = 0x8000;
 // Classic 3-D borders in the system colours; BF_ADJUST shrinks rect by the
 // borders drawn.
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
+
+// ---------------------------------------------------------------------------
+// Enhanced metafiles (Metafile.cpp, MetafilePlay.cpp)
+//
+// A recording context keeps every drawing call as enhanced-metafile records
+// (the standard EMR_ layout, little-endian) and draws nothing itself; it
+// answers GetDeviceCaps, measures text and maps the metric modes as its
+// reference context does (the screen at 96 dots per inch when there is
+// none). A metafile is the bytes: EMR_HEADER, the records, EMR_EOF.
+
+struct HENHMETAFILE__;
+using HENHMETAFILE = HENHMETAFILE__*;
+
+inline constexpr DWORD ENHMETA_SIGNATURE = 0x464D4520;
+inline constexpr DWORD OBJ_ENHMETADC = 12;
+inline constexpr DWORD OBJ_ENHMETAFILE = 13;
+
+struct ENHMETAHEADER {
+    DWORD iType; // EMR_HEADER, 1
+    DWORD nSize;
+    RECT rclBounds; // device pixels drawn, inclusive
+    RECT rclFrame;  // the picture, 0.01 mm, right and bottom edges left out
+    DWORD dSignature;
+    DWORD nVersion;
+    DWORD nBytes;
+    DWORD nRecords;
+    WORD nHandles;
+    WORD sReserved;
+    DWORD nDescription;
+    DWORD offDescription;
+    DWORD nPalEntries;
+    SIZE szlDevice;      // the reference device, pixels
+    SIZE szlMillimeters; // and millimetres
+    DWORD cbPixelFormat;
+    DWORD offPixelFormat;
+    DWORD bOpenGL;
+    SIZE szlMicrometers;
+};
+static_assert(sizeof(ENHMETAHEADER) == 108);
+
+// A recording context. frame (0.01 mm, right and bottom left out; null:
+// what is drawn)
+// becomes the picture's frame; fileName, when given, gets the bytes at
+// CloseEnhMetaFile; description is stored as the header's text.
+HDC CreateEnhMetaFileA(HDC reference, const char* fileName, const RECT* frame,
+                       const char* description);
+// Ends the recording and deletes the context; nullptr for a context that
+// is not recording (or a file that cannot be written).
+HENHMETAFILE CloseEnhMetaFile(HDC dc);
+// Plays the records onto dc with the picture's frame fitted to rect
+// (logical coordinates of dc); records it does not know are skipped. The
+// context's state is as it was afterwards. FALSE for a bad handle, or when
+// a record's sizes or counts do not fit its bytes (what came before it is
+// drawn).
+BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect);
+BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
+// Copies the bytes when data holds them all; answers their size (0 for a
+// bad handle).
+UINT GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, BYTE* data);
+// A metafile of a copy of the bytes; nullptr when they are no enhanced
+// metafile (header, sizes, the end record).
+HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data);
+// Copies min(size, the header's size) bytes of the header; with a null
+// header answers its size; 0 for a bad handle.
+UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* header);
+// The picture as Windows-metafile records (no placeable header), in
+// MM_ANISOTROPIC logical units of the frame at the reference's resolution
+// (the screen's for a null reference); other map modes are refused. Copies
+// when data holds them all; answers their size, 0 on failure.
+UINT GetWinMetaFileBits(HENHMETAFILE metafile, UINT size, BYTE* data, int mapMode, HDC reference);
+// Windows-metafile records (no placeable header) as an enhanced metafile
+// whose frame is `frame` (0.01 mm; null: what is drawn); nullptr when they
+// are no metafile.
+HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC reference, const RECT* frame);

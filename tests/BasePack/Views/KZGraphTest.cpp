@@ -615,7 +615,7 @@ TEST_F(GraphControl, Export) {
     }
     EXPECT_TRUE(frameFound);
 
-    for (const char* name : {"graph.png", "graph.WMF", "graph.EMF", "graph"}) {
+    for (const char* name : {"graph.png", "graph.gif", "graph"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(graph_->ExportGraphic(folder.File(name).c_str()), -1);
         EXPECT_FALSE(qvtest::PathExists(folder.File(name)));
@@ -635,6 +635,64 @@ TEST_F(GraphControl, Export) {
         }
     }
     EXPECT_EQ(clip, cache);
+    SetClipboardBackend(previous);
+}
+
+TEST_F(GraphControl, MetafileExport) {
+    graph_->Plot(Sweep(30));
+    LayerTest::Pump();
+    qvtest::TempFolder folder;
+    const std::vector<TColor> cache = CachePixels(graph_);
+
+    // Either metafile is the graph redrawn at the cache's size: drawn into
+    // a bitmap of that size it shows what the cache shows.
+    for (const char* name : {"graph.EMF", "graph.wmf"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(graph_->ExportGraphic(folder.File(name).c_str()), 0);
+        const std::vector<uint8_t> bytes = qvtest::ReadBytes(folder.File(name));
+        ASSERT_GT(bytes.size(), 100u);
+        const bool enhanced = name[6] == 'E';
+        if (enhanced) {
+            EXPECT_EQ(bytes[0], 1);
+            EXPECT_EQ(std::string(bytes.begin() + 40, bytes.begin() + 44), " EMF");
+        } else {
+            EXPECT_EQ(bytes[0], 0xD7);
+            EXPECT_EQ(bytes[3], 0x9A);
+        }
+        TMetafile metafile;
+        metafile.LoadFromFile(folder.File(name).c_str());
+        EXPECT_EQ(metafile.GetEnhanced(), enhanced);
+        EXPECT_EQ(metafile.GetWidth(), 300);
+        EXPECT_EQ(metafile.GetHeight(), 200);
+        TBitmap drawn;
+        drawn.SetPixelFormat(pf32bit);
+        drawn.SetSize(300, 200);
+        drawn.GetCanvas()->StretchDraw(TRect(0, 0, 300, 200), &metafile);
+        int same = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                same += drawn.GetCanvas()->GetPixel(x, y) == cache[size_t(y) * 300 + x] ? 1 : 0;
+            }
+        }
+        // The enhanced records redraw every pixel; the Windows records keep
+        // all but what they cannot say (clip regions reset).
+        if (enhanced) {
+            EXPECT_EQ(same, 300 * 200);
+        } else {
+            EXPECT_GT(same, 300 * 200 * 95 / 100);
+        }
+    }
+
+    // The clipboard: the enhanced metafile before the bitmap.
+    auto previous = SetClipboardBackend(MakeMemoryClipboard());
+    EXPECT_EQ(graph_->CopyToClipboard(), 0);
+    const TClipboardData data = GetClipboardBackend()->Read();
+    ASSERT_GE(data.formats.size(), 3u);
+    EXPECT_EQ(data.formats[0].first, "image/emf");
+    EXPECT_EQ(data.formats.back().first, "image/bmp");
+    TMetafile pasted;
+    pasted.Assign(Clipboard());
+    EXPECT_EQ(pasted.GetWidth(), 300);
     SetClipboardBackend(previous);
 }
 

@@ -1,0 +1,72 @@
+// make_metafile_seeds DIR: writes the metafile fuzz target's seeds into DIR
+// (fuzz/corpus/fuzz_metafile):
+//   emf          a canvas's drawing: pens, brushes, fonts, text, shapes,
+//                lines, a polygon, clipping, a saved state, a bitmap
+//   wmf          the same as a placeable Windows metafile
+//   wmf_plain    its records without the placeable header
+//   emf_cut      the enhanced bytes cut inside a record
+//   wmf_cut      the placeable bytes cut inside a record
+//   text         text that is no metafile
+// Exit status 0 when every seed was written, 1 otherwise.
+#include "platform/gui/Graphics.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+bool WriteSeed(const std::string& dir, const char* name, const std::string& bytes) {
+    const std::string path = dir + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || bytes.empty()) {
+        std::fprintf(stderr, "make_metafile_seeds: cannot write %s\n", path.c_str());
+        if (f)
+            std::fclose(f);
+        return false;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_metafile_seeds DIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    TMetafile mf;
+    mf.SetWidth(64);
+    mf.SetHeight(48);
+    {
+        TMetafileCanvas c(&mf, nullptr);
+        c.GetPen()->SetColor(clRed);
+        c.GetPen()->SetWidth(2);
+        c.GetBrush()->SetColor(clYellow);
+        c.Rectangle(2, 2, 30, 20);
+        c.GetBrush()->SetStyle(bsDiagCross);
+        c.Ellipse(32, 2, 62, 22);
+        c.MoveTo(0, 24);
+        c.LineTo(60, 30);
+        const TPoint tri[3] = {TPoint(4, 46), TPoint(16, 30), TPoint(28, 46)};
+        c.Polygon(tri, 3);
+        c.GetFont()->SetName("Arial");
+        c.GetFont()->SetSize(8);
+        c.TextRect(TRect(30, 32, 62, 46), 31, 33, "0.02");
+        TBitmap bmp;
+        bmp.SetPixelFormat(pf24bit);
+        bmp.SetSize(3, 2);
+        bmp.GetCanvas()->SetPixel(1, 1, clBlue);
+        c.StretchDraw(TRect(50, 2, 62, 10), &bmp);
+    }
+    const std::string emf = mf.EnhancedBytes();
+    const std::string wmf = mf.PlaceableBytes();
+    bool ok = WriteSeed(dir, "emf", emf);
+    ok = WriteSeed(dir, "wmf", wmf) && ok;
+    ok = WriteSeed(dir, "wmf_plain", wmf.substr(22)) && ok;
+    ok = WriteSeed(dir, "emf_cut", emf.substr(0, emf.size() * 2 / 3)) && ok;
+    ok = WriteSeed(dir, "wmf_cut", wmf.substr(0, wmf.size() * 2 / 3 + 1)) && ok;
+    ok = WriteSeed(dir, "text", "A picture of records, in words only.\n") && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,160 @@
+#pragma once
+// Internal to the drawing layer: the byte layout of enhanced-metafile
+// records (little-endian, every record a multiple of 4 bytes: type, size,
+// then its fields), written by recording contexts and read by the player.
+
+#include "Windows.h"
+
+#include <QRect>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace emf {
+
+inline constexpr uint32_t kHeader = 1;
+inline constexpr uint32_t kPolygon = 3;
+inline constexpr uint32_t kPolyline = 4;
+inline constexpr uint32_t kPolyPolyline = 7;
+inline constexpr uint32_t kSetWindowExtEx = 9;
+inline constexpr uint32_t kSetWindowOrgEx = 10;
+inline constexpr uint32_t kSetViewportExtEx = 11;
+inline constexpr uint32_t kSetViewportOrgEx = 12;
+inline constexpr uint32_t kSetBrushOrgEx = 13;
+inline constexpr uint32_t kEof = 14;
+inline constexpr uint32_t kSetPixelV = 15;
+inline constexpr uint32_t kSetMapMode = 17;
+inline constexpr uint32_t kSetBkMode = 18;
+inline constexpr uint32_t kSetPolyFillMode = 19;
+inline constexpr uint32_t kSetRop2 = 20;
+inline constexpr uint32_t kSetTextAlign = 22;
+inline constexpr uint32_t kSetTextColor = 24;
+inline constexpr uint32_t kSetBkColor = 25;
+inline constexpr uint32_t kMoveToEx = 27;
+inline constexpr uint32_t kExcludeClipRect = 29;
+inline constexpr uint32_t kIntersectClipRect = 30;
+inline constexpr uint32_t kSaveDc = 33;
+inline constexpr uint32_t kRestoreDc = 34;
+inline constexpr uint32_t kSelectObject = 37;
+inline constexpr uint32_t kCreatePen = 38;
+inline constexpr uint32_t kCreateBrushIndirect = 39;
+inline constexpr uint32_t kDeleteObject = 40;
+inline constexpr uint32_t kEllipse = 42;
+inline constexpr uint32_t kRectangle = 43;
+inline constexpr uint32_t kLineTo = 54;
+inline constexpr uint32_t kFillRgn = 71;
+inline constexpr uint32_t kExtSelectClipRgn = 75;
+inline constexpr uint32_t kBitBlt = 76;
+inline constexpr uint32_t kStretchDiBits = 81;
+inline constexpr uint32_t kExtCreateFontIndirectW = 82;
+inline constexpr uint32_t kExtTextOutW = 84;
+inline constexpr uint32_t kCreateDibPatternBrushPt = 94;
+inline constexpr uint32_t kTransparentBlt = 116;
+
+// The header with both extensions (pixel format, micrometres).
+inline constexpr size_t kHeaderSize = 108;
+
+inline uint32_t Read32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint16_t Read16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+class Writer {
+public:
+    size_t Size() const { return bytes_.size(); }
+    void Reserve(size_t n) { bytes_.resize(bytes_.size() + n, 0); }
+    void Put16(uint16_t v) {
+        bytes_.push_back(static_cast<uint8_t>(v & 0xFF));
+        bytes_.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    void Put32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            bytes_.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
+        }
+    }
+    void PutFloat(float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        Put32(v);
+    }
+    void PutBytes(const void* data, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes_.insert(bytes_.end(), p, p + n);
+    }
+    void Align() {
+        while (bytes_.size() % 4 != 0) {
+            bytes_.push_back(0);
+        }
+    }
+    uint32_t Get32(size_t at) const { return Read32(bytes_.data() + at); }
+    void Patch32(size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            bytes_[at + static_cast<size_t>(i)] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
+        }
+    }
+    // A record's start: its type and a size patched by End.
+    size_t Begin(uint32_t type) {
+        const size_t at = bytes_.size();
+        Put32(type);
+        Put32(0);
+        return at;
+    }
+    void End(size_t at) {
+        Align();
+        Patch32(at + 4, static_cast<uint32_t>(bytes_.size() - at));
+    }
+    std::vector<uint8_t>& Bytes() { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// RGNDATA: the 32-byte header, then the rectangles (right and bottom
+// exclusive).
+inline void PutRegion(Writer& w, const std::vector<QRect>& rects) {
+    QRect box;
+    for (const QRect& r : rects) {
+        box = box.united(r);
+    }
+    w.Put32(32);
+    w.Put32(1);
+    w.Put32(static_cast<uint32_t>(rects.size()));
+    w.Put32(static_cast<uint32_t>(16 * rects.size()));
+    auto put = [&](const QRect& r) {
+        w.Put32(static_cast<uint32_t>(r.left()));
+        w.Put32(static_cast<uint32_t>(r.top()));
+        w.Put32(static_cast<uint32_t>(r.right() + 1));
+        w.Put32(static_cast<uint32_t>(r.bottom() + 1));
+    };
+    put(box);
+    for (const QRect& r : rects) {
+        put(r);
+    }
+}
+
+struct HeaderInfo {
+    RECT bounds;
+    RECT frame;
+    int deviceW = 0;
+    int deviceH = 0;
+    int dpi = 96;
+    uint32_t records = 0;
+    uint32_t handles = 1;
+    std::u16string description; // with its NUL, or empty
+};
+
+// Writes the header into the space reserved at the start of body (the
+// records follow it) and answers the bytes.
+std::vector<uint8_t> Finish(Writer& body, const HeaderInfo& info);
+
+// Whether the bytes are an enhanced metafile whose every record lies inside
+// them: the header first (signature, sizes), records of a size that is a
+// multiple of 4 and at least 8, the end record last.
+bool Valid(const uint8_t* data, size_t size);
+
+} // namespace emf
