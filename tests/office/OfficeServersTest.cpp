@@ -2,7 +2,7 @@
 // drive them: answers over ranges, files written and read back by our reader
 // and by openpyxl, fixtures of the other formats, and bad files refused.
 
-#include "office/OfficeServers.h"
+#include "tests/office/OfficeServersFixture.h"
 
 #include "platform/gui/classlib/Clipbrd.h"
 #include "platform/gui/classlib/Services.h"
@@ -41,52 +41,6 @@ std::string Python(const std::string& script, int& status) {
     fs::remove(file);
     return out;
 }
-
-class OfficeServers : public ::testing::Test {
-protected:
-    void SetUp() override {
-        RegisterOfficeServers();
-        previousClipboard_ = SetClipboardBackend(MakeMemoryClipboard());
-        shell_ = std::make_shared<ScriptedShell>();
-        previousShell_ = SetShellService(shell_);
-        dir_ = fs::temp_directory_path() /
-               ("office_tests_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        SetShellService(previousShell_);
-        SetClipboardBackend(previousClipboard_);
-        UnregisterOfficeServers();
-        fs::remove_all(dir_);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    // A new application with one new workbook; its first sheet.
-    Variant NewSheet(Variant& app) {
-        app = CreateOleObject("Excel.Application");
-        app.OlePropertySet("SheetsInNewWorkbook", 1);
-        app.OlePropertyGet("Workbooks").OleFunction("Add");
-        return app.OlePropertyGet("ActiveSheet");
-    }
-
-    // Expects the call to raise EOleException whose message holds `part`.
-    template <typename Call> void ExpectRefused(Call call, const std::string& part) {
-        try {
-            call();
-            ADD_FAILURE() << "no error; expected one about " << part;
-        } catch (const EOleException& e) {
-            EXPECT_NE(std::string(e.Message.c_str()).find(part), std::string::npos)
-                << e.Message.c_str();
-        }
-    }
-
-    fs::path dir_;
-    std::shared_ptr<ScriptedShell> shell_;
-    std::shared_ptr<ShellService> previousShell_;
-    std::shared_ptr<ClipboardBackend> previousClipboard_;
-};
 
 // A sheet with values, a formula, formats, a merge, a comment, a width and
 // frozen panes, as an export builds one.

@@ -3,7 +3,7 @@
 // selection, refusals, the .docx it writes (read back by python-docx), the
 // document shown through the shell service and the clipboard copy.
 
-#include "office/OfficeServers.h"
+#include "tests/office/OfficeServersFixture.h"
 
 #include "tests/support/gui/LayerTest.h"
 
@@ -40,8 +40,7 @@ std::string Utf8(const Variant& v) {
     return Utf8EncodeWide(v.TextValue()).c_str();
 }
 
-// Each test's servers and folder; the tests share the suite of the
-// spreadsheet's, so this is a scope rather than a fixture.
+// Each test's servers and folder, inside the suite's fixture.
 class DocumentScope {
 public:
     DocumentScope() {
@@ -81,7 +80,7 @@ public:
     public:                                                                                        \
         void Run();                                                                                \
     };                                                                                             \
-    TEST(OfficeServers, name) {                                                                    \
+    TEST_F(OfficeServers, name) {                                                                  \
         name##Body().Run();                                                                        \
     }                                                                                              \
     void name##Body::Run()
