@@ -815,6 +815,11 @@ Variant MakeRange(const TRangeRef& ref) {
             s.rect.c1 = s.rect.c2 = ref.rect.c1 + NeedInt(a, 0, "Item") - 1;
             return MakeRange(s);
         });
+        // The collection is the range seen by columns: Columns(i) of it is
+        // the range's own i-th column (an export deletes the last one so).
+        columnsObject->AddProperty("Columns", [ref](const std::vector<Variant>& a) {
+            return MakeRange(ref).OleInvoke("Columns", TOleInvokeKind::PropertyGet, a);
+        });
         return Variant::FromDispatch(columnsObject);
     });
     range->AddProperty("Rows", [ref](const std::vector<Variant>& args) {
@@ -830,6 +835,9 @@ Variant MakeRange(const TRangeRef& ref) {
         const int count = ref.rect.r2 - ref.rect.r1 + 1;
         rowsObject->AddProperty("Count",
                                 [count](const std::vector<Variant>&) { return Variant(count); });
+        rowsObject->AddProperty("Rows", [ref](const std::vector<Variant>& a) {
+            return MakeRange(ref).OleInvoke("Rows", TOleInvokeKind::PropertyGet, a);
+        });
         return Variant::FromDispatch(rowsObject);
     });
     range->AddProperty("EntireRow", [ref](const std::vector<Variant>&) {

@@ -31,6 +31,7 @@
 #include "qvgrid_script.h"
 
 #include "BasePack/ZuroRova/ZuroRova.h"
+#include "office/OfficeServers.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
@@ -364,6 +365,9 @@ int main(int argc, char** argv) {
         // The script's clipboard lives in this process: a run neither reads
         // nor changes the desktop's.
         SetClipboardBackend(MakeMemoryClipboard());
+        // The office servers answer the export commands until "servers off".
+        SetOfficeServerRegistration(RegisterOfficeServers);
+        RegisterOfficeServers();
         grid->SetFocus();
         PumpOnce(false);
         const bool standardInput = std::strcmp(o.script, "-") == 0;
