@@ -292,13 +292,20 @@ template <typename Visit> void BorderSides(const TRangeRef& ref, int index, Visi
                 if (c == ref.rect.c2)
                     side(3);
                 break;
+            // An inside line is the right side of one cell and the left side
+            // of the next: both hold it, so every cell of the range is
+            // formatted and the used range covers it.
             case 11:
                 if (c < ref.rect.c2)
                     side(3);
+                if (c > ref.rect.c1)
+                    side(0);
                 break;
             case 12:
                 if (r < ref.rect.r2)
                     side(2);
+                if (r > ref.rect.r1)
+                    side(1);
                 break;
             default:
                 for (int s = 0; s < 4; ++s)

@@ -387,6 +387,26 @@ EOF
 printf '%s\n' "$out" | grep -q '^step 4 xlsx false ' || fail "xlsx: $out"
 printf '%s\n' "$out" | grep -q '^step 5 excel false ' || fail "excel: $out"
 [ ! -e "$OUT/qvgrid_script_check.xlsx" ] || fail "xlsx: a file was written"
+
+# With the servers registered (as at the start) the file is written and an
+# outside reader finds the cells, the format, the comment, the formula, the
+# merge and the frozen panes where the grid had them.
+xlsx="$OUT/qvgrid_script_check_real.xlsx"
+rm -f "$xlsx"
+out="$(printf '%s\n' 'cell 1,1 1.5' 'format 1,1 0.000' 'cell 2,1 text' 'hint 2,1 note' \
+  'cell 1,2 =B2*2' 'merge 1,3,2,3 rows' 'cell 1,3 wide' "xlsx $xlsx" |
+  "$QVGRID" "$png" --empty --rows 4 --cols 4 --formulas --script -)" || fail "xlsx file: exit status $?"
+printf '%s\n' "$out" | grep -q '^step 8 xlsx true ' || fail "xlsx file: $out"
+read_back="$(/usr/bin/python3 - "$xlsx" <<'PY'
+import sys
+import openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws["B2"].value, ws["B2"].number_format, ws["C2"].value,
+      ws["C2"].comment.text if ws["C2"].comment else None, ws["B3"].value,
+      [str(r) for r in ws.merged_cells.ranges], ws["B4"].value, ws.freeze_panes)
+PY
+)" || fail "xlsx file: openpyxl cannot read $xlsx"
+[ "$read_back" = "1.5 0.000 text note =B2*2 ['B4:C4'] wide B2" ] || fail "xlsx file: $read_back"
 # ---- end of export to a spreadsheet application ----
 
 # Lines the script cannot read: exit status 2 with the line named, the
