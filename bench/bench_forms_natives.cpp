@@ -164,12 +164,15 @@ int main(int argc, char** argv) {
         return status;
     }
     // The natives are the toolkit's widgets under the layer's window model:
-    // what the layer adds is to cost no more than the toolkit's own work.
-    constexpr double kTarget = 2.0;
+    // a form of them is to cost no more than the toolkit's own form, and a
+    // typed character at most twice the toolkit's own delivery.
+    constexpr double kFormTarget = 1.0;
+    constexpr double kTypingTarget = 2.0;
     qvbench::PrintRatio(reporter, "form of 100 natives built, shown, painted, destroyed",
                         "BM_FormOf100NativesBuiltShownPaintedDestroyed", "plain toolkit",
-                        "BM_PlainFormOf100ControlsBuiltShownPaintedDestroyed", "ms", kTarget);
+                        "BM_PlainFormOf100ControlsBuiltShownPaintedDestroyed", "ms", kFormTarget);
     qvbench::PrintRatio(reporter, "typed character to OnChange", "BM_TypedCharacterToOnChange",
-                        "plain toolkit", "BM_PlainTypedCharacterToTextChanged", "us", kTarget);
+                        "plain toolkit", "BM_PlainTypedCharacterToTextChanged", "us",
+                        kTypingTarget);
     return 0;
 }
