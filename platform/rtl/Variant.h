@@ -209,7 +209,7 @@ private:
 
 // The empty Variant: assigning it lets go of what a Variant held (an
 // automation object is released when no other Variant holds it).
-inline const Variant Unassigned;
+inline const Variant Unassigned{};
 
 bool VarSameValue(const Variant& a, const Variant& b);
 
