@@ -39,28 +39,6 @@ std::string CellText(int row, int col) {
     }
 }
 
-// A file of the temporary folder, removed when it goes.
-class TempPdf {
-public:
-    TempPdf() {
-        char name[] = "/tmp/qv_bench_print_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) {
-            close(fd);
-            path_ = name;
-        }
-    }
-    ~TempPdf() {
-        if (!path_.empty()) {
-            std::remove(path_.c_str());
-        }
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // The program's printer on its PDF printer, writing to `path`.
 TPrinter* PdfPrinter(const std::string& path) {
     TPrinter* printer = Printer();
@@ -94,7 +72,7 @@ struct PrintedList {
 };
 
 void BM_ListViewPrint1000Rows(benchmark::State& state) {
-    TempPdf file;
+    qvbench::TempFile file("qv_bench_print");
     PrintedList printed;
     TPrinter* printer = PdfPrinter(file.Path());
     for (auto _ : state) {
@@ -112,7 +90,7 @@ BENCHMARK(BM_ListViewPrint1000Rows)
 // print of the list made beforehand, and its row pitch (the line height and
 // an eighth, and an eighth above and below), without measuring any cell.
 void BM_PrinterTextLines1000Rows(benchmark::State& state) {
-    TempPdf file;
+    qvbench::TempFile file("qv_bench_print");
     TPrinter* printer = PdfPrinter(file.Path());
     int starts[kColumns];
     {

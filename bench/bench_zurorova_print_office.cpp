@@ -29,28 +29,6 @@ constexpr int kCols = 10;
 constexpr int kRows = 10000;
 constexpr int kPrintedRows = 1000;
 
-// A file of the temporary folder, removed when it goes.
-class TempPdf {
-public:
-    TempPdf() {
-        char name[] = "/tmp/qv_bench_grid_print_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) {
-            close(fd);
-            path_ = name;
-        }
-    }
-    ~TempPdf() {
-        if (!path_.empty()) {
-            std::remove(path_.c_str());
-        }
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // The cells' texts, row by row.
 const std::vector<std::string>& Texts() {
     static const std::vector<std::string> texts = [] {
@@ -100,7 +78,7 @@ TPrinter* PdfPrinter(const std::string& path) {
 }
 
 void BM_GridPrint1000Rows(benchmark::State& state) {
-    TempPdf file;
+    qvbench::TempFile file("qv_bench_grid_print");
     Sheet sheet;
     TPrinter* printer = PdfPrinter(file.Path());
     int pages = 0;
@@ -119,7 +97,7 @@ BENCHMARK(BM_GridPrint1000Rows)
 // The same texts and lines at the grid's cell sizes scaled to 600 pixels
 // per inch, by a plain painter.
 void BM_ToolkitPainterTable1000Rows(benchmark::State& state) {
-    TempPdf file;
+    qvbench::TempFile file("qv_bench_grid_print");
     int width = 0;
     int height = 0;
     {

@@ -804,6 +804,17 @@ std::vector<uint32_t> Objects(TDocument& doc, TItemKind kind) {
     return out;
 }
 
+// The k-th (from 1) inline object of a kind, as a collection's Item gives it.
+uint32_t NthObject(TDocument& doc, TItemKind kind, const Args& a) {
+    OleCheckArgCount(a, 1, 1);
+    const std::vector<uint32_t> all = Objects(doc, kind);
+    const int k = IntArg(a, 0);
+    if (k < 1 || k > static_cast<int>(all.size())) {
+        Refuse("The requested member of the collection does not exist");
+    }
+    return all[static_cast<std::size_t>(k - 1)];
+}
+
 // ---------------------------------------------------------------------------
 // Ranges.
 
@@ -1131,13 +1142,7 @@ std::shared_ptr<IOleDispatch> MakeDocument(std::shared_ptr<DocState> doc) {
         return Variant(static_cast<int>(Objects(*d, TItemKind::Picture).size()));
     });
     shapes->AddMethod("Item", [doc, d](const Args& a) {
-        OleCheckArgCount(a, 1, 1);
-        const std::vector<uint32_t> all = Objects(*d, TItemKind::Picture);
-        const int k = IntArg(a, 0);
-        if (k < 1 || k > static_cast<int>(all.size())) {
-            Refuse("The requested member of the collection does not exist");
-        }
-        return Dispatch(MakeShape(doc, all[static_cast<std::size_t>(k - 1)]));
+        return Dispatch(MakeShape(doc, NthObject(*d, TItemKind::Picture, a)));
     });
     object->AddProperty("InlineShapes", [shapes](const Args&) { return Dispatch(shapes); });
     auto fields = std::make_shared<WordObject>(doc);
@@ -1157,13 +1162,7 @@ std::shared_ptr<IOleDispatch> MakeDocument(std::shared_ptr<DocState> doc) {
         return Variant(static_cast<int>(Objects(*d, TItemKind::CheckBox).size()));
     });
     fields->AddMethod("Item", [doc, d](const Args& a) {
-        OleCheckArgCount(a, 1, 1);
-        const std::vector<uint32_t> all = Objects(*d, TItemKind::CheckBox);
-        const int k = IntArg(a, 0);
-        if (k < 1 || k > static_cast<int>(all.size())) {
-            Refuse("The requested member of the collection does not exist");
-        }
-        return Dispatch(MakeField(doc, all[static_cast<std::size_t>(k - 1)]));
+        return Dispatch(MakeField(doc, NthObject(*d, TItemKind::CheckBox, a)));
     });
     object->AddProperty("FormFields", [fields](const Args&) { return Dispatch(fields); });
     auto tables = std::make_shared<WordObject>(doc);
