@@ -83,6 +83,13 @@
 //                          registers them at start) or unregistered
 //   stopafter N            the progress handler stops at step N (0: never)
 //   ---- end of export to a spreadsheet application ----
+//   ---- export to a word processor ----
+//   word | wordclip | docx FILE
+//                          ExportToWord, ExportToWordClipboard or
+//                          ExportToWordFile; prints `message TEXT` for each
+//                          message shown, then `progress F/T` (the last
+//                          progress call) or `progress -` when none came
+//   ---- end of export to a word processor ----
 //
 // Input arrives through the toolkit's delivery, as a user's would, and
 // answers "ok". The script runs on the layer's virtual clock with the grid
@@ -1219,6 +1226,48 @@ bool RunOfficeCommand(TZuroRova* grid, const std::vector<std::string>& a, std::s
     return true;
 }
 // ---- end of export to a spreadsheet application ----
+// ---- Export to a word processor ----
+// Runs a word-processor export command as the spreadsheet's commands run
+// theirs; false for another command.
+bool RunWordCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
+    const std::string& cmd = a[0];
+    if (cmd != "word" && cmd != "wordclip" && cmd != "docx") {
+        return false;
+    }
+    Expect(a, cmd == "docx" ? 1 : 0, cmd == "docx" ? 1 : 0);
+    int32_t finished = -1;
+    int32_t total = -1;
+    const auto saved = grid->OnExportProgress;
+    grid->OnExportProgress = [&](TZuroRova*, int32_t step, int32_t steps, bool& stop) {
+        finished = step;
+        total = steps;
+        if (officeStopAfter > 0 && step >= officeStopAfter) {
+            stop = true;
+        }
+    };
+    const TShowMessageHandler previous = SetShowMessageHandler(
+        [](const AnsiString& text) { std::printf("message %s\n", text.c_str()); });
+    bool done = false;
+    try {
+        done = cmd == "word"       ? grid->ExportToWord()
+               : cmd == "wordclip" ? grid->ExportToWordClipboard()
+                                   : grid->ExportToWordFile(AnsiString(Unescaped(a[1])));
+    } catch (...) {
+        SetShowMessageHandler(previous);
+        grid->OnExportProgress = saved;
+        throw;
+    }
+    SetShowMessageHandler(previous);
+    grid->OnExportProgress = saved;
+    if (finished < 0) {
+        std::printf("progress -\n");
+    } else {
+        std::printf("progress %d/%d\n", finished, total);
+    }
+    result = Bool(done);
+    return true;
+}
+// ---- end of export to a word processor ----
 
 // Runs one command; answers its RESULT.
 std::string RunCommand(Session& s, const std::vector<std::string>& a) {
@@ -1241,6 +1290,11 @@ std::string RunCommand(Session& s, const std::vector<std::string>& a) {
     if (std::string result; RunOfficeCommand(grid, a, result)) {
         return result;
     }
+    // ---- export to a word processor ----
+    if (std::string result; RunWordCommand(grid, a, result)) {
+        return result;
+    }
+    // ---- end of export to a word processor ----
     if (cmd == "hint") {
         Expect(a, 0, 1);
         PrintHint(grid, a.size() == 2 ? a[1].c_str() : nullptr);

@@ -24,6 +24,8 @@
 #include <map>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A 4 x 2 pixel PNG.
@@ -610,6 +612,25 @@ DOCUMENT_TEST(DocumentShowAndCopy) {
             "<td rowspan=\"2\">a<br>&lt;&amp;&gt;</td><td>b<br>c</td></tr><tr><td></td></tr>"),
         std::string::npos)
         << markup;
+}
+
+// A saved document is an ordinary file of the user's: a new one takes the
+// mode the creation mask leaves, a replaced one keeps its mode.
+DOCUMENT_TEST(DocumentFileMode) {
+    Variant doc;
+    Table(doc, u"a\tb\r\n", 1, 2);
+    const std::filesystem::path file = dir_ / "m.docx";
+    const mode_t previous = ::umask(027);
+    doc.OleProcedure("SaveAs", file.string());
+    ::umask(previous);
+    const auto mode = [&] {
+        return std::filesystem::status(file).permissions() & std::filesystem::perms::mask;
+    };
+    using std::filesystem::perms;
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write | perms::group_read);
+    std::filesystem::permissions(file, perms::owner_read | perms::owner_write | perms::others_read);
+    doc.OleProcedure("SaveAs", file.string());
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write | perms::others_read);
 }
 
 // The list view's road: the application, a new document, a table added at
