@@ -538,6 +538,19 @@ TEST_F(GridWord, File) {
     grid->GetAbsoluteCells(0, 4)->SetCheckBox(true);
     grid->GetAbsoluteCells(0, 4)->SetCheckBoxChecked(true);
     grid->GetAbsoluteCells(1, 4)->SetCheckBox(true);
+    // A picture, a border, and a column centred in bold on its own colour.
+    TBitmap bitmap;
+    bitmap.SetSize(48, 24);
+    grid->GetAbsoluteCells(3, 4)->SetGraphic(&bitmap);
+    grid->GetAbsoluteCells(2, 4)->GetOuterBorder()->SetWidth(2);
+    grid->GetAbsoluteCells(2, 4)->GetOuterBorder()->SetColor(clRed);
+    TZuroRovaColumn* styled = grid->GetAbsoluteCols(3);
+    styled->SetHorizontalAlignment(false, haCenter);
+    TFont bold;
+    bold.Assign(&grid->GridFont());
+    bold.SetStyle(TFontStyles() << fsBold);
+    styled->SetFont(false, bold);
+    styled->SetColor(false, clYellow);
     grid->HideRow(3);
 
     const std::string file = temp.Path() + "/grid.docx";
@@ -558,6 +571,19 @@ for r in range(len(t.rows)):
     print("row%d=%s" % (r, "|".join(t.cell(r, c).text.replace("\n", "/") for c in range(len(t.columns)))))
 print("merged=%s" % (t.cell(2, 1)._tc is t.cell(2, 2)._tc))
 print("unmerged=%s" % (t.cell(1, 1)._tc is t.cell(1, 2)._tc))
+def fill(c):
+    shd = c._tc.tcPr.find(qn("w:shd")) if c._tc.tcPr is not None else None
+    return shd.get(qn("w:fill")) if shd is not None else ""
+def borders(c):
+    b = c._tc.tcPr.find(qn("w:tcBorders")) if c._tc.tcPr is not None else None
+    return ",".join("%s:%s:%s" % (e.tag.split("}")[1], e.get(qn("w:sz")), e.get(qn("w:color"))) for e in b) if b is not None else ""
+print("fills=%s" % ",".join(fill(t.cell(r, 3)) for r in range(len(t.rows))))
+print("plainfill=%s" % fill(t.cell(0, 0)))
+print("aligns=%s" % ",".join(str(t.cell(r, 3).paragraphs[0].alignment) for r in range(len(t.rows))))
+print("bold=%s" % ",".join(str(x.font.bold) for x in t.cell(1, 3).paragraphs[0].runs if x.text))
+print("border=%s" % borders(t.cell(3, 2)))
+print("shapes=%s" % ",".join("%dx%d" % (s.width.pt, s.height.pt) for s in d.inline_shapes))
+print("widths=%s" % ",".join(str(g.get(qn("w:w"))) for g in t._tbl.tblGrid.findall(qn("w:gridCol"))))
 boxes = d.element.body.findall(".//" + qn("w:checkBox"))
 print("checkboxes=%s" % ",".join(b.find(qn("w:default")).get(qn("w:val")) for b in boxes))
 )";
@@ -582,6 +608,18 @@ print("checkboxes=%s" % ",".join(b.find(qn("w:default")).get(qn("w:val")) for b 
     EXPECT_EQ(got["merged"], "True") << all;
     EXPECT_EQ(got["unmerged"], "False") << all;
     EXPECT_EQ(got["checkboxes"], "1,0") << all;
+    // The styled column: its shading, centred and bold; the picture's cell
+    // aligns by the picture. The rest of the table on the grid's colour,
+    // every column 64 pixels (48 points) wide.
+    EXPECT_EQ(got["fills"], "FFFF00,FFFF00,FFFF00,FFFF00") << all;
+    EXPECT_EQ(got["plainfill"], "FFFFFF") << all;
+    EXPECT_EQ(got["aligns"], "CENTER (1),CENTER (1),CENTER (1),None") << all;
+    EXPECT_EQ(got["bold"], "True") << all;
+    EXPECT_EQ(got["widths"], "960,960,960,960") << all;
+    // 2 pixels are 1.5 points: eighths of a point on every side.
+    EXPECT_EQ(got["border"], "top:12:FF0000,left:12:FF0000,bottom:12:FF0000,right:12:FF0000")
+        << all;
+    EXPECT_EQ(got["shapes"], "36x18") << all;
     EXPECT_EQ(all.find("hidden"), std::string::npos) << all;
 
     // Shown: a temporary .docx opened through the shell service.
