@@ -88,7 +88,10 @@
 //                          ExportToWord, ExportToWordClipboard or
 //                          ExportToWordFile; prints `message TEXT` for each
 //                          message shown, then `progress F/T` (the last
-//                          progress call) or `progress -` when none came
+//                          progress call) or `progress -` when none came;
+//                          a document shown goes to the script's shell
+//                          service, which prints `opened TARGET` for every
+//                          file the script's commands ask it to open
 //   ---- end of export to a word processor ----
 //
 // Input arrives through the toolkit's delivery, as a user's would, and
@@ -144,6 +147,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/Dialogs.h"
+#include "platform/rtl/ServiceScope.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -1227,6 +1231,16 @@ bool RunOfficeCommand(TZuroRova* grid, const std::vector<std::string>& a, std::s
 }
 // ---- end of export to a spreadsheet application ----
 // ---- Export to a word processor ----
+// The script's shell service: it prints what it is asked to open and opens
+// nothing, so that a script never starts the desktop's programs.
+class PrintingShell : public ShellService {
+public:
+    bool Open(const AnsiString& target) override {
+        std::printf("opened %s\n", target.c_str());
+        return true;
+    }
+};
+
 // Runs a word-processor export command as the spreadsheet's commands run
 // theirs; false for another command.
 bool RunWordCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
@@ -1536,6 +1550,9 @@ std::vector<std::string> Split(const std::string& line) {
 int RunGridScript(TZuroRova* grid, std::FILE* in, const char* name) {
     Session session;
     session.grid = grid;
+    // ---- export to a word processor ----
+    const ServiceScope<ShellService, SetShellService> shell(std::make_shared<PrintingShell>());
+    // ---- end of export to a word processor ----
     session.top = GetAncestor(grid->GetHandle(), GA_ROOT);
     std::string line;
     int lineNumber = 0;

@@ -456,6 +456,25 @@ printf '%s\n' "$out" | grep -q '^step 5 word false ' || fail "word: $out"
 printf '%s\n' "$out" | grep -q '^step 6 wordclip false ' || fail "word: $out"
 [ ! -e "$docx" ] || fail "word: a stopped export wrote a document"
 rm -f "$xlsx"
+
+# Shown: the document goes to the script's shell service as a temporary
+# .docx; to the clipboard: the table's text.
+out="$(printf '%s\n' 'cell 1,1 x' 'word' 'wordclip' 'clipget' |
+  TMPDIR="$OUT" "$QVGRID" "$png" --empty --rows 3 --cols 3 --script -)" || fail "word: exit status $?"
+printf '%s\n' "$out" | grep -q '^step 2 word true ' || fail "word: $out"
+printf '%s\n' "$out" | grep -q '^step 3 wordclip true ' || fail "wordclip: $out"
+expect_lines "$out" wordclip <<'EOF'
+clip text "\t\t\r\n\tx\t\r\n\t\t\r\n"
+EOF
+shown="$(printf '%s\n' "$out" | sed -n 's/^opened //p')"
+case "$shown" in
+  "$OUT"/qv-document-*.docx) ;;
+  *) fail "word: opened '$shown' in: $out" ;;
+esac
+read_back="$(/usr/bin/python3 -c 'import sys, docx; print(docx.Document(sys.argv[1]).tables[0].cell(1, 1).text)' "$shown")" ||
+  fail "word: python-docx cannot read $shown"
+[ "$read_back" = "x" ] || fail "word: $read_back"
+rm -f "$shown"
 # ---- end of export to a word processor ----
 
 # Lines the script cannot read: exit status 2 with the line named, the

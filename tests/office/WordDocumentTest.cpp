@@ -576,11 +576,21 @@ DOCUMENT_TEST(DocumentShowAndCopy) {
     Variant table = Table(doc, u"a\tb|c\r\n<&>\t\r\n", 2, 2);
     table.OleFunction("Cell", 1, 1).OleProcedure("Merge", table.OleFunction("Cell", 2, 1));
     Variant app = doc.OlePropertyGet("Application");
+    // In the temporary folder, named with a trailing "/" here.
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+    ::setenv("TMPDIR", (dir_.string() + "/").c_str(), 1);
     app.OlePropertySet("Visible", true);
+    if (oldTmp != nullptr) {
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
     app.OleProcedure("Activate");
     ASSERT_EQ(shell->opened.size(), 1u);
     const std::string shown = shell->opened[0].c_str();
     EXPECT_EQ(std::filesystem::path(shown).extension(), ".docx");
+    EXPECT_EQ(shown.substr(0, dir_.string().size() + 13), dir_.string() + "/qv-document-");
     std::ifstream in(shown, std::ios::binary);
     std::string head(2, '\0');
     in.read(head.data(), 2);
