@@ -512,6 +512,25 @@ TEST_F(GridWord, Unavailable) {
     EXPECT_EQ(CoInitializeCount(), 0) << "every export balances its initialisation";
 }
 
+// An editor that stays open: every entry point answers false without
+// making a document; one that closes is asked back after the export.
+TEST_F(GridWord, EditorStaysOpen) {
+    TZuroRova* grid = MakeGrid(2, 2);
+    auto* host = new RecordingHost(grid);
+    grid->SetHost(host, true);
+    host->editorOpen = true;
+    host->editorRefuses = true;
+    EXPECT_FALSE(grid->ExportToWord());
+    EXPECT_FALSE(grid->ExportToWordFile("/tmp/open.docx"));
+    EXPECT_FALSE(grid->ExportToWordClipboard());
+    EXPECT_TRUE(rec_->log.empty()) << Log();
+    EXPECT_TRUE(progress_.empty());
+    host->editorRefuses = false;
+    EXPECT_TRUE(grid->ExportToWordClipboard());
+    EXPECT_FALSE(host->editorOpen);
+    EXPECT_EQ(host->reopenRequests, 1);
+}
+
 // The real word processor: the saved .docx read back by python-docx (texts
 // with their paragraphs, the merged area, the check boxes, hidden lines
 // left out), the shown document opened through the shell and the clipboard
