@@ -1177,6 +1177,7 @@ bool RunOfficeCommand(TZuroRova* grid, const std::vector<std::string>& a, std::s
         if (a[1] == "off") {
             UnregisterAutomationServer("Excel.Application");
             UnregisterAutomationServer("Word.Document");
+            UnregisterAutomationServer("Word.Application");
         } else if (a[1] == "on") {
             if (officeServerRegistration != nullptr) {
                 officeServerRegistration();
