@@ -442,14 +442,18 @@ void Painter::Text(const Rec& r) {
         starts.push_back(i);
         i += static_cast<uint32_t>(units - 1);
     }
+    // Text whose cell lies inside its clipping rectangle (a cell's number,
+    // mostly) needs no clip of its own.
+    const bool inside =
+        escapement == 0 && rect.contains(QRectF(anchor.x() + offX, anchor.y() + top, w, real.cell));
     // The text's frame: its origin the anchor, x along the baseline. Upright
     // unclipped text (most of a page) is placed without changing the
     // painter's state.
-    const bool framed = clipped || escapement != 0 || !whole;
+    const bool framed = (clipped && !inside) || escapement != 0 || !whole;
     QPointF origin = anchor;
     if (framed) {
         p_.save();
-        if (clipped) {
+        if (clipped && !inside) {
             p_.setClipRect(rect, clipOn_ ? Qt::IntersectClip : Qt::ReplaceClip);
         }
         p_.translate(anchor);
