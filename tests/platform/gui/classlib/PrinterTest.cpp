@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -950,5 +951,102 @@ TEST(MapModes, Cases) {
         << "the mode carried over";
     EXPECT_TRUE(Near(last.At(2520 * 96 / 600, 2520 * 96 / 600), RGB(0, 128, 0)))
         << "the state restored on the next page";
+    SetPrinter(nullptr);
+}
+
+// More of what a page's records print: filled shapes, a bitmap with a
+// transparent colour, text on an opaque background, text cut by its
+// clipping rectangle (the cut part inks nothing, the text is still text)
+// and turned text.
+TEST(Printer, CanvasShapesClipsAndTurnedText) {
+    const PrinterScope scope(std::make_shared<ToolkitPrinters>());
+    const qvtest::TempFolder folder;
+    const std::string path = folder.File("shapes.pdf");
+    TPrinter* printer = PdfPrinter(path);
+    printer->BeginDoc();
+    TCanvas* canvas = printer->GetCanvas();
+    HDC dc = printer->GetHandle();
+    canvas->GetPen()->SetStyle(psClear);
+    canvas->GetBrush()->SetColor(clRed);
+    canvas->Ellipse(600, 600, 1800, 1800);
+    canvas->GetBrush()->SetColor(clBlue);
+    const TPoint triangle[] = {TPoint(2400, 600), TPoint(3600, 600), TPoint(2400, 1800)};
+    canvas->Polygon(triangle, 3);
+    // A bitmap whose left half is the transparent colour, over yellow.
+    canvas->GetBrush()->SetColor(clYellow);
+    canvas->FillRect(TRect(600, 2400, 1800, 3000));
+    TBitmap bitmap;
+    bitmap.SetWidth(8);
+    bitmap.SetHeight(8);
+    bitmap.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+    bitmap.GetCanvas()->FillRect(TRect(0, 0, 4, 8));
+    bitmap.GetCanvas()->GetBrush()->SetColor(clNavy);
+    bitmap.GetCanvas()->FillRect(TRect(4, 0, 8, 8));
+    TransparentBlt(dc, 600, 2400, 1200, 600, bitmap.GetCanvas()->GetHandle(), 0, 0, 8, 8,
+                   RGB(255, 0, 255));
+    // "...." in 40 points on a lime background: above the dots the cell is
+    // lime.
+    canvas->GetFont()->SetSize(40);
+    canvas->GetFont()->SetColor(clBlack);
+    canvas->GetBrush()->SetStyle(bsSolid);
+    canvas->GetBrush()->SetColor(clLime);
+    canvas->TextOut(2400, 2400, "....");
+    const TSize dots = canvas->TextExtent("....");
+    // "WWWW" clipped to its left half.
+    canvas->GetBrush()->SetStyle(bsClear);
+    const TSize wide = canvas->TextExtent("WWWW");
+    const RECT half(600, 3600, 600 + wide.cx / 2, 3600 + wide.cy);
+    ExtTextOutA(dc, 600, 3600, ETO_CLIPPED, &half, "WWWW", 4, nullptr);
+    // "Upward" turned a quarter to the left.
+    canvas->GetFont()->SetSize(20);
+    const int upwardHeight = canvas->TextHeight("Upward");
+    canvas->GetFont()->SetOrientation(900);
+    canvas->TextOut(4200, 6000, "Upward");
+    printer->EndDoc();
+
+    const RenderedPage page = RenderPdfPage(path, 1, 96);
+    ASSERT_EQ(page.width, 794);
+    auto at = [&](int x, int y) { return page.At(x * 96 / 600, y * 96 / 600); };
+    struct Spot {
+        const char* name;
+        int x, y; // printer pixels
+        COLORREF color;
+    };
+    const Spot spots[] = {
+        {"the ellipse's middle", 1200, 1200, clRed},
+        {"outside the ellipse's corner", 650, 650, clWhite},
+        {"inside the triangle", 2600, 800, clBlue},
+        {"beyond the triangle's long side", 3400, 1600, clWhite},
+        {"through the transparent half", 900, 2700, clYellow},
+        {"the bitmap's other half", 1500, 2700, clNavy},
+        {"the text's background above the dots", 2400 + dots.cx / 2, 2400 + dots.cy / 8, clLime},
+    };
+    for (const Spot& spot : spots) {
+        EXPECT_TRUE(Near(at(spot.x, spot.y), spot.color)) << spot.name;
+    }
+    int leftInk = 0;
+    int rightInk = 0;
+    for (int y = 3600; y < 3600 + wide.cy; y += 6) {
+        for (int x = 600; x < 600 + wide.cx; x += 6) {
+            // A rendered pixel either side of the cut may blend both.
+            if (!Near(at(x, y), clWhite) && std::abs(x - half.Right) > 12) {
+                (x < half.Right ? leftInk : rightInk) += 1;
+            }
+        }
+    }
+    EXPECT_GT(leftInk, 0);
+    EXPECT_EQ(rightInk, 0) << "the clipped half";
+    // Turned text inks a column above its start, not a row.
+    int column = 0;
+    int row = 0;
+    for (int d = 60; d < 700; d += 6) {
+        column += Near(at(4200 + upwardHeight / 2, 6000 - d), clWhite) ? 0 : 1;
+        row += Near(at(4200 + d, 6000 + upwardHeight / 2), clWhite) ? 0 : 1;
+    }
+    EXPECT_GT(column, 0);
+    EXPECT_EQ(row, 0);
+    const std::string words = PdfText(path);
+    EXPECT_NE(words.find("WWWW"), std::string::npos) << words;
+    EXPECT_NE(words.find("Upward"), std::string::npos) << words;
     SetPrinter(nullptr);
 }
