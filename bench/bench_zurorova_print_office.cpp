@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -86,6 +87,8 @@ void BM_GridPrint1000Rows(benchmark::State& state) {
         pages = sheet.grid->PrintRange(0, 0, kCols - 1, kPrintedRows - 1);
     }
     state.counters["pages"] = pages;
+    // The file's size: pages of vectors and text, not of pixels.
+    state.counters["kB"] = static_cast<double>(std::filesystem::file_size(file.Path())) / 1000;
     (void)printer;
 }
 BENCHMARK(BM_GridPrint1000Rows)
@@ -112,6 +115,7 @@ void BM_ToolkitPainterTable1000Rows(benchmark::State& state) {
         pages = benchkit::PrintTableToPdf(file.Path(), texts, kCols, width, height);
     }
     state.counters["pages"] = pages;
+    state.counters["kB"] = static_cast<double>(std::filesystem::file_size(file.Path())) / 1000;
 }
 BENCHMARK(BM_ToolkitPainterTable1000Rows)
     ->Unit(benchmark::kMillisecond)

@@ -528,6 +528,9 @@ EOF
 info="$(pdfinfo "$pdf")" || fail "print: pdfinfo cannot read $pdf"
 printf '%s\n' "$info" | grep -q '^Pages: *1$' || fail "print: pages: $info"
 printf '%s\n' "$info" | grep -q '^Page size: *595 x 842 pts' || fail "print: page size: $info"
+# The cells print as text: pdftotext reads the sample's numbers.
+text="$(pdftotext "$pdf" -)" || fail "print: pdftotext cannot read $pdf"
+printf '%s\n' "$text" | grep -qF '0.02' || fail "print: no cell text 0.02 in: $text"
 
 # Pages, ranges and settings: a page past the last prints nothing and
 # writes no file; a range two pages tall; a bad range is refused.
