@@ -7,6 +7,8 @@
 #include "office/Workbook_p.h"
 
 #include "platform/gui/classlib/Clipbrd.h"
+#include "platform/gui/classlib/Graphics.h"
+#include "platform/gui/classlib/Jpeg.h"
 #include "platform/gui/classlib/Services.h"
 #include "platform/rtl/SysFormat.h"
 #include "platform/rtl/Utf8.h"
@@ -998,8 +1000,38 @@ Variant ShapesObject(const TRangeRef& at) {
         const double top = p.top;
         shape->AddProperty("Left", [left](const std::vector<Variant>&) { return Variant(left); });
         shape->AddProperty("Top", [top](const std::vector<Variant>&) { return Variant(top); });
-        shape->AddMethod("CopyPicture", [](const std::vector<Variant>&) -> Variant {
-            Refuse("copying a shape as a picture is not supported");
+        // The picture as an enhanced metafile holding its image at its
+        // pixel size: the clipboard offers it in both metafile formats.
+        const std::shared_ptr<const std::vector<unsigned char>> bytes(sheet, &p.bytes);
+        shape->AddMethod("CopyPicture", [bytes](const std::vector<Variant>&) -> Variant {
+            std::unique_ptr<TGraphic> image;
+            for (int kind = 0; kind < 2 && !image; ++kind) {
+                std::unique_ptr<TGraphic> g;
+                if (kind == 0)
+                    g = std::make_unique<TBitmap>();
+                else
+                    g = std::make_unique<TJPEGImage>();
+                TMemoryStream stream;
+                if (!bytes->empty())
+                    stream.Write(bytes->data(), static_cast<int>(bytes->size()));
+                stream.Seek(0, soBeginning);
+                try {
+                    g->LoadFromStream(&stream);
+                    image = std::move(g);
+                } catch (const Exception&) {
+                }
+            }
+            if (!image || image->GetEmpty())
+                Refuse("the picture cannot be read");
+            TMetafile metafile;
+            metafile.SetWidth(image->GetWidth());
+            metafile.SetHeight(image->GetHeight());
+            {
+                TMetafileCanvas canvas(&metafile, nullptr);
+                canvas.StretchDraw(TRect(0, 0, image->GetWidth(), image->GetHeight()), image.get());
+            }
+            Clipboard()->Assign(&metafile);
+            return Variant(true);
         });
         return Variant::FromDispatch(shape);
     });

@@ -456,6 +456,86 @@ void ReadComments(TZip& zip, const std::string& part, TSheet& sheet) {
     });
 }
 
+// Pictures anchored on the sheet: their image bytes and place in points
+// (an anchor's cell corner plus its offset in EMU, 12700 to the point).
+// Anchors other than pictures, and images the drawing does not carry, are
+// passed over.
+constexpr std::size_t kMaxPictures = 4096;
+constexpr std::size_t kMaxPictureBytes = 64u << 20;
+
+void ReadDrawing(TZip& zip, const std::string& part, TSheet& sheet) {
+    std::string bytes;
+    if (!zip.Read(part, bytes))
+        return;
+    auto xml = ParseXml(bytes, part);
+    const auto media = Relationships(zip, part);
+    const auto emu = [](const TRiVEVElement* e, const char* local) {
+        const TRiVEVElement* c = Child(e, local);
+        if (!c)
+            return 0.0;
+        const double v = Real(TextOf(c), "a drawing offset");
+        return std::isfinite(v) ? v : 0.0;
+    };
+    std::size_t total = 0;
+    Children(xml->Root(), [&](const TRiVEVElement* anchor) {
+        const std::string kind = Local(anchor);
+        if (kind != "twoCellAnchor" && kind != "oneCellAnchor" && kind != "absoluteAnchor")
+            return;
+        const TRiVEVElement* pic = Child(anchor, "pic");
+        const TRiVEVElement* blip = Child(Child(pic, "blipFill"), "blip");
+        if (!blip)
+            return;
+        auto target = media.find(Attr(blip, u"r:embed"));
+        if (target == media.end())
+            return;
+        if (sheet.pictures.size() >= kMaxPictures)
+            Bad("more pictures than a sheet holds");
+        TPictureShape shape;
+        std::string image;
+        if (!zip.Read(target->second, image))
+            return;
+        total += image.size();
+        if (total > kMaxPictureBytes)
+            Bad("the pictures are too large");
+        shape.bytes.assign(image.begin(), image.end());
+        if (const TRiVEVElement* from = Child(anchor, "from")) {
+            const double col = emu(from, "col");
+            const double row = emu(from, "row");
+            if (col < 0 || col >= kMaxColumns || row < 0 || row >= kMaxRows)
+                Bad("a picture lies outside the sheet");
+            for (int c = 1; c <= static_cast<int>(col); ++c) {
+                auto w = sheet.columnWidths.find(c);
+                shape.left += w == sheet.columnWidths.end() ? kDefaultColumnWidth : w->second;
+            }
+            // Rows past the stored heights all have the default one.
+            int r = 1;
+            for (auto it = sheet.rowHeights.begin();
+                 it != sheet.rowHeights.end() && it->first <= static_cast<int>(row); ++it) {
+                shape.top += (it->first - r) * sheet.defaultRowHeight + it->second;
+                r = it->first + 1;
+            }
+            shape.top += (static_cast<int>(row) + 1 - r) * sheet.defaultRowHeight;
+            shape.left += emu(from, "colOff") / 12700;
+            shape.top += emu(from, "rowOff") / 12700;
+        } else if (const TRiVEVElement* pos = Child(anchor, "pos")) {
+            shape.left = Real(Attr(pos, u"x"), "a picture place") / 12700;
+            shape.top = Real(Attr(pos, u"y"), "a picture place") / 12700;
+        }
+        // The anchor's own extent, else the picture's frame.
+        const TRiVEVElement* ext = Child(anchor, "ext");
+        if (!ext)
+            ext = Child(Child(Child(pic, "spPr"), "xfrm"), "ext");
+        if (ext) {
+            shape.width = Real(Attr(ext, u"cx"), "a picture size") / 12700;
+            shape.height = Real(Attr(ext, u"cy"), "a picture size") / 12700;
+        }
+        if (!std::isfinite(shape.left) || !std::isfinite(shape.top) ||
+            !std::isfinite(shape.width) || !std::isfinite(shape.height))
+            Bad("a picture's place is not a number");
+        sheet.pictures.push_back(std::move(shape));
+    });
+}
+
 std::shared_ptr<TSheet> ReadXlsxSheet(TZip& zip, const std::string& part, const std::string& name,
                                       const TStyles& styles,
                                       const std::vector<std::string>& strings) {
@@ -598,6 +678,8 @@ std::shared_ptr<TSheet> ReadXlsxSheet(TZip& zip, const std::string& part, const 
         (void)id;
         if (target.find("comments") != std::string::npos)
             ReadComments(zip, target, *sheet);
+        else if (target.find("drawings/drawing") != std::string::npos)
+            ReadDrawing(zip, target, *sheet);
     }
     return sheet;
 }

@@ -628,6 +628,14 @@ TEST_F(GridImportFiles, Files) {
                         "ws['A4'] = datetime.date(2024, 5, 17)\n"
                         "ws['A4'].number_format = 'dd/mm/yyyy'\n"
                         "ws.freeze_panes = 'A2'\n"
+                        "from openpyxl.drawing.image import Image\n"
+                        "from PIL import Image as P\n"
+                        "P.new('RGB', (12, 6), (255, 0, 0)).save(r'" +
+                        xlsx +
+                        ".png')\n"
+                        "ws.add_image(Image(r'" +
+                        xlsx +
+                        ".png'), 'C3')\n"
                         "wb.save(r'" +
                         xlsx + "')\n"),
               "");
@@ -665,7 +673,45 @@ TEST_F(GridImportFiles, Files) {
         const Variant date = grid->GetCells(0, 3)->Value;
         EXPECT_EQ(date.VType(), varDate);
         EXPECT_EQ(date.AsDouble(), 45429);
+        // The picture anchored at C3 lands in that cell as a metafile.
+        if (c.fixedRows == 1) {
+            const TZuroRovaCell* pictured = grid->ReadCell(2, 2);
+            ASSERT_NE(pictured, nullptr);
+            const TGraphic* graphic = pictured->GetGraphic();
+            ASSERT_NE(dynamic_cast<const TMetafile*>(graphic), nullptr);
+            EXPECT_EQ(graphic->GetWidth(), 12);
+            EXPECT_EQ(graphic->GetHeight(), 6);
+        }
     }
+}
+
+// A grid with a picture exported through the server and imported again:
+// the picture comes back in its cell, the values and width with it.
+TEST_F(GridImportFiles, RoundTrip) {
+    const std::string xlsx = (dir_ / "round.xlsx").string();
+    TZuroRova* source = MakeGrid();
+    source->SetColCount(4);
+    source->SetRowCount(4);
+    source->SetFixedCols(0);
+    source->SetFixedRows(0);
+    source->GetAbsoluteCells(0, 0)->SetValue(Variant(2.5));
+    source->GetAbsoluteCells(1, 0)->SetValue(Variant(WideString(u"text")));
+    source->SetColWidths(1, 100);
+    TBitmap bitmap;
+    bitmap.SetSize(20, 10);
+    source->GetAbsoluteCells(2, 1)->SetGraphic(&bitmap);
+    ASSERT_TRUE(source->ExportToExcelFile(AnsiString(xlsx.c_str())));
+
+    TZuroRova* grid = MakeGrid();
+    ASSERT_TRUE(grid->ImportFromExcelFile(AnsiString(xlsx.c_str()), Variant::Null(), false));
+    EXPECT_EQ(grid->GetCells(0, 0)->Value.AsDouble(), 2.5);
+    EXPECT_EQ(Shown(grid, 1, 0), "text");
+    EXPECT_EQ(grid->GetColWidths(1), 100);
+    const TZuroRovaCell* pictured = grid->ReadCell(2, 1);
+    ASSERT_NE(pictured, nullptr);
+    ASSERT_NE(pictured->GetGraphic(), nullptr);
+    EXPECT_EQ(pictured->GetGraphic()->GetWidth(), 20);
+    EXPECT_EQ(pictured->GetGraphic()->GetHeight(), 10);
 }
 
 } // namespace
