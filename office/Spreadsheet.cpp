@@ -539,7 +539,7 @@ Variant MakeRange(const TRangeRef& ref) {
 
     // Values and formulas of several cells come as a two-dimensional array.
     auto cellsRead = [ref, single, rows, columns](auto read) {
-        static const TCell blank;
+        static const TCell blank{};
         if (single) {
             const TCell* cell = ref.sheet->Find(ref.rect.r1, ref.rect.c1);
             return read(cell ? *cell : blank);

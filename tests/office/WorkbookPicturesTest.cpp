@@ -1,6 +1,7 @@
 // The spreadsheet server's pictures of opened workbooks: read from the
 // drawing of an .xlsx with their place and size, and copied as an enhanced
-// metafile; bad drawings refused.
+// metafile; bad drawings refused. And an .xls whose compound directory
+// would lead the .xls reader past its buffers, refused before it reads.
 
 #include "OfficeServersFixture.h"
 
@@ -138,6 +139,44 @@ TEST_F(OfficeServers, BadPictures) {
     ASSERT_EQ(shapes.OlePropertyGet("Count").AsInt(), 2);
     ExpectRefused([&] { shapes.OleFunction("Item", 1).OleProcedure("CopyPicture"); },
                   "cannot be read");
+    app.OleProcedure("Quit");
+}
+
+// A directory entry naming more than its 64 bytes, a directory chain
+// beyond the file or looping: refused, nothing opened; the fixture itself
+// opens.
+TEST_F(OfficeServers, XlsCompoundDirectory) {
+    const std::string fixture = QV_TEST_DATA "/office/sample.xls";
+    const std::string patch =
+        "import struct, sys\n"
+        "d = bytearray(open(r'" + fixture + "', 'rb').read())\n"
+        "ss = 1 << struct.unpack_from('<H', d, 0x1E)[0]\n"
+        "first = struct.unpack_from('<I', d, 0x30)[0]\n"
+        "def save(name, data): open(r'" + Path("") + "' + name, 'wb').write(data)\n"
+        "e = bytearray(d); struct.pack_into('<H', e, (first + 1) * ss + 128 + 0x40, 0x2F00)\n"
+        "save('long_name.xls', e)\n"
+        "e = bytearray(d); struct.pack_into('<I', e, 0x30, 0x00FFFFFF)\n"
+        "save('far_directory.xls', e)\n"
+        "fat = struct.unpack_from('<I', d, 0x4C)[0]\n"
+        "e = bytearray(d); struct.pack_into('<I', e, (fat + 1) * ss + 4 * first, first)\n"
+        "save('looping_directory.xls', e)\n";
+    ASSERT_EQ(RunPython(patch), "");
+    Variant app = CreateOleObject("Excel.Application");
+    const Variant books = app.OlePropertyGet("Workbooks");
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    for (const Case& c : {Case{"long_name.xls", "more than its room"},
+                          Case{"far_directory.xls", "chain is broken"},
+                          Case{"looping_directory.xls", "chain is broken"}}) {
+        SCOPED_TRACE(c.file);
+        ExpectRefused([&] { books.OleProcedure("Open", Variant(AnsiString(Path(c.file).c_str()))); },
+                      c.message);
+    }
+    EXPECT_EQ(books.OlePropertyGet("Count").AsInt(), 0);
+    books.OleProcedure("Open", Variant(AnsiString(fixture.c_str())));
+    EXPECT_EQ(books.OlePropertyGet("Count").AsInt(), 1);
     app.OleProcedure("Quit");
 }
 
