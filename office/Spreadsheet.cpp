@@ -95,21 +95,45 @@ template <typename Get> Variant Uniform(const TRangeRef& ref, Get get) {
             blank.format = ref.sheet->BaseFormat(c);
             take(blank);
         }
-        for (const auto& [at, cell] : ref.sheet->cells) {
-            if (mixed)
-                break;
-            if (ref.rect.Contains(at.first, at.second))
-                take(cell);
+        // The stored cells of the columns, row by row: each row's run found
+        // from its first column, so a few columns of a wide sheet cost
+        // their own cells only.
+        const auto& cells = ref.sheet->cells;
+        for (auto it = cells.lower_bound({ref.rect.r1, ref.rect.c1});
+             it != cells.end() && !mixed;) {
+            const auto [r, c] = it->first;
+            if (c < ref.rect.c1) {
+                it = cells.lower_bound({r, ref.rect.c1});
+            } else if (c > ref.rect.c2) {
+                if (r == ref.rect.r2)
+                    break;
+                it = cells.lower_bound({r + 1, ref.rect.c1});
+            } else {
+                take(it->second);
+                ++it;
+            }
         }
         return mixed ? Variant::Null() : first;
     }
+    // Row by row along the stored cells, a position without one answering
+    // as its column.
+    const auto& cells = ref.sheet->cells;
+    const auto blankAt = [&](int c) {
+        blank.format = ref.sheet->BaseFormat(c);
+        take(blank);
+    };
     for (int r = ref.rect.r1; r <= ref.rect.r2 && !mixed; ++r) {
-        for (int c = ref.rect.c1; c <= ref.rect.c2 && !mixed; ++c) {
-            const TCell* cell = ref.sheet->Find(r, c);
-            if (!cell)
-                blank.format = ref.sheet->BaseFormat(c);
-            take(cell ? *cell : blank);
+        int next = ref.rect.c1;
+        for (auto it = cells.lower_bound({r, ref.rect.c1});
+             it != cells.end() && it->first.first == r && it->first.second <= ref.rect.c2 && !mixed;
+             ++it) {
+            for (; next < it->first.second && !mixed; ++next)
+                blankAt(next);
+            take(it->second);
+            next = it->first.second + 1;
         }
+        for (; next <= ref.rect.c2 && !mixed; ++next)
+            blankAt(next);
     }
     return mixed ? Variant::Null() : first;
 }

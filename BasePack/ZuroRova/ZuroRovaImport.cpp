@@ -297,11 +297,22 @@ struct TZuroRova::TExcelImport {
     Variant Cells(int r, int c) const { return sheet.OlePropertyGet("Cells", r, c); }
 
     // The element of an answer over the used range for a sheet position.
-    Variant Element(const Variant& answer, int r, int c) const {
+    const Variant& Element(const Variant& answer, int r, int c) const {
         if (!answer.IsArray()) {
             return answer;
         }
-        return answer.GetElement(r - r1 + 1, c - c1 + 1);
+        // Row by row, the column running fastest.
+        return answer.ArrayItem((r - r1) * (c2 - c1 + 1) + (c - c1) + 1);
+    }
+
+    // An answer over the used range is one value or an array of its shape.
+    void CheckShape(const Variant& answer) const {
+        if (answer.IsArray() &&
+            (VarArrayDimCount(answer) != 2 || VarArrayLowBound(answer, 1) != 1 ||
+             VarArrayHighBound(answer, 1) != r2 - r1 + 1 || VarArrayLowBound(answer, 2) != 1 ||
+             VarArrayHighBound(answer, 2) != c2 - c1 + 1)) {
+            throw Exception("The used range's values do not fit its address");
+        }
     }
 
     void OpenSheet(const AnsiString& path, const Variant& which) {
@@ -382,6 +393,10 @@ struct TZuroRova::TExcelImport {
             formulasFailed = true;
         }
         values = used.OlePropertyGet("Value");
+        CheckShape(values);
+        if (!formulasFailed) {
+            CheckShape(formulas);
+        }
         uFormat = used.OlePropertyGet("NumberFormat");
         uMerge = used.OlePropertyGet("MergeCells");
         uHorizontal = used.OlePropertyGet("HorizontalAlignment");
@@ -626,13 +641,18 @@ struct TZuroRova::TExcelImport {
     }
 
     template <class GetX> void CellValue(TZuroRovaCell* cell, int r, int c, GetX& X) {
-        Variant v = Element(values, r, c);
+        const Variant& v = Element(values, r, c);
         if (v.IsEmpty()) {
             return;
         }
         WideString formula;
         if (!formulasFailed) {
-            formula = WideOf(Element(formulas, r, c));
+            // Only a text beginning with "=" can be a formula.
+            const Variant& f = Element(formulas, r, c);
+            if (f.VType() == varOleStr ? f.TextValue().u16().rfind(u'=', 0) == 0
+                                       : f.IsText() && f.AsString().Pos("=") == 1) {
+                formula = WideOf(f);
+            }
         } else {
             try {
                 formula = WideOf(X().OlePropertyGet("Formula"));
@@ -702,6 +722,13 @@ struct TZuroRova::TExcelImport {
             cell->Value = v;
             break;
         case varOleStr:
+            cell->Value = v.TextValue().u16().find(u'\n') == std::u16string::npos
+                              ? v
+                              : Variant(ToCrLf(v.TextValue()));
+            if (!named) {
+                cell->SetFormat(fmt);
+            }
+            break;
         case varString:
             cell->Value = Variant(ToCrLf(WideOf(v)));
             if (!named) {
