@@ -80,7 +80,15 @@ template <typename Get> Variant Uniform(const TRangeRef& ref, Get get) {
     Variant first;
     bool any = false;
     bool mixed = false;
+    TCell blank;
+    // Every attribute read so depends on the cell's format alone: a stored
+    // cell formatted as the stored cell before it answers the same.
+    const TCellFormat* last = nullptr;
     auto take = [&](const TCell& cell) {
+        const bool stored = &cell != &blank;
+        if (stored && last != nullptr && cell.format == *last)
+            return;
+        last = stored ? &cell.format : nullptr;
         Variant v = get(cell);
         if (!any) {
             first = v;
@@ -89,7 +97,6 @@ template <typename Get> Variant Uniform(const TRangeRef& ref, Get get) {
             mixed = true;
         }
     };
-    TCell blank;
     if (WholeColumns(ref)) {
         for (int c = ref.rect.c1; c <= ref.rect.c2 && !mixed; ++c) {
             blank.format = ref.sheet->BaseFormat(c);
