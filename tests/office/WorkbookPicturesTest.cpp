@@ -149,10 +149,14 @@ TEST_F(OfficeServers, XlsCompoundDirectory) {
     const std::string fixture = QV_TEST_DATA "/office/sample.xls";
     const std::string patch =
         "import struct, sys\n"
-        "d = bytearray(open(r'" + fixture + "', 'rb').read())\n"
+        "d = bytearray(open(r'" +
+        fixture +
+        "', 'rb').read())\n"
         "ss = 1 << struct.unpack_from('<H', d, 0x1E)[0]\n"
         "first = struct.unpack_from('<I', d, 0x30)[0]\n"
-        "def save(name, data): open(r'" + Path("") + "' + name, 'wb').write(data)\n"
+        "def save(name, data): open(r'" +
+        Path("") +
+        "' + name, 'wb').write(data)\n"
         "e = bytearray(d); struct.pack_into('<H', e, (first + 1) * ss + 128 + 0x40, 0x2F00)\n"
         "save('long_name.xls', e)\n"
         "e = bytearray(d); struct.pack_into('<I', e, 0x30, 0x00FFFFFF)\n"
@@ -167,12 +171,13 @@ TEST_F(OfficeServers, XlsCompoundDirectory) {
         const char* file;
         const char* message;
     };
-    for (const Case& c : {Case{"long_name.xls", "more than its room"},
-                          Case{"far_directory.xls", "chain is broken"},
-                          Case{"looping_directory.xls", "chain is broken"}}) {
+    for (const Case& c :
+         {Case{"long_name.xls", "more than its room"}, Case{"far_directory.xls", "chain is broken"},
+          Case{"looping_directory.xls", "chain is broken"}}) {
         SCOPED_TRACE(c.file);
-        ExpectRefused([&] { books.OleProcedure("Open", Variant(AnsiString(Path(c.file).c_str()))); },
-                      c.message);
+        ExpectRefused(
+            [&] { books.OleProcedure("Open", Variant(AnsiString(Path(c.file).c_str()))); },
+            c.message);
     }
     EXPECT_EQ(books.OlePropertyGet("Count").AsInt(), 0);
     books.OleProcedure("Open", Variant(AnsiString(fixture.c_str())));
