@@ -7,6 +7,8 @@
 #include "office/Workbook_p.h"
 
 #include "platform/gui/classlib/Clipbrd.h"
+#include "platform/gui/classlib/Graphics.h"
+#include "platform/gui/classlib/Jpeg.h"
 #include "platform/gui/classlib/Services.h"
 #include "platform/rtl/SysFormat.h"
 #include "platform/rtl/Utf8.h"
@@ -78,7 +80,15 @@ template <typename Get> Variant Uniform(const TRangeRef& ref, Get get) {
     Variant first;
     bool any = false;
     bool mixed = false;
+    TCell blank;
+    // Every attribute read so depends on the cell's format alone: a stored
+    // cell formatted as the stored cell before it answers the same.
+    const TCellFormat* last = nullptr;
     auto take = [&](const TCell& cell) {
+        const bool stored = &cell != &blank;
+        if (stored && last != nullptr && cell.format == *last)
+            return;
+        last = stored ? &cell.format : nullptr;
         Variant v = get(cell);
         if (!any) {
             first = v;
@@ -87,27 +97,50 @@ template <typename Get> Variant Uniform(const TRangeRef& ref, Get get) {
             mixed = true;
         }
     };
-    TCell blank;
     if (WholeColumns(ref)) {
         for (int c = ref.rect.c1; c <= ref.rect.c2 && !mixed; ++c) {
             blank.format = ref.sheet->BaseFormat(c);
             take(blank);
         }
-        for (const auto& [at, cell] : ref.sheet->cells) {
-            if (mixed)
-                break;
-            if (ref.rect.Contains(at.first, at.second))
-                take(cell);
+        // The stored cells of the columns, row by row: each row's run found
+        // from its first column, so a few columns of a wide sheet cost
+        // their own cells only.
+        const auto& cells = ref.sheet->cells;
+        for (auto it = cells.lower_bound({ref.rect.r1, ref.rect.c1});
+             it != cells.end() && !mixed;) {
+            const auto [r, c] = it->first;
+            if (c < ref.rect.c1) {
+                it = cells.lower_bound({r, ref.rect.c1});
+            } else if (c > ref.rect.c2) {
+                if (r == ref.rect.r2)
+                    break;
+                it = cells.lower_bound({r + 1, ref.rect.c1});
+            } else {
+                take(it->second);
+                ++it;
+            }
         }
         return mixed ? Variant::Null() : first;
     }
+    // Row by row along the stored cells, a position without one answering
+    // as its column.
+    const auto& cells = ref.sheet->cells;
+    const auto blankAt = [&](int c) {
+        blank.format = ref.sheet->BaseFormat(c);
+        take(blank);
+    };
     for (int r = ref.rect.r1; r <= ref.rect.r2 && !mixed; ++r) {
-        for (int c = ref.rect.c1; c <= ref.rect.c2 && !mixed; ++c) {
-            const TCell* cell = ref.sheet->Find(r, c);
-            if (!cell)
-                blank.format = ref.sheet->BaseFormat(c);
-            take(cell ? *cell : blank);
+        int next = ref.rect.c1;
+        for (auto it = cells.lower_bound({r, ref.rect.c1});
+             it != cells.end() && it->first.first == r && it->first.second <= ref.rect.c2 && !mixed;
+             ++it) {
+            for (; next < it->first.second && !mixed; ++next)
+                blankAt(next);
+            take(it->second);
+            next = it->first.second + 1;
         }
+        for (; next <= ref.rect.c2 && !mixed; ++next)
+            blankAt(next);
     }
     return mixed ? Variant::Null() : first;
 }
@@ -537,7 +570,7 @@ Variant MakeRange(const TRangeRef& ref) {
 
     // Values and formulas of several cells come as a two-dimensional array.
     auto cellsRead = [ref, single, rows, columns](auto read) {
-        static const TCell blank;
+        static const TCell blank{};
         if (single) {
             const TCell* cell = ref.sheet->Find(ref.rect.r1, ref.rect.c1);
             return read(cell ? *cell : blank);
@@ -998,8 +1031,38 @@ Variant ShapesObject(const TRangeRef& at) {
         const double top = p.top;
         shape->AddProperty("Left", [left](const std::vector<Variant>&) { return Variant(left); });
         shape->AddProperty("Top", [top](const std::vector<Variant>&) { return Variant(top); });
-        shape->AddMethod("CopyPicture", [](const std::vector<Variant>&) -> Variant {
-            Refuse("copying a shape as a picture is not supported");
+        // The picture as an enhanced metafile holding its image at its
+        // pixel size: the clipboard offers it in both metafile formats.
+        const std::shared_ptr<const std::vector<unsigned char>> bytes(sheet, &p.bytes);
+        shape->AddMethod("CopyPicture", [bytes](const std::vector<Variant>&) -> Variant {
+            std::unique_ptr<TGraphic> image;
+            for (int kind = 0; kind < 2 && !image; ++kind) {
+                std::unique_ptr<TGraphic> g;
+                if (kind == 0)
+                    g = std::make_unique<TBitmap>();
+                else
+                    g = std::make_unique<TJPEGImage>();
+                TMemoryStream stream;
+                if (!bytes->empty())
+                    stream.Write(bytes->data(), static_cast<int>(bytes->size()));
+                stream.Seek(0, soBeginning);
+                try {
+                    g->LoadFromStream(&stream);
+                    image = std::move(g);
+                } catch (const Exception&) {
+                }
+            }
+            if (!image || image->GetEmpty())
+                Refuse("the picture cannot be read");
+            TMetafile metafile;
+            metafile.SetWidth(image->GetWidth());
+            metafile.SetHeight(image->GetHeight());
+            {
+                TMetafileCanvas canvas(&metafile, nullptr);
+                canvas.StretchDraw(TRect(0, 0, image->GetWidth(), image->GetHeight()), image.get());
+            }
+            Clipboard()->Assign(&metafile);
+            return Variant(true);
         });
         return Variant::FromDispatch(shape);
     });

@@ -93,6 +93,15 @@
 //                          service, which prints `opened TARGET` for every
 //                          file the script's commands ask it to open
 //   ---- end of export to a word processor ----
+//   ---- import from a spreadsheet file ----
+//   import FILE [SHEET] [borders]
+//                          ImportFromExcelFile: the active sheet, or SHEET
+//                          (digits: its index from 1, else its name); with
+//                          `borders` the cell borders too; prints `message
+//                          TEXT` for each message shown, then `progress F/T`
+//                          or `progress -` as the exports do (`stopafter`
+//                          stops it too)
+//   ---- end of import from a spreadsheet file ----
 //
 // Input arrives through the toolkit's delivery, as a user's would, and
 // answers "ok". The script runs on the layer's virtual clock with the grid
@@ -1283,6 +1292,61 @@ bool RunWordCommand(TZuroRova* grid, const std::vector<std::string>& a, std::str
     return true;
 }
 // ---- end of export to a word processor ----
+// ---- Import from a spreadsheet file ----
+// `import FILE [SHEET] [borders]`: ImportFromExcelFile with the script's
+// progress handler and messages printed; false for another command.
+bool RunImportCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
+    if (a[0] != "import") {
+        return false;
+    }
+    Expect(a, 1, 3);
+    std::vector<std::string> rest(a.begin() + 2, a.end());
+    const bool borders = !rest.empty() && rest.back() == "borders";
+    if (borders) {
+        rest.pop_back();
+    }
+    if (rest.size() > 1) {
+        Fail("import: FILE [SHEET] [borders]");
+    }
+    // A sheet of digits is an index from 1, any other a name.
+    Variant sheet = Variant::Null();
+    if (!rest.empty()) {
+        const std::string& name = rest[0];
+        const bool digits =
+            !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+        sheet = digits ? Variant(Index(name, "sheet")) : Variant(AnsiString(Unescaped(name)));
+    }
+    int32_t finished = -1;
+    int32_t total = -1;
+    const auto saved = grid->OnImportProgress;
+    grid->OnImportProgress = [&](TZuroRova*, int32_t step, int32_t steps, bool& stop) {
+        finished = step;
+        total = steps;
+        if (officeStopAfter > 0 && step >= officeStopAfter) {
+            stop = true;
+        }
+    };
+    const TShowMessageHandler previous = SetShowMessageHandler(
+        [](const AnsiString& text) { std::printf("message %s\n", text.c_str()); });
+    bool done = false;
+    try {
+        done = grid->ImportFromExcelFile(AnsiString(Unescaped(a[1])), sheet, borders);
+    } catch (...) {
+        SetShowMessageHandler(previous);
+        grid->OnImportProgress = saved;
+        throw;
+    }
+    SetShowMessageHandler(previous);
+    grid->OnImportProgress = saved;
+    if (finished < 0) {
+        std::printf("progress -\n");
+    } else {
+        std::printf("progress %d/%d\n", finished, total);
+    }
+    result = Bool(done);
+    return true;
+}
+// ---- end of import from a spreadsheet file ----
 
 // Runs one command; answers its RESULT.
 std::string RunCommand(Session& s, const std::vector<std::string>& a) {
@@ -1310,6 +1374,11 @@ std::string RunCommand(Session& s, const std::vector<std::string>& a) {
         return result;
     }
     // ---- end of export to a word processor ----
+    // ---- import from a spreadsheet file ----
+    if (std::string result; RunImportCommand(grid, a, result)) {
+        return result;
+    }
+    // ---- end of import from a spreadsheet file ----
     if (cmd == "hint") {
         Expect(a, 0, 1);
         PrintHint(grid, a.size() == 2 ? a[1].c_str() : nullptr);

@@ -476,6 +476,38 @@ read_back="$(/usr/bin/python3 -c 'import sys, docx; print(docx.Document(sys.argv
 [ "$read_back" = "x" ] || fail "word: $read_back"
 rm -f "$shown"
 # ---- end of export to a word processor ----
+# ---- import from a spreadsheet file ----
+# A workbook another program made comes into an empty grid: values, the
+# number format, the formula recalculated, the merge and the frozen row.
+made="$OUT/qvgrid_script_check_import.xlsx"
+/usr/bin/python3 - "$made" <<'PY' || fail "import: openpyxl cannot write $made"
+import sys
+import openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws["A1"] = "Name"; ws["B1"] = "Value"; ws["A2"] = "x"
+ws["B2"] = 1.5; ws["B2"].number_format = "0.000"
+ws["B3"] = "=B2*2"
+ws.merge_cells("C1:D1"); ws["C1"] = "merged"
+ws.freeze_panes = "A2"
+wb.save(sys.argv[1])
+PY
+out="$(printf '%s\n' "import $made" 'cells 0,0,3,2' |
+  "$QVGRID" "$OUT/qvgrid_script_check_i.png" --empty --script -)" || fail "import: exit status $?"
+expect_lines "$out" import <<'EOF'
+cells 0: "Name"|"Value"|"merged"|+
+cells 1: "x"|"1.500"|""|""
+cells 2: ""|"3"|""|""
+EOF
+printf '%s\n' "$out" | grep -q '^step 1 import true ' || fail "import: $out"
+printf '%s\n' "$out" | grep -q '^progress 15/15$' || fail "import progress: $out"
+# No file: false, nothing asked.
+out="$(printf '%s\n' "import $OUT/qvgrid_script_check_none.xlsx" |
+  "$QVGRID" "$OUT/qvgrid_script_check_i.png" --empty --script -)" || fail "import none: exit status $?"
+printf '%s\n' "$out" | grep -q '^step 1 import false ' || fail "import none: $out"
+printf '%s\n' "$out" | grep -qx 'progress -' || fail "import none: $out"
+rm -f "$made" "$OUT/qvgrid_script_check_i.png"
+# ---- end of import from a spreadsheet file ----
 
 # Lines the script cannot read: exit status 2 with the line named, the
 # lines before run. Each case: name, script.

@@ -2321,6 +2321,19 @@ public:
     bool DoExportToWord(int mode, const AnsiString& fileName, int32_t fileFormat);
     struct TWordExport;
     // ---- end of export to a word processor ----
+    // ---- Import from a spreadsheet file (ZuroRovaImport.cpp) ----
+public:
+    // Replaces the grid's content with one sheet of a file that
+    // "Excel.Application" opens: Sheet Null is the active sheet, an 8-bit
+    // text names one, anything else is its index from 1; cell borders come
+    // too with ImportBorders. False with the grid unchanged when the file
+    // does not exist, the editor stays open, the application cannot be had
+    // (its message shown) or the used range holds more than 16,777,216
+    // positions or more lines than the grid takes; false after a stop from
+    // the import progress handler or a failure, with what was read so far.
+    bool ImportFromExcelFile(const AnsiString& fileName, const Variant& sheet, bool importBorders);
+    struct TExcelImport;
+    // ---- end of import from a spreadsheet file ----
 
     // ---- Grid file loading (ZuroRovaIniLoad.cpp, ZuroRovaIniLoadCells.cpp) ----
 public:
