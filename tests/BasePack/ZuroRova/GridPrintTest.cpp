@@ -475,6 +475,18 @@ TEST_F(GridPrint, Preview) {
     grid_->SetColWidths(4, 0);
     EXPECT_EQ(grid_->PrintPreviewRange(4, 0, 4, 2, image, 1), 0);
     EXPECT_EQ(grid_->PrintPreviewRange(5, 0, 5, 2, image, 1), 1);
+    // An editor that stays open previews nothing and leaves the picture.
+    auto* host = new zrtest::RecordingHost(grid_);
+    grid_->SetHost(host, true);
+    host->editorOpen = true;
+    host->editorRefuses = true;
+    TGraphic* before = image->GetPicture()->GetGraphic();
+    EXPECT_EQ(grid_->PrintPreview(image, 1), -1);
+    EXPECT_EQ(image->GetPicture()->GetGraphic(), before);
+    host->editorRefuses = false;
+    host->reopenRequests = 0;
+    EXPECT_EQ(grid_->PrintPreview(nullptr, -1), 3);
+    EXPECT_EQ(host->reopenRequests, 1) << "the editor asked back";
 
     // At another resolution the metafile keeps the page's size and records
     // at the printer's pixels: a cell of 100 grid pixels is 200 wide.
