@@ -412,30 +412,35 @@ int GetClipBox(HDC dcH, RECT* box) {
     if (!dc || box == nullptr) {
         return ERROR;
     }
-    const ClipArea& area = AreaOf(*dc);
-    int64_t l = area.x0, t = area.y0, r = int64_t(area.x1) + 1, b = int64_t(area.y1) + 1;
-    bool empty = area.empty;
-    bool simple = area.simple;
     if (dc->printer) {
-        // A recording context draws on no bitmap: its box is its page's.
-        const QRegion page = DeviceArea(*dc);
-        const QRegion visible = dc->st.hasClip ? dc->st.clip.intersected(page) : page;
-        const QRect bound = visible.boundingRect();
-        empty = visible.isEmpty();
-        simple = visible.rectCount() == 1;
-        l = bound.left(), t = bound.top(), r = int64_t(bound.right()) + 1,
-        b = int64_t(bound.bottom()) + 1;
+        // A printer's device is its page, whether it is drawn on, recorded
+        // or only asked.
+        const QRegion visible =
+            dc->st.hasClip ? dc->st.clip.intersected(DeviceArea(*dc)) : DeviceArea(*dc);
+        if (visible.isEmpty()) {
+            *box = RECT();
+            return NULLREGION;
+        }
+        const QRect q = visible.boundingRect();
+        int64_t l = q.left(), t = q.top(), r = int64_t(q.right()) + 1, b = int64_t(q.bottom()) + 1;
+        ToLogicalPoint(*dc, l, t);
+        ToLogicalPoint(*dc, r, b);
+        *box = RECT(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r),
+                    static_cast<int>(b));
+        return RegionType(visible);
     }
-    if (empty) {
+    const ClipArea& area = AreaOf(*dc);
+    if (area.empty) {
         *box = RECT();
         return NULLREGION;
     }
     // Corner by corner: under a metric mode the box's bottom lies below its
     // top, at a smaller y.
+    int64_t l = area.x0, t = area.y0, r = int64_t(area.x1) + 1, b = int64_t(area.y1) + 1;
     ToLogicalPoint(*dc, l, t);
     ToLogicalPoint(*dc, r, b);
     *box = RECT(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r), static_cast<int>(b));
-    return simple ? SIMPLEREGION : COMPLEXREGION;
+    return area.simple ? SIMPLEREGION : COMPLEXREGION;
 }
 
 BOOL PtVisible(HDC dcH, int x, int y) {
