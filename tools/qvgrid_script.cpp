@@ -83,6 +83,16 @@
 //                          registers them at start) or unregistered
 //   stopafter N            the progress handler stops at step N (0: never)
 //   ---- end of export to a spreadsheet application ----
+//   ---- export to a word processor ----
+//   word | wordclip | docx FILE
+//                          ExportToWord, ExportToWordClipboard or
+//                          ExportToWordFile; prints `message TEXT` for each
+//                          message shown, then `progress F/T` (the last
+//                          progress call) or `progress -` when none came;
+//                          a document shown goes to the script's shell
+//                          service, which prints `opened TARGET` for every
+//                          file the script's commands ask it to open
+//   ---- end of export to a word processor ----
 //   ---- print preview ----
 //   preview FILE [N]       PrintPreview of page N (1 unless given; -1 every
 //                          page over one another) into an image control,
@@ -144,6 +154,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/Dialogs.h"
+#include "platform/rtl/ServiceScope.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -1173,6 +1184,7 @@ bool RunOfficeCommand(TZuroRova* grid, const std::vector<std::string>& a, std::s
         if (a[1] == "off") {
             UnregisterAutomationServer("Excel.Application");
             UnregisterAutomationServer("Word.Document");
+            UnregisterAutomationServer("Word.Application");
         } else if (a[1] == "on") {
             if (officeServerRegistration != nullptr) {
                 officeServerRegistration();
@@ -1226,6 +1238,58 @@ bool RunOfficeCommand(TZuroRova* grid, const std::vector<std::string>& a, std::s
     return true;
 }
 // ---- end of export to a spreadsheet application ----
+// ---- Export to a word processor ----
+// The script's shell service: it prints what it is asked to open and opens
+// nothing, so that a script never starts the desktop's programs.
+class PrintingShell : public ShellService {
+public:
+    bool Open(const AnsiString& target) override {
+        std::printf("opened %s\n", target.c_str());
+        return true;
+    }
+};
+
+// Runs a word-processor export command as the spreadsheet's commands run
+// theirs; false for another command.
+bool RunWordCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
+    const std::string& cmd = a[0];
+    if (cmd != "word" && cmd != "wordclip" && cmd != "docx") {
+        return false;
+    }
+    Expect(a, cmd == "docx" ? 1 : 0, cmd == "docx" ? 1 : 0);
+    int32_t finished = -1;
+    int32_t total = -1;
+    const auto saved = grid->OnExportProgress;
+    grid->OnExportProgress = [&](TZuroRova*, int32_t step, int32_t steps, bool& stop) {
+        finished = step;
+        total = steps;
+        if (officeStopAfter > 0 && step >= officeStopAfter) {
+            stop = true;
+        }
+    };
+    const TShowMessageHandler previous = SetShowMessageHandler(
+        [](const AnsiString& text) { std::printf("message %s\n", text.c_str()); });
+    bool done = false;
+    try {
+        done = cmd == "word"       ? grid->ExportToWord()
+               : cmd == "wordclip" ? grid->ExportToWordClipboard()
+                                   : grid->ExportToWordFile(AnsiString(Unescaped(a[1])));
+    } catch (...) {
+        SetShowMessageHandler(previous);
+        grid->OnExportProgress = saved;
+        throw;
+    }
+    SetShowMessageHandler(previous);
+    grid->OnExportProgress = saved;
+    if (finished < 0) {
+        std::printf("progress -\n");
+    } else {
+        std::printf("progress %d/%d\n", finished, total);
+    }
+    result = Bool(done);
+    return true;
+}
+// ---- end of export to a word processor ----
 
 // ---- print preview ----
 bool RunPreviewCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
@@ -1270,6 +1334,11 @@ std::string RunCommand(Session& s, const std::vector<std::string>& a) {
     if (std::string result; RunOfficeCommand(grid, a, result)) {
         return result;
     }
+    // ---- export to a word processor ----
+    if (std::string result; RunWordCommand(grid, a, result)) {
+        return result;
+    }
+    // ---- end of export to a word processor ----
     // ---- print preview ----
     if (std::string result; RunPreviewCommand(grid, a, result)) {
         return result;
@@ -1516,6 +1585,9 @@ std::vector<std::string> Split(const std::string& line) {
 int RunGridScript(TZuroRova* grid, std::FILE* in, const char* name) {
     Session session;
     session.grid = grid;
+    // ---- export to a word processor ----
+    const ServiceScope<ShellService, SetShellService> shell(std::make_shared<PrintingShell>());
+    // ---- end of export to a word processor ----
     session.top = GetAncestor(grid->GetHandle(), GA_ROOT);
     std::string line;
     int lineNumber = 0;

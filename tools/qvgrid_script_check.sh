@@ -409,6 +409,74 @@ PY
 [ "$read_back" = "1.5 0.000 text note =B2*2 ['B4:C4'] wide B2" ] || fail "xlsx file: $read_back"
 # ---- end of export to a spreadsheet application ----
 
+# ---- Export to a word processor ----
+# The same grid exported to a spreadsheet and a document, then, with the
+# servers gone, to a spreadsheet again: 10 steps for each of the 4 table
+# columns and 9 more; the document holds one table of 4 x 4 showing the
+# number in its format; the last export writes nothing.
+xlsx="$OUT/qvgrid_script_check_x.xlsx"
+docx="$OUT/qvgrid_script_check_x.docx"
+none="$OUT/qvgrid_script_check_y.xlsx"
+rm -f "$xlsx" "$docx" "$none"
+out="$(printf '%s\n' 'cell 1,1 1.5' 'format 1,1 0.000' 'cell 2,1 text' 'hint 2,1 note' \
+  'cell 1,2 =B2*2' 'merge 1,3,2,3 rows' 'cell 1,3 wide' "xlsx $xlsx" "docx $docx" 'servers off' \
+  "xlsx $none" |
+  "$QVGRID" "$png" --empty --rows 4 --cols 4 --formulas --script -)" || fail "docx: exit status $?"
+expect_lines "$out" docx <<'EOF'
+progress 49/49
+message Invalid class string
+progress -
+EOF
+printf '%s\n' "$out" | grep -q '^step 8 xlsx true ' || fail "docx: $out"
+printf '%s\n' "$out" | grep -q '^step 9 docx true ' || fail "docx: $out"
+printf '%s\n' "$out" | grep -q '^step 11 xlsx false ' || fail "docx: $out"
+[ ! -e "$none" ] || fail "docx: a spreadsheet was written without the servers"
+read_back="$(/usr/bin/python3 - "$docx" <<'PY'
+import sys
+import docx
+d = docx.Document(sys.argv[1])
+t = d.tables[0]
+print(len(d.tables), len(t.rows), len(t.columns), t.cell(1, 1).text,
+      t.cell(3, 1)._tc is t.cell(3, 2)._tc, t.cell(3, 1).text)
+PY
+)" || fail "docx: python-docx cannot read $docx"
+[ "$read_back" = "1 4 4 1.500 True wide" ] || fail "docx: $read_back"
+
+# A stop at step 3 and a missing server: false, no document.
+rm -f "$docx"
+out="$(printf '%s\n' 'stopafter 3' "docx $docx" 'stopafter 0' 'servers off' 'word' 'wordclip' |
+  "$QVGRID" "$png" --empty --rows 3 --cols 3 --script -)" || fail "word: exit status $?"
+expect_lines "$out" word <<'EOF'
+progress 3/39
+message Invalid class string
+progress -
+EOF
+printf '%s\n' "$out" | grep -q '^step 2 docx false ' || fail "word: $out"
+printf '%s\n' "$out" | grep -q '^step 5 word false ' || fail "word: $out"
+printf '%s\n' "$out" | grep -q '^step 6 wordclip false ' || fail "word: $out"
+[ ! -e "$docx" ] || fail "word: a stopped export wrote a document"
+rm -f "$xlsx"
+
+# Shown: the document goes to the script's shell service as a temporary
+# .docx; to the clipboard: the table's text.
+out="$(printf '%s\n' 'cell 1,1 x' 'word' 'wordclip' 'clipget' |
+  TMPDIR="$OUT" "$QVGRID" "$png" --empty --rows 3 --cols 3 --script -)" || fail "word: exit status $?"
+printf '%s\n' "$out" | grep -q '^step 2 word true ' || fail "word: $out"
+printf '%s\n' "$out" | grep -q '^step 3 wordclip true ' || fail "wordclip: $out"
+expect_lines "$out" wordclip <<'EOF'
+clip text "\t\t\r\n\tx\t\r\n\t\t\r\n"
+EOF
+shown="$(printf '%s\n' "$out" | sed -n 's/^opened //p')"
+case "$shown" in
+  "$OUT"/qv-document-*.docx) ;;
+  *) fail "word: opened '$shown' in: $out" ;;
+esac
+read_back="$(/usr/bin/python3 -c 'import sys, docx; print(docx.Document(sys.argv[1]).tables[0].cell(1, 1).text)' "$shown")" ||
+  fail "word: python-docx cannot read $shown"
+[ "$read_back" = "x" ] || fail "word: $read_back"
+rm -f "$shown"
+# ---- end of export to a word processor ----
+
 # Lines the script cannot read: exit status 2 with the line named, the
 # lines before run. Each case: name, script.
 while IFS='|' read -r name script; do

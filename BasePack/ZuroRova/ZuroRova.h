@@ -2329,6 +2329,21 @@ public:
     struct TExcelExport;
     // ---- end of export to a spreadsheet application ----
 
+    // ---- Export to a word processor (ZuroRovaWordExport.cpp) ----
+public:
+    // The visible grid as a table of a new document of "Word.Document",
+    // driven by late-bound calls: shown to the user, saved to a file (the
+    // format number passed on as it is) or left on the clipboard. False
+    // while the editor stays open, when no document can be made (its
+    // message shown), on a stop from the export progress handler and on any
+    // failure.
+    bool ExportToWord();
+    bool ExportToWordClipboard();
+    bool ExportToWordFile(const AnsiString& fileName, int32_t fileFormat = 0);
+    bool DoExportToWord(int mode, const AnsiString& fileName, int32_t fileFormat);
+    struct TWordExport;
+    // ---- end of export to a word processor ----
+
     // ---- Grid file loading (ZuroRovaIniLoad.cpp, ZuroRovaIniLoadCells.cpp) ----
 public:
     // Texts whose presence in a version text marks the two toolchain
