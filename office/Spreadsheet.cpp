@@ -677,35 +677,6 @@ void CopyRangePicture(const TRangeRef& ref) {
     Clipboard()->Assign(&picture);
 }
 
-// A picture shape on the clipboard as a metafile of its size on the sheet
-// that draws its image stretched (a BMP, PNG or JPEG file image).
-void CopyShapePicture(const std::vector<unsigned char>& bytes, double width, double height) {
-    std::unique_ptr<TGraphic> image;
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
-        image = std::make_unique<TJPEGImage>();
-    else
-        image = std::make_unique<TBitmap>();
-    try {
-        TMemoryStream stream;
-        stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
-        stream.SetPosition(0);
-        image->LoadFromStream(&stream);
-    } catch (const Exception&) {
-        Refuse("the picture cannot be read");
-    }
-    const int w = width > 0 ? PointsToPixels(width) : image->GetWidth();
-    const int h = height > 0 ? PointsToPixels(height) : image->GetHeight();
-    if (w <= 0 || h <= 0 || w > 32767 || h > 32767)
-        Refuse("the picture has no size to copy");
-    TMetafile picture;
-    picture.SetWidth(w);
-    picture.SetHeight(h);
-    {
-        TMetafileCanvas canvas(&picture, nullptr);
-        canvas.StretchDraw(TRect(0, 0, w, h), image.get());
-    }
-    Clipboard()->Assign(&picture);
-}
 // ---- end of the range as a picture ----
 
 Variant MakeRange(const TRangeRef& ref) {
@@ -1179,12 +1150,8 @@ Variant ShapesObject(const TRangeRef& at) {
         const double top = p.top;
         shape->AddProperty("Left", [left](const std::vector<Variant>&) { return Variant(left); });
         shape->AddProperty("Top", [top](const std::vector<Variant>&) { return Variant(top); });
-        const std::vector<unsigned char> bytes = p.bytes;
-        const double width = p.width;
-        const double height = p.height;
-        shape->AddMethod("CopyPicture", [bytes, width, height](const std::vector<Variant>&) {
-            CopyShapePicture(bytes, width, height);
-            return Variant(true);
+        shape->AddMethod("CopyPicture", [](const std::vector<Variant>&) -> Variant {
+            Refuse("copying a shape as a picture is not supported");
         });
         return Variant::FromDispatch(shape);
     });

@@ -252,8 +252,7 @@ TEST_F(OfficeServers, Copy) {
 // CopyPicture puts the range as the sheet shows it as an enhanced metafile,
 // offered also as a Windows metafile picture: the cells' size at 96 dots
 // per inch, fills, borders and the texts as their formats show them, which
-// an outside reader finds. A picture shape copies as a metafile of its size
-// on the sheet.
+// an outside reader finds.
 TEST_F(OfficeServers, CopyPicture) {
     Variant app;
     Variant sheet = NewSheet(app);
@@ -322,29 +321,6 @@ TEST_F(OfficeServers, CopyPicture) {
     sheet.OlePropertyGet("Columns", 5).OlePropertySet("Hidden", true);
     ExpectRefused([&] { sheet.OlePropertyGet("Range", "E1:E3").OleProcedure("CopyPicture"); },
                   "nothing");
-
-    // A red picture placed 30 x 15 points: 40 x 20 pixels of red.
-    TBitmap red;
-    red.SetPixelFormat(pf24bit);
-    red.SetSize(4, 4);
-    red.GetCanvas()->GetBrush()->SetColor(clRed);
-    red.GetCanvas()->FillRect(TRect(0, 0, 4, 4));
-    red.SaveToFile(AnsiString(Path("red.bmp")));
-    Variant shapes = sheet.OlePropertyGet("Shapes");
-    shapes.OleFunction("AddPicture", Path("red.bmp"), false, true, 10.0, 20.0, 30.0, 15.0);
-    clipboard->Clear();
-    shapes.OleFunction("Item", 1).OleProcedure("CopyPicture");
-    ASSERT_TRUE(clipboard->HasFormat(CF_METAFILEPICT));
-    TMetafile shape;
-    shape.Assign(clipboard);
-    EXPECT_EQ(shape.GetWidth(), 40);
-    EXPECT_EQ(shape.GetHeight(), 20);
-    TBitmap played;
-    played.SetPixelFormat(pf24bit);
-    played.SetSize(40, 20);
-    shape.Draw(played.GetCanvas(), TRect(0, 0, 40, 20));
-    EXPECT_EQ(played.GetCanvas()->GetPixel(20, 10), clRed);
-    EXPECT_EQ(played.GetCanvas()->GetPixel(39, 19), clRed);
 }
 
 // Visible writes the workbook to a temporary file kept for the user's
