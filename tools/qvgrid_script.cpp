@@ -102,6 +102,12 @@
 //                          or `progress -` as the exports do (`stopafter`
 //                          stops it too)
 //   ---- end of import from a spreadsheet file ----
+//   ---- print preview ----
+//   preview FILE [N]       PrintPreview of page N (1 unless given; -1 every
+//                          page over one another) into an image control,
+//                          its metafile saved to FILE as EMF; the page count
+//                          as RESULT (nothing saved when it is -1)
+//   ---- end of print preview ----
 //
 // Input arrives through the toolkit's delivery, as a user's would, and
 // answers "ok". The script runs on the layer's virtual clock with the grid
@@ -148,6 +154,7 @@
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Printers.h"
@@ -1348,6 +1355,28 @@ bool RunImportCommand(TZuroRova* grid, const std::vector<std::string>& a, std::s
 }
 // ---- end of import from a spreadsheet file ----
 
+// ---- print preview ----
+bool RunPreviewCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
+    if (a[0] != "preview") {
+        return false;
+    }
+    Expect(a, 1, 2);
+    const int page = a.size() == 3 ? static_cast<int>(Number(a[2], -1, "page")) : 1;
+    TImage image(nullptr);
+    const int pages = grid->PrintPreview(&image, page);
+    if (pages >= 0) {
+        auto* metafile = dynamic_cast<TMetafile*>(image.GetPicture()->GetGraphic());
+        if (metafile == nullptr) {
+            Fail("preview: no metafile");
+        }
+        metafile->SetEnhanced(true);
+        metafile->SaveToFile(AnsiString(Unescaped(a[1])));
+    }
+    result = std::to_string(pages);
+    return true;
+}
+// ---- end of print preview ----
+
 // Runs one command; answers its RESULT.
 std::string RunCommand(Session& s, const std::vector<std::string>& a) {
     TZuroRova* grid = s.grid;
@@ -1379,6 +1408,11 @@ std::string RunCommand(Session& s, const std::vector<std::string>& a) {
         return result;
     }
     // ---- end of import from a spreadsheet file ----
+    // ---- print preview ----
+    if (std::string result; RunPreviewCommand(grid, a, result)) {
+        return result;
+    }
+    // ---- end of print preview ----
     if (cmd == "hint") {
         Expect(a, 0, 1);
         PrintHint(grid, a.size() == 2 ? a[1].c_str() : nullptr);

@@ -589,4 +589,33 @@ for script in 'printer lpt x.pdf' 'printopts +Bogus' 'margins 0.5 0 1 0' 'fit 25
   [ "$status" -eq 2 ] || fail "$script: exit status $status"
 done
 # ---- end of printing ----
+# ---- print preview ----
+# The first printing script whole: printed, then its page previewed as an
+# enhanced metafile that an outside reader converts.
+pdf="$OUT/qvgrid_preview_check.pdf"
+emf="$OUT/qvgrid_preview_check.emf"
+rm -f "$pdf" "$emf"
+out="$(printf '%s\n' "printer pdf $pdf" 'fit 1 1' 'print' "preview $emf" |
+  "$QVGRID" "$png" --script -)" || fail "preview: exit status $?"
+expect_lines "$out" preview <<'EOF'
+printer PDF 4958x7017 600
+step 3 print 1 cur=1,1 sel=1,1,1,1 edit=-
+step 4 preview 1 cur=1,1 sel=1,1,1,1 edit=-
+EOF
+svg="$OUT/qvgrid_preview_check.svg"
+emf2svg-conv -i "$emf" -o "$svg" >/dev/null 2>&1 || fail "preview: emf2svg-conv cannot read $emf"
+grep -q 'CDATA\[[0-9]*0\.02\]' "$svg" || fail "preview: the cells' text is not in $emf"
+rm -f "$svg"
+# A page past the last is a white page with the count; a grid four pages
+# wide previews every page over one another; neither prints a document.
+rm -f "$pdf" "$emf"
+out="$(printf '%s\n' "printer pdf $pdf" "preview $emf 9" "preview $emf -1" |
+  "$QVGRID" "$png" --empty --rows 3 --cols 40 --script -)" || fail "preview pages: exit status $?"
+expect_lines "$out" "preview pages" <<'EOF'
+step 2 preview 4 cur=1,1 sel=1,1,1,1 edit=-
+step 3 preview 4 cur=1,1 sel=1,1,1,1 edit=-
+EOF
+[ -s "$emf" ] || fail "preview: no file $emf"
+[ ! -e "$pdf" ] || fail "preview: a document was printed"
+# ---- end of print preview ----
 echo ok

@@ -54,6 +54,7 @@ class TZuroRovaCellInnerBorder;
 class TZuroRovaCellOuterBorder;
 class TZuroRovaSelection;
 class TRichEdit;
+class TImage;
 class TPopupMenu;
 class TZuroRovaInplaceEdit;
 class TZuroRovaClipboardCell;
@@ -2282,6 +2283,27 @@ private:
     // background by it.
     bool printCellFixed_ = false;
     // ---- end of printing ----
+
+    // ---- Print preview (ZuroRovaPrintPreview.cpp) ----
+public:
+    // The grid's pages as printing lays them out on the program's printer,
+    // drawn into a metafile of the printer's page size whose reference
+    // device is the printer's context: page n (from 1), or with -1 every
+    // page over one another; a page past the last is a white page. The
+    // image control gets the metafile as its picture, stretched, its height
+    // following its width; without an image the pages are only counted.
+    // Answers the number of pages (0 when there is nothing to print), -1
+    // for a bad range or an editor that stays open (the image unchanged).
+    // No printer document is begun.
+    int PrintPreview(TImage* image, int page);
+    int PrintPreviewRange(int fromCol, int fromRow, int toCol, int toRow, TImage* image, int page);
+    // The same into a metafile (null: only counts).
+    int PrintPreviewMetafile(TMetafile* metafile, int page, int fromCol, int fromRow, int toCol,
+                             int toRow);
+
+private:
+    int DoPrintPreview(TImage* image, int page, int fromCol, int fromRow, int toCol, int toRow);
+    // ---- end of print preview ----
 
     // ---- Delimited text in memory (ZuroRovaText.cpp) ----
     // The loading and saving of DoLoadFromTextFile and DoSaveToTextFile on
