@@ -4,6 +4,10 @@
 #include "bars/Qbbar.h"
 
 // ---- i37-model ----
+
+// Shut-down: every registry entry released, the pattern brush deleted.
+void qbBarClearRegistry();
+void qbBarDeletePatternBrush();
 // ---- end i37-model ----
 
 // ---- i37-items ----

@@ -311,6 +311,10 @@ private:
 
 class TStrings;
 
+// The class library's root class; here every object that lists and events
+// carry is persistent.
+using TObject = TPersistent;
+
 // list->Strings[i] reads and writes the i-th string (0-based). A write
 // goes through the list's Put, so a list that shows its strings hears of it.
 class TStringsIndexer {
@@ -341,9 +345,34 @@ private:
     TStrings* owner_;
 };
 
+// list->Objects[i] reads and writes the object kept with the i-th string
+// (GetObject, PutObject).
+class TStringsObjects {
+public:
+    class Item {
+    public:
+        Item(TStrings* owner, int index);
+        operator TObject*() const { return object_; }
+        TObject* operator->() const { return object_; }
+        Item& operator=(TObject* object);
+        Item& operator=(const Item& other) { return *this = other.object_; }
+
+    private:
+        TStrings* owner_;
+        int index_;
+        TObject* object_;
+    };
+
+    explicit TStringsObjects(TStrings* owner) : owner_(owner) {}
+    Item operator[](int index) const { return Item(owner_, index); }
+
+private:
+    TStrings* owner_;
+};
+
 class TStrings : public TPersistent {
 public:
-    TStrings() : Strings(this) {}
+    TStrings() : Strings(this), Objects(this) {}
 
     virtual int Count() const = 0;
     // Index outside 0..Count-1: EStringListError "List index out of bounds (%d)".
@@ -359,6 +388,28 @@ public:
     void AddStrings(const TStrings* other);
     // First index of a string equal without regard to ASCII case, -1 when none.
     int IndexOf(const AnsiString& s) const;
+
+    // Each string may carry an object, which the list does not own. A list
+    // that keeps none answers null and ignores a PutObject.
+    virtual TObject* GetObject(int index) const {
+        (void)index;
+        return nullptr;
+    }
+    virtual void PutObject(int index, TObject* object) {
+        (void)index;
+        (void)object;
+    }
+    // Add or Insert, then PutObject, announced as one change.
+    virtual int AddObject(const AnsiString& s, TObject* object);
+    virtual void InsertObject(int index, const AnsiString& s, TObject* object);
+    // First index of the object, -1 when none.
+    int IndexOfObject(const TObject* object) const;
+    // Swaps two strings with their objects, announced as one change.
+    virtual void Exchange(int index1, int index2);
+    // Takes the string and its object out (Delete) and puts them in at
+    // `newIndex` (InsertObject), announced as one change; nothing when the
+    // indexes are equal.
+    virtual void Move(int curIndex, int newIndex);
 
     // Every string followed by CR LF.
     AnsiString GetText() const;
@@ -390,6 +441,7 @@ public:
     int GetUpdateCount() const { return updateCount_; }
 
     TStringsIndexer Strings;
+    TStringsObjects Objects;
 
 protected:
     // Told when the outermost update begins (true) and ends (false).
@@ -425,9 +477,13 @@ public:
     void Insert(int index, const AnsiString& s) override;
     void Delete(int index) override;
     void Clear() override;
+    TObject* GetObject(int index) const override;
+    void PutObject(int index, TObject* object) override;
+    void Exchange(int index1, int index2) override;
 
-    // Before and after every change of the strings by Put, Insert, Delete
-    // or Clear; inside an update, once for all of its changes.
+    // Before and after every change of the strings by Put, Insert, Delete,
+    // Clear, PutObject or Exchange; inside an update, once for all of its
+    // changes.
     TNotifyEvent OnChanging;
     TNotifyEvent OnChange;
 
@@ -443,6 +499,7 @@ private:
     void AfterChange();
 
     std::vector<AnsiString> items_;
+    std::vector<TObject*> objects_; // one per string
     bool changingSent_ = false;
     bool changePending_ = false;
 };
