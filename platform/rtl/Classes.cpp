@@ -1,6 +1,7 @@
 #include "Classes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -113,12 +114,26 @@ void RemoveComponentDestroyedObserver(int key) {
     }
 }
 
-TComponent::TComponent(TComponent* owner) {
-    if (owner)
+namespace {
+
+std::atomic<uint64_t> buildOrder{0};
+
+} // namespace
+
+TComponent::TComponent(TComponent* owner) : TComponent(owner, true) {}
+
+TComponent::TComponent(TComponent* owner, bool loadsWithOwner) {
+    if (owner) {
         owner->InsertComponent(this);
+        if (loadsWithOwner && owner->ComponentState.Contains(csLoading)) {
+            ComponentState << csLoading;
+            buildOrder_ = ++buildOrder;
+        }
+    }
 }
 
 TComponent::~TComponent() {
+    Destroying();
     ReportDestroyed(this);
     // Those that keep a pointer to this component let go of it first.
     while (!freeNotifies_.empty()) {
@@ -187,6 +202,50 @@ void TComponent::DestroyComponents() {
         last->owner_ = nullptr;
         last->BeforeDestruction();
         delete last;
+    }
+}
+
+void TComponent::BeforeDestruction() {
+    Destroying();
+}
+
+void TComponent::Destroying() {
+    if (ComponentState.Contains(csDestroying))
+        return;
+    ComponentState << csDestroying;
+    for (TComponent* c : components_)
+        c->Destroying();
+}
+
+void TComponent::Loaded() {
+    ComponentState >> csLoading;
+}
+
+TComponent* TComponent::NextBuiltComponent(uint64_t& order) const {
+    TComponent* best = nullptr;
+    for (TComponent* c : components_) {
+        if (c->buildOrder_ != 0 && (best == nullptr || c->buildOrder_ < order)) {
+            best = c;
+            order = c->buildOrder_;
+        }
+        uint64_t inner = 0;
+        if (TComponent* found = c->NextBuiltComponent(inner);
+            found != nullptr && (best == nullptr || inner < order)) {
+            best = found;
+            order = inner;
+        }
+    }
+    return best;
+}
+
+void TComponent::LoadBuiltComponents() {
+    for (;;) {
+        uint64_t order = 0;
+        TComponent* next = NextBuiltComponent(order);
+        if (next == nullptr)
+            return;
+        next->buildOrder_ = 0;
+        next->Loaded();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,32 @@ public:
 class EStringListError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// A set of a small enumeration: s << a adds, s >> a removes.
+template <class E> class TSet {
+public:
+    constexpr TSet() = default;
+    constexpr TSet(std::initializer_list<E> items) {
+        for (E e : items) {
+            bits_ |= Bit(e);
+        }
+    }
+    TSet& operator<<(E e) {
+        bits_ |= Bit(e);
+        return *this;
+    }
+    TSet& operator>>(E e) {
+        bits_ &= ~Bit(e);
+        return *this;
+    }
+    constexpr bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
+    constexpr bool Empty() const { return bits_ == 0; }
+    friend constexpr bool operator==(TSet a, TSet b) { return a.bits_ == b.bits_; }
+
+private:
+    static constexpr uint64_t Bit(E e) { return uint64_t{1} << static_cast<unsigned>(e); }
+    uint64_t bits_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -103,8 +130,21 @@ using TGetChildProc = std::function<void(TComponent* child)>;
 // How a text lies across its room.
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+// What a component is going through: being built (csLoading; csReading and
+// csWriting belong to component streams), being destroyed, being designed
+// (nothing here designs, so nothing sets csDesigning).
+enum TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
+using TComponentState = TSet<TComponentStateItem>;
+
 // A component belongs to its owner: destroying the owner destroys every
 // component it owns. A component without owner belongs to whoever made it.
+//
+// A form or frame built by its builder is csLoading until the builder has
+// finished. A component that is not a control, made while its owner is
+// csLoading, is csLoading from its construction too; once the form or frame
+// has run its own Loaded it runs Loaded of each such component, in the
+// order they were made (LoadBuiltComponents). Controls are not held so:
+// they apply their properties as they are set.
 class TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* owner);
@@ -142,9 +182,13 @@ public:
 
     // Run by whoever makes a component with a builder once its constructor
     // has finished, and by whoever frees a component before its destructor
-    // starts (owners and parents do).
+    // starts (owners and parents do). BeforeDestruction marks the component
+    // and everything it owns csDestroying (Destroying); an override calls
+    // its base class's.
     virtual void AfterConstruction() {}
-    virtual void BeforeDestruction() {}
+    virtual void BeforeDestruction();
+
+    TComponentState ComponentState;
 
     // The components a component stream writes as this one's children, in
     // order; `root` is the component being written. None by default. A
@@ -152,8 +196,24 @@ public:
     virtual void GetChildren(const TGetChildProc& proc, TComponent* root);
 
 protected:
+    // `loadsWithOwner` false: the component is not held csLoading while its
+    // owner is (the controls' constructor).
+    TComponent(TComponent* owner, bool loadsWithOwner);
+
     // "Tag", written when it is not 0.
     void DefineProperties(TFiler* filer) override;
+
+    // The component is complete: clears csLoading. An override calls its
+    // base class's first.
+    virtual void Loaded();
+    // Sets csDestroying on the component and, first time only, on
+    // everything it owns.
+    void Destroying();
+    // Runs Loaded of each component this one owns, at any depth, that was
+    // made csLoading with its owner and has not been loaded yet, in the
+    // order they were made. A Loaded may free components: each is looked
+    // up again before its turn.
+    void LoadBuiltComponents();
 
     // Called while `component` is still a valid address but already being
     // destroyed: compare it, clear what points at it, never call into it.
@@ -163,7 +223,14 @@ protected:
 private:
     void Unlink(TComponent* component);
 
+    // The least built-order number among the components owned at any depth
+    // whose Loaded is still due, with that component; null for none.
+    TComponent* NextBuiltComponent(uint64_t& order) const;
+
     TComponent* owner_ = nullptr;
+    // Its place in the order of construction while its Loaded is due after
+    // its owner's build; 0 otherwise.
+    uint64_t buildOrder_ = 0;
     std::vector<TComponent*> components_;
     std::vector<TComponent*> freeNotifies_;
     AnsiString name_;

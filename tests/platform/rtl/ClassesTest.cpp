@@ -55,6 +55,109 @@ TEST(Component, OwnerDestroysWhatItOwns) {
     EXPECT_EQ(named.GetTag(), 7);
 }
 
+namespace {
+
+// Records into a shared log when it is loaded ("load NAME", with "!" when
+// it was not csLoading then) and the states it saw of itself and what it
+// owns when its destruction began.
+class TStaged : public TComponent {
+public:
+    TStaged(TComponent* owner, const char* name, std::vector<std::string>& log)
+        : TComponent(owner), name_(name), log_(log) {}
+    TStaged(TComponent* owner, const char* name, std::vector<std::string>& log, bool control)
+        : TComponent(owner, !control), name_(name), log_(log) {}
+    ~TStaged() override {
+        std::string seen = "die " + name_ + (ComponentState.Contains(csDestroying) ? " D" : " -");
+        for (int i = 0; i < ComponentCount(); ++i)
+            seen += Components(i)->ComponentState.Contains(csDestroying) ? "D" : "-";
+        log_.push_back(seen);
+    }
+    // As a form or frame finishes its build.
+    void FinishBuild() {
+        Loaded();
+        LoadBuiltComponents();
+    }
+    void StartBuild() { ComponentState << csLoading; }
+    void LoadAgain() { LoadBuiltComponents(); }
+    std::function<void()> onLoaded;
+
+protected:
+    void Loaded() override {
+        const bool was = ComponentState.Contains(csLoading);
+        TComponent::Loaded();
+        log_.push_back("load " + name_ + (was ? "" : "!"));
+        EXPECT_FALSE(ComponentState.Contains(csLoading)) << name_;
+        if (onLoaded)
+            onLoaded();
+    }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+} // namespace
+
+// A component made while its owner is being built is csLoading until the
+// owner, once loaded itself, runs its Loaded; all of them in the order they
+// were made, at any depth. A component that opts out (as controls do) and
+// one made after the build are never held.
+TEST(Component, BuiltComponentsLoadAfterTheirOwnerInCreationOrder) {
+    std::vector<std::string> log;
+    TStaged form(nullptr, "form", log);
+    form.StartBuild();
+    auto* a = new TStaged(&form, "a", log);
+    auto* control = new TStaged(&form, "control", log, true);
+    auto* b = new TStaged(a, "b", log); // owned by a, made while a loads
+    auto* c = new TStaged(&form, "c", log);
+    auto* underControl = new TStaged(control, "under", log);
+    EXPECT_TRUE(a->ComponentState.Contains(csLoading));
+    EXPECT_TRUE(b->ComponentState.Contains(csLoading));
+    EXPECT_FALSE(control->ComponentState.Contains(csLoading));
+    EXPECT_FALSE(underControl->ComponentState.Contains(csLoading));
+    // A Loaded that frees a component still due skips it.
+    auto* doomed = new TStaged(&form, "doomed", log);
+    a->onLoaded = [&] { delete doomed; };
+    form.FinishBuild();
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"load form", "load a", "die doomed -", "load b", "load c"}));
+    EXPECT_FALSE(c->ComponentState.Contains(csLoading));
+    log.clear();
+    form.LoadAgain(); // each only once
+    new TStaged(&form, "late", log);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(form.Components(form.ComponentCount() - 1)->ComponentState.Contains(csLoading));
+}
+
+// BeforeDestruction marks the component and all it owns csDestroying before
+// any destructor runs, also when an owner destroys what it owns; nothing
+// sets csDesigning.
+TEST(Component, DestructionMarksTheComponentAndAllItOwnsFirst) {
+    std::vector<std::string> log;
+    auto* top = new TStaged(nullptr, "top", log);
+    auto* mid = new TStaged(top, "mid", log);
+    new TStaged(mid, "leaf1", log);
+    new TStaged(mid, "leaf2", log);
+    EXPECT_TRUE(mid->ComponentState.Empty());
+    top->BeforeDestruction();
+    EXPECT_TRUE(top->ComponentState.Contains(csDestroying));
+    EXPECT_TRUE(mid->ComponentState.Contains(csDestroying));
+    EXPECT_FALSE(mid->ComponentState.Contains(csDesigning));
+    delete top;
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"die top DD", "die mid DDD", "die leaf2 D", "die leaf1 D"}));
+
+    // An owner destroying what it owns marks each with all it owns before
+    // the destructor runs.
+    log.clear();
+    TComponent owner(nullptr);
+    auto* first = new TStaged(&owner, "first", log);
+    new TStaged(first, "inner", log);
+    new TStaged(&owner, "second", log);
+    owner.DestroyComponents();
+    EXPECT_EQ(log, (std::vector<std::string>{"die second D", "die first DD", "die inner D"}));
+}
+
 TEST(Component, FindComponentIgnoresCaseAndNamesAreUniquePerOwner) {
     TComponent owner(nullptr);
     auto* a = new TComponent(&owner);
