@@ -1,0 +1,577 @@
+#pragma once
+// The toolbar and menu library: one bar manager per form owns the bars, the
+// items with their categories and groups; an item shows on a bar or in a
+// menu through an item link, and every bar window makes, for each visible
+// link, one item control of the class the item-class registry pairs with
+// the item's class. No Qt: the library stands on the window layer.
+
+#include "platform/gui/ActnList.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/ImgList.h"
+#include "platform/gui/Windows.h"
+#include "platform/rtl/Classes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+// The library's classes, those built here and those the bars, menus and
+// customisation will bring.
+class TqbBarManager;
+class TqbBarManagerList;
+class TqbBarDesigner;
+class TqbBarGroup;
+class TqbBarItem;
+class TqbBarItemActionLink;
+class TqbBarButton;
+class TqbBarEdit;
+class TqbBarWindowItem;
+class TqbBarStatic;
+class TCustomqbBarCombo;
+class TqbBarCombo;
+class TCustomqbBarSubItem;
+class TqbBarSubItem;
+class TCustomqbBarContainerItem;
+class TqbBarContainerItem;
+class TqbBarListItem;
+class TqbBarQuickCustItem;
+class TqbBarQuickCustExtButton;
+class TSystemMenuSubItem;
+class TqbBarItemLink;
+class TqbBarItemLinks;
+class TqbBarItemControl;
+class TqbBarButtonControl;
+class TqbBarWinControl;
+class TqbBarEditControl;
+class TCustomqbBarComboControl;
+class TqbBarComboControl;
+class TqbBarSubItemControl;
+class TqbBarContainerItemControl;
+class TqbBarQuickCustItemControl;
+class TqbBarQuickCustExtButtonControl;
+class TSystemMenuSubItemControl;
+class TCustomqbBarControl;
+class TqbBarControl;
+class TqbBarSubMenuControl;
+class TqbBarQuickControl;
+class TqbBarHintWindow;
+class TqbBar;
+class TqbBars;
+class TqbDockControl;
+class TqbBarPopupMenu;
+class TqbBarPopupMenuLinks;
+class TqbBarDropDownListBox;
+class TqbBarCustomizingPopup;
+
+// Enumerations (their names and orders are the library's published ones).
+enum TqbBarManagerStyle { bmsStandard, bmsEnhanced, bmsFlat };
+enum TqbBarItemVisible { ivNever, ivInCustomizing, ivAlways };
+enum TqbBarDockingStyle { dsNone, dsLeft, dsTop, dsRight, dsBottom };
+using TqbBarDockingStyles = TSet<TqbBarDockingStyle>;
+enum TqbBarMenuAnimations { maNone, maRandom, maUnfold, maSlide };
+enum TqbBarPaintType { ptHorz, ptMenu, ptVert };
+enum TqbBarMarkState { msNone, msSelected, msPressed };
+enum TqbCorner : uint8_t { coTopLeft, coTopRight, coBottomLeft, coBottomRight };
+enum TqbArrowType { atRight, atDown };
+enum TqbBarItemAlign : uint8_t { iaLeft, iaCenter, iaRight, iaClient };
+enum TqbBarButtonStyle { bsDefault, bsChecked, bsDropDown };
+enum TqbBarPaintStyle { psStandard, psCaption, psCaptionInMenu, psCaptionGlyph };
+enum TqbBarUserDefine { udCaption, udGlyph, udPaintStyle, udWidth };
+using TqbBarUserDefines = TSet<TqbBarUserDefine>;
+
+// ---- i37-model: registry and shared routines, bar manager, categories,
+// groups, unit start-up ----
+
+// ---------------------------------------------------------------------------
+// Item classes as values: a name, the exact dynamic type and a factory.
+
+using TqbBarItemFactory = std::function<TqbBarItem*(TComponent* owner)>;
+using TqbBarItemControlFactory = std::function<TqbBarItemControl*(TqbBarItemLink* link)>;
+
+struct TqbBarItemClass {
+    AnsiString Name;
+    const std::type_info* Type = nullptr;
+    TqbBarItemFactory Create;
+    // The same factory for the component streams.
+    TComponentFactory CreateComponent;
+
+    explicit operator bool() const { return Type != nullptr; }
+    friend bool operator==(const TqbBarItemClass& a, const TqbBarItemClass& b) {
+        return a.Type == b.Type || (a.Type != nullptr && b.Type != nullptr && *a.Type == *b.Type);
+    }
+};
+
+struct TqbBarItemControlClass {
+    AnsiString Name;
+    const std::type_info* Type = nullptr;
+    TqbBarItemControlFactory Create;
+
+    explicit operator bool() const { return Type != nullptr; }
+};
+
+// The class value of an item class T (made with its owner) and of an item
+// control class C (made for its link).
+template <class T> TqbBarItemClass qbItemClassOf(const char* name) {
+    return {name, &typeid(T), [](TComponent* owner) -> TqbBarItem* { return new T(owner); },
+            [](TComponent* owner) -> TComponent* { return new T(owner); }};
+}
+template <class C> TqbBarItemControlClass qbItemControlClassOf(const char* name) {
+    return {name, &typeid(C),
+            [](TqbBarItemLink* link) -> TqbBarItemControl* { return new C(link); }};
+}
+
+// The registry of item classes, in registration order. Registering also
+// makes the item class known to the component streams by its name.
+void qbBarRegisterItem(const TqbBarItemClass& itemClass, const TqbBarItemControlClass& controlClass,
+                       bool visible);
+// Removes the first entry of that class; nothing when it is not there.
+void qbBarUnregisterItem(const TqbBarItemClass& itemClass);
+int qbBarItemCount();
+// EListError "List index out of bounds (N)" for a bad index.
+TqbBarItemClass qbBarItemClass(int index);
+int qbBarVisibleItemCount();
+// The n-th class (from 0) among the visible entries; an empty value when
+// there is none.
+TqbBarItemClass qbBarVisibleItemClass(int index);
+// The control class of the first entry whose item class is exactly that
+// type, an item's dynamic type (typeid(*item): a descendant does not
+// match); empty when none.
+TqbBarItemControlClass qbBarItemControlClassOf(const std::type_info& itemType);
+
+// A form designer's interface. No design environment sets one: it stays
+// null, and what asks it does nothing without it.
+class TqbBarDesigner {
+public:
+    virtual ~TqbBarDesigner() = default;
+    virtual void DeleteComponent(TqbBarManager* manager, TComponent* component) = 0;
+    virtual void SelectComponent(TqbBarManager* manager, TPersistent* component) = 0;
+    virtual TPersistent* SelectedComponent(TqbBarManager* manager) = 0;
+    virtual void ShowDefaultEventHandler(TqbBarItem* item) = 0;
+    virtual AnsiString UniqueName(TqbBarManager* manager, const AnsiString& baseName) = 0;
+};
+extern TqbBarDesigner* qbBarDesigner;
+
+// The amounts by which flat toolbars and rarely used menu items lighten.
+inline constexpr int qbBarFlatToolbarsColorDelta = 20;
+inline constexpr int qbBarNonrecentlyUsedItemsColorDelta = 20;
+
+// ---------------------------------------------------------------------------
+// Bar windows and the active bar window
+
+// Every bar window enters the list when made and leaves it when destroyed;
+// code that keeps one across message processing asks IsBarControlAlive.
+void RegisterBarControl(TCustomqbBarControl* barControl);
+void UnregisterBarControl(TCustomqbBarControl* barControl);
+bool IsBarControlAlive(const TCustomqbBarControl* barControl);
+int BarControlCount();
+TCustomqbBarControl* ActiveBarControl();
+void SetActiveBarControl(TCustomqbBarControl* barControl);
+
+// The internal items the library's own popups make; each leaves the list
+// when it is destroyed.
+std::vector<TqbBarItem*>& InternalItemList();
+
+// ---------------------------------------------------------------------------
+// Windows and mouse
+
+// The first window from `window` up its parents that belongs to a control
+// of the class library; null when none.
+HWND FindControlOfWindow(HWND window);
+// Whether `ancestor` is one of the window's parents (not the window itself).
+bool IsChildWindowOf(HWND window, HWND ancestor);
+// The deepest shown window under the screen point; null when none.
+HWND WindowAtScreenPoint(POINT point);
+// The logical buttons, the physical ones exchanged when they are swapped.
+bool LeftButtonPressed();
+bool RightButtonPressed();
+// Dispatch every queued mouse (paint) message of the thread; a WM_QUIT
+// taken out is posted again and ends the loop.
+void ProcessMouseMessages();
+void ProcessPaintMessages();
+// Mouse-leave tracking by TrackMouseEvent: stopping a tracked window
+// cancels its notice and sends it WM_MOUSELEAVE itself, once.
+void StartMouseLeaveTracking(HWND window);
+void StopMouseLeaveTracking(HWND window);
+bool IsMouseLeaveTracked(HWND window);
+// The work area of the monitor nearest to the screen point.
+RECT GetWorkArea(POINT point);
+int GetSmallCaptionHeight();
+// 0 "MenuPopup", 1 "MenuCommand": played asynchronously, without a
+// default sound, never stopping one that plays.
+void PlayMenuSound(int index);
+
+// ---------------------------------------------------------------------------
+// Texts, fonts and colours
+
+// The caption without its accelerator marks: every "&" followed by a
+// character goes and that character stays ("&&" gives "&"); a last "&" stays.
+AnsiString GetTextOf(const AnsiString& caption);
+TqbBarItemVisible VisibleToqbBarVisible(bool visible);
+// A new font handle of the same description; the caller owns it.
+HFONT CloneFont(HFONT font);
+// The edit font: scaled, the font with the icon-title font's height but
+// never smaller than 11 pixels; otherwise a plain copy. Deletes the old
+// handle first.
+void CreateEditFontHandle(TFont* font, HFONT& handle, bool scaled);
+// The colour itself: every colour of the layer shows as it is.
+COLORREF GetRealColor(COLORREF color);
+// The system colour with the deltas added, each channel kept in 0..255.
+COLORREF AdjustedSystemColor(int systemColor, int red, int green, int blue);
+// An edit item's width kept in 20..600.
+void CheckEditWidth(int& width);
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void FrameFlatSelRect(HDC dc, const RECT& rect);
+void DrawItemArrow(HDC dc, RECT rect, TqbArrowType arrowType, bool enabled, bool selected,
+                   bool flat);
+void DrawLargeItemArrow(HDC dc, RECT rect, TqbArrowType arrowType, int size, bool selected,
+                        bool enabled, bool flat);
+// The corners of the filled triangle DrawLargeItemArrow paints.
+void ItemArrowCorners(const RECT& rect, TqbArrowType arrowType, int size, POINT corners[3]);
+// The size DrawItemArrow gives DrawLargeItemArrow for that rectangle.
+int ItemArrowSize(const RECT& rect, TqbArrowType arrowType);
+void DrawVerticalGradient(TCanvas* canvas, const RECT& rect, uint8_t red1, uint8_t red2,
+                          uint8_t green1, uint8_t green2, uint8_t blue1, uint8_t blue2);
+// One glyph cell: the target filled with the brush and the glyph (the
+// bitmap when it is given and not empty, else image `imageIndex` of the
+// list) stretched into glyphRect, transparent where it has the colour of
+// its bottom-left pixel (an image list's background: imageBkColor).
+// Enabled it is drawn as it is (greyed: in grey by channel mean; flat and
+// selected and not down: lifted, one pixel up left over a shadow);
+// disabled, embossed in the button-highlight and button-shadow colours.
+void TransparentDraw(HDC dc, HBRUSH brush, const RECT& target, const RECT& glyphRect,
+                     TBitmap* bitmap, TCustomImageList* images, int imageIndex, bool enabled,
+                     bool greyed, bool flat, bool selected, bool down, TColor imageBkColor);
+// The 8 x 8 checker brush of button highlight and button face.
+void RebuildPatternBrush();
+HBRUSH PatternBrush();
+// ---- end i37-model ----
+
+// ---- i37-items: bar item base, standard items, item links ----
+// ---- end i37-items ----
+
+// ---- i37-win: item controls, standard controls, common bar window ----
+
+// The on-screen instance of one item link inside one bar window: not a
+// window; the bar window lays it out, routes input to it and lets it paint
+// on its canvas.
+class TqbBarItemControl : public TObject {
+public:
+    explicit TqbBarItemControl(TqbBarItemLink* itemLink);
+    ~TqbBarItemControl() override;
+    TqbBarItemControl(const TqbBarItemControl&) = delete;
+    TqbBarItemControl& operator=(const TqbBarItemControl&) = delete;
+
+    TqbBarItemLink* GetItemLink() const { return itemLink_; }
+    // The link forgets its control before it frees it (or the control the
+    // link) so that neither reaches the other afterwards.
+    void DetachItemLink() { itemLink_ = nullptr; }
+    TCustomqbBarControl* GetParent() const { return parent_; }
+    TqbBarManager* GetBarManager() const;
+    TqbBarItem* GetItem() const;
+    bool GetFlat() const;
+    TqbBarItemAlign GetAlign() const;
+    bool GetIsSelected() const;
+    int GetRealWidth();
+    int GetRealHeight();
+    bool GetUnclickAfterDoing() const;
+    bool GetPressed() const { return pressed_; }
+    void SetPressed(bool value);
+    bool GetActive() const { return active_; }
+    bool GetMouseSelected() const { return mouseSelected_; }
+    void SetMouseSelected(bool value) { mouseSelected_ = value; }
+    bool IsWindowControl() const { return window_; }
+    bool ImageIndexLinked();
+    bool ImageExists();
+    bool MousePressed();
+    bool WantMouse() { return CanSelect() || CanClicked(); }
+    bool IsDestroying() const { return destroying_; }
+
+    // Layout fields the bar window sets.
+    TRect SeparatorRect{0, 0, 0, 0};
+    bool NewRow = false;
+    bool Boundary = false;
+    bool LastInRow = false;
+    bool NonRecent = false;
+
+    // Reactions to item changes.
+    virtual void BeforeDestroyParentHandle() {}
+    virtual void BeginGroupChanged();
+    virtual void CaptionChanged();
+    virtual void EnabledChanged();
+    virtual void GlyphChanged();
+    virtual void PressedChanged();
+    virtual void ShortCutChanged();
+    virtual void VisibleChanged();
+    virtual void AlignChanged();
+
+    virtual bool CanClicked() { return true; }
+    virtual bool CanCustomize();
+    virtual bool CanSelect();
+    virtual void Click(bool byMouse);
+    virtual void ControlActivate(bool immediately);
+    virtual void ControlInactivate(bool immediately);
+    virtual void ControlClick(bool byMouse);
+    virtual void ControlUnclick(bool byMouse);
+    virtual bool DrawSelected() { return GetIsSelected(); }
+    virtual void KeyDown(WORD key);
+    virtual bool WantsKey(WORD key);
+    virtual AnsiString GetCaption();
+    virtual bool GetEnabled();
+    virtual TBitmap* GetGlyph();
+    virtual int GetImageIndex();
+    virtual TCustomImageList* GetImages();
+    virtual AnsiString GetHint();
+    virtual TCustomImageList* GetHotImages();
+    virtual TCustomImageList* GetLargeImages();
+    virtual TShortCut GetShortCut();
+    virtual int GetTextAreaOffset();
+    virtual int GetHeight() { return 0; }
+    virtual int GetMinHeight() { return 1; }
+    virtual int GetMinWidth() { return 1; }
+    virtual int GetWidth() { return 0; }
+    virtual bool HasHint();
+    virtual bool IsDestroyOnClick() { return true; }
+    virtual bool IsExpandable() { return false; }
+    virtual bool NeedCaptureMouse() { return false; }
+    virtual void Paint(const TRect& r, TqbBarPaintType paintType);
+    virtual void Repaint();
+    virtual void DblClick() {}
+    virtual bool WantsDblClick();
+
+    // Painting primitives every item class uses, on the parent's canvas.
+    void DrawGlyph(TRect r, TqbBarPaintType paintType, bool noImage, bool selected, bool down,
+                   bool pressed, bool keepRectSize, bool plainBackground);
+    void DrawGlyphAndBkgnd(TRect r, TRect glyphRect, TqbBarPaintType paintType, TBitmap* glyph,
+                           TCustomImageList* images, int imageIndex, bool noImage,
+                           bool selected, bool down, bool pressed, bool plainBackground,
+                           bool extra);
+    void DrawItemText(HDC dc, const AnsiString& s, TRect r, UINT format, bool enabled,
+                      bool selected, bool rotated, bool clip, bool flat);
+    void DrawGlyphAndTextInSubMenu(HDC dc, TRect& r, bool selected, bool showGlyph, bool down);
+    void DrawCheckMark(HDC dc, const TRect& r, bool enabled);
+    void DrawLowered(HDC dc, TRect& r);
+    void FrameAndFillRect(HDC dc, TRect& r, bool selected, bool down);
+    void GetArrowParams(TqbBarPaintType paintType, bool selected, bool droppedDown,
+                        HBRUSH& brush, int& arrowColor);
+
+protected:
+    // The brush the parent recorded for item painting.
+    HBRUSH BackgroundBrush() const;
+    bool ParentIsMenu() const;
+    bool ParentIsToolbar() const;
+    bool window_ = false;
+
+private:
+    TqbBarItemLink* itemLink_;
+    TCustomqbBarControl* parent_;
+    bool active_ = false;
+    bool pressed_ = false;
+    bool mouseSelected_ = false;
+    bool destroying_ = false;
+};
+
+// The control of a button: sizes and painting on toolbars and in menus,
+// checked buttons, the drop-down arrow part.
+class TqbBarButtonControl : public TqbBarItemControl {
+public:
+    explicit TqbBarButtonControl(TqbBarItemLink* itemLink) : TqbBarItemControl(itemLink) {}
+
+    TqbBarButtonStyle GetButtonStyle() const;
+    bool GetDown() const;
+    bool GetDropDownEnabled() const;
+    int GetGroupIndex() const;
+    bool GetLowered() const;
+    TqbBarButton* GetButton() const;
+    TqbBarPaintStyle GetPaintStyle();
+    bool GetDroppedDown() const { return droppedDown_; }
+    bool GetClickedByMouse() const { return clickedByMouse_; }
+    void SetClickedByMouse(bool value) { clickedByMouse_ = value; }
+    bool MouseOverArrow();
+    bool ArrowPressed();
+
+    virtual int ArrowWidth();
+    virtual void ButtonStyleChanged();
+    virtual void DownChanged() { Repaint(); }
+    virtual void DropDownEnabledChanged() { Repaint(); }
+    virtual int GetDefaultHeight();
+    virtual int GetDefaultWidth();
+    virtual void PaintStyleChanged();
+    virtual void DoCloseUp();
+    virtual void DoDropDown(bool byMouse);
+
+    void GlyphChanged() override;
+    void ControlInactivate(bool immediately) override;
+    void ControlClick(bool byMouse) override;
+    void ControlUnclick(bool byMouse) override;
+    bool DrawSelected() override;
+    void KeyDown(WORD key) override;
+    bool WantsKey(WORD key) override;
+    int GetHeight() override;
+    int GetWidth() override;
+    bool IsDestroyOnClick() override;
+    bool NeedCaptureMouse() override { return !droppedDown_; }
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+
+protected:
+    void DrawArrow(const TRect& r, bool selected, TqbBarPaintType paintType);
+    int CaptionWidth();
+
+private:
+    bool droppedDown_ = false;
+    bool clickedByMouse_ = false;
+};
+
+// The window class shared by toolbar and menu windows: it shows the item
+// controls of one link collection, keeps the selected control, tracks the
+// mouse over the controls, handles the keyboard, draws the flat shadow and
+// takes part in the chain of active bar windows. The subclasses lay out and
+// paint.
+class TCustomqbBarControl : public TCustomControl {
+public:
+    explicit TCustomqbBarControl(TComponent* owner);
+    ~TCustomqbBarControl() override;
+
+    TqbBarManager* GetBarManager() const;
+    TqbBarItemLinks* GetItemLinks() const { return itemLinks_; }
+    void SetItemLinks(TqbBarItemLinks* links) { itemLinks_ = links; }
+    TqbBarItemControl* GetSelectedItem() const { return selectedItem_; }
+    // Clears the selection without repainting or other side effects.
+    void ClearSelectedItem() { selectedItem_ = nullptr; }
+    TCustomqbBarControl* GetParentBar() const { return parentBar_; }
+    void SetParentBar(TCustomqbBarControl* bar) { parentBar_ = bar; }
+    TCustomqbBarControl* GetChildBar() const { return childBar_; }
+    void SetChildBar(TCustomqbBarControl* bar) { childBar_ = bar; }
+    TCustomqbBarControl* GetPrevActiveBar() const { return prevActive_; }
+    bool GetIsActive() const { return isActive_; }
+    TqbBarDockingStyle GetDockingStyle() const { return dockingStyle_; }
+    int GetMarkState() const { return markState_; }
+    TqbBarItemControl* GetPressedControl() const { return pressedControl_; }
+    bool GetIgnoreMouseClick() const { return ignoreMouseClick_; }
+    void SetIgnoreMouseClick(bool value) { ignoreMouseClick_ = value; }
+    bool GetLockPainting() const { return lockPainting_; }
+    void SetNoShadowRegion(bool value) { noShadowRegion_ = value; }
+    int GetTextHeight() const { return textHeight_; }
+    int GetTextSize() const { return textSize_; }
+    int GetEditHeight() const { return editHeight_; }
+    int GetEditTextSize() const { return editTextSize_; }
+    HBRUSH GetBkBrush() const { return bkBrush_; }
+    bool IsDestroying() const { return destroying_; }
+
+    TqbBarItemControl* ItemAtPos(TPoint point);
+    bool ItemExists(TqbBarItemControl* control);
+    TRect GetItemRect(TqbBarItemControl* control);
+    TRect GetWindowRect();
+    bool HasShadow();
+    bool IsChildBar(TCustomqbBarControl* window);
+    bool SelectedItemWantsKey(WORD key);
+    bool WantMouse();
+    void UpdateControlStyle();
+    void DrawSelectedItem(TqbBarItemControl* control);
+    void BeforeDestroyHandle();
+
+    virtual void CreateControls();
+    virtual void DestroyControls();
+    virtual void CalcDrawingConsts();
+    virtual bool CanAlignControls() { return false; }
+    virtual bool CanCallInheritedNCCalcSize() { return true; }
+    virtual bool CanCustomizing();
+    virtual int GetBeginGroupSize() = 0;
+    virtual HFONT GetEditFontHandle();
+    virtual TRect GetFullItemRect(TqbBarItemControl* control) { return GetItemRect(control); }
+    virtual bool GetIsCustomizing();
+    virtual TRect GetItemRectEx(TqbBarItemControl* control) { return GetItemRect(control); }
+    virtual HRGN GetItemRegion(TqbBarItemControl* control);
+    virtual HBRUSH GetToolbarBrush();
+    virtual HBRUSH GetToolbarDownedBrush();
+    virtual HBRUSH GetToolbarDownedSelBrush();
+    virtual HBRUSH GetToolbarSelBrush();
+    virtual bool HideOnClick() { return false; }
+    virtual bool IsChildBarOf(TCustomqbBarControl* window) { return IsChildBar(window); }
+    virtual TqbBarItemControl* ItemAtPosEx(TPoint point, bool& outside, bool& vertical,
+                                           bool& before);
+    virtual bool MarkExists() { return false; }
+    virtual bool NotHandleMouseMove(TPoint screenPoint);
+    virtual void PaintItem(TqbBarItemControl* control);
+    virtual void PaintSelectedItem(TqbBarItemControl* previous);
+    virtual void SetDockingStyle(TqbBarDockingStyle style);
+    virtual void SetFont() = 0;
+    virtual void SetIsActive(bool value);
+    virtual void SetKeySelectedItem(TqbBarItemControl* control);
+    virtual void SetMarkState(int value) = 0;
+    virtual void SetMouseSelectedItem(TqbBarItemControl* control);
+    virtual void SetSelectedItem(TqbBarItemControl* control);
+    virtual void HideAll();
+    virtual void RepaintBar() {}
+    virtual void AdjustSize() {}
+    virtual bool CanFinishMouseTracking(LRESULT hitTest) { return hitTest != HTCLIENT; }
+    virtual void DblClickOnItem(TqbBarItemControl* control);
+    // Seams of the menu window: a menu window remaps arrows and expands
+    // short menus; a toolbar window captures a pressed control.
+    virtual bool IsMenuWindow() const { return false; }
+    virtual bool IsToolbarWindow() const { return false; }
+    // A vertical toolbar, and one whose items are drawn rotated.
+    virtual bool IsVerticalWindow() const { return false; }
+    virtual bool IsRotatedWindow() const { return false; }
+    // A menu window's normal item height.
+    virtual int GetNormalItemHeight() const { return textHeight_; }
+    // A control that goes forgets the window's references to it.
+    void ForgetControl(TqbBarItemControl* control);
+
+    static const UINT WM_REPAINTBAR = WM_USER + 1;
+
+protected:
+    void WndProc(TMessage& message) override;
+    void Dispatch(TMessage& message) override;
+    void CreateWindowHandle(const TCreateParams& params) override;
+    void CreateWnd() override;
+    void DestroyWindowHandle() override;
+
+    int markState_ = 0;
+
+private:
+    void WMKeyDown(TMessage& m);
+    void WMLButtonDown(TMessage& m);
+    void WMLButtonUp(TMessage& m);
+    void WMLButtonDblClk(TMessage& m);
+    void WMMouseMove(TMessage& m);
+    void WMMouseLeave(TMessage& m);
+    void WMNCPaint(TMessage& m);
+    void WMNCCalcSize(TMessage& m);
+    void WMSize(TMessage& m);
+    void SelectByKey(TqbBarItemLink* link, bool tab);
+    bool InActiveChain();
+
+    TqbBarItemLinks* itemLinks_ = nullptr;
+    TqbBarItemControl* selectedItem_ = nullptr;
+    TCustomqbBarControl* parentBar_ = nullptr;
+    TCustomqbBarControl* childBar_ = nullptr;
+    TCustomqbBarControl* prevActive_ = nullptr;
+    bool isActive_ = false;
+    TqbBarDockingStyle dockingStyle_ = dsNone;
+    TqbBarItemControl* pressedControl_ = nullptr;
+    bool mouseOverPressed_ = false;
+    bool dragPending_ = false;
+    TPoint dragPoint_{0, 0};
+    bool ignoreMouseClick_ = false;
+    bool lockPainting_ = false;
+    bool noShadowRegion_ = false;
+    bool destroying_ = false;
+    TPoint lastMousePos_{-1, -1};
+    int textHeight_ = 0;
+    int textSize_ = 4;
+    int editHeight_ = 0;
+    int editTextSize_ = 0;
+    HBRUSH bkBrush_ = nullptr;
+};
+
+// ---- end i37-win ----
+
+// ---- i37-plat: hint window and hint timing ----
+// ---- end i37-plat ----

@@ -1,0 +1,3 @@
+// The manager's item categories.
+
+#include "bars/Qbbar_p.h"

@@ -1,0 +1,3 @@
+// The item control base.
+
+#include "bars/Qbbar_p.h"

@@ -1,0 +1,3 @@
+// The hint window and the hint timing.
+
+#include "bars/Qbbar_p.h"

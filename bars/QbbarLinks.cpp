@@ -1,0 +1,3 @@
+// Item links and their collections.
+
+#include "bars/Qbbar_p.h"

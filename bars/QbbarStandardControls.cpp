@@ -1,0 +1,3 @@
+// The standard item controls.
+
+#include "bars/Qbbar_p.h"

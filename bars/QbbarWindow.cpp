@@ -1,0 +1,3 @@
+// The common bar window.
+
+#include "bars/Qbbar_p.h"

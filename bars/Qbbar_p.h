@@ -1,0 +1,43 @@
+#pragma once
+// What the library's sources share beyond the public header.
+
+#include "bars/Qbbar.h"
+
+// ---- i37-model ----
+
+// Shut-down: every registry entry released, the pattern brush deleted.
+void qbBarClearRegistry();
+void qbBarDeletePatternBrush();
+// ---- end i37-model ----
+
+// ---- i37-items ----
+
+// Liveness tokens. Code that calls a handler which may free the item, the
+// link, the item control or the bar window it works on takes a token of
+// each first and asks it afterwards, never comparing addresses: each of
+// these objects begins its life in its constructor (qbLifeBegin) and ends it
+// first thing in its destructor (qbLifeEnd), and a token holds the serial
+// number of that one life, so an object made later at the same address does
+// not pass for the one that went. Pass the object's own `this`. UI thread.
+void qbLifeBegin(const void* object);
+void qbLifeEnd(const void* object);
+
+class TqbLifeToken {
+public:
+    TqbLifeToken() = default;
+    // A token of an object that is not alive is dead from the start.
+    explicit TqbLifeToken(const void* object);
+    bool Alive() const;
+
+private:
+    const void* FObject = nullptr;
+    uint64_t FSerial = 0;
+};
+
+// ---- end i37-items ----
+
+// ---- i37-win ----
+// ---- end i37-win ----
+
+// ---- i37-plat ----
+// ---- end i37-plat ----
