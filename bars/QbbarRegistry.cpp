@@ -3,6 +3,7 @@
 
 #include "bars/Qbbar_p.h"
 
+#include "platform/gui/MMSystem.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -35,11 +36,6 @@ HBRUSH& PatternBrushHandle() {
     static HBRUSH brush = nullptr;
     return brush;
 }
-
-// SM_SWAPBUTTON of the system metrics, SPI_GETICONTITLELOGFONT of the
-// system parameters.
-constexpr int kSwapButtonMetric = 23;
-constexpr UINT kIconTitleLogFont = 0x001F;
 
 } // namespace
 
@@ -197,12 +193,12 @@ HWND WindowAtScreenPoint(POINT point) {
 }
 
 bool LeftButtonPressed() {
-    const int vk = GetSystemMetrics(kSwapButtonMetric) != 0 ? VK_RBUTTON : VK_LBUTTON;
+    const int vk = GetSystemMetrics(SM_SWAPBUTTON) != 0 ? VK_RBUTTON : VK_LBUTTON;
     return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
 bool RightButtonPressed() {
-    const int vk = GetSystemMetrics(kSwapButtonMetric) != 0 ? VK_LBUTTON : VK_RBUTTON;
+    const int vk = GetSystemMetrics(SM_SWAPBUTTON) != 0 ? VK_LBUTTON : VK_RBUTTON;
     return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
@@ -270,6 +266,15 @@ int GetSmallCaptionHeight() {
     return GetSystemMetrics(SM_CYSMCAPTION);
 }
 
+void PlayMenuSound(int index) {
+    static const char* const aliases[2] = {"MenuPopup", "MenuCommand"};
+    if (index < 0 || index > 1) {
+        return;
+    }
+    PlaySoundA(aliases[index], nullptr,
+               SND_ALIAS | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP | SND_NOWAIT);
+}
+
 // ---------------------------------------------------------------------------
 // Texts, fonts and colours
 
@@ -310,7 +315,7 @@ void CreateEditFontHandle(TFont* font, HFONT& handle, bool scaled) {
     GetObjectA(font->GetHandle(), sizeof(description), &description);
     if (scaled) {
         LOGFONTA iconTitle{};
-        if (SystemParametersInfoA(kIconTitleLogFont, sizeof(iconTitle), &iconTitle, 0)) {
+        if (SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof(iconTitle), &iconTitle, 0)) {
             description.lfHeight = iconTitle.lfHeight;
         }
         if (description.lfHeight >= -10) {
