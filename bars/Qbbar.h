@@ -254,6 +254,506 @@ HBRUSH PatternBrush();
 // ---- end i37-model ----
 
 // ---- i37-items: bar item base, standard items, item links ----
+#include "platform/rtl/Collections.h"
+using THelpContext = int;
+
+// Binds an item to an action both ways: the action's properties reach the
+// item while the item still shows the action's value (each Is...Linked).
+class TqbBarItemActionLink : public TActionLink {
+public:
+    // `client` must be a TqbBarItem: anything else is EInvalidCast.
+    explicit TqbBarItemActionLink(TObject* client);
+
+    bool IsOnExecuteLinked() override;
+    void SetOnExecute(const TNotifyEvent& value) override;
+    bool IsCaptionLinked() override;
+    bool IsCheckedLinked() override;
+    bool IsEnabledLinked() override;
+    bool IsHelpContextLinked() override;
+    bool IsHintLinked() override;
+    bool IsImageIndexLinked() override;
+    bool IsShortCutLinked() override;
+    bool IsVisibleLinked() override;
+    void SetCaption(const AnsiString& value) override;
+    void SetChecked(bool value) override;
+    void SetEnabled(bool value) override;
+    void SetHelpContext(int value) override;
+    void SetHint(const AnsiString& value) override;
+    void SetImageIndex(int value) override;
+    void SetShortCut(TShortCut value) override;
+    void SetVisible(bool value) override;
+
+    TqbBarItem* GetClient() const { return FClient; }
+
+protected:
+    void AssignClient(TObject* client) override;
+    void ActionFreed() override;
+
+private:
+    TqbBarItem* FClient = nullptr;
+};
+
+// The command object: one per command, listed by one bar manager and shown
+// through item links, each of which owns the control that draws it. Every
+// change fans out to those controls and to the manager.
+class TqbBarItem : public TComponent {
+public:
+    // With a form as owner, the manager of that form (else the first
+    // manager there is) lists the item.
+    explicit TqbBarItem(TComponent* AOwner);
+    ~TqbBarItem() override;
+
+    // Read accessors.
+    TBasicAction* GetAction() const;
+    TqbBarItemActionLink* GetActionLink() const { return FActionLink.get(); }
+    TqbBarItemAlign GetAlign() const { return FAlign; }
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+    const AnsiString& GetCaption() const { return FCaption; }
+    int GetCategory() const { return FCategory; }
+    TqbBarItemLink* GetClickedLink() const { return FClickedLink; }
+    void SetClickedLink(TqbBarItemLink* link) { FClickedLink = link; }
+    const AnsiString& GetDescription() const { return FDescription; }
+    TBitmap* GetGlyph() const { return FGlyph.get(); }
+    THelpContext GetHelpContext() const { return FHelpContext; }
+    const AnsiString& GetHint() const { return FHint; }
+    int GetImageIndex() const { return FImageIndex; }
+    TqbBarItemVisible GetLoadedVisible() const { return FLoadedVisible; }
+    TShortCut GetShortCut() const { return FShortCut; }
+    bool GetUnclickAfterDoing() const { return FUnclickAfterDoing; }
+    void SetUnclickAfterDoing(bool value) { FUnclickAfterDoing = value; }
+    TqbBarItemVisible GetVisible() const { return FVisible; }
+
+    bool GetActuallyVisible() const;
+    TqbBarItemLink* GetCurItemLink() const;
+    bool GetEnabled() const;
+    bool GetFlat() const;
+    int GetIndex() const;
+    bool GetIsDesigning() const;
+    bool GetIsDestroying() const;
+    bool GetIsLoading() const;
+    int GetLinkCount() const { return static_cast<int>(FLinks.size()); }
+    // Null outside 0..count-1.
+    TqbBarItemLink* GetLinks(int Index) const;
+    bool GetVisibleForUser() const;
+    bool HasControls() const;
+    bool ImageIndexLinked() const;
+    // The caption without its first "&" and then its first "...".
+    AnsiString GetHintFromCaption() const;
+
+    // Setters.
+    void SetAction(TBasicAction* Value);
+    void SetAlign(TqbBarItemAlign Value);
+    // A hint that followed the old caption follows the new one.
+    void SetCaption(const AnsiString& Value);
+    void SetCategory(int Value);
+    void SetDescription(const AnsiString& Value);
+    void SetEnabled(bool Value);
+    void SetGlyph(TBitmap* Value);
+    void SetHelpContext(THelpContext Value) { FHelpContext = Value; }
+    void SetHint(const AnsiString& Value) { FHint = Value; }
+    void SetImageIndex(int Value);
+    void SetShortCut(TShortCut Value);
+    void SetVisible(TqbBarItemVisible Value);
+
+    // Whether the form stream writes the property: not when it comes from
+    // the action.
+    bool IsCaptionStored() const;
+    bool IsEnabledStored() const;
+    bool IsHelpContextStored() const;
+    bool IsHintStored() const;
+    bool IsImageIndexStored() const;
+    bool IsShortCutStored() const;
+    bool IsVisibleStored() const;
+    bool IsOnClickStored() const;
+
+    void DestroyLinks();
+    void DoActionChange(TObject* Sender);
+    void OnGlyphChanged(TObject* Sender);
+
+    virtual void BarManagerChanged() {}
+    virtual bool CanClicked() { return true; }
+    virtual void CaptionChanged();
+    virtual void EnabledChanged();
+    virtual bool GetHidden() { return false; }
+    virtual void GlyphChanged();
+    virtual bool HasAccel(TqbBarItemLink* ItemLink);
+    virtual void HideControl(TqbBarItemControl*) {}
+    virtual void HotGlyphChanged() {}
+    virtual void LargeGlyphChanged() {}
+    virtual bool NeedToBeHidden() { return false; }
+    virtual void ObjectNotification(TOperation, TComponent*) {}
+    virtual void ShortCutChanged();
+    // Repaints the item's controls (a selected one only while its window
+    // is not active).
+    virtual void Update();
+    // Has the bars that show the item re-laid out.
+    virtual void UpdateEx();
+    virtual bool UseHotImages() { return false; }
+    virtual bool UseLargeImages() { return false; }
+    virtual void VisibleChanged();
+
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+    virtual void AlignChanged();
+    virtual std::unique_ptr<TqbBarItemActionLink> GetActionLinkClass();
+    // A programmatic click: DirectClick when CanClicked.
+    virtual void Click();
+    // The manager's OnClickItem, then DoClick; an exception of either goes
+    // to the application's handler.
+    virtual void DirectClick();
+    virtual void DoClick();
+    // Sub-items (with the menus) keep their hint when the caption changes
+    // and refuse an item that would contain them.
+    virtual bool IsSubItem() const { return false; }
+    virtual bool CanContainItem(TqbBarItem*) { return true; }
+
+    // Into a TCustomAction; anything else is refused (EConvertError).
+    void AssignTo(TPersistent* Dest) const override;
+    void Loaded() override;
+    // The manager that lists the item (streaming's parent component).
+    void SetParentComponent(TComponent* Value);
+    TComponent* GetParentComponent() const;
+    bool HasParent() const;
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnLoaded;
+    TNotifyEvent OnDestroy;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TqbBarItemActionLink;
+    friend class TqbBarItemLink;
+    friend class TqbBarManager;
+    // Calls f on the control of every link (skipping links whose user
+    // override `user` covers the property when skipUser).
+    template <class F> void ForEachControl(bool skipUser, TqbBarUserDefine user, F f);
+    std::unique_ptr<TqbBarItemActionLink> FActionLink;
+    TqbBarItemAlign FAlign = iaLeft;
+    TqbBarManager* FBarManager = nullptr;
+    AnsiString FCaption;
+    int FCategory = -1;
+    TqbBarItemLink* FClickedLink = nullptr;
+    AnsiString FDescription;
+    bool FEnabled = true;
+    std::unique_ptr<TBitmap> FGlyph;
+    THelpContext FHelpContext = 0;
+    AnsiString FHint;
+    int FImageIndex = -1;
+    std::vector<TqbBarItemLink*> FLinks;
+    TqbBarItemVisible FLoadedVisible = ivAlways;
+    TShortCut FShortCut = 0;
+    bool FUnclickAfterDoing = false;
+    TqbBarItemVisible FVisible = ivAlways;
+};
+
+// The common base of items whose control hosts an editor window (edit,
+// combo): the text and the editor's events.
+class TqbBarWindowItem : public TqbBarItem {
+public:
+    explicit TqbBarWindowItem(TComponent* AOwner);
+
+    bool GetHideEditor() const { return FHideEditor; }
+    void SetHideEditor(bool value) { FHideEditor = value; }
+    const AnsiString& GetText() const { return FText; }
+    // What the current link's editor shows, else Text.
+    AnsiString GetCurText() const;
+    void SetCurText(const AnsiString& Value);
+    TqbBarItemLink* GetFocusedItemLink() const;
+
+    bool CanClicked() override { return false; }
+    virtual void SetText(const AnsiString& Value);
+    virtual void Change();
+    virtual void CurChange();
+    virtual void DoEnter();
+    virtual void DoExit();
+    virtual void KeyDown(WORD& Key, TShiftState Shift);
+    virtual void KeyPress(char& Key);
+    virtual void KeyUp(WORD& Key, TShiftState Shift);
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnCurChange;
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyUp;
+
+private:
+    bool FHideEditor = false;
+    AnsiString FText;
+};
+
+// The button: push button, check button with radio groups, and a button
+// with a drop-down menu.
+class TqbBarButton : public TqbBarItem {
+public:
+    explicit TqbBarButton(TComponent* AOwner);
+
+    bool GetAllowAllUp() const { return FAllowAllUp; }
+    TqbBarButtonStyle GetButtonStyle() const { return FButtonStyle; }
+    bool GetCloseSubMenuOnClick() const { return FCloseSubMenuOnClick; }
+    void SetCloseSubMenuOnClick(bool value) { FCloseSubMenuOnClick = value; }
+    bool GetDown() const { return FDown; }
+    bool GetDropDownEnabled() const { return FDropDownEnabled; }
+    TqbBarPopupMenu* GetDropDownMenu() const { return FDropDownMenu; }
+    int GetGroupIndex() const { return FGroupIndex; }
+    bool GetLowered() const { return FLowered; }
+    TqbBarPaintStyle GetPaintStyle() const { return FPaintStyle; }
+
+    void SetAllowAllUp(bool Value);
+    void SetButtonStyle(TqbBarButtonStyle Value);
+    // Pressing a button of a radio group releases the one that was down;
+    // releasing the only pressed one is refused unless AllowAllUp.
+    void SetDown(bool Value);
+    void SetDropDownEnabled(bool Value);
+    void SetDropDownMenu(TqbBarPopupMenu* Value);
+    void SetGroupIndex(int Value);
+    void SetLowered(bool Value);
+    void SetPaintStyle(TqbBarPaintStyle Value);
+    bool IsDownStored() const;
+
+    virtual void ButtonStyleChanged();
+    virtual bool CanChangePaintStyle() { return true; }
+    virtual void DownChanged();
+    virtual void DropDownEnabledChanged();
+    virtual void PaintStyleChanged();
+
+    bool HasAccel(TqbBarItemLink* ItemLink) override;
+    void Click() override;
+    // Opens the drop-down menu at a screen point (the menus bring it).
+    virtual void DoDropDown(int X, int Y, bool ByMouse);
+
+private:
+    bool FAllowAllUp = false;
+    TqbBarButtonStyle FButtonStyle = bsDefault;
+    bool FCloseSubMenuOnClick = true;
+    bool FDown = false;
+    bool FDropDownEnabled = true;
+    TqbBarPopupMenu* FDropDownMenu = nullptr;
+    int FGroupIndex = 0;
+    bool FLowered = false;
+    TqbBarPaintStyle FPaintStyle = psStandard;
+};
+
+// The edit item: a text box of its own width on a bar.
+class TqbBarEdit : public TqbBarWindowItem {
+public:
+    explicit TqbBarEdit(TComponent* AOwner);
+
+    int GetMaxLength() const { return FMaxLength; }
+    bool GetReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value) { FReadOnly = value; }
+    bool GetShowCaption() const { return FShowCaption; }
+    int GetWidth() const { return FWidth; }
+
+    // Negative values store 0.
+    void SetMaxLength(int Value);
+    void SetShowCaption(bool Value);
+    // Clamped to 20..600.
+    void SetWidth(int Value);
+
+    virtual void DrawInterior(TCanvas* Canvas, TRect R, TqbBarItemLink* ItemLink);
+    virtual void WidthChanged();
+    bool HasAccel(TqbBarItemLink* ItemLink) override;
+
+private:
+    int FMaxLength = 0;
+    bool FReadOnly = false;
+    bool FShowCaption = false;
+    int FWidth = 100;
+};
+
+// One occurrence of an item on a bar or in a menu, with the user's
+// overrides, its group separator, its visibility and its usage data.
+class TqbBarItemLink : public TCollectionItem {
+public:
+    explicit TqbBarItemLink(TCollection* Collection);
+    ~TqbBarItemLink() override;
+
+    void Assign(const TPersistent* Source) override;
+
+    // The effective separator: a hidden link's separator passes to the next
+    // visible link, and the first visible link never shows one.
+    bool GetBeginGroup() const;
+    bool GetRawBeginGroup() const { return FBeginGroup; }
+    void SetBeginGroup(bool Value);
+    int GetData() const { return FData; }
+    void SetData(int Value) { FData = Value; }
+    TqbBarItem* GetItem() const { return FItem; }
+    // Null frees the link. A sub-item that cannot contain the item leaves
+    // the link without item and raises "You cannot create recursive
+    // subitems".
+    void SetItem(TqbBarItem* Value);
+    bool GetMostRecentlyUsed() const { return FMostRecentlyUsed; }
+    void SetMostRecentlyUsed(bool Value);
+    const AnsiString& GetUserCaption() const { return FUserCaption; }
+    void SetUserCaption(const AnsiString& Value);
+    TqbBarUserDefines GetUserDefine() const { return FUserDefine; }
+    void SetUserDefine(TqbBarUserDefines Value);
+    TBitmap* GetUserGlyph() const { return FUserGlyph.get(); }
+    void SetUserGlyph(TBitmap* Value);
+    TqbBarPaintStyle GetUserPaintStyle() const { return FUserPaintStyle; }
+    void SetUserPaintStyle(TqbBarPaintStyle Value);
+    int GetUserWidth() const { return FUserWidth; }
+    // Clamped to 20..600.
+    void SetUserWidth(int Value);
+    bool GetVisible() const { return FVisible; }
+    void SetVisible(bool Value);
+
+    TqbBarItemControl* GetControl() const { return FControl; }
+    // The control leaves its link as it goes.
+    void ClearControl() { FControl = nullptr; }
+    const TRect& GetItemRect() const { return FItemRect; }
+    void SetItemRect(const TRect& r) { FItemRect = r; }
+    TqbBarItemLinks* GetLinks() const { return FLinks; }
+    TqbBarItemLink* GetRealItemLink() { return FRealItemLink != nullptr ? FRealItemLink : this; }
+    void SetRealItemLink(TqbBarItemLink* link) { FRealItemLink = link; }
+    int GetUseCount() const { return FUseCount; }
+    // Usage read back by the layout readers, applied by the links' Loaded.
+    void SetLoadedUsage(int RecentIndex, int UseCount);
+
+    AnsiString GetCaption() const;
+    TBitmap* GetGlyph() const;
+    TqbBarPaintStyle GetPaintStyle() const;
+    int GetWidth() const;
+    bool CanVisible() const;
+    TqbBarManager* GetBarManager() const;
+    TCustomqbBarControl* GetBarControl() const;
+
+    void CreateControl();
+    void DestroyControl();
+    // Whether the key with that shift state is the caption's accelerator.
+    bool IsAccel(WORD Key, TShiftState Shift) const;
+    bool HasItem(TqbBarItem* AItem) const;
+    void InitiateAction();
+    void ItemLinkChanged();
+
+    int GetAvailableIndex() const;
+    int GetCanVisibleIndex() const;
+    int GetVisibleIndex() const;
+
+    int GetRecentIndex() const;
+    void SetRecentIndex(int Value);
+    void SaveRecentIndex();
+    void RestoreRecentIndex();
+    void AddToRecentList();
+    void RemoveFromRecentList();
+    void BringToTopInRecentList(bool IncCount);
+    void InternalBringToTopInRecentList(bool IncCount);
+    void SendToBottomInRecentList();
+    void CheckMostRecentlyUsed();
+    void Synchronize(TqbBarItemLink* Source);
+
+private:
+    friend class TqbBarItem;
+    friend class TqbBarItemLinks;
+    friend class TqbBarItemControl;
+    bool FBeginGroup = false;
+    int FData = 0;
+    TqbBarItem* FItem = nullptr;
+    bool FMostRecentlyUsed = true;
+    AnsiString FUserCaption;
+    TqbBarUserDefines FUserDefine;
+    std::unique_ptr<TBitmap> FUserGlyph;
+    TqbBarPaintStyle FUserPaintStyle = psStandard;
+    int FUserWidth = 0;
+    bool FVisible = true;
+
+    TqbBarItemLinks* FLinks = nullptr;
+    TqbBarItemControl* FControl = nullptr;
+    TRect FItemRect{};
+    bool FLoadedVisible = true;
+    int FUseCount = 0;
+    int FSavedRecentIndex = -1;
+    int FLoadedRecentIndex = -1;
+    int FLoadedUseCount = 0;
+    TqbBarItemLink* FRealItemLink = nullptr;
+};
+
+// The ordered links of one owner (a bar, a popup menu, a sub-item or one of
+// the library's popups; none for a collection made on its own), with the
+// derived lists of available, can-visible and visible links, the recent
+// list of personalised menus, and keyboard navigation.
+class TqbBarItemLinks : public TCollection {
+public:
+    // `Bar` is the owner when the owner is a bar.
+    TqbBarItemLinks(TqbBarManager* ABarManager, TPersistent* AOwner, TqbBar* Bar = nullptr);
+    ~TqbBarItemLinks() override;
+
+    TqbBarItemLink* Add();
+    TqbBarItemLink* GetItem(int Index) const;
+    void SetItem(int Index, TqbBarItemLink* Value);
+    int IndexOf(const TqbBarItemLink* Link) const;
+
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+    TPersistent* GetOwner() const override { return FOwner; }
+    TqbBar* GetBar() const { return FBar; }
+    TCustomqbBarControl* GetBarControl() const { return FBarControl; }
+    void SetBarControl(TCustomqbBarControl* Value) { FBarControl = Value; }
+
+    int AvailableIndexOf(const TqbBarItemLink* Link) const;
+    int CanVisibleIndexOf(const TqbBarItemLink* Link) const;
+    int VisibleIndexOf(const TqbBarItemLink* Link) const;
+    TqbBarItemLink* GetAvailableItem(int Index) const;
+    int GetAvailableItemCount() const { return static_cast<int>(FAvailable.size()); }
+    TqbBarItemLink* GetCanVisibleItem(int Index) const;
+    int GetCanVisibleItemCount() const { return static_cast<int>(FCanVisible.size()); }
+    TqbBarItemLink* GetVisibleItem(int Index) const;
+    int GetVisibleItemCount() const { return static_cast<int>(FVisible.size()); }
+    int GetRealVisibleItemCount() const;
+    // The recent list, most recently used first.
+    TqbBarItemLink* GetRecentItem(int Index) const;
+    int GetRecentItemCountInList() const { return static_cast<int>(FRecent.size()); }
+
+    TqbBarItemLink* First() const;
+    TqbBarItemLink* Last() const;
+    TqbBarItemLink* Next(TqbBarItemLink* Link) const;
+    TqbBarItemLink* Prev(TqbBarItemLink* Link) const;
+    TqbBarItemLink* FindItemWithAccel(WORD Key, TShiftState Shift, TqbBarItemLink* After) const;
+    bool HasItem(TqbBarItem* AItem) const;
+    void InitiateActions();
+    void EmptyItemRects();
+    void RefreshVisibilityLists();
+    int GetRecentItemCount() const { return FRecentItemCount; }
+    void SetRecentItemCount(int Value);
+    void RestoreRecentItemCount();
+    int GetMostRecentItemCount() const;
+    bool CanUseRecentItems() const;
+    bool GetUseRecentItems() const { return FUseRecentItems; }
+    void SetUseRecentItems(bool Value) { FUseRecentItems = Value; }
+    void Loaded(bool CheckVisible);
+    void AssignUsageData(TqbBarItemLinks* Source);
+    void CheckVisibleIntegrity();
+    void FreeForeignItems(TqbBarManager* ABarManager);
+    void Assign(const TPersistent* Source) override;
+    bool GetAssigning() const { return FAssigning; }
+
+    TNotifyEvent OnChange;
+
+protected:
+    void Update(TCollectionItem* Item) override;
+    void Notify(TCollectionItem* Item, TOperation Action) override;
+
+private:
+    friend class TqbBarItemLink;
+    void MoveInRecentList(TqbBarItemLink* Link, int Index);
+    bool IsToolbarSearch() const;
+
+    TqbBarManager* FBarManager;
+    TPersistent* FOwner;
+    TqbBar* FBar;
+    TCustomqbBarControl* FBarControl = nullptr;
+    std::vector<TqbBarItemLink*> FAvailable;
+    std::vector<TqbBarItemLink*> FCanVisible;
+    std::vector<TqbBarItemLink*> FVisible;
+    std::vector<TqbBarItemLink*> FRecent;
+    int FRecentItemCount = -1;
+    int FPrevRecentItemCount = -1;
+    bool FUseRecentItems = true;
+    bool FAssigning = false;
+    bool FDestroying = false;
+};
 // ---- end i37-items ----
 
 // ---- i37-win: item controls, standard controls, common bar window ----

@@ -34,6 +34,9 @@ private:
     uint64_t FSerial = 0;
 };
 
+// The accelerator character of a caption: the one after the last single
+// "&" ("&&" is a literal ampersand; a final "&" has none); 0 for none.
+char qbAccelCharOf(const AnsiString& caption);
 // ---- end i37-items ----
 
 // ---- i37-win ----
