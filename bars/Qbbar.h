@@ -174,6 +174,9 @@ void SetActiveBarControl(TCustomqbBarControl* barControl);
 // The internal items the library's own popups make; each leaves the list
 // when it is destroyed.
 std::vector<TqbBarItem*>& InternalItemList();
+// Frees, last first, every internal item that shows nowhere (has no item
+// controls); the ones that still show stay.
+void ClearInternalItemList();
 
 // ---------------------------------------------------------------------------
 // Windows and mouse
@@ -251,6 +254,411 @@ void TransparentDraw(HDC dc, HBRUSH brush, const RECT& target, const RECT& glyph
 // The 8 x 8 checker brush of button highlight and button face.
 void RebuildPatternBrush();
 HBRUSH PatternBrush();
+
+// ---------------------------------------------------------------------------
+// The bar manager
+
+using TqbBarEvent = std::function<void(TqbBarManager* Sender, TqbBar* ABar)>;
+using TqbBarVisibleChangeEvent = std::function<void(TqbBarManager* Sender, TqbBar* ABar)>;
+using TqbBarItemLinkEvent = std::function<void(TqbBarManager* Sender, TqbBarItemLink* AItemLink)>;
+using TqbBarCanDockingEvent = std::function<void(TqbBar* Sender, TqbBarDockingStyle Style,
+                                                 TqbDockControl* DockControl, bool& CanDocking)>;
+using TqbBarMenuMergeEvent =
+    std::function<void(TqbBarManager* Sender, TqbBarManager* ChildBarManager, bool AddItems)>;
+using TqbBarShowPopupEvent =
+    std::function<void(TqbBarManager* Sender, TqbBarItemLinks* PopupItemLinks)>;
+using TqbBarClickItemEvent = std::function<void(TqbBarManager* Sender, TqbBarItem* ClickedItem)>;
+
+// The item categories of a manager: a string list that keeps the items'
+// category indexes right when categories are inserted, deleted, exchanged
+// or moved, and keeps per category the items' visibility and its own.
+class TqbBarManagerCategories : public TStringList {
+public:
+    explicit TqbBarManagerCategories(TqbBarManager* barManager);
+    ~TqbBarManagerCategories() override;
+
+    void Delete(int index) override;
+    void Insert(int index, const AnsiString& s) override;
+    void Exchange(int index1, int index2) override;
+    void Move(int curIndex, int newIndex) override;
+    void Clear() override;
+
+    TqbBarManager* GetBarManager() const { return barManager_; }
+
+private:
+    friend class TqbBarManager;
+    bool moving_ = false;
+    TqbBarManager* barManager_;
+};
+
+// The one component of the library a form holds: it lists the form's
+// items, groups and categories and carries the options every bar and menu
+// reads, with the metrics that follow from them.
+class TqbBarManager : public TComponent {
+public:
+    // Exception 39004 when the owner (null: the main form) is not a form,
+    // 39003 when the form has a manager already.
+    explicit TqbBarManager(TComponent* owner);
+    ~TqbBarManager() override;
+
+    void Loaded() override;
+    // Counted once for a manager made while its form is built (the form's
+    // reading of its state).
+    virtual void ReadState();
+
+    // Items, groups, categories
+    int GetItemCount() const { return static_cast<int>(items_.size()); }
+    TqbBarItem* GetItem(int index) const;
+    TqbBarItem* GetItemByName(const AnsiString& name) const;
+    void MoveItem(int curIndex, int newIndex);
+    void ExchangeItems(int index1, int index2);
+    // The item list is kept by the items themselves (they add and remove
+    // themselves when they take or leave a manager).
+    void AddItem(TqbBarItem* item);
+    void RemoveItem(TqbBarItem* item);
+    int IndexOfItem(const TqbBarItem* item) const;
+
+    int GetGroupCount() const { return static_cast<int>(groups_.size()); }
+    TqbBarGroup* GetGroup(int index) const;
+    TqbBarGroup* CreateGroup();
+    void AddGroup(TqbBarGroup* group);
+    void RemoveGroup(TqbBarGroup* group);
+    int IndexOfGroup(const TqbBarGroup* group) const;
+    void MoveGroup(int curIndex, int newIndex);
+
+    TqbBarManagerCategories* GetCategories() const { return categories_.get(); }
+    void SetCategories(TStrings* value);
+    TqbBarItemVisible GetCategoryItemsVisible(int index) const;
+    void SetCategoryItemsVisible(int index, TqbBarItemVisible value);
+    bool GetCategoryVisible(int index) const;
+    void SetCategoryVisible(int index, bool value);
+    int GetCategoryRealIndex(int index) const;
+    int GetAllItemsByCategory(int index, std::vector<TqbBarItem*>& list) const;
+    int GetItemsByCategory(int index, std::vector<TqbBarItem*>& list) const;
+    int GetCountByCategory(int index) const;
+    TqbBarItem* GetItemByCategory(int index, int i) const;
+
+    // Dock sites and bars come with the toolbar windows; the list is kept.
+    int GetDockControlCount() const { return static_cast<int>(dockControls_.size()); }
+    TqbDockControl* GetDockControl(int index) const;
+
+    // State
+    TCustomForm* GetMainForm() const { return mainForm_; }
+    bool GetIsCustomizing() const { return isCustomizing_ || designing_; }
+    bool GetIsLoading() const;
+    bool GetIsDestroying() const;
+    bool GetIsDesigning() const { return designing_; }
+    bool GetFlat() const { return style_ == bmsFlat; }
+    bool GetLockUpdate() const { return lockUpdate_; }
+    void SetLockUpdate(bool value);
+    bool ShowRecentItemsFirst() const;
+    bool CanReset() const { return readStateCount_ == 1 && allowReset_; }
+    int GetReadStateCount() const { return readStateCount_; }
+    void DesignerModified();
+    // The customising form's command list follows an item (design time).
+    void UpdateItems(TqbBarItem* item);
+    bool GetStyleChanging() const { return styleChanging_; }
+    TqbBarItemControl* GetSelectedItem() const { return selectedItem_; }
+    void SetSelectedItem(TqbBarItemControl* itemControl);
+    // Closes every open menu of the active bar window.
+    void HideAll();
+
+    // Metrics
+    int GetGripOffset() const { return gripOffset_; }
+    int GetGripSize() const { return gripSize_; }
+    int GetSeparatorIndent() const { return separatorIndent_; }
+    int GetGlyphSize() const { return glyphSize_; }
+    int GetButtonWidth() const { return buttonWidth_; }
+    int GetButtonHeight() const { return buttonHeight_; }
+    int GetButtonArrowWidthReal() const { return arrowWidth_; }
+    int GetRealLargeButtonArrowWidth() const;
+    int BorderSizeX() const;
+    int BorderSizeY() const;
+    int GetMostRecentlyUsedUseCount() const { return mostRecentlyUsedUseCount_; }
+    void CalcButtonsConsts();
+    void CalcMostRecentlyUsedUseCount();
+
+    // Colours and brushes
+    TColor GetDockColor() const;
+    void SetDockColor(TColor value);
+    bool IsDockColorStored() const { return !autoDockColor_; }
+    COLORREF GetFlatToolbarsColor() const;
+    COLORREF GetFlatToolbarsDownedColor() const;
+    COLORREF GetFlatToolbarsDownedSelColor() const;
+    COLORREF GetFlatToolbarsSelColor() const;
+    void CreateFlatToolbarsBrushes();
+    void DestroyFlatToolbarsBrushes();
+    HBRUSH GetFlatToolbarsBrush() const { return flatBrushes_[0]; }
+    HBRUSH GetFlatToolbarsDownedBrush() const { return flatBrushes_[1]; }
+    HBRUSH GetFlatToolbarsDownedSelBrush() const { return flatBrushes_[2]; }
+    HBRUSH GetFlatToolbarsSelBrush() const { return flatBrushes_[3]; }
+    HBRUSH GetShadowBrush() const { return shadowBrush_; }
+
+    // Fonts
+    TFont* GetFont() const { return font_.get(); }
+    void SetFont(TFont* value);
+    HFONT GetEditFontHandle() const { return editFontHandle_; }
+    void AssignFont();
+
+    // Images
+    TCustomImageList* GetImages() const { return images_; }
+    void SetImages(TCustomImageList* value);
+    TCustomImageList* GetLargeImages() const { return largeImages_; }
+    void SetLargeImages(TCustomImageList* value);
+    TCustomImageList* GetHotImages() const { return hotImages_; }
+    void SetHotImages(TCustomImageList* value);
+    TBitmap* GetHelpButtonGlyph() const { return helpButtonGlyph_.get(); }
+    void SetHelpButtonGlyph(TBitmap* value);
+
+    // Options
+    bool GetAllowCallFromAnotherForm() const { return allowCallFromAnotherForm_; }
+    void SetAllowCallFromAnotherForm(bool v) { allowCallFromAnotherForm_ = v; }
+    bool GetAllowReset() const { return allowReset_; }
+    void SetAllowReset(bool v) { allowReset_ = v; }
+    bool GetAlwaysMerge() const { return alwaysMerge_; }
+    void SetAlwaysMerge(bool v) { alwaysMerge_ = v; }
+    bool GetAlwaysSaveText() const { return alwaysSaveText_; }
+    void SetAlwaysSaveText(bool v) { alwaysSaveText_ = v; }
+    bool GetAutoDockColor() const { return autoDockColor_; }
+    void SetAutoDockColor(bool v);
+    bool GetAutoHideEmptyBars() const { return autoHideEmptyBars_; }
+    void SetAutoHideEmptyBars(bool v);
+    bool GetScaled() const { return scaled_; }
+    void SetScaled(bool v);
+    int GetButtonArrowWidth() const { return buttonArrowWidth_; }
+    void SetButtonArrowWidth(int v);
+    bool GetCanCustomize() const { return canCustomize_; }
+    void SetCanCustomize(bool v) { canCustomize_ = v; }
+    bool GetFlatCloseButton() const { return flatCloseButton_; }
+    void SetFlatCloseButton(bool v);
+    int GetHelpContext() const { return helpContext_; }
+    void SetHelpContext(int v) { helpContext_ = v; }
+    TColor GetImageListBkColor() const { return imageListBkColor_; }
+    void SetImageListBkColor(TColor v);
+    AnsiString GetIniFileName() const { return iniFileName_; }
+    void SetIniFileName(const AnsiString& v) { iniFileName_ = v; }
+    int GetLargeButtonArrowWidth() const { return largeButtonArrowWidth_; }
+    void SetLargeButtonArrowWidth(int v);
+    bool GetLargeIcons() const { return largeIcons_; }
+    void SetLargeIcons(bool v);
+    TqbBarMenuAnimations GetMenuAnimations() const { return menuAnimations_; }
+    void SetMenuAnimations(TqbBarMenuAnimations v);
+    bool GetMenusShowRecentItemsFirst() const { return menusShowRecentItemsFirst_; }
+    void SetMenusShowRecentItemsFirst(bool v);
+    int GetMostRecentItemsPercents() const { return mostRecentItemsPercents_; }
+    void SetMostRecentItemsPercents(int v);
+    TqbBarDockingStyles GetNotDocking() const { return notDocking_; }
+    void SetNotDocking(TqbBarDockingStyles v) { notDocking_ = v; }
+    AnsiString GetRegistryPath() const { return registryPath_; }
+    void SetRegistryPath(const AnsiString& v) { registryPath_ = v; }
+    bool GetShowCloseButton() const { return showCloseButton_; }
+    void SetShowCloseButton(bool v);
+    bool GetShowFullMenusAfterDelay() const { return showFullMenusAfterDelay_; }
+    void SetShowFullMenusAfterDelay(bool v);
+    bool GetShowHelpButton() const { return showHelpButton_; }
+    void SetShowHelpButton(bool v) { showHelpButton_ = v; }
+    bool GetShowHint() const { return showHint_; }
+    void SetShowHint(bool v);
+    bool GetShowHintForDisabledItems() const { return showHintForDisabledItems_; }
+    void SetShowHintForDisabledItems(bool v) { showHintForDisabledItems_ = v; }
+    bool GetShowShortCutInHint() const { return showShortCutInHint_; }
+    void SetShowShortCutInHint(bool v);
+    bool GetStoreInIniFile() const { return storeInIniFile_; }
+    void SetStoreInIniFile(bool v) { storeInIniFile_ = v; }
+    bool GetStoreInRegistry() const { return storeInRegistry_; }
+    void SetStoreInRegistry(bool v) { storeInRegistry_ = v; }
+    bool GetStretchGlyphs() const { return stretchGlyphs_; }
+    void SetStretchGlyphs(bool v) { stretchGlyphs_ = v; }
+    TqbBarManagerStyle GetStyle() const { return style_; }
+    void SetStyle(TqbBarManagerStyle v);
+    bool GetSunkenBorder() const { return sunkenBorder_; }
+    void SetSunkenBorder(bool v) { sunkenBorder_ = v; }
+    bool GetUseF10ForMenu() const { return useF10ForMenu_; }
+    void SetUseF10ForMenu(bool v) { useF10ForMenu_ = v; }
+    bool GetUseFullReset() const { return useFullReset_; }
+    void SetUseFullReset(bool v) { useFullReset_ = v; }
+    bool GetUseSystemFont() const { return useSystemFont_; }
+    void SetUseSystemFont(bool v);
+    int GetWaitForDockingTime() const { return waitForDockingTime_; }
+    void SetWaitForDockingTime(int v);
+
+    virtual void DoClickItem(TqbBarItem* item);
+    virtual bool DoDocking(TqbBar* bar, TqbBarDockingStyle style, TqbDockControl* dockControl);
+
+    TqbBarEvent OnBarAdd, OnBarAfterReset, OnBarBeforeReset, OnBarClose, OnBarDelete,
+        OnBarDockingStyleChange;
+    TqbBarVisibleChangeEvent OnBarVisibleChange;
+    TqbBarItemLinkEvent OnItemLinkAdd, OnItemLinkChange, OnItemLinkDelete;
+    TNotifyEvent OnCloseButtonClick, OnHelpButtonClick, OnHideCustomizingForm,
+        OnShowCustomizingForm;
+    TqbBarCanDockingEvent OnDocking;
+    TqbBarMenuMergeEvent OnMenuMerge;
+    TqbBarShowPopupEvent OnShowCustomizingPopup, OnShowToolbarsPopup;
+    TqbBarClickItemEvent OnClickItem;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    friend class TqbBarManagerCategories;
+    void ImagesChanged();
+    void LargeImagesChanged();
+    void HotImagesChanged();
+    void FontChanged();
+    void ChangeItemsCategory(int from, int to);
+    // Without ChangeItemsCategory's checks: from a parked category.
+    void ChangeItemsCategoryFrom(int from, int to);
+    void SetItemVisible(TqbBarItem* item, TqbBarItemVisible value);
+    void SetImageList(TCustomImageList*& field, TCustomImageList* value, TChangeLink* link);
+
+    bool styleChanging_ = false;
+    bool constructing_ = true;
+    bool designing_ = false;
+    bool isCustomizing_ = false;
+    bool lockUpdate_ = false;
+    TCustomForm* mainForm_ = nullptr;
+    int mostRecentlyUsedUseCount_ = 0;
+    int readStateCount_ = 0;
+    TqbBarItemControl* selectedItem_ = nullptr;
+    HBRUSH shadowBrush_ = nullptr;
+    HBRUSH flatBrushes_[4] = {nullptr, nullptr, nullptr, nullptr};
+    HFONT editFontHandle_ = nullptr;
+    int gripOffset_ = 0, gripSize_ = 0, separatorIndent_ = 0;
+    int glyphSize_ = 0, buttonWidth_ = 0, buttonHeight_ = 0, arrowWidth_ = 0;
+
+    std::vector<TqbBarItem*> items_;
+    std::vector<TqbBarGroup*> groups_;
+    std::vector<TqbDockControl*> dockControls_;
+    std::unique_ptr<TqbBarManagerCategories> categories_;
+    std::unique_ptr<TFont> font_;
+    std::unique_ptr<TBitmap> helpButtonGlyph_;
+    std::unique_ptr<TChangeLink> imagesLink_, largeImagesLink_, hotImagesLink_;
+
+    bool allowCallFromAnotherForm_ = false;
+    bool allowReset_ = true;
+    bool alwaysMerge_ = false;
+    bool alwaysSaveText_ = false;
+    bool autoDockColor_ = true;
+    bool autoHideEmptyBars_ = false;
+    bool scaled_ = true;
+    int buttonArrowWidth_ = 9;
+    bool canCustomize_ = true;
+    TColor dockColor_ = clBtnFace;
+    bool flatCloseButton_ = false;
+    int helpContext_ = 0;
+    TCustomImageList* hotImages_ = nullptr;
+    TColor imageListBkColor_ = clFuchsia;
+    TCustomImageList* images_ = nullptr;
+    AnsiString iniFileName_;
+    TCustomImageList* largeImages_ = nullptr;
+    int largeButtonArrowWidth_ = 14;
+    bool largeIcons_ = false;
+    TqbBarMenuAnimations menuAnimations_ = maNone;
+    bool menusShowRecentItemsFirst_ = true;
+    int mostRecentItemsPercents_ = 95;
+    TqbBarDockingStyles notDocking_;
+    AnsiString registryPath_;
+    bool showCloseButton_ = false;
+    bool showFullMenusAfterDelay_ = true;
+    bool showHelpButton_ = false;
+    bool showHint_ = true;
+    bool showHintForDisabledItems_ = true;
+    bool showShortCutInHint_ = false;
+    bool storeInIniFile_ = false;
+    bool storeInRegistry_ = false;
+    bool stretchGlyphs_ = true;
+    TqbBarManagerStyle style_ = bmsStandard;
+    bool sunkenBorder_ = false;
+    bool useF10ForMenu_ = true;
+    bool useFullReset_ = false;
+    bool useSystemFont_ = false;
+    int waitForDockingTime_ = 21;
+};
+
+// Every live manager, in creation order.
+class TqbBarManagerList {
+public:
+    int GetCount() const { return static_cast<int>(managers_.size()); }
+    TqbBarManager* GetBarManager(int index) const;
+    TqbBarManager* GetCustomizingBarManager() const;
+    void Add(TqbBarManager* manager) { managers_.push_back(manager); }
+    void Remove(TqbBarManager* manager);
+
+private:
+    std::vector<TqbBarManager*> managers_;
+};
+// Made at start-up, freed at shut-down; null outside.
+extern TqbBarManagerList* qbBarManagerList;
+// The first listed manager whose owner form is `form`; null for null.
+TqbBarManager* GetBarManagerByForm(TCustomForm* form);
+void qbBarDesignerModified(TqbBarManager* manager);
+
+// The manager list's hooks: the manager enters and leaves the list (the
+// thread hooks come with the toolbar windows; the hint window is made by
+// the first manager and freed with the last).
+void InstallBarHooks(TqbBarManager* manager);
+void RemoveBarHooks(TqbBarManager* manager);
+
+// ---------------------------------------------------------------------------
+// Item groups
+
+// Switches its members (items and nested groups) on or off, or shows and
+// hides them, with one assignment.
+class TqbBarGroup : public TComponent {
+public:
+    explicit TqbBarGroup(TComponent* owner);
+    ~TqbBarGroup() override;
+
+    TqbBarManager* GetBarManager() const { return barManager_; }
+    void SetBarManager(TqbBarManager* manager) { barManager_ = manager; }
+    int GetCount() const { return static_cast<int>(members_.size()); }
+    // Exception "List index out of bounds (N)" for a bad index.
+    TComponent* GetItem(int index) const;
+    int GetIndex() const;
+    void SetIndex(int value);
+    // Nothing for null, a member, or what is neither an item nor a group;
+    // Exception 39012 for a group that is or holds this one.
+    void Add(TComponent* component);
+    void Delete(int index);
+    void Remove(TComponent* component);
+    int IndexOf(const TComponent* component) const;
+    void Move(int curIndex, int newIndex);
+    // Whether the group is `group` or holds it at any depth.
+    bool Contains(const TqbBarGroup* group) const;
+
+    bool GetEnabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    TqbBarItemVisible GetVisible() const { return visible_; }
+    void SetVisible(TqbBarItemVisible value);
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    TqbBarManager* barManager_ = nullptr;
+    bool enabled_ = true;
+    std::vector<TComponent*> members_;
+    TqbBarItemVisible visible_ = ivAlways;
+};
+
+// ---------------------------------------------------------------------------
+// The unit's start-up and shut-down
+
+// Once, on the UI thread, at the library's first use (a manager's
+// construction runs it): the lists, the pattern brush, the group class for
+// the component streams, the registered item classes, the cursors at 1041
+// to 1044. Shut-down runs once at program end.
+void qbBarUnitStartUp();
+void qbBarUnitShutDown();
+bool qbBarUnitStarted();
+
+// The screen cursor slots of item dragging and edit sizing, and their
+// resource names in slot order.
+inline constexpr int crqbBarDragCursor = 1041;
+inline constexpr int crqbBarDragCopyCursor = 1042;
+inline constexpr int crqbBarDragNoDropCursor = 1043;
+inline constexpr int crqbBarEditSizingCursor = 1044;
+extern const char* const qbBarCursorNames[4];
 // ---- end i37-model ----
 
 // ---- i37-items: bar item base, standard items, item links ----

@@ -8,6 +8,17 @@
 // Shut-down: every registry entry released, the pattern brush deleted.
 void qbBarClearRegistry();
 void qbBarDeletePatternBrush();
+
+// The record a category keeps as its string's object, made on demand.
+// A record made by SetCategoryVisible while loading has no pending items
+// visibility: only SetCategoryItemsVisible stores one for Loaded.
+class TqbBarCategoryRecord : public TPersistent {
+public:
+    TqbBarItemVisible itemsVisible = ivAlways;
+    TqbBarItemVisible pendingItemsVisible = ivNever;
+    bool hasPending = false;
+    bool visible = true;
+};
 // ---- end i37-model ----
 
 // ---- i37-items ----
