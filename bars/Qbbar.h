@@ -362,6 +362,10 @@ public:
     void SetSelectedItem(TqbBarItemControl* itemControl);
     // Closes every open menu of the active bar window.
     void HideAll();
+    // Asks for a hint (show) or withdraws it; a text shows instead of the
+    // selected item's hint. DisplayHint shows it now.
+    void HintActivate(bool show, const AnsiString& text = AnsiString());
+    void DisplayHint();
 
     // Metrics
     int GetGripOffset() const { return gripOffset_; }

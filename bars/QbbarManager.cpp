@@ -368,6 +368,14 @@ void TqbBarManager::SetSelectedItem(TqbBarItemControl* itemControl) {
     }
 }
 
+void TqbBarManager::HintActivate(bool show, const AnsiString& text) {
+    qbBarHintActivate(this, show, text);
+}
+
+void TqbBarManager::DisplayHint() {
+    qbBarDisplayHint(this);
+}
+
 void TqbBarManager::HideAll() {
     // The active bar window's menus come with the menu windows.
 }

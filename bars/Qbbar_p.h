@@ -9,6 +9,10 @@
 void qbBarClearRegistry();
 void qbBarDeletePatternBrush();
 
+// The hint timing behind a manager's HintActivate and DisplayHint.
+void qbBarHintActivate(TqbBarManager* manager, bool show, const AnsiString& text);
+void qbBarDisplayHint(TqbBarManager* manager);
+
 // The record a category keeps as its string's object, made on demand.
 // A record made by SetCategoryVisible while loading has no pending items
 // visibility: only SetCategoryItemsVisible stores one for Loaded.

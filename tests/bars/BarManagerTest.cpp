@@ -163,6 +163,37 @@ TEST_F(BarManager, Metrics) {
     EXPECT_TRUE(manager->IsDockColorStored());
     EXPECT_EQ(manager->GetDockColor(), clBlue);
     EXPECT_EQ(manager->BorderSizeX(), GetSystemMetrics(SM_CXFRAME));
+
+    // The font: the system's menu font while UseSystemFont is on; a change
+    // of the font turns it off, and a scaled manager keeps the menu font's
+    // height. The edit font is never smaller than 11 pixels.
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+    EXPECT_TRUE(manager->GetUseSystemFont());
+    EXPECT_EQ(manager->GetFont()->GetName(), metrics.lfMenuFont.lfFaceName);
+    EXPECT_EQ(manager->GetFont()->GetHeight(), metrics.lfMenuFont.lfHeight);
+    LOGFONTA edit{};
+    GetObjectA(manager->GetEditFontHandle(), sizeof(edit), &edit);
+    EXPECT_LE(edit.lfHeight, -11);
+    manager->GetFont()->SetHeight(-20);
+    EXPECT_FALSE(manager->GetUseSystemFont());
+    EXPECT_EQ(manager->GetFont()->GetHeight(), metrics.lfMenuFont.lfHeight);
+    manager->SetScaled(false);
+    manager->GetFont()->SetHeight(-20);
+    EXPECT_EQ(manager->GetFont()->GetHeight(), -20);
+    GetObjectA(manager->GetEditFontHandle(), sizeof(edit), &edit);
+    EXPECT_EQ(edit.lfHeight, -20);
+    manager->GetFont()->SetHeight(-8);
+    GetObjectA(manager->GetEditFontHandle(), sizeof(edit), &edit);
+    EXPECT_EQ(edit.lfHeight, -8); // not scaled: a plain copy
+    manager->SetScaled(true);
+    manager->GetFont()->SetHeight(-8);
+    GetObjectA(manager->GetEditFontHandle(), sizeof(edit), &edit);
+    EXPECT_EQ(edit.lfHeight, -11);
+    manager->SetUseSystemFont(true);
+    EXPECT_TRUE(manager->GetUseSystemFont());
+    EXPECT_EQ(manager->GetFont()->GetHeight(), metrics.lfMenuFont.lfHeight);
     manager->SetStyle(bmsFlat);
     EXPECT_EQ(manager->BorderSizeX(), 3);
 }
