@@ -1486,4 +1486,62 @@ private:
 // ---- end i37-win ----
 
 // ---- i37-plat: hint window and hint timing ----
+
+// The library's hint window: one serves every bar manager (made with the
+// first manager by qbBarHintWindowClass, freed with the last). A tool
+// window of its own, disabled and topmost, shown without activation; its
+// text is the control's Text, on clInfoBk inside a raised outer edge.
+class TqbBarHintWindow : public TCustomControl {
+public:
+    explicit TqbBarHintWindow(TComponent* owner);
+
+    // Shows `text` at the screen point for `manager`: in the system's
+    // status-bar font when the manager uses the system font (or there is no
+    // manager), else in the manager's font; wrapped within the work area's
+    // width, 6 pixels wider and higher than the text; moved left to end at
+    // the work area's right, 50 pixels above the point when it would pass
+    // the bottom, never past the left and top.
+    virtual void ActivateHint(TPoint point, const AnsiString& text, TqbBarManager* manager);
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void Paint() override;
+};
+
+// The class of the library's hint window, as a factory (owner null).
+using TqbBarHintWindowClass = std::function<TqbBarHintWindow*(TComponent* owner)>;
+extern TqbBarHintWindowClass qbBarHintWindowClass;
+
+// The hint timing (shared by all managers): a requested hint shows after
+// 1000 ms, at once while a hint is visible or within 400 ms after a
+// request that had nothing to show, and goes after 10000 ms. The timers run
+// on the layer's clock (thread timers of the UI thread).
+//
+// StopHintShowTimer stops the show/hide timer; StopHintHideTimer stops the
+// quick-hint timer and clears the quick-hint flag.
+void StopHintShowTimer();
+void StopHintHideTimer();
+
+// The library's hint window, null while no manager exists.
+TqbBarHintWindow* qbBarHintWindow();
+// Whether the hint window is showing; with it, its text and its rectangle
+// on the screen (for tools and tests). Either pointer may be null.
+bool qbBarHintShowing(AnsiString* text, RECT* screenRect);
+// The manager whose hint is pending or shown (null when none, or when that
+// manager died), and the two flags of the timing.
+TqbBarManager* qbBarHintManager();
+bool qbBarHintShown();
+bool qbBarQuickHint();
+// The walk through the hint timing that qvbars prints, one line each, for
+// `manager` (whose ShowHint is on and whose bar windows select nothing):
+// "More Buttons" asked for with the cursor at (100, 100) and read at 999,
+// 1000, 10999 and 11000 ms (with its screen rectangle while shown); asked
+// for with the cursor at (100, 790) and read after 1000 ms; a request with
+// nothing to show, then 399 ms later one at (780, 100), read at once; that
+// one withdrawn and 400 ms later one more, read at once. `moveCursor` puts
+// the cursor on a screen point, `advance` runs the layer's clock on by
+// milliseconds, dispatching the timers due.
+std::vector<AnsiString> qbBarHintScript(TqbBarManager* manager,
+                                        const std::function<void(POINT)>& moveCursor,
+                                        const std::function<void(unsigned)>& advance);
 // ---- end i37-plat ----

@@ -58,4 +58,12 @@ char qbAccelCharOf(const AnsiString& caption);
 // ---- end i37-win ----
 
 // ---- i37-plat ----
+
+// The hint window's life, run by the manager list: the first manager that
+// is not designing makes it (once), the last one frees it with the timers.
+void qbBarCreateHintWindow();
+void qbBarFreeHintWindow();
+// A manager's HintActivate(show, text) and DisplayHint.
+void qbBarHintActivate(TqbBarManager* manager, bool show, const AnsiString& text);
+void qbBarDisplayHint(TqbBarManager* manager);
 // ---- end i37-plat ----
