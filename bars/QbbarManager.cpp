@@ -63,14 +63,22 @@ void ClearInternalItemList() {
 }
 
 void InstallBarHooks(TqbBarManager* manager) {
-    if (qbBarManagerList != nullptr) {
-        qbBarManagerList->Add(manager);
+    if (qbBarManagerList == nullptr) {
+        return;
+    }
+    qbBarManagerList->Add(manager);
+    if (!manager->GetIsDesigning()) {
+        qbBarCreateHintWindow();
     }
 }
 
 void RemoveBarHooks(TqbBarManager* manager) {
-    if (qbBarManagerList != nullptr) {
-        qbBarManagerList->Remove(manager);
+    if (qbBarManagerList == nullptr) {
+        return;
+    }
+    qbBarManagerList->Remove(manager);
+    if (qbBarManagerList->GetCount() == 0) {
+        qbBarFreeHintWindow();
     }
 }
 
@@ -146,6 +154,12 @@ TqbBarManager::~TqbBarManager() {
     if (constructing_) {
         return;
     }
+    // This manager's hint goes with it; the quick-hint time ends.
+    if (qbBarHintManager() == this) {
+        StopHintShowTimer();
+        HintActivate(false);
+    }
+    StopHintHideTimer();
     isCustomizing_ = false;
     DestroyFlatToolbarsBrushes();
     if (shadowBrush_ != nullptr) {
