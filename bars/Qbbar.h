@@ -170,6 +170,15 @@ bool IsBarControlAlive(const TCustomqbBarControl* barControl);
 int BarControlCount();
 TCustomqbBarControl* ActiveBarControl();
 void SetActiveBarControl(TCustomqbBarControl* barControl);
+// The bar window reached from `barControl` up its parent bar windows while
+// none is being destroyed (menu windows, which also lead to the bar of the
+// item that opened them, come with the menus); null for null. The toolbar
+// variant answers the same while there are no menu windows.
+TCustomqbBarControl* GetRootBarControl(TCustomqbBarControl* barControl);
+TCustomqbBarControl* GetRootToolbarControl(TCustomqbBarControl* barControl);
+// The same for the bar window that holds an item control.
+TCustomqbBarControl* GetItemRootBarControl(TqbBarItemControl* itemControl);
+TCustomqbBarControl* GetItemRootToolbarControl(TqbBarItemControl* itemControl);
 
 // The internal items the library's own popups make; each leaves the list
 // when it is destroyed.

@@ -256,6 +256,8 @@ TEST_F(BarHint, Placement) {
 // The manager's own font, when it does not use the system's, sizes the
 // hint.
 TEST_F(BarHint, TheManagersFont) {
+    // A scaled manager keeps the menu font's height: this one is not.
+    manager_->SetScaled(false);
     manager_->SetUseSystemFont(false);
     manager_->GetFont()->SetName("MS Sans Serif");
     manager_->GetFont()->SetHeight(-30);
