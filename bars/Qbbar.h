@@ -291,6 +291,8 @@ public:
     void Exchange(int index1, int index2) override;
     void Move(int curIndex, int newIndex) override;
     void Clear() override;
+    // The strings, and of another category list copies of its records.
+    void Assign(const TPersistent* source) override;
 
     TqbBarManager* GetBarManager() const { return barManager_; }
 
@@ -587,6 +589,12 @@ private:
     bool useSystemFont_ = false;
     int waitForDockingTime_ = 21;
 };
+
+// The system the library runs on: not of the 9x family, not Windows 95,
+// with the extended menu-item information.
+inline constexpr bool qbBarIsWin9x = false;
+inline constexpr bool qbBarIsWin95 = false;
+inline constexpr bool qbBarExtendedMenuInfo = true;
 
 // Every live manager, in creation order.
 class TqbBarManagerList {
