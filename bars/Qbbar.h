@@ -1278,17 +1278,16 @@ public:
     void DrawGlyph(TRect r, TqbBarPaintType paintType, bool noImage, bool selected, bool down,
                    bool pressed, bool keepRectSize, bool plainBackground);
     void DrawGlyphAndBkgnd(TRect r, TRect glyphRect, TqbBarPaintType paintType, TBitmap* glyph,
-                           TCustomImageList* images, int imageIndex, bool noImage,
-                           bool selected, bool down, bool pressed, bool plainBackground,
-                           bool extra);
+                           TCustomImageList* images, int imageIndex, bool noImage, bool selected,
+                           bool down, bool pressed, bool plainBackground, bool extra);
     void DrawItemText(HDC dc, const AnsiString& s, TRect r, UINT format, bool enabled,
                       bool selected, bool rotated, bool clip, bool flat);
     void DrawGlyphAndTextInSubMenu(HDC dc, TRect& r, bool selected, bool showGlyph, bool down);
     void DrawCheckMark(HDC dc, const TRect& r, bool enabled);
     void DrawLowered(HDC dc, TRect& r);
     void FrameAndFillRect(HDC dc, TRect& r, bool selected, bool down);
-    void GetArrowParams(TqbBarPaintType paintType, bool selected, bool droppedDown,
-                        HBRUSH& brush, int& arrowColor);
+    void GetArrowParams(TqbBarPaintType paintType, bool selected, bool droppedDown, HBRUSH& brush,
+                        int& arrowColor);
 
 protected:
     // The brush the parent recorded for item painting.

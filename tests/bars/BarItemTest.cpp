@@ -355,6 +355,16 @@ TEST_F(BarItem, ManagerList) {
     EXPECT_EQ(manager_->GetItemCount(), 2);
     delete c;
     EXPECT_EQ(manager_->GetItemCount(), 1);
+
+    // Streaming's parent: the manager, for an item of a category.
+    EXPECT_FALSE(b->HasParent());
+    EXPECT_EQ(b->GetParentComponent(), nullptr);
+    b->SetCategory(0);
+    EXPECT_TRUE(b->HasParent());
+    EXPECT_EQ(b->GetParentComponent(), manager_);
+    EXPECT_THROW(b->SetParentComponent(form_.get()), EInvalidCast);
+    b->SetParentComponent(manager_);
+    EXPECT_EQ(b->GetBarManager(), manager_);
 }
 
 TEST_F(BarItem, LifeTokens) {

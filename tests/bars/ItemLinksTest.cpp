@@ -190,6 +190,39 @@ TEST_F(ItemLinks, UserOverrides) {
     manager_->OnItemLinkDelete = nullptr;
 }
 
+TEST_F(ItemLinks, Assign) {
+    TqbBarItemLink* a = AddLink("A");
+    TqbBarItemLink* b = AddLink("B");
+    TqbBarItemLink* c = AddLink("C");
+    a->SetData(7);
+    b->SetBeginGroup(true);
+    b->SetVisible(false);
+    c->SetUserCaption("Mine");
+
+    TqbBarItemLinks copy(manager_, nullptr);
+    copy.Add()->SetItem(a->GetItem());
+    copy.Assign(links_.get());
+    ASSERT_EQ(copy.GetCount(), 3);
+    EXPECT_EQ(copy.GetItem(0)->GetItem(), a->GetItem());
+    EXPECT_EQ(copy.GetItem(0)->GetData(), 7);
+    EXPECT_FALSE(copy.GetItem(1)->GetVisible());
+    // The separator is copied as it shows: C shows hidden B's.
+    EXPECT_TRUE(copy.GetItem(1)->GetRawBeginGroup());
+    EXPECT_FALSE(c->GetRawBeginGroup());
+    EXPECT_TRUE(copy.GetItem(2)->GetRawBeginGroup());
+    EXPECT_EQ(copy.GetItem(2)->GetCaption(), "Mine");
+    EXPECT_TRUE(copy.GetItem(2)->GetUserDefine().Contains(udCaption));
+    EXPECT_EQ(a->GetItem()->GetLinkCount(), 2);
+    EXPECT_FALSE(copy.GetAssigning());
+
+    // Freeing the links of the collection's own manager frees them all.
+    copy.FreeForeignItems(nullptr);
+    EXPECT_EQ(copy.GetCount(), 3);
+    copy.FreeForeignItems(manager_);
+    EXPECT_EQ(copy.GetCount(), 0);
+    EXPECT_EQ(a->GetItem()->GetLinkCount(), 1);
+}
+
 TEST_F(ItemLinks, RecentItems) {
     // 101 links with use counts 0 to 100, the most used first.
     std::vector<TqbBarItemLink*> all;
