@@ -106,7 +106,8 @@ def write_xpm(path, name, rows, colours, hotspot=None):
     header = f"{SIZE} {SIZE} {len(colours)} 1"
     if hotspot is not None:
         header += f" {hotspot[0]} {hotspot[1]}"
-    lines = ["/* XPM */", f"static const char* const {name}[] = {{", f'"{header}",']
+    lines = ["/* XPM */", "/* Drawn by resources/make_artwork.py: change the script and run it again. */",
+             f"static const char* const {name}[] = {{", f'"{header}",']
     lines += [f'"{char} c {colour}",' for char, colour in colours]
     lines += [f'"{row}",' for row in rows[:-1]] + [f'"{rows[-1]}"', "};", ""]
     with open(path, "w", encoding="ascii", newline="\n") as f:
@@ -145,8 +146,39 @@ def arrow_heads():
             Stroke("tri", (1, c), (6, c - 4), (6, c + 4)), Stroke("tri", (30, c), (25, c - 4), (25, c + 4))]
 
 
+def pointer():
+    """The arrow pointer, its tip at (1, 1): a fill edged by strokes, so the
+    halo runs round it."""
+    points = [(1, 1), (1, 17), (5, 13), (8, 19.5), (10, 18.5), (7, 12.5), (12.5, 12.5)]
+    edges = [Stroke("seg", *points[i - 1], *points[i]) for i in range(len(points))]
+    return [Stroke("poly", *points), *edges]
+
+
+def small_box(x0=11.5, y0=19.5, x1=21.5, y1=27.5):
+    return [Stroke("seg", x0, y0, x1, y0), Stroke("seg", x1, y0, x1, y1), Stroke("seg", x1, y1, x0, y1),
+            Stroke("seg", x0, y1, x0, y0)]
+
+
+def no_drop(cx=15.5, cy=15.5, r=9):
+    d = r / math.sqrt(2)
+    return [Stroke("ring", cx, cy, r, width=3), Stroke("seg", cx - d, cy - d, cx + d, cy + d, width=3)]
+
+
+def double_arrow_horz(cy=15.5):
+    return [Stroke("seg", 7, cy, 24, cy, width=2), Stroke("tri", (2, cy), (8, cy - 5), (8, cy + 5)),
+            Stroke("tri", (29, cy), (23, cy - 5), (23, cy + 5)),
+            Stroke("seg", 13.5, cy - 8, 13.5, cy + 8, width=2), Stroke("seg", 17.5, cy - 8, 17.5, cy + 8, width=2)]
+
+
 CURSORS = {
     # name: (strokes, hot spot)
+    # The toolbar library's: an item dragged, dragged to be copied (with a
+    # plus), dragged where it cannot go, and an edit's width sized.
+    "QBBARDRAGCURSOR": (pointer() + small_box(), (1, 1)),
+    "QBBARDRAGCOPYCURSOR": (pointer() + small_box() + [Stroke("seg", 24.5, 20, 24.5, 28, width=2),
+                                                       Stroke("seg", 20.5, 24, 28.5, 24, width=2)], (1, 1)),
+    "QBBARDRAGNODROPCURSOR": (no_drop(), (15, 15)),
+    "QBBAREDITSIZINGCURSOR": (double_arrow_horz(), (15, 15)),
     "Search_Cursor": (magnifier(), (11, 11)),
     "Search_Hand_Cursor": (magnifier([Stroke("disc", 11, 11, 2.2)]), (11, 11)),
     "Crosshair_Cursor": (cross(15.5, 15.5, 3, 13), (15, 15)),

@@ -1,6 +1,7 @@
 #include "Classes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -113,12 +114,26 @@ void RemoveComponentDestroyedObserver(int key) {
     }
 }
 
-TComponent::TComponent(TComponent* owner) {
-    if (owner)
+namespace {
+
+std::atomic<uint64_t> buildOrder{0};
+
+} // namespace
+
+TComponent::TComponent(TComponent* owner) : TComponent(owner, true) {}
+
+TComponent::TComponent(TComponent* owner, bool loadsWithOwner) {
+    if (owner) {
         owner->InsertComponent(this);
+        if (loadsWithOwner && owner->ComponentState.Contains(csLoading)) {
+            ComponentState << csLoading;
+            buildOrder_ = ++buildOrder;
+        }
+    }
 }
 
 TComponent::~TComponent() {
+    Destroying();
     ReportDestroyed(this);
     // Those that keep a pointer to this component let go of it first.
     while (!freeNotifies_.empty()) {
@@ -187,6 +202,50 @@ void TComponent::DestroyComponents() {
         last->owner_ = nullptr;
         last->BeforeDestruction();
         delete last;
+    }
+}
+
+void TComponent::BeforeDestruction() {
+    Destroying();
+}
+
+void TComponent::Destroying() {
+    if (ComponentState.Contains(csDestroying))
+        return;
+    ComponentState << csDestroying;
+    for (TComponent* c : components_)
+        c->Destroying();
+}
+
+void TComponent::Loaded() {
+    ComponentState >> csLoading;
+}
+
+TComponent* TComponent::NextBuiltComponent(uint64_t& order) const {
+    TComponent* best = nullptr;
+    for (TComponent* c : components_) {
+        if (c->buildOrder_ != 0 && (best == nullptr || c->buildOrder_ < order)) {
+            best = c;
+            order = c->buildOrder_;
+        }
+        uint64_t inner = 0;
+        if (TComponent* found = c->NextBuiltComponent(inner);
+            found != nullptr && (best == nullptr || inner < order)) {
+            best = found;
+            order = inner;
+        }
+    }
+    return best;
+}
+
+void TComponent::LoadBuiltComponents() {
+    for (;;) {
+        uint64_t order = 0;
+        TComponent* next = NextBuiltComponent(order);
+        if (next == nullptr)
+            return;
+        next->buildOrder_ = 0;
+        next->Loaded();
     }
 }
 
@@ -523,6 +582,15 @@ const AnsiString& TStringsIndexer::operator[](int index) const {
     return static_cast<const TStrings*>(owner_)->Get(index);
 }
 
+TStringsObjects::Item::Item(TStrings* owner, int index)
+    : owner_(owner), index_(index), object_(owner->GetObject(index)) {}
+
+TStringsObjects::Item& TStringsObjects::Item::operator=(TObject* object) {
+    owner_->PutObject(index_, object);
+    object_ = object;
+    return *this;
+}
+
 int TStrings::Add(const AnsiString& s) {
     int index = Count();
     Insert(index, s);
@@ -535,7 +603,47 @@ void TStrings::AddStrings(const TStrings* other) {
     TStringsUpdate update(this);
     int n = other->Count();
     for (int i = 0; i < n; ++i)
-        Add(other->Get(i));
+        AddObject(other->Get(i), other->GetObject(i));
+}
+
+int TStrings::AddObject(const AnsiString& s, TObject* object) {
+    TStringsUpdate update(this);
+    const int index = Add(s);
+    PutObject(index, object);
+    return index;
+}
+
+void TStrings::InsertObject(int index, const AnsiString& s, TObject* object) {
+    TStringsUpdate update(this);
+    Insert(index, s);
+    PutObject(index, object);
+}
+
+int TStrings::IndexOfObject(const TObject* object) const {
+    for (int i = 0; i < Count(); ++i)
+        if (GetObject(i) == object)
+            return i;
+    return -1;
+}
+
+void TStrings::Exchange(int index1, int index2) {
+    TStringsUpdate update(this);
+    const AnsiString first = Get(index1);
+    TObject* firstObject = GetObject(index1);
+    Put(index1, Get(index2));
+    PutObject(index1, GetObject(index2));
+    Put(index2, first);
+    PutObject(index2, firstObject);
+}
+
+void TStrings::Move(int curIndex, int newIndex) {
+    if (curIndex == newIndex)
+        return;
+    TStringsUpdate update(this);
+    const AnsiString s = Get(curIndex);
+    TObject* object = GetObject(curIndex);
+    Delete(curIndex);
+    InsertObject(newIndex, s, object);
 }
 
 int TStrings::IndexOf(const AnsiString& s) const {
@@ -641,6 +749,7 @@ void TStringList::Insert(int index, const AnsiString& s) {
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
     BeforeChange();
     items_.insert(items_.begin() + index, s);
+    objects_.insert(objects_.begin() + index, nullptr);
     AfterChange();
 }
 
@@ -649,12 +758,36 @@ void TStringList::Delete(int index) {
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
     BeforeChange();
     items_.erase(items_.begin() + index);
+    objects_.erase(objects_.begin() + index);
     AfterChange();
 }
 
 void TStringList::Clear() {
     BeforeChange();
     items_.clear();
+    objects_.clear();
+    AfterChange();
+}
+
+TObject* TStringList::GetObject(int index) const {
+    const_cast<TStringList*>(this)->Get(index); // the range check
+    return objects_[static_cast<std::size_t>(index)];
+}
+
+void TStringList::PutObject(int index, TObject* object) {
+    Get(index);
+    BeforeChange();
+    objects_[static_cast<std::size_t>(index)] = object;
+    AfterChange();
+}
+
+void TStringList::Exchange(int index1, int index2) {
+    Get(index1);
+    Get(index2);
+    BeforeChange();
+    std::swap(items_[static_cast<std::size_t>(index1)], items_[static_cast<std::size_t>(index2)]);
+    std::swap(objects_[static_cast<std::size_t>(index1)],
+              objects_[static_cast<std::size_t>(index2)]);
     AfterChange();
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,32 @@ public:
 class EStringListError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// A set of a small enumeration: s << a adds, s >> a removes.
+template <class E> class TSet {
+public:
+    constexpr TSet() = default;
+    constexpr TSet(std::initializer_list<E> items) {
+        for (E e : items) {
+            bits_ |= Bit(e);
+        }
+    }
+    TSet& operator<<(E e) {
+        bits_ |= Bit(e);
+        return *this;
+    }
+    TSet& operator>>(E e) {
+        bits_ &= ~Bit(e);
+        return *this;
+    }
+    constexpr bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
+    constexpr bool Empty() const { return bits_ == 0; }
+    friend constexpr bool operator==(TSet a, TSet b) { return a.bits_ == b.bits_; }
+
+private:
+    static constexpr uint64_t Bit(E e) { return uint64_t{1} << static_cast<unsigned>(e); }
+    uint64_t bits_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -103,8 +130,21 @@ using TGetChildProc = std::function<void(TComponent* child)>;
 // How a text lies across its room.
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+// What a component is going through: being built (csLoading; csReading and
+// csWriting belong to component streams), being destroyed, being designed
+// (nothing here designs, so nothing sets csDesigning).
+enum TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
+using TComponentState = TSet<TComponentStateItem>;
+
 // A component belongs to its owner: destroying the owner destroys every
 // component it owns. A component without owner belongs to whoever made it.
+//
+// A form or frame built by its builder is csLoading until the builder has
+// finished. A component that is not a control, made while its owner is
+// csLoading, is csLoading from its construction too; once the form or frame
+// has run its own Loaded it runs Loaded of each such component, in the
+// order they were made (LoadBuiltComponents). Controls are not held so:
+// they apply their properties as they are set.
 class TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* owner);
@@ -142,9 +182,13 @@ public:
 
     // Run by whoever makes a component with a builder once its constructor
     // has finished, and by whoever frees a component before its destructor
-    // starts (owners and parents do).
+    // starts (owners and parents do). BeforeDestruction marks the component
+    // and everything it owns csDestroying (Destroying); an override calls
+    // its base class's.
     virtual void AfterConstruction() {}
-    virtual void BeforeDestruction() {}
+    virtual void BeforeDestruction();
+
+    TComponentState ComponentState;
 
     // The components a component stream writes as this one's children, in
     // order; `root` is the component being written. None by default. A
@@ -152,8 +196,24 @@ public:
     virtual void GetChildren(const TGetChildProc& proc, TComponent* root);
 
 protected:
+    // `loadsWithOwner` false: the component is not held csLoading while its
+    // owner is (the controls' constructor).
+    TComponent(TComponent* owner, bool loadsWithOwner);
+
     // "Tag", written when it is not 0.
     void DefineProperties(TFiler* filer) override;
+
+    // The component is complete: clears csLoading. An override calls its
+    // base class's first.
+    virtual void Loaded();
+    // Sets csDestroying on the component and, first time only, on
+    // everything it owns.
+    void Destroying();
+    // Runs Loaded of each component this one owns, at any depth, that was
+    // made csLoading with its owner and has not been loaded yet, in the
+    // order they were made. A Loaded may free components: each is looked
+    // up again before its turn.
+    void LoadBuiltComponents();
 
     // Called while `component` is still a valid address but already being
     // destroyed: compare it, clear what points at it, never call into it.
@@ -163,7 +223,14 @@ protected:
 private:
     void Unlink(TComponent* component);
 
+    // The least built-order number among the components owned at any depth
+    // whose Loaded is still due, with that component; null for none.
+    TComponent* NextBuiltComponent(uint64_t& order) const;
+
     TComponent* owner_ = nullptr;
+    // Its place in the order of construction while its Loaded is due after
+    // its owner's build; 0 otherwise.
+    uint64_t buildOrder_ = 0;
     std::vector<TComponent*> components_;
     std::vector<TComponent*> freeNotifies_;
     AnsiString name_;
@@ -311,6 +378,10 @@ private:
 
 class TStrings;
 
+// The class library's root class; here every object that lists and events
+// carry is persistent.
+using TObject = TPersistent;
+
 // list->Strings[i] reads and writes the i-th string (0-based). A write
 // goes through the list's Put, so a list that shows its strings hears of it.
 class TStringsIndexer {
@@ -341,9 +412,34 @@ private:
     TStrings* owner_;
 };
 
+// list->Objects[i] reads and writes the object kept with the i-th string
+// (GetObject, PutObject).
+class TStringsObjects {
+public:
+    class Item {
+    public:
+        Item(TStrings* owner, int index);
+        operator TObject*() const { return object_; }
+        TObject* operator->() const { return object_; }
+        Item& operator=(TObject* object);
+        Item& operator=(const Item& other) { return *this = other.object_; }
+
+    private:
+        TStrings* owner_;
+        int index_;
+        TObject* object_;
+    };
+
+    explicit TStringsObjects(TStrings* owner) : owner_(owner) {}
+    Item operator[](int index) const { return Item(owner_, index); }
+
+private:
+    TStrings* owner_;
+};
+
 class TStrings : public TPersistent {
 public:
-    TStrings() : Strings(this) {}
+    TStrings() : Strings(this), Objects(this) {}
 
     virtual int Count() const = 0;
     // Index outside 0..Count-1: EStringListError "List index out of bounds (%d)".
@@ -359,6 +455,28 @@ public:
     void AddStrings(const TStrings* other);
     // First index of a string equal without regard to ASCII case, -1 when none.
     int IndexOf(const AnsiString& s) const;
+
+    // Each string may carry an object, which the list does not own. A list
+    // that keeps none answers null and ignores a PutObject.
+    virtual TObject* GetObject(int index) const {
+        (void)index;
+        return nullptr;
+    }
+    virtual void PutObject(int index, TObject* object) {
+        (void)index;
+        (void)object;
+    }
+    // Add or Insert, then PutObject, announced as one change.
+    virtual int AddObject(const AnsiString& s, TObject* object);
+    virtual void InsertObject(int index, const AnsiString& s, TObject* object);
+    // First index of the object, -1 when none.
+    int IndexOfObject(const TObject* object) const;
+    // Swaps two strings with their objects, announced as one change.
+    virtual void Exchange(int index1, int index2);
+    // Takes the string and its object out (Delete) and puts them in at
+    // `newIndex` (InsertObject), announced as one change; nothing when the
+    // indexes are equal.
+    virtual void Move(int curIndex, int newIndex);
 
     // Every string followed by CR LF.
     AnsiString GetText() const;
@@ -390,6 +508,7 @@ public:
     int GetUpdateCount() const { return updateCount_; }
 
     TStringsIndexer Strings;
+    TStringsObjects Objects;
 
 protected:
     // Told when the outermost update begins (true) and ends (false).
@@ -425,9 +544,13 @@ public:
     void Insert(int index, const AnsiString& s) override;
     void Delete(int index) override;
     void Clear() override;
+    TObject* GetObject(int index) const override;
+    void PutObject(int index, TObject* object) override;
+    void Exchange(int index1, int index2) override;
 
-    // Before and after every change of the strings by Put, Insert, Delete
-    // or Clear; inside an update, once for all of its changes.
+    // Before and after every change of the strings by Put, Insert, Delete,
+    // Clear, PutObject or Exchange; inside an update, once for all of its
+    // changes.
     TNotifyEvent OnChanging;
     TNotifyEvent OnChange;
 
@@ -443,6 +566,7 @@ private:
     void AfterChange();
 
     std::vector<AnsiString> items_;
+    std::vector<TObject*> objects_; // one per string
     bool changingSent_ = false;
     bool changePending_ = false;
 };

@@ -7,6 +7,14 @@
 // ---------------------------------------------------------------------------
 // Items
 
+TCollectionItemsIndexer::Item::Item(TCollection* owner, int index)
+    : owner_(owner), index_(index), item_(owner->GetItem(index)) {}
+
+TCollectionItemsIndexer::Item& TCollectionItemsIndexer::Item::operator=(TCollectionItem* source) {
+    owner_->SetItem(index_, source);
+    return *this;
+}
+
 TCollectionItem::TCollectionItem(TCollection* collection) {
     // Joins silently: the collection's Update may read the derived item,
     // which is not made yet; Add tells of it once it is.

@@ -10,6 +10,33 @@
 #include <vector>
 
 class TCollection;
+class TCollectionItem;
+
+// collection->Items[i] reads the i-th item (0-based, checked); assigning an
+// item to it copies that item over the i-th (SetItem), as in the class
+// library.
+class TCollectionItemsIndexer {
+public:
+    class Item {
+    public:
+        Item(TCollection* owner, int index);
+        operator TCollectionItem*() const { return item_; }
+        TCollectionItem* operator->() const { return item_; }
+        Item& operator=(TCollectionItem* source);
+        Item& operator=(const Item& other) { return *this = other.item_; }
+
+    private:
+        TCollection* owner_;
+        int index_;
+        TCollectionItem* item_;
+    };
+
+    explicit TCollectionItemsIndexer(TCollection* owner) : owner_(owner) {}
+    Item operator[](int index) const { return Item(owner_, index); }
+
+private:
+    TCollection* owner_;
+};
 
 class TCollectionItem : public TPersistent {
 public:
@@ -53,6 +80,7 @@ public:
     ~TCollection() override;
 
     int GetCount() const { return static_cast<int>(items_.size()); }
+    int Count() const { return GetCount(); }
     // Index outside 0..Count-1: EStringListError "List index out of bounds
     // (%d)".
     TCollectionItem* GetItem(int index) const;
@@ -76,6 +104,8 @@ public:
 
     // The owner of an owned collection; null here.
     virtual TPersistent* GetOwner() const { return nullptr; }
+
+    TCollectionItemsIndexer Items{this};
 
 protected:
     // An item changed, or all of them (null): nothing by default.

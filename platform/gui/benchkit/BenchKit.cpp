@@ -4,11 +4,14 @@
 
 #include "BenchKit.h"
 
+#include <QApplication>
+#include <QBitmap>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,10 +23,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -688,6 +694,45 @@ int PrintTableToPdf(const std::string& path, const std::vector<std::string>& tex
     }
     painter.end();
     return pages;
+}
+
+// ---------------------------------------------------------------------------
+// Glyph cells
+
+struct GlyphCellPainter::Impl {
+    QImage cell{23, 22, QImage::Format_RGB32};
+    QPixmap glyph;
+    QColor face{240, 240, 240};
+};
+
+GlyphCellPainter::GlyphCellPainter() : impl_(std::make_unique<Impl>()) {
+    QImage source(16, 16, QImage::Format_RGB32);
+    source.fill(QColor(255, 0, 255));
+    QPainter painter(&source);
+    painter.fillRect(3, 3, 10, 10, QColor(0, 0, 255));
+    painter.end();
+    impl_->glyph = QPixmap::fromImage(source);
+}
+
+GlyphCellPainter::~GlyphCellPainter() = default;
+
+void GlyphCellPainter::Draw(bool disabled) {
+    impl_->cell.fill(impl_->face);
+    QPainter painter(&impl_->cell);
+    if (disabled) {
+        const QStyleOption option;
+        const QPixmap shown =
+            QApplication::style()->generatedIconPixmap(QIcon::Disabled, impl_->glyph, &option);
+        painter.drawPixmap(3, 3, shown);
+    } else {
+        QPixmap masked = impl_->glyph;
+        masked.setMask(masked.createMaskFromColor(QColor(255, 0, 255)));
+        painter.drawPixmap(3, 3, masked);
+    }
+}
+
+unsigned GlyphCellPainter::Pixel(int x, int y) const {
+    return impl_->cell.pixel(x, y) & 0xFFFFFFu;
 }
 
 } // namespace benchkit

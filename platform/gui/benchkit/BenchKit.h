@@ -246,4 +246,26 @@ long QueuedTextUpdates(long count, bool lineEdit);
 int PrintTableToPdf(const std::string& path, const std::vector<std::string>& texts, int columns,
                     int cellWidth, int cellHeight);
 
+// Glyph cells drawn the plain way on the toolkit, the yardstick of the
+// toolbar library's glyph drawing: a 23 x 22 image filled with the button
+// face, and a 16 x 16 glyph (fuchsia with a blue 10 x 10 square at (3, 3))
+// drawn at (3, 3) of it: enabled through a mask made from its transparent
+// colour, disabled as the icon the toolkit's style generates for the
+// disabled state.
+class GlyphCellPainter {
+public:
+    GlyphCellPainter();
+    ~GlyphCellPainter();
+    GlyphCellPainter(const GlyphCellPainter&) = delete;
+    GlyphCellPainter& operator=(const GlyphCellPainter&) = delete;
+
+    void Draw(bool disabled);
+    // A pixel of the cell after the last draw, 0xRRGGBB.
+    unsigned Pixel(int x, int y) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 } // namespace benchkit

@@ -64,7 +64,9 @@ TShiftState KeysToShiftState(WPARAM keys) {
 
 } // namespace
 
-TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_unique<TFont>()) {
+// A control applies its properties as they are set, also while its form is
+// built: it is never held csLoading with its owner.
+TControl::TControl(TComponent* owner) : TComponent(owner, false), font_(std::make_unique<TFont>()) {
     WindowProc = TWndMethod(this, &TControl::WndProc);
     ControlStyle = TControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     font_->OnChange = [this](TObject* sender) { FontChanged(sender); };

@@ -29,37 +29,9 @@
 // ---------------------------------------------------------------------------
 // Sets and events
 
-using TObject = TPersistent;
-
 class EInvalidOperation : public Exception {
 public:
     using Exception::Exception;
-};
-
-// A set of a small enumeration: s << a adds, s >> a removes.
-template <class E> class TSet {
-public:
-    constexpr TSet() = default;
-    constexpr TSet(std::initializer_list<E> items) {
-        for (E e : items) {
-            bits_ |= Bit(e);
-        }
-    }
-    TSet& operator<<(E e) {
-        bits_ |= Bit(e);
-        return *this;
-    }
-    TSet& operator>>(E e) {
-        bits_ &= ~Bit(e);
-        return *this;
-    }
-    constexpr bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
-    constexpr bool Empty() const { return bits_ == 0; }
-    friend constexpr bool operator==(TSet a, TSet b) { return a.bits_ == b.bits_; }
-
-private:
-    static constexpr uint64_t Bit(E e) { return uint64_t{1} << static_cast<unsigned>(e); }
-    uint64_t bits_ = 0;
 };
 
 enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
@@ -477,9 +449,6 @@ enum TControlStateItem {
 };
 using TControlState = TSet<TControlStateItem>;
 
-enum TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
-using TComponentState = TSet<TComponentStateItem>;
-
 // What a modal form answers: the button pressed (mrNone while it runs).
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0;
@@ -637,7 +606,6 @@ public:
 
     TControlStyle ControlStyle;
     TControlState ControlState;
-    TComponentState ComponentState;
 
     bool GetMouseCapture();
     void SetMouseCapture(bool capture);
@@ -743,7 +711,6 @@ protected:
     // LParam.
     void Changed();
     virtual void Resize();
-    virtual void Loaded() {}
     // Called by the chain with the bounds fixed; windowed controls move
     // their window.
     virtual void BoundsChanged() {}

@@ -86,6 +86,7 @@ void TCustomForm::AfterConstruction() {
         building_ = false;
         ComponentState >> csLoading;
         Loaded();
+        LoadBuiltComponents();
         if (scaled_) {
             const int ppi = Screen->GetPixelsPerInch();
             if (ppi != pixelsPerInch_) {
@@ -108,10 +109,12 @@ void TCustomForm::AfterConstruction() {
 }
 
 void TCustomForm::BeforeDestruction() {
+    // OnDestroy still finds the form's components whole.
     if (!destroyed_) {
         destroyed_ = true;
         DoDestroy();
     }
+    TWinControl::BeforeDestruction();
 }
 
 void TCustomForm::DoCreate() {

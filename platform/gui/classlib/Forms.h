@@ -427,6 +427,10 @@ public:
     void SetHintHidePause(int ms) { hintHidePause_ = ms; }
     TColor GetHintColor() const { return hintColor_; }
     void SetHintColor(TColor color) { hintColor_ = color; }
+    // Whether hints name the shortcut of what they describe (the toolbar
+    // library appends it); on by default, as in the class library.
+    bool GetHintShortCuts() const { return hintShortCuts_; }
+    void SetHintShortCuts(bool value) { hintShortCuts_ = value; }
     // Shows at once the hint of the control at cursorPos (screen
     // coordinates) whose ShowHint holds (else of its nearest parent whose
     // does), while the application's ShowHint is on; none there cancels the
@@ -477,6 +481,7 @@ private:
     int hintPause_ = 500;
     int hintShortPause_ = 50;
     int hintHidePause_ = 2500;
+    bool hintShortCuts_ = true;
     TColor hintColor_ = clInfoBk;
     TControl* hintControl_ = nullptr; // the control the mouse rests over
     TRect hintCursorRect_;            // screen coordinates

@@ -18,6 +18,7 @@ void TCustomFrame::AfterConstruction() {
     if (ComponentState.Contains(csLoading)) {
         ComponentState >> csLoading;
         Loaded();
+        LoadBuiltComponents();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Services.h"
+#include "MMSystem.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,17 @@ std::shared_ptr<SoundService> SetSoundService(std::shared_ptr<SoundService> serv
 
 void ServiceMessageBeep(UINT) {
     GetSoundService()->Beep();
+}
+
+BOOL PlaySoundA(const char* name, HMODULE, DWORD flags) {
+    if (name == nullptr) {
+        return TRUE; // nothing plays on that lasts
+    }
+    if ((flags & SND_ALIAS_ID) != SND_ALIAS || (flags & (SND_FILENAME | SND_MEMORY)) != 0) {
+        return FALSE;
+    }
+    GetSoundService()->Play(AnsiString(name));
+    return TRUE;
 }
 
 std::shared_ptr<ShellService> GetShellService() {

@@ -246,8 +246,8 @@ public:
     using TStrings::Get;
     AnsiString& Get(int index) override;
 
-    TObject* GetObject(int index) const;
-    void PutObject(int index, TObject* object);
+    TObject* GetObject(int index) const override;
+    void PutObject(int index, TObject* object) override;
 
 protected:
     struct Item {
@@ -280,10 +280,10 @@ public:
     void Clear() override;
     int Add(const AnsiString& s) override { return AddObject(s, nullptr); }
 
-    int AddObject(const AnsiString& s, TObject* object);
-    void InsertObject(int index, const AnsiString& s, TObject* object);
-    void Exchange(int a, int b);
-    void Move(int from, int to);
+    int AddObject(const AnsiString& s, TObject* object) override;
+    void InsertObject(int index, const AnsiString& s, TObject* object) override;
+    void Exchange(int a, int b) override;
+    void Move(int from, int to) override;
 
     // Shows items changed through Get in the window.
     void Flush();

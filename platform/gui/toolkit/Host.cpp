@@ -73,7 +73,7 @@ bool IsHint(const WindowRecord& w) {
 // The host's kind follows the window's.
 Qt::WindowFlags HostFlags(const WindowRecord& w) {
     Qt::WindowFlags f;
-    if (NeverActivated(w)) {
+    if (NeverActivated(w) || IsToolPopup(w)) {
         f = (IsHint(w) ? Qt::ToolTip : Qt::Tool) | Qt::FramelessWindowHint |
             Qt::WindowDoesNotAcceptFocus;
         if (IsHint(w)) {

@@ -586,7 +586,8 @@ void DesktopActivated(HWND top) {
     if (w == nullptr) {
         return;
     }
-    if (w->noActivate || (w->exStyle & WS_EX_NOACTIVATE) != 0 || (w->style & WS_VISIBLE) == 0) {
+    if (w->noActivate || (w->exStyle & WS_EX_NOACTIVATE) != 0 || (w->style & WS_VISIBLE) == 0 ||
+        IsToolPopup(*w)) {
         // Never activated: the layer's own active host takes the activation back.
         if (s.active != nullptr && HostActivationHook()) {
             HostActivationHook()(s.active);

@@ -535,6 +535,7 @@ inline constexpr int SM_CXFIXEDFRAME = SM_CXDLGFRAME;
 inline constexpr int SM_CYFIXEDFRAME = SM_CYDLGFRAME;
 inline constexpr int SM_CXSIZEFRAME = SM_CXFRAME;
 inline constexpr int SM_CYSIZEFRAME = SM_CYFRAME;
+inline constexpr int SM_SWAPBUTTON = 23;
 inline constexpr int SM_CXVIRTUALSCREEN = 78;
 inline constexpr int SM_CYVIRTUALSCREEN = 79;
 // Fixed sizes times the device pixel ratio s; the screen from the display.
@@ -542,7 +543,31 @@ int GetSystemMetrics(int index);
 
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
 // The non-client metrics, which hold the menu, status and hint fonts.
+inline constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
 inline constexpr UINT SPI_SETNONCLIENTMETRICS = 0x002A;
+inline constexpr UINT SPI_GETICONTITLELOGFONT = 0x001F;
+// SPI_GETNONCLIENTMETRICS fills it when cbSize is its size (else FALSE):
+// border 1, scroll bars 16, captions 18, small captions 15, menus 18, each
+// times the device scale s; every font "MS Sans Serif" of height -11 s, the
+// caption's bold. SPI_GETICONTITLELOGFONT answers the same font.
+struct NONCLIENTMETRICSA {
+    UINT cbSize;
+    int iBorderWidth;
+    int iScrollWidth;
+    int iScrollHeight;
+    int iCaptionWidth;
+    int iCaptionHeight;
+    LOGFONTA lfCaptionFont;
+    int iSmCaptionWidth;
+    int iSmCaptionHeight;
+    LOGFONTA lfSmCaptionFont;
+    int iMenuWidth;
+    int iMenuHeight;
+    LOGFONTA lfMenuFont;
+    LOGFONTA lfStatusFont;
+    LOGFONTA lfMessageFont;
+};
+using NONCLIENTMETRICS = NONCLIENTMETRICSA;
 inline constexpr UINT SPI_GETDRAGFULLWINDOWS = 0x0026;
 BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni);
 inline BOOL SystemParametersInfo(UINT action, UINT param, void* value, UINT winIni) {

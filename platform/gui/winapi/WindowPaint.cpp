@@ -668,10 +668,26 @@ int GetSystemMetrics(int index) {
     case SM_CXSMICON:
     case SM_CYSMICON:
         return 16 * s;
+    case SM_SWAPBUTTON:
+        return 0; // the buttons as they are
     default:
         return 0;
     }
 }
+
+namespace {
+
+// The desktop's font of captions, menus, status bars and messages.
+LOGFONTA SystemFont(int s, bool bold) {
+    LOGFONTA font{};
+    font.lfHeight = -11 * s;
+    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    std::strncpy(font.lfFaceName, "MS Sans Serif", LF_FACESIZE - 1);
+    return font;
+}
+
+} // namespace
 
 BOOL SystemParametersInfoA(UINT action, UINT, void* value, UINT) {
     RequireUIThread("SystemParametersInfo");
@@ -686,6 +702,26 @@ BOOL SystemParametersInfoA(UINT action, UINT, void* value, UINT) {
     }
     if (action == SPI_GETDRAGFULLWINDOWS) {
         *static_cast<BOOL*>(value) = TRUE;
+        return TRUE;
+    }
+    if (action == SPI_GETNONCLIENTMETRICS) {
+        auto* m = static_cast<NONCLIENTMETRICSA*>(value);
+        if (m->cbSize != sizeof(NONCLIENTMETRICSA)) {
+            return FALSE;
+        }
+        const int s = Scale();
+        m->iBorderWidth = 1 * s;
+        m->iScrollWidth = m->iScrollHeight = 16 * s;
+        m->iCaptionWidth = m->iCaptionHeight = 18 * s;
+        m->lfCaptionFont = SystemFont(s, true);
+        m->iSmCaptionWidth = m->iSmCaptionHeight = 15 * s;
+        m->lfSmCaptionFont = SystemFont(s, false);
+        m->iMenuWidth = m->iMenuHeight = 18 * s;
+        m->lfMenuFont = m->lfStatusFont = m->lfMessageFont = SystemFont(s, false);
+        return TRUE;
+    }
+    if (action == SPI_GETICONTITLELOGFONT) {
+        *static_cast<LOGFONTA*>(value) = SystemFont(Scale(), false);
         return TRUE;
     }
     return FALSE;

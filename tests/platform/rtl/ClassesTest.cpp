@@ -55,6 +55,109 @@ TEST(Component, OwnerDestroysWhatItOwns) {
     EXPECT_EQ(named.GetTag(), 7);
 }
 
+namespace {
+
+// Records into a shared log when it is loaded ("load NAME", with "!" when
+// it was not csLoading then) and the states it saw of itself and what it
+// owns when its destruction began.
+class TStaged : public TComponent {
+public:
+    TStaged(TComponent* owner, const char* name, std::vector<std::string>& log)
+        : TComponent(owner), name_(name), log_(log) {}
+    TStaged(TComponent* owner, const char* name, std::vector<std::string>& log, bool control)
+        : TComponent(owner, !control), name_(name), log_(log) {}
+    ~TStaged() override {
+        std::string seen = "die " + name_ + (ComponentState.Contains(csDestroying) ? " D" : " -");
+        for (int i = 0; i < ComponentCount(); ++i)
+            seen += Components(i)->ComponentState.Contains(csDestroying) ? "D" : "-";
+        log_.push_back(seen);
+    }
+    // As a form or frame finishes its build.
+    void FinishBuild() {
+        Loaded();
+        LoadBuiltComponents();
+    }
+    void StartBuild() { ComponentState << csLoading; }
+    void LoadAgain() { LoadBuiltComponents(); }
+    std::function<void()> onLoaded;
+
+protected:
+    void Loaded() override {
+        const bool was = ComponentState.Contains(csLoading);
+        TComponent::Loaded();
+        log_.push_back("load " + name_ + (was ? "" : "!"));
+        EXPECT_FALSE(ComponentState.Contains(csLoading)) << name_;
+        if (onLoaded)
+            onLoaded();
+    }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+} // namespace
+
+// A component made while its owner is being built is csLoading until the
+// owner, once loaded itself, runs its Loaded; all of them in the order they
+// were made, at any depth. A component that opts out (as controls do) and
+// one made after the build are never held.
+TEST(Component, BuiltComponentsLoadAfterTheirOwnerInCreationOrder) {
+    std::vector<std::string> log;
+    TStaged form(nullptr, "form", log);
+    form.StartBuild();
+    auto* a = new TStaged(&form, "a", log);
+    auto* control = new TStaged(&form, "control", log, true);
+    auto* b = new TStaged(a, "b", log); // owned by a, made while a loads
+    auto* c = new TStaged(&form, "c", log);
+    auto* underControl = new TStaged(control, "under", log);
+    EXPECT_TRUE(a->ComponentState.Contains(csLoading));
+    EXPECT_TRUE(b->ComponentState.Contains(csLoading));
+    EXPECT_FALSE(control->ComponentState.Contains(csLoading));
+    EXPECT_FALSE(underControl->ComponentState.Contains(csLoading));
+    // A Loaded that frees a component still due skips it.
+    auto* doomed = new TStaged(&form, "doomed", log);
+    a->onLoaded = [&] { delete doomed; };
+    form.FinishBuild();
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"load form", "load a", "die doomed -", "load b", "load c"}));
+    EXPECT_FALSE(c->ComponentState.Contains(csLoading));
+    log.clear();
+    form.LoadAgain(); // each only once
+    new TStaged(&form, "late", log);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(form.Components(form.ComponentCount() - 1)->ComponentState.Contains(csLoading));
+}
+
+// BeforeDestruction marks the component and all it owns csDestroying before
+// any destructor runs, also when an owner destroys what it owns; nothing
+// sets csDesigning.
+TEST(Component, DestructionMarksTheComponentAndAllItOwnsFirst) {
+    std::vector<std::string> log;
+    auto* top = new TStaged(nullptr, "top", log);
+    auto* mid = new TStaged(top, "mid", log);
+    new TStaged(mid, "leaf1", log);
+    new TStaged(mid, "leaf2", log);
+    EXPECT_TRUE(mid->ComponentState.Empty());
+    top->BeforeDestruction();
+    EXPECT_TRUE(top->ComponentState.Contains(csDestroying));
+    EXPECT_TRUE(mid->ComponentState.Contains(csDestroying));
+    EXPECT_FALSE(mid->ComponentState.Contains(csDesigning));
+    delete top;
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"die top DD", "die mid DDD", "die leaf2 D", "die leaf1 D"}));
+
+    // An owner destroying what it owns marks each with all it owns before
+    // the destructor runs.
+    log.clear();
+    TComponent owner(nullptr);
+    auto* first = new TStaged(&owner, "first", log);
+    new TStaged(first, "inner", log);
+    new TStaged(&owner, "second", log);
+    owner.DestroyComponents();
+    EXPECT_EQ(log, (std::vector<std::string>{"die second D", "die first DD", "die inner D"}));
+}
+
 TEST(Component, FindComponentIgnoresCaseAndNamesAreUniquePerOwner) {
     TComponent owner(nullptr);
     auto* a = new TComponent(&owner);
@@ -380,6 +483,124 @@ TEST(StringList, AnUpdateAnnouncesItsChangesOnceAtTheOutermostEnd) {
     }
     EXPECT_EQ(events.back(), "change:z\r\nw\r\n");
     EXPECT_EQ(events.size(), 2u);
+}
+
+namespace {
+
+// A string list that records the primitive steps other operations go
+// through: "-i" for a Delete, "+i:s" for an Insert.
+class TStepList : public TStringList {
+public:
+    void Insert(int index, const AnsiString& s) override {
+        steps.push_back("+" + std::to_string(index) + ":" + s.std_str());
+        TStringList::Insert(index, s);
+    }
+    void Delete(int index) override {
+        steps.push_back("-" + std::to_string(index));
+        TStringList::Delete(index);
+    }
+    // "s=object's tag" for each string, "s" for none.
+    std::string Pairs() const {
+        std::string out;
+        for (int i = 0; i < Count(); ++i) {
+            out += (i > 0 ? " " : "") + Get(i).std_str();
+            if (const auto* c = dynamic_cast<const TComponent*>(GetObject(i)))
+                out += "=" + std::to_string(c->GetTag());
+        }
+        return out;
+    }
+    std::vector<std::string> steps;
+};
+
+} // namespace
+
+// Objects ride with their strings through every edit and are never freed
+// by the list; Move goes through Delete and InsertObject so a list that
+// overrides them sees both steps, and each whole operation announces one
+// change.
+TEST(StringList, ObjectsTravelWithTheirStrings) {
+    TComponent a(nullptr), b(nullptr), c(nullptr);
+    a.SetTag(1);
+    b.SetTag(2);
+    c.SetTag(3);
+    TStepList list;
+    int changes = 0;
+    list.OnChange = [&](TPersistent*) { ++changes; };
+    EXPECT_EQ(list.AddObject("a", &a), 0);
+    list.Add("n");
+    list.InsertObject(1, "b", &b);
+    list.Objects[2] = &c;
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(list.Pairs(), "a=1 b=2 n=3");
+    EXPECT_EQ(static_cast<TObject*>(list.Objects[1]), &b);
+    EXPECT_EQ(list.IndexOfObject(&c), 2);
+    EXPECT_EQ(list.IndexOfObject(nullptr), -1);
+    EXPECT_THROW(list.Objects[3], EStringListError);
+    EXPECT_THROW(list.PutObject(-1, &a), EStringListError);
+
+    list.steps.clear();
+    changes = 0;
+    list.Move(0, 2);
+    EXPECT_EQ(list.Pairs(), "b=2 n=3 a=1");
+    EXPECT_EQ(list.steps, (std::vector<std::string>{"-0", "+2:a"}));
+    EXPECT_EQ(changes, 1);
+    list.Move(1, 1);
+    EXPECT_EQ(changes, 1);
+
+    list.Exchange(0, 2);
+    EXPECT_EQ(list.Pairs(), "a=1 n=3 b=2");
+    EXPECT_EQ(changes, 2);
+    EXPECT_THROW(list.Exchange(0, 3), EStringListError);
+    EXPECT_EQ(list.Pairs(), "a=1 n=3 b=2");
+
+    // Copies carry the objects; a string added plainly carries none, and a
+    // deleted string's object is not freed.
+    TStringList copy;
+    copy.Assign(&list);
+    copy.Add("plain");
+    EXPECT_EQ(copy.GetObject(2), &b);
+    EXPECT_EQ(copy.GetObject(3), nullptr);
+    copy.Delete(0);
+    copy.Clear();
+    EXPECT_EQ(a.GetTag(), 1);
+
+    // Nested updates of the caller's: one OnChange at the outermost end.
+    changes = 0;
+    list.BeginUpdate();
+    list.BeginUpdate();
+    list.Move(2, 0);
+    list.Objects[1] = nullptr;
+    list.EndUpdate();
+    EXPECT_EQ(changes, 0);
+    list.EndUpdate();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(list.Pairs(), "b=2 a n=3");
+}
+
+// A list of another kind keeps no objects: it answers null and ignores
+// them, and Exchange and Move still work through its own primitives.
+TEST(StringList, AListWithoutObjectsIgnoresThem) {
+    class TPlain : public TStrings {
+    public:
+        int Count() const override { return static_cast<int>(items.size()); }
+        using TStrings::Get;
+        AnsiString& Get(int index) override { return items.at(static_cast<size_t>(index)); }
+        void Insert(int index, const AnsiString& s) override {
+            items.insert(items.begin() + index, s);
+        }
+        void Delete(int index) override { items.erase(items.begin() + index); }
+        void Clear() override { items.clear(); }
+        std::vector<AnsiString> items;
+    } plain;
+    TComponent a(nullptr);
+    plain.AddObject("x", &a);
+    plain.Add("y");
+    plain.Add("z");
+    EXPECT_EQ(plain.GetObject(0), nullptr);
+    EXPECT_EQ(plain.IndexOfObject(&a), -1);
+    plain.Exchange(0, 2);
+    plain.Move(0, 1);
+    EXPECT_EQ(plain.GetText(), AnsiString("y\r\nz\r\nx\r\n"));
 }
 
 TEST(StringList, LinesAndText) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,35 @@ TEST(Collections, Items) {
     plain.Add();
     plain.Add();
     EXPECT_EQ(plain.GetCount(), 2);
+}
+
+// Items[i] reads an item and, assigned to, copies another over it in place;
+// Assign clears and copies inside one update, so Update hears of the list
+// once.
+TEST(Collections, ItemsIndexerAndAssignInOneUpdate) {
+    TLoggedCollection c;
+    c.AddNamed("a");
+    c.AddNamed("b");
+    TLoggedCollection other;
+    TNamedItem* x = other.AddNamed("x");
+    EXPECT_EQ(c.Count(), 2);
+    TCollectionItem* first = c.Items[0];
+    EXPECT_EQ(first, c.At(0));
+    c.log.clear();
+    c.Items[1] = x;
+    EXPECT_EQ(c.Names(), "ax");
+    EXPECT_NE(c.At(1), x); // the item stays; its state is the source's
+    EXPECT_EQ(c.log, (std::vector<std::string>{"x"}));
+    EXPECT_THROW(c.Items[2], EStringListError);
+
+    other.AddNamed("y");
+    other.AddNamed("z");
+    c.log.clear();
+    c.Assign(&other);
+    EXPECT_EQ(c.Names(), "xyz");
+    const auto updates = std::count(c.log.begin(), c.log.end(), std::string("all"));
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(c.log.back(), "all");
 }
 
 } // namespace

@@ -7,17 +7,20 @@
 
 namespace {
 
-// The cursors of the graph's mouse modes, each with the hot spot drawn for it.
+// The cursors of the graph's mouse modes and of the toolbars, each with the
+// hot spot drawn for it.
 TEST(Resources, CursorsByNameWithTheirHotSpots) {
     struct Case {
         const char* name;
         POINT hotspot;
     };
     const Case cases[] = {
-        {"Search_Cursor", {11, 11}},    {"Search_Hand_Cursor", {11, 11}},
-        {"Crosshair_Cursor", {15, 15}}, {"Zoom_Cursor", {11, 11}},
-        {"Zoom_Window_Cursor", {5, 5}}, {"Grab_Cursor", {15, 15}},
-        {"Rotate_Cursor", {15, 15}},
+        {"Search_Cursor", {11, 11}},         {"Search_Hand_Cursor", {11, 11}},
+        {"Crosshair_Cursor", {15, 15}},      {"Zoom_Cursor", {11, 11}},
+        {"Zoom_Window_Cursor", {5, 5}},      {"Grab_Cursor", {15, 15}},
+        {"Rotate_Cursor", {15, 15}},         {"QBBARDRAGCURSOR", {1, 1}},
+        {"QBBARDRAGCOPYCURSOR", {1, 1}},     {"QBBARDRAGNODROPCURSOR", {15, 15}},
+        {"QBBAREDITSIZINGCURSOR", {15, 15}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,6 +45,30 @@ TEST(Resources, CursorsByNameWithTheirHotSpots) {
     }
     EXPECT_EQ(LoadResourceCursor(HInstance, "ZOOM_cursor"),
               LoadResourceCursor(nullptr, "Zoom_Cursor"));
+}
+
+// The toolbar cursors tell their drags apart: the copy's plus, the no-drop
+// sign's bar through the middle, the sizing arrow's shaft.
+TEST(Resources, ToolbarCursorsShowWhatTheyMean) {
+    struct Case {
+        const char* name;
+        POINT at;
+        bool ink;
+    };
+    const Case cases[] = {
+        {"QBBARDRAGCURSOR", {2, 3}, true},          {"QBBARDRAGCURSOR", {24, 24}, false},
+        {"QBBARDRAGCOPYCURSOR", {24, 24}, true},    {"QBBARDRAGNODROPCURSOR", {15, 15}, true},
+        {"QBBARDRAGNODROPCURSOR", {20, 10}, false}, {"QBBAREDITSIZINGCURSOR", {4, 15}, true},
+        {"QBBAREDITSIZINGCURSOR", {15, 4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.at.x) + "," +
+                     std::to_string(c.at.y));
+        TResourceImage image;
+        ASSERT_TRUE(GetResourceCursorImage(LoadResourceCursor(HInstance, c.name), image));
+        const uint32_t p = image.pixels[static_cast<size_t>(c.at.y * image.width + c.at.x)];
+        EXPECT_EQ(p == 0xFF000000u, c.ink);
+    }
 }
 
 TEST(Resources, MissingNamesGiveNull) {

@@ -212,6 +212,43 @@ TEST_F(Activation, ChildSetLooseFloatsWithoutActivation) {
     EXPECT_EQ(LayerTest::HostKind(bar), "");
 }
 
+// A caption-less pop-up tool window (a floating hint or bar) gets a
+// frameless tool host that shows without taking the activation or the
+// keyboard focus; topmost, it stays above the active window. With a
+// caption, or without the tool style, it is an ordinary window again.
+TEST_F(Activation, ACaptionlessToolPopupGetsAToolHost) {
+    HWND main = CreateWindowExA(0, TestClass(), "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(GetActiveWindow(), main);
+    HWND tool = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, TestClass(), "", WS_POPUP, 50, 50,
+                                60, 20, nullptr, nullptr, nullptr, nullptr);
+    SetWindowPos(tool, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    bool frameless = false;
+    EXPECT_EQ(LayerTest::HostKind(tool, &frameless), "tool");
+    EXPECT_TRUE(frameless);
+    EXPECT_EQ(GetActiveWindow(), main);
+    LayerTest::QtActivate(tool);
+    EXPECT_EQ(GetActiveWindow(), main);
+    EXPECT_EQ(GetFocus(), main);
+    SetForegroundWindow(main);
+    EXPECT_EQ(GetTopWindow(nullptr), tool);
+
+    // A change of style takes effect with the frame's change.
+    const auto restyle = [tool](DWORD style, DWORD exStyle) {
+        SetWindowLongA(tool, GWL_STYLE, style);
+        SetWindowLongA(tool, GWL_EXSTYLE, exStyle);
+        SetWindowPos(tool, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    };
+    restyle(WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST);
+    EXPECT_EQ(LayerTest::HostKind(tool), "window");
+    restyle(WS_POPUP | WS_CAPTION | WS_VISIBLE, WS_EX_TOOLWINDOW);
+    EXPECT_NE(LayerTest::HostKind(tool), "tool");
+    restyle(WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW);
+    EXPECT_EQ(LayerTest::HostKind(tool), "tool");
+}
+
 TEST_F(Activation, HostKindFollowsTheWindowKind) {
     HWND main = CreateWindowExA(0, TestClass(), "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
                                 150, nullptr, nullptr, nullptr, nullptr);

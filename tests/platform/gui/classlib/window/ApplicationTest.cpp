@@ -6,6 +6,7 @@
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
+#include "platform/gui/MMSystem.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Services.h"
 #include "platform/rtl/Dialogs.h"
@@ -518,6 +519,28 @@ TEST_F(Application, InitializeMakesTheSoundServiceTheLayersSound) {
     App()->Initialize();
     MessageBeep(MB_OK);
     EXPECT_EQ(sound->requests, (std::vector<AnsiString>{"beep"}));
+}
+
+// Shortcuts in hints are on unless switched off. PlaySoundA hands a sound
+// named by its alias to the sound service, whatever else the flags say;
+// files, resources and aliases by number are not played.
+TEST_F(Application, HintShortCutsAndSoundsByAlias) {
+    EXPECT_TRUE(App()->GetHintShortCuts());
+    App()->SetHintShortCuts(false);
+    EXPECT_FALSE(App()->GetHintShortCuts());
+    App()->SetHintShortCuts(true);
+
+    auto sound = std::make_shared<ScriptedSound>();
+    ServiceScope<SoundService, SetSoundService> scope(sound);
+    EXPECT_TRUE(PlaySoundA("MenuPopup", nullptr,
+                           SND_ALIAS | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP | SND_NOWAIT));
+    EXPECT_TRUE(PlaySoundA("MenuCommand", HInstance, SND_ALIAS));
+    EXPECT_FALSE(PlaySoundA("ding.wav", nullptr, SND_FILENAME | SND_ASYNC));
+    EXPECT_FALSE(PlaySoundA("SOUND", HInstance, SND_RESOURCE));
+    EXPECT_FALSE(PlaySoundA(reinterpret_cast<const char*>(static_cast<uintptr_t>(3)), nullptr,
+                            SND_ALIAS_ID));
+    EXPECT_TRUE(PlaySoundA(nullptr, nullptr, 0));
+    EXPECT_EQ(sound->requests, (std::vector<AnsiString>{"MenuPopup", "MenuCommand"}));
 }
 
 } // namespace apptest

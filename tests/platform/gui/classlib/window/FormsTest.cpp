@@ -249,6 +249,77 @@ TEST_F(Forms, CreateOrder) {
     EXPECT_EQ(Application->GetMainForm(), nullptr);
 }
 
+// A component of the form that is not a control: it logs its Loaded, with
+// the state it found the form in, and whether it was destroying when its
+// destructor began.
+class Part : public TComponent {
+public:
+    Part(TComponent* owner, const std::string& name, std::vector<std::string>* log)
+        : TComponent(owner), name_(name), log_(log) {
+        log_->push_back(name_ + (ComponentState.Contains(csLoading) ? " loading" : " ready"));
+    }
+    ~Part() override {
+        log_->push_back(name_ + (ComponentState.Contains(csDestroying) ? " dies marked" : " dies"));
+    }
+
+protected:
+    void Loaded() override {
+        TComponent::Loaded();
+        log_->push_back(name_ + " Loaded");
+    }
+
+private:
+    std::string name_;
+    std::vector<std::string>* log_;
+};
+
+class Built : public TForm {
+public:
+    Built(TComponent* owner, std::vector<std::string>* log) : TForm(owner), log_(log) {
+        OnCreate = [this](TObject*) { log_->push_back("OnCreate"); };
+        new Part(this, "first", log);
+        panel = new TPanel(this);
+        panel->SetParent(this);
+        log_->push_back(panel->ComponentState.Contains(csLoading) ? "panel loading"
+                                                                  : "panel ready");
+        new Part(this, "second", log);
+    }
+    TPanel* panel = nullptr;
+
+protected:
+    void Loaded() override {
+        TForm::Loaded();
+        log_->push_back("form Loaded");
+    }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+// A form being built holds the components that are not controls csLoading
+// from their construction; once its own Loaded has run it runs theirs in
+// the order they were made, before OnCreate. Controls stay as they were. A
+// form made without its builder holds nothing. Freed by its owner, the form
+// marks every component csDestroying before the first destructor.
+TEST_F(Forms, BuiltComponentsLoadAfterTheFormInCreationOrder) {
+    std::vector<std::string> log;
+    TComponent owner(nullptr);
+    NewForm<Built>(&owner, &log);
+    EXPECT_EQ(log, (std::vector<std::string>{"first loading", "panel ready", "second loading",
+                                             "form Loaded", "first Loaded", "second Loaded",
+                                             "OnCreate"}));
+    log.clear();
+    owner.DestroyComponents();
+    EXPECT_EQ(log, (std::vector<std::string>{"second dies marked", "first dies marked"}));
+
+    log.clear();
+    auto* plain = new Built(nullptr, &log);
+    plain->AfterConstruction();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"first ready", "panel ready", "second ready", "OnCreate"}));
+    delete plain;
+}
+
 TEST_F(Forms, OnCreateExceptionGoesToTheApplicationAndTheFormLives) {
     std::vector<AnsiString> seen;
     Application->OnException = [&](TObject*, Exception* e) { seen.push_back(e->Message); };

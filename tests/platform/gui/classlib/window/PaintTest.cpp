@@ -327,4 +327,53 @@ TEST_F(Painting, SystemMetricsComeFromOneTable) {
     EXPECT_EQ(mi.dwFlags, MONITORINFOF_PRIMARY);
 }
 
+// The non-client metrics and the icon-title font: fixed sizes times the
+// device scale, one font for captions (bold), menus, status bars and
+// messages; a structure of the wrong size is refused untouched.
+TEST_F(Painting, NonClientMetricsAndTheIconTitleFont) {
+    const char* factor = std::getenv("QT_SCALE_FACTOR");
+    const int s = factor != nullptr ? std::max(1, std::atoi(factor)) : 1;
+    NONCLIENTMETRICSA m{};
+    m.cbSize = sizeof(m);
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0));
+    EXPECT_EQ(m.iBorderWidth, 1 * s);
+    EXPECT_EQ(m.iScrollWidth, 16 * s);
+    EXPECT_EQ(m.iScrollHeight, 16 * s);
+    EXPECT_EQ(m.iCaptionWidth, 18 * s);
+    EXPECT_EQ(m.iCaptionHeight, 18 * s);
+    EXPECT_EQ(m.iSmCaptionHeight, 15 * s);
+    EXPECT_EQ(m.iMenuHeight, 18 * s);
+    struct Font {
+        const char* name;
+        const LOGFONTA* font;
+        int weight;
+    };
+    LOGFONTA iconTitle{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof(iconTitle), &iconTitle, 0));
+    const Font fonts[] = {
+        {"caption", &m.lfCaptionFont, FW_BOLD},   {"small caption", &m.lfSmCaptionFont, FW_NORMAL},
+        {"menu", &m.lfMenuFont, FW_NORMAL},       {"status", &m.lfStatusFont, FW_NORMAL},
+        {"message", &m.lfMessageFont, FW_NORMAL}, {"icon title", &iconTitle, FW_NORMAL}};
+    for (const Font& f : fonts) {
+        EXPECT_STREQ(f.font->lfFaceName, "MS Sans Serif") << f.name;
+        EXPECT_EQ(f.font->lfHeight, -11 * s) << f.name;
+        EXPECT_EQ(f.font->lfWeight, f.weight) << f.name;
+        EXPECT_EQ(f.font->lfEscapement, 0) << f.name;
+    }
+    // The font makes a font of that face.
+    HFONT status = CreateFontIndirectA(&m.lfStatusFont);
+    ASSERT_NE(status, nullptr);
+    LOGFONTA back{};
+    EXPECT_GT(GetObject(status, sizeof back, &back), 0);
+    EXPECT_STREQ(back.lfFaceName, "MS Sans Serif");
+    DeleteObject(status);
+
+    NONCLIENTMETRICSA wrong{};
+    wrong.cbSize = sizeof(wrong) - 4;
+    EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(wrong), &wrong, 0));
+    EXPECT_EQ(wrong.iBorderWidth, 0);
+    EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 0, nullptr, 0));
+    EXPECT_EQ(GetSystemMetrics(SM_SWAPBUTTON), 0);
+}
+
 } // namespace

@@ -1,0 +1,1563 @@
+#pragma once
+// The toolbar and menu library: one bar manager per form owns the bars, the
+// items with their categories and groups; an item shows on a bar or in a
+// menu through an item link, and every bar window makes, for each visible
+// link, one item control of the class the item-class registry pairs with
+// the item's class. No Qt: the library stands on the window layer.
+
+#include "platform/gui/ActnList.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/ImgList.h"
+#include "platform/gui/Windows.h"
+#include "platform/rtl/Classes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+// The library's classes, those built here and those the bars, menus and
+// customisation will bring.
+class TqbBarManager;
+class TqbBarManagerList;
+class TqbBarDesigner;
+class TqbBarGroup;
+class TqbBarItem;
+class TqbBarItemActionLink;
+class TqbBarButton;
+class TqbBarEdit;
+class TqbBarWindowItem;
+class TqbBarStatic;
+class TCustomqbBarCombo;
+class TqbBarCombo;
+class TCustomqbBarSubItem;
+class TqbBarSubItem;
+class TCustomqbBarContainerItem;
+class TqbBarContainerItem;
+class TqbBarListItem;
+class TqbBarQuickCustItem;
+class TqbBarQuickCustExtButton;
+class TSystemMenuSubItem;
+class TqbBarItemLink;
+class TqbBarItemLinks;
+class TqbBarItemControl;
+class TqbBarButtonControl;
+class TqbBarWinControl;
+class TqbBarEditControl;
+class TCustomqbBarComboControl;
+class TqbBarComboControl;
+class TqbBarSubItemControl;
+class TqbBarContainerItemControl;
+class TqbBarQuickCustItemControl;
+class TqbBarQuickCustExtButtonControl;
+class TSystemMenuSubItemControl;
+class TCustomqbBarControl;
+class TqbBarControl;
+class TqbBarSubMenuControl;
+class TqbBarQuickControl;
+class TqbBarHintWindow;
+class TqbBar;
+class TqbBars;
+class TqbDockControl;
+class TqbBarPopupMenu;
+class TqbBarPopupMenuLinks;
+class TqbBarDropDownListBox;
+class TqbBarCustomizingPopup;
+
+// Enumerations (their names and orders are the library's published ones).
+enum TqbBarManagerStyle { bmsStandard, bmsEnhanced, bmsFlat };
+enum TqbBarItemVisible { ivNever, ivInCustomizing, ivAlways };
+enum TqbBarDockingStyle { dsNone, dsLeft, dsTop, dsRight, dsBottom };
+using TqbBarDockingStyles = TSet<TqbBarDockingStyle>;
+enum TqbBarMenuAnimations { maNone, maRandom, maUnfold, maSlide };
+enum TqbBarPaintType { ptHorz, ptMenu, ptVert };
+enum TqbBarMarkState { msNone, msSelected, msPressed };
+enum TqbCorner : uint8_t { coTopLeft, coTopRight, coBottomLeft, coBottomRight };
+enum TqbArrowType { atRight, atDown };
+enum TqbBarItemAlign : uint8_t { iaLeft, iaCenter, iaRight, iaClient };
+enum TqbBarButtonStyle { bsDefault, bsChecked, bsDropDown };
+enum TqbBarPaintStyle { psStandard, psCaption, psCaptionInMenu, psCaptionGlyph };
+enum TqbBarUserDefine { udCaption, udGlyph, udPaintStyle, udWidth };
+using TqbBarUserDefines = TSet<TqbBarUserDefine>;
+
+// ---- i37-model: registry and shared routines, bar manager, categories,
+// groups, unit start-up ----
+
+// ---------------------------------------------------------------------------
+// Item classes as values: a name, the exact dynamic type and a factory.
+
+using TqbBarItemFactory = std::function<TqbBarItem*(TComponent* owner)>;
+using TqbBarItemControlFactory = std::function<TqbBarItemControl*(TqbBarItemLink* link)>;
+
+struct TqbBarItemClass {
+    AnsiString Name;
+    const std::type_info* Type = nullptr;
+    TqbBarItemFactory Create;
+    // The same factory for the component streams.
+    TComponentFactory CreateComponent;
+
+    explicit operator bool() const { return Type != nullptr; }
+    friend bool operator==(const TqbBarItemClass& a, const TqbBarItemClass& b) {
+        return a.Type == b.Type || (a.Type != nullptr && b.Type != nullptr && *a.Type == *b.Type);
+    }
+};
+
+struct TqbBarItemControlClass {
+    AnsiString Name;
+    const std::type_info* Type = nullptr;
+    TqbBarItemControlFactory Create;
+
+    explicit operator bool() const { return Type != nullptr; }
+};
+
+// The class value of an item class T (made with its owner) and of an item
+// control class C (made for its link).
+template <class T> TqbBarItemClass qbItemClassOf(const char* name) {
+    return {name, &typeid(T), [](TComponent* owner) -> TqbBarItem* { return new T(owner); },
+            [](TComponent* owner) -> TComponent* { return new T(owner); }};
+}
+template <class C> TqbBarItemControlClass qbItemControlClassOf(const char* name) {
+    return {name, &typeid(C),
+            [](TqbBarItemLink* link) -> TqbBarItemControl* { return new C(link); }};
+}
+
+// The registry of item classes, in registration order. Registering also
+// makes the item class known to the component streams by its name.
+void qbBarRegisterItem(const TqbBarItemClass& itemClass, const TqbBarItemControlClass& controlClass,
+                       bool visible);
+// Removes the first entry of that class; nothing when it is not there.
+void qbBarUnregisterItem(const TqbBarItemClass& itemClass);
+int qbBarItemCount();
+// EListError "List index out of bounds (N)" for a bad index.
+TqbBarItemClass qbBarItemClass(int index);
+int qbBarVisibleItemCount();
+// The n-th class (from 0) among the visible entries; an empty value when
+// there is none.
+TqbBarItemClass qbBarVisibleItemClass(int index);
+// The control class of the first entry whose item class is exactly that
+// type, an item's dynamic type (typeid(*item): a descendant does not
+// match); empty when none.
+TqbBarItemControlClass qbBarItemControlClassOf(const std::type_info& itemType);
+
+// A form designer's interface. No design environment sets one: it stays
+// null, and what asks it does nothing without it.
+class TqbBarDesigner {
+public:
+    virtual ~TqbBarDesigner() = default;
+    virtual void DeleteComponent(TqbBarManager* manager, TComponent* component) = 0;
+    virtual void SelectComponent(TqbBarManager* manager, TPersistent* component) = 0;
+    virtual TPersistent* SelectedComponent(TqbBarManager* manager) = 0;
+    virtual void ShowDefaultEventHandler(TqbBarItem* item) = 0;
+    virtual AnsiString UniqueName(TqbBarManager* manager, const AnsiString& baseName) = 0;
+};
+extern TqbBarDesigner* qbBarDesigner;
+
+// The amounts by which flat toolbars and rarely used menu items lighten.
+inline constexpr int qbBarFlatToolbarsColorDelta = 20;
+inline constexpr int qbBarNonrecentlyUsedItemsColorDelta = 20;
+
+// ---------------------------------------------------------------------------
+// Bar windows and the active bar window
+
+// Every bar window enters the list when made and leaves it when destroyed;
+// code that keeps one across message processing asks IsBarControlAlive.
+void RegisterBarControl(TCustomqbBarControl* barControl);
+void UnregisterBarControl(TCustomqbBarControl* barControl);
+bool IsBarControlAlive(const TCustomqbBarControl* barControl);
+int BarControlCount();
+TCustomqbBarControl* ActiveBarControl();
+void SetActiveBarControl(TCustomqbBarControl* barControl);
+// The bar window reached from `barControl` up its parent bar windows while
+// none is being destroyed (menu windows, which also lead to the bar of the
+// item that opened them, come with the menus); null for null. The toolbar
+// variant answers the same while there are no menu windows.
+TCustomqbBarControl* GetRootBarControl(TCustomqbBarControl* barControl);
+TCustomqbBarControl* GetRootToolbarControl(TCustomqbBarControl* barControl);
+// The same for the bar window that holds an item control.
+TCustomqbBarControl* GetItemRootBarControl(TqbBarItemControl* itemControl);
+TCustomqbBarControl* GetItemRootToolbarControl(TqbBarItemControl* itemControl);
+
+// The internal items the library's own popups make; each leaves the list
+// when it is destroyed.
+std::vector<TqbBarItem*>& InternalItemList();
+// Frees, last first, every internal item that shows nowhere (has no item
+// controls); the ones that still show stay.
+void ClearInternalItemList();
+
+// ---------------------------------------------------------------------------
+// Windows and mouse
+
+// The first window from `window` up its parents that belongs to a control
+// of the class library; null when none.
+HWND FindControlOfWindow(HWND window);
+// Whether `ancestor` is one of the window's parents (not the window itself).
+bool IsChildWindowOf(HWND window, HWND ancestor);
+// The deepest shown window under the screen point; null when none.
+HWND WindowAtScreenPoint(POINT point);
+// The logical buttons, the physical ones exchanged when they are swapped.
+bool LeftButtonPressed();
+bool RightButtonPressed();
+// Dispatch every queued mouse (paint) message of the thread; a WM_QUIT
+// taken out is posted again and ends the loop.
+void ProcessMouseMessages();
+void ProcessPaintMessages();
+// Mouse-leave tracking by TrackMouseEvent: stopping a tracked window
+// cancels its notice and sends it WM_MOUSELEAVE itself, once.
+void StartMouseLeaveTracking(HWND window);
+void StopMouseLeaveTracking(HWND window);
+bool IsMouseLeaveTracked(HWND window);
+// The work area of the monitor nearest to the screen point.
+RECT GetWorkArea(POINT point);
+int GetSmallCaptionHeight();
+// 0 "MenuPopup", 1 "MenuCommand": played asynchronously, without a
+// default sound, never stopping one that plays.
+void PlayMenuSound(int index);
+
+// ---------------------------------------------------------------------------
+// Texts, fonts and colours
+
+// The caption without its accelerator marks: every "&" followed by a
+// character goes and that character stays ("&&" gives "&"); a last "&" stays.
+AnsiString GetTextOf(const AnsiString& caption);
+TqbBarItemVisible VisibleToqbBarVisible(bool visible);
+// A new font handle of the same description; the caller owns it.
+HFONT CloneFont(HFONT font);
+// The edit font: scaled, the font with the icon-title font's height but
+// never smaller than 11 pixels; otherwise a plain copy. Deletes the old
+// handle first.
+void CreateEditFontHandle(TFont* font, HFONT& handle, bool scaled);
+// The colour itself: every colour of the layer shows as it is.
+COLORREF GetRealColor(COLORREF color);
+// The system colour with the deltas added, each channel kept in 0..255.
+COLORREF AdjustedSystemColor(int systemColor, int red, int green, int blue);
+// An edit item's width kept in 20..600.
+void CheckEditWidth(int& width);
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void FrameFlatSelRect(HDC dc, const RECT& rect);
+void DrawItemArrow(HDC dc, RECT rect, TqbArrowType arrowType, bool enabled, bool selected,
+                   bool flat);
+void DrawLargeItemArrow(HDC dc, RECT rect, TqbArrowType arrowType, int size, bool selected,
+                        bool enabled, bool flat);
+// The corners of the filled triangle DrawLargeItemArrow paints.
+void ItemArrowCorners(const RECT& rect, TqbArrowType arrowType, int size, POINT corners[3]);
+// The size DrawItemArrow gives DrawLargeItemArrow for that rectangle.
+int ItemArrowSize(const RECT& rect, TqbArrowType arrowType);
+void DrawVerticalGradient(TCanvas* canvas, const RECT& rect, uint8_t red1, uint8_t red2,
+                          uint8_t green1, uint8_t green2, uint8_t blue1, uint8_t blue2);
+// One glyph cell: the target filled with the brush and the glyph (the
+// bitmap when it is given and not empty, else image `imageIndex` of the
+// list) stretched into glyphRect, transparent where it has the colour of
+// its bottom-left pixel (an image list's background: imageBkColor).
+// Enabled it is drawn as it is (greyed: in grey by channel mean; flat and
+// selected and not down: lifted, one pixel up left over a shadow);
+// disabled, embossed in the button-highlight and button-shadow colours.
+void TransparentDraw(HDC dc, HBRUSH brush, const RECT& target, const RECT& glyphRect,
+                     TBitmap* bitmap, TCustomImageList* images, int imageIndex, bool enabled,
+                     bool greyed, bool flat, bool selected, bool down, TColor imageBkColor);
+// The 8 x 8 checker brush of button highlight and button face.
+void RebuildPatternBrush();
+HBRUSH PatternBrush();
+
+// ---------------------------------------------------------------------------
+// The bar manager
+
+using TqbBarEvent = std::function<void(TqbBarManager* Sender, TqbBar* ABar)>;
+using TqbBarVisibleChangeEvent = std::function<void(TqbBarManager* Sender, TqbBar* ABar)>;
+using TqbBarItemLinkEvent = std::function<void(TqbBarManager* Sender, TqbBarItemLink* AItemLink)>;
+using TqbBarCanDockingEvent = std::function<void(TqbBar* Sender, TqbBarDockingStyle Style,
+                                                 TqbDockControl* DockControl, bool& CanDocking)>;
+using TqbBarMenuMergeEvent =
+    std::function<void(TqbBarManager* Sender, TqbBarManager* ChildBarManager, bool AddItems)>;
+using TqbBarShowPopupEvent =
+    std::function<void(TqbBarManager* Sender, TqbBarItemLinks* PopupItemLinks)>;
+using TqbBarClickItemEvent = std::function<void(TqbBarManager* Sender, TqbBarItem* ClickedItem)>;
+
+// The item categories of a manager: a string list that keeps the items'
+// category indexes right when categories are inserted, deleted, exchanged
+// or moved, and keeps per category the items' visibility and its own.
+class TqbBarManagerCategories : public TStringList {
+public:
+    explicit TqbBarManagerCategories(TqbBarManager* barManager);
+    ~TqbBarManagerCategories() override;
+
+    void Delete(int index) override;
+    void Insert(int index, const AnsiString& s) override;
+    void Exchange(int index1, int index2) override;
+    void Move(int curIndex, int newIndex) override;
+    void Clear() override;
+    // The strings, and of another category list copies of its records.
+    void Assign(const TPersistent* source) override;
+
+    TqbBarManager* GetBarManager() const { return barManager_; }
+
+private:
+    friend class TqbBarManager;
+    bool moving_ = false;
+    TqbBarManager* barManager_;
+};
+
+// The one component of the library a form holds: it lists the form's
+// items, groups and categories and carries the options every bar and menu
+// reads, with the metrics that follow from them.
+class TqbBarManager : public TComponent {
+public:
+    // Exception 39004 when the owner (null: the main form) is not a form,
+    // 39003 when the form has a manager already.
+    explicit TqbBarManager(TComponent* owner);
+    ~TqbBarManager() override;
+
+    void Loaded() override;
+    // Counted once for a manager made while its form is built (the form's
+    // reading of its state).
+    virtual void ReadState();
+
+    // Items, groups, categories
+    int GetItemCount() const { return static_cast<int>(items_.size()); }
+    TqbBarItem* GetItem(int index) const;
+    TqbBarItem* GetItemByName(const AnsiString& name) const;
+    void MoveItem(int curIndex, int newIndex);
+    void ExchangeItems(int index1, int index2);
+    // The item list is kept by the items themselves (they add and remove
+    // themselves when they take or leave a manager).
+    void AddItem(TqbBarItem* item);
+    void RemoveItem(TqbBarItem* item);
+    int IndexOfItem(const TqbBarItem* item) const;
+
+    int GetGroupCount() const { return static_cast<int>(groups_.size()); }
+    TqbBarGroup* GetGroup(int index) const;
+    TqbBarGroup* CreateGroup();
+    void AddGroup(TqbBarGroup* group);
+    void RemoveGroup(TqbBarGroup* group);
+    int IndexOfGroup(const TqbBarGroup* group) const;
+    void MoveGroup(int curIndex, int newIndex);
+
+    TqbBarManagerCategories* GetCategories() const { return categories_.get(); }
+    void SetCategories(TStrings* value);
+    TqbBarItemVisible GetCategoryItemsVisible(int index) const;
+    void SetCategoryItemsVisible(int index, TqbBarItemVisible value);
+    bool GetCategoryVisible(int index) const;
+    void SetCategoryVisible(int index, bool value);
+    int GetCategoryRealIndex(int index) const;
+    int GetAllItemsByCategory(int index, std::vector<TqbBarItem*>& list) const;
+    int GetItemsByCategory(int index, std::vector<TqbBarItem*>& list) const;
+    int GetCountByCategory(int index) const;
+    TqbBarItem* GetItemByCategory(int index, int i) const;
+
+    // Dock sites and bars come with the toolbar windows; the list is kept.
+    int GetDockControlCount() const { return static_cast<int>(dockControls_.size()); }
+    TqbDockControl* GetDockControl(int index) const;
+
+    // State
+    TCustomForm* GetMainForm() const { return mainForm_; }
+    bool GetIsCustomizing() const { return isCustomizing_ || designing_; }
+    bool GetIsLoading() const;
+    bool GetIsDestroying() const;
+    bool GetIsDesigning() const { return designing_; }
+    bool GetFlat() const { return style_ == bmsFlat; }
+    bool GetLockUpdate() const { return lockUpdate_; }
+    void SetLockUpdate(bool value);
+    bool ShowRecentItemsFirst() const;
+    bool CanReset() const { return readStateCount_ == 1 && allowReset_; }
+    int GetReadStateCount() const { return readStateCount_; }
+    void DesignerModified();
+    // The customising form's command list follows an item (design time).
+    void UpdateItems(TqbBarItem* item);
+    bool GetStyleChanging() const { return styleChanging_; }
+    TqbBarItemControl* GetSelectedItem() const { return selectedItem_; }
+    void SetSelectedItem(TqbBarItemControl* itemControl);
+    // Closes every open menu of the active bar window.
+    void HideAll();
+    // Asks for a hint (show) or withdraws it; a text shows instead of the
+    // selected item's hint. DisplayHint shows it now.
+    void HintActivate(bool show, const AnsiString& text = AnsiString());
+    void DisplayHint();
+
+    // Metrics
+    int GetGripOffset() const { return gripOffset_; }
+    int GetGripSize() const { return gripSize_; }
+    int GetSeparatorIndent() const { return separatorIndent_; }
+    int GetGlyphSize() const { return glyphSize_; }
+    int GetButtonWidth() const { return buttonWidth_; }
+    int GetButtonHeight() const { return buttonHeight_; }
+    int GetButtonArrowWidthReal() const { return arrowWidth_; }
+    int GetRealLargeButtonArrowWidth() const;
+    int BorderSizeX() const;
+    int BorderSizeY() const;
+    int GetMostRecentlyUsedUseCount() const { return mostRecentlyUsedUseCount_; }
+    void CalcButtonsConsts();
+    void CalcMostRecentlyUsedUseCount();
+
+    // Colours and brushes
+    TColor GetDockColor() const;
+    void SetDockColor(TColor value);
+    bool IsDockColorStored() const { return !autoDockColor_; }
+    COLORREF GetFlatToolbarsColor() const;
+    COLORREF GetFlatToolbarsDownedColor() const;
+    COLORREF GetFlatToolbarsDownedSelColor() const;
+    COLORREF GetFlatToolbarsSelColor() const;
+    void CreateFlatToolbarsBrushes();
+    void DestroyFlatToolbarsBrushes();
+    HBRUSH GetFlatToolbarsBrush() const { return flatBrushes_[0]; }
+    HBRUSH GetFlatToolbarsDownedBrush() const { return flatBrushes_[1]; }
+    HBRUSH GetFlatToolbarsDownedSelBrush() const { return flatBrushes_[2]; }
+    HBRUSH GetFlatToolbarsSelBrush() const { return flatBrushes_[3]; }
+    HBRUSH GetShadowBrush() const { return shadowBrush_; }
+
+    // Fonts
+    TFont* GetFont() const { return font_.get(); }
+    void SetFont(TFont* value);
+    HFONT GetEditFontHandle() const { return editFontHandle_; }
+    void AssignFont();
+
+    // Images
+    TCustomImageList* GetImages() const { return images_; }
+    void SetImages(TCustomImageList* value);
+    TCustomImageList* GetLargeImages() const { return largeImages_; }
+    void SetLargeImages(TCustomImageList* value);
+    TCustomImageList* GetHotImages() const { return hotImages_; }
+    void SetHotImages(TCustomImageList* value);
+    TBitmap* GetHelpButtonGlyph() const { return helpButtonGlyph_.get(); }
+    void SetHelpButtonGlyph(TBitmap* value);
+
+    // Options
+    bool GetAllowCallFromAnotherForm() const { return allowCallFromAnotherForm_; }
+    void SetAllowCallFromAnotherForm(bool v) { allowCallFromAnotherForm_ = v; }
+    bool GetAllowReset() const { return allowReset_; }
+    void SetAllowReset(bool v) { allowReset_ = v; }
+    bool GetAlwaysMerge() const { return alwaysMerge_; }
+    void SetAlwaysMerge(bool v) { alwaysMerge_ = v; }
+    bool GetAlwaysSaveText() const { return alwaysSaveText_; }
+    void SetAlwaysSaveText(bool v) { alwaysSaveText_ = v; }
+    bool GetAutoDockColor() const { return autoDockColor_; }
+    void SetAutoDockColor(bool v);
+    bool GetAutoHideEmptyBars() const { return autoHideEmptyBars_; }
+    void SetAutoHideEmptyBars(bool v);
+    bool GetScaled() const { return scaled_; }
+    void SetScaled(bool v);
+    int GetButtonArrowWidth() const { return buttonArrowWidth_; }
+    void SetButtonArrowWidth(int v);
+    bool GetCanCustomize() const { return canCustomize_; }
+    void SetCanCustomize(bool v) { canCustomize_ = v; }
+    bool GetFlatCloseButton() const { return flatCloseButton_; }
+    void SetFlatCloseButton(bool v);
+    int GetHelpContext() const { return helpContext_; }
+    void SetHelpContext(int v) { helpContext_ = v; }
+    TColor GetImageListBkColor() const { return imageListBkColor_; }
+    void SetImageListBkColor(TColor v);
+    AnsiString GetIniFileName() const { return iniFileName_; }
+    void SetIniFileName(const AnsiString& v) { iniFileName_ = v; }
+    int GetLargeButtonArrowWidth() const { return largeButtonArrowWidth_; }
+    void SetLargeButtonArrowWidth(int v);
+    bool GetLargeIcons() const { return largeIcons_; }
+    void SetLargeIcons(bool v);
+    TqbBarMenuAnimations GetMenuAnimations() const { return menuAnimations_; }
+    void SetMenuAnimations(TqbBarMenuAnimations v);
+    bool GetMenusShowRecentItemsFirst() const { return menusShowRecentItemsFirst_; }
+    void SetMenusShowRecentItemsFirst(bool v);
+    int GetMostRecentItemsPercents() const { return mostRecentItemsPercents_; }
+    void SetMostRecentItemsPercents(int v);
+    TqbBarDockingStyles GetNotDocking() const { return notDocking_; }
+    void SetNotDocking(TqbBarDockingStyles v) { notDocking_ = v; }
+    AnsiString GetRegistryPath() const { return registryPath_; }
+    void SetRegistryPath(const AnsiString& v) { registryPath_ = v; }
+    bool GetShowCloseButton() const { return showCloseButton_; }
+    void SetShowCloseButton(bool v);
+    bool GetShowFullMenusAfterDelay() const { return showFullMenusAfterDelay_; }
+    void SetShowFullMenusAfterDelay(bool v);
+    bool GetShowHelpButton() const { return showHelpButton_; }
+    void SetShowHelpButton(bool v) { showHelpButton_ = v; }
+    bool GetShowHint() const { return showHint_; }
+    void SetShowHint(bool v);
+    bool GetShowHintForDisabledItems() const { return showHintForDisabledItems_; }
+    void SetShowHintForDisabledItems(bool v) { showHintForDisabledItems_ = v; }
+    bool GetShowShortCutInHint() const { return showShortCutInHint_; }
+    void SetShowShortCutInHint(bool v);
+    bool GetStoreInIniFile() const { return storeInIniFile_; }
+    void SetStoreInIniFile(bool v) { storeInIniFile_ = v; }
+    bool GetStoreInRegistry() const { return storeInRegistry_; }
+    void SetStoreInRegistry(bool v) { storeInRegistry_ = v; }
+    bool GetStretchGlyphs() const { return stretchGlyphs_; }
+    void SetStretchGlyphs(bool v) { stretchGlyphs_ = v; }
+    TqbBarManagerStyle GetStyle() const { return style_; }
+    void SetStyle(TqbBarManagerStyle v);
+    bool GetSunkenBorder() const { return sunkenBorder_; }
+    void SetSunkenBorder(bool v) { sunkenBorder_ = v; }
+    bool GetUseF10ForMenu() const { return useF10ForMenu_; }
+    void SetUseF10ForMenu(bool v) { useF10ForMenu_ = v; }
+    bool GetUseFullReset() const { return useFullReset_; }
+    void SetUseFullReset(bool v) { useFullReset_ = v; }
+    bool GetUseSystemFont() const { return useSystemFont_; }
+    void SetUseSystemFont(bool v);
+    int GetWaitForDockingTime() const { return waitForDockingTime_; }
+    void SetWaitForDockingTime(int v);
+
+    virtual void DoClickItem(TqbBarItem* item);
+    virtual bool DoDocking(TqbBar* bar, TqbBarDockingStyle style, TqbDockControl* dockControl);
+
+    TqbBarEvent OnBarAdd, OnBarAfterReset, OnBarBeforeReset, OnBarClose, OnBarDelete,
+        OnBarDockingStyleChange;
+    TqbBarVisibleChangeEvent OnBarVisibleChange;
+    TqbBarItemLinkEvent OnItemLinkAdd, OnItemLinkChange, OnItemLinkDelete;
+    TNotifyEvent OnCloseButtonClick, OnHelpButtonClick, OnHideCustomizingForm,
+        OnShowCustomizingForm;
+    TqbBarCanDockingEvent OnDocking;
+    TqbBarMenuMergeEvent OnMenuMerge;
+    TqbBarShowPopupEvent OnShowCustomizingPopup, OnShowToolbarsPopup;
+    TqbBarClickItemEvent OnClickItem;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    friend class TqbBarManagerCategories;
+    void ImagesChanged();
+    void LargeImagesChanged();
+    void HotImagesChanged();
+    void FontChanged();
+    void ChangeItemsCategory(int from, int to);
+    // Without ChangeItemsCategory's checks: from a parked category.
+    void ChangeItemsCategoryFrom(int from, int to);
+    void SetItemVisible(TqbBarItem* item, TqbBarItemVisible value);
+    void SetImageList(TCustomImageList*& field, TCustomImageList* value, TChangeLink* link);
+
+    bool styleChanging_ = false;
+    bool constructing_ = true;
+    bool designing_ = false;
+    bool isCustomizing_ = false;
+    bool lockUpdate_ = false;
+    TCustomForm* mainForm_ = nullptr;
+    int mostRecentlyUsedUseCount_ = 0;
+    int readStateCount_ = 0;
+    TqbBarItemControl* selectedItem_ = nullptr;
+    HBRUSH shadowBrush_ = nullptr;
+    HBRUSH flatBrushes_[4] = {nullptr, nullptr, nullptr, nullptr};
+    HFONT editFontHandle_ = nullptr;
+    int gripOffset_ = 0, gripSize_ = 0, separatorIndent_ = 0;
+    int glyphSize_ = 0, buttonWidth_ = 0, buttonHeight_ = 0, arrowWidth_ = 0;
+
+    std::vector<TqbBarItem*> items_;
+    std::vector<TqbBarGroup*> groups_;
+    std::vector<TqbDockControl*> dockControls_;
+    std::unique_ptr<TqbBarManagerCategories> categories_;
+    std::unique_ptr<TFont> font_;
+    std::unique_ptr<TBitmap> helpButtonGlyph_;
+    std::unique_ptr<TChangeLink> imagesLink_, largeImagesLink_, hotImagesLink_;
+
+    bool allowCallFromAnotherForm_ = false;
+    bool allowReset_ = true;
+    bool alwaysMerge_ = false;
+    bool alwaysSaveText_ = false;
+    bool autoDockColor_ = true;
+    bool autoHideEmptyBars_ = false;
+    bool scaled_ = true;
+    int buttonArrowWidth_ = 9;
+    bool canCustomize_ = true;
+    TColor dockColor_ = clBtnFace;
+    bool flatCloseButton_ = false;
+    int helpContext_ = 0;
+    TCustomImageList* hotImages_ = nullptr;
+    TColor imageListBkColor_ = clFuchsia;
+    TCustomImageList* images_ = nullptr;
+    AnsiString iniFileName_;
+    TCustomImageList* largeImages_ = nullptr;
+    int largeButtonArrowWidth_ = 14;
+    bool largeIcons_ = false;
+    TqbBarMenuAnimations menuAnimations_ = maNone;
+    bool menusShowRecentItemsFirst_ = true;
+    int mostRecentItemsPercents_ = 95;
+    TqbBarDockingStyles notDocking_;
+    AnsiString registryPath_;
+    bool showCloseButton_ = false;
+    bool showFullMenusAfterDelay_ = true;
+    bool showHelpButton_ = false;
+    bool showHint_ = true;
+    bool showHintForDisabledItems_ = true;
+    bool showShortCutInHint_ = false;
+    bool storeInIniFile_ = false;
+    bool storeInRegistry_ = false;
+    bool stretchGlyphs_ = true;
+    TqbBarManagerStyle style_ = bmsStandard;
+    bool sunkenBorder_ = false;
+    bool useF10ForMenu_ = true;
+    bool useFullReset_ = false;
+    bool useSystemFont_ = false;
+    int waitForDockingTime_ = 21;
+};
+
+// The system the library runs on: not of the 9x family, not Windows 95,
+// with the extended menu-item information.
+inline constexpr bool qbBarIsWin9x = false;
+inline constexpr bool qbBarIsWin95 = false;
+inline constexpr bool qbBarExtendedMenuInfo = true;
+
+// Every live manager, in creation order.
+class TqbBarManagerList {
+public:
+    int GetCount() const { return static_cast<int>(managers_.size()); }
+    TqbBarManager* GetBarManager(int index) const;
+    TqbBarManager* GetCustomizingBarManager() const;
+    void Add(TqbBarManager* manager) { managers_.push_back(manager); }
+    void Remove(TqbBarManager* manager);
+
+private:
+    std::vector<TqbBarManager*> managers_;
+};
+// Made at start-up, freed at shut-down; null outside.
+extern TqbBarManagerList* qbBarManagerList;
+// The first listed manager whose owner form is `form`; null for null.
+TqbBarManager* GetBarManagerByForm(TCustomForm* form);
+void qbBarDesignerModified(TqbBarManager* manager);
+
+// The manager list's hooks: the manager enters and leaves the list (the
+// thread hooks come with the toolbar windows; the hint window is made by
+// the first manager and freed with the last).
+void InstallBarHooks(TqbBarManager* manager);
+void RemoveBarHooks(TqbBarManager* manager);
+
+// ---------------------------------------------------------------------------
+// Item groups
+
+// Switches its members (items and nested groups) on or off, or shows and
+// hides them, with one assignment.
+class TqbBarGroup : public TComponent {
+public:
+    explicit TqbBarGroup(TComponent* owner);
+    ~TqbBarGroup() override;
+
+    TqbBarManager* GetBarManager() const { return barManager_; }
+    void SetBarManager(TqbBarManager* manager) { barManager_ = manager; }
+    int GetCount() const { return static_cast<int>(members_.size()); }
+    // Exception "List index out of bounds (N)" for a bad index.
+    TComponent* GetItem(int index) const;
+    int GetIndex() const;
+    void SetIndex(int value);
+    // Nothing for null, a member, or what is neither an item nor a group;
+    // Exception 39012 for a group that is or holds this one.
+    void Add(TComponent* component);
+    void Delete(int index);
+    void Remove(TComponent* component);
+    int IndexOf(const TComponent* component) const;
+    void Move(int curIndex, int newIndex);
+    // Whether the group is `group` or holds it at any depth.
+    bool Contains(const TqbBarGroup* group) const;
+
+    bool GetEnabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    TqbBarItemVisible GetVisible() const { return visible_; }
+    void SetVisible(TqbBarItemVisible value);
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    TqbBarManager* barManager_ = nullptr;
+    bool enabled_ = true;
+    std::vector<TComponent*> members_;
+    TqbBarItemVisible visible_ = ivAlways;
+};
+
+// ---------------------------------------------------------------------------
+// The unit's start-up and shut-down
+
+// Once, on the UI thread, at the library's first use (a manager's
+// construction runs it): the lists, the pattern brush, the group class for
+// the component streams, the registered item classes, the cursors at 1041
+// to 1044. Shut-down runs once at program end.
+void qbBarUnitStartUp();
+void qbBarUnitShutDown();
+bool qbBarUnitStarted();
+
+// The screen cursor slots of item dragging and edit sizing, and their
+// resource names in slot order.
+inline constexpr int crqbBarDragCursor = 1041;
+inline constexpr int crqbBarDragCopyCursor = 1042;
+inline constexpr int crqbBarDragNoDropCursor = 1043;
+inline constexpr int crqbBarEditSizingCursor = 1044;
+extern const char* const qbBarCursorNames[4];
+// ---- end i37-model ----
+
+// ---- i37-items: bar item base, standard items, item links ----
+#include "platform/rtl/Collections.h"
+using THelpContext = int;
+
+// Binds an item to an action both ways: the action's properties reach the
+// item while the item still shows the action's value (each Is...Linked).
+class TqbBarItemActionLink : public TActionLink {
+public:
+    // `client` must be a TqbBarItem: anything else is EInvalidCast.
+    explicit TqbBarItemActionLink(TObject* client);
+
+    bool IsOnExecuteLinked() override;
+    void SetOnExecute(const TNotifyEvent& value) override;
+    bool IsCaptionLinked() override;
+    bool IsCheckedLinked() override;
+    bool IsEnabledLinked() override;
+    bool IsHelpContextLinked() override;
+    bool IsHintLinked() override;
+    bool IsImageIndexLinked() override;
+    bool IsShortCutLinked() override;
+    bool IsVisibleLinked() override;
+    void SetCaption(const AnsiString& value) override;
+    void SetChecked(bool value) override;
+    void SetEnabled(bool value) override;
+    void SetHelpContext(int value) override;
+    void SetHint(const AnsiString& value) override;
+    void SetImageIndex(int value) override;
+    void SetShortCut(TShortCut value) override;
+    void SetVisible(bool value) override;
+
+    TqbBarItem* GetClient() const { return FClient; }
+
+protected:
+    void AssignClient(TObject* client) override;
+    void ActionFreed() override;
+
+private:
+    TqbBarItem* FClient = nullptr;
+};
+
+// The command object: one per command, listed by one bar manager and shown
+// through item links, each of which owns the control that draws it. Every
+// change fans out to those controls and to the manager.
+class TqbBarItem : public TComponent {
+public:
+    // With a form as owner, the manager of that form (else the first
+    // manager there is) lists the item.
+    explicit TqbBarItem(TComponent* AOwner);
+    ~TqbBarItem() override;
+
+    // Read accessors.
+    TBasicAction* GetAction() const;
+    TqbBarItemActionLink* GetActionLink() const { return FActionLink.get(); }
+    TqbBarItemAlign GetAlign() const { return FAlign; }
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+    const AnsiString& GetCaption() const { return FCaption; }
+    int GetCategory() const { return FCategory; }
+    TqbBarItemLink* GetClickedLink() const { return FClickedLink; }
+    void SetClickedLink(TqbBarItemLink* link) { FClickedLink = link; }
+    const AnsiString& GetDescription() const { return FDescription; }
+    TBitmap* GetGlyph() const { return FGlyph.get(); }
+    THelpContext GetHelpContext() const { return FHelpContext; }
+    const AnsiString& GetHint() const { return FHint; }
+    int GetImageIndex() const { return FImageIndex; }
+    TqbBarItemVisible GetLoadedVisible() const { return FLoadedVisible; }
+    TShortCut GetShortCut() const { return FShortCut; }
+    bool GetUnclickAfterDoing() const { return FUnclickAfterDoing; }
+    void SetUnclickAfterDoing(bool value) { FUnclickAfterDoing = value; }
+    TqbBarItemVisible GetVisible() const { return FVisible; }
+
+    bool GetActuallyVisible() const;
+    TqbBarItemLink* GetCurItemLink() const;
+    bool GetEnabled() const;
+    bool GetFlat() const;
+    int GetIndex() const;
+    bool GetIsDesigning() const;
+    bool GetIsDestroying() const;
+    bool GetIsLoading() const;
+    int GetLinkCount() const { return static_cast<int>(FLinks.size()); }
+    // Null outside 0..count-1.
+    TqbBarItemLink* GetLinks(int Index) const;
+    bool GetVisibleForUser() const;
+    bool HasControls() const;
+    bool ImageIndexLinked() const;
+    // The caption without its first "&" and then its first "...".
+    AnsiString GetHintFromCaption() const;
+
+    // Setters.
+    void SetAction(TBasicAction* Value);
+    void SetAlign(TqbBarItemAlign Value);
+    // A hint that followed the old caption follows the new one.
+    void SetCaption(const AnsiString& Value);
+    void SetCategory(int Value);
+    void SetDescription(const AnsiString& Value);
+    void SetEnabled(bool Value);
+    void SetGlyph(TBitmap* Value);
+    void SetHelpContext(THelpContext Value) { FHelpContext = Value; }
+    void SetHint(const AnsiString& Value) { FHint = Value; }
+    void SetImageIndex(int Value);
+    void SetShortCut(TShortCut Value);
+    void SetVisible(TqbBarItemVisible Value);
+
+    // Whether the form stream writes the property: not when it comes from
+    // the action.
+    bool IsCaptionStored() const;
+    bool IsEnabledStored() const;
+    bool IsHelpContextStored() const;
+    bool IsHintStored() const;
+    bool IsImageIndexStored() const;
+    bool IsShortCutStored() const;
+    bool IsVisibleStored() const;
+    bool IsOnClickStored() const;
+
+    void DestroyLinks();
+    void DoActionChange(TObject* Sender);
+    void OnGlyphChanged(TObject* Sender);
+
+    virtual void BarManagerChanged() {}
+    virtual bool CanClicked() { return true; }
+    virtual void CaptionChanged();
+    virtual void EnabledChanged();
+    virtual bool GetHidden() { return false; }
+    virtual void GlyphChanged();
+    virtual bool HasAccel(TqbBarItemLink* ItemLink);
+    virtual void HideControl(TqbBarItemControl*) {}
+    virtual void HotGlyphChanged() {}
+    virtual void LargeGlyphChanged() {}
+    virtual bool NeedToBeHidden() { return false; }
+    virtual void ObjectNotification(TOperation, TComponent*) {}
+    virtual void ShortCutChanged();
+    // Repaints the item's controls (a selected one only while its window
+    // is not active).
+    virtual void Update();
+    // Has the bars that show the item re-laid out.
+    virtual void UpdateEx();
+    virtual bool UseHotImages() { return false; }
+    virtual bool UseLargeImages() { return false; }
+    virtual void VisibleChanged();
+
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+    virtual void AlignChanged();
+    virtual std::unique_ptr<TqbBarItemActionLink> GetActionLinkClass();
+    // A programmatic click: DirectClick when CanClicked.
+    virtual void Click();
+    // The manager's OnClickItem, then DoClick; an exception of either goes
+    // to the application's handler.
+    virtual void DirectClick();
+    virtual void DoClick();
+    // Sub-items (with the menus) keep their hint when the caption changes
+    // and refuse an item that would contain them.
+    virtual bool IsSubItem() const { return false; }
+    virtual bool CanContainItem(TqbBarItem*) { return true; }
+
+    // Into a TCustomAction; anything else is refused (EConvertError).
+    void AssignTo(TPersistent* Dest) const override;
+    void Loaded() override;
+    // The manager that lists the item (streaming's parent component).
+    void SetParentComponent(TComponent* Value);
+    TComponent* GetParentComponent() const;
+    bool HasParent() const;
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnLoaded;
+    TNotifyEvent OnDestroy;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TqbBarItemActionLink;
+    friend class TqbBarItemLink;
+    friend class TqbBarManager;
+    // Calls f on the control of every link (skipping links whose user
+    // override `user` covers the property when skipUser).
+    template <class F> void ForEachControl(bool skipUser, TqbBarUserDefine user, F f);
+    std::unique_ptr<TqbBarItemActionLink> FActionLink;
+    TqbBarItemAlign FAlign = iaLeft;
+    TqbBarManager* FBarManager = nullptr;
+    AnsiString FCaption;
+    int FCategory = -1;
+    TqbBarItemLink* FClickedLink = nullptr;
+    AnsiString FDescription;
+    bool FEnabled = true;
+    std::unique_ptr<TBitmap> FGlyph;
+    THelpContext FHelpContext = 0;
+    AnsiString FHint;
+    int FImageIndex = -1;
+    std::vector<TqbBarItemLink*> FLinks;
+    TqbBarItemVisible FLoadedVisible = ivAlways;
+    TShortCut FShortCut = 0;
+    bool FUnclickAfterDoing = false;
+    TqbBarItemVisible FVisible = ivAlways;
+};
+
+// The common base of items whose control hosts an editor window (edit,
+// combo): the text and the editor's events.
+class TqbBarWindowItem : public TqbBarItem {
+public:
+    explicit TqbBarWindowItem(TComponent* AOwner);
+
+    bool GetHideEditor() const { return FHideEditor; }
+    void SetHideEditor(bool value) { FHideEditor = value; }
+    const AnsiString& GetText() const { return FText; }
+    // What the current link's editor shows, else Text.
+    AnsiString GetCurText() const;
+    void SetCurText(const AnsiString& Value);
+    TqbBarItemLink* GetFocusedItemLink() const;
+
+    bool CanClicked() override { return false; }
+    virtual void SetText(const AnsiString& Value);
+    virtual void Change();
+    virtual void CurChange();
+    virtual void DoEnter();
+    virtual void DoExit();
+    virtual void KeyDown(WORD& Key, TShiftState Shift);
+    virtual void KeyPress(char& Key);
+    virtual void KeyUp(WORD& Key, TShiftState Shift);
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnCurChange;
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyUp;
+
+private:
+    bool FHideEditor = false;
+    AnsiString FText;
+};
+
+// The button: push button, check button with radio groups, and a button
+// with a drop-down menu.
+class TqbBarButton : public TqbBarItem {
+public:
+    explicit TqbBarButton(TComponent* AOwner);
+
+    bool GetAllowAllUp() const { return FAllowAllUp; }
+    TqbBarButtonStyle GetButtonStyle() const { return FButtonStyle; }
+    bool GetCloseSubMenuOnClick() const { return FCloseSubMenuOnClick; }
+    void SetCloseSubMenuOnClick(bool value) { FCloseSubMenuOnClick = value; }
+    bool GetDown() const { return FDown; }
+    bool GetDropDownEnabled() const { return FDropDownEnabled; }
+    TqbBarPopupMenu* GetDropDownMenu() const { return FDropDownMenu; }
+    int GetGroupIndex() const { return FGroupIndex; }
+    bool GetLowered() const { return FLowered; }
+    TqbBarPaintStyle GetPaintStyle() const { return FPaintStyle; }
+
+    void SetAllowAllUp(bool Value);
+    void SetButtonStyle(TqbBarButtonStyle Value);
+    // Pressing a button of a radio group releases the one that was down;
+    // releasing the only pressed one is refused unless AllowAllUp.
+    void SetDown(bool Value);
+    void SetDropDownEnabled(bool Value);
+    void SetDropDownMenu(TqbBarPopupMenu* Value);
+    void SetGroupIndex(int Value);
+    void SetLowered(bool Value);
+    void SetPaintStyle(TqbBarPaintStyle Value);
+    bool IsDownStored() const;
+
+    virtual void ButtonStyleChanged();
+    virtual bool CanChangePaintStyle() { return true; }
+    virtual void DownChanged();
+    virtual void DropDownEnabledChanged();
+    virtual void PaintStyleChanged();
+
+    bool HasAccel(TqbBarItemLink* ItemLink) override;
+    void Click() override;
+    // Opens the drop-down menu at a screen point (the menus bring it).
+    virtual void DoDropDown(int X, int Y, bool ByMouse);
+
+private:
+    bool FAllowAllUp = false;
+    TqbBarButtonStyle FButtonStyle = bsDefault;
+    bool FCloseSubMenuOnClick = true;
+    bool FDown = false;
+    bool FDropDownEnabled = true;
+    TqbBarPopupMenu* FDropDownMenu = nullptr;
+    int FGroupIndex = 0;
+    bool FLowered = false;
+    TqbBarPaintStyle FPaintStyle = psStandard;
+};
+
+// The edit item: a text box of its own width on a bar.
+class TqbBarEdit : public TqbBarWindowItem {
+public:
+    explicit TqbBarEdit(TComponent* AOwner);
+
+    int GetMaxLength() const { return FMaxLength; }
+    bool GetReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value) { FReadOnly = value; }
+    bool GetShowCaption() const { return FShowCaption; }
+    int GetWidth() const { return FWidth; }
+
+    // Negative values store 0.
+    void SetMaxLength(int Value);
+    void SetShowCaption(bool Value);
+    // Clamped to 20..600.
+    void SetWidth(int Value);
+
+    virtual void DrawInterior(TCanvas* Canvas, TRect R, TqbBarItemLink* ItemLink);
+    virtual void WidthChanged();
+    bool HasAccel(TqbBarItemLink* ItemLink) override;
+
+private:
+    int FMaxLength = 0;
+    bool FReadOnly = false;
+    bool FShowCaption = false;
+    int FWidth = 100;
+};
+
+// One occurrence of an item on a bar or in a menu, with the user's
+// overrides, its group separator, its visibility and its usage data.
+class TqbBarItemLink : public TCollectionItem {
+public:
+    explicit TqbBarItemLink(TCollection* Collection);
+    ~TqbBarItemLink() override;
+
+    void Assign(const TPersistent* Source) override;
+
+    // The effective separator: a hidden link's separator passes to the next
+    // visible link, and the first visible link never shows one.
+    bool GetBeginGroup() const;
+    bool GetRawBeginGroup() const { return FBeginGroup; }
+    void SetBeginGroup(bool Value);
+    int GetData() const { return FData; }
+    void SetData(int Value) { FData = Value; }
+    TqbBarItem* GetItem() const { return FItem; }
+    // Null frees the link. A sub-item that cannot contain the item leaves
+    // the link without item and raises "You cannot create recursive
+    // subitems".
+    void SetItem(TqbBarItem* Value);
+    bool GetMostRecentlyUsed() const { return FMostRecentlyUsed; }
+    void SetMostRecentlyUsed(bool Value);
+    const AnsiString& GetUserCaption() const { return FUserCaption; }
+    void SetUserCaption(const AnsiString& Value);
+    TqbBarUserDefines GetUserDefine() const { return FUserDefine; }
+    void SetUserDefine(TqbBarUserDefines Value);
+    TBitmap* GetUserGlyph() const { return FUserGlyph.get(); }
+    void SetUserGlyph(TBitmap* Value);
+    TqbBarPaintStyle GetUserPaintStyle() const { return FUserPaintStyle; }
+    void SetUserPaintStyle(TqbBarPaintStyle Value);
+    int GetUserWidth() const { return FUserWidth; }
+    // Clamped to 20..600.
+    void SetUserWidth(int Value);
+    bool GetVisible() const { return FVisible; }
+    void SetVisible(bool Value);
+
+    TqbBarItemControl* GetControl() const { return FControl; }
+    // The control leaves its link as it goes.
+    void ClearControl() { FControl = nullptr; }
+    const TRect& GetItemRect() const { return FItemRect; }
+    void SetItemRect(const TRect& r) { FItemRect = r; }
+    TqbBarItemLinks* GetLinks() const { return FLinks; }
+    TqbBarItemLink* GetRealItemLink() { return FRealItemLink != nullptr ? FRealItemLink : this; }
+    void SetRealItemLink(TqbBarItemLink* link) { FRealItemLink = link; }
+    int GetUseCount() const { return FUseCount; }
+    // Usage read back by the layout readers, applied by the links' Loaded.
+    void SetLoadedUsage(int RecentIndex, int UseCount);
+
+    AnsiString GetCaption() const;
+    TBitmap* GetGlyph() const;
+    TqbBarPaintStyle GetPaintStyle() const;
+    int GetWidth() const;
+    bool CanVisible() const;
+    TqbBarManager* GetBarManager() const;
+    TCustomqbBarControl* GetBarControl() const;
+
+    void CreateControl();
+    void DestroyControl();
+    // Whether the key with that shift state is the caption's accelerator.
+    bool IsAccel(WORD Key, TShiftState Shift) const;
+    bool HasItem(TqbBarItem* AItem) const;
+    void InitiateAction();
+    void ItemLinkChanged();
+
+    int GetAvailableIndex() const;
+    int GetCanVisibleIndex() const;
+    int GetVisibleIndex() const;
+
+    int GetRecentIndex() const;
+    void SetRecentIndex(int Value);
+    void SaveRecentIndex();
+    void RestoreRecentIndex();
+    void AddToRecentList();
+    void RemoveFromRecentList();
+    void BringToTopInRecentList(bool IncCount);
+    void InternalBringToTopInRecentList(bool IncCount);
+    void SendToBottomInRecentList();
+    void CheckMostRecentlyUsed();
+    void Synchronize(TqbBarItemLink* Source);
+
+private:
+    friend class TqbBarItem;
+    friend class TqbBarItemLinks;
+    friend class TqbBarItemControl;
+    bool FBeginGroup = false;
+    int FData = 0;
+    TqbBarItem* FItem = nullptr;
+    bool FMostRecentlyUsed = true;
+    AnsiString FUserCaption;
+    TqbBarUserDefines FUserDefine;
+    std::unique_ptr<TBitmap> FUserGlyph;
+    TqbBarPaintStyle FUserPaintStyle = psStandard;
+    int FUserWidth = 0;
+    bool FVisible = true;
+
+    TqbBarItemLinks* FLinks = nullptr;
+    TqbBarItemControl* FControl = nullptr;
+    TRect FItemRect{};
+    bool FLoadedVisible = true;
+    int FUseCount = 0;
+    int FSavedRecentIndex = -1;
+    int FLoadedRecentIndex = -1;
+    int FLoadedUseCount = 0;
+    TqbBarItemLink* FRealItemLink = nullptr;
+};
+
+// The ordered links of one owner (a bar, a popup menu, a sub-item or one of
+// the library's popups; none for a collection made on its own), with the
+// derived lists of available, can-visible and visible links, the recent
+// list of personalised menus, and keyboard navigation.
+class TqbBarItemLinks : public TCollection {
+public:
+    // `Bar` is the owner when the owner is a bar.
+    TqbBarItemLinks(TqbBarManager* ABarManager, TPersistent* AOwner, TqbBar* Bar = nullptr);
+    ~TqbBarItemLinks() override;
+
+    TqbBarItemLink* Add();
+    TqbBarItemLink* GetItem(int Index) const;
+    void SetItem(int Index, TqbBarItemLink* Value);
+    int IndexOf(const TqbBarItemLink* Link) const;
+
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+    TPersistent* GetOwner() const override { return FOwner; }
+    TqbBar* GetBar() const { return FBar; }
+    TCustomqbBarControl* GetBarControl() const { return FBarControl; }
+    void SetBarControl(TCustomqbBarControl* Value) { FBarControl = Value; }
+
+    int AvailableIndexOf(const TqbBarItemLink* Link) const;
+    int CanVisibleIndexOf(const TqbBarItemLink* Link) const;
+    int VisibleIndexOf(const TqbBarItemLink* Link) const;
+    TqbBarItemLink* GetAvailableItem(int Index) const;
+    int GetAvailableItemCount() const { return static_cast<int>(FAvailable.size()); }
+    TqbBarItemLink* GetCanVisibleItem(int Index) const;
+    int GetCanVisibleItemCount() const { return static_cast<int>(FCanVisible.size()); }
+    TqbBarItemLink* GetVisibleItem(int Index) const;
+    int GetVisibleItemCount() const { return static_cast<int>(FVisible.size()); }
+    int GetRealVisibleItemCount() const;
+    // The recent list, most recently used first.
+    TqbBarItemLink* GetRecentItem(int Index) const;
+    int GetRecentItemCountInList() const { return static_cast<int>(FRecent.size()); }
+
+    TqbBarItemLink* First() const;
+    TqbBarItemLink* Last() const;
+    TqbBarItemLink* Next(TqbBarItemLink* Link) const;
+    TqbBarItemLink* Prev(TqbBarItemLink* Link) const;
+    TqbBarItemLink* FindItemWithAccel(WORD Key, TShiftState Shift, TqbBarItemLink* After) const;
+    bool HasItem(TqbBarItem* AItem) const;
+    void InitiateActions();
+    void EmptyItemRects();
+    void RefreshVisibilityLists();
+    int GetRecentItemCount() const { return FRecentItemCount; }
+    void SetRecentItemCount(int Value);
+    void RestoreRecentItemCount();
+    int GetMostRecentItemCount() const;
+    bool CanUseRecentItems() const;
+    bool GetUseRecentItems() const { return FUseRecentItems; }
+    void SetUseRecentItems(bool Value) { FUseRecentItems = Value; }
+    void Loaded(bool CheckVisible);
+    void AssignUsageData(TqbBarItemLinks* Source);
+    void CheckVisibleIntegrity();
+    void FreeForeignItems(TqbBarManager* ABarManager);
+    void Assign(const TPersistent* Source) override;
+    bool GetAssigning() const { return FAssigning; }
+
+    TNotifyEvent OnChange;
+
+protected:
+    void Update(TCollectionItem* Item) override;
+    void Notify(TCollectionItem* Item, TOperation Action) override;
+
+private:
+    friend class TqbBarItemLink;
+    void MoveInRecentList(TqbBarItemLink* Link, int Index);
+    bool IsToolbarSearch() const;
+
+    TqbBarManager* FBarManager;
+    TPersistent* FOwner;
+    TqbBar* FBar;
+    TCustomqbBarControl* FBarControl = nullptr;
+    std::vector<TqbBarItemLink*> FAvailable;
+    std::vector<TqbBarItemLink*> FCanVisible;
+    std::vector<TqbBarItemLink*> FVisible;
+    std::vector<TqbBarItemLink*> FRecent;
+    int FRecentItemCount = -1;
+    int FPrevRecentItemCount = -1;
+    bool FUseRecentItems = true;
+    bool FAssigning = false;
+    bool FDestroying = false;
+};
+// ---- end i37-items ----
+
+// ---- i37-win: item controls, standard controls, common bar window ----
+
+// The on-screen instance of one item link inside one bar window: not a
+// window; the bar window lays it out, routes input to it and lets it paint
+// on its canvas.
+class TqbBarItemControl : public TObject {
+public:
+    explicit TqbBarItemControl(TqbBarItemLink* itemLink);
+    ~TqbBarItemControl() override;
+    TqbBarItemControl(const TqbBarItemControl&) = delete;
+    TqbBarItemControl& operator=(const TqbBarItemControl&) = delete;
+
+    TqbBarItemLink* GetItemLink() const { return itemLink_; }
+    // The link forgets its control before it frees it (or the control the
+    // link) so that neither reaches the other afterwards.
+    void DetachItemLink() { itemLink_ = nullptr; }
+    TCustomqbBarControl* GetParent() const { return parent_; }
+    TqbBarManager* GetBarManager() const;
+    TqbBarItem* GetItem() const;
+    bool GetFlat() const;
+    TqbBarItemAlign GetAlign() const;
+    bool GetIsSelected() const;
+    int GetRealWidth();
+    int GetRealHeight();
+    bool GetUnclickAfterDoing() const;
+    bool GetPressed() const { return pressed_; }
+    void SetPressed(bool value);
+    bool GetActive() const { return active_; }
+    bool GetMouseSelected() const { return mouseSelected_; }
+    void SetMouseSelected(bool value) { mouseSelected_ = value; }
+    bool IsWindowControl() const { return window_; }
+    bool ImageIndexLinked();
+    bool ImageExists();
+    bool MousePressed();
+    bool WantMouse() { return CanSelect() || CanClicked(); }
+    bool IsDestroying() const { return destroying_; }
+
+    // Layout fields the bar window sets.
+    TRect SeparatorRect{0, 0, 0, 0};
+    bool NewRow = false;
+    bool Boundary = false;
+    bool LastInRow = false;
+    bool NonRecent = false;
+
+    // Reactions to item changes.
+    virtual void BeforeDestroyParentHandle() {}
+    virtual void BeginGroupChanged();
+    virtual void CaptionChanged();
+    virtual void EnabledChanged();
+    virtual void GlyphChanged();
+    virtual void PressedChanged();
+    virtual void ShortCutChanged();
+    virtual void VisibleChanged();
+    virtual void AlignChanged();
+
+    virtual bool CanClicked() { return true; }
+    virtual bool CanCustomize();
+    virtual bool CanSelect();
+    virtual void Click(bool byMouse);
+    virtual void ControlActivate(bool immediately);
+    virtual void ControlInactivate(bool immediately);
+    virtual void ControlClick(bool byMouse);
+    virtual void ControlUnclick(bool byMouse);
+    virtual bool DrawSelected() { return GetIsSelected(); }
+    virtual void KeyDown(WORD key);
+    virtual bool WantsKey(WORD key);
+    virtual AnsiString GetCaption();
+    virtual bool GetEnabled();
+    virtual TBitmap* GetGlyph();
+    virtual int GetImageIndex();
+    virtual TCustomImageList* GetImages();
+    virtual AnsiString GetHint();
+    virtual TCustomImageList* GetHotImages();
+    virtual TCustomImageList* GetLargeImages();
+    virtual TShortCut GetShortCut();
+    virtual int GetTextAreaOffset();
+    virtual int GetHeight() { return 0; }
+    virtual int GetMinHeight() { return 1; }
+    virtual int GetMinWidth() { return 1; }
+    virtual int GetWidth() { return 0; }
+    virtual bool HasHint();
+    virtual bool IsDestroyOnClick() { return true; }
+    virtual bool IsExpandable() { return false; }
+    virtual bool NeedCaptureMouse() { return false; }
+    virtual void Paint(const TRect& r, TqbBarPaintType paintType);
+    virtual void Repaint();
+    virtual void DblClick() {}
+    virtual bool WantsDblClick();
+
+    // Painting primitives every item class uses, on the parent's canvas.
+    void DrawGlyph(TRect r, TqbBarPaintType paintType, bool noImage, bool selected, bool down,
+                   bool pressed, bool keepRectSize, bool plainBackground);
+    void DrawGlyphAndBkgnd(TRect r, TRect glyphRect, TqbBarPaintType paintType, TBitmap* glyph,
+                           TCustomImageList* images, int imageIndex, bool noImage, bool selected,
+                           bool down, bool pressed, bool plainBackground, bool extra);
+    void DrawItemText(HDC dc, const AnsiString& s, TRect r, UINT format, bool enabled,
+                      bool selected, bool rotated, bool clip, bool flat);
+    void DrawGlyphAndTextInSubMenu(HDC dc, TRect& r, bool selected, bool showGlyph, bool down);
+    void DrawCheckMark(HDC dc, const TRect& r, bool enabled);
+    void DrawLowered(HDC dc, TRect& r);
+    void FrameAndFillRect(HDC dc, TRect& r, bool selected, bool down);
+    void GetArrowParams(TqbBarPaintType paintType, bool selected, bool droppedDown, HBRUSH& brush,
+                        int& arrowColor);
+
+protected:
+    // The brush the parent recorded for item painting.
+    HBRUSH BackgroundBrush() const;
+    bool ParentIsMenu() const;
+    bool ParentIsToolbar() const;
+    bool window_ = false;
+
+private:
+    TqbBarItemLink* itemLink_;
+    TCustomqbBarControl* parent_;
+    bool active_ = false;
+    bool pressed_ = false;
+    bool mouseSelected_ = false;
+    bool destroying_ = false;
+};
+
+// The control of a button: sizes and painting on toolbars and in menus,
+// checked buttons, the drop-down arrow part.
+class TqbBarButtonControl : public TqbBarItemControl {
+public:
+    explicit TqbBarButtonControl(TqbBarItemLink* itemLink) : TqbBarItemControl(itemLink) {}
+
+    TqbBarButtonStyle GetButtonStyle() const;
+    bool GetDown() const;
+    bool GetDropDownEnabled() const;
+    int GetGroupIndex() const;
+    bool GetLowered() const;
+    TqbBarButton* GetButton() const;
+    TqbBarPaintStyle GetPaintStyle();
+    bool GetDroppedDown() const { return droppedDown_; }
+    bool GetClickedByMouse() const { return clickedByMouse_; }
+    void SetClickedByMouse(bool value) { clickedByMouse_ = value; }
+    bool MouseOverArrow();
+    bool ArrowPressed();
+
+    virtual int ArrowWidth();
+    virtual void ButtonStyleChanged();
+    virtual void DownChanged() { Repaint(); }
+    virtual void DropDownEnabledChanged() { Repaint(); }
+    virtual int GetDefaultHeight();
+    virtual int GetDefaultWidth();
+    virtual void PaintStyleChanged();
+    virtual void DoCloseUp();
+    virtual void DoDropDown(bool byMouse);
+
+    void GlyphChanged() override;
+    void ControlInactivate(bool immediately) override;
+    void ControlClick(bool byMouse) override;
+    void ControlUnclick(bool byMouse) override;
+    bool DrawSelected() override;
+    void KeyDown(WORD key) override;
+    bool WantsKey(WORD key) override;
+    int GetHeight() override;
+    int GetWidth() override;
+    bool IsDestroyOnClick() override;
+    bool NeedCaptureMouse() override { return !droppedDown_; }
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+
+protected:
+    void DrawArrow(const TRect& r, bool selected, TqbBarPaintType paintType);
+    int CaptionWidth();
+
+private:
+    bool droppedDown_ = false;
+    bool clickedByMouse_ = false;
+};
+
+// The window class shared by toolbar and menu windows: it shows the item
+// controls of one link collection, keeps the selected control, tracks the
+// mouse over the controls, handles the keyboard, draws the flat shadow and
+// takes part in the chain of active bar windows. The subclasses lay out and
+// paint.
+class TCustomqbBarControl : public TCustomControl {
+public:
+    explicit TCustomqbBarControl(TComponent* owner);
+    ~TCustomqbBarControl() override;
+
+    TqbBarManager* GetBarManager() const;
+    TqbBarItemLinks* GetItemLinks() const { return itemLinks_; }
+    void SetItemLinks(TqbBarItemLinks* links) { itemLinks_ = links; }
+    TqbBarItemControl* GetSelectedItem() const { return selectedItem_; }
+    // Clears the selection without repainting or other side effects.
+    void ClearSelectedItem() { selectedItem_ = nullptr; }
+    TCustomqbBarControl* GetParentBar() const { return parentBar_; }
+    void SetParentBar(TCustomqbBarControl* bar) { parentBar_ = bar; }
+    TCustomqbBarControl* GetChildBar() const { return childBar_; }
+    void SetChildBar(TCustomqbBarControl* bar) { childBar_ = bar; }
+    TCustomqbBarControl* GetPrevActiveBar() const { return prevActive_; }
+    bool GetIsActive() const { return isActive_; }
+    TqbBarDockingStyle GetDockingStyle() const { return dockingStyle_; }
+    int GetMarkState() const { return markState_; }
+    TqbBarItemControl* GetPressedControl() const { return pressedControl_; }
+    bool GetIgnoreMouseClick() const { return ignoreMouseClick_; }
+    void SetIgnoreMouseClick(bool value) { ignoreMouseClick_ = value; }
+    bool GetLockPainting() const { return lockPainting_; }
+    void SetNoShadowRegion(bool value) { noShadowRegion_ = value; }
+    int GetTextHeight() const { return textHeight_; }
+    int GetTextSize() const { return textSize_; }
+    int GetEditHeight() const { return editHeight_; }
+    int GetEditTextSize() const { return editTextSize_; }
+    HBRUSH GetBkBrush() const { return bkBrush_; }
+    bool IsDestroying() const { return destroying_; }
+
+    TqbBarItemControl* ItemAtPos(TPoint point);
+    bool ItemExists(TqbBarItemControl* control);
+    TRect GetItemRect(TqbBarItemControl* control);
+    TRect GetWindowRect();
+    bool HasShadow();
+    bool IsChildBar(TCustomqbBarControl* window);
+    bool SelectedItemWantsKey(WORD key);
+    bool WantMouse();
+    void UpdateControlStyle();
+    void DrawSelectedItem(TqbBarItemControl* control);
+    void BeforeDestroyHandle();
+
+    virtual void CreateControls();
+    virtual void DestroyControls();
+    virtual void CalcDrawingConsts();
+    virtual bool CanAlignControls() { return false; }
+    virtual bool CanCallInheritedNCCalcSize() { return true; }
+    virtual bool CanCustomizing();
+    virtual int GetBeginGroupSize() = 0;
+    virtual HFONT GetEditFontHandle();
+    virtual TRect GetFullItemRect(TqbBarItemControl* control) { return GetItemRect(control); }
+    virtual bool GetIsCustomizing();
+    virtual TRect GetItemRectEx(TqbBarItemControl* control) { return GetItemRect(control); }
+    virtual HRGN GetItemRegion(TqbBarItemControl* control);
+    virtual HBRUSH GetToolbarBrush();
+    virtual HBRUSH GetToolbarDownedBrush();
+    virtual HBRUSH GetToolbarDownedSelBrush();
+    virtual HBRUSH GetToolbarSelBrush();
+    virtual bool HideOnClick() { return false; }
+    virtual bool IsChildBarOf(TCustomqbBarControl* window) { return IsChildBar(window); }
+    virtual TqbBarItemControl* ItemAtPosEx(TPoint point, bool& outside, bool& vertical,
+                                           bool& before);
+    virtual bool MarkExists() { return false; }
+    virtual bool NotHandleMouseMove(TPoint screenPoint);
+    virtual void PaintItem(TqbBarItemControl* control);
+    virtual void PaintSelectedItem(TqbBarItemControl* previous);
+    virtual void SetDockingStyle(TqbBarDockingStyle style);
+    virtual void SetFont() = 0;
+    virtual void SetIsActive(bool value);
+    virtual void SetKeySelectedItem(TqbBarItemControl* control);
+    virtual void SetMarkState(int value) = 0;
+    virtual void SetMouseSelectedItem(TqbBarItemControl* control);
+    virtual void SetSelectedItem(TqbBarItemControl* control);
+    virtual void HideAll();
+    virtual void RepaintBar() {}
+    virtual void AdjustSize() {}
+    virtual bool CanFinishMouseTracking(LRESULT hitTest) { return hitTest != HTCLIENT; }
+    virtual void DblClickOnItem(TqbBarItemControl* control);
+    // Seams of the menu window: a menu window remaps arrows and expands
+    // short menus; a toolbar window captures a pressed control.
+    virtual bool IsMenuWindow() const { return false; }
+    virtual bool IsToolbarWindow() const { return false; }
+    // A vertical toolbar, and one whose items are drawn rotated.
+    virtual bool IsVerticalWindow() const { return false; }
+    virtual bool IsRotatedWindow() const { return false; }
+    // A menu window's normal item height.
+    virtual int GetNormalItemHeight() const { return textHeight_; }
+    // A control that goes forgets the window's references to it.
+    void ForgetControl(TqbBarItemControl* control);
+
+    static const UINT WM_REPAINTBAR = WM_USER + 1;
+
+protected:
+    void WndProc(TMessage& message) override;
+    void Dispatch(TMessage& message) override;
+    void CreateWindowHandle(const TCreateParams& params) override;
+    void CreateWnd() override;
+    void DestroyWindowHandle() override;
+
+    int markState_ = 0;
+
+private:
+    void WMKeyDown(TMessage& m);
+    void WMLButtonDown(TMessage& m);
+    void WMLButtonUp(TMessage& m);
+    void WMLButtonDblClk(TMessage& m);
+    void WMMouseMove(TMessage& m);
+    void WMMouseLeave(TMessage& m);
+    void WMNCPaint(TMessage& m);
+    void WMNCCalcSize(TMessage& m);
+    void WMSize(TMessage& m);
+    void SelectByKey(TqbBarItemLink* link, bool tab);
+    bool InActiveChain();
+
+    TqbBarItemLinks* itemLinks_ = nullptr;
+    TqbBarItemControl* selectedItem_ = nullptr;
+    TCustomqbBarControl* parentBar_ = nullptr;
+    TCustomqbBarControl* childBar_ = nullptr;
+    TCustomqbBarControl* prevActive_ = nullptr;
+    bool isActive_ = false;
+    TqbBarDockingStyle dockingStyle_ = dsNone;
+    TqbBarItemControl* pressedControl_ = nullptr;
+    bool mouseOverPressed_ = false;
+    bool dragPending_ = false;
+    TPoint dragPoint_{0, 0};
+    bool ignoreMouseClick_ = false;
+    bool lockPainting_ = false;
+    bool noShadowRegion_ = false;
+    bool destroying_ = false;
+    TPoint lastMousePos_{-1, -1};
+    int textHeight_ = 0;
+    int textSize_ = 4;
+    int editHeight_ = 0;
+    int editTextSize_ = 0;
+    HBRUSH bkBrush_ = nullptr;
+};
+
+// ---- end i37-win ----
+
+// ---- i37-plat: hint window and hint timing ----
+
+// The library's hint window: one serves every bar manager (made with the
+// first manager by qbBarHintWindowClass, freed with the last). A tool
+// window of its own, disabled and topmost, shown without activation; its
+// text is the control's Text, on clInfoBk inside a raised outer edge.
+class TqbBarHintWindow : public TCustomControl {
+public:
+    explicit TqbBarHintWindow(TComponent* owner);
+
+    // Shows `text` at the screen point for `manager`: in the system's
+    // status-bar font when the manager uses the system font (or there is no
+    // manager), else in the manager's font; wrapped within the work area's
+    // width, 6 pixels wider and higher than the text; moved left to end at
+    // the work area's right, 50 pixels above the point when it would pass
+    // the bottom, never past the left and top.
+    virtual void ActivateHint(TPoint point, const AnsiString& text, TqbBarManager* manager);
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void Paint() override;
+};
+
+// The class of the library's hint window, as a factory (owner null).
+using TqbBarHintWindowClass = std::function<TqbBarHintWindow*(TComponent* owner)>;
+extern TqbBarHintWindowClass qbBarHintWindowClass;
+
+// The hint timing (shared by all managers): a requested hint shows after
+// 1000 ms, at once while a hint is visible or within 400 ms after a
+// request that had nothing to show, and goes after 10000 ms. The timers run
+// on the layer's clock (thread timers of the UI thread).
+//
+// StopHintShowTimer stops the show/hide timer; StopHintHideTimer stops the
+// quick-hint timer and clears the quick-hint flag.
+void StopHintShowTimer();
+void StopHintHideTimer();
+
+// The library's hint window, null while no manager exists.
+TqbBarHintWindow* qbBarHintWindow();
+// Whether the hint window is showing; with it, its text and its rectangle
+// on the screen (for tools and tests). Either pointer may be null.
+bool qbBarHintShowing(AnsiString* text, RECT* screenRect);
+// The manager whose hint is pending or shown (null when none, or when that
+// manager died), and the two flags of the timing.
+TqbBarManager* qbBarHintManager();
+bool qbBarHintShown();
+bool qbBarQuickHint();
+// The walk through the hint timing that qvbars prints, one line each, for
+// `manager` (whose ShowHint is on and whose bar windows select nothing):
+// "More Buttons" asked for with the cursor at (100, 100) and read at 999,
+// 1000, 10999 and 11000 ms (with its screen rectangle while shown); asked
+// for with the cursor at (100, 790) and read after 1000 ms; a request with
+// nothing to show, then 399 ms later one at (780, 100), read at once; that
+// one withdrawn and 400 ms later one more, read at once. `moveCursor` puts
+// the cursor on a screen point, `advance` runs the layer's clock on by
+// milliseconds, dispatching the timers due.
+std::vector<AnsiString> qbBarHintScript(TqbBarManager* manager,
+                                        const std::function<void(POINT)>& moveCursor,
+                                        const std::function<void(unsigned)>& advance);
+// ---- end i37-plat ----

@@ -1,0 +1,633 @@
+// The item-class registry and the routines every bar, menu and control
+// shares: texts, arrows, glyph cells, mouse-leave tracking, work areas.
+
+#include "bars/Qbbar_p.h"
+
+#include "platform/gui/MMSystem.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+struct RegistryEntry {
+    TqbBarItemClass itemClass;
+    TqbBarItemControlClass controlClass;
+    bool visible = false;
+};
+
+std::vector<RegistryEntry>& Registry() {
+    static std::vector<RegistryEntry> entries;
+    return entries;
+}
+
+std::vector<TCustomqbBarControl*>& BarControls() {
+    static std::vector<TCustomqbBarControl*> list;
+    return list;
+}
+
+TCustomqbBarControl*& ActiveBar() {
+    static TCustomqbBarControl* active = nullptr;
+    return active;
+}
+
+HBRUSH& PatternBrushHandle() {
+    static HBRUSH brush = nullptr;
+    return brush;
+}
+
+} // namespace
+
+TqbBarDesigner* qbBarDesigner = nullptr;
+
+// ---------------------------------------------------------------------------
+// Item-class registry
+
+void qbBarRegisterItem(const TqbBarItemClass& itemClass, const TqbBarItemControlClass& controlClass,
+                       bool visible) {
+    Registry().push_back({itemClass, controlClass, visible});
+    if (itemClass.CreateComponent) {
+        RegisterClass(itemClass.Name, itemClass.CreateComponent);
+    }
+}
+
+void qbBarUnregisterItem(const TqbBarItemClass& itemClass) {
+    std::vector<RegistryEntry>& entries = Registry();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->itemClass == itemClass) {
+            const AnsiString name = it->itemClass.Name;
+            entries.erase(it);
+            UnRegisterClass(name);
+            return;
+        }
+    }
+}
+
+int qbBarItemCount() {
+    return static_cast<int>(Registry().size());
+}
+
+TqbBarItemClass qbBarItemClass(int index) {
+    if (index < 0 || index >= qbBarItemCount()) {
+        throw Exception(AnsiString::Format("List index out of bounds (%d)", index));
+    }
+    return Registry()[static_cast<size_t>(index)].itemClass;
+}
+
+int qbBarVisibleItemCount() {
+    return static_cast<int>(std::count_if(Registry().begin(), Registry().end(),
+                                          [](const RegistryEntry& e) { return e.visible; }));
+}
+
+TqbBarItemClass qbBarVisibleItemClass(int index) {
+    int n = 0;
+    for (const RegistryEntry& e : Registry()) {
+        if (e.visible) {
+            if (n == index) {
+                return e.itemClass;
+            }
+            ++n;
+        }
+    }
+    return {};
+}
+
+TqbBarItemControlClass qbBarItemControlClassOf(const std::type_info& type) {
+    for (const RegistryEntry& e : Registry()) {
+        if (e.itemClass.Type != nullptr && *e.itemClass.Type == type) {
+            return e.controlClass;
+        }
+    }
+    return {};
+}
+
+void qbBarClearRegistry() {
+    for (const RegistryEntry& e : Registry()) {
+        UnRegisterClass(e.itemClass.Name);
+    }
+    Registry().clear();
+}
+
+// ---------------------------------------------------------------------------
+// Bar windows
+
+void RegisterBarControl(TCustomqbBarControl* barControl) {
+    if (barControl != nullptr && !IsBarControlAlive(barControl)) {
+        BarControls().push_back(barControl);
+    }
+}
+
+void UnregisterBarControl(TCustomqbBarControl* barControl) {
+    std::vector<TCustomqbBarControl*>& list = BarControls();
+    list.erase(std::remove(list.begin(), list.end(), barControl), list.end());
+    if (ActiveBar() == barControl) {
+        ActiveBar() = nullptr;
+    }
+}
+
+bool IsBarControlAlive(const TCustomqbBarControl* barControl) {
+    const std::vector<TCustomqbBarControl*>& list = BarControls();
+    return barControl != nullptr && std::find(list.begin(), list.end(), barControl) != list.end();
+}
+
+int BarControlCount() {
+    return static_cast<int>(BarControls().size());
+}
+
+TCustomqbBarControl* ActiveBarControl() {
+    return ActiveBar();
+}
+
+void SetActiveBarControl(TCustomqbBarControl* barControl) {
+    ActiveBar() = barControl;
+}
+
+TCustomqbBarControl* GetRootBarControl(TCustomqbBarControl* barControl) {
+    TCustomqbBarControl* current = barControl;
+    while (current != nullptr && !current->IsDestroying() && current->GetParentBar() != nullptr) {
+        current = current->GetParentBar();
+    }
+    return current;
+}
+
+TCustomqbBarControl* GetRootToolbarControl(TCustomqbBarControl* barControl) {
+    return GetRootBarControl(barControl);
+}
+
+TCustomqbBarControl* GetItemRootBarControl(TqbBarItemControl* itemControl) {
+    return itemControl != nullptr ? GetRootBarControl(itemControl->GetParent()) : nullptr;
+}
+
+TCustomqbBarControl* GetItemRootToolbarControl(TqbBarItemControl* itemControl) {
+    return itemControl != nullptr ? GetRootToolbarControl(itemControl->GetParent()) : nullptr;
+}
+
+std::vector<TqbBarItem*>& InternalItemList() {
+    static std::vector<TqbBarItem*> list;
+    return list;
+}
+
+// ---------------------------------------------------------------------------
+// Windows and mouse
+
+HWND FindControlOfWindow(HWND window) {
+    for (HWND w = window; w != nullptr; w = GetParent(w)) {
+        if (TWinControl::FindControl(w) != nullptr) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+bool IsChildWindowOf(HWND window, HWND ancestor) {
+    if (window == nullptr || ancestor == nullptr) {
+        return false;
+    }
+    for (HWND w = GetParent(window); w != nullptr; w = GetParent(w)) {
+        if (w == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+HWND WindowAtScreenPoint(POINT point) {
+    HWND window = WindowFromPoint(point);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    // The top-level window under the point, then down its shown children.
+    for (HWND parent = GetParent(window); parent != nullptr; parent = GetParent(window)) {
+        window = parent;
+    }
+    for (;;) {
+        POINT client = point;
+        ScreenToClient(window, &client);
+        HWND child = ChildWindowFromPointEx(window, client, CWP_SKIPINVISIBLE);
+        if (child == nullptr || child == window) {
+            return window;
+        }
+        window = child;
+    }
+}
+
+bool LeftButtonPressed() {
+    const int vk = GetSystemMetrics(SM_SWAPBUTTON) != 0 ? VK_RBUTTON : VK_LBUTTON;
+    return (GetAsyncKeyState(vk) & 0x8000) != 0;
+}
+
+bool RightButtonPressed() {
+    const int vk = GetSystemMetrics(SM_SWAPBUTTON) != 0 ? VK_LBUTTON : VK_RBUTTON;
+    return (GetAsyncKeyState(vk) & 0x8000) != 0;
+}
+
+namespace {
+
+void ProcessMessages(UINT first, UINT last) {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, first, last, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        DispatchMessageA(&msg);
+    }
+}
+
+} // namespace
+
+void ProcessMouseMessages() {
+    ProcessMessages(WM_MOUSEFIRST, WM_MOUSELAST);
+}
+
+void ProcessPaintMessages() {
+    ProcessMessages(WM_PAINT, WM_PAINT);
+}
+
+bool IsMouseLeaveTracked(HWND window) {
+    if (window == nullptr) {
+        return false;
+    }
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_QUERY, window, 0};
+    return TrackMouseEvent(&track) && (track.dwFlags & TME_LEAVE) != 0 && track.hwndTrack == window;
+}
+
+void StartMouseLeaveTracking(HWND window) {
+    if (window == nullptr || IsMouseLeaveTracked(window)) {
+        return;
+    }
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, window, 0};
+    TrackMouseEvent(&track);
+}
+
+void StopMouseLeaveTracking(HWND window) {
+    if (!IsMouseLeaveTracked(window)) {
+        return;
+    }
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_CANCEL, window, 0};
+    TrackMouseEvent(&track);
+    SendMessageA(window, WM_MOUSELEAVE, 0, 0);
+}
+
+RECT GetWorkArea(POINT point) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(MONITORINFO);
+    HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
+    if (monitor != nullptr && GetMonitorInfoA(monitor, &info)) {
+        return info.rcWork;
+    }
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+int GetSmallCaptionHeight() {
+    return GetSystemMetrics(SM_CYSMCAPTION);
+}
+
+void PlayMenuSound(int index) {
+    static const char* const aliases[2] = {"MenuPopup", "MenuCommand"};
+    if (index < 0 || index > 1) {
+        return;
+    }
+    PlaySoundA(aliases[index], nullptr,
+               SND_ALIAS | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP | SND_NOWAIT);
+}
+
+// ---------------------------------------------------------------------------
+// Texts, fonts and colours
+
+AnsiString GetTextOf(const AnsiString& caption) {
+    std::string text = caption.c_str();
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i;
+        }
+        result += text[i];
+    }
+    return AnsiString(result.c_str());
+}
+
+TqbBarItemVisible VisibleToqbBarVisible(bool visible) {
+    return visible ? ivAlways : ivNever;
+}
+
+HFONT CloneFont(HFONT font) {
+    LOGFONTA description{};
+    if (font == nullptr || GetObjectA(font, sizeof(description), &description) == 0) {
+        return nullptr;
+    }
+    return CreateFontIndirectA(&description);
+}
+
+void CreateEditFontHandle(TFont* font, HFONT& handle, bool scaled) {
+    if (handle != nullptr) {
+        DeleteObject(handle);
+        handle = nullptr;
+    }
+    if (font == nullptr) {
+        return;
+    }
+    LOGFONTA description{};
+    GetObjectA(font->GetHandle(), sizeof(description), &description);
+    if (scaled) {
+        LOGFONTA iconTitle{};
+        if (SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof(iconTitle), &iconTitle, 0)) {
+            description.lfHeight = iconTitle.lfHeight;
+        }
+        if (description.lfHeight >= -10) {
+            description.lfHeight = -11;
+        }
+    }
+    handle = CreateFontIndirectA(&description);
+}
+
+COLORREF GetRealColor(COLORREF color) {
+    return color;
+}
+
+COLORREF AdjustedSystemColor(int systemColor, int red, int green, int blue) {
+    const COLORREF c = GetSysColor(systemColor);
+    auto channel = [](int value, int delta) { return std::clamp(value + delta, 0, 255); };
+    return RGB(channel(GetRValue(c), red), channel(GetGValue(c), green),
+               channel(GetBValue(c), blue));
+}
+
+void CheckEditWidth(int& width) {
+    width = std::clamp(width, 20, 600);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void FrameFlatSelRect(HDC dc, const RECT& rect) {
+    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+    FrameRect(dc, &rect, brush);
+    DeleteObject(brush);
+}
+
+int ItemArrowSize(const RECT& rect, TqbArrowType arrowType) {
+    const int d =
+        arrowType == atRight ? (rect.Bottom - rect.Top) - 6 : (rect.Right - rect.Left) - 8;
+    return std::max(3, (d % 2 != 0 ? 1 : 0) + (d - 1) / 2);
+}
+
+void ItemArrowCorners(const RECT& rect, TqbArrowType arrowType, int size, POINT corners[3]) {
+    const int s = size;
+    if (arrowType == atRight) {
+        const int x = (rect.Left + rect.Right - s) / 2;
+        const int y = (rect.Top + rect.Bottom - 2 * s + 1) / 2;
+        corners[0] = {x, y};
+        corners[1] = {x, y + 2 * s - 2};
+        corners[2] = {x + s - 1, y + s - 1};
+    } else {
+        const int x = (rect.Left + rect.Right - 2 * s + 1) / 2;
+        const int y = (rect.Top + rect.Bottom - s) / 2;
+        corners[0] = {x, y};
+        corners[1] = {x + 2 * s - 2, y};
+        corners[2] = {x + s - 1, y + s - 1};
+    }
+}
+
+void DrawItemArrow(HDC dc, RECT rect, TqbArrowType arrowType, bool enabled, bool selected,
+                   bool flat) {
+    DrawLargeItemArrow(dc, rect, arrowType, ItemArrowSize(rect, arrowType), selected, enabled,
+                       flat);
+}
+
+void DrawLargeItemArrow(HDC dc, RECT rect, TqbArrowType arrowType, int size, bool selected,
+                        bool enabled, bool flat) {
+    const int colorIndex =
+        !enabled ? COLOR_BTNSHADOW : (selected ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT);
+    const COLORREF color = GetSysColor(colorIndex);
+    POINT p[3];
+    ItemArrowCorners(rect, arrowType, size, p);
+    HPEN pen = CreatePen(PS_SOLID, 1, color);
+    HBRUSH brush = CreateSolidBrush(color);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    Polygon(dc, p, 3);
+    if (!enabled && !flat) {
+        // The embossed edge below the triangle's lower side.
+        HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+        SelectObject(dc, light);
+        const int x = p[0].x;
+        const int y = p[0].y;
+        const int s = size;
+        if (arrowType == atRight) {
+            MoveToEx(dc, x + s - 1, y + s, nullptr);
+            LineTo(dc, x, y + 2 * s - 1);
+            MoveToEx(dc, x + s, y + s, nullptr);
+            LineTo(dc, x, y + 2 * s);
+        } else {
+            MoveToEx(dc, x + s, y + s - 1, nullptr);
+            LineTo(dc, x + 2 * s - 1, y);
+            MoveToEx(dc, x + s, y + s, nullptr);
+            LineTo(dc, x + 2 * s, y);
+        }
+        SelectObject(dc, pen);
+        DeleteObject(light);
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+void DrawVerticalGradient(TCanvas* canvas, const RECT& rect, uint8_t red1, uint8_t red2,
+                          uint8_t green1, uint8_t green2, uint8_t blue1, uint8_t blue2) {
+    HDC dc = canvas->GetHandle();
+    const int height = rect.Bottom - rect.Top;
+    int top = rect.Top;
+    for (int i = 0; i < 256; ++i) {
+        const int bottom = rect.Top + MulDiv(i + 1, height, 256);
+        const int r = red1 + MulDiv(red2 - red1, i, 255);
+        const int g = green1 + MulDiv(green2 - green1, i, 255);
+        const int b = blue1 + MulDiv(blue2 - blue1, i, 255);
+        if (bottom > top) {
+            RECT band{rect.Left, top, rect.Right, bottom};
+            HBRUSH brush = CreateSolidBrush(RGB(r, g, b));
+            FillRect(dc, &band, brush);
+            DeleteObject(brush);
+        }
+        top = std::max(top, bottom);
+    }
+}
+
+namespace {
+
+// A memory device context with one bitmap selected, both freed together.
+class MemoryBitmap {
+public:
+    MemoryBitmap(HDC reference, int width, int height, bool monochrome)
+        : dc_(CreateCompatibleDC(reference)),
+          bitmap_(monochrome ? CreateBitmap(width, height, 1, 1, nullptr)
+                             : CreateCompatibleBitmap(reference, width, height)) {
+        old_ = SelectObject(dc_, bitmap_);
+    }
+    ~MemoryBitmap() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    MemoryBitmap(const MemoryBitmap&) = delete;
+    MemoryBitmap& operator=(const MemoryBitmap&) = delete;
+    HDC dc() const { return dc_; }
+    HBITMAP bitmap() const { return bitmap_; }
+
+private:
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+};
+
+// The brush-through raster operation: the pattern where the source is
+// white, the destination where it is black.
+constexpr DWORD kPatternThroughMask = 0x00E20746;
+
+// Paints `color` through the mask's clear pixels at (x, y), stretched.
+void PaintThroughMask(HDC dest, int x, int y, int width, int height, HDC mask, int maskWidth,
+                      int maskHeight, COLORREF color) {
+    HBRUSH brush = CreateSolidBrush(color);
+    HGDIOBJ old = SelectObject(dest, brush);
+    // The mask's clear (visible) pixels arrive white, its set ones black.
+    const COLORREF oldText = SetTextColor(dest, RGB(255, 255, 255));
+    const COLORREF oldBk = SetBkColor(dest, RGB(0, 0, 0));
+    StretchBlt(dest, x, y, width, height, mask, 0, 0, maskWidth, maskHeight, kPatternThroughMask);
+    SetTextColor(dest, oldText);
+    SetBkColor(dest, oldBk);
+    SelectObject(dest, old);
+    DeleteObject(brush);
+}
+
+} // namespace
+
+void TransparentDraw(HDC dc, HBRUSH brush, const RECT& target, const RECT& glyphRect,
+                     TBitmap* bitmap, TCustomImageList* images, int imageIndex, bool enabled,
+                     bool greyed, bool flat, bool selected, bool down, TColor imageBkColor) {
+    const int width = target.Right - target.Left;
+    const int height = target.Bottom - target.Top;
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const bool fromBitmap = bitmap != nullptr && !bitmap->GetEmpty();
+    if (!fromBitmap && (images == nullptr || imageIndex < 0 || imageIndex >= images->GetCount())) {
+        RECT r{0, 0, width, height};
+        MemoryBitmap work(dc, width, height, false);
+        FillRect(work.dc(), &r, brush);
+        BitBlt(dc, target.Left, target.Top, width, height, work.dc(), 0, 0, SRCCOPY);
+        return;
+    }
+    const int gw = fromBitmap ? bitmap->GetWidth() : images->GetWidth();
+    const int gh = fromBitmap ? bitmap->GetHeight() : images->GetHeight();
+    const int gx = glyphRect.Left - target.Left;
+    const int gy = glyphRect.Top - target.Top;
+    const int dw = glyphRect.Right - glyphRect.Left;
+    const int dh = glyphRect.Bottom - glyphRect.Top;
+
+    MemoryBitmap work(dc, width, height, false);
+    RECT all{0, 0, width, height};
+    FillRect(work.dc(), &all, brush);
+
+    // The glyph in colour, its transparent colour that of the bottom-left pixel.
+    MemoryBitmap glyph(dc, gw, gh, false);
+    if (fromBitmap) {
+        BitBlt(glyph.dc(), 0, 0, gw, gh, bitmap->GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
+    } else {
+        RECT g{0, 0, gw, gh};
+        HBRUSH bk = CreateSolidBrush(ColorToRGB(imageBkColor));
+        FillRect(glyph.dc(), &g, bk);
+        DeleteObject(bk);
+        ImageList_Draw(images->GetHandle(), imageIndex, glyph.dc(), 0, 0, ILD_NORMAL);
+    }
+    // An image list's glyph shows where it is not the background it was
+    // drawn on when disabled; otherwise the bottom-left pixel is transparent.
+    const COLORREF transparent =
+        !enabled && !fromBitmap ? ColorToRGB(imageBkColor) : GetPixel(glyph.dc(), 0, gh - 1);
+    if (enabled && greyed) {
+        for (int y = 0; y < gh; ++y) {
+            for (int x = 0; x < gw; ++x) {
+                const COLORREF c = GetPixel(glyph.dc(), x, y);
+                if (c != transparent) {
+                    const int mean = (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+                    SetPixelV(glyph.dc(), x, y, RGB(mean, mean, mean));
+                }
+            }
+        }
+    }
+
+    // The mask: set where the glyph is transparent.
+    MemoryBitmap mask(dc, gw, gh, true);
+    SetBkColor(glyph.dc(), transparent);
+    BitBlt(mask.dc(), 0, 0, gw, gh, glyph.dc(), 0, 0, SRCCOPY);
+
+    if (enabled) {
+        int x = gx;
+        int y = gy;
+        const bool lifted = flat && selected && !down;
+        if (lifted) {
+            // The shadow: button shadow where the glyph shows, the brush's
+            // own fill where it is transparent.
+            PaintThroughMask(work.dc(), gx + 1, gy + 1, dw, dh, mask.dc(), gw, gh,
+                             GetSysColor(COLOR_BTNSHADOW));
+            --x;
+            --y;
+        }
+        SetTextColor(work.dc(), RGB(0, 0, 0));
+        SetBkColor(work.dc(), RGB(255, 255, 255));
+        SetTextColor(glyph.dc(), RGB(0, 0, 0));
+        SetBkColor(glyph.dc(), RGB(255, 255, 255));
+        StretchBlt(glyph.dc(), 0, 0, gw, gh, mask.dc(), 0, 0, gw, gh, SRCPAINT);
+        const bool blackFace = GetSysColor(COLOR_BTNFACE) == RGB(0, 0, 0) && !greyed && !lifted;
+        if (blackFace) {
+            StretchBlt(work.dc(), x, y, dw, dh, glyph.dc(), 0, 0, gw, gh, SRCAND);
+            StretchBlt(work.dc(), x, y, dw, dh, mask.dc(), 0, 0, gw, gh, MERGEPAINT);
+        } else {
+            StretchBlt(work.dc(), x, y, dw, dh, mask.dc(), 0, 0, gw, gh, MERGEPAINT);
+            StretchBlt(work.dc(), x, y, dw, dh, glyph.dc(), 0, 0, gw, gh, SRCAND);
+        }
+    } else {
+        if (!flat) {
+            PaintThroughMask(work.dc(), gx + 1, gy + 1, dw, dh, mask.dc(), gw, gh,
+                             GetSysColor(COLOR_BTNHIGHLIGHT));
+        }
+        PaintThroughMask(work.dc(), gx, gy, dw, dh, mask.dc(), gw, gh,
+                         GetSysColor(COLOR_BTNSHADOW));
+    }
+    BitBlt(dc, target.Left, target.Top, width, height, work.dc(), 0, 0, SRCCOPY);
+}
+
+void RebuildPatternBrush() {
+    HBRUSH& brush = PatternBrushHandle();
+    if (brush != nullptr) {
+        DeleteObject(brush);
+        brush = nullptr;
+    }
+    HDC screen = GetDC(nullptr);
+    MemoryBitmap checker(screen, 8, 8, false);
+    ReleaseDC(nullptr, screen);
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            SetPixelV(checker.dc(), x, y, (x % 2) == (y % 2) ? face : light);
+        }
+    }
+    // The brush keeps a copy of the bitmap.
+    brush = CreatePatternBrush(checker.bitmap());
+}
+
+HBRUSH PatternBrush() {
+    return PatternBrushHandle();
+}
+
+void qbBarDeletePatternBrush() {
+    HBRUSH& brush = PatternBrushHandle();
+    if (brush != nullptr) {
+        DeleteObject(brush);
+        brush = nullptr;
+    }
+}

@@ -1,0 +1,74 @@
+// The unit's start-up and shut-down: the lists, the checker brush, the
+// item classes it registers, the cursors of item dragging and edit sizing.
+
+#include "bars/Qbbar_p.h"
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/Resources.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool started = false;
+bool exitRegistered = false;
+
+// The registered item classes in registration order; the later toolbar
+// issues add theirs at their places of the table.
+std::vector<std::pair<TqbBarItemClass, TqbBarItemControlClass>> StandardClasses() {
+    return {
+        {qbItemClassOf<TqbBarButton>("TqbBarButton"),
+         qbItemControlClassOf<TqbBarButtonControl>("TqbBarButtonControl")},
+    };
+}
+
+} // namespace
+
+const char* const qbBarCursorNames[4] = {"QBBARDRAGCURSOR", "QBBARDRAGCOPYCURSOR",
+                                         "QBBARDRAGNODROPCURSOR", "QBBAREDITSIZINGCURSOR"};
+
+bool qbBarUnitStarted() {
+    return started;
+}
+
+void qbBarUnitStartUp() {
+    if (started) {
+        return;
+    }
+    started = true;
+    qbBarManagerList = new TqbBarManagerList;
+    InternalItemList().clear();
+    RebuildPatternBrush();
+    RegisterClass("TqbBarGroup",
+                  [](TComponent* owner) -> TComponent* { return new TqbBarGroup(owner); });
+    for (const auto& [itemClass, controlClass] : StandardClasses()) {
+        qbBarRegisterItem(itemClass, controlClass, true);
+    }
+    if (Screen != nullptr) {
+        for (int i = 0; i < 4; ++i) {
+            Screen->Cursors[crqbBarDragCursor + i] = LoadCursorA(HInstance, qbBarCursorNames[i]);
+        }
+    }
+    if (!exitRegistered) {
+        exitRegistered = true;
+        std::atexit(qbBarUnitShutDown);
+    }
+}
+
+void qbBarUnitShutDown() {
+    if (!started) {
+        return;
+    }
+    const auto classes = StandardClasses();
+    for (auto it = classes.rbegin(); it != classes.rend(); ++it) {
+        qbBarUnregisterItem(it->first);
+    }
+    qbBarClearRegistry();
+    qbBarDeletePatternBrush();
+    InternalItemList().clear();
+    delete qbBarManagerList;
+    qbBarManagerList = nullptr;
+    UnRegisterClass("TqbBarGroup");
+    started = false;
+}
