@@ -329,7 +329,8 @@ void TqbBarItemLink::SetUserDefine(TqbBarUserDefines Value) {
 }
 
 void TqbBarItemLink::SetUserGlyph(TBitmap* Value) {
-    FUserGlyph->Assign(Value);
+    const TBitmap empty;
+    FUserGlyph->Assign(Value != nullptr ? Value : &empty);
     FUserDefine << udGlyph;
     if (FControl != nullptr) {
         FControl->GlyphChanged();
