@@ -245,6 +245,9 @@ void TqbBarItemLink::SetVisible(bool Value) {
         FLoadedVisible = Value;
         return;
     }
+    // The pending value follows too, so that a later Loaded re-applies
+    // this one rather than one from before.
+    FLoadedVisible = Value;
     if (Value == FVisible) {
         return;
     }

@@ -104,6 +104,17 @@ TEST_F(ItemLinks, Lists) {
     EXPECT_EQ(Visible(), "C");
     EXPECT_TRUE(links_->HasItem(c->GetItem()));
     EXPECT_FALSE(links_->HasItem(itemA));
+
+    // While the manager loads a link's visibility waits for Loaded.
+    manager_->ComponentState << csLoading;
+    c->SetVisible(false);
+    EXPECT_TRUE(c->GetVisible());
+    manager_->ComponentState >> csLoading;
+    links_->Loaded(false);
+    EXPECT_TRUE(c->GetVisible());
+    links_->Loaded(true);
+    EXPECT_FALSE(c->GetVisible());
+    EXPECT_EQ(Visible(), "");
 }
 
 TEST_F(ItemLinks, BeginGroup) {
