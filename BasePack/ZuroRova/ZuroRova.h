@@ -550,12 +550,12 @@ private:
 
 struct TZuroRovaCellProperties {
     Variant CustomData;
-    WideString Formula;
+    // (The formula's text lives in the cell's formula bookkeeping, Calc.)
     WideString Format;
     AnsiString Hint;
     TPersistent* Object = nullptr;
     int32_t SortTag = 0;
-    uint64_t CalcTag = 0;
+    // (The calculation tag lives in the formula bookkeeping too.)
     // Colour codes: 0 not set, black stored as clDefault.
     TColor Color = 0;
     TColor SelectedColor = 0;
@@ -627,7 +627,7 @@ public:
     void WriteFFormula(const WideString& formula);
     WideString ReadFormat() const;
     void WriteFormat(const WideString& value);
-    uint64_t ReadFCalcTag() const { return Properties ? Properties->CalcTag : 0; }
+    uint64_t ReadFCalcTag() const;
     void WriteFCalcTag(uint64_t tag);
     AnsiString GetHint() const;
     void SetHint(const AnsiString& value);

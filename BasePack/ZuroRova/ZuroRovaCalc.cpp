@@ -15,8 +15,7 @@ uint64_t recalcCounter = 0;
 std::vector<TZuroRovaCell*> formulaCells;
 std::size_t formulaHoles = 0;
 // Who reads each position; no grid has the serial of the empty key.
-TZuroRovaFlatMap<TCellKey, std::vector<TZuroRovaCell*>, TCellKeyHash> referrers{
-    TCellKey{~uint64_t(0), 0, 0}};
+TZuroRovaFlatMap<TCellKey, TReferrerList, TCellKeyHash> referrers{TCellKey{~uint64_t(0), 0, 0}};
 std::unordered_map<uint64_t, TZuroRova*> grids;
 
 TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {
@@ -27,28 +26,22 @@ TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {
 }
 
 bool HasFormula(const TZuroRovaCell* cell) {
-    return cell->Properties && !cell->Properties->Formula.IsEmpty();
+    return cell->Calc && !cell->Calc->formula.IsEmpty();
 }
 
 void RemoveReferrer(const TCellKey& key, TZuroRovaCell* cell) {
-    std::vector<TZuroRovaCell*>* list = referrers.Find(key);
+    TReferrerList* list = referrers.Find(key);
     if (!list) {
         return;
     }
-    auto pos = std::find(list->begin(), list->end(), cell);
-    if (pos != list->end()) {
-        list->erase(pos);
-    }
+    list->Remove(cell);
     if (list->empty()) {
         referrers.Erase(key);
     }
 }
 
 void AddReferrer(const TCellKey& key, TZuroRovaCell* cell) {
-    auto& list = referrers[key];
-    if (std::find(list.begin(), list.end(), cell) == list.end()) {
-        list.push_back(cell);
-    }
+    referrers[key].Add(cell);
 }
 
 TZuroRovaCell* CellAt(TZuroRova* grid, int32_t col, int32_t row) {
@@ -80,15 +73,15 @@ bool Calculate(TZuroRovaCell* cell, bool circular) {
         grid->RecalculateCell(cell, doCalculate, value);
         if (doCalculate && HasFormula(cell)) {
             evaluated = true;
-            const WideString formula = cell->Properties->Formula;
+            const WideString formula = cell->Calc->formula.Get();
             const TFormulaProgram& program = CellProgram(cell, formula);
             TZuroRovaExpression expression(grid, cell);
             WideString text;
             bool selfReference = false;
             expression.Evaluate(program, cell->Calc->programOrigin, formula, text, result,
                                 selfReference);
-            if (!(text == formula) && cell->Properties) {
-                cell->Properties->Formula = text;
+            if (!(text == formula) && HasFormula(cell)) {
+                cell->Calc->formula.Set(text);
             }
             CommitReferences(cell, expression.TakeReferences());
         } else if (!doCalculate) {
@@ -170,7 +163,7 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
 }
 
 void MarkReferrersDirty(TZuroRovaCell* cell, uint64_t pass) {
-    const std::vector<TZuroRovaCell*>* list = referrers.Find(KeyOf(cell));
+    const TReferrerList* list = referrers.Find(KeyOf(cell));
     if (!list) {
         return;
     }
@@ -376,7 +369,7 @@ void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs) {
     for (const TCellKey& k : added) {
         AddReferrer(k, cell);
     }
-    d.refs = std::move(refs);
+    d.refs.Assign(refs);
 }
 
 bool AddCellReference(TZuroRovaCell* cell, TZuroRova* grid, int32_t col, int32_t row) {
@@ -385,9 +378,9 @@ bool AddCellReference(TZuroRovaCell* cell, TZuroRova* grid, int32_t col, int32_t
         return false;
     }
     TZuroRovaCell::TCalcData& d = Data(cell);
-    auto pos = std::lower_bound(d.refs.begin(), d.refs.end(), key);
+    const TCellKey* pos = std::lower_bound(d.refs.begin(), d.refs.end(), key);
     if (pos == d.refs.end() || !(*pos == key)) {
-        d.refs.insert(pos, key);
+        d.refs.Insert(pos, key);
     }
     AddReferrer(key, cell);
     return true;
@@ -447,7 +440,7 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
     }
     while (head < queue.size()) {
         TZuroRovaCell* x = queue[head++];
-        const std::vector<TZuroRovaCell*>* list = referrers.Find(KeyOf(x));
+        const TReferrerList* list = referrers.Find(KeyOf(x));
         if (!list) {
             continue;
         }
@@ -513,14 +506,14 @@ void RewriteAll(bool encode) {
         }
         TZuroRovaExpression expression(cell->GetGrid(), cell);
         WideString out;
-        const WideString formula = cell->Properties->Formula;
+        const WideString formula = cell->Calc->formula.Get();
         if (encode) {
             expression.EncodeReferences(formula, out);
         } else {
             expression.DecodeReferences(formula, out);
         }
         if (!(out == formula) && !out.IsEmpty()) {
-            cell->Properties->Formula = out;
+            cell->Calc->formula.Set(out);
             Data(cell).refsStale = true;
             Data(cell).program = TFormulaProgramRef();
         }
