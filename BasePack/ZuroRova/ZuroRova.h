@@ -317,7 +317,10 @@ private:
                static_cast<uint32_t>(row);
     }
     template <class Pred> void DestroyWhere(Pred pred);
-    std::unordered_map<int32_t, TZuroRovaCell*> byId_;
+    // Built at the first look-up by ID (references to cell IDs are decoded
+    // only around structural edits), then kept current.
+    mutable std::unordered_map<int32_t, TZuroRovaCell*> byId_;
+    mutable bool byIdBuilt_ = false;
     // Open addressing: a row is searched column by column, mostly in vain.
     TZuroRovaFlatMap<uint64_t, TZuroRovaCell*, std::hash<uint64_t>> byPos_{~uint64_t(0)};
     mutable bool unsorted_ = false;
