@@ -182,8 +182,11 @@ struct TPassResult {
 // Calculates the pass set in dependency order: the strongly connected parts
 // of the reference graph, found without recursion, come out with the cells
 // they read first. A part of more than one cell, or a cell reading itself,
-// is a cycle.
-void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult& result) {
+// is a cycle. In a pass whose set is all dirty from the start (a full
+// recalculation) no referrer needs marking: a cell is made clean only by
+// another pass taking it into its own set.
+void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult& result,
+             bool allDirty) {
     // The frames' edges live on one stack of their own: a frame's edges are
     // dropped when the frame is.
     struct Frame {
@@ -219,7 +222,9 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
                 result.changedGrids.push_back(grid);
             }
             result.changedCells.push_back(cell);
-            MarkReferrersDirty(cell, pass);
+            if (!allDirty) {
+                MarkReferrersDirty(cell, pass);
+            }
         }
     };
     for (TZuroRovaCell* root : set) {
@@ -457,7 +462,7 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
         }
     }
     TPassResult result;
-    RunPass(set, pass, result);
+    RunPass(set, pass, result, false);
     for (TZuroRovaCell* s : start) {
         if (std::find(result.changedCells.begin(), result.changedCells.end(), s) !=
             result.changedCells.end()) {
@@ -487,7 +492,7 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
         }
     }
     TPassResult result;
-    RunPass(set, pass, result);
+    RunPass(set, pass, result, true);
     for (TZuroRova* grid : result.changedGrids) {
         try {
             grid->Recalculated();
