@@ -689,3 +689,40 @@ TEST_F(RecalcTest, AFormulaCellNeedsNoRecordForItsTextAndTag) {
     EXPECT_TRUE(cell->IsEmpty());
     EXPECT_EQ(cell->Properties, nullptr);
 }
+
+// A full pass leaves the marking of referrers out (its whole set is dirty);
+// a handler that changes an input in the middle of it starts a pass of its
+// own, and the cells that pass takes are evaluated again when the full pass
+// reaches them: values, evaluations and reports stay as they were.
+TEST_F(RecalcTest, AChangeFromAHandlerInTheMiddleOfAFullPass) {
+    Set("A1", Variant(1.0));
+    SetF("B1", "A1+1");
+    SetF("C1", "B1*2");
+    Set("D1", Variant(5.0));
+    SetF("E1", "D1+C1");
+    SetF("F1", "E1+B1");
+    // With formulas off the inputs change; switching them on recalculates
+    // everything over the references recorded before.
+    grid_->SetSpreadsheetEnabled(false);
+    Set("A1", Variant(10.0));
+    Watch(grid_);
+    bool changedOnce = false;
+    grid_->OnCellRecalculated = [&](TComponent* sender, TZuroRovaCell* cell) {
+        changed_.push_back(std::string(sender->GetName().c_str()) + "!" +
+                           cell->GetA1Name().c_str());
+        if (cell->GetA1Name() == "B1" && !changedOnce) {
+            changedOnce = true;
+            Set("D1", Variant(7.0));
+        }
+    };
+    Reset();
+    grid_->SetSpreadsheetEnabled(true);
+    EXPECT_EQ(Get("B1").AsDouble(), 11);
+    EXPECT_EQ(Get("C1").AsDouble(), 22);
+    EXPECT_EQ(Get("E1").AsDouble(), 29);
+    EXPECT_EQ(Get("F1").AsDouble(), 40);
+    EXPECT_EQ(evaluations_,
+              (std::map<std::string, int>{{"B1", 1}, {"C1", 1}, {"E1", 2}, {"F1", 2}}));
+    EXPECT_EQ(changed_, (std::vector<std::string>{"Grid1!B1", "Grid1!E1", "Grid1!F1", "Grid1!C1",
+                                                  "Grid1!E1", "Grid1!F1"}));
+}
