@@ -726,3 +726,31 @@ TEST_F(RecalcTest, AChangeFromAHandlerInTheMiddleOfAFullPass) {
     EXPECT_EQ(changed_, (std::vector<std::string>{"Grid1!B1", "Grid1!E1", "Grid1!F1", "Grid1!C1",
                                                   "Grid1!E1", "Grid1!F1"}));
 }
+
+// References added one by one keep the list sorted and each once (found by a
+// binary search), as the list grows past the one it holds in place.
+TEST_F(RecalcTest, ReferencesAddedOneByOneAreFoundAndDropped) {
+    SetF("B1", "1");
+    TZuroRovaCell* cell = Cell("B1");
+    const std::vector<std::pair<const char*, bool>> additions = {
+        {"C3", true}, {"A1", true}, {"B2", true}, {"A1", true}, {"B1", false},
+        {"Z9", true}, {"A2", true}, {"C3", true}, {"A3", true}};
+    for (const auto& [name, added] : additions) {
+        TZuroRovaCell* target = Cell(name);
+        EXPECT_EQ(AddCellReference(cell, grid_, target->GetAbsoluteCol(), target->GetAbsoluteRow()),
+                  added)
+            << name;
+    }
+    for (const char* name : {"A1", "A2", "A3", "B2", "C3", "Z9"}) {
+        EXPECT_TRUE(CellRefersTo(cell, Cell(name))) << name;
+        EXPECT_TRUE(FindCellReferrers(Cell(name))) << name;
+    }
+    for (const char* name : {"B1", "B3", "C2", "Z8"}) {
+        EXPECT_FALSE(CellRefersTo(cell, Cell(name))) << name;
+        EXPECT_FALSE(FindCellReferrers(Cell(name))) << name;
+    }
+    SetF("B1", "");
+    for (const char* name : {"A1", "A2", "A3", "B2", "C3", "Z9"}) {
+        EXPECT_FALSE(FindCellReferrers(Cell(name))) << name;
+    }
+}
