@@ -47,6 +47,13 @@ WideString Name(const char* col, int row) {
     return AnsiToWide(AnsiString(col) + IntToStr(row));
 }
 
+// The heap in use, blocks of their own mapping included: the large tables
+// of a sheet may be mapped apart from the heap.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 struct Sheet {
     std::unique_ptr<TComponent> form = std::make_unique<TComponent>(nullptr);
     TZuroRova* grid = nullptr;
@@ -54,7 +61,7 @@ struct Sheet {
 
     explicit Sheet(bool fanIn, bool enable = true) {
         SetFormatSettingsPreset("en");
-        const std::size_t before = mallinfo2().uordblks;
+        const std::size_t before = HeapInUse();
         grid = new TZuroRova(form.get());
         grid->SetName("Grid1");
         grid->SetColCount(3);
@@ -79,7 +86,7 @@ struct Sheet {
             return;
         }
         grid->SetSpreadsheetEnabled(true);
-        const std::size_t after = mallinfo2().uordblks;
+        const std::size_t after = HeapInUse();
         bytesPerFormula = static_cast<double>(after - before) / FormulaCellCount();
     }
 };

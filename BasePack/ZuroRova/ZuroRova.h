@@ -318,7 +318,10 @@ private:
                static_cast<uint32_t>(row);
     }
     template <class Pred> void DestroyWhere(Pred pred);
-    std::unordered_map<int32_t, TZuroRovaCell*> byId_;
+    // Built at the first look-up by ID (references to cell IDs are decoded
+    // only around structural edits), then kept current.
+    mutable std::unordered_map<int32_t, TZuroRovaCell*> byId_;
+    mutable bool byIdBuilt_ = false;
     // Open addressing: a row is searched column by column, mostly in vain.
     TZuroRovaFlatMap<uint64_t, TZuroRovaCell*, std::hash<uint64_t>> byPos_{~uint64_t(0)};
     mutable bool unsorted_ = false;
@@ -551,12 +554,12 @@ private:
 
 struct TZuroRovaCellProperties {
     Variant CustomData;
-    WideString Formula;
+    // (The formula's text lives in the cell's formula bookkeeping, Calc.)
     WideString Format;
     AnsiString Hint;
     TPersistent* Object = nullptr;
     int32_t SortTag = 0;
-    uint64_t CalcTag = 0;
+    // (The calculation tag lives in the formula bookkeeping too.)
     // Colour codes: 0 not set, black stored as clDefault.
     TColor Color = 0;
     TColor SelectedColor = 0;
@@ -628,7 +631,7 @@ public:
     void WriteFFormula(const WideString& formula);
     WideString ReadFormat() const;
     void WriteFormat(const WideString& value);
-    uint64_t ReadFCalcTag() const { return Properties ? Properties->CalcTag : 0; }
+    uint64_t ReadFCalcTag() const;
     void WriteFCalcTag(uint64_t tag);
     AnsiString GetHint() const;
     void SetHint(const AnsiString& value);

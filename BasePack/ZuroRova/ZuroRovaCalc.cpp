@@ -15,8 +15,7 @@ uint64_t recalcCounter = 0;
 std::vector<TZuroRovaCell*> formulaCells;
 std::size_t formulaHoles = 0;
 // Who reads each position; no grid has the serial of the empty key.
-TZuroRovaFlatMap<TCellKey, std::vector<TZuroRovaCell*>, TCellKeyHash> referrers{
-    TCellKey{~uint64_t(0), 0, 0}};
+TZuroRovaFlatMap<TCellKey, TReferrerList, TCellKeyHash> referrers{TCellKey{~uint64_t(0), 0, 0}};
 std::unordered_map<uint64_t, TZuroRova*> grids;
 
 TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {
@@ -27,28 +26,22 @@ TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {
 }
 
 bool HasFormula(const TZuroRovaCell* cell) {
-    return cell->Properties && !cell->Properties->Formula.IsEmpty();
+    return cell->Calc && !cell->Calc->formula.IsEmpty();
 }
 
 void RemoveReferrer(const TCellKey& key, TZuroRovaCell* cell) {
-    std::vector<TZuroRovaCell*>* list = referrers.Find(key);
+    TReferrerList* list = referrers.Find(key);
     if (!list) {
         return;
     }
-    auto pos = std::find(list->begin(), list->end(), cell);
-    if (pos != list->end()) {
-        list->erase(pos);
-    }
+    list->Remove(cell);
     if (list->empty()) {
         referrers.Erase(key);
     }
 }
 
 void AddReferrer(const TCellKey& key, TZuroRovaCell* cell) {
-    auto& list = referrers[key];
-    if (std::find(list.begin(), list.end(), cell) == list.end()) {
-        list.push_back(cell);
-    }
+    referrers[key].Add(cell);
 }
 
 TZuroRovaCell* CellAt(TZuroRova* grid, int32_t col, int32_t row) {
@@ -80,15 +73,15 @@ bool Calculate(TZuroRovaCell* cell, bool circular) {
         grid->RecalculateCell(cell, doCalculate, value);
         if (doCalculate && HasFormula(cell)) {
             evaluated = true;
-            const WideString formula = cell->Properties->Formula;
+            const WideString formula = cell->Calc->formula.Get();
             const TFormulaProgram& program = CellProgram(cell, formula);
             TZuroRovaExpression expression(grid, cell);
             WideString text;
             bool selfReference = false;
             expression.Evaluate(program, cell->Calc->programOrigin, formula, text, result,
                                 selfReference);
-            if (!(text == formula) && cell->Properties) {
-                cell->Properties->Formula = text;
+            if (!(text == formula) && HasFormula(cell)) {
+                cell->Calc->formula.Set(text);
             }
             CommitReferences(cell, expression.TakeReferences());
         } else if (!doCalculate) {
@@ -170,7 +163,7 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
 }
 
 void MarkReferrersDirty(TZuroRovaCell* cell, uint64_t pass) {
-    const std::vector<TZuroRovaCell*>* list = referrers.Find(KeyOf(cell));
+    const TReferrerList* list = referrers.Find(KeyOf(cell));
     if (!list) {
         return;
     }
@@ -189,8 +182,11 @@ struct TPassResult {
 // Calculates the pass set in dependency order: the strongly connected parts
 // of the reference graph, found without recursion, come out with the cells
 // they read first. A part of more than one cell, or a cell reading itself,
-// is a cycle.
-void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult& result) {
+// is a cycle. In a pass whose set is all dirty from the start (a full
+// recalculation) no referrer needs marking: a cell is made clean only by
+// another pass taking it into its own set.
+void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult& result,
+             bool allDirty) {
     // The frames' edges live on one stack of their own: a frame's edges are
     // dropped when the frame is.
     struct Frame {
@@ -226,7 +222,9 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
                 result.changedGrids.push_back(grid);
             }
             result.changedCells.push_back(cell);
-            MarkReferrersDirty(cell, pass);
+            if (!allDirty) {
+                MarkReferrersDirty(cell, pass);
+            }
         }
     };
     for (TZuroRovaCell* root : set) {
@@ -376,7 +374,7 @@ void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs) {
     for (const TCellKey& k : added) {
         AddReferrer(k, cell);
     }
-    d.refs = std::move(refs);
+    d.refs.Assign(refs);
 }
 
 bool AddCellReference(TZuroRovaCell* cell, TZuroRova* grid, int32_t col, int32_t row) {
@@ -385,9 +383,9 @@ bool AddCellReference(TZuroRovaCell* cell, TZuroRova* grid, int32_t col, int32_t
         return false;
     }
     TZuroRovaCell::TCalcData& d = Data(cell);
-    auto pos = std::lower_bound(d.refs.begin(), d.refs.end(), key);
+    const TCellKey* pos = std::lower_bound(d.refs.begin(), d.refs.end(), key);
     if (pos == d.refs.end() || !(*pos == key)) {
-        d.refs.insert(pos, key);
+        d.refs.Insert(pos, key);
     }
     AddReferrer(key, cell);
     return true;
@@ -447,7 +445,7 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
     }
     while (head < queue.size()) {
         TZuroRovaCell* x = queue[head++];
-        const std::vector<TZuroRovaCell*>* list = referrers.Find(KeyOf(x));
+        const TReferrerList* list = referrers.Find(KeyOf(x));
         if (!list) {
             continue;
         }
@@ -464,7 +462,7 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
         }
     }
     TPassResult result;
-    RunPass(set, pass, result);
+    RunPass(set, pass, result, false);
     for (TZuroRovaCell* s : start) {
         if (std::find(result.changedCells.begin(), result.changedCells.end(), s) !=
             result.changedCells.end()) {
@@ -494,7 +492,7 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
         }
     }
     TPassResult result;
-    RunPass(set, pass, result);
+    RunPass(set, pass, result, true);
     for (TZuroRova* grid : result.changedGrids) {
         try {
             grid->Recalculated();
@@ -513,14 +511,14 @@ void RewriteAll(bool encode) {
         }
         TZuroRovaExpression expression(cell->GetGrid(), cell);
         WideString out;
-        const WideString formula = cell->Properties->Formula;
+        const WideString formula = cell->Calc->formula.Get();
         if (encode) {
             expression.EncodeReferences(formula, out);
         } else {
             expression.DecodeReferences(formula, out);
         }
         if (!(out == formula) && !out.IsEmpty()) {
-            cell->Properties->Formula = out;
+            cell->Calc->formula.Set(out);
             Data(cell).refsStale = true;
             Data(cell).program = TFormulaProgramRef();
         }

@@ -39,17 +39,16 @@ TZuroRovaCellProperties::TZuroRovaCellProperties() = default;
 TZuroRovaCellProperties::~TZuroRovaCellProperties() = default;
 
 bool TZuroRovaCellProperties::IsDefault() const {
-    return CustomData.IsEmpty() && Formula.IsEmpty() && Format.IsEmpty() && Hint.IsEmpty() &&
-           !Object && SortTag == 0 && CalcTag == 0 && Color == 0 && SelectedColor == 0 &&
-           SelectedFontColor == 0 && ButtonColor == 0 && MaxLength == 0 && !Font && !Picture &&
-           !InnerBorder && !OuterBorder;
+    return CustomData.IsEmpty() && Format.IsEmpty() && Hint.IsEmpty() && !Object && SortTag == 0 &&
+           Color == 0 && SelectedColor == 0 && SelectedFontColor == 0 && ButtonColor == 0 &&
+           MaxLength == 0 && !Font && !Picture && !InnerBorder && !OuterBorder;
 }
 
 TZuroRovaCell::TZuroRovaCell(TZuroRovaCollection* collection)
     : TZuroRovaDualCollectionItem(collection) {}
 
 TZuroRovaCell::~TZuroRovaCell() {
-    if (Properties && !Properties->Formula.IsEmpty()) {
+    if (Calc && !Calc->formula.IsEmpty()) {
         UnregisterFormulaCell(this);
         RemoveCellReferences(this);
     }
@@ -76,32 +75,32 @@ void TZuroRovaCell::CheckProperties() {
     }
 }
 
+// The text lives in the formula bookkeeping, so that a formula cell with
+// nothing else of its own holds no record.
 void TZuroRovaCell::WriteFFormula(const WideString& formula) {
-    if (!Properties && formula.IsEmpty()) {
-        return;
-    }
-    const bool had = Properties && !Properties->Formula.IsEmpty();
+    const bool had = Calc && !Calc->formula.IsEmpty();
     if (!formula.IsEmpty()) {
-        Record().Formula = formula;
+        if (!Calc) {
+            Calc = std::make_unique<TCalcData>();
+        }
+        Calc->formula.Set(formula);
         if (!had) {
             RegisterFormulaCell(this);
         }
-        if (Calc) {
-            Calc->refsStale = true;
-            Calc->program = TFormulaProgramRef();
-        }
+        Calc->refsStale = true;
+        Calc->program = TFormulaProgramRef();
         return;
     }
     if (had) {
         UnregisterFormulaCell(this);
         RemoveCellReferences(this);
+        Calc->formula.Set(WideString());
     }
-    Properties->Formula = WideString();
     CheckProperties();
 }
 
 WideString TZuroRovaCell::GetFormula() const {
-    return Properties ? Properties->Formula : WideString();
+    return Calc ? Calc->formula.Get() : WideString();
 }
 
 WideString TZuroRovaCell::ReadFormat() const {
@@ -116,12 +115,20 @@ void TZuroRovaCell::WriteFormat(const WideString& value) {
     CheckProperties();
 }
 
+// Every evaluation writes the tag: kept beside the formula rather than in
+// the cell's record, an evaluated formula cell needs no record.
+uint64_t TZuroRovaCell::ReadFCalcTag() const {
+    return Calc ? Calc->calcTag : 0;
+}
+
 void TZuroRovaCell::WriteFCalcTag(uint64_t tag) {
-    if (tag == 0 && !Properties) {
+    if (tag == 0 && !Calc) {
         return;
     }
-    Record().CalcTag = tag;
-    CheckProperties();
+    if (!Calc) {
+        Calc = std::make_unique<TCalcData>();
+    }
+    Calc->calcTag = tag;
 }
 
 AnsiString TZuroRovaCell::GetHint() const {
@@ -1080,12 +1087,12 @@ void TZuroRovaCell::SetValue(const Variant& value) {
     AssignVariantValue(normal, value);
     const bool same =
         normal.VType() == Value.VType() && (normal.IsEmpty() || VarSameValue(normal, Value));
-    const bool hadFormula = Properties && !Properties->Formula.IsEmpty();
+    const bool hadFormula = Calc && !Calc->formula.IsEmpty();
     if (same && !hadFormula) {
         return;
     }
     Value = normal;
-    if (Properties) {
+    if (Properties || hadFormula) {
         WriteFFormula(WideString());
     }
     if (grid->GetUpdateCount() == 0) {
@@ -1219,7 +1226,7 @@ AnsiString TZuroRovaCell::GetEditRTF() const {
 }
 
 bool TZuroRovaCell::IsEmpty() const {
-    return Value.IsEmpty() && (!Properties || (Properties->Formula.IsEmpty() && !GetGraphic()));
+    return Value.IsEmpty() && (!Calc || Calc->formula.IsEmpty()) && !GetGraphic();
 }
 
 int TZuroRovaCell::CalcHeight() {
@@ -1385,6 +1392,7 @@ void TZuroRovaCell::Assign(const TZuroRovaCollectionItem* source) {
     TZuroRovaDualCollectionItem::Assign(source);
     Value = src->Value;
     WriteFFormula(src->GetFormula());
+    WriteFCalcTag(src->ReadFCalcTag());
     if (src->Properties) {
         TZuroRovaCellProperties& r = Record();
         r.Format = src->Properties->Format;
@@ -1395,16 +1403,13 @@ void TZuroRovaCell::Assign(const TZuroRovaCollectionItem* source) {
             r.Object = src->Properties->Object;
         }
         r.SortTag = src->Properties->SortTag;
-        r.CalcTag = src->Properties->CalcTag;
         r.SelectedColor = src->Properties->SelectedColor;
         r.SelectedFontColor = src->Properties->SelectedFontColor;
         r.ButtonColor = src->Properties->ButtonColor;
         r.MaxLength = src->Properties->MaxLength;
         r.CustomData = src->Properties->CustomData;
     } else if (Properties) {
-        const WideString formula = Properties->Formula;
         auto fresh = std::make_unique<TZuroRovaCellProperties>();
-        fresh->Formula = formula;
         fresh->Font = std::move(Properties->Font);
         Properties = std::move(fresh);
     }

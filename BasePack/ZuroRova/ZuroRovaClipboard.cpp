@@ -365,6 +365,7 @@ bool TZuroRovaCell::CleanupOnCut() {
     // The attached object is the application's, not an attribute: it stays.
     TPersistent* object = GetObject();
     Properties.reset();
+    WriteFCalcTag(0);
     if (object) {
         SetObject(object);
     }
@@ -1177,11 +1178,11 @@ void CellToClipboardCell(TZuroRovaCell* cell, TZuroRovaClipboardCell* clip) {
     clip->CheckBoxAlignment = cell->GetCheckBoxAlignment();
     clip->Button = cell->GetButton();
     clip->Enabled = cell->GetEnabled();
+    clip->Formula = cell->GetFormula();
     if (!cell->Properties) {
         return;
     }
     const TZuroRovaCellProperties& p = *cell->Properties;
-    clip->Formula = p.Formula;
     clip->Hint = p.Hint;
     clip->ButtonColor = p.ButtonColor == 0 ? clDefault : cell->GetButtonColor();
     clip->SelectedColor = p.SelectedColor == 0 ? clDefault : cell->GetSelectedColor();

@@ -396,17 +396,23 @@ void TZuroRovaDualCollection::Reserve(int count) {
     }
     const std::size_t total = items_.size() + static_cast<std::size_t>(count);
     items_.reserve(total);
-    byId_.reserve(total);
+    if (byIdBuilt_) {
+        byId_.reserve(total);
+    }
     byPos_.Reserve(total);
 }
 
 void TZuroRovaDualCollection::Register(TZuroRovaCell* cell) {
-    byId_[cell->ID] = cell;
+    if (byIdBuilt_) {
+        byId_[cell->ID] = cell;
+    }
     byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)] = cell;
 }
 
 void TZuroRovaDualCollection::Unregister(TZuroRovaCell* cell) {
-    byId_.erase(cell->ID);
+    if (byIdBuilt_) {
+        byId_.erase(cell->ID);
+    }
     const uint64_t key = PosKey(cell->AbsoluteNumber, cell->AbsoluteRow);
     if (TZuroRovaCell** at = byPos_.Find(key); at && *at == cell) {
         byPos_.Erase(key);
@@ -560,6 +566,13 @@ bool TZuroRovaDualCollection::FindItemIDs(int32_t col, int32_t row, int& index,
 }
 
 TZuroRovaCell* TZuroRovaDualCollection::FindItemID(int32_t id) const {
+    if (!byIdBuilt_) {
+        byIdBuilt_ = true;
+        byId_.reserve(items_.size());
+        for (const auto& item : items_) {
+            byId_[item->ID] = static_cast<TZuroRovaCell*>(item.get());
+        }
+    }
     auto it = byId_.find(id);
     return it == byId_.end() ? nullptr : it->second;
 }

@@ -25,6 +25,8 @@ public:
     explicit TZuroRovaFlatMap(const Key& emptyKey) : empty_(emptyKey) {}
 
     std::size_t Size() const { return size_ + (hasEmptyKey_ ? 1 : 0); }
+    // The slots held, used or free.
+    std::size_t Capacity() const { return slots_.size(); }
 
     Value* Find(const Key& key) {
         if (key == empty_) {
@@ -114,12 +116,20 @@ public:
         slots_[i].key = empty_;
         slots_[i].value = Value();
         --size_;
+        // A table emptied after it grew lets its slots go: a table that lives
+        // as long as the program keeps nothing of the grids it served.
+        if (size_ == 0 && slots_.size() > kMinCapacity) {
+            std::vector<Slot>().swap(slots_);
+            mask_ = 0;
+            shift_ = 64;
+        }
         return true;
     }
 
     void Clear() {
-        slots_.clear();
+        std::vector<Slot>().swap(slots_);
         mask_ = 0;
+        shift_ = 64;
         size_ = 0;
         hasEmptyKey_ = false;
         emptyKeyValue_ = Value();

@@ -263,6 +263,32 @@ TEST_F(CollectionsTest, IdsAreNeverReusedAndFoundByLookup) {
     EXPECT_EQ(grid_->UsedCells->FindItemID(id), nullptr);
 }
 
+// The index of cells by ID is built at the first look-up; cells made,
+// destroyed and copied in afterwards are found or not as before it existed.
+TEST_F(CollectionsTest, TheIdIndexFollowsTheCellsAfterItsFirstLookUp) {
+    TZuroRovaCell* a = At(2, 2);
+    TZuroRovaCell* b = At(3, 4);
+    const int32_t aId = a->ID;
+    EXPECT_EQ(grid_->UsedCells->FindItemID(aId), a);
+    EXPECT_EQ(grid_->UsedCells->FindItemID(b->ID), b);
+    EXPECT_EQ(grid_->UsedCells->FindItemID(-1), nullptr);
+    TZuroRovaCell* c = At(5, 6);
+    EXPECT_EQ(grid_->UsedCells->FindItemID(c->ID), c);
+    grid_->UsedCells->DestroyCell(a);
+    EXPECT_EQ(grid_->UsedCells->FindItemID(aId), nullptr);
+    grid_->DeleteRow(4);
+    EXPECT_EQ(grid_->UsedCells->FindItemID(c->ID), c);
+    // A copied list holds new cells under new IDs.
+    auto other = std::make_unique<TZuroRovaDualCollection>(grid_);
+    other->Assign(grid_->UsedCells.get());
+    for (int i = 0; i < other->Count(); ++i) {
+        TZuroRovaCell* copy = other->Cell(i);
+        EXPECT_EQ(other->FindItemID(copy->ID), copy);
+    }
+    TZuroRovaCell* d = other->AddCell(7, 7);
+    EXPECT_EQ(other->FindItemID(d->ID), d);
+}
+
 TEST_F(CollectionsTest, IndexErrorsOutsideTheGrid) {
     EXPECT_THROW(grid_->GetAbsoluteCells(26, 0), EInvalidGridOperation);
     EXPECT_THROW(grid_->GetCells(0, 100), EInvalidGridOperation);

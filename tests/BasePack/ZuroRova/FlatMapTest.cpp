@@ -115,11 +115,16 @@ TEST_P(FlatMapTest, AgreesWithANodeMapThroughInsertsOverwritesAndErases) {
             }
         }
     }
-    // Emptied key by key, the table finds nothing, then fills again.
+    // Emptied key by key, the table finds nothing and has let its slots go
+    // once it had grown, then fills again.
+    const bool grown = map.Capacity() > (std::size_t(2) << kZuroRovaFlatMapGroupBits);
     for (const uint64_t k : c.keys) {
         map.Erase(k);
     }
     EXPECT_EQ(map.Size(), 0u);
+    if (grown) {
+        EXPECT_EQ(map.Capacity(), 0u);
+    }
     for (const uint64_t k : c.keys) {
         EXPECT_EQ(map.Find(k), nullptr) << k;
     }
@@ -132,7 +137,11 @@ TEST_P(FlatMapTest, AgreesWithANodeMapThroughInsertsOverwritesAndErases) {
     }
     map.Clear();
     EXPECT_EQ(map.Size(), 0u);
+    EXPECT_EQ(map.Capacity(), 0u);
     EXPECT_EQ(map.Find(c.keys.front()), nullptr);
+    map[c.keys.back()] = 5;
+    ASSERT_NE(map.Find(c.keys.back()), nullptr);
+    EXPECT_EQ(*map.Find(c.keys.back()), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hashes, FlatMapTest, testing::ValuesIn(Cases()),

@@ -567,3 +567,190 @@ TEST_F(RecalcTest, AFormulaPassRefitsTheRowsOfTheCellsItChanged) {
 }
 
 } // namespace
+
+namespace {
+
+// One step of the readers test: formulas written in order, then, for each of
+// A1..A3, the cells that read it in the order they began to.
+struct ReaderStep {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> formulas;
+    std::map<std::string, std::vector<std::string>> readers;
+};
+
+} // namespace
+
+// The positions a formula reads and the cells that read a position are held
+// in short lists that change form as they grow and shrink (one entry kept in
+// place, more in a block); a value change must reach exactly the cells that
+// read it now, in the order they began to read it.
+TEST_F(RecalcTest, ReadersFollowEveryChangeOfWhatFormulasRead) {
+    const std::vector<ReaderStep> steps = {
+        {"one_reader", {{"B1", "A1*2"}}, {{"A1", {"B1"}}, {"A2", {}}, {"A3", {}}}},
+        {"three_readers_of_one_cell",
+         {{"B2", "A1+A2"}, {"B3", "SUM(A1:A3)"}},
+         {{"A1", {"B1", "B2", "B3"}}, {"A2", {"B2", "B3"}}, {"A3", {"B3"}}}},
+        {"the_first_reader_leaves",
+         {{"B1", "A2"}},
+         {{"A1", {"B2", "B3"}}, {"A2", {"B2", "B3", "B1"}}, {"A3", {"B3"}}}},
+        {"a_reader_of_many_reads_one",
+         {{"B3", "A3"}},
+         {{"A1", {"B2"}}, {"A2", {"B2", "B1"}}, {"A3", {"B3"}}}},
+        {"the_last_reader_leaves", {{"B2", "5"}}, {{"A1", {}}, {"A2", {"B1"}}, {"A3", {"B3"}}}},
+        {"readers_come_back_reading_twice",
+         {{"B2", "A1*A1+A2"}, {"B3", "A3+A1+A3"}},
+         {{"A1", {"B2", "B3"}}, {"A2", {"B1", "B2"}}, {"A3", {"B3"}}}},
+        {"a_cleared_formula_reads_nothing",
+         {{"B2", ""}},
+         {{"A1", {"B3"}}, {"A2", {"B1"}}, {"A3", {"B3"}}}},
+    };
+    Set("A1", Variant(1.0));
+    Set("A2", Variant(2.0));
+    Set("A3", Variant(3.0));
+    Watch(grid_);
+    double next = 10;
+    for (const ReaderStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const auto& [cell, formula] : step.formulas) {
+            SetF(cell, formula);
+        }
+        for (const auto& [input, readers] : step.readers) {
+            SCOPED_TRACE(input);
+            EXPECT_EQ(FindCellReferrers(Cell(input.c_str())), !readers.empty());
+            for (const char* formulaCell : {"B1", "B2", "B3"}) {
+                const bool reads =
+                    std::find(readers.begin(), readers.end(), formulaCell) != readers.end();
+                EXPECT_EQ(CellRefersTo(Cell(formulaCell), Cell(input.c_str())), reads)
+                    << formulaCell;
+            }
+            Reset();
+            Set(input.c_str(), Variant(next++));
+            std::vector<std::string> expected;
+            for (const std::string& r : readers) {
+                expected.push_back("Grid1!" + r);
+            }
+            EXPECT_EQ(changed_, expected);
+            EXPECT_EQ(totalEvaluations_, static_cast<long>(readers.size()));
+        }
+        // Every formula holds what a fresh reading of the sheet gives.
+        std::vector<double> values;
+        for (const char* formulaCell : {"B1", "B2", "B3"}) {
+            values.push_back(Get(formulaCell).IsEmpty() ? -1 : Get(formulaCell).AsDouble());
+        }
+        RecalculateFormulas(nullptr);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const char* formulaCell = i == 0 ? "B1" : i == 1 ? "B2" : "B3";
+            EXPECT_EQ(Get(formulaCell).IsEmpty() ? -1 : Get(formulaCell).AsDouble(), values[i])
+                << formulaCell;
+        }
+    }
+}
+
+// A formula cell keeps its text and the pass that last evaluated it beside
+// its formula bookkeeping: with nothing else of its own it holds no record,
+// and a record made and released for another attribute leaves both alone.
+TEST_F(RecalcTest, AFormulaCellNeedsNoRecordForItsTextAndTag) {
+    Set("A1", Variant(2.0));
+    SetF("B1", "a1*3");
+    TZuroRovaCell* cell = Cell("B1");
+    EXPECT_EQ(Utf8(cell->GetFormula()), "A1*3");
+    EXPECT_EQ(Get("B1").AsDouble(), 6);
+    EXPECT_EQ(cell->Properties, nullptr);
+    const uint64_t tag = cell->ReadFCalcTag();
+    EXPECT_EQ(tag, GetRecalcCounter());
+    EXPECT_NE(tag, 0u);
+    EXPECT_FALSE(cell->IsEmpty());
+
+    cell->SetColor(clRed);
+    ASSERT_NE(cell->Properties, nullptr);
+    cell->SetParentColor(true);
+    EXPECT_EQ(cell->Properties, nullptr);
+    EXPECT_EQ(Utf8(cell->GetFormula()), "A1*3");
+    EXPECT_EQ(cell->ReadFCalcTag(), tag);
+
+    // A copy takes the text and the tag; a plain source gives a plain cell.
+    TZuroRovaCell* copy = Cell("C5");
+    copy->Assign(cell);
+    EXPECT_EQ(Utf8(copy->GetFormula()), "A1*3");
+    EXPECT_EQ(copy->ReadFCalcTag(), tag);
+    EXPECT_EQ(copy->Properties, nullptr);
+    copy->Assign(Cell("D7"));
+    EXPECT_TRUE(copy->GetFormula().IsEmpty());
+    EXPECT_EQ(copy->ReadFCalcTag(), 0u);
+
+    // A value in the formula's place drops the text, not the tag; a cut
+    // empties the cell of both.
+    Set("B1", Variant(1.0));
+    EXPECT_TRUE(cell->GetFormula().IsEmpty());
+    EXPECT_EQ(cell->ReadFCalcTag(), tag);
+    EXPECT_FALSE(FindCellReferrers(Cell("A1")));
+    cell->CleanupOnCut();
+    EXPECT_EQ(cell->ReadFCalcTag(), 0u);
+    EXPECT_TRUE(cell->IsEmpty());
+    EXPECT_EQ(cell->Properties, nullptr);
+}
+
+// A full pass leaves the marking of referrers out (its whole set is dirty);
+// a handler that changes an input in the middle of it starts a pass of its
+// own, and the cells that pass takes are evaluated again when the full pass
+// reaches them: values, evaluations and reports stay as they were.
+TEST_F(RecalcTest, AChangeFromAHandlerInTheMiddleOfAFullPass) {
+    Set("A1", Variant(1.0));
+    SetF("B1", "A1+1");
+    SetF("C1", "B1*2");
+    Set("D1", Variant(5.0));
+    SetF("E1", "D1+C1");
+    SetF("F1", "E1+B1");
+    // With formulas off the inputs change; switching them on recalculates
+    // everything over the references recorded before.
+    grid_->SetSpreadsheetEnabled(false);
+    Set("A1", Variant(10.0));
+    Watch(grid_);
+    bool changedOnce = false;
+    grid_->OnCellRecalculated = [&](TComponent* sender, TZuroRovaCell* cell) {
+        changed_.push_back(std::string(sender->GetName().c_str()) + "!" +
+                           cell->GetA1Name().c_str());
+        if (cell->GetA1Name() == "B1" && !changedOnce) {
+            changedOnce = true;
+            Set("D1", Variant(7.0));
+        }
+    };
+    Reset();
+    grid_->SetSpreadsheetEnabled(true);
+    EXPECT_EQ(Get("B1").AsDouble(), 11);
+    EXPECT_EQ(Get("C1").AsDouble(), 22);
+    EXPECT_EQ(Get("E1").AsDouble(), 29);
+    EXPECT_EQ(Get("F1").AsDouble(), 40);
+    EXPECT_EQ(evaluations_,
+              (std::map<std::string, int>{{"B1", 1}, {"C1", 1}, {"E1", 2}, {"F1", 2}}));
+    EXPECT_EQ(changed_, (std::vector<std::string>{"Grid1!B1", "Grid1!E1", "Grid1!F1", "Grid1!C1",
+                                                  "Grid1!E1", "Grid1!F1"}));
+}
+
+// References added one by one keep the list sorted and each once (found by a
+// binary search), as the list grows past the one it holds in place.
+TEST_F(RecalcTest, ReferencesAddedOneByOneAreFoundAndDropped) {
+    SetF("B1", "1");
+    TZuroRovaCell* cell = Cell("B1");
+    const std::vector<std::pair<const char*, bool>> additions = {
+        {"C3", true}, {"A1", true}, {"B2", true}, {"A1", true}, {"B1", false},
+        {"Z9", true}, {"A2", true}, {"C3", true}, {"A3", true}};
+    for (const auto& [name, added] : additions) {
+        TZuroRovaCell* target = Cell(name);
+        EXPECT_EQ(AddCellReference(cell, grid_, target->GetAbsoluteCol(), target->GetAbsoluteRow()),
+                  added)
+            << name;
+    }
+    for (const char* name : {"A1", "A2", "A3", "B2", "C3", "Z9"}) {
+        EXPECT_TRUE(CellRefersTo(cell, Cell(name))) << name;
+        EXPECT_TRUE(FindCellReferrers(Cell(name))) << name;
+    }
+    for (const char* name : {"B1", "B3", "C2", "Z8"}) {
+        EXPECT_FALSE(CellRefersTo(cell, Cell(name))) << name;
+        EXPECT_FALSE(FindCellReferrers(Cell(name))) << name;
+    }
+    SetF("B1", "");
+    for (const char* name : {"A1", "A2", "A3", "B2", "C3", "Z9"}) {
+        EXPECT_FALSE(FindCellReferrers(Cell(name))) << name;
+    }
+}
