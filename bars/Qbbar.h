@@ -170,6 +170,15 @@ bool IsBarControlAlive(const TCustomqbBarControl* barControl);
 int BarControlCount();
 TCustomqbBarControl* ActiveBarControl();
 void SetActiveBarControl(TCustomqbBarControl* barControl);
+// The bar window reached from `barControl` up its parent bar windows while
+// none is being destroyed (menu windows, which also lead to the bar of the
+// item that opened them, come with the menus); null for null. The toolbar
+// variant answers the same while there are no menu windows.
+TCustomqbBarControl* GetRootBarControl(TCustomqbBarControl* barControl);
+TCustomqbBarControl* GetRootToolbarControl(TCustomqbBarControl* barControl);
+// The same for the bar window that holds an item control.
+TCustomqbBarControl* GetItemRootBarControl(TqbBarItemControl* itemControl);
+TCustomqbBarControl* GetItemRootToolbarControl(TqbBarItemControl* itemControl);
 
 // The internal items the library's own popups make; each leaves the list
 // when it is destroyed.
@@ -282,6 +291,8 @@ public:
     void Exchange(int index1, int index2) override;
     void Move(int curIndex, int newIndex) override;
     void Clear() override;
+    // The strings, and of another category list copies of its records.
+    void Assign(const TPersistent* source) override;
 
     TqbBarManager* GetBarManager() const { return barManager_; }
 
@@ -578,6 +589,12 @@ private:
     bool useSystemFont_ = false;
     int waitForDockingTime_ = 21;
 };
+
+// The system the library runs on: not of the 9x family, not Windows 95,
+// with the extended menu-item information.
+inline constexpr bool qbBarIsWin9x = false;
+inline constexpr bool qbBarIsWin95 = false;
+inline constexpr bool qbBarExtendedMenuInfo = true;
 
 // Every live manager, in creation order.
 class TqbBarManagerList {

@@ -44,6 +44,34 @@ void TqbBarManagerCategories::Clear() {
     TStringList::Clear();
 }
 
+void TqbBarManagerCategories::Assign(const TPersistent* source) {
+    const auto* other = dynamic_cast<const TStrings*>(source);
+    if (other == nullptr || other == this) {
+        TStringList::Assign(source);
+        return;
+    }
+    // Records belong to one list: another list's are copied, never shared.
+    BeginUpdate();
+    try {
+        Clear();
+        for (int i = 0; i < other->Count(); ++i) {
+            const int index = Add(other->Get(i));
+            if (const TqbBarCategoryRecord* from = RecordOf(other, i)) {
+                auto record = std::make_unique<TqbBarCategoryRecord>();
+                record->itemsVisible = from->itemsVisible;
+                record->pendingItemsVisible = from->pendingItemsVisible;
+                record->hasPending = from->hasPending;
+                record->visible = from->visible;
+                TStringList::PutObject(index, record.release());
+            }
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
 void TqbBarManagerCategories::Delete(int index) {
     if (moving_) {
         TStringList::Delete(index);

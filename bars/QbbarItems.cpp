@@ -389,8 +389,9 @@ void TqbBarItem::SetEnabled(bool Value) {
 }
 
 void TqbBarItem::SetGlyph(TBitmap* Value) {
-    // The bitmap's change event tells GlyphChanged.
-    FGlyph->Assign(Value);
+    // The bitmap's change event tells GlyphChanged; no bitmap empties it.
+    const TBitmap empty;
+    FGlyph->Assign(Value != nullptr ? Value : &empty);
 }
 
 void TqbBarItem::SetImageIndex(int Value) {

@@ -245,6 +245,9 @@ void TqbBarItemLink::SetVisible(bool Value) {
         FLoadedVisible = Value;
         return;
     }
+    // The pending value follows too, so that a later Loaded re-applies
+    // this one rather than one from before.
+    FLoadedVisible = Value;
     if (Value == FVisible) {
         return;
     }
@@ -329,7 +332,8 @@ void TqbBarItemLink::SetUserDefine(TqbBarUserDefines Value) {
 }
 
 void TqbBarItemLink::SetUserGlyph(TBitmap* Value) {
-    FUserGlyph->Assign(Value);
+    const TBitmap empty;
+    FUserGlyph->Assign(Value != nullptr ? Value : &empty);
     FUserDefine << udGlyph;
     if (FControl != nullptr) {
         FControl->GlyphChanged();

@@ -143,6 +143,26 @@ void SetActiveBarControl(TCustomqbBarControl* barControl) {
     ActiveBar() = barControl;
 }
 
+TCustomqbBarControl* GetRootBarControl(TCustomqbBarControl* barControl) {
+    TCustomqbBarControl* current = barControl;
+    while (current != nullptr && !current->IsDestroying() && current->GetParentBar() != nullptr) {
+        current = current->GetParentBar();
+    }
+    return current;
+}
+
+TCustomqbBarControl* GetRootToolbarControl(TCustomqbBarControl* barControl) {
+    return GetRootBarControl(barControl);
+}
+
+TCustomqbBarControl* GetItemRootBarControl(TqbBarItemControl* itemControl) {
+    return itemControl != nullptr ? GetRootBarControl(itemControl->GetParent()) : nullptr;
+}
+
+TCustomqbBarControl* GetItemRootToolbarControl(TqbBarItemControl* itemControl) {
+    return itemControl != nullptr ? GetRootToolbarControl(itemControl->GetParent()) : nullptr;
+}
+
 std::vector<TqbBarItem*>& InternalItemList() {
     static std::vector<TqbBarItem*> list;
     return list;

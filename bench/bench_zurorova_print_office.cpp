@@ -13,14 +13,22 @@
 #include "platform/gui/Printers.h"
 #include "platform/gui/Services.h"
 #include "platform/gui/benchkit/BenchKit.h"
+// ---- export to and import from a spreadsheet file ----
+#include "office/OfficeServers.h"
+#include "platform/rtl/ComObj.h"
+
+#include <xlsxwriter.h>
+// ---- end of export to and import from a spreadsheet file ----
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,6 +94,8 @@ void BM_GridPrint1000Rows(benchmark::State& state) {
         pages = sheet.grid->PrintRange(0, 0, kCols - 1, kPrintedRows - 1);
     }
     state.counters["pages"] = pages;
+    // The file's size: pages of vectors and text, not of pixels.
+    state.counters["kB"] = static_cast<double>(std::filesystem::file_size(file.Path())) / 1000;
     (void)printer;
 }
 BENCHMARK(BM_GridPrint1000Rows)
@@ -112,12 +122,120 @@ void BM_ToolkitPainterTable1000Rows(benchmark::State& state) {
         pages = benchkit::PrintTableToPdf(file.Path(), texts, kCols, width, height);
     }
     state.counters["pages"] = pages;
+    state.counters["kB"] = static_cast<double>(std::filesystem::file_size(file.Path())) / 1000;
 }
 BENCHMARK(BM_ToolkitPainterTable1000Rows)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// ---- export to and import from a spreadsheet file ----
+// ExportToExcelFile of the whole grid through the in-process spreadsheet
+// server, target under 1 s, beside libxlsxwriter alone writing the same
+// 100,000 texts; ImportFromExcelFile of that file, target under 1 s, beside
+// the server alone opening it and reading the used range's values.
+struct OfficeServers {
+    OfficeServers() { RegisterOfficeServers(); }
+    ~OfficeServers() { UnregisterOfficeServers(); }
+};
+
+std::string ExportedPath() {
+    return "/tmp/qv_bench_grid_excel_" + std::to_string(getpid()) + ".xlsx";
+}
+
+// The grid's export, written once for the import rows.
+const std::string& ExportedFile() {
+    static const std::string path = [] {
+        OfficeServers servers;
+        Sheet sheet;
+        sheet.grid->ExportToExcelFile(AnsiString(ExportedPath().c_str()));
+        return ExportedPath();
+    }();
+    return path;
+}
+
+void BM_GridExportToExcelFile(benchmark::State& state) {
+    OfficeServers servers;
+    Sheet sheet;
+    const std::string path = ExportedPath() + ".export.xlsx";
+    bool done = false;
+    for (auto _ : state) {
+        done = sheet.grid->ExportToExcelFile(AnsiString(path.c_str()));
+    }
+    state.counters["saved"] = done ? 1 : 0;
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_GridExportToExcelFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_LibxlsxwriterTexts(benchmark::State& state) {
+    const std::string path = ExportedPath() + ".peer.xlsx";
+    const std::vector<std::string>& texts = Texts();
+    for (auto _ : state) {
+        lxw_workbook* book = workbook_new(path.c_str());
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        size_t i = 0;
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 0; c < kCols; ++c) {
+                worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                       texts[i++].c_str(), nullptr);
+            }
+        }
+        workbook_close(book);
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_LibxlsxwriterTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_GridImportFromExcelFile(benchmark::State& state) {
+    const std::string& path = ExportedFile();
+    OfficeServers servers;
+    int cells = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sheet sheet;
+        state.ResumeTiming();
+        sheet.grid->ImportFromExcelFile(AnsiString(path.c_str()), Variant::Null(), false);
+        state.PauseTiming();
+        cells = sheet.grid->UsedCells->Count();
+        state.ResumeTiming();
+    }
+    state.counters["cells"] = cells;
+}
+BENCHMARK(BM_GridImportFromExcelFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_ServerOpenAndReadValues(benchmark::State& state) {
+    const std::string& path = ExportedFile();
+    OfficeServers servers;
+    int rows = 0;
+    for (auto _ : state) {
+        Variant app = CreateOleObject("Excel.Application");
+        app.OlePropertyGet("Workbooks").OleProcedure("Open", Variant(AnsiString(path.c_str())));
+        const Variant values =
+            app.OlePropertyGet("ActiveSheet").OlePropertyGet("UsedRange").OlePropertyGet("Value");
+        rows = VarArrayHighBound(values, 1);
+        app.OleProcedure("Quit");
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_ServerOpenAndReadValues)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+// ---- end of export to and import from a spreadsheet file ----
 
 } // namespace
 
@@ -133,5 +251,25 @@ int main(int argc, char** argv) {
         std::printf("Grid PrintRange of 1,000 rows: %.0f ms (target < 500 ms: %s)\n", ms,
                     ms < 500 ? "met" : "NOT met");
     }
+    // ---- export to and import from a spreadsheet file ----
+    const std::string exported = "BM_GridExportToExcelFile/iterations:1/repeats:5";
+    qvbench::PrintRatio(reporter, "Grid ExportToExcelFile of 100,000 cells", exported,
+                        "libxlsxwriter alone writing the texts",
+                        "BM_LibxlsxwriterTexts/iterations:1/repeats:5", "ms", 0);
+    const std::string imported = "BM_GridImportFromExcelFile/iterations:1/repeats:5";
+    qvbench::PrintRatio(reporter, "Grid ImportFromExcelFile of 100,000 cells", imported,
+                        "the server alone opening the file and reading its values",
+                        "BM_ServerOpenAndReadValues/iterations:1/repeats:5", "ms", 0);
+    for (const auto& [label, name] :
+         {std::pair<const char*, const std::string&>{"Grid ExportToExcelFile", exported},
+          {"Grid ImportFromExcelFile", imported}}) {
+        const double t = reporter.Time(name);
+        if (t > 0) {
+            std::printf("%s of 100,000 cells: %.0f ms (target < 1000 ms: %s)\n", label, t,
+                        t < 1000 ? "met" : "NOT met");
+        }
+    }
+    std::remove(ExportedPath().c_str());
+    // ---- end of export to and import from a spreadsheet file ----
     return status;
 }

@@ -7,6 +7,8 @@
 #include "office/Workbook_p.h"
 
 #include "platform/gui/classlib/Clipbrd.h"
+#include "platform/gui/classlib/Graphics.h"
+#include "platform/gui/classlib/Jpeg.h"
 #include "platform/gui/classlib/Services.h"
 #include "platform/rtl/SysFormat.h"
 #include "platform/rtl/Utf8.h"
@@ -78,7 +80,15 @@ template <typename Get> Variant Uniform(const TRangeRef& ref, Get get) {
     Variant first;
     bool any = false;
     bool mixed = false;
+    TCell blank;
+    // Every attribute read so depends on the cell's format alone: a stored
+    // cell formatted as the stored cell before it answers the same.
+    const TCellFormat* last = nullptr;
     auto take = [&](const TCell& cell) {
+        const bool stored = &cell != &blank;
+        if (stored && last != nullptr && cell.format == *last)
+            return;
+        last = stored ? &cell.format : nullptr;
         Variant v = get(cell);
         if (!any) {
             first = v;
@@ -87,27 +97,50 @@ template <typename Get> Variant Uniform(const TRangeRef& ref, Get get) {
             mixed = true;
         }
     };
-    TCell blank;
     if (WholeColumns(ref)) {
         for (int c = ref.rect.c1; c <= ref.rect.c2 && !mixed; ++c) {
             blank.format = ref.sheet->BaseFormat(c);
             take(blank);
         }
-        for (const auto& [at, cell] : ref.sheet->cells) {
-            if (mixed)
-                break;
-            if (ref.rect.Contains(at.first, at.second))
-                take(cell);
+        // The stored cells of the columns, row by row: each row's run found
+        // from its first column, so a few columns of a wide sheet cost
+        // their own cells only.
+        const auto& cells = ref.sheet->cells;
+        for (auto it = cells.lower_bound({ref.rect.r1, ref.rect.c1});
+             it != cells.end() && !mixed;) {
+            const auto [r, c] = it->first;
+            if (c < ref.rect.c1) {
+                it = cells.lower_bound({r, ref.rect.c1});
+            } else if (c > ref.rect.c2) {
+                if (r == ref.rect.r2)
+                    break;
+                it = cells.lower_bound({r + 1, ref.rect.c1});
+            } else {
+                take(it->second);
+                ++it;
+            }
         }
         return mixed ? Variant::Null() : first;
     }
+    // Row by row along the stored cells, a position without one answering
+    // as its column.
+    const auto& cells = ref.sheet->cells;
+    const auto blankAt = [&](int c) {
+        blank.format = ref.sheet->BaseFormat(c);
+        take(blank);
+    };
     for (int r = ref.rect.r1; r <= ref.rect.r2 && !mixed; ++r) {
-        for (int c = ref.rect.c1; c <= ref.rect.c2 && !mixed; ++c) {
-            const TCell* cell = ref.sheet->Find(r, c);
-            if (!cell)
-                blank.format = ref.sheet->BaseFormat(c);
-            take(cell ? *cell : blank);
+        int next = ref.rect.c1;
+        for (auto it = cells.lower_bound({r, ref.rect.c1});
+             it != cells.end() && it->first.first == r && it->first.second <= ref.rect.c2 && !mixed;
+             ++it) {
+            for (; next < it->first.second && !mixed; ++next)
+                blankAt(next);
+            take(it->second);
+            next = it->first.second + 1;
         }
+        for (; next <= ref.rect.c2 && !mixed; ++next)
+            blankAt(next);
     }
     return mixed ? Variant::Null() : first;
 }
@@ -528,6 +561,155 @@ std::string HtmlTable(const TRangeRef& ref) {
     return html + "</table>";
 }
 
+// ---- The range as a picture ----
+// Screen pixels per point: the picture is drawn as the sheet shows at 96
+// dots per inch.
+int PointsToPixels(double points) {
+    return static_cast<int>(std::lround(points * 96.0 / 72.0));
+}
+
+// Line widths of the border weights: hairline and thin 1, medium 2, thick 3.
+int BorderPixels(int weight) {
+    return weight == -4138 ? 2 : weight == 4 ? 3 : 1;
+}
+
+// The range drawn as the sheet shows it: each cell's fill, light grid
+// lines, its borders over them and its text as its format shows it, in
+// its font and alignment; a merged area as one cell at its first cell;
+// hidden lines left out. Refused when the picture would pass 32,767 pixels
+// a side or a million cells.
+void CopyRangePicture(const TRangeRef& ref) {
+    const TSheet& sheet = *ref.sheet;
+    const TArea& a = ref.rect;
+    if (static_cast<long long>(a.r2 - a.r1 + 1) * (a.c2 - a.c1 + 1) > 1000000)
+        Refuse("the range is too large for a picture");
+    std::vector<int> xs{0};
+    std::vector<int> ys{0};
+    for (int c = a.c1; c <= a.c2; ++c) {
+        const bool hidden = sheet.hiddenColumns.count(c) && sheet.hiddenColumns.at(c);
+        xs.push_back(xs.back() + (hidden ? 0 : PointsToPixels(ColumnWidthPoints(sheet, c))));
+        if (xs.back() > 32767)
+            Refuse("the range is too large for a picture");
+    }
+    for (int r = a.r1; r <= a.r2; ++r) {
+        const bool hidden = sheet.hiddenRows.count(r) && sheet.hiddenRows.at(r);
+        ys.push_back(ys.back() + (hidden ? 0 : PointsToPixels(RowHeightPoints(sheet, r))));
+        if (ys.back() > 32767)
+            Refuse("the range is too large for a picture");
+    }
+    if (xs.back() == 0 || ys.back() == 0)
+        Refuse("the range shows nothing to copy as a picture");
+    const auto x = [&](int c) { return xs[static_cast<std::size_t>(c - a.c1)]; };
+    const auto y = [&](int r) { return ys[static_cast<std::size_t>(r - a.r1)]; };
+    // The area a cell paints: its merge clipped to the range, or itself.
+    const auto areaOf = [&](int r, int c, bool& covered) {
+        covered = false;
+        for (const TArea& m : sheet.merges) {
+            if (m.Contains(r, c)) {
+                TArea clipped{std::max(m.r1, a.r1), std::max(m.c1, a.c1), std::min(m.r2, a.r2),
+                              std::min(m.c2, a.c2)};
+                covered = clipped.r1 != r || clipped.c1 != c;
+                return clipped;
+            }
+        }
+        return TArea{r, c, r, c};
+    };
+
+    TMetafile picture;
+    picture.SetWidth(xs.back());
+    picture.SetHeight(ys.back());
+    {
+        TMetafileCanvas canvas(&picture, nullptr);
+        HDC dc = canvas.GetHandle();
+        const auto fill = [&](int l, int t, int r, int b, int colour) {
+            if (l < r && t < b) {
+                canvas.GetBrush()->SetColor(static_cast<TColor>(colour));
+                canvas.FillRect(TRect(l, t, r, b));
+            }
+        };
+        fill(0, 0, xs.back(), ys.back(), 0xFFFFFF);
+        for (int r = a.r1; r <= a.r2; ++r) {
+            for (int c = a.c1; c <= a.c2; ++c) {
+                bool covered = false;
+                const TArea area = areaOf(r, c, covered);
+                if (covered)
+                    continue;
+                const int l = x(area.c1), t = y(area.r1);
+                const int rt = x(area.c2 + 1), b = y(area.r2 + 1);
+                if (l >= rt || t >= b)
+                    continue;
+                const TCell* cell = sheet.Find(r, c);
+                const TCellFormat& format = cell ? cell->format : sheet.BaseFormat(c);
+                fill(l, t, rt, b, format.fill != kNoColor ? format.fill : 0xFFFFFF);
+                // The grid lines on the right and at the bottom.
+                fill(rt - 1, t, rt, b, 0xD9D9D9);
+                fill(l, b - 1, rt, b, 0xD9D9D9);
+                const std::string text = cell ? DisplayText(*cell) : std::string();
+                if (text.empty())
+                    continue;
+                TFont* font = canvas.GetFont();
+                font->SetName(AnsiString(format.font.name));
+                font->SetHeight(-std::max(1, PointsToPixels(format.font.size)));
+                TFontStyles style;
+                if (format.font.bold)
+                    style << fsBold;
+                if (format.font.italic)
+                    style << fsItalic;
+                if (format.font.underline)
+                    style << fsUnderline;
+                if (format.font.strike)
+                    style << fsStrikeOut;
+                font->SetStyle(style);
+                font->SetColor(static_cast<TColor>(format.font.color));
+                const bool number = cell->value.VType() == varDouble ||
+                                    cell->value.VType() == varDate ||
+                                    cell->value.VType() == varCurrency;
+                UINT flags = DT_NOPREFIX;
+                flags |= format.horizontal == -4108 || format.horizontal == 7 ? DT_CENTER
+                         : format.horizontal == -4152 || (format.horizontal == 1 && number)
+                             ? DT_RIGHT
+                             : DT_LEFT;
+                if (format.wrap) {
+                    flags |= DT_WORDBREAK;
+                } else {
+                    flags |= DT_SINGLELINE;
+                    flags |= format.vertical == -4160   ? DT_TOP
+                             : format.vertical == -4108 ? DT_VCENTER
+                                                        : DT_BOTTOM;
+                }
+                const WideString wide = Utf8DecodeWide(AnsiString(text));
+                RECT box{l + 2, t + 1, rt - 3, b - 2};
+                SetBkMode(dc, TRANSPARENT);
+                DrawTextW(dc, wide.c_bstr(), static_cast<int>(wide.Length()), &box, flags);
+            }
+        }
+        // The borders over the fills and grid lines of every cell.
+        for (int r = a.r1; r <= a.r2; ++r) {
+            for (int c = a.c1; c <= a.c2; ++c) {
+                const TCell* cell = sheet.Find(r, c);
+                if (!cell)
+                    continue;
+                const int l = x(c), t = y(r), rt = x(c + 1), b = y(r + 1);
+                if (l >= rt || t >= b)
+                    continue;
+                const TBorderSide* s = cell->format.borders;
+                const auto w = [&](int i) {
+                    return s[i].style == -4142 ? 0 : BorderPixels(s[i].weight);
+                };
+                fill(l, t, l + w(0), b, s[0].color);
+                fill(l, t, rt, t + w(1), s[1].color);
+                fill(l, b - w(2), rt, b, s[2].color);
+                fill(rt - w(3), t, rt, b, s[3].color);
+            }
+        }
+    }
+    // On the clipboard as an enhanced metafile, offered also as a Windows
+    // metafile picture.
+    Clipboard()->Assign(&picture);
+}
+
+// ---- end of the range as a picture ----
+
 Variant MakeRange(const TRangeRef& ref) {
     auto range = std::make_shared<TOleDispatchObject>();
     TApplication* app = ref.application;
@@ -537,7 +719,7 @@ Variant MakeRange(const TRangeRef& ref) {
 
     // Values and formulas of several cells come as a two-dimensional array.
     auto cellsRead = [ref, single, rows, columns](auto read) {
-        static const TCell blank;
+        static const TCell blank{};
         if (single) {
             const TCell* cell = ref.sheet->Find(ref.rect.r1, ref.rect.c1);
             return read(cell ? *cell : blank);
@@ -891,8 +1073,9 @@ Variant MakeRange(const TRangeRef& ref) {
         GetClipboardBackend()->Write(data);
         return Variant(true);
     });
-    range->AddMethod("CopyPicture", [](const std::vector<Variant>&) -> Variant {
-        Refuse("copying a range as a picture is not supported");
+    range->AddMethod("CopyPicture", [ref](const std::vector<Variant>&) {
+        CopyRangePicture(ref);
+        return Variant(true);
     });
     range->AddMethod("AddComment", [ref](const std::vector<Variant>& args) {
         TCell& cell = ref.sheet->At(ref.rect.r1, ref.rect.c1);
@@ -998,8 +1181,38 @@ Variant ShapesObject(const TRangeRef& at) {
         const double top = p.top;
         shape->AddProperty("Left", [left](const std::vector<Variant>&) { return Variant(left); });
         shape->AddProperty("Top", [top](const std::vector<Variant>&) { return Variant(top); });
-        shape->AddMethod("CopyPicture", [](const std::vector<Variant>&) -> Variant {
-            Refuse("copying a shape as a picture is not supported");
+        // The picture as an enhanced metafile holding its image at its
+        // pixel size: the clipboard offers it in both metafile formats.
+        const std::shared_ptr<const std::vector<unsigned char>> bytes(sheet, &p.bytes);
+        shape->AddMethod("CopyPicture", [bytes](const std::vector<Variant>&) -> Variant {
+            std::unique_ptr<TGraphic> image;
+            for (int kind = 0; kind < 2 && !image; ++kind) {
+                std::unique_ptr<TGraphic> g;
+                if (kind == 0)
+                    g = std::make_unique<TBitmap>();
+                else
+                    g = std::make_unique<TJPEGImage>();
+                TMemoryStream stream;
+                if (!bytes->empty())
+                    stream.Write(bytes->data(), static_cast<int>(bytes->size()));
+                stream.Seek(0, soBeginning);
+                try {
+                    g->LoadFromStream(&stream);
+                    image = std::move(g);
+                } catch (const Exception&) {
+                }
+            }
+            if (!image || image->GetEmpty())
+                Refuse("the picture cannot be read");
+            TMetafile metafile;
+            metafile.SetWidth(image->GetWidth());
+            metafile.SetHeight(image->GetHeight());
+            {
+                TMetafileCanvas canvas(&metafile, nullptr);
+                canvas.StretchDraw(TRect(0, 0, image->GetWidth(), image->GetHeight()), image.get());
+            }
+            Clipboard()->Assign(&metafile);
+            return Variant(true);
         });
         return Variant::FromDispatch(shape);
     });

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace office_word {
@@ -404,6 +405,35 @@ bool WriteZip(const std::string& path,
     return true;
 }
 
+// The process's file mode creation mask, which reading it through umask
+// would change for a moment under other threads: the kernel's status file
+// tells it, else the usual 022.
+mode_t CreationMask() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    mode_t mask = 022;
+    if (status != nullptr) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return mask;
+}
+
+// The mode a saved document takes: the replaced file's, else a new file's.
+mode_t NewFileMode(const std::string& target) {
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        return st.st_mode & 07777;
+    }
+    return 0666 & ~CreationMask();
+}
+
 } // namespace
 
 void SaveDocx(TDocument& doc, const AnsiString& path) {
@@ -460,6 +490,10 @@ void SaveDocx(TDocument& doc, const AnsiString& path) {
     if (fd < 0) {
         Refuse("Cannot save the document as " + path + ": " + AnsiString(std::strerror(errno)));
     }
+    // The moved file is the user's document, not a private temporary one:
+    // it keeps the mode of the file it replaces, else takes that of any
+    // new file.
+    fchmod(fd, NewFileMode(target));
     close(fd);
     std::string reason;
     if (!WriteZip(temp, entries, reason)) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -947,7 +948,9 @@ void Show(AppState& app) {
     if (!doc) {
         return;
     }
-    std::string name = (TempDir() + "/qv-document-XXXXXX.docx").c_str();
+    // A folder named with a trailing "/" gives no doubled one.
+    std::string name =
+        (std::filesystem::path(TempDir().c_str()) / "qv-document-XXXXXX.docx").string();
     const int fd = mkstemps(name.data(), 5);
     if (fd < 0) {
         Refuse("Cannot make a temporary file in " + TempDir());

@@ -17,9 +17,11 @@
 #include <zip.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace office {
 
@@ -456,6 +458,86 @@ void ReadComments(TZip& zip, const std::string& part, TSheet& sheet) {
     });
 }
 
+// Pictures anchored on the sheet: their image bytes and place in points
+// (an anchor's cell corner plus its offset in EMU, 12700 to the point).
+// Anchors other than pictures, and images the drawing does not carry, are
+// passed over.
+constexpr std::size_t kMaxPictures = 4096;
+constexpr std::size_t kMaxPictureBytes = 64u << 20;
+
+void ReadDrawing(TZip& zip, const std::string& part, TSheet& sheet) {
+    std::string bytes;
+    if (!zip.Read(part, bytes))
+        return;
+    auto xml = ParseXml(bytes, part);
+    const auto media = Relationships(zip, part);
+    const auto emu = [](const TRiVEVElement* e, const char* local) {
+        const TRiVEVElement* c = Child(e, local);
+        if (!c)
+            return 0.0;
+        const double v = Real(TextOf(c), "a drawing offset");
+        return std::isfinite(v) ? v : 0.0;
+    };
+    std::size_t total = 0;
+    Children(xml->Root(), [&](const TRiVEVElement* anchor) {
+        const std::string kind = Local(anchor);
+        if (kind != "twoCellAnchor" && kind != "oneCellAnchor" && kind != "absoluteAnchor")
+            return;
+        const TRiVEVElement* pic = Child(anchor, "pic");
+        const TRiVEVElement* blip = Child(Child(pic, "blipFill"), "blip");
+        if (!blip)
+            return;
+        auto target = media.find(Attr(blip, u"r:embed"));
+        if (target == media.end())
+            return;
+        if (sheet.pictures.size() >= kMaxPictures)
+            Bad("more pictures than a sheet holds");
+        TPictureShape shape;
+        std::string image;
+        if (!zip.Read(target->second, image))
+            return;
+        total += image.size();
+        if (total > kMaxPictureBytes)
+            Bad("the pictures are too large");
+        shape.bytes.assign(image.begin(), image.end());
+        if (const TRiVEVElement* from = Child(anchor, "from")) {
+            const double col = emu(from, "col");
+            const double row = emu(from, "row");
+            if (col < 0 || col >= kMaxColumns || row < 0 || row >= kMaxRows)
+                Bad("a picture lies outside the sheet");
+            for (int c = 1; c <= static_cast<int>(col); ++c) {
+                auto w = sheet.columnWidths.find(c);
+                shape.left += w == sheet.columnWidths.end() ? kDefaultColumnWidth : w->second;
+            }
+            // Rows past the stored heights all have the default one.
+            int r = 1;
+            for (auto it = sheet.rowHeights.begin();
+                 it != sheet.rowHeights.end() && it->first <= static_cast<int>(row); ++it) {
+                shape.top += (it->first - r) * sheet.defaultRowHeight + it->second;
+                r = it->first + 1;
+            }
+            shape.top += (static_cast<int>(row) + 1 - r) * sheet.defaultRowHeight;
+            shape.left += emu(from, "colOff") / 12700;
+            shape.top += emu(from, "rowOff") / 12700;
+        } else if (const TRiVEVElement* pos = Child(anchor, "pos")) {
+            shape.left = Real(Attr(pos, u"x"), "a picture place") / 12700;
+            shape.top = Real(Attr(pos, u"y"), "a picture place") / 12700;
+        }
+        // The anchor's own extent, else the picture's frame.
+        const TRiVEVElement* ext = Child(anchor, "ext");
+        if (!ext)
+            ext = Child(Child(Child(pic, "spPr"), "xfrm"), "ext");
+        if (ext) {
+            shape.width = Real(Attr(ext, u"cx"), "a picture size") / 12700;
+            shape.height = Real(Attr(ext, u"cy"), "a picture size") / 12700;
+        }
+        if (!std::isfinite(shape.left) || !std::isfinite(shape.top) ||
+            !std::isfinite(shape.width) || !std::isfinite(shape.height))
+            Bad("a picture's place is not a number");
+        sheet.pictures.push_back(std::move(shape));
+    });
+}
+
 std::shared_ptr<TSheet> ReadXlsxSheet(TZip& zip, const std::string& part, const std::string& name,
                                       const TStyles& styles,
                                       const std::vector<std::string>& strings) {
@@ -598,6 +680,8 @@ std::shared_ptr<TSheet> ReadXlsxSheet(TZip& zip, const std::string& part, const 
         (void)id;
         if (target.find("comments") != std::string::npos)
             ReadComments(zip, target, *sheet);
+        else if (target.find("drawings/drawing") != std::string::npos)
+            ReadDrawing(zip, target, *sheet);
     }
     return sheet;
 }
@@ -846,7 +930,89 @@ std::shared_ptr<TWorkbook> ReadOds(TZip& zip) {
     return book;
 }
 
+// The compound file around an .xls as the .xls reader walks it: its FAT,
+// then the directory's chain of sectors. The reader converts each entry's
+// name by the length the entry states without checking it against the 64
+// bytes the name has, so an entry claiming more is refused here, as are a
+// header, FAT or chain that point outside the file.
+void CheckCompoundDirectory(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        Bad("no file " + path);
+    std::string bytes;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        bytes.append(buffer, n);
+        if (bytes.size() > kMaxEntryBytes) {
+            std::fclose(f);
+            Bad("the .xls file is too large");
+        }
+    }
+    std::fclose(f);
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(u16(at)) | static_cast<std::uint32_t>(u16(at + 2)) << 16;
+    };
+    if (bytes.size() < 512)
+        Bad("the .xls file is cut short");
+    const unsigned shift = u16(0x1E);
+    if (shift != 9 && shift != 12)
+        Bad("the .xls file's sectors have no valid size");
+    const std::size_t sectorSize = std::size_t{1} << shift;
+    const std::size_t sectors = bytes.size() / sectorSize; // header sector included
+    const auto sectorAt = [&](std::uint32_t s) -> std::size_t {
+        if ((std::size_t{s} + 2) * sectorSize > bytes.size())
+            Bad("a sector of the .xls file lies outside it");
+        return (std::size_t{s} + 1) * sectorSize;
+    };
+    // FAT sectors: 109 in the header, more in the DIFAT chain.
+    std::vector<std::uint32_t> fatSectors;
+    for (int i = 0; i < 109; ++i) {
+        const std::uint32_t s = u32(0x4C + 4 * static_cast<std::size_t>(i));
+        if (s < 0xFFFFFFFA)
+            fatSectors.push_back(s);
+    }
+    std::uint32_t difat = u32(0x44);
+    for (std::uint32_t blocks = u32(0x48); blocks > 0 && difat < 0xFFFFFFFA; --blocks) {
+        if (fatSectors.size() > sectors)
+            Bad("the .xls file's FAT is larger than the file");
+        const std::size_t at = sectorAt(difat);
+        const std::size_t last = sectorSize / 4 - 1;
+        for (std::size_t i = 0; i < last; ++i) {
+            const std::uint32_t s = u32(at + 4 * i);
+            if (s < 0xFFFFFFFA)
+                fatSectors.push_back(s);
+        }
+        difat = u32(at + 4 * last);
+    }
+    if (fatSectors.size() > sectors)
+        Bad("the .xls file's FAT is larger than the file");
+    std::vector<std::uint32_t> fat;
+    for (std::uint32_t s : fatSectors) {
+        const std::size_t at = sectorAt(s);
+        for (std::size_t i = 0; i < sectorSize / 4; ++i)
+            fat.push_back(u32(at + 4 * i));
+    }
+    std::vector<bool> seen(sectors + 1, false);
+    for (std::uint32_t s = u32(0x30); s != 0xFFFFFFFE;) {
+        if (s >= fat.size() || s >= seen.size() || seen[s])
+            Bad("the .xls file's directory chain is broken");
+        seen[s] = true;
+        const std::size_t at = sectorAt(s);
+        for (std::size_t entry = at; entry + 128 <= at + sectorSize; entry += 128) {
+            if (u16(entry + 0x40) > 64)
+                Bad("a directory entry of the .xls file names more than its room");
+        }
+        s = fat[s];
+    }
+}
+
 std::shared_ptr<TWorkbook> ReadXls(const std::string& path) {
+    CheckCompoundDirectory(path);
     const void* handle = nullptr;
     struct TClose {
         const void*& h;

@@ -83,6 +83,31 @@
 //                          registers them at start) or unregistered
 //   stopafter N            the progress handler stops at step N (0: never)
 //   ---- end of export to a spreadsheet application ----
+//   ---- export to a word processor ----
+//   word | wordclip | docx FILE
+//                          ExportToWord, ExportToWordClipboard or
+//                          ExportToWordFile; prints `message TEXT` for each
+//                          message shown, then `progress F/T` (the last
+//                          progress call) or `progress -` when none came;
+//                          a document shown goes to the script's shell
+//                          service, which prints `opened TARGET` for every
+//                          file the script's commands ask it to open
+//   ---- end of export to a word processor ----
+//   ---- import from a spreadsheet file ----
+//   import FILE [SHEET] [borders]
+//                          ImportFromExcelFile: the active sheet, or SHEET
+//                          (digits: its index from 1, else its name); with
+//                          `borders` the cell borders too; prints `message
+//                          TEXT` for each message shown, then `progress F/T`
+//                          or `progress -` as the exports do (`stopafter`
+//                          stops it too)
+//   ---- end of import from a spreadsheet file ----
+//   ---- print preview ----
+//   preview FILE [N]       PrintPreview of page N (1 unless given; -1 every
+//                          page over one another) into an image control,
+//                          its metafile saved to FILE as EMF; the page count
+//                          as RESULT (nothing saved when it is -1)
+//   ---- end of print preview ----
 //
 // Input arrives through the toolkit's delivery, as a user's would, and
 // answers "ok". The script runs on the layer's virtual clock with the grid
@@ -129,6 +154,7 @@
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Printers.h"
@@ -137,6 +163,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/Dialogs.h"
+#include "platform/rtl/ServiceScope.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -1166,6 +1193,7 @@ bool RunOfficeCommand(TZuroRova* grid, const std::vector<std::string>& a, std::s
         if (a[1] == "off") {
             UnregisterAutomationServer("Excel.Application");
             UnregisterAutomationServer("Word.Document");
+            UnregisterAutomationServer("Word.Application");
         } else if (a[1] == "on") {
             if (officeServerRegistration != nullptr) {
                 officeServerRegistration();
@@ -1219,6 +1247,135 @@ bool RunOfficeCommand(TZuroRova* grid, const std::vector<std::string>& a, std::s
     return true;
 }
 // ---- end of export to a spreadsheet application ----
+// ---- Export to a word processor ----
+// The script's shell service: it prints what it is asked to open and opens
+// nothing, so that a script never starts the desktop's programs.
+class PrintingShell : public ShellService {
+public:
+    bool Open(const AnsiString& target) override {
+        std::printf("opened %s\n", target.c_str());
+        return true;
+    }
+};
+
+// Runs a word-processor export command as the spreadsheet's commands run
+// theirs; false for another command.
+bool RunWordCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
+    const std::string& cmd = a[0];
+    if (cmd != "word" && cmd != "wordclip" && cmd != "docx") {
+        return false;
+    }
+    Expect(a, cmd == "docx" ? 1 : 0, cmd == "docx" ? 1 : 0);
+    int32_t finished = -1;
+    int32_t total = -1;
+    const auto saved = grid->OnExportProgress;
+    grid->OnExportProgress = [&](TZuroRova*, int32_t step, int32_t steps, bool& stop) {
+        finished = step;
+        total = steps;
+        if (officeStopAfter > 0 && step >= officeStopAfter) {
+            stop = true;
+        }
+    };
+    const TShowMessageHandler previous = SetShowMessageHandler(
+        [](const AnsiString& text) { std::printf("message %s\n", text.c_str()); });
+    bool done = false;
+    try {
+        done = cmd == "word"       ? grid->ExportToWord()
+               : cmd == "wordclip" ? grid->ExportToWordClipboard()
+                                   : grid->ExportToWordFile(AnsiString(Unescaped(a[1])));
+    } catch (...) {
+        SetShowMessageHandler(previous);
+        grid->OnExportProgress = saved;
+        throw;
+    }
+    SetShowMessageHandler(previous);
+    grid->OnExportProgress = saved;
+    if (finished < 0) {
+        std::printf("progress -\n");
+    } else {
+        std::printf("progress %d/%d\n", finished, total);
+    }
+    result = Bool(done);
+    return true;
+}
+// ---- end of export to a word processor ----
+// ---- Import from a spreadsheet file ----
+// `import FILE [SHEET] [borders]`: ImportFromExcelFile with the script's
+// progress handler and messages printed; false for another command.
+bool RunImportCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
+    if (a[0] != "import") {
+        return false;
+    }
+    Expect(a, 1, 3);
+    std::vector<std::string> rest(a.begin() + 2, a.end());
+    const bool borders = !rest.empty() && rest.back() == "borders";
+    if (borders) {
+        rest.pop_back();
+    }
+    if (rest.size() > 1) {
+        Fail("import: FILE [SHEET] [borders]");
+    }
+    // A sheet of digits is an index from 1, any other a name.
+    Variant sheet = Variant::Null();
+    if (!rest.empty()) {
+        const std::string& name = rest[0];
+        const bool digits =
+            !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+        sheet = digits ? Variant(Index(name, "sheet")) : Variant(AnsiString(Unescaped(name)));
+    }
+    int32_t finished = -1;
+    int32_t total = -1;
+    const auto saved = grid->OnImportProgress;
+    grid->OnImportProgress = [&](TZuroRova*, int32_t step, int32_t steps, bool& stop) {
+        finished = step;
+        total = steps;
+        if (officeStopAfter > 0 && step >= officeStopAfter) {
+            stop = true;
+        }
+    };
+    const TShowMessageHandler previous = SetShowMessageHandler(
+        [](const AnsiString& text) { std::printf("message %s\n", text.c_str()); });
+    bool done = false;
+    try {
+        done = grid->ImportFromExcelFile(AnsiString(Unescaped(a[1])), sheet, borders);
+    } catch (...) {
+        SetShowMessageHandler(previous);
+        grid->OnImportProgress = saved;
+        throw;
+    }
+    SetShowMessageHandler(previous);
+    grid->OnImportProgress = saved;
+    if (finished < 0) {
+        std::printf("progress -\n");
+    } else {
+        std::printf("progress %d/%d\n", finished, total);
+    }
+    result = Bool(done);
+    return true;
+}
+// ---- end of import from a spreadsheet file ----
+
+// ---- print preview ----
+bool RunPreviewCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
+    if (a[0] != "preview") {
+        return false;
+    }
+    Expect(a, 1, 2);
+    const int page = a.size() == 3 ? static_cast<int>(Number(a[2], -1, "page")) : 1;
+    TImage image(nullptr);
+    const int pages = grid->PrintPreview(&image, page);
+    if (pages >= 0) {
+        auto* metafile = dynamic_cast<TMetafile*>(image.GetPicture()->GetGraphic());
+        if (metafile == nullptr) {
+            Fail("preview: no metafile");
+        }
+        metafile->SetEnhanced(true);
+        metafile->SaveToFile(AnsiString(Unescaped(a[1])));
+    }
+    result = std::to_string(pages);
+    return true;
+}
+// ---- end of print preview ----
 
 // Runs one command; answers its RESULT.
 std::string RunCommand(Session& s, const std::vector<std::string>& a) {
@@ -1241,6 +1398,21 @@ std::string RunCommand(Session& s, const std::vector<std::string>& a) {
     if (std::string result; RunOfficeCommand(grid, a, result)) {
         return result;
     }
+    // ---- export to a word processor ----
+    if (std::string result; RunWordCommand(grid, a, result)) {
+        return result;
+    }
+    // ---- end of export to a word processor ----
+    // ---- import from a spreadsheet file ----
+    if (std::string result; RunImportCommand(grid, a, result)) {
+        return result;
+    }
+    // ---- end of import from a spreadsheet file ----
+    // ---- print preview ----
+    if (std::string result; RunPreviewCommand(grid, a, result)) {
+        return result;
+    }
+    // ---- end of print preview ----
     if (cmd == "hint") {
         Expect(a, 0, 1);
         PrintHint(grid, a.size() == 2 ? a[1].c_str() : nullptr);
@@ -1482,6 +1654,9 @@ std::vector<std::string> Split(const std::string& line) {
 int RunGridScript(TZuroRova* grid, std::FILE* in, const char* name) {
     Session session;
     session.grid = grid;
+    // ---- export to a word processor ----
+    const ServiceScope<ShellService, SetShellService> shell(std::make_shared<PrintingShell>());
+    // ---- end of export to a word processor ----
     session.top = GetAncestor(grid->GetHandle(), GA_ROOT);
     std::string line;
     int lineNumber = 0;

@@ -409,6 +409,106 @@ PY
 [ "$read_back" = "1.5 0.000 text note =B2*2 ['B4:C4'] wide B2" ] || fail "xlsx file: $read_back"
 # ---- end of export to a spreadsheet application ----
 
+# ---- Export to a word processor ----
+# The same grid exported to a spreadsheet and a document, then, with the
+# servers gone, to a spreadsheet again: 10 steps for each of the 4 table
+# columns and 9 more; the document holds one table of 4 x 4 showing the
+# number in its format; the last export writes nothing.
+xlsx="$OUT/qvgrid_script_check_x.xlsx"
+docx="$OUT/qvgrid_script_check_x.docx"
+none="$OUT/qvgrid_script_check_y.xlsx"
+rm -f "$xlsx" "$docx" "$none"
+out="$(printf '%s\n' 'cell 1,1 1.5' 'format 1,1 0.000' 'cell 2,1 text' 'hint 2,1 note' \
+  'cell 1,2 =B2*2' 'merge 1,3,2,3 rows' 'cell 1,3 wide' "xlsx $xlsx" "docx $docx" 'servers off' \
+  "xlsx $none" |
+  "$QVGRID" "$png" --empty --rows 4 --cols 4 --formulas --script -)" || fail "docx: exit status $?"
+expect_lines "$out" docx <<'EOF'
+progress 49/49
+message Invalid class string
+progress -
+EOF
+printf '%s\n' "$out" | grep -q '^step 8 xlsx true ' || fail "docx: $out"
+printf '%s\n' "$out" | grep -q '^step 9 docx true ' || fail "docx: $out"
+printf '%s\n' "$out" | grep -q '^step 11 xlsx false ' || fail "docx: $out"
+[ ! -e "$none" ] || fail "docx: a spreadsheet was written without the servers"
+read_back="$(/usr/bin/python3 - "$docx" <<'PY'
+import sys
+import docx
+d = docx.Document(sys.argv[1])
+t = d.tables[0]
+print(len(d.tables), len(t.rows), len(t.columns), t.cell(1, 1).text,
+      t.cell(3, 1)._tc is t.cell(3, 2)._tc, t.cell(3, 1).text)
+PY
+)" || fail "docx: python-docx cannot read $docx"
+[ "$read_back" = "1 4 4 1.500 True wide" ] || fail "docx: $read_back"
+
+# A stop at step 3 and a missing server: false, no document.
+rm -f "$docx"
+out="$(printf '%s\n' 'stopafter 3' "docx $docx" 'stopafter 0' 'servers off' 'word' 'wordclip' |
+  "$QVGRID" "$png" --empty --rows 3 --cols 3 --script -)" || fail "word: exit status $?"
+expect_lines "$out" word <<'EOF'
+progress 3/39
+message Invalid class string
+progress -
+EOF
+printf '%s\n' "$out" | grep -q '^step 2 docx false ' || fail "word: $out"
+printf '%s\n' "$out" | grep -q '^step 5 word false ' || fail "word: $out"
+printf '%s\n' "$out" | grep -q '^step 6 wordclip false ' || fail "word: $out"
+[ ! -e "$docx" ] || fail "word: a stopped export wrote a document"
+rm -f "$xlsx"
+
+# Shown: the document goes to the script's shell service as a temporary
+# .docx; to the clipboard: the table's text.
+out="$(printf '%s\n' 'cell 1,1 x' 'word' 'wordclip' 'clipget' |
+  TMPDIR="$OUT" "$QVGRID" "$png" --empty --rows 3 --cols 3 --script -)" || fail "word: exit status $?"
+printf '%s\n' "$out" | grep -q '^step 2 word true ' || fail "word: $out"
+printf '%s\n' "$out" | grep -q '^step 3 wordclip true ' || fail "wordclip: $out"
+expect_lines "$out" wordclip <<'EOF'
+clip text "\t\t\r\n\tx\t\r\n\t\t\r\n"
+EOF
+shown="$(printf '%s\n' "$out" | sed -n 's/^opened //p')"
+case "$shown" in
+  "$OUT"/qv-document-*.docx) ;;
+  *) fail "word: opened '$shown' in: $out" ;;
+esac
+read_back="$(/usr/bin/python3 -c 'import sys, docx; print(docx.Document(sys.argv[1]).tables[0].cell(1, 1).text)' "$shown")" ||
+  fail "word: python-docx cannot read $shown"
+[ "$read_back" = "x" ] || fail "word: $read_back"
+rm -f "$shown"
+# ---- end of export to a word processor ----
+# ---- import from a spreadsheet file ----
+# A workbook another program made comes into an empty grid: values, the
+# number format, the formula recalculated, the merge and the frozen row.
+made="$OUT/qvgrid_script_check_import.xlsx"
+/usr/bin/python3 - "$made" <<'PY' || fail "import: openpyxl cannot write $made"
+import sys
+import openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws["A1"] = "Name"; ws["B1"] = "Value"; ws["A2"] = "x"
+ws["B2"] = 1.5; ws["B2"].number_format = "0.000"
+ws["B3"] = "=B2*2"
+ws.merge_cells("C1:D1"); ws["C1"] = "merged"
+ws.freeze_panes = "A2"
+wb.save(sys.argv[1])
+PY
+out="$(printf '%s\n' "import $made" 'cells 0,0,3,2' |
+  "$QVGRID" "$OUT/qvgrid_script_check_i.png" --empty --script -)" || fail "import: exit status $?"
+expect_lines "$out" import <<'EOF'
+cells 0: "Name"|"Value"|"merged"|+
+cells 1: "x"|"1.500"|""|""
+cells 2: ""|"3"|""|""
+EOF
+printf '%s\n' "$out" | grep -q '^step 1 import true ' || fail "import: $out"
+printf '%s\n' "$out" | grep -q '^progress 15/15$' || fail "import progress: $out"
+# No file: false, nothing asked.
+out="$(printf '%s\n' "import $OUT/qvgrid_script_check_none.xlsx" |
+  "$QVGRID" "$OUT/qvgrid_script_check_i.png" --empty --script -)" || fail "import none: exit status $?"
+printf '%s\n' "$out" | grep -q '^step 1 import false ' || fail "import none: $out"
+printf '%s\n' "$out" | grep -qx 'progress -' || fail "import none: $out"
+rm -f "$made" "$OUT/qvgrid_script_check_i.png"
+# ---- end of import from a spreadsheet file ----
+
 # Lines the script cannot read: exit status 2 with the line named, the
 # lines before run. Each case: name, script.
 while IFS='|' read -r name script; do
@@ -460,6 +560,9 @@ EOF
 info="$(pdfinfo "$pdf")" || fail "print: pdfinfo cannot read $pdf"
 printf '%s\n' "$info" | grep -q '^Pages: *1$' || fail "print: pages: $info"
 printf '%s\n' "$info" | grep -q '^Page size: *595 x 842 pts' || fail "print: page size: $info"
+# The cells print as text: pdftotext reads the sample's numbers.
+text="$(pdftotext "$pdf" -)" || fail "print: pdftotext cannot read $pdf"
+printf '%s\n' "$text" | grep -qF '0.02' || fail "print: no cell text 0.02 in: $text"
 
 # Pages, ranges and settings: a page past the last prints nothing and
 # writes no file; a range two pages tall; a bad range is refused.
@@ -486,4 +589,33 @@ for script in 'printer lpt x.pdf' 'printopts +Bogus' 'margins 0.5 0 1 0' 'fit 25
   [ "$status" -eq 2 ] || fail "$script: exit status $status"
 done
 # ---- end of printing ----
+# ---- print preview ----
+# The first printing script whole: printed, then its page previewed as an
+# enhanced metafile that an outside reader converts.
+pdf="$OUT/qvgrid_preview_check.pdf"
+emf="$OUT/qvgrid_preview_check.emf"
+rm -f "$pdf" "$emf"
+out="$(printf '%s\n' "printer pdf $pdf" 'fit 1 1' 'print' "preview $emf" |
+  "$QVGRID" "$png" --script -)" || fail "preview: exit status $?"
+expect_lines "$out" preview <<'EOF'
+printer PDF 4958x7017 600
+step 3 print 1 cur=1,1 sel=1,1,1,1 edit=-
+step 4 preview 1 cur=1,1 sel=1,1,1,1 edit=-
+EOF
+svg="$OUT/qvgrid_preview_check.svg"
+emf2svg-conv -i "$emf" -o "$svg" >/dev/null 2>&1 || fail "preview: emf2svg-conv cannot read $emf"
+grep -q 'CDATA\[[0-9]*0\.02\]' "$svg" || fail "preview: the cells' text is not in $emf"
+rm -f "$svg"
+# A page past the last is a white page with the count; a grid four pages
+# wide previews every page over one another; neither prints a document.
+rm -f "$pdf" "$emf"
+out="$(printf '%s\n' "printer pdf $pdf" "preview $emf 9" "preview $emf -1" |
+  "$QVGRID" "$png" --empty --rows 3 --cols 40 --script -)" || fail "preview pages: exit status $?"
+expect_lines "$out" "preview pages" <<'EOF'
+step 2 preview 4 cur=1,1 sel=1,1,1,1 edit=-
+step 3 preview 4 cur=1,1 sel=1,1,1,1 edit=-
+EOF
+[ -s "$emf" ] || fail "preview: no file $emf"
+[ ! -e "$pdf" ] || fail "preview: a document was printed"
+# ---- end of print preview ----
 echo ok

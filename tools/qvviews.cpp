@@ -1,5 +1,5 @@
 // qvviews FILE OUT.png [--size WxH] [--split] [--count N] [--layout LIST]
-//         [--settings]
+//         [--settings] [--export FILE]
 //
 // Loads FILE as the viewer does and shows its final data in a multi-graph:
 // a borderless form of client W x H (800 x 600 unless given) holding the
@@ -23,6 +23,11 @@
 //   tabs C0|C1|...                    every tab sheet's caption
 //   settings 02 02 ...                with --settings: the bytes of the
 //                                     multi-graph's settings stream
+//   export N                          with --export: the first graph's
+//                                     ExportGraphic of FILE (its kind by the
+//                                     extension: .emf, .wmf, .bmp, .jpg), N
+//                                     its result (0 written, -1 a kind it
+//                                     does not write)
 // Exit status: 0 when the PNG was written, 1 for a usage error, 2 when FILE
 // does not load, 3 when its data does not plot, the graphs never painted or
 // the PNG was not written.
@@ -63,11 +68,12 @@ struct Options {
     int count = 0;
     std::vector<TMultiGraphType> layouts;
     bool settings = false;
+    const char* exportFile = nullptr;
 };
 
 int Usage() {
     std::fprintf(stderr, "usage: qvviews FILE OUT.png [--size WxH] [--split] [--count N] "
-                         "[--layout LIST] [--settings]\n"
+                         "[--layout LIST] [--settings] [--export FILE]\n"
                          "  W, H 1 to 16384 (default 800 x 600); LIST: panes and tabs, "
                          "separated by commas\n");
     return 1;
@@ -112,6 +118,11 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             o.split = true;
         } else if (a == "--settings") {
             o.settings = true;
+        } else if (a == "--export") {
+            if (!hasValue) {
+                return false;
+            }
+            o.exportFile = argv[++i];
         } else if (a == "--size" || a == "--count" || a == "--layout") {
             if (!hasValue) {
                 return false;
@@ -242,6 +253,11 @@ void PrintReport(TKZMultiGraph* multi, const Options& o) {
             std::printf(" %02X", bytes[n]);
         }
         std::printf("\n");
+    }
+    if (o.exportFile != nullptr) {
+        TKZGraph* graph = count > 0 ? multi->GetGraph(0) : nullptr;
+        const int result = graph != nullptr ? graph->ExportGraphic(AnsiString(o.exportFile)) : -1;
+        std::printf("export %d\n", result);
     }
     std::fflush(stdout);
 }

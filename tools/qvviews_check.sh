@@ -2,8 +2,9 @@
 # Checks qvviews on the two samples: the sweep as one graph; the pattern split
 # into three graphs in panes, its splitters, tab captions and settings
 # stream; the same after tabs then panes, and on tabs. Each saved picture
-# shows the graphs' colours inside their rectangles. Bad arguments answer 1,
-# a file that does not load 2.
+# shows the graphs' colours inside their rectangles. The first graph is
+# exported as an enhanced and a Windows metafile that outside readers read.
+# Bad arguments answer 1, a file that does not load 2.
 set -eu
 QVVIEWS="$1"
 SAMPLES="$2"
@@ -101,7 +102,22 @@ $out"
 # The sheet shown holds its graph's colours.
 [ "$(pixels "$png" colour 0,0,800,600)" = "yes" ] || fail "tabs: the shown graph has no colour"
 
-for bad in "" "$sweep" "$sweep $png --size 0x10" "$sweep $png --size 800" "$sweep $png --count x" \
+# The first graph exported as metafiles that outside readers convert, and
+# a kind it does not write.
+out="$("$QVVIEWS" "$sweep" "$OUT/export.png" --export "$OUT/g.emf")" || fail "export emf: exit status $?"
+expect_lines "$out" "export 0"
+emf2svg-conv -i "$OUT/g.emf" -o "$OUT/g_emf.svg" >/dev/null 2>&1 || fail "emf2svg-conv cannot read g.emf"
+grep -q '<svg' "$OUT/g_emf.svg" || fail "no picture from g.emf"
+out="$("$QVVIEWS" "$sweep" "$OUT/export.png" --export "$OUT/g.wmf")" || fail "export wmf: exit status $?"
+expect_lines "$out" "export 0"
+wmf2svg -o "$OUT/g_wmf.svg" "$OUT/g.wmf" >/dev/null 2>&1 || fail "wmf2svg cannot read g.wmf"
+grep -q '<svg' "$OUT/g_wmf.svg" || fail "no picture from g.wmf"
+rm -f "$OUT/g.gif"
+out="$("$QVVIEWS" "$sweep" "$OUT/export.png" --export "$OUT/g.gif")" || fail "export gif: exit status $?"
+expect_lines "$out" "export -1"
+[ ! -e "$OUT/g.gif" ] || fail "a kind it does not write was written"
+
+for bad in "" "$sweep" "$sweep $png --size 0x10" "$sweep $png --export" "$sweep $png --size 800" "$sweep $png --count x" \
   "$sweep $png --layout rows" "$sweep $png --layout" "$sweep $png --bogus"; do
   status=0
   # shellcheck disable=SC2086

@@ -54,6 +54,7 @@ class TZuroRovaCellInnerBorder;
 class TZuroRovaCellOuterBorder;
 class TZuroRovaSelection;
 class TRichEdit;
+class TImage;
 class TPopupMenu;
 class TZuroRovaInplaceEdit;
 class TZuroRovaClipboardCell;
@@ -2283,6 +2284,27 @@ private:
     bool printCellFixed_ = false;
     // ---- end of printing ----
 
+    // ---- Print preview (ZuroRovaPrintPreview.cpp) ----
+public:
+    // The grid's pages as printing lays them out on the program's printer,
+    // drawn into a metafile of the printer's page size whose reference
+    // device is the printer's context: page n (from 1), or with -1 every
+    // page over one another; a page past the last is a white page. The
+    // image control gets the metafile as its picture, stretched, its height
+    // following its width; without an image the pages are only counted.
+    // Answers the number of pages (0 when there is nothing to print), -1
+    // for a bad range or an editor that stays open (the image unchanged).
+    // No printer document is begun.
+    int PrintPreview(TImage* image, int page);
+    int PrintPreviewRange(int fromCol, int fromRow, int toCol, int toRow, TImage* image, int page);
+    // The same into a metafile (null: only counts).
+    int PrintPreviewMetafile(TMetafile* metafile, int page, int fromCol, int fromRow, int toCol,
+                             int toRow);
+
+private:
+    int DoPrintPreview(TImage* image, int page, int fromCol, int fromRow, int toCol, int toRow);
+    // ---- end of print preview ----
+
     // ---- Delimited text in memory (ZuroRovaText.cpp) ----
     // The loading and saving of DoLoadFromTextFile and DoSaveToTextFile on
     // the bytes of a file held in memory: the loading is false, with nothing
@@ -2306,6 +2328,34 @@ public:
     bool DoExportToExcel(int mode, const AnsiString& fileName, uint32_t fileFormat);
     struct TExcelExport;
     // ---- end of export to a spreadsheet application ----
+
+    // ---- Export to a word processor (ZuroRovaWordExport.cpp) ----
+public:
+    // The visible grid as a table of a new document of "Word.Document",
+    // driven by late-bound calls: shown to the user, saved to a file (the
+    // format number passed on as it is) or left on the clipboard. False
+    // while the editor stays open, when no document can be made (its
+    // message shown), on a stop from the export progress handler and on any
+    // failure.
+    bool ExportToWord();
+    bool ExportToWordClipboard();
+    bool ExportToWordFile(const AnsiString& fileName, int32_t fileFormat = 0);
+    bool DoExportToWord(int mode, const AnsiString& fileName, int32_t fileFormat);
+    struct TWordExport;
+    // ---- end of export to a word processor ----
+    // ---- Import from a spreadsheet file (ZuroRovaImport.cpp) ----
+public:
+    // Replaces the grid's content with one sheet of a file that
+    // "Excel.Application" opens: Sheet Null is the active sheet, an 8-bit
+    // text names one, anything else is its index from 1; cell borders come
+    // too with ImportBorders. False with the grid unchanged when the file
+    // does not exist, the editor stays open, the application cannot be had
+    // (its message shown) or the used range holds more than 16,777,216
+    // positions or more lines than the grid takes; false after a stop from
+    // the import progress handler or a failure, with what was read so far.
+    bool ImportFromExcelFile(const AnsiString& fileName, const Variant& sheet, bool importBorders);
+    struct TExcelImport;
+    // ---- end of import from a spreadsheet file ----
 
     // ---- Grid file loading (ZuroRovaIniLoad.cpp, ZuroRovaIniLoadCells.cpp) ----
 public:

@@ -576,8 +576,8 @@ bool HexBytes(std::string_view hex, TMemoryStream& out) {
 }
 
 // The graphic a Graphic value holds, or none when it does not load: a type
-// letter without a kind here (a metafile, until the layer has one), digits
-// that are not hexadecimal, bytes the kind's reader refuses.
+// letter without a kind here, digits that are not hexadecimal, bytes the
+// kind's reader refuses.
 std::unique_ptr<TGraphic> DecodePicture(std::string_view value) {
     if (value.empty()) {
         return nullptr;
@@ -616,9 +616,13 @@ std::unique_ptr<TGraphic> DecodePicture(std::string_view value) {
         hex = value.substr(1);
         graphic = std::make_unique<TIcon>();
         break;
+    case 'M':
+        // An enhanced or a placeable Windows metafile, told by its bytes.
+        hex = value.substr(1);
+        graphic = std::make_unique<TMetafile>();
+        break;
     default:
-        // "M" (metafiles) has no reader here yet; any other letter names no
-        // kind.
+        // Any other letter names no kind.
         return nullptr;
     }
     TMemoryStream stream;

@@ -409,8 +409,13 @@ int TZuroRova::DoPrint(TCanvas* canvas, int page, int mode, int offset, int from
 
     const int totalPages = static_cast<int>(colPages.size() * rowBands.size());
     const bool everyPage = page == -1;
-    // A page past the last prints nothing and begins no document.
-    if (!everyPage && (page < 1 || page > totalPages)) {
+    // Any canvas but the printer's is a preview: its pages are drawn over
+    // one another and no printer document is begun (the printer's context
+    // answers as the reference device without one).
+    const bool preview = canvas != nullptr && canvas != job.printer->GetCanvas();
+    // A page past the last prints nothing and begins no document; its
+    // preview is a white page.
+    if (!everyPage && (page < 1 || page > totalPages) && !preview) {
         return 0;
     }
     if (canvas == nullptr) {
@@ -421,7 +426,10 @@ int TZuroRova::DoPrint(TCanvas* canvas, int page, int mode, int offset, int from
     TCanvas* c = canvas;
     c->GetBrush()->SetStyle(bsSolid);
     c->GetPen()->SetStyle(psSolid);
-    if (!continuing) {
+    if (preview) {
+        c->GetBrush()->SetColor(clWhite);
+        c->FillRect(c->GetClipRect());
+    } else if (!continuing) {
         job.printer->BeginDoc();
     }
     int pageIndex = 0;
@@ -431,7 +439,7 @@ int TZuroRova::DoPrint(TCanvas* canvas, int page, int mode, int offset, int from
     const auto startPage = [&](bool firstBand) {
         printOuterBorders_.clear();
         job.printed = everyPage || page == pageIndex + 1;
-        PrintPageBegin(job.printer->GetPageNumber());
+        PrintPageBegin(preview ? pageIndex + 1 : job.printer->GetPageNumber());
         const int top = continuing && firstBand ? firstTop : job.top;
         int header = 0;
         if (!(continuing && firstBand)) {
@@ -471,7 +479,7 @@ int TZuroRova::DoPrint(TCanvas* canvas, int page, int mode, int offset, int from
                 if (b > 0 || p > 0) {
                     endPage(true);
                     ++pageIndex;
-                    if (everyPage) {
+                    if (everyPage && !preview) {
                         job.printer->NewPage();
                     }
                     startPage(b == 0);
@@ -567,6 +575,9 @@ int TZuroRova::DoPrint(TCanvas* canvas, int page, int mode, int offset, int from
     printOuterBorders_.clear();
 
     // 12. The result.
+    if (preview) {
+        return totalPages;
+    }
     if (mode == 1 || mode == 2) {
         return Round(static_cast<long double>(usedHeight) * job.scaleY / job.ratioY +
                      static_cast<long double>(lastTop + lastHeader) / job.ratioY);

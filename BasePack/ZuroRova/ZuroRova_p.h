@@ -36,6 +36,32 @@ double PixelsToPointsY(const TZuroRova& grid, double pixels);
 void ConvertFormulaSeparators(WideString& formula);
 // ---- end of shared automation helpers ----
 
+// ---- The import's helpers (ZuroRovaImport.cpp) ----
+// Points to screen pixels by the grid's device resolution, rounded.
+int PointsToPixelsX(const TZuroRova& grid, double points);
+int PointsToPixelsY(const TZuroRova& grid, double points);
+// "B2:D7" or "B2" into first and last column and row from 1; raises
+// Exception for an address that names no cell.
+void SplitRangeAddress(const WideString& address, int32_t& c1, int32_t& r1, int32_t& c2,
+                       int32_t& r2);
+// A format name such as "General" or "Short date": upper case, then lower
+// case and spaces.
+bool IsNamedNumberFormat(const WideString& format);
+// The locale's separators in a number format to "." and ",".
+void NumberFormatToInvariant(WideString& format);
+// Padding codes to spaces and "[Red]" removed; a "* " fill becomes the
+// number of spaces that reproduces the shown text, if any does.
+WideString ConvertNumberFormat(const WideString& format, const WideString& shown, double value);
+// The letters of a date format as "d", "m" and "y", the first assignment
+// whose formatting of the value gives the shown text.
+bool MatchDateFormat(const WideString& format, double value, const WideString& shown,
+                     WideString& result);
+// The invariant formula notation to the locale's.
+void FormulaToLocale(WideString& formula);
+// A formula text the cell's value does not merely repeat.
+bool IsFormulaText(const WideString& formula, const Variant& value);
+// ---- end of the import's helpers ----
+
 } // namespace zurorova_detail
 
 // The update lock and the window's redraw switch, given back on every exit.

@@ -129,6 +129,16 @@ TEST_F(BarItem, LoadingHoldsBack) {
     EXPECT_FALSE(item->GetEnabled());
     EXPECT_EQ(item->enabledChanges, 0);
 
+    // A glyph is copied and tells at once; no glyph empties it.
+    TBitmap glyph;
+    glyph.SetSize(16, 16);
+    item->SetGlyph(&glyph);
+    EXPECT_EQ(item->GetGlyph()->GetWidth(), 16);
+    EXPECT_EQ(item->glyphChanges, 1);
+    item->SetGlyph(nullptr);
+    EXPECT_TRUE(item->GetGlyph()->GetEmpty());
+    item->glyphChanges = 0;
+
     // The image index tells even while loading, but only when it changes.
     item->SetImageIndex(2);
     item->SetImageIndex(2);

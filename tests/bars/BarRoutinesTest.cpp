@@ -258,4 +258,25 @@ TEST_F(BarRoutines, MouseLeave) {
     LayerTest::StopTrace();
 }
 
+TEST_F(BarRoutines, BarWindows) {
+    TForm form(nullptr);
+    auto* top = new TqbTestRowBar(&form);
+    auto* middle = new TqbTestRowBar(&form);
+    auto* inner = new TqbTestRowBar(&form);
+    EXPECT_TRUE(IsBarControlAlive(top));
+    EXPECT_FALSE(IsBarControlAlive(nullptr));
+    middle->SetParentBar(top);
+    inner->SetParentBar(middle);
+    EXPECT_EQ(GetRootBarControl(inner), top);
+    EXPECT_EQ(GetRootToolbarControl(middle), top);
+    EXPECT_EQ(GetRootBarControl(top), top);
+    EXPECT_EQ(GetRootBarControl(nullptr), nullptr);
+    EXPECT_EQ(GetItemRootBarControl(nullptr), nullptr);
+    inner->SetParentBar(nullptr);
+    middle->SetParentBar(nullptr);
+    delete inner;
+    EXPECT_FALSE(IsBarControlAlive(inner));
+    EXPECT_TRUE(IsBarControlAlive(middle));
+}
+
 } // namespace

@@ -101,6 +101,15 @@ TEST_F(Categories, Edits) {
     manager->GetCategories()->Delete(7); // out of range: nothing
     EXPECT_EQ(Names(), "B,A,Z");
 
+    // Another manager's list is copied with copies of its records.
+    TForm otherForm(nullptr);
+    auto* other = new TqbBarManager(&otherForm);
+    other->SetCategories(manager->GetCategories());
+    EXPECT_EQ(other->GetCategories()->Count(), 3);
+    EXPECT_FALSE(other->GetCategoryVisible(1));
+    other->SetCategoryVisible(1, true);
+    EXPECT_FALSE(manager->GetCategoryVisible(1));
+
     // Deleting the last category leaves "Default".
     manager->GetCategories()->Delete(2);
     manager->GetCategories()->Delete(1);

@@ -104,6 +104,17 @@ TEST_F(ItemLinks, Lists) {
     EXPECT_EQ(Visible(), "C");
     EXPECT_TRUE(links_->HasItem(c->GetItem()));
     EXPECT_FALSE(links_->HasItem(itemA));
+
+    // While the manager loads a link's visibility waits for Loaded.
+    manager_->ComponentState << csLoading;
+    c->SetVisible(false);
+    EXPECT_TRUE(c->GetVisible());
+    manager_->ComponentState >> csLoading;
+    links_->Loaded(false);
+    EXPECT_TRUE(c->GetVisible());
+    links_->Loaded(true);
+    EXPECT_FALSE(c->GetVisible());
+    EXPECT_EQ(Visible(), "");
 }
 
 TEST_F(ItemLinks, BeginGroup) {
@@ -370,6 +381,107 @@ TEST_F(ItemLinks, Accelerators) {
     EXPECT_EQ(links_->First(), nullptr);
     EXPECT_EQ(links_->Next(stranger), nullptr);
     EXPECT_EQ(links_->Prev(open), nullptr);
+}
+
+// The links shown in the row window, where each gets a control.
+class ItemLinksInRow : public ItemLinksFixture {
+protected:
+    void SetUp() override {
+        ItemLinksFixture::SetUp();
+        form_->SetBounds(0, 0, 400, 300);
+        row_ = new TqbTestRowBar(manager_);
+        row_->SetParent(form_.get());
+        row_->SetBounds(10, 10, 300, 40);
+        row_->SetVisible(true);
+        form_->Show();
+        row_->HandleNeeded();
+        row_->ShowLinks(links_.get());
+    }
+    void TearDown() override {
+        delete row_;
+        ItemLinksFixture::TearDown();
+    }
+    TqbTestRowBar* row_ = nullptr;
+};
+
+TEST_F(ItemLinksInRow, Navigation) {
+    TqbBarItemLink* a = AddLink("&Alpha");
+    TqbBarItemLink* b = AddLink("&Beta");
+    TqbBarItemLink* c = AddLink("&Gamma");
+    TqbBarItemLink* hidden = AddLink("&Hidden");
+    hidden->SetVisible(false);
+    row_->RepaintBar();
+    ASSERT_NE(a->GetControl(), nullptr);
+    EXPECT_EQ(hidden->GetControl(), nullptr);
+    EXPECT_EQ(links_->GetRealVisibleItemCount(), 3);
+
+    EXPECT_EQ(links_->First(), a);
+    EXPECT_EQ(links_->Last(), c);
+    EXPECT_EQ(links_->Next(a), b);
+    EXPECT_EQ(links_->Next(c), a);
+    EXPECT_EQ(links_->Prev(a), c);
+    EXPECT_EQ(links_->Prev(b), a);
+    EXPECT_EQ(links_->Next(nullptr), a);
+    EXPECT_EQ(links_->Prev(nullptr), c);
+    // From a link that is not in the list every link is tried once.
+    EXPECT_EQ(links_->Next(hidden), a);
+    EXPECT_EQ(links_->Prev(hidden), c);
+    TqbBarItemLinks other(manager_, nullptr);
+    TqbBarItemLink* stranger = other.Add();
+    EXPECT_EQ(links_->Next(stranger), a);
+
+    // In a window that is no menu the accelerator search steps like Next.
+    EXPECT_EQ(links_->FindItemWithAccel('G', {}, nullptr), c);
+    EXPECT_EQ(links_->FindItemWithAccel('A', {ssAlt}, c), a);
+    EXPECT_EQ(links_->FindItemWithAccel('A', {}, a), a);
+    EXPECT_EQ(links_->FindItemWithAccel('H', {}, nullptr), nullptr);
+    EXPECT_EQ(links_->FindItemWithAccel('A', {}, stranger), a);
+
+    // A narrow window shows only the leading links that fit whole.
+    row_->SetBounds(10, 10, b->GetItemRect().Right + 1, 40);
+    EXPECT_EQ(links_->GetRealVisibleItemCount(), 2);
+    EXPECT_EQ(links_->Last(), b);
+    EXPECT_EQ(links_->Next(b), a);
+    EXPECT_EQ(links_->FindItemWithAccel('G', {}, nullptr), nullptr);
+    row_->SetBounds(10, 10, a->GetItemRect().Right, 40);
+    EXPECT_EQ(links_->Next(a), a);
+}
+
+TEST_F(ItemLinksInRow, Controls) {
+    TqbBarItem* item = nullptr;
+    TqbBarItemLink* a = AddLink("A", &item);
+    TqbBarItemLink* b = AddLink("B");
+    row_->RepaintBar();
+    ASSERT_NE(a->GetControl(), nullptr);
+    EXPECT_EQ(item->GetCurItemLink(), nullptr);
+    EXPECT_TRUE(item->HasControls());
+
+    // The item's visibility makes and frees its links' controls; a hidden
+    // link keeps none.
+    item->SetVisible(ivNever);
+    EXPECT_EQ(a->GetControl(), nullptr);
+    EXPECT_FALSE(item->HasControls());
+    a->SetVisible(false);
+    item->SetVisible(ivAlways);
+    EXPECT_EQ(a->GetControl(), nullptr);
+    a->SetVisible(true);
+    EXPECT_NE(a->GetControl(), nullptr);
+    EXPECT_EQ(Visible(), "A,B");
+
+    // A link whose control is selected takes the selection with it.
+    row_->SetKeySelectedItem(b->GetControl());
+    EXPECT_EQ(row_->GetSelectedItem(), b->GetControl());
+    b->SetItem(nullptr);
+    EXPECT_EQ(row_->GetSelectedItem(), nullptr);
+    EXPECT_EQ(links_->GetCount(), 1);
+
+    // The window lays the row out again as the separator changes.
+    a->SetBeginGroup(true);
+    TqbBarItemLink* c = AddLink("C");
+    c->SetBeginGroup(true);
+    row_->RepaintBar();
+    EXPECT_FALSE(a->GetBeginGroup());
+    EXPECT_EQ(c->GetItemRect().Left, a->GetItemRect().Right + row_->GetBeginGroupSize());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/office/OfficeServersFixture.h"
 
 #include "platform/gui/classlib/Clipbrd.h"
+#include "platform/gui/classlib/Graphics.h"
 #include "platform/gui/classlib/Services.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/Utf8.h"
@@ -12,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -187,8 +190,8 @@ TEST_F(OfficeServers, Refusals) {
     ExpectRefused([&] { sheet.OlePropertyGet("Range", "A1:ZZZZ1"); }, "not a range address");
     ExpectRefused([&] { sheet.OlePropertyGet("Cells", 1, 1).OlePropertySet("Formula", "=SUM(A1"); },
                   "parentheses");
-    ExpectRefused([&] { sheet.OlePropertyGet("Range", "A1:B2").OleProcedure("CopyPicture"); },
-                  "not supported");
+    ExpectRefused([&] { sheet.OlePropertyGet("Range", "A1:C9999").OleProcedure("CopyPicture"); },
+                  "too large");
     ExpectRefused([&] { app.OlePropertyGet("Workbooks").OleFunction("Open", Path("none.xlsx")); },
                   "no file");
     try {
@@ -244,6 +247,80 @@ TEST_F(OfficeServers, Copy) {
     EXPECT_EQ(*data.Find("text/html"),
               "<table><tr><td>Name</td><td>Value</td></tr><tr><td>a&lt;b</td><td>1.500</td></tr>"
               "</table>");
+}
+
+// CopyPicture puts the range as the sheet shows it as an enhanced metafile,
+// offered also as a Windows metafile picture: the cells' size at 96 dots
+// per inch, fills, borders and the texts as their formats show them, which
+// an outside reader finds.
+TEST_F(OfficeServers, CopyPicture) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    FillSample(app, sheet);
+    // B1 yellow; a medium red line under A2.
+    sheet.OlePropertyGet("Cells", 1, 2)
+        .OlePropertyGet("Interior")
+        .OlePropertySet("Color", 0x00FFFF);
+    Variant line = sheet.OlePropertyGet("Cells", 2, 1).OlePropertyGet("Borders", 9);
+    line.OlePropertySet("LineStyle", 1);
+    line.OlePropertySet("Weight", -4138);
+    line.OlePropertySet("Color", 255);
+    sheet.OlePropertyGet("Range", "A1:B2").OleProcedure("CopyPicture");
+    TClipboard* clipboard = Clipboard();
+    EXPECT_TRUE(clipboard->HasFormat(CF_ENHMETAFILE));
+    EXPECT_TRUE(clipboard->HasFormat(CF_METAFILEPICT));
+    TMetafile picture;
+    picture.Assign(clipboard);
+    // Column A 100 pixels and B 64; row 1 20 pixels and row 2 40.
+    ASSERT_EQ(picture.GetWidth(), 164);
+    ASSERT_EQ(picture.GetHeight(), 60);
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(164, 60);
+    TCanvas* canvas = bitmap.GetCanvas();
+    picture.Draw(canvas, TRect(0, 0, 164, 60));
+    const auto inked = [&](int l, int t, int r, int b) {
+        int dark = 0;
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                dark += GetRValue(canvas->GetPixel(x, y)) < 128 ? 1 : 0;
+        return dark;
+    };
+    struct Spot {
+        const char* name;
+        int x, y;
+        TColor colour;
+    };
+    const Spot spots[] = {
+        {"B1's fill", 160, 3, static_cast<TColor>(0x00FFFF)},
+        {"A2's bottom border", 50, 59, clRed},
+        {"A2's bottom border, its second pixel", 50, 58, clRed},
+        {"A2 without text", 50, 30, clWhite},
+        {"the grid line right of A1", 99, 10, static_cast<TColor>(0xD9D9D9)},
+    };
+    for (const Spot& s : spots)
+        EXPECT_EQ(canvas->GetPixel(s.x, s.y), s.colour) << s.name;
+    EXPECT_GT(inked(2, 2, 60, 19), 10) << "Name at A1's left";
+    // 1.500, a number, at B2's right.
+    EXPECT_GT(inked(130, 21, 162, 58), 10);
+    EXPECT_EQ(inked(101, 21, 115, 58), 0);
+
+    picture.SaveToFile(AnsiString(Path("range.emf")));
+    const std::string command = "emf2svg-conv -i '" + Path("range.emf") + "' -o '" +
+                                Path("range.svg") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream svgFile(Path("range.svg"));
+    const std::string svg((std::istreambuf_iterator<char>(svgFile)),
+                          std::istreambuf_iterator<char>());
+    EXPECT_NE(svg.find("1.500"), std::string::npos);
+    EXPECT_NE(svg.find("Name"), std::string::npos);
+
+    // Ranges beyond a picture's size, or showing nothing, are refused.
+    ExpectRefused([&] { sheet.OlePropertyGet("Range", "A1:A2000").OleProcedure("CopyPicture"); },
+                  "too large");
+    sheet.OlePropertyGet("Columns", 5).OlePropertySet("Hidden", true);
+    ExpectRefused([&] { sheet.OlePropertyGet("Range", "E1:E3").OleProcedure("CopyPicture"); },
+                  "nothing");
 }
 
 // Visible writes the workbook to a temporary file kept for the user's

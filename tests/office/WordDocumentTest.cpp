@@ -24,6 +24,8 @@
 #include <map>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A 4 x 2 pixel PNG.
@@ -574,11 +576,21 @@ DOCUMENT_TEST(DocumentShowAndCopy) {
     Variant table = Table(doc, u"a\tb|c\r\n<&>\t\r\n", 2, 2);
     table.OleFunction("Cell", 1, 1).OleProcedure("Merge", table.OleFunction("Cell", 2, 1));
     Variant app = doc.OlePropertyGet("Application");
+    // In the temporary folder, named with a trailing "/" here.
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+    ::setenv("TMPDIR", (dir_.string() + "/").c_str(), 1);
     app.OlePropertySet("Visible", true);
+    if (oldTmp != nullptr) {
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
     app.OleProcedure("Activate");
     ASSERT_EQ(shell->opened.size(), 1u);
     const std::string shown = shell->opened[0].c_str();
     EXPECT_EQ(std::filesystem::path(shown).extension(), ".docx");
+    EXPECT_EQ(shown.substr(0, dir_.string().size() + 13), dir_.string() + "/qv-document-");
     std::ifstream in(shown, std::ios::binary);
     std::string head(2, '\0');
     in.read(head.data(), 2);
@@ -610,6 +622,25 @@ DOCUMENT_TEST(DocumentShowAndCopy) {
             "<td rowspan=\"2\">a<br>&lt;&amp;&gt;</td><td>b<br>c</td></tr><tr><td></td></tr>"),
         std::string::npos)
         << markup;
+}
+
+// A saved document is an ordinary file of the user's: a new one takes the
+// mode the creation mask leaves, a replaced one keeps its mode.
+DOCUMENT_TEST(DocumentFileMode) {
+    Variant doc;
+    Table(doc, u"a\tb\r\n", 1, 2);
+    const std::filesystem::path file = dir_ / "m.docx";
+    const mode_t previous = ::umask(027);
+    doc.OleProcedure("SaveAs", file.string());
+    ::umask(previous);
+    const auto mode = [&] {
+        return std::filesystem::status(file).permissions() & std::filesystem::perms::mask;
+    };
+    using std::filesystem::perms;
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write | perms::group_read);
+    std::filesystem::permissions(file, perms::owner_read | perms::owner_write | perms::others_read);
+    doc.OleProcedure("SaveAs", file.string());
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write | perms::others_read);
 }
 
 // The list view's road: the application, a new document, a table added at

@@ -5,6 +5,7 @@
 
 #include "GdiExtra.h"
 #include "GuiToolkit.h"
+#include "MetafilePaint_p.h"
 
 #include <QFile>
 #include <QImage>
@@ -26,8 +27,7 @@
 
 namespace {
 
-// The resolution pages are drawn at: fine enough for print, while a page
-// of 24-bit pixels stays near 100 MB.
+// The resolution pages are laid out and their text measured at.
 constexpr int kPrintDpi = 600;
 
 QString FileNameOf(const AnsiString& name) {
@@ -77,71 +77,15 @@ QImage ImageOf(HBITMAP page) {
     return QImage(first, info.bmWidth, info.bmHeight, stride, QImage::Format_BGR888);
 }
 
-// The part of rows [top, top + rows) of an image that holds every pixel
-// other than white; empty when they are white.
-QRect InkedPart(const QImage& image, int top, int rows) {
-    const qsizetype rowBytes = qsizetype(image.width()) * 3;
-    int first = -1;
-    int last = -1;
-    qsizetype left = rowBytes;
-    qsizetype right = -1;
-    for (int y = top; y < top + rows; ++y) {
-        const uchar* row = image.constScanLine(y);
-        // Most rows of a printed page are white, or white past the text.
-        qsizetype a = 0;
-        while (a < rowBytes && row[a] == 0xFF) {
-            ++a;
-        }
-        if (a == rowBytes) {
-            continue;
-        }
-        qsizetype b = rowBytes - 1;
-        while (row[b] == 0xFF) {
-            --b;
-        }
-        first = first < 0 ? y : first;
-        last = y;
-        left = std::min(left, a / 3);
-        right = std::max(right, b / 3);
-    }
-    if (first < 0) {
-        return QRect();
-    }
-    return QRect(QPoint(static_cast<int>(left), first), QPoint(static_cast<int>(right), last));
-}
-
-// Rows of a page embedded as one image. The toolkit's writer holds an
-// image's pixels several times over while it embeds it; a band keeps that
-// to a few MB where a whole sheet at 600 pixels per inch would cost some
-// 400 MB.
-constexpr int kBandRows = 256;
-
-// Paints a page at its device pixels: band by band, each band only where
-// it is not white, so that text pages stay small and quick to write. Each
-// band takes the next band's first row as well: a viewer that smooths the
-// edges of images then blends the next band's top edge with the same
-// pixels, not with white, and shows no seam.
-bool PaintPage(QPainter& painter, HBITMAP page, QPoint origin) {
+// Paints a page given as a bitmap at its device pixels, as one image.
+bool PaintPage(QPainter& painter, HBITMAP page) {
     const QImage image = ImageOf(page);
     if (image.isNull()) {
         return false;
     }
     // Lossless: a compression that blurs edges would blur every glyph.
     painter.setRenderHint(QPainter::LosslessImageRendering, true);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    for (int top = 0; top < image.height(); top += kBandRows) {
-        const int rows = std::min(kBandRows + 1, image.height() - top);
-        const QRect inked = InkedPart(image, top, rows);
-        if (inked.isEmpty()) {
-            continue;
-        }
-        // An image of its own per band: the writer knows images by their
-        // identity and would embed the first band again for the others.
-        const QImage band(image.constScanLine(inked.top()), image.width(), inked.height(),
-                          image.bytesPerLine(), QImage::Format_BGR888);
-        painter.drawImage(origin + inked.topLeft(), band,
-                          QRect(inked.left(), 0, inked.width(), inked.height()));
-    }
+    painter.drawImage(QPoint(0, 0), image);
     return true;
 }
 
@@ -169,12 +113,12 @@ public:
         }
     }
 
-    bool AddPage(HBITMAP page) override {
-        if (!painter_.isActive() || (pages_ > 0 && !writer_->newPage())) {
-            return false;
-        }
-        ++pages_;
-        return PaintPage(painter_, page, QPoint(0, 0));
+    bool AddPage(HBITMAP page) override { return NextPage() && PaintPage(painter_, page); }
+
+    bool TakesRecords() const override { return true; }
+
+    bool AddRecords(HENHMETAFILE page) override {
+        return NextPage() && PaintEnhMetaFile(painter_, page);
     }
 
     bool Finish() override {
@@ -194,6 +138,14 @@ public:
     }
 
 private:
+    bool NextPage() {
+        if (!painter_.isActive() || (pages_ > 0 && !writer_->newPage())) {
+            return false;
+        }
+        ++pages_;
+        return true;
+    }
+
     QSaveFile file_;
     std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;
@@ -219,13 +171,13 @@ public:
         }
     }
 
-    bool AddPage(HBITMAP page) override {
-        if (!painter_.isActive() || (pages_ > 0 && !printer_.newPage())) {
-            return false;
-        }
-        ++pages_;
-        // The painter's origin is the printable area's corner, as the page's.
-        return PaintPage(painter_, page, QPoint(0, 0));
+    // The painter's origin is the printable area's corner, as the page's.
+    bool AddPage(HBITMAP page) override { return NextPage() && PaintPage(painter_, page); }
+
+    bool TakesRecords() const override { return true; }
+
+    bool AddRecords(HENHMETAFILE page) override {
+        return NextPage() && PaintEnhMetaFile(painter_, page);
     }
 
     bool Finish() override { return painter_.isActive() && painter_.end(); }
@@ -238,6 +190,14 @@ public:
     }
 
 private:
+    bool NextPage() {
+        if (!painter_.isActive() || (pages_ > 0 && !printer_.newPage())) {
+            return false;
+        }
+        ++pages_;
+        return true;
+    }
+
     QPrinter printer_;
     QPainter painter_;
     int pages_ = 0;

@@ -4,6 +4,7 @@
 #include "Printers.h"
 
 #include "GdiExtra.h"
+#include "MetafilePaint_p.h"
 
 #include <cstring>
 #include <utility>
@@ -194,14 +195,6 @@ void TPrinter::BeginDoc() {
     }
     canvas_->SetHandle(nullptr);
     EndContexts();
-    // The page is 24 bits a pixel: a quarter less than 32 on a sheet of
-    // millions of pixels, and every colour still exact.
-    page_ = CreateBitmap(chosen.page.Width, chosen.page.Height, 1, 24, nullptr);
-    dc_ = page_ != nullptr ? CreatePrinterDC(CapsOf(chosen.page), page_) : nullptr;
-    if (dc_ == nullptr) {
-        EndContexts();
-        throw EPrinter("Not enough memory for the printer's page");
-    }
     TPrintJob job;
     job.Printer = chosen.name;
     job.FileName = fileName_;
@@ -212,9 +205,26 @@ void TPrinter::BeginDoc() {
     document_ = service_->Start(job);
     if (!document_) {
         service_.reset();
-        EndContexts();
         throw EPrinter(!fileName_.IsEmpty() ? AnsiString("Cannot create file ") + fileName_
                                             : AnsiString(kNotValid));
+    }
+    if (document_->TakesRecords()) {
+        // The page's drawing is kept as records, played as vectors and text
+        // when the page is printed; text is measured at the printer's
+        // resolution all the same.
+        dc_ = CreatePrinterRecordingDC(CapsOf(chosen.page));
+    } else {
+        // The page is 24 bits a pixel: a quarter less than 32 on a sheet of
+        // millions of pixels, and every colour still exact.
+        page_ = CreateBitmap(chosen.page.Width, chosen.page.Height, 1, 24, nullptr);
+        dc_ = page_ != nullptr ? CreatePrinterDC(CapsOf(chosen.page), page_) : nullptr;
+    }
+    if (dc_ == nullptr) {
+        document_->Abort();
+        document_.reset();
+        service_.reset();
+        EndContexts();
+        throw EPrinter("Not enough memory for the printer's page");
     }
     printing_ = true;
     aborted_ = false;
@@ -223,6 +233,9 @@ void TPrinter::BeginDoc() {
 }
 
 void TPrinter::ClearPage() {
+    if (page_ == nullptr) {
+        return; // a recorded page begins empty
+    }
     const int height = GetDeviceCaps(dc_, VERTRES);
     const int width = GetDeviceCaps(dc_, HORZRES);
     for (int y = 0; y < height; ++y) {
@@ -244,7 +257,17 @@ void TPrinter::FailPrinting() {
 }
 
 void TPrinter::EmitPage() {
-    if (!document_->AddPage(page_)) {
+    bool printed;
+    if (page_ == nullptr) {
+        HENHMETAFILE records = TakeRecordedPage(dc_);
+        printed = records != nullptr && document_->AddRecords(records);
+        if (records != nullptr) {
+            DeleteEnhMetaFile(records);
+        }
+    } else {
+        printed = document_->AddPage(page_);
+    }
+    if (!printed) {
         FailPrinting();
     }
 }

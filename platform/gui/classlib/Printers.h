@@ -14,9 +14,12 @@
 //     ...
 //     printer->EndDoc();
 //
-// Each page is drawn on a bitmap of the printable area's size through the
-// canvas's context, which answers GetDeviceCaps as a raster printer, and
-// handed to the service when the next page begins or the document ends.
+// Each page is drawn through the canvas's context, which answers
+// GetDeviceCaps as a raster printer and measures text at the printer's
+// resolution, and is handed to the service when the next page begins or
+// the document ends: as the records of its drawing to a service that prints
+// them as vectors and text (the toolkit's printers), else as a bitmap of
+// the printable area's size.
 // UI thread only.
 
 #include "Graphics.h"
@@ -148,6 +151,7 @@ private:
     int pageNumber_ = 0;
     std::unique_ptr<TPrinterCanvas> canvas_;
     HDC dc_ = nullptr;
+    // The page's bitmap; null while the page is recorded.
     HBITMAP page_ = nullptr;
     std::shared_ptr<PrinterService> service_;
     std::unique_ptr<PrintDocument> document_;

@@ -284,6 +284,16 @@ public:
     // Prints a page: `page` is a 24-bit bitmap of the printable area's size
     // (GetBitmapRow reads it); false when the page cannot be printed.
     virtual bool AddPage(HBITMAP page) = 0;
+    // Whether the document takes its pages as the records of their drawing
+    // (AddRecords) rather than as bitmaps (AddPage): a document that prints
+    // vectors and text.
+    virtual bool TakesRecords() const { return false; }
+    // Prints a page from the records of its drawing, in the printable
+    // area's device pixels; false when the page cannot be printed.
+    virtual bool AddRecords(HENHMETAFILE page) {
+        (void)page;
+        return false;
+    }
     // Ends the document (the file is complete, the job handed on); false
     // when it cannot be ended.
     virtual bool Finish() = 0;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace winlayer::natives::rich {
@@ -50,6 +51,33 @@ void PutImage(gdi::Target& t, int64_t dx, int64_t dy, const QImage& img) {
             }
         });
     }
+}
+
+// Records a picture at a device position on a recording context, which
+// has no pixels: as a bitmap transfer onto the device pixels it covers.
+void RecordImage(HDC dc, int64_t dx, int64_t dy, const QImage& img) {
+    HBITMAP bmp = CreateBitmap(img.width(), img.height(), 1, 32, nullptr);
+    if (bmp == nullptr) {
+        return;
+    }
+    for (int row = 0; row < img.height(); ++row) {
+        if (BYTE* line = GetBitmapRow(bmp, row)) {
+            // Both keep a pixel as blue, green, red and a fourth byte.
+            std::memcpy(line, img.constScanLine(row), static_cast<size_t>(img.width()) * 4);
+        }
+    }
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(source, bmp);
+    POINT corners[2] = {
+        POINT(static_cast<int>(dx), static_cast<int>(dy)),
+        POINT(static_cast<int>(dx + img.width()), static_cast<int>(dy + img.height()))};
+    if (DPtoLP(dc, corners, 2)) {
+        StretchBlt(dc, corners[0].x, corners[0].y, corners[1].x - corners[0].x,
+                   corners[1].y - corners[0].y, source, 0, 0, img.width(), img.height(), SRCCOPY);
+    }
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(bmp);
 }
 
 } // namespace
@@ -152,15 +180,21 @@ LRESULT FormatRange(RichState& st, QTextEdit* edit, bool render, FORMATRANGE* fr
     const int usedPx = static_cast<int>(std::ceil(used * sy - 0.01));
     fr->rc.Bottom = fr->rc.Top + MulDiv(usedPx, 1440, dpiY);
     gdi::Target t;
-    if (render && usedPx > 0 && widthPx > 0 && gdi::Open(fr->hdc, t) && t.s.bits != nullptr) {
-        // Only the part of the range on the context's pixels is drawn.
+    // A recording context (a metafile's, a printer's page) has no pixels:
+    // the range is recorded as a picture of the device pixels it covers.
+    if (render && usedPx > 0 && widthPx > 0 && gdi::Open(fr->hdc, t) &&
+        (t.s.bits != nullptr || t.dc->rec)) {
+        const bool recording = t.dc->rec != nullptr;
+        const int64_t deviceW = recording ? t.dc->printerCaps.width : t.s.w;
+        const int64_t deviceH = recording ? t.dc->printerCaps.height : t.s.h;
+        // Only the part of the range on the context's device is drawn.
         int64_t dx = left;
         int64_t dy = top;
         gdi::ToDevicePoint(*t.dc, dx, dy);
         const int64_t x0 = std::max<int64_t>(dx, 0);
         const int64_t y0 = std::max<int64_t>(dy, 0);
-        const int64_t x1 = std::min<int64_t>(dx + widthPx, t.s.w);
-        const int64_t y1 = std::min<int64_t>(dy + usedPx, t.s.h);
+        const int64_t x1 = std::min<int64_t>(dx + widthPx, deviceW);
+        const int64_t y1 = std::min<int64_t>(dy + usedPx, deviceH);
         if (x1 <= x0 || y1 <= y0) {
             return next;
         }
@@ -181,7 +215,11 @@ LRESULT FormatRange(RichState& st, QTextEdit* edit, bool render, FORMATRANGE* fr
             p.setClipRect(ctx.clip);
             doc->documentLayout()->draw(&p, ctx);
         }
-        PutImage(t, x0, y0, img);
+        if (recording) {
+            RecordImage(fr->hdc, x0, y0, img);
+        } else {
+            PutImage(t, x0, y0, img);
+        }
     }
     return next;
 }

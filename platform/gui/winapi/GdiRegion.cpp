@@ -412,6 +412,23 @@ int GetClipBox(HDC dcH, RECT* box) {
     if (!dc || box == nullptr) {
         return ERROR;
     }
+    if (dc->printer) {
+        // A printer's device is its page, whether it is drawn on, recorded
+        // or only asked.
+        const QRegion visible =
+            dc->st.hasClip ? dc->st.clip.intersected(DeviceArea(*dc)) : DeviceArea(*dc);
+        if (visible.isEmpty()) {
+            *box = RECT();
+            return NULLREGION;
+        }
+        const QRect q = visible.boundingRect();
+        int64_t l = q.left(), t = q.top(), r = int64_t(q.right()) + 1, b = int64_t(q.bottom()) + 1;
+        ToLogicalPoint(*dc, l, t);
+        ToLogicalPoint(*dc, r, b);
+        *box = RECT(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r),
+                    static_cast<int>(b));
+        return RegionType(visible);
+    }
     const ClipArea& area = AreaOf(*dc);
     if (area.empty) {
         *box = RECT();
@@ -433,6 +450,14 @@ BOOL PtVisible(HDC dcH, int x, int y) {
     }
     int64_t px = x, py = y;
     ToDevicePoint(*dc, px, py);
+    if (dc->printer) {
+        const QRegion visible =
+            dc->st.hasClip ? dc->st.clip.intersected(DeviceArea(*dc)) : DeviceArea(*dc);
+        return InRange(px) && InRange(py) &&
+                       visible.contains(QPoint(static_cast<int>(px), static_cast<int>(py)))
+                   ? TRUE
+                   : FALSE;
+    }
     return AreaOf(*dc).Visible(px, py) ? TRUE : FALSE;
 }
 

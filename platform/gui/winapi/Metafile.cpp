@@ -682,14 +682,12 @@ HDC CreateEnhMetaFileA(HDC reference, const char* fileName, const RECT* frame,
     return handle;
 }
 
-HENHMETAFILE CloseEnhMetaFile(HDC handle) {
-    DcObj* dc = LookupDc(handle);
-    if (dc == nullptr || !dc->rec) {
-        return nullptr;
-    }
-    std::shared_ptr<EmfRecorder> rec = dc->rec;
-    const PrinterDeviceCaps caps = dc->printerCaps;
-    DeleteDC(handle);
+namespace {
+
+// The records of a recorder ended and made a metafile handle (written to
+// its file when it has one); nullptr when the file cannot be written.
+HENHMETAFILE FinishRecording(EmfRecorder& recorder, const PrinterDeviceCaps& caps) {
+    EmfRecorder* rec = &recorder;
     emf::Writer& body = rec->out;
     const size_t eof = body.Begin(emf::kEof);
     body.Put32(0);
@@ -733,6 +731,88 @@ HENHMETAFILE CloseEnhMetaFile(HDC handle) {
         }
     }
     return static_cast<HENHMETAFILE>(G().table.Add(meta));
+}
+
+// A recorder whose frame is the whole device: a page played back lands at
+// the device pixels it was drawn at, whatever part of it was drawn.
+std::shared_ptr<EmfRecorder> PageRecorder(const PrinterDeviceCaps& caps) {
+    auto rec = std::make_shared<EmfRecorder>();
+    rec->hasFrame = true;
+    auto mm = [&](int v) {
+        return static_cast<int>(std::lround(static_cast<double>(v) * 2540.0 / caps.dpi));
+    };
+    rec->frame = RECT(0, 0, mm(caps.width), mm(caps.height));
+    rec->out.Reserve(emf::kHeaderSize);
+    return rec;
+}
+
+// Records the context's state as it stands (mapping, modes, colours,
+// position, objects, clip), so that records begun afresh draw as the
+// context would.
+void RecordState(DcObj& dc) {
+    const DcState& st = dc.st;
+    RecValues(dc, emr::kSetMapMode, {st.mapMode});
+    RecValues(dc, emr::kSetWindowExt, {st.winExt.cx, st.winExt.cy});
+    RecValues(dc, emr::kSetViewportExt, {st.vpExt.cx, st.vpExt.cy});
+    RecValues(dc, emr::kSetWindowOrg, {st.winOrg.x, st.winOrg.y});
+    RecValues(dc, emr::kSetViewportOrg, {st.org.x, st.org.y});
+    RecValues(dc, emr::kSetBkMode, {st.bkMode});
+    RecValues(dc, emr::kSetBkColor, {static_cast<int32_t>(st.bkColor)});
+    RecValues(dc, emr::kSetTextColor, {static_cast<int32_t>(st.textColor)});
+    RecValues(dc, emr::kSetTextAlign, {static_cast<int32_t>(st.textAlign)});
+    RecValues(dc, emr::kSetRop2, {st.rop2});
+    RecValues(dc, emr::kSetPolyFillMode, {st.fillMode});
+    RecValues(dc, emr::kMoveTo, {st.pos.x, st.pos.y});
+    RecBrushOrg(dc, st.brushOrg.x, st.brushOrg.y);
+    RecSelected(dc, Kind::Pen);
+    RecSelected(dc, Kind::Brush);
+    RecSelected(dc, Kind::Font);
+    RecClip(dc);
+}
+
+} // namespace
+
+HENHMETAFILE CloseEnhMetaFile(HDC handle) {
+    DcObj* dc = LookupDc(handle);
+    if (dc == nullptr || !dc->rec) {
+        return nullptr;
+    }
+    std::shared_ptr<EmfRecorder> rec = dc->rec;
+    const PrinterDeviceCaps caps = dc->printerCaps;
+    DeleteDC(handle);
+    return FinishRecording(*rec, caps);
+}
+
+HDC CreatePrinterRecordingDC(const PrinterDeviceCaps& caps) {
+    HDC handle = CreatePrinterDC(caps, nullptr);
+    DcObj* dc = LookupDc(handle);
+    if (dc == nullptr) {
+        return nullptr;
+    }
+    dc->technology = DT_RASPRINTER;
+    dc->rec = PageRecorder(caps);
+    return handle;
+}
+
+HENHMETAFILE TakeRecordedPage(HDC handle) {
+    DcObj* dc = LookupDc(handle);
+    if (dc == nullptr || !dc->rec) {
+        return nullptr;
+    }
+    const PrinterDeviceCaps caps = dc->printerCaps;
+    std::shared_ptr<EmfRecorder> rec = dc->rec;
+    HENHMETAFILE page = FinishRecording(*rec, caps);
+    dc->rec = PageRecorder(caps);
+    // The saved states first, oldest first, each followed by its save, so
+    // that a RestoreDC on the next page finds the state it restores.
+    for (DcState& saved : dc->saved) {
+        std::swap(dc->st, saved);
+        RecordState(*dc);
+        std::swap(dc->st, saved);
+        RecValues(*dc, emr::kSaveDc, {});
+    }
+    RecordState(*dc);
+    return page;
 }
 
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile) {

@@ -7,6 +7,8 @@
 #include "tests/support/CommonTest.h"
 
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
+#include "office/OfficeServers.h"
+#include "platform/gui/classlib/Clipbrd.h"
 #include "platform/gui/classlib/Graphics.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/FileUtils.h"
@@ -14,13 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace zrtest {
 namespace {
@@ -523,6 +529,69 @@ TEST_F(GridExcel, Unavailable) {
     EXPECT_EQ(grid->ReadAbsoluteCell(0, 0)->Value.AsInt(), 3);
     EXPECT_EQ(CoInitializeCount(), 0) << "every export balances its initialisation";
 }
+
+// ---- export through the real spreadsheet server ----
+// The grid exported by the real server to an .xlsx file that another
+// program reads back: values, the formula, the number format, the merge,
+// the comment, the picture, the frozen panes, a width and a bold cell.
+TEST_F(GridExcel, File) {
+    UnregisterAutomationServer("Excel.Application");
+    RegisterOfficeServers();
+    const auto previousClipboard = SetClipboardBackend(MakeMemoryClipboard());
+    qvtest::TempFolder temp;
+    const std::string xlsx = temp.Path() + "/grid.xlsx";
+
+    TZuroRova* grid = MakeGrid(4, 5, 1, 1);
+    grid->SetSpreadsheetEnabled(true);
+    grid->GetAbsoluteCells(1, 1)->SetValue(Variant(1.5));
+    grid->GetAbsoluteCells(1, 1)->SetFormat(u"0.000");
+    grid->GetAbsoluteCells(2, 1)->SetValue(Variant(WideString(u"text")));
+    grid->GetAbsoluteCells(2, 1)->SetHint("note");
+    grid->GetAbsoluteCells(2, 1)->GetFont()->SetStyle(TFontStyles() << fsBold);
+    grid->GetAbsoluteCells(1, 2)->SetFormula(u"B2*2");
+    grid->MergeHoriz(1, 2, 3, WideString());
+    grid->GetAbsoluteCells(1, 3)->SetValue(Variant(WideString(u"wide")));
+    grid->SetColWidths(1, 100);
+    TBitmap bitmap;
+    bitmap.SetSize(20, 10);
+    grid->GetAbsoluteCells(3, 2)->SetGraphic(&bitmap);
+
+    const bool exported = grid->ExportToExcelFile(AnsiString(xlsx.c_str()));
+    SetClipboardBackend(previousClipboard);
+    UnregisterOfficeServers();
+    ASSERT_TRUE(exported);
+    ExpectProgressComplete();
+
+    const std::string script =
+        "import openpyxl\n"
+        "ws = openpyxl.load_workbook(r'" +
+        xlsx +
+        "').active\n"
+        "print(ws['B2'].value, ws['B2'].number_format)\n"
+        "print(ws['C2'].value, ws['C2'].comment.text if ws['C2'].comment else None,\n"
+        "      ws['C2'].font.b, ws['B2'].font.b)\n"
+        "print(ws['B3'].value, ws['B4'].value, [str(r) for r in ws.merged_cells.ranges])\n"
+        "print(ws.freeze_panes, round(ws.column_dimensions['B'].width, 2))\n"
+        "print([(i.anchor._from.col, i.anchor._from.row) for i in ws._images])\n";
+    const std::string file = temp.Path() + "/read.py";
+    std::ofstream(file) << script;
+    std::string out;
+    FILE* pipe = ::popen(("/usr/bin/python3 " + file + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        out += buffer;
+    }
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(::pclose(pipe), 0) << out;
+    // 100 pixels are 75 points, 75 / 5.25 width units; the picture sits in
+    // D3, column 3 and row 2 counted from 0.
+    EXPECT_EQ(out, "1.5 0.000\n"
+                   "text note True False\n"
+                   "=B2*2 wide ['B4:C4']\n"
+                   "B2 14.29\n"
+                   "[(3, 2)]\n");
+}
+// ---- end of export through the real spreadsheet server ----
 
 } // namespace
 } // namespace zrtest

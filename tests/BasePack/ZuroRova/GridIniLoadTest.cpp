@@ -530,6 +530,62 @@ TEST_F(GridIniLoad, Pictures) {
     EXPECT_EQ(Utf8(grid_->GetAbsoluteCells(4, 4)->GetPlainText()), "after");
 }
 
+// Metafile pictures ("M") load and save through the metafile class: an
+// enhanced metafile keeps its bytes and size through a save and a load; a
+// placeable Windows metafile loads, saves back in its own form and plays
+// the same picture.
+TEST_F(GridIniLoad, MetafilePictures) {
+    TMetafile enhanced;
+    enhanced.SetWidth(30);
+    enhanced.SetHeight(20);
+    {
+        TMetafileCanvas canvas(&enhanced, nullptr);
+        canvas.GetBrush()->SetColor(clRed);
+        canvas.FillRect(TRect(0, 0, 15, 20));
+        canvas.GetBrush()->SetColor(clBlue);
+        canvas.FillRect(TRect(15, 0, 30, 20));
+    }
+    TMetafile placeable;
+    placeable.Assign(&enhanced);
+    placeable.SetEnhanced(false);
+    grid_->SetColCount(4);
+    grid_->SetRowCount(4);
+    grid_->GetAbsoluteCells(1, 1)->SetGraphic(&enhanced);
+    grid_->GetAbsoluteCells(2, 1)->SetGraphic(&placeable);
+    const std::string saved = Saved(grid_);
+    // "M" and the metafile's own stream form: the enhanced header record,
+    // the placeable key.
+    EXPECT_NE(saved.find("\n1 1=M" + Hex(enhanced.EnhancedBytes()) + "\n"), std::string::npos);
+    EXPECT_NE(saved.find("\n2 1=MD7CDC69A"), std::string::npos);
+
+    TZuroRova* other = MakeGrid("Grid2", 3, 3);
+    ASSERT_TRUE(Load(saved, other));
+    const auto played = [](TGraphic* graphic) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf24bit);
+        bitmap.SetSize(30, 20);
+        graphic->Draw(bitmap.GetCanvas(), TRect(0, 0, 30, 20));
+        return std::pair{bitmap.GetCanvas()->GetPixel(5, 10), bitmap.GetCanvas()->GetPixel(25, 10)};
+    };
+    auto* first = dynamic_cast<TMetafile*>(other->GetAbsoluteCells(1, 1)->GetGraphic());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->GetEnhanced());
+    EXPECT_EQ(first->GetWidth(), 30);
+    EXPECT_EQ(first->GetHeight(), 20);
+    EXPECT_EQ(first->EnhancedBytes(), enhanced.EnhancedBytes());
+    auto* second = dynamic_cast<TMetafile*>(other->GetAbsoluteCells(2, 1)->GetGraphic());
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->GetEnhanced());
+    EXPECT_EQ(second->GetWidth(), 30);
+    EXPECT_EQ(played(second), played(&enhanced));
+    EXPECT_EQ(played(second), (std::pair{clRed, clBlue}));
+    // Saved again, the enhanced picture writes the same bytes and the
+    // Windows one its own form again.
+    const std::string again = Saved(other);
+    EXPECT_NE(again.find("\n1 1=M" + Hex(enhanced.EnhancedBytes()) + "\n"), std::string::npos);
+    EXPECT_NE(again.find("\n2 1=MD7CDC69A"), std::string::npos);
+}
+
 TEST_F(GridIniLoad, LinesOutsideTheKeyFormArePassedOver) {
     // The second line of a multi-line hint, as the writer leaves it.
     ASSERT_TRUE(Load(std::string(kCurrent) + "[Hint]\n1 1=first line\nsecond line\n"

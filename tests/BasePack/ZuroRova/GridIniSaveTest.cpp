@@ -272,8 +272,8 @@ TEST_F(GridIniSave, Sections) {
 }
 
 // The machine section names the current printer's resolution and page in
-// device pixels; a printer that cannot answer leaves them out of a save
-// that still succeeds.
+// device pixels, in its orientation; a printer that cannot answer leaves
+// them out of a save that still succeeds.
 TEST_F(GridIniSave, PrinterKeys) {
     auto recording = std::make_shared<RecordingPrinter>(300);
     const auto previousService = SetPrinterService(recording);
@@ -286,6 +286,20 @@ TEST_F(GridIniSave, PrinterKeys) {
         EXPECT_EQ(std::vector<std::string>(windows.begin() + 3, windows.end()),
                   Expected({"PrinterLOGPIXELSX=300", "PrinterLOGPIXELSY=300", "PageWidth=2479",
                             "PageHeight=3508"}));
+    }
+    {
+        SCOPED_TRACE("the current printer: a queue chosen, in landscape");
+        recording->destinations = {"Queue"};
+        recording->dpi = 150;
+        SetPrinter(nullptr);
+        Printer()->SetPrinterIndex(1);
+        Printer()->SetOrientation(poLandscape);
+        const Saved saved = SaveStrings();
+        const auto& windows = saved.Lines("Windows");
+        ASSERT_EQ(windows.size(), 7u);
+        EXPECT_EQ(std::vector<std::string>(windows.begin() + 3, windows.end()),
+                  Expected({"PrinterLOGPIXELSX=150", "PrinterLOGPIXELSY=150", "PageWidth=1754",
+                            "PageHeight=1240"}));
     }
     {
         SCOPED_TRACE("a printer without a page");

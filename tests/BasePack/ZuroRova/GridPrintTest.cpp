@@ -5,6 +5,7 @@
 
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "ZuroRovaTestSupport.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/Printers.h"
@@ -357,6 +358,167 @@ TEST_F(GridPrint, Faults) {
     host->reopenRequests = 0;
     EXPECT_EQ(grid_->Print(), 2);
     EXPECT_EQ(host->reopenRequests, 1);
+}
+
+// The metafile played at its own size onto a bitmap: the pixels, row by
+// row, comparable with a recorded page's.
+std::vector<COLORREF> Played(TMetafile* metafile) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(metafile->GetWidth(), metafile->GetHeight());
+    bitmap.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+    bitmap.GetCanvas()->FillRect(TRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()));
+    bitmap.GetCanvas()->Draw(0, 0, metafile);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < bitmap.GetHeight(); ++y) {
+        const auto* row = static_cast<const unsigned char*>(bitmap.GetScanLine(y));
+        for (int x = 0; x < bitmap.GetWidth(); ++x) {
+            pixels.push_back(RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]));
+        }
+    }
+    return pixels;
+}
+
+// How many pixels differ, and the first that does.
+std::string Differences(const std::vector<COLORREF>& played, const RecordingPrinter::Page& page) {
+    if (played.size() != page.Pixels.size()) {
+        return "sizes differ";
+    }
+    size_t count = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < played.size(); ++i) {
+        if (played[i] != page.Pixels[i]) {
+            first = count == 0 ? i : first;
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return "";
+    }
+    return std::to_string(count) + " pixels, first at (" +
+           std::to_string(first % static_cast<size_t>(page.Width)) + ", " +
+           std::to_string(first / static_cast<size_t>(page.Width)) + ")";
+}
+
+TEST_F(GridPrint, Preview) {
+    // Two pages with text, colours, a header and a footer; the PDF printer
+    // without a file name: a preview begins no document.
+    Size(3, 100);
+    Paint(1, 0, kRed);
+    Paint(1, 55, kBlue);
+    Paint(1, 56, kGreen);
+    grid_->GetCells(0, 0)->SetValue(Variant(WideString(u"first")));
+    grid_->GetCells(2, 70)->SetValue(Variant(WideString(u"second")));
+    grid_->PrintHeader->GetLines()->Add("Head");
+    grid_->PrintFooter->GetLines()->Add("Foot");
+    grid_->PrintFooter->Alignment = taRightJustify;
+    ASSERT_EQ(grid_->Print(), 2);
+    ASSERT_EQ(Documents().size(), 1u);
+    Printer()->SetFileName("");
+
+    std::vector<int> begun;
+    grid_->OnPrintPageBegin = [&](TObject*, int page) { begun.push_back(page); };
+    TImage* image = new TImage(form_.get());
+    image->SetParent(form_.get());
+    image->SetAutoSize(true);
+    image->SetAlign(alTop);
+    image->SetWidth(400);
+    for (int n = 1; n <= 2; ++n) {
+        begun.clear();
+        EXPECT_EQ(grid_->PrintPreview(image, n), 2) << "page " << n;
+        auto* metafile = dynamic_cast<TMetafile*>(image->GetPicture()->GetGraphic());
+        ASSERT_NE(metafile, nullptr) << "page " << n;
+        // The printer's page: A4 at the recording printer's 96 per inch.
+        EXPECT_EQ(metafile->GetWidth(), kPageWidth);
+        EXPECT_EQ(metafile->GetHeight(), kPageHeight);
+        EXPECT_EQ(metafile->GetMMWidth(), MulDiv(kPageWidth, 2540, 96));
+        EXPECT_EQ(Differences(Played(metafile), Documents()[0].Pages[static_cast<size_t>(n - 1)]),
+                  "")
+            << "page " << n << " as printed";
+        EXPECT_EQ(begun, (std::vector<int>{1, 2})) << "the events see the pages' numbers";
+    }
+    EXPECT_FALSE(image->GetAutoSize());
+    EXPECT_TRUE(image->GetStretch());
+    EXPECT_EQ(image->GetAlign(), alNone);
+    EXPECT_EQ(image->GetHeight(), MulDiv(image->GetWidth(), kPageHeight, kPageWidth));
+    EXPECT_EQ(Documents().size(), 1u) << "no document";
+    EXPECT_FALSE(Printer()->GetPrinting());
+
+    // Every page over one another: without a header, page 2's rows 56 to
+    // 99 over page 1's first 44 rows, and page 1's rows below them.
+    grid_->PrintHeader->GetLines()->Clear();
+    grid_->PrintFooter->GetLines()->Clear();
+    EXPECT_EQ(grid_->PrintPreview(image, -1), 2);
+    std::vector<COLORREF> all = Played(dynamic_cast<TMetafile*>(image->GetPicture()->GetGraphic()));
+    const auto at = [&](int x, int y) { return all[static_cast<size_t>(y * kPageWidth + x)]; };
+    EXPECT_EQ(at(150, 5), kGreen) << "page 2's row 56 over page 1's row 0";
+    EXPECT_EQ(at(150, 1 + 55 * 20 + 5), kBlue) << "page 1's row 55";
+    EXPECT_EQ(at(150, 1 + 44 * 20 + 5), kWhite) << "page 1's row 44";
+
+    // A page past the last is white; the pages are still counted.
+    EXPECT_EQ(grid_->PrintPreview(image, 3), 2);
+    all = Played(dynamic_cast<TMetafile*>(image->GetPicture()->GetGraphic()));
+    EXPECT_EQ(std::count(all.begin(), all.end(), kWhite), static_cast<long>(all.size()));
+
+    // Without an image the pages are only counted: a grid three pages wide.
+    Size(20, 3);
+    begun.clear();
+    EXPECT_EQ(grid_->PrintPreview(nullptr, -1), 3);
+    EXPECT_TRUE(begun.empty()) << "nothing drawn";
+    EXPECT_EQ(Documents().size(), 1u);
+
+    // A bad range answers -1 and leaves the picture; nothing to print is 0.
+    image->GetPicture()->SetGraphic(nullptr);
+    EXPECT_EQ(grid_->PrintPreviewRange(0, 0, 20, 2, image, 1), -1);
+    EXPECT_EQ(grid_->PrintPreviewRange(2, 0, 1, 2, image, 1), -1);
+    EXPECT_EQ(image->GetPicture()->GetGraphic(), nullptr);
+    grid_->SetColWidths(4, 0);
+    EXPECT_EQ(grid_->PrintPreviewRange(4, 0, 4, 2, image, 1), 0);
+    EXPECT_EQ(grid_->PrintPreviewRange(5, 0, 5, 2, image, 1), 1);
+    // An editor that stays open previews nothing and leaves the picture.
+    auto* host = new zrtest::RecordingHost(grid_);
+    grid_->SetHost(host, true);
+    host->editorOpen = true;
+    host->editorRefuses = true;
+    TGraphic* before = image->GetPicture()->GetGraphic();
+    EXPECT_EQ(grid_->PrintPreview(image, 1), -1);
+    EXPECT_EQ(image->GetPicture()->GetGraphic(), before);
+    host->editorRefuses = false;
+    host->reopenRequests = 0;
+    EXPECT_EQ(grid_->PrintPreview(nullptr, -1), 3);
+    EXPECT_EQ(host->reopenRequests, 1) << "the editor asked back";
+
+    // At another resolution the metafile keeps the page's size and records
+    // at the printer's pixels: a cell of 100 grid pixels is 200 wide.
+    LayerTest::Printing().dpi = 192;
+    SetPrinter(nullptr);
+    Size(3, 3);
+    Paint(1, 1, kBlue);
+    EXPECT_EQ(grid_->PrintPreview(image, 1), 1);
+    auto* fine = dynamic_cast<TMetafile*>(image->GetPicture()->GetGraphic());
+    ASSERT_NE(fine, nullptr);
+    EXPECT_NEAR(fine->GetWidth(), kPageWidth, 1);
+    EXPECT_NEAR(fine->GetHeight(), kPageHeight, 1);
+    ENHMETAHEADER header{};
+    ASSERT_GE(GetEnhMetaFileHeader(fine->GetHandle(), sizeof header, &header), 88u);
+    const int width = Printer()->GetPageWidth();
+    const int height = Printer()->GetPageHeight();
+    EXPECT_EQ(header.szlDevice.cx, width);
+    EXPECT_EQ(header.szlDevice.cy, height);
+    // Played at the printer's pixels: row 0 (red) lies at 2 * 1 .. 2 * 21,
+    // row 1 (blue) at 2 * 21 .. 2 * 41, column 1 at 2 * 101 .. 2 * 201.
+    TBitmap big;
+    big.SetPixelFormat(pf32bit);
+    big.SetSize(width, height);
+    TCanvas* c = big.GetCanvas();
+    c->GetBrush()->SetColor(clFuchsia);
+    c->FillRect(TRect(0, 0, width, height));
+    fine->Draw(c, TRect(0, 0, width, height));
+    EXPECT_EQ(c->GetPixel(2 * 150, 2 * 30), static_cast<TColor>(kBlue));
+    EXPECT_EQ(c->GetPixel(2 * 150, 2 * 10), static_cast<TColor>(kRed));
+    EXPECT_EQ(c->GetPixel(2 * 101 + 2, 2 * 10), static_cast<TColor>(kRed));
+    EXPECT_EQ(c->GetPixel(2 * 101 - 3, 2 * 10), static_cast<TColor>(kWhite));
+    EXPECT_EQ(c->GetPixel(2 * 350, 2 * 10), static_cast<TColor>(kWhite)) << "the page filled";
 }
 
 // The painters on a bitmap at twice the grid's size.

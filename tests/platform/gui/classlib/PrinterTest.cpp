@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -147,6 +148,55 @@ RenderedPage RenderPdfPage(const std::string& path, int page, int dpi) {
         return RenderedPage();
     }
     return rendered;
+}
+
+// The text of a PDF file's pages as pdftotext reads it ("" when it cannot),
+// or with `boxes` its words' boxes in points as pdftotext -bbox writes them.
+std::string PdfText(const std::string& path, bool boxes = false) {
+    const std::string command =
+        std::string("pdftotext ") + (boxes ? "-bbox " : "") + "'" + path + "' - 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return std::string();
+    }
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        text.append(buffer, n);
+    }
+    pclose(pipe);
+    return text;
+}
+
+// A word's box in points from pdftotext -bbox output; all zero when the
+// word is not there.
+struct WordBox {
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+WordBox FindWord(const std::string& boxes, const std::string& word) {
+    WordBox box;
+    const std::string end = ">" + word + "</word>";
+    const size_t at = boxes.find(end);
+    if (at == std::string::npos) {
+        return box;
+    }
+    const size_t start = boxes.rfind("<word", at);
+    const std::string tag = boxes.substr(start, at - start);
+    std::sscanf(tag.c_str(), "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &box.xMin,
+                &box.yMin, &box.xMax, &box.yMax);
+    return box;
+}
+
+// The program's printer on the toolkit's printers, choosing "PDF" and
+// printing to `path`.
+TPrinter* PdfPrinter(const std::string& path) {
+    SetPrinter(nullptr);
+    TPrinter* printer = Printer();
+    printer->SetPrinterIndex(printer->GetPrinters()->IndexOf("PDF"));
+    printer->SetFileName(path.c_str());
+    return printer;
 }
 
 } // namespace
@@ -545,6 +595,10 @@ TEST(Printer, Canvas) {
     printer->SetFileName(path.c_str());
     printer->BeginDoc();
     TCanvas* canvas = printer->GetCanvas();
+    // The context's clip box is the page, as layouts read it.
+    RECT clipBox;
+    EXPECT_EQ(GetClipBox(printer->GetHandle(), &clipBox), SIMPLEREGION);
+    EXPECT_EQ(clipBox, RECT(0, 0, 4958, 7017));
     // A green line 60 printer pixels thick from (600, 600) to (3000, 600).
     canvas->GetPen()->SetColor(clGreen);
     canvas->GetPen()->SetWidth(60);
@@ -566,6 +620,12 @@ TEST(Printer, Canvas) {
     bitmap.GetCanvas()->GetBrush()->SetColor(clBlue);
     bitmap.GetCanvas()->FillRect(TRect(0, 0, 4, 4));
     canvas->StretchDraw(TRect(2400, 1200, 3000, 1800), &bitmap);
+    // A number in a 10-point font right-aligned at x = 4200.
+    canvas->GetFont()->SetSize(10);
+    SetTextAlign(canvas->GetHandle(), TA_RIGHT | TA_TOP);
+    canvas->TextOut(4200, 3000, "1234.567");
+    SetTextAlign(canvas->GetHandle(), TA_LEFT | TA_TOP);
+    const int numberWidth = canvas->TextWidth("1234.567");
     printer->EndDoc();
 
     const RenderedPage page = RenderPdfPage(path, 1, 96);
@@ -603,5 +663,390 @@ TEST(Printer, Canvas) {
     }
     EXPECT_GT(inked, (right - left) * (bottom - top) / 10);
     EXPECT_EQ(below, 0);
+
+    // The page holds text, not a picture of it: pdftotext reads the words,
+    // and a right-aligned number ends where the printer measured its end.
+    const std::string words = PdfText(path);
+    EXPECT_NE(words.find("WWWW"), std::string::npos) << words;
+    EXPECT_NE(words.find("1234.567"), std::string::npos) << words;
+    const WordBox number = FindWord(PdfText(path, true), "1234.567");
+    EXPECT_NEAR(number.xMax, 4200 * 72.0 / 600, 0.5);
+    EXPECT_NEAR(number.xMax - number.xMin, numberWidth * 72.0 / 600, 0.5);
+    // A vector page is small: an image of the page would be far larger.
+    EXPECT_LT(std::filesystem::file_size(path), 60000u);
+    SetPrinter(nullptr);
+}
+
+// A printed page has no pixels underneath to combine with: raster
+// operations other than copying print as copying (a pen or brush in its
+// own colour, a bitmap as it is); one that reads neither pattern nor
+// source prints nothing, and black and white print black and white.
+TEST(Printer, RasterOperationsPrintAsCopying) {
+    const PrinterScope scope(std::make_shared<ToolkitPrinters>());
+    const qvtest::TempFolder folder;
+    const std::string path = folder.File("rops.pdf");
+    TPrinter* printer = PdfPrinter(path);
+    printer->BeginDoc();
+    HDC dc = printer->GetHandle();
+    // A yellow ground under all but the first row, so that an operation
+    // that combined would show another colour there.
+    HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0));
+    const RECT ground(0, 1200, 4800, 3600);
+    FillRect(dc, &ground, yellow);
+    TBitmap green;
+    green.SetWidth(64);
+    green.SetHeight(64);
+    green.GetCanvas()->GetBrush()->SetColor(clLime);
+    green.GetCanvas()->FillRect(TRect(0, 0, 64, 64));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HPEN red = CreatePen(PS_SOLID, 120, RGB(255, 0, 0));
+    struct Case {
+        const char* name;
+        int x, y; // the top-left corner of a 600 x 600 box, printer pixels
+        std::function<void(int, int)> draw;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {"a pen xor-ed on white", 0, 0,
+         [&](int x, int y) {
+             SelectObject(dc, red);
+             SetROP2(dc, R2_XORPEN);
+             MoveToEx(dc, x, y + 300, nullptr);
+             LineTo(dc, x + 600, y + 300);
+             SetROP2(dc, R2_COPYPEN);
+         },
+         clRed},
+        {"a pen inverting yellow", 600, 1200,
+         [&](int x, int y) {
+             SelectObject(dc, red);
+             SetROP2(dc, R2_NOT);
+             MoveToEx(dc, x, y + 300, nullptr);
+             LineTo(dc, x + 600, y + 300);
+             SetROP2(dc, R2_COPYPEN);
+         },
+         clRed},
+        {"a brush inverting yellow", 1200, 1200,
+         [&](int x, int y) {
+             SelectObject(dc, blue);
+             PatBlt(dc, x, y, 600, 600, PATINVERT);
+         },
+         clBlue},
+        {"a bitmap xor-ed on yellow", 1800, 1200,
+         [&](int x, int y) {
+             StretchBlt(dc, x, y, 600, 600, green.GetCanvas()->GetHandle(), 0, 0, 64, 64,
+                        SRCINVERT);
+         },
+         clLime},
+        {"a bitmap and-ed on yellow", 2400, 1200,
+         [&](int x, int y) {
+             // The bitmap's 64 pixels square around the box's middle.
+             BitBlt(dc, x + 268, y + 268, 64, 64, green.GetCanvas()->GetHandle(), 0, 0, SRCAND);
+         },
+         clLime},
+        {"black", 3000, 1200, [&](int x, int y) { PatBlt(dc, x, y, 600, 600, BLACKNESS); },
+         clBlack},
+        {"white on yellow", 3600, 1200,
+         [&](int x, int y) { PatBlt(dc, x, y, 600, 600, WHITENESS); }, clWhite},
+        {"inverting the page prints nothing", 600, 2400,
+         [&](int x, int y) { PatBlt(dc, x, y, 600, 600, DSTINVERT); }, RGB(255, 255, 0)},
+    };
+    for (const Case& c : cases) {
+        c.draw(c.x, c.y);
+    }
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    printer->EndDoc();
+    DeleteObject(yellow);
+    DeleteObject(blue);
+    DeleteObject(red);
+
+    const RenderedPage page = RenderPdfPage(path, 1, 96);
+    ASSERT_EQ(page.width, 794);
+    for (const Case& c : cases) {
+        // The box's middle, at 96 pixels per inch.
+        EXPECT_TRUE(Near(page.At((c.x + 300) * 96 / 600, (c.y + 300) * 96 / 600), c.expected))
+            << c.name;
+    }
+    SetPrinter(nullptr);
+}
+
+// Map modes, extents and origins convert points alike on a bitmap's
+// context and on the printer's, and what the printer's context fills
+// through them lands on the printed page where LPtoDP puts it, also on a
+// page after the mode was set and after a saved state is restored there.
+TEST(MapModes, Cases) {
+    struct Case {
+        const char* name;
+        int mode;
+        SIZE windowExt, viewportExt;
+        POINT windowOrg, viewportOrg;
+        POINT logical;
+        POINT at96, at600; // the device point on a 96- and a 600-dpi context
+    };
+    const Case cases[] = {
+        {"text mode, viewport origin",
+         MM_TEXT,
+         {1, 1},
+         {1, 1},
+         {0, 0},
+         {100, 50},
+         {10, 20},
+         {110, 70},
+         {110, 70}},
+        {"text mode, window origin",
+         MM_TEXT,
+         {1, 1},
+         {1, 1},
+         {10, 10},
+         {0, 0},
+         {300, 320},
+         {290, 310},
+         {290, 310}},
+        {"tenths of a millimetre",
+         MM_LOMETRIC,
+         {1, 1},
+         {1, 1},
+         {0, 0},
+         {0, 0},
+         {254, -508},
+         {96, 192},
+         {600, 1200}},
+        {"hundredths of a millimetre",
+         MM_HIMETRIC,
+         {1, 1},
+         {1, 1},
+         {0, 0},
+         {0, 0},
+         {5080, -2540},
+         {192, 96},
+         {1200, 600}},
+        {"hundredths of an inch",
+         MM_LOENGLISH,
+         {1, 1},
+         {1, 1},
+         {0, 0},
+         {0, 0},
+         {300, -150},
+         {288, 144},
+         {1800, 900}},
+        {"thousandths of an inch",
+         MM_HIENGLISH,
+         {1, 1},
+         {1, 1},
+         {0, 0},
+         {0, 0},
+         {1000, -3000},
+         {96, 288},
+         {600, 1800}},
+        {"twips", MM_TWIPS, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {2880, -1440}, {192, 96}, {1200, 600}},
+        {"millimetres moved by the window origin",
+         MM_LOMETRIC,
+         {1, 1},
+         {1, 1},
+         {100, -100},
+         {0, 0},
+         {354, -354},
+         {96, 96},
+         {600, 600}},
+        {"anisotropic, y upwards",
+         MM_ANISOTROPIC,
+         {1000, 1000},
+         {500, -250},
+         {0, 0},
+         {100, 400},
+         {200, 400},
+         {200, 300},
+         {200, 300}},
+        {"isotropic keeps the smaller scale",
+         MM_ISOTROPIC,
+         {100, 100},
+         {400, 200},
+         {0, 0},
+         {0, 0},
+         {150, 100},
+         {300, 200},
+         {300, 200}},
+    };
+    auto apply = [](HDC dc, const Case& c) {
+        SetMapMode(dc, c.mode);
+        SetWindowExtEx(dc, c.windowExt.cx, c.windowExt.cy, nullptr);
+        SetViewportExtEx(dc, c.viewportExt.cx, c.viewportExt.cy, nullptr);
+        SetWindowOrgEx(dc, c.windowOrg.x, c.windowOrg.y, nullptr);
+        SetViewportOrgEx(dc, c.viewportOrg.x, c.viewportOrg.y, nullptr);
+    };
+    auto check = [&](HDC dc, const Case& c, POINT expected, const char* context) {
+        apply(dc, c);
+        EXPECT_EQ(GetMapMode(dc), c.mode) << c.name << " on " << context;
+        POINT p = c.logical;
+        EXPECT_TRUE(LPtoDP(dc, &p, 1));
+        EXPECT_EQ(p.x, expected.x) << c.name << " on " << context;
+        EXPECT_EQ(p.y, expected.y) << c.name << " on " << context;
+        EXPECT_TRUE(DPtoLP(dc, &p, 1));
+        EXPECT_EQ(p.x, c.logical.x) << c.name << " back on " << context;
+        EXPECT_EQ(p.y, c.logical.y) << c.name << " back on " << context;
+    };
+
+    TBitmap bitmap;
+    bitmap.SetWidth(64);
+    bitmap.SetHeight(64);
+    HDC bitmapDc = bitmap.GetCanvas()->GetHandle();
+    ASSERT_EQ(GetDeviceCaps(bitmapDc, LOGPIXELSY), 96);
+    for (const Case& c : cases) {
+        check(bitmapDc, c, c.at96, "a bitmap");
+    }
+
+    // On the printer: each case on a page of its own, a green box filled
+    // through the mapping from the case's point to 240 pixels right of and
+    // below it.
+    const PrinterScope scope(std::make_shared<ToolkitPrinters>());
+    const qvtest::TempFolder folder;
+    const std::string path = folder.File("mapped.pdf");
+    TPrinter* printer = PdfPrinter(path);
+    printer->BeginDoc();
+    HDC dc = printer->GetHandle();
+    HBRUSH green = CreateSolidBrush(RGB(0, 128, 0));
+    auto fill = [&](POINT device) {
+        POINT corners[2] = {device, POINT(device.x + 240, device.y + 240)};
+        DPtoLP(dc, corners, 2);
+        const RECT box(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                       std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y));
+        FillRect(dc, &box, green);
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (i > 0) {
+            printer->NewPage();
+        }
+        check(dc, cases[i], cases[i].at600, "the printer");
+        fill(cases[i].at600);
+    }
+    // The last mode carries over to the next page, and so does a state
+    // saved before it.
+    SetMapMode(dc, MM_TEXT);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SaveDC(dc);
+    apply(dc, cases[2]);
+    printer->NewPage();
+    POINT lometric = cases[2].logical;
+    LPtoDP(dc, &lometric, 1);
+    EXPECT_EQ(lometric.x, 600);
+    fill(lometric);
+    RestoreDC(dc, -1);
+    EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+    fill(POINT(2400, 2400));
+    printer->EndDoc();
+    DeleteObject(green);
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const RenderedPage page = RenderPdfPage(path, static_cast<int>(i) + 1, 96);
+        const POINT at = cases[i].at600;
+        // The box's middle, and beyond its far corner.
+        EXPECT_TRUE(Near(page.At((at.x + 120) * 96 / 600, (at.y + 120) * 96 / 600), RGB(0, 128, 0)))
+            << cases[i].name;
+        EXPECT_TRUE(Near(page.At((at.x + 300) * 96 / 600, (at.y + 300) * 96 / 600), clWhite))
+            << cases[i].name;
+    }
+    const RenderedPage last = RenderPdfPage(path, static_cast<int>(std::size(cases)) + 1, 96);
+    EXPECT_TRUE(Near(last.At(720 * 96 / 600, 1320 * 96 / 600), RGB(0, 128, 0)))
+        << "the mode carried over";
+    EXPECT_TRUE(Near(last.At(2520 * 96 / 600, 2520 * 96 / 600), RGB(0, 128, 0)))
+        << "the state restored on the next page";
+    SetPrinter(nullptr);
+}
+
+// More of what a page's records print: filled shapes, a bitmap with a
+// transparent colour, text on an opaque background, text cut by its
+// clipping rectangle (the cut part inks nothing, the text is still text)
+// and turned text.
+TEST(Printer, CanvasShapesClipsAndTurnedText) {
+    const PrinterScope scope(std::make_shared<ToolkitPrinters>());
+    const qvtest::TempFolder folder;
+    const std::string path = folder.File("shapes.pdf");
+    TPrinter* printer = PdfPrinter(path);
+    printer->BeginDoc();
+    TCanvas* canvas = printer->GetCanvas();
+    HDC dc = printer->GetHandle();
+    canvas->GetPen()->SetStyle(psClear);
+    canvas->GetBrush()->SetColor(clRed);
+    canvas->Ellipse(600, 600, 1800, 1800);
+    canvas->GetBrush()->SetColor(clBlue);
+    const TPoint triangle[] = {TPoint(2400, 600), TPoint(3600, 600), TPoint(2400, 1800)};
+    canvas->Polygon(triangle, 3);
+    // A bitmap whose left half is the transparent colour, over yellow.
+    canvas->GetBrush()->SetColor(clYellow);
+    canvas->FillRect(TRect(600, 2400, 1800, 3000));
+    TBitmap bitmap;
+    bitmap.SetWidth(8);
+    bitmap.SetHeight(8);
+    bitmap.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+    bitmap.GetCanvas()->FillRect(TRect(0, 0, 4, 8));
+    bitmap.GetCanvas()->GetBrush()->SetColor(clNavy);
+    bitmap.GetCanvas()->FillRect(TRect(4, 0, 8, 8));
+    TransparentBlt(dc, 600, 2400, 1200, 600, bitmap.GetCanvas()->GetHandle(), 0, 0, 8, 8,
+                   RGB(255, 0, 255));
+    // "...." in 40 points on a lime background: above the dots the cell is
+    // lime.
+    canvas->GetFont()->SetSize(40);
+    canvas->GetFont()->SetColor(clBlack);
+    canvas->GetBrush()->SetStyle(bsSolid);
+    canvas->GetBrush()->SetColor(clLime);
+    canvas->TextOut(2400, 2400, "....");
+    const TSize dots = canvas->TextExtent("....");
+    // "WWWW" clipped to its left half.
+    canvas->GetBrush()->SetStyle(bsClear);
+    const TSize wide = canvas->TextExtent("WWWW");
+    const RECT half(600, 3600, 600 + wide.cx / 2, 3600 + wide.cy);
+    ExtTextOutA(dc, 600, 3600, ETO_CLIPPED, &half, "WWWW", 4, nullptr);
+    // "Upward" turned a quarter to the left.
+    canvas->GetFont()->SetSize(20);
+    const int upwardHeight = canvas->TextHeight("Upward");
+    canvas->GetFont()->SetOrientation(900);
+    canvas->TextOut(4200, 6000, "Upward");
+    printer->EndDoc();
+
+    const RenderedPage page = RenderPdfPage(path, 1, 96);
+    ASSERT_EQ(page.width, 794);
+    auto at = [&](int x, int y) { return page.At(x * 96 / 600, y * 96 / 600); };
+    struct Spot {
+        const char* name;
+        int x, y; // printer pixels
+        COLORREF color;
+    };
+    const Spot spots[] = {
+        {"the ellipse's middle", 1200, 1200, clRed},
+        {"outside the ellipse's corner", 650, 650, clWhite},
+        {"inside the triangle", 2600, 800, clBlue},
+        {"beyond the triangle's long side", 3400, 1600, clWhite},
+        {"through the transparent half", 900, 2700, clYellow},
+        {"the bitmap's other half", 1500, 2700, clNavy},
+        {"the text's background above the dots", 2400 + dots.cx / 2, 2400 + dots.cy / 8, clLime},
+    };
+    for (const Spot& spot : spots) {
+        EXPECT_TRUE(Near(at(spot.x, spot.y), spot.color)) << spot.name;
+    }
+    int leftInk = 0;
+    int rightInk = 0;
+    for (int y = 3600; y < 3600 + wide.cy; y += 6) {
+        for (int x = 600; x < 600 + wide.cx; x += 6) {
+            // A rendered pixel either side of the cut may blend both.
+            if (!Near(at(x, y), clWhite) && std::abs(x - half.Right) > 12) {
+                (x < half.Right ? leftInk : rightInk) += 1;
+            }
+        }
+    }
+    EXPECT_GT(leftInk, 0);
+    EXPECT_EQ(rightInk, 0) << "the clipped half";
+    // Turned text inks a column above its start, not a row.
+    int column = 0;
+    int row = 0;
+    for (int d = 60; d < 700; d += 6) {
+        column += Near(at(4200 + upwardHeight / 2, 6000 - d), clWhite) ? 0 : 1;
+        row += Near(at(4200 + d, 6000 + upwardHeight / 2), clWhite) ? 0 : 1;
+    }
+    EXPECT_GT(column, 0);
+    EXPECT_EQ(row, 0);
+    const std::string words = PdfText(path);
+    EXPECT_NE(words.find("WWWW"), std::string::npos) << words;
+    EXPECT_NE(words.find("Upward"), std::string::npos) << words;
     SetPrinter(nullptr);
 }

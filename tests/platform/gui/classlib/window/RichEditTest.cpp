@@ -622,6 +622,67 @@ TEST_F(Com, RichFormatRangeMeasuresWhatItRenders) {
     DeleteDC(dc);
 }
 
+// A recording context (a metafile's, a printer's page) keeps the range it
+// is given: played back at its own size it shows what the range draws on a
+// bitmap directly.
+TEST_F(Com, RichFormatRangeOnARecordingContext) {
+    RichForm f = MakeRich();
+    FillParameters(f.rich, 3);
+    const HWND h = f.rich->GetHandle();
+    // 384 x 288 pixels: 4 x 3 inches at the bitmaps' 96 per inch.
+    auto whitePage = [](HBITMAP& bmp) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        bmp = CreateBitmap(384, 288, 1, 32, nullptr);
+        SelectObject(dc, bmp);
+        RECT all{0, 0, 384, 288};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        return dc;
+    };
+    HBITMAP directBmp = nullptr;
+    HBITMAP playedBmp = nullptr;
+    HDC direct = whitePage(directBmp);
+    HDC played = whitePage(playedBmp);
+    ASSERT_EQ(GetDeviceCaps(direct, LOGPIXELSY), 96);
+    auto render = [&](HDC dc) {
+        FORMATRANGE fr{};
+        fr.hdc = dc;
+        fr.hdcTarget = dc;
+        fr.rc = RECT(MulDiv(20, 1440, 96), MulDiv(10, 1440, 96), MulDiv(300, 1440, 96),
+                     MulDiv(250, 1440, 96));
+        fr.rcPage = fr.rc;
+        fr.chrg = CHARRANGE{0, -1};
+        const LRESULT next = SendMessageA(h, EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&fr));
+        SendMessageA(h, EM_FORMATRANGE, FALSE, 0);
+        return next;
+    };
+    const LRESULT drawn = render(direct);
+    EXPECT_GT(drawn, 0);
+    const RECT frame{0, 0, 10160, 7620}; // the whole page, in 0.01 mm
+    HDC recording = CreateEnhMetaFileA(direct, nullptr, &frame, nullptr);
+    ASSERT_NE(recording, nullptr);
+    EXPECT_EQ(render(recording), drawn);
+    HENHMETAFILE meta = CloseEnhMetaFile(recording);
+    ASSERT_NE(meta, nullptr);
+    const RECT page{0, 0, 384, 288};
+    EXPECT_TRUE(PlayEnhMetaFile(played, meta, &page));
+    int inked = 0;
+    int differing = 0;
+    for (int y = 0; y < 288; ++y) {
+        for (int x = 0; x < 384; ++x) {
+            const COLORREF c = GetPixel(direct, x, y);
+            inked += c != RGB(255, 255, 255) ? 1 : 0;
+            differing += GetPixel(played, x, y) != c ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(differing, 0);
+    DeleteEnhMetaFile(meta);
+    DeleteDC(direct);
+    DeleteDC(played);
+    DeleteObject(directBmp);
+    DeleteObject(playedBmp);
+}
+
 TEST_F(Com, RichKeepsOutlandishRecordsInBounds) {
     RichForm f = MakeRich();
     const HWND h = f.rich->GetHandle();

@@ -1,0 +1,1122 @@
+// One sheet of a spreadsheet file into the grid, read through an outside
+// spreadsheet application driven by late-bound calls: values, formulas,
+// number formats, merged areas, alignments, fonts, fills, borders, widths,
+// heights, frozen panes, comments and pictures.
+
+#include "ZuroRovaA1.h"
+#include "ZuroRovaValues.h"
+#include "ZuroRova_p.h"
+
+#include "platform/gui/Windows.h"
+#include "platform/gui/classlib/Clipbrd.h"
+#include "platform/rtl/ComObj.h"
+#include "platform/rtl/Dialogs.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysFormat.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cwctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zurorova_detail;
+
+namespace zurorova_detail {
+
+int PointsToPixelsX(const TZuroRova& grid, double points) {
+    return static_cast<int>(std::lround(points / PixelsToPointsX(grid, 1)));
+}
+
+int PointsToPixelsY(const TZuroRova& grid, double points) {
+    return static_cast<int>(std::lround(points / PixelsToPointsY(grid, 1)));
+}
+
+void SplitRangeAddress(const WideString& address, int32_t& c1, int32_t& r1, int32_t& c2,
+                       int32_t& r2) {
+    const int colon = address.Pos(u":");
+    const WideString first = colon == 0 ? address : address.SubString(1, colon - 1);
+    const WideString second =
+        colon == 0 ? address : address.SubString(colon + 1, address.Length() - colon);
+    if (!SplitA1Name(first, c1, r1) || !SplitA1Name(second, c2, r2)) {
+        throw Exception("The used range's address cannot be read");
+    }
+}
+
+bool IsNamedNumberFormat(const WideString& format) {
+    const std::u16string& s = format.u16();
+    if (s.empty() || !std::iswupper(static_cast<wint_t>(s[0]))) {
+        return false;
+    }
+    return std::all_of(s.begin() + 1, s.end(), [](char16_t ch) {
+        return ch == u' ' || std::iswlower(static_cast<wint_t>(ch));
+    });
+}
+
+namespace {
+
+void ReplaceAll(std::u16string& text, const std::u16string& from, const std::u16string& to) {
+    for (std::size_t at = text.find(from); at != std::u16string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+} // namespace
+
+void NumberFormatToInvariant(WideString& format) {
+    const char16_t dec = static_cast<unsigned char>(FormatSettings.DecimalSeparator);
+    const char16_t tho = static_cast<unsigned char>(FormatSettings.ThousandSeparator);
+    for (char16_t& ch : format.u16()) {
+        if (ch == dec) {
+            ch = u'.';
+        } else if (ch == tho) {
+            ch = u',';
+        }
+    }
+}
+
+WideString ConvertNumberFormat(const WideString& format, const WideString& shown, double value) {
+    std::u16string s = format.u16();
+    ReplaceAll(s, u"_)", u" ");
+    ReplaceAll(s, u"_(", u" ");
+    ReplaceAll(s, u"??", u"  ");
+    ReplaceAll(s, u"[Red]", u"");
+    if (s.find(u"* ") != std::u16string::npos) {
+        for (int i = 0; i <= 17; ++i) {
+            std::u16string candidate = s;
+            ReplaceAll(candidate, u"* ", std::u16string(static_cast<std::size_t>(i), u' '));
+            if (FormatFloatValue(WideString(candidate), value) == shown) {
+                return WideString(candidate);
+            }
+        }
+    }
+    return WideString(s);
+}
+
+bool MatchDateFormat(const WideString& format, double value, const WideString& shown,
+                     WideString& result) {
+    const AnsiString ansi = WideToAnsi(format);
+    const std::string text(ansi.c_str(), static_cast<std::size_t>(ansi.Length()));
+    std::string letters;
+    for (char ch : text) {
+        if (std::isalpha(static_cast<unsigned char>(ch)) && letters.find(ch) == std::string::npos) {
+            letters += ch;
+        }
+    }
+    // 3^n trials; a format of more than 12 distinct letters is no date's.
+    if (letters.size() > 12) {
+        return false;
+    }
+    static const char kDmy[] = {'d', 'm', 'y'};
+    std::vector<int> digit(letters.size(), 0);
+    for (;;) {
+        std::string candidate = text;
+        for (char& ch : candidate) {
+            const std::size_t i = letters.find(ch);
+            if (i != std::string::npos && std::isalpha(static_cast<unsigned char>(ch))) {
+                ch = kDmy[digit[i]];
+            }
+        }
+        if (AnsiToWide(FormatDateTime(AnsiString(candidate.c_str()), value)) == shown) {
+            result = AnsiToWide(AnsiString(candidate.c_str()));
+            return true;
+        }
+        // Counting order: the last letter changes fastest.
+        std::size_t k = digit.size();
+        while (k > 0 && digit[k - 1] == 2) {
+            digit[k - 1] = 0;
+            --k;
+        }
+        if (k == 0) {
+            return false;
+        }
+        ++digit[k - 1];
+    }
+}
+
+void FormulaToLocale(WideString& formula) {
+    bool quoted = false;
+    for (char16_t& ch : formula.u16()) {
+        if (ch == u'"') {
+            quoted = !quoted;
+        } else if (!quoted && ch == u',') {
+            ch = static_cast<unsigned char>(FormatSettings.ListSeparator);
+        } else if (!quoted && ch == u'.') {
+            ch = static_cast<unsigned char>(FormatSettings.DecimalSeparator);
+        }
+    }
+}
+
+bool IsFormulaText(const WideString& formula, const Variant& value) {
+    if (formula.Length() == 0 || formula.u16()[0] != u'=') {
+        return false;
+    }
+    return !(value.VType() == varOleStr && value.TextValue() == formula);
+}
+
+} // namespace zurorova_detail
+
+namespace {
+
+const char kProgId[] = "Excel.Application";
+// The most positions one import reads, and the largest line count the grid
+// takes.
+constexpr int64_t kMaxImportPositions = 16777216;
+constexpr int64_t kMaxGridLines = 134217725;
+constexpr int kLineNone = -4142;
+
+// The seven font attributes in the order the cell pass reads them.
+enum { fColor, fName, fSize, fBold, fItalic, fUnderline, fStrike, fCount };
+const char* const kFontMembers[fCount] = {"Color",  "Name",      "Size",         "Bold",
+                                          "Italic", "Underline", "Strikethrough"};
+
+bool MapHorizontal(const Variant& v, TZuroRovaHorizontalAlignment& out) {
+    if (v.IsNull() || v.IsEmpty()) {
+        return false;
+    }
+    switch (v.AsInt()) {
+    case 1:
+    case 5:
+        out = haGeneral;
+        return true;
+    case -4131:
+    case -4130:
+        out = haLeft;
+        return true;
+    case -4108:
+    case -4117:
+    case 7:
+        out = haCenter;
+        return true;
+    case -4152:
+        out = haRight;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MapVertical(const Variant& v, TTextLayout& out) {
+    if (v.IsNull() || v.IsEmpty()) {
+        return false;
+    }
+    switch (v.AsInt()) {
+    case -4160:
+    case -4130:
+        out = tlTop;
+        return true;
+    case -4108:
+    case -4117:
+        out = tlCenter;
+        return true;
+    case -4107:
+        out = tlBottom;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The grid width of an application border weight; 0 for none of the four.
+int WeightWidth(int weight) {
+    switch (weight) {
+    case 1:
+    case 2:
+        return 1;
+    case -4138:
+        return 2;
+    case 4:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+// The text of a Variant the application answered as a 16-bit or 8-bit text.
+WideString WideOf(const Variant& v) {
+    if (v.VType() == varOleStr) {
+        return v.TextValue();
+    }
+    return AnsiToWide(v.AsString());
+}
+
+// Every LF not already after a CR becomes CR LF.
+WideString ToCrLf(const WideString& text) {
+    std::u16string out;
+    const std::u16string& s = text.u16();
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == u'\n' && (i == 0 || s[i - 1] != u'\r')) {
+            out += u'\r';
+        }
+        out += s[i];
+    }
+    return WideString(std::move(out));
+}
+
+bool Uniform(const Variant& v) {
+    return !v.IsNull();
+}
+
+} // namespace
+
+struct TZuroRova::TExcelImport {
+    TZuroRova& grid;
+    Variant app;
+    Variant sheet;
+    Variant used;
+    Variant formulas;
+    Variant values;
+    bool formulasFailed = false;
+    bool controlsDisabled = false;
+    bool stop = false;
+    bool hasComments = false;
+    int SH = 0;
+    int32_t c1 = 1, r1 = 1, c2 = 1, r2 = 1;
+    int64_t step = 0;
+    int64_t totalSteps = 0;
+
+    // Answers over the used range.
+    Variant uFormat, uMerge, uHorizontal, uVertical, uInterior, uLineStyle, uWeight, uRowHeight;
+    Variant uFont[fCount];
+    // Answers of the current sheet column, read where the used range's was Null.
+    Variant cFormat, cMerge, cHorizontal, cVertical, cColorIndex, cLineStyle, cWeight;
+    Variant cFont[fCount];
+
+    explicit TExcelImport(TZuroRova& g) : grid(g) {}
+
+    void Progress() {
+        grid.ImportProgress(static_cast<int32_t>(std::min<int64_t>(step, INT32_MAX)),
+                            static_cast<int32_t>(std::min<int64_t>(totalSteps, INT32_MAX)), stop);
+    }
+
+    Variant Cells(int r, int c) const { return sheet.OlePropertyGet("Cells", r, c); }
+
+    // The element of an answer over the used range for a sheet position.
+    const Variant& Element(const Variant& answer, int r, int c) const {
+        if (!answer.IsArray()) {
+            return answer;
+        }
+        // Row by row, the column running fastest.
+        return answer.ArrayItem((r - r1) * (c2 - c1 + 1) + (c - c1) + 1);
+    }
+
+    // An answer over the used range is one value or an array of its shape.
+    void CheckShape(const Variant& answer) const {
+        if (answer.IsArray() &&
+            (VarArrayDimCount(answer) != 2 || VarArrayLowBound(answer, 1) != 1 ||
+             VarArrayHighBound(answer, 1) != r2 - r1 + 1 || VarArrayLowBound(answer, 2) != 1 ||
+             VarArrayHighBound(answer, 2) != c2 - c1 + 1)) {
+            throw Exception("The used range's values do not fit its address");
+        }
+    }
+
+    void OpenSheet(const AnsiString& path, const Variant& which) {
+        app.OlePropertySet("DisplayAlerts", false);
+        app.OlePropertyGet("WorkBooks").OleProcedure("Open", Variant::ByRef(Variant(path)));
+        if (which.IsNull()) {
+            sheet = app.OlePropertyGet("ActiveSheet");
+        } else if (which.VType() == varString) {
+            const Variant name(AnsiToWide(which.AsString()));
+            sheet = app.OlePropertyGet("Sheets", Variant::ByRef(name));
+        } else {
+            const Variant index(which.AsInt());
+            sheet = app.OlePropertyGet("Sheets", Variant::ByRef(index));
+        }
+        used = sheet.OlePropertyGet("UsedRange");
+        SplitRangeAddress(WideOf(used.OlePropertyGet("Address", false, false)), c1, r1, c2, r2);
+        // A whole-rows address names no column.
+        if (c1 == 0) {
+            c1 = 1;
+        }
+        if (c2 == 0) {
+            c2 = 256;
+        }
+    }
+
+    // The used range must fit what one import reads and the grid holds.
+    bool Fits() const {
+        if (c1 < 1 || r1 < 1 || c2 < c1 || r2 < r1) {
+            return false;
+        }
+        const int64_t positions = (int64_t{c2} - c1 + 1) * (int64_t{r2} - r1 + 1);
+        const int sh = grid.GetSpreadsheetHeaders() ? 1 : 0;
+        return positions <= kMaxImportPositions && sh + int64_t{c2} <= kMaxGridLines &&
+               sh + int64_t{r2} <= kMaxGridLines;
+    }
+
+    void Clear() {
+        grid.DisableControls();
+        controlsDisabled = true;
+        SH = grid.GetSpreadsheetHeaders() ? 1 : 0;
+        // Cells leave the formula list before their rows and columns go.
+        grid.UsedCells.reset();
+        grid.UsedColumns->Clear();
+        grid.UsedRows->Clear();
+        grid.UsedCells = std::make_unique<TZuroRovaDualCollection>(&grid);
+        grid.Format = WideString();
+        grid.CellMargins.Left = 2;
+        grid.CellMargins.Top = 0;
+        grid.CellMargins.Right = 2;
+        grid.CellMargins.Bottom = 0;
+        grid.SetColCount(SH + c2);
+        grid.SetRowCount(SH + r2);
+    }
+
+    void Panes() {
+        const Variant window = app.OlePropertyGet("ActiveWindow");
+        if (window.OlePropertyGet("FreezePanes").AsBool()) {
+            grid.SetFixedCols(window.OlePropertyGet("SplitColumn").AsInt() + SH);
+            grid.SetFixedRows(window.OlePropertyGet("SplitRow").AsInt() + SH);
+        } else {
+            grid.SetFixedCols(SH);
+            grid.SetFixedRows(SH);
+        }
+        grid.SetSpreadsheetHeaders(SH != 0);
+    }
+
+    void LeftColumns() {
+        for (int c = 1; c < c1; ++c) {
+            const double w = sheet.OlePropertyGet("Columns", c).OlePropertyGet("Width").AsInt();
+            grid.SetColWidths(c + SH - 1, PointsToPixelsX(grid, w));
+        }
+    }
+
+    void ReadUsedRange() {
+        try {
+            formulas = used.OlePropertyGet("Formula");
+        } catch (const Exception&) {
+            formulasFailed = true;
+        }
+        values = used.OlePropertyGet("Value");
+        CheckShape(values);
+        if (!formulasFailed) {
+            CheckShape(formulas);
+        }
+        uFormat = used.OlePropertyGet("NumberFormat");
+        uMerge = used.OlePropertyGet("MergeCells");
+        uHorizontal = used.OlePropertyGet("HorizontalAlignment");
+        uVertical = used.OlePropertyGet("VerticalAlignment");
+        const Variant font = used.OlePropertyGet("Font");
+        for (int i = 0; i < fCount; ++i) {
+            uFont[i] = font.OlePropertyGet(kFontMembers[i]);
+        }
+        uInterior = used.OlePropertyGet("Interior").OlePropertyGet("Color");
+        const Variant borders = used.OlePropertyGet("Borders");
+        uLineStyle = borders.OlePropertyGet("LineStyle");
+        uWeight = borders.OlePropertyGet("Weight");
+        uRowHeight = used.OlePropertyGet("RowHeight");
+        hasComments = sheet.OlePropertyGet("Comments").OlePropertyGet("Count").AsInt() > 0;
+    }
+
+    void GridAttributes() {
+        TFont* font = grid.GetFont();
+        if (Uniform(uFont[fName])) {
+            font->SetName(WideToAnsi(WideOf(uFont[fName])));
+        }
+        if (Uniform(uFont[fSize])) {
+            font->SetSize(static_cast<int>(std::lround(uFont[fSize].AsDouble())));
+        }
+        if (Uniform(uFont[fColor])) {
+            font->SetColor(static_cast<TColor>(uFont[fColor].AsInt()));
+        }
+        TFontStyles style = font->GetStyle();
+        const auto Style = [&](const Variant& v, TFontStyle s, bool on) {
+            if (Uniform(v)) {
+                if (on) {
+                    style << s;
+                } else {
+                    style >> s;
+                }
+            }
+        };
+        Style(uFont[fBold], fsBold, Uniform(uFont[fBold]) && uFont[fBold].AsBool());
+        Style(uFont[fItalic], fsItalic, Uniform(uFont[fItalic]) && uFont[fItalic].AsBool());
+        Style(uFont[fStrike], fsStrikeOut, Uniform(uFont[fStrike]) && uFont[fStrike].AsBool());
+        Style(uFont[fUnderline], fsUnderline,
+              Uniform(uFont[fUnderline]) && uFont[fUnderline].AsInt() != kLineNone);
+        font->SetStyle(style);
+        // A mixed fill leaves the grid's colour as it is.
+        if (Uniform(uInterior)) {
+            grid.SetColor(static_cast<TColor>(uInterior.AsInt()));
+        }
+    }
+
+    void RowHeights() {
+        if (uRowHeight.IsNull()) {
+            for (int r = r1; r <= r2; ++r) {
+                const double h =
+                    sheet.OlePropertyGet("Rows", r).OlePropertyGet("RowHeight").AsInt();
+                grid.TCustomGrid::SetRowHeights(r + SH - 1, PointsToPixelsY(grid, h));
+            }
+        } else {
+            grid.SetDefaultRowHeight(PointsToPixelsY(grid, uRowHeight.AsInt()));
+        }
+    }
+
+    void ColumnPass() {
+        for (int c = c1; c <= c2 && !stop; ++c) {
+            TZuroRovaColumn* g = grid.GetCols(c + SH - 1);
+            const Variant column = sheet.OlePropertyGet("Columns", c);
+            g->SetWidth(PointsToPixelsX(grid, column.OlePropertyGet("Width").AsInt()));
+            const auto Read = [&](const Variant& over, const char* member) {
+                return over.IsNull() ? column.OlePropertyGet(member) : Variant();
+            };
+            cFormat = Read(uFormat, "NumberFormat");
+            cMerge = Read(uMerge, "MergeCells");
+            cHorizontal = Read(uHorizontal, "HorizontalAlignment");
+            cVertical = Read(uVertical, "VerticalAlignment");
+            {
+                Variant font;
+                for (int i = 0; i < fCount; ++i) {
+                    cFont[i] = Variant();
+                    if (uFont[i].IsNull()) {
+                        if (font.IsEmpty()) {
+                            font = column.OlePropertyGet("Font");
+                        }
+                        cFont[i] = font.OlePropertyGet(kFontMembers[i]);
+                    }
+                }
+            }
+            cLineStyle = Variant();
+            cWeight = Variant();
+            if (uLineStyle.IsNull() || uWeight.IsNull()) {
+                const Variant borders = column.OlePropertyGet("Borders");
+                if (uLineStyle.IsNull()) {
+                    cLineStyle = borders.OlePropertyGet("LineStyle");
+                }
+                if (uWeight.IsNull()) {
+                    cWeight = borders.OlePropertyGet("Weight");
+                }
+            }
+            TZuroRovaHorizontalAlignment h;
+            if (MapHorizontal(Uniform(uHorizontal) ? uHorizontal : cHorizontal, h)) {
+                g->SetHorizontalAlignment(false, h);
+                g->SetHorizontalAlignment(true, h);
+            }
+            TTextLayout v;
+            if (MapVertical(Uniform(uVertical) ? uVertical : cVertical, v)) {
+                g->SetTextLayout(false, v);
+                g->SetTextLayout(true, v);
+            }
+            ColumnFont(g);
+            const Variant interior = column.OlePropertyGet("Interior");
+            cColorIndex = interior.OlePropertyGet("ColorIndex");
+            // A mixed fill leaves the column's colour as it is.
+            const Variant fill = interior.OlePropertyGet("Color");
+            if (Uniform(fill)) {
+                g->SetColor(false, static_cast<TColor>(fill.AsInt()));
+                g->SetColor(true, g->GetColor(false));
+            }
+            for (int r = r1; r <= r2 && !stop; ++r) {
+                CellPass(r, c);
+            }
+        }
+    }
+
+    void ColumnFont(TZuroRovaColumn* g) {
+        const TFont& base = *grid.GetFont();
+        for (bool fixedRows : {false, true}) {
+            TFont* font = nullptr;
+            const auto Own = [&]() -> TFont* {
+                if (font == nullptr) {
+                    font = g->GetFont(fixedRows);
+                }
+                return font;
+            };
+            if (Uniform(cFont[fName]) && !cFont[fName].IsEmpty()) {
+                const AnsiString name = WideToAnsi(WideOf(cFont[fName]));
+                if (!(name == base.GetName())) {
+                    Own()->SetName(name);
+                }
+            }
+            if (Uniform(cFont[fSize]) && !cFont[fSize].IsEmpty()) {
+                const int size = static_cast<int>(std::lround(cFont[fSize].AsDouble()));
+                if (size != base.GetSize()) {
+                    Own()->SetSize(size);
+                }
+            }
+            if (Uniform(cFont[fColor]) && !cFont[fColor].IsEmpty()) {
+                const auto color = static_cast<TColor>(cFont[fColor].AsInt());
+                if (color != base.GetColor()) {
+                    Own()->SetColor(color);
+                }
+            }
+            const std::pair<int, TFontStyle> styles[] = {{fBold, fsBold},
+                                                         {fItalic, fsItalic},
+                                                         {fUnderline, fsUnderline},
+                                                         {fStrike, fsStrikeOut}};
+            for (const auto& [i, s] : styles) {
+                const Variant& v = cFont[i];
+                if (v.IsNull() || v.IsEmpty()) {
+                    continue;
+                }
+                const bool on = i == fUnderline ? v.AsInt() != kLineNone : v.AsBool();
+                if (on != base.GetStyle().Contains(s)) {
+                    TFontStyles st = Own()->GetStyle();
+                    Own()->SetStyle(on ? (st << s) : (st >> s));
+                }
+            }
+        }
+    }
+
+    void CellPass(int r, int c) {
+        const int gc = c + SH - 1;
+        const int gr = r + SH - 1;
+        ++step;
+        TZuroRovaCell* cell = grid.GetCells(gc, gr);
+        Variant x;
+        const auto X = [&]() -> const Variant& {
+            if (x.IsEmpty()) {
+                x = Cells(r, c);
+            }
+            return x;
+        };
+        if (cell->GetStartCol() == cell->GetEndCol()) {
+            if (!Merge(r, c, X)) {
+                return;
+            }
+            cell = grid.GetCells(gc, gr);
+            CellValue(cell, r, c, X);
+            if (hasComments) {
+                const Variant comment = X().OlePropertyGet("Comment");
+                if (comment.IsDispatch()) {
+                    grid.SetShowHint(true);
+                    cell->SetHint(WideToAnsi(WideOf(comment.OlePropertyGet("Text"))));
+                }
+            }
+            if (!(Uniform(cColorIndex) && cColorIndex.AsInt() == kLineNone)) {
+                const Variant fill = X().OlePropertyGet("Interior").OlePropertyGet("Color");
+                if (Uniform(fill)) {
+                    cell->SetColor(static_cast<TColor>(fill.AsInt()));
+                }
+            }
+            CellFont(cell, X);
+            CellAlignment(cell, r, c, gc, gr, X);
+        }
+        if (importBorders) {
+            CellBorders(cell, X);
+        }
+        Progress();
+    }
+
+    // Merged areas: false when the position lies inside an area but not at
+    // its top left, which is then skipped.
+    template <class GetX> bool Merge(int r, int c, GetX& X) {
+        Variant m = Uniform(uMerge) ? uMerge : Uniform(cMerge) ? cMerge : Variant();
+        if (m.IsEmpty() || m.IsNull()) {
+            m = X().OlePropertyGet("MergeCells");
+        }
+        if (m.IsNull() || !m.AsBool()) {
+            return true;
+        }
+        int32_t mc1, mr1, mc2, mr2;
+        SplitRangeAddress(
+            WideOf(X().OlePropertyGet("MergeArea").OlePropertyGet("Address", false, false)), mc1,
+            mr1, mc2, mr2);
+        if (mr1 != r || mc1 != c) {
+            return false;
+        }
+        grid.DoMergeAbsolute(mc1 + SH - 1, mr1 + SH - 1, mc2 + SH - 1, mr2 + SH - 1);
+        return true;
+    }
+
+    WideString NumberFormat(int r, int c, bool& usedNamed) const {
+        (void)r;
+        (void)c;
+        usedNamed = false;
+        if (Uniform(uFormat)) {
+            const WideString f = WideOf(uFormat);
+            usedNamed = f.Length() > 0 && IsNamedNumberFormat(f);
+            return f;
+        }
+        if (Uniform(cFormat) && !cFormat.IsEmpty()) {
+            return WideOf(cFormat);
+        }
+        return WideString();
+    }
+
+    template <class GetX> void CellValue(TZuroRovaCell* cell, int r, int c, GetX& X) {
+        const Variant& v = Element(values, r, c);
+        if (v.IsEmpty()) {
+            return;
+        }
+        WideString formula;
+        if (!formulasFailed) {
+            // Only a text beginning with "=" can be a formula.
+            const Variant& f = Element(formulas, r, c);
+            if (f.VType() == varOleStr ? f.TextValue().u16().rfind(u'=', 0) == 0
+                                       : f.IsText() && f.AsString().Pos("=") == 1) {
+                formula = WideOf(f);
+            }
+        } else {
+            try {
+                formula = WideOf(X().OlePropertyGet("Formula"));
+            } catch (const Exception&) {
+                formula = v.IsText() ? WideOf(v) : WideString();
+            }
+        }
+        if (IsFormulaText(formula, v)) {
+            grid.SetSpreadsheetEnabled(true);
+            WideString text = formula.SubString(2, formula.Length() - 1);
+            FormulaToLocale(text);
+            cell->WriteFFormula(text);
+        }
+        bool usedNamed = false;
+        WideString fmt = NumberFormat(r, c, usedNamed);
+        if (!Uniform(uFormat) && !(Uniform(cFormat) && !cFormat.IsEmpty())) {
+            fmt = WideOf(X().OlePropertyGet("NumberFormat"));
+        }
+        const bool named = fmt.Length() == 0 || IsNamedNumberFormat(fmt);
+        switch (v.VType()) {
+        case varDouble:
+        case varSingle:
+        case varInteger:
+        case varSmallint: {
+            const double d = v.AsDouble();
+            cell->Value = Variant(d);
+            if (!usedNamed && !named) {
+                const WideString shown = WideOf(X().OlePropertyGet("Text"));
+                WideString invariant = fmt;
+                NumberFormatToInvariant(invariant);
+                const WideString converted = ConvertNumberFormat(invariant, shown, d);
+                if (FormatFloatValue(converted, d) == shown) {
+                    cell->SetFormat(converted);
+                }
+            }
+            break;
+        }
+        case varCurrency: {
+            cell->Value = v;
+            if (!usedNamed && !named) {
+                const WideString shown = WideOf(X().OlePropertyGet("Text"));
+                WideString invariant = fmt;
+                NumberFormatToInvariant(invariant);
+                const WideString converted = ConvertNumberFormat(invariant, shown, v.AsDouble());
+                if (FormatCurrencyValue(converted, v.CurrencyScaled()) == shown) {
+                    cell->SetFormat(converted);
+                }
+            }
+            break;
+        }
+        case varDate: {
+            double days = v.AsDouble();
+            if (days <= 59) {
+                days += 1;
+            }
+            cell->Value = Variant::FromDate(days);
+            if (!usedNamed && !named) {
+                const WideString shown = WideOf(X().OlePropertyGet("Text"));
+                WideString result;
+                if (MatchDateFormat(fmt, days, shown, result)) {
+                    cell->SetFormat(result);
+                }
+            }
+            break;
+        }
+        case varBoolean:
+            cell->Value = v;
+            break;
+        case varOleStr:
+            cell->Value = v.TextValue().u16().find(u'\n') == std::u16string::npos
+                              ? v
+                              : Variant(ToCrLf(v.TextValue()));
+            if (!named) {
+                cell->SetFormat(fmt);
+            }
+            break;
+        case varString:
+            cell->Value = Variant(ToCrLf(WideOf(v)));
+            if (!named) {
+                cell->SetFormat(fmt);
+            }
+            break;
+        default:
+            cell->Value = v;
+            if (!named) {
+                cell->SetFormat(fmt);
+            }
+            break;
+        }
+    }
+
+    template <class GetX> void CellFont(TZuroRovaCell* cell, GetX& X) {
+        Variant font;
+        for (int i = 0; i < fCount; ++i) {
+            if (!uFont[i].IsNull() || !cFont[i].IsNull()) {
+                continue;
+            }
+            if (font.IsEmpty()) {
+                font = X().OlePropertyGet("Font");
+            }
+            const Variant v = font.OlePropertyGet(kFontMembers[i]);
+            if (v.IsNull() && i != fUnderline) {
+                continue;
+            }
+            const TFont& shown = cell->CalcFont();
+            switch (i) {
+            case fColor:
+                if (static_cast<TColor>(v.AsInt()) != shown.GetColor()) {
+                    cell->GetFont()->SetColor(static_cast<TColor>(v.AsInt()));
+                }
+                break;
+            case fName: {
+                const AnsiString name = WideToAnsi(WideOf(v));
+                if (!(name == shown.GetName())) {
+                    cell->GetFont()->SetName(name);
+                }
+                break;
+            }
+            case fSize: {
+                const int size = static_cast<int>(std::lround(v.AsDouble()));
+                if (size != shown.GetSize()) {
+                    cell->GetFont()->SetSize(size);
+                }
+                break;
+            }
+            default: {
+                const TFontStyle s = i == fBold     ? fsBold
+                                     : i == fItalic ? fsItalic
+                                     : i == fStrike ? fsStrikeOut
+                                                    : fsUnderline;
+                const bool on =
+                    i == fUnderline ? !v.IsNull() && v.AsInt() != kLineNone : v.AsBool();
+                if (on != shown.GetStyle().Contains(s)) {
+                    TFontStyles st = cell->GetFont()->GetStyle();
+                    cell->GetFont()->SetStyle(on ? (st << s) : (st >> s));
+                }
+            }
+            }
+        }
+    }
+
+    template <class GetX>
+    void CellAlignment(TZuroRovaCell* cell, int r, int c, int gc, int gr, GetX& X) {
+        if (uHorizontal.IsNull() && cHorizontal.IsNull()) {
+            Variant h = X().OlePropertyGet("HorizontalAlignment");
+            if (h.IsNull()) {
+                h = Variant(1);
+            }
+            if (h.AsInt() == 7) {
+                // Centre across selection reaches right over the cells that
+                // share it and, after the first, the value before them.
+                int k = c + 1;
+                while (k <= c2 && Cells(r, k).OlePropertyGet("HorizontalAlignment").AsInt() == 7) {
+                    if (k >= c + 2) {
+                        const Variant a = Cells(r, k).OlePropertyGet("Value");
+                        const Variant b = Cells(r, k - 1).OlePropertyGet("Value");
+                        if (a.VType() != b.VType() || !VarSameValue(a, b)) {
+                            break;
+                        }
+                    }
+                    ++k;
+                }
+                if (k - 1 > c) {
+                    grid.MergeHoriz(gc, k + SH - 2, gr, WideString());
+                    cell = grid.GetCells(gc, gr);
+                }
+                cell->SetHorizontalAlignment(haCenter);
+            } else {
+                TZuroRovaHorizontalAlignment a;
+                if (MapHorizontal(h, a)) {
+                    cell->SetHorizontalAlignment(a);
+                }
+            }
+        }
+        if (uVertical.IsNull() && cVertical.IsNull()) {
+            TTextLayout layout;
+            if (MapVertical(X().OlePropertyGet("VerticalAlignment"), layout)) {
+                cell->Set2Bits(0x00008000u, 0x00004000u, static_cast<uint8_t>(layout + 1));
+            }
+        }
+    }
+
+    bool importBorders = false;
+
+    template <class GetX> void CellBorders(TZuroRovaCell* cell, GetX& X) {
+        const Variant borders = X().OlePropertyGet("Borders");
+        const Variant color = borders.OlePropertyGet("Color");
+        const Variant style = Uniform(uLineStyle) ? uLineStyle
+                              : (Uniform(cLineStyle) && !cLineStyle.IsEmpty())
+                                  ? cLineStyle
+                                  : borders.OlePropertyGet("LineStyle");
+        const Variant weight = Uniform(uWeight) ? uWeight
+                               : (Uniform(cWeight) && !cWeight.IsEmpty())
+                                   ? cWeight
+                                   : borders.OlePropertyGet("Weight");
+        if (!style.IsNull() && !weight.IsNull() && !color.IsNull() && color.AsInt() != 0) {
+            if (style.AsInt() == kLineNone) {
+                return;
+            }
+            const int w = WeightWidth(weight.AsInt());
+            if (w != 0) {
+                TZuroRovaCellOuterBorder* outer = cell->GetOuterBorder();
+                outer->SetColor(static_cast<TColor>(color.AsInt()));
+                outer->SetWidth(static_cast<uint8_t>(w));
+            }
+            return;
+        }
+        for (int index : {9, 10}) {
+            const Variant edge = X().OlePropertyGet("Borders", index);
+            const Variant ec = edge.OlePropertyGet("Color");
+            const Variant es = edge.OlePropertyGet("LineStyle");
+            const Variant ew = edge.OlePropertyGet("Weight");
+            if (ec.IsNull() || es.IsNull() || ew.IsNull() || es.AsInt() == kLineNone) {
+                continue;
+            }
+            const int w = WeightWidth(ew.AsInt());
+            if (w == 0) {
+                continue;
+            }
+            const auto col = static_cast<TColor>(ec.AsInt());
+            TZuroRovaCellOuterBorder* outer = cell->GetOuterBorder();
+            if (index == 9) {
+                const bool hadRight = outer->GetWidthRight() != 0;
+                outer->SetColorBottom(col);
+                outer->SetColorBottomLeft(col);
+                outer->SetColorBottomRight(col);
+                outer->SetWidthBottom(static_cast<uint8_t>(w));
+                if (!hadRight) {
+                    outer->SetWidthRight(
+                        static_cast<uint8_t>(grid.ColumnGridLineWidth(cell->GetEndCol())));
+                }
+            } else {
+                const bool hadBottom = outer->GetWidthBottom() != 0;
+                outer->SetColorRight(col);
+                outer->SetColorTopRight(col);
+                outer->SetColorBottomRight(col);
+                outer->SetWidthRight(static_cast<uint8_t>(w));
+                if (!hadBottom) {
+                    outer->SetWidthBottom(
+                        static_cast<uint8_t>(grid.RowGridLineWidth(cell->GetEndRow())));
+                }
+            }
+        }
+    }
+
+    void ColumnFormats() {
+        if (!uFormat.IsNull() || stop) {
+            return;
+        }
+        for (int a = SH; a < grid.GetAbsoluteColCount(); ++a) {
+            if (grid.GetAbsoluteRowCount() <= SH) {
+                break;
+            }
+            const WideString first = grid.AbsoluteCellFormat(a, SH);
+            bool same = true;
+            for (int r = SH + 1; r < grid.GetAbsoluteRowCount() && same; ++r) {
+                same = grid.AbsoluteCellFormat(a, r) == first;
+            }
+            if (!same) {
+                continue;
+            }
+            TZuroRovaColumn* col = grid.GetAbsoluteCols(a);
+            col->SetFormat(false, first);
+            col->SetFormat(true, first);
+            int from = 0;
+            int to = -1;
+            col->MakeList2(from, to);
+            for (int i = from; i <= to; ++i) {
+                grid.UsedCells->Cell(i)->SetParentFormat(true);
+            }
+        }
+    }
+
+    // The grid's cell under a sheet position counted from its first column
+    // and row, whatever is scrolled into view; false past the grid.
+    bool CellAt(int px, int py, int& col, int& row) const {
+        col = -1;
+        row = -1;
+        int64_t x = 0;
+        for (int c = 0; c < grid.GetColCount(); ++c) {
+            x += grid.GetColWidths(c);
+            if (px < x) {
+                col = c;
+                break;
+            }
+        }
+        int64_t y = 0;
+        for (int r = 0; r < grid.GetRowCount(); ++r) {
+            y += grid.GetRowHeights(r);
+            if (py < y) {
+                row = r;
+                break;
+            }
+        }
+        return col >= 0 && row >= 0;
+    }
+
+    void Pictures() {
+        const Variant shapes = sheet.OlePropertyGet("Shapes");
+        const int count = shapes.OlePropertyGet("Count").AsInt();
+        for (int i = 1; i <= count; ++i) {
+            try {
+                const Variant shape = shapes.OleFunction("Item", i);
+                int px = PointsToPixelsX(grid, shape.OlePropertyGet("Left").AsInt());
+                int py = PointsToPixelsY(grid, shape.OlePropertyGet("Top").AsInt());
+                if (SH != 0) {
+                    px += grid.GetColWidths(0);
+                    py += grid.GetRowHeights(0);
+                }
+                int col = 0;
+                int row = 0;
+                if (!CellAt(px, py, col, row)) {
+                    continue;
+                }
+                shape.OleProcedure("CopyPicture");
+                TClipboard* clipboard = Clipboard();
+                if (clipboard->HasFormat(CF_METAFILEPICT)) {
+                    HGLOBAL block = clipboard->GetAsHandle(CF_METAFILEPICT);
+                    std::string bytes;
+                    if (block != nullptr) {
+                        const auto* p = static_cast<const char*>(GlobalLock(block));
+                        bytes.assign(p, GlobalSize(block));
+                        GlobalUnlock(block);
+                    }
+                    TMetafile metafile;
+                    if (metafile.LoadFromBytes(bytes)) {
+                        grid.GetCells(col, row)->SetGraphic(&metafile);
+                    }
+                    clipboard->Clear();
+                }
+            } catch (...) {
+                // One picture's failure leaves the others to come.
+            }
+        }
+    }
+
+    void Ending() {
+        sheet = Unassigned;
+        used = Unassigned;
+        app.OleProcedure("Quit");
+        app = Unassigned;
+        CoUninitialize();
+        RecalculateFormulas(nullptr);
+        grid.Initialize();
+        grid.CheckSelection();
+        if (grid.GetSpreadsheetHeaders()) {
+            grid.AutoSizeColumn(0);
+        }
+        EnableWithoutRefit();
+        grid.GridFileLoading = false;
+    }
+
+    // Releases the update lock without re-fitting the imported row heights.
+    void EnableWithoutRefit() {
+        if (!controlsDisabled) {
+            return;
+        }
+        controlsDisabled = false;
+        const uint32_t options = grid.GetOptions();
+        grid.SetOptions(options & ~(pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights));
+        grid.EnableControls();
+        grid.SetOptions(options);
+    }
+
+    // The application quits and every object goes; the grid is not asked.
+    void Release() noexcept {
+        formulas = Unassigned;
+        values = Unassigned;
+        used = Unassigned;
+        sheet = Unassigned;
+        try {
+            app.OleProcedure("Quit");
+        } catch (...) {
+        }
+        app = Unassigned;
+        CoUninitialize();
+    }
+
+    void Abandon() noexcept {
+        grid.GridFileLoading = false;
+        Release();
+        try {
+            RecalculateFormulas(nullptr);
+            grid.Initialize();
+            if (controlsDisabled) {
+                controlsDisabled = false;
+                grid.EnableControls();
+            }
+        } catch (...) {
+        }
+    }
+};
+
+bool TZuroRova::ImportFromExcelFile(const AnsiString& fileName, const Variant& sheet,
+                                    bool importBorders) {
+    const AnsiString path =
+        fileName.Pos("/") != 0 ? fileName : ExtractFilePath(ParamStr(0)) + fileName;
+    if (!FileExists(path) || CheckEditorMode()) {
+        return false;
+    }
+    const HRESULT init = CoInitialize(nullptr);
+    if (init != S_OK && init != S_FALSE) {
+        CheckAlwaysShowEditor();
+        return false;
+    }
+    TExcelImport run(*this);
+    run.importBorders = importBorders;
+    try {
+        run.app = CreateOleObject(kProgId);
+    } catch (const Exception& e) {
+        ShowMessage(e.Message);
+        CoUninitialize();
+        CheckAlwaysShowEditor();
+        return false;
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+        CoUninitialize();
+        CheckAlwaysShowEditor();
+        return false;
+    }
+    bool result = false;
+    try {
+        GridFileLoading = true;
+        run.OpenSheet(path, sheet);
+        if (!run.Fits()) {
+            // Nothing of the grid was touched yet, and nothing is.
+            GridFileLoading = false;
+            run.Release();
+            CheckAlwaysShowEditor();
+            return false;
+        }
+        run.Clear();
+        run.Panes();
+        run.LeftColumns();
+        run.totalSteps = (int64_t{run.c2} - run.c1 + 1) * (int64_t{run.r2} - run.r1 + 1) + 3;
+        run.ReadUsedRange();
+        run.GridAttributes();
+        run.RowHeights();
+        run.ColumnPass();
+        run.ColumnFormats();
+        if (!run.stop) {
+            ++run.step;
+            run.Progress();
+            run.formulas = Unassigned;
+            run.values = Unassigned;
+            ++run.step;
+            if (!run.stop) {
+                run.Progress();
+            }
+        }
+        if (!run.stop) {
+            run.Pictures();
+            ++run.step;
+            run.Progress();
+            if (run.step != run.totalSteps) {
+                AssertionFailure("every import step was counted");
+            }
+        }
+        run.Ending();
+        result = !run.stop;
+    } catch (...) {
+        run.Abandon();
+        result = false;
+    }
+    CheckAlwaysShowEditor();
+    return result;
+}
