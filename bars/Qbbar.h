@@ -1548,16 +1548,4 @@ bool qbBarHintShowing(AnsiString* text, RECT* screenRect);
 TqbBarManager* qbBarHintManager();
 bool qbBarHintShown();
 bool qbBarQuickHint();
-// The walk through the hint timing that qvbars prints, one line each, for
-// `manager` (whose ShowHint is on and whose bar windows select nothing):
-// "More Buttons" asked for with the cursor at (100, 100) and read at 999,
-// 1000, 10999 and 11000 ms (with its screen rectangle while shown); asked
-// for with the cursor at (100, 790) and read after 1000 ms; a request with
-// nothing to show, then 399 ms later one at (780, 100), read at once; that
-// one withdrawn and 400 ms later one more, read at once. `moveCursor` puts
-// the cursor on a screen point, `advance` runs the layer's clock on by
-// milliseconds, dispatching the timers due.
-std::vector<AnsiString> qbBarHintScript(TqbBarManager* manager,
-                                        const std::function<void(POINT)>& moveCursor,
-                                        const std::function<void(unsigned)>& advance);
 // ---- end i37-plat ----

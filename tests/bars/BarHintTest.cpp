@@ -4,8 +4,10 @@
 
 #include "BarsTestSupport.h"
 
+#include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/MMSystem.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Services.h"
 #include "platform/rtl/ServiceScope.h"
 
@@ -141,16 +143,59 @@ TEST_F(BarHint, Timing) {
     EXPECT_EQ(Shown(), "none");
 }
 
-// The walk qvbars prints gives exactly its lines.
+// "none", or the text (when asked for) and the rectangle (when asked for)
+// of the hint shown, as qvbars prints them.
+std::string Read(bool withText, bool withRect) {
+    AnsiString text;
+    RECT r{};
+    if (!qbBarHintShowing(&text, &r)) {
+        return "none";
+    }
+    std::string out = withText ? text.std_str() : "";
+    if (withRect) {
+        out += (withText ? " " : "") + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
+               std::to_string(r.Right) + "," + std::to_string(r.Bottom);
+    }
+    return out;
+}
+
+// The walk through the timing that qvbars prints gives exactly its lines:
+// "More Buttons" asked for at (100, 100) and read at 999, 1000, 10999 and
+// 11000 ms; asked for at (100, 790) and read after a second; a request with
+// nothing to show, and 399 ms later one at (780, 100), read at once; that
+// one withdrawn, and 400 ms later one more, read at once.
 TEST_F(BarHint, TheToolsWalk) {
-    const std::vector<AnsiString> lines = qbBarHintScript(
-        manager_, [](POINT p) { MoveCursor(p.x, p.y); },
-        [](unsigned ms) { LayerTest::Advance(ms); });
+    std::vector<std::string> lines;
+    MoveCursor(100, 100);
+    manager_->HintActivate(true, "More Buttons");
+    unsigned now = 0;
+    const struct {
+        unsigned at;
+        bool rect;
+    } reads[] = {{999, false}, {1000, true}, {10999, false}, {11000, false}};
+    for (const auto& r : reads) {
+        LayerTest::Advance(r.at - now);
+        now = r.at;
+        lines.push_back("hint " + std::to_string(r.at) + " " + Read(true, r.rect));
+    }
+    MoveCursor(100, 790);
+    manager_->HintActivate(true, "More Buttons");
+    LayerTest::Advance(1000);
+    lines.push_back("hint bottom " + Read(false, true));
+    manager_->HintActivate(true, "");
+    LayerTest::Advance(399);
+    MoveCursor(780, 100);
+    manager_->HintActivate(true, "More Buttons");
+    lines.push_back("hint quick " + Read(false, true));
+    manager_->HintActivate(false, "");
+    LayerTest::Advance(400);
+    manager_->HintActivate(true, "More Buttons");
+    lines.push_back("hint wait " + Read(true, true));
     EXPECT_EQ(lines,
-              (std::vector<AnsiString>{"hint 999 none", "hint 1000 More Buttons 100,120,171,139",
-                                       "hint 10999 More Buttons", "hint 11000 none",
-                                       "hint bottom 100,760,171,779", "hint quick 729,120,800,139",
-                                       "hint wait none"}));
+              (std::vector<std::string>{"hint 999 none", "hint 1000 More Buttons 100,120,171,139",
+                                        "hint 10999 More Buttons", "hint 11000 none",
+                                        "hint bottom 100,760,171,779", "hint quick 729,120,800,139",
+                                        "hint wait none"}));
 }
 
 // A manager that dies leaves the hint no reference to it: its pending hint
@@ -253,11 +298,154 @@ TEST_F(BarHint, Placement) {
     EXPECT_GT(ink, 20);
 }
 
+// A row window of buttons on the form, at (10, 10) of its client area.
+class BarHintRow : public BarHint {
+protected:
+    void SetUp() override {
+        BarHint::SetUp();
+        links_ = std::make_unique<TqbBarItemLinks>(manager_, nullptr);
+        row_ = new TqbTestRowBar(manager_);
+        row_->SetParent(form_);
+        row_->SetBounds(10, 10, 300, 40);
+        row_->SetVisible(true);
+        row_->HandleNeeded();
+        row_->ShowLinks(links_.get());
+        LayerTest::Pump();
+    }
+    void TearDown() override {
+        delete row_;
+        links_.reset();
+        BarHint::TearDown();
+    }
+
+    TqbBarButton* AddButton(const char* caption, const char* hint) {
+        auto* button = new TqbBarButton(form_);
+        button->SetCaption(caption);
+        button->SetHint(hint);
+        links_->Add()->SetItem(button);
+        row_->RepaintBar();
+        return button;
+    }
+
+    // The mouse comes to rest on the middle of the index-th button.
+    void RestOn(int index) {
+        const TRect r = links_->GetItem(index)->GetItemRect();
+        POINT p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+        ClientToScreen(row_->GetHandle(), &p);
+        MoveCursor(p.x, p.y);
+    }
+    // The mouse leaves the row for the form.
+    void Away() { MoveCursor(200, 150); }
+
+    std::unique_ptr<TqbBarItemLinks> links_;
+    TqbTestRowBar* row_ = nullptr;
+};
+
+// An item's hint: its short part after a second of rest, with the
+// shortcut when the manager or the application asks for it; a disabled
+// item's only while ShowHintForDisabledItems is on; an empty one never.
+TEST_F(BarHintRow, ItemHints) {
+    struct Case {
+        const char* name;
+        const char* hint;
+        TShortCut shortCut;
+        bool enabled;
+        bool forDisabled;
+        bool managerShortCuts;
+        bool applicationShortCuts;
+        const char* shown;
+    };
+    const TShortCut ctrlO = ShortCut('O', TShiftState{ssCtrl});
+    const Case cases[] = {
+        {"the short part", "Open|Opens a file", 0, true, true, false, true, "Open"},
+        {"the application's shortcut", "Open|Opens a file", ctrlO, true, true, false, true,
+         "Open (Ctrl+O)"},
+        {"the manager's shortcut", "Open", ctrlO, true, true, true, false, "Open (Ctrl+O)"},
+        {"no shortcut asked for", "Open", ctrlO, true, true, false, false, "Open"},
+        {"disabled, shown", "Open", 0, false, true, false, true, "Open"},
+        {"disabled, not shown", "Open", 0, false, false, false, true, "none"},
+        {"an empty hint", "|Only the long part", 0, true, true, false, true, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TqbBarButton* button = AddButton("&Open", c.hint);
+        button->SetShortCut(c.shortCut);
+        button->SetEnabled(c.enabled);
+        manager_->SetShowHintForDisabledItems(c.forDisabled);
+        manager_->SetShowShortCutInHint(c.managerShortCuts);
+        Application->SetHintShortCuts(c.applicationShortCuts);
+        RestOn(0);
+        LayerTest::Advance(999);
+        EXPECT_EQ(Read(true, false), "none");
+        LayerTest::Advance(1);
+        EXPECT_EQ(Read(true, false), c.shown);
+        Away();
+        EXPECT_EQ(Read(true, false), "none") << "leaving the item withdraws its hint";
+        delete button;
+        LayerTest::Advance(1000);
+    }
+    Application->SetHintShortCuts(true);
+}
+
+// Moving on from a shown hint shows the next item's at once; the hint
+// stands 20 pixels below the cursor; while the row is the active bar window
+// (keyboard or menu mode) no hint shows.
+TEST_F(BarHintRow, MovingOnAndTheActiveBarWindow) {
+    AddButton("&Open", "Open");
+    AddButton("&Save", "Save");
+    RestOn(0);
+    LayerTest::Advance(1000);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    RECT r{};
+    ASSERT_TRUE(qbBarHintShowing(nullptr, &r));
+    EXPECT_EQ(r.Left, cursor.x);
+    EXPECT_EQ(r.Top, cursor.y + 20);
+    RestOn(1);
+    EXPECT_EQ(Read(true, false), "Save");
+    Away();
+    LayerTest::Advance(1000);
+
+    row_->SetIsActive(true);
+    row_->SetKeySelectedItem(links_->GetItem(0)->GetControl());
+    RestOn(1);
+    LayerTest::Advance(2000);
+    EXPECT_EQ(Read(true, false), "none");
+    row_->SetIsActive(false);
+}
+
+// An item's action sees the hint first: it may change it, or refuse it.
+TEST_F(BarHintRow, TheActionsDoHint) {
+    auto* action = new TAction(form_);
+    action->OnExecute = [](TObject*) {};
+    action->SetHint("Save|Saves the file");
+    TqbBarButton* button = AddButton("&Save", "");
+    button->SetAction(action);
+    bool refuse = false;
+    std::vector<std::string> asked;
+    action->OnHint = [&](AnsiString& hint, bool& canShow) {
+        asked.push_back(hint.std_str());
+        hint = hint + "!";
+        canShow = !refuse;
+    };
+    RestOn(0);
+    LayerTest::Advance(1000);
+    EXPECT_EQ(Read(true, false), "Save!");
+    EXPECT_EQ(asked, (std::vector<std::string>{"Save"}));
+    Away();
+    LayerTest::Advance(1000);
+    refuse = true;
+    RestOn(0);
+    LayerTest::Advance(1000);
+    EXPECT_EQ(Read(true, false), "none");
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(qbBarHintShown());
+}
+
 // The manager's own font, when it does not use the system's, sizes the
 // hint.
 TEST_F(BarHint, TheManagersFont) {
-    // A scaled manager keeps the menu font's height: this one is not.
-    manager_->SetScaled(false);
+    manager_->SetScaled(false); // a scaled manager keeps the menu font's height
     manager_->SetUseSystemFont(false);
     manager_->GetFont()->SetName("MS Sans Serif");
     manager_->GetFont()->SetHeight(-30);
