@@ -83,8 +83,8 @@ enum TqbBarPaintStyle { psStandard, psCaption, psCaptionInMenu, psCaptionGlyph }
 enum TqbBarUserDefine { udCaption, udGlyph, udPaintStyle, udWidth };
 using TqbBarUserDefines = TSet<TqbBarUserDefine>;
 
-// ---- i37-model: registry and shared routines, bar manager, categories,
-// groups, unit start-up ----
+// ---- Registry and shared routines, bar manager, categories, groups,
+// unit start-up ----
 
 // ---------------------------------------------------------------------------
 // Item classes as values: a name, the exact dynamic type and a factory.
@@ -680,9 +680,9 @@ inline constexpr int crqbBarDragCopyCursor = 1042;
 inline constexpr int crqbBarDragNoDropCursor = 1043;
 inline constexpr int crqbBarEditSizingCursor = 1044;
 extern const char* const qbBarCursorNames[4];
-// ---- end i37-model ----
+// ---- end of registry, routines, manager, categories, groups, start-up ----
 
-// ---- i37-items: bar item base, standard items, item links ----
+// ---- Bar item base, standard items, item links ----
 #include "platform/rtl/Collections.h"
 using THelpContext = int;
 
@@ -1183,9 +1183,9 @@ private:
     bool FAssigning = false;
     bool FDestroying = false;
 };
-// ---- end i37-items ----
+// ---- end of bar item base, standard items, item links ----
 
-// ---- i37-win: item controls, standard controls, common bar window ----
+// ---- Item controls, standard controls, common bar window ----
 
 // The on-screen instance of one item link inside one bar window: not a
 // window; the bar window lays it out, routes input to it and lets it paint
@@ -1499,9 +1499,9 @@ private:
     HBRUSH bkBrush_ = nullptr;
 };
 
-// ---- end i37-win ----
+// ---- end of item controls, standard controls, common bar window ----
 
-// ---- i37-plat: hint window and hint timing ----
+// ---- Hint window and hint timing ----
 
 // The library's hint window: one serves every bar manager (made with the
 // first manager by qbBarHintWindowClass, freed with the last). A tool
@@ -1548,4 +1548,4 @@ bool qbBarHintShowing(AnsiString* text, RECT* screenRect);
 TqbBarManager* qbBarHintManager();
 bool qbBarHintShown();
 bool qbBarQuickHint();
-// ---- end i37-plat ----
+// ---- end of hint window and hint timing ----

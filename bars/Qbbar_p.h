@@ -3,7 +3,8 @@
 
 #include "bars/Qbbar.h"
 
-// ---- i37-model ----
+// ---- Registry and shared routines, bar manager, categories, groups,
+// unit start-up ----
 
 // Shut-down: every registry entry released, the pattern brush deleted.
 void qbBarClearRegistry();
@@ -23,9 +24,9 @@ public:
     bool hasPending = false;
     bool visible = true;
 };
-// ---- end i37-model ----
+// ---- end of registry, routines, manager, categories, groups, start-up ----
 
-// ---- i37-items ----
+// ---- Bar item base, standard items, item links ----
 
 // Liveness tokens. Code that calls a handler which may free the item, the
 // link, the item control or the bar window it works on takes a token of
@@ -52,12 +53,9 @@ private:
 // The accelerator character of a caption: the one after the last single
 // "&" ("&&" is a literal ampersand; a final "&" has none); 0 for none.
 char qbAccelCharOf(const AnsiString& caption);
-// ---- end i37-items ----
+// ---- end of bar item base, standard items, item links ----
 
-// ---- i37-win ----
-// ---- end i37-win ----
-
-// ---- i37-plat ----
+// ---- Hint window and hint timing ----
 
 // The hint window's life, run by the manager list: the first manager that
 // is not designing makes it (once), the last one frees it with the timers.
@@ -66,4 +64,4 @@ void qbBarFreeHintWindow();
 // A manager's HintActivate(show, text) and DisplayHint.
 void qbBarHintActivate(TqbBarManager* manager, bool show, const AnsiString& text);
 void qbBarDisplayHint(TqbBarManager* manager);
-// ---- end i37-plat ----
+// ---- end of hint window and hint timing ----

@@ -7,10 +7,7 @@
 
 #include "platform/gui/LayerTest.h"
 
-// ---- i37-model ----
-// ---- end i37-model ----
-
-// ---- i37-items ----
+// ---- Bar item base, standard items, item links ----
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,9 +28,9 @@ protected:
     std::unique_ptr<TForm> form_;
     TqbBarManager* manager_ = nullptr;
 };
-// ---- end i37-items ----
+// ---- end of bar item base, standard items, item links ----
 
-// ---- i37-win ----
+// ---- Item controls, standard controls, common bar window ----
 
 // The row window: a bar window that places its visible links' controls
 // left to right from (0, 0), each as wide and high as it asks, a group
@@ -115,7 +112,4 @@ protected:
         }
     }
 };
-// ---- end i37-win ----
-
-// ---- i37-plat ----
-// ---- end i37-plat ----
+// ---- end of item controls, standard controls, common bar window ----
