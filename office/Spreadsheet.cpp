@@ -67,6 +67,38 @@ struct TRangeRef {
 
 Variant MakeRange(const TRangeRef& ref);
 
+using TCells = std::map<std::pair<int, int>, TCell>;
+
+// The first stored cell at or after the key, stepping on from `from` when
+// every cell before `from` lies before the key: a range's next row mostly
+// starts at the next cell or one of the few after it, which costs less than
+// a search from the top.
+TCells::const_iterator SeekFrom(const TCells& cells, TCells::const_iterator from,
+                                const std::pair<int, int>& key) {
+    for (int step = 0; step < 4; ++step, ++from) {
+        if (from == cells.end() || !(from->first < key))
+            return from;
+    }
+    return cells.lower_bound(key);
+}
+
+// Stored cells looked up in row order, each from the one looked up before.
+class TCellScan {
+public:
+    explicit TCellScan(const TCells& cells) : cells_(cells), at_(cells.begin()) {}
+    const TCell* Find(int r, int c) {
+        const std::pair<int, int> key{r, c};
+        at_ = key < last_ ? cells_.lower_bound(key) : SeekFrom(cells_, at_, key);
+        last_ = key;
+        return at_ != cells_.end() && at_->first == key ? &at_->second : nullptr;
+    }
+
+private:
+    const TCells& cells_;
+    TCells::const_iterator at_;
+    std::pair<int, int> last_{0, 0};
+};
+
 // Reads one attribute over every cell of a range: its value when all agree,
 // else Null.
 // A range of whole columns: its formats live with the columns.
@@ -129,9 +161,10 @@ template <typename Get> Variant Uniform(const TRangeRef& ref, Get get) {
         blank.format = ref.sheet->BaseFormat(c);
         take(blank);
     };
+    auto it = cells.lower_bound({ref.rect.r1, ref.rect.c1});
     for (int r = ref.rect.r1; r <= ref.rect.r2 && !mixed; ++r) {
         int next = ref.rect.c1;
-        for (auto it = cells.lower_bound({r, ref.rect.c1});
+        for (it = SeekFrom(cells, it, {r, ref.rect.c1});
              it != cells.end() && it->first.first == r && it->first.second <= ref.rect.c2 && !mixed;
              ++it) {
             for (; next < it->first.second && !mixed; ++next)
@@ -753,9 +786,10 @@ template <typename Read> Variant CellsRead(const TRangeRef& ref, Read read) {
         Refuse("the range is too large to read at once");
     }
     Variant array = VarArrayCreate({1, rows, 1, columns}, varVariant);
+    TCellScan scan(ref.sheet->cells);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            const TCell* cell = ref.sheet->Find(ref.rect.r1 + r, ref.rect.c1 + c);
+            const TCell* cell = scan.Find(ref.rect.r1 + r, ref.rect.c1 + c);
             array.PutElement(read(cell ? *cell : blank), r + 1, c + 1);
         }
     }
@@ -820,6 +854,9 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
                     return Variant(WideString());
                 if (c.value.VType() == varDouble || c.value.VType() == varDate)
                     return Variant(WideString(Utf8DecodeWide(FloatToStr(c.value.AsDouble()))));
+                // A 16-bit text answers as it is stored, without a copy.
+                if (c.value.VType() == varOleStr)
+                    return c.value;
                 return Variant(c.value.TextValue().size() || c.value.IsText()
                                    ? c.value.TextValue()
                                    : Utf8DecodeWide(c.value.AsString()));
