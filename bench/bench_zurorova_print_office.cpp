@@ -172,6 +172,25 @@ BENCHMARK(BM_GridExportToExcelFile)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// ExportToWordFile of the whole grid through the in-process word server: a
+// table of the same 100,000 cells, measured beside the spreadsheet export.
+void BM_GridExportToWordFile(benchmark::State& state) {
+    OfficeServers servers;
+    Sheet sheet;
+    const std::string path = ExportedPath() + ".export.docx";
+    bool done = false;
+    for (auto _ : state) {
+        done = sheet.grid->ExportToWordFile(AnsiString(path.c_str()));
+    }
+    state.counters["saved"] = done ? 1 : 0;
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_GridExportToWordFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 void BM_LibxlsxwriterTexts(benchmark::State& state) {
     const std::string path = ExportedPath() + ".peer.xlsx";
     const std::vector<std::string>& texts = Texts();
@@ -256,6 +275,9 @@ int main(int argc, char** argv) {
     qvbench::PrintRatio(reporter, "Grid ExportToExcelFile of 100,000 cells", exported,
                         "libxlsxwriter alone writing the texts",
                         "BM_LibxlsxwriterTexts/iterations:1/repeats:5", "ms", 0);
+    qvbench::PrintRatio(reporter, "Grid ExportToWordFile of 100,000 cells",
+                        "BM_GridExportToWordFile/iterations:1/repeats:5",
+                        "the grid's spreadsheet export of the same cells", exported, "ms", 0);
     const std::string imported = "BM_GridImportFromExcelFile/iterations:1/repeats:5";
     qvbench::PrintRatio(reporter, "Grid ImportFromExcelFile of 100,000 cells", imported,
                         "the server alone opening the file and reading its values",

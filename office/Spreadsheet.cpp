@@ -67,6 +67,38 @@ struct TRangeRef {
 
 Variant MakeRange(const TRangeRef& ref);
 
+using TCells = std::map<std::pair<int, int>, TCell>;
+
+// The first stored cell at or after the key, stepping on from `from` when
+// every cell before `from` lies before the key: a range's next row mostly
+// starts at the next cell or one of the few after it, which costs less than
+// a search from the top.
+TCells::const_iterator SeekFrom(const TCells& cells, TCells::const_iterator from,
+                                const std::pair<int, int>& key) {
+    for (int step = 0; step < 4; ++step, ++from) {
+        if (from == cells.end() || !(from->first < key))
+            return from;
+    }
+    return cells.lower_bound(key);
+}
+
+// Stored cells looked up in row order, each from the one looked up before.
+class TCellScan {
+public:
+    explicit TCellScan(const TCells& cells) : cells_(cells), at_(cells.begin()) {}
+    const TCell* Find(int r, int c) {
+        const std::pair<int, int> key{r, c};
+        at_ = key < last_ ? cells_.lower_bound(key) : SeekFrom(cells_, at_, key);
+        last_ = key;
+        return at_ != cells_.end() && at_->first == key ? &at_->second : nullptr;
+    }
+
+private:
+    const TCells& cells_;
+    TCells::const_iterator at_;
+    std::pair<int, int> last_{0, 0};
+};
+
 // Reads one attribute over every cell of a range: its value when all agree,
 // else Null.
 // A range of whole columns: its formats live with the columns.
@@ -129,9 +161,10 @@ template <typename Get> Variant Uniform(const TRangeRef& ref, Get get) {
         blank.format = ref.sheet->BaseFormat(c);
         take(blank);
     };
+    auto it = cells.lower_bound({ref.rect.r1, ref.rect.c1});
     for (int r = ref.rect.r1; r <= ref.rect.r2 && !mixed; ++r) {
         int next = ref.rect.c1;
-        for (auto it = cells.lower_bound({r, ref.rect.c1});
+        for (it = SeekFrom(cells, it, {r, ref.rect.c1});
              it != cells.end() && it->first.first == r && it->first.second <= ref.rect.c2 && !mixed;
              ++it) {
             for (; next < it->first.second && !mixed; ++next)
@@ -163,9 +196,10 @@ template <typename Set> void ForEach(const TRangeRef& ref, Set set) {
         }
         return;
     }
+    TSheet::Walk walk(*ref.sheet);
     for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
         for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
-            TCell& cell = ref.sheet->At(r, c);
+            TCell& cell = walk.At(r, c);
             cell.formatted = true;
             set(cell);
         }
@@ -241,15 +275,16 @@ void StoreValue(TCell& cell, const Variant& value) {
     }
 }
 
-Variant FontObject(const TRangeRef& ref) {
-    auto font = std::make_shared<TOleDispatchObject>();
+// The members of every font object of a range, built once.
+std::shared_ptr<TOleClass<TRangeRef>> FontClass() {
+    auto font = std::make_shared<TOleClass<TRangeRef>>();
     auto attr = [&](const char* name, auto read, auto write) {
         font->AddProperty(
             name,
-            [ref, read](const std::vector<Variant>&) {
+            [read](const TRangeRef& ref, const std::vector<Variant>&) {
                 return Uniform(ref, [&](const TCell& c) { return read(c.format.font); });
             },
-            [ref, write](const std::vector<Variant>&, const Variant& v) {
+            [write](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
                 ForEach(ref, [&](TCell& c) { write(c.format.font, v); });
             });
     };
@@ -277,28 +312,39 @@ Variant FontObject(const TRangeRef& ref) {
     attr(
         "StrikeThrough", [](const TFontAttrs& f) { return Variant(f.strike); },
         [](TFontAttrs& f, const Variant& v) { f.strike = v.AsBool(); });
-    return Variant::FromDispatch(font);
+    return font;
 }
 
-Variant InteriorObject(const TRangeRef& ref) {
-    auto interior = std::make_shared<TOleDispatchObject>();
+Variant FontObject(const TRangeRef& ref) {
+    static const std::shared_ptr<const TOleClass<TRangeRef>> cls = FontClass();
+    return Variant::FromDispatch(cls->MakeObject(ref));
+}
+
+// The members of every interior object of a range, built once.
+std::shared_ptr<TOleClass<TRangeRef>> InteriorClass() {
+    auto interior = std::make_shared<TOleClass<TRangeRef>>();
     interior->AddProperty(
         "Color",
-        [ref](const std::vector<Variant>&) {
+        [](const TRangeRef& ref, const std::vector<Variant>&) {
             // No fill reads as white, as a sheet shows it.
             return Uniform(ref, [](const TCell& c) {
                 return Variant(
                     static_cast<double>(c.format.fill == kNoColor ? 0xFFFFFF : c.format.fill));
             });
         },
-        [ref](const std::vector<Variant>&, const Variant& v) {
+        [](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
             ForEach(ref, [&](TCell& c) { c.format.fill = static_cast<int>(v.AsDouble()); });
         });
-    interior->AddProperty("ColorIndex", [ref](const std::vector<Variant>&) {
+    interior->AddProperty("ColorIndex", [](const TRangeRef& ref, const std::vector<Variant>&) {
         return Uniform(
             ref, [](const TCell& c) { return Variant(c.format.fill == kNoColor ? -4142 : 1); });
     });
-    return Variant::FromDispatch(interior);
+    return interior;
+}
+
+Variant InteriorObject(const TRangeRef& ref) {
+    static const std::shared_ptr<const TOleClass<TRangeRef>> cls = InteriorClass();
+    return Variant::FromDispatch(cls->MakeObject(ref));
 }
 
 // Sides of a border index: 7 left, 8 top, 9 bottom, 10 right, 11 inside
@@ -367,15 +413,21 @@ std::vector<int> SidesOf(int index) {
     }
 }
 
-Variant BorderObject(const TRangeRef& ref, int index) {
-    if (index != 0 && (index < 7 || index > 12)) {
-        Refuse("no border of index " + std::to_string(index));
-    }
-    auto border = std::make_shared<TOleDispatchObject>();
+// A border of a range: the sides of its index.
+struct TBorderRef {
+    TRangeRef ref;
+    int index = 0;
+};
+
+// The members of every border object, built once.
+std::shared_ptr<TOleClass<TBorderRef>> BorderClass() {
+    auto border = std::make_shared<TOleClass<TBorderRef>>();
     auto attr = [&](const char* name, int TBorderSide::*field) {
         border->AddProperty(
             name,
-            [ref, index, field](const std::vector<Variant>&) {
+            [field](const TBorderRef& self, const std::vector<Variant>&) {
+                const TRangeRef& ref = self.ref;
+                const int index = self.index;
                 if (WholeColumns(ref)) {
                     // Whole columns answer from their formats and stored
                     // cells; the sides of an index are read on every cell.
@@ -410,7 +462,9 @@ Variant BorderObject(const TRangeRef& ref, int index) {
                 });
                 return mixed ? Variant::Null() : first;
             },
-            [ref, index, field](const std::vector<Variant>&, const Variant& v) {
+            [field](const TBorderRef& self, const std::vector<Variant>&, const Variant& v) {
+                const TRangeRef& ref = self.ref;
+                const int index = self.index;
                 const int value = static_cast<int>(v.AsDouble());
                 auto put = [&](TBorderSide& side) {
                     side.*field = value;
@@ -426,8 +480,9 @@ Variant BorderObject(const TRangeRef& ref, int index) {
                     });
                     return;
                 }
+                TSheet::Walk walk(*ref.sheet);
                 BorderSides(ref, index, [&](int r, int c, int s) {
-                    TCell& cell = ref.sheet->At(r, c);
+                    TCell& cell = walk.At(r, c);
                     cell.formatted = true;
                     TBorderSide& side = cell.format.borders[s];
                     side.*field = value;
@@ -441,7 +496,15 @@ Variant BorderObject(const TRangeRef& ref, int index) {
     attr("LineStyle", &TBorderSide::style);
     attr("Weight", &TBorderSide::weight);
     attr("Color", &TBorderSide::color);
-    return Variant::FromDispatch(border);
+    return border;
+}
+
+Variant BorderObject(const TRangeRef& ref, int index) {
+    if (index != 0 && (index < 7 || index > 12)) {
+        Refuse("no border of index " + std::to_string(index));
+    }
+    static const std::shared_ptr<const TOleClass<TBorderRef>> cls = BorderClass();
+    return Variant::FromDispatch(cls->MakeObject(TBorderRef{ref, index}));
 }
 
 class TApplication : public std::enable_shared_from_this<TApplication> {
@@ -710,58 +773,62 @@ void CopyRangePicture(const TRangeRef& ref) {
 
 // ---- end of the range as a picture ----
 
-Variant MakeRange(const TRangeRef& ref) {
-    auto range = std::make_shared<TOleDispatchObject>();
-    TApplication* app = ref.application;
-    const bool single = ref.rect.r1 == ref.rect.r2 && ref.rect.c1 == ref.rect.c2;
+// Values and formulas of several cells come as a two-dimensional array.
+template <typename Read> Variant CellsRead(const TRangeRef& ref, Read read) {
+    static const TCell blank{};
     const int rows = ref.rect.r2 - ref.rect.r1 + 1;
     const int columns = ref.rect.c2 - ref.rect.c1 + 1;
+    if (rows == 1 && columns == 1) {
+        const TCell* cell = ref.sheet->Find(ref.rect.r1, ref.rect.c1);
+        return read(cell ? *cell : blank);
+    }
+    if (static_cast<long long>(rows) * columns > 16777216) {
+        Refuse("the range is too large to read at once");
+    }
+    Variant array = VarArrayCreate({1, rows, 1, columns}, varVariant);
+    TCellScan scan(ref.sheet->cells);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const TCell* cell = scan.Find(ref.rect.r1 + r, ref.rect.c1 + c);
+            array.PutElement(read(cell ? *cell : blank), r + 1, c + 1);
+        }
+    }
+    return array;
+}
 
-    // Values and formulas of several cells come as a two-dimensional array.
-    auto cellsRead = [ref, single, rows, columns](auto read) {
-        static const TCell blank{};
-        if (single) {
-            const TCell* cell = ref.sheet->Find(ref.rect.r1, ref.rect.c1);
-            return read(cell ? *cell : blank);
-        }
-        if (static_cast<long long>(rows) * columns > 16777216) {
-            Refuse("the range is too large to read at once");
-        }
-        Variant array = VarArrayCreate({1, rows, 1, columns}, varVariant);
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                const TCell* cell = ref.sheet->Find(ref.rect.r1 + r, ref.rect.c1 + c);
-                array.PutElement(read(cell ? *cell : blank), r + 1, c + 1);
+template <typename Write> void CellsWrite(const TRangeRef& ref, const Variant& v, Write write) {
+    TSheet::Walk walk(*ref.sheet);
+    const int rows = ref.rect.r2 - ref.rect.r1 + 1;
+    const int columns = ref.rect.c2 - ref.rect.c1 + 1;
+    if (v.IsArray()) {
+        // An array fills the range from its first element, whatever its
+        // bounds; positions it does not reach are left as they are, as
+        // are elements beyond the range.
+        const bool twoDimensions = VarArrayDimCount(v) == 2;
+        const int lowRow = VarArrayLowBound(v, 1);
+        const int highRow = twoDimensions ? VarArrayHighBound(v, 1) : lowRow;
+        const int lowColumn = twoDimensions ? VarArrayLowBound(v, 2) : VarArrayLowBound(v, 1);
+        const int highColumn = twoDimensions ? VarArrayHighBound(v, 2) : VarArrayHighBound(v, 1);
+        for (int r = 0; r < rows && lowRow + r <= highRow; ++r) {
+            for (int c = 0; c < columns && lowColumn + c <= highColumn; ++c) {
+                write(walk.At(ref.rect.r1 + r, ref.rect.c1 + c),
+                      twoDimensions ? v.GetElement(lowRow + r, lowColumn + c)
+                                    : v.GetElement(lowColumn + c));
             }
         }
-        return array;
-    };
-    auto cellsWrite = [ref, rows, columns](const Variant& v, auto write) {
-        if (v.IsArray()) {
-            // An array fills the range from its first element, whatever its
-            // bounds; positions it does not reach are left as they are, as
-            // are elements beyond the range.
-            const bool twoDimensions = VarArrayDimCount(v) == 2;
-            const int lowRow = VarArrayLowBound(v, 1);
-            const int highRow = twoDimensions ? VarArrayHighBound(v, 1) : lowRow;
-            const int lowColumn = twoDimensions ? VarArrayLowBound(v, 2) : VarArrayLowBound(v, 1);
-            const int highColumn =
-                twoDimensions ? VarArrayHighBound(v, 2) : VarArrayHighBound(v, 1);
-            for (int r = 0; r < rows && lowRow + r <= highRow; ++r) {
-                for (int c = 0; c < columns && lowColumn + c <= highColumn; ++c) {
-                    write(ref.sheet->At(ref.rect.r1 + r, ref.rect.c1 + c),
-                          twoDimensions ? v.GetElement(lowRow + r, lowColumn + c)
-                                        : v.GetElement(lowColumn + c));
-                }
-            }
-            return;
+        return;
+    }
+    for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
+        for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
+            write(walk.At(r, c), v);
         }
-        for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
-            for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
-                write(ref.sheet->At(r, c), v);
-            }
-        }
-    };
+    }
+}
+
+// The members of every range object, built once: a range object holds
+// only its rectangle of a sheet.
+std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
+    auto cls = std::make_shared<TOleClass<TRangeRef>>();
     auto value = [](const TCell& c) {
         // A formula without a stored result answers an empty text.
         if (!c.formula.empty() && c.value.IsEmpty()) {
@@ -769,28 +836,34 @@ Variant MakeRange(const TRangeRef& ref) {
         }
         return c.value;
     };
-    range->AddProperty(
-        "Value", [cellsRead, value](const std::vector<Variant>&) { return cellsRead(value); },
-        [cellsWrite](const std::vector<Variant>&, const Variant& v) {
-            cellsWrite(v, [](TCell& cell, const Variant& x) { StoreValue(cell, x); });
+    cls->AddProperty(
+        "Value",
+        [value](const TRangeRef& ref, const std::vector<Variant>&) {
+            return CellsRead(ref, value);
+        },
+        [](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
+            CellsWrite(ref, v, [](TCell& cell, const Variant& x) { StoreValue(cell, x); });
         });
-    range->AddProperty(
+    cls->AddProperty(
         "Formula",
-        [cellsRead](const std::vector<Variant>&) {
-            return cellsRead([](const TCell& c) {
+        [](const TRangeRef& ref, const std::vector<Variant>&) {
+            return CellsRead(ref, [](const TCell& c) {
                 if (!c.formula.empty())
                     return Wide(c.formula);
                 if (c.value.IsEmpty())
                     return Variant(WideString());
                 if (c.value.VType() == varDouble || c.value.VType() == varDate)
                     return Variant(WideString(Utf8DecodeWide(FloatToStr(c.value.AsDouble()))));
+                // A 16-bit text answers as it is stored, without a copy.
+                if (c.value.VType() == varOleStr)
+                    return c.value;
                 return Variant(c.value.TextValue().size() || c.value.IsText()
                                    ? c.value.TextValue()
                                    : Utf8DecodeWide(c.value.AsString()));
             });
         },
-        [cellsWrite](const std::vector<Variant>&, const Variant& v) {
-            cellsWrite(v, [](TCell& cell, const Variant& x) {
+        [](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
+            CellsWrite(ref, v, [](TCell& cell, const Variant& x) {
                 const std::string text = Utf8(x);
                 if (!text.empty() && text[0] == '=') {
                     // The invariant notation: "," between arguments, "." in numbers.
@@ -809,32 +882,35 @@ Variant MakeRange(const TRangeRef& ref) {
                 }
             });
         });
-    range->AddProperty("Text", [ref](const std::vector<Variant>&) {
+    cls->AddProperty("Text", [](const TRangeRef& ref, const std::vector<Variant>&) {
         const TCell* cell = ref.sheet->Find(ref.rect.r1, ref.rect.c1);
         return Wide(cell ? DisplayText(*cell) : std::string());
     });
-    range->AddProperty(
+    cls->AddProperty(
         "NumberFormat",
-        [ref](const std::vector<Variant>&) {
+        [](const TRangeRef& ref, const std::vector<Variant>&) {
             return Uniform(ref, [](const TCell& c) { return Wide(c.format.numberFormat); });
         },
-        [ref](const std::vector<Variant>&, const Variant& v) {
+        [](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
             const std::string format = Utf8(v);
             ForEach(ref, [&](TCell& c) { c.format.numberFormat = format; });
         });
-    range->AddProperty("Font", [ref](const std::vector<Variant>&) { return FontObject(ref); });
-    range->AddProperty("Interior",
-                       [ref](const std::vector<Variant>&) { return InteriorObject(ref); });
-    range->AddProperty("Borders", [ref](const std::vector<Variant>& args) {
+    cls->AddProperty(
+        "Font", [](const TRangeRef& ref, const std::vector<Variant>&) { return FontObject(ref); });
+    cls->AddProperty("Interior", [](const TRangeRef& ref, const std::vector<Variant>&) {
+        return InteriorObject(ref);
+    });
+    cls->AddProperty("Borders", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         return BorderObject(ref, Missing(args, 0) ? 0 : args[0].AsInt());
     });
-    range->AddMethod("BorderAround", [ref](const std::vector<Variant>& args) {
+    cls->AddMethod("BorderAround", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         const int style = Missing(args, 0) ? 1 : args[0].AsInt();
         const int weight = Missing(args, 1) ? 2 : args[1].AsInt();
         const int color = Missing(args, 3) ? 0 : static_cast<int>(args[3].AsDouble());
         for (int index : {7, 8, 9, 10}) {
+            TSheet::Walk walk(*ref.sheet);
             BorderSides(ref, index, [&](int r, int c, int s) {
-                TCell& cell = ref.sheet->At(r, c);
+                TCell& cell = walk.At(r, c);
                 cell.formatted = true;
                 cell.format.borders[s] = TBorderSide{style, weight, color};
             });
@@ -842,28 +918,28 @@ Variant MakeRange(const TRangeRef& ref) {
         return Variant(true);
     });
     auto intAttr = [&](const char* name, int TCellFormat::*field) {
-        range->AddProperty(
+        cls->AddProperty(
             name,
-            [ref, field](const std::vector<Variant>&) {
+            [field](const TRangeRef& ref, const std::vector<Variant>&) {
                 return Uniform(ref, [field](const TCell& c) { return Variant(c.format.*field); });
             },
-            [ref, field](const std::vector<Variant>&, const Variant& v) {
+            [field](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
                 const int value = v.AsInt();
                 ForEach(ref, [&](TCell& c) { c.format.*field = value; });
             });
     };
     intAttr("HorizontalAlignment", &TCellFormat::horizontal);
     intAttr("VerticalAlignment", &TCellFormat::vertical);
-    range->AddProperty(
+    cls->AddProperty(
         "WrapText",
-        [ref](const std::vector<Variant>&) {
+        [](const TRangeRef& ref, const std::vector<Variant>&) {
             return Uniform(ref, [](const TCell& c) { return Variant(c.format.wrap); });
         },
-        [ref](const std::vector<Variant>&, const Variant& v) {
+        [](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
             const bool wrap = v.AsBool();
             ForEach(ref, [&](TCell& c) { c.format.wrap = wrap; });
         });
-    range->AddMethod("Merge", [ref](const std::vector<Variant>&) {
+    cls->AddMethod("Merge", [](const TRangeRef& ref, const std::vector<Variant>&) {
         auto& merges = ref.sheet->merges;
         merges.erase(std::remove_if(merges.begin(), merges.end(),
                                     [&](const TArea& m) { return m.Intersects(ref.rect); }),
@@ -873,7 +949,7 @@ Variant MakeRange(const TRangeRef& ref) {
         }
         return Variant();
     });
-    range->AddProperty("MergeCells", [ref](const std::vector<Variant>&) {
+    cls->AddProperty("MergeCells", [](const TRangeRef& ref, const std::vector<Variant>&) {
         Variant first;
         bool any = false;
         for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
@@ -892,7 +968,7 @@ Variant MakeRange(const TRangeRef& ref) {
         }
         return first;
     });
-    range->AddProperty("MergeArea", [ref](const std::vector<Variant>&) {
+    cls->AddProperty("MergeArea", [](const TRangeRef& ref, const std::vector<Variant>&) {
         TRangeRef area = ref;
         area.rect = TArea{ref.rect.r1, ref.rect.c1, ref.rect.r1, ref.rect.c1};
         for (const TArea& m : ref.sheet->merges) {
@@ -901,14 +977,14 @@ Variant MakeRange(const TRangeRef& ref) {
         }
         return MakeRange(area);
     });
-    range->AddProperty("Address", [ref](const std::vector<Variant>& args) {
+    cls->AddProperty("Address", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         const bool rowAbsolute = Missing(args, 0) || args[0].AsBool();
         const bool columnAbsolute = Missing(args, 1) || args[1].AsBool();
         return Variant(AnsiString(Address(ref.rect, rowAbsolute, columnAbsolute)));
     });
-    range->AddProperty(
+    cls->AddProperty(
         "ColumnWidth",
-        [ref](const std::vector<Variant>&) {
+        [](const TRangeRef& ref, const std::vector<Variant>&) {
             const double w = ColumnWidthPoints(*ref.sheet, ref.rect.c1);
             for (int c = ref.rect.c1 + 1; c <= ref.rect.c2; ++c) {
                 if (ColumnWidthPoints(*ref.sheet, c) != w)
@@ -916,7 +992,7 @@ Variant MakeRange(const TRangeRef& ref) {
             }
             return Variant(w / kPointsPerWidthUnit);
         },
-        [ref](const std::vector<Variant>&, const Variant& v) {
+        [](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
             const double w = v.AsDouble();
             if (!(w >= 0 && w <= 255))
                 Refuse("a column width lies from 0 to 255");
@@ -924,9 +1000,9 @@ Variant MakeRange(const TRangeRef& ref) {
                 ref.sheet->columnWidths[c] = w * kPointsPerWidthUnit;
             }
         });
-    range->AddProperty(
+    cls->AddProperty(
         "RowHeight",
-        [ref](const std::vector<Variant>&) {
+        [](const TRangeRef& ref, const std::vector<Variant>&) {
             const double h = RowHeightPoints(*ref.sheet, ref.rect.r1);
             for (int r = ref.rect.r1 + 1; r <= ref.rect.r2 && r <= ref.rect.r1 + 1048576; ++r) {
                 if (RowHeightPoints(*ref.sheet, r) != h)
@@ -934,7 +1010,7 @@ Variant MakeRange(const TRangeRef& ref) {
             }
             return Variant(h);
         },
-        [ref](const std::vector<Variant>&, const Variant& v) {
+        [](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
             const double h = v.AsDouble();
             if (!(h >= 0 && h <= 409.5))
                 Refuse("a row height lies from 0 to 409.5 points");
@@ -947,33 +1023,33 @@ Variant MakeRange(const TRangeRef& ref) {
             for (int r = ref.rect.r1; r <= ref.rect.r2; ++r)
                 ref.sheet->rowHeights[r] = h;
         });
-    range->AddProperty("Width", [ref](const std::vector<Variant>&) {
+    cls->AddProperty("Width", [](const TRangeRef& ref, const std::vector<Variant>&) {
         double w = 0;
         for (int c = ref.rect.c1; c <= ref.rect.c2; ++c)
             w += ColumnWidthPoints(*ref.sheet, c);
         return Variant(w);
     });
-    range->AddProperty("Height", [ref](const std::vector<Variant>&) {
+    cls->AddProperty("Height", [](const TRangeRef& ref, const std::vector<Variant>&) {
         double h = 0;
         for (int r = ref.rect.r1; r <= ref.rect.r2 && r <= ref.rect.r1 + 65536; ++r)
             h += RowHeightPoints(*ref.sheet, r);
         return Variant(h);
     });
-    range->AddProperty("Left", [ref](const std::vector<Variant>&) {
+    cls->AddProperty("Left", [](const TRangeRef& ref, const std::vector<Variant>&) {
         double x = 0;
         for (int c = 1; c < ref.rect.c1; ++c)
             x += ColumnWidthPoints(*ref.sheet, c);
         return Variant(x);
     });
-    range->AddProperty("Top", [ref](const std::vector<Variant>&) {
+    cls->AddProperty("Top", [](const TRangeRef& ref, const std::vector<Variant>&) {
         double y = 0;
         for (int r = 1; r < ref.rect.r1 && r < 65536; ++r)
             y += RowHeightPoints(*ref.sheet, r);
         return Variant(y);
     });
-    range->AddProperty(
-        "Hidden", [](const std::vector<Variant>&) { return Variant(false); },
-        [ref](const std::vector<Variant>&, const Variant& v) {
+    cls->AddProperty(
+        "Hidden", [](const TRangeRef&, const std::vector<Variant>&) { return Variant(false); },
+        [](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
             const bool hidden = v.AsBool();
             if (ref.rect.r1 == 1 && ref.rect.r2 == 1048576) {
                 for (int c = ref.rect.c1; c <= ref.rect.c2; ++c)
@@ -983,10 +1059,12 @@ Variant MakeRange(const TRangeRef& ref) {
                     ref.sheet->hiddenRows[r] = hidden;
             }
         });
-    range->AddProperty("Count", [rows, columns](const std::vector<Variant>&) {
-        return Variant(static_cast<double>(static_cast<long long>(rows) * columns));
+    cls->AddProperty("Count", [](const TRangeRef& ref, const std::vector<Variant>&) {
+        const long long rows = ref.rect.r2 - ref.rect.r1 + 1;
+        const long long columns = ref.rect.c2 - ref.rect.c1 + 1;
+        return Variant(static_cast<double>(rows * columns));
     });
-    range->AddProperty("Columns", [ref](const std::vector<Variant>& args) {
+    cls->AddProperty("Columns", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         TRangeRef sub = ref;
         if (!Missing(args, 0)) {
             const int i = args[0].AsInt();
@@ -1011,7 +1089,7 @@ Variant MakeRange(const TRangeRef& ref) {
         });
         return Variant::FromDispatch(columnsObject);
     });
-    range->AddProperty("Rows", [ref](const std::vector<Variant>& args) {
+    cls->AddProperty("Rows", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         TRangeRef sub = ref;
         if (!Missing(args, 0)) {
             const int i = args[0].AsInt();
@@ -1029,32 +1107,46 @@ Variant MakeRange(const TRangeRef& ref) {
         });
         return Variant::FromDispatch(rowsObject);
     });
-    range->AddProperty("EntireRow", [ref](const std::vector<Variant>&) {
+    cls->AddProperty("EntireRow", [](const TRangeRef& ref, const std::vector<Variant>&) {
         TRangeRef sub = ref;
         sub.rect.c1 = 1;
         sub.rect.c2 = 16384;
         return MakeRange(sub);
     });
     // Deleting cells shifts those after them left (a column) or up (rows).
-    range->AddMethod("Delete", [ref](const std::vector<Variant>&) {
+    cls->AddMethod("Delete", [](const TRangeRef& ref, const std::vector<Variant>&) {
         const bool wholeRows = ref.rect.c1 == 1 && ref.rect.c2 == 16384;
         const int rowsGone = ref.rect.r2 - ref.rect.r1 + 1;
         const int columnsGone = ref.rect.c2 - ref.rect.c1 + 1;
-        std::map<std::pair<int, int>, TCell> kept;
-        for (auto& [at, cell] : ref.sheet->cells) {
-            auto [r, c] = at;
-            if (wholeRows) {
-                if (r >= ref.rect.r1 && r <= ref.rect.r2)
-                    continue;
-                kept[{r > ref.rect.r2 ? r - rowsGone : r, c}] = std::move(cell);
-            } else {
-                if (ref.rect.Contains(r, c))
-                    continue;
-                const bool shift = c > ref.rect.c2 && r >= ref.rect.r1 && r <= ref.rect.r2;
-                kept[{r, shift ? c - columnsGone : c}] = std::move(cell);
+        // In place: the cells of the range go, those after them move over
+        // the gap keeping their order, so each lands just before the next.
+        auto& cells = ref.sheet->cells;
+        const auto shift = [&](std::map<std::pair<int, int>, TCell>::iterator it, int rows,
+                               int columns) {
+            const auto next = std::next(it);
+            auto node = cells.extract(it);
+            node.key().first -= rows;
+            node.key().second -= columns;
+            cells.insert(next, std::move(node));
+            return next;
+        };
+        if (wholeRows) {
+            auto it = cells.erase(cells.lower_bound({ref.rect.r1, 0}),
+                                  cells.lower_bound({ref.rect.r2 + 1, 0}));
+            while (it != cells.end())
+                it = shift(it, rowsGone, 0);
+        } else {
+            for (auto it = cells.lower_bound({ref.rect.r1, 0});
+                 it != cells.end() && it->first.first <= ref.rect.r2;) {
+                const auto [r, c] = it->first;
+                if (c < ref.rect.c1)
+                    it = cells.lower_bound({r, ref.rect.c1});
+                else if (c <= ref.rect.c2)
+                    it = cells.erase(it);
+                else
+                    it = shift(it, 0, columnsGone);
             }
         }
-        ref.sheet->cells = std::move(kept);
         auto& merges = ref.sheet->merges;
         merges.erase(std::remove_if(merges.begin(), merges.end(),
                                     [&](const TArea& m) {
@@ -1065,26 +1157,27 @@ Variant MakeRange(const TRangeRef& ref) {
                      merges.end());
         return Variant();
     });
-    range->AddMethod("Select", [](const std::vector<Variant>&) { return Variant(true); });
-    range->AddMethod("Copy", [ref](const std::vector<Variant>&) {
+    cls->AddMethod("Select",
+                   [](const TRangeRef&, const std::vector<Variant>&) { return Variant(true); });
+    cls->AddMethod("Copy", [](const TRangeRef& ref, const std::vector<Variant>&) {
         TClipboardData data;
         data.Set("text/plain", TabText(ref));
         data.Set("text/html", HtmlTable(ref));
         GetClipboardBackend()->Write(data);
         return Variant(true);
     });
-    range->AddMethod("CopyPicture", [ref](const std::vector<Variant>&) {
+    cls->AddMethod("CopyPicture", [](const TRangeRef& ref, const std::vector<Variant>&) {
         CopyRangePicture(ref);
         return Variant(true);
     });
-    range->AddMethod("AddComment", [ref](const std::vector<Variant>& args) {
+    cls->AddMethod("AddComment", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         TCell& cell = ref.sheet->At(ref.rect.r1, ref.rect.c1);
         if (!cell.comment.empty())
             Refuse("the cell already has a comment");
         cell.comment = Missing(args, 0) ? std::string() : Utf8(args[0]);
         return Variant();
     });
-    range->AddProperty("Comment", [ref](const std::vector<Variant>&) {
+    cls->AddProperty("Comment", [](const TRangeRef& ref, const std::vector<Variant>&) {
         const TCell* cell = ref.sheet->Find(ref.rect.r1, ref.rect.c1);
         if (!cell || cell->comment.empty())
             return Variant();
@@ -1093,15 +1186,19 @@ Variant MakeRange(const TRangeRef& ref) {
         comment->AddMethod("Text", [text](const std::vector<Variant>&) { return Wide(text); });
         return Variant::FromDispatch(comment);
     });
-    range->AddProperty("Cells", [ref](const std::vector<Variant>& args) {
+    cls->AddProperty("Cells", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         TRangeRef sub = ref;
         sub.rect.r1 = sub.rect.r2 = ref.rect.r1 + NeedInt(args, 0, "Cells") - 1;
         sub.rect.c1 = sub.rect.c2 = ref.rect.c1 + NeedInt(args, 1, "Cells") - 1;
         CheckCell(sub.rect.r1, sub.rect.c1);
         return MakeRange(sub);
     });
-    (void)app;
-    return Variant::FromDispatch(range);
+    return cls;
+}
+
+Variant MakeRange(const TRangeRef& ref) {
+    static const std::shared_ptr<const TOleClass<TRangeRef>> cls = RangeClass();
+    return Variant::FromDispatch(cls->MakeObject(ref));
 }
 
 // The corner cells of a range argument, through its address.

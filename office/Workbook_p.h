@@ -87,9 +87,16 @@ struct TSheet {
         auto it = columnFormats.find(c);
         return it == columnFormats.end() ? standard : it->second;
     }
-    // A stored cell starts with its column's format.
+    // A stored cell starts with its column's format. Cells written in row
+    // order land at the end, so that place is tried before a search.
     TCell& At(int r, int c) {
-        auto [it, made] = cells.try_emplace({r, c});
+        const std::pair<int, int> key{r, c};
+        if (!cells.empty() && std::prev(cells.end())->first < key) {
+            auto it = cells.try_emplace(cells.end(), key);
+            it->second.format = BaseFormat(c);
+            return it->second;
+        }
+        auto [it, made] = cells.try_emplace(key);
         if (made)
             it->second.format = BaseFormat(c);
         return it->second;
@@ -98,6 +105,33 @@ struct TSheet {
         auto it = cells.find({r, c});
         return it == cells.end() ? nullptr : &it->second;
     }
+    // Stored cells reached in row order, each made as At makes it when
+    // missing: the cell after the one reached before costs no search.
+    class Walk {
+    public:
+        explicit Walk(TSheet& sheet) : sheet_(sheet), at_(sheet.cells.end()) {}
+        TCell& At(int r, int c) {
+            auto& cells = sheet_.cells;
+            const std::pair<int, int> key{r, c};
+            if (at_ != cells.end() && at_->first == key)
+                return at_->second;
+            const auto next = at_ == cells.end() ? cells.end() : std::next(at_);
+            if (next != cells.end() && next->first == key) {
+                at_ = next;
+                return at_->second;
+            }
+            const std::size_t before = cells.size();
+            // Any position is right for the map; a good one saves its search.
+            at_ = cells.try_emplace(next, key);
+            if (cells.size() != before)
+                at_->second.format = sheet_.BaseFormat(c);
+            return at_->second;
+        }
+
+    private:
+        TSheet& sheet_;
+        std::map<std::pair<int, int>, TCell>::iterator at_;
+    };
     // The cells holding a value, formula or format, and every merged area;
     // false when there is none.
     bool UsedArea(TArea& area) const;

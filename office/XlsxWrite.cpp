@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace office {
 
@@ -88,7 +89,19 @@ std::string FormatKey(const TCellFormat& f) {
 class TFormats {
 public:
     explicit TFormats(lxw_workbook* book) : book_(book) {}
+    // Neighbouring cells mostly share their format: the last one asked
+    // answers again without its key being made.
     lxw_format* Get(const TCellFormat& f) {
+        if (last_ && f == *last_)
+            return lastFormat_;
+        lxw_format* format = Find(f);
+        last_ = f;
+        lastFormat_ = format;
+        return format;
+    }
+
+private:
+    lxw_format* Find(const TCellFormat& f) {
         if (f == TCellFormat())
             return nullptr;
         const std::string key = FormatKey(f);
@@ -142,9 +155,10 @@ public:
         return format;
     }
 
-private:
     lxw_workbook* book_;
     std::map<std::string, lxw_format*> cache_;
+    std::optional<TCellFormat> last_;
+    lxw_format* lastFormat_ = nullptr;
 };
 
 // A picture's own size in pixels from its header (PNG, GIF, BMP, JPEG);

@@ -1,8 +1,11 @@
 #include "ComObj.h"
 
+#include "NameIndex.h"
+
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -215,51 +218,126 @@ Variant Variant::OleInvoke(const AnsiString& name, TOleInvokeKind kind,
     return Guarded([&] { return object->Invoke(name, kind, args); });
 }
 
-TOleDispatchObject::Member& TOleDispatchObject::Entry(const AnsiString& name) {
-    for (Member& m : members_) {
-        if (m.name.CompareIC(name) == 0) {
-            m = Member{name, {}, {}, {}};
-            return m;
-        }
-    }
-    members_.push_back(Member{name, {}, {}, {}});
-    return members_.back();
+struct TOleMemberNames::Index {
+    std::vector<std::string> names;
+    std::vector<uint64_t> hashes;
+    rtlindex::NameIndex slots;
+};
+
+TOleMemberNames::TOleMemberNames() = default;
+TOleMemberNames::~TOleMemberNames() = default;
+TOleMemberNames::TOleMemberNames(TOleMemberNames&&) noexcept = default;
+TOleMemberNames& TOleMemberNames::operator=(TOleMemberNames&&) noexcept = default;
+
+namespace {
+
+std::string_view NameView(const AnsiString& name) {
+    return {name.c_str(), static_cast<std::size_t>(name.Length())};
 }
 
+} // namespace
+
+std::size_t TOleMemberNames::Add(const AnsiString& name) {
+    const std::string_view key = NameView(name);
+    const uint64_t hash = rtlindex::CaselessHash(key);
+    if (!index_) {
+        index_ = std::make_unique<Index>();
+    }
+    Index& x = *index_;
+    const uint32_t found = x.slots.Find(
+        hash, [&](uint32_t item) { return rtlindex::CaselessEqual(x.names[item], key); });
+    if (found != rtlindex::NameIndex::kNone) {
+        return found;
+    }
+    const auto item = static_cast<uint32_t>(x.names.size());
+    x.names.emplace_back(key);
+    x.hashes.push_back(hash);
+    x.slots.Insert(item, hash, [&](uint32_t i) { return x.hashes[i]; });
+    return item;
+}
+
+std::size_t TOleMemberNames::Find(const AnsiString& name) const {
+    if (!index_) {
+        return npos;
+    }
+    const Index& x = *index_;
+    const std::string_view key = NameView(name);
+    const uint32_t found = x.slots.Find(rtlindex::CaselessHash(key), [&](uint32_t item) {
+        return rtlindex::CaselessEqual(x.names[item], key);
+    });
+    return found == rtlindex::NameIndex::kNone ? npos : found;
+}
+
+std::size_t TOleMemberNames::Size() const {
+    return index_ ? index_->names.size() : 0;
+}
+
+TOleMemberPart OleMemberPart(TOleInvokeKind kind, bool method, bool getter, bool setter,
+                             std::size_t argCount) {
+    if (kind == TOleInvokeKind::PropertyPut) {
+        if (!setter || argCount == 0) {
+            throw EOleSysError("Member not found", kOleMemberNotFound);
+        }
+        return TOleMemberPart::Setter;
+    }
+    const bool methodFirst = kind == TOleInvokeKind::Method;
+    if (methodFirst ? method : getter) {
+        return methodFirst ? TOleMemberPart::Method : TOleMemberPart::Getter;
+    }
+    if (methodFirst ? getter : method) {
+        return methodFirst ? TOleMemberPart::Getter : TOleMemberPart::Method;
+    }
+    throw EOleSysError("Member not found", kOleMemberNotFound);
+}
+
+void OleUnknownName() {
+    throw EOleSysError("Unknown name", kOleUnknownName);
+}
+
+namespace {
+
+// The slot of a name in a table of shared members: a new name's slot is
+// made at the end.
+template <class Member>
+std::shared_ptr<const Member>& MemberSlot(TOleMemberNames& names,
+                                          std::vector<std::shared_ptr<const Member>>& members,
+                                          const AnsiString& name) {
+    const std::size_t i = names.Add(name);
+    if (i == members.size()) {
+        members.emplace_back();
+    }
+    return members[i];
+}
+
+} // namespace
+
 void TOleDispatchObject::AddMethod(const AnsiString& name, TMethod method) {
-    Entry(name).method = std::move(method);
+    MemberSlot(names_, members_, name) =
+        std::make_shared<const Member>(Member{std::move(method), {}, {}});
 }
 
 void TOleDispatchObject::AddProperty(const AnsiString& name, TMethod getter, TSetter setter) {
-    Member& m = Entry(name);
-    m.getter = std::move(getter);
-    m.setter = std::move(setter);
+    MemberSlot(names_, members_, name) =
+        std::make_shared<const Member>(Member{{}, std::move(getter), std::move(setter)});
 }
 
 Variant TOleDispatchObject::Invoke(const AnsiString& name, TOleInvokeKind kind,
                                    const std::vector<Variant>& args) {
-    for (const Member& entry : members_) {
-        if (entry.name.CompareIC(name) != 0) {
-            continue;
-        }
-        // A copy, as a member may change the table while it runs.
-        const Member m = entry;
-        if (kind == TOleInvokeKind::PropertyPut) {
-            if (!m.setter || args.empty()) {
-                throw EOleSysError("Member not found", kOleMemberNotFound);
-            }
-            m.setter(std::vector<Variant>(args.begin(), args.end() - 1), args.back());
-            return Variant();
-        }
-        const TMethod& first = kind == TOleInvokeKind::Method ? m.method : m.getter;
-        const TMethod& second = kind == TOleInvokeKind::Method ? m.getter : m.method;
-        if (first) {
-            return first(args);
-        }
-        if (second) {
-            return second(args);
-        }
-        throw EOleSysError("Member not found", kOleMemberNotFound);
+    const std::size_t i = names_.Find(name);
+    if (i == TOleMemberNames::npos) {
+        OleUnknownName();
     }
-    throw EOleSysError("Unknown name", kOleUnknownName);
+    // Held, as a member may change the table while it runs.
+    const std::shared_ptr<const Member> m = members_[i];
+    switch (OleMemberPart(kind, static_cast<bool>(m->method), static_cast<bool>(m->getter),
+                          static_cast<bool>(m->setter), args.size())) {
+    case TOleMemberPart::Setter:
+        m->setter(std::vector<Variant>(args.begin(), args.end() - 1), args.back());
+        return Variant();
+    case TOleMemberPart::Method:
+        return m->method(args);
+    case TOleMemberPart::Getter:
+        break;
+    }
+    return m->getter(args);
 }

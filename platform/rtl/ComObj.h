@@ -10,6 +10,7 @@
 #include "SysUtils.h"
 #include "Variant.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,12 +73,41 @@ public:
     virtual std::shared_ptr<IOleDispatch> CreateObject() = 0;
 };
 
-// An automation object answering from a table of members. A method call
-// reads a property, and a property read calls a method, as late-bound
-// callers use both forms. Unknown names raise EOleSysError "Unknown name", a
-// write to a property without a setter "Member not found"; a member reading
-// an argument beyond those given (args.at) raises "Invalid number of
-// parameters".
+// Member names of one table, matched ignoring ASCII case by a hash, so that
+// a call finds its member in constant time however many the table holds.
+class TOleMemberNames {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    TOleMemberNames();
+    ~TOleMemberNames();
+    TOleMemberNames(TOleMemberNames&&) noexcept;
+    TOleMemberNames& operator=(TOleMemberNames&&) noexcept;
+    // The position of the name: that of the same name in any case when the
+    // table has it, else a new one after the others.
+    std::size_t Add(const AnsiString& name);
+    // The position of the name, or npos.
+    std::size_t Find(const AnsiString& name) const;
+    std::size_t Size() const;
+
+private:
+    struct Index;
+    std::unique_ptr<Index> index_;
+};
+
+// Which part of a member a call runs: a method call reads a property, and a
+// property read calls a method, as late-bound callers use both forms.
+// Raises EOleSysError "Member not found" when the member has no part for
+// the call, or for a property write, no setter or no value.
+enum class TOleMemberPart { Method, Getter, Setter };
+TOleMemberPart OleMemberPart(TOleInvokeKind kind, bool method, bool getter, bool setter,
+                             std::size_t argCount);
+// Raises EOleSysError "Unknown name".
+[[noreturn]] void OleUnknownName();
+
+// An automation object answering from a table of members. Unknown names
+// raise EOleSysError "Unknown name", a write to a property without a setter
+// "Member not found" (see OleMemberPart); a member reading an argument
+// beyond those given (args.at) raises "Invalid number of parameters".
 class TOleDispatchObject : public IOleDispatch {
 public:
     using TMethod = std::function<Variant(const std::vector<Variant>& args)>;
@@ -93,12 +123,86 @@ public:
 
 private:
     struct Member {
-        AnsiString name;
         TMethod method;
         TMethod getter;
         TSetter setter;
     };
-    Member& Entry(const AnsiString& name);
+    TOleMemberNames names_;
+    // Shared, so that a call holds its member while the member changes the
+    // table.
+    std::vector<std::shared_ptr<const Member>> members_;
+};
+
+// The members of a class of automation objects, built once and shared by
+// every object of the class: each object holds only its own state, which
+// its members get with the arguments. Members are added before the first
+// object is made; the answers are those of TOleDispatchObject.
+template <class State> class TOleClass : public std::enable_shared_from_this<TOleClass<State>> {
+public:
+    using TMethod = std::function<Variant(const State& self, const std::vector<Variant>& args)>;
+    using TSetter = std::function<void(const State& self, const std::vector<Variant>& args,
+                                       const Variant& value)>;
+
+    // A later member of the same name, in any case, replaces the earlier.
+    void AddMethod(const AnsiString& name, TMethod method) {
+        Entry(name) = Member{std::move(method), {}, {}};
+    }
+    void AddProperty(const AnsiString& name, TMethod getter, TSetter setter = {}) {
+        Entry(name) = Member{{}, std::move(getter), std::move(setter)};
+    }
+
+    // A new object of the class holding the state; it holds the class.
+    std::shared_ptr<IOleDispatch> MakeObject(State state) const {
+        return std::make_shared<Object>(this->shared_from_this(), std::move(state));
+    }
+
+    Variant Invoke(const State& self, const AnsiString& name, TOleInvokeKind kind,
+                   const std::vector<Variant>& args) const {
+        const std::size_t i = names_.Find(name);
+        if (i == TOleMemberNames::npos) {
+            OleUnknownName();
+        }
+        const Member& m = members_[i];
+        switch (OleMemberPart(kind, static_cast<bool>(m.method), static_cast<bool>(m.getter),
+                              static_cast<bool>(m.setter), args.size())) {
+        case TOleMemberPart::Setter:
+            m.setter(self, std::vector<Variant>(args.begin(), args.end() - 1), args.back());
+            return Variant();
+        case TOleMemberPart::Method:
+            return m.method(self, args);
+        case TOleMemberPart::Getter:
+            break;
+        }
+        return m.getter(self, args);
+    }
+
+private:
+    struct Member {
+        TMethod method;
+        TMethod getter;
+        TSetter setter;
+    };
+    class Object : public IOleDispatch {
+    public:
+        Object(std::shared_ptr<const TOleClass> cls, State state)
+            : cls_(std::move(cls)), state_(std::move(state)) {}
+        Variant Invoke(const AnsiString& name, TOleInvokeKind kind,
+                       const std::vector<Variant>& args) override {
+            return cls_->Invoke(state_, name, kind, args);
+        }
+
+    private:
+        std::shared_ptr<const TOleClass> cls_;
+        State state_;
+    };
+    Member& Entry(const AnsiString& name) {
+        const std::size_t i = names_.Add(name);
+        if (i == members_.size()) {
+            members_.emplace_back();
+        }
+        return members_[i];
+    }
+    TOleMemberNames names_;
     std::vector<Member> members_;
 };
 

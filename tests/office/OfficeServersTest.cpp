@@ -202,6 +202,48 @@ TEST_F(OfficeServers, Refusals) {
     }
 }
 
+// Deleting cells moves those after them over the gap: the rest of their
+// rows left for a column, the rows below up for whole rows; a merged area
+// the deletion touches goes.
+TEST_F(OfficeServers, DeleteMovesTheCellsAfter) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    for (int r = 1; r <= 3; ++r) {
+        for (int c = 1; c <= 4; ++c)
+            sheet.OlePropertyGet("Cells", r, c).OlePropertySet("Value", r * 10 + c);
+    }
+    sheet.OlePropertyGet("Range", "C3:D3").OleProcedure("Merge");
+    sheet.OlePropertyGet("Range", "A1:A2").OleProcedure("Merge");
+    const auto cells = [&] {
+        const Variant values = sheet.OlePropertyGet("Range", "A1:D3").OlePropertyGet("Value");
+        std::string text;
+        for (int r = 1; r <= 3; ++r) {
+            for (int c = 1; c <= 4; ++c) {
+                const Variant v = values.GetElement(r, c);
+                text += v.IsEmpty() ? std::string() : std::to_string(v.AsInt());
+                text += c < 4 ? "," : r < 3 ? "|" : "";
+            }
+        }
+        return text;
+    };
+    const auto merged = [&](const char* cell) {
+        return sheet.OlePropertyGet("Range", cell).OlePropertyGet("MergeCells").AsBool();
+    };
+    sheet.OlePropertyGet("Range", "B1:B2").OleProcedure("Delete");
+    EXPECT_EQ(cells(), "11,13,14,|21,23,24,|31,32,33,34");
+    EXPECT_TRUE(merged("A1"));
+    EXPECT_TRUE(merged("D3"));
+    sheet.OlePropertyGet("Rows", 2).OlePropertyGet("EntireRow").OleProcedure("Delete");
+    EXPECT_EQ(cells(), "11,13,14,|31,32,33,34|,,,");
+    EXPECT_FALSE(merged("A1"));
+    EXPECT_TRUE(merged("D3"));
+    sheet.OlePropertyGet("Columns", 1).OleProcedure("Delete");
+    EXPECT_EQ(cells(), "13,14,,|32,33,34,|,,,");
+    EXPECT_TRUE(merged("D3"));
+    EXPECT_EQ(Text(sheet.OlePropertyGet("UsedRange").OlePropertyGet("Address", false, false)),
+              "A1:D3");
+}
+
 // The list view's exchange: a zero-based array put over a range of a new
 // sheet, saved, opened again and read as one array.
 TEST_F(OfficeServers, ArrayOverARange) {

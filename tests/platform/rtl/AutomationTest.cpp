@@ -571,6 +571,79 @@ TEST_F(Automation, RegistrationAndRunningInstance) {
     EXPECT_EQ(CodeOf([] { CreateOleObject("Quarvel.Probe"); }), -1);
 }
 
+// A class's members, shared by its objects, answer as an object's own
+// table does: each object with its own state, names in any case, a later
+// member of a name replacing the earlier, and the same failures.
+TEST_F(Automation, ClassMembersAreSharedByItsObjects) {
+    auto cls = std::make_shared<TOleClass<std::shared_ptr<int>>>();
+    cls->AddProperty(
+        "Count",
+        [](const std::shared_ptr<int>& n, const std::vector<Variant>&) { return Variant(*n); },
+        [](const std::shared_ptr<int>& n, const std::vector<Variant>& a, const Variant& v) {
+            *n = v.AsInt() + (a.empty() ? 0 : a[0].AsInt());
+        });
+    cls->AddMethod("Twice", [](const std::shared_ptr<int>& n, const std::vector<Variant>&) {
+        return Variant(*n * 2);
+    });
+    cls->AddMethod(
+        "Arg", [](const std::shared_ptr<int>&, const std::vector<Variant>& a) { return a.at(1); });
+    cls->AddMethod("Gone", [](const std::shared_ptr<int>&, const std::vector<Variant>&) {
+        return Variant(1);
+    });
+    // Replaces the method of the name in another case, getter only.
+    cls->AddProperty("GONE", [](const std::shared_ptr<int>&, const std::vector<Variant>&) {
+        return Variant(2);
+    });
+    auto first = std::make_shared<int>(3);
+    auto second = std::make_shared<int>(10);
+    const Variant a = Variant::FromDispatch(cls->MakeObject(first));
+    const Variant b = Variant::FromDispatch(cls->MakeObject(second));
+
+    a.OlePropertySet("count", 4);
+    b.OlePropertySet("COUNT", 5, 6);
+    EXPECT_EQ(*first, 4);
+    EXPECT_EQ(*second, 11);
+    EXPECT_EQ(a.OlePropertyGet("Count").AsInt(), 4);
+    // A method call reads a property and a property read calls a method.
+    EXPECT_EQ(b.OleFunction("Count").AsInt(), 11);
+    EXPECT_EQ(b.OlePropertyGet("twice").AsInt(), 22);
+    EXPECT_EQ(a.OleFunction("gone").AsInt(), 2);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"unknown member", [&] { a.OleFunction("Nothing"); }, kOleUnknownName},
+        {"put without a setter", [&] { a.OlePropertySet("Twice", 1); }, kOleMemberNotFound},
+        {"put on a replaced member", [&] { a.OlePropertySet("Gone", 1); }, kOleMemberNotFound},
+        {"argument beyond those given", [&] { a.OleFunction("Arg", 1); }, kOleBadParamCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CodeOf(c.call), c.code);
+    }
+    // The objects hold their class and their state.
+    const std::weak_ptr<TOleClass<std::shared_ptr<int>>> held = cls;
+    cls.reset();
+    EXPECT_FALSE(held.expired());
+    EXPECT_EQ(a.OleFunction("Twice").AsInt(), 8);
+}
+
+// A member that replaces itself while it runs finishes as it began.
+TEST_F(Automation, MemberReplacedWhileItRuns) {
+    auto object = std::make_shared<TOleDispatchObject>();
+    TOleDispatchObject* self = object.get();
+    const std::string tail(40, 'x');
+    object->AddMethod("Once", [self, tail](const std::vector<Variant>&) {
+        self->AddMethod("once", [](const std::vector<Variant>&) { return Variant("again"); });
+        return Variant(AnsiString(("first" + tail).c_str()));
+    });
+    const Variant v = Variant::FromDispatch(object);
+    EXPECT_EQ(v.OleFunction("Once").AsString(), AnsiString(("first" + tail).c_str()));
+    EXPECT_EQ(v.OleFunction("ONCE").AsString(), "again");
+}
+
 TEST_F(Automation, InitializationIsCountedPerThread) {
     EXPECT_EQ(CoInitialize(nullptr), S_OK);
     EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
