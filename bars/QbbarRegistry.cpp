@@ -3,6 +3,7 @@
 
 #include "bars/Qbbar_p.h"
 
+#include "platform/gui/GdiExtra.h"
 #include "platform/gui/MMSystem.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -484,6 +485,160 @@ private:
     HGDIOBJ old_;
 };
 
+// Bits per pixel of the bitmap selected into dc; 0 when there is none.
+int DepthOf(HDC dc) {
+    BITMAP info{};
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (bitmap == nullptr || GetObjectA(bitmap, sizeof(info), &info) == 0) {
+        return 0;
+    }
+    return info.bmBitsPixel;
+}
+
+// An off-screen bitmap that glyph cell after glyph cell reuses: it is made
+// again only when a cell asks for another size or depth (or when its
+// objects were lost), and every use starts from the colours of a new
+// memory context, so that a cell's pixels do not depend on the one before.
+class ScratchBitmap {
+public:
+    ScratchBitmap() = default;
+    ~ScratchBitmap() { Release(); }
+    ScratchBitmap(const ScratchBitmap&) = delete;
+    ScratchBitmap& operator=(const ScratchBitmap&) = delete;
+
+    // A context with a bitmap of that size selected, either monochrome or
+    // of the reference context's depth; the bitmap's pixels are those the
+    // last use left.
+    void Take(HDC reference, int width, int height, bool monochrome) {
+        const int depth = monochrome ? 1 : DepthOf(reference);
+        const bool lost = dc_ != nullptr && (GetObjectType(dc_) != OBJ_MEMDC ||
+                                             GetCurrentObject(dc_, OBJ_BITMAP) != bitmap_);
+        if (dc_ == nullptr || lost || width != width_ || height != height_ || depth != depth_) {
+            Release();
+            dc_ = CreateCompatibleDC(reference);
+            bitmap_ = monochrome ? CreateBitmap(width, height, 1, 1, nullptr)
+                                 : CreateCompatibleBitmap(reference, width, height);
+            old_ = SelectObject(dc_, bitmap_);
+            width_ = width;
+            height_ = height;
+            depth_ = depth;
+        }
+        SetTextColor(dc_, RGB(0, 0, 0));
+        SetBkColor(dc_, RGB(255, 255, 255));
+    }
+    HDC dc() const { return dc_; }
+    HBITMAP bitmap() const { return bitmap_; }
+    int depth() const { return depth_; }
+
+private:
+    void Release() {
+        if (dc_ != nullptr) {
+            SelectObject(dc_, old_);
+            DeleteDC(dc_);
+        }
+        if (bitmap_ != nullptr) {
+            DeleteObject(bitmap_);
+        }
+        dc_ = nullptr;
+        bitmap_ = nullptr;
+        old_ = nullptr;
+    }
+
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    int depth_ = 0;
+};
+
+// The three off-screen bitmaps of a glyph cell: the cell, the glyph in
+// colour and its mask. Drawing happens on the thread that owns the windows,
+// so one set per thread serves every cell.
+struct GlyphScratch {
+    ScratchBitmap work;
+    ScratchBitmap glyph;
+    ScratchBitmap mask;
+};
+
+GlyphScratch& Scratch() {
+    thread_local GlyphScratch scratch;
+    return scratch;
+}
+
+// Whether pixels of that depth are white with every bit set and black with
+// none (not so for the palette depths, whose white and black are entries).
+bool AllBitsAreWhite(int depth) {
+    return depth == 15 || depth == 16 || depth == 24 || depth == 32;
+}
+
+// Every pixel of a glyph bitmap of 24 or 32 bits that is not `clear` becomes
+// `colour`; when keyClear, every pixel that is becomes `key`.
+void RecolorGlyph(const ScratchBitmap& glyph, int width, int height, COLORREF clear, bool keyClear,
+                  COLORREF colour, COLORREF key) {
+    const int step = glyph.depth() / 8;
+    clear &= 0xFFFFFF;
+    for (int y = 0; y < height; ++y) {
+        BYTE* p = GetBitmapRow(glyph.bitmap(), y);
+        if (p == nullptr) {
+            return;
+        }
+        for (int x = 0; x < width; ++x, p += step) {
+            // Stored blue, green, red.
+            const bool isClear = RGB(p[2], p[1], p[0]) == clear;
+            if (isClear && !keyClear) {
+                continue;
+            }
+            const COLORREF c = isClear ? key : colour;
+            p[0] = GetBValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetRValue(c);
+            if (step == 4) {
+                p[3] = 0xFF;
+            }
+        }
+    }
+}
+
+// Every pixel of the glyph bitmap that is not the transparent colour
+// becomes grey with the mean of its red, green and blue; rows of 24 and 32
+// bits are worked on in place, other depths through the context.
+void GreyGlyph(const ScratchBitmap& glyph, int width, int height, COLORREF transparent) {
+    const int depth = glyph.depth();
+    if (depth == 24 || depth == 32) {
+        const int step = depth / 8;
+        for (int y = 0; y < height; ++y) {
+            BYTE* p = GetBitmapRow(glyph.bitmap(), y);
+            if (p == nullptr) {
+                return;
+            }
+            for (int x = 0; x < width; ++x, p += step) {
+                // Stored blue, green, red.
+                if (RGB(p[2], p[1], p[0]) == transparent) {
+                    continue;
+                }
+                const BYTE mean = static_cast<BYTE>((p[0] + p[1] + p[2]) / 3);
+                p[0] = mean;
+                p[1] = mean;
+                p[2] = mean;
+                if (step == 4) {
+                    p[3] = 0xFF;
+                }
+            }
+        }
+        return;
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = GetPixel(glyph.dc(), x, y);
+            if (c != transparent) {
+                const int mean = (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+                SetPixelV(glyph.dc(), x, y, RGB(mean, mean, mean));
+            }
+        }
+    }
+}
+
 // The brush-through raster operation: the pattern where the source is
 // white, the destination where it is black.
 constexpr DWORD kPatternThroughMask = 0x00E20746;
@@ -516,7 +671,8 @@ void TransparentDraw(HDC dc, HBRUSH brush, const RECT& target, const RECT& glyph
     const bool fromBitmap = bitmap != nullptr && !bitmap->GetEmpty();
     if (!fromBitmap && (images == nullptr || imageIndex < 0 || imageIndex >= images->GetCount())) {
         RECT r{0, 0, width, height};
-        MemoryBitmap work(dc, width, height, false);
+        ScratchBitmap& work = Scratch().work;
+        work.Take(dc, width, height, false);
         FillRect(work.dc(), &r, brush);
         BitBlt(dc, target.Left, target.Top, width, height, work.dc(), 0, 0, SRCCOPY);
         return;
@@ -528,12 +684,15 @@ void TransparentDraw(HDC dc, HBRUSH brush, const RECT& target, const RECT& glyph
     const int dw = glyphRect.Right - glyphRect.Left;
     const int dh = glyphRect.Bottom - glyphRect.Top;
 
-    MemoryBitmap work(dc, width, height, false);
+    GlyphScratch& scratch = Scratch();
+    ScratchBitmap& work = scratch.work;
+    work.Take(dc, width, height, false);
     RECT all{0, 0, width, height};
     FillRect(work.dc(), &all, brush);
 
     // The glyph in colour, its transparent colour that of the bottom-left pixel.
-    MemoryBitmap glyph(dc, gw, gh, false);
+    ScratchBitmap& glyph = scratch.glyph;
+    glyph.Take(dc, gw, gh, false);
     if (fromBitmap) {
         BitBlt(glyph.dc(), 0, 0, gw, gh, bitmap->GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
     } else {
@@ -548,27 +707,23 @@ void TransparentDraw(HDC dc, HBRUSH brush, const RECT& target, const RECT& glyph
     const COLORREF transparent =
         !enabled && !fromBitmap ? ColorToRGB(imageBkColor) : GetPixel(glyph.dc(), 0, gh - 1);
     if (enabled && greyed) {
-        for (int y = 0; y < gh; ++y) {
-            for (int x = 0; x < gw; ++x) {
-                const COLORREF c = GetPixel(glyph.dc(), x, y);
-                if (c != transparent) {
-                    const int mean = (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
-                    SetPixelV(glyph.dc(), x, y, RGB(mean, mean, mean));
-                }
-            }
-        }
+        GreyGlyph(glyph, gw, gh, transparent);
     }
 
     // The mask: set where the glyph is transparent.
-    MemoryBitmap mask(dc, gw, gh, true);
-    SetBkColor(glyph.dc(), transparent);
-    BitBlt(mask.dc(), 0, 0, gw, gh, glyph.dc(), 0, 0, SRCCOPY);
+    ScratchBitmap& mask = scratch.mask;
+    auto makeMask = [&] {
+        mask.Take(dc, gw, gh, true);
+        SetBkColor(glyph.dc(), transparent);
+        BitBlt(mask.dc(), 0, 0, gw, gh, glyph.dc(), 0, 0, SRCCOPY);
+    };
 
     if (enabled) {
         int x = gx;
         int y = gy;
         const bool lifted = flat && selected && !down;
         if (lifted) {
+            makeMask();
             // The shadow: button shadow where the glyph shows, the brush's
             // own fill where it is transparent.
             PaintThroughMask(work.dc(), gx + 1, gy + 1, dw, dh, mask.dc(), gw, gh,
@@ -576,20 +731,50 @@ void TransparentDraw(HDC dc, HBRUSH brush, const RECT& target, const RECT& glyph
             --x;
             --y;
         }
-        SetTextColor(work.dc(), RGB(0, 0, 0));
-        SetBkColor(work.dc(), RGB(255, 255, 255));
-        SetTextColor(glyph.dc(), RGB(0, 0, 0));
-        SetBkColor(glyph.dc(), RGB(255, 255, 255));
-        StretchBlt(glyph.dc(), 0, 0, gw, gh, mask.dc(), 0, 0, gw, gh, SRCPAINT);
         const bool blackFace = GetSysColor(COLOR_BTNFACE) == RGB(0, 0, 0) && !greyed && !lifted;
-        if (blackFace) {
-            StretchBlt(work.dc(), x, y, dw, dh, glyph.dc(), 0, 0, gw, gh, SRCAND);
-            StretchBlt(work.dc(), x, y, dw, dh, mask.dc(), 0, 0, gw, gh, MERGEPAINT);
+        if (!blackFace && AllBitsAreWhite(work.depth())) {
+            // Whitening the glyph's area through the mask and then combining
+            // the glyph whitened where it is transparent leaves the work
+            // bitmap as it was where the glyph is transparent and gives the
+            // glyph's colour elsewhere: when white has every bit set and
+            // black none, that is the glyph copied without its transparent
+            // colour, in one pass and without the mask.
+            TransparentBlt(work.dc(), x, y, dw, dh, glyph.dc(), 0, 0, gw, gh, transparent);
         } else {
-            StretchBlt(work.dc(), x, y, dw, dh, mask.dc(), 0, 0, gw, gh, MERGEPAINT);
-            StretchBlt(work.dc(), x, y, dw, dh, glyph.dc(), 0, 0, gw, gh, SRCAND);
+            if (!lifted) {
+                makeMask();
+            }
+            SetTextColor(work.dc(), RGB(0, 0, 0));
+            SetBkColor(work.dc(), RGB(255, 255, 255));
+            SetTextColor(glyph.dc(), RGB(0, 0, 0));
+            SetBkColor(glyph.dc(), RGB(255, 255, 255));
+            StretchBlt(glyph.dc(), 0, 0, gw, gh, mask.dc(), 0, 0, gw, gh, SRCPAINT);
+            if (blackFace) {
+                StretchBlt(work.dc(), x, y, dw, dh, glyph.dc(), 0, 0, gw, gh, SRCAND);
+                StretchBlt(work.dc(), x, y, dw, dh, mask.dc(), 0, 0, gw, gh, MERGEPAINT);
+            } else {
+                StretchBlt(work.dc(), x, y, dw, dh, mask.dc(), 0, 0, gw, gh, MERGEPAINT);
+                StretchBlt(work.dc(), x, y, dw, dh, glyph.dc(), 0, 0, gw, gh, SRCAND);
+            }
         }
+    } else if (glyph.depth() == 24 || glyph.depth() == 32) {
+        // Painting a colour through the mask is copying a glyph of that one
+        // colour without its transparent pixels: the glyph is recoloured in
+        // place, its transparent pixels given a key colour of their own.
+        const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+        const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+        COLORREF key = RGB(0, 0, 0);
+        while (key == light || key == shadow) {
+            ++key;
+        }
+        RecolorGlyph(glyph, gw, gh, transparent, true, flat ? shadow : light, key);
+        if (!flat) {
+            TransparentBlt(work.dc(), gx + 1, gy + 1, dw, dh, glyph.dc(), 0, 0, gw, gh, key);
+            RecolorGlyph(glyph, gw, gh, key, false, shadow, key);
+        }
+        TransparentBlt(work.dc(), gx, gy, dw, dh, glyph.dc(), 0, 0, gw, gh, key);
     } else {
+        makeMask();
         if (!flat) {
             PaintThroughMask(work.dc(), gx + 1, gy + 1, dw, dh, mask.dc(), gw, gh,
                              GetSysColor(COLOR_BTNHIGHLIGHT));

@@ -3,6 +3,7 @@
 
 #include "BarsTestSupport.h"
 
+#include "bars/Qbbar_p.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 
@@ -213,6 +214,278 @@ TEST_F(BarRoutines, TransparentDraw) {
     EXPECT_EQ(Rgb(GetPixel(dc, 12 + 26, 4 + 26)), Rgb(face));
     EXPECT_EQ(Rgb(GetPixel(dc, 5, 5)), Rgb(RGB(255, 255, 255))); // outside the target
     DeleteObject(brush);
+}
+
+// The glyph cell as TransparentDraw first made it, bitmap by bitmap and
+// pixel by pixel: new bitmaps for every cell, a mask of the transparent
+// colour, and the raster operations of the looks. The cells drawn now must
+// match it pixel for pixel.
+namespace reference {
+
+class MemoryBitmap {
+public:
+    MemoryBitmap(HDC reference, int width, int height, bool monochrome)
+        : dc_(CreateCompatibleDC(reference)),
+          bitmap_(monochrome ? CreateBitmap(width, height, 1, 1, nullptr)
+                             : CreateCompatibleBitmap(reference, width, height)) {
+        old_ = SelectObject(dc_, bitmap_);
+    }
+    ~MemoryBitmap() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    MemoryBitmap(const MemoryBitmap&) = delete;
+    MemoryBitmap& operator=(const MemoryBitmap&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+};
+
+void PaintThroughMask(HDC dest, int x, int y, int width, int height, HDC mask, int maskWidth,
+                      int maskHeight, COLORREF color) {
+    HBRUSH brush = CreateSolidBrush(color);
+    HGDIOBJ old = SelectObject(dest, brush);
+    const COLORREF oldText = SetTextColor(dest, RGB(255, 255, 255));
+    const COLORREF oldBk = SetBkColor(dest, RGB(0, 0, 0));
+    StretchBlt(dest, x, y, width, height, mask, 0, 0, maskWidth, maskHeight, 0x00E20746);
+    SetTextColor(dest, oldText);
+    SetBkColor(dest, oldBk);
+    SelectObject(dest, old);
+    DeleteObject(brush);
+}
+
+void TransparentDraw(HDC dc, HBRUSH brush, const RECT& target, const RECT& glyphRect,
+                     TBitmap* bitmap, TCustomImageList* images, int imageIndex, bool enabled,
+                     bool greyed, bool flat, bool selected, bool down, TColor imageBkColor) {
+    const int width = target.Right - target.Left;
+    const int height = target.Bottom - target.Top;
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const bool fromBitmap = bitmap != nullptr && !bitmap->GetEmpty();
+    if (!fromBitmap && (images == nullptr || imageIndex < 0 || imageIndex >= images->GetCount())) {
+        RECT r{0, 0, width, height};
+        MemoryBitmap work(dc, width, height, false);
+        FillRect(work.dc(), &r, brush);
+        BitBlt(dc, target.Left, target.Top, width, height, work.dc(), 0, 0, SRCCOPY);
+        return;
+    }
+    const int gw = fromBitmap ? bitmap->GetWidth() : images->GetWidth();
+    const int gh = fromBitmap ? bitmap->GetHeight() : images->GetHeight();
+    const int gx = glyphRect.Left - target.Left;
+    const int gy = glyphRect.Top - target.Top;
+    const int dw = glyphRect.Right - glyphRect.Left;
+    const int dh = glyphRect.Bottom - glyphRect.Top;
+    MemoryBitmap work(dc, width, height, false);
+    RECT all{0, 0, width, height};
+    FillRect(work.dc(), &all, brush);
+    MemoryBitmap glyph(dc, gw, gh, false);
+    if (fromBitmap) {
+        BitBlt(glyph.dc(), 0, 0, gw, gh, bitmap->GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
+    } else {
+        RECT g{0, 0, gw, gh};
+        HBRUSH bk = CreateSolidBrush(ColorToRGB(imageBkColor));
+        FillRect(glyph.dc(), &g, bk);
+        DeleteObject(bk);
+        ImageList_Draw(images->GetHandle(), imageIndex, glyph.dc(), 0, 0, ILD_NORMAL);
+    }
+    const COLORREF transparent =
+        !enabled && !fromBitmap ? ColorToRGB(imageBkColor) : GetPixel(glyph.dc(), 0, gh - 1);
+    if (enabled && greyed) {
+        for (int y = 0; y < gh; ++y) {
+            for (int x = 0; x < gw; ++x) {
+                const COLORREF c = GetPixel(glyph.dc(), x, y);
+                if (c != transparent) {
+                    const int mean = (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+                    SetPixelV(glyph.dc(), x, y, RGB(mean, mean, mean));
+                }
+            }
+        }
+    }
+    MemoryBitmap mask(dc, gw, gh, true);
+    SetBkColor(glyph.dc(), transparent);
+    BitBlt(mask.dc(), 0, 0, gw, gh, glyph.dc(), 0, 0, SRCCOPY);
+    if (enabled) {
+        int x = gx;
+        int y = gy;
+        const bool lifted = flat && selected && !down;
+        if (lifted) {
+            PaintThroughMask(work.dc(), gx + 1, gy + 1, dw, dh, mask.dc(), gw, gh,
+                             GetSysColor(COLOR_BTNSHADOW));
+            --x;
+            --y;
+        }
+        SetTextColor(work.dc(), RGB(0, 0, 0));
+        SetBkColor(work.dc(), RGB(255, 255, 255));
+        SetTextColor(glyph.dc(), RGB(0, 0, 0));
+        SetBkColor(glyph.dc(), RGB(255, 255, 255));
+        StretchBlt(glyph.dc(), 0, 0, gw, gh, mask.dc(), 0, 0, gw, gh, SRCPAINT);
+        const bool blackFace = GetSysColor(COLOR_BTNFACE) == RGB(0, 0, 0) && !greyed && !lifted;
+        if (blackFace) {
+            StretchBlt(work.dc(), x, y, dw, dh, glyph.dc(), 0, 0, gw, gh, SRCAND);
+            StretchBlt(work.dc(), x, y, dw, dh, mask.dc(), 0, 0, gw, gh, MERGEPAINT);
+        } else {
+            StretchBlt(work.dc(), x, y, dw, dh, mask.dc(), 0, 0, gw, gh, MERGEPAINT);
+            StretchBlt(work.dc(), x, y, dw, dh, glyph.dc(), 0, 0, gw, gh, SRCAND);
+        }
+    } else {
+        if (!flat) {
+            PaintThroughMask(work.dc(), gx + 1, gy + 1, dw, dh, mask.dc(), gw, gh,
+                             GetSysColor(COLOR_BTNHIGHLIGHT));
+        }
+        PaintThroughMask(work.dc(), gx, gy, dw, dh, mask.dc(), gw, gh,
+                         GetSysColor(COLOR_BTNSHADOW));
+    }
+    BitBlt(dc, target.Left, target.Top, width, height, work.dc(), 0, 0, SRCCOPY);
+}
+
+} // namespace reference
+
+TEST_F(BarRoutines, TransparentDrawMatchesTheBitmapByBitmapCell) {
+    // Glyphs: the fuchsia one with its blue square; one of many colours
+    // (greys, a colour whose mean is the transparent grey's, white, black)
+    // on a grey ground; one whose bottom-left pixel is a colour the glyph
+    // also uses inside; and an odd size that is stretched.
+    struct Glyph {
+        const char* name;
+        int width, height;
+        COLORREF ground;
+        std::vector<std::pair<RECT, COLORREF>> parts;
+    };
+    const std::vector<Glyph> glyphs = {
+        {"square", 16, 16, RGB(255, 0, 255), {{RECT{3, 3, 13, 13}, RGB(0, 0, 255)}}},
+        {"many colours",
+         16,
+         16,
+         RGB(128, 128, 128),
+         {{RECT{1, 1, 8, 8}, RGB(255, 255, 255)},
+          {RECT{8, 1, 15, 8}, RGB(100, 128, 156)},
+          {RECT{1, 8, 8, 15}, RGB(0, 0, 0)},
+          {RECT{8, 8, 15, 15}, RGB(160, 160, 160)},
+          {RECT{5, 5, 11, 11}, RGB(12, 200, 37)},
+          {RECT{7, 2, 9, 14}, RGB(128, 128, 128)}}},
+        {"ground used inside",
+         16,
+         16,
+         RGB(192, 192, 192),
+         {{RECT{0, 0, 16, 6}, RGB(255, 0, 0)}, {RECT{4, 8, 12, 12}, RGB(0, 128, 0)}}},
+        {"odd size", 13, 11, RGB(0, 255, 0), {{RECT{2, 1, 11, 9}, RGB(200, 40, 90)}}},
+    };
+    struct LookCase {
+        const char* name;
+        bool enabled, greyed, flat, selected, down;
+    };
+    const LookCase looks[] = {
+        {"enabled", true, false, false, false, false},
+        {"greyed", true, true, false, false, false},
+        {"disabled", false, false, false, false, false},
+        {"disabled flat", false, false, true, false, false},
+        {"lifted", true, false, true, true, false},
+        {"greyed and lifted", true, true, true, true, false},
+        {"flat, selected and down", true, false, true, true, true},
+    };
+    struct Placement {
+        const char* name;
+        RECT target;
+        RECT glyph;
+    };
+    const Placement placements[] = {
+        {"cell", {0, 0, 23, 22}, {3, 3, 19, 19}},
+        {"stretched inside a larger target", {4, 2, 44, 38}, {6, 3, 39, 37}},
+        {"shrunk, partly outside the target", {0, 0, 20, 18}, {-3, 5, 8, 22}},
+    };
+    struct Depth {
+        const char* name;
+        TPixelFormat format;
+    };
+    const Depth depths[] = {
+        {"24 bits", pf24bit}, {"32 bits", pf32bit}, {"16 bits", pf16bit}, {"8 bits", pf8bit}};
+    struct Ground {
+        const char* name;
+        COLORREF imageBk;
+        bool pattern;
+    };
+    const Ground grounds[] = {{"face brush, fuchsia image ground", RGB(255, 0, 255), false},
+                              {"checker brush, white image ground", RGB(255, 255, 255), true}};
+
+    const bool hadPattern = PatternBrush() != nullptr;
+    if (!hadPattern) {
+        RebuildPatternBrush();
+    }
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    for (const Glyph& g : glyphs) {
+        TBitmap glyph;
+        glyph.SetSize(g.width, g.height);
+        HDC gdc = glyph.GetCanvas()->GetHandle();
+        RECT all{0, 0, g.width, g.height};
+        HBRUSH ground = CreateSolidBrush(g.ground);
+        FillRect(gdc, &all, ground);
+        DeleteObject(ground);
+        for (const auto& [rect, colour] : g.parts) {
+            HBRUSH b = CreateSolidBrush(colour);
+            FillRect(gdc, &rect, b);
+            DeleteObject(b);
+        }
+        TCustomImageList images(nullptr, g.width, g.height);
+        ASSERT_EQ(images.AddMasked(&glyph, static_cast<TColor>(g.ground)), 0);
+        for (const Ground& gr : grounds) {
+            HBRUSH brush = gr.pattern ? PatternBrush() : face;
+            for (const Depth& d : depths) {
+                for (const Placement& pl : placements) {
+                    for (const LookCase& look : looks) {
+                        for (bool fromList : {false, true}) {
+                            SCOPED_TRACE(std::string(g.name) + ", " + gr.name + ", " + d.name +
+                                         ", " + pl.name + ", " + look.name +
+                                         (fromList ? ", image list" : ", bitmap"));
+                            TBitmap drawn;
+                            TBitmap expected;
+                            for (TBitmap* b : {&drawn, &expected}) {
+                                b->SetPixelFormat(d.format);
+                                b->SetSize(48, 40);
+                                RECT whole{0, 0, 48, 40};
+                                HBRUSH back = CreateSolidBrush(RGB(7, 77, 177));
+                                FillRect(b->GetCanvas()->GetHandle(), &whole, back);
+                                DeleteObject(back);
+                            }
+                            TBitmap* source = fromList ? nullptr : &glyph;
+                            TCustomImageList* list = fromList ? &images : nullptr;
+                            TransparentDraw(drawn.GetCanvas()->GetHandle(), brush, pl.target,
+                                            pl.glyph, source, list, 0, look.enabled, look.greyed,
+                                            look.flat, look.selected, look.down,
+                                            static_cast<TColor>(gr.imageBk));
+                            reference::TransparentDraw(
+                                expected.GetCanvas()->GetHandle(), brush, pl.target, pl.glyph,
+                                source, list, 0, look.enabled, look.greyed, look.flat,
+                                look.selected, look.down, static_cast<TColor>(gr.imageBk));
+                            int differ = 0;
+                            std::string first;
+                            for (int y = 0; y < 40; ++y) {
+                                for (int x = 0; x < 48; ++x) {
+                                    const COLORREF a =
+                                        GetPixel(drawn.GetCanvas()->GetHandle(), x, y);
+                                    const COLORREF b =
+                                        GetPixel(expected.GetCanvas()->GetHandle(), x, y);
+                                    if (a != b && differ++ == 0) {
+                                        first = std::to_string(x) + "," + std::to_string(y) + ": " +
+                                                Rgb(a) + " not " + Rgb(b);
+                                    }
+                                }
+                            }
+                            EXPECT_EQ(differ, 0) << "first at " << first;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    DeleteObject(face);
+    if (!hadPattern) {
+        qbBarDeletePatternBrush();
+    }
 }
 
 TEST_F(BarRoutines, MouseLeave) {

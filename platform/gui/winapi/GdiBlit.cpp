@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,176 @@ void BlockToDevice(const DcObj& dc, int64_t& x, int64_t& y, int64_t& w, int64_t&
     ToDevicePoint(dc, x1, y1);
     w = x1 - x;
     h = y1 - y;
+}
+
+// Per-row working values of a transfer, kept per thread so that a transfer
+// allocates nothing once a row of its width has been seen.
+struct RowBuffers {
+    std::vector<int32_t> cols;
+    std::vector<uint32_t> s;
+    std::vector<uint32_t> p;
+    std::vector<uint32_t> d;
+    std::vector<uint8_t> skip;
+    void Reserve(size_t n) {
+        if (cols.size() < n) {
+            cols.resize(n);
+            s.resize(n);
+            p.resize(n);
+            d.resize(n);
+            skip.resize(n);
+        }
+    }
+};
+
+// How a source value becomes a destination value.
+enum class Conversion {
+    Same,     // same layout, or 24 and 32 bits (both 0xRRGGBB)
+    FromMono, // set bits the background colour, clear ones the text colour
+    ToMono,   // the source's background colour set, every other clear
+    Nearest,  // through the colour, to the nearest the destination has
+};
+
+Conversion ConversionOf(int sourceBpp, int destBpp) {
+    if (sourceBpp == 1 && destBpp == 1) {
+        return Conversion::Same;
+    }
+    if (sourceBpp == 1) {
+        return Conversion::FromMono;
+    }
+    if (destBpp == 1) {
+        return Conversion::ToMono;
+    }
+    const bool sourceRgb = sourceBpp == 24 || sourceBpp == 32;
+    const bool destRgb = destBpp == 24 || destBpp == 32;
+    if (sourceBpp == destBpp || (sourceRgb && destRgb)) {
+        return Conversion::Same;
+    }
+    return Conversion::Nearest;
+}
+
+// Conversions to the nearest colour already worked out in one transfer.
+struct ConversionMemo {
+    std::unordered_map<uint32_t, uint32_t> values;
+    bool hasLast = false;
+    uint32_t lastFrom = 0;
+    uint32_t lastTo = 0;
+};
+
+void Convert(Conversion conversion, uint32_t* v, const uint8_t* skip, size_t n, uint32_t destText,
+             uint32_t destBk, uint32_t srcBk, int sourceBpp, int destBpp, ConversionMemo& memo) {
+    switch (conversion) {
+    case Conversion::Same:
+        return;
+    case Conversion::FromMono:
+        for (size_t i = 0; i < n; ++i) {
+            v[i] = v[i] != 0 ? destBk : destText;
+        }
+        return;
+    case Conversion::ToMono:
+        for (size_t i = 0; i < n; ++i) {
+            v[i] = v[i] == srcBk ? 1u : 0u;
+        }
+        return;
+    case Conversion::Nearest:
+        for (size_t i = 0; i < n; ++i) {
+            if (skip[i] != 0) {
+                continue;
+            }
+            if (memo.hasLast && memo.lastFrom == v[i]) {
+                v[i] = memo.lastTo;
+                continue;
+            }
+            const uint32_t from = v[i];
+            auto it = memo.values.find(from);
+            uint32_t to;
+            if (it != memo.values.end()) {
+                to = it->second;
+            } else {
+                to = ToDevice(destBpp, FromDevice(sourceBpp, from));
+                memo.values.emplace(from, to);
+            }
+            memo.hasLast = true;
+            memo.lastFrom = from;
+            memo.lastTo = to;
+            v[i] = to;
+        }
+        return;
+    }
+}
+
+template <class Op>
+void CombineWith(const uint32_t* p, const uint32_t* s, uint32_t* d, size_t n, uint32_t mask,
+                 Op op) {
+    for (size_t i = 0; i < n; ++i) {
+        d[i] = op(p[i], s[i], d[i]) & mask;
+    }
+}
+
+// d = raster operation `table` of p, s and d, element by element: the
+// operations that blits use most in closed form, the rest through Rop3.
+void CombineRow(uint32_t table, const uint32_t* p, const uint32_t* s, uint32_t* d, size_t n,
+                uint32_t mask) {
+    switch (table) {
+    case 0x00: // BLACKNESS
+        CombineWith(p, s, d, n, mask, [](uint32_t, uint32_t, uint32_t) { return 0u; });
+        return;
+    case 0xFF: // WHITENESS
+        CombineWith(p, s, d, n, mask, [](uint32_t, uint32_t, uint32_t) { return ~0u; });
+        return;
+    case 0xCC: // SRCCOPY
+        CombineWith(p, s, d, n, mask, [](uint32_t, uint32_t sv, uint32_t) { return sv; });
+        return;
+    case 0x33: // NOTSRCCOPY
+        CombineWith(p, s, d, n, mask, [](uint32_t, uint32_t sv, uint32_t) { return ~sv; });
+        return;
+    case 0xEE: // SRCPAINT
+        CombineWith(p, s, d, n, mask, [](uint32_t, uint32_t sv, uint32_t dv) { return sv | dv; });
+        return;
+    case 0x88: // SRCAND
+        CombineWith(p, s, d, n, mask, [](uint32_t, uint32_t sv, uint32_t dv) { return sv & dv; });
+        return;
+    case 0x66: // SRCINVERT
+        CombineWith(p, s, d, n, mask, [](uint32_t, uint32_t sv, uint32_t dv) { return sv ^ dv; });
+        return;
+    case 0x44: // SRCERASE
+        CombineWith(p, s, d, n, mask, [](uint32_t, uint32_t sv, uint32_t dv) { return sv & ~dv; });
+        return;
+    case 0x11: // NOTSRCERASE
+        CombineWith(p, s, d, n, mask,
+                    [](uint32_t, uint32_t sv, uint32_t dv) { return ~(sv | dv); });
+        return;
+    case 0xBB: // MERGEPAINT
+        CombineWith(p, s, d, n, mask, [](uint32_t, uint32_t sv, uint32_t dv) { return ~sv | dv; });
+        return;
+    case 0xC0: // MERGECOPY
+        CombineWith(p, s, d, n, mask, [](uint32_t pv, uint32_t sv, uint32_t) { return pv & sv; });
+        return;
+    case 0xE2: // the pattern where the source is set, the destination elsewhere
+        CombineWith(p, s, d, n, mask,
+                    [](uint32_t pv, uint32_t sv, uint32_t dv) { return (pv & sv) | (~sv & dv); });
+        return;
+    case 0xB8: // the pattern where the source is clear, the destination elsewhere
+        CombineWith(p, s, d, n, mask,
+                    [](uint32_t pv, uint32_t sv, uint32_t dv) { return (pv & ~sv) | (sv & dv); });
+        return;
+    case 0xF0: // PATCOPY
+        CombineWith(p, s, d, n, mask, [](uint32_t pv, uint32_t, uint32_t) { return pv; });
+        return;
+    case 0x5A: // PATINVERT
+        CombineWith(p, s, d, n, mask, [](uint32_t pv, uint32_t, uint32_t dv) { return pv ^ dv; });
+        return;
+    case 0x55: // DSTINVERT
+        CombineWith(p, s, d, n, mask, [](uint32_t, uint32_t, uint32_t dv) { return ~dv; });
+        return;
+    case 0xAA: // the destination unchanged
+        CombineWith(p, s, d, n, mask, [](uint32_t, uint32_t, uint32_t dv) { return dv; });
+        return;
+    default:
+        for (size_t i = 0; i < n; ++i) {
+            d[i] = Rop3(table, p[i], s[i], d[i], mask);
+        }
+        return;
+    }
 }
 
 // keyColour, when given, names the source colour that is left out.
@@ -108,34 +279,37 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
     const uint32_t srcBkDev = useSrc ? ToDevice(ss.bpp, srcBk) : 0;
     const uint32_t destText = ToDevice(ds.bpp, t.dc->st.textColor);
     const uint32_t destBk = ToDevice(ds.bpp, t.dc->st.bkColor);
-    std::unordered_map<uint32_t, uint32_t> memo;
-    auto convert = [&](uint32_t v) -> uint32_t {
-        if (ss.bpp == 1 && ds.bpp == 1) {
-            return v;
-        }
-        if (ss.bpp == 1) {
-            return v ? destBk : destText;
-        }
-        if (ds.bpp == 1) {
-            return v == srcBkDev ? 1u : 0u;
-        }
-        if (ss.bpp == ds.bpp) {
-            return v;
-        }
-        auto it = memo.find(v);
-        if (it != memo.end()) {
-            return it->second;
-        }
-        const uint32_t d = ToDevice(ds.bpp, FromDevice(ss.bpp, v));
-        memo.emplace(v, d);
-        return d;
-    };
+    const Conversion conversion = useSrc ? ConversionOf(ss.bpp, ds.bpp) : Conversion::Same;
     const int64_t dxa = std::min(x, x + w), dxb = std::max(x, x + w) - 1;
     const int64_t dya = std::min(y, y + h), dyb = std::max(y, y + h) - 1;
     const bool keyed = keyColour != nullptr && useSrc;
     const uint32_t key = keyed ? ToDevice(ss.bpp, *keyColour) : 0;
-    const bool plainCopy = table == 0xCC && useSrc && !keyed && ss.bpp == ds.bpp && sw == w &&
-                           sh == h && w > 0 && h > 0 && ds.bpp >= 8;
+    const bool sameScale =
+        table == 0xCC && useSrc && !keyed && sw == w && sh == h && w > 0 && h > 0;
+    const bool plainCopy = sameScale && ss.bpp == ds.bpp && ds.bpp >= 8;
+    // 24 and 32 bits hold the same 0xRRGGBB values: a copy between them
+    // moves values without converting them.
+    const bool rgbCopy = sameScale && ss.bpp != ds.bpp && (ss.bpp == 24 || ss.bpp == 32) &&
+                         (ds.bpp == 24 || ds.bpp == 32);
+    // The columns the clip lets through, and the source column of each
+    // (-1 where it falls outside the source): the same for every row.
+    const int64_t cx0 = std::max<int64_t>(dxa, area.x0);
+    const int64_t cx1 = std::min<int64_t>(dxb, area.x1);
+    if (cx0 > cx1) {
+        return true;
+    }
+    thread_local RowBuffers buffers;
+    if (!plainCopy && !rgbCopy) {
+        buffers.Reserve(static_cast<size_t>(cx1 - cx0 + 1));
+        if (useSrc) {
+            for (int64_t px = cx0; px <= cx1; ++px) {
+                const int64_t scol = sx + FloorDiv((2 * (px - x) + 1) * sw, 2 * w);
+                buffers.cols[static_cast<size_t>(px - cx0)] =
+                    scol < 0 || scol >= ss.w ? -1 : static_cast<int32_t>(scol);
+            }
+        }
+    }
+    ConversionMemo memo;
     for (int64_t py = std::max<int64_t>(dya, area.y0); py <= std::min<int64_t>(dyb, area.y1);
          ++py) {
         const int64_t srow = useSrc ? sy + FloorDiv((2 * (py - y) + 1) * sh, 2 * h) : 0;
@@ -158,31 +332,79 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
                              static_cast<size_t>((b - a + 1) * bytes));
                 return;
             }
-            for (int64_t px = xa; px <= xb; ++px) {
-                uint32_t s = 0;
-                if (useSrc) {
-                    const int64_t scol = sx + FloorDiv((2 * (px - x) + 1) * sw, 2 * w);
-                    if (scol < 0 || scol >= ss.w) {
-                        continue;
+            if (rgbCopy) {
+                int64_t a = std::max<int64_t>(xa, x - sx);
+                int64_t b = std::min<int64_t>(xb, x - sx + ss.w - 1);
+                const uchar* from = ss.bits + srow * ss.bpl;
+                uchar* to = ds.bits + py * ds.bpl;
+                for (int64_t px = a; px <= b; ++px) {
+                    const int64_t scol = px - x + sx;
+                    if (ss.bpp == 24) {
+                        PixelPut<32>(to, px, PixelAt<24>(from, scol));
+                    } else {
+                        PixelPut<24>(to, px, PixelAt<32>(from, scol));
                     }
-                    const uint32_t raw = ss.Get(scol, srow);
-                    if (keyed && raw == key) {
-                        continue;
-                    }
-                    s = convert(raw);
                 }
-                uint32_t p = 0;
-                if (usePat && !brush.none) {
-                    p = brush.fg;
+                return;
+            }
+            // The run a row at a time: source, pattern and destination
+            // values side by side, then the raster operation over them all.
+            const size_t n = static_cast<size_t>(xb - xa + 1);
+            const size_t off = static_cast<size_t>(xa - cx0);
+            uint32_t* sv = buffers.s.data();
+            uint32_t* pv = buffers.p.data();
+            uint32_t* dv = buffers.d.data();
+            uint8_t* skip = buffers.skip.data();
+            bool anySkip = false;
+            if (useSrc) {
+                const uchar* srcRow = ss.bits + srow * ss.bpl;
+                const int32_t* cols = buffers.cols.data() + off;
+                WithLayout(ss.bpp, [&](auto layout) {
+                    constexpr int B = decltype(layout)::value;
+                    for (size_t i = 0; i < n; ++i) {
+                        const int32_t c = cols[i];
+                        uint32_t raw = 0;
+                        bool left = c < 0;
+                        if (!left) {
+                            raw = PixelAt<B>(srcRow, c);
+                            left = keyed && raw == key;
+                        }
+                        skip[i] = left ? 1 : 0;
+                        anySkip = anySkip || left;
+                        sv[i] = raw;
+                    }
+                });
+                Convert(conversion, sv, skip, n, destText, destBk, srcBkDev, ss.bpp, ds.bpp, memo);
+            } else {
+                std::fill_n(sv, n, 0u);
+            }
+            if (usePat && !brush.none && (brush.image != nullptr || brush.hatched)) {
+                for (size_t i = 0; i < n; ++i) {
+                    const int64_t px = xa + static_cast<int64_t>(i);
+                    uint32_t p = brush.fg;
                     if (brush.image != nullptr) {
                         p = brush.ImageAt(px, py);
-                    } else if (brush.hatched && !brush.HatchOn(px, py)) {
+                    } else if (!brush.HatchOn(px, py)) {
                         p = brush.bg;
                     }
+                    pv[i] = p;
                 }
-                const uint32_t d = ds.Get(px, py);
-                ds.Put(px, py, Rop3(table, p, s, d, ds.mask));
+            } else {
+                std::fill_n(pv, n, usePat && !brush.none ? brush.fg : 0u);
             }
+            uchar* destRow = ds.bits + py * ds.bpl;
+            WithLayout(ds.bpp, [&](auto layout) {
+                constexpr int B = decltype(layout)::value;
+                for (size_t i = 0; i < n; ++i) {
+                    dv[i] = PixelAt<B>(destRow, xa + static_cast<int64_t>(i));
+                }
+                CombineRow(table, pv, sv, dv, n, ds.mask);
+                for (size_t i = 0; i < n; ++i) {
+                    if (!anySkip || skip[i] == 0) {
+                        PixelPut<B>(destRow, xa + static_cast<int64_t>(i), dv[i]);
+                    }
+                }
+            });
         });
     }
     return true;

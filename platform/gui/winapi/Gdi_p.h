@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,72 @@ inline uint32_t Rop2(int rop, uint32_t p, uint32_t d, uint32_t mask) {
     return r & mask;
 }
 
+// One pixel value of depth B (4 and 8 share a layout, as do 15 and 16) read
+// from and written to a row of a bitmap's pixels.
+template <int B> inline uint32_t PixelAt(const uchar* row, int64_t x) {
+    if constexpr (B == 1) {
+        return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    } else if constexpr (B == 4 || B == 8) {
+        return row[x];
+    } else if constexpr (B == 15 || B == 16) {
+        uint16_t v;
+        std::memcpy(&v, row + 2 * x, 2);
+        return v;
+    } else if constexpr (B == 24) {
+        const uchar* p = row + 3 * x;
+        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+               (static_cast<uint32_t>(p[2]) << 16);
+    } else {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * x, 4);
+        return v & 0xFFFFFF;
+    }
+}
+
+template <int B> inline void PixelPut(uchar* row, int64_t x, uint32_t v) {
+    if constexpr (B == 1) {
+        const uchar bit = static_cast<uchar>(0x80u >> (x & 7));
+        if (v & 1) {
+            row[x >> 3] |= bit;
+        } else {
+            row[x >> 3] &= static_cast<uchar>(~bit);
+        }
+    } else if constexpr (B == 4 || B == 8) {
+        row[x] = static_cast<uchar>(v);
+    } else if constexpr (B == 15 || B == 16) {
+        const uint16_t s = static_cast<uint16_t>(v);
+        std::memcpy(row + 2 * x, &s, 2);
+    } else if constexpr (B == 24) {
+        uchar* p = row + 3 * x;
+        p[0] = static_cast<uchar>(v & 0xFF);
+        p[1] = static_cast<uchar>((v >> 8) & 0xFF);
+        p[2] = static_cast<uchar>((v >> 16) & 0xFF);
+    } else {
+        const uint32_t s = 0xFF000000u | v;
+        std::memcpy(row + 4 * x, &s, 4);
+    }
+}
+
+// Calls f with std::integral_constant<int, B> for the layout of depth bpp
+// (1, 8 for 4 and 8, 16 for 15 and 16, 24, or 32), so that a loop over a
+// row is made once per layout rather than asking the depth at each pixel.
+template <class F> inline decltype(auto) WithLayout(int bpp, F&& f) {
+    switch (bpp) {
+    case 1:
+        return f(std::integral_constant<int, 1>{});
+    case 4:
+    case 8:
+        return f(std::integral_constant<int, 8>{});
+    case 15:
+    case 16:
+        return f(std::integral_constant<int, 16>{});
+    case 24:
+        return f(std::integral_constant<int, 24>{});
+    default:
+        return f(std::integral_constant<int, 32>{});
+    }
+}
+
 // Where and how a bitmap keeps its pixels; Get and Put read and write one
 // pixel value of its depth.
 struct Surface {
@@ -81,63 +148,40 @@ struct Surface {
         const uchar* row = bits + y * bpl;
         switch (bpp) {
         case 1:
-            return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+            return PixelAt<1>(row, x);
         case 4:
         case 8:
-            return row[x];
+            return PixelAt<8>(row, x);
         case 15:
-        case 16: {
-            uint16_t v;
-            std::memcpy(&v, row + 2 * x, 2);
-            return v;
-        }
-        case 24: {
-            const uchar* p = row + 3 * x;
-            return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                   (static_cast<uint32_t>(p[2]) << 16);
-        }
-        default: {
-            uint32_t v;
-            std::memcpy(&v, row + 4 * x, 4);
-            return v & 0xFFFFFF;
-        }
+        case 16:
+            return PixelAt<16>(row, x);
+        case 24:
+            return PixelAt<24>(row, x);
+        default:
+            return PixelAt<32>(row, x);
         }
     }
 
     void Put(int64_t x, int64_t y, uint32_t v) {
         uchar* row = bits + y * bpl;
         switch (bpp) {
-        case 1: {
-            const uchar bit = static_cast<uchar>(0x80u >> (x & 7));
-            if (v & 1) {
-                row[x >> 3] |= bit;
-            } else {
-                row[x >> 3] &= static_cast<uchar>(~bit);
-            }
+        case 1:
+            PixelPut<1>(row, x, v);
             break;
-        }
         case 4:
         case 8:
-            row[x] = static_cast<uchar>(v);
+            PixelPut<8>(row, x, v);
             break;
         case 15:
-        case 16: {
-            const uint16_t s = static_cast<uint16_t>(v);
-            std::memcpy(row + 2 * x, &s, 2);
+        case 16:
+            PixelPut<16>(row, x, v);
             break;
-        }
-        case 24: {
-            uchar* p = row + 3 * x;
-            p[0] = static_cast<uchar>(v & 0xFF);
-            p[1] = static_cast<uchar>((v >> 8) & 0xFF);
-            p[2] = static_cast<uchar>((v >> 16) & 0xFF);
+        case 24:
+            PixelPut<24>(row, x, v);
             break;
-        }
-        default: {
-            const uint32_t s = 0xFF000000u | v;
-            std::memcpy(row + 4 * x, &s, 4);
+        default:
+            PixelPut<32>(row, x, v);
             break;
-        }
         }
     }
 
