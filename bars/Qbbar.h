@@ -349,9 +349,22 @@ public:
     int GetCountByCategory(int index) const;
     TqbBarItem* GetItemByCategory(int index, int i) const;
 
-    // Dock sites and bars come with the toolbar windows; the list is kept.
+    // Dock sites: the main docks and the user's, each registered once.
     int GetDockControlCount() const { return static_cast<int>(dockControls_.size()); }
     TqbDockControl* GetDockControl(int index) const;
+    void AddDockControl(TqbDockControl* dock);
+    // Also clears DockControl and DockedDockControl of every bar naming it.
+    void RemoveDockControl(TqbDockControl* dock);
+    // The user dock site of that component name, or null.
+    TqbDockControl* GetDockControlByName(const AnsiString& name) const;
+
+    // Bars
+    TqbBars* GetBars() const { return bars_; }
+    void SetBars(TqbBars* value);
+    TqbBar* GetMainMenuBar() const { return mainMenuBar_; }
+    void SetMainMenuBar(TqbBar* bar) { mainMenuBar_ = bar; }
+    TqbBar* BarByCaption(const AnsiString& caption) const;
+    TqbBar* BarByName(const AnsiString& name) const;
 
     // State
     TCustomForm* GetMainForm() const { return mainForm_; }
@@ -544,6 +557,8 @@ private:
     std::vector<TqbBarItem*> items_;
     std::vector<TqbBarGroup*> groups_;
     std::vector<TqbDockControl*> dockControls_;
+    TqbBars* bars_ = nullptr; // owned
+    TqbBar* mainMenuBar_ = nullptr;
     std::unique_ptr<TqbBarManagerCategories> categories_;
     std::unique_ptr<TFont> font_;
     std::unique_ptr<TBitmap> helpButtonGlyph_;
@@ -1549,3 +1564,390 @@ TqbBarManager* qbBarHintManager();
 bool qbBarHintShown();
 bool qbBarQuickHint();
 // ---- end of hint window and hint timing ----
+
+// ---- Bars, dock sites and dock row layout ----
+
+enum TqbBarBorderStyle { bbsNone, bbsSingle };
+enum TqbBarDockAlign { dalNone, dalTop, dalBottom, dalLeft, dalRight };
+
+class TqbDockRow;
+class TqbDockCol;
+class TqbBarDockControl;
+
+// One toolbar of a manager (or its main menu bar, or a status bar): where it
+// docks and floats, its row, its visibility, its font and its item links.
+// It owns no window while hidden; shown, its links make the toolbar window,
+// which docks into a dock site or floats.
+class TqbBar : public TCollectionItem {
+public:
+    explicit TqbBar(TCollection* collection);
+    ~TqbBar() override;
+
+    void Assign(const TPersistent* source) override;
+
+    TqbBars* GetBars() const;
+    TqbBarManager* GetBarManager() const;
+    // The toolbar window, null while hidden.
+    TqbBarControl* GetControl() const;
+    // DockControl when set, else the main dock of the docking style (null
+    // for dsNone).
+    TqbDockControl* GetRealDockControl() const;
+
+    bool GetAllowClose() const { return FAllowClose; }
+    void SetAllowClose(bool v) { FAllowClose = v; }
+    bool GetAllowCustomizing() const { return FAllowCustomizing; }
+    void SetAllowCustomizing(bool v) { FAllowCustomizing = v; }
+    bool GetAllowQuickCustomizing() const { return FAllowQuickCustomizing; }
+    void SetAllowQuickCustomizing(bool v) { FAllowQuickCustomizing = v; }
+    bool GetAllowReset() const { return FAllowReset; }
+    void SetAllowReset(bool v) { FAllowReset = v; }
+    TqbBarBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TqbBarBorderStyle v);
+    AnsiString GetCaption() const { return FCaption; }
+    void SetCaption(const AnsiString& v);
+    AnsiString GetName() const { return FName; }
+    void SetName(const AnsiString& v);
+    TqbBarDockControl* GetDockControl() const { return FDockControl; }
+    void SetDockControl(TqbBarDockControl* value);
+    TqbBarDockControl* GetDockedDockControl() const { return FDockedDockControl; }
+    void SetDockedDockControl(TqbBarDockControl* value);
+    TqbBarDockingStyle GetDockedDockingStyle() const;
+    void SetDockedDockingStyle(TqbBarDockingStyle value);
+    // Index 1 DockedLeft, 2 DockedTop; negative values are stored as 0.
+    int GetDockedLeft() const { return FDockedLeft; }
+    int GetDockedTop() const { return FDockedTop; }
+    void SetDockedValue(int index, int value);
+    void SetDockedLeft(int v) { SetDockedValue(1, v); }
+    void SetDockedTop(int v) { SetDockedValue(2, v); }
+    TqbBarDockingStyle GetDockingStyle() const;
+    void SetDockingStyle(TqbBarDockingStyle value);
+    // Moves the bar to a docking style and dock site (null: a main dock),
+    // asking the manager's DoDocking first.
+    void ChangeDockingStyle(TqbBarDockingStyle style, TqbBarDockControl* dock);
+    // Index 1 FloatLeft, 2 FloatTop, 3 FloatClientWidth, 4 FloatClientHeight.
+    int GetFloatLeft() const { return FFloatLeft; }
+    int GetFloatTop() const { return FFloatTop; }
+    int GetFloatClientWidth() const { return FFloatClientWidth; }
+    int GetFloatClientHeight() const { return FFloatClientHeight; }
+    void SetFloatValue(int index, int value);
+    void SetFloatLeft(int v) { SetFloatValue(1, v); }
+    void SetFloatTop(int v) { SetFloatValue(2, v); }
+    void SetFloatClientWidth(int v) { SetFloatValue(3, v); }
+    void SetFloatClientHeight(int v) { SetFloatValue(4, v); }
+    TFont* GetFont() const { return FFont.get(); }
+    void SetFont(TFont* value);
+    HFONT GetFontHandle() const { return FFontHandle; }
+    bool GetHidden() const { return FHidden; }
+    void SetHidden(bool v) { FHidden = v; }
+    bool GetIsMainMenu() const { return FIsMainMenu; }
+    void SetIsMainMenu(bool value);
+    TqbBarItemLinks* GetItemLinks() const { return FItemLinks; }
+    void SetItemLinks(TqbBarItemLinks* value);
+    bool GetMultiLine() const { return FMultiLine; }
+    void SetMultiLine(bool value);
+    TqbBarDockingStyles GetNotDocking() const { return FNotDocking; }
+    void SetNotDocking(TqbBarDockingStyles v) { FNotDocking = v; }
+    bool GetOneOnRow() const { return FOneOnRow; }
+    void SetOneOnRow(bool value);
+    bool GetRotateWhenVertical() const { return FRotateWhenVertical; }
+    void SetRotateWhenVertical(bool value);
+    int GetRow() const { return FRow; }
+    void SetRow(int value);
+    bool GetShowMark() const { return FShowMark; }
+    void SetShowMark(bool value);
+    bool GetSizeGrip() const { return FSizeGrip; }
+    void SetSizeGrip(bool value);
+    bool GetUseOwnFont() const { return FUseOwnFont; }
+    void SetUseOwnFont(bool value);
+    bool GetUseRecentItems() const { return FUseRecentItems; }
+    void SetUseRecentItems(bool value);
+    bool GetUseRestSpace() const { return FUseRestSpace; }
+    void SetUseRestSpace(bool value);
+    bool GetVisible() const { return FVisible; }
+    void SetVisible(bool value);
+    bool GetWholeRow() const { return FWholeRow; }
+    void SetWholeRow(bool value);
+
+    // Non-client width and height of the toolbar window for a style.
+    int BarNCSizeX(TqbBarDockingStyle style) const;
+    int BarNCSizeY(TqbBarDockingStyle style) const;
+    bool CanClose() const;
+    bool CanReset() const { return FLoadedFromForm && FAllowReset; }
+    bool HasShadow() const;
+    bool HasSizeGrip() const;
+    bool IsStatusBar() const;
+    // Clicks the first clickable item of the bar whose ShortCut is this one.
+    bool IsShortCut(TShortCut shortCut);
+    void AddFreeNotification(TqbBarItem* item);
+    void RemoveFreeNotification(TqbBarItem* item);
+
+    // Whether the bar was ever docked (set at its first docking, not
+    // stored): a floating bar that never was docks at the top.
+    bool GetWasDocked() const { return FWasDocked; }
+    void SetWasDocked(bool v) { FWasDocked = v; }
+    // The manager's Loaded marks the bars present when it finished loading.
+    bool GetLoadedFromForm() const { return FLoadedFromForm; }
+    void SetLoadedFromForm(bool v) { FLoadedFromForm = v; }
+    // Hidden automatically because it was empty.
+    bool GetAutoHidden() const { return FAutoHidden; }
+    void SetAutoHidden(bool v) { FAutoHidden = v; }
+    bool GetLockUpdate() const { return FLockUpdate; }
+    void SetLockUpdate(bool v) { FLockUpdate = v; }
+    // The values recorded while the manager loads, applied by its Loaded:
+    // dock control, then docking style (only without one), then visibility.
+    void ApplyPending();
+    void ApplyPendingVisible();
+
+private:
+    friend class TqbBars;
+    void FontChanged();
+    void ItemLinksChanged();
+
+    bool FAllowClose = true;
+    bool FAllowCustomizing = true;
+    bool FAllowQuickCustomizing = true;
+    bool FAllowReset = true;
+    TqbBarBorderStyle FBorderStyle = bbsSingle;
+    AnsiString FCaption;
+    AnsiString FName;
+    TqbBarDockControl* FDockControl = nullptr;
+    TqbBarDockControl* FDockedDockControl = nullptr;
+    TqbBarDockingStyle FDockedDockingStyle = dsTop;
+    int FDockedLeft = 0;
+    int FDockedTop = 0;
+    TqbBarDockingStyle FDockingStyle = dsNone;
+    int FFloatLeft = 0;
+    int FFloatTop = 0;
+    int FFloatClientWidth = 0;
+    int FFloatClientHeight = 0;
+    std::unique_ptr<TFont> FFont;
+    HFONT FFontHandle = nullptr;
+    bool FHidden = false;
+    bool FIsMainMenu = false;
+    TqbBarItemLinks* FItemLinks = nullptr;
+    bool FMultiLine = false;
+    TqbBarDockingStyles FNotDocking;
+    bool FOneOnRow = false;
+    bool FRotateWhenVertical = true;
+    int FRow = 0;
+    bool FShowMark = true;
+    bool FSizeGrip = true;
+    bool FUseOwnFont = false;
+    bool FUseRecentItems = true;
+    bool FUseRestSpace = false;
+    bool FVisible = false;
+    bool FWholeRow = false;
+
+    bool FWasDocked = false;
+    bool FLoadedFromForm = false;
+    bool FAutoHidden = false;
+    bool FLockUpdate = false;
+    bool FSettingDock = false;
+    bool FHasPendingDockControl = false;
+    TqbBarDockControl* FPendingDockControl = nullptr;
+    bool FHasPendingDockingStyle = false;
+    TqbBarDockingStyle FPendingDockingStyle = dsNone;
+    bool FHasPendingVisible = false;
+    bool FPendingVisible = false;
+    std::vector<TqbBarItem*> FFreeNotifies;
+};
+
+// The bars of one manager, with the four main dock sites along the form's
+// edges and the state of a toolbar drag.
+class TqbBars : public TCollection {
+public:
+    explicit TqbBars(TqbBarManager* barManager);
+    ~TqbBars() override;
+
+    TqbBar* Add();
+    TqbBar* GetItem(int index) const;
+    void SetItem(int index, TqbBar* value);
+    TPersistent* GetOwner() const override;
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+
+    // One of the four main docks (null for dsNone).
+    TqbDockControl* GetDockControl(TqbBarDockingStyle style) const;
+    // Makes the four main docks on the manager's form (once).
+    void CreateDocks();
+    void DestroyDocks();
+    AnsiString GetUniqueToolbarName(const AnsiString& base) const;
+    // The dock zone width every dock site uses, 23.
+    int GetDockZoneWidth() const { return 23; }
+    // Set by the manager's Loaded while it applies pending values: dock
+    // changes fire no OnBarDockingStyleChange then.
+    bool GetLoading() const { return FLoading; }
+    void SetLoading(bool v) { FLoading = v; }
+
+    // Adds a window to `dock`, or to the main dock of `style` without one
+    // (nothing for dsNone), at a screen point; removes it the same way.
+    void RegInDock(TqbBarDockingStyle style, TqbDockControl* dock, TPoint point,
+                   TqbBarControl* barControl);
+    void UnregFromDock(TqbBarDockingStyle style, TqbDockControl* dock, TqbBarControl* barControl);
+
+    // The drag of a toolbar (its loop, its placing and the choice of a dock
+    // live with the drag).
+    void Moving(TqbBarControl* barControl);
+    void ChangeBarControlPos(TqbBarControl* barControl, TPoint point);
+    TqbBarDockingStyle GetDockingStyleAtPos(TqbBar* bar, TPoint point, TqbDockControl*& dock);
+    bool GetMoving() const { return FMoving; }
+    void SetMoving(bool v) { FMoving = v; }
+    TqbBarControl* GetMovingBarControl() const { return FMovingBarControl; }
+    void SetMovingBarControl(TqbBarControl* v) { FMovingBarControl = v; }
+    TPoint GetRowSnapOffset() const { return FRowSnapOffset; }
+    void SetRowSnapOffset(TPoint v) { FRowSnapOffset = v; }
+    TPoint GetGrabOffset() const { return FGrabOffset; }
+    void SetGrabOffset(TPoint v) { FGrabOffset = v; }
+    TqbBarDockingStyle GetStartDockingStyle() const { return FStartDockingStyle; }
+    void SetStartDockingStyle(TqbBarDockingStyle v) { FStartDockingStyle = v; }
+
+protected:
+    void Update(TCollectionItem* item) override;
+
+private:
+    TqbBarManager* FBarManager;
+    TqbDockControl* FDocks[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    bool FLoading = false;
+    bool FMoving = false;
+    TqbBarControl* FMovingBarControl = nullptr;
+    TPoint FRowSnapOffset{0, 0};
+    TPoint FGrabOffset{0, 0};
+    TqbBarDockingStyle FStartDockingStyle = dsNone;
+};
+
+// One toolbar window in a dock row, with the position it wants there
+// (site client coordinates).
+class TqbDockCol {
+public:
+    TqbDockCol(TqbDockRow* row, TqbBarControl* barControl);
+
+    TqbDockRow* GetRow() const { return FRow; }
+    TqbBarControl* GetBarControl() const { return FBarControl; }
+    TPoint GetPos() const { return FPos; }
+    void SetPos(TPoint v) { FPos = v; }
+    // The wanted position becomes the window's current one.
+    void AssignPosition();
+
+private:
+    friend class TqbDockControl;
+    TqbDockRow* FRow;
+    TqbBarControl* FBarControl;
+    TPoint FPos{0, 0};
+};
+
+// A row of a dock site: its columns in order, owned.
+class TqbDockRow {
+public:
+    explicit TqbDockRow(TqbDockControl* dockControl) : FDockControl(dockControl) {}
+    ~TqbDockRow();
+
+    TqbDockControl* GetDockControl() const { return FDockControl; }
+    int GetColCount() const { return static_cast<int>(FCols.size()); }
+    TqbDockCol* GetCol(int index) const;
+    int IndexOf(const TqbDockCol* col) const;
+
+private:
+    friend class TqbDockControl;
+    TqbDockControl* FDockControl;
+    std::vector<TqbDockCol*> FCols;
+};
+
+// A window that holds docked toolbar windows in rows: the four main docks
+// of every manager and the user's dock sites.
+class TqbDockControl : public TCustomControl {
+public:
+    explicit TqbDockControl(TComponent* owner);
+    // A main dock of `style` for the manager.
+    TqbDockControl(TComponent* owner, TqbBarDockingStyle style, TqbBarManager* barManager);
+    ~TqbDockControl() override;
+
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+    void SetBarManager(TqbBarManager* value);
+    bool GetAllowDocking() const { return FAllowDocking; }
+    void SetAllowDocking(bool v) { FAllowDocking = v; }
+    bool GetMain() const { return FMainStyle != dsNone; }
+    TqbBarDockingStyle GetMainStyle() const { return FMainStyle; }
+    TqbBarDockingStyle GetDockingStyle() const;
+    bool GetHorizontal() const;
+    bool GetVertical() const;
+    bool GetTopLeft() const;
+    TqbBars* GetBars() const;
+    int GetRowCount() const { return static_cast<int>(FRows.size()); }
+    TqbDockRow* GetRow(int index) const;
+    int IndexOfRow(const TqbDockRow* row) const;
+
+    // Rows and columns.
+    void AddBarControl(TqbBarControl* barControl, TPoint point, bool update);
+    void DeleteBarControl(TqbBarControl* barControl, TqbDockCol* col, bool update);
+    void MoveBarControl(TqbBarControl* barControl, TPoint point);
+    void AssignPositions();
+    void UpdateDock();
+    void NCChanged();
+
+    // Row geometry and layout.
+    TRect GetRectForRow(int row) const;
+    int GetRowThickness(int row) const;
+    virtual int GetClientSize();
+    int GetSize();
+    void SetSize();
+    TRect GetDockZoneBounds() const;
+    // The interval [lo, hi) across the site of a zone kind (0 join, 1 new
+    // row band, 2 join the next) of row r (-1 before the first).
+    void GetDockZoneMargins(int row, int kind, int& lo, int& hi);
+    int GetRowAtPos(TPoint screenPoint, bool& oneOnRow);
+    int GetColAtPos(int row, TPoint screenPoint);
+    TPoint GetPosForRow(int row, bool oneOnRow, TPoint screenPoint);
+    void PaintBarControls();
+
+    virtual void BarManagerChanged() {}
+    virtual bool CanDocking(TqbBar* bar);
+    virtual void ColorChanged();
+    virtual bool GetSunkenBorder() const;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+    void WndProc(TMessage& message) override;
+    void CreateParams(TCreateParams& params) override;
+    void AlignControls(TControl* control, TRect& rect) override;
+
+    std::vector<TqbDockRow*> FRows;
+
+private:
+    TqbBarManager* FBarManager = nullptr;
+    bool FAllowDocking = true;
+    TqbBarDockingStyle FMainStyle = dsNone;
+};
+
+// The user's dock site, placed anywhere on the manager's form.
+class TqbBarDockControl : public TqbDockControl {
+public:
+    explicit TqbBarDockControl(TComponent* owner);
+    ~TqbBarDockControl() override;
+
+    TqbBarDockAlign GetDockAlign() const;
+    void SetDockAlign(TqbBarDockAlign value);
+    bool GetAllowZeroSizeInDesignTime() const { return FAllowZeroSizeInDesignTime; }
+    void SetAllowZeroSizeInDesignTime(bool v);
+    void SetSunkenBorder(bool value);
+    bool GetUseOwnColor() const { return FUseOwnColor; }
+    void SetUseOwnColor(bool value);
+    bool GetUseOwnSunkenBorder() const { return FUseOwnSunkenBorder; }
+    void SetUseOwnSunkenBorder(bool value);
+    int GetMinSize() const;
+
+    void BarManagerChanged() override;
+    bool CanDocking(TqbBar* bar) override;
+    void ColorChanged() override;
+    int GetClientSize() override;
+    bool GetSunkenBorder() const override;
+
+protected:
+    void WndProc(TMessage& message) override;
+    void Paint() override;
+
+private:
+    bool FAllowZeroSizeInDesignTime = false;
+    bool FSunkenBorder = false;
+    bool FUseOwnColor = false;
+    bool FUseOwnSunkenBorder = false;
+};
+// ---- end of bars, dock sites and dock row layout ----
