@@ -351,7 +351,7 @@ TSize TqbToolbarLayout::SumItems(bool vertical, int length) {
         ++placed;
     }
     FSummedAll = placed >= links->GetVisibleItemCount();
-    return TSize(along, across);
+    return vertical ? TSize(across, along) : TSize(along, across);
 }
 
 TSize TqbToolbarLayout::GetSizeForWidth(TqbBarDockingStyle style, int width) {

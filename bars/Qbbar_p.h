@@ -128,7 +128,8 @@ private:
     int DefaultButtonWidth() const;
     int DefaultButtonHeight() const;
     // Sums the visible items along with their separators until the next one
-    // would exceed `length`; answers the sum along and the largest across.
+    // would exceed `length`; answers the sum along and the largest across
+    // as a width and height.
     TSize SumItems(bool vertical, int length);
     TSize SumForLength(TqbBarDockingStyle style, int length);
     void CenterRow(size_t first, size_t last, bool vertical, int rowOrigin, int thickness);
