@@ -150,3 +150,14 @@ private:
 TPoint qbDragPointOffset(TSize track, int dragOffsetX, int dragWidth, int dragOffsetY,
                          int dragHeight);
 // ---- end of toolbar layout and sizing ----
+
+// ---- Toolbar window, its frame and painting ----
+
+// A system-menu command's state flags, as the menus give them.
+inline constexpr UINT qbMenuGrayed = 0x0001;
+inline constexpr UINT qbMenuDisabled = 0x0002;
+// A font's output precision that takes only TrueType faces.
+inline constexpr BYTE qbOutTrueTypeOnly = 7;
+// The side of a caption button (SM_CXMENUSIZE, SM_CYMENUSIZE).
+int qbMenuButtonSize();
+// ---- end of toolbar window, its frame and painting ----
