@@ -27,7 +27,9 @@ MDITracking& Tracked() {
 const UINT kMDICommands[3] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
 
 // The program holds the desktop's activation.
-bool ApplicationActive() { return GetActiveWindow() != nullptr; }
+bool ApplicationActive() {
+    return GetActiveWindow() != nullptr;
+}
 
 TCustomForm* ManagerForm(TqbBarManager* manager) {
     return manager != nullptr ? dynamic_cast<TCustomForm*>(manager->GetOwner()) : nullptr;
@@ -112,7 +114,9 @@ bool TqbBarControl::MultiLine() const {
     return GetDockingStyle() == dsNone || (FBar != nullptr && FBar->GetMultiLine());
 }
 
-bool TqbBarControl::IsVerticalWindow() const { return Vertical(); }
+bool TqbBarControl::IsVerticalWindow() const {
+    return Vertical();
+}
 
 bool TqbBarControl::IsRotatedWindow() const {
     return Vertical() && FBar != nullptr && FBar->GetRotateWhenVertical();
@@ -170,8 +174,8 @@ void TqbBarControl::CreateParams(TCreateParams& params) {
         }
         params.WndParent = dock != nullptr ? dock->GetHandle() : nullptr;
     } else {
-        params.Style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU |
-                       WS_THICKFRAME;
+        params.Style =
+            WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU | WS_THICKFRAME;
         TCustomForm* form = ManagerForm(GetBarManager());
         params.WndParent = form != nullptr ? form->GetHandle() : nullptr;
     }
@@ -263,7 +267,9 @@ bool TqbBarControl::CanCustomizing() {
            (FBar != nullptr && FBar->GetAllowCustomizing());
 }
 
-bool TqbBarControl::CanAlignControls() { return !MultiLine(); }
+bool TqbBarControl::CanAlignControls() {
+    return !MultiLine();
+}
 
 bool TqbBarControl::CanCallInheritedNCCalcSize() {
     return !(GetDockingStyle() == dsNone && GetFlatLook());
@@ -386,8 +392,7 @@ void TqbBarControl::ChangeStyleWinTo(TqbBarDockingStyle style, TqbDockControl* d
             CreateHandle();
         }
         if (style != dsNone) {
-            TqbDockControl* site =
-                dock != nullptr ? dock : FBar->GetBars()->GetDockControl(style);
+            TqbDockControl* site = dock != nullptr ? dock : FBar->GetBars()->GetDockControl(style);
             if (site != nullptr && FDockedHandle != nullptr) {
                 ::SetParent(FDockedHandle, site->GetHandle());
             }
@@ -402,9 +407,9 @@ void TqbBarControl::ChangeStyleWinTo(TqbBarDockingStyle style, TqbDockControl* d
         if (HandleAllocated()) {
             DestroyHandle();
         }
-        FDockControl = dock != nullptr ? dock
-                                       : (style != dsNone ? FBar->GetBars()->GetDockControl(style)
-                                                          : nullptr);
+        FDockControl = dock != nullptr
+                           ? dock
+                           : (style != dsNone ? FBar->GetBars()->GetDockControl(style) : nullptr);
         SetDockingStyle(style);
         HandleNeeded();
     }
@@ -467,10 +472,9 @@ void TqbBarControl::SavePos() {
     }
     if (GetDockingStyle() != dsNone) {
         FBar->SetDockedDockingStyle(GetDockingStyle());
-        FBar->SetDockedDockControl(
-            FDockControl != nullptr && !FDockControl->GetMain()
-                ? dynamic_cast<TqbBarDockControl*>(FDockControl)
-                : nullptr);
+        FBar->SetDockedDockControl(FDockControl != nullptr && !FDockControl->GetMain()
+                                       ? dynamic_cast<TqbBarDockControl*>(FDockControl)
+                                       : nullptr);
         FBar->SetRow(GetRow());
         if (TqbDockCol* col = GetDockCol()) {
             FBar->SetOneOnRow(col->GetRow()->GetColCount() == 1);
@@ -573,8 +577,8 @@ void TqbBarControl::BarLostFocus() {
         }
     }
     TCustomForm* form = ManagerForm(manager);
-    if (form != nullptr && ApplicationActive() && form->GetActive() &&
-        FPrevFocus != nullptr && IsWindowVisible(FPrevFocus)) {
+    if (form != nullptr && ApplicationActive() && form->GetActive() && FPrevFocus != nullptr &&
+        IsWindowVisible(FPrevFocus)) {
         ::SetFocus(FPrevFocus);
     }
 }
@@ -880,8 +884,7 @@ void TqbBarControl::WMWindowPosChanged(TMessage& m) {
     TCustomqbBarControl::Dispatch(m);
     if (FBar != nullptr && !InternallyLocked() && !FDestroying && !FMoving) {
         const TqbLifeToken self(this);
-        FBar->ChangeDockingStyle(GetDockingStyle(),
-                                 dynamic_cast<TqbBarDockControl*>(FDockControl));
+        FBar->ChangeDockingStyle(GetDockingStyle(), dynamic_cast<TqbBarDockControl*>(FDockControl));
         if (self.Alive()) {
             SavePos();
         }
@@ -965,8 +968,8 @@ void TqbBarControl::WMLButtonDown(TMessage& m) {
         } else if (GetIsActive() && item != GetSelectedItem()) {
             FMenuTracking = false;
             SetKeySelectedItem(item);
-        } else if (!GetIsActive() || (dynamic_cast<TqbBarButtonControl*>(item) == nullptr &&
-                                      FMenuTracking)) {
+        } else if (!GetIsActive() ||
+                   (dynamic_cast<TqbBarButtonControl*>(item) == nullptr && FMenuTracking)) {
             if (GetIsActive()) {
                 BarLostFocus();
             } else {
@@ -1123,4 +1126,6 @@ void TqbBarControl::WMMouseMove(TMessage& m) {
     }
 }
 
-int qbMenuButtonSize() { return 18 * GetSystemMetrics(SM_CYSMCAPTION) / 16; }
+int qbMenuButtonSize() {
+    return 18 * GetSystemMetrics(SM_CYSMCAPTION) / 16;
+}

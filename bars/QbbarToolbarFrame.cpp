@@ -236,7 +236,9 @@ TRect TqbBarControl::SizeGripRect() {
                  width + GetSystemMetrics(SM_CXHSCROLL), height);
 }
 
-int TqbBarControl::GetBeginGroupSize() { return GetFlatLook() ? 5 : 6; }
+int TqbBarControl::GetBeginGroupSize() {
+    return GetFlatLook() ? 5 : 6;
+}
 
 TRect TqbBarControl::GetFullItemRect(TqbBarItemControl* control) {
     return FLayout->GetFullItemRect(control);
@@ -374,9 +376,8 @@ void TqbBarControl::WMNCHitTest(TMessage& m) {
         TqbBarItemControl* item = common == HTCLIENT ? mouseItem() : nullptr;
         if ((common == HTCLIENT && item == nullptr) || common == HTNOWHERE) {
             const bool gripSide = Horizontal() ? p.x < 0 : p.y < 0;
-            if (!gripSide &&
-                (onMDIButton() ||
-                 (styled && MarkExists() && static_cast<RECT>(MarkRect()).Contains(p)))) {
+            if (!gripSide && (onMDIButton() || (styled && MarkExists() &&
+                                                static_cast<RECT>(MarkRect()).Contains(p)))) {
                 m.Result = common;
                 return;
             }
@@ -562,11 +563,11 @@ void TqbBarControl::WMNCPaint(TMessage& m) {
         const int shorten = style == bmsEnhanced ? 1 : (style == bmsFlat ? 3 : 0);
         const int grips = style == bmsStandard ? 2 : 1;
         for (int g = 0; g < grips; ++g) {
-            TRect grip = Horizontal() ? TRect(frame.Left + offset + 3 * g, frame.Top + shorten,
-                                              frame.Left + offset + 3 * g + 3,
-                                              frame.Bottom - shorten)
-                                      : TRect(frame.Left + shorten, frame.Top + offset + 3 * g,
-                                              frame.Right - shorten, frame.Top + offset + 3 * g + 3);
+            TRect grip = Horizontal()
+                             ? TRect(frame.Left + offset + 3 * g, frame.Top + shorten,
+                                     frame.Left + offset + 3 * g + 3, frame.Bottom - shorten)
+                             : TRect(frame.Left + shorten, frame.Top + offset + 3 * g,
+                                     frame.Right - shorten, frame.Top + offset + 3 * g + 3);
             if (flat) {
                 const int lines = Horizontal() ? grip.Bottom - grip.Top : grip.Right - grip.Left;
                 for (int i = 0; i < lines; ++i) {
