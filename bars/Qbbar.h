@@ -365,6 +365,13 @@ public:
     void SetMainMenuBar(TqbBar* bar) { mainMenuBar_ = bar; }
     TqbBar* BarByCaption(const AnsiString& caption) const;
     TqbBar* BarByName(const AnsiString& name) const;
+    // The bars to show again when their dock site's window is made again:
+    // null until a dock site's window was destroyed.
+    std::vector<TqbBar*>* GetBarsToShowAgain() const { return barsToShowAgain_.get(); }
+    void MakeBarsToShowAgain();
+    // Fires OnBarDockingStyleChange and marks the designer modified, not
+    // while the bars complete their load.
+    void DoBarDockingStyleChanged(TqbBar* bar);
 
     // State
     TCustomForm* GetMainForm() const { return mainForm_; }
@@ -375,6 +382,8 @@ public:
     bool GetFlat() const { return style_ == bmsFlat; }
     bool GetLockUpdate() const { return lockUpdate_; }
     void SetLockUpdate(bool value);
+    // The lock's flag alone, without telling docks and bars.
+    void SetLockUpdateFlag(bool value) { lockUpdate_ = value; }
     bool ShowRecentItemsFirst() const;
     bool CanReset() const { return readStateCount_ == 1 && allowReset_; }
     int GetReadStateCount() const { return readStateCount_; }
@@ -559,6 +568,8 @@ private:
     std::vector<TqbDockControl*> dockControls_;
     TqbBars* bars_ = nullptr; // owned
     TqbBar* mainMenuBar_ = nullptr;
+    std::unique_ptr<std::vector<TqbBar*>> barsToShowAgain_;
+    bool docksUpdating_ = false;
     std::unique_ptr<TqbBarManagerCategories> categories_;
     std::unique_ptr<TFont> font_;
     std::unique_ptr<TBitmap> helpButtonGlyph_;
@@ -1628,7 +1639,7 @@ public:
     void SetDockingStyle(TqbBarDockingStyle value);
     // Moves the bar to a docking style and dock site (null: a main dock),
     // asking the manager's DoDocking first.
-    void ChangeDockingStyle(TqbBarDockingStyle style, TqbBarDockControl* dock);
+    void ChangeDockingStyle(TqbBarDockingStyle style, TqbDockControl* dock);
     // Index 1 FloatLeft, 2 FloatTop, 3 FloatClientWidth, 4 FloatClientHeight.
     int GetFloatLeft() const { return FFloatLeft; }
     int GetFloatTop() const { return FFloatTop; }
@@ -1697,7 +1708,9 @@ public:
     bool GetAutoHidden() const { return FAutoHidden; }
     void SetAutoHidden(bool v) { FAutoHidden = v; }
     bool GetLockUpdate() const { return FLockUpdate; }
-    void SetLockUpdate(bool v) { FLockUpdate = v; }
+    // Stores the flag; the window repaints when it is cleared.
+    void SetLockUpdate(bool v);
+    void SetLockUpdateFlag(bool v) { FLockUpdate = v; }
     // The values recorded while the manager loads, applied by its Loaded:
     // dock control, then docking style (only without one), then visibility.
     void ApplyPending();
@@ -1775,6 +1788,8 @@ public:
     // Makes the four main docks on the manager's form (once).
     void CreateDocks();
     void DestroyDocks();
+    // A main dock that goes leaves its slot.
+    void ForgetDock(TqbDockControl* dock);
     AnsiString GetUniqueToolbarName(const AnsiString& base) const;
     // The dock zone width every dock site uses, 23.
     int GetDockZoneWidth() const { return 23; }
@@ -1885,6 +1900,8 @@ public:
     void DeleteBarControl(TqbBarControl* barControl, TqbDockCol* col, bool update);
     void MoveBarControl(TqbBarControl* barControl, TPoint point);
     void AssignPositions();
+    // Rows left without columns (after the manager's load) go.
+    void RemoveEmptyRows();
     void UpdateDock();
     void NCChanged();
 
