@@ -362,6 +362,9 @@ public:
     void Run();
     void Terminate();
     bool GetTerminated() const { return terminated_; }
+    // The program holds the desktop's activation: one of its windows is the
+    // foreground window.
+    bool GetActive() const;
     // Retrieves one message: WM_QUIT sets Terminated; any other goes to
     // OnMessage, the key step and dispatch. False when none was waiting.
     bool ProcessMessage(MSG& msg);
