@@ -57,6 +57,9 @@ public:
     bool GetKeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     bool GetActive() const { return active_; }
+    // CM_CANCELMODE (sender as LParam) to the active control, and in an MDI
+    // frame to its active child's: a press elsewhere ends what they track.
+    void SendCancelMode(TControl* sender);
     TFormBorderStyle GetBorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TFormBorderStyle style);
 
