@@ -183,9 +183,10 @@ void TqbBarControl::CreateParams(TCreateParams& params) {
 }
 
 void TqbBarControl::CreateWnd() {
-    if (FMoving && InternallyLocked()) {
+    HWND kept = GetDockingStyle() != dsNone ? FDockedHandle : FFloatingHandle;
+    if (FMoving && InternallyLocked() && kept != nullptr && IsWindow(kept)) {
         // A drag keeps both windows: take up the one of the placement.
-        SetWindowHandle(GetDockingStyle() != dsNone ? FDockedHandle : FFloatingHandle);
+        SetWindowHandle(kept);
     } else {
         TCustomqbBarControl::CreateWnd();
     }
@@ -298,68 +299,47 @@ void TqbBarControl::SetMoving(bool value) {
     try {
         FMoving = value;
         bars->SetMovingBarControl(value ? this : nullptr);
-        // Controls with windows of their own make them anew for the window
-        // in use at the end.
-        auto eachWindowControl = [&](bool create) {
-            TqbBarItemLinks* links = GetItemLinks();
-            for (int i = 0; links != nullptr && i < links->GetCanVisibleItemCount(); ++i) {
-                TqbBarItemControl* control = links->GetCanVisibleItem(i)->GetControl();
-                if (control != nullptr && control->IsWindowControl()) {
-                    control->BeforeDestroyParentHandle();
-                    (void)create;
-                }
-            }
-        };
         if (value) {
-            eachWindowControl(false);
-            const TqbBarDockingStyle barStyle = FBar->GetDockingStyle();
+            // The item controls go with the window they were made for (those
+            // with windows of their own too) and come again with RepaintBar
+            // below, in the window in use.
+            InternalLock lock(this);
+            const TqbBarDockingStyle barStyle = GetDockingStyle();
             TqbDockControl* barDock = FDockControl;
-            if (GetDockingStyle() == dsNone) {
+            if (barStyle == dsNone) {
                 FFloatingHandle = GetWindowHandle();
                 TCustomqbBarControl::SetDockingStyle(dsLeft);
                 FDockControl = bars->GetDockControl(dsLeft);
-                DestroyControls();
-                SetWindowHandle(nullptr);
-                CreateHandle();
-                FDockedHandle = GetWindowHandle();
-                SetWindowHandle(nullptr);
-                TCustomqbBarControl::SetDockingStyle(dsNone);
-                FDockControl = nullptr;
-                {
-                    InternalLock lock(this);
-                    CreateHandle();
-                }
-                ::SetParent(FDockedHandle, nullptr);
             } else {
                 FDockedHandle = GetWindowHandle();
                 TCustomqbBarControl::SetDockingStyle(dsNone);
-                DestroyControls();
-                SetWindowHandle(nullptr);
-                CreateHandle();
-                FFloatingHandle = GetWindowHandle();
-                SetWindowHandle(nullptr);
-                TCustomqbBarControl::SetDockingStyle(barStyle);
-                FDockControl = barDock;
-                {
-                    InternalLock lock(this);
-                    CreateHandle();
-                }
+                FDockControl = nullptr;
+            }
+            DestroyControls();
+            SetWindowHandle(nullptr);
+            // No window of this placement yet: CreateWnd makes one.
+            CreateHandle();
+            (barStyle == dsNone ? FDockedHandle : FFloatingHandle) = GetWindowHandle();
+            SetWindowHandle(nullptr);
+            TCustomqbBarControl::SetDockingStyle(barStyle);
+            FDockControl = barDock;
+            // Both exist now: CreateWnd takes up the one of the placement.
+            CreateHandle();
+            if (barStyle == dsNone && FDockedHandle != nullptr) {
+                ::SetParent(FDockedHandle, nullptr);
             }
             SetWindowPos(FFloatingHandle, HWND_TOPMOST, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         } else {
-            SetWindowPos(FFloatingHandle, HWND_NOTOPMOST, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            if (FFloatingHandle != nullptr && IsWindow(FFloatingHandle)) {
+                SetWindowPos(FFloatingHandle, HWND_NOTOPMOST, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            }
             HWND unused = GetDockingStyle() == dsNone ? FDockedHandle : FFloatingHandle;
             FDockedHandle = FFloatingHandle = nullptr;
+            // Forgotten by the control when it was swapped out, it has its
+            // class procedure back: it goes without telling the control.
             if (unused != nullptr && unused != GetWindowHandle() && IsWindow(unused)) {
-                // Its class procedure back, so that the control hears nothing
-                // of its destruction.
-                WNDCLASSA wc{};
-                if (GetClassInfoA(nullptr, "TqbBarControl", &wc)) {
-                    SetWindowLongPtrA(unused, GWLP_WNDPROC,
-                                      reinterpret_cast<LONG_PTR>(wc.lpfnWndProc));
-                }
                 DestroyWindow(unused);
             }
             SavePos();
@@ -384,7 +364,8 @@ void TqbBarControl::ChangeStyleWinTo(TqbBarDockingStyle style, TqbDockControl* d
         return;
     }
     if (FMoving) {
-        FDockControl = dock;
+        FDockControl =
+            dock != nullptr || style == dsNone ? dock : FBar->GetBars()->GetDockControl(style);
         SetDockingStyle(style);
         SetWindowHandle(nullptr);
         {
