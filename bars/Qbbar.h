@@ -365,6 +365,13 @@ public:
     void SetMainMenuBar(TqbBar* bar) { mainMenuBar_ = bar; }
     TqbBar* BarByCaption(const AnsiString& caption) const;
     TqbBar* BarByName(const AnsiString& name) const;
+    // The bars to show again when their dock site's window is made again:
+    // null until a dock site's window was destroyed.
+    std::vector<TqbBar*>* GetBarsToShowAgain() const { return barsToShowAgain_.get(); }
+    void MakeBarsToShowAgain();
+    // Fires OnBarDockingStyleChange and marks the designer modified, not
+    // while the bars complete their load.
+    void DoBarDockingStyleChanged(TqbBar* bar);
 
     // State
     TCustomForm* GetMainForm() const { return mainForm_; }
@@ -375,6 +382,8 @@ public:
     bool GetFlat() const { return style_ == bmsFlat; }
     bool GetLockUpdate() const { return lockUpdate_; }
     void SetLockUpdate(bool value);
+    // The lock's flag alone, without telling docks and bars.
+    void SetLockUpdateFlag(bool value) { lockUpdate_ = value; }
     bool ShowRecentItemsFirst() const;
     bool CanReset() const { return readStateCount_ == 1 && allowReset_; }
     int GetReadStateCount() const { return readStateCount_; }
@@ -559,6 +568,8 @@ private:
     std::vector<TqbDockControl*> dockControls_;
     TqbBars* bars_ = nullptr; // owned
     TqbBar* mainMenuBar_ = nullptr;
+    std::unique_ptr<std::vector<TqbBar*>> barsToShowAgain_;
+    bool docksUpdating_ = false;
     std::unique_ptr<TqbBarManagerCategories> categories_;
     std::unique_ptr<TFont> font_;
     std::unique_ptr<TBitmap> helpButtonGlyph_;
@@ -1157,6 +1168,9 @@ public:
     TqbBarItemLink* FindItemWithAccel(WORD Key, TShiftState Shift, TqbBarItemLink* After) const;
     bool HasItem(TqbBarItem* AItem) const;
     void InitiateActions();
+    // A bar's links make the bar's toolbar window and show in it; other
+    // links make none until their menu windows come.
+    TCustomqbBarControl* CreateBarControl();
     void EmptyItemRects();
     void RefreshVisibilityLists();
     int GetRecentItemCount() const { return FRecentItemCount; }
@@ -1406,6 +1420,8 @@ public:
     int GetEditTextSize() const { return editTextSize_; }
     HBRUSH GetBkBrush() const { return bkBrush_; }
     bool IsDestroying() const { return destroying_; }
+    // The next mouse move is handled even at the same place.
+    void ResetLastMousePos() { lastMousePos_ = TPoint(-1, -1); }
 
     TqbBarItemControl* ItemAtPos(TPoint point);
     bool ItemExists(TqbBarItemControl* control);
@@ -1623,7 +1639,7 @@ public:
     void SetDockingStyle(TqbBarDockingStyle value);
     // Moves the bar to a docking style and dock site (null: a main dock),
     // asking the manager's DoDocking first.
-    void ChangeDockingStyle(TqbBarDockingStyle style, TqbBarDockControl* dock);
+    void ChangeDockingStyle(TqbBarDockingStyle style, TqbDockControl* dock);
     // Index 1 FloatLeft, 2 FloatTop, 3 FloatClientWidth, 4 FloatClientHeight.
     int GetFloatLeft() const { return FFloatLeft; }
     int GetFloatTop() const { return FFloatTop; }
@@ -1692,7 +1708,9 @@ public:
     bool GetAutoHidden() const { return FAutoHidden; }
     void SetAutoHidden(bool v) { FAutoHidden = v; }
     bool GetLockUpdate() const { return FLockUpdate; }
-    void SetLockUpdate(bool v) { FLockUpdate = v; }
+    // Stores the flag; the window repaints when it is cleared.
+    void SetLockUpdate(bool v);
+    void SetLockUpdateFlag(bool v) { FLockUpdate = v; }
     // The values recorded while the manager loads, applied by its Loaded:
     // dock control, then docking style (only without one), then visibility.
     void ApplyPending();
@@ -1770,6 +1788,8 @@ public:
     // Makes the four main docks on the manager's form (once).
     void CreateDocks();
     void DestroyDocks();
+    // A main dock that goes leaves its slot.
+    void ForgetDock(TqbDockControl* dock);
     AnsiString GetUniqueToolbarName(const AnsiString& base) const;
     // The dock zone width every dock site uses, 23.
     int GetDockZoneWidth() const { return 23; }
@@ -1880,6 +1900,8 @@ public:
     void DeleteBarControl(TqbBarControl* barControl, TqbDockCol* col, bool update);
     void MoveBarControl(TqbBarControl* barControl, TPoint point);
     void AssignPositions();
+    // Rows left without columns (after the manager's load) go.
+    void RemoveEmptyRows();
     void UpdateDock();
     void NCChanged();
 
@@ -1951,3 +1973,199 @@ private:
     bool FUseOwnSunkenBorder = false;
 };
 // ---- end of bars, dock sites and dock row layout ----
+// ---- Toolbar window, its frame and painting ----
+
+// The MDI buttons at the end of a main menu, in the order of their system
+// commands (SC_MINIMIZE, SC_RESTORE, SC_CLOSE).
+enum TqbBarMDIButton { mdbMinimize, mdbRestore, mdbClose };
+
+class TqbToolbarLayout;
+
+// The window of one toolbar: a child of its dock site while docked, an
+// owned tool window with a small caption while floating. It holds an item
+// control per visible link, places them (layout and sizing), paints its
+// frame and content, and turns input into item activation, keyboard mode,
+// undocking, docking and sizing. Its bar makes and frees it.
+class TqbBarControl : public TCustomqbBarControl {
+public:
+    TqbBarControl(TComponent* owner, TqbBar* bar);
+    ~TqbBarControl() override;
+
+    TqbBar* GetBar() const { return FBar; }
+    bool GetMoving() const { return FMoving; }
+    void SetMoving(bool value);
+    bool GetTruncated() const { return FTruncated; }
+    void SetTruncated(bool value) { FTruncated = value; }
+    bool GetCaptionVisible() const { return FCaptionVisible; }
+    void SetCaptionVisible(bool value) { FCaptionVisible = value; }
+    bool GetSizeGrip() const { return FSizeGrip; }
+    int GetHitTest() const { return FHitTest; }
+    bool GetMenuTracking() const { return FMenuTracking; }
+    void SetMenuTracking(bool value) { FMenuTracking = value; }
+    TqbBarMarkState GetCloseButtonState() const { return FCloseButtonState; }
+    HWND GetDockedHandle() const { return FDockedHandle; }
+    HWND GetFloatingHandle() const { return FFloatingHandle; }
+    TqbDockControl* GetDockControl() const { return FDockControl; }
+    void SetDockControl(TqbDockControl* dock) { FDockControl = dock; }
+    int GetMDIButtonWidth() const { return FMDIButtonWidth; }
+    int GetMDIButtonHeight() const { return FMDIButtonHeight; }
+
+    // Docked: dsLeft..dsBottom; floating is neither horizontal nor vertical
+    // and always lays out in several rows.
+    bool Horizontal() const;
+    bool Vertical() const;
+    bool MultiLine() const;
+    bool InternallyLocked() const { return FInternalLockCount > 0; }
+    void BeginInternal() { ++FInternalLockCount; }
+    void EndInternal();
+    COLORREF CaptionBkColor();
+
+    void ChangeStyleWinTo(TqbBarDockingStyle style, TqbDockControl* dock);
+    void SavePos();
+    int GetRow();
+    int GetCol();
+    TqbDockCol* GetDockCol();
+    virtual void BarGetFocus(TqbBarItemControl* item);
+    virtual void BarLostFocus();
+    void RebuildBar();
+    void FrameChanged();
+    virtual void CaptionChanged();
+    void BarManagerStyleChanged();
+
+    // The dock row layout's values: the minimum and maximum length along
+    // the row, and the computed left, top, length and thickness.
+    int FMinLength = 0;
+    int FMaxLength = 0;
+    int FDockLeft = 0, FDockTop = 0, FDockLength = 0, FDockThickness = 0;
+    // The press that starts a drag: the cursor's distance from the window's
+    // left and top, and the window's width and height then.
+    int FDragOffsetX = 0, FDragWidth = 0, FDragOffsetY = 0, FDragHeight = 0;
+
+    // Layout and sizing.
+    void CalcControlsPositions();
+    void GetMultiLineBarSize(TqbBarDockingStyle style, int length, TSize& size);
+    TSize GetSizeForWidth(TqbBarDockingStyle style, int width);
+    TSize GetSizeForHeight(TqbBarDockingStyle style, int height);
+    int GetMinWidth(TqbBarDockingStyle style);
+    int GetMinHeight(TqbBarDockingStyle style);
+    int GetMaxWidth(TqbBarDockingStyle style);
+    int GetMaxHeight(TqbBarDockingStyle style);
+    TSize GetTrackSize(TqbBarDockingStyle style);
+    TPoint GetDragPointOffset(TqbBarDockingStyle style);
+    TRect MarkRect();
+    TRect MarkRectNC();
+    bool RealMDIButtonsOnBar();
+    bool MDIButtonsOnBar();
+    bool MDIButtonEnabled(TqbBarMDIButton button, UINT flags);
+    int GetMDIWidth();
+    int GetMDIHeight();
+    TRect RectMDI(TqbBarMDIButton button);
+    TRect SizeGripRect();
+
+    // Frame and painting.
+    TRect GetCaptionNCRect();
+    TRect GetCaptionRect();
+    TRect CloseButtonRect();
+    TRect CloseButtonRectNC();
+    void DrawCaptionElement(HDC dc, TRect r, bool selected);
+    void DrawCloseButton(HDC dc);
+    void DrawMark(HDC dc);
+    void DrawMDIButton(TqbBarMDIButton button, bool pressed);
+    void InvalidateMark();
+    void SetCloseButtonState(TqbBarMarkState state);
+    void CheckMarkState(TPoint point);
+    void StartMoreButtonsHintTimer();
+    void FinishMoreButtonsHintTimer();
+
+    // From the common bar window.
+    void CalcDrawingConsts() override;
+    bool CanAlignControls() override;
+    bool CanCallInheritedNCCalcSize() override;
+    bool CanCustomizing() override;
+    int GetBeginGroupSize() override;
+    HFONT GetEditFontHandle() override;
+    TRect GetFullItemRect(TqbBarItemControl* control) override;
+    HRGN GetItemRegion(TqbBarItemControl* control) override;
+    HBRUSH GetToolbarBrush() override;
+    TqbBarItemControl* ItemAtPosEx(TPoint point, bool& outside, bool& vertical,
+                                   bool& before) override;
+    bool MarkExists() override;
+    bool NotHandleMouseMove(TPoint screenPoint) override;
+    void PaintItem(TqbBarItemControl* control) override;
+    void SetDockingStyle(TqbBarDockingStyle style) override;
+    void SetFont() override;
+    void SetIsActive(bool value) override;
+    void SetKeySelectedItem(TqbBarItemControl* control) override;
+    void SetMarkState(int value) override;
+    void HideAll() override;
+    void RepaintBar() override;
+    bool CanFinishMouseTracking(LRESULT hitTest) override;
+    bool IsToolbarWindow() const override { return true; }
+    bool IsVerticalWindow() const override;
+    bool IsRotatedWindow() const override;
+    void Repaint() override;
+    bool IsDestroyingBar() const { return FDestroying; }
+    // The flat look of the manager (bmsFlat).
+    bool GetFlatLook() const;
+    TqbToolbarLayout* GetLayout() const { return FLayout.get(); }
+
+protected:
+    void WndProc(TMessage& message) override;
+    void Dispatch(TMessage& message) override;
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Paint() override;
+
+private:
+    void WMLButtonDown(TMessage& m);
+    void WMLButtonUp(TMessage& m);
+    void WMLButtonDblClk(TMessage& m);
+    void WMMouseMove(TMessage& m);
+    void WMKeyDown(TMessage& m);
+    void WMNCCalcSize(TMessage& m);
+    void WMNCHitTest(TMessage& m);
+    void WMNCPaint(TMessage& m);
+    void WMNCLButtonDown(TMessage& m);
+    void WMDestroy(TMessage& m);
+    void WMWindowPosChanged(TMessage& m);
+    void WMSizing(TMessage& m);
+    void WMGetMinMaxInfo(TMessage& m);
+    void WMWindowPosChanging(TMessage& m);
+    void CMFontChanged(TMessage& m);
+    void DockByDoubleClick();
+    void TrackCloseButton();
+    void PaintSeparator(TqbBarItemLink* link, HRGN region);
+    void PaintDockedMark(HDC dc);
+    // Sizes the window so that its client area has that size.
+    void SetBarClientSize(int width, int height);
+    // The layout told what the window shows now.
+    void PrepareLayout();
+
+    HWND FPrevFocus = nullptr;
+    TqbBar* FBar;
+    TqbBarMarkState FCloseButtonState = msNone;
+    HWND FDockedHandle = nullptr;
+    HWND FFloatingHandle = nullptr;
+    bool FEditSizing = false;
+    bool FEditSizingRight = false;
+    bool FCaptionVisible = true;
+    bool FSizeGrip = false;
+    int FHitTest = 0;
+    int FInternalLockCount = 0;
+    bool FMenuTracking = false;
+    int FMDIButtonWidth = 0, FMDIButtonHeight = 0;
+    UINT_PTR FMoreButtonsHintTimer = 0;
+    bool FMoving = false;
+    bool FFontRotating = false;
+    int FNewEditWidth = 0;
+    bool FTruncated = false;
+    bool FDestroying = false;
+    TqbDockControl* FDockControl = nullptr;
+    std::unique_ptr<TqbToolbarLayout> FLayout;
+};
+
+// The toolbar window of a manager that holds the keyboard focus (keyboard
+// mode, BarGetFocus), null when none.
+TqbBarControl* qbFocusedBarControl(TqbBarManager* manager);
+void qbSetFocusedBarControl(TqbBarManager* manager, TqbBarControl* barControl);
+// ---- end of toolbar window, its frame and painting ----

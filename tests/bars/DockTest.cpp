@@ -1,0 +1,244 @@
+// Dock sites and their rows: which row a point picks, how a row shares its
+// length among its toolbar windows, and how windows enter, move within and
+// leave a dock.
+
+#include "BarsTestSupport.h"
+
+#include "bars/Qbbar_p.h"
+
+#include "platform/gui/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DockFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LayerTest::Init();
+        form_ = NewForm<TForm>(nullptr);
+        form_->SetBounds(0, 0, 500, 300);
+        manager_ = new TqbBarManager(form_);
+        form_->Show();
+        LayerTest::Pump();
+    }
+    void TearDown() override {
+        FreeOwned();
+        delete form_;
+        LayerTest::Reset();
+    }
+    TqbBar* AddBar(const char* caption, int buttons) {
+        TqbBar* bar = manager_->GetBars()->Add();
+        bar->SetCaption(caption);
+        for (int i = 0; i < buttons; ++i) {
+            auto* button = new TqbBarButton(form_);
+            button->SetCaption(AnsiString(caption) + IntToStr(i));
+            bar->GetItemLinks()->Add()->SetItem(button);
+        }
+        return bar;
+    }
+    // A toolbar window of its own in `dock`, registered at the bar's Row
+    // without layout, `thickness` across.
+    TqbBarControl* PutRow(TqbDockControl* dock, int row, int thickness) {
+        TqbBar* bar = AddBar((AnsiString("Row") + IntToStr(row)).c_str(), 1);
+        bar->SetRow(row);
+        bar->SetOneOnRow(true);
+        auto* control = new TqbBarControl(manager_, bar);
+        owned_.emplace_back(control);
+        control->BeginInternal();
+        dock->AddBarControl(control, dock->ClientToScreen(TPoint{0, 0}), false);
+        control->EndInternal();
+        if (dock->GetHorizontal()) {
+            control->SetBounds(0, 0, 100, thickness);
+        } else {
+            control->SetBounds(0, 0, thickness, 100);
+        }
+        return control;
+    }
+
+    // The hand-made windows leave their docks first.
+    void FreeOwned() {
+        for (auto& control : owned_) {
+            for (TqbDockControl* dock : {manager_->GetBars()->GetDockControl(dsTop),
+                                         manager_->GetBars()->GetDockControl(dsBottom)}) {
+                dock->DeleteBarControl(control.get(), nullptr, false);
+            }
+        }
+        owned_.clear();
+    }
+
+    TForm* form_ = nullptr;
+    TqbBarManager* manager_ = nullptr;
+    std::vector<std::unique_ptr<TqbBarControl>> owned_;
+};
+
+class DockRows : public DockFixture {};
+class DockSites : public DockFixture {};
+
+TEST_F(DockRows, RowAtPos) {
+    // No layout while the rows are set by hand.
+    manager_->SetLockUpdate(true);
+    TqbDockControl* top = manager_->GetBars()->GetDockControl(dsTop);
+    bool one = false;
+    EXPECT_EQ(top->GetRowAtPos(top->ClientToScreen(TPoint{0, 40}), one), 0);
+    EXPECT_TRUE(one);
+    PutRow(top, 0, 26);
+    PutRow(top, 1, 26);
+    ASSERT_EQ(top->GetRowCount(), 2);
+
+    struct Case {
+        const char* name;
+        int across;
+        int row;
+        bool oneOnRow;
+    };
+    const Case topCases[] = {
+        {"5 joins row 0", 5, 0, false},          {"9 opens a row at 1", 9, 1, true},
+        {"13 opens a row at 1", 13, 1, true},    {"14 joins row 1", 14, 1, false},
+        {"20 joins row 1", 20, 1, false},        {"-10 opens a first row", -10, 0, true},
+        {"-30 opens a first row", -30, 0, true}, {"-5 joins row 0", -5, 0, false},
+        {"36 opens a last row", 36, 2, true},    {"60 opens a last row", 60, 2, true},
+    };
+    for (const Case& c : topCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(top->GetRowAtPos(top->ClientToScreen(TPoint{50, c.across}), one), c.row);
+        EXPECT_EQ(one, c.oneOnRow);
+    }
+
+    // A bottom site 80 high: during a drag its rows lie against its far
+    // edge, at 28 and 54, and so do the zones.
+    TqbDockControl* bottom = manager_->GetBars()->GetDockControl(dsBottom);
+    bottom->SetHeight(80);
+    PutRow(bottom, 0, 26);
+    PutRow(bottom, 1, 26);
+    ASSERT_EQ(bottom->GetClientHeight(), 80);
+    const Case dragCases[] = {
+        {"30 joins row 0", 30, 0, false},      {"42 opens a row at 1", 42, 1, true},
+        {"60 joins row 1", 60, 1, false},      {"68 opens a last row", 68, 2, true},
+        {"16 opens a first row", 16, 0, true}, {"8 opens a first row", 8, 0, true},
+    };
+    manager_->GetBars()->SetMoving(true);
+    for (const Case& c : dragCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bottom->GetRowAtPos(bottom->ClientToScreen(TPoint{50, c.across}), one), c.row);
+        EXPECT_EQ(one, c.oneOnRow);
+    }
+    EXPECT_EQ(bottom->GetRectForRow(0).Top, 28);
+    // Outside a drag the rows start at the near edge: 30 lies in row 1.
+    manager_->GetBars()->SetMoving(false);
+    EXPECT_EQ(bottom->GetRowAtPos(bottom->ClientToScreen(TPoint{50, 30}), one), 1);
+    EXPECT_FALSE(one);
+    EXPECT_EQ(bottom->GetRectForRow(0).Top, 0);
+
+    // The point that lands a bar in a row lies in that row's zones.
+    for (int row = 0; row <= 2; ++row) {
+        for (bool oneOnRow : {false, true}) {
+            SCOPED_TRACE(std::to_string(row) + (oneOnRow ? " own row" : " joined"));
+            const TPoint p = top->GetPosForRow(row, oneOnRow, top->ClientToScreen(TPoint{7, 0}));
+            EXPECT_EQ(top->ScreenToClient(p).x, 7);
+            EXPECT_EQ(top->GetRowAtPos(p, one), row);
+            EXPECT_EQ(one, oneOnRow || row == 2);
+        }
+    }
+    FreeOwned();
+    manager_->SetLockUpdate(false);
+}
+
+TEST_F(DockSites, Rows) {
+    auto* dock = new TqbBarDockControl(form_);
+    dock->SetParent(form_);
+    dock->SetBarManager(manager_);
+    EXPECT_EQ(dock->GetDockingStyle(), dsTop);
+    // alNone and alClient act as top.
+    for (TAlign align : {alNone, alClient}) {
+        dock->SetAlign(align);
+        EXPECT_EQ(dock->GetDockingStyle(), dsTop);
+        EXPECT_TRUE(dock->GetHorizontal());
+        EXPECT_TRUE(dock->GetTopLeft());
+    }
+    dock->SetAlign(alTop);
+    EXPECT_EQ(dock->GetClientHeight(), 0);
+
+    TqbBar* a = AddBar("A", 2);
+    TqbBar* b = AddBar("B", 2);
+    a->SetDockControl(dock);
+    b->SetDockControl(dock);
+    b->SetRow(1);
+    b->SetOneOnRow(true);
+    a->SetVisible(true);
+    b->SetVisible(true);
+    ASSERT_EQ(dock->GetRowCount(), 2);
+    EXPECT_EQ(dock->GetRow(0)->GetCol(0)->GetBarControl(), a->GetControl());
+    EXPECT_EQ(dock->GetRow(1)->GetCol(0)->GetBarControl(), b->GetControl());
+    const int rowHeight = a->GetControl()->GetHeight();
+    EXPECT_EQ(dock->GetClientHeight(), 2 * rowHeight);
+    EXPECT_EQ(b->GetControl()->GetTop(), rowHeight);
+
+    // Moved into row 0 behind A: the row B leaves goes with it.
+    const TPoint into = dock->ClientToScreen(TPoint{300, 2});
+    dock->MoveBarControl(b->GetControl(), into);
+    ASSERT_EQ(dock->GetRowCount(), 1);
+    ASSERT_EQ(dock->GetRow(0)->GetColCount(), 2);
+    EXPECT_EQ(dock->GetRow(0)->GetCol(1)->GetBarControl(), b->GetControl());
+    EXPECT_EQ(dock->GetClientHeight(), rowHeight);
+
+    // A WholeRow bar never shares its row.
+    a->SetWholeRow(true);
+    ASSERT_EQ(dock->GetRowCount(), 2);
+    EXPECT_EQ(a->GetControl()->GetWidth(), dock->GetClientWidth());
+
+    // Hidden, the last window of a row takes its row along; no rows, no
+    // thickness.
+    a->SetVisible(false);
+    EXPECT_EQ(dock->GetRowCount(), 1);
+    b->SetVisible(false);
+    EXPECT_EQ(dock->GetRowCount(), 0);
+    EXPECT_EQ(dock->GetClientHeight(), 0);
+
+    // A dock window made again shows the bars it lost with its window.
+    b->SetVisible(true);
+    ASSERT_NE(b->GetControl(), nullptr);
+    dock->RecreateWnd();
+    LayerTest::Pump();
+    ASSERT_NE(b->GetControl(), nullptr);
+    EXPECT_TRUE(b->GetVisible());
+    EXPECT_EQ(GetParent(b->GetControl()->GetHandle()), dock->GetHandle());
+    EXPECT_EQ(dock->GetRowCount(), 1);
+}
+
+// While the manager loads the stored rows are kept in their order: a huge
+// stored row is clamped to the number of bars, and rows left empty go.
+TEST_F(DockSites, RowsWhileLoading) {
+    manager_->ComponentState << csLoading;
+    TqbBar* a = AddBar("A", 1);
+    TqbBar* b = AddBar("B", 1);
+    TqbBar* c = AddBar("C", 1);
+    a->SetDockingStyle(dsTop);
+    b->SetDockingStyle(dsTop);
+    c->SetDockingStyle(dsTop);
+    a->SetRow(1000000000);
+    b->SetRow(1);
+    c->SetRow(2);
+    for (TqbBar* bar : {a, b, c}) {
+        bar->SetOneOnRow(true);
+        bar->SetVisible(true);
+    }
+    EXPECT_EQ(a->GetControl(), nullptr);
+    manager_->ComponentState >> csLoading;
+    manager_->Loaded();
+    TqbDockControl* top = manager_->GetBars()->GetDockControl(dsTop);
+    ASSERT_EQ(top->GetRowCount(), 3);
+    EXPECT_EQ(top->GetRow(0)->GetCol(0)->GetBarControl(), b->GetControl());
+    EXPECT_EQ(top->GetRow(1)->GetCol(0)->GetBarControl(), c->GetControl());
+    EXPECT_EQ(top->GetRow(2)->GetCol(0)->GetBarControl(), a->GetControl());
+    EXPECT_TRUE(a->GetLoadedFromForm());
+    const int h = a->GetControl()->GetHeight();
+    EXPECT_EQ(top->GetClientHeight(), 3 * h);
+    EXPECT_EQ(a->GetControl()->GetTop(), 2 * h);
+}
+
+} // namespace
