@@ -235,6 +235,31 @@ TEST_F(DockSites, Rows) {
     EXPECT_EQ(dock->GetRowCount(), 1);
 }
 
+// The manager's sunken border and dock colour reach every dock site.
+TEST_F(DockSites, BorderAndColor) {
+    TqbBar* bar = AddBar("A", 2);
+    bar->SetDockingStyle(dsTop);
+    bar->SetVisible(true);
+    TqbDockControl* top = manager_->GetBars()->GetDockControl(dsTop);
+    const int thickness = bar->GetControl()->GetHeight();
+    EXPECT_EQ(top->GetHeight(), thickness);
+    manager_->SetSunkenBorder(true);
+    EXPECT_EQ(top->GetHeight(), thickness + 2);
+    EXPECT_EQ(top->GetClientHeight(), thickness);
+    EXPECT_EQ(top->ClientToScreen(TPoint{0, 0}).x - form_->ClientToScreen(TPoint{0, 0}).x, 1);
+    // An empty dock has no border to show.
+    TqbDockControl* bottom = manager_->GetBars()->GetDockControl(dsBottom);
+    EXPECT_EQ(bottom->GetHeight(), 0);
+    manager_->SetSunkenBorder(false);
+    EXPECT_EQ(top->GetHeight(), thickness);
+
+    manager_->SetDockColor(clRed);
+    EXPECT_EQ(top->GetColor(), clRed);
+    EXPECT_FALSE(top->GetParentColor());
+    manager_->SetAutoDockColor(true);
+    EXPECT_TRUE(top->GetParentColor());
+}
+
 // While the manager loads the stored rows are kept in their order: a huge
 // stored row is clamped to the number of bars, and rows left empty go.
 TEST_F(DockSites, RowsWhileLoading) {
