@@ -26,24 +26,8 @@ MDITracking& Tracked() {
 
 const UINT kMDICommands[3] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
 
-// The program holds the desktop's activation.
-bool ApplicationActive() {
-    return GetActiveWindow() != nullptr;
-}
-
 TCustomForm* ManagerForm(TqbBarManager* manager) {
     return manager != nullptr ? dynamic_cast<TCustomForm*>(manager->GetOwner()) : nullptr;
-}
-
-// CM_CANCELMODE to the form's active control, as the form's own
-// SendCancelMode does.
-void CancelModeOf(TCustomForm* form, TControl* sender) {
-    if (form == nullptr) {
-        return;
-    }
-    if (TWinControl* active = form->GetActiveControl()) {
-        active->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
-    }
 }
 
 // The flags, the count and the reference restored also when a step throws.
@@ -282,8 +266,8 @@ bool TqbBarControl::CanFinishMouseTracking(LRESULT hitTest) {
 
 void TqbBarControl::CalcDrawingConsts() {
     TCustomqbBarControl::CalcDrawingConsts();
-    FMDIButtonWidth = qbMenuButtonSize() - 2;
-    FMDIButtonHeight = qbMenuButtonSize() - 4;
+    FMDIButtonWidth = GetSystemMetrics(SM_CXMENUSIZE) - 2;
+    FMDIButtonHeight = GetSystemMetrics(SM_CYMENUSIZE) - 4;
 }
 
 // ---------------------------------------------------------------------------
@@ -498,7 +482,9 @@ void TqbBarControl::BarGetFocus(TqbBarItemControl* item) {
         return;
     }
     TCustomForm* form = ManagerForm(manager);
-    CancelModeOf(form, this);
+    if (form != nullptr) {
+        form->SendCancelMode(this);
+    }
     if (!self.Alive()) {
         return;
     }
@@ -558,7 +544,7 @@ void TqbBarControl::BarLostFocus() {
         }
     }
     TCustomForm* form = ManagerForm(manager);
-    if (form != nullptr && ApplicationActive() && form->GetActive() && FPrevFocus != nullptr &&
+    if (form != nullptr && Application->GetActive() && form->GetActive() && FPrevFocus != nullptr &&
         IsWindowVisible(FPrevFocus)) {
         ::SetFocus(FPrevFocus);
     }
@@ -922,7 +908,7 @@ bool TqbBarControl::NotHandleMouseMove(TPoint screenPoint) {
         return false;
     }
     if (form->GetFormStyle() == fsMDIForm) {
-        return !ApplicationActive();
+        return !Application->GetActive();
     }
     if (form->GetActive()) {
         return false;
@@ -1105,8 +1091,4 @@ void TqbBarControl::WMMouseMove(TMessage& m) {
     if (self.Alive() && resetMark && GetMarkState() == msSelected) {
         SetMarkState(msNone);
     }
-}
-
-int qbMenuButtonSize() {
-    return 18 * GetSystemMetrics(SM_CYSMCAPTION) / 16;
 }
