@@ -233,6 +233,20 @@ TEST_F(DockSites, Rows) {
     EXPECT_TRUE(b->GetVisible());
     EXPECT_EQ(GetParent(b->GetControl()->GetHandle()), dock->GetHandle());
     EXPECT_EQ(dock->GetRowCount(), 1);
+
+    // A bar whose stored row lies behind a WholeRow bar's last row gets a
+    // new row behind it, not before it.
+    b->SetVisible(false);
+    TqbBar* menu = AddBar("Menu", 2);
+    menu->SetIsMainMenu(true);
+    menu->SetDockControl(dock);
+    menu->SetVisible(true);
+    b->SetRow(1);
+    b->SetOneOnRow(false);
+    b->SetVisible(true);
+    ASSERT_EQ(dock->GetRowCount(), 2);
+    EXPECT_EQ(dock->GetRow(0)->GetCol(0)->GetBarControl(), menu->GetControl());
+    EXPECT_EQ(dock->GetRow(1)->GetCol(0)->GetBarControl(), b->GetControl());
 }
 
 // The manager's sunken border and dock colour reach every dock site.
