@@ -227,8 +227,11 @@ TEST_F(DockSites, Rows) {
     // A dock window made again shows the bars it lost with its window.
     b->SetVisible(true);
     ASSERT_NE(b->GetControl(), nullptr);
+    const TqbLifeToken before(b->GetControl());
     dock->RecreateWnd();
     LayerTest::Pump();
+    // The bar was hidden with the old window and shown again in a new one.
+    EXPECT_FALSE(before.Alive());
     ASSERT_NE(b->GetControl(), nullptr);
     EXPECT_TRUE(b->GetVisible());
     EXPECT_EQ(GetParent(b->GetControl()->GetHandle()), dock->GetHandle());
