@@ -258,6 +258,32 @@ TEST_F(ToolbarWindow, DragKeepsDockedWindow) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A dock site's window made anew: the bars lose their windows with it,
+// hide, and show again, shown, in the new one.
+TEST_F(ToolbarWindow, DockWindowRecreated) {
+    auto* dock = new TqbBarDockControl(form_);
+    dock->SetParent(form_);
+    dock->SetBarManager(manager_);
+    dock->SetBounds(0, 100, 640, 30);
+    LayerTest::Pump();
+    TqbBar* bar = AddBar("User", 2, dsTop);
+    bar->SetDockControl(dock);
+    LayerTest::Pump();
+    ASSERT_NE(bar->GetControl(), nullptr);
+    ASSERT_EQ(GetParent(Handle(bar)), dock->GetHandle());
+    int changes = 0;
+    manager_->OnBarVisibleChange = [&](TqbBarManager*, TqbBar*) { ++changes; };
+    dock->RecreateWnd();
+    LayerTest::Pump();
+    manager_->OnBarVisibleChange = nullptr;
+    EXPECT_EQ(changes, 2);
+    ASSERT_NE(bar->GetControl(), nullptr);
+    EXPECT_TRUE(bar->GetVisible());
+    EXPECT_EQ(GetParent(Handle(bar)), dock->GetHandle());
+    EXPECT_TRUE(IsWindowVisible(Handle(bar)));
+    EXPECT_EQ(dock->GetRowCount(), 1);
+}
+
 TEST_F(ToolbarWindow, FloatingHost) {
     auto* edit = new TEdit(form_);
     edit->SetParent(form_);
