@@ -525,4 +525,72 @@ TEST_F(ToolbarFrame, CloseButton) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// The hot mark's hint; on a floating bar the mark lies in the caption and
+// a timer notices the cursor leaving it.
+TEST_F(ToolbarFrame, MarkHint) {
+    TqbBar* bar = AddBar("Marked", 3, dsTop);
+    HWND hwnd = Handle(bar);
+    TRect mark = bar->GetControl()->MarkRect();
+    POINT p{(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2};
+    ClientToScreen(hwnd, &p);
+    RawMouseInput(RawMouseKind::Move, p);
+    LayerTest::Pump();
+    EXPECT_EQ(bar->GetControl()->GetMarkState(), msSelected);
+    LayerTest::Advance(1000);
+    AnsiString text;
+    ASSERT_TRUE(qbBarHintShowing(&text, nullptr));
+    EXPECT_EQ(text, AnsiString("More Buttons"));
+    RawMouseInput(RawMouseKind::Move, POINT{300, 300});
+    LayerTest::Pump();
+    EXPECT_EQ(bar->GetControl()->GetMarkState(), msNone);
+    delete bar;
+
+    bar = AddBar("Floating mark", 3, dsNone);
+    hwnd = Handle(bar);
+    mark = bar->GetControl()->MarkRect();
+    ASSERT_LT(mark.Top, 0);
+    p = POINT{(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2};
+    ClientToScreen(hwnd, &p);
+    RawMouseInput(RawMouseKind::Move, p);
+    LayerTest::Pump();
+    EXPECT_EQ(bar->GetControl()->GetMarkState(), msSelected);
+    LayerTest::Advance(100);
+    EXPECT_EQ(bar->GetControl()->GetMarkState(), msSelected);
+    // Gone from the caption: the mark is reset.
+    RawMouseInput(RawMouseKind::Move, POINT{300, 300});
+    LayerTest::Advance(50);
+    EXPECT_EQ(bar->GetControl()->GetMarkState(), msNone);
+}
+
+// The main menu's own close button (ShowCloseButton): a press and release
+// on it fires OnCloseButtonClick once; a release elsewhere does not.
+TEST_F(ToolbarWindow, MainMenuCloseButton) {
+    manager_->SetShowCloseButton(true);
+    TqbBar* menu = AddBar("Menu", 2, dsTop);
+    menu->SetIsMainMenu(true);
+    LayerTest::Pump();
+    int clicks = 0;
+    manager_->OnCloseButtonClick = [&](TObject*) { ++clicks; };
+    TqbBarControl* window = menu->GetControl();
+    ASSERT_TRUE(window->MDIButtonsOnBar());
+    const TRect r = window->RectMDI(mdbClose);
+    ASSERT_GT(r.Right, r.Left);
+    POINT p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    ClientToScreen(window->GetHandle(), &p);
+    RawMouseInput(RawMouseKind::Move, p);
+    RawMouseInput(RawMouseKind::Press, p);
+    LayerTest::Pump();
+    EXPECT_EQ(GetCapture(), window->GetHandle());
+    RawMouseInput(RawMouseKind::Release, p);
+    LayerTest::Pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    RawMouseInput(RawMouseKind::Press, p);
+    RawMouseInput(RawMouseKind::Move, POINT{300, 300});
+    RawMouseInput(RawMouseKind::Release, POINT{300, 300});
+    LayerTest::Pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 } // namespace
