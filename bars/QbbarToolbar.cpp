@@ -862,12 +862,27 @@ void TqbBarControl::WMDestroy(TMessage& m) {
     FinishMoreButtonsHintTimer();
     TCustomqbBarControl::Dispatch(m);
     TqbBarManager* manager = GetBarManager();
-    TCustomForm* form = ManagerForm(manager);
-    if (FBar == nullptr || InternallyLocked() || FMoving || FDestroying ||
-        (form != nullptr && form->ComponentState.Contains(csDestroying)) ||
-        (manager != nullptr && manager->GetIsDestroying())) {
+    // The form's own window going (its destructor under way makes it no
+    // form any more) takes the bars with it; nothing is hidden then.
+    auto* owner = manager != nullptr ? dynamic_cast<TWinControl*>(manager->GetOwner()) : nullptr;
+    if (FBar == nullptr || owner == nullptr || dynamic_cast<TCustomForm*>(owner) == nullptr ||
+        owner->ComponentState.Contains(csDestroying) ||
+        owner->ControlState.Contains(csDestroyingHandle) || InternallyLocked() || FMoving ||
+        FDestroying || manager->GetIsDestroying()) {
         return;
     }
+    // The window went with its dock site's: the bar hides, and the site
+    // shows it again when its window is made anew.
+    TqbBar* bar = FBar;
+    if (std::vector<TqbBar*>* list = manager->GetBarsToShowAgain()) {
+        if (std::find(list->begin(), list->end(), bar) == list->end()) {
+            list->push_back(bar);
+        }
+    }
+    // The window is going anyway: forgotten, so that the control that the
+    // bar frees now leaves it alone. Nothing touches this object after.
+    SetWindowHandle(nullptr);
+    bar->SetVisible(false);
 }
 
 void TqbBarControl::CMFontChanged(TMessage& m) {

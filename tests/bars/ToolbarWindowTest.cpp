@@ -258,6 +258,32 @@ TEST_F(ToolbarWindow, DragKeepsDockedWindow) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A dock site's window made anew: the bars lose their windows with it,
+// hide, and show again, shown, in the new one.
+TEST_F(ToolbarWindow, DockWindowRecreated) {
+    auto* dock = new TqbBarDockControl(form_);
+    dock->SetParent(form_);
+    dock->SetBarManager(manager_);
+    dock->SetBounds(0, 100, 640, 30);
+    LayerTest::Pump();
+    TqbBar* bar = AddBar("User", 2, dsTop);
+    bar->SetDockControl(dock);
+    LayerTest::Pump();
+    ASSERT_NE(bar->GetControl(), nullptr);
+    ASSERT_EQ(GetParent(Handle(bar)), dock->GetHandle());
+    int changes = 0;
+    manager_->OnBarVisibleChange = [&](TqbBarManager*, TqbBar*) { ++changes; };
+    dock->RecreateWnd();
+    LayerTest::Pump();
+    manager_->OnBarVisibleChange = nullptr;
+    EXPECT_EQ(changes, 2);
+    ASSERT_NE(bar->GetControl(), nullptr);
+    EXPECT_TRUE(bar->GetVisible());
+    EXPECT_EQ(GetParent(Handle(bar)), dock->GetHandle());
+    EXPECT_TRUE(IsWindowVisible(Handle(bar)));
+    EXPECT_EQ(dock->GetRowCount(), 1);
+}
+
 TEST_F(ToolbarWindow, FloatingHost) {
     auto* edit = new TEdit(form_);
     edit->SetParent(form_);
@@ -496,6 +522,74 @@ TEST_F(ToolbarFrame, CloseButton) {
     EXPECT_FALSE(bar->GetVisible());
     EXPECT_EQ(bar->GetControl(), nullptr);
     EXPECT_EQ(closed, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The hot mark's hint; on a floating bar the mark lies in the caption and
+// a timer notices the cursor leaving it.
+TEST_F(ToolbarFrame, MarkHint) {
+    TqbBar* bar = AddBar("Marked", 3, dsTop);
+    HWND hwnd = Handle(bar);
+    TRect mark = bar->GetControl()->MarkRect();
+    POINT p{(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2};
+    ClientToScreen(hwnd, &p);
+    RawMouseInput(RawMouseKind::Move, p);
+    LayerTest::Pump();
+    EXPECT_EQ(bar->GetControl()->GetMarkState(), msSelected);
+    LayerTest::Advance(1000);
+    AnsiString text;
+    ASSERT_TRUE(qbBarHintShowing(&text, nullptr));
+    EXPECT_EQ(text, AnsiString("More Buttons"));
+    RawMouseInput(RawMouseKind::Move, POINT{300, 300});
+    LayerTest::Pump();
+    EXPECT_EQ(bar->GetControl()->GetMarkState(), msNone);
+    delete bar;
+
+    bar = AddBar("Floating mark", 3, dsNone);
+    hwnd = Handle(bar);
+    mark = bar->GetControl()->MarkRect();
+    ASSERT_LT(mark.Top, 0);
+    p = POINT{(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2};
+    ClientToScreen(hwnd, &p);
+    RawMouseInput(RawMouseKind::Move, p);
+    LayerTest::Pump();
+    EXPECT_EQ(bar->GetControl()->GetMarkState(), msSelected);
+    LayerTest::Advance(100);
+    EXPECT_EQ(bar->GetControl()->GetMarkState(), msSelected);
+    // Gone from the caption: the mark is reset.
+    RawMouseInput(RawMouseKind::Move, POINT{300, 300});
+    LayerTest::Advance(50);
+    EXPECT_EQ(bar->GetControl()->GetMarkState(), msNone);
+}
+
+// The main menu's own close button (ShowCloseButton): a press and release
+// on it fires OnCloseButtonClick once; a release elsewhere does not.
+TEST_F(ToolbarWindow, MainMenuCloseButton) {
+    manager_->SetShowCloseButton(true);
+    TqbBar* menu = AddBar("Menu", 2, dsTop);
+    menu->SetIsMainMenu(true);
+    LayerTest::Pump();
+    int clicks = 0;
+    manager_->OnCloseButtonClick = [&](TObject*) { ++clicks; };
+    TqbBarControl* window = menu->GetControl();
+    ASSERT_TRUE(window->MDIButtonsOnBar());
+    const TRect r = window->RectMDI(mdbClose);
+    ASSERT_GT(r.Right, r.Left);
+    POINT p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    ClientToScreen(window->GetHandle(), &p);
+    RawMouseInput(RawMouseKind::Move, p);
+    RawMouseInput(RawMouseKind::Press, p);
+    LayerTest::Pump();
+    EXPECT_EQ(GetCapture(), window->GetHandle());
+    RawMouseInput(RawMouseKind::Release, p);
+    LayerTest::Pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    RawMouseInput(RawMouseKind::Press, p);
+    RawMouseInput(RawMouseKind::Move, POINT{300, 300});
+    RawMouseInput(RawMouseKind::Release, POINT{300, 300});
+    LayerTest::Pump();
+    EXPECT_EQ(clicks, 1);
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
