@@ -643,9 +643,10 @@ extern TqbBarManagerList* qbBarManagerList;
 TqbBarManager* GetBarManagerByForm(TCustomForm* form);
 void qbBarDesignerModified(TqbBarManager* manager);
 
-// The manager list's hooks: the manager enters and leaves the list (the
-// thread hooks come with the toolbar windows; the hint window is made by
-// the first manager and freed with the last).
+// The manager list's hooks: the manager enters the list (once) and leaves
+// it; the first manager makes the hint window and installs the keyboard,
+// mouse and call-window-procedure hooks of the thread, the last removes
+// them and frees the hint window.
 void InstallBarHooks(TqbBarManager* manager);
 void RemoveBarHooks(TqbBarManager* manager);
 
@@ -1474,6 +1475,10 @@ public:
     virtual void AdjustSize() {}
     virtual bool CanFinishMouseTracking(LRESULT hitTest) { return hitTest != HTCLIENT; }
     virtual void DblClickOnItem(TqbBarItemControl* control);
+    // Keyboard (menu) mode with `control` key-selected (none: no selection),
+    // as the input hooks enter it for Alt, F10 and accelerators: the window
+    // becomes the active one. The toolbar window adds its own steps.
+    virtual void BarGetFocus(TqbBarItemControl* control);
     // Seams of the menu window: a menu window remaps arrows and expands
     // short menus; a toolbar window captures a pressed control.
     virtual bool IsMenuWindow() const { return false; }

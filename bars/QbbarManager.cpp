@@ -62,26 +62,6 @@ void ClearInternalItemList() {
     }
 }
 
-void InstallBarHooks(TqbBarManager* manager) {
-    if (qbBarManagerList == nullptr) {
-        return;
-    }
-    qbBarManagerList->Add(manager);
-    if (!manager->GetIsDesigning()) {
-        qbBarCreateHintWindow();
-    }
-}
-
-void RemoveBarHooks(TqbBarManager* manager) {
-    if (qbBarManagerList == nullptr) {
-        return;
-    }
-    qbBarManagerList->Remove(manager);
-    if (qbBarManagerList->GetCount() == 0) {
-        qbBarFreeHintWindow();
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
