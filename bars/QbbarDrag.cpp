@@ -115,6 +115,9 @@ void TqbBars::ChangeBarControlPos(TqbBarControl* barControl, TPoint point) {
         return;
     }
     const TqbLifeToken life(barControl);
+    if (!life.Alive()) {
+        return;
+    }
     TqbBar* bar = barControl->GetBar();
     TqbDockControl* dock = nullptr;
     TqbBarDockingStyle style = GetDockingStyleAtPos(bar, point, dock);
@@ -238,6 +241,10 @@ void TqbBars::Moving(TqbBarControl* barControl) {
             PostQuitMessage(static_cast<int>(m.wParam));
             break;
         }
+        // The wait may have run a handler that freed the window.
+        if (!life.Alive()) {
+            break;
+        }
         bool done = false;
         if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
             if ((m.message == WM_KEYDOWN || m.message == WM_KEYUP) && m.wParam == VK_CONTROL) {
@@ -248,13 +255,9 @@ void TqbBars::Moving(TqbBarControl* barControl) {
                 m.hwnd = nullptr;
                 m.lParam = MAKELPARAM(p.x, p.y);
                 last = TPoint(-1, -1);
+            } else if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+                break;
             } else {
-                if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
-                    done = true;
-                }
-                if (done) {
-                    break;
-                }
                 continue;
             }
         }
@@ -289,10 +292,15 @@ void TqbBars::Moving(TqbBarControl* barControl) {
     }
     if (life.Alive()) {
         barControl->SetMoving(false);
-        if (life.Alive() && barControl->GetDockingStyle() != dsNone) {
-            if (TqbDockControl* dock = barControl->GetDockControl()) {
-                dock->AssignPositions();
-            }
+    }
+    // The bar learns where its window ended (the window's moves told it
+    // nothing while it was dragged).
+    if (life.Alive() && bar->GetDockingStyle() != barControl->GetDockingStyle()) {
+        bar->ChangeDockingStyle(barControl->GetDockingStyle(), barControl->GetDockControl());
+    }
+    if (life.Alive() && barControl->GetDockingStyle() != dsNone) {
+        if (TqbDockControl* dock = barControl->GetDockControl()) {
+            dock->AssignPositions();
         }
     }
     gMovingLife = TqbLifeToken();
