@@ -26,24 +26,8 @@ MDITracking& Tracked() {
 
 const UINT kMDICommands[3] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
 
-// The program holds the desktop's activation.
-bool ApplicationActive() {
-    return GetActiveWindow() != nullptr;
-}
-
 TCustomForm* ManagerForm(TqbBarManager* manager) {
     return manager != nullptr ? dynamic_cast<TCustomForm*>(manager->GetOwner()) : nullptr;
-}
-
-// CM_CANCELMODE to the form's active control, as the form's own
-// SendCancelMode does.
-void CancelModeOf(TCustomForm* form, TControl* sender) {
-    if (form == nullptr) {
-        return;
-    }
-    if (TWinControl* active = form->GetActiveControl()) {
-        active->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
-    }
 }
 
 // The flags, the count and the reference restored also when a step throws.
@@ -282,8 +266,8 @@ bool TqbBarControl::CanFinishMouseTracking(LRESULT hitTest) {
 
 void TqbBarControl::CalcDrawingConsts() {
     TCustomqbBarControl::CalcDrawingConsts();
-    FMDIButtonWidth = qbMenuButtonSize() - 2;
-    FMDIButtonHeight = qbMenuButtonSize() - 4;
+    FMDIButtonWidth = GetSystemMetrics(SM_CXMENUSIZE) - 2;
+    FMDIButtonHeight = GetSystemMetrics(SM_CYMENUSIZE) - 4;
 }
 
 // ---------------------------------------------------------------------------
@@ -498,7 +482,9 @@ void TqbBarControl::BarGetFocus(TqbBarItemControl* item) {
         return;
     }
     TCustomForm* form = ManagerForm(manager);
-    CancelModeOf(form, this);
+    if (form != nullptr) {
+        form->SendCancelMode(this);
+    }
     if (!self.Alive()) {
         return;
     }
@@ -558,7 +544,7 @@ void TqbBarControl::BarLostFocus() {
         }
     }
     TCustomForm* form = ManagerForm(manager);
-    if (form != nullptr && ApplicationActive() && form->GetActive() && FPrevFocus != nullptr &&
+    if (form != nullptr && Application->GetActive() && form->GetActive() && FPrevFocus != nullptr &&
         IsWindowVisible(FPrevFocus)) {
         ::SetFocus(FPrevFocus);
     }
@@ -876,12 +862,27 @@ void TqbBarControl::WMDestroy(TMessage& m) {
     FinishMoreButtonsHintTimer();
     TCustomqbBarControl::Dispatch(m);
     TqbBarManager* manager = GetBarManager();
-    TCustomForm* form = ManagerForm(manager);
-    if (FBar == nullptr || InternallyLocked() || FMoving || FDestroying ||
-        (form != nullptr && form->ComponentState.Contains(csDestroying)) ||
-        (manager != nullptr && manager->GetIsDestroying())) {
+    // The form's own window going (its destructor under way makes it no
+    // form any more) takes the bars with it; nothing is hidden then.
+    auto* owner = manager != nullptr ? dynamic_cast<TWinControl*>(manager->GetOwner()) : nullptr;
+    if (FBar == nullptr || owner == nullptr || dynamic_cast<TCustomForm*>(owner) == nullptr ||
+        owner->ComponentState.Contains(csDestroying) ||
+        owner->ControlState.Contains(csDestroyingHandle) || InternallyLocked() || FMoving ||
+        FDestroying || manager->GetIsDestroying()) {
         return;
     }
+    // The window went with its dock site's: the bar hides, and the site
+    // shows it again when its window is made anew.
+    TqbBar* bar = FBar;
+    if (std::vector<TqbBar*>* list = manager->GetBarsToShowAgain()) {
+        if (std::find(list->begin(), list->end(), bar) == list->end()) {
+            list->push_back(bar);
+        }
+    }
+    // The window is going anyway: forgotten, so that the control that the
+    // bar frees now leaves it alone. Nothing touches this object after.
+    SetWindowHandle(nullptr);
+    bar->SetVisible(false);
 }
 
 void TqbBarControl::CMFontChanged(TMessage& m) {
@@ -922,7 +923,7 @@ bool TqbBarControl::NotHandleMouseMove(TPoint screenPoint) {
         return false;
     }
     if (form->GetFormStyle() == fsMDIForm) {
-        return !ApplicationActive();
+        return !Application->GetActive();
     }
     if (form->GetActive()) {
         return false;
@@ -1105,8 +1106,4 @@ void TqbBarControl::WMMouseMove(TMessage& m) {
     if (self.Alive() && resetMark && GetMarkState() == msSelected) {
         SetMarkState(msNone);
     }
-}
-
-int qbMenuButtonSize() {
-    return 18 * GetSystemMetrics(SM_CYSMCAPTION) / 16;
 }

@@ -2,7 +2,7 @@
 // sizes it can take and how its floating window is sized and kept on the
 // screen.
 
-#include "Qbbar_p.h"
+#include "bars/Qbbar_p.h"
 
 #include <algorithm>
 #include <climits>

@@ -158,6 +158,18 @@ inline constexpr UINT qbMenuGrayed = 0x0001;
 inline constexpr UINT qbMenuDisabled = 0x0002;
 // A font's output precision that takes only TrueType faces.
 inline constexpr BYTE qbOutTrueTypeOnly = 7;
-// The side of a caption button (SM_CXMENUSIZE, SM_CYMENUSIZE).
-int qbMenuButtonSize();
 // ---- end of toolbar window, its frame and painting ----
+
+// ---- Input hooks ----
+
+// While an MDI button of a menu bar is pressed the keyboard hook swallows
+// every key.
+bool qbBarMDIButtonPressed();
+void qbBarSetMDIButtonPressed(bool value);
+// An edit item's window procedure calls the keyboard hook directly: the
+// hook answers its own answer without the next hook.
+bool qbBarKeyboardHookCalledByEdit();
+LRESULT qbBarCallKeyboardHookFromEdit(WPARAM key, LPARAM keyData);
+// Whether the three thread hooks are installed.
+bool qbBarHooksInstalled();
+// ---- end of input hooks ----

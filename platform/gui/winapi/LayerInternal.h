@@ -278,6 +278,9 @@ inline void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
 // Told of every input message taken out of the queue (key state, the text
 // TranslateMessage delivers).
 void InputRetrieved(const MSG& msg, const std::u16string* text);
+// A key message a keyboard hook dropped as it was retrieved: the keys'
+// state still follows it, as the input went by.
+void KeyInputDropped(const MSG& msg);
 // TranslateMessage's text for a key message, if it was the last retrieved.
 bool KeyTextFor(const MSG& msg, std::u16string& text);
 // The text a key without its own text types on the US layout (may be empty).
