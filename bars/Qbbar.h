@@ -369,6 +369,8 @@ public:
     // null until a dock site's window was destroyed.
     std::vector<TqbBar*>* GetBarsToShowAgain() const { return barsToShowAgain_.get(); }
     void MakeBarsToShowAgain();
+    // Every dock site takes the dock colour again.
+    void DockColorChanged();
     // Fires OnBarDockingStyleChange and marks the designer modified, not
     // while the bars complete their load.
     void DoBarDockingStyleChanged(TqbBar* bar);
@@ -509,7 +511,8 @@ public:
     TqbBarManagerStyle GetStyle() const { return style_; }
     void SetStyle(TqbBarManagerStyle v);
     bool GetSunkenBorder() const { return sunkenBorder_; }
-    void SetSunkenBorder(bool v) { sunkenBorder_ = v; }
+    // Every dock site measures its frame again.
+    void SetSunkenBorder(bool v);
     bool GetUseF10ForMenu() const { return useF10ForMenu_; }
     void SetUseF10ForMenu(bool v) { useF10ForMenu_ = v; }
     bool GetUseFullReset() const { return useFullReset_; }
@@ -1615,11 +1618,11 @@ public:
     TqbDockControl* GetRealDockControl() const;
 
     bool GetAllowClose() const { return FAllowClose; }
-    void SetAllowClose(bool v) { FAllowClose = v; }
+    void SetAllowClose(bool v);
     bool GetAllowCustomizing() const { return FAllowCustomizing; }
     void SetAllowCustomizing(bool v) { FAllowCustomizing = v; }
     bool GetAllowQuickCustomizing() const { return FAllowQuickCustomizing; }
-    void SetAllowQuickCustomizing(bool v) { FAllowQuickCustomizing = v; }
+    void SetAllowQuickCustomizing(bool v);
     bool GetAllowReset() const { return FAllowReset; }
     void SetAllowReset(bool v) { FAllowReset = v; }
     TqbBarBorderStyle GetBorderStyle() const { return FBorderStyle; }
@@ -1659,7 +1662,7 @@ public:
     void SetFont(TFont* value);
     HFONT GetFontHandle() const { return FFontHandle; }
     bool GetHidden() const { return FHidden; }
-    void SetHidden(bool v) { FHidden = v; }
+    void SetHidden(bool v);
     bool GetIsMainMenu() const { return FIsMainMenu; }
     void SetIsMainMenu(bool value);
     TqbBarItemLinks* GetItemLinks() const { return FItemLinks; }

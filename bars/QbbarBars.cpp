@@ -438,6 +438,40 @@ void TqbBar::SetDockedValue(int index, int value) {
     }
 }
 
+void TqbBar::SetAllowClose(bool value) {
+    if (FAllowClose == value) {
+        return;
+    }
+    FAllowClose = value;
+    // A floating caption shows its close button or not.
+    TqbBarControl* control = GetControl();
+    if (control != nullptr && control->HandleAllocated() && GetDockingStyle() == dsNone) {
+        SendMessage(control->GetHandle(), WM_NCPAINT, 1, 0);
+    }
+}
+
+void TqbBar::SetAllowQuickCustomizing(bool value) {
+    if (FAllowQuickCustomizing == value) {
+        return;
+    }
+    FAllowQuickCustomizing = value;
+    TqbBarManager* manager = GetBarManager();
+    TqbBarControl* control = GetControl();
+    if (control != nullptr && manager != nullptr && manager->GetStyle() != bmsStandard) {
+        control->RepaintBar();
+    }
+}
+
+void TqbBar::SetHidden(bool value) {
+    if (FHidden == value) {
+        return;
+    }
+    FHidden = value;
+    if (TqbBarManager* manager = GetBarManager()) {
+        manager->DesignerModified();
+    }
+}
+
 void TqbBar::SetBorderStyle(TqbBarBorderStyle value) {
     if (FBorderStyle == value) {
         return;

@@ -3,7 +3,7 @@
 // wait before a floating bar docks, and registering a window in and out of
 // dock sites.
 
-#include "Qbbar_p.h"
+#include "bars/Qbbar_p.h"
 
 namespace {
 

@@ -596,10 +596,31 @@ TColor TqbBarManager::GetDockColor() const {
 void TqbBarManager::SetDockColor(TColor value) {
     autoDockColor_ = false;
     dockColor_ = value;
+    DockColorChanged();
 }
 
 void TqbBarManager::SetAutoDockColor(bool v) {
+    if (autoDockColor_ == v) {
+        return;
+    }
     autoDockColor_ = v;
+    DockColorChanged();
+}
+
+void TqbBarManager::DockColorChanged() {
+    for (TqbDockControl* dock : dockControls_) {
+        dock->ColorChanged();
+    }
+}
+
+void TqbBarManager::SetSunkenBorder(bool v) {
+    if (sunkenBorder_ == v) {
+        return;
+    }
+    sunkenBorder_ = v;
+    for (TqbDockControl* dock : std::vector<TqbDockControl*>(dockControls_)) {
+        dock->NCChanged();
+    }
 }
 
 COLORREF TqbBarManager::GetFlatToolbarsColor() const {

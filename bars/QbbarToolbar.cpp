@@ -26,24 +26,8 @@ MDITracking& Tracked() {
 
 const UINT kMDICommands[3] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
 
-// The program holds the desktop's activation.
-bool ApplicationActive() {
-    return GetActiveWindow() != nullptr;
-}
-
 TCustomForm* ManagerForm(TqbBarManager* manager) {
     return manager != nullptr ? dynamic_cast<TCustomForm*>(manager->GetOwner()) : nullptr;
-}
-
-// CM_CANCELMODE to the form's active control, as the form's own
-// SendCancelMode does.
-void CancelModeOf(TCustomForm* form, TControl* sender) {
-    if (form == nullptr) {
-        return;
-    }
-    if (TWinControl* active = form->GetActiveControl()) {
-        active->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
-    }
 }
 
 // The flags, the count and the reference restored also when a step throws.
@@ -183,9 +167,10 @@ void TqbBarControl::CreateParams(TCreateParams& params) {
 }
 
 void TqbBarControl::CreateWnd() {
-    if (FMoving && InternallyLocked()) {
+    HWND kept = GetDockingStyle() != dsNone ? FDockedHandle : FFloatingHandle;
+    if (FMoving && InternallyLocked() && kept != nullptr && IsWindow(kept)) {
         // A drag keeps both windows: take up the one of the placement.
-        SetWindowHandle(GetDockingStyle() != dsNone ? FDockedHandle : FFloatingHandle);
+        SetWindowHandle(kept);
     } else {
         TCustomqbBarControl::CreateWnd();
     }
@@ -281,8 +266,8 @@ bool TqbBarControl::CanFinishMouseTracking(LRESULT hitTest) {
 
 void TqbBarControl::CalcDrawingConsts() {
     TCustomqbBarControl::CalcDrawingConsts();
-    FMDIButtonWidth = qbMenuButtonSize() - 2;
-    FMDIButtonHeight = qbMenuButtonSize() - 4;
+    FMDIButtonWidth = GetSystemMetrics(SM_CXMENUSIZE) - 2;
+    FMDIButtonHeight = GetSystemMetrics(SM_CYMENUSIZE) - 4;
 }
 
 // ---------------------------------------------------------------------------
@@ -298,68 +283,47 @@ void TqbBarControl::SetMoving(bool value) {
     try {
         FMoving = value;
         bars->SetMovingBarControl(value ? this : nullptr);
-        // Controls with windows of their own make them anew for the window
-        // in use at the end.
-        auto eachWindowControl = [&](bool create) {
-            TqbBarItemLinks* links = GetItemLinks();
-            for (int i = 0; links != nullptr && i < links->GetCanVisibleItemCount(); ++i) {
-                TqbBarItemControl* control = links->GetCanVisibleItem(i)->GetControl();
-                if (control != nullptr && control->IsWindowControl()) {
-                    control->BeforeDestroyParentHandle();
-                    (void)create;
-                }
-            }
-        };
         if (value) {
-            eachWindowControl(false);
-            const TqbBarDockingStyle barStyle = FBar->GetDockingStyle();
+            // The item controls go with the window they were made for (those
+            // with windows of their own too) and come again with RepaintBar
+            // below, in the window in use.
+            InternalLock lock(this);
+            const TqbBarDockingStyle barStyle = GetDockingStyle();
             TqbDockControl* barDock = FDockControl;
-            if (GetDockingStyle() == dsNone) {
+            if (barStyle == dsNone) {
                 FFloatingHandle = GetWindowHandle();
                 TCustomqbBarControl::SetDockingStyle(dsLeft);
                 FDockControl = bars->GetDockControl(dsLeft);
-                DestroyControls();
-                SetWindowHandle(nullptr);
-                CreateHandle();
-                FDockedHandle = GetWindowHandle();
-                SetWindowHandle(nullptr);
-                TCustomqbBarControl::SetDockingStyle(dsNone);
-                FDockControl = nullptr;
-                {
-                    InternalLock lock(this);
-                    CreateHandle();
-                }
-                ::SetParent(FDockedHandle, nullptr);
             } else {
                 FDockedHandle = GetWindowHandle();
                 TCustomqbBarControl::SetDockingStyle(dsNone);
-                DestroyControls();
-                SetWindowHandle(nullptr);
-                CreateHandle();
-                FFloatingHandle = GetWindowHandle();
-                SetWindowHandle(nullptr);
-                TCustomqbBarControl::SetDockingStyle(barStyle);
-                FDockControl = barDock;
-                {
-                    InternalLock lock(this);
-                    CreateHandle();
-                }
+                FDockControl = nullptr;
+            }
+            DestroyControls();
+            SetWindowHandle(nullptr);
+            // No window of this placement yet: CreateWnd makes one.
+            CreateHandle();
+            (barStyle == dsNone ? FDockedHandle : FFloatingHandle) = GetWindowHandle();
+            SetWindowHandle(nullptr);
+            TCustomqbBarControl::SetDockingStyle(barStyle);
+            FDockControl = barDock;
+            // Both exist now: CreateWnd takes up the one of the placement.
+            CreateHandle();
+            if (barStyle == dsNone && FDockedHandle != nullptr) {
+                ::SetParent(FDockedHandle, nullptr);
             }
             SetWindowPos(FFloatingHandle, HWND_TOPMOST, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         } else {
-            SetWindowPos(FFloatingHandle, HWND_NOTOPMOST, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            if (FFloatingHandle != nullptr && IsWindow(FFloatingHandle)) {
+                SetWindowPos(FFloatingHandle, HWND_NOTOPMOST, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            }
             HWND unused = GetDockingStyle() == dsNone ? FDockedHandle : FFloatingHandle;
             FDockedHandle = FFloatingHandle = nullptr;
+            // Forgotten by the control when it was swapped out, it has its
+            // class procedure back: it goes without telling the control.
             if (unused != nullptr && unused != GetWindowHandle() && IsWindow(unused)) {
-                // Its class procedure back, so that the control hears nothing
-                // of its destruction.
-                WNDCLASSA wc{};
-                if (GetClassInfoA(nullptr, "TqbBarControl", &wc)) {
-                    SetWindowLongPtrA(unused, GWLP_WNDPROC,
-                                      reinterpret_cast<LONG_PTR>(wc.lpfnWndProc));
-                }
                 DestroyWindow(unused);
             }
             SavePos();
@@ -384,7 +348,8 @@ void TqbBarControl::ChangeStyleWinTo(TqbBarDockingStyle style, TqbDockControl* d
         return;
     }
     if (FMoving) {
-        FDockControl = dock;
+        FDockControl =
+            dock != nullptr || style == dsNone ? dock : FBar->GetBars()->GetDockControl(style);
         SetDockingStyle(style);
         SetWindowHandle(nullptr);
         {
@@ -517,7 +482,9 @@ void TqbBarControl::BarGetFocus(TqbBarItemControl* item) {
         return;
     }
     TCustomForm* form = ManagerForm(manager);
-    CancelModeOf(form, this);
+    if (form != nullptr) {
+        form->SendCancelMode(this);
+    }
     if (!self.Alive()) {
         return;
     }
@@ -577,7 +544,7 @@ void TqbBarControl::BarLostFocus() {
         }
     }
     TCustomForm* form = ManagerForm(manager);
-    if (form != nullptr && ApplicationActive() && form->GetActive() && FPrevFocus != nullptr &&
+    if (form != nullptr && Application->GetActive() && form->GetActive() && FPrevFocus != nullptr &&
         IsWindowVisible(FPrevFocus)) {
         ::SetFocus(FPrevFocus);
     }
@@ -895,12 +862,27 @@ void TqbBarControl::WMDestroy(TMessage& m) {
     FinishMoreButtonsHintTimer();
     TCustomqbBarControl::Dispatch(m);
     TqbBarManager* manager = GetBarManager();
-    TCustomForm* form = ManagerForm(manager);
-    if (FBar == nullptr || InternallyLocked() || FMoving || FDestroying ||
-        (form != nullptr && form->ComponentState.Contains(csDestroying)) ||
-        (manager != nullptr && manager->GetIsDestroying())) {
+    // The form's own window going (its destructor under way makes it no
+    // form any more) takes the bars with it; nothing is hidden then.
+    auto* owner = manager != nullptr ? dynamic_cast<TWinControl*>(manager->GetOwner()) : nullptr;
+    if (FBar == nullptr || owner == nullptr || dynamic_cast<TCustomForm*>(owner) == nullptr ||
+        owner->ComponentState.Contains(csDestroying) ||
+        owner->ControlState.Contains(csDestroyingHandle) || InternallyLocked() || FMoving ||
+        FDestroying || manager->GetIsDestroying()) {
         return;
     }
+    // The window went with its dock site's: the bar hides, and the site
+    // shows it again when its window is made anew.
+    TqbBar* bar = FBar;
+    if (std::vector<TqbBar*>* list = manager->GetBarsToShowAgain()) {
+        if (std::find(list->begin(), list->end(), bar) == list->end()) {
+            list->push_back(bar);
+        }
+    }
+    // The window is going anyway: forgotten, so that the control that the
+    // bar frees now leaves it alone. Nothing touches this object after.
+    SetWindowHandle(nullptr);
+    bar->SetVisible(false);
 }
 
 void TqbBarControl::CMFontChanged(TMessage& m) {
@@ -941,7 +923,7 @@ bool TqbBarControl::NotHandleMouseMove(TPoint screenPoint) {
         return false;
     }
     if (form->GetFormStyle() == fsMDIForm) {
-        return !ApplicationActive();
+        return !Application->GetActive();
     }
     if (form->GetActive()) {
         return false;
@@ -1124,8 +1106,4 @@ void TqbBarControl::WMMouseMove(TMessage& m) {
     if (self.Alive() && resetMark && GetMarkState() == msSelected) {
         SetMarkState(msNone);
     }
-}
-
-int qbMenuButtonSize() {
-    return 18 * GetSystemMetrics(SM_CYSMCAPTION) / 16;
 }

@@ -346,11 +346,8 @@ void TqbBarControl::WMNCCalcSize(TMessage& m) {
 
 void TqbBarControl::WMNCHitTest(TMessage& m) {
     TCustomqbBarControl::Dispatch(m);
-    LRESULT common = m.Result;
-    // A band the window reserved itself, outside the frame's zones.
-    if (common == HTBORDER) {
-        common = HTNOWHERE;
-    }
+    // HTNOWHERE: a band the window reserved itself (caption, grip).
+    const LRESULT common = m.Result;
     FHitTest = 0;
     POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
     ::ScreenToClient(GetWindowHandle(), &p);

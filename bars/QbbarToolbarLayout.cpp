@@ -2,7 +2,7 @@
 // sizes it can take and how its floating window is sized and kept on the
 // screen.
 
-#include "Qbbar_p.h"
+#include "bars/Qbbar_p.h"
 
 #include <algorithm>
 #include <climits>
@@ -593,7 +593,7 @@ TSize TqbToolbarLayout::GetTrackSize(TqbBarDockingStyle style, int floatClientWi
                                      TSize floatingNC, TSize dockedNC, TSize dockClient,
                                      bool wholeRow) {
     TqbBarItemLinks* links = FWindow->GetItemLinks();
-    RecentCountKeeper keep(links);
+    const int recentCount = links != nullptr ? links->GetRecentItemCount() : -1;
     TSize size;
     if (style == dsNone) {
         size = GetSizeForWidth(dsNone, floatClientWidth);
@@ -610,8 +610,9 @@ TSize TqbToolbarLayout::GetTrackSize(TqbBarDockingStyle style, int floatClientWi
         size.cy += dockedNC.cy;
         size.cx = wholeRow ? dockClient.cx : size.cx + dockedNC.cx;
     }
+    // The measuring leaves the bar showing what it showed before.
     if (links != nullptr) {
-        links->SetRecentItemCount(links->GetRecentItemCount());
+        SetCount(links, recentCount);
     }
     CalcControlsPositions();
     return size;

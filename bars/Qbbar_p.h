@@ -158,8 +158,6 @@ inline constexpr UINT qbMenuGrayed = 0x0001;
 inline constexpr UINT qbMenuDisabled = 0x0002;
 // A font's output precision that takes only TrueType faces.
 inline constexpr BYTE qbOutTrueTypeOnly = 7;
-// The side of a caption button (SM_CXMENUSIZE, SM_CYMENUSIZE).
-int qbMenuButtonSize();
 // ---- end of toolbar window, its frame and painting ----
 
 // ---- Input hooks ----

@@ -285,4 +285,47 @@ TEST_F(Bars, NonClientSizes) {
     }
 }
 
+// While the manager loads a bar records its dock site, docking style and
+// visibility; Loaded applies them: the site first, the style only without
+// one, the last visibility asked for, and no docking event meanwhile.
+TEST_F(Bars, PendingWhileLoading) {
+    ShowForm();
+    auto* user = new TqbBarDockControl(form_);
+    user->SetParent(form_);
+    user->SetDockAlign(dalLeft);
+    user->SetBarManager(manager_);
+    manager_->ComponentState << csLoading;
+    TqbBar* docked = AddBar("Docked", 2);
+    docked->SetDockingStyle(dsBottom);
+    docked->SetDockControl(user);
+    docked->SetVisible(true);
+    docked->SetVisible(false);
+    docked->SetVisible(true);
+    TqbBar* styled = AddBar("Styled", 2);
+    styled->SetDockingStyle(dsBottom);
+    styled->SetVisible(true);
+    TqbBar* hidden = AddBar("Hidden", 2);
+    hidden->SetDockingStyle(dsTop);
+    EXPECT_EQ(docked->GetDockControl(), nullptr);
+    EXPECT_EQ(docked->GetDockingStyle(), dsNone);
+    EXPECT_EQ(docked->GetControl(), nullptr);
+    int events = 0;
+    manager_->OnBarDockingStyleChange = [&](TqbBarManager*, TqbBar*) { ++events; };
+    manager_->ComponentState >> csLoading;
+    manager_->Loaded();
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(docked->GetDockControl(), user);
+    EXPECT_EQ(docked->GetDockingStyle(), dsLeft);
+    ASSERT_NE(docked->GetControl(), nullptr);
+    EXPECT_EQ(user->GetRowCount(), 1);
+    EXPECT_EQ(styled->GetDockingStyle(), dsBottom);
+    ASSERT_NE(styled->GetControl(), nullptr);
+    EXPECT_EQ(manager_->GetBars()->GetDockControl(dsBottom)->GetRowCount(), 1);
+    EXPECT_EQ(hidden->GetDockingStyle(), dsTop);
+    EXPECT_EQ(hidden->GetControl(), nullptr);
+    // Laid out once the load is over: the dock is as thick as its bar.
+    EXPECT_EQ(user->GetClientWidth(), docked->GetControl()->GetWidth());
+    EXPECT_GT(user->GetClientWidth(), 0);
+}
+
 } // namespace

@@ -76,7 +76,32 @@ protected:
     std::vector<std::unique_ptr<TqbBarControl>> owned_;
 };
 
-class DockRows : public DockFixture {};
+// Three bars of eight buttons in row 0 of the top dock, in order.
+class DockRows : public DockFixture {
+protected:
+    void Build() {
+        for (int i = 0; i < 3; ++i) {
+            TqbBar* bar = AddBar((AnsiString("L") + IntToStr(i)).c_str(), 8);
+            bar->SetDockingStyle(dsTop);
+            bar->SetDockedLeft(1000 * i);
+            bar->SetVisible(true);
+            bars_[i] = bar;
+            windows_[i] = bar->GetControl();
+        }
+        top_ = manager_->GetBars()->GetDockControl(dsTop);
+    }
+    void Resize(int clientWidth) {
+        form_->SetClientWidth(clientWidth);
+        LayerTest::Pump();
+        top_->UpdateDock();
+    }
+    int Right(int i) { return windows_[i]->GetLeft() + windows_[i]->GetWidth(); }
+
+    TqbBar* bars_[3] = {};
+    TqbBarControl* windows_[3] = {};
+    TqbDockControl* top_ = nullptr;
+};
+
 class DockSites : public DockFixture {};
 
 TEST_F(DockRows, RowAtPos) {
@@ -210,6 +235,31 @@ TEST_F(DockSites, Rows) {
     EXPECT_EQ(dock->GetRowCount(), 1);
 }
 
+// The manager's sunken border and dock colour reach every dock site.
+TEST_F(DockSites, BorderAndColor) {
+    TqbBar* bar = AddBar("A", 2);
+    bar->SetDockingStyle(dsTop);
+    bar->SetVisible(true);
+    TqbDockControl* top = manager_->GetBars()->GetDockControl(dsTop);
+    const int thickness = bar->GetControl()->GetHeight();
+    EXPECT_EQ(top->GetHeight(), thickness);
+    manager_->SetSunkenBorder(true);
+    EXPECT_EQ(top->GetHeight(), thickness + 2);
+    EXPECT_EQ(top->GetClientHeight(), thickness);
+    EXPECT_EQ(top->ClientToScreen(TPoint{0, 0}).x - form_->ClientToScreen(TPoint{0, 0}).x, 1);
+    // An empty dock has no border to show.
+    TqbDockControl* bottom = manager_->GetBars()->GetDockControl(dsBottom);
+    EXPECT_EQ(bottom->GetHeight(), 0);
+    manager_->SetSunkenBorder(false);
+    EXPECT_EQ(top->GetHeight(), thickness);
+
+    manager_->SetDockColor(clRed);
+    EXPECT_EQ(top->GetColor(), clRed);
+    EXPECT_FALSE(top->GetParentColor());
+    manager_->SetAutoDockColor(true);
+    EXPECT_TRUE(top->GetParentColor());
+}
+
 // While the manager loads the stored rows are kept in their order: a huge
 // stored row is clamped to the number of bars, and rows left empty go.
 TEST_F(DockSites, RowsWhileLoading) {
@@ -239,6 +289,91 @@ TEST_F(DockSites, RowsWhileLoading) {
     const int h = a->GetControl()->GetHeight();
     EXPECT_EQ(top->GetClientHeight(), 3 * h);
     EXPECT_EQ(a->GetControl()->GetTop(), 2 * h);
+}
+
+TEST_F(DockRows, Layout) {
+    Build();
+    ASSERT_EQ(top_->GetRowCount(), 1);
+    ASSERT_EQ(top_->GetRow(0)->GetColCount(), 3);
+    int sumMax = 0;
+    int sumMin = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(top_->GetRow(0)->GetCol(i)->GetBarControl(), windows_[i]);
+        sumMax += windows_[i]->FMaxLength;
+        sumMin += windows_[i]->FMinLength;
+        ASSERT_LT(windows_[i]->FMinLength, windows_[i]->FMaxLength);
+    }
+
+    // Fits: every bar at its maximum, none truncated, in order, one
+    // thickness.
+    Resize(sumMax + 40);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(windows_[i]->GetWidth(), windows_[i]->FMaxLength);
+        EXPECT_FALSE(windows_[i]->GetTruncated());
+        EXPECT_EQ(windows_[i]->GetTop(), 0);
+        EXPECT_EQ(windows_[i]->GetHeight(), windows_[0]->GetHeight());
+        if (i > 0) {
+            EXPECT_GE(windows_[i]->GetLeft(), Right(i - 1));
+        }
+    }
+    EXPECT_LE(Right(2), top_->GetClientWidth());
+
+    // Rest space: the middle bar reaches from its neighbour to the next.
+    bars_[1]->SetUseRestSpace(true);
+    top_->UpdateDock();
+    EXPECT_EQ(windows_[1]->GetLeft(), Right(0));
+    EXPECT_EQ(Right(1), windows_[2]->GetLeft());
+    bars_[1]->SetUseRestSpace(false);
+
+    struct Case {
+        const char* name;
+        int length;
+    };
+    const Case cases[] = {
+        {"a little short", sumMax - 30},
+        {"half way", (sumMax + sumMin) / 2},
+        {"at the minima", sumMin},
+        {"below the minima", sumMin - 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The bars want to stand packed from the left.
+        for (int i = 0; i < 3; ++i) {
+            top_->GetRow(0)->GetCol(i)->SetPos(TPoint{0, 0});
+        }
+        Resize(c.length);
+        const int length = top_->GetClientWidth();
+        ASSERT_LT(length, sumMax);
+        EXPECT_EQ(windows_[0]->GetLeft(), 0);
+        int lastTruncated = -1;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            // No bar below its minimum; a shortened one is truncated.
+            EXPECT_GE(windows_[i]->GetWidth(), windows_[i]->FMinLength);
+            EXPECT_EQ(windows_[i]->GetWidth() < windows_[i]->FMaxLength,
+                      windows_[i]->GetTruncated());
+            if (windows_[i]->GetTruncated()) {
+                lastTruncated = i;
+            }
+            if (i > 0) {
+                EXPECT_EQ(windows_[i]->GetLeft(), Right(i - 1));
+            }
+        }
+        // Later bars keep their maxima while earlier ones shrink.
+        for (int i = 1; i < 3; ++i) {
+            if (windows_[i]->GetTruncated()) {
+                EXPECT_EQ(windows_[i - 1]->GetWidth(), windows_[i - 1]->FMinLength);
+            }
+        }
+        ASSERT_GE(lastTruncated, 0);
+        if (length >= sumMin && lastTruncated == 2) {
+            EXPECT_EQ(Right(2), length);
+        }
+        if (lastTruncated < 2) {
+            EXPECT_EQ(windows_[2]->GetWidth(), windows_[2]->FMaxLength);
+        }
+    }
 }
 
 } // namespace

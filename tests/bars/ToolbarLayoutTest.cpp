@@ -386,6 +386,11 @@ TEST_F(ToolbarLayout, PersonalisedBarShowsRecentItems) {
     ASSERT_EQ(links_->GetVisibleItemCount(), 2);
     EXPECT_EQ(links_->GetVisibleItem(0), links_->GetItem(1));
     EXPECT_EQ(links_->GetVisibleItem(1), links_->GetItem(3));
+    // Measuring the outer size leaves the bar showing what it showed.
+    const int count = links_->GetRecentItemCount();
+    bar_->layout.GetTrackSize(dsTop, 0, TSize(), TSize(9, 4), TSize(300, 26), false);
+    EXPECT_EQ(links_->GetRecentItemCount(), count);
+    EXPECT_EQ(links_->GetVisibleItemCount(), 2);
     // When every item fits the bar shows all.
     size = bar_->layout.GetSizeForWidth(dsTop, 200);
     EXPECT_EQ(size.cx, 84);
