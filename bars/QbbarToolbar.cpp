@@ -24,8 +24,6 @@ MDITracking& Tracked() {
     return tracking;
 }
 
-const UINT kMDICommands[3] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
-
 TCustomForm* ManagerForm(TqbBarManager* manager) {
     return manager != nullptr ? dynamic_cast<TCustomForm*>(manager->GetOwner()) : nullptr;
 }
@@ -470,9 +468,6 @@ void TqbBarControl::BarGetFocus(TqbBarItemControl* item) {
     POINT cursor{};
     GetCursorPos(&cursor);
     HWND under = WindowAtScreenPoint(cursor);
-    for (int i = 0; i < BarControlCount(); ++i) {
-        (void)i;
-    }
     if (under != nullptr && under != GetWindowHandle()) {
         if (auto* other = dynamic_cast<TCustomqbBarControl*>(TWinControl::FindControl(under))) {
             StopMouseLeaveTracking(other->GetWindowHandle());
@@ -1046,13 +1041,12 @@ void TqbBarControl::WMLButtonUp(TMessage& m) {
                 continue;
             }
             RepaintBar();
-            if (button == tracked) {
-                TqbBarManager* manager = GetBarManager();
-                if (real) {
-                    (void)kMDICommands;
-                } else if (manager != nullptr && manager->OnCloseButtonClick) {
-                    manager->OnCloseButtonClick(manager);
-                }
+            // Only the manager's own close button shows here: the real MDI
+            // buttons, with their system commands, come with the owner
+            // form's messages.
+            TqbBarManager* manager = GetBarManager();
+            if (button == tracked && !real && manager != nullptr && manager->OnCloseButtonClick) {
+                manager->OnCloseButtonClick(manager);
             }
             break;
         }
