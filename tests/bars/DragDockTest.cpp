@@ -235,3 +235,43 @@ TEST_F(DragDock, ToLeftDock) {
 }
 
 } // namespace
+
+namespace {
+
+// The floating window's own sizing through its messages: the same form and
+// bar, floating.
+using ToolbarLayoutFloating = DragDock;
+
+TEST_F(ToolbarLayoutFloating, SizingAndWorkArea) {
+    Show(dsNone, 0, 0);
+    const RECT start = WindowRect();
+    const int ncX = bar_->BarNCSizeX(dsNone);
+    const int ncY = bar_->BarNCSizeY(dsNone);
+    // Three buttons in a row of 69; a right edge 15 pixels in keeps two
+    // whole buttons a row, two rows.
+    RECT r{start.Left, start.Top, start.Right - 15, start.Bottom};
+    SendMessageA(Window(), WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&r));
+    const int buttonWidth = (start.Right - start.Left - ncX) / 3;
+    const int buttonHeight = start.Bottom - start.Top - ncY;
+    EXPECT_EQ(R(r), R(RECT{start.Left, start.Top, start.Left + 2 * buttonWidth + ncX,
+                           start.Top + 2 * buttonHeight + ncY}));
+    // A corner changes nothing.
+    r = RECT{start.Left - 50, start.Top - 50, start.Right, start.Bottom};
+    SendMessageA(Window(), WM_SIZING, WMSZ_TOPLEFT, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(R(r), R(start));
+
+    // Placed wholly below the work area, it comes back to its bottom edge.
+    POINT centre{(start.Left + start.Right) / 2, (start.Top + start.Bottom) / 2};
+    const RECT work = GetWorkArea(centre);
+    SetWindowPos(Window(), nullptr, start.Left, work.Bottom + 100, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT moved = WindowRect();
+    EXPECT_EQ(moved.Bottom, work.Bottom);
+    EXPECT_EQ(moved.Left, start.Left);
+    // Partly below it stays.
+    SetWindowPos(Window(), nullptr, start.Left, work.Bottom - 10, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(WindowRect().Top, work.Bottom - 10);
+}
+
+} // namespace
