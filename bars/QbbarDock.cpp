@@ -572,39 +572,6 @@ void TqbBarDockControl::Paint() {
 
 void TqbBarDockControl::WndProc(TMessage& m) {
     switch (m.Msg) {
-    case WM_DESTROY: {
-        // The bars docked here go with the window and come back with the
-        // next one (WM_CREATE): each is listed once and hidden, its place
-        // saved, before its window dies with this one.
-        TqbBarManager* manager = GetBarManager();
-        TCustomForm* form = manager != nullptr ? manager->GetMainForm() : nullptr;
-        if (manager != nullptr && !manager->GetIsDestroying() &&
-            !ComponentState.Contains(csDestroying) &&
-            (form == nullptr || !form->ComponentState.Contains(csDestroying))) {
-            manager->MakeBarsToShowAgain();
-            std::vector<TqbBar*>* list = manager->GetBarsToShowAgain();
-            std::vector<TqbBar*> bars;
-            for (TqbDockRow* row : FRows) {
-                for (int i = 0; i < row->GetColCount(); ++i) {
-                    TqbBarControl* window = row->GetCol(i)->GetBarControl();
-                    if (window->GetBar() != nullptr && !window->InternallyLocked() &&
-                        !window->GetMoving()) {
-                        bars.push_back(window->GetBar());
-                    }
-                }
-            }
-            const bool locked = manager->GetLockUpdate();
-            manager->SetLockUpdateFlag(true);
-            for (TqbBar* bar : bars) {
-                if (std::find(list->begin(), list->end(), bar) == list->end()) {
-                    list->push_back(bar);
-                }
-                bar->SetVisible(false);
-            }
-            manager->SetLockUpdateFlag(locked);
-        }
-        break;
-    }
     case WM_CREATE: {
         TqbDockControl::WndProc(m);
         TqbBarManager* manager = GetBarManager();

@@ -93,7 +93,7 @@ void TqbDockControl::SetSize() {
     TCustomqbBarControl* active = ActiveBarControl();
     if (changed && active != nullptr && FBarManager != nullptr &&
         (!active->HandleAllocated() || GetCapture() != active->GetHandle())) {
-        FBarManager->HideAll();
+        active->HideAll();
     }
 }
 

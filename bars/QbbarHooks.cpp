@@ -5,7 +5,7 @@
 // or F10, run shortcuts and Alt accelerators, close the active chain on a
 // click outside it, and see the messages of the managers' forms.
 
-#include "Qbbar_p.h"
+#include "bars/Qbbar_p.h"
 
 #include "platform/gui/Menus.h"
 

@@ -328,4 +328,32 @@ TEST_F(Bars, PendingWhileLoading) {
     EXPECT_GT(user->GetClientWidth(), 0);
 }
 
+// Assigning a bar copies its description, docks the copy where the source
+// docks and shows it last; the caption stays unique.
+TEST_F(Bars, Assign) {
+    ShowForm();
+    auto* user = new TqbBarDockControl(form_);
+    user->SetParent(form_);
+    user->SetDockAlign(dalRight);
+    user->SetBarManager(manager_);
+    TqbBar* source = AddBar("Source", 3);
+    source->SetDockControl(user);
+    source->SetRow(2);
+    source->SetFloatClientWidth(77);
+    source->SetNotDocking(TqbBarDockingStyles{dsLeft});
+    source->SetVisible(true);
+    TqbBar* copy = AddBar("Copy", 0);
+    copy->Assign(source);
+    EXPECT_EQ(copy->GetCaption(), AnsiString("Copy"));
+    EXPECT_EQ(copy->GetItemLinks()->Count(), 3);
+    EXPECT_EQ(copy->GetDockControl(), user);
+    EXPECT_EQ(copy->GetDockingStyle(), dsRight);
+    EXPECT_EQ(copy->GetFloatClientWidth(), 77);
+    EXPECT_TRUE(copy->GetNotDocking().Contains(dsLeft));
+    EXPECT_TRUE(copy->GetVisible());
+    ASSERT_NE(copy->GetControl(), nullptr);
+    EXPECT_EQ(GetParent(copy->GetControl()->GetHandle()), user->GetHandle());
+    EXPECT_EQ(user->GetRowCount(), 2);
+}
+
 } // namespace

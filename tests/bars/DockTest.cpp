@@ -277,6 +277,26 @@ TEST_F(DockSites, BorderAndColor) {
     EXPECT_TRUE(top->GetParentColor());
 }
 
+// A dock that changes its thickness closes the active chain of bar
+// windows, whose menus would hang in the air; a layout that keeps it does
+// not.
+TEST_F(DockSites, ResizeClosesActiveChain) {
+    TqbBar* a = AddBar("A", 2);
+    a->SetDockingStyle(dsTop);
+    a->SetVisible(true);
+    TqbBar* b = AddBar("B", 2);
+    b->SetDockingStyle(dsTop);
+    b->SetRow(1);
+    b->SetOneOnRow(true);
+    a->GetControl()->BarGetFocus(nullptr);
+    ASSERT_EQ(ActiveBarControl(), a->GetControl());
+    manager_->GetBars()->GetDockControl(dsTop)->UpdateDock();
+    EXPECT_EQ(ActiveBarControl(), a->GetControl());
+    b->SetVisible(true);
+    EXPECT_EQ(manager_->GetBars()->GetDockControl(dsTop)->GetRowCount(), 2);
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+}
+
 // While the manager loads the stored rows are kept in their order: a huge
 // stored row is clamped to the number of bars, and rows left empty go.
 TEST_F(DockSites, RowsWhileLoading) {
