@@ -156,10 +156,10 @@ TEST_F(DragDock, Rules) {
     {
         SCOPED_TRACE("Ctrl keeps the bar floating; releasing it re-evaluates at once");
         std::vector<TqbBarDockingStyle> seen;
-        Drag(Grip(), {MoveTo(middle), Note(seen), Key(true, VK_CONTROL), MoveTo(inTopZone),
-                      Advance(100), Note(seen), Key(false, VK_CONTROL), Advance(21), Note(seen),
-                      Key(true, VK_CONTROL), Note(seen), Key(false, VK_CONTROL), Advance(21),
-                      Note(seen), ReleaseAt(inTopZone)});
+        Drag(Grip(),
+             {MoveTo(middle), Note(seen), Key(true, VK_CONTROL), MoveTo(inTopZone), Advance(100),
+              Note(seen), Key(false, VK_CONTROL), Advance(21), Note(seen), Key(true, VK_CONTROL),
+              Note(seen), Key(false, VK_CONTROL), Advance(21), Note(seen), ReleaseAt(inTopZone)});
         ASSERT_EQ(seen.size(), 5u);
         EXPECT_EQ(seen[0], dsNone);
         EXPECT_EQ(seen[1], dsNone);
@@ -208,7 +208,8 @@ TEST_F(DragDock, Rules) {
 
 TEST_F(DragDock, BarFreedDuringTheDragEndsIt) {
     Show(dsTop, 0, 0);
-    Drag(Grip(), {MoveTo(POINT{300, 250}), [this] {
+    Drag(Grip(), {MoveTo(POINT{300, 250}),
+                  [this] {
                       delete bar_;
                       bar_ = nullptr;
                   },
