@@ -239,11 +239,11 @@ TEST_F(DragDock, ToLeftDock) {
 
 namespace {
 
-// The floating window's own sizing through its messages: the same form and
-// bar, floating.
-using ToolbarLayoutFloating = DragDock;
+// The layout as a toolbar window uses it, through its messages: the same
+// form and bar.
+using ToolbarWindowLayout = DragDock;
 
-TEST_F(ToolbarLayoutFloating, SizingAndWorkArea) {
+TEST_F(ToolbarWindowLayout, SizingAndWorkArea) {
     Show(dsNone, 0, 0);
     const RECT start = WindowRect();
     const int ncX = bar_->BarNCSizeX(dsNone);
@@ -273,6 +273,32 @@ TEST_F(ToolbarLayoutFloating, SizingAndWorkArea) {
     SetWindowPos(Window(), nullptr, start.Left, work.Bottom - 10, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_EQ(WindowRect().Top, work.Bottom - 10);
+}
+
+} // namespace
+
+namespace {
+
+// A docked toolbar window's group separator: 6 pixels, 5 in the flat look.
+TEST_F(ToolbarWindowLayout, SeparatorOfTheLook) {
+    bar_->GetItemLinks()->GetItem(2)->SetBeginGroup(true);
+    Show(dsTop, 0, 0);
+    struct Case {
+        const char* name;
+        TqbBarManagerStyle style;
+        int gap;
+    };
+    const Case cases[] = {
+        {"enhanced", bmsEnhanced, 6}, {"flat", bmsFlat, 5}, {"standard", bmsStandard, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager_->SetStyle(c.style);
+        LayerTest::Pump();
+        const TRect second = bar_->GetItemLinks()->GetItem(1)->GetItemRect();
+        const TRect third = bar_->GetItemLinks()->GetItem(2)->GetItemRect();
+        ASSERT_FALSE(third.IsEmpty());
+        EXPECT_EQ(third.Left - second.Right, c.gap);
+    }
 }
 
 } // namespace
