@@ -71,9 +71,7 @@ int TqbToolbarLayout::GetMDIHeight() const {
 // ---------------------------------------------------------------------------
 // Placement
 
-void TqbToolbarLayout::CenterRow(size_t first, size_t last, bool vertical, int rowOrigin,
-                                 int thickness) {
-    (void)rowOrigin;
+void TqbToolbarLayout::CenterRow(size_t first, size_t last, bool vertical, int thickness) {
     for (size_t i = first; i < last; ++i) {
         TqbBarItemLink* link = FPlaced[i].link;
         TRect r = link->GetItemRect();
@@ -151,7 +149,7 @@ void TqbToolbarLayout::CalcControlsPositions() {
             if (previous != nullptr) {
                 previous->LastInRow = true;
             }
-            CenterRow(rowStart, FPlaced.size(), vertical, rowOrigin, thickness);
+            CenterRow(rowStart, FPlaced.size(), vertical, thickness);
             rowOrigin += thickness + s;
             position = 0;
             s = 0;
@@ -197,7 +195,7 @@ void TqbToolbarLayout::CalcControlsPositions() {
             last->LastInRow = true;
         }
         if (MultiLine) {
-            CenterRow(rowStart, FPlaced.size(), vertical, rowOrigin, thickness);
+            CenterRow(rowStart, FPlaced.size(), vertical, thickness);
         }
     }
 }
@@ -472,8 +470,8 @@ TSize TqbToolbarLayout::SumForLength(TqbBarDockingStyle style, int length) {
     return result(along, std::max(across, mdiAcross));
 }
 
-// The largest can-visible item across or along, at least `atLeast`; the
-// default button's size when there is none.
+// The largest width (or height) of the can-visible items; the default
+// button's when there is none.
 static int LargestItem(TqbBarItemLinks* links, bool widths, int defaultSize) {
     int largest = 0;
     bool any = false;
@@ -652,14 +650,10 @@ TRect TqbToolbarLayout::RectMDI(MDIButton button) {
             --first;
         }
         const int rowThickness = FPlaced.back().thickness;
-        int rowNear = INT_MAX;
         int rowFar = 0;
         for (size_t i = first; i < FPlaced.size(); ++i) {
             const TRect r = FPlaced[i].link->GetItemRect();
-            const int nearEdge = vertical ? clientWidth - r.Right : r.Top;
-            const int farEdge = vertical ? clientWidth - r.Left : r.Bottom;
-            rowNear = std::min(rowNear, nearEdge);
-            rowFar = std::max(rowFar, farEdge);
+            rowFar = std::max(rowFar, vertical ? clientWidth - r.Left : r.Bottom);
         }
         const int bandNear = thicknessAcross - buttonAcross;
         if (rowFar <= bandNear) {
@@ -668,7 +662,6 @@ TRect TqbToolbarLayout::RectMDI(MDIButton button) {
             const int rowStart = rowFar - rowThickness;
             across = rowStart + (rowThickness - buttonAcross) / 2;
         }
-        (void)rowNear;
     }
     int along;
     if (RealMDIButtons) {

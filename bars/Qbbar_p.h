@@ -132,7 +132,7 @@ private:
     // as a width and height.
     TSize SumItems(bool vertical, int length);
     TSize SumForLength(TqbBarDockingStyle style, int length);
-    void CenterRow(size_t first, size_t last, bool vertical, int rowOrigin, int thickness);
+    void CenterRow(size_t first, size_t last, bool vertical, int thickness);
 
     TCustomqbBarControl* FWindow;
     struct Placed {

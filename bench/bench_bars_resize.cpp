@@ -54,6 +54,8 @@ struct ToolbarForm {
             bar->SetCaption(("Bar " + std::to_string(b)).c_str());
             bar->SetDockingStyle(dsTop);
             bar->SetRow(oneRow ? 0 : b);
+            // Made one by one, each bar opens its own row.
+            bar->SetOneOnRow(!oneRow);
             bar->SetDockedLeft(oneRow ? b * 100 : 0);
             for (int i = 0; i < kButtons; ++i) {
                 auto* button = new TqbBarButton(form);
@@ -98,7 +100,8 @@ void BM_DockedToolbarsResizeStep(benchmark::State& state) {
     // one row at 1000 pixels.
     const int shown = f.ShownButtons();
     if (!oneRow && shown != kBars * kButtons) {
-        state.SkipWithError("not every button shows with a row for each bar");
+        state.SkipWithError(
+            ("not every button shows with a row for each bar: " + std::to_string(shown)).c_str());
     }
     if (oneRow && (shown == 0 || shown >= kBars * kButtons)) {
         state.SkipWithError("the bars of one row were not shortened");

@@ -156,10 +156,10 @@ TEST_F(DragDock, Rules) {
     {
         SCOPED_TRACE("Ctrl keeps the bar floating; releasing it re-evaluates at once");
         std::vector<TqbBarDockingStyle> seen;
-        Drag(Grip(), {MoveTo(middle), Note(seen), Key(true, VK_CONTROL), MoveTo(inTopZone),
-                      Advance(100), Note(seen), Key(false, VK_CONTROL), Advance(21), Note(seen),
-                      Key(true, VK_CONTROL), Note(seen), Key(false, VK_CONTROL), Advance(21),
-                      Note(seen), ReleaseAt(inTopZone)});
+        Drag(Grip(),
+             {MoveTo(middle), Note(seen), Key(true, VK_CONTROL), MoveTo(inTopZone), Advance(100),
+              Note(seen), Key(false, VK_CONTROL), Advance(21), Note(seen), Key(true, VK_CONTROL),
+              Note(seen), Key(false, VK_CONTROL), Advance(21), Note(seen), ReleaseAt(inTopZone)});
         ASSERT_EQ(seen.size(), 5u);
         EXPECT_EQ(seen[0], dsNone);
         EXPECT_EQ(seen[1], dsNone);
@@ -208,7 +208,8 @@ TEST_F(DragDock, Rules) {
 
 TEST_F(DragDock, BarFreedDuringTheDragEndsIt) {
     Show(dsTop, 0, 0);
-    Drag(Grip(), {MoveTo(POINT{300, 250}), [this] {
+    Drag(Grip(), {MoveTo(POINT{300, 250}),
+                  [this] {
                       delete bar_;
                       bar_ = nullptr;
                   },
@@ -232,6 +233,72 @@ TEST_F(DragDock, ToLeftDock) {
     EXPECT_EQ(R(dock), "0,0,27,400");
     EXPECT_EQ(bar_->GetDockingStyle(), dsLeft);
     EXPECT_EQ(styleChanges_, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The layout as a toolbar window uses it, through its messages: the same
+// form and bar.
+using ToolbarWindowLayout = DragDock;
+
+TEST_F(ToolbarWindowLayout, SizingAndWorkArea) {
+    Show(dsNone, 0, 0);
+    const RECT start = WindowRect();
+    const int ncX = bar_->BarNCSizeX(dsNone);
+    const int ncY = bar_->BarNCSizeY(dsNone);
+    // Three buttons in a row of 69; a right edge 15 pixels in keeps two
+    // whole buttons a row, two rows.
+    RECT r{start.Left, start.Top, start.Right - 15, start.Bottom};
+    SendMessageA(Window(), WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&r));
+    const int buttonWidth = (start.Right - start.Left - ncX) / 3;
+    const int buttonHeight = start.Bottom - start.Top - ncY;
+    EXPECT_EQ(R(r), R(RECT{start.Left, start.Top, start.Left + 2 * buttonWidth + ncX,
+                           start.Top + 2 * buttonHeight + ncY}));
+    // A corner changes nothing.
+    r = RECT{start.Left - 50, start.Top - 50, start.Right, start.Bottom};
+    SendMessageA(Window(), WM_SIZING, WMSZ_TOPLEFT, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(R(r), R(start));
+
+    // Placed wholly below the work area, it comes back to its bottom edge.
+    POINT centre{(start.Left + start.Right) / 2, (start.Top + start.Bottom) / 2};
+    const RECT work = GetWorkArea(centre);
+    SetWindowPos(Window(), nullptr, start.Left, work.Bottom + 100, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT moved = WindowRect();
+    EXPECT_EQ(moved.Bottom, work.Bottom);
+    EXPECT_EQ(moved.Left, start.Left);
+    // Partly below it stays.
+    SetWindowPos(Window(), nullptr, start.Left, work.Bottom - 10, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(WindowRect().Top, work.Bottom - 10);
+}
+
+} // namespace
+
+namespace {
+
+// A docked toolbar window's group separator: 6 pixels, 5 in the flat look.
+TEST_F(ToolbarWindowLayout, SeparatorOfTheLook) {
+    bar_->GetItemLinks()->GetItem(2)->SetBeginGroup(true);
+    Show(dsTop, 0, 0);
+    struct Case {
+        const char* name;
+        TqbBarManagerStyle style;
+        int gap;
+    };
+    const Case cases[] = {
+        {"enhanced", bmsEnhanced, 6}, {"flat", bmsFlat, 5}, {"standard", bmsStandard, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager_->SetStyle(c.style);
+        LayerTest::Pump();
+        const TRect second = bar_->GetItemLinks()->GetItem(1)->GetItemRect();
+        const TRect third = bar_->GetItemLinks()->GetItem(2)->GetItemRect();
+        ASSERT_FALSE(third.IsEmpty());
+        EXPECT_EQ(third.Left - second.Right, c.gap);
+    }
 }
 
 } // namespace

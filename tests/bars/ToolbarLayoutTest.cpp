@@ -374,6 +374,47 @@ TEST_F(ToolbarLayout, Sizes) {
     EXPECT_EQ(size.cy, 22 + 28 + 24);
 }
 
+TEST_F(ToolbarLayout, MDIButtons) {
+    AddButtons(3);
+    SetClient(dsTop, 200, 22);
+    bar_->layout.MDIButtonsOnBar = true;
+    bar_->layout.MDIButtonWidth = 16;
+    bar_->layout.MDIButtonHeight = 14;
+    struct Case {
+        const char* name;
+        bool real;
+        const char* minimise;
+        const char* restore;
+        const char* close;
+        int mdiWidth;
+    };
+    const std::vector<Case> cases = {
+        {"only the manager's close button, one button long", false, "184,4,200,18", "184,4,200,18",
+         "184,4,200,18", 16},
+        {"the three buttons end the line, the close button 2 pixels on", true, "150,4,166,18",
+         "166,4,182,18", "184,4,200,18", 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar_->layout.RealMDIButtons = c.real;
+        EXPECT_EQ(bar_->layout.GetMDIWidth(), c.mdiWidth);
+        EXPECT_EQ(R(bar_->layout.RectMDI(TqbToolbarLayout::mdbMinimize)), c.minimise);
+        EXPECT_EQ(R(bar_->layout.RectMDI(TqbToolbarLayout::mdbRestore)), c.restore);
+        EXPECT_EQ(R(bar_->layout.RectMDI(TqbToolbarLayout::mdbClose)), c.close);
+        // The group shortens the line: what would reach into it is hidden.
+        links_->Clear();
+        AddButtons(9);
+        bar_->layout.CalcControlsPositions();
+        int shown = 0;
+        for (int i = 0; i < links_->GetCount(); ++i) {
+            shown += links_->GetItem(i)->GetItemRect().IsEmpty() ? 0 : 1;
+        }
+        EXPECT_EQ(shown, (200 - c.mdiWidth) / 21);
+        // The single-line size leaves room for the group.
+        EXPECT_EQ(bar_->layout.GetMaxWidth(dsTop), 9 * 21 + c.mdiWidth);
+    }
+}
+
 TEST_F(ToolbarLayout, PersonalisedBarShowsRecentItems) {
     manager_->SetStyle(bmsEnhanced);
     AddButtons(4);
