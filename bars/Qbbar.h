@@ -349,9 +349,31 @@ public:
     int GetCountByCategory(int index) const;
     TqbBarItem* GetItemByCategory(int index, int i) const;
 
-    // Dock sites and bars come with the toolbar windows; the list is kept.
+    // Dock sites: the main docks and the user's, each registered once.
     int GetDockControlCount() const { return static_cast<int>(dockControls_.size()); }
     TqbDockControl* GetDockControl(int index) const;
+    void AddDockControl(TqbDockControl* dock);
+    // Also clears DockControl and DockedDockControl of every bar naming it.
+    void RemoveDockControl(TqbDockControl* dock);
+    // The user dock site of that component name, or null.
+    TqbDockControl* GetDockControlByName(const AnsiString& name) const;
+
+    // Bars
+    TqbBars* GetBars() const { return bars_; }
+    void SetBars(TqbBars* value);
+    TqbBar* GetMainMenuBar() const { return mainMenuBar_; }
+    void SetMainMenuBar(TqbBar* bar) { mainMenuBar_ = bar; }
+    TqbBar* BarByCaption(const AnsiString& caption) const;
+    TqbBar* BarByName(const AnsiString& name) const;
+    // The bars to show again when their dock site's window is made again:
+    // null until a dock site's window was destroyed.
+    std::vector<TqbBar*>* GetBarsToShowAgain() const { return barsToShowAgain_.get(); }
+    void MakeBarsToShowAgain();
+    // Every dock site takes the dock colour again.
+    void DockColorChanged();
+    // Fires OnBarDockingStyleChange and marks the designer modified, not
+    // while the bars complete their load.
+    void DoBarDockingStyleChanged(TqbBar* bar);
 
     // State
     TCustomForm* GetMainForm() const { return mainForm_; }
@@ -362,6 +384,8 @@ public:
     bool GetFlat() const { return style_ == bmsFlat; }
     bool GetLockUpdate() const { return lockUpdate_; }
     void SetLockUpdate(bool value);
+    // The lock's flag alone, without telling docks and bars.
+    void SetLockUpdateFlag(bool value) { lockUpdate_ = value; }
     bool ShowRecentItemsFirst() const;
     bool CanReset() const { return readStateCount_ == 1 && allowReset_; }
     int GetReadStateCount() const { return readStateCount_; }
@@ -487,7 +511,8 @@ public:
     TqbBarManagerStyle GetStyle() const { return style_; }
     void SetStyle(TqbBarManagerStyle v);
     bool GetSunkenBorder() const { return sunkenBorder_; }
-    void SetSunkenBorder(bool v) { sunkenBorder_ = v; }
+    // Every dock site measures its frame again.
+    void SetSunkenBorder(bool v);
     bool GetUseF10ForMenu() const { return useF10ForMenu_; }
     void SetUseF10ForMenu(bool v) { useF10ForMenu_ = v; }
     bool GetUseFullReset() const { return useFullReset_; }
@@ -544,6 +569,10 @@ private:
     std::vector<TqbBarItem*> items_;
     std::vector<TqbBarGroup*> groups_;
     std::vector<TqbDockControl*> dockControls_;
+    TqbBars* bars_ = nullptr; // owned
+    TqbBar* mainMenuBar_ = nullptr;
+    std::unique_ptr<std::vector<TqbBar*>> barsToShowAgain_;
+    bool docksUpdating_ = false;
     std::unique_ptr<TqbBarManagerCategories> categories_;
     std::unique_ptr<TFont> font_;
     std::unique_ptr<TBitmap> helpButtonGlyph_;
@@ -614,9 +643,10 @@ extern TqbBarManagerList* qbBarManagerList;
 TqbBarManager* GetBarManagerByForm(TCustomForm* form);
 void qbBarDesignerModified(TqbBarManager* manager);
 
-// The manager list's hooks: the manager enters and leaves the list (the
-// thread hooks come with the toolbar windows; the hint window is made by
-// the first manager and freed with the last).
+// The manager list's hooks: the manager enters the list (once) and leaves
+// it; the first manager makes the hint window and installs the keyboard,
+// mouse and call-window-procedure hooks of the thread, the last removes
+// them and frees the hint window.
 void InstallBarHooks(TqbBarManager* manager);
 void RemoveBarHooks(TqbBarManager* manager);
 
@@ -1142,6 +1172,9 @@ public:
     TqbBarItemLink* FindItemWithAccel(WORD Key, TShiftState Shift, TqbBarItemLink* After) const;
     bool HasItem(TqbBarItem* AItem) const;
     void InitiateActions();
+    // A bar's links make the bar's toolbar window and show in it; other
+    // links make none until their menu windows come.
+    TCustomqbBarControl* CreateBarControl();
     void EmptyItemRects();
     void RefreshVisibilityLists();
     int GetRecentItemCount() const { return FRecentItemCount; }
@@ -1391,6 +1424,8 @@ public:
     int GetEditTextSize() const { return editTextSize_; }
     HBRUSH GetBkBrush() const { return bkBrush_; }
     bool IsDestroying() const { return destroying_; }
+    // The next mouse move is handled even at the same place.
+    void ResetLastMousePos() { lastMousePos_ = TPoint(-1, -1); }
 
     TqbBarItemControl* ItemAtPos(TPoint point);
     bool ItemExists(TqbBarItemControl* control);
@@ -1440,6 +1475,10 @@ public:
     virtual void AdjustSize() {}
     virtual bool CanFinishMouseTracking(LRESULT hitTest) { return hitTest != HTCLIENT; }
     virtual void DblClickOnItem(TqbBarItemControl* control);
+    // Keyboard (menu) mode with `control` key-selected (none: no selection),
+    // as the input hooks enter it for Alt, F10 and accelerators: the window
+    // becomes the active one. The toolbar window adds its own steps.
+    virtual void BarGetFocus(TqbBarItemControl* control);
     // Seams of the menu window: a menu window remaps arrows and expands
     // short menus; a toolbar window captures a pressed control.
     virtual bool IsMenuWindow() const { return false; }
@@ -1549,3 +1588,592 @@ TqbBarManager* qbBarHintManager();
 bool qbBarHintShown();
 bool qbBarQuickHint();
 // ---- end of hint window and hint timing ----
+
+// ---- Bars, dock sites and dock row layout ----
+
+enum TqbBarBorderStyle { bbsNone, bbsSingle };
+enum TqbBarDockAlign { dalNone, dalTop, dalBottom, dalLeft, dalRight };
+
+class TqbDockRow;
+class TqbDockCol;
+class TqbBarDockControl;
+
+// One toolbar of a manager (or its main menu bar, or a status bar): where it
+// docks and floats, its row, its visibility, its font and its item links.
+// It owns no window while hidden; shown, its links make the toolbar window,
+// which docks into a dock site or floats.
+class TqbBar : public TCollectionItem {
+public:
+    explicit TqbBar(TCollection* collection);
+    ~TqbBar() override;
+
+    void Assign(const TPersistent* source) override;
+
+    TqbBars* GetBars() const;
+    TqbBarManager* GetBarManager() const;
+    // The toolbar window, null while hidden.
+    TqbBarControl* GetControl() const;
+    // DockControl when set, else the main dock of the docking style (null
+    // for dsNone).
+    TqbDockControl* GetRealDockControl() const;
+
+    bool GetAllowClose() const { return FAllowClose; }
+    void SetAllowClose(bool v);
+    bool GetAllowCustomizing() const { return FAllowCustomizing; }
+    void SetAllowCustomizing(bool v) { FAllowCustomizing = v; }
+    bool GetAllowQuickCustomizing() const { return FAllowQuickCustomizing; }
+    void SetAllowQuickCustomizing(bool v);
+    bool GetAllowReset() const { return FAllowReset; }
+    void SetAllowReset(bool v) { FAllowReset = v; }
+    TqbBarBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TqbBarBorderStyle v);
+    AnsiString GetCaption() const { return FCaption; }
+    void SetCaption(const AnsiString& v);
+    AnsiString GetName() const { return FName; }
+    void SetName(const AnsiString& v);
+    TqbBarDockControl* GetDockControl() const { return FDockControl; }
+    void SetDockControl(TqbBarDockControl* value);
+    TqbBarDockControl* GetDockedDockControl() const { return FDockedDockControl; }
+    void SetDockedDockControl(TqbBarDockControl* value);
+    TqbBarDockingStyle GetDockedDockingStyle() const;
+    void SetDockedDockingStyle(TqbBarDockingStyle value);
+    // Index 1 DockedLeft, 2 DockedTop; negative values are stored as 0.
+    int GetDockedLeft() const { return FDockedLeft; }
+    int GetDockedTop() const { return FDockedTop; }
+    void SetDockedValue(int index, int value);
+    void SetDockedLeft(int v) { SetDockedValue(1, v); }
+    void SetDockedTop(int v) { SetDockedValue(2, v); }
+    TqbBarDockingStyle GetDockingStyle() const;
+    void SetDockingStyle(TqbBarDockingStyle value);
+    // Moves the bar to a docking style and dock site (null: a main dock),
+    // asking the manager's DoDocking first.
+    void ChangeDockingStyle(TqbBarDockingStyle style, TqbDockControl* dock);
+    // Index 1 FloatLeft, 2 FloatTop, 3 FloatClientWidth, 4 FloatClientHeight.
+    int GetFloatLeft() const { return FFloatLeft; }
+    int GetFloatTop() const { return FFloatTop; }
+    int GetFloatClientWidth() const { return FFloatClientWidth; }
+    int GetFloatClientHeight() const { return FFloatClientHeight; }
+    void SetFloatValue(int index, int value);
+    void SetFloatLeft(int v) { SetFloatValue(1, v); }
+    void SetFloatTop(int v) { SetFloatValue(2, v); }
+    void SetFloatClientWidth(int v) { SetFloatValue(3, v); }
+    void SetFloatClientHeight(int v) { SetFloatValue(4, v); }
+    TFont* GetFont() const { return FFont.get(); }
+    void SetFont(TFont* value);
+    HFONT GetFontHandle() const { return FFontHandle; }
+    bool GetHidden() const { return FHidden; }
+    void SetHidden(bool v);
+    bool GetIsMainMenu() const { return FIsMainMenu; }
+    void SetIsMainMenu(bool value);
+    TqbBarItemLinks* GetItemLinks() const { return FItemLinks; }
+    void SetItemLinks(TqbBarItemLinks* value);
+    bool GetMultiLine() const { return FMultiLine; }
+    void SetMultiLine(bool value);
+    TqbBarDockingStyles GetNotDocking() const { return FNotDocking; }
+    void SetNotDocking(TqbBarDockingStyles v) { FNotDocking = v; }
+    bool GetOneOnRow() const { return FOneOnRow; }
+    void SetOneOnRow(bool value);
+    bool GetRotateWhenVertical() const { return FRotateWhenVertical; }
+    void SetRotateWhenVertical(bool value);
+    int GetRow() const { return FRow; }
+    void SetRow(int value);
+    bool GetShowMark() const { return FShowMark; }
+    void SetShowMark(bool value);
+    bool GetSizeGrip() const { return FSizeGrip; }
+    void SetSizeGrip(bool value);
+    bool GetUseOwnFont() const { return FUseOwnFont; }
+    void SetUseOwnFont(bool value);
+    bool GetUseRecentItems() const { return FUseRecentItems; }
+    void SetUseRecentItems(bool value);
+    bool GetUseRestSpace() const { return FUseRestSpace; }
+    void SetUseRestSpace(bool value);
+    bool GetVisible() const { return FVisible; }
+    void SetVisible(bool value);
+    bool GetWholeRow() const { return FWholeRow; }
+    void SetWholeRow(bool value);
+
+    // Non-client width and height of the toolbar window for a style.
+    int BarNCSizeX(TqbBarDockingStyle style) const;
+    int BarNCSizeY(TqbBarDockingStyle style) const;
+    bool CanClose() const;
+    bool CanReset() const { return FLoadedFromForm && FAllowReset; }
+    bool HasShadow() const;
+    bool HasSizeGrip() const;
+    bool IsStatusBar() const;
+    // Clicks the first clickable item of the bar whose ShortCut is this one.
+    bool IsShortCut(TShortCut shortCut);
+    void AddFreeNotification(TqbBarItem* item);
+    void RemoveFreeNotification(TqbBarItem* item);
+
+    // Whether the bar was ever docked (set at its first docking, not
+    // stored): a floating bar that never was docks at the top.
+    bool GetWasDocked() const { return FWasDocked; }
+    void SetWasDocked(bool v) { FWasDocked = v; }
+    // The manager's Loaded marks the bars present when it finished loading.
+    bool GetLoadedFromForm() const { return FLoadedFromForm; }
+    void SetLoadedFromForm(bool v) { FLoadedFromForm = v; }
+    // Hidden automatically because it was empty.
+    bool GetAutoHidden() const { return FAutoHidden; }
+    void SetAutoHidden(bool v) { FAutoHidden = v; }
+    bool GetLockUpdate() const { return FLockUpdate; }
+    // Stores the flag; the window repaints when it is cleared.
+    void SetLockUpdate(bool v);
+    void SetLockUpdateFlag(bool v) { FLockUpdate = v; }
+    // The values recorded while the manager loads, applied by its Loaded:
+    // dock control, then docking style (only without one), then visibility.
+    void ApplyPending();
+    void ApplyPendingVisible();
+
+private:
+    friend class TqbBars;
+    void FontChanged();
+    void ItemLinksChanged();
+
+    bool FAllowClose = true;
+    bool FAllowCustomizing = true;
+    bool FAllowQuickCustomizing = true;
+    bool FAllowReset = true;
+    TqbBarBorderStyle FBorderStyle = bbsSingle;
+    AnsiString FCaption;
+    AnsiString FName;
+    TqbBarDockControl* FDockControl = nullptr;
+    TqbBarDockControl* FDockedDockControl = nullptr;
+    TqbBarDockingStyle FDockedDockingStyle = dsTop;
+    int FDockedLeft = 0;
+    int FDockedTop = 0;
+    TqbBarDockingStyle FDockingStyle = dsNone;
+    int FFloatLeft = 0;
+    int FFloatTop = 0;
+    int FFloatClientWidth = 0;
+    int FFloatClientHeight = 0;
+    std::unique_ptr<TFont> FFont;
+    HFONT FFontHandle = nullptr;
+    bool FHidden = false;
+    bool FIsMainMenu = false;
+    TqbBarItemLinks* FItemLinks = nullptr;
+    bool FMultiLine = false;
+    TqbBarDockingStyles FNotDocking;
+    bool FOneOnRow = false;
+    bool FRotateWhenVertical = true;
+    int FRow = 0;
+    bool FShowMark = true;
+    bool FSizeGrip = true;
+    bool FUseOwnFont = false;
+    bool FUseRecentItems = true;
+    bool FUseRestSpace = false;
+    bool FVisible = false;
+    bool FWholeRow = false;
+
+    bool FWasDocked = false;
+    bool FLoadedFromForm = false;
+    bool FAutoHidden = false;
+    bool FLockUpdate = false;
+    bool FSettingDock = false;
+    bool FHasPendingDockControl = false;
+    TqbBarDockControl* FPendingDockControl = nullptr;
+    bool FHasPendingDockingStyle = false;
+    TqbBarDockingStyle FPendingDockingStyle = dsNone;
+    bool FHasPendingVisible = false;
+    bool FPendingVisible = false;
+    std::vector<TqbBarItem*> FFreeNotifies;
+};
+
+// The bars of one manager, with the four main dock sites along the form's
+// edges and the state of a toolbar drag.
+class TqbBars : public TCollection {
+public:
+    explicit TqbBars(TqbBarManager* barManager);
+    ~TqbBars() override;
+
+    TqbBar* Add();
+    TqbBar* GetItem(int index) const;
+    void SetItem(int index, TqbBar* value);
+    TPersistent* GetOwner() const override;
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+
+    // One of the four main docks (null for dsNone).
+    TqbDockControl* GetDockControl(TqbBarDockingStyle style) const;
+    // Makes the four main docks on the manager's form (once).
+    void CreateDocks();
+    void DestroyDocks();
+    // A main dock that goes leaves its slot.
+    void ForgetDock(TqbDockControl* dock);
+    AnsiString GetUniqueToolbarName(const AnsiString& base) const;
+    // The dock zone width every dock site uses, 23.
+    int GetDockZoneWidth() const { return 23; }
+    // Set by the manager's Loaded while it applies pending values: dock
+    // changes fire no OnBarDockingStyleChange then.
+    bool GetLoading() const { return FLoading; }
+    void SetLoading(bool v) { FLoading = v; }
+
+    // Adds a window to `dock`, or to the main dock of `style` without one
+    // (nothing for dsNone), at a screen point; removes it the same way.
+    void RegInDock(TqbBarDockingStyle style, TqbDockControl* dock, TPoint point,
+                   TqbBarControl* barControl);
+    void UnregFromDock(TqbBarDockingStyle style, TqbDockControl* dock, TqbBarControl* barControl);
+
+    // The drag of a toolbar (its loop, its placing and the choice of a dock
+    // live with the drag).
+    void Moving(TqbBarControl* barControl);
+    void ChangeBarControlPos(TqbBarControl* barControl, TPoint point);
+    TqbBarDockingStyle GetDockingStyleAtPos(TqbBar* bar, TPoint point, TqbDockControl*& dock);
+    bool GetMoving() const { return FMoving; }
+    void SetMoving(bool v) { FMoving = v; }
+    TqbBarControl* GetMovingBarControl() const { return FMovingBarControl; }
+    void SetMovingBarControl(TqbBarControl* v) { FMovingBarControl = v; }
+    TPoint GetRowSnapOffset() const { return FRowSnapOffset; }
+    void SetRowSnapOffset(TPoint v) { FRowSnapOffset = v; }
+    TPoint GetGrabOffset() const { return FGrabOffset; }
+    void SetGrabOffset(TPoint v) { FGrabOffset = v; }
+    TqbBarDockingStyle GetStartDockingStyle() const { return FStartDockingStyle; }
+    void SetStartDockingStyle(TqbBarDockingStyle v) { FStartDockingStyle = v; }
+
+protected:
+    void Update(TCollectionItem* item) override;
+
+private:
+    TqbBarManager* FBarManager;
+    TqbDockControl* FDocks[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    bool FLoading = false;
+    bool FMoving = false;
+    TqbBarControl* FMovingBarControl = nullptr;
+    TPoint FRowSnapOffset{0, 0};
+    TPoint FGrabOffset{0, 0};
+    TqbBarDockingStyle FStartDockingStyle = dsNone;
+};
+
+// One toolbar window in a dock row, with the position it wants there
+// (site client coordinates).
+class TqbDockCol {
+public:
+    TqbDockCol(TqbDockRow* row, TqbBarControl* barControl);
+
+    TqbDockRow* GetRow() const { return FRow; }
+    TqbBarControl* GetBarControl() const { return FBarControl; }
+    TPoint GetPos() const { return FPos; }
+    void SetPos(TPoint v) { FPos = v; }
+    // The wanted position becomes the window's current one.
+    void AssignPosition();
+
+private:
+    friend class TqbDockControl;
+    TqbDockRow* FRow;
+    TqbBarControl* FBarControl;
+    TPoint FPos{0, 0};
+};
+
+// A row of a dock site: its columns in order, owned.
+class TqbDockRow {
+public:
+    explicit TqbDockRow(TqbDockControl* dockControl) : FDockControl(dockControl) {}
+    ~TqbDockRow();
+
+    TqbDockControl* GetDockControl() const { return FDockControl; }
+    int GetColCount() const { return static_cast<int>(FCols.size()); }
+    TqbDockCol* GetCol(int index) const;
+    int IndexOf(const TqbDockCol* col) const;
+
+private:
+    friend class TqbDockControl;
+    TqbDockControl* FDockControl;
+    std::vector<TqbDockCol*> FCols;
+};
+
+// A window that holds docked toolbar windows in rows: the four main docks
+// of every manager and the user's dock sites.
+class TqbDockControl : public TCustomControl {
+public:
+    explicit TqbDockControl(TComponent* owner);
+    // A main dock of `style` for the manager.
+    TqbDockControl(TComponent* owner, TqbBarDockingStyle style, TqbBarManager* barManager);
+    ~TqbDockControl() override;
+
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+    void SetBarManager(TqbBarManager* value);
+    bool GetAllowDocking() const { return FAllowDocking; }
+    void SetAllowDocking(bool v) { FAllowDocking = v; }
+    bool GetMain() const { return FMainStyle != dsNone; }
+    TqbBarDockingStyle GetMainStyle() const { return FMainStyle; }
+    TqbBarDockingStyle GetDockingStyle() const;
+    bool GetHorizontal() const;
+    bool GetVertical() const;
+    bool GetTopLeft() const;
+    TqbBars* GetBars() const;
+    int GetRowCount() const { return static_cast<int>(FRows.size()); }
+    TqbDockRow* GetRow(int index) const;
+    int IndexOfRow(const TqbDockRow* row) const;
+
+    // Rows and columns.
+    void AddBarControl(TqbBarControl* barControl, TPoint point, bool update);
+    void DeleteBarControl(TqbBarControl* barControl, TqbDockCol* col, bool update);
+    void MoveBarControl(TqbBarControl* barControl, TPoint point);
+    void AssignPositions();
+    // Rows left without columns (after the manager's load) go.
+    void RemoveEmptyRows();
+    void UpdateDock();
+    void NCChanged();
+
+    // Row geometry and layout.
+    TRect GetRectForRow(int row) const;
+    int GetRowThickness(int row) const;
+    virtual int GetClientSize();
+    int GetSize();
+    void SetSize();
+    TRect GetDockZoneBounds() const;
+    // The interval [lo, hi) across the site of a zone kind (0 join, 1 new
+    // row band, 2 join the next) of row r (-1 before the first).
+    void GetDockZoneMargins(int row, int kind, int& lo, int& hi);
+    int GetRowAtPos(TPoint screenPoint, bool& oneOnRow);
+    int GetColAtPos(int row, TPoint screenPoint);
+    TPoint GetPosForRow(int row, bool oneOnRow, TPoint screenPoint);
+    void PaintBarControls();
+
+    virtual void BarManagerChanged() {}
+    virtual bool CanDocking(TqbBar* bar);
+    virtual void ColorChanged();
+    virtual bool GetSunkenBorder() const;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+    void WndProc(TMessage& message) override;
+    void CreateParams(TCreateParams& params) override;
+    void AlignControls(TControl* control, TRect& rect) override;
+
+    std::vector<TqbDockRow*> FRows;
+
+private:
+    TqbBarManager* FBarManager = nullptr;
+    bool FAllowDocking = true;
+    TqbBarDockingStyle FMainStyle = dsNone;
+};
+
+// The user's dock site, placed anywhere on the manager's form.
+class TqbBarDockControl : public TqbDockControl {
+public:
+    explicit TqbBarDockControl(TComponent* owner);
+    ~TqbBarDockControl() override;
+
+    TqbBarDockAlign GetDockAlign() const;
+    void SetDockAlign(TqbBarDockAlign value);
+    bool GetAllowZeroSizeInDesignTime() const { return FAllowZeroSizeInDesignTime; }
+    void SetAllowZeroSizeInDesignTime(bool v);
+    void SetSunkenBorder(bool value);
+    bool GetUseOwnColor() const { return FUseOwnColor; }
+    void SetUseOwnColor(bool value);
+    bool GetUseOwnSunkenBorder() const { return FUseOwnSunkenBorder; }
+    void SetUseOwnSunkenBorder(bool value);
+    int GetMinSize() const;
+
+    void BarManagerChanged() override;
+    bool CanDocking(TqbBar* bar) override;
+    void ColorChanged() override;
+    int GetClientSize() override;
+    bool GetSunkenBorder() const override;
+
+protected:
+    void WndProc(TMessage& message) override;
+    void Paint() override;
+
+private:
+    bool FAllowZeroSizeInDesignTime = false;
+    bool FSunkenBorder = false;
+    bool FUseOwnColor = false;
+    bool FUseOwnSunkenBorder = false;
+};
+// ---- end of bars, dock sites and dock row layout ----
+// ---- Toolbar window, its frame and painting ----
+
+// The MDI buttons at the end of a main menu, in the order of their system
+// commands (SC_MINIMIZE, SC_RESTORE, SC_CLOSE).
+enum TqbBarMDIButton { mdbMinimize, mdbRestore, mdbClose };
+
+class TqbToolbarLayout;
+
+// The window of one toolbar: a child of its dock site while docked, an
+// owned tool window with a small caption while floating. It holds an item
+// control per visible link, places them (layout and sizing), paints its
+// frame and content, and turns input into item activation, keyboard mode,
+// undocking, docking and sizing. Its bar makes and frees it.
+class TqbBarControl : public TCustomqbBarControl {
+public:
+    TqbBarControl(TComponent* owner, TqbBar* bar);
+    ~TqbBarControl() override;
+
+    TqbBar* GetBar() const { return FBar; }
+    bool GetMoving() const { return FMoving; }
+    void SetMoving(bool value);
+    bool GetTruncated() const { return FTruncated; }
+    void SetTruncated(bool value) { FTruncated = value; }
+    bool GetCaptionVisible() const { return FCaptionVisible; }
+    void SetCaptionVisible(bool value) { FCaptionVisible = value; }
+    bool GetSizeGrip() const { return FSizeGrip; }
+    int GetHitTest() const { return FHitTest; }
+    bool GetMenuTracking() const { return FMenuTracking; }
+    void SetMenuTracking(bool value) { FMenuTracking = value; }
+    TqbBarMarkState GetCloseButtonState() const { return FCloseButtonState; }
+    HWND GetDockedHandle() const { return FDockedHandle; }
+    HWND GetFloatingHandle() const { return FFloatingHandle; }
+    TqbDockControl* GetDockControl() const { return FDockControl; }
+    void SetDockControl(TqbDockControl* dock) { FDockControl = dock; }
+    int GetMDIButtonWidth() const { return FMDIButtonWidth; }
+    int GetMDIButtonHeight() const { return FMDIButtonHeight; }
+
+    // Docked: dsLeft..dsBottom; floating is neither horizontal nor vertical
+    // and always lays out in several rows.
+    bool Horizontal() const;
+    bool Vertical() const;
+    bool MultiLine() const;
+    bool InternallyLocked() const { return FInternalLockCount > 0; }
+    void BeginInternal() { ++FInternalLockCount; }
+    void EndInternal();
+    COLORREF CaptionBkColor();
+
+    void ChangeStyleWinTo(TqbBarDockingStyle style, TqbDockControl* dock);
+    void SavePos();
+    int GetRow();
+    int GetCol();
+    TqbDockCol* GetDockCol();
+    virtual void BarGetFocus(TqbBarItemControl* item);
+    virtual void BarLostFocus();
+    void RebuildBar();
+    void FrameChanged();
+    virtual void CaptionChanged();
+    void BarManagerStyleChanged();
+
+    // The dock row layout's values: the minimum and maximum length along
+    // the row, and the computed left, top, length and thickness.
+    int FMinLength = 0;
+    int FMaxLength = 0;
+    int FDockLeft = 0, FDockTop = 0, FDockLength = 0, FDockThickness = 0;
+    // The press that starts a drag: the cursor's distance from the window's
+    // left and top, and the window's width and height then.
+    int FDragOffsetX = 0, FDragWidth = 0, FDragOffsetY = 0, FDragHeight = 0;
+
+    // Layout and sizing.
+    void CalcControlsPositions();
+    void GetMultiLineBarSize(TqbBarDockingStyle style, int length, TSize& size);
+    TSize GetSizeForWidth(TqbBarDockingStyle style, int width);
+    TSize GetSizeForHeight(TqbBarDockingStyle style, int height);
+    int GetMinWidth(TqbBarDockingStyle style);
+    int GetMinHeight(TqbBarDockingStyle style);
+    int GetMaxWidth(TqbBarDockingStyle style);
+    int GetMaxHeight(TqbBarDockingStyle style);
+    TSize GetTrackSize(TqbBarDockingStyle style);
+    TPoint GetDragPointOffset(TqbBarDockingStyle style);
+    TRect MarkRect();
+    TRect MarkRectNC();
+    bool RealMDIButtonsOnBar();
+    bool MDIButtonsOnBar();
+    bool MDIButtonEnabled(TqbBarMDIButton button, UINT flags);
+    int GetMDIWidth();
+    int GetMDIHeight();
+    TRect RectMDI(TqbBarMDIButton button);
+    TRect SizeGripRect();
+
+    // Frame and painting.
+    TRect GetCaptionNCRect();
+    TRect GetCaptionRect();
+    TRect CloseButtonRect();
+    TRect CloseButtonRectNC();
+    void DrawCaptionElement(HDC dc, TRect r, bool selected);
+    void DrawCloseButton(HDC dc);
+    void DrawMark(HDC dc);
+    void DrawMDIButton(TqbBarMDIButton button, bool pressed);
+    void InvalidateMark();
+    void SetCloseButtonState(TqbBarMarkState state);
+    void CheckMarkState(TPoint point);
+    void StartMoreButtonsHintTimer();
+    void FinishMoreButtonsHintTimer();
+
+    // From the common bar window.
+    void CalcDrawingConsts() override;
+    bool CanAlignControls() override;
+    bool CanCallInheritedNCCalcSize() override;
+    bool CanCustomizing() override;
+    int GetBeginGroupSize() override;
+    HFONT GetEditFontHandle() override;
+    TRect GetFullItemRect(TqbBarItemControl* control) override;
+    HRGN GetItemRegion(TqbBarItemControl* control) override;
+    HBRUSH GetToolbarBrush() override;
+    TqbBarItemControl* ItemAtPosEx(TPoint point, bool& outside, bool& vertical,
+                                   bool& before) override;
+    bool MarkExists() override;
+    bool NotHandleMouseMove(TPoint screenPoint) override;
+    void PaintItem(TqbBarItemControl* control) override;
+    void SetDockingStyle(TqbBarDockingStyle style) override;
+    void SetFont() override;
+    void SetIsActive(bool value) override;
+    void SetKeySelectedItem(TqbBarItemControl* control) override;
+    void SetMarkState(int value) override;
+    void HideAll() override;
+    void RepaintBar() override;
+    bool CanFinishMouseTracking(LRESULT hitTest) override;
+    bool IsToolbarWindow() const override { return true; }
+    bool IsVerticalWindow() const override;
+    bool IsRotatedWindow() const override;
+    void Repaint() override;
+    bool IsDestroyingBar() const { return FDestroying; }
+    // The flat look of the manager (bmsFlat).
+    bool GetFlatLook() const;
+    TqbToolbarLayout* GetLayout() const { return FLayout.get(); }
+
+protected:
+    void WndProc(TMessage& message) override;
+    void Dispatch(TMessage& message) override;
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Paint() override;
+
+private:
+    void WMLButtonDown(TMessage& m);
+    void WMLButtonUp(TMessage& m);
+    void WMLButtonDblClk(TMessage& m);
+    void WMMouseMove(TMessage& m);
+    void WMKeyDown(TMessage& m);
+    void WMNCCalcSize(TMessage& m);
+    void WMNCHitTest(TMessage& m);
+    void WMNCPaint(TMessage& m);
+    void WMNCLButtonDown(TMessage& m);
+    void WMDestroy(TMessage& m);
+    void WMWindowPosChanged(TMessage& m);
+    void WMSizing(TMessage& m);
+    void WMGetMinMaxInfo(TMessage& m);
+    void WMWindowPosChanging(TMessage& m);
+    void CMFontChanged(TMessage& m);
+    void DockByDoubleClick();
+    void TrackCloseButton();
+    void PaintSeparator(TqbBarItemLink* link, HRGN region);
+    void PaintDockedMark(HDC dc);
+    // Sizes the window so that its client area has that size.
+    void SetBarClientSize(int width, int height);
+    // The layout told what the window shows now.
+    void PrepareLayout();
+
+    HWND FPrevFocus = nullptr;
+    TqbBar* FBar;
+    TqbBarMarkState FCloseButtonState = msNone;
+    HWND FDockedHandle = nullptr;
+    HWND FFloatingHandle = nullptr;
+    bool FEditSizing = false;
+    bool FEditSizingRight = false;
+    bool FCaptionVisible = true;
+    bool FSizeGrip = false;
+    int FHitTest = 0;
+    int FInternalLockCount = 0;
+    bool FMenuTracking = false;
+    int FMDIButtonWidth = 0, FMDIButtonHeight = 0;
+    UINT_PTR FMoreButtonsHintTimer = 0;
+    bool FMoving = false;
+    bool FFontRotating = false;
+    int FNewEditWidth = 0;
+    bool FTruncated = false;
+    bool FDestroying = false;
+    TqbDockControl* FDockControl = nullptr;
+    std::unique_ptr<TqbToolbarLayout> FLayout;
+};
+
+// The toolbar window of a manager that holds the keyboard focus (keyboard
+// mode, BarGetFocus), null when none.
+TqbBarControl* qbFocusedBarControl(TqbBarManager* manager);
+void qbSetFocusedBarControl(TqbBarManager* manager, TqbBarControl* barControl);
+// ---- end of toolbar window, its frame and painting ----

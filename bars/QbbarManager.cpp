@@ -62,26 +62,6 @@ void ClearInternalItemList() {
     }
 }
 
-void InstallBarHooks(TqbBarManager* manager) {
-    if (qbBarManagerList == nullptr) {
-        return;
-    }
-    qbBarManagerList->Add(manager);
-    if (!manager->GetIsDesigning()) {
-        qbBarCreateHintWindow();
-    }
-}
-
-void RemoveBarHooks(TqbBarManager* manager) {
-    if (qbBarManagerList == nullptr) {
-        return;
-    }
-    qbBarManagerList->Remove(manager);
-    if (qbBarManagerList->GetCount() == 0) {
-        qbBarFreeHintWindow();
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
@@ -111,6 +91,7 @@ TqbBarManager::TqbBarManager(TComponent* owner) : TComponent(owner) {
     allowReset_ = true;
     autoDockColor_ = true;
     categories_ = std::make_unique<TqbBarManagerCategories>(this);
+    bars_ = new TqbBars(this);
     canCustomize_ = true;
     dockColor_ = clBtnFace;
 
@@ -148,6 +129,8 @@ TqbBarManager::TqbBarManager(TComponent* owner) : TComponent(owner) {
     SetUseSystemFont(true);
     waitForDockingTime_ = 21;
     CreateFlatToolbarsBrushes();
+    // The four main docks along the form's edges.
+    bars_->CreateDocks();
 }
 
 TqbBarManager::~TqbBarManager() {
@@ -188,6 +171,14 @@ TqbBarManager::~TqbBarManager() {
         DeleteObject(editFontHandle_);
         editFontHandle_ = nullptr;
     }
+    // The bars (their windows leave the docks), then the main docks; user
+    // dock sites hear of the manager's end through their notification.
+    delete bars_;
+    bars_ = nullptr;
+    mainMenuBar_ = nullptr;
+    for (TqbDockControl* dock : std::vector<TqbDockControl*>(dockControls_)) {
+        dock->SetBarManager(nullptr);
+    }
     dockControls_.clear();
     while (!items_.empty()) {
         TqbBarItem* item = items_.back();
@@ -196,6 +187,7 @@ TqbBarManager::~TqbBarManager() {
     }
     RemoveBarHooks(this);
     categories_.reset();
+    barsToShowAgain_.reset();
 }
 
 void TqbBarManager::ReadState() {
@@ -215,6 +207,7 @@ void TqbBarManager::Loaded() {
     if (lockUpdate_) {
         return;
     }
+    bars_->SetLoading(true);
     // The items take the visibility they were given while loading; they
     // still load themselves afterwards (the form's components load in
     // creation order, the manager first).
@@ -222,6 +215,17 @@ void TqbBarManager::Loaded() {
         item->FVisible = item->FLoadedVisible;
         item->VisibleChanged();
     }
+    // Every bar: marked loaded, its links completed, then the dock site,
+    // the docking style (only without a site) and the visibility it was
+    // given while loading.
+    for (int i = 0; i < bars_->GetCount(); ++i) {
+        TqbBar* bar = bars_->GetItem(i);
+        bar->SetLoadedFromForm(true);
+        bar->GetItemLinks()->Loaded(true);
+        bar->ApplyPending();
+        bar->ApplyPendingVisible();
+    }
+    bars_->SetLoading(false);
     // The pending items visibility of every category that has one.
     for (int i = 0; i < categories_->Count(); ++i) {
         auto* record = dynamic_cast<TqbBarCategoryRecord*>(categories_->GetObject(i));
@@ -230,6 +234,13 @@ void TqbBarManager::Loaded() {
             SetCategoryItemsVisible(i, record->pendingItemsVisible);
         }
     }
+    // Every dock lays out once, without the rows its stored bars left empty.
+    docksUpdating_ = true;
+    for (TqbDockControl* dock : std::vector<TqbDockControl*>(dockControls_)) {
+        dock->RemoveEmptyRows();
+        dock->UpdateDock();
+    }
+    docksUpdating_ = false;
 }
 
 void TqbBarManager::Notification(TComponent* component, TOperation operation) {
@@ -353,8 +364,118 @@ TqbDockControl* TqbBarManager::GetDockControl(int index) const {
 // State
 
 void TqbBarManager::SetLockUpdate(bool value) {
-    // The dock sites and bars take the lock with the toolbar windows.
+    if (lockUpdate_ == value) {
+        return;
+    }
     lockUpdate_ = value;
+    for (TqbDockControl* dock : dockControls_) {
+        if (dock->GetVisible() && dock->HandleAllocated()) {
+            SendMessage(dock->GetHandle(), WM_SETREDRAW, value ? 0 : 1, 0);
+        }
+    }
+    // A docked bar only records the lock (its dock lays it out); a floating
+    // one takes it itself.
+    for (int i = 0; i < bars_->GetCount(); ++i) {
+        TqbBar* bar = bars_->GetItem(i);
+        if (bar->GetDockingStyle() == dsNone) {
+            bar->SetLockUpdate(value);
+        } else {
+            bar->SetLockUpdateFlag(value);
+        }
+    }
+    if (value) {
+        return;
+    }
+    for (TqbDockControl* dock : std::vector<TqbDockControl*>(dockControls_)) {
+        if (dock->GetVisible() && dock->HandleAllocated()) {
+            dock->UpdateDock();
+            SendMessage(dock->GetHandle(), WM_NCPAINT, 1, 0);
+        }
+    }
+    for (int i = 0; i < bars_->GetCount(); ++i) {
+        TqbBar* bar = bars_->GetItem(i);
+        TqbBarControl* control = bar->GetControl();
+        if (control != nullptr && bar->GetDockingStyle() != dsNone) {
+            control->RebuildBar();
+        }
+    }
+}
+
+void TqbBarManager::AddDockControl(TqbDockControl* dock) {
+    if (dock == nullptr ||
+        std::find(dockControls_.begin(), dockControls_.end(), dock) != dockControls_.end()) {
+        return;
+    }
+    dockControls_.push_back(dock);
+    FreeNotification(dock);
+}
+
+void TqbBarManager::RemoveDockControl(TqbDockControl* dock) {
+    if (bars_ != nullptr) {
+        for (int i = 0; i < bars_->GetCount(); ++i) {
+            TqbBar* bar = bars_->GetItem(i);
+            if (bar->GetDockControl() == dock) {
+                bar->SetDockControl(nullptr);
+            }
+            if (bar->GetDockedDockControl() == dock) {
+                bar->SetDockedDockControl(nullptr);
+            }
+        }
+        bars_->ForgetDock(dock);
+    }
+    auto it = std::find(dockControls_.begin(), dockControls_.end(), dock);
+    if (it != dockControls_.end()) {
+        dockControls_.erase(it);
+        RemoveFreeNotification(dock);
+    }
+    dock->SetParentColor(true);
+}
+
+TqbDockControl* TqbBarManager::GetDockControlByName(const AnsiString& name) const {
+    for (TqbDockControl* dock : dockControls_) {
+        if (!dock->GetMain() && dock->GetName() == name) {
+            return dock;
+        }
+    }
+    return nullptr;
+}
+
+void TqbBarManager::SetBars(TqbBars* value) {
+    bars_->Assign(value);
+}
+
+TqbBar* TqbBarManager::BarByCaption(const AnsiString& caption) const {
+    for (int i = 0; bars_ != nullptr && i < bars_->GetCount(); ++i) {
+        if (bars_->GetItem(i)->GetCaption() == caption) {
+            return bars_->GetItem(i);
+        }
+    }
+    return nullptr;
+}
+
+TqbBar* TqbBarManager::BarByName(const AnsiString& name) const {
+    for (int i = 0; bars_ != nullptr && i < bars_->GetCount(); ++i) {
+        if (bars_->GetItem(i)->GetName() == name) {
+            return bars_->GetItem(i);
+        }
+    }
+    return nullptr;
+}
+
+void TqbBarManager::MakeBarsToShowAgain() {
+    if (barsToShowAgain_ == nullptr) {
+        barsToShowAgain_ = std::make_unique<std::vector<TqbBar*>>();
+    }
+}
+
+void TqbBarManager::DoBarDockingStyleChanged(TqbBar* bar) {
+    if (bars_ == nullptr || bars_->GetLoading()) {
+        return;
+    }
+    if (OnBarDockingStyleChange) {
+        OnBarDockingStyleChange(this, bar);
+    }
+    DesignerModified();
 }
 
 bool TqbBarManager::ShowRecentItemsFirst() const {
@@ -456,6 +577,12 @@ void TqbBarManager::SetStyle(TqbBarManagerStyle value) {
         break;
     }
     CalcButtonsConsts();
+    // Every bar window measures and paints itself again.
+    for (int i = 0; bars_ != nullptr && i < bars_->GetCount(); ++i) {
+        if (TqbBarControl* control = bars_->GetItem(i)->GetControl()) {
+            control->BarManagerStyleChanged();
+        }
+    }
     styleChanging_ = false;
 }
 
@@ -469,10 +596,31 @@ TColor TqbBarManager::GetDockColor() const {
 void TqbBarManager::SetDockColor(TColor value) {
     autoDockColor_ = false;
     dockColor_ = value;
+    DockColorChanged();
 }
 
 void TqbBarManager::SetAutoDockColor(bool v) {
+    if (autoDockColor_ == v) {
+        return;
+    }
     autoDockColor_ = v;
+    DockColorChanged();
+}
+
+void TqbBarManager::DockColorChanged() {
+    for (TqbDockControl* dock : dockControls_) {
+        dock->ColorChanged();
+    }
+}
+
+void TqbBarManager::SetSunkenBorder(bool v) {
+    if (sunkenBorder_ == v) {
+        return;
+    }
+    sunkenBorder_ = v;
+    for (TqbDockControl* dock : std::vector<TqbDockControl*>(dockControls_)) {
+        dock->NCChanged();
+    }
 }
 
 COLORREF TqbBarManager::GetFlatToolbarsColor() const {
@@ -761,9 +909,14 @@ void TqbBarManager::DoClickItem(TqbBarItem* item) {
 }
 
 bool TqbBarManager::DoDocking(TqbBar* bar, TqbBarDockingStyle style, TqbDockControl* dockControl) {
-    // The bar's own refusals and the dock sites come with the toolbar
-    // windows; here the manager's own list decides.
-    bool canDocking = !notDocking_.Contains(style);
+    bool canDocking = false;
+    if (bar != nullptr && bar->GetNotDocking().Contains(style)) {
+        canDocking = false;
+    } else if (dockControl == nullptr || dockControl->GetMain()) {
+        canDocking = !notDocking_.Contains(style);
+    } else {
+        canDocking = dockControl->CanDocking(bar);
+    }
     if (OnDocking) {
         OnDocking(bar, style, dockControl, canDocking);
     }

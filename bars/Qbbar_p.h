@@ -65,3 +65,111 @@ void qbBarFreeHintWindow();
 void qbBarHintActivate(TqbBarManager* manager, bool show, const AnsiString& text);
 void qbBarDisplayHint(TqbBarManager* manager);
 // ---- end of hint window and hint timing ----
+
+// ---- Toolbar layout and sizing ----
+
+// The geometry of one toolbar window: the placement of its visible items in
+// one line or in rows (columns on a vertical bar), the sizes it can take, its
+// outer size for a docking style and the sizing of its floating window. The
+// toolbar window owns one and tells it what the bar shows; the layout reads
+// the window's docking style, client size, MarkExists and GetBeginGroupSize.
+class TqbToolbarLayout {
+public:
+    explicit TqbToolbarLayout(TCustomqbBarControl* window) : FWindow(window) {}
+
+    // Set by the window. MultiLine: the bar floats or is multi-line.
+    bool MultiLine = false;
+    // Real MDI buttons (three) or only the manager's close button.
+    bool MDIButtonsOnBar = false;
+    bool RealMDIButtons = false;
+    int MDIButtonWidth = 0;
+    int MDIButtonHeight = 0;
+    // Written by CalcControlsPositions: not every visible item is shown.
+    bool Truncated = false;
+
+    // Marks one MDI button (minimise, restore, close).
+    enum MDIButton { mdbMinimize, mdbRestore, mdbClose };
+    static constexpr int MarkSize = 11;
+
+    void CalcControlsPositions();
+    void GetMultiLineBarSize(TqbBarDockingStyle style, int length, TSize& size);
+    TSize GetSizeForWidth(TqbBarDockingStyle style, int width);
+    TSize GetSizeForHeight(TqbBarDockingStyle style, int height);
+    int GetMinWidth(TqbBarDockingStyle style);
+    int GetMinHeight(TqbBarDockingStyle style);
+    int GetMaxWidth(TqbBarDockingStyle style);
+    int GetMaxHeight(TqbBarDockingStyle style);
+    // The outer size for a style: floatClientWidth and the floating frame
+    // for dsNone, the dock's client size and the docked frame otherwise.
+    TSize GetTrackSize(TqbBarDockingStyle style, int floatClientWidth, TSize floatingNC,
+                       TSize dockedNC, TSize dockClient, bool wholeRow);
+    int GetMDIWidth() const;
+    int GetMDIHeight() const;
+    TRect RectMDI(MDIButton button);
+    // The docked mark in client coordinates (the floating one lies in the
+    // caption, which the frame knows).
+    TRect DockedMarkRect(TqbBarManagerStyle style) const;
+    // The item rectangle widened across to its row's thickness.
+    TRect GetFullItemRect(TqbBarItemControl* control);
+    int GetRowThickness(const TqbBarItemLink* link) const;
+
+    // The floating window's WM_SIZING: `edge` is the WMSZ_ code, `r` the
+    // rectangle asked for (rewritten), `current` the window's bounds and `nc`
+    // the floating frame's non-client width and height.
+    void FloatingSizing(int edge, TRect& r, const TRect& current, TSize nc);
+    static void FloatingMinMaxInfo(MINMAXINFO& info);
+    // WM_WINDOWPOSCHANGING of a floating window: a window wholly outside the
+    // work area comes back to its edge. `current` is the window's bounds.
+    static void KeepOnScreen(WINDOWPOS& pos, const TRect& current, const TRect& workArea);
+
+private:
+    static bool IsVertical(TqbBarDockingStyle style) { return style == dsLeft || style == dsRight; }
+    bool HasMark() { return FWindow->MarkExists(); }
+    int DefaultButtonWidth() const;
+    int DefaultButtonHeight() const;
+    // Sums the visible items along with their separators until the next one
+    // would exceed `length`; answers the sum along and the largest across
+    // as a width and height.
+    TSize SumItems(bool vertical, int length);
+    TSize SumForLength(TqbBarDockingStyle style, int length);
+    void CenterRow(size_t first, size_t last, bool vertical, int thickness);
+
+    TCustomqbBarControl* FWindow;
+    struct Placed {
+        TqbBarItemLink* link;
+        int thickness;
+    };
+    std::vector<Placed> FPlaced;
+    // SumItems took every visible item.
+    bool FSummedAll = false;
+};
+
+// The drag-point offset of a window: where the cursor lies inside it while
+// dragged into a style. Without a recorded press (width or height 0) that
+// axis gives 0.
+TPoint qbDragPointOffset(TSize track, int dragOffsetX, int dragWidth, int dragOffsetY,
+                         int dragHeight);
+// ---- end of toolbar layout and sizing ----
+
+// ---- Toolbar window, its frame and painting ----
+
+// A system-menu command's state flags, as the menus give them.
+inline constexpr UINT qbMenuGrayed = 0x0001;
+inline constexpr UINT qbMenuDisabled = 0x0002;
+// A font's output precision that takes only TrueType faces.
+inline constexpr BYTE qbOutTrueTypeOnly = 7;
+// ---- end of toolbar window, its frame and painting ----
+
+// ---- Input hooks ----
+
+// While an MDI button of a menu bar is pressed the keyboard hook swallows
+// every key.
+bool qbBarMDIButtonPressed();
+void qbBarSetMDIButtonPressed(bool value);
+// An edit item's window procedure calls the keyboard hook directly: the
+// hook answers its own answer without the next hook.
+bool qbBarKeyboardHookCalledByEdit();
+LRESULT qbBarCallKeyboardHookFromEdit(WPARAM key, LPARAM keyData);
+// Whether the three thread hooks are installed.
+bool qbBarHooksInstalled();
+// ---- end of input hooks ----

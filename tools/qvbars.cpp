@@ -1,3 +1,22 @@
+// qvbars [OUT_DIR]
+//
+// Builds a borderless form at (0, 0) with a 640 x 400 client area, a bar
+// manager (bmsEnhanced, shortcuts in hints, a 16 x 16 image list) and three
+// bars docked at the top: "Main menu" (row 0: File, Edit, Help), "Standard"
+// (row 1 at 0, floating client width 144: New, Open, Save, then a group
+// Cut, Copy, Paste) and "Format" (row 1 at 200: checked Bold, Italic,
+// Underline). It drives the form through raw input on the virtual clock
+// and prints one line per fact: each bar's style, row, column and window
+// rectangle on the screen, the top dock, the "Open" item, the hovered
+// item, the hint at 999 and 1000 ms, clicks and what they clicked, keys
+// (Ctrl+O, Alt, Right, Return) and the head of the active chain with its
+// selected item, the drag of "Standard" out to float (its floating client
+// size), a double click on its caption that docks it back, and the drag of
+// "Format" into the left dock. With OUT_DIR it saves floating.png (the
+// floating "Standard" with its frame) and form.png (the form at the end).
+// Exit status 0 when every step ran, else 1 after a line "failed: STEP"; 2
+// for bad arguments.
+//
 // qvbars --model [OUT_DIR]
 //
 // Drives the toolbar library's model headless, on the window layer's
@@ -39,7 +58,9 @@
 #include "bars/Qbbar.h"
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/LayerTest.h"
+#include "platform/gui/Menus.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -459,6 +480,360 @@ bool Glyphs(const std::string& outDir) {
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// The demonstration form
+
+const char* DockingStyleName(TqbBarDockingStyle style) {
+    switch (style) {
+    case dsLeft:
+        return "dsLeft";
+    case dsTop:
+        return "dsTop";
+    case dsRight:
+        return "dsRight";
+    case dsBottom:
+        return "dsBottom";
+    default:
+        return "dsNone";
+    }
+}
+
+RECT WindowRectOf(HWND hwnd) {
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    return r;
+}
+
+// A 16 x 16 glyph: a square of `rgb` on fuchsia, the transparent colour.
+void AddGlyph(TImageList* images, COLORREF rgb) {
+    TBitmap glyph;
+    glyph.SetWidth(16);
+    glyph.SetHeight(16);
+    TCanvas* canvas = glyph.GetCanvas();
+    canvas->GetBrush()->SetColor(TColor(RGB(255, 0, 255)));
+    canvas->FillRect(TRect(0, 0, 16, 16));
+    canvas->GetBrush()->SetColor(TColor(rgb));
+    canvas->FillRect(TRect(2, 2, 14, 14));
+    images->AddMasked(&glyph, TColor(RGB(255, 0, 255)));
+}
+
+class DemoForm;
+
+// The demonstration form: its parts are made while it is built.
+class DemoWindow : public TForm {
+public:
+    DemoWindow(TComponent* owner, DemoForm* demo);
+};
+
+class DemoForm {
+public:
+    explicit DemoForm(const std::string& outDir) : outDir_(outDir) {}
+
+    bool Run() {
+        Build();
+        return Layout() && Mouse() && Keys() && Drags();
+    }
+
+private:
+    TqbBarButton* AddButton(TqbBar* bar, const char* caption, TShortCut shortCut = 0,
+                            int image = -1, bool beginGroup = false,
+                            TqbBarButtonStyle style = bsDefault) {
+        auto* button = new TqbBarButton(owner_);
+        button->SetCaption(caption);
+        const std::string name = GetTextOf(caption).std_str();
+        button->SetHint(name.c_str());
+        button->SetShortCut(shortCut);
+        button->SetImageIndex(image);
+        button->SetButtonStyle(style);
+        button->OnClick = [name](TPersistent*) { Print("clicked " + name); };
+        TqbBarItemLink* link = bar->GetItemLinks()->Add();
+        link->SetItem(button);
+        link->SetBeginGroup(beginGroup);
+        items_.push_back({name, button});
+        return button;
+    }
+
+    TqbBar* AddBar(const char* caption, int row, int left) {
+        TqbBar* bar = manager_->GetBars()->Add();
+        bar->SetCaption(caption);
+        bar->SetDockingStyle(dsTop);
+        bar->SetRow(row);
+        bar->SetDockedLeft(left);
+        return bar;
+    }
+
+    void Build() {
+        form_.reset(NewForm<DemoWindow>(nullptr, this));
+        form_->Show();
+        SetActiveWindow(form_->GetHandle());
+        LayerTest::Pump();
+    }
+
+public:
+    // The form's parts, made while the form is built (as a form resource
+    // would make them): the manager lays its docks out once when the form
+    // has loaded.
+    void Populate(TForm* form) {
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 640, 400);
+        form->SetClientWidth(640);
+        form->SetClientHeight(400);
+        images_ = std::make_unique<TImageList>(nullptr);
+        for (COLORREF rgb :
+             {RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 0, 255), RGB(255, 0, 0), RGB(0, 128, 0),
+              RGB(128, 128, 0), RGB(0, 0, 0), RGB(128, 0, 128), RGB(0, 128, 128)}) {
+            AddGlyph(images_.get(), rgb);
+        }
+        owner_ = form;
+        manager_ = new TqbBarManager(form);
+        manager_->SetStyle(bmsEnhanced);
+        manager_->SetShowShortCutInHint(true);
+        manager_->SetImages(images_.get());
+
+        TqbBar* menu = AddBar("Main menu", 0, 0);
+        menu->SetIsMainMenu(true);
+        AddButton(menu, "&File");
+        AddButton(menu, "&Edit");
+        AddButton(menu, "&Help");
+
+        standard_ = AddBar("Standard", 1, 0);
+        standard_->SetFloatClientWidth(144);
+        AddButton(standard_, "&New", ShortCut('N', TShiftState{ssCtrl}), 0);
+        AddButton(standard_, "&Open", ShortCut('O', TShiftState{ssCtrl}), 1);
+        AddButton(standard_, "&Save", ShortCut('S', TShiftState{ssCtrl}), 2);
+        AddButton(standard_, "Cu&t", 0, 3, true);
+        AddButton(standard_, "&Copy", 0, 4);
+        AddButton(standard_, "&Paste", 0, 5);
+
+        format_ = AddBar("Format", 1, 200);
+        AddButton(format_, "&Bold", 0, 6, false, bsChecked);
+        AddButton(format_, "&Italic", 0, 7, false, bsChecked);
+        AddButton(format_, "&Underline", 0, 8, false, bsChecked);
+
+        bars_ = {menu, standard_, format_};
+        for (TqbBar* bar : bars_) {
+            bar->SetVisible(true);
+        }
+    }
+
+private:
+    TqbBarButton* Item(const std::string& name) const {
+        for (const auto& [itemName, button] : items_) {
+            if (itemName == name) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
+    // The item's rectangle on the screen, empty when it does not show.
+    RECT ItemOnScreen(const std::string& name) const {
+        TqbBarButton* button = Item(name);
+        for (TqbBar* bar : bars_) {
+            TqbBarItemLinks* links = bar->GetItemLinks();
+            for (int i = 0; button != nullptr && i < links->GetCount(); ++i) {
+                TqbBarItemLink* link = links->GetItem(i);
+                if (link->GetItem() != button || bar->GetControl() == nullptr) {
+                    continue;
+                }
+                RECT r = link->GetItemRect();
+                POINT origin{0, 0};
+                ClientToScreen(bar->GetControl()->GetHandle(), &origin);
+                return RECT(r.Left + origin.x, r.Top + origin.y, r.Right + origin.x,
+                            r.Bottom + origin.y);
+            }
+        }
+        return RECT();
+    }
+
+    POINT Centre(const std::string& name) const {
+        const RECT r = ItemOnScreen(name);
+        return POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    }
+
+    std::string BarLine(TqbBar* bar) const {
+        TqbBarControl* control = bar->GetControl();
+        if (control == nullptr) {
+            return "bar " + bar->GetCaption().std_str() + " hidden";
+        }
+        const TqbBarDockingStyle style = control->GetDockingStyle();
+        std::string line = "bar " + bar->GetCaption().std_str() + " " + DockingStyleName(style);
+        if (style != dsNone) {
+            line += " row " + std::to_string(control->GetRow()) + " col " +
+                    std::to_string(control->GetCol());
+        }
+        line += " " + Rect(WindowRectOf(control->GetHandle()));
+        if (style == dsNone) {
+            RECT client{};
+            ::GetClientRect(control->GetHandle(), &client);
+            line += " client " + std::to_string(client.Right) + "x" + std::to_string(client.Bottom);
+        }
+        return line;
+    }
+
+    std::string DockLine(TqbBarDockingStyle style, const char* name) const {
+        TqbDockControl* dock = manager_->GetBars()->GetDockControl(style);
+        if (dock == nullptr || !dock->HandleAllocated()) {
+            return std::string("dock ") + name + " none";
+        }
+        return std::string("dock ") + name + " " + Rect(WindowRectOf(dock->GetHandle()));
+    }
+
+    static std::string HintLine() {
+        AnsiString text;
+        RECT rect{};
+        if (!qbBarHintShowing(&text, &rect)) {
+            return "hint none";
+        }
+        return "hint " + text.std_str() + " " + Rect(rect);
+    }
+
+    std::string ActiveLine() const {
+        auto* active = dynamic_cast<TqbBarControl*>(ActiveBarControl());
+        if (active == nullptr || active->GetBar() == nullptr) {
+            return "active none";
+        }
+        std::string line = "active " + active->GetBar()->GetCaption().std_str();
+        if (TqbBarItemControl* selected = active->GetSelectedItem()) {
+            if (selected->GetItem() != nullptr) {
+                line += " " + GetTextOf(selected->GetItem()->GetCaption()).std_str();
+            }
+        }
+        return line;
+    }
+
+    void Mouse(RawMouseKind kind, POINT p) {
+        RawMouseInput(kind, p, kind == RawMouseKind::Move ? 0 : 1);
+        LayerTest::Pump();
+    }
+
+    void Click(const std::string& name) {
+        Print("click " + name);
+        const POINT p = Centre(name);
+        Mouse(RawMouseKind::Move, p);
+        Mouse(RawMouseKind::Press, p);
+        Mouse(RawMouseKind::Release, p);
+    }
+
+    void Key(const char* label, std::vector<UINT> keys) {
+        Print(std::string("key ") + label);
+        for (UINT vk : keys) {
+            RawKeyInput(true, vk);
+            LayerTest::Pump();
+        }
+        for (auto vk = keys.rbegin(); vk != keys.rend(); ++vk) {
+            RawKeyInput(false, *vk);
+            LayerTest::Pump();
+        }
+    }
+
+    // A press, one move and a release: the press starts the drag's loop,
+    // which takes the move and the release when it waits.
+    void Drag(TqbBar* bar, POINT from, POINT to) {
+        Print("drag " + bar->GetCaption().std_str() + " " + std::to_string(from.x) + "," +
+              std::to_string(from.y) + " " + std::to_string(to.x) + "," + std::to_string(to.y));
+        Mouse(RawMouseKind::Move, from);
+        LayerTest::OnModalIdle([to] { RawMouseInput(RawMouseKind::Move, to, 0); });
+        LayerTest::OnModalIdle([to] { RawMouseInput(RawMouseKind::Release, to, 1); });
+        Mouse(RawMouseKind::Press, from);
+        LayerTest::Pump();
+    }
+
+    bool Layout() {
+        for (TqbBar* bar : bars_) {
+            Print(BarLine(bar));
+        }
+        Print(DockLine(dsTop, "top"));
+        Print("item Open " + Rect(ItemOnScreen("Open")));
+        return true;
+    }
+
+    bool Mouse() {
+        Mouse(RawMouseKind::Move, Centre("Open"));
+        TqbBarItemControl* selected = manager_->GetSelectedItem();
+        Print(std::string("hover ") + (selected != nullptr && selected->GetItem() != nullptr
+                                           ? GetTextOf(selected->GetItem()->GetCaption()).std_str()
+                                           : "none"));
+        LayerTest::Advance(999);
+        Print(HintLine());
+        LayerTest::Advance(1);
+        Print(HintLine());
+        Click("Open");
+        Click("Bold");
+        Print(std::string("down Bold ") + (Item("Bold")->GetDown() ? "1" : "0"));
+        return true;
+    }
+
+    bool Keys() {
+        Key("Ctrl+O", {VK_CONTROL, 'O'});
+        Key("Alt", {VK_MENU});
+        Print(ActiveLine());
+        Key("Right", {VK_RIGHT});
+        Print(ActiveLine());
+        Key("Return", {VK_RETURN});
+        Print(ActiveLine());
+        return true;
+    }
+
+    bool Drags() {
+        Drag(standard_, POINT{4, 39}, POINT{300, 250});
+        Print(BarLine(standard_));
+        if (!outDir_.empty()) {
+            TqbBarControl* floating = standard_->GetControl();
+            if (floating == nullptr ||
+                !LayerTest::SavePng(LayerTest::CaptureFrame(floating->GetHandle()),
+                                    (outDir_ + "/floating.png").c_str())) {
+                return Fail("save floating.png");
+            }
+        }
+        const POINT at{376, 234};
+        Print("dblclick Standard 376,234");
+        Mouse(RawMouseKind::Move, at);
+        // The first press starts a drag on the caption; its loop takes the
+        // release waiting behind it.
+        for (int i = 0; i < 2; ++i) {
+            RawMouseInput(RawMouseKind::Press, at, 1);
+            RawMouseInput(RawMouseKind::Release, at, 1);
+            LayerTest::Pump();
+        }
+        Print(BarLine(standard_));
+        Drag(format_, POINT{204, 39}, POINT{10, 200});
+        Print(BarLine(format_));
+        Print(DockLine(dsLeft, "left"));
+        if (!outDir_.empty() && !LayerTest::SavePng(LayerTest::CaptureFrame(form_->GetHandle()),
+                                                    (outDir_ + "/form.png").c_str())) {
+            return Fail("save form.png");
+        }
+        return true;
+    }
+
+    std::string outDir_;
+    std::unique_ptr<TForm> form_;
+    std::unique_ptr<TImageList> images_;
+    TForm* owner_ = nullptr;
+    TqbBarManager* manager_ = nullptr;
+    TqbBar* standard_ = nullptr;
+    TqbBar* format_ = nullptr;
+    std::vector<TqbBar*> bars_;
+    std::vector<std::pair<std::string, TqbBarButton*>> items_;
+};
+
+DemoWindow::DemoWindow(TComponent* owner, DemoForm* demo) : TForm(owner) {
+    demo->Populate(this);
+}
+
+int RunForm(const std::string& outDir) {
+    LayerTest::Init();
+    LayerTest::Clock().SetTickCount(0);
+    bool ok = false;
+    {
+        DemoForm form(outDir);
+        ok = form.Run();
+    }
+    LayerTest::Reset();
+    return ok ? 0 : 1;
+}
+
 int Run(const std::string& outDir) {
     LayerTest::Init();
     LayerTest::Clock().SetTickCount(0);
@@ -473,15 +848,16 @@ int Run(const std::string& outDir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3 || std::string(argv[1]) != "--model" ||
-        (argc == 3 && argv[2][0] == '-')) {
-        std::fprintf(stderr, "usage: qvbars --model [OUT_DIR]\n");
+    const bool model = argc >= 2 && std::string(argv[1]) == "--model";
+    const int first = model ? 2 : 1;
+    if (argc > first + 1 || (argc == first + 1 && argv[first][0] == '-')) {
+        std::fprintf(stderr, "usage: qvbars [--model] [OUT_DIR]\n");
         return 2;
     }
-    const std::string outDir = argc == 3 ? argv[2] : "";
+    const std::string outDir = argc == first + 1 ? argv[first] : "";
     if (!outDir.empty() && !std::filesystem::is_directory(outDir)) {
         std::fprintf(stderr, "qvbars: %s is no folder\n", outDir.c_str());
         return 2;
     }
-    return Run(outDir);
+    return model ? Run(outDir) : RunForm(outDir);
 }

@@ -72,7 +72,7 @@ status=0
 out="$(cd "$OUT" && "$QVBARS" --model)" || status=$?
 [ "$status" = 0 ] && [ "$out" = "$expected" ] || fail "without a folder: status $status"
 
-for bad in "" "--model $OUT/absent" "--view" "--model $OUT extra" "--model -x"; do
+for bad in "--model $OUT/absent" "--view" "--model $OUT extra" "--model -x" "$OUT extra"; do
   status=0
   # shellcheck disable=SC2086
   "$QVBARS" $bad >/dev/null 2>&1 || status=$?

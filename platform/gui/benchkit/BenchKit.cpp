@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -35,6 +36,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QTreeView>
 #include <QWidget>
 
@@ -733,6 +735,54 @@ void GlyphCellPainter::Draw(bool disabled) {
 
 unsigned GlyphCellPainter::Pixel(int x, int y) const {
     return impl_->cell.pixel(x, y) & 0xFFFFFFu;
+}
+
+struct ToolbarWindowResizer::Impl {
+    QMainWindow window;
+};
+
+ToolbarWindowResizer::ToolbarWindowResizer(bool oneLine) : impl_(std::make_unique<Impl>()) {
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::blue);
+    const QIcon icon(glyph);
+    for (int bar = 0; bar < 10; ++bar) {
+        if (bar > 0 && !oneLine) {
+            impl_->window.addToolBarBreak();
+        }
+        QToolBar* toolbar = impl_->window.addToolBar(QStringLiteral("Bar %1").arg(bar));
+        toolbar->setIconSize(QSize(16, 16));
+        for (int button = 0; button < 20; ++button) {
+            if (button == 10) {
+                toolbar->addSeparator();
+            }
+            toolbar->addAction(icon, QStringLiteral("Button %1").arg(button));
+        }
+    }
+    impl_->window.setCentralWidget(new QWidget);
+    impl_->window.setGeometry(0, 0, 1000, 600);
+    impl_->window.show();
+    ProcessEvents();
+}
+
+ToolbarWindowResizer::~ToolbarWindowResizer() = default;
+
+void ToolbarWindowResizer::Resize(int width) {
+    impl_->window.resize(width, 600);
+    // The layout request the resize posted, then the paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    impl_->window.repaint();
+}
+
+int ToolbarWindowResizer::Width() const {
+    return impl_->window.width();
+}
+
+int ToolbarWindowResizer::ToolbarsBottom() const {
+    int bottom = 0;
+    for (QToolBar* toolbar : impl_->window.findChildren<QToolBar*>()) {
+        bottom = std::max(bottom, toolbar->geometry().bottom() + 1);
+    }
+    return bottom;
 }
 
 } // namespace benchkit

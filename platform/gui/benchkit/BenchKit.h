@@ -268,4 +268,26 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The toolbar library's resize yardstick: a main window of 1000 x 600 with
+// ten toolbars of 20 tool buttons with 16 x 16 icons (a separator before the
+// 11th) along its top, each toolbar on a line of its own (a toolbar break
+// between them) or all ten in one line. Resize gives it a new width (height
+// 600), lets it lay out and repaints it at once.
+class ToolbarWindowResizer {
+public:
+    explicit ToolbarWindowResizer(bool oneLine);
+    ~ToolbarWindowResizer();
+    ToolbarWindowResizer(const ToolbarWindowResizer&) = delete;
+    ToolbarWindowResizer& operator=(const ToolbarWindowResizer&) = delete;
+
+    void Resize(int width);
+    // The window's width and the lowest bottom edge of its toolbars.
+    int Width() const;
+    int ToolbarsBottom() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 } // namespace benchkit

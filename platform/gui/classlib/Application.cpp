@@ -496,6 +496,10 @@ void TApplication::Terminate() {
     PostQuitMessage(0);
 }
 
+bool TApplication::GetActive() const {
+    return GetForegroundWindow() != nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Exceptions
 

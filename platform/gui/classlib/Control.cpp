@@ -536,12 +536,8 @@ void TControl::DoEndDrag(TObject* target, int x, int y) {
 void TControl::SendCancelMode(TControl* sender) {
     // A press ends what the focus control was tracking, unless the press
     // is its own (it sees that from the sender).
-    TCustomForm* form = GetParentForm(this);
-    if (form != nullptr) {
-        TWinControl* active = form->GetActiveControl();
-        if (active != nullptr && active->HandleAllocated()) {
-            active->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
-        }
+    if (TCustomForm* form = GetParentForm(this); form != nullptr) {
+        form->SendCancelMode(sender);
     }
 }
 

@@ -720,8 +720,7 @@ protected:
     virtual bool IsColorStored() const { return !parentColor_; }
     void FontChanged(TObject* sender);
     void InvalidateControl(bool isVisible, bool isOpaque);
-    // CM_CANCELMODE to the focused control of the control's form, with
-    // sender as LParam.
+    // The control's form's SendCancelMode.
     void SendCancelMode(TControl* sender);
     void MoveInZOrder(bool toFront);
 

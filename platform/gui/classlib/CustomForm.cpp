@@ -152,6 +152,17 @@ void TCustomForm::SetActive(bool active) {
     }
 }
 
+void TCustomForm::SendCancelMode(TControl* sender) {
+    if (activeControl_ != nullptr && activeControl_->HandleAllocated()) {
+        activeControl_->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
+    }
+    if (formStyle_ == fsMDIForm) {
+        if (TCustomForm* child = GetActiveMDIChild(); child != nullptr && child != this) {
+            child->SendCancelMode(sender);
+        }
+    }
+}
+
 void TCustomForm::SetWindowFocus() {
     if (formStyle_ == fsMDIForm && activeControl_ == nullptr) {
         // A frame's focus lies in its active child.

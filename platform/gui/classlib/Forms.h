@@ -57,6 +57,9 @@ public:
     bool GetKeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     bool GetActive() const { return active_; }
+    // CM_CANCELMODE (sender as LParam) to the active control, and in an MDI
+    // frame to its active child's: a press elsewhere ends what they track.
+    void SendCancelMode(TControl* sender);
     TFormBorderStyle GetBorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TFormBorderStyle style);
 
@@ -362,6 +365,9 @@ public:
     void Run();
     void Terminate();
     bool GetTerminated() const { return terminated_; }
+    // The program holds the desktop's activation: one of its windows is the
+    // foreground window.
+    bool GetActive() const;
     // Retrieves one message: WM_QUIT sets Terminated; any other goes to
     // OnMessage, the key step and dispatch. False when none was waiting.
     bool ProcessMessage(MSG& msg);

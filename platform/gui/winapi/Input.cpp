@@ -322,6 +322,14 @@ void RawKeyInput(bool down, UINT vk, UINT scanCode, bool extended, const char16_
 
 namespace winlayer {
 
+void KeyInputDropped(const MSG& msg) {
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_KEYUP ||
+        msg.message == WM_SYSKEYUP) {
+        SetKey(S().keys, static_cast<UINT>(msg.wParam),
+               msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN);
+    }
+}
+
 void InputRetrieved(const MSG& msg, const std::u16string* text) {
     InputState& s = S();
     if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {

@@ -163,12 +163,16 @@ LRESULT RecalcClient(HWND hwnd, const RECT& rect, NCCALCSIZE_PARAMS* params);
 // DefWindowProc for WM_NCCALCSIZE, WM_NCHITTEST, WM_NCPAINT, WM_NCACTIVATE.
 LRESULT DefNonClient(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam);
 // A floating tool window: a top-level pop-up without caption in the tool
-// style (a toolbar's hint or a floating bar). Its host has no task-bar
-// entry, and the desktop never gives it the activation or the keyboard
-// focus.
+// style (a toolbar's hint or a floating bar), or an owned one with a sizing
+// frame (a floating toolbar, which draws its own caption). Its host has no
+// task-bar entry, stays above its owner, and the desktop never gives it the
+// activation or the keyboard focus.
 inline bool IsToolPopup(const WindowRecord& w) {
-    return (w.style & (WS_POPUP | WS_CHILD)) == WS_POPUP && (w.style & WS_CAPTION) != WS_CAPTION &&
-           (w.exStyle & WS_EX_TOOLWINDOW) != 0;
+    if ((w.style & (WS_POPUP | WS_CHILD)) != WS_POPUP || (w.style & WS_CAPTION) == WS_CAPTION) {
+        return false;
+    }
+    return (w.exStyle & WS_EX_TOOLWINDOW) != 0 ||
+           (w.owner != nullptr && (w.style & WS_THICKFRAME) != 0);
 }
 // Whether the window shows a menu band.
 inline bool HasMenuBand(const WindowRecord& w) {
@@ -274,6 +278,9 @@ inline void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
 // Told of every input message taken out of the queue (key state, the text
 // TranslateMessage delivers).
 void InputRetrieved(const MSG& msg, const std::u16string* text);
+// A key message a keyboard hook dropped as it was retrieved: the keys'
+// state still follows it, as the input went by.
+void KeyInputDropped(const MSG& msg);
 // TranslateMessage's text for a key message, if it was the last retrieved.
 bool KeyTextFor(const MSG& msg, std::u16string& text);
 // The text a key without its own text types on the US layout (may be empty).

@@ -354,6 +354,9 @@ bool Peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
             if (it != q.input.end()) {
                 q.input.erase(it);
             }
+            if (drop) {
+                KeyInputDropped(m);
+            }
             if (refused) {
                 lock.unlock();
                 InputRefused(m);

@@ -165,7 +165,14 @@ LRESULT HitTest(const WindowRecord& w, POINT p) {
             return code;
         }
     }
-    return HTBORDER;
+    // The client edge is a border; any other band is one the window's own
+    // WM_NCCALCSIZE reserved (a toolbar's grip or caption), which the
+    // default procedure knows nothing of.
+    const int e = EdgeThickness(w.exStyle);
+    if (e > 0 && l.edge.Contains(p) && !Shrunk(l.edge, e, e, e, e).Contains(p)) {
+        return HTBORDER;
+    }
+    return HTNOWHERE;
 }
 
 void FillWith(HDC dc, const RECT& r, int colour) {

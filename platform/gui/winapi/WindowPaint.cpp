@@ -649,6 +649,8 @@ int GetSystemMetrics(int index) {
         return 16 * s;
     case SM_CXSIZE:
     case SM_CYSIZE:
+    case SM_CXMENUSIZE: // the menu bar's buttons are the caption's
+    case SM_CYMENUSIZE:
         return 18 * s;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:

@@ -52,6 +52,21 @@ void PlaceInZOrder(WindowRecord& w, HWND after) {
     }
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(pos, list.size())), w.handle);
     if (w.parent == nullptr) {
+        // Its floating tool windows (toolbars) stay above it, in their band.
+        std::vector<HWND> owned;
+        auto self = std::find(list.begin(), list.end(), w.handle);
+        for (auto it = self + 1; it != list.end();) {
+            const WindowRecord* r = Find(*it);
+            if (r != nullptr && r->owner == w.handle && IsToolPopup(*r) &&
+                IsTopmost(*it) == IsTopmost(w.handle)) {
+                owned.push_back(*it);
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        self = std::find(list.begin(), list.end(), w.handle);
+        list.insert(self, owned.begin(), owned.end());
         TopLevelsChanged();
     }
 }

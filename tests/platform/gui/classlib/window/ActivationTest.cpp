@@ -249,6 +249,41 @@ TEST_F(Activation, ACaptionlessToolPopupGetsAToolHost) {
     EXPECT_EQ(LayerTest::HostKind(tool), "tool");
 }
 
+// A floating toolbar: an owned caption-less pop-up with a sizing frame
+// and no tool style. Shown without activation it gets a frameless tool
+// host above its owner; neither the desktop's activation nor a click takes
+// the activation or the keyboard focus from the owner. Without an owner it
+// is an ordinary window.
+TEST_F(Activation, AnOwnedSizablePopupGetsAToolHost) {
+    HWND main = CreateWindowExA(0, TestClass(), "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(GetActiveWindow(), main);
+    const DWORD style = WS_POPUP | WS_BORDER | WS_THICKFRAME | WS_SYSMENU;
+    HWND bar = CreateWindowExA(0, TestClass(), "Bar", style, 50, 50, 80, 40, main, nullptr, nullptr,
+                               nullptr);
+    Handlers()[bar] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        return m == WM_MOUSEACTIVATE ? MA_NOACTIVATE : DefWindowProcA(h, m, w, l);
+    };
+    ShowWindow(bar, SW_SHOWNA);
+    bool frameless = false;
+    EXPECT_EQ(LayerTest::HostKind(bar, &frameless), "tool");
+    EXPECT_TRUE(frameless);
+    EXPECT_TRUE(IsWindowVisible(bar));
+    EXPECT_EQ(GetActiveWindow(), main);
+    EXPECT_EQ(GetFocus(), main);
+    EXPECT_EQ(GetTopWindow(nullptr), bar);
+    LayerTest::QtActivate(bar);
+    Click(POINT{90, 70});
+    EXPECT_EQ(GetActiveWindow(), main);
+    EXPECT_EQ(GetFocus(), main);
+    SetForegroundWindow(main);
+    EXPECT_EQ(GetTopWindow(nullptr), bar);
+
+    HWND loose = CreateWindowExA(0, TestClass(), "", style | WS_VISIBLE, 100, 100, 80, 40, nullptr,
+                                 nullptr, nullptr, nullptr);
+    EXPECT_EQ(LayerTest::HostKind(loose), "window");
+}
+
 TEST_F(Activation, HostKindFollowsTheWindowKind) {
     HWND main = CreateWindowExA(0, TestClass(), "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
                                 150, nullptr, nullptr, nullptr, nullptr);

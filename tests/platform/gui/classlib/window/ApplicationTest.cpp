@@ -498,6 +498,22 @@ TEST_F(Application, HelpCommandsReachTheHelpService) {
     EXPECT_EQ(requests[2].HelpFile, AnsiString("/opt/viewer/Other.hlp"));
 }
 
+// Active while one of the program's windows is the desktop's foreground
+// window: lost with the desktop's activation, back with it.
+TEST_F(Application, ActiveFollowsTheDesktopsActivation) {
+    std::unique_ptr<TForm> form = BareForm();
+    form->Show();
+    LayerTest::Pump();
+    EXPECT_TRUE(App()->GetActive());
+    LayerTest::QtApplicationDeactivated();
+    EXPECT_FALSE(App()->GetActive());
+    LayerTest::QtActivate(form->GetHandle());
+    EXPECT_TRUE(App()->GetActive());
+    form->Hide();
+    LayerTest::Pump();
+    EXPECT_FALSE(App()->GetActive());
+}
+
 TEST_F(Application, TitleIsTheExecutableNameAndTheHandleAHiddenTopLevelWindow) {
     EXPECT_EQ(App()->GetTitle(), AnsiString("window_tests"));
     const HWND h = App()->GetHandle();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -364,6 +365,47 @@ TEST_F(Mdi, ChildrenMadeWhileTheFrameShowsTakeTheFocusOnceItIsActive) {
     EXPECT_EQ(frame->GetActiveMDIChild(), docs[1]);
     EXPECT_EQ(GetFocus(), docs[1]->edit->GetHandle());
     EXPECT_EQ(docs[1]->log, (std::vector<std::string>{"b on"}));
+}
+
+// The frame's cancel mode reaches its own active control and the active
+// child's, with the sender; not the other children's.
+TEST_F(Mdi, FramesCancelModeReachesTheActiveChildsControl) {
+    struct Watch {
+        TControl* control;
+        std::vector<std::string>* log;
+        TWndMethod previous;
+        void Proc(TMessage& m) {
+            if (m.Msg == CM_CANCELMODE) {
+                log->push_back(control->GetName().std_str() + " from " +
+                               reinterpret_cast<TControl*>(m.LParam)->GetName().std_str());
+            }
+            previous(m);
+        }
+    };
+    Frame* frame = MakeFrame();
+    frame->SetName("Frame");
+    auto* frameEdit = AddControl<EditControl>(frame, "FrameEdit", TRect(0, 0, 80, 20));
+    frameEdit->SetAlign(alTop);
+    Doc* a = Open("a");
+    Doc* b = Open("b");
+    a->edit->SetName("EditA");
+    b->edit->SetName("EditB");
+    ASSERT_EQ(frame->GetActiveMDIChild(), b);
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<Watch>> watches;
+    for (TControl* c : std::initializer_list<TControl*>{a->edit, b->edit, frameEdit}) {
+        watches.push_back(std::make_unique<Watch>(Watch{c, &log, c->WindowProc}));
+        c->WindowProc = TWndMethod(watches.back().get(), &Watch::Proc);
+    }
+    frame->SendCancelMode(frame);
+    EXPECT_EQ(log, (std::vector<std::string>{"EditB from Frame"}));
+    log.clear();
+    frame->SetActiveControl(frameEdit);
+    frame->SendCancelMode(a->edit);
+    EXPECT_EQ(log, (std::vector<std::string>{"FrameEdit from EditA", "EditB from EditA"}));
+    for (const auto& w : watches) {
+        w->control->WindowProc = w->previous;
+    }
 }
 
 TEST_F(Mdi, TheActiveChildsCaptionFollowsTheFramesActivation) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -330,6 +331,33 @@ TEST_F(MessageQueue, KeyboardHookAnsweringNonZeroRemovesTheKey) {
     EXPECT_EQ(keys, (std::vector<WPARAM>{'B'}));
     EXPECT_EQ(codes, (std::vector<int>{HC_ACTION}));
     keyHookCodes = nullptr;
+}
+
+LRESULT DropShift(int, WPARAM vk, LPARAM) {
+    return vk == VK_SHIFT ? 1 : 0;
+}
+
+// A key a hook drops still changes the keys' state: the window never sees
+// Shift, yet knows it held for the next key.
+TEST_F(MessageQueue, KeyDroppedByAHookStillChangesTheKeyState) {
+    HWND w = Top(0, 0, 10, 10, WS_POPUP | WS_VISIBLE);
+    std::vector<std::string> seen;
+    Handlers()[w] = [&](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+        if (m == WM_KEYDOWN) {
+            seen.push_back(std::to_string(wp) + (GetKeyState(VK_SHIFT) < 0 ? " shift" : ""));
+        }
+        return DefWindowProcA(h, m, wp, l);
+    };
+    SetFocus(w);
+    HHOOK hook = SetWindowsHookExA(WH_KEYBOARD, DropShift, nullptr, GetCurrentThreadId());
+    RawKeyInput(true, VK_SHIFT);
+    RawKeyInput(true, VK_TAB);
+    RawKeyInput(false, VK_TAB);
+    RawKeyInput(false, VK_SHIFT);
+    LayerTest::Pump();
+    EXPECT_EQ(seen, (std::vector<std::string>{"9 shift"}));
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+    UnhookWindowsHookEx(hook);
 }
 
 // ---------------------------------------------------------------------------

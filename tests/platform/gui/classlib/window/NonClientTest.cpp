@@ -205,8 +205,60 @@ TEST_F(NonClient, ProcedureThatEnlargesTheFrameLaysChildrenInsideIt) {
     EXPECT_EQ(LayerTest::Capture(parent).At(30, 35), kRed);
     EXPECT_EQ(WindowFromPoint(POINT(31, 36)), child);
     EXPECT_EQ(WindowFromPoint(POINT(25, 25)), group);
-    // The frame band is not client area: a press there is a non-client one.
-    EXPECT_EQ(HitAt(group, 5, 5), HTBORDER);
+    // The band is not client area, nor a zone the default procedure knows:
+    // a press there is a non-client one at no zone.
+    EXPECT_EQ(HitAt(group, 5, 5), HTNOWHERE);
+}
+
+// A sizing frame around a band of the window's own (a floating toolbar's
+// caption above its client area, a docked one's grip beside it): the frame
+// answers its edges, the band no zone, the client edge stays a border.
+TEST_F(NonClient, BandOfTheWindowsOwnAnswersNoZone) {
+    HWND parent = Desk(Px(300), Px(200));
+    const auto reserving = [](int left, int top) {
+        return [left, top](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            const LRESULT r = DefWindowProcA(h, m, w, l);
+            if (m == WM_NCCALCSIZE) {
+                RECT* rc = w != 0 ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(l)->rgrc[0]
+                                  : reinterpret_cast<RECT*>(l);
+                rc->Left += left;
+                rc->Top += top;
+            }
+            return r;
+        };
+    };
+    const struct {
+        const char* name;
+        DWORD style;
+        DWORD exStyle;
+        int left, top; // the band, in lines
+        POINT band, frame, client, edge;
+        LRESULT frameCode;
+    } cases[] = {
+        {"floating caption", WS_BORDER | WS_THICKFRAME | WS_SYSMENU, 0, 0, 15,
+         POINT(Px(50), Px(10)), POINT(Px(50), Px(1)), POINT(Px(50), Px(30)), POINT(-1, -1), HTTOP},
+        {"docked grip", 0, 0, 9, 0, POINT(Px(4), Px(20)), POINT(-1, -1), POINT(Px(20), Px(20)),
+         POINT(-1, -1), 0},
+        {"grip inside a client edge", 0, WS_EX_CLIENTEDGE, 9, 0, POINT(Px(6), Px(20)),
+         POINT(-1, -1), POINT(Px(20), Px(20)), POINT(Px(1), Px(20)), 0},
+    };
+    int x = Px(10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Framed(parent, c.style, c.exStyle, x, Px(10), Px(90), Px(60));
+        x += Px(95);
+        Handlers()[h] = reserving(Px(c.left), Px(c.top));
+        SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+        EXPECT_EQ(HitAt(h, c.band.x, c.band.y), HTNOWHERE);
+        EXPECT_EQ(HitAt(h, c.client.x, c.client.y), HTCLIENT);
+        if (c.frame.x >= 0) {
+            EXPECT_EQ(HitAt(h, c.frame.x, c.frame.y), c.frameCode);
+        }
+        if (c.edge.x >= 0) {
+            EXPECT_EQ(HitAt(h, c.edge.x, c.edge.y), HTBORDER);
+        }
+    }
 }
 
 TEST_F(NonClient, FrameChangedRecomputesAndRepaintsTheFrame) {

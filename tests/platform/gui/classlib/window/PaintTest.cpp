@@ -310,6 +310,8 @@ TEST_F(Painting, SystemMetricsComeFromOneTable) {
     EXPECT_EQ(GetSystemMetrics(SM_CXFRAME), 4 * s);
     EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 19 * s);
     EXPECT_EQ(GetSystemMetrics(SM_CYSMCAPTION), 16 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CXMENUSIZE), 18 * s);
+    EXPECT_EQ(GetSystemMetrics(SM_CYMENUSIZE), 18 * s);
     EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 16 * s);
     EXPECT_EQ(GetSystemMetrics(SM_CXDOUBLECLK), 4 * s);
     EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32 * s);
