@@ -171,6 +171,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1184,6 +1185,42 @@ bool RunPrintCommand(TZuroRova* grid, const std::vector<std::string>& a, std::st
 void (*officeServerRegistration)() = nullptr;
 int32_t officeStopAfter = 0;
 
+// Runs one exchange call with the script's progress handler on `event` and
+// its messages printed, then prints `progress F/T` (the last progress call)
+// or `progress -`; the handler and message road are put back also when the
+// call raises.
+std::string RunWithProgress(TZuroRova::TZuroRovaExportImportProgressEvent& event,
+                            const std::function<bool()>& call) {
+    int32_t finished = -1;
+    int32_t total = -1;
+    const auto saved = event;
+    event = [&](TZuroRova*, int32_t step, int32_t steps, bool& stop) {
+        finished = step;
+        total = steps;
+        if (officeStopAfter > 0 && step >= officeStopAfter) {
+            stop = true;
+        }
+    };
+    const TShowMessageHandler previous = SetShowMessageHandler(
+        [](const AnsiString& text) { std::printf("message %s\n", text.c_str()); });
+    bool done = false;
+    try {
+        done = call();
+    } catch (...) {
+        SetShowMessageHandler(previous);
+        event = saved;
+        throw;
+    }
+    SetShowMessageHandler(previous);
+    event = saved;
+    if (finished < 0) {
+        std::printf("progress -\n");
+    } else {
+        std::printf("progress %d/%d\n", finished, total);
+    }
+    return Bool(done);
+}
+
 // Runs an export command with the script's progress handler and messages
 // printed; false for another command.
 bool RunOfficeCommand(TZuroRova* grid, const std::vector<std::string>& a, std::string& result) {
@@ -1214,36 +1251,11 @@ bool RunOfficeCommand(TZuroRova* grid, const std::vector<std::string>& a, std::s
         return false;
     }
     Expect(a, cmd == "xlsx" ? 1 : 0, cmd == "xlsx" ? 1 : 0);
-    int32_t finished = -1;
-    int32_t total = -1;
-    const auto saved = grid->OnExportProgress;
-    grid->OnExportProgress = [&](TZuroRova*, int32_t step, int32_t steps, bool& stop) {
-        finished = step;
-        total = steps;
-        if (officeStopAfter > 0 && step >= officeStopAfter) {
-            stop = true;
-        }
-    };
-    const TShowMessageHandler previous = SetShowMessageHandler(
-        [](const AnsiString& text) { std::printf("message %s\n", text.c_str()); });
-    bool done = false;
-    try {
-        done = cmd == "excel"       ? grid->ExportToExcel()
+    result = RunWithProgress(grid->OnExportProgress, [&] {
+        return cmd == "excel"       ? grid->ExportToExcel()
                : cmd == "excelclip" ? grid->ExportToExcelClipboard()
                                     : grid->ExportToExcelFile(AnsiString(Unescaped(a[1])));
-    } catch (...) {
-        SetShowMessageHandler(previous);
-        grid->OnExportProgress = saved;
-        throw;
-    }
-    SetShowMessageHandler(previous);
-    grid->OnExportProgress = saved;
-    if (finished < 0) {
-        std::printf("progress -\n");
-    } else {
-        std::printf("progress %d/%d\n", finished, total);
-    }
-    result = Bool(done);
+    });
     return true;
 }
 // ---- end of export to a spreadsheet application ----
@@ -1266,36 +1278,11 @@ bool RunWordCommand(TZuroRova* grid, const std::vector<std::string>& a, std::str
         return false;
     }
     Expect(a, cmd == "docx" ? 1 : 0, cmd == "docx" ? 1 : 0);
-    int32_t finished = -1;
-    int32_t total = -1;
-    const auto saved = grid->OnExportProgress;
-    grid->OnExportProgress = [&](TZuroRova*, int32_t step, int32_t steps, bool& stop) {
-        finished = step;
-        total = steps;
-        if (officeStopAfter > 0 && step >= officeStopAfter) {
-            stop = true;
-        }
-    };
-    const TShowMessageHandler previous = SetShowMessageHandler(
-        [](const AnsiString& text) { std::printf("message %s\n", text.c_str()); });
-    bool done = false;
-    try {
-        done = cmd == "word"       ? grid->ExportToWord()
+    result = RunWithProgress(grid->OnExportProgress, [&] {
+        return cmd == "word"       ? grid->ExportToWord()
                : cmd == "wordclip" ? grid->ExportToWordClipboard()
                                    : grid->ExportToWordFile(AnsiString(Unescaped(a[1])));
-    } catch (...) {
-        SetShowMessageHandler(previous);
-        grid->OnExportProgress = saved;
-        throw;
-    }
-    SetShowMessageHandler(previous);
-    grid->OnExportProgress = saved;
-    if (finished < 0) {
-        std::printf("progress -\n");
-    } else {
-        std::printf("progress %d/%d\n", finished, total);
-    }
-    result = Bool(done);
+    });
     return true;
 }
 // ---- end of export to a word processor ----
@@ -1323,34 +1310,9 @@ bool RunImportCommand(TZuroRova* grid, const std::vector<std::string>& a, std::s
             !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
         sheet = digits ? Variant(Index(name, "sheet")) : Variant(AnsiString(Unescaped(name)));
     }
-    int32_t finished = -1;
-    int32_t total = -1;
-    const auto saved = grid->OnImportProgress;
-    grid->OnImportProgress = [&](TZuroRova*, int32_t step, int32_t steps, bool& stop) {
-        finished = step;
-        total = steps;
-        if (officeStopAfter > 0 && step >= officeStopAfter) {
-            stop = true;
-        }
-    };
-    const TShowMessageHandler previous = SetShowMessageHandler(
-        [](const AnsiString& text) { std::printf("message %s\n", text.c_str()); });
-    bool done = false;
-    try {
-        done = grid->ImportFromExcelFile(AnsiString(Unescaped(a[1])), sheet, borders);
-    } catch (...) {
-        SetShowMessageHandler(previous);
-        grid->OnImportProgress = saved;
-        throw;
-    }
-    SetShowMessageHandler(previous);
-    grid->OnImportProgress = saved;
-    if (finished < 0) {
-        std::printf("progress -\n");
-    } else {
-        std::printf("progress %d/%d\n", finished, total);
-    }
-    result = Bool(done);
+    result = RunWithProgress(grid->OnImportProgress, [&] {
+        return grid->ImportFromExcelFile(AnsiString(Unescaped(a[1])), sheet, borders);
+    });
     return true;
 }
 // ---- end of import from a spreadsheet file ----
