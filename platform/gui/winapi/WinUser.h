@@ -856,6 +856,10 @@ HWND GetCapture();
 // the one taking it; a window of an inactive top-level activates it first.
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+// The text cursor of the focus window when that is a native edit ("EDIT"):
+// the top left of the cursor in its client coordinates. FALSE (the point
+// unchanged) when the focus window is none.
+BOOL GetCaretPos(POINT* point);
 // The old active window gets WM_NCACTIVATE(FALSE) and
 // WM_ACTIVATE(WA_INACTIVE), the new one WM_NCACTIVATE(TRUE) and
 // WM_ACTIVATE(WA_ACTIVE), whose default handling gives it the focus.
