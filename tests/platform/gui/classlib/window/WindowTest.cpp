@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "platform/gui/Mdi.h"
 #include "platform/gui/WinControls.h"
 
 #include <ostream>
@@ -573,6 +574,27 @@ TEST_F(WindowRecords, DrawIconExScalesTheIcon) {
     DeleteObject(bmp);
     DeleteObject(brush);
     DeleteDC(dc);
+}
+
+// A top-level window's system menu ends with Alt+F4's close; its size and
+// boxes grey what the window lacks; a window without WS_SYSMENU has none.
+TEST_F(WindowRecords, SystemMenuOfATopLevelWindow) {
+    HWND w = Top(0, 0, 100, 100, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    const HMENU menu = GetSystemMenu(w, FALSE);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(GetSystemMenu(w, TRUE), nullptr); // reverting answers none
+    EXPECT_EQ(GetMenuItemCount(menu), 7);
+    char text[32] = {};
+    EXPECT_EQ(GetMenuStringA(menu, 6, text, sizeof text, MF_BYPOSITION), 13);
+    EXPECT_STREQ(text, "&Close\tAlt+F4");
+    EXPECT_EQ(GetMenuState(menu, SC_SIZE, MF_BYCOMMAND), MF_GRAYED | MF_DISABLED);
+    EXPECT_EQ(GetMenuState(menu, SC_MINIMIZE, MF_BYCOMMAND), 0u);
+    EXPECT_EQ(GetMenuState(menu, SC_MAXIMIZE, MF_BYCOMMAND), MF_GRAYED | MF_DISABLED);
+    EXPECT_EQ(GetMenuState(menu, SC_NEXTWINDOW, MF_BYCOMMAND), 0xFFFFFFFFu);
+    EXPECT_EQ(GetMenuDefaultItem(menu, FALSE, 0), SC_CLOSE);
+    EXPECT_EQ(GetSystemMenu(Top(0, 0, 10, 10, WS_POPUP), FALSE), nullptr);
+    EXPECT_EQ(GetMenuItemCount(reinterpret_cast<HMENU>(&text)), -1);
+    EXPECT_EQ(GetMenuItemCount(nullptr), -1);
 }
 
 TEST_F(WindowRecords, SetIconAnswersTheIconItReplaces) {
