@@ -739,17 +739,82 @@ AnsiString& TStringList::Get(int index) {
 
 void TStringList::Put(int index, const AnsiString& s) {
     AnsiString& item = Get(index);
+    if (sorted_)
+        throw EStringListError("Operation not allowed on sorted list");
     BeforeChange();
     item = s;
     AfterChange();
 }
 
 void TStringList::Insert(int index, const AnsiString& s) {
+    if (sorted_)
+        throw EStringListError("Operation not allowed on sorted list");
     if (index < 0 || index > Count())
         throw EStringListError(AnsiString::Format("List index out of bounds (%d)", index));
+    InsertItem(index, s, nullptr);
+}
+
+void TStringList::InsertItem(int index, const AnsiString& s, TObject* object) {
     BeforeChange();
     items_.insert(items_.begin() + index, s);
-    objects_.insert(objects_.begin() + index, nullptr);
+    objects_.insert(objects_.begin() + index, object);
+    AfterChange();
+}
+
+int TStringList::Add(const AnsiString& s) {
+    if (!sorted_)
+        return TStrings::Add(s);
+    int index = 0;
+    if (!Find(s, index))
+        InsertItem(index, s, nullptr);
+    return index;
+}
+
+int TStringList::AddObject(const AnsiString& s, TObject* object) {
+    if (!sorted_)
+        return TStrings::AddObject(s, object);
+    int index = 0;
+    // An equal string present keeps its own object.
+    if (!Find(s, index))
+        InsertItem(index, s, object);
+    return index;
+}
+
+bool TStringList::Find(const AnsiString& s, int& index) const {
+    // The first position whose string is not less than s.
+    auto at = std::lower_bound(
+        items_.begin(), items_.end(), s,
+        [](const AnsiString& a, const AnsiString& b) { return a.CompareIC(b) < 0; });
+    index = static_cast<int>(at - items_.begin());
+    return at != items_.end() && at->CompareIC(s) == 0;
+}
+
+void TStringList::SetSorted(bool value) {
+    if (value == sorted_)
+        return;
+    sorted_ = value;
+    if (!sorted_ || items_.size() < 2)
+        return;
+    std::vector<std::size_t> order(items_.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        return items_[a].CompareIC(items_[b]) < 0;
+    });
+    bool moved = false;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        moved = moved || order[i] != i;
+    if (!moved)
+        return;
+    std::vector<AnsiString> items;
+    std::vector<TObject*> objects;
+    for (std::size_t i : order) {
+        items.push_back(items_[i]);
+        objects.push_back(objects_[i]);
+    }
+    BeforeChange();
+    items_.swap(items);
+    objects_.swap(objects);
     AfterChange();
 }
 

@@ -548,6 +548,20 @@ public:
     void PutObject(int index, TObject* object) override;
     void Exchange(int index1, int index2) override;
 
+    // A sorted list keeps its strings in ascending order without regard to
+    // ASCII case: Add and AddObject put a string in its place and, when an
+    // equal one is there already, change nothing and answer that one's index.
+    // Insert and Put there raise EStringListError "Operation not allowed on
+    // sorted list". Turning Sorted on sorts the strings present, announced as
+    // one change; equal strings already present stay.
+    int Add(const AnsiString& s) override;
+    int AddObject(const AnsiString& s, TObject* object) override;
+    bool GetSorted() const { return sorted_; }
+    void SetSorted(bool value);
+    // In a sorted list: true and the string's index when an equal string is
+    // present, else false and the index where it belongs.
+    bool Find(const AnsiString& s, int& index) const;
+
     // Before and after every change of the strings by Put, Insert, Delete,
     // Clear, PutObject or Exchange; inside an update, once for all of its
     // changes.
@@ -564,9 +578,11 @@ private:
     // Announce a change, or note it for the end of the update.
     void BeforeChange();
     void AfterChange();
+    void InsertItem(int index, const AnsiString& s, TObject* object);
 
     std::vector<AnsiString> items_;
     std::vector<TObject*> objects_; // one per string
+    bool sorted_ = false;
     bool changingSent_ = false;
     bool changePending_ = false;
 };

@@ -329,6 +329,15 @@ void TCustomForm::Dispatch(TMessage& m) {
         }
         TWinControl::Dispatch(m);
         return;
+    case WM_GETICON:
+        // The form's Icon stands for both sizes; without one the window's
+        // own, else its class's.
+        if (icon_ != nullptr && (m.WParam == ICON_SMALL || m.WParam == ICON_BIG)) {
+            m.Result = reinterpret_cast<LRESULT>(icon_);
+            return;
+        }
+        TWinControl::Dispatch(m);
+        return;
     case WM_PAINT:
         // The form paints itself (OnPaint) before its windowless children.
         controls_internal::WithCustomPaint(ControlState, [&] { TWinControl::Dispatch(m); });

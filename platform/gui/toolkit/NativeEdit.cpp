@@ -778,4 +778,27 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return EditMessage(hwnd, *n, States()[hwnd], msg, wParam, lParam).Dispatch();
 }
 
+bool EditCaretPos(HWND hwnd, POINT& at) {
+    Native* n = NativeOf(hwnd);
+    if (n == nullptr || !n->edit || !n->widget) {
+        return false;
+    }
+    // The widget covers the client area, in device pixels of Scale().
+    QPoint cursor;
+    if (QLineEdit* line = LineOf(*n)) {
+        // The line edit's rectangle pads the cursor on both sides, its
+        // middle is the cursor; the line lies centred in the edit.
+        const QRect padded = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        cursor = QPoint(padded.center().x(),
+                        std::max(0, (line->height() - line->fontMetrics().height()) / 2));
+    } else if (PlainEdit* plain = PlainOf(*n)) {
+        cursor = plain->viewport()->mapTo(plain, plain->cursorRect().topLeft());
+    } else {
+        return false;
+    }
+    const int s = Scale();
+    at = POINT{cursor.x() * s, cursor.y() * s};
+    return true;
+}
+
 } // namespace winlayer::natives

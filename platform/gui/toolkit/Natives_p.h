@@ -67,6 +67,9 @@ void PlaceWidget(QWidget* widget, HWND top, POINT origin, int width, int height,
 void ComposeWidget(QWidget* widget, POINT at, const std::vector<RECT>& rects,
                    std::vector<uint32_t>& pixels, int width, int height);
 QPoint WidgetPoint(const Native& n, LPARAM lParam);
+// NativeEdit.cpp: an "EDIT" native's text cursor in client coordinates
+// (GetCaretPos); false for a window that is none.
+bool EditCaretPos(HWND hwnd, POINT& at);
 void ReplayMouse(Native& n, UINT msg, WPARAM wParam, LPARAM lParam);
 void ReplayWheel(Native& n, WPARAM wParam, LPARAM lParam);
 // Keys are replayed without text; WM_CHAR carries it, so a character a

@@ -1,6 +1,7 @@
 // The toolkit installed as the Windows interface's toolkit integration.
 
 #include "Integration.h"
+#include "Natives_p.h"
 #include "ToolkitIntegration_p.h"
 
 namespace winlayer {
@@ -29,6 +30,7 @@ public:
                            bool whole) override {
         winlayer::ComposeWindowBars(hwnd, pixels, width, height, whole);
     }
+    bool EditCaretPos(HWND hwnd, POINT& at) override { return natives::EditCaretPos(hwnd, at); }
 };
 
 } // namespace

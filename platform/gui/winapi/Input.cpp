@@ -1,6 +1,7 @@
 // Input: raw mouse and key input turned into queued messages, capture,
 // focus and activation, key state, double clicks, mouse tracking, cursors.
 
+#include "Integration.h"
 #include "LayerInternal.h"
 #include "Mdi_p.h"
 #include "Resources.h"
@@ -739,6 +740,16 @@ HWND SetFocus(HWND hwnd) {
 HWND GetFocus() {
     RequireUIThread("GetFocus");
     return S().focus;
+}
+
+BOOL GetCaretPos(POINT* point) {
+    RequireUIThread("GetCaretPos");
+    POINT at{0, 0};
+    if (point == nullptr || S().focus == nullptr || !Toolkit().EditCaretPos(S().focus, at)) {
+        return FALSE;
+    }
+    *point = at;
+    return TRUE;
 }
 
 HWND SetActiveWindow(HWND hwnd) {

@@ -25,6 +25,7 @@ public:
     void TrackWindowScrollBar(HWND, bool, POINT) override {}
     void ComposeNatives(HWND, std::vector<uint32_t>&, int, int) override {}
     void ComposeWindowBars(HWND, std::vector<uint32_t>&, int, int, bool) override {}
+    bool EditCaretPos(HWND, POINT&) override { return false; }
 };
 
 class NoClassLibrary final : public ClassLibraryIntegration {

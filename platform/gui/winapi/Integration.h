@@ -50,6 +50,9 @@ public:
     // own) composed over its captured pixels.
     virtual void ComposeWindowBars(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height,
                                    bool whole) = 0;
+    // A native edit's text cursor, the top left of its line, in the window's
+    // client coordinates; false for any other window.
+    virtual bool EditCaretPos(HWND hwnd, POINT& at) = 0;
 };
 
 class ClassLibraryIntegration {

@@ -31,6 +31,16 @@ struct ClassRecord {
     int windows = 0;
 };
 
+// A window's system menu: its handle is this record's address, valid while
+// the record lives (SystemMenu.cpp).
+struct SystemMenuRecord {
+    explicit SystemMenuRecord(HWND window);
+    ~SystemMenuRecord();
+    SystemMenuRecord(const SystemMenuRecord&) = delete;
+    SystemMenuRecord& operator=(const SystemMenuRecord&) = delete;
+    HWND owner;
+};
+
 struct WindowRecord {
     HWND handle = nullptr;
     std::shared_ptr<ClassRecord> cls;
@@ -62,6 +72,9 @@ struct WindowRecord {
     bool destroying = false;
     bool created = false; // WM_NCCREATE answered
     HMENU menu = nullptr; // a top-level window's menu band (SetMenu)
+    // GetSystemMenu's handle, made on first use; the items follow the
+    // window's state when asked (SystemMenu.cpp).
+    std::unique_ptr<SystemMenuRecord> systemMenu;
     // The icons WM_SETICON gave it.
     HICON iconBig = nullptr;
     HICON iconSmall = nullptr;

@@ -2,6 +2,8 @@
 
 #include "WinControls.h"
 
+#include "Resources.h"
+
 #include <algorithm>
 
 namespace {
@@ -223,4 +225,47 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
     default:
         return FALSE;
     }
+}
+
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree,
+                UINT flags) {
+    TResourceImage image;
+    if (dc == nullptr || step != 0 || flickerFree != nullptr || (flags & DI_IMAGE) == 0 ||
+        !GetResourceIconImage(icon, image) || image.width <= 0 || image.height <= 0) {
+        return FALSE;
+    }
+    if (cx == 0) {
+        cx = (flags & DI_DEFAULTSIZE) != 0 ? GetSystemMetrics(SM_CXICON) : image.width;
+    }
+    if (cy == 0) {
+        cy = (flags & DI_DEFAULTSIZE) != 0 ? GetSystemMetrics(SM_CYICON) : image.height;
+    }
+    if (cx < 0 || cy < 0) {
+        return FALSE;
+    }
+    // Nearest pixel of the icon for each target pixel.
+    for (int ty = 0; ty < cy; ++ty) {
+        const size_t row =
+            static_cast<size_t>(ty * image.height / cy) * static_cast<size_t>(image.width);
+        for (int tx = 0; tx < cx; ++tx) {
+            const uint32_t p = image.pixels[row + static_cast<size_t>(tx * image.width / cx)];
+            const uint32_t alpha = p >> 24;
+            if (alpha == 0) {
+                continue;
+            }
+            uint32_t r = (p >> 16) & 0xFF;
+            uint32_t g = (p >> 8) & 0xFF;
+            uint32_t b = p & 0xFF;
+            if (alpha < 0xFF) {
+                const COLORREF under = GetPixel(dc, x + tx, y + ty);
+                if (under != CLR_INVALID) {
+                    r = (r * alpha + GetRValue(under) * (255 - alpha) + 127) / 255;
+                    g = (g * alpha + GetGValue(under) * (255 - alpha) + 127) / 255;
+                    b = (b * alpha + GetBValue(under) * (255 - alpha) + 127) / 255;
+                }
+            }
+            SetPixelV(dc, x + tx, y + ty, RGB(r, g, b));
+        }
+    }
+    return TRUE;
 }

@@ -36,3 +36,18 @@ inline constexpr UINT DFCS_MONO = 0x8000;
 // buttons; pushed, checked, inactive and flat states. FALSE for a part it
 // does not draw.
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
+
+inline constexpr UINT DI_MASK = 0x0001;
+inline constexpr UINT DI_IMAGE = 0x0002;
+inline constexpr UINT DI_NORMAL = 0x0003;
+inline constexpr UINT DI_COMPAT = 0x0004;
+inline constexpr UINT DI_DEFAULTSIZE = 0x0008;
+
+// Draws an icon of the program's (LoadIcon) scaled to cx x cy at (x, y),
+// its transparent pixels leaving the surface and its translucent ones
+// blended over it; cx or cy 0 takes the icon's own width or height (the
+// system icon size with DI_DEFAULTSIZE). Only step 0, no flicker-free
+// brush and DI_NORMAL (or DI_IMAGE) are drawn; FALSE for anything else or
+// a handle that is no icon.
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree,
+                UINT flags);

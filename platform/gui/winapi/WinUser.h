@@ -340,6 +340,83 @@ HMENU GetMenu(HWND hwnd);
 BOOL DrawMenuBar(HWND hwnd);
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* rect);
 
+// A window's system menu. GetSystemMenu(hwnd, FALSE) answers the menu of a
+// window with WS_SYSMENU (null without; TRUE reverts to the standard one and
+// answers null; the standard one is all there is here): "&Restore", "&Move",
+// "&Size", "Mi&nimize", "Ma&ximize", a separator and "&Close\tAlt+F4"; an
+// MDI child's ends "&Close\tCtrl+F4", a separator, "Nex&t\tCtrl+F6". Its
+// items carry the SC_ commands, SC_CLOSE is the default, restore, minimise,
+// maximise and close show the HBMMENU_POPUP_ bitmaps, and the states follow
+// the window's as it is when asked: restore greyed when normal, move and
+// size greyed when maximised or minimised (size also without
+// WS_THICKFRAME), minimise greyed when minimised or without WS_MINIMIZEBOX,
+// maximise when maximised or without WS_MAXIMIZEBOX. The menu lives as long
+// as its window. The queries below answer it; another handle fails (-1,
+// 0 or FALSE).
+inline constexpr UINT MF_BYCOMMAND = 0x0000;
+inline constexpr UINT MF_BYPOSITION = 0x0400;
+inline constexpr UINT MF_STRING = 0x0000;
+inline constexpr UINT MF_GRAYED = 0x0001;
+inline constexpr UINT MF_DISABLED = 0x0002;
+inline constexpr UINT MF_BITMAP = 0x0004;
+inline constexpr UINT MF_CHECKED = 0x0008;
+inline constexpr UINT MF_POPUP = 0x0010;
+inline constexpr UINT MF_HILITE = 0x0080;
+inline constexpr UINT MF_SEPARATOR = 0x0800;
+inline constexpr UINT MF_DEFAULT = 0x1000;
+inline constexpr UINT MFT_STRING = MF_STRING;
+inline constexpr UINT MFT_BITMAP = MF_BITMAP;
+inline constexpr UINT MFT_SEPARATOR = MF_SEPARATOR;
+inline constexpr UINT MFS_ENABLED = 0x0000;
+inline constexpr UINT MFS_GRAYED = 0x0003;
+inline constexpr UINT MFS_DISABLED = MFS_GRAYED;
+inline constexpr UINT MFS_CHECKED = MF_CHECKED;
+inline constexpr UINT MFS_HILITE = MF_HILITE;
+inline constexpr UINT MFS_DEFAULT = MF_DEFAULT;
+inline constexpr UINT MIIM_STATE = 0x0001;
+inline constexpr UINT MIIM_ID = 0x0002;
+inline constexpr UINT MIIM_SUBMENU = 0x0004;
+inline constexpr UINT MIIM_CHECKMARKS = 0x0008;
+inline constexpr UINT MIIM_TYPE = 0x0010;
+inline constexpr UINT MIIM_DATA = 0x0020;
+inline constexpr UINT MIIM_STRING = 0x0040;
+inline constexpr UINT MIIM_BITMAP = 0x0080;
+inline constexpr UINT MIIM_FTYPE = 0x0100;
+inline constexpr UINT GMDI_USEDISABLED = 0x0001;
+inline constexpr UINT GMDI_GOINTOPOPUPS = 0x0002;
+inline const HBITMAP HBMMENU_POPUP_CLOSE = reinterpret_cast<HBITMAP>(8);
+inline const HBITMAP HBMMENU_POPUP_RESTORE = reinterpret_cast<HBITMAP>(9);
+inline const HBITMAP HBMMENU_POPUP_MAXIMIZE = reinterpret_cast<HBITMAP>(10);
+inline const HBITMAP HBMMENU_POPUP_MINIMIZE = reinterpret_cast<HBITMAP>(11);
+struct MENUITEMINFOA {
+    UINT cbSize;
+    UINT fMask;
+    UINT fType;
+    UINT fState;
+    UINT wID;
+    HMENU hSubMenu;
+    HBITMAP hbmpChecked;
+    HBITMAP hbmpUnchecked;
+    ULONG_PTR dwItemData;
+    char* dwTypeData;
+    UINT cch;
+    HBITMAP hbmpItem;
+};
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+int GetMenuItemCount(HMENU menu);
+// MIIM_TYPE and MIIM_STRING copy the text up to cch - 1 bytes and a NUL
+// into dwTypeData and set cch to the bytes copied; with dwTypeData null
+// cch becomes the text's length.
+BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* info);
+// The bytes copied (up to max - 1, then a NUL); with buffer null the length.
+int GetMenuStringA(HMENU menu, UINT item, char* buffer, int max, UINT flags);
+// The default item's command (or position with byPosition); -1 for none, or
+// when it is greyed without GMDI_USEDISABLED.
+UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flags);
+// The item's MF_ flags (MF_SEPARATOR, MF_GRAYED | MF_DISABLED, MF_CHECKED,
+// MF_DEFAULT); 0xFFFFFFFF when there is no such item.
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+
 // ---------------------------------------------------------------------------
 // Window data
 
@@ -856,6 +933,10 @@ HWND GetCapture();
 // the one taking it; a window of an inactive top-level activates it first.
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+// The text cursor of the focus window when that is a native edit ("EDIT"):
+// the top left of the cursor in its client coordinates. FALSE (the point
+// unchanged) when the focus window is none.
+BOOL GetCaretPos(POINT* point);
 // The old active window gets WM_NCACTIVATE(FALSE) and
 // WM_ACTIVATE(WA_INACTIVE), the new one WM_NCACTIVATE(TRUE) and
 // WM_ACTIVATE(WA_ACTIVE), whose default handling gives it the focus.

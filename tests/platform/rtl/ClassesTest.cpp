@@ -669,3 +669,54 @@ TEST(Streams, WriteAtAHugePositionFailsCleanly) {
     EXPECT_THROW(text.Write("ab", 2), EStreamError);
     EXPECT_EQ(text.GetSize(), 0);
 }
+
+TEST(StringList, SortedKeepsOrderAndIgnoresDuplicates) {
+    TStringList list;
+    TObject first;
+    TObject second;
+    list.Add("pear");
+    list.AddObject("Apple", &first);
+    list.Add("fig");
+    int changes = 0;
+    list.OnChange = [&](TPersistent*) { ++changes; };
+
+    // Turning Sorted on sorts what is there, case aside, as one change.
+    list.SetSorted(true);
+    EXPECT_TRUE(list.GetSorted());
+    EXPECT_EQ(list.GetText(), AnsiString("Apple\r\nfig\r\npear\r\n"));
+    EXPECT_EQ(list.GetObject(0), &first);
+    EXPECT_EQ(changes, 1);
+
+    // New strings go to their place; an equal one changes nothing and
+    // answers the present index, its object untouched.
+    EXPECT_EQ(list.Add("banana"), 1);
+    EXPECT_EQ(list.Add("zucchini"), 4);
+    EXPECT_EQ(list.Add("APPLE"), 0);
+    EXPECT_EQ(list.AddObject("apple", &second), 0);
+    EXPECT_EQ(list.GetObject(0), &first);
+    EXPECT_EQ(list.GetText(), AnsiString("Apple\r\nbanana\r\nfig\r\npear\r\nzucchini\r\n"));
+    EXPECT_EQ(changes, 3);
+    int index = -1;
+    EXPECT_TRUE(list.Find("FIG", index));
+    EXPECT_EQ(index, 2);
+    EXPECT_FALSE(list.Find("grape", index));
+    EXPECT_EQ(index, 3);
+
+    // Placing a string by hand would break the order.
+    EXPECT_THROW(list.Insert(0, "zzz"), EStringListError);
+    EXPECT_THROW(list.Put(0, "zzz"), EStringListError);
+    EXPECT_EQ(list.Count(), 5);
+
+    // Strings copied in land sorted, duplicates dropped.
+    TStringList other;
+    other.SetText("kiwi\r\nbanana\r\nape\r\n");
+    list.AddStrings(&other);
+    EXPECT_EQ(list.GetText(),
+              AnsiString("ape\r\nApple\r\nbanana\r\nfig\r\nkiwi\r\npear\r\nzucchini\r\n"));
+
+    // Unsorted again, the list appends and keeps duplicates as before.
+    list.SetSorted(false);
+    EXPECT_EQ(list.Add("ape"), 7);
+    list.Insert(0, "zzz");
+    EXPECT_EQ(list.Get(0), AnsiString("zzz"));
+}

@@ -73,6 +73,29 @@ void ClickOk(Dialog* d) {
     LayerTest::QtMouse(top, RawMouseKind::Release, p, 1);
 }
 
+// A form's Icon answers WM_GETICON for both sizes; without one the small
+// size is the window class's icon.
+TEST_F(Forms, GetIconAnswersTheFormsIconElseTheClassIcon) {
+    TForm* main = MakeMain();
+    const HWND h = main->GetHandle();
+    char className[64] = {};
+    ASSERT_GT(GetClassNameA(h, className, sizeof className), 0);
+    WNDCLASSA wc{};
+    ASSERT_TRUE(GetClassInfoA(HInstance, className, &wc));
+    const auto get = [h](WPARAM kind) {
+        return reinterpret_cast<HICON>(SendMessageA(h, WM_GETICON, kind, 0));
+    };
+    EXPECT_EQ(get(ICON_SMALL), wc.hIcon);
+    const HICON icon = LoadIcon(HInstance, "Other_Icon");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon, wc.hIcon);
+    main->SetIcon(icon);
+    EXPECT_EQ(get(ICON_SMALL), icon);
+    EXPECT_EQ(get(ICON_BIG), icon);
+    main->SetIcon(nullptr);
+    EXPECT_EQ(get(ICON_SMALL), wc.hIcon);
+}
+
 TEST_F(Forms, Modal) {
     TForm* main = MakeMain();
     const HWND mainWnd = main->GetHandle();

@@ -942,4 +942,117 @@ TEST_F(Mdi, MaximisedChildsIconAndButtonsSitInTheMenuBand) {
     EXPECT_EQ(firstItem(), plainItem);
 }
 
+// One item of a system menu as GetMenuItemInfoA reports it.
+struct MenuLine {
+    UINT id;
+    std::string text;
+    UINT state;
+    HBITMAP bitmap;
+};
+
+std::vector<MenuLine> MenuLines(HMENU menu) {
+    std::vector<MenuLine> lines;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        char text[64] = "untouched";
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask =
+            MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_CHECKMARKS | MIIM_TYPE | MIIM_BITMAP;
+        info.hSubMenu = reinterpret_cast<HMENU>(1);
+        info.dwTypeData = text;
+        info.cch = sizeof text;
+        EXPECT_TRUE(GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info));
+        EXPECT_EQ(info.hSubMenu, nullptr);
+        EXPECT_EQ(info.hbmpChecked, nullptr);
+        EXPECT_EQ(info.fType, info.wID == 0 ? MFT_SEPARATOR : MFT_STRING);
+        lines.push_back({info.wID, info.wID == 0 ? std::string("-") : std::string(text),
+                         info.fState, info.hbmpItem});
+    }
+    return lines;
+}
+
+// An MDI child's system menu lists the standard commands with the MDI keys;
+// the states follow the child's as it is when asked.
+TEST_F(Mdi, SystemMenuOfAChildFollowsItsState) {
+    MakeFrame();
+    Doc* doc = Open("doc");
+    const HWND child = doc->GetHandle();
+    const HMENU menu = GetSystemMenu(child, FALSE);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(GetSystemMenu(child, FALSE), menu); // the same menu each time
+    constexpr UINT G = MFS_GRAYED;
+    struct Case {
+        const char* name;
+        TWindowState state;
+        UINT restore, move, size, minimise, maximise;
+    };
+    const Case cases[] = {
+        {"normal", wsNormal, G, 0, 0, 0, 0},
+        {"maximised", wsMaximized, 0, G, G, 0, G},
+        {"minimised", wsMinimized, 0, G, G, G, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->SetWindowState(c.state);
+        LayerTest::Pump();
+        const std::vector<MenuLine> lines = MenuLines(menu);
+        ASSERT_EQ(lines.size(), 9u);
+        const MenuLine want[] = {
+            {SC_RESTORE, "&Restore", c.restore, HBMMENU_POPUP_RESTORE},
+            {SC_MOVE, "&Move", c.move, nullptr},
+            {SC_SIZE, "&Size", c.size, nullptr},
+            {SC_MINIMIZE, "Mi&nimize", c.minimise, HBMMENU_POPUP_MINIMIZE},
+            {SC_MAXIMIZE, "Ma&ximize", c.maximise, HBMMENU_POPUP_MAXIMIZE},
+            {0, "-", 0, nullptr},
+            {SC_CLOSE, "&Close\tCtrl+F4", MFS_DEFAULT, HBMMENU_POPUP_CLOSE},
+            {0, "-", 0, nullptr},
+            {SC_NEXTWINDOW, "Nex&t\tCtrl+F6", 0, nullptr},
+        };
+        for (size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(want[i].text);
+            EXPECT_EQ(lines[i].id, want[i].id);
+            EXPECT_EQ(lines[i].text, want[i].text);
+            EXPECT_EQ(lines[i].state, want[i].state);
+            EXPECT_EQ(lines[i].bitmap, want[i].bitmap);
+            EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION),
+                      (want[i].id == 0 ? MF_SEPARATOR : 0u) | want[i].state);
+        }
+        EXPECT_EQ(GetMenuState(menu, SC_RESTORE, MF_BYCOMMAND), c.restore);
+        EXPECT_EQ(GetMenuDefaultItem(menu, FALSE, 0), SC_CLOSE);
+        EXPECT_EQ(GetMenuDefaultItem(menu, TRUE, 0), 6u);
+    }
+    doc->SetWindowState(wsNormal);
+    LayerTest::Pump();
+
+    // Texts up to the buffer, by command or position; lengths without one.
+    char small[6] = {};
+    EXPECT_EQ(GetMenuStringA(menu, SC_CLOSE, small, sizeof small, MF_BYCOMMAND), 5);
+    EXPECT_STREQ(small, "&Clos");
+    EXPECT_EQ(GetMenuStringA(menu, 8, nullptr, 0, MF_BYPOSITION), 13);
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = small;
+    info.cch = 4;
+    ASSERT_TRUE(GetMenuItemInfoA(menu, SC_MINIMIZE, FALSE, &info));
+    EXPECT_STREQ(small, "Mi&");
+    EXPECT_EQ(info.cch, 3u);
+    info.dwTypeData = nullptr;
+    ASSERT_TRUE(GetMenuItemInfoA(menu, SC_MINIMIZE, FALSE, &info));
+    EXPECT_EQ(info.cch, 9u);
+
+    // No such item; a window gone takes its menu with it.
+    EXPECT_FALSE(GetMenuItemInfoA(menu, 9, TRUE, &info));
+    EXPECT_FALSE(GetMenuItemInfoA(menu, 0x1234, FALSE, &info));
+    EXPECT_EQ(GetMenuState(menu, 0x1234, MF_BYCOMMAND), 0xFFFFFFFFu);
+    EXPECT_EQ(GetMenuStringA(menu, 0x1234, small, sizeof small, MF_BYCOMMAND), 0);
+    doc->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+    doc->Close();
+    LayerTest::Pump();
+    ASSERT_FALSE(IsWindow(child));
+    EXPECT_EQ(GetMenuItemCount(menu), -1);
+    EXPECT_EQ(GetMenuDefaultItem(menu, FALSE, 0), 0xFFFFFFFFu);
+}
+
 } // namespace mditest

@@ -39,6 +39,38 @@ LRESULT NoX(HWND h, UINT m, WPARAM w, LPARAM l) {
     return CallWindowProcA(editProc, h, m, w, l);
 }
 
+// GetCaretPos answers the focused edit's text cursor in its client
+// coordinates, following typing and EM_SETSEL; FALSE when the focus is
+// elsewhere.
+TEST_F(Natives, CaretPosIsTheFocusedEditsTextCursor) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, top, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    POINT at{-1, -1};
+    SetFocus(top);
+    EXPECT_FALSE(GetCaretPos(&at));
+    EXPECT_EQ(at.x, -1); // untouched
+    SetFocus(edit);
+    ASSERT_EQ(GetFocus(), edit);
+    ASSERT_TRUE(GetCaretPos(&at));
+    const POINT empty = at;
+    EXPECT_GE(empty.x, 0);
+    EXPECT_LT(empty.x, 10);
+    EXPECT_GE(empty.y, 0);
+    EXPECT_LT(empty.y, 24);
+    Type("abc");
+    ASSERT_TRUE(GetCaretPos(&at));
+    EXPECT_GT(at.x, empty.x + 6); // three characters on
+    EXPECT_EQ(at.y, empty.y);
+    const POINT typed = at;
+    SendMessageA(edit, EM_SETSEL, 1, 1);
+    ASSERT_TRUE(GetCaretPos(&at));
+    EXPECT_GT(at.x, empty.x);
+    EXPECT_LT(at.x, typed.x);
+    EXPECT_FALSE(GetCaretPos(nullptr));
+}
+
 TEST_F(Natives, EditTakesTypedCharactersAndReportsEachChange) {
     HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
     int changes = 0;

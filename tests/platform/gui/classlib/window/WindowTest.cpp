@@ -1,5 +1,8 @@
 #include "WindowTestSupport.h"
 
+#include "platform/gui/Mdi.h"
+#include "platform/gui/WinControls.h"
+
 #include <ostream>
 
 #include <string>
@@ -503,6 +506,95 @@ TEST_F(WindowRecords, IconsAreTheSetOnesElseTheClassIcon) {
         EXPECT_EQ(get(ICON_SMALL2), c.wantSmall2);
         DestroyWindow(w);
     }
+}
+
+// DrawIconEx scales the icon to cx x cy, each icon pixel a block of
+// target pixels; transparent ones leave the surface as it was.
+TEST_F(WindowRecords, DrawIconExScalesTheIcon) {
+    const HICON icon = LoadIcon(HInstance, "MAINICON");
+    TResourceImage image;
+    ASSERT_TRUE(GetResourceIconImage(icon, image));
+    ASSERT_GT(image.width, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateBitmap(200, 200, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    const COLORREF under = RGB(1, 2, 3);
+    HBRUSH brush = CreateSolidBrush(under);
+    const auto source = [&](int x, int y) {
+        return image.pixels[static_cast<size_t>(y * image.width + x)];
+    };
+    const auto colour = [](uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); };
+    struct Case {
+        const char* name;
+        int cx;
+        int cy;
+        int scaleX; // target pixels per icon pixel, 0: icon pixels per target pixel
+        int scaleY;
+    };
+    const int w = image.width;
+    const int h = image.height;
+    const Case cases[] = {
+        {"own size by zero", 0, 0, 1, 1},
+        {"doubled", 2 * w, 2 * h, 2, 2},
+        {"wide only", 3 * w, h, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT all{0, 0, 200, 200};
+        FillRect(dc, &all, brush);
+        ASSERT_TRUE(DrawIconEx(dc, 5, 7, icon, c.cx, c.cy, 0, nullptr, DI_NORMAL));
+        int opaque = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = source(x, y);
+                // The block's far corner shows the same pixel as its near one.
+                for (const POINT at : {POINT{x * c.scaleX, y * c.scaleY},
+                                       POINT{(x + 1) * c.scaleX - 1, (y + 1) * c.scaleY - 1}}) {
+                    const COLORREF got = GetPixel(dc, 5 + at.x, 7 + at.y);
+                    if ((p >> 24) == 0xFF) {
+                        EXPECT_EQ(got, colour(p)) << x << "," << y;
+                        ++opaque;
+                    } else if ((p >> 24) == 0) {
+                        EXPECT_EQ(got, under) << x << "," << y;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(opaque, 0);
+        // Nothing beyond cx x cy.
+        EXPECT_EQ(GetPixel(dc, 5 + w * c.scaleX, 7), under);
+        EXPECT_EQ(GetPixel(dc, 5, 7 + h * c.scaleY), under);
+        EXPECT_EQ(GetPixel(dc, 4, 6), under);
+    }
+    // What it does not draw: no icon, an animation step, other flags.
+    EXPECT_FALSE(DrawIconEx(dc, 0, 0, nullptr, 16, 16, 0, nullptr, DI_NORMAL));
+    EXPECT_FALSE(DrawIconEx(dc, 0, 0, icon, 16, 16, 1, nullptr, DI_NORMAL));
+    EXPECT_FALSE(DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_MASK));
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteObject(brush);
+    DeleteDC(dc);
+}
+
+// A top-level window's system menu ends with Alt+F4's close; its size and
+// boxes grey what the window lacks; a window without WS_SYSMENU has none.
+TEST_F(WindowRecords, SystemMenuOfATopLevelWindow) {
+    HWND w = Top(0, 0, 100, 100, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    const HMENU menu = GetSystemMenu(w, FALSE);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(GetSystemMenu(w, TRUE), nullptr); // reverting answers none
+    EXPECT_EQ(GetMenuItemCount(menu), 7);
+    char text[32] = {};
+    EXPECT_EQ(GetMenuStringA(menu, 6, text, sizeof text, MF_BYPOSITION), 13);
+    EXPECT_STREQ(text, "&Close\tAlt+F4");
+    EXPECT_EQ(GetMenuState(menu, SC_SIZE, MF_BYCOMMAND), MF_GRAYED | MF_DISABLED);
+    EXPECT_EQ(GetMenuState(menu, SC_MINIMIZE, MF_BYCOMMAND), 0u);
+    EXPECT_EQ(GetMenuState(menu, SC_MAXIMIZE, MF_BYCOMMAND), MF_GRAYED | MF_DISABLED);
+    EXPECT_EQ(GetMenuState(menu, SC_NEXTWINDOW, MF_BYCOMMAND), 0xFFFFFFFFu);
+    EXPECT_EQ(GetMenuDefaultItem(menu, FALSE, 0), SC_CLOSE);
+    EXPECT_EQ(GetSystemMenu(Top(0, 0, 10, 10, WS_POPUP), FALSE), nullptr);
+    EXPECT_EQ(GetMenuItemCount(reinterpret_cast<HMENU>(&text)), -1);
+    EXPECT_EQ(GetMenuItemCount(nullptr), -1);
 }
 
 TEST_F(WindowRecords, SetIconAnswersTheIconItReplaces) {
