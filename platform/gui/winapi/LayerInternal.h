@@ -205,6 +205,10 @@ struct SendRecord {
 struct QueuedMessage {
     MSG msg{};
     std::shared_ptr<void> payload;
+    // Input only: its place in arrival order, and whether the hooks are
+    // judging it now (a loop a hook runs passes it by).
+    uint64_t serial = 0;
+    bool hooking = false;
 };
 
 struct Timer {
