@@ -27,6 +27,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QThread>
@@ -834,16 +835,19 @@ void Barrier(const std::function<void()>& work) {
 std::function<void(HCURSOR)>& CursorHook();
 void ShowCursorOnHosts(HCURSOR cursor);
 
-// The application's font changed (a desktop setting, or the program's own
-// setFont): the layer's top-level windows hear WM_FONTCHANGE. Installed on
-// the application, it sees every object's events; only the application's
-// own one counts.
-class FontChangeFilter : public QObject {
+// The application's font or palette changed (a desktop setting, or the
+// program's own setFont or setPalette): the layer's top-level windows hear
+// WM_FONTCHANGE or WM_SYSCOLORCHANGE. Installed on the application, it sees
+// every object's events; only the application's own one counts.
+class DesktopChangeFilter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == qApp && event->type() == QEvent::ApplicationFontChange && IsVCLThread()) {
             Barrier([] { SystemFontChanged(); });
+        }
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && IsVCLThread()) {
+            Barrier([] { SystemColoursChanged(); });
         }
         return false;
     }
@@ -957,7 +961,34 @@ void CreateApplication(int& argc, char** argv) {
                              Barrier([] { ApplicationDeactivated(); });
                          }
                      });
-    qApp->installEventFilter(new FontChangeFilter(qApp));
+    qApp->installEventFilter(new DesktopChangeFilter(qApp));
+    // The screens' reports reach the windows as the desktop's messages.
+    auto watchScreen = [](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, qApp, [](const QRect&) {
+            if (IsVCLThread()) {
+                Barrier([] { DisplayChanged(); });
+            }
+        });
+        QObject::connect(screen, &QScreen::availableGeometryChanged, qApp, [](const QRect&) {
+            if (IsVCLThread()) {
+                Barrier([] { WorkAreaChanged(); });
+            }
+        });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) {
+        watchScreen(screen);
+    }
+    QObject::connect(qApp, &QGuiApplication::screenAdded, [watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        if (IsVCLThread()) {
+            Barrier([] { DisplayChanged(); });
+        }
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, [](QScreen*) {
+        if (IsVCLThread()) {
+            Barrier([] { DisplayChanged(); });
+        }
+    });
     PeekIdleHook() = [] {
         Pump* p = ThePump();
         FlushSurfaces();

@@ -206,6 +206,16 @@ public:
     // The toolkit's application font changes (as a desktop setting would
     // change it): the layer hears it as WM_FONTCHANGE.
     static void QtApplicationFontChanged();
+    // The desktop's work area becomes `area` (screen pixels): every top-level
+    // window hears WM_SETTINGCHANGE(SPI_SETWORKAREA) and the screen calls
+    // answer it until the test ends or the toolkit reports an area of its own.
+    static void SetWorkArea(RECT area);
+    // The toolkit reports the primary screen resized (WM_DISPLAYCHANGE) or
+    // the application's palette changed (WM_SYSCOLORCHANGE).
+    static void QtScreenResized();
+    // The toolkit reports the primary screen's own work area changed.
+    static void QtWorkAreaChanged();
+    static void QtApplicationPaletteChanged();
     // The cursor the host of `top` shows: "arrow", "wait", "ibeam"... or
     // "bitmap WxH at X,Y" for a picture with its hot spot; "" without a host.
     static std::string HostCursor(HWND top);
