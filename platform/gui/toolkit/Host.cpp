@@ -839,6 +839,41 @@ void ShowCursorOnHosts(HCURSOR cursor);
 // program's own setFont or setPalette): the layer's top-level windows hear
 // WM_FONTCHANGE or WM_SYSCOLORCHANGE. Installed on the application, it sees
 // every object's events; only the application's own one counts.
+// The tool host holding the keyboard focus for an edit of its own.
+QPointer<QWidget>& KeyHolder() {
+    static QPointer<QWidget> holder;
+    return holder;
+}
+
+// An edit in an owned tool pop-up (a menu window, a floating bar) has the
+// layer's focus while the form stays active: the desktop gives keys to the
+// window holding the keyboard focus, so the tool host takes it for as long
+// as the focus stays inside, and the active window's host takes it back.
+void HoldKeysInToolHost(HWND top, QWidget* host) {
+    const WindowRecord* w = top != nullptr ? Find(top) : nullptr;
+    const bool tool = host != nullptr && w != nullptr && IsToolPopup(*w) && w->owner != nullptr &&
+                      top != GetActiveWindow();
+    if (tool) {
+        QWindow* qw = host->windowHandle();
+        KeyHolder() = host;
+        if (qw != nullptr && QGuiApplication::focusWindow() != qw) {
+            qw->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+            ActivationEchoes().push_back(qw); // the layer's own, not the desktop's
+            qw->requestActivate();
+        }
+        return;
+    }
+    if (QWidget* holder = KeyHolder()) {
+        KeyHolder() = nullptr;
+        if (QWindow* qw = holder->windowHandle()) {
+            qw->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+        }
+        if (HWND active = GetActiveWindow(); active != nullptr && HostActivationHook()) {
+            HostActivationHook()(active);
+        }
+    }
+}
+
 class DesktopChangeFilter : public QObject {
 public:
     using QObject::QObject;
@@ -861,6 +896,7 @@ void CreateApplication(int& argc, char** argv) {
         FocusHook() = [](HWND focus) {
             const HWND top = focus != nullptr ? GetAncestor(focus, GA_ROOT) : nullptr;
             HostWidget* host = HostOf(top);
+            HoldKeysInToolHost(top, host);
             if (host == nullptr) {
                 return;
             }

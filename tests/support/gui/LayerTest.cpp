@@ -841,6 +841,17 @@ void LayerTest::QtApplicationFontChanged() {
     QCoreApplication::sendEvent(qApp, &change);
 }
 
+bool LayerTest::HostHoldsKeyboardFocus(HWND top) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return false;
+    }
+    for (int round = 0; round < 200 && QGuiApplication::focusWindow() != qw; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return QGuiApplication::focusWindow() == qw;
+}
+
 void LayerTest::SetWorkArea(RECT area) {
     winlayer::SetWorkArea(area);
 }

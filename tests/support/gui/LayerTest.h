@@ -201,6 +201,10 @@ public:
 
     // True while the host of `top` holds the toolkit's pointer grab.
     static bool PointerGrabbed(HWND top);
+    // True once the host of `top` holds the desktop's keyboard focus (the
+    // toolkit's events are processed until the display server reports it,
+    // a bounded number of rounds).
+    static bool HostHoldsKeyboardFocus(HWND top);
     // The toolkit's report that the application lost the desktop's activation.
     static void QtApplicationDeactivated();
     // The toolkit's application font changes (as a desktop setting would
