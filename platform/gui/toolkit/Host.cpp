@@ -27,6 +27,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QThread>
@@ -834,16 +835,54 @@ void Barrier(const std::function<void()>& work) {
 std::function<void(HCURSOR)>& CursorHook();
 void ShowCursorOnHosts(HCURSOR cursor);
 
-// The application's font changed (a desktop setting, or the program's own
-// setFont): the layer's top-level windows hear WM_FONTCHANGE. Installed on
-// the application, it sees every object's events; only the application's
-// own one counts.
-class FontChangeFilter : public QObject {
+// The application's font or palette changed (a desktop setting, or the
+// program's own setFont or setPalette): the layer's top-level windows hear
+// WM_FONTCHANGE or WM_SYSCOLORCHANGE. Installed on the application, it sees
+// every object's events; only the application's own one counts.
+// The tool host holding the keyboard focus for an edit of its own.
+QPointer<QWidget>& KeyHolder() {
+    static QPointer<QWidget> holder;
+    return holder;
+}
+
+// An edit in an owned tool pop-up (a menu window, a floating bar) has the
+// layer's focus while the form stays active: the desktop gives keys to the
+// window holding the keyboard focus, so the tool host takes it for as long
+// as the focus stays inside, and the active window's host takes it back.
+void HoldKeysInToolHost(HWND top, QWidget* host) {
+    const WindowRecord* w = top != nullptr ? Find(top) : nullptr;
+    const bool tool = host != nullptr && w != nullptr && IsToolPopup(*w) && w->owner != nullptr &&
+                      top != GetActiveWindow();
+    if (tool) {
+        QWindow* qw = host->windowHandle();
+        KeyHolder() = host;
+        if (qw != nullptr && QGuiApplication::focusWindow() != qw) {
+            qw->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+            ActivationEchoes().push_back(qw); // the layer's own, not the desktop's
+            qw->requestActivate();
+        }
+        return;
+    }
+    if (QWidget* holder = KeyHolder()) {
+        KeyHolder() = nullptr;
+        if (QWindow* qw = holder->windowHandle()) {
+            qw->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+        }
+        if (HWND active = GetActiveWindow(); active != nullptr && HostActivationHook()) {
+            HostActivationHook()(active);
+        }
+    }
+}
+
+class DesktopChangeFilter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == qApp && event->type() == QEvent::ApplicationFontChange && IsVCLThread()) {
             Barrier([] { SystemFontChanged(); });
+        }
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && IsVCLThread()) {
+            Barrier([] { SystemColoursChanged(); });
         }
         return false;
     }
@@ -857,6 +896,7 @@ void CreateApplication(int& argc, char** argv) {
         FocusHook() = [](HWND focus) {
             const HWND top = focus != nullptr ? GetAncestor(focus, GA_ROOT) : nullptr;
             HostWidget* host = HostOf(top);
+            HoldKeysInToolHost(top, host);
             if (host == nullptr) {
                 return;
             }
@@ -957,7 +997,34 @@ void CreateApplication(int& argc, char** argv) {
                              Barrier([] { ApplicationDeactivated(); });
                          }
                      });
-    qApp->installEventFilter(new FontChangeFilter(qApp));
+    qApp->installEventFilter(new DesktopChangeFilter(qApp));
+    // The screens' reports reach the windows as the desktop's messages.
+    auto watchScreen = [](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, qApp, [](const QRect&) {
+            if (IsVCLThread()) {
+                Barrier([] { DisplayChanged(); });
+            }
+        });
+        QObject::connect(screen, &QScreen::availableGeometryChanged, qApp, [](const QRect&) {
+            if (IsVCLThread()) {
+                Barrier([] { WorkAreaChanged(); });
+            }
+        });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) {
+        watchScreen(screen);
+    }
+    QObject::connect(qApp, &QGuiApplication::screenAdded, [watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        if (IsVCLThread()) {
+            Barrier([] { DisplayChanged(); });
+        }
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, [](QScreen*) {
+        if (IsVCLThread()) {
+            Barrier([] { DisplayChanged(); });
+        }
+    });
     PeekIdleHook() = [] {
         Pump* p = ThePump();
         FlushSurfaces();

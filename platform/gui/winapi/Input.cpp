@@ -713,7 +713,11 @@ HWND SetFocus(HWND hwnd) {
             return previous;
         }
         const HWND top = TopOf(hwnd);
-        if (top != s.active) {
+        const WindowRecord* t = Find(top);
+        // An edit in an owned tool pop-up (a menu window or floating bar)
+        // takes the keys while the form keeps the activation.
+        const bool inToolPopup = t != nullptr && IsToolPopup(*t) && t->owner != nullptr;
+        if (top != s.active && !inToolPopup) {
             SetActiveWindow(top);
             if (Find(hwnd) == nullptr || s.focus == hwnd) {
                 return previous;

@@ -218,6 +218,10 @@ struct SendRecord {
 struct QueuedMessage {
     MSG msg{};
     std::shared_ptr<void> payload;
+    // Input only: its place in arrival order, and whether the hooks are
+    // judging it now (a loop a hook runs passes it by).
+    uint64_t serial = 0;
+    bool hooking = false;
 };
 
 struct Timer {
@@ -376,6 +380,18 @@ void ApplicationDeactivated();
 // The toolkit's application font changed: WM_FONTCHANGE to every top-level
 // window.
 void SystemFontChanged();
+// The desktop's reports, each sent to every top-level window: the work area
+// changed (WM_SETTINGCHANGE with SPI_SETWORKAREA; the toolkit's own area
+// applies again), a screen was added, removed or resized (WM_DISPLAYCHANGE),
+// the palette changed (WM_SYSCOLORCHANGE).
+void WorkAreaChanged();
+void DisplayChanged();
+void SystemColoursChanged();
+// Test kit: the work area the screen calls answer from now on, in place of
+// the toolkit's, reported as a change of the desktop's; ClearWorkArea goes
+// back to the toolkit's without a report.
+void SetWorkArea(const RECT& area);
+void ClearWorkArea();
 // The desktop activated a host: its window becomes active unless it is a
 // never-activated one, whose activation goes back to the layer's own.
 void DesktopActivated(HWND top);

@@ -270,7 +270,8 @@ void PostInput(const MSG& msg, const std::u16string& text, bool reported) {
     }
     {
         std::lock_guard<std::mutex> lock(q.mutex);
-        q.input.push_back(QueuedMessage{msg, std::move(payload)});
+        static uint64_t serials = 0;
+        q.input.push_back(QueuedMessage{msg, std::move(payload), ++serials, false});
         Arrived(q);
     }
     Wake();
@@ -326,34 +327,64 @@ bool Peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
             }
         }
     }
-    // Input, through the hooks.
+    // Input, through the hooks. A hook may run a message loop of its own:
+    // the message it judges stays queued but out of that loop's sight, and
+    // is looked up again by its serial, since the loop may have taken or
+    // dropped others (or the message's window) meanwhile.
     for (size_t i = 0; !have;) {
         MSG m;
+        uint64_t serial = 0;
         std::shared_ptr<void> text;
         {
             std::lock_guard<std::mutex> lock(q.mutex);
-            while (i < q.input.size() && !(WindowMatches(filter, q.input[i].msg.hwnd) &&
-                                           InRange(q.input[i].msg.message, lo, hi))) {
+            while (i < q.input.size() &&
+                   (q.input[i].hooking || !(WindowMatches(filter, q.input[i].msg.hwnd) &&
+                                            InRange(q.input[i].msg.message, lo, hi)))) {
                 ++i;
             }
             if (i >= q.input.size()) {
                 break;
             }
             m = q.input[i].msg;
+            serial = q.input[i].serial;
             text = q.input[i].payload;
+            q.input[i].hooking = true;
         }
+        auto findAgain = [&q, serial] {
+            return std::find_if(q.input.begin(), q.input.end(),
+                                [serial](const QueuedMessage& e) { return e.serial == serial; });
+        };
+        // A hook that throws leaves the message for the next retrieval.
+        struct Unmark {
+            Queue& q;
+            decltype(findAgain)& find;
+            bool armed = true;
+            ~Unmark() {
+                if (armed) {
+                    std::lock_guard<std::mutex> lock(q.mutex);
+                    if (auto it = find(); it != q.input.end()) {
+                        it->hooking = false;
+                    }
+                }
+            }
+        } unmark{q, findAgain};
         const bool drop = InputHooksDrop(m, remove);
         const bool refused = !drop && IsRefusedInput(m);
+        unmark.armed = false;
         std::unique_lock<std::mutex> lock(q.mutex);
-        // The hooks may have changed the queue; find the message again.
-        auto it = std::find_if(q.input.begin(), q.input.end(), [&](const QueuedMessage& e) {
-            return e.msg.hwnd == m.hwnd && e.msg.message == m.message && e.msg.wParam == m.wParam &&
-                   e.msg.lParam == m.lParam && e.msg.time == m.time;
-        });
-        if (drop || refused) {
-            if (it != q.input.end()) {
-                q.input.erase(it);
+        auto it = findAgain();
+        // Entries before it may have gone too: look from the start again.
+        i = 0;
+        if (it == q.input.end()) {
+            // Its window went while the hooks ran.
+            if (drop) {
+                KeyInputDropped(m);
             }
+            continue;
+        }
+        it->hooking = false;
+        if (drop || refused) {
+            q.input.erase(it);
             if (drop) {
                 KeyInputDropped(m);
             }
@@ -365,7 +396,7 @@ bool Peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
         }
         found.msg = m;
         have = true;
-        if (remove && it != q.input.end()) {
+        if (remove) {
             q.input.erase(it);
             inputText = std::move(text);
             tookInput = true;

@@ -101,6 +101,10 @@ inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 inline constexpr UINT WM_SETTINGCHANGE = 0x001A;
 // The toolkit's application font changed; sent to every top-level window.
 inline constexpr UINT WM_FONTCHANGE = 0x001D;
+// A screen was added, removed or resized: WParam the bits per pixel, LParam
+// the primary screen's width (low word) and height (high word); sent to
+// every top-level window.
+inline constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 inline constexpr UINT WM_ACTIVATEAPP = 0x001C;
 inline constexpr UINT WM_CANCELMODE = 0x001F;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
@@ -621,6 +625,8 @@ inline constexpr int SM_CYVIRTUALSCREEN = 79;
 int GetSystemMetrics(int index);
 
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
+// WM_SETTINGCHANGE's WParam when the work area changed.
+inline constexpr UINT SPI_SETWORKAREA = 0x002F;
 // The non-client metrics, which hold the menu, status and hint fonts.
 inline constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
 inline constexpr UINT SPI_SETNONCLIENTMETRICS = 0x002A;

@@ -17,6 +17,7 @@
 #include <malloc.h>
 #endif
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 using namespace winlayer;
@@ -603,7 +604,16 @@ int Scale() {
         1, static_cast<int>(std::lround(QGuiApplication::primaryScreen()->devicePixelRatio())));
 }
 
+std::optional<RECT>& WorkAreaOverride() {
+    static std::optional<RECT> area;
+    return area;
+}
+
 QRect ScreenRect(bool work) {
+    if (work && WorkAreaOverride()) {
+        const RECT& a = *WorkAreaOverride();
+        return QRect(a.Left, a.Top, a.Right - a.Left, a.Bottom - a.Top);
+    }
     QScreen* screen =
         QGuiApplication::instance() != nullptr ? QGuiApplication::primaryScreen() : nullptr;
     if (screen == nullptr) {
@@ -728,6 +738,45 @@ BOOL SystemParametersInfoA(UINT action, UINT, void* value, UINT) {
     }
     return FALSE;
 }
+
+namespace winlayer {
+
+namespace {
+
+void SendToTopLevels(UINT msg, WPARAM wParam, LPARAM lParam) {
+    for (HWND top : std::vector<HWND>(Windows().topLevels)) {
+        if (Find(top) != nullptr) {
+            SendMessageA(top, msg, wParam, lParam);
+        }
+    }
+}
+
+} // namespace
+
+void WorkAreaChanged() {
+    WorkAreaOverride().reset();
+    SendToTopLevels(WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+}
+
+void DisplayChanged() {
+    const QRect r = ScreenRect(false);
+    SendToTopLevels(WM_DISPLAYCHANGE, 32, MAKELPARAM(r.width(), r.height()));
+}
+
+void SystemColoursChanged() {
+    SendToTopLevels(WM_SYSCOLORCHANGE, 0, 0);
+}
+
+void SetWorkArea(const RECT& area) {
+    WorkAreaOverride() = area;
+    SendToTopLevels(WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+}
+
+void ClearWorkArea() {
+    WorkAreaOverride().reset();
+}
+
+} // namespace winlayer
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
     RequireUIThread("MonitorFromPoint");

@@ -173,6 +173,7 @@ void LayerTest::Reset() {
     winlayer::ClearQueue();
     winlayer::ForgetClasses();
     winlayer::ResetInput();
+    winlayer::ClearWorkArea();
     winlayer::ForgetActivationEchoes();
     SetSoundFunction(nullptr);
     SetDispatchExceptionHandler(nullptr);
@@ -837,6 +838,38 @@ void LayerTest::QtApplicationDeactivated() {
 
 void LayerTest::QtApplicationFontChanged() {
     QEvent change(QEvent::ApplicationFontChange);
+    QCoreApplication::sendEvent(qApp, &change);
+}
+
+bool LayerTest::HostHoldsKeyboardFocus(HWND top) {
+    QWindow* qw = HostQWindow(top);
+    if (qw == nullptr) {
+        return false;
+    }
+    for (int round = 0; round < 200 && QGuiApplication::focusWindow() != qw; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return QGuiApplication::focusWindow() == qw;
+}
+
+void LayerTest::SetWorkArea(RECT area) {
+    winlayer::SetWorkArea(area);
+}
+
+void LayerTest::QtScreenResized() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        Q_EMIT screen->geometryChanged(screen->geometry());
+    }
+}
+
+void LayerTest::QtWorkAreaChanged() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        Q_EMIT screen->availableGeometryChanged(screen->availableGeometry());
+    }
+}
+
+void LayerTest::QtApplicationPaletteChanged() {
+    QEvent change(QEvent::ApplicationPaletteChange);
     QCoreApplication::sendEvent(qApp, &change);
 }
 

@@ -201,11 +201,25 @@ public:
 
     // True while the host of `top` holds the toolkit's pointer grab.
     static bool PointerGrabbed(HWND top);
+    // True once the host of `top` holds the desktop's keyboard focus (the
+    // toolkit's events are processed until the display server reports it,
+    // a bounded number of rounds).
+    static bool HostHoldsKeyboardFocus(HWND top);
     // The toolkit's report that the application lost the desktop's activation.
     static void QtApplicationDeactivated();
     // The toolkit's application font changes (as a desktop setting would
     // change it): the layer hears it as WM_FONTCHANGE.
     static void QtApplicationFontChanged();
+    // The desktop's work area becomes `area` (screen pixels): every top-level
+    // window hears WM_SETTINGCHANGE(SPI_SETWORKAREA) and the screen calls
+    // answer it until the test ends or the toolkit reports an area of its own.
+    static void SetWorkArea(RECT area);
+    // The toolkit reports the primary screen resized (WM_DISPLAYCHANGE) or
+    // the application's palette changed (WM_SYSCOLORCHANGE).
+    static void QtScreenResized();
+    // The toolkit reports the primary screen's own work area changed.
+    static void QtWorkAreaChanged();
+    static void QtApplicationPaletteChanged();
     // The cursor the host of `top` shows: "arrow", "wait", "ibeam"... or
     // "bitmap WxH at X,Y" for a picture with its hot spot; "" without a host.
     static std::string HostCursor(HWND top);

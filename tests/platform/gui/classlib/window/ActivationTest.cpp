@@ -284,6 +284,70 @@ TEST_F(Activation, AnOwnedSizablePopupGetsAToolHost) {
     EXPECT_EQ(LayerTest::HostKind(loose), "window");
 }
 
+// An edit in a tool pop-up (a menu window or a floating bar) takes the
+// layer's focus, and with it the keys, while the form keeps the activation:
+// no activation message reaches either window. An owned pop-up without a
+// tool host is activated as before.
+TEST_F(Activation, FocusInAToolPopupLeavesTheActivationWithTheForm) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        DWORD exStyle;
+        bool keepsActivation;
+    };
+    const Case cases[] = {
+        {"floating bar", WS_POPUP | WS_BORDER | WS_THICKFRAME, 0, true},
+        {"menu window", WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, true},
+        {"plain owned pop-up", WS_POPUP | WS_BORDER, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND main = CreateWindowExA(0, TestClass(), "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                    200, 150, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(GetActiveWindow(), main);
+        HWND popup = CreateWindowExA(c.exStyle, TestClass(), "", c.style, 50, 50, 120, 60, main,
+                                     nullptr, nullptr, nullptr);
+        HWND edit = Child(popup, 5, 5, 80, 20);
+        ShowWindow(popup, SW_SHOWNA);
+        LayerTest::Pump();
+        ASSERT_EQ(GetActiveWindow(), main);
+        std::vector<std::string> log;
+        auto logger = [&log](const char* who) {
+            return [&log, who](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                if (m == WM_ACTIVATE || m == WM_NCACTIVATE || m == WM_SETFOCUS ||
+                    m == WM_KILLFOCUS || m == WM_KEYDOWN) {
+                    log.push_back(std::string(who) + " " + std::to_string(m) +
+                                  (m == WM_KEYDOWN ? " " + std::to_string(w) : ""));
+                }
+                return DefWindowProcA(h, m, w, l);
+            };
+        };
+        Handlers()[main] = logger("main");
+        Handlers()[popup] = logger("popup");
+        Handlers()[edit] = logger("edit");
+        SetFocus(edit);
+        PressKey('K');
+        EXPECT_EQ(GetFocus(), edit);
+        if (c.keepsActivation) {
+            EXPECT_EQ(GetActiveWindow(), main);
+            EXPECT_EQ(log, (std::vector<std::string>{"main 8", "edit 7", "edit 256 75"}));
+            EXPECT_TRUE(LayerTest::HostHoldsKeyboardFocus(popup));
+            // Back to the form: its focus returns with no activation either.
+            log.clear();
+            SetFocus(main);
+            EXPECT_EQ(GetActiveWindow(), main);
+            EXPECT_EQ(log, (std::vector<std::string>{"edit 8", "main 7"}));
+            EXPECT_TRUE(LayerTest::HostHoldsKeyboardFocus(main));
+        } else {
+            EXPECT_EQ(GetActiveWindow(), popup);
+        }
+        for (HWND h : {main, popup, edit}) {
+            Handlers().erase(h);
+        }
+        DestroyWindow(main);
+    }
+}
+
 TEST_F(Activation, HostKindFollowsTheWindowKind) {
     HWND main = CreateWindowExA(0, TestClass(), "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
                                 150, nullptr, nullptr, nullptr, nullptr);

@@ -333,6 +333,117 @@ TEST_F(MessageQueue, KeyboardHookAnsweringNonZeroRemovesTheKey) {
     keyHookCodes = nullptr;
 }
 
+// A mouse hook that, on a right-button release, runs a loop of its own the
+// way a popup menu does, until a 'Q' key closes it.
+struct NestedLoopHook {
+    static inline std::vector<std::string>* hookLog = nullptr;
+    static inline bool useGetMessage = false;
+    static inline int depth = 0;
+
+    static std::string Name(UINT m, WPARAM wp) {
+        switch (m) {
+        case WM_RBUTTONDOWN:
+            return "rdown";
+        case WM_RBUTTONUP:
+            return "rup";
+        case WM_MOUSEMOVE:
+            return "move";
+        case WM_KEYDOWN:
+            return std::string("key ") + static_cast<char>(wp);
+        default:
+            return std::to_string(m);
+        }
+    }
+
+    static void RunLoop() {
+        ++depth;
+        MSG m;
+        for (;;) {
+            const bool got = useGetMessage ? GetMessageA(&m, nullptr, 0, 0) > 0
+                                           : PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE) != 0;
+            if (!got) {
+                break;
+            }
+            if (m.message == WM_KEYDOWN && m.wParam == 'Q') {
+                break; // the menu closes on it and takes it
+            }
+            DispatchMessageA(&m);
+        }
+        --depth;
+    }
+
+    static LRESULT Mouse(int code, WPARAM msg, LPARAM) {
+        if (code == HC_ACTION) {
+            hookLog->push_back(Name(static_cast<UINT>(msg), 0) + (depth > 0 ? " (nested)" : ""));
+            if (msg == WM_RBUTTONUP && depth == 0) {
+                RunLoop();
+            }
+        }
+        return 0;
+    }
+
+    static LRESULT Key(int code, WPARAM vk, LPARAM) {
+        if (code == HC_ACTION) {
+            hookLog->push_back(Name(WM_KEYDOWN, vk) + (depth > 0 ? " (nested)" : ""));
+        }
+        return 0;
+    }
+};
+
+// Retrieval is re-entrant inside a hook: the message the hook judges is not
+// seen again by the hook's loop, that loop takes the later input in order,
+// and the judged message arrives once, after the loop ends.
+TEST_F(MessageQueue, AHookMayRunAMessageLoopWithoutLosingDuplicatingOrReordering) {
+    for (const bool useGet : {false, true}) {
+        SCOPED_TRACE(useGet ? "GetMessage loop" : "PeekMessage loop");
+        HWND w = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+        LayerTest::Pump();
+        std::vector<std::string> hooks;
+        std::vector<std::string> seen;
+        NestedLoopHook::hookLog = &hooks;
+        NestedLoopHook::useGetMessage = useGet;
+        Handlers()[w] = [&](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+            if (m == WM_RBUTTONDOWN || m == WM_RBUTTONUP || m == WM_MOUSEMOVE || m == WM_KEYDOWN) {
+                seen.push_back(NestedLoopHook::Name(m, wp) +
+                               (NestedLoopHook::depth > 0 ? " (nested)" : ""));
+            }
+            return DefWindowProcA(h, m, wp, l);
+        };
+        HHOOK mouse =
+            SetWindowsHookExA(WH_MOUSE, NestedLoopHook::Mouse, nullptr, GetCurrentThreadId());
+        HHOOK keys =
+            SetWindowsHookExA(WH_KEYBOARD, NestedLoopHook::Key, nullptr, GetCurrentThreadId());
+        auto queueMouse = [&](UINT message) {
+            MSG m{};
+            m.hwnd = w;
+            m.message = message;
+            m.lParam = MAKELPARAM(10, 10);
+            m.pt = POINT{10, 10};
+            m.time = GetTickCount();
+            winlayer::PostInput(m);
+        };
+        queueMouse(WM_RBUTTONDOWN);
+        queueMouse(WM_RBUTTONUP);
+        queueMouse(WM_MOUSEMOVE);
+        QueueKey(w, 'A');
+        QueueKey(w, 'Q');
+        QueueKey(w, 'B');
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&m);
+        }
+        EXPECT_EQ(hooks, (std::vector<std::string>{"rdown", "rup", "move (nested)",
+                                                   "key A (nested)", "key Q (nested)", "key B"}));
+        EXPECT_EQ(seen, (std::vector<std::string>{"rdown", "move (nested)", "key A (nested)", "rup",
+                                                  "key B"}));
+        UnhookWindowsHookEx(mouse);
+        UnhookWindowsHookEx(keys);
+        NestedLoopHook::hookLog = nullptr;
+        Handlers().erase(w);
+        DestroyWindow(w);
+    }
+}
+
 LRESULT DropShift(int, WPARAM vk, LPARAM) {
     return vk == VK_SHIFT ? 1 : 0;
 }

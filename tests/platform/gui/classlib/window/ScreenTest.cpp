@@ -7,8 +7,11 @@
 #include "tests/support/PixelTools.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace wintest;
 
@@ -134,6 +137,79 @@ TEST_F(Screen, Metrics) {
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     EXPECT_EQ(Scr()->GetWorkAreaRect(), TRect(work));
     EXPECT_GT(Scr()->GetWorkAreaRect().Width(), 0);
+}
+
+// The desktop's reports reach every top-level window, shown or not, and no
+// child; a changed work area is what the screen calls answer by then.
+TEST_F(Screen, DesktopReportsReachEveryTopLevelWindow) {
+    HWND shown = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+    HWND hidden = Top(200, 0, 100, 100, WS_POPUP);
+    HWND child = Child(shown, 0, 0, 10, 10);
+    LayerTest::Pump();
+    struct Heard {
+        HWND hwnd;
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        RECT area; // SPI_GETWORKAREA as the handler reads it
+    };
+    std::vector<Heard> heard;
+    for (HWND w : {shown, hidden, child}) {
+        Handlers()[w] = [&](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+            if (m == WM_SETTINGCHANGE || m == WM_DISPLAYCHANGE || m == WM_SYSCOLORCHANGE) {
+                RECT area{};
+                SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+                heard.push_back({h, m, wp, l, area});
+            }
+            return DefWindowProcA(h, m, wp, l);
+        };
+    }
+    RECT toolkitArea{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &toolkitArea, 0);
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const RECT area{40, 30, 700, 500};
+    struct Case {
+        const char* name;
+        std::function<void()> report;
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        RECT areaAfter;
+    };
+    const std::vector<Case> cases = {
+        {"work area set", [&] { LayerTest::SetWorkArea(area); }, WM_SETTINGCHANGE, 47, 0, area},
+        {"screen resized", [] { LayerTest::QtScreenResized(); }, 126u, 32,
+         MAKELPARAM(screen.Right, screen.Bottom), area},
+        {"palette changed", [] { LayerTest::QtApplicationPaletteChanged(); }, 21u, 0, 0, area},
+        {"toolkit's work area reported", [] { LayerTest::QtWorkAreaChanged(); }, WM_SETTINGCHANGE,
+         47, 0, toolkitArea},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        c.report();
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ((std::set<HWND>{heard[0].hwnd, heard[1].hwnd}), (std::set<HWND>{shown, hidden}));
+        for (const Heard& h : heard) {
+            EXPECT_EQ(h.msg, c.msg);
+            EXPECT_EQ(h.wParam, c.wParam);
+            EXPECT_EQ(h.lParam, c.lParam);
+            EXPECT_EQ(TRect(h.area), TRect(c.areaAfter));
+        }
+        RECT spi{};
+        EXPECT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &spi, 0));
+        EXPECT_EQ(TRect(spi), TRect(c.areaAfter));
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        EXPECT_TRUE(
+            GetMonitorInfoA(MonitorFromPoint(POINT{50, 50}, MONITOR_DEFAULTTONEAREST), &info));
+        EXPECT_EQ(TRect(info.rcWork), TRect(c.areaAfter));
+        EXPECT_EQ(TRect(info.rcMonitor), TRect(screen));
+        EXPECT_EQ(Scr()->GetWorkAreaRect(), TRect(c.areaAfter));
+    }
+    for (HWND w : {shown, hidden, child}) {
+        Handlers().erase(w);
+    }
 }
 
 } // namespace screentest
