@@ -352,6 +352,24 @@ TSize TqbToolbarLayout::SumItems(bool vertical, int length) {
     return vertical ? TSize(across, along) : TSize(along, across);
 }
 
+// The one-pixel search of a multi-line bar: shrinks one side of `size` (the
+// width when `shrinkWidth`) a pixel at a time until the other side reaches
+// `limit`. Each step gives at least one pixel, so the search ends by the
+// starting size, and never goes below 1.
+template <typename SizeFor>
+static TSize ShrinkToReach(TSize size, bool shrinkWidth, int limit, SizeFor sizeFor) {
+    const auto side = [](const TSize& s, bool width) { return width ? s.cx : s.cy; };
+    for (int steps = side(size, shrinkWidth);
+         steps > 0 && side(size, !shrinkWidth) < limit && side(size, shrinkWidth) > 1; --steps) {
+        const TSize next = sizeFor(side(size, shrinkWidth) - 1);
+        if (side(next, shrinkWidth) == side(size, shrinkWidth)) {
+            break;
+        }
+        size = next;
+    }
+    return size;
+}
+
 TSize TqbToolbarLayout::GetSizeForWidth(TqbBarDockingStyle style, int width) {
     TqbBarItemLinks* links = FWindow->GetItemLinks();
     if (links == nullptr) {
@@ -362,17 +380,8 @@ TSize TqbToolbarLayout::GetSizeForWidth(TqbBarDockingStyle style, int width) {
         RecentCountKeeper keep(links);
         SetCount(links, -1);
         if (vertical) {
-            TSize size = GetSizeForHeight(style, GetMaxHeight(style));
-            // Each step gives at least one pixel, so the search ends by the
-            // starting height.
-            for (int steps = size.cy; steps > 0 && size.cx < width && size.cy > 1; --steps) {
-                const TSize next = GetSizeForHeight(style, size.cy - 1);
-                if (next.cy == size.cy) {
-                    break;
-                }
-                size = next;
-            }
-            return size;
+            return ShrinkToReach(GetSizeForHeight(style, GetMaxHeight(style)), false, width,
+                                 [&](int h) { return GetSizeForHeight(style, h); });
         }
         TSize size(GetMinWidth(style), GetMinHeight(style));
         GetMultiLineBarSize(style, width, size);
@@ -396,15 +405,8 @@ TSize TqbToolbarLayout::GetSizeForHeight(TqbBarDockingStyle style, int height) {
         RecentCountKeeper keep(links);
         SetCount(links, -1);
         if (!vertical) {
-            TSize size = GetSizeForWidth(style, GetMaxWidth(style));
-            for (int steps = size.cx; steps > 0 && size.cy < height && size.cx > 1; --steps) {
-                const TSize next = GetSizeForWidth(style, size.cx - 1);
-                if (next.cx == size.cx) {
-                    break;
-                }
-                size = next;
-            }
-            return size;
+            return ShrinkToReach(GetSizeForWidth(style, GetMaxWidth(style)), true, height,
+                                 [&](int w) { return GetSizeForWidth(style, w); });
         }
         TSize size(GetMinWidth(style), GetMinHeight(style));
         GetMultiLineBarSize(style, height, size);
