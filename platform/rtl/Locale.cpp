@@ -5,6 +5,7 @@
 #include "WideString.h"
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
@@ -179,6 +180,33 @@ bool TranslateTimeFormat(const char* fmt, AnsiString& out, char* separator) {
     return true;
 }
 
+// The locale's first day of the week in Windows' numbering (0 Monday ..
+// 6 Sunday): its first weekday counts from 1 at the day its week starts on,
+// which the locale gives as a date (yyyymmdd). False when the locale has no
+// usable answer.
+bool FirstDayOfWeekOf(locale_t loc, uint8_t& out) {
+    const char* first = nl_langinfo_l(_NL_TIME_FIRST_WEEKDAY, loc);
+    // A word item comes back in the pointer's bits.
+    const auto start = static_cast<uint32_t>(
+        reinterpret_cast<uintptr_t>(nl_langinfo_l(_NL_TIME_WEEK_1STDAY, loc)));
+    if (first == nullptr || *first < 1 || *first > 7) {
+        return false;
+    }
+    const int year = static_cast<int>(start / 10000);
+    const int month = static_cast<int>(start / 100 % 100);
+    const int day = static_cast<int>(start % 100);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31) {
+        return false;
+    }
+    // Day of the week of that date, 0 Sunday (Sakamoto's method).
+    static const int offsets[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    const int y = month < 3 ? year - 1 : year;
+    const int sunday0 = (y + y / 4 - y / 100 + y / 400 + offsets[month - 1] + day) % 7;
+    const int firstSunday0 = (sunday0 + *first - 1) % 7;
+    out = static_cast<uint8_t>((firstSunday0 + 6) % 7);
+    return true;
+}
+
 } // namespace
 
 bool SetFormatSettingsPreset(const char* name) {
@@ -224,6 +252,7 @@ bool SetFormatSettingsPreset(const char* name) {
             s.ShortDayNames[i] = shortDays[i];
             s.LongDayNames[i] = longDays[i];
         }
+        s.FirstDayOfWeek = 0;
         FormatSettings = s;
         return true;
     }
@@ -349,6 +378,7 @@ void InitFormatSettingsFromEnvironment() {
                     s.ShortDayNames[i] = a;
                 }
             }
+            FirstDayOfWeekOf(time.loc, s.FirstDayOfWeek);
         }
     }
     FormatSettings = s;

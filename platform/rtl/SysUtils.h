@@ -85,6 +85,9 @@ struct TFormatSettings {
     AnsiString ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     AnsiString LongDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                   "Thursday", "Friday", "Saturday"};
+    // The first day of a calendar week in Windows' numbering: 0 Monday ..
+    // 6 Sunday.
+    uint8_t FirstDayOfWeek = 6;
 };
 extern TFormatSettings FormatSettings;
 

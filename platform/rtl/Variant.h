@@ -239,7 +239,7 @@ void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<int> in
 //   anywhere in the integer part, an exponent, the currency string;
 //   a result out of the kind's range fails;
 // - to a date from text: the order of the short date format with "/", "-",
-//   "." or the locale separator, month names, two-digit years 1930-2029,
+//   ".", blanks or the locale separator, month names, two-digit years 1930-2029,
 //   an optional time h[:m[:s]] with AM/PM, a time alone on day 0, years
 //   100-9999; a plain number is no date;
 // - to a boolean: "True"/"False" in any case, or a number;

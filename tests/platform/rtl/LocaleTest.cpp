@@ -83,6 +83,33 @@ TEST_F(LocaleTest, DecimalSeparatorComesFromTheEnvironment) {
     }
 }
 
+TEST_F(LocaleTest, FirstDayOfWeekInWindowsNumbering) {
+    // The German locale counts its week from a Sunday and starts it on the
+    // second day: Monday, 0 in Windows' numbering. Without a locale the
+    // "en" preset's Sunday (6) stands.
+    struct Case {
+        const char* name;
+        const char* all;
+        int expected;
+    };
+    const Case cases[] = {
+        {"German locale starts on Monday", "de_DE.UTF-8", 0},
+        {"C locale keeps the preset's Sunday", "C", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetOrUnset("LC_ALL", c.all);
+        unsetenv("LANG");
+        FormatSettings.FirstDayOfWeek = 3;
+        InitFormatSettingsFromEnvironment();
+        EXPECT_EQ(FormatSettings.FirstDayOfWeek, c.expected);
+    }
+    ASSERT_TRUE(SetFormatSettingsPreset("de"));
+    EXPECT_EQ(FormatSettings.FirstDayOfWeek, 0);
+    ASSERT_TRUE(SetFormatSettingsPreset("en"));
+    EXPECT_EQ(FormatSettings.FirstDayOfWeek, 6);
+}
+
 TEST_F(LocaleTest, InitLeavesTheProcessLocaleAlone) {
     std::setlocale(LC_NUMERIC, "C");
     setenv("LC_ALL", "de_DE.UTF-8", 1);

@@ -1,4 +1,6 @@
 #include "platform/rtl/Variant.h"
+#include "platform/rtl/Locale.h"
+#include "platform/rtl/SysFormat.h"
 #include "platform/rtl/SysUtils.h"
 
 #include "tests/support/CommonTest.h"
@@ -119,6 +121,42 @@ TEST_F(VariantTest, ImpossibleConversionsRaiseTheConversionError) {
     } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message, "Could not convert variant of type (Null) into type (Double)");
     }
+}
+
+TEST_F(VariantTest, DatesTakeBlanksBetweenTheirParts) {
+    // Blanks separate a date's parts as "/" does, in the short date
+    // format's order; a leading day name is read over.
+    struct Case {
+        const char* name;
+        const char* preset;
+        const char16_t* text;
+        bool ok;
+        int year, month, day;
+        double time;
+    };
+    const Case cases[] = {
+        {"month first in en", "en", u"1 2 2026", true, 2026, 1, 2, 0},
+        {"day first in de", "de", u"1 2 2026", true, 2026, 2, 1, 0},
+        {"several blanks", "de", u" 15  2   2026 ", true, 2026, 2, 15, 0},
+        {"blanks and a separator mixed", "en", u"12 24/2025", true, 2025, 12, 24, 0},
+        {"leading day name", "en", u"Fri 1 2 2026", true, 2026, 1, 2, 0},
+        {"with a time", "de", u"1 2 2026 10:30", true, 2026, 2, 1, 10.5 / 24},
+        {"two-digit year", "de", u"1 2 26", true, 2026, 2, 1, 0},
+        {"four parts", "en", u"1 2 3 2026", false, 0, 0, 0, 0},
+        {"no such day", "de", u"30 2 2026", false, 0, 0, 0, 0},
+    };
+    const TFormatSettings saved = FormatSettings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetFormatSettingsPreset(c.preset));
+        Variant out;
+        ASSERT_EQ(TryChangeVarType(out, Variant(WideString(c.text)), varDate), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(out.VType(), varDate);
+            EXPECT_DOUBLE_EQ(out.AsDouble(), EncodeDate(c.year, c.month, c.day) + c.time);
+        }
+    }
+    FormatSettings = saved;
 }
 
 TEST_F(VariantTest, EmptyAndBooleanConversions) {
