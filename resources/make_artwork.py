@@ -521,6 +521,40 @@ DROP_GLYPHS = {
 }
 
 
+# The toolbar items' glyphs, on a transparent field that covers the
+# bottom-left pixel, where a glyph takes its transparent colour: the colour
+# combo's four swatches, the font combo's letters, the tree combo's nodes on
+# their lines, the date combo's calendar sheet and the image combo's little
+# landscape (16 x 16); the font list's marks for a scalable family (a smooth
+# blue letter) and one of fixed sizes (a grey letter of blocks), 13 x 13.
+BAR_GLYPHS = {
+    "QBBARCOLORCOMBO": (16, 16, box(1.5, 1.5, 7.5, 7.5, fill=RED) + box(8.5, 1.5, 14.5, 7.5, fill=GREEN) +
+                        box(1.5, 8.5, 7.5, 14.5, fill=BLUE) + box(8.5, 8.5, 14.5, 14.5, fill=YELLOW)),
+    "QBBARFONTNAMECOMBO": (16, 16, [(NAVY, [Stroke("seg", 1.5, 13.5, 5.5, 1.5, width=1.5),
+                                            Stroke("seg", 5.5, 1.5, 9.5, 13.5, width=1.5),
+                                            Stroke("seg", 3.5, 9.5, 7.5, 9.5)]),
+                                    (GREY, [Stroke("ring", 12.5, 11, 2.2), Stroke("seg", 14.7, 8.5, 14.7, 13.5)])]),
+    "QBBARTREEVIEWCOMBO": (16, 16, [(GREY, [Stroke("seg", 3.5, 4.5, 3.5, 12.5), Stroke("seg", 3.5, 8.5, 8.5, 8.5),
+                                            Stroke("seg", 3.5, 12.5, 8.5, 12.5)])] +
+                           box(1.5, 1.5, 5.5, 4.5, fill=YELLOW) + box(8.5, 6.5, 13.5, 9.5, fill=SKY) +
+                           box(8.5, 11.5, 13.5, 14.5, fill=SKY)),
+    "QBBARDATECOMBO": (16, 16, box(1.5, 2.5, 14.5, 14.5) + [(RED, [Stroke("rect", 1.5, 2.5, 14.5, 5)]),
+                                                           (BLACK, [Stroke("seg", 4.5, 0.5, 4.5, 3.5),
+                                                                    Stroke("seg", 11.5, 0.5, 11.5, 3.5)]),
+                                                           (GREY, [Stroke("rect", x, y, x + 1, y + 1)
+                                                                   for x in (3, 6, 9, 12) for y in (7, 10)] +
+                                                            [Stroke("rect", x, 12, x + 1, 13) for x in (3, 6)]),
+                                                           (RED, [Stroke("rect", 9, 12, 11, 13)])]),
+    "QBBARIMAGECOMBO": (16, 16, box(0.5, 2.5, 15.5, 13.5, fill=SKY) +
+                        [(GREEN, [Stroke("poly", (1, 13), (6, 7), (9, 10), (11, 8), (15, 13))]),
+                         (YELLOW, [Stroke("disc", 12, 5.5, 1.5)])]),
+    "QBBARTRUETYPEFONT": (13, 13, [(BLUE, [Stroke("seg", 1.5, 11.5, 6.5, 1.5, width=1.6),
+                                           Stroke("seg", 6.5, 1.5, 11.5, 11.5, width=1.6),
+                                           Stroke("seg", 3.5, 7.5, 9.5, 7.5)])]),
+    "QBBARNONTRUETYPEFONT": (13, 13, [(GREY, [Stroke("rect", 5, 1, 8, 3), Stroke("rect", 3, 3, 5, 12),
+                                              Stroke("rect", 8, 3, 10, 12), Stroke("rect", 5, 6, 8, 8)])]),
+}
+
 # ---------------------------------------------------------------------------
 # The desktop's icons, in the icon theme's tree under resources/icons/hicolor:
 # the program's own (apps/quarvel-viewer) and the two kinds of data file
@@ -651,6 +685,9 @@ def main():
     for name, layers in DROP_GLYPHS.items():
         drop = paint(DROP_SIZE, DROP_SIZE, layers, MASK)
         write_png(os.path.join(bitmaps, name + ".png"), DROP_SIZE, DROP_SIZE, lambda x, y: drop[y][x])
+    for name, (width, height, layers) in BAR_GLYPHS.items():
+        glyph_rows = paint(width, height, layers, MASK)
+        write_png(os.path.join(bitmaps, name + ".png"), width, height, lambda x, y: glyph_rows[y][x])
     icons = os.path.join(HERE, "icons")
     os.makedirs(cursors, exist_ok=True)
     os.makedirs(icons, exist_ok=True)

@@ -252,6 +252,49 @@ struct TEXTMETRICA {
 };
 using TEXTMETRIC = TEXTMETRICA;
 
+// Font families (EnumFontFamiliesExA).
+inline constexpr DWORD RASTER_FONTTYPE = 0x0001;
+inline constexpr DWORD DEVICE_FONTTYPE = 0x0002;
+inline constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+inline constexpr BYTE TMPF_FIXED_PITCH = 0x01;
+inline constexpr BYTE TMPF_VECTOR = 0x02;
+inline constexpr BYTE TMPF_TRUETYPE = 0x04;
+
+struct ENUMLOGFONTEXA {
+    LOGFONTA elfLogFont;
+    BYTE elfFullName[64];
+    BYTE elfStyle[32];
+    BYTE elfScript[32];
+};
+struct NEWTEXTMETRICA : TEXTMETRICA {
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+};
+struct FONTSIGNATURE {
+    DWORD fsUsb[4];
+    DWORD fsCsb[2];
+};
+struct NEWTEXTMETRICEXA {
+    NEWTEXTMETRICA ntmTm;
+    FONTSIGNATURE ntmFontSig;
+};
+// Receives an ENUMLOGFONTEXA and a NEWTEXTMETRICEXA (through their first
+// members), the font type and the caller's value (an LPARAM); 0 stops the
+// enumeration.
+using FONTENUMPROCA = int (*)(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType,
+                              intptr_t lParam);
+
+// Calls proc once per family of the font service (FontService.h), in the
+// service's order: every family for an empty lfFaceName, else only the
+// family of that name (ignoring case). A family is TRUETYPE_FONTTYPE when
+// its outlines scale, else RASTER_FONTTYPE. A family whose name is not one
+// Latin-1 face name of at most LF_FACESIZE - 1 bytes is left out: no font
+// could be made from it. Answers the last value proc answered (1 when it
+// was never called). The context and flags are not used.
+int EnumFontFamiliesExA(HDC dc, LOGFONTA* font, FONTENUMPROCA proc, intptr_t lParam, DWORD flags);
+
 // ---------------------------------------------------------------------------
 // Bitmaps
 

@@ -117,6 +117,8 @@ void InstallScriptedServices() {
     SetHelpFunction(nullptr);
     SetApplicationTitle(AnsiString());
     SetHelpFileName(AnsiString());
+    // Font lists do not depend on the machine's fonts.
+    SetFontService(std::make_shared<FixedFontService>(LayerTest::TestFontFamilies()));
 }
 
 void Observe(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -131,6 +133,11 @@ void Observe(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 } // namespace
+
+std::vector<FontFamilyInfo> LayerTest::TestFontFamilies() {
+    return {{"Arial", true},           {"Courier New", true}, {"Liberation Serif", true},
+            {"Times New Roman", true}, {"Fixed", false},      {"Terminal", false}};
+}
 
 void LayerTest::Init() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -6,6 +6,7 @@
 // left the process aborts with "layer loop starved", naming the loop and
 // the queue, so no test hangs.
 
+#include "FontService.h"
 #include "WinUser.h"
 
 #include "platform/rtl/ClockService.h"
@@ -58,8 +59,13 @@ public:
     // exception handler; aborts when a handle survives.
     // Init and Reset install fresh scripted services (dialogs, help, shell,
     // sound), a recording printer service with a fresh Printer(), the help
-    // function of the services, the executable's title and no help file.
+    // function of the services, the executable's title and no help file,
+    // and the font families of TestFontFamilies().
     static void Reset();
+    // The fixed font families the kit installs, in this order: "Arial",
+    // "Courier New", "Liberation Serif", "Times New Roman" (scalable) and
+    // "Fixed", "Terminal" (raster).
+    static std::vector<FontFamilyInfo> TestFontFamilies();
     // The toolkit's event loop serves the layer's queue by itself while
     // `on`, as it does in the program (otherwise the kit pumps). Meanwhile
     // a toolkit dialog is rejected every 10 s, so that a queue left unserved

@@ -71,6 +71,61 @@ TEST(Resources, ToolbarCursorsShowWhatTheyMean) {
     }
 }
 
+// The toolbar items' glyphs at their sizes, each with the transparent
+// colour in its bottom-left pixel and something drawn on it; the items'
+// texts by number, a trailing blank kept.
+TEST(Resources, ToolbarItemGlyphsAndTexts) {
+    struct Glyph {
+        const char* name;
+        int size;
+    };
+    const Glyph glyphs[] = {
+        {"QBBARCOLORCOMBO", 16},      {"QBBARFONTNAMECOMBO", 16}, {"QBBARTREEVIEWCOMBO", 16},
+        {"QBBARDATECOMBO", 16},       {"QBBARIMAGECOMBO", 16},    {"QBBARTRUETYPEFONT", 13},
+        {"QBBARNONTRUETYPEFONT", 13},
+    };
+    for (const Glyph& g : glyphs) {
+        SCOPED_TRACE(g.name);
+        TBitmap bitmap;
+        ASSERT_TRUE(LoadResourceBitmap(g.name, &bitmap));
+        EXPECT_EQ(bitmap.GetWidth(), g.size);
+        EXPECT_EQ(bitmap.GetHeight(), g.size);
+        const TColor clear = bitmap.GetCanvas()->GetPixel(0, g.size - 1);
+        EXPECT_EQ(clear, clFuchsia);
+        int ink = 0;
+        for (int y = 0; y < g.size; ++y) {
+            for (int x = 0; x < g.size; ++x) {
+                ink += bitmap.GetCanvas()->GetPixel(x, y) != clear ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, g.size * 2);
+    }
+    struct Text {
+        const char* id;
+        const char* text;
+    };
+    const Text texts[] = {
+        {"39400", "Black"},
+        {"39407", "Gray"},
+        {"39415", "White"},
+        {"39416", "(automatic)"},
+        {"39417", "(custom)"},
+        {"39450", "Today"},
+        {"39451", "Clear"},
+        {"39452", "Select the date"},
+        {"39453", "OK"},
+        {"39454", "Cancel"},
+        {"39455", "Select item"},
+        {"39456",
+         "You cannot assign the same control to more than one TqbBarControlContainerItem."},
+        {"39458", "Select item"},
+        {"39459", "The place for the "},
+    };
+    for (const Text& t : texts) {
+        EXPECT_EQ(LoadResourceString(t.id), t.text) << t.id;
+    }
+}
+
 TEST(Resources, MissingNamesGiveNull) {
     EXPECT_EQ(LoadResourceCursor(HInstance, "No_Such_Cursor"), nullptr);
     EXPECT_EQ(LoadIcon(HInstance, "No_Such_Icon"), nullptr);
