@@ -544,6 +544,7 @@ bool RegisterBuiltInClass(const char* name) {
         {"SysHeader32", HeaderProc, IDC_ARROW, CS_DBLCLKS},
         {"SysTabControl32", TabProc, IDC_ARROW},
         {"SysListView32", ListViewProc, IDC_ARROW, CS_DBLCLKS},
+        {"SysTreeView32", TreeViewProc, IDC_ARROW, CS_DBLCLKS},
         {"msctls_progress32", ProgressProc, IDC_ARROW},
         {"msctls_statusbar32", StatusBarProc, IDC_ARROW},
         {"msctls_trackbar32", TrackProc, IDC_ARROW},

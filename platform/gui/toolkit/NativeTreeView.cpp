@@ -1,0 +1,1100 @@
+// "SysTreeView32" on the toolkit's tree widget, which covers the client area
+// (the window's own non-client area stays the owner's to draw). The window
+// keeps its items (HTREEITEM records: text, images, state, the caller's
+// value) and answers every message from them; the widget only shows them.
+// Mouse and keys are the window's own: a press selects the item under it
+// or toggles its button, the arrows move the selection and open or close
+// items, so that every selection and expansion asks the parent first
+// (TVN_SELCHANGINGA, TVN_ITEMEXPANDINGA) and tells it afterwards. Only the
+// widget's scroll bars take the mouse themselves.
+
+#include "CommCtrlTree.h"
+#include "Natives_p.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+struct TreeItemRecord {
+    HTREEITEM parent = nullptr;
+    std::vector<HTREEITEM> children;
+    std::string text;
+    int image = 0;
+    int selectedImage = 0;
+    UINT state = 0; // TVIS_ bits and the state image index
+    LPARAM param = 0;
+    QTreeWidgetItem* row = nullptr;
+};
+
+namespace winlayer::natives {
+
+namespace {
+
+// Lays out an item's cell as the widget draws it, for hit tests.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void Option(QStyleOptionViewItem& option, const QModelIndex& index) const {
+        initStyleOption(&option, index);
+    }
+};
+
+class TreeWidget : public QTreeWidget {
+public:
+    using QTreeWidget::indexFromItem;
+    using QTreeWidget::initViewItemOption;
+    using QTreeWidget::QTreeWidget;
+};
+
+struct TreeState {
+    QPointer<TreeWidget> tree;
+    CellDelegate* delegate = nullptr;
+    std::unordered_map<HTREEITEM, std::unique_ptr<TreeItemRecord>> items;
+    std::unordered_map<QTreeWidgetItem*, HTREEITEM> rows;
+    std::vector<HTREEITEM> roots;
+    HTREEITEM selected = nullptr;
+    HTREEITEM caret = nullptr;
+    HIMAGELIST images = nullptr;
+    HIMAGELIST stateImages = nullptr;
+    int indent = 19;
+    DWORD style = 0;
+    // Where notifications go: the parent, or the one the tree was created
+    // with once it was set loose.
+    HWND notify = nullptr;
+    bool scrollBarPress = false;
+
+    TreeItemRecord* Item(HTREEITEM h) {
+        auto it = items.find(h);
+        return it != items.end() ? it->second.get() : nullptr;
+    }
+    std::vector<HTREEITEM>& Siblings(HTREEITEM parent) {
+        TreeItemRecord* p = Item(parent);
+        return p != nullptr ? p->children : roots;
+    }
+};
+
+std::unordered_map<HWND, TreeState>& Trees() {
+    static std::unordered_map<HWND, TreeState> t;
+    return t;
+}
+
+TreeState* StateOf(HWND hwnd) {
+    auto it = Trees().find(hwnd);
+    return it != Trees().end() && it->second.tree ? &it->second : nullptr;
+}
+
+HWND NotifyTarget(HWND hwnd, const TreeState& t) {
+    HWND parent = GetParent(hwnd);
+    if (parent == nullptr && t.notify != nullptr && IsWindow(t.notify)) {
+        parent = t.notify;
+    }
+    return parent;
+}
+
+TVITEMA Describe(HTREEITEM h, const TreeItemRecord* item) {
+    TVITEMA out{};
+    out.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
+    out.hItem = h;
+    if (item != nullptr) {
+        out.state = item->state;
+        out.stateMask = 0xFFFF;
+        out.lParam = item->param;
+        out.iImage = item->image;
+        out.iSelectedImage = item->selectedImage;
+        out.cChildren = static_cast<int>(item->children.size());
+    }
+    return out;
+}
+
+// Sends a tree notification; answers the parent's answer (0 without one).
+LRESULT SendTreeNotify(HWND hwnd, UINT code, UINT action, HTREEITEM oldItem, HTREEITEM newItem) {
+    TreeState* t = StateOf(hwnd);
+    if (t == nullptr) {
+        return 0;
+    }
+    HWND parent = NotifyTarget(hwnd, *t);
+    if (parent == nullptr) {
+        return 0;
+    }
+    NMTREEVIEWA nm{};
+    nm.hdr.hwndFrom = hwnd;
+    nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+    nm.hdr.code = code;
+    nm.action = action;
+    nm.itemOld = Describe(oldItem, t->Item(oldItem));
+    nm.itemNew = Describe(newItem, t->Item(newItem));
+    return SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+}
+
+LRESULT SendSimpleNotify(HWND hwnd, UINT code) {
+    TreeState* t = StateOf(hwnd);
+    HWND parent = t != nullptr ? NotifyTarget(hwnd, *t) : nullptr;
+    if (parent == nullptr) {
+        return 0;
+    }
+    NMHDR nm{hwnd, static_cast<UINT_PTR>(GetDlgCtrlID(hwnd)), code};
+    return SendMessageA(parent, WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm));
+}
+
+// An image of a list as a picture (transparent where the image is).
+QImage ImageOf(HIMAGELIST list, int index) {
+    int w = 0;
+    int h = 0;
+    if (list == nullptr || index < 0 || index >= ImageList_GetImageCount(list) ||
+        !ImageList_GetIconSize(list, &w, &h) || w <= 0 || h <= 0) {
+        return QImage();
+    }
+    constexpr COLORREF kKey = 0x00FE01FE;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HBRUSH key = CreateSolidBrush(kKey);
+    const RECT all(0, 0, w, h);
+    FillRect(dc, &all, key);
+    DeleteObject(key);
+    ImageList_Draw(list, index, dc, 0, 0, ILD_TRANSPARENT);
+    QImage out(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            out.setPixel(x, y,
+                         c == kKey ? 0u
+                                   : 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) |
+                                         GetBValue(c));
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+QSize ListSize(HIMAGELIST list) {
+    int w = 0;
+    int h = 0;
+    if (list == nullptr || !ImageList_GetIconSize(list, &w, &h)) {
+        return QSize(0, 0);
+    }
+    return QSize(w, h);
+}
+
+// The width of the state image part of an item's picture (device pixels).
+int StateWidth(const TreeState& t) {
+    return ListSize(t.stateImages).width();
+}
+
+void ApplyIconSize(TreeState& t) {
+    const QSize a = ListSize(t.stateImages);
+    const QSize b = ListSize(t.images);
+    const int s = Scale();
+    t.tree->setIconSize(QSize((a.width() + b.width()) / s, std::max(a.height(), b.height()) / s));
+}
+
+// Asks the parent for the image indexes of an item inserted with
+// I_IMAGECALLBACK.
+void AskImages(HWND hwnd, HTREEITEM h, int& image, int& selectedImage) {
+    TreeState* t = StateOf(hwnd);
+    TreeItemRecord* item = t != nullptr ? t->Item(h) : nullptr;
+    HWND parent = t != nullptr ? NotifyTarget(hwnd, *t) : nullptr;
+    if (item == nullptr || parent == nullptr) {
+        return;
+    }
+    NMTVDISPINFOA info{};
+    info.hdr.hwndFrom = hwnd;
+    info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+    info.hdr.code = TVN_GETDISPINFOA;
+    info.item.mask = (image == I_IMAGECALLBACK ? TVIF_IMAGE : 0U) |
+                     (selectedImage == I_IMAGECALLBACK ? TVIF_SELECTEDIMAGE : 0U);
+    info.item.hItem = h;
+    info.item.state = item->state;
+    info.item.lParam = item->param;
+    info.item.iImage = image;
+    info.item.iSelectedImage = selectedImage;
+    SendMessageA(parent, WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+    if (image == I_IMAGECALLBACK) {
+        image = info.item.iImage;
+    }
+    if (selectedImage == I_IMAGECALLBACK) {
+        selectedImage = info.item.iSelectedImage;
+    }
+}
+
+// Shows an item's text and picture (state image, then its image).
+void Render(HWND hwnd, HTREEITEM h) {
+    TreeState* t = StateOf(hwnd);
+    TreeItemRecord* item = t != nullptr ? t->Item(h) : nullptr;
+    if (item == nullptr || item->row == nullptr) {
+        return;
+    }
+    int image = item->image;
+    int selectedImage = item->selectedImage;
+    if (image == I_IMAGECALLBACK || selectedImage == I_IMAGECALLBACK) {
+        AskImages(hwnd, h, image, selectedImage);
+        t = StateOf(hwnd);
+        item = t != nullptr ? t->Item(h) : nullptr;
+        if (item == nullptr || item->row == nullptr) {
+            return;
+        }
+    }
+    QSignalBlocker block(t->tree);
+    item->row->setText(0, TextOf(item->text.c_str()));
+    const QSize a = ListSize(t->stateImages);
+    const QSize b = ListSize(t->images);
+    if (a.isEmpty() && b.isEmpty()) {
+        item->row->setIcon(0, QIcon());
+        return;
+    }
+    QImage picture(a.width() + b.width(), std::max(a.height(), b.height()), QImage::Format_ARGB32);
+    picture.fill(0);
+    QPainter painter(&picture);
+    const int stateIndex = static_cast<int>((item->state & TVIS_STATEIMAGEMASK) >> 12);
+    if (stateIndex > 0) {
+        painter.drawImage(0, 0, ImageOf(t->stateImages, stateIndex));
+    }
+    const int shown = (item->state & TVIS_SELECTED) != 0 ? selectedImage : image;
+    painter.drawImage(a.width(), 0, ImageOf(t->images, shown));
+    painter.end();
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(Scale());
+    item->row->setIcon(0, QIcon(pixmap));
+}
+
+void RenderAll(HWND hwnd) {
+    TreeState* t = StateOf(hwnd);
+    if (t == nullptr) {
+        return;
+    }
+    std::vector<HTREEITEM> all;
+    for (auto& [h, item] : t->items) {
+        all.push_back(h);
+    }
+    for (HTREEITEM h : all) {
+        Render(hwnd, h);
+    }
+}
+
+bool IsAncestor(TreeState& t, HTREEITEM ancestor, HTREEITEM h) {
+    for (TreeItemRecord* item = t.Item(h); item != nullptr; item = t.Item(item->parent)) {
+        if (item->parent == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The items a user sees, top to bottom: roots and the children of expanded
+// items.
+std::vector<HTREEITEM> VisibleItems(TreeState& t) {
+    std::vector<HTREEITEM> out;
+    std::vector<HTREEITEM> stack(t.roots.rbegin(), t.roots.rend());
+    while (!stack.empty()) {
+        HTREEITEM h = stack.back();
+        stack.pop_back();
+        out.push_back(h);
+        TreeItemRecord* item = t.Item(h);
+        if (item != nullptr && (item->state & TVIS_EXPANDED) != 0) {
+            stack.insert(stack.end(), item->children.rbegin(), item->children.rend());
+        }
+    }
+    return out;
+}
+
+bool Select(HWND hwnd, HTREEITEM h, UINT action);
+
+// Expands, collapses or toggles an item with children, asking the parent
+// first; false when nothing changed.
+bool Expand(HWND hwnd, HTREEITEM h, WPARAM code) {
+    TreeState* t = StateOf(hwnd);
+    TreeItemRecord* item = t != nullptr ? t->Item(h) : nullptr;
+    if (item == nullptr || item->children.empty()) {
+        return false;
+    }
+    const bool open = (item->state & TVIS_EXPANDED) != 0;
+    bool expand = open;
+    switch (code & 0x3) {
+    case TVE_EXPAND:
+        expand = true;
+        break;
+    case TVE_COLLAPSE:
+        expand = false;
+        break;
+    case TVE_TOGGLE:
+        expand = !open;
+        break;
+    default:
+        return false;
+    }
+    if (expand == open) {
+        return false;
+    }
+    const UINT action = expand ? TVE_EXPAND : TVE_COLLAPSE;
+    if (SendTreeNotify(hwnd, TVN_ITEMEXPANDINGA, action, nullptr, h) != 0) {
+        return false;
+    }
+    t = StateOf(hwnd);
+    item = t != nullptr ? t->Item(h) : nullptr;
+    if (item == nullptr) {
+        return false;
+    }
+    if (expand) {
+        item->state |= TVIS_EXPANDED;
+    } else {
+        item->state &= ~TVIS_EXPANDED;
+    }
+    {
+        QSignalBlocker block(t->tree);
+        item->row->setExpanded(expand);
+    }
+    SendTreeNotify(hwnd, TVN_ITEMEXPANDEDA, action, nullptr, h);
+    // A selection the collapse hid moves to the collapsed item.
+    t = StateOf(hwnd);
+    if (!expand && t != nullptr && t->selected != nullptr && IsAncestor(*t, h, t->selected)) {
+        Select(hwnd, h, TVC_UNKNOWN);
+    }
+    return true;
+}
+
+// Opens every collapsed ancestor of an item and scrolls it into view.
+void EnsureVisible(HWND hwnd, HTREEITEM h) {
+    TreeState* t = StateOf(hwnd);
+    if (t == nullptr || t->Item(h) == nullptr) {
+        return;
+    }
+    std::vector<HTREEITEM> chain;
+    for (HTREEITEM p = t->Item(h)->parent; p != nullptr && t->Item(p) != nullptr;
+         p = t->Item(p)->parent) {
+        chain.push_back(p);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        Expand(hwnd, *it, TVE_EXPAND);
+        t = StateOf(hwnd);
+        if (t == nullptr) {
+            return;
+        }
+    }
+    if (TreeItemRecord* item = t->Item(h); item != nullptr && item->row != nullptr) {
+        t->tree->scrollToItem(item->row);
+    }
+}
+
+void ShowSelection(TreeState& t) {
+    QSignalBlocker block(t.tree);
+    t.tree->clearSelection();
+    TreeItemRecord* caret = t.Item(t.caret);
+    if (caret != nullptr) {
+        t.tree->setCurrentItem(caret->row, 0, QItemSelectionModel::NoUpdate);
+    }
+    if (TreeItemRecord* item = t.Item(t.selected)) {
+        item->row->setSelected(true);
+    }
+}
+
+// Selects an item (null: none), asking the parent first; the caret follows.
+bool Select(HWND hwnd, HTREEITEM h, UINT action) {
+    TreeState* t = StateOf(hwnd);
+    if (t == nullptr || (h != nullptr && t->Item(h) == nullptr)) {
+        return false;
+    }
+    if (h == t->selected) {
+        if (h != nullptr) {
+            EnsureVisible(hwnd, h);
+        }
+        return true;
+    }
+    const HTREEITEM old = t->selected;
+    if (SendTreeNotify(hwnd, TVN_SELCHANGINGA, action, old, h) != 0) {
+        return false;
+    }
+    t = StateOf(hwnd);
+    if (t == nullptr || (h != nullptr && t->Item(h) == nullptr)) {
+        return false;
+    }
+    if (TreeItemRecord* previous = t->Item(t->selected)) {
+        previous->state &= ~(TVIS_SELECTED | TVIS_FOCUSED);
+    }
+    t->selected = h;
+    t->caret = h;
+    if (TreeItemRecord* item = t->Item(h)) {
+        item->state |= TVIS_SELECTED | TVIS_FOCUSED;
+    }
+    ShowSelection(*t);
+    // The selected image may differ from the image.
+    Render(hwnd, old);
+    Render(hwnd, h);
+    if (h != nullptr) {
+        EnsureVisible(hwnd, h);
+    }
+    if (StateOf(hwnd) != nullptr) {
+        SendTreeNotify(hwnd, TVN_SELCHANGEDA, action, old, h);
+    }
+    return true;
+}
+
+void ApplyItem(TreeItemRecord& item, const TVITEMA& in) {
+    if ((in.mask & TVIF_TEXT) != 0) {
+        item.text = in.pszText != nullptr ? in.pszText : "";
+    }
+    if ((in.mask & TVIF_IMAGE) != 0) {
+        item.image = in.iImage;
+    }
+    if ((in.mask & TVIF_SELECTEDIMAGE) != 0) {
+        item.selectedImage = in.iSelectedImage;
+    }
+    if ((in.mask & TVIF_PARAM) != 0) {
+        item.param = in.lParam;
+    }
+}
+
+LRESULT InsertItem(HWND hwnd, TreeState& t, const TVINSERTSTRUCTA* in) {
+    if (in == nullptr) {
+        return 0;
+    }
+    HTREEITEM parent = in->hParent == TVI_ROOT ? nullptr : in->hParent;
+    if (parent != nullptr && t.Item(parent) == nullptr) {
+        return 0;
+    }
+    std::vector<HTREEITEM>& siblings = t.Siblings(parent);
+    size_t at = siblings.size();
+    if (in->hInsertAfter == TVI_FIRST) {
+        at = 0;
+    } else if (in->hInsertAfter != TVI_LAST && in->hInsertAfter != nullptr) {
+        auto it = std::find(siblings.begin(), siblings.end(), in->hInsertAfter);
+        if (it != siblings.end()) {
+            at = static_cast<size_t>(it - siblings.begin()) + 1;
+        }
+    }
+    auto record = std::make_unique<TreeItemRecord>();
+    HTREEITEM h = record.get();
+    record->parent = parent;
+    ApplyItem(*record, in->item);
+    const UINT stateMask = (in->item.mask & TVIF_STATE) != 0 ? in->item.stateMask : 0;
+    record->state = in->item.state & stateMask & (TVIS_EXPANDED | TVIS_STATEIMAGEMASK);
+    auto* row = new QTreeWidgetItem;
+    record->row = row;
+    t.rows[row] = h;
+    t.items[h] = std::move(record);
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), h);
+    {
+        QSignalBlocker block(t.tree);
+        if (TreeItemRecord* p = t.Item(parent)) {
+            p->row->insertChild(static_cast<int>(at), row);
+            p->row->setExpanded((p->state & TVIS_EXPANDED) != 0);
+        } else {
+            t.tree->insertTopLevelItem(static_cast<int>(at), row);
+        }
+        row->setExpanded((t.Item(h)->state & TVIS_EXPANDED) != 0);
+    }
+    // A selection or caret given at insertion is taken without asking: the
+    // caller restores what it had.
+    if ((in->item.state & stateMask & TVIS_SELECTED) != 0) {
+        if (TreeItemRecord* previous = t.Item(t.selected)) {
+            previous->state &= ~(TVIS_SELECTED | TVIS_FOCUSED);
+        }
+        t.selected = h;
+        t.caret = h;
+        t.Item(h)->state |= TVIS_SELECTED | TVIS_FOCUSED;
+        ShowSelection(t);
+    } else if ((in->item.state & stateMask & TVIS_FOCUSED) != 0) {
+        t.caret = h;
+        t.Item(h)->state |= TVIS_FOCUSED;
+        ShowSelection(t);
+    }
+    Render(hwnd, h);
+    return reinterpret_cast<LRESULT>(h);
+}
+
+void Collect(TreeState& t, HTREEITEM h, std::vector<HTREEITEM>& out) {
+    TreeItemRecord* item = t.Item(h);
+    if (item == nullptr) {
+        return;
+    }
+    for (HTREEITEM c : item->children) {
+        Collect(t, c, out);
+    }
+    out.push_back(h);
+}
+
+// Deletes an item with its children (null: every item), telling the parent
+// of each one, children first.
+LRESULT DeleteItem(HWND hwnd, HTREEITEM h) {
+    TreeState* t = StateOf(hwnd);
+    if (t == nullptr) {
+        return FALSE;
+    }
+    std::vector<HTREEITEM> tops;
+    if (h == nullptr || h == TVI_ROOT) {
+        tops = t->roots;
+    } else if (t->Item(h) != nullptr) {
+        tops.push_back(h);
+    } else {
+        return FALSE;
+    }
+    for (HTREEITEM top : tops) {
+        t = StateOf(hwnd);
+        if (t == nullptr || t->Item(top) == nullptr) {
+            continue;
+        }
+        std::vector<HTREEITEM> doomed;
+        Collect(*t, top, doomed);
+        for (HTREEITEM d : doomed) {
+            SendTreeNotify(hwnd, TVN_DELETEITEMA, 0, d, nullptr);
+            if (StateOf(hwnd) == nullptr) {
+                return TRUE;
+            }
+        }
+        t = StateOf(hwnd);
+        TreeItemRecord* item = t->Item(top);
+        if (item == nullptr) {
+            continue;
+        }
+        std::vector<HTREEITEM>& siblings = t->Siblings(item->parent);
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), top), siblings.end());
+        {
+            QSignalBlocker block(t->tree);
+            delete item->row;
+        }
+        for (HTREEITEM d : doomed) {
+            // The selection goes with its item; nothing else is selected.
+            if (d == t->selected) {
+                t->selected = nullptr;
+            }
+            if (d == t->caret) {
+                t->caret = nullptr;
+            }
+            if (TreeItemRecord* gone = t->Item(d)) {
+                t->rows.erase(gone->row);
+            }
+            t->items.erase(d);
+        }
+    }
+    return TRUE;
+}
+
+LRESULT GetItem(TreeState& t, TVITEMA* out) {
+    TreeItemRecord* item = out != nullptr ? t.Item(out->hItem) : nullptr;
+    if (item == nullptr) {
+        return FALSE;
+    }
+    if ((out->mask & TVIF_TEXT) != 0 && out->pszText != nullptr && out->cchTextMax > 0) {
+        const size_t n = std::min(item->text.size(), static_cast<size_t>(out->cchTextMax - 1));
+        std::memcpy(out->pszText, item->text.data(), n);
+        out->pszText[n] = '\0';
+    }
+    if ((out->mask & TVIF_IMAGE) != 0) {
+        out->iImage = item->image;
+    }
+    if ((out->mask & TVIF_SELECTEDIMAGE) != 0) {
+        out->iSelectedImage = item->selectedImage;
+    }
+    if ((out->mask & TVIF_PARAM) != 0) {
+        out->lParam = item->param;
+    }
+    if ((out->mask & TVIF_STATE) != 0) {
+        out->state = item->state & out->stateMask;
+    }
+    if ((out->mask & TVIF_CHILDREN) != 0) {
+        out->cChildren = item->children.empty() ? 0 : 1;
+    }
+    return TRUE;
+}
+
+LRESULT SetItem(HWND hwnd, TreeState& t, const TVITEMA* in) {
+    TreeItemRecord* item = in != nullptr ? t.Item(in->hItem) : nullptr;
+    if (item == nullptr) {
+        return FALSE;
+    }
+    ApplyItem(*item, *in);
+    if ((in->mask & TVIF_STATE) != 0) {
+        const UINT mask = in->stateMask & (TVIS_STATEIMAGEMASK | TVIS_FOCUSED);
+        item->state = (item->state & ~mask) | (in->state & mask);
+        if ((mask & TVIS_FOCUSED) != 0 && (in->state & TVIS_FOCUSED) != 0 && t.caret != in->hItem) {
+            if (TreeItemRecord* old = t.Item(t.caret)) {
+                old->state &= ~TVIS_FOCUSED;
+            }
+            t.caret = in->hItem;
+            ShowSelection(t);
+        }
+    }
+    Render(hwnd, in->hItem);
+    return TRUE;
+}
+
+LRESULT NextItem(TreeState& t, WPARAM code, HTREEITEM h) {
+    TreeItemRecord* item = t.Item(h);
+    auto result = [](HTREEITEM r) { return reinterpret_cast<LRESULT>(r); };
+    switch (code) {
+    case TVGN_ROOT:
+        return t.roots.empty() ? 0 : result(t.roots.front());
+    case TVGN_CARET:
+        return result(t.selected);
+    case TVGN_PARENT:
+        return item != nullptr ? result(item->parent) : 0;
+    case TVGN_CHILD:
+        if (h == nullptr || h == TVI_ROOT) {
+            return t.roots.empty() ? 0 : result(t.roots.front());
+        }
+        return item != nullptr && !item->children.empty() ? result(item->children.front()) : 0;
+    case TVGN_NEXT:
+    case TVGN_PREVIOUS: {
+        if (item == nullptr) {
+            return 0;
+        }
+        const std::vector<HTREEITEM>& siblings = t.Siblings(item->parent);
+        auto it = std::find(siblings.begin(), siblings.end(), h);
+        if (code == TVGN_NEXT) {
+            return it + 1 < siblings.end() ? result(*(it + 1)) : 0;
+        }
+        return it != siblings.begin() ? result(*(it - 1)) : 0;
+    }
+    case TVGN_FIRSTVISIBLE: {
+        QTreeWidgetItem* top = t.tree->itemAt(0, 0);
+        auto it = t.rows.find(top);
+        return it != t.rows.end() ? result(it->second) : 0;
+    }
+    case TVGN_NEXTVISIBLE:
+    case TVGN_PREVIOUSVISIBLE: {
+        const std::vector<HTREEITEM> visible = VisibleItems(t);
+        auto it = std::find(visible.begin(), visible.end(), h);
+        if (it == visible.end()) {
+            return 0;
+        }
+        if (code == TVGN_NEXTVISIBLE) {
+            return it + 1 < visible.end() ? result(*(it + 1)) : 0;
+        }
+        return it != visible.begin() ? result(*(it - 1)) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// An item's parts in client coordinates (device pixels): the whole row
+// from the left edge, its picture's state and image parts, its label.
+struct ItemParts {
+    bool shown = false;
+    RECT row{};
+    int cellLeft = 0;
+    RECT stateIcon{};
+    RECT icon{};
+    RECT label{};
+};
+
+ItemParts PartsOf(TreeState& t, TreeItemRecord& item) {
+    ItemParts p;
+    TreeWidget* tree = t.tree;
+    const QRect cell = tree->visualItemRect(item.row);
+    if (!cell.isValid() || item.row->isHidden()) {
+        return p;
+    }
+    for (TreeItemRecord* a = t.Item(item.parent); a != nullptr; a = t.Item(a->parent)) {
+        if ((a->state & TVIS_EXPANDED) == 0) {
+            return p;
+        }
+    }
+    p.shown = true;
+    const int s = Scale();
+    const QPoint origin = tree->viewport()->geometry().topLeft();
+    auto device = [&](const QRect& r) {
+        const QRect m = r.translated(origin);
+        return RECT(m.left() * s, m.top() * s, (m.right() + 1) * s, (m.bottom() + 1) * s);
+    };
+    QStyleOptionViewItem option;
+    tree->initViewItemOption(&option);
+    const QModelIndex index = tree->indexFromItem(item.row, 0);
+    t.delegate->Option(option, index);
+    option.rect = cell;
+    const QStyle* style = tree->style();
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, tree);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    const int width = option.fontMetrics.horizontalAdvance(option.text) + 2 * margin;
+    p.row = device(QRect(0, cell.top(), tree->viewport()->width(), cell.height()));
+    p.cellLeft = (cell.left() + origin.x()) * s;
+    if ((option.features & QStyleOptionViewItem::HasDecoration) != 0) {
+        const QRect deco = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, tree);
+        const RECT d = device(deco);
+        const int split = d.Left + StateWidth(t);
+        p.stateIcon = RECT(d.Left, d.Top, split, d.Bottom);
+        p.icon = RECT(split, d.Top, d.Right, d.Bottom);
+    }
+    p.label = device(QRect(text.left(), cell.top(), std::min(width, text.width()), cell.height()));
+    return p;
+}
+
+bool Inside(const RECT& r, POINT p) {
+    return p.x >= r.Left && p.x < r.Right && p.y >= r.Top && p.y < r.Bottom;
+}
+
+HTREEITEM HitTest(HWND hwnd, TreeState& t, POINT p, UINT& flags) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    flags = 0;
+    if (p.y < 0) {
+        flags |= TVHT_ABOVE;
+    } else if (p.y >= client.Bottom) {
+        flags |= TVHT_BELOW;
+    }
+    if (p.x < 0) {
+        flags |= TVHT_TOLEFT;
+    } else if (p.x >= client.Right) {
+        flags |= TVHT_TORIGHT;
+    }
+    if (flags != 0) {
+        return nullptr;
+    }
+    const int s = Scale();
+    const QPoint origin = t.tree->viewport()->geometry().topLeft();
+    QTreeWidgetItem* row = t.tree->itemAt(QPoint(p.x / s, p.y / s) - origin);
+    auto found = t.rows.find(row);
+    TreeItemRecord* item = found != t.rows.end() ? t.Item(found->second) : nullptr;
+    const QRect viewport = t.tree->viewport()->geometry();
+    if (item == nullptr || !viewport.contains(QPoint(p.x / s, p.y / s))) {
+        flags = TVHT_NOWHERE;
+        return nullptr;
+    }
+    const ItemParts parts = PartsOf(t, *item);
+    if (!parts.shown) {
+        flags = TVHT_NOWHERE;
+        return nullptr;
+    }
+    const int indentation = t.tree->indentation() * s;
+    const bool hasButton = !item->children.empty() && (t.style & TVS_HASBUTTONS) != 0 &&
+                           (item->parent != nullptr || (t.style & TVS_LINESATROOT) != 0);
+    if (p.x < parts.cellLeft) {
+        flags = hasButton && p.x >= parts.cellLeft - indentation ? TVHT_ONITEMBUTTON
+                                                                 : TVHT_ONITEMINDENT;
+    } else if (Inside(parts.stateIcon, p)) {
+        flags = TVHT_ONITEMSTATEICON;
+    } else if (Inside(parts.icon, p)) {
+        flags = TVHT_ONITEMICON;
+    } else if (Inside(parts.label, p)) {
+        flags = TVHT_ONITEMLABEL;
+    } else if (p.x < parts.label.Left) {
+        flags = TVHT_ONITEMINDENT;
+    } else {
+        flags = TVHT_ONITEMRIGHT;
+    }
+    return found->second;
+}
+
+// The window's own keys: moving the selection and opening or closing items.
+LRESULT KeyDown(HWND hwnd, TreeState& t, WPARAM key) {
+    const std::vector<HTREEITEM> visible = VisibleItems(t);
+    if (visible.empty()) {
+        return 0;
+    }
+    HTREEITEM current = t.selected != nullptr ? t.selected : t.caret;
+    auto at = std::find(visible.begin(), visible.end(), current);
+    const int count = static_cast<int>(visible.size());
+    const int index = at != visible.end() ? static_cast<int>(at - visible.begin()) : -1;
+    const int page =
+        std::max(1, static_cast<int>(SendMessageA(hwnd, TVM_GETVISIBLECOUNT, 0, 0)) - 1);
+    auto go = [&](int i) {
+        Select(hwnd, visible[static_cast<size_t>(std::clamp(i, 0, count - 1))], TVC_BYKEYBOARD);
+        return 0;
+    };
+    TreeItemRecord* item = t.Item(current);
+    switch (key) {
+    case VK_UP:
+        return go(index < 0 ? 0 : index - 1);
+    case VK_DOWN:
+        return go(index + 1);
+    case VK_HOME:
+        return go(0);
+    case VK_END:
+        return go(count - 1);
+    case VK_PRIOR:
+        return go(index - page);
+    case VK_NEXT:
+        return go(index < 0 ? page : index + page);
+    case VK_RIGHT:
+        if (item == nullptr) {
+            return go(0);
+        }
+        if (!item->children.empty()) {
+            if ((item->state & TVIS_EXPANDED) == 0) {
+                Expand(hwnd, current, TVE_EXPAND);
+            } else {
+                Select(hwnd, item->children.front(), TVC_BYKEYBOARD);
+            }
+        }
+        return 0;
+    case VK_LEFT:
+        if (item == nullptr) {
+            return go(0);
+        }
+        if (!item->children.empty() && (item->state & TVIS_EXPANDED) != 0) {
+            Expand(hwnd, current, TVE_COLLAPSE);
+        } else if (item->parent != nullptr) {
+            Select(hwnd, item->parent, TVC_BYKEYBOARD);
+        }
+        return 0;
+    case VK_ADD:
+        Expand(hwnd, current, TVE_EXPAND);
+        return 0;
+    case VK_SUBTRACT:
+        Expand(hwnd, current, TVE_COLLAPSE);
+        return 0;
+    case VK_RETURN:
+        SendSimpleNotify(hwnd, NM_RETURN);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool OnScrollBar(TreeState& t, LPARAM lParam) {
+    const int s = Scale();
+    const QPoint p(GET_X_LPARAM(lParam) / s, GET_Y_LPARAM(lParam) / s);
+    return !t.tree->viewport()->geometry().contains(p) && t.tree->rect().contains(p);
+}
+
+LRESULT Press(HWND hwnd, Native& n, TreeState& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+    SetFocus(hwnd);
+    TreeState* state = StateOf(hwnd);
+    Native* native = NativeOf(hwnd);
+    if (state == nullptr || native == nullptr) {
+        return 0;
+    }
+    (void)n;
+    (void)t;
+    if (OnScrollBar(*state, lParam)) {
+        state->scrollBarPress = true;
+        ReplayMouse(*native, msg, wParam, lParam);
+        return 0;
+    }
+    UINT flags = 0;
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    HTREEITEM h = HitTest(hwnd, *state, p, flags);
+    if (h == nullptr) {
+        return 0;
+    }
+    if ((flags & TVHT_ONITEMBUTTON) != 0) {
+        Expand(hwnd, h, TVE_TOGGLE);
+        return 0;
+    }
+    if (msg == WM_LBUTTONDBLCLK && (flags & TVHT_ONITEM) != 0) {
+        if (SendSimpleNotify(hwnd, NM_DBLCLK) == 0 && StateOf(hwnd) != nullptr) {
+            Expand(hwnd, h, TVE_TOGGLE);
+        }
+        return 0;
+    }
+    if ((flags & TVHT_ONITEM) != 0 && msg == WM_LBUTTONDOWN) {
+        Select(hwnd, h, TVC_BYMOUSE);
+    }
+    return 0;
+}
+
+LRESULT TreeMessage(HWND hwnd, Native& n, TreeState& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_NCDESTROY: {
+        Trees().erase(hwnd);
+        bool handled = false;
+        return CommonMessage(n, hwnd, msg, wParam, lParam, handled);
+    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_KEYDOWN:
+        return KeyDown(hwnd, t, wParam);
+    case WM_CHAR:
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        return Press(hwnd, n, t, msg, wParam, lParam);
+    case WM_RBUTTONDOWN:
+        SetFocus(hwnd);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (t.scrollBarPress) {
+            ReplayMouse(n, msg, wParam, lParam);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (t.scrollBarPress) {
+            t.scrollBarPress = false;
+            ReplayMouse(n, msg, wParam, lParam);
+            return 0;
+        }
+        SendSimpleNotify(hwnd, NM_CLICK);
+        return 0;
+    case WM_RBUTTONUP:
+        if (SendSimpleNotify(hwnd, NM_RCLICK) != 0) {
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_STYLECHANGED:
+        t.style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+        t.tree->setRootIsDecorated((t.style & TVS_LINESATROOT) != 0);
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case TVM_INSERTITEMA:
+        return InsertItem(hwnd, t, reinterpret_cast<const TVINSERTSTRUCTA*>(lParam));
+    case TVM_DELETEITEM:
+        return DeleteItem(hwnd, reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_EXPAND:
+        return Expand(hwnd, reinterpret_cast<HTREEITEM>(lParam), wParam) ? TRUE : FALSE;
+    case TVM_GETITEMRECT: {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        HTREEITEM h = nullptr;
+        if (r == nullptr) {
+            return FALSE;
+        }
+        std::memcpy(&h, r, sizeof h);
+        TreeItemRecord* item = t.Item(h);
+        if (item == nullptr) {
+            return FALSE;
+        }
+        const ItemParts parts = PartsOf(t, *item);
+        if (!parts.shown) {
+            return FALSE;
+        }
+        *r = wParam != 0 ? parts.label : parts.row;
+        return TRUE;
+    }
+    case TVM_GETCOUNT:
+        return static_cast<LRESULT>(t.items.size());
+    case TVM_GETINDENT:
+        return t.indent;
+    case TVM_SETINDENT:
+        t.indent = std::max(0, static_cast<int>(wParam));
+        t.tree->setIndentation(t.indent / Scale());
+        return 0;
+    case TVM_GETIMAGELIST:
+        return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? t.stateImages : t.images);
+    case TVM_SETIMAGELIST: {
+        HIMAGELIST& slot = wParam == TVSIL_STATE ? t.stateImages : t.images;
+        const HIMAGELIST previous = slot;
+        slot = reinterpret_cast<HIMAGELIST>(lParam);
+        ApplyIconSize(t);
+        RenderAll(hwnd);
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case TVM_GETNEXTITEM:
+        return NextItem(t, wParam, reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_SELECTITEM:
+        if (wParam != TVGN_CARET) {
+            return FALSE;
+        }
+        return Select(hwnd, reinterpret_cast<HTREEITEM>(lParam), TVC_UNKNOWN) ? TRUE : FALSE;
+    case TVM_GETITEMA:
+        return GetItem(t, reinterpret_cast<TVITEMA*>(lParam));
+    case TVM_SETITEMA:
+        return SetItem(hwnd, t, reinterpret_cast<const TVITEMA*>(lParam));
+    case TVM_GETVISIBLECOUNT: {
+        const int row = std::max(1, t.tree->sizeHintForRow(0));
+        return std::max(1, t.tree->viewport()->height() / row);
+    }
+    case TVM_HITTEST: {
+        auto* info = reinterpret_cast<TVHITTESTINFO*>(lParam);
+        if (info == nullptr) {
+            return 0;
+        }
+        info->hItem = HitTest(hwnd, t, info->pt, info->flags);
+        return reinterpret_cast<LRESULT>(info->hItem);
+    }
+    case TVM_ENSUREVISIBLE:
+        EnsureVisible(hwnd, reinterpret_cast<HTREEITEM>(lParam));
+        return FALSE;
+    case TVM_SORTCHILDRENCB: {
+        const auto* sort = reinterpret_cast<const TVSORTCB*>(lParam);
+        if (sort == nullptr || sort->lpfnCompare == nullptr) {
+            return FALSE;
+        }
+        HTREEITEM parent = sort->hParent == TVI_ROOT ? nullptr : sort->hParent;
+        if (parent != nullptr && t.Item(parent) == nullptr) {
+            return FALSE;
+        }
+        std::vector<HTREEITEM>& siblings = t.Siblings(parent);
+        std::stable_sort(siblings.begin(), siblings.end(), [&](HTREEITEM a, HTREEITEM b) {
+            return sort->lpfnCompare(t.Item(a)->param, t.Item(b)->param, sort->lParam) < 0;
+        });
+        QSignalBlocker block(t.tree);
+        TreeItemRecord* p = t.Item(parent);
+        for (size_t i = 0; i < siblings.size(); ++i) {
+            QTreeWidgetItem* row = t.Item(siblings[i])->row;
+            if (p != nullptr) {
+                p->row->removeChild(row);
+                p->row->insertChild(static_cast<int>(i), row);
+            } else {
+                t.tree->takeTopLevelItem(t.tree->indexOfTopLevelItem(row));
+                t.tree->insertTopLevelItem(static_cast<int>(i), row);
+            }
+            // A row taken out loses its open state in the widget.
+            std::vector<HTREEITEM> below;
+            Collect(t, siblings[i], below);
+            for (HTREEITEM h : below) {
+                t.Item(h)->row->setExpanded((t.Item(h)->state & TVIS_EXPANDED) != 0);
+            }
+        }
+        ShowSelection(t);
+        return TRUE;
+    }
+    default:
+        break;
+    }
+    bool handled = false;
+    const LRESULT r = CommonMessage(n, hwnd, msg, wParam, lParam, handled);
+    if (handled) {
+        return r;
+    }
+    if (msg >= TV_FIRST && msg <= TV_LAST) {
+        return UnknownClassMessage("SysTreeView32", msg);
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        if (WindowRecord* w = Find(hwnd)) {
+            TakeScrollBars(*w);
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    if (msg == WM_CREATE) {
+        auto* tree = new TreeWidget;
+        tree->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        ApplySystemLook(tree);
+        tree->setAcceptDrops(false);
+        tree->setFocusPolicy(Qt::NoFocus);
+        tree->setFrameShape(QFrame::NoFrame);
+        tree->setHeaderHidden(true);
+        tree->setColumnCount(1);
+        tree->setUniformRowHeights(true);
+        tree->setItemsExpandable(false);
+        tree->setExpandsOnDoubleClick(false);
+        tree->setAnimated(false);
+        tree->setSelectionMode(QAbstractItemView::SingleSelection);
+        tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        auto* delegate = new CellDelegate(tree);
+        tree->setItemDelegate(delegate);
+        TreeState t;
+        t.tree = tree;
+        t.delegate = delegate;
+        t.style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+        t.notify = GetParent(hwnd);
+        tree->setRootIsDecorated((t.style & TVS_LINESATROOT) != 0);
+        tree->setIndentation(t.indent / Scale());
+        tree->setIconSize(QSize(0, 0));
+        Trees()[hwnd] = std::move(t);
+        Adopt(hwnd, tree);
+        return 0;
+    }
+    Native* n = NativeOf(hwnd);
+    TreeState* t = StateOf(hwnd);
+    if (n == nullptr || t == nullptr) {
+        return WithoutNative(Trees(), hwnd, msg, wParam, lParam);
+    }
+    return TreeMessage(hwnd, *n, *t, msg, wParam, lParam);
+}
+
+} // namespace winlayer::natives
