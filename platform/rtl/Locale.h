@@ -10,13 +10,15 @@
 // format letters. The list separator is ";" when the decimal separator is
 // ",", else ",". An item the locale lacks, or that is not one Windows-1252
 // character where one is needed, takes the "en" preset's; an unset, unknown,
-// "C" or "POSIX" locale gives the "en" preset. The process locale is not
-// changed.
+// "C" or "POSIX" locale gives the "en" preset. The first day of the week is
+// the locale's first weekday, counted from the day its weeks are numbered
+// from. The process locale is not changed.
 void InitFormatSettingsFromEnvironment();
 
 // The fixed presets for tests and tools: "en" (. , , $ "$1" "($1)" 2 / : AM
-// PM m/d/yyyy h:nn:ss AMPM) and "de" (, . ; EUR-sign "1 EUR" "-1 EUR" 2 . :
-// no AM/PM dd.mm.yyyy hh:nn:ss). False, and nothing changed, for another name.
+// PM m/d/yyyy h:nn:ss AMPM, weeks from Sunday) and "de" (, . ; EUR-sign
+// "1 EUR" "-1 EUR" 2 . : no AM/PM dd.mm.yyyy hh:nn:ss, weeks from Monday).
+// False, and nothing changed, for another name.
 bool SetFormatSettingsPreset(const char* name);
 
 // Puts LC_NUMERIC back to "C" for the whole process, so that C library
