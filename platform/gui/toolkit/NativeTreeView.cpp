@@ -52,6 +52,16 @@ public:
     using QTreeWidget::indexFromItem;
     using QTreeWidget::initViewItemOption;
     using QTreeWidget::QTreeWidget;
+    // Without TVS_HASBUTTONS the items show no button (the indent stays).
+    bool buttons = true;
+
+protected:
+    void drawBranches(QPainter* painter, const QRect& rect,
+                      const QModelIndex& index) const override {
+        if (buttons) {
+            QTreeWidget::drawBranches(painter, rect, index);
+        }
+    }
 };
 
 struct TreeState {
@@ -623,6 +633,10 @@ LRESULT SetItem(HWND hwnd, TreeState& t, const TVITEMA* in) {
             }
             t.caret = in->hItem;
             ShowSelection(t);
+        } else if ((mask & TVIS_FOCUSED) != 0 && (in->state & TVIS_FOCUSED) == 0 &&
+                   t.caret == in->hItem && t.selected != in->hItem) {
+            t.caret = nullptr;
+            ShowSelection(t);
         }
     }
     Render(hwnd, in->hItem);
@@ -844,6 +858,18 @@ LRESULT KeyDown(HWND hwnd, TreeState& t, WPARAM key) {
     case VK_SUBTRACT:
         Expand(hwnd, current, TVE_COLLAPSE);
         return 0;
+    case VK_MULTIPLY: {
+        // Opens everything below the current item.
+        std::vector<HTREEITEM> below;
+        Collect(t, current, below);
+        for (auto it = below.rbegin(); it != below.rend(); ++it) {
+            Expand(hwnd, *it, TVE_EXPAND);
+            if (StateOf(hwnd) == nullptr) {
+                return 0;
+            }
+        }
+        return 0;
+    }
     case VK_RETURN:
         SendSimpleNotify(hwnd, NM_RETURN);
         return 0;
@@ -858,15 +884,14 @@ bool OnScrollBar(TreeState& t, LPARAM lParam) {
     return !t.tree->viewport()->geometry().contains(p) && t.tree->rect().contains(p);
 }
 
-LRESULT Press(HWND hwnd, Native& n, TreeState& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+// A press takes the focus first (whose handlers may destroy the window).
+LRESULT Press(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     SetFocus(hwnd);
     TreeState* state = StateOf(hwnd);
     Native* native = NativeOf(hwnd);
     if (state == nullptr || native == nullptr) {
         return 0;
     }
-    (void)n;
-    (void)t;
     if (OnScrollBar(*state, lParam)) {
         state->scrollBarPress = true;
         ReplayMouse(*native, msg, wParam, lParam);
@@ -909,7 +934,7 @@ LRESULT TreeMessage(HWND hwnd, Native& n, TreeState& t, UINT msg, WPARAM wParam,
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        return Press(hwnd, n, t, msg, wParam, lParam);
+        return Press(hwnd, msg, wParam, lParam);
     case WM_RBUTTONDOWN:
         SetFocus(hwnd);
         return 0;
@@ -934,6 +959,8 @@ LRESULT TreeMessage(HWND hwnd, Native& n, TreeState& t, UINT msg, WPARAM wParam,
     case WM_STYLECHANGED:
         t.style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
         t.tree->setRootIsDecorated((t.style & TVS_LINESATROOT) != 0);
+        t.tree->buttons = (t.style & TVS_HASBUTTONS) != 0;
+        t.tree->viewport()->update();
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case TVM_INSERTITEMA:
         return InsertItem(hwnd, t, reinterpret_cast<const TVINSERTSTRUCTA*>(lParam));
@@ -1083,6 +1110,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         t.style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
         t.notify = GetParent(hwnd);
         tree->setRootIsDecorated((t.style & TVS_LINESATROOT) != 0);
+        tree->buttons = (t.style & TVS_HASBUTTONS) != 0;
         tree->setIndentation(t.indent / Scale());
         tree->setIconSize(QSize(0, 0));
         Trees()[hwnd] = std::move(t);

@@ -473,3 +473,58 @@ TEST_F(TreeView, NodesOutliveTheWindow) {
     // Indent moves a child's label right by its step.
     EXPECT_EQ(s.beta->DisplayRect(true).Left - s.alpha->DisplayRect(true).Left, 30);
 }
+
+TEST_F(TreeView, ALooseWindowStillTellsItsControl) {
+    // Set loose from its parent (a drop-down's way), the window tells the
+    // parent it was made with, which hands it to the control.
+    auto form = MakeForm(300, 300);
+    auto* tree = AddTo<RecordingTree>(form.get(), 0, 0, 200, 200);
+    form->Show();
+    const Sample s = Fill(tree);
+    HWND h = tree->GetHandle();
+    SetParent(h, nullptr);
+    ASSERT_EQ(GetParent(h), nullptr);
+    std::vector<std::string> events;
+    tree->OnChange = [&](TObject*, TTreeNode* n) { events.push_back(n->GetText().c_str()); };
+    tree->OnExpanded = [&](TObject*, TTreeNode* n) {
+        events.push_back(std::string("expanded ") + n->GetText().c_str());
+    };
+    s.gamma->SetSelected(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"expanded Alpha", "Gamma"}));
+    // "*" opens everything below the selection's parent.
+    s.alpha->SetSelected(true);
+    events.clear();
+    SendMessageA(h, WM_KEYDOWN, VK_MULTIPLY, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"expanded Beta"}));
+    tree->seen.clear();
+    s.delta->Delete();
+    EXPECT_EQ(tree->seen, std::vector<std::string>{"delete Delta"});
+    SetParent(h, form->GetHandle());
+}
+
+TEST_F(TreeView, ButtonsShowOnlyWithShowButtons) {
+    auto form = MakeForm(300, 300);
+    auto* tree = AddTo<TTreeView>(form.get(), 0, 0, 200, 200);
+    form->Show();
+    const Sample s = Fill(tree);
+    const TRect label = s.alpha->DisplayRect(true);
+    const int y = Middle(label).y;
+    auto inked = [&] {
+        const CapturedImage shot = LayerTest::Capture(tree->GetHandle());
+        int ink = 0;
+        for (int x = 0; x < label.Left - 3; ++x) {
+            for (int dy = -4; dy <= 4; ++dy) {
+                ink += shot.At(x, y + dy) != shot.At(0, 0) ? 1 : 0;
+            }
+        }
+        return ink;
+    };
+    EXPECT_GT(inked(), 0);
+    EXPECT_TRUE(tree->GetHitTestInfoAt(label.Left - 8, y).Contains(htOnButton));
+    tree->SetShowButtons(false);
+    EXPECT_EQ(inked(), 0);
+    EXPECT_TRUE(tree->GetHitTestInfoAt(label.Left - 8, y).Contains(htOnIndent));
+    // A press there opens nothing.
+    ClickAt(tree->GetHandle(), POINT{label.Left - 8, y});
+    EXPECT_FALSE(s.alpha->GetExpanded());
+}
