@@ -2,6 +2,7 @@
 // offers it.
 
 #include "FontService.h"
+#include "GuiToolkit.h"
 #include "Windows.h"
 
 #include <QFontDatabase>
@@ -39,6 +40,8 @@ bool FaceNameOf(const std::string& utf8, char (&face)[LF_FACESIZE]) {
 } // namespace
 
 std::vector<FontFamilyInfo> ToolkitFontService::Families() {
+    // The font database lives in the toolkit's application.
+    EnsureGuiToolkit();
     std::vector<FontFamilyInfo> out;
     for (const QString& family : QFontDatabase::families()) {
         if (QFontDatabase::isPrivateFamily(family)) {
