@@ -149,6 +149,7 @@ public:
     // The nodes of another TTreeNodes (text, data, images; not expansion or
     // selection); EConvertError for another kind.
     void Assign(const TPersistent* source) override;
+    // Counted only: the window shows every change as it comes.
     void BeginUpdate();
     void EndUpdate();
 
