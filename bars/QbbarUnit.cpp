@@ -20,6 +20,12 @@ std::vector<std::pair<TqbBarItemClass, TqbBarItemControlClass>> StandardClasses(
     return {
         {qbItemClassOf<TqbBarButton>("TqbBarButton"),
          qbItemControlClassOf<TqbBarButtonControl>("TqbBarButtonControl")},
+        {qbItemClassOf<TqbBarEdit>("TqbBarEdit"),
+         qbItemControlClassOf<TqbBarEditControl>("TqbBarEditControl")},
+        {qbItemClassOf<TCustomqbBarCombo>("TCustomqbBarCombo"),
+         qbItemControlClassOf<TCustomqbBarComboControl>("TCustomqbBarComboControl")},
+        {qbItemClassOf<TqbBarCombo>("TqbBarCombo"),
+         qbItemControlClassOf<TqbBarComboControl>("TqbBarComboControl")},
     };
 }
 
