@@ -2425,6 +2425,10 @@ public:
     void DirectClick() override;
     virtual AnsiString GetDisplayText(const AnsiString& S) { return S; }
 
+protected:
+    // A generated button freed elsewhere (its form goes) leaves the list.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
 private:
     void ClickItem(TObject* Sender);
     void FreeButtons();
