@@ -172,9 +172,9 @@ int BarControlCount();
 TCustomqbBarControl* ActiveBarControl();
 void SetActiveBarControl(TCustomqbBarControl* barControl);
 // The bar window reached from `barControl` up its parent bar windows while
-// none is being destroyed (menu windows, which also lead to the bar of the
-// item that opened them, come with the menus); null for null. The toolbar
-// variant answers the same while there are no menu windows.
+// none is being destroyed; a menu window without parent bar leads on to the
+// bar window of the item control that opened it. Null for null. The toolbar
+// variant answers null when the window reached is a menu window.
 TCustomqbBarControl* GetRootBarControl(TCustomqbBarControl* barControl);
 TCustomqbBarControl* GetRootToolbarControl(TCustomqbBarControl* barControl);
 // The same for the bar window that holds an item control.
@@ -365,6 +365,14 @@ public:
     TqbBar* GetMainMenuBar() const { return mainMenuBar_; }
     void SetMainMenuBar(TqbBar* bar) { mainMenuBar_ = bar; }
     TqbBar* BarByCaption(const AnsiString& caption) const;
+    // Popup menus (each enters the list when it takes the manager and leaves
+    // it when it goes) and the bindings of the form's controls to them.
+    int GetPopupMenuCount() const { return static_cast<int>(popupMenus_.size()); }
+    TqbBarPopupMenu* GetPopupMenu(int index) const;
+    void AddPopupMenu(TqbBarPopupMenu* menu);
+    void RemovePopupMenu(TqbBarPopupMenu* menu);
+    TqbBarPopupMenuLinks* GetPopupMenuLinks() const { return popupMenuLinks_; }
+    void SetPopupMenuLinks(TqbBarPopupMenuLinks* value);
     TqbBar* BarByName(const AnsiString& name) const;
     // The bars to show again when their dock site's window is made again:
     // null until a dock site's window was destroyed.
@@ -569,6 +577,8 @@ private:
 
     std::vector<TqbBarItem*> items_;
     std::vector<TqbBarGroup*> groups_;
+    std::vector<TqbBarPopupMenu*> popupMenus_;
+    TqbBarPopupMenuLinks* popupMenuLinks_ = nullptr; // owned
     std::vector<TqbDockControl*> dockControls_;
     TqbBars* bars_ = nullptr; // owned
     TqbBar* mainMenuBar_ = nullptr;
@@ -1149,6 +1159,8 @@ public:
     int IndexOf(const TqbBarItemLink* Link) const;
 
     TqbBarManager* GetBarManager() const { return FBarManager; }
+    // A sub-item or popup menu that moves to another manager takes its links.
+    void SetBarManager(TqbBarManager* Value) { FBarManager = Value; }
     TPersistent* GetOwner() const override { return FOwner; }
     TqbBar* GetBar() const { return FBar; }
     TCustomqbBarControl* GetBarControl() const { return FBarControl; }
@@ -2181,6 +2193,523 @@ private:
 TqbBarControl* qbFocusedBarControl(TqbBarManager* manager);
 void qbSetFocusedBarControl(TqbBarManager* manager, TqbBarControl* barControl);
 // ---- end of toolbar window, its frame and painting ----
+
+// ---- Menu window ----
+
+// The popup window of a menu: the menu of a sub-item, of a popup menu, a
+// button's drop-down menu and the library's own popups. It shows its links
+// in one column, scrolls when they do not fit on the screen, can be torn off
+// into its sub-item's floating bar and expands container items into itself
+// while open. It is made for one showing by its opener, which sets position,
+// owner extents, parent bar, opener control, events and the animation flag
+// before Show; it frees itself when it closes.
+class TqbBarSubMenuControl : public TCustomqbBarControl {
+public:
+    explicit TqbBarSubMenuControl(TComponent* owner);
+    ~TqbBarSubMenuControl() override;
+
+    // Shows the menu (made, placed, kept on the screen, possibly animated).
+    void Show();
+    // Closes and frees this menu; nothing when it already goes.
+    void Hide();
+    void HideAll() override;
+    virtual void DoPopup();
+    virtual void DoCloseUp();
+    // Raised with this window as sender when it is shown / destroyed.
+    TNotifyEvent OnCloseUp;
+    TNotifyEvent OnPopup;
+
+    int GetTopIndex() const { return FTopIndex; }
+    void SetTopIndex(int value);
+    bool UpArrowExists();
+    bool DownArrowExists();
+    int VisibleCount();
+    bool MouseOnUpArrow();
+    bool MouseOnDownArrow();
+    bool MouseOnMark();
+    bool MouseOnDetachCaption();
+    bool Detachable();
+    bool CanDetach();
+    int DetachCaptionAreaSize();
+    TRect DetachCaptionRect();
+    int GetBorderSize();
+    bool GetDetachCaptionSelected() const { return FDetachCaptionSelected; }
+    void SetDetachCaptionSelected(bool value);
+
+    // What the opener sets before Show.
+    TqbBarButtonControl* GetButtonControl() const { return FButtonControl; }
+    void SetButtonControl(TqbBarButtonControl* value) { FButtonControl = value; }
+    TqbBarSubItemControl* GetSubItemControl() const { return FSubItemControl; }
+    void SetSubItemControl(TqbBarSubItemControl* value) { FSubItemControl = value; }
+    // The item control that opened this menu: the sub-item control, else the
+    // button control; null for a root popup.
+    TqbBarItemControl* GetOpenerControl() const;
+    HWND GetOwnerWindow() const { return FOwnerWindow; }
+    void SetOwnerWindow(HWND value) { FOwnerWindow = value; }
+    int GetOwnerWidth() const { return FOwnerWidth; }
+    int GetOwnerHeight() const { return FOwnerHeight; }
+    void SetOwnerExtent(int width, int height) {
+        FOwnerWidth = width;
+        FOwnerHeight = height;
+    }
+    bool GetOpenRightward() const { return FOpenRightward; }
+    void SetOpenRightward(bool value) { FOpenRightward = value; }
+    bool GetOpenDownward() const { return FOpenDownward; }
+    void SetOpenDownward(bool value) { FOpenDownward = value; }
+    bool GetAnimate() const { return FAnimate; }
+    void SetAnimate(bool value) { FAnimate = value; }
+    bool GetRecreating() const { return FRecreating; }
+    void SetRecreating(bool value) { FRecreating = value; }
+    TqbBarMenuAnimations GetAnimation() const { return FAnimation; }
+    int GetInitialLeft() const { return FInitialLeft; }
+    int GetInitialTop() const { return FInitialTop; }
+    bool IsScrolling() const { return FScrollTimer != 0; }
+
+    // From the common bar window.
+    void CreateControls() override;
+    void DestroyControls() override;
+    void CalcDrawingConsts() override;
+    bool CanCustomizing() override;
+    int GetBeginGroupSize() override;
+    HFONT GetEditFontHandle() override;
+    TRect GetItemRectEx(TqbBarItemControl* control) override;
+    bool HideOnClick() override { return true; }
+    TqbBarItemControl* ItemAtPosEx(TPoint point, bool& outside, bool& vertical,
+                                   bool& before) override;
+    bool MarkExists() override;
+    void PaintItem(TqbBarItemControl* control) override;
+    void SetFont() override;
+    void SetIsActive(bool value) override;
+    void SetMarkState(int value) override;
+    void SetSelectedItem(TqbBarItemControl* control) override;
+    void RepaintBar() override;
+    bool IsMenuWindow() const override { return true; }
+    int GetNormalItemHeight() const override { return FNormalItemHeight; }
+
+    // ---- Menu layout and painting ----
+    // Places the items that fit from TopIndex; with a size, measures the
+    // whole menu instead.
+    void CalcControlsPositions();
+    void CalcControlsPositions(TSize& size);
+    int GetMaxVisibleCount();
+    // Sizes the menu and keeps it in the work area of its monitor.
+    void SetSizeAndCheckBounds(bool& flippedHorizontally, bool& flippedVertically);
+    TRect MarkRect();
+    void DrawBar(const TRect& r);
+    // The side-bar width of the owner (a popup menu's or sub-item's).
+    int GetBarSize();
+    HBRUSH GetToolbarItemsBrush();
+    void CreateLightBrush();
+    void DestroyLightBrush();
+    void PreparePalette(HDC dc);
+    void UnpreparePalette(HDC dc);
+    void InvalidateDetachCaption();
+    int GetMarkHeight() const { return FMarkHeight; }
+    HBRUSH GetLightBrush() const { return FLightBrush; }
+    // ---- end of menu layout and painting ----
+
+    // ---- Menu animation and personalised expansion ----
+    // Ends a running animation and lets its pending paints through.
+    void FinishAnimation();
+    // The animation thread runs for this window.
+    bool IsAnimating() const;
+    // Starts the animation of a window just made (FAnimate set).
+    void StartAnimation();
+    // The recent-item count of a short personalised menu.
+    void SetRecentItemCount();
+    // The expand timer of a personalised menu (0 ms: stop it).
+    void StartExpandMenuTimer(unsigned milliseconds);
+    void StopExpandMenuTimer();
+    // ---- end of menu animation and personalised expansion ----
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void DestroyWindowHandle() override;
+    void DestroyWnd() override;
+    void Paint() override;
+    void WndProc(TMessage& message) override;
+    void Dispatch(TMessage& message) override;
+
+private:
+    void WMKeyDown(TMessage& m);
+    void WMLButtonDown(TMessage& m);
+    void WMMouseLeave(TMessage& m);
+    void WMMouseMove(TMessage& m);
+    void WMNCCalcSize(TMessage& m);
+    void WMNCHitTest(TMessage& m);
+    void WMNCPaint(TMessage& m);
+    void WMTimer(TMessage& m);
+    void CMFontChanged(TMessage& m);
+    void ScrollTick();
+    void StopScrollTimer();
+    void DoDetachMenu();
+
+    bool FContainersExpanding = false;
+    bool FDetachCaptionSelected = false;
+    TqbBarButtonControl* FButtonControl = nullptr;
+    bool FRecreating = false;
+    UINT_PTR FExpandMenuTimer = 0;
+    HBRUSH FLightBrush = nullptr;
+    // The one-entry palette of displays of 8 bits per pixel or less; the
+    // window layer draws in true colour, so it stays null.
+    HGDIOBJ FLightPalette = nullptr;
+    int FMarkHeight = 0;
+    TqbBarMenuAnimations FAnimation = maNone;
+    int FNormalItemHeight = 19;
+    int FInitialLeft = 0, FInitialTop = 0;
+    int FOwnerWidth = 0, FOwnerHeight = 0;
+    // Entry i: the container link that had index i; empty when none.
+    std::vector<TqbBarItemLink*> FContainerLinks;
+    UINT_PTR FScrollTimer = 0;
+    bool FAnimate = false;
+    int FTopIndex = 0;
+    TqbBarSubItemControl* FSubItemControl = nullptr;
+    bool FOpenRightward = true;
+    bool FOpenDownward = true;
+    HWND FOwnerWindow = nullptr;
+    // Scrolling upward (else downward) while the scroll timer runs.
+    bool FScrollUp = false;
+    // Hide runs: the window goes and the object frees itself.
+    bool FHiding = false;
+};
+
+// Menu chains. Opens `menu` (made by its links' CreateBarControl) beside its
+// opener control: in a menu at the opener's right edge, aligned by the
+// parent's border size; in a vertical toolbar at its right edge; otherwise
+// below it. The opener records the menu as its parent's open child; the
+// menu animates when `animate`.
+void qbBarShowMenuBeside(TqbBarSubMenuControl* menu, TqbBarItemControl* opener, bool animate);
+// Opens `menu` as the root of a chain at a screen point, with the extents of
+// the owner it opens beside (0, 0 for a context menu).
+void qbBarShowMenuAt(TqbBarSubMenuControl* menu, TPoint point, int ownerWidth, int ownerHeight,
+                     bool animate);
+// The menu window at the head of the active chain; null when the head is
+// no menu (or nothing is active).
+TqbBarSubMenuControl* qbBarActiveMenu();
+// Closes the active chain, menus and the toolbar's menu mode alike.
+void qbBarCloseMenus();
+
+// The delayed opening and closing of sub-menus: one pending control for the
+// whole library. Makes `control` the pending one and starts the 400 ms
+// timer whose expiry calls its ControlActivate(true) (open) or
+// ControlInactivate(true).
+void qbBarStartSubMenuDelay(TqbBarItemControl* control, bool open);
+// Cancels the pending timer when `control` is the pending one (null: any).
+void qbBarCancelSubMenuDelay(TqbBarItemControl* control);
+TqbBarItemControl* qbBarPendingSubMenuControl();
+inline constexpr unsigned qbBarSubMenuDelay = 400;
+// ---- end of menu window ----
+
+// ---- Popup menus, sub-items and container items ----
+
+class TqbBarPopupMenuLink;
+
+using TqbBarPaintSubMenuBarEvent =
+    std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& R)>;
+using TqbBarPopupMenuLinkActionEvent = std::function<void(
+    TqbBarPopupMenuLink* Sender, int& X, int& Y, bool ClickedByMouse, bool& AllowPopup)>;
+
+// A list of item links shown as a menu at a screen point: a context menu
+// with its own modal loop, or the drop-down menu of a button.
+class TqbBarPopupMenu : public TComponent {
+public:
+    // Exception 39005 when no bar manager exists.
+    explicit TqbBarPopupMenu(TComponent* AOwner);
+    ~TqbBarPopupMenu() override;
+
+    void Loaded() override;
+
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+    // Null only while the menu is destroyed.
+    void SetBarManager(TqbBarManager* Value);
+    int GetBarSize() const { return FBarSize; }
+    // Negative values store 0.
+    void SetBarSize(int Value);
+    TFont* GetFont() const { return FFont.get(); }
+    void SetFont(TFont* Value);
+    HFONT GetFontHandle() const { return FFontHandle; }
+    TqbBarItemLinks* GetItemLinks() const { return FItemLinks; }
+    void SetItemLinks(TqbBarItemLinks* Value);
+    bool GetUseOwnFont() const { return FUseOwnFont; }
+    void SetUseOwnFont(bool Value);
+    bool GetUseRecentItems() const { return FUseRecentItems; }
+    void SetUseRecentItems(bool Value);
+    // Shown as a button's drop-down (set by the button around PopupEx).
+    bool GetIsDropDown() const { return FIsDropDown; }
+    void SetIsDropDown(bool Value) { FIsDropDown = Value; }
+    // Popup's modal loop runs.
+    bool GetIsRunning() const { return FRunning; }
+    int GetOwnerWidth() const { return FOwnerWidth; }
+    int GetOwnerHeight() const { return FOwnerHeight; }
+    bool GetAnimate() const { return FAnimate; }
+    // The open menu window, null while closed.
+    TqbBarSubMenuControl* GetSubMenuControl() const;
+
+    // Screen coordinates. Nothing while the menu is open.
+    void Popup(int X, int Y);
+    void PopupEx(int X, int Y, int OwnerWidth, int OwnerHeight, bool Animate);
+    void PopupFromCursorPos();
+    // The menu window's open and close handlers.
+    void SubMenuPopup(TObject* Sender);
+    void SubMenuCloseUp(TObject* Sender);
+    void OwnerDesignerModified();
+    // The manager's font changed: a menu without its own font takes it.
+    void ManagerFontChanged();
+
+    virtual void DoPaintBar(TCanvas* Canvas, const TRect& R);
+
+    TNotifyEvent OnCloseUp;
+    TqbBarPaintSubMenuBarEvent OnPaintBar;
+    TNotifyEvent OnPopup;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void FontChanged(TObject* Sender);
+
+    TqbBarManager* FBarManager = nullptr;
+    int FBarSize = 0;
+    std::unique_ptr<TFont> FFont;
+    HFONT FFontHandle = nullptr;
+    TqbBarItemLinks* FItemLinks = nullptr; // owned
+    bool FUseOwnFont = false;
+    bool FUseRecentItems = false;
+    bool FIsDropDown = false;
+    bool FRunning = false;
+    bool FDestroying = false;
+    int FOwnerWidth = 0;
+    int FOwnerHeight = 0;
+    bool FAnimate = true;
+};
+
+// Binds a control of the manager's form to a popup menu: a right click,
+// Shift+F10 or the Apps key over the control opens the menu.
+class TqbBarPopupMenuLink : public TCollectionItem {
+public:
+    explicit TqbBarPopupMenuLink(TCollection* Collection);
+    ~TqbBarPopupMenuLink() override;
+
+    void Assign(const TPersistent* Source) override;
+    TqbBarManager* GetBarManager() const;
+    TWinControl* GetControl() const { return FControl; }
+    // A control of another form stays unbound (null).
+    void SetControl(TWinControl* Value);
+    TqbBarPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TqbBarPopupMenu* Value);
+    // `point` in screen coordinates, (-1, -1) for a keyboard request.
+    // Whether the request was handled.
+    bool DoAction(HWND Window, TPoint Point);
+
+    TqbBarPopupMenuLinkActionEvent OnAction;
+
+private:
+    TWinControl* FControl = nullptr;
+    TqbBarPopupMenu* FPopupMenu = nullptr;
+};
+
+class TqbBarPopupMenuLinks : public TCollection {
+public:
+    explicit TqbBarPopupMenuLinks(TqbBarManager* ABarManager);
+
+    TqbBarPopupMenuLink* Add();
+    TqbBarPopupMenuLink* GetItem(int Index) const;
+    void SetItem(int Index, TqbBarPopupMenuLink* Value);
+    TPersistent* GetOwner() const override;
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+    // The links bound to `control`, in order, until one handles it.
+    bool DoAction(TWinControl* Control, HWND Window, TPoint Point);
+    // The links whose control or popup menu goes forget it.
+    void ComponentRemoved(TComponent* AComponent);
+
+private:
+    TqbBarManager* FBarManager;
+};
+
+// The item that opens a menu of its own item links.
+class TCustomqbBarSubItem : public TqbBarItem {
+public:
+    explicit TCustomqbBarSubItem(TComponent* AOwner);
+    ~TCustomqbBarSubItem() override;
+
+    int GetBarSize() const { return FBarSize; }
+    // Negative values store 0.
+    void SetBarSize(int Value);
+    bool GetDetachable() const { return FDetachable; }
+    void SetDetachable(bool Value) { FDetachable = Value; }
+    TqbBar* GetDetachingBar() const { return FDetachingBar; }
+    // -1 when none.
+    int GetDetachingBarIndex() const;
+    // An index outside the manager's bars counts as -1.
+    void SetDetachingBar(int Index);
+    TqbBarItemLinks* GetItemLinks() const { return FItemLinks; }
+    void SetItemLinks(TqbBarItemLinks* Value);
+    bool GetShowCaption() const { return FShowCaption; }
+    void SetShowCaption(bool Value);
+    // The detaching bar goes (its free notice).
+    void DetachingBarFreed(TqbBar* Bar);
+
+    bool CanContainItem(TqbBarItem* Item) override;
+    bool IsSubItem() const override { return true; }
+    void BarManagerChanged() override;
+    bool CanClicked() override { return false; }
+
+    virtual void DoPaintBar(TCanvas* Canvas, const TRect& R);
+    virtual void DoCloseUp();
+    virtual void DoDetaching();
+    virtual void DoPopup();
+
+    TNotifyEvent OnCloseUp;
+    TNotifyEvent OnDetaching;
+    TqbBarPaintSubMenuBarEvent OnPaintBar;
+    TNotifyEvent OnPopup;
+
+private:
+    int FBarSize = 0;
+    bool FDetachable = false;
+    TqbBar* FDetachingBar = nullptr;
+    TqbBarItemLinks* FItemLinks = nullptr; // owned
+    bool FShowCaption = true;
+};
+
+class TqbBarSubItem : public TCustomqbBarSubItem {
+public:
+    explicit TqbBarSubItem(TComponent* AOwner) : TCustomqbBarSubItem(AOwner) {}
+
+    bool GetAllowCustomizing() const { return FAllowCustomizing; }
+    void SetAllowCustomizing(bool Value) { FAllowCustomizing = Value; }
+
+private:
+    bool FAllowCustomizing = true;
+};
+
+// An item whose menu (or, in a menu, whose place) shows links made from
+// its data: a menu window showing it inserts them after its link.
+class TCustomqbBarContainerItem : public TCustomqbBarSubItem {
+public:
+    explicit TCustomqbBarContainerItem(TComponent* AOwner) : TCustomqbBarSubItem(AOwner) {}
+    ~TCustomqbBarContainerItem() override;
+
+    // Adds the listed links to `ItemLinks` from `Index` on, each remembering
+    // `ContainerLink`; OnGetData first when `FireGetData`.
+    virtual void AddListedItemLinks(TqbBarItemLinks* ItemLinks, int Index, bool FireGetData,
+                                    TqbBarItemLink* ContainerLink);
+    virtual void DeleteListedItemLinks(TqbBarItemLinks* ItemLinks, int Index);
+    virtual void ClearItemList();
+    // At run time the container's own link gives way to the listed links.
+    virtual bool HideWhenRun() { return true; }
+    void NeedClearItemList() { FNeedClearItemList = true; }
+    bool GetNeedClearItemList() const { return FNeedClearItemList; }
+
+    TNotifyEvent OnGetData;
+
+private:
+    bool FNeedClearItemList = false;
+};
+
+// Lists the strings of a string list as numbered buttons; "-" separates.
+class TqbBarListItem : public TCustomqbBarContainerItem {
+public:
+    explicit TqbBarListItem(TComponent* AOwner);
+    ~TqbBarListItem() override;
+
+    int GetDataIndex() const;
+    // A value naming no real entry sets ItemIndex -1.
+    void SetDataIndex(int Value);
+    int GetItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int Value) { FItemIndex = Value; }
+    TStringList* GetItems() const { return FItems.get(); }
+    void SetItems(TStrings* Value);
+    bool GetShowCheck() const { return FShowCheck; }
+    void SetShowCheck(bool Value) { FShowCheck = Value; }
+    bool GetShowNumbers() const { return FShowNumbers; }
+    void SetShowNumbers(bool Value) { FShowNumbers = Value; }
+    // The generated buttons, one per real entry, while listed.
+    int GetButtonCount() const { return static_cast<int>(FButtons.size()); }
+    TqbBarButton* GetButton(int Index) const;
+
+    void AddListedItemLinks(TqbBarItemLinks* ItemLinks, int Index, bool FireGetData,
+                            TqbBarItemLink* ContainerLink) override;
+    void DeleteListedItemLinks(TqbBarItemLinks* ItemLinks, int Index) override;
+    void ClearItemList() override;
+    void DirectClick() override;
+    virtual AnsiString GetDisplayText(const AnsiString& S) { return S; }
+
+protected:
+    // A generated button freed elsewhere (its form goes) leaves the list.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void ClickItem(TObject* Sender);
+    void FreeButtons();
+
+    int FItemIndex = -1;
+    std::vector<TqbBarButton*> FButtons;
+    std::unique_ptr<TStringList> FItems;
+    bool FShowCheck = false;
+    bool FShowNumbers = true;
+};
+
+// Lists the visible links of its own link list.
+class TqbBarContainerItem : public TCustomqbBarContainerItem {
+public:
+    explicit TqbBarContainerItem(TComponent* AOwner) : TCustomqbBarContainerItem(AOwner) {}
+
+    void AddListedItemLinks(TqbBarItemLinks* ItemLinks, int Index, bool FireGetData,
+                            TqbBarItemLink* ContainerLink) override;
+    void DeleteListedItemLinks(TqbBarItemLinks* ItemLinks, int Index) override;
+};
+
+// The control of a sub-item: measures and paints itself, opens its menu
+// (in menus after the library-wide 400 ms delay) and closes it.
+class TqbBarSubItemControl : public TqbBarItemControl {
+public:
+    explicit TqbBarSubItemControl(TqbBarItemLink* itemLink) : TqbBarItemControl(itemLink) {}
+    ~TqbBarSubItemControl() override;
+
+    TCustomqbBarSubItem* GetSubItem() const;
+    bool GetOpenedByMouse() const { return openedByMouse_; }
+    void SetOpenedByMouse(bool value) { openedByMouse_ = value; }
+
+    virtual TqbBarSubMenuControl* GetSubMenuControl();
+    virtual void CreateSubMenuControl();
+    virtual int GetDefaultHeight();
+    virtual int GetDefaultWidth();
+    virtual bool HasSubMenu() { return true; }
+
+    void GlyphChanged() override;
+    bool CanClicked() override { return false; }
+    void ControlActivate(bool immediately) override;
+    void ControlInactivate(bool immediately) override;
+    void ControlClick(bool byMouse) override;
+    void KeyDown(WORD key) override;
+    bool WantsKey(WORD key) override;
+    int GetHeight() override;
+    int GetWidth() override;
+    bool IsDestroyOnClick() override { return false; }
+    bool IsExpandable() override { return true; }
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+
+private:
+    bool openedByMouse_ = false;
+};
+
+// The control of a container item: on a toolbar it opens a menu of the
+// listed links.
+class TqbBarContainerItemControl : public TqbBarSubItemControl {
+public:
+    explicit TqbBarContainerItemControl(TqbBarItemLink* itemLink)
+        : TqbBarSubItemControl(itemLink) {}
+
+    bool ShowRealCaption();
+    AnsiString GetCaption() override;
+    bool IsExpandable() override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    void CreateSubMenuControl() override;
+};
+
+// ---- end of popup menus, sub-items and container items ----
 
 // ---- Combo items, drop-down list box, window item controls ----
 

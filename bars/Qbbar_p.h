@@ -174,6 +174,13 @@ LRESULT qbBarCallKeyboardHookFromEdit(WPARAM key, LPARAM keyData);
 bool qbBarHooksInstalled();
 // ---- end of input hooks ----
 
+// ---- Menu window ----
+
+// The manager tears a menu off its sub-item now: the keyboard hook leaves
+// the active bar window alone meanwhile.
+bool qbBarMenuDetaching(TqbBarManager* manager);
+// ---- end of menu window ----
+
 // ---- Combo items, drop-down list box, window item controls ----
 
 // An editor that hands an Alt release to the keyboard hook notes first that
