@@ -2346,6 +2346,8 @@ private:
     void ScrollTick();
     void StopScrollTimer();
     void DoDetachMenu();
+    // The owner of the links: a sub-item, a popup menu or another.
+    TPersistent* LinksOwner() const;
 
     bool FContainersExpanding = false;
     bool FDetachCaptionSelected = false;
