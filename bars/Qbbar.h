@@ -1010,6 +1010,10 @@ public:
     // Opens the drop-down menu at a screen point (the menus bring it).
     virtual void DoDropDown(int X, int Y, bool ByMouse);
 
+protected:
+    // The drop-down menu that goes leaves the button.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
 private:
     bool FAllowAllUp = false;
     TqbBarButtonStyle FButtonStyle = bsDefault;
@@ -1385,6 +1389,8 @@ public:
     void SetClickedByMouse(bool value) { clickedByMouse_ = value; }
     bool MouseOverArrow();
     bool ArrowPressed();
+    // The open window of the item's drop-down menu; null without one.
+    TqbBarSubMenuControl* GetDropDownMenuControl() const;
 
     virtual int ArrowWidth();
     virtual void ButtonStyleChanged();
@@ -2362,6 +2368,8 @@ private:
     void ScrollTick();
     void StopScrollTimer();
     void DoDetachMenu();
+    // The owner of the links: a sub-item, a popup menu or another.
+    TPersistent* LinksOwner() const;
 
     bool FContainersExpanding = false;
     bool FDetachCaptionSelected = false;
@@ -2654,6 +2662,10 @@ public:
     void DirectClick() override;
     virtual AnsiString GetDisplayText(const AnsiString& S) { return S; }
 
+protected:
+    // A generated button freed elsewhere (its form goes) leaves the list.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
 private:
     void ClickItem(TObject* Sender);
     void FreeButtons();
@@ -2723,6 +2735,21 @@ public:
     void CreateSubMenuControl() override;
 };
 
+// The menu window of a container item on a toolbar: it shows the links the
+// container lists, takes them out as it closes and never customises them.
+class TContainerItemSubMenuControl : public TqbBarSubMenuControl {
+public:
+    explicit TContainerItemSubMenuControl(TComponent* owner) : TqbBarSubMenuControl(owner) {}
+    ~TContainerItemSubMenuControl() override;
+
+    TCustomqbBarContainerItem* GetContainerItem() const { return FContainerItem; }
+    void SetContainerItem(TCustomqbBarContainerItem* value) { FContainerItem = value; }
+    void DoCloseUp() override;
+    bool GetIsCustomizing() override { return false; }
+
+private:
+    TCustomqbBarContainerItem* FContainerItem = nullptr;
+};
 // ---- end of popup menus, sub-items and container items ----
 
 // ---- Quick-customisation window ----

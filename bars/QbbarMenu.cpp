@@ -5,6 +5,8 @@
 
 #include "bars/Qbbar_p.h"
 
+#include "platform/gui/Resources.h"
+
 #include <algorithm>
 
 namespace {
@@ -176,7 +178,7 @@ TqbBarSubMenuControl::~TqbBarSubMenuControl() {
 
 TqbBarItemControl* TqbBarSubMenuControl::GetOpenerControl() const {
     if (FSubItemControl != nullptr) {
-        return reinterpret_cast<TqbBarItemControl*>(FSubItemControl);
+        return FSubItemControl;
     }
     return FButtonControl;
 }
@@ -425,11 +427,21 @@ bool TqbBarSubMenuControl::MouseOnDetachCaption() {
 }
 
 bool TqbBarSubMenuControl::Detachable() {
-    return false;
+    TCustomqbBarSubItem* item =
+        FSubItemControl != nullptr ? FSubItemControl->GetSubItem() : nullptr;
+    return item != nullptr && item->GetDetachable();
 }
 
 bool TqbBarSubMenuControl::CanDetach() {
-    return false;
+    if (!Detachable()) {
+        return false;
+    }
+    TqbBar* bar = FSubItemControl->GetSubItem()->GetDetachingBar();
+    if (bar == nullptr) {
+        return false;
+    }
+    TCustomqbBarControl* root = GetRootToolbarControl(FSubItemControl->GetParent());
+    return bar->GetControl() == nullptr || bar->GetControl() != root;
 }
 
 int TqbBarSubMenuControl::DetachCaptionAreaSize() {
@@ -452,23 +464,40 @@ int TqbBarSubMenuControl::GetBorderSize() {
     return manager != nullptr && manager->GetFlat() ? 2 : 3;
 }
 
+TPersistent* TqbBarSubMenuControl::LinksOwner() const {
+    TqbBarItemLinks* links = GetItemLinks();
+    return links != nullptr ? links->GetOwner() : nullptr;
+}
+
 bool TqbBarSubMenuControl::CanCustomizing() {
-    return TCustomqbBarControl::CanCustomizing();
+    if (TCustomqbBarControl::CanCustomizing()) {
+        return true;
+    }
+    TPersistent* owner = LinksOwner();
+    if (auto* subItem = dynamic_cast<TqbBarSubItem*>(owner)) {
+        return subItem->GetAllowCustomizing();
+    }
+    return dynamic_cast<TqbBarPopupMenu*>(owner) != nullptr;
 }
 
 void TqbBarSubMenuControl::SetFont() {
     if (TCustomqbBarControl* parent = GetParentBar()) {
         GetFont()->Assign(parent->GetFont());
-        return;
-    }
-    if (TqbBarManager* manager = GetBarManager()) {
+    } else if (auto* popup = dynamic_cast<TqbBarPopupMenu*>(LinksOwner())) {
+        GetFont()->Assign(popup->GetFont());
+    } else if (TqbBarManager* manager = GetBarManager()) {
         GetFont()->Assign(manager->GetFont());
     }
+    GetCanvas()->GetFont()->Assign(GetFont());
 }
 
 HFONT TqbBarSubMenuControl::GetEditFontHandle() {
     if (TCustomqbBarControl* parent = GetParentBar()) {
         return parent->GetEditFontHandle();
+    }
+    auto* popup = dynamic_cast<TqbBarPopupMenu*>(LinksOwner());
+    if (popup != nullptr && popup->GetUseOwnFont()) {
+        return popup->GetFontHandle();
     }
     return TCustomqbBarControl::GetEditFontHandle();
 }
@@ -489,24 +518,134 @@ void TqbBarSubMenuControl::SetIsActive(bool value) {
 }
 
 void TqbBarSubMenuControl::SetDetachCaptionSelected(bool value) {
+    if (GetIsCustomizing() || GetCapture() != nullptr || FDetachCaptionSelected == value) {
+        return;
+    }
+    if (value && HandleAllocated()) {
+        StopMouseLeaveTracking(GetHandle());
+    }
     FDetachCaptionSelected = value;
+    InvalidateDetachCaption();
+    TqbBarManager* manager = GetBarManager();
+    if (value) {
+        if (HandleAllocated()) {
+            StartMouseLeaveTracking(GetHandle());
+        }
+        if (manager != nullptr) {
+            manager->HintActivate(true, LoadResourceString("39305"));
+        }
+    } else if (manager != nullptr && GetSelectedItem() == nullptr) {
+        manager->HintActivate(false);
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Container items
 
 void TqbBarSubMenuControl::CreateControls() {
+    TqbBarItemLinks* links = GetItemLinks();
+    if (links != nullptr && !GetIsCustomizing() && !FContainersExpanding) {
+        FContainersExpanding = true;
+        std::vector<TCustomqbBarContainerItem*> met;
+        for (int i = links->GetCanVisibleItemCount() - 1; i >= 0; --i) {
+            TqbBarItemLink* link = links->GetCanVisibleItem(i);
+            auto* container = dynamic_cast<TCustomqbBarContainerItem*>(link->GetItem());
+            if (container == nullptr) {
+                continue;
+            }
+            const int index = link->GetIndex();
+            if (static_cast<int>(FContainerLinks.size()) <= index) {
+                FContainerLinks.resize(index + 1, nullptr);
+            }
+            FContainerLinks[index] = link;
+            const bool hide = container->HideWhenRun();
+            if (hide) {
+                link->SaveRecentIndex();
+            }
+            const bool first = std::find(met.begin(), met.end(), container) == met.end();
+            met.push_back(container);
+            container->AddListedItemLinks(links, index + 1, first, link);
+            if (hide) {
+                link->SendToBottomInRecentList();
+                link->SetCollection(nullptr);
+            }
+        }
+        FContainersExpanding = false;
+    }
     TCustomqbBarControl::CreateControls();
 }
 
 void TqbBarSubMenuControl::DestroyControls() {
     TCustomqbBarControl::DestroyControls();
+    TqbBarItemLinks* links = GetItemLinks();
+    if (links == nullptr || GetIsCustomizing() || FContainerLinks.empty() || FContainersExpanding) {
+        return;
+    }
+    FContainersExpanding = true;
+    std::vector<TqbBarItemLink*> entries;
+    entries.swap(FContainerLinks);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        TqbBarItemLink* link = entries[i];
+        if (link == nullptr) {
+            continue;
+        }
+        auto* container = dynamic_cast<TCustomqbBarContainerItem*>(link->GetItem());
+        if (container == nullptr) {
+            continue;
+        }
+        const bool hide = container->HideWhenRun();
+        container->DeleteListedItemLinks(links,
+                                         hide ? static_cast<int>(i) : static_cast<int>(i) + 1);
+        if (hide) {
+            link->SetCollection(links);
+            link->SetIndex(static_cast<int>(i));
+            link->RestoreRecentIndex();
+        }
+    }
+    for (TqbBarItemLink* link : entries) {
+        if (link == nullptr) {
+            continue;
+        }
+        if (auto* container = dynamic_cast<TCustomqbBarContainerItem*>(link->GetItem())) {
+            container->NeedClearItemList();
+        }
+    }
+    FContainersExpanding = false;
 }
 
 // ---------------------------------------------------------------------------
 // Selection and scrolling
 
 void TqbBarSubMenuControl::SetSelectedItem(TqbBarItemControl* control) {
+    const TqbLifeToken self(this);
+    TqbBarManager* manager = GetBarManager();
+    if (GetMarkState() == msNone) {
+        StopExpandMenuTimer();
+        TqbBarItemLinks* links = GetItemLinks();
+        if (GetIsActive() && manager != nullptr && manager->ShowRecentItemsFirst() &&
+            manager->GetShowFullMenusAfterDelay() && links != nullptr &&
+            links->GetVisibleItemCount() < links->GetCanVisibleItemCount()) {
+            StartExpandMenuTimer(4000);
+        }
+    }
+    TqbBarItemLinks* links = GetItemLinks();
+    TqbBarItemLink* link = control != nullptr ? control->GetItemLink() : nullptr;
+    const int v = link != nullptr && links != nullptr ? links->VisibleIndexOf(link) : -1;
+    if (v >= 0 && HandleAllocated()) {
+        if (UpArrowExists() && FTopIndex >= v) {
+            SetTopIndex(v - 1);
+        } else if (DownArrowExists() && v >= GetMaxVisibleCount() + FTopIndex - 1) {
+            while (GetMaxVisibleCount() + FTopIndex - (DownArrowExists() ? 1 : 0) - 1 < v &&
+                   FTopIndex < links->GetVisibleItemCount() - 1) {
+                ++FTopIndex;
+                CalcControlsPositions();
+            }
+            Invalidate();
+        }
+    }
+    if (!self.Alive()) {
+        return;
+    }
     TCustomqbBarControl::SetSelectedItem(control);
 }
 
@@ -519,9 +658,146 @@ void TqbBarSubMenuControl::StopScrollTimer() {
     }
 }
 
-void TqbBarSubMenuControl::ScrollTick() {}
+void TqbBarSubMenuControl::ScrollTick() {
+    const bool onArrow = FScrollUp ? (UpArrowExists() && MouseOnUpArrow())
+                                   : (DownArrowExists() && MouseOnDownArrow());
+    if (onArrow) {
+        SetTopIndex(FTopIndex + (FScrollUp ? -1 : 1));
+        return;
+    }
+    StopScrollTimer();
+    ResetLastMousePos();
+    POINT p{};
+    GetCursorPos(&p);
+    POINT q = p;
+    ::ScreenToClient(GetHandle(), &q);
+    SendMessageA(GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
+}
 
-void TqbBarSubMenuControl::DoDetachMenu() {}
+// ---------------------------------------------------------------------------
+// Tear-off
+
+void TqbBarSubMenuControl::DoDetachMenu() {
+    TqbBarSubItemControl* opener = FSubItemControl;
+    if (opener == nullptr || opener->GetSubItem() == nullptr) {
+        return;
+    }
+    const TqbLifeToken self(this);
+    const TqbLifeToken openerWatch(opener);
+    TCustomqbBarSubItem* item = opener->GetSubItem();
+    const TqbLifeToken itemWatch(item);
+    item->DoDetaching();
+    if (!self.Alive() || !openerWatch.Alive() || !itemWatch.Alive() || !CanDetach()) {
+        return;
+    }
+    TqbBar* bar = item->GetDetachingBar();
+    TCustomqbBarControl* captureWindow = GetParentBar();
+    if (bar == nullptr || captureWindow == nullptr || !captureWindow->HandleAllocated()) {
+        return;
+    }
+    TqbBarManager* manager = GetBarManager();
+    RECT window{};
+    ::GetWindowRect(GetHandle(), &window);
+    const TRect caption = DetachCaptionRect();
+    const RECT threshold{window.Left + caption.Left - kDetachThreshold,
+                         window.Top + caption.Top - kDetachThreshold,
+                         window.Left + caption.Right + kDetachThreshold,
+                         window.Top + caption.Bottom + kDetachThreshold};
+    const TqbLifeToken captureWatch(captureWindow);
+    const HWND captureHandle = captureWindow->GetHandle();
+    DetachingManagers().push_back(manager);
+    SetCapture(captureHandle);
+
+    const int halfCaption = GetSmallCaptionHeight() / 2;
+    bool underWay = false;
+    bool done = false;
+    POINT last{-100000, -100000};
+    MSG msg{};
+    while (GetCapture() == captureHandle) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            if (got == 0) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+            }
+            break;
+        }
+        if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
+            if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+                if (underWay) {
+                    bar->SetVisible(false);
+                }
+                if (openerWatch.Alive()) {
+                    opener->ControlActivate(true);
+                }
+                underWay = false;
+                break;
+            }
+            continue;
+        }
+        if (msg.message == WM_MOUSEMOVE) {
+            POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+            ::ClientToScreen(msg.hwnd, &p);
+            if (p.x == last.x && p.y == last.y) {
+                continue;
+            }
+            last = p;
+            const bool inside = threshold.Contains(TPoint(p.x, p.y));
+            if (!underWay) {
+                if (inside) {
+                    continue;
+                }
+                if (openerWatch.Alive()) {
+                    opener->ControlInactivate(true);
+                }
+                if (bar->GetDockingStyle() != dsNone) {
+                    bar->SetVisible(false);
+                    bar->SetDockingStyle(dsNone);
+                }
+                if (!bar->GetVisible()) {
+                    bar->SetFloatLeft(p.x - 100);
+                    bar->SetFloatTop(p.y - halfCaption);
+                    bar->SetVisible(true);
+                }
+                underWay = true;
+                continue;
+            }
+            if (inside) {
+                bar->SetVisible(false);
+                underWay = false;
+                if (openerWatch.Alive()) {
+                    opener->ControlActivate(true);
+                }
+                break;
+            }
+            if (TqbBarControl* control = bar->GetControl();
+                control != nullptr && control->HandleAllocated()) {
+                const int width = control->GetWidth();
+                SetWindowPos(control->GetHandle(), nullptr, p.x - width / 2, p.y - halfCaption, 0,
+                             0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+            }
+            continue;
+        }
+        if (msg.message == WM_LBUTTONUP) {
+            done = true;
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    if (GetCapture() == captureHandle) {
+        ReleaseCapture();
+    }
+    if (underWay) {
+        if (done) {
+            qbBarCloseMenus();
+        } else {
+            bar->SetVisible(false);
+        }
+    }
+    auto& detaching = DetachingManagers();
+    detaching.erase(std::find(detaching.begin(), detaching.end(), manager));
+    (void)captureWatch;
+}
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -535,6 +811,33 @@ void TqbBarSubMenuControl::Dispatch(TMessage& m) {
     case WM_GETDLGCODE:
         m.Result = 7;
         return;
+    case WM_KEYDOWN:
+        WMKeyDown(m);
+        return;
+    case WM_LBUTTONDOWN:
+        WMLButtonDown(m);
+        return;
+    case WM_MOUSEMOVE:
+        WMMouseMove(m);
+        return;
+    case WM_MOUSELEAVE:
+        WMMouseLeave(m);
+        return;
+    case WM_NCCALCSIZE:
+        WMNCCalcSize(m);
+        return;
+    case WM_NCHITTEST:
+        WMNCHitTest(m);
+        return;
+    case WM_NCPAINT:
+        WMNCPaint(m);
+        return;
+    case WM_TIMER:
+        if (m.WParam == kScrollTimerId && FScrollTimer != 0) {
+            WMTimer(m);
+            return;
+        }
+        break;
     case CM_FONTCHANGED:
         CMFontChanged(m);
         return;
@@ -545,29 +848,206 @@ void TqbBarSubMenuControl::Dispatch(TMessage& m) {
 }
 
 void TqbBarSubMenuControl::WMKeyDown(TMessage& m) {
+    const TqbLifeToken self(this);
+    FinishAnimation();
+    if (!self.Alive()) {
+        return;
+    }
+    const WORD key = static_cast<WORD>(m.WParam);
+    const bool ctrl = KeyIsDown(VK_CONTROL);
+    const bool plain = !ctrl && !KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_MENU);
+    if (MarkExists()) {
+        if (key == VK_DOWN && ctrl) {
+            SetMarkState(msPressed);
+            return;
+        }
+        TqbBarItemLinks* links = GetItemLinks();
+        TqbBarItemControl* selected = GetSelectedItem();
+        if ((key == VK_TAB || key == VK_DOWN) && plain && selected != nullptr && links != nullptr &&
+            links->GetVisibleItemCount() > 0 &&
+            selected->GetItemLink() == links->GetVisibleItem(links->GetVisibleItemCount() - 1)) {
+            SetMarkState(msPressed);
+            if (self.Alive() && HandleAllocated()) {
+                SendMessageA(GetHandle(), WM_KEYDOWN, key, m.LParam);
+            }
+            return;
+        }
+    }
     TCustomqbBarControl::Dispatch(m);
+    if (!self.Alive() || ActiveBarControl() == nullptr || SelectedItemWantsKey(key)) {
+        return;
+    }
+    switch (key) {
+    case VK_RETURN:
+        if (TqbBarItemControl* selected = GetSelectedItem()) {
+            selected->Click(false);
+        }
+        return;
+    case VK_ESCAPE: {
+        TCustomqbBarControl* parent = GetParentBar();
+        if (parent != nullptr && parent->GetSelectedItem() != nullptr) {
+            parent->GetSelectedItem()->ControlInactivate(true);
+            if (IsBarControlAlive(parent)) {
+                if (auto* toolbar = dynamic_cast<TqbBarControl*>(parent)) {
+                    toolbar->SetMenuTracking(false);
+                }
+            }
+        } else {
+            Hide();
+        }
+        return;
+    }
+    case VK_LEFT: {
+        TCustomqbBarControl* bar = GetParentBar();
+        if (bar == nullptr && FButtonControl != nullptr) {
+            bar = FButtonControl->GetParent();
+        }
+        if (bar == nullptr || bar->GetSelectedItem() == nullptr) {
+            return;
+        }
+        if (bar->IsMenuWindow()) {
+            bar->GetSelectedItem()->ControlInactivate(true);
+            return;
+        }
+        break;
+    }
+    case VK_RIGHT:
+        break;
+    default:
+        return;
+    }
+    // Right, and Left from a toolbar parent: the toolbar at the root of the
+    // chain moves to its neighbouring item and opens that item's menu.
+    TCustomqbBarControl* root = GetRootToolbarControl(this);
+    if (root != nullptr && root->HandleAllocated()) {
+        m.Result = SendMessageA(root->GetHandle(), WM_KEYDOWN, key, m.LParam);
+    }
 }
 
 void TqbBarSubMenuControl::WMLButtonDown(TMessage& m) {
+    if (FScrollTimer != 0) {
+        return;
+    }
+    const TqbLifeToken self(this);
+    TCustomqbBarControl::Dispatch(m);
+    if (!self.Alive() || !HandleAllocated() || GetIgnoreMouseClick()) {
+        return;
+    }
+    FinishAnimation();
+    if (!self.Alive()) {
+        return;
+    }
+    if (FDetachCaptionSelected) {
+        DoDetachMenu();
+        return;
+    }
+    if (MarkExists()) {
+        if (GetMarkState() != msNone) {
+            SetMarkState(msPressed);
+        } else {
+            SetKeySelectedItem(nullptr);
+            if (self.Alive()) {
+                SetMarkState(msSelected);
+            }
+        }
+    }
+}
+
+void TqbBarSubMenuControl::WMMouseMove(TMessage& m) {
+    const TqbLifeToken self(this);
+    POINT screen{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+    ::ClientToScreen(GetHandle(), &screen);
+    if (NotHandleMouseMove(TPoint(screen.x, screen.y))) {
+        if (IsAnimating()) {
+            return;
+        }
+    } else {
+        FinishAnimation();
+        if (!self.Alive() || !HandleAllocated()) {
+            return;
+        }
+    }
+    TCustomqbBarControl* parent = GetParentBar();
+    TqbBarItemControl* opener = GetOpenerControl();
+    if (WantMouse() && parent != nullptr && FSubItemControl != nullptr && opener != nullptr &&
+        IsBarControlAlive(parent)) {
+        parent->SetMouseSelectedItem(opener);
+        if (!self.Alive()) {
+            return;
+        }
+    }
+    if (Detachable()) {
+        SetDetachCaptionSelected(MouseOnDetachCaption());
+        if (!self.Alive()) {
+            return;
+        }
+    }
+    if (MarkExists()) {
+        SetMarkState(MouseOnMark() ? msSelected : msNone);
+        if (!self.Alive()) {
+            return;
+        }
+    }
+    const bool onUp = UpArrowExists() && MouseOnUpArrow();
+    const bool onDown = !onUp && DownArrowExists() && MouseOnDownArrow();
+    if (onUp || onDown) {
+        if (FScrollTimer != 0 || NotHandleMouseMove(TPoint(screen.x, screen.y))) {
+            return;
+        }
+        TqbBarManager* manager = GetBarManager();
+        if (manager != nullptr && GetSelectedItem() != nullptr &&
+            manager->GetSelectedItem() == GetSelectedItem() && GetIsCustomizing()) {
+            manager->SetSelectedItem(nullptr);
+        }
+        SetKeySelectedItem(nullptr);
+        if (!self.Alive()) {
+            return;
+        }
+        FScrollUp = onUp;
+        FScrollTimer = SetTimer(GetHandle(), kScrollTimerId, kScrollInterval, nullptr);
+        return;
+    }
+    StopScrollTimer();
+    ResetLastMousePos();
     TCustomqbBarControl::Dispatch(m);
 }
 
 void TqbBarSubMenuControl::WMMouseLeave(TMessage& m) {
-    TCustomqbBarControl::Dispatch(m);
-}
-
-void TqbBarSubMenuControl::WMMouseMove(TMessage& m) {
-    TCustomqbBarControl::Dispatch(m);
+    const TqbLifeToken self(this);
+    SetDetachCaptionSelected(false);
+    if (self.Alive()) {
+        TCustomqbBarControl::Dispatch(m);
+    }
 }
 
 void TqbBarSubMenuControl::WMNCCalcSize(TMessage& m) {
     TCustomqbBarControl::Dispatch(m);
+    RECT* r = m.WParam != 0 ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(m.LParam)->rgrc[0]
+                            : reinterpret_cast<RECT*>(m.LParam);
+    if (r == nullptr) {
+        return;
+    }
+    r->Left += 1;
+    r->Top += 1 + (Detachable() ? DetachCaptionAreaSize() : 0);
+    r->Right -= 1;
+    r->Bottom -= 1;
 }
 
 void TqbBarSubMenuControl::WMNCHitTest(TMessage& m) {
+    if (Detachable() && HandleAllocated()) {
+        RECT w{};
+        ::GetWindowRect(GetHandle(), &w);
+        const TPoint p(GET_X_LPARAM(m.LParam) - w.Left, GET_Y_LPARAM(m.LParam) - w.Top);
+        RECT caption = DetachCaptionRect();
+        if (caption.Contains(p)) {
+            m.Result = HTCLIENT;
+            return;
+        }
+    }
     TCustomqbBarControl::Dispatch(m);
 }
 
 void TqbBarSubMenuControl::WMTimer(TMessage& m) {
     (void)m;
+    ScrollTick();
 }

@@ -146,6 +146,7 @@ TqbBarListItem::~TqbBarListItem() {
     // longer hears their clicks.
     for (TqbBarButton* button : FButtons) {
         button->OnClick = nullptr;
+        button->RemoveFreeNotification(this);
     }
     FButtons.clear();
 }
@@ -213,6 +214,7 @@ void TqbBarListItem::AddListedItemLinks(TqbBarItemLinks* ItemLinks, int Index, b
         if (creating) {
             button = new TqbBarButton(form);
             FButtons.push_back(button);
+            button->FreeNotification(this);
             if (FShowCheck && i == FItemIndex) {
                 button->SetButtonStyle(bsChecked);
                 button->SetDown(true);
@@ -263,6 +265,7 @@ void TqbBarListItem::FreeButtons() {
     while (!FButtons.empty()) {
         TqbBarButton* button = FButtons.back();
         FButtons.pop_back();
+        button->RemoveFreeNotification(this);
         delete button;
     }
 }
@@ -272,6 +275,13 @@ void TqbBarListItem::ClearItemList() {
         FreeButtons();
     }
     TCustomqbBarContainerItem::ClearItemList();
+}
+
+void TqbBarListItem::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomqbBarContainerItem::Notification(AComponent, Operation);
+    if (Operation == opRemove) {
+        std::erase(FButtons, AComponent);
+    }
 }
 
 void TqbBarListItem::ClickItem(TObject* Sender) {
