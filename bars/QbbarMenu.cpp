@@ -503,6 +503,35 @@ void TqbBarSubMenuControl::DestroyControls() {
 // Selection and scrolling
 
 void TqbBarSubMenuControl::SetSelectedItem(TqbBarItemControl* control) {
+    const TqbLifeToken self(this);
+    TqbBarManager* manager = GetBarManager();
+    if (GetMarkState() == msNone) {
+        StopExpandMenuTimer();
+        TqbBarItemLinks* links = GetItemLinks();
+        if (GetIsActive() && manager != nullptr && manager->ShowRecentItemsFirst() &&
+            manager->GetShowFullMenusAfterDelay() && links != nullptr &&
+            links->GetVisibleItemCount() < links->GetCanVisibleItemCount()) {
+            StartExpandMenuTimer(4000);
+        }
+    }
+    TqbBarItemLinks* links = GetItemLinks();
+    TqbBarItemLink* link = control != nullptr ? control->GetItemLink() : nullptr;
+    const int v = link != nullptr && links != nullptr ? links->VisibleIndexOf(link) : -1;
+    if (v >= 0 && HandleAllocated()) {
+        if (UpArrowExists() && FTopIndex >= v) {
+            SetTopIndex(v - 1);
+        } else if (DownArrowExists() && v >= GetMaxVisibleCount() + FTopIndex - 1) {
+            while (GetMaxVisibleCount() + FTopIndex - (DownArrowExists() ? 1 : 0) - 1 < v &&
+                   FTopIndex < links->GetVisibleItemCount() - 1) {
+                ++FTopIndex;
+                CalcControlsPositions();
+            }
+            Invalidate();
+        }
+    }
+    if (!self.Alive()) {
+        return;
+    }
     TCustomqbBarControl::SetSelectedItem(control);
 }
 
@@ -515,7 +544,24 @@ void TqbBarSubMenuControl::StopScrollTimer() {
     }
 }
 
-void TqbBarSubMenuControl::ScrollTick() {}
+void TqbBarSubMenuControl::ScrollTick() {
+    const bool onArrow = FScrollUp ? (UpArrowExists() && MouseOnUpArrow())
+                                   : (DownArrowExists() && MouseOnDownArrow());
+    if (onArrow) {
+        SetTopIndex(FTopIndex + (FScrollUp ? -1 : 1));
+        return;
+    }
+    StopScrollTimer();
+    ResetLastMousePos();
+    POINT p{};
+    GetCursorPos(&p);
+    POINT q = p;
+    ::ScreenToClient(GetHandle(), &q);
+    SendMessageA(GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
+}
+
+// ---------------------------------------------------------------------------
+// Tear-off
 
 void TqbBarSubMenuControl::DoDetachMenu() {}
 
@@ -534,6 +580,33 @@ void TqbBarSubMenuControl::Dispatch(TMessage& m) {
     case WM_GETDLGCODE:
         m.Result = 7;
         return;
+    case WM_KEYDOWN:
+        WMKeyDown(m);
+        return;
+    case WM_LBUTTONDOWN:
+        WMLButtonDown(m);
+        return;
+    case WM_MOUSEMOVE:
+        WMMouseMove(m);
+        return;
+    case WM_MOUSELEAVE:
+        WMMouseLeave(m);
+        return;
+    case WM_NCCALCSIZE:
+        WMNCCalcSize(m);
+        return;
+    case WM_NCHITTEST:
+        WMNCHitTest(m);
+        return;
+    case WM_NCPAINT:
+        WMNCPaint(m);
+        return;
+    case WM_TIMER:
+        if (m.WParam == kScrollTimerId && FScrollTimer != 0) {
+            WMTimer(m);
+            return;
+        }
+        break;
     case CM_FONTCHANGED:
         CMFontChanged(m);
         return;
@@ -544,29 +617,206 @@ void TqbBarSubMenuControl::Dispatch(TMessage& m) {
 }
 
 void TqbBarSubMenuControl::WMKeyDown(TMessage& m) {
+    const TqbLifeToken self(this);
+    FinishAnimation();
+    if (!self.Alive()) {
+        return;
+    }
+    const WORD key = static_cast<WORD>(m.WParam);
+    const bool ctrl = KeyIsDown(VK_CONTROL);
+    const bool plain = !ctrl && !KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_MENU);
+    if (MarkExists()) {
+        if (key == VK_DOWN && ctrl) {
+            SetMarkState(msPressed);
+            return;
+        }
+        TqbBarItemLinks* links = GetItemLinks();
+        TqbBarItemControl* selected = GetSelectedItem();
+        if ((key == VK_TAB || key == VK_DOWN) && plain && selected != nullptr && links != nullptr &&
+            links->GetVisibleItemCount() > 0 &&
+            selected->GetItemLink() == links->GetVisibleItem(links->GetVisibleItemCount() - 1)) {
+            SetMarkState(msPressed);
+            if (self.Alive() && HandleAllocated()) {
+                SendMessageA(GetHandle(), WM_KEYDOWN, key, m.LParam);
+            }
+            return;
+        }
+    }
     TCustomqbBarControl::Dispatch(m);
+    if (!self.Alive() || ActiveBarControl() == nullptr || SelectedItemWantsKey(key)) {
+        return;
+    }
+    switch (key) {
+    case VK_RETURN:
+        if (TqbBarItemControl* selected = GetSelectedItem()) {
+            selected->Click(false);
+        }
+        return;
+    case VK_ESCAPE: {
+        TCustomqbBarControl* parent = GetParentBar();
+        if (parent != nullptr && parent->GetSelectedItem() != nullptr) {
+            parent->GetSelectedItem()->ControlInactivate(true);
+            if (IsBarControlAlive(parent)) {
+                if (auto* toolbar = dynamic_cast<TqbBarControl*>(parent)) {
+                    toolbar->SetMenuTracking(false);
+                }
+            }
+        } else {
+            Hide();
+        }
+        return;
+    }
+    case VK_LEFT: {
+        TCustomqbBarControl* bar = GetParentBar();
+        if (bar == nullptr && FButtonControl != nullptr) {
+            bar = FButtonControl->GetParent();
+        }
+        if (bar == nullptr || bar->GetSelectedItem() == nullptr) {
+            return;
+        }
+        if (bar->IsMenuWindow()) {
+            bar->GetSelectedItem()->ControlInactivate(true);
+            return;
+        }
+        break;
+    }
+    case VK_RIGHT:
+        break;
+    default:
+        return;
+    }
+    // Right, and Left from a toolbar parent: the toolbar at the root of the
+    // chain moves to its neighbouring item and opens that item's menu.
+    TCustomqbBarControl* root = GetRootToolbarControl(this);
+    if (root != nullptr && root->HandleAllocated()) {
+        m.Result = SendMessageA(root->GetHandle(), WM_KEYDOWN, key, m.LParam);
+    }
 }
 
 void TqbBarSubMenuControl::WMLButtonDown(TMessage& m) {
+    if (FScrollTimer != 0) {
+        return;
+    }
+    const TqbLifeToken self(this);
+    TCustomqbBarControl::Dispatch(m);
+    if (!self.Alive() || !HandleAllocated() || GetIgnoreMouseClick()) {
+        return;
+    }
+    FinishAnimation();
+    if (!self.Alive()) {
+        return;
+    }
+    if (FDetachCaptionSelected) {
+        DoDetachMenu();
+        return;
+    }
+    if (MarkExists()) {
+        if (GetMarkState() != msNone) {
+            SetMarkState(msPressed);
+        } else {
+            SetKeySelectedItem(nullptr);
+            if (self.Alive()) {
+                SetMarkState(msSelected);
+            }
+        }
+    }
+}
+
+void TqbBarSubMenuControl::WMMouseMove(TMessage& m) {
+    const TqbLifeToken self(this);
+    POINT screen{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+    ::ClientToScreen(GetHandle(), &screen);
+    if (NotHandleMouseMove(TPoint(screen.x, screen.y))) {
+        if (IsAnimating()) {
+            return;
+        }
+    } else {
+        FinishAnimation();
+        if (!self.Alive() || !HandleAllocated()) {
+            return;
+        }
+    }
+    TCustomqbBarControl* parent = GetParentBar();
+    TqbBarItemControl* opener = GetOpenerControl();
+    if (WantMouse() && parent != nullptr && FSubItemControl != nullptr && opener != nullptr &&
+        IsBarControlAlive(parent)) {
+        parent->SetMouseSelectedItem(opener);
+        if (!self.Alive()) {
+            return;
+        }
+    }
+    if (Detachable()) {
+        SetDetachCaptionSelected(MouseOnDetachCaption());
+        if (!self.Alive()) {
+            return;
+        }
+    }
+    if (MarkExists()) {
+        SetMarkState(MouseOnMark() ? msSelected : msNone);
+        if (!self.Alive()) {
+            return;
+        }
+    }
+    const bool onUp = UpArrowExists() && MouseOnUpArrow();
+    const bool onDown = !onUp && DownArrowExists() && MouseOnDownArrow();
+    if (onUp || onDown) {
+        if (FScrollTimer != 0 || NotHandleMouseMove(TPoint(screen.x, screen.y))) {
+            return;
+        }
+        TqbBarManager* manager = GetBarManager();
+        if (manager != nullptr && GetSelectedItem() != nullptr &&
+            manager->GetSelectedItem() == GetSelectedItem() && GetIsCustomizing()) {
+            manager->SetSelectedItem(nullptr);
+        }
+        SetKeySelectedItem(nullptr);
+        if (!self.Alive()) {
+            return;
+        }
+        FScrollUp = onUp;
+        FScrollTimer = SetTimer(GetHandle(), kScrollTimerId, kScrollInterval, nullptr);
+        return;
+    }
+    StopScrollTimer();
+    ResetLastMousePos();
     TCustomqbBarControl::Dispatch(m);
 }
 
 void TqbBarSubMenuControl::WMMouseLeave(TMessage& m) {
-    TCustomqbBarControl::Dispatch(m);
-}
-
-void TqbBarSubMenuControl::WMMouseMove(TMessage& m) {
-    TCustomqbBarControl::Dispatch(m);
+    const TqbLifeToken self(this);
+    SetDetachCaptionSelected(false);
+    if (self.Alive()) {
+        TCustomqbBarControl::Dispatch(m);
+    }
 }
 
 void TqbBarSubMenuControl::WMNCCalcSize(TMessage& m) {
     TCustomqbBarControl::Dispatch(m);
+    RECT* r = m.WParam != 0 ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(m.LParam)->rgrc[0]
+                            : reinterpret_cast<RECT*>(m.LParam);
+    if (r == nullptr) {
+        return;
+    }
+    r->Left += 1;
+    r->Top += 1 + (Detachable() ? DetachCaptionAreaSize() : 0);
+    r->Right -= 1;
+    r->Bottom -= 1;
 }
 
 void TqbBarSubMenuControl::WMNCHitTest(TMessage& m) {
+    if (Detachable() && HandleAllocated()) {
+        RECT w{};
+        ::GetWindowRect(GetHandle(), &w);
+        const TPoint p(GET_X_LPARAM(m.LParam) - w.Left, GET_Y_LPARAM(m.LParam) - w.Top);
+        RECT caption = DetachCaptionRect();
+        if (caption.Contains(p)) {
+            m.Result = HTCLIENT;
+            return;
+        }
+    }
     TCustomqbBarControl::Dispatch(m);
 }
 
 void TqbBarSubMenuControl::WMTimer(TMessage& m) {
     (void)m;
+    ScrollTick();
 }
