@@ -2168,6 +2168,8 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void Paint() override;
+    // A window that frees the bar it shows forgets it first.
+    void ForgetBar() { FBar = nullptr; }
 
 private:
     void WMLButtonDown(TMessage& m);
