@@ -91,12 +91,12 @@ protected:
         return p;
     }
 
-    // Chooses a menu entry as a click on it does.
+    // Clicks a menu entry.
     static void Choose(TqbBarItemLink* link) {
         ASSERT_NE(link, nullptr);
         ASSERT_NE(link->GetControl(), nullptr);
-        link->GetControl()->Click(true);
-        LayerTest::Pump();
+        ASSERT_FALSE(link->GetItemRect().IsEmpty());
+        Click(Centre(link));
     }
 
     static TqbBarItemLink* LinkOf(TCustomqbBarControl* window, const std::string& caption) {
@@ -325,12 +325,14 @@ TEST_F(BarsQuick, Window) {
     Choose(entry);
     EXPECT_TRUE(wideLinks->GetItem(1)->GetVisible());
 
-    // A second click on the mark closes the window and leaves the mark hot.
+    // Closing the list's chain closes the window it opened from.
     qbBarCloseMenus();
     LayerTest::Pump();
-    if (qbBarQuickControl() == nullptr) {
-        PressMark(window);
-    }
+    EXPECT_EQ(qbBarQuickControl(), nullptr);
+    EXPECT_EQ(window->GetMarkState(), msNone);
+
+    // A second click on the mark closes the window and leaves the mark hot.
+    PressMark(window);
     ASSERT_NE(qbBarQuickControl(), nullptr);
     PressMark(window);
     EXPECT_EQ(qbBarQuickControl(), nullptr);
