@@ -18,191 +18,6 @@
 
 namespace {
 
-RECT WindowRect(TWinControl* control) {
-    RECT r{};
-    ::GetWindowRect(control->GetHandle(), &r);
-    return r;
-}
-
-// ---------------------------------------------------------------------------
-// Menus of a main menu bar
-
-// A focusable control that logs the keys reaching it.
-class KeyBox : public TCustomControl {
-public:
-    explicit KeyBox(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
-    std::vector<std::string> log;
-
-protected:
-    void WndProc(TMessage& m) override {
-        if (m.Msg == WM_KEYDOWN || m.Msg == WM_KEYUP || m.Msg == WM_SYSKEYDOWN ||
-            m.Msg == WM_SYSKEYUP) {
-            log.push_back(std::to_string(m.Msg) + " " + std::to_string(m.WParam));
-        }
-        TCustomControl::WndProc(m);
-    }
-};
-
-// A form with a focused key box, a main menu bar at the top: File (New,
-// Open, Save), Edit (Cut, Copy, then beginning a group the sub-item Insert
-// with Row and Column), View (Ruler, Grid); and a collection of links that
-// no bar owns, whose window is a menu window opened at a point.
-class BarsMenu : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LayerTest::Init();
-        LayerTest::SetWorkArea(RECT{0, 0, 800, 600});
-        Application->CreateForm(form_);
-        form_->SetBorderStyle(bsNone);
-        form_->SetBounds(50, 50, 600, 400);
-        manager_ = new TqbBarManager(form_);
-        manager_->SetStyle(bmsEnhanced);
-        manager_->SetMenusShowRecentItemsFirst(false);
-        box_ = new KeyBox(form_);
-        box_->SetParent(form_);
-        box_->SetBounds(10, 200, 200, 100);
-        form_->Show();
-        bar_ = manager_->GetBars()->Add();
-        bar_->SetCaption("Main Menu");
-        file_ = AddSubItem(bar_->GetItemLinks(), "&File", {"&New", "&Open", "&Save"});
-        edit_ = AddSubItem(bar_->GetItemLinks(), "&Edit", {"Cu&t", "&Copy"});
-        insert_ = AddSubItem(edit_->GetItemLinks(), "&Insert", {"&Row", "&Column"});
-        edit_->GetItemLinks()->GetItem(2)->SetBeginGroup(true);
-        view_ = AddSubItem(bar_->GetItemLinks(), "&View", {"&Ruler", "&Grid"});
-        links_ = std::make_unique<TqbBarItemLinks>(manager_, nullptr);
-        bar_->SetIsMainMenu(true);
-        bar_->SetDockingStyle(dsTop);
-        bar_->SetVisible(true);
-        LayerTest::Pump();
-        box_->SetFocus();
-        LayerTest::Pump();
-        ASSERT_EQ(GetFocus(), box_->GetHandle());
-    }
-
-    void TearDown() override {
-        CloseMenu();
-        links_.reset();
-        delete form_;
-        LayerTest::Reset();
-    }
-
-    // Loose links: "Item 1"... buttons.
-    void AddButtons(int count) {
-        for (int i = 0; i < count; ++i) {
-            auto* button = new TqbBarButton(form_);
-            const std::string caption = "Item " + std::to_string(links_->GetCount() + 1);
-            button->SetCaption(caption.c_str());
-            button->OnClick = [this, caption](TObject*) { clicked_.push_back(caption); };
-            links_->Add()->SetItem(button);
-        }
-    }
-    TqbBarSubMenuControl* OpenAt(POINT point, int ownerWidth = 0, int ownerHeight = 0) {
-        auto* menu = dynamic_cast<TqbBarSubMenuControl*>(links_->CreateBarControl());
-        EXPECT_NE(menu, nullptr);
-        qbBarShowMenuAt(menu, TPoint(point.x, point.y), ownerWidth, ownerHeight, false);
-        LayerTest::Pump();
-        return menu;
-    }
-    TqbBarSubMenuControl* Menu() const {
-        return dynamic_cast<TqbBarSubMenuControl*>(links_->GetBarControl());
-    }
-    void CloseMenu() {
-        qbBarCloseMenus();
-        if (TqbBarSubMenuControl* menu = Menu()) {
-            menu->Hide();
-        }
-        LayerTest::Pump();
-    }
-    void MoveTo(POINT screen) { Mouse(RawMouseKind::Move, screen); }
-
-    TqbBarSubItem* AddSubItem(TqbBarItemLinks* links, const char* caption,
-                              std::initializer_list<const char*> buttons) {
-        auto* item = new TqbBarSubItem(form_);
-        item->SetCaption(caption);
-        for (const char* b : buttons) {
-            auto* button = new TqbBarButton(form_);
-            button->SetCaption(b);
-            const std::string name = b;
-            button->OnClick = [this, name](TObject*) { clicked_.push_back(name); };
-            item->GetItemLinks()->Add()->SetItem(button);
-        }
-        links->Add()->SetItem(item);
-        return item;
-    }
-
-    void Mouse(RawMouseKind kind, POINT screen, int button = 0) {
-        RawMouseInput(kind, screen, button);
-        LayerTest::Pump();
-    }
-    void Click(POINT screen) {
-        LayerTest::Advance(1000); // every press a first one
-        Mouse(RawMouseKind::Move, screen);
-        Mouse(RawMouseKind::Press, screen);
-        Mouse(RawMouseKind::Release, screen);
-    }
-    void Key(bool down, UINT vk) {
-        RawKeyInput(down, vk);
-        LayerTest::Pump();
-    }
-    void Tap(UINT vk) {
-        Key(true, vk);
-        Key(false, vk);
-    }
-    void Wait(unsigned ms) {
-        for (unsigned done = 0; done < ms; done += 10) {
-            LayerTest::Advance(std::min(10u, ms - done));
-            LayerTest::Pump();
-        }
-    }
-
-    static TqbBarSubMenuControl* MenuOf(TqbBarSubItem* item) {
-        return dynamic_cast<TqbBarSubMenuControl*>(item->GetItemLinks()->GetBarControl());
-    }
-    static POINT CentreOf(TqbBarItemLink* link) {
-        const TRect r = link->GetItemRect();
-        POINT p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-        ::ClientToScreen(link->GetBarControl()->GetHandle(), &p);
-        return p;
-    }
-    // The screen rectangle of a link.
-    static RECT ScreenRectOf(TqbBarItemLink* link) {
-        const TRect r = link->GetItemRect();
-        POINT a{r.Left, r.Top};
-        POINT b{r.Right, r.Bottom};
-        ::ClientToScreen(link->GetBarControl()->GetHandle(), &a);
-        ::ClientToScreen(link->GetBarControl()->GetHandle(), &b);
-        return RECT{a.x, a.y, b.x, b.y};
-    }
-    static std::string Selected(TCustomqbBarControl* window) {
-        TqbBarItemControl* c = window != nullptr ? window->GetSelectedItem() : nullptr;
-        return c == nullptr ? "-" : c->GetItemLink()->GetItem()->GetCaption().std_str();
-    }
-    // The open menus from the root down, by their sub-items' captions.
-    std::string OpenMenus() const {
-        std::string out;
-        for (TqbBarSubItem* item : {file_, edit_, insert_, view_}) {
-            if (TqbBarSubMenuControl* menu = MenuOf(item)) {
-                if (menu->HandleAllocated() && IsWindowVisible(menu->GetHandle())) {
-                    out += (out.empty() ? "" : ",") + item->GetCaption().std_str();
-                }
-            }
-        }
-        return out.empty() ? "none" : out;
-    }
-    TqbBarItemLink* BarLink(int i) const { return bar_->GetItemLinks()->GetItem(i); }
-
-    TForm* form_ = nullptr;
-    TqbBarManager* manager_ = nullptr;
-    KeyBox* box_ = nullptr;
-    TqbBar* bar_ = nullptr;
-    TqbBarSubItem* file_ = nullptr;
-    TqbBarSubItem* edit_ = nullptr;
-    TqbBarSubItem* insert_ = nullptr;
-    TqbBarSubItem* view_ = nullptr;
-    std::unique_ptr<TqbBarItemLinks> links_;
-    std::vector<std::string> clicked_;
-};
-
 // ---------------------------------------------------------------------------
 // Keeping the menu on the screen
 
@@ -464,6 +279,7 @@ TEST_F(BarsMenu, EscapeLeftRightAndAlt) {
     ASSERT_NE(editMenu, nullptr);
     // Right on a sub-item opens its sub-menu beside it.
     Tap(VK_END);
+    Tap(VK_UP);
     EXPECT_EQ(Selected(editMenu), "&Insert");
     Tap(VK_RIGHT);
     EXPECT_EQ(OpenMenus(), "&Edit,&Insert");
@@ -501,12 +317,155 @@ TEST_F(BarsMenu, EscapeLeftRightAndAlt) {
     Click(CentreOf(BarLink(1)));
     Tap(VK_END);
     Tap(VK_RIGHT);
-    ASSERT_EQ(OpenMenus(), "&Edit,&Insert");
+    ASSERT_EQ(OpenMenus(), "&Edit,F&ormat");
     Tap(VK_MENU);
     EXPECT_EQ(OpenMenus(), "none");
     EXPECT_EQ(ActiveBarControl(), nullptr);
     EXPECT_TRUE(clicked_.empty());
     EXPECT_TRUE(box_->log.empty()) << "keys never reach the focused control";
+}
+
+// ---------------------------------------------------------------------------
+// The sub-menu delay
+
+TEST_F(BarsMenu, SubMenuDelay) {
+    Click(CentreOf(BarLink(1)));
+    TqbBarSubMenuControl* editMenu = MenuOf(edit_);
+    ASSERT_NE(editMenu, nullptr);
+    TqbBarItemLink* insertLink = edit_->GetItemLinks()->GetItem(2);
+    TqbBarItemLink* formatLink = edit_->GetItemLinks()->GetItem(3);
+
+    // Resting on a sub-item opens its menu after 400 ms, not before.
+    MoveTo(CentreOf(insertLink));
+    EXPECT_EQ(Selected(editMenu), "&Insert");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), insertLink->GetControl());
+    LayerTest::Advance(399);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    LayerTest::Advance(1);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit,&Insert");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), nullptr);
+
+    // Moving to a sibling sub-item closes the first menu at once; the
+    // sibling is the one pending control and opens 400 ms later.
+    MoveTo(CentreOf(formatLink));
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), formatLink->GetControl());
+    LayerTest::Advance(399);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    LayerTest::Advance(1);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit,F&ormat");
+
+    // Moving to a plain item leaves the open menu for the delay, then
+    // closes it.
+    MoveTo(CentreOf(edit_->GetItemLinks()->GetItem(0)));
+    EXPECT_EQ(Selected(editMenu), "Cu&t");
+    EXPECT_EQ(OpenMenus(), "&Edit,F&ormat");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), formatLink->GetControl());
+    LayerTest::Advance(400);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), nullptr);
+
+    // A pending opening dies with the chain: no menu opens afterwards.
+    MoveTo(CentreOf(insertLink));
+    ASSERT_EQ(qbBarPendingSubMenuControl(), insertLink->GetControl());
+    Tap(VK_MENU);
+    EXPECT_EQ(OpenMenus(), "none");
+    LayerTest::Advance(1000);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "none");
+}
+
+// ---------------------------------------------------------------------------
+// Tear-off
+
+TEST_F(BarsMenu, TearOff) {
+    MakeEditDetachable();
+    {
+        SCOPED_TRACE("leaving the area floats the bar under the cursor");
+        ASSERT_NE(OpenOnCaption(), nullptr);
+        // Within 15 pixels of the caption nothing happens yet.
+        const POINT near{caption_.x, caption_.y - 15};
+        const POINT away{caption_.x + 200, caption_.y + 150};
+        const POINT further{caption_.x + 250, caption_.y + 180};
+        const int half = GetSmallCaptionHeight() / 2;
+        bool floatingDuring = true;
+        bool menuDuring = true;
+        bool capturedDuring = false;
+        RECT first{};
+        PressCaption({Move(near), [&] { floatingDuring = Floating(); },
+                      [&] { menuDuring = MenuOf(edit_) != nullptr; }, Move(away),
+                      [&] {
+                          capturedDuring = GetCapture() != nullptr;
+                          if (Floating()) {
+                              first = WindowRect(detaching_->GetControl());
+                          }
+                      },
+                      Move(further), Release(further)});
+        LayerTest::Pump();
+        EXPECT_FALSE(floatingDuring) << "inside the threshold area";
+        EXPECT_TRUE(menuDuring);
+        EXPECT_TRUE(capturedDuring);
+        // Leaving the area shows the bar 100 pixels left of the cursor ...
+        EXPECT_EQ(first.Left, away.x - 100);
+        EXPECT_EQ(first.Top, away.y - half);
+        // ... and from then on it moves with the cursor at its horizontal
+        // centre, half a small caption height below its top.
+        EXPECT_TRUE(Floating());
+        const RECT r = WindowRect(detaching_->GetControl());
+        EXPECT_EQ(r.Left + (r.Right - r.Left) / 2, further.x);
+        EXPECT_EQ(r.Top, further.y - half);
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(OpenMenus(), "none");
+        EXPECT_FALSE(qbBarMenuDetaching(manager_));
+    }
+    CloseAll();
+    {
+        SCOPED_TRACE("coming back re-opens the menu");
+        ASSERT_NE(OpenOnCaption(), nullptr);
+        const POINT away{caption_.x + 200, caption_.y + 150};
+        bool floatingDuring = false;
+        bool menuDuring = true;
+        PressCaption({Move(away), [&] { floatingDuring = Floating(); },
+                      [&] { menuDuring = MenuOf(edit_) != nullptr; }, Move(caption_)});
+        LayerTest::Pump();
+        EXPECT_TRUE(floatingDuring);
+        EXPECT_FALSE(menuDuring) << "the menu closes once the drag is under way";
+        EXPECT_FALSE(Floating());
+        EXPECT_EQ(OpenMenus(), "&Edit");
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+    CloseAll();
+    {
+        SCOPED_TRACE("Escape cancels");
+        ASSERT_NE(OpenOnCaption(), nullptr);
+        const POINT away{caption_.x + 200, caption_.y + 150};
+        PressCaption({Move(away), Press(VK_ESCAPE)});
+        LayerTest::Pump();
+        Key(false, VK_ESCAPE);
+        EXPECT_FALSE(Floating());
+        EXPECT_EQ(OpenMenus(), "&Edit");
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_FALSE(qbBarMenuDetaching(manager_));
+        EXPECT_TRUE(box_->log.empty());
+    }
+    CloseAll();
+    {
+        SCOPED_TRACE("no tear-off from the detaching bar's own toolbar");
+        edit_->SetDetachingBar(bar_->GetIndex());
+        ASSERT_NE(OpenOnCaption(), nullptr);
+        TqbBarSubMenuControl* menu = MenuOf(edit_);
+        EXPECT_FALSE(menu->CanDetach());
+        PressCaption({});
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(OpenMenus(), "&Edit");
+        EXPECT_TRUE(bar_->GetVisible());
+    }
+    CloseAll();
 }
 
 } // namespace
