@@ -2557,6 +2557,8 @@ private:
     bool FIsDropDown = false;
     bool FRunning = false;
     bool FDestroying = false;
+    // The window Popup's loop waits on; its end wakes the loop.
+    TqbBarSubMenuControl* FLoopMenu = nullptr;
     int FOwnerWidth = 0;
     int FOwnerHeight = 0;
     bool FAnimate = true;
