@@ -589,8 +589,12 @@ void TqbBarControl::SetKeySelectedItem(TqbBarItemControl* control) {
         control != GetSelectedItem() || control->GetActive() || GetIsCustomizing()) {
         return;
     }
-    // Sub-item controls drop their menus here once the menus come.
-    control->ControlActivate(true);
+    // A sub-item drops its menu when the bar is in menu mode.
+    if (dynamic_cast<TqbBarSubItemControl*>(control) != nullptr) {
+        control->ControlClick(false);
+    } else {
+        control->ControlActivate(true);
+    }
 }
 
 void TqbBarControl::WMKeyDown(TMessage& m) {
@@ -607,8 +611,12 @@ void TqbBarControl::WMKeyDown(TMessage& m) {
             HideAll();
             return;
         }
-        // Sub-items (with the menus) set menu tracking and open on all three.
-        if (selected != nullptr && key == VK_RETURN) {
+        // A sub-item enters menu mode and opens on all three.
+        const bool subItem = dynamic_cast<TqbBarSubItemControl*>(selected) != nullptr;
+        if (!FMenuTracking && subItem && selected->GetEnabled()) {
+            FMenuTracking = true;
+        }
+        if (selected != nullptr && (subItem || key == VK_RETURN)) {
             selected->Click(false);
         }
         return;

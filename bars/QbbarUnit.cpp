@@ -20,6 +20,12 @@ std::vector<std::pair<TqbBarItemClass, TqbBarItemControlClass>> StandardClasses(
     return {
         {qbItemClassOf<TqbBarButton>("TqbBarButton"),
          qbItemControlClassOf<TqbBarButtonControl>("TqbBarButtonControl")},
+        {qbItemClassOf<TqbBarSubItem>("TqbBarSubItem"),
+         qbItemControlClassOf<TqbBarSubItemControl>("TqbBarSubItemControl")},
+        {qbItemClassOf<TqbBarListItem>("TqbBarListItem"),
+         qbItemControlClassOf<TqbBarContainerItemControl>("TqbBarContainerItemControl")},
+        {qbItemClassOf<TqbBarContainerItem>("TqbBarContainerItem"),
+         qbItemControlClassOf<TqbBarContainerItemControl>("TqbBarContainerItemControl")},
     };
 }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-using BarsMenu = MenuFixture;
-
 std::string Rgb(COLORREF c) {
     return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
            std::to_string(GetBValue(c));
@@ -347,7 +345,11 @@ TEST_F(BarsMenu, Personalised) {
     Key(false, VK_CONTROL);
     EXPECT_EQ(Visible(links_.get()), "Item 1,Item 2,Item 3,Item 4");
     TqbBarItemLinks other(manager_, nullptr);
-    AddButtons(3, &other);
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new TqbBarButton(form_);
+        button->SetCaption(("Other " + std::to_string(i + 1)).c_str());
+        other.Add()->SetItem(button);
+    }
     other.GetItem(2)->SetMostRecentlyUsed(false);
     auto* second = dynamic_cast<TqbBarSubMenuControl*>(other.CreateBarControl());
     ASSERT_NE(second, nullptr);
@@ -412,8 +414,7 @@ struct AnimationCase {
     bool leftward, upward;
 };
 
-class BarsMenuAnimation : public MenuFixture,
-                          public ::testing::WithParamInterface<AnimationCase> {};
+class BarsMenuAnimation : public BarsMenu, public ::testing::WithParamInterface<AnimationCase> {};
 
 TEST_P(BarsMenuAnimation, Frames) {
     const AnimationCase& c = GetParam();

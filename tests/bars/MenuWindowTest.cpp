@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,140 +38,140 @@ struct Placement {
     bool downArrow;
 };
 
-class BarsMenuKeepOnScreen : public MenuFixture, public ::testing::WithParamInterface<Placement> {};
-
-TEST_P(BarsMenuKeepOnScreen, Placement) {
-    const Placement& c = GetParam();
-    AddButtons(c.items);
-    // The natural size, where the menu fits.
-    LayerTest::SetWorkArea(RECT{0, 0, 2000, 2000});
-    TqbBarSubMenuControl* menu = OpenAt(POINT{10, 10});
-    const RECT natural = WindowRect(menu);
-    const int W = natural.Right - natural.Left;
-    const int H = natural.Bottom - natural.Top;
-    CloseMenu();
-    ASSERT_EQ(Menu(), nullptr) << "a closed menu frees itself";
-
-    LayerTest::SetWorkArea(c.area);
-    menu = OpenAt(c.point, c.ownerWidth, c.ownerHeight);
-    const RECT r = WindowRect(menu);
-    EXPECT_EQ(r.Left, c.left(W, H));
-    EXPECT_EQ(r.Top, c.top(W, H));
-    EXPECT_EQ(r.Right - r.Left, W);
-    EXPECT_EQ(r.Bottom - r.Top, c.height(W, H));
-    EXPECT_EQ(menu->DownArrowExists(), c.downArrow);
-    EXPECT_FALSE(menu->UpArrowExists());
-}
-
 const RECT kArea{0, 0, 800, 600};
 
-INSTANTIATE_TEST_SUITE_P(
-    BarsMenu, BarsMenuKeepOnScreen,
-    ::testing::Values(Placement{"Fits",
-                                kArea,
-                                3,
-                                {100, 100},
-                                0,
-                                0,
-                                [](int, int) { return 100; },
-                                [](int, int) { return 100; },
-                                [](int, int H) { return H; },
-                                false},
-                      // A sub-menu right of an item 120 wide that does not fit right of
-                      // it opens on the item's left side.
-                      Placement{"FlipsBesideTheOwner",
-                                kArea,
-                                3,
-                                {750, 100},
-                                120,
-                                0,
-                                [](int W, int) { return 750 - 120 - W; },
-                                [](int, int) { return 100; },
-                                [](int, int H) { return H; },
-                                false},
-                      // With no more room left of the owner the menu is pushed back.
-                      Placement{"ClampsAtTheRightWithoutRoomLeft",
-                                kArea,
-                                3,
-                                {790, 100},
-                                780,
-                                0,
-                                [](int W, int) { return 800 - W; },
-                                [](int, int) { return 100; },
-                                [](int, int H) { return H; },
-                                false},
-                      // Below a toolbar item 20 high near the bottom: above the item.
-                      Placement{"FlipsAboveTheOwner",
-                                kArea,
-                                3,
-                                {100, 590},
-                                0,
-                                20,
-                                [](int, int) { return 100; },
-                                [](int, int H) { return 590 - 20 - H; },
-                                [](int, int H) { return H; },
-                                false},
-                      // Too long to fit below, more room below than above: shortened
-                      // to the work area's bottom, scrolling.
-                      Placement{"ShortensAndScrolls",
-                                kArea,
-                                40,
-                                {100, 50},
-                                0,
-                                20,
-                                [](int, int) { return 100; },
-                                [](int, int) { return 50; },
-                                [](int, int) { return 550; },
-                                true},
-                      // A context menu near the bottom opens upward from its point.
-                      Placement{"ContextMenuUpward",
-                                kArea,
-                                3,
-                                {100, 590},
-                                0,
-                                0,
-                                [](int, int) { return 100; },
-                                [](int, int H) { return 590 - H; },
-                                [](int, int H) { return H; },
-                                false},
-                      // A context menu taller than the area starts at its top and scrolls.
-                      Placement{"ContextMenuTallerThanTheArea",
-                                kArea,
-                                40,
-                                {100, 300},
-                                0,
-                                0,
-                                [](int, int) { return 100; },
-                                [](int, int) { return 0; },
-                                [](int, int) { return 600; },
-                                true},
-                      // The work area's own left and right edges, not the screen's.
-                      Placement{"ClampsToTheAreaLeft",
-                                RECT{200, 0, 800, 600},
-                                3,
-                                {150, 100},
-                                0,
-                                0,
-                                [](int, int) { return 200; },
-                                [](int, int) { return 100; },
-                                [](int, int H) { return H; },
-                                false},
-                      Placement{"ClampsToTheAreaRight",
-                                RECT{0, 0, 500, 600},
-                                3,
-                                {480, 100},
-                                0,
-                                0,
-                                [](int W, int) { return 500 - W; },
-                                [](int, int) { return 100; },
-                                [](int, int H) { return H; },
-                                false}),
-    [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
+// Each row opens a menu of `items` against the work area `area`.
+const Placement kPlacements[] = {
+    {"fits",
+     kArea,
+     3,
+     {100, 100},
+     0,
+     0,
+     [](int, int) { return 100; },
+     [](int, int) { return 100; },
+     [](int, int H) { return H; },
+     false},
+    // A sub-menu right of an item 120 wide that does not fit right of it
+    // opens on the item's left side.
+    {"flips beside the owner",
+     kArea,
+     3,
+     {750, 100},
+     120,
+     0,
+     [](int W, int) { return 750 - 120 - W; },
+     [](int, int) { return 100; },
+     [](int, int H) { return H; },
+     false},
+    // With no more room left of the owner the menu is pushed back.
+    {"clamps at the right without room left",
+     kArea,
+     3,
+     {790, 100},
+     780,
+     0,
+     [](int W, int) { return 800 - W; },
+     [](int, int) { return 100; },
+     [](int, int H) { return H; },
+     false},
+    // Below a toolbar item 20 high near the bottom: above the item.
+    {"flips above the owner",
+     kArea,
+     3,
+     {100, 590},
+     0,
+     20,
+     [](int, int) { return 100; },
+     [](int, int H) { return 590 - 20 - H; },
+     [](int, int H) { return H; },
+     false},
+    // Too long to fit below, more room below than above: shortened to the
+    // work area's bottom, scrolling.
+    {"shortens and scrolls",
+     kArea,
+     40,
+     {100, 50},
+     0,
+     20,
+     [](int, int) { return 100; },
+     [](int, int) { return 50; },
+     [](int, int) { return 550; },
+     true},
+    // A context menu near the bottom opens upward from its point.
+    {"context menu upward",
+     kArea,
+     3,
+     {100, 590},
+     0,
+     0,
+     [](int, int) { return 100; },
+     [](int, int H) { return 590 - H; },
+     [](int, int H) { return H; },
+     false},
+    // A context menu taller than the area starts at its top and scrolls.
+    {"context menu taller than the area",
+     kArea,
+     40,
+     {100, 300},
+     0,
+     0,
+     [](int, int) { return 100; },
+     [](int, int) { return 0; },
+     [](int, int) { return 600; },
+     true},
+    // The work area's own left and right edges, not the screen's.
+    {"clamps to the area's left",
+     RECT{200, 0, 800, 600},
+     3,
+     {150, 100},
+     0,
+     0,
+     [](int, int) { return 200; },
+     [](int, int) { return 100; },
+     [](int, int H) { return H; },
+     false},
+    {"clamps to the area's right",
+     RECT{0, 0, 500, 600},
+     3,
+     {480, 100},
+     0,
+     0,
+     [](int W, int) { return 500 - W; },
+     [](int, int) { return 100; },
+     [](int, int H) { return H; },
+     false},
+};
+
+TEST_F(BarsMenu, KeepOnScreen) {
+    for (const Placement& c : kPlacements) {
+        SCOPED_TRACE(c.name);
+        links_->Clear();
+        AddButtons(c.items);
+        // The natural size, where the menu fits.
+        LayerTest::SetWorkArea(RECT{0, 0, 2000, 2000});
+        TqbBarSubMenuControl* menu = OpenAt(POINT{10, 10});
+        const RECT natural = WindowRect(menu);
+        const int W = natural.Right - natural.Left;
+        const int H = natural.Bottom - natural.Top;
+        CloseMenu();
+        ASSERT_EQ(Menu(), nullptr) << "a closed menu frees itself";
+
+        LayerTest::SetWorkArea(c.area);
+        menu = OpenAt(c.point, c.ownerWidth, c.ownerHeight);
+        const RECT r = WindowRect(menu);
+        EXPECT_EQ(r.Left, c.left(W, H));
+        EXPECT_EQ(r.Top, c.top(W, H));
+        EXPECT_EQ(r.Right - r.Left, W);
+        EXPECT_EQ(r.Bottom - r.Top, c.height(W, H));
+        EXPECT_EQ(menu->DownArrowExists(), c.downArrow);
+        EXPECT_FALSE(menu->UpArrowExists());
+        CloseMenu();
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Scrolling
-
-using BarsMenu = MenuFixture;
 
 TEST_F(BarsMenu, Scroll) {
     LayerTest::SetWorkArea(RECT{0, 0, 800, 400});
@@ -245,6 +246,88 @@ TEST_F(BarsMenu, KeysScrollTheSelectionIntoView) {
     EXPECT_GT(menu->GetTopIndex(), 0);
     const TRect r = links_->GetVisibleItem(fitting - 1)->GetItemRect();
     EXPECT_GT(r.Bottom, r.Top) << "the selected item is placed";
+}
+
+TEST_F(BarsMenu, OpenAndKeys) {
+    // A click on a main-menu item opens its menu at (item left, item bottom).
+    const RECT fileRect = ScreenRectOf(BarLink(0));
+    Click(CentreOf(BarLink(0)));
+    TqbBarSubMenuControl* menu = MenuOf(file_);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(OpenMenus(), "&File");
+    RECT r{};
+    ::GetWindowRect(menu->GetHandle(), &r);
+    EXPECT_EQ(r.Left, fileRect.Left);
+    EXPECT_EQ(r.Top, fileRect.Bottom);
+    EXPECT_EQ(ActiveBarControl(), menu);
+    EXPECT_EQ(Selected(menu), "-");
+
+    // Down, Up, Tab, End and Home move the selection, round the ends.
+    const std::vector<std::pair<UINT, const char*>> steps{
+        {VK_DOWN, "&New"}, {VK_DOWN, "&Open"}, {VK_UP, "&New"},  {VK_TAB, "&Open"},
+        {VK_END, "&Save"}, {VK_DOWN, "&New"},  {VK_UP, "&Save"}, {VK_HOME, "&New"}};
+    for (const auto& [key, expected] : steps) {
+        Tap(key);
+        EXPECT_EQ(Selected(menu), expected) << "after key " << key;
+    }
+    // Enter clicks the selected item and closes the chain.
+    Tap(VK_DOWN);
+    Tap(VK_RETURN);
+    EXPECT_EQ(clicked_, std::vector<std::string>{"&Open"});
+    EXPECT_EQ(OpenMenus(), "none");
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_TRUE(box_->log.empty()) << "keys never reach the focused control";
+}
+
+TEST_F(BarsMenu, EscapeLeftRightAndAlt) {
+    Click(CentreOf(BarLink(1)));
+    TqbBarSubMenuControl* editMenu = MenuOf(edit_);
+    ASSERT_NE(editMenu, nullptr);
+    // Right on a sub-item opens its sub-menu beside it.
+    Tap(VK_END);
+    EXPECT_EQ(Selected(editMenu), "&Insert");
+    Tap(VK_RIGHT);
+    EXPECT_EQ(OpenMenus(), "&Edit,&Insert");
+    TqbBarSubMenuControl* insertMenu = MenuOf(insert_);
+    ASSERT_NE(insertMenu, nullptr);
+    RECT ir{};
+    ::GetWindowRect(insertMenu->GetHandle(), &ir);
+    const RECT insertRow = ScreenRectOf(edit_->GetItemLinks()->GetItem(2));
+    EXPECT_EQ(ir.Left, insertRow.Right);
+    EXPECT_EQ(ir.Top, insertRow.Top - editMenu->GetBorderSize());
+    // Escape closes only the sub-menu; Left from a sub-menu too.
+    Tap(VK_ESCAPE);
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    EXPECT_EQ(Selected(editMenu), "&Insert");
+    Tap(VK_RIGHT);
+    EXPECT_EQ(OpenMenus(), "&Edit,&Insert");
+    Tap(VK_LEFT);
+    EXPECT_EQ(OpenMenus(), "&Edit");
+
+    // Left and Right in a first-level menu reach the neighbouring menus.
+    Tap(VK_HOME);
+    Tap(VK_RIGHT);
+    EXPECT_EQ(OpenMenus(), "&View");
+    Tap(VK_LEFT);
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    Tap(VK_LEFT);
+    EXPECT_EQ(OpenMenus(), "&File");
+
+    // Escape in a first-level menu closes it and ends menu tracking.
+    Tap(VK_ESCAPE);
+    EXPECT_EQ(OpenMenus(), "none");
+    EXPECT_FALSE(bar_->GetControl()->GetMenuTracking());
+
+    // Alt closes the whole chain.
+    Click(CentreOf(BarLink(1)));
+    Tap(VK_END);
+    Tap(VK_RIGHT);
+    ASSERT_EQ(OpenMenus(), "&Edit,&Insert");
+    Tap(VK_MENU);
+    EXPECT_EQ(OpenMenus(), "none");
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_TRUE(clicked_.empty());
+    EXPECT_TRUE(box_->log.empty()) << "keys never reach the focused control";
 }
 
 } // namespace
