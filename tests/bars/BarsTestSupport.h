@@ -115,17 +115,16 @@ protected:
 // ---- end of item controls, standard controls, common bar window ----
 
 // ---- Menu window ----
-#include "platform/gui/Forms.h"
-
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 // A focusable control that logs the keys reaching it.
-class KeyBox : public TCustomControl {
+class MenuKeyBox : public TCustomControl {
 public:
-    explicit KeyBox(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
+    explicit MenuKeyBox(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
     std::vector<std::string> log;
 
 protected:
@@ -139,8 +138,8 @@ protected:
 };
 
 // A form with a focused key box, a main menu bar at the top: File (New,
-// Open, Save), Edit (Cut, Copy, then beginning a group the sub-item Insert
-// with Row and Column), View (Ruler, Grid); and a collection of links that
+// Open, Save), Edit (Cut, Copy, then beginning a group the sub-items Insert
+// with Row and Column and Format with Bold), View (Ruler, Grid); and a collection of links that
 // no bar owns, whose window is a menu window opened at a point.
 class BarsMenu : public ::testing::Test {
 protected:
@@ -153,7 +152,7 @@ protected:
         manager_ = new TqbBarManager(form_);
         manager_->SetStyle(bmsEnhanced);
         manager_->SetMenusShowRecentItemsFirst(false);
-        box_ = new KeyBox(form_);
+        box_ = new MenuKeyBox(form_);
         box_->SetParent(form_);
         box_->SetBounds(10, 200, 200, 100);
         form_->Show();
@@ -162,6 +161,7 @@ protected:
         file_ = AddSubItem(bar_->GetItemLinks(), "&File", {"&New", "&Open", "&Save"});
         edit_ = AddSubItem(bar_->GetItemLinks(), "&Edit", {"Cu&t", "&Copy"});
         insert_ = AddSubItem(edit_->GetItemLinks(), "&Insert", {"&Row", "&Column"});
+        format_ = AddSubItem(edit_->GetItemLinks(), "F&ormat", {"&Bold"});
         edit_->GetItemLinks()->GetItem(2)->SetBeginGroup(true);
         view_ = AddSubItem(bar_->GetItemLinks(), "&View", {"&Ruler", "&Grid"});
         links_ = std::make_unique<TqbBarItemLinks>(manager_, nullptr);
@@ -232,8 +232,8 @@ protected:
     void Click(POINT screen) {
         LayerTest::Advance(1000); // every press a first one
         Mouse(RawMouseKind::Move, screen);
-        Mouse(RawMouseKind::Press, screen);
-        Mouse(RawMouseKind::Release, screen);
+        Mouse(RawMouseKind::Press, screen, 1);
+        Mouse(RawMouseKind::Release, screen, 1);
     }
     void Key(bool down, UINT vk) {
         RawKeyInput(down, vk);
@@ -250,6 +250,11 @@ protected:
         }
     }
 
+    static RECT WindowRect(TWinControl* control) {
+        RECT r{};
+        ::GetWindowRect(control->GetHandle(), &r);
+        return r;
+    }
     static TqbBarSubMenuControl* MenuOf(TqbBarSubItem* item) {
         return dynamic_cast<TqbBarSubMenuControl*>(item->GetItemLinks()->GetBarControl());
     }
@@ -275,7 +280,7 @@ protected:
     // The open menus from the root down, by their sub-items' captions.
     std::string OpenMenus() const {
         std::string out;
-        for (TqbBarSubItem* item : {file_, edit_, insert_, view_}) {
+        for (TqbBarSubItem* item : {file_, edit_, insert_, format_, view_}) {
             if (TqbBarSubMenuControl* menu = MenuOf(item)) {
                 if (menu->HandleAllocated() && IsWindowVisible(menu->GetHandle())) {
                     out += (out.empty() ? "" : ",") + item->GetCaption().std_str();
@@ -286,15 +291,83 @@ protected:
     }
     TqbBarItemLink* BarLink(int i) const { return bar_->GetItemLinks()->GetItem(i); }
 
+    // Between cases: no menu open, the detaching bar hidden again.
+    void CloseAll() {
+        qbBarCloseMenus();
+        if (detaching_ != nullptr) {
+            detaching_->SetVisible(false);
+        }
+        LayerTest::Pump();
+    }
+    // Edit becomes detachable into the floating bar "Edit bar" (hidden).
+    void MakeEditDetachable() {
+        detaching_ = manager_->GetBars()->Add();
+        detaching_->SetCaption("Edit bar");
+        auto* button = new TqbBarButton(form_);
+        button->SetCaption("Cut");
+        detaching_->GetItemLinks()->Add()->SetItem(button);
+        detaching_->SetFloatLeft(300);
+        detaching_->SetFloatTop(300);
+        detaching_->SetDockingStyle(dsNone);
+        edit_->SetDetachable(true);
+        edit_->SetDetachingBar(detaching_->GetIndex());
+        LayerTest::Pump();
+    }
+
+    // Opens Edit and puts the cursor on its tear-off caption.
+    TqbBarSubMenuControl* OpenOnCaption() {
+        Click(CentreOf(BarLink(1)));
+        TqbBarSubMenuControl* menu = MenuOf(edit_);
+        EXPECT_NE(menu, nullptr);
+        if (menu == nullptr) {
+            return nullptr;
+        }
+        EXPECT_TRUE(menu->Detachable());
+        const RECT w = WindowRect(menu);
+        const TRect caption = menu->DetachCaptionRect();
+        caption_ = POINT{w.Left + (caption.Left + caption.Right) / 2,
+                         w.Top + (caption.Top + caption.Bottom) / 2};
+        MoveTo(caption_);
+        EXPECT_TRUE(menu->GetDetachCaptionSelected());
+        return menu;
+    }
+
+    // Presses on the caption; the tear-off's loop then runs `steps`, one
+    // each time it waits.
+    void PressCaption(std::vector<std::function<void()>> steps) {
+        for (auto& step : steps) {
+            LayerTest::OnModalIdle(std::move(step));
+        }
+        LayerTest::Advance(1000);
+        Mouse(RawMouseKind::Press, caption_, 1);
+    }
+    static std::function<void()> Move(POINT p) {
+        return [p] { RawMouseInput(RawMouseKind::Move, p); };
+    }
+    static std::function<void()> Release(POINT p) {
+        return [p] { RawMouseInput(RawMouseKind::Release, p, 1); };
+    }
+    static std::function<void()> Press(UINT vk) {
+        return [vk] { RawKeyInput(true, vk); };
+    }
+    bool Floating() const {
+        return detaching_->GetVisible() && detaching_->GetControl() != nullptr &&
+               detaching_->GetControl()->GetDockingStyle() == dsNone &&
+               IsWindowVisible(detaching_->GetControl()->GetHandle());
+    }
+
     TForm* form_ = nullptr;
     TqbBarManager* manager_ = nullptr;
-    KeyBox* box_ = nullptr;
+    MenuKeyBox* box_ = nullptr;
     TqbBar* bar_ = nullptr;
     TqbBarSubItem* file_ = nullptr;
     TqbBarSubItem* edit_ = nullptr;
     TqbBarSubItem* insert_ = nullptr;
+    TqbBarSubItem* format_ = nullptr;
     TqbBarSubItem* view_ = nullptr;
     std::unique_ptr<TqbBarItemLinks> links_;
     std::vector<std::string> clicked_;
+    TqbBar* detaching_ = nullptr;
+    POINT caption_{};
 };
 // ---- end of menu window ----

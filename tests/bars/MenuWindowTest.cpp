@@ -18,12 +18,6 @@
 
 namespace {
 
-RECT WindowRect(TWinControl* control) {
-    RECT r{};
-    ::GetWindowRect(control->GetHandle(), &r);
-    return r;
-}
-
 // ---------------------------------------------------------------------------
 // Keeping the menu on the screen
 
@@ -285,6 +279,7 @@ TEST_F(BarsMenu, EscapeLeftRightAndAlt) {
     ASSERT_NE(editMenu, nullptr);
     // Right on a sub-item opens its sub-menu beside it.
     Tap(VK_END);
+    Tap(VK_UP);
     EXPECT_EQ(Selected(editMenu), "&Insert");
     Tap(VK_RIGHT);
     EXPECT_EQ(OpenMenus(), "&Edit,&Insert");
@@ -322,12 +317,155 @@ TEST_F(BarsMenu, EscapeLeftRightAndAlt) {
     Click(CentreOf(BarLink(1)));
     Tap(VK_END);
     Tap(VK_RIGHT);
-    ASSERT_EQ(OpenMenus(), "&Edit,&Insert");
+    ASSERT_EQ(OpenMenus(), "&Edit,F&ormat");
     Tap(VK_MENU);
     EXPECT_EQ(OpenMenus(), "none");
     EXPECT_EQ(ActiveBarControl(), nullptr);
     EXPECT_TRUE(clicked_.empty());
     EXPECT_TRUE(box_->log.empty()) << "keys never reach the focused control";
+}
+
+// ---------------------------------------------------------------------------
+// The sub-menu delay
+
+TEST_F(BarsMenu, SubMenuDelay) {
+    Click(CentreOf(BarLink(1)));
+    TqbBarSubMenuControl* editMenu = MenuOf(edit_);
+    ASSERT_NE(editMenu, nullptr);
+    TqbBarItemLink* insertLink = edit_->GetItemLinks()->GetItem(2);
+    TqbBarItemLink* formatLink = edit_->GetItemLinks()->GetItem(3);
+
+    // Resting on a sub-item opens its menu after 400 ms, not before.
+    MoveTo(CentreOf(insertLink));
+    EXPECT_EQ(Selected(editMenu), "&Insert");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), insertLink->GetControl());
+    LayerTest::Advance(399);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    LayerTest::Advance(1);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit,&Insert");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), nullptr);
+
+    // Moving to a sibling sub-item closes the first menu at once; the
+    // sibling is the one pending control and opens 400 ms later.
+    MoveTo(CentreOf(formatLink));
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), formatLink->GetControl());
+    LayerTest::Advance(399);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    LayerTest::Advance(1);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit,F&ormat");
+
+    // Moving to a plain item leaves the open menu for the delay, then
+    // closes it.
+    MoveTo(CentreOf(edit_->GetItemLinks()->GetItem(0)));
+    EXPECT_EQ(Selected(editMenu), "Cu&t");
+    EXPECT_EQ(OpenMenus(), "&Edit,F&ormat");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), formatLink->GetControl());
+    LayerTest::Advance(400);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), nullptr);
+
+    // A pending opening dies with the chain: no menu opens afterwards.
+    MoveTo(CentreOf(insertLink));
+    ASSERT_EQ(qbBarPendingSubMenuControl(), insertLink->GetControl());
+    Tap(VK_MENU);
+    EXPECT_EQ(OpenMenus(), "none");
+    LayerTest::Advance(1000);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "none");
+}
+
+// ---------------------------------------------------------------------------
+// Tear-off
+
+TEST_F(BarsMenu, TearOff) {
+    MakeEditDetachable();
+    {
+        SCOPED_TRACE("leaving the area floats the bar under the cursor");
+        ASSERT_NE(OpenOnCaption(), nullptr);
+        // Within 15 pixels of the caption nothing happens yet.
+        const POINT near{caption_.x, caption_.y - 15};
+        const POINT away{caption_.x + 200, caption_.y + 150};
+        const POINT further{caption_.x + 250, caption_.y + 180};
+        const int half = GetSmallCaptionHeight() / 2;
+        bool floatingDuring = true;
+        bool menuDuring = true;
+        bool capturedDuring = false;
+        RECT first{};
+        PressCaption({Move(near), [&] { floatingDuring = Floating(); },
+                      [&] { menuDuring = MenuOf(edit_) != nullptr; }, Move(away),
+                      [&] {
+                          capturedDuring = GetCapture() != nullptr;
+                          if (Floating()) {
+                              first = WindowRect(detaching_->GetControl());
+                          }
+                      },
+                      Move(further), Release(further)});
+        LayerTest::Pump();
+        EXPECT_FALSE(floatingDuring) << "inside the threshold area";
+        EXPECT_TRUE(menuDuring);
+        EXPECT_TRUE(capturedDuring);
+        // Leaving the area shows the bar 100 pixels left of the cursor ...
+        EXPECT_EQ(first.Left, away.x - 100);
+        EXPECT_EQ(first.Top, away.y - half);
+        // ... and from then on it moves with the cursor at its horizontal
+        // centre, half a small caption height below its top.
+        EXPECT_TRUE(Floating());
+        const RECT r = WindowRect(detaching_->GetControl());
+        EXPECT_EQ(r.Left + (r.Right - r.Left) / 2, further.x);
+        EXPECT_EQ(r.Top, further.y - half);
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(OpenMenus(), "none");
+        EXPECT_FALSE(qbBarMenuDetaching(manager_));
+    }
+    CloseAll();
+    {
+        SCOPED_TRACE("coming back re-opens the menu");
+        ASSERT_NE(OpenOnCaption(), nullptr);
+        const POINT away{caption_.x + 200, caption_.y + 150};
+        bool floatingDuring = false;
+        bool menuDuring = true;
+        PressCaption({Move(away), [&] { floatingDuring = Floating(); },
+                      [&] { menuDuring = MenuOf(edit_) != nullptr; }, Move(caption_)});
+        LayerTest::Pump();
+        EXPECT_TRUE(floatingDuring);
+        EXPECT_FALSE(menuDuring) << "the menu closes once the drag is under way";
+        EXPECT_FALSE(Floating());
+        EXPECT_EQ(OpenMenus(), "&Edit");
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+    CloseAll();
+    {
+        SCOPED_TRACE("Escape cancels");
+        ASSERT_NE(OpenOnCaption(), nullptr);
+        const POINT away{caption_.x + 200, caption_.y + 150};
+        PressCaption({Move(away), Press(VK_ESCAPE)});
+        LayerTest::Pump();
+        Key(false, VK_ESCAPE);
+        EXPECT_FALSE(Floating());
+        EXPECT_EQ(OpenMenus(), "&Edit");
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_FALSE(qbBarMenuDetaching(manager_));
+        EXPECT_TRUE(box_->log.empty());
+    }
+    CloseAll();
+    {
+        SCOPED_TRACE("no tear-off from the detaching bar's own toolbar");
+        edit_->SetDetachingBar(bar_->GetIndex());
+        ASSERT_NE(OpenOnCaption(), nullptr);
+        TqbBarSubMenuControl* menu = MenuOf(edit_);
+        EXPECT_FALSE(menu->CanDetach());
+        PressCaption({});
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(OpenMenus(), "&Edit");
+        EXPECT_TRUE(bar_->GetVisible());
+    }
+    CloseAll();
 }
 
 } // namespace
