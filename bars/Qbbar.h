@@ -411,6 +411,23 @@ public:
     void HintActivate(bool show, const AnsiString& text = AnsiString());
     void DisplayHint();
 
+    // ---- Toolbars popup ----
+    // Enters or leaves run-time customising mode: the bars make their item
+    // controls again and show every link customising shows.
+    void Customizing(bool value);
+    // Fills the toolbars popup's links: a checked button per bar that may be
+    // closed and is not hidden, the application's entries, "&Customize...".
+    void CreateToolbarsPopupList(TqbBarItemLinks* links);
+    // Appends "&Customize..." (an internal item of that class), unless
+    // customising is not allowed.
+    void AddCustomizeLink(TqbBarItemLinks* links, bool beginGroup,
+                          const TqbBarItemClass& itemClass);
+    // The entries' click: tag 1000 starts customising, any other tag is the
+    // index of the bar whose Visible toggles.
+    void ToolbarsPopupClick(TPersistent* sender);
+    virtual void DoShowToolbarsPopup(TqbBarItemLinks* links);
+    // ---- end of toolbars popup ----
+
     // Metrics
     int GetGripOffset() const { return gripOffset_; }
     int GetGripSize() const { return gripSize_; }
@@ -996,6 +1013,10 @@ public:
     // Opens the drop-down menu at a screen point (the menus bring it).
     virtual void DoDropDown(int X, int Y, bool ByMouse);
 
+protected:
+    // The drop-down menu that goes leaves the button.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
 private:
     bool FAllowAllUp = false;
     TqbBarButtonStyle FButtonStyle = bsDefault;
@@ -1371,6 +1392,8 @@ public:
     void SetClickedByMouse(bool value) { clickedByMouse_ = value; }
     bool MouseOverArrow();
     bool ArrowPressed();
+    // The open window of the item's drop-down menu; null without one.
+    TqbBarSubMenuControl* GetDropDownMenuControl() const;
 
     virtual int ArrowWidth();
     virtual void ButtonStyleChanged();
@@ -1509,6 +1532,9 @@ public:
     static const UINT WM_REPAINTBAR = WM_USER + 1;
 
 protected:
+    // A menu window's own row height and its items' background brush.
+    void SetTextHeight(int value) { textHeight_ = value; }
+    void SetBkBrush(HBRUSH brush) { bkBrush_ = brush; }
     void WndProc(TMessage& message) override;
     void Dispatch(TMessage& message) override;
     void CreateWindowHandle(const TCreateParams& params) override;
@@ -2024,6 +2050,7 @@ public:
     void SetCaptionVisible(bool value) { FCaptionVisible = value; }
     bool GetSizeGrip() const { return FSizeGrip; }
     int GetHitTest() const { return FHitTest; }
+    void SetHitTest(int value) { FHitTest = value; }
     bool GetMenuTracking() const { return FMenuTracking; }
     void SetMenuTracking(bool value) { FMenuTracking = value; }
     TqbBarMarkState GetCloseButtonState() const { return FCloseButtonState; }
@@ -2132,6 +2159,8 @@ public:
     // The flat look of the manager (bmsFlat).
     bool GetFlatLook() const;
     TqbToolbarLayout* GetLayout() const { return FLayout.get(); }
+    // The quick-customisation window the pressed mark opened, or null.
+    TqbBarQuickControl* GetQuickControl() const { return FQuickControl; }
 
 protected:
     void WndProc(TMessage& message) override;
@@ -2139,6 +2168,8 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void Paint() override;
+    // A window that frees the bar it shows forgets it first.
+    void ForgetBar() { FBar = nullptr; }
 
 private:
     void WMLButtonDown(TMessage& m);
@@ -2186,6 +2217,8 @@ private:
     bool FDestroying = false;
     TqbDockControl* FDockControl = nullptr;
     std::unique_ptr<TqbToolbarLayout> FLayout;
+    // The quick-customisation window the pressed mark opened; owned.
+    TqbBarQuickControl* FQuickControl = nullptr;
 };
 
 // The toolbar window of a manager that holds the keyboard focus (keyboard
@@ -2288,27 +2321,56 @@ public:
 
     // ---- Menu layout and painting ----
     // Places the items that fit from TopIndex; with a size, measures the
-    // whole menu instead.
+    // whole menu instead (width and height of the window).
     void CalcControlsPositions();
     void CalcControlsPositions(TSize& size);
     int GetMaxVisibleCount();
-    // Sizes the menu and keeps it in the work area of its monitor.
+    // Sizes the menu and keeps it in the work area of its monitor, flipped
+    // beside its owner or shortened to scroll.
     void SetSizeAndCheckBounds(bool& flippedHorizontally, bool& flippedVertically);
+    // The expand button, client coordinates, and the size of its chevrons.
     TRect MarkRect();
+    int MarkArrowSize() const;
+    // The item's rectangle, one pixel higher for a boundary item of a
+    // rarely used run in the non-flat look, and with its separator band when
+    // asked and shown.
+    TRect GetItemRectEx(TqbBarItemControl* control, bool withSeparator);
     void DrawBar(const TRect& r);
     // The side-bar width of the owner (a popup menu's or sub-item's).
     int GetBarSize();
     HBRUSH GetToolbarItemsBrush();
     void CreateLightBrush();
     void DestroyLightBrush();
-    void PreparePalette(HDC dc);
-    void UnpreparePalette(HDC dc);
     void InvalidateDetachCaption();
     int GetMarkHeight() const { return FMarkHeight; }
     HBRUSH GetLightBrush() const { return FLightBrush; }
+    // The manager's flat look (bmsFlat).
+    bool FlatLook() const;
+    // The frame, the animation's frames and the expand timers reach the
+    // window here; false for any other message.
+    bool MenuPaintMessage(TMessage& m);
+
+private:
+    void Place(TSize* size);
+    void PaintItems(HDC dc, int r, int itemsLeft, int clientWidth, int clientHeight, bool flat,
+                    HBRUSH I);
+    bool IsLastVisibleNonRecent(TqbBarItemLinks* links, int n, bool down);
+    void PaintNonRecentShading(HDC dc, TqbBarItemControl* control, const TRect& r, bool separator);
+    TqbBarItemLink* UpArrowLink();
+    TqbBarItemLink* DownArrowLink();
+    HBRUSH LightBrush();
+    // What the last SetSizeAndCheckBounds reported, for the animation.
+    bool FFlippedHorizontally = false;
+    bool FFlippedVertically = false;
+
+public:
     // ---- end of menu layout and painting ----
 
     // ---- Menu animation and personalised expansion ----
+    // Menus show recently used items first (the manager's
+    // ShowRecentItemsFirst), and they open expanded now.
+    bool Personalised() const;
+    bool ExtendedView() const;
     // Ends a running animation and lets its pending paints through.
     void FinishAnimation();
     // The animation thread runs for this window.
@@ -2317,9 +2379,23 @@ public:
     void StartAnimation();
     // The recent-item count of a short personalised menu.
     void SetRecentItemCount();
-    // The expand timer of a personalised menu (0 ms: stop it).
+    // Shows the menu again with every item, where it first opened.
+    void ExpandMenu();
+    // The expand timer: kind 0 highlights the expand button, kind 1
+    // expands the menu.
+    void SetExpandMenuTimer(unsigned milliseconds, int kind);
+    void KillExpandMenuTimer();
+    // A selection change: the highlight of the expand button follows after
+    // that time, while the menu would expand by itself.
     void StartExpandMenuTimer(unsigned milliseconds);
     void StopExpandMenuTimer();
+
+private:
+    bool ExpandTimerTick(UINT_PTR id);
+    void DrawAnimationFrame(int n);
+    void EndAnimation();
+
+public:
     // ---- end of menu animation and personalised expansion ----
 
 protected:
@@ -2344,6 +2420,8 @@ private:
     void ScrollTick();
     void StopScrollTimer();
     void DoDetachMenu();
+    // The owner of the links: a sub-item, a popup menu or another.
+    TPersistent* LinksOwner() const;
 
     bool FContainersExpanding = false;
     bool FDetachCaptionSelected = false;
@@ -2479,6 +2557,8 @@ private:
     bool FIsDropDown = false;
     bool FRunning = false;
     bool FDestroying = false;
+    // The window Popup's loop waits on; its end wakes the loop.
+    TqbBarSubMenuControl* FLoopMenu = nullptr;
     int FOwnerWidth = 0;
     int FOwnerHeight = 0;
     bool FAnimate = true;
@@ -2709,6 +2789,21 @@ public:
     void CreateSubMenuControl() override;
 };
 
+// The menu window of a container item on a toolbar: it shows the links the
+// container lists, takes them out as it closes and never customises them.
+class TContainerItemSubMenuControl : public TqbBarSubMenuControl {
+public:
+    explicit TContainerItemSubMenuControl(TComponent* owner) : TqbBarSubMenuControl(owner) {}
+    ~TContainerItemSubMenuControl() override;
+
+    TCustomqbBarContainerItem* GetContainerItem() const { return FContainerItem; }
+    void SetContainerItem(TCustomqbBarContainerItem* value) { FContainerItem = value; }
+    void DoCloseUp() override;
+    bool GetIsCustomizing() override { return false; }
+
+private:
+    TCustomqbBarContainerItem* FContainerItem = nullptr;
+};
 // ---- end of popup menus, sub-items and container items ----
 
 // ---- Combo items, drop-down list box, window item controls ----
@@ -2994,3 +3089,141 @@ private:
     int FLocalItemIndex = -1;
 };
 // ---- end of combo items, drop-down list box, window item controls ----
+
+// ---- Quick-customisation window ----
+
+// The one item behind every entry of the "&Add or Remove Buttons" list:
+// each entry is a link of it whose Data is the toolbar link it stands for.
+// A click toggles that toolbar link's Visible.
+class TqbBarQuickCustItem : public TqbBarButton {
+public:
+    explicit TqbBarQuickCustItem(TComponent* AOwner) : TqbBarButton(AOwner) {}
+    void DoClick() override;
+};
+
+// "&Reset Toolbar" and "&Customize..." of that list.
+class TqbBarQuickCustExtButton : public TqbBarButton {
+public:
+    explicit TqbBarQuickCustExtButton(TComponent* AOwner) : TqbBarButton(AOwner) {}
+};
+
+// The toolbar link an entry of the list stands for; null when the entry's
+// Data names no link.
+TqbBarItemLink* qbQuickCustSourceLink(TqbBarItemLink* entry);
+
+// An entry of the list: the toolbar link's caption, glyph, hint and
+// shortcut after a check square; the list stays open after a click.
+class TqbBarQuickCustItemControl : public TqbBarButtonControl {
+public:
+    explicit TqbBarQuickCustItemControl(TqbBarItemLink* itemLink) : TqbBarButtonControl(itemLink) {}
+
+    AnsiString GetCaption() override;
+    TBitmap* GetGlyph() override;
+    int GetImageIndex() override;
+    TCustomImageList* GetImages() override;
+    AnsiString GetHint() override;
+    TShortCut GetShortCut() override;
+    int GetDefaultWidth() override;
+    bool IsDestroyOnClick() override { return false; }
+    void ControlUnclick(bool byMouse) override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+};
+
+// "&Reset Toolbar" and "&Customize...": an empty square where the others
+// show the check box.
+class TqbBarQuickCustExtButtonControl : public TqbBarButtonControl {
+public:
+    explicit TqbBarQuickCustExtButtonControl(TqbBarItemLink* itemLink)
+        : TqbBarButtonControl(itemLink) {}
+
+    int GetTextAreaOffset() override;
+    int GetDefaultWidth() override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+};
+
+// The small floating toolbar a pressed "more buttons" mark opens: the links
+// of the owner toolbar that did not fit, then "&Add or Remove Buttons",
+// whose menu lists every available link of the toolbar as a check entry.
+// It shows a hidden bar of its own and closes when the mark is released,
+// when the selection moves away or when anything in it is clicked.
+class TqbBarQuickControl : public TqbBarControl {
+public:
+    TqbBarQuickControl(TqbBarManager* manager, TqbBarControl* ownerToolbar);
+    ~TqbBarQuickControl() override;
+
+    // Sizes and places the window beside the mark (a screen rectangle) and
+    // shows it without activation.
+    void ShowQuickControl(const TRect& markRect);
+    TqbBarControl* GetOwnerToolbar() const { return FOwnerToolbar; }
+    TqbBarSubItem* GetSubItem() const { return FSubItem; }
+    TqbBarQuickCustItem* GetQuickCustItem() const { return FQuickCustItem; }
+
+    HBRUSH GetToolbarBrush() override;
+    bool HideOnClick() override { return true; }
+    void HideAll() override;
+
+protected:
+    void Dispatch(TMessage& message) override;
+
+private:
+    void SubItemPopup(TPersistent* sender);
+
+    TqbBarSubItem* FSubItem = nullptr;
+    TqbBarControl* FOwnerToolbar = nullptr;
+    TqbBarQuickCustItem* FQuickCustItem = nullptr;
+    TqbBar* FOwnBar = nullptr;
+};
+
+// The quick-customisation window that exists (at most one), null when none.
+TqbBarQuickControl* qbBarQuickControl();
+// Starts the 200 ms close timer of the quick-customisation window (one at a
+// time): at its tick the window closes when the manager's selected control
+// lies under another top-level toolbar.
+void StartQuickCloseTimer();
+// The close timer's id, 0 when none runs.
+UINT_PTR qbBarQuickCloseTimer();
+// ---- end of quick-customisation window ----
+
+// ---- Toolbars popup ----
+
+// The menu a right click on a toolbar or a dock site opens: a checked entry
+// per bar that may be closed, the application's entries and
+// "&Customize...". It owns its links, which show in it.
+class TqbBarToolbarsPopup : public TqbBarSubMenuControl {
+public:
+    explicit TqbBarToolbarsPopup(TqbBarManager* manager);
+    ~TqbBarToolbarsPopup() override;
+
+    bool GetIsCustomizing() override { return false; }
+    TqbBarItemLinks* GetPopupLinks() const { return FLinks; }
+
+private:
+    TqbBarItemLinks* FLinks = nullptr;
+};
+
+// Opens the manager's toolbars popup at a screen point, the manager's open
+// menus closed first; an empty popup is not shown.
+void ShowToolbarsPopup(TqbBarManager* manager, TPoint point);
+// ---- end of toolbars popup ----
+
+// ---- Menu animation and personalised expansion ----
+
+// Menus open expanded until menu mode begins anew (set then to whether the
+// manager customises; ExpandMenu sets it).
+bool& qbBarMenusExpanded();
+// The library's one menu animation: whether it runs, whether its thread
+// still exists (an ended one is joined first), whether the thread waits for
+// the tick count to change (or none runs), and the frames drawn.
+bool qbBarMenuAnimationRunning();
+bool qbBarMenuAnimationThreadExists();
+bool qbBarMenuAnimationWaitsForTick();
+int qbBarMenuAnimationFramesDrawn();
+// The last animation that ended: the window rectangle of each frame drawn
+// (screen pixels, frame and all).
+const std::vector<TRect>& qbBarLastMenuAnimationFrames();
+// Called when an animation ended with its menu shown: the kind it took
+// (maSlide or maUnfold) and the client height of each frame drawn.
+using TqbBarMenuAnimationEndedEvent = std::function<void(
+    TqbBarSubMenuControl* menu, TqbBarMenuAnimations kind, const std::vector<int>& heights)>;
+void qbBarSetMenuAnimationEnded(TqbBarMenuAnimationEndedEvent event);
+// ---- end of menu animation and personalised expansion ----

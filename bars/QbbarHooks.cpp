@@ -172,6 +172,20 @@ bool HandleShortCut(TqbBarManager* manager, WORD key) {
     return false;
 }
 
+// Hands a context request for the control owning `window` to its form's
+// manager's popup-menu links; true when one handled it. `point` is on the
+// screen, (-1, -1) for a key.
+bool ContextPopup(HWND window, TPoint point) {
+    HWND owner = FindControlOfWindow(window);
+    TWinControl* control = owner != nullptr ? TWinControl::FindControl(owner) : nullptr;
+    TCustomForm* form = control != nullptr ? GetParentForm(control) : nullptr;
+    TqbBarManager* manager = form != nullptr ? GetBarManagerByForm(form) : nullptr;
+    if (manager == nullptr || manager->GetPopupMenuLinks() == nullptr) {
+        return false;
+    }
+    return manager->GetPopupMenuLinks()->DoAction(control, window, point);
+}
+
 // Routes a key to the active bar window; true when it took it.
 bool RouteToActiveWindow(WPARAM key, LPARAM keyData) {
     TCustomqbBarControl* active = ActiveBarControl();
@@ -213,11 +227,20 @@ LRESULT KeyboardAnswer(WPARAM key, LPARAM keyData) {
         keyUpSwallow = false;
         return 1;
     }
-    if (ActiveBarControl() != nullptr && RouteToActiveWindow(key, keyData)) {
+    if (ActiveBarControl() != nullptr && !qbBarMenuDetaching(ActiveBarControl()->GetBarManager()) &&
+        RouteToActiveWindow(key, keyData)) {
         return 1;
     }
     if (GetCapture() != nullptr) {
         return 0;
+    }
+    // The context popup keys open the popup menu bound to the focused
+    // control: Apps on release, Shift+F10 on press.
+    if ((key == VK_APPS && release) || (key == VK_F10 && !release && KeyDown(VK_SHIFT) &&
+                                        !KeyDown(VK_CONTROL) && !KeyDown(VK_MENU))) {
+        if (ContextPopup(GetFocus(), TPoint(-1, -1))) {
+            return 1;
+        }
     }
     TqbBarManager* manager = ManagerInCharge();
     if (manager == nullptr || manager->GetIsCustomizing() || BarWindowHasFocus(manager)) {
@@ -350,8 +373,13 @@ LRESULT MouseAnswer(UINT msg, const MOUSEHOOKSTRUCT& hs) {
             const bool leftRelease = msg == WM_LBUTTONUP || msg == WM_NCLBUTTONUP;
             bool closes = false;
             if (leftRelease) {
-                closes = !OverItemControl(hs) && !active->GetIsCustomizing() &&
-                         active->IsToolbarWindow();
+                // A root popup menu stays open on a release; a menu opened
+                // from another bar window closes like a toolbar's.
+                auto* menu = dynamic_cast<TqbBarSubMenuControl*>(active);
+                const bool animating = menu != nullptr && menu->IsAnimating();
+                closes = !OverItemControl(hs) && !active->GetIsCustomizing() && !animating &&
+                         (active->IsToolbarWindow() ||
+                          (menu != nullptr && GetRootBarControl(menu) != menu));
             } else if (IsButtonPress(msg)) {
                 closes = true;
             }
@@ -371,10 +399,49 @@ LRESULT MouseAnswer(UINT msg, const MOUSEHOOKSTRUCT& hs) {
     return answer;
 }
 
+bool IsRightRelease(UINT msg) {
+    return msg == WM_RBUTTONUP || msg == WM_NCRBUTTONUP;
+}
+
+// An open quick-customisation window that is not in use closes on any
+// button or wheel message over another window, except over its toolbar's
+// mark (there the mark's own press closes it), where only a right press
+// closes it.
+void CloseQuickControlByMouse(UINT msg, const MOUSEHOOKSTRUCT& hs) {
+    TqbBarQuickControl* quick = qbBarQuickControl();
+    if (quick == nullptr || quick->GetIsActive() ||
+        !(IsButtonPress(msg) || IsButtonRelease(msg) || msg == WM_MOUSEWHEEL)) {
+        return;
+    }
+    if (quick->HandleAllocated() &&
+        (hs.hwnd == quick->GetHandle() || IsChildWindowOf(hs.hwnd, quick->GetHandle()))) {
+        return;
+    }
+    TqbBarControl* owner = quick->GetOwnerToolbar();
+    if (owner == nullptr || !owner->HandleAllocated()) {
+        return;
+    }
+    if (msg != WM_RBUTTONDOWN && msg != WM_NCRBUTTONDOWN && hs.hwnd == owner->GetHandle() &&
+        owner->MarkExists()) {
+        POINT p = hs.pt;
+        ::ScreenToClient(owner->GetHandle(), &p);
+        if (static_cast<RECT>(owner->MarkRect()).Contains(p)) {
+            return;
+        }
+    }
+    owner->SetMarkState(msNone);
+}
+
 LRESULT BarMouseHook(int code, WPARAM msg, LPARAM lParam) {
     LRESULT answer = 0;
     if (code >= 0 && lParam != 0) {
-        answer = MouseAnswer(static_cast<UINT>(msg), *reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam));
+        const MOUSEHOOKSTRUCT& hs = *reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
+        answer = MouseAnswer(static_cast<UINT>(msg), hs);
+        CloseQuickControlByMouse(static_cast<UINT>(msg), hs);
+        if (answer == 0 && IsRightRelease(static_cast<UINT>(msg)) &&
+            ContextPopup(hs.hwnd, TPoint(hs.pt.x, hs.pt.y))) {
+            answer = 1;
+        }
     }
     const LRESULT next = CallNextHookEx(mouseHook, code, msg, lParam);
     return answer != 0 ? answer : next;

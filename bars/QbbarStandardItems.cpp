@@ -200,9 +200,17 @@ void TqbBarButton::SetDropDownEnabled(bool Value) {
 }
 
 void TqbBarButton::SetDropDownMenu(TqbBarPopupMenu* Value) {
-    // Popup menus, and with them the free notice that clears this field,
-    // come with the menus.
     FDropDownMenu = Value;
+    if (Value != nullptr) {
+        Value->FreeNotification(this);
+    }
+}
+
+void TqbBarButton::Notification(TComponent* AComponent, TOperation Operation) {
+    TqbBarItem::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent != nullptr && AComponent == FDropDownMenu) {
+        SetDropDownMenu(nullptr);
+    }
 }
 
 void TqbBarButton::SetGroupIndex(int Value) {
@@ -294,9 +302,48 @@ void TqbBarButton::Click() {
     TqbBarItem::Click();
 }
 
-void TqbBarButton::DoDropDown(int, int, bool) {
-    // The drop-down menu (a popup menu shown beside the button) comes with
-    // the menus; without one there is nothing to open.
+void TqbBarButton::DoDropDown(int X, int Y, bool ByMouse) {
+    TqbBarPopupMenu* menu = FDropDownMenu;
+    if (menu == nullptr) {
+        return;
+    }
+    TqbBarItemLink* link = GetCurItemLink();
+    auto* control =
+        link != nullptr ? dynamic_cast<TqbBarButtonControl*>(link->GetControl()) : nullptr;
+    int ownerWidth = 0;
+    int ownerHeight = 0;
+    if (link != nullptr) {
+        TCustomqbBarControl* bar = link->GetBarControl();
+        const TRect r =
+            bar != nullptr && control != nullptr ? bar->GetItemRect(control) : link->GetItemRect();
+        if (bar != nullptr && (bar->IsMenuWindow() || bar->IsVerticalWindow())) {
+            ownerWidth = r.Width();
+        } else {
+            ownerHeight = r.Height();
+        }
+    }
+    const TqbLifeToken menuLife(menu);
+    const TqbLifeToken controlLife(control);
+    menu->SetIsDropDown(true);
+    menu->PopupEx(X, Y, ownerWidth, ownerHeight,
+                  control != nullptr && control->GetClickedByMouse());
+    if (!menuLife.Alive()) {
+        return;
+    }
+    menu->SetIsDropDown(false);
+    TqbBarSubMenuControl* window = menu->GetSubMenuControl();
+    if (window == nullptr) {
+        return;
+    }
+    if (control != nullptr && controlLife.Alive()) {
+        window->SetButtonControl(control);
+    }
+    TqbBarItemLinks* links = menu->GetItemLinks();
+    if (!ByMouse && links->GetVisibleItemCount() > 0) {
+        if (TqbBarItemControl* first = links->GetVisibleItem(0)->GetControl()) {
+            window->SetKeySelectedItem(first);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -61,6 +61,11 @@ TqbBarControl::~TqbBarControl() {
     HideAll();
     FDestroying = true;
     FinishMoreButtonsHintTimer();
+    if (FQuickControl != nullptr) {
+        TqbBarQuickControl* quick = FQuickControl;
+        FQuickControl = nullptr;
+        delete quick;
+    }
     if (FBar != nullptr && FBar->GetBars() != nullptr && GetDockingStyle() != dsNone) {
         FBar->GetBars()->UnregFromDock(GetDockingStyle(), FDockControl, this);
     }
@@ -600,8 +605,12 @@ void TqbBarControl::SetKeySelectedItem(TqbBarItemControl* control) {
         control != GetSelectedItem() || control->GetActive() || GetIsCustomizing()) {
         return;
     }
-    // Sub-item controls drop their menus here once the menus come.
-    control->ControlActivate(true);
+    // A sub-item drops its menu when the bar is in menu mode.
+    if (dynamic_cast<TqbBarSubItemControl*>(control) != nullptr) {
+        control->ControlClick(false);
+    } else {
+        control->ControlActivate(true);
+    }
 }
 
 void TqbBarControl::WMKeyDown(TMessage& m) {
@@ -618,8 +627,12 @@ void TqbBarControl::WMKeyDown(TMessage& m) {
             HideAll();
             return;
         }
-        // Sub-items (with the menus) set menu tracking and open on all three.
-        if (selected != nullptr && key == VK_RETURN) {
+        // A sub-item enters menu mode and opens on all three.
+        const bool subItem = dynamic_cast<TqbBarSubItemControl*>(selected) != nullptr;
+        if (!FMenuTracking && subItem && selected->GetEnabled()) {
+            FMenuTracking = true;
+        }
+        if (selected != nullptr && (subItem || key == VK_RETURN)) {
             selected->Click(false);
         }
         return;
@@ -774,7 +787,21 @@ void TqbBarControl::Dispatch(TMessage& m) {
         if (GetCapture() != nullptr) {
             ReleaseCapture();
         }
+        const TqbLifeToken self(this);
+        if (GetIsCustomizing() && GetIsActive()) {
+            SetIsActive(false);
+            if (!self.Alive()) {
+                return;
+            }
+        }
         TCustomqbBarControl::Dispatch(m);
+        TqbBarManager* manager = GetBarManager();
+        if (self.Alive() && manager != nullptr && !manager->GetIsCustomizing() &&
+            HandleAllocated()) {
+            POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+            ::ClientToScreen(GetWindowHandle(), &p);
+            ShowToolbarsPopup(manager, TPoint(p.x, p.y));
+        }
         return;
     }
     case WM_MOUSEACTIVATE: {

@@ -16,11 +16,6 @@ std::vector<TCustomqbBarControl*>& AllBars() {
     return list;
 }
 
-bool& ChainStartedCustomizing() {
-    static bool customizing = false;
-    return customizing;
-}
-
 const int kShadow = 2;
 
 } // namespace
@@ -412,7 +407,7 @@ void TCustomqbBarControl::SetIsActive(bool value) {
     isActive_ = value;
     if (value) {
         if (ActiveBarControl() == nullptr) {
-            ChainStartedCustomizing() = GetIsCustomizing();
+            qbBarMenusExpanded() = GetIsCustomizing();
         }
         prevActive_ = ActiveBarControl();
         SetActiveBarControl(this);
@@ -443,6 +438,14 @@ void TCustomqbBarControl::SetSelectedItem(TqbBarItemControl* control) {
         return;
     }
     const TqbLifeToken self(this);
+    // An open quick-customisation window that is not in use closes when the
+    // selection moves to another toolbar: its close timer looks.
+    if (control != nullptr) {
+        TqbBarQuickControl* quick = qbBarQuickControl();
+        if (quick != nullptr && quick != this && !quick->GetIsActive()) {
+            StartQuickCloseTimer();
+        }
+    }
     TqbBarItemControl* previous = selectedItem_;
     selectedItem_ = control;
     TqbBarManager* manager = GetBarManager();
