@@ -330,6 +330,55 @@ TEST_F(BarsEdit, SystemKeys) {
     }
 }
 
+TEST_F(BarsEdit, WidthSizing) {
+    manager_->Customizing(true);
+    LayerTest::Pump();
+    struct Case {
+        const char* name;
+        bool rightEdge;
+        int move; // from the edge; 0: a press and release in place
+        int width;
+    };
+    // The press lies 2 pixels inside the edge: the new width is the
+    // distance from the fixed edge to the release.
+    const Case cases[] = {
+        {"right edge wider", true, 40, 100 - 2 + 40},
+        {"right edge narrower", true, -30, 138 - 2 - 30},
+        {"left edge wider", false, -25, 106 - 2 + 25},
+        {"a press in place", true, 0, 129},
+        {"not below 20", true, -300, 20},
+        {"not above 600", true, 900, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Selecting the edit in customising mode; the cursor on its edge
+        // arms the sizing.
+        Click(On(edit_, 30));
+        ASSERT_NE(EditControl(), nullptr);
+        ASSERT_EQ(tools_->GetControl()->GetSelectedItem(), EditControl());
+        const TRect r = EditControl()->GetItemLink()->GetItemRect();
+        POINT edge{c.rightEdge ? r.Right - 2 : r.Left + 2, (r.Top + r.Bottom) / 2};
+        ClientToScreen(ToolsHandle(), &edge);
+        LayerTest::Advance(1000);
+        Mouse(RawMouseKind::Move, edge, 0);
+        SendMessageA(ToolsHandle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(ToolsHandle()),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        Mouse(RawMouseKind::Press, edge);
+        EXPECT_EQ(GetCapture(), ToolsHandle());
+        const POINT to{edge.x + c.move, edge.y};
+        if (c.move != 0) {
+            Mouse(RawMouseKind::Move, to, 0);
+        }
+        Mouse(RawMouseKind::Release, to);
+        EXPECT_EQ(GetCapture(), nullptr);
+        TqbBarItemLink* link = EditControl()->GetItemLink();
+        EXPECT_EQ(link->GetWidth(), c.width);
+        EXPECT_EQ(EditControl()->GetWidth(), c.width);
+        EXPECT_EQ(edit_->GetWidth(), 100);
+    }
+    manager_->Customizing(false);
+}
+
 TEST_F(BarsEdit, ComboKeys) {
     TqbBarComboControl* control = ComboControl();
     ASSERT_NE(control, nullptr);
