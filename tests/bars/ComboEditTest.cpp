@@ -732,3 +732,66 @@ TEST(BarsComboItem, NearestItemIndex) {
     }
     LayerTest::Reset();
 }
+
+TEST_F(BarsCombo, Paint) {
+    // The list's frame: raised in the standard look, a shadow line with a
+    // window-coloured line inside it in the flat look.
+    struct FrameCase {
+        const char* name;
+        TqbBarManagerStyle style;
+        int outer;        // system colour of the outer line's top-left
+        int outerBottom;  // and of its bottom-right
+        int inner;        // of the inner line's top-left
+    };
+    const FrameCase frames[] = {
+        {"raised", bmsEnhanced, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT},
+        {"flat", bmsFlat, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_WINDOW},
+    };
+    for (const FrameCase& c : frames) {
+        SCOPED_TRACE(c.name);
+        manager_->SetStyle(c.style);
+        LayerTest::Pump();
+        Click(On(combo_, 10));
+        Tap(kVkF4);
+        ASSERT_TRUE(ListShown());
+        LayerTest::Pump();
+        const CapturedImage frame = LayerTest::CaptureFrame(List()->GetHandle());
+        ASSERT_GT(frame.width, 4);
+        EXPECT_EQ(frame.At(0, 0), GetSysColor(c.outer));
+        EXPECT_EQ(frame.At(frame.width - 1, frame.height - 1), GetSysColor(c.outerBottom));
+        EXPECT_EQ(frame.At(1, 1), GetSysColor(c.inner));
+        EXPECT_EQ(frame.At(1, frame.height / 2), GetSysColor(c.inner));
+        Tap(VK_ESCAPE);
+        Tap(VK_ESCAPE);
+    }
+}
+
+TEST_F(BarsEdit, Paint) {
+    // Outside editing the bar paints the text field: the window colour when
+    // enabled; disabled in the standard look an empty field in the bar's
+    // colour inside a highlight-coloured frame.
+    struct Case {
+        const char* name;
+        bool enabled;
+    };
+    const Case cases[] = {{"enabled", true}, {"disabled", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit_->SetEnabled(c.enabled);
+        LayerTest::Pump();
+        ASSERT_NE(EditControl(), nullptr);
+        const TRect r = EditControl()->GetItemLink()->GetItemRect();
+        const CapturedImage bar = LayerTest::Capture(ToolsHandle());
+        const COLORREF barColour = bar.At(r.Left, r.Top);
+        const COLORREF inner = bar.At(r.Left + 1, r.Top + 1);
+        const COLORREF middle = bar.At((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        if (c.enabled) {
+            EXPECT_EQ(middle, GetSysColor(COLOR_WINDOW));
+            EXPECT_EQ(inner, barColour);
+        } else {
+            EXPECT_EQ(middle, barColour);
+            EXPECT_EQ(inner, GetSysColor(COLOR_BTNHIGHLIGHT));
+            EXPECT_NE(barColour, GetSysColor(COLOR_BTNHIGHLIGHT));
+        }
+    }
+}
