@@ -795,3 +795,60 @@ TEST_F(BarsEdit, Paint) {
         }
     }
 }
+
+TEST_F(BarsCombo, InMenu) {
+    manager_->SetShowHint(false);
+    manager_->SetMenusShowRecentItemsFirst(false);
+    // The combo also shows in the menu of a main-menu sub-item.
+    auto* sub = new TqbBarSubItem(form_);
+    sub->SetCaption("&Edit");
+    mainMenu_->GetItemLinks()->Add()->SetItem(sub);
+    TqbBarItemLink* inMenu = sub->GetItemLinks()->Add();
+    inMenu->SetItem(combo_);
+    mainMenu_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    struct Case {
+        const char* name;
+        RECT workArea;
+        bool beside; // opens to the right of the item, else flipped left
+    };
+    const Case cases[] = {
+        {"beside", {0, 0, 640, 400}, true},
+        {"flipped left", {0, 0, 0, 400}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRect subRect = sub->GetLinks(0)->GetItemRect();
+        POINT subPoint{(subRect.Left + subRect.Right) / 2, (subRect.Top + subRect.Bottom) / 2};
+        ClientToScreen(mainMenu_->GetControl()->GetHandle(), &subPoint);
+        Click(subPoint);
+        auto* menu = dynamic_cast<TqbBarSubMenuControl*>(sub->GetItemLinks()->GetBarControl());
+        ASSERT_NE(menu, nullptr);
+        auto* control = dynamic_cast<TqbBarComboControl*>(inMenu->GetControl());
+        ASSERT_NE(control, nullptr);
+        // In a menu the caption always shows.
+        EXPECT_TRUE(control->GetShowCaption());
+        const TRect r = inMenu->GetItemRect();
+        POINT field{r.Right - 20, (r.Top + r.Bottom) / 2};
+        ClientToScreen(menu->GetHandle(), &field);
+        Click(field);
+        ASSERT_TRUE(control->GetFocused());
+        // Flipped: too little room right of the item, more left of it (the
+        // work area reaching left of the screen's origin).
+        const RECT area = c.workArea.Right > 0 ? c.workArea : RECT{-400, 0, field.x + 30, 400};
+        LayerTest::SetWorkArea(area);
+        Tap(kVkF4);
+        ASSERT_TRUE(ListShown());
+        POINT anchor{r.Right, r.Top};
+        ClientToScreen(menu->GetHandle(), &anchor);
+        const RECT list = ListRect();
+        const int dw = list.Right - list.Left;
+        EXPECT_EQ(list.Top, anchor.y);
+        EXPECT_EQ(list.Left, c.beside ? anchor.x : anchor.x - (r.Right - r.Left) - dw);
+        Tap(VK_ESCAPE);
+        LayerTest::SetWorkArea(RECT{0, 0, 640, 400});
+        while (qbBarActiveMenu() != nullptr || ActiveBarControl() != nullptr) {
+            Tap(VK_ESCAPE);
+        }
+    }
+}
