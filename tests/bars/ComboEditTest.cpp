@@ -739,9 +739,9 @@ TEST_F(BarsCombo, Paint) {
     struct FrameCase {
         const char* name;
         TqbBarManagerStyle style;
-        int outer;        // system colour of the outer line's top-left
-        int outerBottom;  // and of its bottom-right
-        int inner;        // of the inner line's top-left
+        int outer;       // system colour of the outer line's top-left
+        int outerBottom; // and of its bottom-right
+        int inner;       // of the inner line's top-left
     };
     const FrameCase frames[] = {
         {"raised", bmsEnhanced, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT},
