@@ -602,6 +602,7 @@ TEST_F(BarsCombo, Sizes) {
         {"twelve strings scroll", 12, 8, 0, 80 - scrollBar, 8, true},
         {"own width", 3, 8, 150, 154, 3, false},
         {"own width and a scroll bar", 5, 2, 150, 154, 2, true},
+        {"own entry height", 4, 8, 0, 80, 4, false},
     };
     TqbBarComboControl* control = ComboControl();
     for (const Case& c : cases) {
@@ -612,12 +613,15 @@ TEST_F(BarsCombo, Sizes) {
         }
         combo_->SetDropDownCount(c.dropDownCount);
         combo_->SetDropDownWidth(c.dropDownWidth);
+        combo_->SetItemHeight(c.strings == 4 ? 21 : 0);
         Click(On(combo_, 10));
         Tap(kVkF4);
         ASSERT_TRUE(ListShown());
         const RECT list = ListRect();
         EXPECT_EQ(list.Right - list.Left, c.width + (c.scrolls ? scrollBar : 0));
-        EXPECT_EQ(list.Bottom - list.Top, 4 + c.shown * combo_->GetItemsHeight(0));
+        const int entry = c.strings == 4 ? 21 : combo_->GetItemsHeight(0);
+        EXPECT_EQ(combo_->GetItemsHeight(0), entry);
+        EXPECT_EQ(list.Bottom - list.Top, 4 + c.shown * entry);
         // Every entry the height holds shows whole.
         EXPECT_LE(List()->ItemRect(c.shown - 1).Bottom, list.Bottom - list.Top - 4);
         Tap(VK_ESCAPE);
@@ -763,6 +767,38 @@ TEST_F(BarsCombo, Paint) {
         EXPECT_EQ(frame.At(1, frame.height / 2), GetSysColor(c.inner));
         Tap(VK_ESCAPE);
         Tap(VK_ESCAPE);
+    }
+
+    // The button: a framed cell at the field's right with a downward
+    // triangle, in the text colour when enabled and the shadow colour when
+    // not.
+    manager_->SetStyle(bmsEnhanced);
+    struct ArrowCase {
+        const char* name;
+        bool enabled;
+        int colour;
+    };
+    const ArrowCase arrows[] = {{"enabled", true, COLOR_BTNTEXT},
+                                {"disabled", false, COLOR_BTNSHADOW}};
+    for (const ArrowCase& c : arrows) {
+        SCOPED_TRACE(c.name);
+        combo_->SetEnabled(c.enabled);
+        LayerTest::Pump();
+        const TRect b = ComboControl()->GetButtonRect();
+        ASSERT_GT(b.Right - b.Left, 4);
+        const CapturedImage bar = LayerTest::Capture(ToolsHandle());
+        // The cell inside its 1-pixel frame.
+        const int s = ((b.Right - b.Left - 2) / 2) | 1;
+        const int x = (b.Left + 1 + b.Right - 1 - s) / 2;
+        const int y = (b.Top + 1 + b.Bottom - 1 - s / 2) / 2;
+        EXPECT_EQ(bar.At(x + s / 2, y), GetSysColor(c.colour));
+        EXPECT_EQ(bar.At(x + s / 2, y + s / 2), GetSysColor(c.colour));
+        // Beside the tip the cell's own colour shows.
+        EXPECT_NE(bar.At(x, y + s / 2), GetSysColor(c.colour));
+        // Its frame: the highlight colour, the bar's own when disabled.
+        const TRect item = ComboControl()->GetItemLink()->GetItemRect();
+        EXPECT_EQ(bar.At(b.Left, b.Top),
+                  c.enabled ? GetSysColor(COLOR_BTNHIGHLIGHT) : bar.At(item.Left, item.Top));
     }
 }
 
@@ -930,4 +966,21 @@ TEST_F(BarsEdit, WidthFollowsItem) {
     LayerTest::Pump();
     EXPECT_EQ(EditControl()->GetWidth(), 60);
     EXPECT_EQ(ComboControl()->GetItemLink()->GetItemRect().Left, comboLeft - 40);
+}
+
+TEST_F(BarsEdit, InFloatingBar) {
+    // On a floating bar the editor takes the keys while the form stays the
+    // active window.
+    tools_->SetDockingStyle(dsNone);
+    LayerTest::Pump();
+    ASSERT_EQ(tools_->GetDockingStyle(), dsNone);
+    const HWND active = GetActiveWindow();
+    StartEditing();
+    Type(u"floating");
+    EXPECT_EQ(GetActiveWindow(), active);
+    EXPECT_EQ(EditorText(EditControl()), "floating");
+    Tap(VK_RETURN);
+    EXPECT_EQ(Text(edit_), "floating");
+    EXPECT_EQ(GetActiveWindow(), active);
+    EXPECT_EQ(GetFocus(), box_->GetHandle());
 }
