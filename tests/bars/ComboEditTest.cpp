@@ -528,6 +528,12 @@ TEST_F(BarsCombo, DropDown) {
     EXPECT_FALSE(ComboControl()->GetDroppedDown());
     EXPECT_TRUE(trace_.empty());
     Tap(VK_ESCAPE);
+
+    // The form may go while its combo's list is open.
+    Click(Button());
+    ASSERT_TRUE(ListShown());
+    delete form_;
+    form_ = nullptr;
 }
 
 TEST_F(BarsCombo, Keys) {
@@ -983,4 +989,42 @@ TEST_F(BarsEdit, InFloatingBar) {
     EXPECT_EQ(Text(edit_), "floating");
     EXPECT_EQ(GetActiveWindow(), active);
     EXPECT_EQ(GetFocus(), box_->GetHandle());
+}
+
+TEST_F(BarsEdit, InMenu) {
+    // An edit in a menu shows its caption; Enter stores its text and closes
+    // the menu with the editor in it.
+    manager_->SetShowHint(false);
+    manager_->SetMenusShowRecentItemsFirst(false);
+    auto* sub = new TqbBarSubItem(form_);
+    sub->SetCaption("&Edit");
+    mainMenu_->GetItemLinks()->Add()->SetItem(sub);
+    TqbBarItemLink* inMenu = sub->GetItemLinks()->Add();
+    inMenu->SetItem(edit_);
+    mainMenu_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    const TRect subRect = sub->GetLinks(0)->GetItemRect();
+    POINT subPoint{(subRect.Left + subRect.Right) / 2, (subRect.Top + subRect.Bottom) / 2};
+    ClientToScreen(mainMenu_->GetControl()->GetHandle(), &subPoint);
+    Click(subPoint);
+    auto* menu = dynamic_cast<TqbBarSubMenuControl*>(sub->GetItemLinks()->GetBarControl());
+    ASSERT_NE(menu, nullptr);
+    auto* control = dynamic_cast<TqbBarEditControl*>(inMenu->GetControl());
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->GetShowCaption());
+    EXPECT_GT(control->GetCaptionWidth(), 0);
+    const TRect r = inMenu->GetItemRect();
+    POINT field{r.Right - 10, (r.Top + r.Bottom) / 2};
+    ClientToScreen(menu->GetHandle(), &field);
+    Click(field);
+    ASSERT_TRUE(control->GetFocused());
+    EXPECT_EQ(GetFocus(), control->GetHandle());
+    box_->log.clear();
+    Type(u"menu text");
+    trace_.clear();
+    Tap(VK_RETURN);
+    EXPECT_EQ(Text(edit_), "menu text");
+    EXPECT_EQ(trace_, (std::vector<std::string>{"change menu text"}));
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_TRUE(box_->log.empty());
 }
