@@ -29,6 +29,12 @@ std::string LightRgb() {
     return Rgb(AdjustedSystemColor(COLOR_BTNFACE, d, d, d));
 }
 
+RECT ScreenRectOfWindow(HWND hwnd) {
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    return r;
+}
+
 // The runs of rows of column x from y0 to y1 whose pixel has that colour,
 // as "top-bottom" pairs (bottom inclusive).
 std::vector<std::string> Runs(const CapturedImage& image, int x, int y0, int y1, COLORREF colour) {
@@ -66,7 +72,7 @@ TEST_F(BarsMenu, Paint) {
     TqbBarSubMenuControl* menu = OpenAt(POINT{50, 40});
     HWND hwnd = menu->GetHandle();
     const int r = menu->GetTextHeight();
-    const RECT w = WindowRect(hwnd);
+    const RECT w = ScreenRectOfWindow(hwnd);
     const int W = w.Right - w.Left;
     const int H = w.Bottom - w.Top;
     // Three rows, a separator of 10, 2 above the first row and 4 in all
@@ -113,7 +119,7 @@ TEST_F(BarsMenu, PaintFlat) {
     AddButtons(2);
     TqbBarSubMenuControl* menu = OpenAt(POINT{50, 40});
     HWND hwnd = menu->GetHandle();
-    const RECT w = WindowRect(hwnd);
+    const RECT w = ScreenRectOfWindow(hwnd);
     const int W = w.Right - w.Left;
     const int r = menu->GetTextHeight();
     EXPECT_EQ(r, menu->GetNormalItemHeight()) << "the flat row is one pixel higher";
@@ -162,7 +168,7 @@ TEST_F(BarsMenu, PaintRarelyUsedRunsAndExpandButton) {
     ASSERT_EQ(Visible(links_.get()), "Item 1,Item 3");
     ASSERT_TRUE(menu->MarkExists());
     const int r = menu->GetTextHeight();
-    const RECT w = WindowRect(menu->GetHandle());
+    const RECT w = ScreenRectOfWindow(menu->GetHandle());
     EXPECT_EQ(w.Bottom - w.Top, 2 + 2 * r + r + 4) << "a row for the expand button";
 
     // The expand button: two chevrons one below the other, symmetric.
@@ -204,7 +210,7 @@ TEST_F(BarsMenu, PaintRarelyUsedRunsAndExpandButton) {
     menu = Menu();
     ASSERT_EQ(Visible(links_.get()), "Item 1,Item 2,Item 3,Item 4");
     EXPECT_FALSE(menu->MarkExists());
-    const RECT expanded = WindowRect(menu->GetHandle());
+    const RECT expanded = ScreenRectOfWindow(menu->GetHandle());
     EXPECT_EQ(expanded.Left, w.Left);
     EXPECT_EQ(expanded.Top, w.Top);
     EXPECT_EQ(expanded.Bottom - expanded.Top, 2 + 4 * r + 3 + 4) << "three boundaries";
@@ -290,7 +296,7 @@ TEST_F(BarsMenu, Personalised) {
     EXPECT_EQ(Visible(links_.get()), "Item 1,Item 3");
     EXPECT_TRUE(menu->MarkExists());
     EXPECT_FALSE(qbBarMenusExpanded());
-    const RECT opened = WindowRect(menu->GetHandle());
+    const RECT opened = ScreenRectOfWindow(menu->GetHandle());
     Wait(3990);
     EXPECT_EQ(Visible(links_.get()), "Item 1,Item 3");
     Wait(10);
@@ -298,7 +304,7 @@ TEST_F(BarsMenu, Personalised) {
     EXPECT_TRUE(qbBarMenusExpanded());
     ASSERT_EQ(Menu(), menu) << "the same menu, shown again";
     EXPECT_FALSE(menu->MarkExists());
-    EXPECT_EQ(WindowRect(menu->GetHandle()).Top, opened.Top);
+    EXPECT_EQ(ScreenRectOfWindow(menu->GetHandle()).Top, opened.Top);
 
     // A new menu mode opens short again.
     CloseMenu();
@@ -435,7 +441,7 @@ TEST_P(BarsMenuAnimation, Frames) {
     EXPECT_FALSE(qbBarMenuAnimationThreadExists());
     EXPECT_TRUE(IsWindowVisible(hwnd));
 
-    const RECT final = WindowRect(hwnd);
+    const RECT final = ScreenRectOfWindow(hwnd);
     RECT clientRect{};
     ::GetClientRect(hwnd, &clientRect);
     const int W = clientRect.Right;
@@ -511,7 +517,7 @@ TEST_F(BarsMenu, Animation) {
         EXPECT_TRUE(IsWindowVisible(menu->GetHandle()));
         EXPECT_EQ(qbBarMenuAnimationFramesDrawn(), 0);
     }
-    const RECT natural = WindowRect(Menu()->GetHandle());
+    const RECT natural = ScreenRectOfWindow(Menu()->GetHandle());
     CloseMenu();
     manager_->SetMenuAnimations(maSlide);
 
@@ -542,7 +548,7 @@ TEST_F(BarsMenu, Animation) {
         LayerTest::Pump();
         EXPECT_FALSE(qbBarMenuAnimationRunning());
         EXPECT_FALSE(qbBarMenuAnimationThreadExists());
-        const RECT r = WindowRect(menu->GetHandle());
+        const RECT r = ScreenRectOfWindow(menu->GetHandle());
         EXPECT_EQ(r.Top, natural.Top);
         EXPECT_EQ(r.Bottom, natural.Bottom);
         EXPECT_LT(static_cast<int>(qbBarLastMenuAnimationFrames().size()),
@@ -569,7 +575,7 @@ TEST_F(BarsMenu, Animation) {
     qbBarShowMenuAt(menu, TPoint(at.x, at.y), 0, 0, true);
     EXPECT_FALSE(menu->IsAnimating()) << "no items";
     EXPECT_TRUE(IsWindowVisible(menu->GetHandle()));
-    const RECT r = WindowRect(menu->GetHandle());
+    const RECT r = ScreenRectOfWindow(menu->GetHandle());
     EXPECT_EQ(r.Right - r.Left, 100 + 6);
     EXPECT_EQ(r.Bottom - r.Top, 2 + menu->GetTextHeight() + 4);
     menu->Hide();
