@@ -617,15 +617,11 @@ void TqbBarSubMenuControl::DestroyControls() {
 
 void TqbBarSubMenuControl::SetSelectedItem(TqbBarItemControl* control) {
     const TqbLifeToken self(this);
-    TqbBarManager* manager = GetBarManager();
     if (GetMarkState() == msNone) {
+        // A later highlight of the expand button, while the menu would
+        // expand by itself.
         StopExpandMenuTimer();
-        TqbBarItemLinks* links = GetItemLinks();
-        if (GetIsActive() && manager != nullptr && manager->ShowRecentItemsFirst() &&
-            manager->GetShowFullMenusAfterDelay() && links != nullptr &&
-            links->GetVisibleItemCount() < links->GetCanVisibleItemCount()) {
-            StartExpandMenuTimer(4000);
-        }
+        StartExpandMenuTimer(4000);
     }
     TqbBarItemLinks* links = GetItemLinks();
     TqbBarItemLink* link = control != nullptr ? control->GetItemLink() : nullptr;
