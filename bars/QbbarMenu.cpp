@@ -26,6 +26,8 @@ bool KeyIsDown(int key) {
 // The one pending sub-menu control of the library and its timer.
 struct PendingSubMenu {
     TqbBarItemControl* control = nullptr;
+    // A control that went without cancelling is not called.
+    TqbLifeToken life;
     UINT_PTR timer = 0;
     bool open = false;
 };
@@ -42,10 +44,11 @@ void PendingTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
         return;
     }
     TqbBarItemControl* control = pending.control;
+    const bool alive = pending.life.Alive();
     const bool open = pending.open;
     pending.control = nullptr;
     pending.timer = 0;
-    if (control == nullptr) {
+    if (control == nullptr || !alive) {
         return;
     }
     try {
@@ -74,6 +77,7 @@ void qbBarStartSubMenuDelay(TqbBarItemControl* control, bool open) {
     qbBarCancelSubMenuDelay(nullptr);
     PendingSubMenu& pending = Pending();
     pending.control = control;
+    pending.life = TqbLifeToken(control);
     pending.open = open;
     pending.timer = SetTimer(nullptr, 0, qbBarSubMenuDelay, PendingTimerProc);
 }
