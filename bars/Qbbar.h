@@ -536,6 +536,25 @@ public:
     TqbBarShowPopupEvent OnShowCustomizingPopup, OnShowToolbarsPopup;
     TqbBarClickItemEvent OnClickItem;
 
+    // ---- Owner-form messages and MDI menu merging ----
+    // The owner form's messages reach the manager through the thread's
+    // call-window-procedure hook, before the form handles them.
+    void MainFormWndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The MDI frame's manager hears its children's WM_CHILDACTIVATE,
+    // WM_DESTROY, WM_MDIACTIVATE and WM_SIZE after the child handled them:
+    // it merges the active child's main menu into its own and, while that
+    // child is maximised, puts the child's system menu first.
+    void MainFormClientWndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Moves every floating toolbar back into the work area of the display
+    // that holds the owner form's centre.
+    void CheckToolbarsVisibility();
+    // The owner form's active MDI child window; null when there is none.
+    HWND ActiveMDIChild() const;
+    // The active MDI child is maximised (as the last merge saw it).
+    bool GetMDIChildMaximized() const { return mdiChildMaximized_; }
+    HWND GetLastActiveMDIChild() const { return lastActiveMDIChild_; }
+    // ---- end of owner-form messages and MDI menu merging ----
+
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
@@ -617,6 +636,21 @@ private:
     bool useFullReset_ = false;
     bool useSystemFont_ = false;
     int waitForDockingTime_ = 21;
+
+    // ---- Owner-form messages and MDI menu merging ----
+    void ShowFloatingBars(bool active, HWND other);
+    void HelpOverBars(const HELPINFO& info);
+    void MergeChildMenu(HWND child, bool activate, bool skipItems, bool keepLock);
+    // The maximised child's system menu as the main menu bar's first link,
+    // and its removal (of that child's, or of a child that went).
+    void AddSystemMenuLink(HWND child);
+    void RemoveSystemMenuLink(HWND child);
+    HWND lastActiveMDIChild_ = nullptr;
+    bool savedChildBarVisible_ = false;
+    bool mdiChildMaximized_ = false;
+    bool savedMainMenuLock_ = false;
+    bool ownerMessageEntered_ = false;
+    // ---- end of owner-form messages and MDI menu merging ----
 };
 
 // The system the library runs on: not of the 9x family, not Windows 95,
