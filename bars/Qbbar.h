@@ -171,9 +171,9 @@ int BarControlCount();
 TCustomqbBarControl* ActiveBarControl();
 void SetActiveBarControl(TCustomqbBarControl* barControl);
 // The bar window reached from `barControl` up its parent bar windows while
-// none is being destroyed (menu windows, which also lead to the bar of the
-// item that opened them, come with the menus); null for null. The toolbar
-// variant answers the same while there are no menu windows.
+// none is being destroyed; a menu window without parent bar leads on to the
+// bar window of the item control that opened it. Null for null. The toolbar
+// variant answers null when the window reached is a menu window.
 TCustomqbBarControl* GetRootBarControl(TCustomqbBarControl* barControl);
 TCustomqbBarControl* GetRootToolbarControl(TCustomqbBarControl* barControl);
 // The same for the bar window that holds an item control.
@@ -2211,3 +2211,210 @@ private:
 TqbBarControl* qbFocusedBarControl(TqbBarManager* manager);
 void qbSetFocusedBarControl(TqbBarManager* manager, TqbBarControl* barControl);
 // ---- end of toolbar window, its frame and painting ----
+
+// ---- Menu window ----
+
+// The popup window of a menu: the menu of a sub-item, of a popup menu, a
+// button's drop-down menu and the library's own popups. It shows its links
+// in one column, scrolls when they do not fit on the screen, can be torn off
+// into its sub-item's floating bar and expands container items into itself
+// while open. It is made for one showing by its opener, which sets position,
+// owner extents, parent bar, opener control, events and the animation flag
+// before Show; it frees itself when it closes.
+class TqbBarSubMenuControl : public TCustomqbBarControl {
+public:
+    explicit TqbBarSubMenuControl(TComponent* owner);
+    ~TqbBarSubMenuControl() override;
+
+    // Shows the menu (made, placed, kept on the screen, possibly animated).
+    void Show();
+    // Closes and frees this menu; nothing when it already goes.
+    void Hide();
+    void HideAll() override;
+    virtual void DoPopup();
+    virtual void DoCloseUp();
+    // Raised with this window as sender when it is shown / destroyed.
+    TNotifyEvent OnCloseUp;
+    TNotifyEvent OnPopup;
+
+    int GetTopIndex() const { return FTopIndex; }
+    void SetTopIndex(int value);
+    bool UpArrowExists();
+    bool DownArrowExists();
+    int VisibleCount();
+    bool MouseOnUpArrow();
+    bool MouseOnDownArrow();
+    bool MouseOnMark();
+    bool MouseOnDetachCaption();
+    bool Detachable();
+    bool CanDetach();
+    int DetachCaptionAreaSize();
+    TRect DetachCaptionRect();
+    int GetBorderSize();
+    bool GetDetachCaptionSelected() const { return FDetachCaptionSelected; }
+    void SetDetachCaptionSelected(bool value);
+
+    // What the opener sets before Show.
+    TqbBarButtonControl* GetButtonControl() const { return FButtonControl; }
+    void SetButtonControl(TqbBarButtonControl* value) { FButtonControl = value; }
+    TqbBarSubItemControl* GetSubItemControl() const { return FSubItemControl; }
+    void SetSubItemControl(TqbBarSubItemControl* value) { FSubItemControl = value; }
+    // The item control that opened this menu: the sub-item control, else the
+    // button control; null for a root popup.
+    TqbBarItemControl* GetOpenerControl() const;
+    HWND GetOwnerWindow() const { return FOwnerWindow; }
+    void SetOwnerWindow(HWND value) { FOwnerWindow = value; }
+    int GetOwnerWidth() const { return FOwnerWidth; }
+    int GetOwnerHeight() const { return FOwnerHeight; }
+    void SetOwnerExtent(int width, int height) {
+        FOwnerWidth = width;
+        FOwnerHeight = height;
+    }
+    bool GetOpenRightward() const { return FOpenRightward; }
+    void SetOpenRightward(bool value) { FOpenRightward = value; }
+    bool GetOpenDownward() const { return FOpenDownward; }
+    void SetOpenDownward(bool value) { FOpenDownward = value; }
+    bool GetAnimate() const { return FAnimate; }
+    void SetAnimate(bool value) { FAnimate = value; }
+    bool GetRecreating() const { return FRecreating; }
+    void SetRecreating(bool value) { FRecreating = value; }
+    TqbBarMenuAnimations GetAnimation() const { return FAnimation; }
+    int GetInitialLeft() const { return FInitialLeft; }
+    int GetInitialTop() const { return FInitialTop; }
+    bool IsScrolling() const { return FScrollTimer != 0; }
+
+    // From the common bar window.
+    void CreateControls() override;
+    void DestroyControls() override;
+    void CalcDrawingConsts() override;
+    bool CanCustomizing() override;
+    int GetBeginGroupSize() override;
+    HFONT GetEditFontHandle() override;
+    TRect GetItemRectEx(TqbBarItemControl* control) override;
+    bool HideOnClick() override { return true; }
+    TqbBarItemControl* ItemAtPosEx(TPoint point, bool& outside, bool& vertical,
+                                   bool& before) override;
+    bool MarkExists() override;
+    void PaintItem(TqbBarItemControl* control) override;
+    void SetFont() override;
+    void SetIsActive(bool value) override;
+    void SetMarkState(int value) override;
+    void SetSelectedItem(TqbBarItemControl* control) override;
+    void RepaintBar() override;
+    bool IsMenuWindow() const override { return true; }
+    int GetNormalItemHeight() const override { return FNormalItemHeight; }
+
+    // ---- Menu layout and painting ----
+    // Places the items that fit from TopIndex; with a size, measures the
+    // whole menu instead.
+    void CalcControlsPositions();
+    void CalcControlsPositions(TSize& size);
+    int GetMaxVisibleCount();
+    // Sizes the menu and keeps it in the work area of its monitor.
+    void SetSizeAndCheckBounds(bool& flippedHorizontally, bool& flippedVertically);
+    TRect MarkRect();
+    void DrawBar(const TRect& r);
+    // The side-bar width of the owner (a popup menu's or sub-item's).
+    int GetBarSize();
+    HBRUSH GetToolbarItemsBrush();
+    void CreateLightBrush();
+    void DestroyLightBrush();
+    void PreparePalette(HDC dc);
+    void UnpreparePalette(HDC dc);
+    void InvalidateDetachCaption();
+    int GetMarkHeight() const { return FMarkHeight; }
+    HBRUSH GetLightBrush() const { return FLightBrush; }
+    // ---- end of menu layout and painting ----
+
+    // ---- Menu animation and personalised expansion ----
+    // Ends a running animation and lets its pending paints through.
+    void FinishAnimation();
+    // The animation thread runs for this window.
+    bool IsAnimating() const;
+    // Starts the animation of a window just made (FAnimate set).
+    void StartAnimation();
+    // The recent-item count of a short personalised menu.
+    void SetRecentItemCount();
+    // The expand timer of a personalised menu (0 ms: stop it).
+    void StartExpandMenuTimer(unsigned milliseconds);
+    void StopExpandMenuTimer();
+    // ---- end of menu animation and personalised expansion ----
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void DestroyWindowHandle() override;
+    void DestroyWnd() override;
+    void Paint() override;
+    void WndProc(TMessage& message) override;
+    void Dispatch(TMessage& message) override;
+
+private:
+    void WMKeyDown(TMessage& m);
+    void WMLButtonDown(TMessage& m);
+    void WMMouseLeave(TMessage& m);
+    void WMMouseMove(TMessage& m);
+    void WMNCCalcSize(TMessage& m);
+    void WMNCHitTest(TMessage& m);
+    void WMNCPaint(TMessage& m);
+    void WMTimer(TMessage& m);
+    void CMFontChanged(TMessage& m);
+    void ScrollTick();
+    void StopScrollTimer();
+    void DoDetachMenu();
+
+    bool FContainersExpanding = false;
+    bool FDetachCaptionSelected = false;
+    TqbBarButtonControl* FButtonControl = nullptr;
+    bool FRecreating = false;
+    UINT_PTR FExpandMenuTimer = 0;
+    HBRUSH FLightBrush = nullptr;
+    // The one-entry palette of displays of 8 bits per pixel or less; the
+    // window layer draws in true colour, so it stays null.
+    HGDIOBJ FLightPalette = nullptr;
+    int FMarkHeight = 0;
+    TqbBarMenuAnimations FAnimation = maNone;
+    int FNormalItemHeight = 19;
+    int FInitialLeft = 0, FInitialTop = 0;
+    int FOwnerWidth = 0, FOwnerHeight = 0;
+    // Entry i: the container link that had index i; empty when none.
+    std::vector<TqbBarItemLink*> FContainerLinks;
+    UINT_PTR FScrollTimer = 0;
+    bool FAnimate = false;
+    int FTopIndex = 0;
+    TqbBarSubItemControl* FSubItemControl = nullptr;
+    bool FOpenRightward = true;
+    bool FOpenDownward = true;
+    HWND FOwnerWindow = nullptr;
+    // Scrolling upward (else downward) while the scroll timer runs.
+    bool FScrollUp = false;
+    // Hide runs: the window goes and the object frees itself.
+    bool FHiding = false;
+};
+
+// Menu chains. Opens `menu` (made by its links' CreateBarControl) beside its
+// opener control: in a menu at the opener's right edge, aligned by the
+// parent's border size; in a vertical toolbar at its right edge; otherwise
+// below it. The opener records the menu as its parent's open child; the
+// menu animates when `animate`.
+void qbBarShowMenuBeside(TqbBarSubMenuControl* menu, TqbBarItemControl* opener, bool animate);
+// Opens `menu` as the root of a chain at a screen point, with the extents of
+// the owner it opens beside (0, 0 for a context menu).
+void qbBarShowMenuAt(TqbBarSubMenuControl* menu, TPoint point, int ownerWidth, int ownerHeight,
+                     bool animate);
+// The menu window at the head of the active chain; null when the head is
+// no menu (or nothing is active).
+TqbBarSubMenuControl* qbBarActiveMenu();
+// Closes the active chain, menus and the toolbar's menu mode alike.
+void qbBarCloseMenus();
+
+// The delayed opening and closing of sub-menus: one pending control for the
+// whole library. Makes `control` the pending one and starts the 400 ms
+// timer whose expiry calls its ControlActivate(true) (open) or
+// ControlInactivate(true).
+void qbBarStartSubMenuDelay(TqbBarItemControl* control, bool open);
+// Cancels the pending timer when `control` is the pending one (null: any).
+void qbBarCancelSubMenuDelay(TqbBarItemControl* control);
+TqbBarItemControl* qbBarPendingSubMenuControl();
+inline constexpr unsigned qbBarSubMenuDelay = 400;
+// ---- end of menu window ----

@@ -57,7 +57,11 @@ void LeftTriangle(HDC dc, int x, int y, int width, int height, COLORREF color) {
 
 TCustomqbBarControl* TqbBarItemLinks::CreateBarControl() {
     if (FBar == nullptr) {
-        return nullptr;
+        // Links of any other owner show in a menu window.
+        auto* menu = new TqbBarSubMenuControl(FBarManager);
+        menu->SetItemLinks(this);
+        SetBarControl(menu);
+        return menu;
     }
     auto* window = new TqbBarControl(FBarManager, FBar);
     window->SetItemLinks(this);

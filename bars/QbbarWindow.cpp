@@ -695,8 +695,8 @@ void TCustomqbBarControl::WMKeyDown(TMessage& m) {
         tab = true;
         key = shift ? VK_LEFT : VK_RIGHT;
     } else if (IsMenuWindow()) {
-        // The menu window handles Left and Right itself.
-        if (key == VK_LEFT || key == VK_RIGHT) {
+        // The menu window handles Left, Right, Return and Escape itself.
+        if (key == VK_LEFT || key == VK_RIGHT || key == VK_RETURN || key == VK_ESCAPE) {
             return;
         }
         if (key == VK_UP) {
@@ -936,6 +936,12 @@ void TCustomqbBarControl::WMMouseMove(TMessage& m) {
         control = nullptr;
     }
     if (control == nullptr && ((IsToolbarWindow() && isActive_) || pressedControl_ != nullptr)) {
+        return;
+    }
+    // The sub-item whose menu is open stays selected while the mouse is on
+    // no item.
+    if (control == nullptr && selectedItem_ != nullptr && selectedItem_->IsExpandable() &&
+        childBar_ != nullptr) {
         return;
     }
     SetMouseSelectedItem(control);

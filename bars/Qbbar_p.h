@@ -184,3 +184,10 @@ LRESULT qbBarCallKeyboardHookFromEdit(WPARAM key, LPARAM keyData);
 // Whether the three thread hooks are installed.
 bool qbBarHooksInstalled();
 // ---- end of input hooks ----
+
+// ---- Menu window ----
+
+// The manager tears a menu off its sub-item now: the keyboard hook leaves
+// the active bar window alone meanwhile.
+bool qbBarMenuDetaching(TqbBarManager* manager);
+// ---- end of menu window ----
