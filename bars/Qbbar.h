@@ -364,6 +364,14 @@ public:
     TqbBar* GetMainMenuBar() const { return mainMenuBar_; }
     void SetMainMenuBar(TqbBar* bar) { mainMenuBar_ = bar; }
     TqbBar* BarByCaption(const AnsiString& caption) const;
+    // Popup menus (each enters the list when it takes the manager and leaves
+    // it when it goes) and the bindings of the form's controls to them.
+    int GetPopupMenuCount() const { return static_cast<int>(popupMenus_.size()); }
+    TqbBarPopupMenu* GetPopupMenu(int index) const;
+    void AddPopupMenu(TqbBarPopupMenu* menu);
+    void RemovePopupMenu(TqbBarPopupMenu* menu);
+    TqbBarPopupMenuLinks* GetPopupMenuLinks() const { return popupMenuLinks_; }
+    void SetPopupMenuLinks(TqbBarPopupMenuLinks* value);
     TqbBar* BarByName(const AnsiString& name) const;
     // The bars to show again when their dock site's window is made again:
     // null until a dock site's window was destroyed.
@@ -587,6 +595,8 @@ private:
 
     std::vector<TqbBarItem*> items_;
     std::vector<TqbBarGroup*> groups_;
+    std::vector<TqbBarPopupMenu*> popupMenus_;
+    TqbBarPopupMenuLinks* popupMenuLinks_ = nullptr; // owned
     std::vector<TqbDockControl*> dockControls_;
     TqbBars* bars_ = nullptr; // owned
     TqbBar* mainMenuBar_ = nullptr;
@@ -1180,6 +1190,8 @@ public:
     int IndexOf(const TqbBarItemLink* Link) const;
 
     TqbBarManager* GetBarManager() const { return FBarManager; }
+    // A sub-item or popup menu that moves to another manager takes its links.
+    void SetBarManager(TqbBarManager* Value) { FBarManager = Value; }
     TPersistent* GetOwner() const override { return FOwner; }
     TqbBar* GetBar() const { return FBar; }
     TCustomqbBarControl* GetBarControl() const { return FBarControl; }
@@ -2418,3 +2430,313 @@ void qbBarCancelSubMenuDelay(TqbBarItemControl* control);
 TqbBarItemControl* qbBarPendingSubMenuControl();
 inline constexpr unsigned qbBarSubMenuDelay = 400;
 // ---- end of menu window ----
+
+// ---- Popup menus, sub-items and container items ----
+
+class TqbBarPopupMenuLink;
+
+using TqbBarPaintSubMenuBarEvent =
+    std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& R)>;
+using TqbBarPopupMenuLinkActionEvent = std::function<void(
+    TqbBarPopupMenuLink* Sender, int& X, int& Y, bool ClickedByMouse, bool& AllowPopup)>;
+
+// A list of item links shown as a menu at a screen point: a context menu
+// with its own modal loop, or the drop-down menu of a button.
+class TqbBarPopupMenu : public TComponent {
+public:
+    // Exception 39005 when no bar manager exists.
+    explicit TqbBarPopupMenu(TComponent* AOwner);
+    ~TqbBarPopupMenu() override;
+
+    void Loaded() override;
+
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+    // Null only while the menu is destroyed.
+    void SetBarManager(TqbBarManager* Value);
+    int GetBarSize() const { return FBarSize; }
+    // Negative values store 0.
+    void SetBarSize(int Value);
+    TFont* GetFont() const { return FFont.get(); }
+    void SetFont(TFont* Value);
+    HFONT GetFontHandle() const { return FFontHandle; }
+    TqbBarItemLinks* GetItemLinks() const { return FItemLinks; }
+    void SetItemLinks(TqbBarItemLinks* Value);
+    bool GetUseOwnFont() const { return FUseOwnFont; }
+    void SetUseOwnFont(bool Value);
+    bool GetUseRecentItems() const { return FUseRecentItems; }
+    void SetUseRecentItems(bool Value);
+    // Shown as a button's drop-down (set by the button around PopupEx).
+    bool GetIsDropDown() const { return FIsDropDown; }
+    void SetIsDropDown(bool Value) { FIsDropDown = Value; }
+    // Popup's modal loop runs.
+    bool GetIsRunning() const { return FRunning; }
+    int GetOwnerWidth() const { return FOwnerWidth; }
+    int GetOwnerHeight() const { return FOwnerHeight; }
+    bool GetAnimate() const { return FAnimate; }
+    // The open menu window, null while closed.
+    TqbBarSubMenuControl* GetSubMenuControl() const;
+
+    // Screen coordinates. Nothing while the menu is open.
+    void Popup(int X, int Y);
+    void PopupEx(int X, int Y, int OwnerWidth, int OwnerHeight, bool Animate);
+    void PopupFromCursorPos();
+    // The menu window's open and close handlers.
+    void SubMenuPopup(TObject* Sender);
+    void SubMenuCloseUp(TObject* Sender);
+    void OwnerDesignerModified();
+    // The manager's font changed: a menu without its own font takes it.
+    void ManagerFontChanged();
+
+    virtual void DoPaintBar(TCanvas* Canvas, const TRect& R);
+
+    TNotifyEvent OnCloseUp;
+    TqbBarPaintSubMenuBarEvent OnPaintBar;
+    TNotifyEvent OnPopup;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void FontChanged(TObject* Sender);
+
+    TqbBarManager* FBarManager = nullptr;
+    int FBarSize = 0;
+    std::unique_ptr<TFont> FFont;
+    HFONT FFontHandle = nullptr;
+    TqbBarItemLinks* FItemLinks = nullptr; // owned
+    bool FUseOwnFont = false;
+    bool FUseRecentItems = false;
+    bool FIsDropDown = false;
+    bool FRunning = false;
+    bool FDestroying = false;
+    int FOwnerWidth = 0;
+    int FOwnerHeight = 0;
+    bool FAnimate = true;
+};
+
+// Binds a control of the manager's form to a popup menu: a right click,
+// Shift+F10 or the Apps key over the control opens the menu.
+class TqbBarPopupMenuLink : public TCollectionItem {
+public:
+    explicit TqbBarPopupMenuLink(TCollection* Collection);
+    ~TqbBarPopupMenuLink() override;
+
+    void Assign(const TPersistent* Source) override;
+    TqbBarManager* GetBarManager() const;
+    TWinControl* GetControl() const { return FControl; }
+    // A control of another form stays unbound (null).
+    void SetControl(TWinControl* Value);
+    TqbBarPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TqbBarPopupMenu* Value);
+    // `point` in screen coordinates, (-1, -1) for a keyboard request.
+    // Whether the request was handled.
+    bool DoAction(HWND Window, TPoint Point);
+
+    TqbBarPopupMenuLinkActionEvent OnAction;
+
+private:
+    TWinControl* FControl = nullptr;
+    TqbBarPopupMenu* FPopupMenu = nullptr;
+};
+
+class TqbBarPopupMenuLinks : public TCollection {
+public:
+    explicit TqbBarPopupMenuLinks(TqbBarManager* ABarManager);
+
+    TqbBarPopupMenuLink* Add();
+    TqbBarPopupMenuLink* GetItem(int Index) const;
+    void SetItem(int Index, TqbBarPopupMenuLink* Value);
+    TPersistent* GetOwner() const override;
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+    // The links bound to `control`, in order, until one handles it.
+    bool DoAction(TWinControl* Control, HWND Window, TPoint Point);
+    // The links whose control or popup menu goes forget it.
+    void ComponentRemoved(TComponent* AComponent);
+
+private:
+    TqbBarManager* FBarManager;
+};
+
+// The item that opens a menu of its own item links.
+class TCustomqbBarSubItem : public TqbBarItem {
+public:
+    explicit TCustomqbBarSubItem(TComponent* AOwner);
+    ~TCustomqbBarSubItem() override;
+
+    int GetBarSize() const { return FBarSize; }
+    // Negative values store 0.
+    void SetBarSize(int Value);
+    bool GetDetachable() const { return FDetachable; }
+    void SetDetachable(bool Value) { FDetachable = Value; }
+    TqbBar* GetDetachingBar() const { return FDetachingBar; }
+    // -1 when none.
+    int GetDetachingBarIndex() const;
+    // An index outside the manager's bars counts as -1.
+    void SetDetachingBar(int Index);
+    TqbBarItemLinks* GetItemLinks() const { return FItemLinks; }
+    void SetItemLinks(TqbBarItemLinks* Value);
+    bool GetShowCaption() const { return FShowCaption; }
+    void SetShowCaption(bool Value);
+    // The detaching bar goes (its free notice).
+    void DetachingBarFreed(TqbBar* Bar);
+
+    bool CanContainItem(TqbBarItem* Item) override;
+    bool IsSubItem() const override { return true; }
+    void BarManagerChanged() override;
+    bool CanClicked() override { return false; }
+
+    virtual void DoPaintBar(TCanvas* Canvas, const TRect& R);
+    virtual void DoCloseUp();
+    virtual void DoDetaching();
+    virtual void DoPopup();
+
+    TNotifyEvent OnCloseUp;
+    TNotifyEvent OnDetaching;
+    TqbBarPaintSubMenuBarEvent OnPaintBar;
+    TNotifyEvent OnPopup;
+
+private:
+    int FBarSize = 0;
+    bool FDetachable = false;
+    TqbBar* FDetachingBar = nullptr;
+    TqbBarItemLinks* FItemLinks = nullptr; // owned
+    bool FShowCaption = true;
+};
+
+class TqbBarSubItem : public TCustomqbBarSubItem {
+public:
+    explicit TqbBarSubItem(TComponent* AOwner) : TCustomqbBarSubItem(AOwner) {}
+
+    bool GetAllowCustomizing() const { return FAllowCustomizing; }
+    void SetAllowCustomizing(bool Value) { FAllowCustomizing = Value; }
+
+private:
+    bool FAllowCustomizing = true;
+};
+
+// An item whose menu (or, in a menu, whose place) shows links made from
+// its data: a menu window showing it inserts them after its link.
+class TCustomqbBarContainerItem : public TCustomqbBarSubItem {
+public:
+    explicit TCustomqbBarContainerItem(TComponent* AOwner) : TCustomqbBarSubItem(AOwner) {}
+    ~TCustomqbBarContainerItem() override;
+
+    // Adds the listed links to `ItemLinks` from `Index` on, each remembering
+    // `ContainerLink`; OnGetData first when `FireGetData`.
+    virtual void AddListedItemLinks(TqbBarItemLinks* ItemLinks, int Index, bool FireGetData,
+                                    TqbBarItemLink* ContainerLink);
+    virtual void DeleteListedItemLinks(TqbBarItemLinks* ItemLinks, int Index);
+    virtual void ClearItemList();
+    // At run time the container's own link gives way to the listed links.
+    virtual bool HideWhenRun() { return true; }
+    void NeedClearItemList() { FNeedClearItemList = true; }
+    bool GetNeedClearItemList() const { return FNeedClearItemList; }
+
+    TNotifyEvent OnGetData;
+
+private:
+    bool FNeedClearItemList = false;
+};
+
+// Lists the strings of a string list as numbered buttons; "-" separates.
+class TqbBarListItem : public TCustomqbBarContainerItem {
+public:
+    explicit TqbBarListItem(TComponent* AOwner);
+    ~TqbBarListItem() override;
+
+    int GetDataIndex() const;
+    // A value naming no real entry sets ItemIndex -1.
+    void SetDataIndex(int Value);
+    int GetItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int Value) { FItemIndex = Value; }
+    TStringList* GetItems() const { return FItems.get(); }
+    void SetItems(TStrings* Value);
+    bool GetShowCheck() const { return FShowCheck; }
+    void SetShowCheck(bool Value) { FShowCheck = Value; }
+    bool GetShowNumbers() const { return FShowNumbers; }
+    void SetShowNumbers(bool Value) { FShowNumbers = Value; }
+    // The generated buttons, one per real entry, while listed.
+    int GetButtonCount() const { return static_cast<int>(FButtons.size()); }
+    TqbBarButton* GetButton(int Index) const;
+
+    void AddListedItemLinks(TqbBarItemLinks* ItemLinks, int Index, bool FireGetData,
+                            TqbBarItemLink* ContainerLink) override;
+    void DeleteListedItemLinks(TqbBarItemLinks* ItemLinks, int Index) override;
+    void ClearItemList() override;
+    void DirectClick() override;
+    virtual AnsiString GetDisplayText(const AnsiString& S) { return S; }
+
+protected:
+    // A generated button freed elsewhere (its form goes) leaves the list.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void ClickItem(TObject* Sender);
+    void FreeButtons();
+
+    int FItemIndex = -1;
+    std::vector<TqbBarButton*> FButtons;
+    std::unique_ptr<TStringList> FItems;
+    bool FShowCheck = false;
+    bool FShowNumbers = true;
+};
+
+// Lists the visible links of its own link list.
+class TqbBarContainerItem : public TCustomqbBarContainerItem {
+public:
+    explicit TqbBarContainerItem(TComponent* AOwner) : TCustomqbBarContainerItem(AOwner) {}
+
+    void AddListedItemLinks(TqbBarItemLinks* ItemLinks, int Index, bool FireGetData,
+                            TqbBarItemLink* ContainerLink) override;
+    void DeleteListedItemLinks(TqbBarItemLinks* ItemLinks, int Index) override;
+};
+
+// The control of a sub-item: measures and paints itself, opens its menu
+// (in menus after the library-wide 400 ms delay) and closes it.
+class TqbBarSubItemControl : public TqbBarItemControl {
+public:
+    explicit TqbBarSubItemControl(TqbBarItemLink* itemLink) : TqbBarItemControl(itemLink) {}
+    ~TqbBarSubItemControl() override;
+
+    TCustomqbBarSubItem* GetSubItem() const;
+    bool GetOpenedByMouse() const { return openedByMouse_; }
+    void SetOpenedByMouse(bool value) { openedByMouse_ = value; }
+
+    virtual TqbBarSubMenuControl* GetSubMenuControl();
+    virtual void CreateSubMenuControl();
+    virtual int GetDefaultHeight();
+    virtual int GetDefaultWidth();
+    virtual bool HasSubMenu() { return true; }
+
+    void GlyphChanged() override;
+    bool CanClicked() override { return false; }
+    void ControlActivate(bool immediately) override;
+    void ControlInactivate(bool immediately) override;
+    void ControlClick(bool byMouse) override;
+    void KeyDown(WORD key) override;
+    bool WantsKey(WORD key) override;
+    int GetHeight() override;
+    int GetWidth() override;
+    bool IsDestroyOnClick() override { return false; }
+    bool IsExpandable() override { return true; }
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+
+private:
+    bool openedByMouse_ = false;
+};
+
+// The control of a container item: on a toolbar it opens a menu of the
+// listed links.
+class TqbBarContainerItemControl : public TqbBarSubItemControl {
+public:
+    explicit TqbBarContainerItemControl(TqbBarItemLink* itemLink)
+        : TqbBarSubItemControl(itemLink) {}
+
+    bool ShowRealCaption();
+    AnsiString GetCaption() override;
+    bool IsExpandable() override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    void CreateSubMenuControl() override;
+};
+
+// ---- end of popup menus, sub-items and container items ----

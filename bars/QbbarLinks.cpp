@@ -455,8 +455,15 @@ bool TqbBarItemLink::IsAccel(WORD Key, TShiftState Shift) const {
 }
 
 bool TqbBarItemLink::HasItem(TqbBarItem* AItem) const {
-    // Sub-items search their own links; they come with the menus.
-    return FItem != nullptr && FItem == AItem;
+    if (FItem == nullptr) {
+        return false;
+    }
+    if (FItem == AItem) {
+        return true;
+    }
+    // A sub-item holds what its own links hold, at any depth.
+    auto* subItem = dynamic_cast<TCustomqbBarSubItem*>(FItem);
+    return subItem != nullptr && subItem->GetItemLinks()->HasItem(AItem);
 }
 
 void TqbBarItemLink::InitiateAction() {

@@ -1,0 +1,380 @@
+// Popup menus: a list of item links shown as a menu at a screen point, as a
+// context menu with its own modal loop or as a button's drop-down; and the
+// bindings of a form's controls to popup menus, which the input hooks ask
+// on right clicks, Shift+F10 and the Apps key.
+
+#include "bars/Qbbar_p.h"
+
+#include "platform/gui/Resources.h"
+#include "platform/rtl/SysUtils.h"
+
+// ---------------------------------------------------------------------------
+// The popup menu
+
+TqbBarPopupMenu::TqbBarPopupMenu(TComponent* AOwner) : TComponent(AOwner) {
+    if (qbBarManagerList == nullptr || qbBarManagerList->GetCount() == 0) {
+        throw Exception(LoadResourceString("39005"));
+    }
+    qbLifeBegin(this);
+    TqbBarManager* manager = nullptr;
+    if (auto* form = dynamic_cast<TCustomForm*>(AOwner)) {
+        manager = GetBarManagerByForm(form);
+    }
+    if (manager == nullptr) {
+        manager = qbBarManagerList->GetBarManager(0);
+    }
+    FFont = std::make_unique<TFont>();
+    FFont->Assign(manager->GetFont());
+    FFont->OnChange = [this](TObject* sender) { FontChanged(sender); };
+    FItemLinks = new TqbBarItemLinks(manager, this);
+    FItemLinks->SetUseRecentItems(false);
+    FAnimate = true;
+    SetBarManager(manager);
+}
+
+TqbBarPopupMenu::~TqbBarPopupMenu() {
+    qbLifeEnd(this);
+    FDestroying = true;
+    ComponentState << csDestroying;
+    // An open window goes with its links; Popup's loop sees it gone.
+    delete FItemLinks;
+    FItemLinks = nullptr;
+    FFont->OnChange = nullptr;
+    FFont.reset();
+    if (FFontHandle != nullptr) {
+        DeleteObject(FFontHandle);
+        FFontHandle = nullptr;
+    }
+    SetBarManager(nullptr);
+}
+
+void TqbBarPopupMenu::Loaded() {
+    TComponent::Loaded();
+    FItemLinks->Loaded(true);
+}
+
+void TqbBarPopupMenu::SetBarManager(TqbBarManager* Value) {
+    if (Value == FBarManager || (Value == nullptr && !FDestroying)) {
+        return;
+    }
+    if (FBarManager != nullptr) {
+        FBarManager->RemovePopupMenu(this);
+    }
+    FBarManager = Value;
+    if (FItemLinks != nullptr) {
+        FItemLinks->SetBarManager(Value);
+    }
+    if (FBarManager != nullptr) {
+        FBarManager->AddPopupMenu(this);
+    }
+}
+
+void TqbBarPopupMenu::SetBarSize(int Value) {
+    FBarSize = std::max(Value, 0);
+}
+
+void TqbBarPopupMenu::SetFont(TFont* Value) {
+    FFont->Assign(Value);
+}
+
+void TqbBarPopupMenu::FontChanged(TObject*) {
+    FUseOwnFont = true;
+    if (FFontHandle != nullptr) {
+        DeleteObject(FFontHandle);
+    }
+    FFontHandle = CloneFont(FFont->GetHandle());
+}
+
+void TqbBarPopupMenu::SetItemLinks(TqbBarItemLinks* Value) {
+    FItemLinks->Assign(Value);
+}
+
+void TqbBarPopupMenu::SetUseOwnFont(bool Value) {
+    if (Value == FUseOwnFont) {
+        return;
+    }
+    if (Value) {
+        FUseOwnFont = true;
+        return;
+    }
+    // The manager's font again: the copy fires the change handler, whose
+    // own-font flag is cleared afterwards.
+    if (FBarManager != nullptr) {
+        FFont->Assign(FBarManager->GetFont());
+    }
+    if (FFontHandle != nullptr) {
+        DeleteObject(FFontHandle);
+        FFontHandle = nullptr;
+    }
+    FUseOwnFont = false;
+}
+
+void TqbBarPopupMenu::ManagerFontChanged() {
+    if (FUseOwnFont) {
+        FontChanged(FFont.get());
+    } else {
+        SetUseOwnFont(true);
+        SetUseOwnFont(false);
+    }
+}
+
+void TqbBarPopupMenu::SetUseRecentItems(bool Value) {
+    FUseRecentItems = Value;
+    FItemLinks->SetUseRecentItems(Value);
+}
+
+void TqbBarPopupMenu::DoPaintBar(TCanvas* Canvas, const TRect& R) {
+    if (OnPaintBar) {
+        TqbBarPaintSubMenuBarEvent handler = OnPaintBar;
+        handler(this, Canvas, R);
+    }
+}
+
+void TqbBarPopupMenu::OwnerDesignerModified() {
+    if (FBarManager == nullptr || !FBarManager->GetIsDesigning() ||
+        ComponentState.Contains(csLoading) || ComponentState.Contains(csDestroying)) {
+        return;
+    }
+    FBarManager->DesignerModified();
+}
+
+void TqbBarPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+}
+
+void TqbBarPopupMenu::PopupEx(int X, int Y, int OwnerWidth, int OwnerHeight, bool Animate) {
+    FOwnerWidth = OwnerWidth;
+    FOwnerHeight = OwnerHeight;
+    FAnimate = Animate;
+    const TqbLifeToken self(this);
+    Popup(X, Y);
+    if (self.Alive()) {
+        FOwnerWidth = 0;
+        FOwnerHeight = 0;
+        FAnimate = true;
+    }
+}
+
+void TqbBarPopupMenu::PopupFromCursorPos() {
+    POINT p{};
+    GetCursorPos(&p);
+    Popup(p.x, p.y);
+}
+
+void TqbBarPopupMenu::SubMenuPopup(TObject*) {
+    if (OnPopup) {
+        TNotifyEvent handler = OnPopup;
+        handler(this);
+    }
+}
+
+void TqbBarPopupMenu::SubMenuCloseUp(TObject*) {
+    FRunning = false;
+    if (OnCloseUp) {
+        TNotifyEvent handler = OnCloseUp;
+        handler(this);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The bindings of controls
+
+TqbBarPopupMenuLink::TqbBarPopupMenuLink(TCollection* Collection) : TCollectionItem(Collection) {
+    qbLifeBegin(this);
+}
+
+TqbBarPopupMenuLink::~TqbBarPopupMenuLink() {
+    qbLifeEnd(this);
+}
+
+void TqbBarPopupMenuLink::Assign(const TPersistent* Source) {
+    if (const auto* link = dynamic_cast<const TqbBarPopupMenuLink*>(Source)) {
+        SetControl(link->FControl);
+        SetPopupMenu(link->FPopupMenu);
+        return;
+    }
+    TCollectionItem::Assign(Source);
+}
+
+TqbBarManager* TqbBarPopupMenuLink::GetBarManager() const {
+    auto* links = dynamic_cast<TqbBarPopupMenuLinks*>(GetCollection());
+    return links != nullptr ? links->GetBarManager() : nullptr;
+}
+
+void TqbBarPopupMenuLink::SetControl(TWinControl* Value) {
+    TqbBarManager* manager = GetBarManager();
+    if (Value != nullptr &&
+        (manager == nullptr || GetParentForm(Value) != manager->GetMainForm())) {
+        Value = nullptr;
+    }
+    FControl = Value;
+    if (FControl != nullptr) {
+        FControl->FreeNotification(manager);
+    }
+}
+
+void TqbBarPopupMenuLink::SetPopupMenu(TqbBarPopupMenu* Value) {
+    FPopupMenu = Value;
+    TqbBarManager* manager = GetBarManager();
+    if (FPopupMenu != nullptr && manager != nullptr) {
+        FPopupMenu->FreeNotification(manager);
+    }
+}
+
+bool TqbBarPopupMenuLink::DoAction(HWND Window, TPoint Point) {
+    MSG pending{};
+    PeekMessageA(&pending, Window, WM_CONTEXTMENU, WM_CONTEXTMENU, PM_REMOVE);
+    const bool byMouse = !(Point.x == -1 && Point.y == -1);
+    TWinControl* control = FControl;
+    POINT p{Point.x, Point.y};
+    POINT controlPoint{-1, -1};
+    if (byMouse) {
+        ScreenToClient(Window, &p);
+        controlPoint = p;
+        if (control != nullptr && control->HandleAllocated()) {
+            MapWindowPoints(Window, control->GetHandle(), &controlPoint, 1);
+        }
+    } else {
+        // At the text cursor of the window when it shows one, else at its
+        // top-left corner.
+        if (!GetCaretPos(&p)) {
+            p = POINT{0, 0};
+        }
+    }
+    const TqbLifeToken self(this);
+    if (control != nullptr && control->OnContextPopup) {
+        bool handled = false;
+        TContextPopupEvent handler = control->OnContextPopup;
+        handler(control, TPoint(controlPoint.x, controlPoint.y), handled);
+        if (handled) {
+            return true;
+        }
+        if (!self.Alive()) {
+            return false;
+        }
+    }
+    bool allowPopup = FPopupMenu != nullptr;
+    if (OnAction) {
+        POINT q = p;
+        if (control != nullptr && control->HandleAllocated() && IsWindow(Window)) {
+            MapWindowPoints(Window, control->GetHandle(), &q, 1);
+        }
+        int x = q.x;
+        int y = q.y;
+        TqbBarPopupMenuLinkActionEvent handler = OnAction;
+        handler(this, x, y, byMouse, allowPopup);
+        if (!self.Alive()) {
+            return allowPopup;
+        }
+        q = POINT{x, y};
+        control = FControl;
+        if (control != nullptr && control->HandleAllocated() && IsWindow(Window)) {
+            MapWindowPoints(control->GetHandle(), Window, &q, 1);
+        }
+        p = q;
+    }
+    if (!allowPopup || FPopupMenu == nullptr) {
+        return allowPopup;
+    }
+    if (IsWindow(Window) && IsWindowEnabled(Window)) {
+        SetFocus(Window);
+        if (!self.Alive()) {
+            return true;
+        }
+    }
+    if (IsWindow(Window)) {
+        ClientToScreen(Window, &p);
+    }
+    if (TqbBarPopupMenu* menu = FPopupMenu) {
+        menu->Popup(p.x, p.y);
+    }
+    return true;
+}
+
+TqbBarPopupMenuLinks::TqbBarPopupMenuLinks(TqbBarManager* ABarManager)
+    : TCollection([](TCollection* c) -> TCollectionItem* { return new TqbBarPopupMenuLink(c); }),
+      FBarManager(ABarManager) {}
+
+TqbBarPopupMenuLink* TqbBarPopupMenuLinks::Add() {
+    return static_cast<TqbBarPopupMenuLink*>(TCollection::Add());
+}
+
+TqbBarPopupMenuLink* TqbBarPopupMenuLinks::GetItem(int Index) const {
+    return static_cast<TqbBarPopupMenuLink*>(TCollection::GetItem(Index));
+}
+
+void TqbBarPopupMenuLinks::SetItem(int Index, TqbBarPopupMenuLink* Value) {
+    TCollection::SetItem(Index, Value);
+}
+
+TPersistent* TqbBarPopupMenuLinks::GetOwner() const {
+    return FBarManager;
+}
+
+bool TqbBarPopupMenuLinks::DoAction(TWinControl* Control, HWND Window, TPoint Point) {
+    if (FBarManager == nullptr || FBarManager->GetIsDesigning() || Control == nullptr) {
+        return false;
+    }
+    const TqbLifeToken self(FBarManager);
+    for (int i = 0; i < GetCount(); ++i) {
+        TqbBarPopupMenuLink* link = GetItem(i);
+        if (link->GetControl() != Control) {
+            continue;
+        }
+        if (link->DoAction(Window, Point)) {
+            return true;
+        }
+        // A handler that freed the manager took these links with it.
+        if (!self.Alive()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+void TqbBarPopupMenuLinks::ComponentRemoved(TComponent* AComponent) {
+    for (int i = 0; i < GetCount(); ++i) {
+        TqbBarPopupMenuLink* link = GetItem(i);
+        if (link->GetControl() == AComponent) {
+            link->SetControl(nullptr);
+        }
+        if (link->GetPopupMenu() == AComponent) {
+            link->SetPopupMenu(nullptr);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The manager's list of popup menus
+
+TqbBarPopupMenu* TqbBarManager::GetPopupMenu(int index) const {
+    return index >= 0 && index < GetPopupMenuCount() ? popupMenus_[static_cast<size_t>(index)]
+                                                     : nullptr;
+}
+
+void TqbBarManager::AddPopupMenu(TqbBarPopupMenu* menu) {
+    if (std::find(popupMenus_.begin(), popupMenus_.end(), menu) == popupMenus_.end()) {
+        popupMenus_.push_back(menu);
+    }
+}
+
+void TqbBarManager::RemovePopupMenu(TqbBarPopupMenu* menu) {
+    std::erase(popupMenus_, menu);
+}
+
+void TqbBarManager::SetPopupMenuLinks(TqbBarPopupMenuLinks* value) {
+    popupMenuLinks_->Assign(value);
+}
+
+// ---------------------------------------------------------------------------
+// Showing the menu (its window follows)
+
+TqbBarSubMenuControl* TqbBarPopupMenu::GetSubMenuControl() const {
+    return nullptr;
+}
+
+void TqbBarPopupMenu::Popup(int, int) {
+    if (GetSubMenuControl() != nullptr) {
+        return;
+    }
+}
