@@ -410,6 +410,23 @@ public:
     void HintActivate(bool show, const AnsiString& text = AnsiString());
     void DisplayHint();
 
+    // ---- Toolbars popup ----
+    // Enters or leaves run-time customising mode: the bars make their item
+    // controls again and show every link customising shows.
+    void Customizing(bool value);
+    // Fills the toolbars popup's links: a checked button per bar that may be
+    // closed and is not hidden, the application's entries, "&Customize...".
+    void CreateToolbarsPopupList(TqbBarItemLinks* links);
+    // Appends "&Customize..." (an internal item of that class), unless
+    // customising is not allowed.
+    void AddCustomizeLink(TqbBarItemLinks* links, bool beginGroup,
+                          const TqbBarItemClass& itemClass);
+    // The entries' click: tag 1000 starts customising, any other tag is the
+    // index of the bar whose Visible toggles.
+    void ToolbarsPopupClick(TPersistent* sender);
+    virtual void DoShowToolbarsPopup(TqbBarItemLinks* links);
+    // ---- end of toolbars popup ----
+
     // Metrics
     int GetGripOffset() const { return gripOffset_; }
     int GetGripSize() const { return gripSize_; }
@@ -2054,6 +2071,7 @@ public:
     void SetCaptionVisible(bool value) { FCaptionVisible = value; }
     bool GetSizeGrip() const { return FSizeGrip; }
     int GetHitTest() const { return FHitTest; }
+    void SetHitTest(int value) { FHitTest = value; }
     bool GetMenuTracking() const { return FMenuTracking; }
     void SetMenuTracking(bool value) { FMenuTracking = value; }
     TqbBarMarkState GetCloseButtonState() const { return FCloseButtonState; }
@@ -2162,6 +2180,8 @@ public:
     // The flat look of the manager (bmsFlat).
     bool GetFlatLook() const;
     TqbToolbarLayout* GetLayout() const { return FLayout.get(); }
+    // The quick-customisation window the pressed mark opened, or null.
+    TqbBarQuickControl* GetQuickControl() const { return FQuickControl; }
 
 protected:
     void WndProc(TMessage& message) override;
@@ -2216,6 +2236,8 @@ private:
     bool FDestroying = false;
     TqbDockControl* FDockControl = nullptr;
     std::unique_ptr<TqbToolbarLayout> FLayout;
+    // The quick-customisation window the pressed mark opened; owned.
+    TqbBarQuickControl* FQuickControl = nullptr;
 };
 
 // The toolbar window of a manager that holds the keyboard focus (keyboard
@@ -2740,3 +2762,119 @@ public:
 };
 
 // ---- end of popup menus, sub-items and container items ----
+
+// ---- Quick-customisation window ----
+
+// The one item behind every entry of the "&Add or Remove Buttons" list:
+// each entry is a link of it whose Data is the toolbar link it stands for.
+// A click toggles that toolbar link's Visible.
+class TqbBarQuickCustItem : public TqbBarButton {
+public:
+    explicit TqbBarQuickCustItem(TComponent* AOwner) : TqbBarButton(AOwner) {}
+    void DoClick() override;
+};
+
+// "&Reset Toolbar" and "&Customize..." of that list.
+class TqbBarQuickCustExtButton : public TqbBarButton {
+public:
+    explicit TqbBarQuickCustExtButton(TComponent* AOwner) : TqbBarButton(AOwner) {}
+};
+
+// The toolbar link an entry of the list stands for; null when the entry's
+// Data names no link.
+TqbBarItemLink* qbQuickCustSourceLink(TqbBarItemLink* entry);
+
+// An entry of the list: the toolbar link's caption, glyph, hint and
+// shortcut after a check square; the list stays open after a click.
+class TqbBarQuickCustItemControl : public TqbBarButtonControl {
+public:
+    explicit TqbBarQuickCustItemControl(TqbBarItemLink* itemLink) : TqbBarButtonControl(itemLink) {}
+
+    AnsiString GetCaption() override;
+    TBitmap* GetGlyph() override;
+    int GetImageIndex() override;
+    TCustomImageList* GetImages() override;
+    AnsiString GetHint() override;
+    TShortCut GetShortCut() override;
+    int GetDefaultWidth() override;
+    bool IsDestroyOnClick() override { return false; }
+    void ControlUnclick(bool byMouse) override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+};
+
+// "&Reset Toolbar" and "&Customize...": an empty square where the others
+// show the check box.
+class TqbBarQuickCustExtButtonControl : public TqbBarButtonControl {
+public:
+    explicit TqbBarQuickCustExtButtonControl(TqbBarItemLink* itemLink)
+        : TqbBarButtonControl(itemLink) {}
+
+    int GetTextAreaOffset() override;
+    int GetDefaultWidth() override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+};
+
+// The small floating toolbar a pressed "more buttons" mark opens: the links
+// of the owner toolbar that did not fit, then "&Add or Remove Buttons",
+// whose menu lists every available link of the toolbar as a check entry.
+// It shows a hidden bar of its own and closes when the mark is released,
+// when the selection moves away or when anything in it is clicked.
+class TqbBarQuickControl : public TqbBarControl {
+public:
+    TqbBarQuickControl(TqbBarManager* manager, TqbBarControl* ownerToolbar);
+    ~TqbBarQuickControl() override;
+
+    // Sizes and places the window beside the mark (a screen rectangle) and
+    // shows it without activation.
+    void ShowQuickControl(const TRect& markRect);
+    TqbBarControl* GetOwnerToolbar() const { return FOwnerToolbar; }
+    TqbBarSubItem* GetSubItem() const { return FSubItem; }
+    TqbBarQuickCustItem* GetQuickCustItem() const { return FQuickCustItem; }
+
+    HBRUSH GetToolbarBrush() override;
+    bool HideOnClick() override { return true; }
+    void HideAll() override;
+
+protected:
+    void Dispatch(TMessage& message) override;
+
+private:
+    void SubItemPopup(TPersistent* sender);
+
+    TqbBarSubItem* FSubItem = nullptr;
+    TqbBarControl* FOwnerToolbar = nullptr;
+    TqbBarQuickCustItem* FQuickCustItem = nullptr;
+    TqbBar* FOwnBar = nullptr;
+};
+
+// The quick-customisation window that exists (at most one), null when none.
+TqbBarQuickControl* qbBarQuickControl();
+// Starts the 200 ms close timer of the quick-customisation window (one at a
+// time): at its tick the window closes when the manager's selected control
+// lies under another top-level toolbar.
+void StartQuickCloseTimer();
+// The close timer's id, 0 when none runs.
+UINT_PTR qbBarQuickCloseTimer();
+// ---- end of quick-customisation window ----
+
+// ---- Toolbars popup ----
+
+// The menu a right click on a toolbar or a dock site opens: a checked entry
+// per bar that may be closed, the application's entries and
+// "&Customize...". It owns its links, which show in it.
+class TqbBarToolbarsPopup : public TqbBarSubMenuControl {
+public:
+    explicit TqbBarToolbarsPopup(TqbBarManager* manager);
+    ~TqbBarToolbarsPopup() override;
+
+    bool GetIsCustomizing() override { return false; }
+    TqbBarItemLinks* GetPopupLinks() const { return FLinks; }
+
+private:
+    TqbBarItemLinks* FLinks = nullptr;
+};
+
+// Opens the manager's toolbars popup at a screen point, the manager's open
+// menus closed first; an empty popup is not shown.
+void ShowToolbarsPopup(TqbBarManager* manager, TPoint point);
+// ---- end of toolbars popup ----

@@ -367,10 +367,41 @@ LRESULT MouseAnswer(UINT msg, const MOUSEHOOKSTRUCT& hs) {
     return answer;
 }
 
+// An open quick-customisation window that is not in use closes on any
+// button or wheel message over another window, except over its toolbar's
+// mark (there the mark's own press closes it), where only a right press
+// closes it.
+void CloseQuickControlByMouse(UINT msg, const MOUSEHOOKSTRUCT& hs) {
+    TqbBarQuickControl* quick = qbBarQuickControl();
+    if (quick == nullptr || quick->GetIsActive() ||
+        !(IsButtonPress(msg) || IsButtonRelease(msg) || msg == WM_MOUSEWHEEL)) {
+        return;
+    }
+    if (quick->HandleAllocated() &&
+        (hs.hwnd == quick->GetHandle() || IsChildWindowOf(hs.hwnd, quick->GetHandle()))) {
+        return;
+    }
+    TqbBarControl* owner = quick->GetOwnerToolbar();
+    if (owner == nullptr || !owner->HandleAllocated()) {
+        return;
+    }
+    if (msg != WM_RBUTTONDOWN && msg != WM_NCRBUTTONDOWN && hs.hwnd == owner->GetHandle() &&
+        owner->MarkExists()) {
+        POINT p = hs.pt;
+        ::ScreenToClient(owner->GetHandle(), &p);
+        if (static_cast<RECT>(owner->MarkRect()).Contains(p)) {
+            return;
+        }
+    }
+    owner->SetMarkState(msNone);
+}
+
 LRESULT BarMouseHook(int code, WPARAM msg, LPARAM lParam) {
     LRESULT answer = 0;
     if (code >= 0 && lParam != 0) {
-        answer = MouseAnswer(static_cast<UINT>(msg), *reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam));
+        const auto& hs = *reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
+        answer = MouseAnswer(static_cast<UINT>(msg), hs);
+        CloseQuickControlByMouse(static_cast<UINT>(msg), hs);
     }
     const LRESULT next = CallNextHookEx(mouseHook, code, msg, lParam);
     return answer != 0 ? answer : next;

@@ -61,6 +61,11 @@ TqbBarControl::~TqbBarControl() {
     HideAll();
     FDestroying = true;
     FinishMoreButtonsHintTimer();
+    if (FQuickControl != nullptr) {
+        TqbBarQuickControl* quick = FQuickControl;
+        FQuickControl = nullptr;
+        delete quick;
+    }
     if (FBar != nullptr && FBar->GetBars() != nullptr && GetDockingStyle() != dsNone) {
         FBar->GetBars()->UnregFromDock(GetDockingStyle(), FDockControl, this);
     }
@@ -764,7 +769,21 @@ void TqbBarControl::Dispatch(TMessage& m) {
         if (GetCapture() != nullptr) {
             ReleaseCapture();
         }
+        const TqbLifeToken self(this);
+        if (GetIsCustomizing() && GetIsActive()) {
+            SetIsActive(false);
+            if (!self.Alive()) {
+                return;
+            }
+        }
         TCustomqbBarControl::Dispatch(m);
+        TqbBarManager* manager = GetBarManager();
+        if (self.Alive() && manager != nullptr && !manager->GetIsCustomizing() &&
+            HandleAllocated()) {
+            POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+            ::ClientToScreen(GetWindowHandle(), &p);
+            ShowToolbarsPopup(manager, TPoint(p.x, p.y));
+        }
         return;
     }
     case WM_MOUSEACTIVATE: {

@@ -14,12 +14,29 @@ namespace {
 bool started = false;
 bool exitRegistered = false;
 
-// The registered item classes in registration order; the later toolbar
-// issues add theirs at their places of the table.
-std::vector<std::pair<TqbBarItemClass, TqbBarItemControlClass>> StandardClasses() {
+// The registered item classes in registration order, each with its control
+// class and whether designers are offered it.
+struct StandardClass {
+    TqbBarItemClass itemClass;
+    TqbBarItemControlClass controlClass;
+    bool visible;
+};
+
+std::vector<StandardClass> StandardClasses() {
     return {
         {qbItemClassOf<TqbBarButton>("TqbBarButton"),
-         qbItemControlClassOf<TqbBarButtonControl>("TqbBarButtonControl")},
+         qbItemControlClassOf<TqbBarButtonControl>("TqbBarButtonControl"), true},
+        {qbItemClassOf<TqbBarSubItem>("TqbBarSubItem"),
+         qbItemControlClassOf<TqbBarSubItemControl>("TqbBarSubItemControl"), true},
+        {qbItemClassOf<TqbBarListItem>("TqbBarListItem"),
+         qbItemControlClassOf<TqbBarContainerItemControl>("TqbBarContainerItemControl"), true},
+        {qbItemClassOf<TqbBarContainerItem>("TqbBarContainerItem"),
+         qbItemControlClassOf<TqbBarContainerItemControl>("TqbBarContainerItemControl"), true},
+        {qbItemClassOf<TqbBarQuickCustExtButton>("TqbBarQuickCustExtButton"),
+         qbItemControlClassOf<TqbBarQuickCustExtButtonControl>("TqbBarQuickCustExtButtonControl"),
+         false},
+        {qbItemClassOf<TqbBarQuickCustItem>("TqbBarQuickCustItem"),
+         qbItemControlClassOf<TqbBarQuickCustItemControl>("TqbBarQuickCustItemControl"), false},
     };
 }
 
@@ -42,8 +59,8 @@ void qbBarUnitStartUp() {
     RebuildPatternBrush();
     RegisterClass("TqbBarGroup",
                   [](TComponent* owner) -> TComponent* { return new TqbBarGroup(owner); });
-    for (const auto& [itemClass, controlClass] : StandardClasses()) {
-        qbBarRegisterItem(itemClass, controlClass, true);
+    for (const StandardClass& entry : StandardClasses()) {
+        qbBarRegisterItem(entry.itemClass, entry.controlClass, entry.visible);
     }
     if (Screen != nullptr) {
         for (int i = 0; i < 4; ++i) {
@@ -62,7 +79,7 @@ void qbBarUnitShutDown() {
     }
     const auto classes = StandardClasses();
     for (auto it = classes.rbegin(); it != classes.rend(); ++it) {
-        qbBarUnregisterItem(it->first);
+        qbBarUnregisterItem(it->itemClass);
     }
     qbBarClearRegistry();
     qbBarDeletePatternBrush();

@@ -443,6 +443,14 @@ void TCustomqbBarControl::SetSelectedItem(TqbBarItemControl* control) {
         return;
     }
     const TqbLifeToken self(this);
+    // An open quick-customisation window that is not in use closes when the
+    // selection moves to another toolbar: its close timer looks.
+    if (control != nullptr) {
+        TqbBarQuickControl* quick = qbBarQuickControl();
+        if (quick != nullptr && quick != this && !quick->GetIsActive()) {
+            StartQuickCloseTimer();
+        }
+    }
     TqbBarItemControl* previous = selectedItem_;
     selectedItem_ = control;
     TqbBarManager* manager = GetBarManager();
