@@ -578,6 +578,9 @@ public:
     // The active MDI child is maximised (as the last merge saw it).
     bool GetMDIChildMaximized() const { return mdiChildMaximized_; }
     HWND GetLastActiveMDIChild() const { return lastActiveMDIChild_; }
+    // While a child's window is being destroyed it is no active child any
+    // more, though its client still names it (the hook tells the manager).
+    void SetDestroyingMDIChild(HWND child) { destroyingMDIChild_ = child; }
     // ---- end of owner-form messages and MDI menu merging ----
 
 protected:
@@ -677,6 +680,7 @@ private:
     bool mdiChildMaximized_ = false;
     bool savedMainMenuLock_ = false;
     bool ownerMessageEntered_ = false;
+    HWND destroyingMDIChild_ = nullptr;
     // ---- end of owner-form messages and MDI menu merging ----
 };
 
@@ -2878,3 +2882,45 @@ private:
 // menus closed first; an empty popup is not shown.
 void ShowToolbarsPopup(TqbBarManager* manager, TPoint point);
 // ---- end of toolbars popup ----
+
+// ---- Owner-form messages and MDI menu merging ----
+
+// The system menu of a maximised MDI child, first on its frame's main menu
+// bar: opening it builds its links from the child's system menu (a button
+// per command, which sends the child WM_SYSCOMMAND with it; a sub-item per
+// sub-menu).
+class TSystemMenuSubItem : public TCustomqbBarSubItem {
+public:
+    explicit TSystemMenuSubItem(TComponent* AOwner) : TCustomqbBarSubItem(AOwner) {}
+
+    HWND GetChildWindow() const { return FChildWindow; }
+    void SetChildWindow(HWND value) { FChildWindow = value; }
+    // The links built again, then the menu opens.
+    void DirectClick() override;
+    // Builds the links from the child's system menu; none without one.
+    void BuildLinks();
+
+private:
+    HWND FChildWindow = nullptr;
+};
+
+// Its control on the main menu bar: the child's small icon, never
+// customised; a double click gives the child its system menu's default
+// command.
+class TSystemMenuSubItemControl : public TqbBarSubItemControl {
+public:
+    explicit TSystemMenuSubItemControl(TqbBarItemLink* itemLink) : TqbBarSubItemControl(itemLink) {}
+
+    bool CanCustomize() override { return false; }
+    bool CanSelect() override;
+    int GetHeight() override;
+    int GetWidth() override;
+    bool IsExpandable() override { return false; }
+    bool WantsDblClick() override { return true; }
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    void DblClick() override;
+
+private:
+    HWND ChildWindow() const;
+};
+// ---- end of owner-form messages and MDI menu merging ----

@@ -124,8 +124,14 @@ void qbBarOwnerFormMessageDone(const CWPRETSTRUCT& cwp) {
     }
     HWND frame = FrameOfChild(cwp.hwnd);
     TqbBarManager* manager = GetBarManagerByForm(FormOfWindow(frame));
-    if (manager != nullptr && !manager->GetIsDestroying()) {
-        manager->MainFormClientWndProc(cwp.message, cwp.wParam, cwp.lParam);
+    if (manager == nullptr || manager->GetIsDestroying()) {
+        return;
+    }
+    const TqbLifeToken alive(manager);
+    manager->SetDestroyingMDIChild(cwp.message == WM_DESTROY ? cwp.hwnd : nullptr);
+    manager->MainFormClientWndProc(cwp.message, cwp.wParam, cwp.lParam);
+    if (alive.Alive()) {
+        manager->SetDestroyingMDIChild(nullptr);
     }
 }
 
