@@ -17,6 +17,10 @@
 // Exit status 0 when every step ran, else 1 after a line "failed: STEP"; 2
 // for bad arguments.
 //
+// qvbars --form mdi
+//
+// An MDI frame driven by commands on standard input (qvbars_mdi.cpp).
+//
 // qvbars --model [OUT_DIR]
 //
 // Drives the toolbar library's model headless, on the window layer's
@@ -847,11 +851,17 @@ int Run(const std::string& outDir) {
 
 } // namespace
 
+// The MDI form of qvbars_mdi.cpp.
+int RunMdiForm();
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--form" && std::string(argv[2]) == "mdi") {
+        return RunMdiForm();
+    }
     const bool model = argc >= 2 && std::string(argv[1]) == "--model";
     const int first = model ? 2 : 1;
     if (argc > first + 1 || (argc == first + 1 && argv[first][0] == '-')) {
-        std::fprintf(stderr, "usage: qvbars [--model] [OUT_DIR]\n");
+        std::fprintf(stderr, "usage: qvbars [--model] [OUT_DIR] | --form mdi\n");
         return 2;
     }
     const std::string outDir = argc == first + 1 ? argv[first] : "";
