@@ -173,10 +173,28 @@ bool HandleShortCut(TqbBarManager* manager, WORD key) {
     return false;
 }
 
+// Hands a context request for the control owning `window` to its form's
+// manager's popup-menu links; true when one handled it. `point` is on the
+// screen, (-1, -1) for a key.
+bool ContextPopup(HWND window, TPoint point) {
+    HWND owner = FindControlOfWindow(window);
+    TWinControl* control = owner != nullptr ? TWinControl::FindControl(owner) : nullptr;
+    TCustomForm* form = control != nullptr ? GetParentForm(control) : nullptr;
+    TqbBarManager* manager = form != nullptr ? GetBarManagerByForm(form) : nullptr;
+    if (manager == nullptr || manager->GetPopupMenuLinks() == nullptr) {
+        return false;
+    }
+    return manager->GetPopupMenuLinks()->DoAction(control, window, point);
+}
+
 // Routes a key to the active bar window; true when it took it.
 bool RouteToActiveWindow(WPARAM key, LPARAM keyData) {
     TCustomqbBarControl* active = ActiveBarControl();
     if (active == nullptr || !active->HandleAllocated()) {
+        return false;
+    }
+    // Typing into an edit item of the active window goes to its editor.
+    if (!active->GetIsCustomizing() && qbBarFocusedEditor() != nullptr) {
         return false;
     }
     if (active->GetIsCustomizing()) {
@@ -210,11 +228,20 @@ LRESULT KeyboardAnswer(WPARAM key, LPARAM keyData) {
         keyUpSwallow = false;
         return 1;
     }
-    if (ActiveBarControl() != nullptr && RouteToActiveWindow(key, keyData)) {
+    if (ActiveBarControl() != nullptr && !qbBarMenuDetaching(ActiveBarControl()->GetBarManager()) &&
+        RouteToActiveWindow(key, keyData)) {
         return 1;
     }
     if (GetCapture() != nullptr) {
         return 0;
+    }
+    // The context popup keys open the popup menu bound to the focused
+    // control: Apps on release, Shift+F10 on press.
+    if ((key == VK_APPS && release) || (key == VK_F10 && !release && KeyDown(VK_SHIFT) &&
+                                        !KeyDown(VK_CONTROL) && !KeyDown(VK_MENU))) {
+        if (ContextPopup(GetFocus(), TPoint(-1, -1))) {
+            return 1;
+        }
     }
     TqbBarManager* manager = ManagerInCharge();
     if (manager == nullptr || manager->GetIsCustomizing() || BarWindowHasFocus(manager)) {
@@ -306,8 +333,9 @@ bool OverItemControl(const MOUSEHOOKSTRUCT& hs) {
     }
     TCustomqbBarControl* active = ActiveBarControl();
     if (GetCapture() != nullptr && active != nullptr && active->HandleAllocated()) {
-        return WindowAtScreenPoint(hs.pt) == active->GetHandle() &&
-               active->GetSelectedItem() != nullptr;
+        return (WindowAtScreenPoint(hs.pt) == active->GetHandle() &&
+                active->GetSelectedItem() != nullptr) ||
+               qbBarComboDroppedDown();
     }
     return false;
 }
@@ -346,8 +374,13 @@ LRESULT MouseAnswer(UINT msg, const MOUSEHOOKSTRUCT& hs) {
             const bool leftRelease = msg == WM_LBUTTONUP || msg == WM_NCLBUTTONUP;
             bool closes = false;
             if (leftRelease) {
-                closes = !OverItemControl(hs) && !active->GetIsCustomizing() &&
-                         active->IsToolbarWindow();
+                // A root popup menu stays open on a release; a menu opened
+                // from another bar window closes like a toolbar's.
+                auto* menu = dynamic_cast<TqbBarSubMenuControl*>(active);
+                const bool animating = menu != nullptr && menu->IsAnimating();
+                closes = !OverItemControl(hs) && !active->GetIsCustomizing() && !animating &&
+                         (active->IsToolbarWindow() ||
+                          (menu != nullptr && GetRootBarControl(menu) != menu));
             } else if (IsButtonPress(msg)) {
                 closes = true;
             }
@@ -396,12 +429,20 @@ void CloseQuickControlByMouse(UINT msg, const MOUSEHOOKSTRUCT& hs) {
     owner->SetMarkState(msNone);
 }
 
+bool IsRightRelease(UINT msg) {
+    return msg == WM_RBUTTONUP || msg == WM_NCRBUTTONUP;
+}
+
 LRESULT BarMouseHook(int code, WPARAM msg, LPARAM lParam) {
     LRESULT answer = 0;
     if (code >= 0 && lParam != 0) {
-        const auto& hs = *reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
+        const MOUSEHOOKSTRUCT& hs = *reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
         answer = MouseAnswer(static_cast<UINT>(msg), hs);
         CloseQuickControlByMouse(static_cast<UINT>(msg), hs);
+        if (answer == 0 && IsRightRelease(static_cast<UINT>(msg)) &&
+            ContextPopup(hs.hwnd, TPoint(hs.pt.x, hs.pt.y))) {
+            answer = 1;
+        }
     }
     const LRESULT next = CallNextHookEx(mouseHook, code, msg, lParam);
     return answer != 0 ? answer : next;
@@ -442,6 +483,29 @@ bool qbBarMDIButtonPressed() {
 
 void qbBarSetMDIButtonPressed(bool value) {
     MDIButtonPressed() = value;
+}
+
+void qbBarNoteAltAlone() {
+    altAlone = true;
+}
+
+TqbBarWinControl* qbBarFocusedEditor() {
+    TCustomqbBarControl* active = ActiveBarControl();
+    auto* control =
+        active != nullptr ? dynamic_cast<TqbBarWinControl*>(active->GetSelectedItem()) : nullptr;
+    if (control == nullptr || control->GetHandle() == nullptr || !control->GetFocused() ||
+        GetFocus() != control->GetHandle()) {
+        return nullptr;
+    }
+    return control;
+}
+
+bool qbBarComboDroppedDown() {
+    TCustomqbBarControl* active = ActiveBarControl();
+    auto* control = active != nullptr
+                        ? dynamic_cast<TCustomqbBarComboControl*>(active->GetSelectedItem())
+                        : nullptr;
+    return control != nullptr && control->GetDroppedDown();
 }
 
 bool qbBarKeyboardHookCalledByEdit() {

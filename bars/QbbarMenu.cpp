@@ -5,6 +5,8 @@
 
 #include "bars/Qbbar_p.h"
 
+#include "platform/gui/Resources.h"
+
 #include <algorithm>
 
 namespace {
@@ -176,7 +178,7 @@ TqbBarSubMenuControl::~TqbBarSubMenuControl() {
 
 TqbBarItemControl* TqbBarSubMenuControl::GetOpenerControl() const {
     if (FSubItemControl != nullptr) {
-        return reinterpret_cast<TqbBarItemControl*>(FSubItemControl);
+        return FSubItemControl;
     }
     return FButtonControl;
 }
@@ -425,11 +427,21 @@ bool TqbBarSubMenuControl::MouseOnDetachCaption() {
 }
 
 bool TqbBarSubMenuControl::Detachable() {
-    return false;
+    TCustomqbBarSubItem* item =
+        FSubItemControl != nullptr ? FSubItemControl->GetSubItem() : nullptr;
+    return item != nullptr && item->GetDetachable();
 }
 
 bool TqbBarSubMenuControl::CanDetach() {
-    return false;
+    if (!Detachable()) {
+        return false;
+    }
+    TqbBar* bar = FSubItemControl->GetSubItem()->GetDetachingBar();
+    if (bar == nullptr) {
+        return false;
+    }
+    TCustomqbBarControl* root = GetRootToolbarControl(FSubItemControl->GetParent());
+    return bar->GetControl() == nullptr || bar->GetControl() != root;
 }
 
 int TqbBarSubMenuControl::DetachCaptionAreaSize() {
@@ -452,23 +464,40 @@ int TqbBarSubMenuControl::GetBorderSize() {
     return manager != nullptr && manager->GetFlat() ? 2 : 3;
 }
 
+TPersistent* TqbBarSubMenuControl::LinksOwner() const {
+    TqbBarItemLinks* links = GetItemLinks();
+    return links != nullptr ? links->GetOwner() : nullptr;
+}
+
 bool TqbBarSubMenuControl::CanCustomizing() {
-    return TCustomqbBarControl::CanCustomizing();
+    if (TCustomqbBarControl::CanCustomizing()) {
+        return true;
+    }
+    TPersistent* owner = LinksOwner();
+    if (auto* subItem = dynamic_cast<TqbBarSubItem*>(owner)) {
+        return subItem->GetAllowCustomizing();
+    }
+    return dynamic_cast<TqbBarPopupMenu*>(owner) != nullptr;
 }
 
 void TqbBarSubMenuControl::SetFont() {
     if (TCustomqbBarControl* parent = GetParentBar()) {
         GetFont()->Assign(parent->GetFont());
-        return;
-    }
-    if (TqbBarManager* manager = GetBarManager()) {
+    } else if (auto* popup = dynamic_cast<TqbBarPopupMenu*>(LinksOwner())) {
+        GetFont()->Assign(popup->GetFont());
+    } else if (TqbBarManager* manager = GetBarManager()) {
         GetFont()->Assign(manager->GetFont());
     }
+    GetCanvas()->GetFont()->Assign(GetFont());
 }
 
 HFONT TqbBarSubMenuControl::GetEditFontHandle() {
     if (TCustomqbBarControl* parent = GetParentBar()) {
         return parent->GetEditFontHandle();
+    }
+    auto* popup = dynamic_cast<TqbBarPopupMenu*>(LinksOwner());
+    if (popup != nullptr && popup->GetUseOwnFont()) {
+        return popup->GetFontHandle();
     }
     return TCustomqbBarControl::GetEditFontHandle();
 }
@@ -484,23 +513,100 @@ TqbBarItemControl* TqbBarSubMenuControl::ItemAtPosEx(TPoint point, bool& outside
     return TCustomqbBarControl::ItemAtPosEx(point, outside, vertical, before);
 }
 
-void TqbBarSubMenuControl::SetIsActive(bool value) {
-    TCustomqbBarControl::SetIsActive(value);
-}
-
 void TqbBarSubMenuControl::SetDetachCaptionSelected(bool value) {
+    if (GetIsCustomizing() || GetCapture() != nullptr || FDetachCaptionSelected == value) {
+        return;
+    }
+    if (value && HandleAllocated()) {
+        StopMouseLeaveTracking(GetHandle());
+    }
     FDetachCaptionSelected = value;
+    InvalidateDetachCaption();
+    TqbBarManager* manager = GetBarManager();
+    if (value) {
+        if (HandleAllocated()) {
+            StartMouseLeaveTracking(GetHandle());
+        }
+        if (manager != nullptr) {
+            manager->HintActivate(true, LoadResourceString("39305"));
+        }
+    } else if (manager != nullptr && GetSelectedItem() == nullptr) {
+        manager->HintActivate(false);
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Container items
 
 void TqbBarSubMenuControl::CreateControls() {
+    TqbBarItemLinks* links = GetItemLinks();
+    if (links != nullptr && !GetIsCustomizing() && !FContainersExpanding) {
+        FContainersExpanding = true;
+        std::vector<TCustomqbBarContainerItem*> met;
+        for (int i = links->GetCanVisibleItemCount() - 1; i >= 0; --i) {
+            TqbBarItemLink* link = links->GetCanVisibleItem(i);
+            auto* container = dynamic_cast<TCustomqbBarContainerItem*>(link->GetItem());
+            if (container == nullptr) {
+                continue;
+            }
+            const int index = link->GetIndex();
+            if (static_cast<int>(FContainerLinks.size()) <= index) {
+                FContainerLinks.resize(index + 1, nullptr);
+            }
+            FContainerLinks[index] = link;
+            const bool hide = container->HideWhenRun();
+            if (hide) {
+                link->SaveRecentIndex();
+            }
+            const bool first = std::find(met.begin(), met.end(), container) == met.end();
+            met.push_back(container);
+            container->AddListedItemLinks(links, index + 1, first, link);
+            if (hide) {
+                link->SendToBottomInRecentList();
+                link->SetCollection(nullptr);
+            }
+        }
+        FContainersExpanding = false;
+    }
     TCustomqbBarControl::CreateControls();
 }
 
 void TqbBarSubMenuControl::DestroyControls() {
     TCustomqbBarControl::DestroyControls();
+    TqbBarItemLinks* links = GetItemLinks();
+    if (links == nullptr || GetIsCustomizing() || FContainerLinks.empty() || FContainersExpanding) {
+        return;
+    }
+    FContainersExpanding = true;
+    std::vector<TqbBarItemLink*> entries;
+    entries.swap(FContainerLinks);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        TqbBarItemLink* link = entries[i];
+        if (link == nullptr) {
+            continue;
+        }
+        auto* container = dynamic_cast<TCustomqbBarContainerItem*>(link->GetItem());
+        if (container == nullptr) {
+            continue;
+        }
+        const bool hide = container->HideWhenRun();
+        container->DeleteListedItemLinks(links,
+                                         hide ? static_cast<int>(i) : static_cast<int>(i) + 1);
+        if (hide) {
+            link->SetCollection(links);
+            link->SetIndex(static_cast<int>(i));
+            link->RestoreRecentIndex();
+        }
+    }
+    for (TqbBarItemLink* link : entries) {
+        if (link == nullptr) {
+            continue;
+        }
+        if (auto* container = dynamic_cast<TCustomqbBarContainerItem*>(link->GetItem())) {
+            container->NeedClearItemList();
+        }
+    }
+    FContainersExpanding = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -567,7 +673,127 @@ void TqbBarSubMenuControl::ScrollTick() {
 // ---------------------------------------------------------------------------
 // Tear-off
 
-void TqbBarSubMenuControl::DoDetachMenu() {}
+void TqbBarSubMenuControl::DoDetachMenu() {
+    TqbBarSubItemControl* opener = FSubItemControl;
+    if (opener == nullptr || opener->GetSubItem() == nullptr) {
+        return;
+    }
+    const TqbLifeToken self(this);
+    const TqbLifeToken openerWatch(opener);
+    TCustomqbBarSubItem* item = opener->GetSubItem();
+    const TqbLifeToken itemWatch(item);
+    item->DoDetaching();
+    if (!self.Alive() || !openerWatch.Alive() || !itemWatch.Alive() || !CanDetach()) {
+        return;
+    }
+    TqbBar* bar = item->GetDetachingBar();
+    TCustomqbBarControl* captureWindow = GetParentBar();
+    if (bar == nullptr || captureWindow == nullptr || !captureWindow->HandleAllocated()) {
+        return;
+    }
+    TqbBarManager* manager = GetBarManager();
+    RECT window{};
+    ::GetWindowRect(GetHandle(), &window);
+    const TRect caption = DetachCaptionRect();
+    const RECT threshold{window.Left + caption.Left - kDetachThreshold,
+                         window.Top + caption.Top - kDetachThreshold,
+                         window.Left + caption.Right + kDetachThreshold,
+                         window.Top + caption.Bottom + kDetachThreshold};
+    const TqbLifeToken captureWatch(captureWindow);
+    const HWND captureHandle = captureWindow->GetHandle();
+    DetachingManagers().push_back(manager);
+    SetCapture(captureHandle);
+
+    const int halfCaption = GetSmallCaptionHeight() / 2;
+    bool underWay = false;
+    bool done = false;
+    POINT last{-100000, -100000};
+    MSG msg{};
+    while (GetCapture() == captureHandle) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            if (got == 0) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+            }
+            break;
+        }
+        if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
+            if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+                if (underWay) {
+                    bar->SetVisible(false);
+                }
+                if (openerWatch.Alive()) {
+                    opener->ControlActivate(true);
+                }
+                underWay = false;
+                break;
+            }
+            continue;
+        }
+        if (msg.message == WM_MOUSEMOVE) {
+            POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+            ::ClientToScreen(msg.hwnd, &p);
+            if (p.x == last.x && p.y == last.y) {
+                continue;
+            }
+            last = p;
+            const bool inside = threshold.Contains(TPoint(p.x, p.y));
+            if (!underWay) {
+                if (inside) {
+                    continue;
+                }
+                if (openerWatch.Alive()) {
+                    opener->ControlInactivate(true);
+                }
+                if (bar->GetDockingStyle() != dsNone) {
+                    bar->SetVisible(false);
+                    bar->SetDockingStyle(dsNone);
+                }
+                if (!bar->GetVisible()) {
+                    bar->SetFloatLeft(p.x - 100);
+                    bar->SetFloatTop(p.y - halfCaption);
+                    bar->SetVisible(true);
+                }
+                underWay = true;
+                continue;
+            }
+            if (inside) {
+                bar->SetVisible(false);
+                underWay = false;
+                if (openerWatch.Alive()) {
+                    opener->ControlActivate(true);
+                }
+                break;
+            }
+            if (TqbBarControl* control = bar->GetControl();
+                control != nullptr && control->HandleAllocated()) {
+                const int width = control->GetWidth();
+                SetWindowPos(control->GetHandle(), nullptr, p.x - width / 2, p.y - halfCaption, 0,
+                             0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+            }
+            continue;
+        }
+        if (msg.message == WM_LBUTTONUP) {
+            done = true;
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    if (GetCapture() == captureHandle) {
+        ReleaseCapture();
+    }
+    if (underWay) {
+        if (done) {
+            qbBarCloseMenus();
+        } else {
+            bar->SetVisible(false);
+        }
+    }
+    auto& detaching = DetachingManagers();
+    detaching.erase(std::find(detaching.begin(), detaching.end(), manager));
+    (void)captureWatch;
+}
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -577,6 +803,9 @@ void TqbBarSubMenuControl::WndProc(TMessage& m) {
 }
 
 void TqbBarSubMenuControl::Dispatch(TMessage& m) {
+    if (MenuPaintMessage(m)) {
+        return;
+    }
     switch (m.Msg) {
     case WM_GETDLGCODE:
         m.Result = 7;

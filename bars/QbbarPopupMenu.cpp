@@ -36,7 +36,13 @@ TqbBarPopupMenu::~TqbBarPopupMenu() {
     qbLifeEnd(this);
     FDestroying = true;
     ComponentState << csDestroying;
-    // An open window goes with its links; Popup's loop sees it gone.
+    // An open window closes without telling this menu; Popup's loop sees
+    // both gone.
+    if (TqbBarSubMenuControl* menu = GetSubMenuControl()) {
+        menu->OnCloseUp = nullptr;
+        menu->OnPopup = nullptr;
+        menu->Hide();
+    }
     delete FItemLinks;
     FItemLinks = nullptr;
     FFont->OnChange = nullptr;
@@ -367,14 +373,80 @@ void TqbBarManager::SetPopupMenuLinks(TqbBarPopupMenuLinks* value) {
 }
 
 // ---------------------------------------------------------------------------
-// Showing the menu (its window follows)
+// Showing the menu
 
 TqbBarSubMenuControl* TqbBarPopupMenu::GetSubMenuControl() const {
-    return nullptr;
+    if (FItemLinks == nullptr) {
+        return nullptr;
+    }
+    return dynamic_cast<TqbBarSubMenuControl*>(FItemLinks->GetBarControl());
 }
 
-void TqbBarPopupMenu::Popup(int, int) {
+void TqbBarPopupMenu::Popup(int X, int Y) {
     if (GetSubMenuControl() != nullptr) {
         return;
+    }
+    const TqbLifeToken self(this);
+    auto* form = dynamic_cast<TCustomForm*>(GetOwner());
+    if (form == nullptr && FBarManager != nullptr) {
+        form = FBarManager->GetMainForm();
+    }
+    if (form != nullptr) {
+        form->SendCancelMode(nullptr);
+        if (!self.Alive()) {
+            return;
+        }
+    }
+    if (HWND capture = GetCapture()) {
+        SendMessageA(capture, CM_CANCELMODE, 0, 0);
+        ReleaseCapture();
+        if (!self.Alive()) {
+            return;
+        }
+    }
+    auto* menu = dynamic_cast<TqbBarSubMenuControl*>(FItemLinks->CreateBarControl());
+    if (menu == nullptr) {
+        return;
+    }
+    if (auto* owner = dynamic_cast<TWinControl*>(GetOwner());
+        owner != nullptr && owner->HandleAllocated()) {
+        menu->SetOwnerWindow(owner->GetHandle());
+    }
+    menu->OnCloseUp = [this](TObject* sender) { SubMenuCloseUp(sender); };
+    menu->OnPopup = [this](TObject* sender) { SubMenuPopup(sender); };
+    // Set before the window shows: a menu closed while it opens (by an
+    // OnPopup handler) clears it again.
+    FRunning = !FIsDropDown;
+    const TqbLifeToken menuLife(menu);
+    qbBarShowMenuAt(menu, TPoint(X, Y), FOwnerWidth, FOwnerHeight, FAnimate);
+    if (!self.Alive() || FIsDropDown) {
+        return;
+    }
+    // The context menu's own loop. It ends when the menu closes, and also
+    // when its window is gone without closing (a handler that freed the
+    // manager or the form never let SubMenuCloseUp run).
+    while (self.Alive() && FRunning && menuLife.Alive()) {
+        MSG msg{};
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == -1) {
+            break;
+        }
+        if (got == 0 || msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (!self.Alive() || !FRunning || !menuLife.Alive()) {
+            // Fetched after the close: the normal loop has it.
+            PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+            break;
+        }
+        if (msg.message == WM_COMMAND) {
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    if (self.Alive()) {
+        FRunning = false;
     }
 }

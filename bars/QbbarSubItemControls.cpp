@@ -209,26 +209,213 @@ void TqbBarContainerItemControl::Paint(const TRect& rect, TqbBarPaintType paintT
 }
 
 // ---------------------------------------------------------------------------
-// Opening and closing (the menu window follows)
+// Opening and closing
 
-TqbBarSubItemControl::~TqbBarSubItemControl() = default;
-
-TqbBarSubMenuControl* TqbBarSubItemControl::GetSubMenuControl() {
-    return nullptr;
+TqbBarSubItemControl::~TqbBarSubItemControl() {
+    qbBarCancelSubMenuDelay(this);
+    TqbBarSubMenuControl* menu = GetSubMenuControl();
+    if (menu != nullptr && menu->GetSubItemControl() == this) {
+        menu->SetSubItemControl(nullptr);
+        TCustomqbBarSubItem* item = GetSubItem();
+        if (item != nullptr && !item->GetIsDestroying()) {
+            menu->Hide();
+        }
+    }
 }
 
-void TqbBarSubItemControl::CreateSubMenuControl() {}
+TqbBarSubMenuControl* TqbBarSubItemControl::GetSubMenuControl() {
+    TCustomqbBarSubItem* item = GetSubItem();
+    if (item == nullptr) {
+        return nullptr;
+    }
+    return dynamic_cast<TqbBarSubMenuControl*>(item->GetItemLinks()->GetBarControl());
+}
+
+void TqbBarSubItemControl::CreateSubMenuControl() {
+    if (TCustomqbBarSubItem* item = GetSubItem()) {
+        item->GetItemLinks()->CreateBarControl();
+    }
+}
 
 void TqbBarSubItemControl::ControlActivate(bool immediately) {
+    if (!HasSubMenu()) {
+        return;
+    }
+    TCustomqbBarSubItem* item = GetSubItem();
+    if (item == nullptr) {
+        TqbBarItemControl::ControlActivate(immediately);
+        return;
+    }
+    const TqbLifeToken self(this);
+    const TqbLifeToken itemLife(item);
+    if (GetSubMenuControl() != nullptr) {
+        TqbBarItemLink* current = item->GetCurItemLink();
+        if (current == nullptr || current->GetControl() == this) {
+            // Open here already.
+            qbBarCancelSubMenuDelay(this);
+            return;
+        }
+        // Open at another place: it closes there first.
+        current->GetControl()->ControlInactivate(true);
+        if (!self.Alive() || !itemLife.Alive()) {
+            return;
+        }
+    }
     TqbBarItemControl::ControlActivate(immediately);
+    TqbBarManager* manager = GetBarManager();
+    if (!GetEnabled() && !(manager != nullptr && manager->GetIsDesigning())) {
+        return;
+    }
+    TCustomqbBarControl* parent = GetParent();
+    if (parent == nullptr) {
+        return;
+    }
+    if (!ParentIsMenu()) {
+        // A toolbar drops the menu at once, and only in menu mode.
+        auto* toolbar = dynamic_cast<TqbBarControl*>(parent);
+        if (!parent->GetIsCustomizing() && (toolbar == nullptr || !toolbar->GetMenuTracking())) {
+            return;
+        }
+        immediately = true;
+    }
+    if (!immediately && !parent->GetIsCustomizing()) {
+        // Moving through a menu: the sub-menu opens after the delay; one
+        // still waiting to close goes now, unless it lies in this
+        // control's own menu.
+        TqbBarItemControl* pending = qbBarPendingSubMenuControl();
+        qbBarCancelSubMenuDelay(nullptr);
+        if (pending != nullptr && pending != this &&
+            (GetSubMenuControl() == nullptr || pending->GetParent() != GetSubMenuControl())) {
+            try {
+                pending->ControlInactivate(true);
+            } catch (...) {
+                // The closing of another menu must not stop this one.
+            }
+            if (!self.Alive()) {
+                return;
+            }
+        }
+        qbBarStartSubMenuDelay(this, true);
+        return;
+    }
+    item->DoPopup();
+    if (!self.Alive() || !itemLife.Alive()) {
+        return;
+    }
+    item->DirectClick();
+    if (!self.Alive() || !itemLife.Alive()) {
+        return;
+    }
+    CreateSubMenuControl();
+    TqbBarSubMenuControl* menu = GetSubMenuControl();
+    if (menu == nullptr || !self.Alive()) {
+        return;
+    }
+    menu->SetSubItemControl(this);
+    if (!ParentIsMenu()) {
+        Repaint();
+    }
+    const bool animate = openedByMouse_ || GetMouseSelected();
+    openedByMouse_ = false;
+    qbBarShowMenuBeside(menu, this, animate);
 }
 
 void TqbBarSubItemControl::ControlInactivate(bool immediately) {
-    TqbBarItemControl::ControlInactivate(immediately);
+    if (!HasSubMenu()) {
+        return;
+    }
+    if (!ParentIsMenu()) {
+        immediately = true;
+    }
+    TqbBarManager* manager = GetBarManager();
+    TCustomqbBarControl* parent = GetParent();
+    if (!immediately) {
+        if (qbBarPendingSubMenuControl() == nullptr && parent != nullptr &&
+            !parent->IsDestroying() && !(manager != nullptr && manager->GetIsCustomizing())) {
+            qbBarStartSubMenuDelay(this, false);
+            return;
+        }
+    }
+    const TqbLifeToken self(this);
+    TqbBarSubMenuControl* menu = GetSubMenuControl();
+    const bool mine = menu != nullptr && menu->GetSubItemControl() == this;
+    if (mine) {
+        menu->SetSubItemControl(nullptr);
+    }
+    TqbBarItemControl::ControlInactivate(true);
+    qbBarCancelSubMenuDelay(this);
+    if (mine) {
+        menu->Hide();
+        if (!self.Alive()) {
+            return;
+        }
+    }
+    if (!ParentIsMenu()) {
+        Repaint();
+    }
+    // Only a menu that was open closes up.
+    if (mine) {
+        if (TCustomqbBarSubItem* item = GetSubItem()) {
+            item->DoCloseUp();
+        }
+    }
 }
 
 void TqbBarSubItemControl::ControlClick(bool byMouse) {
-    TqbBarItemControl::ControlClick(byMouse);
+    TCustomqbBarControl* parent = GetParent();
+    TqbBarManager* manager = GetBarManager();
+    const TqbLifeToken self(this);
+    if (TqbBarSubMenuControl* menu = GetSubMenuControl();
+        menu != nullptr && menu->GetSubItemControl() == this) {
+        if ((parent != nullptr && parent->GetIsCustomizing()) ||
+            (manager != nullptr && manager->GetStyle() == bmsStandard)) {
+            ControlInactivate(true);
+        }
+        return;
+    }
+    if (byMouse) {
+        openedByMouse_ = true;
+    }
+    ControlActivate(true);
+    if (!self.Alive() || byMouse) {
+        return;
+    }
+    TqbBarSubMenuControl* menu = GetSubMenuControl();
+    if (menu != nullptr && menu->GetSubItemControl() == this && menu->GetItemLinks() != nullptr) {
+        TqbBarItemLinks* links = menu->GetItemLinks();
+        if (links->GetVisibleItemCount() > 0) {
+            if (TqbBarItemControl* first = links->GetVisibleItem(0)->GetControl()) {
+                menu->SetKeySelectedItem(first);
+            }
+        }
+    }
 }
 
-void TqbBarContainerItemControl::CreateSubMenuControl() {}
+void TqbBarContainerItemControl::CreateSubMenuControl() {
+    TqbBarManager* manager = GetBarManager();
+    auto* item = dynamic_cast<TCustomqbBarContainerItem*>(GetItem());
+    if (item == nullptr || (manager != nullptr && manager->GetIsCustomizing())) {
+        return;
+    }
+    auto* menu = new TContainerItemSubMenuControl(manager);
+    item->GetItemLinks()->SetBarControl(menu);
+    menu->SetItemLinks(item->GetItemLinks());
+    menu->SetContainerItem(item);
+    item->AddListedItemLinks(item->GetItemLinks(), 0, true, GetItemLink());
+}
+
+// ---------------------------------------------------------------------------
+// The menu of a container's listed links
+
+TContainerItemSubMenuControl::~TContainerItemSubMenuControl() {
+    if (FContainerItem != nullptr) {
+        FContainerItem->NeedClearItemList();
+    }
+}
+
+void TContainerItemSubMenuControl::DoCloseUp() {
+    if (FContainerItem != nullptr && GetItemLinks() != nullptr) {
+        FContainerItem->DeleteListedItemLinks(GetItemLinks(), 0);
+    }
+    TqbBarSubMenuControl::DoCloseUp();
+}
