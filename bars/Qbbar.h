@@ -3037,6 +3037,10 @@ private:
     bool FFocused = false;
     HWND FHandle = nullptr;
     int FSysKeyDowns = 0;
+    // The item's key event already ran for the key message under way.
+    bool FKeyEventRun = false;
+    // The last key that went down in the editor was Alt.
+    bool FAltAlone = false;
     WNDPROC FPrevWndProc = nullptr;
     HWND FPrevFocus = nullptr;
 };

@@ -108,6 +108,27 @@ LRESULT TqbBarWinControl::EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     TMessage m{msg, wParam, lParam, 0};
+    // The item's key events see every key before any control handles it, so
+    // that a handler that zeroes a key stops all of its effects.
+    if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) {
+        const TqbLifeToken life(control);
+        const bool swallowed = msg == WM_KEYDOWN ? control->DoKeyDown(m)
+                               : msg == WM_KEYUP ? control->DoKeyUp(m)
+                                                 : control->DoKeyPress(m);
+        if (swallowed || !life.Alive()) {
+            return 0;
+        }
+        control->FKeyEventRun = true;
+        control->WndProc(m);
+        if (life.Alive()) {
+            control->FKeyEventRun = false;
+        }
+        return m.Result;
+    }
+    // A release of Alt after another key went down with it is no Alt alone.
+    if (msg == WM_SYSKEYDOWN || msg == WM_KEYDOWN) {
+        control->FAltAlone = wParam == VK_MENU;
+    }
     control->WndProc(m);
     return m.Result;
 }
@@ -345,9 +366,10 @@ void TqbBarWinControl::WndProc(TMessage& m) {
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR: {
-        const bool swallowed = m.Msg == WM_KEYDOWN ? DoKeyDown(m)
-                               : m.Msg == WM_KEYUP ? DoKeyUp(m)
-                                                   : DoKeyPress(m);
+        const bool swallowed = !FKeyEventRun && (m.Msg == WM_KEYDOWN ? DoKeyDown(m)
+                                                 : m.Msg == WM_KEYUP ? DoKeyUp(m)
+                                                                     : DoKeyPress(m));
+        FKeyEventRun = false;
         if (swallowed || !self.Alive()) {
             return;
         }
@@ -394,7 +416,12 @@ void TqbBarWinControl::WndProc(TMessage& m) {
         } else {
             --FSysKeyDowns;
         }
-        if (m.WParam == VK_MENU && down) {
+        if (m.WParam == VK_MENU && (down || !FAltAlone)) {
+            // Alt going down alone, or released after a combination (which
+            // the system reports as a plain release): the editor's own.
+            if (!down) {
+                FSysKeyDowns = 0;
+            }
             DefaultProcessing(m);
             return;
         }
