@@ -45,8 +45,6 @@ std::vector<StandardClass> StandardClasses() {
          qbItemControlClassOf<TqbBarQuickCustItemControl>("TqbBarQuickCustItemControl"), false},
         {qbItemClassOf<TSystemMenuSubItem>("TSystemMenuSubItem"),
          qbItemControlClassOf<TSystemMenuSubItemControl>("TSystemMenuSubItemControl"), false},
-        {qbItemClassOf<TSystemMenuSubItem>("TSystemMenuSubItem"),
-         qbItemControlClassOf<TSystemMenuSubItemControl>("TSystemMenuSubItemControl"), false},
     };
 }
 
