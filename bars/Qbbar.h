@@ -2668,6 +2668,8 @@ public:
     // The detaching bar goes (its free notice).
     void DetachingBarFreed(TqbBar* Bar);
 
+    // Its links take their loaded usage, as a bar's do.
+    void Loaded() override;
     bool CanContainItem(TqbBarItem* Item) override;
     bool IsSubItem() const override { return true; }
     void BarManagerChanged() override;
