@@ -1529,6 +1529,9 @@ public:
     static const UINT WM_REPAINTBAR = WM_USER + 1;
 
 protected:
+    // A menu window's own row height and its items' background brush.
+    void SetTextHeight(int value) { textHeight_ = value; }
+    void SetBkBrush(HBRUSH brush) { bkBrush_ = brush; }
     void WndProc(TMessage& message) override;
     void Dispatch(TMessage& message) override;
     void CreateWindowHandle(const TCreateParams& params) override;
@@ -2312,27 +2315,56 @@ public:
 
     // ---- Menu layout and painting ----
     // Places the items that fit from TopIndex; with a size, measures the
-    // whole menu instead.
+    // whole menu instead (width and height of the window).
     void CalcControlsPositions();
     void CalcControlsPositions(TSize& size);
     int GetMaxVisibleCount();
-    // Sizes the menu and keeps it in the work area of its monitor.
+    // Sizes the menu and keeps it in the work area of its monitor, flipped
+    // beside its owner or shortened to scroll.
     void SetSizeAndCheckBounds(bool& flippedHorizontally, bool& flippedVertically);
+    // The expand button, client coordinates, and the size of its chevrons.
     TRect MarkRect();
+    int MarkArrowSize() const;
+    // The item's rectangle, one pixel higher for a boundary item of a
+    // rarely used run in the non-flat look, and with its separator band when
+    // asked and shown.
+    TRect GetItemRectEx(TqbBarItemControl* control, bool withSeparator);
     void DrawBar(const TRect& r);
     // The side-bar width of the owner (a popup menu's or sub-item's).
     int GetBarSize();
     HBRUSH GetToolbarItemsBrush();
     void CreateLightBrush();
     void DestroyLightBrush();
-    void PreparePalette(HDC dc);
-    void UnpreparePalette(HDC dc);
     void InvalidateDetachCaption();
     int GetMarkHeight() const { return FMarkHeight; }
     HBRUSH GetLightBrush() const { return FLightBrush; }
+    // The manager's flat look (bmsFlat).
+    bool FlatLook() const;
+    // The frame, the animation's frames and the expand timers reach the
+    // window here; false for any other message.
+    bool MenuPaintMessage(TMessage& m);
+
+private:
+    void Place(TSize* size);
+    void PaintItems(HDC dc, int r, int itemsLeft, int clientWidth, int clientHeight, bool flat,
+                    HBRUSH I);
+    bool IsLastVisibleNonRecent(TqbBarItemLinks* links, int n, bool down);
+    void PaintNonRecentShading(HDC dc, TqbBarItemControl* control, const TRect& r, bool separator);
+    TqbBarItemLink* UpArrowLink();
+    TqbBarItemLink* DownArrowLink();
+    HBRUSH LightBrush();
+    // What the last SetSizeAndCheckBounds reported, for the animation.
+    bool FFlippedHorizontally = false;
+    bool FFlippedVertically = false;
+
+public:
     // ---- end of menu layout and painting ----
 
     // ---- Menu animation and personalised expansion ----
+    // Menus show recently used items first (the manager's
+    // ShowRecentItemsFirst), and they open expanded now.
+    bool Personalised() const;
+    bool ExtendedView() const;
     // Ends a running animation and lets its pending paints through.
     void FinishAnimation();
     // The animation thread runs for this window.
@@ -2341,9 +2373,23 @@ public:
     void StartAnimation();
     // The recent-item count of a short personalised menu.
     void SetRecentItemCount();
-    // The expand timer of a personalised menu (0 ms: stop it).
+    // Shows the menu again with every item, where it first opened.
+    void ExpandMenu();
+    // The expand timer: kind 0 highlights the expand button, kind 1
+    // expands the menu.
+    void SetExpandMenuTimer(unsigned milliseconds, int kind);
+    void KillExpandMenuTimer();
+    // A selection change: the highlight of the expand button follows after
+    // that time, while the menu would expand by itself.
     void StartExpandMenuTimer(unsigned milliseconds);
     void StopExpandMenuTimer();
+
+private:
+    bool ExpandTimerTick(UINT_PTR id);
+    void DrawAnimationFrame(int n);
+    void EndAnimation();
+
+public:
     // ---- end of menu animation and personalised expansion ----
 
 protected:
@@ -2869,3 +2915,25 @@ private:
 // menus closed first; an empty popup is not shown.
 void ShowToolbarsPopup(TqbBarManager* manager, TPoint point);
 // ---- end of toolbars popup ----
+
+// ---- Menu animation and personalised expansion ----
+
+// Menus open expanded until menu mode begins anew (set then to whether the
+// manager customises; ExpandMenu sets it).
+bool& qbBarMenusExpanded();
+// The library's one menu animation: whether it runs, whether its thread
+// still exists (an ended one is joined first), whether the thread waits for
+// the tick count to change (or none runs), and the frames drawn.
+bool qbBarMenuAnimationRunning();
+bool qbBarMenuAnimationThreadExists();
+bool qbBarMenuAnimationWaitsForTick();
+int qbBarMenuAnimationFramesDrawn();
+// The last animation that ended: the window rectangle of each frame drawn
+// (screen pixels, frame and all).
+const std::vector<TRect>& qbBarLastMenuAnimationFrames();
+// Called when an animation ended with its menu shown: the kind it took
+// (maSlide or maUnfold) and the client height of each frame drawn.
+using TqbBarMenuAnimationEndedEvent = std::function<void(
+    TqbBarSubMenuControl* menu, TqbBarMenuAnimations kind, const std::vector<int>& heights)>;
+void qbBarSetMenuAnimationEnded(TqbBarMenuAnimationEndedEvent event);
+// ---- end of menu animation and personalised expansion ----

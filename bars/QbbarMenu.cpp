@@ -513,10 +513,6 @@ TqbBarItemControl* TqbBarSubMenuControl::ItemAtPosEx(TPoint point, bool& outside
     return TCustomqbBarControl::ItemAtPosEx(point, outside, vertical, before);
 }
 
-void TqbBarSubMenuControl::SetIsActive(bool value) {
-    TCustomqbBarControl::SetIsActive(value);
-}
-
 void TqbBarSubMenuControl::SetDetachCaptionSelected(bool value) {
     if (GetIsCustomizing() || GetCapture() != nullptr || FDetachCaptionSelected == value) {
         return;
@@ -807,6 +803,9 @@ void TqbBarSubMenuControl::WndProc(TMessage& m) {
 }
 
 void TqbBarSubMenuControl::Dispatch(TMessage& m) {
+    if (MenuPaintMessage(m)) {
+        return;
+    }
     switch (m.Msg) {
     case WM_GETDLGCODE:
         m.Result = 7;

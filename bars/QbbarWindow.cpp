@@ -16,11 +16,6 @@ std::vector<TCustomqbBarControl*>& AllBars() {
     return list;
 }
 
-bool& ChainStartedCustomizing() {
-    static bool customizing = false;
-    return customizing;
-}
-
 const int kShadow = 2;
 
 } // namespace
@@ -412,7 +407,7 @@ void TCustomqbBarControl::SetIsActive(bool value) {
     isActive_ = value;
     if (value) {
         if (ActiveBarControl() == nullptr) {
-            ChainStartedCustomizing() = GetIsCustomizing();
+            qbBarMenusExpanded() = GetIsCustomizing();
         }
         prevActive_ = ActiveBarControl();
         SetActiveBarControl(this);

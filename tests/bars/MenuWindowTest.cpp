@@ -11,113 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-RECT WindowRect(TWinControl* control) {
-    RECT r{};
-    ::GetWindowRect(control->GetHandle(), &r);
-    return r;
-}
-
-// A form with a manager and a collection of menu links that no bar owns:
-// its window is a menu window.
-class MenuFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LayerTest::Init();
-        Application->CreateForm(form_);
-        form_->SetBorderStyle(bsNone);
-        form_->SetBounds(0, 0, 400, 300);
-        manager_ = new TqbBarManager(form_);
-        links_ = std::make_unique<TqbBarItemLinks>(manager_, nullptr);
-        form_->Show();
-        LayerTest::Pump();
-    }
-
-    void TearDown() override {
-        CloseMenu();
-        links_.reset();
-        delete form_;
-        LayerTest::Reset();
-    }
-
-    void AddButtons(int count, TqbBarItemLinks* links = nullptr) {
-        if (links == nullptr) {
-            links = links_.get();
-        }
-        for (int i = 0; i < count; ++i) {
-            auto* button = new TqbBarButton(form_);
-            const std::string caption = "Item " + std::to_string(links->GetCount() + 1);
-            button->SetCaption(caption.c_str());
-            button->OnClick = [this, caption](TObject*) { clicked_.push_back(caption); };
-            links->Add()->SetItem(button);
-        }
-    }
-
-    TqbBarSubMenuControl* OpenAt(POINT point, int ownerWidth = 0, int ownerHeight = 0) {
-        auto* menu = dynamic_cast<TqbBarSubMenuControl*>(links_->CreateBarControl());
-        EXPECT_NE(menu, nullptr);
-        qbBarShowMenuAt(menu, TPoint(point.x, point.y), ownerWidth, ownerHeight, false);
-        LayerTest::Pump();
-        return menu;
-    }
-
-    TqbBarSubMenuControl* Menu() const {
-        return dynamic_cast<TqbBarSubMenuControl*>(links_->GetBarControl());
-    }
-
-    void CloseMenu() {
-        qbBarCloseMenus();
-        if (TqbBarSubMenuControl* menu = Menu()) {
-            menu->Hide();
-        }
-        LayerTest::Pump();
-    }
-
-    void Mouse(RawMouseKind kind, POINT screen, int button = 0) {
-        RawMouseInput(kind, screen, button);
-        LayerTest::Pump();
-    }
-    void MoveTo(POINT screen) { Mouse(RawMouseKind::Move, screen); }
-    void Key(bool down, UINT vk) {
-        RawKeyInput(down, vk);
-        LayerTest::Pump();
-    }
-    void Tap(UINT vk) {
-        Key(true, vk);
-        Key(false, vk);
-    }
-    // Steps the virtual clock in pieces so that every timer due fires.
-    void Wait(unsigned ms) {
-        for (unsigned done = 0; done < ms; done += 10) {
-            LayerTest::Advance(std::min(10u, ms - done));
-            LayerTest::Pump();
-        }
-    }
-
-    // The caption of the selected item of a bar window, "-" for none.
-    static std::string Selected(TCustomqbBarControl* window) {
-        TqbBarItemControl* c = window != nullptr ? window->GetSelectedItem() : nullptr;
-        return c == nullptr ? "-" : c->GetItemLink()->GetItem()->GetCaption().std_str();
-    }
-
-    // The centre of a link's rectangle on the screen.
-    static POINT CentreOf(TqbBarItemLink* link) {
-        const TRect r = link->GetItemRect();
-        POINT p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-        ::ClientToScreen(link->GetBarControl()->GetHandle(), &p);
-        return p;
-    }
-
-    TForm* form_ = nullptr;
-    TqbBarManager* manager_ = nullptr;
-    std::unique_ptr<TqbBarItemLinks> links_;
-    std::vector<std::string> clicked_;
-};
 
 // ---------------------------------------------------------------------------
 // Keeping the menu on the screen
@@ -133,140 +32,140 @@ struct Placement {
     bool downArrow;
 };
 
-class BarsMenuKeepOnScreen : public MenuFixture, public ::testing::WithParamInterface<Placement> {};
-
-TEST_P(BarsMenuKeepOnScreen, Placement) {
-    const Placement& c = GetParam();
-    AddButtons(c.items);
-    // The natural size, where the menu fits.
-    LayerTest::SetWorkArea(RECT{0, 0, 2000, 2000});
-    TqbBarSubMenuControl* menu = OpenAt(POINT{10, 10});
-    const RECT natural = WindowRect(menu);
-    const int W = natural.Right - natural.Left;
-    const int H = natural.Bottom - natural.Top;
-    CloseMenu();
-    ASSERT_EQ(Menu(), nullptr) << "a closed menu frees itself";
-
-    LayerTest::SetWorkArea(c.area);
-    menu = OpenAt(c.point, c.ownerWidth, c.ownerHeight);
-    const RECT r = WindowRect(menu);
-    EXPECT_EQ(r.Left, c.left(W, H));
-    EXPECT_EQ(r.Top, c.top(W, H));
-    EXPECT_EQ(r.Right - r.Left, W);
-    EXPECT_EQ(r.Bottom - r.Top, c.height(W, H));
-    EXPECT_EQ(menu->DownArrowExists(), c.downArrow);
-    EXPECT_FALSE(menu->UpArrowExists());
-}
-
 const RECT kArea{0, 0, 800, 600};
 
-INSTANTIATE_TEST_SUITE_P(
-    BarsMenu, BarsMenuKeepOnScreen,
-    ::testing::Values(Placement{"Fits",
-                                kArea,
-                                3,
-                                {100, 100},
-                                0,
-                                0,
-                                [](int, int) { return 100; },
-                                [](int, int) { return 100; },
-                                [](int, int H) { return H; },
-                                false},
-                      // A sub-menu right of an item 120 wide that does not fit right of
-                      // it opens on the item's left side.
-                      Placement{"FlipsBesideTheOwner",
-                                kArea,
-                                3,
-                                {750, 100},
-                                120,
-                                0,
-                                [](int W, int) { return 750 - 120 - W; },
-                                [](int, int) { return 100; },
-                                [](int, int H) { return H; },
-                                false},
-                      // With no more room left of the owner the menu is pushed back.
-                      Placement{"ClampsAtTheRightWithoutRoomLeft",
-                                kArea,
-                                3,
-                                {790, 100},
-                                780,
-                                0,
-                                [](int W, int) { return 800 - W; },
-                                [](int, int) { return 100; },
-                                [](int, int H) { return H; },
-                                false},
-                      // Below a toolbar item 20 high near the bottom: above the item.
-                      Placement{"FlipsAboveTheOwner",
-                                kArea,
-                                3,
-                                {100, 590},
-                                0,
-                                20,
-                                [](int, int) { return 100; },
-                                [](int, int H) { return 590 - 20 - H; },
-                                [](int, int H) { return H; },
-                                false},
-                      // Too long to fit below, more room below than above: shortened
-                      // to the work area's bottom, scrolling.
-                      Placement{"ShortensAndScrolls",
-                                kArea,
-                                40,
-                                {100, 50},
-                                0,
-                                20,
-                                [](int, int) { return 100; },
-                                [](int, int) { return 50; },
-                                [](int, int) { return 550; },
-                                true},
-                      // A context menu near the bottom opens upward from its point.
-                      Placement{"ContextMenuUpward",
-                                kArea,
-                                3,
-                                {100, 590},
-                                0,
-                                0,
-                                [](int, int) { return 100; },
-                                [](int, int H) { return 590 - H; },
-                                [](int, int H) { return H; },
-                                false},
-                      // A context menu taller than the area starts at its top and scrolls.
-                      Placement{"ContextMenuTallerThanTheArea",
-                                kArea,
-                                40,
-                                {100, 300},
-                                0,
-                                0,
-                                [](int, int) { return 100; },
-                                [](int, int) { return 0; },
-                                [](int, int) { return 600; },
-                                true},
-                      // The work area's own left and right edges, not the screen's.
-                      Placement{"ClampsToTheAreaLeft",
-                                RECT{200, 0, 800, 600},
-                                3,
-                                {150, 100},
-                                0,
-                                0,
-                                [](int, int) { return 200; },
-                                [](int, int) { return 100; },
-                                [](int, int H) { return H; },
-                                false},
-                      Placement{"ClampsToTheAreaRight",
-                                RECT{0, 0, 500, 600},
-                                3,
-                                {480, 100},
-                                0,
-                                0,
-                                [](int W, int) { return 500 - W; },
-                                [](int, int) { return 100; },
-                                [](int, int H) { return H; },
-                                false}),
-    [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
+// Each row opens a menu of `items` against the work area `area`.
+const Placement kPlacements[] = {
+    {"fits",
+     kArea,
+     3,
+     {100, 100},
+     0,
+     0,
+     [](int, int) { return 100; },
+     [](int, int) { return 100; },
+     [](int, int H) { return H; },
+     false},
+    // A sub-menu right of an item 120 wide that does not fit right of it
+    // opens on the item's left side.
+    {"flips beside the owner",
+     kArea,
+     3,
+     {750, 100},
+     120,
+     0,
+     [](int W, int) { return 750 - 120 - W; },
+     [](int, int) { return 100; },
+     [](int, int H) { return H; },
+     false},
+    // With no more room left of the owner the menu is pushed back.
+    {"clamps at the right without room left",
+     kArea,
+     3,
+     {790, 100},
+     780,
+     0,
+     [](int W, int) { return 800 - W; },
+     [](int, int) { return 100; },
+     [](int, int H) { return H; },
+     false},
+    // Below a toolbar item 20 high near the bottom: above the item.
+    {"flips above the owner",
+     kArea,
+     3,
+     {100, 590},
+     0,
+     20,
+     [](int, int) { return 100; },
+     [](int, int H) { return 590 - 20 - H; },
+     [](int, int H) { return H; },
+     false},
+    // Too long to fit below, more room below than above: shortened to the
+    // work area's bottom, scrolling.
+    {"shortens and scrolls",
+     kArea,
+     40,
+     {100, 50},
+     0,
+     20,
+     [](int, int) { return 100; },
+     [](int, int) { return 50; },
+     [](int, int) { return 550; },
+     true},
+    // A context menu near the bottom opens upward from its point.
+    {"context menu upward",
+     kArea,
+     3,
+     {100, 590},
+     0,
+     0,
+     [](int, int) { return 100; },
+     [](int, int H) { return 590 - H; },
+     [](int, int H) { return H; },
+     false},
+    // A context menu taller than the area starts at its top and scrolls.
+    {"context menu taller than the area",
+     kArea,
+     40,
+     {100, 300},
+     0,
+     0,
+     [](int, int) { return 100; },
+     [](int, int) { return 0; },
+     [](int, int) { return 600; },
+     true},
+    // The work area's own left and right edges, not the screen's.
+    {"clamps to the area's left",
+     RECT{200, 0, 800, 600},
+     3,
+     {150, 100},
+     0,
+     0,
+     [](int, int) { return 200; },
+     [](int, int) { return 100; },
+     [](int, int H) { return H; },
+     false},
+    {"clamps to the area's right",
+     RECT{0, 0, 500, 600},
+     3,
+     {480, 100},
+     0,
+     0,
+     [](int W, int) { return 500 - W; },
+     [](int, int) { return 100; },
+     [](int, int H) { return H; },
+     false},
+};
+
+TEST_F(BarsMenu, KeepOnScreen) {
+    for (const Placement& c : kPlacements) {
+        SCOPED_TRACE(c.name);
+        links_->Clear();
+        AddButtons(c.items);
+        // The natural size, where the menu fits.
+        LayerTest::SetWorkArea(RECT{0, 0, 2000, 2000});
+        TqbBarSubMenuControl* menu = OpenAt(POINT{10, 10});
+        const RECT natural = WindowRect(menu);
+        const int W = natural.Right - natural.Left;
+        const int H = natural.Bottom - natural.Top;
+        CloseMenu();
+        ASSERT_EQ(Menu(), nullptr) << "a closed menu frees itself";
+
+        LayerTest::SetWorkArea(c.area);
+        menu = OpenAt(c.point, c.ownerWidth, c.ownerHeight);
+        const RECT r = WindowRect(menu);
+        EXPECT_EQ(r.Left, c.left(W, H));
+        EXPECT_EQ(r.Top, c.top(W, H));
+        EXPECT_EQ(r.Right - r.Left, W);
+        EXPECT_EQ(r.Bottom - r.Top, c.height(W, H));
+        EXPECT_EQ(menu->DownArrowExists(), c.downArrow);
+        EXPECT_FALSE(menu->UpArrowExists());
+        CloseMenu();
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Scrolling
-
-using BarsMenu = MenuFixture;
 
 TEST_F(BarsMenu, Scroll) {
     LayerTest::SetWorkArea(RECT{0, 0, 800, 400});
@@ -341,6 +240,232 @@ TEST_F(BarsMenu, KeysScrollTheSelectionIntoView) {
     EXPECT_GT(menu->GetTopIndex(), 0);
     const TRect r = links_->GetVisibleItem(fitting - 1)->GetItemRect();
     EXPECT_GT(r.Bottom, r.Top) << "the selected item is placed";
+}
+
+TEST_F(BarsMenu, OpenAndKeys) {
+    // A click on a main-menu item opens its menu at (item left, item bottom).
+    const RECT fileRect = ScreenRectOf(BarLink(0));
+    Click(CentreOf(BarLink(0)));
+    TqbBarSubMenuControl* menu = MenuOf(file_);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(OpenMenus(), "&File");
+    RECT r{};
+    ::GetWindowRect(menu->GetHandle(), &r);
+    EXPECT_EQ(r.Left, fileRect.Left);
+    EXPECT_EQ(r.Top, fileRect.Bottom);
+    EXPECT_EQ(ActiveBarControl(), menu);
+    EXPECT_EQ(Selected(menu), "-");
+
+    // Down, Up, Tab, End and Home move the selection, round the ends.
+    const std::vector<std::pair<UINT, const char*>> steps{
+        {VK_DOWN, "&New"}, {VK_DOWN, "&Open"}, {VK_UP, "&New"},  {VK_TAB, "&Open"},
+        {VK_END, "&Save"}, {VK_DOWN, "&New"},  {VK_UP, "&Save"}, {VK_HOME, "&New"}};
+    for (const auto& [key, expected] : steps) {
+        Tap(key);
+        EXPECT_EQ(Selected(menu), expected) << "after key " << key;
+    }
+    // Enter clicks the selected item and closes the chain.
+    Tap(VK_DOWN);
+    Tap(VK_RETURN);
+    EXPECT_EQ(clicked_, std::vector<std::string>{"&Open"});
+    EXPECT_EQ(OpenMenus(), "none");
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_TRUE(box_->log.empty()) << "keys never reach the focused control";
+}
+
+TEST_F(BarsMenu, EscapeLeftRightAndAlt) {
+    Click(CentreOf(BarLink(1)));
+    TqbBarSubMenuControl* editMenu = MenuOf(edit_);
+    ASSERT_NE(editMenu, nullptr);
+    // Right on a sub-item opens its sub-menu beside it.
+    Tap(VK_END);
+    Tap(VK_UP);
+    EXPECT_EQ(Selected(editMenu), "&Insert");
+    Tap(VK_RIGHT);
+    EXPECT_EQ(OpenMenus(), "&Edit,&Insert");
+    TqbBarSubMenuControl* insertMenu = MenuOf(insert_);
+    ASSERT_NE(insertMenu, nullptr);
+    RECT ir{};
+    ::GetWindowRect(insertMenu->GetHandle(), &ir);
+    const RECT insertRow = ScreenRectOf(edit_->GetItemLinks()->GetItem(2));
+    EXPECT_EQ(ir.Left, insertRow.Right);
+    EXPECT_EQ(ir.Top, insertRow.Top - editMenu->GetBorderSize());
+    // Escape closes only the sub-menu; Left from a sub-menu too.
+    Tap(VK_ESCAPE);
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    EXPECT_EQ(Selected(editMenu), "&Insert");
+    Tap(VK_RIGHT);
+    EXPECT_EQ(OpenMenus(), "&Edit,&Insert");
+    Tap(VK_LEFT);
+    EXPECT_EQ(OpenMenus(), "&Edit");
+
+    // Left and Right in a first-level menu reach the neighbouring menus.
+    Tap(VK_HOME);
+    Tap(VK_RIGHT);
+    EXPECT_EQ(OpenMenus(), "&View");
+    Tap(VK_LEFT);
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    Tap(VK_LEFT);
+    EXPECT_EQ(OpenMenus(), "&File");
+
+    // Escape in a first-level menu closes it and ends menu tracking.
+    Tap(VK_ESCAPE);
+    EXPECT_EQ(OpenMenus(), "none");
+    EXPECT_FALSE(bar_->GetControl()->GetMenuTracking());
+
+    // Alt closes the whole chain.
+    Click(CentreOf(BarLink(1)));
+    Tap(VK_END);
+    Tap(VK_RIGHT);
+    ASSERT_EQ(OpenMenus(), "&Edit,F&ormat");
+    Tap(VK_MENU);
+    EXPECT_EQ(OpenMenus(), "none");
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_TRUE(clicked_.empty());
+    EXPECT_TRUE(box_->log.empty()) << "keys never reach the focused control";
+}
+
+// ---------------------------------------------------------------------------
+// The sub-menu delay
+
+TEST_F(BarsMenu, SubMenuDelay) {
+    Click(CentreOf(BarLink(1)));
+    TqbBarSubMenuControl* editMenu = MenuOf(edit_);
+    ASSERT_NE(editMenu, nullptr);
+    TqbBarItemLink* insertLink = edit_->GetItemLinks()->GetItem(2);
+    TqbBarItemLink* formatLink = edit_->GetItemLinks()->GetItem(3);
+
+    // Resting on a sub-item opens its menu after 400 ms, not before.
+    MoveTo(CentreOf(insertLink));
+    EXPECT_EQ(Selected(editMenu), "&Insert");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), insertLink->GetControl());
+    LayerTest::Advance(399);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    LayerTest::Advance(1);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit,&Insert");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), nullptr);
+
+    // Moving to a sibling sub-item closes the first menu at once; the
+    // sibling is the one pending control and opens 400 ms later.
+    MoveTo(CentreOf(formatLink));
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), formatLink->GetControl());
+    LayerTest::Advance(399);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    LayerTest::Advance(1);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit,F&ormat");
+
+    // Moving to a plain item leaves the open menu for the delay, then
+    // closes it.
+    MoveTo(CentreOf(edit_->GetItemLinks()->GetItem(0)));
+    EXPECT_EQ(Selected(editMenu), "Cu&t");
+    EXPECT_EQ(OpenMenus(), "&Edit,F&ormat");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), formatLink->GetControl());
+    LayerTest::Advance(400);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit");
+    EXPECT_EQ(qbBarPendingSubMenuControl(), nullptr);
+
+    // A pending opening dies with the chain: no menu opens afterwards.
+    MoveTo(CentreOf(insertLink));
+    ASSERT_EQ(qbBarPendingSubMenuControl(), insertLink->GetControl());
+    Tap(VK_MENU);
+    EXPECT_EQ(OpenMenus(), "none");
+    LayerTest::Advance(1000);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "none");
+}
+
+// ---------------------------------------------------------------------------
+// Tear-off
+
+TEST_F(BarsMenu, TearOff) {
+    MakeEditDetachable();
+    {
+        SCOPED_TRACE("leaving the area floats the bar under the cursor");
+        ASSERT_NE(OpenOnCaption(), nullptr);
+        // Within 15 pixels of the caption nothing happens yet.
+        const POINT near{caption_.x, caption_.y - 15};
+        const POINT away{caption_.x + 200, caption_.y + 150};
+        const POINT further{caption_.x + 250, caption_.y + 180};
+        const int half = GetSmallCaptionHeight() / 2;
+        bool floatingDuring = true;
+        bool menuDuring = true;
+        bool capturedDuring = false;
+        RECT first{};
+        PressCaption({Move(near), [&] { floatingDuring = Floating(); },
+                      [&] { menuDuring = MenuOf(edit_) != nullptr; }, Move(away),
+                      [&] {
+                          capturedDuring = GetCapture() != nullptr;
+                          if (Floating()) {
+                              first = WindowRect(detaching_->GetControl());
+                          }
+                      },
+                      Move(further), Release(further)});
+        LayerTest::Pump();
+        EXPECT_FALSE(floatingDuring) << "inside the threshold area";
+        EXPECT_TRUE(menuDuring);
+        EXPECT_TRUE(capturedDuring);
+        // Leaving the area shows the bar 100 pixels left of the cursor ...
+        EXPECT_EQ(first.Left, away.x - 100);
+        EXPECT_EQ(first.Top, away.y - half);
+        // ... and from then on it moves with the cursor at its horizontal
+        // centre, half a small caption height below its top.
+        EXPECT_TRUE(Floating());
+        const RECT r = WindowRect(detaching_->GetControl());
+        EXPECT_EQ(r.Left + (r.Right - r.Left) / 2, further.x);
+        EXPECT_EQ(r.Top, further.y - half);
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(OpenMenus(), "none");
+        EXPECT_FALSE(qbBarMenuDetaching(manager_));
+    }
+    CloseAll();
+    {
+        SCOPED_TRACE("coming back re-opens the menu");
+        ASSERT_NE(OpenOnCaption(), nullptr);
+        const POINT away{caption_.x + 200, caption_.y + 150};
+        bool floatingDuring = false;
+        bool menuDuring = true;
+        PressCaption({Move(away), [&] { floatingDuring = Floating(); },
+                      [&] { menuDuring = MenuOf(edit_) != nullptr; }, Move(caption_)});
+        LayerTest::Pump();
+        EXPECT_TRUE(floatingDuring);
+        EXPECT_FALSE(menuDuring) << "the menu closes once the drag is under way";
+        EXPECT_FALSE(Floating());
+        EXPECT_EQ(OpenMenus(), "&Edit");
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+    CloseAll();
+    {
+        SCOPED_TRACE("Escape cancels");
+        ASSERT_NE(OpenOnCaption(), nullptr);
+        const POINT away{caption_.x + 200, caption_.y + 150};
+        PressCaption({Move(away), Press(VK_ESCAPE)});
+        LayerTest::Pump();
+        Key(false, VK_ESCAPE);
+        EXPECT_FALSE(Floating());
+        EXPECT_EQ(OpenMenus(), "&Edit");
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_FALSE(qbBarMenuDetaching(manager_));
+        EXPECT_TRUE(box_->log.empty());
+    }
+    CloseAll();
+    {
+        SCOPED_TRACE("no tear-off from the detaching bar's own toolbar");
+        edit_->SetDetachingBar(bar_->GetIndex());
+        ASSERT_NE(OpenOnCaption(), nullptr);
+        TqbBarSubMenuControl* menu = MenuOf(edit_);
+        EXPECT_FALSE(menu->CanDetach());
+        PressCaption({});
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(OpenMenus(), "&Edit");
+        EXPECT_TRUE(bar_->GetVisible());
+    }
+    CloseAll();
 }
 
 } // namespace
