@@ -400,3 +400,37 @@ TEST_F(BarsSubItemMenus, DropDownButton) {
 }
 
 } // namespace
+
+namespace {
+
+// A click handler that frees what shows the clicked entry: the chain
+// closes and nothing freed is touched.
+TEST_F(BarsSubItemMenus, ClickHandlerFreesTheSubItemOrTheContainer) {
+    TqbBarSubItem* tools = AddSubItem(bar_->GetItemLinks(), "&Tools", {"&Options"});
+    TqbBarItem* options = tools->GetItemLinks()->GetItem(0)->GetItem();
+    options->OnClick = [tools](TObject*) { delete tools; };
+    bar_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    const int barLinks = bar_->GetItemLinks()->GetCount();
+    Click(CentreOf(BarLink(barLinks - 1)));
+    ASSERT_NE(MenuOf(tools), nullptr);
+    Click(CentreOf(tools->GetItemLinks()->GetItem(0)));
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_EQ(bar_->GetItemLinks()->GetCount(), barLinks - 1);
+    EXPECT_EQ(OpenMenus(), "none");
+
+    auto* recent = new TqbBarListItem(form_);
+    recent->SetCaption("&Recent");
+    recent->GetItems()->Add("a.raw");
+    recent->OnClick = [recent](TObject*) { delete recent; };
+    view_->GetItemLinks()->Add()->SetItem(recent);
+    Click(CentreOf(BarLink(2)));
+    TqbBarSubMenuControl* menu = MenuOf(view_);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetItemLinks()->GetVisibleItemCount(), 3);
+    Click(CentreOf(menu->GetItemLinks()->GetVisibleItem(2)));
+    EXPECT_EQ(OpenMenus(), "none");
+    EXPECT_EQ(view_->GetItemLinks()->GetCount(), 2);
+}
+
+} // namespace
