@@ -419,6 +419,23 @@ TEST_F(BarsSubItemMenus, ClickHandlerFreesTheSubItemOrTheContainer) {
     EXPECT_EQ(bar_->GetItemLinks()->GetCount(), barLinks - 1);
     EXPECT_EQ(OpenMenus(), "none");
 
+    // Freed while its menu and a sub-menu of it are open.
+    TqbBarSubItem* more = AddSubItem(bar_->GetItemLinks(), "&More", {"&One"});
+    TqbBarSubItem* deeper = AddSubItem(more->GetItemLinks(), "&Deeper", {"&Two"});
+    bar_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    const int windows = BarControlCount();
+    Click(CentreOf(BarLink(barLinks - 1)));
+    ASSERT_NE(MenuOf(more), nullptr);
+    Click(CentreOf(more->GetItemLinks()->GetItem(1)));
+    ASSERT_NE(MenuOf(deeper), nullptr);
+    delete more;
+    LayerTest::Pump();
+    EXPECT_EQ(MenuOf(deeper), nullptr);
+    EXPECT_EQ(BarControlCount(), windows);
+    qbBarCloseMenus();
+    LayerTest::Pump();
+
     auto* recent = new TqbBarListItem(form_);
     recent->SetCaption("&Recent");
     recent->GetItems()->Add("a.raw");
