@@ -192,6 +192,10 @@ bool RouteToActiveWindow(WPARAM key, LPARAM keyData) {
     if (active == nullptr || !active->HandleAllocated()) {
         return false;
     }
+    // Typing into an edit item of the active window goes to its editor.
+    if (!active->GetIsCustomizing() && qbBarFocusedEditor() != nullptr) {
+        return false;
+    }
     if (active->GetIsCustomizing()) {
         if (key == VK_ESCAPE && GetCapture() == active->GetHandle()) {
             ReleaseCapture();
@@ -328,8 +332,9 @@ bool OverItemControl(const MOUSEHOOKSTRUCT& hs) {
     }
     TCustomqbBarControl* active = ActiveBarControl();
     if (GetCapture() != nullptr && active != nullptr && active->HandleAllocated()) {
-        return WindowAtScreenPoint(hs.pt) == active->GetHandle() &&
-               active->GetSelectedItem() != nullptr;
+        return (WindowAtScreenPoint(hs.pt) == active->GetHandle() &&
+                active->GetSelectedItem() != nullptr) ||
+               qbBarComboDroppedDown();
     }
     return false;
 }
@@ -466,6 +471,29 @@ bool qbBarMDIButtonPressed() {
 
 void qbBarSetMDIButtonPressed(bool value) {
     MDIButtonPressed() = value;
+}
+
+void qbBarNoteAltAlone() {
+    altAlone = true;
+}
+
+TqbBarWinControl* qbBarFocusedEditor() {
+    TCustomqbBarControl* active = ActiveBarControl();
+    auto* control =
+        active != nullptr ? dynamic_cast<TqbBarWinControl*>(active->GetSelectedItem()) : nullptr;
+    if (control == nullptr || control->GetHandle() == nullptr || !control->GetFocused() ||
+        GetFocus() != control->GetHandle()) {
+        return nullptr;
+    }
+    return control;
+}
+
+bool qbBarComboDroppedDown() {
+    TCustomqbBarControl* active = ActiveBarControl();
+    auto* control = active != nullptr
+                        ? dynamic_cast<TCustomqbBarComboControl*>(active->GetSelectedItem())
+                        : nullptr;
+    return control != nullptr && control->GetDroppedDown();
 }
 
 bool qbBarKeyboardHookCalledByEdit() {

@@ -360,8 +360,9 @@ void TqbBarItemLink::SetUserWidth(int Value) {
     }
     FUserWidth = Value;
     FUserDefine << udWidth;
-    // An edit control would re-lay out for the new width; the edit controls
-    // come with the window item controls.
+    if (auto* control = dynamic_cast<TqbBarEditControl*>(FControl)) {
+        control->WidthChanged();
+    }
     ItemLinkChanged();
 }
 

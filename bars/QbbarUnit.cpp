@@ -26,6 +26,12 @@ std::vector<StandardClass> StandardClasses() {
     return {
         {qbItemClassOf<TqbBarButton>("TqbBarButton"),
          qbItemControlClassOf<TqbBarButtonControl>("TqbBarButtonControl"), true},
+        {qbItemClassOf<TqbBarEdit>("TqbBarEdit"),
+         qbItemControlClassOf<TqbBarEditControl>("TqbBarEditControl"), true},
+        {qbItemClassOf<TCustomqbBarCombo>("TCustomqbBarCombo"),
+         qbItemControlClassOf<TCustomqbBarComboControl>("TCustomqbBarComboControl"), true},
+        {qbItemClassOf<TqbBarCombo>("TqbBarCombo"),
+         qbItemControlClassOf<TqbBarComboControl>("TqbBarComboControl"), true},
         {qbItemClassOf<TqbBarSubItem>("TqbBarSubItem"),
          qbItemControlClassOf<TqbBarSubItemControl>("TqbBarSubItemControl"), true},
         {qbItemClassOf<TqbBarListItem>("TqbBarListItem"),
