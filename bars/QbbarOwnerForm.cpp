@@ -298,9 +298,13 @@ void TqbBarManager::HelpOverBars(const HELPINFO& info) {
         while ((control == nullptr || control->GetItem() == nullptr ||
                 control->GetItem()->GetHelpContext() == 0) &&
                bar->GetParentBar() != nullptr && IsBarControlAlive(bar->GetParentBar())) {
-            // The parent's selected control is the one that opened this menu.
+            // The control that opened this menu (a menu window knows it; the
+            // parent's selected control otherwise).
+            auto* menu = dynamic_cast<TqbBarSubMenuControl*>(bar);
+            TqbBarItemControl* opener = menu != nullptr ? menu->GetOpenerControl() : nullptr;
             bar = bar->GetParentBar();
-            control = bar->GetSelectedItem();
+            control =
+                opener != nullptr && bar->ItemExists(opener) ? opener : bar->GetSelectedItem();
         }
         if (control == nullptr || control->GetItem() == nullptr ||
             control->GetItem()->GetHelpContext() == 0) {

@@ -255,8 +255,8 @@ TEST_F(BarsMdi, SystemItem) {
     EXPECT_FALSE(IsZoomed(c1->GetHandle()));
     EXPECT_EQ(FrameLinks(), "File,Window");
 
-    // A double click on the system item gives the default command: the
-    // child closes and leaves the frame's links as they were.
+    // A click on the system item opens its menu of the child's commands,
+    // built as it opens.
     Maximize(c1);
     TqbBarControl* window = frame_->manager->GetMainMenuBar()->GetControl();
     ASSERT_NE(window, nullptr);
@@ -264,6 +264,21 @@ TEST_F(BarsMdi, SystemItem) {
     ASSERT_NE(systemLink->GetControl(), nullptr);
     EXPECT_EQ(systemLink->GetControl()->GetWidth(), GetSystemMetrics(SM_CXSMICON));
     const TRect r = systemLink->GetItemRect();
+    POINT screen{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    ClientToScreen(window->GetHandle(), &screen);
+    RawMouseInput(RawMouseKind::Move, screen, 0);
+    RawMouseInput(RawMouseKind::Press, screen, 1);
+    RawMouseInput(RawMouseKind::Release, screen, 1);
+    LayerTest::Pump();
+    auto* menu = dynamic_cast<TqbBarSubMenuControl*>(SystemItem()->GetItemLinks()->GetBarControl());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(IsWindowVisible(menu->GetHandle()));
+    EXPECT_EQ(SystemItem()->GetItemLinks()->GetCount(), 7);
+    qbBarCloseMenus();
+    LayerTest::Pump();
+
+    // A double click on it gives the default command: the child closes and
+    // leaves the frame's links as they were.
     const LPARAM at = MAKELPARAM((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     SendMessageA(window->GetHandle(), WM_MOUSEMOVE, 0, at);
     ASSERT_EQ(window->GetSelectedItem(), systemLink->GetControl());
