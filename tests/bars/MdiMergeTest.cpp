@@ -215,6 +215,29 @@ TEST_F(BarsMdi, AlwaysMerge) {
     EXPECT_FALSE(c1->bar->GetVisible());
 }
 
+TEST_F(BarsMdi, MenuMergeEvent) {
+    // The event merges instead of the manager: it is told the child's
+    // manager and whether to add or remove; the child's bar still hides and
+    // comes back.
+    std::vector<std::string> calls;
+    frame_->manager->OnMenuMerge = [&](TqbBarManager* sender, TqbBarManager* child, bool add) {
+        EXPECT_EQ(sender, frame_->manager);
+        calls.push_back(std::string(add ? "add " : "remove ") +
+                        child->GetOwner()->GetName().c_str());
+    };
+    Child* c1 = Open("c1");
+    c1->SetName("c1");
+    EXPECT_TRUE(calls.empty());
+    Maximize(c1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"add c1"}));
+    EXPECT_EQ(FrameLinks(), "[system],File,Window");
+    EXPECT_FALSE(c1->bar->GetVisible());
+    Restore(c1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"add c1", "remove c1"}));
+    EXPECT_EQ(FrameLinks(), "File,Window");
+    EXPECT_TRUE(c1->bar->GetVisible());
+}
+
 TEST_F(BarsMdi, SystemItem) {
     Child* c1 = Open("c1");
     Maximize(c1);

@@ -163,6 +163,14 @@ TEST_F(BarsOwnerForm, WorkAreaPullsFloatingBarsBack) {
     LayerTest::Pump();
     EXPECT_EQ(shown->GetFloatLeft(), 100);
     EXPECT_EQ(shown->GetFloatTop(), 100);
+
+    // A changed display is checked the same way.
+    LayerTest::SetWorkArea(RECT(0, 0, 800, 600));
+    shown->SetFloatLeft(790);
+    shown->SetFloatTop(590);
+    SendMessageA(form_->GetHandle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(800, 600));
+    EXPECT_EQ(shown->GetFloatLeft() + width, 800);
+    EXPECT_EQ(shown->GetFloatTop() + height, 600);
 }
 
 TEST_F(BarsOwnerForm, NewWindowShowsBarsAgain) {
