@@ -9,6 +9,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/Resources.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,19 @@ TEST_F(BarsMdi, SystemItem) {
     ASSERT_NE(systemLink->GetControl(), nullptr);
     EXPECT_EQ(systemLink->GetControl()->GetWidth(), GetSystemMetrics(SM_CXSMICON));
     const TRect r = systemLink->GetItemRect();
+    // It shows the child's small icon on the bar's background.
+    c1->SetIcon(LoadIconA(HInstance, "MAINICON"));
+    ASSERT_NE(SendMessageA(c1->GetHandle(), WM_GETICON, ICON_SMALL, 0), 0);
+    window->Invalidate();
+    LayerTest::Pump();
+    const CapturedImage image = LayerTest::Capture(window->GetHandle());
+    int painted = 0;
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        for (int x = r.Left; x < r.Right; ++x) {
+            painted += image.At(x, y) != image.At(r.Left, r.Top);
+        }
+    }
+    EXPECT_GT(painted, 20);
     POINT screen{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
     ClientToScreen(window->GetHandle(), &screen);
     RawMouseInput(RawMouseKind::Move, screen, 0);
