@@ -75,6 +75,14 @@ void qbBarOwnerFormMessage(const CWPSTRUCT& cwp) {
     HWND target = cwp.hwnd;
     const UINT message = cwp.message;
     if (IsChildMessage(message) && FrameOfChild(target) != nullptr) {
+        // A child's own manager follows its activation among the frame's
+        // children with its floating toolbars (nothing else would tell it).
+        if (message == WM_MDIACTIVATE) {
+            TqbBarManager* own = GetBarManagerByForm(FormOfWindow(target));
+            if (own != nullptr && !own->GetIsDestroying()) {
+                own->MainFormWndProc(message, cwp.wParam, cwp.lParam);
+            }
+        }
         // Through the MDI client: only the frame's own destruction matters
         // to its manager before the child handles the message.
         if (message != WM_DESTROY) {

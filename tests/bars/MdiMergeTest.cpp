@@ -239,6 +239,35 @@ TEST_F(BarsMdi, MenuMergeEvent) {
     EXPECT_TRUE(c1->bar->GetVisible());
 }
 
+TEST_F(BarsMdi, ChildFloatingBars) {
+    // A child's own floating toolbar shows while the child is the active
+    // one and hides while another is.
+    Child* c1 = Open("c1");
+    TqbBar* tools = c1->manager->GetBars()->Add();
+    tools->SetCaption("Tools");
+    auto* button = new TqbBarButton(c1);
+    button->SetCaption("Go");
+    tools->GetItemLinks()->Add()->SetItem(button);
+    tools->SetFloatLeft(400);
+    tools->SetFloatTop(300);
+    tools->SetFloatClientWidth(40);
+    tools->SetDockingStyle(dsNone);
+    tools->SetVisible(true);
+    LayerTest::Pump();
+    ASSERT_NE(tools->GetControl(), nullptr);
+    ASSERT_TRUE(IsWindowVisible(tools->GetControl()->GetHandle()));
+
+    Child* c2 = Open("c2");
+    ASSERT_EQ(frame_->GetActiveMDIChild(), c2);
+    EXPECT_FALSE(IsWindowVisible(tools->GetControl()->GetHandle()));
+    EXPECT_TRUE(tools->GetVisible());
+    SendMessageA(frame_->GetClientHandle(), WM_MDIACTIVATE,
+                 reinterpret_cast<WPARAM>(c1->GetHandle()), 0);
+    LayerTest::Pump();
+    ASSERT_EQ(frame_->GetActiveMDIChild(), c1);
+    EXPECT_TRUE(IsWindowVisible(tools->GetControl()->GetHandle()));
+}
+
 TEST_F(BarsMdi, SystemItem) {
     Child* c1 = Open("c1");
     Maximize(c1);
