@@ -361,6 +361,28 @@ TEST_F(BarsMdi, RealButtons) {
     EXPECT_FALSE(window->RealMDIButtonsOnBar());
     Maximize(c1);
     ASSERT_TRUE(window->RealMDIButtonsOnBar());
+    // The three caption buttons are drawn at the bar's end, side by side,
+    // after its items.
+    const TRect minimize = window->RectMDI(mdbMinimize);
+    const TRect restore = window->RectMDI(mdbRestore);
+    const TRect close = window->RectMDI(mdbClose);
+    EXPECT_EQ(minimize.Right, restore.Left);
+    EXPECT_EQ(restore.Right + 2, close.Left);
+    EXPECT_LE(close.Right, window->GetClientWidth());
+    const TRect last = frame_->manager->GetMainMenuBar()->GetItemLinks()->GetItem(4)->GetItemRect();
+    EXPECT_LE(last.Right, minimize.Left);
+    window->Invalidate();
+    LayerTest::Pump();
+    const CapturedImage image = LayerTest::Capture(window->GetHandle());
+    for (const TRect& button : {minimize, restore, close}) {
+        int dark = 0;
+        for (int y = button.Top; y < button.Bottom; ++y) {
+            for (int x = button.Left; x < button.Right; ++x) {
+                dark += image.At(x, y) == RGB(0, 0, 0);
+            }
+        }
+        EXPECT_GT(dark, 3);
+    }
     // Greyed by the child's system menu: a maximised window's maximise is,
     // its minimise and close are not.
     EXPECT_TRUE(window->MDIButtonEnabled(mdbMinimize, MF_GRAYED));
