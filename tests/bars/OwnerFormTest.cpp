@@ -122,6 +122,16 @@ TEST_F(BarsOwnerForm, Messages) {
         EXPECT_EQ(Shown(floating), c.stays);
     }
 
+    // The form hidden takes its floating bars along.
+    ShowWindow(Handle(floating), SW_SHOWNOACTIVATE);
+    form_->Hide();
+    LayerTest::Pump();
+    EXPECT_FALSE(Shown(floating));
+    form_->Show();
+    SetActiveWindow(form_->GetHandle());
+    LayerTest::Pump();
+    EXPECT_TRUE(Shown(floating));
+
     // Minimising and restoring through the system commands.
     ShowWindow(Handle(floating), SW_SHOWNOACTIVATE);
     SendMessageA(form_->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
