@@ -2206,6 +2206,8 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void Paint() override;
+    // A window that frees the bar it shows forgets it first.
+    void ForgetBar() { FBar = nullptr; }
 
 private:
     void WMLButtonDown(TMessage& m);
@@ -2593,6 +2595,8 @@ private:
     bool FIsDropDown = false;
     bool FRunning = false;
     bool FDestroying = false;
+    // The window Popup's loop waits on; its end wakes the loop.
+    TqbBarSubMenuControl* FLoopMenu = nullptr;
     int FOwnerWidth = 0;
     int FOwnerHeight = 0;
     bool FAnimate = true;

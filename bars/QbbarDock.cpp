@@ -409,10 +409,8 @@ void TqbDockControl::WndProc(TMessage& m) {
         // handling meanwhile.
         break;
     case WM_RBUTTONDOWN: {
-        const TqbLifeToken self(this);
         TCustomControl::WndProc(m);
-        if (self.Alive() && FBarManager != nullptr && !FBarManager->GetIsCustomizing() &&
-            HandleAllocated()) {
+        if (FBarManager != nullptr && !FBarManager->GetIsCustomizing() && HandleAllocated()) {
             POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
             ::ClientToScreen(GetHandle(), &p);
             ShowToolbarsPopup(FBarManager, TPoint(p.x, p.y));

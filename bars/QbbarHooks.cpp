@@ -400,6 +400,10 @@ LRESULT MouseAnswer(UINT msg, const MOUSEHOOKSTRUCT& hs) {
     return answer;
 }
 
+bool IsRightRelease(UINT msg) {
+    return msg == WM_RBUTTONUP || msg == WM_NCRBUTTONUP;
+}
+
 // An open quick-customisation window that is not in use closes on any
 // button or wheel message over another window, except over its toolbar's
 // mark (there the mark's own press closes it), where only a right press
@@ -427,10 +431,6 @@ void CloseQuickControlByMouse(UINT msg, const MOUSEHOOKSTRUCT& hs) {
         }
     }
     owner->SetMarkState(msNone);
-}
-
-bool IsRightRelease(UINT msg) {
-    return msg == WM_RBUTTONUP || msg == WM_NCRBUTTONUP;
 }
 
 LRESULT BarMouseHook(int code, WPARAM msg, LPARAM lParam) {

@@ -38,6 +38,8 @@ struct MenuAnimation {
     HGDIOBJ oldBitmap = nullptr;
     std::vector<int> heights;
     std::vector<TRect> rects;
+    // The UI thread serves the thread's last message.
+    bool servingEnd = false;
 };
 
 MenuAnimation& Animation() {
@@ -82,12 +84,16 @@ void AnimationThread(HWND hwnd, int frames) {
     a.ended.store(true);
 }
 
-// Joins a thread that ended by itself; the window it animated may be gone.
+// Joins the thread of an animation that ended by itself (its window may be
+// gone): past its last frame it only returns from its last message, so the
+// wait is short. Not while that message is being served.
 void ReapEndedThread() {
     MenuAnimation& a = Animation();
-    if (a.menu == nullptr && a.thread.joinable() && a.ended.load()) {
-        a.thread.join();
+    if (a.menu != nullptr || !a.thread.joinable() || a.servingEnd) {
+        return;
     }
+    WaitWhilePumping([&a] { return a.ended.load(); }, -1);
+    a.thread.join();
 }
 
 } // namespace
@@ -432,7 +438,15 @@ bool TqbBarSubMenuControl::MenuPaintMessage(TMessage& m) {
         return false;
     }
     if (m.WParam == 0) {
-        EndAnimation();
+        MenuAnimation& a = Animation();
+        a.servingEnd = true;
+        try {
+            EndAnimation();
+        } catch (...) {
+            a.servingEnd = false;
+            throw;
+        }
+        a.servingEnd = false;
     } else {
         DrawAnimationFrame(static_cast<int>(m.WParam));
     }

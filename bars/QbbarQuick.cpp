@@ -291,8 +291,10 @@ TqbBarQuickControl::~TqbBarQuickControl() {
         delete FQuickCustItem;
         FQuickCustItem = nullptr;
     }
-    delete FOwnBar;
+    TqbBar* bar = FOwnBar;
     FOwnBar = nullptr;
+    ForgetBar();
+    delete bar;
 }
 
 HBRUSH TqbBarQuickControl::GetToolbarBrush() {

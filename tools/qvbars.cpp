@@ -17,6 +17,11 @@
 // Exit status 0 when every step ran, else 1 after a line "failed: STEP"; 2
 // for bad arguments.
 //
+// qvbars --form menus < COMMANDS
+//
+// The form "menus" driven by commands read from standard input; see
+// qvbars_menus.cpp for the commands and the lines they print.
+//
 // qvbars --form mdi
 //
 // An MDI frame driven by commands on standard input (qvbars_mdi.cpp).
@@ -58,6 +63,8 @@
 // glyphs.png (the four glyph cells side by side, 92 x 22). Exit status 0
 // when every step ran, else 1 after a line "failed: STEP"; 2 for bad
 // arguments.
+
+#include "tools/qvbars_forms.h"
 
 #include "bars/Qbbar.h"
 
@@ -857,6 +864,13 @@ int RunMdiForm();
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--form" && std::string(argv[2]) == "mdi") {
         return RunMdiForm();
+    }
+    if (argc >= 2 && std::string(argv[1]) == "--form") {
+        if (argc == 3 && std::string(argv[2]) == "menus") {
+            return RunMenusForm();
+        }
+        std::fprintf(stderr, "usage: qvbars --form menus|mdi < COMMANDS\n");
+        return 2;
     }
     const bool model = argc >= 2 && std::string(argv[1]) == "--model";
     const int first = model ? 2 : 1;
