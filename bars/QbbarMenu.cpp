@@ -310,7 +310,10 @@ void TqbBarSubMenuControl::DestroyWnd() {
                 button->Repaint();
             }
             if (buttonWatch.Alive() && barWatch.Alive() && LeftButtonPressed()) {
-                buttonBar->SetIgnoreMouseClick(button->ArrowPressed());
+                // The press that closes the menu is still on its way to the
+                // button's bar (the hooks close menus before it arrives):
+                // the button is pressed on its arrow when the cursor is.
+                buttonBar->SetIgnoreMouseClick(button->MouseOverArrow());
                 if (buttonBar->IsToolbarWindow()) {
                     buttonBar->HideAll();
                 }
