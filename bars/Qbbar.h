@@ -2224,6 +2224,8 @@ private:
     void WMSizing(TMessage& m);
     void WMGetMinMaxInfo(TMessage& m);
     void WMWindowPosChanging(TMessage& m);
+    void WMSetCursor(TMessage& m);
+    void DrawEditSizingFrame(int width);
     void CMFontChanged(TMessage& m);
     void DockByDoubleClick();
     void TrackCloseButton();
