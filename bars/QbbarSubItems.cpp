@@ -12,6 +12,10 @@ TCustomqbBarSubItem::TCustomqbBarSubItem(TComponent* AOwner) : TqbBarItem(AOwner
 }
 
 TCustomqbBarSubItem::~TCustomqbBarSubItem() {
+    // An open menu of these links closes before they go.
+    if (auto* menu = dynamic_cast<TqbBarSubMenuControl*>(FItemLinks->GetBarControl())) {
+        menu->Hide();
+    }
     SetDetachingBar(-1);
     // The links go while the item still answers as a sub-item: a link's
     // control may ask its menu's owner.
@@ -64,6 +68,11 @@ void TCustomqbBarSubItem::SetShowCaption(bool Value) {
             UpdateEx();
         }
     }
+}
+
+void TCustomqbBarSubItem::Loaded() {
+    TqbBarItem::Loaded();
+    FItemLinks->Loaded(true);
 }
 
 bool TCustomqbBarSubItem::CanContainItem(TqbBarItem* Item) {
