@@ -451,3 +451,23 @@ TEST_F(BarsSubItemMenus, ClickHandlerFreesTheSubItemOrTheContainer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BarsSubItemMenus, GetDataHandlerFreesItsList) {
+    auto* recent = new TqbBarListItem(form_);
+    recent->SetCaption("&Recent");
+    recent->GetItems()->Add("a.raw");
+    recent->OnGetData = [recent](TObject*) { delete recent; };
+    view_->GetItemLinks()->Add()->SetItem(recent);
+    Click(CentreOf(BarLink(2)));
+    TqbBarSubMenuControl* menu = MenuOf(view_);
+    ASSERT_NE(menu, nullptr);
+    // The list went while the menu was made: the menu shows the rest.
+    EXPECT_EQ(Shown(menu), "Ruler,Grid");
+    qbBarCloseMenus();
+    LayerTest::Pump();
+    EXPECT_EQ(view_->GetItemLinks()->GetCount(), 2);
+}
+
+} // namespace
