@@ -864,9 +864,18 @@ bool TqbBarItemLinks::CanUseRecentItems() const {
     if (FBarManager == nullptr || FBarManager->GetStyle() == bmsStandard) {
         return false;
     }
-    // The links of a sub-menu follow the root of their menu chain; sub-menus
-    // come with the menus, so every collection here is such a root.
-    return FUseRecentItems;
+    // The links of a sub-menu follow the root of their menu chain: the
+    // links of the window's parent windows, up to a bar's or a popup
+    // menu's, or to a window without parent.
+    const TqbBarItemLinks* links = this;
+    TCustomqbBarControl* window = FBarControl;
+    while (links->FBar == nullptr && dynamic_cast<TqbBarPopupMenu*>(links->FOwner) == nullptr &&
+           window != nullptr && window->GetParentBar() != nullptr &&
+           window->GetParentBar()->GetItemLinks() != nullptr) {
+        window = window->GetParentBar();
+        links = window->GetItemLinks();
+    }
+    return links->FUseRecentItems;
 }
 
 int TqbBarItemLinks::GetMostRecentItemCount() const {
