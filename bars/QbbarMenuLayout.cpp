@@ -740,9 +740,25 @@ void TqbBarSubMenuControl::PaintNonRecentShading(HDC dc, TqbBarItemControl* cont
 // Side bar
 
 void TqbBarSubMenuControl::DrawBar(const TRect& r) {
-    (void)r;
+    // The placeholder gradient of design time stays out: the owner paints
+    // the side bar.
+    TqbBarItemLinks* links = GetItemLinks();
+    TPersistent* owner = links != nullptr ? links->GetOwner() : nullptr;
+    if (auto* popup = dynamic_cast<TqbBarPopupMenu*>(owner)) {
+        popup->DoPaintBar(GetCanvas(), r);
+    } else if (auto* subItem = dynamic_cast<TCustomqbBarSubItem*>(owner)) {
+        subItem->DoPaintBar(GetCanvas(), r);
+    }
 }
 
 int TqbBarSubMenuControl::GetBarSize() {
+    TqbBarItemLinks* links = GetItemLinks();
+    TPersistent* owner = links != nullptr ? links->GetOwner() : nullptr;
+    if (auto* popup = dynamic_cast<TqbBarPopupMenu*>(owner)) {
+        return popup->GetBarSize();
+    }
+    if (auto* subItem = dynamic_cast<TCustomqbBarSubItem*>(owner)) {
+        return subItem->GetBarSize();
+    }
     return 0;
 }
