@@ -10,6 +10,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/Windows.h"
 #include "platform/rtl/Classes.h"
 
@@ -409,6 +410,23 @@ public:
     // selected item's hint. DisplayHint shows it now.
     void HintActivate(bool show, const AnsiString& text = AnsiString());
     void DisplayHint();
+
+    // ---- Toolbars popup ----
+    // Enters or leaves run-time customising mode: the bars make their item
+    // controls again and show every link customising shows.
+    void Customizing(bool value);
+    // Fills the toolbars popup's links: a checked button per bar that may be
+    // closed and is not hidden, the application's entries, "&Customize...".
+    void CreateToolbarsPopupList(TqbBarItemLinks* links);
+    // Appends "&Customize..." (an internal item of that class), unless
+    // customising is not allowed.
+    void AddCustomizeLink(TqbBarItemLinks* links, bool beginGroup,
+                          const TqbBarItemClass& itemClass);
+    // The entries' click: tag 1000 starts customising, any other tag is the
+    // index of the bar whose Visible toggles.
+    void ToolbarsPopupClick(TPersistent* sender);
+    virtual void DoShowToolbarsPopup(TqbBarItemLinks* links);
+    // ---- end of toolbars popup ----
 
     // Metrics
     int GetGripOffset() const { return gripOffset_; }
@@ -931,6 +949,8 @@ public:
     TqbBarItemLink* GetFocusedItemLink() const;
 
     bool CanClicked() override { return false; }
+    // Ends the editing of the control's editor.
+    void HideControl(TqbBarItemControl* control) override;
     virtual void SetText(const AnsiString& Value);
     virtual void Change();
     virtual void CurChange();
@@ -1535,6 +1555,7 @@ private:
     void WMSize(TMessage& m);
     void SelectByKey(TqbBarItemLink* link, bool tab);
     bool InActiveChain();
+    void ForwardToEditor(TqbBarWinControl* control, const TMessage& m, TPoint point);
 
     TqbBarItemLinks* itemLinks_ = nullptr;
     TqbBarItemControl* selectedItem_ = nullptr;
@@ -2029,6 +2050,7 @@ public:
     void SetCaptionVisible(bool value) { FCaptionVisible = value; }
     bool GetSizeGrip() const { return FSizeGrip; }
     int GetHitTest() const { return FHitTest; }
+    void SetHitTest(int value) { FHitTest = value; }
     bool GetMenuTracking() const { return FMenuTracking; }
     void SetMenuTracking(bool value) { FMenuTracking = value; }
     TqbBarMarkState GetCloseButtonState() const { return FCloseButtonState; }
@@ -2137,6 +2159,8 @@ public:
     // The flat look of the manager (bmsFlat).
     bool GetFlatLook() const;
     TqbToolbarLayout* GetLayout() const { return FLayout.get(); }
+    // The quick-customisation window the pressed mark opened, or null.
+    TqbBarQuickControl* GetQuickControl() const { return FQuickControl; }
 
 protected:
     void WndProc(TMessage& message) override;
@@ -2144,6 +2168,8 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void Paint() override;
+    // A window that frees the bar it shows forgets it first.
+    void ForgetBar() { FBar = nullptr; }
 
 private:
     void WMLButtonDown(TMessage& m);
@@ -2191,6 +2217,8 @@ private:
     bool FDestroying = false;
     TqbDockControl* FDockControl = nullptr;
     std::unique_ptr<TqbToolbarLayout> FLayout;
+    // The quick-customisation window the pressed mark opened; owned.
+    TqbBarQuickControl* FQuickControl = nullptr;
 };
 
 // The toolbar window of a manager that holds the keyboard focus (keyboard
@@ -2529,6 +2557,8 @@ private:
     bool FIsDropDown = false;
     bool FRunning = false;
     bool FDestroying = false;
+    // The window Popup's loop waits on; its end wakes the loop.
+    TqbBarSubMenuControl* FLoopMenu = nullptr;
     int FOwnerWidth = 0;
     int FOwnerHeight = 0;
     bool FAnimate = true;
@@ -2775,6 +2805,406 @@ private:
     TCustomqbBarContainerItem* FContainerItem = nullptr;
 };
 // ---- end of popup menus, sub-items and container items ----
+
+// ---- Combo items, drop-down list box, window item controls ----
+
+class TqbBarCustomCombo;
+
+using TqbBarCheckKeyForDropDownWindowEvent =
+    std::function<void(TCustomqbBarCombo* Sender, WORD Key, TShiftState Shift, bool& AcceptKey)>;
+using TqbBarGetDropDownWindowEvent = std::function<void(TCustomqbBarCombo* Sender, HWND& Window)>;
+using TqbBarDrawItemEvent =
+    std::function<void(TqbBarCustomCombo* Sender, int AIndex, TRect ARect, TOwnerDrawState AState)>;
+using TqbBarMeasureItemEvent =
+    std::function<void(TqbBarCustomCombo* Sender, int AIndex, int& AHeight)>;
+
+// The combo item: an edit item with a button that drops a window down below
+// the item (beside it in a menu or on a vertical toolbar). The window comes
+// from a descendant or from OnGetDropDownWindow.
+class TCustomqbBarCombo : public TqbBarEdit {
+public:
+    explicit TCustomqbBarCombo(TComponent* AOwner);
+
+    // The current link's combo control's state; False without one.
+    bool GetDroppedDown() const;
+    void SetDroppedDown(bool Value);
+    bool GetShowEditor() const { return !GetHideEditor(); }
+    void SetShowEditor(bool Value) { SetHideEditor(!Value); }
+
+    // True for every key but Escape, Enter and Tab, then the event decides:
+    // True sends the key to the open drop-down window.
+    virtual bool CheckKeyForDropDownWindow(WORD Key, TShiftState Shift);
+    virtual HWND GetDropDownWindow();
+    virtual void InitDropDownWindow() {}
+    virtual void AfterDropDown() {}
+    // Hides the drop-down window, fires OnCloseUp.
+    virtual void CloseUp();
+    // Opens the window with its top-left corner at the screen point (kept
+    // on the work area by CheckDropDownPoint), without activating it.
+    virtual void DropDown(int X, int Y);
+    // Flips the point beside or above the item when the window would leave
+    // the work area of the monitor holding the point, and keeps it inside
+    // that work area.
+    void CheckDropDownPoint(int& X, int& Y);
+
+    TqbBarCheckKeyForDropDownWindowEvent OnCheckKeyForDropDownWindow;
+    TNotifyEvent OnCloseUp;
+    TNotifyEvent OnDropDown;
+    TqbBarGetDropDownWindowEvent OnGetDropDownWindow;
+};
+
+// The list a string combo drops down: an owner-drawn list box made a
+// top-level tool window, its 2-pixel frame the whole non-client area, with
+// hot tracking and a selection by releasing the button that opened it.
+class TqbBarDropDownListBox : public TCustomListBox {
+public:
+    explicit TqbBarDropDownListBox(TComponent* owner);
+
+    TqbBarCustomCombo* GetCombo() const { return FCombo; }
+    void SetCombo(TqbBarCustomCombo* combo) { FCombo = combo; }
+    bool GetMouseTracking() const { return FMouseTracking; }
+    void SetMouseTracking(bool value) { FMouseTracking = value; }
+
+    void Click() override;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Dispatch(TMessage& message) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+
+private:
+    void WMNCPaint(TMessage& m);
+    void WMLButtonUp(TMessage& m);
+    void WMMouseMove(TMessage& m);
+
+    TqbBarCustomCombo* FCombo = nullptr;
+    bool FMouseTracking = false;
+};
+
+// The string combo: a string list shown in the drop-down list box, owner
+// drawing and measuring, type-ahead and keyboard steps through the list.
+class TqbBarCustomCombo : public TCustomqbBarCombo {
+public:
+    explicit TqbBarCustomCombo(TComponent* AOwner);
+    ~TqbBarCustomCombo() override;
+
+    int GetDropDownCount() const { return FDropDownCount; }
+    void SetDropDownCount(int Value) { FDropDownCount = Value; }
+    int GetDropDownWidthValue() const { return FDropDownWidth; }
+    void SetDropDownWidth(int Value) { FDropDownWidth = Value; }
+    int GetItemHeight() const { return FItemHeight; }
+    void SetItemHeight(int Value) { FItemHeight = Value; }
+    int GetItemIndex() const { return FItemIndex; }
+    // -1 for a negative value or one past the last string; the text follows.
+    void SetItemIndex(int Value);
+    TStringList* GetItems() const { return FItems.get(); }
+    void SetItems(const TStrings* Value);
+    bool GetSorted() const { return FSorted; }
+    void SetSorted(bool Value);
+    TqbBarDropDownListBox* GetListBox() const { return FListBox.get(); }
+    // The focused editor's local index, else ItemIndex.
+    int GetCurItemIndex() const;
+    void SetCurItemIndex(int Value);
+    int GetItemsHeight(int Index);
+    // The index of the string sharing the longest start with S (compared
+    // in upper case); -1 when none shares a character.
+    int GetNearestItemIndex(const AnsiString& S) const;
+    // The focused combo control's local index follows its editor's text;
+    // an open list selects or scrolls to it.
+    void CheckLocalPos();
+
+    virtual void DrawItem(int Index, TRect R, TOwnerDrawState State);
+    virtual TCanvas* GetCanvas();
+    virtual int GetDropDownWidth();
+    virtual void MeasureItem(int Index, int& Height);
+    virtual void MeasureItemWidth(int Index, int& Width);
+
+    void SetText(const AnsiString& Value) override;
+    void DrawInterior(TCanvas* Canvas, TRect R, TqbBarItemLink* ItemLink) override;
+    bool CheckKeyForDropDownWindow(WORD Key, TShiftState Shift) override;
+    HWND GetDropDownWindow() override;
+    void InitDropDownWindow() override;
+    void AfterDropDown() override;
+    void CloseUp() override;
+    void CurChange() override;
+    void DropDown(int X, int Y) override;
+
+    TqbBarDrawItemEvent OnDrawItem;
+    TqbBarMeasureItemEvent OnMeasureItem;
+
+private:
+    void ItemsChanged(TObject* Sender);
+
+    int FDropDownCount = 8;
+    int FDropDownWidth = 0;
+    bool FOwnFieldPainting = false;
+    int FItemHeight = 0;
+    int FItemIndex = -1;
+    std::unique_ptr<TStringList> FItems;
+    std::unique_ptr<TqbBarDropDownListBox> FListBox;
+    bool FSorted = false;
+    TCanvas* FOverrideCanvas = nullptr;
+};
+
+// The published string combo.
+class TqbBarCombo : public TqbBarCustomCombo {
+public:
+    explicit TqbBarCombo(TComponent* AOwner) : TqbBarCustomCombo(AOwner) {}
+};
+
+// A control that hosts an editor window on its bar window: made and
+// subclassed with the control, shown only while the control has the focus
+// (otherwise the item's text is painted).
+class TqbBarWinControl : public TqbBarItemControl {
+public:
+    explicit TqbBarWinControl(TqbBarItemLink* itemLink);
+    ~TqbBarWinControl() override;
+
+    bool GetFocused() const { return FFocused; }
+    HWND GetHandle() const { return FHandle; }
+    bool GetSettingText() const { return FSettingText; }
+    TqbBarWindowItem* GetWindowItem() const;
+    // The text field in the bar window's client coordinates; empty when the
+    // control is disabled, zero wide when the item hides its editor.
+    TRect GetWindowRect();
+    const TRect& GetTextFieldRect() const { return FTextFieldRect; }
+
+    virtual void CreateWindowHandle();
+    virtual void DestroyWindowHandle();
+    // The editor's whole text.
+    virtual AnsiString GetText();
+    virtual void SetFocused(bool Value);
+    virtual void SetText(const AnsiString& S);
+    virtual void WndProc(TMessage& Message);
+
+    bool CanClicked() override;
+    void ControlInactivate(bool immediately) override;
+    void ControlClick(bool byMouse) override;
+    bool IsDestroyOnClick() override { return false; }
+
+protected:
+    bool DoKeyDown(TMessage& Message);
+    bool DoKeyUp(TMessage& Message);
+    bool DoKeyPress(TMessage& Message);
+    // The editor's own processing of the message.
+    void DefaultProcessing(TMessage& Message);
+    // Removes the editor's queued character messages.
+    void DiscardChars();
+    // The editor a descendant made, before the base subclasses it.
+    void SetEditorHandle(HWND handle) { FHandle = handle; }
+
+    bool FSettingText = false;
+    TRect FTextFieldRect{0, 0, 0, 0};
+
+private:
+    static LRESULT EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    bool FFocused = false;
+    HWND FHandle = nullptr;
+    int FSysKeyDowns = 0;
+    // The item's key event already ran for the key message under way.
+    bool FKeyEventRun = false;
+    // The last key that went down in the editor was Alt.
+    bool FAltAlone = false;
+    WNDPROC FPrevWndProc = nullptr;
+    HWND FPrevFocus = nullptr;
+};
+
+// The edit item's control: a standard "EDIT" editor with a caption and a
+// border drawn by the bar.
+class TqbBarEditControl : public TqbBarWinControl {
+public:
+    // Makes the editor, except on a toolbar that is moving.
+    explicit TqbBarEditControl(TqbBarItemLink* itemLink);
+
+    TqbBarEdit* GetEdit() const;
+    bool GetShowCaption();
+    int GetCaptionWidth();
+    int GetMaxLength() const;
+    bool GetReadOnly() const;
+
+    virtual void WidthChanged();
+
+    void ControlClick(bool byMouse) override;
+    void CreateWindowHandle() override;
+    bool DrawSelected() override;
+    int GetHeight() override;
+    int GetMinWidth() override;
+    int GetWidth() override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    void SetFocused(bool Value) override;
+    void SetText(const AnsiString& S) override;
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void DrawCaption(HDC dc, TRect& r, bool selected, TqbBarPaintType paintType);
+    void DrawBorder(HDC dc, TRect& r, bool selected, TqbBarPaintType paintType);
+    void DrawTextField(HDC dc, const TRect& r);
+};
+
+// The combo's control: the drop-down button and the opening and closing
+// of the item's drop-down window.
+class TCustomqbBarComboControl : public TqbBarEditControl {
+public:
+    explicit TCustomqbBarComboControl(TqbBarItemLink* itemLink) : TqbBarEditControl(itemLink) {}
+
+    TCustomqbBarCombo* GetCombo() const;
+    bool GetDroppedDown() const { return FDroppedDown; }
+    HWND GetDropDownWindow();
+    const TRect& GetButtonRect() const { return FButtonRect; }
+
+    virtual void SetDroppedDown(bool Value);
+
+    void ControlInactivate(bool immediately) override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    void WndProc(TMessage& Message) override;
+
+private:
+    TRect FButtonRect{0, 0, 0, 0};
+    bool FDroppedDownAtPress = false;
+    bool FDroppedDown = false;
+};
+
+// The string combo's control: the local index of the string the editor
+// shows until the user confirms it.
+class TqbBarComboControl : public TCustomqbBarComboControl {
+public:
+    explicit TqbBarComboControl(TqbBarItemLink* itemLink) : TCustomqbBarComboControl(itemLink) {}
+
+    TqbBarCustomCombo* GetStringCombo() const;
+    int GetLocalItemIndex() const { return FLocalItemIndex; }
+    // Stores the index and shows its string (the item's Text for none).
+    void SetLocalItemIndex(int Value);
+    // The field alone, without showing anything.
+    void StoreLocalItemIndex(int Value) { FLocalItemIndex = Value; }
+    int GetItemIndex() const;
+    TStrings* GetItems() const;
+    bool GetSorted() const;
+
+    void SetFocused(bool Value) override;
+    void WndProc(TMessage& Message) override;
+
+private:
+    int FLocalItemIndex = -1;
+};
+// ---- end of combo items, drop-down list box, window item controls ----
+
+// ---- Quick-customisation window ----
+
+// The one item behind every entry of the "&Add or Remove Buttons" list:
+// each entry is a link of it whose Data is the toolbar link it stands for.
+// A click toggles that toolbar link's Visible.
+class TqbBarQuickCustItem : public TqbBarButton {
+public:
+    explicit TqbBarQuickCustItem(TComponent* AOwner) : TqbBarButton(AOwner) {}
+    void DoClick() override;
+};
+
+// "&Reset Toolbar" and "&Customize..." of that list.
+class TqbBarQuickCustExtButton : public TqbBarButton {
+public:
+    explicit TqbBarQuickCustExtButton(TComponent* AOwner) : TqbBarButton(AOwner) {}
+};
+
+// The toolbar link an entry of the list stands for; null when the entry's
+// Data names no link.
+TqbBarItemLink* qbQuickCustSourceLink(TqbBarItemLink* entry);
+
+// An entry of the list: the toolbar link's caption, glyph, hint and
+// shortcut after a check square; the list stays open after a click.
+class TqbBarQuickCustItemControl : public TqbBarButtonControl {
+public:
+    explicit TqbBarQuickCustItemControl(TqbBarItemLink* itemLink) : TqbBarButtonControl(itemLink) {}
+
+    AnsiString GetCaption() override;
+    TBitmap* GetGlyph() override;
+    int GetImageIndex() override;
+    TCustomImageList* GetImages() override;
+    AnsiString GetHint() override;
+    TShortCut GetShortCut() override;
+    int GetDefaultWidth() override;
+    bool IsDestroyOnClick() override { return false; }
+    void ControlUnclick(bool byMouse) override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+};
+
+// "&Reset Toolbar" and "&Customize...": an empty square where the others
+// show the check box.
+class TqbBarQuickCustExtButtonControl : public TqbBarButtonControl {
+public:
+    explicit TqbBarQuickCustExtButtonControl(TqbBarItemLink* itemLink)
+        : TqbBarButtonControl(itemLink) {}
+
+    int GetTextAreaOffset() override;
+    int GetDefaultWidth() override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+};
+
+// The small floating toolbar a pressed "more buttons" mark opens: the links
+// of the owner toolbar that did not fit, then "&Add or Remove Buttons",
+// whose menu lists every available link of the toolbar as a check entry.
+// It shows a hidden bar of its own and closes when the mark is released,
+// when the selection moves away or when anything in it is clicked.
+class TqbBarQuickControl : public TqbBarControl {
+public:
+    TqbBarQuickControl(TqbBarManager* manager, TqbBarControl* ownerToolbar);
+    ~TqbBarQuickControl() override;
+
+    // Sizes and places the window beside the mark (a screen rectangle) and
+    // shows it without activation.
+    void ShowQuickControl(const TRect& markRect);
+    TqbBarControl* GetOwnerToolbar() const { return FOwnerToolbar; }
+    TqbBarSubItem* GetSubItem() const { return FSubItem; }
+    TqbBarQuickCustItem* GetQuickCustItem() const { return FQuickCustItem; }
+
+    HBRUSH GetToolbarBrush() override;
+    bool HideOnClick() override { return true; }
+    void HideAll() override;
+
+protected:
+    void Dispatch(TMessage& message) override;
+
+private:
+    void SubItemPopup(TPersistent* sender);
+
+    TqbBarSubItem* FSubItem = nullptr;
+    TqbBarControl* FOwnerToolbar = nullptr;
+    TqbBarQuickCustItem* FQuickCustItem = nullptr;
+    TqbBar* FOwnBar = nullptr;
+};
+
+// The quick-customisation window that exists (at most one), null when none.
+TqbBarQuickControl* qbBarQuickControl();
+// Starts the 200 ms close timer of the quick-customisation window (one at a
+// time): at its tick the window closes when the manager's selected control
+// lies under another top-level toolbar.
+void StartQuickCloseTimer();
+// The close timer's id, 0 when none runs.
+UINT_PTR qbBarQuickCloseTimer();
+// ---- end of quick-customisation window ----
+
+// ---- Toolbars popup ----
+
+// The menu a right click on a toolbar or a dock site opens: a checked entry
+// per bar that may be closed, the application's entries and
+// "&Customize...". It owns its links, which show in it.
+class TqbBarToolbarsPopup : public TqbBarSubMenuControl {
+public:
+    explicit TqbBarToolbarsPopup(TqbBarManager* manager);
+    ~TqbBarToolbarsPopup() override;
+
+    bool GetIsCustomizing() override { return false; }
+    TqbBarItemLinks* GetPopupLinks() const { return FLinks; }
+
+private:
+    TqbBarItemLinks* FLinks = nullptr;
+};
+
+// Opens the manager's toolbars popup at a screen point, the manager's open
+// menus closed first; an empty popup is not shown.
+void ShowToolbarsPopup(TqbBarManager* manager, TPoint point);
+// ---- end of toolbars popup ----
 
 // ---- Menu animation and personalised expansion ----
 

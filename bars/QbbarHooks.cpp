@@ -192,6 +192,10 @@ bool RouteToActiveWindow(WPARAM key, LPARAM keyData) {
     if (active == nullptr || !active->HandleAllocated()) {
         return false;
     }
+    // Typing into an edit item of the active window goes to its editor.
+    if (!active->GetIsCustomizing() && qbBarFocusedEditor() != nullptr) {
+        return false;
+    }
     if (active->GetIsCustomizing()) {
         if (key == VK_ESCAPE && GetCapture() == active->GetHandle()) {
             ReleaseCapture();
@@ -328,8 +332,9 @@ bool OverItemControl(const MOUSEHOOKSTRUCT& hs) {
     }
     TCustomqbBarControl* active = ActiveBarControl();
     if (GetCapture() != nullptr && active != nullptr && active->HandleAllocated()) {
-        return WindowAtScreenPoint(hs.pt) == active->GetHandle() &&
-               active->GetSelectedItem() != nullptr;
+        return (WindowAtScreenPoint(hs.pt) == active->GetHandle() &&
+                active->GetSelectedItem() != nullptr) ||
+               qbBarComboDroppedDown();
     }
     return false;
 }
@@ -398,11 +403,41 @@ bool IsRightRelease(UINT msg) {
     return msg == WM_RBUTTONUP || msg == WM_NCRBUTTONUP;
 }
 
+// An open quick-customisation window that is not in use closes on any
+// button or wheel message over another window, except over its toolbar's
+// mark (there the mark's own press closes it), where only a right press
+// closes it.
+void CloseQuickControlByMouse(UINT msg, const MOUSEHOOKSTRUCT& hs) {
+    TqbBarQuickControl* quick = qbBarQuickControl();
+    if (quick == nullptr || quick->GetIsActive() ||
+        !(IsButtonPress(msg) || IsButtonRelease(msg) || msg == WM_MOUSEWHEEL)) {
+        return;
+    }
+    if (quick->HandleAllocated() &&
+        (hs.hwnd == quick->GetHandle() || IsChildWindowOf(hs.hwnd, quick->GetHandle()))) {
+        return;
+    }
+    TqbBarControl* owner = quick->GetOwnerToolbar();
+    if (owner == nullptr || !owner->HandleAllocated()) {
+        return;
+    }
+    if (msg != WM_RBUTTONDOWN && msg != WM_NCRBUTTONDOWN && hs.hwnd == owner->GetHandle() &&
+        owner->MarkExists()) {
+        POINT p = hs.pt;
+        ::ScreenToClient(owner->GetHandle(), &p);
+        if (static_cast<RECT>(owner->MarkRect()).Contains(p)) {
+            return;
+        }
+    }
+    owner->SetMarkState(msNone);
+}
+
 LRESULT BarMouseHook(int code, WPARAM msg, LPARAM lParam) {
     LRESULT answer = 0;
     if (code >= 0 && lParam != 0) {
         const MOUSEHOOKSTRUCT& hs = *reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
         answer = MouseAnswer(static_cast<UINT>(msg), hs);
+        CloseQuickControlByMouse(static_cast<UINT>(msg), hs);
         if (answer == 0 && IsRightRelease(static_cast<UINT>(msg)) &&
             ContextPopup(hs.hwnd, TPoint(hs.pt.x, hs.pt.y))) {
             answer = 1;
@@ -436,6 +471,29 @@ bool qbBarMDIButtonPressed() {
 
 void qbBarSetMDIButtonPressed(bool value) {
     MDIButtonPressed() = value;
+}
+
+void qbBarNoteAltAlone() {
+    altAlone = true;
+}
+
+TqbBarWinControl* qbBarFocusedEditor() {
+    TCustomqbBarControl* active = ActiveBarControl();
+    auto* control =
+        active != nullptr ? dynamic_cast<TqbBarWinControl*>(active->GetSelectedItem()) : nullptr;
+    if (control == nullptr || control->GetHandle() == nullptr || !control->GetFocused() ||
+        GetFocus() != control->GetHandle()) {
+        return nullptr;
+    }
+    return control;
+}
+
+bool qbBarComboDroppedDown() {
+    TCustomqbBarControl* active = ActiveBarControl();
+    auto* control = active != nullptr
+                        ? dynamic_cast<TCustomqbBarComboControl*>(active->GetSelectedItem())
+                        : nullptr;
+    return control != nullptr && control->GetDroppedDown();
 }
 
 bool qbBarKeyboardHookCalledByEdit() {

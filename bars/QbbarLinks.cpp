@@ -360,8 +360,9 @@ void TqbBarItemLink::SetUserWidth(int Value) {
     }
     FUserWidth = Value;
     FUserDefine << udWidth;
-    // An edit control would re-lay out for the new width; the edit controls
-    // come with the window item controls.
+    if (auto* control = dynamic_cast<TqbBarEditControl*>(FControl)) {
+        control->WidthChanged();
+    }
     ItemLinkChanged();
 }
 
@@ -857,9 +858,18 @@ bool TqbBarItemLinks::CanUseRecentItems() const {
     if (FBarManager == nullptr || FBarManager->GetStyle() == bmsStandard) {
         return false;
     }
-    // The links of a sub-menu follow the root of their menu chain; sub-menus
-    // come with the menus, so every collection here is such a root.
-    return FUseRecentItems;
+    // The links of a sub-menu follow the root of their menu chain: the
+    // links of the window's parent windows, up to a bar's or a popup
+    // menu's, or to a window without parent.
+    const TqbBarItemLinks* links = this;
+    TCustomqbBarControl* window = FBarControl;
+    while (links->FBar == nullptr && dynamic_cast<TqbBarPopupMenu*>(links->FOwner) == nullptr &&
+           window != nullptr && window->GetParentBar() != nullptr &&
+           window->GetParentBar()->GetItemLinks() != nullptr) {
+        window = window->GetParentBar();
+        links = window->GetItemLinks();
+    }
+    return links->FUseRecentItems;
 }
 
 int TqbBarItemLinks::GetMostRecentItemCount() const {

@@ -529,7 +529,9 @@ void TqbBarManager::DisplayHint() {
 }
 
 void TqbBarManager::HideAll() {
-    // The active bar window's menus come with the menu windows.
+    if (TCustomqbBarControl* active = ActiveBarControl()) {
+        active->HideAll();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -310,7 +310,10 @@ void TqbBarSubMenuControl::DestroyWnd() {
                 button->Repaint();
             }
             if (buttonWatch.Alive() && barWatch.Alive() && LeftButtonPressed()) {
-                buttonBar->SetIgnoreMouseClick(button->ArrowPressed());
+                // The press that closes the menu is still on its way to the
+                // button's bar (the hooks close menus before it arrives):
+                // the button is pressed on its arrow when the cursor is.
+                buttonBar->SetIgnoreMouseClick(button->MouseOverArrow());
                 if (buttonBar->IsToolbarWindow()) {
                     buttonBar->HideAll();
                 }
@@ -614,15 +617,11 @@ void TqbBarSubMenuControl::DestroyControls() {
 
 void TqbBarSubMenuControl::SetSelectedItem(TqbBarItemControl* control) {
     const TqbLifeToken self(this);
-    TqbBarManager* manager = GetBarManager();
     if (GetMarkState() == msNone) {
+        // A later highlight of the expand button, while the menu would
+        // expand by itself.
         StopExpandMenuTimer();
-        TqbBarItemLinks* links = GetItemLinks();
-        if (GetIsActive() && manager != nullptr && manager->ShowRecentItemsFirst() &&
-            manager->GetShowFullMenusAfterDelay() && links != nullptr &&
-            links->GetVisibleItemCount() < links->GetCanVisibleItemCount()) {
-            StartExpandMenuTimer(4000);
-        }
+        StartExpandMenuTimer(4000);
     }
     TqbBarItemLinks* links = GetItemLinks();
     TqbBarItemLink* link = control != nullptr ? control->GetItemLink() : nullptr;

@@ -8,6 +8,13 @@
 #include "platform/gui/Resources.h"
 #include "platform/rtl/SysUtils.h"
 
+namespace {
+
+// The mark of the thread message that wakes Popup's loop after the close.
+const LPARAM kPopupWake = 0x51425057;
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // The popup menu
 
@@ -146,6 +153,12 @@ void TqbBarPopupMenu::OwnerDesignerModified() {
 
 void TqbBarPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent != nullptr &&
+        AComponent == static_cast<TComponent*>(FLoopMenu)) {
+        // The window goes, however: the waiting loop wakes to see it gone.
+        FLoopMenu = nullptr;
+        PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, kPopupWake);
+    }
 }
 
 void TqbBarPopupMenu::PopupEx(int X, int Y, int OwnerWidth, int OwnerHeight, bool Animate) {
@@ -175,6 +188,11 @@ void TqbBarPopupMenu::SubMenuPopup(TObject*) {
 }
 
 void TqbBarPopupMenu::SubMenuCloseUp(TObject*) {
+    if (FRunning) {
+        // The loop may wait in GetMessage with nothing queued: a thread
+        // message wakes it to see the menu closed.
+        PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, kPopupWake);
+    }
     FRunning = false;
     if (OnCloseUp) {
         TNotifyEvent handler = OnCloseUp;
@@ -422,6 +440,8 @@ void TqbBarPopupMenu::Popup(int X, int Y) {
     if (!self.Alive() || FIsDropDown) {
         return;
     }
+    FLoopMenu = menu;
+    menu->FreeNotification(this);
     // The context menu's own loop. It ends when the menu closes, and also
     // when its window is gone without closing (a handler that freed the
     // manager or the form never let SubMenuCloseUp run).
@@ -435,10 +455,20 @@ void TqbBarPopupMenu::Popup(int X, int Y) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
+        const bool wake = msg.hwnd == nullptr && msg.message == WM_NULL && msg.lParam == kPopupWake;
         if (!self.Alive() || !FRunning || !menuLife.Alive()) {
             // Fetched after the close: the normal loop has it.
-            PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+            if (wake) {
+                // Consumed: it was only for this loop.
+            } else if (msg.hwnd == nullptr) {
+                PostThreadMessageA(GetCurrentThreadId(), msg.message, msg.wParam, msg.lParam);
+            } else {
+                PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+            }
             break;
+        }
+        if (wake) {
+            continue;
         }
         if (msg.message == WM_COMMAND) {
             continue;
@@ -448,5 +478,9 @@ void TqbBarPopupMenu::Popup(int X, int Y) {
     }
     if (self.Alive()) {
         FRunning = false;
+        if (FLoopMenu != nullptr && menuLife.Alive()) {
+            FLoopMenu->RemoveFreeNotification(this);
+        }
+        FLoopMenu = nullptr;
     }
 }

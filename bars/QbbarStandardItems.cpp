@@ -10,21 +10,36 @@
 
 TqbBarWindowItem::TqbBarWindowItem(TComponent* AOwner) : TqbBarItem(AOwner) {}
 
-// The editor windows of window items come with their controls (the edit and
-// combo controls); until a link shows one, the current text is the stored
-// Text and no link holds the focus.
+// The current link's editor holds the text being edited; without a current
+// link the stored Text is the current one.
 AnsiString TqbBarWindowItem::GetCurText() const {
-    return GetCurItemLink() == nullptr ? FText : AnsiString();
+    TqbBarItemLink* link = GetCurItemLink();
+    if (link == nullptr) {
+        return FText;
+    }
+    auto* control = dynamic_cast<TqbBarWinControl*>(link->GetControl());
+    return control != nullptr ? control->GetText() : AnsiString();
 }
 
 void TqbBarWindowItem::SetCurText(const AnsiString& Value) {
-    if (GetCurItemLink() == nullptr) {
+    TqbBarItemLink* link = GetCurItemLink();
+    if (link == nullptr) {
         SetText(Value);
+    } else if (auto* control = dynamic_cast<TqbBarWinControl*>(link->GetControl())) {
+        control->SetText(Value);
     }
 }
 
 TqbBarItemLink* TqbBarWindowItem::GetFocusedItemLink() const {
-    return nullptr;
+    TqbBarItemLink* link = GetCurItemLink();
+    auto* control = link != nullptr ? dynamic_cast<TqbBarWinControl*>(link->GetControl()) : nullptr;
+    return control != nullptr && control->GetFocused() ? link : nullptr;
+}
+
+void TqbBarWindowItem::HideControl(TqbBarItemControl* control) {
+    if (auto* windowControl = dynamic_cast<TqbBarWinControl*>(control)) {
+        windowControl->SetFocused(false);
+    }
 }
 
 void TqbBarWindowItem::SetText(const AnsiString& Value) {
@@ -360,8 +375,15 @@ void TqbBarEdit::SetWidth(int Value) {
 }
 
 void TqbBarEdit::WidthChanged() {
-    // Only an edit control re-lays out for a new width; the edit controls
-    // come with the window item controls, and no other control shows it.
+    for (int i = 0; i < GetLinkCount(); ++i) {
+        TqbBarItemLink* link = GetLinks(i);
+        if (link->GetUserDefine().Contains(udWidth)) {
+            continue;
+        }
+        if (auto* control = dynamic_cast<TqbBarEditControl*>(link->GetControl())) {
+            control->WidthChanged();
+        }
+    }
 }
 
 bool TqbBarEdit::HasAccel(TqbBarItemLink* ItemLink) {

@@ -61,6 +61,11 @@ TqbBarControl::~TqbBarControl() {
     HideAll();
     FDestroying = true;
     FinishMoreButtonsHintTimer();
+    if (FQuickControl != nullptr) {
+        TqbBarQuickControl* quick = FQuickControl;
+        FQuickControl = nullptr;
+        delete quick;
+    }
     if (FBar != nullptr && FBar->GetBars() != nullptr && GetDockingStyle() != dsNone) {
         FBar->GetBars()->UnregFromDock(GetDockingStyle(), FDockControl, this);
     }
@@ -329,6 +334,17 @@ void TqbBarControl::SetMoving(bool value) {
         if (self.Alive() && HandleAllocated()) {
             Perform(WM_SIZE, 0, 0);
             RepaintBar();
+        }
+        // The controls made while moving have no editors: they get them in
+        // the window that stays.
+        if (!value && self.Alive() && GetItemLinks() != nullptr) {
+            for (int i = 0; i < GetItemLinks()->GetCount(); ++i) {
+                auto* control =
+                    dynamic_cast<TqbBarWinControl*>(GetItemLinks()->GetItem(i)->GetControl());
+                if (control != nullptr && control->GetHandle() == nullptr) {
+                    control->CreateWindowHandle();
+                }
+            }
         }
     } catch (...) {
         if (self.Alive()) {
@@ -771,7 +787,21 @@ void TqbBarControl::Dispatch(TMessage& m) {
         if (GetCapture() != nullptr) {
             ReleaseCapture();
         }
+        const TqbLifeToken self(this);
+        if (GetIsCustomizing() && GetIsActive()) {
+            SetIsActive(false);
+            if (!self.Alive()) {
+                return;
+            }
+        }
         TCustomqbBarControl::Dispatch(m);
+        TqbBarManager* manager = GetBarManager();
+        if (self.Alive() && manager != nullptr && !manager->GetIsCustomizing() &&
+            HandleAllocated()) {
+            POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+            ::ClientToScreen(GetWindowHandle(), &p);
+            ShowToolbarsPopup(manager, TPoint(p.x, p.y));
+        }
         return;
     }
     case WM_MOUSEACTIVATE: {
@@ -945,14 +975,29 @@ void TqbBarControl::WMLButtonDown(TMessage& m) {
     TqbBarManager* manager = GetBarManager();
     const bool designing = manager != nullptr && manager->GetIsDesigning();
     TqbBarItemControl* item = ItemAtPos(point);
+    auto* editor = dynamic_cast<TqbBarWinControl*>(item);
+    const bool typing =
+        editor != nullptr && editor->GetHandle() != nullptr && GetFocus() == editor->GetHandle();
     if (item != nullptr && ((item->GetEnabled() && item->WantMouse()) || designing)) {
         if (GetIsCustomizing()) {
             if (!GetIsActive()) {
                 BarGetFocus(item);
             }
-        } else if (GetIsActive() && item != GetSelectedItem()) {
+        } else if (GetIsActive() && (item != GetSelectedItem() || (editor != nullptr && !typing))) {
             FMenuTracking = false;
             SetKeySelectedItem(item);
+        } else if (GetIsActive() && editor != nullptr) {
+            // The editor has the press itself; one on the caption reaches it
+            // at its own coordinates.
+            RECT field{};
+            ::GetWindowRect(editor->GetHandle(), &field);
+            POINT p{point.x, point.y};
+            ::ClientToScreen(GetWindowHandle(), &p);
+            if (!field.Contains(p)) {
+                ::ScreenToClient(editor->GetHandle(), &p);
+                SendMessageA(editor->GetHandle(), WM_LBUTTONDOWN, m.WParam, MAKELPARAM(p.x, p.y));
+            }
+            return;
         } else if (!GetIsActive() ||
                    (dynamic_cast<TqbBarButtonControl*>(item) == nullptr && FMenuTracking)) {
             if (GetIsActive()) {

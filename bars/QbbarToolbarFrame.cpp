@@ -987,10 +987,25 @@ void TqbBarControl::SetMarkState(int value) {
     InvalidateMark();
     TqbBarManager* manager = GetBarManager();
     if (value == msPressed) {
-        // The quick-customisation window comes with customisation: the
-        // pressed mark plays its sound.
         PlayMenuSound(0);
+        if (manager != nullptr && HandleAllocated() && FQuickControl == nullptr) {
+            const TRect mark = MarkRect();
+            POINT origin{0, 0};
+            ::ClientToScreen(GetWindowHandle(), &origin);
+            FQuickControl = new TqbBarQuickControl(manager, this);
+            FQuickControl->ShowQuickControl(TRect(mark.Left + origin.x, mark.Top + origin.y,
+                                                  mark.Right + origin.x, mark.Bottom + origin.y));
+        }
         return;
+    }
+    if (FQuickControl != nullptr) {
+        // Forgotten first: the window's own closing asks for this state too.
+        TqbBarQuickControl* quick = FQuickControl;
+        FQuickControl = nullptr;
+        delete quick;
+        if (!self.Alive()) {
+            return;
+        }
     }
     if (value == msSelected) {
         if (GetDockingStyle() == dsNone) {

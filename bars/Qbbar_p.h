@@ -180,3 +180,17 @@ bool qbBarHooksInstalled();
 // the active bar window alone meanwhile.
 bool qbBarMenuDetaching(TqbBarManager* manager);
 // ---- end of menu window ----
+
+// ---- Combo items, drop-down list box, window item controls ----
+
+// An editor that hands an Alt release to the keyboard hook notes first that
+// Alt went down alone (the hook did not see it pressed while the editor
+// had the keyboard).
+void qbBarNoteAltAlone();
+// The control of the active bar window's selection when it is a window
+// control whose editor holds the focus; null otherwise.
+TqbBarWinControl* qbBarFocusedEditor();
+// Whether the active bar window's selection is a combo whose drop-down is
+// open.
+bool qbBarComboDroppedDown();
+// ---- end of combo items, drop-down list box, window item controls ----

@@ -468,4 +468,75 @@ TEST_F(BarsMenu, TearOff) {
     CloseAll();
 }
 
+// ---------------------------------------------------------------------------
+// Clicks outside
+
+// A left release outside closes a chain opened from a bar window but not a
+// root popup menu; a press outside closes either.
+TEST_F(BarsMenu, ReleaseAndPressOutside) {
+    const POINT outside{500, 420};
+    Click(CentreOf(BarLink(1)));
+    ASSERT_EQ(OpenMenus(), "&Edit");
+    Mouse(RawMouseKind::Release, outside, 1);
+    EXPECT_EQ(OpenMenus(), "none");
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+
+    AddButtons(3);
+    OpenAt(POINT{300, 100});
+    ASSERT_NE(Menu(), nullptr);
+    Mouse(RawMouseKind::Move, outside);
+    Mouse(RawMouseKind::Release, outside, 1);
+    EXPECT_NE(Menu(), nullptr) << "a root popup stays open on a release";
+    Mouse(RawMouseKind::Press, outside, 1);
+    EXPECT_EQ(Menu(), nullptr);
+    Mouse(RawMouseKind::Release, outside, 1);
+}
+
+// A click on a button's arrow while its drop-down menu is open closes the
+// menu and does not open it again.
+TEST_F(BarsMenu, DropDownArrowClosesItsMenu) {
+    auto* popup = new TqbBarPopupMenu(form_);
+    for (const char* caption : {"Keep", "Text only"}) {
+        auto* entry = new TqbBarButton(form_);
+        entry->SetCaption(caption);
+        popup->GetItemLinks()->Add()->SetItem(entry);
+    }
+    int opened = 0;
+    popup->OnPopup = [&](TObject*) { ++opened; };
+    auto* paste = new TqbBarButton(form_);
+    paste->SetCaption("&Paste");
+    paste->SetButtonStyle(bsDropDown);
+    paste->SetDropDownMenu(popup);
+    TqbBar* tools = manager_->GetBars()->Add();
+    tools->SetCaption("Tools");
+    tools->GetItemLinks()->Add()->SetItem(paste);
+    tools->SetRow(1);
+    tools->SetDockingStyle(dsTop);
+    tools->SetVisible(true);
+    LayerTest::Pump();
+    const RECT r = ScreenRectOf(tools->GetItemLinks()->GetItem(0));
+    const POINT arrow{r.Right - 3, (r.Top + r.Bottom) / 2};
+
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Move, arrow);
+    Mouse(RawMouseKind::Press, arrow, 1);
+    Mouse(RawMouseKind::Release, arrow, 1);
+    ASSERT_NE(popup->GetSubMenuControl(), nullptr);
+    EXPECT_EQ(opened, 1);
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Press, arrow, 1);
+    Mouse(RawMouseKind::Release, arrow, 1);
+    EXPECT_EQ(opened, 1) << "the closing click opened nothing";
+    EXPECT_EQ(popup->GetSubMenuControl(), nullptr);
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(tools->GetControl()->GetIgnoreMouseClick());
+    // The next click opens it again.
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Press, arrow, 1);
+    Mouse(RawMouseKind::Release, arrow, 1);
+    EXPECT_EQ(opened, 2);
+    EXPECT_NE(popup->GetSubMenuControl(), nullptr);
+}
+
 } // namespace
