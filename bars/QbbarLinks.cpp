@@ -535,8 +535,14 @@ void TqbBarItemLink::BringToTopInRecentList(bool IncCount) {
         PostMessage(window->GetHandle(), TCustomqbBarControl::WM_REPAINTBAR, 0, 0);
     }
     // A click counts for every menu level above: the item that opened this
-    // menu (the sub-item owning these links) is brought up as well.
+    // menu (the sub-item owning these links, or the button that dropped
+    // this popup menu down) is brought up as well.
     auto* opener = dynamic_cast<TqbBarItem*>(FLinks->GetOwner());
+    if (auto* popup = dynamic_cast<TqbBarPopupMenu*>(FLinks->GetOwner())) {
+        TqbBarSubMenuControl* menu = popup->GetSubMenuControl();
+        TqbBarButtonControl* button = menu != nullptr ? menu->GetButtonControl() : nullptr;
+        opener = button != nullptr ? button->GetItem() : nullptr;
+    }
     if (opener != nullptr) {
         if (TqbBarItemLink* current = opener->GetCurItemLink()) {
             current->GetRealItemLink()->BringToTopInRecentList(IncCount);

@@ -355,3 +355,33 @@ TEST_F(BarsPopup, LoopEndsWhenTheWindowGoesWithoutClosingUp) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BarsPopup, OpenOrCloseHandlerFreesThePopupMenu) {
+    for (const bool onOpen : {true, false}) {
+        SCOPED_TRACE(onOpen ? "OnPopup" : "OnCloseUp");
+        popup_ = new TqbBarPopupMenu(form_);
+        auto* b = new TqbBarButton(form_);
+        b->SetCaption("Only");
+        popup_->GetItemLinks()->Add()->SetItem(b);
+        auto freeIt = [this](TObject*) {
+            delete popup_;
+            popup_ = nullptr;
+        };
+        if (onOpen) {
+            popup_->OnPopup = freeIt;
+        } else {
+            popup_->OnCloseUp = freeIt;
+            LayerTest::OnModalIdle([] { qbBarCloseMenus(); });
+        }
+        const int windows = BarControlCount();
+        popup_->Popup(100, 120);
+        EXPECT_EQ(popup_, nullptr);
+        EXPECT_EQ(BarControlCount(), windows);
+        EXPECT_EQ(ActiveBarControl(), nullptr);
+        LayerTest::Pump();
+    }
+}
+
+} // namespace
