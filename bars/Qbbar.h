@@ -2224,6 +2224,8 @@ private:
     void WMSizing(TMessage& m);
     void WMGetMinMaxInfo(TMessage& m);
     void WMWindowPosChanging(TMessage& m);
+    void WMSetCursor(TMessage& m);
+    void DrawEditSizingFrame(int width);
     void CMFontChanged(TMessage& m);
     void DockByDoubleClick();
     void TrackCloseButton();
@@ -2668,6 +2670,8 @@ public:
     // The detaching bar goes (its free notice).
     void DetachingBarFreed(TqbBar* Bar);
 
+    // Its links take their loaded usage, as a bar's do.
+    void Loaded() override;
     bool CanContainItem(TqbBarItem* Item) override;
     bool IsSubItem() const override { return true; }
     void BarManagerChanged() override;

@@ -114,8 +114,11 @@ void TqbBarDropDownListBox::WMMouseMove(TMessage& m) {
 }
 
 void TqbBarDropDownListBox::WMLButtonUp(TMessage& m) {
+    // Taken first: the list's own release lets the capture go, which ends
+    // the tracking.
+    const bool tracking = FMouseTracking;
     TCustomListBox::Dispatch(m);
-    if (FMouseTracking) {
+    if (tracking) {
         // Released without entering the list: it stays open.
         ReleaseCapture();
         FMouseTracking = false;
@@ -154,9 +157,17 @@ void TqbBarDropDownListBox::Click() {
     }
 }
 
+// The first step key in a list without a selection selects its top entry,
+// which the editor then shows; later ones move the selection.
 void TqbBarDropDownListBox::KeyDown(WORD& key, TShiftState shift) {
+    const bool step = key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT;
     if (GetItemIndex() < 0 && Count() > 0) {
         SetItemIndex(GetTopIndex());
+        if (step) {
+            key = 0;
+            Click();
+            return;
+        }
     }
     TCustomListBox::KeyDown(key, shift);
 }

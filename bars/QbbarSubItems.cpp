@@ -75,6 +75,11 @@ void TCustomqbBarSubItem::SetShowCaption(bool Value) {
     }
 }
 
+void TCustomqbBarSubItem::Loaded() {
+    TqbBarItem::Loaded();
+    FItemLinks->Loaded(true);
+}
+
 bool TCustomqbBarSubItem::CanContainItem(TqbBarItem* Item) {
     auto* sub = dynamic_cast<TCustomqbBarSubItem*>(Item);
     if (sub == nullptr) {

@@ -823,8 +823,19 @@ void TqbBarControl::Dispatch(TMessage& m) {
         return;
     case WM_CAPTURECHANGED:
         TCustomqbBarControl::Dispatch(m);
-        FEditSizing = false;
+        if (FEditSizing) {
+            FEditSizing = false;
+            if (FNewEditWidth > 0) {
+                DrawEditSizingFrame(FNewEditWidth);
+            }
+            if (TqbBarItemControl* selected = GetSelectedItem()) {
+                selected->Repaint();
+            }
+        }
         FNewEditWidth = 0;
+        return;
+    case WM_SETCURSOR:
+        WMSetCursor(m);
         return;
     case WM_NCCALCSIZE:
         WMNCCalcSize(m);
@@ -1079,8 +1090,20 @@ void TqbBarControl::WMLButtonUp(TMessage& m) {
     }
     const TPoint point(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
     if (FEditSizing) {
+        // A press and release without a move leaves the width alone.
+        auto* edit = dynamic_cast<TqbBarEditControl*>(GetSelectedItem());
+        TqbBarItemLink* link = edit != nullptr ? edit->GetItemLink() : nullptr;
+        const int width = FNewEditWidth;
+        if (width > 0) {
+            DrawEditSizingFrame(width);
+        }
         FNewEditWidth = 0;
         ReleaseCapture();
+        if (link != nullptr && width > 0 && width != link->GetWidth()) {
+            link->SetUserWidth(width);
+        } else if (edit != nullptr && GetSelectedItem() == edit) {
+            edit->Repaint();
+        }
         return;
     }
     const TqbLifeToken self(this);
@@ -1119,8 +1142,75 @@ void TqbBarControl::WMLButtonUp(TMessage& m) {
     TCustomqbBarControl::Dispatch(m);
 }
 
+// Customising: the cursor on an edge of the selected edit item arms its
+// width sizing.
+void TqbBarControl::WMSetCursor(TMessage& m) {
+    if (GetCapture() == nullptr) {
+        FEditSizing = false;
+    }
+    auto* edit = dynamic_cast<TqbBarEditControl*>(GetSelectedItem());
+    if (!FEditSizing && GetIsCustomizing() && edit != nullptr) {
+        POINT p{};
+        GetCursorPos(&p);
+        ::ScreenToClient(GetWindowHandle(), &p);
+        const TRect r = GetItemRect(edit);
+        if (p.y >= r.Top && p.y < r.Bottom) {
+            if (p.x >= r.Left && p.x < r.Left + 7) {
+                FEditSizing = true;
+                FEditSizingRight = false;
+            } else if (p.x >= r.Right - 7 && p.x < r.Right) {
+                FEditSizing = true;
+                FEditSizingRight = true;
+            }
+        }
+    }
+    if (FEditSizing) {
+        ::SetCursor(Screen->Cursors[crqbBarEditSizingCursor]);
+        m.Result = 1;
+        return;
+    }
+    TCustomqbBarControl::Dispatch(m);
+}
+
+// The frame of the sized edit item at a width, inverted on the screen:
+// drawing it twice erases it.
+void TqbBarControl::DrawEditSizingFrame(int width) {
+    auto* edit = dynamic_cast<TqbBarEditControl*>(GetSelectedItem());
+    if (edit == nullptr || !HandleAllocated()) {
+        return;
+    }
+    const TRect item = GetItemRect(edit);
+    const int whole = width + edit->GetCaptionWidth();
+    POINT a{FEditSizingRight ? item.Left : item.Right - whole, item.Top};
+    ::ClientToScreen(GetWindowHandle(), &a);
+    const int h = item.Bottom - item.Top;
+    HDC dc = GetDC(nullptr);
+    PatBlt(dc, a.x, a.y, whole, 2, DSTINVERT);
+    PatBlt(dc, a.x, a.y + h - 2, whole, 2, DSTINVERT);
+    PatBlt(dc, a.x, a.y + 2, 2, h - 4, DSTINVERT);
+    PatBlt(dc, a.x + whole - 2, a.y + 2, 2, h - 4, DSTINVERT);
+    ReleaseDC(nullptr, dc);
+}
+
 void TqbBarControl::WMMouseMove(TMessage& m) {
     const TPoint point(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+    if (GetIsCustomizing() && FEditSizing && GetCapture() == GetWindowHandle()) {
+        if (auto* edit = dynamic_cast<TqbBarEditControl*>(GetSelectedItem())) {
+            const TRect r = GetItemRect(edit);
+            int width = FEditSizingRight ? point.x - r.Left : r.Right - point.x;
+            width -= edit->GetCaptionWidth();
+            CheckEditWidth(width);
+            if (width != FNewEditWidth) {
+                if (FNewEditWidth < 1) {
+                    edit->Repaint();
+                } else {
+                    DrawEditSizingFrame(FNewEditWidth);
+                }
+                FNewEditWidth = width;
+                DrawEditSizingFrame(width);
+            }
+        }
+    }
     if (Tracked().tracking) {
         const bool inside = static_cast<RECT>(RectMDI(Tracked().button)).Contains(point);
         if (inside != Tracked().inside) {

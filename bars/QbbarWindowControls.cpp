@@ -329,6 +329,16 @@ void TqbBarWinControl::WndProc(TMessage& m) {
         }
         return;
     case WM_KILLFOCUS: {
+        // The open drop-down list takes the focus for a press on it (as a
+        // list does); editing goes on, and the list's release ends it.
+        if (FFocused && m.WParam != 0) {
+            auto* combo = dynamic_cast<TCustomqbBarComboControl*>(this);
+            if (combo != nullptr && combo->GetDroppedDown() &&
+                reinterpret_cast<HWND>(m.WParam) == combo->GetDropDownWindow()) {
+                DefaultProcessing(m);
+                return;
+            }
+        }
         if (FFocused) {
             // The focus was taken away, not given back by the control.
             DefaultProcessing(m);

@@ -177,7 +177,6 @@ protected:
 };
 
 class BarsEdit : public EditFixture {};
-class BarsCombo : public EditFixture {};
 
 TEST_F(BarsEdit, InPlace) {
     TqbBarEditControl* control = EditControl();
@@ -331,6 +330,55 @@ TEST_F(BarsEdit, SystemKeys) {
     }
 }
 
+TEST_F(BarsEdit, WidthSizing) {
+    manager_->Customizing(true);
+    LayerTest::Pump();
+    struct Case {
+        const char* name;
+        bool rightEdge;
+        int move; // from the edge; 0: a press and release in place
+        int width;
+    };
+    // The press lies 2 pixels inside the edge: the new width is the
+    // distance from the fixed edge to the release.
+    const Case cases[] = {
+        {"right edge wider", true, 40, 100 - 2 + 40},
+        {"right edge narrower", true, -30, 138 - 2 - 30},
+        {"left edge wider", false, -25, 106 - 2 + 25},
+        {"a press in place", true, 0, 129},
+        {"not below 20", true, -300, 20},
+        {"not above 600", true, 900, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Selecting the edit in customising mode; the cursor on its edge
+        // arms the sizing.
+        Click(On(edit_, 30));
+        ASSERT_NE(EditControl(), nullptr);
+        ASSERT_EQ(tools_->GetControl()->GetSelectedItem(), EditControl());
+        const TRect r = EditControl()->GetItemLink()->GetItemRect();
+        POINT edge{c.rightEdge ? r.Right - 2 : r.Left + 2, (r.Top + r.Bottom) / 2};
+        ClientToScreen(ToolsHandle(), &edge);
+        LayerTest::Advance(1000);
+        Mouse(RawMouseKind::Move, edge, 0);
+        SendMessageA(ToolsHandle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(ToolsHandle()),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        Mouse(RawMouseKind::Press, edge);
+        EXPECT_EQ(GetCapture(), ToolsHandle());
+        const POINT to{edge.x + c.move, edge.y};
+        if (c.move != 0) {
+            Mouse(RawMouseKind::Move, to, 0);
+        }
+        Mouse(RawMouseKind::Release, to);
+        EXPECT_EQ(GetCapture(), nullptr);
+        TqbBarItemLink* link = EditControl()->GetItemLink();
+        EXPECT_EQ(link->GetWidth(), c.width);
+        EXPECT_EQ(EditControl()->GetWidth(), c.width);
+        EXPECT_EQ(edit_->GetWidth(), 100);
+    }
+    manager_->Customizing(false);
+}
+
 TEST_F(BarsEdit, ComboKeys) {
     TqbBarComboControl* control = ComboControl();
     ASSERT_NE(control, nullptr);
@@ -382,3 +430,305 @@ TEST_F(BarsEdit, ComboKeys) {
 }
 
 } // namespace
+
+namespace {
+
+// The drop-down list of the combo while it shows.
+class BarsCombo : public EditFixture {
+protected:
+    TqbBarDropDownListBox* List() const { return combo_->GetListBox(); }
+    bool ListShown() const {
+        return List()->HandleAllocated() && IsWindowVisible(List()->GetHandle());
+    }
+    RECT ListRect() const {
+        RECT r{};
+        GetWindowRect(List()->GetHandle(), &r);
+        return r;
+    }
+    // The middle of entry `index` of the open list, on the screen.
+    POINT Entry(int index) const {
+        const TRect r = List()->ItemRect(index);
+        POINT p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+        ClientToScreen(List()->GetHandle(), &p);
+        return p;
+    }
+    // The combo's drop-down button, on the screen.
+    POINT Button() const { return On(combo_, -3); }
+    // The combo's item rectangle on the screen.
+    RECT ComboRect() const {
+        const TRect r = ComboControl()->GetItemLink()->GetItemRect();
+        POINT a{r.Left, r.Top};
+        POINT b{r.Right, r.Bottom};
+        ClientToScreen(ToolsHandle(), &a);
+        ClientToScreen(ToolsHandle(), &b);
+        return RECT{a.x, a.y, b.x, b.y};
+    }
+};
+
+} // namespace
+
+TEST_F(BarsCombo, DropDown) {
+    // A chosen entry counts a use of the link, which rebuilds the bar's
+    // controls: the control is looked up anew each time.
+    ASSERT_NE(ComboControl(), nullptr);
+
+    // Press on the button, drag into the list and release on an entry:
+    // that entry is chosen and the list closes with the bars.
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Move, Button(), 0);
+    Mouse(RawMouseKind::Press, Button());
+    ASSERT_TRUE(ComboControl()->GetDroppedDown());
+    ASSERT_TRUE(ListShown());
+    const RECT combo = ComboRect();
+    const RECT list = ListRect();
+    // Below the text field, as wide as the item less its border, four
+    // pixels higher than its three entries (no border of its own).
+    EXPECT_EQ(list.Left, combo.Left);
+    EXPECT_EQ(list.Top, combo.Bottom);
+    EXPECT_EQ(list.Right - list.Left, 80);
+    const int entry = combo_->GetItemsHeight(0);
+    EXPECT_GT(entry, 0);
+    EXPECT_EQ(list.Bottom - list.Top, 4 + 3 * entry);
+    EXPECT_EQ(List()->ItemRect(2).Bottom, 3 * entry);
+    Mouse(RawMouseKind::Move, Entry(0), 0);
+    EXPECT_EQ(List()->GetItemIndex(), 0);
+    Mouse(RawMouseKind::Move, Entry(2), 0);
+    EXPECT_EQ(List()->GetItemIndex(), 2);
+    Mouse(RawMouseKind::Release, Entry(2));
+    EXPECT_FALSE(ListShown());
+    EXPECT_FALSE(ComboControl()->GetDroppedDown());
+    EXPECT_EQ(combo_->GetItemIndex(), 2);
+    EXPECT_EQ(trace_, (std::vector<std::string>{"change 200%"}));
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+    trace_.clear();
+
+    // Press and release on the button: the list stays open, without the
+    // mouse captured; a click on an entry then chooses it.
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Move, Button(), 0);
+    Mouse(RawMouseKind::Press, Button());
+    Mouse(RawMouseKind::Release, Button());
+    ASSERT_TRUE(ComboControl()->GetDroppedDown());
+    EXPECT_TRUE(ListShown());
+    EXPECT_NE(GetCapture(), List()->GetHandle());
+    EXPECT_EQ(List()->GetItemIndex(), 2);
+    Click(Entry(0));
+    EXPECT_FALSE(ListShown());
+    EXPECT_EQ(combo_->GetItemIndex(), 0);
+    EXPECT_EQ(trace_, (std::vector<std::string>{"change 50%"}));
+    trace_.clear();
+
+    // A second click on the button closes the open list and chooses
+    // nothing.
+    Click(Button());
+    ASSERT_TRUE(ListShown());
+    Click(Button());
+    EXPECT_FALSE(ListShown());
+    EXPECT_FALSE(ComboControl()->GetDroppedDown());
+    EXPECT_TRUE(trace_.empty());
+    Tap(VK_ESCAPE);
+}
+
+TEST_F(BarsCombo, Keys) {
+    TqbBarComboControl* control = ComboControl();
+    combo_->SetItemIndex(-1);
+    trace_.clear();
+    Click(On(combo_, 10));
+    ASSERT_TRUE(control->GetFocused());
+    Tap(kVkF4);
+    ASSERT_TRUE(ListShown());
+    EXPECT_EQ(List()->GetItemIndex(), -1);
+
+    // The first arrow selects the top entry; later ones move on; the editor
+    // follows every step.
+    Tap(VK_DOWN);
+    EXPECT_EQ(List()->GetItemIndex(), 0);
+    EXPECT_EQ(control->GetLocalItemIndex(), 0);
+    EXPECT_EQ(EditorText(control), "50%");
+    Tap(VK_DOWN);
+    EXPECT_EQ(List()->GetItemIndex(), 1);
+    EXPECT_EQ(EditorText(control), "100%");
+    // Shifted arrows and other keys stay with the editor.
+    TapWith(VK_SHIFT, VK_DOWN);
+    EXPECT_EQ(List()->GetItemIndex(), 1);
+    EXPECT_TRUE(trace_.empty());
+
+    // Enter goes to the editor: the shown string is chosen, all closes.
+    Tap(VK_RETURN);
+    EXPECT_FALSE(ListShown());
+    EXPECT_EQ(combo_->GetItemIndex(), 1);
+    EXPECT_EQ(trace_, (std::vector<std::string>{"change 100%"}));
+    trace_.clear();
+
+    // Escape goes to the editor too: it closes the list and ends editing
+    // without a choice.
+    Click(On(combo_, 10));
+    Tap(kVkF4);
+    ASSERT_TRUE(ListShown());
+    Tap(VK_DOWN);
+    Tap(VK_ESCAPE);
+    EXPECT_FALSE(ListShown());
+    EXPECT_FALSE(control->GetFocused());
+    EXPECT_EQ(combo_->GetItemIndex(), 1);
+    EXPECT_TRUE(trace_.empty());
+
+    // Typing selects the nearest entry in the open list.
+    Tap(VK_ESCAPE);
+    Click(On(combo_, 10));
+    Tap(kVkF4);
+    Type(u"5");
+    EXPECT_EQ(control->GetLocalItemIndex(), 0);
+    EXPECT_EQ(List()->GetItemIndex(), -1);
+    Type(u"0%");
+    EXPECT_EQ(List()->GetItemIndex(), 0);
+}
+
+TEST_F(BarsCombo, Sizes) {
+    struct Case {
+        const char* name;
+        int strings;
+        int dropDownCount;
+        int dropDownWidth;
+        int width; // without the scroll bar
+        int shown; // entries the height holds
+        bool scrolls;
+    };
+    const int scrollBar = GetSystemMetrics(SM_CXVSCROLL);
+    const Case cases[] = {
+        {"three strings", 3, 8, 0, 80, 3, false},
+        {"eight strings", 8, 8, 0, 80, 8, false},
+        // The scroll bar takes its room from the item's width.
+        {"twelve strings scroll", 12, 8, 0, 80 - scrollBar, 8, true},
+        {"own width", 3, 8, 150, 154, 3, false},
+        {"own width and a scroll bar", 5, 2, 150, 154, 2, true},
+    };
+    TqbBarComboControl* control = ComboControl();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        combo_->GetItems()->Clear();
+        for (int i = 0; i < c.strings; ++i) {
+            combo_->GetItems()->Add("Entry " + IntToStr(i));
+        }
+        combo_->SetDropDownCount(c.dropDownCount);
+        combo_->SetDropDownWidth(c.dropDownWidth);
+        Click(On(combo_, 10));
+        Tap(kVkF4);
+        ASSERT_TRUE(ListShown());
+        const RECT list = ListRect();
+        EXPECT_EQ(list.Right - list.Left, c.width + (c.scrolls ? scrollBar : 0));
+        EXPECT_EQ(list.Bottom - list.Top, 4 + c.shown * combo_->GetItemsHeight(0));
+        // Every entry the height holds shows whole.
+        EXPECT_LE(List()->ItemRect(c.shown - 1).Bottom, list.Bottom - list.Top - 4);
+        Tap(VK_ESCAPE);
+        Tap(VK_ESCAPE);
+        EXPECT_FALSE(control->GetFocused());
+    }
+    // A string wider than the item widens the list.
+    combo_->GetItems()->Clear();
+    combo_->GetItems()->Add("A string much wider than the combo item");
+    combo_->SetDropDownWidth(0);
+    int wide = 0;
+    combo_->MeasureItemWidth(0, wide);
+    Click(On(combo_, 10));
+    Tap(kVkF4);
+    const RECT list = ListRect();
+    EXPECT_EQ(list.Right - list.Left, wide + 4);
+    EXPECT_GT(wide + 4, 80);
+}
+
+TEST_F(BarsCombo, Placement) {
+    // A hint kept on a short work area would lie over the item.
+    manager_->SetShowHint(false);
+    const RECT combo = ComboRect();
+    const int listHeight = 4 + 3 * combo_->GetItemsHeight(0);
+    struct Case {
+        const char* name;
+        RECT workArea;
+        int dropDownWidth;
+        int left;
+        int top;
+    };
+    const Case cases[] = {
+        {"below", {0, 0, 640, 400}, 0, combo.Left, combo.Bottom},
+        // Too little room below and more above: above the item.
+        {"above",
+         {0, combo.Top - listHeight - 10, 640, combo.Bottom + 5},
+         0,
+         combo.Left,
+         combo.Top - listHeight},
+        // Too little room below but less above: stays below.
+        {"stays below", {0, combo.Top - 2, 640, combo.Bottom + 5}, 0, combo.Left, combo.Bottom},
+        // Passing the right edge: pulled left to end there.
+        {"right edge", {0, 0, 640, 400}, 600, 640 - 604, combo.Bottom},
+        // Pulled left past a work area that starts left of the screen's
+        // origin: kept at that area's left, not at 0.
+        {"left of the origin", {-300, 0, 640, 400}, 1000, -300, combo.Bottom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerTest::SetWorkArea(c.workArea);
+        combo_->SetDropDownWidth(c.dropDownWidth);
+        Click(On(combo_, 10));
+        Tap(kVkF4);
+        ASSERT_TRUE(ListShown());
+        const RECT list = ListRect();
+        EXPECT_EQ(list.Left, c.left);
+        EXPECT_EQ(list.Top, c.top);
+        Tap(VK_ESCAPE);
+        Tap(VK_ESCAPE);
+    }
+}
+
+TEST(BarsComboItem, NearestItemIndex) {
+    LayerTest::Init();
+    {
+        std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
+        new TqbBarManager(form.get());
+        auto* combo = new TqbBarCombo(form.get());
+        for (const char* s : {"Abc", "Abd", "B"}) {
+            combo->GetItems()->Add(s);
+        }
+        struct Case {
+            const char* typed;
+            int index;
+        };
+        const Case cases[] = {{"ab", 0}, {"x", -1},  {"abdx", 1}, {"", -1},
+                              {"b", 2},  {"ABC", 0}, {"abd", 1},  {"a", 0}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            EXPECT_EQ(combo->GetNearestItemIndex(c.typed), c.index);
+        }
+
+        // An index naming no string gives -1 and the empty text; the text
+        // of a string picks its index.
+        int changes = 0;
+        combo->OnChange = [&](TObject*) { ++changes; };
+        combo->SetItemIndex(1);
+        EXPECT_EQ(combo->GetText(), "Abd");
+        combo->SetItemIndex(7);
+        EXPECT_EQ(combo->GetItemIndex(), -1);
+        EXPECT_EQ(combo->GetText(), "");
+        combo->SetText("B");
+        EXPECT_EQ(combo->GetItemIndex(), 2);
+        EXPECT_EQ(changes, 3);
+        // Removing the chosen string's place drops the choice.
+        combo->GetItems()->Delete(2);
+        EXPECT_EQ(combo->GetItemIndex(), -1);
+
+        // Only unshifted Up, Down, Page Up and Page Down reach the list;
+        // a plain combo keeps Escape, Enter and Tab unless its event takes
+        // them.
+        EXPECT_TRUE(combo->CheckKeyForDropDownWindow(VK_NEXT, TShiftState()));
+        EXPECT_FALSE(combo->CheckKeyForDropDownWindow(VK_DOWN, TShiftState() << ssShift));
+        EXPECT_FALSE(combo->CheckKeyForDropDownWindow(VK_RETURN, TShiftState()));
+        auto* plain = new TCustomqbBarCombo(form.get());
+        EXPECT_TRUE(plain->CheckKeyForDropDownWindow('A', TShiftState()));
+        EXPECT_FALSE(plain->CheckKeyForDropDownWindow(VK_ESCAPE, TShiftState()));
+        plain->OnCheckKeyForDropDownWindow = [](TCustomqbBarCombo*, WORD key, TShiftState,
+                                                bool& accept) { accept = accept || key == VK_TAB; };
+        EXPECT_TRUE(plain->CheckKeyForDropDownWindow(VK_TAB, TShiftState()));
+        EXPECT_FALSE(plain->CheckKeyForDropDownWindow(VK_RETURN, TShiftState()));
+    }
+    LayerTest::Reset();
+}
