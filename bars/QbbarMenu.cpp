@@ -567,7 +567,19 @@ void TqbBarSubMenuControl::CreateControls() {
             }
             const bool first = std::find(met.begin(), met.end(), container) == met.end();
             met.push_back(container);
+            // OnGetData may free the container (and its link with it) or
+            // this menu's owner.
+            const TqbLifeToken self(this);
+            const TqbLifeToken linkLife(link);
             container->AddListedItemLinks(links, index + 1, first, link);
+            if (!self.Alive()) {
+                return;
+            }
+            if (!linkLife.Alive()) {
+                FContainerLinks[index] = nullptr;
+                i = std::min(i, links->GetCanVisibleItemCount());
+                continue;
+            }
             if (hide) {
                 link->SendToBottomInRecentList();
                 link->SetCollection(nullptr);
