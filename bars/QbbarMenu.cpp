@@ -343,6 +343,8 @@ void TqbBarSubMenuControl::DestroyWnd() {
 }
 
 void TqbBarSubMenuControl::DestroyWindowHandle() {
+    // The library runs no customising drag that would keep this window for
+    // its dragged link: the common destruction always runs.
     TCustomqbBarControl::DestroyWindowHandle();
 }
 
@@ -676,11 +678,13 @@ void TqbBarSubMenuControl::ScrollTick() {
         SetTopIndex(FTopIndex + (FScrollUp ? -1 : 1));
         return;
     }
+    // The arrow is gone or the cursor left it: the item under the cursor
+    // becomes the selection (with no customising drag in the library the
+    // move always goes to this menu).
     StopScrollTimer();
     ResetLastMousePos();
-    POINT p{};
-    GetCursorPos(&p);
-    POINT q = p;
+    POINT q{};
+    GetCursorPos(&q);
     ::ScreenToClient(GetHandle(), &q);
     SendMessageA(GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
 }
@@ -812,10 +816,6 @@ void TqbBarSubMenuControl::DoDetachMenu() {
 
 // ---------------------------------------------------------------------------
 // Messages
-
-void TqbBarSubMenuControl::WndProc(TMessage& m) {
-    TCustomqbBarControl::WndProc(m);
-}
 
 void TqbBarSubMenuControl::Dispatch(TMessage& m) {
     if (MenuPaintMessage(m)) {
