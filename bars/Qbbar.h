@@ -562,6 +562,28 @@ public:
     TqbBarShowPopupEvent OnShowCustomizingPopup, OnShowToolbarsPopup;
     TqbBarClickItemEvent OnClickItem;
 
+    // ---- Owner-form messages and MDI menu merging ----
+    // The owner form's messages reach the manager through the thread's
+    // call-window-procedure hook, before the form handles them.
+    void MainFormWndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The MDI frame's manager hears its children's WM_CHILDACTIVATE,
+    // WM_DESTROY, WM_MDIACTIVATE and WM_SIZE after the child handled them:
+    // it merges the active child's main menu into its own and, while that
+    // child is maximised, puts the child's system menu first.
+    void MainFormClientWndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Moves every floating toolbar back into the work area of the display
+    // that holds the owner form's centre.
+    void CheckToolbarsVisibility();
+    // The owner form's active MDI child window; null when there is none.
+    HWND ActiveMDIChild() const;
+    // The active MDI child is maximised (as the last merge saw it).
+    bool GetMDIChildMaximized() const { return mdiChildMaximized_; }
+    HWND GetLastActiveMDIChild() const { return lastActiveMDIChild_; }
+    // While a child's window is being destroyed it is no active child any
+    // more, though its client still names it (the hook tells the manager).
+    void SetDestroyingMDIChild(HWND child) { destroyingMDIChild_ = child; }
+    // ---- end of owner-form messages and MDI menu merging ----
+
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
@@ -645,6 +667,22 @@ private:
     bool useFullReset_ = false;
     bool useSystemFont_ = false;
     int waitForDockingTime_ = 21;
+
+    // ---- Owner-form messages and MDI menu merging ----
+    void ShowFloatingBars(bool active, HWND other);
+    void HelpOverBars(const HELPINFO& info);
+    void MergeChildMenu(HWND child, bool activate, bool skipItems, bool keepLock);
+    // The maximised child's system menu as the main menu bar's first link,
+    // and its removal (of that child's, or of a child that went).
+    void AddSystemMenuLink(HWND child);
+    void RemoveSystemMenuLink(HWND child);
+    HWND lastActiveMDIChild_ = nullptr;
+    bool savedChildBarVisible_ = false;
+    bool mdiChildMaximized_ = false;
+    bool savedMainMenuLock_ = false;
+    bool ownerMessageEntered_ = false;
+    HWND destroyingMDIChild_ = nullptr;
+    // ---- end of owner-form messages and MDI menu merging ----
 };
 
 // The system the library runs on: not of the 9x family, not Windows 95,
@@ -2406,7 +2444,6 @@ protected:
     void DestroyWindowHandle() override;
     void DestroyWnd() override;
     void Paint() override;
-    void WndProc(TMessage& message) override;
     void Dispatch(TMessage& message) override;
 
 private:
@@ -2632,6 +2669,8 @@ public:
     // The detaching bar goes (its free notice).
     void DetachingBarFreed(TqbBar* Bar);
 
+    // Its links take their loaded usage, as a bar's do.
+    void Loaded() override;
     bool CanContainItem(TqbBarItem* Item) override;
     bool IsSubItem() const override { return true; }
     void BarManagerChanged() override;
@@ -3209,6 +3248,48 @@ private:
 // menus closed first; an empty popup is not shown.
 void ShowToolbarsPopup(TqbBarManager* manager, TPoint point);
 // ---- end of toolbars popup ----
+
+// ---- Owner-form messages and MDI menu merging ----
+
+// The system menu of a maximised MDI child, first on its frame's main menu
+// bar: opening it builds its links from the child's system menu (a button
+// per command, which sends the child WM_SYSCOMMAND with it; a sub-item per
+// sub-menu).
+class TSystemMenuSubItem : public TCustomqbBarSubItem {
+public:
+    explicit TSystemMenuSubItem(TComponent* AOwner) : TCustomqbBarSubItem(AOwner) {}
+
+    HWND GetChildWindow() const { return FChildWindow; }
+    void SetChildWindow(HWND value) { FChildWindow = value; }
+    // The links built again, then the menu opens.
+    void DirectClick() override;
+    // Builds the links from the child's system menu; none without one.
+    void BuildLinks();
+
+private:
+    HWND FChildWindow = nullptr;
+};
+
+// Its control on the main menu bar: the child's small icon, never
+// customised; a double click gives the child its system menu's default
+// command.
+class TSystemMenuSubItemControl : public TqbBarSubItemControl {
+public:
+    explicit TSystemMenuSubItemControl(TqbBarItemLink* itemLink) : TqbBarSubItemControl(itemLink) {}
+
+    bool CanCustomize() override { return false; }
+    bool CanSelect() override;
+    int GetHeight() override;
+    int GetWidth() override;
+    bool IsExpandable() override { return false; }
+    bool WantsDblClick() override { return true; }
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    void DblClick() override;
+
+private:
+    HWND ChildWindow() const;
+};
+// ---- end of owner-form messages and MDI menu merging ----
 
 // ---- Menu animation and personalised expansion ----
 

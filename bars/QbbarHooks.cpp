@@ -17,6 +17,7 @@ namespace {
 HHOOK keyboardHook = nullptr;
 HHOOK mouseHook = nullptr;
 HHOOK callWndProcHook = nullptr;
+HHOOK callWndProcRetHook = nullptr;
 
 // After a key press routed to a bar window its release is swallowed.
 bool keyUpSwallow = false;
@@ -447,10 +448,21 @@ LRESULT BarMouseHook(int code, WPARAM msg, LPARAM lParam) {
     return answer != 0 ? answer : next;
 }
 
-// The managers' forms' messages reach their managers through this hook
-// once the manager handles its form's messages.
+// The managers' forms' messages reach their managers through these hooks:
+// before the form handles them, and (an MDI frame's manager, for its
+// children's messages) after the child did.
 LRESULT BarCallWndProcHook(int code, WPARAM sent, LPARAM lParam) {
+    if (code >= 0 && lParam != 0) {
+        qbBarOwnerFormMessage(*reinterpret_cast<const CWPSTRUCT*>(lParam));
+    }
     return CallNextHookEx(callWndProcHook, code, sent, lParam);
+}
+
+LRESULT BarCallWndProcRetHook(int code, WPARAM sent, LPARAM lParam) {
+    if (code >= 0 && lParam != 0) {
+        qbBarOwnerFormMessageDone(*reinterpret_cast<const CWPRETSTRUCT*>(lParam));
+    }
+    return CallNextHookEx(callWndProcRetHook, code, sent, lParam);
 }
 
 bool& MDIButtonPressed() {
@@ -535,6 +547,10 @@ void InstallBarHooks(TqbBarManager* manager) {
     if (callWndProcHook == nullptr) {
         callWndProcHook = SetWindowsHookExA(WH_CALLWNDPROC, BarCallWndProcHook, nullptr, thread);
     }
+    if (callWndProcRetHook == nullptr) {
+        callWndProcRetHook =
+            SetWindowsHookExA(WH_CALLWNDPROCRET, BarCallWndProcRetHook, nullptr, thread);
+    }
 }
 
 void RemoveBarHooks(TqbBarManager* manager) {
@@ -545,7 +561,7 @@ void RemoveBarHooks(TqbBarManager* manager) {
     if (qbBarManagerList->GetCount() != 0) {
         return;
     }
-    for (HHOOK* hook : {&callWndProcHook, &mouseHook, &keyboardHook}) {
+    for (HHOOK* hook : {&callWndProcRetHook, &callWndProcHook, &mouseHook, &keyboardHook}) {
         if (*hook != nullptr) {
             UnhookWindowsHookEx(*hook);
             *hook = nullptr;

@@ -358,8 +358,8 @@ void TqbBarSubMenuControl::RepaintBar() {
     if (GetLeft() == FInitialLeft && GetTop() == FInitialTop) {
         needRepaint = true;
     } else {
-        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                     SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetVisible(false);
+        ShowWindow(hwnd, SW_HIDE);
         SetBounds(FInitialLeft, FInitialTop, GetWidth(), GetHeight());
     }
     bool flippedH = false;
@@ -383,6 +383,7 @@ void TqbBarSubMenuControl::RepaintBar() {
     if (wasVisible && !IsWindowVisible(hwnd)) {
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetVisible(true);
     }
     if (needRepaint) {
         CalcControlsPositions();
@@ -740,9 +741,25 @@ void TqbBarSubMenuControl::PaintNonRecentShading(HDC dc, TqbBarItemControl* cont
 // Side bar
 
 void TqbBarSubMenuControl::DrawBar(const TRect& r) {
-    (void)r;
+    // The placeholder gradient of design time stays out: the owner paints
+    // the side bar.
+    TqbBarItemLinks* links = GetItemLinks();
+    TPersistent* owner = links != nullptr ? links->GetOwner() : nullptr;
+    if (auto* popup = dynamic_cast<TqbBarPopupMenu*>(owner)) {
+        popup->DoPaintBar(GetCanvas(), r);
+    } else if (auto* subItem = dynamic_cast<TCustomqbBarSubItem*>(owner)) {
+        subItem->DoPaintBar(GetCanvas(), r);
+    }
 }
 
 int TqbBarSubMenuControl::GetBarSize() {
+    TqbBarItemLinks* links = GetItemLinks();
+    TPersistent* owner = links != nullptr ? links->GetOwner() : nullptr;
+    if (auto* popup = dynamic_cast<TqbBarPopupMenu*>(owner)) {
+        return popup->GetBarSize();
+    }
+    if (auto* subItem = dynamic_cast<TCustomqbBarSubItem*>(owner)) {
+        return subItem->GetBarSize();
+    }
     return 0;
 }

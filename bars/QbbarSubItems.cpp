@@ -12,6 +12,15 @@ TCustomqbBarSubItem::TCustomqbBarSubItem(TComponent* AOwner) : TqbBarItem(AOwner
 }
 
 TCustomqbBarSubItem::~TCustomqbBarSubItem() {
+    // An open menu of these links closes before they go.
+    if (auto* menu = dynamic_cast<TqbBarSubMenuControl*>(FItemLinks->GetBarControl())) {
+        menu->Hide();
+        // A window already closing finishes without these links.
+        if (FItemLinks->GetBarControl() == menu) {
+            FItemLinks->SetBarControl(nullptr);
+            menu->SetItemLinks(nullptr);
+        }
+    }
     SetDetachingBar(-1);
     // The links go while the item still answers as a sub-item: a link's
     // control may ask its menu's owner.
@@ -64,6 +73,11 @@ void TCustomqbBarSubItem::SetShowCaption(bool Value) {
             UpdateEx();
         }
     }
+}
+
+void TCustomqbBarSubItem::Loaded() {
+    TqbBarItem::Loaded();
+    FItemLinks->Loaded(true);
 }
 
 bool TCustomqbBarSubItem::CanContainItem(TqbBarItem* Item) {

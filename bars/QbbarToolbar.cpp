@@ -701,6 +701,7 @@ void TqbBarControl::WndProc(TMessage& m) {
         if (Tracked().tracking) {
             ReleaseCapture();
             Tracked().tracking = false;
+            qbBarSetMDIButtonPressed(false);
             RepaintBar();
         }
         break;
@@ -1047,6 +1048,7 @@ void TqbBarControl::WMLButtonDown(TMessage& m) {
             const RECT r = RectMDI(button);
             if (r.Contains(point)) {
                 Tracked() = {true, true, button};
+                qbBarSetMDIButtonPressed(true);
                 DrawMDIButton(button, true);
                 SetCapture(GetWindowHandle());
                 return;
@@ -1109,6 +1111,7 @@ void TqbBarControl::WMLButtonUp(TMessage& m) {
         const TqbBarMDIButton tracked = Tracked().button;
         ReleaseCapture();
         Tracked().tracking = false;
+        qbBarSetMDIButtonPressed(false);
         const bool real = RealMDIButtonsOnBar();
         for (int b = real ? 0 : 2; b < 3; ++b) {
             const auto button = static_cast<TqbBarMDIButton>(b);
@@ -1117,11 +1120,17 @@ void TqbBarControl::WMLButtonUp(TMessage& m) {
                 continue;
             }
             RepaintBar();
-            // Only the manager's own close button shows here: the real MDI
-            // buttons, with their system commands, come with the owner
-            // form's messages.
             TqbBarManager* manager = GetBarManager();
-            if (button == tracked && !real && manager != nullptr && manager->OnCloseButtonClick) {
+            if (button != tracked || manager == nullptr) {
+                break;
+            }
+            if (real) {
+                // The maximised child's own command, as its caption
+                // button would give it.
+                if (HWND child = manager->ActiveMDIChild()) {
+                    SendMessageA(child, WM_SYSCOMMAND, qbMDIButtonCommand(button), 0);
+                }
+            } else if (manager->OnCloseButtonClick) {
                 manager->OnCloseButtonClick(manager);
             }
             break;

@@ -202,9 +202,14 @@ TRect TqbBarControl::MarkRectNC() {
 }
 
 bool TqbBarControl::RealMDIButtonsOnBar() {
-    // The maximised MDI child's own buttons come with the owner-form
-    // messages; without them no real MDI buttons show.
-    return false;
+    // The maximised MDI child's own buttons, read from its system menu.
+    TqbBarManager* manager = GetBarManager();
+    if (FBar == nullptr || !FBar->GetIsMainMenu() || manager == nullptr ||
+        !manager->GetMDIChildMaximized()) {
+        return false;
+    }
+    HWND child = manager->ActiveMDIChild();
+    return child != nullptr && GetSystemMenu(child, FALSE) != nullptr;
 }
 
 bool TqbBarControl::MDIButtonsOnBar() {
@@ -214,8 +219,17 @@ bool TqbBarControl::MDIButtonsOnBar() {
 }
 
 bool TqbBarControl::MDIButtonEnabled(TqbBarMDIButton button, UINT flags) {
-    (void)flags;
-    return button == mdbRestore || !RealMDIButtonsOnBar();
+    if (button == mdbRestore || !RealMDIButtonsOnBar()) {
+        return true;
+    }
+    TqbBarManager* manager = GetBarManager();
+    HWND child = manager != nullptr ? manager->ActiveMDIChild() : nullptr;
+    HMENU menu = child != nullptr ? GetSystemMenu(child, FALSE) : nullptr;
+    if (menu == nullptr) {
+        return false;
+    }
+    const UINT state = GetMenuState(menu, qbMDIButtonCommand(button), MF_BYCOMMAND);
+    return state != 0xFFFFFFFFu && (state & flags) == 0;
 }
 
 int TqbBarControl::GetMDIWidth() {

@@ -43,6 +43,8 @@ std::vector<StandardClass> StandardClasses() {
          false},
         {qbItemClassOf<TqbBarQuickCustItem>("TqbBarQuickCustItem"),
          qbItemControlClassOf<TqbBarQuickCustItemControl>("TqbBarQuickCustItemControl"), false},
+        {qbItemClassOf<TSystemMenuSubItem>("TSystemMenuSubItem"),
+         qbItemControlClassOf<TSystemMenuSubItemControl>("TSystemMenuSubItemControl"), false},
     };
 }
 

@@ -160,6 +160,17 @@ inline constexpr UINT qbMenuDisabled = 0x0002;
 inline constexpr BYTE qbOutTrueTypeOnly = 7;
 // ---- end of toolbar window, its frame and painting ----
 
+// ---- Owner-form messages and MDI menu merging ----
+
+// The system command of an MDI button: SC_MINIMIZE, SC_RESTORE, SC_CLOSE.
+WPARAM qbMDIButtonCommand(TqbBarMDIButton button);
+// The call-window-procedure hooks' steps: before the message reaches its
+// window (the owner forms' managers), and after it (the MDI frames'
+// managers, for their children's messages).
+void qbBarOwnerFormMessage(const CWPSTRUCT& message);
+void qbBarOwnerFormMessageDone(const CWPRETSTRUCT& message);
+// ---- end of owner-form messages and MDI menu merging ----
+
 // ---- Input hooks ----
 
 // While an MDI button of a menu bar is pressed the keyboard hook swallows

@@ -250,11 +250,12 @@ protected:
         }
     }
 
-    static RECT WindowRect(TWinControl* control) {
+    static RECT WindowRect(HWND hwnd) {
         RECT r{};
-        ::GetWindowRect(control->GetHandle(), &r);
+        ::GetWindowRect(hwnd, &r);
         return r;
     }
+    static RECT WindowRect(TWinControl* control) { return WindowRect(control->GetHandle()); }
     static TqbBarSubMenuControl* MenuOf(TqbBarSubItem* item) {
         return dynamic_cast<TqbBarSubMenuControl*>(item->GetItemLinks()->GetBarControl());
     }

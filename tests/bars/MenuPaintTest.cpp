@@ -114,6 +114,44 @@ TEST_F(BarsMenu, Paint) {
     EXPECT_EQ(Rgb(client.At(cw / 2, ch - 3)), SysRgb(COLOR_BTNFACE));
 }
 
+TEST_F(BarsMenu, PaintSideBar) {
+    // The owner paints the side bar; the items stand right of it.
+    auto* popup = new TqbBarPopupMenu(form_);
+    popup->SetBarSize(20);
+    std::vector<TRect> painted;
+    popup->OnPaintBar = [&painted](TObject*, TCanvas* canvas, const TRect& r) {
+        painted.push_back(r);
+        RECT fill = r;
+        HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+        FillRect(canvas->GetHandle(), &fill, red);
+        DeleteObject(red);
+    };
+    for (const char* caption : {"One", "Two"}) {
+        auto* button = new TqbBarButton(form_);
+        button->SetCaption(caption);
+        popup->GetItemLinks()->Add()->SetItem(button);
+    }
+    auto* menu = dynamic_cast<TqbBarSubMenuControl*>(popup->GetItemLinks()->CreateBarControl());
+    ASSERT_NE(menu, nullptr);
+    qbBarShowMenuAt(menu, TPoint(60, 60), 0, 0, false);
+    LayerTest::Pump();
+    const CapturedImage client = LayerTest::Capture(menu->GetHandle());
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.back().Left, 2);
+    EXPECT_EQ(painted.back().Right, 22);
+    EXPECT_EQ(painted.back().Top, 2);
+    EXPECT_EQ(painted.back().Bottom, client.height - 2);
+    EXPECT_EQ(Rgb(client.At(12, client.height / 2)), Rgb(RGB(200, 0, 0)));
+    const TRect one = popup->GetItemLinks()->GetItem(0)->GetItemRect();
+    EXPECT_EQ(one.Left, 22);
+    EXPECT_EQ(one.Right, client.width - 2);
+    const int widest = std::max(popup->GetItemLinks()->GetItem(0)->GetControl()->GetRealWidth(),
+                                popup->GetItemLinks()->GetItem(1)->GetControl()->GetRealWidth());
+    EXPECT_EQ(client.width + 2, widest + 20 + 6);
+    menu->Hide();
+    LayerTest::Pump();
+}
+
 TEST_F(BarsMenu, PaintFlat) {
     manager_->SetStyle(bmsFlat);
     AddButtons(2);

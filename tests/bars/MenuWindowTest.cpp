@@ -388,6 +388,12 @@ TEST_F(BarsMenu, TearOff) {
     {
         SCOPED_TRACE("leaving the area floats the bar under the cursor");
         ASSERT_NE(OpenOnCaption(), nullptr);
+        // The caption under the cursor explains itself.
+        Wait(1000);
+        AnsiString hint;
+        RECT hintRect{};
+        EXPECT_TRUE(qbBarHintShowing(&hint, &hintRect));
+        EXPECT_EQ(hint.std_str(), "Drag to make this menu float");
         // Within 15 pixels of the caption nothing happens yet.
         const POINT near{caption_.x, caption_.y - 15};
         const POINT away{caption_.x + 200, caption_.y + 150};
@@ -466,6 +472,138 @@ TEST_F(BarsMenu, TearOff) {
         EXPECT_TRUE(bar_->GetVisible());
     }
     CloseAll();
+}
+
+// ---------------------------------------------------------------------------
+// Clicks outside
+
+// A left release outside closes a chain opened from a bar window but not a
+// root popup menu; a press outside closes either.
+TEST_F(BarsMenu, ReleaseAndPressOutside) {
+    const POINT outside{500, 420};
+    Click(CentreOf(BarLink(1)));
+    ASSERT_EQ(OpenMenus(), "&Edit");
+    Mouse(RawMouseKind::Release, outside, 1);
+    EXPECT_EQ(OpenMenus(), "none");
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+
+    AddButtons(3);
+    OpenAt(POINT{300, 100});
+    ASSERT_NE(Menu(), nullptr);
+    Mouse(RawMouseKind::Move, outside);
+    Mouse(RawMouseKind::Release, outside, 1);
+    EXPECT_NE(Menu(), nullptr) << "a root popup stays open on a release";
+    Mouse(RawMouseKind::Press, outside, 1);
+    EXPECT_EQ(Menu(), nullptr);
+    Mouse(RawMouseKind::Release, outside, 1);
+}
+
+// A click on a button's arrow while its drop-down menu is open closes the
+// menu and does not open it again.
+TEST_F(BarsMenu, DropDownArrowClosesItsMenu) {
+    auto* popup = new TqbBarPopupMenu(form_);
+    for (const char* caption : {"Keep", "Text only"}) {
+        auto* entry = new TqbBarButton(form_);
+        entry->SetCaption(caption);
+        popup->GetItemLinks()->Add()->SetItem(entry);
+    }
+    int opened = 0;
+    popup->OnPopup = [&](TObject*) { ++opened; };
+    auto* paste = new TqbBarButton(form_);
+    paste->SetCaption("&Paste");
+    paste->SetButtonStyle(bsDropDown);
+    paste->SetDropDownMenu(popup);
+    TqbBar* tools = manager_->GetBars()->Add();
+    tools->SetCaption("Tools");
+    tools->GetItemLinks()->Add()->SetItem(paste);
+    tools->SetRow(1);
+    tools->SetDockingStyle(dsTop);
+    tools->SetVisible(true);
+    LayerTest::Pump();
+    const RECT r = ScreenRectOf(tools->GetItemLinks()->GetItem(0));
+    const POINT arrow{r.Right - 3, (r.Top + r.Bottom) / 2};
+
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Move, arrow);
+    Mouse(RawMouseKind::Press, arrow, 1);
+    Mouse(RawMouseKind::Release, arrow, 1);
+    ASSERT_NE(popup->GetSubMenuControl(), nullptr);
+    EXPECT_EQ(opened, 1);
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Press, arrow, 1);
+    Mouse(RawMouseKind::Release, arrow, 1);
+    EXPECT_EQ(opened, 1) << "the closing click opened nothing";
+    EXPECT_EQ(popup->GetSubMenuControl(), nullptr);
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(tools->GetControl()->GetIgnoreMouseClick());
+    // The next click opens it again.
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Press, arrow, 1);
+    Mouse(RawMouseKind::Release, arrow, 1);
+    EXPECT_EQ(opened, 2);
+    EXPECT_NE(popup->GetSubMenuControl(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Container items
+
+// The captions of a collection's links, "|" before a group start.
+std::string Captions(TqbBarItemLinks* links) {
+    std::string out;
+    for (int i = 0; i < links->GetCount(); ++i) {
+        TqbBarItemLink* link = links->GetItem(i);
+        out += (i == 0 ? "" : ",");
+        out += link->GetRawBeginGroup() ? "|" : "";
+        out += link->GetItem()->GetCaption().std_str();
+    }
+    return out;
+}
+
+// An open menu shows a container's listed links in the container's place
+// and takes them out again when it closes; two links of one list ask it for
+// its data once.
+TEST_F(BarsMenu, ContainersExpandWhileOpen) {
+    AddButtons(1);
+    auto* recent = new TqbBarListItem(form_);
+    recent->SetCaption("&Recent");
+    recent->GetItems()->Add("a.raw");
+    recent->GetItems()->Add("b.raw");
+    int dataAsked = 0;
+    recent->OnGetData = [&](TObject*) { ++dataAsked; };
+    links_->Add()->SetItem(recent);
+    AddButtons(1);
+    links_->Add()->SetItem(recent);
+    const std::string closed = Captions(links_.get());
+    ASSERT_EQ(closed, "Item 1,&Recent,Item 3,&Recent");
+
+    TqbBarSubMenuControl* menu = OpenAt(POINT{100, 100});
+    EXPECT_EQ(Captions(links_.get()), "Item 1,|&1 a.raw,&2 b.raw,Item 3,|&1 a.raw,&2 b.raw");
+    EXPECT_EQ(dataAsked, 1);
+    EXPECT_EQ(links_->GetVisibleItemCount(), 6);
+    // Every listed link shows with a control of the menu.
+    for (int i = 0; i < links_->GetVisibleItemCount(); ++i) {
+        TqbBarItemControl* control = links_->GetVisibleItem(i)->GetControl();
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetParent(), menu);
+    }
+    // Choosing a listed entry closes the menu; the list is as before.
+    Tap(VK_DOWN);
+    Tap(VK_DOWN);
+    Tap(VK_DOWN);
+    EXPECT_EQ(Selected(menu), "&2 b.raw");
+    Tap(VK_RETURN);
+    EXPECT_EQ(Menu(), nullptr);
+    EXPECT_EQ(recent->GetItemIndex(), 1);
+    EXPECT_EQ(Captions(links_.get()), closed);
+    EXPECT_EQ(links_->GetItem(1)->GetIndex(), 1);
+
+    // Opened again: listed again, asked again.
+    OpenAt(POINT{100, 100});
+    EXPECT_EQ(Captions(links_.get()), "Item 1,|&1 a.raw,&2 b.raw,Item 3,|&1 a.raw,&2 b.raw");
+    EXPECT_EQ(dataAsked, 2);
+    CloseMenu();
+    EXPECT_EQ(Captions(links_.get()), closed);
 }
 
 } // namespace

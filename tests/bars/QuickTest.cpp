@@ -438,4 +438,51 @@ TEST_F(BarsQuick, PlacementAtEdges) {
     EXPECT_EQ(qbBarQuickControl(), nullptr);
 }
 
+// ---------------------------------------------------------------------------
+// The unit's table of item classes
+
+TEST(BarsUnitTable, OrderAndVisibility) {
+    LayerTest::Init();
+    qbBarUnitStartUp();
+    struct Entry {
+        const char* item;
+        const char* control;
+        bool listed;
+    };
+    const Entry table[] = {
+        {"TqbBarButton", "TqbBarButtonControl", true},
+        {"TqbBarEdit", "TqbBarEditControl", true},
+        {"TCustomqbBarCombo", "TCustomqbBarComboControl", true},
+        {"TqbBarCombo", "TqbBarComboControl", true},
+        {"TqbBarSubItem", "TqbBarSubItemControl", true},
+        {"TqbBarListItem", "TqbBarContainerItemControl", true},
+        {"TqbBarContainerItem", "TqbBarContainerItemControl", true},
+        {"TqbBarQuickCustExtButton", "TqbBarQuickCustExtButtonControl", false},
+        {"TqbBarQuickCustItem", "TqbBarQuickCustItemControl", false},
+        {"TSystemMenuSubItem", "TSystemMenuSubItemControl", false},
+    };
+    ASSERT_EQ(qbBarItemCount(), 10);
+    int listed = 0;
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(table[i].item);
+        const TqbBarItemClass itemClass = qbBarItemClass(i);
+        EXPECT_EQ(itemClass.Name, table[i].item);
+        EXPECT_EQ(qbBarItemControlClassOf(*itemClass.Type).Name, table[i].control);
+        if (table[i].listed) {
+            EXPECT_EQ(qbBarVisibleItemClass(listed).Name, table[i].item);
+            ++listed;
+        }
+        // Every registered class is known to the streams by its name.
+        EXPECT_TRUE(GetClass(table[i].item));
+    }
+    EXPECT_EQ(qbBarVisibleItemCount(), listed);
+    // Shut down, the ten go in reverse order and the registry is empty.
+    qbBarUnitShutDown();
+    EXPECT_EQ(qbBarItemCount(), 0);
+    EXPECT_FALSE(GetClass("TqbBarQuickCustItem"));
+    qbBarUnitStartUp();
+    EXPECT_EQ(qbBarItemCount(), 10);
+    LayerTest::Reset();
+}
+
 } // namespace

@@ -201,3 +201,311 @@ TEST_F(BarsSubItem, SizesAndDetachingBar) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Sub-items, containers and drop-down buttons on bars and in menus
+
+namespace {
+
+class BarsSubItemMenus : public BarsMenu {
+protected:
+    // Visible captions of a menu's links, "|" before a group start.
+    static std::string Shown(TqbBarSubMenuControl* menu) {
+        std::string s;
+        TqbBarItemLinks* links = menu->GetItemLinks();
+        for (int i = 0; i < links->GetVisibleItemCount(); ++i) {
+            TqbBarItemLink* link = links->GetVisibleItem(i);
+            s += (i == 0 ? "" : ",");
+            s += link->GetBeginGroup() ? "|" : "";
+            s += GetTextOf(link->GetItem()->GetCaption()).std_str();
+        }
+        return s;
+    }
+
+    TqbBar* AddToolbar(const char* caption) {
+        TqbBar* bar = manager_->GetBars()->Add();
+        bar->SetCaption(caption);
+        bar->SetRow(1);
+        bar->SetDockingStyle(dsTop);
+        return bar;
+    }
+};
+
+TEST_F(BarsSubItemMenus, ContainerExpandsIntoTheMenuAndLeavesOnClose) {
+    auto* recent = new TqbBarListItem(form_);
+    recent->SetCaption("&Recent");
+    recent->GetItems()->Add("a.raw");
+    recent->GetItems()->Add("b.raw");
+    int clicks = 0;
+    recent->OnClick = [&clicks](TObject*) { ++clicks; };
+    TqbBarItemLink* link = file_->GetItemLinks()->Add();
+    link->SetItem(recent);
+    link->SetBeginGroup(true);
+    const int own = file_->GetItemLinks()->GetCount();
+
+    Click(CentreOf(BarLink(0)));
+    TqbBarSubMenuControl* menu = MenuOf(file_);
+    ASSERT_NE(menu, nullptr);
+    // In place of the list's own link, its entries, starting the group.
+    EXPECT_EQ(Shown(menu), "New,Open,Save,|1 a.raw,2 b.raw");
+
+    // Choosing an entry: its index, one click of the list item, menus shut.
+    Click(CentreOf(menu->GetItemLinks()->GetVisibleItem(4)));
+    EXPECT_EQ(recent->GetItemIndex(), 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(OpenMenus(), "none");
+    // The entries left the links with the menu.
+    EXPECT_EQ(file_->GetItemLinks()->GetCount(), own);
+}
+
+TEST_F(BarsSubItemMenus, ListItemOnAToolbarOpensItsEntries) {
+    auto* recent = new TqbBarListItem(form_);
+    recent->SetCaption("&Recent");
+    for (const char* s : {"one", "-", "two"}) {
+        recent->GetItems()->Add(s);
+    }
+    TqbBar* bar = AddToolbar("Standard");
+    bar->GetItemLinks()->Add()->SetItem(recent);
+    bar->SetVisible(true);
+    LayerTest::Pump();
+    TqbBarItemLink* onBar = bar->GetItemLinks()->GetItem(0);
+    ASSERT_NE(dynamic_cast<TqbBarContainerItemControl*>(onBar->GetControl()), nullptr);
+    // On a toolbar the container shows its own caption, unwrapped.
+    EXPECT_EQ(onBar->GetControl()->GetCaption(), "&Recent");
+
+    Click(CentreOf(onBar));
+    auto* menu =
+        dynamic_cast<TContainerItemSubMenuControl*>(recent->GetItemLinks()->GetBarControl());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetContainerItem(), recent);
+    EXPECT_FALSE(menu->GetIsCustomizing());
+    // The first visible link shows no separator.
+    EXPECT_EQ(Shown(menu), "1 one,|2 two");
+    const RECT item = ScreenRectOf(onBar);
+    const RECT w = WindowRect(menu);
+    EXPECT_EQ(w.Left, item.Left);
+    EXPECT_EQ(w.Top, item.Bottom);
+
+    qbBarCloseMenus();
+    LayerTest::Pump();
+    EXPECT_EQ(recent->GetItemLinks()->GetBarControl(), nullptr);
+    EXPECT_EQ(recent->GetItemLinks()->GetCount(), 0);
+    // Marked for clearing: the next listing makes fresh entries.
+    EXPECT_TRUE(recent->GetNeedClearItemList());
+}
+
+TEST_F(BarsSubItemMenus, PopupAndCloseUpOnlyForAMenuThatOpened) {
+    std::vector<std::string> events;
+    file_->OnPopup = [&](TObject*) { events.push_back("popup"); };
+    file_->OnCloseUp = [&](TObject*) { events.push_back("closeup"); };
+    // Hovering the item of a bar that is not in menu mode opens nothing.
+    MoveTo(CentreOf(BarLink(0)));
+    MoveTo(POINT{400, 300});
+    EXPECT_TRUE(events.empty());
+    Click(CentreOf(BarLink(0)));
+    EXPECT_EQ(events, (std::vector<std::string>{"popup"}));
+    Tap(VK_ESCAPE);
+    Tap(VK_ESCAPE);
+    qbBarCloseMenus();
+    LayerTest::Pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"popup", "closeup"}));
+}
+
+TEST_F(BarsSubItemMenus, SubItemSizes) {
+    TqbBar* bar = AddToolbar("Standard");
+    auto* tools = new TqbBarSubItem(form_);
+    tools->SetCaption("&Tools");
+    bar->GetItemLinks()->Add()->SetItem(tools);
+    bar->GetItemLinks()->Add()->SetItem(file_);
+    bar->SetVisible(true);
+    LayerTest::Pump();
+    TCustomqbBarControl* window = bar->GetControl();
+    const int t = window->GetTextHeight();
+    const int h = std::abs(window->GetFont()->GetHeight());
+    const int captionWidth = window->GetCanvas()->TextWidth("Tools");
+    // A caption alone: the font's even height around it, the arrow's half
+    // row; on the main menu no arrow.
+    EXPECT_EQ(bar->GetItemLinks()->GetItem(0)->GetControl()->GetWidth(),
+              captionWidth + h / 2 * 2 + t / 2);
+    TqbBarItemControl* onMain = BarLink(0)->GetControl();
+    const int fileWidth = bar_->GetControl()->GetCanvas()->TextWidth("File");
+    const int mainH = std::abs(bar_->GetControl()->GetFont()->GetHeight());
+    EXPECT_EQ(onMain->GetWidth(), fileWidth + mainH / 2 * 2);
+    // In a menu: caption + 2T + 3 wide, T high (not flat).
+    Click(CentreOf(BarLink(1)));
+    TqbBarSubMenuControl* menu = MenuOf(edit_);
+    ASSERT_NE(menu, nullptr);
+    TqbBarItemControl* insert = edit_->GetItemLinks()->GetItem(2)->GetControl();
+    const int mt = menu->GetTextHeight();
+    EXPECT_EQ(insert->GetWidth(), menu->GetCanvas()->TextWidth("Insert") + 2 * mt + 3);
+    EXPECT_EQ(insert->GetHeight(), mt);
+}
+
+TEST_F(BarsSubItemMenus, DropDownButton) {
+    auto* popup = new TqbBarPopupMenu(form_);
+    std::vector<std::string> events;
+    popup->OnPopup = [&](TObject*) { events.push_back("popup"); };
+    popup->OnCloseUp = [&](TObject*) { events.push_back("closeup"); };
+    for (const char* caption : {"Alpha", "Beta"}) {
+        auto* b = new TqbBarButton(form_);
+        b->SetCaption(caption);
+        const std::string name = caption;
+        b->OnClick = [this, name](TObject*) { clicked_.push_back(name); };
+        popup->GetItemLinks()->Add()->SetItem(b);
+    }
+    auto* button = new TqbBarButton(form_);
+    button->SetCaption("&Zoom");
+    button->SetButtonStyle(bsDropDown);
+    button->SetDropDownMenu(popup);
+    button->OnClick = [this](TObject*) { clicked_.push_back("Zoom"); };
+    TqbBar* bar = AddToolbar("Standard");
+    bar->GetItemLinks()->Add()->SetItem(button);
+    bar->SetVisible(true);
+    LayerTest::Pump();
+    TqbBarItemLink* link = bar->GetItemLinks()->GetItem(0);
+    auto* control = dynamic_cast<TqbBarButtonControl*>(link->GetControl());
+    ASSERT_NE(control, nullptr);
+    const RECT r = ScreenRectOf(link);
+
+    // The arrow part drops the menu below the button; no loop of its own.
+    Click(POINT{r.Right - 3, (r.Top + r.Bottom) / 2});
+    TqbBarSubMenuControl* menu = popup->GetSubMenuControl();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(control->GetDroppedDown());
+    EXPECT_FALSE(popup->GetIsRunning());
+    EXPECT_FALSE(popup->GetIsDropDown());
+    EXPECT_EQ(menu->GetButtonControl(), control);
+    EXPECT_EQ(control->GetDropDownMenuControl(), menu);
+    EXPECT_EQ(WindowRect(menu).Left, r.Left);
+    EXPECT_EQ(WindowRect(menu).Top, r.Bottom);
+    EXPECT_TRUE(clicked_.empty());
+
+    // Choosing an entry clicks it and closes the drop-down.
+    Click(CentreOf(popup->GetItemLinks()->GetItem(1)));
+    EXPECT_EQ(clicked_, std::vector<std::string>{"Beta"});
+    EXPECT_EQ(popup->GetSubMenuControl(), nullptr);
+    EXPECT_FALSE(control->GetDroppedDown());
+    EXPECT_EQ(events, (std::vector<std::string>{"popup", "closeup"}));
+
+    // The button part clicks the button and drops nothing.
+    Click(POINT{r.Left + 4, (r.Top + r.Bottom) / 2});
+    EXPECT_EQ(clicked_, (std::vector<std::string>{"Beta", "Zoom"}));
+    EXPECT_EQ(popup->GetSubMenuControl(), nullptr);
+
+    // A drop-down menu that goes leaves the button.
+    delete popup;
+    EXPECT_EQ(button->GetDropDownMenu(), nullptr);
+    Click(POINT{r.Right - 3, (r.Top + r.Bottom) / 2});
+    EXPECT_FALSE(control->GetDroppedDown());
+}
+
+} // namespace
+
+namespace {
+
+// A click handler that frees what shows the clicked entry: the chain
+// closes and nothing freed is touched.
+TEST_F(BarsSubItemMenus, ClickHandlerFreesTheSubItemOrTheContainer) {
+    TqbBarSubItem* tools = AddSubItem(bar_->GetItemLinks(), "&Tools", {"&Options"});
+    TqbBarItem* options = tools->GetItemLinks()->GetItem(0)->GetItem();
+    options->OnClick = [tools](TObject*) { delete tools; };
+    bar_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    const int barLinks = bar_->GetItemLinks()->GetCount();
+    Click(CentreOf(BarLink(barLinks - 1)));
+    ASSERT_NE(MenuOf(tools), nullptr);
+    Click(CentreOf(tools->GetItemLinks()->GetItem(0)));
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_EQ(bar_->GetItemLinks()->GetCount(), barLinks - 1);
+    EXPECT_EQ(OpenMenus(), "none");
+
+    // Freed while its menu and a sub-menu of it are open.
+    TqbBarSubItem* more = AddSubItem(bar_->GetItemLinks(), "&More", {"&One"});
+    TqbBarSubItem* deeper = AddSubItem(more->GetItemLinks(), "&Deeper", {"&Two"});
+    bar_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    const int windows = BarControlCount();
+    Click(CentreOf(BarLink(barLinks - 1)));
+    ASSERT_NE(MenuOf(more), nullptr);
+    Click(CentreOf(more->GetItemLinks()->GetItem(1)));
+    ASSERT_NE(MenuOf(deeper), nullptr);
+    delete more;
+    LayerTest::Pump();
+    EXPECT_EQ(MenuOf(deeper), nullptr);
+    EXPECT_EQ(BarControlCount(), windows);
+    qbBarCloseMenus();
+    LayerTest::Pump();
+
+    auto* recent = new TqbBarListItem(form_);
+    recent->SetCaption("&Recent");
+    recent->GetItems()->Add("a.raw");
+    recent->OnClick = [recent](TObject*) { delete recent; };
+    view_->GetItemLinks()->Add()->SetItem(recent);
+    Click(CentreOf(BarLink(2)));
+    TqbBarSubMenuControl* menu = MenuOf(view_);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetItemLinks()->GetVisibleItemCount(), 3);
+    Click(CentreOf(menu->GetItemLinks()->GetVisibleItem(2)));
+    EXPECT_EQ(OpenMenus(), "none");
+    EXPECT_EQ(view_->GetItemLinks()->GetCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BarsSubItemMenus, GetDataHandlerFreesItsList) {
+    auto* recent = new TqbBarListItem(form_);
+    recent->SetCaption("&Recent");
+    recent->GetItems()->Add("a.raw");
+    recent->OnGetData = [recent](TObject*) { delete recent; };
+    view_->GetItemLinks()->Add()->SetItem(recent);
+    Click(CentreOf(BarLink(2)));
+    TqbBarSubMenuControl* menu = MenuOf(view_);
+    ASSERT_NE(menu, nullptr);
+    // The list went while the menu was made: the menu shows the rest.
+    EXPECT_EQ(Shown(menu), "Ruler,Grid");
+    qbBarCloseMenus();
+    LayerTest::Pump();
+    EXPECT_EQ(view_->GetItemLinks()->GetCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BarsSubItemMenus, DropDownButtonInAMenuOpensBesideIt) {
+    auto* popup = new TqbBarPopupMenu(form_);
+    auto* alpha = new TqbBarButton(form_);
+    alpha->SetCaption("Alpha");
+    popup->GetItemLinks()->Add()->SetItem(alpha);
+    auto* zoom = new TqbBarButton(form_);
+    zoom->SetCaption("&Zoom");
+    zoom->SetButtonStyle(bsDropDown);
+    zoom->SetDropDownMenu(popup);
+    file_->GetItemLinks()->Add()->SetItem(zoom);
+
+    Click(CentreOf(BarLink(0)));
+    TqbBarSubMenuControl* fileMenu = MenuOf(file_);
+    ASSERT_NE(fileMenu, nullptr);
+    TqbBarItemLink* link = file_->GetItemLinks()->GetItem(3);
+    auto* control = dynamic_cast<TqbBarButtonControl*>(link->GetControl());
+    ASSERT_NE(control, nullptr);
+    // The arrow part in a menu: three quarters of the row height.
+    EXPECT_EQ(control->ArrowWidth(), fileMenu->GetTextHeight() / 4 * 3 + 1);
+    fileMenu->SetKeySelectedItem(control);
+    Tap(VK_RIGHT);
+    TqbBarSubMenuControl* menu = popup->GetSubMenuControl();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(control->GetDroppedDown());
+    const RECT item = ScreenRectOf(link);
+    EXPECT_EQ(WindowRect(menu).Left, item.Right);
+    EXPECT_EQ(WindowRect(menu).Top, item.Top - 3);
+    // Opened by key: its first entry is selected.
+    EXPECT_EQ(Selected(menu), "Alpha");
+    qbBarCloseMenus();
+    LayerTest::Pump();
+    EXPECT_EQ(popup->GetSubMenuControl(), nullptr);
+}
+
+} // namespace
