@@ -205,7 +205,9 @@ void TqbBarSubMenuControl::DoCloseUp() {
 void TqbBarSubMenuControl::CreateParams(TCreateParams& params) {
     TCustomqbBarControl::CreateParams(params);
     params.Style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    params.ExStyle |= WS_EX_TOPMOST;
+    // The tool style: the desktop never gives a menu the activation or the
+    // keyboard focus, which stays with the control it was opened over.
+    params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
     params.WindowClass.style = CS_SAVEBITS | CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     HWND owner = FOwnerWindow;
     if (owner == nullptr) {
