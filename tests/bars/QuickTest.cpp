@@ -377,6 +377,14 @@ TEST_F(BarsQuick, Window) {
     Click(POINT{300, 300});
     EXPECT_EQ(qbBarQuickControl(), nullptr);
     EXPECT_EQ(window->GetMarkState(), msNone);
+
+    // So does a right click on the mark, which opens the toolbars popup.
+    PressMark(window);
+    ASSERT_NE(qbBarQuickControl(), nullptr);
+    const TRect markNow = ScreenMark(window);
+    Click(POINT{(markNow.Left + markNow.Right) / 2, (markNow.Top + markNow.Bottom) / 2}, 2);
+    EXPECT_EQ(qbBarQuickControl(), nullptr);
+    EXPECT_NE(dynamic_cast<TqbBarToolbarsPopup*>(qbBarActiveMenu()), nullptr);
 }
 
 TEST_F(BarsQuick, ListByOptions) {
