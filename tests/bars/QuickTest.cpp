@@ -456,6 +456,39 @@ TEST_F(BarsQuick, CloseTimer) {
     EXPECT_EQ(wide->GetControl()->GetMarkState(), msNone);
 }
 
+// The form goes while the window is open, and while its list is open:
+// nothing freed is touched.
+TEST_F(BarsQuick, FreedWhileOpen) {
+    for (bool listOpen : {false, true}) {
+        SCOPED_TRACE(listOpen ? "list open" : "window open");
+        TqbBar* wide = WideBar();
+        PressMark(wide->GetControl());
+        ASSERT_NE(qbBarQuickControl(), nullptr);
+        if (listOpen) {
+            ASSERT_NE(OpenList(), nullptr);
+        }
+        delete form_;
+        form_ = nullptr;
+        EXPECT_EQ(qbBarQuickControl(), nullptr);
+        EXPECT_EQ(qbBarQuickCloseTimer(), 0u);
+        LayerTest::Pump();
+        form_ = NewForm<TForm>(nullptr);
+        form_->SetBorderStyle(bsNone);
+        form_->SetBounds(0, 0, 640, 400);
+        manager_ = new TqbBarManager(form_);
+        manager_->SetStyle(bmsEnhanced);
+        form_->Show();
+        LayerTest::Pump();
+    }
+    // The toolbar goes: its window takes the quick window with it.
+    TqbBar* wide = WideBar();
+    PressMark(wide->GetControl());
+    ASSERT_NE(qbBarQuickControl(), nullptr);
+    wide->SetVisible(false);
+    EXPECT_EQ(qbBarQuickControl(), nullptr);
+    LayerTest::Pump();
+}
+
 TEST_F(BarsQuick, PlacementBesideVerticalBar) {
     // A vertical bar's window opens at the mark's right edge and top; at
     // the bottom of the work area it moves up to end there.
