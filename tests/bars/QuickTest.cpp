@@ -169,6 +169,17 @@ TEST_F(BarsToolbarsPopup, List) {
     EXPECT_TRUE(format->GetVisible());
     EXPECT_EQ(OpenPopup(), nullptr);
 
+    // The bar whose window opened the popup may go too.
+    Click(at, 2);
+    popup = OpenPopup();
+    ASSERT_NE(popup, nullptr);
+    Choose(LinkOf(popup, "Standard"));
+    EXPECT_FALSE(standard->GetVisible());
+    EXPECT_EQ(standard->GetControl(), nullptr);
+    EXPECT_EQ(OpenPopup(), nullptr);
+    standard->SetVisible(true);
+    LayerTest::Pump();
+
     // A right click on the dock site opens it too; "&Customize..." starts
     // customising, after which no right click opens it.
     TqbDockControl* dock = manager_->GetBars()->GetDockControl(dsTop);
