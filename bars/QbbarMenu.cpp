@@ -26,6 +26,8 @@ bool KeyIsDown(int key) {
 // The one pending sub-menu control of the library and its timer.
 struct PendingSubMenu {
     TqbBarItemControl* control = nullptr;
+    // A control that went without cancelling is not called.
+    TqbLifeToken life;
     UINT_PTR timer = 0;
     bool open = false;
 };
@@ -42,10 +44,11 @@ void PendingTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
         return;
     }
     TqbBarItemControl* control = pending.control;
+    const bool alive = pending.life.Alive();
     const bool open = pending.open;
     pending.control = nullptr;
     pending.timer = 0;
-    if (control == nullptr) {
+    if (control == nullptr || !alive) {
         return;
     }
     try {
@@ -74,6 +77,7 @@ void qbBarStartSubMenuDelay(TqbBarItemControl* control, bool open) {
     qbBarCancelSubMenuDelay(nullptr);
     PendingSubMenu& pending = Pending();
     pending.control = control;
+    pending.life = TqbLifeToken(control);
     pending.open = open;
     pending.timer = SetTimer(nullptr, 0, qbBarSubMenuDelay, PendingTimerProc);
 }
@@ -339,6 +343,8 @@ void TqbBarSubMenuControl::DestroyWnd() {
 }
 
 void TqbBarSubMenuControl::DestroyWindowHandle() {
+    // The library runs no customising drag that would keep this window for
+    // its dragged link: the common destruction always runs.
     TCustomqbBarControl::DestroyWindowHandle();
 }
 
@@ -563,7 +569,19 @@ void TqbBarSubMenuControl::CreateControls() {
             }
             const bool first = std::find(met.begin(), met.end(), container) == met.end();
             met.push_back(container);
+            // OnGetData may free the container (and its link with it) or
+            // this menu's owner.
+            const TqbLifeToken self(this);
+            const TqbLifeToken linkLife(link);
             container->AddListedItemLinks(links, index + 1, first, link);
+            if (!self.Alive()) {
+                return;
+            }
+            if (!linkLife.Alive()) {
+                FContainerLinks[index] = nullptr;
+                i = std::min(i, links->GetCanVisibleItemCount());
+                continue;
+            }
             if (hide) {
                 link->SendToBottomInRecentList();
                 link->SetCollection(nullptr);
@@ -660,11 +678,13 @@ void TqbBarSubMenuControl::ScrollTick() {
         SetTopIndex(FTopIndex + (FScrollUp ? -1 : 1));
         return;
     }
+    // The arrow is gone or the cursor left it: the item under the cursor
+    // becomes the selection (with no customising drag in the library the
+    // move always goes to this menu).
     StopScrollTimer();
     ResetLastMousePos();
-    POINT p{};
-    GetCursorPos(&p);
-    POINT q = p;
+    POINT q{};
+    GetCursorPos(&q);
     ::ScreenToClient(GetHandle(), &q);
     SendMessageA(GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
 }
@@ -796,10 +816,6 @@ void TqbBarSubMenuControl::DoDetachMenu() {
 
 // ---------------------------------------------------------------------------
 // Messages
-
-void TqbBarSubMenuControl::WndProc(TMessage& m) {
-    TCustomqbBarControl::WndProc(m);
-}
 
 void TqbBarSubMenuControl::Dispatch(TMessage& m) {
     if (MenuPaintMessage(m)) {

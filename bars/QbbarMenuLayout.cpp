@@ -358,8 +358,8 @@ void TqbBarSubMenuControl::RepaintBar() {
     if (GetLeft() == FInitialLeft && GetTop() == FInitialTop) {
         needRepaint = true;
     } else {
-        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                     SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetVisible(false);
+        ShowWindow(hwnd, SW_HIDE);
         SetBounds(FInitialLeft, FInitialTop, GetWidth(), GetHeight());
     }
     bool flippedH = false;
@@ -383,6 +383,7 @@ void TqbBarSubMenuControl::RepaintBar() {
     if (wasVisible && !IsWindowVisible(hwnd)) {
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetVisible(true);
     }
     if (needRepaint) {
         CalcControlsPositions();

@@ -49,6 +49,12 @@ TqbBarPopupMenu::~TqbBarPopupMenu() {
         menu->OnCloseUp = nullptr;
         menu->OnPopup = nullptr;
         menu->Hide();
+        // A window already closing (this menu freed by its OnCloseUp)
+        // finishes without these links.
+        if (FItemLinks->GetBarControl() == menu) {
+            FItemLinks->SetBarControl(nullptr);
+            menu->SetItemLinks(nullptr);
+        }
     }
     delete FItemLinks;
     FItemLinks = nullptr;

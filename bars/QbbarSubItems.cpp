@@ -15,6 +15,11 @@ TCustomqbBarSubItem::~TCustomqbBarSubItem() {
     // An open menu of these links closes before they go.
     if (auto* menu = dynamic_cast<TqbBarSubMenuControl*>(FItemLinks->GetBarControl())) {
         menu->Hide();
+        // A window already closing finishes without these links.
+        if (FItemLinks->GetBarControl() == menu) {
+            FItemLinks->SetBarControl(nullptr);
+            menu->SetItemLinks(nullptr);
+        }
     }
     SetDetachingBar(-1);
     // The links go while the item still answers as a sub-item: a link's

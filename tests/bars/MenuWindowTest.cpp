@@ -388,6 +388,12 @@ TEST_F(BarsMenu, TearOff) {
     {
         SCOPED_TRACE("leaving the area floats the bar under the cursor");
         ASSERT_NE(OpenOnCaption(), nullptr);
+        // The caption under the cursor explains itself.
+        Wait(1000);
+        AnsiString hint;
+        RECT hintRect{};
+        EXPECT_TRUE(qbBarHintShowing(&hint, &hintRect));
+        EXPECT_EQ(hint.std_str(), "Drag to make this menu float");
         // Within 15 pixels of the caption nothing happens yet.
         const POINT near{caption_.x, caption_.y - 15};
         const POINT away{caption_.x + 200, caption_.y + 150};
@@ -537,6 +543,67 @@ TEST_F(BarsMenu, DropDownArrowClosesItsMenu) {
     Mouse(RawMouseKind::Release, arrow, 1);
     EXPECT_EQ(opened, 2);
     EXPECT_NE(popup->GetSubMenuControl(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Container items
+
+// The captions of a collection's links, "|" before a group start.
+std::string Captions(TqbBarItemLinks* links) {
+    std::string out;
+    for (int i = 0; i < links->GetCount(); ++i) {
+        TqbBarItemLink* link = links->GetItem(i);
+        out += (i == 0 ? "" : ",");
+        out += link->GetRawBeginGroup() ? "|" : "";
+        out += link->GetItem()->GetCaption().std_str();
+    }
+    return out;
+}
+
+// An open menu shows a container's listed links in the container's place
+// and takes them out again when it closes; two links of one list ask it for
+// its data once.
+TEST_F(BarsMenu, ContainersExpandWhileOpen) {
+    AddButtons(1);
+    auto* recent = new TqbBarListItem(form_);
+    recent->SetCaption("&Recent");
+    recent->GetItems()->Add("a.raw");
+    recent->GetItems()->Add("b.raw");
+    int dataAsked = 0;
+    recent->OnGetData = [&](TObject*) { ++dataAsked; };
+    links_->Add()->SetItem(recent);
+    AddButtons(1);
+    links_->Add()->SetItem(recent);
+    const std::string closed = Captions(links_.get());
+    ASSERT_EQ(closed, "Item 1,&Recent,Item 3,&Recent");
+
+    TqbBarSubMenuControl* menu = OpenAt(POINT{100, 100});
+    EXPECT_EQ(Captions(links_.get()), "Item 1,|&1 a.raw,&2 b.raw,Item 3,|&1 a.raw,&2 b.raw");
+    EXPECT_EQ(dataAsked, 1);
+    EXPECT_EQ(links_->GetVisibleItemCount(), 6);
+    // Every listed link shows with a control of the menu.
+    for (int i = 0; i < links_->GetVisibleItemCount(); ++i) {
+        TqbBarItemControl* control = links_->GetVisibleItem(i)->GetControl();
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetParent(), menu);
+    }
+    // Choosing a listed entry closes the menu; the list is as before.
+    Tap(VK_DOWN);
+    Tap(VK_DOWN);
+    Tap(VK_DOWN);
+    EXPECT_EQ(Selected(menu), "&2 b.raw");
+    Tap(VK_RETURN);
+    EXPECT_EQ(Menu(), nullptr);
+    EXPECT_EQ(recent->GetItemIndex(), 1);
+    EXPECT_EQ(Captions(links_.get()), closed);
+    EXPECT_EQ(links_->GetItem(1)->GetIndex(), 1);
+
+    // Opened again: listed again, asked again.
+    OpenAt(POINT{100, 100});
+    EXPECT_EQ(Captions(links_.get()), "Item 1,|&1 a.raw,&2 b.raw,Item 3,|&1 a.raw,&2 b.raw");
+    EXPECT_EQ(dataAsked, 2);
+    CloseMenu();
+    EXPECT_EQ(Captions(links_.get()), closed);
 }
 
 } // namespace
