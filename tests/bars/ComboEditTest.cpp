@@ -501,6 +501,7 @@ TEST_F(BarsCombo, DropDown) {
     EXPECT_EQ(trace_, (std::vector<std::string>{"change 200%"}));
     EXPECT_EQ(ActiveBarControl(), nullptr);
     EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(GetFocus(), box_->GetHandle());
     trace_.clear();
 
     // Press and release on the button: the list stays open, without the
