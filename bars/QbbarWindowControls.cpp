@@ -748,6 +748,15 @@ TCustomqbBarCombo* TCustomqbBarComboControl::GetCombo() const {
     return dynamic_cast<TCustomqbBarCombo*>(GetItem());
 }
 
+TCustomqbBarComboControl::~TCustomqbBarComboControl() {
+    if (FDroppedDown) {
+        FDroppedDown = false;
+        if (TCustomqbBarCombo* combo = GetCombo()) {
+            combo->CloseUp();
+        }
+    }
+}
+
 HWND TCustomqbBarComboControl::GetDropDownWindow() {
     TCustomqbBarCombo* combo = GetCombo();
     return combo != nullptr ? combo->GetDropDownWindow() : nullptr;
