@@ -361,6 +361,25 @@ TEST_F(BarsMenu, SubMenuDelay) {
     LayerTest::Pump();
     EXPECT_EQ(OpenMenus(), "&Edit,F&ormat");
 
+    // Into the open sub-menu: its item stays selected in the parent and the
+    // sub-menu stays open; so it does over the parent's separator band.
+    TqbBarSubMenuControl* formatMenu = MenuOf(format_);
+    ASSERT_NE(formatMenu, nullptr);
+    MoveTo(CentreOf(format_->GetItemLinks()->GetItem(0)));
+    EXPECT_EQ(Selected(formatMenu), "&Bold");
+    EXPECT_EQ(Selected(editMenu), "F&ormat");
+    LayerTest::Advance(1000);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit,F&ormat");
+    const TRect insertRow = insertLink->GetItemRect();
+    POINT band{(insertRow.Left + insertRow.Right) / 2, insertRow.Top - 4};
+    ::ClientToScreen(editMenu->GetHandle(), &band);
+    MoveTo(band);
+    EXPECT_EQ(Selected(editMenu), "F&ormat");
+    LayerTest::Advance(1000);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit,F&ormat");
+
     // Moving to a plain item leaves the open menu for the delay, then
     // closes it.
     MoveTo(CentreOf(edit_->GetItemLinks()->GetItem(0)));
