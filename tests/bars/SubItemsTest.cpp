@@ -509,3 +509,65 @@ TEST_F(BarsSubItemMenus, DropDownButtonInAMenuOpensBesideIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Pixels of the item's rectangle in its window that have the colour.
+int CountColour(TqbBarItemLink* link, int fromRight, int width, COLORREF colour) {
+    const CapturedImage image = LayerTest::Capture(link->GetBarControl()->GetHandle());
+    const TRect r = link->GetItemRect();
+    int n = 0;
+    for (int x = r.Right - fromRight; x < r.Right - fromRight + width; ++x) {
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            n += image.At(x, y) == colour ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+TEST_F(BarsSubItemMenus, ArrowsArePainted) {
+    TqbBar* bar = AddToolbar("Standard");
+    auto* tools = new TqbBarSubItem(form_);
+    tools->SetCaption("&Tools");
+    bar->GetItemLinks()->Add()->SetItem(tools);
+    auto* popup = new TqbBarPopupMenu(form_);
+    auto* zoom = new TqbBarButton(form_);
+    zoom->SetCaption("&Zoom");
+    zoom->SetButtonStyle(bsDropDown);
+    zoom->SetDropDownMenu(popup);
+    file_->GetItemLinks()->Add()->SetItem(zoom);
+    bar->SetVisible(true);
+    LayerTest::Pump();
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+
+    // A toolbar's sub-item: the down arrow in its last half row, clear of
+    // the caption.
+    TqbBarItemLink* onBar = bar->GetItemLinks()->GetItem(0);
+    const int t = bar->GetControl()->GetTextHeight();
+    EXPECT_GT(CountColour(onBar, t / 2, t / 2, text), 0);
+    // The main menu's sub-item has nothing after its caption's room.
+    TqbBarItemLink* onMain = BarLink(0);
+    const int mainH = std::abs(bar_->GetControl()->GetFont()->GetHeight());
+    EXPECT_EQ(CountColour(onMain, mainH / 2, mainH / 2, text), 0);
+
+    // In a menu: the sub-item's right arrow and the drop-down button's arrow
+    // part at the row's right end.
+    Click(CentreOf(BarLink(1)));
+    TqbBarSubMenuControl* editMenu = MenuOf(edit_);
+    ASSERT_NE(editMenu, nullptr);
+    const int mt = editMenu->GetTextHeight();
+    EXPECT_GT(CountColour(edit_->GetItemLinks()->GetItem(2), mt, mt, text), 0);
+    qbBarCloseMenus();
+    LayerTest::Pump();
+    Click(CentreOf(BarLink(0)));
+    TqbBarItemLink* zoomLink = file_->GetItemLinks()->GetItem(3);
+    auto* control = dynamic_cast<TqbBarButtonControl*>(zoomLink->GetControl());
+    ASSERT_NE(control, nullptr);
+    EXPECT_GT(CountColour(zoomLink, control->ArrowWidth(), control->ArrowWidth(), text), 0);
+    // The plain button above it has no arrow there.
+    EXPECT_EQ(CountColour(file_->GetItemLinks()->GetItem(2), control->ArrowWidth(),
+                          control->ArrowWidth(), text),
+              0);
+}
+
+} // namespace
