@@ -392,6 +392,22 @@ TEST_F(BarsSubItemMenus, DropDownButton) {
     EXPECT_EQ(clicked_, (std::vector<std::string>{"Beta", "Zoom"}));
     EXPECT_EQ(popup->GetSubMenuControl(), nullptr);
 
+    // The Down key on the selected button drops the menu with its first
+    // entry selected.
+    bar->GetControl()->BarGetFocus(control);
+    LayerTest::Pump();
+    Tap(VK_DOWN);
+    menu = popup->GetSubMenuControl();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(control->GetDroppedDown());
+    EXPECT_EQ(Selected(menu), "Alpha");
+    EXPECT_EQ(WindowRect(menu).Top, r.Bottom);
+    Tap(VK_ESCAPE);
+    qbBarCloseMenus();
+    LayerTest::Pump();
+    EXPECT_EQ(popup->GetSubMenuControl(), nullptr);
+    EXPECT_FALSE(control->GetDroppedDown());
+
     // A drop-down menu that goes leaves the button.
     delete popup;
     EXPECT_EQ(button->GetDropDownMenu(), nullptr);
