@@ -587,3 +587,32 @@ TEST_F(BarsSubItemMenus, ArrowsArePainted) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BarsSubItemMenus, ToolbarKeysOpenASubItem) {
+    TqbBar* bar = AddToolbar("Standard");
+    TqbBarSubItem* tools = AddSubItem(bar->GetItemLinks(), "&Tools", {"&Options", "&Macros"});
+    bar->SetVisible(true);
+    LayerTest::Pump();
+    TqbBarControl* window = bar->GetControl();
+    TqbBarItemControl* control = bar->GetItemLinks()->GetItem(0)->GetControl();
+    for (const UINT key : {VK_DOWN, VK_RETURN, VK_UP}) {
+        SCOPED_TRACE(key);
+        window->BarGetFocus(control);
+        LayerTest::Pump();
+        EXPECT_FALSE(window->GetMenuTracking());
+        Tap(key);
+        TqbBarSubMenuControl* menu = MenuOf(tools);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(window->GetMenuTracking());
+        // Opened by key: the first entry is selected; below the item.
+        EXPECT_EQ(Selected(menu), "&Options");
+        EXPECT_EQ(WindowRect(menu).Top, ScreenRectOf(bar->GetItemLinks()->GetItem(0)).Bottom);
+        qbBarCloseMenus();
+        LayerTest::Pump();
+        EXPECT_EQ(MenuOf(tools), nullptr);
+    }
+}
+
+} // namespace
