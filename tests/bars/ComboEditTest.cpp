@@ -739,9 +739,9 @@ TEST_F(BarsCombo, Paint) {
     struct FrameCase {
         const char* name;
         TqbBarManagerStyle style;
-        int outer;        // system colour of the outer line's top-left
-        int outerBottom;  // and of its bottom-right
-        int inner;        // of the inner line's top-left
+        int outer;       // system colour of the outer line's top-left
+        int outerBottom; // and of its bottom-right
+        int inner;       // of the inner line's top-left
     };
     const FrameCase frames[] = {
         {"raised", bmsEnhanced, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT},
@@ -851,4 +851,83 @@ TEST_F(BarsCombo, InMenu) {
             Tap(VK_ESCAPE);
         }
     }
+}
+
+TEST_F(BarsCombo, WithoutEditor) {
+    // Without its editor the whole field is the button: a click anywhere on
+    // it drops the list, the editor stays zero wide and read-only, and the
+    // steps show in the painted field.
+    combo_->SetShowEditor(false);
+    Click(On(combo_, 5));
+    TqbBarComboControl* control = ComboControl();
+    ASSERT_TRUE(control->GetFocused());
+    EXPECT_TRUE(control->GetDroppedDown());
+    EXPECT_TRUE(ListShown());
+    RECT editor{};
+    GetWindowRect(control->GetHandle(), &editor);
+    EXPECT_EQ(editor.Right - editor.Left, 0);
+    EXPECT_NE(GetWindowLongA(control->GetHandle(), GWL_STYLE) & ES_READONLY, 0);
+    Click(On(combo_, 5));
+    EXPECT_FALSE(ComboControl()->GetDroppedDown());
+    Tap(VK_DOWN);
+    EXPECT_EQ(ComboControl()->GetLocalItemIndex(), 2);
+    EXPECT_EQ(combo_->GetCurText(), "200%");
+    Tap(VK_RETURN);
+    EXPECT_EQ(combo_->GetItemIndex(), 2);
+}
+
+TEST_F(BarsCombo, OwnWindow) {
+    // A combo whose drop-down window comes from its event: moved below the
+    // item and shown, sent the keys the event accepts, hidden on close.
+    auto* window = new KeyBox(form_);
+    window->SetParent(form_);
+    window->SetBounds(400, 200, 60, 40);
+    window->HandleNeeded();
+    ShowWindow(window->GetHandle(), SW_HIDE);
+    auto* own = new TCustomqbBarCombo(form_);
+    own->SetCaption("Own");
+    own->SetWidth(60);
+    std::vector<std::string> events;
+    own->OnGetDropDownWindow = [&](TCustomqbBarCombo*, HWND& w) { w = window->GetHandle(); };
+    own->OnDropDown = [&](TObject*) { events.push_back("drop"); };
+    own->OnCloseUp = [&](TObject*) { events.push_back("close"); };
+    tools_->GetItemLinks()->Add()->SetItem(own);
+    tools_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    auto* control = dynamic_cast<TCustomqbBarComboControl*>(ControlOf(own));
+    ASSERT_NE(control, nullptr);
+    Click(On(own, 5));
+    ASSERT_TRUE(control->GetFocused());
+    Tap(kVkF4);
+    EXPECT_TRUE(IsWindowVisible(window->GetHandle()));
+    EXPECT_EQ(events, (std::vector<std::string>{"drop"}));
+    // Letters and arrows reach the window; Escape goes to the editor.
+    window->log.clear();
+    Tap('A');
+    Tap(VK_DOWN);
+    EXPECT_EQ(window->log, (std::vector<std::string>{"down 65", "down 40"}));
+    EXPECT_TRUE(EditorText(control).empty());
+    Tap(VK_ESCAPE);
+    EXPECT_FALSE(IsWindowVisible(window->GetHandle()));
+    EXPECT_EQ(events, (std::vector<std::string>{"drop", "close"}));
+    EXPECT_EQ(window->log.size(), 2u);
+}
+
+TEST_F(BarsEdit, WidthFollowsItem) {
+    // A new width of the item re-lays the bar out: the combo after it moves.
+    const int comboLeft = ComboControl()->GetItemLink()->GetItemRect().Left;
+    edit_->SetWidth(150);
+    LayerTest::Pump();
+    EXPECT_EQ(EditControl()->GetWidth(), 150);
+    EXPECT_EQ(EditControl()->GetItemLink()->GetItemRect().Right -
+                  EditControl()->GetItemLink()->GetItemRect().Left,
+              150);
+    EXPECT_EQ(ComboControl()->GetItemLink()->GetItemRect().Left, comboLeft + 50);
+    // A link with a width of its own keeps it.
+    EditControl()->GetItemLink()->SetUserWidth(60);
+    LayerTest::Pump();
+    edit_->SetWidth(200);
+    LayerTest::Pump();
+    EXPECT_EQ(EditControl()->GetWidth(), 60);
+    EXPECT_EQ(ComboControl()->GetItemLink()->GetItemRect().Left, comboLeft - 40);
 }

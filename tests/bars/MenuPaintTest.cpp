@@ -378,10 +378,16 @@ TEST_F(BarsMenu, Personalised) {
     CloseMenu();
     menu = OpenAt(POINT{50, 40});
     ASSERT_EQ(Visible(links_.get()), "Item 1,Item 3");
+    // Moved meanwhile, it expands where it first opened.
+    const RECT before = ScreenRectOfWindow(menu->GetHandle());
+    menu->SetBounds(300, 200, before.Right - before.Left, before.Bottom - before.Top);
     Key(true, VK_CONTROL);
     Tap(VK_DOWN);
     Key(false, VK_CONTROL);
     EXPECT_EQ(Visible(links_.get()), "Item 1,Item 2,Item 3,Item 4");
+    const RECT after = ScreenRectOfWindow(menu->GetHandle());
+    EXPECT_EQ(after.Left, before.Left);
+    EXPECT_EQ(after.Top, before.Top);
     TqbBarItemLinks other(manager_, nullptr);
     for (int i = 0; i < 3; ++i) {
         auto* button = new TqbBarButton(form_);
