@@ -501,6 +501,7 @@ TEST_F(BarsCombo, DropDown) {
     EXPECT_EQ(trace_, (std::vector<std::string>{"change 200%"}));
     EXPECT_EQ(ActiveBarControl(), nullptr);
     EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(GetFocus(), box_->GetHandle());
     trace_.clear();
 
     // Press and release on the button: the list stays open, without the
@@ -528,6 +529,12 @@ TEST_F(BarsCombo, DropDown) {
     EXPECT_FALSE(ComboControl()->GetDroppedDown());
     EXPECT_TRUE(trace_.empty());
     Tap(VK_ESCAPE);
+
+    // The form may go while its combo's list is open.
+    Click(Button());
+    ASSERT_TRUE(ListShown());
+    delete form_;
+    form_ = nullptr;
 }
 
 TEST_F(BarsCombo, Keys) {
@@ -602,6 +609,7 @@ TEST_F(BarsCombo, Sizes) {
         {"twelve strings scroll", 12, 8, 0, 80 - scrollBar, 8, true},
         {"own width", 3, 8, 150, 154, 3, false},
         {"own width and a scroll bar", 5, 2, 150, 154, 2, true},
+        {"own entry height", 4, 8, 0, 80, 4, false},
     };
     TqbBarComboControl* control = ComboControl();
     for (const Case& c : cases) {
@@ -612,12 +620,15 @@ TEST_F(BarsCombo, Sizes) {
         }
         combo_->SetDropDownCount(c.dropDownCount);
         combo_->SetDropDownWidth(c.dropDownWidth);
+        combo_->SetItemHeight(c.strings == 4 ? 21 : 0);
         Click(On(combo_, 10));
         Tap(kVkF4);
         ASSERT_TRUE(ListShown());
         const RECT list = ListRect();
         EXPECT_EQ(list.Right - list.Left, c.width + (c.scrolls ? scrollBar : 0));
-        EXPECT_EQ(list.Bottom - list.Top, 4 + c.shown * combo_->GetItemsHeight(0));
+        const int entry = c.strings == 4 ? 21 : combo_->GetItemsHeight(0);
+        EXPECT_EQ(combo_->GetItemsHeight(0), entry);
+        EXPECT_EQ(list.Bottom - list.Top, 4 + c.shown * entry);
         // Every entry the height holds shows whole.
         EXPECT_LE(List()->ItemRect(c.shown - 1).Bottom, list.Bottom - list.Top - 4);
         Tap(VK_ESCAPE);
@@ -763,6 +774,38 @@ TEST_F(BarsCombo, Paint) {
         EXPECT_EQ(frame.At(1, frame.height / 2), GetSysColor(c.inner));
         Tap(VK_ESCAPE);
         Tap(VK_ESCAPE);
+    }
+
+    // The button: a framed cell at the field's right with a downward
+    // triangle, in the text colour when enabled and the shadow colour when
+    // not.
+    manager_->SetStyle(bmsEnhanced);
+    struct ArrowCase {
+        const char* name;
+        bool enabled;
+        int colour;
+    };
+    const ArrowCase arrows[] = {{"enabled", true, COLOR_BTNTEXT},
+                                {"disabled", false, COLOR_BTNSHADOW}};
+    for (const ArrowCase& c : arrows) {
+        SCOPED_TRACE(c.name);
+        combo_->SetEnabled(c.enabled);
+        LayerTest::Pump();
+        const TRect b = ComboControl()->GetButtonRect();
+        ASSERT_GT(b.Right - b.Left, 4);
+        const CapturedImage bar = LayerTest::Capture(ToolsHandle());
+        // The cell inside its 1-pixel frame.
+        const int s = ((b.Right - b.Left - 2) / 2) | 1;
+        const int x = (b.Left + 1 + b.Right - 1 - s) / 2;
+        const int y = (b.Top + 1 + b.Bottom - 1 - s / 2) / 2;
+        EXPECT_EQ(bar.At(x + s / 2, y), GetSysColor(c.colour));
+        EXPECT_EQ(bar.At(x + s / 2, y + s / 2), GetSysColor(c.colour));
+        // Beside the tip the cell's own colour shows.
+        EXPECT_NE(bar.At(x, y + s / 2), GetSysColor(c.colour));
+        // Its frame: the highlight colour, the bar's own when disabled.
+        const TRect item = ComboControl()->GetItemLink()->GetItemRect();
+        EXPECT_EQ(bar.At(b.Left, b.Top),
+                  c.enabled ? GetSysColor(COLOR_BTNHIGHLIGHT) : bar.At(item.Left, item.Top));
     }
 }
 
@@ -930,4 +973,59 @@ TEST_F(BarsEdit, WidthFollowsItem) {
     LayerTest::Pump();
     EXPECT_EQ(EditControl()->GetWidth(), 60);
     EXPECT_EQ(ComboControl()->GetItemLink()->GetItemRect().Left, comboLeft - 40);
+}
+
+TEST_F(BarsEdit, InFloatingBar) {
+    // On a floating bar the editor takes the keys while the form stays the
+    // active window.
+    tools_->SetDockingStyle(dsNone);
+    LayerTest::Pump();
+    ASSERT_EQ(tools_->GetDockingStyle(), dsNone);
+    const HWND active = GetActiveWindow();
+    StartEditing();
+    Type(u"floating");
+    EXPECT_EQ(GetActiveWindow(), active);
+    EXPECT_EQ(EditorText(EditControl()), "floating");
+    Tap(VK_RETURN);
+    EXPECT_EQ(Text(edit_), "floating");
+    EXPECT_EQ(GetActiveWindow(), active);
+    EXPECT_EQ(GetFocus(), box_->GetHandle());
+}
+
+TEST_F(BarsEdit, InMenu) {
+    // An edit in a menu shows its caption; Enter stores its text and closes
+    // the menu with the editor in it.
+    manager_->SetShowHint(false);
+    manager_->SetMenusShowRecentItemsFirst(false);
+    auto* sub = new TqbBarSubItem(form_);
+    sub->SetCaption("&Edit");
+    mainMenu_->GetItemLinks()->Add()->SetItem(sub);
+    TqbBarItemLink* inMenu = sub->GetItemLinks()->Add();
+    inMenu->SetItem(edit_);
+    mainMenu_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    const TRect subRect = sub->GetLinks(0)->GetItemRect();
+    POINT subPoint{(subRect.Left + subRect.Right) / 2, (subRect.Top + subRect.Bottom) / 2};
+    ClientToScreen(mainMenu_->GetControl()->GetHandle(), &subPoint);
+    Click(subPoint);
+    auto* menu = dynamic_cast<TqbBarSubMenuControl*>(sub->GetItemLinks()->GetBarControl());
+    ASSERT_NE(menu, nullptr);
+    auto* control = dynamic_cast<TqbBarEditControl*>(inMenu->GetControl());
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->GetShowCaption());
+    EXPECT_GT(control->GetCaptionWidth(), 0);
+    const TRect r = inMenu->GetItemRect();
+    POINT field{r.Right - 10, (r.Top + r.Bottom) / 2};
+    ClientToScreen(menu->GetHandle(), &field);
+    Click(field);
+    ASSERT_TRUE(control->GetFocused());
+    EXPECT_EQ(GetFocus(), control->GetHandle());
+    box_->log.clear();
+    Type(u"menu text");
+    trace_.clear();
+    Tap(VK_RETURN);
+    EXPECT_EQ(Text(edit_), "menu text");
+    EXPECT_EQ(trace_, (std::vector<std::string>{"change menu text"}));
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_TRUE(box_->log.empty());
 }
