@@ -2444,7 +2444,6 @@ protected:
     void DestroyWindowHandle() override;
     void DestroyWnd() override;
     void Paint() override;
-    void WndProc(TMessage& message) override;
     void Dispatch(TMessage& message) override;
 
 private:

@@ -26,6 +26,8 @@ bool KeyIsDown(int key) {
 // The one pending sub-menu control of the library and its timer.
 struct PendingSubMenu {
     TqbBarItemControl* control = nullptr;
+    // A control that went without cancelling is not called.
+    TqbLifeToken life;
     UINT_PTR timer = 0;
     bool open = false;
 };
@@ -42,10 +44,11 @@ void PendingTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
         return;
     }
     TqbBarItemControl* control = pending.control;
+    const bool alive = pending.life.Alive();
     const bool open = pending.open;
     pending.control = nullptr;
     pending.timer = 0;
-    if (control == nullptr) {
+    if (control == nullptr || !alive) {
         return;
     }
     try {
@@ -74,6 +77,7 @@ void qbBarStartSubMenuDelay(TqbBarItemControl* control, bool open) {
     qbBarCancelSubMenuDelay(nullptr);
     PendingSubMenu& pending = Pending();
     pending.control = control;
+    pending.life = TqbLifeToken(control);
     pending.open = open;
     pending.timer = SetTimer(nullptr, 0, qbBarSubMenuDelay, PendingTimerProc);
 }
@@ -201,7 +205,9 @@ void TqbBarSubMenuControl::DoCloseUp() {
 void TqbBarSubMenuControl::CreateParams(TCreateParams& params) {
     TCustomqbBarControl::CreateParams(params);
     params.Style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    params.ExStyle |= WS_EX_TOPMOST;
+    // A tool window: the window layer gives it the tool host, which never
+    // takes the activation or the keyboard focus from the form.
+    params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
     params.WindowClass.style = CS_SAVEBITS | CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     HWND owner = FOwnerWindow;
     if (owner == nullptr) {
@@ -231,12 +237,11 @@ void TqbBarSubMenuControl::Show() {
     if (!FAnimate) {
         flags |= SWP_SHOWWINDOW;
     }
+    // Shown by the window alone: the class library's Visible would show it
+    // activated, taking the keyboard focus from the form's control.
     SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0, flags);
     if (!self.Alive()) {
         return;
-    }
-    if (!FAnimate) {
-        SetVisible(true);
     }
     ProcessPaintMessages();
 }
@@ -339,6 +344,8 @@ void TqbBarSubMenuControl::DestroyWnd() {
 }
 
 void TqbBarSubMenuControl::DestroyWindowHandle() {
+    // The library runs no customising drag that would keep this window for
+    // its dragged link: the common destruction always runs.
     TCustomqbBarControl::DestroyWindowHandle();
 }
 
@@ -672,11 +679,13 @@ void TqbBarSubMenuControl::ScrollTick() {
         SetTopIndex(FTopIndex + (FScrollUp ? -1 : 1));
         return;
     }
+    // The arrow is gone or the cursor left it: the item under the cursor
+    // becomes the selection (with no customising drag in the library the
+    // move always goes to this menu).
     StopScrollTimer();
     ResetLastMousePos();
-    POINT p{};
-    GetCursorPos(&p);
-    POINT q = p;
+    POINT q{};
+    GetCursorPos(&q);
     ::ScreenToClient(GetHandle(), &q);
     SendMessageA(GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
 }
@@ -808,10 +817,6 @@ void TqbBarSubMenuControl::DoDetachMenu() {
 
 // ---------------------------------------------------------------------------
 // Messages
-
-void TqbBarSubMenuControl::WndProc(TMessage& m) {
-    TCustomqbBarControl::WndProc(m);
-}
 
 void TqbBarSubMenuControl::Dispatch(TMessage& m) {
     if (MenuPaintMessage(m)) {

@@ -75,6 +75,14 @@ void qbBarOwnerFormMessage(const CWPSTRUCT& cwp) {
     HWND target = cwp.hwnd;
     const UINT message = cwp.message;
     if (IsChildMessage(message) && FrameOfChild(target) != nullptr) {
+        // A child's own manager follows its activation among the frame's
+        // children with its floating toolbars (nothing else would tell it).
+        if (message == WM_MDIACTIVATE) {
+            TqbBarManager* own = GetBarManagerByForm(FormOfWindow(target));
+            if (own != nullptr && !own->GetIsDestroying()) {
+                own->MainFormWndProc(message, cwp.wParam, cwp.lParam);
+            }
+        }
         // Through the MDI client: only the frame's own destruction matters
         // to its manager before the child handles the message.
         if (message != WM_DESTROY) {
@@ -298,9 +306,13 @@ void TqbBarManager::HelpOverBars(const HELPINFO& info) {
         while ((control == nullptr || control->GetItem() == nullptr ||
                 control->GetItem()->GetHelpContext() == 0) &&
                bar->GetParentBar() != nullptr && IsBarControlAlive(bar->GetParentBar())) {
-            // The parent's selected control is the one that opened this menu.
+            // The control that opened this menu (a menu window knows it; the
+            // parent's selected control otherwise).
+            auto* menu = dynamic_cast<TqbBarSubMenuControl*>(bar);
+            TqbBarItemControl* opener = menu != nullptr ? menu->GetOpenerControl() : nullptr;
             bar = bar->GetParentBar();
-            control = bar->GetSelectedItem();
+            control =
+                opener != nullptr && bar->ItemExists(opener) ? opener : bar->GetSelectedItem();
         }
         if (control == nullptr || control->GetItem() == nullptr ||
             control->GetItem()->GetHelpContext() == 0) {

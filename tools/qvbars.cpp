@@ -875,7 +875,7 @@ int main(int argc, char** argv) {
     const bool model = argc >= 2 && std::string(argv[1]) == "--model";
     const int first = model ? 2 : 1;
     if (argc > first + 1 || (argc == first + 1 && argv[first][0] == '-')) {
-        std::fprintf(stderr, "usage: qvbars [--model] [OUT_DIR] | --form mdi\n");
+        std::fprintf(stderr, "usage: qvbars [--model] [OUT_DIR] | --form menus|mdi\n");
         return 2;
     }
     const std::string outDir = argc == first + 1 ? argv[first] : "";

@@ -732,3 +732,123 @@ TEST(BarsComboItem, NearestItemIndex) {
     }
     LayerTest::Reset();
 }
+
+TEST_F(BarsCombo, Paint) {
+    // The list's frame: raised in the standard look, a shadow line with a
+    // window-coloured line inside it in the flat look.
+    struct FrameCase {
+        const char* name;
+        TqbBarManagerStyle style;
+        int outer;        // system colour of the outer line's top-left
+        int outerBottom;  // and of its bottom-right
+        int inner;        // of the inner line's top-left
+    };
+    const FrameCase frames[] = {
+        {"raised", bmsEnhanced, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT},
+        {"flat", bmsFlat, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_WINDOW},
+    };
+    for (const FrameCase& c : frames) {
+        SCOPED_TRACE(c.name);
+        manager_->SetStyle(c.style);
+        LayerTest::Pump();
+        Click(On(combo_, 10));
+        Tap(kVkF4);
+        ASSERT_TRUE(ListShown());
+        LayerTest::Pump();
+        const CapturedImage frame = LayerTest::CaptureFrame(List()->GetHandle());
+        ASSERT_GT(frame.width, 4);
+        EXPECT_EQ(frame.At(0, 0), GetSysColor(c.outer));
+        EXPECT_EQ(frame.At(frame.width - 1, frame.height - 1), GetSysColor(c.outerBottom));
+        EXPECT_EQ(frame.At(1, 1), GetSysColor(c.inner));
+        EXPECT_EQ(frame.At(1, frame.height / 2), GetSysColor(c.inner));
+        Tap(VK_ESCAPE);
+        Tap(VK_ESCAPE);
+    }
+}
+
+TEST_F(BarsEdit, Paint) {
+    // Outside editing the bar paints the text field: the window colour when
+    // enabled; disabled in the standard look an empty field in the bar's
+    // colour inside a highlight-coloured frame.
+    struct Case {
+        const char* name;
+        bool enabled;
+    };
+    const Case cases[] = {{"enabled", true}, {"disabled", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit_->SetEnabled(c.enabled);
+        LayerTest::Pump();
+        ASSERT_NE(EditControl(), nullptr);
+        const TRect r = EditControl()->GetItemLink()->GetItemRect();
+        const CapturedImage bar = LayerTest::Capture(ToolsHandle());
+        const COLORREF barColour = bar.At(r.Left, r.Top);
+        const COLORREF inner = bar.At(r.Left + 1, r.Top + 1);
+        const COLORREF middle = bar.At((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        if (c.enabled) {
+            EXPECT_EQ(middle, GetSysColor(COLOR_WINDOW));
+            EXPECT_EQ(inner, barColour);
+        } else {
+            EXPECT_EQ(middle, barColour);
+            EXPECT_EQ(inner, GetSysColor(COLOR_BTNHIGHLIGHT));
+            EXPECT_NE(barColour, GetSysColor(COLOR_BTNHIGHLIGHT));
+        }
+    }
+}
+
+TEST_F(BarsCombo, InMenu) {
+    manager_->SetShowHint(false);
+    manager_->SetMenusShowRecentItemsFirst(false);
+    // The combo also shows in the menu of a main-menu sub-item.
+    auto* sub = new TqbBarSubItem(form_);
+    sub->SetCaption("&Edit");
+    mainMenu_->GetItemLinks()->Add()->SetItem(sub);
+    TqbBarItemLink* inMenu = sub->GetItemLinks()->Add();
+    inMenu->SetItem(combo_);
+    mainMenu_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    struct Case {
+        const char* name;
+        RECT workArea;
+        bool beside; // opens to the right of the item, else flipped left
+    };
+    const Case cases[] = {
+        {"beside", {0, 0, 640, 400}, true},
+        {"flipped left", {0, 0, 0, 400}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRect subRect = sub->GetLinks(0)->GetItemRect();
+        POINT subPoint{(subRect.Left + subRect.Right) / 2, (subRect.Top + subRect.Bottom) / 2};
+        ClientToScreen(mainMenu_->GetControl()->GetHandle(), &subPoint);
+        Click(subPoint);
+        auto* menu = dynamic_cast<TqbBarSubMenuControl*>(sub->GetItemLinks()->GetBarControl());
+        ASSERT_NE(menu, nullptr);
+        auto* control = dynamic_cast<TqbBarComboControl*>(inMenu->GetControl());
+        ASSERT_NE(control, nullptr);
+        // In a menu the caption always shows.
+        EXPECT_TRUE(control->GetShowCaption());
+        const TRect r = inMenu->GetItemRect();
+        POINT field{r.Right - 20, (r.Top + r.Bottom) / 2};
+        ClientToScreen(menu->GetHandle(), &field);
+        Click(field);
+        ASSERT_TRUE(control->GetFocused());
+        // Flipped: too little room right of the item, more left of it (the
+        // work area reaching left of the screen's origin).
+        const RECT area = c.workArea.Right > 0 ? c.workArea : RECT{-400, 0, field.x + 30, 400};
+        LayerTest::SetWorkArea(area);
+        Tap(kVkF4);
+        ASSERT_TRUE(ListShown());
+        POINT anchor{r.Right, r.Top};
+        ClientToScreen(menu->GetHandle(), &anchor);
+        const RECT list = ListRect();
+        const int dw = list.Right - list.Left;
+        EXPECT_EQ(list.Top, anchor.y);
+        EXPECT_EQ(list.Left, c.beside ? anchor.x : anchor.x - (r.Right - r.Left) - dw);
+        Tap(VK_ESCAPE);
+        LayerTest::SetWorkArea(RECT{0, 0, 640, 400});
+        while (qbBarActiveMenu() != nullptr || ActiveBarControl() != nullptr) {
+            Tap(VK_ESCAPE);
+        }
+    }
+}

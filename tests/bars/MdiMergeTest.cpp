@@ -9,6 +9,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/Resources.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,58 @@ TEST_F(BarsMdi, AlwaysMerge) {
     EXPECT_FALSE(c1->bar->GetVisible());
 }
 
+TEST_F(BarsMdi, MenuMergeEvent) {
+    // The event merges instead of the manager: it is told the child's
+    // manager and whether to add or remove; the child's bar still hides and
+    // comes back.
+    std::vector<std::string> calls;
+    frame_->manager->OnMenuMerge = [&](TqbBarManager* sender, TqbBarManager* child, bool add) {
+        EXPECT_EQ(sender, frame_->manager);
+        calls.push_back(std::string(add ? "add " : "remove ") +
+                        child->GetOwner()->GetName().c_str());
+    };
+    Child* c1 = Open("c1");
+    c1->SetName("c1");
+    EXPECT_TRUE(calls.empty());
+    Maximize(c1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"add c1"}));
+    EXPECT_EQ(FrameLinks(), "[system],File,Window");
+    EXPECT_FALSE(c1->bar->GetVisible());
+    Restore(c1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"add c1", "remove c1"}));
+    EXPECT_EQ(FrameLinks(), "File,Window");
+    EXPECT_TRUE(c1->bar->GetVisible());
+}
+
+TEST_F(BarsMdi, ChildFloatingBars) {
+    // A child's own floating toolbar shows while the child is the active
+    // one and hides while another is.
+    Child* c1 = Open("c1");
+    TqbBar* tools = c1->manager->GetBars()->Add();
+    tools->SetCaption("Tools");
+    auto* button = new TqbBarButton(c1);
+    button->SetCaption("Go");
+    tools->GetItemLinks()->Add()->SetItem(button);
+    tools->SetFloatLeft(400);
+    tools->SetFloatTop(300);
+    tools->SetFloatClientWidth(40);
+    tools->SetDockingStyle(dsNone);
+    tools->SetVisible(true);
+    LayerTest::Pump();
+    ASSERT_NE(tools->GetControl(), nullptr);
+    ASSERT_TRUE(IsWindowVisible(tools->GetControl()->GetHandle()));
+
+    Child* c2 = Open("c2");
+    ASSERT_EQ(frame_->GetActiveMDIChild(), c2);
+    EXPECT_FALSE(IsWindowVisible(tools->GetControl()->GetHandle()));
+    EXPECT_TRUE(tools->GetVisible());
+    SendMessageA(frame_->GetClientHandle(), WM_MDIACTIVATE,
+                 reinterpret_cast<WPARAM>(c1->GetHandle()), 0);
+    LayerTest::Pump();
+    ASSERT_EQ(frame_->GetActiveMDIChild(), c1);
+    EXPECT_TRUE(IsWindowVisible(tools->GetControl()->GetHandle()));
+}
+
 TEST_F(BarsMdi, SystemItem) {
     Child* c1 = Open("c1");
     Maximize(c1);
@@ -255,8 +308,8 @@ TEST_F(BarsMdi, SystemItem) {
     EXPECT_FALSE(IsZoomed(c1->GetHandle()));
     EXPECT_EQ(FrameLinks(), "File,Window");
 
-    // A double click on the system item gives the default command: the
-    // child closes and leaves the frame's links as they were.
+    // A click on the system item opens its menu of the child's commands,
+    // built as it opens.
     Maximize(c1);
     TqbBarControl* window = frame_->manager->GetMainMenuBar()->GetControl();
     ASSERT_NE(window, nullptr);
@@ -264,6 +317,34 @@ TEST_F(BarsMdi, SystemItem) {
     ASSERT_NE(systemLink->GetControl(), nullptr);
     EXPECT_EQ(systemLink->GetControl()->GetWidth(), GetSystemMetrics(SM_CXSMICON));
     const TRect r = systemLink->GetItemRect();
+    // It shows the child's small icon on the bar's background.
+    c1->SetIcon(LoadIconA(HInstance, "MAINICON"));
+    ASSERT_NE(SendMessageA(c1->GetHandle(), WM_GETICON, ICON_SMALL, 0), 0);
+    window->Invalidate();
+    LayerTest::Pump();
+    const CapturedImage image = LayerTest::Capture(window->GetHandle());
+    int painted = 0;
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        for (int x = r.Left; x < r.Right; ++x) {
+            painted += image.At(x, y) != image.At(r.Left, r.Top);
+        }
+    }
+    EXPECT_GT(painted, 20);
+    POINT screen{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    ClientToScreen(window->GetHandle(), &screen);
+    RawMouseInput(RawMouseKind::Move, screen, 0);
+    RawMouseInput(RawMouseKind::Press, screen, 1);
+    RawMouseInput(RawMouseKind::Release, screen, 1);
+    LayerTest::Pump();
+    auto* menu = dynamic_cast<TqbBarSubMenuControl*>(SystemItem()->GetItemLinks()->GetBarControl());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(IsWindowVisible(menu->GetHandle()));
+    EXPECT_EQ(SystemItem()->GetItemLinks()->GetCount(), 7);
+    qbBarCloseMenus();
+    LayerTest::Pump();
+
+    // A double click on it gives the default command: the child closes and
+    // leaves the frame's links as they were.
     const LPARAM at = MAKELPARAM((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     SendMessageA(window->GetHandle(), WM_MOUSEMOVE, 0, at);
     ASSERT_EQ(window->GetSelectedItem(), systemLink->GetControl());
@@ -280,6 +361,28 @@ TEST_F(BarsMdi, RealButtons) {
     EXPECT_FALSE(window->RealMDIButtonsOnBar());
     Maximize(c1);
     ASSERT_TRUE(window->RealMDIButtonsOnBar());
+    // The three caption buttons are drawn at the bar's end, side by side,
+    // after its items.
+    const TRect minimize = window->RectMDI(mdbMinimize);
+    const TRect restore = window->RectMDI(mdbRestore);
+    const TRect close = window->RectMDI(mdbClose);
+    EXPECT_EQ(minimize.Right, restore.Left);
+    EXPECT_EQ(restore.Right + 2, close.Left);
+    EXPECT_LE(close.Right, window->GetClientWidth());
+    const TRect last = frame_->manager->GetMainMenuBar()->GetItemLinks()->GetItem(4)->GetItemRect();
+    EXPECT_LE(last.Right, minimize.Left);
+    window->Invalidate();
+    LayerTest::Pump();
+    const CapturedImage image = LayerTest::Capture(window->GetHandle());
+    for (const TRect& button : {minimize, restore, close}) {
+        int dark = 0;
+        for (int y = button.Top; y < button.Bottom; ++y) {
+            for (int x = button.Left; x < button.Right; ++x) {
+                dark += image.At(x, y) == RGB(0, 0, 0);
+            }
+        }
+        EXPECT_GT(dark, 3);
+    }
     // Greyed by the child's system menu: a maximised window's maximise is,
     // its minimise and close are not.
     EXPECT_TRUE(window->MDIButtonEnabled(mdbMinimize, MF_GRAYED));

@@ -122,6 +122,16 @@ TEST_F(BarsOwnerForm, Messages) {
         EXPECT_EQ(Shown(floating), c.stays);
     }
 
+    // The form hidden takes its floating bars along.
+    ShowWindow(Handle(floating), SW_SHOWNOACTIVATE);
+    form_->Hide();
+    LayerTest::Pump();
+    EXPECT_FALSE(Shown(floating));
+    form_->Show();
+    SetActiveWindow(form_->GetHandle());
+    LayerTest::Pump();
+    EXPECT_TRUE(Shown(floating));
+
     // Minimising and restoring through the system commands.
     ShowWindow(Handle(floating), SW_SHOWNOACTIVATE);
     SendMessageA(form_->GetHandle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -163,6 +173,14 @@ TEST_F(BarsOwnerForm, WorkAreaPullsFloatingBarsBack) {
     LayerTest::Pump();
     EXPECT_EQ(shown->GetFloatLeft(), 100);
     EXPECT_EQ(shown->GetFloatTop(), 100);
+
+    // A changed display is checked the same way.
+    LayerTest::SetWorkArea(RECT(0, 0, 800, 600));
+    shown->SetFloatLeft(790);
+    shown->SetFloatTop(590);
+    SendMessageA(form_->GetHandle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(800, 600));
+    EXPECT_EQ(shown->GetFloatLeft() + width, 800);
+    EXPECT_EQ(shown->GetFloatTop() + height, 600);
 }
 
 TEST_F(BarsOwnerForm, NewWindowShowsBarsAgain) {
@@ -236,6 +254,43 @@ TEST_F(BarsOwnerForm, HelpOverBars) {
     Help(form_->GetHandle(), at1);
     ASSERT_EQ(help.requests.size(), 1u);
     EXPECT_EQ(help.requests[0], "context 5");
+}
+
+// F1 in an open menu chain: the selected item's help, else the help of the
+// item that opened its menu.
+class BarsOwnerFormMenus : public BarsMenu {};
+
+TEST_F(BarsOwnerFormMenus, HelpInSubMenu) {
+    ScriptedHelp& help = LayerTest::Help();
+    insert_->SetHelpContext(31);
+    TqbBarItemLink* column = insert_->GetItemLinks()->GetItem(1);
+    column->GetItem()->SetHelpContext(44);
+    struct Case {
+        const char* name;
+        int link; // in the Insert menu
+        const char* request;
+    };
+    for (const Case& c : {Case{"an item without help", 0, "context 31"},
+                          Case{"an item with its own", 1, "context 44"}}) {
+        SCOPED_TRACE(c.name);
+        Click(CentreOf(BarLink(1)));
+        MoveTo(CentreOf(edit_->GetItemLinks()->GetItem(2)));
+        Wait(400);
+        ASSERT_EQ(OpenMenus(), "&Edit,&Insert");
+        MoveTo(CentreOf(insert_->GetItemLinks()->GetItem(c.link)));
+        ASSERT_EQ(Selected(MenuOf(insert_)),
+                  insert_->GetItemLinks()->GetItem(c.link)->GetItem()->GetCaption().std_str());
+        help.requests.clear();
+        POINT at{0, 0};
+        HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, 0, form_->GetHandle(), 0, at};
+        SendMessageA(form_->GetHandle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        LayerTest::Pump();
+        ASSERT_EQ(help.requests.size(), 1u);
+        EXPECT_EQ(help.requests[0], c.request);
+        // The chain closed for the help.
+        EXPECT_EQ(OpenMenus(), "none");
+        CloseAll();
+    }
 }
 
 } // namespace

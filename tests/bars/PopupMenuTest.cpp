@@ -385,3 +385,40 @@ TEST_F(BarsPopup, OpenOrCloseHandlerFreesThePopupMenu) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BarsPopup, OwnFontOrTheManagers) {
+    auto* other = new TqbBarPopupMenu(form_);
+    EXPECT_FALSE(popup_->GetUseOwnFont());
+    EXPECT_EQ(popup_->GetFont()->GetHeight(), manager_->GetFont()->GetHeight());
+    EXPECT_EQ(popup_->GetFontHandle(), nullptr);
+    // A font of its own: the flag follows and a handle is made.
+    TFont big;
+    big.Assign(manager_->GetFont());
+    big.SetHeight(-20);
+    popup_->SetFont(&big);
+    EXPECT_TRUE(popup_->GetUseOwnFont());
+    EXPECT_NE(popup_->GetFontHandle(), nullptr);
+    // The manager's font reaches only the menus without their own.
+    manager_->SetScaled(false);
+    manager_->GetFont()->SetHeight(-15);
+    EXPECT_EQ(popup_->GetFont()->GetHeight(), -20);
+    EXPECT_EQ(other->GetFont()->GetHeight(), -15);
+    EXPECT_FALSE(other->GetUseOwnFont());
+    // Giving it up takes the manager's again.
+    popup_->SetUseOwnFont(false);
+    EXPECT_FALSE(popup_->GetUseOwnFont());
+    EXPECT_EQ(popup_->GetFont()->GetHeight(), -15);
+    EXPECT_EQ(popup_->GetFontHandle(), nullptr);
+
+    // The side bar's width is never negative; the manager lists both menus.
+    popup_->SetBarSize(-4);
+    EXPECT_EQ(popup_->GetBarSize(), 0);
+    EXPECT_EQ(manager_->GetPopupMenuCount(), 2);
+    delete other;
+    EXPECT_EQ(manager_->GetPopupMenuCount(), 1);
+    EXPECT_EQ(manager_->GetPopupMenu(0), popup_);
+}
+
+} // namespace

@@ -471,3 +471,41 @@ TEST_F(BarsSubItemMenus, GetDataHandlerFreesItsList) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BarsSubItemMenus, DropDownButtonInAMenuOpensBesideIt) {
+    auto* popup = new TqbBarPopupMenu(form_);
+    auto* alpha = new TqbBarButton(form_);
+    alpha->SetCaption("Alpha");
+    popup->GetItemLinks()->Add()->SetItem(alpha);
+    auto* zoom = new TqbBarButton(form_);
+    zoom->SetCaption("&Zoom");
+    zoom->SetButtonStyle(bsDropDown);
+    zoom->SetDropDownMenu(popup);
+    file_->GetItemLinks()->Add()->SetItem(zoom);
+
+    Click(CentreOf(BarLink(0)));
+    TqbBarSubMenuControl* fileMenu = MenuOf(file_);
+    ASSERT_NE(fileMenu, nullptr);
+    TqbBarItemLink* link = file_->GetItemLinks()->GetItem(3);
+    auto* control = dynamic_cast<TqbBarButtonControl*>(link->GetControl());
+    ASSERT_NE(control, nullptr);
+    // The arrow part in a menu: three quarters of the row height.
+    EXPECT_EQ(control->ArrowWidth(), fileMenu->GetTextHeight() / 4 * 3 + 1);
+    fileMenu->SetKeySelectedItem(control);
+    Tap(VK_RIGHT);
+    TqbBarSubMenuControl* menu = popup->GetSubMenuControl();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(control->GetDroppedDown());
+    const RECT item = ScreenRectOf(link);
+    EXPECT_EQ(WindowRect(menu).Left, item.Right);
+    EXPECT_EQ(WindowRect(menu).Top, item.Top - 3);
+    // Opened by key: its first entry is selected.
+    EXPECT_EQ(Selected(menu), "Alpha");
+    qbBarCloseMenus();
+    LayerTest::Pump();
+    EXPECT_EQ(popup->GetSubMenuControl(), nullptr);
+}
+
+} // namespace
