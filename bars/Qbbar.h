@@ -3105,6 +3105,8 @@ private:
     TRect FButtonRect{0, 0, 0, 0};
     bool FDroppedDownAtPress = false;
     bool FDroppedDown = false;
+    // The last key down went to the drop-down window (its character too).
+    bool FKeyForwarded = false;
 };
 
 // The string combo's control: the local index of the string the editor

@@ -875,6 +875,9 @@ void TCustomqbBarComboControl::WndProc(TMessage& m) {
     TCustomqbBarCombo* combo = GetCombo();
     if (m.Msg == WM_KEYDOWN || m.Msg == WM_KEYUP) {
         const WORD key = static_cast<WORD>(m.WParam);
+        if (m.Msg == WM_KEYDOWN) {
+            FKeyForwarded = false;
+        }
         if (key == kVkF4) {
             if (m.Msg == WM_KEYDOWN) {
                 SetDroppedDown(!FDroppedDown);
@@ -885,12 +888,20 @@ void TCustomqbBarComboControl::WndProc(TMessage& m) {
             HWND window = GetDropDownWindow();
             if (window != nullptr &&
                 combo->CheckKeyForDropDownWindow(key, KeyDataToShiftState(m.LParam))) {
+                FKeyForwarded = m.Msg == WM_KEYDOWN;
                 m.Result = SendMessageA(window, m.Msg, m.WParam, m.LParam);
                 return;
             }
             if (!self.Alive()) {
                 return;
             }
+        }
+    } else if (m.Msg == WM_CHAR && FKeyForwarded) {
+        // The character of a key the window took types there too.
+        FKeyForwarded = false;
+        if (HWND window = FDroppedDown ? GetDropDownWindow() : nullptr) {
+            m.Result = SendMessageA(window, m.Msg, m.WParam, m.LParam);
+            return;
         }
     } else if (m.Msg == WM_SYSKEYDOWN || m.Msg == WM_SYSKEYUP) {
         if (m.WParam == VK_UP || m.WParam == VK_DOWN) {

@@ -249,8 +249,14 @@ private:
         } else if (verb == "type") {
             for (char c : rest) {
                 const char16_t text[2] = {static_cast<char16_t>(static_cast<unsigned char>(c)), 0};
-                const UINT vk =
-                    c >= 'a' && c <= 'z' ? static_cast<UINT>(c - 'a' + 'A') : static_cast<UINT>(c);
+                // Letters, digits and the space have keys of their own; any
+                // other character comes as text alone.
+                UINT vk = 0;
+                if (c >= 'a' && c <= 'z') {
+                    vk = static_cast<UINT>(c - 'a' + 'A');
+                } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') {
+                    vk = static_cast<UINT>(c);
+                }
                 RawKeyInput(true, vk, 0, false, text);
                 RawKeyInput(false, vk, 0, false, u"");
                 LayerTest::Pump();

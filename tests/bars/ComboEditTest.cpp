@@ -501,6 +501,7 @@ TEST_F(BarsCombo, DropDown) {
     EXPECT_EQ(trace_, (std::vector<std::string>{"change 200%"}));
     EXPECT_EQ(ActiveBarControl(), nullptr);
     EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(GetFocus(), box_->GetHandle());
     trace_.clear();
 
     // Press and release on the button: the list stays open, without the
@@ -528,6 +529,12 @@ TEST_F(BarsCombo, DropDown) {
     EXPECT_FALSE(ComboControl()->GetDroppedDown());
     EXPECT_TRUE(trace_.empty());
     Tap(VK_ESCAPE);
+
+    // The form may go while its combo's list is open.
+    Click(Button());
+    ASSERT_TRUE(ListShown());
+    delete form_;
+    form_ = nullptr;
 }
 
 TEST_F(BarsCombo, Keys) {
@@ -602,6 +609,7 @@ TEST_F(BarsCombo, Sizes) {
         {"twelve strings scroll", 12, 8, 0, 80 - scrollBar, 8, true},
         {"own width", 3, 8, 150, 154, 3, false},
         {"own width and a scroll bar", 5, 2, 150, 154, 2, true},
+        {"own entry height", 4, 8, 0, 80, 4, false},
     };
     TqbBarComboControl* control = ComboControl();
     for (const Case& c : cases) {
@@ -612,12 +620,15 @@ TEST_F(BarsCombo, Sizes) {
         }
         combo_->SetDropDownCount(c.dropDownCount);
         combo_->SetDropDownWidth(c.dropDownWidth);
+        combo_->SetItemHeight(c.strings == 4 ? 21 : 0);
         Click(On(combo_, 10));
         Tap(kVkF4);
         ASSERT_TRUE(ListShown());
         const RECT list = ListRect();
         EXPECT_EQ(list.Right - list.Left, c.width + (c.scrolls ? scrollBar : 0));
-        EXPECT_EQ(list.Bottom - list.Top, 4 + c.shown * combo_->GetItemsHeight(0));
+        const int entry = c.strings == 4 ? 21 : combo_->GetItemsHeight(0);
+        EXPECT_EQ(combo_->GetItemsHeight(0), entry);
+        EXPECT_EQ(list.Bottom - list.Top, 4 + c.shown * entry);
         // Every entry the height holds shows whole.
         EXPECT_LE(List()->ItemRect(c.shown - 1).Bottom, list.Bottom - list.Top - 4);
         Tap(VK_ESCAPE);
@@ -739,9 +750,9 @@ TEST_F(BarsCombo, Paint) {
     struct FrameCase {
         const char* name;
         TqbBarManagerStyle style;
-        int outer;        // system colour of the outer line's top-left
-        int outerBottom;  // and of its bottom-right
-        int inner;        // of the inner line's top-left
+        int outer;       // system colour of the outer line's top-left
+        int outerBottom; // and of its bottom-right
+        int inner;       // of the inner line's top-left
     };
     const FrameCase frames[] = {
         {"raised", bmsEnhanced, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT},
@@ -763,6 +774,38 @@ TEST_F(BarsCombo, Paint) {
         EXPECT_EQ(frame.At(1, frame.height / 2), GetSysColor(c.inner));
         Tap(VK_ESCAPE);
         Tap(VK_ESCAPE);
+    }
+
+    // The button: a framed cell at the field's right with a downward
+    // triangle, in the text colour when enabled and the shadow colour when
+    // not.
+    manager_->SetStyle(bmsEnhanced);
+    struct ArrowCase {
+        const char* name;
+        bool enabled;
+        int colour;
+    };
+    const ArrowCase arrows[] = {{"enabled", true, COLOR_BTNTEXT},
+                                {"disabled", false, COLOR_BTNSHADOW}};
+    for (const ArrowCase& c : arrows) {
+        SCOPED_TRACE(c.name);
+        combo_->SetEnabled(c.enabled);
+        LayerTest::Pump();
+        const TRect b = ComboControl()->GetButtonRect();
+        ASSERT_GT(b.Right - b.Left, 4);
+        const CapturedImage bar = LayerTest::Capture(ToolsHandle());
+        // The cell inside its 1-pixel frame.
+        const int s = ((b.Right - b.Left - 2) / 2) | 1;
+        const int x = (b.Left + 1 + b.Right - 1 - s) / 2;
+        const int y = (b.Top + 1 + b.Bottom - 1 - s / 2) / 2;
+        EXPECT_EQ(bar.At(x + s / 2, y), GetSysColor(c.colour));
+        EXPECT_EQ(bar.At(x + s / 2, y + s / 2), GetSysColor(c.colour));
+        // Beside the tip the cell's own colour shows.
+        EXPECT_NE(bar.At(x, y + s / 2), GetSysColor(c.colour));
+        // Its frame: the highlight colour, the bar's own when disabled.
+        const TRect item = ComboControl()->GetItemLink()->GetItemRect();
+        EXPECT_EQ(bar.At(b.Left, b.Top),
+                  c.enabled ? GetSysColor(COLOR_BTNHIGHLIGHT) : bar.At(item.Left, item.Top));
     }
 }
 
@@ -851,4 +894,138 @@ TEST_F(BarsCombo, InMenu) {
             Tap(VK_ESCAPE);
         }
     }
+}
+
+TEST_F(BarsCombo, WithoutEditor) {
+    // Without its editor the whole field is the button: a click anywhere on
+    // it drops the list, the editor stays zero wide and read-only, and the
+    // steps show in the painted field.
+    combo_->SetShowEditor(false);
+    Click(On(combo_, 5));
+    TqbBarComboControl* control = ComboControl();
+    ASSERT_TRUE(control->GetFocused());
+    EXPECT_TRUE(control->GetDroppedDown());
+    EXPECT_TRUE(ListShown());
+    RECT editor{};
+    GetWindowRect(control->GetHandle(), &editor);
+    EXPECT_EQ(editor.Right - editor.Left, 0);
+    EXPECT_NE(GetWindowLongA(control->GetHandle(), GWL_STYLE) & ES_READONLY, 0);
+    Click(On(combo_, 5));
+    EXPECT_FALSE(ComboControl()->GetDroppedDown());
+    Tap(VK_DOWN);
+    EXPECT_EQ(ComboControl()->GetLocalItemIndex(), 2);
+    EXPECT_EQ(combo_->GetCurText(), "200%");
+    Tap(VK_RETURN);
+    EXPECT_EQ(combo_->GetItemIndex(), 2);
+}
+
+TEST_F(BarsCombo, OwnWindow) {
+    // A combo whose drop-down window comes from its event: moved below the
+    // item and shown, sent the keys the event accepts, hidden on close.
+    auto* window = new KeyBox(form_);
+    window->SetParent(form_);
+    window->SetBounds(400, 200, 60, 40);
+    window->HandleNeeded();
+    ShowWindow(window->GetHandle(), SW_HIDE);
+    auto* own = new TCustomqbBarCombo(form_);
+    own->SetCaption("Own");
+    own->SetWidth(60);
+    std::vector<std::string> events;
+    own->OnGetDropDownWindow = [&](TCustomqbBarCombo*, HWND& w) { w = window->GetHandle(); };
+    own->OnDropDown = [&](TObject*) { events.push_back("drop"); };
+    own->OnCloseUp = [&](TObject*) { events.push_back("close"); };
+    tools_->GetItemLinks()->Add()->SetItem(own);
+    tools_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    auto* control = dynamic_cast<TCustomqbBarComboControl*>(ControlOf(own));
+    ASSERT_NE(control, nullptr);
+    Click(On(own, 5));
+    ASSERT_TRUE(control->GetFocused());
+    Tap(kVkF4);
+    EXPECT_TRUE(IsWindowVisible(window->GetHandle()));
+    EXPECT_EQ(events, (std::vector<std::string>{"drop"}));
+    // Letters and arrows reach the window; Escape goes to the editor.
+    window->log.clear();
+    Tap('A');
+    Tap(VK_DOWN);
+    EXPECT_EQ(window->log, (std::vector<std::string>{"down 65", "down 40"}));
+    EXPECT_TRUE(EditorText(control).empty());
+    Tap(VK_ESCAPE);
+    EXPECT_FALSE(IsWindowVisible(window->GetHandle()));
+    EXPECT_EQ(events, (std::vector<std::string>{"drop", "close"}));
+    EXPECT_EQ(window->log.size(), 2u);
+}
+
+TEST_F(BarsEdit, WidthFollowsItem) {
+    // A new width of the item re-lays the bar out: the combo after it moves.
+    const int comboLeft = ComboControl()->GetItemLink()->GetItemRect().Left;
+    edit_->SetWidth(150);
+    LayerTest::Pump();
+    EXPECT_EQ(EditControl()->GetWidth(), 150);
+    EXPECT_EQ(EditControl()->GetItemLink()->GetItemRect().Right -
+                  EditControl()->GetItemLink()->GetItemRect().Left,
+              150);
+    EXPECT_EQ(ComboControl()->GetItemLink()->GetItemRect().Left, comboLeft + 50);
+    // A link with a width of its own keeps it.
+    EditControl()->GetItemLink()->SetUserWidth(60);
+    LayerTest::Pump();
+    edit_->SetWidth(200);
+    LayerTest::Pump();
+    EXPECT_EQ(EditControl()->GetWidth(), 60);
+    EXPECT_EQ(ComboControl()->GetItemLink()->GetItemRect().Left, comboLeft - 40);
+}
+
+TEST_F(BarsEdit, InFloatingBar) {
+    // On a floating bar the editor takes the keys while the form stays the
+    // active window.
+    tools_->SetDockingStyle(dsNone);
+    LayerTest::Pump();
+    ASSERT_EQ(tools_->GetDockingStyle(), dsNone);
+    const HWND active = GetActiveWindow();
+    StartEditing();
+    Type(u"floating");
+    EXPECT_EQ(GetActiveWindow(), active);
+    EXPECT_EQ(EditorText(EditControl()), "floating");
+    Tap(VK_RETURN);
+    EXPECT_EQ(Text(edit_), "floating");
+    EXPECT_EQ(GetActiveWindow(), active);
+    EXPECT_EQ(GetFocus(), box_->GetHandle());
+}
+
+TEST_F(BarsEdit, InMenu) {
+    // An edit in a menu shows its caption; Enter stores its text and closes
+    // the menu with the editor in it.
+    manager_->SetShowHint(false);
+    manager_->SetMenusShowRecentItemsFirst(false);
+    auto* sub = new TqbBarSubItem(form_);
+    sub->SetCaption("&Edit");
+    mainMenu_->GetItemLinks()->Add()->SetItem(sub);
+    TqbBarItemLink* inMenu = sub->GetItemLinks()->Add();
+    inMenu->SetItem(edit_);
+    mainMenu_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    const TRect subRect = sub->GetLinks(0)->GetItemRect();
+    POINT subPoint{(subRect.Left + subRect.Right) / 2, (subRect.Top + subRect.Bottom) / 2};
+    ClientToScreen(mainMenu_->GetControl()->GetHandle(), &subPoint);
+    Click(subPoint);
+    auto* menu = dynamic_cast<TqbBarSubMenuControl*>(sub->GetItemLinks()->GetBarControl());
+    ASSERT_NE(menu, nullptr);
+    auto* control = dynamic_cast<TqbBarEditControl*>(inMenu->GetControl());
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->GetShowCaption());
+    EXPECT_GT(control->GetCaptionWidth(), 0);
+    const TRect r = inMenu->GetItemRect();
+    POINT field{r.Right - 10, (r.Top + r.Bottom) / 2};
+    ClientToScreen(menu->GetHandle(), &field);
+    Click(field);
+    ASSERT_TRUE(control->GetFocused());
+    EXPECT_EQ(GetFocus(), control->GetHandle());
+    box_->log.clear();
+    Type(u"menu text");
+    trace_.clear();
+    Tap(VK_RETURN);
+    EXPECT_EQ(Text(edit_), "menu text");
+    EXPECT_EQ(trace_, (std::vector<std::string>{"change menu text"}));
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_TRUE(box_->log.empty());
 }

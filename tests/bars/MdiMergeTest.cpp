@@ -239,6 +239,24 @@ TEST_F(BarsMdi, MenuMergeEvent) {
     EXPECT_TRUE(c1->bar->GetVisible());
 }
 
+TEST_F(BarsMdi, MenuMergeEventFreesTheChildManager) {
+    // The handler frees the child's manager (its bars and items with it):
+    // the merge goes on without touching them.
+    Child* c1 = Open("c1");
+    frame_->manager->OnMenuMerge = [&](TqbBarManager*, TqbBarManager* child, bool add) {
+        if (add) {
+            delete child;
+            c1->manager = nullptr;
+            c1->bar = nullptr;
+        }
+    };
+    Maximize(c1);
+    EXPECT_EQ(FrameLinks(), "[system],File,Window");
+    EXPECT_EQ(GetBarManagerByForm(c1), nullptr);
+    Restore(c1);
+    EXPECT_EQ(FrameLinks(), "File,Window");
+}
+
 TEST_F(BarsMdi, ChildFloatingBars) {
     // A child's own floating toolbar shows while the child is the active
     // one and hides while another is.

@@ -247,7 +247,7 @@ TEST_F(BarsPopup, RightClickTakesOrMovesTheRequest) {
     }
 }
 
-TEST_F(BarsPopup, ShiftF10AtTheCaretOrTheCorner) {
+TEST_F(BarsPopup, KeysOpenAtTheCaretOrTheCorner) {
     Bind(box_);
     Bind(edit_);
     // A control without a text cursor: its top-left corner.
@@ -255,6 +255,8 @@ TEST_F(BarsPopup, ShiftF10AtTheCaretOrTheCorner) {
     LayerTest::Pump();
     NoteCornerAndClose();
     ShiftF10();
+    // The focus stays where the menu was asked for.
+    EXPECT_EQ(GetFocus(), box_->GetHandle());
     // The edit: at its text cursor, after the typed text.
     edit_->SetFocus();
     edit_->SetText("abc");
@@ -266,11 +268,20 @@ TEST_F(BarsPopup, ShiftF10AtTheCaretOrTheCorner) {
     ::ClientToScreen(edit_->GetHandle(), &caret);
     NoteCornerAndClose();
     ShiftF10();
-    ASSERT_EQ(corners_.size(), 2u);
+    // The Apps key opens it on its release, the same way.
+    NoteCornerAndClose();
+    RawKeyInput(true, VK_APPS);
+    LayerTest::Pump();
+    EXPECT_EQ(corners_.size(), 2u);
+    RawKeyInput(false, VK_APPS);
+    LayerTest::Pump();
+    ASSERT_EQ(corners_.size(), 3u);
     EXPECT_EQ(corners_[0].x, 20);
     EXPECT_EQ(corners_[0].y, 30);
     EXPECT_EQ(corners_[1].x, caret.x);
     EXPECT_EQ(corners_[1].y, caret.y);
+    EXPECT_EQ(corners_[2].x, caret.x);
+    EXPECT_EQ(corners_[2].y, caret.y);
 }
 
 TEST_F(BarsPopup, ControlOfAnotherFormIsNotBound) {

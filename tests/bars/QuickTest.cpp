@@ -169,6 +169,17 @@ TEST_F(BarsToolbarsPopup, List) {
     EXPECT_TRUE(format->GetVisible());
     EXPECT_EQ(OpenPopup(), nullptr);
 
+    // The bar whose window opened the popup may go too.
+    Click(at, 2);
+    popup = OpenPopup();
+    ASSERT_NE(popup, nullptr);
+    Choose(LinkOf(popup, "Standard"));
+    EXPECT_FALSE(standard->GetVisible());
+    EXPECT_EQ(standard->GetControl(), nullptr);
+    EXPECT_EQ(OpenPopup(), nullptr);
+    standard->SetVisible(true);
+    LayerTest::Pump();
+
     // A right click on the dock site opens it too; "&Customize..." starts
     // customising, after which no right click opens it.
     TqbDockControl* dock = manager_->GetBars()->GetDockControl(dsTop);
@@ -304,6 +315,18 @@ TEST_F(BarsQuick, Window) {
     // Its own bar is hidden from the toolbars popup and has no mark.
     EXPECT_TRUE(quick->GetBar()->GetHidden());
     EXPECT_FALSE(quick->GetBar()->GetAllowQuickCustomizing());
+    // Its frame neither moves nor sizes it: every non-client point answers
+    // the border code.
+    EXPECT_EQ(
+        SendMessageA(quick->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(placed.Left, placed.Top)),
+        HTBORDER);
+    EXPECT_EQ(SendMessageA(quick->GetHandle(), WM_NCHITTEST, 0,
+                           MAKELPARAM(placed.Right - 1, (placed.Top + placed.Bottom) / 2)),
+              HTBORDER);
+    // A right click in it opens no toolbars popup and leaves it open.
+    Click(POINT{placed.Left + 6, placed.Top + 6}, 2);
+    EXPECT_EQ(qbBarActiveMenu(), nullptr);
+    EXPECT_EQ(qbBarQuickControl(), quick);
 
     // The list: a check entry per available link, "&Customize..." in a
     // group (no reset: the bar was not loaded from a form).
@@ -315,13 +338,33 @@ TEST_F(BarsQuick, Window) {
     EXPECT_EQ(entries[29], "Wide29");
     EXPECT_EQ(entries[30], "|" + LoadResourceString("39300").std_str());
 
-    // Toggling an entry hides the toolbar's button at once; the list stays.
+    // Toggling an entry hides the toolbar's button at once and clears the
+    // entry's check square; the list stays.
     TqbBarItemLink* entry = list->GetItemLinks()->GetItem(1);
     EXPECT_EQ(qbQuickCustSourceLink(entry), wideLinks->GetItem(1));
+    const TRect square(entry->GetItemRect().Left, entry->GetItemRect().Top,
+                       entry->GetItemRect().Left + entry->GetItemRect().Height(),
+                       entry->GetItemRect().Bottom);
+    const auto checkPixels = [&] {
+        list->Repaint();
+        LayerTest::Pump();
+        const CapturedImage image = LayerTest::Capture(list->GetHandle());
+        int dark = 0;
+        for (int y = square.Top; y < square.Bottom; ++y) {
+            for (int x = square.Left; x < square.Right; ++x) {
+                const COLORREF c = image.At(x, y);
+                dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 200 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    const int checked = checkPixels();
+    EXPECT_GT(checked, 0);
     Choose(entry);
     EXPECT_FALSE(wideLinks->GetItem(1)->GetVisible());
     EXPECT_EQ(qbBarActiveMenu(), list);
     EXPECT_EQ(qbBarQuickControl(), quick);
+    EXPECT_LT(checkPixels(), checked);
     Choose(entry);
     EXPECT_TRUE(wideLinks->GetItem(1)->GetVisible());
 
@@ -345,6 +388,14 @@ TEST_F(BarsQuick, Window) {
     Click(POINT{300, 300});
     EXPECT_EQ(qbBarQuickControl(), nullptr);
     EXPECT_EQ(window->GetMarkState(), msNone);
+
+    // So does a right click on the mark, which opens the toolbars popup.
+    PressMark(window);
+    ASSERT_NE(qbBarQuickControl(), nullptr);
+    const TRect markNow = ScreenMark(window);
+    Click(POINT{(markNow.Left + markNow.Right) / 2, (markNow.Top + markNow.Bottom) / 2}, 2);
+    EXPECT_EQ(qbBarQuickControl(), nullptr);
+    EXPECT_NE(dynamic_cast<TqbBarToolbarsPopup*>(qbBarActiveMenu()), nullptr);
 }
 
 TEST_F(BarsQuick, ListByOptions) {
@@ -414,6 +465,60 @@ TEST_F(BarsQuick, CloseTimer) {
     EXPECT_EQ(qbBarQuickControl(), nullptr);
     EXPECT_EQ(qbBarQuickCloseTimer(), 0u);
     EXPECT_EQ(wide->GetControl()->GetMarkState(), msNone);
+}
+
+// The form goes while the window is open, and while its list is open:
+// nothing freed is touched.
+TEST_F(BarsQuick, FreedWhileOpen) {
+    for (bool listOpen : {false, true}) {
+        SCOPED_TRACE(listOpen ? "list open" : "window open");
+        TqbBar* wide = WideBar();
+        PressMark(wide->GetControl());
+        ASSERT_NE(qbBarQuickControl(), nullptr);
+        if (listOpen) {
+            ASSERT_NE(OpenList(), nullptr);
+        }
+        delete form_;
+        form_ = nullptr;
+        EXPECT_EQ(qbBarQuickControl(), nullptr);
+        EXPECT_EQ(qbBarQuickCloseTimer(), 0u);
+        LayerTest::Pump();
+        form_ = NewForm<TForm>(nullptr);
+        form_->SetBorderStyle(bsNone);
+        form_->SetBounds(0, 0, 640, 400);
+        manager_ = new TqbBarManager(form_);
+        manager_->SetStyle(bmsEnhanced);
+        form_->Show();
+        LayerTest::Pump();
+    }
+    // The toolbar goes: its window takes the quick window with it.
+    TqbBar* wide = WideBar();
+    PressMark(wide->GetControl());
+    ASSERT_NE(qbBarQuickControl(), nullptr);
+    wide->SetVisible(false);
+    EXPECT_EQ(qbBarQuickControl(), nullptr);
+    LayerTest::Pump();
+}
+
+TEST_F(BarsQuick, PlacementBesideVerticalBar) {
+    // A vertical bar's window opens at the mark's right edge and top; at
+    // the bottom of the work area it moves up to end there.
+    LayerTest::SetWorkArea(RECT{0, 0, 640, 400});
+    TqbBar* left = AddBar("Left", 30, dsLeft, 0);
+    left->SetVisible(true);
+    LayerTest::Pump();
+    TqbBarControl* window = left->GetControl();
+    ASSERT_TRUE(window->MarkExists());
+    PressMark(window);
+    TqbBarQuickControl* quick = qbBarQuickControl();
+    ASSERT_NE(quick, nullptr);
+    const TRect mark = ScreenMark(window);
+    const RECT placed = WindowRect(quick);
+    EXPECT_EQ(placed.Left, mark.Right);
+    ASSERT_GT(mark.Top + (placed.Bottom - placed.Top), 400);
+    EXPECT_EQ(placed.Bottom, 400);
+    window->SetMarkState(msNone);
+    EXPECT_EQ(qbBarQuickControl(), nullptr);
 }
 
 TEST_F(BarsQuick, PlacementAtEdges) {
