@@ -205,8 +205,8 @@ void TqbBarSubMenuControl::DoCloseUp() {
 void TqbBarSubMenuControl::CreateParams(TCreateParams& params) {
     TCustomqbBarControl::CreateParams(params);
     params.Style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    // The tool style: the desktop never gives a menu the activation or the
-    // keyboard focus, which stays with the control it was opened over.
+    // A tool window: the window layer gives it the tool host, which never
+    // takes the activation or the keyboard focus from the form.
     params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
     params.WindowClass.style = CS_SAVEBITS | CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     HWND owner = FOwnerWindow;
@@ -237,12 +237,11 @@ void TqbBarSubMenuControl::Show() {
     if (!FAnimate) {
         flags |= SWP_SHOWWINDOW;
     }
+    // Shown by the window alone: the class library's Visible would show it
+    // activated, taking the keyboard focus from the form's control.
     SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0, flags);
     if (!self.Alive()) {
         return;
-    }
-    if (!FAnimate) {
-        SetVisible(true);
     }
     ProcessPaintMessages();
 }

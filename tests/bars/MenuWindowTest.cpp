@@ -255,6 +255,7 @@ TEST_F(BarsMenu, OpenAndKeys) {
     EXPECT_EQ(r.Top, fileRect.Bottom);
     EXPECT_EQ(ActiveBarControl(), menu);
     EXPECT_EQ(Selected(menu), "-");
+    EXPECT_EQ(GetFocus(), box_->GetHandle()) << "a menu takes no focus";
 
     // Down, Up, Tab, End and Home move the selection, round the ends.
     const std::vector<std::pair<UINT, const char*>> steps{
@@ -271,6 +272,7 @@ TEST_F(BarsMenu, OpenAndKeys) {
     EXPECT_EQ(OpenMenus(), "none");
     EXPECT_EQ(ActiveBarControl(), nullptr);
     EXPECT_TRUE(box_->log.empty()) << "keys never reach the focused control";
+    EXPECT_EQ(GetFocus(), box_->GetHandle());
 }
 
 TEST_F(BarsMenu, EscapeLeftRightAndAlt) {
@@ -356,6 +358,25 @@ TEST_F(BarsMenu, SubMenuDelay) {
     LayerTest::Pump();
     EXPECT_EQ(OpenMenus(), "&Edit");
     LayerTest::Advance(1);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit,F&ormat");
+
+    // Into the open sub-menu: its item stays selected in the parent and the
+    // sub-menu stays open; so it does over the parent's separator band.
+    TqbBarSubMenuControl* formatMenu = MenuOf(format_);
+    ASSERT_NE(formatMenu, nullptr);
+    MoveTo(CentreOf(format_->GetItemLinks()->GetItem(0)));
+    EXPECT_EQ(Selected(formatMenu), "&Bold");
+    EXPECT_EQ(Selected(editMenu), "F&ormat");
+    LayerTest::Advance(1000);
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenus(), "&Edit,F&ormat");
+    const TRect insertRow = insertLink->GetItemRect();
+    POINT band{(insertRow.Left + insertRow.Right) / 2, insertRow.Top - 4};
+    ::ClientToScreen(editMenu->GetHandle(), &band);
+    MoveTo(band);
+    EXPECT_EQ(Selected(editMenu), "F&ormat");
+    LayerTest::Advance(1000);
     LayerTest::Pump();
     EXPECT_EQ(OpenMenus(), "&Edit,F&ormat");
 
@@ -604,6 +625,69 @@ TEST_F(BarsMenu, ContainersExpandWhileOpen) {
     EXPECT_EQ(dataAsked, 2);
     CloseMenu();
     EXPECT_EQ(Captions(links_.get()), closed);
+}
+
+// ---------------------------------------------------------------------------
+// Context keys
+
+// The Apps key on its release and Shift+F10 on its press open the popup
+// menu bound to the focused control; F10 with Ctrl as well, or Apps going
+// down, opens nothing.
+TEST_F(BarsMenu, ContextKeys) {
+    auto* popup = new TqbBarPopupMenu(form_);
+    auto* entry = new TqbBarButton(form_);
+    entry->SetCaption("Cut");
+    popup->GetItemLinks()->Add()->SetItem(entry);
+    TqbBarPopupMenuLink* link = manager_->GetPopupMenuLinks()->Add();
+    link->SetControl(box_);
+    link->SetPopupMenu(popup);
+    int opened = 0;
+    popup->OnPopup = [&](TObject*) { ++opened; };
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<bool, UINT>> keys;
+        int opens;
+    };
+    const Case cases[] = {
+        {"Shift+F10", {{true, VK_SHIFT}, {true, VK_F10}, {false, VK_F10}, {false, VK_SHIFT}}, 1},
+        {"Ctrl+Shift+F10",
+         {{true, VK_CONTROL},
+          {true, VK_SHIFT},
+          {true, VK_F10},
+          {false, VK_F10},
+          {false, VK_SHIFT},
+          {false, VK_CONTROL}},
+         0},
+        {"Apps goes down", {{true, VK_APPS}}, 0},
+        {"Apps comes up", {{false, VK_APPS}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened = 0;
+        bool shown = false;
+        bool focusKept = false;
+        if (c.opens > 0) {
+            // The popup's loop: note the menu, then close it.
+            LayerTest::OnModalIdle([&] {
+                shown = popup->GetSubMenuControl() != nullptr;
+                focusKept = GetFocus() == box_->GetHandle();
+                qbBarCloseMenus();
+            });
+        }
+        for (const auto& [down, vk] : c.keys) {
+            Key(down, vk);
+        }
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(shown, c.opens > 0);
+        EXPECT_EQ(focusKept, c.opens > 0) << "the open menu leaves the focus where it was";
+        EXPECT_EQ(popup->GetSubMenuControl(), nullptr);
+        EXPECT_EQ(GetFocus(), box_->GetHandle());
+    }
+    // The keys that opened a popup never reached the control.
+    for (const std::string& seen : box_->log) {
+        EXPECT_NE(seen, std::to_string(WM_KEYUP) + " " + std::to_string(VK_APPS));
+    }
 }
 
 } // namespace

@@ -392,6 +392,22 @@ TEST_F(BarsSubItemMenus, DropDownButton) {
     EXPECT_EQ(clicked_, (std::vector<std::string>{"Beta", "Zoom"}));
     EXPECT_EQ(popup->GetSubMenuControl(), nullptr);
 
+    // The Down key on the selected button drops the menu with its first
+    // entry selected.
+    bar->GetControl()->BarGetFocus(control);
+    LayerTest::Pump();
+    Tap(VK_DOWN);
+    menu = popup->GetSubMenuControl();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(control->GetDroppedDown());
+    EXPECT_EQ(Selected(menu), "Alpha");
+    EXPECT_EQ(WindowRect(menu).Top, r.Bottom);
+    Tap(VK_ESCAPE);
+    qbBarCloseMenus();
+    LayerTest::Pump();
+    EXPECT_EQ(popup->GetSubMenuControl(), nullptr);
+    EXPECT_FALSE(control->GetDroppedDown());
+
     // A drop-down menu that goes leaves the button.
     delete popup;
     EXPECT_EQ(button->GetDropDownMenu(), nullptr);
@@ -506,6 +522,97 @@ TEST_F(BarsSubItemMenus, DropDownButtonInAMenuOpensBesideIt) {
     qbBarCloseMenus();
     LayerTest::Pump();
     EXPECT_EQ(popup->GetSubMenuControl(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Pixels of the item's rectangle in its window that have the colour.
+int CountColour(TqbBarItemLink* link, int fromRight, int width, COLORREF colour) {
+    const CapturedImage image = LayerTest::Capture(link->GetBarControl()->GetHandle());
+    const TRect r = link->GetItemRect();
+    int n = 0;
+    for (int x = r.Right - fromRight; x < r.Right - fromRight + width; ++x) {
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            n += image.At(x, y) == colour ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+TEST_F(BarsSubItemMenus, ArrowsArePainted) {
+    TqbBar* bar = AddToolbar("Standard");
+    auto* tools = new TqbBarSubItem(form_);
+    tools->SetCaption("&Tools");
+    bar->GetItemLinks()->Add()->SetItem(tools);
+    auto* popup = new TqbBarPopupMenu(form_);
+    auto* zoom = new TqbBarButton(form_);
+    zoom->SetCaption("&Zoom");
+    zoom->SetButtonStyle(bsDropDown);
+    zoom->SetDropDownMenu(popup);
+    file_->GetItemLinks()->Add()->SetItem(zoom);
+    bar->SetVisible(true);
+    LayerTest::Pump();
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+
+    // A toolbar's sub-item: the down arrow in its last half row, clear of
+    // the caption.
+    TqbBarItemLink* onBar = bar->GetItemLinks()->GetItem(0);
+    const int t = bar->GetControl()->GetTextHeight();
+    EXPECT_GT(CountColour(onBar, t / 2, t / 2, text), 0);
+    // The main menu's sub-item has nothing after its caption's room.
+    TqbBarItemLink* onMain = BarLink(0);
+    const int mainH = std::abs(bar_->GetControl()->GetFont()->GetHeight());
+    EXPECT_EQ(CountColour(onMain, mainH / 2, mainH / 2, text), 0);
+
+    // In a menu: the sub-item's right arrow and the drop-down button's arrow
+    // part at the row's right end.
+    Click(CentreOf(BarLink(1)));
+    TqbBarSubMenuControl* editMenu = MenuOf(edit_);
+    ASSERT_NE(editMenu, nullptr);
+    const int mt = editMenu->GetTextHeight();
+    EXPECT_GT(CountColour(edit_->GetItemLinks()->GetItem(2), mt, mt, text), 0);
+    qbBarCloseMenus();
+    LayerTest::Pump();
+    Click(CentreOf(BarLink(0)));
+    TqbBarItemLink* zoomLink = file_->GetItemLinks()->GetItem(3);
+    auto* control = dynamic_cast<TqbBarButtonControl*>(zoomLink->GetControl());
+    ASSERT_NE(control, nullptr);
+    EXPECT_GT(CountColour(zoomLink, control->ArrowWidth(), control->ArrowWidth(), text), 0);
+    // The plain button above it has no arrow there.
+    EXPECT_EQ(CountColour(file_->GetItemLinks()->GetItem(2), control->ArrowWidth(),
+                          control->ArrowWidth(), text),
+              0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BarsSubItemMenus, ToolbarKeysOpenASubItem) {
+    TqbBar* bar = AddToolbar("Standard");
+    TqbBarSubItem* tools = AddSubItem(bar->GetItemLinks(), "&Tools", {"&Options", "&Macros"});
+    bar->SetVisible(true);
+    LayerTest::Pump();
+    TqbBarControl* window = bar->GetControl();
+    TqbBarItemControl* control = bar->GetItemLinks()->GetItem(0)->GetControl();
+    for (const UINT key : {VK_DOWN, VK_RETURN, VK_UP}) {
+        SCOPED_TRACE(key);
+        window->BarGetFocus(control);
+        LayerTest::Pump();
+        EXPECT_FALSE(window->GetMenuTracking());
+        Tap(key);
+        TqbBarSubMenuControl* menu = MenuOf(tools);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(window->GetMenuTracking());
+        // Opened by key: the first entry is selected; below the item.
+        EXPECT_EQ(Selected(menu), "&Options");
+        EXPECT_EQ(WindowRect(menu).Top, ScreenRectOf(bar->GetItemLinks()->GetItem(0)).Bottom);
+        qbBarCloseMenus();
+        LayerTest::Pump();
+        EXPECT_EQ(MenuOf(tools), nullptr);
+    }
 }
 
 } // namespace
