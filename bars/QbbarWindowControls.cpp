@@ -262,7 +262,9 @@ void TqbBarWinControl::SetFocused(bool Value) {
     }
     const HWND previous = FPrevFocus;
     FPrevFocus = nullptr;
-    if (previous != nullptr && IsWindow(previous) && IsWindowVisible(previous)) {
+    if (manager != nullptr && manager->GetHandlingActivation()) {
+        // The form is losing the activation: the focus goes where that goes.
+    } else if (previous != nullptr && IsWindow(previous) && IsWindowVisible(previous)) {
         ::SetFocus(previous);
     } else if (form != nullptr && form->HandleAllocated() && form->GetVisible()) {
         ::SetFocus(form->GetHandle());

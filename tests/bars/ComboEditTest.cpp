@@ -1038,3 +1038,20 @@ TEST_F(BarsEdit, InMenu) {
     EXPECT_EQ(ActiveBarControl(), nullptr);
     EXPECT_TRUE(box_->log.empty());
 }
+
+TEST_F(BarsEdit, FormDeactivated) {
+    // Another form taking the activation ends the editing, unsaved, and
+    // keeps the activation.
+    TForm* other = NewForm<TForm>(nullptr);
+    other->SetBounds(300, 200, 200, 100);
+    StartEditing();
+    Type(u"left behind");
+    other->Show();
+    LayerTest::Pump();
+    ASSERT_EQ(GetActiveWindow(), other->GetHandle());
+    EXPECT_FALSE(EditControl()->GetFocused());
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_EQ(GetActiveWindow(), other->GetHandle());
+    EXPECT_EQ(Text(edit_), "start");
+    delete other;
+}
