@@ -665,6 +665,30 @@ TEST_F(BarsMenu, Animation) {
         EXPECT_EQ(Menu(), nullptr);
     }
 
+    // One animation at a time: a second menu's animation finishes the
+    // first one's, which then stands whole.
+    {
+        auto* first = dynamic_cast<TqbBarSubMenuControl*>(links_->CreateBarControl());
+        qbBarShowMenuAt(first, TPoint(at.x, at.y), 0, 0, true);
+        WaitWhilePumping([] { return qbBarMenuAnimationFramesDrawn() >= 1; }, 20000);
+        TqbBarItemLinks other(manager_, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            auto* button = new TqbBarButton(form_);
+            button->SetCaption(("Other " + std::to_string(i + 1)).c_str());
+            other.Add()->SetItem(button);
+        }
+        auto* second = dynamic_cast<TqbBarSubMenuControl*>(other.CreateBarControl());
+        qbBarShowMenuAt(second, TPoint(at.x + 200, at.y), 0, 0, true);
+        EXPECT_FALSE(first->IsAnimating());
+        EXPECT_TRUE(second->IsAnimating());
+        const RECT r = ScreenRectOfWindow(first->GetHandle());
+        EXPECT_EQ(r.Bottom - r.Top, natural.Bottom - natural.Top);
+        EXPECT_TRUE(IsWindowVisible(first->GetHandle()));
+        second->Hide();
+        EXPECT_FALSE(qbBarMenuAnimationThreadExists());
+        CloseMenu();
+    }
+
     // A menu without items shows at once.
     TqbBarItemLinks empty(manager_, nullptr);
     auto* menu = dynamic_cast<TqbBarSubMenuControl*>(empty.CreateBarControl());
