@@ -3089,6 +3089,8 @@ protected:
 class TCustomqbBarComboControl : public TqbBarEditControl {
 public:
     explicit TCustomqbBarComboControl(TqbBarItemLink* itemLink) : TqbBarEditControl(itemLink) {}
+    // An open drop-down closes with the control.
+    ~TCustomqbBarComboControl() override;
 
     TCustomqbBarCombo* GetCombo() const;
     bool GetDroppedDown() const { return FDroppedDown; }

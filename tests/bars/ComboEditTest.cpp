@@ -530,6 +530,15 @@ TEST_F(BarsCombo, DropDown) {
     EXPECT_TRUE(trace_.empty());
     Tap(VK_ESCAPE);
 
+    // A control that goes while its list is open takes the list with it.
+    Click(Button());
+    ASSERT_TRUE(ListShown());
+    tools_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    EXPECT_FALSE(ListShown());
+    EXPECT_FALSE(combo_->GetDroppedDown());
+    Tap(VK_ESCAPE);
+
     // The form may go while its combo's list is open.
     Click(Button());
     ASSERT_TRUE(ListShown());

@@ -152,6 +152,38 @@ TEST_F(BarsMenu, PaintSideBar) {
     LayerTest::Pump();
 }
 
+TEST_F(BarsMenu, PaintTearOffCaption) {
+    // The caption band above a detachable menu's items: the inactive
+    // caption colour, the active one under the cursor, inside a raised edge
+    // and a ring of button face.
+    ASSERT_NE(SysRgb(COLOR_ACTIVECAPTION), SysRgb(COLOR_INACTIVECAPTION));
+    MakeEditDetachable();
+    Click(CentreOf(BarLink(1)));
+    TqbBarSubMenuControl* menu = MenuOf(edit_);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->Detachable());
+    HWND hwnd = menu->GetHandle();
+    EXPECT_EQ(edit_->GetItemLinks()->GetItem(0)->GetItemRect().Top, 0)
+        << "the items start right below the caption area";
+    const TRect caption = menu->DetachCaptionRect();
+    const int x = (caption.Left + caption.Right) / 2;
+    const int y = (caption.Top + caption.Bottom) / 2;
+    CapturedImage frame = LayerTest::CaptureFrame(hwnd);
+    EXPECT_EQ(Rgb(frame.At(x, y)), SysRgb(COLOR_INACTIVECAPTION));
+    EXPECT_EQ(Rgb(frame.At(x, caption.Top - 1)), SysRgb(COLOR_BTNFACE));
+    EXPECT_EQ(Rgb(frame.At(x, 1)), SysRgb(COLOR_BTNHIGHLIGHT)) << "the raised inner edge";
+    EXPECT_EQ(Rgb(frame.At(x, 0)), SysRgb(COLOR_BTNFACE));
+
+    const RECT w = ScreenRectOfWindow(hwnd);
+    MoveTo(POINT{w.Left + x, w.Top + y});
+    ASSERT_TRUE(menu->GetDetachCaptionSelected());
+    frame = LayerTest::CaptureFrame(hwnd);
+    EXPECT_EQ(Rgb(frame.At(x, y)), SysRgb(COLOR_ACTIVECAPTION));
+    MoveTo(CentreOf(edit_->GetItemLinks()->GetItem(0)));
+    frame = LayerTest::CaptureFrame(hwnd);
+    EXPECT_EQ(Rgb(frame.At(x, y)), SysRgb(COLOR_INACTIVECAPTION));
+}
+
 TEST_F(BarsMenu, PaintFlat) {
     manager_->SetStyle(bmsFlat);
     AddButtons(2);
