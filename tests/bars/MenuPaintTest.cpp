@@ -187,23 +187,43 @@ TEST_F(BarsMenu, PaintTearOffCaption) {
 TEST_F(BarsMenu, PaintFlat) {
     manager_->SetStyle(bmsFlat);
     AddButtons(2);
+    links_->GetItem(1)->SetBeginGroup(true);
     TqbBarSubMenuControl* menu = OpenAt(POINT{50, 40});
     HWND hwnd = menu->GetHandle();
     const RECT w = ScreenRectOfWindow(hwnd);
     const int W = w.Right - w.Left;
     const int r = menu->GetTextHeight();
-    EXPECT_EQ(r, menu->GetNormalItemHeight()) << "the flat row is one pixel higher";
+    EXPECT_EQ(r, menu->GetCanvas()->TextHeight("0") + 6 + 1) << "the flat row is one pixel higher";
+    EXPECT_EQ(menu->GetNormalItemHeight(), 20);
     // A flat menu button is two pixels higher than the row; 1 above the
-    // first row, 1 below the last, 2 for the frame and 2 for the shadow.
+    // first row, a separator of 5, 1 below the last, 2 for the frame and 2
+    // for the shadow.
     const int item = links_->GetItem(0)->GetControl()->GetRealHeight();
     EXPECT_EQ(item, r + 2);
-    EXPECT_EQ(w.Bottom - w.Top, 1 + 2 * item + 5);
+    EXPECT_EQ(w.Bottom - w.Top, 1 + 2 * item + 5 + 5);
     const CapturedImage frame = LayerTest::CaptureFrame(hwnd);
     EXPECT_EQ(Rgb(frame.At(0, 10)), SysRgb(COLOR_BTNTEXT));
     EXPECT_EQ(Rgb(frame.At(W - 3, 10)), SysRgb(COLOR_BTNTEXT)) << "the frame left of the shadow";
     const CapturedImage client = LayerTest::Capture(hwnd);
     EXPECT_EQ(Rgb(client.At(0, 10)), SysRgb(COLOR_WINDOW));
     EXPECT_EQ(Rgb(client.At(client.width / 2, 0)), SysRgb(COLOR_WINDOW));
+
+    // The flat separator: the glyph column in the flat toolbar colour, a
+    // one-pixel shadow line across the band's middle from the text area on.
+    TqbBarItemControl* second = links_->GetItem(1)->GetControl();
+    const TRect band = second->SeparatorRect;
+    ASSERT_EQ(band.Bottom - band.Top, 5);
+    EXPECT_EQ(band.Bottom, links_->GetItem(1)->GetItemRect().Top);
+    const int textLeft = band.Left + second->GetTextAreaOffset();
+    const int middle = band.Top + 2;
+    const int indent = manager_->GetSeparatorIndent();
+    EXPECT_EQ(Rgb(client.At(textLeft + indent + 2, middle)), SysRgb(COLOR_BTNSHADOW));
+    EXPECT_EQ(Rgb(client.At(band.Right - 1, middle)), SysRgb(COLOR_BTNSHADOW));
+    EXPECT_EQ(Rgb(client.At(textLeft + indent + 2, middle - 1)), SysRgb(COLOR_WINDOW));
+    EXPECT_EQ(Rgb(client.At(textLeft + indent - 1, middle)), SysRgb(COLOR_WINDOW));
+    LOGBRUSH flatBrush{};
+    ASSERT_NE(GetObjectA(manager_->GetFlatToolbarsBrush(), sizeof flatBrush, &flatBrush), 0);
+    EXPECT_EQ(Rgb(client.At(band.Left + 1, middle)), Rgb(flatBrush.lbColor));
 }
 
 // A personalised manager, and four items of which the second and the
