@@ -10,6 +10,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/Windows.h"
 #include "platform/rtl/Classes.h"
 
@@ -171,9 +172,9 @@ int BarControlCount();
 TCustomqbBarControl* ActiveBarControl();
 void SetActiveBarControl(TCustomqbBarControl* barControl);
 // The bar window reached from `barControl` up its parent bar windows while
-// none is being destroyed (menu windows, which also lead to the bar of the
-// item that opened them, come with the menus); null for null. The toolbar
-// variant answers the same while there are no menu windows.
+// none is being destroyed; a menu window without parent bar leads on to the
+// bar window of the item control that opened it. Null for null. The toolbar
+// variant answers null when the window reached is a menu window.
 TCustomqbBarControl* GetRootBarControl(TCustomqbBarControl* barControl);
 TCustomqbBarControl* GetRootToolbarControl(TCustomqbBarControl* barControl);
 // The same for the bar window that holds an item control.
@@ -364,6 +365,14 @@ public:
     TqbBar* GetMainMenuBar() const { return mainMenuBar_; }
     void SetMainMenuBar(TqbBar* bar) { mainMenuBar_ = bar; }
     TqbBar* BarByCaption(const AnsiString& caption) const;
+    // Popup menus (each enters the list when it takes the manager and leaves
+    // it when it goes) and the bindings of the form's controls to them.
+    int GetPopupMenuCount() const { return static_cast<int>(popupMenus_.size()); }
+    TqbBarPopupMenu* GetPopupMenu(int index) const;
+    void AddPopupMenu(TqbBarPopupMenu* menu);
+    void RemovePopupMenu(TqbBarPopupMenu* menu);
+    TqbBarPopupMenuLinks* GetPopupMenuLinks() const { return popupMenuLinks_; }
+    void SetPopupMenuLinks(TqbBarPopupMenuLinks* value);
     TqbBar* BarByName(const AnsiString& name) const;
     // The bars to show again when their dock site's window is made again:
     // null until a dock site's window was destroyed.
@@ -397,10 +406,30 @@ public:
     void SetSelectedItem(TqbBarItemControl* itemControl);
     // Closes every open menu of the active bar window.
     void HideAll();
+    // The manager is showing or hiding its floating bars for an activation
+    // change of its form (an editor that ends then leaves the focus alone).
+    bool GetHandlingActivation() const { return ownerMessageEntered_; }
     // Asks for a hint (show) or withdraws it; a text shows instead of the
     // selected item's hint. DisplayHint shows it now.
     void HintActivate(bool show, const AnsiString& text = AnsiString());
     void DisplayHint();
+
+    // ---- Toolbars popup ----
+    // Enters or leaves run-time customising mode: the bars make their item
+    // controls again and show every link customising shows.
+    void Customizing(bool value);
+    // Fills the toolbars popup's links: a checked button per bar that may be
+    // closed and is not hidden, the application's entries, "&Customize...".
+    void CreateToolbarsPopupList(TqbBarItemLinks* links);
+    // Appends "&Customize..." (an internal item of that class), unless
+    // customising is not allowed.
+    void AddCustomizeLink(TqbBarItemLinks* links, bool beginGroup,
+                          const TqbBarItemClass& itemClass);
+    // The entries' click: tag 1000 starts customising, any other tag is the
+    // index of the bar whose Visible toggles.
+    void ToolbarsPopupClick(TPersistent* sender);
+    virtual void DoShowToolbarsPopup(TqbBarItemLinks* links);
+    // ---- end of toolbars popup ----
 
     // Metrics
     int GetGripOffset() const { return gripOffset_; }
@@ -536,6 +565,28 @@ public:
     TqbBarShowPopupEvent OnShowCustomizingPopup, OnShowToolbarsPopup;
     TqbBarClickItemEvent OnClickItem;
 
+    // ---- Owner-form messages and MDI menu merging ----
+    // The owner form's messages reach the manager through the thread's
+    // call-window-procedure hook, before the form handles them.
+    void MainFormWndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The MDI frame's manager hears its children's WM_CHILDACTIVATE,
+    // WM_DESTROY, WM_MDIACTIVATE and WM_SIZE after the child handled them:
+    // it merges the active child's main menu into its own and, while that
+    // child is maximised, puts the child's system menu first.
+    void MainFormClientWndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Moves every floating toolbar back into the work area of the display
+    // that holds the owner form's centre.
+    void CheckToolbarsVisibility();
+    // The owner form's active MDI child window; null when there is none.
+    HWND ActiveMDIChild() const;
+    // The active MDI child is maximised (as the last merge saw it).
+    bool GetMDIChildMaximized() const { return mdiChildMaximized_; }
+    HWND GetLastActiveMDIChild() const { return lastActiveMDIChild_; }
+    // While a child's window is being destroyed it is no active child any
+    // more, though its client still names it (the hook tells the manager).
+    void SetDestroyingMDIChild(HWND child) { destroyingMDIChild_ = child; }
+    // ---- end of owner-form messages and MDI menu merging ----
+
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
@@ -568,6 +619,8 @@ private:
 
     std::vector<TqbBarItem*> items_;
     std::vector<TqbBarGroup*> groups_;
+    std::vector<TqbBarPopupMenu*> popupMenus_;
+    TqbBarPopupMenuLinks* popupMenuLinks_ = nullptr; // owned
     std::vector<TqbDockControl*> dockControls_;
     TqbBars* bars_ = nullptr; // owned
     TqbBar* mainMenuBar_ = nullptr;
@@ -617,6 +670,22 @@ private:
     bool useFullReset_ = false;
     bool useSystemFont_ = false;
     int waitForDockingTime_ = 21;
+
+    // ---- Owner-form messages and MDI menu merging ----
+    void ShowFloatingBars(bool active, HWND other);
+    void HelpOverBars(const HELPINFO& info);
+    void MergeChildMenu(HWND child, bool activate, bool skipItems, bool keepLock);
+    // The maximised child's system menu as the main menu bar's first link,
+    // and its removal (of that child's, or of a child that went).
+    void AddSystemMenuLink(HWND child);
+    void RemoveSystemMenuLink(HWND child);
+    HWND lastActiveMDIChild_ = nullptr;
+    bool savedChildBarVisible_ = false;
+    bool mdiChildMaximized_ = false;
+    bool savedMainMenuLock_ = false;
+    bool ownerMessageEntered_ = false;
+    HWND destroyingMDIChild_ = nullptr;
+    // ---- end of owner-form messages and MDI menu merging ----
 };
 
 // The system the library runs on: not of the 9x family, not Windows 95,
@@ -921,6 +990,8 @@ public:
     TqbBarItemLink* GetFocusedItemLink() const;
 
     bool CanClicked() override { return false; }
+    // Ends the editing of the control's editor.
+    void HideControl(TqbBarItemControl* control) override;
     virtual void SetText(const AnsiString& Value);
     virtual void Change();
     virtual void CurChange();
@@ -982,6 +1053,10 @@ public:
     void Click() override;
     // Opens the drop-down menu at a screen point (the menus bring it).
     virtual void DoDropDown(int X, int Y, bool ByMouse);
+
+protected:
+    // The drop-down menu that goes leaves the button.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     bool FAllowAllUp = false;
@@ -1146,6 +1221,8 @@ public:
     int IndexOf(const TqbBarItemLink* Link) const;
 
     TqbBarManager* GetBarManager() const { return FBarManager; }
+    // A sub-item or popup menu that moves to another manager takes its links.
+    void SetBarManager(TqbBarManager* Value) { FBarManager = Value; }
     TPersistent* GetOwner() const override { return FOwner; }
     TqbBar* GetBar() const { return FBar; }
     TCustomqbBarControl* GetBarControl() const { return FBarControl; }
@@ -1356,6 +1433,8 @@ public:
     void SetClickedByMouse(bool value) { clickedByMouse_ = value; }
     bool MouseOverArrow();
     bool ArrowPressed();
+    // The open window of the item's drop-down menu; null without one.
+    TqbBarSubMenuControl* GetDropDownMenuControl() const;
 
     virtual int ArrowWidth();
     virtual void ButtonStyleChanged();
@@ -1494,6 +1573,9 @@ public:
     static const UINT WM_REPAINTBAR = WM_USER + 1;
 
 protected:
+    // A menu window's own row height and its items' background brush.
+    void SetTextHeight(int value) { textHeight_ = value; }
+    void SetBkBrush(HBRUSH brush) { bkBrush_ = brush; }
     void WndProc(TMessage& message) override;
     void Dispatch(TMessage& message) override;
     void CreateWindowHandle(const TCreateParams& params) override;
@@ -1514,6 +1596,7 @@ private:
     void WMSize(TMessage& m);
     void SelectByKey(TqbBarItemLink* link, bool tab);
     bool InActiveChain();
+    void ForwardToEditor(TqbBarWinControl* control, const TMessage& m, TPoint point);
 
     TqbBarItemLinks* itemLinks_ = nullptr;
     TqbBarItemControl* selectedItem_ = nullptr;
@@ -2008,6 +2091,7 @@ public:
     void SetCaptionVisible(bool value) { FCaptionVisible = value; }
     bool GetSizeGrip() const { return FSizeGrip; }
     int GetHitTest() const { return FHitTest; }
+    void SetHitTest(int value) { FHitTest = value; }
     bool GetMenuTracking() const { return FMenuTracking; }
     void SetMenuTracking(bool value) { FMenuTracking = value; }
     TqbBarMarkState GetCloseButtonState() const { return FCloseButtonState; }
@@ -2116,6 +2200,8 @@ public:
     // The flat look of the manager (bmsFlat).
     bool GetFlatLook() const;
     TqbToolbarLayout* GetLayout() const { return FLayout.get(); }
+    // The quick-customisation window the pressed mark opened, or null.
+    TqbBarQuickControl* GetQuickControl() const { return FQuickControl; }
 
 protected:
     void WndProc(TMessage& message) override;
@@ -2123,6 +2209,8 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void Paint() override;
+    // A window that frees the bar it shows forgets it first.
+    void ForgetBar() { FBar = nullptr; }
 
 private:
     void WMLButtonDown(TMessage& m);
@@ -2139,6 +2227,8 @@ private:
     void WMSizing(TMessage& m);
     void WMGetMinMaxInfo(TMessage& m);
     void WMWindowPosChanging(TMessage& m);
+    void WMSetCursor(TMessage& m);
+    void DrawEditSizingFrame(int width);
     void CMFontChanged(TMessage& m);
     void DockByDoubleClick();
     void TrackCloseButton();
@@ -2170,6 +2260,8 @@ private:
     bool FDestroying = false;
     TqbDockControl* FDockControl = nullptr;
     std::unique_ptr<TqbToolbarLayout> FLayout;
+    // The quick-customisation window the pressed mark opened; owned.
+    TqbBarQuickControl* FQuickControl = nullptr;
 };
 
 // The toolbar window of a manager that holds the keyboard focus (keyboard
@@ -2177,3 +2269,1051 @@ private:
 TqbBarControl* qbFocusedBarControl(TqbBarManager* manager);
 void qbSetFocusedBarControl(TqbBarManager* manager, TqbBarControl* barControl);
 // ---- end of toolbar window, its frame and painting ----
+
+// ---- Menu window ----
+
+// The popup window of a menu: the menu of a sub-item, of a popup menu, a
+// button's drop-down menu and the library's own popups. It shows its links
+// in one column, scrolls when they do not fit on the screen, can be torn off
+// into its sub-item's floating bar and expands container items into itself
+// while open. It is made for one showing by its opener, which sets position,
+// owner extents, parent bar, opener control, events and the animation flag
+// before Show; it frees itself when it closes.
+class TqbBarSubMenuControl : public TCustomqbBarControl {
+public:
+    explicit TqbBarSubMenuControl(TComponent* owner);
+    ~TqbBarSubMenuControl() override;
+
+    // Shows the menu (made, placed, kept on the screen, possibly animated).
+    void Show();
+    // Closes and frees this menu; nothing when it already goes.
+    void Hide();
+    void HideAll() override;
+    virtual void DoPopup();
+    virtual void DoCloseUp();
+    // Raised with this window as sender when it is shown / destroyed.
+    TNotifyEvent OnCloseUp;
+    TNotifyEvent OnPopup;
+
+    int GetTopIndex() const { return FTopIndex; }
+    void SetTopIndex(int value);
+    bool UpArrowExists();
+    bool DownArrowExists();
+    int VisibleCount();
+    bool MouseOnUpArrow();
+    bool MouseOnDownArrow();
+    bool MouseOnMark();
+    bool MouseOnDetachCaption();
+    bool Detachable();
+    bool CanDetach();
+    int DetachCaptionAreaSize();
+    TRect DetachCaptionRect();
+    int GetBorderSize();
+    bool GetDetachCaptionSelected() const { return FDetachCaptionSelected; }
+    void SetDetachCaptionSelected(bool value);
+
+    // What the opener sets before Show.
+    TqbBarButtonControl* GetButtonControl() const { return FButtonControl; }
+    void SetButtonControl(TqbBarButtonControl* value) { FButtonControl = value; }
+    TqbBarSubItemControl* GetSubItemControl() const { return FSubItemControl; }
+    void SetSubItemControl(TqbBarSubItemControl* value) { FSubItemControl = value; }
+    // The item control that opened this menu: the sub-item control, else the
+    // button control; null for a root popup.
+    TqbBarItemControl* GetOpenerControl() const;
+    HWND GetOwnerWindow() const { return FOwnerWindow; }
+    void SetOwnerWindow(HWND value) { FOwnerWindow = value; }
+    int GetOwnerWidth() const { return FOwnerWidth; }
+    int GetOwnerHeight() const { return FOwnerHeight; }
+    void SetOwnerExtent(int width, int height) {
+        FOwnerWidth = width;
+        FOwnerHeight = height;
+    }
+    bool GetOpenRightward() const { return FOpenRightward; }
+    void SetOpenRightward(bool value) { FOpenRightward = value; }
+    bool GetOpenDownward() const { return FOpenDownward; }
+    void SetOpenDownward(bool value) { FOpenDownward = value; }
+    bool GetAnimate() const { return FAnimate; }
+    void SetAnimate(bool value) { FAnimate = value; }
+    bool GetRecreating() const { return FRecreating; }
+    void SetRecreating(bool value) { FRecreating = value; }
+    TqbBarMenuAnimations GetAnimation() const { return FAnimation; }
+    int GetInitialLeft() const { return FInitialLeft; }
+    int GetInitialTop() const { return FInitialTop; }
+    bool IsScrolling() const { return FScrollTimer != 0; }
+
+    // From the common bar window.
+    void CreateControls() override;
+    void DestroyControls() override;
+    void CalcDrawingConsts() override;
+    bool CanCustomizing() override;
+    int GetBeginGroupSize() override;
+    HFONT GetEditFontHandle() override;
+    TRect GetItemRectEx(TqbBarItemControl* control) override;
+    bool HideOnClick() override { return true; }
+    TqbBarItemControl* ItemAtPosEx(TPoint point, bool& outside, bool& vertical,
+                                   bool& before) override;
+    bool MarkExists() override;
+    void PaintItem(TqbBarItemControl* control) override;
+    void SetFont() override;
+    void SetIsActive(bool value) override;
+    void SetMarkState(int value) override;
+    void SetSelectedItem(TqbBarItemControl* control) override;
+    void RepaintBar() override;
+    bool IsMenuWindow() const override { return true; }
+    int GetNormalItemHeight() const override { return FNormalItemHeight; }
+
+    // ---- Menu layout and painting ----
+    // Places the items that fit from TopIndex; with a size, measures the
+    // whole menu instead (width and height of the window).
+    void CalcControlsPositions();
+    void CalcControlsPositions(TSize& size);
+    int GetMaxVisibleCount();
+    // Sizes the menu and keeps it in the work area of its monitor, flipped
+    // beside its owner or shortened to scroll.
+    void SetSizeAndCheckBounds(bool& flippedHorizontally, bool& flippedVertically);
+    // The expand button, client coordinates, and the size of its chevrons.
+    TRect MarkRect();
+    int MarkArrowSize() const;
+    // The item's rectangle, one pixel higher for a boundary item of a
+    // rarely used run in the non-flat look, and with its separator band when
+    // asked and shown.
+    TRect GetItemRectEx(TqbBarItemControl* control, bool withSeparator);
+    void DrawBar(const TRect& r);
+    // The side-bar width of the owner (a popup menu's or sub-item's).
+    int GetBarSize();
+    HBRUSH GetToolbarItemsBrush();
+    void CreateLightBrush();
+    void DestroyLightBrush();
+    void InvalidateDetachCaption();
+    int GetMarkHeight() const { return FMarkHeight; }
+    HBRUSH GetLightBrush() const { return FLightBrush; }
+    // The manager's flat look (bmsFlat).
+    bool FlatLook() const;
+    // The frame, the animation's frames and the expand timers reach the
+    // window here; false for any other message.
+    bool MenuPaintMessage(TMessage& m);
+
+private:
+    void Place(TSize* size);
+    void PaintItems(HDC dc, int r, int itemsLeft, int clientWidth, int clientHeight, bool flat,
+                    HBRUSH I);
+    bool IsLastVisibleNonRecent(TqbBarItemLinks* links, int n, bool down);
+    void PaintNonRecentShading(HDC dc, TqbBarItemControl* control, const TRect& r, bool separator);
+    TqbBarItemLink* UpArrowLink();
+    TqbBarItemLink* DownArrowLink();
+    HBRUSH LightBrush();
+    // What the last SetSizeAndCheckBounds reported, for the animation.
+    bool FFlippedHorizontally = false;
+    bool FFlippedVertically = false;
+
+public:
+    // ---- end of menu layout and painting ----
+
+    // ---- Menu animation and personalised expansion ----
+    // Menus show recently used items first (the manager's
+    // ShowRecentItemsFirst), and they open expanded now.
+    bool Personalised() const;
+    bool ExtendedView() const;
+    // Ends a running animation and lets its pending paints through.
+    void FinishAnimation();
+    // The animation thread runs for this window.
+    bool IsAnimating() const;
+    // Starts the animation of a window just made (FAnimate set).
+    void StartAnimation();
+    // The recent-item count of a short personalised menu.
+    void SetRecentItemCount();
+    // Shows the menu again with every item, where it first opened.
+    void ExpandMenu();
+    // The expand timer: kind 0 highlights the expand button, kind 1
+    // expands the menu.
+    void SetExpandMenuTimer(unsigned milliseconds, int kind);
+    void KillExpandMenuTimer();
+    // A selection change: the highlight of the expand button follows after
+    // that time, while the menu would expand by itself.
+    void StartExpandMenuTimer(unsigned milliseconds);
+    void StopExpandMenuTimer();
+
+private:
+    bool ExpandTimerTick(UINT_PTR id);
+    void DrawAnimationFrame(int n);
+    void EndAnimation();
+
+public:
+    // ---- end of menu animation and personalised expansion ----
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void DestroyWindowHandle() override;
+    void DestroyWnd() override;
+    void Paint() override;
+    void Dispatch(TMessage& message) override;
+
+private:
+    void WMKeyDown(TMessage& m);
+    void WMLButtonDown(TMessage& m);
+    void WMMouseLeave(TMessage& m);
+    void WMMouseMove(TMessage& m);
+    void WMNCCalcSize(TMessage& m);
+    void WMNCHitTest(TMessage& m);
+    void WMNCPaint(TMessage& m);
+    void WMTimer(TMessage& m);
+    void CMFontChanged(TMessage& m);
+    void ScrollTick();
+    void StopScrollTimer();
+    void DoDetachMenu();
+    // The owner of the links: a sub-item, a popup menu or another.
+    TPersistent* LinksOwner() const;
+
+    bool FContainersExpanding = false;
+    bool FDetachCaptionSelected = false;
+    TqbBarButtonControl* FButtonControl = nullptr;
+    bool FRecreating = false;
+    UINT_PTR FExpandMenuTimer = 0;
+    HBRUSH FLightBrush = nullptr;
+    // The one-entry palette of displays of 8 bits per pixel or less; the
+    // window layer draws in true colour, so it stays null.
+    HGDIOBJ FLightPalette = nullptr;
+    int FMarkHeight = 0;
+    TqbBarMenuAnimations FAnimation = maNone;
+    int FNormalItemHeight = 19;
+    int FInitialLeft = 0, FInitialTop = 0;
+    int FOwnerWidth = 0, FOwnerHeight = 0;
+    // Entry i: the container link that had index i; empty when none.
+    std::vector<TqbBarItemLink*> FContainerLinks;
+    UINT_PTR FScrollTimer = 0;
+    bool FAnimate = false;
+    int FTopIndex = 0;
+    TqbBarSubItemControl* FSubItemControl = nullptr;
+    bool FOpenRightward = true;
+    bool FOpenDownward = true;
+    HWND FOwnerWindow = nullptr;
+    // Scrolling upward (else downward) while the scroll timer runs.
+    bool FScrollUp = false;
+    // Hide runs: the window goes and the object frees itself.
+    bool FHiding = false;
+};
+
+// Menu chains. Opens `menu` (made by its links' CreateBarControl) beside its
+// opener control: in a menu at the opener's right edge, aligned by the
+// parent's border size; in a vertical toolbar at its right edge; otherwise
+// below it. The opener records the menu as its parent's open child; the
+// menu animates when `animate`.
+void qbBarShowMenuBeside(TqbBarSubMenuControl* menu, TqbBarItemControl* opener, bool animate);
+// Opens `menu` as the root of a chain at a screen point, with the extents of
+// the owner it opens beside (0, 0 for a context menu).
+void qbBarShowMenuAt(TqbBarSubMenuControl* menu, TPoint point, int ownerWidth, int ownerHeight,
+                     bool animate);
+// The menu window at the head of the active chain; null when the head is
+// no menu (or nothing is active).
+TqbBarSubMenuControl* qbBarActiveMenu();
+// Closes the active chain, menus and the toolbar's menu mode alike.
+void qbBarCloseMenus();
+
+// The delayed opening and closing of sub-menus: one pending control for the
+// whole library. Makes `control` the pending one and starts the 400 ms
+// timer whose expiry calls its ControlActivate(true) (open) or
+// ControlInactivate(true).
+void qbBarStartSubMenuDelay(TqbBarItemControl* control, bool open);
+// Cancels the pending timer when `control` is the pending one (null: any).
+void qbBarCancelSubMenuDelay(TqbBarItemControl* control);
+TqbBarItemControl* qbBarPendingSubMenuControl();
+inline constexpr unsigned qbBarSubMenuDelay = 400;
+// ---- end of menu window ----
+
+// ---- Popup menus, sub-items and container items ----
+
+class TqbBarPopupMenuLink;
+
+using TqbBarPaintSubMenuBarEvent =
+    std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& R)>;
+using TqbBarPopupMenuLinkActionEvent = std::function<void(
+    TqbBarPopupMenuLink* Sender, int& X, int& Y, bool ClickedByMouse, bool& AllowPopup)>;
+
+// A list of item links shown as a menu at a screen point: a context menu
+// with its own modal loop, or the drop-down menu of a button.
+class TqbBarPopupMenu : public TComponent {
+public:
+    // Exception 39005 when no bar manager exists.
+    explicit TqbBarPopupMenu(TComponent* AOwner);
+    ~TqbBarPopupMenu() override;
+
+    void Loaded() override;
+
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+    // Null only while the menu is destroyed.
+    void SetBarManager(TqbBarManager* Value);
+    int GetBarSize() const { return FBarSize; }
+    // Negative values store 0.
+    void SetBarSize(int Value);
+    TFont* GetFont() const { return FFont.get(); }
+    void SetFont(TFont* Value);
+    HFONT GetFontHandle() const { return FFontHandle; }
+    TqbBarItemLinks* GetItemLinks() const { return FItemLinks; }
+    void SetItemLinks(TqbBarItemLinks* Value);
+    bool GetUseOwnFont() const { return FUseOwnFont; }
+    void SetUseOwnFont(bool Value);
+    bool GetUseRecentItems() const { return FUseRecentItems; }
+    void SetUseRecentItems(bool Value);
+    // Shown as a button's drop-down (set by the button around PopupEx).
+    bool GetIsDropDown() const { return FIsDropDown; }
+    void SetIsDropDown(bool Value) { FIsDropDown = Value; }
+    // Popup's modal loop runs.
+    bool GetIsRunning() const { return FRunning; }
+    int GetOwnerWidth() const { return FOwnerWidth; }
+    int GetOwnerHeight() const { return FOwnerHeight; }
+    bool GetAnimate() const { return FAnimate; }
+    // The open menu window, null while closed.
+    TqbBarSubMenuControl* GetSubMenuControl() const;
+
+    // Screen coordinates. Nothing while the menu is open.
+    void Popup(int X, int Y);
+    void PopupEx(int X, int Y, int OwnerWidth, int OwnerHeight, bool Animate);
+    void PopupFromCursorPos();
+    // The menu window's open and close handlers.
+    void SubMenuPopup(TObject* Sender);
+    void SubMenuCloseUp(TObject* Sender);
+    void OwnerDesignerModified();
+    // The manager's font changed: a menu without its own font takes it.
+    void ManagerFontChanged();
+
+    virtual void DoPaintBar(TCanvas* Canvas, const TRect& R);
+
+    TNotifyEvent OnCloseUp;
+    TqbBarPaintSubMenuBarEvent OnPaintBar;
+    TNotifyEvent OnPopup;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void FontChanged(TObject* Sender);
+
+    TqbBarManager* FBarManager = nullptr;
+    int FBarSize = 0;
+    std::unique_ptr<TFont> FFont;
+    HFONT FFontHandle = nullptr;
+    TqbBarItemLinks* FItemLinks = nullptr; // owned
+    bool FUseOwnFont = false;
+    bool FUseRecentItems = false;
+    bool FIsDropDown = false;
+    bool FRunning = false;
+    bool FDestroying = false;
+    // The window Popup's loop waits on; its end wakes the loop.
+    TqbBarSubMenuControl* FLoopMenu = nullptr;
+    int FOwnerWidth = 0;
+    int FOwnerHeight = 0;
+    bool FAnimate = true;
+};
+
+// Binds a control of the manager's form to a popup menu: a right click,
+// Shift+F10 or the Apps key over the control opens the menu.
+class TqbBarPopupMenuLink : public TCollectionItem {
+public:
+    explicit TqbBarPopupMenuLink(TCollection* Collection);
+    ~TqbBarPopupMenuLink() override;
+
+    void Assign(const TPersistent* Source) override;
+    TqbBarManager* GetBarManager() const;
+    TWinControl* GetControl() const { return FControl; }
+    // A control of another form stays unbound (null).
+    void SetControl(TWinControl* Value);
+    TqbBarPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TqbBarPopupMenu* Value);
+    // `point` in screen coordinates, (-1, -1) for a keyboard request.
+    // Whether the request was handled.
+    bool DoAction(HWND Window, TPoint Point);
+
+    TqbBarPopupMenuLinkActionEvent OnAction;
+
+private:
+    TWinControl* FControl = nullptr;
+    TqbBarPopupMenu* FPopupMenu = nullptr;
+};
+
+class TqbBarPopupMenuLinks : public TCollection {
+public:
+    explicit TqbBarPopupMenuLinks(TqbBarManager* ABarManager);
+
+    TqbBarPopupMenuLink* Add();
+    TqbBarPopupMenuLink* GetItem(int Index) const;
+    void SetItem(int Index, TqbBarPopupMenuLink* Value);
+    TPersistent* GetOwner() const override;
+    TqbBarManager* GetBarManager() const { return FBarManager; }
+    // The links bound to `control`, in order, until one handles it.
+    bool DoAction(TWinControl* Control, HWND Window, TPoint Point);
+    // The links whose control or popup menu goes forget it.
+    void ComponentRemoved(TComponent* AComponent);
+
+private:
+    TqbBarManager* FBarManager;
+};
+
+// The item that opens a menu of its own item links.
+class TCustomqbBarSubItem : public TqbBarItem {
+public:
+    explicit TCustomqbBarSubItem(TComponent* AOwner);
+    ~TCustomqbBarSubItem() override;
+
+    int GetBarSize() const { return FBarSize; }
+    // Negative values store 0.
+    void SetBarSize(int Value);
+    bool GetDetachable() const { return FDetachable; }
+    void SetDetachable(bool Value) { FDetachable = Value; }
+    TqbBar* GetDetachingBar() const { return FDetachingBar; }
+    // -1 when none.
+    int GetDetachingBarIndex() const;
+    // An index outside the manager's bars counts as -1.
+    void SetDetachingBar(int Index);
+    TqbBarItemLinks* GetItemLinks() const { return FItemLinks; }
+    void SetItemLinks(TqbBarItemLinks* Value);
+    bool GetShowCaption() const { return FShowCaption; }
+    void SetShowCaption(bool Value);
+    // The detaching bar goes (its free notice).
+    void DetachingBarFreed(TqbBar* Bar);
+
+    // Its links take their loaded usage, as a bar's do.
+    void Loaded() override;
+    bool CanContainItem(TqbBarItem* Item) override;
+    bool IsSubItem() const override { return true; }
+    void BarManagerChanged() override;
+    bool CanClicked() override { return false; }
+
+    virtual void DoPaintBar(TCanvas* Canvas, const TRect& R);
+    virtual void DoCloseUp();
+    virtual void DoDetaching();
+    virtual void DoPopup();
+
+    TNotifyEvent OnCloseUp;
+    TNotifyEvent OnDetaching;
+    TqbBarPaintSubMenuBarEvent OnPaintBar;
+    TNotifyEvent OnPopup;
+
+private:
+    int FBarSize = 0;
+    bool FDetachable = false;
+    TqbBar* FDetachingBar = nullptr;
+    TqbBarItemLinks* FItemLinks = nullptr; // owned
+    bool FShowCaption = true;
+};
+
+class TqbBarSubItem : public TCustomqbBarSubItem {
+public:
+    explicit TqbBarSubItem(TComponent* AOwner) : TCustomqbBarSubItem(AOwner) {}
+
+    bool GetAllowCustomizing() const { return FAllowCustomizing; }
+    void SetAllowCustomizing(bool Value) { FAllowCustomizing = Value; }
+
+private:
+    bool FAllowCustomizing = true;
+};
+
+// An item whose menu (or, in a menu, whose place) shows links made from
+// its data: a menu window showing it inserts them after its link.
+class TCustomqbBarContainerItem : public TCustomqbBarSubItem {
+public:
+    explicit TCustomqbBarContainerItem(TComponent* AOwner) : TCustomqbBarSubItem(AOwner) {}
+    ~TCustomqbBarContainerItem() override;
+
+    // Adds the listed links to `ItemLinks` from `Index` on, each remembering
+    // `ContainerLink`; OnGetData first when `FireGetData`.
+    virtual void AddListedItemLinks(TqbBarItemLinks* ItemLinks, int Index, bool FireGetData,
+                                    TqbBarItemLink* ContainerLink);
+    virtual void DeleteListedItemLinks(TqbBarItemLinks* ItemLinks, int Index);
+    virtual void ClearItemList();
+    // At run time the container's own link gives way to the listed links.
+    virtual bool HideWhenRun() { return true; }
+    void NeedClearItemList() { FNeedClearItemList = true; }
+    bool GetNeedClearItemList() const { return FNeedClearItemList; }
+
+    TNotifyEvent OnGetData;
+
+private:
+    bool FNeedClearItemList = false;
+};
+
+// Lists the strings of a string list as numbered buttons; "-" separates.
+class TqbBarListItem : public TCustomqbBarContainerItem {
+public:
+    explicit TqbBarListItem(TComponent* AOwner);
+    ~TqbBarListItem() override;
+
+    int GetDataIndex() const;
+    // A value naming no real entry sets ItemIndex -1.
+    void SetDataIndex(int Value);
+    int GetItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int Value) { FItemIndex = Value; }
+    TStringList* GetItems() const { return FItems.get(); }
+    void SetItems(TStrings* Value);
+    bool GetShowCheck() const { return FShowCheck; }
+    void SetShowCheck(bool Value) { FShowCheck = Value; }
+    bool GetShowNumbers() const { return FShowNumbers; }
+    void SetShowNumbers(bool Value) { FShowNumbers = Value; }
+    // The generated buttons, one per real entry, while listed.
+    int GetButtonCount() const { return static_cast<int>(FButtons.size()); }
+    TqbBarButton* GetButton(int Index) const;
+
+    void AddListedItemLinks(TqbBarItemLinks* ItemLinks, int Index, bool FireGetData,
+                            TqbBarItemLink* ContainerLink) override;
+    void DeleteListedItemLinks(TqbBarItemLinks* ItemLinks, int Index) override;
+    void ClearItemList() override;
+    void DirectClick() override;
+    virtual AnsiString GetDisplayText(const AnsiString& S) { return S; }
+
+protected:
+    // A generated button freed elsewhere (its form goes) leaves the list.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void ClickItem(TObject* Sender);
+    void FreeButtons();
+
+    int FItemIndex = -1;
+    std::vector<TqbBarButton*> FButtons;
+    std::unique_ptr<TStringList> FItems;
+    bool FShowCheck = false;
+    bool FShowNumbers = true;
+};
+
+// Lists the visible links of its own link list.
+class TqbBarContainerItem : public TCustomqbBarContainerItem {
+public:
+    explicit TqbBarContainerItem(TComponent* AOwner) : TCustomqbBarContainerItem(AOwner) {}
+
+    void AddListedItemLinks(TqbBarItemLinks* ItemLinks, int Index, bool FireGetData,
+                            TqbBarItemLink* ContainerLink) override;
+    void DeleteListedItemLinks(TqbBarItemLinks* ItemLinks, int Index) override;
+};
+
+// The control of a sub-item: measures and paints itself, opens its menu
+// (in menus after the library-wide 400 ms delay) and closes it.
+class TqbBarSubItemControl : public TqbBarItemControl {
+public:
+    explicit TqbBarSubItemControl(TqbBarItemLink* itemLink) : TqbBarItemControl(itemLink) {}
+    ~TqbBarSubItemControl() override;
+
+    TCustomqbBarSubItem* GetSubItem() const;
+    bool GetOpenedByMouse() const { return openedByMouse_; }
+    void SetOpenedByMouse(bool value) { openedByMouse_ = value; }
+
+    virtual TqbBarSubMenuControl* GetSubMenuControl();
+    virtual void CreateSubMenuControl();
+    virtual int GetDefaultHeight();
+    virtual int GetDefaultWidth();
+    virtual bool HasSubMenu() { return true; }
+
+    void GlyphChanged() override;
+    bool CanClicked() override { return false; }
+    void ControlActivate(bool immediately) override;
+    void ControlInactivate(bool immediately) override;
+    void ControlClick(bool byMouse) override;
+    void KeyDown(WORD key) override;
+    bool WantsKey(WORD key) override;
+    int GetHeight() override;
+    int GetWidth() override;
+    bool IsDestroyOnClick() override { return false; }
+    bool IsExpandable() override { return true; }
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+
+private:
+    bool openedByMouse_ = false;
+};
+
+// The control of a container item: on a toolbar it opens a menu of the
+// listed links.
+class TqbBarContainerItemControl : public TqbBarSubItemControl {
+public:
+    explicit TqbBarContainerItemControl(TqbBarItemLink* itemLink)
+        : TqbBarSubItemControl(itemLink) {}
+
+    bool ShowRealCaption();
+    AnsiString GetCaption() override;
+    bool IsExpandable() override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    void CreateSubMenuControl() override;
+};
+
+// The menu window of a container item on a toolbar: it shows the links the
+// container lists, takes them out as it closes and never customises them.
+class TContainerItemSubMenuControl : public TqbBarSubMenuControl {
+public:
+    explicit TContainerItemSubMenuControl(TComponent* owner) : TqbBarSubMenuControl(owner) {}
+    ~TContainerItemSubMenuControl() override;
+
+    TCustomqbBarContainerItem* GetContainerItem() const { return FContainerItem; }
+    void SetContainerItem(TCustomqbBarContainerItem* value) { FContainerItem = value; }
+    void DoCloseUp() override;
+    bool GetIsCustomizing() override { return false; }
+
+private:
+    TCustomqbBarContainerItem* FContainerItem = nullptr;
+};
+// ---- end of popup menus, sub-items and container items ----
+
+// ---- Combo items, drop-down list box, window item controls ----
+
+class TqbBarCustomCombo;
+
+using TqbBarCheckKeyForDropDownWindowEvent =
+    std::function<void(TCustomqbBarCombo* Sender, WORD Key, TShiftState Shift, bool& AcceptKey)>;
+using TqbBarGetDropDownWindowEvent = std::function<void(TCustomqbBarCombo* Sender, HWND& Window)>;
+using TqbBarDrawItemEvent =
+    std::function<void(TqbBarCustomCombo* Sender, int AIndex, TRect ARect, TOwnerDrawState AState)>;
+using TqbBarMeasureItemEvent =
+    std::function<void(TqbBarCustomCombo* Sender, int AIndex, int& AHeight)>;
+
+// The combo item: an edit item with a button that drops a window down below
+// the item (beside it in a menu or on a vertical toolbar). The window comes
+// from a descendant or from OnGetDropDownWindow.
+class TCustomqbBarCombo : public TqbBarEdit {
+public:
+    explicit TCustomqbBarCombo(TComponent* AOwner);
+
+    // The current link's combo control's state; False without one.
+    bool GetDroppedDown() const;
+    void SetDroppedDown(bool Value);
+    bool GetShowEditor() const { return !GetHideEditor(); }
+    void SetShowEditor(bool Value) { SetHideEditor(!Value); }
+
+    // True for every key but Escape, Enter and Tab, then the event decides:
+    // True sends the key to the open drop-down window.
+    virtual bool CheckKeyForDropDownWindow(WORD Key, TShiftState Shift);
+    virtual HWND GetDropDownWindow();
+    virtual void InitDropDownWindow() {}
+    virtual void AfterDropDown() {}
+    // Hides the drop-down window, fires OnCloseUp.
+    virtual void CloseUp();
+    // Opens the window with its top-left corner at the screen point (kept
+    // on the work area by CheckDropDownPoint), without activating it.
+    virtual void DropDown(int X, int Y);
+    // Flips the point beside or above the item when the window would leave
+    // the work area of the monitor holding the point, and keeps it inside
+    // that work area.
+    void CheckDropDownPoint(int& X, int& Y);
+
+    TqbBarCheckKeyForDropDownWindowEvent OnCheckKeyForDropDownWindow;
+    TNotifyEvent OnCloseUp;
+    TNotifyEvent OnDropDown;
+    TqbBarGetDropDownWindowEvent OnGetDropDownWindow;
+};
+
+// The list a string combo drops down: an owner-drawn list box made a
+// top-level tool window, its 2-pixel frame the whole non-client area, with
+// hot tracking and a selection by releasing the button that opened it.
+class TqbBarDropDownListBox : public TCustomListBox {
+public:
+    explicit TqbBarDropDownListBox(TComponent* owner);
+
+    TqbBarCustomCombo* GetCombo() const { return FCombo; }
+    void SetCombo(TqbBarCustomCombo* combo) { FCombo = combo; }
+    bool GetMouseTracking() const { return FMouseTracking; }
+    void SetMouseTracking(bool value) { FMouseTracking = value; }
+
+    void Click() override;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Dispatch(TMessage& message) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+
+private:
+    void WMNCPaint(TMessage& m);
+    void WMLButtonUp(TMessage& m);
+    void WMMouseMove(TMessage& m);
+
+    TqbBarCustomCombo* FCombo = nullptr;
+    bool FMouseTracking = false;
+};
+
+// The string combo: a string list shown in the drop-down list box, owner
+// drawing and measuring, type-ahead and keyboard steps through the list.
+class TqbBarCustomCombo : public TCustomqbBarCombo {
+public:
+    explicit TqbBarCustomCombo(TComponent* AOwner);
+    ~TqbBarCustomCombo() override;
+
+    int GetDropDownCount() const { return FDropDownCount; }
+    void SetDropDownCount(int Value) { FDropDownCount = Value; }
+    int GetDropDownWidthValue() const { return FDropDownWidth; }
+    void SetDropDownWidth(int Value) { FDropDownWidth = Value; }
+    int GetItemHeight() const { return FItemHeight; }
+    void SetItemHeight(int Value) { FItemHeight = Value; }
+    int GetItemIndex() const { return FItemIndex; }
+    // -1 for a negative value or one past the last string; the text follows.
+    void SetItemIndex(int Value);
+    TStringList* GetItems() const { return FItems.get(); }
+    void SetItems(const TStrings* Value);
+    bool GetSorted() const { return FSorted; }
+    void SetSorted(bool Value);
+    TqbBarDropDownListBox* GetListBox() const { return FListBox.get(); }
+    // The focused editor's local index, else ItemIndex.
+    int GetCurItemIndex() const;
+    void SetCurItemIndex(int Value);
+    int GetItemsHeight(int Index);
+    // The index of the string sharing the longest start with S (compared
+    // in upper case); -1 when none shares a character.
+    int GetNearestItemIndex(const AnsiString& S) const;
+    // The focused combo control's local index follows its editor's text;
+    // an open list selects or scrolls to it.
+    void CheckLocalPos();
+
+    virtual void DrawItem(int Index, TRect R, TOwnerDrawState State);
+    virtual TCanvas* GetCanvas();
+    virtual int GetDropDownWidth();
+    virtual void MeasureItem(int Index, int& Height);
+    virtual void MeasureItemWidth(int Index, int& Width);
+
+    void SetText(const AnsiString& Value) override;
+    void DrawInterior(TCanvas* Canvas, TRect R, TqbBarItemLink* ItemLink) override;
+    bool CheckKeyForDropDownWindow(WORD Key, TShiftState Shift) override;
+    HWND GetDropDownWindow() override;
+    void InitDropDownWindow() override;
+    void AfterDropDown() override;
+    void CloseUp() override;
+    void CurChange() override;
+    void DropDown(int X, int Y) override;
+
+    TqbBarDrawItemEvent OnDrawItem;
+    TqbBarMeasureItemEvent OnMeasureItem;
+
+private:
+    void ItemsChanged(TObject* Sender);
+
+    int FDropDownCount = 8;
+    int FDropDownWidth = 0;
+    bool FOwnFieldPainting = false;
+    int FItemHeight = 0;
+    int FItemIndex = -1;
+    std::unique_ptr<TStringList> FItems;
+    std::unique_ptr<TqbBarDropDownListBox> FListBox;
+    bool FSorted = false;
+    TCanvas* FOverrideCanvas = nullptr;
+};
+
+// The published string combo.
+class TqbBarCombo : public TqbBarCustomCombo {
+public:
+    explicit TqbBarCombo(TComponent* AOwner) : TqbBarCustomCombo(AOwner) {}
+};
+
+// A control that hosts an editor window on its bar window: made and
+// subclassed with the control, shown only while the control has the focus
+// (otherwise the item's text is painted).
+class TqbBarWinControl : public TqbBarItemControl {
+public:
+    explicit TqbBarWinControl(TqbBarItemLink* itemLink);
+    ~TqbBarWinControl() override;
+
+    bool GetFocused() const { return FFocused; }
+    HWND GetHandle() const { return FHandle; }
+    bool GetSettingText() const { return FSettingText; }
+    TqbBarWindowItem* GetWindowItem() const;
+    // The text field in the bar window's client coordinates; empty when the
+    // control is disabled, zero wide when the item hides its editor.
+    TRect GetWindowRect();
+    const TRect& GetTextFieldRect() const { return FTextFieldRect; }
+
+    virtual void CreateWindowHandle();
+    virtual void DestroyWindowHandle();
+    // The editor's whole text.
+    virtual AnsiString GetText();
+    virtual void SetFocused(bool Value);
+    virtual void SetText(const AnsiString& S);
+    virtual void WndProc(TMessage& Message);
+
+    bool CanClicked() override;
+    void ControlInactivate(bool immediately) override;
+    void ControlClick(bool byMouse) override;
+    bool IsDestroyOnClick() override { return false; }
+
+protected:
+    bool DoKeyDown(TMessage& Message);
+    bool DoKeyUp(TMessage& Message);
+    bool DoKeyPress(TMessage& Message);
+    // The editor's own processing of the message.
+    void DefaultProcessing(TMessage& Message);
+    // Removes the editor's queued character messages.
+    void DiscardChars();
+    // The editor a descendant made, before the base subclasses it.
+    void SetEditorHandle(HWND handle) { FHandle = handle; }
+
+    bool FSettingText = false;
+    TRect FTextFieldRect{0, 0, 0, 0};
+
+private:
+    static LRESULT EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    bool FFocused = false;
+    HWND FHandle = nullptr;
+    int FSysKeyDowns = 0;
+    // The item's key event already ran for the key message under way.
+    bool FKeyEventRun = false;
+    // The last key that went down in the editor was Alt.
+    bool FAltAlone = false;
+    WNDPROC FPrevWndProc = nullptr;
+    HWND FPrevFocus = nullptr;
+};
+
+// The edit item's control: a standard "EDIT" editor with a caption and a
+// border drawn by the bar.
+class TqbBarEditControl : public TqbBarWinControl {
+public:
+    // Makes the editor, except on a toolbar that is moving.
+    explicit TqbBarEditControl(TqbBarItemLink* itemLink);
+
+    TqbBarEdit* GetEdit() const;
+    bool GetShowCaption();
+    int GetCaptionWidth();
+    int GetMaxLength() const;
+    bool GetReadOnly() const;
+
+    virtual void WidthChanged();
+
+    void ControlClick(bool byMouse) override;
+    void CreateWindowHandle() override;
+    bool DrawSelected() override;
+    int GetHeight() override;
+    int GetMinWidth() override;
+    int GetWidth() override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    void SetFocused(bool Value) override;
+    void SetText(const AnsiString& S) override;
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void DrawCaption(HDC dc, TRect& r, bool selected, TqbBarPaintType paintType);
+    void DrawBorder(HDC dc, TRect& r, bool selected, TqbBarPaintType paintType);
+    void DrawTextField(HDC dc, const TRect& r);
+};
+
+// The combo's control: the drop-down button and the opening and closing
+// of the item's drop-down window.
+class TCustomqbBarComboControl : public TqbBarEditControl {
+public:
+    explicit TCustomqbBarComboControl(TqbBarItemLink* itemLink) : TqbBarEditControl(itemLink) {}
+    // An open drop-down closes with the control.
+    ~TCustomqbBarComboControl() override;
+
+    TCustomqbBarCombo* GetCombo() const;
+    bool GetDroppedDown() const { return FDroppedDown; }
+    HWND GetDropDownWindow();
+    const TRect& GetButtonRect() const { return FButtonRect; }
+
+    virtual void SetDroppedDown(bool Value);
+
+    void ControlInactivate(bool immediately) override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    void WndProc(TMessage& Message) override;
+
+private:
+    TRect FButtonRect{0, 0, 0, 0};
+    bool FDroppedDownAtPress = false;
+    bool FDroppedDown = false;
+    // The last key down went to the drop-down window (its character too).
+    bool FKeyForwarded = false;
+};
+
+// The string combo's control: the local index of the string the editor
+// shows until the user confirms it.
+class TqbBarComboControl : public TCustomqbBarComboControl {
+public:
+    explicit TqbBarComboControl(TqbBarItemLink* itemLink) : TCustomqbBarComboControl(itemLink) {}
+
+    TqbBarCustomCombo* GetStringCombo() const;
+    int GetLocalItemIndex() const { return FLocalItemIndex; }
+    // Stores the index and shows its string (the item's Text for none).
+    void SetLocalItemIndex(int Value);
+    // The field alone, without showing anything.
+    void StoreLocalItemIndex(int Value) { FLocalItemIndex = Value; }
+    int GetItemIndex() const;
+    TStrings* GetItems() const;
+    bool GetSorted() const;
+
+    void SetFocused(bool Value) override;
+    void WndProc(TMessage& Message) override;
+
+private:
+    int FLocalItemIndex = -1;
+};
+// ---- end of combo items, drop-down list box, window item controls ----
+
+// ---- Quick-customisation window ----
+
+// The one item behind every entry of the "&Add or Remove Buttons" list:
+// each entry is a link of it whose Data is the toolbar link it stands for.
+// A click toggles that toolbar link's Visible.
+class TqbBarQuickCustItem : public TqbBarButton {
+public:
+    explicit TqbBarQuickCustItem(TComponent* AOwner) : TqbBarButton(AOwner) {}
+    void DoClick() override;
+};
+
+// "&Reset Toolbar" and "&Customize..." of that list.
+class TqbBarQuickCustExtButton : public TqbBarButton {
+public:
+    explicit TqbBarQuickCustExtButton(TComponent* AOwner) : TqbBarButton(AOwner) {}
+};
+
+// The toolbar link an entry of the list stands for; null when the entry's
+// Data names no link.
+TqbBarItemLink* qbQuickCustSourceLink(TqbBarItemLink* entry);
+
+// An entry of the list: the toolbar link's caption, glyph, hint and
+// shortcut after a check square; the list stays open after a click.
+class TqbBarQuickCustItemControl : public TqbBarButtonControl {
+public:
+    explicit TqbBarQuickCustItemControl(TqbBarItemLink* itemLink) : TqbBarButtonControl(itemLink) {}
+
+    AnsiString GetCaption() override;
+    TBitmap* GetGlyph() override;
+    int GetImageIndex() override;
+    TCustomImageList* GetImages() override;
+    AnsiString GetHint() override;
+    TShortCut GetShortCut() override;
+    int GetDefaultWidth() override;
+    bool IsDestroyOnClick() override { return false; }
+    void ControlUnclick(bool byMouse) override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+};
+
+// "&Reset Toolbar" and "&Customize...": an empty square where the others
+// show the check box.
+class TqbBarQuickCustExtButtonControl : public TqbBarButtonControl {
+public:
+    explicit TqbBarQuickCustExtButtonControl(TqbBarItemLink* itemLink)
+        : TqbBarButtonControl(itemLink) {}
+
+    int GetTextAreaOffset() override;
+    int GetDefaultWidth() override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+};
+
+// The small floating toolbar a pressed "more buttons" mark opens: the links
+// of the owner toolbar that did not fit, then "&Add or Remove Buttons",
+// whose menu lists every available link of the toolbar as a check entry.
+// It shows a hidden bar of its own and closes when the mark is released,
+// when the selection moves away or when anything in it is clicked.
+class TqbBarQuickControl : public TqbBarControl {
+public:
+    TqbBarQuickControl(TqbBarManager* manager, TqbBarControl* ownerToolbar);
+    ~TqbBarQuickControl() override;
+
+    // Sizes and places the window beside the mark (a screen rectangle) and
+    // shows it without activation.
+    void ShowQuickControl(const TRect& markRect);
+    TqbBarControl* GetOwnerToolbar() const { return FOwnerToolbar; }
+    TqbBarSubItem* GetSubItem() const { return FSubItem; }
+    TqbBarQuickCustItem* GetQuickCustItem() const { return FQuickCustItem; }
+
+    HBRUSH GetToolbarBrush() override;
+    bool HideOnClick() override { return true; }
+    void HideAll() override;
+
+protected:
+    void Dispatch(TMessage& message) override;
+
+private:
+    void SubItemPopup(TPersistent* sender);
+
+    TqbBarSubItem* FSubItem = nullptr;
+    TqbBarControl* FOwnerToolbar = nullptr;
+    TqbBarQuickCustItem* FQuickCustItem = nullptr;
+    TqbBar* FOwnBar = nullptr;
+};
+
+// The quick-customisation window that exists (at most one), null when none.
+TqbBarQuickControl* qbBarQuickControl();
+// Starts the 200 ms close timer of the quick-customisation window (one at a
+// time): at its tick the window closes when the manager's selected control
+// lies under another top-level toolbar.
+void StartQuickCloseTimer();
+// The close timer's id, 0 when none runs.
+UINT_PTR qbBarQuickCloseTimer();
+// ---- end of quick-customisation window ----
+
+// ---- Toolbars popup ----
+
+// The menu a right click on a toolbar or a dock site opens: a checked entry
+// per bar that may be closed, the application's entries and
+// "&Customize...". It owns its links, which show in it.
+class TqbBarToolbarsPopup : public TqbBarSubMenuControl {
+public:
+    explicit TqbBarToolbarsPopup(TqbBarManager* manager);
+    ~TqbBarToolbarsPopup() override;
+
+    bool GetIsCustomizing() override { return false; }
+    TqbBarItemLinks* GetPopupLinks() const { return FLinks; }
+
+private:
+    TqbBarItemLinks* FLinks = nullptr;
+};
+
+// Opens the manager's toolbars popup at a screen point, the manager's open
+// menus closed first; an empty popup is not shown.
+void ShowToolbarsPopup(TqbBarManager* manager, TPoint point);
+// ---- end of toolbars popup ----
+
+// ---- Owner-form messages and MDI menu merging ----
+
+// The system menu of a maximised MDI child, first on its frame's main menu
+// bar: opening it builds its links from the child's system menu (a button
+// per command, which sends the child WM_SYSCOMMAND with it; a sub-item per
+// sub-menu).
+class TSystemMenuSubItem : public TCustomqbBarSubItem {
+public:
+    explicit TSystemMenuSubItem(TComponent* AOwner) : TCustomqbBarSubItem(AOwner) {}
+
+    HWND GetChildWindow() const { return FChildWindow; }
+    void SetChildWindow(HWND value) { FChildWindow = value; }
+    // The links built again, then the menu opens.
+    void DirectClick() override;
+    // Builds the links from the child's system menu; none without one.
+    void BuildLinks();
+
+private:
+    HWND FChildWindow = nullptr;
+};
+
+// Its control on the main menu bar: the child's small icon, never
+// customised; a double click gives the child its system menu's default
+// command.
+class TSystemMenuSubItemControl : public TqbBarSubItemControl {
+public:
+    explicit TSystemMenuSubItemControl(TqbBarItemLink* itemLink) : TqbBarSubItemControl(itemLink) {}
+
+    bool CanCustomize() override { return false; }
+    bool CanSelect() override;
+    int GetHeight() override;
+    int GetWidth() override;
+    bool IsExpandable() override { return false; }
+    bool WantsDblClick() override { return true; }
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    void DblClick() override;
+
+private:
+    HWND ChildWindow() const;
+};
+// ---- end of owner-form messages and MDI menu merging ----
+
+// ---- Menu animation and personalised expansion ----
+
+// Menus open expanded until menu mode begins anew (set then to whether the
+// manager customises; ExpandMenu sets it).
+bool& qbBarMenusExpanded();
+// The library's one menu animation: whether it runs, whether its thread
+// still exists (an ended one is joined first), whether the thread waits for
+// the tick count to change (or none runs), and the frames drawn.
+bool qbBarMenuAnimationRunning();
+bool qbBarMenuAnimationThreadExists();
+bool qbBarMenuAnimationWaitsForTick();
+int qbBarMenuAnimationFramesDrawn();
+// The last animation that ended: the window rectangle of each frame drawn
+// (screen pixels, frame and all).
+const std::vector<TRect>& qbBarLastMenuAnimationFrames();
+// Called when an animation ended with its menu shown: the kind it took
+// (maSlide or maUnfold) and the client height of each frame drawn.
+using TqbBarMenuAnimationEndedEvent = std::function<void(
+    TqbBarSubMenuControl* menu, TqbBarMenuAnimations kind, const std::vector<int>& heights)>;
+void qbBarSetMenuAnimationEnded(TqbBarMenuAnimationEndedEvent event);
+// ---- end of menu animation and personalised expansion ----

@@ -69,7 +69,13 @@ TqbBar::~TqbBar() {
     }
     FVisible = false;
     // Items that asked to hear of the bar's end forget it, last first.
-    FFreeNotifies.clear();
+    while (!FFreeNotifies.empty()) {
+        TqbBarItem* item = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        if (auto* subItem = dynamic_cast<TCustomqbBarSubItem*>(item)) {
+            subItem->DetachingBarFreed(this);
+        }
+    }
     if (manager != nullptr && manager->GetMainMenuBar() == this) {
         manager->SetMainMenuBar(nullptr);
     }

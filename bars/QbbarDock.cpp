@@ -408,6 +408,15 @@ void TqbDockControl::WndProc(TMessage& m) {
         // Customising mode comes with the customising form; the default
         // handling meanwhile.
         break;
+    case WM_RBUTTONDOWN: {
+        TCustomControl::WndProc(m);
+        if (FBarManager != nullptr && !FBarManager->GetIsCustomizing() && HandleAllocated()) {
+            POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+            ::ClientToScreen(GetHandle(), &p);
+            ShowToolbarsPopup(FBarManager, TPoint(p.x, p.y));
+        }
+        return;
+    }
     default:
         break;
     }

@@ -17,6 +17,7 @@ namespace {
 HHOOK keyboardHook = nullptr;
 HHOOK mouseHook = nullptr;
 HHOOK callWndProcHook = nullptr;
+HHOOK callWndProcRetHook = nullptr;
 
 // After a key press routed to a bar window its release is swallowed.
 bool keyUpSwallow = false;
@@ -172,10 +173,28 @@ bool HandleShortCut(TqbBarManager* manager, WORD key) {
     return false;
 }
 
+// Hands a context request for the control owning `window` to its form's
+// manager's popup-menu links; true when one handled it. `point` is on the
+// screen, (-1, -1) for a key.
+bool ContextPopup(HWND window, TPoint point) {
+    HWND owner = FindControlOfWindow(window);
+    TWinControl* control = owner != nullptr ? TWinControl::FindControl(owner) : nullptr;
+    TCustomForm* form = control != nullptr ? GetParentForm(control) : nullptr;
+    TqbBarManager* manager = form != nullptr ? GetBarManagerByForm(form) : nullptr;
+    if (manager == nullptr || manager->GetPopupMenuLinks() == nullptr) {
+        return false;
+    }
+    return manager->GetPopupMenuLinks()->DoAction(control, window, point);
+}
+
 // Routes a key to the active bar window; true when it took it.
 bool RouteToActiveWindow(WPARAM key, LPARAM keyData) {
     TCustomqbBarControl* active = ActiveBarControl();
     if (active == nullptr || !active->HandleAllocated()) {
+        return false;
+    }
+    // Typing into an edit item of the active window goes to its editor.
+    if (!active->GetIsCustomizing() && qbBarFocusedEditor() != nullptr) {
         return false;
     }
     if (active->GetIsCustomizing()) {
@@ -209,11 +228,20 @@ LRESULT KeyboardAnswer(WPARAM key, LPARAM keyData) {
         keyUpSwallow = false;
         return 1;
     }
-    if (ActiveBarControl() != nullptr && RouteToActiveWindow(key, keyData)) {
+    if (ActiveBarControl() != nullptr && !qbBarMenuDetaching(ActiveBarControl()->GetBarManager()) &&
+        RouteToActiveWindow(key, keyData)) {
         return 1;
     }
     if (GetCapture() != nullptr) {
         return 0;
+    }
+    // The context popup keys open the popup menu bound to the focused
+    // control: Apps on release, Shift+F10 on press.
+    if ((key == VK_APPS && release) || (key == VK_F10 && !release && KeyDown(VK_SHIFT) &&
+                                        !KeyDown(VK_CONTROL) && !KeyDown(VK_MENU))) {
+        if (ContextPopup(GetFocus(), TPoint(-1, -1))) {
+            return 1;
+        }
     }
     TqbBarManager* manager = ManagerInCharge();
     if (manager == nullptr || manager->GetIsCustomizing() || BarWindowHasFocus(manager)) {
@@ -305,8 +333,9 @@ bool OverItemControl(const MOUSEHOOKSTRUCT& hs) {
     }
     TCustomqbBarControl* active = ActiveBarControl();
     if (GetCapture() != nullptr && active != nullptr && active->HandleAllocated()) {
-        return WindowAtScreenPoint(hs.pt) == active->GetHandle() &&
-               active->GetSelectedItem() != nullptr;
+        return (WindowAtScreenPoint(hs.pt) == active->GetHandle() &&
+                active->GetSelectedItem() != nullptr) ||
+               qbBarComboDroppedDown();
     }
     return false;
 }
@@ -345,8 +374,13 @@ LRESULT MouseAnswer(UINT msg, const MOUSEHOOKSTRUCT& hs) {
             const bool leftRelease = msg == WM_LBUTTONUP || msg == WM_NCLBUTTONUP;
             bool closes = false;
             if (leftRelease) {
-                closes = !OverItemControl(hs) && !active->GetIsCustomizing() &&
-                         active->IsToolbarWindow();
+                // A root popup menu stays open on a release; a menu opened
+                // from another bar window closes like a toolbar's.
+                auto* menu = dynamic_cast<TqbBarSubMenuControl*>(active);
+                const bool animating = menu != nullptr && menu->IsAnimating();
+                closes = !OverItemControl(hs) && !active->GetIsCustomizing() && !animating &&
+                         (active->IsToolbarWindow() ||
+                          (menu != nullptr && GetRootBarControl(menu) != menu));
             } else if (IsButtonPress(msg)) {
                 closes = true;
             }
@@ -366,19 +400,69 @@ LRESULT MouseAnswer(UINT msg, const MOUSEHOOKSTRUCT& hs) {
     return answer;
 }
 
+bool IsRightRelease(UINT msg) {
+    return msg == WM_RBUTTONUP || msg == WM_NCRBUTTONUP;
+}
+
+// An open quick-customisation window that is not in use closes on any
+// button or wheel message over another window, except over its toolbar's
+// mark (there the mark's own press closes it), where only a right press
+// closes it.
+void CloseQuickControlByMouse(UINT msg, const MOUSEHOOKSTRUCT& hs) {
+    TqbBarQuickControl* quick = qbBarQuickControl();
+    if (quick == nullptr || quick->GetIsActive() ||
+        !(IsButtonPress(msg) || IsButtonRelease(msg) || msg == WM_MOUSEWHEEL)) {
+        return;
+    }
+    if (quick->HandleAllocated() &&
+        (hs.hwnd == quick->GetHandle() || IsChildWindowOf(hs.hwnd, quick->GetHandle()))) {
+        return;
+    }
+    TqbBarControl* owner = quick->GetOwnerToolbar();
+    if (owner == nullptr || !owner->HandleAllocated()) {
+        return;
+    }
+    if (msg != WM_RBUTTONDOWN && msg != WM_NCRBUTTONDOWN && hs.hwnd == owner->GetHandle() &&
+        owner->MarkExists()) {
+        POINT p = hs.pt;
+        ::ScreenToClient(owner->GetHandle(), &p);
+        if (static_cast<RECT>(owner->MarkRect()).Contains(p)) {
+            return;
+        }
+    }
+    owner->SetMarkState(msNone);
+}
+
 LRESULT BarMouseHook(int code, WPARAM msg, LPARAM lParam) {
     LRESULT answer = 0;
     if (code >= 0 && lParam != 0) {
-        answer = MouseAnswer(static_cast<UINT>(msg), *reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam));
+        const MOUSEHOOKSTRUCT& hs = *reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
+        answer = MouseAnswer(static_cast<UINT>(msg), hs);
+        CloseQuickControlByMouse(static_cast<UINT>(msg), hs);
+        if (answer == 0 && IsRightRelease(static_cast<UINT>(msg)) &&
+            ContextPopup(hs.hwnd, TPoint(hs.pt.x, hs.pt.y))) {
+            answer = 1;
+        }
     }
     const LRESULT next = CallNextHookEx(mouseHook, code, msg, lParam);
     return answer != 0 ? answer : next;
 }
 
-// The managers' forms' messages reach their managers through this hook
-// once the manager handles its form's messages.
+// The managers' forms' messages reach their managers through these hooks:
+// before the form handles them, and (an MDI frame's manager, for its
+// children's messages) after the child did.
 LRESULT BarCallWndProcHook(int code, WPARAM sent, LPARAM lParam) {
+    if (code >= 0 && lParam != 0) {
+        qbBarOwnerFormMessage(*reinterpret_cast<const CWPSTRUCT*>(lParam));
+    }
     return CallNextHookEx(callWndProcHook, code, sent, lParam);
+}
+
+LRESULT BarCallWndProcRetHook(int code, WPARAM sent, LPARAM lParam) {
+    if (code >= 0 && lParam != 0) {
+        qbBarOwnerFormMessageDone(*reinterpret_cast<const CWPRETSTRUCT*>(lParam));
+    }
+    return CallNextHookEx(callWndProcRetHook, code, sent, lParam);
 }
 
 bool& MDIButtonPressed() {
@@ -399,6 +483,29 @@ bool qbBarMDIButtonPressed() {
 
 void qbBarSetMDIButtonPressed(bool value) {
     MDIButtonPressed() = value;
+}
+
+void qbBarNoteAltAlone() {
+    altAlone = true;
+}
+
+TqbBarWinControl* qbBarFocusedEditor() {
+    TCustomqbBarControl* active = ActiveBarControl();
+    auto* control =
+        active != nullptr ? dynamic_cast<TqbBarWinControl*>(active->GetSelectedItem()) : nullptr;
+    if (control == nullptr || control->GetHandle() == nullptr || !control->GetFocused() ||
+        GetFocus() != control->GetHandle()) {
+        return nullptr;
+    }
+    return control;
+}
+
+bool qbBarComboDroppedDown() {
+    TCustomqbBarControl* active = ActiveBarControl();
+    auto* control = active != nullptr
+                        ? dynamic_cast<TCustomqbBarComboControl*>(active->GetSelectedItem())
+                        : nullptr;
+    return control != nullptr && control->GetDroppedDown();
 }
 
 bool qbBarKeyboardHookCalledByEdit() {
@@ -440,6 +547,10 @@ void InstallBarHooks(TqbBarManager* manager) {
     if (callWndProcHook == nullptr) {
         callWndProcHook = SetWindowsHookExA(WH_CALLWNDPROC, BarCallWndProcHook, nullptr, thread);
     }
+    if (callWndProcRetHook == nullptr) {
+        callWndProcRetHook =
+            SetWindowsHookExA(WH_CALLWNDPROCRET, BarCallWndProcRetHook, nullptr, thread);
+    }
 }
 
 void RemoveBarHooks(TqbBarManager* manager) {
@@ -450,7 +561,7 @@ void RemoveBarHooks(TqbBarManager* manager) {
     if (qbBarManagerList->GetCount() != 0) {
         return;
     }
-    for (HHOOK* hook : {&callWndProcHook, &mouseHook, &keyboardHook}) {
+    for (HHOOK* hook : {&callWndProcRetHook, &callWndProcHook, &mouseHook, &keyboardHook}) {
         if (*hook != nullptr) {
             UnhookWindowsHookEx(*hook);
             *hook = nullptr;

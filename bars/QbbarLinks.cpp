@@ -360,8 +360,9 @@ void TqbBarItemLink::SetUserWidth(int Value) {
     }
     FUserWidth = Value;
     FUserDefine << udWidth;
-    // An edit control would re-lay out for the new width; the edit controls
-    // come with the window item controls.
+    if (auto* control = dynamic_cast<TqbBarEditControl*>(FControl)) {
+        control->WidthChanged();
+    }
     ItemLinkChanged();
 }
 
@@ -455,8 +456,15 @@ bool TqbBarItemLink::IsAccel(WORD Key, TShiftState Shift) const {
 }
 
 bool TqbBarItemLink::HasItem(TqbBarItem* AItem) const {
-    // Sub-items search their own links; they come with the menus.
-    return FItem != nullptr && FItem == AItem;
+    if (FItem == nullptr) {
+        return false;
+    }
+    if (FItem == AItem) {
+        return true;
+    }
+    // A sub-item holds what its own links hold, at any depth.
+    auto* subItem = dynamic_cast<TCustomqbBarSubItem*>(FItem);
+    return subItem != nullptr && subItem->GetItemLinks()->HasItem(AItem);
 }
 
 void TqbBarItemLink::InitiateAction() {
@@ -527,8 +535,14 @@ void TqbBarItemLink::BringToTopInRecentList(bool IncCount) {
         PostMessage(window->GetHandle(), TCustomqbBarControl::WM_REPAINTBAR, 0, 0);
     }
     // A click counts for every menu level above: the item that opened this
-    // menu (the sub-item owning these links) is brought up as well.
+    // menu (the sub-item owning these links, or the button that dropped
+    // this popup menu down) is brought up as well.
     auto* opener = dynamic_cast<TqbBarItem*>(FLinks->GetOwner());
+    if (auto* popup = dynamic_cast<TqbBarPopupMenu*>(FLinks->GetOwner())) {
+        TqbBarSubMenuControl* menu = popup->GetSubMenuControl();
+        TqbBarButtonControl* button = menu != nullptr ? menu->GetButtonControl() : nullptr;
+        opener = button != nullptr ? button->GetItem() : nullptr;
+    }
     if (opener != nullptr) {
         if (TqbBarItemLink* current = opener->GetCurItemLink()) {
             current->GetRealItemLink()->BringToTopInRecentList(IncCount);
@@ -850,9 +864,18 @@ bool TqbBarItemLinks::CanUseRecentItems() const {
     if (FBarManager == nullptr || FBarManager->GetStyle() == bmsStandard) {
         return false;
     }
-    // The links of a sub-menu follow the root of their menu chain; sub-menus
-    // come with the menus, so every collection here is such a root.
-    return FUseRecentItems;
+    // The links of a sub-menu follow the root of their menu chain: the
+    // links of the window's parent windows, up to a bar's or a popup
+    // menu's, or to a window without parent.
+    const TqbBarItemLinks* links = this;
+    TCustomqbBarControl* window = FBarControl;
+    while (links->FBar == nullptr && dynamic_cast<TqbBarPopupMenu*>(links->FOwner) == nullptr &&
+           window != nullptr && window->GetParentBar() != nullptr &&
+           window->GetParentBar()->GetItemLinks() != nullptr) {
+        window = window->GetParentBar();
+        links = window->GetItemLinks();
+    }
+    return links->FUseRecentItems;
 }
 
 int TqbBarItemLinks::GetMostRecentItemCount() const {

@@ -80,6 +80,8 @@ TqbBarManager::TqbBarManager(TComponent* owner) : TComponent(owner) {
         throw Exception(LoadResourceString("39003"));
     }
     constructing_ = false;
+    // Code that calls into the application asks whether the manager lived.
+    qbLifeBegin(this);
     mainForm_ = form;
     designing_ = ComponentState.Contains(csDesigning);
     // A manager made while its form is built has its state read once.
@@ -92,6 +94,7 @@ TqbBarManager::TqbBarManager(TComponent* owner) : TComponent(owner) {
     autoDockColor_ = true;
     categories_ = std::make_unique<TqbBarManagerCategories>(this);
     bars_ = new TqbBars(this);
+    popupMenuLinks_ = new TqbBarPopupMenuLinks(this);
     canCustomize_ = true;
     dockColor_ = clBtnFace;
 
@@ -137,6 +140,7 @@ TqbBarManager::~TqbBarManager() {
     if (constructing_) {
         return;
     }
+    qbLifeEnd(this);
     // This manager's hint goes with it; the quick-hint time ends.
     if (qbBarHintManager() == this) {
         StopHintShowTimer();
@@ -145,6 +149,14 @@ TqbBarManager::~TqbBarManager() {
     StopHintHideTimer();
     isCustomizing_ = false;
     DestroyFlatToolbarsBrushes();
+    // Popup menus belong to the form; those still listed go with the manager.
+    while (!popupMenus_.empty()) {
+        TqbBarPopupMenu* menu = popupMenus_.back();
+        delete menu;
+        if (!popupMenus_.empty() && popupMenus_.back() == menu) {
+            popupMenus_.pop_back();
+        }
+    }
     if (shadowBrush_ != nullptr) {
         DeleteObject(shadowBrush_);
         shadowBrush_ = nullptr;
@@ -188,6 +200,8 @@ TqbBarManager::~TqbBarManager() {
     RemoveBarHooks(this);
     categories_.reset();
     barsToShowAgain_.reset();
+    delete popupMenuLinks_;
+    popupMenuLinks_ = nullptr;
 }
 
 void TqbBarManager::ReadState() {
@@ -256,6 +270,9 @@ void TqbBarManager::Notification(TComponent* component, TOperation operation) {
     }
     if (component == largeImages_) {
         largeImages_ = nullptr;
+    }
+    if (popupMenuLinks_ != nullptr) {
+        popupMenuLinks_->ComponentRemoved(component);
     }
 }
 
@@ -512,7 +529,9 @@ void TqbBarManager::DisplayHint() {
 }
 
 void TqbBarManager::HideAll() {
-    // The active bar window's menus come with the menu windows.
+    if (TCustomqbBarControl* active = ActiveBarControl()) {
+        active->HideAll();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -687,6 +706,9 @@ void TqbBarManager::FontChanged() {
         font_->OnChange = std::move(change);
     }
     CreateEditFontHandle(font_.get(), editFontHandle_, scaled_);
+    for (TqbBarPopupMenu* menu : std::vector<TqbBarPopupMenu*>(popupMenus_)) {
+        menu->ManagerFontChanged();
+    }
 }
 
 void TqbBarManager::SetUseSystemFont(bool v) {

@@ -146,14 +146,26 @@ void SetActiveBarControl(TCustomqbBarControl* barControl) {
 
 TCustomqbBarControl* GetRootBarControl(TCustomqbBarControl* barControl) {
     TCustomqbBarControl* current = barControl;
-    while (current != nullptr && !current->IsDestroying() && current->GetParentBar() != nullptr) {
-        current = current->GetParentBar();
+    while (current != nullptr && !current->IsDestroying()) {
+        if (current->GetParentBar() != nullptr) {
+            current = current->GetParentBar();
+            continue;
+        }
+        // A menu opened from an item control leads on to that control's
+        // bar window (a button's drop-down menu has no parent bar).
+        auto* menu = dynamic_cast<TqbBarSubMenuControl*>(current);
+        TqbBarItemControl* opener = menu != nullptr ? menu->GetOpenerControl() : nullptr;
+        if (opener == nullptr || opener->GetParent() == nullptr || opener->GetParent() == current) {
+            break;
+        }
+        current = opener->GetParent();
     }
     return current;
 }
 
 TCustomqbBarControl* GetRootToolbarControl(TCustomqbBarControl* barControl) {
-    return GetRootBarControl(barControl);
+    TCustomqbBarControl* root = GetRootBarControl(barControl);
+    return root != nullptr && root->IsMenuWindow() ? nullptr : root;
 }
 
 TCustomqbBarControl* GetItemRootBarControl(TqbBarItemControl* itemControl) {

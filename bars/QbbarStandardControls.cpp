@@ -126,9 +126,19 @@ void TqbBarButtonControl::KeyDown(WORD key) {
     }
 }
 
+TqbBarSubMenuControl* TqbBarButtonControl::GetDropDownMenuControl() const {
+    TqbBarButton* button = GetButton();
+    TqbBarPopupMenu* menu = button != nullptr ? button->GetDropDownMenu() : nullptr;
+    return menu != nullptr ? menu->GetSubMenuControl() : nullptr;
+}
+
 void TqbBarButtonControl::ControlInactivate(bool immediately) {
     TqbBarItemControl::ControlInactivate(immediately);
-    // The drop-down menu window comes with the menus; none is open here.
+    if (GetButtonStyle() == bsDropDown && droppedDown_) {
+        if (TqbBarSubMenuControl* menu = GetDropDownMenuControl()) {
+            menu->Hide();
+        }
+    }
 }
 
 void TqbBarButtonControl::ControlClick(bool byMouse) {
@@ -162,12 +172,38 @@ void TqbBarButtonControl::ControlUnclick(bool byMouse) {
     TqbBarItemControl::ControlUnclick(byMouse);
 }
 
-// The drop-down menu and its window come with the menus: a button has none
-// to open here.
-void TqbBarButtonControl::DoDropDown(bool) {}
+void TqbBarButtonControl::DoDropDown(bool byMouse) {
+    TqbBarButton* button = GetButton();
+    TCustomqbBarControl* parent = GetParent();
+    if (droppedDown_ || !GetEnabled() || !GetDropDownEnabled() || button == nullptr ||
+        button->GetDropDownMenu() == nullptr || parent == nullptr || !parent->HandleAllocated()) {
+        return;
+    }
+    const TqbLifeToken self(this);
+    droppedDown_ = true;
+    if (!GetActive()) {
+        ControlActivate(true);
+    }
+    Repaint();
+    const TRect r = parent->GetItemRect(this);
+    POINT p{r.Left, r.Bottom};
+    // Beside the button in a menu or a vertical toolbar, below it otherwise.
+    if (ParentIsMenu() || parent->IsVerticalWindow()) {
+        p = POINT{r.Right, r.Top - (GetFlat() ? 2 : 3)};
+    }
+    ::ClientToScreen(parent->GetHandle(), &p);
+    button->DoDropDown(p.x, p.y, byMouse);
+    (void)self;
+}
 
 void TqbBarButtonControl::DoCloseUp() {
+    if (!droppedDown_) {
+        return;
+    }
     droppedDown_ = false;
+    if (auto* toolbar = dynamic_cast<TqbBarControl*>(GetParent())) {
+        toolbar->SetMenuTracking(false);
+    }
 }
 
 int TqbBarButtonControl::CaptionWidth() {
@@ -286,6 +322,9 @@ void TqbBarButtonControl::Paint(const TRect& rect, TqbBarPaintType paintType) {
             row.Right -= parent->GetTextHeight() + 5;
             DrawItemText(dc, ShortCutToText(shortCut), row, DT_RIGHT, GetEnabled(), selected, false,
                          false, flat);
+        }
+        if (GetButtonStyle() == bsDropDown) {
+            DrawArrow(r, selected, paintType);
         }
         return;
     }

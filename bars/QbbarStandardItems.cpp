@@ -10,21 +10,36 @@
 
 TqbBarWindowItem::TqbBarWindowItem(TComponent* AOwner) : TqbBarItem(AOwner) {}
 
-// The editor windows of window items come with their controls (the edit and
-// combo controls); until a link shows one, the current text is the stored
-// Text and no link holds the focus.
+// The current link's editor holds the text being edited; without a current
+// link the stored Text is the current one.
 AnsiString TqbBarWindowItem::GetCurText() const {
-    return GetCurItemLink() == nullptr ? FText : AnsiString();
+    TqbBarItemLink* link = GetCurItemLink();
+    if (link == nullptr) {
+        return FText;
+    }
+    auto* control = dynamic_cast<TqbBarWinControl*>(link->GetControl());
+    return control != nullptr ? control->GetText() : AnsiString();
 }
 
 void TqbBarWindowItem::SetCurText(const AnsiString& Value) {
-    if (GetCurItemLink() == nullptr) {
+    TqbBarItemLink* link = GetCurItemLink();
+    if (link == nullptr) {
         SetText(Value);
+    } else if (auto* control = dynamic_cast<TqbBarWinControl*>(link->GetControl())) {
+        control->SetText(Value);
     }
 }
 
 TqbBarItemLink* TqbBarWindowItem::GetFocusedItemLink() const {
-    return nullptr;
+    TqbBarItemLink* link = GetCurItemLink();
+    auto* control = link != nullptr ? dynamic_cast<TqbBarWinControl*>(link->GetControl()) : nullptr;
+    return control != nullptr && control->GetFocused() ? link : nullptr;
+}
+
+void TqbBarWindowItem::HideControl(TqbBarItemControl* control) {
+    if (auto* windowControl = dynamic_cast<TqbBarWinControl*>(control)) {
+        windowControl->SetFocused(false);
+    }
 }
 
 void TqbBarWindowItem::SetText(const AnsiString& Value) {
@@ -185,9 +200,17 @@ void TqbBarButton::SetDropDownEnabled(bool Value) {
 }
 
 void TqbBarButton::SetDropDownMenu(TqbBarPopupMenu* Value) {
-    // Popup menus, and with them the free notice that clears this field,
-    // come with the menus.
     FDropDownMenu = Value;
+    if (Value != nullptr) {
+        Value->FreeNotification(this);
+    }
+}
+
+void TqbBarButton::Notification(TComponent* AComponent, TOperation Operation) {
+    TqbBarItem::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent != nullptr && AComponent == FDropDownMenu) {
+        SetDropDownMenu(nullptr);
+    }
 }
 
 void TqbBarButton::SetGroupIndex(int Value) {
@@ -279,9 +302,48 @@ void TqbBarButton::Click() {
     TqbBarItem::Click();
 }
 
-void TqbBarButton::DoDropDown(int, int, bool) {
-    // The drop-down menu (a popup menu shown beside the button) comes with
-    // the menus; without one there is nothing to open.
+void TqbBarButton::DoDropDown(int X, int Y, bool ByMouse) {
+    TqbBarPopupMenu* menu = FDropDownMenu;
+    if (menu == nullptr) {
+        return;
+    }
+    TqbBarItemLink* link = GetCurItemLink();
+    auto* control =
+        link != nullptr ? dynamic_cast<TqbBarButtonControl*>(link->GetControl()) : nullptr;
+    int ownerWidth = 0;
+    int ownerHeight = 0;
+    if (link != nullptr) {
+        TCustomqbBarControl* bar = link->GetBarControl();
+        const TRect r =
+            bar != nullptr && control != nullptr ? bar->GetItemRect(control) : link->GetItemRect();
+        if (bar != nullptr && (bar->IsMenuWindow() || bar->IsVerticalWindow())) {
+            ownerWidth = r.Width();
+        } else {
+            ownerHeight = r.Height();
+        }
+    }
+    const TqbLifeToken menuLife(menu);
+    const TqbLifeToken controlLife(control);
+    menu->SetIsDropDown(true);
+    menu->PopupEx(X, Y, ownerWidth, ownerHeight,
+                  control != nullptr && control->GetClickedByMouse());
+    if (!menuLife.Alive()) {
+        return;
+    }
+    menu->SetIsDropDown(false);
+    TqbBarSubMenuControl* window = menu->GetSubMenuControl();
+    if (window == nullptr) {
+        return;
+    }
+    if (control != nullptr && controlLife.Alive()) {
+        window->SetButtonControl(control);
+    }
+    TqbBarItemLinks* links = menu->GetItemLinks();
+    if (!ByMouse && links->GetVisibleItemCount() > 0) {
+        if (TqbBarItemControl* first = links->GetVisibleItem(0)->GetControl()) {
+            window->SetKeySelectedItem(first);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -313,8 +375,15 @@ void TqbBarEdit::SetWidth(int Value) {
 }
 
 void TqbBarEdit::WidthChanged() {
-    // Only an edit control re-lays out for a new width; the edit controls
-    // come with the window item controls, and no other control shows it.
+    for (int i = 0; i < GetLinkCount(); ++i) {
+        TqbBarItemLink* link = GetLinks(i);
+        if (link->GetUserDefine().Contains(udWidth)) {
+            continue;
+        }
+        if (auto* control = dynamic_cast<TqbBarEditControl*>(link->GetControl())) {
+            control->WidthChanged();
+        }
+    }
 }
 
 bool TqbBarEdit::HasAccel(TqbBarItemLink* ItemLink) {

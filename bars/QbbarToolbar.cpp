@@ -61,6 +61,11 @@ TqbBarControl::~TqbBarControl() {
     HideAll();
     FDestroying = true;
     FinishMoreButtonsHintTimer();
+    if (FQuickControl != nullptr) {
+        TqbBarQuickControl* quick = FQuickControl;
+        FQuickControl = nullptr;
+        delete quick;
+    }
     if (FBar != nullptr && FBar->GetBars() != nullptr && GetDockingStyle() != dsNone) {
         FBar->GetBars()->UnregFromDock(GetDockingStyle(), FDockControl, this);
     }
@@ -330,6 +335,17 @@ void TqbBarControl::SetMoving(bool value) {
             Perform(WM_SIZE, 0, 0);
             RepaintBar();
         }
+        // The controls made while moving have no editors: they get them in
+        // the window that stays.
+        if (!value && self.Alive() && GetItemLinks() != nullptr) {
+            for (int i = 0; i < GetItemLinks()->GetCount(); ++i) {
+                auto* control =
+                    dynamic_cast<TqbBarWinControl*>(GetItemLinks()->GetItem(i)->GetControl());
+                if (control != nullptr && control->GetHandle() == nullptr) {
+                    control->CreateWindowHandle();
+                }
+            }
+        }
     } catch (...) {
         if (self.Alive()) {
             SetNoShadowRegion(false);
@@ -589,8 +605,12 @@ void TqbBarControl::SetKeySelectedItem(TqbBarItemControl* control) {
         control != GetSelectedItem() || control->GetActive() || GetIsCustomizing()) {
         return;
     }
-    // Sub-item controls drop their menus here once the menus come.
-    control->ControlActivate(true);
+    // A sub-item drops its menu when the bar is in menu mode.
+    if (dynamic_cast<TqbBarSubItemControl*>(control) != nullptr) {
+        control->ControlClick(false);
+    } else {
+        control->ControlActivate(true);
+    }
 }
 
 void TqbBarControl::WMKeyDown(TMessage& m) {
@@ -607,8 +627,12 @@ void TqbBarControl::WMKeyDown(TMessage& m) {
             HideAll();
             return;
         }
-        // Sub-items (with the menus) set menu tracking and open on all three.
-        if (selected != nullptr && key == VK_RETURN) {
+        // A sub-item enters menu mode and opens on all three.
+        const bool subItem = dynamic_cast<TqbBarSubItemControl*>(selected) != nullptr;
+        if (!FMenuTracking && subItem && selected->GetEnabled()) {
+            FMenuTracking = true;
+        }
+        if (selected != nullptr && (subItem || key == VK_RETURN)) {
             selected->Click(false);
         }
         return;
@@ -677,6 +701,7 @@ void TqbBarControl::WndProc(TMessage& m) {
         if (Tracked().tracking) {
             ReleaseCapture();
             Tracked().tracking = false;
+            qbBarSetMDIButtonPressed(false);
             RepaintBar();
         }
         break;
@@ -763,7 +788,21 @@ void TqbBarControl::Dispatch(TMessage& m) {
         if (GetCapture() != nullptr) {
             ReleaseCapture();
         }
+        const TqbLifeToken self(this);
+        if (GetIsCustomizing() && GetIsActive()) {
+            SetIsActive(false);
+            if (!self.Alive()) {
+                return;
+            }
+        }
         TCustomqbBarControl::Dispatch(m);
+        TqbBarManager* manager = GetBarManager();
+        if (self.Alive() && manager != nullptr && !manager->GetIsCustomizing() &&
+            HandleAllocated()) {
+            POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+            ::ClientToScreen(GetWindowHandle(), &p);
+            ShowToolbarsPopup(manager, TPoint(p.x, p.y));
+        }
         return;
     }
     case WM_MOUSEACTIVATE: {
@@ -784,8 +823,19 @@ void TqbBarControl::Dispatch(TMessage& m) {
         return;
     case WM_CAPTURECHANGED:
         TCustomqbBarControl::Dispatch(m);
-        FEditSizing = false;
+        if (FEditSizing) {
+            FEditSizing = false;
+            if (FNewEditWidth > 0) {
+                DrawEditSizingFrame(FNewEditWidth);
+            }
+            if (TqbBarItemControl* selected = GetSelectedItem()) {
+                selected->Repaint();
+            }
+        }
         FNewEditWidth = 0;
+        return;
+    case WM_SETCURSOR:
+        WMSetCursor(m);
         return;
     case WM_NCCALCSIZE:
         WMNCCalcSize(m);
@@ -937,14 +987,29 @@ void TqbBarControl::WMLButtonDown(TMessage& m) {
     TqbBarManager* manager = GetBarManager();
     const bool designing = manager != nullptr && manager->GetIsDesigning();
     TqbBarItemControl* item = ItemAtPos(point);
+    auto* editor = dynamic_cast<TqbBarWinControl*>(item);
+    const bool typing =
+        editor != nullptr && editor->GetHandle() != nullptr && GetFocus() == editor->GetHandle();
     if (item != nullptr && ((item->GetEnabled() && item->WantMouse()) || designing)) {
         if (GetIsCustomizing()) {
             if (!GetIsActive()) {
                 BarGetFocus(item);
             }
-        } else if (GetIsActive() && item != GetSelectedItem()) {
+        } else if (GetIsActive() && (item != GetSelectedItem() || (editor != nullptr && !typing))) {
             FMenuTracking = false;
             SetKeySelectedItem(item);
+        } else if (GetIsActive() && editor != nullptr) {
+            // The editor has the press itself; one on the caption reaches it
+            // at its own coordinates.
+            RECT field{};
+            ::GetWindowRect(editor->GetHandle(), &field);
+            POINT p{point.x, point.y};
+            ::ClientToScreen(GetWindowHandle(), &p);
+            if (!field.Contains(p)) {
+                ::ScreenToClient(editor->GetHandle(), &p);
+                SendMessageA(editor->GetHandle(), WM_LBUTTONDOWN, m.WParam, MAKELPARAM(p.x, p.y));
+            }
+            return;
         } else if (!GetIsActive() ||
                    (dynamic_cast<TqbBarButtonControl*>(item) == nullptr && FMenuTracking)) {
             if (GetIsActive()) {
@@ -983,6 +1048,7 @@ void TqbBarControl::WMLButtonDown(TMessage& m) {
             const RECT r = RectMDI(button);
             if (r.Contains(point)) {
                 Tracked() = {true, true, button};
+                qbBarSetMDIButtonPressed(true);
                 DrawMDIButton(button, true);
                 SetCapture(GetWindowHandle());
                 return;
@@ -1024,8 +1090,20 @@ void TqbBarControl::WMLButtonUp(TMessage& m) {
     }
     const TPoint point(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
     if (FEditSizing) {
+        // A press and release without a move leaves the width alone.
+        auto* edit = dynamic_cast<TqbBarEditControl*>(GetSelectedItem());
+        TqbBarItemLink* link = edit != nullptr ? edit->GetItemLink() : nullptr;
+        const int width = FNewEditWidth;
+        if (width > 0) {
+            DrawEditSizingFrame(width);
+        }
         FNewEditWidth = 0;
         ReleaseCapture();
+        if (link != nullptr && width > 0 && width != link->GetWidth()) {
+            link->SetUserWidth(width);
+        } else if (edit != nullptr && GetSelectedItem() == edit) {
+            edit->Repaint();
+        }
         return;
     }
     const TqbLifeToken self(this);
@@ -1033,6 +1111,7 @@ void TqbBarControl::WMLButtonUp(TMessage& m) {
         const TqbBarMDIButton tracked = Tracked().button;
         ReleaseCapture();
         Tracked().tracking = false;
+        qbBarSetMDIButtonPressed(false);
         const bool real = RealMDIButtonsOnBar();
         for (int b = real ? 0 : 2; b < 3; ++b) {
             const auto button = static_cast<TqbBarMDIButton>(b);
@@ -1041,11 +1120,17 @@ void TqbBarControl::WMLButtonUp(TMessage& m) {
                 continue;
             }
             RepaintBar();
-            // Only the manager's own close button shows here: the real MDI
-            // buttons, with their system commands, come with the owner
-            // form's messages.
             TqbBarManager* manager = GetBarManager();
-            if (button == tracked && !real && manager != nullptr && manager->OnCloseButtonClick) {
+            if (button != tracked || manager == nullptr) {
+                break;
+            }
+            if (real) {
+                // The maximised child's own command, as its caption
+                // button would give it.
+                if (HWND child = manager->ActiveMDIChild()) {
+                    SendMessageA(child, WM_SYSCOMMAND, qbMDIButtonCommand(button), 0);
+                }
+            } else if (manager->OnCloseButtonClick) {
                 manager->OnCloseButtonClick(manager);
             }
             break;
@@ -1057,8 +1142,75 @@ void TqbBarControl::WMLButtonUp(TMessage& m) {
     TCustomqbBarControl::Dispatch(m);
 }
 
+// Customising: the cursor on an edge of the selected edit item arms its
+// width sizing.
+void TqbBarControl::WMSetCursor(TMessage& m) {
+    if (GetCapture() == nullptr) {
+        FEditSizing = false;
+    }
+    auto* edit = dynamic_cast<TqbBarEditControl*>(GetSelectedItem());
+    if (!FEditSizing && GetIsCustomizing() && edit != nullptr) {
+        POINT p{};
+        GetCursorPos(&p);
+        ::ScreenToClient(GetWindowHandle(), &p);
+        const TRect r = GetItemRect(edit);
+        if (p.y >= r.Top && p.y < r.Bottom) {
+            if (p.x >= r.Left && p.x < r.Left + 7) {
+                FEditSizing = true;
+                FEditSizingRight = false;
+            } else if (p.x >= r.Right - 7 && p.x < r.Right) {
+                FEditSizing = true;
+                FEditSizingRight = true;
+            }
+        }
+    }
+    if (FEditSizing) {
+        ::SetCursor(Screen->Cursors[crqbBarEditSizingCursor]);
+        m.Result = 1;
+        return;
+    }
+    TCustomqbBarControl::Dispatch(m);
+}
+
+// The frame of the sized edit item at a width, inverted on the screen:
+// drawing it twice erases it.
+void TqbBarControl::DrawEditSizingFrame(int width) {
+    auto* edit = dynamic_cast<TqbBarEditControl*>(GetSelectedItem());
+    if (edit == nullptr || !HandleAllocated()) {
+        return;
+    }
+    const TRect item = GetItemRect(edit);
+    const int whole = width + edit->GetCaptionWidth();
+    POINT a{FEditSizingRight ? item.Left : item.Right - whole, item.Top};
+    ::ClientToScreen(GetWindowHandle(), &a);
+    const int h = item.Bottom - item.Top;
+    HDC dc = GetDC(nullptr);
+    PatBlt(dc, a.x, a.y, whole, 2, DSTINVERT);
+    PatBlt(dc, a.x, a.y + h - 2, whole, 2, DSTINVERT);
+    PatBlt(dc, a.x, a.y + 2, 2, h - 4, DSTINVERT);
+    PatBlt(dc, a.x + whole - 2, a.y + 2, 2, h - 4, DSTINVERT);
+    ReleaseDC(nullptr, dc);
+}
+
 void TqbBarControl::WMMouseMove(TMessage& m) {
     const TPoint point(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+    if (GetIsCustomizing() && FEditSizing && GetCapture() == GetWindowHandle()) {
+        if (auto* edit = dynamic_cast<TqbBarEditControl*>(GetSelectedItem())) {
+            const TRect r = GetItemRect(edit);
+            int width = FEditSizingRight ? point.x - r.Left : r.Right - point.x;
+            width -= edit->GetCaptionWidth();
+            CheckEditWidth(width);
+            if (width != FNewEditWidth) {
+                if (FNewEditWidth < 1) {
+                    edit->Repaint();
+                } else {
+                    DrawEditSizingFrame(FNewEditWidth);
+                }
+                FNewEditWidth = width;
+                DrawEditSizingFrame(width);
+            }
+        }
+    }
     if (Tracked().tracking) {
         const bool inside = static_cast<RECT>(RectMDI(Tracked().button)).Contains(point);
         if (inside != Tracked().inside) {

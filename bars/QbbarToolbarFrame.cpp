@@ -57,7 +57,11 @@ void LeftTriangle(HDC dc, int x, int y, int width, int height, COLORREF color) {
 
 TCustomqbBarControl* TqbBarItemLinks::CreateBarControl() {
     if (FBar == nullptr) {
-        return nullptr;
+        // Links of any other owner show in a menu window.
+        auto* menu = new TqbBarSubMenuControl(FBarManager);
+        menu->SetItemLinks(this);
+        SetBarControl(menu);
+        return menu;
     }
     auto* window = new TqbBarControl(FBarManager, FBar);
     window->SetItemLinks(this);
@@ -198,9 +202,14 @@ TRect TqbBarControl::MarkRectNC() {
 }
 
 bool TqbBarControl::RealMDIButtonsOnBar() {
-    // The maximised MDI child's own buttons come with the owner-form
-    // messages; without them no real MDI buttons show.
-    return false;
+    // The maximised MDI child's own buttons, read from its system menu.
+    TqbBarManager* manager = GetBarManager();
+    if (FBar == nullptr || !FBar->GetIsMainMenu() || manager == nullptr ||
+        !manager->GetMDIChildMaximized()) {
+        return false;
+    }
+    HWND child = manager->ActiveMDIChild();
+    return child != nullptr && GetSystemMenu(child, FALSE) != nullptr;
 }
 
 bool TqbBarControl::MDIButtonsOnBar() {
@@ -210,8 +219,17 @@ bool TqbBarControl::MDIButtonsOnBar() {
 }
 
 bool TqbBarControl::MDIButtonEnabled(TqbBarMDIButton button, UINT flags) {
-    (void)flags;
-    return button == mdbRestore || !RealMDIButtonsOnBar();
+    if (button == mdbRestore || !RealMDIButtonsOnBar()) {
+        return true;
+    }
+    TqbBarManager* manager = GetBarManager();
+    HWND child = manager != nullptr ? manager->ActiveMDIChild() : nullptr;
+    HMENU menu = child != nullptr ? GetSystemMenu(child, FALSE) : nullptr;
+    if (menu == nullptr) {
+        return false;
+    }
+    const UINT state = GetMenuState(menu, qbMDIButtonCommand(button), MF_BYCOMMAND);
+    return state != 0xFFFFFFFFu && (state & flags) == 0;
 }
 
 int TqbBarControl::GetMDIWidth() {
@@ -983,10 +1001,25 @@ void TqbBarControl::SetMarkState(int value) {
     InvalidateMark();
     TqbBarManager* manager = GetBarManager();
     if (value == msPressed) {
-        // The quick-customisation window comes with customisation: the
-        // pressed mark plays its sound.
         PlayMenuSound(0);
+        if (manager != nullptr && HandleAllocated() && FQuickControl == nullptr) {
+            const TRect mark = MarkRect();
+            POINT origin{0, 0};
+            ::ClientToScreen(GetWindowHandle(), &origin);
+            FQuickControl = new TqbBarQuickControl(manager, this);
+            FQuickControl->ShowQuickControl(TRect(mark.Left + origin.x, mark.Top + origin.y,
+                                                  mark.Right + origin.x, mark.Bottom + origin.y));
+        }
         return;
+    }
+    if (FQuickControl != nullptr) {
+        // Forgotten first: the window's own closing asks for this state too.
+        TqbBarQuickControl* quick = FQuickControl;
+        FQuickControl = nullptr;
+        delete quick;
+        if (!self.Alive()) {
+            return;
+        }
     }
     if (value == msSelected) {
         if (GetDockingStyle() == dsNone) {

@@ -14,12 +14,37 @@ namespace {
 bool started = false;
 bool exitRegistered = false;
 
-// The registered item classes in registration order; the later toolbar
-// issues add theirs at their places of the table.
-std::vector<std::pair<TqbBarItemClass, TqbBarItemControlClass>> StandardClasses() {
+// The registered item classes in registration order, each with its control
+// class and whether designers are offered it.
+struct StandardClass {
+    TqbBarItemClass itemClass;
+    TqbBarItemControlClass controlClass;
+    bool visible;
+};
+
+std::vector<StandardClass> StandardClasses() {
     return {
         {qbItemClassOf<TqbBarButton>("TqbBarButton"),
-         qbItemControlClassOf<TqbBarButtonControl>("TqbBarButtonControl")},
+         qbItemControlClassOf<TqbBarButtonControl>("TqbBarButtonControl"), true},
+        {qbItemClassOf<TqbBarEdit>("TqbBarEdit"),
+         qbItemControlClassOf<TqbBarEditControl>("TqbBarEditControl"), true},
+        {qbItemClassOf<TCustomqbBarCombo>("TCustomqbBarCombo"),
+         qbItemControlClassOf<TCustomqbBarComboControl>("TCustomqbBarComboControl"), true},
+        {qbItemClassOf<TqbBarCombo>("TqbBarCombo"),
+         qbItemControlClassOf<TqbBarComboControl>("TqbBarComboControl"), true},
+        {qbItemClassOf<TqbBarSubItem>("TqbBarSubItem"),
+         qbItemControlClassOf<TqbBarSubItemControl>("TqbBarSubItemControl"), true},
+        {qbItemClassOf<TqbBarListItem>("TqbBarListItem"),
+         qbItemControlClassOf<TqbBarContainerItemControl>("TqbBarContainerItemControl"), true},
+        {qbItemClassOf<TqbBarContainerItem>("TqbBarContainerItem"),
+         qbItemControlClassOf<TqbBarContainerItemControl>("TqbBarContainerItemControl"), true},
+        {qbItemClassOf<TqbBarQuickCustExtButton>("TqbBarQuickCustExtButton"),
+         qbItemControlClassOf<TqbBarQuickCustExtButtonControl>("TqbBarQuickCustExtButtonControl"),
+         false},
+        {qbItemClassOf<TqbBarQuickCustItem>("TqbBarQuickCustItem"),
+         qbItemControlClassOf<TqbBarQuickCustItemControl>("TqbBarQuickCustItemControl"), false},
+        {qbItemClassOf<TSystemMenuSubItem>("TSystemMenuSubItem"),
+         qbItemControlClassOf<TSystemMenuSubItemControl>("TSystemMenuSubItemControl"), false},
     };
 }
 
@@ -42,8 +67,8 @@ void qbBarUnitStartUp() {
     RebuildPatternBrush();
     RegisterClass("TqbBarGroup",
                   [](TComponent* owner) -> TComponent* { return new TqbBarGroup(owner); });
-    for (const auto& [itemClass, controlClass] : StandardClasses()) {
-        qbBarRegisterItem(itemClass, controlClass, true);
+    for (const StandardClass& entry : StandardClasses()) {
+        qbBarRegisterItem(entry.itemClass, entry.controlClass, entry.visible);
     }
     if (Screen != nullptr) {
         for (int i = 0; i < 4; ++i) {
@@ -62,7 +87,7 @@ void qbBarUnitShutDown() {
     }
     const auto classes = StandardClasses();
     for (auto it = classes.rbegin(); it != classes.rend(); ++it) {
-        qbBarUnregisterItem(it->first);
+        qbBarUnregisterItem(it->itemClass);
     }
     qbBarClearRegistry();
     qbBarDeletePatternBrush();

@@ -16,11 +16,6 @@ std::vector<TCustomqbBarControl*>& AllBars() {
     return list;
 }
 
-bool& ChainStartedCustomizing() {
-    static bool customizing = false;
-    return customizing;
-}
-
 const int kShadow = 2;
 
 } // namespace
@@ -412,7 +407,7 @@ void TCustomqbBarControl::SetIsActive(bool value) {
     isActive_ = value;
     if (value) {
         if (ActiveBarControl() == nullptr) {
-            ChainStartedCustomizing() = GetIsCustomizing();
+            qbBarMenusExpanded() = GetIsCustomizing();
         }
         prevActive_ = ActiveBarControl();
         SetActiveBarControl(this);
@@ -443,6 +438,14 @@ void TCustomqbBarControl::SetSelectedItem(TqbBarItemControl* control) {
         return;
     }
     const TqbLifeToken self(this);
+    // An open quick-customisation window that is not in use closes when the
+    // selection moves to another toolbar: its close timer looks.
+    if (control != nullptr) {
+        TqbBarQuickControl* quick = qbBarQuickControl();
+        if (quick != nullptr && quick != this && !quick->GetIsActive()) {
+            StartQuickCloseTimer();
+        }
+    }
     TqbBarItemControl* previous = selectedItem_;
     selectedItem_ = control;
     TqbBarManager* manager = GetBarManager();
@@ -695,8 +698,8 @@ void TCustomqbBarControl::WMKeyDown(TMessage& m) {
         tab = true;
         key = shift ? VK_LEFT : VK_RIGHT;
     } else if (IsMenuWindow()) {
-        // The menu window handles Left and Right itself.
-        if (key == VK_LEFT || key == VK_RIGHT) {
+        // The menu window handles Left, Right, Return and Escape itself.
+        if (key == VK_LEFT || key == VK_RIGHT || key == VK_RETURN || key == VK_ESCAPE) {
             return;
         }
         if (key == VK_UP) {
@@ -773,6 +776,25 @@ void TCustomqbBarControl::WMKeyDown(TMessage& m) {
     }
 }
 
+// A press, release or double click on a window control's item reaches its
+// editor, unless the point lies in the editor itself (which had it).
+void TCustomqbBarControl::ForwardToEditor(TqbBarWinControl* control, const TMessage& m,
+                                          TPoint point) {
+    const HWND editor = control->GetHandle();
+    if (editor == nullptr || !HandleAllocated()) {
+        return;
+    }
+    RECT field{};
+    ::GetWindowRect(editor, &field);
+    POINT p{point.x, point.y};
+    ::ClientToScreen(GetHandle(), &p);
+    if (IsWindowVisible(editor) && field.Contains(p)) {
+        return;
+    }
+    ::ScreenToClient(editor, &p);
+    SendMessageA(editor, m.Msg, m.WParam, MAKELPARAM(p.x, p.y));
+}
+
 void TCustomqbBarControl::WMLButtonDown(TMessage& m) {
     if (ignoreMouseClick_ || itemLinks_ == nullptr || itemLinks_->GetVisibleItemCount() == 0) {
         return;
@@ -810,6 +832,10 @@ void TCustomqbBarControl::WMLButtonDown(TMessage& m) {
     if (button != nullptr) {
         button->SetClickedByMouse(false);
     }
+    if (auto* windowControl = dynamic_cast<TqbBarWinControl*>(control)) {
+        ForwardToEditor(windowControl, m, point);
+        return;
+    }
     if (IsToolbarWindow() && control->NeedCaptureMouse()) {
         pressedControl_ = control;
         mouseOverPressed_ = true;
@@ -846,6 +872,13 @@ void TCustomqbBarControl::WMLButtonUp(TMessage& m) {
         TqbBarItemControl* control = ItemAtPos(point);
         if (control != nullptr && !GetIsCustomizing() && control->WantMouse()) {
             if (control->GetEnabled() && control == selectedItem_) {
+                if (auto* windowControl = dynamic_cast<TqbBarWinControl*>(control)) {
+                    const TqbLifeToken controlWatch(control);
+                    ForwardToEditor(windowControl, m, point);
+                    if (!self.Alive() || !controlWatch.Alive()) {
+                        return;
+                    }
+                }
                 control->ControlUnclick(true);
                 if (!self.Alive()) {
                     return;
@@ -881,6 +914,13 @@ void TCustomqbBarControl::WMLButtonDblClk(TMessage& m) {
     TqbBarItemControl* control = ItemAtPos(point);
     if (control == nullptr || control != selectedItem_) {
         return;
+    }
+    if (auto* windowControl = dynamic_cast<TqbBarWinControl*>(control)) {
+        const TqbLifeToken controlWatch(control);
+        ForwardToEditor(windowControl, m, point);
+        if (!self.Alive() || !controlWatch.Alive()) {
+            return;
+        }
     }
     if (control->WantsDblClick()) {
         DblClickOnItem(control);
@@ -918,7 +958,16 @@ void TCustomqbBarControl::WMMouseMove(TMessage& m) {
     lastMousePos_ = TPoint(screen.x, screen.y);
     TqbBarItemControl* control = ItemAtPos(point);
     if (ActiveBarControl() == nullptr || ActiveBarControl() == this) {
-        ::SetCursor(Screen->Cursors[crDefault]);
+        // The I-beam over an editor's field, unless another editor types.
+        auto* windowControl = dynamic_cast<TqbBarWinControl*>(control);
+        auto* focused = dynamic_cast<TqbBarWinControl*>(selectedItem_);
+        const bool otherTypes = focused != nullptr && focused != windowControl &&
+                                focused->GetHandle() != nullptr &&
+                                GetFocus() == focused->GetHandle();
+        const bool overField =
+            windowControl != nullptr &&
+            static_cast<RECT>(windowControl->GetWindowRect()).Contains(POINT{point.x, point.y});
+        ::SetCursor(Screen->Cursors[overField && !otherTypes ? crIBeam : crDefault]);
     }
     if (selectedItem_ != nullptr && selectedItem_->IsWindowControl() &&
         IsChildWindowOf(GetFocus(), GetHandle())) {
@@ -936,6 +985,12 @@ void TCustomqbBarControl::WMMouseMove(TMessage& m) {
         control = nullptr;
     }
     if (control == nullptr && ((IsToolbarWindow() && isActive_) || pressedControl_ != nullptr)) {
+        return;
+    }
+    // The sub-item whose menu is open stays selected while the mouse is on
+    // no item.
+    if (control == nullptr && selectedItem_ != nullptr && selectedItem_->IsExpandable() &&
+        childBar_ != nullptr) {
         return;
     }
     SetMouseSelectedItem(control);

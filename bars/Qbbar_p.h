@@ -160,6 +160,17 @@ inline constexpr UINT qbMenuDisabled = 0x0002;
 inline constexpr BYTE qbOutTrueTypeOnly = 7;
 // ---- end of toolbar window, its frame and painting ----
 
+// ---- Owner-form messages and MDI menu merging ----
+
+// The system command of an MDI button: SC_MINIMIZE, SC_RESTORE, SC_CLOSE.
+WPARAM qbMDIButtonCommand(TqbBarMDIButton button);
+// The call-window-procedure hooks' steps: before the message reaches its
+// window (the owner forms' managers), and after it (the MDI frames'
+// managers, for their children's messages).
+void qbBarOwnerFormMessage(const CWPSTRUCT& message);
+void qbBarOwnerFormMessageDone(const CWPRETSTRUCT& message);
+// ---- end of owner-form messages and MDI menu merging ----
+
 // ---- Input hooks ----
 
 // While an MDI button of a menu bar is pressed the keyboard hook swallows
@@ -173,3 +184,24 @@ LRESULT qbBarCallKeyboardHookFromEdit(WPARAM key, LPARAM keyData);
 // Whether the three thread hooks are installed.
 bool qbBarHooksInstalled();
 // ---- end of input hooks ----
+
+// ---- Menu window ----
+
+// The manager tears a menu off its sub-item now: the keyboard hook leaves
+// the active bar window alone meanwhile.
+bool qbBarMenuDetaching(TqbBarManager* manager);
+// ---- end of menu window ----
+
+// ---- Combo items, drop-down list box, window item controls ----
+
+// An editor that hands an Alt release to the keyboard hook notes first that
+// Alt went down alone (the hook did not see it pressed while the editor
+// had the keyboard).
+void qbBarNoteAltAlone();
+// The control of the active bar window's selection when it is a window
+// control whose editor holds the focus; null otherwise.
+TqbBarWinControl* qbBarFocusedEditor();
+// Whether the active bar window's selection is a combo whose drop-down is
+// open.
+bool qbBarComboDroppedDown();
+// ---- end of combo items, drop-down list box, window item controls ----

@@ -555,6 +555,28 @@ BAR_GLYPHS = {
                                               Stroke("rect", 8, 3, 10, 12), Stroke("rect", 5, 6, 8, 8)])]),
 }
 
+# The toolbar library's glyphs of an MDI child's system menu: close, restore,
+# maximise and minimise, black on the transparent field that covers the
+# bottom-left pixel, where the menus take a glyph's transparent colour.
+MDI_GLYPH = 16
+
+
+def caption_window(x0, y0, x1, y1, fill=MASK):
+    """A small window: its outline with a title bar two pixels thick."""
+    return [(fill, [Stroke("rect", x0, y0, x1, y1)]),
+            (BLACK, path([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], closed=True) +
+             [Stroke("rect", x0, y0, x1, y0 + 1.5)])]
+
+
+MDI_GLYPHS = {
+    "QBBARCLOSE": [(BLACK, [Stroke("seg", 4.5, 4.5, 11.5, 11.5, width=1.6),
+                            Stroke("seg", 11.5, 4.5, 4.5, 11.5, width=1.6)])],
+    "QBBARRESTORE": caption_window(5.5, 2.5, 13.5, 9.5) + caption_window(2.5, 6.5, 10.5, 13.5),
+    "QBBARMAXIMIZE": caption_window(2.5, 2.5, 13.5, 13.5),
+    "QBBARMINIMIZE": [(BLACK, [Stroke("rect", 4, 11, 11, 13)])],
+}
+
+
 # ---------------------------------------------------------------------------
 # The desktop's icons, in the icon theme's tree under resources/icons/hicolor:
 # the program's own (apps/quarvel-viewer) and the two kinds of data file
@@ -688,6 +710,10 @@ def main():
     for name, (width, height, layers) in BAR_GLYPHS.items():
         glyph_rows = paint(width, height, layers, MASK)
         write_png(os.path.join(bitmaps, name + ".png"), width, height, lambda x, y: glyph_rows[y][x])
+    for name, layers in MDI_GLYPHS.items():
+        glyph_rows = paint(MDI_GLYPH, MDI_GLYPH, layers, MASK)
+        write_png(os.path.join(bitmaps, name + ".png"), MDI_GLYPH, MDI_GLYPH,
+                  lambda x, y: glyph_rows[y][x])
     icons = os.path.join(HERE, "icons")
     os.makedirs(cursors, exist_ok=True)
     os.makedirs(icons, exist_ok=True)

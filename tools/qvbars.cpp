@@ -17,6 +17,15 @@
 // Exit status 0 when every step ran, else 1 after a line "failed: STEP"; 2
 // for bad arguments.
 //
+// qvbars --form menus < COMMANDS
+//
+// The form "menus" driven by commands read from standard input; see
+// qvbars_menus.cpp for the commands and the lines they print.
+//
+// qvbars --form mdi
+//
+// An MDI frame driven by commands on standard input (qvbars_mdi.cpp).
+//
 // qvbars --model [OUT_DIR]
 //
 // Drives the toolbar library's model headless, on the window layer's
@@ -54,6 +63,8 @@
 // glyphs.png (the four glyph cells side by side, 92 x 22). Exit status 0
 // when every step ran, else 1 after a line "failed: STEP"; 2 for bad
 // arguments.
+
+#include "tools/qvbars_forms.h"
 
 #include "bars/Qbbar.h"
 
@@ -847,11 +858,24 @@ int Run(const std::string& outDir) {
 
 } // namespace
 
+// The MDI form of qvbars_mdi.cpp.
+int RunMdiForm();
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--form" && std::string(argv[2]) == "mdi") {
+        return RunMdiForm();
+    }
+    if (argc >= 2 && std::string(argv[1]) == "--form") {
+        if (argc == 3 && std::string(argv[2]) == "menus") {
+            return RunMenusForm();
+        }
+        std::fprintf(stderr, "usage: qvbars --form menus|mdi < COMMANDS\n");
+        return 2;
+    }
     const bool model = argc >= 2 && std::string(argv[1]) == "--model";
     const int first = model ? 2 : 1;
     if (argc > first + 1 || (argc == first + 1 && argv[first][0] == '-')) {
-        std::fprintf(stderr, "usage: qvbars [--model] [OUT_DIR]\n");
+        std::fprintf(stderr, "usage: qvbars [--model] [OUT_DIR] | --form menus|mdi\n");
         return 2;
     }
     const std::string outDir = argc == first + 1 ? argv[first] : "";

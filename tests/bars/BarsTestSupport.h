@@ -113,3 +113,262 @@ protected:
     }
 };
 // ---- end of item controls, standard controls, common bar window ----
+
+// ---- Menu window ----
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// A focusable control that logs the keys reaching it.
+class MenuKeyBox : public TCustomControl {
+public:
+    explicit MenuKeyBox(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
+    std::vector<std::string> log;
+
+protected:
+    void WndProc(TMessage& m) override {
+        if (m.Msg == WM_KEYDOWN || m.Msg == WM_KEYUP || m.Msg == WM_SYSKEYDOWN ||
+            m.Msg == WM_SYSKEYUP) {
+            log.push_back(std::to_string(m.Msg) + " " + std::to_string(m.WParam));
+        }
+        TCustomControl::WndProc(m);
+    }
+};
+
+// A form with a focused key box, a main menu bar at the top: File (New,
+// Open, Save), Edit (Cut, Copy, then beginning a group the sub-items Insert
+// with Row and Column and Format with Bold), View (Ruler, Grid); and a collection of links that
+// no bar owns, whose window is a menu window opened at a point.
+class BarsMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LayerTest::Init();
+        LayerTest::SetWorkArea(RECT{0, 0, 800, 600});
+        Application->CreateForm(form_);
+        form_->SetBorderStyle(bsNone);
+        form_->SetBounds(50, 50, 600, 400);
+        manager_ = new TqbBarManager(form_);
+        manager_->SetStyle(bmsEnhanced);
+        manager_->SetMenusShowRecentItemsFirst(false);
+        box_ = new MenuKeyBox(form_);
+        box_->SetParent(form_);
+        box_->SetBounds(10, 200, 200, 100);
+        form_->Show();
+        bar_ = manager_->GetBars()->Add();
+        bar_->SetCaption("Main Menu");
+        file_ = AddSubItem(bar_->GetItemLinks(), "&File", {"&New", "&Open", "&Save"});
+        edit_ = AddSubItem(bar_->GetItemLinks(), "&Edit", {"Cu&t", "&Copy"});
+        insert_ = AddSubItem(edit_->GetItemLinks(), "&Insert", {"&Row", "&Column"});
+        format_ = AddSubItem(edit_->GetItemLinks(), "F&ormat", {"&Bold"});
+        edit_->GetItemLinks()->GetItem(2)->SetBeginGroup(true);
+        view_ = AddSubItem(bar_->GetItemLinks(), "&View", {"&Ruler", "&Grid"});
+        links_ = std::make_unique<TqbBarItemLinks>(manager_, nullptr);
+        bar_->SetIsMainMenu(true);
+        bar_->SetDockingStyle(dsTop);
+        bar_->SetVisible(true);
+        LayerTest::Pump();
+        box_->SetFocus();
+        LayerTest::Pump();
+        ASSERT_EQ(GetFocus(), box_->GetHandle());
+    }
+
+    void TearDown() override {
+        CloseMenu();
+        links_.reset();
+        delete form_;
+        LayerTest::Reset();
+    }
+
+    // Loose links: "Item 1"... buttons.
+    void AddButtons(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto* button = new TqbBarButton(form_);
+            const std::string caption = "Item " + std::to_string(links_->GetCount() + 1);
+            button->SetCaption(caption.c_str());
+            button->OnClick = [this, caption](TObject*) { clicked_.push_back(caption); };
+            links_->Add()->SetItem(button);
+        }
+    }
+    TqbBarSubMenuControl* OpenAt(POINT point, int ownerWidth = 0, int ownerHeight = 0) {
+        auto* menu = dynamic_cast<TqbBarSubMenuControl*>(links_->CreateBarControl());
+        EXPECT_NE(menu, nullptr);
+        qbBarShowMenuAt(menu, TPoint(point.x, point.y), ownerWidth, ownerHeight, false);
+        LayerTest::Pump();
+        return menu;
+    }
+    TqbBarSubMenuControl* Menu() const {
+        return dynamic_cast<TqbBarSubMenuControl*>(links_->GetBarControl());
+    }
+    void CloseMenu() {
+        qbBarCloseMenus();
+        if (TqbBarSubMenuControl* menu = Menu()) {
+            menu->Hide();
+        }
+        LayerTest::Pump();
+    }
+    void MoveTo(POINT screen) { Mouse(RawMouseKind::Move, screen); }
+
+    TqbBarSubItem* AddSubItem(TqbBarItemLinks* links, const char* caption,
+                              std::initializer_list<const char*> buttons) {
+        auto* item = new TqbBarSubItem(form_);
+        item->SetCaption(caption);
+        for (const char* b : buttons) {
+            auto* button = new TqbBarButton(form_);
+            button->SetCaption(b);
+            const std::string name = b;
+            button->OnClick = [this, name](TObject*) { clicked_.push_back(name); };
+            item->GetItemLinks()->Add()->SetItem(button);
+        }
+        links->Add()->SetItem(item);
+        return item;
+    }
+
+    void Mouse(RawMouseKind kind, POINT screen, int button = 0) {
+        RawMouseInput(kind, screen, button);
+        LayerTest::Pump();
+    }
+    void Click(POINT screen) {
+        LayerTest::Advance(1000); // every press a first one
+        Mouse(RawMouseKind::Move, screen);
+        Mouse(RawMouseKind::Press, screen, 1);
+        Mouse(RawMouseKind::Release, screen, 1);
+    }
+    void Key(bool down, UINT vk) {
+        RawKeyInput(down, vk);
+        LayerTest::Pump();
+    }
+    void Tap(UINT vk) {
+        Key(true, vk);
+        Key(false, vk);
+    }
+    void Wait(unsigned ms) {
+        for (unsigned done = 0; done < ms; done += 10) {
+            LayerTest::Advance(std::min(10u, ms - done));
+            LayerTest::Pump();
+        }
+    }
+
+    static RECT WindowRect(HWND hwnd) {
+        RECT r{};
+        ::GetWindowRect(hwnd, &r);
+        return r;
+    }
+    static RECT WindowRect(TWinControl* control) { return WindowRect(control->GetHandle()); }
+    static TqbBarSubMenuControl* MenuOf(TqbBarSubItem* item) {
+        return dynamic_cast<TqbBarSubMenuControl*>(item->GetItemLinks()->GetBarControl());
+    }
+    static POINT CentreOf(TqbBarItemLink* link) {
+        const TRect r = link->GetItemRect();
+        POINT p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+        ::ClientToScreen(link->GetBarControl()->GetHandle(), &p);
+        return p;
+    }
+    // The screen rectangle of a link.
+    static RECT ScreenRectOf(TqbBarItemLink* link) {
+        const TRect r = link->GetItemRect();
+        POINT a{r.Left, r.Top};
+        POINT b{r.Right, r.Bottom};
+        ::ClientToScreen(link->GetBarControl()->GetHandle(), &a);
+        ::ClientToScreen(link->GetBarControl()->GetHandle(), &b);
+        return RECT{a.x, a.y, b.x, b.y};
+    }
+    static std::string Selected(TCustomqbBarControl* window) {
+        TqbBarItemControl* c = window != nullptr ? window->GetSelectedItem() : nullptr;
+        return c == nullptr ? "-" : c->GetItemLink()->GetItem()->GetCaption().std_str();
+    }
+    // The open menus from the root down, by their sub-items' captions.
+    std::string OpenMenus() const {
+        std::string out;
+        for (TqbBarSubItem* item : {file_, edit_, insert_, format_, view_}) {
+            if (TqbBarSubMenuControl* menu = MenuOf(item)) {
+                if (menu->HandleAllocated() && IsWindowVisible(menu->GetHandle())) {
+                    out += (out.empty() ? "" : ",") + item->GetCaption().std_str();
+                }
+            }
+        }
+        return out.empty() ? "none" : out;
+    }
+    TqbBarItemLink* BarLink(int i) const { return bar_->GetItemLinks()->GetItem(i); }
+
+    // Between cases: no menu open, the detaching bar hidden again.
+    void CloseAll() {
+        qbBarCloseMenus();
+        if (detaching_ != nullptr) {
+            detaching_->SetVisible(false);
+        }
+        LayerTest::Pump();
+    }
+    // Edit becomes detachable into the floating bar "Edit bar" (hidden).
+    void MakeEditDetachable() {
+        detaching_ = manager_->GetBars()->Add();
+        detaching_->SetCaption("Edit bar");
+        auto* button = new TqbBarButton(form_);
+        button->SetCaption("Cut");
+        detaching_->GetItemLinks()->Add()->SetItem(button);
+        detaching_->SetFloatLeft(300);
+        detaching_->SetFloatTop(300);
+        detaching_->SetDockingStyle(dsNone);
+        edit_->SetDetachable(true);
+        edit_->SetDetachingBar(detaching_->GetIndex());
+        LayerTest::Pump();
+    }
+
+    // Opens Edit and puts the cursor on its tear-off caption.
+    TqbBarSubMenuControl* OpenOnCaption() {
+        Click(CentreOf(BarLink(1)));
+        TqbBarSubMenuControl* menu = MenuOf(edit_);
+        EXPECT_NE(menu, nullptr);
+        if (menu == nullptr) {
+            return nullptr;
+        }
+        EXPECT_TRUE(menu->Detachable());
+        const RECT w = WindowRect(menu);
+        const TRect caption = menu->DetachCaptionRect();
+        caption_ = POINT{w.Left + (caption.Left + caption.Right) / 2,
+                         w.Top + (caption.Top + caption.Bottom) / 2};
+        MoveTo(caption_);
+        EXPECT_TRUE(menu->GetDetachCaptionSelected());
+        return menu;
+    }
+
+    // Presses on the caption; the tear-off's loop then runs `steps`, one
+    // each time it waits.
+    void PressCaption(std::vector<std::function<void()>> steps) {
+        for (auto& step : steps) {
+            LayerTest::OnModalIdle(std::move(step));
+        }
+        LayerTest::Advance(1000);
+        Mouse(RawMouseKind::Press, caption_, 1);
+    }
+    static std::function<void()> Move(POINT p) {
+        return [p] { RawMouseInput(RawMouseKind::Move, p); };
+    }
+    static std::function<void()> Release(POINT p) {
+        return [p] { RawMouseInput(RawMouseKind::Release, p, 1); };
+    }
+    static std::function<void()> Press(UINT vk) {
+        return [vk] { RawKeyInput(true, vk); };
+    }
+    bool Floating() const {
+        return detaching_->GetVisible() && detaching_->GetControl() != nullptr &&
+               detaching_->GetControl()->GetDockingStyle() == dsNone &&
+               IsWindowVisible(detaching_->GetControl()->GetHandle());
+    }
+
+    TForm* form_ = nullptr;
+    TqbBarManager* manager_ = nullptr;
+    MenuKeyBox* box_ = nullptr;
+    TqbBar* bar_ = nullptr;
+    TqbBarSubItem* file_ = nullptr;
+    TqbBarSubItem* edit_ = nullptr;
+    TqbBarSubItem* insert_ = nullptr;
+    TqbBarSubItem* format_ = nullptr;
+    TqbBarSubItem* view_ = nullptr;
+    std::unique_ptr<TqbBarItemLinks> links_;
+    std::vector<std::string> clicked_;
+    TqbBar* detaching_ = nullptr;
+    POINT caption_{};
+};
+// ---- end of menu window ----

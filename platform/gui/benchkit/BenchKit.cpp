@@ -4,6 +4,7 @@
 
 #include "BenchKit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBitmap>
 #include <QCheckBox>
@@ -14,11 +15,13 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMarginsF>
+#include <QMenu>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -783,6 +786,21 @@ int ToolbarWindowResizer::ToolbarsBottom() const {
         bottom = std::max(bottom, toolbar->geometry().bottom() + 1);
     }
     return bottom;
+}
+
+int PopupMenuOf40ActionsShownPaintedHidden() {
+    QMenu menu;
+    for (int i = 0; i < 40; ++i) {
+        QAction* action = menu.addAction(QStringLiteral("Command %1").arg(i + 1));
+        action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_A + i % 26)));
+    }
+    menu.popup(QPoint(100, 50));
+    ProcessEvents();
+    menu.repaint();
+    const int height = menu.height();
+    menu.hide();
+    ProcessEvents();
+    return height;
 }
 
 } // namespace benchkit

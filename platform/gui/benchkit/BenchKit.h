@@ -290,4 +290,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The toolbar library's menu yardstick: a pop-up menu of the toolkit with 40
+// actions, each with a caption and a short cut ("Command 1", Ctrl+A...),
+// made, shown at a point, painted at once and hidden, with the events of
+// each step processed. Answers its height while it was shown.
+int PopupMenuOf40ActionsShownPaintedHidden();
+
 } // namespace benchkit

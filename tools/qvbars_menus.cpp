@@ -1,0 +1,665 @@
+// qvbars --form menus: the form "menus" (a main menu, a toolbar with a zoom
+// combo, two popup menus) driven by commands read from standard input, one a
+// line. For each command it prints "> " and the command, then what it
+// caused:
+//   clicked CAPTION                an item's OnClick
+//   change NAME TEXT               an OnChange (NAME: the item's Name
+//                                  without "qb")
+//   editing NAME TEXT              the focused editor's text
+//   menu NAME L,T WxH top N sel S  per open menu window, root first (NAME:
+//                                  the sub-item's caption without "&", the
+//                                  popup menu's Name, Toolbars, Quick or
+//                                  [system]); or "menus none"
+//   drop NAME L,T WxH sel N        an open drop-down list
+//   anim NAME slide H1,H2,...      the client heights of an animation's
+//                                  frames, when it ended
+//   items A,|B,-C                  after "items": the innermost menu's
+//                                  visible items ("|" a group start, "-" a
+//                                  disabled one)
+//   error TEXT                     a command it cannot run
+// Commands: move X,Y; click X,Y; rclick X,Y; press X,Y; release X,Y (screen
+// pixels); key NAME; type TEXT; wait MS (the virtual clock); popup NAME X,Y;
+// set PROPERTY VALUE (MenusShowRecentItemsFirst 0|1, MenuAnimations
+// none|random|unfold|slide); items; png FILE (the 800 x 800 screen, every
+// shown top-level window over white). A command that enters a modal loop
+// prints its lines when the loop first waits; the next commands run inside
+// it. Exit status 0, or 1 when a command failed.
+
+#include "tools/qvbars_forms.h"
+
+#include "bars/Qbbar.h"
+
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/LayerTest.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Out(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string Caption(const AnsiString& caption) {
+    return GetTextOf(caption).std_str();
+}
+
+std::string NameOf(TComponent* component) {
+    std::string name = component->GetName().std_str();
+    return name.rfind("qb", 0) == 0 ? name.substr(2) : name;
+}
+
+bool ParsePoint(const std::string& text, POINT& p) {
+    int x = 0;
+    int y = 0;
+    if (std::sscanf(text.c_str(), "%d,%d", &x, &y) != 2) {
+        return false;
+    }
+    p = POINT{x, y};
+    return true;
+}
+
+std::string RectText(const RECT& r) {
+    return std::to_string(r.Left) + "," + std::to_string(r.Top) + " " +
+           std::to_string(r.Right - r.Left) + "x" + std::to_string(r.Bottom - r.Top);
+}
+
+class MenusForm;
+
+class MenusWindow : public TForm {
+public:
+    MenusWindow(TComponent* owner, MenusForm* form);
+};
+
+class MenusForm {
+public:
+    int Run(const std::vector<std::string>& commands) {
+        commands_ = commands;
+        qbBarSetMenuAnimationEnded([](TqbBarSubMenuControl* menu, TqbBarMenuAnimations kind,
+                                      const std::vector<int>& heights) {
+            std::string line =
+                "anim " + MenuName(menu) + (kind == maUnfold ? " unfold " : " slide ");
+            for (size_t i = 0; i < heights.size(); ++i) {
+                line += (i > 0 ? "," : "") + std::to_string(heights[i]);
+            }
+            Out(line);
+        });
+        form_.reset(NewForm<MenusWindow>(nullptr, this));
+        form_->Show();
+        SetActiveWindow(form_->GetHandle());
+        LayerTest::Pump();
+        while (next_ < commands_.size()) {
+            Exec(next_++);
+        }
+        // Modal loops still open end with their menus.
+        qbBarCloseMenus();
+        LayerTest::Pump();
+        form_.reset();
+        qbBarSetMenuAnimationEnded(nullptr);
+        return failed_ ? 1 : 0;
+    }
+
+    void Populate(TForm* form);
+
+private:
+    TqbBarButton* Button(const char* name, const char* caption, TShortCut shortCut = 0) {
+        auto* button = new TqbBarButton(owner_);
+        button->SetName(name);
+        button->SetCaption(caption);
+        button->SetShortCut(shortCut);
+        Watch(button);
+        return button;
+    }
+
+    void Watch(TqbBarItem* item) {
+        item->OnClick = [item](TPersistent*) { Out("clicked " + Caption(item->GetCaption())); };
+    }
+
+    static TqbBarItemLink* Link(TqbBarItemLinks* links, TqbBarItem* item, bool beginGroup = false) {
+        TqbBarItemLink* link = links->Add();
+        link->SetItem(item);
+        link->SetBeginGroup(beginGroup);
+        return link;
+    }
+
+    TqbBarSubItem* SubItem(const char* name, const char* caption) {
+        auto* item = new TqbBarSubItem(owner_);
+        item->SetName(name);
+        item->SetCaption(caption);
+        return item;
+    }
+
+    // ---- Commands ----
+
+    void Exec(size_t index) {
+        const std::string& command = commands_[index];
+        Out("> " + command);
+        current_ = index;
+        reported_ = false;
+        if (!stepQueued_) {
+            stepQueued_ = true;
+            LayerTest::OnModalIdle([this] { Step(); });
+        }
+        if (!Run(command)) {
+            failed_ = true;
+        }
+        if (!reported_ && current_ == index) {
+            Report();
+        }
+    }
+
+    // A modal loop waits: the command that entered it reports, and the next
+    // command runs inside the loop. With none left, the menus close.
+    void Step() {
+        stepQueued_ = false;
+        if (!reported_) {
+            Report();
+        }
+        if (next_ < commands_.size()) {
+            Exec(next_++);
+            return;
+        }
+        if (++closing_ > 20) {
+            Out("error a modal loop does not end");
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        stepQueued_ = true;
+        LayerTest::OnModalIdle([this] { Step(); });
+        qbBarCloseMenus();
+        // A loop that waits looks again at its menu when a message comes.
+        if (form_ != nullptr && form_->HandleAllocated()) {
+            PostMessageA(form_->GetHandle(), WM_NULL, 0, 0);
+        }
+    }
+
+    // A running menu animation gets a tick per millisecond until it ends.
+    static void FinishAnimations() {
+        for (int i = 0; i < 2000 && qbBarMenuAnimationRunning(); ++i) {
+            LayerTest::Advance(1);
+        }
+    }
+
+    void Report() {
+        reported_ = true;
+        FinishAnimations();
+        for (int i = 0; i < owner_->ComponentCount(); ++i) {
+            auto* item = dynamic_cast<TqbBarWindowItem*>(owner_->Components(i));
+            if (item != nullptr && item->GetFocusedItemLink() != nullptr) {
+                Out("editing " + NameOf(item) + " " + item->GetCurText().std_str());
+            }
+        }
+        if (!itemsLine_.empty()) {
+            Out(itemsLine_);
+            itemsLine_.clear();
+        }
+        const std::vector<std::string> menus = MenuLines();
+        if (menus.empty()) {
+            Out("menus none");
+        }
+        for (const std::string& line : menus) {
+            Out(line);
+        }
+        for (int i = 0; i < owner_->ComponentCount(); ++i) {
+            auto* combo = dynamic_cast<TqbBarCustomCombo*>(owner_->Components(i));
+            TqbBarDropDownListBox* list = combo != nullptr ? combo->GetListBox() : nullptr;
+            if (list == nullptr || !combo->GetDroppedDown() || !list->HandleAllocated()) {
+                continue;
+            }
+            RECT r{};
+            ::GetWindowRect(list->GetHandle(), &r);
+            Out("drop " + NameOf(combo) + " " + RectText(r) + " sel " +
+                std::to_string(list->GetItemIndex()));
+        }
+    }
+
+    static void Mouse(RawMouseKind kind, POINT p, int button) {
+        RawMouseInput(kind, p, button);
+        LayerTest::Pump();
+    }
+
+    bool Run(const std::string& command) {
+        const size_t space = command.find(' ');
+        const std::string verb = command.substr(0, space);
+        const std::string rest = space == std::string::npos ? "" : command.substr(space + 1);
+        POINT p{};
+        if (verb == "move" && ParsePoint(rest, p)) {
+            Mouse(RawMouseKind::Move, p, 0);
+        } else if ((verb == "click" || verb == "rclick") && ParsePoint(rest, p)) {
+            const int button = verb == "click" ? 1 : 2;
+            Mouse(RawMouseKind::Move, p, 0);
+            Mouse(RawMouseKind::Press, p, button);
+            Mouse(RawMouseKind::Release, p, button);
+        } else if (verb == "press" && ParsePoint(rest, p)) {
+            Mouse(RawMouseKind::Move, p, 0);
+            Mouse(RawMouseKind::Press, p, 1);
+        } else if (verb == "release" && ParsePoint(rest, p)) {
+            Mouse(RawMouseKind::Move, p, 0);
+            Mouse(RawMouseKind::Release, p, 1);
+        } else if (verb == "key") {
+            return Key(rest);
+        } else if (verb == "type") {
+            for (char c : rest) {
+                const char16_t text[2] = {static_cast<char16_t>(static_cast<unsigned char>(c)), 0};
+                // Letters, digits and the space have keys of their own; any
+                // other character comes as text alone.
+                UINT vk = 0;
+                if (c >= 'a' && c <= 'z') {
+                    vk = static_cast<UINT>(c - 'a' + 'A');
+                } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') {
+                    vk = static_cast<UINT>(c);
+                }
+                RawKeyInput(true, vk, 0, false, text);
+                RawKeyInput(false, vk, 0, false, u"");
+                LayerTest::Pump();
+            }
+        } else if (verb == "wait") {
+            LayerTest::Advance(static_cast<uint32_t>(std::max(0, std::atoi(rest.c_str()))));
+        } else if (verb == "popup") {
+            const size_t at = rest.find(' ');
+            TqbBarPopupMenu* popup = nullptr;
+            if (at != std::string::npos) {
+                popup = dynamic_cast<TqbBarPopupMenu*>(
+                    owner_->FindComponent(rest.substr(0, at).c_str()));
+            }
+            if (popup == nullptr || !ParsePoint(rest.substr(at + 1), p)) {
+                Out("error no popup menu " + rest);
+                return false;
+            }
+            popup->Popup(p.x, p.y);
+            LayerTest::Pump();
+        } else if (verb == "set") {
+            return Set(rest);
+        } else if (verb == "items") {
+            itemsLine_ = ItemsLine();
+        } else if (verb == "png") {
+            return Png(rest);
+        } else {
+            Out("error unknown command " + command);
+            return false;
+        }
+        return true;
+    }
+
+    bool Key(const std::string& name) {
+        static const std::map<std::string, UINT> keys = {
+            {"Down", VK_DOWN},     {"Up", VK_UP},        {"Left", VK_LEFT},     {"Right", VK_RIGHT},
+            {"Return", VK_RETURN}, {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},
+            {"Home", VK_HOME},     {"End", VK_END},      {"Alt", VK_MENU},      {"F4", 0x73},
+            {"F10", VK_F10},       {"Space", VK_SPACE},  {"Delete", VK_DELETE}, {"Back", VK_BACK},
+            {"Apps", VK_APPS},     {"Prior", VK_PRIOR},  {"Next", VK_NEXT}};
+        std::vector<UINT> sequence;
+        std::string rest = name;
+        // Modifiers first: "Ctrl+Down", "Shift+F10", "Alt+F".
+        for (const auto& [prefix, vk] : std::vector<std::pair<std::string, UINT>>{
+                 {"Ctrl+", VK_CONTROL}, {"Shift+", VK_SHIFT}, {"Alt+", VK_MENU}}) {
+            if (rest.rfind(prefix, 0) == 0) {
+                sequence.push_back(vk);
+                rest = rest.substr(prefix.size());
+            }
+        }
+        if (auto it = keys.find(rest); it != keys.end()) {
+            sequence.push_back(it->second);
+        } else if (rest.size() == 1 && std::isalnum(static_cast<unsigned char>(rest[0]))) {
+            sequence.push_back(
+                static_cast<UINT>(std::toupper(static_cast<unsigned char>(rest[0]))));
+        } else {
+            Out("error unknown key " + name);
+            return false;
+        }
+        for (UINT vk : sequence) {
+            RawKeyInput(true, vk);
+            LayerTest::Pump();
+        }
+        for (auto vk = sequence.rbegin(); vk != sequence.rend(); ++vk) {
+            RawKeyInput(false, *vk);
+            LayerTest::Pump();
+        }
+        return true;
+    }
+
+    bool Set(const std::string& text) {
+        const size_t space = text.find(' ');
+        const std::string property = text.substr(0, space);
+        const std::string value = space == std::string::npos ? "" : text.substr(space + 1);
+        if (property == "MenusShowRecentItemsFirst") {
+            manager_->SetMenusShowRecentItemsFirst(value == "1" || value == "true");
+            return true;
+        }
+        if (property == "MenuAnimations") {
+            static const std::map<std::string, TqbBarMenuAnimations> kinds = {
+                {"none", maNone}, {"random", maRandom}, {"unfold", maUnfold}, {"slide", maSlide}};
+            if (auto it = kinds.find(value); it != kinds.end()) {
+                manager_->SetMenuAnimations(it->second);
+                return true;
+            }
+        }
+        Out("error unknown setting " + text);
+        return false;
+    }
+
+    // ---- What shows ----
+
+    static std::string MenuName(TCustomqbBarControl* window) {
+        if (dynamic_cast<TqbBarQuickControl*>(window) != nullptr) {
+            return "Quick";
+        }
+        if (dynamic_cast<TqbBarToolbarsPopup*>(window) != nullptr) {
+            return "Toolbars";
+        }
+        TqbBarItemLinks* links = window->GetItemLinks();
+        TPersistent* owner = links != nullptr ? links->GetOwner() : nullptr;
+        if (auto* popup = dynamic_cast<TqbBarPopupMenu*>(owner)) {
+            return popup->GetName().std_str();
+        }
+        if (auto* item = dynamic_cast<TqbBarItem*>(owner)) {
+            if (item->ClassName() == "TSystemMenuSubItem") {
+                return "[system]";
+            }
+            return Caption(item->GetCaption());
+        }
+        if (auto* menu = dynamic_cast<TqbBarSubMenuControl*>(window)) {
+            if (TqbBarItemControl* opener = menu->GetOpenerControl()) {
+                if (opener->GetItem() != nullptr) {
+                    return Caption(opener->GetItem()->GetCaption());
+                }
+            }
+        }
+        return "?";
+    }
+
+    static std::string MenuLine(TCustomqbBarControl* window) {
+        RECT r{};
+        ::GetWindowRect(window->GetHandle(), &r);
+        const auto* menu = dynamic_cast<TqbBarSubMenuControl*>(window);
+        const int top = menu != nullptr ? menu->GetTopIndex() : 0;
+        std::string selected = "-";
+        if (TqbBarItemControl* control = window->GetSelectedItem()) {
+            selected = Caption(control->GetCaption());
+        }
+        return "menu " + MenuName(window) + " " + RectText(r) + " top " + std::to_string(top) +
+               " sel " + selected;
+    }
+
+    static bool Shown(TCustomqbBarControl* window) {
+        return window != nullptr && window->HandleAllocated() &&
+               IsWindowVisible(window->GetHandle());
+    }
+
+    // The open menu windows from the root down: the quick-customisation
+    // window first, then the active chain's menus.
+    std::vector<TCustomqbBarControl*> OpenMenus() const {
+        std::vector<TCustomqbBarControl*> chain;
+        if (TqbBarQuickControl* quick = qbBarQuickControl(); Shown(quick)) {
+            chain.push_back(quick);
+        }
+        TCustomqbBarControl* head = ActiveBarControl();
+        std::vector<TCustomqbBarControl*> up;
+        for (TCustomqbBarControl* w = head; w != nullptr && IsBarControlAlive(w);
+             w = w->GetParentBar()) {
+            up.push_back(w);
+            if (up.size() > 50) {
+                break;
+            }
+        }
+        // The head may have open children below it (a sub-menu opened by
+        // the mouse while the parent keeps the keyboard).
+        std::vector<TCustomqbBarControl*> down;
+        for (TCustomqbBarControl* w = head != nullptr ? head->GetChildBar() : nullptr;
+             w != nullptr && IsBarControlAlive(w); w = w->GetChildBar()) {
+            down.push_back(w);
+            if (down.size() > 50) {
+                break;
+            }
+        }
+        for (auto it = up.rbegin(); it != up.rend(); ++it) {
+            if ((*it)->IsMenuWindow() && Shown(*it)) {
+                chain.push_back(*it);
+            }
+        }
+        for (TCustomqbBarControl* w : down) {
+            if (w->IsMenuWindow() && Shown(w)) {
+                chain.push_back(w);
+            }
+        }
+        return chain;
+    }
+
+    std::vector<std::string> MenuLines() const {
+        std::vector<std::string> lines;
+        for (TCustomqbBarControl* window : OpenMenus()) {
+            lines.push_back(MenuLine(window));
+        }
+        return lines;
+    }
+
+    std::string ItemsLine() const {
+        const std::vector<TCustomqbBarControl*> menus = OpenMenus();
+        if (menus.empty()) {
+            return "items none";
+        }
+        TqbBarItemLinks* links = menus.back()->GetItemLinks();
+        std::string line;
+        for (int i = 0; links != nullptr && i < links->GetVisibleItemCount(); ++i) {
+            TqbBarItemLink* link = links->GetVisibleItem(i);
+            TqbBarItemControl* control = link->GetControl();
+            if (control == nullptr) {
+                continue;
+            }
+            std::string entry;
+            if (link->GetBeginGroup()) {
+                entry += "|";
+            }
+            if (!control->GetEnabled()) {
+                entry += "-";
+            }
+            entry += Caption(control->GetCaption());
+            line += (line.empty() ? "" : ",") + entry;
+        }
+        return "items " + line;
+    }
+
+    // The screen: every shown top-level window, bottom first, over white.
+    bool Png(const std::string& file) {
+        constexpr int kSize = 800;
+        CapturedImage screen;
+        screen.width = kSize;
+        screen.height = kSize;
+        screen.rgb.assign(static_cast<size_t>(kSize * kSize), 0xFFFFFF);
+        std::vector<HWND> windows;
+        EnumWindows(
+            [](HWND hwnd, LPARAM param) -> BOOL {
+                reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&windows));
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            if (!IsWindowVisible(*it)) {
+                continue;
+            }
+            RECT r{};
+            ::GetWindowRect(*it, &r);
+            const CapturedImage image = LayerTest::CaptureFrame(*it);
+            for (int y = 0; y < image.height; ++y) {
+                for (int x = 0; x < image.width; ++x) {
+                    const int sx = r.Left + x;
+                    const int sy = r.Top + y;
+                    if (sx >= 0 && sy >= 0 && sx < kSize && sy < kSize) {
+                        screen.rgb[static_cast<size_t>(sy * kSize + sx)] =
+                            image.rgb[static_cast<size_t>(y * image.width + x)];
+                    }
+                }
+            }
+        }
+        if (!LayerTest::SavePng(screen, file.c_str())) {
+            Out("error cannot save " + file);
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<std::string> commands_;
+    size_t next_ = 0;
+    size_t current_ = 0;
+    bool reported_ = false;
+    bool stepQueued_ = false;
+    bool failed_ = false;
+    int closing_ = 0;
+    std::string itemsLine_;
+    std::unique_ptr<TForm> form_;
+    TForm* owner_ = nullptr;
+    TqbBarManager* manager_ = nullptr;
+};
+
+MenusWindow::MenusWindow(TComponent* owner, MenusForm* form) : TForm(owner) {
+    form->Populate(this);
+}
+
+void MenusForm::Populate(TForm* form) {
+    owner_ = form;
+    form->SetName("MenusForm");
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(50, 50, 700, 700);
+    form->SetClientWidth(700);
+    form->SetClientHeight(700);
+
+    auto* body = new TPanel(form);
+    body->SetName("Body");
+    body->SetParent(form);
+    body->SetAlign(alClient);
+
+    manager_ = new TqbBarManager(form);
+    manager_->SetName("BarManager1");
+    manager_->SetStyle(bmsEnhanced);
+    manager_->SetUseSystemFont(false);
+    manager_->SetScaled(false);
+    manager_->GetFont()->SetName("MS Sans Serif");
+    manager_->GetFont()->SetHeight(-11);
+    manager_->SetMenusShowRecentItemsFirst(false);
+    manager_->SetMenuAnimations(maNone);
+
+    TqbBarButton* newItem = Button("qbNew", "&New", ShortCut('N', TShiftState{ssCtrl}));
+    TqbBarButton* open = Button("qbOpen", "&Open...", ShortCut('O', TShiftState{ssCtrl}));
+    TqbBarButton* save = Button("qbSave", "&Save", ShortCut('S', TShiftState{ssCtrl}));
+    TqbBarButton* exitItem = Button("qbExit", "E&xit");
+    auto* recent = new TqbBarListItem(form);
+    recent->SetName("qbRecent");
+    recent->SetCaption("&Recent");
+    recent->GetItems()->Add("a.raw");
+    recent->GetItems()->Add("b.raw");
+    Watch(recent);
+
+    TqbBarButton* cut = Button("qbCut", "Cu&t", ShortCut('X', TShiftState{ssCtrl}));
+    TqbBarButton* copy = Button("qbCopy", "&Copy", ShortCut('C', TShiftState{ssCtrl}));
+    TqbBarButton* paste = Button("qbPaste", "&Paste", ShortCut('V', TShiftState{ssCtrl}));
+    TqbBarSubItem* insert = SubItem("qbInsert", "&Insert");
+    Link(insert->GetItemLinks(), Button("qbRow", "&Row"));
+    Link(insert->GetItemLinks(), Button("qbColumn", "&Column"));
+
+    TqbBarSubItem* file = SubItem("qbFile", "&File");
+    for (TqbBarItem* item : std::vector<TqbBarItem*>{newItem, open, save}) {
+        Link(file->GetItemLinks(), item);
+    }
+    Link(file->GetItemLinks(), recent, true);
+    Link(file->GetItemLinks(), exitItem, true);
+
+    TqbBarSubItem* edit = SubItem("qbEdit", "&Edit");
+    for (TqbBarItem* item : std::vector<TqbBarItem*>{cut, copy, paste}) {
+        Link(edit->GetItemLinks(), item);
+    }
+    Link(edit->GetItemLinks(), insert, true);
+
+    TqbBarSubItem* view = SubItem("qbView", "&View");
+    int index = 0;
+    for (const auto& [name, caption] :
+         std::vector<std::pair<const char*, const char*>>{{"qbStatusBar", "&Status bar"},
+                                                          {"qbRuler", "&Ruler"},
+                                                          {"qbGrid", "&Grid"},
+                                                          {"qbFullScreen", "&Full screen"}}) {
+        TqbBarItemLink* link = Link(view->GetItemLinks(), Button(name, caption));
+        link->SetMostRecentlyUsed(index % 2 == 0);
+        ++index;
+    }
+
+    TqbBar* menu = manager_->GetBars()->Add();
+    menu->SetCaption("Main Menu");
+    menu->SetIsMainMenu(true);
+    menu->SetDockingStyle(dsTop);
+    menu->SetRow(0);
+    for (TqbBarItem* item : std::vector<TqbBarItem*>{file, edit, view}) {
+        Link(menu->GetItemLinks(), item);
+    }
+
+    TqbBar* standard = manager_->GetBars()->Add();
+    standard->SetCaption("Standard");
+    standard->SetDockingStyle(dsTop);
+    standard->SetRow(1);
+    standard->SetDockedLeft(0);
+    for (TqbBarItem* item : std::vector<TqbBarItem*>{newItem, open, save}) {
+        Link(standard->GetItemLinks(), item);
+    }
+    auto* zoom = new TqbBarCombo(form);
+    zoom->SetName("qbZoom");
+    zoom->SetCaption("Zoom");
+    zoom->SetWidth(80);
+    for (const char* text : {"50%", "100%", "200%"}) {
+        zoom->GetItems()->Add(text);
+    }
+    zoom->SetItemIndex(1);
+    zoom->OnChange = [zoom](TPersistent*) {
+        Out("change " + NameOf(zoom) + " " + zoom->GetText().std_str());
+    };
+    Link(standard->GetItemLinks(), zoom, true);
+
+    auto* context = new TqbBarPopupMenu(form);
+    context->SetName("Context");
+    for (TqbBarItem* item : std::vector<TqbBarItem*>{cut, copy, paste}) {
+        Link(context->GetItemLinks(), item);
+    }
+    TqbBarPopupMenuLink* binding = manager_->GetPopupMenuLinks()->Add();
+    binding->SetControl(body);
+    binding->SetPopupMenu(context);
+
+    auto* longMenu = new TqbBarPopupMenu(form);
+    longMenu->SetName("Long");
+    for (int i = 1; i <= 45; ++i) {
+        const std::string name = "qbItem" + std::to_string(i);
+        const std::string caption = "Item " + std::to_string(i);
+        Link(longMenu->GetItemLinks(), Button(name.c_str(), caption.c_str()));
+    }
+
+    menu->SetVisible(true);
+    standard->SetVisible(true);
+}
+
+} // namespace
+
+int RunMenusForm() {
+    std::vector<std::string> commands;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            commands.push_back(line);
+        }
+    }
+    LayerTest::Init();
+    LayerTest::Clock().SetTickCount(0);
+    int status = 0;
+    {
+        MenusForm form;
+        status = form.Run(commands);
+    }
+    LayerTest::Reset();
+    return status;
+}

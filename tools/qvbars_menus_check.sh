@@ -1,0 +1,121 @@
+#!/bin/sh
+# Checks qvbars --form menus: eight scripts, each in a fresh run, print
+# their lines among their own. An expectation list names each command
+# ("> COMMAND"), then the lines its output must hold ("+LINE") and the
+# line beginnings it must not hold ("-BEGINNING").
+set -eu
+QVBARS="$1"
+OUT="${2:-${TMPDIR:-/tmp}}/qvbars_menus_check"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+rm -rf "$OUT"
+mkdir -p "$OUT"
+failed=0
+
+check() {
+  name="$1"
+  commands="$2"
+  printf '%s\n' "$3" >"$OUT/$name.expected"
+  status=0
+  printf '%s\n' "$commands" | tr '|' '\n' | "$QVBARS" --form menus >"$OUT/$name.out" 2>/dev/null ||
+    status=$?
+  if ! awk '
+    FNR == NR {
+      if (substr($0, 1, 2) == "> ") { k++; cmd[k] = $0; next }
+      n[k]++; want[k, n[k]] = $0; next
+    }
+    substr($0, 1, 2) == "> " { b++; got[b] = $0; next }
+    { lines[b, ++m[b]] = $0 }
+    END {
+      bad = 0
+      for (i = 1; i <= k; i++) {
+        if (got[i] != cmd[i]) { print "command " i ": " got[i] " is not " cmd[i]; bad = 1; continue }
+        for (j = 1; j <= n[i]; j++) {
+          w = want[i, j]; text = substr(w, 2); found = 0
+          for (l = 1; l <= m[i]; l++) {
+            if (substr(w, 1, 1) == "+" && lines[i, l] == text) found = 1
+            if (substr(w, 1, 1) == "-" && substr(lines[i, l], 1, length(text)) == text) found = 1
+          }
+          if (substr(w, 1, 1) == "+" && !found) { print cmd[i] ": missing " text; bad = 1 }
+          if (substr(w, 1, 1) == "-" && found) { print cmd[i] ": unwanted " text; bad = 1 }
+        }
+      }
+      exit bad
+    }' "$OUT/$name.expected" "$OUT/$name.out" >"$OUT/$name.diff"; then
+    echo "FAIL: $name" >&2
+    cat "$OUT/$name.diff" >&2
+    failed=1
+  elif [ "$status" != 0 ]; then
+    echo "FAIL: $name: exit status $status" >&2
+    failed=1
+  fi
+}
+
+check keys 'click 71,61|key Down|key Down|key Return' '> click 71,61
++menu File 58,71 131x140 top 0 sel -
+> key Down
+> key Down
++menu File 58,71 131x140 top 0 sel Open...
+> key Return
++clicked Open...
++menus none'
+
+check submenu 'click 99,61|move 200,150|wait 399|wait 1' '> click 99,61
+> move 200,150
++menu Edit 85,71 121x92 top 0 sel Insert
+-menu Insert
+> wait 399
++menu Edit 85,71 121x92 top 0 sel Insert
+-menu Insert
+> wait 1
++menu Insert 203,138 87x44 top 0 sel -'
+
+check context 'rclick 740,740|key Escape' '> rclick 740,740
++menu Context 679,677 121x63 top 0 sel -
+> key Escape
++menus none'
+
+check scroll 'popup Long 300,100|move 340,780|wait 400' '> popup Long 300,100
+> move 340,780
++menu Long 300,0 86x800 top 0 sel -
+> wait 400
++menu Long 300,0 86x800 top 4 sel Item 45'
+
+check personalised 'set MenusShowRecentItemsFirst 1|click 129,61|items|wait 4000|items' '> set MenusShowRecentItemsFirst 1
+> click 129,61
++menu View 113,71 100x63 top 0 sel -
+> items
++items Status bar,Grid
+> wait 4000
++menu View 113,71 104x85 top 0 sel -
+> items
++items Status bar,Ruler,Grid,Full screen'
+
+check animation 'set MenuAnimations slide|click 71,61' '> set MenuAnimations slide
+> click 71,61
++anim File slide 17,34,51,68,85,102,119,136
++menu File 58,71 131x140 top 0 sel -'
+
+check combo 'click 243,85|click 200,128' '> click 243,85
++drop Zoom 171,95 80x43 sel 1
+> click 200,128
++change Zoom 200%'
+
+check toolbars 'rclick 600,85|items' '> rclick 600,85
++menu Toolbars 600,85 111x54 top 0 sel -
+> items
++items Standard,|Customize...'
+
+# A picture of the screen, and a clear error for a command it cannot run.
+status=0
+printf 'click 71,61\npng %s\n' "$OUT/menus.png" | "$QVBARS" --form menus >"$OUT/png.out" 2>/dev/null ||
+  status=$?
+[ "$status" = 0 ] && [ -s "$OUT/menus.png" ] || { echo "FAIL: png (status $status)" >&2; failed=1; }
+status=0
+printf 'jump 1,2\n' | "$QVBARS" --form menus >"$OUT/bad.out" 2>/dev/null || status=$?
+if [ "$status" != 1 ] || ! grep -qx 'error unknown command jump 1,2' "$OUT/bad.out"; then
+  echo "FAIL: an unknown command (status $status)" >&2
+  failed=1
+fi
+
+[ "$failed" = 0 ] || exit 1
+echo ok
