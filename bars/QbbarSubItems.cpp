@@ -124,8 +124,10 @@ void TCustomqbBarSubItem::DoPopup() {
 // The container base
 
 TCustomqbBarContainerItem::~TCustomqbBarContainerItem() {
+    // A descendant has cleared its own list by now; this part only has
+    // its flag.
     if (FNeedClearItemList) {
-        FNeedClearItemList = false;
+        TCustomqbBarContainerItem::ClearItemList();
     }
 }
 

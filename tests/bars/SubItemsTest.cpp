@@ -616,3 +616,34 @@ TEST_F(BarsSubItemMenus, ToolbarKeysOpenASubItem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BarsSubItemMenus, CheckedEntryFollowsTheChoice) {
+    auto* recent = new TqbBarListItem(form_);
+    recent->SetCaption("&Recent");
+    for (const char* s : {"a.raw", "b.raw"}) {
+        recent->GetItems()->Add(s);
+    }
+    recent->SetShowCheck(true);
+    recent->SetItemIndex(0);
+    view_->GetItemLinks()->Add()->SetItem(recent);
+    auto downs = [&] {
+        std::string s;
+        for (int i = 0; i < recent->GetButtonCount(); ++i) {
+            s += recent->GetButton(i)->GetDown() ? "1" : "0";
+        }
+        return s;
+    };
+    Click(CentreOf(BarLink(2)));
+    ASSERT_NE(MenuOf(view_), nullptr);
+    EXPECT_EQ(downs(), "10");
+    Click(CentreOf(MenuOf(view_)->GetItemLinks()->GetVisibleItem(3)));
+    EXPECT_EQ(recent->GetItemIndex(), 1);
+    // Listed again, the entries are made afresh with the new choice.
+    Click(CentreOf(BarLink(2)));
+    ASSERT_NE(MenuOf(view_), nullptr);
+    EXPECT_EQ(downs(), "01");
+}
+
+} // namespace
