@@ -20,6 +20,19 @@ namespace {
 // reads only the handle, the frame count and the flags, and the UI thread
 // draws the frames it is sent.
 struct MenuAnimation {
+    // A program that ends with a menu still open leaves a thread that ended
+    // (or one that cannot end any more: its window is gone with the program).
+    ~MenuAnimation() {
+        if (thread.joinable()) {
+            stop.store(true);
+            if (ended.load()) {
+                thread.join();
+            } else {
+                thread.detach();
+            }
+        }
+    }
+
     TqbBarSubMenuControl* menu = nullptr;
     HWND hwnd = nullptr;
     std::thread thread;

@@ -152,26 +152,78 @@ TEST_F(BarsMenu, PaintSideBar) {
     LayerTest::Pump();
 }
 
+TEST_F(BarsMenu, PaintTearOffCaption) {
+    // The caption band above a detachable menu's items: the inactive
+    // caption colour, the active one under the cursor, inside a raised edge
+    // and a ring of button face.
+    ASSERT_NE(SysRgb(COLOR_ACTIVECAPTION), SysRgb(COLOR_INACTIVECAPTION));
+    MakeEditDetachable();
+    Click(CentreOf(BarLink(1)));
+    TqbBarSubMenuControl* menu = MenuOf(edit_);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->Detachable());
+    HWND hwnd = menu->GetHandle();
+    EXPECT_EQ(edit_->GetItemLinks()->GetItem(0)->GetItemRect().Top, 0)
+        << "the items start right below the caption area";
+    const TRect caption = menu->DetachCaptionRect();
+    const int x = (caption.Left + caption.Right) / 2;
+    const int y = (caption.Top + caption.Bottom) / 2;
+    CapturedImage frame = LayerTest::CaptureFrame(hwnd);
+    EXPECT_EQ(Rgb(frame.At(x, y)), SysRgb(COLOR_INACTIVECAPTION));
+    EXPECT_EQ(Rgb(frame.At(x, caption.Top - 1)), SysRgb(COLOR_BTNFACE));
+    EXPECT_EQ(Rgb(frame.At(x, 1)), SysRgb(COLOR_BTNHIGHLIGHT)) << "the raised inner edge";
+    EXPECT_EQ(Rgb(frame.At(x, 0)), SysRgb(COLOR_BTNFACE));
+
+    const RECT w = ScreenRectOfWindow(hwnd);
+    MoveTo(POINT{w.Left + x, w.Top + y});
+    ASSERT_TRUE(menu->GetDetachCaptionSelected());
+    frame = LayerTest::CaptureFrame(hwnd);
+    EXPECT_EQ(Rgb(frame.At(x, y)), SysRgb(COLOR_ACTIVECAPTION));
+    MoveTo(CentreOf(edit_->GetItemLinks()->GetItem(0)));
+    frame = LayerTest::CaptureFrame(hwnd);
+    EXPECT_EQ(Rgb(frame.At(x, y)), SysRgb(COLOR_INACTIVECAPTION));
+}
+
 TEST_F(BarsMenu, PaintFlat) {
     manager_->SetStyle(bmsFlat);
     AddButtons(2);
+    links_->GetItem(1)->SetBeginGroup(true);
     TqbBarSubMenuControl* menu = OpenAt(POINT{50, 40});
     HWND hwnd = menu->GetHandle();
     const RECT w = ScreenRectOfWindow(hwnd);
     const int W = w.Right - w.Left;
     const int r = menu->GetTextHeight();
-    EXPECT_EQ(r, menu->GetNormalItemHeight()) << "the flat row is one pixel higher";
+    EXPECT_EQ(r, menu->GetCanvas()->TextHeight("0") + 6 + 1) << "the flat row is one pixel higher";
+    EXPECT_EQ(menu->GetNormalItemHeight(), 20);
     // A flat menu button is two pixels higher than the row; 1 above the
-    // first row, 1 below the last, 2 for the frame and 2 for the shadow.
+    // first row, a separator of 5, 1 below the last, 2 for the frame and 2
+    // for the shadow.
     const int item = links_->GetItem(0)->GetControl()->GetRealHeight();
     EXPECT_EQ(item, r + 2);
-    EXPECT_EQ(w.Bottom - w.Top, 1 + 2 * item + 5);
+    EXPECT_EQ(w.Bottom - w.Top, 1 + 2 * item + 5 + 5);
     const CapturedImage frame = LayerTest::CaptureFrame(hwnd);
     EXPECT_EQ(Rgb(frame.At(0, 10)), SysRgb(COLOR_BTNTEXT));
     EXPECT_EQ(Rgb(frame.At(W - 3, 10)), SysRgb(COLOR_BTNTEXT)) << "the frame left of the shadow";
     const CapturedImage client = LayerTest::Capture(hwnd);
     EXPECT_EQ(Rgb(client.At(0, 10)), SysRgb(COLOR_WINDOW));
     EXPECT_EQ(Rgb(client.At(client.width / 2, 0)), SysRgb(COLOR_WINDOW));
+
+    // The flat separator: the glyph column in the flat toolbar colour, a
+    // one-pixel shadow line across the band's middle from the text area on.
+    TqbBarItemControl* second = links_->GetItem(1)->GetControl();
+    const TRect band = second->SeparatorRect;
+    ASSERT_EQ(band.Bottom - band.Top, 5);
+    EXPECT_EQ(band.Bottom, links_->GetItem(1)->GetItemRect().Top);
+    const int textLeft = band.Left + second->GetTextAreaOffset();
+    const int middle = band.Top + 2;
+    const int indent = manager_->GetSeparatorIndent();
+    EXPECT_EQ(Rgb(client.At(textLeft + indent + 2, middle)), SysRgb(COLOR_BTNSHADOW));
+    EXPECT_EQ(Rgb(client.At(band.Right - 1, middle)), SysRgb(COLOR_BTNSHADOW));
+    EXPECT_EQ(Rgb(client.At(textLeft + indent + 2, middle - 1)), SysRgb(COLOR_WINDOW));
+    EXPECT_EQ(Rgb(client.At(textLeft + indent - 1, middle)), SysRgb(COLOR_WINDOW));
+    LOGBRUSH flatBrush{};
+    ASSERT_NE(GetObjectA(manager_->GetFlatToolbarsBrush(), sizeof flatBrush, &flatBrush), 0);
+    EXPECT_EQ(Rgb(client.At(band.Left + 1, middle)), Rgb(flatBrush.lbColor));
 }
 
 // A personalised manager, and four items of which the second and the
@@ -611,6 +663,30 @@ TEST_F(BarsMenu, Animation) {
         EXPECT_FALSE(qbBarMenuAnimationThreadExists());
         EXPECT_FALSE(IsWindow(hwnd));
         EXPECT_EQ(Menu(), nullptr);
+    }
+
+    // One animation at a time: a second menu's animation finishes the
+    // first one's, which then stands whole.
+    {
+        auto* first = dynamic_cast<TqbBarSubMenuControl*>(links_->CreateBarControl());
+        qbBarShowMenuAt(first, TPoint(at.x, at.y), 0, 0, true);
+        WaitWhilePumping([] { return qbBarMenuAnimationFramesDrawn() >= 1; }, 20000);
+        TqbBarItemLinks other(manager_, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            auto* button = new TqbBarButton(form_);
+            button->SetCaption(("Other " + std::to_string(i + 1)).c_str());
+            other.Add()->SetItem(button);
+        }
+        auto* second = dynamic_cast<TqbBarSubMenuControl*>(other.CreateBarControl());
+        qbBarShowMenuAt(second, TPoint(at.x + 200, at.y), 0, 0, true);
+        EXPECT_FALSE(first->IsAnimating());
+        EXPECT_TRUE(second->IsAnimating());
+        const RECT r = ScreenRectOfWindow(first->GetHandle());
+        EXPECT_EQ(r.Bottom - r.Top, natural.Bottom - natural.Top);
+        EXPECT_TRUE(IsWindowVisible(first->GetHandle()));
+        second->Hide();
+        EXPECT_FALSE(qbBarMenuAnimationThreadExists());
+        CloseMenu();
     }
 
     // A menu without items shows at once.
