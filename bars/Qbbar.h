@@ -406,6 +406,9 @@ public:
     void SetSelectedItem(TqbBarItemControl* itemControl);
     // Closes every open menu of the active bar window.
     void HideAll();
+    // The manager is showing or hiding its floating bars for an activation
+    // change of its form (an editor that ends then leaves the focus alone).
+    bool GetHandlingActivation() const { return ownerMessageEntered_; }
     // Asks for a hint (show) or withdraws it; a text shows instead of the
     // selected item's hint. DisplayHint shows it now.
     void HintActivate(bool show, const AnsiString& text = AnsiString());
@@ -3089,6 +3092,8 @@ protected:
 class TCustomqbBarComboControl : public TqbBarEditControl {
 public:
     explicit TCustomqbBarComboControl(TqbBarItemLink* itemLink) : TqbBarEditControl(itemLink) {}
+    // An open drop-down closes with the control.
+    ~TCustomqbBarComboControl() override;
 
     TCustomqbBarCombo* GetCombo() const;
     bool GetDroppedDown() const { return FDroppedDown; }

@@ -108,6 +108,10 @@ LRESULT TqbBarWinControl::EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     TMessage m{msg, wParam, lParam, 0};
+    // A release of Alt after another key went down with it is no Alt alone.
+    if (msg == WM_SYSKEYDOWN || msg == WM_KEYDOWN) {
+        control->FAltAlone = wParam == VK_MENU;
+    }
     // The item's key events see every key before any control handles it, so
     // that a handler that zeroes a key stops all of its effects.
     if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) {
@@ -124,10 +128,6 @@ LRESULT TqbBarWinControl::EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
             control->FKeyEventRun = false;
         }
         return m.Result;
-    }
-    // A release of Alt after another key went down with it is no Alt alone.
-    if (msg == WM_SYSKEYDOWN || msg == WM_KEYDOWN) {
-        control->FAltAlone = wParam == VK_MENU;
     }
     control->WndProc(m);
     return m.Result;
@@ -262,7 +262,9 @@ void TqbBarWinControl::SetFocused(bool Value) {
     }
     const HWND previous = FPrevFocus;
     FPrevFocus = nullptr;
-    if (previous != nullptr && IsWindow(previous) && IsWindowVisible(previous)) {
+    if (manager != nullptr && manager->GetHandlingActivation()) {
+        // The form is losing the activation: the focus goes where that goes.
+    } else if (previous != nullptr && IsWindow(previous) && IsWindowVisible(previous)) {
         ::SetFocus(previous);
     } else if (form != nullptr && form->HandleAllocated() && form->GetVisible()) {
         ::SetFocus(form->GetHandle());
@@ -746,6 +748,15 @@ void TqbBarEditControl::Paint(const TRect& rect, TqbBarPaintType paintType) {
 
 TCustomqbBarCombo* TCustomqbBarComboControl::GetCombo() const {
     return dynamic_cast<TCustomqbBarCombo*>(GetItem());
+}
+
+TCustomqbBarComboControl::~TCustomqbBarComboControl() {
+    if (FDroppedDown) {
+        FDroppedDown = false;
+        if (TCustomqbBarCombo* combo = GetCombo()) {
+            combo->CloseUp();
+        }
+    }
 }
 
 HWND TCustomqbBarComboControl::GetDropDownWindow() {

@@ -530,6 +530,15 @@ TEST_F(BarsCombo, DropDown) {
     EXPECT_TRUE(trace_.empty());
     Tap(VK_ESCAPE);
 
+    // A control that goes while its list is open takes the list with it.
+    Click(Button());
+    ASSERT_TRUE(ListShown());
+    tools_->GetControl()->RepaintBar();
+    LayerTest::Pump();
+    EXPECT_FALSE(ListShown());
+    EXPECT_FALSE(combo_->GetDroppedDown());
+    Tap(VK_ESCAPE);
+
     // The form may go while its combo's list is open.
     Click(Button());
     ASSERT_TRUE(ListShown());
@@ -1028,4 +1037,21 @@ TEST_F(BarsEdit, InMenu) {
     EXPECT_EQ(trace_, (std::vector<std::string>{"change menu text"}));
     EXPECT_EQ(ActiveBarControl(), nullptr);
     EXPECT_TRUE(box_->log.empty());
+}
+
+TEST_F(BarsEdit, FormDeactivated) {
+    // Another form taking the activation ends the editing, unsaved, and
+    // keeps the activation.
+    TForm* other = NewForm<TForm>(nullptr);
+    other->SetBounds(300, 200, 200, 100);
+    StartEditing();
+    Type(u"left behind");
+    other->Show();
+    LayerTest::Pump();
+    ASSERT_EQ(GetActiveWindow(), other->GetHandle());
+    EXPECT_FALSE(EditControl()->GetFocused());
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_EQ(GetActiveWindow(), other->GetHandle());
+    EXPECT_EQ(Text(edit_), "start");
+    delete other;
 }
