@@ -85,8 +85,8 @@ void DrawSizeGrip(HDC dc, TRect& rect, TqbCorner corner) {
         HGDIOBJ old = SelectObject(memory, bitmap);
         RECT glyph(0, 0, gw, gh);
         DrawFrameControl(memory, &glyph, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
-        StretchBlt(dc, gx, gy, gw, gh, memory, left ? gw - 1 : 0, top ? gh - 1 : 0,
-                   left ? -gw : gw, top ? -gh : gh, SRCCOPY);
+        StretchBlt(dc, gx, gy, gw, gh, memory, left ? gw - 1 : 0, top ? gh - 1 : 0, left ? -gw : gw,
+                   top ? -gh : gh, SRCCOPY);
         SelectObject(memory, old);
         DeleteObject(bitmap);
     }
