@@ -25,7 +25,20 @@ struct ExtClass {
 
 // Every class here is offered in the new-item dialog.
 std::vector<ExtClass> ExtClasses() {
-    return {};
+    return {
+        {qbItemClassOf<TqbBarStatic>("TqbBarStatic"),
+         qbItemControlClassOf<TqbBarStaticControl>("TqbBarStaticControl")},
+        {qbItemClassOf<TqbBarLargeButton>("TqbBarLargeButton"),
+         qbItemControlClassOf<TqbBarLargeButtonControl>("TqbBarLargeButtonControl")},
+        {qbItemClassOf<TqbBarControlContainerItem>("TqbBarControlContainerItem"),
+         qbItemControlClassOf<TqbBarControlContainerControl>("TqbBarControlContainerControl")},
+        {qbItemClassOf<TqbBarProgressItem>("TqbBarProgressItem"),
+         qbItemControlClassOf<TqbBarProgressControl>("TqbBarProgressControl")},
+        {qbItemClassOf<TqbBarMRUListItem>("TqbBarMRUListItem"),
+         qbItemControlClassOf<TqbBarContainerItemControl>("TqbBarContainerItemControl")},
+        {qbItemClassOf<TqbBarInPlaceSubItem>("TqbBarInPlaceSubItem"),
+         qbItemControlClassOf<TqbBarInPlaceSubItemControl>("TqbBarInPlaceSubItemControl")},
+    };
 }
 
 TBitmap* LoadMark(const char* name) {
