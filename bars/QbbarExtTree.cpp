@@ -139,9 +139,9 @@ void TqbBarTreeView::SaveAndHide() {
         if (!combo->DoCanSelectNode(own != nullptr ? own : node)) {
             return;
         }
-        const TqbLifeToken self(this);
+        const TqbLifeToken comboWatch(combo);
         combo->ChooseDialogNode(node);
-        if (!self.Alive()) {
+        if (!comboWatch.Alive()) {
             return;
         }
         if (TCustomForm* form = GetParentForm(this)) {
@@ -273,6 +273,22 @@ void TqbBarTreeView::Dispatch(TMessage& m) {
         TCustomTreeView::Dispatch(m);
         WMLButtonUp(m);
         return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: {
+        // A drop-down is never activated: the keys stay with the combo's
+        // editor, which hands the tree what it accepts.
+        const HWND focus = GetFocus();
+        TCustomTreeView::Dispatch(m);
+        if (FPopupMode && HandleAllocated() && GetFocus() == GetHandle() && focus != nullptr &&
+            focus != GetHandle() && IsWindow(focus)) {
+            ::SetFocus(focus);
+        }
+        return;
+    }
     case WM_CAPTURECHANGED:
         TCustomTreeView::Dispatch(m);
         if (FCloseButtonIsTracking) {
@@ -293,6 +309,15 @@ void TqbBarTreeView::Dispatch(TMessage& m) {
         if (HandleAllocated()) {
             RecreateWnd();
         }
+        return;
+    case CM_WANTSPECIALKEY:
+        // Return chooses here rather than reaching the form's default
+        // button.
+        if (m.WParam == VK_RETURN) {
+            m.Result = 1;
+            return;
+        }
+        TCustomTreeView::Dispatch(m);
         return;
     case CM_MOUSELEAVE:
         TCustomTreeView::Dispatch(m);
@@ -356,10 +381,8 @@ void TqbBarTreeView::Change(TTreeNode* node) {
 }
 
 void TqbBarTreeView::DblClick() {
-    const TqbLifeToken self(this);
     TCustomTreeView::DblClick();
-    if (!self.Alive() || FCombo == nullptr || !FCombo->GetChooseByDblClick() ||
-        !HandleAllocated()) {
+    if (FCombo == nullptr || !FCombo->GetChooseByDblClick() || !HandleAllocated()) {
         return;
     }
     POINT p{};
@@ -378,9 +401,8 @@ void TqbBarTreeView::KeyDown(WORD& key, TShiftState shift) {
 }
 
 void TqbBarTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-    const TqbLifeToken self(this);
     TCustomTreeView::MouseUp(button, shift, x, y);
-    if (self.Alive() && FCombo != nullptr && !FCombo->GetChooseByDblClick() && IsOnNode(x, y)) {
+    if (FCombo != nullptr && !FCombo->GetChooseByDblClick() && IsOnNode(x, y)) {
         SaveAndHide();
     }
 }
@@ -694,6 +716,15 @@ void TqbBarTreeViewCombo::DropDown(int X, int Y) {
     TCustomqbBarCombo::DropDown(X, Y);
 }
 
+// The tree's window may have been made long before, under windows that
+// came since: shown, it goes on top as a new pop-up would.
+void TqbBarTreeViewCombo::AfterDropDown() {
+    HWND window = GetDropDownWindow();
+    if (window != nullptr && FTreeView != nullptr && window == FTreeView->GetHandle()) {
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
 void TqbBarTreeViewCombo::DrawInterior(TCanvas* Canvas, TRect R, TqbBarItemLink* ItemLink) {
     if (!HasImageInEdit()) {
         TCustomqbBarCombo::DrawInterior(Canvas, R, ItemLink);
@@ -851,7 +882,6 @@ void TqbBarTreeViewCombo::DoClick() {
         first->MakeVisible();
     }
 
-    const TqbLifeToken treeWatch(tree);
     const TModalResult result = form->ShowModal();
     if (!self.Alive()) {
         return;
@@ -867,7 +897,6 @@ void TqbBarTreeViewCombo::DoClick() {
         FitClientSize(FTreeView, FDialogTreeView->GetClientWidth(),
                       FDialogTreeView->GetClientHeight());
     }
-    (void)treeWatch;
 }
 
 // ---------------------------------------------------------------------------

@@ -183,6 +183,7 @@ public:
     void DrawInterior(TCanvas* Canvas, TRect R, TqbBarItemLink* ItemLink) override;
     bool CheckKeyForDropDownWindow(WORD Key, TShiftState Shift) override;
     HWND GetDropDownWindow() override;
+    void AfterDropDown() override;
     void DropDown(int X, int Y) override;
     void DoClick() override;
     virtual void DoSelectedNodeChanged();
