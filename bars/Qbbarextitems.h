@@ -96,7 +96,8 @@ protected:
 private:
     void WMNCHitTest(TMessage& message);
     void WMNCLButtonDown(TMessage& message);
-    void WMLButtonUp(TMessage& message);
+    // The release that ends the close button's press.
+    void WMLButtonUp(bool overCloseButton);
     void RepaintFrame();
     // Whether a client point lies on a node's icon, label or state icon.
     bool IsOnNode(int x, int y);

@@ -4,6 +4,7 @@
 
 #include "BarsTestSupport.h"
 
+#include "bars/Qbbarcommon.h"
 #include "bars/Qbbarextitems.h"
 
 #include "platform/gui/Forms.h"
@@ -289,4 +290,83 @@ TEST_F(BarsTreeCombo, Choose) {
     EXPECT_FALSE(Shown());
     EXPECT_EQ(combo_->GetSelectedNode(), nodes_.alphaBeta);
     EXPECT_EQ(trace_, (std::vector<std::string>{"change Beta"}));
+}
+
+TEST_F(BarsTreeCombo, Frame) {
+    // Opened below the item: the strip lies along the bottom, its grip in
+    // the corner away from the item; the client area is what the border
+    // and the strip leave.
+    Open();
+    const RECT tree = TreeRect();
+    const TRect grip = Tree()->GetGripRect();
+    const TRect close = Tree()->GetCloseButtonRect();
+    ASSERT_FALSE(grip.IsEmpty());
+    ASSERT_FALSE(close.IsEmpty());
+    EXPECT_TRUE(grip.Contains(TPoint(tree.Right - 2, tree.Bottom - 2)));
+    EXPECT_LT(close.Left, grip.Left);
+    EXPECT_GT(close.Top, tree.Bottom - qbDropDownNCHeight() - 1);
+    RECT client{};
+    GetClientRect(Tree()->GetHandle(), &client);
+    EXPECT_EQ(client.Right, 150 - 2);
+    EXPECT_EQ(client.Bottom, 200 - 2 - qbDropDownNCHeight());
+    const POINT inGrip = Middle(grip);
+    EXPECT_EQ(SendMessageA(Tree()->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(inGrip.x, inGrip.y)),
+              HTBOTTOMRIGHT);
+
+    // The close button: pressed and released on it, it closes the menus
+    // and the drop-down; released beside it, it only comes up again.
+    const POINT onClose = Middle(close);
+    Mouse(RawMouseKind::Move, onClose, 0);
+    EXPECT_TRUE(Tree()->GetMouseAboveCloseButton());
+    Mouse(RawMouseKind::Press, onClose);
+    EXPECT_TRUE(Tree()->GetCloseButtonPressed());
+    EXPECT_EQ(GetCapture(), Tree()->GetHandle());
+    Mouse(RawMouseKind::Move, POINT{onClose.x, onClose.y - 40}, 0);
+    EXPECT_FALSE(Tree()->GetMouseAboveCloseButton());
+    Mouse(RawMouseKind::Release, POINT{onClose.x, onClose.y - 40});
+    EXPECT_FALSE(Tree()->GetCloseButtonPressed());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(Shown());
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Move, onClose, 0);
+    Mouse(RawMouseKind::Press, onClose);
+    Mouse(RawMouseKind::Release, onClose);
+    EXPECT_FALSE(Shown());
+    EXPECT_FALSE(Control()->GetDroppedDown());
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_TRUE(trace_.empty());
+
+    // The grip sizes the drop-down from its corner, never below 100 x 100;
+    // the size stays for the next time.
+    Open();
+    const POINT at = Middle(Tree()->GetGripRect());
+    LayerTest::OnModalIdle([&] {
+        RawMouseInput(RawMouseKind::Move, POINT{at.x + 30, at.y + 20});
+        RawMouseInput(RawMouseKind::Move, POINT{at.x - 120, at.y - 150});
+        RawMouseInput(RawMouseKind::Release, POINT{at.x - 120, at.y - 150}, 1);
+    });
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Move, at, 0);
+    Mouse(RawMouseKind::Press, at);
+    ASSERT_TRUE(Shown());
+    const RECT sized = TreeRect();
+    EXPECT_EQ(sized.Left, tree.Left);
+    EXPECT_EQ(sized.Top, tree.Top);
+    EXPECT_EQ(sized.Right - sized.Left, 100);
+    EXPECT_EQ(sized.Bottom - sized.Top, 100);
+    EXPECT_EQ(combo_->GetDropDownWidth(), 100);
+    EXPECT_EQ(combo_->GetDropDownHeight(), 100);
+    Tap(VK_ESCAPE);
+    Open();
+    EXPECT_EQ(TreeRect().Right - TreeRect().Left, 100);
+    Tap(VK_ESCAPE);
+
+    // Without resizing the frame is the border alone.
+    combo_->SetAllowResizing(false);
+    Open();
+    GetClientRect(Tree()->GetHandle(), &client);
+    EXPECT_EQ(client.Right, 100 - 2);
+    EXPECT_EQ(client.Bottom, 100 - 2);
+    EXPECT_TRUE(Tree()->GetGripRect().IsEmpty());
+    EXPECT_TRUE(Tree()->GetCloseButtonRect().IsEmpty());
 }
