@@ -370,3 +370,113 @@ TEST_F(BarsTreeCombo, Frame) {
     EXPECT_TRUE(Tree()->GetGripRect().IsEmpty());
     EXPECT_TRUE(Tree()->GetCloseButtonRect().IsEmpty());
 }
+
+TEST_F(BarsTreeCombo, Dialog) {
+    combo_->SetText("Delta");
+    trace_.clear();
+    // The dialog: "Select item" with a copy of the tree at the drop-down's
+    // client size, OK and Cancel beside it, the item's node selected.
+    struct Seen {
+        std::string caption;
+        TRect tree;
+        TRect ok;
+        TRect cancel;
+        TRect client;
+        std::string selected;
+        int nodes = 0;
+    } seen;
+    auto look = [&] {
+        TForm* form = combo_->GetDialogForm();
+        TqbBarTreeView* tree = combo_->GetDialogTreeView();
+        ASSERT_NE(form, nullptr);
+        ASSERT_NE(tree, nullptr);
+        seen.caption = form->GetCaption().c_str();
+        seen.tree = tree->GetBoundsRect();
+        seen.client = form->GetClientRect();
+        seen.nodes = tree->GetItems()->GetCount();
+        seen.selected =
+            tree->GetSelected() != nullptr ? tree->GetSelected()->GetText().c_str() : "-";
+        for (int i = 0; i < form->ControlCount(); ++i) {
+            if (auto* button = dynamic_cast<TButton*>(form->Controls(i))) {
+                (button->GetModalResult() == mrOk ? seen.ok : seen.cancel) =
+                    button->GetBoundsRect();
+            }
+        }
+    };
+    // The second "Beta" is chosen: the item takes that node, not the first
+    // of that text.
+    LayerTest::OnModalIdle([&] {
+        look();
+        TqbBarTreeView* tree = combo_->GetDialogTreeView();
+        tree->SetSelected(tree->GetItems()->GetItem(3));
+        combo_->GetDialogForm()->SetModalResult(mrOk);
+    });
+    combo_->DirectClick();
+    EXPECT_EQ(combo_->GetDialogForm(), nullptr);
+    EXPECT_EQ(seen.caption, "Select item");
+    EXPECT_EQ(seen.nodes, 5);
+    EXPECT_EQ(seen.selected, "Delta");
+    const int g = seen.tree.Top;
+    EXPECT_GT(g, 0);
+    EXPECT_EQ(seen.tree.Left, g);
+    EXPECT_EQ(seen.ok.Left, seen.tree.Right + g);
+    EXPECT_EQ(seen.ok.Top, g);
+    EXPECT_EQ(seen.cancel.Left, seen.ok.Left);
+    EXPECT_EQ(seen.cancel.Top, seen.ok.Bottom + g);
+    EXPECT_EQ(seen.client.Right, seen.ok.Right + g);
+    EXPECT_EQ(seen.client.Bottom, seen.tree.Bottom + g);
+    EXPECT_EQ(combo_->GetSelectedNode(), nodes_.gammaBeta);
+    EXPECT_EQ(trace_, (std::vector<std::string>{"change Beta"}));
+    trace_.clear();
+
+    // Resized below its tree's minimum, the dialog keeps a 100 x 100 tree
+    // with the buttons at its right edge; Cancel changes nothing, and the
+    // drop-down takes the dialog tree's size.
+    TRect shrunk;
+    LayerTest::OnModalIdle([&] {
+        TForm* form = combo_->GetDialogForm();
+        form->SetClientWidth(60);
+        form->SetClientHeight(40);
+        LayerTest::Pump();
+        look();
+        shrunk = combo_->GetDialogTreeView()->GetBoundsRect();
+        TqbBarTreeView* tree = combo_->GetDialogTreeView();
+        tree->SetSelected(tree->GetItems()->GetItem(0));
+        form->SetModalResult(mrCancel);
+    });
+    combo_->DirectClick();
+    EXPECT_EQ(shrunk.Width(), 100);
+    EXPECT_EQ(shrunk.Height(), 100);
+    EXPECT_EQ(seen.ok.Right, 60 - g);
+    EXPECT_EQ(combo_->GetSelectedNode(), nodes_.gammaBeta);
+    EXPECT_TRUE(trace_.empty());
+    // (Sized while closed, the drop-down had only its border then.)
+    EXPECT_EQ(combo_->GetDropDownHeight(), shrunk.Height() - 4 + 2);
+    Open();
+    RECT client{};
+    GetClientRect(Tree()->GetHandle(), &client);
+    EXPECT_EQ(client.Right, shrunk.Width() - 4);
+    Tap(VK_ESCAPE);
+
+    // Return in the dialog's tree chooses like OK.
+    LayerTest::OnModalIdle([&] {
+        TqbBarTreeView* tree = combo_->GetDialogTreeView();
+        tree->SetSelected(tree->GetItems()->GetItem(0));
+        tree->SetFocus();
+        RawKeyInput(true, VK_RETURN);
+        RawKeyInput(false, VK_RETURN);
+    });
+    combo_->DirectClick();
+    EXPECT_EQ(combo_->GetSelectedNode(), nodes_.alpha);
+    EXPECT_EQ(trace_, (std::vector<std::string>{"change Alpha"}));
+
+    // An OnClick handler or a read-only item opens no dialog.
+    int clicks = 0;
+    combo_->OnClick = [&](TObject*) { ++clicks; };
+    combo_->DirectClick();
+    EXPECT_EQ(clicks, 1);
+    combo_->OnClick = nullptr;
+    combo_->SetReadOnly(true);
+    combo_->DirectClick();
+    EXPECT_EQ(combo_->GetSelectedNode(), nodes_.alpha);
+}
