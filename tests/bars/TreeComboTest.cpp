@@ -480,3 +480,84 @@ TEST_F(BarsTreeCombo, Dialog) {
     combo_->DirectClick();
     EXPECT_EQ(combo_->GetSelectedNode(), nodes_.alpha);
 }
+
+namespace {
+
+// An image list of h x h images, each filled with a colour of its own.
+std::unique_ptr<TImageList> Swatches(int h, const std::vector<TColor>& colours) {
+    auto list = std::make_unique<TImageList>(nullptr);
+    list->SetWidth(h);
+    list->SetHeight(h);
+    TBitmap strip;
+    strip.SetSize(h * static_cast<int>(colours.size()), h);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const int x = static_cast<int>(i) * h;
+        strip.GetCanvas()->GetBrush()->SetColor(colours[i]);
+        strip.GetCanvas()->FillRect(TRect(x, 0, x + h, h));
+    }
+    list->Add(&strip, nullptr);
+    return list;
+}
+
+} // namespace
+
+TEST_F(BarsTreeCombo, ImageInEdit) {
+    const int plain = Control()->GetHeight();
+    auto images = Swatches(20, {clRed, clLime, clBlue});
+    auto states = Swatches(12, {clYellow, clFuchsia});
+    nodes_.gamma->SetImageIndex(1);
+    nodes_.gamma->SetSelectedIndex(7); // out of range: the image index shows
+    nodes_.delta->SetImageIndex(0);
+    nodes_.delta->SetSelectedIndex(2);
+    nodes_.delta->SetStateIndex(1);
+    combo_->SetText("Gamma");
+
+    // An image list makes room for its images on a horizontal bar.
+    combo_->SetImages(images.get());
+    LayerTest::Pump();
+    ASSERT_TRUE(combo_->HasImageInEdit());
+    EXPECT_EQ(Control()->GetHeight(), std::max(plain, 20 + 6));
+
+    // The chosen node's image sits at the field's left, centred; its text
+    // follows. Each case: the node, the colour at the image's middle, the
+    // colour at the state image's middle (when there are state images).
+    struct Case {
+        const char* name;
+        const char* text;
+        bool withStates;
+        TColor image;
+        TColor state;
+    };
+    const Case cases[] = {
+        {"image index when the selected one is out of range", "Gamma", false, clLime, clNone},
+        {"selected index first", "Delta", false, clBlue, clNone},
+        {"state image before the image", "Delta", true, clBlue, clFuchsia},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        combo_->SetStateImages(c.withStates ? states.get() : nullptr);
+        combo_->SetText(c.text);
+        tools_->GetControl()->RepaintBar();
+        LayerTest::Pump();
+        const TRect field = Control()->GetTextFieldRect();
+        const CapturedImage bar = LayerTest::Capture(ToolsHandle());
+        const int y = (field.Top + field.Bottom) / 2;
+        int x = field.Left + 1;
+        if (c.withStates) {
+            EXPECT_EQ(bar.At(x + 6, y), ColorToRGB(c.state));
+            x += 12;
+        }
+        EXPECT_EQ(bar.At(x + 10, y), ColorToRGB(c.image));
+        EXPECT_EQ(bar.At(x + 20 + 1, y), GetSysColor(COLOR_WINDOW));
+    }
+
+    // Off, the field is a plain edit's again and the height follows.
+    combo_->SetShowImageInEdit(false);
+    LayerTest::Pump();
+    EXPECT_EQ(Control()->GetHeight(), plain);
+    const TRect field = Control()->GetTextFieldRect();
+    const CapturedImage bar = LayerTest::Capture(ToolsHandle());
+    EXPECT_NE(bar.At(field.Left + 11, (field.Top + field.Bottom) / 2), ColorToRGB(clBlue));
+    combo_->SetImages(nullptr);
+    combo_->SetStateImages(nullptr);
+}
