@@ -28,6 +28,12 @@ std::vector<ExtClass> ExtClasses() {
     return {
         {qbItemClassOf<TqbBarTreeViewCombo>("TqbBarTreeViewCombo"),
          qbItemControlClassOf<TqbBarTreeViewComboControl>("TqbBarTreeViewComboControl")},
+        {qbItemClassOf<TqbBarControlContainerItem>("TqbBarControlContainerItem"),
+         qbItemControlClassOf<TqbBarControlContainerControl>("TqbBarControlContainerControl")},
+        {qbItemClassOf<TqbBarMRUListItem>("TqbBarMRUListItem"),
+         qbItemControlClassOf<TqbBarContainerItemControl>("TqbBarContainerItemControl")},
+        {qbItemClassOf<TqbBarInPlaceSubItem>("TqbBarInPlaceSubItem"),
+         qbItemControlClassOf<TqbBarInPlaceSubItemControl>("TqbBarInPlaceSubItemControl")},
     };
 }
 

@@ -52,8 +52,8 @@ void DrawCloseButton(HDC dc, TRect& rect, bool hot, bool pressed, bool flat, Tqb
 
 void qbBarPopupNCCalcSize(HWND wnd, TRect& clientRect, TqbCorner& corner, TqbBarItem* item,
                           bool allowResizing) {
-    clientRect = TRect(clientRect.Left + 1, clientRect.Top + 1, clientRect.Right - 1,
-                       clientRect.Bottom - 1);
+    clientRect =
+        TRect(clientRect.Left + 1, clientRect.Top + 1, clientRect.Right - 1, clientRect.Bottom - 1);
     if (!allowResizing || item == nullptr) {
         return;
     }
