@@ -25,7 +25,10 @@ struct ExtClass {
 
 // Every class here is offered in the new-item dialog.
 std::vector<ExtClass> ExtClasses() {
-    return {};
+    return {
+        {qbItemClassOf<TqbBarTreeViewCombo>("TqbBarTreeViewCombo"),
+         qbItemControlClassOf<TqbBarTreeViewComboControl>("TqbBarTreeViewComboControl")},
+    };
 }
 
 TBitmap* LoadMark(const char* name) {

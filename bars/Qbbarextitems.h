@@ -562,6 +562,185 @@ private:
 // ---- end of calendar and date navigator ----
 
 // ---- Tree view and tree-view combo ----
+#include "platform/gui/ComCtrls.h"
+
+class TqbBarTreeViewCombo;
+
+using TqbBarTreeViewComboCanSelectNodeEvent =
+    std::function<void(TqbBarTreeViewCombo* Sender, TTreeNode* Node, bool& CanSelect)>;
+
+// A read-only tree view that is either the tree-view combo's drop-down (in
+// pop-up mode: a loose window with the drop-down frame, a size grip and a
+// close button) or the tree of its "Select item" dialog. Return, a double
+// click on a node (or, without ChooseByDblClick, a release on one) chooses
+// the selected node.
+class TqbBarTreeView : public TCustomTreeView {
+public:
+    explicit TqbBarTreeView(TComponent* AOwner);
+    // The nodes go before the base, each telling the combo as it goes.
+    ~TqbBarTreeView() override;
+
+    TqbBarTreeViewCombo* GetCombo() const { return FCombo; }
+    void SetCombo(TqbBarTreeViewCombo* Value) { FCombo = Value; }
+    bool GetPopupMode() const { return FPopupMode; }
+    void SetPopupMode(bool Value) { FPopupMode = Value; }
+    TqbCorner GetCorner() const { return FCorner; }
+    // Screen rectangles of the frame's close button and size grip, as last
+    // painted; empty without the strip.
+    const TRect& GetCloseButtonRect() const { return FCloseButtonRect; }
+    const TRect& GetGripRect() const { return FGripRect; }
+    bool GetCloseButtonPressed() const { return FCloseButtonIsTracking; }
+    bool GetMouseAboveCloseButton() const { return FMouseAboveCloseButton; }
+
+    // The first node in tree order whose text equals S ignoring case; null
+    // when none.
+    TTreeNode* FindNode(const AnsiString& S) const;
+    // Chooses the selected node when the combo agrees: the drop-down closes
+    // with the menus and the combo takes the node; the dialog closes with OK.
+    void SaveAndHide();
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Dispatch(TMessage& message) override;
+    void Change(TTreeNode* node) override;
+    void DblClick() override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+    void WMNCHitTest(TMessage& message);
+    void WMNCLButtonDown(TMessage& message);
+    void WMLButtonUp(TMessage& message);
+    void RepaintFrame();
+    // Whether a client point lies on a node's icon, label or state icon.
+    bool IsOnNode(int x, int y);
+
+    TRect FCloseButtonRect{0, 0, 0, 0};
+    TRect FGripRect{0, 0, 0, 0};
+    bool FCloseButtonIsTracking = false;
+    TqbBarTreeViewCombo* FCombo = nullptr;
+    TqbCorner FCorner = coBottomRight;
+    bool FMouseAboveCloseButton = false;
+    bool FPopupMode = false;
+    // The window being made pushes the image lists it already had.
+    bool FCreating = false;
+};
+
+// The combo whose drop-down is a tree: choosing a node sets the text to the
+// node's and remembers the node; a click on the item opens the "Select
+// item" dialog with a copy of the tree.
+class TqbBarTreeViewCombo : public TCustomqbBarCombo {
+public:
+    explicit TqbBarTreeViewCombo(TComponent* AOwner);
+    ~TqbBarTreeViewCombo() override;
+
+    bool GetAllowResizing() const { return FAllowResizing; }
+    void SetAllowResizing(bool Value) { FAllowResizing = Value; }
+    bool GetChooseByDblClick() const { return FChooseByDblClick; }
+    void SetChooseByDblClick(bool Value) { FChooseByDblClick = Value; }
+    bool GetFullExpand() const { return FFullExpand; }
+    void SetFullExpand(bool Value) { FFullExpand = Value; }
+    bool GetShowImageInEdit() const { return FShowImageInEdit; }
+    // A change re-lays out the bars when an image list is assigned.
+    void SetShowImageInEdit(bool Value);
+    TTreeNode* GetSelectedNode() const { return FSelectedNode; }
+    // Stores the node and tells the item (DoSelectedNodeChanged).
+    void SetSelectedNode(TTreeNode* Value);
+    // The drop-down tree; null once it has gone.
+    TqbBarTreeView* GetTreeView() const { return FTreeView; }
+
+    // The properties the drop-down tree keeps. Sizes below 100 become 100.
+    int GetDropDownHeight() const;
+    void SetDropDownHeight(int Value);
+    int GetDropDownWidth() const;
+    void SetDropDownWidth(int Value);
+    TCustomImageList* GetImages() const;
+    void SetImages(TCustomImageList* Value);
+    int GetIndent() const;
+    void SetIndent(int Value);
+    TTreeNodes* GetItems() const;
+    // Assigns the nodes.
+    void SetItems(TTreeNodes* Value);
+    bool GetShowButtons() const;
+    void SetShowButtons(bool Value);
+    bool GetShowLines() const;
+    void SetShowLines(bool Value);
+    bool GetShowRoot() const;
+    void SetShowRoot(bool Value);
+    TSortType GetSortType() const;
+    void SetSortType(TSortType Value);
+    TCustomImageList* GetStateImages() const;
+    void SetStateImages(TCustomImageList* Value);
+    // The tree's events.
+    void SetOnChanging(TTVChangingEvent Value);
+    void SetOnCollapsed(TTVExpandedEvent Value);
+    void SetOnCollapsing(TTVCollapsingEvent Value);
+    void SetOnCompare(TTVCompareEvent Value);
+    void SetOnExpanded(TTVExpandedEvent Value);
+    void SetOnExpanding(TTVExpandingEvent Value);
+    void SetOnGetImageIndex(TTVExpandedEvent Value);
+    void SetOnGetSelectedIndex(TTVExpandedEvent Value);
+    void SetOnTreeViewChange(TTVChangedEvent Value);
+
+    // True, or what OnCanSelectNode makes of it for the node.
+    bool DoCanSelectNode(TTreeNode* Node);
+    // ShowImageInEdit with Images or StateImages assigned.
+    bool HasImageInEdit() const;
+    // The dialog's layout at its client size (its OnResize).
+    void FormSize(TObject* Sender);
+    // The dialog's tree while the dialog shows; null otherwise.
+    TqbBarTreeView* GetDialogTreeView() const { return FDialogTreeView; }
+    TForm* GetDialogForm() const { return FDialogForm; }
+
+    void Loaded() override;
+    void SetText(const AnsiString& Value) override;
+    void DrawInterior(TCanvas* Canvas, TRect R, TqbBarItemLink* ItemLink) override;
+    bool CheckKeyForDropDownWindow(WORD Key, TShiftState Shift) override;
+    HWND GetDropDownWindow() override;
+    void AfterDropDown() override;
+    void DropDown(int X, int Y) override;
+    void DoClick() override;
+    virtual void DoSelectedNodeChanged();
+
+    TqbBarTreeViewComboCanSelectNodeEvent OnCanSelectNode;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TqbBarTreeView;
+    // The drop-down tree's node at the place of a node of the dialog's tree.
+    TTreeNode* DropDownNodeOf(TTreeNode* DialogNode) const;
+    // The dialog's choice: the drop-down tree's node at its place.
+    void ChooseDialogNode(TTreeNode* DialogNode);
+
+    bool FAllowResizing = true;
+    TButton* FDialogOK = nullptr;
+    TButton* FDialogCancel = nullptr;
+    bool FChooseByDblClick = true;
+    TForm* FDialogForm = nullptr;
+    TqbBarTreeView* FDialogTreeView = nullptr;
+    TqbBarTreeView* FTreeView = nullptr;
+    bool FFullExpand = false;
+    AnsiString FLoadedText;
+    TTreeNode* FSelectedNode = nullptr;
+    bool FShowImageInEdit = true;
+    bool FChanging = false;
+};
+
+// The tree-view combo's control: room for the chosen node's image in the
+// edit part, and the tree's selection following the item when focused.
+class TqbBarTreeViewComboControl : public TCustomqbBarComboControl {
+public:
+    explicit TqbBarTreeViewComboControl(TqbBarItemLink* itemLink)
+        : TCustomqbBarComboControl(itemLink) {}
+
+    TqbBarTreeViewCombo* GetItem() const;
+
+    int GetHeight() override;
+    void SetFocused(bool Value) override;
+};
 // ---- end of tree view and tree-view combo ----
 
 // ---- Date combo ----
