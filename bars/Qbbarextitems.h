@@ -811,6 +811,203 @@ public:
 // ---- end of date combo ----
 
 // ---- Image combo, toolbars-list and spin-edit items ----
+#include "platform/rtl/Filer.h"
+
+// A string combo whose entries carry an image of an image list. The image
+// index of entry i lives in the object slot of Items as the index plus 1,
+// so an empty slot is index -1.
+class TqbBarImageCombo : public TqbBarCustomCombo {
+public:
+    explicit TqbBarImageCombo(TComponent* AOwner);
+    ~TqbBarImageCombo() override;
+
+    TCustomImageList* GetImages() const { return FImages; }
+    // Follows the list's changes and its going; repaints the controls.
+    void SetImages(TCustomImageList* Value);
+    bool GetShowText() const { return FShowText; }
+    void SetShowText(bool Value);
+    // -1 for an entry without an image; an index outside Items is
+    // EListError, as the strings' own index is.
+    int GetImageIndexes(int Index) const;
+    void SetImageIndexes(int Index, int Value);
+    // Open only while the selection dialog shows.
+    TForm* GetDialogForm() const { return FForm; }
+    TListBox* GetDialogListBox() const { return FListBox; }
+
+    // The "ImageIndexes" property: one integer per entry of Items, in order.
+    // Reading takes the whole list: values past the last entry are dropped
+    // and entries without a value get -1.
+    void ReadImageIndexes(TReader& Reader);
+    void WriteImageIndexes(TWriter& Writer);
+
+    // Repaints the bars that show the item's controls.
+    virtual void ImagesChanged();
+    void DrawItem(int Index, TRect R, TOwnerDrawState State) override;
+    TCanvas* GetCanvas() override;
+    void MeasureItem(int Index, int& Height) override;
+    void MeasureItemWidth(int Index, int& Width) override;
+    // After the item's click, without an OnClick and unless read-only: the
+    // modal selection dialog.
+    void DoClick() override;
+
+protected:
+    void DefineProperties(TFiler* Filer) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void ImageListChange(TObject* Sender);
+    void ShowSelectionDialog();
+
+    TListBox* FListBox = nullptr;
+    TForm* FForm = nullptr;
+    std::unique_ptr<TChangeLink> FImageChangeLink;
+    TCustomImageList* FImages = nullptr;
+    bool FShowText = true;
+    // The dialog's list box draws and measures on its own canvas.
+    TCanvas* FDialogCanvas = nullptr;
+};
+
+class TqbBarImageComboControl : public TqbBarComboControl {
+public:
+    explicit TqbBarImageComboControl(TqbBarItemLink* itemLink) : TqbBarComboControl(itemLink) {}
+
+    TqbBarImageCombo* GetImageCombo() const;
+    // Tall enough for the images on a horizontal bar.
+    int GetHeight() override;
+    virtual void ImagesChanged();
+};
+
+// A sub-item whose menu lists the manager's toolbars, each checked while
+// visible.
+class TqbBarToolbarsListItem : public TCustomqbBarSubItem {
+public:
+    explicit TqbBarToolbarsListItem(TComponent* AOwner) : TCustomqbBarSubItem(AOwner) {}
+};
+
+class TqbBarToolbarsListItemControl : public TqbBarSubItemControl {
+public:
+    explicit TqbBarToolbarsListItemControl(TqbBarItemLink* itemLink)
+        : TqbBarSubItemControl(itemLink) {}
+
+    // Nothing while the manager customises.
+    void CreateSubMenuControl() override;
+};
+
+enum TqbBarSpinEditButton { sbNone, sbUp, sbDown };
+enum TqbBarSpinEditPrefixPlace { ppStart, ppEnd };
+enum TqbBarSpinEditValueType { svtInteger, svtFloat };
+
+class TqbBarSpinEdit;
+class TqbBarSpinEditControl;
+using TqbBarSpinEditButtonClickEvent =
+    std::function<void(TqbBarSpinEdit* Sender, TqbBarSpinEditButton Button)>;
+
+// An edit item for a number, with two arrow buttons that step it. The
+// value is the item's text and the current value the editor's text, both
+// read anew on every access; integers are 64-bit, the bounds and the step
+// extended precision.
+class TqbBarSpinEdit : public TqbBarEdit {
+public:
+    explicit TqbBarSpinEdit(TComponent* AOwner);
+
+    long double GetIncrement() const { return FIncrement; }
+    void SetIncrement(long double Value);
+    long double GetMaxValue() const { return FMaxValue; }
+    void SetMaxValue(long double Value);
+    long double GetMinValue() const { return FMinValue; }
+    void SetMinValue(long double Value);
+    const AnsiString& GetPrefix() const { return FPrefix; }
+    void SetPrefix(const AnsiString& Value);
+    TqbBarSpinEditPrefixPlace GetPrefixPlace() const { return FPrefixPlace; }
+    void SetPrefixPlace(TqbBarSpinEditPrefixPlace Value);
+    TqbBarSpinEditValueType GetValueType() const { return FValueType; }
+    void SetValueType(TqbBarSpinEditValueType Value);
+
+    long double GetValue() const;
+    // Values that are not finite are ignored.
+    void SetValue(long double Value);
+    long double GetCurValue() const;
+    void SetCurValue(long double Value);
+    int64_t GetIntValue() const;
+    void SetIntValue(int64_t Value) { SetValue(static_cast<long double>(Value)); }
+    int64_t GetIntCurValue() const;
+    void SetIntCurValue(int64_t Value) { SetCurValue(static_cast<long double>(Value)); }
+
+    bool IsIncrementStored() const { return FIncrement != 1; }
+    bool IsMaxValueStored() const { return FMaxValue != 0; }
+    bool IsMinValueStored() const { return FMinValue != 0; }
+    bool IsValueStored() const { return GetValue() != 0; }
+
+    // Up or down by Increment on the current value, then OnButtonClick.
+    void DoButtonClick(TqbBarSpinEditButton Button);
+    // The prefix removed, read by the value type; MinValue when that fails.
+    long double TextToValue(const AnsiString& S) const;
+    AnsiString ValueToText(long double Value) const;
+    AnsiString AddPrefix(const AnsiString& S) const;
+    AnsiString RemovePrefix(const AnsiString& S) const;
+    long double PrepareValue(long double Value) const;
+    // Whether MinValue and MaxValue bound the value (not both 0).
+    bool CheckRange() const;
+    long double GetCheckedValue(long double Value) const;
+
+    // A text that does not read as a number is refused; any other is
+    // stored in its canonical form, inside the range.
+    void SetText(const AnsiString& Value) override;
+    void KeyDown(WORD& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+    void KeyUp(WORD& Key, TShiftState Shift) override;
+
+    TqbBarSpinEditButtonClickEvent OnButtonClick;
+
+private:
+    // The focused link's control, if it is a spin control.
+    TqbBarSpinEditControl* FocusedSpinControl() const;
+
+    long double FIncrement = 1;
+    long double FMaxValue = 0;
+    long double FMinValue = 0;
+    AnsiString FPrefix;
+    TqbBarSpinEditPrefixPlace FPrefixPlace = ppEnd;
+    TqbBarSpinEditValueType FValueType = svtInteger;
+};
+
+// The spin edit's control: the edit part narrowed by the two arrow
+// buttons, and the buttons' mouse auto-repeat (a first step at once, the
+// second after the double-click time less 100 ms, then every 100 ms while
+// the mouse stays on the button).
+class TqbBarSpinEditControl : public TqbBarEditControl {
+public:
+    explicit TqbBarSpinEditControl(TqbBarItemLink* itemLink) : TqbBarEditControl(itemLink) {}
+    ~TqbBarSpinEditControl() override;
+
+    TqbBarSpinEdit* GetSpinEdit() const;
+    TqbBarSpinEditButton GetActiveButton() const { return FActiveButton; }
+    bool GetButtonPressed() const { return FButtonPressed; }
+    // In the bar window's client coordinates; empty without buttons.
+    const TRect& GetButtonsRect() const { return FButtonsRect; }
+    // 0 when no repeat timer runs.
+    UINT_PTR GetTimerID() const { return FTimerID; }
+
+    // P in the editor window's coordinates.
+    TqbBarSpinEditButton ButtonFromPoint(POINT P);
+    // Stores B; the pressed flag follows (B is not sbNone).
+    void SetActiveButton(TqbBarSpinEditButton B);
+    void SetButtonPressed(bool B);
+    // Ends a mouse repeat: capture, active button and timer.
+    void BreakProcess();
+
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    void WndProc(TMessage& Message) override;
+
+private:
+    void StartTimer(UINT_PTR id, UINT interval);
+    void StopTimer();
+
+    TqbBarSpinEditButton FActiveButton = sbNone;
+    bool FButtonPressed = false;
+    TRect FButtonsRect{0, 0, 0, 0};
+    UINT_PTR FTimerID = 0;
+};
 // ---- end of image combo, toolbars-list and spin-edit items ----
 
 // ---- Control container, progress, recently-used list, in-place sub-item ----
