@@ -182,8 +182,20 @@ private:
     }
 
     // A running menu animation gets a tick per millisecond until it ends.
+    // One tick of the virtual clock per frame the animation thread drew: a
+    // busy machine must not see the clock run ahead of the thread and skip
+    // frames.
     static void FinishAnimations() {
+        int seen = 0;
         for (int i = 0; i < 2000 && qbBarMenuAnimationRunning(); ++i) {
+            WaitWhilePumping(
+                [&] {
+                    return !qbBarMenuAnimationRunning() ||
+                           (qbBarMenuAnimationFramesDrawn() > seen &&
+                            qbBarMenuAnimationWaitsForTick());
+                },
+                20000);
+            seen = qbBarMenuAnimationFramesDrawn();
             LayerTest::Advance(1);
         }
     }
