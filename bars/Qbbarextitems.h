@@ -38,6 +38,191 @@ TBitmap* qbBarNonTrueTypeFontBitmap();
 // ---- end of special items' start-up and shared unit state ----
 
 // ---- Static and large-button items ----
+
+enum TqbBarStaticBorderStyle { sbsNone, sbsLowered, sbsRaised, sbsEtched, sbsBump };
+// The side of the glyph on which the caption is not: glTop puts the glyph
+// above the caption.
+enum TqbBarGlyphLayout { glLeft, glRight, glTop, glBottom };
+
+// A passive caption on a toolbar or in a menu: text with an optional glyph,
+// a border, blank indents before and after it and a size that can be
+// fixed. It reacts to clicks only when allowed and never takes an
+// accelerator key from its caption.
+class TqbBarStatic : public TqbBarItem {
+public:
+    // The indexes of the four sizes SetSizeValue and GetSizeValue share.
+    static constexpr int siLeftIndent = 1;
+    static constexpr int siRightIndent = 2;
+    static constexpr int siWidth = 3;
+    static constexpr int siHeight = 4;
+
+    explicit TqbBarStatic(TComponent* AOwner);
+
+    TAlignment GetAlignment() const { return FAlignment; }
+    bool GetAllowClick() const { return FAllowClick; }
+    TqbBarStaticBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    int GetHeight() const { return FHeight; }
+    int GetLeftIndent() const { return FLeftIndent; }
+    int GetRightIndent() const { return FRightIndent; }
+    bool GetShowCaption() const { return FShowCaption; }
+    int GetWidth() const { return FWidth; }
+    // 0 for an index other than the four above.
+    int GetSizeValue(int Index) const;
+
+    void SetAlignment(TAlignment Value);
+    void SetAllowClick(bool Value) { FAllowClick = Value; }
+    // Only a repaint when Width and Height are both fixed.
+    void SetBorderStyle(TqbBarStaticBorderStyle Value);
+    void SetHeight(int Value) { SetSizeValue(siHeight, Value); }
+    void SetLeftIndent(int Value) { SetSizeValue(siLeftIndent, Value); }
+    void SetRightIndent(int Value) { SetSizeValue(siRightIndent, Value); }
+    void SetShowCaption(bool Value);
+    void SetWidth(int Value) { SetSizeValue(siWidth, Value); }
+    // Clamped to 0..600 (0: automatic for Width and Height).
+    void SetSizeValue(int Index, int Value);
+
+    bool CanClicked() override { return FAllowClick; }
+    bool HasAccel(TqbBarItemLink*) override { return false; }
+
+private:
+    TAlignment FAlignment = taCenter;
+    bool FAllowClick = false;
+    TqbBarStaticBorderStyle FBorderStyle = sbsNone;
+    int FHeight = 0;
+    int FLeftIndent = 0;
+    int FRightIndent = 0;
+    bool FShowCaption = true;
+    int FWidth = 0;
+};
+
+class TqbBarStaticControl : public TqbBarItemControl {
+public:
+    explicit TqbBarStaticControl(TqbBarItemLink* itemLink) : TqbBarItemControl(itemLink) {}
+
+    TqbBarStatic* GetItem() const;
+    TqbBarStaticBorderStyle GetBorderStyle() const;
+    // 0, 1, 1, 2, 2 pixels by border style.
+    int GetBorderWidth() const;
+    int GetSizeValue(int Index) const;
+    int GetAutoWidth();
+    void DrawGlyphAndCaption(HDC DC, TRect R, TqbBarPaintType PaintType, bool Centred);
+
+    void CaptionChanged() override;
+    void GlyphChanged() override;
+    bool CanClicked() override;
+    bool CanSelect() override;
+    int GetHeight() override;
+    int GetWidth() override;
+    bool IsDestroyOnClick() override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+
+    // Whether the control may be 0 pixels wide without caption and image.
+    virtual bool CanHaveZeroSize() { return false; }
+    virtual void DrawInterior(HDC DC, TRect R, TqbBarPaintType PaintType);
+    virtual TAlignment GetAlignment();
+    virtual int GetDefaultHeight();
+    virtual int GetDefaultWidth();
+
+protected:
+    bool ShowsCaption() const;
+    // The bar draws rotated (a vertical toolbar whose bar rotates).
+    bool IsVerticalBar() const;
+};
+
+// A toolbar button with a large glyph (its own bitmap or an image of the
+// manager's large image list), an optional glyph shown under the mouse and
+// its caption on one side of the glyph. In a menu it is an ordinary button.
+class TqbBarLargeButton : public TqbBarButton {
+public:
+    explicit TqbBarLargeButton(TComponent* AOwner);
+    ~TqbBarLargeButton() override;
+
+    bool GetAutoGrayScale() const { return FAutoGrayScale; }
+    TqbBarGlyphLayout GetGlyphLayout() const { return FGlyphLayout; }
+    int GetHeight() const { return FHeight; }
+    int GetHotImageIndex() const { return FHotImageIndex; }
+    TBitmap* GetLargeGlyph() const { return FLargeGlyph.get(); }
+    TBitmap* GetHotGlyph() const { return FHotGlyph.get(); }
+    int GetLargeImageIndex() const { return FLargeImageIndex; }
+    bool GetShowCaption() const { return FShowCaption; }
+    int GetWidth() const { return FWidth; }
+
+    void SetAutoGrayScale(bool Value);
+    void SetGlyphLayout(TqbBarGlyphLayout Value);
+    // A negative value is ignored.
+    void SetHeight(int Value);
+    void SetHotImageIndex(int Value);
+    // Copied; null empties the bitmap.
+    void SetLargeGlyph(TBitmap* Value);
+    void SetHotGlyph(TBitmap* Value);
+    void SetLargeImageIndex(int Value);
+    void SetShowCaption(bool Value);
+    // A negative value is ignored.
+    void SetWidth(int Value);
+
+    // The manager has the list and the index lies inside it.
+    bool IsHotImageLinked() const;
+    bool IsLargeImageLinked() const;
+
+    // On a toolbar the accelerator works only while the caption shows.
+    bool HasAccel(TqbBarItemLink* ItemLink) override;
+    void HotGlyphChanged() override;
+    void LargeGlyphChanged() override;
+    bool UseHotImages() override { return FHotImageIndex >= 0; }
+    bool UseLargeImages() override { return FLargeImageIndex >= 0; }
+    virtual void GlyphLayoutChanged();
+    virtual void HeightChanged();
+    virtual void ShowCaptionChanged();
+    virtual void WidthChanged();
+
+private:
+    template <class F> void ForEachLargeButtonControl(F f);
+    bool FAutoGrayScale = true;
+    TqbBarGlyphLayout FGlyphLayout = glTop;
+    int FHeight = 0;
+    int FHotImageIndex = -1;
+    std::unique_ptr<TBitmap> FLargeGlyph;
+    std::unique_ptr<TBitmap> FHotGlyph;
+    int FLargeImageIndex = -1;
+    bool FShowCaption = true;
+    int FWidth = 0;
+};
+
+class TqbBarLargeButtonControl : public TqbBarButtonControl {
+public:
+    explicit TqbBarLargeButtonControl(TqbBarItemLink* itemLink) : TqbBarButtonControl(itemLink) {}
+
+    TqbBarLargeButton* GetItem() const;
+    TBitmap* GetHotGlyph() const;
+    TBitmap* GetLargeGlyph() const;
+    // The glyph to show: the hot source first when Hot, else the large one
+    // first. False when neither gives an image; Images is then the large
+    // list if there is one, else the hot list (possibly null).
+    bool GetCurrentImage(bool Hot, TBitmap*& Glyph, TCustomImageList*& Images, int& ImageIndex);
+    // Width and Height both fixed.
+    bool IsSizeAssigned() const;
+
+    int GetHeight() override;
+    int GetWidth() override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    int ArrowWidth() override;
+    int GetDefaultHeight() override;
+    int GetDefaultWidth() override;
+
+    virtual void GlyphLayoutChanged();
+    virtual void HeightChanged();
+    virtual void HotGlyphChanged();
+    virtual void LargeGlyphChanged();
+    virtual void ShowCaptionChanged();
+    virtual void WidthChanged();
+
+private:
+    bool ShowsCaption() const;
+    bool IsVerticalBar() const;
+    // The size of the image GetCurrentImage(Hot) gives: the bitmap's, else
+    // the list's image size, else 20 x 20.
+    TSize ImageSize(bool Hot);
+};
 // ---- end of static and large-button items ----
 
 // ---- Colour and font-name combos ----
