@@ -226,6 +226,123 @@ private:
 // ---- end of static and large-button items ----
 
 // ---- Colour and font-name combos ----
+
+// The colour combo's standard colours: Black, Maroon, Green, Olive, Navy,
+// Purple, Teal, Gray, Silver, Red, Lime, Yellow, Blue, Fuchsia, Aqua, White.
+inline constexpr int kqbBarStandardColorCount = 16;
+// The standard colour at a list position of the table (clNone outside it).
+TColor qbBarStandardColor(int index);
+// Whether an entry of that colour shows a swatch: RGB values and the system
+// colours 0 to 24 only (clNone, clDefault and the like have no colour).
+bool qbBarColorHasSwatch(TColor color);
+
+// Picks one of the sixteen standard colours, the automatic colour (an
+// optional first entry) or a custom colour chosen in the colour dialog.
+// The list shows a swatch before each name; Color is the colour chosen.
+class TqbBarColorCombo : public TqbBarCustomCombo {
+public:
+    explicit TqbBarColorCombo(TComponent* AOwner);
+
+    TColor GetAutoColor() const { return FAutoColor; }
+    void SetAutoColor(TColor Value);
+    const AnsiString& GetAutoColorText() const { return FAutoColorText; }
+    void SetAutoColorText(const AnsiString& Value);
+    TColor GetColor() const { return FColor; }
+    // The entry of the colour becomes ItemIndex (-1, the custom entry, for
+    // a colour of none); OnChange fires even when the entry stays.
+    void SetColor(TColor Value);
+    const AnsiString& GetCustomColorText() const { return FCustomColorText; }
+    void SetCustomColorText(const AnsiString& Value);
+    bool GetShowAutoColor() const { return FShowAutoColor; }
+    // The automatic entry comes or goes at position 0; a DropDownCount that
+    // had the automatic value (16 or 17) follows it.
+    void SetShowAutoColor(bool Value);
+    bool GetShowCustomColorButton() const { return FShowCustomColorButton; }
+    void SetShowCustomColorButton(bool Value);
+    // The colour of the entry the current link's control shows.
+    TColor GetCurColor() const;
+    void SetCurColor(TColor Value);
+
+    bool IsAutoColorTextStored() const;
+    bool IsCustomColorTextStored() const;
+    bool IsDropDownCountStored() const;
+
+    // Color outside the list; AutoColor for the automatic entry.
+    TColor GetColorByIndex(int Index) const;
+    // The automatic entry for exactly AutoColor, else the first standard
+    // colour of the same current RGB value (system colours resolved); -1
+    // for none.
+    int GetIndexOfColor(TColor Value) const;
+    void CreateItemsList();
+    // What the custom-colour button does before the click: the dialog will
+    // open at the colour shown now.
+    void PressCustomButton();
+    void CancelCustomButton() { FFromButton = false; }
+    bool GetFromButton() const { return FFromButton; }
+    TColor GetSavedColor() const { return FSavedColor; }
+
+    void DrawItem(int Index, TRect R, TOwnerDrawState State) override;
+    void MeasureItem(int Index, int& Height) override;
+    void MeasureItemWidth(int Index, int& Width) override;
+    void Change() override;
+    // OnClick; without a handler (and not ReadOnly) the colour dialog.
+    void DoClick() override;
+
+private:
+    int EntryCount() const;
+
+    TColor FAutoColor = clWindowText;
+    AnsiString FAutoColorText;
+    TColor FColor = clBlack;
+    AnsiString FCustomColorText;
+    TColor FSavedColor = clBlack;
+    bool FFromButton = false;
+    bool FInternalChange = false;
+    bool FShowAutoColor = false;
+    bool FShowCustomColorButton = false;
+};
+
+// The colour combo's control: with ShowCustomColorButton a small button
+// with three dots beside the combo (when the control is more than twice as
+// wide as it) opens the colour dialog; so does Ctrl+Return.
+class TqbBarColorComboControl : public TqbBarComboControl {
+public:
+    explicit TqbBarColorComboControl(TqbBarItemLink* itemLink) : TqbBarComboControl(itemLink) {}
+
+    TqbBarColorCombo* GetColorCombo() const;
+    // The custom-colour button in the bar window's client coordinates;
+    // empty when none is shown.
+    const TRect& GetCustomButtonRect() const { return FCustomButtonRect; }
+
+    void PressedChanged() override { Repaint(); }
+    bool DrawSelected() override;
+    void Paint(const TRect& r, TqbBarPaintType paintType) override;
+    void WndProc(TMessage& Message) override;
+
+private:
+    bool CanVisuallyPressed();
+    TRect FCustomButtonRect{0, 0, 0, 0};
+};
+
+// Lists the installed font families, sorted, each with a mark for outline
+// (TrueType) faces; on a bar it takes only names of its list.
+class TqbBarFontNameCombo : public TqbBarCustomCombo {
+public:
+    explicit TqbBarFontNameCombo(TComponent* AOwner);
+
+    // Adds every family of the screen; an entry's object is 1 for an
+    // outline face, else 0.
+    void LoadFontNames();
+    bool IsTrueTypeEntry(int Index) const;
+
+    // While shown, the nearest entry of the list replaces the text; a text
+    // that no entry begins with is refused.
+    void SetText(const AnsiString& Value) override;
+    void DrawItem(int Index, TRect R, TOwnerDrawState State) override;
+    void MeasureItemWidth(int Index, int& Width) override;
+    // OnClick; without a handler (and not ReadOnly) the font dialog.
+    void DoClick() override;
+};
 // ---- end of colour and font-name combos ----
 
 // ---- Calendar and date navigator ----
