@@ -25,7 +25,14 @@ struct ExtClass {
 
 // Every class here is offered in the new-item dialog.
 std::vector<ExtClass> ExtClasses() {
-    return {};
+    return {
+        {qbItemClassOf<TqbBarControlContainerItem>("TqbBarControlContainerItem"),
+         qbItemControlClassOf<TqbBarControlContainerControl>("TqbBarControlContainerControl")},
+        {qbItemClassOf<TqbBarMRUListItem>("TqbBarMRUListItem"),
+         qbItemControlClassOf<TqbBarContainerItemControl>("TqbBarContainerItemControl")},
+        {qbItemClassOf<TqbBarInPlaceSubItem>("TqbBarInPlaceSubItem"),
+         qbItemControlClassOf<TqbBarInPlaceSubItemControl>("TqbBarInPlaceSubItemControl")},
+    };
 }
 
 TBitmap* LoadMark(const char* name) {
