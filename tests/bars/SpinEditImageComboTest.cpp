@@ -648,6 +648,7 @@ TEST_F(BarsImageCombo, Indexes) {
         {"fewer: the rest have none", {3}, {3, -1, -1}},
         {"more: the surplus is dropped", {1, 2, 3, 4, 5}, {1, 2, 3}},
         {"none", {}, {-1, -1, -1}},
+        {"the 32-bit extremes", {2147483647, -2147483647 - 1, 0}, {2147483647, -2147483647 - 1, 0}},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
