@@ -292,6 +292,22 @@ TEST_F(BarsTreeCombo, Choose) {
     EXPECT_EQ(trace_, (std::vector<std::string>{"change Beta"}));
 }
 
+TEST_F(BarsTreeCombo, GoesWhileOpen) {
+    // The item may go while its drop-down is open.
+    Open();
+    delete combo_;
+    combo_ = nullptr;
+    LayerTest::Pump();
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_EQ(tools_->GetItemLinks()->GetCount(), 0);
+}
+
+TEST_F(BarsTreeCombo, FormGoesWhileOpen) {
+    Open();
+    delete form_;
+    form_ = nullptr;
+}
+
 TEST_F(BarsTreeCombo, Frame) {
     // Opened below the item: the strip lies along the bottom, its grip in
     // the corner away from the item; the client area is what the border
