@@ -109,12 +109,9 @@ TqbBarTreeView::TqbBarTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {
 }
 
 TqbBarTreeView::~TqbBarTreeView() {
-    // Each node tells the combo as it goes, while this is still the tree it
-    // knows.
-    TTreeNodes* nodes = GetItems();
-    while (nodes->GetCount() > 0) {
-        nodes->GetItem(nodes->GetCount() - 1)->Delete();
-    }
+    // Each node tells the combo as it goes (last to first), while this is
+    // still the tree it knows.
+    GetItems()->Clear();
 }
 
 TTreeNode* TqbBarTreeView::FindNode(const AnsiString& S) const {
@@ -221,8 +218,14 @@ void TqbBarTreeView::Dispatch(TMessage& m) {
         TTreeNode* node = (item->mask & TVIF_PARAM) != 0
                               ? reinterpret_cast<TTreeNode*>(item->lParam)
                               : GetItems()->GetNode(item->hItem);
-        if (node == FCombo->GetSelectedNode()) {
+        if (node != FCombo->GetSelectedNode()) {
+            return;
+        }
+        // The item follows its node's text; a new image or state only shows.
+        if ((item->mask & TVIF_TEXT) != 0) {
             FCombo->DoSelectedNodeChanged();
+        } else {
+            FCombo->Update();
         }
         return;
     }

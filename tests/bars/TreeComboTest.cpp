@@ -199,6 +199,8 @@ TEST_F(BarsTreeCombo, FollowsNodes) {
     EXPECT_EQ(combo_->GetSelectedNode(), nodes_.gammaBeta);
     nodes_.alphaBeta->SetText("Zeta");
     EXPECT_EQ(Text(), "Epsilon");
+    nodes_.gammaBeta->SetImageIndex(2);
+    nodes_.gammaBeta->SetFocused(true);
     nodes_.gamma->Delete();
     EXPECT_EQ(combo_->GetSelectedNode(), nullptr);
     EXPECT_EQ(Text(), "Epsilon");
