@@ -926,6 +926,20 @@ TEST_F(BarsToolbarsList, Menu) {
     EXPECT_EQ(captions, (std::vector<std::string>{"Tools", "Second"}));
     EXPECT_EQ(down, (std::vector<bool>{true, false}));
     EXPECT_EQ(menu->GetItemLinks(), links);
+    const int entries = links->GetCount();
+    links->SetBarControl(nullptr);
+    delete menu;
+
+    // Opened again, the list is made afresh: a bar shown since is checked.
+    second->SetVisible(true);
+    control->CreateSubMenuControl();
+    menu = control->GetSubMenuControl();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(links->GetCount(), entries);
+    auto* secondButton = dynamic_cast<TqbBarButton*>(links->GetItem(1)->GetItem());
+    ASSERT_NE(secondButton, nullptr);
+    EXPECT_EQ(secondButton->GetCaption(), "Second");
+    EXPECT_TRUE(secondButton->GetDown());
     links->SetBarControl(nullptr);
     delete menu;
 
