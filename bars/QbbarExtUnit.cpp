@@ -26,6 +26,8 @@ struct ExtClass {
 // Every class here is offered in the new-item dialog.
 std::vector<ExtClass> ExtClasses() {
     return {
+        {qbItemClassOf<TqbBarTreeViewCombo>("TqbBarTreeViewCombo"),
+         qbItemControlClassOf<TqbBarTreeViewComboControl>("TqbBarTreeViewComboControl")},
         {qbItemClassOf<TqbBarControlContainerItem>("TqbBarControlContainerItem"),
          qbItemControlClassOf<TqbBarControlContainerControl>("TqbBarControlContainerControl")},
         {qbItemClassOf<TqbBarMRUListItem>("TqbBarMRUListItem"),

@@ -41,6 +41,7 @@ TEST_F(BarsExtUnit, Startup) {
     // The unit's classes follow the core unit's, in their fixed order, and
     // are all offered to designers.
     const std::vector<std::string> expected = {
+        "TqbBarTreeViewCombo",
         "TqbBarControlContainerItem",
         "TqbBarMRUListItem",
         "TqbBarInPlaceSubItem",
