@@ -535,6 +535,11 @@ void TqbBarDateNavigator::SetSize() {
 }
 
 void TqbBarDateNavigator::FontChanged() {
+    // Measured on the window's canvas: a font set before the window exists
+    // is measured once CreateWnd has made it.
+    if (!HandleAllocated()) {
+        return;
+    }
     TCanvas* canvas = GetCanvas();
     canvas->GetFont()->Assign(GetFont());
     const TSize zero = canvas->TextExtent("0");
@@ -549,9 +554,7 @@ void TqbBarDateNavigator::FontChanged() {
     FButtonsOffset = size / 2;
     FButtonsHeight = MulDiv(size, 5, 2);
     FButtonsRegionHeight = size * 3 / 4 + FButtonsOffset + FButtonsHeight;
-    if (HandleAllocated()) {
-        SendMessageA(GetHandle(), WM_SIZE, 0, 0);
-    }
+    SendMessageA(GetHandle(), WM_SIZE, 0, 0);
 }
 
 void TqbBarDateNavigator::CreateParams(TCreateParams& Params) {

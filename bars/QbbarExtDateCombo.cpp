@@ -13,8 +13,11 @@
 
 namespace {
 
+// 1 January 100 to 31 December 9999: the dates a text converts back to
+// (the variant conversion reads no earlier year), so every date text the
+// item shows reads back to its date.
 bool InDateRange(TDateTime date) {
-    return std::isfinite(date) && date >= -693593.0 && date < 2958466.0;
+    return std::isfinite(date) && date >= -657434.0 && date < 2958466.0;
 }
 
 bool IsDayName(const AnsiString& word) {

@@ -747,7 +747,8 @@ public:
 // ---- Date combo ----
 
 // "ddd " and the locale's short date; empty for the null date and for a
-// date outside 1 January 1 to 31 December 9999.
+// date outside 1 January 100 to 31 December 9999, whose text would not
+// read back.
 AnsiString qbGetDateText(TDateTime Date);
 // The date a text names: a leading short or long day name and its blank
 // are dropped, "." reads as a blank; the null date when it names none.
