@@ -26,8 +26,16 @@ struct ExtClass {
 // Every class here is offered in the new-item dialog.
 std::vector<ExtClass> ExtClasses() {
     return {
+        {qbItemClassOf<TqbBarDateCombo>("TqbBarDateCombo"),
+         qbItemControlClassOf<TqbBarDateComboControl>("TqbBarDateComboControl")},
         {qbItemClassOf<TqbBarTreeViewCombo>("TqbBarTreeViewCombo"),
          qbItemControlClassOf<TqbBarTreeViewComboControl>("TqbBarTreeViewComboControl")},
+        {qbItemClassOf<TqbBarControlContainerItem>("TqbBarControlContainerItem"),
+         qbItemControlClassOf<TqbBarControlContainerControl>("TqbBarControlContainerControl")},
+        {qbItemClassOf<TqbBarMRUListItem>("TqbBarMRUListItem"),
+         qbItemControlClassOf<TqbBarContainerItemControl>("TqbBarContainerItemControl")},
+        {qbItemClassOf<TqbBarInPlaceSubItem>("TqbBarInPlaceSubItem"),
+         qbItemControlClassOf<TqbBarInPlaceSubItemControl>("TqbBarInPlaceSubItemControl")},
     };
 }
 

@@ -40,12 +40,17 @@ TEST_F(BarsExtUnit, Startup) {
     ASSERT_TRUE(qbBarExtItemsStarted());
     // The unit's classes follow the core unit's, in their fixed order, and
     // are all offered to designers.
-    const std::vector<std::string> expected = {};
+    const std::vector<std::string> expected = {
+        "TqbBarDateCombo",   "TqbBarTreeViewCombo",  "TqbBarControlContainerItem",
+        "TqbBarMRUListItem", "TqbBarInPlaceSubItem",
+    };
     const std::vector<std::string> all = RegisteredNames();
     ASSERT_GE(all.size(), expected.size());
     ASSERT_FALSE(all.empty());
     const std::vector<std::string> tail(all.end() - static_cast<long>(expected.size()), all.end());
     EXPECT_EQ(tail, expected);
+    EXPECT_EQ(qbBarItemControlClassOf(typeid(TqbBarMRUListItem)).Name,
+              "TqbBarContainerItemControl");
     const int visible = qbBarVisibleItemCount();
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(qbBarVisibleItemClass(visible - static_cast<int>(expected.size() - i)).Name,
@@ -65,6 +70,7 @@ TEST_F(BarsExtUnit, Startup) {
     qbBarExtItemsShutDown();
     EXPECT_FALSE(qbBarExtItemsStarted());
     EXPECT_EQ(qbBarItemCount(), static_cast<int>(all.size() - expected.size()));
+    EXPECT_FALSE(qbBarItemControlClassOf(typeid(TqbBarInPlaceSubItem)));
     EXPECT_EQ(qbBarColorDialog(), nullptr);
     EXPECT_EQ(qbBarTrueTypeFontBitmap(), nullptr);
     EXPECT_EQ(qbBarTodayCaption(), "");
