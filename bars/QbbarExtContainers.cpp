@@ -664,3 +664,225 @@ void TqbBarInPlaceSubItemControl::Paint(const TRect& rect, TqbBarPaintType paint
     }
     RestoreDC(dc, saved);
 }
+
+// ---------------------------------------------------------------------------
+// The progress item
+
+TqbBarProgressItem::TqbBarProgressItem(TComponent* AOwner) : TqbBarStatic(AOwner) {
+    SetBorderStyle(sbsLowered);
+}
+
+void TqbBarProgressItem::SetMax(int Value) {
+    if (Value != FMax) {
+        SetParams(std::min(FMin, Value), Value);
+    }
+}
+
+void TqbBarProgressItem::SetMin(int Value) {
+    if (Value != FMin) {
+        SetParams(Value, std::max(FMax, Value));
+    }
+}
+
+void TqbBarProgressItem::SetParams(int AMin, int AMax) {
+    if (AMin == FMin && AMax == FMax) {
+        return;
+    }
+    FMin = AMin;
+    FMax = AMax;
+    if (GetIsLoading()) {
+        return;
+    }
+    if (FMin > FMax) {
+        FMin = FMax;
+    }
+    if (FPosition < FMin) {
+        SetPosition(FMin);
+    } else if (FPosition > FMax) {
+        SetPosition(FMax);
+    } else {
+        UpdateBar();
+    }
+}
+
+void TqbBarProgressItem::SetPosition(int Value) {
+    Value = std::clamp(Value, FMin, std::max(FMin, FMax));
+    if (Value != FPosition) {
+        FPosition = Value;
+        UpdateBar();
+    }
+}
+
+void TqbBarProgressItem::SetSmooth(bool Value) {
+    if (Value != FSmooth) {
+        FSmooth = Value;
+        UpdateBar();
+    }
+}
+
+namespace {
+
+// A 64-bit sum brought back into the 32-bit range before SetPosition
+// clamps it.
+int ClampedInt(int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+void TqbBarProgressItem::StepBy(int Delta) {
+    SetPosition(ClampedInt(static_cast<int64_t>(FPosition) + Delta));
+}
+
+void TqbBarProgressItem::StepIt() {
+    int64_t p = static_cast<int64_t>(FPosition) + FStep;
+    if (p > FMax) {
+        p -= FMax;
+    } else if (p < FMin) {
+        p += static_cast<int64_t>(FMax) - FMin;
+    }
+    SetPosition(ClampedInt(p));
+}
+
+void TqbBarProgressItem::UpdateBar() {
+    if (GetIsLoading()) {
+        return;
+    }
+    for (int i = 0; i < GetLinkCount(); ++i) {
+        auto* control = dynamic_cast<TqbBarProgressControl*>(GetLinks(i)->GetControl());
+        TCustomqbBarControl* parent = control != nullptr ? control->GetParent() : nullptr;
+        if (parent != nullptr && parent->HandleAllocated()) {
+            const RECT r = control->BarRect();
+            InvalidateRect(parent->GetHandle(), &r, FALSE);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The progress item's control
+
+TqbBarProgressItem* TqbBarProgressControl::GetItem() const {
+    return dynamic_cast<TqbBarProgressItem*>(TqbBarItemControl::GetItem());
+}
+
+int TqbBarProgressControl::BarWidth() {
+    TqbBarProgressItem* item = GetItem();
+    TCustomqbBarControl* parent = GetParent();
+    if (item == nullptr || parent == nullptr) {
+        return 0;
+    }
+    const bool client = item->GetAlign() == iaClient;
+    if (item->GetWidth() == 0 && !client) {
+        return 150;
+    }
+    const TRect r = parent->GetItemRect(this);
+    int size;
+    if (ParentIsMenu()) {
+        size = r.Right - r.Left;
+    } else if (client) {
+        size = IsVerticalBar() ? r.Bottom - r.Top : r.Right - r.Left;
+    } else {
+        size = item->GetWidth();
+    }
+    return std::max(0, size - GetAutoWidth() - (item->GetShowCaption() ? 2 : 4));
+}
+
+int TqbBarProgressControl::BarHeight() {
+    TCustomqbBarControl* parent = GetParent();
+    if (parent == nullptr) {
+        return 0;
+    }
+    const TRect r = parent->GetItemRect(this);
+    const int extent = IsVerticalBar() ? r.Right - r.Left : r.Bottom - r.Top;
+    int thickness = MulDiv(extent - 2 * GetBorderWidth(), 2, 3);
+    // Centred exactly: the same parity as the extent.
+    if ((thickness - extent) % 2 != 0) {
+        ++thickness;
+    }
+    return thickness;
+}
+
+TRect TqbBarProgressControl::BarRect() {
+    TCustomqbBarControl* parent = GetParent();
+    TqbBarProgressItem* item = GetItem();
+    if (parent == nullptr || item == nullptr) {
+        return TRect(0, 0, 0, 0);
+    }
+    const TRect r = parent->GetItemRect(this);
+    const int length = BarWidth();
+    const int thickness = BarHeight();
+    const int offset = GetBorderWidth() + length + 2 + item->GetRightIndent();
+    if (IsVerticalBar()) {
+        const int left = (r.Left + r.Right - thickness) / 2;
+        const int top = r.Bottom - offset;
+        return TRect(left, top, left + thickness, top + length);
+    }
+    const int left = r.Right - offset;
+    const int top = (r.Top + r.Bottom - thickness) / 2;
+    return TRect(left, top, left + length, top + thickness);
+}
+
+int TqbBarProgressControl::GetDefaultWidth() {
+    TqbBarProgressItem* item = GetItem();
+    int width = TqbBarStaticControl::GetDefaultWidth();
+    if (item != nullptr && item->GetWidth() == 0) {
+        width += 150 + (item->GetShowCaption() ? 2 : 4);
+    }
+    return width;
+}
+
+HBRUSH TqbBarProgressControl::BarBrush() {
+    return GetSysColorBrush(COLOR_HIGHLIGHT);
+}
+
+void TqbBarProgressControl::DrawInterior(HDC DC, TRect R, TqbBarPaintType PaintType) {
+    TqbBarProgressItem* item = GetItem();
+    if (item == nullptr) {
+        return;
+    }
+    const TRect bar = BarRect();
+    const bool hasBar = !IsEmptyRect(bar);
+    if (hasBar) {
+        // Glyph and caption around the bar, never over it.
+        HRGN saved = CreateRectRgn(0, 0, 0, 0);
+        const bool hadClip = GetClipRgn(DC, saved) == 1;
+        ExcludeClipRect(DC, bar.Left, bar.Top, bar.Right, bar.Bottom);
+        TqbBarStaticControl::DrawInterior(DC, R, PaintType);
+        SelectClipRgn(DC, hadClip ? saved : nullptr);
+        DeleteObject(saved);
+    } else {
+        TqbBarStaticControl::DrawInterior(DC, R, PaintType);
+        return;
+    }
+    const bool vertical = PaintType == ptVert;
+    const int start = vertical ? bar.Top : bar.Left;
+    const int end = vertical ? bar.Bottom : bar.Right;
+    const int length = end - start;
+    const int range = item->GetMax() - item->GetMin();
+    // An empty range fills nothing.
+    const int fillEnd =
+        range > 0 ? start + MulDiv(length, item->GetPosition() - item->GetMin(), range) : start;
+    auto span = [&](int from, int to, HBRUSH brush) {
+        if (to <= from) {
+            return;
+        }
+        const RECT part =
+            vertical ? RECT{bar.Left, from, bar.Right, to} : RECT{from, bar.Top, to, bar.Bottom};
+        FillRect(DC, &part, brush);
+    };
+    HBRUSH background = BackgroundBrush();
+    if (item->GetSmooth()) {
+        span(start, fillEnd, BarBrush());
+    } else {
+        const int block =
+            std::max(1, MulDiv(vertical ? bar.Right - bar.Left : bar.Bottom - bar.Top, 2, 3));
+        for (int at = start; at < fillEnd;) {
+            const int blockEnd = std::min(fillEnd, at + block);
+            span(at, blockEnd, BarBrush());
+            const int gapEnd = std::min(fillEnd, blockEnd + 2);
+            span(blockEnd, gapEnd, background);
+            at = gapEnd;
+        }
+    }
+    span(fillEnd, end, background);
+}

@@ -38,7 +38,7 @@ private:
 // The slot of an entry holds its image index plus 1, as a pointer-sized
 // number.
 int SlotToIndex(TObject* slot) {
-    return static_cast<int>(reinterpret_cast<intptr_t>(slot)) - 1;
+    return static_cast<int>(reinterpret_cast<intptr_t>(slot) - 1);
 }
 
 TObject* IndexToSlot(int index) {

@@ -437,7 +437,9 @@ void TqbBarSpinEditControl::Paint(const TRect& rect, TqbBarPaintType paintType) 
     const int s = (height / 2 - 2) / 2;
     const int w = 2 * s - 1;
     int b = 4 * s + 3;
-    if (s <= 0 || b >= (rect.Right - rect.Left) / 2) {
+    // Buttons need an arrow of at least one pixel and less than half the
+    // width.
+    if (s <= 0 || 2 * b >= rect.Right - rect.Left) {
         b = 0;
     }
     TRect edit = rect;

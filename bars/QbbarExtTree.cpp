@@ -109,12 +109,9 @@ TqbBarTreeView::TqbBarTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {
 }
 
 TqbBarTreeView::~TqbBarTreeView() {
-    // Each node tells the combo as it goes, while this is still the tree it
-    // knows.
-    TTreeNodes* nodes = GetItems();
-    while (nodes->GetCount() > 0) {
-        nodes->GetItem(nodes->GetCount() - 1)->Delete();
-    }
+    // Each node tells the combo as it goes (last to first), while this is
+    // still the tree it knows.
+    GetItems()->Clear();
 }
 
 TTreeNode* TqbBarTreeView::FindNode(const AnsiString& S) const {
@@ -218,10 +215,17 @@ void TqbBarTreeView::Dispatch(TMessage& m) {
         if (FCombo == nullptr || item == nullptr || FCombo->GetSelectedNode() == nullptr) {
             return;
         }
-        TTreeNode* node = (item->mask & TVIF_PARAM) != 0 ? reinterpret_cast<TTreeNode*>(item->lParam)
-                                                         : GetItems()->GetNode(item->hItem);
-        if (node == FCombo->GetSelectedNode()) {
+        TTreeNode* node = (item->mask & TVIF_PARAM) != 0
+                              ? reinterpret_cast<TTreeNode*>(item->lParam)
+                              : GetItems()->GetNode(item->hItem);
+        if (node != FCombo->GetSelectedNode()) {
+            return;
+        }
+        // The item follows its node's text; a new image or state only shows.
+        if ((item->mask & TVIF_TEXT) != 0) {
             FCombo->DoSelectedNodeChanged();
+        } else {
+            FCombo->Update();
         }
         return;
     }
@@ -269,10 +273,17 @@ void TqbBarTreeView::Dispatch(TMessage& m) {
     case WM_NCLBUTTONDOWN:
         WMNCLButtonDown(m);
         return;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONUP: {
+        // The tree's own release lets the capture go, which would end the
+        // button's tracking before it is seen.
+        const bool tracking = FCloseButtonIsTracking;
+        const bool over = FMouseAboveCloseButton;
         TCustomTreeView::Dispatch(m);
-        WMLButtonUp(m);
+        if (tracking) {
+            WMLButtonUp(over);
+        }
         return;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
@@ -289,6 +300,20 @@ void TqbBarTreeView::Dispatch(TMessage& m) {
         }
         return;
     }
+    case WM_MOUSEMOVE:
+        TCustomTreeView::Dispatch(m);
+        if (FCloseButtonIsTracking && HandleAllocated()) {
+            // The captured mouse is not hit-tested: the button follows it
+            // here.
+            POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+            ::ClientToScreen(GetHandle(), &p);
+            const bool over = FCloseButtonRect.Contains(TPoint(p.x, p.y));
+            if (over != FMouseAboveCloseButton) {
+                FMouseAboveCloseButton = over;
+                RepaintFrame();
+            }
+        }
+        return;
     case WM_CAPTURECHANGED:
         TCustomTreeView::Dispatch(m);
         if (FCloseButtonIsTracking) {
@@ -358,14 +383,14 @@ void TqbBarTreeView::WMNCLButtonDown(TMessage& m) {
     RepaintFrame();
 }
 
-void TqbBarTreeView::WMLButtonUp(TMessage&) {
-    if (!FCloseButtonIsTracking) {
-        return;
-    }
+void TqbBarTreeView::WMLButtonUp(bool overCloseButton) {
     FCloseButtonIsTracking = false;
-    ReleaseCapture();
+    FMouseAboveCloseButton = overCloseButton;
+    if (GetCapture() == GetHandle()) {
+        ReleaseCapture();
+    }
     TqbBarManager* manager = FCombo != nullptr ? FCombo->GetBarManager() : nullptr;
-    if (FMouseAboveCloseButton && manager != nullptr) {
+    if (overCloseButton && manager != nullptr) {
         manager->HideAll();
     } else {
         RepaintFrame();
@@ -731,7 +756,8 @@ void TqbBarTreeViewCombo::DrawInterior(TCanvas* Canvas, TRect R, TqbBarItemLink*
         return;
     }
     const bool focusedLink = ItemLink != nullptr && ItemLink == GetFocusedItemLink();
-    TTreeNode* node = focusedLink && FTreeView != nullptr ? FTreeView->GetSelected() : FSelectedNode;
+    TTreeNode* node =
+        focusedLink && FTreeView != nullptr ? FTreeView->GetSelected() : FSelectedNode;
     Canvas->FillRect(R);
     R.Left += 1;
     TCustomImageList* states = GetStateImages();
@@ -790,12 +816,11 @@ void TqbBarTreeViewCombo::FormSize(TObject*) {
     const DialogMetrics m = MetricsOf(form);
     const int cw = form->GetClientWidth();
     const int ch = form->GetClientHeight();
-    FDialogTreeView->SetBounds(m.gap, m.gap,
-                               std::max(kMinTreeSize, cw - m.buttonWidth - 3 * m.gap),
+    FDialogTreeView->SetBounds(m.gap, m.gap, std::max(kMinTreeSize, cw - m.buttonWidth - 3 * m.gap),
                                std::max(kMinTreeSize, ch - 2 * m.gap));
     FDialogOK->SetBounds(cw - m.gap - m.buttonWidth, m.gap, m.buttonWidth, m.buttonHeight);
-    FDialogCancel->SetBounds(cw - m.gap - m.buttonWidth, 2 * m.gap + m.buttonHeight,
-                             m.buttonWidth, m.buttonHeight);
+    FDialogCancel->SetBounds(cw - m.gap - m.buttonWidth, 2 * m.gap + m.buttonHeight, m.buttonWidth,
+                             m.buttonHeight);
 }
 
 void TqbBarTreeViewCombo::DoClick() {
@@ -864,8 +889,7 @@ void TqbBarTreeViewCombo::DoClick() {
     const DialogMetrics m = MetricsOf(form.get());
     tree->SetLeft(m.gap);
     tree->SetTop(m.gap);
-    ok->SetBounds(tree->GetLeft() + tree->GetWidth() + m.gap, m.gap, m.buttonWidth,
-                  m.buttonHeight);
+    ok->SetBounds(tree->GetLeft() + tree->GetWidth() + m.gap, m.gap, m.buttonWidth, m.buttonHeight);
     cancel->SetBounds(ok->GetLeft(), ok->GetTop() + m.buttonHeight + m.gap, m.buttonWidth,
                       m.buttonHeight);
     FitClientSize(form.get(), tree->GetWidth() + m.buttonWidth + 3 * m.gap,

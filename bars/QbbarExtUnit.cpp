@@ -26,12 +26,18 @@ struct ExtClass {
 // Every class here is offered in the new-item dialog.
 std::vector<ExtClass> ExtClasses() {
     return {
+        {qbItemClassOf<TqbBarStatic>("TqbBarStatic"),
+         qbItemControlClassOf<TqbBarStaticControl>("TqbBarStaticControl")},
+        {qbItemClassOf<TqbBarLargeButton>("TqbBarLargeButton"),
+         qbItemControlClassOf<TqbBarLargeButtonControl>("TqbBarLargeButtonControl")},
         {qbItemClassOf<TqbBarDateCombo>("TqbBarDateCombo"),
          qbItemControlClassOf<TqbBarDateComboControl>("TqbBarDateComboControl")},
         {qbItemClassOf<TqbBarTreeViewCombo>("TqbBarTreeViewCombo"),
          qbItemControlClassOf<TqbBarTreeViewComboControl>("TqbBarTreeViewComboControl")},
         {qbItemClassOf<TqbBarControlContainerItem>("TqbBarControlContainerItem"),
          qbItemControlClassOf<TqbBarControlContainerControl>("TqbBarControlContainerControl")},
+        {qbItemClassOf<TqbBarProgressItem>("TqbBarProgressItem"),
+         qbItemControlClassOf<TqbBarProgressControl>("TqbBarProgressControl")},
         {qbItemClassOf<TqbBarMRUListItem>("TqbBarMRUListItem"),
          qbItemControlClassOf<TqbBarContainerItemControl>("TqbBarContainerItemControl")},
         {qbItemClassOf<TqbBarInPlaceSubItem>("TqbBarInPlaceSubItem"),

@@ -611,7 +611,8 @@ protected:
 private:
     void WMNCHitTest(TMessage& message);
     void WMNCLButtonDown(TMessage& message);
-    void WMLButtonUp(TMessage& message);
+    // The release that ends the close button's press.
+    void WMLButtonUp(bool overCloseButton);
     void RepaintFrame();
     // Whether a client point lies on a node's icon, label or state icon.
     bool IsOnNode(int x, int y);
@@ -1077,6 +1078,57 @@ private:
     bool InQuickList() const;
     void PlaceControl();
     bool FPlacing = false;
+};
+
+// A static item with a progress bar after its glyph and caption: Position
+// between Min and Max, filled smoothly or in blocks.
+class TqbBarProgressItem : public TqbBarStatic {
+public:
+    explicit TqbBarProgressItem(TComponent* AOwner);
+
+    int GetMax() const { return FMax; }
+    int GetMin() const { return FMin; }
+    int GetPosition() const { return FPosition; }
+    bool GetSmooth() const { return FSmooth; }
+    int GetStep() const { return FStep; }
+    // Min follows a smaller Max down.
+    void SetMax(int Value);
+    // Max follows a larger Min up.
+    void SetMin(int Value);
+    // Clamped to Min..Max.
+    void SetPosition(int Value);
+    void SetSmooth(bool Value);
+    void SetStep(int Value) { FStep = Value; }
+    void StepBy(int Delta);
+    // Position + Step, wrapping past Max to the excess and below Min by the
+    // range, then clamped.
+    void StepIt();
+
+private:
+    void SetParams(int AMin, int AMax);
+    void UpdateBar();
+    int FMax = 100;
+    int FMin = 0;
+    int FPosition = 0;
+    bool FSmooth = false;
+    int FStep = 10;
+};
+
+class TqbBarProgressControl : public TqbBarStaticControl {
+public:
+    explicit TqbBarProgressControl(TqbBarItemLink* itemLink) : TqbBarStaticControl(itemLink) {}
+
+    TqbBarProgressItem* GetItem() const;
+    // The bar's length and thickness and its rectangle in the bar window.
+    int BarWidth();
+    int BarHeight();
+    TRect BarRect();
+
+    bool CanHaveZeroSize() override { return true; }
+    void DrawInterior(HDC DC, TRect R, TqbBarPaintType PaintType) override;
+    TAlignment GetAlignment() override { return taLeftJustify; }
+    int GetDefaultWidth() override;
+    virtual HBRUSH BarBrush();
 };
 
 // A list item keeping the most recently used texts (typically file names)

@@ -7,6 +7,7 @@
 
 #include "bars/Qbbarextitems.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -275,18 +276,14 @@ TEST_F(BarsContainer, Placeholder) {
     const TRect r = links_.GetItem(0)->GetItemRect();
     const CapturedImage image = LayerTest::Capture(row_->GetHandle());
     const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
-    auto rgb = [](COLORREF c) {
-        return (static_cast<uint32_t>(GetRValue(c)) << 16) |
-               (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
-    };
-    EXPECT_EQ(image.At(r.Left, r.Top), rgb(shadow));
-    EXPECT_EQ(image.At(r.Right - 1, r.Bottom - 1), rgb(shadow));
+    EXPECT_EQ(image.At(r.Left, r.Top), shadow);
+    EXPECT_EQ(image.At(r.Right - 1, r.Bottom - 1), shadow);
     int hatch = 0;
     int background = 0;
     for (int x = r.Left + 1; x < r.Left + 9; ++x) {
         const COLORREF c = image.At(x, r.Top + 1);
-        hatch += c == rgb(shadow) ? 1 : 0;
-        background += c != rgb(shadow) ? 1 : 0;
+        hatch += c == shadow ? 1 : 0;
+        background += c != shadow ? 1 : 0;
     }
     EXPECT_GT(hatch, 0);
     EXPECT_GT(background, 0);
@@ -296,6 +293,125 @@ TEST_F(BarsContainer, Placeholder) {
     EXPECT_EQ(control->GetWidth(),
               row_->GetCanvas()->TextWidth("qbLongerName") + row_->GetFont()->GetSize());
     EXPECT_EQ(links_.GetItem(1)->GetItemRect().Left, control->GetWidth());
+}
+
+// ---------------------------------------------------------------------------
+// The progress item
+
+class BarsProgress : public BarsContainer {
+protected:
+    TqbBarProgressItem* Progress(int min, int max, int position) {
+        auto* item = new TqbBarProgressItem(form_.get());
+        item->SetMin(min);
+        item->SetMax(max);
+        item->SetPosition(position);
+        return item;
+    }
+    // The highlight pixels along the bar's middle row, as a string of "#"
+    // (bar colour) and "." (anything else).
+    std::string Row(TqbBarProgressControl* control) {
+        Paint();
+        const TRect bar = control->BarRect();
+        const CapturedImage image = LayerTest::Capture(row_->GetHandle());
+        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+        std::string s;
+        const int y = (bar.Top + bar.Bottom) / 2;
+        for (int x = bar.Left; x < bar.Right; ++x) {
+            s += image.At(x, y) == highlight ? '#' : '.';
+        }
+        return s;
+    }
+};
+
+TEST_F(BarsProgress, StepIt) {
+    struct Row {
+        const char* name;
+        int min;
+        int max;
+        int step;
+        int position;
+        int expected;
+    };
+    const Row rows[] = {
+        {"inside the range", 0, 100, 10, 40, 50},
+        {"up to the maximum", 0, 100, 10, 90, 100},
+        {"past the maximum wraps to the excess", 0, 100, 10, 95, 5},
+        {"below the minimum wraps by the range", 0, 100, -10, 5, 95},
+        {"a wrap below the minimum is clamped", 10, 100, 10, 95, 10},
+        {"no overflow at the top of the range", 0, INT32_MAX, 10, INT32_MAX - 1, 9},
+        {"no overflow at the bottom", INT32_MIN, 0, -10, INT32_MIN + 1, -9},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TqbBarProgressItem* item = Progress(row.min, row.max, row.position);
+        item->SetStep(row.step);
+        item->StepIt();
+        EXPECT_EQ(item->GetPosition(), row.expected);
+        delete item;
+    }
+
+    // StepBy and Position stay in the range; the range pulls its other end
+    // and the position along.
+    TqbBarProgressItem* item = Progress(0, 100, 50);
+    item->StepBy(70);
+    EXPECT_EQ(item->GetPosition(), 100);
+    item->SetMin(150);
+    EXPECT_EQ(item->GetMax(), 150);
+    EXPECT_EQ(item->GetPosition(), 150);
+    item->SetMax(-5);
+    EXPECT_EQ(item->GetMin(), -5);
+    EXPECT_EQ(item->GetPosition(), -5);
+    item->SetPosition(1000);
+    EXPECT_EQ(item->GetPosition(), -5);
+    EXPECT_EQ(item->GetBorderStyle(), sbsLowered);
+    EXPECT_EQ(item->GetStep(), 10);
+}
+
+TEST_F(BarsProgress, Bar) {
+    links_.SetBarManager(manager_);
+    TqbBarProgressItem* item = Progress(0, 100, 50);
+    item->SetSmooth(true);
+    Show({item});
+    auto* control = dynamic_cast<TqbBarProgressControl*>(links_.GetItem(0)->GetControl());
+    ASSERT_NE(control, nullptr);
+    // Width 0: 150 pixels of bar after the caption's part, two apart.
+    EXPECT_EQ(control->BarWidth(), 150);
+    EXPECT_EQ(control->GetWidth(), control->GetAutoWidth() + 152);
+    EXPECT_EQ(control->GetAlignment(), taLeftJustify);
+    const TRect r = links_.GetItem(0)->GetItemRect();
+    const TRect bar = control->BarRect();
+    EXPECT_EQ(bar.Right, r.Right - 1 - 2);
+    EXPECT_EQ(bar.Width(), 150);
+    // Two thirds of the height inside the border, centred.
+    const int inner = r.Height() - 2;
+    EXPECT_GE(bar.Height(), MulDiv(inner, 2, 3));
+    EXPECT_EQ((bar.Height() - r.Height()) % 2, 0);
+    EXPECT_EQ(bar.Top - r.Top, r.Bottom - bar.Bottom);
+
+    // Smooth: the first half filled.
+    EXPECT_EQ(Row(control), std::string(75, '#') + std::string(75, '.'));
+    // Blocks of two thirds of the thickness with 2-pixel gaps, cut at the
+    // fill's end.
+    item->SetSmooth(false);
+    item->SetPosition(10);
+    const int block = MulDiv(bar.Height(), 2, 3);
+    std::string blocks;
+    while (static_cast<int>(blocks.size()) < 15) {
+        blocks += std::string(static_cast<size_t>(block), '#') + "..";
+    }
+    blocks.resize(15);
+    EXPECT_EQ(Row(control), blocks + std::string(135, '.'));
+
+    // An empty range fills nothing; a fixed width shortens the bar.
+    item->SetSmooth(true);
+    item->SetMax(0);
+    EXPECT_EQ(item->GetPosition(), 0);
+    EXPECT_EQ(Row(control), std::string(150, '.'));
+    item->SetWidth(100);
+    Paint();
+    EXPECT_EQ(control->BarWidth(), 100 - control->GetAutoWidth() - 2);
+    item->SetShowCaption(false);
+    EXPECT_EQ(control->BarWidth(), 100 - control->GetAutoWidth() - 4);
 }
 
 // ---------------------------------------------------------------------------

@@ -503,14 +503,28 @@ TEST_F(BarsSpinButtons, Geometry) {
     EXPECT_EQ(image.At(x, downBase + (2 * s - 1) / 2), arrow);
     EXPECT_NE(image.At(x, downBase - 1), arrow);
 
-    // Too narrow for its height: no buttons, the whole rectangle edits.
-    spin_->SetWidth(20);
-    LayerTest::Pump();
-    control = SpinControl();
-    ASSERT_NE(control, nullptr);
-    UpdateWindow(ToolsHandle());
-    LayerTest::Pump();
-    EXPECT_EQ(control->GetButtonsRect(), TRect(0, 0, 0, 0));
+    // Buttons only while they take less than half the width; otherwise the
+    // whole rectangle edits.
+    const struct {
+        const char* name;
+        int width;
+        bool buttons;
+    } widths[] = {{"the narrowest", 20, false},
+                  {"exactly half", 2 * b, false},
+                  {"just over half", 2 * b + 1, true}};
+    for (const auto& c : widths) {
+        SCOPED_TRACE(c.name);
+        spin_->SetWidth(c.width);
+        LayerTest::Pump();
+        control = SpinControl();
+        ASSERT_NE(control, nullptr);
+        UpdateWindow(ToolsHandle());
+        LayerTest::Pump();
+        const TRect r = control->GetItemLink()->GetItemRect();
+        ASSERT_EQ(r.Right - r.Left, c.width);
+        EXPECT_EQ(control->GetButtonsRect().Right > control->GetButtonsRect().Left, c.buttons);
+        EXPECT_EQ(control->GetTextFieldRect().Right >= r.Right - b, !c.buttons);
+    }
 }
 
 TEST_F(BarsSpinButtons, MouseRepeat) {
@@ -648,6 +662,7 @@ TEST_F(BarsImageCombo, Indexes) {
         {"fewer: the rest have none", {3}, {3, -1, -1}},
         {"more: the surplus is dropped", {1, 2, 3, 4, 5}, {1, 2, 3}},
         {"none", {}, {-1, -1, -1}},
+        {"the 32-bit extremes", {2147483647, -2147483647 - 1, 0}, {2147483647, -2147483647 - 1, 0}},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -925,6 +940,20 @@ TEST_F(BarsToolbarsList, Menu) {
     EXPECT_EQ(captions, (std::vector<std::string>{"Tools", "Second"}));
     EXPECT_EQ(down, (std::vector<bool>{true, false}));
     EXPECT_EQ(menu->GetItemLinks(), links);
+    const int entries = links->GetCount();
+    links->SetBarControl(nullptr);
+    delete menu;
+
+    // Opened again, the list is made afresh: a bar shown since is checked.
+    second->SetVisible(true);
+    control->CreateSubMenuControl();
+    menu = control->GetSubMenuControl();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(links->GetCount(), entries);
+    auto* secondButton = dynamic_cast<TqbBarButton*>(links->GetItem(1)->GetItem());
+    ASSERT_NE(secondButton, nullptr);
+    EXPECT_EQ(secondButton->GetCaption(), "Second");
+    EXPECT_TRUE(secondButton->GetDown());
     links->SetBarControl(nullptr);
     delete menu;
 

@@ -4,6 +4,7 @@
 
 #include "BarsTestSupport.h"
 
+#include "bars/Qbbarcommon.h"
 #include "bars/Qbbarextitems.h"
 
 #include "platform/gui/Forms.h"
@@ -198,6 +199,8 @@ TEST_F(BarsTreeCombo, FollowsNodes) {
     EXPECT_EQ(combo_->GetSelectedNode(), nodes_.gammaBeta);
     nodes_.alphaBeta->SetText("Zeta");
     EXPECT_EQ(Text(), "Epsilon");
+    nodes_.gammaBeta->SetImageIndex(2);
+    nodes_.gammaBeta->SetFocused(true);
     nodes_.gamma->Delete();
     EXPECT_EQ(combo_->GetSelectedNode(), nullptr);
     EXPECT_EQ(Text(), "Epsilon");
@@ -289,4 +292,290 @@ TEST_F(BarsTreeCombo, Choose) {
     EXPECT_FALSE(Shown());
     EXPECT_EQ(combo_->GetSelectedNode(), nodes_.alphaBeta);
     EXPECT_EQ(trace_, (std::vector<std::string>{"change Beta"}));
+}
+
+TEST_F(BarsTreeCombo, GoesWhileOpen) {
+    // The item may go while its drop-down is open.
+    Open();
+    delete combo_;
+    combo_ = nullptr;
+    LayerTest::Pump();
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_EQ(tools_->GetItemLinks()->GetCount(), 0);
+}
+
+TEST_F(BarsTreeCombo, FormGoesWhileOpen) {
+    Open();
+    delete form_;
+    form_ = nullptr;
+}
+
+TEST_F(BarsTreeCombo, Frame) {
+    // Opened below the item: the strip lies along the bottom, its grip in
+    // the corner away from the item; the client area is what the border
+    // and the strip leave.
+    Open();
+    const RECT tree = TreeRect();
+    const TRect grip = Tree()->GetGripRect();
+    const TRect close = Tree()->GetCloseButtonRect();
+    ASSERT_FALSE(grip.IsEmpty());
+    ASSERT_FALSE(close.IsEmpty());
+    EXPECT_TRUE(grip.Contains(TPoint(tree.Right - 2, tree.Bottom - 2)));
+    EXPECT_LT(close.Left, grip.Left);
+    EXPECT_GT(close.Top, tree.Bottom - qbDropDownNCHeight() - 1);
+    RECT client{};
+    GetClientRect(Tree()->GetHandle(), &client);
+    EXPECT_EQ(client.Right, 150 - 2);
+    EXPECT_EQ(client.Bottom, 200 - 2 - qbDropDownNCHeight());
+    const POINT inGrip = Middle(grip);
+    EXPECT_EQ(SendMessageA(Tree()->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(inGrip.x, inGrip.y)),
+              HTBOTTOMRIGHT);
+
+    // The close button: pressed and released on it, it closes the menus
+    // and the drop-down; released beside it, it only comes up again.
+    const POINT onClose = Middle(close);
+    Mouse(RawMouseKind::Move, onClose, 0);
+    EXPECT_TRUE(Tree()->GetMouseAboveCloseButton());
+    Mouse(RawMouseKind::Press, onClose);
+    EXPECT_TRUE(Tree()->GetCloseButtonPressed());
+    EXPECT_EQ(GetCapture(), Tree()->GetHandle());
+    Mouse(RawMouseKind::Move, POINT{onClose.x, onClose.y - 40}, 0);
+    EXPECT_FALSE(Tree()->GetMouseAboveCloseButton());
+    Mouse(RawMouseKind::Release, POINT{onClose.x, onClose.y - 40});
+    EXPECT_FALSE(Tree()->GetCloseButtonPressed());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(Shown());
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Move, onClose, 0);
+    Mouse(RawMouseKind::Press, onClose);
+    Mouse(RawMouseKind::Release, onClose);
+    EXPECT_FALSE(Shown());
+    EXPECT_FALSE(Control()->GetDroppedDown());
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_TRUE(trace_.empty());
+
+    // The grip sizes the drop-down from its corner, never below 100 x 100;
+    // the size stays for the next time.
+    Open();
+    const POINT at = Middle(Tree()->GetGripRect());
+    LayerTest::OnModalIdle([&] {
+        RawMouseInput(RawMouseKind::Move, POINT{at.x + 30, at.y + 20});
+        RawMouseInput(RawMouseKind::Move, POINT{at.x - 120, at.y - 150});
+        RawMouseInput(RawMouseKind::Release, POINT{at.x - 120, at.y - 150}, 1);
+    });
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Move, at, 0);
+    Mouse(RawMouseKind::Press, at);
+    ASSERT_TRUE(Shown());
+    const RECT sized = TreeRect();
+    EXPECT_EQ(sized.Left, tree.Left);
+    EXPECT_EQ(sized.Top, tree.Top);
+    EXPECT_EQ(sized.Right - sized.Left, 100);
+    EXPECT_EQ(sized.Bottom - sized.Top, 100);
+    EXPECT_EQ(combo_->GetDropDownWidth(), 100);
+    EXPECT_EQ(combo_->GetDropDownHeight(), 100);
+    Tap(VK_ESCAPE);
+    Open();
+    EXPECT_EQ(TreeRect().Right - TreeRect().Left, 100);
+    Tap(VK_ESCAPE);
+
+    // Without resizing the frame is the border alone.
+    combo_->SetAllowResizing(false);
+    Open();
+    GetClientRect(Tree()->GetHandle(), &client);
+    EXPECT_EQ(client.Right, 100 - 2);
+    EXPECT_EQ(client.Bottom, 100 - 2);
+    EXPECT_TRUE(Tree()->GetGripRect().IsEmpty());
+    EXPECT_TRUE(Tree()->GetCloseButtonRect().IsEmpty());
+}
+
+TEST_F(BarsTreeCombo, Dialog) {
+    combo_->SetText("Delta");
+    trace_.clear();
+    // The dialog: "Select item" with a copy of the tree at the drop-down's
+    // client size, OK and Cancel beside it, the item's node selected.
+    struct Seen {
+        std::string caption;
+        TRect tree;
+        TRect ok;
+        TRect cancel;
+        TRect client;
+        std::string selected;
+        int nodes = 0;
+    } seen;
+    auto look = [&] {
+        TForm* form = combo_->GetDialogForm();
+        TqbBarTreeView* tree = combo_->GetDialogTreeView();
+        ASSERT_NE(form, nullptr);
+        ASSERT_NE(tree, nullptr);
+        seen.caption = form->GetCaption().c_str();
+        seen.tree = tree->GetBoundsRect();
+        seen.client = form->GetClientRect();
+        seen.nodes = tree->GetItems()->GetCount();
+        seen.selected =
+            tree->GetSelected() != nullptr ? tree->GetSelected()->GetText().c_str() : "-";
+        for (int i = 0; i < form->ControlCount(); ++i) {
+            if (auto* button = dynamic_cast<TButton*>(form->Controls(i))) {
+                (button->GetModalResult() == mrOk ? seen.ok : seen.cancel) =
+                    button->GetBoundsRect();
+            }
+        }
+    };
+    // The second "Beta" is chosen: the item takes that node, not the first
+    // of that text.
+    LayerTest::OnModalIdle([&] {
+        look();
+        TqbBarTreeView* tree = combo_->GetDialogTreeView();
+        tree->SetSelected(tree->GetItems()->GetItem(3));
+        combo_->GetDialogForm()->SetModalResult(mrOk);
+    });
+    combo_->DirectClick();
+    EXPECT_EQ(combo_->GetDialogForm(), nullptr);
+    EXPECT_EQ(seen.caption, "Select item");
+    EXPECT_EQ(seen.nodes, 5);
+    EXPECT_EQ(seen.selected, "Delta");
+    const int g = seen.tree.Top;
+    EXPECT_GT(g, 0);
+    EXPECT_EQ(seen.tree.Left, g);
+    EXPECT_EQ(seen.ok.Left, seen.tree.Right + g);
+    EXPECT_EQ(seen.ok.Top, g);
+    EXPECT_EQ(seen.cancel.Left, seen.ok.Left);
+    EXPECT_EQ(seen.cancel.Top, seen.ok.Bottom + g);
+    EXPECT_EQ(seen.client.Right, seen.ok.Right + g);
+    EXPECT_EQ(seen.client.Bottom, seen.tree.Bottom + g);
+    EXPECT_EQ(combo_->GetSelectedNode(), nodes_.gammaBeta);
+    EXPECT_EQ(trace_, (std::vector<std::string>{"change Beta"}));
+    trace_.clear();
+
+    // Resized below its tree's minimum, the dialog keeps a 100 x 100 tree
+    // with the buttons at its right edge; Cancel changes nothing, and the
+    // drop-down takes the dialog tree's size.
+    TRect shrunk;
+    LayerTest::OnModalIdle([&] {
+        TForm* form = combo_->GetDialogForm();
+        form->SetClientWidth(60);
+        form->SetClientHeight(40);
+        LayerTest::Pump();
+        look();
+        shrunk = combo_->GetDialogTreeView()->GetBoundsRect();
+        TqbBarTreeView* tree = combo_->GetDialogTreeView();
+        tree->SetSelected(tree->GetItems()->GetItem(0));
+        form->SetModalResult(mrCancel);
+    });
+    combo_->DirectClick();
+    EXPECT_EQ(shrunk.Width(), 100);
+    EXPECT_EQ(shrunk.Height(), 100);
+    EXPECT_EQ(seen.ok.Right, 60 - g);
+    EXPECT_EQ(combo_->GetSelectedNode(), nodes_.gammaBeta);
+    EXPECT_TRUE(trace_.empty());
+    // (Sized while closed, the drop-down had only its border then.)
+    EXPECT_EQ(combo_->GetDropDownHeight(), shrunk.Height() - 4 + 2);
+    Open();
+    RECT client{};
+    GetClientRect(Tree()->GetHandle(), &client);
+    EXPECT_EQ(client.Right, shrunk.Width() - 4);
+    Tap(VK_ESCAPE);
+
+    // Return in the dialog's tree chooses like OK.
+    LayerTest::OnModalIdle([&] {
+        TqbBarTreeView* tree = combo_->GetDialogTreeView();
+        tree->SetSelected(tree->GetItems()->GetItem(0));
+        tree->SetFocus();
+        RawKeyInput(true, VK_RETURN);
+        RawKeyInput(false, VK_RETURN);
+    });
+    combo_->DirectClick();
+    EXPECT_EQ(combo_->GetSelectedNode(), nodes_.alpha);
+    EXPECT_EQ(trace_, (std::vector<std::string>{"change Alpha"}));
+
+    // An OnClick handler or a read-only item opens no dialog.
+    int clicks = 0;
+    combo_->OnClick = [&](TObject*) { ++clicks; };
+    combo_->DirectClick();
+    EXPECT_EQ(clicks, 1);
+    combo_->OnClick = nullptr;
+    combo_->SetReadOnly(true);
+    combo_->DirectClick();
+    EXPECT_EQ(combo_->GetSelectedNode(), nodes_.alpha);
+}
+
+namespace {
+
+// An image list of h x h images, each filled with a colour of its own.
+std::unique_ptr<TImageList> Swatches(int h, const std::vector<TColor>& colours) {
+    auto list = std::make_unique<TImageList>(nullptr);
+    list->SetWidth(h);
+    list->SetHeight(h);
+    TBitmap strip;
+    strip.SetSize(h * static_cast<int>(colours.size()), h);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const int x = static_cast<int>(i) * h;
+        strip.GetCanvas()->GetBrush()->SetColor(colours[i]);
+        strip.GetCanvas()->FillRect(TRect(x, 0, x + h, h));
+    }
+    list->Add(&strip, nullptr);
+    return list;
+}
+
+} // namespace
+
+TEST_F(BarsTreeCombo, ImageInEdit) {
+    const int plain = Control()->GetHeight();
+    auto images = Swatches(20, {clRed, clLime, clBlue});
+    auto states = Swatches(12, {clYellow, clFuchsia});
+    nodes_.gamma->SetImageIndex(1);
+    nodes_.gamma->SetSelectedIndex(7); // out of range: the image index shows
+    nodes_.delta->SetImageIndex(0);
+    nodes_.delta->SetSelectedIndex(2);
+    nodes_.delta->SetStateIndex(1);
+    combo_->SetText("Gamma");
+
+    // An image list makes room for its images on a horizontal bar.
+    combo_->SetImages(images.get());
+    LayerTest::Pump();
+    ASSERT_TRUE(combo_->HasImageInEdit());
+    EXPECT_EQ(Control()->GetHeight(), std::max(plain, 20 + 6));
+
+    // The chosen node's image sits at the field's left, centred; its text
+    // follows. Each case: the node, the colour at the image's middle, the
+    // colour at the state image's middle (when there are state images).
+    struct Case {
+        const char* name;
+        const char* text;
+        bool withStates;
+        TColor image;
+        TColor state;
+    };
+    const Case cases[] = {
+        {"image index when the selected one is out of range", "Gamma", false, clLime, clNone},
+        {"selected index first", "Delta", false, clBlue, clNone},
+        {"state image before the image", "Delta", true, clBlue, clFuchsia},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        combo_->SetStateImages(c.withStates ? states.get() : nullptr);
+        combo_->SetText(c.text);
+        tools_->GetControl()->RepaintBar();
+        LayerTest::Pump();
+        const TRect field = Control()->GetTextFieldRect();
+        const CapturedImage bar = LayerTest::Capture(ToolsHandle());
+        const int y = (field.Top + field.Bottom) / 2;
+        int x = field.Left + 1;
+        if (c.withStates) {
+            EXPECT_EQ(bar.At(x + 6, y), ColorToRGB(c.state));
+            x += 12;
+        }
+        EXPECT_EQ(bar.At(x + 10, y), ColorToRGB(c.image));
+        EXPECT_EQ(bar.At(x + 20 + 1, y), GetSysColor(COLOR_WINDOW));
+    }
+
+    // Off, the field is a plain edit's again and the height follows.
+    combo_->SetShowImageInEdit(false);
+    LayerTest::Pump();
+    EXPECT_EQ(Control()->GetHeight(), plain);
+    const TRect field = Control()->GetTextFieldRect();
+    const CapturedImage bar = LayerTest::Capture(ToolsHandle());
+    EXPECT_NE(bar.At(field.Left + 11, (field.Top + field.Bottom) / 2), ColorToRGB(clBlue));
+    combo_->SetImages(nullptr);
+    combo_->SetStateImages(nullptr);
 }
