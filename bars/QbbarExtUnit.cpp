@@ -30,6 +30,8 @@ std::vector<ExtClass> ExtClasses() {
          qbItemControlClassOf<TqbBarStaticControl>("TqbBarStaticControl")},
         {qbItemClassOf<TqbBarLargeButton>("TqbBarLargeButton"),
          qbItemControlClassOf<TqbBarLargeButtonControl>("TqbBarLargeButtonControl")},
+        {qbItemClassOf<TqbBarDateCombo>("TqbBarDateCombo"),
+         qbItemControlClassOf<TqbBarDateComboControl>("TqbBarDateComboControl")},
         {qbItemClassOf<TqbBarTreeViewCombo>("TqbBarTreeViewCombo"),
          qbItemControlClassOf<TqbBarTreeViewComboControl>("TqbBarTreeViewComboControl")},
         {qbItemClassOf<TqbBarControlContainerItem>("TqbBarControlContainerItem"),

@@ -43,6 +43,7 @@ TEST_F(BarsExtUnit, Startup) {
     const std::vector<std::string> expected = {
         "TqbBarStatic",
         "TqbBarLargeButton",
+        "TqbBarDateCombo",
         "TqbBarTreeViewCombo",
         "TqbBarControlContainerItem",
         "TqbBarProgressItem",
