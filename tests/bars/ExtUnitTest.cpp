@@ -41,8 +41,14 @@ TEST_F(BarsExtUnit, Startup) {
     // The unit's classes follow the core unit's, in their fixed order, and
     // are all offered to designers.
     const std::vector<std::string> expected = {
-        "TqbBarStatic",       "TqbBarLargeButton", "TqbBarControlContainerItem",
-        "TqbBarProgressItem", "TqbBarMRUListItem", "TqbBarInPlaceSubItem",
+        "TqbBarStatic",
+        "TqbBarLargeButton",
+        "TqbBarDateCombo",
+        "TqbBarTreeViewCombo",
+        "TqbBarControlContainerItem",
+        "TqbBarProgressItem",
+        "TqbBarMRUListItem",
+        "TqbBarInPlaceSubItem",
     };
     const std::vector<std::string> all = RegisteredNames();
     ASSERT_GE(all.size(), expected.size());

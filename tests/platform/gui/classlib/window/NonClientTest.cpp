@@ -399,3 +399,55 @@ TEST_F(NonClient, DecoratedTopLevelLeavesCaptionAndFrameToTheWindowManager) {
 }
 
 } // namespace
+
+TEST_F(NonClient, AWindowAnsweringACornerItselfIsSizedFromIt) {
+    // A frameless pop-up that draws its own grip answers the corner code
+    // for it: a press there runs the size loop, bounded by its minimum
+    // tracking size; the keyboard's Size still needs a sizing frame.
+    HWND h = Top(100, 100, 150, 120, WS_POPUP | WS_VISIBLE);
+    Handlers()[h] = [](HWND hw, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_NCHITTEST) {
+            RECT wr{};
+            GetWindowRect(hw, &wr);
+            const POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+            if (p.x >= wr.Right - 10 && p.y >= wr.Bottom - 10) {
+                return HTBOTTOMRIGHT;
+            }
+        }
+        if (m == WM_GETMINMAXINFO) {
+            DefWindowProcA(hw, m, w, l);
+            reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = POINT{100, 100};
+            return 0;
+        }
+        return DefWindowProcA(hw, m, w, l);
+    };
+    const POINT grip{100 + 150 - 3, 100 + 120 - 3};
+    LayerTest::OnModalIdle([&] {
+        RawMouseInput(RawMouseKind::Move, POINT{grip.x + 20, grip.y + 10});
+        RawMouseInput(RawMouseKind::Release, POINT{grip.x + 20, grip.y + 10}, 1);
+    });
+    RawMouseInput(RawMouseKind::Move, grip);
+    RawMouseInput(RawMouseKind::Press, grip, 1);
+    LayerTest::Pump();
+    RECT wr{};
+    GetWindowRect(h, &wr);
+    EXPECT_EQ(wr, RECT(100, 100, 270, 230));
+
+    LayerTest::OnModalIdle([&] {
+        RawMouseInput(RawMouseKind::Move, POINT{grip.x - 200, grip.y - 200});
+        RawMouseInput(RawMouseKind::Release, POINT{grip.x - 200, grip.y - 200}, 1);
+    });
+    const POINT moved{270 - 3, 230 - 3};
+    LayerTest::Advance(1000);
+    RawMouseInput(RawMouseKind::Move, moved);
+    RawMouseInput(RawMouseKind::Press, moved, 1);
+    LayerTest::Pump();
+    GetWindowRect(h, &wr);
+    EXPECT_EQ(wr, RECT(100, 100, 200, 200));
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    SendMessageA(h, WM_SYSCOMMAND, SC_SIZE, 0);
+    LayerTest::Pump();
+    GetWindowRect(h, &wr);
+    EXPECT_EQ(wr, RECT(100, 100, 200, 200));
+}
