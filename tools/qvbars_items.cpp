@@ -176,6 +176,11 @@ TqbBarManager* PopulateItemsForm(TForm* form) {
     status->SetBorderStyle(sbsLowered);
     Link(items->GetItemLinks(), status);
     Link(items->GetItemLinks(), Make<TqbBarLargeButton>(form, "qbBig", "Big"));
+    auto* spin = Make<TqbBarSpinEdit>(form, "qbSpin");
+    spin->SetWidth(60);
+    spin->SetMinValue(0);
+    spin->SetMaxValue(10);
+    Link(items->GetItemLinks(), spin);
     auto* progress = Make<TqbBarProgressItem>(form, "qbProgress");
     progress->SetWidth(0);
     Link(items->GetItemLinks(), progress);
@@ -185,6 +190,22 @@ TqbBarManager* PopulateItemsForm(TForm* form) {
     more->SetDockingStyle(dsTop);
     more->SetRow(2);
     more->SetDockedLeft(0);
+    auto* date = Make<TqbBarDateCombo>(form, "qbDate");
+    date->SetWidth(120);
+    Link(more->GetItemLinks(), date);
+    auto* color = Make<TqbBarColorCombo>(form, "qbColor");
+    color->SetWidth(100);
+    Link(more->GetItemLinks(), color);
+    auto* tree = Make<TqbBarTreeViewCombo>(form, "qbTree");
+    tree->SetWidth(100);
+    TTreeNode* alpha = tree->GetItems()->Add(nullptr, "Alpha");
+    tree->GetItems()->AddChild(alpha, "Beta");
+    tree->GetItems()->Add(nullptr, "Gamma");
+    Link(more->GetItemLinks(), tree);
+    auto* image = Make<TqbBarImageCombo>(form, "qbImage");
+    image->SetWidth(100);
+    Link(more->GetItemLinks(), image);
+    Link(more->GetItemLinks(), Make<TqbBarFontNameCombo>(form, "qbFont"));
 
     for (int i = 0; i < form->ComponentCount(); ++i) {
         if (auto* window = dynamic_cast<TqbBarWindowItem*>(form->Components(i))) {
