@@ -407,6 +407,35 @@ TEST_F(BarsStatic, Paint) {
     EXPECT_EQ(Rgb(shot.At(r.Right - 4, mid)), Sys(COLOR_BTNSHADOW));
 }
 
+// In a menu: a row of the text height (and the border), and a click that
+// closes the menu only when the item allows clicks.
+using BarsStaticMenu = BarsMenu;
+
+TEST_F(BarsStaticMenu, ClickAndHeight) {
+    AddButtons(1);
+    auto* caption = new TqbBarStatic(form_);
+    caption->SetCaption("Status");
+    caption->SetBorderStyle(sbsEtched);
+    int clicks = 0;
+    caption->OnClick = [&](TObject*) { ++clicks; };
+    links_->Add()->SetItem(caption);
+    TqbBarSubMenuControl* menu = OpenAt(POINT{200, 150});
+    ASSERT_NE(menu, nullptr);
+    TqbBarItemLink* link = links_->GetItem(1);
+    ASSERT_NE(link->GetControl(), nullptr);
+    EXPECT_EQ(link->GetControl()->GetHeight(), menu->GetTextHeight() + 4);
+
+    Click(CentreOf(link));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(Menu(), menu) << "the menu stays open";
+    EXPECT_TRUE(IsWindowVisible(menu->GetHandle()));
+
+    caption->SetAllowClick(true);
+    Click(CentreOf(link));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(Menu() == nullptr || !IsWindowVisible(Menu()->GetHandle())) << "the menu closed";
+}
+
 // ---------------------------------------------------------------------------
 // The large button
 
