@@ -41,12 +41,9 @@ TEST_F(BarsExtUnit, Startup) {
     // The unit's classes follow the core unit's, in their fixed order, and
     // are all offered to designers.
     const std::vector<std::string> expected = {
-        "TqbBarStatic",
-        "TqbBarLargeButton",
-        "TqbBarTreeViewCombo",
-        "TqbBarControlContainerItem",
-        "TqbBarProgressItem",
-        "TqbBarMRUListItem",
+        "TqbBarStatic",         "TqbBarLargeButton",
+        "TqbBarTreeViewCombo",  "TqbBarControlContainerItem",
+        "TqbBarProgressItem",   "TqbBarMRUListItem",
         "TqbBarInPlaceSubItem",
     };
     const std::vector<std::string> all = RegisteredNames();
