@@ -815,6 +815,35 @@ TEST_F(BarsImageCombo, Drawing) {
     EXPECT_NE(GetPixel(bitmap.GetCanvas()->GetHandle(), 1, 2), RGB(255, 0, 0));
 }
 
+TEST_F(BarsImageCombo, DropDownList) {
+    // A click on the item (its editor hidden) drops the list down; each row
+    // shows its entry's image at its left, one pixel in.
+    const TRect r = ControlOf(combo_)->GetItemLink()->GetItemRect();
+    POINT p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    ClientToScreen(ToolsHandle(), &p);
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Move, p, 0);
+    Mouse(RawMouseKind::Press, p);
+    Mouse(RawMouseKind::Release, p);
+    ASSERT_TRUE(combo_->GetDroppedDown());
+    TqbBarDropDownListBox* list = combo_->GetListBox();
+    ASSERT_TRUE(list->HandleAllocated());
+    ASSERT_TRUE(IsWindowVisible(list->GetHandle()));
+    UpdateWindow(list->GetHandle());
+    const CapturedImage image = LayerTest::Capture(list->GetHandle());
+    // Rows at least the image height + 2: the images of rows 0 and 2 in
+    // their colours, none in row 1.
+    const int row = combo_->GetItemsHeight(0);
+    EXPECT_GE(row, 18);
+    auto colourAt = [&](int index) { return image.At(4, index * row + row / 2); };
+    EXPECT_EQ(colourAt(0), RGB(255, 0, 0));
+    EXPECT_NE(colourAt(1), RGB(255, 0, 0));
+    EXPECT_NE(colourAt(1), RGB(0, 255, 0));
+    EXPECT_EQ(colourAt(2), RGB(0, 255, 0));
+    Key(true, VK_ESCAPE);
+    Key(false, VK_ESCAPE);
+}
+
 TEST_F(BarsImageCombo, SelectionDialog) {
     combo_->SetItemIndex(1);
     // OK takes the list's choice; the dialog's layout follows the manager's
