@@ -41,12 +41,9 @@ protected:
         LayerTest::Clock().SetNow(kToday);
         qbBarUnitStartUp();
         UsePreset("en");
-        if (!qbBarItemControlClassOf(typeid(TqbBarDateCombo))) {
-            qbBarRegisterItem(
-                qbItemClassOf<TqbBarDateCombo>("TqbBarDateCombo"),
-                qbItemControlClassOf<TqbBarDateComboControl>("TqbBarDateComboControl"), true);
-            registered_ = true;
-        }
+        // The start-up pairs the item with its control.
+        ASSERT_EQ(Str(qbBarItemControlClassOf(typeid(TqbBarDateCombo)).Name),
+                  "TqbBarDateComboControl");
         Application->CreateForm(form_);
         form_->SetBorderStyle(bsNone);
         form_->SetBounds(0, 0, 640, 400);
@@ -78,9 +75,6 @@ protected:
     }
     void TearDown() override {
         delete form_;
-        if (registered_) {
-            qbBarUnregisterItem(qbItemClassOf<TqbBarDateCombo>("TqbBarDateCombo"));
-        }
         LayerTest::Clock().SetNow(kToday);
         UsePreset("en");
         LayerTest::Reset();
@@ -141,7 +135,6 @@ protected:
     TEdit* box_ = nullptr;
     TqbBar* bar_ = nullptr;
     TqbBarDateCombo* combo_ = nullptr;
-    bool registered_ = false;
     std::vector<std::string> trace_;
 };
 
