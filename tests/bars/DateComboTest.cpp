@@ -20,6 +20,7 @@ namespace {
 
 // Tuesday 9 December 2025, noon.
 constexpr TDateTime kToday = 46000.5;
+constexpr UINT kVkF4 = 0x73;
 
 std::string Str(const AnsiString& s) {
     return s.c_str();
@@ -296,6 +297,22 @@ TEST_F(BarsDateCombo, DropDown) {
     EXPECT_EQ(Str(combo_->GetText()), "Wed 3/25/2026");
     EXPECT_EQ(trace_.back(), "change Wed 3/25/2026");
 
+    // With the editor focused, the step keys go to the open navigator and
+    // Return takes its date.
+    Click(OnCombo(10));
+    ASSERT_TRUE(Control()->GetFocused());
+    Type(kVkF4, u"");
+    ASSERT_TRUE(DroppedDown());
+    Type(VK_RIGHT, u"");
+    Type(VK_NEXT, u"");
+    EXPECT_EQ(nav->GetSelStart(), EncodeDate(2026, 4, 26));
+    EXPECT_EQ(Str(combo_->GetText()), "Wed 3/25/2026");
+    Type(VK_RETURN, u"\r");
+    EXPECT_FALSE(DroppedDown());
+    EXPECT_EQ(Str(combo_->GetText()), "Sun 4/26/2026");
+    box_->SetFocus();
+    LayerTest::Pump();
+
     // Without either button there is no button area.
     combo_->SetShowTodayButton(false);
     combo_->SetShowClearButton(false);
@@ -307,7 +324,7 @@ TEST_F(BarsDateCombo, DropDown) {
     // Escape closes it and changes nothing.
     Type(VK_ESCAPE, u"\x1b");
     EXPECT_FALSE(DroppedDown());
-    EXPECT_EQ(Str(combo_->GetText()), "Wed 3/25/2026");
+    EXPECT_EQ(Str(combo_->GetText()), "Sun 4/26/2026");
 }
 
 // The dialog: its edit and navigator follow each other; OK takes the
