@@ -407,6 +407,35 @@ TEST_F(BarsStatic, Paint) {
     EXPECT_EQ(Rgb(shot.At(r.Right - 4, mid)), Sys(COLOR_BTNSHADOW));
 }
 
+// In a menu: a row of the text height (and the border), and a click that
+// closes the menu only when the item allows clicks.
+using BarsStaticMenu = BarsMenu;
+
+TEST_F(BarsStaticMenu, ClickAndHeight) {
+    AddButtons(1);
+    auto* caption = new TqbBarStatic(form_);
+    caption->SetCaption("Status");
+    caption->SetBorderStyle(sbsEtched);
+    int clicks = 0;
+    caption->OnClick = [&](TObject*) { ++clicks; };
+    links_->Add()->SetItem(caption);
+    TqbBarSubMenuControl* menu = OpenAt(POINT{200, 150});
+    ASSERT_NE(menu, nullptr);
+    TqbBarItemLink* link = links_->GetItem(1);
+    ASSERT_NE(link->GetControl(), nullptr);
+    EXPECT_EQ(link->GetControl()->GetHeight(), menu->GetTextHeight() + 4);
+
+    Click(CentreOf(link));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(Menu(), menu) << "the menu stays open";
+    EXPECT_TRUE(IsWindowVisible(menu->GetHandle()));
+
+    caption->SetAllowClick(true);
+    Click(CentreOf(link));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(Menu() == nullptr || !IsWindowVisible(Menu()->GetHandle())) << "the menu closed";
+}
+
 // ---------------------------------------------------------------------------
 // The large button
 
@@ -611,9 +640,9 @@ TEST_F(BarsLargeButton, GlyphPlaceHorizontal) {
     }
 }
 
-// Large buttons on a toolbar docked left whose bar rotates: sizes swap and
-// the glyph takes its place by the vertical column of the table.
-class BarsLargeButtonVertical : public ::testing::Test {
+// Items on a toolbar docked at the form's left whose bar rotates: sizes
+// swap, and what runs along a horizontal bar runs down this one.
+class BarsRotated : public ::testing::Test {
 protected:
     void SetUp() override {
         LayerTest::Init();
@@ -652,7 +681,7 @@ protected:
     bool registered_ = false;
 };
 
-TEST_F(BarsLargeButtonVertical, SizesAndGlyphPlace) {
+TEST_F(BarsRotated, LargeButtonSizesAndGlyphPlace) {
     TBitmap glyph;
     FillGlyph(glyph, 12, 10, TColor(RGB(255, 0, 0)));
     const int w = 12;
@@ -708,7 +737,47 @@ TEST_F(BarsLargeButtonVertical, SizesAndGlyphPlace) {
     }
 }
 
-TEST_F(BarsLargeButtonVertical, AcceleratorAndMenuLook) {
+TEST_F(BarsRotated, StaticSizesAndIndent) {
+    TBitmap glyph;
+    FillGlyph(glyph, 16, 16, TColor(RGB(0, 0, 255)));
+    auto* item = new TqbBarStatic(form_);
+    item->SetCaption("Ready");
+    item->SetGlyph(&glyph);
+    item->SetLeftIndent(4);
+    item->SetBorderStyle(sbsLowered);
+    bar_->GetItemLinks()->Add()->SetItem(item);
+    Dock();
+    TqbBarControl* window = bar_->GetControl();
+    ASSERT_TRUE(window->IsRotatedWindow());
+    TqbBarItemLink* link = bar_->GetItemLinks()->GetItem(0);
+    auto* control = dynamic_cast<TqbBarStaticControl*>(link->GetControl());
+    ASSERT_NE(control, nullptr);
+    // Along a rotated bar the button's height counts for the glyph, across
+    // it the button's width; the two sizes swap.
+    const int tw = window->GetCanvas()->TextWidth("Ready");
+    EXPECT_EQ(control->GetDefaultWidth(), tw + manager_->GetButtonHeight() + 4 + 4 + 2);
+    EXPECT_EQ(control->GetDefaultHeight(),
+              std::max(manager_->GetButtonWidth(), window->GetTextHeight() - 3) + 2);
+    EXPECT_EQ(control->GetWidth(), control->GetDefaultHeight());
+    EXPECT_EQ(control->GetHeight(), control->GetDefaultWidth());
+
+    // The left indent is blank at the top, the sunken edge below it.
+    window->Repaint();
+    LayerTest::Pump();
+    const CapturedImage shot = LayerTest::Capture(window->GetHandle());
+    const TRect r = link->GetItemRect();
+    const int mid = (r.Left + r.Right) / 2;
+    EXPECT_EQ(Rgb(shot.At(mid, r.Top + 3)), Rgb(shot.At(mid, r.Top)));
+    EXPECT_EQ(Rgb(shot.At(mid, r.Top + 4)), Sys(COLOR_BTNSHADOW));
+    EXPECT_EQ(Rgb(shot.At(r.Left, r.Top + 10)), Sys(COLOR_BTNSHADOW));
+    // The glyph takes the first button height below the border.
+    const TRect blue = InkBox(shot, r, RGB(0, 0, 255));
+    ASSERT_FALSE(blue.IsEmpty());
+    EXPECT_GE(blue.Top, 5);
+    EXPECT_LE(blue.Bottom, 5 + manager_->GetButtonHeight());
+}
+
+TEST_F(BarsRotated, LargeButtonAcceleratorAndMenuLook) {
     auto* large = new TqbBarLargeButton(form_);
     large->SetCaption("&Go");
     bar_->GetItemLinks()->Add()->SetItem(large);

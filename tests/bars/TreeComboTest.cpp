@@ -488,6 +488,43 @@ TEST_F(BarsTreeCombo, Dialog) {
     EXPECT_EQ(combo_->GetSelectedNode(), nodes_.alpha);
     EXPECT_EQ(trace_, (std::vector<std::string>{"change Alpha"}));
 
+    // The dialog sizes only as the drop-down does; FullExpand opens every
+    // node of its tree as of the drop-down's.
+    struct Look {
+        TFormBorderStyle border;
+        bool icons;
+        int expanded;
+    };
+    auto dialogLook = [&](Look& out) {
+        LayerTest::OnModalIdle([&] {
+            TForm* form = combo_->GetDialogForm();
+            out.border = form->GetBorderStyle();
+            out.icons = !form->GetBorderIcons().Empty();
+            out.expanded = 0;
+            for (TTreeNode* n = combo_->GetDialogTreeView()->GetItems()->GetFirstNode();
+                 n != nullptr; n = n->GetNext()) {
+                out.expanded += n->GetExpanded() ? 1 : 0;
+            }
+            form->SetModalResult(mrCancel);
+        });
+        combo_->DirectClick();
+    };
+    Look sizeable{};
+    dialogLook(sizeable);
+    EXPECT_EQ(sizeable.border, bsSizeable);
+    EXPECT_FALSE(sizeable.icons);
+    EXPECT_EQ(sizeable.expanded, 0);
+    combo_->SetAllowResizing(false);
+    combo_->SetFullExpand(true);
+    Look fixed{};
+    dialogLook(fixed);
+    EXPECT_EQ(fixed.border, bsDialog);
+    EXPECT_EQ(fixed.expanded, 2);
+    Open();
+    EXPECT_TRUE(nodes_.alpha->GetExpanded());
+    EXPECT_TRUE(nodes_.gamma->GetExpanded());
+    Tap(VK_ESCAPE);
+
     // An OnClick handler or a read-only item opens no dialog.
     int clicks = 0;
     combo_->OnClick = [&](TObject*) { ++clicks; };
