@@ -447,4 +447,34 @@ TEST_F(BarsDateCombo, Dialog) {
     EXPECT_EQ(Str(combo_->GetText()), "Mon 12/8/2025");
 }
 
+// Under a flat manager the drop-down is ultra-flat: a one-pixel frame in
+// the shadow colour instead of the dialog frame, and the selected day in
+// the manager's flat selection colour inside today's frame.
+TEST_F(BarsDateCombo, FlatLook) {
+    manager_->SetStyle(bmsFlat);
+    LayerTest::Pump();
+    Click(OnCombo(-3));
+    ASSERT_TRUE(DroppedDown());
+    TqbBarDateNavigator* nav = combo_->GetDateNavigator();
+    EXPECT_EQ(nav->GetStyle(), csUltraFlat);
+    RECT w{};
+    GetWindowRect(nav->GetHandle(), &w);
+    EXPECT_EQ(w.Right - w.Left, 152);
+    EXPECT_EQ(w.Bottom - w.Top, 157);
+    const CapturedImage frame = LayerTest::CaptureFrame(nav->GetHandle());
+    EXPECT_EQ(frame.At(0, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(frame.At(151, 156), GetSysColor(COLOR_BTNSHADOW));
+
+    // Today, 9 December, is the selected day: column 2 of row 1.
+    const CapturedImage client = LayerTest::Capture(nav->GetHandle());
+    const TRect days = nav->GetDaysRect();
+    const int left = days.Left + 2 * nav->GetCellWidth();
+    const int top = days.Top + nav->GetCellHeight();
+    EXPECT_EQ(client.At(left, top), COLORREF{0x000080});
+    EXPECT_EQ(client.At(left + 1, top + 1), manager_->GetFlatToolbarsSelColor());
+    // The header's last row is a shadow line.
+    EXPECT_EQ(client.At(nav->GetClientWidth() / 2, nav->GetHeaderHeight() - 1),
+              GetSysColor(COLOR_BTNSHADOW));
+}
+
 } // namespace
