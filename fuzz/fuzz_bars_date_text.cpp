@@ -27,10 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     SetFormatSettingsPreset((data[0] & 1) != 0 ? "de" : "en");
-    const auto day = static_cast<int32_t>(static_cast<uint32_t>(data[1]) |
-                                          (static_cast<uint32_t>(data[2]) << 8) |
-                                          (static_cast<uint32_t>(data[3]) << 16) |
-                                          (static_cast<uint32_t>(data[4]) << 24));
+    const auto day = static_cast<int32_t>(
+        static_cast<uint32_t>(data[1]) | (static_cast<uint32_t>(data[2]) << 8) |
+        (static_cast<uint32_t>(data[3]) << 16) | (static_cast<uint32_t>(data[4]) << 24));
     const std::string text(reinterpret_cast<const char*>(data + 5), size - 5);
 
     // Any text: the null date, or a date with a canonical text.

@@ -20,6 +20,7 @@ namespace {
 
 // Tuesday 9 December 2025, noon.
 constexpr TDateTime kToday = 46000.5;
+constexpr UINT kVkF4 = 0x73;
 
 std::string Str(const AnsiString& s) {
     return s.c_str();
@@ -296,6 +297,22 @@ TEST_F(BarsDateCombo, DropDown) {
     EXPECT_EQ(Str(combo_->GetText()), "Wed 3/25/2026");
     EXPECT_EQ(trace_.back(), "change Wed 3/25/2026");
 
+    // With the editor focused, the step keys go to the open navigator and
+    // Return takes its date.
+    Click(OnCombo(10));
+    ASSERT_TRUE(Control()->GetFocused());
+    Type(kVkF4, u"");
+    ASSERT_TRUE(DroppedDown());
+    Type(VK_RIGHT, u"");
+    Type(VK_NEXT, u"");
+    EXPECT_EQ(nav->GetSelStart(), EncodeDate(2026, 4, 26));
+    EXPECT_EQ(Str(combo_->GetText()), "Wed 3/25/2026");
+    Type(VK_RETURN, u"\r");
+    EXPECT_FALSE(DroppedDown());
+    EXPECT_EQ(Str(combo_->GetText()), "Sun 4/26/2026");
+    box_->SetFocus();
+    LayerTest::Pump();
+
     // Without either button there is no button area.
     combo_->SetShowTodayButton(false);
     combo_->SetShowClearButton(false);
@@ -307,7 +324,7 @@ TEST_F(BarsDateCombo, DropDown) {
     // Escape closes it and changes nothing.
     Type(VK_ESCAPE, u"\x1b");
     EXPECT_FALSE(DroppedDown());
-    EXPECT_EQ(Str(combo_->GetText()), "Wed 3/25/2026");
+    EXPECT_EQ(Str(combo_->GetText()), "Sun 4/26/2026");
 }
 
 // The dialog: its edit and navigator follow each other; OK takes the
@@ -428,6 +445,36 @@ TEST_F(BarsDateCombo, Dialog) {
     combo_->SetReadOnly(true);
     combo_->DoClick();
     EXPECT_EQ(Str(combo_->GetText()), "Mon 12/8/2025");
+}
+
+// Under a flat manager the drop-down is ultra-flat: a one-pixel frame in
+// the shadow colour instead of the dialog frame, and the selected day in
+// the manager's flat selection colour inside today's frame.
+TEST_F(BarsDateCombo, FlatLook) {
+    manager_->SetStyle(bmsFlat);
+    LayerTest::Pump();
+    Click(OnCombo(-3));
+    ASSERT_TRUE(DroppedDown());
+    TqbBarDateNavigator* nav = combo_->GetDateNavigator();
+    EXPECT_EQ(nav->GetStyle(), csUltraFlat);
+    RECT w{};
+    GetWindowRect(nav->GetHandle(), &w);
+    EXPECT_EQ(w.Right - w.Left, 152);
+    EXPECT_EQ(w.Bottom - w.Top, 157);
+    const CapturedImage frame = LayerTest::CaptureFrame(nav->GetHandle());
+    EXPECT_EQ(frame.At(0, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(frame.At(151, 156), GetSysColor(COLOR_BTNSHADOW));
+
+    // Today, 9 December, is the selected day: column 2 of row 1.
+    const CapturedImage client = LayerTest::Capture(nav->GetHandle());
+    const TRect days = nav->GetDaysRect();
+    const int left = days.Left + 2 * nav->GetCellWidth();
+    const int top = days.Top + nav->GetCellHeight();
+    EXPECT_EQ(client.At(left, top), COLORREF{0x000080});
+    EXPECT_EQ(client.At(left + 1, top + 1), manager_->GetFlatToolbarsSelColor());
+    // The header's last row is a shadow line.
+    EXPECT_EQ(client.At(nav->GetClientWidth() / 2, nav->GetHeaderHeight() - 1),
+              GetSysColor(COLOR_BTNSHADOW));
 }
 
 } // namespace
