@@ -372,3 +372,34 @@ protected:
     POINT caption_{};
 };
 // ---- end of menu window ----
+
+// ---- An active form with its manager ----
+
+// A borderless form at (0, 0) with client 640 x 400 (screen and client
+// coordinates agree), a manager of the enhanced style, shown and active.
+class ActiveFormFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LayerTest::Init();
+        MakeForm();
+    }
+    void TearDown() override {
+        qbBarCloseMenus();
+        delete form_;
+        LayerTest::Reset();
+    }
+    void MakeForm() {
+        form_ = NewForm<TForm>(nullptr);
+        form_->SetBorderStyle(bsNone);
+        form_->SetBounds(0, 0, 640, 400);
+        manager_ = new TqbBarManager(form_);
+        manager_->SetStyle(bmsEnhanced);
+        form_->Show();
+        SetActiveWindow(form_->GetHandle());
+        LayerTest::Pump();
+    }
+
+    TForm* form_ = nullptr;
+    TqbBarManager* manager_ = nullptr;
+};
+// ---- end of an active form with its manager ----

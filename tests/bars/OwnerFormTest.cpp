@@ -17,26 +17,9 @@
 
 namespace {
 
-// A borderless form at (0, 0) with client 640 x 400, its manager, shown
-// and active, with the scripted help service's requests at hand.
-class BarsOwnerForm : public ::testing::Test {
+// The active form, with the scripted help service's requests at hand.
+class BarsOwnerForm : public ActiveFormFixture {
 protected:
-    void SetUp() override {
-        LayerTest::Init();
-        form_ = NewForm<TForm>(nullptr);
-        form_->SetBorderStyle(bsNone);
-        form_->SetBounds(0, 0, 640, 400);
-        manager_ = new TqbBarManager(form_);
-        manager_->SetStyle(bmsEnhanced);
-        form_->Show();
-        SetActiveWindow(form_->GetHandle());
-        LayerTest::Pump();
-    }
-    void TearDown() override {
-        delete form_;
-        LayerTest::Reset();
-    }
-
     // A bar of two buttons "<caption>0", "<caption>1" floating at (left,
     // top), or docked at the top.
     TqbBar* AddBar(const char* caption, TqbBarDockingStyle style, int left = 200, int top = 150) {
@@ -72,9 +55,6 @@ protected:
         SendMessageA(form_->GetHandle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
         LayerTest::Pump();
     }
-
-    TForm* form_ = nullptr;
-    TqbBarManager* manager_ = nullptr;
 };
 
 TEST_F(BarsOwnerForm, Messages) {

@@ -16,27 +16,9 @@
 
 namespace {
 
-// A borderless form at (0, 0) with client 640 x 400 (screen and client
-// coordinates agree), a manager of the enhanced style, shown and active.
-class QuickFixture : public ::testing::Test {
+// The active form with bars built to order.
+class QuickFixture : public ActiveFormFixture {
 protected:
-    void SetUp() override {
-        LayerTest::Init();
-        form_ = NewForm<TForm>(nullptr);
-        form_->SetBorderStyle(bsNone);
-        form_->SetBounds(0, 0, 640, 400);
-        manager_ = new TqbBarManager(form_);
-        manager_->SetStyle(bmsEnhanced);
-        form_->Show();
-        SetActiveWindow(form_->GetHandle());
-        LayerTest::Pump();
-    }
-    void TearDown() override {
-        qbBarCloseMenus();
-        delete form_;
-        LayerTest::Reset();
-    }
-
     // A bar of `buttons` buttons "<caption>0"..., docked at the top in
     // `row`, or floating at (left, 150).
     TqbBar* AddBar(const char* caption, int buttons, TqbBarDockingStyle style = dsTop, int row = 0,
@@ -114,9 +96,6 @@ protected:
         ::GetWindowRect(window->GetHandle(), &r);
         return r;
     }
-
-    TForm* form_ = nullptr;
-    TqbBarManager* manager_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
