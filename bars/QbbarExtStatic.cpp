@@ -164,7 +164,12 @@ bool TqbBarStaticControl::IsDestroyOnClick() {
 
 bool TqbBarStaticControl::CanSelect() {
     TqbBarManager* manager = GetBarManager();
-    return manager != nullptr && manager->GetIsCustomizing() && TqbBarItemControl::CanSelect();
+    if (manager != nullptr && manager->GetIsCustomizing()) {
+        return TqbBarItemControl::CanSelect();
+    }
+    // Outside customising only a clickable caption: the mouse reaches no
+    // control that cannot be selected.
+    return CanClicked();
 }
 
 void TqbBarStaticControl::CaptionChanged() {
@@ -202,7 +207,7 @@ int TqbBarStaticControl::GetAutoWidth() {
         width += (IsVerticalBar() ? manager->GetButtonHeight() : manager->GetButtonWidth()) +
                  (caption ? 4 : 0);
     } else if (caption) {
-        width += parent->GetTextSize() / 2;
+        width += parent->GetTextHeight() / 2;
     }
     return width + GetSizeValue(TqbBarStatic::siLeftIndent) +
            GetSizeValue(TqbBarStatic::siRightIndent) + 2 * GetBorderWidth();
@@ -223,7 +228,7 @@ int TqbBarStaticControl::GetDefaultHeight() {
     if (parent == nullptr || manager == nullptr) {
         return 0;
     }
-    const int textSize = parent->GetTextSize();
+    const int textSize = parent->GetTextHeight();
     int a;
     if (ParentIsToolbar()) {
         const bool caption = ShowsCaption();
@@ -347,7 +352,7 @@ void TqbBarStaticControl::DrawGlyphAndCaption(HDC DC, TRect R, TqbBarPaintType P
         }
         DrawGlyph(glyph, PaintType, false, false, false, false, keepRectSize, false);
     } else {
-        offset = parent->GetTextSize() / 4;
+        offset = parent->GetTextHeight() / 4;
         FillWithBrush(DC, R, background);
     }
     if (!caption) {

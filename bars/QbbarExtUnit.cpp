@@ -23,9 +23,37 @@ struct ExtClass {
     TqbBarItemControlClass controlClass;
 };
 
-// Every class here is offered in the new-item dialog.
+// The thirteen classes in their registration order, every one offered in
+// the new-item dialog.
 std::vector<ExtClass> ExtClasses() {
-    return {};
+    return {
+        {qbItemClassOf<TqbBarStatic>("TqbBarStatic"),
+         qbItemControlClassOf<TqbBarStaticControl>("TqbBarStaticControl")},
+        {qbItemClassOf<TqbBarLargeButton>("TqbBarLargeButton"),
+         qbItemControlClassOf<TqbBarLargeButtonControl>("TqbBarLargeButtonControl")},
+        {qbItemClassOf<TqbBarColorCombo>("TqbBarColorCombo"),
+         qbItemControlClassOf<TqbBarColorComboControl>("TqbBarColorComboControl")},
+        {qbItemClassOf<TqbBarFontNameCombo>("TqbBarFontNameCombo"),
+         qbItemControlClassOf<TqbBarComboControl>("TqbBarComboControl")},
+        {qbItemClassOf<TqbBarDateCombo>("TqbBarDateCombo"),
+         qbItemControlClassOf<TqbBarDateComboControl>("TqbBarDateComboControl")},
+        {qbItemClassOf<TqbBarTreeViewCombo>("TqbBarTreeViewCombo"),
+         qbItemControlClassOf<TqbBarTreeViewComboControl>("TqbBarTreeViewComboControl")},
+        {qbItemClassOf<TqbBarImageCombo>("TqbBarImageCombo"),
+         qbItemControlClassOf<TqbBarImageComboControl>("TqbBarImageComboControl")},
+        {qbItemClassOf<TqbBarToolbarsListItem>("TqbBarToolbarsListItem"),
+         qbItemControlClassOf<TqbBarToolbarsListItemControl>("TqbBarToolbarsListItemControl")},
+        {qbItemClassOf<TqbBarSpinEdit>("TqbBarSpinEdit"),
+         qbItemControlClassOf<TqbBarSpinEditControl>("TqbBarSpinEditControl")},
+        {qbItemClassOf<TqbBarControlContainerItem>("TqbBarControlContainerItem"),
+         qbItemControlClassOf<TqbBarControlContainerControl>("TqbBarControlContainerControl")},
+        {qbItemClassOf<TqbBarProgressItem>("TqbBarProgressItem"),
+         qbItemControlClassOf<TqbBarProgressControl>("TqbBarProgressControl")},
+        {qbItemClassOf<TqbBarMRUListItem>("TqbBarMRUListItem"),
+         qbItemControlClassOf<TqbBarContainerItemControl>("TqbBarContainerItemControl")},
+        {qbItemClassOf<TqbBarInPlaceSubItem>("TqbBarInPlaceSubItem"),
+         qbItemControlClassOf<TqbBarInPlaceSubItemControl>("TqbBarInPlaceSubItemControl")},
+    };
 }
 
 TBitmap* LoadMark(const char* name) {

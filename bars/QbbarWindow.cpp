@@ -684,6 +684,7 @@ void TCustomqbBarControl::SelectByKey(TqbBarItemLink* link, bool tab) {
 
 void TCustomqbBarControl::WMKeyDown(TMessage& m) {
     const TqbLifeToken self(this);
+    keyTakenBySelected_ = false;
     TCustomControl::Dispatch(m);
     if (!self.Alive() || ActiveBarControl() == nullptr || itemLinks_ == nullptr) {
         return;
@@ -691,6 +692,9 @@ void TCustomqbBarControl::WMKeyDown(TMessage& m) {
     WORD key = static_cast<WORD>(m.WParam);
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     if (SelectedItemWantsKey(key)) {
+        if (self.Alive()) {
+            keyTakenBySelected_ = true;
+        }
         return;
     }
     bool tab = false;

@@ -85,7 +85,9 @@ void DrawSizeGrip(HDC dc, TRect& rect, TqbCorner corner) {
         HGDIOBJ old = SelectObject(memory, bitmap);
         RECT glyph(0, 0, gw, gh);
         DrawFrameControl(memory, &glyph, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
-        StretchBlt(dc, gx, gy, gw, gh, memory, left ? gw - 1 : 0, top ? gh - 1 : 0, left ? -gw : gw,
+        // A negative source extent runs from the origin's edge backwards:
+        // from the far edge (gw, gh) it covers every pixel, mirrored.
+        StretchBlt(dc, gx, gy, gw, gh, memory, left ? gw : 0, top ? gh : 0, left ? -gw : gw,
                    top ? -gh : gh, SRCCOPY);
         SelectObject(memory, old);
         DeleteObject(bitmap);

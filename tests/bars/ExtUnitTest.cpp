@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,18 +39,41 @@ std::vector<std::string> RegisteredNames() {
 
 TEST_F(BarsExtUnit, Startup) {
     ASSERT_TRUE(qbBarExtItemsStarted());
-    // The unit's classes follow the core unit's, in their fixed order, and
-    // are all offered to designers.
-    const std::vector<std::string> expected = {};
+    // The unit's thirteen classes follow the core unit's, in their fixed
+    // order, each with its control class and all offered to designers.
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"TqbBarStatic", "TqbBarStaticControl"},
+        {"TqbBarLargeButton", "TqbBarLargeButtonControl"},
+        {"TqbBarColorCombo", "TqbBarColorComboControl"},
+        {"TqbBarFontNameCombo", "TqbBarComboControl"},
+        {"TqbBarDateCombo", "TqbBarDateComboControl"},
+        {"TqbBarTreeViewCombo", "TqbBarTreeViewComboControl"},
+        {"TqbBarImageCombo", "TqbBarImageComboControl"},
+        {"TqbBarToolbarsListItem", "TqbBarToolbarsListItemControl"},
+        {"TqbBarSpinEdit", "TqbBarSpinEditControl"},
+        {"TqbBarControlContainerItem", "TqbBarControlContainerControl"},
+        {"TqbBarProgressItem", "TqbBarProgressControl"},
+        {"TqbBarMRUListItem", "TqbBarContainerItemControl"},
+        {"TqbBarInPlaceSubItem", "TqbBarInPlaceSubItemControl"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [item, control] : table) {
+        expected.push_back(item);
+    }
     const std::vector<std::string> all = RegisteredNames();
     ASSERT_GE(all.size(), expected.size());
-    ASSERT_FALSE(all.empty());
     const std::vector<std::string> tail(all.end() - static_cast<long>(expected.size()), all.end());
     EXPECT_EQ(tail, expected);
     const int visible = qbBarVisibleItemCount();
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(qbBarVisibleItemClass(visible - static_cast<int>(expected.size() - i)).Name,
-                  expected[i].c_str());
+    const int first = qbBarItemCount() - static_cast<int>(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(table[i].first);
+        const TqbBarItemClass itemClass = qbBarItemClass(first + static_cast<int>(i));
+        EXPECT_EQ(qbBarItemControlClassOf(*itemClass.Type).Name, table[i].second.c_str());
+        EXPECT_EQ(qbBarVisibleItemClass(visible - static_cast<int>(table.size() - i)).Name,
+                  table[i].first.c_str());
+        // The streams know each class by its name.
+        EXPECT_TRUE(GetClass(table[i].first.c_str()));
     }
 
     EXPECT_EQ(qbBarTodayCaption(), "Today");
@@ -65,6 +89,8 @@ TEST_F(BarsExtUnit, Startup) {
     qbBarExtItemsShutDown();
     EXPECT_FALSE(qbBarExtItemsStarted());
     EXPECT_EQ(qbBarItemCount(), static_cast<int>(all.size() - expected.size()));
+    EXPECT_FALSE(qbBarItemControlClassOf(typeid(TqbBarInPlaceSubItem)));
+    EXPECT_FALSE(GetClass("TqbBarStatic"));
     EXPECT_EQ(qbBarColorDialog(), nullptr);
     EXPECT_EQ(qbBarTrueTypeFontBitmap(), nullptr);
     EXPECT_EQ(qbBarTodayCaption(), "");
