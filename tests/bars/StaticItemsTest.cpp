@@ -517,6 +517,56 @@ TEST_F(BarsLargeButton, Layout) {
     EXPECT_EQ(SizeOf(fixed), TSize(44, 33));
 }
 
+TEST_F(BarsLargeButton, RepaintOrRelayout) {
+    auto* button = Add<TqbBarLargeButton>("Big");
+    TBitmap glyph;
+    FillGlyph(glyph, 24, 24, TColor(RGB(255, 0, 0)));
+    manager_->SetHotImages(RedImages(form_, 24, 24));
+    const struct {
+        const char* name;
+        bool fixed;
+        std::function<void()> change;
+        bool relayout;
+    } rows[] = {
+        {"large glyph, automatic size", false, [&] { button->SetLargeGlyph(&glyph); }, true},
+        {"large glyph, fixed size", true, [&] { button->SetLargeGlyph(&glyph); }, false},
+        {"hot glyph, fixed size", true, [&] { button->SetHotGlyph(&glyph); }, false},
+        {"hot image index, automatic size", false, [&] { button->SetHotImageIndex(1); }, true},
+        {"layout, fixed size", true, [&] { button->SetGlyphLayout(glLeft); }, true},
+        {"caption shown, fixed size", true, [&] { button->SetShowCaption(false); }, true},
+        {"width", false, [&] { button->SetWidth(70); }, true},
+        {"height", false, [&] { button->SetHeight(50); }, true},
+        {"grey scale", false, [&] { button->SetAutoGrayScale(false); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        button->SetLargeGlyph(nullptr);
+        button->SetHotGlyph(nullptr);
+        button->SetHotImageIndex(-1);
+        button->SetGlyphLayout(glTop);
+        button->SetShowCaption(true);
+        button->SetAutoGrayScale(true);
+        button->SetWidth(row.fixed ? 60 : 0);
+        button->SetHeight(row.fixed ? 45 : 0);
+        LayerTest::Pump();
+        row_->relayouts = 0;
+        row_->paints = 0;
+        row.change();
+        EXPECT_EQ(row_->relayouts > 0, row.relayout);
+        if (!row.relayout) {
+            EXPECT_GT(row_->paints, 0) << "the button is repainted";
+        }
+    }
+    // The same value again changes nothing.
+    row_->relayouts = 0;
+    row_->paints = 0;
+    button->SetHeight(0);
+    button->SetAutoGrayScale(false);
+    button->SetGlyphLayout(glTop);
+    EXPECT_EQ(row_->relayouts, 0);
+    EXPECT_EQ(row_->paints, 0);
+}
+
 TEST_F(BarsLargeButton, ImageChoice) {
     TBitmap hot;
     FillGlyph(hot, 20, 20, TColor(RGB(0, 255, 0)));
