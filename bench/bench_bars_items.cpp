@@ -114,13 +114,6 @@ struct ComboForm {
         form->SetBounds(0, 0, 600, 400);
         manager = new TqbBarManager(form);
         manager->SetStyle(bmsEnhanced);
-        // Where the start-up does not register the colour combo, it is
-        // registered here (the manager started the unit).
-        if (!qbBarItemControlClassOf(typeid(TqbBarColorCombo))) {
-            qbBarRegisterItem(
-                qbItemClassOf<TqbBarColorCombo>("TqbBarColorCombo"),
-                qbItemControlClassOf<TqbBarColorComboControl>("TqbBarColorComboControl"), true);
-        }
         auto* colorCombo = new TqbBarColorCombo(form);
         if (colour) {
             combo = colorCombo;
