@@ -518,6 +518,36 @@ TEST_F(BarsInPlaceSub, Expand) {
     EXPECT_EQ(OpenMenus(), "none");
 }
 
+TEST_F(BarsInPlaceSub, HeaderLook) {
+    Click(CentreOf(BarLink(0)));
+    TqbBarSubMenuControl* menu = MenuOf(file_);
+    ASSERT_NE(menu, nullptr);
+    TqbBarItemLink* header = options_->GetLinks(0);
+    const TRect r = header->GetItemRect();
+    CapturedImage image = LayerTest::Capture(menu->GetHandle());
+    // A shadow-coloured bar over all but its last row, which shows the
+    // menu's background.
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    EXPECT_EQ(image.At(r.Left + 2, r.Top + 1), shadow);
+    EXPECT_EQ(image.At(r.Right - 2, r.Bottom - 2), shadow);
+    EXPECT_NE(image.At(r.Left + 2, r.Bottom - 1), shadow);
+    // The caption and the arrow in the highlight-text colour.
+    const COLORREF text = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    auto count = [&](int from, int to) {
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom - 1; ++y) {
+            for (int x = from; x < to; ++x) {
+                n += image.At(x, y) == text ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    const int t = menu->GetTextHeight();
+    EXPECT_GT(count(r.Left + 5, r.Left + 30), 0);
+    EXPECT_GT(count(r.Right - t, r.Right), 0);
+    EXPECT_EQ(count(r.Left, r.Left + 5), 0);
+}
+
 TEST_F(BarsInPlaceSub, BeginGroupAndLinkOrder) {
     // A second link in Edit: events come per link, in link order.
     edit_->GetItemLinks()->Add()->SetItem(options_);
