@@ -810,8 +810,12 @@ void TqbBarDateNavigator::Paint() {
             COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
             if (!selected && qbGetDatePart(date, 2) != month) {
                 text = GetSysColor(COLOR_GRAYTEXT);
-            } else if (selected && !ultraFlat) {
+            } else if (selected && style == cs3D) {
                 text = GetSysColor(COLOR_HIGHLIGHTTEXT);
+            } else if (selected && !ultraFlat) {
+                // The button face is nearly white: its own text colour
+                // keeps the selected day readable.
+                text = GetSysColor(COLOR_BTNTEXT);
             }
             SetTextColor(dc, text);
             SetBkColor(dc, back);

@@ -1,11 +1,20 @@
-// The toolbar library's special items. The drop-down date navigator
-// (158 x 163 in the bar's edit font, pop-up mode with Today and Clear)
-// repainted whole, against the yardstick measured in the same run: the
-// toolkit's calendar widget of 264 x 149 rendered into an image. Target:
-// under 1 ms median.
+// The toolbar library's special items.
+//
+// The drop-down date navigator (158 x 163 in the bar's edit font, pop-up
+// mode with Today and Clear) repainted whole, against the yardstick
+// measured in the same run: the toolkit's calendar widget of 264 x 149
+// rendered into an image. Target: under 1 ms median.
+//
+// The colour combo's drop-down: a click on the drop-down button of a colour
+// combo docked on a toolbar (press and release through the layer's input
+// queue) until its list of 16 owner-drawn entries (swatch, frames, name) is
+// measured, shown and painted, then closed. Reported against the yardstick
+// measured in the same run: the same click on the library's plain string
+// combo holding the same 16 names, drawn as plain text.
 
 #include "GuiBenchSupport.h"
 #include "RatioReporter.h"
+#include "bars/Qbbar.h"
 #include "bars/Qbbarextitems.h"
 #include "platform/gui/BenchKit.h"
 #include "platform/gui/Forms.h"
@@ -14,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -91,6 +101,101 @@ BENCHMARK(BM_ToolkitCalendarRender)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+
+// A shown form whose docked toolbar holds one string combo (width 120).
+struct ComboForm {
+    TForm* form = nullptr;
+    TqbBarManager* manager = nullptr;
+    TqbBarCustomCombo* combo = nullptr;
+
+    explicit ComboForm(bool colour) {
+        form = NewForm<TForm>(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 600, 400);
+        manager = new TqbBarManager(form);
+        manager->SetStyle(bmsEnhanced);
+        auto* colorCombo = new TqbBarColorCombo(form);
+        if (colour) {
+            combo = colorCombo;
+        } else {
+            // The plain combo lists the colour combo's names.
+            combo = new TqbBarCombo(form);
+            combo->SetItems(colorCombo->GetItems());
+            combo->SetItemIndex(0);
+        }
+        combo->SetWidth(120);
+        TqbBar* bar = manager->GetBars()->Add();
+        bar->SetCaption("Items");
+        bar->GetItemLinks()->Add()->SetItem(combo);
+        bar->SetDockingStyle(dsTop);
+        bar->SetVisible(true);
+        form->Show();
+        UpdateWindow(form->GetHandle());
+    }
+    ~ComboForm() { delete form; }
+    ComboForm(const ComboForm&) = delete;
+    ComboForm& operator=(const ComboForm&) = delete;
+
+    // Clicks the drop-down button and paints the list; true when the list
+    // showed every entry.
+    bool DropDownPainted() {
+        TqbBarItemLink* link = combo->GetLinks(0);
+        auto* control =
+            link != nullptr ? dynamic_cast<TCustomqbBarComboControl*>(link->GetControl()) : nullptr;
+        if (control == nullptr) {
+            return false;
+        }
+        HWND barWindow = link->GetBarControl()->GetHandle();
+        const TRect button = control->GetButtonRect();
+        POINT point{(button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2};
+        ClientToScreen(barWindow, &point);
+        // As a user's click arrives: through the layer's input queue.
+        RawMouseInput(RawMouseKind::Move, point);
+        RawMouseInput(RawMouseKind::Press, point, 1);
+        Application->ProcessMessages();
+        RawMouseInput(RawMouseKind::Release, point, 1);
+        Application->ProcessMessages();
+        HWND list = combo->GetDropDownWindow();
+        const bool shown = list != nullptr && IsWindowVisible(list) &&
+                           combo->GetListBox()->Count() == kqbBarStandardColorCount;
+        if (list != nullptr) {
+            UpdateWindow(list);
+        }
+        control->SetDroppedDown(false);
+        manager->HideAll();
+        Application->ProcessMessages();
+        return shown;
+    }
+};
+
+void DropDownBenchmark(benchmark::State& state, bool colour) {
+    ComboForm f(colour);
+    // The first click lays the bar out and makes the list's window.
+    bool shown = f.DropDownPainted();
+    for (auto _ : state) {
+        shown = f.DropDownPainted() && shown;
+    }
+    if (!shown) {
+        state.SkipWithError("the drop-down list did not show its 16 entries");
+    }
+}
+
+void BM_ColorComboDropDown(benchmark::State& state) {
+    DropDownBenchmark(state, true);
+}
+BENCHMARK(BM_ColorComboDropDown)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_StringComboDropDown(benchmark::State& state) {
+    DropDownBenchmark(state, false);
+}
+BENCHMARK(BM_StringComboDropDown)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +211,13 @@ int main(int argc, char** argv) {
                     "rendered %.3f ms: ratio %.2f (target < %.0f ms: %s)\n",
                     paint, peer, paint / peer, kNavigatorTargetMilliseconds,
                     paint < kNavigatorTargetMilliseconds ? "met" : "NOT met");
+    }
+    const double colour = reporter.Time("BM_ColorComboDropDown/repeats:5");
+    const double plain = reporter.Time("BM_StringComboDropDown/repeats:5");
+    if (colour > 0 && plain > 0) {
+        std::printf("colour combo drop-down (16 owner-drawn entries), click to painted list: "
+                    "%.1f us, plain string combo %.1f us: ratio %.2f (reported)\n",
+                    colour, plain, colour / plain);
     }
     return 0;
 }

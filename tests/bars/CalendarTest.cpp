@@ -228,12 +228,15 @@ TEST_F(BarsCalendar, AdjacentDaysPaint) {
     EXPECT_EQ(image.At(leading.Right - 1, leading.Bottom - 1), frame);
     EXPECT_NE(image.At(trailing.Left, trailing.Top), frame);
 
-    // The selected day takes the selection's colours, in whichever month.
+    // The selected day takes the selection's colours, in whichever month:
+    // readable text on the button face.
     nav_->SetSelStart(Ymd(2026, 1, 10));
     LayerTest::Pump();
     EXPECT_EQ(DateString(nav_->GetFirstDate()), "2025-12-01");
     EXPECT_TRUE(HasColor(trailing, GetSysColor(COLOR_BTNFACE)));
+    EXPECT_TRUE(HasColor(trailing, GetSysColor(COLOR_BTNTEXT)));
     EXPECT_FALSE(HasColor(trailing, grey));
+    EXPECT_FALSE(HasColor(trailing, GetSysColor(COLOR_WINDOW)));
 }
 
 // In pop-up mode the keys move the single selected date; the grid follows.

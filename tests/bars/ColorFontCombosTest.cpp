@@ -40,19 +40,6 @@ public:
     std::function<void()> whileOpen;
 };
 
-// Registers the two combos with their controls where the start-up has not.
-void EnsureRegistered() {
-    if (!qbBarItemControlClassOf(typeid(TqbBarColorCombo))) {
-        qbBarRegisterItem(qbItemClassOf<TqbBarColorCombo>("TqbBarColorCombo"),
-                          qbItemControlClassOf<TqbBarColorComboControl>("TqbBarColorComboControl"),
-                          true);
-    }
-    if (!qbBarItemControlClassOf(typeid(TqbBarFontNameCombo))) {
-        qbBarRegisterItem(qbItemClassOf<TqbBarFontNameCombo>("TqbBarFontNameCombo"),
-                          qbItemControlClassOf<TqbBarComboControl>("TqbBarComboControl"), true);
-    }
-}
-
 // A borderless active form at (0, 0), client 640 x 400, a focused key box
 // and the docked bar "Items" with the colour combo "Color" (width 100) and
 // the font-name combo "Font".
@@ -67,7 +54,6 @@ protected:
         form_->SetBounds(0, 0, 640, 400);
         manager_ = new TqbBarManager(form_);
         manager_->SetStyle(bmsEnhanced);
-        EnsureRegistered();
         box_ = new TCustomControl(form_);
         box_->SetParent(form_);
         box_->SetTabStop(true);
