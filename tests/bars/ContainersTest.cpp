@@ -256,6 +256,35 @@ TEST_F(BarsContainer, Control) {
     EXPECT_EQ(second->GetControl(), nullptr);
 }
 
+TEST_F(BarsContainer, BarWindowGoes) {
+    links_.SetBarManager(manager_);
+    TEdit* edit = Edit("Edit1", 80, 22);
+    TqbBarControlContainerItem* item = Container("qbHolder");
+    item->SetControl(edit);
+    Show({item});
+    ASSERT_EQ(item->GetPlace()->GetParentWindow(), row_->GetHandle());
+    ASSERT_TRUE(edit->HandleAllocated());
+
+    // Before the bar window's handle goes, the place leaves it: the
+    // control outlives the window and shows again on the next one.
+    row_->DestroyHandle();
+    EXPECT_EQ(item->GetPlace()->GetParentWindow(), nullptr);
+    EXPECT_FALSE(item->GetPlace()->GetVisible());
+    EXPECT_FALSE(edit->HandleAllocated());
+    EXPECT_EQ(item->GetControl(), edit);
+    row_->HandleNeeded();
+    row_->ShowLinks(&links_);
+    Paint();
+    EXPECT_EQ(item->GetPlace()->GetParentWindow(), row_->GetHandle());
+    EXPECT_TRUE(edit->HandleAllocated());
+    EXPECT_TRUE(IsWindowVisible(edit->GetHandle()));
+
+    // A link that goes takes its control with it, and the place hides.
+    links_.Clear();
+    EXPECT_FALSE(item->GetPlace()->GetVisible());
+    EXPECT_EQ(item->GetPlace()->GetParentWindow(), nullptr);
+}
+
 TEST_F(BarsContainer, Placeholder) {
     links_.SetBarManager(manager_);
     TqbBarControlContainerItem* item = Container("qbHolder");
