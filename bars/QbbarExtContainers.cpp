@@ -312,7 +312,7 @@ void TqbBarControlContainerControl::Paint(const TRect& r, TqbBarPaintType paintT
     if (InQuickList()) {
         // A menu entry: glyph, then the caption.
         const bool flat = GetFlat();
-        const bool down = DrawSelected() && parent->GetMarkState() == msPressed && MousePressed();
+        const bool down = DrawSelected() && parent->GetPressedControl() == this && MousePressed();
         TRect rect = r;
         DrawGlyph(rect, ptMenu, false, DrawSelected(), down, false, false, false);
         TRect text = r;
