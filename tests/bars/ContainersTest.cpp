@@ -444,6 +444,45 @@ TEST_F(BarsProgress, Bar) {
 }
 
 // ---------------------------------------------------------------------------
+// The recently-used list in a menu
+
+class BarsMruMenu : public BarsMenu {};
+
+TEST_F(BarsMruMenu, ChosenEntryLeavesTheMenuClean) {
+    auto* mru = new TqbBarMRUListItem(form_);
+    mru->SetCaption("&Recent");
+    mru->SetRemoveItemOnClick(true);
+    for (const char* s : {"c.raw", "b.raw", "a.raw"}) {
+        mru->AddItem(s, nullptr);
+    }
+    std::vector<std::string> chosen;
+    mru->OnClick = [&](TObject*) {
+        chosen.push_back(mru->GetItems()->Get(mru->GetItemIndex()).std_str());
+    };
+    file_->GetItemLinks()->Add()->SetItem(mru);
+    const int own = file_->GetItemLinks()->GetCount();
+
+    Click(CentreOf(BarLink(0)));
+    TqbBarSubMenuControl* menu = MenuOf(file_);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetItemLinks()->GetVisibleItemCount(), 6);
+    Click(CentreOf(menu->GetItemLinks()->GetVisibleItem(4)));
+    EXPECT_EQ(chosen, std::vector<std::string>{"b.raw"});
+    EXPECT_EQ(Joined(mru->GetItems()), "a.raw,c.raw");
+    EXPECT_EQ(OpenMenus(), "none");
+    // Every listed entry left the menu's links, though the list shrank
+    // while they showed.
+    EXPECT_EQ(file_->GetItemLinks()->GetCount(), own);
+
+    Click(CentreOf(BarLink(0)));
+    menu = MenuOf(file_);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetItemLinks()->GetVisibleItemCount(), 5);
+    CloseMenu();
+    EXPECT_EQ(file_->GetItemLinks()->GetCount(), own);
+}
+
+// ---------------------------------------------------------------------------
 // The in-place sub-item
 
 class BarsInPlaceSub : public BarsMenu {
