@@ -1,5 +1,6 @@
 #!/bin/sh
-# Checks qvbars --form items: seven scripts, each in a fresh run, print
+# Checks qvbars --form items: seven scripts in the default "en" preset and
+# one in "de", each in a fresh run, print
 # their lines among their own. An expectation list names each command
 # ("> COMMAND"), then the lines its output must hold ("+LINE") and the
 # line beginnings it must not hold ("-BEGINNING"). Sizes count in the bar
@@ -15,9 +16,10 @@ failed=0
 check() {
   name="$1"
   commands="$2"
+  # $4: more arguments of qvbars (the locale).
   printf '%s\n' "$3" >"$OUT/$name.expected"
   status=0
-  printf '%s\n' "$commands" | tr '|' '\n' | "$QVBARS" --form items >"$OUT/$name.out" 2>/dev/null ||
+  printf '%s\n' "$commands" | tr '|' '\n' | "$QVBARS" --form items ${4:-} >"$OUT/$name.out" 2>/dev/null ||
     status=$?
   if ! awk '
     FNR == NR {
@@ -110,6 +112,15 @@ check inplace "$MRU|click 71,61|items|key Down|key Down|key Down|key Down|key Ri
 +menu File 58,71 86x150 top 0 sel Options
 > items
 +items 1 b.raw,2 d.raw,3 c.raw,Options,Wrap,Bold,|Exit"
+
+# The same texts in the "de" preset: its day names and short dates, weeks
+# from Monday.
+check datetext-de 'setitem Date Text 1.2.2026|show Date|setitem Date Text 24.12.2025|show Date' '> setitem Date Text 1.2.2026
+> show Date
++item Date So 01.02.2026
+> setitem Date Text 24.12.2025
+> show Date
++item Date Mi 24.12.2025' '--locale de'
 
 # A clear error for a command or an item it does not know.
 status=0
