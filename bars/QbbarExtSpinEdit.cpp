@@ -509,7 +509,10 @@ void TqbBarSpinEditControl::WndProc(TMessage& m) {
     switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        if (FActiveButton == sbNone && edit != nullptr) {
+        // Only while editing: a second press soon after a click reaches the
+        // editor as a double click before the press that starts editing,
+        // which then puts the item's text into it.
+        if (FActiveButton == sbNone && edit != nullptr && GetFocused()) {
             SetActiveButton(ButtonFromPoint(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
             if (FActiveButton != sbNone) {
                 SetCapture(GetHandle());

@@ -574,6 +574,24 @@ TEST_F(BarsSpinButtons, MouseRepeat) {
     EXPECT_EQ(trace_.back(), "change 5");
     EXPECT_FALSE(control->GetFocused());
 
+    // A press soon after a click at the same place (a double click to the
+    // system) starts editing and steps once, from the stored text.
+    LayerTest::Advance(1000);
+    Mouse(RawMouseKind::Press, OnButton(sbUp));
+    Mouse(RawMouseKind::Release, OnButton(sbUp));
+    Key(true, VK_RETURN);
+    Key(false, VK_RETURN);
+    EXPECT_EQ(trace_.back(), "change 6");
+    trace_.clear();
+    Mouse(RawMouseKind::Press, OnButton(sbUp));
+    EXPECT_EQ(trace_, (std::vector<std::string>{"editing 7"}));
+    LayerTest::Advance(first);
+    EXPECT_EQ(std::string(spin_->GetCurText().c_str()), "7");
+    Mouse(RawMouseKind::Release, OnButton(sbUp));
+    Key(true, VK_ESCAPE);
+    Key(false, VK_ESCAPE);
+    LayerTest::Advance(1000);
+
     // The range holds while repeating down.
     trace_.clear();
     Mouse(RawMouseKind::Move, OnButton(sbDown), 0);
