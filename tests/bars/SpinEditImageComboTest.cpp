@@ -20,35 +20,6 @@
 
 namespace {
 
-// The classes of this file, registered for the test when the unit's
-// start-up has not done it, and removed again afterwards.
-class ClassesRegistered {
-public:
-    ClassesRegistered() {
-        Add<TqbBarSpinEdit, TqbBarSpinEditControl>("TqbBarSpinEdit", "TqbBarSpinEditControl");
-        Add<TqbBarImageCombo, TqbBarImageComboControl>("TqbBarImageCombo",
-                                                       "TqbBarImageComboControl");
-        Add<TqbBarToolbarsListItem, TqbBarToolbarsListItemControl>("TqbBarToolbarsListItem",
-                                                                   "TqbBarToolbarsListItemControl");
-    }
-    ~ClassesRegistered() {
-        for (auto it = added_.rbegin(); it != added_.rend(); ++it) {
-            qbBarUnregisterItem(*it);
-        }
-    }
-    ClassesRegistered(const ClassesRegistered&) = delete;
-    ClassesRegistered& operator=(const ClassesRegistered&) = delete;
-
-private:
-    template <class T, class C> void Add(const char* item, const char* control) {
-        if (!qbBarItemControlClassOf(typeid(T))) {
-            added_.push_back(qbItemClassOf<T>(item));
-            qbBarRegisterItem(added_.back(), qbItemControlClassOf<C>(control), true);
-        }
-    }
-    std::vector<TqbBarItemClass> added_;
-};
-
 std::string Text(const TqbBarWindowItem* item) {
     return item->GetText().c_str();
 }
@@ -373,7 +344,6 @@ protected:
     void SetUp() override {
         LayerTest::Init();
         SetFormatSettingsPreset("en");
-        classes_ = std::make_unique<ClassesRegistered>();
         Application->CreateForm(form_);
         form_->SetBorderStyle(bsNone);
         form_->SetBounds(0, 0, 640, 400);
@@ -424,7 +394,6 @@ protected:
 
     void TearDown() override {
         delete form_;
-        classes_.reset();
         LayerTest::Reset();
     }
 
@@ -459,7 +428,6 @@ protected:
         LayerTest::Pump();
     }
 
-    std::unique_ptr<ClassesRegistered> classes_;
     TForm* form_ = nullptr;
     TqbBarManager* manager_ = nullptr;
     TImageList* images_ = nullptr;
