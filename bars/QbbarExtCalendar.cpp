@@ -462,7 +462,9 @@ TDateTime TqbBarDateNavigator::PosToDateTime(TPoint P) {
     const int col = (P.x - days.Left) / FColWidth;
     const int row = (P.y - days.Top) / FRowHeight;
     const int first = ColOfDate(FFirstDate);
-    return FFirstDate - first + 7 * row + col - (first == 0 ? 7 : 0);
+    const TDateTime date = FFirstDate - first + 7 * row + col - (first == 0 ? 7 : 0);
+    // The blank cells beyond the calendar's ends hold no date.
+    return InDateRange(date) ? date : qbNullDate;
 }
 
 void TqbBarDateNavigator::StepToPast() {
@@ -819,7 +821,10 @@ void TqbBarDateNavigator::Paint() {
             }
             SetTextColor(dc, text);
             SetBkColor(dc, back);
-            RightText(dc, cell, IntToStr(qbGetDatePart(date, 3)), 3);
+            // Days beyond the calendar's ends (around 1 January 1 and
+            // 31 December 9999) stay blank.
+            const int day = qbGetDatePart(date, 3);
+            RightText(dc, cell, day > 0 ? IntToStr(day) : AnsiString(), 3);
         }
     }
 

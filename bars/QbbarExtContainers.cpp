@@ -285,6 +285,12 @@ void TqbBarControlContainerControl::PlaceControl() {
             control->SetBounds(client.Left, client.Top, client.Right - client.Left,
                                client.Bottom - client.Top);
             control->SetVisible(true);
+            // A window whose handle went with an earlier bar window gets
+            // one again.
+            if (auto* windowed = dynamic_cast<TWinControl*>(control);
+                windowed != nullptr && place->HandleAllocated()) {
+                windowed->HandleNeeded();
+            }
         }
         place->GetBrush()->SetColor(static_cast<TColor>(BrushColor(BackgroundBrush())));
         place->SetVisible(true);
@@ -306,7 +312,7 @@ void TqbBarControlContainerControl::Paint(const TRect& r, TqbBarPaintType paintT
     if (InQuickList()) {
         // A menu entry: glyph, then the caption.
         const bool flat = GetFlat();
-        const bool down = DrawSelected() && parent->GetMarkState() == msPressed && MousePressed();
+        const bool down = DrawSelected() && parent->GetPressedControl() == this && MousePressed();
         TRect rect = r;
         DrawGlyph(rect, ptMenu, false, DrawSelected(), down, false, false, false);
         TRect text = r;

@@ -919,7 +919,10 @@ void TCustomqbBarControl::WMLButtonDblClk(TMessage& m) {
     if (control == nullptr || control != selectedItem_) {
         return;
     }
-    if (auto* windowControl = dynamic_cast<TqbBarWinControl*>(control)) {
+    // Only an editor that is editing takes the second press as a double
+    // click; otherwise the press starts the editing as a first one does.
+    if (auto* windowControl = dynamic_cast<TqbBarWinControl*>(control);
+        windowControl != nullptr && windowControl->GetFocused()) {
         const TqbLifeToken controlWatch(control);
         ForwardToEditor(windowControl, m, point);
         if (!self.Alive() || !controlWatch.Alive()) {

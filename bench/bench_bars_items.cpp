@@ -101,7 +101,6 @@ BENCHMARK(BM_ToolkitCalendarRender)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-
 // A shown form whose docked toolbar holds one string combo (width 120).
 struct ComboForm {
     TForm* form = nullptr;

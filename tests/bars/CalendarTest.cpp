@@ -327,6 +327,40 @@ TEST_F(BarsCalendar, NullSelectionKeepsMonth) {
     EXPECT_EQ(DateString(nav_->GetFirstDate()), "2027-05-01");
 }
 
+// At the calendar's ends the grid's cells beyond them are blank and hold no
+// date; steps past the ends stay where they are.
+TEST_F(BarsCalendar, CalendarEnds) {
+    Make(true);
+    Show(Ymd(9999, 12, 31));
+    nav_->StepToFuture();
+    EXPECT_EQ(DateString(nav_->GetFirstDate()), "9999-12-01");
+    for (const WORD key : {VK_RIGHT, VK_NEXT, VK_DOWN}) {
+        nav_->Key(key);
+        EXPECT_EQ(DateString(nav_->GetSelStart()), "9999-12-31");
+    }
+    // 31 December 9999 is a Friday, in column 5 of row 4: after it the
+    // cells are blank.
+    EXPECT_EQ(DateString(nav_->PosToDateTime(TPoint(CellPoint(5, 4).x, CellPoint(5, 4).y))),
+              "9999-12-31");
+    EXPECT_EQ(nav_->PosToDateTime(TPoint(CellPoint(6, 4).x, CellPoint(6, 4).y)), qbNullDate);
+    EXPECT_EQ(nav_->PosToDateTime(TPoint(CellPoint(0, 5).x, CellPoint(0, 5).y)), qbNullDate);
+    for (const TRect& blank : {Cell(6, 4), Cell(0, 5)}) {
+        EXPECT_FALSE(HasColor(blank, GetSysColor(COLOR_GRAYTEXT)));
+        EXPECT_FALSE(HasColor(blank, GetSysColor(COLOR_WINDOWTEXT)));
+    }
+
+    Show(Ymd(1, 1, 1)); // a Monday
+    nav_->StepToPast();
+    EXPECT_EQ(DateString(nav_->GetFirstDate()), "0001-01-01");
+    nav_->Key(VK_LEFT);
+    nav_->Key(VK_PRIOR);
+    EXPECT_EQ(DateString(nav_->GetSelStart()), "0001-01-01");
+    EXPECT_EQ(nav_->PosToDateTime(TPoint(CellPoint(0, 0).x, CellPoint(0, 0).y)), qbNullDate);
+    Click(CellPoint(0, 0));
+    EXPECT_EQ(DateString(nav_->GetSelStart()), "0001-01-01");
+    EXPECT_TRUE(changes_.empty());
+}
+
 // A drag over the days moves the selection; leaving the window, and a
 // release outside, restore the date selected before the press.
 TEST_F(BarsCalendar, Mouse) {

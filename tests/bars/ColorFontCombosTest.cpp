@@ -403,6 +403,35 @@ TEST_F(BarsColorCombo, CustomButton) {
     EXPECT_FALSE(ColorControl()->GetCustomButtonRect().IsEmpty());
 }
 
+// In a menu the custom-colour keys close the menus first: the control has
+// no pressed look to show there.
+TEST_F(BarsColorCombo, InMenu) {
+    auto links = std::make_unique<TqbBarItemLinks>(manager_, nullptr);
+    auto* combo = new TqbBarColorCombo(form_);
+    combo->SetCaption("Colour");
+    combo->SetColor(kBlue); // entry 12
+    links->Add()->SetItem(combo);
+    auto* menu = dynamic_cast<TqbBarSubMenuControl*>(links->CreateBarControl());
+    ASSERT_NE(menu, nullptr);
+    qbBarShowMenuAt(menu, TPoint(100, 50), 0, 0, false);
+    LayerTest::Pump();
+    auto* control = ControlOf<TqbBarColorComboControl>(combo);
+    ASSERT_NE(control, nullptr);
+    const TRect field = control->GetTextFieldRect();
+    POINT p{(field.Left + field.Right) / 2, (field.Top + field.Bottom) / 2};
+    ClientToScreen(menu->GetHandle(), &p);
+    Click(p);
+    ASSERT_TRUE(control->GetFocused());
+    Tap(VK_DOWN);
+    dialogs_->AnswerColor("Color", kOdd);
+    TapWith(VK_CONTROL, VK_RETURN);
+    EXPECT_EQ(dialogs_->colorsOpened, std::vector<TColor>{0xFF00FF});
+    EXPECT_EQ(links->GetBarControl(), nullptr) << "the menu closed";
+    EXPECT_EQ(combo->GetColor(), kOdd);
+    EXPECT_FALSE(combo->GetFromButton());
+    links.reset();
+}
+
 // Swatches only for colours that are colours.
 TEST_F(BarsColorCombo, Swatch) {
     TBitmap bitmap;

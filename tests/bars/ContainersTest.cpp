@@ -256,6 +256,35 @@ TEST_F(BarsContainer, Control) {
     EXPECT_EQ(second->GetControl(), nullptr);
 }
 
+TEST_F(BarsContainer, BarWindowGoes) {
+    links_.SetBarManager(manager_);
+    TEdit* edit = Edit("Edit1", 80, 22);
+    TqbBarControlContainerItem* item = Container("qbHolder");
+    item->SetControl(edit);
+    Show({item});
+    ASSERT_EQ(item->GetPlace()->GetParentWindow(), row_->GetHandle());
+    ASSERT_TRUE(edit->HandleAllocated());
+
+    // Before the bar window's handle goes, the place leaves it: the
+    // control outlives the window and shows again on the next one.
+    row_->DestroyHandle();
+    EXPECT_EQ(item->GetPlace()->GetParentWindow(), nullptr);
+    EXPECT_FALSE(item->GetPlace()->GetVisible());
+    EXPECT_FALSE(edit->HandleAllocated());
+    EXPECT_EQ(item->GetControl(), edit);
+    row_->HandleNeeded();
+    row_->ShowLinks(&links_);
+    Paint();
+    EXPECT_EQ(item->GetPlace()->GetParentWindow(), row_->GetHandle());
+    EXPECT_TRUE(edit->HandleAllocated());
+    EXPECT_TRUE(IsWindowVisible(edit->GetHandle()));
+
+    // A link that goes takes its control with it, and the place hides.
+    links_.Clear();
+    EXPECT_FALSE(item->GetPlace()->GetVisible());
+    EXPECT_EQ(item->GetPlace()->GetParentWindow(), nullptr);
+}
+
 TEST_F(BarsContainer, Placeholder) {
     links_.SetBarManager(manager_);
     TqbBarControlContainerItem* item = Container("qbHolder");
@@ -415,6 +444,45 @@ TEST_F(BarsProgress, Bar) {
 }
 
 // ---------------------------------------------------------------------------
+// The recently-used list in a menu
+
+class BarsMruMenu : public BarsMenu {};
+
+TEST_F(BarsMruMenu, ChosenEntryLeavesTheMenuClean) {
+    auto* mru = new TqbBarMRUListItem(form_);
+    mru->SetCaption("&Recent");
+    mru->SetRemoveItemOnClick(true);
+    for (const char* s : {"c.raw", "b.raw", "a.raw"}) {
+        mru->AddItem(s, nullptr);
+    }
+    std::vector<std::string> chosen;
+    mru->OnClick = [&](TObject*) {
+        chosen.push_back(mru->GetItems()->Get(mru->GetItemIndex()).std_str());
+    };
+    file_->GetItemLinks()->Add()->SetItem(mru);
+    const int own = file_->GetItemLinks()->GetCount();
+
+    Click(CentreOf(BarLink(0)));
+    TqbBarSubMenuControl* menu = MenuOf(file_);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetItemLinks()->GetVisibleItemCount(), 6);
+    Click(CentreOf(menu->GetItemLinks()->GetVisibleItem(4)));
+    EXPECT_EQ(chosen, std::vector<std::string>{"b.raw"});
+    EXPECT_EQ(Joined(mru->GetItems()), "a.raw,c.raw");
+    EXPECT_EQ(OpenMenus(), "none");
+    // Every listed entry left the menu's links, though the list shrank
+    // while they showed.
+    EXPECT_EQ(file_->GetItemLinks()->GetCount(), own);
+
+    Click(CentreOf(BarLink(0)));
+    menu = MenuOf(file_);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetItemLinks()->GetVisibleItemCount(), 5);
+    CloseMenu();
+    EXPECT_EQ(file_->GetItemLinks()->GetCount(), own);
+}
+
+// ---------------------------------------------------------------------------
 // The in-place sub-item
 
 class BarsInPlaceSub : public BarsMenu {
@@ -516,6 +584,36 @@ TEST_F(BarsInPlaceSub, Expand) {
     Click(CentreOf(menu->GetItemLinks()->GetVisibleItem(4)));
     EXPECT_EQ(clicked_, (std::vector<std::string>{"&Wrap"}));
     EXPECT_EQ(OpenMenus(), "none");
+}
+
+TEST_F(BarsInPlaceSub, HeaderLook) {
+    Click(CentreOf(BarLink(0)));
+    TqbBarSubMenuControl* menu = MenuOf(file_);
+    ASSERT_NE(menu, nullptr);
+    TqbBarItemLink* header = options_->GetLinks(0);
+    const TRect r = header->GetItemRect();
+    CapturedImage image = LayerTest::Capture(menu->GetHandle());
+    // A shadow-coloured bar over all but its last row, which shows the
+    // menu's background.
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    EXPECT_EQ(image.At(r.Left + 2, r.Top + 1), shadow);
+    EXPECT_EQ(image.At(r.Right - 2, r.Bottom - 2), shadow);
+    EXPECT_NE(image.At(r.Left + 2, r.Bottom - 1), shadow);
+    // The caption and the arrow in the highlight-text colour.
+    const COLORREF text = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    auto count = [&](int from, int to) {
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom - 1; ++y) {
+            for (int x = from; x < to; ++x) {
+                n += image.At(x, y) == text ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    const int t = menu->GetTextHeight();
+    EXPECT_GT(count(r.Left + 5, r.Left + 30), 0);
+    EXPECT_GT(count(r.Right - t, r.Right), 0);
+    EXPECT_EQ(count(r.Left, r.Left + 5), 0);
 }
 
 TEST_F(BarsInPlaceSub, BeginGroupAndLinkOrder) {
