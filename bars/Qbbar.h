@@ -1569,6 +1569,9 @@ public:
     virtual int GetNormalItemHeight() const { return textHeight_; }
     // A control that goes forgets the window's references to it.
     void ForgetControl(TqbBarItemControl* control);
+    // Whether the last key down went to the selected item (its KeyDown ran):
+    // a window handling the key further does not offer it a second time.
+    bool GetKeyTakenBySelected() const { return keyTakenBySelected_; }
 
     static const UINT WM_REPAINTBAR = WM_USER + 1;
 
@@ -1614,6 +1617,7 @@ private:
     bool noShadowRegion_ = false;
     bool destroying_ = false;
     TPoint lastMousePos_{-1, -1};
+    bool keyTakenBySelected_ = false;
     int textHeight_ = 0;
     int textSize_ = 4;
     int editHeight_ = 0;

@@ -889,7 +889,8 @@ void TqbBarSubMenuControl::WMKeyDown(TMessage& m) {
         }
     }
     TCustomqbBarControl::Dispatch(m);
-    if (!self.Alive() || ActiveBarControl() == nullptr || SelectedItemWantsKey(key)) {
+    if (!self.Alive() || ActiveBarControl() == nullptr || GetKeyTakenBySelected() ||
+        SelectedItemWantsKey(key)) {
         return;
     }
     switch (key) {

@@ -70,6 +70,7 @@ void qbBarUnitStartUp() {
     for (const StandardClass& entry : StandardClasses()) {
         qbBarRegisterItem(entry.itemClass, entry.controlClass, entry.visible);
     }
+    qbBarExtItemsStartUp();
     if (Screen != nullptr) {
         for (int i = 0; i < 4; ++i) {
             Screen->Cursors[crqbBarDragCursor + i] = LoadCursorA(HInstance, qbBarCursorNames[i]);
@@ -85,6 +86,7 @@ void qbBarUnitShutDown() {
     if (!started) {
         return;
     }
+    qbBarExtItemsShutDown();
     const auto classes = StandardClasses();
     for (auto it = classes.rbegin(); it != classes.rend(); ++it) {
         qbBarUnregisterItem(it->itemClass);

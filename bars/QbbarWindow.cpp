@@ -684,6 +684,7 @@ void TCustomqbBarControl::SelectByKey(TqbBarItemLink* link, bool tab) {
 
 void TCustomqbBarControl::WMKeyDown(TMessage& m) {
     const TqbLifeToken self(this);
+    keyTakenBySelected_ = false;
     TCustomControl::Dispatch(m);
     if (!self.Alive() || ActiveBarControl() == nullptr || itemLinks_ == nullptr) {
         return;
@@ -691,6 +692,9 @@ void TCustomqbBarControl::WMKeyDown(TMessage& m) {
     WORD key = static_cast<WORD>(m.WParam);
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     if (SelectedItemWantsKey(key)) {
+        if (self.Alive()) {
+            keyTakenBySelected_ = true;
+        }
         return;
     }
     bool tab = false;
@@ -915,7 +919,10 @@ void TCustomqbBarControl::WMLButtonDblClk(TMessage& m) {
     if (control == nullptr || control != selectedItem_) {
         return;
     }
-    if (auto* windowControl = dynamic_cast<TqbBarWinControl*>(control)) {
+    // Only an editor that is editing takes the second press as a double
+    // click; otherwise the press starts the editing as a first one does.
+    if (auto* windowControl = dynamic_cast<TqbBarWinControl*>(control);
+        windowControl != nullptr && windowControl->GetFocused()) {
         const TqbLifeToken controlWatch(control);
         ForwardToEditor(windowControl, m, point);
         if (!self.Alive() || !controlWatch.Alive()) {

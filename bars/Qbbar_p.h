@@ -9,6 +9,10 @@
 // Shut-down: every registry entry released, the pattern brush deleted.
 void qbBarClearRegistry();
 void qbBarDeletePatternBrush();
+// The special items' unit starts right after these registrations and shuts
+// down first (Qbbarextitems.h).
+void qbBarExtItemsStartUp();
+void qbBarExtItemsShutDown();
 
 // The hint timing behind a manager's HintActivate and DisplayHint.
 void qbBarHintActivate(TqbBarManager* manager, bool show, const AnsiString& text);

@@ -22,6 +22,11 @@
 // The form "menus" driven by commands read from standard input; see
 // qvbars_menus.cpp for the commands and the lines they print.
 //
+// qvbars --form items [--locale en|de] < COMMANDS
+//
+// The special items driven by commands on standard input, in the "en"
+// (default) or "de" preset's conventions (qvbars_items.cpp).
+//
 // qvbars --form mdi
 //
 // An MDI frame driven by commands on standard input (qvbars_mdi.cpp).
@@ -869,13 +874,22 @@ int main(int argc, char** argv) {
         if (argc == 3 && std::string(argv[2]) == "menus") {
             return RunMenusForm();
         }
-        std::fprintf(stderr, "usage: qvbars --form menus|mdi < COMMANDS\n");
+        if (argc >= 3 && std::string(argv[2]) == "items") {
+            if (argc == 3) {
+                return RunItemsForm("en");
+            }
+            if (argc == 5 && std::string(argv[3]) == "--locale" &&
+                (std::string(argv[4]) == "en" || std::string(argv[4]) == "de")) {
+                return RunItemsForm(argv[4]);
+            }
+        }
+        std::fprintf(stderr, "usage: qvbars --form menus|mdi|items [--locale en|de] < COMMANDS\n");
         return 2;
     }
     const bool model = argc >= 2 && std::string(argv[1]) == "--model";
     const int first = model ? 2 : 1;
     if (argc > first + 1 || (argc == first + 1 && argv[first][0] == '-')) {
-        std::fprintf(stderr, "usage: qvbars [--model] [OUT_DIR] | --form menus|mdi\n");
+        std::fprintf(stderr, "usage: qvbars [--model] [OUT_DIR] | --form menus|mdi|items\n");
         return 2;
     }
     const std::string outDir = argc == first + 1 ? argv[first] : "";

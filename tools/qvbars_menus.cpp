@@ -32,6 +32,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/LayerTest.h"
+#include "platform/rtl/Locale.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -81,6 +82,9 @@ public:
 
 class MenusForm {
 public:
+    // The form "items" instead of "menus".
+    explicit MenusForm(bool items = false) : items_(items) {}
+
     int Run(const std::vector<std::string>& commands) {
         commands_ = commands;
         qbBarSetMenuAnimationEnded([](TqbBarSubMenuControl* menu, TqbBarMenuAnimations kind,
@@ -220,6 +224,10 @@ private:
         for (const std::string& line : menus) {
             Out(line);
         }
+        if (items_) {
+            ReportItemsDrops(owner_);
+            return;
+        }
         for (int i = 0; i < owner_->ComponentCount(); ++i) {
             auto* combo = dynamic_cast<TqbBarCustomCombo*>(owner_->Components(i));
             TqbBarDropDownListBox* list = combo != nullptr ? combo->GetListBox() : nullptr;
@@ -294,6 +302,9 @@ private:
             itemsLine_ = ItemsLine();
         } else if (verb == "png") {
             return Png(rest);
+        } else if (const int done = items_ ? RunItemsCommand(owner_, manager_, verb, rest) : -1;
+                   done >= 0) {
+            return done == 1;
         } else {
             Out("error unknown command " + command);
             return false;
@@ -518,6 +529,7 @@ private:
         return true;
     }
 
+    bool items_ = false;
     std::vector<std::string> commands_;
     size_t next_ = 0;
     size_t current_ = 0;
@@ -537,6 +549,10 @@ MenusWindow::MenusWindow(TComponent* owner, MenusForm* form) : TForm(owner) {
 
 void MenusForm::Populate(TForm* form) {
     owner_ = form;
+    if (items_) {
+        manager_ = PopulateItemsForm(form);
+        return;
+    }
     form->SetName("MenusForm");
     form->SetBorderStyle(bsNone);
     form->SetBounds(50, 50, 700, 700);
@@ -654,7 +670,9 @@ void MenusForm::Populate(TForm* form) {
 
 } // namespace
 
-int RunMenusForm() {
+namespace {
+
+int RunCommandForm(bool items, const char* locale) {
     std::vector<std::string> commands;
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -667,11 +685,24 @@ int RunMenusForm() {
     }
     LayerTest::Init();
     LayerTest::Clock().SetTickCount(0);
+    if (locale != nullptr) {
+        SetFormatSettingsPreset(locale);
+    }
     int status = 0;
     {
-        MenusForm form;
+        MenusForm form(items);
         status = form.Run(commands);
     }
     LayerTest::Reset();
     return status;
+}
+
+} // namespace
+
+int RunMenusForm() {
+    return RunCommandForm(false, nullptr);
+}
+
+int RunItemsForm(const char* locale) {
+    return RunCommandForm(true, locale);
 }

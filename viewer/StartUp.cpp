@@ -5,6 +5,7 @@
 
 #include "BasePack/Views/VCLInterface.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
+#include "bars/Qbbarextitems.h"
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
@@ -106,6 +107,23 @@ bool HandOverToRunningInstance(const std::vector<AnsiString>& paths,
     return false;
 }
 
+void RegisterToolbarTextTargets() {
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    registered = true;
+    qbBarUnitStartUp();
+    RegisterTextTarget([](TComponent* target, const AnsiString& text) {
+        auto* item = dynamic_cast<TqbBarStatic*>(target);
+        if (item == nullptr) {
+            return false;
+        }
+        item->SetCaption(text);
+        return true;
+    });
+}
+
 void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths) {
     std::vector<const char*> argv{program};
     for (const AnsiString& path : paths) {
@@ -115,6 +133,7 @@ void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths)
 
     Application->Initialize();
     InitVCLInterface();
+    RegisterToolbarTextTargets();
     SetShowExceptionDialogHandler(
         [](TKZExceptions& e, bool filter) { ShowKZExceptionDialog(e, filter); });
     Application->SetHelpFile(ExtractFilePath(ParamStr(0)) + "QuarvelViewer.hlp");

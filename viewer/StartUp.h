@@ -40,6 +40,11 @@ std::size_t HandOverFiles(HWND running, const std::vector<AnsiString>& paths);
 // the main window and runs the loop until it closes.
 void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths);
 
+// Starts the toolbar library (once, UI thread) and makes its static item
+// a text target of the views library: a text update sets its caption.
+// RunQuarvelViewer does this before the main window exists.
+void RegisterToolbarTextTargets();
+
 // The line a start without a display writes on standard error.
 inline constexpr const char* NoDisplayMessage =
     "QuarvelViewer: no display (set DISPLAY or WAYLAND_DISPLAY)";

@@ -545,7 +545,10 @@ TEST(BarsUnitTable, OrderAndVisibility) {
         {"TqbBarQuickCustItem", "TqbBarQuickCustItemControl", false},
         {"TSystemMenuSubItem", "TSystemMenuSubItemControl", false},
     };
-    ASSERT_EQ(qbBarItemCount(), 10);
+    // The special items' unit, starting with this one, registers its own
+    // classes after these ten, every one of them listed.
+    const int count = qbBarItemCount();
+    ASSERT_GE(count, 10);
     int listed = 0;
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(table[i].item);
@@ -559,13 +562,13 @@ TEST(BarsUnitTable, OrderAndVisibility) {
         // Every registered class is known to the streams by its name.
         EXPECT_TRUE(GetClass(table[i].item));
     }
-    EXPECT_EQ(qbBarVisibleItemCount(), listed);
-    // Shut down, the ten go in reverse order and the registry is empty.
+    EXPECT_EQ(qbBarVisibleItemCount(), listed + count - 10);
+    // Shut down, all go in reverse order and the registry is empty.
     qbBarUnitShutDown();
     EXPECT_EQ(qbBarItemCount(), 0);
     EXPECT_FALSE(GetClass("TqbBarQuickCustItem"));
     qbBarUnitStartUp();
-    EXPECT_EQ(qbBarItemCount(), 10);
+    EXPECT_EQ(qbBarItemCount(), count);
     LayerTest::Reset();
 }
 

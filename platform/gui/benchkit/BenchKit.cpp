@@ -7,8 +7,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QBitmap>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDate>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -801,6 +803,28 @@ int PopupMenuOf40ActionsShownPaintedHidden() {
     menu.hide();
     ProcessEvents();
     return height;
+}
+
+struct CalendarWidgetRenderer::Impl {
+    QCalendarWidget widget;
+    QImage image{264, 149, QImage::Format_RGB32};
+};
+
+CalendarWidgetRenderer::CalendarWidgetRenderer() : impl_(std::make_unique<Impl>()) {
+    impl_->widget.resize(264, 149);
+    impl_->widget.setSelectedDate(QDate(2025, 12, 9));
+    impl_->widget.ensurePolished();
+    ProcessEvents();
+}
+
+CalendarWidgetRenderer::~CalendarWidgetRenderer() = default;
+
+void CalendarWidgetRenderer::Render() {
+    impl_->widget.render(&impl_->image);
+}
+
+unsigned CalendarWidgetRenderer::Pixel(int x, int y) const {
+    return impl_->image.pixel(x, y) & 0xFFFFFFu;
 }
 
 } // namespace benchkit

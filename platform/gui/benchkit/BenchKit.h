@@ -296,4 +296,23 @@ private:
 // each step processed. Answers its height while it was shown.
 int PopupMenuOf40ActionsShownPaintedHidden();
 
+// The date navigator's yardstick: the toolkit's calendar widget, 264 x 149,
+// showing December 2025 with the 9th selected, rendered into an image of
+// its size as a paint of the widget would draw it.
+class CalendarWidgetRenderer {
+public:
+    CalendarWidgetRenderer();
+    ~CalendarWidgetRenderer();
+    CalendarWidgetRenderer(const CalendarWidgetRenderer&) = delete;
+    CalendarWidgetRenderer& operator=(const CalendarWidgetRenderer&) = delete;
+
+    void Render();
+    // A pixel of the image after the last render, 0xRRGGBB.
+    unsigned Pixel(int x, int y) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 } // namespace benchkit

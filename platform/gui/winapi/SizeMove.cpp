@@ -199,7 +199,10 @@ LRESULT DefNonClientButton(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lPar
     case HTBOTTOM:
     case HTBOTTOMLEFT:
     case HTBOTTOMRIGHT:
-        if (!zoomed && !iconic && (w.style & WS_THICKFRAME) != 0) {
+        // A top-level window without a sizing frame that answers an edge or
+        // corner itself (a drop-down's size grip) is sized as the system
+        // sizes it; a child's own grip sizes nothing here.
+        if (!zoomed && !iconic && ((w.style & WS_THICKFRAME) != 0 || w.parent == nullptr)) {
             SendMessageA(hwnd, WM_SYSCOMMAND,
                          SC_SIZE + static_cast<WPARAM>(hit - HTLEFT + WMSZ_LEFT), lParam);
         }
@@ -221,7 +224,11 @@ void RunSizeMove(HWND hwnd, WPARAM command, POINT start) {
     }
     const bool sizing = (command & 0xFFF0) == SC_SIZE;
     WPARAM edge = command & 0x000F;
-    if (sizing && ((w->style & WS_MINIMIZE) != 0 || (w->style & WS_THICKFRAME) == 0)) {
+    // From the keyboard only a sizing frame can be sized; the mouse also
+    // sizes a top-level window from the edge or corner it answered.
+    const bool ownFrame = (command & 0x000F) != 0 && w->parent == nullptr;
+    if (sizing &&
+        ((w->style & WS_MINIMIZE) != 0 || ((w->style & WS_THICKFRAME) == 0 && !ownFrame))) {
         return;
     }
     if ((command & 0x000F) == 0) {

@@ -399,3 +399,77 @@ TEST_F(NonClient, DecoratedTopLevelLeavesCaptionAndFrameToTheWindowManager) {
 }
 
 } // namespace
+
+namespace {
+
+// Answers HTBOTTOMRIGHT for the 10 x 10 pixels at its bottom-right corner,
+// and a minimum tracking size of 100 x 100.
+LRESULT OwnGripProc(HWND hw, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_NCHITTEST) {
+        RECT wr{};
+        GetWindowRect(hw, &wr);
+        const POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+        if (p.x >= wr.Right - 10 && p.y >= wr.Bottom - 10) {
+            return HTBOTTOMRIGHT;
+        }
+    }
+    if (m == WM_GETMINMAXINFO) {
+        DefWindowProcA(hw, m, w, l);
+        reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = POINT{100, 100};
+        return 0;
+    }
+    return DefWindowProcA(hw, m, w, l);
+}
+
+} // namespace
+
+TEST_F(NonClient, AWindowAnsweringACornerItselfIsSizedFromIt) {
+    // A frameless pop-up that draws its own grip answers the corner code
+    // for it: a press there runs the size loop, bounded by its minimum
+    // tracking size; the keyboard's Size still needs a sizing frame, and a
+    // child's own grip sizes nothing.
+    HWND h = Top(100, 100, 150, 120, WS_POPUP | WS_VISIBLE);
+    Handlers()[h] = OwnGripProc;
+    const POINT grip{100 + 150 - 3, 100 + 120 - 3};
+    LayerTest::OnModalIdle([&] {
+        RawMouseInput(RawMouseKind::Move, POINT{grip.x + 20, grip.y + 10});
+        RawMouseInput(RawMouseKind::Release, POINT{grip.x + 20, grip.y + 10}, 1);
+    });
+    RawMouseInput(RawMouseKind::Move, grip);
+    RawMouseInput(RawMouseKind::Press, grip, 1);
+    LayerTest::Pump();
+    RECT wr{};
+    GetWindowRect(h, &wr);
+    EXPECT_EQ(wr, RECT(100, 100, 270, 230));
+
+    LayerTest::OnModalIdle([&] {
+        RawMouseInput(RawMouseKind::Move, POINT{grip.x - 200, grip.y - 200});
+        RawMouseInput(RawMouseKind::Release, POINT{grip.x - 200, grip.y - 200}, 1);
+    });
+    const POINT moved{270 - 3, 230 - 3};
+    LayerTest::Advance(1000);
+    RawMouseInput(RawMouseKind::Move, moved);
+    RawMouseInput(RawMouseKind::Press, moved, 1);
+    LayerTest::Pump();
+    GetWindowRect(h, &wr);
+    EXPECT_EQ(wr, RECT(100, 100, 200, 200));
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    SendMessageA(h, WM_SYSCOMMAND, SC_SIZE, 0);
+    LayerTest::Pump();
+    GetWindowRect(h, &wr);
+    EXPECT_EQ(wr, RECT(100, 100, 200, 200));
+
+    HWND child = Framed(h, 0, 0, 10, 10, 50, 40);
+    Handlers()[child] = OwnGripProc;
+    const POINT corner{100 + 10 + 50 - 3, 100 + 10 + 40 - 3};
+    ASSERT_EQ(SendMessageA(child, WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y)), HTBOTTOMRIGHT);
+    LayerTest::Advance(1000);
+    RawMouseInput(RawMouseKind::Move, corner);
+    RawMouseInput(RawMouseKind::Press, corner, 1);
+    RawMouseInput(RawMouseKind::Move, POINT{corner.x + 30, corner.y + 30});
+    RawMouseInput(RawMouseKind::Release, POINT{corner.x + 30, corner.y + 30}, 1);
+    LayerTest::Pump();
+    GetWindowRect(child, &wr);
+    EXPECT_EQ(wr, RECT(110, 110, 160, 150));
+}
