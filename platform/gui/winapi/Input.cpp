@@ -516,6 +516,7 @@ HWND SetCapture(HWND hwnd) {
         return previous;
     }
     s.capture = hwnd;
+    WaitersLookAgain();
     // With a button down the toolkit's implicit grab already covers the
     // drag; otherwise the host grabs the pointer.
     const bool buttonDown = Down(s.asyncKeys, VK_LBUTTON) || Down(s.asyncKeys, VK_RBUTTON) ||
@@ -534,6 +535,7 @@ BOOL ReleaseCapture() {
     InputState& s = S();
     const HWND previous = s.capture;
     s.capture = nullptr;
+    WaitersLookAgain();
     if (PointerGrabHook()) {
         PointerGrabHook()(nullptr);
     }
@@ -541,6 +543,64 @@ BOOL ReleaseCapture() {
         SendMessageA(previous, WM_CAPTURECHANGED, 0, 0);
     }
     return TRUE;
+}
+
+namespace {
+
+bool IsButtonRelease(UINT msg) {
+    return msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP ||
+           msg == WM_NCLBUTTONUP || msg == WM_NCRBUTTONUP || msg == WM_NCMBUTTONUP;
+}
+
+bool IsInputMessage(UINT msg) {
+    return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) ||
+           (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ||
+           (msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK);
+}
+
+} // namespace
+
+BOOL DragDetect(HWND hwnd, POINT point) {
+    RequireUIThread("DragDetect");
+    const InputState& s = S();
+    // The press that asks has been retrieved; without a button down no
+    // release would ever end the wait.
+    if (Find(hwnd) == nullptr ||
+        !(Down(s.keys, VK_LBUTTON) || Down(s.keys, VK_RBUTTON) || Down(s.keys, VK_MBUTTON))) {
+        return FALSE;
+    }
+    const int halfX = GetSystemMetrics(SM_CXDRAG) / 2;
+    const int halfY = GetSystemMetrics(SM_CYDRAG) / 2;
+    SetCapture(hwnd);
+    BOOL dragging = FALSE;
+    MSG m{};
+    while (IsWindow(hwnd) && GetCapture() == hwnd) {
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            WaitMessage();
+            continue;
+        }
+        if (m.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(m.wParam)); // for the loops outside
+            break;
+        }
+        if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) {
+            if (std::abs(m.pt.x - point.x) > halfX || std::abs(m.pt.y - point.y) > halfY) {
+                dragging = TRUE;
+                break;
+            }
+        } else if (IsButtonRelease(m.message)) {
+            break;
+        } else if ((m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) &&
+                   m.wParam == VK_ESCAPE) {
+            break;
+        } else if (!IsInputMessage(m.message)) {
+            DispatchMessageA(&m);
+        }
+    }
+    if (GetCapture() == hwnd) {
+        ReleaseCapture();
+    }
+    return dragging;
 }
 
 namespace winlayer {

@@ -292,6 +292,9 @@ inline void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
     m.pt = pt;
     PostInput(m);
 }
+// A state that waiting loops watch besides the queue (the capture) changed:
+// WaitMessage returns, as for an arrival, so a loop waiting on it looks again.
+void WaitersLookAgain();
 // Told of every input message taken out of the queue (key state, the text
 // TranslateMessage delivers).
 void InputRetrieved(const MSG& msg, const std::u16string* text);

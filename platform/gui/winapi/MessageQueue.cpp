@@ -777,6 +777,12 @@ std::function<void()>& PeekIdleHook() {
 bool PeekInternal(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags) {
     return Peek(msg, hwnd, filterMin, filterMax, flags);
 }
+
+void WaitersLookAgain() {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    Arrived(q);
+}
 } // namespace winlayer
 
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {

@@ -935,6 +935,13 @@ inline constexpr WPARAM SC_KEYMENU = 0xF100;
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
+// Holds the capture for `hwnd` until the mouse says whether a press at
+// `point` (screen coordinates) starts a drag: TRUE once the cursor leaves the
+// SM_CXDRAG x SM_CYDRAG box centred on the point; FALSE on a button's
+// release, on Escape, when the capture goes elsewhere, or when no button is
+// down to begin with. Other input meanwhile is dropped, everything else
+// dispatched; the capture is released before it returns.
+BOOL DragDetect(HWND hwnd, POINT point);
 // Sends WM_KILLFOCUS to the window losing the focus, then WM_SETFOCUS to
 // the one taking it; a window of an inactive top-level activates it first.
 HWND SetFocus(HWND hwnd);

@@ -126,6 +126,36 @@ TEST(Resources, ToolbarItemGlyphsAndTexts) {
     }
 }
 
+// The customising texts whose blanks are part of them: a page caption
+// padded on both sides, a label followed by two blanks, a proposal's base
+// name ending in a blank, three blanks inside a sentence.
+TEST(Resources, CustomisingTextsKeepTheirBlanks) {
+    struct Text {
+        const char* id;
+        const char* text;
+    };
+    const Text texts[] = {
+        {"39001", "Are you sure you want to reset the changes made to the '%s' toolbar?"},
+        {"39002",
+         "This will delete the record of the commands you've used in this application and "
+         "restore the default set of visible commands to the menus and toolbars. It will not "
+         "undo any explicit customizations.   Are you sure you want to proceed?"},
+        {"39150", "&Reset"},
+        {"39159", "&Most recently used"},
+        {"39214", "SubMenu Editor"},
+        {"39219", " Toolbars "},
+        {"39221", " Options "},
+        {"39231", "Description  "},
+        {"39317", "Custom "},
+        {"39340", "Personalized Menus and Toolbars  "},
+        {"39344", "Other  "},
+        {"39352", "Slide"},
+    };
+    for (const Text& t : texts) {
+        EXPECT_EQ(LoadResourceString(t.id), t.text) << t.id;
+    }
+}
+
 TEST(Resources, MissingNamesGiveNull) {
     EXPECT_EQ(LoadResourceCursor(HInstance, "No_Such_Cursor"), nullptr);
     EXPECT_EQ(LoadIcon(HInstance, "No_Such_Icon"), nullptr);

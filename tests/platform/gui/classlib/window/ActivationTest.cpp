@@ -462,6 +462,85 @@ TEST_F(Modality, ToolkitClickOnADisabledWindowIsRefusedToo) {
     EXPECT_EQ(GetActiveWindow(), scene.dialog);
 }
 
+// A drag begun in the dialog captures a window the dialog has disabled (its
+// owner, or a window inside it): the mouse goes to that window all the same,
+// in its client coordinates, wherever the pointer is, until the capture
+// ends; then the owner refuses the mouse again.
+TEST_F(Modality, CaptureHolderGetsTheMouseWhileItOrItsTopLevelIsDisabled) {
+    struct Row {
+        const char* name;
+        bool childOfMain;
+        bool buttonDown; // the drag began with a press in the dialog
+    };
+    const Row rows[] = {
+        {"the disabled window itself", false, true},
+        {"a window inside the disabled one", true, true},
+        {"the disabled window, no button down", false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ModalScene scene;
+        HWND holder = r.childOfMain ? Child(scene.main, 20, 30, 40, 40) : scene.main;
+        ASSERT_FALSE(IsWindowEnabled(scene.main));
+        // Mouse positions on the dialog's host; the dialog sits at 300,0.
+        const POINT overDialog{10, 10};
+        const POINT overMain{-250, 50};     // screen 50,50
+        const POINT overNothing{-250, 300}; // screen 50,300
+        if (r.buttonDown) {
+            LayerTest::QtMouse(scene.dialog, RawMouseKind::Press, overDialog, 1);
+        }
+        LayerTest::Pump();
+        LayerTest::StartTrace({scene.main, holder, scene.dialog});
+        SetCapture(holder);
+        EXPECT_EQ(GetCapture(), holder);
+        LayerTest::QtMouse(scene.dialog, RawMouseKind::Move, overMain);
+        LayerTest::QtMouse(scene.dialog, RawMouseKind::Move, overNothing);
+        LayerTest::QtMouse(scene.dialog, RawMouseKind::Move, overDialog);
+        if (r.buttonDown) {
+            LayerTest::QtMouse(scene.dialog, RawMouseKind::Release, overMain, 1);
+        } else {
+            LayerTest::QtMouse(scene.dialog, RawMouseKind::Press, overMain, 1);
+        }
+        LayerTest::Pump();
+        std::vector<std::pair<UINT, POINT>> got;
+        for (const TracedMessage& m : LayerTest::Trace()) {
+            if ((m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP ||
+                 m.message == WM_LBUTTONDOWN || m.message == WM_NCMOUSEMOVE) &&
+                m.hwnd != scene.dialog) {
+                EXPECT_EQ(m.hwnd, holder) << m.message;
+                got.emplace_back(m.message, POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
+            }
+        }
+        const POINT origin = r.childOfMain ? POINT{20, 30} : POINT{0, 0};
+        const UINT button = r.buttonDown ? WM_LBUTTONUP : WM_LBUTTONDOWN;
+        ASSERT_EQ(got.size(), 4u);
+        const UINT messages[] = {WM_MOUSEMOVE, WM_MOUSEMOVE, WM_MOUSEMOVE, button};
+        const POINT screen[] = {{50, 50}, {50, 300}, {310, 10}, {50, 50}};
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].first, messages[i]) << i;
+            EXPECT_EQ(got[i].second.x, screen[i].x - origin.x) << i;
+            EXPECT_EQ(got[i].second.y, screen[i].y - origin.y) << i;
+        }
+        EXPECT_FALSE(Received(scene.dialog, WM_MOUSEMOVE));
+        if (!r.buttonDown) {
+            LayerTest::QtMouse(scene.dialog, RawMouseKind::Release, overMain, 1);
+            LayerTest::Pump();
+        }
+
+        ReleaseCapture();
+        LayerTest::ClearTrace();
+        LayerTest::QtMouse(scene.main, RawMouseKind::Press, POINT{50, 50}, 1);
+        LayerTest::QtMouse(scene.main, RawMouseKind::Release, POINT{50, 50}, 1);
+        LayerTest::Pump();
+        EXPECT_FALSE(Received(holder, WM_LBUTTONDOWN));
+        EXPECT_FALSE(Received(scene.main, WM_LBUTTONDOWN));
+        LayerTest::StopTrace();
+        DestroyWindow(scene.other);
+        DestroyWindow(scene.dialog);
+        DestroyWindow(scene.main);
+    }
+}
+
 TEST_F(Desktop, CloseRequestBecomesSysCommandCloseAndDestroysUnlessDisabled) {
     ModalScene scene;
     LayerTest::StartTrace({scene.main});

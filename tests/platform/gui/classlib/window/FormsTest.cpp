@@ -73,6 +73,49 @@ void ClickOk(Dialog* d) {
     LayerTest::QtMouse(top, RawMouseKind::Release, p, 1);
 }
 
+// A drag begun on a modal dialog may capture the owner the dialog disabled:
+// the owner's mouse events come all the same, in its client coordinates,
+// and the dialog goes on as before.
+TEST_F(Forms, ModalOwnerHoldingTheCaptureGetsItsMouseEvents) {
+    TForm* main = MakeMain();
+    const HWND mainWnd = main->GetHandle();
+    std::vector<std::string> events;
+    main->OnMouseMove = [&](TObject*, TShiftState, int x, int y) {
+        events.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+    };
+    main->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+        events.push_back("up " + std::to_string(x) + "," + std::to_string(y));
+    };
+    auto* d = NewForm<Dialog>(main);
+    POINT origin{0, 0};
+    ClientToScreen(mainWnd, &origin);
+    // Screen points as the dialog's host sees them.
+    auto onDialog = [&](POINT screen) {
+        ScreenToClient(d->GetHandle(), &screen);
+        return screen;
+    };
+    bool ownerDisabled = false;
+    LayerTest::OnModalIdle([&] {
+        ownerDisabled = IsWindowEnabled(mainWnd) == FALSE;
+        LayerTest::QtMouse(d->GetHandle(), RawMouseKind::Press, onDialog(POINT{250, 250}), 1);
+        LayerTest::Pump();
+        SetCapture(mainWnd);
+        LayerTest::QtMouse(d->GetHandle(), RawMouseKind::Move, onDialog(POINT{60, 70}));
+        LayerTest::QtMouse(d->GetHandle(), RawMouseKind::Release, onDialog(POINT{61, 72}), 1);
+        LayerTest::Pump();
+        ReleaseCapture();
+        ClickOk(d);
+    });
+    EXPECT_EQ(d->ShowModal(), mrOk);
+    EXPECT_TRUE(ownerDisabled);
+    auto at = [&](const char* what, int x, int y) {
+        return std::string(what) + " " + std::to_string(x - origin.x) + "," +
+               std::to_string(y - origin.y);
+    };
+    EXPECT_EQ(events, (std::vector<std::string>{at("move", 60, 70), at("up", 61, 72)}));
+    delete d;
+}
+
 // A form's Icon answers WM_GETICON for both sizes; without one the small
 // size is the window class's icon.
 TEST_F(Forms, GetIconAnswersTheFormsIconElseTheClassIcon) {
