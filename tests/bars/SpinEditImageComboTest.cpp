@@ -913,8 +913,15 @@ TEST_F(BarsImageCombo, SelectionDialog) {
 
 TEST_F(BarsImageCombo, ImageListLife) {
     // A change of the list re-lays out the bars; its going clears Images.
+    auto itemHeight = [this] {
+        LayerTest::Pump();
+        const TRect r = ControlOf(combo_)->GetItemLink()->GetItemRect();
+        return r.Bottom - r.Top;
+    };
+    const int before = itemHeight();
+    ASSERT_LT(before, 30);
     images_->SetHeight(24);
-    EXPECT_EQ(ControlOf(combo_)->GetHeight(), 30);
+    EXPECT_EQ(itemHeight(), 30);
     delete images_;
     images_ = nullptr;
     EXPECT_EQ(combo_->GetImages(), nullptr);
