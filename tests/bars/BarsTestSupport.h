@@ -403,3 +403,42 @@ protected:
     TqbBarManager* manager_ = nullptr;
 };
 // ---- end of an active form with its manager ----
+
+// ---- Input as a user's ----
+
+// Mouse and keys through the layer's input queue, each step pumped; a
+// click is always a first press, never the second of a double click.
+class BarsInput {
+protected:
+    static void Mouse(RawMouseKind kind, POINT screen, int button = 1) {
+        RawMouseInput(kind, screen, button);
+        LayerTest::Pump();
+    }
+    static void Click(POINT screen) {
+        LayerTest::Advance(1000);
+        Mouse(RawMouseKind::Move, screen, 0);
+        Mouse(RawMouseKind::Press, screen);
+        Mouse(RawMouseKind::Release, screen);
+    }
+    static void Key(bool down, UINT vk) {
+        RawKeyInput(down, vk);
+        LayerTest::Pump();
+    }
+    static void Tap(UINT vk) {
+        Key(true, vk);
+        Key(false, vk);
+    }
+    // A key held with a modifier.
+    static void TapWith(UINT modifier, UINT vk) {
+        Key(true, modifier);
+        Tap(vk);
+        Key(false, modifier);
+    }
+    static void Type(const char16_t* text) {
+        RawKeyInput(true, 'A', 0, false, text);
+        LayerTest::Pump();
+        RawKeyInput(false, 'A', 0, false, u"");
+        LayerTest::Pump();
+    }
+};
+// ---- end of input as a user's ----

@@ -43,7 +43,7 @@ public:
 // A borderless active form at (0, 0), client 640 x 400, a focused key box
 // and the docked bar "Items" with the colour combo "Color" (width 100) and
 // the font-name combo "Font".
-class ColorFontFixture : public ::testing::Test {
+class ColorFontFixture : public ::testing::Test, protected BarsInput {
 protected:
     void SetUp() override {
         LayerTest::Init();
@@ -99,35 +99,6 @@ protected:
         return p;
     }
 
-    void Mouse(RawMouseKind kind, POINT p, int button = 1) {
-        RawMouseInput(kind, p, button);
-        LayerTest::Pump();
-    }
-    void Click(POINT p) {
-        LayerTest::Advance(1000); // every press a first one
-        Mouse(RawMouseKind::Move, p, 0);
-        Mouse(RawMouseKind::Press, p);
-        Mouse(RawMouseKind::Release, p);
-    }
-    void Key(bool down, UINT vk) {
-        RawKeyInput(down, vk);
-        LayerTest::Pump();
-    }
-    void Tap(UINT vk) {
-        Key(true, vk);
-        Key(false, vk);
-    }
-    void TapWith(UINT modifier, UINT vk) {
-        Key(true, modifier);
-        Tap(vk);
-        Key(false, modifier);
-    }
-    void Type(const char16_t* text) {
-        RawKeyInput(true, 'A', 0, false, text);
-        LayerTest::Pump();
-        RawKeyInput(false, 'A', 0, false, u"");
-        LayerTest::Pump();
-    }
     // Editing starts with a click on the combo's text field.
     void StartEditing(TqbBarItem* item) {
         const TRect r = ItemRect(item);

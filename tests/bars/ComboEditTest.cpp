@@ -37,7 +37,7 @@ protected:
 // a main menu bar with one button (row 0) and the bar "Tools" (row 1) with
 // the button "&New", the edit "Name" (width 100) and the combo "Zoom"
 // (width 80; "50%", "100%", "200%"; ItemIndex 1).
-class EditFixture : public ::testing::Test {
+class EditFixture : public ::testing::Test, protected BarsInput {
 protected:
     void SetUp() override {
         LayerTest::Init();
@@ -126,36 +126,6 @@ protected:
         return p;
     }
 
-    void Mouse(RawMouseKind kind, POINT p, int button = 1) {
-        RawMouseInput(kind, p, button);
-        LayerTest::Pump();
-    }
-    void Click(POINT p) {
-        LayerTest::Advance(1000); // every press a first one
-        Mouse(RawMouseKind::Move, p, 0);
-        Mouse(RawMouseKind::Press, p);
-        Mouse(RawMouseKind::Release, p);
-    }
-    void Key(bool down, UINT vk) {
-        RawKeyInput(down, vk);
-        LayerTest::Pump();
-    }
-    void Tap(UINT vk) {
-        Key(true, vk);
-        Key(false, vk);
-    }
-    // A key held with a modifier.
-    void TapWith(UINT modifier, UINT vk) {
-        Key(true, modifier);
-        Tap(vk);
-        Key(false, modifier);
-    }
-    void Type(const char16_t* text) {
-        RawKeyInput(true, 'A', 0, false, text);
-        LayerTest::Pump();
-        RawKeyInput(false, 'A', 0, false, u"");
-        LayerTest::Pump();
-    }
     // Editing starts with a click on the edit's text field.
     void StartEditing() {
         Click(On(edit_, -10));

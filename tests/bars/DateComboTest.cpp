@@ -35,7 +35,7 @@ void UsePreset(const char* name) {
 // A borderless active form at (0, 0), client 640 x 400, a focused key box
 // and the toolbar "Tools" (row 0) holding the date combo "qbDate" (width
 // 120) after a button.
-class BarsDateCombo : public ::testing::Test {
+class BarsDateCombo : public ::testing::Test, protected BarsInput {
 protected:
     void SetUp() override {
         LayerTest::Init();
@@ -98,16 +98,6 @@ protected:
         POINT p{dx >= 0 ? r.Left + dx : r.Right + dx, (r.Top + r.Bottom) / 2};
         ClientToScreen(BarHandle(), &p);
         return p;
-    }
-    void Mouse(RawMouseKind kind, POINT screen, int button = 1) {
-        RawMouseInput(kind, screen, button);
-        LayerTest::Pump();
-    }
-    void Click(POINT screen) {
-        LayerTest::Advance(1000); // every press a first one
-        Mouse(RawMouseKind::Move, screen, 0);
-        Mouse(RawMouseKind::Press, screen);
-        Mouse(RawMouseKind::Release, screen);
     }
     void Type(UINT vk, const char16_t* text) {
         RawKeyInput(true, vk, 0, false, text);

@@ -339,7 +339,7 @@ TEST_F(BarsSpinEdit, KeyFilter) {
 // (row 0) with the spin edit "Count" (width 60, 0..10) and the image combo
 // "Pictures" (width 120; entries "red", "none", "green" with images 0, -,
 // 1 of a 16 x 16 list of two solid images).
-class SpinBarFixture : public ::testing::Test {
+class SpinBarFixture : public ::testing::Test, protected BarsInput {
 protected:
     void SetUp() override {
         LayerTest::Init();
@@ -418,14 +418,6 @@ protected:
         const TRect r = SpinControl()->GetButtonsRect();
         const int y = button == sbUp ? r.Top + 3 : r.Bottom - 3;
         return ToScreen(POINT{(r.Left + r.Right) / 2, y});
-    }
-    void Mouse(RawMouseKind kind, POINT p, int button = 1) {
-        RawMouseInput(kind, p, button);
-        LayerTest::Pump();
-    }
-    void Key(bool down, UINT vk) {
-        RawKeyInput(down, vk);
-        LayerTest::Pump();
     }
 
     TForm* form_ = nullptr;
