@@ -249,6 +249,11 @@ void DrawLargeItemArrow(HDC dc, RECT rect, TqbArrowType arrowType, int size, boo
 void ItemArrowCorners(const RECT& rect, TqbArrowType arrowType, int size, POINT corners[3]);
 // The size DrawItemArrow gives DrawLargeItemArrow for that rectangle.
 int ItemArrowSize(const RECT& rect, TqbArrowType arrowType);
+// A filled triangle of a control's button: enabled in `enabledColor` (a
+// system colour index); disabled in the button shadow, over a copy in the
+// button highlight one pixel down and right unless flat.
+void qbBarDrawButtonTriangle(HDC dc, const POINT (&corners)[3], bool enabled, bool flat,
+                             int enabledColor);
 void DrawVerticalGradient(TCanvas* canvas, const RECT& rect, uint8_t red1, uint8_t red2,
                           uint8_t green1, uint8_t green2, uint8_t blue1, uint8_t blue2);
 // One glyph cell: the target filled with the brush and the glyph (the

@@ -472,27 +472,8 @@ void TqbBarSpinEditControl::Paint(const TRect& rect, TqbBarPaintType paintType) 
             ++y;
         }
         const int apexY = button == sbUp ? y - w / 2 : y + w / 2;
-        auto triangle = [&](int dx, int dy, int systemColor) {
-            const POINT corners[3] = {
-                {x + dx, y + dy}, {x + dx + w - 1, y + dy}, {x + dx + w / 2, apexY + dy}};
-            HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(systemColor));
-            HBRUSH fill = CreateSolidBrush(GetSysColor(systemColor));
-            HGDIOBJ oldPen = SelectObject(dc, pen);
-            HGDIOBJ oldBrush = SelectObject(dc, fill);
-            Polygon(dc, corners, 3);
-            SelectObject(dc, oldPen);
-            SelectObject(dc, oldBrush);
-            DeleteObject(pen);
-            DeleteObject(fill);
-        };
-        if (enabled) {
-            triangle(0, 0, COLOR_BTNTEXT);
-        } else {
-            if (!flat) {
-                triangle(1, 1, COLOR_BTNHIGHLIGHT);
-            }
-            triangle(0, 0, COLOR_BTNSHADOW);
-        }
+        const POINT corners[3] = {{x, y}, {x + w - 1, y}, {x + w / 2, apexY}};
+        qbBarDrawButtonTriangle(dc, corners, enabled, flat, COLOR_BTNTEXT);
     }
 }
 

@@ -411,6 +411,32 @@ void DrawItemArrow(HDC dc, RECT rect, TqbArrowType arrowType, bool enabled, bool
                        flat);
 }
 
+void qbBarDrawButtonTriangle(HDC dc, const POINT (&corners)[3], bool enabled, bool flat,
+                             int enabledColor) {
+    auto fill = [&](int offset, int systemColor) {
+        const POINT p[3] = {{corners[0].x + offset, corners[0].y + offset},
+                            {corners[1].x + offset, corners[1].y + offset},
+                            {corners[2].x + offset, corners[2].y + offset}};
+        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(systemColor));
+        HBRUSH brush = CreateSolidBrush(GetSysColor(systemColor));
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        HGDIOBJ oldBrush = SelectObject(dc, brush);
+        Polygon(dc, p, 3);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(pen);
+        DeleteObject(brush);
+    };
+    if (enabled) {
+        fill(0, enabledColor);
+        return;
+    }
+    if (!flat) {
+        fill(1, COLOR_BTNHIGHLIGHT);
+    }
+    fill(0, COLOR_BTNSHADOW);
+}
+
 void DrawLargeItemArrow(HDC dc, RECT rect, TqbArrowType arrowType, int size, bool selected,
                         bool enabled, bool flat) {
     const int colorIndex =

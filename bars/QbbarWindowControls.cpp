@@ -858,27 +858,8 @@ void TCustomqbBarComboControl::Paint(const TRect& rect, TqbBarPaintType paintTyp
     }
     const int x = (b.Left + b.Right - s) / 2;
     const int y = (b.Top + b.Bottom - s / 2) / 2;
-    auto triangle = [&](int dx, int dy, int systemColor) {
-        const POINT corners[3] = {
-            {x + dx, y + dy}, {x + dx + s - 1, y + dy}, {x + dx + s / 2, y + dy + s / 2}};
-        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(systemColor));
-        HBRUSH fill = CreateSolidBrush(GetSysColor(systemColor));
-        HGDIOBJ oldPen = SelectObject(dc, pen);
-        HGDIOBJ oldBrush = SelectObject(dc, fill);
-        Polygon(dc, corners, 3);
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
-        DeleteObject(pen);
-        DeleteObject(fill);
-    };
-    if (enabled) {
-        triangle(0, 0, arrowColor);
-    } else {
-        if (!flat) {
-            triangle(1, 1, COLOR_BTNHIGHLIGHT);
-        }
-        triangle(0, 0, COLOR_BTNSHADOW);
-    }
+    const POINT corners[3] = {{x, y}, {x + s - 1, y}, {x + s / 2, y + s / 2}};
+    qbBarDrawButtonTriangle(dc, corners, enabled, flat, arrowColor);
 }
 
 void TCustomqbBarComboControl::WndProc(TMessage& m) {
