@@ -11,44 +11,9 @@ rm -rf "$OUT"
 mkdir -p "$OUT"
 failed=0
 
-check() {
-  name="$1"
-  commands="$2"
-  printf '%s\n' "$3" >"$OUT/$name.expected"
-  status=0
-  printf '%s\n' "$commands" | tr '|' '\n' | "$QVBARS" --form menus >"$OUT/$name.out" 2>/dev/null ||
-    status=$?
-  if ! awk '
-    FNR == NR {
-      if (substr($0, 1, 2) == "> ") { k++; cmd[k] = $0; next }
-      n[k]++; want[k, n[k]] = $0; next
-    }
-    substr($0, 1, 2) == "> " { b++; got[b] = $0; next }
-    { lines[b, ++m[b]] = $0 }
-    END {
-      bad = 0
-      for (i = 1; i <= k; i++) {
-        if (got[i] != cmd[i]) { print "command " i ": " got[i] " is not " cmd[i]; bad = 1; continue }
-        for (j = 1; j <= n[i]; j++) {
-          w = want[i, j]; text = substr(w, 2); found = 0
-          for (l = 1; l <= m[i]; l++) {
-            if (substr(w, 1, 1) == "+" && lines[i, l] == text) found = 1
-            if (substr(w, 1, 1) == "-" && substr(lines[i, l], 1, length(text)) == text) found = 1
-          }
-          if (substr(w, 1, 1) == "+" && !found) { print cmd[i] ": missing " text; bad = 1 }
-          if (substr(w, 1, 1) == "-" && found) { print cmd[i] ": unwanted " text; bad = 1 }
-        }
-      }
-      exit bad
-    }' "$OUT/$name.expected" "$OUT/$name.out" >"$OUT/$name.diff"; then
-    echo "FAIL: $name" >&2
-    cat "$OUT/$name.diff" >&2
-    failed=1
-  elif [ "$status" != 0 ]; then
-    echo "FAIL: $name: exit status $status" >&2
-    failed=1
-  fi
-}
+FORM=menus
+# shellcheck source=qvbars_script_check.sh
+. "$(dirname "$0")/qvbars_script_check.sh"
 
 check keys 'click 71,61|key Down|key Down|key Return' '> click 71,61
 +menu File 58,71 131x140 top 0 sel -
