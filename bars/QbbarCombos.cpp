@@ -10,30 +10,6 @@
 
 namespace {
 
-// The string combo measures on its list's canvas; without a paint under
-// way that canvas borrows the screen's context for the measurement.
-class MeasuringCanvas {
-public:
-    explicit MeasuringCanvas(TCanvas* canvas) : canvas_(canvas) {
-        if (canvas_ != nullptr && !canvas_->HandleAllocated()) {
-            dc_ = GetDC(nullptr);
-            canvas_->SetHandle(dc_);
-        }
-    }
-    ~MeasuringCanvas() {
-        if (dc_ != nullptr) {
-            canvas_->SetHandle(nullptr);
-            ReleaseDC(nullptr, dc_);
-        }
-    }
-    MeasuringCanvas(const MeasuringCanvas&) = delete;
-    MeasuringCanvas& operator=(const MeasuringCanvas&) = delete;
-
-private:
-    TCanvas* canvas_;
-    HDC dc_ = nullptr;
-};
-
 TqbBarComboControl* FocusedComboControl(const TqbBarCustomCombo* combo) {
     TqbBarItemLink* link = combo->GetFocusedItemLink();
     return link != nullptr ? dynamic_cast<TqbBarComboControl*>(link->GetControl()) : nullptr;

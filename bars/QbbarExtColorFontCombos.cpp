@@ -3,6 +3,7 @@
 // button) and the font-name combo (the installed families, each with a mark
 // for scalable outline faces, and only names of its list accepted).
 
+#include "bars/Qbbar_p.h"
 #include "bars/Qbbarextitems_p.h"
 
 #include "platform/gui/Forms.h"
@@ -34,30 +35,6 @@ TRect Shrunk(TRect r, int by) {
     r.Bottom -= by;
     return r;
 }
-
-// Measuring outside a paint: the canvas borrows the screen's context while
-// it has none of its own.
-class MeasuringCanvas {
-public:
-    explicit MeasuringCanvas(TCanvas* canvas) : canvas_(canvas) {
-        if (canvas_ != nullptr && !canvas_->HandleAllocated()) {
-            dc_ = GetDC(nullptr);
-            canvas_->SetHandle(dc_);
-        }
-    }
-    ~MeasuringCanvas() {
-        if (dc_ != nullptr) {
-            canvas_->SetHandle(nullptr);
-            ReleaseDC(nullptr, dc_);
-        }
-    }
-    MeasuringCanvas(const MeasuringCanvas&) = delete;
-    MeasuringCanvas& operator=(const MeasuringCanvas&) = delete;
-
-private:
-    TCanvas* canvas_;
-    HDC dc_ = nullptr;
-};
 
 // Lowers an item's flag however the guarded code leaves, so that an
 // exception from an event handler never leaves it set; an item that a

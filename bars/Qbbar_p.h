@@ -30,6 +30,33 @@ public:
 };
 // ---- end of registry, routines, manager, categories, groups, start-up ----
 
+// ---- Measuring outside a paint ----
+
+// A combo's list canvas measures its entries also outside a paint: while it
+// has no context of its own it borrows the screen's.
+class MeasuringCanvas {
+public:
+    explicit MeasuringCanvas(TCanvas* canvas) : canvas_(canvas) {
+        if (canvas_ != nullptr && !canvas_->HandleAllocated()) {
+            dc_ = GetDC(nullptr);
+            canvas_->SetHandle(dc_);
+        }
+    }
+    ~MeasuringCanvas() {
+        if (dc_ != nullptr) {
+            canvas_->SetHandle(nullptr);
+            ReleaseDC(nullptr, dc_);
+        }
+    }
+    MeasuringCanvas(const MeasuringCanvas&) = delete;
+    MeasuringCanvas& operator=(const MeasuringCanvas&) = delete;
+
+private:
+    TCanvas* canvas_;
+    HDC dc_ = nullptr;
+};
+// ---- end of measuring outside a paint ----
+
 // ---- Bar item base, standard items, item links ----
 
 // Liveness tokens. Code that calls a handler which may free the item, the
