@@ -3263,6 +3263,54 @@ private:
 void ShowToolbarsPopup(TqbBarManager* manager, TPoint point);
 // ---- end of toolbars popup ----
 
+// ---- Customizing popup ----
+
+// The small menu a right click on an item control opens in customising
+// mode: it edits that one link (reset, delete, name, paint style, group
+// start; visibility and recent use while designing). It owns its links,
+// which show in it; its entries are internal items whose tags say what
+// they do.
+class TqbBarCustomizingPopup : public TqbBarSubMenuControl {
+public:
+    // The entries by tag; each shows the text 39150 + tag.
+    enum TEntry {
+        ceReset = 0,
+        ceDelete = 1,
+        ceName = 2,
+        ceDefaultStyle = 3,
+        ceTextOnlyAlways = 4,
+        ceTextOnlyInMenus = 5,
+        ceImageAndText = 6,
+        ceBeginGroup = 7,
+        ceVisible = 8,
+        ceMostRecentlyUsed = 9
+    };
+
+    explicit TqbBarCustomizingPopup(TqbBarManager* manager);
+    ~TqbBarCustomizingPopup() override;
+
+    bool GetIsCustomizing() override { return false; }
+    void DoCloseUp() override;
+    TqbBarItemLinks* GetPopupLinks() const { return FLinks; }
+    // The entry of a tag; null when this popup has none (8 and 9 at run
+    // time).
+    TqbBarItem* EntryByTag(int tag) const;
+    // The link becomes the edited one and the entries show its state.
+    void PrepareForItemLink(TqbBarItemLink* link);
+
+private:
+    void NameChanged(TPersistent* sender);
+    void ItemClick(TPersistent* sender);
+    TqbBarItemLinks* FLinks = nullptr;
+};
+
+// The open customizing popup, null when none is open.
+TqbBarCustomizingPopup* qbBarCustomizingPopup();
+// The link the customizing popup edits (or last edited); null when none or
+// once that link went.
+TqbBarItemLink* qbBarCustomizingPopupItemLink();
+// ---- end of customizing popup ----
+
 // ---- Owner-form messages and MDI menu merging ----
 
 // The system menu of a maximised MDI child, first on its frame's main menu
