@@ -436,6 +436,15 @@ public:
     virtual void DoShowToolbarsPopup(TqbBarItemLinks* links);
     // ---- end of toolbars popup ----
 
+    // ---- Customising mode and the customizing popup ----
+    // Customising at run time (the customising form's mode), not designing.
+    bool GetIsRunTimeCustomizing() const { return isCustomizing_; }
+    // Forgets the selected item control without repainting it.
+    void ClearSelectedItemQuietly() { selectedItem_ = nullptr; }
+    // OnShowCustomizingPopup may add entries to the popup's links.
+    virtual void DoShowCustomizingPopup(TqbBarItemLinks* links);
+    // ---- end of customising mode and the customizing popup ----
+
     // Metrics
     int GetGripOffset() const { return gripOffset_; }
     int GetGripSize() const { return gripSize_; }
@@ -3299,8 +3308,9 @@ public:
     void PrepareForItemLink(TqbBarItemLink* link);
 
 private:
-    void NameChanged(TPersistent* sender);
-    void ItemClick(TPersistent* sender);
+    // Both may run after the popup closed: they act on the edited link.
+    static void NameChanged(TPersistent* sender);
+    static void ItemClick(TPersistent* sender);
     TqbBarItemLinks* FLinks = nullptr;
 };
 

@@ -236,3 +236,15 @@ TqbBarWinControl* qbBarFocusedEditor();
 // open.
 bool qbBarComboDroppedDown();
 // ---- end of combo items, drop-down list box, window item controls ----
+
+// ---- Toolbars popup and customizing popup ----
+
+// An item the library makes for its own popup: listed by the manager, owned
+// by nobody, freed by the next ClearInternalItemList once it shows nowhere.
+TqbBarItem* qbBarNewInternalItem(TqbBarManager* manager, const TqbBarItemClass& itemClass);
+// The bar window that opens the customizing popup records it; the popup
+// clears it as it goes.
+void qbBarSetCustomizingPopup(TqbBarCustomizingPopup* popup);
+// A link that goes stops being the customizing popup's edited link.
+void qbBarForgetCustomizingPopupItemLink(TqbBarItemLink* link);
+// ---- end of toolbars popup and customizing popup ----
