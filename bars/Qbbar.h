@@ -444,6 +444,7 @@ public:
     // OnShowCustomizingPopup may add entries to the popup's links.
     virtual void DoShowCustomizingPopup(TqbBarItemLinks* links);
     // ---- end of customising mode and the customizing popup ----
+
     // ---- Item drag and drop ----
     // Carries `item` to a bar or menu: `link` is the link dragged (null for
     // a command of the customising form's list). A modal loop while the
@@ -1646,6 +1647,10 @@ private:
     void SelectByKey(TqbBarItemLink* link, bool tab);
     bool InActiveChain();
     void ForwardToEditor(TqbBarWinControl* control, const TMessage& m, TPoint point);
+    // Customising mode's mouse actions.
+    void CustomizingPress(TqbBarItemControl* control, bool inClient, TPoint point);
+    void StartCustomizingDrag();
+    void CustomizingRightClick(TPoint point);
 
     TqbBarItemLinks* itemLinks_ = nullptr;
     TqbBarItemControl* selectedItem_ = nullptr;
