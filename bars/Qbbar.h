@@ -436,6 +436,30 @@ public:
     virtual void DoShowToolbarsPopup(TqbBarItemLinks* links);
     // ---- end of toolbars popup ----
 
+    // ---- Item drag and drop ----
+    // Carries `item` to a bar or menu: `link` is the link dragged (null for
+    // a command of the customising form's list). A modal loop while the
+    // mouse is captured; the drop moves, copies (Ctrl) or deletes the link
+    // (released off every bar), or opens or closes a group on its own place.
+    void DragAndDrop(TqbBarItem* item, TqbBarItemLink* link);
+    // Draws the insertion mark at `control` inverted on its bar window, so
+    // that drawing it again erases it. `horizontal`: the mark lies across a
+    // vertical bar or menu.
+    void DrawDraggingLine(TqbBarItemControl* control, bool inGroupGap, bool horizontal,
+                          bool before);
+    // A drag runs (the loop above), and what it carries.
+    bool GetDragging() const { return dragging_; }
+    TqbBarItem* GetDraggingItem() const { return draggingItem_; }
+    TqbBarItemLink* GetDraggingItemLink() const { return draggingItemLink_; }
+    // A bar window's customising press records what a drag would carry, and
+    // a lost capture forgets it (null, null).
+    void SetDraggingItem(TqbBarItem* item, TqbBarItemLink* link);
+    // The hidden window of the drag source's menu, kept alive while the
+    // drag runs and destroyed when it ends; null when none is kept.
+    HWND GetDraggingKeptWindow() const { return draggingKeptWindow_; }
+    void SetDraggingKeptWindow(HWND window) { draggingKeptWindow_ = window; }
+    // ---- end of item drag and drop ----
+
     // Metrics
     int GetGripOffset() const { return gripOffset_; }
     int GetGripSize() const { return gripSize_; }
@@ -675,6 +699,15 @@ private:
     bool useFullReset_ = false;
     bool useSystemFont_ = false;
     int waitForDockingTime_ = 21;
+
+    // ---- Item drag and drop ----
+    bool dragging_ = false;
+    TqbBarItem* draggingItem_ = nullptr;
+    TqbBarItemLink* draggingItemLink_ = nullptr;
+    HWND draggingKeptWindow_ = nullptr;
+    // Where the cursor lay inside the dragged link's rectangle at the start.
+    TPoint draggingOffset_{0, 0};
+    // ---- end of item drag and drop ----
 
     // ---- Owner-form messages and MDI menu merging ----
     void ShowFloatingBars(bool active, HWND other);
