@@ -237,6 +237,12 @@ TqbBarWinControl* qbBarFocusedEditor();
 bool qbBarComboDroppedDown();
 // ---- end of combo items, drop-down list box, window item controls ----
 
+// ---- Form definitions and reset ----
+
+// Set while a bar reset assigns from the temporary form: item links then
+// take the item of the same name on the live manager's form.
+bool& qbBarResetting();
+// ---- end of form definitions and reset ----
 // ---- Toolbars popup and customizing popup ----
 
 // An item the library makes for its own popup: listed by the manager, owned
