@@ -68,6 +68,7 @@ class TqbBarPopupMenu;
 class TqbBarPopupMenuLinks;
 class TqbBarDropDownListBox;
 class TqbBarCustomizingPopup;
+class TqbBarTempForm;
 
 // Enumerations (their names and orders are the library's published ones).
 enum TqbBarManagerStyle { bmsStandard, bmsEnhanced, bmsFlat };
@@ -449,6 +450,46 @@ public:
     virtual void DoShowToolbarsPopup(TqbBarItemLinks* links);
     // ---- end of toolbars popup ----
 
+    // ---- Item drag and drop ----
+    // Carries `item` to a bar or menu: `link` is the link dragged (null for
+    // a command of the customising form's list). A modal loop while the
+    // mouse is captured; the drop moves, copies (Ctrl) or deletes the link
+    // (released off every bar), or opens or closes a group on its own place.
+    void DragAndDrop(TqbBarItem* item, TqbBarItemLink* link);
+    // Draws the insertion mark at `control` inverted on its bar window, so
+    // that drawing it again erases it. `horizontal`: the mark lies across a
+    // vertical bar or menu.
+    void DrawDraggingLine(TqbBarItemControl* control, bool inGroupGap, bool horizontal,
+                          bool before);
+    // A drag runs (the loop above), and what it carries.
+    bool GetDragging() const { return dragging_; }
+    TqbBarItem* GetDraggingItem() const { return draggingItem_; }
+    TqbBarItemLink* GetDraggingItemLink() const { return draggingItemLink_; }
+    // A bar window's customising press records what a drag would carry, and
+    // a lost capture forgets it (null, null).
+    void SetDraggingItem(TqbBarItem* item, TqbBarItemLink* link);
+    // The hidden window of the drag source's menu, kept alive while the
+    // drag runs and destroyed when it ends; null when none is kept.
+    HWND GetDraggingKeptWindow() const { return draggingKeptWindow_; }
+    void SetDraggingKeptWindow(HWND window) { draggingKeptWindow_ = window; }
+    // ---- end of item drag and drop ----
+    // ---- Form definitions and reset ----
+    // A copy of this manager as its owner form's registered definition makes
+    // it, on a new temporary form without owner, read without events and
+    // without a stored layout, with StoreInIniFile and StoreInRegistry off;
+    // null when the owner form's class has none. A definition that fails
+    // frees the form and passes its exception on.
+    std::unique_ptr<TqbBarTempForm> LoadMainFormFromBin();
+    // Every bar's and named sub-item's links take back the usage data the
+    // definition gives them.
+    void ResetUsageData();
+    // Asks first (39002, Yes and No, No the default, a warning).
+    void ResetUsageDataWithConfirmation();
+    // The events around a bar's reset.
+    virtual void DoBarBeforeReset(TqbBar* bar);
+    virtual void DoBarAfterReset(TqbBar* bar);
+    // ---- end of form definitions and reset ----
+
     // Metrics
     int GetGripOffset() const { return gripOffset_; }
     int GetGripSize() const { return gripSize_; }
@@ -687,6 +728,15 @@ private:
     bool useFullReset_ = false;
     bool useSystemFont_ = false;
     int waitForDockingTime_ = 21;
+
+    // ---- Item drag and drop ----
+    bool dragging_ = false;
+    TqbBarItem* draggingItem_ = nullptr;
+    TqbBarItemLink* draggingItemLink_ = nullptr;
+    HWND draggingKeptWindow_ = nullptr;
+    // Where the cursor lay inside the dragged link's rectangle at the start.
+    TPoint draggingOffset_{0, 0};
+    // ---- end of item drag and drop ----
 
     // ---- Owner-form messages and MDI menu merging ----
     void ShowFloatingBars(bool active, HWND other);
@@ -1808,6 +1858,15 @@ public:
     bool IsShortCut(TShortCut shortCut);
     void AddFreeNotification(TqbBarItem* item);
     void RemoveFreeNotification(TqbBarItem* item);
+    // Takes back the state the form's definition gives the bar of this
+    // index (the whole bar with the manager's UseFullReset, else its links),
+    // its sub-menus' links with it. A bar the form did not make keeps its
+    // state.
+    void Reset();
+    // Asks first (39001 with the caption, OK and Cancel, a question).
+    void ResetWithConfirmation();
+    // The quick-customisation list's "&Reset Toolbar".
+    void ResetToolbarClick(TPersistent* sender);
 
     // Whether the bar was ever docked (set at its first docking, not
     // stored): a floating bar that never was docks at the top.
@@ -3338,3 +3397,23 @@ using TqbBarMenuAnimationEndedEvent = std::function<void(
     TqbBarSubMenuControl* menu, TqbBarMenuAnimations kind, const std::vector<int>& heights)>;
 void qbBarSetMenuAnimationEnded(TqbBarMenuAnimationEndedEvent event);
 // ---- end of menu animation and personalised expansion ----
+
+// ---- Form definitions and reset ----
+
+// There are no stored form resources: a form class registers the function
+// that builds its bar manager part (the manager with its options,
+// categories, groups, items, bars and their links, popup menus and user dock
+// sites) on a form, with or without binding events. The form's own builder
+// calls it with events; a reset calls it without on a temporary form.
+using TqbBarFormDefinition = std::function<void(TCustomForm* form, bool withEvents)>;
+// An empty function takes the class's definition away.
+void qbBarRegisterFormDefinition(const AnsiString& className, TqbBarFormDefinition fn);
+// The definition registered for that class name; empty for none.
+TqbBarFormDefinition qbBarFormDefinition(const AnsiString& className);
+
+// The temporary form a manager's copy is built on; never shown.
+class TqbBarTempForm : public TForm {
+public:
+    TqbBarTempForm(TComponent* owner, const TqbBarFormDefinition& definition);
+};
+// ---- end of form definitions and reset ----

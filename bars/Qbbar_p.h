@@ -236,3 +236,10 @@ TqbBarWinControl* qbBarFocusedEditor();
 // open.
 bool qbBarComboDroppedDown();
 // ---- end of combo items, drop-down list box, window item controls ----
+
+// ---- Form definitions and reset ----
+
+// Set while a bar reset assigns from the temporary form: item links then
+// take the item of the same name on the live manager's form.
+bool& qbBarResetting();
+// ---- end of form definitions and reset ----
