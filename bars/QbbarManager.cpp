@@ -83,7 +83,6 @@ TqbBarManager::TqbBarManager(TComponent* owner) : TComponent(owner) {
     // Code that calls into the application asks whether the manager lived.
     qbLifeBegin(this);
     mainForm_ = form;
-    designing_ = ComponentState.Contains(csDesigning);
     // A manager made while its form is built has its state read once.
     if (GetIsLoading()) {
         ReadState();
@@ -500,7 +499,10 @@ bool TqbBarManager::ShowRecentItemsFirst() const {
 }
 
 void TqbBarManager::DesignerModified() {
-    // Without a design environment no form designer is told.
+    // Only a design environment has a form designer to tell.
+    if (qbBarDesigner != nullptr && GetIsDesigning()) {
+        qbBarDesigner->Modified(this);
+    }
 }
 
 void TqbBarManager::UpdateItems(TqbBarItem* item) {
