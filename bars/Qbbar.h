@@ -436,6 +436,18 @@ public:
     virtual void DoShowToolbarsPopup(TqbBarItemLinks* links);
     // ---- end of toolbars popup ----
 
+    // ---- Layout persistence ----
+    // The user's layout (options, bars with their places and links, the
+    // named sub-items' links) kept under a key of the per-user registry or
+    // in sections of an ini file named after the form and the manager. An
+    // empty path or file name does nothing; loading can add bars, never
+    // removes any, and hides the bars the layout does not mention.
+    void SaveToRegistry(const AnsiString& path);
+    void LoadFromRegistry(const AnsiString& path);
+    void SaveToIniFile(const AnsiString& fileName);
+    void LoadFromIniFile(const AnsiString& fileName);
+    // ---- end of layout persistence ----
+
     // Metrics
     int GetGripOffset() const { return gripOffset_; }
     int GetGripSize() const { return gripSize_; }
@@ -3326,3 +3338,10 @@ using TqbBarMenuAnimationEndedEvent = std::function<void(
     TqbBarSubMenuControl* menu, TqbBarMenuAnimations kind, const std::vector<int>& heights)>;
 void qbBarSetMenuAnimationEnded(TqbBarMenuAnimationEndedEvent event);
 // ---- end of menu animation and personalised expansion ----
+
+// ---- Layout persistence ----
+
+// Set while a temporary copy of a form's manager is being built: the copy's
+// Loaded then reads no stored layout.
+extern bool qbBarReadingTempForm;
+// ---- end of layout persistence ----
