@@ -1889,7 +1889,8 @@ public:
     // its sub-menus' links with it. A bar the form did not make keeps its
     // state.
     void Reset();
-    // Asks first (39001 with the caption, OK and Cancel, a question).
+    // Asks first (39001 with the caption, OK and Cancel, a warning: the
+    // box's flags 49).
     void ResetWithConfirmation();
     // The quick-customisation list's "&Reset Toolbar".
     void ResetToolbarClick(TPersistent* sender);

@@ -230,7 +230,7 @@ void TqbBar::ResetWithConfirmation() {
     }
     const AnsiString title = ApplicationTitle();
     if (MessageBox(form != nullptr && form->HandleAllocated() ? form->GetHandle() : nullptr,
-                   text.c_str(), title.c_str(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+                   text.c_str(), title.c_str(), MB_OKCANCEL | MB_ICONWARNING) == IDOK) {
         Reset();
     }
 }

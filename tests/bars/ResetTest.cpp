@@ -452,7 +452,7 @@ TEST(BarsLayout, Reset) {
             EXPECT_EQ(request.Text,
                       "Are you sure you want to reset the changes made to the 'Standard' toolbar?");
             EXPECT_EQ(request.Order, (std::vector<TMsgDlgBtn>{mbOK, mbCancel}));
-            EXPECT_EQ(request.Type, mtConfirmation);
+            EXPECT_EQ(request.Type, mtWarning);
             EXPECT_EQ(Links(links, f.form_), c.resets ? "New,-Open,|Save" : changed);
         } else {
             EXPECT_EQ(request.Text, LoadResourceString("39002"));
