@@ -67,6 +67,7 @@ class TqbBarPopupMenu;
 class TqbBarPopupMenuLinks;
 class TqbBarDropDownListBox;
 class TqbBarCustomizingPopup;
+class TqbBarTempForm;
 
 // Enumerations (their names and orders are the library's published ones).
 enum TqbBarManagerStyle { bmsStandard, bmsEnhanced, bmsFlat };
@@ -436,6 +437,14 @@ public:
     virtual void DoShowToolbarsPopup(TqbBarItemLinks* links);
     // ---- end of toolbars popup ----
 
+    // ---- Customising mode and the customizing popup ----
+    // Customising at run time (the customising form's mode), not designing.
+    bool GetIsRunTimeCustomizing() const { return isCustomizing_; }
+    // Forgets the selected item control without repainting it.
+    void ClearSelectedItemQuietly() { selectedItem_ = nullptr; }
+    // OnShowCustomizingPopup may add entries to the popup's links.
+    virtual void DoShowCustomizingPopup(TqbBarItemLinks* links);
+    // ---- end of customising mode and the customizing popup ----
     // ---- Item drag and drop ----
     // Carries `item` to a bar or menu: `link` is the link dragged (null for
     // a command of the customising form's list). A modal loop while the
@@ -459,6 +468,22 @@ public:
     HWND GetDraggingKeptWindow() const { return draggingKeptWindow_; }
     void SetDraggingKeptWindow(HWND window) { draggingKeptWindow_ = window; }
     // ---- end of item drag and drop ----
+    // ---- Form definitions and reset ----
+    // A copy of this manager as its owner form's registered definition makes
+    // it, on a new temporary form without owner, read without events and
+    // without a stored layout, with StoreInIniFile and StoreInRegistry off;
+    // null when the owner form's class has none. A definition that fails
+    // frees the form and passes its exception on.
+    std::unique_ptr<TqbBarTempForm> LoadMainFormFromBin();
+    // Every bar's and named sub-item's links take back the usage data the
+    // definition gives them.
+    void ResetUsageData();
+    // Asks first (39002, Yes and No, No the default, a warning).
+    void ResetUsageDataWithConfirmation();
+    // The events around a bar's reset.
+    virtual void DoBarBeforeReset(TqbBar* bar);
+    virtual void DoBarAfterReset(TqbBar* bar);
+    // ---- end of form definitions and reset ----
 
     // Metrics
     int GetGripOffset() const { return gripOffset_; }
@@ -1829,6 +1854,15 @@ public:
     bool IsShortCut(TShortCut shortCut);
     void AddFreeNotification(TqbBarItem* item);
     void RemoveFreeNotification(TqbBarItem* item);
+    // Takes back the state the form's definition gives the bar of this
+    // index (the whole bar with the manager's UseFullReset, else its links),
+    // its sub-menus' links with it. A bar the form did not make keeps its
+    // state.
+    void Reset();
+    // Asks first (39001 with the caption, OK and Cancel, a question).
+    void ResetWithConfirmation();
+    // The quick-customisation list's "&Reset Toolbar".
+    void ResetToolbarClick(TPersistent* sender);
 
     // Whether the bar was ever docked (set at its first docking, not
     // stored): a floating bar that never was docks at the top.
@@ -3296,6 +3330,55 @@ private:
 void ShowToolbarsPopup(TqbBarManager* manager, TPoint point);
 // ---- end of toolbars popup ----
 
+// ---- Customizing popup ----
+
+// The small menu a right click on an item control opens in customising
+// mode: it edits that one link (reset, delete, name, paint style, group
+// start; visibility and recent use while designing). It owns its links,
+// which show in it; its entries are internal items whose tags say what
+// they do.
+class TqbBarCustomizingPopup : public TqbBarSubMenuControl {
+public:
+    // The entries by tag; each shows the text 39150 + tag.
+    enum TEntry {
+        ceReset = 0,
+        ceDelete = 1,
+        ceName = 2,
+        ceDefaultStyle = 3,
+        ceTextOnlyAlways = 4,
+        ceTextOnlyInMenus = 5,
+        ceImageAndText = 6,
+        ceBeginGroup = 7,
+        ceVisible = 8,
+        ceMostRecentlyUsed = 9
+    };
+
+    explicit TqbBarCustomizingPopup(TqbBarManager* manager);
+    ~TqbBarCustomizingPopup() override;
+
+    bool GetIsCustomizing() override { return false; }
+    void DoCloseUp() override;
+    TqbBarItemLinks* GetPopupLinks() const { return FLinks; }
+    // The entry of a tag; null when this popup has none (8 and 9 at run
+    // time).
+    TqbBarItem* EntryByTag(int tag) const;
+    // The link becomes the edited one and the entries show its state.
+    void PrepareForItemLink(TqbBarItemLink* link);
+
+private:
+    // Both may run after the popup closed: they act on the edited link.
+    static void NameChanged(TPersistent* sender);
+    static void ItemClick(TPersistent* sender);
+    TqbBarItemLinks* FLinks = nullptr;
+};
+
+// The open customizing popup, null when none is open.
+TqbBarCustomizingPopup* qbBarCustomizingPopup();
+// The link the customizing popup edits (or last edited); null when none or
+// once that link went.
+TqbBarItemLink* qbBarCustomizingPopupItemLink();
+// ---- end of customizing popup ----
+
 // ---- Owner-form messages and MDI menu merging ----
 
 // The system menu of a maximised MDI child, first on its frame's main menu
@@ -3359,3 +3442,23 @@ using TqbBarMenuAnimationEndedEvent = std::function<void(
     TqbBarSubMenuControl* menu, TqbBarMenuAnimations kind, const std::vector<int>& heights)>;
 void qbBarSetMenuAnimationEnded(TqbBarMenuAnimationEndedEvent event);
 // ---- end of menu animation and personalised expansion ----
+
+// ---- Form definitions and reset ----
+
+// There are no stored form resources: a form class registers the function
+// that builds its bar manager part (the manager with its options,
+// categories, groups, items, bars and their links, popup menus and user dock
+// sites) on a form, with or without binding events. The form's own builder
+// calls it with events; a reset calls it without on a temporary form.
+using TqbBarFormDefinition = std::function<void(TCustomForm* form, bool withEvents)>;
+// An empty function takes the class's definition away.
+void qbBarRegisterFormDefinition(const AnsiString& className, TqbBarFormDefinition fn);
+// The definition registered for that class name; empty for none.
+TqbBarFormDefinition qbBarFormDefinition(const AnsiString& className);
+
+// The temporary form a manager's copy is built on; never shown.
+class TqbBarTempForm : public TForm {
+public:
+    TqbBarTempForm(TComponent* owner, const TqbBarFormDefinition& definition);
+};
+// ---- end of form definitions and reset ----

@@ -10,10 +10,9 @@ namespace {
 
 constexpr int kCustomizeTag = 1000;
 
-// An item the library makes for its own popup: listed by the manager,
-// owned by nobody, freed by the next ClearInternalItemList once it shows
-// nowhere.
-TqbBarItem* NewInternalItem(TqbBarManager* manager, const TqbBarItemClass& itemClass) {
+} // namespace
+
+TqbBarItem* qbBarNewInternalItem(TqbBarManager* manager, const TqbBarItemClass& itemClass) {
     auto* form = dynamic_cast<TCustomForm*>(manager->GetOwner());
     TqbBarItem* item = itemClass.Create(form);
     if (form != nullptr) {
@@ -22,8 +21,6 @@ TqbBarItem* NewInternalItem(TqbBarManager* manager, const TqbBarItemClass& itemC
     InternalItemList().push_back(item);
     return item;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // The manager's side
@@ -80,7 +77,7 @@ void TqbBarManager::CreateToolbarsPopupList(TqbBarItemLinks* links) {
             continue;
         }
         auto* button = static_cast<TqbBarButton*>(
-            NewInternalItem(this, qbItemClassOf<TqbBarButton>("TqbBarButton")));
+            qbBarNewInternalItem(this, qbItemClassOf<TqbBarButton>("TqbBarButton")));
         button->SetCaption(bar->GetCaption());
         button->SetTag(bar->GetIndex());
         button->OnClick = [this](TPersistent* sender) { ToolbarsPopupClick(sender); };
@@ -97,7 +94,7 @@ void TqbBarManager::AddCustomizeLink(TqbBarItemLinks* links, bool beginGroup,
     if (!GetCanCustomize() || links == nullptr) {
         return;
     }
-    TqbBarItem* item = NewInternalItem(this, itemClass);
+    TqbBarItem* item = qbBarNewInternalItem(this, itemClass);
     item->SetCaption(LoadResourceString("39300"));
     // The customising form comes with customisation: until then no form
     // exists and the entry is enabled.
