@@ -35,8 +35,8 @@ DefinitionOptions gOptions;
 int gClicks = 0;
 
 // The bars of the form "ResetForm": "Standard" (New, Open, |Save) and
-// "Format" (Cut, Copy) both on row 0 of the top dock with OneOnRow, so each
-// keeps a row of its own; "Side" in the user dock site "UserDock" holding
+// "Format" (Cut, Copy) on rows 0 and 1 of the top dock, each alone in its
+// row (OneOnRow); "Side" in the user dock site "UserDock" holding
 // the sub-menu Edit (Cut, Copy, |More), whose More holds Paste. Copy in
 // Edit and Open on Standard are not recently used.
 void DefineResetForm(TCustomForm* form, bool withEvents) {
@@ -92,10 +92,11 @@ void DefineResetForm(TCustomForm* form, bool withEvents) {
     link(edit->GetItemLinks(), copy, false, false);
     link(edit->GetItemLinks(), more, true);
 
-    const auto bar = [&](const char* caption, TqbBarDockingStyle style, TqbBarDockControl* dock) {
+    const auto bar = [&](const char* caption, TqbBarDockingStyle style, TqbBarDockControl* dock,
+                         int row) {
         TqbBar* b = manager->GetBars()->Add();
         b->SetCaption(caption);
-        b->SetRow(0);
+        b->SetRow(row);
         b->SetOneOnRow(true);
         b->SetDockingStyle(style);
         if (dock != nullptr) {
@@ -104,14 +105,14 @@ void DefineResetForm(TCustomForm* form, bool withEvents) {
         }
         return b;
     };
-    TqbBar* standard = bar("Standard", dsTop, nullptr);
+    TqbBar* standard = bar("Standard", dsTop, nullptr, 0);
     link(standard->GetItemLinks(), newItem);
     link(standard->GetItemLinks(), open, false, false);
     link(standard->GetItemLinks(), save, true);
-    TqbBar* format = bar("Format", dsTop, nullptr);
+    TqbBar* format = bar("Format", dsTop, nullptr, 1);
     link(format->GetItemLinks(), cut);
     link(format->GetItemLinks(), copy);
-    TqbBar* side = bar("Side", dsLeft, site);
+    TqbBar* side = bar("Side", dsLeft, site, 0);
     link(side->GetItemLinks(), edit);
     for (TqbBar* b : {standard, format, side}) {
         b->SetVisible(true);
@@ -323,13 +324,16 @@ TEST(BarsLayout, Reset) {
         // The user's changes: Format shares Standard's row, Side goes to
         // the top dock, links are removed, added, regrouped, and the More
         // sub-menu loses Paste.
-        format->SetOneOnRow(false);
         format->SetVisible(false);
+        format->SetOneOnRow(false);
         format->SetRow(0);
         format->SetDockedLeft(200);
         format->SetVisible(true);
-        side->ChangeDockingStyle(dsTop, nullptr);
+        side->SetVisible(false);
         side->SetRow(1);
+        side->SetOneOnRow(true);
+        side->ChangeDockingStyle(dsTop, nullptr);
+        side->SetVisible(true);
         delete standard->GetItemLinks()->GetItem(1);
         standard->GetItemLinks()->GetItem(1)->SetBeginGroup(false);
         TqbBarItemLink* added = standard->GetItemLinks()->Add();
