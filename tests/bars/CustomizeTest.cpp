@@ -2,7 +2,7 @@
 // it, the dock's double click that starts it, and the customizing popup
 // that edits one link.
 
-#include "BarsTestSupport.h"
+#include "CustomizeFixture.h"
 
 #include "bars/Qbbar_p.h"
 
@@ -16,79 +16,6 @@
 #include <vector>
 
 namespace {
-
-// The active form with the bar "Standard" docked at the top: New, Open,
-// then Save beginning a group, the edit Find and Extra, a button shown only
-// while customising.
-class BarsCustomize : public ActiveFormFixture, protected BarsInput {
-protected:
-    void SetUp() override {
-        ActiveFormFixture::SetUp();
-        bar_ = manager_->GetBars()->Add();
-        bar_->SetCaption("Standard");
-        for (const char* caption : {"New", "Open", "Save"}) {
-            auto* button = new TqbBarButton(form_);
-            button->SetCaption(caption);
-            bar_->GetItemLinks()->Add()->SetItem(button);
-        }
-        Link("Save")->SetBeginGroup(true);
-        find_ = new TqbBarEdit(form_);
-        find_->SetCaption("Find");
-        bar_->GetItemLinks()->Add()->SetItem(find_);
-        extra_ = new TqbBarButton(form_);
-        extra_->SetCaption("Extra");
-        extra_->SetVisible(ivInCustomizing);
-        bar_->GetItemLinks()->Add()->SetItem(extra_);
-        bar_->SetRow(0);
-        bar_->SetDockingStyle(dsTop);
-        bar_->SetVisible(true);
-        LayerTest::Pump();
-        ASSERT_NE(bar_->GetControl(), nullptr);
-    }
-    void TearDown() override {
-        if (manager_ != nullptr) {
-            manager_->Customizing(false);
-        }
-        ActiveFormFixture::TearDown();
-    }
-
-    TqbBarItemLink* Link(const std::string& caption) const {
-        TqbBarItemLinks* links = bar_->GetItemLinks();
-        for (int i = 0; i < links->GetCount(); ++i) {
-            if (links->GetItem(i)->GetItem()->GetCaption().std_str() == caption) {
-                return links->GetItem(i);
-            }
-        }
-        return nullptr;
-    }
-    TqbBarControl* Window() const { return bar_->GetControl(); }
-    // The screen point `dx`, `dy` from a link's centre.
-    static POINT At(TqbBarItemLink* link, int dx = 0, int dy = 0) {
-        const TRect r = link->GetItemRect();
-        POINT p{(r.Left + r.Right) / 2 + dx, (r.Top + r.Bottom) / 2 + dy};
-        ::ClientToScreen(link->GetBarControl()->GetHandle(), &p);
-        return p;
-    }
-    // The captions the bar shows, "|" before a group start.
-    std::string Shown() const {
-        std::string out;
-        TqbBarItemLinks* links = bar_->GetItemLinks();
-        for (int i = 0; i < links->GetVisibleItemCount(); ++i) {
-            TqbBarItemLink* link = links->GetVisibleItem(i);
-            out += (out.empty() ? "" : ",") + std::string(link->GetBeginGroup() ? "|" : "") +
-                   link->GetCaption().std_str();
-        }
-        return out;
-    }
-    std::string Selected() const {
-        TqbBarItemControl* c = manager_->GetSelectedItem();
-        return c == nullptr ? "-" : c->GetItemLink()->GetCaption().std_str();
-    }
-
-    TqbBar* bar_ = nullptr;
-    TqbBarEdit* find_ = nullptr;
-    TqbBarButton* extra_ = nullptr;
-};
 
 // ---------------------------------------------------------------------------
 // Customising mode
