@@ -561,9 +561,18 @@ void TCustomqbBarControl::SetMouseSelectedItem(TqbBarItemControl* control) {
 }
 
 void TCustomqbBarControl::DblClickOnItem(TqbBarItemControl* control) {
-    if (control != nullptr) {
-        control->DblClick();
+    if (control == nullptr) {
+        return;
     }
+    // While designing, a double click opens the item for editing.
+    TqbBarManager* manager = GetBarManager();
+    if (manager != nullptr && manager->GetIsDesigning()) {
+        if (qbBarDesigner != nullptr && control->GetItem() != nullptr) {
+            qbBarDesigner->ShowDefaultEventHandler(control->GetItem());
+        }
+        return;
+    }
+    control->DblClick();
 }
 
 bool TCustomqbBarControl::InActiveChain() {
