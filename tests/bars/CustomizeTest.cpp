@@ -5,6 +5,7 @@
 #include "BarsTestSupport.h"
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Resources.h"
@@ -155,9 +156,24 @@ TEST_F(BarsCustomize, Mode) {
         EXPECT_FALSE(Link("Extra")->GetItemRect().IsEmpty());
         // Double clicks are the customising clicks' own now.
         EXPECT_FALSE(Window()->ControlStyle.Contains(csDoubleClicks));
+        TqbBarCustomizingForm* customizing = qbBarCustomizingForm();
+        ASSERT_NE(customizing, nullptr);
+        EXPECT_TRUE(customizing->GetVisible());
+
+        SCOPED_TRACE("a second manager waits while the form is open");
+        std::unique_ptr<TForm> other(NewForm<TForm>(nullptr));
+        other->SetBounds(100, 420, 300, 100);
+        auto* otherManager = new TqbBarManager(other.get());
+        otherManager->Customizing(true);
+        EXPECT_FALSE(otherManager->GetIsCustomizing());
+        EXPECT_EQ(qbBarCustomizingForm(), customizing);
+        EXPECT_EQ(qbBarManagerList->GetCustomizingBarManager(), manager_);
+        other.reset();
+
         manager_->Customizing(false);
         LayerTest::Pump();
         EXPECT_FALSE(manager_->GetIsCustomizing());
+        EXPECT_EQ(qbBarCustomizingForm(), nullptr);
         EXPECT_EQ(Shown(), "New,Open,|Save,Find");
         EXPECT_EQ(Link("Extra")->GetControl(), nullptr);
     }
@@ -256,12 +272,14 @@ TEST_F(BarsCustomize, Mode) {
     }
     {
         SCOPED_TRACE("the manager going leaves customising mode");
+        ASSERT_NE(qbBarCustomizingForm(), nullptr);
         TForm* form = form_;
         form_ = nullptr;
         manager_ = nullptr;
         delete form;
         LayerTest::Pump();
         EXPECT_EQ(qbBarManagerList->GetCustomizingBarManager(), nullptr);
+        EXPECT_EQ(qbBarCustomizingForm(), nullptr);
     }
 }
 
@@ -353,7 +371,7 @@ TEST_F(BarsCustomize, Popup) {
             {"delete frees the link", "New", 1,
              [](BarsCustomize* t) {
                  return t->Link("New") == nullptr && qbBarCustomizingPopupItemLink() == nullptr &&
-                        t->Shown() == "Open,|Save,Find,Extra";
+                        t->Shown() == "Open,Save,Find,Extra";
              }},
         };
         for (const Case& c : cases) {
