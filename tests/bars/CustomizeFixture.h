@@ -14,7 +14,7 @@
 // then Save beginning a group, the edit Find and Extra, a button shown only
 // while customising.
 class BarsCustomize : public ActiveFormFixture, protected BarsInput {
-protected:
+public:
     void SetUp() override {
         ActiveFormFixture::SetUp();
         bar_ = manager_->GetBars()->Add();
@@ -76,6 +76,52 @@ protected:
     std::string Selected() const {
         TqbBarItemControl* c = manager_->GetSelectedItem();
         return c == nullptr ? "-" : c->GetItemLink()->GetCaption().std_str();
+    }
+
+    // Right-clicks a link's control: the popup opens for it.
+    TqbBarCustomizingPopup* RightClick(const std::string& caption) {
+        LayerTest::Advance(1000);
+        Mouse(RawMouseKind::Move, At(Link(caption)), 0);
+        Mouse(RawMouseKind::Press, At(Link(caption)), 2);
+        Mouse(RawMouseKind::Release, At(Link(caption)), 2);
+        return qbBarCustomizingPopup();
+    }
+    static std::string Entries(TqbBarCustomizingPopup* popup) {
+        std::string out;
+        TqbBarItemLinks* links = popup->GetPopupLinks();
+        for (int i = 0; i < links->GetCount(); ++i) {
+            TqbBarItemLink* link = links->GetItem(i);
+            out += (out.empty() ? "" : ",") + std::string(link->GetBeginGroup() ? "|" : "") +
+                   std::to_string(link->GetItem()->GetTag());
+        }
+        return out;
+    }
+    // Each paint-style entry, 3 to 6: "e" or "d" for enabled or disabled,
+    // then "1" when down.
+    static std::string PaintStyles(TqbBarCustomizingPopup* popup) {
+        std::string out;
+        for (int tag = 3; tag <= 6; ++tag) {
+            auto* entry = dynamic_cast<TqbBarButton*>(popup->EntryByTag(tag));
+            if (entry == nullptr) {
+                return "missing " + std::to_string(tag);
+            }
+            out += std::string(out.empty() ? "" : " ") + (entry->GetEnabled() ? "e" : "d") +
+                   (entry->GetDown() ? "1" : "0");
+        }
+        return out;
+    }
+    static void Choose(TqbBarCustomizingPopup* popup, int tag) {
+        ASSERT_NE(popup, nullptr);
+        TqbBarItem* entry = popup->EntryByTag(tag);
+        ASSERT_NE(entry, nullptr);
+        TqbBarItemLinks* links = popup->GetPopupLinks();
+        for (int i = 0; i < links->GetCount(); ++i) {
+            if (links->GetItem(i)->GetItem() == entry) {
+                Click(At(links->GetItem(i)));
+                return;
+            }
+        }
+        FAIL() << "no link of entry " << tag;
     }
 
     TqbBar* bar_ = nullptr;
