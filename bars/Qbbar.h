@@ -450,6 +450,15 @@ public:
     virtual void DoShowToolbarsPopup(TqbBarItemLinks* links);
     // ---- end of toolbars popup ----
 
+    // ---- Customising mode and the customizing popup ----
+    // Customising at run time (the customising form's mode), not designing.
+    bool GetIsRunTimeCustomizing() const { return isCustomizing_; }
+    // Forgets the selected item control without repainting it.
+    void ClearSelectedItemQuietly() { selectedItem_ = nullptr; }
+    // OnShowCustomizingPopup may add entries to the popup's links.
+    virtual void DoShowCustomizingPopup(TqbBarItemLinks* links);
+    // ---- end of customising mode and the customizing popup ----
+
     // ---- Item drag and drop ----
     // Carries `item` to a bar or menu: `link` is the link dragged (null for
     // a command of the customising form's list). A modal loop while the
@@ -1667,6 +1676,10 @@ private:
     void SelectByKey(TqbBarItemLink* link, bool tab);
     bool InActiveChain();
     void ForwardToEditor(TqbBarWinControl* control, const TMessage& m, TPoint point);
+    // Customising mode's mouse actions.
+    void CustomizingPress(TqbBarItemControl* control, bool inClient, TPoint point);
+    void StartCustomizingDrag();
+    void CustomizingRightClick(TPoint point);
 
     TqbBarItemLinks* itemLinks_ = nullptr;
     TqbBarItemControl* selectedItem_ = nullptr;
@@ -3333,6 +3346,55 @@ private:
 // menus closed first; an empty popup is not shown.
 void ShowToolbarsPopup(TqbBarManager* manager, TPoint point);
 // ---- end of toolbars popup ----
+
+// ---- Customizing popup ----
+
+// The small menu a right click on an item control opens in customising
+// mode: it edits that one link (reset, delete, name, paint style, group
+// start; visibility and recent use while designing). It owns its links,
+// which show in it; its entries are internal items whose tags say what
+// they do.
+class TqbBarCustomizingPopup : public TqbBarSubMenuControl {
+public:
+    // The entries by tag; each shows the text 39150 + tag.
+    enum TEntry {
+        ceReset = 0,
+        ceDelete = 1,
+        ceName = 2,
+        ceDefaultStyle = 3,
+        ceTextOnlyAlways = 4,
+        ceTextOnlyInMenus = 5,
+        ceImageAndText = 6,
+        ceBeginGroup = 7,
+        ceVisible = 8,
+        ceMostRecentlyUsed = 9
+    };
+
+    explicit TqbBarCustomizingPopup(TqbBarManager* manager);
+    ~TqbBarCustomizingPopup() override;
+
+    bool GetIsCustomizing() override { return false; }
+    void DoCloseUp() override;
+    TqbBarItemLinks* GetPopupLinks() const { return FLinks; }
+    // The entry of a tag; null when this popup has none (8 and 9 at run
+    // time).
+    TqbBarItem* EntryByTag(int tag) const;
+    // The link becomes the edited one and the entries show its state.
+    void PrepareForItemLink(TqbBarItemLink* link);
+
+private:
+    // Both may run after the popup closed: they act on the edited link.
+    static void NameChanged(TPersistent* sender);
+    static void ItemClick(TPersistent* sender);
+    TqbBarItemLinks* FLinks = nullptr;
+};
+
+// The open customizing popup, null when none is open.
+TqbBarCustomizingPopup* qbBarCustomizingPopup();
+// The link the customizing popup edits (or last edited); null when none or
+// once that link went.
+TqbBarItemLink* qbBarCustomizingPopupItemLink();
+// ---- end of customizing popup ----
 
 // ---- Owner-form messages and MDI menu merging ----
 

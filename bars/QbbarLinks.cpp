@@ -74,6 +74,7 @@ TqbBarItemLink::TqbBarItemLink(TCollection* Collection) : TCollectionItem(Collec
 
 TqbBarItemLink::~TqbBarItemLink() {
     qbLifeEnd(this);
+    qbBarForgetCustomizingPopupItemLink(this);
     TqbBarManager* manager = GetBarManager();
     if (manager != nullptr && !manager->GetIsDestroying() && manager->OnItemLinkDelete) {
         manager->OnItemLinkDelete(manager, this);

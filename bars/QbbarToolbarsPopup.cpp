@@ -3,6 +3,7 @@
 // "&Customize..."; the manager's side of it and of customising mode.
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 
 #include "platform/gui/Resources.h"
 
@@ -10,10 +11,9 @@ namespace {
 
 constexpr int kCustomizeTag = 1000;
 
-// An item the library makes for its own popup: listed by the manager,
-// owned by nobody, freed by the next ClearInternalItemList once it shows
-// nowhere.
-TqbBarItem* NewInternalItem(TqbBarManager* manager, const TqbBarItemClass& itemClass) {
+} // namespace
+
+TqbBarItem* qbBarNewInternalItem(TqbBarManager* manager, const TqbBarItemClass& itemClass) {
     auto* form = dynamic_cast<TCustomForm*>(manager->GetOwner());
     TqbBarItem* item = itemClass.Create(form);
     if (form != nullptr) {
@@ -23,13 +23,16 @@ TqbBarItem* NewInternalItem(TqbBarManager* manager, const TqbBarItemClass& itemC
     return item;
 }
 
-} // namespace
-
 // ---------------------------------------------------------------------------
 // The manager's side
 
 void TqbBarManager::Customizing(bool value) {
     if (value == isCustomizing_) {
+        return;
+    }
+    // One customising form at a time: while another manager customises,
+    // this one waits.
+    if (value && qbBarCustomizingForm() != nullptr) {
         return;
     }
     TqbBars* bars = GetBars();
@@ -64,6 +67,8 @@ void TqbBarManager::Customizing(bool value) {
             }
         }
     }
+    qbBarCustomizing(this, value);
+    bars = GetBars();
     for (int i = 0; bars != nullptr && i < bars->GetCount(); ++i) {
         if (TqbBarControl* window = bars->GetItem(i)->GetControl()) {
             window->UpdateControlStyle();
@@ -80,7 +85,7 @@ void TqbBarManager::CreateToolbarsPopupList(TqbBarItemLinks* links) {
             continue;
         }
         auto* button = static_cast<TqbBarButton*>(
-            NewInternalItem(this, qbItemClassOf<TqbBarButton>("TqbBarButton")));
+            qbBarNewInternalItem(this, qbItemClassOf<TqbBarButton>("TqbBarButton")));
         button->SetCaption(bar->GetCaption());
         button->SetTag(bar->GetIndex());
         button->OnClick = [this](TPersistent* sender) { ToolbarsPopupClick(sender); };
@@ -97,11 +102,10 @@ void TqbBarManager::AddCustomizeLink(TqbBarItemLinks* links, bool beginGroup,
     if (!GetCanCustomize() || links == nullptr) {
         return;
     }
-    TqbBarItem* item = NewInternalItem(this, itemClass);
+    TqbBarItem* item = qbBarNewInternalItem(this, itemClass);
     item->SetCaption(LoadResourceString("39300"));
-    // The customising form comes with customisation: until then no form
-    // exists and the entry is enabled.
-    item->SetEnabled(true);
+    // While a customising form is open, customising cannot start again.
+    item->SetEnabled(qbBarCustomizingForm() == nullptr);
     item->SetTag(kCustomizeTag);
     item->OnClick = [this](TPersistent* sender) { ToolbarsPopupClick(sender); };
     TqbBarItemLink* link = links->Add();

@@ -243,3 +243,14 @@ bool qbBarComboDroppedDown();
 // take the item of the same name on the live manager's form.
 bool& qbBarResetting();
 // ---- end of form definitions and reset ----
+// ---- Toolbars popup and customizing popup ----
+
+// An item the library makes for its own popup: listed by the manager, owned
+// by nobody, freed by the next ClearInternalItemList once it shows nowhere.
+TqbBarItem* qbBarNewInternalItem(TqbBarManager* manager, const TqbBarItemClass& itemClass);
+// The bar window that opens the customizing popup records it; the popup
+// clears it as it goes.
+void qbBarSetCustomizingPopup(TqbBarCustomizingPopup* popup);
+// A link that goes stops being the customizing popup's edited link.
+void qbBarForgetCustomizingPopupItemLink(TqbBarItemLink* link);
+// ---- end of toolbars popup and customizing popup ----
