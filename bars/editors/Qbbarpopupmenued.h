@@ -32,6 +32,10 @@ private:
     void WMMove(TMessage& message);
     void WMNCLButtonDown(TMessage& message);
     TCustomqbBarControl* MenuWindow() const;
+    // The component that owns the links (a sub-item, a popup menu), or null.
+    TComponent* LinksOwner() const;
+    // Closes the links' menu window when one is open.
+    void HideMenu();
 
     TqbBarItemLinks* itemLinks_ = nullptr;
     int menuWidth_ = 0;
