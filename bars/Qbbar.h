@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -100,6 +101,9 @@ struct TqbBarItemClass {
     TqbBarItemFactory Create;
     // The same factory for the component streams.
     TComponentFactory CreateComponent;
+    // Whether the class has a shortcut a user may set (buttons and their
+    // descendants): the customising form lists only those on request.
+    bool PublishesShortCut = false;
 
     explicit operator bool() const { return Type != nullptr; }
     friend bool operator==(const TqbBarItemClass& a, const TqbBarItemClass& b) {
@@ -119,7 +123,8 @@ struct TqbBarItemControlClass {
 // control class C (made for its link).
 template <class T> TqbBarItemClass qbItemClassOf(const char* name) {
     return {name, &typeid(T), [](TComponent* owner) -> TqbBarItem* { return new T(owner); },
-            [](TComponent* owner) -> TComponent* { return new T(owner); }};
+            [](TComponent* owner) -> TComponent* { return new T(owner); },
+            std::is_base_of_v<TqbBarButton, T>};
 }
 template <class C> TqbBarItemControlClass qbItemControlClassOf(const char* name) {
     return {name, &typeid(C),
@@ -143,6 +148,9 @@ TqbBarItemClass qbBarVisibleItemClass(int index);
 // type, an item's dynamic type (typeid(*item): a descendant does not
 // match); empty when none.
 TqbBarItemControlClass qbBarItemControlClassOf(const std::type_info& itemType);
+// The flag of the entry of the item's exact class; false for null and for
+// a class that is not registered.
+bool qbBarItemPublishesShortCut(const TqbBarItem* item);
 
 // A form designer's interface. No design environment sets one: it stays
 // null, and what asks it does nothing without it.
@@ -154,6 +162,9 @@ public:
     virtual TPersistent* SelectedComponent(TqbBarManager* manager) = 0;
     virtual void ShowDefaultEventHandler(TqbBarItem* item) = 0;
     virtual AnsiString UniqueName(TqbBarManager* manager, const AnsiString& baseName) = 0;
+    // Told when the manager's design changed (its DesignerModified, only
+    // while the manager is designing).
+    virtual void Modified(TqbBarManager* manager) { (void)manager; }
 };
 extern TqbBarDesigner* qbBarDesigner;
 
@@ -392,10 +403,12 @@ public:
 
     // State
     TCustomForm* GetMainForm() const { return mainForm_; }
-    bool GetIsCustomizing() const { return isCustomizing_ || designing_; }
+    bool GetIsCustomizing() const { return isCustomizing_ || GetIsDesigning(); }
     bool GetIsLoading() const;
     bool GetIsDestroying() const;
-    bool GetIsDesigning() const { return designing_; }
+    // Read from the component state each time, so that a manager can be
+    // put into design mode after it was made.
+    bool GetIsDesigning() const { return ComponentState.Contains(csDesigning); }
     bool GetFlat() const { return style_ == bmsFlat; }
     bool GetLockUpdate() const { return lockUpdate_; }
     void SetLockUpdate(bool value);
@@ -445,6 +458,7 @@ public:
     // OnShowCustomizingPopup may add entries to the popup's links.
     virtual void DoShowCustomizingPopup(TqbBarItemLinks* links);
     // ---- end of customising mode and the customizing popup ----
+
     // ---- Item drag and drop ----
     // Carries `item` to a bar or menu: `link` is the link dragged (null for
     // a command of the customising form's list). A modal loop while the
@@ -658,7 +672,6 @@ private:
 
     bool styleChanging_ = false;
     bool constructing_ = true;
-    bool designing_ = false;
     bool isCustomizing_ = false;
     bool lockUpdate_ = false;
     TCustomForm* mainForm_ = nullptr;
@@ -1663,6 +1676,10 @@ private:
     void SelectByKey(TqbBarItemLink* link, bool tab);
     bool InActiveChain();
     void ForwardToEditor(TqbBarWinControl* control, const TMessage& m, TPoint point);
+    // Customising mode's mouse actions.
+    void CustomizingPress(TqbBarItemControl* control, bool inClient, TPoint point);
+    void StartCustomizingDrag();
+    void CustomizingRightClick(TPoint point);
 
     TqbBarItemLinks* itemLinks_ = nullptr;
     TqbBarItemControl* selectedItem_ = nullptr;

@@ -220,7 +220,7 @@ void TqbBarManager::SetCategoryItemsVisible(int index, TqbBarItemVisible value) 
     }
     record->itemsVisible = value;
     const bool wasLocked = lockUpdate_;
-    if (!designing_) {
+    if (!GetIsDesigning()) {
         SetLockUpdate(true);
     }
     try {
@@ -241,12 +241,12 @@ void TqbBarManager::SetCategoryItemsVisible(int index, TqbBarItemVisible value) 
             }
         }
     } catch (...) {
-        if (!designing_) {
+        if (!GetIsDesigning()) {
             SetLockUpdate(wasLocked);
         }
         throw;
     }
-    if (!designing_) {
+    if (!GetIsDesigning()) {
         SetLockUpdate(wasLocked);
     }
     if (value != old) {
@@ -271,7 +271,7 @@ void TqbBarManager::SetCategoryVisible(int index, bool value) {
 }
 
 int TqbBarManager::GetCategoryRealIndex(int index) const {
-    if (designing_) {
+    if (GetIsDesigning()) {
         return index;
     }
     int n = -1;
@@ -297,7 +297,7 @@ int TqbBarManager::GetAllItemsByCategory(int index, std::vector<TqbBarItem*>& li
 
 int TqbBarManager::GetItemsByCategory(int index, std::vector<TqbBarItem*>& list) const {
     GetAllItemsByCategory(index, list);
-    if (!designing_) {
+    if (!GetIsDesigning()) {
         std::erase_if(list, [](TqbBarItem* item) {
             return !item->GetActuallyVisible() || item->GetHidden();
         });

@@ -405,8 +405,11 @@ void TqbDockControl::WndProc(TMessage& m) {
         }
         break;
     case WM_LBUTTONDBLCLK:
-        // Customising mode comes with the customising form; the default
-        // handling meanwhile.
+        // A double click on the dock's empty part starts customising.
+        if (FBarManager != nullptr && FBarManager->GetCanCustomize()) {
+            FBarManager->Customizing(true);
+            return;
+        }
         break;
     case WM_RBUTTONDOWN: {
         TCustomControl::WndProc(m);

@@ -4,6 +4,8 @@
 
 #include "bars/Qbbar_p.h"
 
+#include <cstdlib>
+
 // ---------------------------------------------------------------------------
 // The insertion mark
 
@@ -79,14 +81,445 @@ void TqbBarManager::DrawDraggingLine(TqbBarItemControl* control, bool inGroupGap
 // ---------------------------------------------------------------------------
 // The drag
 
+namespace {
+
+// The link shown `step` visible places from `link` in its collection; null
+// at either end.
+TqbBarItemLink* VisibleNeighbour(TqbBarItemLink* link, int step) {
+    TqbBarItemLinks* links = link != nullptr ? link->GetLinks() : nullptr;
+    if (links == nullptr) {
+        return nullptr;
+    }
+    const int index = links->VisibleIndexOf(link) + step;
+    if (links->VisibleIndexOf(link) < 0 || index < 0 || index >= links->GetVisibleItemCount()) {
+        return nullptr;
+    }
+    return links->GetVisibleItem(index);
+}
+
+// Where the cursor points on a target: the control under it and the flags
+// its ItemAtPosEx answers (in the gap in front of a control, across a
+// vertical bar or a menu, nearer the leading edge).
+struct DropPlace {
+    TqbBarItemControl* control = nullptr;
+    bool outside = false;
+    bool vertical = false;
+    bool before = false;
+};
+
+// Whether the mark may show at the place: a dragged link is never marked
+// where dropping it would leave it where it is.
+bool MarkAllowed(TqbBarItemLink* dragged, bool copying, const DropPlace& place) {
+    if (place.control == nullptr) {
+        return false;
+    }
+    if (dragged == nullptr || copying) {
+        return true;
+    }
+    TqbBarItemLink* at = place.control->GetItemLink();
+    if (at == dragged) {
+        return place.outside && place.before;
+    }
+    if (at == VisibleNeighbour(dragged, -1) && !dragged->GetBeginGroup() && !place.outside &&
+        !place.before) {
+        return false;
+    }
+    if (TqbBarItemLink* next = VisibleNeighbour(dragged, 1); at == next) {
+        if ((place.outside && place.before) || (place.before && !next->GetBeginGroup())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a release there places a link; otherwise the dragged link was
+// dropped on its own place.
+bool DropCounts(TqbBarItemLink* dragged, bool copying, const DropPlace& place) {
+    return place.control == nullptr || dragged == nullptr || copying ||
+           (place.outside && place.before) ||
+           (place.control->GetItemLink() != dragged && MarkAllowed(dragged, copying, place));
+}
+
+// The bar window a window under the cursor belongs to: itself, or the bar
+// window holding it (an edit item's field).
+TCustomqbBarControl* BarWindowOf(HWND window) {
+    for (HWND w = window; w != nullptr; w = GetParent(w)) {
+        if (auto* bar = dynamic_cast<TCustomqbBarControl*>(TWinControl::FindControl(w))) {
+            return bar;
+        }
+    }
+    return nullptr;
+}
+
+bool CtrlDown() {
+    return GetKeyState(VK_CONTROL) < 0;
+}
+
+// The insertion mark where it shows, so that it can be drawn again to go.
+struct ShownMark {
+    TqbBarItemControl* control = nullptr;
+    TqbLifeToken life;
+    DropPlace place;
+};
+
+// The selected control of the manager goes, and its bar window shows it.
+void ClearSelection(TqbBarManager* manager) {
+    TqbBarItemControl* selected = manager->GetSelectedItem();
+    if (selected == nullptr) {
+        return;
+    }
+    TCustomqbBarControl* window = selected->GetParent();
+    manager->SetSelectedItem(nullptr);
+    if (window != nullptr && window->GetSelectedItem() == selected) {
+        window->ClearSelectedItem();
+    }
+    if (window != nullptr && window->HandleAllocated()) {
+        window->Invalidate();
+    }
+}
+
+// The release after a move: `target` is the bar window under the cursor
+// (null: off every bar), `place` what the last move found on it.
+void DropItem(TqbBarManager* manager, TqbBarItem* item, TqbBarItemLink* dragged,
+              TCustomqbBarControl* target, const DropPlace& place, POINT dropPoint,
+              TPoint offset) {
+    const TqbLifeToken managerLife(manager);
+    const bool copying = CtrlDown();
+    if (target == nullptr) {
+        // Dragging a link off the bars deletes it; with Ctrl it stays.
+        if (dragged != nullptr && !copying) {
+            delete dragged;
+            manager->DesignerModified();
+        }
+        ClearSelection(manager);
+        return;
+    }
+    TqbBarItemLinks* links = target->GetItemLinks();
+    if (links == nullptr) {
+        return;
+    }
+    const bool hasVisible = links->GetVisibleItemCount() > 0;
+    POINT client = dropPoint;
+    ScreenToClient(target->GetHandle(), &client);
+    RECT clientRect{};
+    ::GetClientRect(target->GetHandle(), &clientRect);
+    const bool counts = DropCounts(dragged, copying, place);
+    if (counts && (place.control != nullptr || (!hasVisible && clientRect.Contains(client)))) {
+        TqbBarItemLink* at = place.control != nullptr ? place.control->GetItemLink() : nullptr;
+        const TqbLifeToken atLife(at);
+        const bool fromOther = dragged != nullptr && dragged->GetLinks() != links;
+        const TqbLifeToken targetLife(target);
+        TqbBarItemLink* added = links->Add();
+        added->InternalBringToTopInRecentList(false);
+        try {
+            added->SetItem(item);
+        } catch (...) {
+            // A sub-item refused the item: no empty link stays behind.
+            delete added;
+            throw;
+        }
+        if (dragged != nullptr) {
+            added->Assign(dragged);
+        }
+        if (at != nullptr && atLife.Alive()) {
+            added->SetIndex(at->GetIndex() + (place.outside || place.before ? 0 : 1));
+            if ((place.outside && !place.before) ||
+                (place.before && !place.outside && at->GetBeginGroup())) {
+                added->SetBeginGroup(true);
+                at->SetBeginGroup(false);
+            }
+        }
+        added->CreateControl();
+        TqbBarItemControl* control = added->GetControl();
+        manager->SetSelectedItem(control);
+        if (targetLife.Alive()) {
+            target->SetSelectedItem(control);
+        }
+        if (dragged != nullptr && !copying) {
+            delete dragged;
+        }
+        if (targetLife.Alive() && (fromOther || (dragged != nullptr && copying))) {
+            target->RepaintBar();
+        }
+        if (!managerLife.Alive()) {
+            return;
+        }
+        manager->DesignerModified();
+        TCustomqbBarControl* active = ActiveBarControl();
+        if (active != nullptr && targetLife.Alive() && target->IsToolbarWindow() &&
+            target != active) {
+            active->HideAll();
+            if (targetLife.Alive() && control != nullptr && TqbLifeToken(control).Alive()) {
+                target->BarGetFocus(control);
+            }
+        }
+        return;
+    }
+    if (!counts && dragged != nullptr) {
+        // Dropped on its own place: dragged along the bar by more than three
+        // pixels forward it opens a group in front of it, backward it closes it.
+        TCustomqbBarControl* window = dragged->GetBarControl();
+        if (window == nullptr || !window->HandleAllocated()) {
+            return;
+        }
+        POINT own = dropPoint;
+        ScreenToClient(window->GetHandle(), &own);
+        const TRect r = dragged->GetItemRect();
+        const bool along = window->IsMenuWindow() || window->IsVerticalWindow();
+        const int d = along ? own.y - r.Top - offset.y : own.x - r.Left - offset.x;
+        const bool forward = d > 0;
+        if (std::abs(d) > 3 && dragged->GetBeginGroup() != forward) {
+            manager->SetSelectedItem(dragged->GetControl());
+            window->SetSelectedItem(dragged->GetControl());
+            if (TqbLifeToken(dragged).Alive()) {
+                dragged->SetBeginGroup(forward);
+            }
+        } else if (dragged->GetBeginGroup() == forward) {
+            window->SetKeySelectedItem(dragged->GetControl());
+        }
+        return;
+    }
+    if (place.control == nullptr && hasVisible) {
+        ClearSelection(manager);
+    }
+}
+
+} // namespace
+
 void TqbBarManager::SetDraggingItem(TqbBarItem* item, TqbBarItemLink* link) {
     draggingItem_ = item;
     draggingItemLink_ = link;
 }
 
 void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
+    if (dragging_ || item == nullptr) {
+        return;
+    }
+    const TqbLifeToken self(this);
+    const TqbLifeToken itemLife(item);
+    const TqbLifeToken linkLife(link);
+    dragging_ = true;
     draggingItem_ = item;
     draggingItemLink_ = link;
+    draggingOffset_ = TPoint(0, 0);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    if (link != nullptr && link->GetBarControl() != nullptr &&
+        link->GetBarControl()->HandleAllocated()) {
+        POINT client = cursor;
+        ScreenToClient(link->GetBarControl()->GetHandle(), &client);
+        draggingOffset_ =
+            TPoint(client.x - link->GetItemRect().Left, client.y - link->GetItemRect().Top);
+    }
+
+    HWND captureWindow = Application->GetHandle();
+    if (captureWindow == nullptr || !IsWindowVisible(captureWindow)) {
+        captureWindow = mainForm_ != nullptr ? mainForm_->GetHandle() : nullptr;
+    }
+    SetCapture(captureWindow);
+
+    // What the last mouse move found: the target window and the place on it.
+    TCustomqbBarControl* target = nullptr;
+    TqbLifeToken targetLife;
+    DropPlace place;
+    bool placeCopying = false;
+    bool placeKnown = false;
+    ShownMark mark;
+    bool moved = false;
+    bool dropped = false;
+    POINT dropPoint = cursor;
+
+    auto dragged = [&]() -> TqbBarItemLink* { return linkLife.Alive() ? link : nullptr; };
+    auto targetAlive = [&] {
+        return target != nullptr && targetLife.Alive() && target->HandleAllocated();
+    };
+    auto eraseMark = [&] {
+        if (mark.control != nullptr && mark.life.Alive()) {
+            DrawDraggingLine(mark.control, mark.place.outside, mark.place.vertical,
+                             mark.place.before);
+        }
+        mark.control = nullptr;
+    };
+    auto forgetPlace = [&] {
+        eraseMark();
+        place = DropPlace();
+        placeKnown = false;
+    };
+
+    auto mouseMoved = [&](POINT p) {
+        moved = true;
+        const bool copying = CtrlDown();
+        HWND under = WindowAtScreenPoint(p);
+        TCustomqbBarControl* over = BarWindowOf(under);
+        if (over != nullptr && over->GetBarManager() != this) {
+            // Another manager's bars take nothing of this one's.
+            over = nullptr;
+        }
+        TCustomqbBarControl* found = over;
+        if (found == nullptr) {
+            for (int i = 0; bars_ != nullptr && i < bars_->GetCount(); ++i) {
+                TqbBarControl* window = bars_->GetItem(i)->GetControl();
+                if (window != nullptr && window->WantMouse()) {
+                    found = window;
+                    break;
+                }
+            }
+        }
+        if (found != nullptr && (!found->HandleAllocated() || !found->CanCustomizing())) {
+            found = nullptr;
+        }
+        if (found != target || !targetLife.Alive()) {
+            forgetPlace();
+        }
+        target = found;
+        targetLife = TqbLifeToken(found);
+
+        DropPlace now;
+        POINT client = p;
+        if (target != nullptr) {
+            ScreenToClient(target->GetHandle(), &client);
+            now.control = target->ItemAtPosEx(TPoint(client.x, client.y), now.outside,
+                                              now.vertical, now.before);
+        }
+        const bool hasVisible = target != nullptr && target->GetItemLinks() != nullptr &&
+                                target->GetItemLinks()->GetVisibleItemCount() > 0;
+        int cursorSlot = crqbBarDragCopyCursor;
+        if (target == nullptr || (hasVisible && now.control == nullptr)) {
+            cursorSlot = crqbBarDragNoDropCursor;
+        } else if (dragged() != nullptr && !copying) {
+            cursorSlot = crqbBarDragCursor;
+        }
+        ::SetCursor(Screen->Cursors[cursorSlot]);
+
+        if (target == nullptr) {
+            forgetPlace();
+            return;
+        }
+        auto* menu = dynamic_cast<TqbBarSubMenuControl*>(target);
+        if (menu == nullptr || !menu->IsScrolling()) {
+            const bool controlChanged = !placeKnown || now.control != place.control;
+            if (controlChanged || now.outside != place.outside || now.vertical != place.vertical ||
+                now.before != place.before || copying != placeCopying) {
+                // The mark goes before anything repaints and comes back after.
+                eraseMark();
+                if (controlChanged && now.control != nullptr) {
+                    const TqbLifeToken controlLife(now.control);
+                    const bool subItem =
+                        dynamic_cast<TqbBarSubItemControl*>(now.control) != nullptr ||
+                        dynamic_cast<TqbBarSubItemControl*>(target->GetSelectedItem()) != nullptr;
+                    if (subItem) {
+                        target->SetMouseSelectedItem(now.control);
+                    } else {
+                        SetSelectedItem(now.control);
+                        if (targetLife.Alive()) {
+                            target->SetSelectedItem(now.control);
+                        }
+                    }
+                    if (!targetLife.Alive() || !controlLife.Alive()) {
+                        placeKnown = false;
+                        return;
+                    }
+                    UpdateWindow(target->GetHandle());
+                }
+                place = now;
+                placeCopying = copying;
+                placeKnown = true;
+                if (MarkAllowed(dragged(), copying, now)) {
+                    DrawDraggingLine(now.control, now.outside, now.vertical, now.before);
+                    mark.control = now.control;
+                    mark.life = TqbLifeToken(now.control);
+                    mark.place = now;
+                }
+            }
+        }
+        if (menu != nullptr) {
+            // The menu scrolls or opens its sub-menus as the mouse goes.
+            menu->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+            if (targetLife.Alive() && menu->IsScrolling()) {
+                forgetPlace();
+            }
+        }
+    };
+
+    auto loop = [&] {
+        while (self.Alive() && GetCapture() == captureWindow && captureWindow != nullptr) {
+            MSG m{};
+            const BOOL got = GetMessageA(&m, nullptr, 0, 0);
+            if (got == 0) {
+                PostQuitMessage(static_cast<int>(m.wParam));
+                return;
+            }
+            if (got < 0 || !self.Alive()) {
+                return;
+            }
+            if ((m.message == WM_KEYDOWN || m.message == WM_KEYUP) && m.wParam == VK_CONTROL) {
+                // Ctrl switches between moving and copying where the cursor is.
+                POINT p{};
+                GetCursorPos(&p);
+                mouseMoved(p);
+                continue;
+            }
+            if ((m.message == WM_KEYDOWN || m.message == WM_KEYUP) && m.wParam == VK_ESCAPE) {
+                return;
+            }
+            if (m.message == WM_MOUSEMOVE) {
+                POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+                if (m.hwnd != nullptr) {
+                    ClientToScreen(m.hwnd, &p);
+                }
+                mouseMoved(p);
+                continue;
+            }
+            if (m.message == WM_LBUTTONUP) {
+                dropPoint = POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+                if (m.hwnd != nullptr) {
+                    ClientToScreen(m.hwnd, &dropPoint);
+                }
+                dropped = true;
+                return;
+            }
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    };
+
+    auto finish = [&] {
+        if (!self.Alive()) {
+            return;
+        }
+        eraseMark();
+        if (GetCapture() == captureWindow) {
+            ReleaseCapture();
+        }
+        ::SetCursor(Screen->Cursors[crDefault]);
+        if (draggingKeptWindow_ != nullptr) {
+            HWND kept = draggingKeptWindow_;
+            draggingKeptWindow_ = nullptr;
+            DestroyWindow(kept);
+        }
+        dragging_ = false;
+    };
+    try {
+        loop();
+    } catch (...) {
+        finish();
+        if (self.Alive()) {
+            draggingItem_ = nullptr;
+            draggingItemLink_ = nullptr;
+        }
+        throw;
+    }
+    finish();
+    if (!self.Alive()) {
+        return;
+    }
+    if (dropped && moved && itemLife.Alive()) {
+        DropItem(this, item, dragged(), targetAlive() ? target : nullptr, place, dropPoint,
+                 draggingOffset_);
+    }
     draggingItem_ = nullptr;
     draggingItemLink_ = nullptr;
+    if (TqbBarItemLink* left = dragged(); left != nullptr && left->GetControl() != nullptr) {
+        left->GetControl()->Repaint();
+    }
 }

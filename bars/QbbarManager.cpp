@@ -83,7 +83,6 @@ TqbBarManager::TqbBarManager(TComponent* owner) : TComponent(owner) {
     // Code that calls into the application asks whether the manager lived.
     qbLifeBegin(this);
     mainForm_ = form;
-    designing_ = ComponentState.Contains(csDesigning);
     // A manager made while its form is built has its state read once.
     if (GetIsLoading()) {
         ReadState();
@@ -147,7 +146,7 @@ TqbBarManager::~TqbBarManager() {
         HintActivate(false);
     }
     StopHintHideTimer();
-    isCustomizing_ = false;
+    Customizing(false);
     DestroyFlatToolbarsBrushes();
     // Popup menus belong to the form; those still listed go with the manager.
     while (!popupMenus_.empty()) {
@@ -500,7 +499,10 @@ bool TqbBarManager::ShowRecentItemsFirst() const {
 }
 
 void TqbBarManager::DesignerModified() {
-    // Without a design environment no form designer is told.
+    // Only a design environment has a form designer to tell.
+    if (qbBarDesigner != nullptr && GetIsDesigning()) {
+        qbBarDesigner->Modified(this);
+    }
 }
 
 void TqbBarManager::UpdateItems(TqbBarItem* item) {
@@ -512,11 +514,31 @@ void TqbBarManager::SetSelectedItem(TqbBarItemControl* itemControl) {
     if (selectedItem_ == itemControl) {
         return;
     }
-    // The customising selection across bar windows comes with customising.
     TqbBarItemControl* old = selectedItem_;
+    if (GetIsCustomizing() && old != nullptr) {
+        // The customising selection moves to another bar: the old bar lets
+        // go of its own (a sub-item there closes its open menu).
+        TCustomqbBarControl* oldRoot = GetItemRootToolbarControl(old);
+        if (oldRoot != nullptr &&
+            (itemControl == nullptr || GetItemRootToolbarControl(itemControl) != oldRoot)) {
+            const TqbLifeToken newWatch(itemControl);
+            oldRoot->SetMouseSelectedItem(nullptr);
+            if (itemControl != nullptr && !newWatch.Alive()) {
+                itemControl = nullptr;
+            }
+            if (selectedItem_ == itemControl) {
+                return;
+            }
+            old = selectedItem_;
+        }
+    }
     selectedItem_ = itemControl;
-    if (old != nullptr && !old->IsDestroying() && old->GetParent() != nullptr) {
+    if (old != nullptr && !old->IsDestroying() && old->GetParent() != nullptr && !dragging_) {
         old->Repaint();
+    }
+    if (qbBarDesigner != nullptr && itemControl != nullptr && !dragging_ &&
+        itemControl->GetItem() != nullptr) {
+        qbBarDesigner->SelectComponent(this, itemControl->GetItem());
     }
 }
 

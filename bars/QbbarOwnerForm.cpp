@@ -211,7 +211,7 @@ void TqbBarManager::MainFormWndProc(UINT message, WPARAM wParam, LPARAM lParam) 
         }
         break;
     case WM_HELP:
-        if (!designing_ && lParam != 0) {
+        if (!GetIsDesigning() && lParam != 0) {
             const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
             if (info->iContextType == HELPINFO_WINDOW) {
                 HelpOverBars(*info);
@@ -223,7 +223,7 @@ void TqbBarManager::MainFormWndProc(UINT message, WPARAM wParam, LPARAM lParam) 
         break;
     case WM_SYSCOMMAND: {
         const WPARAM command = wParam & 0xFFF0;
-        if (command == SC_CLOSE && designing_) {
+        if (command == SC_CLOSE && GetIsDesigning()) {
             TCustomqbBarControl* active = ActiveBarControl();
             if (active != nullptr && active->GetBarManager() == this) {
                 active->HideAll();

@@ -103,6 +103,18 @@ TqbBarItemControlClass qbBarItemControlClassOf(const std::type_info& type) {
     return {};
 }
 
+bool qbBarItemPublishesShortCut(const TqbBarItem* item) {
+    if (item == nullptr) {
+        return false;
+    }
+    for (const RegistryEntry& e : Registry()) {
+        if (e.itemClass.Type != nullptr && *e.itemClass.Type == typeid(*item)) {
+            return e.itemClass.PublishesShortCut;
+        }
+    }
+    return false;
+}
+
 void qbBarClearRegistry() {
     for (const RegistryEntry& e : Registry()) {
         UnRegisterClass(e.itemClass.Name);

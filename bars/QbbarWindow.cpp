@@ -3,8 +3,10 @@
 // accelerators, the flat shadow, and the chain of active bar windows.
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -301,8 +303,44 @@ void TCustomqbBarControl::PaintSelectedItem(TqbBarItemControl* previous) {
 }
 
 void TCustomqbBarControl::DrawSelectedItem(TqbBarItemControl* control) {
-    // The customising frame comes with customising mode.
-    (void)control;
+    TqbBarManager* manager = GetBarManager();
+    if (control == nullptr || manager == nullptr || !GetIsCustomizing() || !HandleAllocated()) {
+        return;
+    }
+    TqbBarItemControl* framed = nullptr;
+    if (manager->GetDragging()) {
+        TqbBarItemLink* dragged = manager->GetDraggingItemLink();
+        framed = dragged != nullptr ? dragged->GetControl() : nullptr;
+    } else if (selectedItem_ == manager->GetSelectedItem()) {
+        framed = selectedItem_;
+    }
+    if (control != framed) {
+        return;
+    }
+    TRect r = GetItemRect(control);
+    HDC dc = GetCanvas()->GetHandle();
+    if (IsMenuWindow() && dynamic_cast<TqbBarSubItemControl*>(control) != nullptr) {
+        // An open sub-menu's row is drawn over by its selection: inverted
+        // lines stay visible on any colour.
+        --r.Right;
+        --r.Bottom;
+        const int oldRop = SetROP2(dc, R2_NOT);
+        for (int inset = 0; inset < 2; ++inset) {
+            const POINT p[5] = {{r.Left + inset, r.Top + inset},
+                                {r.Right - inset, r.Top + inset},
+                                {r.Right - inset, r.Bottom - inset},
+                                {r.Left + inset, r.Bottom - inset},
+                                {r.Left + inset, r.Top + inset}};
+            Polyline(dc, p, 5);
+        }
+        SetROP2(dc, oldRop);
+        return;
+    }
+    HBRUSH brush = GetSysColorBrush(COLOR_WINDOWTEXT);
+    RECT outer = r;
+    FrameRect(dc, &outer, brush);
+    RECT inner{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+    FrameRect(dc, &inner, brush);
 }
 
 void TCustomqbBarControl::CalcDrawingConsts() {
@@ -523,9 +561,18 @@ void TCustomqbBarControl::SetMouseSelectedItem(TqbBarItemControl* control) {
 }
 
 void TCustomqbBarControl::DblClickOnItem(TqbBarItemControl* control) {
-    if (control != nullptr) {
-        control->DblClick();
+    if (control == nullptr) {
+        return;
     }
+    // While designing, a double click opens the item for editing.
+    TqbBarManager* manager = GetBarManager();
+    if (manager != nullptr && manager->GetIsDesigning()) {
+        if (qbBarDesigner != nullptr && control->GetItem() != nullptr) {
+            qbBarDesigner->ShowDefaultEventHandler(control->GetItem());
+        }
+        return;
+    }
+    control->DblClick();
 }
 
 bool TCustomqbBarControl::InActiveChain() {
@@ -558,10 +605,20 @@ void TCustomqbBarControl::WndProc(TMessage& m) {
         }
         break;
     case WM_SETFOCUS:
-        // A bar window keeps no focus of its own: it goes back to the form
-        // (customising mode and its form come later).
-        if ((selectedItem_ == nullptr || !selectedItem_->IsWindowControl()) &&
-            !GetIsCustomizing()) {
+        // A bar window keeps no focus of its own: it goes back to the
+        // customising form while that is open, else to the manager's form.
+        if (selectedItem_ == nullptr || !selectedItem_->IsWindowControl()) {
+            TqbBarCustomizingForm* customizing = qbBarCustomizingForm();
+            if (GetIsCustomizing() && customizing != nullptr && customizing->HandleAllocated() &&
+                HandleAllocated()) {
+                // Raised above the form for the moment the focus moves, so
+                // that the form does not cover it.
+                const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+                SetWindowPos(GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, flags);
+                ::SetFocus(customizing->GetHandle());
+                SetWindowPos(GetHandle(), HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+                return;
+            }
             TqbBarManager* manager = GetBarManager();
             auto* form =
                 manager != nullptr ? dynamic_cast<TCustomForm*>(manager->GetOwner()) : nullptr;
@@ -613,10 +670,24 @@ void TCustomqbBarControl::Dispatch(TMessage& m) {
         return;
     case WM_CAPTURECHANGED:
         TCustomControl::Dispatch(m);
+        if (dragPending_) {
+            // The armed drag is given up: nothing is carried.
+            if (TqbBarManager* manager = GetBarManager()) {
+                manager->SetDraggingItem(nullptr, nullptr);
+            }
+        }
         dragPending_ = false;
         pressedControl_ = nullptr;
         mouseOverPressed_ = false;
         return;
+    case WM_RBUTTONDOWN: {
+        const TqbLifeToken self(this);
+        TCustomControl::Dispatch(m);
+        if (self.Alive() && GetIsCustomizing()) {
+            CustomizingRightClick(TPoint(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)));
+        }
+        return;
+    }
     case WM_MOUSEACTIVATE:
         m.Result = MA_NOACTIVATE;
         return;
@@ -814,7 +885,7 @@ void TCustomqbBarControl::WMLButtonDown(TMessage& m) {
     const bool inClient = client.Contains(point);
     TqbBarItemControl* control = inClient ? ItemAtPos(point) : nullptr;
     if (GetIsCustomizing()) {
-        // The customising mouse actions come with customising mode.
+        CustomizingPress(control, inClient, point);
         return;
     }
     if (control == nullptr || !control->GetEnabled() || !control->WantMouse()) {
@@ -846,6 +917,103 @@ void TCustomqbBarControl::WMLButtonDown(TMessage& m) {
         SetCapture(GetHandle());
         control->Repaint();
     }
+}
+
+// Customising: a press selects the control under it (a second press on the
+// selected one toggles it: a sub-item opens or closes its menu) and arms a
+// drag that the mouse starts once it leaves the drag box.
+void TCustomqbBarControl::CustomizingPress(TqbBarItemControl* control, bool inClient,
+                                           TPoint point) {
+    TqbBarManager* manager = GetBarManager();
+    if (manager == nullptr || (control == nullptr && inClient)) {
+        return;
+    }
+    const TqbLifeToken self(this);
+    if (control != nullptr && control == selectedItem_) {
+        const TqbLifeToken controlWatch(control);
+        if (control->GetActive()) {
+            control->ControlInactivate(false);
+        } else {
+            control->ControlActivate(false);
+        }
+        if (!self.Alive() || !controlWatch.Alive()) {
+            return;
+        }
+        manager->SetSelectedItem(control);
+        control->Repaint();
+    }
+    const TqbLifeToken controlWatch(control);
+    SetMouseSelectedItem(control);
+    if (!self.Alive() || control == nullptr || !controlWatch.Alive()) {
+        return;
+    }
+    dragPoint_ = point;
+    manager->SetDraggingItem(control->GetItem(), control->GetItemLink());
+    dragPending_ = true;
+    SetCapture(GetHandle());
+}
+
+// Customising: the mouse left the drag box around the press, so the armed
+// drag of the pressed link starts.
+void TCustomqbBarControl::StartCustomizingDrag() {
+    TqbBarManager* manager = GetBarManager();
+    dragPending_ = false;
+    if (manager == nullptr) {
+        return;
+    }
+    TqbBarItem* item = manager->GetDraggingItem();
+    TqbBarItemLink* link = manager->GetDraggingItemLink();
+    const TqbLifeToken self(this);
+    if (GetCapture() == GetHandle()) {
+        ReleaseCapture();
+    }
+    if (!self.Alive() || item == nullptr) {
+        return;
+    }
+    if (link != nullptr && link->GetControl() != nullptr) {
+        link->GetControl()->ControlInactivate(true);
+    }
+    manager->DragAndDrop(item, link);
+}
+
+// Customising: a right click selects the control under it and opens the
+// customizing popup for its link.
+void TCustomqbBarControl::CustomizingRightClick(TPoint point) {
+    TqbBarManager* manager = GetBarManager();
+    if (manager == nullptr || !HandleAllocated()) {
+        return;
+    }
+    const TqbLifeToken self(this);
+    if (selectedItem_ != nullptr && selectedItem_->GetActive()) {
+        selectedItem_->ControlInactivate(true);
+        if (!self.Alive()) {
+            return;
+        }
+    }
+    TqbBarItemControl* control = ItemAtPos(point);
+    if (control == nullptr) {
+        // Nothing to edit: no popup for no link.
+        return;
+    }
+    const TqbLifeToken controlWatch(control);
+    const bool wasSelected = manager->GetSelectedItem() == control;
+    manager->SetSelectedItem(control);
+    if (wasSelected && controlWatch.Alive()) {
+        control->Repaint();
+    }
+    if (!self.Alive() || !controlWatch.Alive()) {
+        return;
+    }
+    SetKeySelectedItem(control);
+    if (!self.Alive() || !controlWatch.Alive() || control->GetItemLink() == nullptr) {
+        return;
+    }
+    POINT screen{point.x, point.y};
+    ::ClientToScreen(GetHandle(), &screen);
+    auto* popup = new TqbBarCustomizingPopup(manager);
+    qbBarSetCustomizingPopup(popup);
+    popup->PrepareForItemLink(control->GetItemLink());
+    qbBarShowMenuAt(popup, TPoint(screen.x, screen.y), 0, 0, false);
 }
 
 void TCustomqbBarControl::WMLButtonUp(TMessage& m) {
@@ -944,6 +1112,14 @@ void TCustomqbBarControl::WMMouseMove(TMessage& m) {
         return;
     }
     const TPoint point(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+    if (dragPending_) {
+        const int halfX = GetSystemMetrics(SM_CXDRAG) / 2;
+        const int halfY = GetSystemMetrics(SM_CYDRAG) / 2;
+        if (std::abs(point.x - dragPoint_.x) > halfX || std::abs(point.y - dragPoint_.y) > halfY) {
+            StartCustomizingDrag();
+        }
+        return;
+    }
     if (pressedControl_ != nullptr) {
         RECT r = GetItemRect(pressedControl_);
         const bool over = r.Contains(point);

@@ -132,7 +132,7 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // What a component is going through: being built (csLoading; csReading and
 // csWriting belong to component streams), being destroyed, being designed
-// (nothing here designs, so nothing sets csDesigning).
+// (no design environment exists; only tests set csDesigning).
 enum TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
 using TComponentState = TSet<TComponentStateItem>;
 
