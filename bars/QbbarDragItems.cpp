@@ -4,6 +4,11 @@
 
 #include "bars/Qbbar_p.h"
 
+#include "bars/editors/Qbbarcustform.h"
+#include "bars/editors/Qbbarpopupmenued.h"
+
+#include "platform/gui/StdCtrls.h"
+
 #include <cstdlib>
 
 // ---------------------------------------------------------------------------
@@ -149,6 +154,34 @@ TCustomqbBarControl* BarWindowOf(HWND window) {
         }
     }
     return nullptr;
+}
+
+// Whether the window is the form's or one of its children.
+bool WindowOfForm(HWND window, TCustomForm* form) {
+    if (window == nullptr || form == nullptr || !form->HandleAllocated()) {
+        return false;
+    }
+    return window == form->GetHandle() || IsChildWindowOf(window, form->GetHandle());
+}
+
+// The item moves in the manager's item list to just after the last item of
+// the category (to the end when the category has none) and takes it.
+void MoveItemToCategory(TqbBarManager* manager, TqbBarItem* item, int category) {
+    int last = -1;
+    for (int i = 0; i < manager->GetItemCount(); ++i) {
+        if (manager->GetItem(i) != item && manager->GetItem(i)->GetCategory() == category) {
+            last = i;
+        }
+    }
+    const int current = manager->IndexOfItem(item);
+    int wanted = last < 0 ? manager->GetItemCount() - 1 : last + 1;
+    if (current >= 0 && current < wanted) {
+        --wanted;
+    }
+    if (current >= 0 && wanted != current) {
+        manager->MoveItem(current, wanted);
+    }
+    item->SetCategory(category);
 }
 
 bool CtrlDown() {
@@ -346,17 +379,60 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
         placeKnown = false;
     };
 
+    // At design time a command of the customising form's list dropped on
+    // its category list changes the command's category.
+    TqbBarCustomizingForm* designForm =
+        GetIsDesigning() && link == nullptr ? qbBarCustomizingForm() : nullptr;
+    const TqbLifeToken designFormLife(designForm);
+    int categoryDrop = -1;
+    auto selectCategory = [&](int index) {
+        TListBox* list = designForm->LCategories;
+        if (list != nullptr && index >= 0 && index < list->Count() &&
+            list->GetItemIndex() != index) {
+            list->SetItemIndex(index);
+            designForm->LCategoriesClick(list);
+        }
+    };
+
     auto mouseMoved = [&](POINT p) {
         moved = true;
         const bool copying = CtrlDown();
         HWND under = WindowAtScreenPoint(p);
+        if (designForm != nullptr && designFormLife.Alive() &&
+            designForm->LCategories != nullptr) {
+            TListBox* list = designForm->LCategories;
+            if (list->HandleAllocated() &&
+                (under == list->GetHandle() || IsChildWindowOf(under, list->GetHandle()))) {
+                forgetPlace();
+                target = nullptr;
+                POINT client = p;
+                ScreenToClient(list->GetHandle(), &client);
+                const int index = list->ItemAtPos(TPoint(client.x, client.y), true);
+                if (index >= 0) {
+                    selectCategory(index);
+                    categoryDrop = GetCategoryRealIndex(index);
+                    ::SetCursor(Screen->Cursors[crqbBarDragCursor]);
+                } else {
+                    selectCategory(item->GetCategory());
+                    categoryDrop = -1;
+                    ::SetCursor(Screen->Cursors[crqbBarDragNoDropCursor]);
+                }
+                return;
+            }
+            selectCategory(item->GetCategory());
+            categoryDrop = -1;
+        }
         TCustomqbBarControl* over = BarWindowOf(under);
         if (over != nullptr && over->GetBarManager() != this) {
             // Another manager's bars take nothing of this one's.
             over = nullptr;
         }
         TCustomqbBarControl* found = over;
-        if (found == nullptr) {
+        TqbBarSubMenuEditor* editor = qbBarSubMenuEditor();
+        if (editor != nullptr && over == nullptr && WindowOfForm(under, editor)) {
+            // The editor shows its menu, which then takes the drop.
+            editor->FormActivate(editor);
+        } else if (found == nullptr && !WindowOfForm(under, qbBarCustomizingForm())) {
             for (int i = 0; bars_ != nullptr && i < bars_->GetCount(); ++i) {
                 TqbBarControl* window = bars_->GetItem(i)->GetControl();
                 if (window != nullptr && window->WantMouse()) {
@@ -389,7 +465,11 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
         } else if (dragged() != nullptr && !copying) {
             cursorSlot = crqbBarDragCursor;
         }
-        ::SetCursor(Screen->Cursors[cursorSlot]);
+        // Set last: selecting a control on the way may reset the cursor.
+        struct CursorAtEnd {
+            int slot;
+            ~CursorAtEnd() { ::SetCursor(Screen->Cursors[slot]); }
+        } cursorAtEnd{cursorSlot};
 
         if (target == nullptr) {
             forgetPlace();
@@ -450,6 +530,13 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
                 return;
             }
             if (got < 0 || !self.Alive()) {
+                return;
+            }
+            if (GetCapture() != captureWindow) {
+                // The capture went while the loop waited: the drag ends
+                // without a drop and the message takes its usual way.
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
                 return;
             }
             if ((m.message == WM_KEYDOWN || m.message == WM_KEYUP) && m.wParam == VK_CONTROL) {
@@ -513,7 +600,15 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
     if (!self.Alive()) {
         return;
     }
-    if (dropped && moved && itemLife.Alive()) {
+    if (dropped && moved && itemLife.Alive() && categoryDrop >= 0) {
+        if (categoryDrop != item->GetCategory()) {
+            MoveItemToCategory(this, item, categoryDrop);
+            DesignerModified();
+        }
+        if (designFormLife.Alive()) {
+            designForm->LCategoriesClick(designForm->LCategories);
+        }
+    } else if (dropped && moved && itemLife.Alive()) {
         DropItem(this, item, dragged(), targetAlive() ? target : nullptr, place, dropPoint,
                  draggingOffset_);
     }

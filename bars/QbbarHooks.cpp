@@ -6,6 +6,7 @@
 // click outside it, and see the messages of the managers' forms.
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 
 #include "platform/gui/Menus.h"
 
@@ -433,14 +434,85 @@ void CloseQuickControlByMouse(UINT msg, const MOUSEHOOKSTRUCT& hs) {
     owner->SetMarkState(msNone);
 }
 
+// While the customising form is up it disables the owner forms, whose
+// windows then refuse the mouse (HTERROR); the bars on them stay usable:
+// the bar window of the customising manager under the cursor becomes the
+// target. Null when the message stays where it is.
+TCustomqbBarControl* CustomizingTarget(MOUSEHOOKSTRUCT& hs) {
+    if (hs.wHitTestCode != static_cast<UINT>(HTERROR)) {
+        return nullptr;
+    }
+    auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(hs.hwnd));
+    TqbBarCustomizingForm* customizing = qbBarCustomizingForm();
+    if (form == nullptr || customizing == nullptr || !customizing->GetActive()) {
+        return nullptr;
+    }
+    TqbBarManager* manager = GetBarManagerByForm(form);
+    if (manager == nullptr && qbBarManagerList != nullptr) {
+        manager = qbBarManagerList->GetCustomizingBarManager();
+    }
+    if (manager == nullptr || !manager->GetIsCustomizing()) {
+        return nullptr;
+    }
+    auto* bar =
+        dynamic_cast<TCustomqbBarControl*>(TWinControl::FindControl(WindowAtScreenPoint(hs.pt)));
+    if (bar == nullptr || bar->GetBarManager() != manager || !bar->HandleAllocated()) {
+        return nullptr;
+    }
+    const HWND window = bar->GetHandle();
+    const LRESULT hit = SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(hs.pt.x, hs.pt.y));
+    if (TWinControl::FindControl(window) != bar) {
+        return nullptr;
+    }
+    hs.hwnd = window;
+    hs.wHitTestCode = static_cast<UINT>(hit);
+    return bar;
+}
+
+// The forwarded message reaches the bar window as a client message, with
+// the key flags of the moment.
+void ForwardToBar(TCustomqbBarControl* bar, UINT msg, const MOUSEHOOKSTRUCT& hs) {
+    LPARAM where = MAKELPARAM(hs.pt.x, hs.pt.y);
+    if (msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) {
+        msg = msg - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+        POINT p = hs.pt;
+        ::ScreenToClient(bar->GetHandle(), &p);
+        where = MAKELPARAM(p.x, p.y);
+    }
+    if (msg != WM_MOUSEMOVE) {
+        if (TqbBarCustomizingForm* customizing = qbBarCustomizingForm();
+            customizing != nullptr && customizing->HandleAllocated()) {
+            SetForegroundWindow(customizing->GetHandle());
+        }
+    }
+    WPARAM keys = 0;
+    keys |= GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0;
+    keys |= GetKeyState(VK_LBUTTON) < 0 ? MK_LBUTTON : 0;
+    keys |= GetKeyState(VK_MBUTTON) < 0 ? MK_MBUTTON : 0;
+    keys |= GetKeyState(VK_RBUTTON) < 0 ? MK_RBUTTON : 0;
+    keys |= GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0;
+    SendMessageA(bar->GetHandle(), msg, keys, where);
+}
+
 LRESULT BarMouseHook(int code, WPARAM msg, LPARAM lParam) {
     LRESULT answer = 0;
     if (code >= 0 && lParam != 0) {
-        const MOUSEHOOKSTRUCT& hs = *reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
+        MOUSEHOOKSTRUCT hs = *reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
+        TCustomqbBarControl* forwardTo = CustomizingTarget(hs);
+        const TqbLifeToken forwardWatch(forwardTo);
+        if (forwardTo != nullptr) {
+            SendMessageA(hs.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hs.hwnd),
+                         MAKELPARAM(static_cast<int>(hs.wHitTestCode), static_cast<int>(msg)));
+        }
         answer = MouseAnswer(static_cast<UINT>(msg), hs);
         CloseQuickControlByMouse(static_cast<UINT>(msg), hs);
-        if (answer == 0 && IsRightRelease(static_cast<UINT>(msg)) &&
-            ContextPopup(hs.hwnd, TPoint(hs.pt.x, hs.pt.y))) {
+        if (forwardTo != nullptr) {
+            if (forwardWatch.Alive() && forwardTo->HandleAllocated()) {
+                ForwardToBar(forwardTo, static_cast<UINT>(msg), hs);
+            }
+            answer = 1;
+        } else if (answer == 0 && IsRightRelease(static_cast<UINT>(msg)) &&
+                   ContextPopup(hs.hwnd, TPoint(hs.pt.x, hs.pt.y))) {
             answer = 1;
         }
     }

@@ -163,6 +163,22 @@ TqbBarSubMenuControl::TqbBarSubMenuControl(TComponent* owner) : TCustomqbBarCont
 
 TqbBarSubMenuControl::~TqbBarSubMenuControl() {
     StopScrollTimer();
+    // Customising: the selection goes back to the sub-item whose menu this
+    // was, which shows closed now.
+    TqbBarManager* manager = GetBarManager();
+    TqbBarItemControl* opener = FSubItemControl;
+    if (manager != nullptr && !manager->GetIsDestroying() && GetIsCustomizing() &&
+        opener != nullptr && !opener->IsDestroying() && IsBarControlAlive(opener->GetParent()) &&
+        opener->GetParent()->ItemExists(opener)) {
+        TqbBarItemControl* selected = GetSelectedItem();
+        ClearSelectedItem();
+        if (selected != nullptr && manager->GetSelectedItem() == selected) {
+            manager->ClearSelectedItemQuietly();
+        }
+        manager->SetSelectedItem(opener);
+        opener->TqbBarItemControl::ControlInactivate(true);
+        opener->Repaint();
+    }
     if (TCustomqbBarControl* child = GetChildBar()) {
         if (IsBarControlAlive(child) && !child->IsDestroying()) {
             if (auto* menu = dynamic_cast<TqbBarSubMenuControl*>(child)) {

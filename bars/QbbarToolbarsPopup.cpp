@@ -3,6 +3,7 @@
 // "&Customize..."; the manager's side of it and of customising mode.
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 
 #include "platform/gui/Resources.h"
 
@@ -27,6 +28,11 @@ TqbBarItem* qbBarNewInternalItem(TqbBarManager* manager, const TqbBarItemClass& 
 
 void TqbBarManager::Customizing(bool value) {
     if (value == isCustomizing_) {
+        return;
+    }
+    // One customising form at a time: while another manager customises,
+    // this one waits.
+    if (value && qbBarCustomizingForm() != nullptr) {
         return;
     }
     TqbBars* bars = GetBars();
@@ -61,6 +67,8 @@ void TqbBarManager::Customizing(bool value) {
             }
         }
     }
+    qbBarCustomizing(this, value);
+    bars = GetBars();
     for (int i = 0; bars != nullptr && i < bars->GetCount(); ++i) {
         if (TqbBarControl* window = bars->GetItem(i)->GetControl()) {
             window->UpdateControlStyle();
@@ -96,9 +104,8 @@ void TqbBarManager::AddCustomizeLink(TqbBarItemLinks* links, bool beginGroup,
     }
     TqbBarItem* item = qbBarNewInternalItem(this, itemClass);
     item->SetCaption(LoadResourceString("39300"));
-    // The customising form comes with customisation: until then no form
-    // exists and the entry is enabled.
-    item->SetEnabled(true);
+    // While a customising form is open, customising cannot start again.
+    item->SetEnabled(qbBarCustomizingForm() == nullptr);
     item->SetTag(kCustomizeTag);
     item->OnClick = [this](TPersistent* sender) { ToolbarsPopupClick(sender); };
     TqbBarItemLink* link = links->Add();

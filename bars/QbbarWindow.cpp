@@ -3,6 +3,7 @@
 // accelerators, the flat shadow, and the chain of active bar windows.
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -560,9 +561,18 @@ void TCustomqbBarControl::SetMouseSelectedItem(TqbBarItemControl* control) {
 }
 
 void TCustomqbBarControl::DblClickOnItem(TqbBarItemControl* control) {
-    if (control != nullptr) {
-        control->DblClick();
+    if (control == nullptr) {
+        return;
     }
+    // While designing, a double click opens the item for editing.
+    TqbBarManager* manager = GetBarManager();
+    if (manager != nullptr && manager->GetIsDesigning()) {
+        if (qbBarDesigner != nullptr && control->GetItem() != nullptr) {
+            qbBarDesigner->ShowDefaultEventHandler(control->GetItem());
+        }
+        return;
+    }
+    control->DblClick();
 }
 
 bool TCustomqbBarControl::InActiveChain() {
@@ -595,10 +605,20 @@ void TCustomqbBarControl::WndProc(TMessage& m) {
         }
         break;
     case WM_SETFOCUS:
-        // A bar window keeps no focus of its own: it goes back to the form
-        // (customising mode and its form come later).
-        if ((selectedItem_ == nullptr || !selectedItem_->IsWindowControl()) &&
-            !GetIsCustomizing()) {
+        // A bar window keeps no focus of its own: it goes back to the
+        // customising form while that is open, else to the manager's form.
+        if (selectedItem_ == nullptr || !selectedItem_->IsWindowControl()) {
+            TqbBarCustomizingForm* customizing = qbBarCustomizingForm();
+            if (GetIsCustomizing() && customizing != nullptr && customizing->HandleAllocated() &&
+                HandleAllocated()) {
+                // Raised above the form for the moment the focus moves, so
+                // that the form does not cover it.
+                const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+                SetWindowPos(GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, flags);
+                ::SetFocus(customizing->GetHandle());
+                SetWindowPos(GetHandle(), HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+                return;
+            }
             TqbBarManager* manager = GetBarManager();
             auto* form =
                 manager != nullptr ? dynamic_cast<TCustomForm*>(manager->GetOwner()) : nullptr;

@@ -83,6 +83,16 @@ TfrmAddGroupItems::TfrmAddGroupItems(TComponent* owner) : TForm(owner) {
     BuildfrmAddGroupItems(this);
 }
 
+TfrmAddGroupItems::~TfrmAddGroupItems() {
+    // Freed without BeforeDestruction: OnDestroy runs here, while this
+    // class is still whole.
+    if (OnDestroy) {
+        TNotifyEvent handler = std::move(OnDestroy);
+        OnDestroy = nullptr;
+        handler(this);
+    }
+}
+
 void TfrmAddGroupItems::FormCreate(TObject*) {
     // The entries are drawn in two columns across the whole width: a change
     // of width redraws them all, and the list never erases its background,
@@ -189,8 +199,7 @@ void TfrmAddGroupItems::lbGroupItemsDrawItem(TWinControl*, int Index, TRect Rect
         SelectObject(dc, canvas->GetFont()->GetHandle());
         SetTextColor(dc, ColorToRGB(canvas->GetFont()->GetColor()));
         SetBkMode(dc, TRANSPARENT);
-        DrawTextA(dc, text.c_str(), text.Length(), &left,
-                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        DrawTextA(dc, text.c_str(), text.Length(), &left, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         if (item != nullptr) {
             const bool selected = canvas->GetBrush()->GetColor() == clHighlight;
             RECT line(middle - 1, r.Top, middle, r.Bottom);

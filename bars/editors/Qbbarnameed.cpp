@@ -1,5 +1,6 @@
 #include "bars/editors/Qbbarnameed.h"
 
+#include "bars/editors/Qbbarcustform.h"
 #include "bars/editors/Qbbareditors_p.h"
 
 #include "platform/gui/Dialogs.h"
@@ -7,19 +8,10 @@
 
 #include <memory>
 
-#if __has_include("bars/editors/Qbbarcustform.h")
-#include "bars/editors/Qbbarcustform.h"
-#define QB_HAVE_CUSTOMIZING_FORM 1
-#endif
-
 void qbBarTakeCustomizingFont(TCustomForm* dialog) {
-#ifdef QB_HAVE_CUSTOMIZING_FORM
     if (TCustomForm* form = qbBarCustomizingForm()) {
         dialog->GetFont()->Assign(form->GetFont());
     }
-#else
-    (void)dialog;
-#endif
 }
 
 void qbBarEditorFont(TCustomForm* dialog) {

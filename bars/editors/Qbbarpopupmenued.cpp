@@ -1,14 +1,10 @@
 #include "bars/editors/Qbbarpopupmenued.h"
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 #include "bars/editors/Qbbareditors_p.h"
 
 #include "platform/gui/Resources.h"
-
-#if __has_include("bars/editors/Qbbarcustform.h")
-#include "bars/editors/Qbbarcustform.h"
-#define QB_HAVE_CUSTOMIZING_FORM 1
-#endif
 
 namespace {
 
@@ -49,10 +45,6 @@ TqbBarSubMenuEditor::~TqbBarSubMenuEditor() {
     }
 }
 
-TComponent* TqbBarSubMenuEditor::LinksOwner() const {
-    return itemLinks_ != nullptr ? dynamic_cast<TComponent*>(itemLinks_->GetOwner()) : nullptr;
-}
-
 TCustomqbBarControl* TqbBarSubMenuEditor::MenuWindow() const {
     return itemLinks_ != nullptr ? itemLinks_->GetBarControl() : nullptr;
 }
@@ -70,26 +62,28 @@ void TqbBarSubMenuEditor::SetItemLinks(TqbBarItemLinks* value) {
     // The menu of the links edited so far stays open no longer: the editor
     // stands on one menu only.
     HideMenu();
-    if (TComponent* owner = LinksOwner()) {
-        owner->RemoveFreeNotification(this);
+    if (linksOwner_ != nullptr) {
+        linksOwner_->RemoveFreeNotification(this);
     }
     itemLinks_ = value;
+    linksOwner_ = nullptr;
     if (value == nullptr) {
         TqbFormFree()(this);
         return;
     }
-    if (TComponent* owner = LinksOwner()) {
-        owner->FreeNotification(this);
+    linksOwner_ = dynamic_cast<TComponent*>(value->GetOwner());
+    if (linksOwner_ != nullptr) {
+        linksOwner_->FreeNotification(this);
     }
 }
 
 void TqbBarSubMenuEditor::Notification(TComponent* component, TOperation operation) {
     TForm::Notification(component, operation);
-    if (operation == opRemove && component != nullptr && itemLinks_ != nullptr &&
-        component == LinksOwner()) {
+    if (operation == opRemove && component != nullptr && component == linksOwner_) {
         // The owner frees its links (and their menu) before this notice
         // comes: they are only forgotten here, never touched.
         itemLinks_ = nullptr;
+        linksOwner_ = nullptr;
         TqbFormFree()(this);
     }
 }
@@ -131,10 +125,11 @@ void TqbBarSubMenuEditor::FormClose(TObject*, TCloseAction& Action) {
 
 void TqbBarSubMenuEditor::FormDestroy(TObject*) {
     HideMenu();
-    if (TComponent* owner = LinksOwner()) {
-        owner->RemoveFreeNotification(this);
+    if (linksOwner_ != nullptr) {
+        linksOwner_->RemoveFreeNotification(this);
     }
     itemLinks_ = nullptr;
+    linksOwner_ = nullptr;
     if (openEditor == this) {
         openEditor = nullptr;
     }
@@ -145,11 +140,9 @@ void TqbBarSubMenuEditor::CreateParams(TCreateParams& params) {
     params.Style = WS_POPUP | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU;
     params.ExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
     params.WindowClass.style |= CS_SAVEBITS | CS_OWNDC;
-#ifdef QB_HAVE_CUSTOMIZING_FORM
     if (TCustomForm* form = qbBarCustomizingForm()) {
         params.WndParent = ::GetParent(form->GetHandle());
     }
-#endif
 }
 
 void TqbBarSubMenuEditor::Dispatch(TMessage& message) {
@@ -203,7 +196,13 @@ void TqbBarSubMenuEditor::WMNCLButtonDown(TMessage& message) {
     if (message.WParam == HTCLOSE) {
         HideMenu();
     } else {
+        // The press outside the menu closed it (the library's mouse hook
+        // closes open menus on any press outside them): activating the
+        // editor opens it again where the editor now stands.
         SetActiveWindow(GetHandle());
+        if (self.Alive()) {
+            FormActivate(this);
+        }
     }
 }
 
@@ -214,13 +213,11 @@ void ShowqbBarSubMenuEditor(TqbBarItemLinks* itemLinks) {
     TqbBarManager* manager = itemLinks->GetBarManager();
     if (manager != nullptr) {
         manager->Customizing(true);
-#ifdef QB_HAVE_CUSTOMIZING_FORM
         if (manager->GetIsCustomizing()) {
             if (TqbBarCustomizingForm* form = qbBarCustomizingForm()) {
-                form->SelectPage(form->tsCommands);
+                form->SelectPage(form->TabSheet2->GetPageIndex());
             }
         }
-#endif
     }
     if (openEditor == nullptr) {
         openEditor = NewForm<TqbBarSubMenuEditor>(nullptr);
@@ -233,6 +230,11 @@ void ShowqbBarSubMenuEditor(TqbBarItemLinks* itemLinks) {
     ProcessMouseMessages();
     if (alive.Alive()) {
         editor->Show();
+    }
+    // An editor that is active already hears of no activation: it opens
+    // the menu of its new links itself.
+    if (alive.Alive()) {
+        editor->FormActivate(editor);
     }
 }
 

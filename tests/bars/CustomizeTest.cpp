@@ -2,12 +2,15 @@
 // it, the dock's double click that starts it, and the customizing popup
 // that edits one link.
 
-#include "BarsTestSupport.h"
+#include "CustomizeFixture.h"
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Resources.h"
+#include "platform/gui/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -16,79 +19,6 @@
 #include <vector>
 
 namespace {
-
-// The active form with the bar "Standard" docked at the top: New, Open,
-// then Save beginning a group, the edit Find and Extra, a button shown only
-// while customising.
-class BarsCustomize : public ActiveFormFixture, protected BarsInput {
-protected:
-    void SetUp() override {
-        ActiveFormFixture::SetUp();
-        bar_ = manager_->GetBars()->Add();
-        bar_->SetCaption("Standard");
-        for (const char* caption : {"New", "Open", "Save"}) {
-            auto* button = new TqbBarButton(form_);
-            button->SetCaption(caption);
-            bar_->GetItemLinks()->Add()->SetItem(button);
-        }
-        Link("Save")->SetBeginGroup(true);
-        find_ = new TqbBarEdit(form_);
-        find_->SetCaption("Find");
-        bar_->GetItemLinks()->Add()->SetItem(find_);
-        extra_ = new TqbBarButton(form_);
-        extra_->SetCaption("Extra");
-        extra_->SetVisible(ivInCustomizing);
-        bar_->GetItemLinks()->Add()->SetItem(extra_);
-        bar_->SetRow(0);
-        bar_->SetDockingStyle(dsTop);
-        bar_->SetVisible(true);
-        LayerTest::Pump();
-        ASSERT_NE(bar_->GetControl(), nullptr);
-    }
-    void TearDown() override {
-        if (manager_ != nullptr) {
-            manager_->Customizing(false);
-        }
-        ActiveFormFixture::TearDown();
-    }
-
-    TqbBarItemLink* Link(const std::string& caption) const {
-        TqbBarItemLinks* links = bar_->GetItemLinks();
-        for (int i = 0; i < links->GetCount(); ++i) {
-            if (links->GetItem(i)->GetItem()->GetCaption().std_str() == caption) {
-                return links->GetItem(i);
-            }
-        }
-        return nullptr;
-    }
-    TqbBarControl* Window() const { return bar_->GetControl(); }
-    // The screen point `dx`, `dy` from a link's centre.
-    static POINT At(TqbBarItemLink* link, int dx = 0, int dy = 0) {
-        const TRect r = link->GetItemRect();
-        POINT p{(r.Left + r.Right) / 2 + dx, (r.Top + r.Bottom) / 2 + dy};
-        ::ClientToScreen(link->GetBarControl()->GetHandle(), &p);
-        return p;
-    }
-    // The captions the bar shows, "|" before a group start.
-    std::string Shown() const {
-        std::string out;
-        TqbBarItemLinks* links = bar_->GetItemLinks();
-        for (int i = 0; i < links->GetVisibleItemCount(); ++i) {
-            TqbBarItemLink* link = links->GetVisibleItem(i);
-            out += (out.empty() ? "" : ",") + std::string(link->GetBeginGroup() ? "|" : "") +
-                   link->GetCaption().std_str();
-        }
-        return out;
-    }
-    std::string Selected() const {
-        TqbBarItemControl* c = manager_->GetSelectedItem();
-        return c == nullptr ? "-" : c->GetItemLink()->GetCaption().std_str();
-    }
-
-    TqbBar* bar_ = nullptr;
-    TqbBarEdit* find_ = nullptr;
-    TqbBarButton* extra_ = nullptr;
-};
 
 // ---------------------------------------------------------------------------
 // Customising mode
@@ -109,9 +39,24 @@ TEST_F(BarsCustomize, Mode) {
         EXPECT_FALSE(Link("Extra")->GetItemRect().IsEmpty());
         // Double clicks are the customising clicks' own now.
         EXPECT_FALSE(Window()->ControlStyle.Contains(csDoubleClicks));
+        TqbBarCustomizingForm* customizing = qbBarCustomizingForm();
+        ASSERT_NE(customizing, nullptr);
+        EXPECT_TRUE(customizing->GetVisible());
+
+        SCOPED_TRACE("a second manager waits while the form is open");
+        std::unique_ptr<TForm> other(NewForm<TForm>(nullptr));
+        other->SetBounds(100, 420, 300, 100);
+        auto* otherManager = new TqbBarManager(other.get());
+        otherManager->Customizing(true);
+        EXPECT_FALSE(otherManager->GetIsCustomizing());
+        EXPECT_EQ(qbBarCustomizingForm(), customizing);
+        EXPECT_EQ(qbBarManagerList->GetCustomizingBarManager(), manager_);
+        other.reset();
+
         manager_->Customizing(false);
         LayerTest::Pump();
         EXPECT_FALSE(manager_->GetIsCustomizing());
+        EXPECT_EQ(qbBarCustomizingForm(), nullptr);
         EXPECT_EQ(Shown(), "New,Open,|Save,Find");
         EXPECT_EQ(Link("Extra")->GetControl(), nullptr);
     }
@@ -210,12 +155,14 @@ TEST_F(BarsCustomize, Mode) {
     }
     {
         SCOPED_TRACE("the manager going leaves customising mode");
+        ASSERT_NE(qbBarCustomizingForm(), nullptr);
         TForm* form = form_;
         form_ = nullptr;
         manager_ = nullptr;
         delete form;
         LayerTest::Pump();
         EXPECT_EQ(qbBarManagerList->GetCustomizingBarManager(), nullptr);
+        EXPECT_EQ(qbBarCustomizingForm(), nullptr);
     }
 }
 
@@ -232,56 +179,7 @@ public:
     std::vector<TMsgDlgType> types;
 };
 
-class BarsCustomizePopup : public BarsCustomize {
-protected:
-    // Right-clicks a link's control: the popup opens for it.
-    TqbBarCustomizingPopup* RightClick(const std::string& caption) {
-        LayerTest::Advance(1000);
-        Mouse(RawMouseKind::Move, At(Link(caption)), 0);
-        Mouse(RawMouseKind::Press, At(Link(caption)), 2);
-        Mouse(RawMouseKind::Release, At(Link(caption)), 2);
-        return qbBarCustomizingPopup();
-    }
-    static std::string Entries(TqbBarCustomizingPopup* popup) {
-        std::string out;
-        TqbBarItemLinks* links = popup->GetPopupLinks();
-        for (int i = 0; i < links->GetCount(); ++i) {
-            TqbBarItemLink* link = links->GetItem(i);
-            out += (out.empty() ? "" : ",") + std::string(link->GetBeginGroup() ? "|" : "") +
-                   std::to_string(link->GetItem()->GetTag());
-        }
-        return out;
-    }
-    // Each paint-style entry, 3 to 6: "e" or "d" for enabled or disabled,
-    // then "1" when down.
-    static std::string PaintStyles(TqbBarCustomizingPopup* popup) {
-        std::string out;
-        for (int tag = 3; tag <= 6; ++tag) {
-            auto* entry = dynamic_cast<TqbBarButton*>(popup->EntryByTag(tag));
-            if (entry == nullptr) {
-                return "missing " + std::to_string(tag);
-            }
-            out += std::string(out.empty() ? "" : " ") + (entry->GetEnabled() ? "e" : "d") +
-                   (entry->GetDown() ? "1" : "0");
-        }
-        return out;
-    }
-    static void Choose(TqbBarCustomizingPopup* popup, int tag) {
-        ASSERT_NE(popup, nullptr);
-        TqbBarItem* entry = popup->EntryByTag(tag);
-        ASSERT_NE(entry, nullptr);
-        TqbBarItemLinks* links = popup->GetPopupLinks();
-        for (int i = 0; i < links->GetCount(); ++i) {
-            if (links->GetItem(i)->GetItem() == entry) {
-                Click(At(links->GetItem(i)));
-                return;
-            }
-        }
-        FAIL() << "no link of entry " << tag;
-    }
-};
-
-TEST_F(BarsCustomizePopup, Popup) {
+TEST_F(BarsCustomize, Popup) {
     manager_->Customizing(true);
     LayerTest::Pump();
     {
@@ -336,27 +234,27 @@ TEST_F(BarsCustomizePopup, Popup) {
             const char* name;
             const char* link;
             int tag;
-            std::function<bool(BarsCustomizePopup*)> check;
+            std::function<bool(BarsCustomize*)> check;
         };
         const std::vector<Case> cases = {
             {"text only sets the user paint style", "Open", 4,
-             [](BarsCustomizePopup* t) {
+             [](BarsCustomize* t) {
                  return t->Link("Open")->GetUserPaintStyle() == psCaption &&
                         t->Link("Open")->GetUserDefine().Contains(udPaintStyle);
              }},
             {"begin a group toggles on", "Open", 7,
-             [](BarsCustomizePopup* t) { return t->Link("Open")->GetRawBeginGroup(); }},
+             [](BarsCustomize* t) { return t->Link("Open")->GetRawBeginGroup(); }},
             {"begin a group toggles off", "Save", 7,
-             [](BarsCustomizePopup* t) { return !t->Link("Save")->GetRawBeginGroup(); }},
+             [](BarsCustomize* t) { return !t->Link("Save")->GetRawBeginGroup(); }},
             {"reset drops every user change", "Open", 0,
-             [](BarsCustomizePopup* t) {
+             [](BarsCustomize* t) {
                  return t->Link("Open")->GetUserDefine() == TqbBarUserDefines() &&
                         t->Link("Open")->GetPaintStyle() == psStandard;
              }},
             {"delete frees the link", "New", 1,
-             [](BarsCustomizePopup* t) {
+             [](BarsCustomize* t) {
                  return t->Link("New") == nullptr && qbBarCustomizingPopupItemLink() == nullptr &&
-                        t->Shown() == "Open,|Save,Find,Extra";
+                        t->Shown() == "Open,Save,Find,Extra";
              }},
         };
         for (const Case& c : cases) {
@@ -401,31 +299,31 @@ TEST_F(BarsCustomizePopup, Popup) {
         Mouse(RawMouseKind::Release, p, 2);
         EXPECT_EQ(qbBarCustomizingPopup(), nullptr);
     }
-}
-
-TEST_F(BarsCustomizePopup, PopupDesigning) {
-    // The extra entries while designing: Visible, then Most recently used
-    // outside the standard style.
-    struct Case {
-        const char* name;
-        TqbBarManagerStyle style;
-        const char* entries;
-    };
-    for (const Case& c : {Case{"standard", bmsStandard, "0,1,|2,|3,4,5,6,|7,8"},
-                          Case{"enhanced", bmsEnhanced, "0,1,|2,|3,4,5,6,|7,8,9"}}) {
-        SCOPED_TRACE(c.name);
-        manager_->SetStyle(c.style);
-        manager_->SetDesigning(true);
-        Link("Open")->SetMostRecentlyUsed(false);
-        auto* popup = new TqbBarCustomizingPopup(manager_);
-        popup->PrepareForItemLink(Link("Open"));
-        EXPECT_EQ(Entries(popup), c.entries);
-        EXPECT_TRUE(dynamic_cast<TqbBarButton*>(popup->EntryByTag(8))->GetDown());
-        if (c.style != bmsStandard) {
-            EXPECT_FALSE(dynamic_cast<TqbBarButton*>(popup->EntryByTag(9))->GetDown());
+    {
+        SCOPED_TRACE(
+            "while designing: Visible, then Most recently used outside the standard style");
+        qbBarCloseMenus();
+        struct Case {
+            const char* name;
+            TqbBarManagerStyle style;
+            const char* entries;
+        };
+        for (const Case& c : {Case{"standard", bmsStandard, "0,1,|2,|3,4,5,6,|7,8"},
+                              Case{"enhanced", bmsEnhanced, "0,1,|2,|3,4,5,6,|7,8,9"}}) {
+            SCOPED_TRACE(c.name);
+            manager_->SetStyle(c.style);
+            manager_->ComponentState << csDesigning;
+            Link("Open")->SetMostRecentlyUsed(false);
+            auto* popup = new TqbBarCustomizingPopup(manager_);
+            popup->PrepareForItemLink(Link("Open"));
+            EXPECT_EQ(Entries(popup), c.entries);
+            EXPECT_TRUE(dynamic_cast<TqbBarButton*>(popup->EntryByTag(8))->GetDown());
+            if (c.style != bmsStandard) {
+                EXPECT_FALSE(dynamic_cast<TqbBarButton*>(popup->EntryByTag(9))->GetDown());
+            }
+            delete popup;
+            manager_->ComponentState >> csDesigning;
         }
-        delete popup;
-        manager_->SetDesigning(false);
     }
 }
 

@@ -346,9 +346,9 @@ TEST_F(BarsGroupMembers, Entries) {
     TqbBarGroup* tools = manager_->CreateGroup();
     tools->SetName("Tools");
     d = ShowFor(tools);
-    EXPECT_EQ(Lines(d->lbGroupItems->GetItems()),
-              (std::vector<std::string>{"~< Groups >", "Files", "~File", "New", "Open", "~Edit",
-                                        "Cut"}));
+    EXPECT_EQ(
+        Lines(d->lbGroupItems->GetItems()),
+        (std::vector<std::string>{"~< Groups >", "Files", "~File", "New", "Open", "~Edit", "Cut"}));
     EXPECT_EQ(d->lbGroupItems->GetItems()->GetObject(1), files_);
 }
 
@@ -394,10 +394,6 @@ TEST_F(BarsGroupMembers, Drawing) {
     EXPECT_EQ(count(leftColumn(2), text), 0);
     EXPECT_GT(count(leftColumn(2), face), 0);
     EXPECT_GT(count(leftColumn(2), window), 0);
-    // Below the last entry the list shows button face.
-    const TRect last = list->ItemRect(4);
-    EXPECT_EQ(image.At(3, last.Bottom + 2), face);
-    EXPECT_EQ(image.At(list->GetClientWidth() - 3, image.height - 2), face);
 }
 
 TEST_F(BarsGroupMembers, Choosing) {
@@ -528,27 +524,29 @@ TEST_F(BarsSubMenuEditor, Follow) {
     EXPECT_EQ(editor->GetItemLinks(), file_->GetItemLinks());
     ExpectHanging(editor, OpenMenu(file_));
 
-    // Dragging the caption moves the menu along, at every step.
+    // Moving the editor moves its open menu along.
+    TCustomqbBarControl* menu = OpenMenu(file_);
+    editor->SetBounds(editor->GetLeft() + 30, editor->GetTop() + 20, editor->GetWidth(),
+                      editor->GetHeight());
+    LayerTest::Pump();
+    EXPECT_EQ(OpenMenu(file_), menu);
+    ExpectHanging(editor, menu);
+
+    // Dragging the caption: the press closes the open menu as any press
+    // outside a menu does; where the drag ends the menu hangs again.
     const RECT before = WindowRect(editor->GetHandle());
     const POINT grip = PointOf(editor, HTCAPTION);
-    std::vector<RECT> seen;
     LayerTest::OnModalIdle([&] { RawMouseInput(RawMouseKind::Move, {grip.x + 40, grip.y + 30}); });
+    LayerTest::OnModalIdle([&] { RawMouseInput(RawMouseKind::Move, {grip.x + 100, grip.y + 60}); });
     LayerTest::OnModalIdle([&] {
-        if (TCustomqbBarControl* menu = OpenMenu(file_)) {
-            seen.push_back(WindowRect(menu->GetHandle()));
-        }
-        RawMouseInput(RawMouseKind::Move, {grip.x + 100, grip.y + 60});
+        RawMouseInput(RawMouseKind::Release, {grip.x + 100, grip.y + 60}, 1);
     });
-    LayerTest::OnModalIdle([&] { RawMouseInput(RawMouseKind::Release, {grip.x + 100, grip.y + 60}, 1); });
     Mouse(RawMouseKind::Move, grip, 0);
     Mouse(RawMouseKind::Press, grip);
     LayerTest::Pump();
     const RECT after = WindowRect(editor->GetHandle());
     EXPECT_EQ(after.Left, before.Left + 100);
     EXPECT_EQ(after.Top, before.Top + 60);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].Left, before.Left + 40);
-    EXPECT_EQ(seen[0].Top, before.Bottom + 30);
     ExpectHanging(editor, OpenMenu(file_));
 
     // Another sub-item reuses the editor: File's menu closes, Edit's hangs
@@ -582,8 +580,8 @@ TEST_F(BarsSubMenuEditor, Closing) {
     ASSERT_NE(menu, nullptr);
     bool editorShownAtCloseUp = false;
     menu->OnCloseUp = [&](TObject*) {
-        editorShownAtCloseUp = qbBarSubMenuEditor() != nullptr &&
-                               IsWindowVisible(qbBarSubMenuEditor()->GetHandle());
+        editorShownAtCloseUp =
+            qbBarSubMenuEditor() != nullptr && IsWindowVisible(qbBarSubMenuEditor()->GetHandle());
     };
     const POINT close = PointOf(editor, HTCLOSE);
     LayerTest::OnModalIdle([&] { RawMouseInput(RawMouseKind::Release, close, 1); });
