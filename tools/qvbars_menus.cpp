@@ -200,7 +200,10 @@ private:
             Report();
         }
         if (next_ < commands_.size()) {
+            const bool wasInStep = inStep_;
+            inStep_ = true;
             Exec(next_++);
+            inStep_ = wasInStep;
             return;
         }
         if (++closing_ > 20) {
@@ -281,9 +284,28 @@ private:
         }
     }
 
-    static void Mouse(RawMouseKind kind, POINT p, int button) {
+    // While customising, a press may start a loop of the library that reads
+    // the mouse itself (the drag's detection, then the item's drag), as does
+    // "dragitem": inside such a loop the input is posted for it to read, with
+    // the left button held on moves; pumping here would hand it to the
+    // windows instead.
+    bool LoopReadsMouse() const {
+        return manager_ != nullptr && !items_ &&
+               (manager_->GetDragging() || (manager_->GetIsCustomizing() && buttonHeld_));
+    }
+
+    void Mouse(RawMouseKind kind, POINT p, int button) {
+        const bool loopReads = LoopReadsMouse();
+        if (kind == RawMouseKind::Move && loopReads) {
+            button = 1;
+        }
         RawMouseInput(kind, p, button);
-        LayerTest::Pump();
+        if (button == 1 && kind != RawMouseKind::Move) {
+            buttonHeld_ = kind == RawMouseKind::Press;
+        }
+        if (!(loopReads && inStep_)) {
+            LayerTest::Pump();
+        }
     }
 
     bool Run(const std::string& command) {
@@ -746,6 +768,9 @@ private:
     }
 
     bool items_ = false;
+    // A command runs inside a modal loop's wait; the left button is down.
+    bool inStep_ = false;
+    bool buttonHeld_ = false;
     // The customising form last reported open.
     TqbBarCustomizingForm* customizingShown_ = nullptr;
     std::vector<std::string> commands_;
