@@ -3,6 +3,7 @@
 
 #include "bars/Qbbar_p.h"
 
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/Resources.h"
 
 #include <algorithm>
@@ -123,7 +124,8 @@ void TqbBarCustomizingPopup::PrepareForItemLink(TqbBarItemLink* link) {
         }
     }
     // One entry down releases the others of the radio group.
-    const int downTag = paintStyles ? link->GetPaintStyle() + ceDefaultStyle : ceDefaultStyle;
+    const int downTag =
+        paintStyles ? static_cast<int>(link->GetPaintStyle()) + ceDefaultStyle : ceDefaultStyle;
     if (auto* entry = dynamic_cast<TqbBarButton*>(EntryByTag(downTag))) {
         entry->SetDown(true);
     }

@@ -321,9 +321,10 @@ TEST_F(BarsEdit, WidthSizing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Selecting the edit in customising mode; the cursor on its edge
-        // arms the sizing.
-        Click(On(edit_, 30));
+        // Selecting the edit in customising mode (a press selects what it
+        // hits, so it stays inside the narrowest edit); the cursor on its
+        // edge arms the sizing.
+        Click(On(edit_, 10));
         ASSERT_NE(EditControl(), nullptr);
         ASSERT_EQ(tools_->GetControl()->GetSelectedItem(), EditControl());
         const TRect r = EditControl()->GetItemLink()->GetItemRect();

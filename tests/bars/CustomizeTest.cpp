@@ -7,8 +7,10 @@
 #include "bars/Qbbar_p.h"
 #include "bars/editors/Qbbarcustform.h"
 
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Resources.h"
+#include "platform/gui/Services.h"
 
 #include <gtest/gtest.h>
 
