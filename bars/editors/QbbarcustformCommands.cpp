@@ -1590,6 +1590,7 @@ void BuildqbBarCustomizingFormCommands(TqbBarCustomizingForm* form) {
     m->GetFont()->SetHeight(-11);
     m->SetStretchGlyphs(false);
     m->SetUseSystemFont(false);
+    m->GetCategories()->Clear();
     m->GetCategories()->Add("Categories");
     m->GetCategories()->Add("Commands");
     for (int i = 0; i < 2; ++i) {

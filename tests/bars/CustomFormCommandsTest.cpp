@@ -35,6 +35,16 @@ TEST_F(BarsCustomForm, DesignTime) {
     EXPECT_EQ(Find<TControl>("CommandsPopupButton")->GetBoundsRect(), TRect(207, 6, 341, 23));
     EXPECT_EQ(custom_->FindComponent("CommandsPopupButtonPlace"), nullptr);
 
+    // The popups' items live in the form's own manager, by category.
+    TqbBarManager* own = Find<TqbBarManager>("BarManager1");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(std::string(own->GetCategories()->Get(0).c_str()), "Categories");
+    EXPECT_EQ(std::string(own->GetCategories()->Get(1).c_str()), "Commands");
+    EXPECT_EQ(Popup("CategoriesDelete")->GetCategory(), 0);
+    EXPECT_EQ(Popup("CommandsMoveDown")->GetCategory(), 1);
+    EXPECT_EQ(Popup("CommandsMoveDown")->GetShortCut(), ShortCut(VK_DOWN, TShiftState{ssCtrl}));
+    EXPECT_EQ(std::string(Popup("CategoriesAdd")->GetHint().c_str()), "Add");
+
     // The categories popup's enabling follows the selection.
     ChooseCategory(2);
     manager_->SetCategoryItemsVisible(2, ivInCustomizing);
