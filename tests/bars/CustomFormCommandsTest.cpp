@@ -35,6 +35,16 @@ TEST_F(BarsCustomForm, DesignTime) {
     EXPECT_EQ(Find<TControl>("CommandsPopupButton")->GetBoundsRect(), TRect(207, 6, 341, 23));
     EXPECT_EQ(custom_->FindComponent("CommandsPopupButtonPlace"), nullptr);
 
+    // The popups' items live in the form's own manager, by category.
+    TqbBarManager* own = Find<TqbBarManager>("BarManager1");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(std::string(own->GetCategories()->Get(0).c_str()), "Categories");
+    EXPECT_EQ(std::string(own->GetCategories()->Get(1).c_str()), "Commands");
+    EXPECT_EQ(Popup("CategoriesDelete")->GetCategory(), 0);
+    EXPECT_EQ(Popup("CommandsMoveDown")->GetCategory(), 1);
+    EXPECT_EQ(Popup("CommandsMoveDown")->GetShortCut(), ShortCut(VK_DOWN, TShiftState{ssCtrl}));
+    EXPECT_EQ(std::string(Popup("CategoriesAdd")->GetHint().c_str()), "Add");
+
     // The categories popup's enabling follows the selection.
     ChooseCategory(2);
     manager_->SetCategoryItemsVisible(2, ivInCustomizing);
@@ -347,6 +357,29 @@ TEST_F(BarsCustomForm, DesignTimeAllCommands) {
         }
         EXPECT_EQ(image.At(x1 - 3, row.Top + 1), back);
     }
+}
+
+// A category dragged in the categories list moves in the manager and the
+// list, its items with it.
+TEST_F(BarsCustomForm, DesignTimeCategoryDrag) {
+    Design();
+    Open();
+    auto centre = [this](int index) {
+        const TRect r = categories_->ItemRect(index);
+        const TPoint p = categories_->ClientToScreen(TPoint(r.Left + 10, (r.Top + r.Bottom) / 2));
+        return POINT{p.x, p.y};
+    };
+    const POINT from = centre(0);
+    const POINT over = centre(2);
+    Mouse(RawMouseKind::Move, from, 0);
+    Mouse(RawMouseKind::Press, from);
+    Mouse(RawMouseKind::Move, POINT{from.x, from.y + 8}, 0);
+    Mouse(RawMouseKind::Move, over, 0);
+    Mouse(RawMouseKind::Release, over);
+    EXPECT_EQ(Categories(), (std::vector<std::string>{"Edit", "Hidden", "File", "View"}));
+    EXPECT_EQ(Texts(categories_), Categories());
+    EXPECT_EQ(categories_->GetItemIndex(), 2);
+    EXPECT_EQ(ItemsOf(2), (std::vector<std::string>{"qbNew", "qbOpen", "qbRecent"}));
 }
 
 // With one category the popup's Delete is disabled and deleting asks
