@@ -592,7 +592,7 @@ public:
     bool GetShowFullMenusAfterDelay() const { return showFullMenusAfterDelay_; }
     void SetShowFullMenusAfterDelay(bool v);
     bool GetShowHelpButton() const { return showHelpButton_; }
-    void SetShowHelpButton(bool v) { showHelpButton_ = v; }
+    void SetShowHelpButton(bool v);
     bool GetShowHint() const { return showHint_; }
     void SetShowHint(bool v);
     bool GetShowHintForDisabledItems() const { return showHintForDisabledItems_; }
