@@ -732,7 +732,16 @@ void TqbBar::Assign(const TPersistent* source) {
     SetAllowQuickCustomizing(bar->FAllowQuickCustomizing);
     SetAllowReset(bar->FAllowReset);
     SetCaption(bar->FCaption);
-    SetDockedDockControl(bar->FDockedDockControl);
+    // A bar of another manager (a copy of the form) names its dock sites:
+    // this bar takes its own form's sites of those names.
+    TqbBarManager* manager = GetBarManager();
+    const auto ownSite = [manager, bar](TqbBarDockControl* site) -> TqbBarDockControl* {
+        if (site == nullptr || manager == nullptr || bar->GetBarManager() == manager) {
+            return site;
+        }
+        return dynamic_cast<TqbBarDockControl*>(manager->GetDockControlByName(site->GetName()));
+    };
+    SetDockedDockControl(ownSite(bar->FDockedDockControl));
     SetDockedDockingStyle(bar->GetDockedDockingStyle());
     SetDockedLeft(bar->FDockedLeft);
     SetDockedTop(bar->FDockedTop);
@@ -748,7 +757,7 @@ void TqbBar::Assign(const TPersistent* source) {
     SetRotateWhenVertical(bar->FRotateWhenVertical);
     SetRow(bar->FRow);
     SetWholeRow(bar->FWholeRow);
-    ChangeDockingStyle(bar->GetDockingStyle(), bar->FDockControl);
+    ChangeDockingStyle(bar->GetDockingStyle(), ownSite(bar->FDockControl));
     SetUseRecentItems(bar->FUseRecentItems);
     SetUseRestSpace(bar->FUseRestSpace);
     SetFont(bar->FFont.get());
