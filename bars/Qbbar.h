@@ -482,6 +482,7 @@ public:
     HWND GetDraggingKeptWindow() const { return draggingKeptWindow_; }
     void SetDraggingKeptWindow(HWND window) { draggingKeptWindow_ = window; }
     // ---- end of item drag and drop ----
+
     // ---- Form definitions and reset ----
     // A copy of this manager as its owner form's registered definition makes
     // it, on a new temporary form without owner, read without events and
@@ -498,6 +499,18 @@ public:
     virtual void DoBarBeforeReset(TqbBar* bar);
     virtual void DoBarAfterReset(TqbBar* bar);
     // ---- end of form definitions and reset ----
+
+    // ---- Layout persistence ----
+    // The user's layout (options, bars with their places and links, the
+    // named sub-items' links) kept under a key of the per-user registry or
+    // in sections of an ini file named after the form and the manager. An
+    // empty path or file name does nothing; loading can add bars, never
+    // removes any, and hides the bars the layout does not mention.
+    void SaveToRegistry(const AnsiString& path);
+    void LoadFromRegistry(const AnsiString& path);
+    void SaveToIniFile(const AnsiString& fileName);
+    void LoadFromIniFile(const AnsiString& fileName);
+    // ---- end of layout persistence ----
 
     // Metrics
     int GetGripOffset() const { return gripOffset_; }
@@ -592,7 +605,7 @@ public:
     bool GetShowFullMenusAfterDelay() const { return showFullMenusAfterDelay_; }
     void SetShowFullMenusAfterDelay(bool v);
     bool GetShowHelpButton() const { return showHelpButton_; }
-    void SetShowHelpButton(bool v) { showHelpButton_ = v; }
+    void SetShowHelpButton(bool v);
     bool GetShowHint() const { return showHint_; }
     void SetShowHint(bool v);
     bool GetShowHintForDisabledItems() const { return showHintForDisabledItems_; }
@@ -1876,7 +1889,8 @@ public:
     // its sub-menus' links with it. A bar the form did not make keeps its
     // state.
     void Reset();
-    // Asks first (39001 with the caption, OK and Cancel, a question).
+    // Asks first (39001 with the caption, OK and Cancel, a warning: the
+    // box's flags 49).
     void ResetWithConfirmation();
     // The quick-customisation list's "&Reset Toolbar".
     void ResetToolbarClick(TPersistent* sender);
@@ -3480,3 +3494,10 @@ public:
     TqbBarTempForm(TComponent* owner, const TqbBarFormDefinition& definition);
 };
 // ---- end of form definitions and reset ----
+
+// ---- Layout persistence ----
+
+// Set while a temporary copy of a form's manager is being built: the copy's
+// Loaded then reads no stored layout.
+extern bool qbBarReadingTempForm;
+// ---- end of layout persistence ----

@@ -3,6 +3,7 @@
 // and freed), and the manager's collection of bars with its main docks.
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 
 #include <algorithm>
 
@@ -129,6 +130,7 @@ void TqbBar::SetCaption(const AnsiString& value) {
     if (manager != nullptr) {
         manager->DesignerModified();
     }
+    UpdateCustomizingBars(this);
 }
 
 void TqbBar::SetName(const AnsiString& value) {
@@ -179,6 +181,7 @@ void TqbBar::SetIsMainMenu(bool value) {
             control->RepaintBar();
         }
     }
+    UpdateCustomizingBars(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -416,6 +419,7 @@ void TqbBar::SetVisible(bool value) {
     if (bars != nullptr && !bars->GetLoading()) {
         manager->DesignerModified();
     }
+    UpdateCustomizingBars(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -454,6 +458,7 @@ void TqbBar::SetAllowClose(bool value) {
     if (control != nullptr && control->HandleAllocated() && GetDockingStyle() == dsNone) {
         SendMessage(control->GetHandle(), WM_NCPAINT, 1, 0);
     }
+    UpdateCustomizingBars(this);
 }
 
 void TqbBar::SetAllowQuickCustomizing(bool value) {
@@ -727,7 +732,16 @@ void TqbBar::Assign(const TPersistent* source) {
     SetAllowQuickCustomizing(bar->FAllowQuickCustomizing);
     SetAllowReset(bar->FAllowReset);
     SetCaption(bar->FCaption);
-    SetDockedDockControl(bar->FDockedDockControl);
+    // A bar of another manager (a copy of the form) names its dock sites:
+    // this bar takes its own form's sites of those names.
+    TqbBarManager* manager = GetBarManager();
+    const auto ownSite = [manager, bar](TqbBarDockControl* site) -> TqbBarDockControl* {
+        if (site == nullptr || manager == nullptr || bar->GetBarManager() == manager) {
+            return site;
+        }
+        return dynamic_cast<TqbBarDockControl*>(manager->GetDockControlByName(site->GetName()));
+    };
+    SetDockedDockControl(ownSite(bar->FDockedDockControl));
     SetDockedDockingStyle(bar->GetDockedDockingStyle());
     SetDockedLeft(bar->FDockedLeft);
     SetDockedTop(bar->FDockedTop);
@@ -743,7 +757,7 @@ void TqbBar::Assign(const TPersistent* source) {
     SetRotateWhenVertical(bar->FRotateWhenVertical);
     SetRow(bar->FRow);
     SetWholeRow(bar->FWholeRow);
-    ChangeDockingStyle(bar->GetDockingStyle(), bar->FDockControl);
+    ChangeDockingStyle(bar->GetDockingStyle(), ownSite(bar->FDockControl));
     SetUseRecentItems(bar->FUseRecentItems);
     SetUseRestSpace(bar->FUseRestSpace);
     SetFont(bar->FFont.get());

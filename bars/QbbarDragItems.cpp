@@ -465,7 +465,11 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
         } else if (dragged() != nullptr && !copying) {
             cursorSlot = crqbBarDragCursor;
         }
-        ::SetCursor(Screen->Cursors[cursorSlot]);
+        // Set last: selecting a control on the way may reset the cursor.
+        struct CursorAtEnd {
+            int slot;
+            ~CursorAtEnd() { ::SetCursor(Screen->Cursors[slot]); }
+        } cursorAtEnd{cursorSlot};
 
         if (target == nullptr) {
             forgetPlace();

@@ -394,9 +394,19 @@ void TqbBarItemLink::Assign(const TPersistent* Source) {
     FUserGlyph->Assign(source->FUserGlyph.get());
     FUserPaintStyle = source->FUserPaintStyle;
     FUserWidth = source->FUserWidth;
-    // A bar reset takes the item of the same name on the manager's form;
-    // resets come with the bars.
-    SetItem(source->FItem);
+    // A bar reset assigns from a copy of the form: the link takes the item
+    // of the same name on its own manager's form (none when the form lacks
+    // it; the reset drops such links).
+    TqbBarItem* item = source->FItem;
+    if (qbBarResetting() && item != nullptr) {
+        TqbBarManager* manager = GetBarManager();
+        TCustomForm* form = manager != nullptr ? manager->GetMainForm() : nullptr;
+        auto* own = form != nullptr
+                        ? dynamic_cast<TqbBarItem*>(form->FindComponent(item->GetName()))
+                        : nullptr;
+        item = own != nullptr && own->GetBarManager() == manager ? own : nullptr;
+    }
+    SetItem(item);
     SetUserDefine(source->FUserDefine);
     SetBeginGroup(source->GetBeginGroup());
     SetVisible(source->FVisible);

@@ -432,6 +432,16 @@ void TqbBarQuickControl::SubItemPopup(TPersistent*) {
         auto* button = new TqbBarQuickCustExtButton(OwnerForm(manager));
         InternalItemList().push_back(button);
         button->SetCaption(LoadResourceString("39303"));
+        // The bar may be gone by the time the entry is clicked.
+        button->OnClick = [manager, ownerBar](TPersistent* sender) {
+            TqbBars* bars = manager->GetBars();
+            for (int i = 0; i < bars->GetCount(); ++i) {
+                if (bars->GetItem(i) == ownerBar) {
+                    ownerBar->ResetToolbarClick(sender);
+                    return;
+                }
+            }
+        };
         TqbBarItemLink* entry = links->Add();
         entry->SetItem(button);
         entry->SetBeginGroup(true);

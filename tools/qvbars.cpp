@@ -667,26 +667,6 @@ private:
         return POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
     }
 
-    std::string BarLine(TqbBar* bar) const {
-        TqbBarControl* control = bar->GetControl();
-        if (control == nullptr) {
-            return "bar " + bar->GetCaption().std_str() + " hidden";
-        }
-        const TqbBarDockingStyle style = control->GetDockingStyle();
-        std::string line = "bar " + bar->GetCaption().std_str() + " " + DockingStyleName(style);
-        if (style != dsNone) {
-            line += " row " + std::to_string(control->GetRow()) + " col " +
-                    std::to_string(control->GetCol());
-        }
-        line += " " + Rect(WindowRectOf(control->GetHandle()));
-        if (style == dsNone) {
-            RECT client{};
-            ::GetClientRect(control->GetHandle(), &client);
-            line += " client " + std::to_string(client.Right) + "x" + std::to_string(client.Bottom);
-        }
-        return line;
-    }
-
     std::string DockLine(TqbBarDockingStyle style, const char* name) const {
         TqbDockControl* dock = manager_->GetBars()->GetDockControl(style);
         if (dock == nullptr || !dock->HandleAllocated()) {
@@ -862,6 +842,26 @@ int Run(const std::string& outDir) {
 }
 
 } // namespace
+
+std::string BarLine(TqbBar* bar) {
+    TqbBarControl* control = bar->GetControl();
+    if (control == nullptr) {
+        return "bar " + bar->GetCaption().std_str() + " hidden";
+    }
+    const TqbBarDockingStyle style = control->GetDockingStyle();
+    std::string line = "bar " + bar->GetCaption().std_str() + " " + DockingStyleName(style);
+    if (style != dsNone) {
+        line += " row " + std::to_string(control->GetRow()) + " col " +
+                std::to_string(control->GetCol());
+    }
+    line += " " + Rect(WindowRectOf(control->GetHandle()));
+    if (style == dsNone) {
+        RECT client{};
+        ::GetClientRect(control->GetHandle(), &client);
+        line += " client " + std::to_string(client.Right) + "x" + std::to_string(client.Bottom);
+    }
+    return line;
+}
 
 // The MDI form of qvbars_mdi.cpp.
 int RunMdiForm();

@@ -13,6 +13,7 @@ int RunItemsForm(const char* locale);
 // The parts of qvbars_items.cpp the command interpreter of "menus" calls
 // for the form "items".
 class TForm;
+class TqbBar;
 class TqbBarManager;
 #include <string>
 // Builds the form's items and bars; answers the manager.
@@ -23,3 +24,8 @@ int RunItemsCommand(TForm* form, TqbBarManager* manager, const std::string& verb
                     const std::string& rest);
 // "drop NAME L,T WxH" per open drop-down window.
 void ReportItemsDrops(TForm* form);
+
+// A bar as the forms print it: "bar CAPTION dsTop row R col C L,T,R,B",
+// "bar CAPTION dsNone L,T,R,B client WxH" or "bar CAPTION hidden" (the
+// window's rectangle on the screen).
+std::string BarLine(TqbBar* bar);

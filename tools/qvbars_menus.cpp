@@ -16,22 +16,43 @@
 //   items A,|B,-C                  after "items": the innermost menu's
 //                                  visible items ("|" a group start, "-" a
 //                                  disabled one)
+//   form CAPTION L,T WxH           the customising form, when it opened
+//   links BAR A,|B,C               after "links": the bar's links ("|" a
+//                                  group start)
+//   bar CAPTION ...                after "bars": each bar, as qvbars prints
+//                                  it (dsTop row R col C L,T,R,B; dsNone
+//                                  L,T,R,B client WxH; hidden)
+//   message TEXT                   a message box
 //   error TEXT                     a command it cannot run
 // Commands: move X,Y; click X,Y; rclick X,Y; press X,Y; release X,Y (screen
 // pixels); key NAME; type TEXT; wait MS (the virtual clock); popup NAME X,Y;
 // set PROPERTY VALUE (MenusShowRecentItemsFirst 0|1, MenuAnimations
 // none|random|unfold|slide); items; png FILE (the 800 x 800 screen, every
-// shown top-level window over white). A command that enters a modal loop
-// prints its lines when the loop first waits; the next commands run inside
-// it. Exit status 0, or 1 when a command failed.
+// shown top-level window over white); customize on|off; dragitem NAME (an
+// item's drag as the customising form's command list starts it; NAME with
+// or without "qb"); links BAR; button NAME (clicks that button on the open
+// dialog or customising form); clear (empties the focused edit); setbar
+// CAPTION PROPERTY VALUE (Visible, Row, OneOnRow, DockedLeft, FloatLeft,
+// FloatTop: numbers; DockingStyle dsNone...dsBottom); bars; save ini|reg
+// PLACE; load ini|reg PLACE (the layout in an ini file or under a registry
+// path); answer BUTTON (OK, Cancel, Yes, No, Abort, Retry, Ignore: the next
+// message box's answer, else its default button's). Its items carry the
+// categories File, Edit and View; its bars come from the definition its
+// form class registers, which a reset reads again. A command that enters a
+// modal loop prints its lines when the loop first waits; the next commands
+// run inside it. Exit status 0, or 1 when a command failed.
 
 #include "tools/qvbars_forms.h"
 
 #include "bars/Qbbar.h"
+#include "bars/editors/Qbbarcustform.h"
 
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/LayerTest.h"
+#include "platform/gui/Services.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Locale.h"
 
 #include <algorithm>
@@ -72,6 +93,44 @@ std::string RectText(const RECT& r) {
     return std::to_string(r.Left) + "," + std::to_string(r.Top) + " " +
            std::to_string(r.Right - r.Left) + "x" + std::to_string(r.Bottom - r.Top);
 }
+
+// Message boxes print "message TEXT" and take the answer a script gave
+// for the next one, else the button Return presses. File, colour and font
+// dialogs are refused.
+class MessageBoxService : public DialogService {
+public:
+    int Message(const TMessageRequest& request) override {
+        Out("message " + request.Text.std_str());
+        if (next != 0) {
+            const int result = next;
+            next = 0;
+            return result;
+        }
+        if (request.HasDefault) {
+            return ButtonResult(request.Default);
+        }
+        const std::vector<TMsgDlgBtn> order =
+            request.Order.empty() ? ButtonRow(request.Buttons) : request.Order;
+        for (TMsgDlgBtn b : {mbOK, mbYes}) {
+            if (std::find(order.begin(), order.end(), b) != order.end()) {
+                return ButtonResult(b);
+            }
+        }
+        return order.empty() ? mrOk : ButtonResult(order.front());
+    }
+    bool ChooseFiles(TFileRequest&) override { return false; }
+    bool ChooseColor(TColor&) override { return false; }
+    bool ChooseFont(TFont&) override { return false; }
+
+    int next = 0;
+};
+
+const std::shared_ptr<MessageBoxService>& MessageBoxes() {
+    static const std::shared_ptr<MessageBoxService> service = std::make_shared<MessageBoxService>();
+    return service;
+}
+
+void DefineMenusForm(TCustomForm* form, bool withEvents);
 
 class MenusForm;
 
@@ -114,33 +173,6 @@ public:
     void Populate(TForm* form);
 
 private:
-    TqbBarButton* Button(const char* name, const char* caption, TShortCut shortCut = 0) {
-        auto* button = new TqbBarButton(owner_);
-        button->SetName(name);
-        button->SetCaption(caption);
-        button->SetShortCut(shortCut);
-        Watch(button);
-        return button;
-    }
-
-    void Watch(TqbBarItem* item) {
-        item->OnClick = [item](TPersistent*) { Out("clicked " + Caption(item->GetCaption())); };
-    }
-
-    static TqbBarItemLink* Link(TqbBarItemLinks* links, TqbBarItem* item, bool beginGroup = false) {
-        TqbBarItemLink* link = links->Add();
-        link->SetItem(item);
-        link->SetBeginGroup(beginGroup);
-        return link;
-    }
-
-    TqbBarSubItem* SubItem(const char* name, const char* caption) {
-        auto* item = new TqbBarSubItem(owner_);
-        item->SetName(name);
-        item->SetCaption(caption);
-        return item;
-    }
-
     // ---- Commands ----
 
     void Exec(size_t index) {
@@ -168,7 +200,10 @@ private:
             Report();
         }
         if (next_ < commands_.size()) {
+            const bool wasInStep = inStep_;
+            inStep_ = true;
             Exec(next_++);
+            inStep_ = wasInStep;
             return;
         }
         if (++closing_ > 20) {
@@ -207,6 +242,14 @@ private:
     void Report() {
         reported_ = true;
         FinishAnimations();
+        TqbBarCustomizingForm* customizing = qbBarCustomizingForm();
+        if (customizing != nullptr && customizing != customizingShown_ &&
+            customizing->HandleAllocated()) {
+            RECT r{};
+            ::GetWindowRect(customizing->GetHandle(), &r);
+            Out("form " + customizing->GetCaption().std_str() + " " + RectText(r));
+        }
+        customizingShown_ = customizing;
         for (int i = 0; i < owner_->ComponentCount(); ++i) {
             auto* item = dynamic_cast<TqbBarWindowItem*>(owner_->Components(i));
             if (item != nullptr && item->GetFocusedItemLink() != nullptr) {
@@ -241,9 +284,28 @@ private:
         }
     }
 
-    static void Mouse(RawMouseKind kind, POINT p, int button) {
+    // While customising, a press may start a loop of the library that reads
+    // the mouse itself (the drag's detection, then the item's drag), as does
+    // "dragitem": inside such a loop the input is posted for it to read, with
+    // the left button held on moves; pumping here would hand it to the
+    // windows instead.
+    bool LoopReadsMouse() const {
+        return manager_ != nullptr && !items_ &&
+               (manager_->GetDragging() || (manager_->GetIsCustomizing() && buttonHeld_));
+    }
+
+    void Mouse(RawMouseKind kind, POINT p, int button) {
+        const bool loopReads = LoopReadsMouse();
+        if (kind == RawMouseKind::Move && loopReads) {
+            button = 1;
+        }
         RawMouseInput(kind, p, button);
-        LayerTest::Pump();
+        if (button == 1 && kind != RawMouseKind::Move) {
+            buttonHeld_ = kind == RawMouseKind::Press;
+        }
+        if (!(loopReads && inStep_)) {
+            LayerTest::Pump();
+        }
     }
 
     bool Run(const std::string& command) {
@@ -302,6 +364,8 @@ private:
             itemsLine_ = ItemsLine();
         } else if (verb == "png") {
             return Png(rest);
+        } else if (const int done = items_ ? -1 : RunCustomizingCommand(verb, rest); done >= 0) {
+            return done == 1;
         } else if (const int done = items_ ? RunItemsCommand(owner_, manager_, verb, rest) : -1;
                    done >= 0) {
             return done == 1;
@@ -367,6 +431,180 @@ private:
         }
         Out("error unknown setting " + text);
         return false;
+    }
+
+    // ---- Customising, layouts and reset ----
+
+    // 1 when the command ran, 0 when it failed (its error printed), -1 when
+    // it is none of these.
+    int RunCustomizingCommand(const std::string& verb, const std::string& rest) {
+        if (verb == "customize" && (rest == "on" || rest == "off")) {
+            manager_->Customizing(rest == "on");
+            LayerTest::Pump();
+        } else if (verb == "dragitem") {
+            TqbBarItem* item = ItemNamed(rest);
+            if (item == nullptr) {
+                Out("error no item " + rest);
+                return 0;
+            }
+            // As the commands list starts it: the drag loop waits for the
+            // mouse, and the next commands run inside it.
+            manager_->DragAndDrop(item, nullptr);
+        } else if (verb == "links") {
+            TqbBar* bar = manager_->BarByCaption(rest.c_str());
+            if (bar == nullptr) {
+                Out("error no bar " + rest);
+                return 0;
+            }
+            Out("links " + rest + " " + LinksText(bar->GetItemLinks()));
+        } else if (verb == "button") {
+            return ClickButton(rest) ? 1 : 0;
+        } else if (verb == "clear") {
+            auto* edit = dynamic_cast<TCustomEdit*>(TWinControl::FindControl(GetFocus()));
+            if (edit == nullptr) {
+                Out("error no focused edit");
+                return 0;
+            }
+            edit->SetText("");
+            LayerTest::Pump();
+        } else if (verb == "setbar") {
+            return SetBar(rest) ? 1 : 0;
+        } else if (verb == "bars") {
+            for (int i = 0; i < manager_->GetBars()->GetCount(); ++i) {
+                Out(BarLine(manager_->GetBars()->GetItem(i)));
+            }
+        } else if (verb == "save" || verb == "load") {
+            return Layout(verb == "save", rest) ? 1 : 0;
+        } else if (verb == "answer") {
+            return Answer(rest) ? 1 : 0;
+        } else {
+            return -1;
+        }
+        return 1;
+    }
+
+    // An item by its name, with or without "qb".
+    TqbBarItem* ItemNamed(const std::string& name) const {
+        if (auto* item = dynamic_cast<TqbBarItem*>(owner_->FindComponent(("qb" + name).c_str()))) {
+            return item;
+        }
+        return dynamic_cast<TqbBarItem*>(owner_->FindComponent(name.c_str()));
+    }
+
+    // The links' captions, "|" before a group start.
+    static std::string LinksText(TqbBarItemLinks* links) {
+        std::string text;
+        for (int i = 0; i < links->GetCount(); ++i) {
+            TqbBarItemLink* link = links->GetItem(i);
+            text += (i > 0 ? "," : "") + std::string(link->GetBeginGroup() ? "|" : "") +
+                    Caption(link->GetCaption());
+        }
+        return text;
+    }
+
+    // Clicks the button of that name on the topmost shown form that has
+    // one: an open dialog before the customising form.
+    static bool ClickButton(const std::string& name) {
+        std::vector<HWND> windows;
+        EnumWindows(
+            [](HWND hwnd, LPARAM param) -> BOOL {
+                reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&windows));
+        for (HWND hwnd : windows) {
+            auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(hwnd));
+            if (form == nullptr || !IsWindowVisible(hwnd)) {
+                continue;
+            }
+            auto* control = dynamic_cast<TControl*>(form->FindComponent(name.c_str()));
+            if (control == nullptr) {
+                continue;
+            }
+            if (!control->GetEnabled() || !control->GetVisible()) {
+                Out("error button " + name + " is disabled");
+                return false;
+            }
+            control->Click();
+            LayerTest::Pump();
+            return true;
+        }
+        Out("error no button " + name);
+        return false;
+    }
+
+    // setbar CAPTION PROPERTY VALUE: the caption may hold blanks.
+    bool SetBar(const std::string& text) {
+        const size_t valueAt = text.rfind(' ');
+        const size_t propertyAt = valueAt == std::string::npos || valueAt == 0
+                                      ? std::string::npos
+                                      : text.rfind(' ', valueAt - 1);
+        TqbBar* bar = propertyAt == std::string::npos
+                          ? nullptr
+                          : manager_->BarByCaption(text.substr(0, propertyAt).c_str());
+        if (bar == nullptr) {
+            Out("error no bar in " + text);
+            return false;
+        }
+        const std::string property = text.substr(propertyAt + 1, valueAt - propertyAt - 1);
+        const std::string value = text.substr(valueAt + 1);
+        const int number = std::atoi(value.c_str());
+        static const std::map<std::string, TqbBarDockingStyle> styles = {{"dsNone", dsNone},
+                                                                         {"dsLeft", dsLeft},
+                                                                         {"dsTop", dsTop},
+                                                                         {"dsRight", dsRight},
+                                                                         {"dsBottom", dsBottom}};
+        if (property == "Visible") {
+            bar->SetVisible(number != 0);
+        } else if (property == "Row") {
+            bar->SetRow(number);
+        } else if (property == "OneOnRow") {
+            bar->SetOneOnRow(number != 0);
+        } else if (property == "DockedLeft") {
+            bar->SetDockedLeft(number);
+        } else if (property == "FloatLeft") {
+            bar->SetFloatLeft(number);
+        } else if (property == "FloatTop") {
+            bar->SetFloatTop(number);
+        } else if (auto it = styles.find(value); property == "DockingStyle" && it != styles.end()) {
+            bar->SetDockingStyle(it->second);
+        } else {
+            Out("error unknown bar setting " + property + " " + value);
+            return false;
+        }
+        LayerTest::Pump();
+        return true;
+    }
+
+    // save|load ini|reg PLACE
+    bool Layout(bool save, const std::string& text) {
+        const size_t space = text.find(' ');
+        const std::string kind = text.substr(0, space);
+        const AnsiString place = space == std::string::npos ? "" : text.substr(space + 1).c_str();
+        if (place.IsEmpty() || (kind != "ini" && kind != "reg")) {
+            Out("error save or load needs ini or reg and a place");
+            return false;
+        }
+        if (kind == "ini") {
+            save ? manager_->SaveToIniFile(place) : manager_->LoadFromIniFile(place);
+        } else {
+            save ? manager_->SaveToRegistry(place) : manager_->LoadFromRegistry(place);
+        }
+        LayerTest::Pump();
+        return true;
+    }
+
+    static bool Answer(const std::string& button) {
+        static const std::map<std::string, int> results = {
+            {"OK", mrOk},       {"Cancel", mrCancel}, {"Yes", mrYes},      {"No", mrNo},
+            {"Abort", mrAbort}, {"Retry", mrRetry},   {"Ignore", mrIgnore}};
+        auto it = results.find(button);
+        if (it == results.end()) {
+            Out("error unknown button " + button);
+            return false;
+        }
+        MessageBoxes()->next = it->second;
+        return true;
     }
 
     // ---- What shows ----
@@ -530,6 +768,11 @@ private:
     }
 
     bool items_ = false;
+    // A command runs inside a modal loop's wait; the left button is down.
+    bool inStep_ = false;
+    bool buttonHeld_ = false;
+    // The customising form last reported open.
+    TqbBarCustomizingForm* customizingShown_ = nullptr;
     std::vector<std::string> commands_;
     size_t next_ = 0;
     size_t current_ = 0;
@@ -564,104 +807,152 @@ void MenusForm::Populate(TForm* form) {
     body->SetParent(form);
     body->SetAlign(alClient);
 
-    manager_ = new TqbBarManager(form);
-    manager_->SetName("BarManager1");
-    manager_->SetStyle(bmsEnhanced);
-    manager_->SetUseSystemFont(false);
-    manager_->SetScaled(false);
-    manager_->GetFont()->SetName("MS Sans Serif");
-    manager_->GetFont()->SetHeight(-11);
-    manager_->SetMenusShowRecentItemsFirst(false);
-    manager_->SetMenuAnimations(maNone);
+    qbBarFormDefinition(form->ClassName())(form, true);
+    manager_ = dynamic_cast<TqbBarManager*>(form->FindComponent("BarManager1"));
+}
 
-    TqbBarButton* newItem = Button("qbNew", "&New", ShortCut('N', TShiftState{ssCtrl}));
-    TqbBarButton* open = Button("qbOpen", "&Open...", ShortCut('O', TShiftState{ssCtrl}));
-    TqbBarButton* save = Button("qbSave", "&Save", ShortCut('S', TShiftState{ssCtrl}));
-    TqbBarButton* exitItem = Button("qbExit", "E&xit");
+// The bar manager part of the form "menus", as its builder makes it (with
+// the events) and a reset reads it (without).
+void DefineMenusForm(TCustomForm* form, bool withEvents) {
+    auto* manager = new TqbBarManager(form);
+    manager->SetName("BarManager1");
+    manager->SetStyle(bmsEnhanced);
+    manager->SetUseSystemFont(false);
+    manager->SetScaled(false);
+    manager->GetFont()->SetName("MS Sans Serif");
+    manager->GetFont()->SetHeight(-11);
+    manager->SetMenusShowRecentItemsFirst(false);
+    manager->SetMenuAnimations(maNone);
+    enum { kFile, kEdit, kView };
+    for (const char* category : {"File", "Edit", "View"}) {
+        manager->GetCategories()->Add(category);
+    }
+
+    const auto watch = [withEvents](TqbBarItem* item) {
+        if (withEvents) {
+            item->OnClick = [item](TPersistent*) { Out("clicked " + Caption(item->GetCaption())); };
+        }
+    };
+    const auto button = [&](const char* name, const char* caption, int category,
+                            TShortCut shortCut = 0) {
+        auto* item = new TqbBarButton(form);
+        item->SetName(name);
+        item->SetCaption(caption);
+        item->SetCategory(category);
+        item->SetShortCut(shortCut);
+        watch(item);
+        return item;
+    };
+    const auto subItem = [&](const char* name, const char* caption, int category) {
+        auto* item = new TqbBarSubItem(form);
+        item->SetName(name);
+        item->SetCaption(caption);
+        item->SetCategory(category);
+        return item;
+    };
+    const auto link = [](TqbBarItemLinks* links, TqbBarItem* item, bool beginGroup = false) {
+        TqbBarItemLink* l = links->Add();
+        l->SetItem(item);
+        l->SetBeginGroup(beginGroup);
+        return l;
+    };
+
+    TqbBarButton* newItem = button("qbNew", "&New", kFile, ShortCut('N', TShiftState{ssCtrl}));
+    TqbBarButton* open = button("qbOpen", "&Open...", kFile, ShortCut('O', TShiftState{ssCtrl}));
+    TqbBarButton* save = button("qbSave", "&Save", kFile, ShortCut('S', TShiftState{ssCtrl}));
+    TqbBarButton* exitItem = button("qbExit", "E&xit", kFile);
     auto* recent = new TqbBarListItem(form);
     recent->SetName("qbRecent");
     recent->SetCaption("&Recent");
+    recent->SetCategory(kFile);
     recent->GetItems()->Add("a.raw");
     recent->GetItems()->Add("b.raw");
-    Watch(recent);
+    watch(recent);
 
-    TqbBarButton* cut = Button("qbCut", "Cu&t", ShortCut('X', TShiftState{ssCtrl}));
-    TqbBarButton* copy = Button("qbCopy", "&Copy", ShortCut('C', TShiftState{ssCtrl}));
-    TqbBarButton* paste = Button("qbPaste", "&Paste", ShortCut('V', TShiftState{ssCtrl}));
-    TqbBarSubItem* insert = SubItem("qbInsert", "&Insert");
-    Link(insert->GetItemLinks(), Button("qbRow", "&Row"));
-    Link(insert->GetItemLinks(), Button("qbColumn", "&Column"));
+    TqbBarButton* cut = button("qbCut", "Cu&t", kEdit, ShortCut('X', TShiftState{ssCtrl}));
+    TqbBarButton* copy = button("qbCopy", "&Copy", kEdit, ShortCut('C', TShiftState{ssCtrl}));
+    TqbBarButton* paste = button("qbPaste", "&Paste", kEdit, ShortCut('V', TShiftState{ssCtrl}));
+    TqbBarSubItem* insert = subItem("qbInsert", "&Insert", kEdit);
+    link(insert->GetItemLinks(), button("qbRow", "&Row", kEdit));
+    link(insert->GetItemLinks(), button("qbColumn", "&Column", kEdit));
 
-    TqbBarSubItem* file = SubItem("qbFile", "&File");
+    TqbBarSubItem* file = subItem("qbFile", "&File", kView);
     for (TqbBarItem* item : std::vector<TqbBarItem*>{newItem, open, save}) {
-        Link(file->GetItemLinks(), item);
+        link(file->GetItemLinks(), item);
     }
-    Link(file->GetItemLinks(), recent, true);
-    Link(file->GetItemLinks(), exitItem, true);
+    link(file->GetItemLinks(), recent, true);
+    link(file->GetItemLinks(), exitItem, true);
 
-    TqbBarSubItem* edit = SubItem("qbEdit", "&Edit");
+    TqbBarSubItem* edit = subItem("qbEdit", "&Edit", kView);
     for (TqbBarItem* item : std::vector<TqbBarItem*>{cut, copy, paste}) {
-        Link(edit->GetItemLinks(), item);
+        link(edit->GetItemLinks(), item);
     }
-    Link(edit->GetItemLinks(), insert, true);
+    link(edit->GetItemLinks(), insert, true);
 
-    TqbBarSubItem* view = SubItem("qbView", "&View");
+    TqbBarSubItem* view = subItem("qbView", "&View", kView);
     int index = 0;
     for (const auto& [name, caption] :
          std::vector<std::pair<const char*, const char*>>{{"qbStatusBar", "&Status bar"},
                                                           {"qbRuler", "&Ruler"},
                                                           {"qbGrid", "&Grid"},
                                                           {"qbFullScreen", "&Full screen"}}) {
-        TqbBarItemLink* link = Link(view->GetItemLinks(), Button(name, caption));
-        link->SetMostRecentlyUsed(index % 2 == 0);
+        TqbBarItemLink* l = link(view->GetItemLinks(), button(name, caption, kView));
+        l->SetMostRecentlyUsed(index % 2 == 0);
         ++index;
     }
 
-    TqbBar* menu = manager_->GetBars()->Add();
+    TqbBar* menu = manager->GetBars()->Add();
     menu->SetCaption("Main Menu");
     menu->SetIsMainMenu(true);
     menu->SetDockingStyle(dsTop);
     menu->SetRow(0);
     for (TqbBarItem* item : std::vector<TqbBarItem*>{file, edit, view}) {
-        Link(menu->GetItemLinks(), item);
+        link(menu->GetItemLinks(), item);
     }
 
-    TqbBar* standard = manager_->GetBars()->Add();
+    TqbBar* standard = manager->GetBars()->Add();
     standard->SetCaption("Standard");
     standard->SetDockingStyle(dsTop);
     standard->SetRow(1);
     standard->SetDockedLeft(0);
     for (TqbBarItem* item : std::vector<TqbBarItem*>{newItem, open, save}) {
-        Link(standard->GetItemLinks(), item);
+        link(standard->GetItemLinks(), item);
     }
     auto* zoom = new TqbBarCombo(form);
     zoom->SetName("qbZoom");
     zoom->SetCaption("Zoom");
+    zoom->SetCategory(kView);
     zoom->SetWidth(80);
     for (const char* text : {"50%", "100%", "200%"}) {
         zoom->GetItems()->Add(text);
     }
     zoom->SetItemIndex(1);
-    zoom->OnChange = [zoom](TPersistent*) {
-        Out("change " + NameOf(zoom) + " " + zoom->GetText().std_str());
-    };
-    Link(standard->GetItemLinks(), zoom, true);
+    if (withEvents) {
+        zoom->OnChange = [zoom](TPersistent*) {
+            Out("change " + NameOf(zoom) + " " + zoom->GetText().std_str());
+        };
+    }
+    link(standard->GetItemLinks(), zoom, true);
 
     auto* context = new TqbBarPopupMenu(form);
     context->SetName("Context");
     for (TqbBarItem* item : std::vector<TqbBarItem*>{cut, copy, paste}) {
-        Link(context->GetItemLinks(), item);
+        link(context->GetItemLinks(), item);
     }
-    TqbBarPopupMenuLink* binding = manager_->GetPopupMenuLinks()->Add();
-    binding->SetControl(body);
-    binding->SetPopupMenu(context);
+    // The form's body takes the context menu; a copy of the bar part has
+    // no body.
+    if (auto* body = dynamic_cast<TWinControl*>(form->FindComponent("Body"))) {
+        TqbBarPopupMenuLink* binding = manager->GetPopupMenuLinks()->Add();
+        binding->SetControl(body);
+        binding->SetPopupMenu(context);
+    }
 
     auto* longMenu = new TqbBarPopupMenu(form);
     longMenu->SetName("Long");
     for (int i = 1; i <= 45; ++i) {
         const std::string name = "qbItem" + std::to_string(i);
         const std::string caption = "Item " + std::to_string(i);
-        Link(longMenu->GetItemLinks(), Button(name.c_str(), caption.c_str()));
+        link(longMenu->GetItemLinks(), button(name.c_str(), caption.c_str(), kView));
     }
 
     menu->SetVisible(true);
@@ -688,11 +979,19 @@ int RunCommandForm(bool items, const char* locale) {
     if (locale != nullptr) {
         SetFormatSettingsPreset(locale);
     }
+    const std::shared_ptr<DialogService> previous = SetDialogService(MessageBoxes());
+    // The form "menus" builds its bars from its definition, and resets read
+    // it again.
+    if (!items) {
+        qbBarRegisterFormDefinition("MenusWindow", DefineMenusForm);
+    }
     int status = 0;
     {
         MenusForm form(items);
         status = form.Run(commands);
     }
+    qbBarRegisterFormDefinition("MenusWindow", nullptr);
+    SetDialogService(previous);
     LayerTest::Reset();
     return status;
 }

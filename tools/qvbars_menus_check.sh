@@ -8,7 +8,9 @@ QVBARS="$1"
 OUT="${2:-${TMPDIR:-/tmp}}/qvbars_menus_check"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 rm -rf "$OUT"
-mkdir -p "$OUT"
+mkdir -p "$OUT/config"
+# The registry's file lives here, never beside the program.
+export QV_CONFIG_DIR="$OUT/config"
 failed=0
 
 FORM=menus
@@ -69,6 +71,80 @@ check toolbars 'rclick 600,85|items' '> rclick 600,85
 +menu Toolbars 600,85 111x54 top 0 sel -
 > items
 +items Standard,|Customize...'
+
+# Customising: Cut dragged from the command list onto the right part of
+# Zoom lands after it; dragged forward on its own place by more than 3
+# pixels it begins a group. The layout saved afterwards holds it.
+check customize "customize on|dragitem Cut|move 240,85|release 240,85|links Standard|press 260,86|move 265,86|move 270,86|release 270,86|links Standard|customize off|save ini $OUT/customized.ini" "> customize on
++form Customize 214,232 372x335
+> dragitem Cut
+> move 240,85
+> release 240,85
+> links Standard
++links Standard New,Open...,Save,|Zoom,Cut
+> press 260,86
+> move 265,86
+> move 270,86
+> release 270,86
+> links Standard
++links Standard New,Open...,Save,|Zoom,|Cut
+> customize off
+> save ini $OUT/customized.ini"
+file_holds customized.ini "$OUT/customized.ini" '[MenusForm.BarManager1.Main]
+MenusShowRecentItemsFirst=0
+ShowFullMenusAfterDelay=1
+LargeIcons=0
+MenuAnimations=0
+ShowHint=1
+ShowShortCutInHint=0
+BarCount=2
+[MenusForm.BarManager1.Bar1]
+Caption=Standard
+ItemLinkCount=5
+[MenusForm.BarManager1.Bar1.ItemLink4]
+ItemName=qbCut
+BeginGroup=1
+UserDefine=0
+Visible=1
+[MenusForm.BarManager1.SubItem_qbFile]
+ItemLinkCount=5'
+
+# A new toolbar may not take an existing name; the one made floats left of
+# the customising form, at its top.
+check newbar 'customize on|button BBarNew|clear|type Standard|key Return|key Escape|button BBarNew|key Return|bars' "> customize on
+> button BBarNew
+> clear
+> type Standard
+> key Return
++message A toolbar named 'Standard' already exists. Type another name.
+> key Escape
+> button BBarNew
+> key Return
+> bars
+^bar Custom 1 dsNone 164,232,"
+
+# A layout saved with Standard hidden hides it again when loaded.
+check layout "setbar Standard Visible 0|save ini $OUT/layout.ini|setbar Standard Visible 1|bars|load ini $OUT/layout.ini|bars" "> setbar Standard Visible 0
+> save ini $OUT/layout.ini
+> setbar Standard Visible 1
+> bars
++bar Main Menu dsTop row 0 col 0 50,50,750,73
++bar Standard dsTop row 1 col 0 50,73,264,99
+> load ini $OUT/layout.ini
+> bars
++bar Standard hidden"
+
+# The registry: the layout's keys replace only the layout's, the
+# application's other keys stay.
+printf '[Software\\qvbars\\Other]\nsz:Keep=yes\n' >"$QV_CONFIG_DIR/registry"
+check registry 'save reg Software\qvbars' '> save reg Software\qvbars'
+file_holds registry.root "$QV_CONFIG_DIR/registry" '[Software\qvbars]
+dword:BarCount=00000002'
+file_holds registry.bar "$QV_CONFIG_DIR/registry" '[Software\qvbars\Bar1]
+sz:Caption=Standard
+dword:ItemLinkCount=00000004'
+file_holds registry.other "$QV_CONFIG_DIR/registry" '[Software\qvbars\Other]
+sz:Keep=yes'
 
 # A picture of the screen, and a clear error for a command it cannot run.
 status=0

@@ -13,6 +13,7 @@
 class TfrmAddGroupItems : public TForm {
 public:
     explicit TfrmAddGroupItems(TComponent* owner);
+    ~TfrmAddGroupItems() override;
 
     TPanel* Panel4 = nullptr;
     TPanel* Panel2 = nullptr;

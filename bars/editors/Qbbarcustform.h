@@ -15,6 +15,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 
+#include <vector>
+
 class TqbBarCustomizingForm;
 
 // Opens the form for `barManager` (show) or closes the open one (hide).
@@ -167,6 +169,8 @@ public:
     // Activates page `index` and runs PageControlChange.
     void SelectPage(int index);
     void PageControlChange(TObject* sender);
+    // A bar's caption, visibility or closability changed: its entry.
+    void BarChanged(TqbBar* bar);
 
     // Toolbars page.
     void BarsListBoxClick(TObject* sender);
@@ -194,8 +198,10 @@ public:
     void FillCommandPages();
     // Constructor step, last: the all-commands and groups lists.
     void FillDesignTimePages();
-    // PageControlChange for the Commands, All commands and Groups pages.
+    // PageControlChange for the All commands and Groups pages.
     void CommandPagesChange();
+    void AllCommandsPageActivated();
+    void GroupsPageActivated();
     // The unit routines' work on an open form.
     void DoUpdateCustomizingBarItems();
     void DoUpdateCustomizingBarItemsEx(TqbBarItem* item, bool force);
@@ -203,8 +209,84 @@ public:
     void DoUpdateCustomizingAllCommands();
     void DoUpdateGroups();
     void DoUpdateGroupItems();
-    void LCategoriesClick(TObject* sender);
-    void LCommandsClick(TObject* sender);
+
+    // The Commands page.
+    // The manager's index of the listed category chosen; -1 for none.
+    int SelectedCategory();
+    // The place of a manager's category in the categories list; -1 when it
+    // is not listed.
+    int ListedCategoryIndex(int category);
+    void LCategoriesClick(TObject* Sender);
+    void LCommandsClick(TObject* Sender);
+    void LCategoriesMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                              int Y);
+    void LCategoriesDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State,
+                             bool& Accept);
+    void LCategoriesEndDrag(TObject* Sender, TObject* Target, int X, int Y);
+    void LCategoriesKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+
+    // Category editing (design time).
+    void CategoriesPopupMenuPopup(TObject* Sender);
+    void CategoriesAddClick(TObject* Sender);
+    void CategoriesInsertClick(TObject* Sender);
+    void CategoriesRenameClick(TObject* Sender);
+    void CategoriesVisibleClick(TObject* Sender);
+    void CategoriesItemsVisibleChange(TObject* Sender);
+    void CategoriesDeleteClick(TObject* Sender);
+
+    // Command editing (design time).
+    void CommandsPopupMenuPopup(TObject* Sender);
+    void CommandsAddClick(TObject* Sender);
+    void CommandsDeleteClick(TObject* Sender);
+    void CommandsClearClick(TObject* Sender);
+    void CommandsMoveUpClick(TObject* Sender);
+    void CommandsMoveDownClick(TObject* Sender);
+    void CommandsSubMenuEditorClick(TObject* Sender);
+    // Exchanges the chosen command with its neighbour (-1 up, 1 down).
+    void MoveCommand(int step);
+
+    // The " All commands " page (design time).
+    void CreateAllCommandsListBoxItems();
+    void RefreshAllCommandsListBox();
+    void LAllCommandsDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
+    void LAllCommandsClick(TObject* Sender);
+    void CBShowCommandsWithShortCutClick(TObject* Sender);
+
+    // The "Groups" page (design time).
+    void CreateGroupsListBoxItems();
+    void CreateGroupItemsListBoxItems();
+    void SelectedGroupChanged(bool rebuild);
+    void SelectedGroupItemsChanged();
+    void BeginRefreshGroupsEnables();
+    void EndRefreshGroupsEnables();
+    void RefreshGroupsEnables();
+    void lbGroupsClick(TObject* Sender);
+    void lbGroupItemsClick(TObject* Sender);
+    void lbGroupsEnter(TObject* Sender);
+    void lbGroupItemsEnter(TObject* Sender);
+    void lbGroupsKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void lbGroupItemsKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void lbGroupsMeasureItem(TWinControl* Control, int Index, int& Height);
+    void lbGroupsDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
+    void lbGroupItemsDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
+    void btnGroupAddClick(TObject* Sender);
+    void btnGroupDeleteClick(TObject* Sender);
+    void btnGroupItemAddClick(TObject* Sender);
+    void btnGroupItemDeleteClick(TObject* Sender);
+    void btnMoveUpClick(TObject* Sender);
+    void btnMoveDownClick(TObject* Sender);
+
+private:
+    void SelectInDesigner(TPersistent* component);
+    void AddCategory(int mode);
+    void SelectCommandAfterDeletion(int index);
+    TqbBarGroup* SelectedGroup();
+    std::vector<int> SelectedGroupMembers();
+    // Rebuilds the members list with exactly these members selected.
+    void RefreshGroupItemsListBox(const std::vector<TComponent*>& selection);
+    void MoveGroupMembers(bool up);
+    void MoveGroup(bool up);
+    void DrawGroupEntry(TCustomListBox* list, int index, const TRect& rect);
     // ---- end of command lists, categories and groups ----
 
 protected:
@@ -214,12 +296,15 @@ protected:
 private:
     friend void BuildqbBarCustomizingForm(TqbBarCustomizingForm* form);
     friend void BuildqbBarCustomizingFormCommands(TqbBarCustomizingForm* form);
+    friend void qbBarCustomizing(TqbBarManager* barManager, bool show);
 
     void WMActivate(TMessage& message);
     void WMDestroy(TMessage& message);
     // Puts the toolbars list in BarsListBoxPlace's place.
     void CreateBarsListBox();
     void FillBarsListBox();
+    // The bar of the selected entry; null when none.
+    TqbBar* SelectedBar() const;
     void PrepareMenuAnimations(TLabel* label, TComboBox* combo);
     // The window's destruction or the form's: the manager leaves
     // customising mode, once.

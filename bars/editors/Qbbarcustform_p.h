@@ -28,24 +28,77 @@ public:
     void SetBarManager(TqbBarManager* manager) { FBarManager = manager; }
     // Repaints entry `index`'s check area at once.
     void InvalidateCheck(int index);
+    // The bar of entry `index`; null for a bad index.
+    TqbBar* BarAt(int index);
 
 protected:
     void Dispatch(TMessage& message) override;
     void DrawItem(int index, TRect rect, TOwnerDrawState state) override;
 
 private:
+    // Whether a mouse message's point lies in an entry's check column, and
+    // that entry.
+    bool InCheckColumn(LPARAM position, int& index);
+
     int FCheckWidth = 0;
     TqbBarManager* FBarManager = nullptr;
 };
 
 // ---- Command lists, categories and groups ----
+// The Commands page's list: one 22-pixel entry per command of the chosen
+// category (its caption, with the item as object), drawn as the bars draw
+// it. A left press that turns into a drag carries the command to a bar.
 class TqbBarCustomizingForm::TCommandsListBox : public TListBox {
 public:
-    using TListBox::TListBox;
+    explicit TCommandsListBox(TqbBarCustomizingForm* form);
+
+    // The item of an entry; null outside the list.
+    TqbBarItem* ItemOf(int index) const;
+    TqbBarItem* SelectedItem();
+
+protected:
+    void WndProc(TMessage& message) override;
+    void MeasureItem(int index, int& height) override;
+    void DrawItem(int index, TRect rect, TOwnerDrawState state) override;
+    void DrawItemMessage(DRAWITEMSTRUCT& item) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void DblClick() override;
+
+private:
+    void FillBelowLastEntry(HDC dc);
+
+    TqbBarCustomizingForm* form_;
+    bool focused_ = false;
 };
 
+// A flat caption button that drops a popup menu below itself and stays
+// down while the menu is open.
 class TqbBarCustomizingForm::TCheckableButton : public TGraphicControl {
 public:
-    using TGraphicControl::TGraphicControl;
+    explicit TCheckableButton(TComponent* owner);
+    ~TCheckableButton() override;
+
+    bool GetDown() const { return down_; }
+    // Down opens the menu (its loop runs before this returns).
+    void SetDown(bool value);
+    TqbBarPopupMenu* GetPopupMenu() const { return popupMenu_; }
+    // The button becomes the menu's close-up handler.
+    void SetPopupMenu(TqbBarPopupMenu* value);
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void Dispatch(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    void MenuClosed();
+
+    bool down_ = false;
+    TqbBarPopupMenu* popupMenu_ = nullptr;
+    bool ignoreNextPress_ = false;
+    bool mouseOver_ = false;
 };
+
 // ---- end of command lists, categories and groups ----

@@ -38,9 +38,10 @@ private:
 
 void BuildqbBarItemAddEditor(TqbBarItemAddEditor* form);
 
-// The name proposed for a new item of `itemClass` in `barManager`: the class
-// name without its first letter followed by the smallest number from 1 that
-// no item of the manager carries (case-insensitive).
+// The name proposed for a new item of the class named `className` in
+// `barManager`: the class name without its first letter followed by the
+// smallest number from 1 that no item of the manager and no component of
+// its owner carries (case-insensitive).
 AnsiString qbBarProposeItemName(TqbBarManager* barManager, const AnsiString& className);
 
 // The item made, owned by the manager's owner; null when cancelled.

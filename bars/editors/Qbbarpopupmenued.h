@@ -32,8 +32,13 @@ private:
     void WMMove(TMessage& message);
     void WMNCLButtonDown(TMessage& message);
     TCustomqbBarControl* MenuWindow() const;
+    // Closes the links' menu window when one is open.
+    void HideMenu();
 
     TqbBarItemLinks* itemLinks_ = nullptr;
+    // The component that owns the links (a sub-item, a popup menu), kept
+    // apart: its notice comes when the links are gone already.
+    TComponent* linksOwner_ = nullptr;
     int menuWidth_ = 0;
 };
 

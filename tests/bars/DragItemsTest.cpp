@@ -8,6 +8,8 @@
 
 #include "bars/Qbbar_p.h"
 
+#include "platform/gui/Resources.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -276,22 +278,57 @@ TEST_F(BarsCustomize, DragAndDropCancelled) {
     LayerTest::Pump();
     const POINT to = Inside(LinkOf(tools, "Cut"), 0.75);
     const POINT nowhere{60, 300};
+    // The library fills its cursor slots once per process; the kit's reset
+    // between tests empties the screen's table, so they are filled again.
+    for (int i = 0; i < 3; ++i) {
+        Screen->Cursors[crqbBarDragCursor + i] = LoadCursorA(HInstance, qbBarCursorNames[i]);
+    }
+    ASSERT_NE(Screen->GetCursors(crqbBarDragCursor), Screen->GetCursors(crDefault));
+    ASSERT_NE(Screen->GetCursors(crqbBarDragCursor), Screen->GetCursors(crqbBarDragCopyCursor));
+    ASSERT_NE(Screen->GetCursors(crqbBarDragCursor), Screen->GetCursors(crqbBarDragNoDropCursor));
+    // What the loop shows while it runs: the dragged link and the cursor of
+    // the place (move over a bar, copy with Ctrl, no drop elsewhere).
+    std::vector<std::string> seen;
+    auto look = [&](const char* where) {
+        return [&seen, this, where] {
+            const HCURSOR cursor = GetCursor();
+            const char* shape = cursor == Screen->Cursors[crqbBarDragCursor]         ? "move"
+                                : cursor == Screen->Cursors[crqbBarDragCopyCursor]   ? "copy"
+                                : cursor == Screen->Cursors[crqbBarDragNoDropCursor] ? "no drop"
+                                                                                     : "other";
+            TqbBarItemLink* link = manager_->GetDraggingItemLink();
+            seen.push_back(std::string(where) + ": " + shape + ", dragging " +
+                           (manager_->GetDragging() && link != nullptr
+                                ? link->GetCaption().std_str()
+                                : "nothing"));
+        };
+    };
     struct Case {
         const char* name;
         std::vector<Step> steps;
+        std::vector<std::string> expected;
     };
     std::vector<Case> cases;
-    cases.push_back({"Escape over another bar", {MoveTo(to), KeyStep(true, VK_ESCAPE)}});
-    cases.push_back({"Escape off every bar", {MoveTo(nowhere), KeyStep(true, VK_ESCAPE)}});
+    cases.push_back({"Escape over another bar",
+                     {MoveTo(to), look("bar"), KeyStep(true, VK_CONTROL), look("bar, Ctrl"),
+                      KeyStep(false, VK_CONTROL), KeyStep(true, VK_ESCAPE)},
+                     {"bar: move, dragging Open", "bar, Ctrl: copy, dragging Open"}});
+    cases.push_back({"Escape off every bar",
+                     {MoveTo(nowhere), look("nowhere"), KeyStep(true, VK_ESCAPE)},
+                     {"nowhere: no drop, dragging Open"}});
     cases.push_back({"the capture lost, then released over another bar",
-                     {MoveTo(to), [] { ReleaseCapture(); }, ReleaseAt(to)}});
+                     {MoveTo(to), [] { ReleaseCapture(); }, ReleaseAt(to)},
+                     {}});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
+        seen.clear();
         DragFrom(Inside(LinkOf(bar_, "Open"), 0.5), std::move(c.steps));
         RawKeyInput(false, VK_ESCAPE);
         RawMouseInput(RawMouseKind::Release, to, 1);
         LayerTest::Pump();
+        EXPECT_EQ(seen, c.expected);
         EXPECT_FALSE(manager_->GetDragging());
+        EXPECT_EQ(manager_->GetDraggingItemLink(), nullptr);
         EXPECT_EQ(GetCapture(), nullptr);
         EXPECT_EQ(ShownOf(bar_), "New,Open,|Save,Find,Extra");
         EXPECT_EQ(ShownOf(tools), "Cut,Copy");
@@ -370,6 +407,44 @@ TEST_F(BarsCustomize, DragAndDropMark) {
         EXPECT_TRUE(InvertedExactlyAt(after, during, MarkPixels(copyRect, false, true), why))
             << why;
         EXPECT_EQ(ShownOf(tools), "Cut,Copy");
+    }
+    {
+        SCOPED_TRACE("no mark where the drop would leave the link in place; Ctrl shows it");
+        // Over one place first without Ctrl, then with: the selection stays,
+        // so the pictures differ only by the mark Ctrl allows.
+        struct Case {
+            const char* name;
+            const char* link;
+            const char* over;
+            double fx;
+            const char* markAt; // null: the mark shows without Ctrl too
+            bool markBefore;
+        };
+        const Case cases[] = {
+            {"on its own link", "Open", "Open", 0.75, "Open", false},
+            {"just behind the link before it", "Open", "New", 0.75, "Open", true},
+            {"just in front of the link after it", "New", "Open", 0.25, "Open", true},
+            {"in front of a group start after it: allowed", "Open", "Save", 0.25, nullptr, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const POINT to = Inside(LinkOf(bar_, c.over), c.fx);
+            CapturedImage plain;
+            CapturedImage withCtrl;
+            DragFrom(Inside(LinkOf(bar_, c.link), 0.5),
+                     {MoveTo(to), [&] { plain = LayerTest::Capture(window); },
+                      KeyStep(true, VK_CONTROL), [&] { withCtrl = LayerTest::Capture(window); },
+                      KeyStep(false, VK_CONTROL), KeyStep(true, VK_ESCAPE)});
+            RawKeyInput(false, VK_ESCAPE);
+            LayerTest::Pump();
+            std::set<std::pair<int, int>> mark;
+            if (c.markAt != nullptr) {
+                mark = MarkPixels(LinkOf(bar_, c.markAt)->GetItemRect(), false, c.markBefore);
+            }
+            std::string why;
+            EXPECT_TRUE(InvertedExactlyAt(plain, withCtrl, mark, why)) << why;
+            EXPECT_EQ(ShownOf(bar_), "New,Open,|Save,Find,Extra");
+        }
     }
 }
 
