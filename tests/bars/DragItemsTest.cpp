@@ -171,10 +171,10 @@ TEST_F(BarsCustomize, DragAndDrop) {
     // Links are looked up again after each setup: a drop frees and makes them.
     struct Case {
         const char* name;
-        const char* link;     // dragged, of Standard
-        const char* target;   // null: the point `nowhere`
-        bool targetOnTools;   // the target link is of Tools
-        double fx;            // where inside the target
+        const char* link;   // dragged, of Standard
+        const char* target; // null: the point `nowhere`
+        bool targetOnTools; // the target link is of Tools
+        double fx;          // where inside the target
         bool ctrl;
         const char* standard; // both bars after the drop
         const char* toolsAfter;
@@ -195,8 +195,8 @@ TEST_F(BarsCustomize, DragAndDrop) {
          "Cut,Copy", "-"},
         {"off every bar with Ctrl keeps", "Open", nullptr, false, 0, true,
          "New,Open,|Save,Find,Extra", "Cut,Copy", "-"},
-        {"no mark just behind the link before it: nothing moves", "Open", "New", false, 0.75,
-         false, "New,Open,|Save,Find,Extra", "Cut,Copy", ""},
+        {"no mark just behind the link before it: nothing moves", "Open", "New", false, 0.75, false,
+         "New,Open,|Save,Find,Extra", "Cut,Copy", ""},
         {"no mark in front of the next link: nothing moves", "New", "Open", false, 0.25, false,
          "New,Open,|Save,Find,Extra", "Cut,Copy", ""},
     };
@@ -391,8 +391,7 @@ TEST_F(BarsCustomize, DragAndDropMark) {
         const POINT to = Inside(cut, 0.75);
         CapturedImage during;
         TRect cutRect;
-        DragFrom(Inside(open, 0.5), {MoveTo(to),
-                                     [&] {
+        DragFrom(Inside(open, 0.5), {MoveTo(to), [&] {
                                          during = LayerTest::Capture(toolsWindow);
                                          cutRect = cut->GetItemRect();
                                          RawKeyInput(true, VK_ESCAPE);
