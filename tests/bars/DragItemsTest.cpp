@@ -335,6 +335,34 @@ TEST_F(BarsCustomize, DragAndDropCancelled) {
     }
 }
 
+TEST_F(BarsCustomize, DragAndDropFromMenu) {
+    TqbBar* tools = DragItemsSetUp::AddTools(manager_, form_);
+    auto* more = new TqbBarSubItem(form_);
+    more->SetCaption("More");
+    for (const char* caption : {"A", "B"}) {
+        auto* button = new TqbBarButton(form_);
+        button->SetCaption(caption);
+        more->GetItemLinks()->Add()->SetItem(button);
+    }
+    bar_->GetItemLinks()->Add()->SetItem(more);
+    manager_->Customizing(true);
+    LayerTest::Pump();
+    // A press on the sub-item opens its menu.
+    Click(Inside(LinkOf(bar_, "More"), 0.5));
+    auto* menu = dynamic_cast<TCustomqbBarControl*>(more->GetItemLinks()->GetBarControl());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->HandleAllocated() && IsWindowVisible(menu->GetHandle()));
+    TqbBarItemLink* a = more->GetItemLinks()->GetItem(0);
+    // Its link A goes after Cut; the menu may close on the way.
+    const POINT to = Inside(LinkOf(tools, "Cut"), 0.75);
+    DragFrom(Inside(a, 0.5), {MoveTo(to), ReleaseAt(to)});
+    LayerTest::Pump();
+    EXPECT_FALSE(manager_->GetDragging());
+    EXPECT_EQ(ShownOf(tools), "Cut,A,Copy");
+    ASSERT_EQ(more->GetItemLinks()->GetCount(), 1);
+    EXPECT_EQ(more->GetItemLinks()->GetItem(0)->GetCaption(), "B");
+}
+
 TEST_F(BarsCustomize, DragAndDropMark) {
     TqbBar* tools = DragItemsSetUp::AddTools(manager_, form_);
     manager_->Customizing(true);
