@@ -1017,7 +1017,19 @@ void TqbBarCustomizingForm::AllCommandsPageActivated() {
 
 TqbBarGroup* TqbBarCustomizingForm::SelectedGroup() {
     const int index = lbGroups->GetItemIndex();
-    return index >= 0 ? static_cast<TqbBarGroup*>(lbGroups->GetItems()->GetObject(index)) : nullptr;
+    if (index < 0) {
+        return nullptr;
+    }
+    // The entry may name a group freed since the list was filled: only a
+    // group the manager still has is answered.
+    const TObject* listed = lbGroups->GetItems()->GetObject(index);
+    for (int i = 0; i < FBarManager->GetGroupCount(); ++i) {
+        TqbBarGroup* group = FBarManager->GetGroup(i);
+        if (static_cast<const TObject*>(group) == listed) {
+            return group;
+        }
+    }
+    return nullptr;
 }
 
 void TqbBarCustomizingForm::CreateGroupsListBoxItems() {
@@ -1246,6 +1258,7 @@ void TqbBarCustomizingForm::btnGroupDeleteClick(TObject* Sender) {
     if (group == nullptr) {
         return;
     }
+    lbGroups->GetItems()->Delete(index);
     delete group;
     CreateGroupsListBoxItems();
     lbGroups->SetItemIndex(std::min(index, lbGroups->Count() - 1));

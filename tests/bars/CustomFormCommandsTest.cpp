@@ -349,6 +349,29 @@ TEST_F(BarsCustomForm, DesignTimeAllCommands) {
     }
 }
 
+// A category dragged in the categories list moves in the manager and the
+// list, its items with it.
+TEST_F(BarsCustomForm, DesignTimeCategoryDrag) {
+    Design();
+    Open();
+    auto centre = [this](int index) {
+        const TRect r = categories_->ItemRect(index);
+        const TPoint p = categories_->ClientToScreen(TPoint(r.Left + 10, (r.Top + r.Bottom) / 2));
+        return POINT{p.x, p.y};
+    };
+    const POINT from = centre(0);
+    const POINT over = centre(2);
+    Mouse(RawMouseKind::Move, from, 0);
+    Mouse(RawMouseKind::Press, from);
+    Mouse(RawMouseKind::Move, POINT{from.x, from.y + 8}, 0);
+    Mouse(RawMouseKind::Move, over, 0);
+    Mouse(RawMouseKind::Release, over);
+    EXPECT_EQ(Categories(), (std::vector<std::string>{"Edit", "Hidden", "File", "View"}));
+    EXPECT_EQ(Texts(categories_), Categories());
+    EXPECT_EQ(categories_->GetItemIndex(), 2);
+    EXPECT_EQ(ItemsOf(2), (std::vector<std::string>{"qbNew", "qbOpen", "qbRecent"}));
+}
+
 // With one category the popup's Delete is disabled and deleting asks
 // nothing and keeps it.
 TEST_F(BarsCustomForm, DesignTimeLastCategory) {
