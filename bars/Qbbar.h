@@ -610,7 +610,7 @@ public:
     bool GetShowFullMenusAfterDelay() const { return showFullMenusAfterDelay_; }
     void SetShowFullMenusAfterDelay(bool v);
     bool GetShowHelpButton() const { return showHelpButton_; }
-    void SetShowHelpButton(bool v) { showHelpButton_ = v; }
+    void SetShowHelpButton(bool v);
     bool GetShowHint() const { return showHint_; }
     void SetShowHint(bool v);
     bool GetShowHintForDisabledItems() const { return showHintForDisabledItems_; }
@@ -2510,6 +2510,7 @@ public:
     bool MenuPaintMessage(TMessage& m);
 
 private:
+    void HandSelectionToOpener();
     void Place(TSize* size);
     void PaintItems(HDC dc, int r, int itemsLeft, int clientWidth, int clientHeight, bool flat,
                     HBRUSH I);

@@ -3,6 +3,7 @@
 // and freed), and the manager's collection of bars with its main docks.
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 
 #include <algorithm>
 
@@ -129,6 +130,7 @@ void TqbBar::SetCaption(const AnsiString& value) {
     if (manager != nullptr) {
         manager->DesignerModified();
     }
+    UpdateCustomizingBars(this);
 }
 
 void TqbBar::SetName(const AnsiString& value) {
@@ -179,6 +181,7 @@ void TqbBar::SetIsMainMenu(bool value) {
             control->RepaintBar();
         }
     }
+    UpdateCustomizingBars(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -416,6 +419,7 @@ void TqbBar::SetVisible(bool value) {
     if (bars != nullptr && !bars->GetLoading()) {
         manager->DesignerModified();
     }
+    UpdateCustomizingBars(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -454,6 +458,7 @@ void TqbBar::SetAllowClose(bool value) {
     if (control != nullptr && control->HandleAllocated() && GetDockingStyle() == dsNone) {
         SendMessage(control->GetHandle(), WM_NCPAINT, 1, 0);
     }
+    UpdateCustomizingBars(this);
 }
 
 void TqbBar::SetAllowQuickCustomizing(bool value) {

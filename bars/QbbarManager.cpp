@@ -2,6 +2,7 @@
 // update lock; the manager list.
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 
 #include "platform/gui/Resources.h"
 #include "platform/rtl/SysUtils.h"
@@ -636,6 +637,7 @@ void TqbBarManager::SetStyle(TqbBarManagerStyle value) {
         }
     }
     styleChanging_ = false;
+    HostBarManagerStyleChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -864,6 +866,14 @@ void TqbBarManager::HotImagesChanged() {
 
 void TqbBarManager::SetHelpButtonGlyph(TBitmap* value) {
     helpButtonGlyph_->Assign(value);
+    UpdateHelpButton();
+}
+
+void TqbBarManager::SetShowHelpButton(bool v) {
+    if (showHelpButton_ != v) {
+        showHelpButton_ = v;
+        UpdateHelpButton();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -906,12 +916,14 @@ void TqbBarManager::SetLargeIcons(bool v) {
     largeIcons_ = v;
     CalcButtonsConsts();
     DesignerModified();
+    UpdateBarManagerOptions();
 }
 
 void TqbBarManager::SetMenuAnimations(TqbBarMenuAnimations v) {
     if (menuAnimations_ != v) {
         menuAnimations_ = v;
         DesignerModified();
+        UpdateBarManagerOptions();
     }
 }
 
@@ -919,6 +931,7 @@ void TqbBarManager::SetMenusShowRecentItemsFirst(bool v) {
     if (menusShowRecentItemsFirst_ != v) {
         menusShowRecentItemsFirst_ = v;
         DesignerModified();
+        UpdateBarManagerOptions();
     }
 }
 
@@ -934,6 +947,7 @@ void TqbBarManager::SetShowFullMenusAfterDelay(bool v) {
     if (showFullMenusAfterDelay_ != v) {
         showFullMenusAfterDelay_ = v;
         DesignerModified();
+        UpdateBarManagerOptions();
     }
 }
 
@@ -941,6 +955,7 @@ void TqbBarManager::SetShowHint(bool v) {
     if (showHint_ != v) {
         showHint_ = v;
         DesignerModified();
+        UpdateBarManagerOptions();
     }
 }
 
@@ -948,6 +963,7 @@ void TqbBarManager::SetShowShortCutInHint(bool v) {
     if (showShortCutInHint_ != v) {
         showShortCutInHint_ = v;
         DesignerModified();
+        UpdateBarManagerOptions();
     }
 }
 

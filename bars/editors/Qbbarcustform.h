@@ -169,6 +169,8 @@ public:
     // Activates page `index` and runs PageControlChange.
     void SelectPage(int index);
     void PageControlChange(TObject* sender);
+    // A bar's caption, visibility or closability changed: its entry.
+    void BarChanged(TqbBar* bar);
 
     // Toolbars page.
     void BarsListBoxClick(TObject* sender);
@@ -196,7 +198,7 @@ public:
     void FillCommandPages();
     // Constructor step, last: the all-commands and groups lists.
     void FillDesignTimePages();
-    // PageControlChange for the Commands, All commands and Groups pages.
+    // PageControlChange for the All commands and Groups pages.
     void CommandPagesChange();
     void AllCommandsPageActivated();
     void GroupsPageActivated();
@@ -294,12 +296,15 @@ protected:
 private:
     friend void BuildqbBarCustomizingForm(TqbBarCustomizingForm* form);
     friend void BuildqbBarCustomizingFormCommands(TqbBarCustomizingForm* form);
+    friend void qbBarCustomizing(TqbBarManager* barManager, bool show);
 
     void WMActivate(TMessage& message);
     void WMDestroy(TMessage& message);
     // Puts the toolbars list in BarsListBoxPlace's place.
     void CreateBarsListBox();
     void FillBarsListBox();
+    // The bar of the selected entry; null when none.
+    TqbBar* SelectedBar() const;
     void PrepareMenuAnimations(TLabel* label, TComboBox* combo);
     // The window's destruction or the form's: the manager leaves
     // customising mode, once.

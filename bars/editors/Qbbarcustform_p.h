@@ -28,12 +28,18 @@ public:
     void SetBarManager(TqbBarManager* manager) { FBarManager = manager; }
     // Repaints entry `index`'s check area at once.
     void InvalidateCheck(int index);
+    // The bar of entry `index`; null for a bad index.
+    TqbBar* BarAt(int index);
 
 protected:
     void Dispatch(TMessage& message) override;
     void DrawItem(int index, TRect rect, TOwnerDrawState state) override;
 
 private:
+    // Whether a mouse message's point lies in an entry's check column, and
+    // that entry.
+    bool InCheckColumn(LPARAM position, int& index);
+
     int FCheckWidth = 0;
     TqbBarManager* FBarManager = nullptr;
 };
