@@ -202,6 +202,33 @@ TEST_F(BarsCustomForm, ToolbarsButtons) {
     EXPECT_FALSE(form->BBarReset->GetEnabled());
 }
 
+// While designing every bar is listed, the Hidden one too, each can be
+// renamed and deleted, none reset, and a chosen bar (or the manager, with
+// none) is selected in the designer.
+TEST_F(BarsCustomForm, ToolbarsDesignTime) {
+    FourBars bars(manager_);
+    bars.format->SetLoadedFromForm(true);
+    Design();
+    form_->Show();
+    LayerTest::Pump();
+    qbBarCustomizing(manager_, true);
+    LayerTest::Pump();
+    TqbBarCustomizingForm* form = qbBarCustomizingForm();
+    ASSERT_NE(form, nullptr);
+    TListBox* list = form->GetBarsListBox();
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"Format", "Secret", "Standard", "Locked"}));
+    EXPECT_FALSE(form->BBarReset->GetVisible());
+    for (int entry : {0, 3}) {
+        Click(EntryPoint(list, entry, false));
+        EXPECT_EQ(designer_->selected, list->GetItems()->GetObject(entry));
+        EXPECT_TRUE(form->BBarRename->GetEnabled());
+        EXPECT_TRUE(form->BBarDelete->GetEnabled());
+    }
+    list->SetItemIndex(-1);
+    form->BarsListBoxClick(list);
+    EXPECT_EQ(designer_->selected, manager_);
+}
+
 TEST_F(BarsCustomForm, ToolbarsDelete) {
     FourBars bars(manager_);
     TqbBarCustomizingForm* form = OpenByManager(form_, manager_);
