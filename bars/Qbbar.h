@@ -2501,6 +2501,7 @@ public:
     bool MenuPaintMessage(TMessage& m);
 
 private:
+    void HandSelectionToOpener();
     void Place(TSize* size);
     void PaintItems(HDC dc, int r, int itemsLeft, int clientWidth, int clientHeight, bool flat,
                     HBRUSH I);

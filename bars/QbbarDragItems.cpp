@@ -214,8 +214,7 @@ void ClearSelection(TqbBarManager* manager) {
 // The release after a move: `target` is the bar window under the cursor
 // (null: off every bar), `place` what the last move found on it.
 void DropItem(TqbBarManager* manager, TqbBarItem* item, TqbBarItemLink* dragged,
-              TCustomqbBarControl* target, const DropPlace& place, POINT dropPoint,
-              TPoint offset) {
+              TCustomqbBarControl* target, const DropPlace& place, POINT dropPoint, TPoint offset) {
     const TqbLifeToken managerLife(manager);
     const bool copying = CtrlDown();
     if (target == nullptr) {
@@ -398,8 +397,7 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
         moved = true;
         const bool copying = CtrlDown();
         HWND under = WindowAtScreenPoint(p);
-        if (designForm != nullptr && designFormLife.Alive() &&
-            designForm->LCategories != nullptr) {
+        if (designForm != nullptr && designFormLife.Alive() && designForm->LCategories != nullptr) {
             TListBox* list = designForm->LCategories;
             if (list->HandleAllocated() &&
                 (under == list->GetHandle() || IsChildWindowOf(under, list->GetHandle()))) {
@@ -454,8 +452,8 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
         POINT client = p;
         if (target != nullptr) {
             ScreenToClient(target->GetHandle(), &client);
-            now.control = target->ItemAtPosEx(TPoint(client.x, client.y), now.outside,
-                                              now.vertical, now.before);
+            now.control = target->ItemAtPosEx(TPoint(client.x, client.y), now.outside, now.vertical,
+                                              now.before);
         }
         const bool hasVisible = target != nullptr && target->GetItemLinks() != nullptr &&
                                 target->GetItemLinks()->GetVisibleItemCount() > 0;

@@ -163,22 +163,7 @@ TqbBarSubMenuControl::TqbBarSubMenuControl(TComponent* owner) : TCustomqbBarCont
 
 TqbBarSubMenuControl::~TqbBarSubMenuControl() {
     StopScrollTimer();
-    // Customising: the selection goes back to the sub-item whose menu this
-    // was, which shows closed now.
-    TqbBarManager* manager = GetBarManager();
-    TqbBarItemControl* opener = FSubItemControl;
-    if (manager != nullptr && !manager->GetIsDestroying() && GetIsCustomizing() &&
-        opener != nullptr && !opener->IsDestroying() && IsBarControlAlive(opener->GetParent()) &&
-        opener->GetParent()->ItemExists(opener)) {
-        TqbBarItemControl* selected = GetSelectedItem();
-        ClearSelectedItem();
-        if (selected != nullptr && manager->GetSelectedItem() == selected) {
-            manager->ClearSelectedItemQuietly();
-        }
-        manager->SetSelectedItem(opener);
-        opener->TqbBarItemControl::ControlInactivate(true);
-        opener->Repaint();
-    }
+    HandSelectionToOpener();
     if (TCustomqbBarControl* child = GetChildBar()) {
         if (IsBarControlAlive(child) && !child->IsDestroying()) {
             if (auto* menu = dynamic_cast<TqbBarSubMenuControl*>(child)) {
@@ -301,6 +286,30 @@ void TqbBarSubMenuControl::HideAll() {
     ProcessPaintMessages();
 }
 
+// Customising: the selection goes back to the sub-item whose menu this
+// was, which shows closed now. Done before the menu's controls go, so that
+// the manager never forgets its selection on the way.
+void TqbBarSubMenuControl::HandSelectionToOpener() {
+    TqbBarManager* manager = GetBarManager();
+    TqbBarItemControl* opener = FSubItemControl;
+    if (manager == nullptr || manager->GetIsDestroying() || !GetIsCustomizing() ||
+        opener == nullptr || opener->IsDestroying() || !IsBarControlAlive(opener->GetParent()) ||
+        !opener->GetParent()->ItemExists(opener)) {
+        return;
+    }
+    TqbBarItemControl* selected = GetSelectedItem();
+    ClearSelectedItem();
+    if (manager->GetSelectedItem() == opener) {
+        return;
+    }
+    if (selected != nullptr && manager->GetSelectedItem() == selected) {
+        manager->ClearSelectedItemQuietly();
+    }
+    manager->SetSelectedItem(opener);
+    opener->TqbBarItemControl::ControlInactivate(true);
+    opener->Repaint();
+}
+
 void TqbBarSubMenuControl::DestroyWnd() {
     const TqbLifeToken self(this);
     FinishAnimation();
@@ -318,6 +327,10 @@ void TqbBarSubMenuControl::DestroyWnd() {
     }
     if (!FRecreating) {
         SetIsActive(false);
+        if (!self.Alive()) {
+            return;
+        }
+        HandSelectionToOpener();
         if (!self.Alive()) {
             return;
         }

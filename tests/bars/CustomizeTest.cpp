@@ -139,6 +139,29 @@ TEST_F(BarsCustomize, Mode) {
         EXPECT_EQ(Shown(), "New,Open,|Save,Find,Extra");
     }
     {
+        SCOPED_TRACE("the bars of a disabled owner form answer through the mouse hook");
+        TqbBarCustomizingForm* customizing = qbBarCustomizingForm();
+        ASSERT_NE(customizing, nullptr);
+        EnableWindow(form_->GetHandle(), FALSE);
+        SetActiveWindow(customizing->GetHandle());
+        LayerTest::Pump();
+        ASSERT_TRUE(customizing->GetActive());
+        Click(At(Link("Find")));
+        EXPECT_EQ(Selected(), "Find");
+        EXPECT_EQ(GetCapture(), nullptr);
+        // Without the customising form active the form's refusal stands.
+        SetActiveWindow(nullptr);
+        LayerTest::Pump();
+        if (!customizing->GetActive()) {
+            Click(At(Link("New")));
+            EXPECT_NE(Selected(), "New");
+            EXPECT_NE(Window()->GetSelectedItem(), Link("New")->GetControl());
+        }
+        EnableWindow(form_->GetHandle(), TRUE);
+        SetActiveWindow(form_->GetHandle());
+        LayerTest::Pump();
+    }
+    {
         SCOPED_TRACE("the selected control is framed in the window text colour");
         Click(At(Link("Save")));
         ASSERT_EQ(Selected(), "Save");
@@ -152,6 +175,29 @@ TEST_F(BarsCustomize, Mode) {
         EXPECT_EQ(image.At(r.Left + 8, r.Bottom - 2), frame);
         const RECT o = Link("Open")->GetItemRect();
         EXPECT_NE(image.At(o.Left, o.Top + 5), frame);
+    }
+    {
+        SCOPED_TRACE("a sub-item's menu closing hands the selection back to the sub-item");
+        auto* sub = new TqbBarSubItem(form_);
+        sub->SetCaption("Edit");
+        auto* cut = new TqbBarButton(form_);
+        cut->SetCaption("Cut");
+        sub->GetItemLinks()->Add()->SetItem(cut);
+        bar_->GetItemLinks()->Add()->SetItem(sub);
+        Window()->RepaintBar();
+        LayerTest::Pump();
+        ASSERT_NE(Link("Edit"), nullptr);
+        Click(At(Link("Edit")));
+        auto* menu = dynamic_cast<TqbBarSubMenuControl*>(sub->GetItemLinks()->GetBarControl());
+        ASSERT_NE(menu, nullptr);
+        TqbBarItemLink* cutLink = sub->GetItemLinks()->GetItem(0);
+        Click(At(cutLink));
+        EXPECT_EQ(Selected(), "Cut");
+        menu->Hide();
+        LayerTest::Pump();
+        EXPECT_EQ(sub->GetItemLinks()->GetBarControl(), nullptr);
+        EXPECT_EQ(Selected(), "Edit");
+        EXPECT_FALSE(Link("Edit")->GetControl()->GetActive());
     }
     {
         SCOPED_TRACE("the manager going leaves customising mode");

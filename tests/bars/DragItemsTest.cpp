@@ -171,10 +171,10 @@ TEST_F(BarsCustomize, DragAndDrop) {
     // Links are looked up again after each setup: a drop frees and makes them.
     struct Case {
         const char* name;
-        const char* link;     // dragged, of Standard
-        const char* target;   // null: the point `nowhere`
-        bool targetOnTools;   // the target link is of Tools
-        double fx;            // where inside the target
+        const char* link;   // dragged, of Standard
+        const char* target; // null: the point `nowhere`
+        bool targetOnTools; // the target link is of Tools
+        double fx;          // where inside the target
         bool ctrl;
         const char* standard; // both bars after the drop
         const char* toolsAfter;
@@ -195,8 +195,8 @@ TEST_F(BarsCustomize, DragAndDrop) {
          "Cut,Copy", "-"},
         {"off every bar with Ctrl keeps", "Open", nullptr, false, 0, true,
          "New,Open,|Save,Find,Extra", "Cut,Copy", "-"},
-        {"no mark just behind the link before it: nothing moves", "Open", "New", false, 0.75,
-         false, "New,Open,|Save,Find,Extra", "Cut,Copy", ""},
+        {"no mark just behind the link before it: nothing moves", "Open", "New", false, 0.75, false,
+         "New,Open,|Save,Find,Extra", "Cut,Copy", ""},
         {"no mark in front of the next link: nothing moves", "New", "Open", false, 0.25, false,
          "New,Open,|Save,Find,Extra", "Cut,Copy", ""},
     };
@@ -335,6 +335,34 @@ TEST_F(BarsCustomize, DragAndDropCancelled) {
     }
 }
 
+TEST_F(BarsCustomize, DragAndDropFromMenu) {
+    TqbBar* tools = DragItemsSetUp::AddTools(manager_, form_);
+    auto* more = new TqbBarSubItem(form_);
+    more->SetCaption("More");
+    for (const char* caption : {"A", "B"}) {
+        auto* button = new TqbBarButton(form_);
+        button->SetCaption(caption);
+        more->GetItemLinks()->Add()->SetItem(button);
+    }
+    bar_->GetItemLinks()->Add()->SetItem(more);
+    manager_->Customizing(true);
+    LayerTest::Pump();
+    // A press on the sub-item opens its menu.
+    Click(Inside(LinkOf(bar_, "More"), 0.5));
+    auto* menu = dynamic_cast<TCustomqbBarControl*>(more->GetItemLinks()->GetBarControl());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->HandleAllocated() && IsWindowVisible(menu->GetHandle()));
+    TqbBarItemLink* a = more->GetItemLinks()->GetItem(0);
+    // Its link A goes after Cut; the menu may close on the way.
+    const POINT to = Inside(LinkOf(tools, "Cut"), 0.75);
+    DragFrom(Inside(a, 0.5), {MoveTo(to), ReleaseAt(to)});
+    LayerTest::Pump();
+    EXPECT_FALSE(manager_->GetDragging());
+    EXPECT_EQ(ShownOf(tools), "Cut,A,Copy");
+    ASSERT_EQ(more->GetItemLinks()->GetCount(), 1);
+    EXPECT_EQ(more->GetItemLinks()->GetItem(0)->GetCaption(), "B");
+}
+
 TEST_F(BarsCustomize, DragAndDropMark) {
     TqbBar* tools = DragItemsSetUp::AddTools(manager_, form_);
     manager_->Customizing(true);
@@ -391,8 +419,7 @@ TEST_F(BarsCustomize, DragAndDropMark) {
         const POINT to = Inside(cut, 0.75);
         CapturedImage during;
         TRect cutRect;
-        DragFrom(Inside(open, 0.5), {MoveTo(to),
-                                     [&] {
+        DragFrom(Inside(open, 0.5), {MoveTo(to), [&] {
                                          during = LayerTest::Capture(toolsWindow);
                                          cutRect = cut->GetItemRect();
                                          RawKeyInput(true, VK_ESCAPE);
