@@ -214,7 +214,8 @@ void ShowqbBarSubMenuEditor(TqbBarItemLinks* itemLinks) {
     if (manager != nullptr) {
         manager->Customizing(true);
         if (manager->GetIsCustomizing()) {
-            if (TqbBarCustomizingForm* form = qbBarCustomizingForm()) {
+            TqbBarCustomizingForm* form = qbBarCustomizingForm();
+            if (form != nullptr && form->TabSheet2 != nullptr) {
                 form->SelectPage(form->TabSheet2->GetPageIndex());
             }
         }
