@@ -510,6 +510,11 @@ public:
     void LoadFromRegistry(const AnsiString& path);
     void SaveToIniFile(const AnsiString& fileName);
     void LoadFromIniFile(const AnsiString& fileName);
+    // The save when the owner form's window goes with the form. By then
+    // the form is a window control only (its form part is gone), so it is
+    // known by the window control it was made as.
+    void SaveLayoutOnDestroy();
+    TWinControl* GetMainFormWindow() const { return mainFormWindow_; }
     // ---- end of layout persistence ----
 
     // Metrics
@@ -688,6 +693,7 @@ private:
     bool isCustomizing_ = false;
     bool lockUpdate_ = false;
     TCustomForm* mainForm_ = nullptr;
+    TWinControl* mainFormWindow_ = nullptr;
     int mostRecentlyUsedUseCount_ = 0;
     int readStateCount_ = 0;
     TqbBarItemControl* selectedItem_ = nullptr;
@@ -1235,6 +1241,9 @@ public:
     int GetUseCount() const { return FUseCount; }
     // Usage read back by the layout readers, applied by the links' Loaded.
     void SetLoadedUsage(int RecentIndex, int UseCount);
+    // The visibility read back by the layout readers, applied by the links'
+    // Loaded.
+    void SetLoadedVisible(bool Value) { FLoadedVisible = Value; }
 
     AnsiString GetCaption() const;
     TBitmap* GetGlyph() const;
@@ -3313,6 +3322,8 @@ public:
     TqbBarControl* GetOwnerToolbar() const { return FOwnerToolbar; }
     TqbBarSubItem* GetSubItem() const { return FSubItem; }
     TqbBarQuickCustItem* GetQuickCustItem() const { return FQuickCustItem; }
+    // The hidden bar the window shows (never part of a stored layout).
+    TqbBar* GetOwnBar() const { return FOwnBar; }
 
     HBRUSH GetToolbarBrush() override;
     bool HideOnClick() override { return true; }

@@ -1,22 +1,1051 @@
-// Stored layouts: the registry and ini forms of a manager's bars, links and
-// options.
+// Stored layouts: the registry and ini forms of a manager's options, bars
+// and links, written and read back.
+//
+// A stored layout is outside input: another version of the program, the
+// user or a damaged disk may have written it. Every count is bounded, every
+// ordinal checked, coordinates kept to what a screen can hold, and a glyph
+// read only when it is a small picture; a value that cannot be used leaves
+// the current one.
 
 #include "Qbbar_p.h"
 
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 bool qbBarReadingTempForm = false;
 
-void TqbBarManager::SaveToRegistry(const AnsiString& path) {
-    (void)path;
+namespace {
+
+// A layout names at most this many bars, and a bar or sub-item at most this
+// many links: a stored count of two thousand million would otherwise take
+// that many look-ups.
+constexpr int kMaxLayoutCount = 4096;
+// A user glyph is a toolbar picture: its stored bytes and its size are
+// bounded before it is decoded.
+constexpr int kMaxGlyphBytes = 64 * 1024;
+constexpr int kMaxGlyphSide = 256;
+// Stored positions and sizes stay where window coordinates can be added
+// without overflow.
+constexpr int kMaxCoordinate = 32000;
+
+int BoundCoordinate(int value) {
+    return std::clamp(value, -kMaxCoordinate, kMaxCoordinate);
 }
+
+int BoundSize(int value) {
+    return std::clamp(value, 0, kMaxCoordinate);
+}
+
+bool ValidDockingStyle(int value) {
+    return value >= dsNone && value <= dsBottom;
+}
+
+bool ValidMenuAnimations(int value) {
+    return value >= maNone && value <= maSlide;
+}
+
+bool ValidPaintStyle(int value) {
+    return value >= psStandard && value <= psCaptionGlyph;
+}
+
+int UserDefineBits(TqbBarUserDefines defines) {
+    int bits = 0;
+    for (TqbBarUserDefine d : {udCaption, udGlyph, udPaintStyle, udWidth}) {
+        if (defines.Contains(d)) {
+            bits |= 1 << d;
+        }
+    }
+    return bits;
+}
+
+// Only the four defined bits count.
+TqbBarUserDefines UserDefinesOf(int bits) {
+    TqbBarUserDefines defines;
+    for (TqbBarUserDefine d : {udCaption, udGlyph, udPaintStyle, udWidth}) {
+        if ((bits & (1 << d)) != 0) {
+            defines << d;
+        }
+    }
+    return defines;
+}
+
+// "Bar" + n and the like: the number after the prefix (compared without
+// regard to case) when it is written as the layout writes numbers; -1
+// otherwise.
+int NumberAfter(std::string_view text, std::string_view prefix) {
+    if (text.size() <= prefix.size() || text.size() > prefix.size() + 9) {
+        return -1;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i]))) {
+            return -1;
+        }
+    }
+    const std::string_view digits = text.substr(prefix.size());
+    if (digits.size() > 1 && digits[0] == '0') {
+        return -1;
+    }
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower;
+}
+
+// The numbers below `count` of the names that are prefix + a number, in
+// ascending order.
+std::vector<int> NumbersBelow(const std::set<int>& numbers, int count) {
+    std::vector<int> list;
+    for (int n : numbers) {
+        if (n >= count) {
+            break;
+        }
+        list.push_back(n);
+    }
+    return list;
+}
+
+// The root key's path: a backslash in front, one trailing backslash gone
+// (the store treats both spellings as the same key; the path is built once
+// here for every key below it).
+AnsiString RegistryRoot(const AnsiString& path) {
+    std::string root = path.std_str();
+    if (root.empty() || root[0] != '\\') {
+        root.insert(root.begin(), '\\');
+    }
+    if (root.size() > 1 && root.back() == '\\') {
+        root.pop_back();
+    }
+    return AnsiString(root);
+}
+
+AnsiString Sub(const AnsiString& root, const AnsiString& name) {
+    return root + "\\" + name;
+}
+
+AnsiString BarKeyName(int n) {
+    return AnsiString("Bar") + IntToStr(n);
+}
+
+AnsiString LinkKeyName(int m) {
+    return AnsiString("ItemLink") + IntToStr(m);
+}
+
+// A user glyph's bytes as the bitmap they encode, or false when they are no
+// BMP or PNG image of at most 256 x 256 pixels; the size is checked in the
+// header before anything is decoded.
+bool ReadGlyph(const std::vector<uint8_t>& bytes, TBitmap& glyph) {
+    const size_t size = bytes.size();
+    const uint8_t* d = bytes.data();
+    int64_t width = 0;
+    int64_t height = 0;
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto le32 = [&](size_t at) {
+        return static_cast<int32_t>(
+            static_cast<uint32_t>(d[at]) | (static_cast<uint32_t>(d[at + 1]) << 8) |
+            (static_cast<uint32_t>(d[at + 2]) << 16) | (static_cast<uint32_t>(d[at + 3]) << 24));
+    };
+    auto be32 = [&](size_t at) {
+        return (static_cast<int64_t>(d[at]) << 24) | (static_cast<int64_t>(d[at + 1]) << 16) |
+               (static_cast<int64_t>(d[at + 2]) << 8) | static_cast<int64_t>(d[at + 3]);
+    };
+    if (size >= 26 && d[0] == 'B' && d[1] == 'M') {
+        if (le32(14) == 12) {
+            width = d[18] | (d[19] << 8);
+            height = d[20] | (d[21] << 8);
+        } else {
+            width = le32(18);
+            height = le32(22);
+            // A top-down bitmap gives its height negative.
+            height = height < 0 ? -height : height;
+        }
+    } else if (size >= 24 && std::memcmp(d, png, 8) == 0 && std::memcmp(d + 12, "IHDR", 4) == 0) {
+        width = be32(16);
+        height = be32(20);
+    } else {
+        return false;
+    }
+    if (width < 1 || height < 1 || width > kMaxGlyphSide || height > kMaxGlyphSide) {
+        return false;
+    }
+    TMemoryStream stream;
+    stream.Write(d, static_cast<int>(size));
+    stream.Seek(0, soBeginning);
+    try {
+        glyph.LoadFromStream(&stream);
+    } catch (const Exception&) {
+        return false;
+    }
+    return glyph.GetWidth() >= 1 && glyph.GetHeight() >= 1 && glyph.GetWidth() <= kMaxGlyphSide &&
+           glyph.GetHeight() <= kMaxGlyphSide;
+}
+
+// Restores a Boolean when the scope ends, also on an exception.
+class FlagRestore {
+public:
+    FlagRestore(bool current, std::function<void(bool)> set)
+        : saved_(current), set_(std::move(set)) {}
+    ~FlagRestore() { set_(saved_); }
+    FlagRestore(const FlagRestore&) = delete;
+    FlagRestore& operator=(const FlagRestore&) = delete;
+
+private:
+    bool saved_;
+    std::function<void(bool)> set_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// What the readers and writers share
+
+namespace {
+
+// The manager's bars that a layout holds, in order: every bar but the
+// quick-customisation window's own.
+std::vector<TqbBar*> LayoutBars(TqbBarManager* manager) {
+    TqbBar* quickBar = nullptr;
+    if (TqbBarQuickControl* quick = qbBarQuickControl()) {
+        if (quick->GetBarManager() == manager) {
+            quickBar = quick->GetOwnBar();
+        }
+    }
+    std::vector<TqbBar*> bars;
+    TqbBars* all = manager->GetBars();
+    for (int i = 0; i < all->GetCount(); ++i) {
+        if (all->GetItem(i) != quickBar) {
+            bars.push_back(all->GetItem(i));
+        }
+    }
+    return bars;
+}
+
+// Bar n of the layout, adding bars until it exists.
+TqbBar* LayoutBar(TqbBarManager* manager, int n) {
+    std::vector<TqbBar*> bars = LayoutBars(manager);
+    while (static_cast<int>(bars.size()) <= n) {
+        bars.push_back(manager->GetBars()->Add());
+    }
+    return bars[static_cast<size_t>(n)];
+}
+
+// The manager's sub-items that have a name.
+std::vector<TCustomqbBarSubItem*> NamedSubItems(TqbBarManager* manager) {
+    std::vector<TCustomqbBarSubItem*> list;
+    for (int i = 0; i < manager->GetItemCount(); ++i) {
+        auto* sub = dynamic_cast<TCustomqbBarSubItem*>(manager->GetItem(i));
+        if (sub != nullptr && !sub->GetName().IsEmpty()) {
+            list.push_back(sub);
+        }
+    }
+    return list;
+}
+
+bool WritesUsage(TqbBarManager* manager, TqbBarItemLinks* links) {
+    return manager->GetStyle() != bmsStandard && links->GetUseRecentItems();
+}
+
+// A user dock site of the owner form by its component name; null for an
+// empty name, a name the form lacks or a component of another kind.
+TqbBarDockControl* DockSiteNamed(TqbBarManager* manager, const AnsiString& name) {
+    TCustomForm* form = manager->GetMainForm();
+    if (name.IsEmpty() || form == nullptr) {
+        return nullptr;
+    }
+    return dynamic_cast<TqbBarDockControl*>(form->FindComponent(name));
+}
+
+// The stored dock sites and styles. A dock site found puts the bar in it;
+// without one the bar takes its stored style, so a site the form no longer
+// has docks the bar in the main dock of that style. A style outside the
+// type leaves the current one.
+void ApplyDocking(TqbBar* bar, TqbBarDockControl* dockedSite, int dockedStyle,
+                  TqbBarDockControl* site, int style) {
+    bar->SetDockedDockControl(dockedSite);
+    if (ValidDockingStyle(dockedStyle)) {
+        bar->SetDockedDockingStyle(static_cast<TqbBarDockingStyle>(dockedStyle));
+    }
+    if (site != nullptr) {
+        bar->SetDockControl(site);
+        return;
+    }
+    bar->SetDockControl(nullptr);
+    if (ValidDockingStyle(style)) {
+        bar->SetDockingStyle(static_cast<TqbBarDockingStyle>(style));
+    }
+}
+
+// Makes the bar visible or not while the bars are marked loading: a
+// docked bar then takes its stored row (Toolbar rows beyond the last open
+// one new row; the rows left empty go when the layout is read).
+void ApplyVisible(TqbBar* bar, bool visible) {
+    TqbBars* bars = bar->GetBars();
+    const FlagRestore loading(bars->GetLoading(), [bars](bool v) { bars->SetLoading(v); });
+    bars->SetLoading(true);
+    bar->SetVisible(visible);
+}
+
+// The common start and end of a layout read: the update lock, the bars
+// hidden when the layout lists bars, the empty rows removed at the end.
+class LayoutRead {
+public:
+    explicit LayoutRead(TqbBarManager* manager)
+        : manager_(manager), wasLocked_(manager->GetLockUpdate()) {
+        manager_->SetLockUpdate(true);
+    }
+    ~LayoutRead() {
+        for (int i = 0; i < manager_->GetDockControlCount(); ++i) {
+            manager_->GetDockControl(i)->RemoveEmptyRows();
+        }
+        manager_->SetLockUpdate(wasLocked_);
+    }
+    LayoutRead(const LayoutRead&) = delete;
+    LayoutRead& operator=(const LayoutRead&) = delete;
+
+    void HideBars() {
+        for (TqbBar* bar : LayoutBars(manager_)) {
+            bar->SetVisible(false);
+        }
+    }
+
+private:
+    TqbBarManager* manager_;
+    bool wasLocked_;
+};
+
+// A link read from a layout: added, its item looked up by name. A link whose
+// item is missing (or cannot be linked) goes again; null then.
+TqbBarItemLink* AddLink(TqbBarManager* manager, TqbBarItemLinks* links, const AnsiString& name) {
+    TqbBarItem* item = manager->GetItemByName(name);
+    if (item == nullptr || name.IsEmpty()) {
+        return nullptr;
+    }
+    TqbBarItemLink* link = links->Add();
+    try {
+        link->SetItem(item);
+    } catch (const Exception&) {
+    }
+    if (link->GetItem() == nullptr) {
+        delete link;
+        return nullptr;
+    }
+    return link;
+}
+
+// The user values that UserDefine marks, each through the link's setter.
+void ApplyUserValues(TqbBarItemLink* link, TqbBarUserDefines defines, const AnsiString& caption,
+                     int paintStyle, int width) {
+    link->SetUserDefine(defines);
+    if (defines.Contains(udCaption)) {
+        link->SetUserCaption(caption);
+    }
+    if (defines.Contains(udPaintStyle) && ValidPaintStyle(paintStyle)) {
+        link->SetUserPaintStyle(static_cast<TqbBarPaintStyle>(paintStyle));
+    }
+    if (defines.Contains(udWidth)) {
+        link->SetUserWidth(width);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The registry
+
+namespace {
+
+// An integer or Boolean value of the open key when it is there as a dword.
+bool RegDWord(TRegistry& reg, const char* name, int& value) {
+    if (reg.GetDataType(name) != rdInteger) {
+        return false;
+    }
+    value = reg.ReadInteger(name);
+    return true;
+}
+
+// Writes the values of one key and keeps their names (lower case), so that
+// what an older layout left there can go afterwards.
+class RegistryWriter {
+public:
+    explicit RegistryWriter(TRegistry& reg) : reg_(reg) {}
+    void String(const char* name, const AnsiString& value) {
+        reg_.WriteString(name, value);
+        Keep(name);
+    }
+    void Integer(const char* name, int value) {
+        reg_.WriteInteger(name, value);
+        Keep(name);
+    }
+    void Bool(const char* name, bool value) {
+        reg_.WriteBool(name, value);
+        Keep(name);
+    }
+    void Binary(const char* name, const void* data, int size) {
+        reg_.WriteBinaryData(name, data, size);
+        Keep(name);
+    }
+    const std::set<std::string>& Names() const { return names_; }
+
+private:
+    void Keep(const char* name) { names_.insert(Lower(name)); }
+    TRegistry& reg_;
+    std::set<std::string> names_;
+};
+
+void WriteRegistryLink(RegistryWriter& w, TqbBarManager* manager, TqbBarItemLink* link,
+                       bool ofBar) {
+    w.String("ItemName", link->GetItem()->GetName());
+    w.Bool("BeginGroup", link->GetRawBeginGroup());
+    TqbBarUserDefines defines = link->GetUserDefine();
+    // An empty user glyph has no picture to store: the link loads without
+    // one, as it shows now.
+    if (link->GetUserGlyph()->GetEmpty()) {
+        defines >> udGlyph;
+    }
+    const uint8_t bits = static_cast<uint8_t>(UserDefineBits(defines));
+    w.Binary("UserDefine", &bits, 1);
+    if (defines.Contains(udCaption)) {
+        w.String("UserCaption", link->GetUserCaption());
+    }
+    if (defines.Contains(udGlyph)) {
+        TMemoryStream stream;
+        link->GetUserGlyph()->SaveToStream(&stream);
+        w.Binary("UserGlyph", stream.Memory(), static_cast<int>(stream.GetSize()));
+    }
+    if (defines.Contains(udPaintStyle)) {
+        w.Integer("UserPaintStyle", link->GetUserPaintStyle());
+    }
+    if (defines.Contains(udWidth)) {
+        w.Integer("UserWidth", link->GetUserWidth());
+    }
+    if (ofBar) {
+        w.Bool("Visible", link->GetVisible());
+    }
+    if (WritesUsage(manager, link->GetLinks())) {
+        w.Integer("UseCount", link->GetUseCount());
+        w.Integer("RecentIndex", link->GetRecentIndex());
+    }
+}
+
+// Removes what an older layout left in a key that was just written: the
+// values and the sub-keys not written now. The new values are in place
+// before anything old goes.
+void PruneKey(TRegistry& reg, const AnsiString& key, const std::set<std::string>& values,
+              const std::set<std::string>& subKeys) {
+    if (!reg.OpenKey(key, false)) {
+        return;
+    }
+    TStringList names;
+    reg.GetValueNames(&names);
+    for (int i = 0; i < names.Count(); ++i) {
+        if (values.count(Lower(names.Get(i).view())) == 0) {
+            reg.DeleteValue(names.Get(i));
+        }
+    }
+    reg.GetKeyNames(&names);
+    for (int i = 0; i < names.Count(); ++i) {
+        if (subKeys.count(Lower(names.Get(i).view())) == 0) {
+            reg.DeleteKey(Sub(key, names.Get(i)));
+        }
+    }
+}
+
+// Writes an owner's key (its own values by `writeOwn`, then "ItemLinkCount")
+// and its links' keys, each replacing what an older layout had there.
+void WriteRegistryLinks(TRegistry& reg, TqbBarManager* manager, const AnsiString& key,
+                        TqbBarItemLinks* links, bool ofBar,
+                        const std::function<void(RegistryWriter&)>& writeOwn) {
+    if (!reg.OpenKey(key, true)) {
+        return;
+    }
+    RegistryWriter own(reg);
+    writeOwn(own);
+    own.Integer("ItemLinkCount", links->GetCount());
+    std::set<std::string> linkKeys;
+    for (int m = 0; m < links->GetCount(); ++m) {
+        TqbBarItemLink* link = links->GetItem(m);
+        if (link->GetItem() == nullptr || link->GetItem()->GetName().IsEmpty()) {
+            continue;
+        }
+        const AnsiString linkKey = Sub(key, LinkKeyName(m));
+        if (!reg.OpenKey(linkKey, true)) {
+            continue;
+        }
+        RegistryWriter values(reg);
+        WriteRegistryLink(values, manager, link, ofBar);
+        PruneKey(reg, linkKey, values.Names(), {});
+        linkKeys.insert(Lower(LinkKeyName(m).view()));
+    }
+    PruneKey(reg, key, own.Names(), linkKeys);
+}
+
+} // namespace
+
+void TqbBarManager::SaveToRegistry(const AnsiString& path) {
+    if (path.IsEmpty()) {
+        return;
+    }
+    const AnsiString root = RegistryRoot(path);
+    TRegistry reg;
+    if (!reg.OpenKey(root, true)) {
+        return;
+    }
+    const bool enhanced = style_ != bmsStandard;
+    if (enhanced) {
+        reg.WriteBool("MenusShowRecentItemsFirst", menusShowRecentItemsFirst_);
+        reg.WriteBool("ShowFullMenusAfterDelay", showFullMenusAfterDelay_);
+    } else {
+        // A standard manager's layout carries no personalisation.
+        reg.DeleteValue("MenusShowRecentItemsFirst");
+        reg.DeleteValue("ShowFullMenusAfterDelay");
+    }
+    reg.WriteBool("LargeIcons", largeIcons_);
+    reg.WriteInteger("MenuAnimations", menuAnimations_);
+    reg.WriteBool("ShowHint", showHint_);
+    reg.WriteBool("ShowShortCutInHint", showShortCutInHint_);
+    const std::vector<TqbBar*> bars = LayoutBars(this);
+    reg.WriteInteger("BarCount", static_cast<int>(bars.size()));
+    reg.CloseKey();
+
+    std::set<std::string> written;
+    for (size_t n = 0; n < bars.size(); ++n) {
+        TqbBar* bar = bars[n];
+        const AnsiString key = Sub(root, BarKeyName(static_cast<int>(n)));
+        WriteRegistryLinks(reg, this, key, bar->GetItemLinks(), true, [bar](RegistryWriter& w) {
+            w.String("Caption", bar->GetCaption());
+            if (TqbBarDockControl* docked = bar->GetDockedDockControl()) {
+                w.String("DockedDockControl", docked->GetName());
+            }
+            w.Integer("DockedDockingStyle", bar->GetDockedDockingStyle());
+            w.Integer("DockedLeft", bar->GetDockedLeft());
+            w.Integer("DockedTop", bar->GetDockedTop());
+            w.Bool("OneOnRow", bar->GetOneOnRow());
+            w.Integer("Row", bar->GetRow());
+            w.Integer("FloatLeft", bar->GetFloatLeft());
+            w.Integer("FloatTop", bar->GetFloatTop());
+            w.Integer("FloatClientWidth", bar->GetFloatClientWidth());
+            w.Integer("FloatClientHeight", bar->GetFloatClientHeight());
+            if (TqbBarDockControl* site = bar->GetDockControl()) {
+                w.String("DockControl", site->GetName());
+            }
+            w.Integer("DockingStyle", bar->GetDockingStyle());
+            w.Bool("Visible", bar->GetVisible());
+        });
+        written.insert(Lower(BarKeyName(static_cast<int>(n)).view()));
+    }
+    for (TCustomqbBarSubItem* sub : NamedSubItems(this)) {
+        const AnsiString name = AnsiString("SubItem_") + sub->GetName();
+        WriteRegistryLinks(reg, this, Sub(root, name), sub->GetItemLinks(), false,
+                           [](RegistryWriter&) {});
+        written.insert(Lower(name.view()));
+    }
+    reg.CloseKey();
+    // The keys of bars and sub-items the layout no longer has go last; every
+    // other key under the path is the application's own and stays.
+    if (reg.OpenKey(root, false)) {
+        TStringList names;
+        reg.GetKeyNames(&names);
+        for (int i = 0; i < names.Count(); ++i) {
+            const std::string_view name = names.Get(i).view();
+            const bool layoutKey =
+                NumberAfter(name, "Bar") >= 0 || StartsWithNoCase(name, "SubItem_");
+            if (layoutKey && written.count(Lower(name)) == 0) {
+                reg.DeleteKey(Sub(root, names.Get(i)));
+            }
+        }
+    }
+    reg.CloseKey();
+}
+
+namespace {
+
+// The ItemLink numbers present under a key, below the stored count.
+std::vector<int> RegistryLinkNumbers(TRegistry& reg, const AnsiString& key, int count) {
+    std::set<int> numbers;
+    if (reg.OpenKey(key, false)) {
+        TStringList names;
+        reg.GetKeyNames(&names);
+        for (int i = 0; i < names.Count(); ++i) {
+            const int m = NumberAfter(names.Get(i).view(), "ItemLink");
+            if (m >= 0) {
+                numbers.insert(m);
+            }
+        }
+    }
+    return NumbersBelow(numbers, count);
+}
+
+void ReadRegistryLinks(TRegistry& reg, TqbBarManager* manager, const AnsiString& key,
+                       TqbBarItemLinks* links, bool ofBar) {
+    links->Clear();
+    try {
+        int count = 0;
+        if (reg.OpenKey(key, false)) {
+            RegDWord(reg, "ItemLinkCount", count);
+        }
+        count = std::clamp(count, 0, kMaxLayoutCount);
+        for (int m : RegistryLinkNumbers(reg, key, count)) {
+            if (!reg.OpenKey(Sub(key, LinkKeyName(m)), false)) {
+                continue;
+            }
+            TqbBarItemLink* link = nullptr;
+            try {
+                link = AddLink(manager, links, reg.ReadString("ItemName"));
+                if (link == nullptr) {
+                    continue;
+                }
+                link->SetBeginGroup(reg.ReadBool("BeginGroup"));
+                uint8_t bits = 0;
+                if (reg.GetDataType("UserDefine") == rdBinary &&
+                    reg.GetDataSize("UserDefine") == 1) {
+                    reg.ReadBinaryData("UserDefine", &bits, 1);
+                } else {
+                    int value = 0;
+                    if (!RegDWord(reg, "UserDefine", value)) {
+                        throw ERegistryException("UserDefine");
+                    }
+                    bits = static_cast<uint8_t>(value);
+                }
+                TqbBarUserDefines defines = UserDefinesOf(bits);
+                const bool glyph = defines.Contains(udGlyph);
+                defines >> udGlyph;
+                int paintStyle = psStandard;
+                int width = 0;
+                AnsiString caption;
+                if (defines.Contains(udCaption)) {
+                    caption = reg.ReadString("UserCaption");
+                }
+                if (defines.Contains(udPaintStyle)) {
+                    paintStyle = reg.ReadInteger("UserPaintStyle");
+                }
+                if (defines.Contains(udWidth)) {
+                    width = reg.ReadInteger("UserWidth");
+                }
+                ApplyUserValues(link, defines, caption, paintStyle, width);
+                if (glyph) {
+                    const int size = reg.GetDataSize("UserGlyph");
+                    if (reg.GetDataType("UserGlyph") == rdBinary && size > 0 &&
+                        size <= kMaxGlyphBytes) {
+                        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+                        reg.ReadBinaryData("UserGlyph", bytes.data(), size);
+                        TBitmap picture;
+                        if (ReadGlyph(bytes, picture)) {
+                            link->SetUserGlyph(&picture);
+                        }
+                    }
+                }
+                if (ofBar) {
+                    link->SetLoadedVisible(reg.ReadBool("Visible"));
+                }
+                if (WritesUsage(manager, links)) {
+                    const int useCount = std::max(reg.ReadInteger("UseCount"), 0);
+                    link->SetLoadedUsage(reg.ReadInteger("RecentIndex"), useCount);
+                }
+            } catch (const Exception&) {
+                // The link stays as far as it was read.
+            }
+        }
+    } catch (...) {
+        links->Loaded(true);
+        throw;
+    }
+    links->Loaded(true);
+}
+
+} // namespace
 
 void TqbBarManager::LoadFromRegistry(const AnsiString& path) {
-    (void)path;
+    if (path.IsEmpty()) {
+        return;
+    }
+    const AnsiString root = RegistryRoot(path);
+    TRegistry reg;
+    if (!reg.OpenKey(root, false)) {
+        return;
+    }
+    LayoutRead read(this);
+    int value = 0;
+    if (style_ != bmsStandard) {
+        if (RegDWord(reg, "MenusShowRecentItemsFirst", value)) {
+            SetMenusShowRecentItemsFirst(value != 0);
+        }
+        if (RegDWord(reg, "ShowFullMenusAfterDelay", value)) {
+            SetShowFullMenusAfterDelay(value != 0);
+        }
+    }
+    if (RegDWord(reg, "LargeIcons", value)) {
+        SetLargeIcons(value != 0);
+    }
+    if (RegDWord(reg, "MenuAnimations", value) && ValidMenuAnimations(value)) {
+        SetMenuAnimations(static_cast<TqbBarMenuAnimations>(value));
+    }
+    if (RegDWord(reg, "ShowHint", value)) {
+        SetShowHint(value != 0);
+    }
+    if (RegDWord(reg, "ShowShortCutInHint", value)) {
+        SetShowShortCutInHint(value != 0);
+    }
+    int barCount = 0;
+    const bool hasBars = RegDWord(reg, "BarCount", barCount);
+    // The keys below the root, read once: bars and sub-items are looked up
+    // only where a key exists.
+    std::set<int> barNumbers;
+    std::set<std::string> subItemKeys;
+    TStringList names;
+    reg.GetKeyNames(&names);
+    for (int i = 0; i < names.Count(); ++i) {
+        const std::string_view name = names.Get(i).view();
+        const int n = NumberAfter(name, "Bar");
+        if (n >= 0) {
+            barNumbers.insert(n);
+        } else if (StartsWithNoCase(name, "SubItem_")) {
+            subItemKeys.insert(Lower(name));
+        }
+    }
+    reg.CloseKey();
+    if (hasBars) {
+        read.HideBars();
+        barCount = std::clamp(barCount, 0, kMaxLayoutCount);
+        for (int n : NumbersBelow(barNumbers, barCount)) {
+            const AnsiString key = Sub(root, BarKeyName(n));
+            if (!reg.OpenKey(key, false)) {
+                continue;
+            }
+            TqbBar* bar = LayoutBar(this, n);
+            const FlagRestore barLock(bar->GetLockUpdate(),
+                                      [bar](bool v) { bar->SetLockUpdate(v); });
+            bar->SetLockUpdate(true);
+            ReadRegistryLinks(reg, this, key, bar->GetItemLinks(), true);
+            if (!reg.OpenKey(key, false)) {
+                continue;
+            }
+            try {
+                bar->SetCaption(reg.ReadString("Caption"));
+                TqbBarDockControl* docked =
+                    DockSiteNamed(this, reg.ReadString("DockedDockControl"));
+                const int dockedStyle = reg.ReadInteger("DockedDockingStyle");
+                bar->SetDockedLeft(BoundCoordinate(reg.ReadInteger("DockedLeft")));
+                bar->SetDockedTop(BoundCoordinate(reg.ReadInteger("DockedTop")));
+                bar->SetOneOnRow(reg.ReadBool("OneOnRow"));
+                bar->SetRow(reg.ReadInteger("Row"));
+                bar->SetFloatLeft(BoundCoordinate(reg.ReadInteger("FloatLeft")));
+                bar->SetFloatTop(BoundCoordinate(reg.ReadInteger("FloatTop")));
+                bar->SetFloatClientWidth(BoundSize(reg.ReadInteger("FloatClientWidth")));
+                bar->SetFloatClientHeight(BoundSize(reg.ReadInteger("FloatClientHeight")));
+                TqbBarDockControl* site = DockSiteNamed(this, reg.ReadString("DockControl"));
+                const int style = reg.ReadInteger("DockingStyle");
+                ApplyDocking(bar, docked, dockedStyle, site, style);
+                const bool visible = reg.ReadBool("Visible");
+                ApplyVisible(bar, visible);
+            } catch (const ERegistryException&) {
+                // A bar whose values cannot be read is not lost from sight.
+                ApplyVisible(bar, true);
+            }
+        }
+    }
+    for (TCustomqbBarSubItem* sub : NamedSubItems(this)) {
+        const AnsiString name = AnsiString("SubItem_") + sub->GetName();
+        if (subItemKeys.count(Lower(name.view())) != 0) {
+            ReadRegistryLinks(reg, this, Sub(root, name), sub->GetItemLinks(), false);
+        }
+    }
 }
 
+// ---------------------------------------------------------------------------
+// Ini files
+
+namespace {
+
+// The form is reached as a window control: the save runs also while the
+// form is being deleted.
+AnsiString IniPrefix(TqbBarManager* manager) {
+    TWinControl* form = manager->GetMainFormWindow();
+    return (form != nullptr ? form->GetName() : AnsiString()) + "." + manager->GetName() + ".";
+}
+
+void WriteIniLinks(TMemIniFile& ini, TqbBarManager* manager, const AnsiString& section,
+                   TqbBarItemLinks* links, bool ofBar) {
+    ini.WriteInteger(section, "ItemLinkCount", links->GetCount());
+    const bool usage = WritesUsage(manager, links);
+    for (int m = 0; m < links->GetCount(); ++m) {
+        TqbBarItemLink* link = links->GetItem(m);
+        if (link->GetItem() == nullptr || link->GetItem()->GetName().IsEmpty()) {
+            continue;
+        }
+        const AnsiString s = section + ".ItemLink" + IntToStr(m);
+        ini.WriteString(s, "ItemName", link->GetItem()->GetName());
+        ini.WriteBool(s, "BeginGroup", link->GetRawBeginGroup());
+        const TqbBarUserDefines defines = link->GetUserDefine();
+        ini.WriteInteger(s, "UserDefine", UserDefineBits(defines));
+        if (defines.Contains(udCaption)) {
+            ini.WriteString(s, "UserCaption", link->GetUserCaption());
+        }
+        if (defines.Contains(udPaintStyle)) {
+            ini.WriteInteger(s, "UserPaintStyle", link->GetUserPaintStyle());
+        }
+        if (defines.Contains(udWidth)) {
+            ini.WriteInteger(s, "UserWidth", link->GetUserWidth());
+        }
+        if (ofBar) {
+            ini.WriteBool(s, "Visible", link->GetVisible());
+        }
+        if (usage) {
+            ini.WriteInteger(s, "UseCount", link->GetUseCount());
+            ini.WriteInteger(s, "RecentIndex", link->GetRecentIndex());
+        }
+    }
+}
+
+// The sections of this manager's layout in a file: which bars, which links
+// of each bar and of each sub-item (by lower-case name) exist, so that a
+// read looks only where a section is.
+struct IniSections {
+    std::set<int> bars;
+    std::map<int, std::set<int>> barLinks;
+    std::map<std::string, std::set<int>> subItemLinks;
+};
+
+IniSections ScanIni(const TMemIniFile& ini, const AnsiString& prefix) {
+    IniSections found;
+    TStringList sections;
+    ini.ReadSections(&sections);
+    const std::string_view linkTag = ".ItemLink";
+    for (int i = 0; i < sections.Count(); ++i) {
+        const std::string_view name = sections.Get(i).view();
+        if (!StartsWithNoCase(name, prefix.view())) {
+            continue;
+        }
+        std::string_view rest = name.substr(prefix.size());
+        int link = -1;
+        const size_t dot = rest.rfind('.');
+        if (dot != std::string_view::npos) {
+            link = NumberAfter(rest.substr(dot), linkTag);
+            if (link < 0) {
+                continue;
+            }
+            rest = rest.substr(0, dot);
+        }
+        const int bar = NumberAfter(rest, "Bar");
+        if (bar >= 0) {
+            if (link >= 0) {
+                found.barLinks[bar].insert(link);
+            } else {
+                found.bars.insert(bar);
+            }
+        } else if (link >= 0 && StartsWithNoCase(rest, "SubItem_")) {
+            found.subItemLinks[Lower(rest)].insert(link);
+        }
+    }
+    return found;
+}
+
+void ReadIniLinks(const TMemIniFile& ini, TqbBarManager* manager, const AnsiString& section,
+                  const std::set<int>& present, TqbBarItemLinks* links, bool ofBar) {
+    links->Clear();
+    try {
+        const int count =
+            std::clamp(ini.ReadInteger(section, "ItemLinkCount", 0), 0, kMaxLayoutCount);
+        const bool usage = WritesUsage(manager, links);
+        for (int m : NumbersBelow(present, count)) {
+            const AnsiString s = section + ".ItemLink" + IntToStr(m);
+            const AnsiString name = ini.ReadString(s, "ItemName", "");
+            if (name.IsEmpty()) {
+                continue;
+            }
+            try {
+                TqbBarItemLink* link = AddLink(manager, links, name);
+                if (link == nullptr) {
+                    continue;
+                }
+                link->SetBeginGroup(ini.ReadBool(s, "BeginGroup", false));
+                TqbBarUserDefines defines = UserDefinesOf(ini.ReadInteger(s, "UserDefine", 0));
+                // The ini form keeps no glyph.
+                defines >> udGlyph;
+                ApplyUserValues(link, defines, ini.ReadString(s, "UserCaption", ""),
+                                ini.ReadInteger(s, "UserPaintStyle", 0),
+                                ini.ReadInteger(s, "UserWidth", 100));
+                if (ofBar) {
+                    link->SetLoadedVisible(ini.ReadBool(s, "Visible", true));
+                }
+                if (usage) {
+                    const int useCount = std::max(ini.ReadInteger(s, "UseCount", 0), 0);
+                    link->SetLoadedUsage(ini.ReadInteger(s, "RecentIndex", -1), useCount);
+                }
+            } catch (const Exception&) {
+                // The link stays as far as it was read.
+            }
+        }
+    } catch (...) {
+        links->Loaded(true);
+        throw;
+    }
+    links->Loaded(true);
+}
+
+} // namespace
+
 void TqbBarManager::SaveToIniFile(const AnsiString& fileName) {
-    (void)fileName;
+    if (fileName.IsEmpty()) {
+        return;
+    }
+    const AnsiString prefix = IniPrefix(this);
+    // The whole file is rebuilt in memory and written once: an error on the
+    // way, or a failed write, leaves the file as it was.
+    TMemIniFile ini(fileName);
+    TStringList sections;
+    ini.ReadSections(&sections);
+    for (int i = 0; i < sections.Count(); ++i) {
+        if (sections.Get(i).view().substr(0, prefix.size()) == prefix.view()) {
+            ini.EraseSection(sections.Get(i));
+        }
+    }
+    const AnsiString main = prefix + "Main";
+    if (style_ != bmsStandard) {
+        ini.WriteBool(main, "MenusShowRecentItemsFirst", menusShowRecentItemsFirst_);
+        ini.WriteBool(main, "ShowFullMenusAfterDelay", showFullMenusAfterDelay_);
+    }
+    ini.WriteBool(main, "LargeIcons", largeIcons_);
+    ini.WriteInteger(main, "MenuAnimations", menuAnimations_);
+    ini.WriteBool(main, "ShowHint", showHint_);
+    ini.WriteBool(main, "ShowShortCutInHint", showShortCutInHint_);
+    const std::vector<TqbBar*> bars = LayoutBars(this);
+    ini.WriteInteger(main, "BarCount", static_cast<int>(bars.size()));
+    for (size_t n = 0; n < bars.size(); ++n) {
+        TqbBar* bar = bars[n];
+        const AnsiString s = prefix + BarKeyName(static_cast<int>(n));
+        ini.WriteString(s, "Caption", bar->GetCaption());
+        if (TqbBarDockControl* docked = bar->GetDockedDockControl()) {
+            ini.WriteString(s, "DockedDockControl", docked->GetName());
+        }
+        ini.WriteInteger(s, "DockedDockingStyle", bar->GetDockedDockingStyle());
+        ini.WriteInteger(s, "DockedLeft", bar->GetDockedLeft());
+        ini.WriteInteger(s, "DockedTop", bar->GetDockedTop());
+        ini.WriteBool(s, "OneOnRow", bar->GetOneOnRow());
+        ini.WriteInteger(s, "Row", bar->GetRow());
+        ini.WriteInteger(s, "FloatLeft", bar->GetFloatLeft());
+        ini.WriteInteger(s, "FloatTop", bar->GetFloatTop());
+        ini.WriteInteger(s, "FloatClientWidth", bar->GetFloatClientWidth());
+        ini.WriteInteger(s, "FloatClientHeight", bar->GetFloatClientHeight());
+        if (TqbBarDockControl* site = bar->GetDockControl()) {
+            ini.WriteString(s, "DockControl", site->GetName());
+        }
+        ini.WriteInteger(s, "DockingStyle", bar->GetDockingStyle());
+        ini.WriteBool(s, "Visible", bar->GetVisible());
+        WriteIniLinks(ini, this, s, bar->GetItemLinks(), true);
+    }
+    for (TCustomqbBarSubItem* sub : NamedSubItems(this)) {
+        WriteIniLinks(ini, this, prefix + "SubItem_" + sub->GetName(), sub->GetItemLinks(), false);
+    }
+    ini.UpdateFile();
 }
 
 void TqbBarManager::LoadFromIniFile(const AnsiString& fileName) {
-    (void)fileName;
+    if (fileName.IsEmpty()) {
+        return;
+    }
+    const TMemIniFile ini(fileName);
+    const AnsiString prefix = IniPrefix(this);
+    const AnsiString main = prefix + "Main";
+    const IniSections sections = ScanIni(ini, prefix);
+    LayoutRead read(this);
+    if (style_ != bmsStandard) {
+        SetMenusShowRecentItemsFirst(
+            ini.ReadBool(main, "MenusShowRecentItemsFirst", menusShowRecentItemsFirst_));
+        SetShowFullMenusAfterDelay(
+            ini.ReadBool(main, "ShowFullMenusAfterDelay", showFullMenusAfterDelay_));
+    }
+    SetLargeIcons(ini.ReadBool(main, "LargeIcons", largeIcons_));
+    const int animations = ini.ReadInteger(main, "MenuAnimations", menuAnimations_);
+    if (ValidMenuAnimations(animations)) {
+        SetMenuAnimations(static_cast<TqbBarMenuAnimations>(animations));
+    }
+    SetShowHint(ini.ReadBool(main, "ShowHint", showHint_));
+    SetShowShortCutInHint(ini.ReadBool(main, "ShowShortCutInHint", showShortCutInHint_));
+    const int barCount = ini.ReadInteger(main, "BarCount", -1);
+    if (barCount >= 0) {
+        read.HideBars();
+        const std::set<int> none;
+        for (int n : NumbersBelow(sections.bars, std::min(barCount, kMaxLayoutCount))) {
+            const AnsiString s = prefix + BarKeyName(n);
+            const int row = ini.ReadInteger(s, "Row", -1000);
+            if (row < -999) {
+                continue;
+            }
+            TqbBar* bar = LayoutBar(this, n);
+            const FlagRestore barLock(bar->GetLockUpdate(),
+                                      [bar](bool v) { bar->SetLockUpdate(v); });
+            bar->SetLockUpdate(true);
+            const auto links = sections.barLinks.find(n);
+            ReadIniLinks(ini, this, s, links != sections.barLinks.end() ? links->second : none,
+                         bar->GetItemLinks(), true);
+            bar->SetCaption(ini.ReadString(s, "Caption", bar->GetCaption()));
+            TqbBarDockControl* docked =
+                DockSiteNamed(this, ini.ReadString(s, "DockedDockControl", ""));
+            const int dockedStyle =
+                ini.ReadInteger(s, "DockedDockingStyle", bar->GetDockedDockingStyle());
+            bar->SetDockedLeft(
+                BoundCoordinate(ini.ReadInteger(s, "DockedLeft", bar->GetDockedLeft())));
+            bar->SetDockedTop(
+                BoundCoordinate(ini.ReadInteger(s, "DockedTop", bar->GetDockedTop())));
+            bar->SetOneOnRow(ini.ReadBool(s, "OneOnRow", bar->GetOneOnRow()));
+            bar->SetRow(row);
+            bar->SetFloatLeft(
+                BoundCoordinate(ini.ReadInteger(s, "FloatLeft", bar->GetFloatLeft())));
+            bar->SetFloatTop(BoundCoordinate(ini.ReadInteger(s, "FloatTop", bar->GetFloatTop())));
+            bar->SetFloatClientWidth(
+                BoundSize(ini.ReadInteger(s, "FloatClientWidth", bar->GetFloatClientWidth())));
+            bar->SetFloatClientHeight(
+                BoundSize(ini.ReadInteger(s, "FloatClientHeight", bar->GetFloatClientHeight())));
+            TqbBarDockControl* site = DockSiteNamed(this, ini.ReadString(s, "DockControl", ""));
+            const int style = ini.ReadInteger(s, "DockingStyle", bar->GetDockingStyle());
+            ApplyDocking(bar, docked, dockedStyle, site, style);
+            ApplyVisible(bar, ini.ReadBool(s, "Visible", false));
+        }
+    }
+    for (TCustomqbBarSubItem* sub : NamedSubItems(this)) {
+        const AnsiString s = prefix + "SubItem_" + sub->GetName();
+        if (ini.ReadInteger(s, "ItemLinkCount", -1) < 0) {
+            continue;
+        }
+        const std::set<int> none;
+        const auto links = sections.subItemLinks.find(Lower(("SubItem_" + sub->GetName()).view()));
+        ReadIniLinks(ini, this, s, links != sections.subItemLinks.end() ? links->second : none,
+                     sub->GetItemLinks(), false);
+    }
 }

@@ -84,6 +84,7 @@ TqbBarManager::TqbBarManager(TComponent* owner) : TComponent(owner) {
     // Code that calls into the application asks whether the manager lived.
     qbLifeBegin(this);
     mainForm_ = form;
+    mainFormWindow_ = form;
     // A manager made while its form is built has its state read once.
     if (GetIsLoading()) {
         ReadState();
@@ -238,6 +239,16 @@ void TqbBarManager::Loaded() {
         bar->GetItemLinks()->Loaded(true);
         bar->ApplyPending();
         bar->ApplyPendingVisible();
+    }
+    // The user's stored layout, not for a temporary copy of the form's
+    // manager (a reset reads the form's own definition through it).
+    if (!GetIsDesigning() && !qbBarReadingTempForm) {
+        if (storeInRegistry_) {
+            LoadFromRegistry(registryPath_);
+        }
+        if (storeInIniFile_) {
+            LoadFromIniFile(iniFileName_);
+        }
     }
     bars_->SetLoading(false);
     // The pending items visibility of every category that has one.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -100,6 +101,18 @@ void qbBarOwnerFormMessage(const CWPSTRUCT& cwp) {
             }
         }
     }
+    if (manager == nullptr && message == WM_DESTROY && qbBarManagerList != nullptr) {
+        // A form being deleted is no form any more when its window goes: its
+        // manager knows the window control it was made as.
+        TWinControl* window = TWinControl::FindControl(target);
+        for (int i = 0; window != nullptr && i < qbBarManagerList->GetCount(); ++i) {
+            TqbBarManager* candidate = qbBarManagerList->GetBarManager(i);
+            if (candidate->GetMainFormWindow() == window) {
+                manager = candidate;
+                break;
+            }
+        }
+    }
     if (manager == nullptr) {
         if (TCustomForm* form = FormOfWindow(target)) {
             manager = GetBarManagerByForm(form);
@@ -146,13 +159,37 @@ void qbBarOwnerFormMessageDone(const CWPRETSTRUCT& cwp) {
 // ---------------------------------------------------------------------------
 // The owner form's messages
 
+void TqbBarManager::SaveLayoutOnDestroy() {
+    // Nobody is left to tell of a failure while the form goes: the layout
+    // stays as it was stored before, and the reason goes to standard error.
+    try {
+        if (storeInRegistry_) {
+            SaveToRegistry(registryPath_);
+        }
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "toolbar layout not saved to the registry: %s\n", e.Message.c_str());
+    }
+    try {
+        if (storeInIniFile_) {
+            SaveToIniFile(iniFileName_);
+        }
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "toolbar layout not saved to %s: %s\n", iniFileName_.c_str(),
+                     e.Message.c_str());
+    }
+}
+
 void TqbBarManager::MainFormWndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     TCustomForm* form = mainForm_;
     if (form == nullptr) {
         return;
     }
-    if (form->ComponentState.Contains(csDestroying)) {
-        // The layout would be saved here; the library keeps none yet.
+    if (mainFormWindow_->ComponentState.Contains(csDestroying)) {
+        // The form goes: its window's destruction is the last moment the
+        // user's layout can be kept.
+        if (message == WM_DESTROY && !designing_) {
+            SaveLayoutOnDestroy();
+        }
         return;
     }
     switch (message) {

@@ -442,3 +442,40 @@ protected:
     }
 };
 // ---- end of input as a user's ----
+
+// ---- Stored layouts ----
+#include "tests/support/CommonTest.h"
+
+#include <cstdlib>
+#include <string>
+
+// The layer on a fresh start with the registry's file in a folder of the
+// test's own and a 1024 x 768 work area; a second folder for files.
+class BarsLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("QV_CONFIG_DIR")) {
+            savedConfig_ = old;
+            hadConfig_ = true;
+        }
+        setenv("QV_CONFIG_DIR", config_.Path().c_str(), 1);
+        LayerTest::Init();
+        LayerTest::SetWorkArea(RECT{0, 0, 1024, 768});
+    }
+    void TearDown() override {
+        LayerTest::Reset();
+        if (hadConfig_) {
+            setenv("QV_CONFIG_DIR", savedConfig_.c_str(), 1);
+        } else {
+            unsetenv("QV_CONFIG_DIR");
+        }
+    }
+    std::string IniPath() const { return files_.File("layout.ini"); }
+    std::string RegistryFile() const { return config_.File("registry"); }
+
+    qvtest::TempFolder config_;
+    qvtest::TempFolder files_;
+    std::string savedConfig_;
+    bool hadConfig_ = false;
+};
+// ---- end of stored layouts ----

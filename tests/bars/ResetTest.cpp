@@ -221,7 +221,7 @@ std::string Place(TqbBar* bar) {
 
 } // namespace
 
-TEST(BarsLayout, Reset) {
+TEST_F(BarsLayout, Reset) {
     // ---- The copy of the form ----
     const std::string iniFile =
         TempDir().std_str() + "qv_reset_test_" + std::to_string(getpid()) + ".ini";
@@ -474,7 +474,7 @@ TEST(BarsLayout, Reset) {
 }
 
 // The quick-customisation list's "&Reset Toolbar" asks and resets its bar.
-TEST(BarsLayout, ResetFromQuickList) {
+TEST_F(BarsLayout, ResetFromQuickList) {
     ResetFixture f;
     TqbBar* standard = f.Bar("Standard");
     TqbBarItemLinks* links = standard->GetItemLinks();

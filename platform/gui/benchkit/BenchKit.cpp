@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOption>
@@ -825,6 +826,59 @@ void CalendarWidgetRenderer::Render() {
 
 unsigned CalendarWidgetRenderer::Pixel(int x, int y) const {
     return impl_->image.pixel(x, y) & 0xFFFFFFu;
+}
+
+struct ToolbarStateStore::Impl {
+    QMainWindow window;
+};
+
+ToolbarStateStore::ToolbarStateStore() : impl_(std::make_unique<Impl>()) {
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::blue);
+    const QIcon icon(glyph);
+    for (int bar = 0; bar < 10; ++bar) {
+        if (bar > 0) {
+            impl_->window.addToolBarBreak();
+        }
+        QToolBar* toolbar = impl_->window.addToolBar(QStringLiteral("Bar %1").arg(bar));
+        // restoreState finds the toolbars by their object names.
+        toolbar->setObjectName(QStringLiteral("Bar%1").arg(bar));
+        toolbar->setIconSize(QSize(16, 16));
+        for (int button = 0; button < 20; ++button) {
+            toolbar->addAction(icon, QStringLiteral("Button %1").arg(button));
+        }
+    }
+    impl_->window.setCentralWidget(new QWidget);
+    impl_->window.setGeometry(0, 0, 1000, 600);
+    impl_->window.show();
+    ProcessEvents();
+}
+
+ToolbarStateStore::~ToolbarStateStore() = default;
+
+bool ToolbarStateStore::Save(const std::string& path) {
+    QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("MainWindow/State"), impl_->window.saveState());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+bool ToolbarStateStore::Restore(const std::string& path) {
+    const QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+    const bool restored = impl_->window.restoreState(
+        settings.value(QStringLiteral("MainWindow/State")).toByteArray());
+    // The layout the restore asked for, then the paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    impl_->window.repaint();
+    return restored;
+}
+
+int ToolbarStateStore::VisibleToolbars() const {
+    int visible = 0;
+    for (QToolBar* toolbar : impl_->window.findChildren<QToolBar*>()) {
+        visible += toolbar->isVisible() ? 1 : 0;
+    }
+    return visible;
 }
 
 } // namespace benchkit

@@ -290,6 +290,28 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The toolbar library's layout yardstick: a shown main window of ten
+// toolbars of 20 tool buttons (a toolbar break between them), its state
+// (saveState) written as a value of a settings ini file, and read back
+// (restoreState) with the toolbars laid out and painted again.
+class ToolbarStateStore {
+public:
+    ToolbarStateStore();
+    ~ToolbarStateStore();
+    ToolbarStateStore(const ToolbarStateStore&) = delete;
+    ToolbarStateStore& operator=(const ToolbarStateStore&) = delete;
+
+    // The settings file is written when Save returns; false when it was not.
+    bool Save(const std::string& path);
+    // False when the file held no state the window took.
+    bool Restore(const std::string& path);
+    int VisibleToolbars() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // The toolbar library's menu yardstick: a pop-up menu of the toolkit with 40
 // actions, each with a caption and a short cut ("Command 1", Ctrl+A...),
 // made, shown at a point, painted at once and hidden, with the events of

@@ -1,0 +1,161 @@
+// Stored toolbar layouts: a shown form whose manager has 10 docked bars of
+// 20 named buttons (each bar on a row of its own) saves its layout to an
+// ini file (target under 3 ms median), and loads it back, every bar hidden
+// and shown again in its row (target under 10 ms). Each is reported against
+// the yardstick measured in the same run: the toolkit's own main window of
+// ten toolbars of 20 tool buttons, its state written to a settings ini
+// file, and read back with the toolbars laid out and painted again.
+
+#include "GuiBenchSupport.h"
+#include "RatioReporter.h"
+#include "bars/Qbbar.h"
+#include "platform/gui/BenchKit.h"
+#include "platform/gui/Forms.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kBars = 10;
+constexpr int kButtons = 20;
+constexpr double kSaveTargetMilliseconds = 3.0;
+constexpr double kLoadTargetMilliseconds = 10.0;
+
+struct LayoutForm {
+    TForm* form = nullptr;
+    TqbBarManager* manager = nullptr;
+
+    LayoutForm() {
+        form = NewForm<TForm>(nullptr);
+        form->SetName("MainForm");
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 1000, 600);
+        manager = new TqbBarManager(form);
+        manager->SetName("BarManager1");
+        for (int b = 0; b < kBars; ++b) {
+            TqbBar* bar = manager->GetBars()->Add();
+            bar->SetCaption(("Bar " + std::to_string(b)).c_str());
+            bar->SetDockingStyle(dsTop);
+            bar->SetRow(b);
+            bar->SetOneOnRow(true);
+            for (int i = 0; i < kButtons; ++i) {
+                auto* button = new TqbBarButton(form);
+                button->SetName(("Button" + std::to_string(b) + "_" + std::to_string(i)).c_str());
+                button->SetCaption(("Button " + std::to_string(i)).c_str());
+                TqbBarItemLink* link = bar->GetItemLinks()->Add();
+                link->SetItem(button);
+                link->SetBeginGroup(i == kButtons / 2);
+            }
+            bar->SetVisible(true);
+        }
+        form->Show();
+        UpdateWindow(form->GetHandle());
+    }
+    ~LayoutForm() { delete form; }
+    LayoutForm(const LayoutForm&) = delete;
+    LayoutForm& operator=(const LayoutForm&) = delete;
+
+    int ShownBars() const {
+        int shown = 0;
+        for (int b = 0; b < manager->GetBars()->GetCount(); ++b) {
+            shown += manager->GetBars()->GetItem(b)->GetControl() != nullptr ? 1 : 0;
+        }
+        return shown;
+    }
+};
+
+void BM_LayoutSaveIni(benchmark::State& state) {
+    LayoutForm f;
+    qvbench::TempFile file("bench_bars_layout");
+    for (auto _ : state) {
+        f.manager->SaveToIniFile(file.Path().c_str());
+    }
+    if (file.Path().empty()) {
+        state.SkipWithError("no temporary file");
+    }
+}
+BENCHMARK(BM_LayoutSaveIni)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_LayoutLoadIni(benchmark::State& state) {
+    LayoutForm f;
+    qvbench::TempFile file("bench_bars_layout");
+    f.manager->SaveToIniFile(file.Path().c_str());
+    for (auto _ : state) {
+        f.manager->LoadFromIniFile(file.Path().c_str());
+        UpdateWindow(f.form->GetHandle());
+    }
+    if (f.ShownBars() != kBars ||
+        f.manager->GetBars()->GetDockControl(dsTop)->GetRowCount() != kBars) {
+        state.SkipWithError("the bars were not shown again in their rows");
+    }
+}
+BENCHMARK(BM_LayoutLoadIni)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_ToolkitStateSave(benchmark::State& state) {
+    benchkit::ToolbarStateStore store;
+    qvbench::TempFile file("bench_bars_layout_peer");
+    bool saved = true;
+    for (auto _ : state) {
+        saved = store.Save(file.Path()) && saved;
+    }
+    if (!saved) {
+        state.SkipWithError("the toolkit's settings were not written");
+    }
+}
+BENCHMARK(BM_ToolkitStateSave)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_ToolkitStateRestore(benchmark::State& state) {
+    benchkit::ToolbarStateStore store;
+    qvbench::TempFile file("bench_bars_layout_peer");
+    store.Save(file.Path());
+    bool restored = true;
+    for (auto _ : state) {
+        restored = store.Restore(file.Path()) && restored;
+    }
+    if (!restored || store.VisibleToolbars() != kBars) {
+        state.SkipWithError("the toolkit's state was not restored");
+    }
+}
+BENCHMARK(BM_ToolkitStateRestore)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qvbench::RatioReporter reporter;
+    const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter);
+    if (status != 0) {
+        return status;
+    }
+    const double save = reporter.Time("BM_LayoutSaveIni/repeats:5");
+    const double peerSave = reporter.Time("BM_ToolkitStateSave/repeats:5");
+    if (save > 0 && peerSave > 0) {
+        std::printf("layout of 10 bars of 20 links saved to an ini file: %.3f ms, toolkit %.3f "
+                    "ms: ratio %.2f (target < %.0f ms: %s)\n",
+                    save, peerSave, save / peerSave, kSaveTargetMilliseconds,
+                    save < kSaveTargetMilliseconds ? "met" : "NOT met");
+    }
+    const double load = reporter.Time("BM_LayoutLoadIni/repeats:5");
+    const double peerLoad = reporter.Time("BM_ToolkitStateRestore/repeats:5");
+    if (load > 0 && peerLoad > 0) {
+        std::printf("layout loaded from the ini file, bars shown again: %.3f ms, toolkit %.3f "
+                    "ms: ratio %.2f (target < %.0f ms: %s)\n",
+                    load, peerLoad, load / peerLoad, kLoadTargetMilliseconds,
+                    load < kLoadTargetMilliseconds ? "met" : "NOT met");
+    }
+    return 0;
+}
