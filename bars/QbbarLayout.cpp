@@ -7,7 +7,7 @@
 // read only when it is a small picture; a value that cannot be used leaves
 // the current one.
 
-#include "Qbbar_p.h"
+#include "bars/Qbbar_p.h"
 
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Registry.h"
