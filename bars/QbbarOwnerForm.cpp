@@ -187,7 +187,7 @@ void TqbBarManager::MainFormWndProc(UINT message, WPARAM wParam, LPARAM lParam) 
     if (mainFormWindow_->ComponentState.Contains(csDestroying)) {
         // The form goes: its window's destruction is the last moment the
         // user's layout can be kept.
-        if (message == WM_DESTROY && !designing_) {
+        if (message == WM_DESTROY && !GetIsDesigning()) {
             SaveLayoutOnDestroy();
         }
         return;
