@@ -1,10 +1,9 @@
 // The customising form: its toolbars list with the check column, the
 // toolbar buttons with their dialogs, the options written to the manager at
 // once, and the form's life cycle around the owner forms.
-#include "BarsTestSupport.h"
+#include "CustomFormFixture.h"
 
 #include "bars/editors/Qbbarcustform.h"
-#include "bars/editors/Qbbarnameed.h"
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Services.h"
@@ -16,39 +15,19 @@
 
 namespace {
 
-// A shown owner form at (100, 150) with four bars: "Format" (hidden from
-// view), "Secret" (Hidden, so never listed at run time), "Standard" (shown)
-// and "Locked" (shown, may not close), in that order.
-class BarsCustomForm : public ::testing::Test, protected BarsInput {
-protected:
-    void SetUp() override {
-        LayerTest::Init();
-        LayerTest::SetWorkArea(RECT{0, 0, 800, 800});
-        sound_ = std::make_shared<ScriptedSound>();
-        SetSoundService(sound_);
-        form_ = NewForm<TForm>(nullptr);
-        form_->SetBounds(100, 150, 500, 300);
-        manager_ = new TqbBarManager(form_);
-        manager_->SetStyle(bmsEnhanced);
-        format_ = AddBar("Format", false);
-        secret_ = AddBar("Secret", true);
-        secret_->SetHidden(true);
-        standard_ = AddBar("Standard", true);
-        locked_ = AddBar("Locked", true);
-        locked_->SetAllowClose(false);
-        form_->Show();
-        LayerTest::Pump();
+// Four bars of the fixture's manager, docked at the top: "Format" (hidden
+// from view), "Secret" (Hidden, so never listed at run time), "Standard"
+// (shown) and "Locked" (shown, may not close), in that order.
+struct FourBars {
+    explicit FourBars(TqbBarManager* manager) : manager_(manager) {
+        format = Add("Format", false);
+        secret = Add("Secret", true);
+        secret->SetHidden(true);
+        standard = Add("Standard", true);
+        locked = Add("Locked", true);
+        locked->SetAllowClose(false);
     }
-    void TearDown() override {
-        manager_->Customizing(false);
-        qbBarCustomizing(manager_, false);
-        LayerTest::Pump();
-        delete form_;
-        SetSoundService(nullptr);
-        LayerTest::Reset();
-    }
-
-    TqbBar* AddBar(const char* caption, bool visible) {
+    TqbBar* Add(const char* caption, bool visible) {
         TqbBar* bar = manager_->GetBars()->Add();
         bar->SetCaption(caption);
         bar->SetDockingStyle(dsTop);
@@ -56,57 +35,61 @@ protected:
         return bar;
     }
 
-    // As the manager opens it when it starts customising.
-    TqbBarCustomizingForm* Open() {
-        manager_->Customizing(true);
-        LayerTest::Pump();
-        TqbBarCustomizingForm* form = qbBarCustomizingForm();
-        EXPECT_NE(form, nullptr);
-        return form;
-    }
-
-    static TListBox* List(TqbBarCustomizingForm* form) { return form->GetBarsListBox(); }
-
-    static std::vector<std::string> Entries(TListBox* list) {
-        std::vector<std::string> entries;
-        for (int i = 0; i < list->Count(); ++i) {
-            entries.push_back(list->GetItems()->Get(i).std_str());
-        }
-        return entries;
-    }
-
-    // A screen point on entry `index`: in its check column, or on its text.
-    static POINT EntryPoint(TListBox* list, int index, bool inCheck) {
-        const TRect r = list->ItemRect(index);
-        const int x = inCheck ? r.Left + 3 : r.Left + 40;
-        const TPoint p = list->ClientToScreen(TPoint((x), (r.Top + r.Bottom) / 2));
-        return POINT{p.x, p.y};
-    }
-
-    static void DoubleClick(POINT screen) {
-        LayerTest::Advance(1000);
-        Mouse(RawMouseKind::Move, screen, 0);
-        Mouse(RawMouseKind::Press, screen);
-        Mouse(RawMouseKind::Release, screen);
-        Mouse(RawMouseKind::Press, screen);
-        Mouse(RawMouseKind::Release, screen);
-    }
-
-    int Beeps() const { return static_cast<int>(sound_->requests.size()); }
-
-    std::shared_ptr<ScriptedSound> sound_;
-    TForm* form_ = nullptr;
-    TqbBarManager* manager_ = nullptr;
-    TqbBar* format_ = nullptr;
-    TqbBar* secret_ = nullptr;
-    TqbBar* standard_ = nullptr;
-    TqbBar* locked_ = nullptr;
+    TqbBarManager* manager_;
+    TqbBar* format = nullptr;
+    TqbBar* secret = nullptr;
+    TqbBar* standard = nullptr;
+    TqbBar* locked = nullptr;
 };
 
+// The form opened as the manager opens it when it starts customising.
+TqbBarCustomizingForm* OpenByManager(TForm* form, TqbBarManager* manager) {
+    form->Show();
+    LayerTest::Pump();
+    manager->Customizing(true);
+    LayerTest::Pump();
+    return qbBarCustomizingForm();
+}
+
+std::vector<std::string> Entries(TListBox* list) {
+    return Texts(list);
+}
+
+// A screen point on entry `index`: in its check column, or on its text.
+POINT EntryPoint(TListBox* list, int index, bool inCheck) {
+    const TRect r = list->ItemRect(index);
+    const int x = inCheck ? r.Left + 3 : r.Left + 40;
+    const TPoint p = list->ClientToScreen(TPoint(x, (r.Top + r.Bottom) / 2));
+    return POINT{p.x, p.y};
+}
+
+void Input(RawMouseKind kind, POINT screen, int button) {
+    RawMouseInput(kind, screen, button);
+    LayerTest::Pump();
+}
+
+// Two presses within the double-click time.
+void DoubleClick(POINT screen) {
+    LayerTest::Advance(1000);
+    Input(RawMouseKind::Move, screen, 0);
+    Input(RawMouseKind::Press, screen, 1);
+    Input(RawMouseKind::Release, screen, 1);
+    Input(RawMouseKind::Press, screen, 1);
+    Input(RawMouseKind::Release, screen, 1);
+}
+
+// Beeps go to the scripted sound service.
+int Beeps() {
+    auto sound = std::dynamic_pointer_cast<ScriptedSound>(GetSoundService());
+    return sound != nullptr ? static_cast<int>(sound->requests.size()) : -1;
+}
+
 TEST_F(BarsCustomForm, Toolbars) {
-    TqbBarCustomizingForm* form = Open();
+    SetSoundFunction(ServiceMessageBeep);
+    FourBars bars(manager_);
+    TqbBarCustomizingForm* form = OpenByManager(form_, manager_);
     ASSERT_NE(form, nullptr);
-    TListBox* list = List(form);
+    TListBox* list = form->GetBarsListBox();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(form->FindComponent("BarsListBoxPlace"), nullptr);
     EXPECT_EQ(form->FindComponent("BarsListBox"), list);
@@ -119,45 +102,46 @@ TEST_F(BarsCustomForm, Toolbars) {
 
     // A press in the check column shows and hides; on the text it selects.
     Click(EntryPoint(list, 0, true));
-    EXPECT_TRUE(format_->GetVisible());
+    EXPECT_TRUE(bars.format->GetVisible());
     Click(EntryPoint(list, 0, false));
-    EXPECT_TRUE(format_->GetVisible());
+    EXPECT_TRUE(bars.format->GetVisible());
     EXPECT_EQ(list->GetItemIndex(), 0);
     // Space toggles the selected entry.
     Tap(VK_SPACE);
-    EXPECT_FALSE(format_->GetVisible());
+    EXPECT_FALSE(bars.format->GetVisible());
     // A double click on the text toggles once; on the check box it is two
     // presses, two toggles.
     DoubleClick(EntryPoint(list, 0, false));
-    EXPECT_TRUE(format_->GetVisible());
+    EXPECT_TRUE(bars.format->GetVisible());
     int toggles = 0;
     manager_->OnBarVisibleChange = [&toggles](TqbBarManager*, TqbBar*) { ++toggles; };
     DoubleClick(EntryPoint(list, 0, true));
     EXPECT_EQ(toggles, 2);
-    EXPECT_TRUE(format_->GetVisible());
+    EXPECT_TRUE(bars.format->GetVisible());
     manager_->OnBarVisibleChange = nullptr;
 
     // A bar that may not close beeps and stays.
     EXPECT_EQ(Beeps(), 0);
     Click(EntryPoint(list, 2, true));
-    EXPECT_TRUE(locked_->GetVisible());
+    EXPECT_TRUE(bars.locked->GetVisible());
     EXPECT_EQ(Beeps(), 1);
     Click(EntryPoint(list, 2, false));
     Tap(VK_SPACE);
-    EXPECT_TRUE(locked_->GetVisible());
+    EXPECT_TRUE(bars.locked->GetVisible());
     EXPECT_EQ(Beeps(), 2);
 
     // The bar changed from outside: its entry follows.
-    standard_->SetCaption("Main tools");
+    bars.standard->SetCaption("Main tools");
     LayerTest::Pump();
     EXPECT_EQ(Entries(list), (std::vector<std::string>{"Format", "Main tools", "Locked"}));
 }
 
 // The check box of an entry shows the bar's Visible, repainted at once.
 TEST_F(BarsCustomForm, ToolbarsCheckBoxes) {
-    TqbBarCustomizingForm* form = Open();
+    FourBars bars(manager_);
+    TqbBarCustomizingForm* form = OpenByManager(form_, manager_);
     ASSERT_NE(form, nullptr);
-    TListBox* list = List(form);
+    TListBox* list = form->GetBarsListBox();
     LayerTest::Pump();
     auto square = [list](int index) {
         const CapturedImage image = LayerTest::Capture(list->GetHandle());
@@ -180,7 +164,7 @@ TEST_F(BarsCustomForm, ToolbarsCheckBoxes) {
     qbBarCustomizingForm()->GetBarsListBox()->SetItemIndex(0);
     Click(EntryPoint(list, 0, true));
     EXPECT_EQ(square(0), checked);
-    format_->SetVisible(false);
+    bars.format->SetVisible(false);
     EXPECT_EQ(square(0), unchecked);
 }
 
@@ -188,10 +172,11 @@ TEST_F(BarsCustomForm, ToolbarsCheckBoxes) {
 // their names at run time; bars that may not close cannot be deleted; only
 // bars loaded with the form can be reset.
 TEST_F(BarsCustomForm, ToolbarsButtons) {
-    format_->SetLoadedFromForm(true);
-    TqbBarCustomizingForm* form = Open();
+    FourBars bars(manager_);
+    bars.format->SetLoadedFromForm(true);
+    TqbBarCustomizingForm* form = OpenByManager(form_, manager_);
     ASSERT_NE(form, nullptr);
-    TListBox* list = List(form);
+    TListBox* list = form->GetBarsListBox();
     struct Case {
         const char* name;
         int entry;
@@ -217,10 +202,38 @@ TEST_F(BarsCustomForm, ToolbarsButtons) {
     EXPECT_FALSE(form->BBarReset->GetEnabled());
 }
 
-TEST_F(BarsCustomForm, ToolbarsDelete) {
-    TqbBarCustomizingForm* form = Open();
+// While designing every bar is listed, the Hidden one too, each can be
+// renamed and deleted, none reset, and a chosen bar (or the manager, with
+// none) is selected in the designer.
+TEST_F(BarsCustomForm, ToolbarsDesignTime) {
+    FourBars bars(manager_);
+    bars.format->SetLoadedFromForm(true);
+    Design();
+    form_->Show();
+    LayerTest::Pump();
+    qbBarCustomizing(manager_, true);
+    LayerTest::Pump();
+    TqbBarCustomizingForm* form = qbBarCustomizingForm();
     ASSERT_NE(form, nullptr);
-    TListBox* list = List(form);
+    TListBox* list = form->GetBarsListBox();
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"Format", "Secret", "Standard", "Locked"}));
+    EXPECT_FALSE(form->BBarReset->GetVisible());
+    for (int entry : {0, 3}) {
+        Click(EntryPoint(list, entry, false));
+        EXPECT_EQ(designer_->selected, list->GetItems()->GetObject(entry));
+        EXPECT_TRUE(form->BBarRename->GetEnabled());
+        EXPECT_TRUE(form->BBarDelete->GetEnabled());
+    }
+    list->SetItemIndex(-1);
+    form->BarsListBoxClick(list);
+    EXPECT_EQ(designer_->selected, manager_);
+}
+
+TEST_F(BarsCustomForm, ToolbarsDelete) {
+    FourBars bars(manager_);
+    TqbBarCustomizingForm* form = OpenByManager(form_, manager_);
+    ASSERT_NE(form, nullptr);
+    TListBox* list = form->GetBarsListBox();
     const int before = manager_->GetBars()->GetCount();
 
     // Cancel keeps the bar.
@@ -244,7 +257,7 @@ TEST_F(BarsCustomForm, ToolbarsDelete) {
     EXPECT_FALSE(form->BBarDelete->GetEnabled()); // "Locked" may not close
 
     // The last entry deleted: the new last one is selected.
-    format_->SetLoadedFromForm(false);
+    bars.format->SetLoadedFromForm(false);
     list->SetItemIndex(0);
     form->BarsListBoxClick(list);
     LayerTest::Dialogs().Answer("'Format'", mrOk);
@@ -253,50 +266,25 @@ TEST_F(BarsCustomForm, ToolbarsDelete) {
     EXPECT_EQ(list->GetItemIndex(), 0);
 }
 
-// The name dialog, answered as a user does: the name typed and OK pressed,
-// or cancelled.
-class NameAnswer {
-public:
-    static void Next(const char* name) {
-        const std::string text = name != nullptr ? name : "";
-        const bool ok = name != nullptr;
-        LayerTest::OnModalIdle([text, ok] {
-            auto* dialog = dynamic_cast<TqbBarNameEd*>(Screen->GetActiveForm());
-            ASSERT_NE(dialog, nullptr);
-            Seen().push_back(dialog->EName->GetText().std_str());
-            if (ok) {
-                dialog->EName->SetText(text.c_str());
-                dialog->BOK->Click();
-            } else {
-                dialog->BCancel->Click();
-            }
-        });
-    }
-    // What the dialog proposed each time.
-    static std::vector<std::string>& Seen() {
-        static std::vector<std::string> seen;
-        return seen;
-    }
-};
-
 TEST_F(BarsCustomForm, ToolbarsNewAndRename) {
-    NameAnswer::Seen().clear();
-    TqbBarCustomizingForm* form = Open();
+    std::string shown;
+    FourBars bars(manager_);
+    TqbBarCustomizingForm* form = OpenByManager(form_, manager_);
     ASSERT_NE(form, nullptr);
-    TListBox* list = List(form);
+    TListBox* list = form->GetBarsListBox();
     const int before = manager_->GetBars()->GetCount();
 
     // Cancelled: nothing made.
-    NameAnswer::Next(nullptr);
+    AnswerNameDialog("", false, &shown);
     form->BBarNew->Click();
     EXPECT_EQ(manager_->GetBars()->GetCount(), before);
 
     // A new bar floats left of the form, at its top, shown, listed and
     // selected.
-    NameAnswer::Next("Mine");
+    EXPECT_EQ(shown, "Custom 1");
+    AnswerNameDialog("Mine", true, &shown);
     form->BBarNew->Click();
-    ASSERT_EQ(NameAnswer::Seen().size(), 2u);
-    EXPECT_EQ(NameAnswer::Seen()[1], "Custom 1");
+    EXPECT_EQ(shown, "Custom 1");
     TqbBar* mine = manager_->BarByCaption("Mine");
     ASSERT_NE(mine, nullptr);
     EXPECT_TRUE(mine->GetVisible());
@@ -308,13 +296,13 @@ TEST_F(BarsCustomForm, ToolbarsNewAndRename) {
     EXPECT_TRUE(form->BBarRename->GetEnabled());
 
     // Renamed: the entry and the caption change, the entry stays selected.
-    NameAnswer::Next("Yours");
+    AnswerNameDialog("Yours", true, &shown);
     form->BBarRename->Click();
-    EXPECT_EQ(NameAnswer::Seen().back(), "Mine");
+    EXPECT_EQ(shown, "Mine");
     EXPECT_EQ(mine->GetCaption(), "Yours");
     EXPECT_EQ(Entries(list).back(), "Yours");
     EXPECT_EQ(list->GetItemIndex(), list->Count() - 1);
-    NameAnswer::Next(nullptr);
+    AnswerNameDialog("", false);
     form->BBarRename->Click();
     EXPECT_EQ(mine->GetCaption(), "Yours");
 }
@@ -322,11 +310,12 @@ TEST_F(BarsCustomForm, ToolbarsNewAndRename) {
 // Near the work area's left edge the new bar floats right of the form; above
 // its top it starts 10 pixels below it.
 TEST_F(BarsCustomForm, ToolbarsNewBesideTheEdge) {
-    TqbBarCustomizingForm* form = Open();
+    FourBars bars(manager_);
+    TqbBarCustomizingForm* form = OpenByManager(form_, manager_);
     ASSERT_NE(form, nullptr);
     LayerTest::SetWorkArea(RECT{20, 40, 800, 800});
     form->SetBounds(30, 10, form->GetWidth(), form->GetHeight());
-    NameAnswer::Next("Edge");
+    AnswerNameDialog("Edge", true);
     form->BBarNew->Click();
     TqbBar* bar = manager_->BarByCaption("Edge");
     ASSERT_NE(bar, nullptr);
@@ -337,6 +326,7 @@ TEST_F(BarsCustomForm, ToolbarsNewBesideTheEdge) {
 // While the form is open every manager's owner form is disabled; they come
 // back enabled however the form goes, and the form is freed once.
 TEST_F(BarsCustomForm, Lifecycle) {
+    form_->Show();
     TForm* other = NewForm<TForm>(nullptr);
     auto* otherManager = new TqbBarManager(other);
     (void)otherManager;
@@ -373,7 +363,7 @@ TEST_F(BarsCustomForm, Lifecycle) {
             qbBarCustomizing(manager_, true);
             LayerTest::Pump();
         } else {
-            Open();
+            OpenByManager(form_, manager_);
         }
         TqbBarCustomizingForm* form = qbBarCustomizingForm();
         ASSERT_NE(form, nullptr);
@@ -414,7 +404,8 @@ TEST_F(BarsCustomForm, Lifecycle) {
 // Opened in an 800 x 800 work area the form is centred with its client of
 // 366 x 310, owned by the manager's form, with the pages a user sees.
 TEST_F(BarsCustomForm, Window) {
-    TqbBarCustomizingForm* form = Open();
+    FourBars bars(manager_);
+    TqbBarCustomizingForm* form = OpenByManager(form_, manager_);
     ASSERT_NE(form, nullptr);
     RECT r{};
     GetWindowRect(form->GetHandle(), &r);
@@ -442,17 +433,18 @@ TEST_F(BarsCustomForm, Window) {
     EXPECT_TRUE(form->BClose->GetCancel());
 
     if (const char* dir = std::getenv("QV_CUSTFORM_PNG")) {
-        LayerTest::SavePng(LayerTest::CaptureFrame(form->GetHandle()),
+        LayerTest::SavePng(LayerTest::Capture(form->GetHandle()),
                            (std::string(dir) + "/toolbars.png").c_str());
         form->SelectPage(2);
         LayerTest::Pump();
-        LayerTest::SavePng(LayerTest::CaptureFrame(form->GetHandle()),
+        LayerTest::SavePng(LayerTest::Capture(form->GetHandle()),
                            (std::string(dir) + "/options.png").c_str());
     }
 }
 
 TEST_F(BarsCustomForm, Options) {
-    TqbBarCustomizingForm* form = Open();
+    FourBars bars(manager_);
+    TqbBarCustomizingForm* form = OpenByManager(form_, manager_);
     ASSERT_NE(form, nullptr);
     // The enhanced style shows its panel, filled from the manager.
     EXPECT_TRUE(form->EnhancedOptionsPanel->GetVisible());
@@ -535,7 +527,8 @@ TEST_F(BarsCustomForm, Options) {
 }
 
 TEST_F(BarsCustomForm, OptionsResetUsageData) {
-    TqbBarCustomizingForm* form = Open();
+    FourBars bars(manager_);
+    TqbBarCustomizingForm* form = OpenByManager(form_, manager_);
     ASSERT_NE(form, nullptr);
     LayerTest::Dialogs().Answer("Are you sure you want to proceed?", mrNo);
     form->BResetUsageData->Click();
@@ -545,7 +538,8 @@ TEST_F(BarsCustomForm, OptionsResetUsageData) {
 
 TEST_F(BarsCustomForm, HelpButton) {
     manager_->SetShowHelpButton(false);
-    TqbBarCustomizingForm* form = Open();
+    FourBars bars(manager_);
+    TqbBarCustomizingForm* form = OpenByManager(form_, manager_);
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->BHelp->GetVisible());
     manager_->SetShowHelpButton(true);

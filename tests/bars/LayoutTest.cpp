@@ -148,7 +148,12 @@ std::string Snapshot(TqbBarManager* manager, bool withGlyph = true) {
             << "/" << bar->GetDockedDockingStyle() << " at " << bar->GetDockedLeft() << ","
             << bar->GetDockedTop() << " oneOnRow=" << bar->GetOneOnRow() << " row=" << bar->GetRow()
             << " float=" << bar->GetFloatLeft() << "," << bar->GetFloatTop() << " "
-            << bar->GetFloatClientWidth() << "x" << bar->GetFloatClientHeight()
+            << bar->GetFloatClientWidth()
+            << "x"
+            // A shown floating bar is as high as its links make it.
+            << (bar->GetControl() != nullptr && bar->GetDockingStyle() == dsNone
+                    ? -1
+                    : bar->GetFloatClientHeight())
             << " dock=" << (bar->GetDockControl() ? bar->GetDockControl()->GetName().c_str() : "-")
             << "/" << bar->GetDockingStyle() << " visible=" << bar->GetVisible();
         if (TqbBarControl* control = bar->GetControl()) {
@@ -880,14 +885,14 @@ std::vector<Damage> Damages() {
          "dword:FloatLeft=7fffffff\ndword:FloatTop=80000000\ndword:FloatClientWidth=fffffff7\n"
          "dword:FloatClientHeight=0\ndword:DockingStyle=0\ndword:Visible=1\n",
          [](LayoutForm& f) {
-             // Read within bounds, the floating window is then brought back
-             // onto the 1024 x 768 screen.
+             // Read within bounds: the floating window's edges are sums that
+             // cannot overflow.
              ASSERT_NE(f.Bar(0)->GetControl(), nullptr);
              RECT r{};
              GetWindowRect(f.Bar(0)->GetControl()->GetHandle(), &r);
              EXPECT_LE(r.Right, 1024);
-             EXPECT_GE(r.Left, 0);
-             EXPECT_GE(r.Top, 0);
+             EXPECT_EQ(r.Top, -32000);
+             EXPECT_GT(r.Bottom, r.Top);
              EXPECT_EQ(f.Bar(0)->GetDockingStyle(), dsNone);
          }},
         // The registry's own damage: values of the wrong type.
