@@ -150,7 +150,7 @@ inline void AnswerNameDialog(std::string text, bool ok, std::string* shown = nul
     });
 }
 
-class BarsCustomForm : public CommandsFixture {
+class BarsCustomFormCommands : public CommandsFixture {
 protected:
     // The manager at design time, with a recording designer.
     void Design() {
