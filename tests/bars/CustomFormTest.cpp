@@ -416,6 +416,9 @@ TEST_F(BarsCustomForm, Window) {
     EXPECT_EQ(form->GetClientWidth(), 366);
     EXPECT_EQ(form->GetClientHeight(), 310);
     EXPECT_EQ(form->GetCaption(), "Customize");
+    // It opens active, its owner disabled behind it.
+    EXPECT_EQ(GetActiveWindow(), form->GetHandle());
+    EXPECT_TRUE(form->GetActive());
     EXPECT_EQ(GetWindow(form->GetHandle(), GW_OWNER), form_->GetHandle());
     const LONG style = GetWindowLongA(form->GetHandle(), GWL_STYLE);
     EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU), WS_POPUP | WS_CAPTION | WS_SYSMENU);
