@@ -19,7 +19,7 @@
 
 namespace {
 
-TEST_F(BarsCustomFormCommands, DesignTime) {
+TEST_F(BarsCustomForm, DesignTime) {
     Design();
     Open();
     ASSERT_NE(commands_, nullptr);
@@ -153,7 +153,7 @@ TEST_F(BarsCustomFormCommands, DesignTime) {
 
 // The groups page: groups named by the designer, members added through the
 // group-member dialog, moved, removed, and the buttons' enabling.
-TEST_F(BarsCustomFormCommands, DesignTimeGroups) {
+TEST_F(BarsCustomForm, DesignTimeGroups) {
     Design();
     Open();
     auto* groups = Find<TListBox>("lbGroups");
@@ -289,7 +289,7 @@ TEST_F(BarsCustomFormCommands, DesignTimeGroups) {
 // The all-commands list: items with a category, only those with a shortcut
 // property on request, drawn in three columns as wide as their widest
 // texts; the designer's item is chosen when the page opens.
-TEST_F(BarsCustomFormCommands, DesignTimeAllCommands) {
+TEST_F(BarsCustomForm, DesignTimeAllCommands) {
     auto* zoom = new TqbBarCombo(form_);
     zoom->SetName("qbZoom");
     zoom->SetCaption("&Zoom");
@@ -361,7 +361,7 @@ TEST_F(BarsCustomFormCommands, DesignTimeAllCommands) {
 
 // A category dragged in the categories list moves in the manager and the
 // list, its items with it.
-TEST_F(BarsCustomFormCommands, DesignTimeCategoryDrag) {
+TEST_F(BarsCustomForm, DesignTimeCategoryDrag) {
     Design();
     Open();
     auto centre = [this](int index) {
@@ -384,7 +384,7 @@ TEST_F(BarsCustomFormCommands, DesignTimeCategoryDrag) {
 
 // With one category the popup's Delete is disabled and deleting asks
 // nothing and keeps it.
-TEST_F(BarsCustomFormCommands, DesignTimeLastCategory) {
+TEST_F(BarsCustomForm, DesignTimeLastCategory) {
     while (manager_->GetCategories()->Count() > 1) {
         manager_->GetCategories()->Delete(1);
     }
@@ -401,7 +401,7 @@ TEST_F(BarsCustomFormCommands, DesignTimeLastCategory) {
 
 // The "... modify" button drops its menu below itself and goes up when the
 // menu closes; the commands list's keys edit at design time.
-TEST_F(BarsCustomFormCommands, DesignTimeModifyButtonAndKeys) {
+TEST_F(BarsCustomForm, DesignTimeModifyButtonAndKeys) {
     Design();
     Open();
     auto* button = Find<TqbBarCustomizingForm::TCheckableButton>("CommandsPopupButton");
@@ -478,7 +478,7 @@ TEST(BarsCommandClasses, ShortCutFlag) {
 // ---------------------------------------------------------------------------
 // Run time
 
-TEST_F(BarsCustomFormCommands, Commands) {
+TEST_F(BarsCustomForm, Commands) {
     Open();
     ASSERT_NE(commands_, nullptr);
 
@@ -521,7 +521,7 @@ TEST_F(BarsCustomFormCommands, Commands) {
 // A command pressed in the list and moved out of the system's drag box
 // starts the manager's item drag with that command; a press released
 // inside the box only chooses the command.
-TEST_F(BarsCustomFormCommands, CommandsDrag) {
+TEST_F(BarsCustomForm, CommandsDrag) {
     Open();
     ASSERT_NE(commands_, nullptr);
     ChooseCategory(1);
@@ -566,7 +566,7 @@ TEST_F(BarsCustomFormCommands, CommandsDrag) {
 // What the commands list shows: entries in the unselected background of the
 // style, the selected one in the selection colour, a sub-item's triangle,
 // and the same background below the last entry.
-TEST_F(BarsCustomFormCommands, CommandsDrawing) {
+TEST_F(BarsCustomForm, CommandsDrawing) {
     Open();
     ASSERT_NE(commands_, nullptr);
     ChooseCategory(0);

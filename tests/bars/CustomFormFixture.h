@@ -150,7 +150,7 @@ inline void AnswerNameDialog(std::string text, bool ok, std::string* shown = nul
     });
 }
 
-class BarsCustomFormCommands : public CommandsFixture {
+class BarsCustomForm : public CommandsFixture {
 protected:
     // The manager at design time, with a recording designer.
     void Design() {
