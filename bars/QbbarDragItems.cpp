@@ -323,6 +323,22 @@ void TqbBarManager::SetDraggingItem(TqbBarItem* item, TqbBarItemLink* link) {
     draggingItemLink_ = link;
 }
 
+namespace {
+
+// The window holding the capture for the running drag's loop, if any.
+HWND dragCaptureWindow = nullptr;
+
+} // namespace
+
+void qbBarDragCaptureChanged(HWND window) {
+    if (window != nullptr && window == dragCaptureWindow) {
+        // The loop waits for a message and the capture's loss brings none
+        // (a release over a bar may even be taken by the mouse hook): this
+        // one wakes it to end the drag.
+        PostMessageA(window, WM_NULL, 0, 0);
+    }
+}
+
 void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
     if (dragging_ || item == nullptr) {
         return;
@@ -349,6 +365,8 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
         captureWindow = mainForm_ != nullptr ? mainForm_->GetHandle() : nullptr;
     }
     SetCapture(captureWindow);
+    const HWND outerCaptureWindow = dragCaptureWindow;
+    dragCaptureWindow = captureWindow;
 
     // What the last mouse move found: the target window and the place on it.
     TCustomqbBarControl* target = nullptr;
@@ -569,6 +587,7 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
     };
 
     auto finish = [&] {
+        dragCaptureWindow = outerCaptureWindow;
         if (!self.Alive()) {
             return;
         }

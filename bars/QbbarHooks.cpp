@@ -523,11 +523,15 @@ LRESULT BarMouseHook(int code, WPARAM msg, LPARAM lParam) {
 // The managers' forms' messages reach their managers through these hooks:
 // before the form handles them, and (an MDI frame's manager, for its
 // children's messages) after the child did.
-LRESULT BarCallWndProcHook(int code, WPARAM sent, LPARAM lParam) {
+LRESULT BarCallWndProcHook(int code, WPARAM sentByThread, LPARAM lParam) {
     if (code >= 0 && lParam != 0) {
-        qbBarOwnerFormMessage(*reinterpret_cast<const CWPSTRUCT*>(lParam));
+        const CWPSTRUCT& sent = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (sent.message == WM_CAPTURECHANGED) {
+            qbBarDragCaptureChanged(sent.hwnd);
+        }
+        qbBarOwnerFormMessage(sent);
     }
-    return CallNextHookEx(callWndProcHook, code, sent, lParam);
+    return CallNextHookEx(callWndProcHook, code, sentByThread, lParam);
 }
 
 LRESULT BarCallWndProcRetHook(int code, WPARAM sent, LPARAM lParam) {

@@ -200,6 +200,9 @@ WPARAM qbMDIButtonCommand(TqbBarMDIButton button);
 // managers, for their children's messages).
 void qbBarOwnerFormMessage(const CWPSTRUCT& message);
 void qbBarOwnerFormMessageDone(const CWPRETSTRUCT& message);
+// The capture window of a running drag of items lost the capture: the
+// drag's loop wakes to end the drag.
+void qbBarDragCaptureChanged(HWND window);
 // ---- end of owner-form messages and MDI menu merging ----
 
 // ---- Input hooks ----

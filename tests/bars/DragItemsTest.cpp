@@ -316,8 +316,10 @@ TEST_F(BarsCustomize, DragAndDropCancelled) {
     cases.push_back({"Escape off every bar",
                      {MoveTo(nowhere), look("nowhere"), KeyStep(true, VK_ESCAPE)},
                      {"nowhere: no drop, dragging Open"}});
+    // Losing the capture ends the drag at once: the release that follows
+    // over another bar (after the loop) drops nothing.
     cases.push_back({"the capture lost, then released over another bar",
-                     {MoveTo(to), [] { ReleaseCapture(); }, ReleaseAt(to)},
+                     {MoveTo(to), [] { ReleaseCapture(); }},
                      {}});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
