@@ -454,7 +454,11 @@ protected:
             editor->SetItemLinks(nullptr);
         }
         qbBarCloseMenus();
+        // The customising form outlives the window its owner took with it
+        // until its release is served: the pump frees it and its manager.
         delete form_;
+        LayerTest::Pump();
+        EXPECT_EQ(qbBarManagerList != nullptr ? qbBarManagerList->GetCount() : 0, 0);
         LayerTest::Reset();
     }
 
