@@ -874,6 +874,9 @@ inline constexpr int crqbBarDragCopyCursor = 1042;
 inline constexpr int crqbBarDragNoDropCursor = 1043;
 inline constexpr int crqbBarEditSizingCursor = 1044;
 extern const char* const qbBarCursorNames[4];
+// Fills those of the four slots that are empty (the start-up fills them; a
+// manager made later fills again the ones emptied since).
+void qbBarFillCursorSlots();
 // ---- end of registry, routines, manager, categories, groups, start-up ----
 
 // ---- Bar item base, standard items, item links ----

@@ -68,6 +68,7 @@ void ClearInternalItemList() {
 
 TqbBarManager::TqbBarManager(TComponent* owner) : TComponent(owner) {
     qbBarUnitStartUp();
+    qbBarFillCursorSlots();
     TCustomForm* form = nullptr;
     if (owner == nullptr) {
         form = Application != nullptr ? Application->GetMainForm() : nullptr;

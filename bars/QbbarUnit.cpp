@@ -53,6 +53,19 @@ std::vector<StandardClass> StandardClasses() {
 const char* const qbBarCursorNames[4] = {"QBBARDRAGCURSOR", "QBBARDRAGCOPYCURSOR",
                                          "QBBARDRAGNODROPCURSOR", "QBBAREDITSIZINGCURSOR"};
 
+void qbBarFillCursorSlots() {
+    if (Screen == nullptr) {
+        return;
+    }
+    const HCURSOR none = Screen->GetCursors(crDefault);
+    for (int i = 0; i < 4; ++i) {
+        // A slot the program filled with a cursor of its own keeps it.
+        if (Screen->GetCursors(crqbBarDragCursor + i) == none) {
+            Screen->Cursors[crqbBarDragCursor + i] = LoadCursorA(HInstance, qbBarCursorNames[i]);
+        }
+    }
+}
+
 bool qbBarUnitStarted() {
     return started;
 }
@@ -71,11 +84,7 @@ void qbBarUnitStartUp() {
         qbBarRegisterItem(entry.itemClass, entry.controlClass, entry.visible);
     }
     qbBarExtItemsStartUp();
-    if (Screen != nullptr) {
-        for (int i = 0; i < 4; ++i) {
-            Screen->Cursors[crqbBarDragCursor + i] = LoadCursorA(HInstance, qbBarCursorNames[i]);
-        }
-    }
+    qbBarFillCursorSlots();
     if (!exitRegistered) {
         exitRegistered = true;
         std::atexit(qbBarUnitShutDown);

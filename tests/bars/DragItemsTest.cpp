@@ -278,11 +278,6 @@ TEST_F(BarsCustomize, DragAndDropCancelled) {
     LayerTest::Pump();
     const POINT to = Inside(LinkOf(tools, "Cut"), 0.75);
     const POINT nowhere{60, 300};
-    // The library fills its cursor slots once per process; the kit's reset
-    // between tests empties the screen's table, so they are filled again.
-    for (int i = 0; i < 3; ++i) {
-        Screen->Cursors[crqbBarDragCursor + i] = LoadCursorA(HInstance, qbBarCursorNames[i]);
-    }
     ASSERT_NE(Screen->GetCursors(crqbBarDragCursor), Screen->GetCursors(crDefault));
     ASSERT_NE(Screen->GetCursors(crqbBarDragCursor), Screen->GetCursors(crqbBarDragCopyCursor));
     ASSERT_NE(Screen->GetCursors(crqbBarDragCursor), Screen->GetCursors(crqbBarDragNoDropCursor));
