@@ -607,11 +607,14 @@ TEST_F(BarsMenu, Animation) {
     // The natural place and size, shown at once without animation.
     manager_->SetMenuAnimations(maNone);
     {
+        // The count is the last animation's, which an earlier test may have run.
+        const int framesBefore = qbBarMenuAnimationFramesDrawn();
         auto* menu = dynamic_cast<TqbBarSubMenuControl*>(links_->CreateBarControl());
         qbBarShowMenuAt(menu, TPoint(at.x, at.y), 0, 0, true);
         EXPECT_FALSE(menu->IsAnimating()) << "maNone";
         EXPECT_TRUE(IsWindowVisible(menu->GetHandle()));
-        EXPECT_EQ(qbBarMenuAnimationFramesDrawn(), 0);
+        LayerTest::Pump();
+        EXPECT_EQ(qbBarMenuAnimationFramesDrawn(), framesBefore);
     }
     const RECT natural = ScreenRectOfWindow(Menu()->GetHandle());
     CloseMenu();
