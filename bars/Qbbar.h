@@ -823,6 +823,8 @@ class TqbBarGroup : public TComponent {
 public:
     explicit TqbBarGroup(TComponent* owner);
     ~TqbBarGroup() override;
+    // An open customising form lists groups by name.
+    void SetName(const AnsiString& name) override;
 
     TqbBarManager* GetBarManager() const { return barManager_; }
     void SetBarManager(TqbBarManager* manager) { barManager_ = manager; }
@@ -928,6 +930,8 @@ public:
     // manager there is) lists the item.
     explicit TqbBarItem(TComponent* AOwner);
     ~TqbBarItem() override;
+    // An open customising form lists commands and group members by name.
+    void SetName(const AnsiString& name) override;
 
     // Read accessors.
     TBasicAction* GetAction() const;

@@ -270,8 +270,23 @@ void DropItem(TqbBarManager* manager, TqbBarItem* item, TqbBarItemLink* dragged,
         if (dragged != nullptr && !copying) {
             delete dragged;
         }
-        if (targetLife.Alive() && (fromOther || (dragged != nullptr && copying))) {
+        // A link new to the bar (from the commands list, another bar or a
+        // copy) changes its size: the bar is laid out again, and a docked
+        // one re-places its row. A move within the bar was laid out when
+        // the dragged link went.
+        if (targetLife.Alive() && (fromOther || dragged == nullptr || copying)) {
+            const TqbLifeToken addedLife(added);
             target->RepaintBar();
+            if (!addedLife.Alive()) {
+                return;
+            }
+            control = added->GetControl();
+            if (managerLife.Alive() && control != nullptr) {
+                manager->SetSelectedItem(control);
+                if (targetLife.Alive()) {
+                    target->SetSelectedItem(control);
+                }
+            }
         }
         if (!managerLife.Alive()) {
             return;

@@ -2,6 +2,7 @@
 // items and nested groups, which never hold their own group.
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 
 #include "platform/gui/Resources.h"
 #include "platform/rtl/SysUtils.h"
@@ -16,6 +17,14 @@ TqbBarGroup::~TqbBarGroup() {
     }
     for (TComponent* member : members_) {
         member->RemoveFreeNotification(this);
+    }
+}
+
+void TqbBarGroup::SetName(const AnsiString& name) {
+    const bool changed = name != GetName();
+    TComponent::SetName(name);
+    if (changed && CustomizedBy(barManager_)) {
+        UpdateGroups();
     }
 }
 

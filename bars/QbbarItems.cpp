@@ -2,6 +2,7 @@
 // the item's action link; the liveness tokens of the library's objects.
 
 #include "bars/Qbbar_p.h"
+#include "bars/editors/Qbbarcustform.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -202,7 +203,12 @@ TqbBarItem::~TqbBarItem() {
     std::erase(InternalItemList(), this);
     DestroyLinks();
     if (FBarManager != nullptr) {
-        FBarManager->RemoveItem(this);
+        TqbBarManager* manager = FBarManager;
+        manager->RemoveItem(this);
+        // An open customising form must not keep listing the item.
+        if (!manager->GetIsDestroying() && CustomizedBy(manager)) {
+            FullUpdateCustomizingBarItems();
+        }
     }
     FActionLink.reset();
     FGlyph->OnChange = nullptr;
@@ -365,9 +371,20 @@ void TqbBarItem::SetCategory(int Value) {
         return;
     }
     FCategory = Value;
-    // The customising form, which would show the item under its new
-    // category, comes with customisation.
+    // An open customising form shows the item under its new category.
+    if (CustomizedBy(FBarManager)) {
+        UpdateCustomizingBarItemsEx(this, false);
+    }
     FBarManager->DesignerModified();
+}
+
+void TqbBarItem::SetName(const AnsiString& name) {
+    const bool changed = name != GetName();
+    TComponent::SetName(name);
+    if (changed && CustomizedBy(FBarManager)) {
+        UpdateCustomizingAllCommands();
+        UpdateGroupItems();
+    }
 }
 
 void TqbBarItem::SetDescription(const AnsiString& Value) {

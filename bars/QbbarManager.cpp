@@ -519,8 +519,11 @@ void TqbBarManager::DesignerModified() {
 }
 
 void TqbBarManager::UpdateItems(TqbBarItem* item) {
-    // Only the design-time customising form lists the commands.
-    (void)item;
+    // Only commands (items of a category) are listed on the form.
+    if (item != nullptr && item->GetCategory() >= 0 && GetIsCustomizing() && !GetIsLoading() &&
+        !GetIsDestroying() && CustomizedBy(this)) {
+        UpdateCustomizingBarItems();
+    }
 }
 
 void TqbBarManager::SetSelectedItem(TqbBarItemControl* itemControl) {

@@ -203,6 +203,10 @@ TqbBarCustomizingForm* qbBarCustomizingForm() {
     return openForm;
 }
 
+bool CustomizedBy(const TqbBarManager* barManager) {
+    return openForm != nullptr && barManager != nullptr && openForm->GetBarManager() == barManager;
+}
+
 void HostBarManagerStyleChanged() {
     if (openForm != nullptr) {
         UpdateCustomizingBarItems();

@@ -27,6 +27,9 @@ class TqbBarCustomizingForm;
 void qbBarCustomizing(TqbBarManager* barManager, bool show);
 // The open form; null when none.
 TqbBarCustomizingForm* qbBarCustomizingForm();
+// Whether the open form customises `barManager` (false when none is open):
+// only its own manager's items and groups keep the form in step.
+bool CustomizedBy(const TqbBarManager* barManager);
 // The customised manager's Style changed.
 void HostBarManagerStyleChanged();
 // ShowHelpButton or HelpButtonGlyph changed.

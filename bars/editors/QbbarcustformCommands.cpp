@@ -1783,7 +1783,9 @@ void TqbBarCustomizingForm::DoUpdateCustomizingBarItemsEx(TqbBarItem* item, bool
         return;
     }
     FlagScope updating(FUpdating);
-    if (force || SelectedCategory() != item->GetCategory()) {
+    // An item moved into the category on show is not listed yet either.
+    if (force || SelectedCategory() != item->GetCategory() ||
+        FCommandsListBox->GetItems()->IndexOfObject(item) < 0) {
         LCategories->SetItemIndex(ListedCategoryIndex(item->GetCategory()));
         LCategoriesClick(nullptr);
     }

@@ -627,4 +627,72 @@ TEST_F(BarsCustomForm, CommandsDrawing) {
     EXPECT_EQ(image.At(5, sub.Bottom + 4), window);
 }
 
+// The open form follows the manager's items: a command moved to another
+// category is shown there and chosen, one moved into the category on show
+// is listed, a destroyed one leaves the list (the choice stays in range),
+// and a changed description shows at once.
+TEST_F(BarsCustomForm, FollowsItems) {
+    // The manager in customising mode opens the form.
+    form_->Show();
+    manager_->Customizing(true);
+    Open();
+    ASSERT_TRUE(manager_->GetIsCustomizing());
+    ASSERT_NE(commands_, nullptr);
+    ChooseCategory(0);
+    ChooseCommand(1);
+
+    Item("qbOpen")->SetCategory(1);
+    EXPECT_EQ(categories_->GetItemIndex(), 1);
+    EXPECT_EQ(Texts(commands_), (std::vector<std::string>{"&Open...", "Cu&t", "&Copy"}));
+    EXPECT_EQ(commands_->GetItemIndex(), 0);
+    EXPECT_EQ(Description(), "Opens a file");
+
+    Item("qbNew")->SetCategory(1);
+    EXPECT_EQ(categories_->GetItemIndex(), 1);
+    EXPECT_EQ(Texts(commands_), (std::vector<std::string>{"&New", "&Open...", "Cu&t", "&Copy"}));
+    EXPECT_EQ(commands_->GetItems()->GetObject(commands_->GetItemIndex()), Item("qbNew"));
+
+    ChooseCategory(2);
+    ChooseCommand(1);
+    delete gridItem_;
+    gridItem_ = nullptr;
+    EXPECT_EQ(Texts(commands_), (std::vector<std::string>{"&Ruler"}));
+    EXPECT_EQ(commands_->GetItemIndex(), 0);
+    EXPECT_EQ(Description(), "Shows the ruler");
+    // The list is drawn from what it holds now.
+    commands_->Invalidate();
+    LayerTest::Pump();
+
+    Item("qbRuler")->SetDescription("Shows the ruler above the page");
+    EXPECT_EQ(Description(), "Shows the ruler above the page");
+}
+
+// At design time a renamed group or member shows its new name in the
+// groups page's lists, the members' selection kept.
+TEST_F(BarsCustomForm, DesignTimeRenames) {
+    Design();
+    TqbBarGroup* group = manager_->CreateGroup();
+    group->SetName("qbBarGroup1");
+    group->Add(Item("qbCut"));
+    group->Add(Item("qbCopy"));
+    Open();
+    auto* groups = Find<TListBox>("lbGroups");
+    auto* members = Find<TListBox>("lbGroupItems");
+    ASSERT_NE(groups, nullptr);
+    ASSERT_NE(members, nullptr);
+    groups->SetItemIndex(0);
+    custom_->lbGroupsClick(nullptr);
+    ASSERT_EQ(Texts(members), (std::vector<std::string>{"qbCut", "qbCopy"}));
+    members->SetSelected(1, true);
+
+    Item("qbCopy")->SetName("qbDuplicate");
+    EXPECT_EQ(Texts(members), (std::vector<std::string>{"qbCut", "qbDuplicate"}));
+    EXPECT_FALSE(members->GetSelected(0));
+    EXPECT_TRUE(members->GetSelected(1));
+
+    group->SetName("qbEditing");
+    EXPECT_EQ(Texts(groups), (std::vector<std::string>{"qbEditing"}));
+    EXPECT_EQ(groups->GetItemIndex(), 0);
+}
+
 } // namespace

@@ -360,6 +360,71 @@ TEST_F(BarsCustomize, DragAndDropFromMenu) {
     EXPECT_EQ(more->GetItemLinks()->GetItem(0)->GetCaption(), "B");
 }
 
+// A link new to a docked bar, a command from the list or a Ctrl copy,
+// widens the bar at once, while customising, and the bar after it on its
+// row moves along; the new link is chosen and lies inside the bar.
+TEST_F(BarsCustomize, DragAndDropWidensDockedBar) {
+    struct Case {
+        const char* name;
+        const char* copied; // null: a new command, as the commands list drags it
+    };
+    const Case cases[] = {{"a command from the list", nullptr}, {"a Ctrl copy of Cut", "Cut"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // Tools joins Standard's row, in front of it.
+        TqbBar* tools = DragItemsSetUp::AddTools(manager_, form_);
+        tools->SetRow(0);
+        manager_->Customizing(true);
+        LayerTest::Pump();
+        HWND target = tools->GetControl()->GetHandle();
+        RECT before{};
+        RECT beside{};
+        ::GetWindowRect(target, &before);
+        ::GetWindowRect(Window()->GetHandle(), &beside);
+        ASSERT_EQ(beside.Top, before.Top) << "Standard shares the row";
+        ASSERT_GE(beside.Left, before.Right) << "Standard comes after Tools";
+        const int gap = beside.Left - before.Right;
+
+        // The manager's drag loop as a press on a link or the commands list
+        // starts it.
+        const POINT to = Inside(LinkOf(tools, "Cut"), 0.75);
+        if (c.copied != nullptr) {
+            LayerTest::OnModalIdle(KeyStep(true, VK_CONTROL));
+        }
+        LayerTest::OnModalIdle(MoveTo(to));
+        LayerTest::OnModalIdle(ReleaseAt(to));
+        if (c.copied == nullptr) {
+            auto* paste = new TqbBarButton(form_);
+            paste->SetCaption("Paste");
+            manager_->DragAndDrop(paste, nullptr);
+        } else {
+            TqbBarItemLink* link = LinkOf(tools, c.copied);
+            manager_->DragAndDrop(link->GetItem(), link);
+            RawKeyInput(false, VK_CONTROL);
+        }
+        LayerTest::Pump();
+        const std::string added = c.copied == nullptr ? "Paste" : c.copied;
+        ASSERT_EQ(ShownOf(tools), "Cut," + added + ",Copy");
+        EXPECT_EQ(Selected(), added);
+
+        TqbBarItemLink* link = tools->GetItemLinks()->GetVisibleItem(1);
+        RECT after{};
+        RECT besideNow{};
+        RECT client{};
+        ::GetWindowRect(target, &after);
+        ::GetWindowRect(Window()->GetHandle(), &besideNow);
+        ::GetClientRect(target, &client);
+        const int width = link->GetItemRect().Right - link->GetItemRect().Left;
+        EXPECT_GT(width, 0);
+        EXPECT_EQ(after.Right - after.Left, before.Right - before.Left + width);
+        EXPECT_LE(tools->GetItemLinks()->GetVisibleItem(2)->GetItemRect().Right, client.Right);
+        EXPECT_EQ(besideNow.Left, after.Right + gap);
+        EXPECT_EQ(besideNow.Top, beside.Top);
+    }
+}
+
 TEST_F(BarsCustomize, DragAndDropMark) {
     TqbBar* tools = DragItemsSetUp::AddTools(manager_, form_);
     manager_->Customizing(true);
