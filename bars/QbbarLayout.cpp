@@ -334,6 +334,11 @@ public:
             manager_->GetDockControl(i)->RemoveEmptyRows();
         }
         manager_->SetLockUpdate(wasLocked_);
+        // A floating bar stored off the screen (another monitor's place, a
+        // damaged file) comes back inside the work area, where the user can
+        // reach it; its stored place follows, so the layout saved next loads
+        // to the same place.
+        manager_->CheckToolbarsVisibility();
     }
     LayoutRead(const LayoutRead&) = delete;
     LayoutRead& operator=(const LayoutRead&) = delete;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -885,15 +886,21 @@ std::vector<Damage> Damages() {
          "dword:FloatLeft=7fffffff\ndword:FloatTop=80000000\ndword:FloatClientWidth=fffffff7\n"
          "dword:FloatClientHeight=0\ndword:DockingStyle=0\ndword:Visible=1\n",
          [](LayoutForm& f) {
-             // Read within bounds: the floating window's edges are sums that
-             // cannot overflow.
+             // Read within bounds, then brought back inside the work area
+             // where the user can reach it; the bar keeps that place, so the
+             // layout saved next loads to the same window.
              ASSERT_NE(f.Bar(0)->GetControl(), nullptr);
+             EXPECT_EQ(f.Bar(0)->GetDockingStyle(), dsNone);
              RECT r{};
              GetWindowRect(f.Bar(0)->GetControl()->GetHandle(), &r);
-             EXPECT_LE(r.Right, 1024);
-             EXPECT_EQ(r.Top, -32000);
+             const RECT work = GetWorkArea(POINT{320, 240});
+             EXPECT_GE(r.Left, work.Left);
+             EXPECT_GE(r.Top, work.Top);
+             EXPECT_LE(r.Right, work.Right);
+             EXPECT_LE(r.Bottom, work.Bottom);
              EXPECT_GT(r.Bottom, r.Top);
-             EXPECT_EQ(f.Bar(0)->GetDockingStyle(), dsNone);
+             EXPECT_EQ(f.Bar(0)->GetFloatLeft(), r.Left);
+             EXPECT_EQ(f.Bar(0)->GetFloatTop(), r.Top);
          }},
         // The registry's own damage: values of the wrong type.
         {"WrongTypes", nullptr,
@@ -961,6 +968,15 @@ TEST_F(BarsLayout, BadInput) {
             LayerTest::Pump();
             damage.check(f);
             ExpectConsistent(f.manager);
+            // What was read is what the next save keeps: that layout loads
+            // into a fresh form to the same state (an ini file keeps no glyph).
+            const std::string again = IniPath() + ".again";
+            f.manager->SaveToIniFile(again.c_str());
+            LayoutForm fresh;
+            fresh.manager->LoadFromIniFile(again.c_str());
+            LayerTest::Pump();
+            EXPECT_EQ(Snapshot(fresh.manager, false), Snapshot(f.manager, false));
+            std::remove(again.c_str());
         }
     }
 }

@@ -864,6 +864,11 @@ bool ToolbarStateStore::Save(const std::string& path) {
 }
 
 bool ToolbarStateStore::Restore(const std::string& path) {
+    // The toolbars go first and the restore shows them again, as a layout
+    // loaded into the bar manager hides its bars and shows them in place.
+    for (QToolBar* toolbar : impl_->window.findChildren<QToolBar*>()) {
+        toolbar->hide();
+    }
     const QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
     const bool restored = impl_->window.restoreState(
         settings.value(QStringLiteral("MainWindow/State")).toByteArray());

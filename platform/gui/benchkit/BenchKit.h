@@ -293,7 +293,8 @@ private:
 // The toolbar library's layout yardstick: a shown main window of ten
 // toolbars of 20 tool buttons (a toolbar break between them), its state
 // (saveState) written as a value of a settings ini file, and read back
-// (restoreState) with the toolbars laid out and painted again.
+// (restoreState) with the toolbars hidden first, shown again by the restore,
+// laid out and painted.
 class ToolbarStateStore {
 public:
     ToolbarStateStore();
