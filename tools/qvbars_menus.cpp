@@ -728,6 +728,19 @@ private:
         return "items " + line;
     }
 
+    static void Paste(CapturedImage& screen, const CapturedImage& image, int left, int top) {
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const int sx = left + x;
+                const int sy = top + y;
+                if (sx >= 0 && sy >= 0 && sx < screen.width && sy < screen.height) {
+                    screen.rgb[static_cast<size_t>(sy * screen.width + sx)] =
+                        image.rgb[static_cast<size_t>(y * image.width + x)];
+                }
+            }
+        }
+    }
+
     // The screen: every shown top-level window, bottom first, over white.
     bool Png(const std::string& file) {
         constexpr int kSize = 800;
@@ -748,17 +761,12 @@ private:
             }
             RECT r{};
             ::GetWindowRect(*it, &r);
-            const CapturedImage image = LayerTest::CaptureFrame(*it);
-            for (int y = 0; y < image.height; ++y) {
-                for (int x = 0; x < image.width; ++x) {
-                    const int sx = r.Left + x;
-                    const int sy = r.Top + y;
-                    if (sx >= 0 && sy >= 0 && sx < kSize && sy < kSize) {
-                        screen.rgb[static_cast<size_t>(sy * kSize + sx)] =
-                            image.rgb[static_cast<size_t>(y * image.width + x)];
-                    }
-                }
-            }
+            Paste(screen, LayerTest::CaptureFrame(*it), r.Left, r.Top);
+            // The frame holds the surface alone; the client capture composes
+            // the native controls (tabs, buttons, lists) of a dialog over it.
+            POINT client{0, 0};
+            ::ClientToScreen(*it, &client);
+            Paste(screen, LayerTest::Capture(*it), client.x, client.y);
         }
         if (!LayerTest::SavePng(screen, file.c_str())) {
             Out("error cannot save " + file);
