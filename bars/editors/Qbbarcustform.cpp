@@ -37,20 +37,6 @@ void EnableDisabledWindows() {
     }
 }
 
-// Sets a flag for a scope and puts it back when the scope ends, also on an
-// exception.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = old_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool old_;
-};
-
 // A text's width in a font on the screen's context.
 int TextWidthIn(TFont* font, const AnsiString& text) {
     TCanvas canvas;

@@ -1735,23 +1735,6 @@ void TqbBarCustomizingForm::CommandPagesChange() {
     }
 }
 
-namespace {
-
-// Sets a flag for a scope, restoring its value after.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = old_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool old_;
-};
-
-} // namespace
-
 int TqbBarCustomizingForm::ListedCategoryIndex(int category) {
     if (category < 0 || category >= FBarManager->GetCategories()->Count()) {
         return -1;

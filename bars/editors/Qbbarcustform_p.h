@@ -11,6 +11,20 @@ void BuildqbBarCustomizingForm(TqbBarCustomizingForm* form);
 // calls it once the pages exist.
 void BuildqbBarCustomizingFormCommands(TqbBarCustomizingForm* form);
 
+// Sets a flag for a scope and puts it back when the scope ends, also on an
+// exception.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = old_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool old_;
+};
+
 // A library text by its number.
 AnsiString qbBarCustFormText(int id);
 
