@@ -12,6 +12,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -853,8 +855,15 @@ bool LayerTest::HostHoldsKeyboardFocus(HWND top) {
     if (qw == nullptr) {
         return false;
     }
-    for (int round = 0; round < 200 && QGuiApplication::focusWindow() != qw; ++round) {
+    // The X server answers a focus request when it gets to it: on a loaded
+    // machine that is later than any number of empty event rounds, so the
+    // wait is bounded by time, not by rounds.
+    QDeadlineTimer deadline(5000);
+    while (QGuiApplication::focusWindow() != qw && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (QGuiApplication::focusWindow() != qw) {
+            QThread::msleep(2);
+        }
     }
     return QGuiApplication::focusWindow() == qw;
 }
