@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -1509,11 +1510,27 @@ protected:
     HBRUSH BackgroundBrush() const;
     bool ParentIsMenu() const;
     bool ParentIsToolbar() const;
+    // The width of the caption's text (accelerator marks taken out) on the
+    // parent's canvas; 0 without a parent.
+    int CaptionTextWidth();
     bool window_ = false;
 
 private:
     TqbBarItemLink* itemLink_;
     TCustomqbBarControl* parent_;
+    // A bar lays its items out many times over (every fitting test of a
+    // row, every row of the dock), and measuring text is the dearest part of
+    // it: the last measure is kept with what it depends on, the caption and
+    // the canvas font object in its state of the time (the font's change
+    // count moves with each of its settings, the manager's or bar's font
+    // assigned to it, a system font or scale change that reaches it).
+    struct CaptionMeasure {
+        const TFont* font = nullptr;
+        uint32_t fontChanges = 0;
+        AnsiString caption;
+        int width = 0;
+    };
+    std::optional<CaptionMeasure> captionMeasure_;
     bool active_ = false;
     bool pressed_ = false;
     bool mouseSelected_ = false;

@@ -114,6 +114,23 @@ int TqbBarItemControl::GetRealWidth() {
     return GetWidth();
 }
 
+int TqbBarItemControl::CaptionTextWidth() {
+    if (parent_ == nullptr) {
+        return 0;
+    }
+    TCanvas* canvas = parent_->GetCanvas();
+    const TFont* font = canvas->GetFont();
+    AnsiString caption = GetCaption();
+    if (captionMeasure_ && captionMeasure_->font == font &&
+        captionMeasure_->fontChanges == font->GetChangeCount() &&
+        captionMeasure_->caption == caption) {
+        return captionMeasure_->width;
+    }
+    const int width = canvas->TextWidth(GetTextOf(caption));
+    captionMeasure_ = CaptionMeasure{font, font->GetChangeCount(), std::move(caption), width};
+    return width;
+}
+
 int TqbBarItemControl::GetRealHeight() {
     if (GetAlign() == iaClient && ParentIsToolbar() && parent_->IsVerticalWindow()) {
         return parent_->IsRotatedWindow() ? GetMinWidth() : GetMinHeight();

@@ -611,7 +611,7 @@ int TqbBarInPlaceSubItemControl::GetDefaultWidth() {
     if (!ParentIsMenu() || parent == nullptr) {
         return TqbBarContainerItemControl::GetDefaultWidth();
     }
-    return parent->GetCanvas()->TextWidth(GetTextOf(GetCaption())) + parent->GetTextHeight() + 5;
+    return CaptionTextWidth() + parent->GetTextHeight() + 5;
 }
 
 void TqbBarInPlaceSubItemControl::Paint(const TRect& rect, TqbBarPaintType paintType) {

@@ -202,7 +202,7 @@ int TqbBarStaticControl::GetAutoWidth() {
         return 0;
     }
     const bool caption = ShowsCaption();
-    int width = caption ? parent->GetCanvas()->TextWidth(GetTextOf(GetCaption())) : 0;
+    int width = caption ? CaptionTextWidth() : 0;
     if (ImageExists() || (!caption && !CanHaveZeroSize())) {
         width += (IsVerticalBar() ? manager->GetButtonHeight() : manager->GetButtonWidth()) +
                  (caption ? 4 : 0);
@@ -643,7 +643,7 @@ int TqbBarLargeButtonControl::GetDefaultWidth() {
         const TSize image = ImageSize(false);
         width = 10 + (IsVerticalBar() && caption ? image.cy : image.cx);
         if (caption) {
-            const int textWidth = parent->GetCanvas()->TextWidth(GetTextOf(GetCaption())) + 6;
+            const int textWidth = CaptionTextWidth() + 6;
             if (item->GetGlyphLayout() == glLeft || item->GetGlyphLayout() == glRight) {
                 width += textWidth;
             } else {

@@ -207,11 +207,7 @@ void TqbBarButtonControl::DoCloseUp() {
 }
 
 int TqbBarButtonControl::CaptionWidth() {
-    TCustomqbBarControl* parent = GetParent();
-    if (parent == nullptr) {
-        return 0;
-    }
-    return parent->GetCanvas()->TextWidth(GetTextOf(GetCaption()));
+    return CaptionTextWidth();
 }
 
 int TqbBarButtonControl::GetDefaultHeight() {

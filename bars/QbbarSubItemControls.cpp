@@ -49,7 +49,7 @@ int TqbBarSubItemControl::GetDefaultWidth() {
         return 0;
     }
     const int t = parent->GetTextHeight();
-    const int captionWidth = parent->GetCanvas()->TextWidth(GetTextOf(GetCaption()));
+    const int captionWidth = CaptionTextWidth();
     if (ParentIsMenu()) {
         return captionWidth + 2 * t + 3 + (GetFlat() ? 9 : 0);
     }

@@ -327,7 +327,18 @@ void TqbToolbarLayout::GetMultiLineBarSize(TqbBarDockingStyle style, int length,
 // ---------------------------------------------------------------------------
 // Sizes
 
-TSize TqbToolbarLayout::SumItems(bool vertical, int length) {
+std::pair<int, int> TqbToolbarLayout::ItemSizes::Of(TqbBarItemControl* control, bool vertical) {
+    for (const auto& [known, size] : known_) {
+        if (known == control) {
+            return size;
+        }
+    }
+    const std::pair<int, int> size{AlongOf(control, vertical), AcrossOf(control, vertical)};
+    known_.emplace_back(control, size);
+    return size;
+}
+
+TSize TqbToolbarLayout::SumItems(bool vertical, int length, ItemSizes* sizes) {
     TqbBarItemLinks* links = FWindow->GetItemLinks();
     const int separator = FWindow->GetBeginGroupSize();
     int along = 0;
@@ -340,6 +351,16 @@ TSize TqbToolbarLayout::SumItems(bool vertical, int length) {
             continue;
         }
         const int s = link->GetBeginGroup() && placed > 0 ? separator : 0;
+        if (sizes != nullptr) {
+            const auto [a, c] = sizes->Of(control, vertical);
+            if (placed > 0 && along + s + a > length) {
+                break;
+            }
+            along += s + a;
+            across = std::max(across, c);
+            ++placed;
+            continue;
+        }
         const int a = AlongOf(control, vertical);
         if (placed > 0 && along + s + a > length) {
             break;
@@ -449,9 +470,10 @@ TSize TqbToolbarLayout::SumForLength(TqbBarDockingStyle style, int length) {
     } else {
         const int canVisible = links->GetCanVisibleItemCount();
         bool allFit = true;
+        ItemSizes sizes;
         for (int n = 1; n <= canVisible; ++n) {
             SetCount(links, n);
-            const TSize tried = SumItems(vertical, wanted);
+            const TSize tried = SumItems(vertical, wanted, &sizes);
             if (!FSummedAll) {
                 SetCount(links, std::max(1, n - 1));
                 allFit = false;

@@ -520,7 +520,7 @@ int TqbBarEditControl::GetCaptionWidth() {
     if (!GetShowCaption() || parent == nullptr) {
         return 0;
     }
-    return parent->GetCanvas()->TextWidth(GetTextOf(GetCaption())) + (GetFlat() ? 11 : 6);
+    return CaptionTextWidth() + (GetFlat() ? 11 : 6);
 }
 
 int TqbBarEditControl::GetMaxLength() const {

@@ -158,10 +158,20 @@ private:
     bool HasMark() { return FWindow->MarkExists(); }
     int DefaultButtonWidth() const;
     int DefaultButtonHeight() const;
+    // The sizes along and across of item controls, each asked once: the
+    // fitting search of a personalised bar sums the same items over and
+    // over while only the set of visible links changes, never a size.
+    class ItemSizes {
+    public:
+        std::pair<int, int> Of(TqbBarItemControl* control, bool vertical);
+
+    private:
+        std::vector<std::pair<TqbBarItemControl*, std::pair<int, int>>> known_;
+    };
     // Sums the visible items along with their separators until the next one
     // would exceed `length`; answers the sum along and the largest across
-    // as a width and height.
-    TSize SumItems(bool vertical, int length);
+    // as a width and height. `sizes`, when given, answers the item sizes.
+    TSize SumItems(bool vertical, int length, ItemSizes* sizes = nullptr);
     TSize SumForLength(TqbBarDockingStyle style, int length);
     void CenterRow(size_t first, size_t last, bool vertical, int thickness);
 
