@@ -1362,6 +1362,11 @@ public:
     void RefreshVisibilityLists();
     int GetRecentItemCount() const { return FRecentItemCount; }
     void SetRecentItemCount(int Value);
+    // SetRecentItemCount for a count tried while no link or item changes
+    // (a toolbar's fitting search tries one count after another): the
+    // available and can-visible links stay as the last refresh found them
+    // and only the visible ones are picked again.
+    void TryRecentItemCount(int Value);
     void RestoreRecentItemCount();
     int GetMostRecentItemCount() const;
     bool CanUseRecentItems() const;
@@ -1384,6 +1389,8 @@ private:
     friend class TqbBarItemLink;
     void MoveInRecentList(TqbBarItemLink* Link, int Index);
     bool IsToolbarSearch() const;
+    // FVisible from FCanVisible for FRecentItemCount above 0.
+    void PickRecentVisible();
 
     TqbBarManager* FBarManager;
     TPersistent* FOwner;

@@ -847,38 +847,42 @@ void TqbBarItemLinks::RefreshVisibilityLists() {
         }
     }
     if (FRecentItemCount > 0) {
-        // The first FRecentItemCount recent links that can be visible, shown
-        // in their order among the links. A toolbar's fitting search comes
-        // here once for every count it tries, so the links are found by
-        // address in a sorted copy rather than by walking the list each time.
-        std::vector<std::pair<const TqbBarItemLink*, size_t>> byAddress;
-        byAddress.reserve(FCanVisible.size());
-        for (size_t i = 0; i < FCanVisible.size(); ++i) {
-            byAddress.emplace_back(FCanVisible[i], i);
+        PickRecentVisible();
+    }
+}
+
+void TqbBarItemLinks::PickRecentVisible() {
+    // The first FRecentItemCount recent links that can be visible, shown
+    // in their order among the links. A toolbar's fitting search comes
+    // here once for every count it tries, so the links are found by
+    // address in a sorted copy rather than by walking the list each time.
+    std::vector<std::pair<const TqbBarItemLink*, size_t>> byAddress;
+    byAddress.reserve(FCanVisible.size());
+    for (size_t i = 0; i < FCanVisible.size(); ++i) {
+        byAddress.emplace_back(FCanVisible[i], i);
+    }
+    const auto before = [](const auto& a, const auto& b) {
+        return std::less<const TqbBarItemLink*>()(a.first, b.first);
+    };
+    std::sort(byAddress.begin(), byAddress.end(), before);
+    std::vector<int> taken(FCanVisible.size(), 0);
+    int found = 0;
+    for (const TqbBarItemLink* link : FRecent) {
+        if (found >= FRecentItemCount) {
+            break;
         }
-        const auto before = [](const auto& a, const auto& b) {
-            return std::less<const TqbBarItemLink*>()(a.first, b.first);
-        };
-        std::sort(byAddress.begin(), byAddress.end(), before);
-        std::vector<int> taken(FCanVisible.size(), 0);
-        int found = 0;
-        for (const TqbBarItemLink* link : FRecent) {
-            if (found >= FRecentItemCount) {
-                break;
-            }
-            const auto at =
-                std::lower_bound(byAddress.begin(), byAddress.end(), link,
-                                 [](const auto& entry, const TqbBarItemLink* l) {
-                                     return std::less<const TqbBarItemLink*>()(entry.first, l);
-                                 });
-            if (at != byAddress.end() && at->first == link) {
-                ++taken[at->second];
-                ++found;
-            }
+        const auto at =
+            std::lower_bound(byAddress.begin(), byAddress.end(), link,
+                             [](const auto& entry, const TqbBarItemLink* l) {
+                                 return std::less<const TqbBarItemLink*>()(entry.first, l);
+                             });
+        if (at != byAddress.end() && at->first == link) {
+            ++taken[at->second];
+            ++found;
         }
-        for (size_t i = 0; i < FCanVisible.size(); ++i) {
-            FVisible.insert(FVisible.end(), static_cast<size_t>(taken[i]), FCanVisible[i]);
-        }
+    }
+    for (size_t i = 0; i < FCanVisible.size(); ++i) {
+        FVisible.insert(FVisible.end(), static_cast<size_t>(taken[i]), FCanVisible[i]);
     }
 }
 
@@ -886,6 +890,23 @@ void TqbBarItemLinks::SetRecentItemCount(int Value) {
     FPrevRecentItemCount = FRecentItemCount;
     FRecentItemCount = CanUseRecentItems() ? Value : -1;
     RefreshVisibilityLists();
+}
+
+void TqbBarItemLinks::TryRecentItemCount(int Value) {
+    if (ManagerDesigning(FBarManager)) {
+        SetRecentItemCount(Value);
+        return;
+    }
+    FPrevRecentItemCount = FRecentItemCount;
+    FRecentItemCount = CanUseRecentItems() ? Value : -1;
+    if (FRecentItemCount == -1) {
+        FVisible = FCanVisible;
+        return;
+    }
+    FVisible.clear();
+    if (FRecentItemCount > 0) {
+        PickRecentVisible();
+    }
 }
 
 void TqbBarItemLinks::RestoreRecentItemCount() {

@@ -472,7 +472,13 @@ TSize TqbToolbarLayout::SumForLength(TqbBarDockingStyle style, int length) {
         bool allFit = true;
         ItemSizes sizes;
         for (int n = 1; n <= canVisible; ++n) {
-            SetCount(links, n);
+            // The first count refreshes the lists from the links; the ones
+            // after find them as the sums (which change nothing) left them.
+            if (n == 1) {
+                SetCount(links, n);
+            } else if (links->GetRecentItemCount() != n) {
+                links->TryRecentItemCount(n);
+            }
             const TSize tried = SumItems(vertical, wanted, &sizes);
             if (!FSummedAll) {
                 SetCount(links, std::max(1, n - 1));

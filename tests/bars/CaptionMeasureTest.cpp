@@ -3,7 +3,8 @@
 // the bar's own) or of the system font and display scale that the manager
 // follows, the bar is laid out again to the very rectangles a bar built
 // fresh with the changed state gets. The visible links of a personalised
-// bar are checked against the list walk they were first computed with.
+// bar, set or tried after another count, are checked against the list walk
+// they were first computed with.
 
 #include "BarsTestSupport.h"
 
@@ -294,6 +295,17 @@ TEST(CaptionMeasure, RecentVisibleLinksMatchListWalk) {
                 expected = ReferenceVisible(links, count);
             }
             EXPECT_EQ(shown, expected);
+            // A count tried after another, the lists kept, picks the same.
+            links->SetRecentItemCount(1);
+            links->TryRecentItemCount(count);
+            EXPECT_EQ(links->GetRecentItemCount(), count);
+            std::vector<TqbBarItemLink*> tried;
+            for (int i = 0; i < links->GetVisibleItemCount(); ++i) {
+                tried.push_back(links->GetVisibleItem(i));
+            }
+            EXPECT_EQ(tried, expected);
+            links->RestoreRecentItemCount();
+            EXPECT_EQ(links->GetRecentItemCount(), 1);
         }
     }
     LayerTest::Reset();
