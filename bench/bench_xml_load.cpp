@@ -201,6 +201,9 @@ void ReportTreeMemory(long maxMegabytes) {
         std::printf("XML tree memory: skipped (needs more than --qv_max_mb=%ld)\n", maxMegabytes);
         return;
     }
+    // Nodes freed by the runs before stay with the thread for new nodes;
+    // given back first, the heap's count measures the tree alone.
+    TRiVEVNode::ReleaseCachedNodes();
     const std::size_t before = mallinfo2().uordblks;
     std::size_t after = 0;
     {
