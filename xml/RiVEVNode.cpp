@@ -115,17 +115,28 @@ void* TRiVEVNode::operator new(std::size_t size) {
     if (size == 0 || size > kLargestCachedNode)
         return ::operator new(size);
     const std::size_t step = StepOf(size);
-    if (!tNodeCacheGone)
-        if (void* block = tNodeCache.Take(step))
-            return block;
-    return ::operator new(StepBytes(step));
+    void* block = tNodeCacheGone ? nullptr : tNodeCache.Take(step);
+    if (block == nullptr)
+        block = ::operator new(StepBytes(step));
+#ifdef QV_NODE_POISON
+    // The bytes of the step past the node stay out of reach, as the heap
+    // keeps those past a block it gives.
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + size, StepBytes(step) - size);
+#endif
+    return block;
 }
 
 void TRiVEVNode::operator delete(void* node, std::size_t size) noexcept {
     if (node == nullptr)
         return;
-    if (size != 0 && size <= kLargestCachedNode && !tNodeCacheGone &&
-        tNodeCache.Keep(node, StepOf(size)))
+    if (size == 0 || size > kLargestCachedNode) {
+        ::operator delete(node);
+        return;
+    }
+#ifdef QV_NODE_POISON
+    ASAN_UNPOISON_MEMORY_REGION(node, StepBytes(StepOf(size)));
+#endif
+    if (!tNodeCacheGone && tNodeCache.Keep(node, StepOf(size)))
         return;
     ::operator delete(node);
 }
