@@ -569,9 +569,18 @@ bool CurvesShareX(const TXYZArray& plotted, unsigned int levels) {
         return false;
     }
     const TCurve first = CurveOf(plotted.Z[0]);
+    // Values equal to the bit are equal unless they are no number; others
+    // may still be equal (the two zeros).
+    const bool numbers = std::all_of(first.x, first.x + first.n, [](double v) { return v == v; });
     for (unsigned int l = 1; l < levels; ++l) {
         const TCurve c = CurveOf(plotted.Z[l]);
-        if (c.n != first.n || !std::equal(c.x, c.x + c.n, first.x)) {
+        if (c.n != first.n) {
+            return false;
+        }
+        const bool same = (c.n == 0 || std::memcmp(c.x, first.x, c.n * sizeof(double)) == 0)
+                              ? numbers
+                              : std::equal(c.x, c.x + c.n, first.x);
+        if (!same) {
             return false;
         }
     }
