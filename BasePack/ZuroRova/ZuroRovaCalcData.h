@@ -272,6 +272,8 @@ void UnregisterGrid(TZuroRova* grid);
 // one it holds, or read now when its text was written since or the
 // separators changed.
 const TFormulaProgram& CellProgram(TZuroRovaCell* cell, const WideString& formula);
+// The same, reading the cell's text only when the program must be read.
+const TFormulaProgram& CellProgram(TZuroRovaCell* cell);
 // Replaces the references a cell's evaluation recorded.
 void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs);
 // Largest range a formula may name (cells); "#NUM!" beyond.

@@ -16,8 +16,11 @@
 #include <vector>
 
 // Hashes that differ only in this many lowest bits share an aligned group of
-// slots (see Home).
-inline constexpr unsigned kZuroRovaFlatMapGroupBits = 6;
+// slots (see Home). Small groups: two groups whose homes meet push the later
+// one on by its whole width, so wide groups make inserts and searches for a
+// missing key walk long runs; eight neighbouring rows still share a few
+// cache lines.
+inline constexpr unsigned kZuroRovaFlatMapGroupBits = 3;
 
 template <class Key, class Value, class Hash> class TZuroRovaFlatMap {
 public:
