@@ -183,6 +183,64 @@ inline double Median(std::vector<double> values) {
     return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Two readers of the same bytes timed in one process, in `rounds` rounds of
+// `iterations` runs of each side, the side that goes first alternating from
+// round to round, after two rounds that are not counted: both sides see the
+// same page cache and the same load of the machine, which a run of one side
+// after the other does not give on a busy machine. Each side's runs in a
+// round follow one run that is not timed, so that each is measured in the
+// caches it leaves itself, as the benchmark library measures it, not in
+// those the other side left.
+struct TAlternatedRatio {
+    double ratio = 0; // median of the rounds' ratios, 0 when a run failed
+    double low = 0;   // the smallest and largest of them
+    double high = 0;
+    double oursMs = 0; // median milliseconds of one run of each side
+    double baseMs = 0;
+};
+
+template <class Ours, class Base>
+TAlternatedRatio AlternatedRatio(Ours ours, Base base, int rounds, int iterations) {
+    auto timed = [iterations](auto& run, bool& ok) {
+        ok = ok && run();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < iterations && ok; ++i)
+            ok = run();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                   .count() /
+               iterations;
+    };
+    std::vector<double> oursMs;
+    std::vector<double> baseMs;
+    std::vector<double> ratios;
+    bool ok = true;
+    for (int round = -2; round < rounds && ok; ++round) {
+        double o = 0;
+        double b = 0;
+        if (round % 2 == 0) {
+            o = timed(ours, ok);
+            b = timed(base, ok);
+        } else {
+            b = timed(base, ok);
+            o = timed(ours, ok);
+        }
+        if (round < 0)
+            continue;
+        oursMs.push_back(o);
+        baseMs.push_back(b);
+        ratios.push_back(o / b);
+    }
+    TAlternatedRatio result;
+    if (!ok || ratios.empty())
+        return result;
+    result.ratio = Median(ratios);
+    result.low = *std::min_element(ratios.begin(), ratios.end());
+    result.high = *std::max_element(ratios.begin(), ratios.end());
+    result.oursMs = Median(oursMs);
+    result.baseMs = Median(baseMs);
+    return result;
+}
+
 // The first load of a file in a fresh process against one fread of its bytes
 // in a fresh process: `pairs` pairs of children, the side that goes first
 // alternating, so that both sides start from the same state (no memory

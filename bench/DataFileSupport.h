@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace qvbench {
 
 inline TXYZArray FinalData(const TXYZArray& sphere, int frequencies) {
@@ -52,6 +55,13 @@ inline bool WriteMeasurementFile(const TXYZArray& sphere, DataFileMeasurement& m
         return false;
     }
     m.bytes = static_cast<long>(std::filesystem::file_size(m.path));
+    // Written back before anything reads it: a measurement must not race the
+    // kernel's writeback of the pages it reads.
+    const int fd = open(m.path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
     return true;
 }
 

@@ -10,6 +10,9 @@
 // The 3 MB file runs under the benchmark library: as in the array benchmark,
 // freed memory stays in the heap, so that both reads work on memory that is
 // already mapped and the ratio does not measure the kernel's page faults.
+// Its target is judged on rounds of a fixed number of runs of each side, the
+// side that goes first alternating, after the file's pages have been written
+// back and two rounds that are not counted: the median of the rounds' ratios.
 // The 310 MB file does not: its load keeps a cache of blocks that repeated
 // iterations would reuse while each fread faults in 310 MB afresh, and the
 // library would choose a different number of iterations for each side. Each
@@ -46,6 +49,11 @@ using qvbench::ReadRaw;
 using qvbench::SphericalTree;
 
 using Measurement = qvbench::DataFileMeasurement;
+
+// Rounds of the 3 MB file's alternated measurement, and runs of each side
+// in a round (about 20 ms of each).
+constexpr int kRounds = 21;
+constexpr int kIterations = 50;
 
 bool LoadOnce(const Measurement& m) {
     TDataFile file;
@@ -104,13 +112,23 @@ int main(int argc, char** argv) {
         qvbench::RegisterBesideRawRead("TDataFile_Load", LoadDataFile, small);
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
+        // The library runs one side after the other, each for as long as it
+        // likes: on a busy machine the two see different loads. The target
+        // is judged on rounds of both sides in turn.
         for (const Measurement& m : small) {
-            const double ratio = qvbench::RawReadRatio(reporter, "TDataFile_Load", m);
-            if (ratio > 0)
+            const qvbench::TAlternatedRatio r = qvbench::AlternatedRatio(
+                [&m] { return LoadOnce(m); }, [&m] { return qvbench::ReadRawOnce(m); }, kRounds,
+                kIterations);
+            if (r.ratio > 0)
                 std::printf("load ratio %s (%.1f MB): TDataFile::Load / one fread of its bytes "
-                            "= %.2f (target <= 1.6: %s; memory kept mapped on both sides)\n",
-                            m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, ratio,
-                            ratio <= 1.6 ? "met" : "NOT met");
+                            "= %.2f (target <= 1.6: %s; %.3f ms against %.3f ms, medians of %d "
+                            "alternated rounds, rounds %.2f to %.2f; memory kept mapped on "
+                            "both sides)\n",
+                            m.name.c_str(), static_cast<double>(m.bytes) / 1048576.0, r.ratio,
+                            r.ratio <= 1.6 ? "met" : "NOT met", r.oursMs, r.baseMs, kRounds, r.low,
+                            r.high);
+            else
+                ok = false;
         }
         // The target is set for the small file; the large one is shown beside
         // it (bench_datafile_reload measures reopening it).

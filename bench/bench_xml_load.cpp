@@ -4,7 +4,7 @@
 // that only count what they are given. The array (2 x 181 x 361 complex
 // values) is written by TXYZArray::SaveXML, about 17 MB of UTF-8; the bytes
 // stay in memory, so neither side reads a file. The ratio of the two is
-// printed at the end.
+// printed at the end, the median of rounds that run both sides in turn.
 //
 // A second document carries a document type: an internal subset of 200
 // entity declarations and a body of 10,000 references to them, parsed by both
@@ -85,19 +85,29 @@ private:
     std::size_t position_ = 0;
 };
 
+// Rounds of the sphere's alternated measurement and timed runs of each side
+// in a round.
+constexpr int kSphereRounds = 5;
+constexpr int kSphereRuns = 2;
+
+bool ParseAndLoadOnce(const std::string& bytes) {
+    TRiVEVParser parser(nullptr);
+    TRiVEVDocument document;
+    TBytesStream stream(bytes);
+    parser.Parse(&stream, document);
+    TXYZArray array;
+    TRiVEVElement* root = document.GetDocumentElement();
+    const bool ok = root && array.LoadXML(root->GetFirstChild()) && array.TotalSize() != 0;
+    benchmark::DoNotOptimize(array);
+    return ok;
+}
+
 void ParseAndLoad(benchmark::State& state, const std::string* bytes, const TXYZArray* expected) {
     for (auto _ : state) {
-        TRiVEVParser parser(nullptr);
-        TRiVEVDocument document;
-        TBytesStream stream(*bytes);
-        parser.Parse(&stream, document);
-        TXYZArray array;
-        TRiVEVElement* root = document.GetDocumentElement();
-        if (!root || !array.LoadXML(root->GetFirstChild()) || array.TotalSize() == 0) {
+        if (!ParseAndLoadOnce(*bytes)) {
             state.SkipWithError("load failed");
             break;
         }
-        benchmark::DoNotOptimize(array);
     }
     TRiVEVParser parser(nullptr);
     TRiVEVDocument document;
@@ -124,21 +134,25 @@ void XMLCALL CharacterData(void* data, const XML_Char*, int length) {
     static_cast<TExpatCounts*>(data)->characters += length;
 }
 
+bool ExpatParseOnce(const std::string& bytes) {
+    TExpatCounts counts;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &counts);
+    XML_SetElementHandler(parser, StartElement, EndElement);
+    XML_SetCharacterDataHandler(parser, CharacterData);
+    const bool ok =
+        XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    benchmark::DoNotOptimize(counts);
+    return ok && counts.elements != 0;
+}
+
 void ExpatParse(benchmark::State& state, const std::string* bytes) {
     for (auto _ : state) {
-        TExpatCounts counts;
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetUserData(parser, &counts);
-        XML_SetElementHandler(parser, StartElement, EndElement);
-        XML_SetCharacterDataHandler(parser, CharacterData);
-        const bool ok =
-            XML_Parse(parser, bytes->data(), static_cast<int>(bytes->size()), 1) == XML_STATUS_OK;
-        XML_ParserFree(parser);
-        if (!ok || counts.elements == 0) {
+        if (!ExpatParseOnce(*bytes)) {
             state.SkipWithError("expat failed");
             break;
         }
-        benchmark::DoNotOptimize(counts);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(bytes->size()));
@@ -187,6 +201,9 @@ void ReportTreeMemory(long maxMegabytes) {
         std::printf("XML tree memory: skipped (needs more than --qv_max_mb=%ld)\n", maxMegabytes);
         return;
     }
+    // Nodes freed by the runs before stay with the thread for new nodes;
+    // given back first, the heap's count measures the tree alone.
+    TRiVEVNode::ReleaseCachedNodes();
     const std::size_t before = mallinfo2().uordblks;
     std::size_t after = 0;
     {
@@ -251,13 +268,19 @@ int main(int argc, char** argv) {
         ->UseRealTime();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.Time("XML_parse_LoadXML/sphere/real_time");
-    const double expat = reporter.Time("expat_parse/sphere/real_time");
-    if (ours > 0 && expat > 0)
+    // The library runs each side once or twice, one after the other: on a
+    // busy machine the two see different loads. The target is judged on
+    // rounds of both sides in turn.
+    const qvbench::TAlternatedRatio sphereRatio =
+        qvbench::AlternatedRatio([&] { return ParseAndLoadOnce(bytes); },
+                                 [&] { return ExpatParseOnce(bytes); }, kSphereRounds, kSphereRuns);
+    if (sphereRatio.ratio > 0)
         std::printf("XML load ratio sphere (%.1f MB): parse + LoadXML / expat parse = %.2f "
-                    "(target <= 3: %s)\n",
-                    static_cast<double>(bytes.size()) / 1048576.0, ours / expat,
-                    ours / expat <= 3 ? "met" : "NOT met");
+                    "(target <= 3: %s; %.1f ms against %.1f ms, medians of %d alternated "
+                    "rounds, rounds %.2f to %.2f)\n",
+                    static_cast<double>(bytes.size()) / 1048576.0, sphereRatio.ratio,
+                    sphereRatio.ratio <= 3 ? "met" : "NOT met", sphereRatio.oursMs,
+                    sphereRatio.baseMs, kSphereRounds, sphereRatio.low, sphereRatio.high);
     const double oursDtd = reporter.Time("XML_parse/dtd_entities/real_time");
     const double expatDtd = reporter.Time("expat_parse/dtd_entities/real_time");
     if (oursDtd > 0 && expatDtd > 0)

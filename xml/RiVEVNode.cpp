@@ -5,13 +5,150 @@
 
 #include <limits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_NODE_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_NODE_POISON 1
+#endif
+#endif
+#ifdef QV_NODE_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 AnsiString NameForMessage(const WideString& name) {
     return WideToAnsi(name);
 }
 
+// Freed nodes by size, in steps of kNodeGrain bytes up to kLargestCachedNode;
+// a node is made with its size rounded up to the largest of its step, so that
+// any block of a step serves any node of it. The steps are the heap's own
+// (blocks of 16 bytes with an 8-byte header), so a node takes no more memory
+// than the heap would give it anyway. Larger nodes go to the heap as they
+// are. Under the address sanitizer a kept block is poisoned, so that a use
+// after free is still caught.
+constexpr std::size_t kNodeGrain = 16;
+constexpr std::size_t kNodeHeader = 8;
+constexpr std::size_t kLargestCachedNode = 256 - kNodeHeader;
+constexpr std::size_t kNodeSteps = 256 / kNodeGrain;
+// The most a thread keeps: the nodes of a document of some 25 MB.
+constexpr std::size_t kMostCachedNodeBytes = std::size_t{64} << 20;
+
+std::size_t StepOf(std::size_t size) {
+    return (size + kNodeHeader + kNodeGrain - 1) / kNodeGrain - 1;
+}
+
+// The bytes every node of a step is made with.
+std::size_t StepBytes(std::size_t step) {
+    return (step + 1) * kNodeGrain - kNodeHeader;
+}
+
+class TNodeCache {
+public:
+    TNodeCache() = default;
+    TNodeCache(const TNodeCache&) = delete;
+    TNodeCache& operator=(const TNodeCache&) = delete;
+    ~TNodeCache();
+
+    void* Take(std::size_t step) noexcept {
+        TFreeBlock* block = heads_[step];
+        if (block == nullptr)
+            return nullptr;
+#ifdef QV_NODE_POISON
+        ASAN_UNPOISON_MEMORY_REGION(block, StepBytes(step));
+#endif
+        heads_[step] = block->next;
+        bytes_ -= StepBytes(step);
+        return block;
+    }
+
+    bool Keep(void* node, std::size_t step) noexcept {
+        const std::size_t size = StepBytes(step);
+        if (bytes_ + size > kMostCachedNodeBytes)
+            return false;
+        auto* block = static_cast<TFreeBlock*>(node);
+        block->next = heads_[step];
+        heads_[step] = block;
+        bytes_ += size;
+#ifdef QV_NODE_POISON
+        ASAN_POISON_MEMORY_REGION(block, size);
+#endif
+        return true;
+    }
+
+    std::size_t Bytes() const noexcept {
+        return bytes_;
+    }
+
+    void Release() noexcept {
+        for (std::size_t step = 0; step < kNodeSteps; ++step)
+            while (void* block = Take(step))
+                ::operator delete(block);
+    }
+
+private:
+    struct TFreeBlock {
+        TFreeBlock* next;
+    };
+    TFreeBlock* heads_[kNodeSteps] = {};
+    std::size_t bytes_ = 0;
+};
+
+// Set once the thread's cache is gone: nodes freed later, by objects that
+// outlive it at the end of the thread or the program, go to the heap.
+thread_local bool tNodeCacheGone = false;
+thread_local TNodeCache tNodeCache;
+
+TNodeCache::~TNodeCache() {
+    tNodeCacheGone = true;
+    Release();
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Node memory
+
+void* TRiVEVNode::operator new(std::size_t size) {
+    if (size == 0 || size > kLargestCachedNode)
+        return ::operator new(size);
+    const std::size_t step = StepOf(size);
+    void* block = tNodeCacheGone ? nullptr : tNodeCache.Take(step);
+    if (block == nullptr)
+        block = ::operator new(StepBytes(step));
+#ifdef QV_NODE_POISON
+    // The bytes of the step past the node stay out of reach, as the heap
+    // keeps those past a block it gives.
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + size, StepBytes(step) - size);
+#endif
+    return block;
+}
+
+void TRiVEVNode::operator delete(void* node, std::size_t size) noexcept {
+    if (node == nullptr)
+        return;
+    if (size == 0 || size > kLargestCachedNode) {
+        ::operator delete(node);
+        return;
+    }
+#ifdef QV_NODE_POISON
+    ASAN_UNPOISON_MEMORY_REGION(node, StepBytes(StepOf(size)));
+#endif
+    if (!tNodeCacheGone && tNodeCache.Keep(node, StepOf(size)))
+        return;
+    ::operator delete(node);
+}
+
+std::size_t TRiVEVNode::CachedNodeBytes() noexcept {
+    return tNodeCacheGone ? 0 : tNodeCache.Bytes();
+}
+
+void TRiVEVNode::ReleaseCachedNodes() noexcept {
+    if (!tNodeCacheGone)
+        tNodeCache.Release();
+}
 
 // ---------------------------------------------------------------------------
 // TRiVEVNode

@@ -13,6 +13,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,6 +81,17 @@ public:
     virtual ~TRiVEVNode();
     TRiVEVNode(const TRiVEVNode&) = delete;
     TRiVEVNode& operator=(const TRiVEVNode&) = delete;
+
+    // Every node of every kind comes from here. A document is hundreds of
+    // thousands of small nodes made in one go and freed in one go: freed
+    // nodes are kept per thread, up to a bound, for the next nodes of their
+    // size, instead of going back through the heap one by one.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* node, std::size_t size) noexcept;
+    // The bytes of freed nodes the calling thread keeps, and giving them
+    // back to the heap.
+    static std::size_t CachedNodeBytes() noexcept;
+    static void ReleaseCachedNodes() noexcept;
 
     const WideString& GetName() const { return FName.Text(); }
     // The name body itself, to give another node the same name without a copy.

@@ -2,6 +2,9 @@
 
 #include "XmlTestSupport.h"
 
+#include <string>
+#include <thread>
+
 using xmltest::W;
 
 namespace {
@@ -327,4 +330,56 @@ TEST(Ownership, DeepNestingBuiltByHandDestroysAndClonesWithoutRecursion) {
     EXPECT_EQ(top->GetFirstElementByTagName(u"n"), top.get());
     clone.reset();
     top.reset();
+}
+
+namespace {
+
+// A document of many small nodes of several kinds and sizes.
+std::string ManyNodes() {
+    std::string bytes = "<?xml version=\"1.0\"?><r>";
+    for (int i = 0; i < 2000; ++i)
+        bytes += "<v n=\"" + std::to_string(i) + "\">" + std::to_string(i * 0.25) +
+                 "<!--c--><?p d?><![CDATA[x]]></v>";
+    return bytes + "</r>";
+}
+
+} // namespace
+
+TEST(NodeMemory, NodesFreedAreMadeAgainIntoTheSameDocument) {
+    // Nodes of a freed document are kept for the next one; what the next
+    // parse builds from them is what it built before any were kept.
+    const std::string bytes = ManyNodes();
+    std::string first;
+    {
+        xmltest::TParsed parsed = xmltest::Parse(bytes);
+        first = xmltest::Written(*parsed.document);
+    }
+    const std::size_t kept = TRiVEVNode::CachedNodeBytes();
+    EXPECT_GT(kept, 0u);
+    xmltest::TParsed again = xmltest::Parse(bytes);
+    EXPECT_LT(TRiVEVNode::CachedNodeBytes(), kept);
+    EXPECT_EQ(xmltest::Written(*again.document), first);
+}
+
+TEST(NodeMemory, NodesMadeOnOneThreadAreFreedOnAnother) {
+    // A worker frees a document the main thread parsed, then parses and frees
+    // one of its own before it ends: what it keeps goes back with it (the
+    // leak checker of the test build would report it), and the main thread
+    // still parses the same document from its own nodes.
+    const std::string bytes = ManyNodes();
+    xmltest::TParsed parsed = xmltest::Parse(bytes);
+    const std::string written = xmltest::Written(*parsed.document);
+    std::string workerWritten;
+    std::size_t workerKept = 0;
+    std::thread worker([&] {
+        parsed.document.reset();
+        xmltest::TParsed own = xmltest::Parse(bytes);
+        workerWritten = xmltest::Written(*own.document);
+        own.document.reset();
+        workerKept = TRiVEVNode::CachedNodeBytes();
+    });
+    worker.join();
+    EXPECT_GT(workerKept, 0u);
+    EXPECT_EQ(workerWritten, written);
+    EXPECT_EQ(xmltest::Written(*xmltest::Parse(bytes).document), written);
 }
