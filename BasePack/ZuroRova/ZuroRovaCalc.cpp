@@ -15,7 +15,8 @@ uint64_t recalcCounter = 0;
 std::vector<TZuroRovaCell*> formulaCells;
 std::size_t formulaHoles = 0;
 // Who reads each position; no grid has the serial of the empty key.
-TZuroRovaFlatMap<TCellKey, TReferrerList, TCellKeyHash> referrers{TCellKey{~uint64_t(0), 0, 0}};
+TZuroRovaFlatMap<TCellKey, TReferrerList, TCellKeyHash, kReferrerGroupBits> referrers{
+    TCellKey{~uint64_t(0), 0, 0}};
 std::unordered_map<uint64_t, TZuroRova*> grids;
 
 TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {

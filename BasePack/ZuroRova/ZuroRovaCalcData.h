@@ -34,12 +34,16 @@ struct TCellKey {
     }
 };
 
+// The width of the groups of the table of who reads each position: it is
+// filled a formula at a time, in no order of the positions.
+inline constexpr unsigned kReferrerGroupBits = 3;
+
 // Keeps the row's lowest bits as its own, so that in the open-addressed
 // table (ZuroRovaFlatMap.h) neighbouring rows of one column share a group of
 // slots: a chain of formulas is followed through neighbouring memory.
 struct TCellKeyHash {
     std::size_t operator()(const TCellKey& k) const {
-        constexpr unsigned bits = kZuroRovaFlatMapGroupBits;
+        constexpr unsigned bits = kReferrerGroupBits;
         const auto row = static_cast<uint32_t>(k.row);
         uint64_t h = k.grid * 0x9E3779B97F4A7C15ull;
         h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.col)) << 32) | (row >> bits);
