@@ -86,13 +86,19 @@ private:
 // (rarely) marks that it holds more steps, whose values are then computed.
 // Every colour is the one TRainbow gives for the value.
 class TRainbowTable {
+    // A cell's colours are pixels of a bitmap's row (TPixelRows::PixelOf),
+    // below its step and from it on. A cell that holds more than one step
+    // has kExact on both sides, so that a lookup picks its side without a
+    // test of its own and sees the mark only in what it picked. The cell
+    // after the last, all kExact, stands for the values outside the range,
+    // no number, and every value of a range without cells.
     struct Cell {
         float step = std::numeric_limits<float>::infinity();
-        TColor below = 0;
-        TColor above = 0;
-        uint32_t several = 0;
+        uint32_t side[2] = {0, 0};
+        uint32_t unused = 0;
     };
     static constexpr std::size_t kCells = 8192;
+    static constexpr uint32_t kExact = 0xFFFFFFFFu;
 
 public:
     TRainbowTable(float lo, float hi, bool colour)
@@ -101,6 +107,9 @@ public:
                   static_cast<double>(hi) - lo != 0 && std::isfinite(lo)) {
         if (usable_ && lo < hi) {
             Build();
+        } else {
+            cells_.assign(kCells + 1,
+                          Cell{std::numeric_limits<float>::infinity(), {kExact, kExact}});
         }
     }
 
@@ -113,23 +122,36 @@ public:
     // own members would be read again after every colour stored.
     class TLookup {
     public:
+        // Without cells, no value lies in the range [lo_, hi_] it tests.
         explicit TLookup(const TRainbowTable& t)
-            : table_(&t), cells_(t.cells_.empty() ? nullptr : t.cells_.data()), lo_(t.lo_),
-              hi_(t.hi_), scale_(t.scale_) {}
+            : table_(&t), cells_(t.cells_.data()),
+              lo_(t.built_ ? t.lo_ : std::numeric_limits<float>::infinity()),
+              hi_(t.built_ ? t.hi_ : -std::numeric_limits<float>::infinity()), origin_(t.lo_),
+              scale_(t.scale_) {}
 
         TColor operator()(float value) const {
-            if (cells_ == nullptr || !(value >= lo_ && value <= hi_)) {
-                return table_->exact_(value);
+            return TPixelRows::ColourOf(Pixel(value, CellIndex(value)));
+        }
+
+        // The cell of a value. Without a branch, so that a loop of them runs
+        // in vector registers.
+        int32_t CellIndex(float value) const {
+            float position = (value - origin_) * scale_;
+            position = position > 0 ? position : 0;
+            position = position < static_cast<float>(kCells - 1) ? position
+                                                                 : static_cast<float>(kCells - 1);
+            const bool inside = (value >= lo_) & (value <= hi_);
+            return inside ? static_cast<int32_t>(position) : static_cast<int32_t>(kCells);
+        }
+
+        // The pixel of a value whose CellIndex is cell.
+        uint32_t Pixel(float value, int32_t cell) const {
+            const Cell& c = cells_[cell];
+            const uint32_t pixel = c.side[value >= c.step ? 1 : 0];
+            if (pixel == kExact) [[unlikely]] {
+                return TPixelRows::PixelOf(table_->exact_(value));
             }
-            const double position = (static_cast<double>(value) - lo_) * scale_;
-            const Cell& c = cells_[position < static_cast<double>(kCells - 1)
-                                       ? static_cast<std::size_t>(position)
-                                       : kCells - 1];
-            if (c.several) {
-                return table_->exact_(value);
-            }
-            const TColor sides[2] = {c.below, c.above};
-            return sides[value >= c.step ? 1 : 0];
+            return pixel;
         }
 
     private:
@@ -137,21 +159,11 @@ public:
         const Cell* cells_;
         float lo_;
         float hi_;
-        double scale_;
+        float origin_;
+        float scale_;
     };
 
-    TColor operator()(float value) const {
-        // Values outside the range, no number, or a range of no colours.
-        if (cells_.empty() || !(value >= lo_ && value <= hi_)) {
-            return exact_(value);
-        }
-        const Cell& c = cells_[CellOf(value)];
-        if (c.several) {
-            return exact_(value);
-        }
-        const TColor sides[2] = {c.below, c.above};
-        return sides[value >= c.step ? 1 : 0];
-    }
+    TColor operator()(float value) const { return TLookup(*this)(value); }
 
 private:
     static bool SameFloat(float a, float b) {
@@ -175,11 +187,13 @@ private:
         std::memcpy(&v, &bits, sizeof v);
         return v;
     }
-    // Rises with the value, as every operation in it does.
+    // Rises with the value, as every operation in it does; what
+    // TLookup::CellIndex gives for a value in the range.
     std::size_t CellOf(float value) const {
-        const double position = (static_cast<double>(value) - lo_) * scale_;
-        return position < static_cast<double>(kCells - 1) ? static_cast<std::size_t>(position)
-                                                          : kCells - 1;
+        float position = (value - lo_) * scale_;
+        position = position > 0 ? position : 0;
+        return position < static_cast<float>(kCells - 1) ? static_cast<std::size_t>(position)
+                                                         : kCells - 1;
     }
 
     struct Step {
@@ -203,14 +217,16 @@ private:
     }
 
     void Build() {
-        scale_ = static_cast<double>(kCells) / (static_cast<double>(hi_) - lo_);
+        scale_ = static_cast<float>(static_cast<double>(kCells) / (static_cast<double>(hi_) - lo_));
         std::vector<Step> steps;
         const TColor first = exact_(lo_);
         const TColor last = exact_(hi_);
         if (first != last) {
             Split(Order(lo_), first, Order(hi_), last, steps);
         }
-        cells_.assign(kCells, Cell{});
+        cells_.assign(kCells + 1, Cell{});
+        cells_[kCells] = Cell{std::numeric_limits<float>::infinity(), {kExact, kExact}};
+        built_ = true;
         // The colour in force at the start of each cell, walking the steps.
         std::size_t next = 0;
         TColor current = first;
@@ -223,20 +239,23 @@ private:
                 current = steps[next].colour;
                 ++next;
             }
-            cell.below = current;
-            cell.above = current;
+            cell.side[0] = TPixelRows::PixelOf(current);
+            cell.side[1] = cell.side[0];
             // Steps inside this cell.
             int inside = 0;
             while (next < steps.size() && CellOf(steps[next].at) == k) {
                 if (inside == 0) {
                     cell.step = steps[next].at;
-                    cell.above = steps[next].colour;
+                    cell.side[1] = TPixelRows::PixelOf(steps[next].colour);
                 }
                 ++inside;
                 current = steps[next].colour;
                 ++next;
             }
-            cell.several = inside > 1 ? 1 : 0;
+            if (inside > 1) {
+                cell.side[0] = kExact;
+                cell.side[1] = kExact;
+            }
         }
     }
 
@@ -245,7 +264,8 @@ private:
     float hi_;
     bool colour_;
     bool usable_;
-    double scale_ = 0;
+    float scale_ = 0;
+    bool built_ = false;
     std::vector<Cell> cells_;
 };
 
@@ -549,13 +569,68 @@ bool CurvesShareX(const TXYZArray& plotted, unsigned int levels) {
         return false;
     }
     const TCurve first = CurveOf(plotted.Z[0]);
+    // Values equal to the bit are equal unless they are no number; others
+    // may still be equal (the two zeros).
+    const bool numbers = std::all_of(first.x, first.x + first.n, [](double v) { return v == v; });
     for (unsigned int l = 1; l < levels; ++l) {
         const TCurve c = CurveOf(plotted.Z[l]);
-        if (c.n != first.n || !std::equal(c.x, c.x + c.n, first.x)) {
+        if (c.n != first.n) {
+            return false;
+        }
+        const bool same = (c.n == 0 || std::memcmp(c.x, first.x, c.n * sizeof(double)) == 0)
+                              ? numbers
+                              : std::equal(c.x, c.x + c.n, first.x);
+        if (!same) {
             return false;
         }
     }
     return first.n > 0;
+}
+
+// The values of columns [0, n) of a temperature map's row between two
+// curves, as the map colours them, and their cells in the table. The lookup
+// is a copy, so that the values stored cannot be taken to change it: the
+// loop runs in vector registers.
+void TemperatureRow(const TRainbowTable::TLookup lookup, int n, const double* base,
+                    const double* slope, double fz, float* value, int32_t* cell) {
+    for (int k = 0; k < n; ++k) {
+        const float v = static_cast<float>(base[k] + slope[k] * fz);
+        value[k] = v;
+        cell[k] = lookup.CellIndex(v);
+    }
+}
+
+// Columns [from, to] of row y in the pixels pixelAt(x) gives
+// (TPixelRows::PixelOf), which depend on the column alone. Where the
+// picture goes straight into the bitmap only the visible columns are
+// coloured, in the bitmap's own rows; otherwise through line, the picture's
+// row.
+template <class PixelAt>
+void PutRow(TPixelRows& rows, TColor* line, int y, int from, int to, PixelAt pixelAt) {
+    if (const int bytes = rows.DirectBytes()) {
+        uint8_t* p = rows.Span(y, from, to);
+        if (p == nullptr) {
+            return;
+        }
+        if (bytes == 3) {
+            // Four bytes at a time, the fourth overwritten by the next
+            // pixel; the last pixel's three alone.
+            for (int x = from; x < to; ++x, p += 3) {
+                const uint32_t pixel = pixelAt(x);
+                std::memcpy(p, &pixel, sizeof pixel);
+            }
+            TPixelRows::Store24(p, pixelAt(to));
+        } else {
+            for (int x = from; x <= to; ++x, p += 4) {
+                TPixelRows::Store32(p, pixelAt(x));
+            }
+        }
+        return;
+    }
+    for (int x = from; x <= to; ++x) {
+        line[x] = TPixelRows::ColourOf(pixelAt(x));
+    }
+    rows.Put(y, from, to, line);
 }
 
 } // namespace
@@ -588,11 +663,19 @@ void TGraph::DrawTemperature() {
     std::vector<int> lowerIndex;
     std::vector<double> fraction;
     std::vector<double> lower;
+    std::vector<double> upper;
     std::vector<double> rise;
+    std::vector<float> values;
+    std::vector<int32_t> cells;
     unsigned int pairLevel = ~0u;
     if (shared) {
-        lower.resize(static_cast<std::size_t>(W));
+        // A column outside the data keeps no number and no rise, and so
+        // the colour of no number, black.
+        lower.assign(static_cast<std::size_t>(W), std::numeric_limits<double>::quiet_NaN());
+        upper.resize(static_cast<std::size_t>(W));
         rise.resize(static_cast<std::size_t>(W));
+        values.resize(static_cast<std::size_t>(W));
+        cells.resize(static_cast<std::size_t>(W));
         const TCurve first = CurveOf(FPlotted.Z[0]);
         TBracket bracket;
         bracket.Reset(first.x, first.n);
@@ -611,11 +694,15 @@ void TGraph::DrawTemperature() {
         const double z =
             zs.Log ? std::pow(10.0, zs.LogMin + (H - 1 - r) * dz) : zs.ScaleMin + (H - 1 - r) * dz;
         if (!sampler.SetLevel(z)) {
-            std::fill(line.begin(), line.end(), 0);
-        } else if (shared) {
+            PutRow(rows, line.data(), r, 0, W - 1, [](int) { return uint32_t(0); });
+            continue;
+        }
+        if (shared) {
             // The values of the two curves at each column, and their
-            // difference, once for the rows between the same two curves.
+            // difference, once for the rows between the same two curves;
+            // the upper curve's values are the lower ones of the next pair.
             if (sampler.currentLevel != pairLevel) {
+                const bool next = pairLevel != ~0u && sampler.currentLevel == pairLevel + 1;
                 pairLevel = sampler.currentLevel;
                 const double* yl = sampler.lower.y;
                 const double* yu = sampler.upper.y;
@@ -626,18 +713,24 @@ void TGraph::DrawTemperature() {
                         continue;
                     }
                     const double f = fraction[static_cast<std::size_t>(col)];
-                    const double lo = single ? yl[0] : yl[a] + (yl[a + 1] - yl[a]) * f;
+                    const double lo = next     ? upper[static_cast<std::size_t>(col)]
+                                      : single ? yl[0]
+                                               : yl[a] + (yl[a + 1] - yl[a]) * f;
                     const double hi = single ? yu[0] : yu[a] + (yu[a + 1] - yu[a]) * f;
                     lower[static_cast<std::size_t>(col)] = lo;
+                    upper[static_cast<std::size_t>(col)] = hi;
                     rise[static_cast<std::size_t>(col)] = hi - lo;
                 }
             }
+            // The row's values and their cells in one loop of vector
+            // instructions, then their colours.
             const double fz = sampler.fz;
-            for (int col = 0; col < W; ++col) {
-                const std::size_t k = static_cast<std::size_t>(col);
-                line[k] =
-                    lowerIndex[k] < 0 ? 0 : rainbow(static_cast<float>(lower[k] + rise[k] * fz));
-            }
+            const TRainbowTable::TLookup colourOf(rainbow);
+            float* value = values.data();
+            int32_t* cell = cells.data();
+            TemperatureRow(colourOf, W, lower.data(), rise.data(), fz, value, cell);
+            PutRow(rows, line.data(), r, 0, W - 1,
+                   [&](int col) { return colourOf.Pixel(value[col], cell[col]); });
         } else {
             sampler.lowerX.q = 1;
             sampler.upperX.q = 1;
@@ -648,8 +741,8 @@ void TGraph::DrawTemperature() {
                         ? rainbow(static_cast<float>(v))
                         : 0;
             }
+            rows.Put(r, 0, W - 1, line.data());
         }
-        rows.Put(r, 0, W - 1, line.data());
     }
     rows.Finish();
 }
@@ -797,6 +890,160 @@ const TRadarDisc& RadarDiscOf(int f) {
     return disc;
 }
 
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameBits(const std::vector<double>& a, const double* b, unsigned int n) {
+    return a.size() == n && (n == 0 || std::memcmp(a.data(), b, n * sizeof(double)) == 0);
+}
+
+// Where each pixel of a radar map's disc of radius f lies among the data,
+// for ascending levels and X values shared by every curve: the bracket of
+// its radius (the same in every curve) and of its angle among the levels.
+// Neither depends on the Y values, so the brackets are kept for the next
+// paint on this thread while the disc, the radius scale, the range of the
+// levels, the levels and the X values stay the same to the bit; a map of
+// other data or on another scale makes them anew.
+struct TRadarPolar {
+    // What the brackets were found from.
+    int f = -1;
+    bool log = false;
+    double logMin = 0;
+    double logMax = 0;
+    double scaleMin = 0;
+    double scaleMax = 0;
+    double zMin = 0;
+    double zMax = 0;
+    std::vector<double> levels;
+    std::vector<double> radii;
+
+    // The radii's brackets of the quarter disc, row m (|w|) from
+    // quarterStart[m], column |u|: lower index (-1 outside the data) and
+    // fraction. The pixel (u, m) lies as far out as (m, u).
+    std::vector<std::size_t> quarterStart;
+    std::vector<int32_t> radialIndex;
+    std::vector<double> radialFraction;
+    // The levels' brackets of each pixel of the disc, row r from
+    // rowStart[r] at its first column: lower index (-1 where the angle
+    // falls outside the levels) and fraction.
+    std::vector<std::size_t> rowStart;
+    std::vector<int32_t> levelIndex;
+    std::vector<double> levelFraction;
+
+    bool Fits(int radius, const TGraphAxisScale& xs, double lo, double hi, const double* z,
+              unsigned int zn, const double* x, unsigned int xn) const {
+        return f == radius && log == xs.Log && SameBits(logMin, xs.LogMin) &&
+               SameBits(logMax, xs.LogMax) && SameBits(scaleMin, xs.ScaleMin) &&
+               SameBits(scaleMax, xs.ScaleMax) && SameBits(zMin, lo) && SameBits(zMax, hi) &&
+               SameBits(levels, z, zn) && SameBits(radii, x, xn);
+    }
+
+    void Make(const TRadarDisc& disc, const TGraphAxisScale& xs, double lo, double hi,
+              const double* z, unsigned int zn, const double* x, unsigned int xn) {
+        f = disc.f;
+        log = xs.Log;
+        logMin = xs.LogMin;
+        logMax = xs.LogMax;
+        scaleMin = xs.ScaleMin;
+        scaleMax = xs.ScaleMax;
+        zMin = lo;
+        zMax = hi;
+        levels.assign(z, z + zn);
+        radii.assign(x, x + xn);
+
+        const double step = xs.Log ? (xs.LogMax - xs.LogMin) / std::max(f, 1)
+                                   : (xs.ScaleMax - xs.ScaleMin) / std::max(f, 1);
+        TBracket radial;
+        radial.Reset(radii.data(), xn);
+        quarterStart.assign(static_cast<std::size_t>(f + 2), 0);
+        for (int m = 0; m <= f; ++m) {
+            quarterStart[static_cast<std::size_t>(m + 1)] =
+                quarterStart[static_cast<std::size_t>(m)] +
+                static_cast<std::size_t>(disc.reach[static_cast<std::size_t>(f - m)] + 1);
+        }
+        const std::size_t quarter = quarterStart[static_cast<std::size_t>(f + 1)];
+        radialIndex.assign(quarter, -1);
+        radialFraction.assign(quarter, 0);
+        for (int m = 0; m <= f; ++m) {
+            const int reach = disc.reach[static_cast<std::size_t>(f - m)];
+            for (int u = m; u <= reach; ++u) {
+                const double d = std::sqrt(static_cast<double>(u) * u + static_cast<double>(m) * m);
+                const double rho =
+                    xs.Log ? std::pow(10.0, xs.LogMin + d * step) : xs.ScaleMin + d * step;
+                unsigned int a = 0;
+                double fa = 0;
+                const bool found = radial.Find(rho, a, fa);
+                const int32_t index = found ? static_cast<int32_t>(a) : -1;
+                const std::size_t here =
+                    quarterStart[static_cast<std::size_t>(m)] + static_cast<std::size_t>(u);
+                const std::size_t mirror =
+                    quarterStart[static_cast<std::size_t>(u)] + static_cast<std::size_t>(m);
+                radialIndex[here] = index;
+                radialFraction[here] = fa;
+                radialIndex[mirror] = index;
+                radialFraction[mirror] = fa;
+            }
+        }
+
+        // An angle is brought into the range of the levels by whole turns;
+        // no level where no turn brings it there. Within one turn of the
+        // range the number of turns is 1, which the quotient's ceiling gives
+        // too.
+        TBracket bracket;
+        bracket.Reset(levels.data(), zn);
+        const std::size_t rows = static_cast<std::size_t>(2 * f + 1);
+        rowStart.assign(rows + 1, 0);
+        for (std::size_t r = 0; r < rows; ++r) {
+            rowStart[r + 1] = rowStart[r] + static_cast<std::size_t>(2 * disc.reach[r] + 1);
+        }
+        levelIndex.assign(rowStart[rows], -1);
+        levelFraction.assign(rowStart[rows], 0);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const int reach = disc.reach[r];
+            const double* angles = disc.angles.data() + disc.start[r];
+            for (int u = -reach; u <= reach; ++u) {
+                double angle = u >= 0 ? angles[u] : -angles[-u];
+                bool inside = true;
+                if (angle < zMin) {
+                    const double gap = zMin - angle;
+                    angle += gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
+                    inside = angle <= zMax;
+                } else if (angle > zMax) {
+                    const double gap = angle - zMax;
+                    angle -= gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
+                    inside = angle >= zMin;
+                }
+                unsigned int l = 0;
+                double fz = 0;
+                if (inside && bracket.Find(angle, l, fz)) {
+                    const std::size_t p = rowStart[r] + static_cast<std::size_t>(u + reach);
+                    levelIndex[p] = static_cast<int32_t>(l);
+                    levelFraction[p] = fz;
+                }
+            }
+        }
+    }
+};
+
+const TRadarPolar& RadarPolarOf(const TRadarDisc& disc, const TGraphAxisScale& xs, double zMin,
+                                double zMax, const double* z, unsigned int zn, const double* x,
+                                unsigned int xn) {
+    thread_local TRadarPolar polar;
+    if (!polar.Fits(disc.f, xs, zMin, zMax, z, zn, x, xn)) {
+        polar.Make(disc, xs, zMin, zMax, z, zn, x, xn);
+    }
+    return polar;
+}
+
+// The values of a row's pixels in turn, as floats, and their cells in the
+// table (see TemperatureRow).
+void CellsOf(const TRainbowTable::TLookup lookup, int n, const float* value, int32_t* cell) {
+    for (int k = 0; k < n; ++k) {
+        cell[k] = lookup.CellIndex(value[k]);
+    }
+}
+
 } // namespace
 
 void TGraph::DrawRadar() {
@@ -852,85 +1099,58 @@ void TGraph::DrawRadar() {
     // for the same four with u and w swapped.
     if (sampler.keepX && sharedX) {
         const TCurve first = CurveOf(FPlotted.Z[0]);
-        TBracket radial;
-        radial.Reset(first.x, first.n);
-        // The brackets of the quarter disc's radii, row m at start[m]: the
-        // pixel (u, m) lies as far out as (m, u), so each pair is found
-        // once.
-        std::vector<std::size_t> start(static_cast<std::size_t>(f + 2), 0);
-        for (int m = 0; m <= f; ++m) {
-            start[static_cast<std::size_t>(m + 1)] =
-                start[static_cast<std::size_t>(m)] +
-                static_cast<std::size_t>(disc.reach[static_cast<std::size_t>(f - m)] + 1);
-        }
-        const std::size_t quarter = start[static_cast<std::size_t>(f + 1)];
-        std::unique_ptr<int[]> radialIndex(new int[quarter]);
-        std::unique_ptr<double[]> radialFraction(new double[quarter]);
-        for (int m = 0; m <= f; ++m) {
-            const int reach = disc.reach[static_cast<std::size_t>(f - m)];
-            for (int u = m; u <= reach; ++u) {
-                unsigned int a = 0;
-                double fa = 0;
-                const bool found = radial.Find(radiusAt(u, m), a, fa);
-                const int index = found ? static_cast<int>(a) : -1;
-                const std::size_t here =
-                    start[static_cast<std::size_t>(m)] + static_cast<std::size_t>(u);
-                const std::size_t mirror =
-                    start[static_cast<std::size_t>(u)] + static_cast<std::size_t>(m);
-                radialIndex[here] = index;
-                radialFraction[here] = fa;
-                radialIndex[mirror] = index;
-                radialFraction[mirror] = fa;
-            }
-        }
+        const TRadarPolar& polar = RadarPolarOf(disc, xs, zMin, zMax, FPlotted.X.begin(),
+                                                sampler.levelCount, first.x, first.n);
         const TCurve* curves = sampler.curves.data();
         const bool pairs = sampler.levelCount > 1;
-        const bool single = radial.n == 1;
+        const bool single = first.n == 1;
+        const TRainbowTable::TLookup colourOf(rainbow);
+        std::vector<float> values(static_cast<std::size_t>(size));
+        std::vector<int32_t> cells(static_cast<std::size_t>(size));
         for (int w = f; w >= -f; --w) {
             const int r = f - w;
             const int reach = disc.reach[static_cast<std::size_t>(r)];
             if (reach < 0) {
                 continue;
             }
-            const double* angles = disc.angles.data() + disc.start[static_cast<std::size_t>(r)];
-            const std::size_t row = start[static_cast<std::size_t>(w < 0 ? -w : w)];
-            // Locals, not read again after each colour stored.
-            TBracket levels = sampler.levels;
-            const TRainbowTable::TLookup colourOf(rainbow);
-            const int* indexOf = radialIndex.get() + row;
-            const double* fractionOf = radialFraction.get() + row;
-            TColor* out = line.data() + f;
-            // The colour of the pixels u and -u at distance k, whose angles
-            // are opposite; black lets the white disc show through.
-            const auto pixel = [&](std::size_t k, double angle) {
-                const int a = indexOf[k];
-                TColor colour = 0;
-                // A level is looked for only where the radius lies in the
-                // data: on ascending levels the search's state does not
-                // change what it finds.
-                unsigned int l = 0;
-                double fz = 0;
-                if (a >= 0 && inRange(angle) && levels.Find(angle, l, fz)) {
-                    const double fa = fractionOf[k];
+            // Pixel u of the row at u + reach, its radius at |u|.
+            const std::size_t quarter =
+                polar.quarterStart[static_cast<std::size_t>(w < 0 ? -w : w)];
+            const int32_t* radialIndex = polar.radialIndex.data() + quarter;
+            const double* radialFraction = polar.radialFraction.data() + quarter;
+            const std::size_t row = polar.rowStart[static_cast<std::size_t>(r)];
+            const int32_t* levelIndex = polar.levelIndex.data() + row;
+            const double* levelFraction = polar.levelFraction.data() + row;
+            float* value = values.data();
+            // The value of each pixel: no number where the data has none,
+            // which the table colours black.
+            for (int u = -reach; u <= reach; ++u) {
+                const std::size_t k = static_cast<std::size_t>(u < 0 ? -u : u);
+                const std::size_t p = static_cast<std::size_t>(u + reach);
+                const int32_t a = radialIndex[k];
+                const int32_t l = levelIndex[p];
+                float v = std::numeric_limits<float>::quiet_NaN();
+                if ((a | l) >= 0) {
+                    const double fa = radialFraction[k];
+                    const double fz = levelFraction[p];
                     const double* lower = curves[l].y;
                     const double* upper = pairs ? curves[l + 1].y : lower;
                     const unsigned int i = static_cast<unsigned>(a);
                     // What At gives.
                     const double lo = single ? lower[0] : lower[i] + (lower[i + 1] - lower[i]) * fa;
                     const double hi = single ? upper[0] : upper[i] + (upper[i + 1] - upper[i]) * fa;
-                    colour = colourOf(static_cast<float>(lo + (hi - lo) * fz));
+                    v = static_cast<float>(lo + (hi - lo) * fz);
                 }
-                return colour == 0 ? clWhite : colour;
-            };
-            for (int u = -reach; u < 0; ++u) {
-                const std::size_t k = static_cast<std::size_t>(-u);
-                out[u] = pixel(k, -angles[k]);
+                value[p] = v;
             }
-            for (int u = 0; u <= reach; ++u) {
-                out[u] = pixel(static_cast<std::size_t>(u), angles[u]);
-            }
-            sampler.levels = levels;
-            rows.Put(r, f - reach, f + reach, line.data());
+            int32_t* cell = cells.data();
+            CellsOf(colourOf, 2 * reach + 1, value, cell);
+            // Black lets the white disc show through.
+            PutRow(rows, line.data(), r, f - reach, f + reach, [&](int x) {
+                const std::size_t p = static_cast<std::size_t>(x - f + reach);
+                const uint32_t pixel = colourOf.Pixel(value[p], cell[p]);
+                return pixel == 0 ? uint32_t(0xFFFFFF) : pixel;
+            });
         }
         rows.Finish();
         return;
@@ -1006,32 +1226,35 @@ TPixelRows::TPixelRows(TCanvas* canvas, int x, int y, int width, int height)
     to_.assign(static_cast<std::size_t>(height_), 0);
 }
 
+uint8_t* TPixelRows::Span(int y, int& from, int& to) {
+    const int row = deviceY_ + y;
+    if (row < clipTop_ || row >= clipBottom_) {
+        return nullptr;
+    }
+    const int a = std::max(deviceX_ + from, clipLeft_);
+    const int b = std::min(deviceX_ + to + 1, clipRight_);
+    BYTE* bits = a < b ? GetBitmapRow(bitmap_, row) : nullptr;
+    if (bits == nullptr) {
+        return nullptr;
+    }
+    from = a - deviceX_;
+    to = b - 1 - deviceX_;
+    return bits + static_cast<std::size_t>(a) * static_cast<std::size_t>(bytes_);
+}
+
 void TPixelRows::Put(int y, int from, int to, const TColor* colours) {
     if (direct_) {
-        const int row = deviceY_ + y;
-        if (row < clipTop_ || row >= clipBottom_) {
+        uint8_t* p = Span(y, from, to);
+        if (p == nullptr) {
             return;
         }
-        const int a = std::max(deviceX_ + from, clipLeft_);
-        const int b = std::min(deviceX_ + to + 1, clipRight_);
-        BYTE* bits = a < b ? GetBitmapRow(bitmap_, row) : nullptr;
-        if (bits == nullptr) {
-            return;
-        }
-        const TColor* c = colours + (a - deviceX_);
-        uint8_t* p = bits + static_cast<std::size_t>(a) * static_cast<std::size_t>(bytes_);
         if (bytes_ == 3) {
-            for (int i = a; i < b; ++i, ++c, p += 3) {
-                p[0] = static_cast<uint8_t>((*c >> 16) & 0xFF);
-                p[1] = static_cast<uint8_t>((*c >> 8) & 0xFF);
-                p[2] = static_cast<uint8_t>(*c & 0xFF);
+            for (int x = from; x <= to; ++x, p += 3) {
+                Store24(p, PixelOf(colours[x]));
             }
         } else {
-            for (int i = a; i < b; ++i, ++c, p += 4) {
-                const uint32_t v = 0xFF000000u | ((static_cast<uint32_t>(*c) & 0xFF) << 16) |
-                                   (static_cast<uint32_t>(*c) & 0xFF00) |
-                                   ((static_cast<uint32_t>(*c) >> 16) & 0xFF);
-                std::memcpy(p, &v, sizeof v);
+            for (int x = from; x <= to; ++x, p += 4) {
+                Store32(p, PixelOf(colours[x]));
             }
         }
         return;

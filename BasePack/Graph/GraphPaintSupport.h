@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -455,6 +456,32 @@ public:
     // Columns [from, to] of row y take colours[from] to colours[to]; a row
     // is put once at most.
     void Put(int y, int from, int to, const TColor* colours);
+    // Bytes per pixel (3 or 4) when the colours go straight into the
+    // bitmap, else 0.
+    int DirectBytes() const { return direct_ ? bytes_ : 0; }
+    // Where they do: the visible part of columns [from, to] of row y,
+    // narrowed in place, and the bitmap's byte of its first column; null
+    // when none of it shows. A painter that writes the span itself puts
+    // the pixels Put would: Store24 or Store32 of each colour's PixelOf.
+    uint8_t* Span(int y, int& from, int& to);
+
+    // A colour as the bytes of a bitmap's pixel read as a little-endian
+    // number: blue, green, red, 0; and back.
+    static uint32_t PixelOf(TColor c) {
+        const uint32_t v = static_cast<uint32_t>(c);
+        return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+    }
+    static TColor ColourOf(uint32_t pixel) { return static_cast<TColor>(PixelOf(pixel)); }
+    static void Store24(uint8_t* p, uint32_t pixel) {
+        p[0] = static_cast<uint8_t>(pixel & 0xFF);
+        p[1] = static_cast<uint8_t>((pixel >> 8) & 0xFF);
+        p[2] = static_cast<uint8_t>((pixel >> 16) & 0xFF);
+    }
+    static void Store32(uint8_t* p, uint32_t pixel) {
+        const uint32_t v = 0xFF000000u | pixel;
+        std::memcpy(p, &v, sizeof v);
+    }
+
     // Copies a kept picture onto the canvas: the rows put, each over its
     // span.
     void Finish();

@@ -236,7 +236,11 @@ TEST(ColourMapIdentity, RainbowOfEveryValueClass) {
                             {"no number", nan, 1},
                             {"infinite", -inf, inf},
                             {"small", 1e-30f, 3e-30f},
-                            {"across zero", -1e-3f, 2e-3f}};
+                            {"across zero", -1e-3f, 2e-3f},
+                            // Cells per unit beyond the floats, and
+                            // distances from the bottom beyond them.
+                            {"span of a few tiny floats", 1e-38f, 1.5e-38f},
+                            {"nearly every float", -3e38f, 3e38f}};
     for (const Range& r : ranges) {
         for (const bool colour : {true, false}) {
             TGraph g;
@@ -313,6 +317,8 @@ TEST(ColourMapIdentity, TemperatureMapsMatchThePerPixelPaint) {
          [](TGraph& g) { SetRange(g.XScale, 0, 10); }},
         {"an origin and a clip on the canvas", GT_Temperature, Pattern(19, 37), nullptr, 400, 300,
          pf24bit, POINT{-17, 9}, true},
+        {"32 bits with an origin and a clip", GT_Temperature, Pattern(19, 37), nullptr, 400, 300,
+         pf32bit, POINT{11, -5}, true},
     };
     for (const MapCase& c : cases) {
         ExpectSamePixels(c);
@@ -360,6 +366,48 @@ TEST(ColourMapIdentity, RadarMapsMatchThePerPixelPaint) {
         {"two levels", GT_Radar, Grid(2, 20, 200, 31, 0, 10, Wave), nullptr},
         {"levels of one point each", GT_Radar, Grid(36, 0, 10, 1, 5, 10, Wave),
          [](TGraph& g) { SetRange(g.XScale, 0, 10); }},
+        {"32 bits with an origin and a clip", GT_Radar, Pattern(19, 37), nullptr, 400, 300, pf32bit,
+         POINT{-9, 13}, true},
+    };
+    for (const MapCase& c : cases) {
+        ExpectSamePixels(c);
+    }
+}
+
+// Where the pixels of a radar map lie among the data is kept from one paint
+// to the next: maps painted one after another, each differing from the one
+// before in one thing only, all match the per-pixel paint.
+TEST(ColourMapIdentity, RadarMapsInTurnMatchThePerPixelPaint) {
+    std::vector<double> levels;
+    for (int i = 0; i < 36; ++i) {
+        levels.push_back(i * 10.0);
+    }
+    std::vector<double> radii;
+    for (int j = 0; j < 31; ++j) {
+        radii.push_back(j * 10.0);
+    }
+    std::vector<double> movedLevel = levels;
+    movedLevel[7] = 70.25;
+    std::vector<double> movedRadius = radii;
+    movedRadius[9] = 90.5;
+    const TXYZArray holes = Grid(36, 0, 10, 31, 0, 10, Holes);
+    const std::vector<MapCase> cases = {
+        {"first map", GT_Radar, Levels(levels, radii), nullptr},
+        {"other values", GT_Radar, holes, nullptr},
+        {"the first again", GT_Radar, Levels(levels, radii), nullptr},
+        {"one level moved", GT_Radar, Levels(movedLevel, radii), nullptr},
+        {"one radius moved", GT_Radar, Levels(levels, movedRadius), nullptr},
+        {"one level fewer", GT_Radar,
+         Levels(std::vector<double>(levels.begin(), levels.end() - 1), radii), nullptr},
+        {"other range of levels", GT_Radar, Levels(levels, radii),
+         [](TGraph& g) { SetRange(g.ZScale, -10, 340); }},
+        {"other radius scale", GT_Radar, Levels(levels, radii),
+         [](TGraph& g) { SetRange(g.XScale, 0, 310); }},
+        {"logarithmic radius scale", GT_Radar, Levels(levels, radii),
+         [](TGraph& g) { SetLog(g.XScale, 0, 2.5); }},
+        {"smaller disc", GT_Radar, Levels(levels, radii),
+         [](TGraph& g) { g.ClipRect = TRect(40, 30, 40 + 151, 30 + 151); }},
+        {"the first once more", GT_Radar, Levels(levels, radii), nullptr},
     };
     for (const MapCase& c : cases) {
         ExpectSamePixels(c);
