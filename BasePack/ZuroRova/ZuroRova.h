@@ -39,8 +39,10 @@
 #include "platform/rtl/Variant.h"
 #include "platform/rtl/WideString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -324,6 +326,10 @@ private:
     mutable bool byIdBuilt_ = false;
     // Open addressing: a row is searched column by column, mostly in vain.
     TZuroRovaFlatMap<uint64_t, TZuroRovaCell*, std::hash<uint64_t>> byPos_{~uint64_t(0)};
+    // No key ever put into byPos_ since it was last cleared has a column
+    // above this: a row searched column by column stops searching at it.
+    int32_t byPosColBound_ = std::numeric_limits<int32_t>::min();
+    void PutPosition(TZuroRovaCell* cell);
     mutable bool unsorted_ = false;
     uint64_t mergedStamp_ = 0;
     mutable uint64_t mergedIndexStamp_ = ~uint64_t(0);

@@ -15,7 +15,8 @@ uint64_t recalcCounter = 0;
 std::vector<TZuroRovaCell*> formulaCells;
 std::size_t formulaHoles = 0;
 // Who reads each position; no grid has the serial of the empty key.
-TZuroRovaFlatMap<TCellKey, TReferrerList, TCellKeyHash> referrers{TCellKey{~uint64_t(0), 0, 0}};
+TZuroRovaFlatMap<TCellKey, TReferrerList, TCellKeyHash, kReferrerGroupBits> referrers{
+    TCellKey{~uint64_t(0), 0, 0}};
 std::unordered_map<uint64_t, TZuroRova*> grids;
 
 TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {
@@ -73,15 +74,16 @@ bool Calculate(TZuroRovaCell* cell, bool circular) {
         grid->RecalculateCell(cell, doCalculate, value);
         if (doCalculate && HasFormula(cell)) {
             evaluated = true;
-            const WideString formula = cell->Calc->formula.Get();
-            const TFormulaProgram& program = CellProgram(cell, formula);
+            const TFormulaProgram& program = CellProgram(cell);
             TZuroRovaExpression expression(grid, cell);
-            WideString text;
             bool selfReference = false;
-            expression.Evaluate(program, cell->Calc->programOrigin, formula, text, result,
-                                selfReference);
-            if (!(text == formula) && HasFormula(cell)) {
-                cell->Calc->formula.Set(text);
+            expression.EvaluateValue(program, cell->Calc->programOrigin, result, selfReference);
+            // The normalised text replaces the formula's own where it differs;
+            // "#Syntax!" keeps the text as it was written.
+            const bool syntax = result.IsError() && result.ErrorCode() == kErrorSyntaxCode;
+            if (!syntax && !program.outputIsSource && HasFormula(cell) &&
+                cell->Calc->formula.View() != std::u16string_view(program.output)) {
+                cell->Calc->formula.Set(std::u16string_view(program.output));
             }
             CommitReferences(cell, expression.TakeReferences());
         } else if (!doCalculate) {
@@ -133,11 +135,10 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
         }
         return;
     }
-    const WideString formula = cell->GetFormula();
-    if (formula.IsEmpty()) {
+    if (!HasFormula(cell)) {
         return;
     }
-    const TFormulaProgram& program = CellProgram(cell, formula);
+    const TFormulaProgram& program = CellProgram(cell);
     ScanProgramReferences(
         cell->GetGrid(), program, data.programOrigin,
         [&](TZuroRova* grid, int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
@@ -286,6 +287,14 @@ const TFormulaProgram& CellProgram(TZuroRovaCell* cell, const WideString& formul
         d.programOrigin = origin;
     }
     return *d.program.get();
+}
+
+const TFormulaProgram& CellProgram(TZuroRovaCell* cell) {
+    TZuroRovaCell::TCalcData& d = Data(cell);
+    if (d.program.Current()) {
+        return *d.program.get();
+    }
+    return CellProgram(cell, d.formula.Get());
 }
 
 TCellKey KeyOf(const TZuroRovaCell* cell) {

@@ -34,12 +34,16 @@ struct TCellKey {
     }
 };
 
+// The width of the groups of the table of who reads each position: it is
+// filled a formula at a time, in no order of the positions.
+inline constexpr unsigned kReferrerGroupBits = 3;
+
 // Keeps the row's lowest bits as its own, so that in the open-addressed
 // table (ZuroRovaFlatMap.h) neighbouring rows of one column share a group of
 // slots: a chain of formulas is followed through neighbouring memory.
 struct TCellKeyHash {
     std::size_t operator()(const TCellKey& k) const {
-        constexpr unsigned bits = kZuroRovaFlatMapGroupBits;
+        constexpr unsigned bits = kReferrerGroupBits;
         const auto row = static_cast<uint32_t>(k.row);
         uint64_t h = k.grid * 0x9E3779B97F4A7C15ull;
         h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.col)) << 32) | (row >> bits);
@@ -272,6 +276,8 @@ void UnregisterGrid(TZuroRova* grid);
 // one it holds, or read now when its text was written since or the
 // separators changed.
 const TFormulaProgram& CellProgram(TZuroRovaCell* cell, const WideString& formula);
+// The same, reading the cell's text only when the program must be read.
+const TFormulaProgram& CellProgram(TZuroRovaCell* cell);
 // Replaces the references a cell's evaluation recorded.
 void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs);
 // Largest range a formula may name (cells); "#NUM!" beyond.

@@ -6,6 +6,8 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -1236,7 +1238,24 @@ int TZuroRovaCell::CalcHeight() {
         host->EditorMode() && grid->GetCol() == GetStartCol() && grid->GetRow() == GetStartRow();
     WideString text;
     AnsiString rtf;
-    if (!editing) {
+    // A whole number below 1e15 shown without a format reads as its digits
+    // and a minus sign (FloatToStr): one line of a known length that is
+    // never empty, whose height the host may tell before it is formatted.
+    int plainLength = 0;
+    if (!editing && Value.VType() == varDouble && !grid->RTFMode) {
+        const double v = Value.AsDouble();
+        if (std::isfinite(v) && std::fabs(v) < 1e15 && std::trunc(v) == v &&
+            GetFormat().IsEmpty()) {
+            plainLength = v < 0 ? 2 : 1;
+            for (long long n = std::llabs(static_cast<long long>(v)); n >= 10; n /= 10) {
+                ++plainLength;
+            }
+        }
+    }
+    const bool plainNumber = plainLength > 0;
+    if (plainNumber) {
+        // The text is formatted below only when the host must measure it.
+    } else if (!editing) {
         text = GetPlainText();
         if (grid->RTFMode && GetFormat().IsEmpty()) {
             rtf = GetDisplayRTF();
@@ -1250,7 +1269,7 @@ int TZuroRovaCell::CalcHeight() {
     }
     const TInnerBorderWidths inner = InnerBorderWidths(editing);
     int height = 0;
-    if (!text.IsEmpty() || !rtf.IsEmpty()) {
+    if (plainNumber || !text.IsEmpty() || !rtf.IsEmpty()) {
         if (rtf.IsEmpty() && text.view().ends_with(u"\r\n")) {
             // The final empty line is measured too.
             text += u' ';
@@ -1276,10 +1295,20 @@ int TZuroRovaCell::CalcHeight() {
         }
         const TFont& font = CalcFont();
         const bool button = GetButton();
-        if (!rtf.IsEmpty()) {
+        const bool wordWrap = GetWordWrap() && !button;
+        int lineHeight = -1;
+        if (plainNumber) {
+            lineHeight = host->PlainLineHeight(font, u"-0123456789", plainLength, width, wordWrap);
+        }
+        if (lineHeight >= 0) {
+            height = lineHeight;
+        } else if (!rtf.IsEmpty()) {
             height = host->CalcRTFHeight(rtf, font, width);
         } else {
-            height = host->MeasureTextHeight(text, font, width, GetWordWrap() && !button);
+            if (plainNumber) {
+                text = GetPlainText();
+            }
+            height = host->MeasureTextHeight(text, font, width, wordWrap);
         }
         height += button ? 6 : grid->CellMargins.Top + grid->CellMargins.Bottom;
     }

@@ -402,11 +402,16 @@ void TZuroRovaDualCollection::Reserve(int count) {
     byPos_.Reserve(total);
 }
 
+void TZuroRovaDualCollection::PutPosition(TZuroRovaCell* cell) {
+    byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)] = cell;
+    byPosColBound_ = std::max(byPosColBound_, cell->AbsoluteNumber);
+}
+
 void TZuroRovaDualCollection::Register(TZuroRovaCell* cell) {
     if (byIdBuilt_) {
         byId_[cell->ID] = cell;
     }
-    byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)] = cell;
+    PutPosition(cell);
 }
 
 void TZuroRovaDualCollection::Unregister(TZuroRovaCell* cell) {
@@ -422,9 +427,9 @@ void TZuroRovaDualCollection::Unregister(TZuroRovaCell* cell) {
 void TZuroRovaDualCollection::RebuildPositions() {
     MergedChanged();
     byPos_.Clear();
+    byPosColBound_ = std::numeric_limits<int32_t>::min();
     for (const auto& p : items_) {
-        auto* cell = static_cast<TZuroRovaCell*>(p.get());
-        byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)] = cell;
+        PutPosition(static_cast<TZuroRovaCell*>(p.get()));
     }
 }
 
@@ -437,6 +442,9 @@ void TZuroRovaDualCollection::EnsureSorted() const {
 }
 
 TZuroRovaCell* TZuroRovaDualCollection::FindCell(int32_t col, int32_t row) const {
+    if (col > byPosColBound_) {
+        return nullptr;
+    }
     TZuroRovaCell* const* at = byPos_.Find(PosKey(col, row));
     return at ? *at : nullptr;
 }
@@ -814,7 +822,7 @@ void TZuroRovaDualCollection::StorePosition(TZuroRovaCell* cell, int32_t col, in
     }
     cell->AbsoluteNumber = col;
     cell->AbsoluteRow = row;
-    byPos_[PosKey(col, row)] = cell;
+    PutPosition(cell);
     if (cell->AddCols != 0 || cell->AddRows != 0) {
         MergedChanged();
     }

@@ -452,7 +452,7 @@ void TZuroRovaExpression::Push(Variant v) {
 }
 
 void TZuroRovaExpression::Emit(TFormulaStep::Kind kind, uint32_t arg, uint8_t op) {
-    program_->steps.push_back(TFormulaStep{kind, op, arg});
+    program_->steps.push_back(TFormulaStep{kind, op, 0, arg});
 }
 
 void TZuroRovaExpression::EmitValue(TFormulaStep::Kind kind, uint32_t arg, uint8_t op) {
@@ -1177,6 +1177,17 @@ void TZuroRovaExpression::Evaluate(const TFormulaProgram& program, TFormulaOrigi
         circular = false;
         return;
     }
+    EvaluateValue(program, origin, value, circular);
+    const bool syntax = value.IsError() && value.ErrorCode() == kErrorSyntaxCode;
+    text = syntax || program.outputIsSource ? formula : WideString(program.output);
+}
+
+void TZuroRovaExpression::EvaluateValue(const TFormulaProgram& program, TFormulaOrigin origin,
+                                        Variant& value, bool& circular) {
+    mode_ = Mode::Evaluate;
+    origin_ = origin;
+    circular_ = false;
+    refs_.clear();
     if (program.blank) {
         value = Variant();
     } else {
@@ -1190,7 +1201,13 @@ void TZuroRovaExpression::Evaluate(const TFormulaProgram& program, TFormulaOrigi
             }
         }
     }
-    Finish(formula, text, value, circular, program.outputIsSource ? formula.u16() : program.output);
+    // What Finish does besides the text.
+    circular = circular_;
+    if (cell_) {
+        cell_->WriteFCalcTag(GetRecalcCounter());
+    }
+    std::sort(refs_.begin(), refs_.end());
+    refs_.erase(std::unique(refs_.begin(), refs_.end()), refs_.end());
 }
 
 void TZuroRovaExpression::Run(const TFormulaProgram& program) {
@@ -1202,7 +1219,8 @@ void TZuroRovaExpression::Run(const TFormulaProgram& program) {
             stack_.push_back(program.constants[step.arg]);
             break;
         case TFormulaStep::Range:
-            stack_.push_back(RangeValue(program.ranges[step.arg]));
+            stack_.push_back(RangeValue(program.ranges[step.arg],
+                                        (step.flags & TFormulaStep::kOperandOnly) != 0));
             break;
         case TFormulaStep::Negate:
             NegateTop();
@@ -1341,7 +1359,7 @@ bool TZuroRovaExpression::ResolveRange(const TFormulaRange& range, TFormulaOrigi
     return true;
 }
 
-Variant TZuroRovaExpression::RangeValue(const TFormulaRange& range) {
+Variant TZuroRovaExpression::RangeValue(const TFormulaRange& range, bool operandOnly) {
     TZuroRova* grid = nullptr;
     int64_t col1 = 0;
     int64_t row1 = 0;
@@ -1356,6 +1374,18 @@ Variant TZuroRovaExpression::RangeValue(const TFormulaRange& range) {
     if (static_cast<uint64_t>(cols * rows) > MaxRangeCells) {
         return ErrorNum;
     }
+    if (operandOnly && cols == 1 && rows == 1) {
+        // Taken as an operand, an array of one value is that value: the
+        // cell's value is the operand without an array around it, unless it
+        // is an array itself, which the operand would unwrap.
+        Variant v = CellValue(grid, static_cast<int32_t>(col1), static_cast<int32_t>(row1));
+        if (!v.IsArray()) {
+            return v;
+        }
+        std::vector<Variant> one;
+        one.push_back(std::move(v));
+        return Variant::FromArray(std::move(one));
+    }
     std::vector<Variant> items;
     items.reserve(static_cast<std::size_t>(cols * rows));
     for (int64_t r = row1; r <= row2; ++r) {
@@ -1365,6 +1395,59 @@ Variant TZuroRovaExpression::RangeValue(const TFormulaRange& range) {
     }
     return Variant::FromArray(std::move(items));
 }
+
+namespace {
+
+// Marks the ranges whose value the program only ever takes through Operand
+// (operators, joins, the result) or drops: the steps are followed with a
+// stack of the steps that pushed each value, as Run pushes and pops them.
+void MarkOperandRanges(TFormulaProgram& program) {
+    std::vector<std::size_t> pushed;
+    auto take = [&](std::size_t count, bool operand) {
+        for (std::size_t i = 0; i < count && !pushed.empty(); ++i) {
+            TFormulaStep& from = program.steps[pushed.back()];
+            if (operand && from.kind == TFormulaStep::Range) {
+                from.flags |= TFormulaStep::kOperandOnly;
+            }
+            pushed.pop_back();
+        }
+    };
+    for (std::size_t k = 0; k < program.steps.size(); ++k) {
+        const TFormulaStep& step = program.steps[k];
+        switch (step.kind) {
+        case TFormulaStep::Constant:
+        case TFormulaStep::Range:
+        case TFormulaStep::JoinEnd:
+            break;
+        case TFormulaStep::Negate:
+            take(1, true);
+            break;
+        case TFormulaStep::Binary:
+            take(2, true);
+            break;
+        case TFormulaStep::Call:
+            take(step.arg, false);
+            break;
+        case TFormulaStep::Drop:
+            take(step.arg, true);
+            break;
+        case TFormulaStep::JoinBegin:
+        case TFormulaStep::JoinNext:
+            take(1, true);
+            continue;
+        }
+        if (step.kind != TFormulaStep::Drop) {
+            pushed.push_back(k);
+        }
+    }
+    // The one value left is the result, taken through Operand; a program
+    // left with other than one value gives "#Syntax!" whatever it holds.
+    if (!program.blank) {
+        take(pushed.size(), true);
+    }
+}
+
+} // namespace
 
 void TZuroRovaExpression::Compile(const WideString& formula, TFormulaProgram& program) {
     mode_ = Mode::Compile;
@@ -1378,6 +1461,7 @@ void TZuroRovaExpression::Compile(const WideString& formula, TFormulaProgram& pr
         program.malformed = token_ != tokenEol || stack_.size() != 1 || tooDeep_;
     }
     program.output = std::move(output_);
+    MarkOperandRanges(program);
     program.steps.shrink_to_fit();
     program.constants.shrink_to_fit();
     program.ranges.shrink_to_fit();

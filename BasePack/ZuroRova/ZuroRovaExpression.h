@@ -65,6 +65,11 @@ public:
     // The same from the formula's program, read at origin.
     void Evaluate(const TFormulaProgram& program, TFormulaOrigin origin, const WideString& formula,
                   WideString& text, Variant& value, bool& circular);
+    // The value alone from the formula's program: the program's normalised
+    // text is the formula's own unless the value is "#Syntax!" or the
+    // program says otherwise (outputIsSource, output).
+    void EvaluateValue(const TFormulaProgram& program, TFormulaOrigin origin, Variant& value,
+                       bool& circular);
     // The reading pass evaluating as it reads, without a program: the
     // reference the programs are checked against.
     void EvaluateReading(const WideString& formula, WideString& text, Variant& value,
@@ -93,7 +98,9 @@ private:
     // value when the reading would have given one before reading cells.
     bool ResolveRange(const TFormulaRange& range, TFormulaOrigin origin, TZuroRova*& grid,
                       int64_t& col1, int64_t& row1, int64_t& col2, int64_t& row2, Variant& error);
-    Variant RangeValue(const TFormulaRange& range);
+    // The values of a range as an array; operandOnly: the value is taken
+    // only as an operand, so one cell's value may stand for the array.
+    Variant RangeValue(const TFormulaRange& range, bool operandOnly);
     // The common end of an evaluation: the text, the cell's pass number and
     // the references read, sorted and each once.
     void Finish(const WideString& formula, WideString& text, Variant& value, bool& circular,

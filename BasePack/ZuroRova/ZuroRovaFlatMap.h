@@ -16,10 +16,15 @@
 #include <vector>
 
 // Hashes that differ only in this many lowest bits share an aligned group of
-// slots (see Home).
+// slots (see Home), unless a map is given its own width: wide groups make a
+// walk down a column (a sum over a long range) read one run of memory, while
+// two groups whose homes meet push the later one on by its whole width, so
+// that a map filled group by group at random (who reads each position) walks
+// long runs on every insert; such a map takes small groups.
 inline constexpr unsigned kZuroRovaFlatMapGroupBits = 6;
 
-template <class Key, class Value, class Hash> class TZuroRovaFlatMap {
+template <class Key, class Value, class Hash, unsigned GroupBits = kZuroRovaFlatMapGroupBits>
+class TZuroRovaFlatMap {
 public:
     // emptyKey marks free slots; it may still be stored as a key.
     explicit TZuroRovaFlatMap(const Key& emptyKey) : empty_(emptyKey) {}
@@ -152,7 +157,7 @@ private:
         Value value;
     };
     // Room for two groups.
-    static constexpr std::size_t kMinCapacity = std::size_t(2) << kZuroRovaFlatMapGroupBits;
+    static constexpr std::size_t kMinCapacity = std::size_t(2) << GroupBits;
 
     std::size_t Home(const Key& key) const {
         // Hashes that differ only in their lowest bits (neighbouring rows of
@@ -161,10 +166,10 @@ private:
         // Fibonacci hashing, so that long runs of keys never fill long runs
         // of slots, which would make a search for a missing key walk to the
         // end of the run.
-        constexpr uint64_t low = (uint64_t(1) << kZuroRovaFlatMapGroupBits) - 1;
+        constexpr uint64_t low = (uint64_t(1) << GroupBits) - 1;
         const uint64_t h = static_cast<uint64_t>(Hash()(key));
-        const auto group = static_cast<std::size_t>(
-            ((h >> kZuroRovaFlatMapGroupBits) * 0x9E3779B97F4A7C15ull) >> shift_);
+        const auto group =
+            static_cast<std::size_t>(((h >> GroupBits) * 0x9E3779B97F4A7C15ull) >> shift_);
         return (group & ~std::size_t(low)) | static_cast<std::size_t>(h & low);
     }
 

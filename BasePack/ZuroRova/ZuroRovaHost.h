@@ -24,6 +24,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -71,6 +72,19 @@ public:
     // ampersand is an ordinary character.
     virtual int MeasureTextHeight(const WideString& text, const TFont& font, int width,
                                   bool wordWrap) = 0;
+    // Height in pixels that MeasureTextHeight gives every text of length
+    // characters drawn from chars (all within U+0020..U+00FF) at the width;
+    // -1 where such a text might break, or only measuring the text itself
+    // can tell. A host that measures in its own way overrides both.
+    virtual int PlainLineHeight(const TFont& font, std::u16string_view chars, int length, int width,
+                                bool wordWrap) {
+        (void)font;
+        (void)chars;
+        (void)length;
+        (void)width;
+        (void)wordWrap;
+        return -1;
+    }
     // Height in pixels that rich text needs at the width, the font being its
     // default character format.
     virtual int CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) = 0;
@@ -117,6 +131,8 @@ public:
     // rich text by its plain text.
     int MeasureTextHeight(const WideString& text, const TFont& font, int width,
                           bool wordWrap) override;
+    int PlainLineHeight(const TFont& font, std::u16string_view chars, int length, int width,
+                        bool wordWrap) override;
     int CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) override;
     int TextHeight(const TFont& font, const WideString& text) override;
 

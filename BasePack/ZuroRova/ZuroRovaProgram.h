@@ -26,9 +26,14 @@ struct TFormulaStep {
         JoinNext,  // joins the top value to the run
         JoinEnd    // pushes the run's result
     };
+    // Range: the value is only ever taken as one operand (an operator, a
+    // join, the result) or dropped, never handed to a function as it is.
+    static constexpr uint8_t kOperandOnly = 1;
     Kind kind;
     // Binary: the operator token; Call: the function's index.
     uint8_t op;
+    // kOperandOnly, set once the program is read.
+    uint8_t flags;
     // Constant, Range: the index; Call, Drop: the count of values.
     uint32_t arg;
 };

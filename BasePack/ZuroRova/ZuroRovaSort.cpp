@@ -353,6 +353,7 @@ void TZuroRova::RenumberedCells(int32_t first, int32_t last, const std::vector<i
     for (TZuroRovaCell* cell : moving) {
         cells.byPos_.Insert(
             TZuroRovaDualCollection::PosKey(cell->AbsoluteNumber, cell->AbsoluteRow), cell);
+        cells.byPosColBound_ = std::max(cells.byPosColBound_, cell->AbsoluteNumber);
     }
     cells.MergedChanged();
     cells.MaxRow = -1;

@@ -8,6 +8,8 @@
 
 #include "ZuroRova.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------
 // Measuring
 
@@ -87,6 +89,29 @@ int TZuroRovaHeadlessHost::OneLineHeight(const WideString& text, const TFont& fo
             extent += metrics.widths[c - 0x20];
         }
         if (extent > width) {
+            return -1;
+        }
+    }
+    return metrics.lineHeight;
+}
+
+int TZuroRovaHeadlessHost::PlainLineHeight(const TFont& font, std::u16string_view chars, int length,
+                                           int width, bool wordWrap) {
+    // As OneLineHeight answers each such text: with word wrap, one of the
+    // widest characters repeated is the longest the text can be.
+    if (font.GetOrientation() != 0 || length <= 0 || width <= 0) {
+        return -1;
+    }
+    const TLineMetrics& metrics = LineMetricsOf(font);
+    if (wordWrap) {
+        long widest = 0;
+        for (const char16_t c : chars) {
+            if (c < 0x20 || c > 0xFF) {
+                return -1;
+            }
+            widest = std::max<long>(widest, metrics.widths[c - 0x20]);
+        }
+        if (widest * length > width) {
             return -1;
         }
     }

@@ -154,6 +154,19 @@ TEST_F(FormulaProgram_, EvaluatesAsTheReadingPass) {
         {"two operators", "1+*2"},
         {"too deep", deep},
         {"blank", "   "},
+        // One cell's value taken as an operand, given to a function as it
+        // is, or dropped with a malformed formula.
+        {"one cell to a function", "SUM(A3)+SUM(A1,A3)+PRODUCT(A2)"},
+        {"one cell chosen by a function", "IF(B1,A3,A2)&A1"},
+        {"one-cell ranges as operands", "A1:A1+A2:A2*-A2:A2"},
+        {"one cell negated in parentheses", "-(A3)&-(A1)"},
+        {"one cell beside another value", "A1 A3"},
+        {"one cell after an error", "A1/0+A3"},
+        {"one cell of another grid joined", "Grid2!A1&'Grid2'!B2"},
+        {"one cell of a missing grid", "Nowhere!A1+1"},
+        {"one cell beyond the grid", "IV70000+A1"},
+        {"a one-cell range to a function", "SUM(A3:A3)+ABS(A2:A2)"},
+        {"one cell compared", "A4=A3"},
     };
     TZuroRovaCell* cell = grid_->CellByName("C5");
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -70,6 +71,10 @@ public:
     int MeasureTextHeight(const WideString&, const TFont&, int, bool) override {
         calls.push_back("MeasureTextHeight");
         return 14;
+    }
+    int PlainLineHeight(const TFont&, std::u16string_view, int, int, bool) override {
+        calls.push_back("PlainLineHeight");
+        return -1;
     }
     int CalcRTFHeight(const AnsiString&, const TFont&, int) override {
         calls.push_back("CalcRTFHeight");
@@ -753,4 +758,129 @@ TEST_F(RecalcTest, ReferencesAddedOneByOneAreFoundAndDropped) {
     for (const char* name : {"A1", "A2", "A3", "B2", "C3", "Z9"}) {
         EXPECT_FALSE(FindCellReferrers(Cell(name))) << name;
     }
+}
+
+namespace {
+
+// Fits rows as the grid's own host does; the measuring host also measures
+// every number's text the long way, never asking for the height of a line
+// without the text.
+class FittingHost : public TZuroRovaHeadlessHost {
+public:
+    FittingHost(TZuroRova* grid, bool measureEveryText)
+        : TZuroRovaHeadlessHost(grid), grid_(grid), measureEveryText_(measureEveryText) {}
+    bool CheckedResizeRow(int row) override { return grid_->CheckedResizeRow(row); }
+    int PlainLineHeight(const TFont& font, std::u16string_view chars, int length, int width,
+                        bool wordWrap) override {
+        return measureEveryText_
+                   ? -1
+                   : TZuroRovaHeadlessHost::PlainLineHeight(font, chars, length, width, wordWrap);
+    }
+
+private:
+    TZuroRova* grid_;
+    bool measureEveryText_;
+};
+
+} // namespace
+
+// Rows re-fitted after a change at the head of a chain come out as when every
+// number's text is formatted and measured: whole numbers of growing length,
+// negative, fractional and too large for fixed notation, in narrow and wide
+// columns, wrapped or not, in other fonts, with a format and a decimal comma.
+TEST_F(RecalcTest, RowsFittedAfterAChainChangeAreThoseOfMeasuredTexts) {
+    struct Case {
+        const char* name;
+        int width;
+        bool wordWrap;
+        int fontSize;
+        bool bold;
+        const char16_t* format;
+        const char* preset;
+    };
+    const Case cases[] = {
+        {"default_column_wrapped", 64, true, 0, false, u"", "en"},
+        {"narrow_column_wrapped", 22, true, 0, false, u"", "en"},
+        {"very_narrow_column_wrapped", 9, true, 0, false, u"", "en"},
+        {"narrow_column_unwrapped", 22, false, 0, false, u"", "en"},
+        {"large_font_wrapped", 40, true, 24, false, u"", "en"},
+        {"bold_font_wrapped", 30, true, 0, true, u"", "en"},
+        {"formatted_wrapped", 30, true, 0, false, u"#,##0.00", "en"},
+        {"decimal_comma_wrapped", 30, true, 0, false, u"", "de"},
+    };
+    const double heads[] = {1, 123456, -0.5, 1e14, 0, -7, 99999999};
+    constexpr int kRows = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFormatSettingsPreset(c.preset);
+        struct Side {
+            TZuroRova* grid = nullptr;
+            std::vector<std::string> events;
+        };
+        Side sides[2];
+        for (int s = 0; s < 2; ++s) {
+            Side& side = sides[s];
+            auto* grid = new TZuroRova(form_.get());
+            grid->SetName(AnsiString((s == 0 ? "Fast" : "Measured") + std::string(c.name)));
+            grid->SetHost(new FittingHost(grid, s == 1), true);
+            grid->SetColCount(2);
+            grid->SetRowCount(kRows);
+            grid->SetFixedCols(0);
+            grid->SetFixedRows(0);
+            grid->SetColWidths(0, c.width);
+            grid->SetColWidths(1, c.width);
+            for (int row = 0; row < kRows; ++row) {
+                for (int col = 0; col < 2; ++col) {
+                    TZuroRovaCell* cell = grid->GetAbsoluteCells(col, row);
+                    cell->SetWordWrap(c.wordWrap);
+                    if (c.fontSize != 0) {
+                        cell->GetFont()->SetSize(c.fontSize);
+                    }
+                    if (c.bold) {
+                        cell->GetFont()->SetStyle(TFontStyles() << fsBold);
+                    }
+                    if (*c.format != 0) {
+                        cell->SetFormat(WideString(c.format));
+                    }
+                }
+            }
+            grid->SetSpreadsheetEnabled(true);
+            // Column A grows ten times a row; column B is its negative.
+            for (int row = 1; row < kRows; ++row) {
+                grid->GetAbsoluteCells(0, row)->SetFormula(
+                    W(("A" + std::to_string(row) + "*10").c_str()));
+            }
+            for (int row = 0; row < kRows; ++row) {
+                grid->GetAbsoluteCells(1, row)->SetFormula(
+                    W(("-A" + std::to_string(row + 1)).c_str()));
+            }
+            grid->OnRowHeightChanged = [&side](TComponent*, int row, int from, int to) {
+                side.events.push_back(std::to_string(row) + ": " + std::to_string(from) + "->" +
+                                      std::to_string(to));
+            };
+            side.grid = grid;
+        }
+        std::set<int> heights;
+        for (const double head : heads) {
+            SCOPED_TRACE(head);
+            for (Side& side : sides) {
+                side.events.clear();
+                side.grid->GetAbsoluteCells(0, 0)->SetValue(Variant(head));
+            }
+            EXPECT_EQ(sides[0].events, sides[1].events);
+            for (int row = 0; row < kRows; ++row) {
+                EXPECT_EQ(sides[0].grid->GetRowHeights(row), sides[1].grid->GetRowHeights(row))
+                    << "row " << row;
+                heights.insert(sides[1].grid->GetRowHeights(row));
+                for (int col = 0; col < 2; ++col) {
+                    EXPECT_EQ(Utf8(sides[0].grid->GetAbsoluteCells(col, row)->GetPlainText()),
+                              Utf8(sides[1].grid->GetAbsoluteCells(col, row)->GetPlainText()));
+                }
+            }
+        }
+        if (c.width < 30 && c.wordWrap) {
+            EXPECT_GT(heights.size(), 1u) << "long numbers break in a narrow wrapped column";
+        }
+    }
+    SetFormatSettingsPreset("en");
 }
