@@ -516,8 +516,17 @@ void TGraph::PaintTemperature() {
     pen->SetWidth(px / 16);
     pen->SetStyle(psSolid);
     GraphRect = TRect(left, top, right, bottom);
-    c->GetBrush()->SetStyle(bsSolid);
+    const bool drawn = NumTraces >= 2 && !Degenerate(XScale) && !Degenerate(YScale) &&
+                       !Degenerate(ZScale) && AxisFactor(XScale, right - left) != 0 &&
+                       AxisFactor(ZScale, top - bottom) != 0 && AxisFactor(YScale, 1) != 0;
+    // A map that goes straight into the bitmap colours every pixel of the
+    // frame the clip shows, black where the data has no value; the white
+    // under it would only be painted over, so the frame's outline alone.
+    const bool covered =
+        drawn && FPlotted.Is3D() && TPixelRows::Direct(c, left, top, right - left, bottom - top);
+    // The colour first: a brush given a colour paints.
     c->GetBrush()->SetColor(clWhite);
+    c->GetBrush()->SetStyle(covered ? bsClear : bsSolid);
     c->Rectangle(GraphRect);
 
     c->GetBrush()->SetStyle(bsClear);
@@ -537,14 +546,11 @@ void TGraph::PaintTemperature() {
                    XLabel);
     }
 
-    if (NumTraces < 2 || Degenerate(XScale) || Degenerate(YScale) || Degenerate(ZScale)) {
+    if (!drawn) {
         return;
     }
     const double xFactor = AxisFactor(XScale, right - left);
     const double zFactor = AxisFactor(ZScale, top - bottom);
-    if (xFactor == 0 || zFactor == 0 || AxisFactor(YScale, 1) == 0) {
-        return;
-    }
     YFactor = std::abs(top - bottom) / (YScale.ScaleMax - YScale.ScaleMin);
     DrawRainbowScale(right, bottom, top);
     DrawTemperature();
@@ -789,12 +795,27 @@ void TGraph::PaintRadar() {
         const TSize extent = c->TextExtent(ZLabel);
         c->TextOut(left + (W - extent.cx) / 2, TruncInt(bottom + 1.2 * extent.cy), ZLabel);
     }
-    c->GetBrush()->SetStyle(bsSolid);
+    const bool drawn = NumTraces >= 2 && !Degenerate(XScale) && !Degenerate(YScale) &&
+                       !Degenerate(ZScale) && AxisFactor(XScale, 1) != 0 &&
+                       AxisFactor(YScale, 1) != 0;
+    // A map that goes straight into the bitmap colours every pixel of the
+    // disc of radius R about (cx, cy) the clip shows, white where the data
+    // has no value. Inside an outline of one pixel the ellipse's brush
+    // covers only pixels of that disc: such a pixel has its four neighbours
+    // within the ellipse, of radius R about a centre half a pixel up and
+    // left of the disc's, and one of them lies at least as far from that
+    // centre as the pixel from the disc's. The white would only be painted
+    // over. A wider pen moves the ellipse's centre further and thins its
+    // rim unevenly, so that its inside may reach past the disc: painted
+    // white as always.
+    const bool covered = drawn && R > 0 && px / 16 <= 1 && FPlotted.Is3D() &&
+                         TPixelRows::Direct(c, cx - R, cy - R, 2 * R + 1, 2 * R + 1);
+    // The colour first: a brush given a colour paints.
     c->GetBrush()->SetColor(clWhite);
+    c->GetBrush()->SetStyle(covered ? bsClear : bsSolid);
     c->Ellipse(cx - R, cy - R, cx + R, cy + R);
 
-    if (NumTraces < 2 || Degenerate(XScale) || Degenerate(YScale) || Degenerate(ZScale) ||
-        AxisFactor(XScale, 1) == 0 || AxisFactor(YScale, 1) == 0) {
+    if (!drawn) {
         return;
     }
     YFactor = H / (YScale.ScaleMax - YScale.ScaleMin);
@@ -1101,55 +1122,94 @@ void TGraph::DrawRadar() {
         const TCurve first = CurveOf(FPlotted.Z[0]);
         const TRadarPolar& polar = RadarPolarOf(disc, xs, zMin, zMax, FPlotted.X.begin(),
                                                 sampler.levelCount, first.x, first.n);
-        const TCurve* curves = sampler.curves.data();
         const bool pairs = sampler.levelCount > 1;
         const bool single = first.n == 1;
         const TRainbowTable::TLookup colourOf(rainbow);
         std::vector<float> values(static_cast<std::size_t>(size));
         std::vector<int32_t> cells(static_cast<std::size_t>(size));
-        for (int w = f; w >= -f; --w) {
-            const int r = f - w;
-            const int reach = disc.reach[static_cast<std::size_t>(r)];
-            if (reach < 0) {
-                continue;
-            }
-            // Pixel u of the row at u + reach, its radius at |u|.
-            const std::size_t quarter =
-                polar.quarterStart[static_cast<std::size_t>(w < 0 ? -w : w)];
-            const int32_t* radialIndex = polar.radialIndex.data() + quarter;
-            const double* radialFraction = polar.radialFraction.data() + quarter;
-            const std::size_t row = polar.rowStart[static_cast<std::size_t>(r)];
-            const int32_t* levelIndex = polar.levelIndex.data() + row;
-            const double* levelFraction = polar.levelFraction.data() + row;
-            float* value = values.data();
-            // The value of each pixel: no number where the data has none,
-            // which the table colours black.
-            for (int u = -reach; u <= reach; ++u) {
-                const std::size_t k = static_cast<std::size_t>(u < 0 ? -u : u);
-                const std::size_t p = static_cast<std::size_t>(u + reach);
-                const int32_t a = radialIndex[k];
-                const int32_t l = levelIndex[p];
-                float v = std::numeric_limits<float>::quiet_NaN();
-                if ((a | l) >= 0) {
-                    const double fa = radialFraction[k];
-                    const double fz = levelFraction[p];
-                    const double* lower = curves[l].y;
-                    const double* upper = pairs ? curves[l + 1].y : lower;
-                    const unsigned int i = static_cast<unsigned>(a);
-                    // What At gives.
-                    const double lo = single ? lower[0] : lower[i] + (lower[i + 1] - lower[i]) * fa;
-                    const double hi = single ? upper[0] : upper[i] + (upper[i + 1] - upper[i]) * fa;
-                    v = static_cast<float>(lo + (hi - lo) * fz);
+        // The rows of the disc, each pixel's value from valueAt(l, i, fa,
+        // fz): the level l and point i below it, and its fractions of the
+        // way to the next.
+        const auto paintDisc = [&](const auto& valueAt) {
+            for (int w = f; w >= -f; --w) {
+                const int r = f - w;
+                const int reach = disc.reach[static_cast<std::size_t>(r)];
+                if (reach < 0) {
+                    continue;
                 }
-                value[p] = v;
+                // Pixel u of the row at u + reach, its radius at |u|.
+                const std::size_t quarter =
+                    polar.quarterStart[static_cast<std::size_t>(w < 0 ? -w : w)];
+                const int32_t* radialIndex = polar.radialIndex.data() + quarter;
+                const double* radialFraction = polar.radialFraction.data() + quarter;
+                const std::size_t row = polar.rowStart[static_cast<std::size_t>(r)];
+                const int32_t* levelIndex = polar.levelIndex.data() + row;
+                const double* levelFraction = polar.levelFraction.data() + row;
+                float* value = values.data();
+                // The value of each pixel: no number where the data has
+                // none, which the table colours black.
+                for (int u = -reach; u <= reach; ++u) {
+                    const std::size_t k = static_cast<std::size_t>(u < 0 ? -u : u);
+                    const std::size_t p = static_cast<std::size_t>(u + reach);
+                    const int32_t a = radialIndex[k];
+                    const int32_t l = levelIndex[p];
+                    float v = std::numeric_limits<float>::quiet_NaN();
+                    if ((a | l) >= 0) {
+                        v = valueAt(static_cast<unsigned>(l), static_cast<unsigned>(a),
+                                    radialFraction[k], levelFraction[p]);
+                    }
+                    value[p] = v;
+                }
+                int32_t* cell = cells.data();
+                CellsOf(colourOf, 2 * reach + 1, value, cell);
+                // Black lets the white disc show through.
+                PutRow(rows, line.data(), r, f - reach, f + reach, [&](int x) {
+                    const std::size_t p = static_cast<std::size_t>(x - f + reach);
+                    const uint32_t pixel = colourOf.Pixel(value[p], cell[p]);
+                    return pixel == 0 ? uint32_t(0xFFFFFF) : pixel;
+                });
             }
-            int32_t* cell = cells.data();
-            CellsOf(colourOf, 2 * reach + 1, value, cell);
-            // Black lets the white disc show through.
-            PutRow(rows, line.data(), r, f - reach, f + reach, [&](int x) {
-                const std::size_t p = static_cast<std::size_t>(x - f + reach);
-                const uint32_t pixel = colourOf.Pixel(value[p], cell[p]);
-                return pixel == 0 ? uint32_t(0xFFFFFF) : pixel;
+        };
+        // The curves' Y values lie wherever each curve was made, and the
+        // pixels of a row move among them at every step. Where the data is
+        // no larger than the picture, they are gathered once into one block,
+        // each beside its rise to the next point: the rise is the
+        // difference the interpolation takes, to the bit.
+        const std::size_t n = first.n;
+        const std::size_t levelCount = sampler.levelCount;
+        if (levelCount * n <= static_cast<std::size_t>(size) * static_cast<std::size_t>(size)) {
+            struct TRise {
+                double y;
+                double rise;
+            };
+            std::vector<TRise> gathered(levelCount * n);
+            for (std::size_t l = 0; l < levelCount; ++l) {
+                const double* y = sampler.curves[l].y;
+                TRise* to = gathered.data() + l * n;
+                for (std::size_t i = 0; i + 1 < n; ++i) {
+                    to[i] = {y[i], y[i + 1] - y[i]};
+                }
+                to[n - 1] = {y[n - 1], 0};
+            }
+            const TRise* block = gathered.data();
+            const std::size_t next = pairs ? n : 0;
+            paintDisc([block, next, single, n](unsigned l, unsigned i, double fa, double fz) {
+                const TRise* lower = block + l * n;
+                const TRise* upper = lower + next;
+                // What At gives.
+                const double lo = single ? lower[0].y : lower[i].y + lower[i].rise * fa;
+                const double hi = single ? upper[0].y : upper[i].y + upper[i].rise * fa;
+                return static_cast<float>(lo + (hi - lo) * fz);
+            });
+        } else {
+            const TCurve* curves = sampler.curves.data();
+            paintDisc([curves, pairs, single](unsigned l, unsigned i, double fa, double fz) {
+                const double* lower = curves[l].y;
+                const double* upper = pairs ? curves[l + 1].y : lower;
+                // What At gives.
+                const double lo = single ? lower[0] : lower[i] + (lower[i + 1] - lower[i]) * fa;
+                const double hi = single ? upper[0] : upper[i] + (upper[i + 1] - upper[i]) * fa;
+                return static_cast<float>(lo + (hi - lo) * fz);
             });
         }
         rows.Finish();
@@ -1186,6 +1246,13 @@ constexpr int64_t kBlitLimit = int64_t(1) << 27;
 }
 
 TPixelRows::TPixelRows(TCanvas* canvas, int x, int y, int width, int height)
+    : TPixelRows(canvas, x, y, width, height, false) {}
+
+bool TPixelRows::Direct(TCanvas* canvas, int x, int y, int width, int height) {
+    return TPixelRows(canvas, x, y, width, height, true).direct_;
+}
+
+TPixelRows::TPixelRows(TCanvas* canvas, int x, int y, int width, int height, bool probe)
     : canvas_(canvas), x_(x), y_(y), width_(std::max(width, 0)), height_(std::max(height, 0)) {
     if (width_ == 0 || height_ == 0) {
         return;
@@ -1219,6 +1286,9 @@ TPixelRows::TPixelRows(TCanvas* canvas, int x, int y, int width, int height)
             }
             return;
         }
+    }
+    if (probe) {
+        return;
     }
     stride_ = static_cast<std::size_t>(((width_ * 24 + 15) / 16) * 2);
     bits_.assign(stride_ * static_cast<std::size_t>(height_), 0);
