@@ -1122,94 +1122,55 @@ void TGraph::DrawRadar() {
         const TCurve first = CurveOf(FPlotted.Z[0]);
         const TRadarPolar& polar = RadarPolarOf(disc, xs, zMin, zMax, FPlotted.X.begin(),
                                                 sampler.levelCount, first.x, first.n);
+        const TCurve* curves = sampler.curves.data();
         const bool pairs = sampler.levelCount > 1;
         const bool single = first.n == 1;
         const TRainbowTable::TLookup colourOf(rainbow);
         std::vector<float> values(static_cast<std::size_t>(size));
         std::vector<int32_t> cells(static_cast<std::size_t>(size));
-        // The rows of the disc, each pixel's value from valueAt(l, i, fa,
-        // fz): the level l and point i below it, and its fractions of the
-        // way to the next.
-        const auto paintDisc = [&](const auto& valueAt) {
-            for (int w = f; w >= -f; --w) {
-                const int r = f - w;
-                const int reach = disc.reach[static_cast<std::size_t>(r)];
-                if (reach < 0) {
-                    continue;
-                }
-                // Pixel u of the row at u + reach, its radius at |u|.
-                const std::size_t quarter =
-                    polar.quarterStart[static_cast<std::size_t>(w < 0 ? -w : w)];
-                const int32_t* radialIndex = polar.radialIndex.data() + quarter;
-                const double* radialFraction = polar.radialFraction.data() + quarter;
-                const std::size_t row = polar.rowStart[static_cast<std::size_t>(r)];
-                const int32_t* levelIndex = polar.levelIndex.data() + row;
-                const double* levelFraction = polar.levelFraction.data() + row;
-                float* value = values.data();
-                // The value of each pixel: no number where the data has
-                // none, which the table colours black.
-                for (int u = -reach; u <= reach; ++u) {
-                    const std::size_t k = static_cast<std::size_t>(u < 0 ? -u : u);
-                    const std::size_t p = static_cast<std::size_t>(u + reach);
-                    const int32_t a = radialIndex[k];
-                    const int32_t l = levelIndex[p];
-                    float v = std::numeric_limits<float>::quiet_NaN();
-                    if ((a | l) >= 0) {
-                        v = valueAt(static_cast<unsigned>(l), static_cast<unsigned>(a),
-                                    radialFraction[k], levelFraction[p]);
-                    }
-                    value[p] = v;
-                }
-                int32_t* cell = cells.data();
-                CellsOf(colourOf, 2 * reach + 1, value, cell);
-                // Black lets the white disc show through.
-                PutRow(rows, line.data(), r, f - reach, f + reach, [&](int x) {
-                    const std::size_t p = static_cast<std::size_t>(x - f + reach);
-                    const uint32_t pixel = colourOf.Pixel(value[p], cell[p]);
-                    return pixel == 0 ? uint32_t(0xFFFFFF) : pixel;
-                });
+        for (int w = f; w >= -f; --w) {
+            const int r = f - w;
+            const int reach = disc.reach[static_cast<std::size_t>(r)];
+            if (reach < 0) {
+                continue;
             }
-        };
-        // The curves' Y values lie wherever each curve was made, and the
-        // pixels of a row move among them at every step. Where the data is
-        // no larger than the picture, they are gathered once into one block,
-        // each beside its rise to the next point: the rise is the
-        // difference the interpolation takes, to the bit.
-        const std::size_t n = first.n;
-        const std::size_t levelCount = sampler.levelCount;
-        if (levelCount * n <= static_cast<std::size_t>(size) * static_cast<std::size_t>(size)) {
-            struct TRise {
-                double y;
-                double rise;
-            };
-            std::vector<TRise> gathered(levelCount * n);
-            for (std::size_t l = 0; l < levelCount; ++l) {
-                const double* y = sampler.curves[l].y;
-                TRise* to = gathered.data() + l * n;
-                for (std::size_t i = 0; i + 1 < n; ++i) {
-                    to[i] = {y[i], y[i + 1] - y[i]};
+            // Pixel u of the row at u + reach, its radius at |u|.
+            const std::size_t quarter =
+                polar.quarterStart[static_cast<std::size_t>(w < 0 ? -w : w)];
+            const int32_t* radialIndex = polar.radialIndex.data() + quarter;
+            const double* radialFraction = polar.radialFraction.data() + quarter;
+            const std::size_t row = polar.rowStart[static_cast<std::size_t>(r)];
+            const int32_t* levelIndex = polar.levelIndex.data() + row;
+            const double* levelFraction = polar.levelFraction.data() + row;
+            float* value = values.data();
+            // The value of each pixel: no number where the data has none,
+            // which the table colours black.
+            for (int u = -reach; u <= reach; ++u) {
+                const std::size_t k = static_cast<std::size_t>(u < 0 ? -u : u);
+                const std::size_t p = static_cast<std::size_t>(u + reach);
+                const int32_t a = radialIndex[k];
+                const int32_t l = levelIndex[p];
+                float v = std::numeric_limits<float>::quiet_NaN();
+                if ((a | l) >= 0) {
+                    const double fa = radialFraction[k];
+                    const double fz = levelFraction[p];
+                    const double* lower = curves[l].y;
+                    const double* upper = pairs ? curves[l + 1].y : lower;
+                    const unsigned int i = static_cast<unsigned>(a);
+                    // What At gives.
+                    const double lo = single ? lower[0] : lower[i] + (lower[i + 1] - lower[i]) * fa;
+                    const double hi = single ? upper[0] : upper[i] + (upper[i + 1] - upper[i]) * fa;
+                    v = static_cast<float>(lo + (hi - lo) * fz);
                 }
-                to[n - 1] = {y[n - 1], 0};
+                value[p] = v;
             }
-            const TRise* block = gathered.data();
-            const std::size_t next = pairs ? n : 0;
-            paintDisc([block, next, single, n](unsigned l, unsigned i, double fa, double fz) {
-                const TRise* lower = block + l * n;
-                const TRise* upper = lower + next;
-                // What At gives.
-                const double lo = single ? lower[0].y : lower[i].y + lower[i].rise * fa;
-                const double hi = single ? upper[0].y : upper[i].y + upper[i].rise * fa;
-                return static_cast<float>(lo + (hi - lo) * fz);
-            });
-        } else {
-            const TCurve* curves = sampler.curves.data();
-            paintDisc([curves, pairs, single](unsigned l, unsigned i, double fa, double fz) {
-                const double* lower = curves[l].y;
-                const double* upper = pairs ? curves[l + 1].y : lower;
-                // What At gives.
-                const double lo = single ? lower[0] : lower[i] + (lower[i + 1] - lower[i]) * fa;
-                const double hi = single ? upper[0] : upper[i] + (upper[i + 1] - upper[i]) * fa;
-                return static_cast<float>(lo + (hi - lo) * fz);
+            int32_t* cell = cells.data();
+            CellsOf(colourOf, 2 * reach + 1, value, cell);
+            // Black lets the white disc show through.
+            PutRow(rows, line.data(), r, f - reach, f + reach, [&](int x) {
+                const std::size_t p = static_cast<std::size_t>(x - f + reach);
+                const uint32_t pixel = colourOf.Pixel(value[p], cell[p]);
+                return pixel == 0 ? uint32_t(0xFFFFFF) : pixel;
             });
         }
         rows.Finish();
