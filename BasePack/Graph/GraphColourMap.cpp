@@ -516,8 +516,17 @@ void TGraph::PaintTemperature() {
     pen->SetWidth(px / 16);
     pen->SetStyle(psSolid);
     GraphRect = TRect(left, top, right, bottom);
-    c->GetBrush()->SetStyle(bsSolid);
+    const bool drawn = NumTraces >= 2 && !Degenerate(XScale) && !Degenerate(YScale) &&
+                       !Degenerate(ZScale) && AxisFactor(XScale, right - left) != 0 &&
+                       AxisFactor(ZScale, top - bottom) != 0 && AxisFactor(YScale, 1) != 0;
+    // A map that goes straight into the bitmap colours every pixel of the
+    // frame the clip shows, black where the data has no value; the white
+    // under it would only be painted over, so the frame's outline alone.
+    const bool covered =
+        drawn && FPlotted.Is3D() && TPixelRows::Direct(c, left, top, right - left, bottom - top);
+    // The colour first: a brush given a colour paints.
     c->GetBrush()->SetColor(clWhite);
+    c->GetBrush()->SetStyle(covered ? bsClear : bsSolid);
     c->Rectangle(GraphRect);
 
     c->GetBrush()->SetStyle(bsClear);
@@ -537,14 +546,11 @@ void TGraph::PaintTemperature() {
                    XLabel);
     }
 
-    if (NumTraces < 2 || Degenerate(XScale) || Degenerate(YScale) || Degenerate(ZScale)) {
+    if (!drawn) {
         return;
     }
     const double xFactor = AxisFactor(XScale, right - left);
     const double zFactor = AxisFactor(ZScale, top - bottom);
-    if (xFactor == 0 || zFactor == 0 || AxisFactor(YScale, 1) == 0) {
-        return;
-    }
     YFactor = std::abs(top - bottom) / (YScale.ScaleMax - YScale.ScaleMin);
     DrawRainbowScale(right, bottom, top);
     DrawTemperature();
@@ -789,12 +795,27 @@ void TGraph::PaintRadar() {
         const TSize extent = c->TextExtent(ZLabel);
         c->TextOut(left + (W - extent.cx) / 2, TruncInt(bottom + 1.2 * extent.cy), ZLabel);
     }
-    c->GetBrush()->SetStyle(bsSolid);
+    const bool drawn = NumTraces >= 2 && !Degenerate(XScale) && !Degenerate(YScale) &&
+                       !Degenerate(ZScale) && AxisFactor(XScale, 1) != 0 &&
+                       AxisFactor(YScale, 1) != 0;
+    // A map that goes straight into the bitmap colours every pixel of the
+    // disc of radius R about (cx, cy) the clip shows, white where the data
+    // has no value. Inside an outline of one pixel the ellipse's brush
+    // covers only pixels of that disc: such a pixel has its four neighbours
+    // within the ellipse, of radius R about a centre half a pixel up and
+    // left of the disc's, and one of them lies at least as far from that
+    // centre as the pixel from the disc's. The white would only be painted
+    // over. A wider pen moves the ellipse's centre further and thins its
+    // rim unevenly, so that its inside may reach past the disc: painted
+    // white as always.
+    const bool covered = drawn && R > 0 && px / 16 <= 1 && FPlotted.Is3D() &&
+                         TPixelRows::Direct(c, cx - R, cy - R, 2 * R + 1, 2 * R + 1);
+    // The colour first: a brush given a colour paints.
     c->GetBrush()->SetColor(clWhite);
+    c->GetBrush()->SetStyle(covered ? bsClear : bsSolid);
     c->Ellipse(cx - R, cy - R, cx + R, cy + R);
 
-    if (NumTraces < 2 || Degenerate(XScale) || Degenerate(YScale) || Degenerate(ZScale) ||
-        AxisFactor(XScale, 1) == 0 || AxisFactor(YScale, 1) == 0) {
+    if (!drawn) {
         return;
     }
     YFactor = H / (YScale.ScaleMax - YScale.ScaleMin);
@@ -1186,6 +1207,13 @@ constexpr int64_t kBlitLimit = int64_t(1) << 27;
 }
 
 TPixelRows::TPixelRows(TCanvas* canvas, int x, int y, int width, int height)
+    : TPixelRows(canvas, x, y, width, height, false) {}
+
+bool TPixelRows::Direct(TCanvas* canvas, int x, int y, int width, int height) {
+    return TPixelRows(canvas, x, y, width, height, true).direct_;
+}
+
+TPixelRows::TPixelRows(TCanvas* canvas, int x, int y, int width, int height, bool probe)
     : canvas_(canvas), x_(x), y_(y), width_(std::max(width, 0)), height_(std::max(height, 0)) {
     if (width_ == 0 || height_ == 0) {
         return;
@@ -1219,6 +1247,9 @@ TPixelRows::TPixelRows(TCanvas* canvas, int x, int y, int width, int height)
             }
             return;
         }
+    }
+    if (probe) {
+        return;
     }
     stride_ = static_cast<std::size_t>(((width_ * 24 + 15) / 16) * 2);
     bits_.assign(stride_ * static_cast<std::size_t>(height_), 0);

@@ -453,6 +453,11 @@ public:
     TPixelRows(const TPixelRows&) = delete;
     TPixelRows& operator=(const TPixelRows&) = delete;
 
+    // True when a picture of this place would go straight into the
+    // canvas's bitmap: then it writes every pixel of its rows' spans that
+    // the canvas's clip lets through, as a fill of the canvas would.
+    static bool Direct(TCanvas* canvas, int x, int y, int width, int height);
+
     // Columns [from, to] of row y take colours[from] to colours[to]; a row
     // is put once at most.
     void Put(int y, int from, int to, const TColor* colours);
@@ -487,6 +492,10 @@ public:
     void Finish();
 
 private:
+    // With probe, only whether the picture would go straight into the
+    // bitmap: nothing is kept for it.
+    TPixelRows(TCanvas* canvas, int x, int y, int width, int height, bool probe);
+
     TCanvas* canvas_;
     int x_;
     int y_;

@@ -413,3 +413,155 @@ TEST(ColourMapIdentity, RadarMapsInTurnMatchThePerPixelPaint) {
         ExpectSamePixels(c);
     }
 }
+
+namespace {
+
+struct PaintCase {
+    const char* name;
+    TGraphType type;
+    TXYZArray data;
+    // After the plot, before the paint.
+    std::function<void(TGraph&)> adjust;
+    int width = 400;
+    int height = 300;
+    int dpi = 96;
+    TPixelFormat format = pf24bit;
+    POINT origin{0, 0};
+    bool clip = false;
+};
+
+// A whole paint of the map, labels, colour bar and axes included, gives the
+// same pixels on a canvas the map writes straight into and on one whose clip
+// has a hole, where the map goes through a picture copied onto the canvas:
+// the area under it is painted as it always was there, white. The hole's
+// one pixel is left out of the comparison.
+void ExpectSameWholePaint(const PaintCase& pc) {
+    SCOPED_TRACE(pc.name);
+    const MapCase c{pc.name,   pc.type,   pc.data,   nullptr, pc.width,
+                    pc.height, pc.format, pc.origin, pc.clip};
+    TBitmap straight;
+    TBitmap copied;
+    Prepare(straight, c);
+    Prepare(copied, c);
+    // The hole: the first pixel the clip shows.
+    HDC hole = copied.GetCanvas()->GetHandle();
+    RECT box{};
+    ASSERT_EQ(GetClipBox(hole, &box), SIMPLEREGION);
+    ExcludeClipRect(hole, box.Left, box.Top, box.Left + 1, box.Top + 1);
+    const int holeX = box.Left + pc.origin.x;
+    const int holeY = box.Top + pc.origin.y;
+    ASSERT_EQ(GetClipBox(straight.GetCanvas()->GetHandle(), &box), SIMPLEREGION);
+    ASSERT_EQ(GetClipBox(hole, &box), COMPLEXREGION);
+    for (TBitmap* bmp : {&straight, &copied}) {
+        TGraph g;
+        g.SetTitle("Map");
+        g.Plot(pc.data);
+        g.SetGraphType(pc.type);
+        if (pc.adjust) {
+            pc.adjust(g);
+        }
+        g.Paint(bmp->GetCanvas(), TRect(0, 0, pc.width, pc.height), pc.dpi, true);
+    }
+    const std::size_t bytes = pc.format == pf24bit ? 3 : 4;
+    std::memcpy(static_cast<unsigned char*>(straight.GetScanLine(holeY)) + holeX * bytes,
+                static_cast<unsigned char*>(copied.GetScanLine(holeY)) + holeX * bytes, bytes);
+    EXPECT_EQ(FirstDifference(straight, copied), "");
+}
+
+} // namespace
+
+TEST(ColourMapIdentity, WholePaintsMatchTheirPaintThroughAPicture) {
+    const auto scales = [](double x0, double x1, double z0, double z1) {
+        return [=](TGraph& g) {
+            SetRange(g.XScale, x0, x1);
+            SetRange(g.ZScale, z0, z1);
+        };
+    };
+    std::vector<PaintCase> cases;
+    for (const TGraphType type : {GT_Temperature, GT_Radar}) {
+        const std::vector<PaintCase> each = {
+            {"pattern at 800 x 600", type, Pattern(181, 361), nullptr, 800, 600},
+            {"pattern at 32 bits", type, Pattern(19, 37), nullptr, 400, 300, 96, pf32bit},
+            {"thick lines at 288 dpi", type, Pattern(37, 73), nullptr, 900, 700, 288},
+            {"odd size at 120 dpi", type, Pattern(19, 37), nullptr, 333, 211, 120},
+            {"too small for a map", type, Pattern(19, 37), nullptr, 90, 70},
+            {"values that are no number or infinite", type, Grid(36, 0, 10, 31, 0, 10, Holes),
+             nullptr},
+            {"value range of no number: all black", type, Grid(36, 0, 10, 31, 0, 10, Wave),
+             [](TGraph& g) { SetRange(g.YScale, kNaN, 5); }},
+            {"X and levels wider than the data", type, Grid(36, 0, 10, 31, 0, 10, Wave),
+             scales(-100, 450, -30, 400)},
+            {"reversed X and levels", type, Grid(36, 0, 10, 31, 0, 10, Wave),
+             scales(300, 0, 350, 0)},
+            {"logarithmic X and levels", type, Grid(36, 1, 10, 31, 1, 10, Wave),
+             [](TGraph& g) {
+                 SetLog(g.XScale, 0, 2.5);
+                 SetLog(g.ZScale, 0, 2.6);
+             }},
+            {"curves of their own X", type, OwnX(), nullptr},
+            {"degenerate X scale: no map", type, Grid(9, 0, 10, 31, 0, 10, Wave),
+             scales(5, 5, 0, 80)},
+            {"one curve: no map", type, Grid(1, 0, 10, 31, 0, 10, Wave), nullptr},
+            {"an origin and a clip", type, Pattern(19, 37), nullptr, 400, 300, 96, pf24bit,
+             POINT{-17, 9}, true},
+            {"32 bits with an origin and a clip", type, Pattern(19, 37), nullptr, 400, 300, 96,
+             pf32bit, POINT{11, -5}, true},
+            {"an origin that pushes the map partly off the bitmap", type, Pattern(19, 37), nullptr,
+             400, 300, 96, pf24bit, POINT{-150, 120}},
+        };
+        cases.insert(cases.end(), each.begin(), each.end());
+    }
+    for (const PaintCase& c : cases) {
+        ExpectSameWholePaint(c);
+    }
+}
+
+// The radar map paints no white disc under a map that covers it: that rests
+// on the inside of an ellipse of a one-pixel outline lying within the map's
+// disc, whose pixels (u, w) about the ellipse's box centre have u * u + w * w
+// no greater than the square of the radius. Every radius up to 160 and a few
+// larger, at a centre near the bitmap's corner so that the clip cuts them.
+TEST(ColourMapIdentity, EllipseInsideLiesInTheRadarDisc) {
+    std::vector<int> radii;
+    for (int r = 1; r <= 160; ++r) {
+        radii.push_back(r);
+    }
+    for (const int r : {211, 256, 333, 500, 999}) {
+        radii.push_back(r);
+    }
+    for (const int r : radii) {
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(std::to_string(r) + (cut ? " cut by the clip" : ""));
+            const int side = 2 * r + 3;
+            TBitmap bmp;
+            MakeBitmap(bmp, side, side, pf24bit);
+            TCanvas* canvas = bmp.GetCanvas();
+            canvas->GetBrush()->SetColor(clBlack);
+            canvas->FillRect(TRect(0, 0, side, side));
+            // The centre at (c, c), or at the bitmap's top-left corner.
+            const int c = cut ? 0 : r + 1;
+            canvas->GetPen()->SetColor(clBlack);
+            canvas->GetPen()->SetWidth(1);
+            canvas->GetBrush()->SetColor(clWhite);
+            canvas->Ellipse(c - r, c - r, c + r, c + r);
+            int inside = 0;
+            for (int y = 0; y < side; ++y) {
+                const auto* row = static_cast<const unsigned char*>(bmp.GetScanLine(y));
+                for (int x = 0; x < side; ++x) {
+                    if (row[3 * x] == 0) {
+                        continue;
+                    }
+                    ++inside;
+                    const long long u = x - c;
+                    const long long w = y - c;
+                    ASSERT_LE(u * u + w * w, static_cast<long long>(r) * r)
+                        << "pixel (" << x << ", " << y << ")";
+                }
+            }
+            // The brush painted: the check saw the ellipse's inside.
+            if (r > 1) {
+                EXPECT_GT(inside, 0);
+            }
+        }
+    }
+}
