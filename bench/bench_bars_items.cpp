@@ -203,14 +203,10 @@ int main(int argc, char** argv) {
     if (status != 0) {
         return status;
     }
-    const double paint = reporter.Time("BM_DateNavigatorPaint/repeats:5");
-    const double peer = reporter.Time("BM_ToolkitCalendarRender/repeats:5");
-    if (paint > 0 && peer > 0) {
-        std::printf("date navigator 158 x 163 painted: %.3f ms, toolkit calendar 264 x 149 "
-                    "rendered %.3f ms: ratio %.2f (target < %.0f ms: %s)\n",
-                    paint, peer, paint / peer, kNavigatorTargetMilliseconds,
-                    paint < kNavigatorTargetMilliseconds ? "met" : "NOT met");
-    }
+    qvbench::PrintTimeTarget(reporter, "date navigator 158 x 163 painted",
+                             "BM_DateNavigatorPaint/repeats:5",
+                             "toolkit calendar 264 x 149 rendered",
+                             "BM_ToolkitCalendarRender/repeats:5", kNavigatorTargetMilliseconds);
     const double colour = reporter.Time("BM_ColorComboDropDown/repeats:5");
     const double plain = reporter.Time("BM_StringComboDropDown/repeats:5");
     if (colour > 0 && plain > 0) {

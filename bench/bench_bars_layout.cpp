@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -141,21 +140,11 @@ int main(int argc, char** argv) {
     if (status != 0) {
         return status;
     }
-    const double save = reporter.Time("BM_LayoutSaveIni/repeats:5");
-    const double peerSave = reporter.Time("BM_ToolkitStateSave/repeats:5");
-    if (save > 0 && peerSave > 0) {
-        std::printf("layout of 10 bars of 20 links saved to an ini file: %.3f ms, toolkit %.3f "
-                    "ms: ratio %.2f (target < %.0f ms: %s)\n",
-                    save, peerSave, save / peerSave, kSaveTargetMilliseconds,
-                    save < kSaveTargetMilliseconds ? "met" : "NOT met");
-    }
-    const double load = reporter.Time("BM_LayoutLoadIni/repeats:5");
-    const double peerLoad = reporter.Time("BM_ToolkitStateRestore/repeats:5");
-    if (load > 0 && peerLoad > 0) {
-        std::printf("layout loaded from the ini file, bars shown again: %.3f ms, toolkit %.3f "
-                    "ms: ratio %.2f (target < %.0f ms: %s)\n",
-                    load, peerLoad, load / peerLoad, kLoadTargetMilliseconds,
-                    load < kLoadTargetMilliseconds ? "met" : "NOT met");
-    }
+    qvbench::PrintTimeTarget(reporter, "layout of 10 bars of 20 links saved to an ini file",
+                             "BM_LayoutSaveIni/repeats:5", "toolkit",
+                             "BM_ToolkitStateSave/repeats:5", kSaveTargetMilliseconds);
+    qvbench::PrintTimeTarget(reporter, "layout loaded from the ini file, bars shown again",
+                             "BM_LayoutLoadIni/repeats:5", "toolkit",
+                             "BM_ToolkitStateRestore/repeats:5", kLoadTargetMilliseconds);
     return 0;
 }

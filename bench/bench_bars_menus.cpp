@@ -144,14 +144,9 @@ int main(int argc, char** argv) {
     if (status != 0) {
         return status;
     }
-    const double open = reporter.Time("BM_MenuOpenClose/repeats:5");
-    const double peer = reporter.Time("BM_ToolkitMenuShowHide/repeats:5");
-    if (open > 0 && peer > 0) {
-        std::printf("popup menu of 40 buttons opened and closed: %.3f ms, toolkit %.3f ms: ratio "
-                    "%.2f (target < %.0f ms: %s)\n",
-                    open, peer, open / peer, kTargetMilliseconds,
-                    open < kTargetMilliseconds ? "met" : "NOT met");
-    }
+    qvbench::PrintTimeTarget(reporter, "popup menu of 40 buttons opened and closed",
+                             "BM_MenuOpenClose/repeats:5", "toolkit",
+                             "BM_ToolkitMenuShowHide/repeats:5", kTargetMilliseconds);
     const double tick = reporter.Time("BM_MenuScrollTick/repeats:5");
     const double repaint = reporter.Time("BM_MenuRepaint/repeats:5");
     if (tick > 0 && repaint > 0) {
