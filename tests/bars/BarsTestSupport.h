@@ -445,6 +445,7 @@ protected:
 
 // ---- Stored layouts ----
 #include "tests/support/CommonTest.h"
+#include "tests/support/ConfigFolder.h"
 
 #include <cstdlib>
 #include <string>
@@ -454,28 +455,14 @@ protected:
 class BarsLayout : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv("QV_CONFIG_DIR")) {
-            savedConfig_ = old;
-            hadConfig_ = true;
-        }
-        setenv("QV_CONFIG_DIR", config_.Path().c_str(), 1);
         LayerTest::Init();
         LayerTest::SetWorkArea(RECT{0, 0, 1024, 768});
     }
-    void TearDown() override {
-        LayerTest::Reset();
-        if (hadConfig_) {
-            setenv("QV_CONFIG_DIR", savedConfig_.c_str(), 1);
-        } else {
-            unsetenv("QV_CONFIG_DIR");
-        }
-    }
+    void TearDown() override { LayerTest::Reset(); }
     std::string IniPath() const { return files_.File("layout.ini"); }
     std::string RegistryFile() const { return config_.File("registry"); }
 
-    qvtest::TempFolder config_;
+    qvtest::ConfigFolder config_;
     qvtest::TempFolder files_;
-    std::string savedConfig_;
-    bool hadConfig_ = false;
 };
 // ---- end of stored layouts ----

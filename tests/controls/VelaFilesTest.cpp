@@ -12,6 +12,7 @@
 #include "platform/rtl/IniFiles.h"
 
 #include "tests/support/CommonTest.h"
+#include "tests/support/ConfigFolder.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -36,33 +37,6 @@ template <class E, class F> std::string Raised(F action) {
     }
     return "";
 }
-
-// The user's settings folder, where the registry lives, is a new one while
-// the guard lives.
-class ConfigFolder {
-public:
-    ConfigFolder() {
-        if (const char* old = std::getenv("QV_CONFIG_DIR")) {
-            saved_ = old;
-            hadOld_ = true;
-        }
-        setenv("QV_CONFIG_DIR", folder_.Path().c_str(), 1);
-    }
-    ~ConfigFolder() {
-        if (hadOld_) {
-            setenv("QV_CONFIG_DIR", saved_.c_str(), 1);
-        } else {
-            unsetenv("QV_CONFIG_DIR");
-        }
-    }
-    ConfigFolder(const ConfigFolder&) = delete;
-    ConfigFolder& operator=(const ConfigFolder&) = delete;
-
-private:
-    qvtest::TempFolder folder_;
-    std::string saved_;
-    bool hadOld_ = false;
-};
 
 class VelaFiles : public VelaListViewFixture {
 protected:
@@ -808,7 +782,7 @@ TEST_F(VelaFiles, ClipboardAndSizes) {
 
     // The same through the registry, a key under the current user, in a
     // settings folder of the test's own.
-    ConfigFolder config;
+    qvtest::ConfigFolder config;
     size->SetStorage(stRegistry);
     size->SetKey("Software\\Quarvel\\Trace list");
     size->SetSection("Widths");

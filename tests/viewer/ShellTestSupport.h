@@ -17,6 +17,7 @@
 #include "BasePack/Views/KZMultiGraph.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
 #include "tests/support/CommonTest.h"
+#include "tests/support/ConfigFolder.h"
 #include "tests/support/TestTrees.h"
 
 #include "platform/rtl/Classes.h"
@@ -99,32 +100,10 @@ struct ExceptionDialogs {
     TShowExceptionDialogHandler previous;
 };
 
-// Points QV_CONFIG_DIR at a folder of the test's own while it lives.
-class ConfigFolder {
+// The viewer's settings file in a configuration folder of the test's own.
+class ConfigFolder : public qvtest::ConfigFolder {
 public:
-    ConfigFolder() {
-        const char* old = std::getenv("QV_CONFIG_DIR");
-        if (old != nullptr) {
-            saved_ = old;
-        }
-        setenv("QV_CONFIG_DIR", folder_.Path().c_str(), 1);
-    }
-    ~ConfigFolder() {
-        if (saved_) {
-            setenv("QV_CONFIG_DIR", saved_->c_str(), 1);
-        } else {
-            unsetenv("QV_CONFIG_DIR");
-        }
-    }
-    ConfigFolder(const ConfigFolder&) = delete;
-    ConfigFolder& operator=(const ConfigFolder&) = delete;
-
-    std::string IniFile() const { return folder_.File("QuarvelViewer.ini"); }
-    const qvtest::TempFolder& Folder() const { return folder_; }
-
-private:
-    qvtest::TempFolder folder_;
-    std::optional<std::string> saved_;
+    std::string IniFile() const { return File("QuarvelViewer.ini"); }
 };
 
 // An MDI frame as the application's main form, for file view windows

@@ -11,6 +11,7 @@
 #include "platform/gui/WinUser.h"
 
 #include "tests/support/CommonTest.h"
+#include "tests/support/ConfigFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,6 @@ namespace viewstest {
 class ViewsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv("QV_CONFIG_DIR")) {
-            savedConfig_ = old;
-            hadConfig_ = true;
-        }
-        setenv("QV_CONFIG_DIR", config_.Path().c_str(), 1);
         LayerTest::Init();
         // Workers' requests arrive in real time: a loop waits for them.
         LayerTest::SetBlockingWait(30000);
@@ -39,18 +35,11 @@ protected:
         DoneVCLInterface();
         LayerTest::SetBlockingWait(0);
         LayerTest::Reset();
-        if (hadConfig_) {
-            setenv("QV_CONFIG_DIR", savedConfig_.c_str(), 1);
-        } else {
-            unsetenv("QV_CONFIG_DIR");
-        }
     }
     std::string ConfigFile(const std::string& name) const { return config_.File(name); }
 
 private:
-    qvtest::TempFolder config_;
-    std::string savedConfig_;
-    bool hadConfig_ = false;
+    qvtest::ConfigFolder config_;
 };
 
 // Runs work on a thread of its own while the UI thread serves what it sends,

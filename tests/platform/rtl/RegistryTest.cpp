@@ -5,6 +5,7 @@
 
 #include "FileSizeLimit.h"
 #include "tests/support/CommonTest.h"
+#include "tests/support/ConfigFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +21,6 @@
 
 namespace {
 
-// Points the settings folder at a fresh folder for each test.
-class ConfigFolder {
-public:
-    ConfigFolder() {
-        if (const char* old = std::getenv("QV_CONFIG_DIR"))
-            saved_ = old, hadOld_ = true;
-        setenv("QV_CONFIG_DIR", folder_.Path().c_str(), 1);
-    }
-    ~ConfigFolder() {
-        if (hadOld_)
-            setenv("QV_CONFIG_DIR", saved_.c_str(), 1);
-        else
-            unsetenv("QV_CONFIG_DIR");
-    }
-    std::string File(const std::string& name) const { return folder_.File(name); }
-    const std::string& Path() const { return folder_.Path(); }
-
-private:
-    qvtest::TempFolder folder_;
-    std::string saved_;
-    bool hadOld_ = false;
-};
-
 class RegistryTest : public ::testing::Test {
 protected:
     std::string StoreFile() const { return config_.File("registry"); }
@@ -57,7 +35,7 @@ protected:
         return names;
     }
 
-    ConfigFolder config_;
+    qvtest::ConfigFolder config_;
 };
 
 using Registry = RegistryTest;
