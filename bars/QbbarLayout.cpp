@@ -388,6 +388,56 @@ void ApplyUserValues(TqbBarItemLink* link, TqbBarUserDefines defines, const Ansi
     }
 }
 
+// The item links of one bar or sub-item, read alike from either store. The
+// store lists the link numbers present below its count, opens a link and
+// gives its values; the two differ in what a missing value means (the
+// registry raises, which leaves the link as far as it was read; an ini file
+// gives a default) and the ini form keeps no glyph.
+template <class Store>
+void ReadLinks(Store& store, TqbBarManager* manager, TqbBarItemLinks* links, bool ofBar) {
+    links->Clear();
+    try {
+        const bool usage = WritesUsage(manager, links);
+        for (int m : store.LinkNumbers()) {
+            if (!store.OpenLink(m)) {
+                continue;
+            }
+            try {
+                TqbBarItemLink* link = AddLink(manager, links, store.ItemName());
+                if (link == nullptr) {
+                    continue;
+                }
+                link->SetBeginGroup(store.BeginGroup());
+                TqbBarUserDefines defines = UserDefinesOf(store.UserDefineBits());
+                const bool glyph = defines.Contains(udGlyph);
+                defines >> udGlyph;
+                const AnsiString caption =
+                    defines.Contains(udCaption) ? store.UserCaption() : AnsiString();
+                const int paintStyle =
+                    defines.Contains(udPaintStyle) ? store.UserPaintStyle() : int(psStandard);
+                const int width = defines.Contains(udWidth) ? store.UserWidth() : 0;
+                ApplyUserValues(link, defines, caption, paintStyle, width);
+                if (glyph) {
+                    store.ReadUserGlyph(link);
+                }
+                if (ofBar) {
+                    link->SetLoadedVisible(store.Visible());
+                }
+                if (usage) {
+                    const int useCount = std::max(store.UseCount(), 0);
+                    link->SetLoadedUsage(store.RecentIndex(), useCount);
+                }
+            } catch (const Exception&) {
+                // The link stays as far as it was read.
+            }
+        }
+    } catch (...) {
+        links->Loaded(true);
+        throw;
+    }
+    links->Loaded(true);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -600,97 +650,73 @@ void TqbBarManager::SaveToRegistry(const AnsiString& path) {
 
 namespace {
 
-// The ItemLink numbers present under a key, below the stored count.
-std::vector<int> RegistryLinkNumbers(TRegistry& reg, const AnsiString& key, int count) {
-    std::set<int> numbers;
-    if (reg.OpenKey(key, false)) {
-        TStringList names;
-        reg.GetKeyNames(&names);
-        for (int i = 0; i < names.Count(); ++i) {
-            const int m = NumberAfter(names.Get(i).view(), "ItemLink");
-            if (m >= 0) {
-                numbers.insert(m);
+// The links under a registry key, for ReadLinks: each link a key of its own.
+class RegistryLinks {
+public:
+    RegistryLinks(TRegistry& reg, const AnsiString& key) : reg_(reg), key_(key) {}
+
+    // The ItemLink numbers present under the key, below the stored count.
+    std::vector<int> LinkNumbers() {
+        int count = 0;
+        std::set<int> numbers;
+        if (reg_.OpenKey(key_, false)) {
+            RegDWord(reg_, "ItemLinkCount", count);
+            TStringList names;
+            reg_.GetKeyNames(&names);
+            for (int i = 0; i < names.Count(); ++i) {
+                const int m = NumberAfter(names.Get(i).view(), "ItemLink");
+                if (m >= 0) {
+                    numbers.insert(m);
+                }
             }
         }
+        return NumbersBelow(numbers, std::clamp(count, 0, kMaxLayoutCount));
     }
-    return NumbersBelow(numbers, count);
-}
+    bool OpenLink(int m) { return reg_.OpenKey(Sub(key_, LinkKeyName(m)), false); }
+    AnsiString ItemName() { return reg_.ReadString("ItemName"); }
+    bool BeginGroup() { return reg_.ReadBool("BeginGroup"); }
+    // One byte of binary data as written, or a dword as older layouts kept it.
+    int UserDefineBits() {
+        uint8_t bits = 0;
+        if (reg_.GetDataType("UserDefine") == rdBinary && reg_.GetDataSize("UserDefine") == 1) {
+            reg_.ReadBinaryData("UserDefine", &bits, 1);
+        } else {
+            int value = 0;
+            if (!RegDWord(reg_, "UserDefine", value)) {
+                throw ERegistryException("UserDefine");
+            }
+            bits = static_cast<uint8_t>(value);
+        }
+        return bits;
+    }
+    AnsiString UserCaption() { return reg_.ReadString("UserCaption"); }
+    int UserPaintStyle() { return reg_.ReadInteger("UserPaintStyle"); }
+    int UserWidth() { return reg_.ReadInteger("UserWidth"); }
+    void ReadUserGlyph(TqbBarItemLink* link) {
+        const int size = reg_.GetDataSize("UserGlyph");
+        if (reg_.GetDataType("UserGlyph") != rdBinary || size <= 0 || size > kMaxGlyphBytes) {
+            return;
+        }
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        reg_.ReadBinaryData("UserGlyph", bytes.data(), size);
+        TBitmap picture;
+        if (ReadGlyph(bytes, picture)) {
+            link->SetUserGlyph(&picture);
+        }
+    }
+    bool Visible() { return reg_.ReadBool("Visible"); }
+    int UseCount() { return reg_.ReadInteger("UseCount"); }
+    int RecentIndex() { return reg_.ReadInteger("RecentIndex"); }
+
+private:
+    TRegistry& reg_;
+    AnsiString key_;
+};
 
 void ReadRegistryLinks(TRegistry& reg, TqbBarManager* manager, const AnsiString& key,
                        TqbBarItemLinks* links, bool ofBar) {
-    links->Clear();
-    try {
-        int count = 0;
-        if (reg.OpenKey(key, false)) {
-            RegDWord(reg, "ItemLinkCount", count);
-        }
-        count = std::clamp(count, 0, kMaxLayoutCount);
-        for (int m : RegistryLinkNumbers(reg, key, count)) {
-            if (!reg.OpenKey(Sub(key, LinkKeyName(m)), false)) {
-                continue;
-            }
-            TqbBarItemLink* link = nullptr;
-            try {
-                link = AddLink(manager, links, reg.ReadString("ItemName"));
-                if (link == nullptr) {
-                    continue;
-                }
-                link->SetBeginGroup(reg.ReadBool("BeginGroup"));
-                uint8_t bits = 0;
-                if (reg.GetDataType("UserDefine") == rdBinary &&
-                    reg.GetDataSize("UserDefine") == 1) {
-                    reg.ReadBinaryData("UserDefine", &bits, 1);
-                } else {
-                    int value = 0;
-                    if (!RegDWord(reg, "UserDefine", value)) {
-                        throw ERegistryException("UserDefine");
-                    }
-                    bits = static_cast<uint8_t>(value);
-                }
-                TqbBarUserDefines defines = UserDefinesOf(bits);
-                const bool glyph = defines.Contains(udGlyph);
-                defines >> udGlyph;
-                int paintStyle = psStandard;
-                int width = 0;
-                AnsiString caption;
-                if (defines.Contains(udCaption)) {
-                    caption = reg.ReadString("UserCaption");
-                }
-                if (defines.Contains(udPaintStyle)) {
-                    paintStyle = reg.ReadInteger("UserPaintStyle");
-                }
-                if (defines.Contains(udWidth)) {
-                    width = reg.ReadInteger("UserWidth");
-                }
-                ApplyUserValues(link, defines, caption, paintStyle, width);
-                if (glyph) {
-                    const int size = reg.GetDataSize("UserGlyph");
-                    if (reg.GetDataType("UserGlyph") == rdBinary && size > 0 &&
-                        size <= kMaxGlyphBytes) {
-                        std::vector<uint8_t> bytes(static_cast<size_t>(size));
-                        reg.ReadBinaryData("UserGlyph", bytes.data(), size);
-                        TBitmap picture;
-                        if (ReadGlyph(bytes, picture)) {
-                            link->SetUserGlyph(&picture);
-                        }
-                    }
-                }
-                if (ofBar) {
-                    link->SetLoadedVisible(reg.ReadBool("Visible"));
-                }
-                if (WritesUsage(manager, links)) {
-                    const int useCount = std::max(reg.ReadInteger("UseCount"), 0);
-                    link->SetLoadedUsage(reg.ReadInteger("RecentIndex"), useCount);
-                }
-            } catch (const Exception&) {
-                // The link stays as far as it was read.
-            }
-        }
-    } catch (...) {
-        links->Loaded(true);
-        throw;
-    }
-    links->Loaded(true);
+    RegistryLinks store(reg, key);
+    ReadLinks(store, manager, links, ofBar);
 }
 
 } // namespace
@@ -880,47 +906,43 @@ IniSections ScanIni(const TMemIniFile& ini, const AnsiString& prefix) {
     return found;
 }
 
+// The links of an ini section, for ReadLinks: each link a section of its
+// own, found beforehand by ScanIni; a missing value reads as its default.
+class IniLinks {
+public:
+    IniLinks(const TMemIniFile& ini, const AnsiString& section, const std::set<int>& present)
+        : ini_(ini), section_(section), present_(present) {}
+
+    std::vector<int> LinkNumbers() const {
+        return NumbersBelow(present_, std::clamp(ini_.ReadInteger(section_, "ItemLinkCount", 0), 0,
+                                                 kMaxLayoutCount));
+    }
+    bool OpenLink(int m) {
+        link_ = section_ + ".ItemLink" + IntToStr(m);
+        return true;
+    }
+    AnsiString ItemName() const { return ini_.ReadString(link_, "ItemName", ""); }
+    bool BeginGroup() const { return ini_.ReadBool(link_, "BeginGroup", false); }
+    int UserDefineBits() const { return ini_.ReadInteger(link_, "UserDefine", 0); }
+    AnsiString UserCaption() const { return ini_.ReadString(link_, "UserCaption", ""); }
+    int UserPaintStyle() const { return ini_.ReadInteger(link_, "UserPaintStyle", 0); }
+    int UserWidth() const { return ini_.ReadInteger(link_, "UserWidth", 100); }
+    void ReadUserGlyph(TqbBarItemLink*) const {}
+    bool Visible() const { return ini_.ReadBool(link_, "Visible", true); }
+    int UseCount() const { return ini_.ReadInteger(link_, "UseCount", 0); }
+    int RecentIndex() const { return ini_.ReadInteger(link_, "RecentIndex", -1); }
+
+private:
+    const TMemIniFile& ini_;
+    AnsiString section_;
+    const std::set<int>& present_;
+    AnsiString link_;
+};
+
 void ReadIniLinks(const TMemIniFile& ini, TqbBarManager* manager, const AnsiString& section,
                   const std::set<int>& present, TqbBarItemLinks* links, bool ofBar) {
-    links->Clear();
-    try {
-        const int count =
-            std::clamp(ini.ReadInteger(section, "ItemLinkCount", 0), 0, kMaxLayoutCount);
-        const bool usage = WritesUsage(manager, links);
-        for (int m : NumbersBelow(present, count)) {
-            const AnsiString s = section + ".ItemLink" + IntToStr(m);
-            const AnsiString name = ini.ReadString(s, "ItemName", "");
-            if (name.IsEmpty()) {
-                continue;
-            }
-            try {
-                TqbBarItemLink* link = AddLink(manager, links, name);
-                if (link == nullptr) {
-                    continue;
-                }
-                link->SetBeginGroup(ini.ReadBool(s, "BeginGroup", false));
-                TqbBarUserDefines defines = UserDefinesOf(ini.ReadInteger(s, "UserDefine", 0));
-                // The ini form keeps no glyph.
-                defines >> udGlyph;
-                ApplyUserValues(link, defines, ini.ReadString(s, "UserCaption", ""),
-                                ini.ReadInteger(s, "UserPaintStyle", 0),
-                                ini.ReadInteger(s, "UserWidth", 100));
-                if (ofBar) {
-                    link->SetLoadedVisible(ini.ReadBool(s, "Visible", true));
-                }
-                if (usage) {
-                    const int useCount = std::max(ini.ReadInteger(s, "UseCount", 0), 0);
-                    link->SetLoadedUsage(ini.ReadInteger(s, "RecentIndex", -1), useCount);
-                }
-            } catch (const Exception&) {
-                // The link stays as far as it was read.
-            }
-        }
-    } catch (...) {
-        links->Loaded(true);
-        throw;
-    }
-    links->Loaded(true);
+    IniLinks store(ini, section, present);
+    ReadLinks(store, manager, links, ofBar);
 }
 
 } // namespace
