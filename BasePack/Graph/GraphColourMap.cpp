@@ -9,12 +9,21 @@
 #include "platform/gui/Windows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QV_WIDE_MAPS 1
+#else
+#define QV_WIDE_MAPS 0
+#endif
 
 using namespace GraphPaint;
 
@@ -76,6 +85,20 @@ private:
     double span_;
     bool colour_;
     bool usable_;
+};
+
+// The values of a row's columns, as the maps colour them: value[x - first],
+// or where value is null, base[x] + slope[x] * fz rounded to a float.
+struct TRowValues {
+    const float* value = nullptr;
+    int first = 0;
+    const double* base = nullptr;
+    const double* slope = nullptr;
+    double fz = 0;
+
+    float At(int x) const {
+        return value != nullptr ? value[x - first] : static_cast<float>(base[x] + slope[x] * fz);
+    }
 };
 
 // The rainbow of one range as a table. The colour of a value is a step
@@ -153,6 +176,13 @@ public:
             }
             return pixel;
         }
+
+        // Columns [from, to] of a row of values into the bitmap's bytes
+        // from p (3 or 4 a pixel, as TPixelRows::Store24 and Store32 put
+        // them), eight at a time, with the pixel 0 put as black. Where the
+        // processor runs AVX2 alone.
+        [[gnu::target("avx2")]] void PutWide(const TRowValues& row, int from, int to, uint8_t* p,
+                                             int bytes, uint32_t black) const;
 
     private:
         const TRainbowTable* table_;
@@ -268,6 +298,136 @@ private:
     bool built_ = false;
     std::vector<Cell> cells_;
 };
+
+#if QV_WIDE_MAPS
+// What CellIndex and Pixel do, lane by lane: the vector minimum and maximum
+// choose as their conditions do, no number included.
+[[gnu::target("avx2")]] void TRainbowTable::TLookup::PutWide(const TRowValues& row, int from,
+                                                             int to, uint8_t* p, int bytes,
+                                                             uint32_t black) const {
+    const __m256 origin = _mm256_set1_ps(origin_);
+    const __m256 scale = _mm256_set1_ps(scale_);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 last = _mm256_set1_ps(static_cast<float>(kCells - 1));
+    const __m256 lo = _mm256_set1_ps(lo_);
+    const __m256 hi = _mm256_set1_ps(hi_);
+    const __m256i outside = _mm256_set1_epi32(static_cast<int>(kCells));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i exact = _mm256_set1_epi32(static_cast<int>(kExact));
+    const __m256i blackPixel = _mm256_set1_epi32(static_cast<int>(black));
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i packed = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256d fz = _mm256_set1_pd(row.fz);
+    // A cell is four words: its step, its two sides and one unused.
+    static_assert(sizeof(Cell) == 4 * sizeof(float) && offsetof(Cell, side) == sizeof(float));
+    const float* steps = &cells_[0].step;
+    const int* sides = reinterpret_cast<const int*>(&cells_[0].step);
+    // The stores of three-byte pixels write four bytes past the eight
+    // pixels: two more pixels of the span take them.
+    const int spare = bytes == 3 ? 2 : 0;
+    int x = from;
+    for (; x + 7 + spare <= to; x += 8) {
+        __m256 v;
+        if (row.value != nullptr) {
+            v = _mm256_loadu_ps(row.value + (x - row.first));
+        } else {
+            const __m256d a = _mm256_add_pd(_mm256_loadu_pd(row.base + x),
+                                            _mm256_mul_pd(_mm256_loadu_pd(row.slope + x), fz));
+            const __m256d b = _mm256_add_pd(_mm256_loadu_pd(row.base + x + 4),
+                                            _mm256_mul_pd(_mm256_loadu_pd(row.slope + x + 4), fz));
+            v = _mm256_set_m128(_mm256_cvtpd_ps(b), _mm256_cvtpd_ps(a));
+        }
+        __m256 position = _mm256_mul_ps(_mm256_sub_ps(v, origin), scale);
+        position = _mm256_min_ps(_mm256_max_ps(position, zero), last);
+        const __m256 inside =
+            _mm256_and_ps(_mm256_cmp_ps(v, lo, _CMP_GE_OQ), _mm256_cmp_ps(v, hi, _CMP_LE_OQ));
+        const __m256i cell =
+            _mm256_blendv_epi8(outside, _mm256_cvttps_epi32(position), _mm256_castps_si256(inside));
+        const __m256i at = _mm256_slli_epi32(cell, 2);
+        const __m256 step = _mm256_i32gather_ps(steps, at, 4);
+        // The side from the step on is the second: one word further.
+        const __m256i above = _mm256_castps_si256(_mm256_cmp_ps(v, step, _CMP_GE_OQ));
+        __m256i pixel =
+            _mm256_i32gather_epi32(sides, _mm256_sub_epi32(_mm256_add_epi32(at, one), above), 4);
+        // No number is black whatever the range; other marked values are
+        // computed.
+        pixel = _mm256_andnot_si256(_mm256_castps_si256(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)), pixel);
+        const __m256i marked = _mm256_cmpeq_epi32(pixel, exact);
+        if (!_mm256_testz_si256(marked, marked)) [[unlikely]] {
+            alignas(32) float values[8];
+            alignas(32) uint32_t pixels[8];
+            _mm256_store_ps(values, v);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), pixel);
+            for (int k = 0; k < 8; ++k) {
+                if (pixels[k] == kExact) {
+                    pixels[k] = TPixelRows::PixelOf(table_->exact_(values[k]));
+                }
+            }
+            pixel = _mm256_load_si256(reinterpret_cast<const __m256i*>(pixels));
+        }
+        pixel = _mm256_or_si256(
+            pixel, _mm256_and_si256(_mm256_cmpeq_epi32(pixel, _mm256_setzero_si256()), blackPixel));
+        if (bytes == 3) {
+            const __m256i three = _mm256_shuffle_epi8(pixel, packed);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(three));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12),
+                             _mm256_extracti128_si256(three, 1));
+            p += 24;
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_or_si256(pixel, opaque));
+            p += 32;
+        }
+    }
+    for (; x <= to; ++x, p += bytes) {
+        const float v = row.At(x);
+        uint32_t pixel = Pixel(v, CellIndex(v));
+        pixel = pixel == 0 ? black : pixel;
+        if (bytes == 3) {
+            TPixelRows::Store24(p, pixel);
+        } else {
+            TPixelRows::Store32(p, pixel);
+        }
+    }
+}
+#endif
+
+bool WideRuns() {
+#if QV_WIDE_MAPS
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+std::atomic<TMapCode>& MapCode() {
+    static std::atomic<TMapCode> code{WideRuns() ? TMapCode::Wide : TMapCode::Portable};
+    return code;
+}
+
+bool WideMaps() {
+    return MapCode().load(std::memory_order_relaxed) == TMapCode::Wide;
+}
+
+// Columns [from, to] of row y of the values, with the pixel 0 put as black,
+// by the wide code straight into the bitmap; false, with nothing put, where
+// the rows go through a picture or the wide code does not run.
+bool PutWideRow(TPixelRows& rows, const TRainbowTable::TLookup& lookup, int y, int from, int to,
+                const TRowValues& values, uint32_t black) {
+#if QV_WIDE_MAPS
+    const int bytes = rows.DirectBytes();
+    if (bytes == 0 || !WideMaps()) {
+        return false;
+    }
+    if (uint8_t* p = rows.Span(y, from, to)) {
+        lookup.PutWide(values, from, to, p, bytes, black);
+    }
+    return true;
+#else
+    (void)rows, (void)lookup, (void)y, (void)from, (void)to, (void)values, (void)black;
+    return false;
+#endif
+}
 
 // The tables of the two ranges last used on this thread (a map's and its
 // colour bar's), kept for the next paint.
@@ -413,6 +573,26 @@ struct TMapSampler {
 };
 
 } // namespace
+
+namespace GraphPaint {
+
+bool MapCodeRuns(TMapCode code) {
+    return code == TMapCode::Portable || WideRuns();
+}
+
+bool SetMapCode(TMapCode code) {
+    if (!MapCodeRuns(code)) {
+        return false;
+    }
+    MapCode().store(code);
+    return true;
+}
+
+TMapCode CurrentMapCode() {
+    return MapCode().load();
+}
+
+} // namespace GraphPaint
 
 // ---------------------------------------------------------------------------
 // Rainbow
@@ -732,6 +912,10 @@ void TGraph::DrawTemperature() {
             // instructions, then their colours.
             const double fz = sampler.fz;
             const TRainbowTable::TLookup colourOf(rainbow);
+            if (PutWideRow(rows, colourOf, r, 0, W - 1,
+                           TRowValues{nullptr, 0, lower.data(), rise.data(), fz}, 0)) {
+                continue;
+            }
             float* value = values.data();
             int32_t* cell = cells.data();
             TemperatureRow(colourOf, W, lower.data(), rise.data(), fz, value, cell);
@@ -1163,6 +1347,10 @@ void TGraph::DrawRadar() {
                     v = static_cast<float>(lo + (hi - lo) * fz);
                 }
                 value[p] = v;
+            }
+            if (PutWideRow(rows, colourOf, r, f - reach, f + reach, TRowValues{value, f - reach},
+                           0xFFFFFF)) {
+                continue;
             }
             int32_t* cell = cells.data();
             CellsOf(colourOf, 2 * reach + 1, value, cell);

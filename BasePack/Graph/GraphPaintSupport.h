@@ -440,6 +440,16 @@ void DrawScaleText(TDrawCanvas* c, TPainterFonts& fonts, const TGraphAxisScale& 
 // (turned by -90 degrees when rotated), or clockwise for the radar map.
 void DrawDiameters(TDrawCanvas* c, int cx, int cy, int radius, bool clockwise, bool rotated);
 
+// The code the colour maps colour their rows with: Portable runs on every
+// processor, Wide on those with AVX2 (eight pixels at a time), and both give
+// the same pixels. The maps take the widest this processor runs; a test may
+// choose another to compare them.
+enum class TMapCode { Portable, Wide };
+bool MapCodeRuns(TMapCode code);
+// From now on, on every thread; a code this processor cannot run is refused.
+bool SetMapCode(TMapCode code);
+TMapCode CurrentMapCode();
+
 // A picture of colours put row by row onto a canvas, the same pixels as a
 // 24-bit bitmap of it copied onto the canvas row span by row span. On a
 // canvas that draws into a 24- or 32-bit bitmap without a mapping and within

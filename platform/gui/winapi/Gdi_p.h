@@ -233,7 +233,19 @@ struct Surface {
             // next pixel's first byte, which that pixel writes again: one
             // store per pixel rather than three.
             const uint32_t c = v & 0xFFFFFF;
-            for (int64_t x = a; x < b; ++x, p += 3) {
+            int64_t x = a;
+            // A long run (a bitmap's background) sixteen pixels a step,
+            // copied from a pattern of them.
+            if (b - a >= 64) {
+                uchar pattern[48];
+                for (int i = 0; i < 16; ++i) {
+                    std::memcpy(pattern + 3 * i, &c, 3);
+                }
+                for (; x + 16 <= b; x += 16, p += sizeof pattern) {
+                    std::memcpy(p, pattern, sizeof pattern);
+                }
+            }
+            for (; x < b; ++x, p += 3) {
                 std::memcpy(p, &c, 4);
             }
             const uint16_t low = static_cast<uint16_t>(v & 0xFFFF);

@@ -2,10 +2,12 @@
 // pixels of the maps painted pixel by pixel (ColourMapReference): over scales
 // and ranges, logarithmic and reversed axes, values that are no number or
 // infinite, pixels outside the data, sizes down to one pixel, data with gaps,
-// bitmap formats and canvases with an origin or a clip.
+// bitmap formats and canvases with an origin or a clip; by each code the
+// maps can colour their rows with that this processor runs.
 
 #include "BasePack/Graph/DrawCanvas.h"
 #include "BasePack/Graph/Graph.h"
+#include "BasePack/Graph/GraphPaintSupport.h"
 #include "ColourMapReference.h"
 #include "tests/support/PixelTools.h"
 
@@ -95,6 +97,12 @@ TXYZArray Levels(const std::vector<double>& levels, const std::vector<double>& x
     return top;
 }
 
+// From 0 at the first corner to 1.01 at the last of Grid(2, 0, 90, 2, 0,
+// 300, ...): a map of it passes through every colour of a range inside.
+double Ramp(int, int, double z, double x) {
+    return x / 300 + z / 90 * 0.01;
+}
+
 // Values that are no number or infinite here and there.
 double Holes(int i, int j, double z, double x) {
     if ((i * 7 + j) % 11 == 0) {
@@ -119,19 +127,42 @@ void SetLog(TGraphAxisScale& s, double lo, double hi) {
     s.ScaleMax = std::pow(10.0, hi);
 }
 
+// A map compared with the per-pixel paint, or a whole paint compared with
+// its paint through a picture.
 struct MapCase {
     const char* name;
     TGraphType type;
     TXYZArray data;
-    // After the paint that lays the graph out: scales, output and area.
+    // Scales, output and area: for a map, after the paint that lays the
+    // graph out; for a whole paint, after the plot.
     std::function<void(TGraph&)> adjust;
     int width = 400;
     int height = 300;
+    // Of a whole paint.
+    int dpi = 96;
     TPixelFormat format = pf24bit;
     // The context's state for both painters: a viewport origin and a clip.
     POINT origin{0, 0};
     bool clip = false;
 };
+
+// Runs check once by each code this processor runs, the code named in its
+// failures; the maps' own choice again after.
+void ForEachMapCode(const std::function<void()>& check) {
+    using GraphPaint::TMapCode;
+    const TMapCode before = GraphPaint::CurrentMapCode();
+    const struct {
+        const char* name;
+        TMapCode code;
+    } codes[] = {{"portable code", TMapCode::Portable}, {"wide code", TMapCode::Wide}};
+    for (const auto& c : codes) {
+        if (GraphPaint::SetMapCode(c.code)) {
+            SCOPED_TRACE(c.name);
+            check();
+        }
+    }
+    GraphPaint::SetMapCode(before);
+}
 
 std::string FirstDifference(TBitmap& a, TBitmap& b) {
     const int bytes = a.GetPixelFormat() == pf24bit ? 3 : 4;
@@ -165,8 +196,7 @@ void Prepare(TBitmap& bmp, const MapCase& c) {
     }
 }
 
-void ExpectSamePixels(const MapCase& c) {
-    SCOPED_TRACE(c.name);
+void ExpectSamePixelsBy(const MapCase& c) {
     TGraph g;
     g.Plot(c.data);
     g.SetGraphType(c.type);
@@ -200,6 +230,11 @@ void ExpectSamePixels(const MapCase& c) {
         Prepare(empty, c);
         return Snapshot(empty);
     }());
+}
+
+void ExpectSamePixels(const MapCase& c) {
+    SCOPED_TRACE(c.name);
+    ForEachMapCode([&] { ExpectSamePixelsBy(c); });
 }
 
 } // namespace
@@ -278,7 +313,7 @@ TEST(ColourMapIdentity, TemperatureMapsMatchThePerPixelPaint) {
     const std::vector<MapCase> cases = {
         {"pattern of 37 curves", GT_Temperature, Pattern(37, 73), nullptr},
         {"pattern at 800 x 600", GT_Temperature, Pattern(181, 361), nullptr, 800, 600},
-        {"pattern at 32 bits", GT_Temperature, Pattern(19, 37), nullptr, 400, 300, pf32bit},
+        {"pattern at 32 bits", GT_Temperature, Pattern(19, 37), nullptr, 400, 300, 96, pf32bit},
         {"grey output", GT_Temperature, Pattern(19, 37), [](TGraph& g) { g.ColorOutput = false; }},
         {"curves of their own X", GT_Temperature, OwnX(), nullptr},
         {"values that are no number or infinite", GT_Temperature, Grid(9, 0, 10, 31, 0, 10, Holes),
@@ -312,13 +347,19 @@ TEST(ColourMapIdentity, TemperatureMapsMatchThePerPixelPaint) {
          [](TGraph& g) { g.GraphRect = TRect(50, 40, 51, 41); }},
         {"odd size", GT_Temperature, Grid(9, 0, 10, 31, 0, 10, Wave),
          [](TGraph& g) { g.GraphRect = TRect(13, 7, 13 + 131, 7 + 77); }},
+        {"a ramp through every colour, white above and black below", GT_Temperature,
+         Grid(2, 0, 90, 2, 0, 300, Ramp), [](TGraph& g) { SetRange(g.YScale, 0.05, 0.95); }, 800,
+         600},
+        {"a ramp over a range of a few hundred floats", GT_Temperature,
+         Grid(2, 0, 90, 2, 0, 300, Ramp), [](TGraph& g) { SetRange(g.YScale, 0.5, 0.50001); }, 800,
+         600},
         {"one curve of one point", GT_Temperature, Grid(2, 0, 10, 1, 5, 10, Wave), nullptr},
         {"levels of one point each", GT_Temperature, Grid(5, 0, 10, 1, 5, 10, Wave),
          [](TGraph& g) { SetRange(g.XScale, 0, 10); }},
         {"an origin and a clip on the canvas", GT_Temperature, Pattern(19, 37), nullptr, 400, 300,
-         pf24bit, POINT{-17, 9}, true},
+         96, pf24bit, POINT{-17, 9}, true},
         {"32 bits with an origin and a clip", GT_Temperature, Pattern(19, 37), nullptr, 400, 300,
-         pf32bit, POINT{11, -5}, true},
+         96, pf32bit, POINT{11, -5}, true},
     };
     for (const MapCase& c : cases) {
         ExpectSamePixels(c);
@@ -329,7 +370,7 @@ TEST(ColourMapIdentity, RadarMapsMatchThePerPixelPaint) {
     const std::vector<MapCase> cases = {
         {"pattern of 37 curves", GT_Radar, Pattern(37, 73), nullptr},
         {"pattern at 800 x 600", GT_Radar, Pattern(181, 361), nullptr, 800, 600},
-        {"pattern at 32 bits", GT_Radar, Pattern(19, 37), nullptr, 400, 300, pf32bit},
+        {"pattern at 32 bits", GT_Radar, Pattern(19, 37), nullptr, 400, 300, 96, pf32bit},
         {"grey output", GT_Radar, Pattern(19, 37), [](TGraph& g) { g.ColorOutput = false; }},
         {"curves of their own X", GT_Radar, OwnX(), nullptr},
         {"full circle of angles", GT_Radar, Grid(37, -180, 10, 31, 0, 10, Wave), nullptr},
@@ -353,7 +394,7 @@ TEST(ColourMapIdentity, RadarMapsMatchThePerPixelPaint) {
          [](TGraph& g) { g.ClipRect = TRect(60, 50, 62, 52); }},
         {"odd and not square", GT_Radar, Grid(36, 0, 10, 31, 0, 10, Wave),
          [](TGraph& g) { g.ClipRect = TRect(21, 9, 21 + 97, 9 + 131); }},
-        {"an origin and a clip on the canvas", GT_Radar, Pattern(19, 37), nullptr, 400, 300,
+        {"an origin and a clip on the canvas", GT_Radar, Pattern(19, 37), nullptr, 400, 300, 96,
          pf24bit, POINT{23, -11}, true},
         {"levels and radii unevenly spaced", GT_Radar,
          Levels({-170, -169, -150, -90, -89.5, 0, 1, 3, 7, 15, 40, 90, 170, 179},
@@ -363,11 +404,14 @@ TEST(ColourMapIdentity, RadarMapsMatchThePerPixelPaint) {
          Levels({0, 30, 30, 60, 90, 90, 90, 120, 350}, {0, 10, 10, 20, 150, 150, 300}), nullptr},
         {"descending levels", GT_Radar, Grid(36, 350, -10, 31, 0, 10, Wave), nullptr},
         {"descending radii", GT_Radar, Grid(36, 0, 10, 31, 300, -10, Wave), nullptr},
+        {"a ramp through every colour, white above and black below", GT_Radar,
+         Grid(2, 0, 359, 2, 0, 300, Ramp), [](TGraph& g) { SetRange(g.YScale, 0.05, 0.95); }, 800,
+         600},
         {"two levels", GT_Radar, Grid(2, 20, 200, 31, 0, 10, Wave), nullptr},
         {"levels of one point each", GT_Radar, Grid(36, 0, 10, 1, 5, 10, Wave),
          [](TGraph& g) { SetRange(g.XScale, 0, 10); }},
-        {"32 bits with an origin and a clip", GT_Radar, Pattern(19, 37), nullptr, 400, 300, pf32bit,
-         POINT{-9, 13}, true},
+        {"32 bits with an origin and a clip", GT_Radar, Pattern(19, 37), nullptr, 400, 300, 96,
+         pf32bit, POINT{-9, 13}, true},
     };
     for (const MapCase& c : cases) {
         ExpectSamePixels(c);
@@ -416,29 +460,12 @@ TEST(ColourMapIdentity, RadarMapsInTurnMatchThePerPixelPaint) {
 
 namespace {
 
-struct PaintCase {
-    const char* name;
-    TGraphType type;
-    TXYZArray data;
-    // After the plot, before the paint.
-    std::function<void(TGraph&)> adjust;
-    int width = 400;
-    int height = 300;
-    int dpi = 96;
-    TPixelFormat format = pf24bit;
-    POINT origin{0, 0};
-    bool clip = false;
-};
-
 // A whole paint of the map, labels, colour bar and axes included, gives the
 // same pixels on a canvas the map writes straight into and on one whose clip
 // has a hole, where the map goes through a picture copied onto the canvas:
 // the area under it is painted as it always was there, white. The hole's
 // one pixel is left out of the comparison.
-void ExpectSameWholePaint(const PaintCase& pc) {
-    SCOPED_TRACE(pc.name);
-    const MapCase c{pc.name,   pc.type,   pc.data,   nullptr, pc.width,
-                    pc.height, pc.format, pc.origin, pc.clip};
+void ExpectSameWholePaintBy(const MapCase& c) {
     TBitmap straight;
     TBitmap copied;
     Prepare(straight, c);
@@ -448,24 +475,29 @@ void ExpectSameWholePaint(const PaintCase& pc) {
     RECT box{};
     ASSERT_EQ(GetClipBox(hole, &box), SIMPLEREGION);
     ExcludeClipRect(hole, box.Left, box.Top, box.Left + 1, box.Top + 1);
-    const int holeX = box.Left + pc.origin.x;
-    const int holeY = box.Top + pc.origin.y;
+    const int holeX = box.Left + c.origin.x;
+    const int holeY = box.Top + c.origin.y;
     ASSERT_EQ(GetClipBox(straight.GetCanvas()->GetHandle(), &box), SIMPLEREGION);
     ASSERT_EQ(GetClipBox(hole, &box), COMPLEXREGION);
     for (TBitmap* bmp : {&straight, &copied}) {
         TGraph g;
         g.SetTitle("Map");
-        g.Plot(pc.data);
-        g.SetGraphType(pc.type);
-        if (pc.adjust) {
-            pc.adjust(g);
+        g.Plot(c.data);
+        g.SetGraphType(c.type);
+        if (c.adjust) {
+            c.adjust(g);
         }
-        g.Paint(bmp->GetCanvas(), TRect(0, 0, pc.width, pc.height), pc.dpi, true);
+        g.Paint(bmp->GetCanvas(), TRect(0, 0, c.width, c.height), c.dpi, true);
     }
-    const std::size_t bytes = pc.format == pf24bit ? 3 : 4;
+    const std::size_t bytes = c.format == pf24bit ? 3 : 4;
     std::memcpy(static_cast<unsigned char*>(straight.GetScanLine(holeY)) + holeX * bytes,
                 static_cast<unsigned char*>(copied.GetScanLine(holeY)) + holeX * bytes, bytes);
     EXPECT_EQ(FirstDifference(straight, copied), "");
+}
+
+void ExpectSameWholePaint(const MapCase& c) {
+    SCOPED_TRACE(c.name);
+    ForEachMapCode([&] { ExpectSameWholePaintBy(c); });
 }
 
 } // namespace
@@ -477,9 +509,9 @@ TEST(ColourMapIdentity, WholePaintsMatchTheirPaintThroughAPicture) {
             SetRange(g.ZScale, z0, z1);
         };
     };
-    std::vector<PaintCase> cases;
+    std::vector<MapCase> cases;
     for (const TGraphType type : {GT_Temperature, GT_Radar}) {
-        const std::vector<PaintCase> each = {
+        const std::vector<MapCase> each = {
             {"pattern at 800 x 600", type, Pattern(181, 361), nullptr, 800, 600},
             {"pattern at 32 bits", type, Pattern(19, 37), nullptr, 400, 300, 96, pf32bit},
             {"thick lines at 288 dpi", type, Pattern(37, 73), nullptr, 900, 700, 288},
@@ -511,7 +543,7 @@ TEST(ColourMapIdentity, WholePaintsMatchTheirPaintThroughAPicture) {
         };
         cases.insert(cases.end(), each.begin(), each.end());
     }
-    for (const PaintCase& c : cases) {
+    for (const MapCase& c : cases) {
         ExpectSameWholePaint(c);
     }
 }

@@ -1,6 +1,7 @@
 // Block transfers: every raster operation between monochrome, 24- and
 // 32-bit bitmaps, copied, stretched, shrunk and clipped, and transfers that
-// leave a colour out, against the pixel rules worked out pixel by pixel.
+// leave a colour out, against the pixel rules worked out pixel by pixel; and
+// the solid fills of 24-bit rows.
 
 #include "platform/gui/GdiExtra.h"
 #include "platform/gui/Windows.h"
@@ -227,6 +228,41 @@ TEST(Blit, TransparentTransferLeavesItsColourOut) {
             }
         }
     }
+}
+
+// A solid fill of a 24-bit row writes its pixels and no byte beside them,
+// from every start within four pixels and at every length: long runs go
+// sixteen pixels a step.
+TEST(Blit, SolidFillsOfTwentyFourBitsWriteTheirPixelsOnly) {
+    constexpr int kWidth = 150;
+    Surface s(kWidth, 2, 24);
+    HBRUSH ink = CreateSolidBrush(RGB(200, 30, 90));
+    HBRUSH ground = CreateSolidBrush(RGB(12, 250, 133));
+    const RECT all(0, 0, kWidth, 2);
+    for (int from = 0; from < 4; ++from) {
+        for (int length = 1; from + length <= kWidth; ++length) {
+            FillRect(s.dc, &all, ground);
+            const RECT run(from, 0, from + length, 1);
+            FillRect(s.dc, &run, ink);
+            for (int y = 0; y < 2; ++y) {
+                const BYTE* row = GetBitmapRow(s.bmp, y);
+                ASSERT_NE(row, nullptr);
+                for (int x = 0; x < kWidth; ++x) {
+                    const bool inside = y == 0 && x >= from && x < from + length;
+                    // Blue, green and red.
+                    const BYTE expected[3] = {static_cast<BYTE>(inside ? 90 : 133),
+                                              static_cast<BYTE>(inside ? 30 : 250),
+                                              static_cast<BYTE>(inside ? 200 : 12)};
+                    ASSERT_TRUE(row[3 * x] == expected[0] && row[3 * x + 1] == expected[1] &&
+                                row[3 * x + 2] == expected[2])
+                        << "run of " << length << " from " << from << ", pixel (" << x << ", " << y
+                        << ")";
+                }
+            }
+        }
+    }
+    DeleteObject(ink);
+    DeleteObject(ground);
 }
 
 } // namespace
