@@ -130,6 +130,11 @@ bool _FILE_STREAM::open(const char* name, _STATUS mode) {
     // A stream belongs to one thread at a time: the C library need not lock
     // the file for every transfer.
     __fsetlocking(file, FSETLOCKING_BYCALLER);
+    // The C library knows the position of a file only after a seek: until
+    // then every ftell is a call into the system. A file opened for reading
+    // stands at its start anyway; on one that cannot seek, nothing changes.
+    if (mode == READ)
+        std::fseek(file, 0, SEEK_SET);
     const std::size_t length = std::strlen(name);
     auto copy = std::make_unique<char[]>(length + 1);
     std::memcpy(copy.get(), name, length + 1);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/rtl/Extended.h"
 #include "tests/support/CommonTest.h"
 
@@ -672,6 +674,70 @@ TEST_F(FileStreamTest, TransfersGoThroughTheVirtualPrimitives) {
     s.peek_string_length();
     EXPECT_EQ(s.reads, 5);
     EXPECT_EQ(s.seeks, 1);
+}
+
+// Read on from the opening, across the stream's buffer, the position is the
+// count of bytes taken, and the bytes held are found again where they were.
+TEST_F(FileStreamTest, PositionsCountWhileReadingOnFromTheStart) {
+    constexpr std::size_t kSize = 600000; // beyond two of the stream's buffers
+    Bytes bytes(kSize);
+    for (std::size_t i = 0; i < kSize; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+    const std::string path = MakeFile("reading_on.bin", bytes);
+    struct Step {
+        const char* name;
+        unsigned long n;
+    };
+    const Step steps[] = {
+        {"a header", 52},
+        {"a word", 4},
+        {"one record's block", 5776},
+        {"to one byte before the buffer's end", 262144 - 52 - 4 - 5776 - 1},
+        {"across the buffer's end", 2},
+        {"more than a buffer", 300000},
+        {"the rest but one", kSize - 262145 - 300000 - 1},
+        {"the last byte", 1},
+    };
+    _FILE_STREAM stream;
+    ASSERT_TRUE(stream.open(path.c_str(), _FILE_STREAM::READ));
+    long at = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Bytes got(step.n);
+        ASSERT_TRUE(stream.read(got.data(), step.n));
+        EXPECT_EQ(got, Bytes(bytes.begin() + at, bytes.begin() + at + static_cast<long>(step.n)));
+        at += static_cast<long>(step.n);
+        EXPECT_EQ(stream.file_position(), at);
+    }
+    EXPECT_EQ(at, static_cast<long>(kSize));
+    // Back among the bytes held.
+    ASSERT_TRUE(stream.file_position(at - 100));
+    uint8_t again[4];
+    ASSERT_TRUE(stream.read(again, 4));
+    EXPECT_EQ(Bytes(again, again + 4), Bytes(bytes.end() - 100, bytes.end() - 96));
+    EXPECT_EQ(stream.file_position(), at - 96);
+}
+
+// A file that cannot seek opens for reading as any other and reads in order.
+TEST_F(FileStreamTest, PipeOpensForReadingAndReadsInOrder) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const Bytes bytes = Counting(100);
+    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fds[1]);
+    _FILE_STREAM stream;
+    const std::string name = "/proc/self/fd/" + std::to_string(fds[0]);
+    ASSERT_TRUE(stream.open(name.c_str(), _FILE_STREAM::READ));
+    EXPECT_EQ(stream.last_error(), _FILE_STREAM::NONE);
+    Bytes got(60);
+    EXPECT_TRUE(stream.read(got.data(), 60));
+    EXPECT_EQ(got, Bytes(bytes.begin(), bytes.begin() + 60));
+    Bytes rest(50, 0xEE);
+    EXPECT_FALSE(stream.read(rest.data(), 50));
+    EXPECT_EQ(stream.last_error(), _FILE_STREAM::SHORT_READ);
+    EXPECT_EQ(Bytes(rest.begin(), rest.begin() + 40), Bytes(bytes.begin() + 60, bytes.end()));
+    stream.close();
+    close(fds[0]);
 }
 
 // The bytes the C library read ahead are shown in place and taken as read()
