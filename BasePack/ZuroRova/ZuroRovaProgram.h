@@ -116,15 +116,17 @@ private:
     TFormulaProgram* program_ = nullptr;
 };
 
-// The program of a formula text read at an origin: read now, and the
-// interned one of the same reading when a cell holds it, else interned until
-// its last holder lets it go.
+// The program of a formula text read at an origin: the interned one of the
+// text's relative key when there is one; else read now, and the interned one
+// of the same reading when a cell holds it, else interned until its last
+// holder lets it go.
 TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin origin = {});
 TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin origin);
 // A key of a formula's text read at an origin, made in one pass without
 // reading the formula: the text with each reference as its offset from the
 // origin (its "$" parts as they are) and the separators. Texts of equal keys
-// read into one program; false for a text the pass does not follow to the
+// that are their own normalised text read into one program (the others differ
+// in that text); false for a text the pass does not follow to the
 // letter (a reference in lower case, another grid's name, a quoted name, a
 // cell ID, a reference that is also a function's name, a range that does not
 // end in a reference), which is read in full.
