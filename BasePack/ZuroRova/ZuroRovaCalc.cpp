@@ -277,16 +277,26 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
 
 } // namespace
 
+namespace {
+
+const TFormulaProgram& ReadCellProgram(TZuroRovaCell* cell, std::u16string_view formula) {
+    TZuroRovaCell::TCalcData& d = Data(cell);
+    // Read relative to the cell, so that formulas that name the same cells
+    // relative to theirs share one program.
+    const TFormulaOrigin origin{cell->AbsoluteNumber, cell->AbsoluteRow};
+    d.program = FormulaProgram(formula, origin);
+    d.programOrigin = origin;
+    return *d.program.get();
+}
+
+} // namespace
+
 const TFormulaProgram& CellProgram(TZuroRovaCell* cell, const WideString& formula) {
     TZuroRovaCell::TCalcData& d = Data(cell);
-    if (!d.program.Current()) {
-        // Read relative to the cell, so that formulas that name the same
-        // cells relative to theirs share one program.
-        const TFormulaOrigin origin{cell->AbsoluteNumber, cell->AbsoluteRow};
-        d.program = FormulaProgram(formula, origin);
-        d.programOrigin = origin;
+    if (d.program.Current()) {
+        return *d.program.get();
     }
-    return *d.program.get();
+    return ReadCellProgram(cell, formula.view());
 }
 
 const TFormulaProgram& CellProgram(TZuroRovaCell* cell) {
@@ -294,7 +304,7 @@ const TFormulaProgram& CellProgram(TZuroRovaCell* cell) {
     if (d.program.Current()) {
         return *d.program.get();
     }
-    return CellProgram(cell, d.formula.Get());
+    return ReadCellProgram(cell, d.formula.View());
 }
 
 TCellKey KeyOf(const TZuroRovaCell* cell) {
@@ -369,6 +379,14 @@ void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs) {
     TZuroRovaCell::TCalcData& d = Data(cell);
     d.refsStale = false;
     if (d.refs == refs) {
+        return;
+    }
+    if (d.refs.empty()) {
+        // The first references the formula records: nothing goes.
+        for (const TCellKey& k : refs) {
+            AddReferrer(k, cell);
+        }
+        d.refs.Assign(refs);
         return;
     }
     std::vector<TCellKey> gone;
@@ -490,6 +508,10 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
     // The references each formula recorded at its last evaluation order this
     // pass; every formula is evaluated again and records them anew.
     std::vector<TZuroRovaCell*> set;
+    // Formulas that record references for the first time (formulas switched
+    // on) mostly read one position each: the table of readers takes them in
+    // at once rather than growing through every size on the way.
+    std::size_t firstReaders = 0;
     for (TZuroRovaCell* c : formulaCells) {
         if (c && c->GetGrid()->GetSpreadsheetEnabled()) {
             TZuroRovaCell::TCalcData& d = Data(c);
@@ -498,7 +520,11 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
             d.visitPass = 0;
             d.onStack = false;
             set.push_back(c);
+            firstReaders += d.refsStale && d.refs.empty() ? 1 : 0;
         }
+    }
+    if (firstReaders > 0) {
+        referrers.Reserve(referrers.Size() + firstReaders);
     }
     TPassResult result;
     RunPass(set, pass, result, true);

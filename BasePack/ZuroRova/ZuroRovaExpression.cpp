@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ bool IsLetter(char16_t c) {
 bool IsDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
+
+// Starts a reference in a relative key; a text holding it gets no key.
+constexpr char16_t kRelativeKeyMark = 0xFFFF;
 
 // A number token read one unit at a time: whether the text so far, grown by
 // one more unit, can still become a number (sign-less digits with at most one
@@ -1473,6 +1477,8 @@ namespace {
 // Grids may be filled from more than one thread; the table is shared.
 std::mutex programsMutex;
 std::unordered_map<std::string_view, TFormulaProgram*> programs;
+// Programs by the relative key of a text they were read from (RelativeFormulaKey).
+std::unordered_map<std::u16string_view, TFormulaProgram*> shortcuts;
 
 template <class T> void PutBytes(std::string& key, const T& value) {
     key.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -1545,6 +1551,9 @@ TFormulaProgramRef::~TFormulaProgramRef() {
     const std::lock_guard<std::mutex> lock(programsMutex);
     if (--program_->users == 0) {
         programs.erase(program_->key);
+        if (!program_->shortcut.empty()) {
+            shortcuts.erase(program_->shortcut);
+        }
         delete program_;
     }
 }
@@ -1554,15 +1563,16 @@ bool TFormulaProgramRef::Current() const {
            program_->listSeparator == ListSeparatorWide();
 }
 
-TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin origin) {
+std::unique_ptr<TFormulaProgram> ReadFormulaProgram(std::u16string_view formula,
+                                                    TFormulaOrigin origin) {
     auto program = std::make_unique<TFormulaProgram>();
     program->decimalSeparator = DecimalSeparatorWide();
     program->listSeparator = ListSeparatorWide();
     {
         TZuroRovaExpression reader(nullptr, nullptr);
-        reader.Compile(formula, *program);
+        reader.Compile(WideString(formula), *program);
     }
-    if (program->output == formula.u16()) {
+    if (program->output == formula) {
         program->outputIsSource = true;
         program->output = std::u16string();
     }
@@ -1588,13 +1598,235 @@ TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin orig
         program->key.assign(1, '\1');
         PutBytes(program->key, program.get());
     }
+    return program;
+}
+
+namespace {
+
+// Whether an upper-case A1 name is a function's name ("LOG10"): the few
+// such names are found once, so that a reference costs no search of the
+// whole table.
+bool IsFunctionLikeReference(std::u16string_view word) {
+    static const std::vector<std::u16string> names = [] {
+        std::vector<std::u16string> out;
+        for (const TZuroRovaFunction& f : GridFunctions()) {
+            const WideString name = AnsiToWide(f.Name);
+            if (IsA1Name(name)) {
+                out.push_back(UpperCaseWide(name).u16());
+            }
+        }
+        return out;
+    }();
+    return std::find(names.begin(), names.end(), word) != names.end();
+}
+
+// The separators a relative key is made under: punctuation that starts no
+// name, number part, text or range of its own.
+bool PlainSeparator(char16_t c) {
+    return c == u'.' || c == u',' || c == u';';
+}
+
+} // namespace
+
+bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u16string& key) {
+    const char16_t decSep = DecimalSeparatorWide();
+    const char16_t listSep = ListSeparatorWide();
+    if (!PlainSeparator(decSep) || !PlainSeparator(listSep) ||
+        text.find(kRelativeKeyMark) != std::u16string_view::npos) {
+        return false;
+    }
+    key.clear();
+    key += decSep;
+    key += listSep;
+    // The tokens are walked as NextToken reads them; all but references go
+    // into the key as they are written, a run at a time.
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    std::size_t copied = 0;
+    // The last token was a reference made relative / the next one ends the
+    // range that reference starts, so it must be one too.
+    bool afterReference = false;
+    bool rangeEnd = false;
+    auto isSpace = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    auto skipString = [&] {
+        while (i < n) {
+            if (text[i++] == u'"') {
+                if (i < n && text[i] == u'"') {
+                    ++i;
+                    continue;
+                }
+                return;
+            }
+        }
+    };
+    while (i < n) {
+        const char16_t c = text[i];
+        if (isSpace(c)) {
+            ++i;
+            continue;
+        }
+        const bool endsRange = rangeEnd;
+        rangeEnd = false;
+        const bool followsReference = afterReference;
+        afterReference = false;
+        if (IsLetter(c) || c == u'_' || c == u'$' || c == u'#' || c == u'\'') {
+            // Quoted names, names of another grid and cell IDs are read in
+            // full.
+            if (c == u'\'') {
+                return false;
+            }
+            const std::size_t start = i;
+            for (++i; i < n; ++i) {
+                const char16_t d = text[i];
+                if (d == u'!' || d == kCellIdEscape) {
+                    return false;
+                }
+                if (!(IsLetter(d) || IsDigit(d) || d == u'_' || d == u'$')) {
+                    break;
+                }
+            }
+            // The parts of an A1 name: "$", letters, "$", digits from 1.
+            std::size_t p = start;
+            uint8_t fixed = 0;
+            if (text[p] == u'$') {
+                fixed |= TFormulaRange::FixedCol1;
+                ++p;
+            }
+            const std::size_t letters = p;
+            bool upper = true;
+            for (; p < i && IsLetter(text[p]); ++p) {
+                upper = upper && text[p] <= u'Z';
+            }
+            const std::size_t lettersEnd = p;
+            if (p < i && text[p] == u'$') {
+                fixed |= TFormulaRange::FixedRow1;
+                ++p;
+            }
+            const std::size_t digits = p;
+            bool a1 = lettersEnd > letters && p < i && text[p] != u'0';
+            for (; a1 && p < i; ++p) {
+                a1 = IsDigit(text[p]);
+            }
+            if (!a1) {
+                if (endsRange) {
+                    return false;
+                }
+                continue;
+            }
+            // A reference: in the case its normalised text has, with numbers
+            // that split without overflow, and no function's name.
+            const std::u16string_view word = text.substr(start, i - start);
+            if (lettersEnd - letters > 6 || i - digits > 9 || !upper ||
+                IsFunctionLikeReference(word)) {
+                return false;
+            }
+            int32_t col = 0;
+            for (std::size_t k = letters; k < lettersEnd; ++k) {
+                col = col * 26 + (text[k] - u'A' + 1);
+            }
+            int32_t row = 0;
+            for (std::size_t k = digits; k < i; ++k) {
+                row = row * 10 + (text[k] - u'0');
+            }
+            if (!(fixed & TFormulaRange::FixedCol1)) {
+                col -= origin.col;
+            }
+            if (!(fixed & TFormulaRange::FixedRow1)) {
+                row -= origin.row;
+            }
+            key.append(text.substr(copied, start - copied));
+            copied = i;
+            const auto c32 = static_cast<uint32_t>(col);
+            const auto r32 = static_cast<uint32_t>(row);
+            const char16_t reference[] = {kRelativeKeyMark,
+                                          static_cast<char16_t>(fixed),
+                                          static_cast<char16_t>(c32 & 0xFFFF),
+                                          static_cast<char16_t>(c32 >> 16),
+                                          static_cast<char16_t>(r32 & 0xFFFF),
+                                          static_cast<char16_t>(r32 >> 16)};
+            key.append(reference, std::size(reference));
+            afterReference = true;
+            continue;
+        }
+        if (endsRange) {
+            return false;
+        }
+        ++i;
+        if (IsDigit(c) || c == decSep) {
+            TNumberPrefix number(decSep, c);
+            for (; i < n; ++i) {
+                const char16_t d = text[i];
+                if (isSpace(d) || !number.Accepts(d)) {
+                    break;
+                }
+                if (d == u'e' || d == u'E') {
+                    const char16_t n1 = i + 1 < n ? text[i + 1] : 0;
+                    const char16_t n2 = i + 2 < n ? text[i + 2] : 0;
+                    if (!(IsDigit(n1) || ((n1 == u'+' || n1 == u'-') && IsDigit(n2)))) {
+                        break;
+                    }
+                }
+                number.Take(d);
+            }
+            continue;
+        }
+        if (c == u'"') {
+            skipString();
+            continue;
+        }
+        if (c == u':') {
+            rangeEnd = followsReference;
+            continue;
+        }
+        const bool operatorUnit = c == u'(' || c == u')' || c == listSep || c == u'+' ||
+                                  c == u'-' || c == u'*' || c == u'/' || c == u'^' || c == u'&' ||
+                                  c == u'=' || c == u'<' || c == u'>';
+        if (!operatorUnit) {
+            // Any other character starts a text.
+            skipString();
+        }
+    }
+    key.append(text.substr(copied));
+    return !rangeEnd;
+}
+
+TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin origin) {
+    // A text that reads like one read before, relative to its origin, is
+    // that program: the full reading is only for a text of a new shape.
+    thread_local std::u16string relative;
+    const bool keyed = RelativeFormulaKey(formula, origin, relative);
+    if (keyed) {
+        const std::lock_guard<std::mutex> lock(programsMutex);
+        auto it = shortcuts.find(relative);
+        if (it != shortcuts.end()) {
+            ++it->second->users;
+            return TFormulaProgramRef(it->second);
+        }
+    }
+    std::unique_ptr<TFormulaProgram> program = ReadFormulaProgram(formula, origin);
     const std::lock_guard<std::mutex> lock(programsMutex);
     auto [it, added] = programs.emplace(program->key, program.get());
     if (added) {
         program.release();
     }
-    ++it->second->users;
-    return TFormulaProgramRef(it->second);
+    TFormulaProgram* interned = it->second;
+    ++interned->users;
+    // Only a program whose normalised text is the formula's own stands for
+    // every text of its key: the others differ in their texts.
+    if (keyed && interned->shortcut.empty() && interned->outputIsSource &&
+        interned->key.front() == '\0') {
+        interned->shortcut = relative;
+        shortcuts.emplace(interned->shortcut, interned);
+    }
+    return TFormulaProgramRef(interned);
+}
+
+TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin origin) {
+    return FormulaProgram(formula.view(), origin);
+}
+
+std::string FormulaProgramKey(const WideString& formula, TFormulaOrigin origin) {
+    return ReadFormulaProgram(formula.view(), origin)->key;
 }
 
 std::size_t InternedFormulaPrograms() {

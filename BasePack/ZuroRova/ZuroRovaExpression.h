@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,8 @@ private:
     friend void ScanProgramReferences(
         TZuroRova*, const TFormulaProgram&, TFormulaOrigin,
         const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>&);
-    friend TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin origin);
+    friend std::unique_ptr<TFormulaProgram> ReadFormulaProgram(std::u16string_view formula,
+                                                               TFormulaOrigin origin);
 
     void Compile(const WideString& formula, TFormulaProgram& program);
     void Run(const TFormulaProgram& program);
@@ -157,6 +159,10 @@ private:
     std::vector<TJoin> joins_;
     void Join(TJoin& join, const Variant& operand);
 };
+
+// A full reading of a formula at an origin, keyed but not interned.
+std::unique_ptr<TFormulaProgram> ReadFormulaProgram(std::u16string_view formula,
+                                                    TFormulaOrigin origin);
 
 // The ranges a formula names, without reading any cell: each as its grid and
 // absolute corners (ordered). Used to order calculations before evaluating.

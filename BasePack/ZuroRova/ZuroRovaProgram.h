@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,9 @@ struct TFormulaProgram {
     std::vector<TFormulaStep> steps;
     std::vector<Variant> constants;
     std::vector<TFormulaRange> ranges;
+    // The relative key of a text it stands for without being read again
+    // (RelativeFormulaKey), or empty.
+    std::u16string shortcut;
     uint32_t users = 0;
 };
 
@@ -107,14 +111,28 @@ public:
     bool Current() const;
 
 private:
-    friend TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin origin);
+    friend TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin origin);
     explicit TFormulaProgramRef(TFormulaProgram* program) : program_(program) {}
     TFormulaProgram* program_ = nullptr;
 };
 
-// The program of a formula text read at an origin: read now, and the
-// interned one of the same reading when a cell holds it, else interned until
-// its last holder lets it go.
+// The program of a formula text read at an origin: the interned one of the
+// text's relative key when there is one; else read now, and the interned one
+// of the same reading when a cell holds it, else interned until its last
+// holder lets it go.
 TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin origin = {});
+TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin origin);
+// A key of a formula's text read at an origin, made in one pass without
+// reading the formula: the text with each reference as its offset from the
+// origin (its "$" parts as they are) and the separators. Texts of equal keys
+// that are their own normalised text read into one program (the others differ
+// in that text); false for a text the pass does not follow to the
+// letter (a reference in lower case, another grid's name, a quoted name, a
+// cell ID, a reference that is also a function's name, a range that does not
+// end in a reference), which is read in full.
+bool RelativeFormulaKey(std::u16string_view formula, TFormulaOrigin origin, std::u16string& key);
+// The interning key of a full reading of a formula at an origin (for tests
+// of the sharing: equal keys, one program).
+std::string FormulaProgramKey(const WideString& formula, TFormulaOrigin origin);
 // How many programs are interned (for tests of the sharing).
 std::size_t InternedFormulaPrograms();

@@ -6,6 +6,7 @@
 
 #include "ZuroRovaTestSupport.h"
 
+#include "BasePack/ZuroRova/ZuroRovaA1.h"
 #include "BasePack/ZuroRova/ZuroRovaExpression.h"
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
 
@@ -229,6 +230,192 @@ TEST_F(FormulaProgram_, CellsOfOneTextShareOneProgram) {
         grid_->GetAbsoluteCells(4, row)->SetFormula(WideString());
     }
     EXPECT_EQ(InternedFormulaPrograms(), before);
+}
+
+// Texts looked up by their relative key find the program a full reading of
+// the text gives. Rows of one "shares" name must have one key (the lookup
+// serves them without reading); "-" rows get no key and are read in full.
+TEST(FormulaRelativeKey, FindsTheProgramAFullReadingGives) {
+    SetFormatSettingsPreset("en");
+    const struct {
+        const char* name;
+        std::u16string text;
+        TFormulaOrigin origin;
+        const char* shares;
+    } rows[] = {
+        {"a chain step", u"A1+1", {0, 1}, "chain"},
+        {"the next chain step", u"A2+1", {0, 2}, "chain"},
+        {"a chain step far down", u"A99999+1", {0, 99999}, "chain"},
+        {"a chain step a column over", u"B7+1", {1, 7}, "chain"},
+        {"a chain text at another row", u"A1+1", {0, 5}, "A1+1 from row 5"},
+        {"absolute marks from one place", u"$A$1+1", {0, 1}, "$A$1"},
+        {"absolute marks from another place", u"$A$1+1", {3, 7}, "$A$1"},
+        {"a fixed column", u"$A2*2", {0, 2}, "$A"},
+        {"a fixed column from elsewhere", u"$A3*2", {5, 3}, "$A"},
+        {"a fixed row where a fixed column was", u"A$2*2", {0, 2}, "A$"},
+        {"text naming a cell", u"\"A1\"&A1", {0, 1}, "text A1"},
+        {"the same text a row down", u"\"A1\"&A2", {0, 2}, "text A1"},
+        {"text naming the next cell", u"\"A2\"&A2", {0, 2}, "text A2"},
+        {"a doubled quote in text", u"\"a\"\"A1\"&A1", {0, 1}, "doubled"},
+        {"a doubled quote a row down", u"\"a\"\"A1\"&A2", {0, 2}, "doubled"},
+        {"an unclosed text", u"A1&\"B1", {0, 1}, "unclosed"},
+        {"an unclosed text a row down", u"A2&\"B1", {0, 2}, "unclosed"},
+        {"text started by another character", u"A1&%A1", {0, 1}, "percent"},
+        {"the same a row down", u"A2&%A1", {0, 2}, "percent"},
+        {"a range", u"SUM(A1:B3)", {2, 1}, "range"},
+        {"a range a row down", u"SUM(A2:B4)", {2, 2}, "range"},
+        {"a range across spaces", u"SUM(A1 : B3)", {2, 1}, "range spaced"},
+        {"a range ending in a number", u"SUM(A1:5)", {2, 1}, "-"},
+        {"a range left open", u"A1:", {2, 1}, "-"},
+        {"an exponent that is no reference", u"1E5+A1", {0, 1}, "exponent"},
+        {"the exponent a row down", u"1E5+A2", {0, 2}, "exponent"},
+        {"a number before a reference", u"1EA1+1", {0, 1}, "number then name"},
+        {"the same a row down", u"1EA2+1", {0, 2}, "number then name"},
+        {"a number normalised", u"A1+1.0", {0, 1}, "number"},
+        {"a number normalised a row down", u"A2+1.0", {0, 2}, "number"},
+        {"spaces", u"A1 + 1", {0, 1}, "spaces"},
+        {"spaces a row down", u"A2 + 1", {0, 2}, "spaces"},
+        {"a tab", u"A1\t+1", {0, 1}, "tab"},
+        {"a tab a row down", u"A2\t+1", {0, 2}, "tab"},
+        {"a function in lower case", u"sum(A1)", {1, 1}, "lower sum"},
+        {"the same a row down", u"sum(A2)", {1, 2}, "lower sum"},
+        {"a reference in lower case", u"a1+1", {0, 1}, "-"},
+        {"a reference in mixed case", u"Ab1+1", {0, 1}, "-"},
+        {"a function named like a reference", u"LOG10(A1)", {1, 1}, "-"},
+        {"a range ending in such a name", u"SUM(A1:ATAN2)", {1, 1}, "-"},
+        {"a name that is no reference", u"FOO+A1", {0, 1}, "foo"},
+        {"the name a row down", u"FOO+A2", {0, 2}, "foo"},
+        {"an error name", u"#N/A+A1", {0, 1}, "n/a"},
+        {"a broken reference", u"#REF!+A1", {0, 1}, "-"},
+        {"another grid", u"Grid2!A1+1", {0, 1}, "-"},
+        {"another grid quoted", u"'Grid2'!A1", {0, 1}, "-"},
+        {"a cell ID",
+         u"Grid1!5\x1B"
+         u"A1",
+         {0, 1},
+         "-"},
+        {"a row beyond 32 bits", u"A9999999999+1", {0, 1}, "-"},
+        {"a row with a leading zero", u"A01+1", {0, 1}, "leading zero"},
+        {"the key's mark in text", u"A1&\"\xFFFF\"", {0, 1}, "-"},
+        {"a missing operand", u"A1+", {0, 1}, "missing"},
+        {"a missing operand a row down", u"A2+", {0, 2}, "missing"},
+        {"two operators", u"1+*A1", {0, 1}, "two operators"},
+        {"an unclosed call", u"SUM(A1,", {1, 1}, "unclosed call"},
+        {"an unclosed call a row down", u"SUM(A2,", {1, 2}, "unclosed call"},
+        {"an unclosed parenthesis", u"(A1", {0, 1}, "parenthesis"},
+        {"two values side by side", u"A1 A2", {0, 1}, "side by side"},
+        {"a constant function skipping a reference", u"PI A1", {0, 1}, "pi"},
+        {"the same a row down", u"PI A2", {0, 2}, "pi"},
+        {"blank", u"  ", {0, 1}, "blank"},
+    };
+    std::vector<std::u16string> keys;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::u16string key;
+        const bool keyed = RelativeFormulaKey(r.text, r.origin, key);
+        EXPECT_EQ(keyed, std::string(r.shares) != "-");
+        keys.push_back(keyed ? key : std::u16string());
+    }
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        for (std::size_t j = i + 1; j < std::size(rows); ++j) {
+            if (keys[i].empty() || keys[j].empty()) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(rows[i].name) + " / " + rows[j].name);
+            EXPECT_EQ(keys[i] == keys[j], std::string(rows[i].shares) == rows[j].shares);
+        }
+    }
+    // Each row is looked up while the programs of the rows before it are
+    // held, in both orders, so that every row of a key meets the program
+    // another row of that key was read into.
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        std::vector<TFormulaProgramRef> held;
+        for (std::size_t k = 0; k < std::size(rows); ++k) {
+            const auto& r = rows[reversed ? std::size(rows) - 1 - k : k];
+            SCOPED_TRACE(r.name);
+            const WideString text(r.text);
+            held.push_back(FormulaProgram(text, r.origin));
+            EXPECT_TRUE(held.back()->key == FormulaProgramKey(text, r.origin))
+                << "the program differs from a full reading";
+        }
+    }
+    // The separators are part of the key: "1,5" is two tokens or a number.
+    std::u16string en;
+    std::u16string de;
+    ASSERT_TRUE(RelativeFormulaKey(u"SUM(A1,5)", {1, 1}, en));
+    SetFormatSettingsPreset("de");
+    ASSERT_TRUE(RelativeFormulaKey(u"SUM(A1,5)", {1, 1}, de));
+    EXPECT_NE(en, de);
+    const TFormulaProgramRef underDe = FormulaProgram(WideString(u"SUM(A1,5)"), {1, 1});
+    EXPECT_TRUE(underDe->key == FormulaProgramKey(WideString(u"SUM(A1,5)"), {1, 1}));
+    SetFormatSettingsPreset("en");
+}
+
+// A sheet filled with formulas off and then switched on holds, in every
+// formula cell, the value and the normalised text that the reading pass
+// gives for the text as it was written.
+TEST_F(FormulaProgram_, SwitchingOnGivesTheReadingPassResults) {
+    grid_->SetSpreadsheetEnabled(false);
+    const char* texts[] = {
+        "A1+1",
+        "B1+1",
+        "C1*2",
+        "D1 + 1",
+        "E1+1.0",
+        "$A$1+F1",
+        "sum(A1:F1)",
+        "SUM(A1:B3)",
+        "\"A1\"&A1",
+        "G1&%x",
+        "1+",
+        "(A1",
+        "LOG10(A2)",
+        "Grid2!A1+1",
+        "'Grid2'!A1*2",
+        "#REF!+1",
+        "a1+1",
+        "A1 A2",
+        "FOO+A1",
+        "1EA1+1",
+        "A9999999999+1",
+        "SUM(A1:5)",
+        "IF(A1>1,\"big\",A2)",
+        "B5*2",
+        "Y5+1",
+    };
+    // Each text copied down three rows as the clipboard shifts it, so that
+    // the rows below share the top one's key; some read formulas beside or
+    // above them.
+    std::vector<std::pair<TZuroRovaCell*, WideString>> written;
+    for (int k = 0; k < static_cast<int>(std::size(texts)); ++k) {
+        for (int row = 4; row <= 6; ++row) {
+            TZuroRovaCell* cell = grid_->GetAbsoluteCells(k + 1, row);
+            // The top row keeps the text as written (the shift writes the
+            // references in upper case).
+            WideString text = W(texts[k]);
+            if (row > 4) {
+                OffsetClipboardFormula(W(texts[k]), k + 1, 4, k + 1, row, text);
+            }
+            cell->SetFormula(text);
+            written.emplace_back(cell, text);
+        }
+    }
+    grid_->SetSpreadsheetEnabled(true);
+    for (const auto& [cell, formula] : written) {
+        SCOPED_TRACE("cell " + std::to_string(cell->AbsoluteNumber) + "," +
+                     std::to_string(cell->AbsoluteRow) + " " + Utf8(formula));
+        TZuroRovaExpression e(grid_, cell);
+        WideString text;
+        Variant value;
+        bool circular = false;
+        e.EvaluateReading(formula, text, value, circular);
+        EXPECT_EQ(Utf8(cell->GetFormula()), Utf8(text));
+        Variant stored;
+        AssignVariantValue(stored, circular ? ErrorCircRef : value);
+        EXPECT_EQ(Describe(cell->Value), Describe(stored));
+    }
+    ExpectCellsMatchReading(grid_);
 }
 
 // A small sheet: values in A, formulas in B to D naming them relatively,
