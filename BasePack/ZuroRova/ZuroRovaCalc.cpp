@@ -71,34 +71,47 @@ bool StoreValue(TZuroRovaCell* cell, const Variant& value) {
 
 // The expression that evaluates formulas one after another, lent out for
 // one evaluation at a time: its value stack and list of references keep their
-// storage from cell to cell (each evaluation starts them empty). An
-// evaluation begun while it is lent gets one of its own.
+// storage from cell to cell (each evaluation starts them empty), unless a
+// formula read a large range. An evaluation begun while it is lent gets one
+// of its own.
 class TScratchExpression {
 public:
     TScratchExpression(TZuroRova* grid, TZuroRovaCell* cell) {
-        static TZuroRovaExpression* shared = new TZuroRovaExpression(nullptr, nullptr);
-        static bool lent = false;
-        if (lent) {
+        TShared& shared = Shared();
+        if (shared.lent) {
             own_.emplace(grid, cell);
             return;
         }
-        lent = true;
-        lent_ = &lent;
-        shared->Retarget(grid, cell);
-        shared_ = shared;
+        shared.lent = true;
+        shared.expression->Retarget(grid, cell);
+        shared_ = &shared;
     }
     TScratchExpression(const TScratchExpression&) = delete;
     TScratchExpression& operator=(const TScratchExpression&) = delete;
     ~TScratchExpression() {
-        if (lent_) {
-            *lent_ = false;
+        if (!shared_) {
+            return;
         }
+        if (shared_->expression->References().capacity() > kKeptReferences) {
+            shared_->expression = std::make_unique<TZuroRovaExpression>(nullptr, nullptr);
+        }
+        shared_->lent = false;
     }
-    TZuroRovaExpression& Get() const { return shared_ ? *shared_ : *own_; }
+    TZuroRovaExpression& Get() const { return shared_ ? *shared_->expression : *own_; }
 
 private:
-    TZuroRovaExpression* shared_ = nullptr;
-    bool* lent_ = nullptr;
+    static constexpr std::size_t kKeptReferences = 4096;
+    struct TShared {
+        std::unique_ptr<TZuroRovaExpression> expression =
+            std::make_unique<TZuroRovaExpression>(nullptr, nullptr);
+        bool lent = false;
+    };
+    // Never destroyed: evaluations may run while statics are torn down.
+    static TShared& Shared() {
+        static TShared* shared = new TShared;
+        return *shared;
+    }
+    TShared* shared_ = nullptr;
     mutable std::optional<TZuroRovaExpression> own_;
 };
 
