@@ -179,8 +179,14 @@ public:
         return items_[static_cast<std::size_t>(index)].get();
     }
 
-    int32_t VisibleToAbsolute(int32_t visible) const;
-    int32_t AbsoluteToVisible(int32_t absolute) const;
+    // Without hidden items both numberings are the same, and the cells of a
+    // formula pass ask for them at every re-fit.
+    int32_t VisibleToAbsolute(int32_t visible) const {
+        return HiddenCount <= 0 ? visible : VisibleToAbsoluteCounted(visible);
+    }
+    int32_t AbsoluteToVisible(int32_t absolute) const {
+        return HiddenCount <= 0 ? absolute : AbsoluteToVisibleCounted(absolute);
+    }
     int32_t AbsoluteToHidden(int32_t absolute) const;
     TZuroRovaCollectionItem* GetHiddenItems(int32_t index) const;
     bool FindItemID(int32_t number, int& index, TZuroRovaCollectionItem*& item) const;
@@ -196,6 +202,9 @@ public:
 
 protected:
     std::unique_ptr<TZuroRovaCollectionItem> Create();
+    // The numberings counted past the hidden items.
+    int32_t VisibleToAbsoluteCounted(int32_t visible) const;
+    int32_t AbsoluteToVisibleCounted(int32_t absolute) const;
     mutable std::vector<std::unique_ptr<TZuroRovaCollectionItem>> items_;
     TFactory factory_;
     int32_t nextID_ = 0;

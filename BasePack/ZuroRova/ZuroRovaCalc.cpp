@@ -5,6 +5,8 @@
 #include "ZuroRovaExpression.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <unordered_map>
 
 std::size_t MaxRangeCells = 16777216;
@@ -18,6 +20,9 @@ std::size_t formulaHoles = 0;
 TZuroRovaFlatMap<TCellKey, TReferrerList, TCellKeyHash, kReferrerGroupBits> referrers{
     TCellKey{~uint64_t(0), 0, 0}};
 std::unordered_map<uint64_t, TZuroRova*> grids;
+// Counts the changes of the table of readers, so that a copy of part of it
+// is known to be current.
+uint64_t referrersVersion = 0;
 
 TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {
     if (!cell->Calc) {
@@ -35,6 +40,7 @@ void RemoveReferrer(const TCellKey& key, TZuroRovaCell* cell) {
     if (!list) {
         return;
     }
+    ++referrersVersion;
     list->Remove(cell);
     if (list->empty()) {
         referrers.Erase(key);
@@ -42,6 +48,7 @@ void RemoveReferrer(const TCellKey& key, TZuroRovaCell* cell) {
 }
 
 void AddReferrer(const TCellKey& key, TZuroRovaCell* cell) {
+    ++referrersVersion;
     referrers[key].Add(cell);
 }
 
@@ -62,6 +69,52 @@ bool StoreValue(TZuroRovaCell* cell, const Variant& value) {
     return true;
 }
 
+// The expression that evaluates formulas one after another, lent out for
+// one evaluation at a time: its value stack and list of references keep their
+// storage from cell to cell (each evaluation starts them empty), unless a
+// formula read a large range. An evaluation begun while it is lent gets one
+// of its own.
+class TScratchExpression {
+public:
+    TScratchExpression(TZuroRova* grid, TZuroRovaCell* cell) {
+        TShared& shared = Shared();
+        if (shared.lent) {
+            own_.emplace(grid, cell);
+            return;
+        }
+        shared.lent = true;
+        shared.expression->Retarget(grid, cell);
+        shared_ = &shared;
+    }
+    TScratchExpression(const TScratchExpression&) = delete;
+    TScratchExpression& operator=(const TScratchExpression&) = delete;
+    ~TScratchExpression() {
+        if (!shared_) {
+            return;
+        }
+        if (shared_->expression->References().capacity() > kKeptReferences) {
+            shared_->expression = std::make_unique<TZuroRovaExpression>(nullptr, nullptr);
+        }
+        shared_->lent = false;
+    }
+    TZuroRovaExpression& Get() const { return shared_ ? *shared_->expression : *own_; }
+
+private:
+    static constexpr std::size_t kKeptReferences = 4096;
+    struct TShared {
+        std::unique_ptr<TZuroRovaExpression> expression =
+            std::make_unique<TZuroRovaExpression>(nullptr, nullptr);
+        bool lent = false;
+    };
+    // Never destroyed: evaluations may run while statics are torn down.
+    static TShared& Shared() {
+        static TShared* shared = new TShared;
+        return *shared;
+    }
+    TShared* shared_ = nullptr;
+    mutable std::optional<TZuroRovaExpression> own_;
+};
+
 // Evaluates one formula cell and stores its value; true when the value
 // changed. A cell on a reference cycle takes "#CircRef!".
 bool Calculate(TZuroRovaCell* cell, bool circular) {
@@ -75,7 +128,8 @@ bool Calculate(TZuroRovaCell* cell, bool circular) {
         if (doCalculate && HasFormula(cell)) {
             evaluated = true;
             const TFormulaProgram& program = CellProgram(cell);
-            TZuroRovaExpression expression(grid, cell);
+            const TScratchExpression scratch(grid, cell);
+            TZuroRovaExpression& expression = scratch.Get();
             bool selfReference = false;
             expression.EvaluateValue(program, cell->Calc->programOrigin, result, selfReference);
             // The normalised text replaces the formula's own where it differs;
@@ -85,7 +139,7 @@ bool Calculate(TZuroRovaCell* cell, bool circular) {
                 cell->Calc->formula.View() != std::u16string_view(program.output)) {
                 cell->Calc->formula.Set(std::u16string_view(program.output));
             }
-            CommitReferences(cell, expression.TakeReferences());
+            CommitReferences(cell, expression.References());
         } else if (!doCalculate) {
             result = value;
         }
@@ -163,17 +217,42 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
     out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end()), out.end());
 }
 
-void MarkReferrersDirty(TZuroRovaCell* cell, uint64_t pass) {
-    const TReferrerList* list = referrers.Find(KeyOf(cell));
-    if (!list) {
-        return;
-    }
-    for (TZuroRovaCell* r : *list) {
+// How many cells ahead a walk that knows its order asks for their
+// bookkeeping: far enough for the memory to answer before the cell's turn.
+constexpr std::size_t kPrefetchAhead = 8;
+
+template <class Readers> void MarkDirty(const Readers& readers, uint64_t pass) {
+    for (TZuroRovaCell* r : readers) {
         if (r->Calc && r->Calc->setPass == pass) {
             r->Calc->dirty = true;
         }
     }
 }
+
+void MarkReferrersDirty(TZuroRovaCell* cell, uint64_t pass) {
+    if (const TReferrerList* list = referrers.Find(KeyOf(cell))) {
+        MarkDirty(*list, pass);
+    }
+}
+
+// The readers of each cell of a propagation's set, copied from the table as
+// the set was gathered, by the cell's place in the set: a change is passed
+// on from the copy, which saves a look-up in a table too large for the
+// cache, for as long as the table has not changed since and no other pass
+// has begun (one that renumbers the cells of its own set).
+struct TSetReaders {
+    uint64_t pass = 0;
+    uint64_t version = 0;
+    // By place in the set: where its readers begin and end in cells.
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    std::vector<TZuroRovaCell*> cells;
+
+    bool Current() const { return pass == recalcCounter && version == referrersVersion; }
+    std::span<TZuroRovaCell* const> Of(uint32_t place) const {
+        const auto [begin, end] = ranges[place];
+        return {cells.data() + begin, cells.data() + end};
+    }
+};
 
 struct TPassResult {
     std::vector<TZuroRova*> changedGrids;
@@ -187,7 +266,7 @@ struct TPassResult {
 // recalculation) no referrer needs marking: a cell is made clean only by
 // another pass taking it into its own set.
 void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult& result,
-             bool allDirty) {
+             bool allDirty, const TSetReaders* setReaders = nullptr) {
     // The frames' edges live on one stack of their own: a frame's edges are
     // dropped when the frame is.
     struct Frame {
@@ -202,9 +281,15 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
     std::vector<Frame> frames;
     std::vector<TZuroRovaCell*> edges;
     std::vector<TZuroRovaCell*> component;
+    // By the order cells are opened in: their places in the set, which the
+    // gathering left in their index.
+    std::vector<uint32_t> places;
     auto open = [&](TZuroRovaCell* v) {
         TZuroRovaCell::TCalcData& d = Data(v);
         d.visitPass = pass;
+        if (setReaders) {
+            places.push_back(d.index);
+        }
         d.index = d.low = counter++;
         d.onStack = true;
         stack.push_back(v);
@@ -223,12 +308,20 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
                 result.changedGrids.push_back(grid);
             }
             result.changedCells.push_back(cell);
-            if (!allDirty) {
+            if (allDirty) {
+                // Nothing to mark.
+            } else if (setReaders && setReaders->Current()) {
+                MarkDirty(setReaders->Of(places[cell->Calc->index]), pass);
+            } else {
                 MarkReferrersDirty(cell, pass);
             }
         }
     };
-    for (TZuroRovaCell* root : set) {
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        if (i + kPrefetchAhead < set.size()) {
+            __builtin_prefetch(set[i + kPrefetchAhead]->Calc.get());
+        }
+        TZuroRovaCell* root = set[i];
         if (root->Calc->visitPass == pass) {
             continue;
         }
@@ -375,7 +468,7 @@ int FormulaCellCount() {
     return static_cast<int>(formulaCells.size() - formulaHoles);
 }
 
-void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs) {
+void CommitReferences(TZuroRovaCell* cell, const std::vector<TCellKey>& refs) {
     TZuroRovaCell::TCalcData& d = Data(cell);
     d.refsStale = false;
     if (d.refs == refs) {
@@ -441,6 +534,7 @@ bool FindCellReferrers(TZuroRovaCell* cell) {
 }
 
 void ClearCellReferences() {
+    ++referrersVersion;
     referrers.Clear();
     for (TZuroRovaCell* c : formulaCells) {
         if (c && c->Calc) {
@@ -455,12 +549,15 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
     std::vector<TZuroRovaCell*> set;
     std::vector<TZuroRovaCell*> queue;
     std::size_t head = 0;
+    TSetReaders readers;
     auto add = [&](TZuroRovaCell* c) {
         TZuroRovaCell::TCalcData& d = Data(c);
         d.setPass = pass;
         d.dirty = false;
         d.visitPass = 0;
         d.onStack = false;
+        // The place in the set, until the pass numbers the cells itself.
+        d.index = static_cast<uint32_t>(set.size());
         set.push_back(c);
     };
     for (TZuroRovaCell* s : start) {
@@ -473,23 +570,33 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
     while (head < queue.size()) {
         TZuroRovaCell* x = queue[head++];
         const TReferrerList* list = referrers.Find(KeyOf(x));
-        if (!list) {
-            continue;
-        }
-        for (TZuroRovaCell* r : *list) {
-            if ((!r->Calc || r->Calc->setPass != pass) && EnabledFormula(r)) {
-                add(r);
-                queue.push_back(r);
+        const auto begin = static_cast<uint32_t>(readers.cells.size());
+        if (list) {
+            for (TZuroRovaCell* r : *list) {
+                // A reader taken in is looked up next: its bookkeeping and its
+                // own readers load together.
+                referrers.Prefetch(KeyOf(r));
+                readers.cells.push_back(r);
+                if ((!r->Calc || r->Calc->setPass != pass) && EnabledFormula(r)) {
+                    add(r);
+                    queue.push_back(r);
+                }
             }
         }
+        if (x->Calc && x->Calc->setPass == pass) {
+            readers.ranges.resize(set.size());
+            readers.ranges[x->Calc->index] = {begin, static_cast<uint32_t>(readers.cells.size())};
+        }
     }
+    readers.pass = pass;
+    readers.version = referrersVersion;
     if (!evaluateStart) {
         for (TZuroRovaCell* s : start) {
             MarkReferrersDirty(s, pass);
         }
     }
     TPassResult result;
-    RunPass(set, pass, result, false);
+    RunPass(set, pass, result, false, &readers);
     for (TZuroRovaCell* s : start) {
         if (std::find(result.changedCells.begin(), result.changedCells.end(), s) !=
             result.changedCells.end()) {

@@ -279,6 +279,6 @@ const TFormulaProgram& CellProgram(TZuroRovaCell* cell, const WideString& formul
 // The same, reading the cell's text only when the program must be read.
 const TFormulaProgram& CellProgram(TZuroRovaCell* cell);
 // Replaces the references a cell's evaluation recorded.
-void CommitReferences(TZuroRovaCell* cell, std::vector<TCellKey>&& refs);
+void CommitReferences(TZuroRovaCell* cell, const std::vector<TCellKey>& refs);
 // Largest range a formula may name (cells); "#NUM!" beyond.
 extern std::size_t MaxRangeCells;

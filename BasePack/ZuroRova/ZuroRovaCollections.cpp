@@ -127,7 +127,7 @@ void TZuroRovaCollection::Clear() {
     HiddenCount = 0;
 }
 
-int32_t TZuroRovaCollection::VisibleToAbsolute(int32_t v) const {
+int32_t TZuroRovaCollection::VisibleToAbsoluteCounted(int32_t v) const {
     int32_t k = 0;
     for (const auto& item : items_) {
         if (k >= HiddenCount || item->AbsoluteNumber > v + k) {
@@ -140,7 +140,7 @@ int32_t TZuroRovaCollection::VisibleToAbsolute(int32_t v) const {
     return v + k;
 }
 
-int32_t TZuroRovaCollection::AbsoluteToVisible(int32_t a) const {
+int32_t TZuroRovaCollection::AbsoluteToVisibleCounted(int32_t a) const {
     int32_t k = 0;
     for (const auto& item : items_) {
         if (k >= HiddenCount || item->AbsoluteNumber > a) {

@@ -79,6 +79,13 @@ public:
     void DecodeReferences(const WideString& formula, WideString& out);
     // The positions the evaluation read.
     std::vector<TCellKey> TakeReferences() { return std::move(refs_); }
+    const std::vector<TCellKey>& References() const { return refs_; }
+    // Evaluates for another cell from now on, keeping the storage of the
+    // value stack and of the references for the next evaluation.
+    void Retarget(TZuroRova* grid, TZuroRovaCell* cell) {
+        grid_ = grid;
+        cell_ = cell;
+    }
 
 private:
     enum class Mode { Evaluate, Encode, Decode, Compile };

@@ -53,6 +53,13 @@ public:
     const Value* Find(const Key& key) const {
         return const_cast<TZuroRovaFlatMap*>(this)->Find(key);
     }
+    // Starts loading the slots a look-up of key begins at, so that a walk
+    // that knows its next keys ahead meets them in the cache.
+    void Prefetch(const Key& key) const {
+        if (!slots_.empty()) {
+            __builtin_prefetch(&slots_[Home(key)]);
+        }
+    }
 
     // The value of key, made empty when the key is new.
     Value& operator[](const Key& key) { return *Insert(key, Value()).first; }

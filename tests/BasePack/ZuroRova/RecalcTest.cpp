@@ -884,3 +884,82 @@ TEST_F(RecalcTest, RowsFittedAfterAChainChangeAreThoseOfMeasuredTexts) {
     }
     SetFormatSettingsPreset("en");
 }
+
+// A change at the head of a sheet gives what the sheet calculated from
+// scratch with the new head gives: values, normalised texts and row heights,
+// and a report for each cell whose value changed, once. The sheets mix
+// shapes whose evaluations follow one another in a pass (a malformed
+// formula, a failed join, a cycle, a cell reading itself, a branch that
+// reads other cells), so that nothing one evaluation leaves behind reaches
+// the next.
+TEST_F(RecalcTest, AHeadChangeGivesWhatACalculationFromScratchGives) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> formulas;
+    };
+    const Case cases[] = {
+        {"chain", {{"A2", "A1+1"}, {"A3", "A2+1"}, {"A4", "A3*2"}}},
+        {"fan_in", {{"B1", "A1*2"}, {"B2", "A1*3"}, {"B3", "SUM(B1:B2)"}, {"B4", "A1+B3"}}},
+        {"diamond", {{"B1", "A1+1"}, {"C1", "A1*2"}, {"D1", "B1+C1"}, {"E1", "D1&\"x\""}}},
+        {"cycle_fed_by_the_head", {{"B1", "A1+C1"}, {"C1", "B1+1"}, {"D1", "A1+1"}}},
+        {"malformed_between_good_ones",
+         {{"B1", "A1+"}, {"C1", "A1+1"}, {"D1", "C1+B1"}, {"E1", "C1*2"}}},
+        {"failed_join_before_a_join",
+         {{"B1", "\"a\"&(A1/0)&\"b\""}, {"C1", "A1&\"b\"&A1"}, {"D1", "(C1&B1)"}}},
+        {"cell_reading_itself", {{"B1", "B1+A1"}, {"C1", "A1+1"}}},
+        {"branch_reading_other_cells",
+         {{"B1", "IF(A1>1,C1,D1)"}, {"C1", "5"}, {"D1", "A1*7"}, {"E1", "B1+A1"}}},
+        {"long_text_in_a_narrow_column", {{"B1", "A1&\" and some words that wrap\""}}},
+    };
+    const char* columns[] = {"A", "B", "C", "D", "E"};
+    constexpr int kRows = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> reports;
+        auto makeSheet = [&](const char* side, double head, bool formulasOn) {
+            TZuroRova* grid = MakeGrid((side + std::string(c.name)).c_str(), 5, kRows);
+            grid->SetHost(new FittingHost(grid, false), true);
+            grid->SetSpreadsheetEnabled(formulasOn);
+            for (const char* col : columns) {
+                Cell((std::string(col) + "1").c_str(), grid)->SetWordWrap(true);
+            }
+            grid->SetColWidths(1, 30);
+            Set("A1", Variant(head), grid);
+            for (const auto& [cell, formula] : c.formulas) {
+                SetF(cell, formula, grid);
+            }
+            return grid;
+        };
+        TZuroRova* changed = makeSheet("Changed", 1, true);
+        std::map<std::string, std::string> before;
+        for (const char* col : columns) {
+            for (int row = 1; row <= kRows; ++row) {
+                const std::string name = col + std::to_string(row);
+                before[name] = Text(name.c_str(), changed);
+            }
+        }
+        changed->OnCellRecalculated = [&reports](TComponent*, TZuroRovaCell* cell) {
+            reports.push_back(cell->GetA1Name().c_str());
+        };
+        Set("A1", Variant(2.0), changed);
+        TZuroRova* scratch = makeSheet("Scratch", 2, false);
+        scratch->SetSpreadsheetEnabled(true);
+
+        std::set<std::string> differing;
+        for (const auto& [name, text] : before) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(Text(name.c_str(), changed), Text(name.c_str(), scratch));
+            EXPECT_EQ(Utf8(Cell(name.c_str(), changed)->GetFormula()),
+                      Utf8(Cell(name.c_str(), scratch)->GetFormula()));
+            if (name != "A1" && Text(name.c_str(), changed) != text) {
+                differing.insert(name);
+            }
+        }
+        for (int row = 0; row < kRows; ++row) {
+            EXPECT_EQ(changed->GetRowHeights(row), scratch->GetRowHeights(row)) << "row " << row;
+        }
+        EXPECT_EQ(std::set<std::string>(reports.begin(), reports.end()), differing);
+        EXPECT_EQ(reports.size(), differing.size()) << "each changed cell is reported once";
+        EXPECT_FALSE(differing.empty());
+    }
+}
