@@ -1135,6 +1135,11 @@ struct TRadarPolar {
     std::vector<std::size_t> rowStart;
     std::vector<int32_t> levelIndex;
     std::vector<double> levelFraction;
+    // The runs of each row whose pixels lie among the data (both brackets
+    // found), row r's from spanStart[r]: first and last u of each, in
+    // order. The pixels between them have no value.
+    std::vector<std::size_t> spanStart;
+    std::vector<int32_t> spans;
 
     bool Fits(int radius, const TGraphAxisScale& xs, double lo, double hi, const double* z,
               unsigned int zn, const double* x, unsigned int xn) const {
@@ -1228,6 +1233,30 @@ struct TRadarPolar {
                 }
             }
         }
+
+        spanStart.assign(rows + 1, 0);
+        spans.clear();
+        for (std::size_t r = 0; r < rows; ++r) {
+            const int reach = disc.reach[r];
+            const int m = f - static_cast<int>(r);
+            const int32_t* radial =
+                radialIndex.data() + quarterStart[static_cast<std::size_t>(m < 0 ? -m : m)];
+            const int32_t* level = levelIndex.data() + rowStart[r];
+            int from = 0;
+            bool open = false;
+            for (int u = -reach; u <= reach + 1; ++u) {
+                const bool inside = u <= reach && (radial[u < 0 ? -u : u] |
+                                                   level[static_cast<std::size_t>(u + reach)]) >= 0;
+                if (inside && !open) {
+                    from = u;
+                } else if (!inside && open) {
+                    spans.push_back(from);
+                    spans.push_back(u - 1);
+                }
+                open = inside;
+            }
+            spanStart[r + 1] = spans.size();
+        }
     }
 };
 
@@ -1246,6 +1275,39 @@ const TRadarPolar& RadarPolarOf(const TRadarDisc& disc, const TGraphAxisScale& x
 void CellsOf(const TRainbowTable::TLookup lookup, int n, const float* value, int32_t* cell) {
     for (int k = 0; k < n; ++k) {
         cell[k] = lookup.CellIndex(value[k]);
+    }
+}
+
+// The values of n pixels of a run of a radar map's row that lies among the
+// data, as TBracket::At and TMapSampler::Value give them: pixel j has its
+// levels' bracket at level[j] and its radii's at radial[j * step], so that
+// either half of a row walks the radii from the centre out. The choices of
+// the data's shape are made once, outside the loop.
+template <bool kSingle, bool kPairs>
+void RadarRunValues(const TCurve* curves, const int32_t* radialIndex, const double* radialFraction,
+                    int step, const int32_t* levelIndex, const double* levelFraction, int n,
+                    float* value) {
+    for (int j = 0; j < n; ++j) {
+        const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(j) * step;
+        const unsigned int i = static_cast<unsigned>(radialIndex[k]);
+        const double fa = radialFraction[k];
+        const double fz = levelFraction[j];
+        const int32_t l = levelIndex[j];
+        const double* lower = curves[l].y;
+        const double* upper = kPairs ? curves[l + 1].y : lower;
+        const double lo = kSingle ? lower[0] : lower[i] + (lower[i + 1] - lower[i]) * fa;
+        const double hi = kSingle ? upper[0] : upper[i] + (upper[i + 1] - upper[i]) * fa;
+        value[j] = static_cast<float>(lo + (hi - lo) * fz);
+    }
+}
+
+// Columns [from, to] of row y white, where the rows go straight into the
+// bitmap: every byte of a white pixel is 0xFF in either format.
+void PutWhite(TPixelRows& rows, int y, int from, int to) {
+    if (uint8_t* p = rows.Span(y, from, to)) {
+        std::memset(p, 0xFF,
+                    static_cast<std::size_t>(to - from + 1) *
+                        static_cast<std::size_t>(rows.DirectBytes()));
     }
 }
 
@@ -1310,6 +1372,10 @@ void TGraph::DrawRadar() {
         const bool pairs = sampler.levelCount > 1;
         const bool single = first.n == 1;
         const TRainbowTable::TLookup colourOf(rainbow);
+        const auto runValues =
+            single ? (pairs ? RadarRunValues<true, true> : RadarRunValues<true, false>)
+                   : (pairs ? RadarRunValues<false, true> : RadarRunValues<false, false>);
+        const bool direct = rows.DirectBytes() != 0;
         std::vector<float> values(static_cast<std::size_t>(size));
         std::vector<int32_t> cells(static_cast<std::size_t>(size));
         for (int w = f; w >= -f; --w) {
@@ -1327,31 +1393,59 @@ void TGraph::DrawRadar() {
             const int32_t* levelIndex = polar.levelIndex.data() + row;
             const double* levelFraction = polar.levelFraction.data() + row;
             float* value = values.data();
-            // The value of each pixel: no number where the data has none,
-            // which the table colours black.
-            for (int u = -reach; u <= reach; ++u) {
-                const std::size_t k = static_cast<std::size_t>(u < 0 ? -u : u);
-                const std::size_t p = static_cast<std::size_t>(u + reach);
-                const int32_t a = radialIndex[k];
-                const int32_t l = levelIndex[p];
-                float v = std::numeric_limits<float>::quiet_NaN();
-                if ((a | l) >= 0) {
-                    const double fa = radialFraction[k];
-                    const double fz = levelFraction[p];
-                    const double* lower = curves[l].y;
-                    const double* upper = pairs ? curves[l + 1].y : lower;
-                    const unsigned int i = static_cast<unsigned>(a);
-                    // What At gives.
-                    const double lo = single ? lower[0] : lower[i] + (lower[i + 1] - lower[i]) * fa;
-                    const double hi = single ? upper[0] : upper[i] + (upper[i + 1] - upper[i]) * fa;
-                    v = static_cast<float>(lo + (hi - lo) * fz);
+            const int32_t* span = polar.spans.data() + polar.spanStart[static_cast<std::size_t>(r)];
+            const int32_t* spansEnd =
+                polar.spans.data() + polar.spanStart[static_cast<std::size_t>(r) + 1];
+            // Columns x = u + f. Between the runs among the data the pixels
+            // have no value, which the table colours black and the map
+            // shows white: put as white where the rows go straight into the
+            // bitmap, and as no number in a picture's row.
+            int next = -reach;
+            for (; span != spansEnd; span += 2) {
+                const int from = span[0];
+                const int to = span[1];
+                if (direct) {
+                    if (next < from) {
+                        PutWhite(rows, r, next + f, from - 1 + f);
+                    }
+                } else {
+                    std::fill(value + (next + reach), value + (from + reach),
+                              std::numeric_limits<float>::quiet_NaN());
                 }
-                value[p] = v;
+                // Left of the centre the radii's brackets are walked from
+                // |u| down, right of it from |u| up.
+                if (from < 0) {
+                    const int last = std::min(to, -1);
+                    runValues(curves, radialIndex - from, radialFraction - from, -1,
+                              levelIndex + (from + reach), levelFraction + (from + reach),
+                              last - from + 1, value + (from + reach));
+                }
+                if (to >= 0) {
+                    const int first = std::max(from, 0);
+                    runValues(curves, radialIndex + first, radialFraction + first, 1,
+                              levelIndex + (first + reach), levelFraction + (first + reach),
+                              to - first + 1, value + (first + reach));
+                }
+                if (direct && !PutWideRow(rows, colourOf, r, from + f, to + f,
+                                          TRowValues{value, f - reach}, 0xFFFFFF)) {
+                    int32_t* cell = cells.data() + (from + reach);
+                    CellsOf(colourOf, to - from + 1, value + (from + reach), cell);
+                    PutRow(rows, line.data(), r, from + f, to + f, [&](int x) {
+                        const std::size_t p = static_cast<std::size_t>(x - f + reach);
+                        const uint32_t pixel = colourOf.Pixel(value[p], cells.data()[p]);
+                        return pixel == 0 ? uint32_t(0xFFFFFF) : pixel;
+                    });
+                }
+                next = to + 1;
             }
-            if (PutWideRow(rows, colourOf, r, f - reach, f + reach, TRowValues{value, f - reach},
-                           0xFFFFFF)) {
+            if (direct) {
+                if (next <= reach) {
+                    PutWhite(rows, r, next + f, reach + f);
+                }
                 continue;
             }
+            std::fill(value + (next + reach), value + (2 * reach + 1),
+                      std::numeric_limits<float>::quiet_NaN());
             int32_t* cell = cells.data();
             CellsOf(colourOf, 2 * reach + 1, value, cell);
             // Black lets the white disc show through.

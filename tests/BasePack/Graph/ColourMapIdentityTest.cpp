@@ -412,6 +412,16 @@ TEST(ColourMapIdentity, RadarMapsMatchThePerPixelPaint) {
          [](TGraph& g) { SetRange(g.XScale, 0, 10); }},
         {"32 bits with an origin and a clip", GT_Radar, Pattern(19, 37), nullptr, 400, 300, 96,
          pf32bit, POINT{-9, 13}, true},
+        // Rows broken by a hole about the centre and a sector without
+        // levels: several runs among the data, apart, each cut by the clip.
+        {"runs apart in a row", GT_Radar, Grid(30, 20, 10, 31, 2, 10, Wave),
+         [](TGraph& g) { SetRange(g.XScale, -40, 340); }},
+        {"runs apart in a row, clipped", GT_Radar, Grid(30, 20, 10, 31, 2, 10, Wave),
+         [](TGraph& g) { SetRange(g.XScale, -40, 340); }, 400, 300, 96, pf24bit, POINT{17, 5},
+         true},
+        {"runs apart in a row, clipped, at 32 bits", GT_Radar, Grid(30, 20, 10, 31, 2, 10, Wave),
+         [](TGraph& g) { SetRange(g.XScale, -40, 340); }, 400, 300, 96, pf32bit, POINT{-13, 7},
+         true},
     };
     for (const MapCase& c : cases) {
         ExpectSamePixels(c);
@@ -525,6 +535,8 @@ TEST(ColourMapIdentity, WholePaintsMatchTheirPaintThroughAPicture) {
              scales(-100, 450, -30, 400)},
             {"reversed X and levels", type, Grid(36, 0, 10, 31, 0, 10, Wave),
              scales(300, 0, 350, 0)},
+            {"data apart from both ends of X and levels", type, Grid(30, 20, 10, 31, 2, 10, Wave),
+             scales(-40, 340, -10, 350)},
             {"logarithmic X and levels", type, Grid(36, 1, 10, 31, 1, 10, Wave),
              [](TGraph& g) {
                  SetLog(g.XScale, 0, 2.5);
